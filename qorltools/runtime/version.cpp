@@ -1,0 +1,3 @@
+#include "qorltools/runtime/version.h"
+
+const char* QorlToolsVersion() { return QORLTOOLS_VERSION; }
