@@ -1,0 +1,63 @@
+#include "qorltools/framework/message_box.h"
+
+#include <cstdio>
+
+#include "qorltools/services/app_services.h"
+#include "qorltools/services/thread_tree.h"
+
+namespace {
+
+constexpr unsigned kButtonsMask = 0xF;
+constexpr unsigned kDefaultButtonMask = 0xF00;
+constexpr unsigned kDefaultButtonShift = 8;
+
+// The answers of the buttons of each button style, in their order on the box.
+struct ButtonSet {
+  int count;
+  int answers[3];
+  int silentAnswer;  // the answer that commits to nothing
+};
+
+constexpr ButtonSet kButtonSets[] = {
+    {1, {1, 0, 0}, 1},    // OK
+    {2, {1, 2, 0}, 2},    // OK, Cancel
+    {3, {3, 4, 5}, 3},    // Abort, Retry, Ignore
+    {3, {6, 7, 2}, 2},    // Yes, No, Cancel
+    {2, {6, 7, 0}, 7},    // Yes, No
+    {2, {4, 2, 0}, 2},    // Retry, Cancel
+    {3, {2, 10, 11}, 2},  // Cancel, Try again, Continue
+};
+
+const ButtonSet& ButtonsOf(unsigned style) {
+  const unsigned kind = style & kButtonsMask;
+  return kind < sizeof(kButtonSets) / sizeof(kButtonSets[0]) ? kButtonSets[kind] : kButtonSets[0];
+}
+
+void WriteToConsole(const CXTString<wchar_t>& caption, const wchar_t* text) {
+  const XCW2A title(caption, xEncodingUtf8);
+  const XCW2A body(text, xEncodingUtf8);
+  const char* t = title;
+  const char* b = body;
+  std::fprintf(stderr, "%s: %s\n", t != nullptr ? t : "", b != nullptr ? b : "");
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int CMessageBox(const wchar_t* text, unsigned style, unsigned) {
+  const ButtonSet& buttons = ButtonsOf(style);
+  if (IsSilentThread(0)) return buttons.silentAnswer;
+  WriteToConsole(GetApplicationName(true), text != nullptr ? text : L"");
+  const unsigned index = (style & kDefaultButtonMask) >> kDefaultButtonShift;
+  return buttons.answers[index < static_cast<unsigned>(buttons.count) ? index : 0];
+}
+
+int CMessageBox(unsigned id, unsigned style, unsigned helpContext) {
+  const CXTString<wchar_t> text = xLoadString(id);
+  return CMessageBox(static_cast<const wchar_t*>(text), style, helpContext);
+}
+
+void WarningBox(const CXTString<wchar_t>& caption, const CXTString<wchar_t>& message) {
+  if (IsSilentThread(0)) return;
+  WriteToConsole(caption.IsEmpty() ? GetApplicationName(true) : caption, message);
+}

@@ -1,0 +1,9 @@
+// The services lock: one recursive lock of the application services that
+// guards the exit callbacks, the paths and the thread tree, so that a holder
+// may call any other function they guard.
+#pragma once
+
+#include "qorltools/runtime/xthread.h"
+
+// Created on first use and kept for the whole process.
+CXCriticalSection& GetServicesLock();
