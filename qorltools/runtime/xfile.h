@@ -106,6 +106,9 @@ class CXMemFile : public CXFile {
   // When owns is false the buffer stays the caller's and is never
   // reallocated or freed; the file then cannot grow past it.
   CXMemFile(const unsigned char* buffer, unsigned long long size, bool owns, bool throwErrors = true);
+  // Bytes that a seek or SetLength leaves between the old end and the new
+  // content read as 0, as in a disk file.
+  //
   // Copies give the new file a buffer of its own with the same content.
   CXMemFile(const CXMemFile& other);
   CXMemFile& operator=(const CXMemFile& other);

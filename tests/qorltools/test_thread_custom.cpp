@@ -126,10 +126,11 @@ TEST(ThreadCustom, HardTerminationSparesUnmarkedThreads) {
 // A marked thread is ended by force: it leaves the registry, is flagged as
 // terminated and its host thread ends with exit code 1; the object stays.
 TEST(ThreadCustom, HardTerminationEndsMarkedThreads) {
-#if defined(__SANITIZE_THREAD__)
-  // The thread sanitizer loses track of a thread's locks once the thread is
-  // cancelled inside a blocking call.
-  GTEST_SKIP() << "forced thread ends are not supported by the thread sanitizer";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // Both sanitizers misread a thread cancelled inside a blocking call: the
+  // thread sanitizer loses track of its locks, the address sanitizer finds
+  // the unwound frames still poisoned.
+  GTEST_SKIP() << "forced thread ends are not supported by the sanitizers";
 #endif
   LoopThread* thread = new LoopThread(true);
   ASSERT_EQ(CXThread::BeginThread(thread, 3, 0x2, 0), thread);
