@@ -117,12 +117,12 @@ bool fileMatchWilcards(const CXTString<wchar_t>& name,
                        const CHashTable<CXTString<wchar_t>, CHashMethods<CXTString<wchar_t>>>& patterns);
 
 // Flags of fileIsValidFileName.
-inline constexpr unsigned int FILENAME_CHECK_NAME = 0x01;      // no * ? " < > | : / \ in the name part
-inline constexpr unsigned int FILENAME_CHECK_PATH = 0x02;      // no * ? " < > |, absolute, existing root
-inline constexpr unsigned int FILENAME_ALLOW_RELATIVE = 0x04;  // with 0x02: a relative path is accepted
-inline constexpr unsigned int FILENAME_ALLOW_EMPTY = 0x08;
-inline constexpr unsigned int FILENAME_CHECK_ALL = 0x10;       // as 0x01 over the whole text
-inline constexpr unsigned int FILENAME_SILENT = 0x20;          // no message
+inline constexpr unsigned int VALIDNAME_CHECK_NAME = 0x01;      // no * ? " < > | : / \ in the name part
+inline constexpr unsigned int VALIDNAME_CHECK_PATH = 0x02;      // no * ? " < > |, absolute, existing root
+inline constexpr unsigned int VALIDNAME_ALLOW_RELATIVE = 0x04;  // with 0x02: a relative path is accepted
+inline constexpr unsigned int VALIDNAME_ALLOW_EMPTY = 0x08;
+inline constexpr unsigned int VALIDNAME_CHECK_ALL = 0x10;       // as 0x01 over the whole text
+inline constexpr unsigned int VALIDNAME_SILENT = 0x20;          // no message
 // Checks a name typed by the user; tells what is wrong in a message box
 // unless silent.
 bool fileIsValidFileName(const CXTString<wchar_t>& name, unsigned int flags);

@@ -26,4 +26,9 @@ bool SamePathText(const CXTString<wchar_t>& a, const CXTString<wchar_t>& b);
 // True when path begins with prefix, by the rule of SamePathText.
 bool PathTextStartsWith(const CXTString<wchar_t>& path, const CXTString<wchar_t>& prefix);
 
+// Reads the shell link at path into target (may be null); false when path
+// is no readable link. The host keeps no shell links of its own, so no
+// name is one.
+bool ReadShellLink(const CXTString<wchar_t>& path, CXTString<wchar_t>* target);
+
 }  // namespace qorl_files

@@ -186,6 +186,8 @@ int xStreamPutWs(const wchar_t* text, FILE* stream);
 // At most size - 1 characters, up to and including a line feed, then a
 // terminator; null at the end of the file or on an error.
 wchar_t* xStreamGetWs(wchar_t* buffer, int size, FILE* stream);
+// fgets for a stream from xOpenStream, faster on text streams.
+char* xStreamGetS(char* buffer, int size, FILE* stream);
 
 // --- errors ---------------------------------------------------------------
 

@@ -52,7 +52,7 @@ struct TextCookie {
 // they hold wide text.
 struct TextStream {
   int fd;
-  bool wide;
+  TextCookie* cookie;
 };
 std::mutex g_streamsLock;
 std::unordered_map<FILE*, TextStream>& Streams() {
@@ -153,38 +153,47 @@ int NextUnit(TextCookie& c, size_t& rawBytes) {
   return hi < 0 ? -1 : lo | (hi << 8);
 }
 
-// Decodes the next character of a wide text file into pending: false at
-// the end (or on an error, with errorOut).
-bool DecodeWide(TextCookie& c, bool& errorOut) {
-  errorOut = false;
-  size_t rawBytes = 0;
-  int u = NextUnit(c, rawBytes);
-  if (u < 0) {
-    errorOut = u == -2;
-    return false;
-  }
-  char32_t cp = static_cast<char32_t>(u);
+// The next character of a wide text file: a code point, -1 at the end, -2
+// on an error. rawBytes receives the file bytes it took.
+long NextWideChar(TextCookie& c, size_t& rawBytes) {
+  rawBytes = 0;
+  const int u = NextUnit(c, rawBytes);
+  if (u < 0) return u;
   if (u == '\r' && PeekUnit(c) == '\n') {
     // CR LF reads as LF.
     c.rawPos += 2;
     rawBytes += 2;
-    cp = '\n';
-  } else if (u >= 0xD800 && u <= 0xDBFF) {
+    return '\n';
+  }
+  if (u >= 0xD800 && u <= 0xDBFF) {
     // A pair makes one character; a high surrogate alone stands for the
     // replacement character and leaves the unit after it to be read.
     const int low = PeekUnit(c);
-    cp = 0xFFFD;
-    if (low >= 0xDC00 && low <= 0xDFFF) {
-      c.rawPos += 2;
-      rawBytes += 2;
-      cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
-    }
-  } else if (u >= 0xDC00 && u <= 0xDFFF) {
-    cp = 0xFFFD;
+    if (low < 0xDC00 || low > 0xDFFF) return 0xFFFD;
+    c.rawPos += 2;
+    rawBytes += 2;
+    return 0x10000 + ((static_cast<long>(u) - 0xD800) << 10) + (low - 0xDC00);
   }
-  AppendUtf8(c.pending, cp);
-  c.pendingRaw = rawBytes;
-  return true;
+  return u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u;
+}
+
+// The next byte of a narrow text file after translation: -1 at the end
+// (also at Ctrl-Z), -2 on an error.
+int NextTextByte(TextCookie& c) {
+  if (c.ctrlZ) return -1;
+  const int b = NextByte(c);
+  if (b < 0) return b;
+  if (b == kCtrlZ) {
+    // Left unread: a later read stops at the same place.
+    --c.rawPos;
+    c.ctrlZ = true;
+    return -1;
+  }
+  if (b == '\r' && PeekByte(c) == '\n') {
+    ++c.rawPos;
+    return '\n';
+  }
+  return b;
 }
 
 ssize_t ReadText(void* cookie, char* buffer, size_t size) {
@@ -192,12 +201,17 @@ ssize_t ReadText(void* cookie, char* buffer, size_t size) {
   size_t out = 0;
   while (out < size) {
     if (c.wide) {
+      // The stream side carries UTF-8; a character may be handed over in
+      // parts, the rest waiting in pending.
       if (c.pending.empty()) {
-        bool error = false;
-        if (!DecodeWide(c, error)) {
-          if (error && out == 0) return -1;
+        size_t rawBytes = 0;
+        const long cp = NextWideChar(c, rawBytes);
+        if (cp < 0) {
+          if (cp == -2 && out == 0) return -1;
           break;
         }
+        AppendUtf8(c.pending, static_cast<char32_t>(cp));
+        c.pendingRaw = rawBytes;
       }
       const size_t n = std::min(size - out, c.pending.size());
       std::memcpy(buffer + out, c.pending.data(), n);
@@ -206,23 +220,10 @@ ssize_t ReadText(void* cookie, char* buffer, size_t size) {
       out += n;
       continue;
     }
-    if (c.ctrlZ) break;
-    const int b = NextByte(c);
-    if (b == -2) {
-      if (out == 0) return -1;
+    const int b = NextTextByte(c);
+    if (b < 0) {
+      if (b == -2 && out == 0) return -1;
       break;
-    }
-    if (b == -1) break;
-    if (b == kCtrlZ) {
-      // Left unread: a later read stops at the same place.
-      --c.rawPos;
-      c.ctrlZ = true;
-      break;
-    }
-    if (b == '\r' && PeekByte(c) == '\n') {
-      ++c.rawPos;
-      buffer[out++] = '\n';
-      continue;
     }
     buffer[out++] = static_cast<char>(b);
   }
@@ -361,7 +362,7 @@ FILE* xOpenStream(HANDLE handle, unsigned int flags) {
   setvbuf(stream, nullptr, _IONBF, 0);
   {
     std::lock_guard<std::mutex> guard(g_streamsLock);
-    Streams()[stream] = TextStream{fd, wide};
+    Streams()[stream] = TextStream{fd, cookie};
   }
   return stream;
 }
@@ -384,11 +385,24 @@ namespace {
 
 enum class StreamKind { binary, text, wideText };
 
-StreamKind KindOf(FILE* stream) {
+StreamKind KindOf(FILE* stream, TextCookie** cookie) {
   std::lock_guard<std::mutex> guard(g_streamsLock);
   const auto found = Streams().find(stream);
-  if (found == Streams().end()) return StreamKind::binary;
-  return found->second.wide ? StreamKind::wideText : StreamKind::text;
+  *cookie = found == Streams().end() ? nullptr : found->second.cookie;
+  if (*cookie == nullptr) return StreamKind::binary;
+  return (*cookie)->wide ? StreamKind::wideText : StreamKind::text;
+}
+
+// Whether the stream itself holds no bytes read ahead (a character pushed
+// back), so that its text can be read from its functions directly, which
+// spares a call through the stream for every character.
+bool NothingBuffered(FILE* stream) { return stream->_IO_read_ptr >= stream->_IO_read_end; }
+
+// After a direct read stopped at the end or on an error, one read through
+// the stream sets its end or error indicator as a stream read would have.
+void MarkStreamState(FILE* stream) {
+  const int c = getc_unlocked(stream);
+  if (c != EOF) ungetc(c, stream);
 }
 
 // The characters of the ANSI code page (Windows-1252) by byte.
@@ -481,8 +495,9 @@ int xStreamPutWs(const wchar_t* text, FILE* stream) {
     errno = EINVAL;
     return -1;
   }
+  TextCookie* cookie = nullptr;
   std::string bytes;
-  if (!EncodeFor(KindOf(stream), text, bytes)) {
+  if (!EncodeFor(KindOf(stream, &cookie), text, bytes)) {
     errno = EILSEQ;
     return -1;
   }
@@ -495,14 +510,64 @@ wchar_t* xStreamGetWs(wchar_t* buffer, int size, FILE* stream) {
     errno = EINVAL;
     return nullptr;
   }
-  const StreamKind kind = KindOf(stream);
+  TextCookie* cookie = nullptr;
+  const StreamKind kind = KindOf(stream, &cookie);
+  flockfile(stream);
+  const bool direct = cookie != nullptr && NothingBuffered(stream);
   int n = 0;
+  bool stopped = false;  // the end of the file or an error
   while (n < size - 1) {
-    const wint_t c = GetWide(kind, stream);
-    if (c == WEOF) break;
+    wint_t c;
+    if (direct && kind == StreamKind::text) {
+      const int b = NextTextByte(*cookie);
+      c = b < 0 ? WEOF : static_cast<wint_t>(AnsiTable()[b]);
+    } else if (direct) {
+      size_t rawBytes = 0;
+      const long cp = NextWideChar(*cookie, rawBytes);
+      c = cp < 0 ? WEOF : static_cast<wint_t>(cp);
+    } else {
+      c = GetWide(kind, stream);
+    }
+    if (c == WEOF) {
+      stopped = true;
+      break;
+    }
     buffer[n++] = static_cast<wchar_t>(c);
     if (c == L'\n') break;
   }
+  if (direct && stopped) MarkStreamState(stream);
+  funlockfile(stream);
+  if (n == 0 && size > 1) return nullptr;
+  buffer[n] = 0;
+  return buffer;
+}
+
+char* xStreamGetS(char* buffer, int size, FILE* stream) {
+  if (buffer == nullptr || stream == nullptr || size <= 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  TextCookie* cookie = nullptr;
+  const StreamKind kind = KindOf(stream, &cookie);
+  if (kind != StreamKind::text) return fgets(buffer, size, stream);
+  flockfile(stream);
+  if (!NothingBuffered(stream)) {
+    funlockfile(stream);
+    return fgets(buffer, size, stream);
+  }
+  int n = 0;
+  bool stopped = false;
+  while (n < size - 1) {
+    const int b = NextTextByte(*cookie);
+    if (b < 0) {
+      stopped = true;
+      break;
+    }
+    buffer[n++] = static_cast<char>(b);
+    if (b == '\n') break;
+  }
+  if (stopped) MarkStreamState(stream);
+  funlockfile(stream);
   if (n == 0 && size > 1) return nullptr;
   buffer[n] = 0;
   return buffer;

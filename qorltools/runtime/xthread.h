@@ -68,7 +68,7 @@ class CXThread : public CXObject {
     flagAutoDelete = 0x1,  // the object deletes itself when its thread ends
     flagCancel = 0x2,      // cancel requested
     flagTerminated = 0x8,  // the thread has left its start routine
-    flagCustom = 0x10,     // reserved for the managed threads
+    flagCustom = 0x10,     // managed threads: may be ended by force
   };
 
   // Creation flags of BeginThread.

@@ -1,120 +1,114 @@
 #include "qorltools/services/app_services.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <utility>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
-#include "qorltools/runtime/xobject.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/services_lock.h"
-#include "qorltools/services/thread_tree.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kCloseFreeRegistries = 0x10;
-const wchar_t* const kMakerFolder = L"Kelvane";
-
 struct ExitCallbackInfo {
-  void (*callback)();
-  unsigned priority;
+  void (*callback)() = nullptr;
+  unsigned int priority = 0;
 };
 
-// The process-wide state of the services, guarded by the services lock
-// except the started mark, which start-up and shut-down use on one thread.
-struct ServicesState {
-  bool started = false;
-  unsigned long long mainThreadId = 0;
-  std::vector<ExitCallbackInfo>* exitCallbacks = nullptr;
-  CXTString<wchar_t> applicationPath;
-  CXTString<wchar_t> internalProductName;
-  CXTString<wchar_t> userDataPath;
-  CXTString<wchar_t> commonDataPath;
-  CXTString<wchar_t> userPreferencesPath;
-  CXTString<wchar_t> preferencesFile;
-  bool preferencesSaving = true;
-};
-
-ServicesState& State() {
-  static ServicesState* state = new ServicesState;
-  return *state;
-}
-
-// --- host paths ------------------------------------------------------------
-
-std::string ToHost(const CXTString<wchar_t>& path) {
-  const XCW2A utf8(path, xEncodingUtf8);
-  return static_cast<const char*>(utf8) != nullptr ? std::string(utf8) : std::string();
-}
-
-CXTString<wchar_t> FromHost(const std::string& path) { return CXTString<wchar_t>(XCA2W(path.c_str(), xEncodingUtf8)); }
-
-CXTString<wchar_t> WithSeparator(CXTString<wchar_t> folder) {
-  if (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'/') folder += L'/';
-  return folder;
-}
-
-// Index just past the last separator ('/' or '\'), 0 when there is none.
-int NameStart(const CXTString<wchar_t>& path) {
-  const int slash = std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
-  return slash + 1;
-}
-
-CXTString<wchar_t> ExecutablePath() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? CXTString<wchar_t>() : FromHost(exe.string());
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else the
-// home folder followed by the default.
-CXTString<wchar_t> XdgFolder(const char* variable, const char* homeDefault) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return WithSeparator(FromHost(value));
-  const char* home = std::getenv("HOME");
-  return WithSeparator(FromHost(std::string(home != nullptr ? home : "") + homeDefault));
-}
-
-CXTString<wchar_t> CommonFolder() {
-  const char* value = std::getenv("TESSARIN_COMMON_DIR");
-  return WithSeparator(FromHost(value != nullptr && value[0] == '/' ? value : "/var/lib/kelvane"));
-}
-
-bool CreateFolders(const CXTString<wchar_t>& folder) {
-  std::error_code ec;
-  fs::create_directories(ToHost(folder), ec);
-  return !ec && fs::is_directory(ToHost(folder), ec);
-}
-
-bool Exists(const CXTString<wchar_t>& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(ToHost(path), ec));
-}
-
-CXTString<wchar_t> ProductFolder(const wchar_t* product) {
-  return product != nullptr ? WithSeparator(CXTString<wchar_t>(product)) : WithSeparator(GetInternalProductName());
-}
-
-// The internal name without extension, the last run of digits cut out and
-// the ends trimmed.
-CXTString<wchar_t> PreferencesFileStem(CXTString<wchar_t> name) {
-  name = name.Mid(NameStart(name));
-  const int dot = name.ReverseFind(L'.');
-  if (dot > 0) name = name.Left(dot);
-  int end = name.GetLength();
-  while (end > 0 && !(name[end - 1] >= L'0' && name[end - 1] <= L'9')) --end;
-  if (end > 0) {
-    int start = end;
-    while (start > 0 && name[start - 1] >= L'0' && name[start - 1] <= L'9') --start;
-    name.Delete(start, end - start);
+// Entries are the same when their callbacks are; the priority is no part of
+// the key.
+struct ExitCallbackMethods {
+  static unsigned int HashKey(const ExitCallbackInfo& info) {
+    return CHashMethods<unsigned long long>::HashKey(reinterpret_cast<uintptr_t>(info.callback));
   }
-  name.Trim();
-  return name;
+  static bool CompareKeys(const ExitCallbackInfo& a, const ExitCallbackInfo& b) { return a.callback == b.callback; }
+};
+
+using ExitCallbackSet = CHashTable<ExitCallbackInfo, ExitCallbackMethods>;
+
+// Start-up and shut-down run on one thread, before and after the other
+// threads of the program; the main thread id is read by any thread.
+int g_libraryUseCount = 0;
+bool g_applicationStarted = false;
+std::atomic<unsigned long long> g_mainThreadId{0};
+// Guarded by the services lock.
+ExitCallbackSet* g_exitCallbacks = nullptr;
+
+// --- fatal signals ---------------------------------------------------------------
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGFPE, SIGILL};
+struct sigaction g_previousHandlers[3];
+bool g_handlersInstalled = false;
+
+const char* FatalSignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    default:
+      return nullptr;
+  }
+}
+
+// A fault cannot be turned into an exception of the faulting thread: the
+// compiler gives no unwinding from inside a signal handler. The handler
+// writes one line to the log and to the error stream, then lets the
+// system's default action end the process (core dump). Only functions safe
+// in a signal handler are used.
+void FatalSignalHandler(int signal) {
+  const char* name = FatalSignalName(signal);
+  if (name == nullptr) return;
+  char line[64] = "Fatal signal ";
+  std::strcat(line, name);
+  std::strcat(line, "\n");
+  WriteLogFromSignal(line);
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::strlen(line));
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);
+}
+
+void InstallSignalHandlers() {
+  if (g_handlersInstalled) return;
+  struct sigaction action {};
+  action.sa_handler = &FatalSignalHandler;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    ::sigaction(kFatalSignals[i], &action, &g_previousHandlers[i]);
+  }
+  g_handlersInstalled = true;
+}
+
+void RestoreSignalHandlers() {
+  if (!g_handlersInstalled) return;
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &g_previousHandlers[i], nullptr);
+  g_handlersInstalled = false;
+}
+
+void RunExitCallbacks() {
+  CXSingleLock lock(&GetServicesLock(), true);
+  if (g_exitCallbacks == nullptr) return;
+  std::vector<ExitCallbackInfo> ordered;
+  ordered.reserve(g_exitCallbacks->GetCount());
+  for (unsigned int pos = g_exitCallbacks->GetFirst(); pos != kHashEndPosition;) {
+    ordered.push_back(g_exitCallbacks->GetNext(pos));
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const ExitCallbackInfo& a, const ExitCallbackInfo& b) { return a.priority < b.priority; });
+  // The lock stays held: a callback may use any function it guards.
+  for (const ExitCallbackInfo& info : ordered) info.callback();
 }
 
 }  // namespace
@@ -124,173 +118,86 @@ CXCriticalSection& GetServicesLock() {
   return *lock;
 }
 
-// --- start-up and shut-down --------------------------------------------------
+// --- library level -----------------------------------------------------------------
 
-void InitKelvaneApplication(const char*, const wchar_t* applicationPath, unsigned, const wchar_t*) {
-  ServicesState& state = State();
-  if (state.started) return;
-  state.started = true;
-  state.mainThreadId = CXThread::GetCurrentThreadID();
-  if (applicationPath != nullptr) SetApplicationPath(applicationPath);
-  GetApplicationPath(false);
+void InitQorlTools(unsigned int) {
+  if (++g_libraryUseCount == 1) InitKelvaneApplication(nullptr, nullptr, APPLICATION_ALL, nullptr);
 }
 
-void CloseKelvaneApplication(unsigned flags) {
-  ServicesState& state = State();
-  if (!state.started) return;
-  state.started = false;
+void CloseQorlTools(unsigned int) {
+  if (g_libraryUseCount == 0) return;
+  if (--g_libraryUseCount == 0) CloseKelvaneApplication(APPLICATION_ALL);
+}
 
+HINSTANCE QorlToolsResourceHandle() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&QorlToolsResourceHandle), &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
+// --- application level ----------------------------------------------------------
+
+void InitKelvaneApplication(const char*, const wchar_t* applicationPath, unsigned int flags,
+                            const wchar_t* logFile) {
+  if (g_applicationStarted) return;
+  g_applicationStarted = true;
+
+  g_mainThreadId = CXThread::GetCurrentThreadID();
+  OMPInitMaxThreadCount();
+  if (logFile != nullptr) SetLogFile(logFile, LOGFILE_NEW, LOGLEVEL_ALL);
+  if (IsLogFileEnabled()) {
+    WriteToLogFile(
+        L"InitKelvaneApplication\n%d core will be used by default (use OMPSetMaxThreadCount, or define "
+        L"OMP_NUM_THREADS under linux, to change the behavior)\n",
+        OMPGetMaxThreadCount());
+  }
+  if (applicationPath != nullptr) SetApplicationPath(applicationPath);
+  if (flags & APPLICATION_FILE_REGISTRY) fileInitRegisteredFiles();
+  // The host's run time has no invalid-parameter handler: its functions
+  // report invalid arguments by their results already.
+  if (flags & APPLICATION_SIGNAL_HANDLER) InstallSignalHandlers();
+
+  CXTString<wchar_t> folder;
   {
     CXSingleLock lock(&GetServicesLock(), true);
-    if (state.exitCallbacks != nullptr) {
-      std::vector<ExitCallbackInfo> ordered = *state.exitCallbacks;
-      std::stable_sort(ordered.begin(), ordered.end(),
-                       [](const ExitCallbackInfo& a, const ExitCallbackInfo& b) { return a.priority < b.priority; });
-      // The lock stays held: a callback may use any function it guards.
-      for (const ExitCallbackInfo& info : ordered) info.callback();
-    }
+    folder = GetApplicationPath(true);
   }
+  SetPluginsDirectory(folder, true);
+}
 
-  if (flags & kCloseFreeRegistries) {
+void CloseKelvaneApplication(unsigned int flags) {
+  if (!g_applicationStarted) return;
+  g_applicationStarted = false;
+
+  if (flags & APPLICATION_SIGNAL_HANDLER) RestoreSignalHandlers();
+  if (flags & APPLICATION_FILE_REGISTRY) fileCloseRegisteredFiles();
+  RunExitCallbacks();
+  FreeLogFile();
+
+  if (flags & APPLICATION_FREE_REGISTRIES) {
     {
       CXSingleLock lock(&GetServicesLock(), true);
-      delete state.exitCallbacks;
-      state.exitCallbacks = nullptr;
-      state.applicationPath.Empty();
-      state.internalProductName.Empty();
+      delete g_exitCallbacks;
+      g_exitCallbacks = nullptr;
     }
     FreeThreadTree();
-    XFreeRuntimeClassRegistry();
+    FreeApplicationPaths();
+    // The run-time class registry stays: classes register once, from the
+    // static initialisation of their libraries, and a later start-up must
+    // still create them by name when it reads archives.
   }
 }
 
-void AddApplicationExitCallback(void (*callback)(), unsigned order) {
+void AddApplicationExitCallback(void (*callback)(), unsigned int priority) {
   if (callback == nullptr) return;
   CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (state.exitCallbacks == nullptr) {
-    state.exitCallbacks = new std::vector<ExitCallbackInfo>;
-    state.exitCallbacks->reserve(23);
-  }
-  for (const ExitCallbackInfo& info : *state.exitCallbacks) {
-    if (info.callback == callback) return;
-  }
-  state.exitCallbacks->push_back({callback, order});
+  if (g_exitCallbacks == nullptr) g_exitCallbacks = new ExitCallbackSet(23);
+  g_exitCallbacks->Insert(ExitCallbackInfo{callback, priority});
 }
 
-unsigned long long GetApplicationMainThreadID() { return State().mainThreadId; }
-
-// --- application path and product name --------------------------------------
-
-CXTString<wchar_t> GetApplicationPath(bool folderOnly) {
+void RemoveApplicationExitCallback(void (*callback)(), unsigned int) {
   CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (state.applicationPath.IsEmpty()) state.applicationPath = ExecutablePath();
-  return folderOnly ? state.applicationPath.Left(NameStart(state.applicationPath)) : state.applicationPath;
+  if (g_exitCallbacks != nullptr) g_exitCallbacks->Remove(ExitCallbackInfo{callback, 0});
 }
 
-void SetApplicationPath(const CXTString<wchar_t>& path) {
-  CXTString<wchar_t> full = path;
-  full.Replace(L'\\', L'/');
-  if (full.IsEmpty()) return;
-  const CXTString<wchar_t> executable = ExecutablePath();
-  if (full[0] != L'/') full = executable.Left(NameStart(executable)) + full;
-  std::error_code ec;
-  if (fs::is_directory(ToHost(full), ec)) full = WithSeparator(full);
-  if (!fs::is_directory(ToHost(full.Left(NameStart(full))), ec)) return;
-  if (NameStart(full) == full.GetLength()) full += executable.Mid(NameStart(executable));
-  CXSingleLock lock(&GetServicesLock(), true);
-  State().applicationPath = full;
-}
-
-CXTString<wchar_t> GetApplicationName(bool withoutExtension) {
-  const CXTString<wchar_t> path = GetApplicationPath(false);
-  CXTString<wchar_t> name = path.Mid(NameStart(path));
-  const int dot = name.ReverseFind(L'.');
-  if (withoutExtension && dot > 0) name = name.Left(dot);
-  return name;
-}
-
-CXTString<wchar_t> GetInternalProductName() {
-  CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (state.internalProductName.IsEmpty()) state.internalProductName = GetApplicationName(true);
-  return state.internalProductName;
-}
-
-void SetInternalProductName(const CXTString<wchar_t>& name, bool resetPaths) {
-  CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  state.internalProductName = name;
-  if (resetPaths) {
-    state.userDataPath.Empty();
-    state.commonDataPath.Empty();
-    state.userPreferencesPath.Empty();
-    state.preferencesFile.Empty();
-  }
-}
-
-// --- data and preference folders ---------------------------------------------
-
-CXTString<wchar_t> GetUserApplicationDataPath(const wchar_t* product) {
-  CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (product == nullptr && !state.userDataPath.IsEmpty()) return state.userDataPath;
-  const CXTString<wchar_t> folder =
-      XdgFolder("XDG_DATA_HOME", "/.local/share") + kMakerFolder + L"/" + ProductFolder(product);
-  CreateFolders(folder);
-  if (product == nullptr) state.userDataPath = folder;
-  return folder;
-}
-
-CXTString<wchar_t> GetCommonApplicationDataPath(const wchar_t* product) {
-  CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (product == nullptr && !state.commonDataPath.IsEmpty()) return state.commonDataPath;
-  CXTString<wchar_t> folder = CommonFolder() + ProductFolder(product);
-
-  // Writability probe: create a folder of a free name and remove it again.
-  CXTString<wchar_t> probe = folder + L"temp/";
-  for (int n = 1; Exists(probe); ++n) {
-    probe.Format(L"%stemp%d/", static_cast<const wchar_t*>(folder), n);
-  }
-  if (CreateFolders(probe)) {
-    std::error_code ec;
-    fs::remove(ToHost(probe), ec);
-  } else {
-    folder = GetUserApplicationDataPath(product);
-  }
-  if (product == nullptr) state.commonDataPath = folder;
-  return folder;
-}
-
-CXTString<wchar_t> GetUserPreferencesPath(bool create) {
-  CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (state.userPreferencesPath.IsEmpty()) {
-    state.userPreferencesPath = XdgFolder("XDG_CONFIG_HOME", "/.config") + kMakerFolder + L"/" + ProductFolder(nullptr);
-  }
-  if (create) CreateFolders(state.userPreferencesPath);
-  return state.userPreferencesPath;
-}
-
-CXTString<wchar_t> GetPreferencesFile() {
-  CXSingleLock lock(&GetServicesLock(), true);
-  ServicesState& state = State();
-  if (state.preferencesFile.IsEmpty()) {
-    state.preferencesFile = GetUserPreferencesPath(true) + PreferencesFileStem(GetInternalProductName()) + L".prefs";
-  }
-  return state.preferencesFile;
-}
-
-void EnablePreferencesSaving(bool enable) {
-  CXSingleLock lock(&GetServicesLock(), true);
-  State().preferencesSaving = enable;
-}
-
-bool IsPreferencesSavingEnabled() {
-  CXSingleLock lock(&GetServicesLock(), true);
-  return State().preferencesSaving;
-}
-
-CXTString<wchar_t> GetApplicationDescription(const CXTString<wchar_t>&, bool) { return CXTString<wchar_t>(); }
+unsigned long long GetApplicationMainThreadID() { return g_mainThreadId.load(); }

@@ -1,78 +1,52 @@
-// Application services: start-up and shut-down of the foundation library at
-// application level, exit callbacks, the main thread, and the application,
-// data and preference folders.
-//
-// Folders follow the XDG rules: user data under $XDG_DATA_HOME (default
-// ~/.local/share) and user preferences under $XDG_CONFIG_HOME (default
-// ~/.config), each followed by "Kelvane" and the product's internal name;
-// common data under $TESSARIN_COMMON_DIR (default /var/lib/kelvane), followed
-// by the product's internal name, replaced by the user data folder when it
-// cannot be written. Every folder handed out ends with a '/'.
+// Start-up and shut-down of the foundation library: the library level
+// (InitQorlTools, CloseQorlTools, reference counted) and the application
+// level (InitKelvaneApplication, CloseKelvaneApplication), which records the
+// main thread, opens the log, fixes the application and plug-ins folders,
+// creates the file-type registry and installs the fatal-signal handler; the
+// application exit callbacks, run at close in priority order.
 #pragma once
 
+#include "platform/win32/windows_types.h"
 #include "qorltools/runtime/xstring.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/log_file.h"
 #include "qorltools/services/thread_tree.h"
+#include "qorltools/services/worker_count.h"
 
-// Application start-up, once until the next close: records the calling
-// thread as the main thread and, when given, the application path. reserved
-// and logFile are not read here.
-void InitKelvaneApplication(const char* reserved, const wchar_t* applicationPath, unsigned flags,
+// Bits of the flag word of InitKelvaneApplication and CloseKelvaneApplication.
+enum : unsigned int {
+  APPLICATION_FILE_REGISTRY = 0x1,     // create / delete the file-type registry
+  APPLICATION_SIGNAL_HANDLER = 0x2,    // install / put back the fatal-signal handler
+  APPLICATION_INVALID_PARAMETER = 0x4, // the run-time's invalid-parameter handler
+  APPLICATION_FREE_REGISTRIES = 0x10,  // at close: delete the process-wide registries
+  APPLICATION_ALL = 0xFFFFFFFFu,
+};
+
+// Library start-up: the first call starts the application with every flag;
+// later calls only count. Of flags only 0x100 (join the resource chain) is
+// read, and the host has no resource chain to join.
+void InitQorlTools(unsigned int flags);
+// Library shut-down: the call that matches the first start-up closes the
+// application with every flag. An unmatched call does nothing.
+void CloseQorlTools(unsigned int flags);
+// The module handle of the foundation library, which holds its resources.
+HINSTANCE QorlToolsResourceHandle();
+
+// Application start-up, once until the next close. reserved is not read;
+// applicationPath and logFile may be null.
+void InitKelvaneApplication(const char* reserved, const wchar_t* applicationPath, unsigned int flags,
                             const wchar_t* logFile);
-// Application shut-down: runs every exit callback in ascending order of its
-// number; with flag 0x10 it then deletes the process-wide registries, the
-// run-time class registry last.
-void CloseKelvaneApplication(unsigned flags);
+// Application shut-down: puts back the signal handlers, deletes the
+// file-type registry, runs the exit callbacks in ascending priority with the
+// services lock held, closes the log and, with flag 0x10, deletes the
+// process-wide registries of the services.
+void CloseKelvaneApplication(unsigned int flags);
 
-// Registers a function that CloseKelvaneApplication calls once. A function
-// already registered keeps its first number; null is ignored.
-void AddApplicationExitCallback(void (*callback)(), unsigned order);
+// Registers a function that the application close calls. A function already
+// registered keeps its first priority; null is ignored.
+void AddApplicationExitCallback(void (*callback)(), unsigned int priority);
+// Removes a registered function; priority is not read.
+void RemoveApplicationExitCallback(void (*callback)(), unsigned int priority);
 
 // The system id of the thread that started the application (0 before).
 unsigned long long GetApplicationMainThreadID();
-
-// The program file (from the running executable unless set), or its folder.
-CXTString<wchar_t> GetApplicationPath(bool folderOnly);
-// Sets the program file; a path whose folder does not exist is ignored, a
-// folder gets the running executable's file name.
-void SetApplicationPath(const CXTString<wchar_t>& path);
-// The file-name part of the application path, with or without extension.
-CXTString<wchar_t> GetApplicationName(bool withoutExtension);
-
-// The product's internal name that names its folders (default: the
-// application name without extension). With resetPaths the folders derived
-// from it are computed again.
-CXTString<wchar_t> GetInternalProductName();
-void SetInternalProductName(const CXTString<wchar_t>& name, bool resetPaths);
-
-// The user and common data folders of product, or with null of the product
-// itself (kept once computed). Both are created when missing.
-CXTString<wchar_t> GetUserApplicationDataPath(const wchar_t* product);
-CXTString<wchar_t> GetCommonApplicationDataPath(const wchar_t* product);
-// The user preferences folder, created on request.
-CXTString<wchar_t> GetUserPreferencesPath(bool create);
-// The product's ".prefs" record file in the user preferences folder: the
-// internal name without its last run of digits, e.g. "Tessarin 13" gives
-// "Tessarin.prefs".
-CXTString<wchar_t> GetPreferencesFile();
-
-// The switch that allows preference files to be written (on at start).
-void EnablePreferencesSaving(bool enable);
-bool IsPreferencesSavingEnabled();
-
-// A display description of the program at path from its version resource;
-// programs of this platform carry none, so the text is empty.
-CXTString<wchar_t> GetApplicationDescription(const CXTString<wchar_t>& path, bool);
-
-// Shows the wait cursor while it lives (constructed with true). Without a
-// display there is no cursor; the object only records its state.
-class CXWaitCursor {
- public:
-  explicit CXWaitCursor(bool show) : m_bShown(show) {}
-  ~CXWaitCursor() { m_bShown = false; }
-  CXWaitCursor(const CXWaitCursor&) = delete;
-  CXWaitCursor& operator=(const CXWaitCursor&) = delete;
-  bool IsShown() const { return m_bShown; }
-
- private:
-  bool m_bShown;
-};

@@ -99,7 +99,8 @@ bool CCustomThread::HardThreadsTermination(bool onlyMarked) {
   ThreadRegistry& registry = Registry();
   CXSingleLock lock(&registry.lock, true);
   for (CCustomThread* thread : RegisteredThreads()) {
-    thread->SuspendThread();
+    // The host can only hold back a thread that has not started running.
+    const bool suspended = thread->SuspendThread();
     if (!onlyMarked || thread->IsFlagSet(flagCustom)) {
       registry.threads.erase(thread);
       CXArray<unsigned long long, unsigned long long> children;
@@ -110,7 +111,7 @@ bool CCustomThread::HardThreadsTermination(bool onlyMarked) {
         xTerminateThreadFromID(static_cast<unsigned int>(children[i]));
         DetachThread(children[i]);
       }
-    } else {
+    } else if (suspended) {
       thread->ResumeThread();
     }
     SleepCurrentThread(killPauseMilliseconds);

@@ -1,48 +1,40 @@
 #include "qorltools/services/thread_tree.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
+#include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/xthread.h"
 #include "qorltools/services/services_lock.h"
 
 namespace {
 
-using ThreadTree = std::unordered_map<unsigned long long, unsigned long long>;  // child -> parent
-using ThreadSet = std::unordered_set<unsigned long long>;
+using ThreadId = unsigned long long;
+using ThreadTree = CHashMap<ThreadId, ThreadId, ThreadId>;  // child -> parent
+using ThreadSet = CHashTable<ThreadId>;
 
 // All three are created on first use and guarded by the services lock.
 ThreadTree* g_tree = nullptr;
 ThreadSet* g_cancelled = nullptr;
 ThreadSet* g_silent = nullptr;
 
-unsigned long long ResolveThread(unsigned long long thread) {
-  return thread != 0 ? thread : CXThread::GetCurrentThreadID();
-}
+ThreadId ResolveThread(ThreadId thread) { return thread != 0 ? thread : CXThread::GetCurrentThreadID(); }
 
-void SetMark(ThreadSet*& set, bool mark, unsigned long long thread) {
+void SetMark(ThreadSet*& set, bool mark, ThreadId thread) {
   CXSingleLock lock(&GetServicesLock(), true);
-  if (set == nullptr) {
-    set = new ThreadSet;
-    set->reserve(23);
-  }
+  if (set == nullptr) set = new ThreadSet(23);
   if (mark) {
-    set->insert(ResolveThread(thread));
+    set->Insert(ResolveThread(thread));
   } else {
-    set->erase(ResolveThread(thread));
+    set->Remove(ResolveThread(thread));
   }
 }
 
 // The thread or one of its ancestors is in the set. AttachThread keeps the
 // tree free of cycles, so the walk up ends.
-bool IsMarked(ThreadSet* const& set, unsigned long long thread) {
+bool IsMarked(ThreadSet* const& set, ThreadId thread) {
   CXSingleLock lock(&GetServicesLock(), true);
   if (set == nullptr) return false;
-  for (unsigned long long t = ResolveThread(thread);;) {
-    if (set->count(t) != 0) return true;
-    if (g_tree == nullptr) return false;
-    auto parent = g_tree->find(t);
-    if (parent == g_tree->end()) return false;
-    t = parent->second;
+  for (ThreadId t = ResolveThread(thread);;) {
+    if (set->IsFound(t)) return true;
+    if (g_tree == nullptr || !g_tree->Find(t, t)) return false;
   }
 }
 
@@ -51,20 +43,17 @@ bool IsMarked(ThreadSet* const& set, unsigned long long thread) {
 void AttachThread(unsigned long long child, unsigned long long parent) {
   if (child == parent) return;
   CXSingleLock lock(&GetServicesLock(), true);
-  if (g_tree == nullptr) {
-    g_tree = new ThreadTree;
-    g_tree->reserve(23);
-  }
+  if (g_tree == nullptr) g_tree = new ThreadTree(23);
   // A child that is already an ancestor of parent would close a cycle.
-  for (auto up = g_tree->find(parent); up != g_tree->end(); up = g_tree->find(up->second)) {
-    if (up->second == child) return;
+  for (ThreadId up = parent; g_tree->Find(up, up);) {
+    if (up == child) return;
   }
-  (*g_tree)[child] = parent;
+  g_tree->Insert(child, parent);
 }
 
 void DetachThread(unsigned long long child) {
   CXSingleLock lock(&GetServicesLock(), true);
-  if (g_tree != nullptr) g_tree->erase(child);
+  if (g_tree != nullptr) g_tree->Remove(child);
 }
 
 void SetCancelThread(bool cancel, unsigned long long thread) { SetMark(g_cancelled, cancel, thread); }
@@ -79,7 +68,10 @@ int GetChildThreads(unsigned long long parent, CXArray<unsigned long long, unsig
   children.RemoveAll(true);
   CXSingleLock lock(&GetServicesLock(), true);
   if (g_tree == nullptr) return 0;
-  for (const auto& [child, itsParent] : *g_tree) {
+  for (unsigned int pos = g_tree->GetFirst(); pos != kHashEndPosition;) {
+    ThreadId child = 0;
+    ThreadId itsParent = 0;
+    g_tree->GetNext(pos, child, itsParent);
     if (itsParent == parent) children.Add(child);
   }
   return children.GetSize();

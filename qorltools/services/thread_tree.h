@@ -1,7 +1,8 @@
 // The thread tree of the application services: each child thread knows its
 // parent, and the cancel and silent marks of a thread also hold for every
 // thread below it. Thread ids are system ids (CXThread::GetCurrentThreadID);
-// where said, 0 stands for the calling thread.
+// where said, 0 stands for the calling thread. Every operation holds the
+// services lock.
 #pragma once
 
 #include "qorltools/runtime/xarray.h"
@@ -25,9 +26,9 @@ bool IsSilentThread(unsigned long long thread);
 
 }  // extern "C"
 
-// Empties children and appends every direct child of parent; returns their
-// number (0 when there is no tree).
+// Empties children and appends every direct child of parent, in the tree's
+// slot order; returns their number (0 when there is no tree).
 int GetChildThreads(unsigned long long parent, CXArray<unsigned long long, unsigned long long>& children);
 
-// Deletes the tree and both mark sets (application close).
+// Not exported: deletes the tree and both mark sets (application close).
 void FreeThreadTree();

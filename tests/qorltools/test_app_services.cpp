@@ -1,9 +1,12 @@
-// Application services: start-up and shut-down, exit callbacks, the thread
-// tree, message boxes and the application folders.
+// Application services: start-up and shut-down, exit callbacks, fatal
+// signals, the thread tree, worker counts and message boxes.
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +47,10 @@ std::vector<int> g_calls;
 void Callback1() { g_calls.push_back(1); }
 void Callback2() { g_calls.push_back(2); }
 void Callback3() { g_calls.push_back(3); }
+void Callback4() { g_calls.push_back(4); }
+void Callback5() { g_calls.push_back(5); }
+void Callback6() { g_calls.push_back(6); }
+void Callback7() { g_calls.push_back(7); }
 
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
@@ -53,15 +60,71 @@ bool ExitCallbacksRunInOrderOnce() {
   AddApplicationExitCallback(&Callback3, 3);
   AddApplicationExitCallback(&Callback1, 1);
   AddApplicationExitCallback(&Callback2, 2);
-  AddApplicationExitCallback(&Callback3, 0);  // already registered: keeps 3
+  AddApplicationExitCallback(&Callback5, 5);
+  AddApplicationExitCallback(&Callback5, 0);  // already registered: keeps 5
+  AddApplicationExitCallback(&Callback4, 4);
   AddApplicationExitCallback(&Callback1, 1);
   AddApplicationExitCallback(nullptr, 0);
+  AddApplicationExitCallback(&Callback6, 6);
+  RemoveApplicationExitCallback(&Callback6, 99);
+  RemoveApplicationExitCallback(&Callback7, 0);  // never added: nothing
   CloseKelvaneApplication(0);
   CloseKelvaneApplication(0);  // not started any more: runs nothing
-  return g_calls == std::vector<int>{1, 2, 3};
+  return g_calls == std::vector<int>{1, 2, 3, 4, 5};
 }
 
 TEST(AppServicesDeathTest, ExitCallbacksRunInAscendingOrderOnce) { EXPECT_IN_CHILD(ExitCallbacksRunInOrderOnce()); }
+
+// The library level counts: only the last close stops the application and
+// runs the callbacks; an unmatched close does nothing; a new start-up
+// starts again.
+bool LibraryStartIsCounted() {
+  InitQorlTools(0);
+  InitQorlTools(0);
+  AddApplicationExitCallback(&Callback1, 0);
+  CloseQorlTools(0);
+  if (!g_calls.empty()) return false;
+  CloseQorlTools(0);
+  if (g_calls != std::vector<int>{1}) return false;
+  CloseQorlTools(0);
+  // The close deleted the callback set (flag 0x10): a new start-up and
+  // close run only what is registered again.
+  InitQorlTools(0);
+  AddApplicationExitCallback(&Callback2, 0);
+  CloseQorlTools(0);
+  return g_calls == std::vector<int>{1, 2};
+}
+
+TEST(AppServicesDeathTest, LibraryStartIsReferenceCounted) { EXPECT_IN_CHILD(LibraryStartIsCounted()); }
+
+// Without flag 0x10 the set stays and its callbacks run at every close.
+bool CallbacksStayWithoutFlag0x10() {
+  InitKelvaneApplication(nullptr, nullptr, 0, nullptr);
+  AddApplicationExitCallback(&Callback1, 0);
+  CloseKelvaneApplication(0);
+  InitKelvaneApplication(nullptr, nullptr, 0, nullptr);
+  CloseKelvaneApplication(0x10);
+  InitKelvaneApplication(nullptr, nullptr, 0, nullptr);
+  CloseKelvaneApplication(0x10);
+  return g_calls == std::vector<int>{1, 1};
+}
+
+TEST(AppServicesDeathTest, CallbackSetIsDeletedByFlag0x10) { EXPECT_IN_CHILD(CallbacksStayWithoutFlag0x10()); }
+
+// A callback runs with the services lock held and may use what it guards.
+void CallbackUsingTheServices() {
+  SetCancelThread(true, 4242);
+  g_calls.push_back(ShouldCancelThread(4242) ? 8 : 0);
+}
+
+bool CallbackMayUseTheServices() {
+  InitKelvaneApplication(nullptr, nullptr, 0, nullptr);
+  AddApplicationExitCallback(&CallbackUsingTheServices, 0);
+  CloseKelvaneApplication(0);
+  return g_calls == std::vector<int>{8};
+}
+
+TEST(AppServicesDeathTest, CallbackMayUseTheServices) { EXPECT_IN_CHILD(CallbackMayUseTheServices()); }
 
 bool StartRecordsTheMainThread() {
   if (GetApplicationMainThreadID() != 0) return false;
@@ -77,17 +140,19 @@ bool StartRecordsTheMainThread() {
 
 TEST(AppServicesDeathTest, StartRecordsTheMainThreadOnce) { EXPECT_IN_CHILD(StartRecordsTheMainThread()); }
 
-bool CloseKeepsOrFreesTheClassRegistry(unsigned flags) {
+// Classes register once, from static initialisation: the registry outlives
+// every close, so that a later start-up still reads archives.
+bool CloseKeepsTheClassRegistry(unsigned flags) {
   InitKelvaneApplication(nullptr, nullptr, 0, nullptr);
   CloseKelvaneApplication(flags);
-  const bool found = CXRuntimeClass::FromName("CXObject") == CXObject::GetThisRuntimeClassDescriptor();
-  return (flags & 0x10) ? !found : found;
+  InitKelvaneApplication(nullptr, nullptr, 0, nullptr);
+  return CXRuntimeClass::FromName("CXObject") == CXObject::GetThisRuntimeClassDescriptor();
 }
 
-TEST(AppServicesDeathTest, CloseFreesTheClassRegistryOnlyWithFlag0x10) {
-  EXPECT_IN_CHILD(CloseKeepsOrFreesTheClassRegistry(0));
-  EXPECT_IN_CHILD(CloseKeepsOrFreesTheClassRegistry(0xFFFFFFEF));
-  EXPECT_IN_CHILD(CloseKeepsOrFreesTheClassRegistry(0x10));
+TEST(AppServicesDeathTest, CloseKeepsTheClassRegistry) {
+  EXPECT_IN_CHILD(CloseKeepsTheClassRegistry(0));
+  EXPECT_IN_CHILD(CloseKeepsTheClassRegistry(0x10));
+  EXPECT_IN_CHILD(CloseKeepsTheClassRegistry(0xFFFFFFFF));
 }
 
 bool CloseFreesTheThreadTree() {
@@ -99,6 +164,98 @@ bool CloseFreesTheThreadTree() {
 }
 
 TEST(AppServicesDeathTest, CloseWithFlag0x10FreesTheThreadTree) { EXPECT_IN_CHILD(CloseFreesTheThreadTree()); }
+
+// A scratch folder, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/app_services_XXXXXX";
+    if (mkdtemp(pattern) != nullptr) m_path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+CXTString<wchar_t> Wide(const std::string& s) { return CXTString<wchar_t>(XCA2W(s.c_str(), xEncodingUtf8)); }
+
+// The log's text, read from its UTF-16LE bytes after the byte-order mark.
+CXTString<wchar_t> ReadLog(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return CXTString<wchar_t>();
+  std::vector<uint8_t> bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return CXTString<wchar_t>();
+  return xFromUtf16LE(bytes.data() + 2, static_cast<int64_t>(bytes.size() - 2) / 2);
+}
+
+bool StartOpensTheLogAndSetsThePluginsFolder(const std::string& log) {
+  InitKelvaneApplication(nullptr, nullptr, 0, Wide(log));
+  const CXTString<wchar_t> application = GetApplicationPath(false);
+  InitKelvaneApplication(nullptr, L"/tmp", 0, nullptr);  // started already: nothing changes
+  if (GetApplicationPath(false) != application) return false;
+  if (GetPluginsDirectory() != GetApplicationPath(true) + L"Plugins/") return false;
+  if (!IsLogFileEnabled()) return false;
+  CloseKelvaneApplication(0);
+  if (IsLogFileEnabled()) return false;
+  CXTString<wchar_t> line;
+  line.Format(
+      L"InitKelvaneApplication\n%d core will be used by default (use OMPSetMaxThreadCount, or define "
+      L"OMP_NUM_THREADS under linux, to change the behavior)\n",
+      OMPGetMaxThreadCount());
+  const CXTString<wchar_t> text = ReadLog(log);
+  return text.GetLength() > line.GetLength() && text.Right(line.GetLength()) == line;
+}
+
+TEST(AppServicesDeathTest, StartOpensTheLogAndSetsThePluginsFolder) {
+  ScratchFolder scratch;
+  EXPECT_IN_CHILD(StartOpensTheLogAndSetsThePluginsFolder(scratch.Path() + "/start.log"));
+}
+
+// A fatal signal is reported on the error stream and in the log, then ends
+// the process through the system's default action.
+void FaultAfterStart(const std::string& log, int signal) {
+  InitKelvaneApplication(nullptr, nullptr, 0x2, Wide(log));
+  if (signal == SIGSEGV) {
+    int* volatile target = nullptr;
+    *target = 1;
+  }
+  std::thread([signal] { std::raise(signal); }).join();
+}
+
+TEST(AppServicesDeathTest, FatalSignalsEndTheProcessWithAReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}};
+  for (const auto& c : cases) {
+    ScratchFolder scratch;
+    const std::string log = scratch.Path() + "/fault.log";
+    EXPECT_EXIT(FaultAfterStart(log, c.signal), testing::KilledBySignal(c.signal),
+                std::string("Fatal signal ") + c.name);
+    const CXTString<wchar_t> text = ReadLog(log);
+    EXPECT_GE(text.Find(Wide(std::string("Fatal signal ") + c.name + "\n")), 0) << c.name;
+  }
+}
+
+bool CloseRestoresTheSignalHandlers() {
+  InitKelvaneApplication(nullptr, nullptr, 0x2, nullptr);
+  struct sigaction during {};
+  sigaction(SIGSEGV, nullptr, &during);
+  CloseKelvaneApplication(0x2);
+  struct sigaction after {};
+  sigaction(SIGSEGV, nullptr, &after);
+  return during.sa_handler != SIG_DFL && after.sa_handler == SIG_DFL;
+}
+
+TEST(AppServicesDeathTest, CloseRestoresTheSignalHandlers) { EXPECT_IN_CHILD(CloseRestoresTheSignalHandlers()); }
 
 // ---------------------------------------------------------------------------
 // Thread tree (ids from 1000 on stand for threads of no real process)
@@ -165,6 +322,26 @@ TEST(ThreadTree, ChildThreadsAreTheDirectOnes) {
 }
 
 // ---------------------------------------------------------------------------
+// Worker counts
+
+TEST(WorkerCount, SetAndChunkSize) {
+  const int saved = OMPGetMaxThreadCount();
+  const int maximum = omp_get_max_threads();
+  OMPSetMaxThreadCount(0);
+  EXPECT_EQ(OMPGetMaxThreadCount(), 1);
+  OMPSetMaxThreadCount(static_cast<unsigned>(maximum) + 5);
+  EXPECT_EQ(OMPGetMaxThreadCount(), maximum);
+  if (maximum >= 4) {
+    OMPSetMaxThreadCount(4);
+    EXPECT_EQ(OMPGetScheduleChunkSize(100), 1);
+    EXPECT_EQ(OMPGetScheduleChunkSize(1000), 10);
+    EXPECT_EQ(OMPGetScheduleChunkSize(0), 1);
+    EXPECT_EQ(OMPGetScheduleChunkSize(0xFFFFFFFFu), static_cast<int>(0xFFFFFFFFu / 96));
+  }
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
+// ---------------------------------------------------------------------------
 // Message boxes
 
 struct BoxCase {
@@ -219,105 +396,6 @@ TEST(MessageBox, WarningBoxCaption) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     SetSilentThread(false, 0);
   });
-}
-
-// ---------------------------------------------------------------------------
-// Application and data folders
-
-TEST(AppPaths, ApplicationPathIsTheRunningProgram) {
-  const std::string path = Utf8(GetApplicationPath(false));
-  EXPECT_EQ(path, fs::read_symlink("/proc/self/exe").string());
-  EXPECT_EQ(Utf8(GetApplicationPath(true)) + Utf8(GetApplicationName(false)), path);
-}
-
-// A scratch tree for the XDG folders; the environment and the product name
-// are put back afterwards.
-class AppFolders : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/app_folders_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    m_product = GetInternalProductName();
-    for (const char* name : kVariables) {
-      const char* value = std::getenv(name);
-      m_saved.emplace_back(value != nullptr, value != nullptr ? value : "");
-    }
-  }
-  void TearDown() override {
-    for (size_t i = 0; i < m_saved.size(); ++i) {
-      if (m_saved[i].first) {
-        setenv(kVariables[i], m_saved[i].second.c_str(), 1);
-      } else {
-        unsetenv(kVariables[i]);
-      }
-    }
-    SetInternalProductName(m_product, true);
-    fs::remove_all(m_root);
-  }
-
-  // Points the folders at the scratch tree and names the product.
-  void Use(const std::string& common, const char* product) {
-    setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-    setenv("TESSARIN_COMMON_DIR", common.c_str(), 1);
-    CXTString<wchar_t> name(XCA2W(product, xEncodingUtf8));
-    SetInternalProductName(name, true);
-  }
-
-  static constexpr const char* kVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TESSARIN_COMMON_DIR"};
-  std::string m_root;
-  CXTString<wchar_t> m_product;
-  std::vector<std::pair<bool, std::string>> m_saved;
-};
-
-TEST_F(AppFolders, PreferencesFileDropsTheLastRunOfDigits) {
-  struct {
-    const char* product;
-    const char* file;
-  } cases[] = {
-      {"Tessarin 13", "Tessarin.prefs"},
-      {"My 2 App", "My  App.prefs"},
-      {"Viewer", "Viewer.prefs"},
-      {"v2 Tool 10 x", "v2 Tool  x.prefs"},
-  };
-  for (const auto& c : cases) {
-    Use(m_root + "/common", c.product);
-    const std::string folder = m_root + "/config/Kelvane/" + c.product + "/";
-    EXPECT_EQ(Utf8(GetUserPreferencesPath(false)), folder);
-    EXPECT_EQ(Utf8(GetPreferencesFile()), folder + c.file);
-    EXPECT_TRUE(fs::is_directory(folder));
-  }
-}
-
-TEST_F(AppFolders, CommonDataFolderAfterAWritabilityProbe) {
-  Use(m_root + "/common", "Tessarin 13");
-  const std::string common = m_root + "/common/Tessarin 13/";
-  fs::create_directories(common + "temp");
-  fs::create_directories(common + "temp1");
-  EXPECT_EQ(Utf8(GetCommonApplicationDataPath(nullptr)), common);
-  EXPECT_TRUE(fs::is_directory(common + "temp"));
-  EXPECT_TRUE(fs::is_directory(common + "temp1"));
-  EXPECT_FALSE(fs::exists(common + "temp2"));
-  EXPECT_EQ(Utf8(GetCommonApplicationDataPath(L"Other")), m_root + "/common/Other/");
-  EXPECT_EQ(Utf8(GetUserApplicationDataPath(nullptr)), m_root + "/data/Kelvane/Tessarin 13/");
-  EXPECT_TRUE(fs::is_directory(m_root + "/data/Kelvane/Tessarin 13"));
-}
-
-TEST_F(AppFolders, UnwritableCommonFolderFallsBackToTheUserFolder) {
-  std::FILE* blocker = std::fopen((m_root + "/file").c_str(), "w");
-  ASSERT_NE(blocker, nullptr);
-  std::fclose(blocker);
-  Use(m_root + "/file/common", "Tessarin 13");  // below a plain file: cannot be created
-  EXPECT_EQ(Utf8(GetCommonApplicationDataPath(nullptr)), m_root + "/data/Kelvane/Tessarin 13/");
-}
-
-TEST(AppPreferences, SavingSwitch) {
-  EXPECT_TRUE(IsPreferencesSavingEnabled());
-  EnablePreferencesSaving(false);
-  EXPECT_FALSE(IsPreferencesSavingEnabled());
-  EnablePreferencesSaving(true);
-  EXPECT_TRUE(IsPreferencesSavingEnabled());
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/win32/kernel.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xtime.h"
+#include "test_platform_folder.h"
 
 namespace {
 
@@ -26,33 +25,7 @@ std::string N(const CXTString<wchar_t>& s) {
   return out;
 }
 
-// A fresh folder for each test, removed with everything in it.
-class PlatformFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/xplatformXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    m_dir = name;
-  }
-  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  bool Exists(const std::string& name) const {
-    struct stat st;
-    return stat(Path(name).c_str(), &st) == 0;
-  }
-
-  std::string m_dir;
-};
+using PlatformFiles = PlatformFolderTest;
 
 }  // namespace
 

@@ -1,46 +1,28 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cwchar>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/win32/kernel.h"
 #include "qorltools/runtime/xplatform.h"
+#include "test_platform_folder.h"
 
 namespace {
 
-class PlatformStream : public ::testing::Test {
+class PlatformStream : public PlatformFolderTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/xstreamXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    m_dir = name;
-    m_file = m_dir + "/f";
-  }
-  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-  void WriteBytes(const std::string& bytes) const { std::ofstream(m_file, std::ios::binary) << bytes; }
-  std::string ReadBytes() const {
-    std::ifstream in(m_file, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  void WriteBytes(const std::string& bytes) const { Write("f", bytes); }
+  std::string ReadBytes() const { return Read("f"); }
   // Opens the file with the open flags and wraps it in a stream.
   FILE* Open(unsigned int flags) const {
-    HANDLE h = xOpenFile(CXTString<wchar_t>(m_file.c_str()), flags);
+    HANDLE h = xOpenFile(CXTString<wchar_t>(Path("f").c_str()), flags);
     if (h == nullptr) return nullptr;
     FILE* stream = xOpenStream(h, flags);
     if (stream == nullptr) xCloseHandle(h);
     return stream;
   }
-
-  std::string m_dir;
-  std::string m_file;
 };
 
 }  // namespace
@@ -152,14 +134,14 @@ TEST_F(PlatformStream, AppendAndCreateModes) {
 }
 
 TEST_F(PlatformStream, StreamHandles) {
-  HANDLE h = xOpenFile(CXTString<wchar_t>(m_file.c_str()), 0x1000 | 0x2);
+  HANDLE h = xOpenFile(CXTString<wchar_t>(Path("f").c_str()), 0x1000 | 0x2);
   ASSERT_NE(h, nullptr);
   FILE* text = xOpenStream(h, 0x2);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(xGetStreamHandle(text), h);
   fclose(text);
 
-  h = xOpenFile(CXTString<wchar_t>(m_file.c_str()), 0x2);
+  h = xOpenFile(CXTString<wchar_t>(Path("f").c_str()), 0x2);
   ASSERT_NE(h, nullptr);
   FILE* binary = xOpenStream(h, 0x2 | 0x8000);
   ASSERT_NE(binary, nullptr);
@@ -220,4 +202,43 @@ TEST_F(PlatformStream, WideStringsOnBinaryStreams) {
   EXPECT_EQ(std::wstring(line), L"a\n");
   fclose(f);
   EXPECT_EQ(ReadBytes(), std::string("a\x00\n\x00", 4));
+}
+
+TEST_F(PlatformStream, DirectLineReadsKeepTheStreamState) {
+  WriteBytes("one\r\ntwo\r\nthree");
+  FILE* f = Open(0x0);
+  ASSERT_NE(f, nullptr);
+  char line[16];
+  ASSERT_NE(xStreamGetS(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "one\n");
+  EXPECT_EQ(ftell(f), 5);
+  // A character pushed back is read first.
+  const int c = fgetc(f);
+  EXPECT_EQ(c, 't');
+  ungetc(c, f);
+  ASSERT_NE(xStreamGetS(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "two\n");
+  ASSERT_NE(xStreamGetS(line, 3, f), nullptr);
+  EXPECT_STREQ(line, "th");
+  EXPECT_EQ(ftell(f), 12);
+  ASSERT_NE(xStreamGetS(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "ree");
+  EXPECT_TRUE(feof(f));
+  EXPECT_EQ(xStreamGetS(line, sizeof line, f), nullptr);
+  EXPECT_FALSE(ferror(f));
+  fclose(f);
+}
+
+TEST_F(PlatformStream, DirectWideLineReadsKeepPositions) {
+  WriteBytes(std::string("a\0\r\0\n\0b\0", 8));
+  FILE* f = Open(0x400);
+  ASSERT_NE(f, nullptr);
+  wchar_t line[8];
+  ASSERT_NE(xStreamGetWs(line, 8, f), nullptr);
+  EXPECT_EQ(std::wstring(line), L"a\n");
+  EXPECT_EQ(ftell(f), 6);
+  ASSERT_NE(xStreamGetWs(line, 8, f), nullptr);
+  EXPECT_EQ(std::wstring(line), L"b");
+  EXPECT_TRUE(feof(f));
+  fclose(f);
 }

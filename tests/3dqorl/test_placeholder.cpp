@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+TEST(Geometry3D, LibraryLinks) { SUCCEED(); }
