@@ -172,13 +172,26 @@ void CCustomData::UpdateOffsetMap(unsigned int count) {
   }
   delete m_pIndex;
   m_pIndex = new CIndex(count);
+  IndexRecordsFrom(0);
+}
+
+void CCustomData::IndexRecordsFrom(unsigned int pos) {
   // Buffers are checked before they get here; the walk stays inside anyway.
-  for (unsigned int pos = 0; m_nSize - pos >= kHeaderSize;) {
+  while (pos < m_nSize && m_nSize - pos >= kHeaderSize) {
     const CustomPrivateData h = ReadHeader(m_pBuffer + pos);
     if (h.size > m_nSize - pos - kHeaderSize) break;
     m_pIndex->Insert(h.id, pos);
     pos += kHeaderSize + h.size;
   }
+}
+
+const unsigned char* CCustomData::StageOutside(const void* bytes, size_t size, std::vector<unsigned char>& staged) const {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  if (p && m_pBuffer && p >= m_pBuffer && p < m_pBuffer + m_nCapacity) {
+    staged.assign(p, p + size);
+    return staged.data();
+  }
+  return p;
 }
 
 const unsigned char* CCustomData::GetLastChunk() const {
@@ -244,11 +257,7 @@ unsigned char* CCustomData::StoreRecord(unsigned int id, const void* bytes, unsi
 
   // The value may lie in this very buffer, which is about to move.
   std::vector<unsigned char> staged;
-  const unsigned char* source = static_cast<const unsigned char*>(bytes);
-  if (source && m_pBuffer && source >= m_pBuffer && source < m_pBuffer + m_nCapacity) {
-    staged.assign(source, source + size);
-    source = staged.data();
-  }
+  const unsigned char* source = StageOutside(bytes, size, staged);
 
   // Room first, so that a failed allocation leaves the old value in place.
   Located old;
@@ -307,12 +316,7 @@ bool CCustomData::RemoveRecord(unsigned int id, bool shrink) {
   if (end < m_nSize) {
     std::memmove(m_pBuffer + where.offset, m_pBuffer + end, m_nSize - end);
     m_nSize -= recordSize;
-    for (unsigned int pos = where.offset; m_nSize - pos >= kHeaderSize;) {
-      const CustomPrivateData h = ReadHeader(m_pBuffer + pos);
-      if (h.size > m_nSize - pos - kHeaderSize) break;
-      m_pIndex->Insert(h.id, pos);
-      pos += kHeaderSize + h.size;
-    }
+    IndexRecordsFrom(where.offset);
   } else {
     m_nSize -= recordSize;
   }
@@ -475,11 +479,7 @@ bool CCustomData::SetArray(unsigned int id, const void* elements, unsigned int c
   const unsigned long long bytes = static_cast<unsigned long long>(count) * elementSize;
   if (bytes + 4 > kMaxBufferSize) return false;
   std::vector<unsigned char> staged;
-  const unsigned char* source = static_cast<const unsigned char*>(elements);
-  if (source && m_pBuffer && source >= m_pBuffer && source < m_pBuffer + m_nCapacity) {
-    staged.assign(source, source + bytes);
-    source = staged.data();
-  }
+  const unsigned char* source = StageOutside(elements, bytes, staged);
   unsigned char* value = StoreRecord(id, nullptr, static_cast<unsigned int>(bytes + 4), typeArray);
   if (!value) return false;
   Write32(value, count);

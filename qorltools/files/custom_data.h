@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/hash_map.h"
@@ -319,6 +320,11 @@ class CCustomData {
   // Stores the record and returns its value bytes (to be filled when bytes
   // is null); null when nothing was stored.
   unsigned char* StoreRecord(unsigned int id, const void* bytes, unsigned int size, unsigned int type);
+  // Enters every record from pos to the end in the index.
+  void IndexRecordsFrom(unsigned int pos);
+  // bytes, or a copy of them in staged when they lie inside this buffer,
+  // which a store may move.
+  const unsigned char* StageOutside(const void* bytes, size_t size, std::vector<unsigned char>& staged) const;
   // Removes the record of id; shrink allows the buffer to shrink after.
   bool RemoveRecord(unsigned int id, bool shrink);
   // The bytes of one record's value, or null when missing.

@@ -387,17 +387,18 @@ TEST(CustomData, Arrays) {
   EXPECT_EQ(count, 0u);
   {
     CXSingleLock lock;
-    const auto* p = static_cast<const uint16_t*>(bag.GetArray(kA, count, 2, &lock));
+    // Elements lie unaligned in the buffer: copied out, not dereferenced.
+    const void* p = bag.GetArray(kA, count, 2, &lock);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(lock.IsLocked());
     EXPECT_EQ(count, 3u);
-    EXPECT_EQ(p[2], 3);
+    EXPECT_EQ(std::memcmp(p, elements, 6), 0);
     EXPECT_EQ(bag.GetArray(kA, count, 4, &lock), nullptr);  // wrong element size
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(bag.GetArray(kC, count, 1, &lock), nullptr);  // 3 bytes
-    const auto* zeros = static_cast<const uint32_t*>(bag.GetArray(kB, count, 4, &lock));
+    const void* zeros = bag.GetArray(kB, count, 4, &lock);
     ASSERT_NE(zeros, nullptr);
-    EXPECT_EQ(zeros[0] | zeros[1], 0u);
+    EXPECT_EQ(std::memcmp(zeros, Bytes(8, 0).data(), 8), 0);
   }
   // A stored count of 0.
   CCustomData raw;
