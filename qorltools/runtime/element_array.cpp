@@ -237,17 +237,34 @@ void CElementArray::SetAt(int index, const void* element) {
   if (InRange(index)) CopyOne(Slot(index), element);
 }
 
+int CElementArray::SlotOf(const void* element) const {
+  const uint8_t* p = static_cast<const uint8_t*>(element);
+  if (m_pData == nullptr || m_nElementSize == 0 || p < m_pData || p >= Slot(m_nSize)) return -1;
+  return int(uint64_t(p - m_pData) / m_nElementSize);
+}
+
 void CElementArray::SetAtGrow(int index, const void* element, int growBy) {
   if (index < 0) return;
   if (index >= m_nSize) {
     if (index == INT_MAX) xarray_detail::ThrowInvalidArg();
+    // An element of this array moves with the buffer.
+    const int own = SlotOf(element);
     SetSize(index + 1, true, growBy);
+    if (own >= 0) element = Slot(own);
   }
   CopyOne(Slot(index), element);
 }
 
 int CElementArray::Add(const void* element, int growBy) {
   const int index = m_nSize;
+  if (index < m_nCapacity && growBy == -1) {
+    // The slot is in the buffer already: what SetSize would do for one more
+    // element, without its cases.
+    if (!m_bConstructMode) m_pMethods->ConstructElement(Slot(index));
+    m_nSize = index + 1;
+    CopyOne(Slot(index), element);
+    return index;
+  }
   SetAtGrow(index, element, growBy);
   return index;
 }
@@ -255,6 +272,9 @@ int CElementArray::Add(const void* element, int growBy) {
 void CElementArray::InsertAt(int index, void* element, int count) {
   if (index < 0 || count <= 0) return;
   if ((long long)std::max(index, m_nSize) + count > INT_MAX) xarray_detail::ThrowInvalidArg();
+  // An element of this array moves with the buffer and the opened gap.
+  int own = SlotOf(element);
+  if (own >= index) own += count;
   if (index < m_nSize) {
     const int oldSize = m_nSize;
     SetSize(oldSize + count, false, -1);
@@ -266,6 +286,7 @@ void CElementArray::InsertAt(int index, void* element, int count) {
   } else {
     SetSize(index + count, false, -1);
   }
+  if (own >= 0) element = Slot(own);
   if (element != nullptr)
     for (int i = index; i < index + count; ++i) CopyOne(Slot(i), element);
 }

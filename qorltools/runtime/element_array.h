@@ -171,6 +171,8 @@ class CElementArray : public CXObject {
  private:
   bool InRange(int index) const { return index >= 0 && index < m_nSize; }
   uint8_t* Slot(int index) const { return m_pData + uint64_t(index) * m_nElementSize; }
+  // The index of the element in use that element points into, else -1.
+  int SlotOf(const void* element) const;
   // A buffer of capacity slots (array new); throws on an impossible size.
   uint8_t* AllocateSlots(int capacity) const;
   void ReleaseBuffer();

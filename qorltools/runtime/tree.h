@@ -145,14 +145,15 @@ class CTree : public CXObject {
   void SetSilent(bool silent) { m_bSilent = silent; }
   bool IsEmpty() const { return m_pRoot == nullptr || m_pRoot->GetChild() == nullptr; }
 
-  static CTreeNode* GetChild(const CTreeNode* node) { return node ? const_cast<CTreeNode*>(node->GetChild()) : nullptr; }
-  static CTreeNode* GetParent(const CTreeNode* node) { return node ? const_cast<CTreeNode*>(node->GetParent()) : nullptr; }
-  static CTreeNode* GetLeft(const CTreeNode* node) { return node ? const_cast<CTreeNode*>(node->GetLeft()) : nullptr; }
-  static CTreeNode* GetRight(const CTreeNode* node) { return node ? const_cast<CTreeNode*>(node->GetRight()) : nullptr; }
   static const CTreeNode* GetConstChild(const CTreeNode* node) { return node ? node->GetChild() : nullptr; }
   static const CTreeNode* GetConstParent(const CTreeNode* node) { return node ? node->GetParent() : nullptr; }
   static const CTreeNode* GetConstLeft(const CTreeNode* node) { return node ? node->GetLeft() : nullptr; }
   static const CTreeNode* GetConstRight(const CTreeNode* node) { return node ? node->GetRight() : nullptr; }
+  // The tree owns its nodes: its links are handed out for change.
+  static CTreeNode* GetChild(const CTreeNode* node) { return Mutable(GetConstChild(node)); }
+  static CTreeNode* GetParent(const CTreeNode* node) { return Mutable(GetConstParent(node)); }
+  static CTreeNode* GetLeft(const CTreeNode* node) { return Mutable(GetConstLeft(node)); }
+  static CTreeNode* GetRight(const CTreeNode* node) { return Mutable(GetConstRight(node)); }
   // Number of ancestors; 0 for the root and for null.
   static int GetDepth(const CTreeNode* node);
 
@@ -215,6 +216,7 @@ class CTree : public CXObject {
   // An unlinked copy of src and (withChildren) its subtree; null when src's
   // CopyFrom gives null.
   static CTreeNode* CopySubtree(const CTreeNode* src, bool withChildren, unsigned int flags);
+  static CTreeNode* Mutable(const CTreeNode* node) { return const_cast<CTreeNode*>(node); }
   CTreeNode* ParentOrRoot(CTreeNode* parent) const { return parent != nullptr ? parent : m_pRoot; }
   void WriteNodes(CXArchive& ar);
   void ReadNodes(CXArchive& ar);

@@ -240,21 +240,26 @@ TEST_F(ElementArrayTest, BindsKindAndAnswersIt) {
 }
 
 TEST_F(ElementArrayTest, SetSizeKeepsOrFreesAndGrowFactor) {
+  // Keeping: size 0, the buffer and the elements stay as they were.
+  CElementArray plain(new CTestPoint12Methods);
+  AddPoints(plain, {{1, 2, 3}, {4, 5, 6}});
+  void* buffer = plain.GetFirst();
+  plain.SetSize(0, true, -1);
+  EXPECT_EQ(plain.GetSize(), 0);
+  EXPECT_EQ(plain.GetFirst(), buffer);
+  EXPECT_EQ(static_cast<const Point12*>(buffer)[1].y, 5);
+  plain.SetSize(0, false, -1);
+  EXPECT_EQ(plain.GetFirst(), nullptr);
+
+  // Not keeping: the elements are destroyed and the buffer released.
   CElementArray a(new CTestObjBaseMethods);
   a.SetSize(3, false, -1);
   EXPECT_EQ(g_live, 3);
-  void* buffer = a.GetFirst();
-
-  // Keeping: size 0, buffer and element objects stay.
-  a.SetSize(0, true, -1);
-  EXPECT_EQ(a.GetSize(), 0);
-  EXPECT_EQ(a.GetFirst(), buffer);
-  EXPECT_EQ(g_live, 3);
-
+  a.SetSize(1, false, -1);
+  EXPECT_EQ(g_live, 1);
   a.SetSize(0, false, -1);
+  EXPECT_EQ(g_live, 0);
   EXPECT_EQ(a.GetFirst(), nullptr);
-  EXPECT_EQ(g_live, 3);  // the kept elements were out of use: nothing left to destroy
-  g_live = 0;
 
   EXPECT_EQ(a.SetGrowFactor(7), 0);
   EXPECT_EQ(a.SetGrowFactor(-2), 7);  // negative values are not stored
@@ -284,6 +289,14 @@ TEST_F(ElementArrayTest, AddGrowsAndWalksElements) {
     ASSERT_EQ(p->x, i);
     ASSERT_EQ(p->z, 2 * i);
   }
+
+  // An element of the array itself survives the growth it causes.
+  CElementArray small(new CTestPoint12Methods);
+  AddPoints(small, {{5, 6, 7}});
+  for (int k = 0; k < 40; ++k) small.Add(small.ElementAt(k));
+  for (int k = 0; k < 20; ++k) small.InsertAt(1, small.ElementAt(small.GetUpperBound()), 3);
+  EXPECT_EQ(small.GetSize(), 101);
+  for (int k = 0; k < small.GetSize(); ++k) ASSERT_EQ(PointAt(small, k).z, 7);
 
   Point12 far{77, 0, 0};
   a.SetAtGrow(1500, &far);
@@ -572,11 +585,6 @@ TEST_F(ElementArrayTest, SerializeLargeArrayInPieces) {
 }
 
 TEST_F(ElementArrayTest, SerializeRefusesBadStreams) {
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    int cause;
-  };
   Bytes truncated = PlainFixture();
   truncated.resize(truncated.size() - 5);
 
@@ -603,15 +611,16 @@ TEST_F(ElementArrayTest, SerializeRefusesBadStreams) {
   Put32(huge, 0);
   PutNewClass(huge, 1, "CTestPoint12Methods");
 
-  const Case cases[] = {
-      {"truncated block", truncated, CXArchiveException::endOfFile},
-      {"not an element kind", notMethods, CXArchiveException::badClass},
-      {"the abstract base", baseClass, CXArchiveException::badClass},
-      {"unknown class", unknown, CXArchiveException::badClass},
-      {"count beyond the stream", huge, CXArchiveException::endOfFile},
-  };
-  for (const Case& c : cases) {
-    CElementArray a(new CTestPoint12Methods);
-    EXPECT_EQ(CauseOf([&] { Load(c.bytes, [&](CXArchive& ar) { a.Serialize(ar); }); }), c.cause) << c.what;
-  }
+  ExpectLoadCauses(
+      {
+          {"truncated block", truncated, CXArchiveException::endOfFile},
+          {"not an element kind", notMethods, CXArchiveException::badClass},
+          {"the abstract base", baseClass, CXArchiveException::badClass},
+          {"unknown class", unknown, CXArchiveException::badClass},
+          {"count beyond the stream", huge, CXArchiveException::endOfFile},
+      },
+      [](const Bytes& bytes) {
+        CElementArray a(new CTestPoint12Methods);
+        Load(bytes, [&](CXArchive& ar) { a.Serialize(ar); });
+      });
 }

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xfile.h"
@@ -47,6 +49,20 @@ inline int CauseOf(const std::function<void()>& block) {
   }
   XDeleteThreadException();
   return cause;
+}
+
+// A stream that loading must refuse, with the cause it must raise.
+struct StreamCase {
+  const char* what;
+  Bytes bytes;
+  int cause;
+};
+
+// Loads each case's bytes into a fresh object (loadFresh makes and loads it)
+// and checks the cause raised.
+inline void ExpectLoadCauses(const std::vector<StreamCase>& cases,
+                             const std::function<void(const Bytes&)>& loadFresh) {
+  for (const StreamCase& c : cases) EXPECT_EQ(CauseOf([&] { loadFresh(c.bytes); }), c.cause) << c.what;
 }
 
 // Byte builders for hand-written fixtures (little-endian).
