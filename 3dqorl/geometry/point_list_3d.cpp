@@ -1,0 +1,143 @@
+#include "3dqorl/geometry/point_list_3d.h"
+
+#include <cmath>
+
+#include "3dqorl/geometry/geometry_functions.h"
+#include "3dqorl/geometry/list_transform.h"
+#include "qorltools/runtime/fourcc.h"
+
+C3DPointList::C3DPointList(C3DPointList* source) : CPointList(source) {
+  SetMethods(new C3DPointMethods);
+  RequireElementType(FCC("3DPT"));
+}
+
+C3DPointList::~C3DPointList() {
+  RemoveAll();
+  DeleteMaterialGraphs();
+}
+
+XIMPLEMENT_CREATABLE_CLASS(C3DPointList, CXObject, 1)
+
+void C3DPointList::DeleteMaterialGraphs() {
+  delete frontMaterialGraph;
+  delete backMaterialGraph;
+  frontMaterialGraph = backMaterialGraph = nullptr;
+}
+
+void C3DPointList::RemoveAll() {
+  DeleteMaterialGraphs();
+  CPointList::RemoveAll();
+}
+
+bool C3DPointList::UpdateList(const CGeomInfo* info) {
+  if (!CPointList::UpdateList(info)) return false;
+  DeleteMaterialGraphs();
+  return true;
+}
+
+C3DPointList& C3DPointList::operator=(const CPointList& other) {
+  CPointList::operator=(other);
+  delete frontMaterialGraph;
+  frontMaterialGraph = nullptr;
+  return *this;
+}
+
+bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool set,
+                                  C4x4TMatrix<float>* matrix) const {
+  box.Reset();
+  const C3DTPoint<float>* p = GetFirst();
+  const int n = GetSize();
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool first = true;
+  for (int i = 0; i < n; ++i) {
+    const C3DTPoint<float>& q = p[i];
+    if (mask != 0 && ((q.flags & mask) != 0) != set) continue;
+    float c[3] = {q.x, q.y, q.z};
+    if (matrix) matrix->TransformPoint(c[0], c[1], c[2]);
+    if (first) {
+      first = false;
+      for (int k = 0; k < 3; ++k) lo[k] = hi[k] = c[k];
+      box.min.flags = box.max.flags = q.flags;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] < lo[k]) lo[k] = c[k];
+      if (c[k] > hi[k]) hi[k] = c[k];
+    }
+  }
+  box.valid = true;
+  box.min.Set(lo[0], lo[1], lo[2]);
+  box.max.Set(hi[0], hi[1], hi[2]);
+  return !(lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]);
+}
+
+bool C3DPointList::GetBoundingBox(C3DTPoint<float>& min, C3DTPoint<float>& max, unsigned int mask, bool set,
+                                  C4x4TMatrix<float>* matrix) const {
+  C3DTBBox<float> box;
+  const bool result = GetBoundingBox(box, mask, set, matrix);
+  min = box.min;
+  max = box.max;
+  return result;
+}
+
+C3DTPoint<float> C3DPointList::GetCenterOfBoundingBox() const {
+  const int n = GetSize();
+  if (n == 0) return C3DTPoint<float>();
+  const C3DTPoint<float>* p = GetFirst();
+  float lo[3] = {p->x, p->y, p->z}, hi[3] = {p->x, p->y, p->z};
+  for (int i = 1; i < n; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const float v = p[i][k];
+      if (v < lo[k]) lo[k] = v;
+      if (v > hi[k]) hi[k] = v;
+    }
+  return C3DTPoint<float>((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+}
+
+unsigned int C3DPointList::GetChecksum(unsigned int flags) const {
+  switch (flags & 3) {
+    case 1: return CoordinatesChecksum(GetFirst(), GetSize());
+    case 2: return GetFlagsChecksum();
+    case 3: return CoordinatesAndFlagsChecksum(GetFirst(), GetSize());
+    default: return 0;
+  }
+}
+
+double C3DPointList::GetCompacityFactor(const int* triangle) const {
+  if (!triangle) return 0.0;
+  const C3DTPoint<float>* p = GetFirst();
+  return ::GetCompacityFactor(p[triangle[0]], p[triangle[1]], p[triangle[2]]);
+}
+
+bool C3DPointList::GetNormal(const int* triangle, C3DTVector<float>& normal) const {
+  if (!triangle) return false;
+  const C3DTPoint<float>* p = GetFirst();
+  const C3DTVector<float> u = p[triangle[1]] - p[triangle[0]];
+  const C3DTVector<float> v = p[triangle[2]] - p[triangle[0]];
+  normal = u ^ v;
+  normal.flags = 0;
+  if (std::fabs(normal.x) < 1e-15 && std::fabs(normal.y) < 1e-15 && std::fabs(normal.z) < 1e-15)
+    normal.Set(1.0f, 0.0f, 0.0f);
+  else
+    normal.Normalize();
+  return true;
+}
+
+bool C3DPointList::MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROPERTIES filter, bool set, int first,
+                                   int count) {
+  if (IsIdentityMatrix(matrix, kIdentityMatrixTolerance)) return false;
+  if (!ClipRange(GetSize(), first, count)) return false;
+  TransformRange(GetFirst() + first, count, filter, set,
+                 [&matrix](C3DTPoint<float>& p) { matrix.TransformPoint(p.x, p.y, p.z); });
+  return true;
+}
+
+bool C3DPointList::SwapCoordinates(unsigned int mode) { return SwapCoordinatesOf(GetFirst(), GetSize(), mode); }
+
+void C3DPointList::NoisyWaveFunc(const C3DTPoint<float>& origin, const C3DTVector<float>& direction, double a,
+                                 double b, double c, _POINT_PROPERTIES filter, bool set) {
+  C3DTPoint<float>* p = GetFirst();
+  const int n = GetSize();
+  for (int i = 0; i < n; ++i)
+    if (p[i].IsFlagSet(filter) == set) p[i] = ::NoisyWaveFunc(p[i], origin, direction, a, b, c);
+}

@@ -1,0 +1,93 @@
+// The 3D point list over ten million points: transforms, coordinate and flag
+// checksums, bounding boxes and axis swaps.
+#include <benchmark/benchmark.h>
+
+#include "3dqorl/geometry/point_list_3d.h"
+#include "3dqorl/geometry/vector_list.h"
+
+namespace {
+
+constexpr int kPoints = 10'000'000;
+
+// A list of kPoints points spread over a box, every 16th invalid.
+C3DPointList& Points() {
+  static C3DPointList* list = [] {
+    auto* l = new C3DPointList;
+    l->SetSize(kPoints);
+    C3DTPoint<float>* p = l->GetFirst();
+    for (int i = 0; i < kPoints; ++i) {
+      p[i].Set(float(i % 1000), float((i / 1000) % 1000), float(i / 1000000));
+      p[i].flags = (i % 16 == 0) ? POINT_INVALID : 0u;
+    }
+    return l;
+  }();
+  return *list;
+}
+
+C4x4TMatrix<float> Rotation() {
+  C4x4TMatrix<float> m;
+  m.SetRotation(0.3, 1, 2, 3);
+  m.m[0][3] = 0.5f;
+  return m;
+}
+
+void BM_MatrixTransform(benchmark::State& state) {
+  C3DPointList& list = Points();
+  const C4x4TMatrix<float> m = Rotation();
+  for (auto _ : state) benchmark::DoNotOptimize(list.MatrixTransform(m, static_cast<_POINT_PROPERTIES>(0), true, 0, -1));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_MatrixTransform)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixTransformFiltered(benchmark::State& state) {
+  C3DPointList& list = Points();
+  const C4x4TMatrix<float> m = Rotation();
+  for (auto _ : state) benchmark::DoNotOptimize(list.MatrixTransform(m, POINT_INVALID, false, 0, -1));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_MatrixTransformFiltered)->Unit(benchmark::kMillisecond);
+
+void BM_CoordinateChecksum(benchmark::State& state) {
+  const C3DPointList& list = Points();
+  for (auto _ : state) benchmark::DoNotOptimize(list.GetChecksum(1));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_CoordinateChecksum)->Unit(benchmark::kMillisecond);
+
+void BM_FullChecksum(benchmark::State& state) {
+  const C3DPointList& list = Points();
+  for (auto _ : state) benchmark::DoNotOptimize(list.GetChecksum(3));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_FullChecksum)->Unit(benchmark::kMillisecond);
+
+void BM_BoundingBoxThroughMatrix(benchmark::State& state) {
+  const C3DPointList& list = Points();
+  C4x4TMatrix<float> m = Rotation();
+  C3DTBBox<float> box;
+  for (auto _ : state) benchmark::DoNotOptimize(list.GetBoundingBox(box, 0, true, &m));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_BoundingBoxThroughMatrix)->Unit(benchmark::kMillisecond);
+
+void BM_SwapCoordinates(benchmark::State& state) {
+  C3DPointList& list = Points();
+  for (auto _ : state) benchmark::DoNotOptimize(list.SwapCoordinates(0x21));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_SwapCoordinates)->Unit(benchmark::kMillisecond);
+
+void BM_VectorRotation(benchmark::State& state) {
+  static C3DVectorList* vectors = [] {
+    auto* v = new C3DVectorList;
+    v->SetSize(kPoints);
+    for (int i = 0; i < kPoints; ++i) v->GetFirst()[i].Set(1, 0, 0);
+    return v;
+  }();
+  const C4x4TMatrix<float> m = Rotation();
+  for (auto _ : state) benchmark::DoNotOptimize(vectors->MatrixTransform(m, static_cast<_POINT_PROPERTIES>(0), true, 0, -1));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_VectorRotation)->Unit(benchmark::kMillisecond);
+
+}  // namespace
