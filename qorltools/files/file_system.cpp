@@ -1,6 +1,7 @@
 #include "qorltools/files/file_system.h"
 
 #include "qorltools/files/file_path_rules.h"
+#include "qorltools/files/file_timeout.h"
 #include "qorltools/runtime/xplatform.h"
 
 namespace {
@@ -9,13 +10,6 @@ namespace {
 constexpr int kCheckRoot = 3;
 constexpr int kCheckExistingFolder = 4;
 constexpr int kCheckNetworkPath = 7;
-
-// Runs one system query on path under the I/O time-out of the caller.
-// Every guarded test goes through here.
-bool RunUnderTimeOut(const CXTString<wchar_t>& path, unsigned int* /*timeOut*/,
-                     bool (*query)(const CXTString<wchar_t>& path)) {
-  return query(path);
-}
 
 bool PathExists(const CXTString<wchar_t>& path) {
   XFILE_STATUS status;
@@ -27,7 +21,7 @@ bool IsExistingFolder(const CXTString<wchar_t>& path) { return xPathCheck(path, 
 }  // namespace
 
 bool fileExists(const CXTString<wchar_t>& path, unsigned int* timeOut) {
-  return RunUnderTimeOut(path, timeOut, PathExists);
+  return fileGuardedQuery(path, timeOut, PathExists);
 }
 
 bool fileIsDirectory(const CXTString<wchar_t>& path, bool checkOnDisk, unsigned int* timeOut) {
@@ -37,5 +31,5 @@ bool fileIsDirectory(const CXTString<wchar_t>& path, bool checkOnDisk, unsigned 
     if (xPathCheck(path, kCheckNetworkPath)) return false;
   }
   if (xPathCheck(path, kCheckRoot)) return true;
-  return RunUnderTimeOut(path, timeOut, IsExistingFolder);
+  return fileGuardedQuery(path, timeOut, IsExistingFolder);
 }

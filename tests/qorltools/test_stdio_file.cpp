@@ -118,8 +118,7 @@ TEST_F(StdioFile, SeekBeyondThe32BitRangeIsABadSeek) {
 }
 
 TEST_F(StdioFile, OpenFailuresAndNullArguments) {
-  EXPECT_EQ(ThrownFileCause([&] { CXStdioFile file(Path("missing.txt"), kReadText); }),
-            CXFileException::fileNotFound);
+  EXPECT_EQ(ThrownFileCause([&] { CXStdioFile file(Path("missing.txt"), kReadText); }), CXFileException::fileNotFound);
   EXPECT_TRUE(ThrowsException<CXInvalidArgException>([] { CXStdioFile file(nullptr, kReadText); }));
   CXStdioFile empty(nullptr, kReadText | CXStdioFile::modeNoPath);
   EXPECT_EQ(empty.GetStream(), nullptr);
@@ -142,11 +141,13 @@ TEST_F(StdioFile, OpenFailuresAndNullArguments) {
 TEST_F(StdioFile, StreamErrorsFollowTheErrorRule) {
   WriteBytes("ro.txt", "abc");
   // Reading a stream opened for writing sets its error indicator.
-  CXStdioFile loud(Path("ro.txt"), CXFile::modeWrite | CXFile::modeCreate | CXFile::modeNoTruncate | CXFile::typeBinary);
+  CXStdioFile loud(Path("ro.txt"),
+                   CXFile::modeWrite | CXFile::modeCreate | CXFile::modeNoTruncate | CXFile::typeBinary);
   char buffer[4];
   EXPECT_TRUE(ThrowsException<CXInvalidArgException>([&] { loud.Read(buffer, 3); }));
   CXStdioFile quiet(false);
-  ASSERT_TRUE(quiet.Open(Path("ro.txt"), CXFile::modeWrite | CXFile::modeCreate | CXFile::modeNoTruncate | CXFile::typeBinary));
+  ASSERT_TRUE(
+      quiet.Open(Path("ro.txt"), CXFile::modeWrite | CXFile::modeCreate | CXFile::modeNoTruncate | CXFile::typeBinary));
   EXPECT_EQ(quiet.Read(buffer, 3), 0u);
 }
 
