@@ -222,7 +222,7 @@ String FormatString(const wchar_t* format, ...) {
   return r;
 }
 
-String FormatStringEx(unsigned int id, const wchar_t* text, bool newline, ...) {
+String FormatStringEx(unsigned int id, const wchar_t* text, int newline, ...) {
   if (text == nullptr) return String();
   String format = xLoadString(id);
   if (text[0] != L' ') format += L' ';

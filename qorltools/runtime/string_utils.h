@@ -89,7 +89,9 @@ CXTString<wchar_t> FormatString(unsigned int id, ...);
 CXTString<wchar_t> FormatString(const wchar_t* format, ...);
 // The resource text, a blank unless text begins with one, then text, used as
 // the format; a line feed follows when newline is set. Empty for a null text.
-CXTString<wchar_t> FormatStringEx(unsigned int id, const wchar_t* text, bool newline, ...);
+// newline is an int (callers pass true or false): the variable arguments
+// follow it, and va_start after a promoted type such as bool is undefined.
+CXTString<wchar_t> FormatStringEx(unsigned int id, const wchar_t* text, int newline, ...);
 // Field index (from 0) of the resource text, fields separated by '|'; empty
 // when there are fewer fields.
 CXTString<wchar_t> ExtractString(unsigned int id, unsigned int index, bool newline);

@@ -514,6 +514,9 @@ void CTree::Sort(CTreeNode* node, TreeCompareFunction compare, void* context, bo
 // Stored form
 
 void CTree::Serialize(CXArchive& ar) {
+  // Releases what the pass registered, never an exception that an enclosing
+  // handler of the caller still holds.
+  XRunGuarded([&] {
   try {
     if (ar.IsStoring()) {
       ar.WriteClass(GetThisRuntimeClassDescriptor());
@@ -528,7 +531,7 @@ void CTree::Serialize(CXArchive& ar) {
     if (!m_bSilent) e->ReportError();
     throw;
   }
-  XDeleteThreadException();
+  });
 }
 
 void CTree::WriteNodes(CXArchive& ar) {

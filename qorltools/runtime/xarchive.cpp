@@ -40,32 +40,6 @@ template <class E>
   throw e;
 }
 
-// Runs block as a guarded block on behalf of a caller that may itself be
-// inside a handler: when the block ends normally, the exceptions it
-// registered are released and an earlier registration is kept; when it
-// throws, the exception passes on, still registered.
-template <class Block>
-void RunGuarded(Block&& block) {
-  std::exception_ptr failure;
-  CXException* registered = nullptr;
-  {
-    CXThreadExceptionScope scope;
-    try {
-      block();
-    } catch (CXException* e) {
-      failure = std::current_exception();
-      registered = e;
-      // The scope releases what is registered when it ends: give it a
-      // stand-in to release so that the failure survives.
-      XSetThreadException(new CXException());
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (registered != nullptr) XSetThreadException(registered);
-  if (failure) std::rethrow_exception(failure);
-}
-
 // Where the text stops: at its first NUL unit, else after n units.
 size_t Utf16Length(const unsigned char* p, size_t units) {
   for (size_t i = 0; i < units; ++i) {
@@ -658,7 +632,7 @@ CXObject* CXArchive::ReadObject(const CXRuntimeClass* requested) {
   }
 
   CXObject* object = nullptr;
-  RunGuarded([&] {
+  XRunGuarded([&] {
     object = cls->CreateObject();
     if (object == nullptr) ThrowRegistered(new CXMemoryException());
     unsigned int index = 0;

@@ -262,9 +262,11 @@ CXThreadExceptionScope::CXThreadExceptionScope()
 CXThreadExceptionScope::~CXThreadExceptionScope() {
   // Still the innermost scope here, so deleting the earlier exception from
   // inside (re-registered by the block) clears m_pOuter.
-  XDeleteThreadException();
+  CXException* registered = TakeThreadException();
+  if (registered != m_pPassOn) delete registered;
   t_innermostScope = m_pEnclosing;
   if (m_pOuter != nullptr) XSetThreadException(m_pOuter);
+  if (m_pPassOn != nullptr) XSetThreadException(m_pPassOn);
 }
 
 // ---------------------------------------------------------------------------

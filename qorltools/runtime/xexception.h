@@ -170,11 +170,32 @@ class CXThreadExceptionScope {
   CXThreadExceptionScope(const CXThreadExceptionScope&) = delete;
   CXThreadExceptionScope& operator=(const CXThreadExceptionScope&) = delete;
 
+  // e leaves the block as the thread's registered exception: the scope's
+  // end keeps it registered (in place of the earlier one, which stays alive
+  // for its handler) instead of releasing it.
+  void PassOn(CXException* e) { m_pPassOn = e; }
+
  private:
   friend class CXException;
   CXException* m_pOuter;
+  CXException* m_pPassOn = nullptr;
   CXThreadExceptionScope* m_pEnclosing;
 };
+
+// Runs block as a guarded block on behalf of a caller that may itself be
+// inside a handler: when the block ends normally, the exceptions it
+// registered are released and an earlier registration is kept; when it
+// throws a system exception, that exception passes on, still registered.
+template <class Block>
+void XRunGuarded(Block&& block) {
+  CXThreadExceptionScope scope;
+  try {
+    block();
+  } catch (CXException* e) {
+    scope.PassOn(e);
+    throw;
+  }
+}
 
 // The system's text for a message id, with the flags of the system's message
 // formatting (0x1000: from the system's table, 0x200: ignore inserts), as the

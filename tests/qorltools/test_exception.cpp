@@ -187,6 +187,27 @@ TEST(ExceptionScope, DoesNotPutBackAnExceptionDeletedInside) {
   });
 }
 
+TEST(ExceptionScope, GuardedBlockPassesItsFailureOnStillRegistered) {
+  std::atomic<int> outer{0};
+  std::atomic<int> failure{0};
+  OnFreshThread([&] {
+    CXException* held = new CountedException(&outer);
+    XSetThreadException(held);
+    XRunGuarded([] {});  // a block that ends normally keeps the earlier exception
+    EXPECT_EQ(outer, 0);
+    try {
+      XRunGuarded([&] { ThrowRegistered(new CountedException(&failure)); });
+      ADD_FAILURE() << "the failure must pass on";
+    } catch (CXException*) {
+      EXPECT_EQ(failure, 0);
+    }
+    XDeleteThreadException();  // the failure is the registered one now
+    EXPECT_EQ(failure, 1);
+    EXPECT_EQ(outer, 0);
+    delete held;
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Texts and reports
 
