@@ -1,4 +1,5 @@
 #include "qorltools/files/file_info.h"
+#include "qorltools/files/shortcut.h"
 
 #include "qorltools/files/file_path_rules.h"
 #include "qorltools/files/file_registry.h"
@@ -27,7 +28,14 @@ bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 namespace qorl_files {
 
-bool ReadShellLink(const String& /*path*/, String* /*target*/) { return false; }
+// A link is what the desktop uses: a desktop entry of type Link or a
+// symbolic link.
+bool ReadShellLink(const String& path, String* target) {
+  CShortcut link;
+  if (!link.Init(path, 0)) return false;
+  if (target != nullptr) *target = link.GetLinkPath();
+  return true;
+}
 
 }  // namespace qorl_files
 
@@ -217,7 +225,7 @@ bool CFileInfo::IsUNCPath() {
 bool CFileInfo::IsShortcut() {
   if ((m_state & kShortcutTested) == 0) {
     m_state |= kShortcutTested;
-    if (m_extension.CompareNoCase(L".lnk") == 0 && qorl_files::ReadShellLink(m_completeName, &m_shortcutTarget))
+    if (!IsURL() && qorl_files::ReadShellLink(m_completeName, &m_shortcutTarget))
       m_state |= kShortcut;
   }
   return (m_state & kShortcut) != 0;
