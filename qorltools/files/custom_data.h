@@ -267,6 +267,12 @@ class CCustomData {
   bool IsEqual(const CCustomData& other) const;
   int GetLegacyStringKind() const { return m_nLegacyKind; }
 
+  // --- preference record files ----------------------------------------------------
+  // This bag as the record (key1, key2) of a preference record file, and
+  // back; see prefs_file.h.
+  bool SaveToPrefs(const CXTString<wchar_t>& file, unsigned int key1, unsigned int key2) const;
+  bool LoadFromPrefs(CXTString<wchar_t> file, unsigned int key1, unsigned int key2);
+
   // --- changes --------------------------------------------------------------------
   bool RemoveCustom(unsigned int id);
   void RemoveAll();

@@ -1,5 +1,6 @@
 #include "qorltools/runtime/string_utils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdarg>
@@ -7,7 +8,9 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 
+#include "qorltools/files/file_info.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/runtime/xtime.h"
@@ -458,6 +461,37 @@ void CopyStringArray(CXStringArrayW& dst, const CXStringArrayW& src, bool remove
   }
 }
 
+namespace {
+
+// Orders file names by their number (the digits of the name, -1 for none):
+// two numbers that differ and are both known decide, the texts without
+// case otherwise. Each name is parsed once; the merge sort stays within
+// bounds although the rule mixes two orders.
+void SortByFileNumber(CXStringArrayW& array) {
+  const int count = array.GetSize();
+  if (count < 2) return;
+  std::vector<int> numbers(size_t(count), -1);
+  for (int i = 0; i < count; ++i) {
+    CFileInfo info;
+    info.Init(CFileNameSpec(array[i], 0), FILENAME_UNKNOWN);
+    String pattern, digits;
+    numbers[size_t(i)] = info.GetDigitInfo(pattern, digits, false);
+  }
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const int na = numbers[size_t(a)], nb = numbers[size_t(b)];
+    if (na != nb && na != -1 && nb != -1) return na < nb;
+    return std::wcscmp(Lowered(array[a]), Lowered(array[b])) < 0;
+  });
+  CXStringArrayW sorted;
+  sorted.SetSize(count);
+  for (int i = 0; i < count; ++i) sorted[i] = array[order[size_t(i)]];
+  for (int i = 0; i < count; ++i) array[i] = sorted[i];
+}
+
+}  // namespace
+
 void SortStringArray(CXStringArrayW& array, _CompareStringsEnum mode) {
   int (*compare)(const void*, const void*) = nullptr;
   switch (mode) {
@@ -465,9 +499,7 @@ void SortStringArray(CXStringArrayW& array, _CompareStringsEnum mode) {
     case COMPARE_ORDINAL: compare = CompareOrdinal; break;
     case COMPARE_COLLATE_NO_CASE: compare = CompareCollateNoCase; break;
     case COMPARE_COLLATE: compare = CompareCollate; break;
-    // COMPARE_FILE_NUMBER orders by the number of each parsed file name; it
-    // needs the file-name parser, which this library does not hold yet, and
-    // leaves the array as it is meanwhile.
+    case COMPARE_FILE_NUMBER: SortByFileNumber(array); return;
     default: return;
   }
   // Strings move by their bytes, so the C run time's sort may swap them.

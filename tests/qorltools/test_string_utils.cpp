@@ -252,6 +252,12 @@ TEST(StringUtilsTest, SortModes) {
   CSwitchLocale c(0, L"English");
   SortStringArray(a, COMPARE_COLLATE);
   EXPECT_EQ(Items(a), (std::vector<String>{L"A", L"B2", L"a1", L"b", L"c"}));
+  CXStringArrayW files = Array({L"f10", L"f9", L"f"});
+  SortStringArray(files, COMPARE_FILE_NUMBER);
+  EXPECT_EQ(Items(files), (std::vector<String>{L"f", L"f9", L"f10"}));
+  CXStringArrayW shots = Array({L"/r/Shot10.tga", L"/r/shot9.tga", L"/r/shot9.TGA", L"/r/a.tga"});
+  SortStringArray(shots, COMPARE_FILE_NUMBER);
+  EXPECT_EQ(Items(shots), (std::vector<String>{L"/r/a.tga", L"/r/shot9.tga", L"/r/shot9.TGA", L"/r/Shot10.tga"}));
   CXStringArrayW unchanged = Array({L"z", L"y"});
   SortStringArray(unchanged, _CompareStringsEnum(99));
   EXPECT_EQ(Items(unchanged), (std::vector<String>{L"z", L"y"}));
