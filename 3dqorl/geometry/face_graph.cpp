@@ -1,0 +1,717 @@
+// The point-to-face and edge-to-face graphs and the query scratch helper.
+#include "3dqorl/geometry/face_graph.h"
+
+#include <algorithm>
+
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/geometry/geom_info.h"
+
+namespace {
+
+// Faces with these flags take part in no graph.
+constexpr unsigned int kSkippedFace = 0x1 | 0x2;
+
+// Calls visit(face, corners, count) for every face not skipped, in order.
+template <class Visit>
+void ForEachLiveFace(const CFaceList& faces, Visit&& visit) {
+  const unsigned int faceCount = faces.GetSize();
+  for (unsigned int f = 0; f < faceCount; ++f) {
+    if ((faces.GetFaceFlags(f) & kSkippedFace) != 0) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    visit(f, c, n);
+  }
+}
+
+// The largest corner index of the faces not skipped, plus one.
+unsigned int CornerBound(const CFaceList& faces) {
+  unsigned int bound = 0;
+  ForEachLiveFace(faces, [&](unsigned int, const int* c, int n) {
+    for (int k = 0; k < n; ++k)
+      if (c[k] >= 0 && static_cast<unsigned int>(c[k]) >= bound) bound = static_cast<unsigned int>(c[k]) + 1;
+  });
+  return bound;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Point-to-face graph.
+
+void CPointToFaceGraph::Clear() {
+  m_records.clear();
+  m_faces.clear();
+}
+
+void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  m_records.assign(pointCount, Record{kNone, 0, 0});
+
+  // Counting pass: offset holds the last face that counted the point, so a
+  // point listed twice by one face is counted once.
+  ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
+    for (int k = 0; k < n; ++k) {
+      const unsigned int p = static_cast<unsigned int>(c[k]);
+      if (p >= pointCount) continue;  // also negative corners
+      Record& r = m_records[p];
+      if (r.offset == f) continue;
+      r.offset = f;
+      ++r.count;
+    }
+  });
+
+  // Prefix sums give each record exactly its room.
+  uint32_t total = 0;
+  for (Record& r : m_records) {
+    r.offset = total;
+    r.capacity = r.count;
+    total += r.count;
+    r.count = 0;
+  }
+  m_faces.resize(total);
+
+  // Filling pass in ascending face order: a repeated corner finds its face
+  // already last in the record.
+  ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
+    for (int k = 0; k < n; ++k) {
+      const unsigned int p = static_cast<unsigned int>(c[k]);
+      if (p >= pointCount) continue;
+      Record& r = m_records[p];
+      int* slot = m_faces.data() + r.offset;
+      if (r.count > 0 && slot[r.count - 1] == static_cast<int>(f)) continue;
+      slot[r.count++] = static_cast<int>(f);
+    }
+  });
+}
+
+bool CPointToFaceGraph::HasFace(int point, int face) const {
+  unsigned int n;
+  const int* f = GetFaces(point, n);
+  return f != nullptr && std::find(f, f + n, face) != f + n;
+}
+
+void CPointToFaceGraph::Grow(Record& r) {
+  // A record at the end of the face array grows in place; any other moves
+  // to the end with twice its room.
+  const uint32_t capacity = r.capacity < 2 ? 4 : r.capacity * 2;
+  if (r.offset + r.capacity == m_faces.size()) {
+    m_faces.resize(r.offset + capacity);
+  } else {
+    const uint32_t offset = static_cast<uint32_t>(m_faces.size());
+    m_faces.resize(offset + capacity);
+    std::copy_n(m_faces.begin() + r.offset, r.count, m_faces.begin() + offset);
+    r.offset = offset;
+  }
+  r.capacity = capacity;
+}
+
+bool CPointToFaceGraph::Connect(int point, int face) {
+  if (point < 0 || static_cast<unsigned int>(point) >= m_records.size()) return true;
+  if (HasFace(point, face)) return false;
+  Record& r = m_records[point];
+  if (r.count == r.capacity) Grow(r);
+  m_faces[r.offset + r.count++] = face;
+  return true;
+}
+
+bool CPointToFaceGraph::Disconnect(int point, int face) {
+  if (point < 0 || static_cast<unsigned int>(point) >= m_records.size()) return false;
+  Record& r = m_records[point];
+  int* begin = m_faces.data() + r.offset;
+  int* end = begin + r.count;
+  int* hit = std::find(begin, end, face);
+  if (hit == end) return false;
+  std::copy(hit + 1, end, hit);
+  --r.count;
+  return true;
+}
+
+unsigned int CPointToFaceGraph::Merge(int from, int to) {
+  const unsigned int size = static_cast<unsigned int>(m_records.size());
+  if (from < 0 || to < 0 || static_cast<unsigned int>(from) >= size || static_cast<unsigned int>(to) >= size)
+    return GetCount(to);
+  if (from == to) return m_records[to].count;
+  // Appends the faces of from that to lacks; records are short, and a long
+  // one is searched through a sorted copy.
+  const Record src = m_records[from];
+  std::vector<int> sorted;
+  const bool large = static_cast<uint64_t>(src.count) * m_records[to].count > 4096;
+  if (large) {
+    sorted.assign(m_faces.begin() + m_records[to].offset, m_faces.begin() + m_records[to].offset + m_records[to].count);
+    std::sort(sorted.begin(), sorted.end());
+  }
+  for (uint32_t i = 0; i < src.count; ++i) {
+    // Read through the index: growing to may reallocate the face array.
+    const int face = m_faces[src.offset + i];
+    const bool present = large ? std::binary_search(sorted.begin(), sorted.end(), face) : HasFace(to, face);
+    if (present) continue;
+    Record& r = m_records[to];
+    if (r.count == r.capacity) Grow(r);
+    m_faces[r.offset + r.count++] = face;
+  }
+  m_records[from].count = 0;
+  return m_records[to].count;
+}
+
+// ---------------------------------------------------------------------------
+// Edge-to-face graph.
+
+void CEdgeToFaceGraph::Clear() {
+  m_edges.clear();
+  m_faceStart.assign(1, 0);
+  m_faces.clear();
+  m_pointStart.clear();
+  m_pending.clear();
+}
+
+void CEdgeToFaceGraph::Append(int first, int second, int face) {
+  if (m_edges.empty() || m_edges.back().first != first || m_edges.back().second != second) {
+    m_faceStart.push_back(static_cast<uint32_t>(m_faces.size()));
+    C3DEdge e;
+    e.first = first;
+    e.second = second;
+    m_edges.push_back(e);
+  } else if (m_faces.back() == face) {
+    return;
+  }
+  m_faces.push_back(face);
+}
+
+void CEdgeToFaceGraph::Finish() {
+  // m_faceStart holds the start of each edge; close it with the end.
+  m_faceStart.push_back(static_cast<uint32_t>(m_faces.size()));
+}
+
+void CEdgeToFaceGraph::Build(const CFaceList& faces) {
+  Clear();
+  if (faces.GetSize() == 0) return;
+
+  // Pass 1: the number of points the sides refer to.
+  const uint32_t pointCount = CornerBound(faces);
+
+  // Pass 2: sides per smaller point (a counting sort by first point).
+  std::vector<uint32_t> bucket(pointCount + 1, 0);
+  auto forEachSide = [&](auto&& visit) {
+    ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
+      for (int k = 0; k < n; ++k) {
+        const int a = c[k];
+        const int b = c[k + 1 == n ? 0 : k + 1];
+        if (a < 0 || b < 0) continue;
+        visit(a < b ? a : b, a < b ? b : a, f);
+      }
+    });
+  };
+  forEachSide([&](int a, int, unsigned int) { ++bucket[a + 1]; });
+  for (uint32_t p = 0; p < pointCount; ++p) bucket[p + 1] += bucket[p];
+
+  // Pass 3: each side as (second << 32 | face) in the bucket of its first.
+  std::vector<uint64_t> sides(bucket[pointCount]);
+  {
+    std::vector<uint32_t> fill(bucket.begin(), bucket.end() - 1);
+    forEachSide([&](int a, int b, unsigned int f) {
+      sides[fill[a]++] = (static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32) | f;
+    });
+  }
+
+  // Pass 4: sort each (short) bucket, then group into edges.
+  m_edges.reserve(sides.size() / 2 + 1);
+  m_faceStart.clear();
+  m_faceStart.reserve(sides.size() / 2 + 2);
+  m_faces.reserve(sides.size());
+  m_pointStart.resize(pointCount + 1);
+  for (uint32_t p = 0; p < pointCount; ++p) {
+    m_pointStart[p] = static_cast<uint32_t>(m_edges.size());
+    auto* begin = sides.data() + bucket[p];
+    auto* end = sides.data() + bucket[p + 1];
+    std::sort(begin, end);
+    for (auto* s = begin; s != end; ++s)
+      Append(static_cast<int>(p), static_cast<int>(*s >> 32), static_cast<int>(*s & 0xFFFFFFFFu));
+  }
+  m_pointStart[pointCount] = static_cast<uint32_t>(m_edges.size());
+  Finish();
+}
+
+void CEdgeToFaceGraph::Convert() {
+  std::vector<Pair> pairs;
+  pairs.swap(m_pending);
+  Clear();
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+    if (x.edge.first != y.edge.first) return x.edge.first < y.edge.first;
+    if (x.edge.second != y.edge.second) return x.edge.second < y.edge.second;
+    return x.face < y.face;
+  });
+  m_faceStart.clear();
+  for (const Pair& p : pairs) Append(p.edge.first, p.edge.second, p.face);
+  Finish();
+}
+
+void CEdgeToFaceGraph::FreeExtra() {
+  m_edges.shrink_to_fit();
+  m_faceStart.shrink_to_fit();
+  m_faces.shrink_to_fit();
+  m_pending.shrink_to_fit();
+}
+
+int CEdgeToFaceGraph::Find(const C3DEdge& edge) const {
+  if (m_edges.empty() || edge.first < 0) return -1;
+  const C3DEdge* begin = m_edges.data();
+  const C3DEdge* end = begin + m_edges.size();
+  if (!m_pointStart.empty()) {
+    if (static_cast<size_t>(edge.first) + 1 >= m_pointStart.size()) return -1;
+    begin = m_edges.data() + m_pointStart[edge.first];
+    end = m_edges.data() + m_pointStart[edge.first + 1];
+  }
+  const C3DEdge* hit = std::lower_bound(begin, end, edge, [](const C3DEdge& x, const C3DEdge& y) {
+    return x.first != y.first ? x.first < y.first : x.second < y.second;
+  });
+  if (hit == end || !(*hit == edge)) return -1;
+  return static_cast<int>(hit - m_edges.data());
+}
+
+// ---------------------------------------------------------------------------
+// Query helper.
+
+CFaceGraphHelper::~CFaceGraphHelper() { delete[] m_array; }
+
+int* CFaceGraphHelper::GetArray(unsigned int n) {
+  if (m_array != nullptr && m_capacity > n) return m_array;
+  delete[] m_array;
+  m_array = new int[n > 0 ? n : 1];
+  m_capacity = n;
+  return m_array;
+}
+
+const int* CFaceGraphHelper::SetToArray(int& count) {
+  count = static_cast<int>(m_set.GetCount());
+  if (count == 0) return nullptr;
+  int* out = GetArray(static_cast<unsigned int>(count));
+  int i = 0;
+  for (unsigned int pos = m_set.GetFirst(); pos != 0xFFFFFFFFu;) out[i++] = m_set.GetNext(pos);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The graphs of a face list.
+
+namespace {
+
+// The number of records of the point graph: the source point list's size,
+// or without one the largest corner index of the live faces plus one.
+unsigned int GraphPointCount(const CFaceList& faces, const CGeomInfo* info) {
+  const CPointList* points = info ? const_cast<CGeomInfo*>(info)->GetSrcPointList(false) : nullptr;
+  return points != nullptr ? static_cast<unsigned int>(points->GetSize()) : CornerBound(faces);
+}
+
+// Inserts the values of a list into a set.
+void InsertAll(CHashTable<int>& set, const int* values, int count) {
+  for (int i = 0; i < count; ++i) set.Insert(values[i]);
+}
+
+// The neighbours of point over the faces of the graph: kind 2 the points
+// joined to it by a side, 3 every other corner, otherwise the corners that
+// are neither the point nor joined to it in that face.
+void CollectPointNeighbours(const CFaceList& list, const CPointToFaceGraph& graph, int point, int kind,
+                            CHashTable<int>& out) {
+  unsigned int faceCount = 0;
+  const int* faces = graph.GetFaces(point, faceCount);
+  for (unsigned int i = 0; i < faceCount; ++i) {
+    int n = 0;
+    const int* c = list.GetIndexes(static_cast<unsigned int>(faces[i]), n);
+    for (int k = 0; k < n; ++k) {
+      const int prev = c[k == 0 ? n - 1 : k - 1];
+      const int next = c[k + 1 == n ? 0 : k + 1];
+      if (kind == CONNECT_SHARED) {
+        if (c[k] != point) continue;
+        if (prev != point) out.Insert(prev);
+        if (next != point) out.Insert(next);
+      } else if (kind == CONNECT_FIRST_ONLY) {
+        if (c[k] != point) out.Insert(c[k]);
+      } else if (c[k] != point && prev != point && next != point) {
+        out.Insert(c[k]);
+      }
+    }
+  }
+}
+
+// The values of a set as a vector.
+std::vector<int> SetValues(const CHashTable<int>& set) {
+  std::vector<int> values;
+  values.reserve(set.GetCount());
+  for (unsigned int pos = set.GetFirst(); pos != 0xFFFFFFFFu;) values.push_back(set.GetNext(pos));
+  return values;
+}
+
+}  // namespace
+
+const CPointToFaceGraph* CFaceList::GetPointGraph() const { return m_pointToFaceGraph; }
+
+CEdgeToFaceGraph& CFaceList::GetEdgeGraph() {
+  if (m_edgeToFaceGraph == nullptr) m_edgeToFaceGraph = new CEdgeToFaceGraph;
+  return *m_edgeToFaceGraph;
+}
+
+void CFaceList::CreatePointToFaceGraph(const CGeomInfo* info) {
+  if (m_pointToFaceGraph == nullptr) m_pointToFaceGraph = new CPointToFaceGraph;
+  m_pointToFaceGraph->Build(*this, GraphPointCount(*this, info));
+}
+
+void CFaceList::CreateEdgeToFaceGraph() {
+  if (m_edgeToFaceGraph == nullptr) m_edgeToFaceGraph = new CEdgeToFaceGraph;
+  m_edgeToFaceGraph->Build(*this);
+}
+
+void CFaceList::InitPointToFaceGraph(const CGeomInfo* info) {
+  UpdateList(info);
+  if (!(m_pointToFaceRefs > 0 && GetPointGraph() != nullptr)) CreatePointToFaceGraph(info);
+  ++m_pointToFaceRefs;
+}
+
+void CFaceList::InitEdgeToFaceGraph(const CGeomInfo* info) {
+  UpdateList(info);
+  if (!(m_edgeToFaceRefs > 0 && m_edgeToFaceGraph != nullptr)) CreateEdgeToFaceGraph();
+  ++m_edgeToFaceRefs;
+}
+
+void CFaceList::DeletePointToFaceGraph() {
+  if (m_pointToFaceRefs <= 0 || --m_pointToFaceRefs > 0) return;
+  delete m_pointToFaceGraph;
+  m_pointToFaceGraph = nullptr;
+}
+
+void CFaceList::DeleteEdgeToFaceGraph() {
+  if (m_edgeToFaceRefs <= 0 || --m_edgeToFaceRefs > 0) return;
+  delete m_edgeToFaceGraph;
+  m_edgeToFaceGraph = nullptr;
+}
+
+bool CFaceList::UpdatePointToFaceGraph(const CGeomInfo* info) {
+  if (m_pointToFaceRefs > 0) CreatePointToFaceGraph(info);
+  return false;
+}
+
+bool CFaceList::UpdateEdgeToFaceGraph(const CGeomInfo*) {
+  if (m_edgeToFaceRefs <= 0) return false;
+  CreateEdgeToFaceGraph();
+  return true;
+}
+
+bool CFaceList::GraphConnectFace(int point, int face) {
+  return m_pointToFaceGraph != nullptr && m_pointToFaceGraph->Connect(point, face);
+}
+
+bool CFaceList::GraphDisconnectFace(int point, int face) {
+  return m_pointToFaceGraph != nullptr && m_pointToFaceGraph->Disconnect(point, face);
+}
+
+int CFaceList::GraphMergePointConnectivity(int from, int to) {
+  if (m_pointToFaceGraph == nullptr) return 0;
+  return static_cast<int>(m_pointToFaceGraph->Merge(from, to));
+}
+
+int CFaceList::GraphRemoveFaceReference(CGeomInfo* info, int face, bool markUnused) {
+  CPointToFaceGraph* graph = m_pointToFaceGraph;
+  if (graph == nullptr || face < 0) return 0;
+  CPointList* points = info != nullptr ? info->GetSrc3DPointList(false) : nullptr;
+  int n = 0;
+  const int* c = GetIndexes(static_cast<unsigned int>(face), n);
+  int emptied = 0;
+  for (int k = 0; k < n; ++k) {
+    if (!graph->Disconnect(c[k], face) || graph->GetCount(c[k]) != 0) continue;
+    ++emptied;
+    if (markUnused && points != nullptr)
+      if (CPt* p = (*points)[c[k]]) p->SetFlag(POINT_INVALID, true);
+  }
+  return emptied;
+}
+
+const int* CFaceList::GetFacesConnectedToPoint(int point, int& count) const {
+  const CPointToFaceGraph* graph = GetPointGraph();
+  unsigned int n = 0;
+  const int* faces = graph != nullptr ? graph->GetFaces(point, n) : nullptr;
+  count = static_cast<int>(n);
+  return faces;
+}
+
+const int* CFaceList::GetFacesConnectedToEdge(const C3DEdge& edge, int& count) {
+  unsigned int n = 0;
+  const int* faces = m_edgeToFaceGraph != nullptr ? m_edgeToFaceGraph->GetFaces(edge, n) : nullptr;
+  count = static_cast<int>(n);
+  return faces;
+}
+
+bool CFaceList::DoesEdgeExists(const C3DEdge& edge, int face) const {
+  int count = 0;
+  const int* faces = GetFacesConnectedToPoint(edge.first, count);
+  for (int i = 0; i < count; ++i) {
+    if (face != -1 && faces[i] != face) continue;
+    int n = 0;
+    const int* c = GetIndexes(static_cast<unsigned int>(faces[i]), n);
+    for (int k = 0; k < n; ++k)
+      if (C3DEdge(c[k], c[k + 1 == n ? 0 : k + 1]) == edge) return true;
+  }
+  return false;
+}
+
+int CFaceList::GetConnectionSet(CHashTable<int>& out, const int* first, const int* second, int firstCount,
+                                int secondCount, int type) const {
+  if (type < CONNECT_UNION || type > CONNECT_EXCLUSIVE) return 0;
+  if (type == CONNECT_UNION) {
+    InsertAll(out, first, firstCount);
+    InsertAll(out, second, secondCount);
+    return static_cast<int>(out.GetCount());
+  }
+  // Membership tests go through the list's scratch set, filled with the
+  // list the other one is tested against.
+  CFaceList* self = const_cast<CFaceList*>(this);
+  if (self->m_scratchSet == nullptr) self->m_scratchSet = new CHashTable<int>;
+  CHashTable<int>& scratch = *self->m_scratchSet;
+  scratch.Clear();
+  const bool againstFirst = type == CONNECT_SECOND_ONLY;
+  InsertAll(scratch, againstFirst ? first : second, againstFirst ? firstCount : secondCount);
+  switch (type) {
+    case CONNECT_SHARED:
+      for (int i = 0; i < firstCount; ++i)
+        if (scratch.IsFound(first[i])) out.Insert(first[i]);
+      break;
+    case CONNECT_FIRST_ONLY:
+      for (int i = 0; i < firstCount; ++i)
+        if (!scratch.IsFound(first[i])) out.Insert(first[i]);
+      break;
+    case CONNECT_SECOND_ONLY:
+      for (int i = 0; i < secondCount; ++i)
+        if (!scratch.IsFound(second[i])) out.Insert(second[i]);
+      break;
+    default:  // CONNECT_EXCLUSIVE
+      InsertAll(out, second, secondCount);
+      for (int i = 0; i < firstCount; ++i) {
+        if (scratch.IsFound(first[i]))
+          out.Remove(first[i]);
+        else
+          out.Insert(first[i]);
+      }
+      break;
+  }
+  return static_cast<int>(out.GetCount());
+}
+
+int CFaceList::GetFacesConnectedToPoints(CHashTable<int>& out, int a, int b, int type, bool clear) const {
+  if (GetPointGraph() == nullptr) return 0;
+  if (clear) out.Clear();
+  int na = 0, nb = 0;
+  const int* fa = GetFacesConnectedToPoint(a, na);
+  const int* fb = GetFacesConnectedToPoint(b, nb);
+  return GetConnectionSet(out, fa, fb, na, nb, type);
+}
+
+const int* CFaceList::GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type,
+                                                int& count) const {
+  helper.GetSet().Clear();
+  GetFacesConnectedToPoints(helper.GetSet(), a, b, type, false);
+  return helper.SetToArray(count);
+}
+
+int CFaceList::GetFacesNeighbourg(CHashTable<int>& out, int face, int type, bool clear) {
+  if (clear) out.Clear();
+  if (type != CONNECT_UNION && type != CONNECT_SHARED) return 0;
+  if (GetPointGraph() == nullptr || face < 0) return static_cast<int>(out.GetCount());
+  int n = 0;
+  const int* c = GetIndexes(static_cast<unsigned int>(face), n);
+  for (int k = 0; k < n; ++k) {
+    int na = 0;
+    const int* fa = GetFacesConnectedToPoint(c[k], na);
+    if (type == CONNECT_UNION) {
+      InsertAll(out, fa, na);
+      continue;
+    }
+    int nb = 0;
+    const int* fb = GetFacesConnectedToPoint(c[k + 1 == n ? 0 : k + 1], nb);
+    GetConnectionSet(out, fa, fb, na, nb, CONNECT_SHARED);
+  }
+  return static_cast<int>(out.GetCount());
+}
+
+const int* CFaceList::GetFacesNeighbourg(CFaceGraphHelper& helper, int face, int type, int& count) {
+  GetFacesNeighbourg(helper.GetSet(), face, type, true);
+  return helper.SetToArray(count);
+}
+
+const int* CFaceList::GetPointsNeighbourg(CFaceGraphHelper& helper, int point, int& count, int type) {
+  helper.GetSet().Clear();
+  const CPointToFaceGraph* graph = GetPointGraph();
+  if (graph == nullptr) {
+    count = 0;
+    return nullptr;
+  }
+  CollectPointNeighbours(*this, *graph, point, type, helper.GetSet());
+  return helper.SetToArray(count);
+}
+
+bool CFaceList::IsPointNeighbourg(CFaceGraphHelper& helper, int a, int b) {
+  int count = 0;
+  const int* points = GetPointsNeighbourg(helper, a, count, CONNECT_SHARED);
+  return points != nullptr && std::find(points, points + count, b) != points + count;
+}
+
+int CFaceList::GetPointsConnectedToPoints(CHashTable<int>& out, int a, int b, int type) {
+  const CPointToFaceGraph* graph = GetPointGraph();
+  if (graph == nullptr) return 0;
+  CHashTable<int> around;
+  CollectPointNeighbours(*this, *graph, a, CONNECT_SHARED, around);
+  const std::vector<int> ofA = SetValues(around);
+  around.Clear();
+  CollectPointNeighbours(*this, *graph, b, CONNECT_SHARED, around);
+  const std::vector<int> ofB = SetValues(around);
+  return GetConnectionSet(out, ofA.data(), ofB.data(), static_cast<int>(ofA.size()), static_cast<int>(ofB.size()),
+                          type);
+}
+
+const int* CFaceList::GetPointsConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type, int& count) {
+  helper.GetSet().Clear();
+  GetPointsConnectedToPoints(helper.GetSet(), a, b, type);
+  return helper.SetToArray(count);
+}
+
+const int* CFaceList::GetPointsConnectedToEdge(CFaceGraphHelper& helper, int a, int b, int& count,
+                                               bool excludeEdgePoints) {
+  count = 0;
+  CHashTable<int>& set = helper.GetSet();
+  set.Clear();
+  if (a == b || GetPointGraph() == nullptr) return nullptr;
+  CHashTable<int> shared;
+  if (GetFacesConnectedToPoints(shared, a, b, CONNECT_SHARED, true) == 0) return nullptr;
+  for (unsigned int pos = shared.GetFirst(); pos != 0xFFFFFFFFu;) {
+    int n = 0;
+    const int* c = GetIndexes(static_cast<unsigned int>(shared.GetNext(pos)), n);
+    InsertAll(set, c, n);
+  }
+  if (set.GetCount() == 2) {
+    set.Clear();
+    return nullptr;
+  }
+  if (excludeEdgePoints) {
+    set.Remove(a);
+    set.Remove(b);
+  }
+  return helper.SetToArray(count);
+}
+
+int CFaceList::GetFacesByOppositeEdges(CFaceGraphHelper& helper, int a, int b, int mode, CEdgeToFaceGraph& out) {
+  out.Clear();
+  if (GetPointGraph() == nullptr) return 0;
+  // The faces with both points among their first three corners.
+  int sharedCount = 0;
+  const int* sharedFaces = GetFacesConnectedToPoints(helper, a, b, CONNECT_SHARED, sharedCount);
+  std::vector<int> around;
+  std::vector<int> thirds;
+  for (int i = 0; i < sharedCount; ++i) {
+    int n = 0;
+    const int* c = GetIndexes(static_cast<unsigned int>(sharedFaces[i]), n);
+    if (n < 3) continue;
+    const int* end = c + 3;
+    if (std::find(c, end, a) == end || std::find(c, end, b) == end) continue;
+    for (const int* p = c; p != end; ++p) {
+      if (*p == a || *p == b) continue;
+      around.push_back(sharedFaces[i]);
+      thirds.push_back(*p);
+      break;
+    }
+  }
+  if (around.empty()) return 0;
+  std::sort(around.begin(), around.end());
+  // Each side taken is entered with the faces that use it.
+  CHashTable<int> sideFaces;
+  auto takeSide = [&](int p, int o) {
+    GetFacesConnectedToPoints(sideFaces, p, o, CONNECT_SHARED, true);
+    const C3DEdge side(p, o);
+    for (unsigned int pos = sideFaces.GetFirst(); pos != 0xFFFFFFFFu;) {
+      const int f = sideFaces.GetNext(pos);
+      if ((mode & 4) != 0 && std::binary_search(around.begin(), around.end(), f)) continue;
+      out.AddAssociation(side, f);
+    }
+  };
+  for (int o : thirds) {
+    if ((mode & 1) != 0) takeSide(a, o);
+    if ((mode & 2) != 0) takeSide(b, o);
+  }
+  out.Convert();
+  return static_cast<int>(out.GetCount());
+}
+
+bool CFaceList::AreFacesConnected(const CGeomInfo* info, CHashTable<int>& faces) {
+  UpdateList(info);
+  if (m_pointToFaceRefs == 0 || GetPointGraph() == nullptr) CreatePointToFaceGraph(info);
+  // The reference is kept after the call.
+  ++m_pointToFaceRefs;
+  if (faces.GetCount() == 0) return true;
+  unsigned int pos = faces.GetFirst();
+  const int seed = faces.GetNext(pos);
+  CHashTable<int> visited;
+  visited.InitHashTable(faces.GetCount());
+  visited.Insert(seed);
+  std::vector<int> stack;
+  stack.reserve(5);
+  stack.push_back(seed);
+  while (!stack.empty()) {
+    const int f = stack.back();
+    stack.pop_back();
+    int n = 0;
+    const int* c = GetIndexes(static_cast<unsigned int>(f), n);
+    for (int k = 0; k < n; ++k) {
+      int count = 0;
+      const int* around = GetFacesConnectedToPoint(c[k], count);
+      for (int i = 0; i < count; ++i)
+        if (faces.IsFound(around[i]) && visited.Insert(around[i])) stack.push_back(around[i]);
+    }
+  }
+  return visited.GetCount() == faces.GetCount();
+}
+
+void CFaceList::GetEdgesOnBorder(CEdgeToFaceGraph& out, CHashTable<int>& faces) {
+  out.Clear();
+  // Each side of the set's faces with its face, or -1 once a second face
+  // uses it.
+  CHashMap<C3DEdge, const C3DEdge&, int> sides;
+  sides.InitHashTable(3 * faces.GetCount());
+  for (unsigned int pos = faces.GetFirst(); pos != 0xFFFFFFFFu;) {
+    const int f = faces.GetNext(pos);
+    if (f < 0) continue;
+    int n = 0;
+    const int* c = GetIndexes(static_cast<unsigned int>(f), n);
+    for (int k = 0; k < n; ++k) {
+      const C3DEdge side(c[k], c[k + 1 == n ? 0 : k + 1]);
+      int* value = sides.Find(side);
+      if (value == nullptr)
+        sides.Insert(side, f);
+      else
+        *value = -1;
+    }
+  }
+  for (unsigned int pos = sides.GetFirst(); pos != 0xFFFFFFFFu;) {
+    C3DEdge side;
+    int face = 0;
+    sides.GetNext(pos, side, face);
+    if (face != -1) out.AddAssociation(side, face);
+  }
+  out.Convert();
+  out.FreeExtra();
+}
+
+void CFaceList::SetBorderFacesStatus() {
+  if (m_edgeToFaceGraph == nullptr) return;
+  const CEdgeToFaceGraph& graph = *m_edgeToFaceGraph;
+  for (unsigned int i = 0; i < graph.GetCount(); ++i) {
+    unsigned int n = 0;
+    const int* faces = graph.GetFaces(i, n);
+    if (n == 1) SetFaceFlag(static_cast<unsigned int>(faces[0]), FACE_BORDER, true);
+  }
+}
+
+bool CFaceList::IsIsolatedFace(int face) const {
+  const CPointToFaceGraph* graph = GetPointGraph();
+  if (graph == nullptr || face < 0 || static_cast<unsigned int>(face) >= GetSize()) return false;
+  int n = 0;
+  const int* c = GetIndexes(static_cast<unsigned int>(face), n);
+  for (int k = 0; k < n; ++k)
+    if (graph->GetCount(c[k]) > 1) return false;
+  return true;
+}

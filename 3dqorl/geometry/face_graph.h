@@ -1,0 +1,188 @@
+// The connectivity graphs of a face list: the point-to-face graph (for each
+// point, the faces that use it) and the edge-to-face graph (for each
+// undirected edge, the faces that use it), with C3DEdge, the edge key, and
+// CFaceGraphHelper, the per-thread scratch of the array-returning queries.
+//
+// Both graphs are flat: one array of records {offset, count, capacity} (or
+// one array of edges and their face ranges) over one array of face indices,
+// built in a counting pass and a filling pass without any per-element
+// allocation. Counts are 32-bit, so a point may carry a fan of any size.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qorltools/runtime/hash_map.h"
+
+class CFaceList;
+
+// An undirected edge: two point indices, the smaller first.
+struct C3DEdge {
+  int32_t first = 0;
+  int32_t second = 0;
+
+  C3DEdge() = default;
+  C3DEdge(int a, int b) : first(a < b ? a : b), second(a < b ? b : a) {}
+  void Set(int a, int b) { *this = C3DEdge(a, b); }
+  bool operator==(const C3DEdge& other) const = default;
+};
+
+// Thomas Wang's 32-bit integer mix with sign-propagating right shifts.
+inline unsigned int EdgeHashMix(int32_t key) {
+  auto add = [](int32_t a, uint32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + b); };
+  auto shl = [](int32_t v, int s) { return static_cast<uint32_t>(v) << s; };
+  int32_t k = key;
+  k = add(k, ~shl(k, 15));
+  k ^= k >> 10;
+  k = add(k, shl(k, 3));
+  k ^= k >> 6;
+  k = add(k, ~shl(k, 11));
+  k ^= k >> 16;
+  return static_cast<uint32_t>(k);
+}
+
+// Edges hash as mix(first) + second.
+template <>
+struct CHashMethods<C3DEdge> {
+  static unsigned int HashKey(const C3DEdge& e) { return EdgeHashMix(e.first) + static_cast<uint32_t>(e.second); }
+  static bool CompareKeys(const C3DEdge& a, const C3DEdge& b) { return a == b; }
+};
+
+// How the set-combining queries combine two lists of values.
+enum _ConnectionInfoType : int {
+  CONNECT_UNION = 1,        // in either list
+  CONNECT_SHARED = 2,       // in both lists
+  CONNECT_FIRST_ONLY = 3,   // in the first list only
+  CONNECT_SECOND_ONLY = 4,  // in the second list only
+  CONNECT_EXCLUSIVE = 5,    // in exactly one list
+};
+
+// For each point, the faces that use it, each face once. Records built by
+// Build list their faces in ascending order and have no spare room; the
+// editing operations grow a full record by moving it to the end of the face
+// array (the old room stays unused until the next build).
+class CPointToFaceGraph {
+ public:
+  // One record per point 0 .. pointCount-1 from the faces of the list that
+  // are not skipped (face flags 0x1 or 0x2); corners at or beyond pointCount
+  // or negative are ignored.
+  void Build(const CFaceList& faces, unsigned int pointCount);
+  void Clear();
+
+  unsigned int GetSize() const { return static_cast<unsigned int>(m_records.size()); }
+  // The faces of point, null and 0 when the point has no record or no face.
+  const int* GetFaces(int point, unsigned int& count) const {
+    if (point < 0 || static_cast<unsigned int>(point) >= m_records.size() || m_records[point].count == 0) {
+      count = 0;
+      return nullptr;
+    }
+    const Record& r = m_records[point];
+    count = r.count;
+    return m_faces.data() + r.offset;
+  }
+  unsigned int GetCount(int point) const {
+    return point < 0 || static_cast<unsigned int>(point) >= m_records.size() ? 0 : m_records[point].count;
+  }
+  bool HasFace(int point, int face) const;
+
+  // Appends face unless the record already holds it (false then); true
+  // without change when the point has no record.
+  bool Connect(int point, int face);
+  // Removes the first occurrence of face, shifting the rest down.
+  bool Disconnect(int point, int face);
+  // The record of to becomes the union of both records, the record of from
+  // becomes empty; the number of faces of to.
+  unsigned int Merge(int from, int to);
+
+ private:
+  struct Record {
+    uint32_t offset;
+    uint32_t count;
+    uint32_t capacity;
+  };
+  // Gives the record room for one more face.
+  void Grow(Record& r);
+
+  std::vector<Record> m_records;
+  std::vector<int> m_faces;
+};
+
+// For each undirected edge, the faces that use it, each face once. The edges
+// are kept sorted by (first, second); a graph built from a face list also
+// keeps, per first point, where its edges start, so that a lookup searches
+// only the edges of one point. Maps filled by AddAssociation become
+// searchable after Convert.
+class CEdgeToFaceGraph {
+ public:
+  // The sides of the faces not skipped (face flags 0x1 or 0x2); sides with
+  // a negative corner are left out.
+  void Build(const CFaceList& faces);
+  void Clear();
+
+  // Gathering: pairs are collected, then Convert makes one record per edge
+  // holding its distinct faces (until then the map reads as before).
+  void Reserve(unsigned int pairs) { m_pending.reserve(pairs); }
+  void AddAssociation(const C3DEdge& edge, int face) { m_pending.push_back({edge, face}); }
+  void Convert();
+  // Frees spare room.
+  void FreeExtra();
+
+  unsigned int GetCount() const { return static_cast<unsigned int>(m_edges.size()); }
+  const C3DEdge& GetEdge(unsigned int i) const { return m_edges[i]; }
+  const int* GetFaces(unsigned int i, unsigned int& count) const {
+    count = m_faceStart[i + 1] - m_faceStart[i];
+    return m_faces.data() + m_faceStart[i];
+  }
+  // The position of edge, -1 when absent.
+  int Find(const C3DEdge& edge) const;
+  // The faces of edge, null and 0 when absent.
+  const int* GetFaces(const C3DEdge& edge, unsigned int& count) const {
+    const int i = Find(edge);
+    if (i < 0) {
+      count = 0;
+      return nullptr;
+    }
+    return GetFaces(static_cast<unsigned int>(i), count);
+  }
+
+ private:
+  struct Pair {
+    C3DEdge edge;
+    int face;
+  };
+  // Appends one (edge, face) pair of a stream sorted by edge: a new edge
+  // opens a record, a face already last in the record is not repeated.
+  void Append(int first, int second, int face);
+  void Finish();
+
+  std::vector<C3DEdge> m_edges;
+  std::vector<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
+  std::vector<int> m_faces;
+  std::vector<uint32_t> m_pointStart;  // by first point; empty for converted maps
+  std::vector<Pair> m_pending;
+};
+
+// Scratch of the array-returning queries: an integer set and a result
+// array. Results stay valid until the next query on the same helper; one
+// helper per thread.
+class CFaceGraphHelper {
+ public:
+  CFaceGraphHelper() = default;
+  virtual ~CFaceGraphHelper();
+  CFaceGraphHelper(const CFaceGraphHelper&) = delete;
+  CFaceGraphHelper& operator=(const CFaceGraphHelper&) = delete;
+
+  // The current array when its capacity exceeds n, otherwise a new array of
+  // exactly n entries (contents lost).
+  int* GetArray(unsigned int n);
+  // Gives a result array back; the helper keeps it for the next query.
+  void ReleaseArray(const int*) {}
+  CHashTable<int>& GetSet() { return m_set; }
+  // The set's values in the result array; null when the set is empty.
+  const int* SetToArray(int& count);
+
+ private:
+  CHashTable<int> m_set;
+  int* m_array = nullptr;
+  unsigned int m_capacity = 0;
+};

@@ -1,0 +1,323 @@
+#include "3dqorl/geometry/point_material_graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "3dqorl/geometry/face_geometry.h"
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/geometry/face_materials.h"
+#include "3dqorl/geometry/geom_info.h"
+
+namespace {
+
+
+// The material-graph fields of a point list, which the list keeps and drops
+// itself; the classification fills them.
+struct XMaterialGraphs : C3DPointList {
+  static CPointMaterialGraph*& Graph(C3DPointList& l, bool front) {
+    return front ? l.*(&XMaterialGraphs::frontMaterialGraph) : l.*(&XMaterialGraphs::backMaterialGraph);
+  }
+  static const C3DPointMaterialGraph* ConstGraph(const C3DPointList& l, bool front) {
+    return static_cast<const C3DPointMaterialGraph*>(front ? l.*(&XMaterialGraphs::frontMaterialGraph)
+                                                           : l.*(&XMaterialGraphs::backMaterialGraph));
+  }
+  static int32_t& Refs(C3DPointList& l) { return l.*(&XMaterialGraphs::materialGraphRefs); }
+};
+
+// The front (property record) or back ('BKMT') material of a face;
+// 0xFFFFFFFF when the list keeps none.
+unsigned int FaceMaterial(const CFaceList& faces, unsigned int face, bool front) {
+  if (front) {
+    if (faces.GetSizeOfData(kFacePropertyChunk) < sizeof(C3DFaceProperty)) return kNoMaterial;
+    const auto* p = static_cast<const C3DFaceProperty*>(faces.GetMainData(face));
+    return p ? p->material : kNoMaterial;
+  }
+  const auto* b = static_cast<const uint32_t*>(faces.GetData(kBackMaterialChunk, face));
+  return b ? *b : kNoMaterial;
+}
+
+// Unit face normals, computed once per face when first asked for.
+class XFaceNormals {
+ public:
+  XFaceNormals(CFaceList& faces, const CGeomInfo* info)
+      : m_faces(faces), m_info(info), m_normals(faces.GetSize()), m_done(faces.GetSize(), 0) {}
+  const C3DTVector<float>& Get(int face) {
+    if (!m_done[face]) {
+      m_done[face] = 1;
+      C3DFace view;
+      if (m_faces.GetFace(static_cast<unsigned int>(face), view))
+        view.GetNormal(m_info, m_normals[face], true);
+      else
+        m_normals[face] = C3DTVector<float>(1, 0, 0);
+    }
+    return m_normals[face];
+  }
+
+ private:
+  CFaceList& m_faces;
+  const CGeomInfo* m_info;
+  std::vector<C3DTVector<float>> m_normals;
+  std::vector<uint8_t> m_done;
+};
+
+inline double Dot(const C3DTVector<float>& a, const C3DTVector<float>& b) {
+  return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+// The difference b − a in float, normalised in double when longer than
+// 1e-15.
+C3DTVector<double> UnitDifference(const C3DTPoint<float>& a, const C3DTPoint<float>& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  C3DTVector<double> v(dx, dy, dz);
+  const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (l > 1e-15) v = C3DTVector<double>(v.x / l, v.y / l, v.z / l);
+  return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The graph.
+
+void C3DPointMaterialGraph::Reset(unsigned int pointCount) {
+  m_start.assign(size_t(pointCount) + 1, 0);
+  m_materials.clear();
+  m_next = 0;
+  m_entryCount = 0;
+}
+
+void C3DPointMaterialGraph::SetEntry(unsigned int point, const unsigned int* materials, unsigned int count) {
+  if (point >= GetPointCount() || point < m_next || count == 0) return;
+  const uint32_t at = static_cast<uint32_t>(m_materials.size());
+  // Points skipped since the last entry own empty runs.
+  while (m_next <= point) m_start[m_next++] = at;
+  m_materials.insert(m_materials.end(), materials, materials + count);
+  ++m_entryCount;
+}
+
+void C3DPointMaterialGraph::Finish() {
+  const uint32_t at = static_cast<uint32_t>(m_materials.size());
+  while (m_next < m_start.size()) m_start[m_next++] = at;
+}
+
+const unsigned int* C3DPointMaterialGraph::GetMaterials(int point, int& count) const {
+  count = 0;
+  if (point < 0 || static_cast<unsigned int>(point) >= GetPointCount()) return nullptr;
+  const uint32_t begin = m_start[point], end = m_start[size_t(point) + 1];
+  if (end <= begin) return nullptr;
+  count = static_cast<int>(end - begin);
+  return m_materials.data() + begin;
+}
+
+// ---------------------------------------------------------------------------
+// Building and releasing.
+
+void CreatePointMaterialGraph(C3DPointList& points, const CGeomInfo* info, bool front) {
+  CPointMaterialGraph*& slot = XMaterialGraphs::Graph(points, front);
+  if (!slot) slot = new C3DPointMaterialGraph;
+  auto* graph = static_cast<C3DPointMaterialGraph*>(slot);
+  CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
+  if (!faces || faces->GetSize() == 0) return;
+  const int n = points.GetSize();
+  graph->Reset(static_cast<unsigned int>(n));
+  faces->InitPointToFaceGraph(info);
+  // The distinct materials of one point; reused from point to point.
+  std::vector<unsigned int> distinct;
+  distinct.reserve(16);
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    const int* around = faces->GetFacesConnectedToPoint(i, count);
+    unsigned int first = kNoMaterial;
+    distinct.clear();
+    for (int k = 0; k < count; ++k) {
+      const unsigned int f = static_cast<unsigned int>(around[k]);
+      if (faces->IsFaceSkipped(f)) continue;
+      const unsigned int m = FaceMaterial(*faces, f, front);
+      if (!distinct.empty()) {
+        if (std::find(distinct.begin(), distinct.end(), m) == distinct.end()) distinct.push_back(m);
+      } else if (first == kNoMaterial) {
+        // Missing materials before the first real one are ignored.
+        first = m;
+      } else if (m != first) {
+        distinct.push_back(first);
+        distinct.push_back(m);
+      }
+    }
+    if (!distinct.empty())
+      graph->SetEntry(static_cast<unsigned int>(i), distinct.data(), static_cast<unsigned int>(distinct.size()));
+  }
+  graph->Finish();
+  faces->DeletePointToFaceGraph();
+}
+
+void InitPointMaterialGraph(C3DPointList& points, const CGeomInfo* info) {
+  points.UpdateList(info);
+  int32_t& refs = XMaterialGraphs::Refs(points);
+  if (refs != 0 && XMaterialGraphs::Graph(points, true)) {
+    ++refs;
+    return;
+  }
+  CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
+  if (faces) faces->InitPointToFaceGraph(info);
+  CreatePointMaterialGraph(points, info, true);
+  if (faces && faces->GetDataChunks().HasDataChunk(kBackMaterialChunk)) CreatePointMaterialGraph(points, info, false);
+  if (faces) faces->DeletePointToFaceGraph();
+  ++refs;
+}
+
+void DeletePointMaterialGraph(C3DPointList& points) {
+  int32_t& refs = XMaterialGraphs::Refs(points);
+  if (refs == 0) return;
+  if (--refs == 0) {
+    CPointMaterialGraph*& front = XMaterialGraphs::Graph(points, true);
+    delete front;
+    front = nullptr;
+  }
+}
+
+const C3DPointMaterialGraph* GetPointMaterialGraph(const C3DPointList& points, bool front) {
+  return XMaterialGraphs::ConstGraph(points, front);
+}
+
+const unsigned int* GetMaterialsConnectedToPoint(const C3DPointList& points, int i, int& count) {
+  count = 0;
+  const C3DPointMaterialGraph* graph = XMaterialGraphs::ConstGraph(points, true);
+  return graph ? graph->GetMaterials(i, count) : nullptr;
+}
+
+int GetNumberOfMaterialsConnectedToPoint(const C3DPointList& points, int i) {
+  const C3DPointMaterialGraph* graph = XMaterialGraphs::ConstGraph(points, true);
+  if (!graph) return 0;
+  int count = 0;
+  graph->GetMaterials(i, count);
+  return count == 0 ? 1 : count;
+}
+
+// ---------------------------------------------------------------------------
+// Classification.
+
+bool InitShareSeveralMaterialsFlag(C3DPointList& points) {
+  const C3DPointMaterialGraph* front = XMaterialGraphs::ConstGraph(points, true);
+  if (!front) return false;
+  const C3DPointMaterialGraph* back = XMaterialGraphs::ConstGraph(points, false);
+  const int n = points.GetSize();
+  C3DTPoint<float>* p = points.GetFirst();
+  bool flagged = false;
+  for (int i = 0; i < n; ++i) {
+    int count;
+    front->GetMaterials(i, count);
+    bool several = count > 0;
+    // The back pass only adds the flag.
+    if (!several && back) {
+      back->GetMaterials(i, count);
+      several = count > 0;
+    }
+    p[i].SetFlag(POINT_SEVERAL_MATERIALS, several);
+    flagged |= several;
+  }
+  return flagged;
+}
+
+void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle) {
+  CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
+  const int n = points.GetSize();
+  C3DTPoint<float>* p = points.GetFirst();
+  if (!faces) {
+    for (int i = 0; i < n; ++i) p[i].SetFlag(POINT_COPLANAR_FACES, false);
+    return;
+  }
+  faces->InitPointToFaceGraph(info);
+  XFaceNormals normals(*faces, info);
+  if (angle == 0) angle = 1.7453292519943294e-6;
+  const double c = std::cos(angle);
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    const int* around = faces->GetFacesConnectedToPoint(i, count);
+    bool coplanar = count >= 2;
+    if (coplanar) {
+      const C3DTVector<float> m = normals.Get(around[0]);
+      for (int k = 1; k < count && coplanar; ++k) {
+        const C3DTVector<float>& v = normals.Get(around[k]);
+        const double len = std::sqrt(Dot(v, v) * Dot(m, m));
+        const double cosine = len < 1e-15 ? 0.0 : std::clamp(Dot(v, m) / len, -1.0, 1.0);
+        if (c > cosine) coplanar = false;
+      }
+    }
+    p[i].SetFlag(POINT_COPLANAR_FACES, coplanar);
+  }
+}
+
+unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGraph& edgeToFaces, double angle) {
+  points.SetPointsFlags(POINT_2D_CORNER, false);
+  const unsigned int edges = edgeToFaces.GetCount();
+  if (edges == 0) return 0;
+  const int n = points.GetSize();
+  const C3DTPoint<float>* p = points.GetFirst();
+  // One border neighbour per point, the latest one met.
+  CIntMap neighbour;
+  neighbour.InitHashTable(edges / 100);
+  const double c = std::cos(angle);
+  unsigned int corners = 0;
+  // The test at point a between its new border neighbour b and its last y.
+  auto test = [&](int a, int b) {
+    int y;
+    if (!neighbour.Find(a, y)) return;
+    const C3DTVector<double> u = UnitDifference(p[a], p[b]), v = UnitDifference(p[a], p[y]);
+    if (c >= std::fabs(u.x * v.x + u.y * v.y + u.z * v.z)) {
+      points[a]->SetFlag(POINT_2D_CORNER, true);
+      ++corners;
+    }
+  };
+  for (unsigned int e = 0; e < edges; ++e) {
+    unsigned int count;
+    edgeToFaces.GetFaces(e, count);
+    if (count != 1) continue;
+    const C3DEdge& edge = edgeToFaces.GetEdge(e);
+    const int a = edge.first, b = edge.second;
+    if (a < 0 || b < 0 || a >= n || b >= n) continue;
+    test(a, b);
+    test(b, a);
+    neighbour.Insert(a, b);
+    neighbour.Insert(b, a);
+  }
+  return corners;
+}
+
+unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle) {
+  if (!faces) return 0;
+  points.SetPointsFlags(POINT_3D_CORNER, false);
+  const unsigned int faceCount = faces->GetSize();
+  if (faceCount == 0) return 0;
+  const int n = points.GetSize();
+  std::vector<uint8_t> visited(static_cast<size_t>(n), 0);
+  CGeomInfo info(faces, &points);
+  faces->InitPointToFaceGraph(&info);
+  XFaceNormals normals(*faces, &info);
+  const double c = std::cos(angle);
+  unsigned int corners = 0;
+  C3DTPoint<float>* p = points.GetFirst();
+  for (unsigned int f = 0; f < faceCount; ++f) {
+    // Skipped faces take no part in any geometric query: they neither judge
+    // a point nor are judged (the point graph leaves them out as well).
+    if (faces->IsFaceSkipped(f)) continue;
+    int size = 0;
+    const int* corner = faces->GetIndexes(f, size);
+    for (int k = 0; k < size; ++k) {
+      const int i = corner[k];
+      if (i < 0 || i >= n || visited[i]) continue;
+      visited[i] = 1;
+      const C3DTVector<float> nf = normals.Get(static_cast<int>(f));
+      int count = 0;
+      const int* around = faces->GetFacesConnectedToPoint(i, count);
+      for (int j = 0; j < count; ++j) {
+        if (c > Dot(normals.Get(around[j]), nf)) {
+          p[i].SetFlag(POINT_3D_CORNER, true);
+          ++corners;
+          break;
+        }
+      }
+    }
+  }
+  faces->DeletePointToFaceGraph();
+  return corners;
+}

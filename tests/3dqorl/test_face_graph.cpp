@@ -1,0 +1,397 @@
+// Connectivity graphs of face lists: building, reference counting and
+// dropping, the point and edge queries, border edges, connectivity of face
+// sets and the editing operations of the reduction engine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_face_graph_support.h"
+#include "test_obj_reader.h"
+
+using namespace graphtest;
+
+namespace {
+
+// The six quads of a closed cube over points 0 .. 7.
+const Corners kCube = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
+
+std::vector<int> FacesOfPoint(const CFaceList& list, int point) {
+  int n = 0;
+  const int* f = list.GetFacesConnectedToPoint(point, n);
+  return std::vector<int>(f, f + n);
+}
+
+std::vector<int> FacesOfEdge(CFaceList& list, int a, int b) {
+  int n = 0;
+  const int* f = list.GetFacesConnectedToEdge(C3DEdge(a, b), n);
+  return Sorted(f, n);
+}
+
+}  // namespace
+
+TEST(FaceGraph, EdgeKeyOrdersAndHashesWithSignedShifts) {
+  const C3DEdge e(9, 4);
+  EXPECT_EQ(e.first, 4);
+  EXPECT_EQ(e.second, 9);
+  EXPECT_EQ(C3DEdge(4, 9), e);
+  // Values of the mix with sign-propagating shifts (logical shifts give
+  // 0x4636B9C9, 0xBDFAF04C and 0x701CF8D1).
+  EXPECT_EQ(EdgeHashMix(0), 0u);
+  EXPECT_EQ(EdgeHashMix(7), 0x07F14A47u);
+  EXPECT_EQ(EdgeHashMix(123456), 0x641CECD1u);
+  EXPECT_EQ(EdgeHashMix(-5), 0x4EFAA59Cu);
+  EXPECT_EQ(CHashMethods<C3DEdge>::HashKey(C3DEdge(7, 3)), EdgeHashMix(3) + 7u);
+}
+
+TEST(FaceGraph, PointGraphListsEachFaceOnceInOrder) {
+  // Face 1 lists point 2 twice; face 2 is deleted; face 3 has a corner
+  // beyond the points and one negative corner.
+  Mesh m({{0, 1, 2}, {2, 3, 2, 4}, {0, 2, 4}, {2, 9, -1}}, 5);
+  m.faces->SetFaceFlag(2, FACE_INVALID, true);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  ASSERT_TRUE(m.faces->HasPointToFaceGraph());
+  EXPECT_EQ(FacesOfPoint(*m.faces, 2), (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(FacesOfPoint(*m.faces, 4), (std::vector<int>{1}));
+  EXPECT_EQ(m.faces->GetPointGraph()->GetSize(), 5u);
+  int n = -1;
+  EXPECT_EQ(m.faces->GetFacesConnectedToPoint(9, n), nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(m.faces->GetFacesConnectedToPoint(-1, n), nullptr);
+}
+
+TEST(FaceGraph, FanOfSeventyThousandTrianglesKeepsEveryFace) {
+  // A closed fan: point 0 is used by every triangle, far beyond what a
+  // 16-bit count can hold.
+  constexpr int kFan = 70000;
+  Corners fan;
+  for (int i = 0; i < kFan; ++i) fan.push_back({0, 1 + i, 1 + (i + 1) % kFan});
+  Mesh m(fan, kFan + 1);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  int n = 0;
+  const int* faces = m.faces->GetFacesConnectedToPoint(0, n);
+  ASSERT_EQ(n, kFan);
+  for (int i = 0; i < kFan; ++i) ASSERT_EQ(faces[i], i);
+  EXPECT_EQ(FacesOfPoint(*m.faces, 1), (std::vector<int>{0, kFan - 1}));
+  // The centre grows by editing as well.
+  EXPECT_TRUE(m.faces->GraphConnectFace(0, kFan + 5));
+  EXPECT_EQ(m.faces->GetPointGraph()->GetCount(0), unsigned(kFan + 1));
+
+  m.faces->InitEdgeToFaceGraph(m.info.get());
+  EXPECT_EQ(m.faces->GetEdgeGraph().GetCount(), unsigned(2 * kFan));
+  EXPECT_EQ(FacesOfEdge(*m.faces, 0, 1), (std::vector<int>{0, kFan - 1}));
+  CHashTable<int> all;
+  for (int i = 0; i < kFan; ++i) all.Insert(i);
+  CEdgeToFaceGraph border;
+  m.faces->GetEdgesOnBorder(border, all);
+  EXPECT_EQ(border.GetCount(), unsigned(kFan));
+}
+
+TEST(FaceGraph, EdgeGraphSharesOppositeOrientations) {
+  Mesh m({{0, 1, 2}, {2, 1, 3}, {1, 2, 4}}, 5);
+  m.faces->InitEdgeToFaceGraph(m.info.get());
+  EXPECT_EQ(FacesOfEdge(*m.faces, 1, 2), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(FacesOfEdge(*m.faces, 2, 1), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(FacesOfEdge(*m.faces, 0, 1), (std::vector<int>{0}));
+  EXPECT_TRUE(FacesOfEdge(*m.faces, 0, 3).empty());
+  EXPECT_EQ(m.faces->GetEdgeGraph().GetCount(), 7u);
+
+  m.faces->SetBorderFacesStatus();
+  for (unsigned int f = 0; f < 3; ++f) EXPECT_TRUE(m.faces->IsFaceFlagSet(f, FACE_BORDER)) << f;
+}
+
+TEST(FaceGraph, BorderEdgesOfFaceSets) {
+  struct Case {
+    const char* name;
+    Corners faces;
+    unsigned int borderEdges;
+  };
+  const Case cases[] = {
+      {"closed cube", kCube, 0},
+      {"one triangle", {{0, 1, 2}}, 3},
+      {"two triangles sharing a side", {{0, 1, 2}, {2, 1, 3}}, 4},
+  };
+  for (const Case& c : cases) {
+    FaceListPtr list = MakeFaces(c.faces);
+    CHashTable<int> set;
+    for (unsigned int f = 0; f < list->GetSize(); ++f) set.Insert(int(f));
+    CEdgeToFaceGraph out;
+    list->GetEdgesOnBorder(out, set);
+    EXPECT_EQ(out.GetCount(), c.borderEdges) << c.name;
+    for (unsigned int i = 0; i < out.GetCount(); ++i) {
+      unsigned int n = 0;
+      out.GetFaces(i, n);
+      EXPECT_EQ(n, 1u) << c.name;
+    }
+  }
+  // The outer sides of the pair, each with its own face.
+  FaceListPtr pair = MakeFaces({{0, 1, 2}, {2, 1, 3}});
+  CHashTable<int> both = SetOf({0, 1});
+  CEdgeToFaceGraph out;
+  pair->GetEdgesOnBorder(out, both);
+  unsigned int n = 0;
+  EXPECT_EQ(out.Find(C3DEdge(1, 2)), -1);
+  EXPECT_EQ(*out.GetFaces(C3DEdge(3, 1), n), 1);
+  EXPECT_EQ(*out.GetFaces(C3DEdge(0, 2), n), 0);
+}
+
+TEST(FaceGraph, ConnectedFaceSets) {
+  // 0 and 1 share only point 2; 3 links 0 (through point 1) and 4 (through
+  // a side).
+  Mesh m({{0, 1, 2}, {2, 3, 4}, {5, 6, 7}, {1, 8, 9}, {8, 10, 9}}, 11);
+  CHashTable<int> throughPoint = SetOf({0, 1});
+  EXPECT_TRUE(m.faces->AreFacesConnected(m.info.get(), throughPoint));
+  CHashTable<int> throughOutside = SetOf({0, 4});
+  EXPECT_FALSE(m.faces->AreFacesConnected(m.info.get(), throughOutside));
+  CHashTable<int> chain = SetOf({0, 3, 4});
+  EXPECT_TRUE(m.faces->AreFacesConnected(m.info.get(), chain));
+  CHashTable<int> apart = SetOf({1, 2});
+  EXPECT_FALSE(m.faces->AreFacesConnected(m.info.get(), apart));
+  CHashTable<int> empty;
+  EXPECT_TRUE(m.faces->AreFacesConnected(m.info.get(), empty));
+  // The point graph stays built (with the references taken).
+  EXPECT_TRUE(m.faces->HasPointToFaceGraph());
+}
+
+TEST(FaceGraph, ReferenceCountsShareOneBuild) {
+  Mesh m({{0, 1, 2}}, 3);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  const CPointToFaceGraph* first = m.faces->GetPointGraph();
+  m.faces->InitPointToFaceGraph(m.info.get());
+  EXPECT_EQ(m.faces->GetPointGraph(), first);
+  m.faces->DeletePointToFaceGraph();
+  EXPECT_TRUE(m.faces->HasPointToFaceGraph());
+  EXPECT_NE(m.faces->GetPointGraph(), nullptr);
+  m.faces->DeletePointToFaceGraph();
+  EXPECT_FALSE(m.faces->HasPointToFaceGraph());
+  EXPECT_EQ(m.faces->GetPointGraph(), nullptr);
+  m.faces->DeletePointToFaceGraph();  // a count of 0 is left alone
+  EXPECT_FALSE(m.faces->HasPointToFaceGraph());
+  EXPECT_FALSE(m.faces->UpdateEdgeToFaceGraph(m.info.get()));
+  m.faces->InitEdgeToFaceGraph(m.info.get());
+  EXPECT_TRUE(m.faces->UpdateEdgeToFaceGraph(m.info.get()));
+  m.faces->DeleteEdgeToFaceGraph();
+  int n = 0;
+  EXPECT_EQ(m.faces->GetFacesConnectedToEdge(C3DEdge(0, 1), n), nullptr);
+}
+
+TEST(FaceGraph, ChangedFacesDropTheGraphsOnce) {
+  struct Case {
+    const char* name;
+    void (*change)(CFaceList&);
+  };
+  const Case cases[] = {
+      {"SetSize", [](CFaceList& l) { l.SetSize(5); }},
+      {"RemoveAll", [](CFaceList& l) { l.RemoveAll(); }},
+      {"Clean", [](CFaceList& l) {
+         l.SetFaceFlag(1, FACE_INVALID, true);
+         l.RemoveInvalidFaces(nullptr, false, nullptr);
+       }},
+      {"ReorderFaces", [](CFaceList& l) {
+         const unsigned int order[] = {2, 0, 1};
+         l.ReorderFaces(order, 3, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    Mesh m({{0, 1, 2}, {2, 1, 3}, {3, 1, 4}}, 5);
+    m.faces->InitPointToFaceGraph(m.info.get());
+    EXPECT_FALSE(m.faces->UpdateList(m.info.get())) << c.name;
+    c.change(*m.faces);
+    EXPECT_TRUE(m.faces->UpdateList(m.info.get())) << c.name;
+    EXPECT_FALSE(m.faces->UpdateList(m.info.get())) << c.name;
+    EXPECT_EQ(m.faces->GetPointGraph(), nullptr) << c.name;
+    // The count survives (RemoveAll zeroes it), and the next Init rebuilds
+    // from the new faces.
+    EXPECT_EQ(m.faces->HasPointToFaceGraph(), std::string(c.name) != "RemoveAll") << c.name;
+    m.faces->InitPointToFaceGraph(m.info.get());
+    ASSERT_NE(m.faces->GetPointGraph(), nullptr) << c.name;
+    std::vector<int> expected;
+    for (unsigned int f = 0; f < m.faces->GetSize(); ++f)
+      if (m.faces->IsFaceIndex(f, 1) >= 0) expected.push_back(int(f));
+    EXPECT_EQ(FacesOfPoint(*m.faces, 1), expected) << c.name;
+  }
+}
+
+TEST(FaceGraph, EditingThePointGraph) {
+  Mesh m({{0, 1, 2}, {1, 3, 2}, {3, 4, 2}}, 6);
+  EXPECT_FALSE(m.faces->GraphConnectFace(0, 1));  // no graph
+  EXPECT_EQ(m.faces->GraphMergePointConnectivity(0, 1), 0);
+  m.faces->InitPointToFaceGraph(m.info.get());
+
+  EXPECT_FALSE(m.faces->GraphConnectFace(2, 1));  // already there
+  EXPECT_TRUE(m.faces->GraphConnectFace(0, 2));
+  EXPECT_EQ(FacesOfPoint(*m.faces, 0), (std::vector<int>{0, 2}));
+  EXPECT_TRUE(m.faces->GraphConnectFace(77, 0));  // no record: true, no change
+  EXPECT_TRUE(m.faces->GraphDisconnectFace(0, 2));
+  EXPECT_FALSE(m.faces->GraphDisconnectFace(0, 2));
+
+  // Merge: point 3 takes the faces of point 0, point 0 is left empty.
+  EXPECT_EQ(m.faces->GraphMergePointConnectivity(0, 3), 3);
+  EXPECT_EQ(Sorted(FacesOfPoint(*m.faces, 3).data(), 3), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(FacesOfPoint(*m.faces, 0).empty());
+
+  // Face 2 is the last face of point 4.
+  EXPECT_EQ(m.faces->GraphRemoveFaceReference(m.info.get(), 2, true), 1);
+  EXPECT_TRUE(FacesOfPoint(*m.faces, 4).empty());
+  EXPECT_TRUE((*m.points)[4]->IsFlagSet(POINT_INVALID));
+  EXPECT_FALSE((*m.points)[3]->IsFlagSet(POINT_INVALID));
+  EXPECT_EQ(FacesOfPoint(*m.faces, 2), (std::vector<int>{0, 1}));
+}
+
+TEST(FaceGraph, FaceAndPointNeighbours) {
+  // A 2 x 2 grid of quads over points 0 .. 8, and an isolated triangle.
+  Corners corners = GridQuads(2, 2);
+  corners.push_back({9, 10, 11});
+  Mesh m(corners, 12);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  CFaceGraphHelper helper;
+  int n = 0;
+
+  const int* f = m.faces->GetFacesNeighbourg(helper, 0, CONNECT_SHARED, n);
+  EXPECT_EQ(Sorted(f, n), (std::vector<int>{0, 1, 2}));
+  f = m.faces->GetFacesNeighbourg(helper, 0, CONNECT_UNION, n);
+  EXPECT_EQ(Sorted(f, n), (std::vector<int>{0, 1, 2, 3}));
+  f = m.faces->GetFacesNeighbourg(helper, 4, CONNECT_SHARED, n);
+  EXPECT_EQ(Sorted(f, n), (std::vector<int>{4}));
+  CHashTable<int> out;
+  EXPECT_EQ(m.faces->GetFacesNeighbourg(out, 0, 4, true), 0);
+
+  // The centre point: sides, all corners, and the opposite corners.
+  const int* p = m.faces->GetPointsNeighbourg(helper, 4, n, CONNECT_SHARED);
+  EXPECT_EQ(Sorted(p, n), (std::vector<int>{1, 3, 5, 7}));
+  p = m.faces->GetPointsNeighbourg(helper, 4, n, CONNECT_FIRST_ONLY);
+  EXPECT_EQ(Sorted(p, n), (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8}));
+  p = m.faces->GetPointsNeighbourg(helper, 4, n, CONNECT_UNION);
+  EXPECT_EQ(Sorted(p, n), (std::vector<int>{0, 2, 6, 8}));
+  p = m.faces->GetPointsNeighbourg(helper, 10, n, CONNECT_UNION);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_TRUE(m.faces->IsPointNeighbourg(helper, 4, 5));
+  EXPECT_FALSE(m.faces->IsPointNeighbourg(helper, 4, 8));
+
+  // Points around 1 and 3: 0 and 4 are neighbours of both.
+  p = m.faces->GetPointsConnectedToPoints(helper, 1, 3, CONNECT_SHARED, n);
+  EXPECT_EQ(Sorted(p, n), (std::vector<int>{0, 4}));
+
+  // The faces of the side (4, 5) and their corners.
+  f = m.faces->GetFacesConnectedToPoints(helper, 4, 5, CONNECT_SHARED, n);
+  EXPECT_EQ(Sorted(f, n), (std::vector<int>{1, 3}));
+  p = m.faces->GetPointsConnectedToEdge(helper, 4, 5, n, true);
+  EXPECT_EQ(Sorted(p, n), (std::vector<int>{1, 2, 7, 8}));
+  p = m.faces->GetPointsConnectedToEdge(helper, 4, 5, n, false);
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(m.faces->GetPointsConnectedToEdge(helper, 4, 4, n, false), nullptr);
+  EXPECT_EQ(m.faces->GetPointsConnectedToEdge(helper, 0, 8, n, false), nullptr);
+
+  EXPECT_TRUE(m.faces->DoesEdgeExists(C3DEdge(5, 4), -1));
+  EXPECT_TRUE(m.faces->DoesEdgeExists(C3DEdge(4, 5), 3));
+  EXPECT_FALSE(m.faces->DoesEdgeExists(C3DEdge(4, 5), 0));
+  EXPECT_FALSE(m.faces->DoesEdgeExists(C3DEdge(4, 8), -1));
+
+  EXPECT_TRUE(m.faces->IsIsolatedFace(4));
+  EXPECT_FALSE(m.faces->IsIsolatedFace(0));
+  EXPECT_FALSE(m.faces->IsIsolatedFace(40));
+}
+
+TEST(FaceGraph, ConnectionSetTypes) {
+  FaceListPtr list = MakeFaces({});
+  const int a[] = {1, 2, 3};
+  const int b[] = {3, 4};
+  struct Case {
+    int type;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {CONNECT_UNION, {1, 2, 3, 4}}, {CONNECT_SHARED, {3}},       {CONNECT_FIRST_ONLY, {1, 2}},
+      {CONNECT_SECOND_ONLY, {4}},    {CONNECT_EXCLUSIVE, {1, 2, 4}}, {0, {}},
+      {6, {}},
+  };
+  for (const Case& c : cases) {
+    CHashTable<int> out;
+    const int size = list->GetConnectionSet(out, a, b, 3, 2, c.type);
+    EXPECT_EQ(size, int(c.expected.size())) << c.type;
+    EXPECT_EQ(Sorted(out), c.expected) << c.type;
+  }
+  // The output is not emptied first.
+  CHashTable<int> out = SetOf({9});
+  EXPECT_EQ(list->GetConnectionSet(out, a, b, 3, 2, CONNECT_SHARED), 2);
+}
+
+TEST(FaceGraph, QueriesWithoutGraphAreEmpty) {
+  FaceListPtr list = MakeFaces({{0, 1, 2}, {2, 1, 3}});
+  CFaceGraphHelper helper;
+  CHashTable<int> out;
+  int n = 7;
+  EXPECT_EQ(list->GetFacesConnectedToPoint(0, n), nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(list->GetFacesConnectedToPoints(out, 1, 2, CONNECT_SHARED, true), 0);
+  EXPECT_EQ(list->GetPointsNeighbourg(helper, 1, n, CONNECT_SHARED), nullptr);
+  EXPECT_EQ(list->GetPointsConnectedToPoints(out, 1, 2, CONNECT_UNION), 0);
+  EXPECT_FALSE(list->DoesEdgeExists(C3DEdge(1, 2), -1));
+  EXPECT_FALSE(list->IsIsolatedFace(0));
+  CEdgeToFaceGraph edges;
+  EXPECT_EQ(list->GetFacesByOppositeEdges(helper, 1, 2, 3, edges), 0);
+  list->SetBorderFacesStatus();
+  EXPECT_FALSE(list->IsFaceFlagSet(0, FACE_BORDER));
+  EXPECT_EQ(list->GetPointGraph(), nullptr);
+}
+
+TEST(FaceGraph, FacesByOppositeEdges) {
+  // The side (1, 2) is shared by triangles 0 (third corner 0) and 1 (third
+  // corner 3); triangles 2 and 3 lie across the opposite sides.
+  Mesh m({{0, 1, 2}, {2, 1, 3}, {0, 2, 4}, {3, 1, 5}}, 6);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  CFaceGraphHelper helper;
+  CEdgeToFaceGraph out;
+  auto facesOf = [&](int a, int b) {
+    unsigned int n = 0;
+    const int* f = out.GetFaces(C3DEdge(a, b), n);
+    return Sorted(f, int(n));
+  };
+  // Sides (1, 0) and (1, 3).
+  EXPECT_EQ(m.faces->GetFacesByOppositeEdges(helper, 1, 2, 1, out), 2);
+  EXPECT_EQ(facesOf(0, 1), (std::vector<int>{0}));
+  EXPECT_EQ(facesOf(1, 3), (std::vector<int>{1, 3}));
+  // Sides (2, 0) and (2, 3), leaving out the faces around (1, 2).
+  EXPECT_EQ(m.faces->GetFacesByOppositeEdges(helper, 1, 2, 2 | 4, out), 1);
+  EXPECT_EQ(facesOf(0, 2), (std::vector<int>{2}));
+  EXPECT_EQ(out.Find(C3DEdge(2, 3)), -1);
+  EXPECT_EQ(m.faces->GetFacesByOppositeEdges(helper, 0, 5, 3, out), 0);
+}
+
+TEST(FaceGraph, ReferenceMeshesAgreeAcrossGraphs) {
+  // The edge graph and the point graph are built independently; on real
+  // meshes the faces of every edge must be the faces its two points share,
+  // and the border of the whole mesh the edges of one face.
+  int read = 0;
+  for (const char* name : {"fandisk.obj", "spot.obj", "suzanne.obj"}) {
+    objtest::ObjMesh obj;
+    if (!objtest::ReadObj(objtest::MeshFolder() + name, obj)) continue;
+    ++read;
+    Mesh m(obj.faces, obj.VertexCount());
+    m.faces->InitPointToFaceGraph(m.info.get());
+    m.faces->InitEdgeToFaceGraph(m.info.get());
+    const CEdgeToFaceGraph& edges = m.faces->GetEdgeGraph();
+    CFaceGraphHelper helper;
+    unsigned int single = 0;
+    size_t sides = 0;
+    for (const auto& f : obj.faces) sides += f.size();
+    size_t entries = 0;
+    for (unsigned int i = 0; i < edges.GetCount(); ++i) {
+      const C3DEdge& e = edges.GetEdge(i);
+      unsigned int n = 0;
+      const int* f = edges.GetFaces(i, n);
+      entries += n;
+      if (n == 1) ++single;
+      int shared = 0;
+      const int* s = m.faces->GetFacesConnectedToPoints(helper, e.first, e.second, CONNECT_SHARED, shared);
+      ASSERT_EQ(Sorted(f, int(n)), Sorted(s, shared)) << name << " edge " << e.first << "-" << e.second;
+    }
+    EXPECT_EQ(entries, sides) << name;
+    CHashTable<int> all;
+    for (unsigned int f = 0; f < m.faces->GetSize(); ++f) all.Insert(int(f));
+    CEdgeToFaceGraph border;
+    m.faces->GetEdgesOnBorder(border, all);
+    EXPECT_EQ(border.GetCount(), single) << name;
+  }
+  if (read == 0) GTEST_SKIP() << "no reference meshes in " << objtest::MeshFolder();
+}
