@@ -1,0 +1,248 @@
+// Ear clipping of polygons given by plain 2D coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/geometry/polygon_triangulation.h"
+#include "test_face_mesh_support.h"
+
+namespace {
+
+struct Clipped {
+  int count = 0;
+  std::vector<int> tri;  // corner ranks, three per triangle
+};
+
+Clipped Clip(C2DPointExtList& work, const std::vector<float>& xy, const std::vector<int>& points = {}) {
+  const int n = int(xy.size() / 2);
+  Clipped r;
+  r.tri.assign(3 * std::max(n - 2, 1), -1);
+  r.count = TriangulatePolygon2D(work, xy.data(), points.empty() ? nullptr : points.data(), n, r.tri.data());
+  r.tri.resize(3 * r.count);
+  return r;
+}
+
+double SignedArea(const std::vector<float>& xy) {
+  double a = 0;
+  const size_t n = xy.size() / 2;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    a += double(xy[2 * i]) * xy[2 * j + 1] - double(xy[2 * j]) * xy[2 * i + 1];
+  }
+  return a / 2;
+}
+
+double TriangleArea(const std::vector<float>& xy, int a, int b, int c) {
+  return ((double(xy[2 * b]) - xy[2 * a]) * (double(xy[2 * c + 1]) - xy[2 * a + 1]) -
+          (double(xy[2 * c]) - xy[2 * a]) * (double(xy[2 * b + 1]) - xy[2 * a + 1])) /
+         2;
+}
+
+// Every triangle keeps the polygon's turning sense and together they cover
+// its area exactly.
+void ExpectCovers(const std::vector<float>& xy, const Clipped& r) {
+  double sum = 0;
+  for (int t = 0; t < r.count; ++t) {
+    const double a = TriangleArea(xy, r.tri[3 * t], r.tri[3 * t + 1], r.tri[3 * t + 2]);
+    EXPECT_GE(a, 0) << "triangle " << t << " is turned the wrong way";
+    sum += a;
+  }
+  EXPECT_NEAR(sum, SignedArea(xy), 1e-4 * std::max(1.0, std::fabs(SignedArea(xy))));
+}
+
+}  // namespace
+
+TEST(PolygonTriangulation, SquareCutsCornerOneThenCornerZero) {
+  C2DPointExtList work;
+  const Clipped r = Clip(work, {0, 0, 1, 0, 1, 1, 0, 1});
+  ASSERT_EQ(r.count, 2);
+  EXPECT_EQ(r.tri, (std::vector<int>{1, 2, 0, 0, 2, 3}));
+}
+
+TEST(PolygonTriangulation, ArrowheadAvoidsItsReflexCorner) {
+  C2DPointExtList work;
+  const Clipped r = Clip(work, {0, 0, 2, 1, 0, 2, 1, 1});
+  ASSERT_EQ(r.count, 2);
+  EXPECT_EQ(r.tri, (std::vector<int>{2, 3, 1, 1, 3, 0}));
+}
+
+TEST(PolygonTriangulation, RepeatedPointIndexDropsTheFold) {
+  // A pentagon whose corners 1 and 2 are the same point.
+  C2DPointExtList work;
+  const Clipped r = Clip(work, {0, 0, 2, 0, 2, 0, 2, 2, 0, 2}, {10, 11, 11, 12, 13});
+  EXPECT_EQ(r.count, 2);
+  for (int t = 0; t < r.count; ++t) EXPECT_FALSE(r.tri[3 * t] == 2 && r.tri[3 * t + 1] == 1);
+}
+
+TEST(PolygonTriangulation, BluntCornerWaitsForSharperOnes) {
+  // Corner 1 is straight (π); the cuts take the sharp corners first and no
+  // triangle of zero area is made while others are left.
+  C2DPointExtList work;
+  const std::vector<float> xy{0, 0, 1, 0, 2, 0, 2, 2, 0, 2};
+  const Clipped r = Clip(work, xy);
+  ASSERT_EQ(r.count, 3);
+  ExpectCovers(xy, r);
+  for (int t = 0; t < r.count; ++t) EXPECT_GT(TriangleArea(xy, r.tri[3 * t], r.tri[3 * t + 1], r.tri[3 * t + 2]), 0);
+}
+
+TEST(PolygonTriangulation, NonConvexAndCollinearShapesAreCovered) {
+  struct Case {
+    const char* name;
+    std::vector<float> xy;
+  };
+  const std::vector<Case> cases = {
+      {"comb", {0, 0, 5, 0, 5, 3, 4, 3, 4, 1, 3, 1, 3, 3, 2, 3, 2, 1, 1, 1, 1, 3, 0, 3}},
+      {"L shape", {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2}},
+      // Straight corners on every side, both directions of every axis.
+      {"collinear runs", {0, 0, 1, 0, 2, 0, 3, 0, 3, 1, 3, 2, 2, 2, 1, 2, 0, 2, 0, 1}},
+      {"U with collinear bottom", {0, 0, 1, 0, 2, 0, 3, 0, 3, 3, 2, 3, 2, 1, 1, 1, 1, 3, 0, 3}},
+      {"spiral", {0, 0, 4, 0, 4, 4, 1, 4, 1, 2, 2, 2, 2, 3, 3, 3, 3, 1, 0, 1}},
+  };
+  C2DPointExtList work;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Clipped r = Clip(work, c.xy);
+    EXPECT_EQ(r.count, int(c.xy.size() / 2) - 2);
+    ExpectCovers(c.xy, r);
+  }
+}
+
+TEST(PolygonTriangulation, StarPolygonsOfManySizes) {
+  // Stars alternate a far and a near radius: every second corner is reflex.
+  C2DPointExtList work;  // reused, as across the faces of a list
+  for (int spikes : {3, 5, 8, 17, 64}) {
+    std::vector<float> xy;
+    for (int i = 0; i < 2 * spikes; ++i) {
+      const double a = M_PI * i / spikes;
+      const double r = (i % 2) ? 0.4 : 1.0;
+      xy.push_back(float(r * std::cos(a)));
+      xy.push_back(float(r * std::sin(a)));
+    }
+    SCOPED_TRACE(spikes);
+    const Clipped r = Clip(work, xy);
+    EXPECT_EQ(r.count, 2 * spikes - 2);
+    ExpectCovers(xy, r);
+  }
+}
+
+TEST(PolygonTriangulation, TooFewCornersGiveNothing) {
+  C2DPointExtList work;
+  int tri[3] = {-1, -1, -1};
+  const float xy[4] = {0, 0, 1, 0};
+  EXPECT_EQ(TriangulatePolygon2D(work, xy, nullptr, 2, tri), 0);
+  EXPECT_EQ(tri[0], -1);
+}
+
+// ---- one face of a 3D face list, with its channel faces
+
+namespace {
+
+// A UVW channel over the same corner table as the geometry, and an empty
+// destination channel beside it.
+struct ChannelPair {
+  CDependentChannels* source = new CDependentChannels;
+  CDependentChannels* destination = new CDependentChannels;
+  CUVWFaceList* sourceFaces = new CUVWFaceList;
+  CUVWFaceList* destinationFaces = new CUVWFaceList;
+
+  explicit ChannelPair(const meshtest::Corners& corners) {
+    sourceFaces->SetSize(int(corners.size()));
+    for (unsigned int f = 0; f < corners.size(); ++f) {
+      int* c = sourceFaces->SetFaceSize(f, int(corners[f].size()));
+      for (size_t k = 0; k < corners[f].size(); ++k) c[k] = corners[f][k];
+    }
+    CChannel* a = new CChannel(CHANNEL_UVW, 0);
+    a->SetFaceList(sourceFaces);
+    source->Add(a);
+    CChannel* b = new CChannel(CHANNEL_UVW, 0);
+    b->SetFaceList(destinationFaces);
+    destination->Add(b);
+  }
+  ~ChannelPair() {
+    DeleteMe(source);
+    DeleteMe(destination);
+  }
+};
+
+struct Destination {
+  C3DFaceList* faces = new C3DFaceList;
+  ~Destination() { DeleteMe(faces); }
+};
+
+}  // namespace
+
+TEST(FaceTriangulation, SquareWithItsOwnDestination) {
+  meshtest::Mesh m({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}});
+  m.faces->SetFaceMaterial(0, 7);
+  m.faces->SetFaceFlags(0, FACE_SELECTED | FACE_INVALID, true);
+  Destination dst;
+  m.info.SetFaceList(m.faces.get(), dst.faces, 0);
+  C3DFace face;
+  ASSERT_TRUE(m.faces->GetFace(0, face));
+  EXPECT_EQ(face.Triangulate(&m.info, 0, -1), 2);
+  ASSERT_EQ(dst.faces->GetSize(), 2u);
+  EXPECT_EQ(meshtest::CornersOf(*dst.faces, 0), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(meshtest::CornersOf(*dst.faces, 1), (std::vector<int>{0, 2, 3}));
+  for (unsigned int t = 0; t < 2; ++t) {
+    EXPECT_EQ(dst.faces->GetFaceMaterial(t), 7u);
+    EXPECT_EQ(dst.faces->GetFaceFlags(t), unsigned(FACE_SELECTED));
+  }
+}
+
+TEST(FaceTriangulation, TrianglesAndSmallerFacesAreCopied) {
+  meshtest::Mesh m({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{2, 0, 1}});
+  m.faces->SetFaceMaterial(0, 3);
+  Destination dst;
+  m.info.SetFaceList(m.faces.get(), dst.faces, 0);
+  C3DFace face;
+  m.faces->GetFace(0, face);
+  EXPECT_EQ(face.Triangulate(&m.info, 0, -1), 1);
+  ASSERT_EQ(dst.faces->GetSize(), 1u);
+  EXPECT_EQ(meshtest::CornersOf(*dst.faces, 0), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(dst.faces->GetFaceMaterial(0), 3u);
+}
+
+TEST(FaceTriangulation, RepeatedPointTrimsTheDestination) {
+  // A pentagon whose corners 1 and 2 are the same point.
+  meshtest::Mesh m({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0}, {{0, 1, 1, 2, 3}});
+  Destination dst;
+  ChannelPair uvw({{0, 1, 2, 3, 4}});
+  m.info.SetFaceList(m.faces.get(), dst.faces, 0);
+  m.info.SetChannels(uvw.source, uvw.destination, 0);
+  C3DFace face;
+  m.faces->GetFace(0, face);
+  EXPECT_EQ(face.Triangulate(&m.info, 0, -1), 2);
+  EXPECT_EQ(dst.faces->GetSize(), 2u);
+  EXPECT_EQ(uvw.destinationFaces->GetSize(), 2u);
+}
+
+TEST(FaceTriangulation, ChannelFacesFollowTheCornersOrAreMarked) {
+  // Three quadrangles written side by side from index 0 on; the channel
+  // faces: matching, of another corner count, invalid.
+  meshtest::Mesh m({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}});
+  ChannelPair uvw({{10, 11, 12, 13}, {10, 11, 12}, {10, 11, 12, 13}});
+  uvw.sourceFaces->SetFaceFlag(2, FACE_INVALID, true);
+  Destination dst;
+  dst.faces->SetSize(6, 3, CFaceList::SETSIZE_NORMAL, -1);
+  uvw.destinationFaces->SetSize(6, 3, CFaceList::SETSIZE_NORMAL, -1);
+  m.info.SetFaceList(m.faces.get(), dst.faces, 0);
+  m.info.SetChannels(uvw.source, uvw.destination, 0);
+  CTriangulateFaceHelper* helper = C3DFace::InitTriangulation(&m.info);
+  C3DFace face;
+  for (int f = 0; f < 3; ++f) {
+    m.faces->GetFace(unsigned(f), face);
+    EXPECT_EQ(face.Triangulate(helper, f, 2 * f), 2);
+  }
+  C3DFace::ReleaseTriangulation(helper);
+  const CFaceList& ch = *uvw.destinationFaces;
+  EXPECT_EQ(meshtest::CornersOf(ch, 0), (std::vector<int>{11, 12, 10}));
+  EXPECT_EQ(meshtest::CornersOf(ch, 1), (std::vector<int>{10, 12, 13}));
+  EXPECT_FALSE(ch.IsFaceOneFlagSet(0, FACE_INVALID | FACE_UNDEFINED));
+  for (unsigned int t : {2u, 3u}) EXPECT_TRUE(ch.IsFaceFlagSet(t, FACE_UNDEFINED));
+  for (unsigned int t : {4u, 5u}) {
+    EXPECT_TRUE(ch.IsFaceFlagSet(t, FACE_INVALID));
+    EXPECT_EQ(ch.GetFaceSize(t), 0);
+  }
+}
