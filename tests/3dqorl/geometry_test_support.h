@@ -12,6 +12,7 @@
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xfile.h"
+#include "tests/support/exception_support.h"
 
 namespace geomtest {
 
@@ -81,17 +82,6 @@ inline void Load(const Bytes& bytes, const std::function<void(CXArchive&)>& bloc
 
 // The archive cause of the exception the block throws (-1: none, -2: another
 // exception). Releases the exception.
-inline int CauseOf(const std::function<void()>& block) {
-  int cause = -1;
-  try {
-    block();
-  } catch (CXArchiveException* e) {
-    cause = e->m_cause;
-  } catch (CXException*) {
-    cause = -2;
-  }
-  XDeleteThreadException();
-  return cause;
-}
+inline int CauseOf(const std::function<void()>& block) { return ThrownCause<CXArchiveException>(block); }
 
 }  // namespace geomtest

@@ -14,6 +14,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xfile.h"
 #include "qorltools/runtime/xobject.h"
+#include "tests/support/exception_support.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -156,16 +157,7 @@ void Load(const Bytes& bytes, const std::function<void(CXArchive&)>& block) {
 
 // The cause of the archive exception the block throws; -1 when it throws
 // none. Releases the exception.
-int CauseOf(const std::function<void()>& block) {
-  int cause = -1;
-  try {
-    block();
-  } catch (CXArchiveException* e) {
-    cause = e->m_cause;
-  }
-  XDeleteThreadException();
-  return cause;
-}
+int CauseOf(const std::function<void()>& block) { return ThrownCause<CXArchiveException>(block); }
 
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());

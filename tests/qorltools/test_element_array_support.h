@@ -14,6 +14,7 @@
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xfile.h"
+#include "tests/support/exception_support.h"
 
 namespace elements_test {
 
@@ -40,16 +41,7 @@ inline void Load(const Bytes& bytes, const std::function<void(CXArchive&)>& bloc
 
 // The cause of the archive exception the block throws; -1 when it throws
 // none. Releases the exception.
-inline int CauseOf(const std::function<void()>& block) {
-  int cause = -1;
-  try {
-    block();
-  } catch (CXArchiveException* e) {
-    cause = e->m_cause;
-  }
-  XDeleteThreadException();
-  return cause;
-}
+inline int CauseOf(const std::function<void()>& block) { return ThrownCause<CXArchiveException>(block); }
 
 // A stream that loading must refuse, with the cause it must raise.
 struct StreamCase {

@@ -13,6 +13,7 @@
 
 #include "qorltools/runtime/xfile.h"
 #include "qorltools/runtime/xplatform_internal.h"
+#include "tests/support/exception_support.h"
 
 namespace {
 
@@ -30,26 +31,7 @@ class ProbeMemFile : public CXMemFile {
 // or -1 when it threw none.
 template <class F>
 int FileCause(F f) {
-  int cause = -1;
-  try {
-    f();
-  } catch (CXFileException* e) {
-    cause = e->m_cause;
-  }
-  XDeleteThreadException();
-  return cause;
-}
-
-template <class E, class F>
-bool Throws(F f) {
-  bool thrown = false;
-  try {
-    f();
-  } catch (E*) {
-    thrown = true;
-  }
-  XDeleteThreadException();
-  return thrown;
+  return ThrownCause<CXFileException>(f);
 }
 
 std::vector<uint8_t> Content(const CXMemFile& f) {
@@ -175,16 +157,16 @@ TEST(XMemFile, SetLength) {
   EXPECT_EQ(f.GetLength(), 3u);
   EXPECT_TRUE(f.SetLength(6));  // the new bytes read as zeros
   EXPECT_EQ(Content(f), (std::vector<uint8_t>{'0', '1', '2', 0, 0, 0}));
-  EXPECT_TRUE(Throws<CXMemoryException>([&] { f.SetLength(1ull << 32); }));
+  EXPECT_TRUE(ThrowsException<CXMemoryException>([&] { f.SetLength(1ull << 32); }));
   CXMemFile quiet(2048, false);
   EXPECT_FALSE(quiet.SetLength(1ull << 32));
 }
 
 TEST(XMemFile, NullBuffersAreInvalidArguments) {
   CXMemFile f;
-  EXPECT_TRUE(Throws<CXInvalidArgException>([&] { f.Write(nullptr, 4); }));
-  EXPECT_TRUE(Throws<CXInvalidArgException>([&] { f.Read(nullptr, 4); }));
-  EXPECT_TRUE(Throws<CXInvalidArgException>([&] { CXMemFile g(nullptr, 10, false); }));
+  EXPECT_TRUE(ThrowsException<CXInvalidArgException>([&] { f.Write(nullptr, 4); }));
+  EXPECT_TRUE(ThrowsException<CXInvalidArgException>([&] { f.Read(nullptr, 4); }));
+  EXPECT_TRUE(ThrowsException<CXInvalidArgException>([&] { CXMemFile g(nullptr, 10, false); }));
   CXMemFile quiet(2048, false);
   quiet.Write(nullptr, 4);
   EXPECT_EQ(quiet.GetLength(), 0u);
@@ -203,10 +185,10 @@ TEST(XMemFile, CallersBufferIsNeverMovedOrFreed) {
     f.Seek(2, CXFile::begin);
     f.Write("XY", 2);  // inside the buffer: written in place
     EXPECT_EQ(data[2], 'X');
-    EXPECT_TRUE(Throws<CXMemoryException>([&] { f.Write("0123456789", 10); }));
+    EXPECT_TRUE(ThrowsException<CXMemoryException>([&] { f.Write("0123456789", 10); }));
     EXPECT_EQ(f.GetBuffer(), data);
     EXPECT_EQ(f.GetLength(), 8u);
-    EXPECT_TRUE(Throws<CXMemoryException>([&] { f.SetLength(9); }));
+    EXPECT_TRUE(ThrowsException<CXMemoryException>([&] { f.SetLength(9); }));
   }
   {
     ProbeMemFile quiet(data, sizeof data, false, false);
@@ -432,7 +414,7 @@ TEST_F(XFileDisk, FailuresThrowOrReturnQuietly) {
   }
   XDeleteThreadException();
   EXPECT_TRUE(name == L"/nowhere/x.bin");
-  EXPECT_TRUE(Throws<CXInvalidArgException>([&] { loud.SetFilePath(nullptr); }));
+  EXPECT_TRUE(ThrowsException<CXInvalidArgException>([&] { loud.SetFilePath(nullptr); }));
 
   // Writing through a handle opened for reading fails.
   WriteFile("r.bin", "abc");

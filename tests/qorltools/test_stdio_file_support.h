@@ -12,6 +12,7 @@
 
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xstring.h"
+#include "tests/support/exception_support.h"
 
 namespace {
 
@@ -52,28 +53,7 @@ inline std::wstring WText(const CXTString<wchar_t>& s) {
 // The cause of the CXFileException that f throws, -1 when it throws none.
 template <class F>
 int ThrownFileCause(F f) {
-  int cause = -1;
-  try {
-    f();
-  } catch (CXFileException* e) {
-    cause = e->m_cause;
-  }
-  XDeleteThreadException();
-  return cause;
-}
-
-// True when f throws an exception of class E.
-template <class E, class F>
-bool ThrowsException(F f) {
-  bool thrown = false;
-  try {
-    f();
-  } catch (E*) {
-    thrown = true;
-  } catch (CXException*) {
-  }
-  XDeleteThreadException();
-  return thrown;
+  return ThrownCause<CXFileException>(f);
 }
 
 }  // namespace
