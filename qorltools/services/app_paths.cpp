@@ -8,6 +8,8 @@
 #include "qorltools/files/file_info.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
+#include "qorltools/files/prefs_file.h"
+#include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/system_version.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/host_path.h"
@@ -229,6 +231,36 @@ CXTString<wchar_t> GetPreferencesFile() {
   name.Trim();
   state.preferencesFile = GetUserPreferencesPath(true) + name + L".prefs";
   return state.preferencesFile;
+}
+
+bool IsFirstLaunch(CWinApp*, bool, bool, int* major, int* minor) {
+  const String buildDate = L"" __DATE__;
+  const String buildTime = L"" __TIME__;
+  const String file = GetPreferencesFile();
+  CCustomData record;
+  LoadCustomDataFromPrefs(record, file, FCC("SE64"), FCC("1STL"));
+  String storedDate;
+  String storedTime;
+  int storedMajor = -1;
+  int storedMinor = -1;
+  record.GetString(FCC("DATE"), storedDate);
+  record.GetString(FCC("TIME"), storedTime);
+  record.GetInt(FCC("VERM"), storedMajor, -1);
+  record.GetInt(FCC("VERN"), storedMinor, -1);
+  if (storedDate.Compare(buildDate) == 0 && storedTime.Compare(buildTime) == 0) return false;
+
+  record.SetString(FCC("DATE"), buildDate);
+  record.SetString(FCC("TIME"), buildTime);
+  if (major != nullptr) {
+    record.SetInt(FCC("VERM"), *major);
+    record.SetInt(FCC("VERN"), minor != nullptr ? *minor : -1);
+  }
+  SaveCustomDataToPrefs(record, file, FCC("SE64"), FCC("1STL"));
+  if (major != nullptr) {
+    *major = storedMajor;
+    if (minor != nullptr) *minor = storedMinor;
+  }
+  return true;
 }
 
 void EnablePreferencesSaving(bool enable) {

@@ -47,6 +47,18 @@ void SetCommonPreferencesPath(const CXTString<wchar_t>& path);
 // "Tessarin 13" gives "Tessarin.prefs".
 CXTString<wchar_t> GetPreferencesFile();
 
+class CWinApp;
+
+// True the first time this build of the library runs for the product: the
+// build's date and time ("May  4 2022", "09:54:57") are compared with those
+// stored in the record 'SE64'/'1STL' of the preferences file ('DATE',
+// 'TIME', and 'VERM'/'VERN' for the version), and stored there when they
+// differ. With major given, *major and *minor are stored too and receive
+// the previous version (-1 when none was stored). The host has no
+// application profile: the record serves with or without usePreferencesFile,
+// and app and resetProfile are not read.
+bool IsFirstLaunch(CWinApp* app, bool resetProfile, bool usePreferencesFile, int* major, int* minor);
+
 // The switch that allows preference files to be written (on at start).
 void EnablePreferencesSaving(bool enable);
 bool IsPreferencesSavingEnabled();

@@ -1,22 +1,24 @@
 #include "qorltools/services/custom_thread.h"
 
-#include <unordered_set>
 #include <vector>
 
-#include "qorltools/runtime/xarray.h"
+#include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/xtime.h"
 #include "qorltools/services/thread_tree.h"
 
 namespace {
 
-// Process-wide stop request, written by the closing thread and read by the
-// bodies of every managed thread.
-std::atomic<bool> stopThreads{false};
+// The process-wide request to end, written by the closing thread and read
+// by the bodies of every managed thread, and the mark that a wait asked to
+// keep it.
+std::atomic<bool> g_stopThreads{false};
+std::atomic<bool> g_keepStopped{false};
 
 // The registry of live managed threads and its own lock. Both live until the
 // process ends, so threads that end late can still unregister.
 struct ThreadRegistry {
   CXCriticalSection lock;
-  std::unordered_set<CCustomThread*> threads;
+  CHashTable<CCustomThread*> threads{23};
 };
 
 ThreadRegistry& Registry() {
@@ -24,35 +26,38 @@ ThreadRegistry& Registry() {
   return *registry;
 }
 
-// Copy of the registered objects, taken under the registry lock.
+// The registered objects, read under the registry lock by the caller.
 std::vector<CCustomThread*> RegisteredThreads() {
-  ThreadRegistry& registry = Registry();
-  return std::vector<CCustomThread*>(registry.threads.begin(), registry.threads.end());
+  const CHashTable<CCustomThread*>& threads = Registry().threads;
+  std::vector<CCustomThread*> list;
+  list.reserve(threads.GetCount());
+  for (unsigned int pos = threads.GetFirst(); pos != kHashEndPosition;) list.push_back(threads.GetNext(pos));
+  return list;
 }
 
-constexpr unsigned waitPollMilliseconds = 10;
-constexpr unsigned killPauseMilliseconds = 100;
+constexpr unsigned kWaitPollMilliseconds = 10;
+// How long HardThreadsTermination gives the chosen threads to end.
+constexpr long long kHardEndMilliseconds = 2000;
 
 }  // namespace
 
 XIMPLEMENT_RUNTIME_CLASS(CCustomThread, CXThread, CXRuntimeClass::notSerializable)
+XIMPLEMENT_RUNTIME_CLASS(CWinCustomThread, CCustomThread, CXRuntimeClass::notSerializable)
 
 CCustomThread::CCustomThread() : CXThread(true) { Register(); }
 
-CCustomThread::CCustomThread(XTHREAD_FUNCTION function, void* data) : CXThread(function, data) {
-  Register();
-}
+CCustomThread::CCustomThread(XTHREAD_FUNCTION function, void* data) : CXThread(function, data) { Register(); }
 
 CCustomThread::~CCustomThread() {
   ThreadRegistry& registry = Registry();
   CXSingleLock lock(&registry.lock, true);
-  registry.threads.erase(this);
+  registry.threads.Remove(this);
 }
 
 void CCustomThread::Register() {
   ThreadRegistry& registry = Registry();
   CXSingleLock lock(&registry.lock, true);
-  registry.threads.insert(this);
+  registry.threads.Insert(this);
 }
 
 void CCustomThread::StopThread() {
@@ -60,21 +65,21 @@ void CCustomThread::StopThread() {
   m_mustTerminate = true;
 }
 
-bool CCustomThread::MustTerminate() const { return stopThreads || m_mustTerminate; }
+bool CCustomThread::MustTerminate() const { return g_stopThreads || m_mustTerminate; }
 
-bool CCustomThread::ThreadsMustTerminate() { return stopThreads; }
+bool CCustomThread::ThreadsMustTerminate() { return g_stopThreads; }
 
 unsigned CCustomThread::GetRunningThreadCount() {
   ThreadRegistry& registry = Registry();
   CXSingleLock lock(&registry.lock, true);
-  return static_cast<unsigned>(registry.threads.size());
+  return registry.threads.GetCount();
 }
 
 void CCustomThread::AskForThreadsEnd(bool resume) {
-  stopThreads = true;
+  g_stopThreads = true;
   ThreadRegistry& registry = Registry();
   CXSingleLock lock(&registry.lock, true);
-  for (CCustomThread* thread : registry.threads) {
+  for (CCustomThread* thread : RegisteredThreads()) {
     // An object whose thread has not started has id 0, which would mark the
     // calling thread.
     const unsigned long long id = thread->GetThreadID();
@@ -85,36 +90,47 @@ void CCustomThread::AskForThreadsEnd(bool resume) {
 }
 
 void CCustomThread::WaitEndOfThreads(bool keepStopped) {
-  // Set already: a wait is under way or was kept.
-  if (stopThreads) return;
-  stopThreads = true;
+  // The wait does not depend on the request being new: a request raised
+  // before (AskForThreadsEnd, or a wait that kept it) still leaves threads
+  // to wait for.
+  if (keepStopped) g_keepStopped = true;
   AskForThreadsEnd(true);
   // Poll instead of holding the lock, so that ending threads can unregister.
-  while (GetRunningThreadCount() != 0) SleepCurrentThread(waitPollMilliseconds);
-  if (!keepStopped) stopThreads = false;
+  while (GetRunningThreadCount() != 0) SleepCurrentThread(kWaitPollMilliseconds);
+  if (!g_keepStopped) g_stopThreads = false;
 }
 
 bool CCustomThread::HardThreadsTermination(bool onlyMarked) {
-  bool killed = false;
   ThreadRegistry& registry = Registry();
-  CXSingleLock lock(&registry.lock, true);
-  for (CCustomThread* thread : RegisteredThreads()) {
-    // The host can only hold back a thread that has not started running.
-    const bool suspended = thread->SuspendThread();
-    if (!onlyMarked || thread->IsFlagSet(flagCustom)) {
-      registry.threads.erase(thread);
-      CXArray<unsigned long long, unsigned long long> children;
-      GetChildThreads(thread->GetThreadID(), children);
-      if (xTerminateThread(thread->GetThreadHandle())) killed = true;
-      thread->SetFlag(flagTerminated, true);
-      for (int i = 0; i < children.GetSize(); ++i) {
-        xTerminateThreadFromID(static_cast<unsigned int>(children[i]));
-        DetachThread(children[i]);
-      }
-    } else if (suspended) {
-      thread->ResumeThread();
+  std::vector<CCustomThread*> chosen;
+  {
+    CXSingleLock lock(&registry.lock, true);
+    for (CCustomThread* thread : RegisteredThreads()) {
+      if (onlyMarked && !thread->IsFlagSet(flagCustom)) continue;
+      const unsigned long long id = thread->GetThreadID();
+      if (id != 0) SetCancelThread(true, id);
+      thread->m_mustTerminate = true;
+      thread->SetCancel();
+      if (thread->IsSuspended()) thread->ResumeThread();
+      chosen.push_back(thread);
     }
-    SleepCurrentThread(killPauseMilliseconds);
   }
-  return killed;
+  // A chosen object is looked at only while it is registered, so never
+  // after its destruction.
+  const long long deadline = timeGetTick() + kHardEndMilliseconds;
+  while (!chosen.empty() && timeGetTick() < deadline) {
+    {
+      CXSingleLock lock(&registry.lock, true);
+      std::erase_if(chosen, [&](CCustomThread* thread) {
+        return !registry.threads.IsFound(thread) || thread->IsTerminated();
+      });
+    }
+    if (!chosen.empty()) SleepCurrentThread(kWaitPollMilliseconds);
+  }
+  return false;
+}
+
+bool CWinCustomThread::InitOle(bool initialise) const {
+  m_oleInitialised = initialise;
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "qorltools/files/file_registry.h"
 #include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xobject.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/app_services.h"
@@ -96,6 +99,29 @@ bool LibraryStartIsCounted() {
 }
 
 TEST(AppServicesDeathTest, LibraryStartIsReferenceCounted) { EXPECT_IN_CHILD(LibraryStartIsCounted()); }
+
+// The library's close deletes the file-type registry: a type registered
+// while it ran is gone, the built-in types come back with the next use.
+bool CloseDeletesTheFileRegistry() {
+  InitQorlTools(0);
+  unsigned int count = 0;
+  CFileExt* builtIn = fileGetRegisteredFiles(count, 0);
+  fileFreeRegisteredFiles(builtIn, count);
+  CFileExt type;
+  type.extensions = L".tsvc";
+  type.classId = FCC("TSVC");
+  type.properties = FILE_KIND_3D | FILE_PROP_READ;
+  fileRegisterFile(type);
+  CFileExt found;
+  if (!fileGetExtensionInfo(FCC("TSVC"), found)) return false;
+  CloseQorlTools(0);
+  unsigned int after = 0;
+  CFileExt* fresh = fileGetRegisteredFiles(after, 0);
+  fileFreeRegisteredFiles(fresh, after);
+  return !fileGetExtensionInfo(FCC("TSVC"), found) && after == count && count > 0;
+}
+
+TEST(AppServicesDeathTest, CloseDeletesTheFileRegistry) { EXPECT_IN_CHILD(CloseDeletesTheFileRegistry()); }
 
 // Without flag 0x10 the set stays and its callbacks run at every close.
 bool CallbacksStayWithoutFlag0x10() {
@@ -223,14 +249,17 @@ TEST(AppServicesDeathTest, StartOpensTheLogAndSetsThePluginsFolder) {
 void FaultAfterStart(const std::string& log, int signal) {
   InitKelvaneApplication(nullptr, nullptr, 0x2, Wide(log));
   if (signal == SIGSEGV) {
-    int* volatile target = nullptr;
-    *target = 1;
+    // A real fault: a write to a page that may not be written.
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
   }
   std::thread([signal] { std::raise(signal); }).join();
 }
 
 TEST(AppServicesDeathTest, FatalSignalsEndTheProcessWithAReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked without a new start, so that the child writes into this test's
+  // scratch folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
   const struct {
     int signal;
     const char* name;
@@ -246,13 +275,15 @@ TEST(AppServicesDeathTest, FatalSignalsEndTheProcessWithAReport) {
 }
 
 bool CloseRestoresTheSignalHandlers() {
+  struct sigaction before {};
+  sigaction(SIGSEGV, nullptr, &before);
   InitKelvaneApplication(nullptr, nullptr, 0x2, nullptr);
   struct sigaction during {};
   sigaction(SIGSEGV, nullptr, &during);
   CloseKelvaneApplication(0x2);
   struct sigaction after {};
   sigaction(SIGSEGV, nullptr, &after);
-  return during.sa_handler != SIG_DFL && after.sa_handler == SIG_DFL;
+  return during.sa_handler != before.sa_handler && after.sa_handler == before.sa_handler;
 }
 
 TEST(AppServicesDeathTest, CloseRestoresTheSignalHandlers) { EXPECT_IN_CHILD(CloseRestoresTheSignalHandlers()); }
