@@ -174,6 +174,10 @@ class CXTString {
   int CollateNoCase(const T* p) const;
   bool operator==(const T* p) const;
   bool operator!=(const T* p) const { return !(*this == p); }
+  // The same comparison with another string's text (up to its first NUL),
+  // so that string == string has one candidate.
+  bool operator==(const CXTString& s) const { return *this == static_cast<const T*>(s); }
+  bool operator!=(const CXTString& s) const { return !(*this == s); }
 
   // --- formatting, scanning, resources ------------------------------------
   // Windows conversions: in a wide format %s/%c take wide text and
