@@ -335,9 +335,7 @@ class CFaceList : public CXObject, public CInstanciatedObject {
 
 // The connectivity, tagging and cleaning members (declared beside the
 // graphs, in their own file, and defined there).
-#if __has_include("3dqorl/geometry/face_list_members.inc")
 #include "3dqorl/geometry/face_list_members.inc"
-#endif
 
  protected:
   // Raises the stamp and sets FACELIST_CHANGED.

@@ -60,9 +60,7 @@ class C3DFaceList : public CFaceList {
 
 // The material, grid-map, distance, merging, orientation and triangulation
 // members (declared and defined in their own files).
-#if __has_include("3dqorl/geometry/face_list_3d_members.inc")
 #include "3dqorl/geometry/face_list_3d_members.inc"
-#endif
 
   ~C3DFaceList() override;
 
