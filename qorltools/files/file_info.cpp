@@ -10,14 +10,6 @@ using String = CXTString<wchar_t>;
 
 namespace {
 
-// xPathGetPart operations and xPathCheck tests.
-constexpr int kPartRoot = 0;
-constexpr int kPartQuery = 8;
-constexpr int kCheckRelative = 2;
-constexpr int kCheckRoot = 3;
-constexpr int kCheckURL = 5;
-constexpr int kCheckUNC = 6;
-
 // xPathGetURLKind results.
 constexpr int kURLFolder = 1;
 constexpr int kURLOther = 2;
@@ -61,7 +53,7 @@ void CFileInfo::Init(const CFileNameSpec& spec, _FILENAME_TYPE type) {
 
   // Positions. Only a URL has a query: a host file name may hold a '?'.
   const int length = m_completeName.GetLength();
-  const bool url = type == FILENAME_URL || xPathCheck(m_completeName, kCheckURL);
+  const bool url = type == FILENAME_URL || xPathCheck(m_completeName, XPATH_TEST_URL);
   m_queryPos = url ? m_completeName.ReverseFind(L'?') : -1;
   const int end = m_queryPos >= 0 ? m_queryPos : length;
   m_dotPos = end > 0 ? m_completeName.ReverseFind(L'.', end - 1) : -1;
@@ -135,10 +127,10 @@ void CFileInfo::TakeType(const CFileExt& record) {
   m_initIo = record.initIo;
 }
 
-void CFileInfo::ExtractRoot() { m_root = xPathGetPart(m_completeName, kPartRoot, nullptr); }
+void CFileInfo::ExtractRoot() { m_root = xPathGetPart(m_completeName, XPATH_PART_ROOT, nullptr); }
 
 void CFileInfo::ExtractQuery() {
-  if (IsURL()) m_query = xPathGetPart(m_completeName, kPartQuery, nullptr);
+  if (IsURL()) m_query = xPathGetPart(m_completeName, XPATH_PART_QUERY, nullptr);
 }
 
 void CFileInfo::ExtractPath() {
@@ -149,11 +141,11 @@ void CFileInfo::ExtractPath() {
   bool root = false;
   if (IsDirectory()) {
     m_path = m_completeName;
-    root = xPathCheck(m_path, kCheckRoot);
+    root = xPathCheck(m_path, XPATH_TEST_ROOT);
   } else {
     m_path = m_completeName.Left(m_separatorPos + 1);
   }
-  if (!root && (m_state & kKeepRelative) == 0 && xPathCheck(m_path, kCheckRelative)) {
+  if (!root && (m_state & kKeepRelative) == 0 && xPathCheck(m_path, XPATH_TEST_RELATIVE)) {
     String current;
     xGetCurrentDirectory(current);
     m_path = xMakeAbsolutePath(current, m_path);
@@ -217,7 +209,7 @@ unsigned int CFileInfo::GetParserNbr() const {
 bool CFileInfo::IsUNCPath() {
   if ((m_state & kUNCTested) == 0) {
     m_state |= kUNCTested;
-    if (xPathCheck(m_completeName, kCheckUNC)) m_state |= kUNC;
+    if (xPathCheck(m_completeName, XPATH_TEST_UNC)) m_state |= kUNC;
   }
   return (m_state & kUNC) != 0;
 }

@@ -62,20 +62,6 @@ using qorl_files::IsSeparator;
 
 namespace {
 
-// xPathGetPart operations and xPathCheck tests.
-constexpr int kPartRoot = 0;
-constexpr int kPartLastElement = 2;
-constexpr int kPartFolder = 4;
-constexpr int kPartExtension = 5;
-constexpr int kPartWithoutExtension = 6;
-constexpr int kPartCanonical = 7;
-constexpr int kCheckRelative = 2;
-constexpr int kCheckRoot = 3;
-constexpr int kCheckExistingFolder = 4;
-constexpr int kCheckURL = 5;
-constexpr int kCheckUNC = 6;
-constexpr int kCheckNetworkPath = 7;
-
 // String ids of the name checks.
 constexpr unsigned int kIdFolderMissing = 5211;
 constexpr unsigned int kIdNameMissing = 5220;
@@ -134,16 +120,16 @@ bool fileIsSlashTerminated(const String& path) { return EndsWithSeparator(path);
 
 bool fileConvertSlash(String& path) { return path.Replace(L'\\', L'/') > 0; }
 
-bool fileIsPathRelative(const String& path) { return xPathCheck(path, kCheckRelative); }
+bool fileIsPathRelative(const String& path) { return xPathCheck(path, XPATH_TEST_RELATIVE); }
 
-bool fileIsUNCPath(const String& path) { return xPathCheck(path, kCheckUNC); }
+bool fileIsUNCPath(const String& path) { return xPathCheck(path, XPATH_TEST_UNC); }
 
-String fileGetRoot(const String& path) { return xPathGetPart(path, kPartRoot, nullptr); }
+String fileGetRoot(const String& path) { return xPathGetPart(path, XPATH_PART_ROOT, nullptr); }
 
-String fileRemoveExtension(const String& path) { return xPathGetPart(path, kPartWithoutExtension, nullptr); }
+String fileRemoveExtension(const String& path) { return xPathGetPart(path, XPATH_PART_WITHOUT_EXTENSION, nullptr); }
 
 String fileGetExtension(const String& path) {
-  if (!xPathCheck(path, kCheckURL)) return xPathGetPart(path, kPartExtension, nullptr);
+  if (!xPathCheck(path, XPATH_TEST_URL)) return xPathGetPart(path, XPATH_PART_EXTENSION, nullptr);
   // A URL: the extension of its last element, before the query.
   const int query = path.Find(L'?');
   const String location = query < 0 ? path : path.Left(query);
@@ -155,25 +141,25 @@ String fileGetExtension(const String& path) {
 String fileStripName(const String& path) {
   if (path.IsEmpty()) return String();
   if (EndsWithSeparator(path)) return path;
-  if (!xPathCheck(path, kCheckNetworkPath) &&
-      (xPathCheck(path, kCheckRoot) || xPathCheck(path, kCheckExistingFolder)))
+  if (!xPathCheck(path, XPATH_TEST_NETWORK) &&
+      (xPathCheck(path, XPATH_TEST_ROOT) || xPathCheck(path, XPATH_TEST_EXISTING_FOLDER)))
     return path + L'/';
-  String folder = xPathGetPart(path, kPartFolder, nullptr);
+  String folder = xPathGetPart(path, XPATH_PART_FOLDER, nullptr);
   if (!folder.IsEmpty()) fileSlashTerminate(folder);
   return folder;
 }
 
 String fileStripPath(const String& path, bool withoutExtension) {
   if (fileIsDirectory(path, false, nullptr)) return String();
-  const String last = xPathGetPart(path, kPartLastElement, nullptr);
-  return withoutExtension ? xPathGetPart(last, kPartWithoutExtension, nullptr) : last;
+  const String last = xPathGetPart(path, XPATH_PART_LAST_COMPONENT, nullptr);
+  return withoutExtension ? xPathGetPart(last, XPATH_PART_WITHOUT_EXTENSION, nullptr) : last;
 }
 
 String fileStripPathAndExtension(const String& path) { return fileStripPath(path, true); }
 
 bool fileMakePathShortest(String& path) {
   bool ok = false;
-  const String canonical = xPathGetPart(path, kPartCanonical, &ok);
+  const String canonical = xPathGetPart(path, XPATH_PART_CANONICAL, &ok);
   if (ok) path = canonical;
   return ok;
 }
@@ -185,7 +171,7 @@ String fileMakeAbsolutePath(const String& base, const String& path, bool slashTe
 }
 
 String fileMakeRelativePath(const String& base, const String& path, bool noDotPrefix, _FILENAME_TYPE type) {
-  if (xPathCheck(path, kCheckRelative)) return path;
+  if (xPathCheck(path, XPATH_TEST_RELATIVE)) return path;
   String result = xMakeRelativePath(base, path, (type & FILENAME_FOLDER) != 0);
   if ((type == FILENAME_FILE || noDotPrefix) && result.GetLength() >= 2 && result[0] == L'.' &&
       IsSeparator(result[1]))
@@ -202,7 +188,7 @@ DirCompare fileCompareDirectory(String a, String b) {
   fileSlashTerminate(a);
   fileSlashTerminate(b);
   if (qorl_files::SamePathText(a, b)) return DIR_SAME;
-  if (xPathCheck(a, kCheckRelative) || xPathCheck(b, kCheckRelative)) return DIR_DIFFERENT;
+  if (xPathCheck(a, XPATH_TEST_RELATIVE) || xPathCheck(b, XPATH_TEST_RELATIVE)) return DIR_DIFFERENT;
   // A folder lies inside another when the other's text begins it.
   if (qorl_files::PathTextStartsWith(a, b)) return DIR_SUBFOLDER;
   if (qorl_files::PathTextStartsWith(b, a)) return DIR_PARENT;
@@ -228,7 +214,7 @@ bool fileIsSameDir(const String& a, const String& b) { return ParseName(a).IsSam
 bool fileIsSameFile(const String& a, const String& b) { return ParseName(a).IsSameFile(b); }
 
 bool fileIsShortcut(const String& path) {
-  if (xPathCheck(path, kCheckRoot)) return false;
+  if (xPathCheck(path, XPATH_TEST_ROOT)) return false;
   return qorl_files::ReadShellLink(path, nullptr);
 }
 
@@ -314,16 +300,16 @@ bool fileIsValidFileName(const String& name, unsigned int flags) {
     return refuse(xLoadString(kIdNameMissing));
   }
   if ((flags & (VALIDNAME_CHECK_NAME | VALIDNAME_CHECK_ALL)) != 0 && !fileIsDirectory(name, false, nullptr)) {
-    const String text = (flags & VALIDNAME_CHECK_ALL) ? name : xPathGetPart(name, kPartLastElement, nullptr);
+    const String text = (flags & VALIDNAME_CHECK_ALL) ? name : xPathGetPart(name, XPATH_PART_LAST_COMPONENT, nullptr);
     if (text.FindOneOf(L"*?\"<>|:/\\") >= 0)
       return refuse(xLoadString(kIdForbiddenCharacters) + xLoadString(kIdForbiddenSeparators));
   }
   if ((flags & VALIDNAME_CHECK_PATH) == 0) return true;
   if (name.FindOneOf(L"*?\"<>|") >= 0) return refuse(xLoadString(kIdForbiddenCharacters));
-  if (xPathCheck(name, kCheckRelative)) {
+  if (xPathCheck(name, XPATH_TEST_RELATIVE)) {
     if (flags & VALIDNAME_ALLOW_RELATIVE) return true;
     return refuse(xLoadString(kIdPathNotAbsolute));
   }
-  if (!xPathCheck(ParseName(name).GetRoot(), kCheckExistingFolder)) return refuse(xLoadString(kIdFolderMissing));
+  if (!xPathCheck(ParseName(name).GetRoot(), XPATH_TEST_EXISTING_FOLDER)) return refuse(xLoadString(kIdFolderMissing));
   return true;
 }

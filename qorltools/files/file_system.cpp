@@ -6,17 +6,12 @@
 
 namespace {
 
-// xPathCheck tests.
-constexpr int kCheckRoot = 3;
-constexpr int kCheckExistingFolder = 4;
-constexpr int kCheckNetworkPath = 7;
-
 bool PathExists(const CXTString<wchar_t>& path) {
   XFILE_STATUS status;
   return xGetFileInfo(path, status);
 }
 
-bool IsExistingFolder(const CXTString<wchar_t>& path) { return xPathCheck(path, kCheckExistingFolder); }
+bool IsExistingFolder(const CXTString<wchar_t>& path) { return xPathCheck(path, XPATH_TEST_EXISTING_FOLDER); }
 
 }  // namespace
 
@@ -28,8 +23,8 @@ bool fileIsDirectory(const CXTString<wchar_t>& path, bool checkOnDisk, unsigned 
   if (path.IsEmpty()) return false;
   if (!checkOnDisk) {
     if (qorl_files::EndsWithSeparator(path)) return true;
-    if (xPathCheck(path, kCheckNetworkPath)) return false;
+    if (xPathCheck(path, XPATH_TEST_NETWORK)) return false;
   }
-  if (xPathCheck(path, kCheckRoot)) return true;
+  if (xPathCheck(path, XPATH_TEST_ROOT)) return true;
   return fileGuardedQuery(path, timeOut, IsExistingFolder);
 }

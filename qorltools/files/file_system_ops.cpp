@@ -27,18 +27,6 @@ namespace {
 
 using String = CXTString<wchar_t>;
 
-// xPathCheck tests and xPathGetPart codes.
-constexpr int kCheckRoot = 3;
-constexpr int kCheckExistingFolder = 4;
-constexpr int kCheckUnc = 6;
-constexpr int kCheckNetworkPath = 7;
-constexpr int kCheckExecutable = 8;
-constexpr int kPartRoot = 0;
-constexpr int kPartFolder = 1;
-constexpr int kPartLastComponent = 2;
-constexpr int kPartExtension = 5;
-constexpr int kPartWithoutExtension = 6;
-
 // Which time xGetFileTime and xSetFileTime handle.
 constexpr int kCreationTime = 1;
 constexpr int kLastWriteTime = 2;
@@ -130,7 +118,7 @@ int CountEntries(int dirFd, const std::string& host, bool recurse) {
     if (!recurse || !S_ISDIR(e.st.st_mode)) continue;
     const std::string child = host + "/" + e.name;
     // Another file system may be a network one: it counts one.
-    if ((!knowDevice || e.st.st_dev != self.st_dev) && xPathCheck(xFromHostName(child.c_str()), kCheckNetworkPath))
+    if ((!knowDevice || e.st.st_dev != self.st_dev) && xPathCheck(xFromHostName(child.c_str()), XPATH_TEST_NETWORK))
       continue;
     const int childFd = OpenFolder(dirFd, e.name.c_str());
     if (childFd < 0) continue;
@@ -145,7 +133,7 @@ using KeepSet = CHashTable<String>;
 
 bool IsKept(const KeepSet& keep, const std::string& name) {
   if (keep.GetCount() == 0) return false;
-  String extension = xPathGetPart(xFromHostName(name.c_str()), kPartExtension, nullptr);
+  String extension = xPathGetPart(xFromHostName(name.c_str()), XPATH_PART_EXTENSION, nullptr);
   extension.MakeLower();
   return !extension.IsEmpty() && keep.IsFound(extension) != 0;
 }
@@ -251,14 +239,14 @@ bool fileDirectoryExists(const String& path, unsigned int* timeOut) {
   });
 }
 
-bool fileIsOnNetworkDrive(const String& path) { return xPathCheck(path, kCheckNetworkPath); }
+bool fileIsOnNetworkDrive(const String& path) { return xPathCheck(path, XPATH_TEST_NETWORK); }
 
-bool fileIsExecutable(const String& path) { return xPathCheck(path, kCheckExecutable); }
+bool fileIsExecutable(const String& path) { return xPathCheck(path, XPATH_TEST_EXECUTABLE); }
 
 unsigned int fileGetDriveType(const String& path) {
   if (path.IsEmpty()) return FILE_DRIVE_UNKNOWN;
-  if (xPathCheck(path, kCheckNetworkPath)) return FILE_DRIVE_REMOTE;
-  const String root = xPathGetPart(path, kPartRoot, nullptr);
+  if (xPathCheck(path, XPATH_TEST_NETWORK)) return FILE_DRIVE_REMOTE;
+  const String root = xPathGetPart(path, XPATH_PART_ROOT, nullptr);
   if (!root.IsEmpty() && !IsSeparator(root[0])) return FILE_DRIVE_NO_ROOT;  // a drive letter
   std::string host;
   if (!HostName(path, host)) return FILE_DRIVE_UNKNOWN;
@@ -299,7 +287,7 @@ int fileGetFileCount(const String& folder, bool recurse) {
   const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
   const int count =
-      CountEntries(fd, host == "/" ? std::string() : host, recurse && !xPathCheck(folder, kCheckNetworkPath));
+      CountEntries(fd, host == "/" ? std::string() : host, recurse && !xPathCheck(folder, XPATH_TEST_NETWORK));
   close(fd);
   return count;
 }
@@ -331,7 +319,7 @@ bool filePushCurrentDirectory(const String& folder, unsigned int* timeOut) {
   // The slow part, reaching the folder, runs under the guard; the change of
   // the process-wide current folder is made here, never by a worker that
   // might finish after the caller gave up.
-  if (!fileGuardedQuery(folder, timeOut, [](const String& p) { return xPathCheck(p, kCheckExistingFolder); }))
+  if (!fileGuardedQuery(folder, timeOut, [](const String& p) { return xPathCheck(p, XPATH_TEST_EXISTING_FOLDER); }))
     return false;
   return xSetCurrentDirectory(folder);
 }
@@ -352,7 +340,7 @@ bool filePopCurrentDirectory() {
 
 bool fileCreateDirectory(const String& path, bool withParents) {
   const String folder = WithTrailingSeparator(path);
-  if (xPathCheck(folder, kCheckRoot) || xPathCheck(folder, kCheckExistingFolder)) return true;
+  if (xPathCheck(folder, XPATH_TEST_ROOT) || xPathCheck(folder, XPATH_TEST_EXISTING_FOLDER)) return true;
   if (!withParents) return xCreateDirectory(folder);
 
   // The folder and its ancestors, the folder first.
@@ -360,13 +348,13 @@ bool fileCreateDirectory(const String& path, bool withParents) {
   String current = WithoutTrailingSeparators(folder);
   for (;;) {
     chain.push_back(current);
-    const String parent = xPathGetPart(current, kPartFolder, nullptr);
+    const String parent = xPathGetPart(current, XPATH_PART_FOLDER, nullptr);
     if (parent.IsEmpty() || parent == static_cast<const wchar_t*>(current)) break;
     current = parent;
   }
   std::vector<String> created;
   for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
-    if (xPathCheck(*level, kCheckRoot) || fileExists(*level)) continue;
+    if (xPathCheck(*level, XPATH_TEST_ROOT) || fileExists(*level)) continue;
     if (xCreateDirectory(*level)) {
       created.push_back(*level);
       continue;
@@ -399,7 +387,7 @@ bool fileRemoveDirectory(const String& path, bool recurse, bool withContent, con
   if (fd < 0) return false;
   struct stat st;
   bool cleaned = fstat(fd, &st) == 0;
-  if (cleaned) cleaned = CleanFolder(fd, st.st_dev, recurse, !xPathCheck(path, kCheckNetworkPath), keepSet);
+  if (cleaned) cleaned = CleanFolder(fd, st.st_dev, recurse, !xPathCheck(path, XPATH_TEST_NETWORK), keepSet);
   close(fd);
   return cleaned && xRemoveDirectory(path);
 }
@@ -448,15 +436,15 @@ String fileCreateTmpFolder(const String& name, bool create) {
 
 String fileCreateTmpName(const String& name) {
   String base = fileGetTmpRoot();
-  if (!fileIsDirectory(name, false)) base += xPathGetPart(name, kPartLastComponent, nullptr);
+  if (!fileIsDirectory(name, false)) base += xPathGetPart(name, XPATH_PART_LAST_COMPONENT, nullptr);
   return fileCreateUniqueName(base, false, -1);
 }
 
 String fileCreateUniqueName(const String& path, bool spaced, int maxNameLength) {
   const String candidate = maxNameLength > 0 ? fileCutName(path, maxNameLength) : path;
   if (!EntryExists(candidate)) return candidate;
-  const String stem = xPathGetPart(path, kPartWithoutExtension, nullptr);
-  const String extension = xPathGetPart(path, kPartExtension, nullptr);
+  const String stem = xPathGetPart(path, XPATH_PART_WITHOUT_EXTENSION, nullptr);
+  const String extension = xPathGetPart(path, XPATH_PART_EXTENSION, nullptr);
   for (int n = 1; n < kMaxNumberedNames; ++n) {
     String numbered;
     numbered.Format(spaced ? L"%s (%d)%s" : L"%s%d%s", static_cast<const wchar_t*>(stem), n,
@@ -468,7 +456,7 @@ String fileCreateUniqueName(const String& path, bool spaced, int maxNameLength) 
 
 bool fileConvertToUNCPath(const String& path, String& result) {
   result = path;
-  return xPathCheck(path, kCheckUnc);
+  return xPathCheck(path, XPATH_TEST_UNC);
 }
 
 bool fileCheckAccess(const String& path, unsigned int flags) {

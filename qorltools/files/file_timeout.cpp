@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kCheckNetworkPath = 7;
 constexpr xThreadPriority kNormalPriority = 3;
 
 std::atomic<FileTimeOutHook> g_hook{nullptr};
@@ -27,7 +26,7 @@ unsigned int ArmedLimit(const CXTString<wchar_t>* path, unsigned int* timeOut, b
     anyPath = true;
     *timeOut &= ~kFileTimeOutAnyPath;
   }
-  if (!anyPath && (path == nullptr || !xPathCheck(*path, kCheckNetworkPath))) return 0;
+  if (!anyPath && (path == nullptr || !xPathCheck(*path, XPATH_TEST_NETWORK))) return 0;
   return *timeOut;
 }
 

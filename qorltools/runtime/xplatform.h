@@ -115,6 +115,29 @@ CXTString<wchar_t> xMakeRelativePath(const CXTString<wchar_t>& base, const CXTSt
 // failed canonicalisation, unchanged.
 CXTString<wchar_t> xMakeAbsolutePath(const CXTString<wchar_t>& base, const CXTString<wchar_t>& path);
 
+// The operation codes of xPathGetPart (1 and 4 are the same operation).
+enum XPathPart : int {
+  XPATH_PART_ROOT = 0,
+  XPATH_PART_FOLDER = 1,
+  XPATH_PART_LAST_COMPONENT = 2,
+  XPATH_PART_FILE_NAME = 3,
+  XPATH_PART_EXTENSION = 5,
+  XPATH_PART_WITHOUT_EXTENSION = 6,
+  XPATH_PART_CANONICAL = 7,
+  XPATH_PART_QUERY = 8,
+};
+// The test codes of xPathCheck.
+enum XPathTest : int {
+  XPATH_TEST_USABLE = 1,
+  XPATH_TEST_RELATIVE = 2,
+  XPATH_TEST_ROOT = 3,
+  XPATH_TEST_EXISTING_FOLDER = 4,
+  XPATH_TEST_URL = 5,
+  XPATH_TEST_UNC = 6,
+  XPATH_TEST_NETWORK = 7,
+  XPATH_TEST_EXECUTABLE = 8,
+};
+
 // Parts of a path, by operation code:
 // 0 root; 1 and 4 folder part (without its trailing separator, a root keeps
 // its own); 2 last component (without a trailing separator); 3 text after
