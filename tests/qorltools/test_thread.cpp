@@ -10,21 +10,12 @@
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/thread_tree.h"
+#include "tests/support/wait_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Polls until the condition holds or a generous limit passes.
-template <class Condition>
-bool WaitFor(Condition condition) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // CXCriticalSection

@@ -11,20 +11,12 @@
 
 #include "qorltools/services/custom_thread.h"
 #include "qorltools/services/thread_tree.h"
+#include "tests/support/wait_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-template <class Condition>
-bool WaitFor(Condition condition) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Runs until it is asked to end; records what it saw of the request.
 class LoopThread : public CCustomThread {
