@@ -87,9 +87,11 @@ void Release(ThreadControl* control) {
 
 // Threads started here, by id, for xTerminateThreadFromID.
 std::mutex g_threadsLock;
+// Never destroyed: threads still running while the process exits leave it
+// after the static destructors have run.
 std::unordered_map<unsigned int, ThreadControl*>& Threads() {
-  static std::unordered_map<unsigned int, ThreadControl*> threads;
-  return threads;
+  static auto* threads = new std::unordered_map<unsigned int, ThreadControl*>;
+  return *threads;
 }
 
 // Runs when the thread leaves its start routine, also when it is ended by
