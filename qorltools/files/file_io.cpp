@@ -64,15 +64,20 @@ void SavePersistentBits() {
 
 void LoadPersistentBits() {
   if (g_persistentLoaded || !IsPreferencesSavingEnabled()) return;
-  std::lock_guard<std::mutex> lock(g_persistentLock);
-  if (g_persistentLoaded) return;
-  g_persistentLoaded = true;
-  CCustomData bag;
-  LoadCustomDataFromPrefs(bag, CFileIo::GetPreferencesFilePath(), CFileIo::kKeyIoSettings,
-                          CFileIo::kKeyPersistentBits);
-  unsigned int bits = 0;
-  bag.GetUInt(CFileIo::kValuePersistentBits, bits, 0);
-  g_persistentBits = bits & ~kLowBits;
+  // The path and the exit callback go through the services lock, which the
+  // application close holds while SavePersistentBits takes this file's lock:
+  // neither is asked for under this file's lock.
+  const String file = CFileIo::GetPreferencesFilePath();
+  {
+    std::lock_guard<std::mutex> lock(g_persistentLock);
+    if (g_persistentLoaded) return;
+    g_persistentLoaded = true;
+    CCustomData bag;
+    LoadCustomDataFromPrefs(bag, file, CFileIo::kKeyIoSettings, CFileIo::kKeyPersistentBits);
+    unsigned int bits = 0;
+    bag.GetUInt(CFileIo::kValuePersistentBits, bits, 0);
+    g_persistentBits = bits & ~kLowBits;
+  }
   AddApplicationExitCallback(&SavePersistentBits, 0);
 }
 
