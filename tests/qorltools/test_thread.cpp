@@ -230,19 +230,23 @@ struct WorkerData {
   bool result = true;
 };
 
+// The count goes up last: once a test sees it, the worker no longer touches
+// the test's data.
 bool CountingWorker(void* data) {
   WorkerData* d = static_cast<WorkerData*>(data);
   d->threadId = CXThread::GetCurrentThreadID();
+  const bool result = d->result;
   ++d->calls;
-  return d->result;
+  return result;
 }
 
 bool WaitingWorker(void* data) {
   WorkerData* d = static_cast<WorkerData*>(data);
   d->threadId = CXThread::GetCurrentThreadID();
   while (!d->release) std::this_thread::sleep_for(1ms);
+  const bool result = d->result;
   ++d->calls;
-  return d->result;
+  return result;
 }
 
 TEST(ThreadWorker, RunsOnItsDataAndDeletesItself) {
