@@ -60,6 +60,20 @@ void BM_BuildQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildQuads)->Unit(benchmark::kMillisecond);
 
+// Growing a list that already holds faces: appending a whole list, then
+// resizing past it, must stay linear in the faces added.
+void BM_GrowFilledList(benchmark::State& state) {
+  for (auto _ : state) {
+    C3DFaceList list;
+    list.SetSize(1000);
+    list.ExpandSize(Quads());
+    list.SetSize(int(list.GetSize()) + kFaces);
+    benchmark::DoNotOptimize(list.GetRecords().GetUsedLength());
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kFaces);
+}
+BENCHMARK(BM_GrowFilledList)->Unit(benchmark::kMillisecond);
+
 void BM_AddIndexQuads(benchmark::State& state) {
   // Faces grown corner by corner from capacity 0: the growth path.
   for (auto _ : state) {

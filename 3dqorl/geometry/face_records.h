@@ -91,11 +91,18 @@ class CSimpleCollection {
     m_buffer = static_cast<uint8_t*>(grown);
     m_bufferSize = size;
   }
-  // Room for that many offset-table entries in all. The offset array can
-  // only reserve while empty (its PreAllocate drops the entries), so a
-  // table that already holds records grows entry by entry instead.
+  // Room for that many offset-table entries in all, so that appending many
+  // records stays linear. The offset array reserves only while empty (its
+  // PreAllocate drops the entries); a filled table grows to the size wanted
+  // and back, which keeps its entries and its room.
   void ReserveRecords(unsigned int records) {
-    if (m_count == 0) m_offsets.PreAllocate(int(records));
+    if (records <= m_count) return;
+    if (m_count == 0) {
+      m_offsets.PreAllocate(int(records));
+    } else {
+      m_offsets.SetSize(records);
+      m_offsets.SetSize(m_count);
+    }
   }
 
   // Appends a record of capacity slots and 0 entries; its index, or -1
