@@ -15,7 +15,9 @@
 namespace {
 
 std::string Narrow(const CXTString<wchar_t>& text) {
-  return std::string(static_cast<const char*>(XCW2A(text, xEncodingUtf8)));
+  XCW2A utf8(text, xEncodingUtf8);
+  const char* p = utf8;
+  return p != nullptr ? std::string(p) : std::string();
 }
 
 void Show(const char* what, const CXTString<wchar_t>& value) {
