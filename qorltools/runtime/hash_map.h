@@ -102,10 +102,9 @@ struct XHashText {
     uint32_t h = kOffsetBasis;
     while (n > 0) {
       const uint32_t c = static_cast<uint32_t>(p[--n]);
-      if (c > 0xFFFF && c <= 0x10FFFF) {
-        const uint32_t v = c - 0x10000;
-        h = (h ^ (0xDC00 | (v & 0x3FF))) * kPrime;
-        h = (h ^ (0xD800 | (v >> 10))) * kPrime;
+      if (xNeedsSurrogates(c)) {
+        h = (h ^ xLowSurrogate(c)) * kPrime;
+        h = (h ^ xHighSurrogate(c)) * kPrime;
       } else {
         h = (h ^ c) * kPrime;
       }

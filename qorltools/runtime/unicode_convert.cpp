@@ -6,8 +6,6 @@
 
 namespace {
 
-inline bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
-
 // Units converted per block: a block ends before a high surrogate so that a
 // pair is never split between two blocks.
 constexpr unsigned long long kBlockUnits = 1ull << 20;
@@ -42,12 +40,12 @@ bool CheckUtf8(const unsigned char* s, unsigned long long& bytes) {
 unsigned long long xUTF16ToUTF32(const unsigned short* units, unsigned long long count, unsigned int* out) {
   if (units == nullptr || out == nullptr || count == 0) return 0;
   // A high surrogate as the last unit waits for its partner.
-  if (IsHighSurrogate(units[count - 1])) --count;
+  if (xIsHighSurrogate(units[count - 1])) --count;
   unsigned long long written = 0;
   unsigned long long done = 0;
   while (done < count) {
     unsigned long long n = count - done < kBlockUnits ? count - done : kBlockUnits;
-    if (done + n < count && IsHighSurrogate(units[done + n - 1])) --n;
+    if (done + n < count && xIsHighSurrogate(units[done + n - 1])) --n;
     const CXTString<wchar_t> block = xFromUtf16(reinterpret_cast<const uint16_t*>(units + done), int64_t(n));
     const wchar_t* p = block;
     for (int i = 0; i < block.GetLength(); ++i) out[written++] = (unsigned int)p[i];

@@ -309,17 +309,14 @@ bool xConvertToNarrow(const wchar_t* p, int64_t n, xStringEncoding e, CXTString<
 
 namespace {
 
-inline bool IsAstral(uint32_t c) { return c >= 0x10000 && c <= 0x10FFFF; }
-
 template <class Put>
 int64_t EmitUtf16(const wchar_t* p, int64_t n, Put put) {
   int64_t w = 0;
   for (int64_t i = 0; i < n; ++i) {
     uint32_t c = uint32_t(p[i]);
-    if (IsAstral(c)) {
-      c -= 0x10000;
-      put(w++, uint16_t(0xD800 | (c >> 10)));
-      put(w++, uint16_t(0xDC00 | (c & 0x3FF)));
+    if (xNeedsSurrogates(c)) {
+      put(w++, xHighSurrogate(c));
+      put(w++, xLowSurrogate(c));
     } else {
       put(w++, uint16_t(c > 0x10FFFF ? 0xFFFD : c));
     }
@@ -335,10 +332,10 @@ CXTString<wchar_t> CollectUtf16(int64_t n, Get get) {
   int64_t k = 0;
   for (int64_t i = 0; i < n; ++i) {
     const uint16_t u = get(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+    if (xIsHighSurrogate(u) && i + 1 < n) {
       const uint16_t v = get(i + 1);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        w[k++] = wchar_t(0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(v) - 0xDC00));
+      if (xIsLowSurrogate(v)) {
+        w[k++] = wchar_t(xCombineSurrogates(u, v));
         ++i;
         continue;
       }
@@ -363,7 +360,7 @@ int64_t xUtf16Count(const wchar_t* p, int64_t n) {
   if (n < 0) n = int64_t(std::wcslen(p));
   int64_t units = n;
   for (int64_t i = 0; i < n; ++i)
-    if (IsAstral(uint32_t(p[i]))) ++units;
+    if (xNeedsSurrogates(uint32_t(p[i]))) ++units;
   return units;
 }
 

@@ -133,10 +133,9 @@ void AppendUtf16LE(std::string& out, char32_t cp) {
     out += static_cast<char>(u & 0xFF);
     out += static_cast<char>(u >> 8);
   };
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    unit(0xD800 | (cp >> 10));
-    unit(0xDC00 | (cp & 0x3FF));
+  if (xNeedsSurrogates(cp)) {
+    unit(xHighSurrogate(cp));
+    unit(xLowSurrogate(cp));
   } else {
     unit(cp);
   }
@@ -165,16 +164,16 @@ long NextWideChar(TextCookie& c, size_t& rawBytes) {
     rawBytes += 2;
     return '\n';
   }
-  if (u >= 0xD800 && u <= 0xDBFF) {
+  if (xIsHighSurrogate(u)) {
     // A pair makes one character; a high surrogate alone stands for the
     // replacement character and leaves the unit after it to be read.
     const int low = PeekUnit(c);
-    if (low < 0xDC00 || low > 0xDFFF) return 0xFFFD;
+    if (low < 0 || !xIsLowSurrogate(uint32_t(low))) return 0xFFFD;
     c.rawPos += 2;
     rawBytes += 2;
-    return 0x10000 + ((static_cast<long>(u) - 0xD800) << 10) + (low - 0xDC00);
+    return long(xCombineSurrogates(uint32_t(u), uint32_t(low)));
   }
-  return u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u;
+  return xIsLowSurrogate(uint32_t(u)) ? 0xFFFD : u;
 }
 
 // The next byte of a narrow text file after translation: -1 at the end
@@ -462,12 +461,12 @@ wint_t GetWide(StreamKind kind, FILE* stream) {
     const int hi = getc(stream);
     if (hi == EOF) return WEOF;
     const unsigned unit = static_cast<unsigned>(lo | (hi << 8));
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (xIsHighSurrogate(unit)) {
       const int lo2 = getc(stream);
       const int hi2 = lo2 == EOF ? EOF : getc(stream);
       if (hi2 == EOF) return 0xFFFD;
       const unsigned low = static_cast<unsigned>(lo2 | (hi2 << 8));
-      if (low >= 0xDC00 && low <= 0xDFFF) return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      if (xIsLowSurrogate(low)) return xCombineSurrogates(unit, low);
       // Not a pair: the unit read is kept for the next character.
       fseek(stream, -2, SEEK_CUR);
       return 0xFFFD;

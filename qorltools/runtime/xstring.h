@@ -342,6 +342,17 @@ bool xConvertToNarrow(const wchar_t* p, int64_t n, xStringEncoding e, CXTString<
 // U+FFFF take two units (a surrogate pair) in these forms. Lone surrogates
 // pass through unchanged both ways, so any unit sequence round-trips.
 
+// Surrogate arithmetic, shared by every codec of the system.
+constexpr bool xIsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool xIsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// A code point beyond U+FFFF (and at most U+10FFFF): it takes a pair.
+constexpr bool xNeedsSurrogates(uint32_t c) { return c >= 0x10000 && c <= 0x10FFFF; }
+constexpr uint16_t xHighSurrogate(uint32_t c) { return uint16_t(0xD800 | ((c - 0x10000) >> 10)); }
+constexpr uint16_t xLowSurrogate(uint32_t c) { return uint16_t(0xDC00 | ((c - 0x10000) & 0x3FF)); }
+constexpr uint32_t xCombineSurrogates(uint32_t high, uint32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // The number of UTF-16 units that n characters of p take (n = -1: up to NUL).
 int64_t xUtf16Count(const wchar_t* p, int64_t n = -1);
 // n characters of p (n = -1: up to NUL) as UTF-16 units.
