@@ -309,8 +309,6 @@ void CFaceList::DropGraphs() {
 void CFaceList::DeleteGraphs() {
   DropGraphs();
   m_pointToFaceRefs = m_edgeToFaceRefs = 0;
-  delete m_scratchSet;
-  m_scratchSet = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,11 @@
-// Face-list cleaning and reordering.
-#include "3dqorl/geometry/face_list_clean.h"
-
+// CFaceList: cleaning and reordering. Degenerate faces are marked and
+// removed with every chunk and channel in step, unused points dropped and
+// the corners renumbered, faces permuted by an index array.
 #include <vector>
 
+#include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
-#include "3dqorl/geometry/point_status.h"
+#include "3dqorl/geometry/point_list.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool RenumberCorners(CFaceList& faces, const CXArray<unsigned int, unsigned int>
 // list loses the same faces, then the channel values no face uses are
 // dropped and the channel corners renumbered. The number of channels that
 // changed.
-int CleanChannels(const CGeomInfo* info, const std::vector<unsigned int>& faceMap) {
+int CleanChannels(const CGeomInfo* info, const CXArray<unsigned int, unsigned int>& faceMap) {
   const CDependentChannels* channels = const_cast<CGeomInfo*>(info)->GetSrcChannels(false);
   if (channels == nullptr) return 0;
   int changed = 0;
@@ -65,10 +66,11 @@ int CleanChannels(const CGeomInfo* info, const std::vector<unsigned int>& faceMa
     CFaceList* faces = channel != nullptr ? channel->GetFaceList() : nullptr;
     if (faces == nullptr) continue;
     bool touched = false;
-    if (!faceMap.empty() && faces->GetSize() == faceMap.size()) touched = faces->KeepFaces(faceMap.data());
+    if (faceMap.GetSize() != 0 && faces->GetSize() == static_cast<unsigned int>(faceMap.GetSize()))
+      touched = faces->KeepFaces(faceMap.GetData());
     if (CPointList* values = channel->GetPointList()) {
       CXArray<unsigned int, unsigned int> valueMap;
-      if (CleanPoints(*values, faces, &valueMap)) {
+      if (values->Clean(faces, &valueMap)) {
         bool lost = false;
         RenumberCorners(*faces, valueMap, lost);
         touched = true;
@@ -146,46 +148,46 @@ bool CFaceList::KeepFaces(const unsigned int* faceMap) {
   return true;
 }
 
-bool CFaceList::RemoveInvalidFaces(const CGeomInfo* info, bool cleanPointsIndex, unsigned int* faceMap) {
+bool CFaceList::Clean(const CGeomInfo* info, bool cleanPointsIndex, CXArray<unsigned int, unsigned int>* faceMap) {
   if (cleanPointsIndex) CleanPointsIndex(info);
   const unsigned int count = GetSize();
-  std::vector<unsigned int> own;
-  unsigned int* map = faceMap;
-  if (map == nullptr) {
-    own.resize(count);
-    map = own.data();
-  }
+  CXArray<unsigned int, unsigned int> own;
+  CXArray<unsigned int, unsigned int>& map = faceMap != nullptr ? *faceMap : own;
+  map.SetSize(static_cast<int>(count));
+  unsigned int* m = map.GetData();
   unsigned int j = 0;
-  for (unsigned int k = 0; k < count; ++k) map[k] = IsFaceFlagSet(k, FACE_INVALID) ? kNoIndex : j++;
-  if (j == count) return false;
-  return KeepFaces(map);
+  for (unsigned int k = 0; k < count; ++k) m[k] = IsFaceFlagSet(k, FACE_INVALID) ? kNoIndex : j++;
+  if (j == count) {
+    map.RemoveAll(false);
+    return false;
+  }
+  return KeepFaces(m);
 }
 
 bool CFaceList::Clean(const CGeomInfo* info) {
-  const unsigned int faceCount = GetSize();
-  std::vector<unsigned int> faceMap(faceCount);
-  bool facesRemoved = RemoveInvalidFaces(info, true, faceMap.data());
-  if (!facesRemoved) faceMap.clear();
+  CXArray<unsigned int, unsigned int> faceMap;
+  bool facesRemoved = Clean(info, true, &faceMap);
 
   bool pointsRemoved = false;
   bool renumbered = false;
   CPointList* points = info != nullptr ? const_cast<CGeomInfo*>(info)->GetSrcPointList(false) : nullptr;
   if (points != nullptr) {
     CXArray<unsigned int, unsigned int> pointMap;
-    pointsRemoved = CleanPoints(*points, this, &pointMap);
+    pointsRemoved = points->Clean(this, &pointMap);
     if (pointsRemoved) {
       // Every kept face follows the new numbering, skipped faces included;
       // a face that still used a removed point is removed as well.
       bool lostPoint = false;
       renumbered = RenumberCorners(*this, pointMap, lostPoint);
       points->SetFlag(POINTLIST_CHANGED, true);
-      std::vector<unsigned int> second(GetSize());
-      if (lostPoint && RemoveInvalidFaces(info, false, second.data())) {
-        if (faceMap.empty()) {
-          faceMap = second;
+      CXArray<unsigned int, unsigned int> second;
+      if (lostPoint && Clean(info, false, &second)) {
+        if (faceMap.GetSize() == 0) {
+          faceMap.Copy(second);
         } else {
-          for (unsigned int& m : faceMap)
-            if (m != kNoIndex) m = second[m];
+          unsigned int* m = faceMap.GetData();
+          for (int k = 0; k < faceMap.GetSize(); ++k)
+            if (m[k] != kNoIndex) m[k] = second[static_cast<int>(m[k])];
         }
         facesRemoved = true;
       }
@@ -249,16 +251,7 @@ bool CFaceList::UpdateIndex(const unsigned int* map, unsigned int count, bool sk
   return changed;
 }
 
-bool CleanFaces(CFaceList& faces, const CGeomInfo* info, bool cleanPointsIndex,
-                CXArray<unsigned int, unsigned int>* faceMap) {
-  if (faceMap == nullptr) return faces.RemoveInvalidFaces(info, cleanPointsIndex, nullptr);
-  faceMap->SetSize(static_cast<int>(faces.GetSize()));
-  const bool removed = faces.RemoveInvalidFaces(info, cleanPointsIndex, faceMap->GetData());
-  if (!removed) faceMap->RemoveAll(false);
-  return removed;
-}
-
-bool UpdateIndex(CFaceList& faces, const CXArray<unsigned int, unsigned int>* map, bool skipSkipped) {
+bool CFaceList::UpdateIndex(const CXArray<unsigned int, unsigned int>* map, bool skipSkipped) {
   if (map == nullptr) return false;
-  return faces.UpdateIndex(map->GetData(), static_cast<unsigned int>(map->GetSize()), skipSkipped);
+  return UpdateIndex(map->GetData(), static_cast<unsigned int>(map->GetSize()), skipSkipped);
 }

@@ -5,7 +5,6 @@
 
 #include "3dqorl/geometry/channel_fakes.h"
 #include "3dqorl/geometry/face_materials.h"
-#include "3dqorl/geometry/face_list_clean.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/polygon_triangulation.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "3dqorl/geometry/point_status.h"
+#include "3dqorl/geometry/point_list.h"
 #include "qorltools/runtime/bit_array.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/progress.h"
@@ -278,7 +278,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   progressCallCallback(PROGRESS_START | PROGRESS_POSITION | PROGRESS_RANGE | PROGRESS_TEXT, progress);
 
   GraphReferences graphs(*this, info);
-  SetBorderPointsStatus(*points, GetEdgeGraph(), false);
+  points->SetBorderPointsStatus(GetEdgeGraph(), false);
 
   for (ChannelPair& pair : channels) {
     CPointList* values = pair.source->GetPointList();
@@ -336,7 +336,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   };
 
   auto copyGroup = [&]() {
-    for (unsigned int pos = group.GetFirst(); pos != 0xFFFFFFFFu;) {
+    for (unsigned int pos = group.GetFirst(); pos != kHashEndPosition;) {
       const unsigned int f = unsigned(group.GetNext(pos));
       destination->CopyFace(written, f, *this, false);
       for (const ChannelPair& pair : channels) pair.destinationFaces->CopyFace(written, f, *pair.sourceFaces, false);
