@@ -10,19 +10,43 @@ namespace {
 // The process-wide cache slots: class id to slot number, numbered in order
 // of first use, and the lock over the map and every object's cache.
 struct KeyCacheSlots {
+  using CacheArray = CXArray<C3DKeyframable::_KeyCache>;
+
   CXCriticalSection lock;
   CHashMap<unsigned long long, unsigned long long, unsigned int> slots{23};
 
   // The slot of the class id, or false when it has none yet.
   bool Find(unsigned long long classID, unsigned int& slot) const { return slots.Find(classID, slot) != 0; }
-  // The slot of the class id, given one when it has none.
-  unsigned int Get(unsigned long long classID) {
+
+  // With the lock held: the cached key of the class id in cache when its
+  // entry holds exactly time. -1 marks an empty entry: a lookup at -1 never
+  // hits.
+  const C3DKeyframe* Lookup(const CacheArray& cache, int time, unsigned long long classID) const {
+    unsigned int slot;
+    if (time == -1 || !Find(classID, slot) || slot >= static_cast<unsigned int>(cache.GetSize())) return nullptr;
+    const C3DKeyframable::_KeyCache& entry = cache.GetData()[slot];
+    return entry.time == time ? entry.key : nullptr;
+  }
+
+  // With the lock held: the value of source stored in the class id's entry
+  // of cache for time (the class id given the next slot when it has none).
+  // The entry's key object is reused; a key that cannot take the source's
+  // value (another class) is replaced by a copy of the source.
+  C3DKeyframe* Store(CacheArray& cache, int time, unsigned long long classID, const C3DKeyframe* source) {
+    if (!source) return nullptr;
     unsigned int slot;
     if (!Find(classID, slot)) {
       slot = slots.GetCount();
       slots.Insert(classID, slot);
     }
-    return slot;
+    if (slot >= static_cast<unsigned int>(cache.GetSize())) cache.SetSize(static_cast<int>(slot) + 1);
+    C3DKeyframable::_KeyCache& entry = cache.GetData()[slot];
+    if (!entry.key || !entry.key->CopyFrom(*source)) {
+      delete entry.key;
+      entry.key = source->Copy();
+    }
+    entry.time = entry.key ? time : -1;
+    return entry.key;
   }
 };
 
@@ -75,33 +99,17 @@ void C3DKeyframable::InvalidateCache(unsigned long long classID) const {
 }
 
 bool C3DKeyframable::FindCache(int time, unsigned long long classID, const C3DKeyframe*& key) const {
-  // -1 marks an empty entry: a lookup at -1 never hits.
-  if (time == -1) return false;
   KeyCacheSlots& slots = CacheSlots();
   CXSingleLock lock(&slots.lock, true);
-  unsigned int slot;
-  if (!slots.Find(classID, slot) || slot >= static_cast<unsigned int>(m_cache.GetSize())) return false;
-  const _KeyCache& entry = m_cache.GetData()[slot];
-  if (entry.time != time || !entry.key) return false;
-  key = entry.key;
-  return true;
+  const C3DKeyframe* found = slots.Lookup(m_cache, time, classID);
+  if (found) key = found;
+  return found != nullptr;
 }
 
 C3DKeyframe* C3DKeyframable::CreateCacheKey(int time, unsigned long long classID, const C3DKeyframe* source) const {
-  if (!source) return nullptr;
   KeyCacheSlots& slots = CacheSlots();
   CXSingleLock lock(&slots.lock, true);
-  const unsigned int slot = slots.Get(classID);
-  if (slot >= static_cast<unsigned int>(m_cache.GetSize())) m_cache.SetSize(static_cast<int>(slot) + 1);
-  _KeyCache& entry = m_cache.GetData()[slot];
-  // The entry's key object is reused; a key that cannot take the source's
-  // value (another class) is replaced by a copy of the source.
-  if (!entry.key || !entry.key->CopyFrom(*source)) {
-    delete entry.key;
-    entry.key = source->Copy();
-  }
-  entry.time = entry.key ? time : -1;
-  return entry.key;
+  return slots.Store(m_cache, time, classID, source);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,27 +261,33 @@ CTimeRange C3DKeyframable::GetTimeRange(unsigned long long classID) const {
 
 const C3DKeyframe* C3DKeyframable::Evaluate(int time, unsigned long long classID) const {
   if (m_keys.GetSize() == 0) return nullptr;
-  // Every change of a class id's keys empties its entry, so an entry that
-  // holds this time holds the value of the present keys.
-  const C3DKeyframe* cached;
-  if (FindCache(time, classID, cached)) return cached;
-
-  // k1: the last key of the class id at or before the time; k2: the first
-  // one after it. Keys after the time start at the upper bound.
-  const _KeyframeInfo* keys = m_keys.GetData();
-  const int bound = UpperBound(time);
   const _KeyframeInfo* k1 = nullptr;
   const _KeyframeInfo* k2 = nullptr;
-  for (int i = bound - 1; i >= 0 && !k1; --i)
-    if (Matches(i, classID)) k1 = &keys[i];
-  for (int i = bound; i < m_keys.GetSize() && !k2; ++i)
-    if (Matches(i, classID)) k2 = &keys[i];
-  if (!k1 && !k2) return nullptr;
-  // Before the first key and from the last key on, a key's own value holds.
-  if (!k1 || !k2) return CreateCacheKey(time, classID, k1 ? k1->key : k2->key);
+  C3DKeyframe* value;
+  {
+    // One lock for the lookup and, on a miss, the store: every change of a
+    // class id's keys empties its entry, so an entry that holds this time
+    // holds the value of the present keys.
+    KeyCacheSlots& slots = CacheSlots();
+    CXSingleLock lock(&slots.lock, true);
+    if (const C3DKeyframe* cached = slots.Lookup(m_cache, time, classID)) return cached;
 
-  C3DKeyframe* value = CreateCacheKey(time, classID, k1->key);
-  if (value && value->Evaluate(*k1->key, *k2->key, time, CTimeRange(k1->time, k2->time))) return value;
+    // k1: the last key of the class id at or before the time; k2: the first
+    // one after it. Keys after the time start at the upper bound.
+    const _KeyframeInfo* keys = m_keys.GetData();
+    const int bound = UpperBound(time);
+    for (int i = bound - 1; i >= 0 && !k1; --i)
+      if (Matches(i, classID)) k1 = &keys[i];
+    for (int i = bound; i < m_keys.GetSize() && !k2; ++i)
+      if (Matches(i, classID)) k2 = &keys[i];
+    if (!k1 && !k2) return nullptr;
+    // Before the first key and from the last key on, a key's own value
+    // holds; between two keys the copy of the first is interpolated in
+    // place, outside the lock.
+    value = slots.Store(m_cache, time, classID, k1 ? k1->key : k2->key);
+    if (!k1 || !k2 || !value) return value;
+  }
+  if (value->Evaluate(*k1->key, *k2->key, time, CTimeRange(k1->time, k2->time))) return value;
   InvalidateCache(classID);
   OnKeyframesChanged(classID);
   return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "3dqorl/geometry/archive_schema.h"
@@ -12,6 +13,15 @@
 #include "qorltools/runtime/xarchive.h"
 
 namespace {
+
+// other as a key of class K (or of a class derived from K), else null. self
+// is a K: a key of self's own class, the common case, is told by its type
+// alone.
+template <class K>
+const K* KeyCast(const K& self, const C3DKeyframe& other) {
+  if (typeid(other) == typeid(self)) return static_cast<const K*>(&other);
+  return dynamic_cast<const K*>(&other);
+}
 
 // The fraction of the range that time has reached, in single precision:
 // (time - start) and the length each converted to float.
@@ -171,8 +181,8 @@ void C3DMatrixKey::Serialize(CXArchive& ar) {
 }
 
 bool C3DMatrixKey::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int time, const CTimeRange& range) {
-  const auto* a = dynamic_cast<const C3DMatrixKey*>(&k1);
-  const auto* b = dynamic_cast<const C3DMatrixKey*>(&k2);
+  const auto* a = KeyCast(*this, k1);
+  const auto* b = KeyCast(*this, k2);
   if (!a || !b || !C3DKeyframe::Evaluate(k1, k2, time, range)) return false;
   C4x4TMatrix<float> m1, m2;
   a->ToMatrix(m1);
@@ -202,7 +212,7 @@ bool C3DMatrixKey::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int ti
 }
 
 bool C3DMatrixKey::operator==(const C3DKeyframe& other) const {
-  const auto* o = dynamic_cast<const C3DMatrixKey*>(&other);
+  const auto* o = KeyCast(*this, other);
   if (!o || !C3DKeyframe::operator==(other)) return false;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
@@ -211,7 +221,7 @@ bool C3DMatrixKey::operator==(const C3DKeyframe& other) const {
 }
 
 bool C3DMatrixKey::CopyFrom(const C3DKeyframe& other) {
-  const auto* o = dynamic_cast<const C3DMatrixKey*>(&other);
+  const auto* o = KeyCast(*this, other);
   if (!o || !C3DKeyframe::CopyFrom(other)) return false;
   m_matrix = o->m_matrix;
   return true;
@@ -247,8 +257,8 @@ void C3DRotateKey::Serialize(CXArchive& ar) {
 }
 
 bool C3DRotateKey::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int time, const CTimeRange& range) {
-  const auto* a = dynamic_cast<const C3DRotateKey*>(&k1);
-  const auto* b = dynamic_cast<const C3DRotateKey*>(&k2);
+  const auto* a = KeyCast(*this, k1);
+  const auto* b = KeyCast(*this, k2);
   if (!a || !b || !C3DKeyframe::Evaluate(k1, k2, time, range)) return false;
   const CQuaternion q = CQuaternion::Slerp(CQuaternion(a->m_axis, a->m_angle), CQuaternion(b->m_axis, b->m_angle),
                                            FractionF(time, range));
@@ -258,7 +268,7 @@ bool C3DRotateKey::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int ti
 }
 
 bool C3DRotateKey::CopyFrom(const C3DKeyframe& other) {
-  const auto* o = dynamic_cast<const C3DRotateKey*>(&other);
+  const auto* o = KeyCast(*this, other);
   if (!o || !C3DKeyframe::CopyFrom(other)) return false;
   *this = *o;
   KeyFrameChanged();
@@ -312,8 +322,8 @@ void C3DVectorKey::Serialize(CXArchive& ar) {
 }
 
 bool C3DVectorKey::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int time, const CTimeRange& range) {
-  const auto* a = dynamic_cast<const C3DVectorKey*>(&k1);
-  const auto* b = dynamic_cast<const C3DVectorKey*>(&k2);
+  const auto* a = KeyCast(*this, k1);
+  const auto* b = KeyCast(*this, k2);
   if (!a || !b || !C3DKeyframe::Evaluate(k1, k2, time, range)) return false;
   LerpVector(a->m_vector, b->m_vector, FractionF(time, range), m_vector);
   UpdateMatrix();
@@ -321,7 +331,7 @@ bool C3DVectorKey::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int ti
 }
 
 bool C3DVectorKey::CopyFrom(const C3DKeyframe& other) {
-  const auto* o = dynamic_cast<const C3DVectorKey*>(&other);
+  const auto* o = KeyCast(*this, other);
   if (!o || !C3DKeyframe::CopyFrom(other)) return false;
   m_vector = o->m_vector;
   UpdateMatrix();
@@ -372,8 +382,8 @@ void C3DTypeKey<T>::Serialize(CXArchive& ar) {
 
 template <class T>
 bool C3DTypeKey<T>::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int time, const CTimeRange& range) {
-  const auto* a = dynamic_cast<const C3DTypeKey*>(&k1);
-  const auto* b = dynamic_cast<const C3DTypeKey*>(&k2);
+  const auto* a = KeyCast(*this, k1);
+  const auto* b = KeyCast(*this, k2);
   if (!a || !b) return false;
   value = Interpolate(a->value, b->value, FractionD(time, range));
   return true;
@@ -381,13 +391,13 @@ bool C3DTypeKey<T>::Evaluate(const C3DKeyframe& k1, const C3DKeyframe& k2, int t
 
 template <class T>
 bool C3DTypeKey<T>::operator==(const C3DKeyframe& other) const {
-  const auto* o = dynamic_cast<const C3DTypeKey*>(&other);
+  const auto* o = KeyCast(*this, other);
   return o && C3DKeyframe::operator==(other) && value == o->value;
 }
 
 template <class T>
 bool C3DTypeKey<T>::CopyFrom(const C3DKeyframe& other) {
-  const auto* o = dynamic_cast<const C3DTypeKey*>(&other);
+  const auto* o = KeyCast(*this, other);
   if (!o || !C3DKeyframe::CopyFrom(other)) return false;
   value = o->value;
   return true;
