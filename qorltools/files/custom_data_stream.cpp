@@ -81,12 +81,7 @@ bool CCustomData::ConvertPreviousData(CCustomData& target, const unsigned char* 
 }
 
 void CCustomData::ReadPreviousVersion(CXArchive& ar) {
-  if (ar.IsStoring()) {
-    CXArchiveException* e = new CXArchiveException(
-        CXArchiveException::writeOnly, ar.GetFile() ? ar.GetFile()->GetFilePath() : CXTString<wchar_t>());
-    XSetThreadException(e);
-    throw e;
-  }
+  if (ar.IsStoring()) XThrowArchiveException(ar, CXArchiveException::writeOnly);
   unsigned int size;
   ar >> size;
   if (size == 0) return;

@@ -193,12 +193,8 @@ void IoFile::CloseFile(bool noFlush) {
   try {
     if (m_disk != nullptr && IsWriting()) {
       if (m_memory != nullptr) {
-        auto* error = new CXFileException();
-        if (!m_disk->Open(m_path, m_writeMode, error)) {
-          XSetThreadException(error);
-          throw static_cast<CXException*>(error);
-        }
-        delete error;
+        CXFileException error;
+        if (!m_disk->Open(m_path, m_writeMode, &error)) XThrowException<CXFileException>(error);
         const unsigned long long length = m_memory->GetLength();
         const unsigned char* bytes = m_memory->GetBuffer();
         for (unsigned long long done = 0; done < length;) {
@@ -227,9 +223,7 @@ void IoFile::CloseAndDeleteFile(bool) {
 }
 
 void IoFile::ThrowEndOfFile() const {
-  auto* e = new CXFileException(CXFileException::endOfFile, m_path, CXTString<wchar_t>());
-  XSetThreadException(e);
-  throw static_cast<CXException*>(e);
+  XThrowException<CXFileException>(CXFileException::endOfFile, m_path, CXTString<wchar_t>());
 }
 
 bool IoFile::EnsureCount(unsigned int got, unsigned int wanted) const {
@@ -270,9 +264,7 @@ bool IoFile::FileReverseRead(void* buffer, unsigned int count, unsigned int elem
 
 void IoFile::FileWrite(const void* buffer, unsigned int count) {
   if (m_current == nullptr) {
-    auto* e = new CXFileException(CXFileException::invalidFile, m_path);
-    XSetThreadException(e);
-    throw static_cast<CXException*>(e);
+    XThrowException<CXFileException>(CXFileException::invalidFile, m_path);
   }
   m_current->Write(buffer, count);
 }
@@ -292,9 +284,7 @@ void IoFile::FileReverseWrite(const void* buffer, unsigned int count) { WriteRev
 void IoFile::FileReverseWrite(const void* buffer, unsigned int count, unsigned int elementSize) {
   unsigned long long total = 0;
   if (__builtin_mul_overflow((unsigned long long)count, elementSize, &total) || total > 0xFFFFFFFFull) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw static_cast<CXException*>(e);
+    XThrowException<CXInvalidArgException>();
   }
   WriteReversed(buffer, static_cast<unsigned int>(total), elementSize);
 }

@@ -354,7 +354,7 @@ void CShortcutsArray::RemoveAll() {
 }
 
 void CShortcutsArray::RemoveAt(int index, int count) {
-  if (index < 0 || count < 0 || (long long)index + count > GetSize()) xarray_detail::ThrowInvalidArg();
+  if (index < 0 || count < 0 || (long long)index + count > GetSize()) XThrowException<CXInvalidArgException>();
   for (int i = index; i < index + count; ++i) delete (*this)[i];
   CXArray::RemoveAt(index, count);
 }

@@ -6,7 +6,6 @@
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/runtime/xfile.h"
 
 XIMPLEMENT_CREATABLE_CLASS(CTreeNode, CXObject, 3 | CXRuntimeClass::versionable)
 XIMPLEMENT_CREATABLE_CLASS(CTree, CXObject, 2 | CXRuntimeClass::versionable)
@@ -18,14 +17,6 @@ enum : int { kTagEnd = 0, kTagChildren = 1, kTagNoChildren = 2, kTagNode = 3, kT
 
 constexpr int kNodeVersion = 3;
 constexpr unsigned int kTreeSchema = 2;
-
-// Registers and throws an archive error naming the archive's file.
-[[noreturn]] void ThrowArchiveError(CXArchive& ar, CXArchiveException::ArchiveExceptionType cause) {
-  CXFile* file = ar.GetFile();
-  CXArchiveException* e = new CXArchiveException(cause, file != nullptr ? file->GetFilePath() : CXTString<wchar_t>());
-  XSetThreadException(e);
-  throw e;
-}
 
 int VisitCode(const CTreeNode* node) { return node->GetChild() != nullptr ? TreeNodeBefore : TreeNodeLeaf; }
 
@@ -524,7 +515,7 @@ void CTree::Serialize(CXArchive& ar) {
     } else {
       unsigned int schema = CXArchive::kNoSchema;
       ar.ReadClass(GetThisRuntimeClassDescriptor(), &schema);
-      if (schema != kTreeSchema) ThrowArchiveError(ar, CXArchiveException::badIndex);
+      if (schema != kTreeSchema) XThrowArchiveException(ar, CXArchiveException::badIndex);
       ReadNodes(ar);
     }
   } catch (CXArchiveException* e) {
@@ -602,7 +593,7 @@ void CTree::ReadNodes(CXArchive& ar) {
       entry = dynamic_cast<CTreeNode*>(created);
       if (entry == nullptr) {
         delete created;
-        ThrowArchiveError(ar, CXArchiveException::badClass);
+        XThrowArchiveException(ar, CXArchiveException::badClass);
       }
       try {
         entry->Serialize(ar);
@@ -613,7 +604,7 @@ void CTree::ReadNodes(CXArchive& ar) {
       LinkAfter(parent, last, entry);
       last = entry;
     } else {
-      ThrowArchiveError(ar, CXArchiveException::badIndex);
+      XThrowArchiveException(ar, CXArchiveException::badIndex);
     }
 
     ar >> tag;
@@ -622,7 +613,7 @@ void CTree::ReadNodes(CXArchive& ar) {
       parent = entry;
       last = LastChild(entry);
     } else if (tag != kTagNoChildren) {
-      ThrowArchiveError(ar, CXArchiveException::badIndex);
+      XThrowArchiveException(ar, CXArchiveException::badIndex);
     }
   }
 }

@@ -103,9 +103,7 @@ void RaiseFileError(CXFileException* into, CXFileException::FileExceptionType ca
                     const CXTString<wchar_t>& fileName) {
   if (into == nullptr) {
     if (cause == CXFileException::none) return;
-    CXFileException* e = new CXFileException(cause, fileName);
-    XSetThreadException(e);
-    throw e;
+    XThrowException<CXFileException>(cause, fileName);
   }
   into->m_cause = cause;
   into->m_fileName = fileName;

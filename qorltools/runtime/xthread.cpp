@@ -15,11 +15,7 @@
 // CXCriticalSection
 
 CXCriticalSection::CXCriticalSection() {
-  if (!xInitCriticalSection(&m_section)) {
-    CXMemoryException* e = new CXMemoryException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (!xInitCriticalSection(&m_section)) XThrowException<CXMemoryException>();
 }
 
 CXCriticalSection::~CXCriticalSection() { xDeleteCriticalSection(&m_section); }

@@ -227,9 +227,7 @@ int ZipExtractAll(const char* archive, const char* folder, int (*onExtract)(cons
 }
 
 [[noreturn]] void ThrowZipError(const String& path, const char* what) {
-  CXFileException* e = new CXFileException(CXFileException::generic, path, FromUtf8(what));
-  XSetThreadException(e);
-  throw e;
+  XThrowException<CXFileException>(CXFileException::generic, path, FromUtf8(what));
 }
 
 }  // namespace
