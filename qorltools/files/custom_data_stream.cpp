@@ -6,6 +6,7 @@
 
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarchive.h"
+#include "qorltools/runtime/tree.h"
 #include "qorltools/runtime/xexception.h"
 
 using custom_data_detail::Read32;
@@ -326,3 +327,16 @@ void CCustomData::DumpInto(CXTString<wchar_t>& out, bool indent, int tabs, int d
     out += line;
   }
 }
+
+namespace {
+
+// Tree nodes of an old version carry a bag that is read and dropped.
+const bool g_treeBagSkipperInstalled = [] {
+  SetTreeNodeBagSkipper([](CXArchive& ar) {
+    CCustomData bag;
+    bag.Serialize(ar);
+  });
+  return true;
+}();
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/prefs_file.h"
 #include "qorltools/files/stdio_file_ex.h"
-#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/string_utils.h"
 
 namespace {
@@ -378,7 +378,7 @@ void IoFile::ReportError(CXException* exception) {
   if (auto* file = dynamic_cast<CXFileException*>(exception); file != nullptr && file->m_fileName.IsEmpty())
     file->m_fileName = m_path;
   const CXTString<wchar_t> text = GetErrorText(exception);
-  if (!text.IsEmpty()) CMessageBox(static_cast<const wchar_t*>(text), kWarningIcon, 0);
+  if (!text.IsEmpty()) xMessageBox(static_cast<const wchar_t*>(text), kWarningIcon, 0);
 }
 
 bool IoFile::FindFileOpen(const CXTString<wchar_t>& path, const CXTString<wchar_t>& extension,

@@ -1,9 +1,9 @@
 #include "qorltools/runtime/tree.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
-#include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -16,6 +16,8 @@ namespace {
 enum : int { kTagEnd = 0, kTagChildren = 1, kTagNoChildren = 2, kTagNode = 3, kTagRoot = 4 };
 
 constexpr int kNodeVersion = 3;
+
+std::atomic<TreeNodeBagSkipper> g_bagSkipper{nullptr};
 constexpr unsigned int kTreeSchema = 2;
 
 int VisitCode(const CTreeNode* node) { return node->GetChild() != nullptr ? TreeNodeBefore : TreeNodeLeaf; }
@@ -43,6 +45,8 @@ CTreeNode* CTreeNode::CopyFrom(unsigned int) const { return nullptr; }
 
 bool CTreeNode::operator==(const CTreeNode&) const { return true; }
 
+void SetTreeNodeBagSkipper(TreeNodeBagSkipper skipper) { g_bagSkipper = skipper; }
+
 void CTreeNode::Serialize(CXArchive& ar) {
   if (ar.IsStoring()) {
     ar << kNodeVersion << m_nFlags;
@@ -53,8 +57,9 @@ void CTreeNode::Serialize(CXArchive& ar) {
     ar >> version >> m_nFlags;
     if (version == 2) {
       // The property bag of that version is no longer used.
-      CCustomData bag;
-      bag.Serialize(ar);
+      const TreeNodeBagSkipper skip = g_bagSkipper.load();
+      if (skip == nullptr) XThrowArchiveException(ar, CXArchiveException::badClass);
+      skip(ar);
     }
   }
   CXObject::Serialize(ar);

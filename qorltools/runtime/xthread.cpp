@@ -8,8 +8,8 @@
 
 #include "platform/win32/kernel.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/services/app_services.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/exit_callbacks.h"
+#include "qorltools/runtime/thread_tree.h"
 
 // ---------------------------------------------------------------------------
 // CXCriticalSection
