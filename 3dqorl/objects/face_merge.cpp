@@ -2,7 +2,7 @@
 // material and no channel seam grown breadth-first from a seed face, each
 // group's outline traced into loops and a group with one clean outline loop
 // written as a single polygon; other groups are copied face by face.
-#include "3dqorl/geometry/face_merge.h"
+#include "3dqorl/objects/face_merge.h"
 
 #include <algorithm>
 #include <cmath>
