@@ -126,6 +126,9 @@ void CCustomData::ReadCurrentForm(CXArchive& ar) {
   unsigned char header[kFormHeaderSize];
   if (ar.Read(header, kFormHeaderSize) != kFormHeaderSize) ThrowDamaged();
   if ((header[0] | (header[1] << 8)) != kFormVersion) ThrowDamaged();
+  // Only the known kinds: any other would turn type checking off.
+  const uint32_t kind = Read32(header + 12);
+  if (kind != kindCurrent && kind != kindUnicode && kind != kindText) ThrowDamaged();
   const unsigned int payload = total - kFormHeaderSize;
   if (payload == 0) return;
   if (payload > kMaxBufferSize) ThrowDamaged();
@@ -133,7 +136,7 @@ void CCustomData::ReadCurrentForm(CXArchive& ar) {
   // The index is built from the records found; the stored count and value
   // bytes are not relied on.
   if (!block || !AdoptBuffer(block, payload)) ThrowDamaged();
-  m_nLegacyKind = static_cast<int>(Read32(header + 12));
+  m_nLegacyKind = static_cast<int>(kind);
 }
 
 void CCustomData::Serialize(CXArchive& ar) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -96,7 +97,7 @@ int CElementArray::GrownCapacity(int newSize) const {
   if (m_nGrowBy == -2)
     grown = 2ll * m_nCapacity;
   else if (m_nGrowBy > 0)
-    grown = (long long)m_nCapacity + m_nGrowBy;
+    grown = xGrownCapacity(m_nCapacity, m_nGrowBy, newSize, m_nElementSize);
   else
     grown = (long long)m_nCapacity + std::clamp(m_nSize / 8, 4, 1024);
   grown = std::max<long long>(grown, newSize);
@@ -119,7 +120,7 @@ void CElementArray::SetSize(int newSize, bool keep, int growBy) {
   if (m_pMethods == nullptr) XThrowException<CXInvalidArgException>();
 
   if (m_pData == nullptr) {
-    const int capacity = std::max(m_nGrowBy, newSize);
+    const int capacity = int(xGrownCapacity(0, std::max(m_nGrowBy, 0), newSize, m_nElementSize));
     m_pData = AllocateSlots(capacity);
     m_nCapacity = capacity;
     ConstructRange(0, m_bConstructMode ? capacity : newSize);
@@ -434,6 +435,7 @@ void CElementArray::Serialize(CXArchive& ar) {
   const int n = int(stored);
   int growBy = 0;
   ar >> growBy;
+  ar.CheckStoredGrowBy(growBy);
   // Only element kinds may be named here: any other class is refused before
   // it is created.
   const CXRuntimeClass* cls = ar.ReadClass(CElementMethods::GetThisRuntimeClassDescriptor());

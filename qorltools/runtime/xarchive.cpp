@@ -1,11 +1,14 @@
 #include "qorltools/runtime/xarchive.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
+#include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xfile.h"
@@ -324,6 +327,10 @@ void CXArchive::CheckStoredCount(unsigned long long n) {
     ThrowCause(CXArchiveException::endOfFile);
 }
 
+void CXArchive::CheckStoredGrowBy(long long growBy) const {
+  if (growBy > kMaxStoredGrowBy) ThrowCause(CXArchiveException::badIndex);
+}
+
 void CXArchive::WriteCount(unsigned long long count) {
   if (count < 0xFFFF) {
     *this << static_cast<unsigned short>(count);
@@ -454,20 +461,42 @@ CXTString<wchar_t> CXArchive::ReadUtf16(unsigned long long units) {
     m_lpBufCur += bytes;
     return xFromUtf16LE(p, static_cast<int64_t>(Utf16Length(p, static_cast<size_t>(units))));
   }
-  std::vector<unsigned char> raw(bytes);
-  EnsureRead(raw.data(), bytes);
-  return xFromUtf16LE(raw.data(), static_cast<int64_t>(Utf16Length(raw.data(), static_cast<size_t>(units))));
+  std::vector<unsigned char> raw;
+  ReadInPieces(raw, bytes);
+  try {
+    return xFromUtf16LE(raw.data(), static_cast<int64_t>(Utf16Length(raw.data(), static_cast<size_t>(units))));
+  } catch (const std::bad_alloc&) {
+    ThrowCause(CXArchiveException::generic);
+  }
 }
 
 void CXArchive::ReadNarrow(CXTString<char>& s, unsigned long long bytes) {
-  char* p = s.GetBufferSetLength(static_cast<int>(bytes));
-  try {
-    EnsureRead(p, bytes);
-  } catch (...) {
-    s.Empty();
-    throw;
+  s.Empty();
+  if (static_cast<size_t>(m_lpBufMax - m_lpBufCur) >= bytes) {
+    std::memcpy(s.GetBufferSetLength(static_cast<int>(bytes)), m_lpBufCur, static_cast<size_t>(bytes));
+    m_lpBufCur += bytes;
+  } else {
+    std::vector<unsigned char> raw;
+    ReadInPieces(raw, static_cast<size_t>(bytes));
+    std::memcpy(s.GetBufferSetLength(static_cast<int>(bytes)), raw.data(), raw.size());
   }
   s.ReleaseBuffer(-1);
+}
+
+void CXArchive::ReadInPieces(std::vector<unsigned char>& out, size_t bytes) {
+  constexpr size_t kFirstPiece = size_t(1) << 20;
+  out.clear();
+  try {
+    size_t done = 0;
+    while (done < bytes) {
+      const size_t target = std::min(bytes, std::max(kFirstPiece, 2 * done));
+      out.resize(target);
+      EnsureRead(out.data() + done, target - done);
+      done = target;
+    }
+  } catch (const std::bad_alloc&) {
+    ThrowCause(CXArchiveException::generic);
+  }
 }
 
 CXArchive& CXArchive::operator>>(CXTString<wchar_t>& s) {
