@@ -389,42 +389,43 @@ void CDependentChannels::FreeExtra() {
   m_channels.FreeExtra();
 }
 
+namespace {
+
+// Runs mark on every valid channel of KIND in set order; true when one ran.
+template <class KIND, class MARK>
+bool MarkValidChannels(const CXArray<CChannel*, CChannel*>& channels, unsigned int type, MARK mark) {
+  bool ran = false;
+  for (int i = 0; i < channels.GetSize(); ++i) {
+    CChannel* channel = channels[i];
+    if (channel->GetType() != type || channel->IsFlagSet(CHANNEL_INVALID)) continue;
+    if (auto* kind = dynamic_cast<KIND*>(channel)) {
+      mark(*kind);
+      ran = true;
+    }
+  }
+  return ran;
+}
+
+}  // namespace
+
 bool CDependentChannels::InitBreakFlags(CGeomInfo* info, unsigned int mask, float textureTolerance,
                                         int colourTolerance, float normalAngle) {
   CPointList* points = info != nullptr ? info->GetSrcPointList() : nullptr;
   if (points == nullptr || (mask & (CHANNEL_UVW | CHANNEL_VC | CHANNEL_EXPLICIT_NORMAL)) == 0) return false;
   points->SetPointsFlags(POINT_SEAM_MASK, false);
   bool ran = false;
-  for (int i = 0; i < m_channels.GetSize(); ++i) {
-    CChannel* channel = m_channels[i];
-    if (channel->IsFlagSet(CHANNEL_INVALID)) continue;
-    if ((mask & CHANNEL_UVW) && channel->GetType() == CHANNEL_UVW) {
-      if (auto* uvw = dynamic_cast<CUVWChannel*>(channel)) {
-        uvw->InitShareUVFlag(info, textureTolerance, false);
-        ran = true;
-      }
-    }
-  }
-  for (int i = 0; i < m_channels.GetSize(); ++i) {
-    CChannel* channel = m_channels[i];
-    if (channel->IsFlagSet(CHANNEL_INVALID)) continue;
-    if ((mask & CHANNEL_VC) && channel->GetType() == CHANNEL_VC) {
-      if (auto* vc = dynamic_cast<CVCChannel*>(channel)) {
-        vc->InitVCFrontierFlag(info, colourTolerance, false);
-        ran = true;
-      }
-    }
-  }
-  for (int i = 0; i < m_channels.GetSize(); ++i) {
-    CChannel* channel = m_channels[i];
-    if (channel->IsFlagSet(CHANNEL_INVALID)) continue;
-    if ((mask & CHANNEL_EXPLICIT_NORMAL) && channel->GetType() == CHANNEL_EXPLICIT_NORMAL) {
-      if (auto* normals = dynamic_cast<CSpecNormalChannel*>(channel)) {
-        normals->InitNormalBreakFlag(info, normalAngle, false, 2);
-        ran = true;
-      }
-    }
-  }
+  if (mask & CHANNEL_UVW)
+    ran |= MarkValidChannels<CUVWChannel>(m_channels, CHANNEL_UVW, [&](CUVWChannel& channel) {
+      channel.InitShareUVFlag(info, textureTolerance, false);
+    });
+  if (mask & CHANNEL_VC)
+    ran |= MarkValidChannels<CVCChannel>(m_channels, CHANNEL_VC, [&](CVCChannel& channel) {
+      channel.InitVCFrontierFlag(info, colourTolerance, false);
+    });
+  if (mask & CHANNEL_EXPLICIT_NORMAL)
+    ran |= MarkValidChannels<CSpecNormalChannel>(m_channels, CHANNEL_EXPLICIT_NORMAL, [&](CSpecNormalChannel& channel) {
+      channel.InitNormalBreakFlag(info, normalAngle, false, 2);
+    });
   return ran;
 }
 

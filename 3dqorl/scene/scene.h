@@ -39,6 +39,10 @@ class C3DScene : public CInstanciatedObject {
   // 'SMAN' and 'SMMO' of the bag, else the defaults.
   float GetSmoothAngle() const;
   unsigned int GetSmoothMode() const;
+  // Store the setting in the bag (keeping it in the preferences is not
+  // asked of this scene).
+  void SetSmoothAngle(float angle, bool = false) { m_customData.SetFloat(kSmoothAngleKey, angle); }
+  void SetSmoothMode(unsigned int mode, bool = false) { m_customData.SetUInt(kSmoothModeKey, mode); }
 
   // The material with that id, or null.
   C3DMaterial* GetMaterialByID(unsigned int id) const;

@@ -2,15 +2,10 @@
 
 #include "3dqorl/objects/geom_object.h"
 
-C3DSceneNode::C3DSceneNode(C3DBaseObject* object) : m_object(object) {
-  if (m_object != nullptr) m_object->SetScene(nullptr);
-}
+C3DSceneNode::C3DSceneNode(C3DBaseObject* object) : m_object(object) {}
 
 C3DSceneNode::~C3DSceneNode() {
-  if (m_object != nullptr) {
-    m_object->SetScene(nullptr);
-    m_object->DeleteFromNode();
-  }
+  if (m_object != nullptr) m_object->DeleteFromNode();
 }
 
 void C3DSceneNode::SetObject(C3DBaseObject* object, bool release) {

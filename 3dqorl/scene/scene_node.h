@@ -14,10 +14,9 @@ class C3DScene;
 
 class C3DSceneNode {
  public:
-  // With an object, the node takes over the caller's instance of it, and the
-  // object is unbound from any scene.
+  // With an object, the node takes over the caller's instance of it.
   explicit C3DSceneNode(C3DBaseObject* object = nullptr);
-  // The object is unbound and the node's instance given back.
+  // The node's instance of its object is given back.
   virtual ~C3DSceneNode();
   C3DSceneNode(const C3DSceneNode&) = delete;
   C3DSceneNode& operator=(const C3DSceneNode&) = delete;
