@@ -315,7 +315,7 @@ int CMRBaseObject::SetObjectRatio(double ratio, int count, unsigned int flags) {
     try {
       while (m_nNextAtom < available) {
         const unsigned char* atom = m_pContractions->GetAtom(m_nNextAtom);
-        ApplyAtom(atom, info);
+        ApplyAtom(m_nNextAtom, info);
         ++m_nNextAtom;
         if (m_nNextAtom == available) break;
         if (!(atom[0] & MRTRACK_KEY_FRAME)) continue;
@@ -359,8 +359,11 @@ int CMRBaseObject::SetObjectRatio(double ratio, int count, unsigned int flags) {
   return m_nCurPoints;
 }
 
-void CMRBaseObject::ApplyAtom(const unsigned char* atom, const CMRContractions::_ParsingInfo& info) {
+void CMRBaseObject::ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info) {
   const CMRContractions& stream = *m_pContractions;
+  const unsigned char* atom = stream.GetAtom(index);
+  // The atom's records were checked whole when it was indexed.
+  const unsigned char* end = stream.GetAtomEnd(index);
   const MRRecordLayout& l = stream.GetLayout();
   const int q = l.q;
   const unsigned int channels = info.uvChannels;
@@ -368,7 +371,7 @@ void CMRBaseObject::ApplyAtom(const unsigned char* atom, const CMRContractions::
   const unsigned int atomPoint = MRReadIndex(atom + 1, q);
   // The current face starts at 0 in every atom.
   unsigned int face = 0;
-  for (const unsigned char* r = stream.FirstRecord(atom); r; r = stream.NextRecord(r, true)) {
+  for (const unsigned char* r = atom + l.sizes[MRTRACK_ATOM]; r < end; r += l.SizeOf(r[0])) {
     const unsigned int corner = MRRecordCorner(r[0]);
     switch (MRRecordType(r[0])) {
       case MRTRACK_SET_MATERIAL:

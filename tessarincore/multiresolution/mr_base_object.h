@@ -203,8 +203,8 @@ class CMRBaseObject {
   unsigned int GetNextAtom() const { return m_nNextAtom; }
 
  private:
-  // Applies the records of one atom (after its start record).
-  void ApplyAtom(const unsigned char* atom, const CMRContractions::_ParsingInfo& info);
+  // Applies the records of one indexed atom (after its start record).
+  void ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info);
   // Back to an empty geometry: what a rebuild starts from.
   void ClearReplayState();
   // Releases reader and stream and frees the arrays.

@@ -513,6 +513,12 @@ const unsigned char* CMRContractions::GetAtom(unsigned int i) const {
   return m_pData + m_pInfo->atomOffsets.GetAt(i);
 }
 
+const unsigned char* CMRContractions::GetAtomEnd(unsigned int i) const {
+  const unsigned int indexed = m_pInfo->atomOffsets.GetSize();
+  if (i >= indexed) return nullptr;
+  return m_pData + (i + 1 < indexed ? m_pInfo->atomOffsets.GetAt(i + 1) : m_pInfo->indexedEnd);
+}
+
 unsigned int CMRContractions::GetRecordSize(unsigned int type) const {
   return type < 32 ? m_pInfo->layout.sizes[type] : 0;
 }

@@ -274,6 +274,9 @@ class CMRContractions : public CInstanciatedObject {
 
   // Record walkers; they take no lock. Null past the used bytes.
   const unsigned char* GetAtom(unsigned int i) const;
+  // The byte after the last record of indexed atom i; null when i is not
+  // below the atoms indexed.
+  const unsigned char* GetAtomEnd(unsigned int i) const;
   const unsigned char* FirstRecord(const unsigned char* atom) const;
   const unsigned char* NextRecord(const unsigned char* record, bool stopAtAtom) const;
   const unsigned char* NextAtom(const unsigned char* record) const;
