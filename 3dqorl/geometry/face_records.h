@@ -317,7 +317,6 @@ class CCollectionElement {
   // Detaches the view (all zero).
   void Reset() { *this = CCollectionElement(); }
 
-  CSimpleCollection<T, S>* GetCollection() const { return m_collection; }
   unsigned int GetEntryIndex() const { return m_record; }
   int GetSize() const { return int(m_count); }
   bool IsEmpty() const { return m_count == 0; }
