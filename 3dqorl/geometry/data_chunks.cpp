@@ -26,11 +26,7 @@ void CDataChunk::Reserve(CElementArray* array) const {
 unsigned int CDataChunk::AddDataChunk(unsigned int id, CElementMethods* methods, unsigned int flags) {
   // A chunk without a layout could hold no element: refused before the
   // chunk of that id is touched.
-  if (!methods) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (!methods) XThrowException<CXInvalidArgException>();
   if (const DataChunkInfo* existing = m_chunks.Find(id);
       existing && !(flags & DATACHUNK_REPLACE) &&
       existing->array->GetTypeOfElement() == methods->GetType() &&

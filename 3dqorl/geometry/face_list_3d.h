@@ -142,7 +142,8 @@ class C3DFaceList : public CFaceList {
   // then dropped.
   bool CompareBackAndFrontMaterials(bool remove, bool unused, CGeomInfo* info);
 
-  // ---- merging coplanar faces (face_merge.cpp; the seam tests in face_merge.h)
+  // ---- merging coplanar faces (3dqorl/objects/face_merge.cpp, with the seam
+  // tests of the channels in 3dqorl/objects/face_merge.h)
   // Replaces every edge-connected group of faces of this list that lie in
   // one plane (face normals at most angle radians apart), share one
   // material and have no texture-coordinate, vertex-colour or

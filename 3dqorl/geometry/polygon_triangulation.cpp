@@ -156,9 +156,7 @@ void EmptyFaceList(CFaceList& list) {
 
 void GetTriangulationChannelLists(const CGeomInfo* geom, int k, CFaceList*& source, CFaceList*& destination) {
   source = destination = nullptr;
-  CGeomInfo* bundle = const_cast<CGeomInfo*>(geom);
-  CDependentChannels* dst = bundle->GetDstChannels(false);
-  if (dst == nullptr || k >= dst->GetSize()) return;
+  if (k >= geom->GetDstChannelSize()) return;
   geom->GetChannelFaceList(k, source, destination);
 }
 

@@ -160,9 +160,7 @@ bool CCustomData::AdoptBuffer(unsigned char* buffer, unsigned int size) {
 
 void CCustomData::ThrowDamaged() {
   Clear();
-  CXFileException* e = new CXFileException(CXFileException::generic);
-  XSetThreadException(e);
-  throw e;
+  XThrowException<CXFileException>(CXFileException::generic);
 }
 
 void CCustomData::UpdateOffsetMap(unsigned int count) {

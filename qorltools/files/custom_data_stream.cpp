@@ -6,6 +6,7 @@
 
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarchive.h"
+#include "qorltools/runtime/tree.h"
 #include "qorltools/runtime/xexception.h"
 
 using custom_data_detail::Read32;
@@ -81,12 +82,7 @@ bool CCustomData::ConvertPreviousData(CCustomData& target, const unsigned char* 
 }
 
 void CCustomData::ReadPreviousVersion(CXArchive& ar) {
-  if (ar.IsStoring()) {
-    CXArchiveException* e = new CXArchiveException(
-        CXArchiveException::writeOnly, ar.GetFile() ? ar.GetFile()->GetFilePath() : CXTString<wchar_t>());
-    XSetThreadException(e);
-    throw e;
-  }
+  if (ar.IsStoring()) XThrowArchiveException(ar, CXArchiveException::writeOnly);
   unsigned int size;
   ar >> size;
   if (size == 0) return;
@@ -331,3 +327,16 @@ void CCustomData::DumpInto(CXTString<wchar_t>& out, bool indent, int tabs, int d
     out += line;
   }
 }
+
+namespace {
+
+// Tree nodes of an old version carry a bag that is read and dropped.
+const bool g_treeBagSkipperInstalled = [] {
+  SetTreeNodeBagSkipper([](CXArchive& ar) {
+    CCustomData bag;
+    bag.Serialize(ar);
+  });
+  return true;
+}();
+
+}  // namespace

@@ -16,7 +16,7 @@ template <class T>
 T* NewZeroed(uint64_t count) {
   if (count == 0) return nullptr;
   T* p = new (std::nothrow) T[count]();
-  if (p == nullptr) xarray_detail::ThrowMemory();
+  if (p == nullptr) XThrowException<CXMemoryException>();
   return p;
 }
 
@@ -74,7 +74,7 @@ void COffsetArray::SetAt(unsigned int index, uint64_t value) {
 
 void COffsetArray::SetAtGrow(unsigned int index, uint64_t value) {
   if (index >= m_nSize) {
-    if (index == UINT_MAX) xarray_detail::ThrowInvalidArg();
+    if (index == UINT_MAX) XThrowException<CXInvalidArgException>();
     SetSize(index + 1, -1);
   }
   SetAt(index, value);
@@ -97,7 +97,7 @@ void COffsetArray::SetSize(unsigned int newSize, int growBy) {
     uint32_t step = uint32_t(m_nGrowBy);
     if (m_nGrowBy <= 0) step = m_nSize < 32 ? 4 : m_nSize > 8199 ? 1024 : m_nSize / 8;
     uint32_t total = allocated + step;
-    if (total < allocated) xarray_detail::ThrowInvalidArg();
+    if (total < allocated) XThrowException<CXInvalidArgException>();
     total = std::max(total, newSize);
     if (m_p64 != nullptr) {
       // Only the 64-bit part grows.
@@ -208,7 +208,7 @@ void COffsetArray::Serialize(CXArchive& ar) {
   ar.EnsureRead(header, sizeof(header));
   const uint32_t size = header[0];
   const uint32_t split = header[1];
-  if (size > uint32_t(INT_MAX) || split > size) xarray_detail::ThrowArchive(CXArchiveException::badIndex);
+  if (size > uint32_t(INT_MAX) || split > size) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
   m_nGrowBy = int32_t(header[2]);
   if (size == 0) return;
 

@@ -32,14 +32,6 @@ constexpr unsigned int kMarkerEncoding4 = 0xFFFC;
 
 constexpr unsigned int kLoadArrayStep = 128;
 
-// Registers and throws e as its own type, so that handlers of that type
-// catch it.
-template <class E>
-[[noreturn]] void ThrowRegistered(E* e) {
-  XSetThreadException(e);
-  throw e;
-}
-
 // Where the text stops: at its first NUL unit, else after n units.
 size_t Utf16Length(const unsigned char* p, size_t units) {
   for (size_t i = 0; i < units; ++i) {
@@ -54,7 +46,7 @@ size_t Utf16Length(const unsigned char* p, size_t units) {
 // Construction and lifetime
 
 CXArchive::CXArchive(CXFile* file, unsigned int mode, unsigned int bufferSize, void* buffer) {
-  if (file == nullptr) ThrowRegistered(new CXInvalidArgException());
+  if (file == nullptr) XThrowException<CXInvalidArgException>();
   m_strFileName = file->GetFilePath();
   m_pFile = file;
   m_nMode = mode;
@@ -77,7 +69,7 @@ CXArchive::CXArchive(CXFile* file, unsigned int mode, unsigned int bufferSize, v
       m_bDirectBuffer = true;
     } else {
       m_lpBufStart = static_cast<unsigned char*>(std::malloc(m_nBufSize));
-      if (m_lpBufStart == nullptr) ThrowRegistered(new CXMemoryException());
+      if (m_lpBufStart == nullptr) XThrowException<CXMemoryException>();
     }
   }
   m_lpBufCur = m_lpBufStart;
@@ -127,8 +119,13 @@ void CXArchive::EmptyWindow() {
 
 void CXArchive::ThrowCause(int cause) const {
   const bool named = cause != CXArchiveException::endOfFile && cause != CXArchiveException::bufferFull;
-  ThrowRegistered(new CXArchiveException(static_cast<CXArchiveException::ArchiveExceptionType>(cause),
-                                         named ? m_strFileName : CXTString<wchar_t>()));
+  XThrowException<CXArchiveException>(static_cast<CXArchiveException::ArchiveExceptionType>(cause),
+                                      named ? m_strFileName : CXTString<wchar_t>());
+}
+
+void XThrowArchiveException(const CXArchive& ar, CXArchiveException::ArchiveExceptionType cause) {
+  CXFile* file = ar.GetFile();
+  XThrowException<CXArchiveException>(cause, file != nullptr ? file->GetFilePath() : CXTString<wchar_t>());
 }
 
 void CXArchive::RequireFile() const {
@@ -634,7 +631,7 @@ CXObject* CXArchive::ReadObject(const CXRuntimeClass* requested) {
   CXObject* object = nullptr;
   XRunGuarded([&] {
     object = cls->CreateObject();
-    if (object == nullptr) ThrowRegistered(new CXMemoryException());
+    if (object == nullptr) XThrowException<CXMemoryException>();
     unsigned int index = 0;
     bool entered = false;
     try {

@@ -278,3 +278,8 @@ class CXArchive : public CXObject {
   CLoadArray* m_pLoadArray = nullptr;
   void* m_pData = nullptr;
 };
+
+// Raises the archive exception of cause naming the file under the archive
+// (none without a file).
+[[noreturn]] void XThrowArchiveException(const CXArchive& ar, CXArchiveException::ArchiveExceptionType cause);
+

@@ -3,6 +3,7 @@
 // by a permutation and renumbering of corners.
 #include <gtest/gtest.h>
 
+#include "channel_test_support.h"
 #include "test_face_graph_support.h"
 
 using namespace graphtest;
@@ -23,15 +24,12 @@ struct ChannelMesh : Mesh {
   CPointList* uvValues = nullptr;
 
   ChannelMesh(const Corners& corners, int pointCount, unsigned int channelFlags = 0) : Mesh(corners, pointCount) {
-    CChannel* channel = new CChannel(CHANNEL_UVW, 1);
-    channel->SetFlags(channelFlags);
     auto* faceList = new CUVWFaceList;
     Fill(*faceList, corners);
     auto* values = new CUVWPointList;
     values->SetSize(pointCount);
-    channel->SetFaceList(faceList);
-    channel->SetPointList(CHANNEL_UVW, values, false);
-    channels->Add(channel);
+    CChannel* channel = chtest::AddChannel(*channels, CHANNEL_UVW, 1, faceList, values);
+    channel->SetFlag(channelFlags, true);
     uvFaces = faceList;
     uvValues = values;
     info->SetChannels(channels, nullptr, 0x1);

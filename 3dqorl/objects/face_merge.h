@@ -6,7 +6,7 @@
 // geometry faces of the bundle's source face list.
 #pragma once
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"

@@ -1,6 +1,10 @@
+// The members of the geometry bundle that reach the object, its channel set
+// and the node that shows it.
 #include "3dqorl/geometry/geom_info.h"
 
 #include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/scene_links.h"
 #include "qorltools/runtime/xexception.h"
 
 CGeomInfo::CGeomInfo(C3DBaseObject* object) { Init(nullptr, object); }
@@ -19,7 +23,7 @@ CGeomInfo::~CGeomInfo() {
 void CGeomInfo::Init(C3DSceneNode* node, C3DBaseObject* object) {
   m_own = 0;
   m_node = node;
-  if (object == nullptr && node != nullptr) object = node->GetBaseObject(0);
+  if (object == nullptr && node != nullptr) object = GetSceneNodeObject(*node);
   m_object = object;
   m_scene = object ? object->GetScene() : nullptr;
   m_srcPoints = m_dstPoints = nullptr;
@@ -32,7 +36,11 @@ void CGeomInfo::Init(C3DSceneNode* node, C3DBaseObject* object) {
   }
 }
 
-C3DGeomObject* CGeomInfo::GetGeomObject() const { return m_object ? m_object->GetGeomObject() : nullptr; }
+C3DGeomObject* CGeomInfo::GetGeomObject() const { return C3DBaseObject::ToGeomObject(m_object); }
+
+int CGeomInfo::GetChannelSize() const { return m_srcChannels != nullptr ? m_srcChannels->GetSize() : 0; }
+
+int CGeomInfo::GetDstChannelSize() const { return m_dstChannels != nullptr ? m_dstChannels->GetSize() : 0; }
 
 void CGeomInfo::SetPointList(CPointList* source, CPointList* destination, unsigned int own) {
   m_srcPoints = source;
@@ -64,12 +72,13 @@ C3DFaceList* CGeomInfo::GetDst3DFaceList(bool detach) {
 namespace {
 // The channel at index of a set that must hold it.
 CChannel* ChannelOf(const CDependentChannels* set, int index) {
-  if (set == nullptr) {
+  CChannel* channel = set != nullptr && index >= 0 ? set->GetChannelByIndex(unsigned(index)) : nullptr;
+  if (channel == nullptr) {
     auto* e = new CXInvalidArgException();
     XSetThreadException(e);
     throw e;
   }
-  return (*set)[index];
+  return channel;
 }
 }  // namespace
 
