@@ -73,7 +73,9 @@ bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces) {
 
   bool degenerate = false;
   const unsigned int faceCount = faces.GetSize();
-  CSymMatrix plane;
+  // The plane form in a local array, which the compiler knows no quadric
+  // shares.
+  double plane[CSymMatrix::kValues];
   for (unsigned int f = 0; f < faceCount; ++f) {
     int count = 0;
     const int* corners = faces.GetIndexes(f, count);
@@ -98,8 +100,11 @@ bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces) {
       continue;
     }
     const double ex = nx / length, ey = ny / length, ez = nz / length;
-    plane.ComputeErrorQuadric(C4DTVector<double>(ex, ey, ez, -(ex * a.x + ey * a.y + ez * a.z)));
-    for (int k = 0; k < count; ++k) p[corners[k]].quadric += plane;
+    CSymMatrix::PlaneForm(ex, ey, ez, -(ex * a.x + ey * a.y + ez * a.z), plane);
+    for (int k = 0; k < count; ++k) {
+      double* q = p[corners[k]].quadric.q;
+      for (int v = 0; v < CSymMatrix::kValues; ++v) q[v] += plane[v];
+    }
   }
   return degenerate;
 }

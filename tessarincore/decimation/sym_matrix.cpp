@@ -8,14 +8,6 @@ double CSymMatrix::operator()(int i, int j) const {
   return q[kIndex[i][j]];
 }
 
-void CSymMatrix::ComputeErrorQuadric(const C4DTVector<double>& p) {
-  const double a = p.x, b = p.y, c = p.z, d = p.w;
-  q[Q00] = a * a, q[Q01] = a * b, q[Q02] = a * c, q[Q03] = a * d;
-  q[Q11] = b * b, q[Q12] = b * c, q[Q13] = b * d;
-  q[Q22] = c * c, q[Q23] = c * d;
-  q[Q33] = d * d;
-}
-
 void CSymMatrix::Mult(C3DTVector<double>& out, const C3DTVector<double>& in) const {
   const double x = in.x, y = in.y, z = in.z;
   out.x = q[Q00] * x + q[Q01] * y + q[Q02] * z;

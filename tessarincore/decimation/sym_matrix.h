@@ -59,7 +59,14 @@ class CSymMatrix {
 
   // The form p pT of the plane p = (a, b, c, d): a², ab, ac, ad, b², bc, bd,
   // c², cd, d².
-  void ComputeErrorQuadric(const C4DTVector<double>& plane);
+  void ComputeErrorQuadric(const C4DTVector<double>& plane) { PlaneForm(plane.x, plane.y, plane.z, plane.w, q); }
+  // The ten values of the plane form of (a, b, c, d) into out.
+  static void PlaneForm(double a, double b, double c, double d, double* out) {
+    out[Q00] = a * a, out[Q01] = a * b, out[Q02] = a * c, out[Q03] = a * d;
+    out[Q11] = b * b, out[Q12] = b * c, out[Q13] = b * d;
+    out[Q22] = c * c, out[Q23] = c * d;
+    out[Q33] = d * d;
+  }
   // out = A in (the 3x3 block only).
   void Mult(C3DTVector<double>& out, const C3DTVector<double>& in) const;
   // w = q03 x + q13 y + q23 z + q33; when w > 1e-15 the input is divided by
