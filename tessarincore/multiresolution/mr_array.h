@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "qorltools/runtime/xarray.h"
+#include "qorltools/runtime/xexception.h"
 
 template <class T>
 class CMRArray {
@@ -76,17 +77,17 @@ class CMRArray {
   // Appends one element; the storage grows to exactly the new count.
   void Add(const T& value) {
     const unsigned int n = m_nCount;
-    if (n == 0xFFFFFFFFu) xarray_detail::ThrowInvalidArg();
+    if (n == 0xFFFFFFFFu) XThrowException<CXInvalidArgException>();
     SetSize(n + 1);
     m_pData[n] = value;
   }
 
   T& operator[](unsigned int i) {
-    if (i >= m_nCount) xarray_detail::ThrowInvalidArg();
+    if (i >= m_nCount) XThrowException<CXInvalidArgException>();
     return m_pData[i];
   }
   const T& operator[](unsigned int i) const {
-    if (i >= m_nCount) xarray_detail::ThrowInvalidArg();
+    if (i >= m_nCount) XThrowException<CXInvalidArgException>();
     return m_pData[i];
   }
 
@@ -101,12 +102,12 @@ class CMRArray {
     T* p;
     if constexpr (kPlain) {
       p = static_cast<T*>(std::calloc(n, sizeof(T)));
-      if (p == nullptr) xarray_detail::ThrowMemory();
+      if (p == nullptr) XThrowException<CXMemoryException>();
       if (m_nCapacity > 0) std::memcpy(static_cast<void*>(p), m_pData, size_t(m_nCapacity) * sizeof(T));
       std::free(m_pData);
     } else {
       p = new (std::nothrow) T[n]();
-      if (p == nullptr) xarray_detail::ThrowMemory();
+      if (p == nullptr) XThrowException<CXMemoryException>();
       for (unsigned int i = 0; i < m_nCapacity; ++i) p[i] = std::move(m_pData[i]);
       delete[] m_pData;
     }

@@ -17,7 +17,7 @@ unsigned int CMRObject::GetFaceMaterial(unsigned int face) const {
   unsigned int count = 0;
   const unsigned int* ids = GetMaterials(count);
   const unsigned short slot = m_faces[face].material;
-  if (slot >= count) xarray_detail::ThrowInvalidArg();
+  if (slot >= count) XThrowException<CXInvalidArgException>();
   return ids[slot];
 }
 

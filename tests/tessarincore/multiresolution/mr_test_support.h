@@ -167,7 +167,7 @@ class VectorObject : public CMRBaseObject {
 
   template <class V>
   static auto* At(V& v, unsigned i) {
-    if (i >= v.size()) xarray_detail::ThrowInvalidArg();
+    if (i >= v.size()) XThrowException<CXInvalidArgException>();
     return v[i].data();
   }
   template <class V>
