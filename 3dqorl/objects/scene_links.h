@@ -13,9 +13,10 @@ class CGuidMgr;
 
 // The scene's persistent-identifier manager.
 CGuidMgr& GetSceneGuidMgr(C3DScene& scene);
-// The scene's smoothing angle (radians) and smoothing mode.
-float GetSceneSmoothAngle(const C3DScene& scene);
-unsigned int GetSceneSmoothMode(const C3DScene& scene);
+// The scene's smoothing angle (radians) and smoothing mode; without a scene
+// the ones a new scene starts with.
+float GetSceneSmoothAngle(const C3DScene* scene);
+unsigned int GetSceneSmoothMode(const C3DScene* scene);
 // The object the node shows, or null.
 C3DBaseObject* GetSceneNodeObject(const C3DSceneNode& node);
 // The node's world transform at time.

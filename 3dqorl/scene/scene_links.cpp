@@ -6,9 +6,13 @@
 
 CGuidMgr& GetSceneGuidMgr(C3DScene& scene) { return scene.GetGuidMgr(); }
 
-float GetSceneSmoothAngle(const C3DScene& scene) { return scene.GetSmoothAngle(); }
+float GetSceneSmoothAngle(const C3DScene* scene) {
+  return scene != nullptr ? scene->GetSmoothAngle() : C3DScene::kDefaultSmoothAngle;
+}
 
-unsigned int GetSceneSmoothMode(const C3DScene& scene) { return scene.GetSmoothMode(); }
+unsigned int GetSceneSmoothMode(const C3DScene* scene) {
+  return scene != nullptr ? scene->GetSmoothMode() : C3DScene::kDefaultSmoothMode;
+}
 
 C3DBaseObject* GetSceneNodeObject(const C3DSceneNode& node) { return node.GetBaseObject(0); }
 
