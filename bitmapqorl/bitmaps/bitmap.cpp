@@ -10,6 +10,7 @@
 
 #include "bitmapqorl/bitmaps/float_bitmaps.h"
 #include "bitmapqorl/bitmaps/image_library.h"
+#include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -222,6 +223,8 @@ Bitmap* Bitmap::CreateBitmap(BitmapType type, int width, int height) {
     case BITMAP_GA: return new gaBitmap(width, height);
     case BITMAP_RGBSHORT: return new rgbShortBitmap(width, height);
     case BITMAP_CMYK: return new cmykBitmap(width, height);
+    case BITMAP_INDEXED: return new indexedBitmap(width, height);
+    case BITMAP_MONOCHROME: return new monochromeBitmap(width, height);
     case BITMAP_MAGICK: return ImageLibraryCreateBitmap(width, height);
     case BITMAP_ALPHA: return new alphaBitmap(width, height);
     case BITMAP_Z: return new zBitmap(width, height);
@@ -246,8 +249,7 @@ namespace {
 
 // The types the factory makes a bitmap for.
 bool FactoryMakes(BitmapType type) {
-  return Bitmap::GetBaseClass(type) != BITMAP_NONE && type != BITMAP_FLOAT && type != BITMAP_INDEXED &&
-         type != BITMAP_MONOCHROME;
+  return Bitmap::GetBaseClass(type) != BITMAP_NONE && type != BITMAP_FLOAT;
 }
 
 }  // namespace
@@ -291,6 +293,7 @@ void* Bitmap::GetLine(int y) const {
     case BITMAP_GA: return static_cast<const gaBitmap*>(this)->GetLine(y);
     case BITMAP_RGBSHORT: return static_cast<const rgbShortBitmap*>(this)->GetLine(y);
     case BITMAP_CMYK: return static_cast<const cmykBitmap*>(this)->GetLine(y);
+    case BITMAP_INDEXED: return static_cast<const indexedBitmap*>(this)->GetLine(y);
     case BITMAP_UV: return static_cast<const uvBitmap*>(this)->GetLine(y);
     case BITMAP_FLOAT: return static_cast<const floatBitmap*>(this)->GetLine(y);
     case BITMAP_G16: return static_cast<const g16Bitmap*>(this)->GetLine(y);
@@ -347,6 +350,8 @@ Bitmap::operator coverageBitmap*() { return CastTo<coverageBitmap>(BITMAP_COVERA
 Bitmap::operator g16Bitmap*() { return CastTo<g16Bitmap>(BITMAP_G16); }
 Bitmap::operator g8Bitmap*() { return CastTo<g8Bitmap>(BITMAP_G8); }
 Bitmap::operator gaBitmap*() { return CastTo<gaBitmap>(BITMAP_GA); }
+Bitmap::operator indexedBitmap*() { return CastTo<indexedBitmap>(BITMAP_INDEXED); }
+Bitmap::operator monochromeBitmap*() { return CastTo<monochromeBitmap>(BITMAP_MONOCHROME); }
 Bitmap::operator materialBitmap*() { return CastTo<materialBitmap>(BITMAP_MATERIAL); }
 Bitmap::operator nonclampedBitmap*() { return CastTo<nonclampedBitmap>(BITMAP_NONCLAMPED); }
 Bitmap::operator normalBitmap*() { return CastTo<normalBitmap>(BITMAP_NORMAL); }

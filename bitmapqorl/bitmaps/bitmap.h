@@ -191,6 +191,15 @@ class Bitmap : public CInstanciatedObject {
   // false only for an empty bitmap.
   bool GetAutoCropRect(CXRect& rect, AutoCropMode mode, uint32_t color);
 
+  // --- image operations ----------------------------------------------------
+  // Each works on the bitmap itself through the image library, keeping its
+  // class and type tag (the size may change); nonzero when done, and the
+  // bitmap stays as it was when not.
+  int Crop(const CXRect& rect, unsigned int flags);
+  int Resize(int width, int height, int flag);
+  int Reverse(int horizontal, int vertical);
+  int Rotate(double angle, unsigned long colour, int a, int b);
+
  protected:
   Bitmap() {}
   Bitmap(int width, int height) : m_nWidth(width), m_nHeight(height) {}

@@ -44,3 +44,9 @@ Bitmap* ImageLibraryCreateBitmap(int, int) { ImageLibraryUnavailable(L"an image-
 Bitmap::operator magickBitmap*() {
   ImageLibraryUnavailable(L"the conversion from type " + TypeText(GetType()) + L" to an image-library bitmap");
 }
+
+// The image operations run on the image library's own image.
+int Bitmap::Crop(const CXRect&, unsigned int) { ImageLibraryUnavailable(L"Crop"); }
+int Bitmap::Resize(int, int, int) { ImageLibraryUnavailable(L"Resize"); }
+int Bitmap::Reverse(int, int) { ImageLibraryUnavailable(L"Reverse"); }
+int Bitmap::Rotate(double, unsigned long, int, int) { ImageLibraryUnavailable(L"Rotate"); }
