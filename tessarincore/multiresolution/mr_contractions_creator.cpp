@@ -147,8 +147,8 @@ unsigned int CMRContractionsCreator::Finish(const MRContractionsCounts& counts, 
   RemapIndices(remaps);
   AdjustIndexWidth();
   ShrinkToFit();
-  RecountAtoms();
-  return IndexAtoms(false);
+  RecountAtoms();  // indexes every atom
+  return GetAtomNbr();
 }
 
 void CMRContractionsCreator::RemapIndices(const MRRemapRecord& remaps) {
