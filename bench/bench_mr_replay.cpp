@@ -13,44 +13,13 @@
 
 namespace {
 
-struct SplitStream {
-  mrtest::Header header;
-  mrtest::Bytes data;
-};
+using mrtest::SplitStream;
 
 const SplitStream& Splits(unsigned atoms) {
   static std::vector<std::pair<unsigned, SplitStream>> made;
   for (auto& m : made)
     if (m.first == atoms) return m.second;
-  SplitStream s;
-  mrtest::RecordWriter w;
-  w.q = MRIndexWidth(MRWidthCode(atoms + 3));
-  w.Atom(0, atoms == 0);
-  w.Points(3);
-  w.Face(0, 1, 2);
-  unsigned points = 3, faces = 1, keys = atoms == 0;
-  for (unsigned i = 1; i <= atoms; ++i) {
-    const unsigned p = (i * 7919u) % points;
-    const bool key = i % 64 == 0 || i == atoms;
-    w.Atom(p, key);
-    keys += key;
-    w.Point(float(i), float(p), 0);
-    w.Move(float(p), float(i), 1);
-    w.ChangeFace((i * 31u) % faces, 1 + i % 3);
-    w.Face(p, points, (i * 13u) % points);
-    ++points;
-    ++faces;
-  }
-  s.data = std::move(w.bytes);
-  s.header.form = MRWidthCode(atoms + 3);
-  s.header.size = s.data.size();
-  s.header.atoms = atoms + 1;
-  s.header.keyFrames = keys;
-  s.header.lowPoints = 3;
-  s.header.lowFaces = 1;
-  s.header.points = points;
-  s.header.faces = faces;
-  made.emplace_back(atoms, std::move(s));
+  made.emplace_back(atoms, mrtest::MakeSplits(atoms, 64));
   return made.back().second;
 }
 

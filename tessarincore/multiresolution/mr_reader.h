@@ -1,15 +1,16 @@
-// CMRReader: the reader that feeds multiresolution objects from a file. What
-// the objects rely on: a shared reference, and the notice that an object
-// needs no more data (remove false) or goes away (remove true).
+// CMRReader: the reader that feeds multiresolution objects from a file, the
+// manager of the file it reads. What the objects rely on: a shared
+// reference, and the notice that an object needs no more data (remove
+// false) or goes away (remove true).
 #pragma once
 
-#include "qorltools/runtime/element_array.h"
+#include "tessarincore/multiresolution/mr_manager.h"
 
 class CMRBaseObject;
 
-class CMRReader : public CInstanciatedObject {
+class CMRReader : public CMRManager {
  public:
-  CMRReader() = default;
+  CMRReader() : CMRManager(nullptr) {}
   // Stops delivering data to the object; with remove the object is also
   // forgotten. False when the object is not one of this reader's.
   virtual bool BuildCancelObject(CMRBaseObject* object, bool remove);

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarray.h"
+#include "qorltools/runtime/xexception.h"
 #include "tessarincore/multiresolution/mr_base_object.h"
 #include "tessarincore/multiresolution/mr_contractions.h"
 #include "tessarincore/multiresolution/mr_reader.h"
@@ -137,6 +139,58 @@ struct Header {
     return out;
   }
 };
+
+// A stream of point splits after one triangle: each atom adds a point, moves
+// the split point, redirects one face corner and adds a face; a key frame
+// every keyEvery atoms and on the last.
+struct SplitStream {
+  Header header;
+  Bytes data;
+};
+
+inline SplitStream MakeSplits(unsigned atoms, unsigned keyEvery) {
+  SplitStream s;
+  RecordWriter w;
+  w.q = MRIndexWidth(MRWidthCode(atoms + 3));
+  w.Atom(0, atoms == 0);
+  w.Points(3);
+  w.Face(0, 1, 2);
+  unsigned points = 3, faces = 1, keys = atoms == 0;
+  for (unsigned i = 1; i <= atoms; ++i) {
+    const unsigned p = (i * 7919u) % points;
+    const bool key = i % keyEvery == 0 || i == atoms;
+    w.Atom(p, key);
+    keys += key;
+    w.Point(float(i), float(p), 0);
+    w.Move(float(p), float(i), 1);
+    w.ChangeFace((i * 31u) % faces, 1 + i % 3);
+    w.Face(p, points, (i * 13u) % points);
+    ++points;
+    ++faces;
+  }
+  s.data = std::move(w.bytes);
+  s.header.form = MRWidthCode(atoms + 3);
+  s.header.size = s.data.size();
+  s.header.atoms = atoms + 1;
+  s.header.keyFrames = keys;
+  s.header.lowPoints = 3;
+  s.header.lowFaces = 1;
+  s.header.points = points;
+  s.header.faces = faces;
+  return s;
+}
+
+// Whether f throws one of the system's exceptions (which is then released).
+template <class F>
+bool Throws(F f) {
+  try {
+    f();
+  } catch (CXException* e) {
+    e->Delete();
+    return true;
+  }
+  return false;
+}
 
 // Records what the object is told.
 class RecordingReader : public CMRReader {

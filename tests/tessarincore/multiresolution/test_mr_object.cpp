@@ -13,16 +13,6 @@ bool Load(CMRObject& o, const Header& h, const Bytes& data) {
   return o.SetMRHeader(hb.data(), hb.size()) && o.AddMRData(data.data(), data.size());
 }
 
-template <class F>
-bool Throws(F f) {
-  try {
-    f();
-  } catch (CXException* e) {
-    e->Delete();
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 
