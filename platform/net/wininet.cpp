@@ -1128,8 +1128,6 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD count, DWORD* read) {
     t->receivedOffset += n;
     *read += static_cast<DWORD>(n);
     t->position += n;
-    // Hand over what has come; wait for more only while nothing has.
-    if (!t->done) break;
   }
   if (*read == 0 && t->done && t->result != CURLE_OK) {
     SetLastError(MapCurlError(t->result));

@@ -198,7 +198,7 @@ BOOL HttpEndRequestW(HINTERNET request, DWORD flags, DWORD_PTR context);
 BOOL HttpQueryInfoW(HINTERNET request, DWORD level, void* buffer, DWORD* length, DWORD* index);
 
 // --- reading and writing ------------------------------------------------------
-// Reads what is there, waiting for at least one byte; 0 bytes at the end.
+// Reads count bytes, fewer only at the end of the data (0 there).
 BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD count, DWORD* read);
 // For a request started by HttpSendRequestExW or an FTP file opened for
 // writing.
