@@ -11,9 +11,9 @@ constexpr uint64_t kEmptied = UINT64_MAX;
 
 uint32_t Map(const CXArray<int, int>* map, uint32_t index) {
   if (map == nullptr) return index;
-  if (index >= uint32_t(map->GetSize())) xarray_detail::ThrowInvalidArg();
+  if (index >= uint32_t(map->GetSize())) XThrowException<CXInvalidArgException>();
   const int v = (*map)[int(index)];
-  if (v < 0) xarray_detail::ThrowInvalidArg();
+  if (v < 0) XThrowException<CXInvalidArgException>();
   return uint32_t(v);
 }
 
@@ -47,7 +47,7 @@ bool HasChannelByte(unsigned int type) { return type >= MRTRACK_ADD_UV_FACE && t
 // The size of the record at o; an unknown type throws.
 uint32_t SizeAt(const MRRecordLayout& l, const unsigned char* data, uint64_t o, uint64_t used) {
   const uint32_t size = l.SizeOf(data[o]);
-  if (size == 0 || size > used - o) xarray_detail::ThrowInvalidArg();
+  if (size == 0 || size > used - o) XThrowException<CXInvalidArgException>();
   return size;
 }
 
@@ -158,7 +158,7 @@ void CMRContractionsCreator::RemapIndices(const MRRemapRecord& remaps) {
   auto uvMap = [&](const unsigned char* r) -> const CXArray<int, int>* {
     const unsigned int c = l.ChannelOf(r);
     if (remaps.uv == nullptr) return nullptr;
-    if (c >= channels) xarray_detail::ThrowInvalidArg();
+    if (c >= channels) XThrowException<CXInvalidArgException>();
     return remaps.uv[c];
   };
   for (uint64_t o = 0; o < m_nUsed; o += SizeAt(l, m_pData, o, m_nUsed)) {
@@ -218,7 +218,7 @@ void CMRContractionsCreator::AdjustIndexWidth() {
       if (type == MRTRACK_ADD_UV_POINT) std::memcpy(w + 1, r + 1, size_t(4 * from.u));
       for (int k = 0; k < fields; ++k) {
         const uint32_t v = MRReadIndex(r + fromFields[k], from.q);
-        if (v > limit) xarray_detail::ThrowInvalidArg();
+        if (v > limit) XThrowException<CXInvalidArgException>();
         MRWriteIndex(w + toFields[k], to.q, v);
       }
     }
@@ -230,7 +230,7 @@ void CMRContractionsCreator::AdjustIndexWidth() {
 }
 
 void CMRContractionsCreator::ReplaceData(const unsigned char* bytes, size_t size) {
-  if (size > m_nCapacity && !Reserve(size, true)) xarray_detail::ThrowMemory();
+  if (size > m_nCapacity && !Reserve(size, true)) XThrowException<CXMemoryException>();
   if (size > 0) std::memmove(m_pData, bytes, size);
   m_nUsed = size;
   ShrinkToFit();
@@ -248,11 +248,11 @@ void CMRContractionsCreator::RemoveRedundantMoves(bool shrink) {
         atomPoint = MRReadIndex(r + 1, l.q);
         break;
       case MRTRACK_ADD_POINT:
-        if (added >= points) xarray_detail::ThrowInvalidArg();
+        if (added >= points) XThrowException<CXInvalidArgException>();
         std::memcpy(&pos[size_t(added++) * 12], r + 1, 12);
         break;
       case MRTRACK_MOVE_POINT:
-        if (atomPoint >= points) xarray_detail::ThrowInvalidArg();
+        if (atomPoint >= points) XThrowException<CXInvalidArgException>();
         if (std::memcmp(&pos[size_t(atomPoint) * 12], r + 1, 12) == 0) return false;
         std::memcpy(&pos[size_t(atomPoint) * 12], r + 1, 12);
         break;
@@ -276,15 +276,15 @@ void CMRContractionsCreator::RemoveRedundantUVMoves(bool shrink) {
     const unsigned int type = MRRecordType(r[0]);
     if (type != MRTRACK_ADD_UV_POINT && type != MRTRACK_MOVE_UV_POINT) return true;
     const unsigned int c = l.ChannelOf(r);
-    if (c >= n.uvChannels) xarray_detail::ThrowInvalidArg();
+    if (c >= n.uvChannels) XThrowException<CXInvalidArgException>();
     const uint32_t count = n.uvInfo[c].pointCount;
     if (type == MRTRACK_ADD_UV_POINT) {
-      if (added[c] >= count) xarray_detail::ThrowInvalidArg();
+      if (added[c] >= count) XThrowException<CXInvalidArgException>();
       std::memcpy(&pos[c][size_t(added[c]++) * bytes], r + 1, bytes);
       return true;
     }
     const uint32_t i = MRReadIndex(r + l.MoveUVIndexOffset(), l.q);
-    if (i >= count) xarray_detail::ThrowInvalidArg();
+    if (i >= count) XThrowException<CXInvalidArgException>();
     if (std::memcmp(&pos[c][size_t(i) * bytes], r + 1, bytes) == 0) return false;
     std::memcpy(&pos[c][size_t(i) * bytes], r + 1, bytes);
     return true;
@@ -330,12 +330,12 @@ void CMRContractionsCreator::Compact(bool group) {
   std::vector<uint32_t> uvPoints(channels, 0);
   auto channelOf = [&](const unsigned char* r) {
     const unsigned int c = l.ChannelOf(r);
-    if (c >= channels) xarray_detail::ThrowInvalidArg();
+    if (c >= channels) XThrowException<CXInvalidArgException>();
     return c;
   };
 
   for (uint64_t start = 0; start < used;) {
-    if (MRRecordType(d[start]) != MRTRACK_ATOM) xarray_detail::ThrowInvalidArg();
+    if (MRRecordType(d[start]) != MRTRACK_ATOM) XThrowException<CXInvalidArgException>();
     // Analysis: the last record of each kind per element, up to where the
     // group ends.
     std::vector<ChannelMaps> uv(channels);
@@ -352,14 +352,14 @@ void CMRContractionsCreator::Compact(bool group) {
         face = 0;
       } else if (type == MRTRACK_CHANGE_FACE_INDEX) {
         face = MRReadIndex(r + 1, q);
-        if (k > 3) xarray_detail::ThrowInvalidArg();
+        if (k > 3) XThrowException<CXInvalidArgException>();
         if (k != 0 && !corners[k - 1].Insert(face, {o, m0})) ++superseded;
       } else if (type == MRTRACK_ADD_POINT) {
         ++m;
       } else if (type == MRTRACK_MOVE_POINT) {
         if (!moves.Insert(atomPoint, o)) ++superseded;
       } else if (type == MRTRACK_CHANGE_UV_FACE_INDEX) {
-        if (k < 1 || k > 3) xarray_detail::ThrowInvalidArg();
+        if (k < 1 || k > 3) XThrowException<CXInvalidArgException>();
         if (!uv[channelOf(r)].corners[k - 1].Insert(face, o)) ++superseded;
       } else if (type == MRTRACK_MOVE_UV_POINT) {
         if (!uv[channelOf(r)].moves.Insert(MRReadIndex(r + l.MoveUVIndexOffset(), q), o)) ++superseded;
