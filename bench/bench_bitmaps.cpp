@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "bitmapqorl/bitmaps/float_bitmaps.h"
+#include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 
 namespace {
@@ -131,5 +133,53 @@ void BM_CompareBitmap(benchmark::State& state) {
   b->DeleteBitmap();
 }
 BENCHMARK(BM_CompareBitmap)->Unit(benchmark::kMillisecond);
+
+// Colour reduction of a 1024 x 1024 photograph-like image (smooth colour
+// fields with noise) to 256 colours, in megapixels per second.
+constexpr int kQuantSide = 1024;
+
+rgbBitmap* SmoothNoisy() {
+  auto* b = new rgbBitmap(kQuantSide, kQuantSide);
+  std::mt19937 random(3);
+  for (int y = 0; y < kQuantSide; ++y)
+    for (int x = 0; x < kQuantSide; ++x)
+      b->GetLine(y)[x] = rgbPixel{uint8_t((x / 4 + random() % 16) & 0xFF), uint8_t((y / 4 + random() % 16) & 0xFF),
+                                  uint8_t(((x + y) / 8 + random() % 16) & 0xFF)};
+  return b;
+}
+
+void QuantMegapixels(benchmark::State& state) {
+  state.counters["MP/s"] = benchmark::Counter(double(kQuantSide) * kQuantSide * double(state.iterations()) / 1e6,
+                                              benchmark::Counter::kIsRate);
+}
+
+void BM_Quantize(benchmark::State& state) {
+  rgbBitmap* in = SmoothNoisy();
+  const unsigned int flags = state.range(0) ? 0x11 : 0x1;
+  for (auto _ : state) {
+    indexedBitmap* out = indexedBitmap::Create(in, 0, 256, flags);
+    benchmark::DoNotOptimize(out);
+    out->DeleteBitmap();
+  }
+  QuantMegapixels(state);
+  in->DeleteBitmap();
+}
+BENCHMARK(BM_Quantize)->Arg(0)->Arg(1)->ArgName("dither")->Unit(benchmark::kMillisecond);
+
+// The reference: a fixed 6 x 6 x 6 palette, each pixel mapped by rounding.
+void BM_PlainFixedPalette(benchmark::State& state) {
+  rgbBitmap* in = SmoothNoisy();
+  std::vector<uint8_t> out(in->GetPixelCount());
+  for (auto _ : state) {
+    const rgbPixel* p = in->GetPixels();
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = uint8_t(((p[i].r * 5 + 127) / 255) * 36 + ((p[i].g * 5 + 127) / 255) * 6 + (p[i].b * 5 + 127) / 255);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  QuantMegapixels(state);
+  in->DeleteBitmap();
+}
+BENCHMARK(BM_PlainFixedPalette)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,6 +44,11 @@ enum BitmapQorlStringId : unsigned int {
   IDS_CATEGORY_COLORS = 7638,
   IDS_CATEGORY_NOISE = 7639,
   IDS_CATEGORY_BLUR_SHARPEN = 7640,
+  // The 2D I/O driver.
+  IDS_NO_PARAMETERS = 7429,
+  IDS_IMAGE_MUST_BE_CONVERTED = 7474,
+  IDS_EXPORT_CANT_SAVE = 7476,
+  IDS_SAVE_IMAGE_FAILED = 7479,
 };
 
 // The module of the library's string table.

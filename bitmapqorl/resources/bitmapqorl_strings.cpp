@@ -46,6 +46,12 @@ const XStringResource kBitmapQorlStrings[] = {
     {IDS_CATEGORY_COLORS, L"&Colors", L"&Couleurs"},
     {IDS_CATEGORY_NOISE, L"Add && Reduce &Noise", L"Ajouter && réduire le &bruit"},
     {IDS_CATEGORY_BLUR_SHARPEN, L"&Blur && Sharpen", L"&Flou && netteté"},
+    // The 2D I/O driver.
+    {IDS_NO_PARAMETERS, L"No parameters\n", L"Aucun paramètre\n"},
+    {IDS_IMAGE_MUST_BE_CONVERTED, L"Image must be converted to be saved.\nDo you want to continue ?",
+     L"L'image doit être convertie pour être enregistrée.\nVoulez-vous continuer ?"},
+    {IDS_EXPORT_CANT_SAVE, L"This export can't save your image", L"Cet export ne peut pas enregistrer votre image"},
+    {IDS_SAVE_IMAGE_FAILED, L"Save image failed", L"Échec de l'enregistrement de l'image"},
     // EXIF attribute names, value readings and tag categories.
     {7231, L"Images//Camera && shooting conditions", nullptr},
     {7232, L"sRGB|Uncalibrated", nullptr},
