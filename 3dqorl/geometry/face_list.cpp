@@ -9,23 +9,13 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/geometry_checksum.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xexception.h"
 
 XIMPLEMENT_CREATABLE_CLASS(CFacePropertyMethods, CElementMethods, 1)
 XIMPLEMENT_CREATABLE_CLASS(C3DFacePropertyMethods, CElementMethods, 1)
 
 namespace {
-
-// Thomas Wang's 64-to-32-bit hash.
-uint32_t WangHash64To32(uint64_t k) {
-  k = ~k + (k << 18);
-  k ^= k >> 31;
-  k *= 21;
-  k ^= k >> 11;
-  k += k << 6;
-  k ^= k >> 22;
-  return uint32_t(k);
-}
 
 // The record bytes are read in pieces so that a length the stream cannot
 // hold ends at the stream's end instead of in one huge allocation.
@@ -682,7 +672,7 @@ unsigned int CFaceList::GetChecksum(unsigned int what) const {
       m_chunks.GetNextChunk(position, id);
       const CElementArray* array = m_chunks.GetData(id);
       uint64_t key = (uint64_t(id) << 32) | (array ? array->GetChecksum() : 0u);
-      h += WangHash64To32(key);
+      h += xWangMix64To32(key);
     }
   }
   return h;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -292,7 +293,12 @@ class CSimpleCollection {
   }
 
  private:
-  S* Header(unsigned int record) const { return reinterpret_cast<S*>(m_buffer + m_offsets.GetAt(record)); }
+  // Records are read only once IsConsistent holds: every header inside the
+  // buffer and on the slot grid.
+  S* Header(unsigned int record) const {
+    assert(m_offsets.GetAt(record) + kHeaderSize <= m_bufferSize && m_offsets.GetAt(record) % alignof(S) == 0);
+    return reinterpret_cast<S*>(m_buffer + m_offsets.GetAt(record));
+  }
   void WriteHeader(uint64_t offset, unsigned int count, unsigned int capacity) {
     S* header = reinterpret_cast<S*>(m_buffer + offset);
     header[0] = S(count);

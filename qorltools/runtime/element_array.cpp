@@ -7,6 +7,7 @@
 #include <new>
 
 #include "qorltools/runtime/grow_step.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -406,11 +407,9 @@ bool CElementArray::Reorder(const unsigned int* order, unsigned int count, bool 
 }
 
 unsigned int CElementArray::GetChecksum() const {
-  uint32_t h = 2166136261u;
   const uint64_t bytes = uint64_t(m_nSize) * m_nElementSize;
   const signed char* p = reinterpret_cast<const signed char*>(m_pData);
-  for (uint64_t i = bytes; i > 0; --i) h = (h ^ uint32_t(int32_t(p[i - 1]))) * 16777619u;
-  return h;
+  return xFnv1aReverse(p, p + bytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
@@ -64,12 +65,7 @@ struct BadPluginMethods {
     String entry = key.entry;
     entry.MakeLower();
     const std::u16string units = xToUtf16(key.path + entry);
-    unsigned int hash = 2166136261u;
-    for (auto it = units.rbegin(); it != units.rend(); ++it) {
-      hash ^= static_cast<unsigned int>(*it);
-      hash *= 16777619u;
-    }
-    return hash;
+    return xFnv1aReverse(units.data(), units.data() + units.size());
   }
   static bool CompareKeys(const BadPluginInfo& a, const BadPluginInfo& b) {
     return a.path.Compare(b.path) == 0 && a.entry.CompareNoCase(b.entry) == 0;
