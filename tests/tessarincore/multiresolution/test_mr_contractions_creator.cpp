@@ -18,6 +18,29 @@ struct Creator {
     const unsigned char* p = c->GetData(n);
     return Bytes(p, p + n);
   }
+  // Begins with rec, appends the records of a split stream and finishes it
+  // with the stream's full counts.
+  void Build(const MRCreationRecord& rec, const SplitStream& s) {
+    MRContractionsCounts* counts = c->Begin(rec);
+    RecordWriter w;
+    w.bytes = s.data;
+    Put(w);
+    counts->fullPoints = s.header.points;
+    counts->fullFaces = s.header.faces;
+    for (unsigned i = 0; i < counts->uvChannels; ++i) counts->uvInfo[i] = s.header.uv[i];
+    c->Finish(*counts, MRRemapRecord());
+  }
+  // The stream's header and data into a decoded object at its full level.
+  void DecodeInto(CMRObject& o) {
+    size_t size = 0;
+    void* header = c->SaveHeader(size);
+    ASSERT_TRUE(o.SetMRHeader(header, size));
+    CMRContractionsCreator::FreeHeader(header);
+    const Bytes got = Data();
+    ASSERT_TRUE(o.AddMRData(got.data(), got.size()));
+    ASSERT_FALSE(o.GetContractions()->IsDamaged());
+    o.SetObjectRatio(1, 0, MRRATIO_RATIO);
+  }
   // Appends a record and fills it from the bytes a RecordWriter made.
   void Put(const RecordWriter& w) {
     for (size_t o = 0; o < w.bytes.size();) {
@@ -274,15 +297,7 @@ TEST(MRContractionsCreator, CompactWritesEachElementOnceWithinAGroup) {
 TEST(MRContractionsCreator, CompactWithoutSupersededRecordsChangesNothing) {
   const SplitStream s = MakeSplits(50, 5);
   Creator c;
-  MRCreationRecord rec = Record(s.header.points, s.header.faces);
-  MRContractionsCounts* counts = c->Begin(rec);
-  RecordWriter w;
-  w.q = 2;
-  w.bytes = s.data;
-  c.Put(w);
-  counts->fullPoints = s.header.points;
-  counts->fullFaces = s.header.faces;
-  c->Finish(*counts, MRRemapRecord());
+  c.Build(Record(s.header.points, s.header.faces), s);
   c->Compact(false);
   EXPECT_EQ(c.Data(), s.data);
 }
@@ -292,25 +307,12 @@ TEST(MRContractionsCreator, CompactedStreamReplaysToTheSameGeometry) {
   CMRObject before;
   Decode(before, s.header, s.data);
   Creator c;
-  MRContractionsCounts* counts = c->Begin(Record(s.header.points, s.header.faces));
-  RecordWriter w;
-  w.bytes = s.data;
-  c.Put(w);
-  counts->fullPoints = s.header.points;
-  counts->fullFaces = s.header.faces;
-  c->Finish(*counts, MRRemapRecord());
+  c.Build(Record(s.header.points, s.header.faces), s);
   c->Compact(true);
   EXPECT_LT(c->GetDeclaredKeyFrameNbr(), 2001u);
   EXPECT_LT(c->GetDataSize(), s.data.size());
-  size_t size = 0;
-  void* header = c->SaveHeader(size);
   CMRObject after;
-  ASSERT_TRUE(after.SetMRHeader(header, size));
-  CMRContractionsCreator::FreeHeader(header);
-  const Bytes got = c.Data();
-  ASSERT_TRUE(after.AddMRData(got.data(), got.size()));
-  ASSERT_FALSE(after.GetContractions()->IsDamaged());
-  after.SetObjectRatio(1, 0, MRRATIO_RATIO);
+  c.DecodeInto(after);
   ASSERT_EQ(after.GetPoints().GetSize(), before.GetPoints().GetSize());
   ASSERT_EQ(after.GetFaces().GetSize(), before.GetFaces().GetSize());
   EXPECT_EQ(std::memcmp(after.GetPoints().GetData(), before.GetPoints().GetData(), sizeof(MRPoint) * before.GetPoints().GetSize()), 0);
@@ -374,29 +376,15 @@ TEST(MRContractionsCreator, CompactKeepsTheUVGeometry) {
     MRChannelInfo uv = s.header.uv[0];
     rec.uvInfo = &uv;
     Creator c;
-    MRContractionsCounts* counts = c->Begin(rec);
-    RecordWriter w;
-    w.bytes = s.data;
-    c.Put(w);
-    counts->fullPoints = s.header.points;
-    counts->fullFaces = s.header.faces;
-    counts->uvInfo[0] = uv;
-    c->Finish(*counts, MRRemapRecord());
+    c.Build(rec, s);
     c->Compact(group);
-    ASSERT_FALSE(c->IsDamaged()) << group;
-    size_t size = 0;
-    void* header = c->SaveHeader(size);
-    CMRObject after;
-    ASSERT_TRUE(after.SetMRHeader(header, size));
-    CMRContractionsCreator::FreeHeader(header);
-    const Bytes got = c.Data();
     // Alone, no atom supersedes its own records; grouped, many are.
     if (group)
-      EXPECT_LT(got.size(), s.data.size());
+      EXPECT_LT(c->GetDataSize(), s.data.size());
     else
-      EXPECT_EQ(got, s.data);
-    ASSERT_TRUE(after.AddMRData(got.data(), got.size()));
-    after.SetObjectRatio(1, 0, MRRATIO_RATIO);
+      EXPECT_EQ(c.Data(), s.data);
+    CMRObject after;
+    c.DecodeInto(after);
     const CMRChannel &b = before.GetUVChannel(0), &a = after.GetUVChannel(0);
     ASSERT_EQ(a.points.GetSize(), b.points.GetSize());
     ASSERT_EQ(a.faces.GetSize(), b.faces.GetSize());
