@@ -18,6 +18,29 @@ struct Creator {
     const unsigned char* p = c->GetData(n);
     return Bytes(p, p + n);
   }
+  // Begins with rec, appends the records of a split stream and finishes it
+  // with the stream's full counts.
+  void Build(const MRCreationRecord& rec, const SplitStream& s) {
+    MRContractionsCounts* counts = c->Begin(rec);
+    RecordWriter w;
+    w.bytes = s.data;
+    Put(w);
+    counts->fullPoints = s.header.points;
+    counts->fullFaces = s.header.faces;
+    for (unsigned i = 0; i < counts->uvChannels; ++i) counts->uvInfo[i] = s.header.uv[i];
+    c->Finish(*counts, MRRemapRecord());
+  }
+  // The stream's header and data into a decoded object at its full level.
+  void DecodeInto(CMRObject& o) {
+    size_t size = 0;
+    void* header = c->SaveHeader(size);
+    ASSERT_TRUE(o.SetMRHeader(header, size));
+    CMRContractionsCreator::FreeHeader(header);
+    const Bytes got = Data();
+    ASSERT_TRUE(o.AddMRData(got.data(), got.size()));
+    ASSERT_FALSE(o.GetContractions()->IsDamaged());
+    o.SetObjectRatio(1, 0, MRRATIO_RATIO);
+  }
   // Appends a record and fills it from the bytes a RecordWriter made.
   void Put(const RecordWriter& w) {
     for (size_t o = 0; o < w.bytes.size();) {
@@ -274,15 +297,7 @@ TEST(MRContractionsCreator, CompactWritesEachElementOnceWithinAGroup) {
 TEST(MRContractionsCreator, CompactWithoutSupersededRecordsChangesNothing) {
   const SplitStream s = MakeSplits(50, 5);
   Creator c;
-  MRCreationRecord rec = Record(s.header.points, s.header.faces);
-  MRContractionsCounts* counts = c->Begin(rec);
-  RecordWriter w;
-  w.q = 2;
-  w.bytes = s.data;
-  c.Put(w);
-  counts->fullPoints = s.header.points;
-  counts->fullFaces = s.header.faces;
-  c->Finish(*counts, MRRemapRecord());
+  c.Build(Record(s.header.points, s.header.faces), s);
   c->Compact(false);
   EXPECT_EQ(c.Data(), s.data);
 }
@@ -292,28 +307,141 @@ TEST(MRContractionsCreator, CompactedStreamReplaysToTheSameGeometry) {
   CMRObject before;
   Decode(before, s.header, s.data);
   Creator c;
-  MRContractionsCounts* counts = c->Begin(Record(s.header.points, s.header.faces));
-  RecordWriter w;
-  w.bytes = s.data;
-  c.Put(w);
-  counts->fullPoints = s.header.points;
-  counts->fullFaces = s.header.faces;
-  c->Finish(*counts, MRRemapRecord());
+  c.Build(Record(s.header.points, s.header.faces), s);
   c->Compact(true);
   EXPECT_LT(c->GetDeclaredKeyFrameNbr(), 2001u);
   EXPECT_LT(c->GetDataSize(), s.data.size());
-  size_t size = 0;
-  void* header = c->SaveHeader(size);
   CMRObject after;
-  ASSERT_TRUE(after.SetMRHeader(header, size));
-  CMRContractionsCreator::FreeHeader(header);
-  const Bytes got = c.Data();
-  ASSERT_TRUE(after.AddMRData(got.data(), got.size()));
-  ASSERT_FALSE(after.GetContractions()->IsDamaged());
-  after.SetObjectRatio(1, 0, MRRATIO_RATIO);
+  c.DecodeInto(after);
   ASSERT_EQ(after.GetPoints().GetSize(), before.GetPoints().GetSize());
   ASSERT_EQ(after.GetFaces().GetSize(), before.GetFaces().GetSize());
   EXPECT_EQ(std::memcmp(after.GetPoints().GetData(), before.GetPoints().GetData(), sizeof(MRPoint) * before.GetPoints().GetSize()), 0);
   for (unsigned f = 0; f < before.GetFaces().GetSize(); ++f)
     for (int k = 0; k < 3; ++k) ASSERT_EQ(after.GetFaces()[f].v[k], before.GetFaces()[f].v[k]) << f;
+}
+
+namespace {
+
+// Point splits with one UV channel of its own numbering: each atom adds a
+// point and a UV point, moves the split point and an older UV point,
+// redirects a face corner and a UV face corner, and adds a face with its UV
+// face. Repeated moves of the same elements give Compact work to do.
+SplitStream UVSplits(unsigned atoms) {
+  SplitStream s;
+  RecordWriter w;
+  w.Atom(0, true);
+  w.Points(3);
+  w.UVPoint({0, 0});
+  w.UVPoint({1, 0});
+  w.UVPoint({0, 1});
+  w.Face(0, 1, 2);
+  w.UVFace(0, 1, 2);
+  unsigned points = 3, faces = 1, uvs = 3;
+  for (unsigned i = 1; i <= atoms; ++i) {
+    const unsigned p = (i * 7u) % points;
+    w.Atom(p, i % 8 == 0 || i == atoms);
+    w.Point(float(i), 0, 0);
+    w.UVPoint({float(i), 1});
+    w.Move(float(i), float(p), 2);
+    w.MoveUVPoint({float(i), 2}, (i * 5u) % uvs);
+    w.ChangeFace((i * 3u) % faces, 1 + i % 3);
+    w.ChangeUVFace(uvs, 1 + (i + 1) % 3);
+    w.Face(p, points, (i * 11u) % points);
+    w.UVFace(uvs, (i * 13u) % uvs, 0, 0, i % 4 == 0);
+    ++points;
+    ++faces;
+    ++uvs;
+  }
+  s.data = std::move(w.bytes);
+  s.header.size = s.data.size();
+  s.header.atoms = atoms + 1;
+  s.header.keyFrames = 1 + atoms / 8 + (atoms % 8 != 0);
+  s.header.lowPoints = 3;
+  s.header.lowFaces = 1;
+  s.header.points = points;
+  s.header.faces = faces;
+  s.header.uv = {{faces, uvs}};
+  return s;
+}
+
+}  // namespace
+
+TEST(MRContractionsCreator, CompactKeepsTheUVGeometry) {
+  for (bool group : {false, true}) {
+    const SplitStream s = UVSplits(300);
+    CMRObject before;
+    Decode(before, s.header, s.data);
+    MRCreationRecord rec = Record(s.header.points, s.header.faces);
+    rec.uvChannels = 1;
+    MRChannelInfo uv = s.header.uv[0];
+    rec.uvInfo = &uv;
+    Creator c;
+    c.Build(rec, s);
+    c->Compact(group);
+    // Alone, no atom supersedes its own records; grouped, many are.
+    if (group)
+      EXPECT_LT(c->GetDataSize(), s.data.size());
+    else
+      EXPECT_EQ(c.Data(), s.data);
+    CMRObject after;
+    c.DecodeInto(after);
+    const CMRChannel &b = before.GetUVChannel(0), &a = after.GetUVChannel(0);
+    ASSERT_EQ(a.points.GetSize(), b.points.GetSize());
+    ASSERT_EQ(a.faces.GetSize(), b.faces.GetSize());
+    EXPECT_EQ(std::memcmp(a.points.GetData(), b.points.GetData(), sizeof(MRPoint) * b.points.GetSize()), 0);
+    for (unsigned f = 0; f < b.faces.GetSize(); ++f) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(a.faces[f].v[k], b.faces[f].v[k]) << group << " face " << f;
+      ASSERT_EQ(a.faces[f].flags, b.faces[f].flags);
+    }
+    EXPECT_EQ(std::memcmp(after.GetPoints().GetData(), before.GetPoints().GetData(),
+                          sizeof(MRPoint) * before.GetPoints().GetSize()),
+              0);
+  }
+}
+
+TEST(MRContractionsCreator, RedundantUVMovesDisappearAndIndicesAreChecked) {
+  RecordWriter w;
+  w.u = 3;
+  w.Atom(0, true);
+  w.Points(3);
+  w.UVPoint({1, 2, 3});
+  w.Face(0, 1, 2);
+  w.MoveUVPoint({1, 2, 3}, 0);  // the same coordinates: removed
+  w.MoveUVPoint({1, 2, 4}, 0);  // stays
+  MRChannelInfo uv = {1, 1};
+  MRCreationRecord rec = Record(3, 1);
+  rec.threeCoordinateUVs = true;
+  rec.uvChannels = 1;
+  rec.uvInfo = &uv;
+  Creator c;
+  MRContractionsCounts* counts = c->Begin(rec);
+  c.Put(w);
+  counts->fullPoints = 3;
+  counts->fullFaces = 1;
+  counts->uvInfo[0] = uv;
+  c->Finish(*counts, MRRemapRecord());
+  const size_t before = c->GetDataSize();
+  c->RemoveRedundantUVMoves(true);
+  EXPECT_EQ(c->GetDataSize(), before - 15);
+  // A UV point index beyond the channel's count throws.
+  Creator bad;
+  counts = bad->Begin(rec);
+  RecordWriter b;
+  b.u = 3;
+  b.Atom(0, true);
+  b.MoveUVPoint({0, 0, 0}, 5);
+  bad.Put(b);
+  EXPECT_TRUE(Throws([&] { bad->RemoveRedundantUVMoves(false); }));
+}
+
+TEST(MRContractionsCreator, GrowthThatWouldOverflowFailsAndKeepsTheRecords) {
+  Creator c;
+  c->Begin(Record(3, 1));
+  c->AppendAtom();
+  EXPECT_FALSE(c->Reserve(SIZE_MAX, false));
+  EXPECT_EQ(c->GetDataSize(), 3u);
+  EXPECT_NE(c->AppendAddPoint(), nullptr);
+  EXPECT_EQ(c->GetDataSize(), 16u);
+  EXPECT_EQ(c->AppendRecord(11), nullptr);
+  EXPECT_EQ(c->GetDataSize(), 16u);
 }

@@ -2,6 +2,7 @@
 
 #include "mr_test_support.h"
 #include "tessarincore/multiresolution/mr_manager.h"
+#include "tessarincore/multiresolution/mr_object.h"
 
 using namespace mrtest;
 
@@ -238,4 +239,81 @@ TEST(MRManager, NodesAndMaterials) {
   EXPECT_EQ(m->GetNodeCount(nodes), 0u);
   EXPECT_EQ(m->GetNodeGuid(node), ~0ull);
   EXPECT_EQ(m->GetMaterialCount(materials), 0u);
+}
+
+// A single-file family of two objects in the interleaved layout, written
+// chunk by chunk and read back the way a reader takes it apart.
+TEST(MRFileFamily, SingleFileInterleavedRoundTrip) {
+  const SplitStream split = MakeSplits(600, 50);
+  const Bytes headers[2] = {ExampleHeader().Build(), split.header.Build()};
+  const Bytes* blocks[2] = {&kExample, &split.data};
+  const uint64_t buckets[2] = {40, 4096}, sizes[2] = {kExample.size(), split.data.size()};
+
+  CXMemFile f;
+  {
+    CCustomData h;
+    h.SetUInt(mrfkey::FLGS, MRMGR_SINGLE_FILE);
+    h.SetArray(mrfkey::MROF, buckets, 2, 8);
+    h.SetULongInt(mrfkey::SCMZ, 16 + sizes[0] + sizes[1]);
+    unsigned long long n = 0;
+    void* b = h.SerializeToData(n);
+    MRWriteChunk(f, mrtag::HEADER, b, n);
+    CCustomData::Free(b);
+    MRWriteChunk(f, mrtag::ENDH, nullptr, 0);
+    const unsigned long long at = MRBeginChunk(f, mrtag::BKHD);
+    for (const Bytes& hb : headers) MRWriteChunk(f, mrtag::BKHE, hb.data(), hb.size());
+    MREndChunk(f, at);
+    const unsigned long long data = MRBeginChunk(f, mrtag::BKDA);
+    CMRInterleaver il;
+    ASSERT_TRUE(il.Init(buckets, sizes, 2));
+    MRSlice s;
+    while (il.Next(s)) f.Write(blocks[s.object]->data() + s.offset, unsigned(s.length));
+    MREndChunk(f, data);
+  }
+
+  f.SeekToBegin();
+  CMRManager* m = new CMRManager(nullptr);
+  ASSERT_TRUE(ReadChunkBag(f, m->GetHeader(), mrtag::HEADER));
+  unsigned flags = 0;
+  m->GetHeader().GetUInt(mrfkey::FLGS, flags);
+  m->SetFlags(flags, true);
+  ASSERT_EQ(m->GetMRCount(), 2u);
+  EXPECT_EQ(m->GetFileCount(MRFILE_DATA, 0), 1u);
+  EXPECT_EQ(m->GetFileDataSize(MRFILE_DATA, 0), 16 + sizes[0] + sizes[1]);
+  MRChunkHeader h;
+  void* end = ReadChunk(f, h, mrtag::ENDH);
+  ASSERT_NE(end, nullptr);
+  std::free(end);
+  void* objects = ReadChunk(f, h, mrtag::BKHD);
+  ASSERT_NE(objects, nullptr);
+  CXMemFile inner(static_cast<unsigned char*>(objects), h.size, false);
+  CMRObject o[2];
+  uint64_t read[2];
+  for (int i = 0; i < 2; ++i) {
+    void* block = ReadChunk(inner, h, mrtag::BKHE);
+    ASSERT_NE(block, nullptr);
+    read[i] = CMRContractions::ReadDataSize(block, size_t(h.size));
+    ASSERT_TRUE(o[i].SetMRHeader(block, size_t(h.size)));
+    std::free(block);
+  }
+  std::free(objects);
+  EXPECT_EQ(read[0], sizes[0]);
+  CMRArray<uint64_t> bucketsRead;
+  m->GetOffsets(bucketsRead);
+  void* data = ReadChunk(f, h, mrtag::BKDA);
+  ASSERT_NE(data, nullptr);
+  CMRInterleaver il;
+  ASSERT_TRUE(il.Init(bucketsRead.GetData(), read, 2));
+  MRSlice s;
+  uint64_t at = 0;
+  while (il.Next(s)) {
+    ASSERT_TRUE(o[s.object].AddMRData(static_cast<unsigned char*>(data) + at, size_t(s.length)));
+    at += s.length;
+  }
+  EXPECT_EQ(at, h.size);
+  std::free(data);
+  DeleteMe(m);
+  EXPECT_EQ(o[0].SetObjectRatio(1, 0, MRRATIO_RATIO), 4);
+  EXPECT_EQ(o[1].SetObjectRatio(1, 0, MRRATIO_RATIO), 603);
+  EXPECT_TRUE(o[1].IsComplete());
 }
