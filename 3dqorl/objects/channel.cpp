@@ -303,6 +303,7 @@ bool CChannel::Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceM
       CXArray<unsigned int, unsigned int> remap;
       if (m_points->Clean(m_faces, &remap)) {
         m_faces->UpdateIndex(&remap, true);
+        RenumberSkippedFaces(remap);
         changed = true;
       }
     } else {
@@ -323,6 +324,28 @@ bool CChannel::Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceM
   if (!changed) return false;
   if (IsFlagSet(CHANNEL_REFRESHABLE)) SetFlag(CHANNEL_OUTDATED, true);
   return true;
+}
+
+void CChannel::RenumberSkippedFaces(const CXArray<unsigned int, unsigned int>& remap) {
+  // Faces without values carry no data, but their corners are stored with
+  // the channel and must still index values: they follow the remap, and a
+  // corner whose value went takes the first value (a channel left without
+  // values keeps no corners at all).
+  const unsigned int count = unsigned(remap.GetSize());
+  const int values = m_points->GetSize();
+  for (unsigned int f = 0; f < m_faces->GetSize(); ++f) {
+    if (!m_faces->IsFaceOneFlagSet(f, kFaceSkipMask)) continue;
+    if (values == 0) {
+      m_faces->SetFaceSize(f, 0);
+      continue;
+    }
+    int n = 0;
+    int* c = m_faces->GetIndexes(f, n);
+    for (int k = 0; k < n; ++k) {
+      const unsigned int to = c[k] >= 0 && unsigned(c[k]) < count ? remap.GetData()[c[k]] : kNone;
+      c[k] = to == kNone ? 0 : int(to);
+    }
+  }
 }
 
 bool CChannel::Weld(CGeomInfo* info, double tolerance) {

@@ -419,6 +419,31 @@ TEST(Channels, CleanFollowsTheObjectsFaceMap) {
   EXPECT_EQ(sq.channels->GetSize(), 0);
 }
 
+TEST(Channels, CleanKeepsTheCornersOfFacesWithoutValuesInRange) {
+  // Face 1 has no values: its values 3 4 5 go with the clean, and its
+  // corners must not be left pointing past the values, or the channel
+  // would write a record that no reader takes back.
+  Square sq({0, 1, 2, 3, 4, 5});
+  sq.uv->GetFaceList()->SetFaceFlags(1, FACE_UNDEFINED, true);
+  EXPECT_TRUE(sq.uv->Clean(&sq.info, nullptr, nullptr));
+  EXPECT_EQ(sq.U(), (std::vector<float>{0, 1, 2}));
+  EXPECT_TRUE(sq.uv->GetFaceList()->CheckIndexes(3));
+  EXPECT_TRUE(sq.uv->GetFaceList()->IsFaceFlagSet(1, FACE_UNDEFINED));
+  const Bytes record = Store([&](CXArchive& ar) { sq.uv->Serialize(ar); });
+  CChannel* read = CChannel::Create(CHANNEL_UVW, kNoChannelID);
+  EXPECT_EQ(CauseOf([&] { Load(record, [&](CXArchive& ar) { read->Serialize(ar); }); }), -1);
+  EXPECT_EQ(CornersOf(*read->GetFaceList())[0], (std::vector<int>{0, 1, 2}));
+  DeleteMe(read);
+
+  // Values that a face without values shares with a live face keep their
+  // place in both.
+  Square shared({0, 1, 2, 3, 4, 5});
+  Fill(*shared.uv->GetFaceList(), {{3, 4, 5}, {0, 4, 1}});
+  shared.uv->GetFaceList()->SetFaceFlags(1, FACE_UNDEFINED, true);
+  EXPECT_TRUE(shared.uv->Clean(&shared.info, nullptr, nullptr));
+  EXPECT_EQ(CornersOf(*shared.uv->GetFaceList()), (Corners{{0, 1, 2}, {0, 1, 0}}));
+}
+
 TEST(Channels, CleanOfAChannelPerObjectPoint) {
   CChannel* weights = CChannel::Create(CHANNEL_WEIGHT, 400);
   weights->GetPointList()->SetSize(3);
