@@ -11,31 +11,17 @@
 #include "3dqorl/geometry/point_list_3d.h"
 #include "channel_test_support.h"
 #include "geometry_test_support.h"
+#include "test_face_graph_support.h"
 #include "qorltools/runtime/fourcc.h"
 
 using namespace geomtest;
 
 namespace {
 
-using Corners = std::vector<std::vector<int>>;
+using graphtest::Corners;
+using graphtest::Fill;
 
-void Fill(CFaceList& list, const Corners& corners) {
-  list.SetSize(int(corners.size()));
-  for (unsigned int f = 0; f < corners.size(); ++f) {
-    int* c = list.SetFaceSize(f, int(corners[f].size()));
-    for (size_t k = 0; k < corners[f].size(); ++k) c[k] = corners[f][k];
-  }
-}
-
-Corners CornersOf(const CFaceList& list) {
-  Corners out;
-  for (unsigned int f = 0; f < list.GetSize(); ++f) {
-    int n = 0;
-    const int* c = list.GetIndexes(f, n);
-    out.emplace_back(c, c + n);
-  }
-  return out;
-}
+Corners CornersOf(const CFaceList& list) { return graphtest::AllCorners(list); }
 
 // The set releases itself at the end of a scope.
 struct Set {
