@@ -180,7 +180,15 @@ bool C3DBaseObject::DeleteFromNode() {
 C3DBaseObject* C3DBaseObject::Copy(int flags, C3DObjectCreator* creator) const {
   C3DObjectCreator fallback(nullptr);
   C3DBaseObject* destination = nullptr;
-  if (!InternalCopy(destination, flags, creator != nullptr ? creator : &fallback)) {
+  bool copied = false;
+  try {
+    copied = InternalCopy(destination, flags, creator != nullptr ? creator : &fallback);
+  } catch (...) {
+    // A list that cannot be copied (memory) leaves no half copy behind.
+    DeleteMe(destination);
+    throw;
+  }
+  if (!copied) {
     DeleteMe(destination);
     return nullptr;
   }

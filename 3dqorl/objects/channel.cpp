@@ -225,6 +225,15 @@ void CChannel::CreateGraph(CGeomInfo* info) {
     graph->AddRecord(unsigned(std::min<uint64_t>(uint64_t(corners[p]) + 1, CChannelConnectionGraph::kMaxEntries)),
                      false);
 
+  // The records do not move once all are added: entries are written in
+  // place behind each header slot, and each record takes its count at the
+  // end.
+  std::vector<_ChannelConnectionInfo*> records(pointCount);
+  std::vector<uint32_t> filled(pointCount, 0), room(pointCount);
+  for (unsigned int p = 0; p < pointCount; ++p) {
+    records[p] = graph->GetData(p);
+    room[p] = graph->GetCapacity(p) - 1;
+  }
   const bool skipUnset = IsFlagSet(CHANNEL_SKIP_UNSET);
   const int valueCount = m_points != nullptr ? m_points->GetSize() : 0;
   for (unsigned int f = 0; f < faceCount && f < m_faces->GetSize(); ++f) {
@@ -235,22 +244,18 @@ void CChannel::CreateGraph(CGeomInfo* info) {
     const int common = std::min(n, m);
     for (int k = 0; k < common; ++k) {
       const int p = c[k];
-      if (p < 0 || unsigned(p) >= pointCount) continue;
+      if (p < 0 || unsigned(p) >= pointCount || filled[unsigned(p)] >= room[unsigned(p)]) continue;
       if (skipUnset) {
         const CPt* value = v[k] >= 0 && v[k] < valueCount ? m_points->ElementAt(v[k]) : nullptr;
         if (value != nullptr && value->IsOneFlagSet(POINT_SPECIFIED_NORMAL)) continue;
       }
-      const unsigned int record = unsigned(p);
-      const unsigned int count = graph->GetCount(record);
-      if (count + (count == 0 ? 2u : 1u) > graph->GetCapacity(record)) continue;
-      _ChannelConnectionInfo* entries = graph->Resize(record, count + (count == 0 ? 2u : 1u));
-      if (count == 0) {
-        entries[0] = {int32_t(kNone), int32_t(corners[record])};
-        entries[1] = {v[k], int32_t(f)};
-      } else {
-        entries[count] = {v[k], int32_t(f)};
-      }
+      records[unsigned(p)][1 + filled[unsigned(p)]++] = {v[k], int32_t(f)};
     }
+  }
+  for (unsigned int p = 0; p < pointCount; ++p) {
+    if (filled[p] == 0) continue;
+    records[p][0] = {int32_t(kNone), int32_t(corners[p])};
+    graph->Resize(p, filled[p] + 1);
   }
   graph->FreeExtra();
   m_graph = graph;
@@ -303,6 +308,7 @@ bool CChannel::Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceM
       CXArray<unsigned int, unsigned int> remap;
       if (m_points->Clean(m_faces, &remap)) {
         m_faces->UpdateIndex(&remap, true);
+        RenumberSkippedFaces(remap);
         changed = true;
       }
     } else {
@@ -323,6 +329,28 @@ bool CChannel::Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceM
   if (!changed) return false;
   if (IsFlagSet(CHANNEL_REFRESHABLE)) SetFlag(CHANNEL_OUTDATED, true);
   return true;
+}
+
+void CChannel::RenumberSkippedFaces(const CXArray<unsigned int, unsigned int>& remap) {
+  // Faces without values carry no data, but their corners are stored with
+  // the channel and must still index values: they follow the remap, and a
+  // corner whose value went takes the first value (a channel left without
+  // values keeps no corners at all).
+  const unsigned int count = unsigned(remap.GetSize());
+  const int values = m_points->GetSize();
+  for (unsigned int f = 0; f < m_faces->GetSize(); ++f) {
+    if (!m_faces->IsFaceOneFlagSet(f, kFaceSkipMask)) continue;
+    if (values == 0) {
+      m_faces->SetFaceSize(f, 0);
+      continue;
+    }
+    int n = 0;
+    int* c = m_faces->GetIndexes(f, n);
+    for (int k = 0; k < n; ++k) {
+      const unsigned int to = c[k] >= 0 && unsigned(c[k]) < count ? remap.GetData()[c[k]] : kNone;
+      c[k] = to == kNone ? 0 : int(to);
+    }
+  }
 }
 
 bool CChannel::Weld(CGeomInfo* info, double tolerance) {

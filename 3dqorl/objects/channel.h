@@ -189,6 +189,9 @@ class CChannel : public CXObject, public CInstanciatedObject {
   void CreateGraph(CGeomInfo* info);
   // Frees the graph whatever its users.
   void FreeGraph();
+  // After the value clean: the corners of the faces without values follow
+  // the remap too.
+  void RenumberSkippedFaces(const CXArray<unsigned int, unsigned int>& remap);
 
   unsigned int m_id;
   unsigned int m_type = 0;

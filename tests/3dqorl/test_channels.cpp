@@ -11,31 +11,17 @@
 #include "3dqorl/geometry/point_list_3d.h"
 #include "channel_test_support.h"
 #include "geometry_test_support.h"
+#include "test_face_graph_support.h"
 #include "qorltools/runtime/fourcc.h"
 
 using namespace geomtest;
 
 namespace {
 
-using Corners = std::vector<std::vector<int>>;
+using graphtest::Corners;
+using graphtest::Fill;
 
-void Fill(CFaceList& list, const Corners& corners) {
-  list.SetSize(int(corners.size()));
-  for (unsigned int f = 0; f < corners.size(); ++f) {
-    int* c = list.SetFaceSize(f, int(corners[f].size()));
-    for (size_t k = 0; k < corners[f].size(); ++k) c[k] = corners[f][k];
-  }
-}
-
-Corners CornersOf(const CFaceList& list) {
-  Corners out;
-  for (unsigned int f = 0; f < list.GetSize(); ++f) {
-    int n = 0;
-    const int* c = list.GetIndexes(f, n);
-    out.emplace_back(c, c + n);
-  }
-  return out;
-}
+Corners CornersOf(const CFaceList& list) { return graphtest::AllCorners(list); }
 
 // The set releases itself at the end of a scope.
 struct Set {
@@ -417,6 +403,31 @@ TEST(Channels, CleanFollowsTheObjectsFaceMap) {
   Fill(*sq.faces, {{0, 2, 3}, {0, 1, 2}});
   EXPECT_EQ(sq.channels->CleanChannels(&sq.info, nullptr, nullptr), 1);
   EXPECT_EQ(sq.channels->GetSize(), 0);
+}
+
+TEST(Channels, CleanKeepsTheCornersOfFacesWithoutValuesInRange) {
+  // Face 1 has no values: its values 3 4 5 go with the clean, and its
+  // corners must not be left pointing past the values, or the channel
+  // would write a record that no reader takes back.
+  Square sq({0, 1, 2, 3, 4, 5});
+  sq.uv->GetFaceList()->SetFaceFlags(1, FACE_UNDEFINED, true);
+  EXPECT_TRUE(sq.uv->Clean(&sq.info, nullptr, nullptr));
+  EXPECT_EQ(sq.U(), (std::vector<float>{0, 1, 2}));
+  EXPECT_TRUE(sq.uv->GetFaceList()->CheckIndexes(3));
+  EXPECT_TRUE(sq.uv->GetFaceList()->IsFaceFlagSet(1, FACE_UNDEFINED));
+  const Bytes record = Store([&](CXArchive& ar) { sq.uv->Serialize(ar); });
+  CChannel* read = CChannel::Create(CHANNEL_UVW, kNoChannelID);
+  EXPECT_EQ(CauseOf([&] { Load(record, [&](CXArchive& ar) { read->Serialize(ar); }); }), -1);
+  EXPECT_EQ(CornersOf(*read->GetFaceList())[0], (std::vector<int>{0, 1, 2}));
+  DeleteMe(read);
+
+  // Values that a face without values shares with a live face keep their
+  // place in both.
+  Square shared({0, 1, 2, 3, 4, 5});
+  Fill(*shared.uv->GetFaceList(), {{3, 4, 5}, {0, 4, 1}});
+  shared.uv->GetFaceList()->SetFaceFlags(1, FACE_UNDEFINED, true);
+  EXPECT_TRUE(shared.uv->Clean(&shared.info, nullptr, nullptr));
+  EXPECT_EQ(CornersOf(*shared.uv->GetFaceList()), (Corners{{0, 1, 2}, {0, 1, 0}}));
 }
 
 TEST(Channels, CleanOfAChannelPerObjectPoint) {

@@ -12,6 +12,7 @@
 #include "3dqorl/scene/scene_node.h"
 #include "channel_test_support.h"
 #include "geometry_test_support.h"
+#include "test_face_graph_support.h"
 
 using namespace geomtest;
 
@@ -29,11 +30,7 @@ struct Mesh {
     points->SetSize(int(xyz.size() / 3));
     for (int i = 0; i < points->GetSize(); ++i) (*points)[i]->Set(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
     auto* faces = new C3DFaceList;
-    faces->SetSize(int(corners.size()));
-    for (unsigned int f = 0; f < corners.size(); ++f) {
-      int* c = faces->SetFaceSize(f, int(corners[f].size()));
-      for (size_t k = 0; k < corners[f].size(); ++k) c[k] = corners[f][k];
-    }
+    graphtest::Fill(*faces, corners);
     object = new C3DObject(points, faces, nullptr);
   }
   Mesh(const Mesh&) = delete;
@@ -142,11 +139,9 @@ TEST(GeomObject, ListsAreHeldByOneReference) {
   EXPECT_EQ(other->GetRefCount(), 1);
   DeleteMe(other);
 
-  CDependentChannels* channels = mesh->GetChannels();
   auto* replacement = CDependentChannels::Create();
   mesh->SetChannels(replacement, true);
   EXPECT_EQ(mesh->GetChannels(), replacement);
-  (void)channels;
   EXPECT_EQ(mesh->AddChannel(nullptr, 3), kNoChannelID);
   EXPECT_EQ(mesh->AddChannel(CChannel::Create(CHANNEL_VC, kNoChannelID), kNoChannelID), 300u);
   EXPECT_NE(mesh->GetChannelByID(300, CHANNEL_VC), nullptr);
