@@ -15,34 +15,30 @@
 // The data type of a value: the low 12 bits give the storage, the higher
 // bits the reading of it.
 using _TAGDATA_INFO = uint32_t;
-enum : uint32_t {
-  TAGDATA_EMPTY = 0,
-  TAGDATA_TEXT = 0x1,
-  TAGDATA_FILENAME = 0x1001,
-  TAGDATA_UINT = 0x2,
-  TAGDATA_INT = 0x2002,
-  TAGDATA_BOOL = 0x4002,
-  TAGDATA_FILESIZE = 0x8002,
-  TAGDATA_COLOR = 0x10002,
-  TAGDATA_FLOAT = 0x4,
-  TAGDATA_DURATION = 0x20004,
-  TAGDATA_LENGTH = 0x40004,
-  TAGDATA_RESOLUTION = 0x80004,
-  TAGDATA_DATE = 0x8,
-  TAGDATA_CUSTOMDATA = 0x10,
-  TAGDATA_BINARY = 0x100010,
-  TAGDATA_TEXTARRAY = 0x100,
-  TAGDATA_UINTARRAY = 0x200,
-  TAGDATA_INTARRAY = 0x200200,
-  TAGDATA_FLOATARRAY = 0x400,
-};
+inline constexpr _TAGDATA_INFO TAGDATA_EMPTY = 0;
+inline constexpr _TAGDATA_INFO TAGDATA_TEXT = 0x1;
+inline constexpr _TAGDATA_INFO TAGDATA_FILENAME = 0x1001;
+inline constexpr _TAGDATA_INFO TAGDATA_UINT = 0x2;
+inline constexpr _TAGDATA_INFO TAGDATA_INT = 0x2002;
+inline constexpr _TAGDATA_INFO TAGDATA_BOOL = 0x4002;
+inline constexpr _TAGDATA_INFO TAGDATA_FILESIZE = 0x8002;
+inline constexpr _TAGDATA_INFO TAGDATA_COLOR = 0x10002;
+inline constexpr _TAGDATA_INFO TAGDATA_FLOAT = 0x4;
+inline constexpr _TAGDATA_INFO TAGDATA_DURATION = 0x20004;
+inline constexpr _TAGDATA_INFO TAGDATA_LENGTH = 0x40004;
+inline constexpr _TAGDATA_INFO TAGDATA_RESOLUTION = 0x80004;
+inline constexpr _TAGDATA_INFO TAGDATA_DATE = 0x8;
+inline constexpr _TAGDATA_INFO TAGDATA_CUSTOMDATA = 0x10;
+inline constexpr _TAGDATA_INFO TAGDATA_BINARY = 0x100010;
+inline constexpr _TAGDATA_INFO TAGDATA_TEXTARRAY = 0x100;
+inline constexpr _TAGDATA_INFO TAGDATA_UINTARRAY = 0x200;
+inline constexpr _TAGDATA_INFO TAGDATA_INTARRAY = 0x200200;
+inline constexpr _TAGDATA_INFO TAGDATA_FLOATARRAY = 0x400;
 
 // Flags of tags and of parameter results above the data type.
-enum : uint32_t {
-  TAGFLAG_NOT_COMPARABLE = 0x1000000,  // cannot be compared or re-imported
-  TAGFLAG_NO_SUBMENU = 0x2000000,
-  TAGFLAG_NO_SUBMENU_WRITABLE = 0x4000000,
-};
+inline constexpr uint32_t TAGFLAG_NOT_COMPARABLE = 0x1000000;  // cannot be compared or re-imported
+inline constexpr uint32_t TAGFLAG_NO_SUBMENU = 0x2000000;
+inline constexpr uint32_t TAGFLAG_NO_SUBMENU_WRITABLE = 0x4000000;
 
 // One row of the parameters a tag may carry: "<name(param)>".
 struct _TagParametersList {
