@@ -196,6 +196,7 @@ class CTags {
   void Insert(CTagInfo info);
   ScanState* ThreadScan(bool create);
   bool FindTag(const CXTString<wchar_t>& text, int from, int& start, int& end) const;
+  void FillScanInfo(const CXTString<wchar_t>& tag, CTagInfo& info) const;
 
   NameMap m_names;
   IdMap m_ids;

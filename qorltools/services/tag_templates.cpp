@@ -107,6 +107,16 @@ bool CTags::FindTag(const CXTString<wchar_t>& text, int from, int& start, int& e
   return true;
 }
 
+void CTags::FillScanInfo(const CXTString<wchar_t>& tag, CTagInfo& info) const {
+  info.Init();
+  if (GetTagInfo(tag, info)) return;
+  // An unknown tag still gives its parameters.
+  CXTString<wchar_t> name = tag;
+  CXTString<wchar_t> params;
+  ExtractParam(name, params);
+  info.SetParameters(params);
+}
+
 void CTags::StartScan(const CXTString<wchar_t>& text) {
   ScanState* state = ThreadScan(true);
   *state = ScanState();
@@ -119,13 +129,7 @@ int CTags::Scan(CXTString<wchar_t>& tag, CTagInfo& info) {
   int end = 0;
   if (state == nullptr || !FindTag(state->text, state->position, start, end)) return 0;
   tag = state->text.Mid(start, end - start);
-  info.Init();
-  if (!GetTagInfo(tag, info)) {
-    CXTString<wchar_t> name = tag;
-    CXTString<wchar_t> params;
-    ExtractParam(name, params);
-    info.SetParameters(params);
-  }
+  FillScanInfo(tag, info);
   state->position = end;
   return 1;
 }
@@ -138,13 +142,7 @@ int CTags::RTFScan(ITagEditControl& control, CTagInfo& info) {
   int end = 0;
   if (state == nullptr || !control.HasWindow() || !FindTag(control.GetText(), state->position, start, end)) return 0;
   const CXTString<wchar_t> tag = control.GetText().Mid(start, end - start);
-  info.Init();
-  if (!GetTagInfo(tag, info)) {
-    CXTString<wchar_t> name = tag;
-    CXTString<wchar_t> params;
-    ExtractParam(name, params);
-    info.SetParameters(params);
-  }
+  FillScanInfo(tag, info);
   control.SetSel(start, end);
   state->selectionStart = start;
   state->position = end;

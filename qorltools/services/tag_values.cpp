@@ -44,6 +44,17 @@ TagFileKindHook g_fileKind = DefaultFileKind;
 
 unsigned Storage(_TAGDATA_INFO type) { return type & 0xFFF; }
 
+// An owned array, made on first need, else emptied when clear.
+template <class Array>
+Array& Member(std::unique_ptr<Array>& array, bool clear) {
+  if (!array) {
+    array = std::make_unique<Array>();
+  } else if (clear) {
+    array->RemoveAll(false);
+  }
+  return *array;
+}
+
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The name of the folder holding path.
@@ -237,32 +248,11 @@ CCustomData& CTagValue::GetCustomData() {
   return *m_bag;
 }
 
-CTagValue::CStringArray& CTagValue::GetStringArray(bool clear) {
-  if (!m_texts) {
-    m_texts = std::make_unique<CStringArray>();
-  } else if (clear) {
-    m_texts->RemoveAll(false);
-  }
-  return *m_texts;
-}
+CTagValue::CStringArray& CTagValue::GetStringArray(bool clear) { return Member(m_texts, clear); }
 
-CTagValue::CUIntArray& CTagValue::GetUIntArray(bool clear) {
-  if (!m_ints) {
-    m_ints = std::make_unique<CUIntArray>();
-  } else if (clear) {
-    m_ints->RemoveAll(false);
-  }
-  return *m_ints;
-}
+CTagValue::CUIntArray& CTagValue::GetUIntArray(bool clear) { return Member(m_ints, clear); }
 
-CTagValue::CFloatArray& CTagValue::GetFloatArray(bool clear) {
-  if (!m_floats) {
-    m_floats = std::make_unique<CFloatArray>();
-  } else if (clear) {
-    m_floats->RemoveAll(false);
-  }
-  return *m_floats;
-}
+CTagValue::CFloatArray& CTagValue::GetFloatArray(bool clear) { return Member(m_floats, clear); }
 
 const CTagValue::CStringArray& CTagValue::GetStringArray() const {
   static const CStringArray empty;
