@@ -2,7 +2,6 @@
 // the state rules, the records, the download with its resume and the
 // signature check before anything runs.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <ctime>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/online_upgrade.h"
 #include "tests/platform/net/local_http_server.h"
+#include "tests/platform/net/test_signing.h"
 
 namespace {
 
@@ -27,38 +27,7 @@ using testnet::LocalHttpServer;
 using testnet::Resource;
 using String = CXTString<wchar_t>;
 
-std::string Base64(const unsigned char* p, size_t n) {
-  std::string out(4 * ((n + 2) / 3) + 1, '\0');
-  out.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), p, static_cast<int>(n)));
-  return out;
-}
-
-// A publisher key pair made for the test.
-struct Publisher {
-  EVP_PKEY* key = nullptr;
-  Publisher() {
-    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(c);
-    EVP_PKEY_keygen(c, &key);
-    EVP_PKEY_CTX_free(c);
-  }
-  ~Publisher() { EVP_PKEY_free(key); }
-  std::string PublicKey() const {
-    unsigned char raw[32];
-    size_t n = sizeof raw;
-    EVP_PKEY_get_raw_public_key(key, raw, &n);
-    return Base64(raw, n);
-  }
-  std::string Sign(const std::string& data) const {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-    unsigned char sig[64];
-    size_t n = sizeof sig;
-    EVP_DigestSign(ctx, sig, &n, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    EVP_MD_CTX_free(ctx);
-    return Base64(sig, n);
-  }
-};
+using Publisher = testnet::TestPublisher;
 
 std::string Utf8(const String& s) {
   CXTString<char> out;
