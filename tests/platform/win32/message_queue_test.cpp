@@ -98,8 +98,10 @@ TEST_F(MessageQueue, SentMessagesAreHandledByTheTargetThread) {
   HWND remote = nullptr;
   DWORD remoteThread = 0;
   std::atomic<bool> ready{false}, stop{false};
+  // A plain class: the thread's windows outlive its other thread-local data.
+  RegisterTestClass(L"TestPlain", &DefWindowProcW);
   std::thread t([&] {
-    remote = MakeTopLevel(L"remote");
+    remote = CreateWindowExW(0, L"TestPlain", L"remote", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     remoteThread = GetCurrentThreadId();
     ready = true;
     MSG m;
