@@ -117,11 +117,7 @@ void ForEachTopLevel(F f) {
 }
 
 bool PostTo(ThreadQueue* q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  POINT pt;
-  {
-    std::lock_guard guard(System().lock);
-    pt = System().cursorPos;
-  }
+  const POINT pt = CursorNow();
   const DWORD time = MessageTime();
   std::lock_guard guard(q->lock);
   if (!q->alive) return SetLastError(ERROR_INVALID_THREAD_ID), false;
@@ -185,17 +181,31 @@ bool Retrieve(MSG* msg, HWND filter, UINT low, UINT high, UINT flags, bool wait)
   bool idleHooked = false;
   for (;;) {
     uint64_t seen;
-    {
-      std::lock_guard guard(q->lock);
-      seen = q->wakeCount;
-    }
-    if (types & QS_SENDMESSAGE)
-      while (HandleOneSent(q)) {
-      }
     MSG m{};
     bool found = false;
+    {
+      // One look under the queue lock: news, sent messages, then posted
+      // messages without a window filter.
+      std::unique_lock guard(q->lock);
+      seen = q->wakeCount;
+      if ((types & QS_SENDMESSAGE) && !q->sent.empty()) {
+        guard.unlock();
+        while (HandleOneSent(q)) {
+        }
+        continue;
+      }
+      if ((types & QS_POSTMESSAGE) && filter == nullptr) {
+        for (auto it = q->posted.begin(); it != q->posted.end(); ++it)
+          if (InRange(it->message, low, high)) {
+            m = *it;
+            if (remove) q->posted.erase(it);
+            found = true;
+            break;
+          }
+      }
+    }
     if (types & QS_POSTMESSAGE) {
-      found = TakePosted(q, filter, low, high, remove, &m);
+      if (!found && filter != nullptr) found = TakePosted(q, filter, low, high, remove, &m);
       if (!found && filter != nullptr && filter != reinterpret_cast<HWND>(-1))
         found = TakePostedForDescendants(q, filter, low, high, remove, &m);
       if (!found) {

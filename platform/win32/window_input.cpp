@@ -155,6 +155,16 @@ void SendFocusChange(HWND old, HWND now) {
 
 namespace kwin {
 
+POINT CursorNow() {
+  const uint64_t v = System().cursorPacked.load(std::memory_order_relaxed);
+  return POINT{LONG(uint32_t(v)), LONG(uint32_t(v >> 32))};
+}
+
+void StoreCursorLocked(POINT pt) {
+  System().cursorPos = pt;
+  System().cursorPacked.store(uint64_t(uint32_t(pt.x)) | (uint64_t(uint32_t(pt.y)) << 32), std::memory_order_relaxed);
+}
+
 bool DisplayAttached() { return gDisplayAttached.load(); }
 void SetDisplayAttached(bool attached) { gDisplayAttached.store(attached); }
 
@@ -418,8 +428,8 @@ UINT SendInput(UINT count, const INPUT* inputs, int size) {
             s.cursorPos = POINT{mi.dx, mi.dy};
           else
             s.cursorPos = POINT{s.cursorPos.x + mi.dx, s.cursorPos.y + mi.dy};
-          s.cursorPos.x = std::clamp(s.cursorPos.x, LONG(0), LONG(kScreenWidth - 1));
-          s.cursorPos.y = std::clamp(s.cursorPos.y, LONG(0), LONG(kScreenHeight - 1));
+          StoreCursorLocked(POINT{std::clamp(s.cursorPos.x, LONG(0), LONG(kScreenWidth - 1)),
+                                  std::clamp(s.cursorPos.y, LONG(0), LONG(kScreenHeight - 1))});
           push(WM_MOUSEMOVE, 0, 0, true);
         }
         struct Button {
@@ -487,7 +497,7 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
 
 BOOL SetCursorPos(int x, int y) {
   std::lock_guard guard(System().lock);
-  System().cursorPos = POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
+  StoreCursorLocked(POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});
   return TRUE;
 }
 

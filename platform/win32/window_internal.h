@@ -23,6 +23,10 @@
 
 #include "platform/win32/user_types.h"
 
+// The layer's internals are not exported from the library, so that calls
+// among them need no indirection.
+#pragma GCC visibility push(hidden)
+
 namespace kwin {
 
 struct ThreadQueue;
@@ -179,7 +183,8 @@ struct WindowSystem {
 
   HWND foreground = nullptr;
   HWND capture = nullptr;
-  POINT cursorPos{0, 0};
+  POINT cursorPos{0, 0};  // written through StoreCursorLocked
+  std::atomic<uint64_t> cursorPacked{0};
   BYTE asyncKeys[256] = {};
   HCURSOR cursor = nullptr;
   int cursorShowCount = 0;
@@ -195,21 +200,45 @@ struct WindowSystem {
   std::atomic<ULONGLONG> manualNow{0};
 };
 
-WindowSystem& System();
+// The one system, made on first use.
+extern WindowSystem* gSystem;
+WindowSystem& MakeSystem();
+inline WindowSystem& System() { return gSystem != nullptr ? *gSystem : MakeSystem(); }
 
 // The calling thread's queue, made on first use.
-ThreadQueue* CurrentQueue();
+extern thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec")));
+ThreadQueue* MakeCurrentQueue();
+inline ThreadQueue* CurrentQueue() {
+  ThreadQueue* q = tCurrentQueue;
+  return q != nullptr ? q : MakeCurrentQueue();
+}
 
 // Handle and record conversions. Lookup reads atomics only and is safe from
 // any thread; the record may be destroyed right after unless the caller holds
 // the process lock or owns the window's thread.
 inline HWND HandleValue(uint32_t handle) { return reinterpret_cast<HWND>(uintptr_t(handle)); }
-Window* Lookup(HWND hwnd);
+// The record of a slot; slot 0 and slots never used give an empty record
+// (handle 0) that no lookup accepts, so that no index is ever followed into
+// nothing.
+extern Window gNoWindow;
+inline Window* At(uint32_t index) {
+  if (index == 0 || index > kIndexMask) return &gNoWindow;
+  Window* chunk = System().chunks[index >> kChunkBits].load(std::memory_order_acquire);
+  return chunk == nullptr ? &gNoWindow : &chunk[index & (kChunkSize - 1)];
+}
+inline Window* Lookup(HWND hwnd) {
+  const uintptr_t value = uintptr_t(hwnd);
+  if (value == 0 || value > 0xFFFFFFFFu) return nullptr;
+  Window* w = At(uint32_t(value) & kIndexMask);
+  if (w->handle.load(std::memory_order_acquire) != uint32_t(value) || w == &gNoWindow) return nullptr;
+  return w;
+}
 // Lookup that records ERROR_INVALID_WINDOW_HANDLE when the handle is bad.
 Window* LookupOrFail(HWND hwnd);
-uint32_t IndexOf(HWND hwnd);
-Window* At(uint32_t index);  // the record of a slot (0: null)
-HWND HandleOf(uint32_t index);
+inline uint32_t IndexOf(HWND hwnd) { return uint32_t(uintptr_t(hwnd)) & kIndexMask; }
+inline HWND HandleOf(uint32_t index) {
+  return HandleValue(At(index)->handle.load(std::memory_order_acquire));
+}
 // Takes a free slot (process lock held).
 uint32_t AllocateSlotLocked();
 void FreeSlotLocked(uint32_t index);
@@ -271,6 +300,10 @@ bool InputPendingFor(ThreadQueue* q);
 
 // True while a display back end shows the windows; without one, a modal loop
 // that runs idle is answered as described in dialog_manager.h.
+// The cursor position, readable without the process lock.
+POINT CursorNow();
+void StoreCursorLocked(POINT pt);
+
 bool DisplayAttached();
 void SetDisplayAttached(bool attached);
 
@@ -280,3 +313,5 @@ void RegisterSystemControls();
 ATOM RegisterClassInternal(const WNDCLASSEXW* wc, bool system);
 
 }  // namespace kwin
+
+#pragma GCC visibility pop

@@ -12,7 +12,7 @@ namespace {
 
 // The system outlives every static destructor and thread exit: it is made
 // once and never freed.
-WindowSystem* MakeSystem() {
+WindowSystem* NewSystem() {
   auto* s = new WindowSystem;
   s->atomNames.reserve(64);
   return s;
@@ -93,43 +93,29 @@ QueueHolder::~QueueHolder() {
     s.spareQueues.push_back(queue);
   }
   queue = nullptr;
+  tCurrentQueue = nullptr;
 }
 
 }  // namespace
 
-WindowSystem& System() {
+WindowSystem* gSystem = nullptr;
+Window gNoWindow;
+thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec"))) = nullptr;
+
+WindowSystem& MakeSystem() {
   static WindowSystem* system = [] {
-    WindowSystem* s = MakeSystem();
+    WindowSystem* s = NewSystem();
     InitialiseTree(*s);
+    gSystem = s;
     return s;
   }();
   return *system;
 }
 
-ThreadQueue* CurrentQueue() {
+ThreadQueue* MakeCurrentQueue() {
   if (tQueue.queue == nullptr) tQueue.queue = MakeQueue();
-  return tQueue.queue;
-}
-
-Window* At(uint32_t index) {
-  if (index == 0 || index > kIndexMask) return nullptr;
-  Window* chunk = System().chunks[index >> kChunkBits].load(std::memory_order_acquire);
-  return chunk == nullptr ? nullptr : &chunk[index & (kChunkSize - 1)];
-}
-
-HWND HandleOf(uint32_t index) {
-  Window* w = At(index);
-  return w == nullptr ? nullptr : HandleValue(w->handle.load(std::memory_order_acquire));
-}
-
-uint32_t IndexOf(HWND hwnd) { return uint32_t(uintptr_t(hwnd)) & kIndexMask; }
-
-Window* Lookup(HWND hwnd) {
-  const uintptr_t value = uintptr_t(hwnd);
-  if (value == 0 || value > 0xFFFFFFFFu) return nullptr;
-  Window* w = At(uint32_t(value) & kIndexMask);
-  if (w == nullptr || w->handle.load(std::memory_order_acquire) != uint32_t(value)) return nullptr;
-  return w;
+  tCurrentQueue = tQueue.queue;
+  return tCurrentQueue;
 }
 
 Window* LookupOrFail(HWND hwnd) {

@@ -36,11 +36,7 @@ bool TakeTimerMessage(ThreadQueue* q, HWND filter, UINT, UINT, bool remove, MSG*
   for (Timer& t : q->timers)
     if (t.due <= now && (best == nullptr || t.due < best->due) && TimerWindowMatches(t.hwnd, filter)) best = &t;
   if (best == nullptr) return false;
-  POINT pt;
-  {
-    std::lock_guard guard(System().lock);
-    pt = System().cursorPos;
-  }
+  const POINT pt = CursorNow();
   *out = MSG{best->hwnd, WM_TIMER, best->id, LPARAM(best->proc), DWORD(now), pt};
   if (remove) best->due = now + best->elapse;
   return true;

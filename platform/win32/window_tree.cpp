@@ -133,10 +133,10 @@ void FreeWindowTree(HWND hwnd) {
   const uint32_t index = IndexOf(hwnd);
   ClearUpdateLocked(w, index);
   // Windows still owned by this one (made during its destruction) lose their owner.
-  for (uint32_t i = 1; i < System().slotCount; ++i) {
-    Window* o = At(i);
-    if (o->handle.load() != 0 && o->owner == index) o->owner = 0;
-  }
+  // Only top-level windows have owners.
+  if (IsTopLevelLocked(w))
+    for (uint32_t c = At(System().desktop)->firstChild; c != 0; c = At(c)->next)
+      if (At(c)->owner == index) At(c)->owner = 0;
   UnlinkLocked(index);
   if (w->cls != nullptr) w->cls->windows--;
   FreeSlotLocked(index);

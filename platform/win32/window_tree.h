@@ -3,7 +3,10 @@
 // the default window procedure.
 //
 // Every window belongs to the thread that created it; only that thread may
-// destroy it or change its procedure. A handle that no longer names a window
+// destroy it or change its procedure. A thread's remaining windows are
+// destroyed when it exits, which may be after the thread's other
+// thread-local data is gone: a thread whose procedures use such data
+// destroys its windows itself. A handle that no longer names a window
 // (destroyed, or never made) is refused with ERROR_INVALID_WINDOW_HANDLE and
 // the function's failure value, whatever the call.
 //

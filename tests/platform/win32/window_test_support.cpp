@@ -32,17 +32,21 @@ std::vector<Record> Messages(UINT message, HWND hwnd) {
   return out;
 }
 
+ATOM RegisterClassWith(const wchar_t* name, WNDPROC proc, UINT style, int extra) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc);
+}
+
+ATOM RegisterTestClass(const wchar_t* name, WNDPROC proc) { return RegisterClassWith(name, proc, 0, 0); }
+
 const wchar_t* RecorderClass() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &RecorderProc;
-    wc.cbWndExtra = 16;
-    wc.lpszClassName = L"TestRecorder";
-    RegisterClassExW(&wc);
-  });
+  std::call_once(once, [] { RegisterClassWith(L"TestRecorder", &RecorderProc, CS_DBLCLKS, 16); });
   return L"TestRecorder";
 }
 

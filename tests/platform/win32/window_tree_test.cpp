@@ -208,11 +208,7 @@ LRESULT RefusingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(WindowTree, CreationRefusedByTheProcedureLeavesNothing) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &RefusingProc;
-  wc.lpszClassName = L"TestRefusing";
-  RegisterClassExW(&wc);
+  RegisterTestClass(L"TestRefusing", &RefusingProc);
   EXPECT_EQ(CreateWindowExW(0, L"TestRefusing", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_TRUE(UnregisterClassW(L"TestRefusing", nullptr));
 }
