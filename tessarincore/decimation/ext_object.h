@@ -94,7 +94,14 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   void InitObject();
   // Releases every owned structure.
   void CleanObject();
-  // Builds the optimised geometry when it is missing; true when it did.
+  // Prepares the initial geometry once: cleans it, drops degenerate
+  // triangles and the channels the reduction will not carry, and classifies
+  // the points (material frontier, border, corner, coplanar). False when it
+  // was already prepared.
+  bool CleanAndPrepareObject();
+  // Builds the optimised geometry when it is missing (a copy under an
+  // optimizer that keeps the initial geometry apart, triangulated when some
+  // face has more than three corners); true when it did.
   bool InitOptimizedFacesAndPoints();
   // Marks the points and faces that take part (point and face property
   // 0x1000000) once per setting change.
@@ -125,6 +132,13 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     return m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE);
   }
   void RecountRemovable();
+  // Removes the invalid faces and unused points of the displayed geometry.
+  void CleanShown();
+  // The point graph of the optimised faces, with this object's reference.
+  void BuildPointGraph();
+  // Triangulates the faces that need it into the optimised geometry (or, in
+  // place, into new initial faces); false when no face was split.
+  bool TriangulateInitialFaces(unsigned int carried);
   // Gives back the reference this object holds on the optimised faces'
   // point graph.
   void ReleasePointGraph();
