@@ -152,7 +152,7 @@ class CReductionSettings {
   }
   // The common end of a setting change: clear the dependent state flags and
   // drop what was built from the settings.
-  void Invalidate(unsigned int clears) {
+  void DropDependents(unsigned int clears) {
     m_extFlags &= ~clears;
     Self().InvalidateOptimization();
   }
@@ -219,7 +219,7 @@ bool CReductionSettings<Owner>::SetOptimizeMode(OPTIMIZE_MODE value, bool on) {
   }
   if (word == m_mode) return false;
   m_mode = word;
-  Invalidate(clears);
+  DropDependents(clears);
   if (m_lockCount == 0) Self().InitOptimization(true);
   return true;
 }
@@ -273,7 +273,7 @@ bool CReductionSettings<Owner>::SetTolerance(T& stored, T value, T high, OPTIMIZ
   if (clamped == stored) return false;
   stored = clamped;
   if ((m_mode & feature) == 0) return false;
-  Invalidate(flag);
+  DropDependents(flag);
   return true;
 }
 
@@ -309,7 +309,7 @@ template <class Owner>
 bool CReductionSettings<Owner>::SelectMaterial(unsigned int id, bool select) {
   const bool changed = select ? m_excludedMaterials.Remove(id) != 0 : m_excludedMaterials.Insert(id, 0u) != 0;
   if (!changed) return false;
-  Invalidate(EXTOBJ_SELECTION_APPLIED);
+  DropDependents(EXTOBJ_SELECTION_APPLIED);
   return true;
 }
 
@@ -317,6 +317,6 @@ template <class Owner>
 bool CReductionSettings<Owner>::SelectAllMaterials() {
   if (m_excludedMaterials.GetCount() == 0) return false;
   m_excludedMaterials.Free();
-  Invalidate(EXTOBJ_SELECTION_APPLIED);
+  DropDependents(EXTOBJ_SELECTION_APPLIED);
   return true;
 }
