@@ -21,7 +21,7 @@
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/xarray.h"
-#include "qorltools/services/tag_value.h"
+#include "qorltools/services/tag_catalogue.h"
 
 constexpr unsigned int LAYER_ALL = 0xFFFFFFF;
 constexpr unsigned int LAYER_NEED_ALL = 0x10000000;

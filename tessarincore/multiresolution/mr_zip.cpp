@@ -2,7 +2,7 @@
 
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/runtime/zip_archive.h"
+#include "qorltools/files/zip_archive.h"
 
 namespace {
 

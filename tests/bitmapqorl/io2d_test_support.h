@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qorltools/services/host_path.h"
+#include "qorltools/runtime/xplatform.h"
 
 class TempFolder {
  public:
@@ -22,7 +22,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  CXTString<wchar_t> Path(const char* name) const { return qorl_services::FromHost(m_path + "/" + name); }
+  CXTString<wchar_t> Path(const char* name) const { return xFromHostName(m_path + "/" + name); }
   std::string Host(const char* name) const { return m_path + "/" + name; }
 
  private:

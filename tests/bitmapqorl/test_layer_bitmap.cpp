@@ -251,7 +251,9 @@ TEST(LayerBitmap, AttributeIndexIsSortedByGroupThenName) {
   EXPECT_EQ(CLayerBitmap::GetAttributeInfo(0x45589003)->group, 3u);
   EXPECT_EQ(CLayerBitmap::GetAttributeInfo(FCC("GPDT"))->dataType, 16u);
 
-  CTags tags;
+  struct ImageTags : CTags {
+    bool UpdateTags(const CTagContext&, const CTagInfo&, CTagValue&) override { return false; }
+  } tags;
   CLayerBitmap::InitTags(tags);
   CTagInfo info;
   ASSERT_TRUE(tags.GetTagInfo(L"<bmapExposureTime>", info));

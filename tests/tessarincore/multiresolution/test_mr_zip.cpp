@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "qorltools/files/file_system_ops.h"
-#include "qorltools/runtime/zip_archive.h"
+#include "qorltools/files/zip_archive.h"
 #include "tessarincore/multiresolution/mr_zip.h"
 
 namespace fs = std::filesystem;
