@@ -115,8 +115,15 @@ TEST(ExtObject, OptimizerBindingAndDisplayedGeometry) {
     EXPECT_EQ(o->GetModifyCount(), 0);
     o->PrepareDisplayedObject(true);
     EXPECT_EQ(o->GetPointList(), o->GetOptimizedPointList());
-    // Released without leaks with either geometry shown (checked by the
-    // sanitizer build).
+    // A new initial list while the optimised geometry shows replaces the
+    // initial list, never the optimised one (the sanitizer build checks
+    // that nothing is released twice or leaked).
+    C3DFaceList* optimised = o->GetOptimizedFaceList();
+    C3DFaceList* faces = MakeFaces({{0, 1, 2}}).release();
+    o->SetFaceList(faces, true);
+    EXPECT_EQ(o->GetInitialFaceList(), faces);
+    EXPECT_EQ(o->GetOptimizedFaceList(), optimised);
+    EXPECT_EQ(optimised->GetRefCount(), 1);
   }
   // A plain initial point list reduced in place is replaced by an extended
   // copy.
