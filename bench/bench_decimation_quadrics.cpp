@@ -3,6 +3,11 @@
 // costing of every grid edge (pair quadric sum, free optimum, on-edge
 // fallback, error at the placement).
 //
+// Initialisation of a reducible object over the same grid (point graph,
+// quadrics, one costed record per edge, heap and index; constraints off,
+// reduced in place) against the reference doing the same steps with
+// standard containers (edges sorted and deduplicated, std::make_heap).
+//
 // The reference keeps a full 4x4 matrix per point in a std::vector, reads
 // triangles from a plain index array, and solves the 3x3 system by Gaussian
 // elimination with partial pivoting: the straightforward way to write it.
@@ -13,7 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <algorithm>
+
 #include "3dqorl/geometry/face_list_3d.h"
+#include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/quadric_placement.h"
 
 namespace {
@@ -230,5 +238,63 @@ void BM_EdgeCostsReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(edges.size()));
 }
 BENCHMARK(BM_EdgeCostsReference)->Unit(benchmark::kMillisecond);
+
+void BM_InitOptimization(benchmark::State& state) {
+  CExtPointList* points = new CExtPointList;
+  *points = Points();
+  C3DFaceList* faces = new C3DFaceList;
+  *faces = Faces();
+  C3DExtObject* object = new C3DExtObject(points, faces, nullptr);
+  CSceneOptimizer optimizer(0);
+  object->SetOptimizer(optimizer, nullptr);
+  object->SetOptimizeMode(0x10ull, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    object->InvalidateOptimization();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(object->InitOptimization(false));
+  }
+  state.counters["records"] = double(object->GetCostList().GetRecords().GetSize());
+  state.SetItemsProcessed(state.iterations() * kTriangles);
+  DeleteMe(object);
+}
+BENCHMARK(BM_InitOptimization)->Unit(benchmark::kMillisecond);
+
+void BM_InitOptimizationReference(benchmark::State& state) {
+  struct Cost {
+    float cost;
+    int a, b;
+    bool operator<(const Cost& o) const { return cost > o.cost; }  // min-heap
+  };
+  const std::vector<Vec3>& p = RefPoints();
+  const std::vector<int>& t = Triangles();
+  std::vector<Mat4> q;
+  std::vector<std::array<int, 2>> edges;
+  std::vector<Cost> heap;
+  for (auto _ : state) {
+    RefQuadrics(p, t, q);
+    edges.clear();
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+      for (int k = 0; k < 3; ++k) {
+        const int a = t[i + k], b = t[i + (k + 1) % 3];
+        edges.push_back({std::min(a, b), std::max(a, b)});
+      }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    heap.clear();
+    for (const auto& e : edges) {
+      Mat4 m;
+      for (int k = 0; k < 16; ++k) m[k] = q[e[0]][k] + q[e[1]][k];
+      Vec3 v;
+      if (!RefSolve(m, v)) v = p[e[1]];
+      heap.push_back({float(RefError(m, v)), e[0], e[1]});
+    }
+    std::make_heap(heap.begin(), heap.end());
+    benchmark::DoNotOptimize(heap.data());
+  }
+  state.counters["records"] = double(heap.size());
+  state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+BENCHMARK(BM_InitOptimizationReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace

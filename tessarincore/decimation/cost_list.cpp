@@ -55,7 +55,9 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
 void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {
   record->SetGeneration(generation);
   record->heapSlot = m_heap.Push(record);
-  if (m_index.Lookup(record->first, record->second) == nullptr) m_index.Insert(record);
+  // One probe: an edge indexed already (a demoted record going back into
+  // the heap) keeps its entry.
+  m_index.Insert(record);
 }
 
 template <class F>

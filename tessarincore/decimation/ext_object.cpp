@@ -85,19 +85,24 @@ void C3DExtObject::CleanObject() {
   DeleteMe(m_optChannels), m_optChannels = nullptr;
 }
 
+// The list replaced (and released) is always the initial one, whose
+// reference the object holds, even while the optimised geometry is shown.
 void C3DExtObject::SetFaceList(C3DFaceList* faces, bool release) {
+  m_faces = m_initialFaces;
   C3DGeomObject::SetFaceList(faces, release);
   m_initialFaces = faces;
   if (faces != nullptr) faces->FreeExtra();
 }
 
 void C3DExtObject::SetPointList(C3DPointList* points, bool release) {
+  m_points = m_initialPoints;
   C3DGeomObject::SetPointList(points, release);
   m_initialPoints = points;
   if (points != nullptr) points->FreeExtra();
 }
 
 void C3DExtObject::SetChannels(CDependentChannels* channels, bool release) {
+  m_channels = m_initialChannels;
   C3DGeomObject::SetChannels(channels, release);
   m_initialChannels = channels;
   if (channels != nullptr) channels->FreeExtra();

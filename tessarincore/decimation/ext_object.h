@@ -31,7 +31,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // channels when given (else the set the base made).
   C3DExtObject(C3DPointList* points, C3DFaceList* faces, CDependentChannels* channels);
 
-  // The base operation, then the new list becomes the initial one, trimmed.
+  // The base operation on the initial list (even while the optimised one is
+  // shown), then the new list becomes the initial one, trimmed.
   void SetFaceList(C3DFaceList* faces, bool release) override;
   void SetPointList(C3DPointList* points, bool release) override;
   void SetChannels(CDependentChannels* channels, bool release) override;

@@ -115,8 +115,15 @@ TEST(ExtObject, OptimizerBindingAndDisplayedGeometry) {
     EXPECT_EQ(o->GetModifyCount(), 0);
     o->PrepareDisplayedObject(true);
     EXPECT_EQ(o->GetPointList(), o->GetOptimizedPointList());
-    // Released without leaks with either geometry shown (checked by the
-    // sanitizer build).
+    // A new initial list while the optimised geometry shows replaces the
+    // initial list, never the optimised one (the sanitizer build checks
+    // that nothing is released twice or leaked).
+    C3DFaceList* optimised = o->GetOptimizedFaceList();
+    C3DFaceList* faces = MakeFaces({{0, 1, 2}}).release();
+    o->SetFaceList(faces, true);
+    EXPECT_EQ(o->GetInitialFaceList(), faces);
+    EXPECT_EQ(o->GetOptimizedFaceList(), optimised);
+    EXPECT_EQ(optimised->GetRefCount(), 1);
   }
   // A plain initial point list reduced in place is replaced by an extended
   // copy.
@@ -197,4 +204,92 @@ TEST(ExtObject, DegenerateFacesAreCleanedAndCountsRecomputed) {
   EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
   EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 4);
   EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 5);
+}
+
+namespace {
+
+// Two triangles and a quad of a 3 x 2 grid (points 0..5, z = 0), the quad
+// last; an object kept apart from its optimised copy or reduced in place.
+ObjectPtr GridWithQuad(CSceneOptimizer& optimizer, unsigned long long extMode) {
+  CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}).release();
+  C3DFaceList* faces = MakeFaces({{0, 1, 4}, {0, 4, 3}, {1, 2, 5, 4}}).release();
+  ObjectPtr o(new C3DExtObject(points, faces, nullptr));
+  o->SetOptimizer(optimizer, nullptr);
+  o->SetOptimizeExtMode(extMode, false);
+  return o;
+}
+
+}  // namespace
+
+TEST(ExtObject, TriangulationOnlyWhenAFaceNeedsIt) {
+  // All triangles: the optimised faces are a plain copy.
+  {
+    auto o = Icosahedron();
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeExtMode(1, false);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY));
+    EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_PREPARED));
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), 20u);
+    EXPECT_FALSE(o->GetCustomData().HasData(FCC("TRDA")));
+  }
+  // A quad: the selected faces are triangulated into the optimised copy,
+  // and the faces that went through it are recorded, one bit per face.
+  {
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    auto o = GridWithQuad(keep, 1);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY));
+    EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 3u);
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), 4u);
+    EXPECT_TRUE(o->GetOptimizedFaceList()->IsTriangular(_FACE_PROPERTIES(0), true));
+    uint32_t bits = 0;
+    ASSERT_TRUE(o->GetCustomData().GetBinary(FCC("TRDA"), &bits, 4));
+    EXPECT_EQ(bits, 0x7u);
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 4);
+    ASSERT_TRUE(o->InitOptimization(false));
+    EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 9);
+  }
+  // In place: the triangulated faces replace the initial ones; without
+  // extended bit 0 nothing is recorded.
+  {
+    CSceneOptimizer inPlace(0);
+    auto o = GridWithQuad(inPlace, 0);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 4u);
+    EXPECT_EQ(o->GetFaceList(), o->GetInitialFaceList());
+    EXPECT_EQ(o->GetOptimizedFaceList(), o->GetInitialFaceList());
+    EXPECT_FALSE(o->GetCustomData().HasData(FCC("TRDA")));
+    ASSERT_TRUE(o->InitOptimization(false));
+    EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 9);
+  }
+}
+
+TEST(ExtObject, PreparationClassifiesAndCountsOnce) {
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  auto o = GridWithQuad(keep, 0);
+  o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+  // Every point of the open grid lies on its border.
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE((*o->GetInitialPointList())[i]->flags & POINT_BORDER) << i;
+  EXPECT_FALSE(o->ContainMaterialFrontier());
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 6);
+  // Counting a second time finds the optimised geometry built and keeps
+  // the counts.
+  (*o->GetOptimizedPointList())[0]->flags &= ~POINT_ENGINE_STATE1;
+  EXPECT_TRUE(o->InitOptimization(true));
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 6);
+}
+
+TEST(ExtObject, DegenerateTrianglesGoBeforeAnythingElse) {
+  // Face 1's second and third corners coincide.
+  CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 0}}).release();
+  C3DFaceList* faces = MakeFaces({{0, 1, 2}, {1, 3, 4}, {1, 3, 2}}).release();
+  ObjectPtr o(new C3DExtObject(points, faces, nullptr));
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+  EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 2u);
+  EXPECT_EQ(o->GetInitialPointList()->GetSize(), 4);
+  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
 }
