@@ -125,6 +125,11 @@ TEST(MRBaseObject, DetailLimitCutsTheArrivingStream) {
       EXPECT_TRUE(o.GetContractions()->IsDataComplete());
       // Further data is ignored.
       EXPECT_TRUE(o.AddMRData(data.data(), 1));
+      // Following the download, the groups that arrived with the piece
+      // that reached the limit are shown too.
+      o.SetAutoUpdate(true);
+      EXPECT_TRUE(o.Update());
+      EXPECT_EQ(o.Points(), second == 400 ? 800 : 1000);
       EXPECT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), second == 400 ? 800 : 1000);
     }
     ASSERT_EQ(reader->calls.size(), 2u);
