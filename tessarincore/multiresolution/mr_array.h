@@ -72,6 +72,11 @@ class CMRArray {
     m_bKeep = true;
   }
 
+  // Room for at least n elements, the content and count kept.
+  void EnsureCapacity(unsigned int n) {
+    if (n > m_nCapacity) Grow(n);
+  }
+
   void RemoveAll() { SetSize(0); }
 
   // Appends one element; the storage grows to exactly the new count.

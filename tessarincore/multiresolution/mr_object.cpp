@@ -85,15 +85,29 @@ bool CMRObject::PrepareGeometry() {
   return CMRBaseObject::PrepareGeometry();
 }
 
+namespace {
+
+// Sizes an array to n. Room beyond the reservation grows at least twofold
+// (up to the declared full count), so that data arriving in many pieces is
+// not copied once per piece.
+template <class T>
+void SizeTo(CMRArray<T>& array, unsigned int n, unsigned int full) {
+  if (n > array.GetCapacity())
+    array.EnsureCapacity(std::max(n, unsigned(std::min<uint64_t>(full, uint64_t(array.GetCapacity()) * 2))));
+  array.SetSize(n);
+}
+
+}  // namespace
+
 void CMRObject::SizeArrays(const CMRContractions::_ParsingInfo& info, unsigned int faces, unsigned int points,
                            bool current) {
-  m_points.SetSize(points);
-  m_faces.SetSize(faces);
+  SizeTo(m_points, points, info.fullPoints);
+  SizeTo(m_faces, faces, info.fullFaces);
   const unsigned int channels = std::min<unsigned int>(info.uvChannels, m_uvChannels.GetSize());
   for (unsigned int c = 0; c < channels; ++c) {
     CMRChannel& ch = m_uvChannels[c];
-    ch.points.SetSize(current ? GetUVCount(c) : BuildableUVPoints(info, c));
-    if (!info.perVertex) ch.faces.SetSize(std::min(faces, BuildableUVFaces(info, c)));
+    SizeTo(ch.points, current ? GetUVCount(c) : BuildableUVPoints(info, c), info.uvInfo[c].pointCount);
+    if (!info.perVertex) SizeTo(ch.faces, std::min(faces, BuildableUVFaces(info, c)), info.uvInfo[c].faceCount);
   }
 }
 

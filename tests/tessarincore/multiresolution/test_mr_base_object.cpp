@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "mr_test_support.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -125,6 +127,11 @@ TEST(MRBaseObject, DetailLimitCutsTheArrivingStream) {
       EXPECT_TRUE(o.GetContractions()->IsDataComplete());
       // Further data is ignored.
       EXPECT_TRUE(o.AddMRData(data.data(), 1));
+      // Following the download, the groups that arrived with the piece
+      // that reached the limit are shown too.
+      o.SetAutoUpdate(true);
+      EXPECT_TRUE(o.Update());
+      EXPECT_EQ(o.Points(), second == 400 ? 800 : 1000);
       EXPECT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), second == 400 ? 800 : 1000);
     }
     ASSERT_EQ(reader->calls.size(), 2u);
@@ -366,4 +373,36 @@ TEST(MRBaseObject, ACopyHoldsItsOwnReferences) {
     EXPECT_EQ(copy.Points(), 4);
   }
   EXPECT_EQ(o.GetContractions()->GetRefCount(), 1);
+}
+
+namespace {
+
+// Refuses the point with index failAt while fail is set.
+class FailingObject : public VectorObject {
+ public:
+  unsigned failAt = 3;
+  bool fail = true;
+  float* AddPoint(unsigned p) override {
+    if (fail && p == failAt) xarray_detail::ThrowInvalidArg();
+    return VectorObject::AddPoint(p);
+  }
+  bool InChanges() const { return IsInChanges(); }
+};
+
+}  // namespace
+
+TEST(MRBaseObject, AFailedReplayLeavesNothingHeld) {
+  Bytes data;
+  FailingObject o;
+  ASSERT_TRUE(o.Load(Example(data), data));
+  EXPECT_TRUE(Throws([&] { o.SetObjectRatio(1, 0, MRRATIO_RATIO); }));
+  EXPECT_FALSE(o.InChanges());
+  EXPECT_EQ(o.prepares, o.releases);
+  // The stream's lock is free: another thread takes it.
+  std::thread other([&] { CMRContractionsLock lock(o.GetContractions()); });
+  other.join();
+  // The next replay starts again from an empty geometry.
+  o.fail = false;
+  EXPECT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), 4);
+  EXPECT_EQ(o.faces[0], (VectorObject::Tri{0, 1, 3}));
 }

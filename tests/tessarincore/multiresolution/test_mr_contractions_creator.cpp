@@ -445,3 +445,38 @@ TEST(MRContractionsCreator, GrowthThatWouldOverflowFailsAndKeepsTheRecords) {
   EXPECT_EQ(c->AppendRecord(11), nullptr);
   EXPECT_EQ(c->GetDataSize(), 16u);
 }
+
+TEST(MRContractionsCreator, GroupsCloseOnceATenthOfTheAtomsIsSuperseded) {
+  // 50 atoms: T = 5. Every atom after the first moves point 0 somewhere new,
+  // so within a group each move after the first supersedes one.
+  RecordWriter w;
+  w.Atom(0, true);
+  w.Points(3);
+  w.Face(0, 1, 2);
+  for (unsigned i = 1; i < 50; ++i) {
+    w.Atom(0, i == 49);
+    w.Move(float(i), 0, 0);
+  }
+  Creator c;
+  MRContractionsCounts* counts = c->Begin(Record(3, 1));
+  c.Put(w);
+  counts->fullPoints = 3;
+  counts->fullFaces = 1;
+  c->Finish(*counts, MRRemapRecord());
+  c->Compact(true);
+  // Groups: atoms 0-6 (the move of atom 6 is the fifth superseding one),
+  // then six atoms each, the last group atom 49 alone.
+  EXPECT_EQ(c->GetDeclaredAtomNbr(), 50u);
+  EXPECT_EQ(c->GetDeclaredKeyFrameNbr(), 9u);
+  // The first group adds point 0 itself: the add takes the last move's
+  // position and every move goes; each later group keeps its last move.
+  EXPECT_EQ(c->GetDataSize(), 50u * 3 + 3 * 13 + 7 + 8 * 13);
+  EXPECT_EQ(MRReadFloat(c->GetAtom(0) + 4), 6.0f);
+  EXPECT_EQ(c->GetAtom(6)[0], 0x20);
+  EXPECT_EQ(c->GetAtom(5)[0], 0x00);
+  const unsigned char* a = c->GetAtom(12);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a[0], 0x20);
+  EXPECT_EQ(a[3], MRTRACK_MOVE_POINT);
+  EXPECT_EQ(MRReadFloat(a + 4), 12.0f);
+}

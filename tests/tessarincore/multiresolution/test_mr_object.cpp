@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mr_test_support.h"
 #include "qorltools/runtime/xexception.h"
 #include "tessarincore/multiresolution/mr_object.h"
@@ -120,4 +122,36 @@ TEST(MRObject, RoomGrowsWithArrivingDataOnly) {
   EXPECT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), 3);
   EXPECT_EQ(o.GetPoints().GetCapacity(), 3u);
   EXPECT_EQ(o.GetFaces().GetCapacity(), 1u);
+}
+
+TEST(MRObject, RoomGrowsAtLeastTwofoldAsPiecesArrive) {
+  RecordWriter w;
+  Header h;
+  for (unsigned g = 0; g < 40; ++g) {
+    w.Atom(0, true);
+    w.Points(100, g * 100);
+  }
+  h.size = w.bytes.size();
+  h.atoms = h.keyFrames = 40;
+  h.points = 4000;
+  h.lowPoints = 100;
+  CMRObject o;
+  o.SetAutoUpdate(true);
+  const Bytes hb = h.Build();
+  ASSERT_TRUE(o.SetMRHeader(hb.data(), hb.size()));
+  std::vector<unsigned> capacities;
+  const size_t piece = 4200;  // about three groups
+  for (size_t at = 0; at < w.bytes.size(); at += piece) {
+    ASSERT_TRUE(o.AddMRData(w.bytes.data() + at, std::min(piece, w.bytes.size() - at)));
+    o.Update();
+    capacities.push_back(o.GetPoints().GetCapacity());
+  }
+  EXPECT_EQ(o.GetPoints().GetSize(), 4000u);
+  EXPECT_EQ(o.GetPoints()[3999].x, 3999.0f);
+  EXPECT_EQ(capacities.back(), 4000u);
+  // Far fewer reallocations than pieces.
+  std::sort(capacities.begin(), capacities.end());
+  const size_t distinct = size_t(std::unique(capacities.begin(), capacities.end()) - capacities.begin());
+  EXPECT_LE(distinct, 6u);
+  EXPECT_GT(w.bytes.size() / piece, 10u);
 }
