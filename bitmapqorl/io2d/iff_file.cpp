@@ -196,9 +196,10 @@ CLayerBitmap* IffDecode(PicInfo& info) {
     return nullptr;
   }
   if (layer->GetBaseClass() == BITMAP_INDEXED) {
-    const size_t n = std::min<size_t>(info.palette.size(), 256);
-    static_cast<indexedBitmap*>(layer)->SetLut(info.palette.data(), int(n));
-    static_cast<indexedBitmap*>(layer)->SetColorNbr(uint16_t(n));
+    // A palette holds at least two entries: a shorter CMAP is padded with
+    // black.
+    if (info.palette.size() < 2) info.palette.resize(2, rgbPixel{0, 0, 0});
+    static_cast<indexedBitmap*>(layer)->SetLut(info.palette.data(), int(std::min<size_t>(info.palette.size(), 256)));
   }
   auto* image = new CLayerBitmap();
   image->AddLayer(layer);
