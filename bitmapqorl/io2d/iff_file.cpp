@@ -236,6 +236,7 @@ void IffPackRow(const uint8_t* row, int n, std::vector<uint8_t>& out) {
 
 std::vector<uint8_t> IffEncode(const Bitmap& layer) {
   const BitmapType family = layer.GetBaseClass();
+  if (family != BITMAP_RGB && family != BITMAP_RGBA && family != BITMAP_G8 && family != BITMAP_INDEXED) return {};
   const bool grey = family == BITMAP_G8;
   const int planes = family == BITMAP_RGB || family == BITMAP_RGBA ? 24 : 8;
   const int width = layer.GetWidth(), height = layer.GetHeight();
@@ -307,5 +308,10 @@ bool iffIO::Save(const CXTString<wchar_t>& fileName, CFrameBitmap& frames, int) 
     SetIoError(IO_FILE_RESULT(0));  // the unknown error
     return false;
   }
-  return WriteFileBytes(fileName, IffEncode(*layer));
+  const std::vector<uint8_t> bytes = IffEncode(*layer);
+  if (bytes.empty()) {
+    SetIoError(IO_FILE_RESULT(0));
+    return false;
+  }
+  return WriteFileBytes(fileName, bytes);
 }
