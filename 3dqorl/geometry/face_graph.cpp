@@ -2,6 +2,7 @@
 #include "3dqorl/geometry/face_graph.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -79,9 +80,14 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
       Record& r = m_records[p];
       int* slot = m_faces.data() + r.offset;
       if (r.count > 0 && slot[r.count - 1] == static_cast<int>(f)) continue;
+      // The counting pass gave the record room for exactly its faces.
+      assert(r.count < r.capacity);
       slot[r.count++] = static_cast<int>(f);
     }
   });
+#ifndef NDEBUG
+  for (const Record& r : m_records) assert(r.count == r.capacity && r.offset + r.capacity <= total);
+#endif
 }
 
 bool CPointToFaceGraph::HasFace(int point, int face) const {

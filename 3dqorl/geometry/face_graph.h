@@ -9,6 +9,7 @@
 // allocation. Counts are 32-bit, so a point may carry a fan of any size.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,7 @@ class CPointToFaceGraph {
       return nullptr;
     }
     const Record& r = m_records[point];
+    assert(r.count <= r.capacity && r.offset + r.capacity <= m_faces.size());
     count = r.count;
     return m_faces.data() + r.offset;
   }

@@ -15,12 +15,6 @@
 
 namespace {
 
-[[noreturn]] void RefuseBundle() {
-  auto* e = new CXInvalidArgException();
-  XSetThreadException(e);
-  throw e;
-}
-
 // Where the two faces of an edge keep the channel values of the edge's
 // points: for each point, the value index in face A and in face B.
 struct EdgeValues {
@@ -232,7 +226,7 @@ bool RepeatsCorners(const CFaceList& list, int f, int g) {
 int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   // ---- the bundle: every part present and fitting, checked before any change
   CGeomInfo* info = const_cast<CGeomInfo*>(constInfo);
-  if (info == nullptr) RefuseBundle();
+  if (info == nullptr) XThrowException<CXInvalidArgException>();
   C3DPointList* points = info->GetSrc3DPointList(false);
   C3DFaceList* destination = info->GetDst3DFaceList(false);
   CDependentChannels* sourceChannels = info->GetSrcChannels(false);
@@ -240,7 +234,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   if (points == nullptr || destination == nullptr || destination == this || sourceChannels == nullptr ||
       destinationChannels == nullptr || info->GetSrcFaceList(false) != this ||
       !CheckIndexes(unsigned(points->GetSize())))
-    RefuseBundle();
+    XThrowException<CXInvalidArgException>();
   const unsigned int faceCount = GetSize();
   std::vector<ChannelPair> channels;
   for (int i = 0; i < destinationChannels->GetSize(); ++i) {
@@ -249,14 +243,14 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
     CChannel* source = sourceChannels->GetChannelByID(target->GetChannelID(), target->GetType());
     // A channel shared by both sets cannot be rewritten without losing its
     // source; channel faces without a source would no longer match.
-    if (source == target || (source == nullptr && target->GetFaceList() != nullptr)) RefuseBundle();
+    if (source == target || (source == nullptr && target->GetFaceList() != nullptr)) XThrowException<CXInvalidArgException>();
     if (source == nullptr) continue;
     CFaceList* sourceFaces = source->GetFaceList();
     // A channel face list must have one face per geometry face.
-    if (sourceFaces != nullptr && sourceFaces->GetSize() != faceCount) RefuseBundle();
+    if (sourceFaces != nullptr && sourceFaces->GetSize() != faceCount) XThrowException<CXInvalidArgException>();
     if (sourceFaces != nullptr && (target->GetFaceList() == nullptr || target->GetFaceList() == sourceFaces))
-      RefuseBundle();
-    if (source->GetPointList() != nullptr && target->GetPointList() == nullptr) RefuseBundle();
+      XThrowException<CXInvalidArgException>();
+    if (source->GetPointList() != nullptr && target->GetPointList() == nullptr) XThrowException<CXInvalidArgException>();
     channels.push_back({target, source, sourceFaces, target->GetFaceList(), target->GetType()});
   }
 

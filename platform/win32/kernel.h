@@ -55,10 +55,38 @@ inline constexpr DWORD ERROR_BUSY = 170;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 inline constexpr DWORD ERROR_IO_PENDING = 997;
+inline constexpr DWORD ERROR_BADKEY = 1010;
+inline constexpr DWORD ERROR_CANTOPEN = 1011;
+inline constexpr DWORD ERROR_CANTREAD = 1012;
+inline constexpr DWORD ERROR_CANTWRITE = 1013;
+inline constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
+inline constexpr DWORD ERROR_KEY_DELETED = 1018;
 inline constexpr DWORD ERROR_TIMEOUT = 1460;
+// Codes of the window layer.
+inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+inline constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
+inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
+inline constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
+inline constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
+inline constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
+inline constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+inline constexpr DWORD ERROR_WINDOW_OF_OTHER_THREAD = 1408;
+inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+inline constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+inline constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+inline constexpr DWORD ERROR_INVALID_INDEX = 1413;
+inline constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
+inline constexpr DWORD ERROR_INVALID_HOOK_FILTER = 1426;
+inline constexpr DWORD ERROR_NOT_CHILD_WINDOW = 1442;
+inline constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+inline constexpr DWORD ERROR_POPUP_ALREADY_ACTIVE = 1446;
+inline constexpr DWORD ERROR_INVALID_GW_COMMAND = 1448;
 
 // Bit 29 marks application-defined error codes; the stand-ins keep an errno
 // without a Windows equivalent under it.
@@ -87,6 +115,15 @@ void SetLastErrorFromErrno(int errnoValue);
 // that the last SetLastErrorFromErrno of this thread recorded, the text is
 // the host's own description of that errno.
 std::string SystemErrorMessage(DWORD code);
+
+// Replaces every %NAME% of source by the value of the environment variable
+// NAME (names and values are the host's, case-sensitive); a name that is not
+// set, and a '%' without its pair, stay as they are. Writes at most size
+// characters with the terminator into destination and returns the count
+// the whole expansion takes with its terminator; when that exceeds size,
+// destination is left as it is. 0 (ERROR_INVALID_PARAMETER) for a null
+// source, or a null destination with a size above 0.
+DWORD ExpandEnvironmentStrings(const wchar_t* source, wchar_t* destination, DWORD size);
 
 // Milliseconds since the system started (monotonic).
 ULONGLONG GetTickCount64();

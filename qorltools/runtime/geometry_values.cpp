@@ -7,8 +7,6 @@ namespace {
 
 constexpr float kMillimetresPerInch = 25.4f;
 
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 LONG MulDivTruncate(LONG v, int num, int den) {
   if (den == 0) return -1;
   const LONG product = LONG(uint32_t(v) * uint32_t(num));
@@ -53,47 +51,11 @@ bool CXRect::DeflateRect(int l, int t, int r, int b) {
   return InflateRect(CXSize::Sub(0, l), CXSize::Sub(0, t), CXSize::Sub(0, r), CXSize::Sub(0, b));
 }
 
-bool CXRect::IntersectRect(const RECT& a, const RECT& b) {
-  if (IsEmpty(a) || IsEmpty(b)) return SetRectEmpty(), false;
-  const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (IsEmpty(r)) return SetRectEmpty(), false;
-  CopyRect(r);
-  return true;
-}
+bool CXRect::IntersectRect(const RECT& a, const RECT& b) { return ::IntersectRect(this, &a, &b) != FALSE; }
 
-bool CXRect::UnionRect(const RECT& a, const RECT& b) {
-  const bool aEmpty = IsEmpty(a), bEmpty = IsEmpty(b);
-  if (aEmpty && bEmpty) return SetRectEmpty(), false;
-  if (aEmpty) return CopyRect(b);
-  if (bEmpty) return CopyRect(a);
-  SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom));
-  return true;
-}
+bool CXRect::UnionRect(const RECT& a, const RECT& b) { return ::UnionRect(this, &a, &b) != FALSE; }
 
-bool CXRect::SubtractRect(const RECT& a, const RECT& b) {
-  if (IsEmpty(a)) return SetRectEmpty(), false;
-  CXRect result(a);
-  CXRect overlap;
-  if (overlap.IntersectRect(a, b)) {
-    if (overlap.EqualRect(a)) return SetRectEmpty(), false;
-    // Only a band that spans the whole width or height of a is cut away.
-    if (overlap.top == a.top && overlap.bottom == a.bottom) {
-      if (overlap.left == a.left)
-        result.left = overlap.right;
-      else if (overlap.right == a.right)
-        result.right = overlap.left;
-    } else if (overlap.left == a.left && overlap.right == a.right) {
-      if (overlap.top == a.top)
-        result.top = overlap.bottom;
-      else if (overlap.bottom == a.bottom)
-        result.bottom = overlap.top;
-    }
-  }
-  CopyRect(result);
-  return !IsRectEmpty();
-}
+bool CXRect::SubtractRect(const RECT& a, const RECT& b) { return ::SubtractRect(this, &a, &b) != FALSE; }
 
 void CXRect::NormalizeRect() {
   if (right < left) std::swap(left, right);

@@ -5,29 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win32/windows_types.h"
-
-// The Windows geometry structures, 32-bit signed fields as on Windows.
-struct POINT {
-  LONG x;
-  LONG y;
-};
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-// A point packed into 32 bits (low half x, high half y).
-struct POINTS {
-  SHORT x;
-  SHORT y;
-};
-static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16 && sizeof(POINTS) == 4);
+#include "platform/win32/geometry.h"
 
 class CXPoint;
 class CXSize;

@@ -1,8 +1,8 @@
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xthread.h"
-#include "qorltools/services/services_lock.h"
+#include "qorltools/runtime/services_lock.h"
 
 namespace {
 

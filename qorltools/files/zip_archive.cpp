@@ -1,4 +1,4 @@
-#include "qorltools/runtime/zip_archive.h"
+#include "qorltools/files/zip_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
+#include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/services/host_path.h"
-#include "qorltools/services/log_file.h"
+#include "qorltools/runtime/xplatform.h"
 
 using String = CXTString<wchar_t>;
 
@@ -26,7 +26,7 @@ constexpr unsigned long kBufferSize = 65536;
 // Longest destination path the whole-archive extraction writes, in characters.
 constexpr int kMaxExtractPath = 32767;
 
-String FromUtf8(const char* text) { return qorl_services::FromHost(text != nullptr ? text : ""); }
+String FromUtf8(const char* text) { return xFromHostName(text != nullptr ? text : ""); }
 
 // The stored name of an entry as UTF-8 (names not marked UTF-8 are read in
 // the archive's legacy code page).
@@ -68,7 +68,9 @@ bool SplitEntryName(const std::string& name, std::vector<std::string>& parts) {
 
 void LogRefusedEntry(const char* name, const wchar_t* why) {
   const String entry = FromUtf8(name);
-  WriteToLogFile(L"Zip entry \"%s\" refused: %s.\n", static_cast<const wchar_t*>(entry), why);
+  String line;
+  line.Format(L"Zip entry \"%s\" refused: %s.\n", static_cast<const wchar_t*>(entry), why);
+  xLogLine(line);
 }
 
 // Opens the folder of the first count components below root, creating the
@@ -227,9 +229,7 @@ int ZipExtractAll(const char* archive, const char* folder, int (*onExtract)(cons
 }
 
 [[noreturn]] void ThrowZipError(const String& path, const char* what) {
-  CXFileException* e = new CXFileException(CXFileException::generic, path, FromUtf8(what));
-  XSetThreadException(e);
-  throw e;
+  XThrowException<CXFileException>(CXFileException::generic, path, FromUtf8(what));
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ bool CZipArchive::Open(const wchar_t* path, int mode, int /*volumeSize*/) {
     case zipCreateAppend: flags = ZIP_CREATE; break;
     default: return false;
   }
-  const std::string host = qorl_services::HostPath(path);
+  const std::string host = xHostPath(path);
   if (host.empty()) return false;
   int error = 0;
   m_zip = zip_open(host.c_str(), flags, &error);
@@ -284,7 +284,7 @@ bool CZipArchive::AddNewFile(const wchar_t* filePath, const wchar_t* nameInZip, 
   String name = nameInZip;
   name.Replace(L'\\', L'/');
   const XCW2A utf8Name(name, xEncodingUtf8);
-  const std::string host = qorl_services::HostPath(filePath);
+  const std::string host = xHostPath(filePath);
   if (static_cast<const char*>(utf8Name) == nullptr || host.empty() || name.IsEmpty()) return false;
 
   struct stat st;
@@ -341,7 +341,7 @@ bool CZipArchive::ExtractFile(unsigned short index, const wchar_t* folder, bool 
   String rootText = folder;
   if (rootText.IsEmpty()) rootText = L".";
   if (!fileCreateDirectory(rootText, true)) ThrowZipError(rootText, "the folder cannot be created");
-  const std::string root = qorl_services::HostPath(rootText);
+  const std::string root = xHostPath(rootText);
   const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) CXFileException::ThrowErrno(CXFileException::badPath, errno, rootText);
 
@@ -603,8 +603,8 @@ bool CMiniZip::Extract(const String& archive, const String& folder) {
     if (m_folder.IsEmpty()) return false;
     m_ownFolder = true;
   }
-  const std::string archiveHost = qorl_services::HostPath(archive);
-  const std::string folderHost = qorl_services::HostPath(m_folder);
+  const std::string archiveHost = xHostPath(archive);
+  const std::string folderHost = xHostPath(m_folder);
   if (!archiveHost.empty() && !folderHost.empty())
     ZipExtractAll(archiveHost.c_str(), folderHost.c_str(), &CMiniZip::OnExtractFile, this);
   return m_extractedFiles.GetSize() > 0;

@@ -1,0 +1,359 @@
+// The system control classes: buttons, static text and edit controls, and
+// the dialog class.
+#include "platform/win32/controls.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+#include <string>
+
+#include "platform/win32/dialog_manager.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_internal.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_styles.h"
+#include "platform/win32/window_tree.h"
+
+using namespace kwin;
+
+namespace {
+
+DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
+void Notify(HWND hwnd, WORD code) {
+  HWND parent = GetParent(hwnd);
+  if (parent != nullptr)
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), code), LPARAM(hwnd));
+}
+
+// Button state in the window's extra bytes: the check state, pushed, focus.
+constexpr int kButtonState = 0;
+
+LRESULT ButtonState(HWND hwnd) { return GetWindowLongPtrW(hwnd, kButtonState); }
+void SetButtonState(HWND hwnd, LRESULT state) {
+  if (state != ButtonState(hwnd)) {
+    SetWindowLongPtrW(hwnd, kButtonState, state);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+}
+
+bool IsCheckType(DWORD type) {
+  return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+         type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+void SetCheck(HWND hwnd, WPARAM check) {
+  const DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
+  if (!IsCheckType(type)) return;
+  if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) check = BST_CHECKED;
+  SetButtonState(hwnd, (ButtonState(hwnd) & ~LRESULT(3)) | LRESULT(check & 3));
+  // A checked radio button is the tab stop of its group.
+  if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+    const DWORD style = StyleOf(hwnd);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, check == BST_CHECKED ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+  }
+}
+
+void ClickButton(HWND hwnd) {
+  const DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
+  const LRESULT check = ButtonState(hwnd) & 3;
+  switch (type) {
+    case BS_AUTOCHECKBOX: SetCheck(hwnd, check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); break;
+    case BS_AUTO3STATE: SetCheck(hwnd, WPARAM((check + 1) % 3)); break;
+    case BS_AUTORADIOBUTTON: {
+      HWND parent = GetParent(hwnd);
+      // The other automatic radio buttons of the group are cleared.
+      for (HWND c = GetNextDlgGroupItem(parent, hwnd, FALSE); c != nullptr && c != hwnd;
+           c = GetNextDlgGroupItem(parent, c, FALSE))
+        if ((StyleOf(c) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) SetCheck(c, BST_UNCHECKED);
+      SetCheck(hwnd, BST_CHECKED);
+      break;
+    }
+    default: break;
+  }
+  Notify(hwnd, BN_CLICKED);
+}
+
+LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
+  switch (message) {
+    case WM_GETDLGCODE:
+      switch (type) {
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON: case BS_PUSHBOX: case BS_USERBUTTON: case BS_OWNERDRAW: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
+    case BM_GETCHECK: return ButtonState(hwnd) & 3;
+    case BM_SETCHECK: SetCheck(hwnd, wParam); return 0;
+    case BM_GETSTATE: return ButtonState(hwnd);
+    case BM_SETSTATE:
+      SetButtonState(hwnd, wParam ? (ButtonState(hwnd) | BST_PUSHED) : (ButtonState(hwnd) & ~BST_PUSHED));
+      return 0;
+    case BM_SETSTYLE: {
+      const DWORD style = StyleOf(hwnd);
+      SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~0xFFFFu) | (DWORD(wParam) & 0xFFFF));
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case BM_CLICK:
+      if (IsWindowEnabled(hwnd)) ClickButton(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (type == BS_GROUPBOX) return 0;
+      SetCapture(hwnd);
+      SetFocus(hwnd);
+      SetButtonState(hwnd, ButtonState(hwnd) | BST_PUSHED);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == hwnd) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const bool inside = PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        SetButtonState(hwnd, inside ? (ButtonState(hwnd) | BST_PUSHED) : (ButtonState(hwnd) & ~BST_PUSHED));
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      if (GetCapture() != hwnd) return 0;
+      const bool pushed = (ButtonState(hwnd) & BST_PUSHED) != 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      const bool inside = PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      ReleaseCapture();
+      if (pushed && inside && IsWindow(hwnd)) ClickButton(hwnd);
+      return 0;
+    }
+    case WM_CAPTURECHANGED: SetButtonState(hwnd, ButtonState(hwnd) & ~BST_PUSHED); return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && type != BS_GROUPBOX) SetButtonState(hwnd, ButtonState(hwnd) | BST_PUSHED);
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && (ButtonState(hwnd) & BST_PUSHED)) {
+        SetButtonState(hwnd, ButtonState(hwnd) & ~BST_PUSHED);
+        ClickButton(hwnd);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      SetButtonState(hwnd, ButtonState(hwnd) | BST_FOCUS);
+      if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      SetButtonState(hwnd, ButtonState(hwnd) & ~(BST_FOCUS | BST_PUSHED));
+      if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
+      return 0;
+    case WM_NCHITTEST:
+      if (type == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCHITTEST:
+      return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONDOWN:
+      if (StyleOf(hwnd) & SS_NOTIFY) Notify(hwnd, STN_CLICKED);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (StyleOf(hwnd) & SS_NOTIFY) Notify(hwnd, STN_DBLCLK);
+      return 0;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+// Edit state, owned through the window's extra bytes.
+struct EditState {
+  size_t selStart = 0, selEnd = 0;
+  size_t limit = 0x7FFFFFFE;
+  bool modified = false;
+};
+constexpr int kEditState = 0;
+
+EditState* EditOf(HWND hwnd) { return reinterpret_cast<EditState*>(GetWindowLongPtrW(hwnd, kEditState)); }
+
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(size_t(DefWindowProcW(hwnd, WM_GETTEXT, text.size(), LPARAM(text.data()))));
+  return text;
+}
+
+// Replaces the selection with text as the user would; false when nothing changed.
+bool ReplaceSelection(HWND hwnd, EditState* e, std::wstring insert, bool byUser) {
+  const DWORD style = StyleOf(hwnd);
+  std::wstring text = TextOf(hwnd);
+  const size_t a = std::min({e->selStart, e->selEnd, text.size()});
+  const size_t b = std::min(std::max(e->selStart, e->selEnd), text.size());
+  if (style & ES_UPPERCASE) for (auto& c : insert) c = wchar_t(std::towupper(wint_t(c)));
+  if (style & ES_LOWERCASE) for (auto& c : insert) c = wchar_t(std::towlower(wint_t(c)));
+  const size_t room = e->limit > text.size() - (b - a) ? e->limit - (text.size() - (b - a)) : 0;
+  bool truncated = false;
+  if (insert.size() > room) insert.resize(room), truncated = true;
+  if (insert.empty() && a == b) {
+    if (truncated) Notify(hwnd, EN_MAXTEXT);
+    return false;
+  }
+  text.replace(a, b - a, insert);
+  DefWindowProcW(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str()));
+  e->selStart = e->selEnd = a + insert.size();
+  if (byUser) e->modified = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_UPDATE);
+  Notify(hwnd, EN_CHANGE);
+  if (truncated) Notify(hwnd, EN_MAXTEXT);
+  return true;
+}
+
+void MoveCaret(EditState* e, size_t to, bool extend) {
+  e->selEnd = to;
+  if (!extend) e->selStart = to;
+}
+
+LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  EditState* e = EditOf(hwnd);
+  switch (message) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(hwnd, kEditState, LONG_PTR(new EditState));
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY:
+      delete e;
+      SetWindowLongPtrW(hwnd, kEditState, 0);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    default: break;
+  }
+  if (e == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  const DWORD style = StyleOf(hwnd);
+  switch (message) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+      const MSG* m = reinterpret_cast<const MSG*>(lParam);
+      if ((style & ES_MULTILINE) && m != nullptr && m->message == WM_KEYDOWN && m->wParam == VK_RETURN &&
+          (style & ES_WANTRETURN))
+        code |= DLGC_WANTMESSAGE;
+      return code;
+    }
+    case WM_SETTEXT: {
+      DefWindowProcW(hwnd, message, wParam, lParam);
+      std::wstring text = TextOf(hwnd);
+      if (text.size() > e->limit) {
+        text.resize(e->limit);
+        DefWindowProcW(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str()));
+      }
+      e->selStart = e->selEnd = 0;
+      e->modified = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (!(style & ES_MULTILINE)) Notify(hwnd, EN_CHANGE);
+      return TRUE;
+    }
+    case EM_GETSEL: {
+      const DWORD a = DWORD(std::min(e->selStart, e->selEnd)), b = DWORD(std::max(e->selStart, e->selEnd));
+      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = a;
+      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = b;
+      return MAKELRESULT(WORD(std::min<DWORD>(a, 0xFFFF)), WORD(std::min<DWORD>(b, 0xFFFF)));
+    }
+    case EM_SETSEL: {
+      const size_t length = TextOf(hwnd).size();
+      auto clampTo = [length](long long v) { return v < 0 ? length : std::min<size_t>(size_t(v), length); };
+      long long a = (long long)(intptr_t)wParam, b = (long long)lParam;
+      if (a < 0) {
+        e->selStart = e->selEnd = std::max(e->selStart, e->selEnd) > length ? length : e->selEnd;
+        return 0;
+      }
+      e->selStart = clampTo(a);
+      e->selEnd = clampTo(b);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+      ReplaceSelection(hwnd, e, text != nullptr ? text : L"", false);
+      return 0;
+    }
+    case EM_LIMITTEXT: e->limit = wParam == 0 ? 0x7FFFFFFE : size_t(wParam); return 0;
+    case EM_GETLIMITTEXT: return LRESULT(e->limit);
+    case EM_GETMODIFY: return e->modified;
+    case EM_SETMODIFY: e->modified = wParam != 0; return 0;
+    case EM_SETREADONLY: {
+      SetWindowLongPtrW(hwnd, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
+      return TRUE;
+    }
+    case EM_GETLINECOUNT: {
+      const std::wstring text = TextOf(hwnd);
+      return LRESULT(1 + std::count(text.begin(), text.end(), L'\n'));
+    }
+    case WM_CHAR: {
+      if (style & ES_READONLY) return 0;
+      const wchar_t c = wchar_t(wParam);
+      if (c == L'\b') {
+        if (e->selStart == e->selEnd && e->selEnd > 0) e->selStart = e->selEnd - 1;
+        ReplaceSelection(hwnd, e, L"", true);
+        return 0;
+      }
+      if (c == L'\r') {
+        if (style & ES_MULTILINE) ReplaceSelection(hwnd, e, L"\r\n", true);
+        return 0;
+      }
+      if (c < L' ' && c != L'\t') return 0;
+      if (c == L'\t' && !(style & ES_MULTILINE)) return 0;
+      if ((style & ES_NUMBER) && (c < L'0' || c > L'9')) return 0;
+      ReplaceSelection(hwnd, e, std::wstring(1, c), true);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      const size_t length = TextOf(hwnd).size();
+      switch (wParam) {
+        case VK_LEFT:
+          if (!shift && e->selStart != e->selEnd) MoveCaret(e, std::min(e->selStart, e->selEnd), false);
+          else MoveCaret(e, e->selEnd > 0 ? e->selEnd - 1 : 0, shift);
+          break;
+        case VK_RIGHT:
+          if (!shift && e->selStart != e->selEnd) MoveCaret(e, std::max(e->selStart, e->selEnd), false);
+          else MoveCaret(e, std::min(e->selEnd + 1, length), shift);
+          break;
+        case VK_HOME: MoveCaret(e, 0, shift); break;
+        case VK_END: MoveCaret(e, length, shift); break;
+        case VK_DELETE:
+          if (style & ES_READONLY) break;
+          if (e->selStart == e->selEnd && e->selEnd < length) e->selEnd = e->selEnd + 1;
+          ReplaceSelection(hwnd, e, L"", true);
+          break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+    case WM_SETFOCUS: Notify(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: Notify(hwnd, EN_KILLFOCUS); return 0;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+void Register(const wchar_t* name, WNDPROC proc, int extra, UINT style, LPCWSTR cursor) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.hCursor = LoadCursorW(nullptr, cursor);
+  wc.lpszClassName = name;
+  RegisterClassInternal(&wc, true);
+}
+
+}  // namespace
+
+namespace kwin {
+
+void RegisterSystemControls() {
+  Register(WC_BUTTON, &CALLBACK_Button, sizeof(LONG_PTR), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
+  Register(WC_STATIC, &CALLBACK_Static, sizeof(LONG_PTR), CS_DBLCLKS, IDC_ARROW);
+  Register(WC_EDIT, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
+  Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
+}
+
+}  // namespace kwin

@@ -1,0 +1,567 @@
+// Dialogs, the dialog keyboard interface, dialog items and message boxes.
+#include "platform/win32/dialog_manager.h"
+
+#include <cwchar>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/win32/kernel.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_internal.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_tree.h"
+
+using namespace kwin;
+
+namespace {
+
+// The base units of the dialog font: the average character width and the
+// character height of the dialog face at 8 points, 96 dots per inch.
+constexpr LONG kBaseUnitX = 6;
+constexpr LONG kBaseUnitY = 13;
+
+struct DialogState {
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  UINT defaultId = IDOK;
+  HWND savedFocus = nullptr;
+  HWND owner = nullptr;
+  bool ownerDisabled = false;
+};
+
+std::mutex gDialogsLock;
+std::unordered_map<HWND, DialogState> gDialogs;
+
+DialogState* StateOf(HWND hwnd) {
+  std::lock_guard guard(gDialogsLock);
+  const auto it = gDialogs.find(hwnd);
+  return it == gDialogs.end() ? nullptr : &it->second;
+}
+
+LRESULT DialogCode(HWND control, const MSG* msg) {
+  return SendMessageW(control, WM_GETDLGCODE, msg != nullptr ? msg->wParam : 0, LPARAM(msg));
+}
+
+void FocusControl(HWND control) {
+  if (DialogCode(control, nullptr) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
+  SetFocus(control);
+}
+
+DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+DWORD ExStyleOf(HWND hwnd) { return DWORD(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)); }
+
+bool Usable(HWND hwnd) {
+  const DWORD s = StyleOf(hwnd);
+  return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
+
+// The controls of a dialog in tab order, looking into child windows that
+// hold controls of their own (WS_EX_CONTROLPARENT).
+void CollectControls(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if ((ExStyleOf(c) & WS_EX_CONTROLPARENT) && Usable(c)) {
+      CollectControls(c, out);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+void UpdateDefaultButtons(HWND dialog, UINT id) {
+  std::vector<HWND> controls;
+  CollectControls(dialog, controls);
+  for (HWND c : controls) {
+    const LRESULT code = DialogCode(c, nullptr);
+    if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
+    const bool isDefault = UINT(GetDlgCtrlID(c)) == id;
+    SendMessageW(c, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
+}
+
+void PressButton(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (control != nullptr && !IsWindowEnabled(control)) return;
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(control));
+}
+
+int DefaultId(HWND dialog) {
+  const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  return HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+}
+
+void RestoreFocus(HWND dialog, DialogState* state) {
+  HWND target = state != nullptr ? state->savedFocus : nullptr;
+  if (target == nullptr || !IsWindow(target) || !IsChild(dialog, target))
+    target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  if (target != nullptr) FocusControl(target); else SetFocus(dialog);
+}
+
+void EnableOwnerAgain(DialogState* state) {
+  if (state == nullptr || !state->ownerDisabled) return;
+  state->ownerDisabled = false;
+  if (IsWindow(state->owner)) EnableWindow(state->owner, TRUE);
+}
+
+// What a user would do with an idle modal dialog when nobody is there.
+void AnswerIdleDialog(HWND dialog, int attempt) {
+  if (attempt >= 2) {
+    EndDialog(dialog, IDCANCEL);
+    return;
+  }
+  HWND focus = GetFocus();
+  MSG key{focus != nullptr && IsChild(dialog, focus) ? focus : dialog, WM_KEYDOWN,
+          WPARAM(attempt == 0 ? VK_RETURN : VK_ESCAPE), 1, MessageTime(), POINT{}};
+  IsDialogMessageW(dialog, &key);
+}
+
+bool WaitForModalInput(HWND dialog, HWND owner, int& idle) {
+  MSG peek;
+  if (owner != nullptr) SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, LPARAM(dialog));
+  if (PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) return true;
+  if (!DisplayAttached() && NextTimerDelay(CurrentQueue()) < 0) {
+    AnswerIdleDialog(dialog, idle++);
+    return true;
+  }
+  WaitMessage();
+  return true;
+}
+
+}  // namespace
+
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  if (dialog == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  RECT client{0, 0, dialog->cx, dialog->cy};
+  MapDialogRect(nullptr, &client);
+  DWORD exStyle = dialog->exStyle;
+  if (dialog->style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME;
+  if (dialog->style & DS_CONTROL) exStyle |= WS_EX_CONTROLPARENT;
+  const DWORD style = dialog->style & ~WS_VISIBLE;
+  RECT frame = client;
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  RECT at{dialog->x, dialog->y, 0, 0};
+  MapDialogRect(nullptr, &at);
+  POINT origin{at.left, at.top};
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  if (style & WS_CHILD) {
+    // A child dialog sits at its position in the parent's client area.
+  } else if (dialog->style & DS_CENTER) {
+    RECT area{0, 0, kScreenWidth, kScreenHeight};
+    if (owner != nullptr) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
+    origin = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+  } else if (owner != nullptr) {
+    ClientToScreen(owner, &origin);
+  }
+  HWND hwnd = CreateWindowExW(exStyle, dialog->className != nullptr ? dialog->className : WC_DIALOG, dialog->title,
+                              style, origin.x, origin.y, width, height, owner, nullptr, instance, nullptr);
+  if (hwnd == nullptr) return nullptr;
+  {
+    std::lock_guard guard(gDialogsLock);
+    gDialogs[hwnd] = DialogState{};
+  }
+  SetWindowLongPtrW(hwnd, DWLP_DLGPROC, LONG_PTR(proc));
+  for (const DialogItemTemplate& item : dialog->items) {
+    RECT r{item.x, item.y, item.x + item.cx, item.y + item.cy};
+    MapDialogRect(hwnd, &r);
+    HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className, item.text,
+                                   item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd,
+                                   reinterpret_cast<HMENU>(intptr_t(item.id)), instance, nullptr);
+    if (control == nullptr && !(dialog->style & DS_NOFAILCREATE)) {
+      DestroyWindow(hwnd);
+      return nullptr;
+    }
+  }
+  HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+  const LRESULT setFocus = SendMessageW(hwnd, WM_INITDIALOG, WPARAM(first), param);
+  if (!IsWindow(hwnd)) return nullptr;
+  if (DialogState* state = StateOf(hwnd); state != nullptr && setFocus && first != nullptr && IsWindow(first))
+    state->savedFocus = first;
+  if (dialog->style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOWNORMAL);
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  HWND ownerTop = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (owner != nullptr && ownerTop == nullptr) return -1;
+  HWND hwnd = CreateDialogIndirectParamW(instance, dialog, ownerTop, proc, param);
+  if (hwnd == nullptr) return -1;
+  DialogState* state = StateOf(hwnd);
+  state->modal = true;
+  state->owner = ownerTop;
+  if (ownerTop != nullptr && IsWindowEnabled(ownerTop)) {
+    EnableWindow(ownerTop, FALSE);
+    state->ownerDisabled = true;
+  }
+  if (!state->ended && !IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNORMAL);
+  int idle = 0;
+  for (;;) {
+    state = StateOf(hwnd);
+    if (state == nullptr || state->ended || !IsWindow(hwnd)) break;
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      WaitForModalInput(hwnd, ownerTop, idle);
+      continue;
+    }
+    idle = 0;
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
+    if (!IsDialogMessageW(hwnd, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  state = StateOf(hwnd);
+  const INT_PTR result = state != nullptr ? state->result : IDCANCEL;
+  EnableOwnerAgain(state);
+  if (state == nullptr && ownerTop != nullptr && IsWindow(ownerTop) && !IsWindowEnabled(ownerTop))
+    EnableWindow(ownerTop, TRUE);
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  return result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  DialogState* state = StateOf(dialog);
+  if (state == nullptr || !IsWindow(dialog)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  state->ended = true;
+  state->result = result;
+  if (state->modal) {
+    // The owner comes back before the dialog goes, so that it takes the activation.
+    EnableOwnerAgain(state);
+    ShowWindow(dialog, SW_HIDE);
+  }
+  return TRUE;
+}
+
+LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(hwnd, DWLP_DLGPROC));
+  if (proc != nullptr) {
+    SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 0);
+    const INT_PTR handled = proc(hwnd, message, wParam, lParam);
+    if (!IsWindow(hwnd)) return handled;
+    switch (message) {
+      case WM_INITDIALOG: case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORBTN: case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      case WM_COMPAREITEM: case WM_VKEYTOITEM: case WM_CHARTOITEM: case WM_QUERYDRAGICON:
+        if (handled || message == WM_INITDIALOG) return handled;
+        break;
+      default:
+        if (handled) return GetWindowLongPtrW(hwnd, DWLP_MSGRESULT);
+    }
+  } else if (message == WM_INITDIALOG) {
+    return TRUE;
+  }
+  DialogState* state = StateOf(hwnd);
+  switch (message) {
+    case WM_CLOSE: {
+      HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+      if (cancel == nullptr || IsWindowEnabled(cancel)) PressButton(hwnd, IDCANCEL);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (state != nullptr && focus != nullptr && IsChild(hwnd, focus)) state->savedFocus = focus;
+      } else {
+        RestoreFocus(hwnd, state);
+      }
+      return 0;
+    case WM_SETFOCUS: RestoreFocus(hwnd, state); return 0;
+    case WM_NEXTDLGCTL: {
+      HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+      if (target != nullptr) FocusControl(target);
+      return 0;
+    }
+    case DM_GETDEFID: return state != nullptr ? MAKELRESULT(WORD(state->defaultId), DC_HASDEFID) : 0;
+    case DM_SETDEFID:
+      if (state != nullptr) state->defaultId = UINT(wParam);
+      UpdateDefaultButtons(hwnd, UINT(wParam));
+      return TRUE;
+    case WM_GETDLGCODE: return 0;
+    case WM_NCDESTROY: {
+      {
+        std::lock_guard guard(gDialogsLock);
+        gDialogs.erase(hwnd);
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
+  if (msg == nullptr || !IsWindow(dialog)) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (CallMsgFilterW(msg, MSGF_DIALOGBOX)) return TRUE;
+  HWND focus = GetFocus();
+  if (focus == nullptr || (focus != dialog && !IsChild(dialog, focus))) focus = msg->hwnd;
+  switch (msg->message) {
+    case WM_KEYDOWN: {
+      const LRESULT code = DialogCode(msg->hwnd, msg);
+      if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) break;
+      switch (msg->wParam) {
+        case VK_TAB: {
+          if (code & DLGC_WANTTAB) break;
+          HWND next = GetNextDlgTabItem(dialog, focus, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+          if (next != nullptr) FocusControl(next);
+          return TRUE;
+        }
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+          if (code & DLGC_WANTARROWS) break;
+          HWND next = GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+          if (next != nullptr && next != focus) {
+            const LRESULT nextCode = DialogCode(next, nullptr);
+            FocusControl(next);
+            if ((nextCode & DLGC_RADIOBUTTON) && (StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+              SendMessageW(next, BM_CLICK, 0, 0);
+          }
+          return TRUE;
+        }
+        case VK_RETURN: {
+          const LRESULT focusCode = focus != nullptr ? DialogCode(focus, nullptr) : 0;
+          const int id = (focusCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && IsWindowEnabled(focus)
+                             ? GetDlgCtrlID(focus)
+                             : DefaultId(dialog);
+          PressButton(dialog, id);
+          return TRUE;
+        }
+        case VK_ESCAPE: PressButton(dialog, IDCANCEL); return TRUE;
+        default: break;
+      }
+      break;
+    }
+    case WM_CHAR: {
+      const LRESULT code = DialogCode(msg->hwnd, msg);
+      if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_WANTCHARS)) break;
+      if (msg->wParam == L'\t' && !(code & DLGC_WANTTAB)) return TRUE;
+      if (msg->wParam == L'\r' || msg->wParam == 0x1B) return TRUE;
+      break;
+    }
+    default: break;
+  }
+  TranslateMessage(msg);
+  DispatchMessageW(msg);
+  return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  if (!IsWindow(dialog)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  std::vector<HWND> controls;
+  CollectControls(dialog, controls);
+  const auto stop = [](HWND c) { return Usable(c) && (StyleOf(c) & WS_TABSTOP); };
+  const size_t n = controls.size();
+  if (n == 0) return nullptr;
+  size_t at = n;
+  for (size_t i = 0; i < n; ++i)
+    if (controls[i] == control) at = i;
+  if (at == n) {
+    for (size_t k = 0; k < n; ++k) {
+      HWND c = controls[previous ? n - 1 - k : k];
+      if (stop(c)) return c;
+    }
+    return nullptr;
+  }
+  for (size_t k = 1; k <= n; ++k) {
+    HWND c = controls[previous ? (at + n - k) % n : (at + k) % n];
+    if (stop(c)) return c;
+  }
+  return control;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  if (!IsWindow(dialog)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  if (control == nullptr || !IsChild(dialog, control)) return GetNextDlgTabItem(dialog, nullptr, previous);
+  HWND parent = GetAncestor(control, GA_PARENT);
+  std::vector<HWND> siblings;
+  for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+  size_t at = 0;
+  while (at < siblings.size() && siblings[at] != control) ++at;
+  // The group runs from an item with WS_GROUP to the item before the next one.
+  size_t first = at;
+  while (first > 0 && !(StyleOf(siblings[first]) & WS_GROUP)) --first;
+  size_t last = at + 1;
+  while (last < siblings.size() && !(StyleOf(siblings[last]) & WS_GROUP)) ++last;
+  const size_t n = last - first;
+  for (size_t k = 1; k < n; ++k) {
+    const size_t i = first + (previous ? (at - first + n - k) % n : (at - first + k) % n);
+    if (Usable(siblings[i])) return siblings[i];
+  }
+  return control;
+}
+
+BOOL MapDialogRect(HWND, RECT* rect) {
+  if (rect == nullptr) return FALSE;
+  rect->left = rect->left * kBaseUnitX / 4;
+  rect->right = rect->right * kBaseUnitX / 4;
+  rect->top = rect->top * kBaseUnitY / 8;
+  rect->bottom = rect->bottom * kBaseUnitY / 8;
+  return TRUE;
+}
+
+LONG GetDialogBaseUnits() { return LONG(MAKELONG(WORD(kBaseUnitX), WORD(kBaseUnitY))); }
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+  HWND c = GetDlgItem(dialog, id);
+  return c != nullptr && SetWindowTextW(c, text);
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size) {
+  HWND c = GetDlgItem(dialog, id);
+  if (c == nullptr) {
+    if (buffer != nullptr && size > 0) buffer[0] = 0;
+    return 0;
+  }
+  return UINT(GetWindowTextW(c, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+  const std::wstring text = isSigned ? std::to_wstring(int(value)) : std::to_wstring(value);
+  return SetDlgItemTextW(dialog, id, text.c_str());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+  if (translated != nullptr) *translated = FALSE;
+  wchar_t buffer[64];
+  if (GetDlgItemTextW(dialog, id, buffer, 64) == 0) return 0;
+  const wchar_t* p = buffer;
+  while (*p == L' ') ++p;
+  bool negative = false;
+  if (isSigned && *p == L'-') negative = true, ++p;
+  if (*p < L'0' || *p > L'9') return 0;
+  unsigned long long v = 0;
+  for (; *p >= L'0' && *p <= L'9'; ++p) {
+    v = v * 10 + unsigned(*p - L'0');
+    if (v > (isSigned ? 0x80000000ULL : 0xFFFFFFFFULL)) return 0;
+  }
+  while (*p == L' ') ++p;
+  if (*p != 0 || (isSigned && !negative && v > 0x7FFFFFFF)) return 0;
+  if (translated != nullptr) *translated = TRUE;
+  return negative ? UINT(-(long long)v) : UINT(v);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (c == nullptr) return FALSE;
+  SendMessageW(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  return c == nullptr ? 0 : UINT(SendMessageW(c, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+  for (int id = first; id <= last; ++id) {
+    HWND c = GetDlgItem(dialog, id);
+    if (c != nullptr) SendMessageW(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  return TRUE;
+}
+
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND c = GetDlgItem(dialog, id);
+  return c == nullptr ? 0 : SendMessageW(c, message, wParam, lParam);
+}
+
+namespace {
+
+struct BoxButtons {
+  int count;
+  int ids[3];
+};
+constexpr BoxButtons kBoxButtons[] = {
+    {1, {IDOK}}, {2, {IDOK, IDCANCEL}}, {3, {IDABORT, IDRETRY, IDIGNORE}}, {3, {IDYES, IDNO, IDCANCEL}},
+    {2, {IDYES, IDNO}}, {2, {IDRETRY, IDCANCEL}}, {3, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}},
+};
+
+const wchar_t* ButtonText(int id) {
+  switch (id) {
+    case IDOK: return L"OK";
+    case IDCANCEL: return L"Cancel";
+    case IDABORT: return L"&Abort";
+    case IDRETRY: return L"&Retry";
+    case IDIGNORE: return L"&Ignore";
+    case IDYES: return L"&Yes";
+    case IDNO: return L"&No";
+    case IDTRYAGAIN: return L"&Try Again";
+    case IDCONTINUE: return L"&Continue";
+    default: return L"";
+  }
+}
+
+struct BoxInfo {
+  UINT type;
+  int defaultId;
+  bool hasCancel;
+};
+
+INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* info = reinterpret_cast<BoxInfo*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      info = reinterpret_cast<BoxInfo*>(lParam);
+      SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+      SendMessageW(hwnd, DM_SETDEFID, WPARAM(info->defaultId), 0);
+      SetFocus(GetDlgItem(hwnd, info->defaultId));
+      return FALSE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == IDCANCEL && !info->hasCancel) {
+        // Escape and the close box answer OK in an OK box and nothing elsewhere.
+        if ((info->type & MB_TYPEMASK) == MB_OK) EndDialog(hwnd, IDOK);
+        return TRUE;
+      }
+      if (GetDlgItem(hwnd, id) != nullptr) EndDialog(hwnd, id);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  const UINT kind = type & MB_TYPEMASK;
+  if (kind >= sizeof(kBoxButtons) / sizeof(kBoxButtons[0])) return SetLastError(ERROR_INVALID_FLAGS), 0;
+  if (owner != nullptr && !IsWindow(owner)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  const BoxButtons& buttons = kBoxButtons[kind];
+  const int defaultIndex = int((type & MB_DEFMASK) >> 8);
+  BoxInfo info{type, buttons.ids[defaultIndex < buttons.count ? defaultIndex : 0], false};
+  const std::wstring body = text != nullptr ? text : L"";
+  // Lay out in dialog units: the text above, the buttons in a row below.
+  const short buttonWidth = 50, buttonHeight = 14, gap = 4, margin = 7;
+  const short rowWidth = short(buttons.count * buttonWidth + (buttons.count - 1) * gap);
+  const short textWidth = short(std::min<size_t>(std::max<size_t>(body.size() * 4, 40), 280));
+  const short width = short(std::max(rowWidth, textWidth) + 2 * margin);
+  const short textHeight = 8 * short(1 + body.size() * 4 / 280);
+  DialogTemplate box{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | WS_VISIBLE,
+                     (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0u,
+                     0, 0, width, short(margin * 3 + textHeight + buttonHeight),
+                     caption != nullptr ? caption : L"Error", L"MS Shell Dlg", 8, {}};
+  box.items.push_back(DialogItemTemplate{SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP, 0, margin, margin,
+                                         short(width - 2 * margin), textHeight, 0xFFFF, WC_STATIC, body.c_str()});
+  short x = short((width - rowWidth) / 2);
+  for (int i = 0; i < buttons.count; ++i) {
+    const int id = buttons.ids[i];
+    info.hasCancel = info.hasCancel || id == IDCANCEL;
+    const DWORD style = WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+                        (id == info.defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    box.items.push_back(DialogItemTemplate{style, 0, x, short(margin * 2 + textHeight), buttonWidth, buttonHeight, id,
+                                           WC_BUTTON, ButtonText(id)});
+    x = short(x + buttonWidth + gap);
+  }
+  const INT_PTR answer = DialogBoxIndirectParamW(nullptr, &box, owner, &MessageBoxProc, LPARAM(&info));
+  return answer < 0 ? 0 : int(answer);
+}

@@ -1,0 +1,43 @@
+// A window class that records the messages it gets, and helpers that drive
+// the layer's message loop and input in tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/dialog_manager.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_timers.h"
+#include "platform/win32/window_tree.h"
+
+namespace wintest {
+
+struct Record {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// The messages every recording window of the calling thread got, in order.
+std::vector<Record>& Log();
+// The recorded messages of one kind (all windows when hwnd is null).
+std::vector<Record> Messages(UINT message, HWND hwnd = nullptr);
+// The names of the recording class ("TestRecorder", with CS_DBLCLKS).
+const wchar_t* RecorderClass();
+// Registers a class with a procedure of the test's own.
+ATOM RegisterTestClass(const wchar_t* name, WNDPROC proc);
+HWND MakeTopLevel(const wchar_t* title = L"top", DWORD style = WS_OVERLAPPEDWINDOW, RECT r = {100, 100, 500, 400});
+HWND MakeChild(HWND parent, int id, RECT r = {10, 10, 60, 40}, DWORD style = WS_VISIBLE);
+// Dispatches every message waiting for the calling thread.
+void Pump();
+void Key(UINT vk, bool down);
+void Tap(UINT vk);
+void Click(POINT screen);
+void MoveMouse(POINT screen);
+// Destroys every top-level window the calling thread still has.
+void DestroyAll();
+
+}  // namespace wintest
