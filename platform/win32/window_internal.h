@@ -307,6 +307,9 @@ void StoreCursorLocked(POINT pt);
 bool DisplayAttached();
 void SetDisplayAttached(bool attached);
 
+// Frees the backing image of a top-level window (its destruction).
+void ForgetWindowSurface(HWND hwnd);
+
 // Registers the system control classes (called once at start).
 void RegisterSystemControls();
 // Registers a class; a system class is never unregistered.
