@@ -1494,7 +1494,7 @@ uint32_t Combine(uint32_t dst, uint32_t src, DWORD rop) {
 }
 
 // Copies with stretching (nearest pixel) from src into a device rectangle.
-template <typename F>
+template <bool kCopy = false, typename F>
 BOOL Blit(HDC dstHandle, int x, int y, int w, int h, HDC srcHandle, int sx, int sy, int sw, int sh, F write) {
   DeviceContext* dst = DcOf(dstHandle);
   DeviceContext* src = DcOf(srcHandle);
@@ -1519,6 +1519,25 @@ BOOL Blit(HDC dstHandle, int x, int y, int w, int h, HDC srcHandle, int sx, int 
     std::memcpy(cairo_image_surface_get_data(snapshot), cairo_image_surface_get_data(t.surface),
                 size_t(cairo_image_surface_get_stride(t.surface)) * size_t(t.height));
     reader.t.surface = snapshot;
+  }
+  if (sw == w && sh == h && w > 0 && h > 0) {
+    // One to one: whole rows, clipped to the source.
+    const int ox = sx - d0.x + reader.origin.x, oy = sy - d0.y + reader.origin.y;
+    const int left = std::max<int>(r.left, -ox), right = std::min<int>(r.right, reader.t.width - ox);
+    for (int py = r.top; py < r.bottom && left < right; ++py) {
+      const int srcRow = py + oy;
+      if (srcRow < 0 || srcRow >= reader.t.height) continue;
+      uint32_t* row = PixelRow(t, py);
+      const uint32_t* from = PixelRow(reader.t, srcRow) + ox;
+      if constexpr (kCopy) {
+        std::memcpy(row + left, from + left, size_t(right - left) * 4);
+      } else {
+        for (int px = left; px < right; ++px) write(row[px], from[px]);
+      }
+    }
+    if (snapshot != nullptr) cairo_surface_destroy(snapshot);
+    cairo_surface_mark_dirty(t.surface);
+    return TRUE;
   }
   for (int py = r.top; py < r.bottom; ++py) {
     uint32_t* row = PixelRow(t, py);
@@ -1545,6 +1564,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     return PatBlt(dst, x, y, width, height, rop);
   if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND && rop != SRCINVERT && rop != NOTSRCCOPY)
     return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (rop == SRCCOPY) return Blit<true>(dst, x, y, width, height, src, sx, sy, width, height, [](uint32_t&, uint32_t) {});
   return Blit(dst, x, y, width, height, src, sx, sy, width, height,
               [rop](uint32_t& d, uint32_t s) { d = Combine(d, s, rop); });
 }
