@@ -310,6 +310,9 @@ void SetDisplayAttached(bool attached);
 // Frees the backing image of a top-level window (its destruction).
 void ForgetWindowSurface(HWND hwnd);
 
+// Destroys a window's system menu and its menu bar (its destruction).
+void ForgetWindowMenus(HWND hwnd, HMENU bar);
+
 // Registers the system control classes (called once at start).
 void RegisterSystemControls();
 // Registers a class; a system class is never unregistered.
