@@ -923,9 +923,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   return dcHandle;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (paint == nullptr) return FALSE;
   DeleteDC(paint->hdc);
+  if (DisplayAttached()) PresentWindow(hwnd);
   return TRUE;
 }
 
@@ -1629,6 +1630,11 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
 }
 
 namespace kwin {
+
+void* WindowSurfaceOf(HWND top) {
+  std::lock_guard guard(gLock);
+  return IsWindow(top) ? BackingOf(top) : nullptr;
+}
 
 void ForgetWindowSurface(HWND hwnd) {
   std::lock_guard guard(gLock);

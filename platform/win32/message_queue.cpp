@@ -17,6 +17,8 @@ using namespace kwin;
 
 namespace {
 
+constexpr long long kDisplayPollMs = 5;
+
 // Messages whose parameters point at data the receiver reads during the call.
 bool CarriesPointer(UINT message) {
   switch (message) {
@@ -180,6 +182,7 @@ bool Retrieve(MSG* msg, HWND filter, UINT low, UINT high, UINT flags, bool wait)
   const UINT types = (flags >> 16) == 0 ? QS_ALLINPUT : (flags >> 16);
   bool idleHooked = false;
   for (;;) {
+    if (DisplayAttached()) PumpDisplay();
     uint64_t seen;
     MSG m{};
     bool found = false;
@@ -233,7 +236,9 @@ bool Retrieve(MSG* msg, HWND filter, UINT low, UINT high, UINT flags, bool wait)
       CallHooks(WH_FOREGROUNDIDLE, HC_ACTION, 0, 0);
       continue;
     }
-    const long long delay = NextTimerDelay(q);
+    long long delay = NextTimerDelay(q);
+    // With a display, its events are looked at every few milliseconds.
+    if (DisplayAttached() && (delay < 0 || delay > kDisplayPollMs)) delay = kDisplayPollMs;
     std::unique_lock lock(q->lock);
     if (q->wakeCount != seen || !q->sent.empty()) continue;
     if (delay < 0)
@@ -414,7 +419,8 @@ BOOL WaitMessage() {
     std::lock_guard guard(q->lock);
     seen = q->wakeCount;
   }
-  const long long delay = NextTimerDelay(q);
+  long long delay = NextTimerDelay(q);
+  if (DisplayAttached() && (delay < 0 || delay > kDisplayPollMs)) delay = kDisplayPollMs;
   std::unique_lock lock(q->lock);
   if (delay < 0)
     q->wake.wait(lock, [&] { return q->wakeCount != seen || !q->sent.empty(); });
