@@ -160,9 +160,14 @@ bool TakePostedForDescendants(ThreadQueue* q, HWND filter, UINT low, UINT high, 
 bool TakePaint(ThreadQueue* q, HWND filter, UINT low, UINT high, bool remove, MSG* out) {
   if (!InRange(WM_PAINT, low, high)) return false;
   std::lock_guard guard(System().lock);
+  auto pending = [q](uint32_t i) { return std::find(q->paintPending.begin(), q->paintPending.end(), i) != q->paintPending.end(); };
   for (uint32_t index : q->paintPending) {
     Window* w = At(index);
     if (w->handle.load() == 0 || !IsVisibleLocked(w)) continue;
+    // Parents paint before their children, which paint over them.
+    bool ancestorPending = false;
+    for (uint32_t a = w->parent; a != 0 && !ancestorPending; a = At(a)->parent) ancestorPending = pending(a);
+    if (ancestorPending) continue;
     const HWND hwnd = HandleOf(index);
     if (filter != nullptr && filter != hwnd &&
         (filter == reinterpret_cast<HWND>(-1) || Lookup(filter) == nullptr || !IsDescendantLocked(IndexOf(filter), index)))
