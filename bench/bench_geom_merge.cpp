@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "3dqorl/geometry/face_merge.h"
+#include "3dqorl/objects/face_merge.h"
 #include "3dqorl/geometry/face_orientation.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_list_3d.h"

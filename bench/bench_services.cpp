@@ -10,7 +10,7 @@
 
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/log_file.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace {
 

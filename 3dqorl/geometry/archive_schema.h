@@ -33,7 +33,5 @@ inline void SerializeGeometrySchema(CXArchive& ar) {
 
 // Refuses a stream whose geometry does not hold together.
 [[noreturn]] inline void ThrowBadGeometryStream(CXArchiveException::ArchiveExceptionType cause) {
-  auto* e = new CXArchiveException(cause);
-  XSetThreadException(e);
-  throw e;
+  XThrowException<CXArchiveException>(cause);
 }

@@ -7,6 +7,15 @@
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
 
+namespace {
+
+// Chunk sets a stream may nest inside each other (a list's chunks holding
+// lists with chunks), and the depth the reading thread has reached.
+constexpr int kMaxChunkNesting = 4;
+thread_local int t_readDepth = 0;
+
+}  // namespace
+
 CDataChunk::CDataChunk() {}
 
 CDataChunk::~CDataChunk() { DeleteAll(); }
@@ -26,11 +35,7 @@ void CDataChunk::Reserve(CElementArray* array) const {
 unsigned int CDataChunk::AddDataChunk(unsigned int id, CElementMethods* methods, unsigned int flags) {
   // A chunk without a layout could hold no element: refused before the
   // chunk of that id is touched.
-  if (!methods) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (!methods) XThrowException<CXInvalidArgException>();
   if (const DataChunkInfo* existing = m_chunks.Find(id);
       existing && !(flags & DATACHUNK_REPLACE) &&
       existing->array->GetTypeOfElement() == methods->GetType() &&
@@ -227,10 +232,19 @@ void CDataChunk::Serialize(CXArchive& ar) {
 
 void CDataChunk::ReadChunks(CXArchive& ar) {
   DeleteAll();
+  // A chunk may be a list that has chunks of its own: the nesting a stream
+  // may ask for is bounded, so that a crafted stream cannot exhaust the
+  // stack.
+  struct NestingGuard {
+    NestingGuard() { ++t_readDepth; }
+    ~NestingGuard() { --t_readDepth; }
+  } nesting;
+  if (t_readDepth > kMaxChunkNesting) ThrowBadGeometryStream(CXArchiveException::badClass);
   SerializeGeometrySchema(ar);
   unsigned int chunks, count, grow;
   ar >> chunks >> count >> grow;
   if (count > 0x7FFFFFFFu) ThrowBadGeometryStream(CXArchiveException::badIndex);
+  ar.CheckStoredGrowBy(int32_t(grow));
   m_count = count;
   m_grow = int32_t(grow);
   // Every chunk takes at least its id, flags and marker from the stream, so

@@ -54,7 +54,7 @@ class CDataChunk {
   unsigned int GetChunksNbr() const { return m_chunks.GetCount(); }
   unsigned int GetDataSize() const { return m_count; }
 
-  // Walk in map order: pos = GetFirstChunk(); while (pos != 0xFFFFFFFF)
+  // Walk in map order: pos = GetFirstChunk(); while (pos != kHashEndPosition)
   // GetNextChunk(pos, id).
   unsigned int GetFirstChunk() const { return m_chunks.GetFirst(); }
   void GetNextChunk(unsigned int& position, unsigned int& id) const;

@@ -2,6 +2,7 @@
 #include "3dqorl/geometry/face_graph.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -79,9 +80,14 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
       Record& r = m_records[p];
       int* slot = m_faces.data() + r.offset;
       if (r.count > 0 && slot[r.count - 1] == static_cast<int>(f)) continue;
+      // The counting pass gave the record room for exactly its faces.
+      assert(r.count < r.capacity);
       slot[r.count++] = static_cast<int>(f);
     }
   });
+#ifndef NDEBUG
+  for (const Record& r : m_records) assert(r.count == r.capacity && r.offset + r.capacity <= total);
+#endif
 }
 
 bool CPointToFaceGraph::HasFace(int point, int face) const {
@@ -286,7 +292,7 @@ const int* CFaceGraphHelper::SetToArray(int& count) {
   if (count == 0) return nullptr;
   int* out = GetArray(static_cast<unsigned int>(count));
   int i = 0;
-  for (unsigned int pos = m_set.GetFirst(); pos != 0xFFFFFFFFu;) out[i++] = m_set.GetNext(pos);
+  for (unsigned int pos = m_set.GetFirst(); pos != kHashEndPosition;) out[i++] = m_set.GetNext(pos);
   return out;
 }
 
@@ -337,7 +343,7 @@ void CollectPointNeighbours(const CFaceList& list, const CPointToFaceGraph& grap
 std::vector<int> SetValues(const CHashTable<int>& set) {
   std::vector<int> values;
   values.reserve(set.GetCount());
-  for (unsigned int pos = set.GetFirst(); pos != 0xFFFFFFFFu;) values.push_back(set.GetNext(pos));
+  for (unsigned int pos = set.GetFirst(); pos != kHashEndPosition;) values.push_back(set.GetNext(pos));
   return values;
 }
 
@@ -452,19 +458,20 @@ bool CFaceList::DoesEdgeExists(const C3DEdge& edge, int face) const {
   return false;
 }
 
-int CFaceList::GetConnectionSet(CHashTable<int>& out, const int* first, const int* second, int firstCount,
-                                int secondCount, int type) const {
+namespace {
+
+// The values that type selects from two lists, added to out; membership is
+// tested through scratch, which the caller owns (a helper's, or a set of the
+// call), so that queries on one list never share state.
+int CombineLists(CHashTable<int>& scratch, CHashTable<int>& out, const int* first, const int* second, int firstCount,
+                 int secondCount, int type) {
   if (type < CONNECT_UNION || type > CONNECT_EXCLUSIVE) return 0;
   if (type == CONNECT_UNION) {
     InsertAll(out, first, firstCount);
     InsertAll(out, second, secondCount);
     return static_cast<int>(out.GetCount());
   }
-  // Membership tests go through the list's scratch set, filled with the
-  // list the other one is tested against.
-  CFaceList* self = const_cast<CFaceList*>(this);
-  if (self->m_scratchSet == nullptr) self->m_scratchSet = new CHashTable<int>;
-  CHashTable<int>& scratch = *self->m_scratchSet;
+  // The scratch set holds the list the other one is tested against.
   scratch.Clear();
   const bool againstFirst = type == CONNECT_SECOND_ONLY;
   InsertAll(scratch, againstFirst ? first : second, againstFirst ? firstCount : secondCount);
@@ -494,19 +501,61 @@ int CFaceList::GetConnectionSet(CHashTable<int>& out, const int* first, const in
   return static_cast<int>(out.GetCount());
 }
 
+// The face records of points a and b combined by type into out.
+int CombinePointFaces(const CFaceList& list, CHashTable<int>& scratch, CHashTable<int>& out, int a, int b, int type) {
+  int na = 0, nb = 0;
+  const int* fa = list.GetFacesConnectedToPoint(a, na);
+  const int* fb = list.GetFacesConnectedToPoint(b, nb);
+  return CombineLists(scratch, out, fa, fb, na, nb, type);
+}
+
+// The neighbours of face over shared points (union) or shared sides
+// (shared) added to out.
+void CollectFaceNeighbours(const CFaceList& list, CHashTable<int>& scratch, CHashTable<int>& out, int face, int type) {
+  int n = 0;
+  const int* c = list.GetIndexes(static_cast<unsigned int>(face), n);
+  for (int k = 0; k < n; ++k) {
+    if (type == CONNECT_UNION) {
+      int na = 0;
+      const int* fa = list.GetFacesConnectedToPoint(c[k], na);
+      InsertAll(out, fa, na);
+      continue;
+    }
+    CombinePointFaces(list, scratch, out, c[k], c[k + 1 == n ? 0 : k + 1], CONNECT_SHARED);
+  }
+}
+
+// The side neighbours of a and of b combined by type into out.
+int CombinePointNeighbours(const CFaceList& list, const CPointToFaceGraph& graph, CHashTable<int>& scratch,
+                           CHashTable<int>& out, int a, int b, int type) {
+  CollectPointNeighbours(list, graph, a, CONNECT_SHARED, scratch);
+  const std::vector<int> ofA = SetValues(scratch);
+  scratch.Clear();
+  CollectPointNeighbours(list, graph, b, CONNECT_SHARED, scratch);
+  const std::vector<int> ofB = SetValues(scratch);
+  return CombineLists(scratch, out, ofA.data(), ofB.data(), static_cast<int>(ofA.size()), static_cast<int>(ofB.size()),
+                      type);
+}
+
+}  // namespace
+
+int CFaceList::GetConnectionSet(CHashTable<int>& out, const int* first, const int* second, int firstCount,
+                                int secondCount, int type) const {
+  CHashTable<int> scratch;
+  return CombineLists(scratch, out, first, second, firstCount, secondCount, type);
+}
+
 int CFaceList::GetFacesConnectedToPoints(CHashTable<int>& out, int a, int b, int type, bool clear) const {
   if (GetPointGraph() == nullptr) return 0;
   if (clear) out.Clear();
-  int na = 0, nb = 0;
-  const int* fa = GetFacesConnectedToPoint(a, na);
-  const int* fb = GetFacesConnectedToPoint(b, nb);
-  return GetConnectionSet(out, fa, fb, na, nb, type);
+  CHashTable<int> scratch;
+  return CombinePointFaces(*this, scratch, out, a, b, type);
 }
 
 const int* CFaceList::GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type,
                                                 int& count) const {
   helper.GetSet().Clear();
-  GetFacesConnectedToPoints(helper.GetSet(), a, b, type, false);
+  if (GetPointGraph() != nullptr) CombinePointFaces(*this, helper.GetScratchSet(), helper.GetSet(), a, b, type);
   return helper.SetToArray(count);
 }
 
@@ -514,24 +563,16 @@ int CFaceList::GetFacesNeighbourg(CHashTable<int>& out, int face, int type, bool
   if (clear) out.Clear();
   if (type != CONNECT_UNION && type != CONNECT_SHARED) return 0;
   if (GetPointGraph() == nullptr || face < 0) return static_cast<int>(out.GetCount());
-  int n = 0;
-  const int* c = GetIndexes(static_cast<unsigned int>(face), n);
-  for (int k = 0; k < n; ++k) {
-    int na = 0;
-    const int* fa = GetFacesConnectedToPoint(c[k], na);
-    if (type == CONNECT_UNION) {
-      InsertAll(out, fa, na);
-      continue;
-    }
-    int nb = 0;
-    const int* fb = GetFacesConnectedToPoint(c[k + 1 == n ? 0 : k + 1], nb);
-    GetConnectionSet(out, fa, fb, na, nb, CONNECT_SHARED);
-  }
+  CHashTable<int> scratch;
+  CollectFaceNeighbours(*this, scratch, out, face, type);
   return static_cast<int>(out.GetCount());
 }
 
 const int* CFaceList::GetFacesNeighbourg(CFaceGraphHelper& helper, int face, int type, int& count) {
-  GetFacesNeighbourg(helper.GetSet(), face, type, true);
+  CHashTable<int>& out = helper.GetSet();
+  out.Clear();
+  if ((type == CONNECT_UNION || type == CONNECT_SHARED) && GetPointGraph() != nullptr && face >= 0)
+    CollectFaceNeighbours(*this, helper.GetScratchSet(), out, face, type);
   return helper.SetToArray(count);
 }
 
@@ -555,19 +596,14 @@ bool CFaceList::IsPointNeighbourg(CFaceGraphHelper& helper, int a, int b) {
 int CFaceList::GetPointsConnectedToPoints(CHashTable<int>& out, int a, int b, int type) {
   const CPointToFaceGraph* graph = GetPointGraph();
   if (graph == nullptr) return 0;
-  CHashTable<int> around;
-  CollectPointNeighbours(*this, *graph, a, CONNECT_SHARED, around);
-  const std::vector<int> ofA = SetValues(around);
-  around.Clear();
-  CollectPointNeighbours(*this, *graph, b, CONNECT_SHARED, around);
-  const std::vector<int> ofB = SetValues(around);
-  return GetConnectionSet(out, ofA.data(), ofB.data(), static_cast<int>(ofA.size()), static_cast<int>(ofB.size()),
-                          type);
+  CHashTable<int> scratch;
+  return CombinePointNeighbours(*this, *graph, scratch, out, a, b, type);
 }
 
 const int* CFaceList::GetPointsConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type, int& count) {
   helper.GetSet().Clear();
-  GetPointsConnectedToPoints(helper.GetSet(), a, b, type);
+  if (const CPointToFaceGraph* graph = GetPointGraph())
+    CombinePointNeighbours(*this, *graph, helper.GetScratchSet(), helper.GetSet(), a, b, type);
   return helper.SetToArray(count);
 }
 
@@ -579,7 +615,7 @@ const int* CFaceList::GetPointsConnectedToEdge(CFaceGraphHelper& helper, int a, 
   if (a == b || GetPointGraph() == nullptr) return nullptr;
   CHashTable<int> shared;
   if (GetFacesConnectedToPoints(shared, a, b, CONNECT_SHARED, true) == 0) return nullptr;
-  for (unsigned int pos = shared.GetFirst(); pos != 0xFFFFFFFFu;) {
+  for (unsigned int pos = shared.GetFirst(); pos != kHashEndPosition;) {
     int n = 0;
     const int* c = GetIndexes(static_cast<unsigned int>(shared.GetNext(pos)), n);
     InsertAll(set, c, n);
@@ -623,7 +659,7 @@ int CFaceList::GetFacesByOppositeEdges(CFaceGraphHelper& helper, int a, int b, i
   auto takeSide = [&](int p, int o) {
     GetFacesConnectedToPoints(sideFaces, p, o, CONNECT_SHARED, true);
     const C3DEdge side(p, o);
-    for (unsigned int pos = sideFaces.GetFirst(); pos != 0xFFFFFFFFu;) {
+    for (unsigned int pos = sideFaces.GetFirst(); pos != kHashEndPosition;) {
       const int f = sideFaces.GetNext(pos);
       if ((mode & 4) != 0 && std::binary_search(around.begin(), around.end(), f)) continue;
       out.AddAssociation(side, f);
@@ -637,11 +673,11 @@ int CFaceList::GetFacesByOppositeEdges(CFaceGraphHelper& helper, int a, int b, i
   return static_cast<int>(out.GetCount());
 }
 
-bool CFaceList::AreFacesConnected(const CGeomInfo* info, CHashTable<int>& faces) {
-  UpdateList(info);
-  if (m_pointToFaceRefs == 0 || GetPointGraph() == nullptr) CreatePointToFaceGraph(info);
-  // The reference is kept after the call.
-  ++m_pointToFaceRefs;
+namespace {
+
+// Whether the faces of the set form one part over shared points of the
+// point graph.
+bool IsConnectedSet(const CFaceList& list, const CHashTable<int>& faces) {
   if (faces.GetCount() == 0) return true;
   unsigned int pos = faces.GetFirst();
   const int seed = faces.GetNext(pos);
@@ -655,15 +691,26 @@ bool CFaceList::AreFacesConnected(const CGeomInfo* info, CHashTable<int>& faces)
     const int f = stack.back();
     stack.pop_back();
     int n = 0;
-    const int* c = GetIndexes(static_cast<unsigned int>(f), n);
+    const int* c = list.GetIndexes(static_cast<unsigned int>(f), n);
     for (int k = 0; k < n; ++k) {
       int count = 0;
-      const int* around = GetFacesConnectedToPoint(c[k], count);
+      const int* around = list.GetFacesConnectedToPoint(c[k], count);
       for (int i = 0; i < count; ++i)
         if (faces.IsFound(around[i]) && visited.Insert(around[i])) stack.push_back(around[i]);
     }
   }
   return visited.GetCount() == faces.GetCount();
+}
+
+}  // namespace
+
+bool CFaceList::AreFacesConnected(const CGeomInfo* info, CHashTable<int>& faces) {
+  // The point graph is used under a reference of the call, given back at
+  // the end: the graph stays while other users hold theirs.
+  InitPointToFaceGraph(info);
+  const bool connected = IsConnectedSet(*this, faces);
+  DeletePointToFaceGraph();
+  return connected;
 }
 
 void CFaceList::GetEdgesOnBorder(CEdgeToFaceGraph& out, CHashTable<int>& faces) {
@@ -672,7 +719,7 @@ void CFaceList::GetEdgesOnBorder(CEdgeToFaceGraph& out, CHashTable<int>& faces) 
   // uses it.
   CHashMap<C3DEdge, const C3DEdge&, int> sides;
   sides.InitHashTable(3 * faces.GetCount());
-  for (unsigned int pos = faces.GetFirst(); pos != 0xFFFFFFFFu;) {
+  for (unsigned int pos = faces.GetFirst(); pos != kHashEndPosition;) {
     const int f = faces.GetNext(pos);
     if (f < 0) continue;
     int n = 0;
@@ -686,7 +733,7 @@ void CFaceList::GetEdgesOnBorder(CEdgeToFaceGraph& out, CHashTable<int>& faces) 
         *value = -1;
     }
   }
-  for (unsigned int pos = sides.GetFirst(); pos != 0xFFFFFFFFu;) {
+  for (unsigned int pos = sides.GetFirst(); pos != kHashEndPosition;) {
     C3DEdge side;
     int face = 0;
     sides.GetNext(pos, side, face);

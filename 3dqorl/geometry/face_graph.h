@@ -9,6 +9,7 @@
 // allocation. Counts are 32-bit, so a point may carry a fan of any size.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,7 @@ class CPointToFaceGraph {
       return nullptr;
     }
     const Record& r = m_records[point];
+    assert(r.count <= r.capacity && r.offset + r.capacity <= m_faces.size());
     count = r.count;
     return m_faces.data() + r.offset;
   }
@@ -162,9 +164,9 @@ class CEdgeToFaceGraph {
   std::vector<Pair> m_pending;
 };
 
-// Scratch of the array-returning queries: an integer set and a result
-// array. Results stay valid until the next query on the same helper; one
-// helper per thread.
+// Scratch of the array-returning queries: the result set, a set for the
+// membership tests and a result array. Results stay valid until the next
+// query on the same helper; one helper per thread.
 class CFaceGraphHelper {
  public:
   CFaceGraphHelper() = default;
@@ -178,11 +180,14 @@ class CFaceGraphHelper {
   // Gives a result array back; the helper keeps it for the next query.
   void ReleaseArray(const int*) {}
   CHashTable<int>& GetSet() { return m_set; }
+  // The set a query tests membership against.
+  CHashTable<int>& GetScratchSet() { return m_scratch; }
   // The set's values in the result array; null when the set is empty.
   const int* SetToArray(int& count);
 
  private:
   CHashTable<int> m_set;
+  CHashTable<int> m_scratch;
   int* m_array = nullptr;
   unsigned int m_capacity = 0;
 };

@@ -9,29 +9,13 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/geometry_checksum.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xexception.h"
 
 XIMPLEMENT_CREATABLE_CLASS(CFacePropertyMethods, CElementMethods, 1)
 XIMPLEMENT_CREATABLE_CLASS(C3DFacePropertyMethods, CElementMethods, 1)
 
 namespace {
-
-[[noreturn]] void ThrowInvalidArgument() {
-  auto* e = new CXInvalidArgException();
-  XSetThreadException(e);
-  throw e;
-}
-
-// Thomas Wang's 64-to-32-bit hash.
-uint32_t WangHash64To32(uint64_t k) {
-  k = ~k + (k << 18);
-  k ^= k >> 31;
-  k *= 21;
-  k ^= k >> 11;
-  k += k << 6;
-  k ^= k >> 22;
-  return uint32_t(k);
-}
 
 // The record bytes are read in pieces so that a length the stream cannot
 // hold ends at the stream's end instead of in one huge allocation.
@@ -309,8 +293,6 @@ void CFaceList::DropGraphs() {
 void CFaceList::DeleteGraphs() {
   DropGraphs();
   m_pointToFaceRefs = m_edgeToFaceRefs = 0;
-  delete m_scratchSet;
-  m_scratchSet = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +405,7 @@ void CFaceList::RemoveAll() {
 
 void CFaceList::PreAllocate(int faces, int corners, bool constructMode) {
   RemoveAll();
-  if (faces < 0 || corners < 0) ThrowInvalidArgument();
+  if (faces < 0 || corners < 0) XThrowException<CXInvalidArgException>();
   unsigned int records = faces == 0 ? 1u : unsigned(faces);
   uint64_t slots = (uint64_t(corners) + records - 1) / records;
   slots = std::max<uint64_t>(slots, m_records.GetDefaultCapacity());
@@ -442,7 +424,7 @@ void CFaceList::AppendFaces(unsigned int count, const CFaceList* source, unsigne
 }
 
 void CFaceList::SetSize(int count, int corners, SetSizeMode mode, int grow) {
-  if (count < 0 || corners < 0 || unsigned(corners) > kMaxCorners) ThrowInvalidArgument();
+  if (count < 0 || corners < 0 || unsigned(corners) > kMaxCorners) XThrowException<CXInvalidArgException>();
   if (count != m_faceCount) Changed();
   if (corners != 0) m_records.SetDefaultCapacity(unsigned(corners));
   const unsigned int capacity = m_records.GetDefaultCapacity();
@@ -483,9 +465,9 @@ void CFaceList::SetSize(const CFaceList& source, int grow) {
 void CFaceList::SetSize(int count, unsigned int* capacities, int corners, int grow) {
   RemoveAll();
   if (count < 0 || corners < 0 || unsigned(corners) > kMaxCorners || (count > 0 && capacities == nullptr))
-    ThrowInvalidArgument();
+    XThrowException<CXInvalidArgException>();
   for (int i = 0; i < count; ++i)
-    if (capacities[i] > kMaxCorners) ThrowInvalidArgument();
+    if (capacities[i] > kMaxCorners) XThrowException<CXInvalidArgException>();
   if (corners != 0) m_records.SetDefaultCapacity(unsigned(corners));
   uint64_t bytes = 0;
   for (int i = 0; i < count; ++i) bytes += CFaceRecords::RecordBytes(capacities[i]);
@@ -690,7 +672,7 @@ unsigned int CFaceList::GetChecksum(unsigned int what) const {
       m_chunks.GetNextChunk(position, id);
       const CElementArray* array = m_chunks.GetData(id);
       uint64_t key = (uint64_t(id) << 32) | (array ? array->GetChecksum() : 0u);
-      h += WangHash64To32(key);
+      h += xWangMix64To32(key);
     }
   }
   return h;

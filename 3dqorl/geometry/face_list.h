@@ -16,6 +16,7 @@
 #include "qorltools/runtime/element_array.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xobject.h"
 
 class CGeomInfo;
@@ -23,6 +24,9 @@ class CFaceList;
 class C4DPoint;
 class CPointToFaceGraph;
 class CEdgeToFaceGraph;
+class CFaceGraphHelper;
+class CFaceTagger;
+struct C3DEdge;
 
 enum _FACE_PROPERTIES : unsigned int {
   // Degenerate or marked for removal: fewer than 3 corners or a corner
@@ -88,8 +92,7 @@ class CFace {
   CFace(const CFace&) = default;
   CFace& operator=(const CFace&) = default;
 
-  // The list and face of the view.
-  CFaceList* GetList() const { return m_list; }
+  // The face of the view.
   int GetFaceIndex() const { return int(m_record.GetEntryIndex()); }
   const CFaceRecordView& GetRecord() const { return m_record; }
   CFaceRecordView& GetRecord() { return m_record; }
@@ -274,7 +277,7 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   const CFaceRecords& GetRecords() const { return m_records; }
 
   // ---- sizing
-  // Empty: graphs and scratch set deleted, list flags 0, records freed,
+  // Empty: graphs deleted, list flags 0, records freed,
   // chunks emptied; stamp + 1 and FACELIST_CHANGED.
   void RemoveAll();
   void PreAllocate(int faces, int corners, bool constructMode);
@@ -333,17 +336,106 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   // stream refused (CXArchiveException, bad index).
   void RequireIndexes(unsigned int pointCount);
 
-// The connectivity, tagging and cleaning members (declared beside the
-// graphs, in their own file, and defined there).
-#include "3dqorl/geometry/face_list_members.inc"
+  // ---- connectivity graphs (face_graph.cpp; the graph types in face_graph.h)
+  // Both graphs are built on first use and counted: Init takes a reference
+  // (building the graph when it is missing or was dropped by UpdateList),
+  // Delete releases one and deletes the graph at 0.
+  void InitPointToFaceGraph(const CGeomInfo* info);
+  void InitEdgeToFaceGraph(const CGeomInfo* info);
+  void DeletePointToFaceGraph();
+  void DeleteEdgeToFaceGraph();
+  bool HasPointToFaceGraph() const { return m_pointToFaceRefs > 0; }
+  // The edge graph; only while it is built.
+  CEdgeToFaceGraph& GetEdgeGraph();
+  // The point graph, null when it is not built.
+  const CPointToFaceGraph* GetPointGraph() const;
+  // Rebuild a counted graph in place. The point form always returns false;
+  // the edge form true when it rebuilt.
+  bool UpdatePointToFaceGraph(const CGeomInfo* info);
+  bool UpdateEdgeToFaceGraph(const CGeomInfo* info);
+  // Build the graphs from the faces not skipped; the point graph has one
+  // record per point of the source point list of info.
+  void CreatePointToFaceGraph(const CGeomInfo* info);
+  void CreateEdgeToFaceGraph();
+
+  // Edits of the point graph in step with the reduction engine's own edits
+  // of the faces; nothing (0 or false) without the graph.
+  bool GraphConnectFace(int point, int face);
+  bool GraphDisconnectFace(int point, int face);
+  int GraphMergePointConnectivity(int from, int to);
+  // Removes face from the records of its corners; the number of points
+  // left without faces, which with markUnused get point flag 0x2.
+  int GraphRemoveFaceReference(CGeomInfo* info, int face, bool markUnused);
+
+  // ---- graph queries (type: a _ConnectionInfoType value). Queries only
+  // read the list: several threads may query one list at once, each with
+  // its own helper.
+  const int* GetFacesConnectedToPoint(int point, int& count) const;
+  const int* GetFacesConnectedToEdge(const C3DEdge& edge, int& count);
+  bool DoesEdgeExists(const C3DEdge& edge, int face) const;
+  // Adds to out (not emptied) the values that type selects from the two
+  // lists; the size of out, 0 for other types.
+  int GetConnectionSet(CHashTable<int>& out, const int* first, const int* second, int firstCount, int secondCount,
+                       int type) const;
+  int GetFacesConnectedToPoints(CHashTable<int>& out, int a, int b, int type, bool clear) const;
+  const int* GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type, int& count) const;
+  int GetFacesNeighbourg(CHashTable<int>& out, int face, int type, bool clear);
+  const int* GetFacesNeighbourg(CFaceGraphHelper& helper, int face, int type, int& count);
+  const int* GetPointsNeighbourg(CFaceGraphHelper& helper, int point, int& count, int type);
+  bool IsPointNeighbourg(CFaceGraphHelper& helper, int a, int b);
+  int GetPointsConnectedToPoints(CHashTable<int>& out, int a, int b, int type);
+  const int* GetPointsConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type, int& count);
+  const int* GetPointsConnectedToEdge(CFaceGraphHelper& helper, int a, int b, int& count,
+                                      bool excludeEdgePoints);
+  int GetFacesByOppositeEdges(CFaceGraphHelper& helper, int a, int b, int mode, CEdgeToFaceGraph& out);
+  // Whether the faces of the set form one part over shared points; builds
+  // the point graph when it is missing and gives back the reference it
+  // takes.
+  bool AreFacesConnected(const CGeomInfo* info, CHashTable<int>& faces);
+  void GetEdgesOnBorder(CEdgeToFaceGraph& out, CHashTable<int>& faces);
+  void SetBorderFacesStatus();
+  bool IsIsolatedFace(int face) const;
+
+  // ---- tagging (face_tagger.cpp; the tagger in face_tagger.h)
+  // Groups the faces by walking over shared points or edges; the number
+  // of groups, 0 for a null info or when the tagger refuses to start.
+  unsigned int TagFaces(CGeomInfo* info, CFaceTagger& tagger, bool byEdges);
+
+  // ---- cleaning and reordering (face_list_clean.cpp)
+  // The complete clean of an object's faces, points and channels: the
+  // invalid faces removed, then the points no face uses, the corners
+  // renumbered, and the channels in step. True when anything changed.
+  bool Clean(const CGeomInfo* info);
+  // Removes the faces carrying FACE_INVALID (first marking degenerate faces
+  // when cleanPointsIndex is true). faceMap, when given, receives for every
+  // old face its new index or 0xFFFFFFFF; it is emptied when no face
+  // carried the flag, and the result is then false.
+  bool Clean(const CGeomInfo* info, bool cleanPointsIndex, CXArray<unsigned int, unsigned int>* faceMap);
+  // Keeps face k at faceMap[k] (ascending) and removes the faces mapped to
+  // 0xFFFFFFFF, chunks in step, records compacted once; false when every
+  // face is kept.
+  bool KeepFaces(const unsigned int* faceMap);
+  // Permutes the faces: new face k is old face order[k], or with inverse old
+  // face i becomes new face order[i]. False, nothing changed, when count is
+  // not the face count or order is not a permutation of 0 .. count-1.
+  bool ReorderFaces(const unsigned int* order, unsigned int count, bool inverse);
+  // Renumbers every corner x below count to map[x] (entries equal to x or
+  // 0xFFFFFFFF keep x); with skipSkipped faces with flags 0x1 or 0x2 stay.
+  bool UpdateIndex(const unsigned int* map, unsigned int count, bool skipSkipped);
+  // The same through the array's entries; false for a null or empty array.
+  bool UpdateIndex(const CXArray<unsigned int, unsigned int>* map, bool skipSkipped);
 
  protected:
+  // Marks degenerate faces FACE_INVALID, reducing repeated corners and
+  // spikes of polygons, with the channel faces in step.
+  void CleanPointsIndex(const CGeomInfo* info);
+
   // Raises the stamp and sets FACELIST_CHANGED.
   void Changed() {
     ++m_changedStamp;
     m_listFlags |= FACELIST_CHANGED;
   }
-  // Deletes the scratch set and both graphs; reference counts 0.
+  // Deletes both graphs; reference counts 0.
   void DeleteGraphs();
   // Deletes both graphs; reference counts stay.
   void DropGraphs();
@@ -359,8 +451,6 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   int32_t m_pointToFaceRefs = 0;
   CEdgeToFaceGraph* m_edgeToFaceGraph = nullptr;
   int32_t m_edgeToFaceRefs = 0;
-  // Scratch set of the connection queries, created on first use.
-  CHashTable<int>* m_scratchSet = nullptr;
   uint32_t m_changedStamp = 0;
   uint32_t m_listFlags = 0;
 

@@ -63,27 +63,6 @@ void C3DFaceList::SetFaceMaterial(unsigned int index, unsigned int material) {
   if (p) p[1] = material;
 }
 
-namespace {
-void ReverseFace(CFaceList& list, unsigned int face) {
-  int n;
-  int* corners = list.GetIndexes(face, n);
-  for (int i = 0, j = n - 1; i < j; ++i, --j) std::swap(corners[i], corners[j]);
-}
-}  // namespace
-
-void C3DFaceList::Flip(const CGeomInfo* info, int face) {
-  if (face < 0 || unsigned(face) >= GetSize() || IsFaceSkipped(unsigned(face))) return;
-  ReverseFace(*this, unsigned(face));
-  CDependentChannels* channels = info ? const_cast<CGeomInfo*>(info)->GetSrcChannels(false) : nullptr;
-  if (channels == nullptr) return;
-  for (int c = 0; c < channels->GetSize(); ++c) {
-    CChannel* channel = channels->GetChannelByIndex(c);
-    CFaceList* faces = channel ? channel->GetFaceList() : nullptr;
-    if (faces && unsigned(face) < faces->GetSize() && !faces->IsFaceSkipped(unsigned(face)))
-      ReverseFace(*faces, unsigned(face));
-  }
-}
-
 bool C3DFaceList::GetBoundingBox(const CGeomInfo* info, C3DTBBox<float>& box, unsigned int mask, bool state,
                                  C4x4TMatrix<float>* matrix) const {
   box.Reset();

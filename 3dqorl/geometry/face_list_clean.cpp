@@ -1,117 +1,16 @@
-// Face-list cleaning and reordering.
-#include "3dqorl/geometry/face_list_clean.h"
-
+// CFaceList: removing faces through a face map, permuting faces by an index
+// array and renumbering corners. The clean of a whole object, which keeps
+// its channels in step, is defined with the object model.
 #include <vector>
 
-#include "3dqorl/geometry/geom_info.h"
-#include "3dqorl/geometry/point_status.h"
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/geometry/point_list.h"
 
 namespace {
 
 constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
 
-// The face lists of the source channels that cleaning keeps in step:
-// channels without a face list and channels with channel flag 0x8 are left
-// alone.
-std::vector<CFaceList*> ChannelFaceLists(const CGeomInfo* info) {
-  std::vector<CFaceList*> lists;
-  if (info == nullptr) return lists;
-  const CDependentChannels* channels = const_cast<CGeomInfo*>(info)->GetSrcChannels(false);
-  const int n = channels != nullptr ? channels->GetSize() : 0;
-  for (int i = 0; i < n; ++i) {
-    const CChannel* channel = channels->GetChannelByIndex(i);
-    if (channel != nullptr && channel->GetFaceList() != nullptr && !channel->IsFlagSet(0x8))
-      lists.push_back(channel->GetFaceList());
-  }
-  return lists;
-}
-
-// Renumbers every corner of every face through map (corners beyond it, or
-// mapped to kNoIndex, stay); a face that used a removed point (mapped to
-// kNoIndex) gets FACE_INVALID. True when a corner changed.
-bool RenumberCorners(CFaceList& faces, const CXArray<unsigned int, unsigned int>& map, bool& lostPoint) {
-  const unsigned int size = static_cast<unsigned int>(map.GetSize());
-  const unsigned int* m = map.GetData();
-  bool changed = false;
-  lostPoint = false;
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    int n = 0;
-    int* c = faces.GetIndexes(f, n);
-    for (int k = 0; k < n; ++k) {
-      if (c[k] < 0 || static_cast<unsigned int>(c[k]) >= size) continue;
-      const unsigned int to = m[c[k]];
-      if (to == kNoIndex) {
-        faces.SetFaceFlag(f, FACE_INVALID, true);
-        lostPoint = true;
-      } else if (to != static_cast<unsigned int>(c[k])) {
-        c[k] = static_cast<int>(to);
-        changed = true;
-      }
-    }
-  }
-  return changed;
-}
-
-// The channels follow the faces removed from the object: each channel face
-// list loses the same faces, then the channel values no face uses are
-// dropped and the channel corners renumbered. The number of channels that
-// changed.
-int CleanChannels(const CGeomInfo* info, const std::vector<unsigned int>& faceMap) {
-  const CDependentChannels* channels = const_cast<CGeomInfo*>(info)->GetSrcChannels(false);
-  if (channels == nullptr) return 0;
-  int changed = 0;
-  for (int i = 0; i < channels->GetSize(); ++i) {
-    CChannel* channel = channels->GetChannelByIndex(i);
-    CFaceList* faces = channel != nullptr ? channel->GetFaceList() : nullptr;
-    if (faces == nullptr) continue;
-    bool touched = false;
-    if (!faceMap.empty() && faces->GetSize() == faceMap.size()) touched = faces->KeepFaces(faceMap.data());
-    if (CPointList* values = channel->GetPointList()) {
-      CXArray<unsigned int, unsigned int> valueMap;
-      if (CleanPoints(*values, faces, &valueMap)) {
-        bool lost = false;
-        RenumberCorners(*faces, valueMap, lost);
-        touched = true;
-      }
-    }
-    if (touched) ++changed;
-  }
-  return changed;
-}
-
 }  // namespace
-
-void CFaceList::CleanPointsIndex(const CGeomInfo* info) {
-  const std::vector<CFaceList*> channels = ChannelFaceLists(info);
-  auto invalidate = [&](unsigned int face) {
-    SetFaceFlag(face, FACE_INVALID, true);
-    for (CFaceList* list : channels)
-      if (face < list->GetSize()) list->SetFaceFlags(face, FACE_INVALID | FACE_UNDEFINED, true);
-  };
-  for (unsigned int i = 0; i < GetSize(); ++i) {
-    if (IsFaceSkipped(i)) continue;
-    int n = 0;
-    int* c = GetIndexes(i, n);
-    if (n == 3) {
-      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) invalidate(i);
-      continue;
-    }
-    // Repeats (a, a) and spikes (a, b, a): corner k goes when it equals the
-    // next or the one after, and position k is examined again.
-    for (int k = 0; n >= 3 && k < n;) {
-      if (c[k] != c[(k + 1) % n] && c[k] != c[(k + 2) % n]) {
-        ++k;
-        continue;
-      }
-      m_records.RemoveEntry(i, static_cast<unsigned int>(k));
-      --n;
-      for (CFaceList* list : channels)
-        if (!list->IsFaceSkipped(i) && list->GetFaceSize(i) > k)
-          list->m_records.RemoveEntry(i, static_cast<unsigned int>(k));
-    }
-    if (n < 3) invalidate(i);
-  }
-}
 
 bool CFaceList::KeepFaces(const unsigned int* faceMap) {
   const unsigned int oldCount = GetSize();
@@ -146,57 +45,20 @@ bool CFaceList::KeepFaces(const unsigned int* faceMap) {
   return true;
 }
 
-bool CFaceList::RemoveInvalidFaces(const CGeomInfo* info, bool cleanPointsIndex, unsigned int* faceMap) {
+bool CFaceList::Clean(const CGeomInfo* info, bool cleanPointsIndex, CXArray<unsigned int, unsigned int>* faceMap) {
   if (cleanPointsIndex) CleanPointsIndex(info);
   const unsigned int count = GetSize();
-  std::vector<unsigned int> own;
-  unsigned int* map = faceMap;
-  if (map == nullptr) {
-    own.resize(count);
-    map = own.data();
-  }
+  CXArray<unsigned int, unsigned int> own;
+  CXArray<unsigned int, unsigned int>& map = faceMap != nullptr ? *faceMap : own;
+  map.SetSize(static_cast<int>(count));
+  unsigned int* m = map.GetData();
   unsigned int j = 0;
-  for (unsigned int k = 0; k < count; ++k) map[k] = IsFaceFlagSet(k, FACE_INVALID) ? kNoIndex : j++;
-  if (j == count) return false;
-  return KeepFaces(map);
-}
-
-bool CFaceList::Clean(const CGeomInfo* info) {
-  const unsigned int faceCount = GetSize();
-  std::vector<unsigned int> faceMap(faceCount);
-  bool facesRemoved = RemoveInvalidFaces(info, true, faceMap.data());
-  if (!facesRemoved) faceMap.clear();
-
-  bool pointsRemoved = false;
-  bool renumbered = false;
-  CPointList* points = info != nullptr ? const_cast<CGeomInfo*>(info)->GetSrcPointList(false) : nullptr;
-  if (points != nullptr) {
-    CXArray<unsigned int, unsigned int> pointMap;
-    pointsRemoved = CleanPoints(*points, this, &pointMap);
-    if (pointsRemoved) {
-      // Every kept face follows the new numbering, skipped faces included;
-      // a face that still used a removed point is removed as well.
-      bool lostPoint = false;
-      renumbered = RenumberCorners(*this, pointMap, lostPoint);
-      points->SetFlag(POINTLIST_CHANGED, true);
-      std::vector<unsigned int> second(GetSize());
-      if (lostPoint && RemoveInvalidFaces(info, false, second.data())) {
-        if (faceMap.empty()) {
-          faceMap = second;
-        } else {
-          for (unsigned int& m : faceMap)
-            if (m != kNoIndex) m = second[m];
-        }
-        facesRemoved = true;
-      }
-    }
+  for (unsigned int k = 0; k < count; ++k) m[k] = IsFaceFlagSet(k, FACE_INVALID) ? kNoIndex : j++;
+  if (j == count) {
+    map.RemoveAll(false);
+    return false;
   }
-  if ((facesRemoved && !pointsRemoved) || renumbered) SetFlag(FACELIST_CHANGED, true);
-
-  int channelsChanged = 0;
-  if (info != nullptr && const_cast<CGeomInfo*>(info)->GetSrcChannels(false) != nullptr)
-    channelsChanged = CleanChannels(info, faceMap);
-  return facesRemoved || pointsRemoved || channelsChanged > 0;
+  return KeepFaces(m);
 }
 
 bool CFaceList::ReorderFaces(const unsigned int* order, unsigned int count, bool inverse) {
@@ -249,16 +111,7 @@ bool CFaceList::UpdateIndex(const unsigned int* map, unsigned int count, bool sk
   return changed;
 }
 
-bool CleanFaces(CFaceList& faces, const CGeomInfo* info, bool cleanPointsIndex,
-                CXArray<unsigned int, unsigned int>* faceMap) {
-  if (faceMap == nullptr) return faces.RemoveInvalidFaces(info, cleanPointsIndex, nullptr);
-  faceMap->SetSize(static_cast<int>(faces.GetSize()));
-  const bool removed = faces.RemoveInvalidFaces(info, cleanPointsIndex, faceMap->GetData());
-  if (!removed) faceMap->RemoveAll(false);
-  return removed;
-}
-
-bool UpdateIndex(CFaceList& faces, const CXArray<unsigned int, unsigned int>* map, bool skipSkipped) {
+bool CFaceList::UpdateIndex(const CXArray<unsigned int, unsigned int>* map, bool skipSkipped) {
   if (map == nullptr) return false;
-  return faces.UpdateIndex(map->GetData(), static_cast<unsigned int>(map->GetSize()), skipSkipped);
+  return UpdateIndex(map->GetData(), static_cast<unsigned int>(map->GetSize()), skipSkipped);
 }

@@ -3,122 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "3dqorl/geometry/channel_fakes.h"
 #include "3dqorl/geometry/face_materials.h"
-#include "3dqorl/geometry/face_list_clean.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/polygon_triangulation.h"
-
-namespace {
-
-// Channel flag: the channel has no values of its own to share.
-constexpr unsigned int kChannelNoCleanup = 0x8;
-// Channel flag: the channel's faces are not its own (left out of reordering).
-constexpr unsigned int kChannelShared = 0x1;
-
-// An empty face list of the kind a channel type uses, with source's chunk
-// layout.
-CFaceList* NewChannelFaceList(unsigned int type, CFaceList* source) {
-  switch (type) {
-    case CHANNEL_UVW: return new CUVWFaceList(source);
-    case CHANNEL_VC: return new CVCFaceList(source);
-    case CHANNEL_WEIGHT: return new CWeightFaceList(source);
-    default: return new CNormalFaceList(source);
-  }
-}
-
-// An empty channel of the same type, id and flags as source.
-CChannel* NewEmptyChannel(const CChannel& source) {
-  CChannel* channel = new CChannel(source.GetType(), source.GetChannelID());
-  unsigned int flags = 0;
-  for (unsigned int bit = 1; bit != 0; bit <<= 1)
-    if (source.IsFlagSet(bit)) flags |= bit;
-  channel->SetFlags(flags);
-  if (source.GetFaceList()) channel->SetFaceList(NewChannelFaceList(source.GetType(), source.GetFaceList()));
-  return channel;
-}
-
-}  // namespace
-
-int C3DFaceList::Triangulate(CGeomInfo* info, unsigned int channelTypes, _FACE_PROPERTIES properties, bool state) {
-  if (info == nullptr) return 0;
-  const unsigned int n = GetSize();
-  unsigned int total = 0, split = 0;
-  for (unsigned int f = 0; f < n; ++f) {
-    const int corners = GetFaceSize(f);
-    if (corners > 3 && IsFaceSelectedForTriangulation(GetFaceFlags(f), properties, state)) {
-      total += unsigned(corners - 2);
-      ++split;
-    } else {
-      total += 1;
-    }
-  }
-  const int mode = split == n ? TRIANGULATE_ALL : (split ? TRIANGULATE_SOME : TRIANGULATE_NONE);
-
-  // The points are shared.
-  if (CPointList* points = info->GetSrcPointList(false)) {
-    points->AddRef();
-    info->SetPointList(points, points, 2);
-  }
-  CDependentChannels* sourceChannels = info->GetSrcChannels(false);
-
-  if (mode == TRIANGULATE_NONE) {
-    // Nothing is split: the destination is this list itself.
-    AddRef();
-    info->SetFaceList(info->GetSrcFaceList(false), this, 2);
-    if (sourceChannels) {
-      sourceChannels->AddRef();
-      info->SetChannels(sourceChannels, sourceChannels, 2);
-    }
-    return int(n);
-  }
-
-  if (C3DFaceList* destination = info->GetDst3DFaceList(false)) destination->Inherit(*this);
-  else info->SetFaceList(info->GetSrcFaceList(false), new C3DFaceList(this), 2);
-
-  // The channels of the kinds asked for, shared, and one empty counterpart
-  // of each in the destination set.
-  CDependentChannels* shared = nullptr;
-  std::vector<int> counterpart;
-  if (sourceChannels) {
-    shared = new CDependentChannels;
-    for (int i = 0; i < sourceChannels->GetSize(); ++i) {
-      CChannel* channel = sourceChannels->GetChannelByIndex(i);
-      if (!(channel->GetType() & channelTypes) || channel->IsFlagSet(kChannelNoCleanup)) continue;
-      channel->AddRef();
-      shared->Add(channel);
-    }
-    CDependentChannels* destinationSet = info->GetDstChannels(false);
-    const bool fresh = destinationSet == nullptr;
-    if (fresh) destinationSet = new CDependentChannels;
-    for (int i = 0; i < shared->GetSize(); ++i) {
-      destinationSet->Add(NewEmptyChannel(*shared->GetChannelByIndex(i)));
-      counterpart.push_back(i);
-    }
-    // The bundle now reads the shared set; a source set it owned would
-    // otherwise never be released (the shared set holds its own references
-    // to the channels it took).
-    const bool ownedSource = (info->GetOwnership() & CGeomInfo::OWN_SRC_CHANNELS) != 0;
-    info->SetChannels(shared, destinationSet, fresh ? 3 : 1);
-    if (ownedSource) DeleteMe(sourceChannels);
-  }
-
-  const int written = DoTriangulation(info, total, mode, properties, state);
-
-  // The destination channels index the shared channels' values.
-  if (written > 0 && shared) {
-    CDependentChannels* destinationSet = info->GetDstChannels(false);
-    const int first = destinationSet->GetSize() - int(counterpart.size());
-    for (size_t i = 0; i < counterpart.size(); ++i) {
-      CChannel* source = shared->GetChannelByIndex(counterpart[i]);
-      CChannel* target = destinationSet->GetChannelByIndex(first + int(i));
-      if (source == nullptr || target == nullptr || source->GetPointList() == nullptr) continue;
-      source->GetPointList()->AddRef();
-      target->SetPointList(source->GetType(), source->GetPointList(), true);
-    }
-  }
-  return written;
-}
 
 int C3DFaceList::DoTriangulation(const CGeomInfo* info, unsigned int total, int mode, _FACE_PROPERTIES properties,
                                  bool state) {
@@ -241,26 +128,4 @@ int* C3DFaceList::Sort(unsigned int flags, unsigned int& count, bool& changed) {
     for (unsigned int e = 0; e < count && !changed; ++e) changed = order[e] != int(e);
   }
   return order;
-}
-
-bool C3DFaceList::Sort(const CGeomInfo* info, unsigned int flags) {
-  if (flags & FACESORT_BOTH) return false;
-  unsigned int count = 0;
-  bool changed = false;
-  int* order = Sort(flags, count, changed);
-  if (order == nullptr) return false;
-  if (!changed) {
-    delete[] order;
-    return false;
-  }
-  const unsigned int* permutation = reinterpret_cast<const unsigned int*>(order);
-  ReorderFaces(permutation, count, false);
-  CDependentChannels* channels = info ? const_cast<CGeomInfo*>(info)->GetSrcChannels(false) : nullptr;
-  for (int k = 0; channels && k < channels->GetSize(); ++k) {
-    CChannel* channel = channels->GetChannelByIndex(k);
-    if (channel->GetFaceList() && !channel->IsFlagSet(kChannelShared))
-      channel->GetFaceList()->ReorderFaces(permutation, count, false);
-  }
-  delete[] order;
-  return true;
 }

@@ -6,12 +6,16 @@
 // CCollectionElement is a non-owning view of one record.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "qorltools/runtime/offset_array.h"
 
@@ -246,17 +250,31 @@ class CSimpleCollection {
     MoveOffsets(tmp, other.m_offsets);
   }
 
-  // Checks what a stored form may have broken: every offset aligned and
-  // its record, with count <= capacity, inside the used length; one offset
-  // per record; the used length inside the buffer.
+  // Checks what a stored form may have broken: the used length inside the
+  // buffer and a whole number of slots; one offset per record; every offset
+  // aligned and its record, with count <= capacity, inside the used length;
+  // no two records sharing a byte.
   bool IsConsistent() const {
-    if (m_offsets.GetSize() != m_count || m_used > m_bufferSize) return false;
+    constexpr uint64_t kAlign = alignof(T) > alignof(S) ? alignof(T) : alignof(S);
+    if (m_offsets.GetSize() != m_count || m_used > m_bufferSize || m_used % kAlign != 0) return false;
+    bool ascending = true;
+    uint64_t end = 0;
     for (unsigned int i = 0; i < m_count; ++i) {
-      uint64_t offset = m_offsets.GetAt(i);
-      if (offset % alignof(T) != 0 || offset > m_used || m_used - offset < kHeaderSize) return false;
+      const uint64_t offset = m_offsets.GetAt(i);
+      if (offset % kAlign != 0 || offset > m_used || m_used - offset < kHeaderSize) return false;
       const S* header = Header(i);
       if (header[0] > header[1] || m_used - offset < RecordBytes(header[1])) return false;
+      if (offset < end) ascending = false;
+      end = offset + RecordBytes(header[1]);
     }
+    if (ascending) return true;
+    // Records out of order (an edited list) are checked by their places.
+    std::vector<std::pair<uint64_t, uint64_t>> extents(m_count);
+    for (unsigned int i = 0; i < m_count; ++i)
+      extents[i] = {m_offsets.GetAt(i), m_offsets.GetAt(i) + RecordBytes(Header(i)[1])};
+    std::sort(extents.begin(), extents.end());
+    for (unsigned int i = 1; i < m_count; ++i)
+      if (extents[i].first < extents[i - 1].second) return false;
     return true;
   }
 
@@ -275,7 +293,12 @@ class CSimpleCollection {
   }
 
  private:
-  S* Header(unsigned int record) const { return reinterpret_cast<S*>(m_buffer + m_offsets.GetAt(record)); }
+  // Records are read only once IsConsistent holds: every header inside the
+  // buffer and on the slot grid.
+  S* Header(unsigned int record) const {
+    assert(m_offsets.GetAt(record) + kHeaderSize <= m_bufferSize && m_offsets.GetAt(record) % alignof(S) == 0);
+    return reinterpret_cast<S*>(m_buffer + m_offsets.GetAt(record));
+  }
   void WriteHeader(uint64_t offset, unsigned int count, unsigned int capacity) {
     S* header = reinterpret_cast<S*>(m_buffer + offset);
     header[0] = S(count);
@@ -317,7 +340,6 @@ class CCollectionElement {
   // Detaches the view (all zero).
   void Reset() { *this = CCollectionElement(); }
 
-  CSimpleCollection<T, S>* GetCollection() const { return m_collection; }
   unsigned int GetEntryIndex() const { return m_record; }
   int GetSize() const { return int(m_count); }
   bool IsEmpty() const { return m_count == 0; }

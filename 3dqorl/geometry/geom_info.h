@@ -3,11 +3,15 @@
 // operation reads (source point list, face list, channel set) and the lists
 // it produces (destination slots), and may own any of the six lists,
 // releasing them when it is destroyed.
+//
+// The geometry containers see the scene, the node, the object and the
+// channel sets only as declared names; the members that reach into them are
+// defined with the object model (3dqorl/objects/geom_info.cpp).
 #pragma once
 
 #include <cstdint>
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/point_list.h"
 #include "3dqorl/geometry/point_list_3d.h"
@@ -18,6 +22,7 @@ class C3DScene;
 class C3DSceneNode;
 class C3DBaseObject;
 class C3DGeomObject;
+class CDependentChannels;
 
 class CGeomInfo {
  public:
@@ -97,8 +102,9 @@ class CGeomInfo {
   C3DFaceList* GetDst3DFaceList(bool detach = false);
   CDependentChannels* GetDstChannels(bool detach = false) { return Take(m_dstChannels, OWN_DST_CHANNELS, detach); }
 
-  // Channels of the source set, 0 without one.
-  int GetChannelSize() const { return m_srcChannels ? m_srcChannels->GetSize() : 0; }
+  // Channels of the source (destination) set, 0 without one.
+  int GetChannelSize() const;
+  int GetDstChannelSize() const;
   // The face lists (value lists) of channel index of the source and of the
   // destination set; both sets must hold it (CXInvalidArgException
   // otherwise).

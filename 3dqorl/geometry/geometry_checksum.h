@@ -6,15 +6,9 @@
 #include <bit>
 #include <cstdint>
 
-inline uint32_t WangHash32(uint32_t k) {
-  k += ~(k << 15);
-  k ^= k >> 10;
-  k += k << 3;
-  k ^= k >> 6;
-  k += ~(k << 11);
-  k ^= k >> 16;
-  return k;
-}
+#include "qorltools/runtime/hash_mix.h"
+
+inline uint32_t WangHash32(uint32_t k) { return xWangMix32(k); }
 
 // The bit pattern of a coordinate; both zeros give 0, so that -0 counts as
 // +0.

@@ -79,14 +79,14 @@ class C4x4TMatrix {
 extern template class C4x4TMatrix<float>;
 extern template class C4x4TMatrix<double>;
 
-// True when every entry is within tolerance of the identity's.
+// True when every entry is within tolerance of the identity's (bounds
+// included).
 bool IsIdentityMatrix(const C4x4TMatrix<float>& m, double tolerance);
 
-// The tolerance under which a transform of points or vectors counts as the
-// identity and is skipped: only what float rounding of an identity leaves,
-// so that small transforms (a translation of a small-unit model) still
-// apply.
-inline constexpr double kIdentityMatrixTolerance = 1e-6;
+// The band within which a transform of points or vectors counts as the
+// identity and is skipped: diagonal entries in [0.995, 1.005], the others in
+// [-0.005, 0.005]. The scene model's transform rules use the same band.
+inline constexpr double kIdentityMatrixTolerance = 0.005;
 
 // The parts of an affine matrix.
 struct _MatrixDecomposition {

@@ -9,12 +9,6 @@ namespace {
 
 constexpr unsigned int kOriginalIndexChunk = FCC("POOI");
 
-[[noreturn]] void ThrowInvalidArgument() {
-  auto* e = new CXInvalidArgException();
-  XSetThreadException(e);
-  throw e;
-}
-
 // Element kinds that the element array copies between.
 bool CompatibleKinds(const CElementMethods* a, const CElementMethods* b) {
   if (!a || !b) return a == b;
@@ -38,7 +32,7 @@ void CPointList::SetSize(int n, bool keep, int grow) {
     CElementArray::SetSize(n, keep, grow);
     return;
   }
-  if (n < 0) ThrowInvalidArgument();
+  if (n < 0) XThrowException<CXInvalidArgException>();
   if (n != GetSize()) Changed();
   m_chunks.SetDataSize(unsigned(n), keep, unsigned(grow));
   CElementArray::SetSize(n, keep, grow);
@@ -102,7 +96,7 @@ void CPointList::Inherit(const CPointList& other) {
 
 CPointList& CPointList::operator=(const CPointList& other) {
   if (&other == this) return *this;
-  if (!CompatibleKinds(GetMethods(), other.GetMethods())) ThrowInvalidArgument();
+  if (!CompatibleKinds(GetMethods(), other.GetMethods())) XThrowException<CXInvalidArgException>();
   Inherit(other);
   m_chunks.CopyData(other.m_chunks);
   {

@@ -12,8 +12,11 @@
 #include "3dqorl/geometry/point_elements.h"
 #include "3dqorl/geometry/point_types.h"
 #include "qorltools/runtime/element_array.h"
+#include "qorltools/runtime/xarray.h"
 
 class CGeomInfo;
+class CFaceList;
+class CEdgeToFaceGraph;
 
 enum _POINTLIST_PROPERTIES : unsigned int {
   // The list changed since the last update.
@@ -95,6 +98,24 @@ class CPointList : public CElementArray, public CInstanciatedObject {
 
   // The checksum of the points' flags words (POINT_INVALID points skipped).
   unsigned int GetFlagsChecksum() const;
+
+  // ---- status from the faces (point_status.cpp)
+  // Marks with POINT_INVALID the points that no live face uses (faces with
+  // flags 0x1 or 0x2 do not count). With keep false the mark is first
+  // cleared on every point; with keep true existing marks stay.
+  void SetInvalidPoints(const CFaceList& faces, bool keep);
+  // Sets POINT_BORDER on both ends of every edge of the graph with exactly
+  // one face and POINT_INNER_EDGE on both ends of the others; with
+  // nearBorder, the end of an edge that lacks POINT_BORDER while the other
+  // end has it gets POINT_NEAR_BORDER. The three bits are cleared on every
+  // point first.
+  void SetBorderPointsStatus(const CEdgeToFaceGraph& edgeToFaces, bool nearBorder);
+  // Removes the points marked POINT_INVALID (first marking, with faces
+  // given, the points no live face uses, keeping existing marks). True when
+  // a point was removed; map, when given, then holds for every old index
+  // the new one or 0xFFFFFFFF. With nothing removed the map is emptied and
+  // freed. The faces are not renumbered here.
+  bool Clean(CFaceList* faces, CXArray<unsigned int, unsigned int>* map);
 
  protected:
   // Reports the changed bit once.

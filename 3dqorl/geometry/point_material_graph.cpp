@@ -83,7 +83,6 @@ void C3DPointMaterialGraph::Reset(unsigned int pointCount) {
   m_start.assign(size_t(pointCount) + 1, 0);
   m_materials.clear();
   m_next = 0;
-  m_entryCount = 0;
 }
 
 void C3DPointMaterialGraph::SetEntry(unsigned int point, const unsigned int* materials, unsigned int count) {
@@ -92,7 +91,6 @@ void C3DPointMaterialGraph::SetEntry(unsigned int point, const unsigned int* mat
   // Points skipped since the last entry own empty runs.
   while (m_next <= point) m_start[m_next++] = at;
   m_materials.insert(m_materials.end(), materials, materials + count);
-  ++m_entryCount;
 }
 
 void C3DPointMaterialGraph::Finish() {

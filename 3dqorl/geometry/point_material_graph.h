@@ -29,15 +29,12 @@ class C3DPointMaterialGraph : public CPointMaterialGraph {
 
   // The materials of point, null and 0 without an entry.
   const unsigned int* GetMaterials(int point, int& count) const;
-  // Number of points with an entry.
-  unsigned int GetEntryCount() const { return m_entryCount; }
   unsigned int GetPointCount() const { return m_start.empty() ? 0 : unsigned(m_start.size() - 1); }
 
  private:
   std::vector<uint32_t> m_start;  // point i owns m_materials[start[i] .. start[i+1])
   std::vector<unsigned int> m_materials;
   unsigned int m_next = 0;  // first point whose start is not yet written
-  unsigned int m_entryCount = 0;
 };
 
 // Builds the front graph (and the back graph when the faces have back

@@ -1,14 +1,13 @@
-// Point status from faces.
-#include "3dqorl/geometry/point_status.h"
+// CPointList: the status of points derived from the faces that use them.
+#include "3dqorl/geometry/point_list.h"
 
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list.h"
-#include "3dqorl/geometry/point_list.h"
 #include "qorltools/runtime/bit_array.h"
 
-void SetInvalidPoints(CPointList& points, const CFaceList& faces, bool keep) {
-  if (!keep) points.SetPointsFlags(POINT_INVALID, false);
-  const int pointCount = points.GetSize();
+void CPointList::SetInvalidPoints(const CFaceList& faces, bool keep) {
+  if (!keep) SetPointsFlags(POINT_INVALID, false);
+  const int pointCount = GetSize();
   if (pointCount == 0) return;
 
   // One bit per point, cleared by every corner of a live face.
@@ -16,32 +15,32 @@ void SetInvalidPoints(CPointList& points, const CFaceList& faces, bool keep) {
   unused.SetSize(static_cast<unsigned int>(pointCount), true);
   const unsigned int faceCount = static_cast<unsigned int>(faces.GetSize());
   for (unsigned int f = 0; f < faceCount; ++f) {
-    if ((faces.GetFaceFlags(f) & (FACE_INVALID | FACE_UNDEFINED)) != 0) continue;
+    if ((faces.GetFaceFlags(f) & kFaceSkipMask) != 0) continue;
     int n = 0;
     const int* c = faces.GetIndexes(f, n);
     for (int k = 0; k < n; ++k)
       if (c[k] >= 0 && c[k] < pointCount) unused.SetAt(static_cast<unsigned int>(c[k]), false);
   }
   for (int p = 0; p < pointCount; ++p)
-    if (unused.GetAt(static_cast<unsigned int>(p))) points[p]->SetFlag(POINT_INVALID, true);
+    if (unused.GetAt(static_cast<unsigned int>(p))) (*this)[p]->SetFlag(POINT_INVALID, true);
 }
 
-void SetBorderPointsStatus(CPointList& points, const CEdgeToFaceGraph& edgeToFaces, bool nearBorder) {
-  points.SetPointsFlags(POINT_BORDER | POINT_INNER_EDGE | POINT_NEAR_BORDER, false);
+void CPointList::SetBorderPointsStatus(const CEdgeToFaceGraph& edgeToFaces, bool nearBorder) {
+  SetPointsFlags(POINT_BORDER | POINT_INNER_EDGE | POINT_NEAR_BORDER, false);
   const unsigned int edges = edgeToFaces.GetCount();
   for (unsigned int i = 0; i < edges; ++i) {
     unsigned int count = 0;
     edgeToFaces.GetFaces(i, count);
     const _POINT_PROPERTIES bit = count == 1 ? POINT_BORDER : POINT_INNER_EDGE;
     const C3DEdge& e = edgeToFaces.GetEdge(i);
-    if (CPt* a = points[e.first]) a->SetFlag(bit, true);
-    if (CPt* b = points[e.second]) b->SetFlag(bit, true);
+    if (CPt* a = (*this)[e.first]) a->SetFlag(bit, true);
+    if (CPt* b = (*this)[e.second]) b->SetFlag(bit, true);
   }
   if (!nearBorder) return;
   for (unsigned int i = 0; i < edges; ++i) {
     const C3DEdge& e = edgeToFaces.GetEdge(i);
-    CPt* a = points[e.first];
-    CPt* b = points[e.second];
+    CPt* a = (*this)[e.first];
+    CPt* b = (*this)[e.second];
     if (a == nullptr || b == nullptr) continue;
     const bool aBorder = a->IsFlagSet(POINT_BORDER);
     const bool bBorder = b->IsFlagSet(POINT_BORDER);
@@ -50,10 +49,10 @@ void SetBorderPointsStatus(CPointList& points, const CEdgeToFaceGraph& edgeToFac
   }
 }
 
-bool CleanPoints(CPointList& points, CFaceList* faces, CXArray<unsigned int, unsigned int>* map) {
-  if (faces != nullptr) SetInvalidPoints(points, *faces, true);
-  const int oldCount = points.GetSize();
-  const int validCount = points.GetNumberOfPoints(POINT_INVALID, false);
+bool CPointList::Clean(CFaceList* faces, CXArray<unsigned int, unsigned int>* map) {
+  if (faces != nullptr) SetInvalidPoints(*faces, true);
+  const int oldCount = GetSize();
+  const int validCount = GetNumberOfPoints(POINT_INVALID, false);
   if (validCount == oldCount) {
     if (map != nullptr) map->RemoveAll(false);
     return false;
@@ -63,20 +62,20 @@ bool CleanPoints(CPointList& points, CFaceList* faces, CXArray<unsigned int, uns
     unsigned int* m = map->GetData();
     for (int k = 0; k < oldCount; ++k) m[k] = 0xFFFFFFFFu;
   }
-  points.SetFlag(POINTLIST_CHANGED, true);
+  SetFlag(POINTLIST_CHANGED, true);
   if (validCount == 0) {
-    points.RemoveAll();
+    RemoveAll();
     return true;
   }
   // Move the valid points down in order, their chunk elements with them.
   int j = 0;
   for (int k = 0; k < oldCount; ++k) {
-    if (points[k]->IsFlagSet(POINT_INVALID)) continue;
+    if ((*this)[k]->IsFlagSet(POINT_INVALID)) continue;
     if (map != nullptr) (*map)[k] = static_cast<unsigned int>(j);
-    if (j != k) points.CopyPoint(j, k);
+    if (j != k) CopyPoint(j, k);
     ++j;
   }
-  points.SetSize(j);
-  points.FreeExtra();
+  SetSize(j);
+  FreeExtra();
   return true;
 }

@@ -156,9 +156,7 @@ void EmptyFaceList(CFaceList& list) {
 
 void GetTriangulationChannelLists(const CGeomInfo* geom, int k, CFaceList*& source, CFaceList*& destination) {
   source = destination = nullptr;
-  CGeomInfo* bundle = const_cast<CGeomInfo*>(geom);
-  CDependentChannels* dst = bundle->GetDstChannels(false);
-  if (dst == nullptr || k >= dst->GetSize()) return;
+  if (k >= geom->GetDstChannelSize()) return;
   geom->GetChannelFaceList(k, source, destination);
 }
 
@@ -226,7 +224,7 @@ int C3DFace::Triangulate(CTriangulateFaceHelper* helper, int sourceFace, int fir
     const int* ranks = &helper->triangles[size_t(3 * w)];
     // The triangle inherits the polygon's face data, valid, in its turning
     // sense.
-    if (!static_cast<CFaceList*>(dst)->GetFace(unsigned(t), helper->output)) continue;
+    if (!dst->GetFace(unsigned(t), helper->output)) continue;
     helper->output.Inherit(*this);
     helper->output.SetFlag(FACE_INVALID, false);
     helper->output.SetTriangle((*this)[ranks[0]], (*this)[ranks[1]], (*this)[ranks[2]]);
@@ -240,7 +238,7 @@ int C3DFace::Triangulate(CTriangulateFaceHelper* helper, int sourceFace, int fir
       const bool hasSource = source->GetFace(unsigned(sourceFace), helper->channelFace);
       if (hasSource) helper->output.Inherit(helper->channelFace);
       CFace& out = helper->output;
-      if (hasSource && helper->channelFace.IsOneFlagSet(FACE_INVALID | FACE_UNDEFINED)) {
+      if (hasSource && helper->channelFace.IsOneFlagSet(kFaceSkipMask)) {
         out.SetFlag(FACE_INVALID, true);
         if (!out.IsEmpty()) out.SetSize(0);
       } else if (hasSource && helper->channelFace.GetSize() == n) {

@@ -9,6 +9,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform/win32/unicode_units.h"
 
 namespace {
 
@@ -99,7 +105,18 @@ constexpr CodeText kCodeTexts[] = {
     {ERROR_BAD_PATHNAME, "The specified path is invalid."},
     {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
     {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long."},
+    {ERROR_MORE_DATA, "More data is available."},
+    {ERROR_NO_MORE_ITEMS, "No more data is available."},
     {ERROR_DIRECTORY, "The directory name is invalid."},
+    {ERROR_BADKEY, "The configuration registry key is invalid."},
+    {ERROR_CANTOPEN, "The configuration registry key could not be opened."},
+    {ERROR_CANTREAD, "The configuration registry key could not be read."},
+    {ERROR_CANTWRITE, "The configuration registry key could not be written."},
+    {ERROR_REGISTRY_CORRUPT,
+     "The registry is corrupted. The structure of one of the files containing registry data is "
+     "corrupted, or the system's memory image of the file is corrupted, or the file could not be "
+     "recovered because the alternate copy or log was absent or corrupted."},
+    {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {ERROR_OPERATION_ABORTED, "The I/O operation has been aborted because of either a thread exit or an application request."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
     {ERROR_INVALID_FLAGS, "Invalid flags."},
@@ -211,6 +228,40 @@ std::string SystemErrorMessage(DWORD code) {
   for (const CodeText& entry : kCodeTexts)
     if (entry.code == code) return std::string(entry.text) + "\r\n";
   return std::string();
+}
+
+DWORD ExpandEnvironmentStrings(const wchar_t* source, wchar_t* destination, DWORD size) {
+  if (source == nullptr || (destination == nullptr && size > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::wstring out;
+  const size_t length = wcslen(source);
+  for (size_t i = 0; i < length; ++i) {
+    const wchar_t* close = source[i] == L'%' ? wcschr(source + i + 1, L'%') : nullptr;
+    if (close == nullptr || close == source + i + 1) {
+      out.push_back(source[i]);
+      continue;
+    }
+    const size_t nameLength = static_cast<size_t>(close - (source + i + 1));
+    const std::string name = win32_text::ToUtf8(source + i + 1, nameLength);
+    const char* value = name.find('=') == std::string::npos ? std::getenv(name.c_str()) : nullptr;
+    std::wstring wide;
+    if (value == nullptr || !win32_text::FromUtf8(value, std::strlen(value), wide)) {
+      // Left as it stands; its closing '%' may open the next name.
+      out.push_back(source[i]);
+      continue;
+    }
+    out += wide;
+    i += nameLength + 1;
+  }
+  const size_t needed = out.size() + 1;
+  if (needed > 0xFFFFFFFFu) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (needed <= size) wmemcpy(destination, out.c_str(), needed);
+  return static_cast<DWORD>(needed);
 }
 
 ULONGLONG GetTickCount64() {

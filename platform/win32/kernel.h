@@ -55,9 +55,17 @@ inline constexpr DWORD ERROR_BUSY = 170;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 inline constexpr DWORD ERROR_IO_PENDING = 997;
+inline constexpr DWORD ERROR_BADKEY = 1010;
+inline constexpr DWORD ERROR_CANTOPEN = 1011;
+inline constexpr DWORD ERROR_CANTREAD = 1012;
+inline constexpr DWORD ERROR_CANTWRITE = 1013;
+inline constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
+inline constexpr DWORD ERROR_KEY_DELETED = 1018;
 inline constexpr DWORD ERROR_TIMEOUT = 1460;
 // Codes of the window layer.
 inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
@@ -107,6 +115,15 @@ void SetLastErrorFromErrno(int errnoValue);
 // that the last SetLastErrorFromErrno of this thread recorded, the text is
 // the host's own description of that errno.
 std::string SystemErrorMessage(DWORD code);
+
+// Replaces every %NAME% of source by the value of the environment variable
+// NAME (names and values are the host's, case-sensitive); a name that is not
+// set, and a '%' without its pair, stay as they are. Writes at most size
+// characters with the terminator into destination and returns the count
+// the whole expansion takes with its terminator; when that exceeds size,
+// destination is left as it is. 0 (ERROR_INVALID_PARAMETER) for a null
+// source, or a null destination with a size above 0.
+DWORD ExpandEnvironmentStrings(const wchar_t* source, wchar_t* destination, DWORD size);
 
 // Milliseconds since the system started (monotonic).
 ULONGLONG GetTickCount64();

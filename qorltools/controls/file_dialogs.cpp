@@ -45,3 +45,18 @@ bool fileSaveFile(CWnd*, CFileNameSpec& name, unsigned int kinds, unsigned int c
 HANDLE ShellGetIcon(const CXTString<wchar_t>&, int) { return nullptr; }
 
 CXTString<wchar_t> ShellGetIconLocation(const CXTString<wchar_t>&, int&) { return CXTString<wchar_t>(); }
+
+namespace {
+
+// The controls run the dialogs that the file layer asks for.
+bool RunFileDialog(bool saving, CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
+                   bool flag) {
+  return saving ? fileSaveFile(parent, name, kinds, classFilter, flag) : fileOpenFile(parent, name, kinds, classFilter);
+}
+
+const bool g_dialogHookInstalled = [] {
+  fileSetDialogHook(&RunFileDialog);
+  return true;
+}();
+
+}  // namespace

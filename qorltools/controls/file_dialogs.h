@@ -8,14 +8,12 @@
 #pragma once
 
 #include "platform/win32/windows_types.h"
+#include "qorltools/files/file_hooks.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xstring.h"
 
 class CWnd;
-
-// The class filter that selects every file.
-inline constexpr unsigned int FILE_FILTER_ALL = FCC("ALLF");
 
 // Stands for the user of a file dialog: saving tells which dialog; kinds
 // holds the open (1) or save (2) bit beside the kinds of file types offered.

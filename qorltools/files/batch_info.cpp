@@ -4,7 +4,7 @@
 #include "qorltools/files/file_path_rules.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
-#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
 
 using String = CXTString<wchar_t>;
 
@@ -86,7 +86,7 @@ int BatchInfo::CheckDstFolder(int showMessage) const {
     default:
       return 0;
   }
-  if (showMessage != 0) CMessageBox(message, kMessageOk, 0);
+  if (showMessage != 0) xMessageBox(static_cast<const wchar_t*>(xLoadString(message)), kMessageOk, 0);
   return 0;
 }
 

@@ -160,9 +160,7 @@ bool CCustomData::AdoptBuffer(unsigned char* buffer, unsigned int size) {
 
 void CCustomData::ThrowDamaged() {
   Clear();
-  CXFileException* e = new CXFileException(CXFileException::generic);
-  XSetThreadException(e);
-  throw e;
+  XThrowException<CXFileException>(CXFileException::generic);
 }
 
 void CCustomData::UpdateOffsetMap(unsigned int count) {
@@ -828,6 +826,9 @@ bool CCustomData::IsEqual(const CCustomData& other) const {
   if (!m_pIndex || m_pIndex->GetCount() != other.m_pIndex->GetCount()) return false;
   for (const unsigned char* p = other.m_nSize ? other.m_pBuffer : nullptr; p; p = other.GetNextChunk(p)) {
     const CustomPrivateData h = ReadHeader(p);
+    // A record that a later one of the same id hides is no part of the bag.
+    Located own;
+    if (other.Locate(h.id, own) && other.m_pBuffer + own.offset != p) continue;
     Located where;
     if (!Locate(h.id, where) || where.header.size != h.size || where.header.type != h.type) return false;
     if (std::memcmp(m_pBuffer + where.offset + kHeaderSize, p + kHeaderSize, h.size) != 0) return false;

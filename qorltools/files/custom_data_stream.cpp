@@ -6,6 +6,7 @@
 
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarchive.h"
+#include "qorltools/runtime/tree.h"
 #include "qorltools/runtime/xexception.h"
 
 using custom_data_detail::Read32;
@@ -81,12 +82,7 @@ bool CCustomData::ConvertPreviousData(CCustomData& target, const unsigned char* 
 }
 
 void CCustomData::ReadPreviousVersion(CXArchive& ar) {
-  if (ar.IsStoring()) {
-    CXArchiveException* e = new CXArchiveException(
-        CXArchiveException::writeOnly, ar.GetFile() ? ar.GetFile()->GetFilePath() : CXTString<wchar_t>());
-    XSetThreadException(e);
-    throw e;
-  }
+  if (ar.IsStoring()) XThrowArchiveException(ar, CXArchiveException::writeOnly);
   unsigned int size;
   ar >> size;
   if (size == 0) return;
@@ -130,6 +126,9 @@ void CCustomData::ReadCurrentForm(CXArchive& ar) {
   unsigned char header[kFormHeaderSize];
   if (ar.Read(header, kFormHeaderSize) != kFormHeaderSize) ThrowDamaged();
   if ((header[0] | (header[1] << 8)) != kFormVersion) ThrowDamaged();
+  // Only the known kinds: any other would turn type checking off.
+  const uint32_t kind = Read32(header + 12);
+  if (kind != kindCurrent && kind != kindUnicode && kind != kindText) ThrowDamaged();
   const unsigned int payload = total - kFormHeaderSize;
   if (payload == 0) return;
   if (payload > kMaxBufferSize) ThrowDamaged();
@@ -137,7 +136,7 @@ void CCustomData::ReadCurrentForm(CXArchive& ar) {
   // The index is built from the records found; the stored count and value
   // bytes are not relied on.
   if (!block || !AdoptBuffer(block, payload)) ThrowDamaged();
-  m_nLegacyKind = static_cast<int>(Read32(header + 12));
+  m_nLegacyKind = static_cast<int>(kind);
 }
 
 void CCustomData::Serialize(CXArchive& ar) {
@@ -331,3 +330,16 @@ void CCustomData::DumpInto(CXTString<wchar_t>& out, bool indent, int tabs, int d
     out += line;
   }
 }
+
+namespace {
+
+// Tree nodes of an old version carry a bag that is read and dropped.
+const bool g_treeBagSkipperInstalled = [] {
+  SetTreeNodeBagSkipper([](CXArchive& ar) {
+    CCustomData bag;
+    bag.Serialize(ar);
+  });
+  return true;
+}();
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "qorltools/files/file_path_rules.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
+#include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xplatform.h"
 
 using String = CXTString<wchar_t>;
@@ -274,3 +275,13 @@ void CFileInfo::TryNextParser() {
   TakeType(record);
   if (m_parserIndex >= static_cast<int>(GetParserNbr()) - 1) m_state &= ~kMoreParsersToTry;
 }
+
+namespace {
+
+// The sort of names by file number parses each name as a file name.
+const bool g_fileNumberParserInstalled = [] {
+  SetFileNumberParser(&CFileInfo::GetDigit);
+  return true;
+}();
+
+}  // namespace

@@ -5,14 +5,15 @@
 #include <mutex>
 #include <vector>
 
-#include "qorltools/controls/file_dialogs.h"
+#include "qorltools/files/file_hooks.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/io_file.h"
 #include "qorltools/files/prefs_file.h"
-#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
+#include "qorltools/runtime/exit_callbacks.h"
 #include "qorltools/runtime/string_utils.h"
-#include "qorltools/services/app_services.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::mutex g_persistentLock;
 
 void SavePersistentBits() {
   std::lock_guard<std::mutex> lock(g_persistentLock);
-  if (g_persistentLoaded && IsPreferencesSavingEnabled()) {
+  if (g_persistentLoaded && fileIsPreferencesSavingEnabled()) {
     CCustomData bag;
     bag.SetUInt(CFileIo::kValuePersistentBits, g_persistentBits.load() & ~kLowBits);
     SaveCustomDataToPrefs(bag, CFileIo::GetPreferencesFilePath(), CFileIo::kKeyIoSettings,
@@ -63,7 +64,7 @@ void SavePersistentBits() {
 }
 
 void LoadPersistentBits() {
-  if (g_persistentLoaded || !IsPreferencesSavingEnabled()) return;
+  if (g_persistentLoaded || !fileIsPreferencesSavingEnabled()) return;
   // The path and the exit callback go through the services lock, which the
   // application close holds while SavePersistentBits takes this file's lock:
   // neither is asked for under this file's lock.
@@ -212,7 +213,7 @@ CXTString<wchar_t> CFileIo::GetCaption() const {
 
 bool CFileIo::ReportIoError(const CXTString<wchar_t>& text) {
   m_errorText = text;
-  if (!IsSilentMode() && !IsSilentThread(0)) WarningBox(GetCaption(), text);
+  if (!IsSilentMode() && !IsSilentThread(0)) xWarningBox(GetCaption(), text);
   return true;
 }
 
@@ -222,15 +223,14 @@ bool CFileIo::ReportIoError(CIoOptions* options, unsigned int levelMask) {
     options->DisplayLog(levelMask, m_parent);
     return true;
   }
-  if (m_result != IO_FILE_SUCCESS) WarningBox(GetCaption(), GetIoErrorTxt());
+  if (m_result != IO_FILE_SUCCESS) xWarningBox(GetCaption(), GetIoErrorTxt());
   return true;
 }
 
 bool CFileIo::FileDialogBox(int kinds, bool flag) {
   CFileNameSpec spec(GetCompleteName(), 0);
   const unsigned int offered = static_cast<unsigned int>(kinds);
-  const bool chosen = IsLoading() ? fileOpenFile(m_parent, spec, offered, FILE_FILTER_ALL)
-                                  : fileSaveFile(m_parent, spec, offered, FILE_FILTER_ALL, flag);
+  const bool chosen = fileRunDialog(!IsLoading(), m_parent, spec, offered, FILE_FILTER_ALL, flag);
   if (chosen) m_info.Init(spec, FILENAME_UNKNOWN);
   return chosen;
 }
@@ -253,7 +253,7 @@ bool CFileIo::SelectFilesFromList(CXArray<CXTString<wchar_t>, const CXTString<wc
 }
 
 bool CFileIo::LoadIoParameters(bool loading, CCustomData& bag, unsigned int classId) const {
-  if (!IsPreferencesSavingEnabled() || IsFlagSet(FILE_PARSER_IGNORE_PARAMETERS)) return false;
+  if (!fileIsPreferencesSavingEnabled() || IsFlagSet(FILE_PARSER_IGNORE_PARAMETERS)) return false;
   // Loaded apart, so that a missing record leaves the caller's defaults.
   CCustomData saved;
   if (!LoadCustomDataFromPrefs(saved, GetPreferencesFilePath(), classId, loading ? 1u : 0u)) return false;
@@ -262,14 +262,14 @@ bool CFileIo::LoadIoParameters(bool loading, CCustomData& bag, unsigned int clas
 }
 
 bool CFileIo::SaveIoParameters(bool loading, const CCustomData& bag, unsigned int classId) const {
-  if (!IsPreferencesSavingEnabled() || IsFlagSet(FILE_PARSER_IGNORE_PARAMETERS)) return false;
+  if (!fileIsPreferencesSavingEnabled() || IsFlagSet(FILE_PARSER_IGNORE_PARAMETERS)) return false;
   // The caller's bag keeps the class it was saved for.
   const_cast<CCustomData&>(bag).SetUInt(kValueClass, classId);
   return SaveCustomDataToPrefs(bag, GetPreferencesFilePath(), classId, loading ? 1u : 0u);
 }
 
 CXTString<wchar_t> CFileIo::GetPreferencesFilePath() {
-  return fileRemoveExtension(GetPreferencesFile()) + L"io.prefs";
+  return fileRemoveExtension(fileGetPreferencesFile()) + L"io.prefs";
 }
 
 bool CFileIo::GetFileList(CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& files, FileListFilter filter,
@@ -385,7 +385,7 @@ CXTString<wchar_t> CIoOptions::GetLogText(unsigned int levelMask) const {
 void CIoOptions::DisplayLog(unsigned int levelMask, CWnd*) {
   if (IsSilentThread(0) || !IsFlagSet(IO_OPTIONS_LOG)) return;
   const String text = GetLogText(levelMask);
-  if (!text.IsEmpty()) CMessageBox(static_cast<const wchar_t*>(text), 0, 0);
+  if (!text.IsEmpty()) xMessageBox(static_cast<const wchar_t*>(text), 0, 0);
 }
 
 unsigned int CIoOptions::GetPersistentBits() { return g_persistentBits.load(); }

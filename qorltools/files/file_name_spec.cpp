@@ -6,7 +6,7 @@
 #include "qorltools/files/file_path_rules.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
-#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/xplatform.h"
 
 using String = CXTString<wchar_t>;
@@ -292,7 +292,7 @@ bool fileMatchWilcards(const String& name,
 
 bool fileIsValidFileName(const String& name, unsigned int flags) {
   const auto refuse = [flags](const String& message) {
-    if ((flags & VALIDNAME_SILENT) == 0) CMessageBox(static_cast<const wchar_t*>(message), kMessageBoxOk, 0);
+    if ((flags & VALIDNAME_SILENT) == 0) xMessageBox(static_cast<const wchar_t*>(message), kMessageBoxOk, 0);
     return false;
   };
   if (name.IsEmpty()) {

@@ -17,11 +17,12 @@
 #include "qorltools/files/file_path_rules.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_timeout.h"
-#include "qorltools/framework/message_box.h"
+#include "qorltools/files/file_hooks.h"
+#include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xplatform_internal.h"
 #include "qorltools/runtime/xthread.h"
-#include "qorltools/services/app_services.h"
+#include "qorltools/runtime/exit_callbacks.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ String fileGetTmpRoot() {
   } else if (!xGetTempPath(root)) {
     root.Empty();
   }
-  if (root.IsEmpty()) root = GetCommonApplicationDataPath(nullptr);
+  if (root.IsEmpty()) root = fileGetCommonDataPath();
   return WithTrailingSeparator(root);
 }
 
@@ -505,7 +506,7 @@ bool fileRename(const String& oldPath, const String& newPath) { return xMoveFile
 bool fileAskForReplace(const String& path) {
   String question;
   question.Format(kReplaceQuestionId, static_cast<const wchar_t*>(path));
-  return CMessageBox(static_cast<const wchar_t*>(question), kYesNoQuestion, 0) == kAnswerYes;
+  return xMessageBox(static_cast<const wchar_t*>(question), kYesNoQuestion, 0) == kAnswerYes;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/prefs_file.h"
 #include "qorltools/files/stdio_file_ex.h"
-#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/string_utils.h"
 
 namespace {
@@ -193,12 +193,8 @@ void IoFile::CloseFile(bool noFlush) {
   try {
     if (m_disk != nullptr && IsWriting()) {
       if (m_memory != nullptr) {
-        auto* error = new CXFileException();
-        if (!m_disk->Open(m_path, m_writeMode, error)) {
-          XSetThreadException(error);
-          throw static_cast<CXException*>(error);
-        }
-        delete error;
+        CXFileException error;
+        if (!m_disk->Open(m_path, m_writeMode, &error)) XThrowException<CXFileException>(error);
         const unsigned long long length = m_memory->GetLength();
         const unsigned char* bytes = m_memory->GetBuffer();
         for (unsigned long long done = 0; done < length;) {
@@ -227,9 +223,7 @@ void IoFile::CloseAndDeleteFile(bool) {
 }
 
 void IoFile::ThrowEndOfFile() const {
-  auto* e = new CXFileException(CXFileException::endOfFile, m_path, CXTString<wchar_t>());
-  XSetThreadException(e);
-  throw static_cast<CXException*>(e);
+  XThrowException<CXFileException>(CXFileException::endOfFile, m_path, CXTString<wchar_t>());
 }
 
 bool IoFile::EnsureCount(unsigned int got, unsigned int wanted) const {
@@ -270,9 +264,7 @@ bool IoFile::FileReverseRead(void* buffer, unsigned int count, unsigned int elem
 
 void IoFile::FileWrite(const void* buffer, unsigned int count) {
   if (m_current == nullptr) {
-    auto* e = new CXFileException(CXFileException::invalidFile, m_path);
-    XSetThreadException(e);
-    throw static_cast<CXException*>(e);
+    XThrowException<CXFileException>(CXFileException::invalidFile, m_path);
   }
   m_current->Write(buffer, count);
 }
@@ -292,9 +284,7 @@ void IoFile::FileReverseWrite(const void* buffer, unsigned int count) { WriteRev
 void IoFile::FileReverseWrite(const void* buffer, unsigned int count, unsigned int elementSize) {
   unsigned long long total = 0;
   if (__builtin_mul_overflow((unsigned long long)count, elementSize, &total) || total > 0xFFFFFFFFull) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw static_cast<CXException*>(e);
+    XThrowException<CXInvalidArgException>();
   }
   WriteReversed(buffer, static_cast<unsigned int>(total), elementSize);
 }
@@ -388,7 +378,7 @@ void IoFile::ReportError(CXException* exception) {
   if (auto* file = dynamic_cast<CXFileException*>(exception); file != nullptr && file->m_fileName.IsEmpty())
     file->m_fileName = m_path;
   const CXTString<wchar_t> text = GetErrorText(exception);
-  if (!text.IsEmpty()) CMessageBox(static_cast<const wchar_t*>(text), kWarningIcon, 0);
+  if (!text.IsEmpty()) xMessageBox(static_cast<const wchar_t*>(text), kWarningIcon, 0);
 }
 
 bool IoFile::FindFileOpen(const CXTString<wchar_t>& path, const CXTString<wchar_t>& extension,

@@ -13,7 +13,6 @@
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xplatform.h"
-#include "qorltools/services/host_path.h"
 
 using String = CXTString<wchar_t>;
 
@@ -188,7 +187,7 @@ bool ReadSymbolicLink(const std::string& host, const String& linkPath, String& t
   char buffer[4096];
   const ssize_t n = readlink(host.c_str(), buffer, sizeof buffer);
   if (n <= 0 || size_t(n) >= sizeof buffer) return false;
-  target = qorl_services::FromHost(std::string(buffer, size_t(n)));
+  target = xFromHostName(std::string(buffer, size_t(n)));
   if (fileIsPathRelative(target)) {
     // The link's folder by its text: the link itself may name a folder.
     target = linkPath.Left(linkPath.ReverseFind(L'/') + 1) + target;
@@ -232,7 +231,7 @@ int CShortcut::Init(const String& path, int smallIcons) {
   Init();
   m_path = CompleteName(path, FILENAME_FILE);  // the link itself, never its target
   if (m_path.IsEmpty()) return false;
-  const std::string host = qorl_services::HostPath(m_path);
+  const std::string host = xHostPath(m_path);
   if (host.empty()) return false;
 
   String target;
@@ -241,9 +240,9 @@ int CShortcut::Init(const String& path, int smallIcons) {
     std::string targetText;
     if (!IsDesktopEntryName(m_path) || !ReadDesktopEntry(host, link) || !TargetOfUrl(link.url, targetText))
       return false;
-    target = qorl_services::FromHost(targetText);
-    m_description = Limited(qorl_services::FromHost(link.comment));
-    m_workingDirectory = Limited(qorl_services::FromHost(link.path));
+    target = xFromHostName(targetText);
+    m_description = Limited(xFromHostName(link.comment));
+    m_workingDirectory = Limited(xFromHostName(link.path));
   }
   m_linkPath = CompleteName(Limited(target), FILENAME_UNKNOWN);
   m_linkIcon = GetIcon(m_path, smallIcons);
@@ -288,7 +287,7 @@ int CShortcut::CreateShortcut(const String& linkFile, const String& target, cons
   text += "URL=" + Escape(url) + "\n";
   if (!workingDirectory.IsEmpty()) text += "Path=" + Escape(Utf8(workingDirectory)) + "\n";
 
-  const std::string host = qorl_services::HostPath(linkFile);
+  const std::string host = xHostPath(linkFile);
   if (host.empty()) return false;
   const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -326,7 +325,7 @@ int CShortcutsArray::ReadShortcuts(String& folder, int smallIcons, int checkTarg
     const String entry = base + record.name;
     // Links are desktop entries and symbolic links; other names are not read.
     struct stat st;
-    const std::string host = qorl_services::HostPath(entry);
+    const std::string host = xHostPath(entry);
     const bool symbolic = !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     if (!symbolic && !IsDesktopEntryName(entry)) continue;
     CShortcut* link = new CShortcut();
@@ -354,7 +353,7 @@ void CShortcutsArray::RemoveAll() {
 }
 
 void CShortcutsArray::RemoveAt(int index, int count) {
-  if (index < 0 || count < 0 || (long long)index + count > GetSize()) xarray_detail::ThrowInvalidArg();
+  if (index < 0 || count < 0 || (long long)index + count > GetSize()) XThrowException<CXInvalidArgException>();
   for (int i = index; i < index + count; ++i) delete (*this)[i];
   CXArray::RemoveAt(index, count);
 }

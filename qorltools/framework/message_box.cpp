@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "qorltools/services/app_services.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/report_hooks.h"
+#include "qorltools/runtime/thread_tree.h"
+#include "qorltools/services/app_paths.h"
 
 namespace {
 
@@ -61,3 +62,14 @@ void WarningBox(const CXTString<wchar_t>& caption, const CXTString<wchar_t>& mes
   if (IsSilentThread(0)) return;
   WriteToConsole(caption.IsEmpty() ? GetApplicationName(true) : caption, message);
 }
+
+namespace {
+
+// The window framework shows the boxes that the lower layers ask for.
+const bool g_reportHooksInstalled = [] {
+  xSetMessageBoxHook(static_cast<int (*)(const wchar_t*, unsigned, unsigned)>(&CMessageBox));
+  xSetWarningBoxHook(&WarningBox);
+  return true;
+}();
+
+}  // namespace

@@ -21,7 +21,7 @@ void CBitArray::SetSize(unsigned int count, bool value) {
     unsigned int* p = nullptr;
     if (words > 0) {
       p = new (std::nothrow) unsigned int[words];
-      if (p == nullptr) xarray_detail::ThrowMemory();
+      if (p == nullptr) XThrowException<CXMemoryException>();
     }
     delete[] m_pWords;
     m_pWords = p;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "qorltools/runtime/grow_step.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -70,9 +72,9 @@ unsigned int CElementArray::GetBaseTypeOfElement() const {
 uint8_t* CElementArray::AllocateSlots(int capacity) const {
   uint64_t bytes = 0;
   if (__builtin_mul_overflow(uint64_t(capacity), m_nElementSize, &bytes) || bytes > uint64_t(PTRDIFF_MAX))
-    xarray_detail::ThrowMemory();
+    XThrowException<CXMemoryException>();
   uint8_t* p = new (std::nothrow) uint8_t[bytes];
-  if (p == nullptr) xarray_detail::ThrowMemory();
+  if (p == nullptr) XThrowException<CXMemoryException>();
   return p;
 }
 
@@ -96,7 +98,7 @@ int CElementArray::GrownCapacity(int newSize) const {
   if (m_nGrowBy == -2)
     grown = 2ll * m_nCapacity;
   else if (m_nGrowBy > 0)
-    grown = (long long)m_nCapacity + m_nGrowBy;
+    grown = xGrownCapacity(m_nCapacity, m_nGrowBy, newSize, m_nElementSize);
   else
     grown = (long long)m_nCapacity + std::clamp(m_nSize / 8, 4, 1024);
   grown = std::max<long long>(grown, newSize);
@@ -104,7 +106,7 @@ int CElementArray::GrownCapacity(int newSize) const {
 }
 
 void CElementArray::SetSize(int newSize, bool keep, int growBy) {
-  if (newSize < 0) xarray_detail::ThrowInvalidArg();
+  if (newSize < 0) XThrowException<CXInvalidArgException>();
   if (growBy != -1) m_nGrowBy = growBy;
 
   if (newSize == 0) {
@@ -116,10 +118,10 @@ void CElementArray::SetSize(int newSize, bool keep, int growBy) {
     m_nSize = 0;
     return;
   }
-  if (m_pMethods == nullptr) xarray_detail::ThrowInvalidArg();
+  if (m_pMethods == nullptr) XThrowException<CXInvalidArgException>();
 
   if (m_pData == nullptr) {
-    const int capacity = std::max(m_nGrowBy, newSize);
+    const int capacity = int(xGrownCapacity(0, std::max(m_nGrowBy, 0), newSize, m_nElementSize));
     m_pData = AllocateSlots(capacity);
     m_nCapacity = capacity;
     ConstructRange(0, m_bConstructMode ? capacity : newSize);
@@ -159,7 +161,7 @@ int CElementArray::SetGrowFactor(int growBy) {
 }
 
 void CElementArray::PreAllocate(int capacity) {
-  if (capacity < 0) xarray_detail::ThrowInvalidArg();
+  if (capacity < 0) XThrowException<CXInvalidArgException>();
   if (capacity == m_nCapacity && m_nSize == 0) return;
   RemoveAll();
   if (capacity == 0 || m_pMethods == nullptr) return;
@@ -246,7 +248,7 @@ int CElementArray::SlotOf(const void* element) const {
 void CElementArray::SetAtGrow(int index, const void* element, int growBy) {
   if (index < 0) return;
   if (index >= m_nSize) {
-    if (index == INT_MAX) xarray_detail::ThrowInvalidArg();
+    if (index == INT_MAX) XThrowException<CXInvalidArgException>();
     // An element of this array moves with the buffer.
     const int own = SlotOf(element);
     SetSize(index + 1, true, growBy);
@@ -271,7 +273,7 @@ int CElementArray::Add(const void* element, int growBy) {
 
 void CElementArray::InsertAt(int index, void* element, int count) {
   if (index < 0 || count <= 0) return;
-  if ((long long)std::max(index, m_nSize) + count > INT_MAX) xarray_detail::ThrowInvalidArg();
+  if ((long long)std::max(index, m_nSize) + count > INT_MAX) XThrowException<CXInvalidArgException>();
   // An element of this array moves with the buffer and the opened gap.
   int own = SlotOf(element);
   if (own >= index) own += count;
@@ -326,7 +328,7 @@ int CElementArray::Append(const CElementArray& other, bool keep) {
   if (!IsCompatible(other)) return -1;
   const int first = m_nSize;
   const int count = other.m_nSize;
-  if ((long long)first + count > INT_MAX) xarray_detail::ThrowInvalidArg();
+  if ((long long)first + count > INT_MAX) XThrowException<CXInvalidArgException>();
   SetSize(first + count, keep, -1);
   if (m_pMethods->GetType() == other.m_pMethods->GetType() && m_nElementSize == other.m_nElementSize)
     CopySameKind(first, other, 0, count);
@@ -365,7 +367,7 @@ bool CElementArray::Reorder(const unsigned int* order, unsigned int count, bool 
   // table[k] is the old index of the element that ends at k. Filling it also
   // checks that order is a permutation: every entry in range, none twice.
   std::unique_ptr<unsigned int[]> table(new (std::nothrow) unsigned int[count]);
-  if (!table) xarray_detail::ThrowMemory();
+  if (!table) XThrowException<CXMemoryException>();
   std::fill_n(table.get(), count, kDone);
   for (unsigned int j = 0; j < count; ++j) {
     const unsigned int k = inverse ? order[j] : j;
@@ -375,7 +377,7 @@ bool CElementArray::Reorder(const unsigned int* order, unsigned int count, bool 
   }
   {
     std::unique_ptr<bool[]> seen(new (std::nothrow) bool[count]());
-    if (!seen) xarray_detail::ThrowMemory();
+    if (!seen) XThrowException<CXMemoryException>();
     for (unsigned int k = 0; k < count; ++k) {
       if (table[k] == kDone || seen[table[k]]) return false;
       seen[table[k]] = true;
@@ -405,11 +407,9 @@ bool CElementArray::Reorder(const unsigned int* order, unsigned int count, bool 
 }
 
 unsigned int CElementArray::GetChecksum() const {
-  uint32_t h = 2166136261u;
   const uint64_t bytes = uint64_t(m_nSize) * m_nElementSize;
   const signed char* p = reinterpret_cast<const signed char*>(m_pData);
-  for (uint64_t i = bytes; i > 0; --i) h = (h ^ uint32_t(int32_t(p[i - 1]))) * 16777619u;
-  return h;
+  return xFnv1aReverse(p, p + bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -417,7 +417,7 @@ unsigned int CElementArray::GetChecksum() const {
 
 void CElementArray::Serialize(CXArchive& ar) {
   if (ar.IsStoring()) {
-    if (m_pMethods == nullptr) xarray_detail::ThrowInvalidArg();
+    if (m_pMethods == nullptr) XThrowException<CXInvalidArgException>();
     ar.WriteCount(uint64_t(m_nSize));
     ar << int(m_nGrowBy);
     ar.WriteClass(m_pMethods->GetRuntimeClassDescriptor());
@@ -430,10 +430,11 @@ void CElementArray::Serialize(CXArchive& ar) {
   }
 
   const unsigned long long stored = ar.ReadCount();
-  if (stored > (unsigned long long)INT_MAX) xarray_detail::ThrowArchive(CXArchiveException::badIndex);
+  if (stored > (unsigned long long)INT_MAX) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
   const int n = int(stored);
   int growBy = 0;
   ar >> growBy;
+  ar.CheckStoredGrowBy(growBy);
   // Only element kinds may be named here: any other class is refused before
   // it is created.
   const CXRuntimeClass* cls = ar.ReadClass(CElementMethods::GetThisRuntimeClassDescriptor());
@@ -441,7 +442,7 @@ void CElementArray::Serialize(CXArchive& ar) {
   CElementMethods* methods = dynamic_cast<CElementMethods*>(created);
   if (methods == nullptr) {
     delete created;
-    xarray_detail::ThrowArchive(CXArchiveException::badClass);
+    XThrowException<CXArchiveException>(CXArchiveException::badClass);
   }
   SetMethods(methods);
 

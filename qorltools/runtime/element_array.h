@@ -18,6 +18,7 @@
 // copied, written and read as single byte blocks.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "qorltools/runtime/xarchive.h"
@@ -170,7 +171,11 @@ class CElementArray : public CXObject {
 
  private:
   bool InRange(int index) const { return index >= 0 && index < m_nSize; }
-  uint8_t* Slot(int index) const { return m_pData + uint64_t(index) * m_nElementSize; }
+  // A slot of the buffer, or its end: callers have checked the index.
+  uint8_t* Slot(int index) const {
+    assert(index >= 0 && index <= m_nCapacity);
+    return m_pData + uint64_t(index) * m_nElementSize;
+  }
   // The index of the element in use that element points into, else -1.
   int SlotOf(const void* element) const;
   // A buffer of capacity slots (array new); throws on an impossible size.

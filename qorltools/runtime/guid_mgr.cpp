@@ -1,5 +1,7 @@
 #include "qorltools/runtime/guid_mgr.h"
 
+#include "qorltools/runtime/hash_mix.h"
+
 CGuidMgr::CGuidMgr(unsigned int base0) { SetClassBaseValue(0, base0); }
 
 unsigned int CGuidMgr::StartValue(unsigned long long v) {
@@ -8,16 +10,7 @@ unsigned int CGuidMgr::StartValue(unsigned long long v) {
 }
 
 unsigned int CGuidMgr::DefaultBase(unsigned int classId) {
-  // Thomas Wang's integer hash steps in 32-bit arithmetic.
-  uint32_t c = classId;
-  c = ~c + (c << 21);
-  c ^= c >> 24;
-  c *= 265;
-  c ^= c >> 14;
-  c *= 21;
-  c ^= c >> 28;
-  c += c << 31;
-  return c;
+  return xWangMix32ClassBase(classId);
 }
 
 void CGuidMgr::SetClassBaseValue(unsigned int classId, unsigned long long base) {

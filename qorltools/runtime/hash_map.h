@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xstring.h"
 
 // The smallest odd prime >= n for n >= 3 (an even n starts at n + 1); n + 1
@@ -45,15 +46,7 @@ struct XHashMethods32 {
 // 64-bit integers and pointers: Thomas Wang's 64-bit to 32-bit integer hash.
 template <class KEY>
 struct XHashMethods64 {
-  static unsigned int HashValue(uint64_t k) {
-    k = ~k + (k << 18);
-    k ^= k >> 31;
-    k *= 21;
-    k ^= k >> 11;
-    k *= 65;
-    k ^= k >> 22;
-    return static_cast<uint32_t>(k);
-  }
+  static unsigned int HashValue(uint64_t k) { return xWangMix64To32(k); }
   static unsigned int HashKey(const KEY& key) {
     if constexpr (std::is_pointer_v<KEY>)
       return HashValue(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)));
@@ -91,8 +84,7 @@ template <class T> struct CHashMethods<T*> : XHashMethods64<T*> {};
 
 // Text: 32-bit FNV-1a taken from the last character to the first.
 struct XHashText {
-  static constexpr uint32_t kOffsetBasis = 2166136261u;
-  static constexpr uint32_t kPrime = 16777619u;
+  static constexpr uint32_t kOffsetBasis = kFnv1aOffsetBasis;
 
   // Wide text hashes its UTF-16 code units, each unit whole, so that a text
   // hashes alike whatever the width of wchar_t: a character beyond U+FFFF
@@ -103,10 +95,10 @@ struct XHashText {
     while (n > 0) {
       const uint32_t c = static_cast<uint32_t>(p[--n]);
       if (xNeedsSurrogates(c)) {
-        h = (h ^ xLowSurrogate(c)) * kPrime;
-        h = (h ^ xHighSurrogate(c)) * kPrime;
+        h = xFnv1aStep(h, xLowSurrogate(c));
+        h = xFnv1aStep(h, xHighSurrogate(c));
       } else {
-        h = (h ^ c) * kPrime;
+        h = xFnv1aStep(h, c);
       }
     }
     return h;
@@ -114,9 +106,8 @@ struct XHashText {
 
   // Narrow text: each byte enters as a signed value widened to 32 bits.
   static unsigned int HashChars(const char* p, size_t n) {
-    uint32_t h = kOffsetBasis;
-    while (n > 0) h = (h ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[--n])))) * kPrime;
-    return h;
+    const signed char* s = reinterpret_cast<const signed char*>(p);
+    return xFnv1aReverse(s, s + n);
   }
 };
 
@@ -201,7 +192,7 @@ class XHashCore {
     return true;
   }
 
-  // Walk: pos = GetFirst(); while (pos != 0xFFFFFFFF) GetNext(pos, ...).
+  // Walk: pos = GetFirst(); while (pos != kHashEndPosition) GetNext(pos, ...).
   // pos must be a position given by GetFirst or GetNext.
   unsigned int GetFirst() const { return UsedFrom(0); }
 

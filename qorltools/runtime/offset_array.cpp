@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xarray.h"
 
@@ -16,7 +17,7 @@ template <class T>
 T* NewZeroed(uint64_t count) {
   if (count == 0) return nullptr;
   T* p = new (std::nothrow) T[count]();
-  if (p == nullptr) xarray_detail::ThrowMemory();
+  if (p == nullptr) XThrowException<CXMemoryException>();
   return p;
 }
 
@@ -74,7 +75,7 @@ void COffsetArray::SetAt(unsigned int index, uint64_t value) {
 
 void COffsetArray::SetAtGrow(unsigned int index, uint64_t value) {
   if (index >= m_nSize) {
-    if (index == UINT_MAX) xarray_detail::ThrowInvalidArg();
+    if (index == UINT_MAX) XThrowException<CXInvalidArgException>();
     SetSize(index + 1, -1);
   }
   SetAt(index, value);
@@ -88,7 +89,7 @@ void COffsetArray::SetSize(unsigned int newSize, int growBy) {
   }
 
   if (m_p32 == nullptr && m_p64 == nullptr) {
-    const uint32_t slots = std::max(uint32_t(std::max(m_nGrowBy, 0)), newSize);
+    const uint32_t slots = uint32_t(xGrownCapacity(0, std::max(m_nGrowBy, 0), newSize, sizeof(uint32_t)));
     m_p32 = NewZeroed<uint32_t>(slots);
     m_nSplit = newSize;
     m_nCapacity = slots;
@@ -96,9 +97,9 @@ void COffsetArray::SetSize(unsigned int newSize, int growBy) {
     const uint32_t allocated = GetAllocatedSize();
     uint32_t step = uint32_t(m_nGrowBy);
     if (m_nGrowBy <= 0) step = m_nSize < 32 ? 4 : m_nSize > 8199 ? 1024 : m_nSize / 8;
-    uint32_t total = allocated + step;
-    if (total < allocated) xarray_detail::ThrowInvalidArg();
-    total = std::max(total, newSize);
+    const int64_t grown = xGrownCapacity(allocated, step, newSize, m_p64 != nullptr ? sizeof(uint64_t) : sizeof(uint32_t));
+    if (grown > int64_t(UINT_MAX)) XThrowException<CXInvalidArgException>();
+    const uint32_t total = uint32_t(grown);
     if (m_p64 != nullptr) {
       // Only the 64-bit part grows.
       uint64_t* p = Regrow(m_p64, m_nSize - m_nSplit, total - m_nSplit);
@@ -208,9 +209,13 @@ void COffsetArray::Serialize(CXArchive& ar) {
   ar.EnsureRead(header, sizeof(header));
   const uint32_t size = header[0];
   const uint32_t split = header[1];
-  if (size > uint32_t(INT_MAX) || split > size) xarray_detail::ThrowArchive(CXArchiveException::badIndex);
-  m_nGrowBy = int32_t(header[2]);
-  if (size == 0) return;
+  if (size > uint32_t(INT_MAX) || split > size) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
+  const int32_t growBy = int32_t(header[2]);
+  ar.CheckStoredGrowBy(growBy);
+  if (size == 0) {
+    m_nGrowBy = growBy;
+    return;
+  }
 
   std::unique_ptr<uint32_t[]> p32(ReadEntries<uint32_t>(ar, split));
   std::unique_ptr<uint64_t[]> p64(ReadEntries<uint64_t>(ar, size - split));
@@ -219,4 +224,5 @@ void COffsetArray::Serialize(CXArchive& ar) {
   m_nSize = size;
   m_nSplit = split;
   m_nCapacity = m_p64 != nullptr ? size - split : split;
+  m_nGrowBy = growBy;
 }

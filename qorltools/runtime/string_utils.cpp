@@ -10,11 +10,10 @@
 #include <cwctype>
 #include <vector>
 
-#include "qorltools/files/file_info.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/runtime/xtime.h"
-#include "qorltools/services/app_services.h"
+#include "qorltools/runtime/exit_callbacks.h"
 
 namespace {
 
@@ -467,16 +466,14 @@ namespace {
 // two numbers that differ and are both known decide, the texts without
 // case otherwise. Each name is parsed once; the merge sort stays within
 // bounds although the rule mixes two orders.
+std::atomic<FileNumberParser> g_fileNumberParser{nullptr};
+
 void SortByFileNumber(CXStringArrayW& array) {
   const int count = array.GetSize();
   if (count < 2) return;
   std::vector<int> numbers(size_t(count), -1);
-  for (int i = 0; i < count; ++i) {
-    CFileInfo info;
-    info.Init(CFileNameSpec(array[i], 0), FILENAME_UNKNOWN);
-    String pattern, digits;
-    numbers[size_t(i)] = info.GetDigitInfo(pattern, digits, false);
-  }
+  if (const FileNumberParser parse = g_fileNumberParser.load())
+    for (int i = 0; i < count; ++i) numbers[size_t(i)] = parse(array[i]);
   std::vector<int> order(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) order[size_t(i)] = i;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -491,6 +488,8 @@ void SortByFileNumber(CXStringArrayW& array) {
 }
 
 }  // namespace
+
+void SetFileNumberParser(FileNumberParser parser) { g_fileNumberParser = parser; }
 
 void SortStringArray(CXStringArrayW& array, _CompareStringsEnum mode) {
   int (*compare)(const void*, const void*) = nullptr;

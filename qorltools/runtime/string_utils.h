@@ -154,6 +154,11 @@ void CopyStringArray(CXStringArrayW& dst, const CXStringArrayW& src, bool remove
 // Sorts in place under the mode's comparison; any other mode leaves the array
 // as it is.
 void SortStringArray(CXStringArrayW& array, _CompareStringsEnum mode);
+// The number of a file name, -1 for none: what the sort by file number
+// reads, installed by the file layer (which parses names) when the library
+// loads. Without it every name counts as having none.
+using FileNumberParser = int (*)(const CXTString<wchar_t>& name);
+void SetFileNumberParser(FileNumberParser parser);
 // Puts the elements into the set (emptied first unless keep); returns the
 // set's entry count.
 int StringToHash(const CXStringArrayW& array, CXStringSetW& set, bool lowerCase, bool keep);

@@ -1,12 +1,11 @@
 #include "qorltools/runtime/tree.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
-#include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/runtime/xfile.h"
 
 XIMPLEMENT_CREATABLE_CLASS(CTreeNode, CXObject, 3 | CXRuntimeClass::versionable)
 XIMPLEMENT_CREATABLE_CLASS(CTree, CXObject, 2 | CXRuntimeClass::versionable)
@@ -17,15 +16,9 @@ namespace {
 enum : int { kTagEnd = 0, kTagChildren = 1, kTagNoChildren = 2, kTagNode = 3, kTagRoot = 4 };
 
 constexpr int kNodeVersion = 3;
-constexpr unsigned int kTreeSchema = 2;
 
-// Registers and throws an archive error naming the archive's file.
-[[noreturn]] void ThrowArchiveError(CXArchive& ar, CXArchiveException::ArchiveExceptionType cause) {
-  CXFile* file = ar.GetFile();
-  CXArchiveException* e = new CXArchiveException(cause, file != nullptr ? file->GetFilePath() : CXTString<wchar_t>());
-  XSetThreadException(e);
-  throw e;
-}
+std::atomic<TreeNodeBagSkipper> g_bagSkipper{nullptr};
+constexpr unsigned int kTreeSchema = 2;
 
 int VisitCode(const CTreeNode* node) { return node->GetChild() != nullptr ? TreeNodeBefore : TreeNodeLeaf; }
 
@@ -52,6 +45,8 @@ CTreeNode* CTreeNode::CopyFrom(unsigned int) const { return nullptr; }
 
 bool CTreeNode::operator==(const CTreeNode&) const { return true; }
 
+void SetTreeNodeBagSkipper(TreeNodeBagSkipper skipper) { g_bagSkipper = skipper; }
+
 void CTreeNode::Serialize(CXArchive& ar) {
   if (ar.IsStoring()) {
     ar << kNodeVersion << m_nFlags;
@@ -62,8 +57,9 @@ void CTreeNode::Serialize(CXArchive& ar) {
     ar >> version >> m_nFlags;
     if (version == 2) {
       // The property bag of that version is no longer used.
-      CCustomData bag;
-      bag.Serialize(ar);
+      const TreeNodeBagSkipper skip = g_bagSkipper.load();
+      if (skip == nullptr) XThrowArchiveException(ar, CXArchiveException::badClass);
+      skip(ar);
     }
   }
   CXObject::Serialize(ar);
@@ -524,7 +520,7 @@ void CTree::Serialize(CXArchive& ar) {
     } else {
       unsigned int schema = CXArchive::kNoSchema;
       ar.ReadClass(GetThisRuntimeClassDescriptor(), &schema);
-      if (schema != kTreeSchema) ThrowArchiveError(ar, CXArchiveException::badIndex);
+      if (schema != kTreeSchema) XThrowArchiveException(ar, CXArchiveException::badIndex);
       ReadNodes(ar);
     }
   } catch (CXArchiveException* e) {
@@ -602,7 +598,7 @@ void CTree::ReadNodes(CXArchive& ar) {
       entry = dynamic_cast<CTreeNode*>(created);
       if (entry == nullptr) {
         delete created;
-        ThrowArchiveError(ar, CXArchiveException::badClass);
+        XThrowArchiveException(ar, CXArchiveException::badClass);
       }
       try {
         entry->Serialize(ar);
@@ -613,7 +609,7 @@ void CTree::ReadNodes(CXArchive& ar) {
       LinkAfter(parent, last, entry);
       last = entry;
     } else {
-      ThrowArchiveError(ar, CXArchiveException::badIndex);
+      XThrowArchiveException(ar, CXArchiveException::badIndex);
     }
 
     ar >> tag;
@@ -622,7 +618,7 @@ void CTree::ReadNodes(CXArchive& ar) {
       parent = entry;
       last = LastChild(entry);
     } else if (tag != kTagNoChildren) {
-      ThrowArchiveError(ar, CXArchiveException::badIndex);
+      XThrowArchiveException(ar, CXArchiveException::badIndex);
     }
   }
 }

@@ -23,6 +23,12 @@
 class CXArchive;
 class CTree;
 
+// Reads past the property bag that nodes of version 2 carry; installed by
+// the layer that owns the bag when the library loads. Without it such a
+// node is refused (CXArchiveException, bad class).
+using TreeNodeBagSkipper = void (*)(CXArchive& ar);
+void SetTreeNodeBagSkipper(TreeNodeBagSkipper skipper);
+
 // Bits of a node's flags; their meanings belong to the users of the tree.
 enum TreeNodeFlag : unsigned int {};
 

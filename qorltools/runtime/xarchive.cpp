@@ -1,11 +1,14 @@
 #include "qorltools/runtime/xarchive.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
+#include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xfile.h"
@@ -32,14 +35,6 @@ constexpr unsigned int kMarkerEncoding4 = 0xFFFC;
 
 constexpr unsigned int kLoadArrayStep = 128;
 
-// Registers and throws e as its own type, so that handlers of that type
-// catch it.
-template <class E>
-[[noreturn]] void ThrowRegistered(E* e) {
-  XSetThreadException(e);
-  throw e;
-}
-
 // Where the text stops: at its first NUL unit, else after n units.
 size_t Utf16Length(const unsigned char* p, size_t units) {
   for (size_t i = 0; i < units; ++i) {
@@ -54,7 +49,7 @@ size_t Utf16Length(const unsigned char* p, size_t units) {
 // Construction and lifetime
 
 CXArchive::CXArchive(CXFile* file, unsigned int mode, unsigned int bufferSize, void* buffer) {
-  if (file == nullptr) ThrowRegistered(new CXInvalidArgException());
+  if (file == nullptr) XThrowException<CXInvalidArgException>();
   m_strFileName = file->GetFilePath();
   m_pFile = file;
   m_nMode = mode;
@@ -77,7 +72,7 @@ CXArchive::CXArchive(CXFile* file, unsigned int mode, unsigned int bufferSize, v
       m_bDirectBuffer = true;
     } else {
       m_lpBufStart = static_cast<unsigned char*>(std::malloc(m_nBufSize));
-      if (m_lpBufStart == nullptr) ThrowRegistered(new CXMemoryException());
+      if (m_lpBufStart == nullptr) XThrowException<CXMemoryException>();
     }
   }
   m_lpBufCur = m_lpBufStart;
@@ -127,8 +122,13 @@ void CXArchive::EmptyWindow() {
 
 void CXArchive::ThrowCause(int cause) const {
   const bool named = cause != CXArchiveException::endOfFile && cause != CXArchiveException::bufferFull;
-  ThrowRegistered(new CXArchiveException(static_cast<CXArchiveException::ArchiveExceptionType>(cause),
-                                         named ? m_strFileName : CXTString<wchar_t>()));
+  XThrowException<CXArchiveException>(static_cast<CXArchiveException::ArchiveExceptionType>(cause),
+                                      named ? m_strFileName : CXTString<wchar_t>());
+}
+
+void XThrowArchiveException(const CXArchive& ar, CXArchiveException::ArchiveExceptionType cause) {
+  CXFile* file = ar.GetFile();
+  XThrowException<CXArchiveException>(cause, file != nullptr ? file->GetFilePath() : CXTString<wchar_t>());
 }
 
 void CXArchive::RequireFile() const {
@@ -327,6 +327,10 @@ void CXArchive::CheckStoredCount(unsigned long long n) {
     ThrowCause(CXArchiveException::endOfFile);
 }
 
+void CXArchive::CheckStoredGrowBy(long long growBy) const {
+  if (growBy > kMaxStoredGrowBy) ThrowCause(CXArchiveException::badIndex);
+}
+
 void CXArchive::WriteCount(unsigned long long count) {
   if (count < 0xFFFF) {
     *this << static_cast<unsigned short>(count);
@@ -457,20 +461,42 @@ CXTString<wchar_t> CXArchive::ReadUtf16(unsigned long long units) {
     m_lpBufCur += bytes;
     return xFromUtf16LE(p, static_cast<int64_t>(Utf16Length(p, static_cast<size_t>(units))));
   }
-  std::vector<unsigned char> raw(bytes);
-  EnsureRead(raw.data(), bytes);
-  return xFromUtf16LE(raw.data(), static_cast<int64_t>(Utf16Length(raw.data(), static_cast<size_t>(units))));
+  std::vector<unsigned char> raw;
+  ReadInPieces(raw, bytes);
+  try {
+    return xFromUtf16LE(raw.data(), static_cast<int64_t>(Utf16Length(raw.data(), static_cast<size_t>(units))));
+  } catch (const std::bad_alloc&) {
+    ThrowCause(CXArchiveException::generic);
+  }
 }
 
 void CXArchive::ReadNarrow(CXTString<char>& s, unsigned long long bytes) {
-  char* p = s.GetBufferSetLength(static_cast<int>(bytes));
-  try {
-    EnsureRead(p, bytes);
-  } catch (...) {
-    s.Empty();
-    throw;
+  s.Empty();
+  if (static_cast<size_t>(m_lpBufMax - m_lpBufCur) >= bytes) {
+    std::memcpy(s.GetBufferSetLength(static_cast<int>(bytes)), m_lpBufCur, static_cast<size_t>(bytes));
+    m_lpBufCur += bytes;
+  } else {
+    std::vector<unsigned char> raw;
+    ReadInPieces(raw, static_cast<size_t>(bytes));
+    std::memcpy(s.GetBufferSetLength(static_cast<int>(bytes)), raw.data(), raw.size());
   }
   s.ReleaseBuffer(-1);
+}
+
+void CXArchive::ReadInPieces(std::vector<unsigned char>& out, size_t bytes) {
+  constexpr size_t kFirstPiece = size_t(1) << 20;
+  out.clear();
+  try {
+    size_t done = 0;
+    while (done < bytes) {
+      const size_t target = std::min(bytes, std::max(kFirstPiece, 2 * done));
+      out.resize(target);
+      EnsureRead(out.data() + done, target - done);
+      done = target;
+    }
+  } catch (const std::bad_alloc&) {
+    ThrowCause(CXArchiveException::generic);
+  }
 }
 
 CXArchive& CXArchive::operator>>(CXTString<wchar_t>& s) {
@@ -634,7 +660,7 @@ CXObject* CXArchive::ReadObject(const CXRuntimeClass* requested) {
   CXObject* object = nullptr;
   XRunGuarded([&] {
     object = cls->CreateObject();
-    if (object == nullptr) ThrowRegistered(new CXMemoryException());
+    if (object == nullptr) XThrowException<CXMemoryException>();
     unsigned int index = 0;
     bool entered = false;
     try {

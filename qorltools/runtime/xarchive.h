@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xobject.h"
@@ -145,6 +146,10 @@ class CXArchive : public CXObject {
   // Counts that no stream could hold (above INT_MAX, or above the bytes
   // left in a file whose length is known) are refused.
   unsigned long long ReadCount();
+  // A grow-by value read from the stream (an array's or a chunk header's):
+  // negative values pick a rule of their own, and a step above
+  // kMaxStoredGrowBy elements is refused (bad index).
+  void CheckStoredGrowBy(long long growBy) const;
 
   // The marker of encodings 2, 3 and 4 (0xFF and 0xFFFD, 0xFFFE, 0xFFFC),
   // then the length: a byte below 255; else 0xFF and uint16 below 0xFFFC;
@@ -254,6 +259,11 @@ class CXArchive : public CXObject {
   CXTString<wchar_t> ReadUtf16(unsigned long long units);
   // Reads bytes 8-bit characters into s, cut at their first NUL.
   void ReadNarrow(CXTString<char>& s, unsigned long long bytes);
+  // Reads bytes into out in pieces that double from one block, so that a
+  // length that a stream of unknown size cannot vouch for ends at the end
+  // of the stream instead of claiming memory for the whole length first. A
+  // failed allocation is the archive exception.
+  void ReadInPieces(std::vector<unsigned char>& out, size_t bytes);
   // The next index of the shared class-and-object space.
   unsigned int NextIndex();
   // Enters p at index in the load array, growing it as needed.
@@ -278,3 +288,8 @@ class CXArchive : public CXObject {
   CLoadArray* m_pLoadArray = nullptr;
   void* m_pData = nullptr;
 };
+
+// Raises the archive exception of cause naming the file under the archive
+// (none without a file).
+[[noreturn]] void XThrowArchiveException(const CXArchive& ar, CXArchiveException::ArchiveExceptionType cause);
+

@@ -42,24 +42,6 @@ inline constexpr bool kWideString = std::is_same_v<std::remove_cv_t<T>, CXTStrin
 template <class T>
 inline constexpr bool kNarrowString = std::is_same_v<std::remove_cv_t<T>, CXTString<char>>;
 
-[[noreturn]] inline void ThrowInvalidArg() {
-  CXInvalidArgException* e = new CXInvalidArgException();
-  XSetThreadException(e);
-  throw e;
-}
-
-[[noreturn]] inline void ThrowMemory() {
-  CXMemoryException* e = new CXMemoryException();
-  XSetThreadException(e);
-  throw e;
-}
-
-[[noreturn]] inline void ThrowArchive(int cause) {
-  CXArchiveException* e = new CXArchiveException(CXArchiveException::ArchiveExceptionType(cause));
-  XSetThreadException(e);
-  throw e;
-}
-
 }  // namespace xarray_detail
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
@@ -95,7 +77,7 @@ class CXArray : public CXObject {
   }
 
   void SetSize(int newSize, int growBy = -1) {
-    if (newSize < 0) xarray_detail::ThrowInvalidArg();
+    if (newSize < 0) XThrowException<CXInvalidArgException>();
     if (growBy != -1) m_growBy = growBy;
 
     if (newSize == 0) {
@@ -143,7 +125,7 @@ class CXArray : public CXObject {
     }
     long long capacity = (long long)m_capacity + step;
     if (capacity < newSize) capacity = newSize;
-    if (capacity > INT_MAX) xarray_detail::ThrowInvalidArg();
+    if (capacity > INT_MAX) XThrowException<CXInvalidArgException>();
     Relocate(int(capacity));
     ZeroRange(m_size, newSize);
     ConstructRange(m_size, newSize);
@@ -151,7 +133,7 @@ class CXArray : public CXObject {
   }
 
   void SetAtGrow(int index, ARG_TYPE value, int growBy = -1) {
-    if (index < 0) xarray_detail::ThrowInvalidArg();
+    if (index < 0) XThrowException<CXInvalidArgException>();
     if (index >= m_size) {
       if (Aliases(value)) {
         // The value lives in this array's buffer, which growth may move.
@@ -175,14 +157,14 @@ class CXArray : public CXObject {
   int AddArray(const CXArray& other) {
     const int oldSize = m_size;
     const int count = other.GetSize();
-    if ((long long)oldSize + count > INT_MAX) xarray_detail::ThrowInvalidArg();
+    if ((long long)oldSize + count > INT_MAX) XThrowException<CXInvalidArgException>();
     SetSize(oldSize + count, -1);
     for (int i = 0; i < count; ++i) m_data[oldSize + i] = other[i];
     return m_size;
   }
 
   void InsertAt(int index, ARG_TYPE value, int count = 1) {
-    if (index < 0 || count < 1) xarray_detail::ThrowInvalidArg();
+    if (index < 0 || count < 1) XThrowException<CXInvalidArgException>();
     if (Aliases(value)) {
       TYPE copy(value);
       InsertCopies(index, copy, count);
@@ -192,7 +174,7 @@ class CXArray : public CXObject {
   }
 
   void RemoveAt(int index, int count = 1) {
-    if (index < 0 || count < 0 || (long long)index + count > m_size) xarray_detail::ThrowInvalidArg();
+    if (index < 0 || count < 0 || (long long)index + count > m_size) XThrowException<CXInvalidArgException>();
     if (count == 0) return;
     const int tail = m_size - (index + count);
     if (m_rawMove) {
@@ -228,7 +210,7 @@ class CXArray : public CXObject {
 
   void Copy(const CXArray& other) {
     if (&other == this) return;
-    if (other.m_size > 0 && other.m_data == nullptr) xarray_detail::ThrowInvalidArg();
+    if (other.m_size > 0 && other.m_data == nullptr) XThrowException<CXInvalidArgException>();
     m_rawMove = other.m_rawMove;
     SetSize(other.m_size, -1);
     for (int i = 0; i < other.m_size; ++i) m_data[i] = other.m_data[i];
@@ -255,7 +237,7 @@ class CXArray : public CXObject {
 
   // Empties the array and reserves a buffer for capacity elements.
   void PreAllocate(int capacity, int growBy) {
-    if (capacity < 0) xarray_detail::ThrowInvalidArg();
+    if (capacity < 0) XThrowException<CXInvalidArgException>();
     if (capacity == m_capacity && m_size == 0) return;
     if (growBy != -1) m_growBy = growBy;
     const int slots = m_growBy > capacity ? m_growBy : capacity;
@@ -278,13 +260,13 @@ class CXArray : public CXObject {
 
   static TYPE* Allocate(int count) {
     size_t bytes = 0;
-    if (__builtin_mul_overflow(size_t(count), sizeof(TYPE), &bytes)) xarray_detail::ThrowMemory();
+    if (__builtin_mul_overflow(size_t(count), sizeof(TYPE), &bytes)) XThrowException<CXMemoryException>();
     void* p;
     if constexpr (alignof(TYPE) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
       p = ::operator new[](bytes, std::align_val_t(alignof(TYPE)), std::nothrow);
     else
       p = ::operator new[](bytes, std::nothrow);
-    if (p == nullptr) xarray_detail::ThrowMemory();
+    if (p == nullptr) XThrowException<CXMemoryException>();
     return static_cast<TYPE*>(p);
   }
 
@@ -297,7 +279,7 @@ class CXArray : public CXObject {
   }
 
   void CheckIndex(int index) const {
-    if (index < 0 || index >= m_size) xarray_detail::ThrowInvalidArg();
+    if (index < 0 || index >= m_size) XThrowException<CXInvalidArgException>();
   }
 
   // Whether a value passed by reference lies in this array's buffer.
@@ -354,7 +336,7 @@ class CXArray : public CXObject {
   void InsertCopies(int index, const V& value, int count) {
     const int oldSize = m_size;
     if (index < oldSize) {
-      if ((long long)oldSize + count > INT_MAX) xarray_detail::ThrowInvalidArg();
+      if ((long long)oldSize + count > INT_MAX) XThrowException<CXInvalidArgException>();
       SetSize(oldSize + count, -1);
       const int moved = oldSize - index;
       if (m_rawMove) {
@@ -367,7 +349,7 @@ class CXArray : public CXObject {
         for (int i = oldSize - 1; i >= index; --i) m_data[i + count] = m_data[i];
       }
     } else {
-      if ((long long)index + count > INT_MAX) xarray_detail::ThrowInvalidArg();
+      if ((long long)index + count > INT_MAX) XThrowException<CXInvalidArgException>();
       SetSize(index + count, -1);
     }
     for (int i = 0; i < count; ++i) m_data[index + i] = value;
@@ -420,12 +402,12 @@ void CXArray<TYPE, ARG_TYPE>::Serialize(CXArchive& ar) {
   if constexpr (!kString && !kBytes) {
     // The bytes of an element that owns memory are its pointers: no stream
     // written from them could be read back.
-    xarray_detail::ThrowArchive(1);
+    XThrowException<CXArchiveException>(CXArchiveException::generic);
   }
 
   if (ar.IsStoring()) {
     ar.WriteCount((unsigned long long)m_size);
-    if (m_size > 0 && m_data == nullptr) xarray_detail::ThrowInvalidArg();
+    if (m_size > 0 && m_data == nullptr) XThrowException<CXInvalidArgException>();
     if constexpr (kString) {
       for (int i = 0; i < m_size; ++i) ar << (*this)[i];
     } else if constexpr (kBytes) {
@@ -439,7 +421,7 @@ void CXArray<TYPE, ARG_TYPE>::Serialize(CXArchive& ar) {
   }
 
   const unsigned long long count = ar.ReadCount();
-  if (count > (unsigned long long)INT_MAX) xarray_detail::ThrowArchive(5);
+  if (count > (unsigned long long)INT_MAX) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
   const int n = int(count);
 
   // Small arrays are sized at once. Larger ones grow as the stream delivers

@@ -110,8 +110,15 @@ bool IsAscii(const wchar_t* p, int64_t n) {
   return true;
 }
 
+// The wide characters that stand for the bytes of a host name that are not
+// valid UTF-8: U+DC80 .. U+DCFF, which no valid UTF-8 gives.
+constexpr uint32_t kEscapedByteBase = 0xDC00;
+bool IsEscapedByte(uint32_t c) { return c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF; }
+
 // UTF-8 to wide text; out holds at least n characters. Returns the count.
-int64_t DecodeUtf8(const unsigned char* s, int64_t n, wchar_t* out) {
+// A broken sequence becomes one replacement character, or with escapeBytes
+// one escaped character per byte.
+int64_t DecodeUtf8(const unsigned char* s, int64_t n, wchar_t* out, bool escapeBytes = false) {
   int64_t w = 0;
   int64_t i = 0;
   while (i < n) {
@@ -138,7 +145,7 @@ int64_t DecodeUtf8(const unsigned char* s, int64_t n, wchar_t* out) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
     } else {
-      out[w++] = kReplacement;
+      out[w++] = escapeBytes ? wchar_t(kEscapedByteBase + b) : kReplacement;
       ++i;
       continue;
     }
@@ -154,25 +161,34 @@ int64_t DecodeUtf8(const unsigned char* s, int64_t n, wchar_t* out) {
       ++got;
       ++j;
     }
-    out[w++] = got == need ? wchar_t(cp) : kReplacement;
+    if (got == need)
+      out[w++] = wchar_t(cp);
+    else if (!escapeBytes)
+      out[w++] = kReplacement;
+    else
+      for (int64_t k = i; k < j; ++k) out[w++] = wchar_t(kEscapedByteBase + s[k]);
     i = j;
   }
   return w;
 }
 
 // Bytes that one wide character takes in UTF-8 (invalid values take the 3
-// bytes of U+FFFD).
-int Utf8Size(uint32_t c) {
-  if (c < 0x80) return 1;
+// bytes of U+FFFD; with escapeBytes an escaped byte takes its one byte).
+int Utf8Size(uint32_t c, bool escapeBytes = false) {
+  if (c < 0x80 || (escapeBytes && IsEscapedByte(c))) return 1;
   if (c < 0x800) return 2;
   if (c < 0x10000 || c > 0x10FFFF) return 3;
   return 4;
 }
 
-int64_t EncodeUtf8(const wchar_t* p, int64_t n, char* out) {
+int64_t EncodeUtf8(const wchar_t* p, int64_t n, char* out, bool escapeBytes = false) {
   int64_t w = 0;
   for (int64_t i = 0; i < n; ++i) {
     uint32_t c = uint32_t(p[i]);
+    if (escapeBytes && IsEscapedByte(c)) {
+      out[w++] = char(c - kEscapedByteBase);
+      continue;
+    }
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
     if (c < 0x80) {
       out[w++] = char(c);
@@ -432,3 +448,25 @@ XCA2BSTR::~XCA2BSTR() { SysFreeString(m_bstr); }
 XCW2BSTR::XCW2BSTR(const wchar_t* p) : m_bstr(SysAllocString(p)) {}
 
 XCW2BSTR::~XCW2BSTR() { SysFreeString(m_bstr); }
+
+bool xConvertHostToWide(const char* p, int64_t n, CXTString<wchar_t>& out) {
+  out.GetBufferSetLength(0);
+  if (p == nullptr) return false;
+  if (n < 0) n = int64_t(std::strlen(p));
+  if (n > kMaxChars) return false;
+  wchar_t* w = out.GetBufferSetLength(int(n));
+  out.GetBufferSetLength(int(DecodeUtf8(reinterpret_cast<const unsigned char*>(p), n, w, true)));
+  return true;
+}
+
+bool xConvertWideToHost(const wchar_t* p, int64_t n, CXTString<char>& out) {
+  out.GetBufferSetLength(0);
+  if (p == nullptr) return false;
+  if (n < 0) n = int64_t(std::wcslen(p));
+  if (n > kMaxChars) return false;
+  int64_t size = 0;
+  for (int64_t i = 0; i < n; ++i) size += Utf8Size(uint32_t(p[i]), true);
+  if (size > kMaxChars) return false;
+  EncodeUtf8(p, n, out.GetBufferSetLength(int(size)), true);
+  return true;
+}

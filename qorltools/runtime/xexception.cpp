@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "platform/win32/kernel.h"
-#include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xthread.h"
-#include "qorltools/services/app_services.h"
+#include "qorltools/runtime/exit_callbacks.h"
+#include "qorltools/runtime/report_hooks.h"
 
 XIMPLEMENT_RUNTIME_CLASS(CXException, CXObject, CXRuntimeClass::notSerializable)
 XIMPLEMENT_RUNTIME_CLASS(CXArchiveException, CXException, CXRuntimeClass::notSerializable)
@@ -103,9 +103,7 @@ void RaiseFileError(CXFileException* into, CXFileException::FileExceptionType ca
                     const CXTString<wchar_t>& fileName) {
   if (into == nullptr) {
     if (cause == CXFileException::none) return;
-    CXFileException* e = new CXFileException(cause, fileName);
-    XSetThreadException(e);
-    throw e;
+    XThrowException<CXFileException>(cause, fileName);
   }
   into->m_cause = cause;
   into->m_fileName = fileName;
@@ -150,7 +148,7 @@ CXTString<wchar_t> CXException::GetErrorMessage() {
 bool CXException::ReportError(unsigned int) {
   const CXTString<wchar_t> text = CXException::GetErrorMessage();
   if (text.IsEmpty()) return false;
-  CMessageBox(static_cast<const wchar_t*>(text), 0, 0);
+  xMessageBox(static_cast<const wchar_t*>(text), 0, 0);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "qorltools/runtime/xobject.h"
 #include "qorltools/runtime/xstring.h"
@@ -156,6 +157,16 @@ class CXUserException : public CXException {
 void XSetThreadException(CXException* e);
 // Deletes the calling thread's registered exception, if any.
 void XDeleteThreadException();
+
+// The one way to raise the system's exception: creates an E from the
+// arguments, registers it as the calling thread's exception and throws it
+// as its own type, so that handlers of that type (or of a base) catch it.
+template <class E, class... Args>
+[[noreturn]] void XThrowException(Args&&... args) {
+  E* e = new E(std::forward<Args>(args)...);
+  XSetThreadException(e);
+  throw e;
+}
 
 // A guarded block that releases only what was raised inside it. On entry it
 // takes the thread's registered exception (one that an enclosing handler may

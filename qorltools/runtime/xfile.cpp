@@ -41,11 +41,7 @@ CXFile::CXFile(HANDLE handle, bool throwErrors) : m_handle(handle), m_throwError
 
 CXFile::CXFile(const wchar_t* path, unsigned int openFlags) : m_throwErrors(true) {
   CXFileException error;
-  if (!Open(path, openFlags, &error)) {
-    CXFileException* e = new CXFileException(error);
-    XSetThreadException(e);
-    throw e;
-  }
+  if (!Open(path, openFlags, &error)) XThrowException<CXFileException>(error);
 }
 
 CXFile::~CXFile() {
@@ -59,9 +55,7 @@ CXFile::~CXFile() {
 }
 
 void CXFile::ThrowCause(int cause, const CXTString<wchar_t>& fileName) {
-  CXFileException* e = new CXFileException(FileCause(cause), fileName);
-  XSetThreadException(e);
-  throw e;
+  XThrowException<CXFileException>(FileCause(cause), fileName);
 }
 
 void CXFile::ThrowLastError(int defaultCause) const { ThrowCause(LastCause(defaultCause), m_path); }
@@ -171,17 +165,9 @@ unsigned long long CXFile::BufferCommand(unsigned int, unsigned int, unsigned ch
 // ---------------------------------------------------------------------------
 // CXMemFile
 
-void CXFile::ThrowInvalidArgument() {
-  CXInvalidArgException* e = new CXInvalidArgException();
-  XSetThreadException(e);
-  throw e;
-}
+void CXFile::ThrowInvalidArgument() { XThrowException<CXInvalidArgException>(); }
 
-void CXFile::ThrowMemory() {
-  CXMemoryException* e = new CXMemoryException();
-  XSetThreadException(e);
-  throw e;
-}
+void CXFile::ThrowMemory() { XThrowException<CXMemoryException>(); }
 
 CXMemFile::CXMemFile(unsigned int growBy, bool throwErrors)
     : CXFile(true), m_growBy(growBy), m_memThrowErrors(throwErrors) {}

@@ -4,20 +4,7 @@
 
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/runtime/xfile.h"
 #include "qorltools/runtime/xobject.h"
-
-namespace {
-
-[[noreturn]] void ThrowArchiveError(CXArchive& ar, CXArchiveException::ArchiveExceptionType cause) {
-  CXFile* file = ar.GetFile();
-  CXArchiveException* e =
-      new CXArchiveException(cause, file != nullptr ? file->GetFilePath() : CXTString<wchar_t>());
-  XSetThreadException(e);
-  throw e;
-}
-
-}  // namespace
 
 void CXRuntimeClass::Save(CXArchive& ar) const {
   const size_t length = m_pszClassName != nullptr ? std::strlen(m_pszClassName) : 0;
@@ -27,7 +14,7 @@ void CXRuntimeClass::Save(CXArchive& ar) const {
 }
 
 const CXRuntimeClass* CXRuntimeClass::Load(CXArchive& ar, unsigned int& schema) {
-  if (!ar.IsLoading()) ThrowArchiveError(ar, CXArchiveException::writeOnly);
+  if (!ar.IsLoading()) XThrowArchiveException(ar, CXArchiveException::writeOnly);
   unsigned short storedSchema = 0;
   unsigned short length = 0;
   ar >> storedSchema >> length;
@@ -42,7 +29,7 @@ const CXRuntimeClass* CXRuntimeClass::Load(CXArchive& ar, unsigned int& schema) 
       ar.EnsureRead(name, part);
       left -= part;
     }
-    ThrowArchiveError(ar, CXArchiveException::badClass);
+    XThrowArchiveException(ar, CXArchiveException::badClass);
   }
   ar.EnsureRead(name, length);
   name[length] = '\0';

@@ -27,21 +27,29 @@ bool xHostPath(const wchar_t* path, std::string& host) {
   host.clear();
   if (path == nullptr) return false;
   CXTString<char> narrow;
-  if (!xConvertToNarrow(path, -1, xEncodingUtf8, narrow)) return false;
+  if (!xConvertWideToHost(path, -1, narrow)) return false;
   host.assign(static_cast<const char*>(narrow), static_cast<size_t>(narrow.GetLength()));
   for (char& c : host)
     if (c == '\\') c = '/';
   return true;
 }
 
+std::string xHostPath(const CXTString<wchar_t>& path) {
+  std::string host;
+  xHostPath(static_cast<const wchar_t*>(path), host);
+  return host;
+}
+
 CXTString<wchar_t> xFromHostName(const char* name) {
   CXTString<wchar_t> wide;
-  if (xConvertToWide(name, -1, xEncodingUtf8, wide)) return wide;
-  // A name that is not UTF-8 is shown byte by byte rather than lost.
-  CXTString<wchar_t> bytes;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
-    bytes += static_cast<wchar_t>(*p);
-  return bytes;
+  xConvertHostToWide(name, -1, wide);
+  return wide;
+}
+
+CXTString<wchar_t> xFromHostName(const std::string& name) {
+  CXTString<wchar_t> wide;
+  xConvertHostToWide(name.data(), static_cast<int64_t>(name.size()), wide);
+  return wide;
 }
 
 HANDLE xHandleFromFd(int fd) { return fd < 0 ? nullptr : reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1); }

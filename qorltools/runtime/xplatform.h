@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/win32/windows_types.h"
 #include "qorltools/runtime/xstring.h"
@@ -76,6 +77,15 @@ struct XCRITICAL_SECTION {
 };
 
 // --- files and folders by path ----------------------------------------------
+
+// Host names, the one conversion every host call uses: a wide path as the
+// host's name, every '\\' read as '/' (false, or empty, when the text
+// cannot be converted), and a host name as wide text. Names keep their
+// bytes both ways, UTF-8 or not.
+bool xHostPath(const wchar_t* path, std::string& host);
+std::string xHostPath(const CXTString<wchar_t>& path);
+CXTString<wchar_t> xFromHostName(const char* name);
+CXTString<wchar_t> xFromHostName(const std::string& name);
 
 // Creates one folder (no parents); true when created or already there.
 bool xCreateDirectory(const CXTString<wchar_t>& path);

@@ -335,6 +335,11 @@ class XCW2BSTR {
 // is then empty. Characters the target lacks become '?'.
 bool xConvertToWide(const char* p, int64_t n, xStringEncoding e, CXTString<wchar_t>& out);
 bool xConvertToNarrow(const wchar_t* p, int64_t n, xStringEncoding e, CXTString<char>& out);
+// Host names, UTF-8 that keeps every byte: a byte that is no part of valid
+// UTF-8 becomes U+DC80 .. U+DCFF and goes back to that same byte, so a name
+// read from the host reaches the same file when given back.
+bool xConvertHostToWide(const char* p, int64_t n, CXTString<wchar_t>& out);
+bool xConvertWideToHost(const wchar_t* p, int64_t n, CXTString<char>& out);
 
 // --- UTF-16 code units -------------------------------------------------------
 // Every stored or exchanged wide text is UTF-16 (little-endian when written

@@ -8,18 +8,14 @@
 
 #include "platform/win32/kernel.h"
 #include "qorltools/runtime/xexception.h"
-#include "qorltools/services/app_services.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/exit_callbacks.h"
+#include "qorltools/runtime/thread_tree.h"
 
 // ---------------------------------------------------------------------------
 // CXCriticalSection
 
 CXCriticalSection::CXCriticalSection() {
-  if (!xInitCriticalSection(&m_section)) {
-    CXMemoryException* e = new CXMemoryException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (!xInitCriticalSection(&m_section)) XThrowException<CXMemoryException>();
 }
 
 CXCriticalSection::~CXCriticalSection() { xDeleteCriticalSection(&m_section); }

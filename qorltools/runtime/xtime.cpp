@@ -7,12 +7,6 @@
 
 namespace {
 
-[[noreturn]] void ThrowInvalidArgument() {
-  CXInvalidArgException* e = new CXInvalidArgException();
-  XSetThreadException(e);
-  throw e;
-}
-
 bool BreakDown(long long time, bool local, struct tm* fields) {
   const time_t t = static_cast<time_t>(time);
   return (local ? localtime_r(&t, fields) : gmtime_r(&t, fields)) != nullptr;
@@ -28,7 +22,7 @@ long long CXTime::FromFields(struct tm fields) {
   // the day of the week, which only a success fills in, tells them apart.
   fields.tm_wday = -1;
   const time_t t = mktime(&fields);
-  if (t == static_cast<time_t>(-1) && fields.tm_wday == -1) ThrowInvalidArgument();
+  if (t == static_cast<time_t>(-1) && fields.tm_wday == -1) XThrowException<CXInvalidArgException>();
   return static_cast<long long>(t);
 }
 
@@ -47,7 +41,7 @@ CXTime::CXTime(int year, int month, int day, int hour, int minute, int second, i
 CXTime CXTime::GetTickCount() { return static_cast<long long>(time(nullptr)); }
 
 bool CXTime::GetLocalTm(struct tm* fields) const {
-  if (fields == nullptr) ThrowInvalidArgument();
+  if (fields == nullptr) XThrowException<CXInvalidArgException>();
   struct tm broken;
   if (!BreakDown(m_time, true, &broken)) return false;
   *fields = broken;
@@ -55,7 +49,7 @@ bool CXTime::GetLocalTm(struct tm* fields) const {
 }
 
 bool CXTime::GetUTCTm(struct tm* fields) const {
-  if (fields == nullptr) ThrowInvalidArgument();
+  if (fields == nullptr) XThrowException<CXInvalidArgException>();
   struct tm broken;
   if (!BreakDown(m_time, false, &broken)) return false;
   *fields = broken;

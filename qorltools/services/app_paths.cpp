@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "qorltools/files/file_hooks.h"
 #include "qorltools/files/file_info.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
@@ -12,12 +13,9 @@
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/system_version.h"
 #include "qorltools/runtime/xplatform.h"
-#include "qorltools/services/host_path.h"
-#include "qorltools/services/services_lock.h"
+#include "qorltools/runtime/services_lock.h"
 
 namespace fs = std::filesystem;
-using qorl_services::FromHost;
-using qorl_services::HostPath;
 
 namespace {
 
@@ -54,17 +52,17 @@ String ModuleFile() { return xGetModuleFileName(); }
 
 bool IsFolder(const String& path) {
   std::error_code ec;
-  return fs::is_directory(HostPath(path), ec);
+  return fs::is_directory(xHostPath(path), ec);
 }
 
 bool Exists(const String& path) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(HostPath(path), ec));
+  return fs::exists(fs::symlink_status(xHostPath(path), ec));
 }
 
 bool CreateFolder(const String& folder, bool parents) {
   std::error_code ec;
-  const std::string host = HostPath(folder);
+  const std::string host = xHostPath(folder);
   if (parents) {
     fs::create_directories(host, ec);
   } else {
@@ -77,14 +75,14 @@ bool CreateFolder(const String& folder, bool parents) {
 // home folder followed by the default.
 String XdgFolder(const char* variable, const char* homeDefault) {
   const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return WithSeparator(FromHost(value));
+  if (value != nullptr && value[0] == '/') return WithSeparator(xFromHostName(value));
   const char* home = std::getenv("HOME");
-  return WithSeparator(FromHost(std::string(home != nullptr ? home : "") + homeDefault));
+  return WithSeparator(xFromHostName(std::string(home != nullptr ? home : "") + homeDefault));
 }
 
 String CommonFolder() {
   const char* value = std::getenv("TESSARIN_COMMON_DIR");
-  return WithSeparator(FromHost(value != nullptr && value[0] == '/' ? value : "/var/lib/kelvane"));
+  return WithSeparator(xFromHostName(value != nullptr && value[0] == '/' ? value : "/var/lib/kelvane"));
 }
 
 String ProductFolder(const wchar_t* product) {
@@ -177,7 +175,7 @@ CXTString<wchar_t> GetCommonApplicationDataPath(const wchar_t* product) {
   for (int n = 1; Exists(probe); ++n) probe.Format(L"%stemp%d/", static_cast<const wchar_t*>(folder), n);
   if (CreateFolder(probe, true)) {
     std::error_code ec;
-    fs::remove(HostPath(probe), ec);
+    fs::remove(xHostPath(probe), ec);
   } else {
     folder = GetUserApplicationDataPath(product);
   }
@@ -319,3 +317,17 @@ CXTString<wchar_t> GetProductInformation(const CXTString<wchar_t>& productLine) 
   text += rule + L"\r\n";
   return text;
 }
+
+namespace {
+
+// The file layer follows the application's settings.
+const bool g_fileSettingsInstalled = [] {
+  CFileSettingsHooks hooks;
+  hooks.isPreferencesSavingEnabled = &IsPreferencesSavingEnabled;
+  hooks.getPreferencesFile = &GetPreferencesFile;
+  hooks.getCommonDataPath = [] { return GetCommonApplicationDataPath(nullptr); };
+  fileSetSettingsHooks(hooks);
+  return true;
+}();
+
+}  // namespace

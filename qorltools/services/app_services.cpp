@@ -3,43 +3,20 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "qorltools/files/file_registry.h"
-#include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/exit_callbacks.h"
+#include "qorltools/runtime/services_lock.h"
 #include "qorltools/runtime/xthread.h"
-#include "qorltools/services/services_lock.h"
 
 namespace {
 
-struct ExitCallbackInfo {
-  void (*callback)() = nullptr;
-  unsigned int priority = 0;
-};
-
-// Entries are the same when their callbacks are; the priority is no part of
-// the key.
-struct ExitCallbackMethods {
-  static unsigned int HashKey(const ExitCallbackInfo& info) {
-    return CHashMethods<unsigned long long>::HashKey(reinterpret_cast<uintptr_t>(info.callback));
-  }
-  static bool CompareKeys(const ExitCallbackInfo& a, const ExitCallbackInfo& b) { return a.callback == b.callback; }
-};
-
-using ExitCallbackSet = CHashTable<ExitCallbackInfo, ExitCallbackMethods>;
-
 // Start-up and shut-down run on one thread, before and after the other
-// threads of the program; the main thread id is read by any thread.
+// threads of the program.
 int g_libraryUseCount = 0;
 bool g_applicationStarted = false;
-std::atomic<unsigned long long> g_mainThreadId{0};
-// Guarded by the services lock.
-ExitCallbackSet* g_exitCallbacks = nullptr;
 
 // --- fatal signals ---------------------------------------------------------------
 
@@ -97,26 +74,7 @@ void RestoreSignalHandlers() {
   g_handlersInstalled = false;
 }
 
-void RunExitCallbacks() {
-  CXSingleLock lock(&GetServicesLock(), true);
-  if (g_exitCallbacks == nullptr) return;
-  std::vector<ExitCallbackInfo> ordered;
-  ordered.reserve(g_exitCallbacks->GetCount());
-  for (unsigned int pos = g_exitCallbacks->GetFirst(); pos != kHashEndPosition;) {
-    ordered.push_back(g_exitCallbacks->GetNext(pos));
-  }
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const ExitCallbackInfo& a, const ExitCallbackInfo& b) { return a.priority < b.priority; });
-  // The lock stays held: a callback may use any function it guards.
-  for (const ExitCallbackInfo& info : ordered) info.callback();
-}
-
 }  // namespace
-
-CXCriticalSection& GetServicesLock() {
-  static CXCriticalSection* lock = new CXCriticalSection;
-  return *lock;
-}
 
 // --- library level -----------------------------------------------------------------
 
@@ -142,7 +100,7 @@ void InitKelvaneApplication(const char*, const wchar_t* applicationPath, unsigne
   if (g_applicationStarted) return;
   g_applicationStarted = true;
 
-  g_mainThreadId = CXThread::GetCurrentThreadID();
+  SetApplicationMainThreadID(CXThread::GetCurrentThreadID());
   OMPInitMaxThreadCount();
   if (logFile != nullptr) SetLogFile(logFile, LOGFILE_NEW, LOGLEVEL_ALL);
   if (IsLogFileEnabled()) {
@@ -171,15 +129,11 @@ void CloseKelvaneApplication(unsigned int flags) {
 
   if (flags & APPLICATION_SIGNAL_HANDLER) RestoreSignalHandlers();
   if (flags & APPLICATION_FILE_REGISTRY) fileCloseRegisteredFiles();
-  RunExitCallbacks();
+  RunApplicationExitCallbacks();
   FreeLogFile();
 
   if (flags & APPLICATION_FREE_REGISTRIES) {
-    {
-      CXSingleLock lock(&GetServicesLock(), true);
-      delete g_exitCallbacks;
-      g_exitCallbacks = nullptr;
-    }
+    FreeApplicationExitCallbacks();
     FreeThreadTree();
     FreeApplicationPaths();
     // The run-time class registry stays: classes register once, from the
@@ -187,17 +141,3 @@ void CloseKelvaneApplication(unsigned int flags) {
     // still create them by name when it reads archives.
   }
 }
-
-void AddApplicationExitCallback(void (*callback)(), unsigned int priority) {
-  if (callback == nullptr) return;
-  CXSingleLock lock(&GetServicesLock(), true);
-  if (g_exitCallbacks == nullptr) g_exitCallbacks = new ExitCallbackSet(23);
-  g_exitCallbacks->Insert(ExitCallbackInfo{callback, priority});
-}
-
-void RemoveApplicationExitCallback(void (*callback)(), unsigned int) {
-  CXSingleLock lock(&GetServicesLock(), true);
-  if (g_exitCallbacks != nullptr) g_exitCallbacks->Remove(ExitCallbackInfo{callback, 0});
-}
-
-unsigned long long GetApplicationMainThreadID() { return g_mainThreadId.load(); }

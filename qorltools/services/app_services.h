@@ -3,14 +3,16 @@
 // level (InitKelvaneApplication, CloseKelvaneApplication), which records the
 // main thread, opens the log, fixes the application and plug-ins folders,
 // creates the file-type registry and installs the fatal-signal handler; the
-// application exit callbacks, run at close in priority order.
+// application exit callbacks (exit_callbacks.h), run at close in priority
+// order.
 #pragma once
 
 #include "platform/win32/windows_types.h"
+#include "qorltools/runtime/exit_callbacks.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
-#include "qorltools/services/thread_tree.h"
 #include "qorltools/services/worker_count.h"
 
 // Bits of the flag word of InitKelvaneApplication and CloseKelvaneApplication.
@@ -41,12 +43,3 @@ void InitKelvaneApplication(const char* reserved, const wchar_t* applicationPath
 // services lock held, closes the log and, with flag 0x10, deletes the
 // process-wide registries of the services.
 void CloseKelvaneApplication(unsigned int flags);
-
-// Registers a function that the application close calls. A function already
-// registered keeps its first priority; null is ignored.
-void AddApplicationExitCallback(void (*callback)(), unsigned int priority);
-// Removes a registered function; priority is not read.
-void RemoveApplicationExitCallback(void (*callback)(), unsigned int priority);
-
-// The system id of the thread that started the application (0 before).
-unsigned long long GetApplicationMainThreadID();

@@ -4,7 +4,7 @@
 
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xtime.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace {
 

@@ -16,16 +16,15 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/elf_symbols.h"
-#include "qorltools/services/host_path.h"
+#include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/log_file.h"
 
 namespace fs = std::filesystem;
-using qorl_services::FromHost;
-using qorl_services::HostPath;
 
 namespace {
 
@@ -66,12 +65,7 @@ struct BadPluginMethods {
     String entry = key.entry;
     entry.MakeLower();
     const std::u16string units = xToUtf16(key.path + entry);
-    unsigned int hash = 2166136261u;
-    for (auto it = units.rbegin(); it != units.rend(); ++it) {
-      hash ^= static_cast<unsigned int>(*it);
-      hash *= 16777619u;
-    }
-    return hash;
+    return xFnv1aReverse(units.data(), units.data() + units.size());
   }
   static bool CompareKeys(const BadPluginInfo& a, const BadPluginInfo& b) {
     return a.path.Compare(b.path) == 0 && a.entry.CompareNoCase(b.entry) == 0;
@@ -126,7 +120,7 @@ bool IsTrusted(const struct stat& status) {
 
 // The library's real host path when it may be loaded, else empty with why.
 std::string TrustedLibrary(const String& path, std::string& reason) {
-  const std::string host = HostPath(path);
+  const std::string host = xHostPath(path);
   if (host.empty() || host[0] != '/') {
     reason = "the path is not absolute";
     return std::string();
@@ -164,7 +158,7 @@ void SearchOf(const String& where, String& folder, String& pattern) {
   String path = where;
   fileConvertSlash(path);
   std::error_code ec;
-  if (fs::is_directory(HostPath(path), ec)) {
+  if (fs::is_directory(xHostPath(path), ec)) {
     folder = path;
     fileSlashTerminate(folder);
     pattern = L"*.*";
@@ -180,7 +174,7 @@ void SearchOf(const String& where, String& folder, String& pattern) {
 std::vector<String> FindFiles(const String& folder, const String& pattern) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(HostPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(xHostPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
   }
@@ -188,7 +182,7 @@ std::vector<String> FindFiles(const String& folder, const String& pattern) {
   std::vector<String> files;
   const bool everyFile = pattern == L"*.*";
   for (const std::string& name : names) {
-    const String wide = FromHost(name);
+    const String wide = xFromHostName(name);
     if (everyFile || fileMatchWilcards(wide, pattern, false)) files.push_back(folder + wide);
   }
   return files;

@@ -14,14 +14,14 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/runtime/xtime.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
-#include "qorltools/services/host_path.h"
-#include "qorltools/services/services_lock.h"
+#include "qorltools/runtime/xplatform.h"
+#include "qorltools/runtime/services_lock.h"
 
-using qorl_services::HostPath;
 
 namespace {
 
@@ -95,7 +95,7 @@ String UniqueName(const String& path) {
 }
 
 int OpenLog(const String& path, LogFileMode mode) {
-  const std::string host = HostPath(path);
+  const std::string host = xHostPath(path);
   if (host.empty()) return -1;
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == LOGFILE_APPEND ? 0 : O_TRUNC);
   const int fd = ::open(host.c_str(), flags, 0644);
@@ -128,6 +128,16 @@ void WriteFormatted(Format format) {
   if (indent != nullptr) text = *indent + text;
   WriteUnits(fd, text);
 }
+
+// The log takes the lines that the lower layers write.
+void WriteLogLine(const wchar_t* line) {
+  if (line != nullptr) WriteFormatted([&] { return String(line); });
+}
+
+const bool g_logHookInstalled = [] {
+  xSetLogLineHook(&WriteLogLine);
+  return true;
+}();
 
 }  // namespace
 
@@ -291,7 +301,7 @@ void OpenEventsFile() {
   for (int n = 0; n < 10000 && g_eventsFd < 0; ++n) {
     String name;
     name.Format(L"%seventsLog%d.txt", static_cast<const wchar_t*>(folder), n);
-    g_eventsFile = HostPath(name);
+    g_eventsFile = xHostPath(name);
     g_eventsFd = CreateEventsFile(g_eventsFile, true);
     if (g_eventsFd < 0 && errno != EEXIST) break;
   }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "test_face_graph_support.h"
 #include "test_obj_reader.h"
@@ -148,8 +149,15 @@ TEST(FaceGraph, ConnectedFaceSets) {
   EXPECT_FALSE(m.faces->AreFacesConnected(m.info.get(), apart));
   CHashTable<int> empty;
   EXPECT_TRUE(m.faces->AreFacesConnected(m.info.get(), empty));
-  // The point graph stays built (with the references taken).
+  // Each call gives back the reference it took: the graph built for the
+  // calls is gone, one held by another user stays.
+  EXPECT_FALSE(m.faces->HasPointToFaceGraph());
+  m.faces->InitPointToFaceGraph(m.info.get());
+  EXPECT_TRUE(m.faces->AreFacesConnected(m.info.get(), chain));
   EXPECT_TRUE(m.faces->HasPointToFaceGraph());
+  EXPECT_NE(m.faces->GetPointGraph(), nullptr);
+  m.faces->DeletePointToFaceGraph();
+  EXPECT_FALSE(m.faces->HasPointToFaceGraph());
 }
 
 TEST(FaceGraph, ReferenceCountsShareOneBuild) {
@@ -184,7 +192,7 @@ TEST(FaceGraph, ChangedFacesDropTheGraphsOnce) {
       {"RemoveAll", [](CFaceList& l) { l.RemoveAll(); }},
       {"Clean", [](CFaceList& l) {
          l.SetFaceFlag(1, FACE_INVALID, true);
-         l.RemoveInvalidFaces(nullptr, false, nullptr);
+         l.Clean(nullptr, false, nullptr);
        }},
       {"ReorderFaces", [](CFaceList& l) {
          const unsigned int order[] = {2, 0, 1};
@@ -314,6 +322,37 @@ TEST(FaceGraph, ConnectionSetTypes) {
   // The output is not emptied first.
   CHashTable<int> out = SetOf({9});
   EXPECT_EQ(list->GetConnectionSet(out, a, b, 3, 2, CONNECT_SHARED), 2);
+}
+
+TEST(FaceGraph, ThreadsQueryOneListWithTheirOwnHelpers) {
+  // Queries only read the list: threads with their own helpers get the
+  // answers of a single thread.
+  Mesh m(GridQuads(24, 24), 25 * 25);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  const int points = 25 * 25;
+  auto answers = [&](CFaceGraphHelper& helper) {
+    std::vector<std::vector<int>> all;
+    for (int p = 0; p + 1 < points; ++p) {
+      int n = 0;
+      const int* f = m.faces->GetFacesConnectedToPoints(helper, p, p + 1, CONNECT_SHARED, n);
+      all.push_back(Sorted(f, n));
+      f = m.faces->GetFacesConnectedToPoints(helper, p, p + 1, CONNECT_EXCLUSIVE, n);
+      all.push_back(Sorted(f, n));
+    }
+    return all;
+  };
+  CFaceGraphHelper own;
+  const std::vector<std::vector<int>> expected = answers(own);
+  std::vector<std::vector<std::vector<int>>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& g : got)
+    threads.emplace_back([&answers, &g] {
+      CFaceGraphHelper helper;
+      for (int round = 0; round < 4; ++round) g = answers(helper);
+    });
+  for (std::thread& t : threads) t.join();
+  for (const auto& g : got) EXPECT_EQ(g, expected);
+  m.faces->DeletePointToFaceGraph();
 }
 
 TEST(FaceGraph, QueriesWithoutGraphAreEmpty) {

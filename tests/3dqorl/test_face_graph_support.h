@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"

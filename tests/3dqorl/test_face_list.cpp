@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "3dqorl/geometry/archive_schema.h"
-#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/geometry_checksum.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "3dqorl/geometry/face_grid_map.h"
-#include "3dqorl/geometry/channel_fakes.h"
+#include "channel_test_support.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -178,18 +178,14 @@ TEST(FaceList3D, UpdateDropsOnlyTheMaterialMap) {
 TEST(FaceList3D, FlipTurnsTheFaceAndItsChannelFaces) {
   Box box;
   auto* channels = new CDependentChannels;
-  auto* uvw = new CChannel(CHANNEL_UVW, 0);
   auto* uvwFaces = new CUVWFaceList;
   Build(*uvwFaces, {{10, 11, 12, 13}, {14, 15, 16, 17}});
-  uvw->SetFaceList(uvwFaces);
-  channels->Add(uvw);
-  auto* vc = new CChannel(CHANNEL_VC, 1);
+  chtest::AddChannel(*channels, CHANNEL_UVW, 0, uvwFaces);
   auto* vcFaces = new CVCFaceList;
   Build(*vcFaces, {{20, 21, 22, 23}, {24, 25, 26, 27}});
   vcFaces->SetFaceFlags(0, FACE_UNDEFINED, true);
-  vc->SetFaceList(vcFaces);
-  channels->Add(vc);
-  channels->Add(new CChannel(CHANNEL_WEIGHT, 2));  // no face list
+  chtest::AddChannel(*channels, CHANNEL_VC, 1, vcFaces);
+  chtest::AddChannel(*channels, CHANNEL_WEIGHT, 2);  // no face list
   box.info.SetChannels(channels, nullptr, 0x1);
 
   box.faces.Flip(&box.info, 0);

@@ -3,7 +3,7 @@
 // by a permutation and renumbering of corners.
 #include <gtest/gtest.h>
 
-#include "3dqorl/geometry/face_list_clean.h"
+#include "channel_test_support.h"
 #include "test_face_graph_support.h"
 
 using namespace graphtest;
@@ -24,15 +24,12 @@ struct ChannelMesh : Mesh {
   CPointList* uvValues = nullptr;
 
   ChannelMesh(const Corners& corners, int pointCount, unsigned int channelFlags = 0) : Mesh(corners, pointCount) {
-    CChannel* channel = new CChannel(CHANNEL_UVW, 1);
-    channel->SetFlags(channelFlags);
     auto* faceList = new CUVWFaceList;
     Fill(*faceList, corners);
     auto* values = new CUVWPointList;
     values->SetSize(pointCount);
-    channel->SetFaceList(faceList);
-    channel->SetPointList(CHANNEL_UVW, values, false);
-    channels->Add(channel);
+    CChannel* channel = chtest::AddChannel(*channels, CHANNEL_UVW, 1, faceList, values);
+    channel->SetFlag(channelFlags, true);
     uvFaces = faceList;
     uvValues = values;
     info->SetChannels(channels, nullptr, 0x1);
@@ -63,7 +60,7 @@ TEST(FaceListClean, DegenerateFacesAreReducedOrMarked) {
     m.faces->SetFaceFlag(0, FACE_SELECTED, true);
     CXArray<unsigned int, unsigned int> map;
     // Marking only: nothing is removed because the mark is tested after.
-    EXPECT_EQ(CleanFaces(*m.faces, m.info.get(), true, &map), c.invalid);
+    EXPECT_EQ(m.faces->Clean(m.info.get(), true, &map), c.invalid);
     if (c.invalid) {
       EXPECT_EQ(m.faces->GetSize(), 0u);
       EXPECT_EQ(Entries(map), (std::vector<unsigned int>{kNone}));
@@ -81,7 +78,7 @@ TEST(FaceListClean, DegenerateFacesAreReducedOrMarked) {
 
 TEST(FaceListClean, ChannelsWithFlag8AreLeftAlone) {
   ChannelMesh m({{1, 2, 2, 3}, {1, 1, 2}}, 4, 0x8);
-  EXPECT_TRUE(CleanFaces(*m.faces, m.info.get(), true, nullptr));
+  EXPECT_TRUE(m.faces->Clean(m.info.get(), true, nullptr));
   EXPECT_EQ(AllCorners(*m.faces), (Corners{{1, 2, 3}}));
   EXPECT_EQ(AllCorners(*m.uvFaces), (Corners{{1, 2, 2, 3}, {1, 1, 2}}));
   EXPECT_EQ(m.uvFaces->GetFaceFlags(1), 0u);
@@ -90,7 +87,7 @@ TEST(FaceListClean, ChannelsWithFlag8AreLeftAlone) {
 TEST(FaceListClean, RemovingFacesFillsTheMap) {
   FaceListPtr list = MakeFaces({{0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}});
   CXArray<unsigned int, unsigned int> map;
-  EXPECT_FALSE(CleanFaces(*list, nullptr, false, &map));
+  EXPECT_FALSE(list->Clean(nullptr, false, &map));
   EXPECT_EQ(map.GetSize(), 0);
 
   list->SetFaceFlag(1, FACE_SELECTED, true);
@@ -98,7 +95,7 @@ TEST(FaceListClean, RemovingFacesFillsTheMap) {
   list->SetFaceFlag(0, FACE_INVALID, true);
   list->SetFaceFlag(2, FACE_INVALID, true);
   const unsigned int stamp = list->GetChangedStamp();
-  EXPECT_TRUE(CleanFaces(*list, nullptr, false, &map));
+  EXPECT_TRUE(list->Clean(nullptr, false, &map));
   EXPECT_EQ(Entries(map), (std::vector<unsigned int>{kNone, 0, kNone, 1}));
   EXPECT_EQ(AllCorners(*list), (Corners{{1, 2, 3}, {3, 4, 5}}));
   EXPECT_EQ(list->GetFaceFlags(0), unsigned(FACE_SELECTED));
@@ -109,7 +106,7 @@ TEST(FaceListClean, RemovingFacesFillsTheMap) {
   EXPECT_EQ(list->GetRecords().GetUsedLength(), 2u * (4 + 4 * 3));
 
   list->SetFacesFlags(FACE_INVALID, true);
-  EXPECT_TRUE(CleanFaces(*list, nullptr, false, &map));
+  EXPECT_TRUE(list->Clean(nullptr, false, &map));
   EXPECT_EQ(Entries(map), (std::vector<unsigned int>{kNone, kNone}));
   EXPECT_EQ(list->GetSize(), 0u);
 }
@@ -239,9 +236,9 @@ TEST(FaceListClean, UpdateIndexRenumbersCorners) {
   CXArray<unsigned int, unsigned int> array;
   array.Add(0);
   array.Add(1);
-  EXPECT_FALSE(UpdateIndex(*list, nullptr, false));
-  EXPECT_FALSE(UpdateIndex(*list, &array, false));
+  EXPECT_FALSE(list->UpdateIndex(nullptr, false));
+  EXPECT_FALSE(list->UpdateIndex(&array, false));
   array[1] = 4;
-  EXPECT_TRUE(UpdateIndex(*list, &array, false));
+  EXPECT_TRUE(list->UpdateIndex(&array, false));
   EXPECT_EQ(AllCorners(*list), (Corners{{5, 4, 2}, {2, 0, 9}}));
 }

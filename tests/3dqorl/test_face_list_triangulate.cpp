@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "channel_test_support.h"
 #include "3dqorl/geometry/face_list_triangulate.h"
 #include "test_face_mesh_support.h"
 #include "test_obj_reader.h"
@@ -80,12 +80,9 @@ TEST(FaceListTriangulate, ChannelsAreTriangulatedAndShareTheirValues) {
     for (size_t k = 0; k < uvCorners[f].size(); ++k) c[k] = uvCorners[f][k];
   }
   CUVWPointList* uvValues = new CUVWPointList;
-  CChannel* uv = new CChannel(CHANNEL_UVW, 5);
-  uv->SetFaceList(uvFaces);
-  uv->SetPointList(CHANNEL_UVW, uvValues, true);
-  channels->Add(uv);
+  chtest::AddChannel(*channels, CHANNEL_UVW, 5, uvFaces, uvValues);
   // A colour channel that is not asked for.
-  channels->Add(new CChannel(CHANNEL_VC, 6));
+  chtest::AddChannel(*channels, CHANNEL_VC, 6);
   m.info.SetChannels(channels, nullptr, 0x1);
 
   EXPECT_EQ(m.faces->Triangulate(&m.info, CHANNEL_UVW, _FACE_PROPERTIES(0), true), 7);
@@ -234,9 +231,7 @@ TEST(FaceListSort, ReordersTheListAndItsChannels) {
   c[0] = 10, c[1] = 11, c[2] = 12;
   c = uvFaces->SetFaceSize(1, 3);
   c[0] = 11, c[1] = 13, c[2] = 12;
-  CChannel* uv = new CChannel(CHANNEL_UVW, 0);
-  uv->SetFaceList(uvFaces);
-  channels->Add(uv);
+  chtest::AddChannel(*channels, CHANNEL_UVW, 0, uvFaces);
   m.info.SetChannels(channels, nullptr, 0x1);
 
   EXPECT_FALSE(m.faces->Sort(&m.info, FACESORT_BOTH));

@@ -5,11 +5,12 @@
 #include <map>
 #include <vector>
 
-#include "3dqorl/geometry/channel_fakes.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/geom_info.h"
-#include "3dqorl/geometry/scene_fakes.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
 
 namespace {
 
@@ -238,11 +239,16 @@ namespace {
 // both sides, and material 2 from channel 0 in front and 1 at the back.
 struct SceneFaces : Faces {
   C3DScene scene;
-  CDependentChannels* channels = new CDependentChannels;
-  C3DGeomObject object{&scene, &points, &list, channels};
-  CGeomInfo objectInfo{&object};
+  C3DObject* object = nullptr;
+  CGeomInfo objectInfo;
 
+  // The object holds a share of the fixture's own lists.
   explicit SceneFaces(const std::vector<unsigned>& materials) : Faces(materials) {
+    points.AddRef();
+    list.AddRef();
+    object = new C3DObject(&points, &list, nullptr);
+    object->SetScene(&scene);
+    objectInfo.Init(nullptr, object);
     auto* same = new C3DMaterial;
     same->SetMap(C3DMaterial::MAP_DIFFUSE, 0, 0);
     auto* split = new C3DMaterial;
@@ -250,7 +256,7 @@ struct SceneFaces : Faces {
     scene.AddMaterial(1, same);
     scene.AddMaterial(2, split);
   }
-  ~SceneFaces() { channels->Delete(); }
+  ~SceneFaces() { DeleteMe(object); }
 };
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "3dqorl/geometry/face_merge.h"
+#include "3dqorl/objects/face_merge.h"
+#include "channel_test_support.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/progress.h"
 #include "test_face_mesh_support.h"
@@ -54,20 +55,14 @@ struct MergeMesh : meshtest::Mesh {
   // A vertex-colour channel whose face lists copy the geometry corners and
   // whose colours are one per point; the destination counterpart is empty.
   CFaceList* AddColours(int id, const Corners& corners, const std::vector<unsigned char>& reds) {
-    auto* source = new CChannel(CHANNEL_VC, id);
     auto* sourceFaces = new CVCFaceList;
     FillFaces(*sourceFaces, corners);
     auto* values = new CVCPointList;
     values->SetSize(int(reds.size()));
     for (int i = 0; i < values->GetSize(); ++i) static_cast<CVCPoint*>(values->ElementAt(i))->color.r = reds[i];
-    source->SetFaceList(sourceFaces);
-    source->SetPointList(CHANNEL_VC, values, false);
-    sourceChannels->Add(source);
-    auto* target = new CChannel(CHANNEL_VC, id);
+    chtest::AddChannel(*sourceChannels, CHANNEL_VC, id, sourceFaces, values);
     auto* targetFaces = new CVCFaceList;
-    target->SetFaceList(targetFaces);
-    target->SetPointList(CHANNEL_VC, new CVCPointList, false);
-    destinationChannels->Add(target);
+    chtest::AddChannel(*destinationChannels, CHANNEL_VC, id, targetFaces, new CVCPointList);
     return targetFaces;
   }
 
@@ -308,9 +303,7 @@ TEST(FaceMerge, IncompleteBundleIsRefusedUnchanged) {
        }},
       {"destination channel without a source",
        [](MergeMesh& m, CGeomInfo&) {
-         auto* orphan = new CChannel(CHANNEL_VC, 9);
-         orphan->SetFaceList(new CVCFaceList);
-         m.destinationChannels->Add(orphan);
+         chtest::AddChannel(*m.destinationChannels, CHANNEL_VC, 9);
        }},
   };
   for (const Case& c : cases) {
@@ -384,30 +377,24 @@ TEST(FaceMerge, SeamTestsCompareTheEdgeValues) {
   EXPECT_TRUE(IsVCFrontier(&m.info, colours, 0, C3DEdge(1, 2), 0, 1));
 
   // Texture coordinates count only with a tolerance.
-  auto* uv = new CChannel(CHANNEL_UVW, 2);
   auto* uvFaces = new CUVWFaceList;
   FillFaces(*uvFaces, {{0, 1, 2}, {4, 2, 3}});
   auto* uvValues = new CUVWPointList;
   uvValues->SetSize(5);
   static_cast<CUVWPoint*>(uvValues->ElementAt(4))->u = 0.5f;
-  uv->SetFaceList(uvFaces);
-  uv->SetPointList(CHANNEL_UVW, uvValues, false);
-  m.sourceChannels->Add(uv);
+  CChannel* uv = chtest::AddChannel(*m.sourceChannels, CHANNEL_UVW, 2, uvFaces, uvValues);
   EXPECT_FALSE(IsUVFrontier(&m.info, *uv, 0.0f, shared, 0, 1));
   EXPECT_TRUE(IsUVFrontier(&m.info, *uv, 0.1f, shared, 0, 1));
   EXPECT_FALSE(IsUVFrontier(&m.info, *uv, 0.6f, shared, 0, 1));
 
   // Explicit normals: more than the angle apart; deleted faces never.
-  auto* normal = new CChannel(CHANNEL_EXPLICIT_NORMAL, 3);
   auto* normalFaces = new CNormalFaceList;
   FillFaces(*normalFaces, {{0, 0, 0}, {1, 0, 0}});
   auto* vectors = new C3DVectorList;
   vectors->SetSize(2);
   *(*vectors)[0] = C3DTVector<float>(0, 0, 1);
   *(*vectors)[1] = C3DTVector<float>(0, std::sin(0.3f), std::cos(0.3f));
-  normal->SetFaceList(normalFaces);
-  normal->SetPointList(CHANNEL_EXPLICIT_NORMAL, vectors, false);
-  m.sourceChannels->Add(normal);
+  CChannel* normal = chtest::AddChannel(*m.sourceChannels, CHANNEL_EXPLICIT_NORMAL, 3, normalFaces, vectors);
   EXPECT_TRUE(IsNormalFrontier(&m.info, *normal, 0.17453292519943295, shared, 0, 1));
   EXPECT_FALSE(IsNormalFrontier(&m.info, *normal, 0.4, shared, 0, 1));
   normalFaces->SetFaceFlag(0, FACE_INVALID, true);

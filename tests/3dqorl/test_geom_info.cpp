@@ -4,6 +4,10 @@
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_node.h"
+#include "channel_test_support.h"
 #include "geometry_test_support.h"
 
 using namespace geomtest;
@@ -38,37 +42,40 @@ TEST(GeomInfo, EmptyAndSourceOnly) {
 }
 
 TEST(GeomInfo, BindingObjectsAndNodes) {
-  C3DScene* scene = reinterpret_cast<C3DScene*>(0x1000);  // never dereferenced
-  C3DPointList points;
-  C3DFaceList faces;
-  auto* channels = new CDependentChannels;
-  C3DGeomObject geom(scene, &points, &faces, channels);
-  CGeomInfo info(&geom);
-  EXPECT_EQ(info.GetScene(), scene);
-  EXPECT_EQ(info.GetGeomObject(), &geom);
-  EXPECT_EQ(info.GetSrcPointList(), &points);
-  EXPECT_EQ(info.GetSrcFaceList(), &faces);
-  EXPECT_EQ(info.GetSrcChannels(), channels);
+  C3DScene scene;
+  auto* points = new C3DPointList;
+  auto* faces = new C3DFaceList;
+  auto* geom = new C3DObject(points, faces, nullptr);
+  geom->SetScene(&scene);
+  CGeomInfo info(geom);
+  EXPECT_EQ(info.GetScene(), &scene);
+  EXPECT_EQ(info.GetGeomObject(), geom);
+  EXPECT_EQ(info.GetSrcPointList(), points);
+  EXPECT_EQ(info.GetSrcFaceList(), faces);
+  EXPECT_EQ(info.GetSrcChannels(), geom->GetChannels());
   EXPECT_EQ(info.GetNode(), nullptr);
 
-  // A curve or group object: the object and scene only.
-  C3DBaseObject curve(scene);
-  CGeomInfo other(&curve);
-  EXPECT_EQ(other.GetBaseObject(), &curve);
-  EXPECT_EQ(other.GetScene(), scene);
+  // An object of another kind: the object and scene only.
+  C3DBaseObject* group = C3DBaseObject::Create(OBJECT_KIND_GROUP);
+  group->SetScene(&scene);
+  CGeomInfo other(group);
+  EXPECT_EQ(other.GetBaseObject(), group);
+  EXPECT_EQ(other.GetScene(), &scene);
   EXPECT_EQ(other.GetGeomObject(), nullptr);
   EXPECT_EQ(other.GetSrcPointList(), nullptr);
   EXPECT_EQ(other.GetSrcFaceList(), nullptr);
 
-  // A node without an object gives its own.
-  C3DSceneNode node(&geom);
-  CGeomInfo byNode(&node, nullptr);
-  EXPECT_EQ(byNode.GetNode(), &node);
-  EXPECT_EQ(byNode.GetBaseObject(), &geom);
-  EXPECT_EQ(byNode.GetSrcFaceList(), &faces);
-  CGeomInfo both(&node, &curve);
-  EXPECT_EQ(both.GetBaseObject(), &curve);
-  DeleteMe(channels);
+  {
+    // A node without an object gives its own.
+    C3DSceneNode node(geom);
+    CGeomInfo byNode(&node, nullptr);
+    EXPECT_EQ(byNode.GetNode(), &node);
+    EXPECT_EQ(byNode.GetBaseObject(), geom);
+    EXPECT_EQ(byNode.GetSrcFaceList(), faces);
+    CGeomInfo both(&node, group);
+    EXPECT_EQ(both.GetBaseObject(), group);
+  }
+  DeleteMe(group);
 }
 
 TEST(GeomInfo, OwnedListsAreReleasedUnlessDetached) {
@@ -117,16 +124,11 @@ TEST(GeomInfo, InitDropsOwnershipWithoutReleasing) {
 TEST(GeomInfo, ChannelAccessors) {
   auto* source = new CDependentChannels;
   auto* destination = new CDependentChannels;
-  auto* a = new CChannel(CHANNEL_UVW, 3);
   auto* aFaces = new CUVWFaceList;
   auto* aPoints = new CUVWPointList;
-  a->SetFaceList(aFaces);
-  a->SetPointList(CHANNEL_UVW, aPoints, false);
-  source->Add(a);
-  auto* b = new CChannel(CHANNEL_UVW, 3);
+  CChannel* a = chtest::AddChannel(*source, CHANNEL_UVW, 3, aFaces, aPoints);
   auto* bFaces = new CUVWFaceList;
-  b->SetFaceList(bFaces);
-  destination->Add(b);
+  CChannel* b = chtest::AddChannel(*destination, CHANNEL_UVW, 3, bFaces);
   CGeomInfo info;
   info.SetChannels(source, destination, 0x3);
   EXPECT_EQ(info.GetChannelSize(), 1);
@@ -137,7 +139,7 @@ TEST(GeomInfo, ChannelAccessors) {
   CPointList *sp, *dp;
   info.GetChannelPointList(0, sp, dp);
   EXPECT_EQ(sp, aPoints);
-  EXPECT_EQ(dp, nullptr);
+  EXPECT_EQ(dp, b->GetPointList());
   EXPECT_EQ(CauseOf([&] { info.GetChannelFaceList(1, sf, df); }), -2);
   CGeomInfo sourceOnly;
   sourceOnly.SetChannels(source, nullptr, 0);

@@ -273,14 +273,28 @@ TEST(Decomposition, NullAndRankOneMatrices) {
   }
 }
 
-TEST(Decomposition, NonFiniteInputEnds) {
+// A non-finite block ends the iteration: the translation and the sign still
+// come out as they are. Extreme but finite scales come out exact, with no
+// rotation.
+TEST(Decomposition, NonFiniteAndExtremeInput) {
   M4 m = Diagonal(1, 1, 1);
   m.m[0][0] = std::numeric_limits<float>::infinity();
+  m.m[0][3] = 2, m.m[1][3] = 3;
   _MatrixDecomposition parts;
-  Decompose(m, parts);  // must return
-  m.m[0][0] = 3e38f, m.m[1][1] = 1e-38f;
   Decompose(m, parts);
-  SUCCEED();
+  EXPECT_EQ(parts.translation.x, 2.0f);
+  EXPECT_EQ(parts.translation.y, 3.0f);
+  EXPECT_EQ(parts.translation.z, 0.0f);
+  EXPECT_EQ(parts.sign, 1.0);
+
+  m = Diagonal(3e38f, 1e-38f, 1);
+  Decompose(m, parts);
+  EXPECT_FLOAT_EQ(parts.scale.x, 3e38f);
+  EXPECT_FLOAT_EQ(parts.scale.y, 1e-38f);
+  EXPECT_FLOAT_EQ(parts.scale.z, 1.0f);
+  EXPECT_EQ(parts.sign, 1.0);
+  EXPECT_FLOAT_EQ(parts.rotation.w, 1.0f);
+  EXPECT_EQ(parts.rotation.x, 0.0f);
 }
 
 TEST(Matrix, DoublePrecisionForm) {

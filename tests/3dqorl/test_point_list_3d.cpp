@@ -108,21 +108,48 @@ TEST(PointList3D, NormalAndCompacity) {
   EXPECT_NEAR(list.GetCompacityFactor(tri), 6.928203230275509 * 3 / (4 + 9 + 13), 1e-12);
 }
 
-TEST(PointList3D, MatrixTransformSkipsOnlyTheIdentity) {
+TEST(PointList3D, MatrixTransformSkipsTheNearIdentityBand) {
+  // Diagonal entries in [0.995, 1.005] and the others in [-0.005, 0.005],
+  // bounds included, count as the identity.
+  auto diagonal = [](float d) {
+    M4 m;
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = d;
+    return m;
+  };
+  auto entry = [](int r, int c, float v) {
+    M4 m;
+    m.m[r][c] = v;
+    return m;
+  };
+  struct Case {
+    M4 matrix;
+    bool applied;
+  } cases[] = {
+      {M4(), false},
+      {Translation(0.004f, 0.004f, 0.004f), false},
+      {Translation(0.005f, -0.005f, 0.005f), false},
+      {Translation(0.006f, 0.0f, 0.0f), true},
+      {diagonal(0.995f), false},
+      {diagonal(1.005f), false},
+      {diagonal(0.994f), true},
+      {diagonal(1.006f), true},
+      {entry(1, 2, -0.005f), false},
+      {entry(1, 2, 0.0051f), true},
+      // The fourth row is read by the test, though the transform ignores it.
+      {entry(3, 0, 0.5f), true},
+  };
+  for (const Case& c : cases) {
+    C3DPointList list;
+    Line(list, 2);
+    EXPECT_EQ(list.MatrixTransform(c.matrix, kNoFilter, true, 0, -1), c.applied);
+    if (!c.applied) {
+      EXPECT_EQ(*list[0], P(1, 1, 1));
+    }
+  }
   C3DPointList list;
   Line(list, 2);
-  EXPECT_FALSE(list.MatrixTransform(M4(), kNoFilter, true, 0, -1));
-  M4 rounding;
-  rounding.m[0][0] = 1.0f + 1e-7f, rounding.m[1][2] = 1e-7f;
-  EXPECT_FALSE(list.MatrixTransform(rounding, kNoFilter, true, 0, -1));
-  EXPECT_EQ(*list[0], P(1, 1, 1));
-  // A small translation moves a small-unit model.
-  EXPECT_TRUE(list.MatrixTransform(Translation(0.004f, 0.004f, 0.004f), kNoFilter, true, 0, -1));
-  EXPECT_EQ(list[0]->x, 1.004f);
-  M4 nearly;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) nearly.m[r][c] = r == c ? 1.004f : 0.0049f;
-  EXPECT_TRUE(list.MatrixTransform(nearly, kNoFilter, true, 0, -1));
+  EXPECT_TRUE(list.MatrixTransform(Translation(0.006f, 0.0f, 0.0f), kNoFilter, true, 0, -1));
+  EXPECT_EQ(list[0]->x, 1.006f);
 }
 
 TEST(PointList3D, MatrixTransformRangeAndFilter) {

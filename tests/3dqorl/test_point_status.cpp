@@ -2,7 +2,7 @@
 // near-border points, and the removal of unused points with its map.
 #include <gtest/gtest.h>
 
-#include "3dqorl/geometry/point_status.h"
+#include "3dqorl/geometry/point_list.h"
 #include "test_face_graph_support.h"
 
 using namespace graphtest;
@@ -29,9 +29,9 @@ TEST(PointStatus, InvalidPointsFromLiveFaces) {
   m.faces->SetFaceFlag(1, FACE_INVALID, true);
   m.faces->SetFaceFlag(2, FACE_UNDEFINED, true);
   (*m.points)[0]->SetFlag(POINT_INVALID, true);
-  SetInvalidPoints(*m.points, *m.faces, true);
+  m.points->SetInvalidPoints(*m.faces, true);
   EXPECT_EQ(PointsWith(*m.points, POINT_INVALID), (std::vector<int>{0, 3, 4, 5}));
-  SetInvalidPoints(*m.points, *m.faces, false);
+  m.points->SetInvalidPoints(*m.faces, false);
   EXPECT_EQ(PointsWith(*m.points, POINT_INVALID), (std::vector<int>{3, 4, 5}));
 }
 
@@ -40,7 +40,7 @@ TEST(PointStatus, CleanWithEveryPointUsed) {
   CXArray<unsigned int, unsigned int> map;
   map.SetSize(9);
   const unsigned int stamp = m.points->GetChangedStamp();
-  EXPECT_FALSE(CleanPoints(*m.points, m.faces.get(), &map));
+  EXPECT_FALSE(m.points->Clean(m.faces.get(), &map));
   EXPECT_EQ(map.GetSize(), 0);
   EXPECT_EQ(map.GetCapacity(), 0);
   EXPECT_EQ(m.points->GetSize(), 4);
@@ -51,7 +51,7 @@ TEST(PointStatus, CleanWithEveryPointUnused) {
   Mesh m({{0, 1, 2}}, 3);
   m.faces->SetFaceFlag(0, FACE_INVALID, true);
   CXArray<unsigned int, unsigned int> map;
-  EXPECT_TRUE(CleanPoints(*m.points, m.faces.get(), &map));
+  EXPECT_TRUE(m.points->Clean(m.faces.get(), &map));
   EXPECT_EQ(Entries(map), (std::vector<unsigned int>(3, 0xFFFFFFFFu)));
   EXPECT_EQ(m.points->GetSize(), 0);
 }
@@ -62,7 +62,7 @@ TEST(PointStatus, CleanMovesPointsAndChunksDown) {
   m.points->SetFlag(POINTLIST_CHANGED, false);
   const unsigned int stamp = m.points->GetChangedStamp();
   CXArray<unsigned int, unsigned int> map;
-  EXPECT_TRUE(CleanPoints(*m.points, m.faces.get(), &map));
+  EXPECT_TRUE(m.points->Clean(m.faces.get(), &map));
   const unsigned int none = 0xFFFFFFFFu;
   EXPECT_EQ(Entries(map), (std::vector<unsigned int>{none, 0, none, 1, 2, none}));
   ASSERT_EQ(m.points->GetSize(), 3);
@@ -76,7 +76,7 @@ TEST(PointStatus, CleanMovesPointsAndChunksDown) {
   // Faces are left to the caller.
   EXPECT_EQ(CornersOf(*m.faces, 0), (std::vector<int>{1, 3, 4}));
   // Without a face list only the existing marks count.
-  EXPECT_FALSE(CleanPoints(*m.points, nullptr, nullptr));
+  EXPECT_FALSE(m.points->Clean(nullptr, nullptr));
 }
 
 TEST(PointStatus, BorderInnerAndNearBorderOnAGrid) {
@@ -85,11 +85,11 @@ TEST(PointStatus, BorderInnerAndNearBorderOnAGrid) {
   Mesh m(GridQuads(2, 2), 9);
   m.faces->InitEdgeToFaceGraph(m.info.get());
   (*m.points)[4]->SetFlag(POINT_BORDER, true);  // cleared first
-  SetBorderPointsStatus(*m.points, m.faces->GetEdgeGraph(), true);
+  m.points->SetBorderPointsStatus(m.faces->GetEdgeGraph(), true);
   EXPECT_EQ(PointsWith(*m.points, POINT_BORDER), (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8}));
   EXPECT_EQ(PointsWith(*m.points, POINT_INNER_EDGE), (std::vector<int>{1, 3, 4, 5, 7}));
   EXPECT_EQ(PointsWith(*m.points, POINT_NEAR_BORDER), (std::vector<int>{4}));
-  SetBorderPointsStatus(*m.points, m.faces->GetEdgeGraph(), false);
+  m.points->SetBorderPointsStatus(m.faces->GetEdgeGraph(), false);
   EXPECT_TRUE(PointsWith(*m.points, POINT_NEAR_BORDER).empty());
   EXPECT_EQ(PointsWith(*m.points, POINT_BORDER).size(), 8u);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "channel_test_support.h"
 #include "3dqorl/geometry/polygon_triangulation.h"
 #include "test_face_mesh_support.h"
 
@@ -153,12 +153,8 @@ struct ChannelPair {
       int* c = sourceFaces->SetFaceSize(f, int(corners[f].size()));
       for (size_t k = 0; k < corners[f].size(); ++k) c[k] = corners[f][k];
     }
-    CChannel* a = new CChannel(CHANNEL_UVW, 0);
-    a->SetFaceList(sourceFaces);
-    source->Add(a);
-    CChannel* b = new CChannel(CHANNEL_UVW, 0);
-    b->SetFaceList(destinationFaces);
-    destination->Add(b);
+    chtest::AddChannel(*source, CHANNEL_UVW, 0, sourceFaces);
+    chtest::AddChannel(*destination, CHANNEL_UVW, 0, destinationFaces);
   }
   ~ChannelPair() {
     DeleteMe(source);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "3dqorl/geometry/channel_fakes.h"
+#include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/symmetry_map.h"
 #include "point_list_fill.h"

@@ -63,13 +63,17 @@ TEST(VectorList, RotationWithoutScale) {
   EXPECT_NEAR(list[0]->Length(), 1.0, 1e-6);
 }
 
-TEST(VectorList, SmallRotationsApply) {
+TEST(VectorList, RotationsWithinTheIdentityBandAreSkipped) {
   C3DVectorList list;
   Fill(list, {C3DTVector<float>(1, 0, 0)});
   M4 r;
+  // sin 0.004 stays within 0.005 of the identity; sin 0.01 does not.
   r.SetRotation(0.004, 0, 0, 1);
+  EXPECT_FALSE(list.MatrixTransform(r, static_cast<_POINT_PROPERTIES>(0), true, 0, -1));
+  EXPECT_EQ(*list[0], C3DTVector<float>(1, 0, 0));
+  r.SetRotation(0.01, 0, 0, 1);
   EXPECT_TRUE(list.MatrixTransform(r, static_cast<_POINT_PROPERTIES>(0), true, 0, -1));
-  EXPECT_NEAR(list[0]->y, -std::sin(0.004), 1e-7);
+  EXPECT_NEAR(list[0]->y, -std::sin(0.01), 1e-7);
 }
 
 TEST(VectorList, RangeAndFilter) {

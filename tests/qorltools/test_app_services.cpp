@@ -21,7 +21,7 @@
 #include "qorltools/runtime/xobject.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/app_services.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace fs = std::filesystem;
 

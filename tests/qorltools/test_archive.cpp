@@ -14,6 +14,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xfile.h"
 #include "qorltools/runtime/xobject.h"
+#include "tests/qorltools/test_stream_support.h"
 #include "tests/support/exception_support.h"
 
 using Bytes = std::vector<unsigned char>;
@@ -469,6 +470,51 @@ TEST(ArchiveStrings, LengthsNoStreamCanHoldAreRefused) {
               });
             }),
             3);
+}
+
+// A stream that cannot say how much is left cannot refuse a length up
+// front: the text is read in bounded pieces and ends at the stream's end,
+// with the archive exception and no allocation of the whole length.
+TEST(ArchiveStrings, LengthsOfAStreamOfUnknownSizeAreReadInPieces) {
+  const auto loadUnknown = [](const Bytes& bytes, const std::function<void(CXArchive&)>& block) {
+    CUnknownLengthFile file(bytes);
+    CXArchive ar(&file, CXArchive::load);
+    block(ar);
+  };
+  const Bytes eight = Text("abcdefgh");
+  const Bytes narrow = Concat({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, eight);
+  const Bytes wide = Concat({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, eight);
+  for (const Bytes& bytes : {narrow, wide}) {
+    EXPECT_EQ(CauseOf([&] {
+                loadUnknown(bytes, [](CXArchive& ar) {
+                  CXTString<char> s;
+                  ar >> s;
+                });
+              }),
+              CXArchiveException::endOfFile);
+    EXPECT_EQ(CauseOf([&] {
+                loadUnknown(bytes, [](CXArchive& ar) {
+                  CXTString<wchar_t> s;
+                  ar >> s;
+                });
+              }),
+              CXArchiveException::endOfFile);
+  }
+  // Texts longer than one piece still arrive whole.
+  const std::string longText(3 << 20, 'x');
+  const Bytes stored = Store([&](CXArchive& ar) { ar << CXTString<char>(longText.c_str()); });
+  loadUnknown(stored, [&](CXArchive& ar) {
+    CXTString<char> s;
+    ar >> s;
+    EXPECT_EQ(s.GetLength(), int(longText.size()));
+  });
+  const std::wstring longWide(3 << 19, L'\u00e9');
+  const Bytes storedWide = Store([&](CXArchive& ar) { ar << CXTString<wchar_t>(longWide.c_str()); });
+  loadUnknown(storedWide, [&](CXArchive& ar) {
+    CXTString<wchar_t> s;
+    ar >> s;
+    EXPECT_TRUE(std::wstring(static_cast<const wchar_t*>(s)) == longWide);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -289,3 +289,39 @@ TEST(CustomDataStream, DumpOfUnreadableValues) {
   bag.SetData(records.data(), static_cast<unsigned int>(records.size()));
   EXPECT_EQ(bag.DumpCustomData(), L"ABCD ( INT) : 0\r\nBBBB (    ) : ?\r\n");
 }
+
+// The legacy-kind field of the current form holds one of the known kinds;
+// any other is a damaged bag, not a bag whose types go unchecked.
+TEST(CustomDataStream, UnknownLegacyKindIsDamaged) {
+  for (const uint8_t kind : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(0x80)}) {
+    Bytes form = OneIntForm();
+    form[20] = kind;
+    CCustomData bag;
+    EXPECT_EQ(LoadCause(bag, form), kind <= 2 ? -1 : int(CXFileException::generic)) << int(kind);
+    EXPECT_EQ(bag.GetLegacyStringKind(), kind <= 2 ? int(kind) : 0);
+  }
+}
+
+// A bag that holds one id twice reads as the later record, and equals its
+// own copy and a bag built with that value.
+TEST(CustomDataStream, RepeatedIdKeepsTheLaterRecord) {
+  const Bytes twice = Concat({Bytes{'5', 'S', 'U', 'C', 52, 0, 0, 0},
+                              Bytes{1, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                              Bytes{0x44, 0x43, 0x42, 0x41, 4, 0, 0, 0, 0x54, 0x4E, 0x49, 0x20, 5, 0, 0, 0},
+                              Bytes{0x44, 0x43, 0x42, 0x41, 4, 0, 0, 0, 0x54, 0x4E, 0x49, 0x20, 6, 0, 0, 0}});
+  CCustomData bag;
+  ASSERT_EQ(LoadCause(bag, twice), -1);
+  int v = 0;
+  EXPECT_TRUE(bag.GetInt(kA, v));
+  EXPECT_EQ(v, 6);
+  const CCustomData copy(bag);
+  EXPECT_TRUE(bag.IsEqual(copy));
+  EXPECT_TRUE(copy.IsEqual(bag));
+  CCustomData built;
+  built.SetInt(kA, 6);
+  EXPECT_TRUE(bag.IsEqual(built));
+  EXPECT_TRUE(built.IsEqual(bag));
+  built.SetInt(kA, 5);
+  EXPECT_FALSE(bag.IsEqual(built));
+  EXPECT_FALSE(built.IsEqual(bag));
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qorltools/runtime/element_array.h"
+#include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/fourcc.h"
 #include "test_element_array_support.h"
 
@@ -584,6 +585,40 @@ TEST_F(ElementArrayTest, SerializeLargeArrayInPieces) {
   EXPECT_EQ(b.SetGrowFactor(-1), -2);
 }
 
+// The largest grow-by a stream may carry stays in force, but growing past
+// the capacity takes at most one block or the array's own size, not the
+// whole step (construct mode counts every slot allocated).
+TEST_F(ElementArrayTest, LargeGrowByGrowsByWhatTheArrayNeeds) {
+  Bytes stored;
+  Put16(stored, 2);
+  Put32(stored, uint32_t(kMaxStoredGrowBy));
+  PutNewClass(stored, 1, "CTestPoint12Methods");
+  Put32s(stored, {1, 2, 3, 4, 5, 6});
+  CElementArray a(new CTestPoint12Methods);
+  Load(stored, [&](CXArchive& ar) { a.Serialize(ar); });
+  EXPECT_EQ(a.SetGrowFactor(-1), int(kMaxStoredGrowBy));
+  const int block = int(kGrowStepBlockBytes / sizeof(Point12));
+  a.ConstructMode(true);
+  g_constructed = 0;
+  const Point12 p{7, 8, 9};
+  a.Add(&p);
+  EXPECT_EQ(a.GetSize(), 3);
+  EXPECT_EQ(g_constructed, block);
+  // A copy keeps the grow-by and the same bound.
+  std::unique_ptr<CElementArray> copy(a.Duplicate(true));
+  EXPECT_EQ(copy->SetGrowFactor(-1), int(kMaxStoredGrowBy));
+  g_constructed = 0;
+  copy->ConstructMode(true);
+  EXPECT_EQ(g_constructed, block - 3);
+
+  CElementArray fresh(new CTestPoint12Methods);
+  fresh.SetGrowFactor(int(kMaxStoredGrowBy));
+  fresh.ConstructMode(true);
+  g_constructed = 0;
+  fresh.SetSize(1);
+  EXPECT_EQ(g_constructed, block);
+}
+
 TEST_F(ElementArrayTest, SerializeRefusesBadStreams) {
   Bytes truncated = PlainFixture();
   truncated.resize(truncated.size() - 5);
@@ -611,6 +646,13 @@ TEST_F(ElementArrayTest, SerializeRefusesBadStreams) {
   Put32(huge, 0);
   PutNewClass(huge, 1, "CTestPoint12Methods");
 
+  // A grow-by no writer could mean: the next Add would ask for 24 GB.
+  Bytes absurdGrowBy;
+  Put16(absurdGrowBy, 2);
+  Put32(absurdGrowBy, 0x7FFFFFFF);
+  PutNewClass(absurdGrowBy, 1, "CTestPoint12Methods");
+  Put32s(absurdGrowBy, {1, 2, 3, 4, 5, 6});
+
   ExpectLoadCauses(
       {
           {"truncated block", truncated, CXArchiveException::endOfFile},
@@ -618,6 +660,7 @@ TEST_F(ElementArrayTest, SerializeRefusesBadStreams) {
           {"the abstract base", baseClass, CXArchiveException::badClass},
           {"unknown class", unknown, CXArchiveException::badClass},
           {"count beyond the stream", huge, CXArchiveException::endOfFile},
+          {"absurd grow-by", absurdGrowBy, CXArchiveException::badIndex},
       },
       [](const Bytes& bytes) {
         CElementArray a(new CTestPoint12Methods);

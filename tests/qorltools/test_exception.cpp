@@ -9,7 +9,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xthread.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace {
 

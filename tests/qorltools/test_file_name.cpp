@@ -6,7 +6,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/runtime/fourcc.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "test_file_name_support.h"
 
 using file_test::FreshRegistry;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "qorltools/files/file_system_ops.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "test_stdio_file_support.h"
 
 namespace {

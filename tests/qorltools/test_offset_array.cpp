@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/offset_array.h"
 #include "test_element_array_support.h"
 
@@ -172,6 +173,25 @@ TEST(OffsetArray, SerializeMatchesFixtures) {
   }
 }
 
+// A refused stream leaves the grow-by as it was; the largest one a stream
+// may carry grows the array by one block, not by the whole step.
+TEST(OffsetArray, StoredGrowByIsBounded) {
+  Bytes truncated;
+  Put32s(truncated, {3, 3, uint32_t(kMaxStoredGrowBy), 10});
+  CTestOffsets a;
+  EXPECT_EQ(CauseOf([&] { Load(truncated, [&](CXArchive& ar) { a.Serialize(ar); }); }), CXArchiveException::endOfFile);
+  a.SetSize(2);
+  EXPECT_EQ(a.Allocated(), 2u);
+
+  Bytes large;
+  Put32s(large, {1, 1, uint32_t(kMaxStoredGrowBy), 5});
+  CTestOffsets b;
+  Load(large, [&](CXArchive& ar) { b.Serialize(ar); });
+  b.SetSize(2);
+  EXPECT_EQ(b.Allocated(), 1u + unsigned(kGrowStepBlockBytes / sizeof(uint32_t)));
+  EXPECT_EQ(Entries(b), (std::vector<uint64_t>{5, 0}));
+}
+
 TEST(OffsetArray, SerializeRefusesBadHeaders) {
   Bytes splitBeyondSize;
   Put32s(splitBeyondSize, {2, 3, 0, 1, 2, 3});
@@ -183,6 +203,9 @@ TEST(OffsetArray, SerializeRefusesBadHeaders) {
   Put32s(hugeSize, {0x7FFFFFFF, 0x7FFFFFFF, 0, 1, 2});
   Bytes overInt;
   Put32s(overInt, {0x80000000u, 0, 0});
+  // The next SetSize(2) would ask for 8 GB.
+  Bytes absurdGrowBy;
+  Put32s(absurdGrowBy, {1, 1, 0x7FFFFFFF, 5});
 
   ExpectLoadCauses(
       {
@@ -191,6 +214,7 @@ TEST(OffsetArray, SerializeRefusesBadHeaders) {
           {"short header", shortHeader, CXArchiveException::endOfFile},
           {"size beyond the stream", hugeSize, CXArchiveException::endOfFile},
           {"size above INT_MAX", overInt, CXArchiveException::badIndex},
+          {"absurd grow-by", absurdGrowBy, CXArchiveException::badIndex},
       },
       [](const Bytes& bytes) {
         CTestOffsets a;

@@ -255,3 +255,28 @@ TEST_F(StringResources, FrameworkPromptsForFileAndArchiveCauses) {
     EXPECT_NE(s.Find(L"a.bin"), -1) << cause;
   }
 }
+
+// Host names keep their bytes: a name that is not UTF-8 comes back to the
+// same bytes, so a file listed from a folder is reached again by its name.
+TEST(StringHostNames, BytesThatAreNotUtf8RoundTrip) {
+  const struct {
+    std::string host;
+    std::wstring wide;
+  } cases[] = {
+      {"plain.txt", L"plain.txt"},
+      {"caf\xC3\xA9", L"caf\u00e9"},
+      {"caf\xE9.obj", std::wstring(L"caf") + wchar_t(0xDCE9) + L".obj"},  // Latin-1 byte
+      {"a\xC3(b", std::wstring(L"a") + wchar_t(0xDCC3) + L"(b"},          // broken sequence
+      {"\xF0\x9F\x98", {wchar_t(0xDCF0), wchar_t(0xDC9F), wchar_t(0xDC98)}},  // cut short
+  };
+  for (const auto& c : cases) {
+    CXTString<wchar_t> wide;
+    ASSERT_TRUE(xConvertHostToWide(c.host.data(), int64_t(c.host.size()), wide)) << c.host;
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(wide), size_t(wide.GetLength())), c.wide) << c.host;
+    CXTString<char> back;
+    ASSERT_TRUE(xConvertWideToHost(static_cast<const wchar_t*>(wide), -1, back));
+    EXPECT_EQ(std::string(static_cast<const char*>(back), size_t(back.GetLength())), c.host);
+  }
+  CXTString<wchar_t> none;
+  EXPECT_FALSE(xConvertHostToWide(nullptr, -1, none));
+}

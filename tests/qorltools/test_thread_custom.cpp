@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qorltools/services/custom_thread.h"
-#include "qorltools/services/thread_tree.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "tests/support/wait_support.h"
 
 namespace {

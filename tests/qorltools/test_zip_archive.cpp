@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qorltools/runtime/zip_archive.h"
+#include "qorltools/files/zip_archive.h"
 #include "qorltools/services/log_file.h"
 #include "test_platform_folder.h"
 

@@ -1,0 +1,126 @@
+// The six channel kinds: texture coordinates, vertex colours and weights,
+// whose values come from the source data, and point, face and explicit
+// normals. Each kind fixes its type, its starting properties and the classes
+// of its value and face lists; the kinds' own value comparisons, seam and
+// break marking and normal computation are built on these classes.
+#pragma once
+
+#include "3dqorl/geometry/channel_lists.h"
+#include "3dqorl/geometry/vector_list.h"
+#include "3dqorl/objects/channel.h"
+
+class CUVWChannel : public CChannel {
+  XDECLARE_CREATABLE_CLASS(CUVWChannel)
+ public:
+  explicit CUVWChannel(unsigned int id = kNoChannelID);
+
+  CUVWPointList* GetUVWPointList() const { return static_cast<CUVWPointList*>(m_points); }
+  CUVWFaceList* GetUVWFaceList() const { return static_cast<CUVWFaceList*>(m_faces); }
+  // Marks the seams of the channel on the object's points; the number of
+  // seam points.
+  int InitShareUVFlag(CGeomInfo* info, float tolerance, bool resetObjectFlags);
+
+ protected:
+  ~CUVWChannel() override {}
+};
+
+class CVCChannel : public CChannel {
+  XDECLARE_CREATABLE_CLASS(CVCChannel)
+ public:
+  explicit CVCChannel(unsigned int id = kNoChannelID);
+
+  CVCPointList* GetVCPointList() const { return static_cast<CVCPointList*>(m_points); }
+  CVCFaceList* GetVCFaceList() const { return static_cast<CVCFaceList*>(m_faces); }
+  // Marks the colour breaks of the channel on the object's points.
+  void InitVCFrontierFlag(CGeomInfo* info, int tolerance, bool resetObjectFlags);
+
+ protected:
+  ~CVCChannel() override {}
+};
+
+class CWeightChannel : public CChannel {
+  XDECLARE_CREATABLE_CLASS(CWeightChannel)
+ public:
+  // With pointOnly value i is the weight of object point i and there is no
+  // face list; otherwise the channel has a CWeightFaceList.
+  explicit CWeightChannel(unsigned int id = kNoChannelID, bool pointOnly = true);
+
+  CWeightPointList* GetWeightPointList() const { return static_cast<CWeightPointList*>(m_points); }
+  CWeightFaceList* GetWeightFaceList() const { return static_cast<CWeightFaceList*>(m_faces); }
+
+ protected:
+  ~CWeightChannel() override {}
+};
+
+// Smoothed normals per face corner, computed from the face normals; never
+// stored.
+class CPointNormalChannel : public CChannel {
+  XDECLARE_CREATABLE_CLASS(CPointNormalChannel)
+ public:
+  explicit CPointNormalChannel(unsigned int id = kNoChannelID);
+
+  C3DVectorList* GetNormalVectorList() const { return static_cast<C3DVectorList*>(m_points); }
+  CNormalFaceList* GetNormalFaceList() const { return static_cast<CNormalFaceList*>(m_faces); }
+  float GetSmoothAngle() const { return m_smoothAngle; }
+  // Brings the normals up to date with the smoothing angle.
+  void InitNormals(CGeomInfo* info, float smoothAngle);
+
+  bool SwapCoordinates(unsigned int code) override;
+  bool MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROPERTIES filter, bool set, int first,
+                       int last) override;
+  // Only marks the normals out of date.
+  bool Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceMap,
+             CXArray<unsigned int, unsigned int>* pointMap) override;
+  bool CanBeRecomputed() override { return true; }
+
+ protected:
+  ~CPointNormalChannel() override {}
+
+  // The angle of the last computation, radians.
+  float m_smoothAngle = 1.0f;
+  // The lists the last computation was bound to (not owned).
+  CNormalFaceList* m_specFaces = nullptr;
+  C3DVectorList* m_specVectors = nullptr;
+  CFaceList* m_objectFaces = nullptr;
+};
+
+// One normal per object face; never stored.
+class CFaceNormalChannel : public CChannel {
+  XDECLARE_CREATABLE_CLASS(CFaceNormalChannel)
+ public:
+  explicit CFaceNormalChannel(unsigned int id = kNoChannelID);
+
+  C3DVectorList* GetNormalVectorList() const { return static_cast<C3DVectorList*>(m_points); }
+  // Brings the face normals up to date.
+  void InitNormals(CGeomInfo* info);
+
+  bool SwapCoordinates(unsigned int code) override;
+  bool MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROPERTIES filter, bool set, int first,
+                       int last) override;
+  // Only marks the normals out of date.
+  bool Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceMap,
+             CXArray<unsigned int, unsigned int>* pointMap) override;
+  bool CanBeRecomputed() override { return true; }
+
+ protected:
+  ~CFaceNormalChannel() override {}
+};
+
+// Normals given by the source data or generated from it.
+class CSpecNormalChannel : public CChannel {
+  XDECLARE_CREATABLE_CLASS(CSpecNormalChannel)
+ public:
+  explicit CSpecNormalChannel(unsigned int id = kNoChannelID);
+
+  C3DVectorList* GetNormalVectorList() const { return static_cast<C3DVectorList*>(m_points); }
+  CNormalFaceList* GetNormalFaceList() const { return static_cast<CNormalFaceList*>(m_faces); }
+  // Marks the normal breaks of the channel on the object's points.
+  void InitNormalBreakFlag(CGeomInfo* info, float angle, bool resetObjectFlags, int mode);
+
+  bool SwapCoordinates(unsigned int code) override;
+  bool MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROPERTIES filter, bool set, int first,
+                       int last) override;
+
+ protected:
+  ~CSpecNormalChannel() override {}
+};

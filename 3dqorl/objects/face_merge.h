@@ -1,0 +1,31 @@
+// Merging coplanar faces: C3DFaceList::MergeCoplanarFaces (declared with the
+// list's other members) and the seam tests it asks of the channels. A seam
+// runs along an edge when the two faces of the edge disagree on the
+// channel's values at the edge's points, or when only one of them carries
+// values; the tests read the channel's face list and value list and the
+// geometry faces of the bundle's source face list.
+#pragma once
+
+#include "3dqorl/objects/dependent_channels.h"
+#include "3dqorl/geometry/face_graph.h"
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/geom_info.h"
+
+// Texture coordinates: true when exactly one of the two channel faces is
+// skipped (flags 0x1 or 0x2), false when both are, true when an edge point
+// is not a corner of both geometry faces; otherwise true when, at an edge
+// point whose coordinate entries differ, tolerance is not 0 and the two
+// coordinates are further apart than tolerance.
+bool IsUVFrontier(const CGeomInfo* info, const CChannel& channel, float tolerance, const C3DEdge& edge, int faceA,
+                  int faceB);
+// Vertex colours: the same validity and corner tests; then true when a red,
+// green or blue byte of the colours at an edge point differs by more than
+// tolerance between the faces (0: any difference).
+bool IsVCFrontier(const CGeomInfo* info, const CChannel& channel, int tolerance, const C3DEdge& edge, int faceA,
+                  int faceB);
+// Explicit normals: false when either channel face has flag 0x1, true when
+// exactly one has flag 0x2, false when both have it, true when an edge point
+// is not a corner of both geometry faces; otherwise true when the normals
+// at an edge point are more than angle radians apart.
+bool IsNormalFrontier(const CGeomInfo* info, const CChannel& channel, double angle, const C3DEdge& edge, int faceA,
+                      int faceB);

@@ -1,0 +1,226 @@
+// C3DGeomObject: the object that carries geometry, one point list, one face
+// list and one channel set, each held by one reference; and the two
+// geometric kinds built directly on it, the polygon object C3DObject and the
+// curve C3DCurve.
+#pragma once
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/face_materials.h"
+#include "3dqorl/geometry/point_list_3d.h"
+#include "3dqorl/objects/base_object.h"
+#include "3dqorl/objects/dependent_channels.h"
+
+class C3DSceneNode;
+class CFaceNormalChannel;
+class CPointNormalChannel;
+
+// How point normals weigh the faces around a point: 0 defers to the scene,
+// 1 unweighted, 2 by area, 3 by edge lengths, 4 by corner angle.
+enum _NormalSmoothMode : unsigned int {
+  NORMAL_SMOOTH_SCENE = 0,
+  NORMAL_SMOOTH_UNWEIGHTED = 1,
+  NORMAL_SMOOTH_AREA = 2,
+  NORMAL_SMOOTH_EDGE = 3,
+  NORMAL_SMOOTH_ANGLE = 4,
+};
+
+// Face counts per material id.
+using CMaterialHashMap = CHashMap<unsigned int, unsigned int, unsigned int, CHashMethods<unsigned int>>;
+
+class C3DGeomObject : public C3DBaseObject {
+  XDECLARE_CREATABLE_CLASS(C3DGeomObject)
+ public:
+  // How faces are shown: 0 as the material (then the view) says, 1 one
+  // side, 2 both sides.
+  enum _faceModeEnum : unsigned int { FACEMODE_DEFAULT = 0, FACEMODE_SINGLE = 1, FACEMODE_DOUBLE = 2 };
+
+  // Bounding-box routes: the corners of the faces, all points, and the
+  // coordinates of the node in place of the object's.
+  enum : unsigned int { BOX_FACES = 0x1, BOX_POINTS = 0x2, BOX_NODE = 0x100 };
+
+  C3DGeomObject();
+  // Copies the base part, the box caches, the settings and ids, and holds
+  // copies of its own of the source's lists and channels.
+  C3DGeomObject(const C3DGeomObject& source);
+  // Takes over the caller's references to the lists; a null channel set is
+  // replaced by a new empty one.
+  C3DGeomObject(C3DPointList* points, C3DFaceList* faces, CDependentChannels* channels);
+
+  // After the base record: version 1 (read only from scene archives above
+  // version 2), the face list with its class tag, the point list with its
+  // class tag, the channel set, then smoothing angle, face mode, smoothing
+  // mode, the global texture-coordinate and vertex-colour channel ids and
+  // the vertex-colour factor. A stored face list whose corners index no
+  // stored point is refused.
+  void Serialize(CXArchive& ar) override;
+
+  C3DFaceList* GetFaceList() const { return m_faces; }
+  C3DPointList* GetPointList() const { return m_points; }
+  CDependentChannels* GetChannels() const { return m_channels; }
+  unsigned int GetFaceNbr() const { return m_faces != nullptr ? m_faces->GetSize() : 0; }
+  unsigned int GetPointNbr() const { return m_points != nullptr ? unsigned(m_points->GetSize()) : 0; }
+
+  // Store a new list (taking over the caller's reference) and invalidate
+  // with faces (2), points (1) or the changed marker (2048); the list held
+  // before is given back when release is true. The list already held
+  // changes nothing.
+  virtual void SetFaceList(C3DFaceList* faces, bool release);
+  virtual void SetPointList(C3DPointList* points, bool release);
+  virtual void SetChannels(CDependentChannels* channels, bool release);
+
+  unsigned int AddChannel(CChannel* channel, unsigned int id);
+  CChannel* GetChannelByID(unsigned int id, unsigned int type) const { return m_channels->GetChannelByID(id, type); }
+  CChannel* GetChannelByIndex(unsigned int index, unsigned int mask, bool skipInvalid) const {
+    return m_channels->GetChannelByIndex(index, mask, skipInvalid);
+  }
+  // The set's face (point) normal channel brought up to date for this
+  // object; null for curves and groups.
+  CFaceNormalChannel* GetFaceNormalChannel();
+  CPointNormalChannel* GetPointNormalChannel();
+
+  // ---- settings
+  // The stored angle (radians), or the scene's when it is -1; fromScene
+  // tells which.
+  float GetSmoothAngle(bool* fromScene = nullptr) const;
+  // Clamped to 0..pi unless -1; a change invalidates the point and
+  // explicit normals.
+  void SetSmoothAngle(float angle);
+  _NormalSmoothMode GetSmoothMode(bool* fromScene = nullptr) const;
+  void SetSmoothMode(_NormalSmoothMode mode);
+  _faceModeEnum GetFaceMode() const { return _faceModeEnum(m_faceMode); }
+  void SetFaceMode(_faceModeEnum mode);
+  unsigned int GetGlobalUVWChannel() const { return m_globalUVWChannel; }
+  void SetGlobalUVWChannel(unsigned int id);
+  unsigned int GetGlobalVCChannel(float& factor) const {
+    factor = m_vcFactor;
+    return m_globalVCChannel;
+  }
+  void SetGlobalVCChannel(unsigned int id, float factor);
+
+  // ---- materials
+  // The face list's front/back pair counts (built on first use); null
+  // without face list.
+  const CFBMaterialHashMap* GetFBMaterialsHashMap();
+  // Face counts per material id (the back sides too with withBack); the
+  // number of ids, 0 without face list.
+  unsigned int GetMaterialsHashMap(CMaterialHashMap& counts, bool withBack, bool reset);
+  bool HasBackFaceMaterials() const;
+  bool HasDifferentFrontAndBackUVChannel(const CGeomInfo* info, int mapType) const;
+  // Whether the matching faces (whose flags hold all of mask, as state
+  // says) are triangles; false for kinds other than polygon objects and
+  // patches, for an emptied object and without face list.
+  bool IsTriangular(_FACE_PROPERTIES mask, bool state) const;
+
+  // ---- bounds
+  // The box of the faces' corners (BOX_FACES) or of all points
+  // (BOX_POINTS) whose flags match mask as state says (mask 0: all), in
+  // object coordinates or, with BOX_NODE, through the node's transform.
+  // Unmasked object-coordinate boxes are cached until points or faces
+  // change. False when the box is a single point or empty.
+  bool GetBoundingBox(C3DTBBox<float>& box, unsigned int flags, unsigned int mask = 0, bool state = true,
+                      C3DSceneNode* node = nullptr);
+  bool GetBoundingBox(C3DTPoint<float>& min, C3DTPoint<float>& max, unsigned int flags, unsigned int mask = 0,
+                      bool state = true, C3DSceneNode* node = nullptr);
+  // The middle of the box of all points; false without point list.
+  bool GetCG(C3DTPoint<float>& centre);
+
+  // ---- the protocol
+  // The sum of the lists' checksums; with flag 0x10 the lists of every
+  // channel that is neither invalid nor generated as well.
+  unsigned int GetChecksum(unsigned int flags) const override;
+  // Regenerates pending texture coordinates, then the base update.
+  bool Update(C3DScene* scene, unsigned int flags) override;
+  // Marks the lists changed and drops the boxes as the bits say, asks for
+  // the generated texture coordinates and refreshes the channels, then the
+  // base invalidation.
+  void Invalidate(unsigned int flags, bool set) override;
+  // Marks the refreshable channels of the types out of date; true (and the
+  // changed marker set) when any was.
+  bool InvalidateChannels(unsigned int types) override;
+  // The update flags, boxes, settings and global channels of source, then
+  // the base part.
+  void InheritFlags(const C3DBaseObject& source, int flags) override;
+  // List-level properties of source's lists and copies of its channels of
+  // the types, then its flags.
+  void Inherit(const C3DGeomObject& source, unsigned int types, unsigned int copyFlags);
+  // Removes what is no longer used.
+  virtual void Clean();
+  // Makes the generated texture-coordinate channels of the materials; true
+  // when one was made or refreshed.
+  bool GenerateUVW(C3DScene* scene, unsigned int properties);
+
+ protected:
+  // Gives back the three lists.
+  ~C3DGeomObject() override;
+
+  // The initial state: no lists, no scene, default settings, and channels
+  // or a new empty set.
+  void InitObject(CDependentChannels* channels);
+  // Copies lists and channels into destination; flag 0x10 shares this
+  // object instead.
+  bool InternalCopy(C3DBaseObject*& destination, int flags, C3DObjectCreator* creator) const override;
+  // The box of one route computed afresh, through matrix when given.
+  bool ComputeBox(C3DTBBox<float>& box, unsigned int flags, unsigned int mask, bool state,
+                  C4x4TMatrix<float>* matrix);
+
+  // Boxes of the point list and of the points the faces use, in object
+  // coordinates.
+  C3DTBBox<float> m_pointBox;
+  C3DTBBox<float> m_faceBox;
+  // -1: the scene's angle applies.
+  float m_smoothAngle = -1.0f;
+  // 0: the scene's mode applies.
+  unsigned int m_smoothMode = 0;
+  // 0 default, 1 single-sided, 2 double-sided.
+  unsigned int m_faceMode = 0;
+  C3DFaceList* m_faces = nullptr;
+  C3DPointList* m_points = nullptr;
+  CDependentChannels* m_channels = nullptr;
+  unsigned int m_globalUVWChannel = kNoChannelID;
+  unsigned int m_globalVCChannel = kNoChannelID;
+  float m_vcFactor = 1.0f;
+};
+
+// The polygon object.
+class C3DObject : public C3DGeomObject {
+  XDECLARE_CREATABLE_CLASS(C3DObject)
+ public:
+  C3DObject();
+  C3DObject(C3DPointList* points, C3DFaceList* faces, CDependentChannels* channels);
+  C3DObject(const C3DObject& source) : C3DGeomObject(source) {}
+
+  // Gives the object new lists: faceCount faces with room for corners
+  // corners each and pointCount points; with uvw and uvwCount both non-zero
+  // also a texture-coordinate channel of uvwCount values whose faces match
+  // the object's, added under the id channel (or the next free one).
+  bool Init(int pointCount, int faceCount, int corners, int uvw, int uvwCount, unsigned int channel);
+
+ protected:
+  ~C3DObject() override {}
+};
+
+// A curve: its points in order, a material and the curve information word
+// (low byte the curve type, bits 8 to 15 the curve flags).
+class C3DCurve : public C3DGeomObject {
+  XDECLARE_CREATABLE_CLASS(C3DCurve)
+ public:
+  C3DCurve();
+  C3DCurve(const C3DCurve& source)
+      : C3DGeomObject(source), m_materialId(source.m_materialId), m_curveInfo(source.m_curveInfo) {}
+
+  // The geometric record, then version 1 (read only from scene archives
+  // above version 2) and the material id.
+  void Serialize(CXArchive& ar) override;
+
+  unsigned int GetMaterialID() const { return m_materialId; }
+  void SetMaterialID(unsigned int id) { m_materialId = id; }
+  void SetCurveInfo(unsigned int info) { m_curveInfo = info; }
+  unsigned int GetCurveType() const { return m_curveInfo & 0xFFu; }
+  unsigned int GetCurveFlags() const { return m_curveInfo & 0xFF00u; }
+
+ protected:
+  ~C3DCurve() override {}
+
+  unsigned int m_materialId = 0;
+  unsigned int m_curveInfo = 0;
+};

@@ -1,0 +1,23 @@
+// The scene layer's answers to what objects ask of scenes and nodes.
+#include "3dqorl/objects/scene_links.h"
+
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_node.h"
+
+CGuidMgr& GetSceneGuidMgr(C3DScene& scene) { return scene.GetGuidMgr(); }
+
+float GetSceneSmoothAngle(const C3DScene* scene) {
+  return scene != nullptr ? scene->GetSmoothAngle() : C3DScene::kDefaultSmoothAngle;
+}
+
+unsigned int GetSceneSmoothMode(const C3DScene* scene) {
+  return scene != nullptr ? scene->GetSmoothMode() : C3DScene::kDefaultSmoothMode;
+}
+
+C3DBaseObject* GetSceneNodeObject(const C3DSceneNode& node) { return node.GetBaseObject(0); }
+
+C4x4TMatrix<float> GetSceneNodeTM(C3DSceneNode& node, int time) {
+  C4x4TMatrix<float> matrix;
+  node.GetNodeTM(time, matrix, false);
+  return matrix;
+}

@@ -1,0 +1,103 @@
+// What the fuzz targets of the stored forms share: reading the input through
+// an archive (over a memory file, or over a stream that cannot say how much
+// is left) with the scene context record, writing a copy back, and seeds
+// written by the project's own writers.
+//
+// Seeds: run a target with FUZZ_WRITE_SEEDS=<folder> and it writes one file
+// per seed into the folder and exits; scripts/fuzz does this before each run
+// so that the seeds always follow the writers.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qorltools/runtime/xarchive.h"
+#include "qorltools/runtime/xexception.h"
+#include "qorltools/runtime/xfile.h"
+#include "tests/qorltools/test_stream_support.h"
+
+namespace fuzz {
+
+using Bytes = std::vector<unsigned char>;
+
+// The context record the scene serialisation attaches: its version first.
+struct SceneContext {
+  uint32_t version;
+};
+
+// Reads the bytes through an archive; false when the system's exception
+// refused them. unknownLength reads through a stream that answers no length.
+inline bool Read(const uint8_t* data, size_t size, bool unknownLength, uint32_t version,
+                 const std::function<void(CXArchive&)>& block) {
+  bool ok = false;
+  CXMemFile memory(data, size, false);
+  CUnknownLengthFile stream(Bytes(data, data + size));
+  CXFile* file = unknownLength ? static_cast<CXFile*>(&stream) : &memory;
+  SceneContext context{version};
+  try {
+    CXArchive ar(file, CXArchive::load);
+    ar.SetData(&context);
+    try {
+      block(ar);
+      ok = true;
+    } catch (CXException*) {
+      ar.Abort();
+    }
+  } catch (CXException*) {
+  }
+  XDeleteThreadException();
+  return ok;
+}
+
+// What block writes through an archive over a memory file.
+inline Bytes Write(uint32_t version, const std::function<void(CXArchive&)>& block) {
+  CXMemFile file;
+  SceneContext context{version};
+  try {
+    CXArchive ar(&file, CXArchive::store);
+    ar.SetData(&context);
+    block(ar);
+    ar.Close();
+  } catch (CXException*) {
+    XDeleteThreadException();
+    return Bytes();
+  }
+  const unsigned char* p = file.GetBuffer();
+  return p != nullptr ? Bytes(p, p + file.GetLength()) : Bytes();
+}
+
+// A seed: the option byte, then what block writes.
+inline Bytes Seed(uint8_t options, uint32_t version, const std::function<void(CXArchive&)>& block) {
+  Bytes b{options};
+  const Bytes stored = Write(version, block);
+  b.insert(b.end(), stored.begin(), stored.end());
+  return b;
+}
+
+// With FUZZ_WRITE_SEEDS set, writes each named seed into that folder and
+// ends the program.
+inline void WriteSeedsIfAsked(const std::function<std::vector<std::pair<std::string, Bytes>>()>& seeds) {
+  const char* folder = std::getenv("FUZZ_WRITE_SEEDS");
+  if (folder == nullptr || *folder == 0) return;
+  mkdir(folder, 0777);
+  int written = 0;
+  for (const auto& [name, bytes] : seeds()) {
+    const std::string path = std::string(folder) + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      ++written;
+    }
+  }
+  std::printf("fuzz: %d seeds written to %s\n", written, folder);
+  std::exit(0);
+}
+
+}  // namespace fuzz

@@ -1,0 +1,25 @@
+// Text units at the platform boundary: the stand-ins keep wide text as
+// wchar_t (whole code points) in memory, write UTF-16LE where a stored form
+// holds wide text, and exchange UTF-8 with the host (environment, file
+// names). The libraries convert through their string layer; these serve
+// the platform layer, which lies below it.
+//
+// UTF-16: characters beyond U+FFFF take a surrogate pair; lone surrogates
+// pass through unchanged both ways, so any unit sequence round-trips.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace win32_text {
+
+std::u16string ToUtf16(const wchar_t* text, size_t length);
+std::wstring FromUtf16(const char16_t* units, size_t count);
+
+// UTF-8 of text; a value that is no character (a surrogate, beyond
+// U+10FFFF) becomes U+FFFD.
+std::string ToUtf8(const wchar_t* text, size_t length);
+// Strict decoding: false for a malformed, overlong or surrogate sequence.
+bool FromUtf8(const char* bytes, size_t size, std::wstring& text);
+
+}  // namespace win32_text

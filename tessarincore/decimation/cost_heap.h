@@ -1,0 +1,105 @@
+// The order of candidate contractions: CostHeap, a binary min-heap of cost
+// record pointers with a sentinel in slot 0, in which every record knows
+// the slot that holds it; and CCostIndex, the hash index that finds a
+// record by its edge.
+//
+// Records are ordered by priority class, cost, generation, placement kind,
+// first and second point index: a strict total order over distinct edges,
+// so the order of contractions never depends on the order of insertion.
+#pragma once
+
+#include <cstdint>
+
+#include "qorltools/runtime/hash_map.h"
+#include "tessarincore/decimation/contraction_cost.h"
+
+class CostHeap {
+ public:
+  CostHeap() {}
+  virtual ~CostHeap();
+  CostHeap(const CostHeap&) = delete;
+  CostHeap& operator=(const CostHeap&) = delete;
+
+  // x comes before y. A NaN cost never comes before anything.
+  static bool Before(const CContractionCost& x, const CContractionCost& y) {
+    const unsigned int px = x.flags & 0x3u, py = y.flags & 0x3u;
+    if (px != py) return px < py;
+    if (x.cost != y.cost || x.cost != x.cost) return x.cost < y.cost;
+    const unsigned int gx = x.flags >> 5, gy = y.flags >> 5;
+    if (gx != gy) return gx < gy;
+    const unsigned int kx = (x.flags >> 2) & 0x7u, ky = (y.flags >> 2) & 0x7u;
+    if (kx != ky) return kx < ky;
+    if (x.first != y.first) return x.first < y.first;
+    return x.second < y.second;
+  }
+
+  // A fresh slot array for capacity records; the sentinel is copied into
+  // the heap and slot 0 points at the copy. The count becomes 0.
+  void Init(const CContractionCost& sentinel, unsigned int capacity);
+  // Adds the record and answers the slot where it ended up (also stored in
+  // the record). The capacity is not tested.
+  CContractionCost** Push(CContractionCost* record);
+  // Takes the first record out (count must be at least 1); its heap slot
+  // becomes null.
+  void Pop(CContractionCost*& out);
+  // Takes out the record held in slot (a slot of this heap in use); its
+  // heap slot becomes null.
+  void Remove(CContractionCost** slot);
+  // Moves the record at position down to its place.
+  void SiftDown(unsigned int position);
+
+  unsigned int Count() const { return m_count; }
+  bool IsEmpty() const { return m_count == 0; }
+  unsigned int GetCapacity() const { return m_capacity; }
+  // The first record, null when empty.
+  CContractionCost* Top() const { return m_count != 0 ? m_slots[1] : nullptr; }
+  // The record at position 1 .. count.
+  CContractionCost* At(unsigned int position) const { return m_slots[position]; }
+  // Count 0; the slots stay.
+  void Clear() { m_count = 0; }
+  // Slots released, count 0.
+  void Free();
+
+ private:
+  void Place(unsigned int position, CContractionCost* record) {
+    m_slots[position] = record;
+    record->heapSlot = &m_slots[position];
+  }
+  // Moves record up from position while it comes before its parent; the
+  // position it stops at.
+  unsigned int SiftUp(unsigned int position, const CContractionCost* record);
+
+  unsigned int m_capacity = 0;
+  unsigned int m_count = 0;
+  CContractionCost** m_slots = nullptr;
+  CContractionCost m_sentinel;
+};
+
+// Records hash by their edge: (16 second + 4 first) modulo the table size.
+struct CCostIndexMethods {
+  static unsigned int HashKey(const CContractionCost* r) {
+    return 16u * static_cast<uint32_t>(r->second) + 4u * static_cast<uint32_t>(r->first);
+  }
+  static bool CompareKeys(const CContractionCost* a, const CContractionCost* b) {
+    return a->first == b->first && a->second == b->second;
+  }
+};
+
+class CCostIndex : public CHashTable<CContractionCost*, CCostIndexMethods> {
+ public:
+  CCostIndex() = default;
+  // The indexed record of the edge (first the smaller index), or null.
+  CContractionCost* Lookup(int first, int second) const {
+    CContractionCost key;
+    key.first = first, key.second = second;
+    const auto* slot = FindUsed(&key);
+    return slot != nullptr ? slot->key : nullptr;
+  }
+  // Takes the edge's record out of the index (the table may be rebuilt by
+  // the foundation's rule); true when it was there.
+  bool RemoveEdge(int first, int second) {
+    CContractionCost key;
+    key.first = first, key.second = second;
+    return Remove(&key, true) != 0;
+  }
+};

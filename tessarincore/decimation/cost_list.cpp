@@ -1,0 +1,115 @@
+#include "tessarincore/decimation/cost_list.h"
+
+#include <cfloat>
+
+#include "3dqorl/geometry/face_graph.h"
+
+namespace {
+
+bool Selected(const CExtPointList& points, int i) {
+  const C3DExtPoint* p = points[i];
+  return p != nullptr && (p->flags & POINT_ENGINE_STATE1) != 0;
+}
+
+}  // namespace
+
+void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
+                                           const CExtPointList& points, const C3DFaceList& faces) {
+  const int pointCount = points.GetSize();
+  CHashTable<C3DEdge> edges;
+  edges.InitHashTable(faces.GetSize());
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (!faces.IsFaceFlagSet(f, FACE_MARKED)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    if (c == nullptr || n < 3) continue;
+    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount || c[2] >= pointCount)
+      continue;
+    for (int k = 0; k < 3; ++k) {
+      const int a = c[k], b = c[(k + 1) % 3];
+      if (a != b && (Selected(points, a) || Selected(points, b))) edges.Insert(C3DEdge(a, b));
+    }
+  }
+
+  m_records.RemoveAll(false);
+  m_records.SetSize(int(edges.GetCount()));
+  CContractionCost* record = m_records.GetData();
+  for (unsigned int pos = edges.GetFirst(); pos != 0xFFFFFFFFu; ++record) {
+    const C3DEdge& e = edges.GetNext(pos);
+    *record = CContractionCost();
+    record->first = e.first, record->second = e.second;
+    costing.ComputePairCost(context, points, record);
+  }
+  m_records.FreeExtra();
+
+  m_heap.Clear();
+  CContractionCost sentinel;
+  sentinel.flags = 0;
+  sentinel.cost = -FLT_MAX;
+  m_heap.Init(sentinel, unsigned(m_records.GetSize()));
+  m_index.Clear();
+  m_index.InitHashTable(unsigned(m_records.GetSize()));
+  for (int i = 0; i < m_records.GetSize(); ++i) InsertCost(&m_records.GetData()[i], 0);
+}
+
+void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {
+  record->SetGeneration(generation);
+  record->heapSlot = m_heap.Push(record);
+  // One probe: an edge indexed already (a demoted record going back into
+  // the heap) keeps its entry.
+  m_index.Insert(record);
+}
+
+template <class F>
+void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const {
+  int count = 0;
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
+    if (c == nullptr || n > 3) continue;
+    for (int k = 0; k < n; ++k)
+      if (c[k] != point) visit(c[k]);
+  }
+}
+
+void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed,
+                                  unsigned int& count) {
+  ForEachNeighbour(faces, point, [&](int other) {
+    const int a = point < other ? point : other, b = point < other ? other : point;
+    CContractionCost* record = m_index.Lookup(a, b);
+    if (record == nullptr) return;
+    if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
+    removed[int(count)] = record;
+    ++count;
+    if (record->heapSlot != nullptr) m_heap.Remove(record->heapSlot);
+    m_index.RemoveEdge(a, b);
+  });
+}
+
+void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting& costing,
+                                  const CExtPointList& points, const C3DFaceList& faces, int point,
+                                  CRemovedCosts& removed, unsigned char generation) {
+  int next = 0;
+  ForEachNeighbour(faces, point, [&](int other) {
+    const int a = point < other ? point : other, b = point < other ? other : point;
+    if (!Selected(points, a) && !Selected(points, b)) return;
+    if (m_index.Lookup(a, b) != nullptr) return;
+    CContractionCost* record = removed[next++];
+    record->first = a, record->second = b;
+    costing.ComputePairCost(context, points, record);
+    InsertCost(record, static_cast<unsigned char>(generation + 1));
+  });
+}
+
+void COrderedCostList::Invalidate() {
+  m_records.RemoveAll(false);
+  m_index.Clear();
+  m_heap.Clear();
+}
+
+void COrderedCostList::Release() {
+  m_records.RemoveAll(false);
+  m_heap.Free();
+  m_index.Free();
+}

@@ -1,0 +1,61 @@
+// The candidate contractions of one reducible object: one cost record per
+// candidate edge in a flat array sized once, the heap that orders them and
+// the index that finds them by edge, with the operations that keep the
+// three in step as points disappear. Records removed around a contraction
+// are recycled for the new edges, so a reduction allocates nothing per
+// contraction.
+#pragma once
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "qorltools/runtime/xarray.h"
+#include "tessarincore/decimation/cost_heap.h"
+#include "tessarincore/decimation/pair_cost.h"
+
+using CRemovedCosts = CXArray<CContractionCost*, CContractionCost*>;
+
+class COrderedCostList {
+ public:
+  // One record per edge of the first three corners of every face that has
+  // face property 0x1000000, when an end of the edge has point property
+  // 0x1000000; each record costed, pushed and indexed with generation 0.
+  // Faces with fewer than three corners or a corner that is not a point of
+  // the list add no edge. The point-to-face graph is not needed.
+  void InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
+                           const C3DFaceList& faces);
+  // Puts the record into the heap with the generation (modulo 8) and into
+  // the index unless its edge is indexed already.
+  void InsertCost(CContractionCost* record, unsigned char generation);
+  // Takes every record of an edge at point out of heap and index and
+  // appends it to removed at position count (count grows). Needs the
+  // point-to-face graph of faces.
+  void RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count);
+  // Makes records for the edges at point that have none and an end
+  // selected for reduction, taking removed[0], removed[1], ... in turn
+  // (past its size CXInvalidArgException), costed and inserted with
+  // generation + 1. Needs the point-to-face graph of faces.
+  void UpdateCost(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
+                  const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned char generation);
+
+  // Records, heap and index emptied (the index keeps its size).
+  void Invalidate();
+  // Records emptied (keeping the grow-by value), heap emptied, index back
+  // to 23 slots.
+  void Release();
+
+  CXArray<CContractionCost>& GetRecords() { return m_records; }
+  const CXArray<CContractionCost>& GetRecords() const { return m_records; }
+  CostHeap& GetHeap() { return m_heap; }
+  const CostHeap& GetHeap() const { return m_heap; }
+  CCostIndex& GetIndex() { return m_index; }
+  const CCostIndex& GetIndex() const { return m_index; }
+
+ private:
+  // The edges of face f at point: the other corners of a face of three or
+  // fewer corners, through visit(other).
+  template <class F>
+  void ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const;
+
+  CXArray<CContractionCost> m_records;
+  CCostIndex m_index;
+  CostHeap m_heap;
+};

@@ -1,0 +1,466 @@
+#include "tessarincore/decimation/ext_object.h"
+
+#include <vector>
+
+#include "3dqorl/geometry/face_graph.h"
+#include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/geometry/point_material_graph.h"
+#include "3dqorl/objects/channel.h"
+
+namespace {
+
+// The geometry algorithms read 3D point lists as arrays of plain 3D
+// records. A list of extended records is handed to them as a plain copy
+// (flags and coordinates); null when the list is plain already.
+C3DPointList* PlainCopyOf(C3DPointList* points) {
+  if (points == nullptr || points->GetTypeOfElement() == FCC("3DPT")) return nullptr;
+  C3DPointList* copy = new C3DPointList(points);
+  *copy = *points;
+  return copy;
+}
+
+// The flags words of copy back into points.
+void CopyFlagsBack(const C3DPointList& copy, C3DPointList& points) {
+  const int n = points.GetSize() < copy.GetSize() ? points.GetSize() : copy.GetSize();
+  for (int i = 0; i < n; ++i) points[i]->flags = copy[i]->flags;
+}
+
+}  // namespace
+
+C3DExtObject::C3DExtObject() { InitObject(); }
+
+C3DExtObject::C3DExtObject(C3DPointList* points, C3DFaceList* faces, CDependentChannels* channels)
+    : C3DObject(points, faces, channels) {
+  InitObject();
+  m_initialFaces = m_faces;
+  m_initialPoints = m_points;
+  if (m_faces != nullptr) m_faces->FreeExtra();
+  if (m_points != nullptr) m_points->FreeExtra();
+  if (m_channels != nullptr) m_channels->FreeExtra();
+}
+
+C3DExtObject::~C3DExtObject() { CleanObject(); }
+
+XIMPLEMENT_CREATABLE_CLASS(C3DExtObject, C3DObject, 1)
+
+void C3DExtObject::InitObject() {
+  InitSettings();
+  m_optimizer = nullptr, m_node = nullptr;
+  m_lastRatio = 1.0;
+  m_initialRemovablePoints = m_initialRemovableFaces = m_removedPoints = m_removedFaces = 0;
+  m_materialFrontier = m_flaggedPoints = false;
+  m_initialChannels = m_channels;
+}
+
+void C3DExtObject::ReleasePointGraph() {
+  if (m_graphHeld && m_optFaces != nullptr) m_optFaces->DeletePointToFaceGraph();
+  m_graphHeld = false;
+}
+
+void C3DExtObject::BeginModifyInitialObject() {
+  ++m_modifyCount;
+  if (KeepsSource()) Show(m_initialFaces, m_initialPoints, m_initialChannels);
+}
+
+void C3DExtObject::EndModifyInitialObject(bool reinitialise) {
+  if (--m_modifyCount > 0) return;
+  m_modifyCount = 0;
+  if (!reinitialise) return;
+  SetExtFlag(EXTOBJ_PREPARED, false);
+  InitOptimization(true);
+}
+
+void C3DExtObject::CleanObject() {
+  m_faces = nullptr, m_points = nullptr, m_channels = nullptr;
+  ReleasePointGraph();
+  m_costs.Release();
+  m_track = nullptr;
+  DeleteMe(m_symmetryPairs), m_symmetryPairs = nullptr;
+  DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
+  DeleteMe(m_initialFaces), m_initialFaces = nullptr;
+  DeleteMe(m_initialPoints), m_initialPoints = nullptr;
+  DeleteMe(m_initialChannels), m_initialChannels = nullptr;
+  DeleteMe(m_optPoints), m_optPoints = nullptr;
+  DeleteMe(m_optFaces), m_optFaces = nullptr;
+  DeleteMe(m_optChannels), m_optChannels = nullptr;
+}
+
+// The list replaced (and released) is always the initial one, whose
+// reference the object holds, even while the optimised geometry is shown.
+void C3DExtObject::SetFaceList(C3DFaceList* faces, bool release) {
+  m_faces = m_initialFaces;
+  C3DGeomObject::SetFaceList(faces, release);
+  m_initialFaces = faces;
+  if (faces != nullptr) faces->FreeExtra();
+}
+
+void C3DExtObject::SetPointList(C3DPointList* points, bool release) {
+  m_points = m_initialPoints;
+  C3DGeomObject::SetPointList(points, release);
+  m_initialPoints = points;
+  if (points != nullptr) points->FreeExtra();
+}
+
+void C3DExtObject::SetChannels(CDependentChannels* channels, bool release) {
+  m_channels = m_initialChannels;
+  C3DGeomObject::SetChannels(channels, release);
+  m_initialChannels = channels;
+  if (channels != nullptr) channels->FreeExtra();
+}
+
+void C3DExtObject::SetOptimizer(CSceneOptimizer& optimizer, C3DSceneNode* node) {
+  if (m_optimizer != nullptr || m_node != nullptr) return;
+  m_optimizer = &optimizer, m_node = node;
+  if (KeepsSource()) {
+    m_optFaces = new C3DFaceList;
+    m_optPoints = new CExtPointList;
+    m_optChannels = new CDependentChannels;
+    return;
+  }
+  // In place: the reduction works on the initial lists, which must then
+  // hold extended points.
+  if (m_initialPoints != nullptr && dynamic_cast<CExtPointList*>(m_initialPoints) == nullptr) {
+    CExtPointList* extended = new CExtPointList(m_initialPoints);
+    *extended = *m_initialPoints;
+    const bool shown = m_points == m_initialPoints;
+    DeleteMe(m_initialPoints);
+    m_initialPoints = extended;
+    if (shown) m_points = extended;
+  }
+  if (m_initialFaces != nullptr) m_initialFaces->AddRef();
+  if (m_initialPoints != nullptr) m_initialPoints->AddRef();
+  if (m_channels != nullptr) m_channels->AddRef();
+  m_optFaces = m_initialFaces;
+  m_optPoints = static_cast<CExtPointList*>(m_initialPoints);
+  m_optChannels = m_channels;
+}
+
+void C3DExtObject::Show(C3DFaceList* faces, C3DPointList* points, CDependentChannels* channels) {
+  m_faces = faces, m_points = points, m_channels = channels;
+}
+
+bool C3DExtObject::PrepareDisplayedObject(bool optimised) {
+  if (!KeepsSource()) return false;
+  const bool wasOptimised = m_points == m_optPoints;
+  if (optimised && m_modifyCount == 0)
+    Show(m_optFaces, m_optPoints, m_optChannels);
+  else
+    Show(m_initialFaces, m_initialPoints, m_initialChannels);
+  return wasOptimised;
+}
+
+int C3DExtObject::Counted(int value) const {
+  if (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node)) return 0;
+  return IsExtFlagSet(EXTOBJ_SELECTION_APPLIED) ? value : 0;
+}
+
+bool C3DExtObject::HasModeChannel(unsigned int type) const {
+  return m_initialChannels != nullptr && m_initialChannels->GetChannelsNumber(type, false) > 0;
+}
+
+bool C3DExtObject::ContainNormalInfo() const {
+  return m_initialChannels != nullptr && m_initialChannels->GetSpecNormalChannel() != nullptr;
+}
+
+bool C3DExtObject::ContainUVWInfo() const {
+  if (m_initialChannels == nullptr) return false;
+  for (unsigned int i = 0;; ++i) {
+    CChannel* c = m_initialChannels->GetChannelByIndex(i, kModeChannelUVW, false);
+    if (c == nullptr) return false;
+    if (!c->IsFlagSet(CHANNEL_GENERATED)) return true;
+  }
+}
+
+bool C3DExtObject::ContainVCInfo() const { return HasModeChannel(kModeChannelVC); }
+
+CPairCostContext C3DExtObject::CostContext() const {
+  CPairCostContext c;
+  c.mode = m_mode;
+  c.symmetry = m_workingSymmetry;
+  c.qualityMin = m_qualityMin, c.qualityMax = m_qualityMax;
+  return c;
+}
+
+void C3DExtObject::InvalidateOptimization() {
+  ReleasePointGraph();
+  if (IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY)) {
+    SetExtFlag(EXTOBJ_OPTIMIZED_GEOMETRY, false);
+    if (KeepsSource()) {
+      if (m_optFaces != nullptr) m_optFaces->RemoveAll();
+      if (m_optPoints != nullptr) m_optPoints->RemoveAll();
+      if (m_optChannels != nullptr) m_optChannels->RemoveAll();
+    }
+  }
+  DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
+  m_costs.Invalidate();
+  m_track = nullptr;
+  SetExtFlags(EXTOBJ_REDUCING | EXTOBJ_REDUCED, false);
+}
+
+void C3DExtObject::RecountRemovable() {
+  m_initialRemovablePoints = m_optPoints->GetSize() - m_optPoints->GetNumberOfPoints(POINT_ENGINE_STATE1, false);
+  m_initialRemovableFaces = int(m_optFaces->GetSize()) - m_optFaces->GetNumberOfFaces(FACE_MARKED, false);
+}
+
+void C3DExtObject::InitSelectionMode() {
+  if (IsExtFlagSet(EXTOBJ_SELECTION_APPLIED)) return;
+  m_initialPoints->SetPointsFlags(POINT_ENGINE_STATE1, true);
+  m_initialFaces->SetFacesFlags(FACE_MARKED, true);
+  SetExtFlag(EXTOBJ_SELECTION_APPLIED, true);
+}
+
+void C3DExtObject::CleanShown() {
+  if (m_faces == nullptr || m_points == nullptr || m_faces->GetSize() == 0) return;
+  CGeomInfo info(m_faces, m_points);
+  info.SetChannels(m_channels, nullptr, 0);
+  m_faces->Clean(&info);
+  m_faces->FreeExtra();
+  m_points->FreeExtra();
+}
+
+void C3DExtObject::BuildPointGraph() {
+  CGeomInfo info(m_optFaces, m_optPoints);
+  if (m_graphHeld) {
+    m_optFaces->UpdatePointToFaceGraph(&info);
+    return;
+  }
+  m_optFaces->InitPointToFaceGraph(&info);
+  m_graphHeld = true;
+}
+
+bool C3DExtObject::CleanAndPrepareObject() {
+  if (IsExtFlagSet(EXTOBJ_PREPARED)) return false;
+  InvalidateOptimization();
+  SetExtFlags(0xFFFF0000u, false);
+  if (KeepsSource()) Show(m_initialFaces, m_initialPoints, m_initialChannels);
+  CleanShown();
+
+  bool triangles = true;
+  for (unsigned int f = 0; f < m_initialFaces->GetSize() && triangles; ++f) triangles = m_initialFaces->GetFaceSize(f) <= 3;
+  SetExtFlag(EXTOBJ_TRIANGLES_ONLY, triangles);
+  SetExtFlag(EXTOBJ_CHANNEL_STATE, false);
+  if (triangles) {
+    // Triangles whose second and third corners coincide.
+    const int pointCount = m_initialPoints->GetSize();
+    const C3DPointList& p = *m_initialPoints;
+    bool marked = false;
+    for (unsigned int f = 0; f < m_initialFaces->GetSize(); ++f) {
+      int n = 0;
+      const int* c = m_initialFaces->GetIndexes(f, n);
+      if (c == nullptr || n < 3 || c[1] < 0 || c[2] < 0 || c[1] >= pointCount || c[2] >= pointCount) continue;
+      const C3DTPoint<float>& p1 = *p[c[1]];
+      const C3DTPoint<float>& p2 = *p[c[2]];
+      const double dx = double(p1.x) - p2.x, dy = double(p1.y) - p2.y, dz = double(p1.z) - p2.z;
+      if (dx * dx + dy * dy + dz * dz < 1e-15) {
+        m_initialFaces->SetFaceFlag(f, FACE_INVALID, true);
+        marked = true;
+      }
+    }
+    if (marked) CleanShown();
+  }
+
+  if (KeepsSource()) {
+    if (!HasModeChannel(kModeChannelUVW)) m_mode &= ~OPTIMIZE_MODE_WORD(OPTIMIZE_UV_KEEP);
+    if (!HasModeChannel(kModeChannelVC)) m_mode &= ~OPTIMIZE_MODE_WORD(OPTIMIZE_VC_KEEP);
+    if (!HasModeChannel(kModeChannelNormal)) m_mode &= ~OPTIMIZE_MODE_WORD(OPTIMIZE_NORMAL_KEEP);
+  } else if (m_initialChannels != nullptr) {
+    unsigned int drop = 0xFFFF;
+    if (m_mode & OPTIMIZE_UV_KEEP) drop &= ~kModeChannelUVW;
+    if (m_mode & OPTIMIZE_VC_KEEP) drop &= ~kModeChannelVC;
+    if (m_mode & OPTIMIZE_NORMAL_KEEP) drop &= ~kModeChannelNormal;
+    m_initialChannels->RemoveChannelsByType(drop, true);
+    m_initialChannels->RemoveChannelsByFlag(CHANNEL_INVALID, 0xFFFF, true, true);
+    m_initialChannels->RemoveChannelsByFlag(CHANNEL_GENERATED, 0xFFFF, true, true);
+  }
+
+  // Point classification over the initial lists.
+  {
+    C3DPointList* copy = PlainCopyOf(m_initialPoints);
+    C3DPointList& points = copy != nullptr ? *copy : *m_initialPoints;
+    CGeomInfo info(m_initialFaces, &points);
+    m_initialFaces->InitPointToFaceGraph(&info);
+    InitPointMaterialGraph(points, &info);
+    m_materialFrontier = InitShareSeveralMaterialsFlag(points);
+    DeletePointMaterialGraph(points);
+    m_initialFaces->InitEdgeToFaceGraph(&info);
+    m_flaggedPoints = points.GetNumberOfPoints(POINT_SELECTED, true) > 0;
+    points.SetBorderPointsStatus(m_initialFaces->GetEdgeGraph(), false);
+    constexpr double kCornerAngle = 1.3089969389957472;  // 75 degrees
+    Set3DCornerPointsStatus(points, m_initialFaces, kCornerAngle);
+    Set2DCornerPointsStatus(points, m_initialFaces->GetEdgeGraph(), kCornerAngle);
+    // The coplanar test takes a reference on the point graph of its own.
+    InitShareCoplanarFacesFlag(points, &info, 0.0);
+    m_initialFaces->DeleteEdgeToFaceGraph();
+    m_initialFaces->DeletePointToFaceGraph();
+    m_initialFaces->DeletePointToFaceGraph();
+    if (copy != nullptr) {
+      CopyFlagsBack(*copy, *m_initialPoints);
+      DeleteMe(copy);
+    }
+  }
+
+  if (KeepsSource()) {
+    if (m_modifyCount != 0)
+      Show(m_initialFaces, m_initialPoints, m_initialChannels);
+    else
+      Show(m_optFaces, m_optPoints, m_optChannels);
+  }
+  SetExtFlag(EXTOBJ_PREPARED, true);
+  return true;
+}
+
+bool C3DExtObject::TriangulateInitialFaces(unsigned int carried) {
+  const bool keep = KeepsSource();
+  const _FACE_PROPERTIES selection =
+      (m_mode & OPTIMIZE_TRIANGULATE_ALL) ? _FACE_PROPERTIES(0) : FACE_MARKED;
+  if (m_extMode & kOptimizeExtKeepRebuildData) {
+    // Which initial faces go through triangulation, one bit per face.
+    const unsigned int faces = m_initialFaces->GetSize();
+    std::vector<uint32_t> bits(faces == 0 ? 0 : (faces - 1) / 32 + 1, 0u);
+    for (unsigned int f = 0; f < faces; ++f)
+      if (selection == 0 || m_initialFaces->IsFaceFlagSet(f, selection)) bits[f / 32] |= 1u << (f % 32);
+    GetCustomData().SetBinary(FCC("TRDA"), bits.data(), unsigned(bits.size() * 4));
+  }
+
+  C3DFaceList* destination = keep ? m_optFaces : new C3DFaceList;
+  CDependentChannels* channels = keep ? m_optChannels : CDependentChannels::Create();
+  if (keep) destination->RemoveAll(), channels->RemoveAll();
+  C3DPointList* copy = PlainCopyOf(m_initialPoints);
+  CGeomInfo info;
+  // The bundle owns the plain copy when there is one.
+  info.SetPointList(copy != nullptr ? copy : m_initialPoints, nullptr, copy != nullptr ? 1 : 0);
+  info.SetFaceList(m_initialFaces, destination, keep ? 0 : 2);
+  info.SetChannels(m_initialChannels, channels, keep ? 0 : 2);
+  m_initialFaces->Triangulate(&info, carried, selection, true);
+  C3DFaceList* result = info.GetDst3DFaceList(false);
+  CDependentChannels* resultChannels = info.GetDstChannels(false);
+  if (result == nullptr || result == m_initialFaces) return false;
+
+  if (keep) {
+    // Each triangulated channel gets values of its own, copied from its
+    // initial channel.
+    for (int i = 0; resultChannels != nullptr && i < resultChannels->GetSize(); ++i) {
+      CChannel* t = resultChannels->GetChannelByIndex(unsigned(i));
+      CChannel* source = m_initialChannels->GetChannelByID(t->GetChannelID(), t->GetType());
+      if (source == nullptr || source->GetPointList() == nullptr) continue;
+      CChannel* copy = source->Copy(9);
+      if (copy == nullptr) continue;
+      CPointList* values = copy->GetPointList();
+      if (values != nullptr) {
+        *values = *source->GetPointList();
+        values->AddRef();
+        t->SetPointList(_Channel3DType(t->GetType()), values, true);
+      }
+      DeleteMe(copy);
+    }
+    if (result != m_optFaces) {
+      result->AddRef();
+      DeleteMe(m_optFaces);
+      m_optFaces = result;
+    }
+    return true;
+  }
+  // In place: the triangulated faces replace the initial ones, and every
+  // initial channel takes the faces of its triangulated counterpart.
+  result->AddRef();
+  const bool shown = m_faces == m_initialFaces;
+  C3DFaceList* previous = m_initialFaces;
+  m_initialFaces = result;
+  if (shown) m_faces = result;
+  if (m_optFaces == previous) {
+    result->AddRef();
+    DeleteMe(m_optFaces);
+    m_optFaces = result;
+  }
+  DeleteMe(previous);
+  for (int i = 0; resultChannels != nullptr && i < resultChannels->GetSize(); ++i) {
+    CChannel* t = resultChannels->GetChannelByIndex(unsigned(i));
+    CChannel* initial = m_initialChannels->GetChannelByID(t->GetChannelID(), t->GetType());
+    if (initial == nullptr || t->GetFaceList() == nullptr) continue;
+    t->GetFaceList()->AddRef();
+    initial->SetFaceList(_Channel3DType(t->GetType()), t->GetFaceList(), true);
+  }
+  Invalidate(UPDATE_FACES | UPDATE_CHANNELS, true);
+  return true;
+}
+
+bool C3DExtObject::InitOptimizedFacesAndPoints() {
+  if (IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY)) return false;
+  SetExtFlag(EXTOBJ_OPTIMIZED_GEOMETRY, true);
+  SetExtFlag(EXTOBJ_COSTS_READY, false);
+  unsigned int carried = 0;
+  if (m_mode & OPTIMIZE_UV_KEEP) carried |= kModeChannelUVW;
+  if (m_mode & OPTIMIZE_VC_KEEP) carried |= kModeChannelVC;
+  if (m_mode & OPTIMIZE_NORMAL_KEEP) carried |= kModeChannelNormal;
+  const bool keep = KeepsSource();
+  if (keep) {
+    *m_optPoints = *m_initialPoints;
+    SetExtFlag(EXTOBJ_POINTS_STATE, false);
+  }
+  if (IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY) || !TriangulateInitialFaces(carried)) {
+    if (keep) {
+      *m_optFaces = *m_initialFaces;
+      m_optChannels->RemoveAll();
+      if (m_initialChannels != nullptr) {
+        m_optChannels->CopyChannels(m_initialChannels, carried, 17);
+        m_optChannels->CopyChannels(m_initialChannels, 16 | 32, 4);
+      }
+    }
+  }
+  BuildPointGraph();
+  return true;
+}
+
+bool C3DExtObject::InitOptimization(bool countsOnly) {
+  if (m_initialPoints != nullptr && m_initialFaces != nullptr) CleanAndPrepareObject();
+  if (m_initialPoints == nullptr || m_initialFaces == nullptr || m_optPoints == nullptr || m_optFaces == nullptr ||
+      m_initialPoints->GetSize() == 0 || m_initialFaces->GetSize() == 0 ||
+      (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node))) {
+    InvalidateOptimization();
+    return true;
+  }
+  auto cancelled = [this] { return m_optimizer != nullptr && m_optimizer->CheckCancelButton(); };
+  if (cancelled()) return false;
+
+  // The box of the initial points (read by index: the list may hold
+  // extended records).
+  m_boxMin = *(*m_initialPoints)[0];
+  m_boxMax = m_boxMin;
+  for (int i = 1; i < m_initialPoints->GetSize(); ++i) {
+    const C3DTPoint<float>& q = *(*m_initialPoints)[i];
+    for (int axis = 0; axis < 3; ++axis) {
+      if (q[axis] < m_boxMin[axis]) m_boxMin[axis] = q[axis];
+      if (q[axis] > m_boxMax[axis]) m_boxMax[axis] = q[axis];
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    const float grow = static_cast<float>(0.05 * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
+    m_qualityMin[axis] = m_boxMin[axis] - grow;
+    m_qualityMax[axis] = m_boxMax[axis] + grow;
+  }
+  InitSelectionMode();
+  if (InitOptimizedFacesAndPoints()) {
+    RecountRemovable();
+    m_removedPoints = m_removedFaces = 0;
+    m_lastRatio = 1.0;
+  }
+  if (countsOnly) return true;
+  if (cancelled()) return false;
+  if (IsExtFlagSet(EXTOBJ_COSTS_READY)) return true;
+
+  BuildPointGraph();
+  InitPointsQuadric(m_optFaces);
+  if (cancelled()) return false;
+  m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces);
+  SetExtFlag(EXTOBJ_COSTS_READY, true);
+  return true;
+}
+
+void C3DExtObject::InitPointsQuadric(C3DFaceList* faces) {
+  if (faces == nullptr || m_optPoints == nullptr) return;
+  if (!ComputePointsQuadric(*m_optPoints, *faces)) return;
+  CleanShown();
+  BuildPointGraph();
+  RecountRemovable();
+}
+

@@ -1,0 +1,178 @@
+// C3DExtObject: the reducible form of a polygon object. Beside the
+// geometry it shows (the base's lists) it keeps the initial geometry it was
+// built from and the optimised geometry that contractions rewrite, one
+// error quadric per optimised point (in the extended point list), the cost
+// records with their heap and edge index, the settings of the reduction,
+// counters, and the links to its scene optimizer and node.
+//
+// One object is worked on by one thread at a time: costing writes into the
+// object's scratch fields.
+#pragma once
+
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/geometry/symmetry_map.h"
+#include "tessarincore/decimation/cost_list.h"
+#include "tessarincore/decimation/ext_point.h"
+#include "tessarincore/decimation/pair_cost.h"
+#include "tessarincore/decimation/reduction_settings.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+
+class C3DSceneNode;
+class CTrackContractions;
+
+class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
+  XDECLARE_CREATABLE_CLASS(C3DExtObject)
+  friend class CReductionSettings<C3DExtObject>;
+
+ public:
+  C3DExtObject();
+  // Takes over the caller's references: faces and points become both the
+  // displayed and the initial lists, trimmed to their size; so do the
+  // channels when given (else the set the base made).
+  C3DExtObject(C3DPointList* points, C3DFaceList* faces, CDependentChannels* channels);
+
+  // The base operation on the initial list (even while the optimised one is
+  // shown), then the new list becomes the initial one, trimmed.
+  void SetFaceList(C3DFaceList* faces, bool release) override;
+  void SetPointList(C3DPointList* points, bool release) override;
+  void SetChannels(CDependentChannels* channels, bool release) override;
+
+  // Binds the object to its optimizer and node, once. An optimizer that
+  // keeps the initial geometry apart gets new empty optimised lists;
+  // otherwise the initial lists are shared and reduced in place (a plain
+  // initial point list is first replaced by an extended copy).
+  void SetOptimizer(CSceneOptimizer& optimizer, C3DSceneNode* node);
+  // Shows the optimised or the initial geometry; only while the optimizer
+  // keeps the initial geometry apart (false otherwise). The result is
+  // whether the optimised points were shown before. Shows the initial
+  // geometry while the modify counter is above 0.
+  bool PrepareDisplayedObject(bool optimised);
+
+  // The displayed point list when it holds extended points, else null.
+  CExtPointList* GetPointList() const { return dynamic_cast<CExtPointList*>(m_points); }
+  C3DSceneNode* GetNode() const { return m_node; }
+  CSceneOptimizer* GetOptimizer() const { return m_optimizer; }
+  CTrackContractions* GetTrackInfo() const { return m_track; }
+  CExtPointList* GetOptimizedPointList() const { return m_optPoints; }
+  C3DFaceList* GetOptimizedFaceList() const { return m_optFaces; }
+  CDependentChannels* GetOptimizedChannels() const { return m_optChannels; }
+  C3DPointList* GetInitialPointList() const { return m_initialPoints; }
+  C3DFaceList* GetInitialFaceList() const { return m_initialFaces; }
+  CDependentChannels* GetInitialChannels() const { return m_initialChannels; }
+  const COrderedCostList& GetCostList() const { return m_costs; }
+  double GetLastRatio() const { return m_lastRatio; }
+
+  // The counters, 0 while the optimizer refuses the node or the selection
+  // is not applied.
+  int GetInitialRemovablePointsNumber() const { return Counted(m_initialRemovablePoints); }
+  int GetInitialRemovableFacesNumber() const { return Counted(m_initialRemovableFaces); }
+  int GetRemovedPointsNumber() const { return Counted(m_removedPoints); }
+  int GetRemovedFacesNumber() const { return Counted(m_removedFaces); }
+
+  // What the initial channels hold.
+  bool ContainMaterialFrontier() const { return m_materialFrontier; }
+  bool ContainNormalInfo() const;
+  bool ContainUVWInfo() const;
+  bool ContainVCInfo() const;
+  bool ContainSelection() const { return true; }
+
+  // Drops everything built from the settings (optimised geometry, cost
+  // structures, working symmetry map), keeping the preparation.
+  void InvalidateOptimization();
+  // Builds what is missing: optimised geometry and counts, then (unless
+  // countsOnly) quadrics and cost structures. False on a cancel.
+  bool InitOptimization(bool countsOnly);
+
+  // Bracket a change of the initial lists: the initial geometry is shown
+  // meanwhile; at the outermost end the preparation is redone when asked.
+  void BeginModifyInitialObject();
+  void EndModifyInitialObject(bool reinitialise);
+  int GetModifyCount() const { return m_modifyCount; }
+
+ protected:
+  ~C3DExtObject() override;
+
+  void InitObject();
+  // Releases every owned structure.
+  void CleanObject();
+  // Prepares the initial geometry once: cleans it, drops degenerate
+  // triangles and the channels the reduction will not carry, and classifies
+  // the points (material frontier, border, corner, coplanar). False when it
+  // was already prepared.
+  bool CleanAndPrepareObject();
+  // Builds the optimised geometry when it is missing (a copy under an
+  // optimizer that keeps the initial geometry apart, triangulated when some
+  // face has more than three corners); true when it did.
+  bool InitOptimizedFacesAndPoints();
+  // Marks the points and faces that take part (point and face property
+  // 0x1000000) once per setting change.
+  void InitSelectionMode();
+
+  // ---- quadrics and placements
+  // Quadrics of the optimised points from faces; degenerate faces are
+  // marked removed, and when there were any the object is cleaned, the
+  // point graph rebuilt and the removable counts recomputed.
+  void InitPointsQuadric(C3DFaceList* faces);
+  double ComputePointCost(const CSymMatrix& q, const C3DTPoint<float>& p) const {
+    return CQuadricPlacement::ComputePointCost(q, p);
+  }
+  bool InverseExist(const CSymMatrix& q, C3DTPoint<float>& out) { return m_costing.placement.InverseExist(q, out); }
+  bool FindBestPosOnLine(const CSymMatrix& q, const C3DExtPoint& first, const C3DExtPoint& second,
+                         CInitialCost* record) {
+    return m_costing.placement.FindBestPosOnLine(q, first, second, record);
+  }
+  // What the costing reads of this object.
+  CPairCostContext CostContext() const;
+
+  // Whether the initial channels hold a channel of the type (1, 4 or 64).
+  bool HasModeChannel(unsigned int type) const;
+
+ private:
+  int Counted(int value) const;
+  bool KeepsSource() const {
+    return m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE);
+  }
+  void RecountRemovable();
+  // Removes the invalid faces and unused points of the displayed geometry.
+  void CleanShown();
+  // The point graph of the optimised faces, with this object's reference.
+  void BuildPointGraph();
+  // Triangulates the faces that need it into the optimised geometry (or, in
+  // place, into new initial faces); false when no face was split.
+  bool TriangulateInitialFaces(unsigned int carried);
+  // Gives back the reference this object holds on the optimised faces'
+  // point graph.
+  void ReleasePointGraph();
+  // The displayed lists without reference changes.
+  void Show(C3DFaceList* faces, C3DPointList* points, CDependentChannels* channels);
+
+  CExtPointList* m_optPoints = nullptr;
+  C3DFaceList* m_optFaces = nullptr;
+  CDependentChannels* m_optChannels = nullptr;
+  C3DFaceList* m_initialFaces = nullptr;
+  C3DPointList* m_initialPoints = nullptr;
+  CDependentChannels* m_initialChannels = nullptr;
+  C3DPointSymetryMap* m_symmetryPairs = nullptr;
+  C3DPointSymetryMap* m_workingSymmetry = nullptr;
+  CTrackContractions* m_track = nullptr;
+  COrderedCostList m_costs;
+  double m_lastRatio = 1.0;
+  int m_initialRemovablePoints = 0;
+  int m_initialRemovableFaces = 0;
+  int m_removedPoints = 0;
+  int m_removedFaces = 0;
+  CSceneOptimizer* m_optimizer = nullptr;
+  C3DSceneNode* m_node = nullptr;
+  bool m_materialFrontier = false;
+  bool m_flaggedPoints = false;
+  // This object holds a reference on the point graph of the optimised faces.
+  bool m_graphHeld = false;
+  // Bounding box of the initial points, and the box grown by 5 % of its
+  // extent on every axis that a new point must stay in.
+  C3DTPoint<float> m_boxMin, m_boxMax, m_qualityMin, m_qualityMax;
+  // The costing's scratch: pair quadric, candidate position, the searches'
+  // vectors and inverse block, the face-query buffers.
+  CPairCosting m_costing;
+  // Recycled records of one contraction.
+  CRemovedCosts m_removed;
+};

@@ -1,0 +1,202 @@
+#include "tessarincore/decimation/pair_cost.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/geometry_functions.h"
+
+namespace {
+
+constexpr double kLargestFloat = FLT_MAX;
+constexpr double kNeedleCompactness = 1e-6;
+
+// An error as the record stores it: a float, the largest finite one for an
+// error that is not a finite number below it.
+float StoredCost(double e) { return e < kLargestFloat ? static_cast<float>(e) : FLT_MAX; }
+
+// Errors that are not numbers rank as the largest.
+double Ranked(double e) { return e == e ? e : INFINITY; }
+
+}  // namespace
+
+_MOVE_FACTOR CPairCosting::GetPointMoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i,
+                                              bool& edgeBound) {
+  const OPTIMIZE_MODE_WORD mode = context.mode;
+  const unsigned int flags = p->flags;
+  const bool cornerMode = (mode & (OPTIMIZE_CORNER_PRESERVE | OPTIMIZE_CORNER_PROTECT)) != 0;
+  const bool corner = (flags & (POINT_3D_CORNER | POINT_2D_CORNER)) != 0;
+  if (!(flags & POINT_ENGINE_STATE1)) return MOVE_FACTOR_FIXED;
+  if (flags & 0x80) return MOVE_FACTOR_SPECIAL;
+  if ((mode & kOptimizeSymmetryMask) && context.symmetry != nullptr) {
+    int mirror = -1;
+    if (context.symmetry->Find(i, mirror) && mirror == i) return MOVE_FACTOR_MIRROR;
+  }
+  if ((mode & (OPTIMIZE_BORDER_PRESERVE | OPTIMIZE_BORDER_PROTECT)) && (flags & POINT_BORDER)) {
+    if (cornerMode) edgeBound = corner;
+    return (flags & POINT_INNER_EDGE) ? MOVE_FACTOR_SEAM : MOVE_FACTOR_BORDER;
+  }
+  if ((mode & OPTIMIZE_UV_KEEP) && (flags & POINT_UV_SEAM)) {
+    edgeBound = true;
+    return MOVE_FACTOR_SEAM;
+  }
+  if ((mode & OPTIMIZE_NORMAL_KEEP) && (flags & POINT_NORMAL_SEAM)) {
+    edgeBound = true;
+    return MOVE_FACTOR_FEATURE;
+  }
+  if ((mode & OPTIMIZE_VC_KEEP) && (flags & POINT_VC_SEAM)) return MOVE_FACTOR_SEAM;
+  if ((mode & OPTIMIZE_MATERIAL_KEEP) && (flags & POINT_SEVERAL_MATERIALS)) return MOVE_FACTOR_MATERIAL;
+  if (cornerMode && corner) {
+    edgeBound = true;
+    return MOVE_FACTOR_FEATURE;
+  }
+  return MOVE_FACTOR_FREE;
+}
+
+void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPointList& points,
+                                   CInitialCost* record) {
+  const C3DExtPoint& f = *points[record->first];
+  const C3DExtPoint& s = *points[record->second];
+  pairQuadric = f.quadric;
+  pairQuadric += s.quadric;
+
+  bool edgeBound = false;
+  const int mf = GetPointMoveFactor(context, &f, record->first, edgeBound);
+  const int ms = GetPointMoveFactor(context, &s, record->second, edgeBound);
+  unsigned int allowed;
+  if (mf > ms)
+    allowed = PLACEMENT_FIRST;
+  else if (mf < ms)
+    allowed = PLACEMENT_SECOND;
+  else
+    allowed = (mf > 1 && edgeBound) ? (PLACEMENT_EDGE | PLACEMENT_FIRST | PLACEMENT_SECOND)
+                                    : (PLACEMENT_OPTIMAL | PLACEMENT_EDGE | PLACEMENT_FIRST | PLACEMENT_SECOND);
+  if (context.mode & OPTIMIZE_LOCK_POSITION)
+    allowed &= ~(PLACEMENT_OPTIMAL | PLACEMENT_EDGE);
+  else if (context.mode & (OPTIMIZE_UV_KEEP | OPTIMIZE_NORMAL_KEEP))
+    allowed &= ~PLACEMENT_OPTIMAL;
+
+  if ((allowed & PLACEMENT_OPTIMAL) && placement.InverseExist(pairQuadric, candidate)) {
+    record->flags = kCostFlagsOptimal;
+    record->SetOptimalPosition(candidate);
+    record->cost = StoredCost(CQuadricPlacement::ComputePointCost(pairQuadric, candidate));
+    return;
+  }
+  if ((allowed & PLACEMENT_EDGE) && placement.FindBestPosOnLine(pairQuadric, f, s, record)) {
+    record->GetPosition(candidate, points);
+    record->cost = StoredCost(CQuadricPlacement::ComputePointCost(pairQuadric, candidate));
+    return;
+  }
+
+  // The cheapest of the allowed ends and, when the edge is allowed or no end
+  // is, the midpoint. The first point wins only when strictly cheaper than
+  // the others, the second when strictly cheaper than the midpoint. Only
+  // placements that are allowed are ever chosen.
+  const bool useFirst = (allowed & PLACEMENT_FIRST) != 0;
+  const bool useSecond = (allowed & PLACEMENT_SECOND) != 0;
+  const bool useMiddle = (allowed & PLACEMENT_EDGE) != 0 || (!useFirst && !useSecond);
+  const double cf = useFirst ? Ranked(CQuadricPlacement::ComputePointCost(pairQuadric, f)) : INFINITY;
+  const double cs = useSecond ? Ranked(CQuadricPlacement::ComputePointCost(pairQuadric, s)) : INFINITY;
+  double cm = INFINITY;
+  C3DTPoint<float> middle;
+  if (useMiddle) {
+    middle.Set(static_cast<float>(double(f.x + s.x) * 0.5), static_cast<float>(double(f.y + s.y) * 0.5),
+               static_cast<float>(double(f.z + s.z) * 0.5));
+    cm = Ranked(CQuadricPlacement::ComputePointCost(pairQuadric, middle));
+  }
+  if (useFirst && (!useSecond || cs > cf) && (!useMiddle || cm > cf)) {
+    record->flags = kCostFlagsFirst;
+    record->SetT(1.0);
+    record->cost = StoredCost(cf);
+    candidate.Set(f.x, f.y, f.z);
+  } else if (useSecond && (!useMiddle || cm > cs)) {
+    record->flags = kCostFlagsSecond;
+    record->SetT(0.0);
+    record->cost = StoredCost(cs);
+    candidate.Set(s.x, s.y, s.z);
+  } else if (useMiddle) {
+    record->flags = kCostFlagsEdge;
+    record->SetT(0.5);
+    record->cost = StoredCost(cm);
+    candidate = middle;
+  } else {
+    // Both ends allowed, no midpoint, and the first not strictly cheaper.
+    record->flags = kCostFlagsSecond;
+    record->SetT(0.0);
+    record->cost = StoredCost(cs);
+    candidate.Set(s.x, s.y, s.z);
+  }
+}
+
+C3DTVector<float> CPairCosting::ComputeTriangleNormal(const C3DTPoint<float>& p0, const C3DTPoint<float>& p1,
+                                                      const C3DTPoint<float>& p2) {
+  const C3DTVector<float> u(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
+  const C3DTVector<float> v(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
+  C3DTVector<float> n = u ^ v;
+  if (std::fabs(n.x) < 1e-15 && std::fabs(n.y) < 1e-15 && std::fabs(n.z) < 1e-15) return C3DTVector<float>(1, 0, 0);
+  n.Normalize();
+  return n;
+}
+
+CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
+                                                     const C3DFaceList& faces, int kept, int removed,
+                                                     const C3DTPoint<float>& position) {
+  int count = 0;
+  const int* changed = faces.GetFacesConnectedToPoints(faceHelper, kept, removed, CONNECT_EXCLUSIVE, count);
+  if (changed == nullptr || count == 0) return CONTRACTION_PRIORITY_NORMAL;
+  const C3DTPoint<float>& lo = context.qualityMin;
+  const C3DTPoint<float>& hi = context.qualityMax;
+  if (position.x < lo.x || position.y < lo.y || position.z < lo.z || position.x > hi.x || position.y > hi.y ||
+      position.z > hi.z)
+    return CONTRACTION_PRIORITY_REJECTED;
+  const bool compact = (context.mode & OPTIMIZE_COMPACT_FACES) != 0;
+  const bool flips = (context.mode & OPTIMIZE_PREVENT_FLIP) != 0;
+  if (!compact && !flips) return CONTRACTION_PRIORITY_NORMAL;
+
+  const int pointCount = points.GetSize();
+  const C3DExtPoint* p = points.GetFirst();
+  // The three current corners of face f; false unless it is a triangle of
+  // points of the list.
+  auto triangle = [&](int f, const int*& c) {
+    int n = 0;
+    c = faces.GetIndexes(unsigned(f), n);
+    if (c == nullptr || n != 3) return false;
+    for (int k = 0; k < 3; ++k)
+      if (c[k] < 0 || c[k] >= pointCount) return false;
+    return true;
+  };
+
+  double total = 0.0, sum = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const int* c = nullptr;
+    if (!triangle(changed[i], c)) continue;
+    C3DTPoint<float> moved[3] = {p[c[0]], p[c[1]], p[c[2]]};
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] == kept || c[k] == removed) {
+        moved[k].Set(position.x, position.y, position.z);
+        break;
+      }
+    }
+    const double orig = GetCompacityFactor(p[c[0]], p[c[1]], p[c[2]]);
+    total += orig;
+    if (flips) {
+      // A needle has no reliable orientation: the next changed face's
+      // current triangle stands in for it.
+      const int* r = c;
+      if (orig < kNeedleCompactness) {
+        const int* next = nullptr;
+        if (triangle(changed[(i + 1) % count], next)) r = next;
+      }
+      const C3DTVector<float> before = ComputeTriangleNormal(p[r[0]], p[r[1]], p[r[2]]);
+      const C3DTVector<float> after = ComputeTriangleNormal(moved[0], moved[1], moved[2]);
+      if (!((before * after) > 0.0)) return CONTRACTION_PRIORITY_REJECTED;
+    }
+    if (compact) {
+      const double now = GetCompacityFactor(moved[0], moved[1], moved[2]);
+      sum += now;
+      if (orig > kNeedleCompactness && now / orig < 0.2) return CONTRACTION_PRIORITY_POOR;
+    }
+  }
+  if (compact && sum / total < 0.5) return CONTRACTION_PRIORITY_POOR;
+  return CONTRACTION_PRIORITY_NORMAL;
+}

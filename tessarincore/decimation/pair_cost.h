@@ -1,0 +1,82 @@
+// Costing and grading of candidate contractions: how constrained a point
+// is (its move factor), which placements a pair may use and the cheapest of
+// them with its error, and the quality grade of a planned contraction from
+// the faces it would change.
+//
+// CPairCosting holds the scratch of these operations (the pair quadric,
+// the candidate position, the searches' scratch and the face-query
+// buffers); each reducible object owns one and hands it its mode word, its
+// working symmetry map and its quality box.
+#pragma once
+
+#include "3dqorl/geometry/face_graph.h"
+#include "3dqorl/geometry/point_types.h"
+#include "qorltools/runtime/hash_map.h"
+#include "tessarincore/decimation/contraction_cost.h"
+#include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/decimation/quadric_placement.h"
+
+class C3DFaceList;
+
+// The larger, the less a point may move.
+enum _MOVE_FACTOR : int {
+  MOVE_FACTOR_FREE = 1,
+  MOVE_FACTOR_FEATURE = 2,   // normal break or corner
+  MOVE_FACTOR_MATERIAL = 3,  // material frontier
+  MOVE_FACTOR_SEAM = 4,      // border with an inner edge, texture seam, colour break
+  MOVE_FACTOR_BORDER = 5,    // border only
+  MOVE_FACTOR_MIRROR = 6,    // its own mirror
+  MOVE_FACTOR_SPECIAL = 7,   // point property 0x80
+  MOVE_FACTOR_FIXED = 8,     // not selected for reduction
+};
+
+// Placements a pair may use, as a mask.
+enum : unsigned int {
+  PLACEMENT_OPTIMAL = 2,
+  PLACEMENT_EDGE = 4,
+  PLACEMENT_FIRST = 8,
+  PLACEMENT_SECOND = 16,
+};
+
+// What the costing reads of its object.
+struct CPairCostContext {
+  OPTIMIZE_MODE_WORD mode = 0;
+  // Point to mirror point; null without a symmetric reduction.
+  const CIntMap* symmetry = nullptr;
+  // A new point outside this box is refused.
+  C3DTPoint<float> qualityMin;
+  C3DTPoint<float> qualityMax;
+};
+
+class CPairCosting {
+ public:
+  // The move factor of point p (index i). Sets edgeBound when the point
+  // lies on a texture seam, a normal break or a corner that the mode
+  // keeps (in the border case it becomes the point's corner status); the
+  // caller clears it before grading a pair.
+  static _MOVE_FACTOR GetPointMoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i,
+                                         bool& edgeBound);
+
+  // Fills cost, placement and flags of the record, whose two indices must
+  // be points of the list. The pair quadric and the candidate position stay
+  // in the scratch fields below.
+  void ComputePairCost(const CPairCostContext& context, const CExtPointList& points, CInitialCost* record);
+
+  // The grade of contracting removed into kept at position: 3 when the
+  // position leaves the quality box or a changed face turns over, 2 when
+  // the changed faces lose too much compactness, else 1.
+  CONTRACTION_PRIORITY VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
+                                         const C3DFaceList& faces, int kept, int removed,
+                                         const C3DTPoint<float>& position);
+
+  // The unit normal of a triangle: the cross product in float with products
+  // in double, (1, 0, 0) when all its components are below 1e-15 in
+  // magnitude, normalised when longer than 1e-15.
+  static C3DTVector<float> ComputeTriangleNormal(const C3DTPoint<float>& p0, const C3DTPoint<float>& p1,
+                                                 const C3DTPoint<float>& p2);
+
+  CSymMatrix pairQuadric;
+  C3DTPoint<float> candidate;
+  CQuadricPlacement placement;
+  CFaceGraphHelper faceHelper;
+};

@@ -1,0 +1,46 @@
+// Test helpers for the 2D I/O: a temporary folder and whole-file access.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qorltools/runtime/xplatform.h"
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/io2d_test_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    m_path = made != nullptr ? made : "/tmp";
+  }
+  ~TempFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  CXTString<wchar_t> Path(const char* name) const { return xFromHostName(m_path + "/" + name); }
+  std::string Host(const char* name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(f);
+  return bytes;
+}

@@ -1,0 +1,166 @@
+// The cost heap and the edge index: the total order, push, pop and removal
+// against a sorted oracle with the slot back-pointers checked after every
+// step, and lookups by edge.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "tessarincore/decimation/cost_heap.h"
+
+namespace {
+
+CContractionCost Record(int a, int b, float cost, uint8_t flags) {
+  CContractionCost r;
+  r.first = a, r.second = b, r.cost = cost, r.flags = flags;
+  return r;
+}
+
+CContractionCost Sentinel() { return Record(0, 0, -FLT_MAX, 0); }
+
+struct ByOrder {
+  bool operator()(const CContractionCost* x, const CContractionCost* y) const { return CostHeap::Before(*x, *y); }
+};
+
+// Heap order and back-pointers of every slot in use.
+::testing::AssertionResult Consistent(const CostHeap& heap) {
+  for (unsigned int i = 1; i <= heap.Count(); ++i) {
+    const CContractionCost* r = heap.At(i);
+    if (r->heapSlot == nullptr || *r->heapSlot != r) return ::testing::AssertionFailure() << "slot " << i;
+    if (i > 1 && CostHeap::Before(*r, *heap.At(i / 2))) return ::testing::AssertionFailure() << "order at " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(CostHeap, TotalOrder) {
+  // Each record comes before the next: class, cost, generation, placement
+  // kind, first index, second index.
+  const CContractionCost ordered[] = {
+      Record(9, 9, 5.0f, 0x01),         Record(9, 9, 6.0f, 0x01),        Record(1, 2, 6.0f, 0x01 | 0x20),
+      Record(1, 2, 6.0f, 0x05 | 0x40),  Record(1, 2, 6.0f, 0x09 | 0x40), Record(2, 3, 6.0f, 0x09 | 0x40),
+      Record(2, 4, 6.0f, 0x09 | 0x40),  Record(0, 1, -1.0f, 0x02),       Record(0, 1, -2.0f, 0x03),
+  };
+  const int n = int(std::size(ordered));
+  for (int i = 0; i < n; ++i) {
+    EXPECT_FALSE(CostHeap::Before(ordered[i], ordered[i])) << i;
+    for (int j = i + 1; j < n; ++j) {
+      EXPECT_TRUE(CostHeap::Before(ordered[i], ordered[j])) << i << " " << j;
+      EXPECT_FALSE(CostHeap::Before(ordered[j], ordered[i])) << i << " " << j;
+    }
+  }
+  // Signed indices; a NaN cost comes before nothing and nothing before it.
+  EXPECT_TRUE(CostHeap::Before(Record(-1, 0, 1, 1), Record(0, 0, 1, 1)));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(CostHeap::Before(Record(0, 1, nan, 1), Record(0, 2, 1, 1)));
+  EXPECT_FALSE(CostHeap::Before(Record(0, 2, 1, 1), Record(0, 1, nan, 1)));
+  // The sentinel comes before any record, whatever its cost.
+  EXPECT_TRUE(CostHeap::Before(Sentinel(), Record(0, 1, -INFINITY, 1)));
+}
+
+TEST(CostHeap, RandomisedAgainstSortedOracle) {
+  std::mt19937 rng(12345);
+  constexpr int kRecords = 600;
+  std::vector<CContractionCost> records(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    // Few distinct costs so that ties reach the later keys.
+    records[i] = Record(i % 37, i, float(int(rng() % 8)) * 0.5f, uint8_t(1 + rng() % 3) | uint8_t((rng() % 5) << 2) |
+                                                                    uint8_t((rng() % 8) << 5));
+  }
+  CostHeap heap;
+  heap.Init(Sentinel(), kRecords);
+  std::set<CContractionCost*, ByOrder> oracle;
+  std::vector<int> out;
+  for (int i = 0; i < kRecords; ++i) out.push_back(i);
+
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned int op = rng() % 10;
+    if (op < 5 && !out.empty()) {
+      const size_t k = rng() % out.size();
+      CContractionCost* r = &records[out[k]];
+      out.erase(out.begin() + long(k));
+      CContractionCost** slot = heap.Push(r);
+      ASSERT_EQ(*slot, r);
+      ASSERT_EQ(r->heapSlot, slot);
+      oracle.insert(r);
+    } else if (op < 7 && !oracle.empty()) {
+      CContractionCost* r = nullptr;
+      heap.Pop(r);
+      ASSERT_EQ(r, *oracle.begin()) << step;
+      EXPECT_EQ(r->heapSlot, nullptr);
+      oracle.erase(oracle.begin());
+      out.push_back(int(r - records.data()));
+    } else if (!oracle.empty()) {
+      // Any record in the heap, the one in the last slot included.
+      CContractionCost* r = (rng() % 4 == 0) ? heap.At(heap.Count()) : heap.At(1 + rng() % heap.Count());
+      heap.Remove(r->heapSlot);
+      EXPECT_EQ(r->heapSlot, nullptr);
+      oracle.erase(r);
+      out.push_back(int(r - records.data()));
+    }
+    ASSERT_EQ(heap.Count(), oracle.size());
+    ASSERT_TRUE(Consistent(heap)) << step;
+    if (!oracle.empty()) {
+      ASSERT_EQ(heap.Top(), *oracle.begin());
+    }
+  }
+  // Drained in order.
+  CContractionCost* previous = nullptr;
+  while (!heap.IsEmpty()) {
+    CContractionCost* r = nullptr;
+    heap.Pop(r);
+    if (previous != nullptr) {
+      EXPECT_TRUE(CostHeap::Before(*previous, *r));
+    }
+    previous = r;
+  }
+}
+
+TEST(CostHeap, RemovingTheLastSlotAndTheOnlyRecord) {
+  std::vector<CContractionCost> r = {Record(0, 1, 1, 1), Record(0, 2, 2, 1), Record(0, 3, 3, 1)};
+  CostHeap heap;
+  heap.Init(Sentinel(), 3);
+  for (auto& x : r) heap.Push(&x);
+  heap.Remove(heap.At(3)->heapSlot);
+  EXPECT_EQ(heap.Count(), 2u);
+  EXPECT_TRUE(Consistent(heap));
+  CContractionCost* top = nullptr;
+  heap.Pop(top);
+  EXPECT_EQ(top, &r[0]);
+  heap.Remove(r[1].heapSlot);
+  EXPECT_TRUE(heap.IsEmpty());
+  EXPECT_EQ(heap.Top(), nullptr);
+  // Clear keeps the slots; Init anew releases them.
+  heap.Push(&r[2]);
+  heap.Clear();
+  EXPECT_EQ(heap.Count(), 0u);
+  EXPECT_EQ(heap.GetCapacity(), 3u);
+  heap.Free();
+  EXPECT_EQ(heap.GetCapacity(), 0u);
+}
+
+TEST(CostIndex, LookupByEdge) {
+  std::vector<CContractionCost> r;
+  for (int i = 0; i < 200; ++i) r.push_back(Record(i, i + 1 + i % 3, 0, 1));
+  CCostIndex index;
+  EXPECT_EQ(index.GetHashTableSize(), 23u);
+  for (auto& x : r) EXPECT_TRUE(index.Insert(&x));
+  EXPECT_EQ(index.GetCount(), 200u);
+  for (auto& x : r) EXPECT_EQ(index.Lookup(x.first, x.second), &x);
+  EXPECT_EQ(index.Lookup(5, 5), nullptr);
+  // A second record of the same edge is the same key.
+  CContractionCost same = r[7];
+  EXPECT_FALSE(index.Insert(&same));
+  EXPECT_EQ(index.Lookup(r[7].first, r[7].second), &r[7]);
+  // The hash is (16 second + 4 first) modulo the size.
+  EXPECT_EQ(CCostIndexMethods::HashKey(&r[3]), 16u * r[3].second + 12u);
+  for (int i = 0; i < 150; ++i) EXPECT_TRUE(index.RemoveEdge(r[i].first, r[i].second));
+  EXPECT_FALSE(index.RemoveEdge(r[0].first, r[0].second));
+  EXPECT_EQ(index.GetCount(), 50u);
+  for (int i = 150; i < 200; ++i) EXPECT_EQ(index.Lookup(r[i].first, r[i].second), &r[i]);
+}

@@ -1,0 +1,176 @@
+// The candidate list of an object: one record per eligible edge, the order
+// of pops, and removal and rebuilding around a point with recycled records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "3dqorl/geometry/geom_info.h"
+#include "decimation_test_support.h"
+#include "qorltools/runtime/xexception.h"
+#include "tessarincore/decimation/cost_list.h"
+
+using dectest::MakeFaces;
+using dectest::MakePoints;
+
+namespace {
+
+// The closed icosahedron, every point and face selected for reduction,
+// with its quadrics and point graph.
+struct Icosahedron {
+  dectest::ExtPointsPtr points;
+  dectest::FacesPtr faces;
+  std::unique_ptr<CGeomInfo> info;
+  CPairCostContext context;
+  CPairCosting costing;
+  COrderedCostList list;
+
+  Icosahedron() {
+    const float t = float((1 + std::sqrt(5.0)) / 2);
+    points = MakePoints({{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                         {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}});
+    faces = MakeFaces({{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                       {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                       {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}});
+    points->SetPointsFlags(POINT_ENGINE_STATE1, true);
+    faces->SetFacesFlags(FACE_MARKED, true);
+    info = std::make_unique<CGeomInfo>(faces.get(), points.get());
+    faces->InitPointToFaceGraph(info.get());
+    ComputePointsQuadric(*points, *faces);
+    context.qualityMin.Set(-5, -5, -5);
+    context.qualityMax.Set(5, 5, 5);
+  }
+  ~Icosahedron() { faces->DeletePointToFaceGraph(); }
+  void Build() { list.InitOrderedCostList(context, costing, *points, *faces); }
+};
+
+std::set<std::pair<int, int>> IndexedEdges(const COrderedCostList& list) {
+  std::set<std::pair<int, int>> e;
+  for (unsigned int i = 1; i <= list.GetHeap().Count(); ++i) {
+    const CContractionCost* r = list.GetHeap().At(i);
+    e.insert({r->first, r->second});
+    EXPECT_EQ(list.GetIndex().Lookup(r->first, r->second), r);
+  }
+  return e;
+}
+
+}  // namespace
+
+TEST(CostList, OneRecordPerEligibleEdge) {
+  Icosahedron ico;
+  ico.Build();
+  const auto& records = ico.list.GetRecords();
+  EXPECT_EQ(records.GetSize(), 30);
+  EXPECT_EQ(records.GetCapacity(), records.GetSize());
+  EXPECT_EQ(ico.list.GetHeap().Count(), 30u);
+  EXPECT_EQ(ico.list.GetIndex().GetCount(), 30u);
+  for (int i = 0; i < records.GetSize(); ++i) {
+    const CContractionCost& r = records.GetData()[i];
+    EXPECT_LT(r.first, r.second);
+    EXPECT_EQ(r.GetGeneration(), 0u);
+    EXPECT_EQ(r.GetPriority(), 1u);
+    ASSERT_NE(r.heapSlot, nullptr);
+    EXPECT_EQ(*r.heapSlot, &r);
+  }
+  EXPECT_EQ(IndexedEdges(ico.list).size(), 30u);
+
+  // Pops come out in the total order.
+  CContractionCost* previous = nullptr;
+  while (!ico.list.GetHeap().IsEmpty()) {
+    CContractionCost* r = nullptr;
+    ico.list.GetHeap().Pop(r);
+    if (previous != nullptr) {
+      EXPECT_TRUE(CostHeap::Before(*previous, *r));
+    }
+    previous = r;
+  }
+}
+
+TEST(CostList, SelectionDecidesTheEdges) {
+  Icosahedron ico;
+  // Points 0 and 1 unselected: their shared edge goes, the others at them
+  // stay (one end selected).
+  (*ico.points)[0]->flags = 0, (*ico.points)[1]->flags = 0;
+  ico.Build();
+  EXPECT_EQ(ico.list.GetRecords().GetSize(), 29);
+  EXPECT_EQ(ico.list.GetIndex().Lookup(0, 1), nullptr);
+  EXPECT_NE(ico.list.GetIndex().Lookup(0, 5), nullptr);
+  // Only face 0 (0, 11, 5) selected: its three edges.
+  ico.points->SetPointsFlags(POINT_ENGINE_STATE1, true);
+  ico.faces->SetFacesFlags(FACE_MARKED, false);
+  ico.faces->SetFaceFlag(0, FACE_MARKED, true);
+  ico.Build();
+  EXPECT_EQ(IndexedEdges(ico.list), (std::set<std::pair<int, int>>{{0, 11}, {0, 5}, {5, 11}}));
+  // Nothing selected: an empty list.
+  ico.faces->SetFacesFlags(FACE_MARKED, false);
+  ico.Build();
+  EXPECT_EQ(ico.list.GetRecords().GetSize(), 0);
+  EXPECT_TRUE(ico.list.GetHeap().IsEmpty());
+}
+
+TEST(CostList, RemoveAndRebuildAroundAPoint) {
+  Icosahedron ico;
+  ico.Build();
+  CRemovedCosts removed;
+  unsigned int count = 0;
+  ico.list.RemoveCost(*ico.faces, 0, removed, count);
+  // Point 0 has five edges, each met twice but taken once.
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(ico.list.GetHeap().Count(), 25u);
+  EXPECT_EQ(ico.list.GetIndex().GetCount(), 25u);
+  for (unsigned int i = 0; i < count; ++i) {
+    EXPECT_EQ(removed[int(i)]->heapSlot, nullptr);
+    EXPECT_EQ(ico.list.GetIndex().Lookup(removed[int(i)]->first, removed[int(i)]->second), nullptr);
+  }
+  // A second pass finds nothing.
+  ico.list.RemoveCost(*ico.faces, 0, removed, count);
+  EXPECT_EQ(count, 5u);
+
+  // Rebuilt from the recycled records, one generation later.
+  ico.list.UpdateCost(ico.context, ico.costing, *ico.points, *ico.faces, 0, removed, 3);
+  EXPECT_EQ(ico.list.GetHeap().Count(), 30u);
+  EXPECT_EQ(IndexedEdges(ico.list).size(), 30u);
+  for (unsigned int i = 0; i < count; ++i) EXPECT_EQ(removed[int(i)]->GetGeneration(), 4u);
+  // Generations wrap modulo 8.
+  count = 0;
+  ico.list.RemoveCost(*ico.faces, 0, removed, count);
+  ico.list.UpdateCost(ico.context, ico.costing, *ico.points, *ico.faces, 0, removed, 7);
+  EXPECT_EQ(removed[0]->GetGeneration(), 0u);
+
+  // More new edges than recycled records is refused.
+  count = 0;
+  ico.list.RemoveCost(*ico.faces, 0, removed, count);
+  CRemovedCosts few;
+  few.SetSize(2);
+  few[0] = removed[0], few[1] = removed[1];
+  EXPECT_THROW(
+      {
+        try {
+          ico.list.UpdateCost(ico.context, ico.costing, *ico.points, *ico.faces, 0, few, 0);
+        } catch (CXException* e) {
+          e->Delete();
+          throw 1;
+        }
+      },
+      int);
+}
+
+TEST(CostList, DemotedRecordReturnsWhileIndexed) {
+  Icosahedron ico;
+  ico.Build();
+  CContractionCost* r = nullptr;
+  ico.list.GetHeap().Pop(r);
+  r->SetPriority(CONTRACTION_PRIORITY_POOR);
+  ico.list.InsertCost(r, 0);
+  EXPECT_EQ(ico.list.GetIndex().GetCount(), 30u);
+  EXPECT_EQ(ico.list.GetHeap().Count(), 30u);
+  // It now comes after every class-1 record.
+  EXPECT_EQ(ico.list.GetHeap().At(1)->GetPriority(), 1u);
+  ico.list.Invalidate();
+  EXPECT_EQ(ico.list.GetRecords().GetSize(), 0);
+  EXPECT_EQ(ico.list.GetIndex().GetCount(), 0u);
+  EXPECT_TRUE(ico.list.GetHeap().IsEmpty());
+  ico.list.Release();
+  EXPECT_EQ(ico.list.GetIndex().GetHashTableSize(), 23u);
+}

@@ -1,0 +1,295 @@
+// The reducible object: construction over lists, ownership, the optimizer
+// binding and the displayed geometry, settings against its channels, and
+// initialisation with counts, quadrics and cost records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "3dqorl/objects/channel_kinds.h"
+#include "decimation_test_support.h"
+#include "tessarincore/decimation/ext_object.h"
+
+using dectest::MakeFaces;
+using dectest::MakePoints;
+
+namespace {
+
+struct ReleaseObject {
+  void operator()(C3DExtObject* o) const { DeleteMe(o); }
+};
+using ObjectPtr = std::unique_ptr<C3DExtObject, ReleaseObject>;
+
+// The closed icosahedron as a reducible object.
+ObjectPtr Icosahedron(CDependentChannels* channels = nullptr) {
+  const float t = float((1 + std::sqrt(5.0)) / 2);
+  CExtPointList* points = MakePoints({{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                      {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}})
+                              .release();
+  C3DFaceList* faces = MakeFaces({{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                  {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                                  {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}})
+                           .release();
+  return ObjectPtr(new C3DExtObject(points, faces, channels));
+}
+
+}  // namespace
+
+TEST(ExtObject, EmptyObjectAndRuntimeClass) {
+  ObjectPtr o(new C3DExtObject);
+  EXPECT_EQ(o->GetKindOf(), unsigned(OBJECT_KIND_POLYGON));
+  EXPECT_EQ(o->GetOptimizeMode(), 0u);
+  EXPECT_EQ(o->GetExtFlags(), 0u);
+  EXPECT_EQ(o->GetInitialFaceList(), nullptr);
+  EXPECT_EQ(o->GetInitialPointList(), nullptr);
+  EXPECT_EQ(o->GetInitialChannels(), o->GetChannels());
+  EXPECT_EQ(o->GetOptimizedPointList(), nullptr);
+  EXPECT_EQ(o->GetNode(), nullptr);
+  EXPECT_EQ(o->GetTrackInfo(), nullptr);
+  EXPECT_EQ(o->GetLastRatio(), 1.0);
+  EXPECT_EQ(o->GetProgressiveThreshold(), 1.0);
+  EXPECT_TRUE(o->ContainSelection());
+  EXPECT_FALSE(o->ContainUVWInfo());
+  EXPECT_TRUE(o->InitOptimization(true));  // nothing to do
+
+  const CXRuntimeClass* cls = CXRuntimeClass::FromName("C3DExtObject");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->m_nSchema, 1u);
+  CXObject* made = cls->CreateObject();
+  ASSERT_NE(dynamic_cast<C3DExtObject*>(made), nullptr);
+  EXPECT_TRUE(made->IsKindOf(C3DObject::GetThisRuntimeClassDescriptor()));
+  DeleteMe(dynamic_cast<C3DExtObject*>(made));
+}
+
+TEST(ExtObject, ListsBecomeTheInitialGeometry) {
+  auto o = Icosahedron();
+  EXPECT_EQ(o->GetInitialFaceList(), o->GetFaceList());
+  EXPECT_EQ(o->GetInitialPointList(), o->C3DGeomObject::GetPointList());
+  EXPECT_EQ(o->GetPointList(), o->GetInitialPointList());
+  // Null channels: the set the base made is the initial set.
+  ASSERT_NE(o->GetChannels(), nullptr);
+  EXPECT_EQ(o->GetInitialChannels(), o->GetChannels());
+  // Trimmed to their size.
+  EXPECT_EQ(o->GetInitialPointList()->GetSize(), 12);
+
+  // A new face list becomes the initial one.
+  C3DFaceList* faces = MakeFaces({{0, 1, 2}}).release();
+  o->SetFaceList(faces, true);
+  EXPECT_EQ(o->GetFaceList(), faces);
+  EXPECT_EQ(o->GetInitialFaceList(), faces);
+}
+
+TEST(ExtObject, OptimizerBindingAndDisplayedGeometry) {
+  // In place: the initial lists are the optimised ones.
+  {
+    auto o = Icosahedron();
+    CSceneOptimizer inPlace(0);
+    o->SetOptimizer(inPlace, nullptr);
+    EXPECT_EQ(o->GetOptimizer(), &inPlace);
+    EXPECT_EQ(o->GetOptimizedPointList(), o->GetInitialPointList());
+    EXPECT_EQ(o->GetOptimizedFaceList(), o->GetInitialFaceList());
+    EXPECT_EQ(o->GetOptimizedPointList()->GetRefCount(), 2);
+    EXPECT_FALSE(o->PrepareDisplayedObject(true));
+    // A second binding changes nothing.
+    CSceneOptimizer other(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(other, nullptr);
+    EXPECT_EQ(o->GetOptimizer(), &inPlace);
+  }
+  // Initial geometry kept apart: new optimised lists, shown on request.
+  {
+    auto o = Icosahedron();
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    ASSERT_NE(o->GetOptimizedPointList(), nullptr);
+    EXPECT_NE(o->GetOptimizedPointList(), o->GetInitialPointList());
+    EXPECT_EQ(o->GetOptimizedPointList()->GetSize(), 0);
+    EXPECT_FALSE(o->PrepareDisplayedObject(true));
+    EXPECT_EQ(o->GetFaceList(), o->GetOptimizedFaceList());
+    EXPECT_TRUE(o->PrepareDisplayedObject(false));
+    EXPECT_EQ(o->GetFaceList(), o->GetInitialFaceList());
+    // While the initial object is being modified the initial geometry shows.
+    o->BeginModifyInitialObject();
+    o->PrepareDisplayedObject(true);
+    EXPECT_EQ(o->GetFaceList(), o->GetInitialFaceList());
+    o->EndModifyInitialObject(false);
+    o->EndModifyInitialObject(false);  // more ends than begins count as 0
+    EXPECT_EQ(o->GetModifyCount(), 0);
+    o->PrepareDisplayedObject(true);
+    EXPECT_EQ(o->GetPointList(), o->GetOptimizedPointList());
+    // A new initial list while the optimised geometry shows replaces the
+    // initial list, never the optimised one (the sanitizer build checks
+    // that nothing is released twice or leaked).
+    C3DFaceList* optimised = o->GetOptimizedFaceList();
+    C3DFaceList* faces = MakeFaces({{0, 1, 2}}).release();
+    o->SetFaceList(faces, true);
+    EXPECT_EQ(o->GetInitialFaceList(), faces);
+    EXPECT_EQ(o->GetOptimizedFaceList(), optimised);
+    EXPECT_EQ(optimised->GetRefCount(), 1);
+  }
+  // A plain initial point list reduced in place is replaced by an extended
+  // copy.
+  {
+    C3DPointList* plain = new C3DPointList;
+    plain->SetSize(3);
+    (*plain)[1]->Set(1, 0, 0), (*plain)[2]->Set(0, 1, 0);
+    ObjectPtr o(new C3DExtObject(plain, MakeFaces({{0, 1, 2}}).release(), nullptr));
+    EXPECT_EQ(o->GetPointList(), nullptr);
+    CSceneOptimizer inPlace(0);
+    o->SetOptimizer(inPlace, nullptr);
+    ASSERT_NE(o->GetPointList(), nullptr);
+    EXPECT_EQ(o->GetOptimizedPointList(), o->GetPointList());
+    EXPECT_EQ(C3DTPoint<float>(*(*o->GetPointList())[1]), C3DTPoint<float>(1, 0, 0));
+  }
+}
+
+TEST(ExtObject, ModeGroupsFollowTheChannels) {
+  auto o = Icosahedron();
+  EXPECT_FALSE(o->SetOptimizeMode(OPTIMIZE_MODE(0x800), true));
+  EXPECT_EQ(o->GetOptimizeMode() & 0x400, 0u);
+  CDependentChannels* channels = new CDependentChannels;
+  channels->AddChannel(new CUVWChannel, kNoChannelID);
+  auto withUV = Icosahedron(channels);
+  EXPECT_TRUE(withUV->ContainUVWInfo());
+  EXPECT_FALSE(withUV->ContainVCInfo());
+  EXPECT_FALSE(withUV->ContainNormalInfo());
+  EXPECT_TRUE(withUV->SetOptimizeMode(OPTIMIZE_MODE(0x800), true));
+  EXPECT_EQ(withUV->GetOptimizeMode(), 0x800u);
+  EXPECT_FALSE(withUV->SetOptimizeMode(OPTIMIZE_MODE(0x2000), true));
+}
+
+TEST(ExtObject, InitialisationCountsQuadricsAndRecords) {
+  auto o = Icosahedron();
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  o->SetOptimizeMode(kDefaultOptimizeMode, false);
+  // The mode change counted the object.
+  EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 12);
+  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 20);
+  EXPECT_EQ(o->GetOptimizedPointList()->GetSize(), 12);
+  EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_COSTS_READY));
+
+  ASSERT_TRUE(o->InitOptimization(false));
+  EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_COSTS_READY));
+  EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 30);
+  EXPECT_EQ(o->GetCostList().GetHeap().Count(), 30u);
+  // Every vertex of the closed solid has a non-zero quadric.
+  for (int i = 0; i < 12; ++i) EXPECT_GT((*o->GetOptimizedPointList())[i]->quadric.q[CSymMatrix::Q00], 0.0);
+
+  // A setting change invalidates, the next initialisation rebuilds.
+  EXPECT_TRUE(o->SetConstraintRatio(2.0f));
+  EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
+  EXPECT_EQ(o->GetCostList().GetHeap().Count(), 0u);
+  ASSERT_TRUE(o->InitOptimization(false));
+  EXPECT_EQ(o->GetCostList().GetHeap().Count(), 30u);
+
+  // A cancel stops before the costly steps.
+  o->InvalidateOptimization();
+  keep.Cancel(true);
+  EXPECT_FALSE(o->InitOptimization(false));
+}
+
+TEST(ExtObject, DegenerateFacesAreCleanedAndCountsRecomputed) {
+  // Face 1 has collinear first corners; it goes, and with it point 4,
+  // which no other face uses.
+  CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {2, 0, 0}}).release();
+  C3DFaceList* faces = MakeFaces({{0, 1, 2}, {0, 1, 4}, {1, 3, 2}}).release();
+  ObjectPtr o(new C3DExtObject(points, faces, nullptr));
+  CSceneOptimizer inPlace(0);
+  o->SetOptimizer(inPlace, nullptr);
+  o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 3);
+  ASSERT_TRUE(o->InitOptimization(false));
+  EXPECT_EQ(o->GetFaceList()->GetSize(), 2u);
+  EXPECT_EQ(o->GetPointList()->GetSize(), 4);
+  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 4);
+  EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 5);
+}
+
+namespace {
+
+// Two triangles and a quad of a 3 x 2 grid (points 0..5, z = 0), the quad
+// last; an object kept apart from its optimised copy or reduced in place.
+ObjectPtr GridWithQuad(CSceneOptimizer& optimizer, unsigned long long extMode) {
+  CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}).release();
+  C3DFaceList* faces = MakeFaces({{0, 1, 4}, {0, 4, 3}, {1, 2, 5, 4}}).release();
+  ObjectPtr o(new C3DExtObject(points, faces, nullptr));
+  o->SetOptimizer(optimizer, nullptr);
+  o->SetOptimizeExtMode(extMode, false);
+  return o;
+}
+
+}  // namespace
+
+TEST(ExtObject, TriangulationOnlyWhenAFaceNeedsIt) {
+  // All triangles: the optimised faces are a plain copy.
+  {
+    auto o = Icosahedron();
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeExtMode(1, false);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY));
+    EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_PREPARED));
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), 20u);
+    EXPECT_FALSE(o->GetCustomData().HasData(FCC("TRDA")));
+  }
+  // A quad: the selected faces are triangulated into the optimised copy,
+  // and the faces that went through it are recorded, one bit per face.
+  {
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    auto o = GridWithQuad(keep, 1);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY));
+    EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 3u);
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), 4u);
+    EXPECT_TRUE(o->GetOptimizedFaceList()->IsTriangular(_FACE_PROPERTIES(0), true));
+    uint32_t bits = 0;
+    ASSERT_TRUE(o->GetCustomData().GetBinary(FCC("TRDA"), &bits, 4));
+    EXPECT_EQ(bits, 0x7u);
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 4);
+    ASSERT_TRUE(o->InitOptimization(false));
+    EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 9);
+  }
+  // In place: the triangulated faces replace the initial ones; without
+  // extended bit 0 nothing is recorded.
+  {
+    CSceneOptimizer inPlace(0);
+    auto o = GridWithQuad(inPlace, 0);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 4u);
+    EXPECT_EQ(o->GetFaceList(), o->GetInitialFaceList());
+    EXPECT_EQ(o->GetOptimizedFaceList(), o->GetInitialFaceList());
+    EXPECT_FALSE(o->GetCustomData().HasData(FCC("TRDA")));
+    ASSERT_TRUE(o->InitOptimization(false));
+    EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 9);
+  }
+}
+
+TEST(ExtObject, PreparationClassifiesAndCountsOnce) {
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  auto o = GridWithQuad(keep, 0);
+  o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+  // Every point of the open grid lies on its border.
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE((*o->GetInitialPointList())[i]->flags & POINT_BORDER) << i;
+  EXPECT_FALSE(o->ContainMaterialFrontier());
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 6);
+  // Counting a second time finds the optimised geometry built and keeps
+  // the counts.
+  (*o->GetOptimizedPointList())[0]->flags &= ~POINT_ENGINE_STATE1;
+  EXPECT_TRUE(o->InitOptimization(true));
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber(), 6);
+}
+
+TEST(ExtObject, DegenerateTrianglesGoBeforeAnythingElse) {
+  // Face 1's second and third corners coincide.
+  CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 0}}).release();
+  C3DFaceList* faces = MakeFaces({{0, 1, 2}, {1, 3, 4}, {1, 3, 2}}).release();
+  ObjectPtr o(new C3DExtObject(points, faces, nullptr));
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+  EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 2u);
+  EXPECT_EQ(o->GetInitialPointList()->GetSize(), 4);
+  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
+}

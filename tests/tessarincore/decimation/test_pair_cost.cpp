@@ -1,0 +1,240 @@
+// Move factors, pair costs with their placement rules, and the quality
+// grade of a planned contraction.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "3dqorl/geometry/geom_info.h"
+#include "decimation_test_support.h"
+#include "tessarincore/decimation/pair_cost.h"
+
+using dectest::MakeFaces;
+using dectest::MakePoints;
+using dectest::PlaneQuadric;
+using dectest::PointQuadric;
+
+namespace {
+
+using P = C3DTPoint<float>;
+constexpr unsigned int kSel = POINT_ENGINE_STATE1;
+
+CPairCostContext Context(unsigned long long mode) {
+  CPairCostContext c;
+  c.mode = mode;
+  c.qualityMin.Set(-10, -10, -10);
+  c.qualityMax.Set(10, 10, 10);
+  return c;
+}
+
+// A record over points 0 and 1 of a two-point list with given quadrics.
+struct Pair {
+  dectest::ExtPointsPtr points = MakePoints({{1, 0, 0}, {0, 0, 0}});
+  CInitialCost record;
+  Pair(unsigned int ff, unsigned int fs, const CSymMatrix& qf, const CSymMatrix& qs) {
+    (*points)[0]->flags = ff, (*points)[1]->flags = fs;
+    (*points)[0]->quadric = qf, (*points)[1]->quadric = qs;
+    record.first = 0, record.second = 1;
+  }
+};
+
+}  // namespace
+
+TEST(PairCost, MoveFactors) {
+  CIntMap mirror;
+  mirror.Insert(5, 5);
+  mirror.Insert(6, 9);
+  struct Case {
+    unsigned long long mode;
+    unsigned int flags;
+    int index;
+    int factor;
+    bool edgeBound;
+  };
+  const Case cases[] = {
+      {0x0, 0x0, 0, 8, false},
+      {0x1C00020, 0x10 | 0x80, 0, 8, false},
+      {0x0, kSel | 0x80, 0, 7, false},
+      {0x80000, kSel, 5, 6, false},
+      {0x80000, kSel, 6, 1, false},  // paired with another point
+      {0x0, kSel, 5, 1, false},      // no symmetry mode
+      {0x20, kSel | 0x10, 0, 5, false},
+      {0x10, kSel | 0x30, 0, 4, false},
+      {0x40, kSel | 0x10, 0, 1, false},  // border excluded elsewhere, not graded
+      {0x20 | 0x4000000, kSel | 0x10 | 0x100, 0, 5, true},
+      {0x20 | 0x8000000, kSel | 0x30, 0, 4, false},
+      {0x400, kSel | 0x1000, 0, 4, true},
+      {0x10000, kSel | 0x4000, 0, 2, true},
+      {0x2000, kSel | 0x2000, 0, 4, false},
+      {0x80, kSel | 0x40000, 0, 3, false},
+      {0x4000000, kSel | 0x200, 0, 2, true},
+      {0x10000000, kSel | 0x200, 0, 1, false},  // corner exclusion: not graded here
+      {0x0, kSel | 0x1000 | 0x4000 | 0x2000 | 0x40000 | 0x100, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    CPairCostContext context = Context(c.mode);
+    context.symmetry = &mirror;
+    P p;
+    p.flags = c.flags;
+    bool edgeBound = false;
+    EXPECT_EQ(CPairCosting::GetPointMoveFactor(context, &p, c.index, edgeBound), c.factor)
+        << std::hex << c.mode << " " << c.flags;
+    EXPECT_EQ(edgeBound, c.edgeBound) << std::hex << c.mode << " " << c.flags;
+  }
+  // The border case overwrites the flag with the corner status.
+  P border;
+  border.flags = kSel | 0x10;
+  bool edgeBound = true;
+  CPairCosting::GetPointMoveFactor(Context(0x20 | 0x4000000), &border, 0, edgeBound);
+  EXPECT_FALSE(edgeBound);
+}
+
+TEST(PairCost, PlacementRules) {
+  CPairCosting costing;
+  const CSymMatrix target = PointQuadric(0.25, 3, 0);  // optimum (0.25, 3, 0)
+  const CSymMatrix zero(true);
+  {
+    // Two free points: the free optimum.
+    Pair pair(kSel, kSel, target, zero);
+    costing.ComputePairCost(Context(0), *pair.points, &pair.record);
+    EXPECT_EQ(pair.record.flags, kCostFlagsOptimal);
+    EXPECT_EQ(costing.candidate, P(0.25f, 3, 0));
+    EXPECT_NEAR(pair.record.cost, 0.0f, 1e-6);
+    P where;
+    pair.record.GetPosition(where, *pair.points);
+    EXPECT_EQ(where, costing.candidate);
+  }
+  {
+    // Texture coordinates kept: no free optimum, the line search instead.
+    Pair pair(kSel, kSel, target, zero);
+    costing.ComputePairCost(Context(0x400), *pair.points, &pair.record);
+    EXPECT_EQ(pair.record.flags, kCostFlagsEdge);
+    EXPECT_DOUBLE_EQ(pair.record.GetT(), 0.25);
+    EXPECT_FLOAT_EQ(pair.record.cost, 9.0f);
+  }
+  {
+    // A free point with a border point under border mode: the border end
+    // only, whatever the quadric prefers.
+    Pair pair(kSel, kSel | 0x10, target, zero);
+    costing.ComputePairCost(Context(0x20), *pair.points, &pair.record);
+    EXPECT_EQ(pair.record.flags, kCostFlagsSecond);
+    EXPECT_FLOAT_EQ(pair.record.cost, float(0.25 * 0.25 + 9));
+    Pair other(kSel | 0x10, kSel, target, zero);
+    costing.ComputePairCost(Context(0x20), *other.points, &other.record);
+    EXPECT_EQ(other.record.flags, kCostFlagsFirst);
+    EXPECT_DOUBLE_EQ(other.record.GetT(), 1.0);
+  }
+  {
+    // Position locked: ends only, a tie goes to the second point.
+    Pair pair(kSel, kSel, PointQuadric(0.5, 0, 0), zero);
+    costing.ComputePairCost(Context(0x2000000), *pair.points, &pair.record);
+    EXPECT_EQ(pair.record.flags, kCostFlagsSecond);
+    EXPECT_DOUBLE_EQ(pair.record.GetT(), 0.0);
+    EXPECT_FLOAT_EQ(pair.record.cost, 0.25f);
+    EXPECT_EQ(costing.candidate, P(0, 0, 0));
+    // The cheaper end wins.
+    Pair near(kSel, kSel, PointQuadric(0.9, 0, 0), zero);
+    costing.ComputePairCost(Context(0x2000000), *near.points, &near.record);
+    EXPECT_EQ(near.record.flags, kCostFlagsFirst);
+  }
+  {
+    // Singular quadric, flat along the edge: the three-way choice; all three
+    // cost 0, and a tie goes to the midpoint.
+    Pair flat(kSel, kSel, PlaneQuadric(0, 1, 0, 0), zero);
+    costing.ComputePairCost(Context(0), *flat.points, &flat.record);
+    EXPECT_EQ(flat.record.flags, kCostFlagsEdge);
+    EXPECT_DOUBLE_EQ(flat.record.GetT(), 0.5);
+    EXPECT_EQ(costing.candidate, P(0.5f, 0, 0));
+  }
+}
+
+TEST(PairCost, ThreeWayChoice) {
+  // Two texture seam points under 0x400: edge or ends. Quadrics without
+  // curvature along the edge make the line search give up.
+  CPairCosting costing;
+  struct Case {
+    double q03, q33;
+    uint8_t flags;
+    float cost;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, kCostFlagsEdge, 1.0f},    // error 1 everywhere: the midpoint
+      {0.5, 1.0, kCostFlagsSecond, 1.0f},  // error x + 1: the second point (x = 0)
+      {-0.5, 1.0, kCostFlagsFirst, 0.0f},  // error 1 - x: the first point (x = 1)
+  };
+  for (const Case& c : cases) {
+    CSymMatrix q(true);
+    q.q[CSymMatrix::Q03] = c.q03, q.q[CSymMatrix::Q33] = c.q33;
+    Pair pair(kSel | 0x1000, kSel | 0x1000, q, CSymMatrix(true));
+    costing.ComputePairCost(Context(0x400), *pair.points, &pair.record);
+    EXPECT_EQ(pair.record.flags, c.flags) << c.q03;
+    EXPECT_FLOAT_EQ(pair.record.cost, c.cost) << c.q03;
+  }
+}
+
+TEST(PairCost, UndefinedErrorsNeverChooseAForbiddenMidpoint) {
+  // Position locked and both ends' errors not numbers: an end is chosen,
+  // never the midpoint, and the stored cost is the largest float.
+  CPairCosting costing;
+  CSymMatrix q(true);
+  q.q[CSymMatrix::Q33] = std::numeric_limits<double>::quiet_NaN();
+  Pair pair(kSel, kSel, q, CSymMatrix(true));
+  costing.ComputePairCost(Context(0x2000000), *pair.points, &pair.record);
+  EXPECT_EQ(pair.record.flags, kCostFlagsSecond);
+  EXPECT_EQ(pair.record.cost, FLT_MAX);
+  // A border end alone allowed, with an infinite error: that end.
+  CSymMatrix huge(true);
+  huge.q[CSymMatrix::Q33] = 1e300;
+  Pair border(kSel | 0x10, kSel, huge, CSymMatrix(true));
+  costing.ComputePairCost(Context(0x2000000 | 0x20), *border.points, &border.record);
+  EXPECT_EQ(border.record.flags, kCostFlagsFirst);
+  EXPECT_EQ(border.record.cost, FLT_MAX);
+}
+
+namespace {
+
+// A fan of four triangles around point 4 at the origin, in the plane z = 0,
+// with the point graph built.
+struct Fan {
+  dectest::ExtPointsPtr points = MakePoints({{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}, {0, 0, 0}});
+  dectest::FacesPtr faces = MakeFaces({{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
+  CGeomInfo info{faces.get(), points.get()};
+  Fan() { faces->InitPointToFaceGraph(&info); }
+  ~Fan() { faces->DeletePointToFaceGraph(); }
+};
+
+}  // namespace
+
+TEST(PairQuality, FlipsCompactnessAndTheQualityBox) {
+  Fan fan;
+  CPairCosting costing;
+  // Contract 4 into 0, keeping the position of point 4 moved slightly: no
+  // harm done.
+  EXPECT_EQ(costing.VerifyPairQuality(Context(0xC00000), *fan.points, *fan.faces, 0, 4, P(0.2f, 0, 0)), 1);
+  // Moving the centre far past point 2 folds the triangles (1, 2, 4) and
+  // (2, 3, 4) over.
+  EXPECT_EQ(costing.VerifyPairQuality(Context(0x800000), *fan.points, *fan.faces, 0, 4, P(-3, 0, 0)), 3);
+  EXPECT_EQ(costing.VerifyPairQuality(Context(0x0), *fan.points, *fan.faces, 0, 4, P(-3, 0, 0)), 1);
+  // A squashed but unflipped result: compactness falls below a fifth.
+  EXPECT_EQ(costing.VerifyPairQuality(Context(0x400000), *fan.points, *fan.faces, 1, 4, P(-1.9f, 0.05f, 0)), 2);
+  // The quality box: strictly outside refuses, on the boundary passes.
+  CPairCostContext box = Context(0x0);
+  box.qualityMax.Set(0.5f, 10, 10);
+  EXPECT_EQ(costing.VerifyPairQuality(box, *fan.points, *fan.faces, 0, 4, P(0.5f, 0, 0)), 1);
+  EXPECT_EQ(costing.VerifyPairQuality(box, *fan.points, *fan.faces, 0, 4, P(0.50001f, 0, 0)), 3);
+  // Two points sharing no face change nothing.
+  auto far = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}});
+  auto two = MakeFaces({{0, 1, 2}, {3, 4, 5}});
+  CGeomInfo info(two.get(), far.get());
+  two->InitPointToFaceGraph(&info);
+  EXPECT_EQ(costing.VerifyPairQuality(Context(0xC00000), *far, *two, 0, 0, P(100, 0, 0)), 1);
+  two->DeletePointToFaceGraph();
+}
+
+TEST(PairQuality, TriangleNormal) {
+  EXPECT_EQ(CPairCosting::ComputeTriangleNormal(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)), C3DTVector<float>(0, 0, 1));
+  EXPECT_EQ(CPairCosting::ComputeTriangleNormal(P(0, 0, 0), P(1, 0, 0), P(2, 0, 0)), C3DTVector<float>(1, 0, 0));
+  const C3DTVector<float> n = CPairCosting::ComputeTriangleNormal(P(0, 0, 0), P(0, 0, 3), P(0, 3, 0));
+  EXPECT_EQ(n, C3DTVector<float>(-1, 0, 0));
+}
