@@ -2,13 +2,16 @@
 #include "platform/win32/display_x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +30,73 @@ std::recursive_mutex gXLock;
 Display* gDisplay = nullptr;
 Atom gDeleteWindow = 0;
 std::unordered_map<HWND, ::Window> gShown;  // top-level window to X11 window
+::Window gSelectionWindow = 0;  // owns the CLIPBOARD selection for us
+std::string gSelectionText;     // UTF-8
+Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
+
+std::string ToUtf8(const std::wstring& w) {
+  std::string out;
+  for (wchar_t wc : w) {
+    const uint32_t c = uint32_t(wc);
+    if (c < 0x80) out.push_back(char(c));
+    else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    else if (c < 0x10000) out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    else out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+  }
+  return out;
+}
+
+// Decodes UTF-8, replacing malformed sequences with U+FFFD.
+std::wstring FromUtf8(const unsigned char* p, size_t n) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    size_t extra;
+    uint32_t c;
+    if (b < 0x80) extra = 0, c = b;
+    else if ((b >> 5) == 6) extra = 1, c = b & 0x1F;
+    else if ((b >> 4) == 14) extra = 2, c = b & 0x0F;
+    else if ((b >> 3) == 30) extra = 3, c = b & 0x07;
+    else extra = 4, c = 0;
+    bool ok = extra < 4 && extra <= n - i - 1;
+    for (size_t k = 1; ok && k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF) {
+      out.push_back(wchar_t(0xFFFD));
+      ++i;
+      continue;
+    }
+    out.push_back(wchar_t(c));
+    i += extra + 1;
+  }
+  return out;
+}
+
+void AnswerSelectionRequest(const XSelectionRequestEvent& r) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = r.display;
+  reply.requestor = r.requestor;
+  reply.selection = r.selection;
+  reply.target = r.target;
+  reply.time = r.time;
+  reply.property = None;
+  if (r.target == gTargets) {
+    const Atom offered[2] = {gTargets, gUtf8};
+    XChangeProperty(gDisplay, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+    reply.property = r.property;
+  } else if (r.target == gUtf8) {
+    XChangeProperty(gDisplay, r.requestor, r.property, gUtf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(gSelectionText.data()), int(gSelectionText.size()));
+    reply.property = r.property;
+  }
+  XSendEvent(gDisplay, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  XFlush(gDisplay);
+}
 
 HWND WindowOfX(::Window xid) {
   for (const auto& [hwnd, x] : gShown)
@@ -122,6 +192,10 @@ void SyncWindows() {
 void Inject(const INPUT& in) { SendInput(1, &in, sizeof(INPUT)); }
 
 void HandleEvent(const XEvent& e) {
+  if (e.type == SelectionRequest) {
+    AnswerSelectionRequest(e.xselectionrequest);
+    return;
+  }
   HWND hwnd = WindowOfX(e.xany.window);
   if (hwnd == nullptr) return;
   RECT r;
@@ -197,6 +271,45 @@ void PumpDisplay() {
   }
 }
 
+void OfferClipboardText(const std::wstring& text) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return;
+  gSelectionText = ToUtf8(text);
+  XSetSelectionOwner(gDisplay, gClipboard, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
+}
+
+bool FetchClipboardText(std::wstring* text) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return false;
+  const ::Window owner = XGetSelectionOwner(gDisplay, gClipboard);
+  if (owner == None || owner == gSelectionWindow) return false;
+  XConvertSelection(gDisplay, gClipboard, gUtf8, gIncoming, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
+  // The owner answers with SelectionNotify; a client that never does is given up on.
+  for (int tries = 0; tries < 100; ++tries) {
+    XEvent e;
+    if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionNotify, &e)) {
+      if (e.xselection.property == None) return false;
+      Atom type;
+      int format;
+      unsigned long count, remaining;
+      unsigned char* data = nullptr;
+      const long kMaxLongs = 1 << 22;  // 16 MB of text at most
+      if (XGetWindowProperty(gDisplay, gSelectionWindow, gIncoming, 0, kMaxLongs, True, AnyPropertyType, &type, &format,
+                             &count, &remaining, &data) != Success || data == nullptr)
+        return false;
+      const bool ok = format == 8;
+      if (ok) *text = FromUtf8(data, count);
+      XFree(data);
+      return ok;
+    }
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 void PresentWindow(HWND hwnd) {
   std::lock_guard guard(gXLock);
   if (gDisplay == nullptr) return;
@@ -214,6 +327,11 @@ bool OpenDisplay(const char* name) {
   gDisplay = XOpenDisplay(name);
   if (gDisplay == nullptr) return false;
   gDeleteWindow = XInternAtom(gDisplay, "WM_DELETE_WINDOW", False);
+  gClipboard = XInternAtom(gDisplay, "CLIPBOARD", False);
+  gUtf8 = XInternAtom(gDisplay, "UTF8_STRING", False);
+  gTargets = XInternAtom(gDisplay, "TARGETS", False);
+  gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
+  gSelectionWindow = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
   SetDisplayAttached(true);
   return true;
 }
@@ -223,6 +341,8 @@ void CloseDisplay() {
   if (gDisplay == nullptr) return;
   for (const auto& [hwnd, xid] : gShown) XDestroyWindow(gDisplay, xid);
   gShown.clear();
+  XDestroyWindow(gDisplay, gSelectionWindow);
+  gSelectionWindow = 0;
   XCloseDisplay(gDisplay);
   gDisplay = nullptr;
   SetDisplayAttached(false);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -474,7 +475,15 @@ void FillPath(DeviceContext* dc, cairo_t* cr, HGDIOBJ brushHandle) {
 
 // --- Fonts ---------------------------------------------------------------
 
+// fontconfig keeps its configuration until told to let go; the faces in
+// use come from FreeType directly, so it is released at exit.
+void ReleaseFontConfigAtExit() {
+  static const bool registered = [] { return std::atexit([] { FcFini(); }) == 0; }();
+  (void)registered;
+}
+
 std::string FontFile(const LOGFONTW& lf) {
+  ReleaseFontConfigAtExit();
   std::wstring face(lf.lfFaceName);
   for (auto& ch : face) ch = wchar_t(std::towlower(wint_t(ch)));
   const char* family = "Liberation Sans";

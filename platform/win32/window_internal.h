@@ -320,6 +320,11 @@ void PresentWindow(HWND hwnd);
 // Takes the display's events and matches its windows to the tree.
 void PumpDisplay();
 
+// The display's side of the clipboard: offering our text as its selection,
+// and reading text another client holds (false without a display or text).
+void OfferClipboardText(const std::wstring& text);
+bool FetchClipboardText(std::wstring* text);
+
 // Registers the system control classes (called once at start).
 void RegisterSystemControls();
 // Registers a class; a system class is never unregistered.

@@ -9,6 +9,9 @@
 #include <string>
 #include <thread>
 
+#include <cstring>
+
+#include "platform/win32/clipboard.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "window_test_support.h"
@@ -97,6 +100,46 @@ TEST(DisplayX11, RealWindowShowsThePaintedImageAndTakesClicks) {
   DestroyWindow(top);
   Pump();
   UnregisterClassW(L"TestX11Red", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+void PutText(const wchar_t* text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(block), text, bytes);
+  GlobalUnlock(block);
+  EXPECT_NE(SetClipboardData(CF_UNICODETEXT, block), nullptr);
+  CloseClipboard();
+}
+
+std::wstring TakeText() {
+  if (!OpenClipboard(nullptr)) return L"<not open>";
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  std::wstring text = data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : L"<none>";
+  CloseClipboard();
+  return text;
+}
+
+TEST(Clipboard, TextRoundTripsHeadless) {
+  PutText(L"Vertices: 1\u00E9");
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_EQ(TakeText(), L"Vertices: 1\u00E9");
+  EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr);  // not open
+  EXPECT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(SetClipboardData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE, 4)), nullptr);  // text is wide text here
+  CloseClipboard();
+}
+
+TEST(Clipboard, TextGoesThroughTheDisplaysSelection) {
+  VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  PutText(L"from the layer");
+  EXPECT_EQ(TakeText(), L"from the layer");  // our own selection answers from memory
 }
 
 }  // namespace
