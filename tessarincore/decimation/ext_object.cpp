@@ -7,26 +7,6 @@
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
 
-namespace {
-
-// The geometry algorithms read 3D point lists as arrays of plain 3D
-// records. A list of extended records is handed to them as a plain copy
-// (flags and coordinates); null when the list is plain already.
-C3DPointList* PlainCopyOf(C3DPointList* points) {
-  if (points == nullptr || points->GetTypeOfElement() == FCC("3DPT")) return nullptr;
-  C3DPointList* copy = new C3DPointList(points);
-  *copy = *points;
-  return copy;
-}
-
-// The flags words of copy back into points.
-void CopyFlagsBack(const C3DPointList& copy, C3DPointList& points) {
-  const int n = points.GetSize() < copy.GetSize() ? points.GetSize() : copy.GetSize();
-  for (int i = 0; i < n; ++i) points[i]->flags = copy[i]->flags;
-}
-
-}  // namespace
-
 C3DExtObject::C3DExtObject() { InitObject(); }
 
 C3DExtObject::C3DExtObject(C3DPointList* points, C3DFaceList* faces, CDependentChannels* channels)
@@ -275,8 +255,7 @@ bool C3DExtObject::CleanAndPrepareObject() {
 
   // Point classification over the initial lists.
   {
-    C3DPointList* copy = PlainCopyOf(m_initialPoints);
-    C3DPointList& points = copy != nullptr ? *copy : *m_initialPoints;
+    C3DPointList& points = *m_initialPoints;
     CGeomInfo info(m_initialFaces, &points);
     m_initialFaces->InitPointToFaceGraph(&info);
     InitPointMaterialGraph(points, &info);
@@ -293,10 +272,6 @@ bool C3DExtObject::CleanAndPrepareObject() {
     m_initialFaces->DeleteEdgeToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
-    if (copy != nullptr) {
-      CopyFlagsBack(*copy, *m_initialPoints);
-      DeleteMe(copy);
-    }
   }
 
   if (KeepsSource()) {
@@ -325,10 +300,8 @@ bool C3DExtObject::TriangulateInitialFaces(unsigned int carried) {
   C3DFaceList* destination = keep ? m_optFaces : new C3DFaceList;
   CDependentChannels* channels = keep ? m_optChannels : CDependentChannels::Create();
   if (keep) destination->RemoveAll(), channels->RemoveAll();
-  C3DPointList* copy = PlainCopyOf(m_initialPoints);
   CGeomInfo info;
-  // The bundle owns the plain copy when there is one.
-  info.SetPointList(copy != nullptr ? copy : m_initialPoints, nullptr, copy != nullptr ? 1 : 0);
+  info.SetPointList(m_initialPoints, nullptr, 0);
   info.SetFaceList(m_initialFaces, destination, keep ? 0 : 2);
   info.SetChannels(m_initialChannels, channels, keep ? 0 : 2);
   m_initialFaces->Triangulate(&info, carried, selection, true);
@@ -422,17 +395,7 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   auto cancelled = [this] { return m_optimizer != nullptr && m_optimizer->CheckCancelButton(); };
   if (cancelled()) return false;
 
-  // The box of the initial points (read by index: the list may hold
-  // extended records).
-  m_boxMin = *(*m_initialPoints)[0];
-  m_boxMax = m_boxMin;
-  for (int i = 1; i < m_initialPoints->GetSize(); ++i) {
-    const C3DTPoint<float>& q = *(*m_initialPoints)[i];
-    for (int axis = 0; axis < 3; ++axis) {
-      if (q[axis] < m_boxMin[axis]) m_boxMin[axis] = q[axis];
-      if (q[axis] > m_boxMax[axis]) m_boxMax[axis] = q[axis];
-    }
-  }
+  m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
   for (int axis = 0; axis < 3; ++axis) {
     const float grow = static_cast<float>(0.05 * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
     m_qualityMin[axis] = m_boxMin[axis] - grow;

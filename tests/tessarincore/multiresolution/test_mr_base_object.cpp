@@ -383,7 +383,7 @@ class FailingObject : public VectorObject {
   unsigned failAt = 3;
   bool fail = true;
   float* AddPoint(unsigned p) override {
-    if (fail && p == failAt) xarray_detail::ThrowInvalidArg();
+    if (fail && p == failAt) XThrowException<CXInvalidArgException>();
     return VectorObject::AddPoint(p);
   }
   bool InChanges() const { return IsInChanges(); }
