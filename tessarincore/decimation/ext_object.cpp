@@ -6,6 +6,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
+#include "tessarincore/decimation/track_contractions.h"
 
 C3DExtObject::C3DExtObject() { InitObject(); }
 
@@ -54,7 +55,7 @@ void C3DExtObject::CleanObject() {
   m_faces = nullptr, m_points = nullptr, m_channels = nullptr;
   ReleasePointGraph();
   m_costs.Release();
-  m_track = nullptr;
+  DeleteMe(m_track), m_track = nullptr;
   DeleteMe(m_symmetryPairs), m_symmetryPairs = nullptr;
   DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
   DeleteMe(m_initialFaces), m_initialFaces = nullptr;
@@ -173,20 +174,13 @@ void C3DExtObject::InvalidateOptimization() {
   }
   DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
   m_costs.Invalidate();
-  m_track = nullptr;
+  DeleteMe(m_track), m_track = nullptr;
   SetExtFlags(EXTOBJ_REDUCING | EXTOBJ_REDUCED, false);
 }
 
 void C3DExtObject::RecountRemovable() {
   m_initialRemovablePoints = m_optPoints->GetSize() - m_optPoints->GetNumberOfPoints(POINT_ENGINE_STATE1, false);
   m_initialRemovableFaces = int(m_optFaces->GetSize()) - m_optFaces->GetNumberOfFaces(FACE_MARKED, false);
-}
-
-void C3DExtObject::InitSelectionMode() {
-  if (IsExtFlagSet(EXTOBJ_SELECTION_APPLIED)) return;
-  m_initialPoints->SetPointsFlags(POINT_ENGINE_STATE1, true);
-  m_initialFaces->SetFacesFlags(FACE_MARKED, true);
-  SetExtFlag(EXTOBJ_SELECTION_APPLIED, true);
 }
 
 void C3DExtObject::CleanShown() {
@@ -401,7 +395,12 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
     m_qualityMin[axis] = m_boxMin[axis] - grow;
     m_qualityMax[axis] = m_boxMax[axis] + grow;
   }
-  InitSelectionMode();
+  InitUVWFlags();
+  InitVCFlags();
+  InitNormalFlags();
+  InitSymetryMap();
+  if (cancelled()) return false;
+  InitSelectionMode(*m_initialFaces, *m_initialPoints);
   if (InitOptimizedFacesAndPoints()) {
     RecountRemovable();
     m_removedPoints = m_removedFaces = 0;
@@ -414,7 +413,33 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   BuildPointGraph();
   InitPointsQuadric(m_optFaces);
   if (cancelled()) return false;
+  if (m_mode & kOptimizeSymmetryMask) {
+    DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
+    if (m_symmetryPairs != nullptr) {
+      if (KeepsSource()) {
+        m_workingSymmetry = new C3DPointSymetryMap;
+        m_workingSymmetry->InitHashTable(m_symmetryPairs->GetHashTableSize());
+        for (unsigned int pos = m_symmetryPairs->GetFirst(); pos != kHashEndPosition;) {
+          int key = 0, value = 0;
+          m_symmetryPairs->GetNext(pos, key, value);
+          m_workingSymmetry->Insert(key, value);
+        }
+      } else {
+        // The loop removes pairs from the shared map: it is rebuilt next time.
+        SetExtFlag(EXTOBJ_SYMMETRY_MAP, false);
+        m_symmetryPairs->AddRef();
+        m_workingSymmetry = m_symmetryPairs;
+      }
+    }
+  }
+  InitConstraints(m_optFaces);
+  if (cancelled()) return false;
   m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces);
+  if (m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {
+    if (m_track == nullptr) m_track = new CTrackContractions(-1, -1);
+    const int uv = m_optChannels != nullptr ? m_optChannels->GetChannelsNumber(kModeChannelUVW, false) : 0;
+    m_track->ReserveContractions(m_costs.GetHeap().Count(), uv);
+  }
   SetExtFlag(EXTOBJ_COSTS_READY, true);
   return true;
 }
