@@ -1,5 +1,5 @@
 // The 3D point list over ten million points: transforms, coordinate and flag
-// checksums, bounding boxes and axis swaps.
+// checksums, bounding boxes (beside a raw-array reference) and axis swaps.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -116,6 +116,35 @@ void BM_BoundingBoxThroughMatrix(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_BoundingBoxThroughMatrix)->Unit(benchmark::kMillisecond);
+
+// The list's box walks the records by the element size; the reference is
+// the same loop over a raw array of plain records.
+void BM_BoundingBox(benchmark::State& state) {
+  const C3DPointList& list = Points();
+  C3DTBBox<float> box;
+  for (auto _ : state) benchmark::DoNotOptimize(list.GetBoundingBox(box, POINT_INVALID, false, nullptr));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_BoundingBox)->Unit(benchmark::kMillisecond);
+
+void BM_BoundingBoxRawArrayReference(benchmark::State& state) {
+  const C3DTPoint<float>* p = Points().GetFirst();
+  for (auto _ : state) {
+    float lo[3] = {p[0].x, p[0].y, p[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+    for (int i = 0; i < kPoints; ++i) {
+      if (p[i].flags & POINT_INVALID) continue;
+      const float c[3] = {p[i].x, p[i].y, p[i].z};
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] < lo[k]) lo[k] = c[k];
+        if (c[k] > hi[k]) hi[k] = c[k];
+      }
+    }
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_BoundingBoxRawArrayReference)->Unit(benchmark::kMillisecond);
 
 void BM_SwapCoordinates(benchmark::State& state) {
   C3DPointList& list = Points();

@@ -10,9 +10,9 @@ namespace {
 
 constexpr double kNullThreshold = 1e-15;
 
-const C3DTPoint<float>* PointsOf(const CGeomInfo* info) {
+XRecordRun<const C3DTPoint<float>> PointsOf(const CGeomInfo* info) {
   const C3DPointList* list = info ? info->GetSrc3DPointList() : nullptr;
-  return list ? list->GetFirst() : nullptr;
+  return list ? list->Records() : XRecordRun<const C3DTPoint<float>>();
 }
 
 bool IsNullVector(const C3DTVector<float>& v) {
@@ -22,8 +22,8 @@ bool IsNullVector(const C3DTVector<float>& v) {
 }  // namespace
 
 double C3DFace::Area(const CGeomInfo* info) const {
-  const C3DTPoint<float>* p = PointsOf(info);
-  if (p == nullptr || GetSize() < 3) return 0.0;
+  const auto p = PointsOf(info);
+  if (!p || GetSize() < 3) return 0.0;
   const C3DTPoint<float>& a = Corner(p, 0);
   const C3DTVector<float> u = Corner(p, 1) - a;
   const C3DTVector<float> v = Corner(p, 2) - a;
@@ -34,10 +34,10 @@ double C3DFace::Area(const CGeomInfo* info) const {
 }
 
 void C3DFace::GetCenter(const CGeomInfo* info, C3DTPoint<float>& centre) const {
-  const C3DTPoint<float>* p = PointsOf(info);
+  const auto p = PointsOf(info);
   const int n = GetSize();
   double x = 0.0, y = 0.0, z = 0.0;
-  for (int k = 0; p != nullptr && k < n; ++k) {
+  for (int k = 0; p && k < n; ++k) {
     const C3DTPoint<float>& c = Corner(p, k);
     x += c.x;
     y += c.y;
@@ -50,9 +50,9 @@ void C3DFace::GetCenter(const CGeomInfo* info, C3DTPoint<float>& centre) const {
 }
 
 bool C3DFace::GetNormal(const CGeomInfo* info, C3DTVector<float>& normal, bool normalize) const {
-  const C3DTPoint<float>* p = PointsOf(info);
+  const auto p = PointsOf(info);
   const int n = GetSize();
-  if (p != nullptr && n >= 3) {
+  if (p && n >= 3) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     // The closing side first, then sides 0-1, 1-2, ...; the sums stay in
     // float as they grow.
@@ -74,8 +74,8 @@ bool C3DFace::GetNormal(const CGeomInfo* info, C3DTVector<float>& normal, bool n
 }
 
 void C3DFace::GetPlane(const CGeomInfo* info, C4DTVector<float>& plane) const {
-  const C3DTPoint<float>* p = PointsOf(info);
-  if (p != nullptr && GetSize() >= 3) {
+  const auto p = PointsOf(info);
+  if (p && GetSize() >= 3) {
     const C3DTPoint<float>& a = Corner(p, 0);
     const C3DTVector<float> cross = (Corner(p, 1) - a) ^ (Corner(p, 2) - a);
     const double length = cross.Length();
@@ -90,15 +90,15 @@ void C3DFace::GetPlane(const CGeomInfo* info, C4DTVector<float>& plane) const {
 }
 
 double C3DFace::GetCompacityFactor(const CGeomInfo* info) const {
-  const C3DTPoint<float>* p = PointsOf(info);
-  if (p == nullptr || GetSize() < 3) return 0.0;
+  const auto p = PointsOf(info);
+  if (!p || GetSize() < 3) return 0.0;
   return ::GetCompacityFactor(Corner(p, 0), Corner(p, 1), Corner(p, 2));
 }
 
 bool C3DFace::IsConvex(const CGeomInfo* info) const {
-  const C3DTPoint<float>* p = PointsOf(info);
+  const auto p = PointsOf(info);
   const int n = GetSize();
-  if (p == nullptr || n <= 3) return true;
+  if (!p || n <= 3) return true;
   // The turn at each corner k is (side into k) x (side out of k), taken for
   // corners 1, 2, ..., n-1, 0. The first turn that is not null fixes the
   // turning sense (collinear first corners give a null turn and must not);
@@ -123,9 +123,9 @@ bool C3DFace::IsConvex(const CGeomInfo* info) const {
 }
 
 void C3DFace::Get2DCoordinates(const CGeomInfo* info, C2DPointList& points) const {
-  const C3DTPoint<float>* p = PointsOf(info);
+  const auto p = PointsOf(info);
   const int n = GetSize();
-  if (p == nullptr || n <= 1) return;
+  if (!p || n <= 1) return;
   points.SetSize(n, true, -1);
   C3DTVector<float> normal;
   if (!GetNormal(info, normal, true)) return;

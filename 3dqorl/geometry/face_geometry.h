@@ -67,5 +67,5 @@ class C3DFace : public CFace {
 
  private:
   // Corner k of the face in the source point list.
-  const C3DTPoint<float>& Corner(const C3DTPoint<float>* points, int k) const { return points[(*this)[k]]; }
+  const C3DTPoint<float>& Corner(XRecordRun<const C3DTPoint<float>> points, int k) const { return points[(*this)[k]]; }
 };

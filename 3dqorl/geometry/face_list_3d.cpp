@@ -67,9 +67,9 @@ bool C3DFaceList::GetBoundingBox(const CGeomInfo* info, C3DTBBox<float>& box, un
                                  C4x4TMatrix<float>* matrix) const {
   box.Reset();
   const C3DPointList* list = info ? info->GetSrc3DPointList() : nullptr;
-  const C3DTPoint<float>* points = list ? list->GetFirst() : nullptr;
+  const auto points = list ? list->Records() : XRecordRun<const C3DTPoint<float>>();
   bool first = true;
-  for (unsigned int f = 0; points != nullptr && f < GetSize(); ++f) {
+  for (unsigned int f = 0; points && f < GetSize(); ++f) {
     const unsigned int flags = GetFaceFlags(f);
     if (flags & kFaceSkipMask) continue;
     if (mask != 0 && ((flags & mask) != 0) != state) continue;

@@ -1,6 +1,6 @@
 // The hot loops shared by the 3D point and vector lists: they walk the
-// records of a list as one flat array (the element size is the record size)
-// and allocate nothing.
+// records of a list by index (a raw array, or a run that steps by the
+// list's element size) and allocate nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,27 +23,27 @@ inline bool ClipRange(int size, int first, int& count) {
 // Calls f on every record of the range whose flags hold every bit of filter
 // as set says (filter 0: every record). Records are independent, so large
 // ranges are split over the OpenMP team.
-template <class R, class F>
-void TransformRange(R* p, int count, unsigned int filter, bool set, F f) {
+template <class A, class F>
+void TransformRange(A p, int first, int count, unsigned int filter, bool set, F f) {
 #pragma omp parallel for schedule(static) if (count >= kParallelTransformMinimum)
-  for (int i = 0; i < count; ++i) {
-    R& r = p[i];
+  for (int i = first; i < first + count; ++i) {
+    auto& r = p[i];
     if (filter == 0 || ((r.flags & filter) == filter) == set) f(r);
   }
 }
 
 // Exchanges coordinates a and b (when not -1), then negates coordinate
 // mirror (when not -1), on every record.
-template <class R>
-void SwapRange(R* p, int count, int a, int b, int mirror) {
+template <class A>
+void SwapRange(A p, int count, int a, int b, int mirror) {
 #pragma omp parallel for schedule(static) if (count >= kParallelTransformMinimum)
   for (int i = 0; i < count; ++i) ApplyXYZSwap(&p[i].x, a, b, mirror);
 }
 
 // Applies an axis code to every record; false, nothing changed, for code 0
 // or an invalid code.
-template <class R>
-bool SwapCoordinatesOf(R* p, int count, unsigned int code) {
+template <class A>
+bool SwapCoordinatesOf(A p, int count, unsigned int code) {
   int a, b, mirror;
   if (!GetXYZSwap(code, a, b, mirror)) return false;
   SwapRange(p, count, a, b, mirror);
@@ -52,11 +52,11 @@ bool SwapCoordinatesOf(R* p, int count, unsigned int code) {
 
 // The coordinate checksum: for each record i without POINT_INVALID,
 // h = Wang(h + i) + bits(x) + bits(y) + bits(z), zeros counting 0.
-template <class R>
-uint32_t CoordinatesChecksum(const R* p, int count) {
+template <class A>
+uint32_t CoordinatesChecksum(A p, int count) {
   uint32_t h = 0;
   for (int i = 0; i < count; ++i) {
-    const R& r = p[i];
+    const auto& r = p[i];
     if (r.flags & POINT_INVALID) continue;
     h = WangHash32(h + uint32_t(i)) + CoordinateBits(r.x) + CoordinateBits(r.y) + CoordinateBits(r.z);
   }
@@ -65,11 +65,11 @@ uint32_t CoordinatesChecksum(const R* p, int count) {
 
 // The coordinate checksum and the flag checksum of the same records in one
 // pass (two independent chains): the sum of both.
-template <class R>
-uint32_t CoordinatesAndFlagsChecksum(const R* p, int count) {
+template <class A>
+uint32_t CoordinatesAndFlagsChecksum(A p, int count) {
   uint32_t coords = 0, flags = 0;
   for (int i = 0; i < count; ++i) {
-    const R& r = p[i];
+    const auto& r = p[i];
     if (r.flags & POINT_INVALID) continue;
     coords = WangHash32(coords + uint32_t(i)) + CoordinateBits(r.x) + CoordinateBits(r.y) + CoordinateBits(r.z);
     flags = WangHash32(flags + uint32_t(i)) + (r.flags << 4);

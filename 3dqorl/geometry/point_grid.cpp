@@ -194,7 +194,7 @@ C3DPointGridMap* GetGridCoordMap(const C3DPointList& points, double distance, bo
 
   CGridCellCollector collector;
   collector.Reserve(static_cast<size_t>(n));
-  const C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   for (int i = 0; i < n; ++i) collector.Add(grid->GetCell(p[i]), static_cast<uint32_t>(i));
   grid->Fill(collector);
   return grid;
@@ -253,7 +253,7 @@ C3DPointGridMap* InitSlicerMap(const C3DPointList& points, bool fill, unsigned i
   if (!fill) return grid;
 
   const int n = points.GetSize();
-  const C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   CGridCellCollector collector;
   collector.Reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {

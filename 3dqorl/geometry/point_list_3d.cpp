@@ -45,7 +45,7 @@ C3DPointList& C3DPointList::operator=(const CPointList& other) {
 bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool set,
                                   C4x4TMatrix<float>* matrix) const {
   box.Reset();
-  const C3DTPoint<float>* p = GetFirst();
+  const auto p = Records();
   const int n = GetSize();
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   bool first = true;
@@ -83,8 +83,8 @@ bool C3DPointList::GetBoundingBox(C3DTPoint<float>& min, C3DTPoint<float>& max, 
 C3DTPoint<float> C3DPointList::GetCenterOfBoundingBox() const {
   const int n = GetSize();
   if (n == 0) return C3DTPoint<float>();
-  const C3DTPoint<float>* p = GetFirst();
-  float lo[3] = {p->x, p->y, p->z}, hi[3] = {p->x, p->y, p->z};
+  const auto p = Records();
+  float lo[3] = {p[0].x, p[0].y, p[0].z}, hi[3] = {p[0].x, p[0].y, p[0].z};
   for (int i = 1; i < n; ++i)
     for (int k = 0; k < 3; ++k) {
       const float v = p[i][k];
@@ -96,22 +96,22 @@ C3DTPoint<float> C3DPointList::GetCenterOfBoundingBox() const {
 
 unsigned int C3DPointList::GetChecksum(unsigned int flags) const {
   switch (flags & 3) {
-    case 1: return CoordinatesChecksum(GetFirst(), GetSize());
+    case 1: return CoordinatesChecksum(Records(), GetSize());
     case 2: return GetFlagsChecksum();
-    case 3: return CoordinatesAndFlagsChecksum(GetFirst(), GetSize());
+    case 3: return CoordinatesAndFlagsChecksum(Records(), GetSize());
     default: return 0;
   }
 }
 
 double C3DPointList::GetCompacityFactor(const int* triangle) const {
   if (!triangle) return 0.0;
-  const C3DTPoint<float>* p = GetFirst();
+  const auto p = Records();
   return ::GetCompacityFactor(p[triangle[0]], p[triangle[1]], p[triangle[2]]);
 }
 
 bool C3DPointList::GetNormal(const int* triangle, C3DTVector<float>& normal) const {
   if (!triangle) return false;
-  const C3DTPoint<float>* p = GetFirst();
+  const auto p = Records();
   const C3DTVector<float> u = p[triangle[1]] - p[triangle[0]];
   const C3DTVector<float> v = p[triangle[2]] - p[triangle[0]];
   normal = u ^ v;
@@ -127,16 +127,16 @@ bool C3DPointList::MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROP
                                    int count) {
   if (IsIdentityMatrix(matrix, kIdentityMatrixTolerance)) return false;
   if (!ClipRange(GetSize(), first, count)) return false;
-  TransformRange(GetFirst() + first, count, filter, set,
+  TransformRange(Records(), first, count, filter, set,
                  [&matrix](C3DTPoint<float>& p) { matrix.TransformPoint(p.x, p.y, p.z); });
   return true;
 }
 
-bool C3DPointList::SwapCoordinates(unsigned int mode) { return SwapCoordinatesOf(GetFirst(), GetSize(), mode); }
+bool C3DPointList::SwapCoordinates(unsigned int mode) { return SwapCoordinatesOf(Records(), GetSize(), mode); }
 
 void C3DPointList::NoisyWaveFunc(const C3DTPoint<float>& origin, const C3DTVector<float>& direction, double a,
                                  double b, double c, _POINT_PROPERTIES filter, bool set) {
-  C3DTPoint<float>* p = GetFirst();
+  const auto p = Records();
   const int n = GetSize();
   for (int i = 0; i < n; ++i)
     if (p[i].IsFlagSet(filter) == set) p[i] = ::NoisyWaveFunc(p[i], origin, direction, a, b, c);

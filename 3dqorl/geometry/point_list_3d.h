@@ -58,8 +58,16 @@ class C3DPointList : public CPointList {
   const C3DTPoint<float>* ElementAt(int i) const { return (*this)[i]; }
   C3DTPoint<float>* GetFirst() { return static_cast<C3DTPoint<float>*>(CElementArray::GetFirst()); }
   const C3DTPoint<float>* GetFirst() const { return static_cast<const C3DTPoint<float>*>(CElementArray::GetFirst()); }
-  C3DTPoint<float>* GetNext(C3DTPoint<float>* p) { return p + 1; }
-  const C3DTPoint<float>* GetNext(const C3DTPoint<float>* p) const { return p + 1; }
+  // The next record: one element size further (lists of extended points
+  // hold records larger than C3DTPoint<float>).
+  C3DTPoint<float>* GetNext(C3DTPoint<float>* p) { return static_cast<C3DTPoint<float>*>(CElementArray::GetNext(p)); }
+  const C3DTPoint<float>* GetNext(const C3DTPoint<float>* p) const {
+    return static_cast<const C3DTPoint<float>*>(CElementArray::GetNext(p));
+  }
+  // Every record by index, stepping by the element size; empty (false) for
+  // an empty list.
+  XRecordRun<C3DTPoint<float>> Records() { return {GetFirst(), GetSizeOfElement()}; }
+  XRecordRun<const C3DTPoint<float>> Records() const { return {GetFirst(), GetSizeOfElement()}; }
 
   // The box of the points that take part (mask 0: all; otherwise those for
   // which "one bit of mask is set" gives set), through matrix when given.

@@ -199,7 +199,7 @@ bool InitShareSeveralMaterialsFlag(C3DPointList& points) {
   if (!front) return false;
   const C3DPointMaterialGraph* back = XMaterialGraphs::ConstGraph(points, false);
   const int n = points.GetSize();
-  C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   bool flagged = false;
   for (int i = 0; i < n; ++i) {
     int count;
@@ -219,7 +219,7 @@ bool InitShareSeveralMaterialsFlag(C3DPointList& points) {
 void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle) {
   CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
   const int n = points.GetSize();
-  C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   if (!faces) {
     for (int i = 0; i < n; ++i) p[i].SetFlag(POINT_COPLANAR_FACES, false);
     return;
@@ -250,7 +250,7 @@ unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGrap
   const unsigned int edges = edgeToFaces.GetCount();
   if (edges == 0) return 0;
   const int n = points.GetSize();
-  const C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   // One border neighbour per point, the latest one met.
   CIntMap neighbour;
   neighbour.InitHashTable(edges / 100);
@@ -293,7 +293,7 @@ unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, dou
   XFaceNormals normals(*faces, &info);
   const double c = std::cos(angle);
   unsigned int corners = 0;
-  C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   for (unsigned int f = 0; f < faceCount; ++f) {
     // Skipped faces take no part in any geometric query: they neither judge
     // a point nor are judged (the point graph leaves them out as well).

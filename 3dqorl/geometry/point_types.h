@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "qorltools/runtime/rgb_color.h"
 
@@ -379,6 +380,26 @@ static_assert(sizeof(C3DTPoint<float>) == 32 && sizeof(C3DTVector<float>) == 32)
 static_assert(sizeof(C3DTPoint<double>) == 40 && sizeof(C3DTVector<double>) == 40);
 static_assert(sizeof(C3DTPoint<int>) == 32);
 static_assert(sizeof(CUVWPoint) == 32 && sizeof(CVCPoint) == 24 && sizeof(CWeightPoint) == 24);
+
+// The records of a point list seen through their base type: list records
+// may be larger than the base (extended points carry more after the
+// coordinates), so record i lies i times the element size past the first.
+template <class T>
+class XRecordRun {
+  using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
+
+ public:
+  XRecordRun() = default;
+  XRecordRun(T* first, uint64_t step) : m_first(reinterpret_cast<Byte*>(first)), m_step(step) {}
+  T& operator[](int64_t i) const { return *reinterpret_cast<T*>(m_first + i * static_cast<int64_t>(m_step)); }
+  T* operator->() const { return reinterpret_cast<T*>(m_first); }
+  explicit operator bool() const { return m_first != nullptr; }
+  uint64_t Step() const { return m_step; }
+
+ private:
+  Byte* m_first = nullptr;
+  uint64_t m_step = sizeof(T);
+};
 
 extern template class C2DTPoint<float>;
 extern template class C3DTCoords<float>;

@@ -37,7 +37,7 @@ C3DPointSymetryMap* InitSymetryMap(const C3DPointList& points, _AXIS_INFO axisIn
   const double maxDistance = u * tolerance;
   map->InitHashTable(static_cast<unsigned int>(n / 6));
 
-  const C3DTPoint<float>* p = points.GetFirst();
+  const auto p = points.Records();
   // The coordinates in the grid's index order, so that the scan of a cell
   // reads one contiguous run.
   const unsigned int* base = grid->GetIndexData();

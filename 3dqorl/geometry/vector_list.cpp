@@ -32,7 +32,7 @@ bool C3DVectorList::MatrixTransform(const C4x4TMatrix<float>& m, _POINT_PROPERTI
   rotation.m[3][3] = 1.0f;
   if (IsIdentityMatrix(rotation, kIdentityMatrixTolerance)) return false;
   if (!ClipRange(GetSize(), first, count)) return false;
-  TransformRange(GetFirst() + first, count, property, has,
+  TransformRange(GetFirst(), first, count, property, has,
                  [&rotation](C3DTVector<float>& v) { rotation.TransformVector(v.x, v.y, v.z); });
   return true;
 }

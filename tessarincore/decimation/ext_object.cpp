@@ -6,26 +6,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
-
-namespace {
-
-// The geometry algorithms read 3D point lists as arrays of plain 3D
-// records. A list of extended records is handed to them as a plain copy
-// (flags and coordinates); null when the list is plain already.
-C3DPointList* PlainCopyOf(C3DPointList* points) {
-  if (points == nullptr || points->GetTypeOfElement() == FCC("3DPT")) return nullptr;
-  C3DPointList* copy = new C3DPointList(points);
-  *copy = *points;
-  return copy;
-}
-
-// The flags words of copy back into points.
-void CopyFlagsBack(const C3DPointList& copy, C3DPointList& points) {
-  const int n = points.GetSize() < copy.GetSize() ? points.GetSize() : copy.GetSize();
-  for (int i = 0; i < n; ++i) points[i]->flags = copy[i]->flags;
-}
-
-}  // namespace
+#include "tessarincore/decimation/track_contractions.h"
 
 C3DExtObject::C3DExtObject() { InitObject(); }
 
@@ -74,7 +55,7 @@ void C3DExtObject::CleanObject() {
   m_faces = nullptr, m_points = nullptr, m_channels = nullptr;
   ReleasePointGraph();
   m_costs.Release();
-  m_track = nullptr;
+  DeleteMe(m_track), m_track = nullptr;
   DeleteMe(m_symmetryPairs), m_symmetryPairs = nullptr;
   DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
   DeleteMe(m_initialFaces), m_initialFaces = nullptr;
@@ -193,20 +174,13 @@ void C3DExtObject::InvalidateOptimization() {
   }
   DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
   m_costs.Invalidate();
-  m_track = nullptr;
+  DeleteMe(m_track), m_track = nullptr;
   SetExtFlags(EXTOBJ_REDUCING | EXTOBJ_REDUCED, false);
 }
 
 void C3DExtObject::RecountRemovable() {
   m_initialRemovablePoints = m_optPoints->GetSize() - m_optPoints->GetNumberOfPoints(POINT_ENGINE_STATE1, false);
   m_initialRemovableFaces = int(m_optFaces->GetSize()) - m_optFaces->GetNumberOfFaces(FACE_MARKED, false);
-}
-
-void C3DExtObject::InitSelectionMode() {
-  if (IsExtFlagSet(EXTOBJ_SELECTION_APPLIED)) return;
-  m_initialPoints->SetPointsFlags(POINT_ENGINE_STATE1, true);
-  m_initialFaces->SetFacesFlags(FACE_MARKED, true);
-  SetExtFlag(EXTOBJ_SELECTION_APPLIED, true);
 }
 
 void C3DExtObject::CleanShown() {
@@ -275,8 +249,7 @@ bool C3DExtObject::CleanAndPrepareObject() {
 
   // Point classification over the initial lists.
   {
-    C3DPointList* copy = PlainCopyOf(m_initialPoints);
-    C3DPointList& points = copy != nullptr ? *copy : *m_initialPoints;
+    C3DPointList& points = *m_initialPoints;
     CGeomInfo info(m_initialFaces, &points);
     m_initialFaces->InitPointToFaceGraph(&info);
     InitPointMaterialGraph(points, &info);
@@ -293,10 +266,6 @@ bool C3DExtObject::CleanAndPrepareObject() {
     m_initialFaces->DeleteEdgeToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
-    if (copy != nullptr) {
-      CopyFlagsBack(*copy, *m_initialPoints);
-      DeleteMe(copy);
-    }
   }
 
   if (KeepsSource()) {
@@ -325,10 +294,8 @@ bool C3DExtObject::TriangulateInitialFaces(unsigned int carried) {
   C3DFaceList* destination = keep ? m_optFaces : new C3DFaceList;
   CDependentChannels* channels = keep ? m_optChannels : CDependentChannels::Create();
   if (keep) destination->RemoveAll(), channels->RemoveAll();
-  C3DPointList* copy = PlainCopyOf(m_initialPoints);
   CGeomInfo info;
-  // The bundle owns the plain copy when there is one.
-  info.SetPointList(copy != nullptr ? copy : m_initialPoints, nullptr, copy != nullptr ? 1 : 0);
+  info.SetPointList(m_initialPoints, nullptr, 0);
   info.SetFaceList(m_initialFaces, destination, keep ? 0 : 2);
   info.SetChannels(m_initialChannels, channels, keep ? 0 : 2);
   m_initialFaces->Triangulate(&info, carried, selection, true);
@@ -422,23 +389,18 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   auto cancelled = [this] { return m_optimizer != nullptr && m_optimizer->CheckCancelButton(); };
   if (cancelled()) return false;
 
-  // The box of the initial points (read by index: the list may hold
-  // extended records).
-  m_boxMin = *(*m_initialPoints)[0];
-  m_boxMax = m_boxMin;
-  for (int i = 1; i < m_initialPoints->GetSize(); ++i) {
-    const C3DTPoint<float>& q = *(*m_initialPoints)[i];
-    for (int axis = 0; axis < 3; ++axis) {
-      if (q[axis] < m_boxMin[axis]) m_boxMin[axis] = q[axis];
-      if (q[axis] > m_boxMax[axis]) m_boxMax[axis] = q[axis];
-    }
-  }
+  m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
   for (int axis = 0; axis < 3; ++axis) {
     const float grow = static_cast<float>(0.05 * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
     m_qualityMin[axis] = m_boxMin[axis] - grow;
     m_qualityMax[axis] = m_boxMax[axis] + grow;
   }
-  InitSelectionMode();
+  InitUVWFlags();
+  InitVCFlags();
+  InitNormalFlags();
+  InitSymetryMap();
+  if (cancelled()) return false;
+  InitSelectionMode(*m_initialFaces, *m_initialPoints);
   if (InitOptimizedFacesAndPoints()) {
     RecountRemovable();
     m_removedPoints = m_removedFaces = 0;
@@ -451,7 +413,33 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   BuildPointGraph();
   InitPointsQuadric(m_optFaces);
   if (cancelled()) return false;
+  if (m_mode & kOptimizeSymmetryMask) {
+    DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
+    if (m_symmetryPairs != nullptr) {
+      if (KeepsSource()) {
+        m_workingSymmetry = new C3DPointSymetryMap;
+        m_workingSymmetry->InitHashTable(m_symmetryPairs->GetHashTableSize());
+        for (unsigned int pos = m_symmetryPairs->GetFirst(); pos != kHashEndPosition;) {
+          int key = 0, value = 0;
+          m_symmetryPairs->GetNext(pos, key, value);
+          m_workingSymmetry->Insert(key, value);
+        }
+      } else {
+        // The loop removes pairs from the shared map: it is rebuilt next time.
+        SetExtFlag(EXTOBJ_SYMMETRY_MAP, false);
+        m_symmetryPairs->AddRef();
+        m_workingSymmetry = m_symmetryPairs;
+      }
+    }
+  }
+  InitConstraints(m_optFaces);
+  if (cancelled()) return false;
   m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces);
+  if (m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {
+    if (m_track == nullptr) m_track = new CTrackContractions(-1, -1);
+    const int uv = m_optChannels != nullptr ? m_optChannels->GetChannelsNumber(kModeChannelUVW, false) : 0;
+    m_track->ReserveContractions(m_costs.GetHeap().Count(), uv);
+  }
   SetExtFlag(EXTOBJ_COSTS_READY, true);
   return true;
 }

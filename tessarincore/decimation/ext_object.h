@@ -104,9 +104,33 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // optimizer that keeps the initial geometry apart, triangulated when some
   // face has more than three corners); true when it did.
   bool InitOptimizedFacesAndPoints();
-  // Marks the points and faces that take part (point and face property
-  // 0x1000000) once per setting change.
-  void InitSelectionMode();
+  // ---- constraints
+  // The feature flags of the initial points, each once per setting change
+  // (false when already done): texture seams, colour breaks, normal breaks
+  // and the symmetry pairs.
+  bool InitUVWFlags();
+  bool InitVCFlags();
+  bool InitNormalFlags();
+  bool InitSymetryMap();
+  // The selection marks of points (0x1000000 selected, 0x4000000
+  // constrained, 0x2000000 protected) and faces (0x1000000 some corner,
+  // 0x2000000 every corner selected); false when already applied.
+  bool InitSelectionMode(C3DFaceList& faces, C3DPointList& points);
+  void SetSelectedPoints(C3DPointList& points, C3DFaceList& faces);
+  void SetSelectedFaces(C3DPointList& points, C3DFaceList& faces);
+  // The marks one point gets from its properties f under mode.
+  static unsigned int SelectionMarks(OPTIMIZE_MODE_WORD mode, unsigned int f, bool ownMirror);
+  // Constraint planes of protected features into the optimised points'
+  // quadrics: one per feature edge and face, weighted per end.
+  void InitConstraints(C3DFaceList* faces);
+
+ public:
+  // The number of distinct mirrored edges of the initial faces (0 without a
+  // symmetry plane).
+  int GetSymetricPairsNumber();
+  const C3DPointSymetryMap* GetSymmetryPairs() const { return m_symmetryPairs; }
+
+ protected:
 
   // ---- quadrics and placements
   // Quadrics of the optimised points from faces; degenerate faces are
@@ -143,6 +167,17 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Gives back the reference this object holds on the optimised faces'
   // point graph.
   void ReleasePointGraph();
+  // Runs detect with the initial geometry shown.
+  template <class F>
+  void OnInitialGeometry(F detect);
+  // Starts a feature-flag step: false when done already; detect says
+  // whether the feature is kept (else its point flags were cleared).
+  bool BeginFlagStep(unsigned int done, OPTIMIZE_MODE_WORD feature, unsigned int pointFlags, bool& detect);
+  template <class C, class F>
+  void DetectOnChannels(unsigned int type, F detect);
+  // The plane through edge (a, b) perpendicular to face, weighted into the
+  // quadrics of both ends.
+  void AddConstraintPlane(const C3DFaceList& faces, int face, int a, int b, double wa, double wb);
   // The displayed lists without reference changes.
   void Show(C3DFaceList* faces, C3DPointList* points, CDependentChannels* channels);
 

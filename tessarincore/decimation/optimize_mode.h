@@ -57,6 +57,10 @@ inline constexpr OPTIMIZE_MODE_WORD kDefaultOptimizeMode = 0x1C00020;
 // from the unreduced one needs.
 inline constexpr unsigned long long kOptimizeExtKeepRebuildData = 0x1;
 
+// Face mark of the engine beside FACE_MARKED (some corner selected for
+// reduction): every corner is selected.
+inline constexpr unsigned int kFaceAllCornersSelected = 0x2000000;
+
 enum ExtObjectFlags : unsigned int {
   // Every initial face has at most three corners.
   EXTOBJ_TRIANGLES_ONLY = 0x100,
