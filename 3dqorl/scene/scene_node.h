@@ -145,6 +145,8 @@ class C3DSceneNode : public CTreeNode, public C3DKeyframable {
   // parent by this node's scene when parent is given.
   C3DSceneNode* CopyBranch(C3DSceneNode* parent, unsigned int flags, C3DObjectCreator* creator) const;
 
+  unsigned int GetCacheFlags() const { return m_cacheFlags; }
+
   C3DSceneNode* GetParentNode() const { return static_cast<C3DSceneNode*>(CTree::GetParent(this)); }
   C3DSceneNode* GetFirstChildNode() const { return static_cast<C3DSceneNode*>(CTree::GetChild(this)); }
   C3DSceneNode* GetNextSiblingNode() const { return static_cast<C3DSceneNode*>(CTree::GetRight(this)); }
