@@ -3,6 +3,9 @@
 // is capped at 1024 elements and so turns quadratic for large arrays.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "qorltools/runtime/xarray.h"
 
 namespace {
@@ -38,6 +41,22 @@ BENCHMARK(BM_AddInt)
     ->Args({kElements / 100, kAutomatic})
     ->Args({kElements / 10, kAutomatic})
     ->Unit(benchmark::kMillisecond);
+
+// The plain reference: std::vector's push_back, growing by its own rule.
+template <class T>
+void BM_ReferenceVector(benchmark::State& state, const T& value) {
+  const int n = int(state.range(0));
+  for (auto _ : state) {
+    std::vector<T> v;
+    for (int i = 0; i < n; ++i) v.push_back(value);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_ReferenceVectorInt(benchmark::State& state) { BM_ReferenceVector(state, 7); }
+void BM_ReferenceVectorString(benchmark::State& state) { BM_ReferenceVector(state, std::wstring(L"element")); }
+BENCHMARK(BM_ReferenceVectorInt)->Arg(kElements / 10)->Arg(kElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceVectorString)->Arg(kElements / 100)->Arg(kElements / 10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AddString)
     ->ArgNames({"n", "growth"})

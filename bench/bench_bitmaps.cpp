@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "bitmapqorl/bitmaps/float_bitmaps.h"
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
+#include "bitmapqorl/io2d/depth_files.h"
+#include "bitmapqorl/io2d/iff_file.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 
 namespace {
@@ -181,5 +184,60 @@ void BM_PlainFixedPalette(benchmark::State& state) {
   in->DeleteBitmap();
 }
 BENCHMARK(BM_PlainFixedPalette)->Unit(benchmark::kMillisecond);
+
+// Stored forms of a 1024 x 1024 picture: the 'ZFIL' depth rows of a
+// rendered-like depth map (background runs and smooth depths) and a
+// 24-plane ByteRun1 ILBM of a smooth colour image, written and read back,
+// against a plain copy of the same pixels.
+zBitmap* RenderedDepth() {
+  auto* z = new zBitmap(kQuantSide, kQuantSide);
+  for (int y = 0; y < kQuantSide; ++y)
+    for (int x = 0; x < kQuantSide; ++x) {
+      const int dx = x - 512, dy = y - 512;
+      z->GetLine(y)[x].v = dx * dx + dy * dy < 300 * 300 ? 10.0f + float(dx * dx + dy * dy) / 1000.0f : 1e30f;
+    }
+  return z;
+}
+
+void BM_ZfilWriteRead(benchmark::State& state) {
+  zBitmap* z = RenderedDepth();
+  std::vector<float> back(z->GetPixelCount());
+  for (auto _ : state) {
+    const std::vector<uint8_t> file = ZfilEncode(*z);
+    ZfilDecodeRows(file.data() + 16, file.size() - 16, kQuantSide, kQuantSide, back.data());
+    benchmark::DoNotOptimize(back.data());
+  }
+  QuantMegapixels(state);
+  z->DeleteBitmap();
+}
+BENCHMARK(BM_ZfilWriteRead)->Unit(benchmark::kMillisecond);
+
+void BM_IffWriteRead(benchmark::State& state) {
+  rgbBitmap* in = SmoothNoisy();
+  for (auto _ : state) {
+    const std::vector<uint8_t> file = IffEncode(*in);
+    PicInfo info;
+    IffParse(file.data(), file.size(), info);
+    CLayerBitmap* image = IffDecode(info);
+    benchmark::DoNotOptimize(image);
+    delete image;
+  }
+  QuantMegapixels(state);
+  in->DeleteBitmap();
+}
+BENCHMARK(BM_IffWriteRead)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopy(benchmark::State& state) {
+  rgbBitmap* in = SmoothNoisy();
+  std::vector<rgbPixel> out(in->GetPixelCount());
+  for (auto _ : state) {
+    std::memcpy(out.data(), in->GetPixels(), out.size() * sizeof(rgbPixel));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  QuantMegapixels(state);
+  in->DeleteBitmap();
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

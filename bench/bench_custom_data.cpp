@@ -2,6 +2,8 @@
 // binary form of a bag of 1000 mixed values both ways.
 #include <benchmark/benchmark.h>
 
+#include <unordered_map>
+
 #include "qorltools/files/custom_data.h"
 
 namespace {
@@ -33,6 +35,20 @@ void BM_GetInt(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_GetInt)->Arg(1000)->Arg(4000);
+
+// The plain reference: a standard hash map from id to value.
+void BM_ReferenceUnorderedMapSetGet(benchmark::State& state) {
+  const unsigned int n = static_cast<unsigned int>(state.range(0));
+  for (auto _ : state) {
+    std::unordered_map<unsigned int, int> map;
+    for (unsigned int id = 1; id <= n; ++id) map[id] = static_cast<int>(id);
+    long long sum = 0;
+    for (unsigned int id = 1; id <= n; ++id) sum += map.find(id)->second;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ReferenceUnorderedMapSetGet)->Arg(1000)->Arg(4000);
 
 CCustomData MixedBag(unsigned int n) {
   CCustomData bag;

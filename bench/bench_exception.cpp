@@ -34,6 +34,43 @@ void BM_DestroyUnregistered(benchmark::State& state) {
 }
 BENCHMARK(BM_DestroyUnregistered)->Threads(1)->Threads(4);
 
+// The plain reference: a heap object made and deleted, and the language's
+// own throw and catch of a pointer.
+void BM_ReferenceNewDelete(benchmark::State& state) {
+  for (auto _ : state) {
+    auto* e = new CXUserException;
+    benchmark::DoNotOptimize(e);
+    delete e;
+  }
+}
+BENCHMARK(BM_ReferenceNewDelete)->Threads(1)->Threads(4);
+
+void BM_ReferenceThrowAndCatch(benchmark::State& state) {
+  CXUserException shared;
+  for (auto _ : state) {
+    try {
+      throw &shared;
+    } catch (CXUserException* e) {
+      benchmark::DoNotOptimize(e);
+    }
+  }
+}
+BENCHMARK(BM_ReferenceThrowAndCatch)->Threads(1)->Threads(4);
+
+// Throwing through the system's helper: created, registered, thrown,
+// caught and released.
+void BM_ThrowAndRelease(benchmark::State& state) {
+  for (auto _ : state) {
+    try {
+      XThrowException<CXUserException>();
+    } catch (CXUserException* e) {
+      benchmark::DoNotOptimize(e);
+    }
+    XDeleteThreadException();
+  }
+}
+BENCHMARK(BM_ThrowAndRelease)->Threads(1)->Threads(4);
+
 void BM_CreateByRecord(benchmark::State& state) {
   const CXRuntimeClass* cls = CXRuntimeClass::FromName("CBenchObject");
   for (auto _ : state) delete cls->CreateObject();

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/geometry/face_list_3d.h"
@@ -49,6 +50,44 @@ C3DFaceList& Quads() {
   }();
   return *list;
 }
+
+// The plain reference: the same quads as a flat corner array with one
+// offset per face, built and walked in one pass each.
+void BM_ReferencePlainQuads(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<int> corners(size_t(4) * kFaces);
+    std::vector<uint32_t> offsets(kFaces);
+    for (int r = 0, f = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c, ++f) {
+        int* p = corners.data() + 4 * size_t(f);
+        offsets[size_t(f)] = uint32_t(4 * f);
+        const int a = r * (kColumns + 1) + c;
+        p[0] = a, p[1] = a + 1, p[2] = a + kColumns + 2, p[3] = a + kColumns + 1;
+      }
+    benchmark::DoNotOptimize(corners.data());
+    benchmark::DoNotOptimize(offsets.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFaces);
+}
+BENCHMARK(BM_ReferencePlainQuads)->Unit(benchmark::kMillisecond);
+
+void BM_ReferencePlainCornerPass(benchmark::State& state) {
+  std::vector<int> corners;
+  corners.reserve(size_t(4) * kFaces);
+  C3DFaceList& list = Quads();
+  for (unsigned int f = 0; f < list.GetSize(); ++f) {
+    int n = 0;
+    const int* c = list.GetIndexes(f, n);
+    corners.insert(corners.end(), c, c + n);
+  }
+  for (auto _ : state) {
+    uint32_t h = 0;
+    for (int c : corners) h = h * 31 + uint32_t(c);
+    benchmark::DoNotOptimize(h);
+  }
+  state.SetItemsProcessed(state.iterations() * kFaces);
+}
+BENCHMARK(BM_ReferencePlainCornerPass)->Unit(benchmark::kMillisecond);
 
 void BM_BuildQuads(benchmark::State& state) {
   for (auto _ : state) {

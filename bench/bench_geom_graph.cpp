@@ -3,6 +3,9 @@
 // edge and of every point.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -39,6 +42,62 @@ Grid& TheGrid() {
   static Grid* grid = new Grid;
   return *grid;
 }
+
+// The plain reference of the point graph: a counting-sort adjacency build
+// over a flat array of the same corners (count, prefix sums, fill).
+struct FlatAdjacency {
+  std::vector<int> corners;  // three per face
+  std::vector<uint32_t> start;
+  std::vector<int> faces;
+
+  FlatAdjacency() {
+    const Grid& g = TheGrid();
+    corners.reserve(size_t(3) * g.faces->GetSize());
+    for (unsigned int f = 0; f < g.faces->GetSize(); ++f) {
+      int n = 0;
+      const int* c = g.faces->GetIndexes(f, n);
+      corners.insert(corners.end(), c, c + n);
+    }
+  }
+  void Build(int pointCount) {
+    start.assign(size_t(pointCount) + 1, 0);
+    for (int p : corners) ++start[size_t(p) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    faces.resize(corners.size());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < corners.size(); ++i) faces[next[size_t(corners[i])]++] = int(i / 3);
+  }
+};
+
+FlatAdjacency& TheFlatAdjacency() {
+  static FlatAdjacency* flat = new FlatAdjacency;
+  return *flat;
+}
+
+void BM_ReferenceCountingSortAdjacency(benchmark::State& state) {
+  FlatAdjacency& flat = TheFlatAdjacency();
+  const int pointCount = TheGrid().points->GetSize();
+  for (auto _ : state) {
+    flat.Build(pointCount);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(flat.corners.size() / 3));
+}
+BENCHMARK(BM_ReferenceCountingSortAdjacency)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceFacesOfEveryPoint(benchmark::State& state) {
+  FlatAdjacency& flat = TheFlatAdjacency();
+  const int pointCount = TheGrid().points->GetSize();
+  flat.Build(pointCount);
+  for (auto _ : state) {
+    long long total = 0;
+    for (int p = 0; p < pointCount; ++p)
+      for (uint32_t i = flat.start[size_t(p)]; i < flat.start[size_t(p) + 1]; ++i) total += flat.faces[i];
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * pointCount);
+}
+BENCHMARK(BM_ReferenceFacesOfEveryPoint)->Unit(benchmark::kMillisecond);
 
 void BM_BuildPointToFaceGraph(benchmark::State& state) {
   Grid& g = TheGrid();

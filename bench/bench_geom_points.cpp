@@ -2,6 +2,10 @@
 // checksums, bounding boxes (beside a raw-array reference) and axis swaps.
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "3dqorl/geometry/point_list_3d.h"
 #include "3dqorl/geometry/vector_list.h"
 
@@ -30,6 +34,49 @@ C4x4TMatrix<float> Rotation() {
   m.m[0][3] = 0.5f;
   return m;
 }
+
+// The plain reference: the same transform over a flat array of the same
+// coordinates, three floats a point.
+std::vector<float>& FlatPoints() {
+  static std::vector<float>* flat = [] {
+    auto* v = new std::vector<float>(size_t(3) * kPoints);
+    const C3DTPoint<float>* p = Points().GetFirst();
+    for (int i = 0; i < kPoints; ++i) (*v)[3 * size_t(i)] = p[i].x, (*v)[3 * size_t(i) + 1] = p[i].y, (*v)[3 * size_t(i) + 2] = p[i].z;
+    return v;
+  }();
+  return *flat;
+}
+
+void BM_ReferencePlainTransform(benchmark::State& state) {
+  std::vector<float>& v = FlatPoints();
+  const C4x4TMatrix<float> m = Rotation();
+  for (auto _ : state) {
+    float* p = v.data();
+#pragma omp parallel for if (kPoints > 32768)
+    for (int i = 0; i < kPoints; ++i) {
+      float* q = p + 3 * size_t(i);
+      const float x = q[0], y = q[1], z = q[2];
+      q[0] = m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] * z + m.m[0][3];
+      q[1] = m.m[1][0] * x + m.m[1][1] * y + m.m[1][2] * z + m.m[1][3];
+      q[2] = m.m[2][0] * x + m.m[2][1] * y + m.m[2][2] * z + m.m[2][3];
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReferencePlainTransform)->Unit(benchmark::kMillisecond);
+
+// One serial pass summing the coordinate bits, as the checksum walks them.
+void BM_ReferencePlainPass(benchmark::State& state) {
+  const std::vector<float>& v = FlatPoints();
+  for (auto _ : state) {
+    uint32_t h = 0;
+    for (float f : v) h = h * 31 + std::bit_cast<uint32_t>(f);
+    benchmark::DoNotOptimize(h);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReferencePlainPass)->Unit(benchmark::kMillisecond);
 
 void BM_MatrixTransform(benchmark::State& state) {
   C3DPointList& list = Points();

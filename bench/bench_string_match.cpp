@@ -3,6 +3,10 @@
 // through.
 #include <benchmark/benchmark.h>
 
+#include <cwctype>
+#include <string>
+#include <vector>
+
 #include "qorltools/runtime/string_match.h"
 #include "qorltools/runtime/string_utils.h"
 
@@ -38,6 +42,24 @@ void BM_MatchGroup(benchmark::State& state) {
   MatchNames(state, L"(box ^ sphere) & 1*", CXStringMatch::kExpression);
 }
 void BM_MatchAnyWord(benchmark::State& state) { MatchNames(state, L"box teapot wheel", CXStringMatch::kAnyWord); }
+// The plain reference of the plain word: a case-blind search for it in each
+// name, on lower-cased copies made once.
+void BM_ReferenceFindWord(benchmark::State& state) {
+  const CXStringMatch::StringArray names = NodeNames(1000);
+  std::vector<std::wstring> lower;
+  for (int i = 0; i < names.GetSize(); ++i) {
+    std::wstring s(static_cast<const wchar_t*>(names[i]));
+    for (wchar_t& c : s) c = wchar_t(std::towlower(wint_t(c)));
+    lower.push_back(s);
+  }
+  for (auto _ : state) {
+    int hits = 0;
+    for (const std::wstring& s : lower) hits += s.find(L"wheel") != std::wstring::npos ? 1 : 0;
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(state.iterations() * names.GetSize());
+}
+BENCHMARK(BM_ReferenceFindWord);
 BENCHMARK(BM_MatchPlainWord);
 BENCHMARK(BM_MatchOperators);
 BENCHMARK(BM_MatchGroup);

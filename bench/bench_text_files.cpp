@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ void ReadAllLines(benchmark::State& state, const std::string& path) {
 void BM_ReadLinesAnsi(benchmark::State& state) { ReadAllLines(state, SampleFile("ansi", "", false)); }
 void BM_ReadLinesUtf8(benchmark::State& state) { ReadAllLines(state, SampleFile("utf8", "\xEF\xBB\xBF", false)); }
 void BM_ReadLinesUtf16(benchmark::State& state) { ReadAllLines(state, SampleFile("utf16", "\xFF\xFE", true)); }
+// The plain reference: the same lines through the C library's getline.
+void BM_ReferenceGetline(benchmark::State& state) {
+  const std::string path = SampleFile("plain", "", false);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, f) >= 0) ++lines;
+    std::free(line);
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(lines);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_ReferenceGetline);
 BENCHMARK(BM_ReadLinesAnsi);
 BENCHMARK(BM_ReadLinesUtf8);
 BENCHMARK(BM_ReadLinesUtf16);

@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Files that decode to more than 4 million depths are legal, but too slow
   // for the fuzzer.
   if (uint64_t(header[2]) * header[3] > (4u << 20)) return 0;
+  // Sides beyond the signed range are refused by the reader as well.
+  if (header[2] > 0x7FFFFFFF || header[3] > 0x7FFFFFFF) return 0;
   if (!ZfilDecodeRows(data + 16, size - 16, header[2], header[3], nullptr)) return 0;
   std::vector<float> values(size_t(header[2]) * header[3]);
   ZfilDecodeRows(data + 16, size - 16, header[2], header[3], values.data());

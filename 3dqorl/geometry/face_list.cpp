@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "3dqorl/geometry/archive_schema.h"
@@ -683,14 +684,21 @@ void CFaceList::Serialize(CXArchive& ar) {
     WriteList(ar);
     return;
   }
-  try {
-    ReadList(ar);
-  } catch (...) {
-    // A refused stream leaves an empty list in its own layout.
+  // A refused stream leaves an empty list in its own layout.
+  const auto emptied = [this] {
     m_records.RemoveAll();
     m_faceCount = 0;
     m_chunks.DeleteAll();
     AddPropertyChunk();
+  };
+  try {
+    ReadList(ar);
+  } catch (const std::bad_alloc&) {
+    // Record room the system cannot give refuses the stream as well.
+    emptied();
+    ThrowBadGeometryStream(CXArchiveException::generic);
+  } catch (...) {
+    emptied();
     throw;
   }
 }

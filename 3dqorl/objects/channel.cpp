@@ -307,8 +307,7 @@ bool CChannel::Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceM
     if (m_faces != nullptr) {
       CXArray<unsigned int, unsigned int> remap;
       if (m_points->Clean(m_faces, &remap)) {
-        m_faces->UpdateIndex(&remap, true);
-        RenumberSkippedFaces(remap);
+        RenumberCorners(remap);
         changed = true;
       }
     } else {
@@ -331,25 +330,30 @@ bool CChannel::Clean(CGeomInfo* info, CXArray<unsigned int, unsigned int>* faceM
   return true;
 }
 
-void CChannel::RenumberSkippedFaces(const CXArray<unsigned int, unsigned int>& remap) {
-  // Faces without values carry no data, but their corners are stored with
-  // the channel and must still index values: they follow the remap, and a
-  // corner whose value went takes the first value (a channel left without
-  // values keeps no corners at all).
+void CChannel::RenumberCorners(const CXArray<unsigned int, unsigned int>& remap) {
+  // Every corner follows the remap, faces without values included: their
+  // corners are stored with the channel and must still index values. A
+  // value that went while a face used it (it was marked for removal) takes
+  // the face's values with it: the face becomes a face without values and
+  // the corner takes the first value. A channel left without values keeps
+  // no corners at all.
   const unsigned int count = unsigned(remap.GetSize());
-  const int values = m_points->GetSize();
+  const unsigned int* map = remap.GetData();
+  const bool noValues = m_points->GetSize() == 0;
   for (unsigned int f = 0; f < m_faces->GetSize(); ++f) {
-    if (!m_faces->IsFaceOneFlagSet(f, kFaceSkipMask)) continue;
-    if (values == 0) {
+    if (noValues) {
       m_faces->SetFaceSize(f, 0);
       continue;
     }
     int n = 0;
     int* c = m_faces->GetIndexes(f, n);
+    bool lost = false;
     for (int k = 0; k < n; ++k) {
-      const unsigned int to = c[k] >= 0 && unsigned(c[k]) < count ? remap.GetData()[c[k]] : kNone;
+      const unsigned int to = c[k] >= 0 && unsigned(c[k]) < count ? map[c[k]] : kNone;
+      lost |= to == kNone;
       c[k] = to == kNone ? 0 : int(to);
     }
+    if (lost && !m_faces->IsFaceOneFlagSet(f, kFaceSkipMask)) m_faces->SetFaceFlags(f, FACE_UNDEFINED, true);
   }
 }
 

@@ -189,9 +189,9 @@ class CChannel : public CXObject, public CInstanciatedObject {
   void CreateGraph(CGeomInfo* info);
   // Frees the graph whatever its users.
   void FreeGraph();
-  // After the value clean: the corners of the faces without values follow
-  // the remap too.
-  void RenumberSkippedFaces(const CXArray<unsigned int, unsigned int>& remap);
+  // After the value clean: every corner follows the remap, and a face that
+  // lost a value it used keeps no values.
+  void RenumberCorners(const CXArray<unsigned int, unsigned int>& remap);
 
   unsigned int m_id;
   unsigned int m_type = 0;

@@ -93,10 +93,6 @@ bool CSpecNormalChannel::MatrixTransform(const C4x4TMatrix<float>& matrix, _POIN
 // Seam, break and normal computation of the kinds. Until the kinds' own
 // rules are in place these mark nothing and compute nothing.
 
-int CUVWChannel::InitShareUVFlag(CGeomInfo*, float, bool) { return 0; }
-
-void CVCChannel::InitVCFrontierFlag(CGeomInfo*, int, bool) {}
-
 void CSpecNormalChannel::InitNormalBreakFlag(CGeomInfo*, float, bool, int) {}
 
 void CPointNormalChannel::InitNormals(CGeomInfo*, float smoothAngle) { m_smoothAngle = smoothAngle; }

@@ -9,6 +9,8 @@
 #include "3dqorl/geometry/vector_list.h"
 #include "3dqorl/objects/channel.h"
 
+struct C3DEdge;
+
 class CUVWChannel : public CChannel {
   XDECLARE_CREATABLE_CLASS(CUVWChannel)
  public:
@@ -16,9 +18,19 @@ class CUVWChannel : public CChannel {
 
   CUVWPointList* GetUVWPointList() const { return static_cast<CUVWPointList*>(m_points); }
   CUVWFaceList* GetUVWFaceList() const { return static_cast<CUVWFaceList*>(m_faces); }
+  // Within tolerance: a distance in texture space; 0 asks exact equality.
+  bool Compare(const CPt* a, const CPt* b, double tolerance) const override;
+  // The same values, faces, face flags and corners.
+  bool Compare(const CChannel* other) const override;
   // Marks the seams of the channel on the object's points; the number of
   // seam points.
   int InitShareUVFlag(CGeomInfo* info, float tolerance, bool resetObjectFlags);
+  // Marks the edges where the texture layout is mirrored: their values get
+  // 0x80000, their object points bits. Twice the number of such edges.
+  int InitUVSymmetryFlag(CGeomInfo* info, unsigned int bits, bool resetObjectFlags);
+  // Whether the edge shared by faces a and b separates texture values
+  // farther apart than tolerance.
+  bool IsUVFrontier(CGeomInfo* info, float tolerance, const C3DEdge& edge, int a, int b) const;
 
  protected:
   ~CUVWChannel() override {}
@@ -31,8 +43,15 @@ class CVCChannel : public CChannel {
 
   CVCPointList* GetVCPointList() const { return static_cast<CVCPointList*>(m_points); }
   CVCFaceList* GetVCFaceList() const { return static_cast<CVCFaceList*>(m_faces); }
-  // Marks the colour breaks of the channel on the object's points.
+  // Within tolerance: a fraction of the byte range, alpha not compared;
+  // below 1/255 all four bytes must be equal.
+  bool Compare(const CPt* a, const CPt* b, double tolerance) const override;
+  // Marks the colour breaks of the channel on the object's points;
+  // tolerance is the largest difference per colour byte that counts as
+  // equal.
   void InitVCFrontierFlag(CGeomInfo* info, int tolerance, bool resetObjectFlags);
+  // Whether the edge shared by faces a and b is a colour break.
+  bool IsVCFrontier(CGeomInfo* info, int tolerance, const C3DEdge& edge, int a, int b) const;
 
  protected:
   ~CVCChannel() override {}
@@ -47,6 +66,17 @@ class CWeightChannel : public CChannel {
 
   CWeightPointList* GetWeightPointList() const { return static_cast<CWeightPointList*>(m_points); }
   CWeightFaceList* GetWeightFaceList() const { return static_cast<CWeightFaceList*>(m_faces); }
+  bool IsPointOnly() const { return m_faces == nullptr; }
+  // Equal when the weights differ by at most tolerance.
+  bool Compare(const CPt* a, const CPt* b, double tolerance) const override;
+  // The smallest and largest weight; both 0 without values.
+  void GetLimits(float& min, float& max) const;
+  // Maps the weights onto 0..1 (1..0 when invert).
+  void Normalize(bool invert);
+  // One weight per object point: a point-only channel's own list with one
+  // more share, else a new list of the mean weight at each point. The
+  // caller releases the list.
+  CWeightPointList* GetWeightPointOnlyList(CGeomInfo* info);
 
  protected:
   ~CWeightChannel() override {}

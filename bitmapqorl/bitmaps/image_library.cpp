@@ -2,6 +2,8 @@
 // shut-down note it in the log, every piece of work throws.
 #include "bitmapqorl/bitmaps/image_library.h"
 
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/log_file.h"
@@ -18,7 +20,12 @@ CXTString<wchar_t> TypeText(BitmapType type) {
 
 bool ImageLibraryIsAvailable() { return false; }
 
-void ImageLibraryStart() { WriteToLogFile(L"Bitmap library: no image library is built in.\n"); }
+void ImageLibraryStart() {
+  // The attribute index is built with the image library, before any image
+  // is read.
+  CLayerBitmap::InitAttributeTable();
+  WriteToLogFile(L"Bitmap library: no image library is built in.\n");
+}
 
 void ImageLibraryStop() {}
 

@@ -53,14 +53,21 @@ bool TakePlaneRow(PicInfo& info, uint8_t* plane) {
   return true;
 }
 
-// Takes `planes` plane rows and adds their bits to values (one per pixel):
-// plane p gives bit p.
-bool TakePlanes(PicInfo& info, int planes, uint8_t* values, std::vector<uint8_t>& plane) {
-  std::memset(values, 0, info.width);
-  for (int p = 0; p < planes; ++p) {
-    if (!TakePlaneRow(info, plane.data())) return false;
-    for (int x = 0; x < info.width; ++x)
-      if (plane[size_t(x) >> 3] & (0x80 >> (x & 7))) values[x] = uint8_t(values[x] | (1 << p));
+// Takes `planes` plane rows and turns them into one value per pixel: plane
+// p gives bit p. The bits are gathered eight pixels at a time in registers.
+bool TakePlanes(PicInfo& info, int planes, uint8_t* values, std::vector<uint8_t>& buffer) {
+  const size_t rowBytes = size_t(info.rowBytes);
+  buffer.resize(rowBytes * 8);
+  for (int p = 0; p < planes; ++p)
+    if (!TakePlaneRow(info, buffer.data() + size_t(p) * rowBytes)) return false;
+  for (int x0 = 0; x0 < info.width; x0 += 8) {
+    const size_t g = size_t(x0) >> 3;
+    const int n = std::min(8, info.width - x0);
+    for (int k = 0; k < n; ++k) {
+      unsigned v = 0;
+      for (int p = 0; p < planes; ++p) v |= ((buffer[size_t(p) * rowBytes + g] >> (7 - k)) & 1u) << p;
+      values[x0 + k] = uint8_t(v);
+    }
   }
   return true;
 }
@@ -170,7 +177,7 @@ CLayerBitmap* IffDecode(PicInfo& info) {
     XDeleteThreadException();
     return nullptr;
   }
-  std::vector<uint8_t> plane(size_t(info.rowBytes));
+  std::vector<uint8_t> plane;
   std::vector<uint8_t> values(info.width), channel(info.width);
   info.cursor = 0;
   bool ok = true;
@@ -196,9 +203,10 @@ CLayerBitmap* IffDecode(PicInfo& info) {
     return nullptr;
   }
   if (layer->GetBaseClass() == BITMAP_INDEXED) {
-    const size_t n = std::min<size_t>(info.palette.size(), 256);
-    static_cast<indexedBitmap*>(layer)->SetLut(info.palette.data(), int(n));
-    static_cast<indexedBitmap*>(layer)->SetColorNbr(uint16_t(n));
+    // A palette holds at least two entries: a shorter CMAP is padded with
+    // black.
+    if (info.palette.size() < 2) info.palette.resize(2, rgbPixel{0, 0, 0});
+    static_cast<indexedBitmap*>(layer)->SetLut(info.palette.data(), int(std::min<size_t>(info.palette.size(), 256)));
   }
   auto* image = new CLayerBitmap();
   image->AddLayer(layer);
@@ -235,6 +243,7 @@ void IffPackRow(const uint8_t* row, int n, std::vector<uint8_t>& out) {
 
 std::vector<uint8_t> IffEncode(const Bitmap& layer) {
   const BitmapType family = layer.GetBaseClass();
+  if (family != BITMAP_RGB && family != BITMAP_RGBA && family != BITMAP_G8 && family != BITMAP_INDEXED) return {};
   const bool grey = family == BITMAP_G8;
   const int planes = family == BITMAP_RGB || family == BITMAP_RGBA ? 24 : 8;
   const int width = layer.GetWidth(), height = layer.GetHeight();
@@ -255,18 +264,25 @@ std::vector<uint8_t> IffEncode(const Bitmap& layer) {
   }
   out.insert(out.end(), {'B', 'O', 'D', 'Y', 0, 0, 0, 0});
   const size_t bodyStart = out.size();
-  std::vector<uint8_t> channel(static_cast<size_t>(width)), plane(static_cast<size_t>(rowBytes));
+  std::vector<uint8_t> channel(static_cast<size_t>(width)), plane(static_cast<size_t>(rowBytes) * 8);
   for (int y = 0; y < height; ++y) {
     const uint8_t* bytes = static_cast<const uint8_t*>(layer.GetLine(y));
     const int stride = family == BITMAP_RGBA ? 4 : planes == 24 ? 3 : 1;
     for (int c = 0; c < (planes == 24 ? 3 : 1); ++c) {
       for (int x = 0; x < width; ++x) channel[size_t(x)] = bytes[size_t(x) * size_t(stride) + size_t(c)];
-      for (int p = 0; p < 8; ++p) {
-        std::fill(plane.begin(), plane.end(), 0);
-        for (int x = 0; x < width; ++x)
-          if (channel[size_t(x)] & (1 << p)) plane[size_t(x) >> 3] = uint8_t(plane[size_t(x) >> 3] | (0x80 >> (x & 7)));
-        IffPackRow(plane.data(), rowBytes, out);
+      // Eight pixels give one byte of each plane, leftmost pixel in the top
+      // bit.
+      std::fill(plane.begin(), plane.end(), 0);
+      for (int x0 = 0; x0 < width; x0 += 8) {
+        unsigned bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const int n = std::min(8, width - x0);
+        for (int k = 0; k < n; ++k) {
+          const unsigned v = channel[size_t(x0 + k)];
+          for (int p = 0; p < 8; ++p) bytes[p] |= ((v >> p) & 1u) << (7 - k);
+        }
+        for (int p = 0; p < 8; ++p) plane[size_t(p) * size_t(rowBytes) + (size_t(x0) >> 3)] = uint8_t(bytes[p]);
       }
+      for (int p = 0; p < 8; ++p) IffPackRow(plane.data() + size_t(p) * size_t(rowBytes), rowBytes, out);
     }
   }
   const size_t bodyLength = out.size() - bodyStart;
@@ -306,5 +322,10 @@ bool iffIO::Save(const CXTString<wchar_t>& fileName, CFrameBitmap& frames, int) 
     SetIoError(IO_FILE_RESULT(0));  // the unknown error
     return false;
   }
-  return WriteFileBytes(fileName, IffEncode(*layer));
+  const std::vector<uint8_t> bytes = IffEncode(*layer);
+  if (bytes.empty()) {
+    SetIoError(IO_FILE_RESULT(0));
+    return false;
+  }
+  return WriteFileBytes(fileName, bytes);
 }

@@ -53,7 +53,8 @@ int IffParse(const uint8_t* data, size_t size, PicInfo& info);
 CLayerBitmap* IffDecode(PicInfo& info);
 // ByteRun1 of one plane row.
 void IffPackRow(const uint8_t* row, int n, std::vector<uint8_t>& out);
-// The ILBM form of an RGB, RGBA, grey or indexed layer.
+// The ILBM form of an RGB, RGBA, grey or indexed layer (empty for any
+// other family).
 std::vector<uint8_t> IffEncode(const Bitmap& layer);
 
 class iffIO : public C2DParser {

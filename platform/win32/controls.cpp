@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/dialog_manager.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
@@ -27,6 +28,46 @@ void Notify(HWND hwnd, WORD code) {
   if (parent != nullptr)
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), code), LPARAM(hwnd));
 }
+
+constexpr const wchar_t* kFontProperty = L"KwinControlFont";
+
+// The font handling every control shares; false for other messages.
+bool FontMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_SETFONT) {
+    SetPropW(hwnd, kFontProperty, reinterpret_cast<HANDLE>(wParam));
+    if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+    *result = 0;
+    return true;
+  }
+  if (message == WM_GETFONT) {
+    *result = LRESULT(GetPropW(hwnd, kFontProperty));
+    return true;
+  }
+  if (message == WM_NCDESTROY) RemovePropW(hwnd, kFontProperty);
+  return false;
+}
+
+// A paint pass with the control's font selected and a transparent background.
+struct ControlPaint {
+  HWND hwnd;
+  PAINTSTRUCT ps;
+  HDC dc;
+  RECT client;
+  explicit ControlPaint(HWND h) : hwnd(h) {
+    dc = BeginPaint(hwnd, &ps);
+    GetClientRect(hwnd, &client);
+    HANDLE font = GetPropW(hwnd, kFontProperty);
+    SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  }
+  ~ControlPaint() { EndPaint(hwnd, &ps); }
+  std::wstring Text() const {
+    std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+    return text;
+  }
+};
 
 // Button state in the window's extra bytes: the check state, pushed, focus.
 constexpr int kButtonState = 0;
@@ -76,9 +117,72 @@ void ClickButton(HWND hwnd) {
   Notify(hwnd, BN_CLICKED);
 }
 
+void PaintButton(HWND hwnd, DWORD type) {
+  ControlPaint p(hwnd);
+  const LRESULT state = ButtonState(hwnd);
+  const std::wstring text = p.Text();
+  RECT r = p.client;
+  if (type == BS_GROUPBOX) {
+    SIZE s{0, 0};
+    GetTextExtentPoint32W(p.dc, text.c_str(), int(text.size()), &s);
+    RECT frame{r.left, r.top + s.cy / 2, r.right, r.bottom};
+    DrawEdge(p.dc, &frame, EDGE_ETCHED, BF_RECT);
+    RECT label{r.left + 6, r.top, r.left + 10 + s.cx, r.top + s.cy};
+    FillRect(p.dc, &label, GetSysColorBrush(COLOR_3DFACE));
+    label.left += 2;
+    DrawTextW(p.dc, text.c_str(), -1, &label, DT_SINGLELINE);
+    return;
+  }
+  if (IsCheckType(type)) {
+    FillRect(p.dc, &r, GetSysColorBrush(COLOR_3DFACE));
+    const int box = 13, top = (r.bottom - box) / 2;
+    RECT b{r.left, top, r.left + box, top + box};
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if (radio) {
+      SelectObject(p.dc, GetStockObject(WHITE_BRUSH));
+      Ellipse(p.dc, b.left, b.top, b.right, b.bottom);
+      if ((state & 3) == BST_CHECKED) {
+        SelectObject(p.dc, GetStockObject(BLACK_BRUSH));
+        Ellipse(p.dc, b.left + 4, b.top + 4, b.right - 4, b.bottom - 4);
+      }
+    } else {
+      DrawEdge(p.dc, &b, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+      FillRect(p.dc, &b, GetSysColorBrush((state & 3) == BST_INDETERMINATE ? COLOR_3DFACE : COLOR_WINDOW));
+      if ((state & 3) != BST_UNCHECKED) {
+        const POINT tick[3] = {{b.left + 1, b.top + 4}, {b.left + 3, b.top + 6}, {b.left + 8, b.top + 1}};
+        Polyline(p.dc, tick, 3);
+      }
+    }
+    RECT label{r.left + box + 4, r.top, r.right, r.bottom};
+    DrawTextW(p.dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER);
+    if (state & BST_FOCUS) {
+      DrawTextW(p.dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
+      InflateRect(&label, 1, 1);
+      DrawFocusRect(p.dc, &label);
+    }
+    return;
+  }
+  const bool isDefault = type == BS_DEFPUSHBUTTON;
+  if (isDefault) {
+    FrameRect(p.dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    InflateRect(&r, -1, -1);
+  }
+  DrawEdge(p.dc, &r, (state & BST_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+  if (state & BST_PUSHED) OffsetRect(&r, 1, 1);
+  DrawTextW(p.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  if (state & BST_FOCUS) {
+    InflateRect(&r, -2, -2);
+    DrawFocusRect(p.dc, &r);
+  }
+}
+
 LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
+  LRESULT fontResult;
+  if (FontMessage(hwnd, message, wParam, lParam, &fontResult)) return fontResult;
   switch (message) {
+    case WM_PAINT: PaintButton(hwnd, type); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
       switch (type) {
         case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -153,7 +257,31 @@ LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT fontResult;
+  if (FontMessage(hwnd, message, wParam, lParam, &fontResult)) return fontResult;
   switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      ControlPaint p(hwnd);
+      const DWORD style = StyleOf(hwnd);
+      FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
+      const DWORD kind = style & SS_TYPEMASK;
+      if (kind == SS_ETCHEDHORZ || kind == SS_ETCHEDVERT || kind == SS_ETCHEDFRAME) {
+        DrawEdge(p.dc, &p.client, EDGE_ETCHED, kind == SS_ETCHEDHORZ ? BF_TOP : kind == SS_ETCHEDVERT ? BF_LEFT : BF_RECT);
+        return 0;
+      }
+      if (kind > SS_RIGHT && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP) return 0;
+      UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+      if (kind == SS_CENTER) format |= DT_CENTER;
+      if (kind == SS_RIGHT) format |= DT_RIGHT;
+      if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE; else format |= DT_WORDBREAK;
+      if (style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
+      if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
+      const std::wstring text = p.Text();
+      RECT r = p.client;
+      DrawTextW(p.dc, text.c_str(), -1, &r, format);
+      return 0;
+    }
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
       return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
@@ -227,8 +355,21 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   if (e == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  LRESULT fontResult;
+  if (FontMessage(hwnd, message, wParam, lParam, &fontResult)) return fontResult;
   const DWORD style = StyleOf(hwnd);
   switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      ControlPaint p(hwnd);
+      FillRect(p.dc, &p.client, GetSysColorBrush((style & ES_READONLY) ? COLOR_3DFACE : COLOR_WINDOW));
+      std::wstring text = p.Text();
+      if (style & ES_PASSWORD) text.assign(text.size(), L'*');
+      SetTextColor(p.dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      RECT r{p.client.left + 2, p.client.top + 1, p.client.right - 2, p.client.bottom - 1};
+      DrawTextW(p.dc, text.c_str(), -1, &r, DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
+      return 0;
+    }
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
@@ -334,8 +475,9 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void Register(const wchar_t* name, WNDPROC proc, int extra, UINT style, LPCWSTR cursor) {
+void Register(const wchar_t* name, WNDPROC proc, int extra, UINT style, LPCWSTR cursor, int background = -1) {
   WNDCLASSEXW wc{};
+  if (background >= 0) wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(background + 1));
   wc.cbSize = sizeof(wc);
   wc.style = style | CS_GLOBALCLASS;
   wc.lpfnWndProc = proc;
@@ -353,7 +495,7 @@ void RegisterSystemControls() {
   Register(WC_BUTTON, &CALLBACK_Button, sizeof(LONG_PTR), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
   Register(WC_STATIC, &CALLBACK_Static, sizeof(LONG_PTR), CS_DBLCLKS, IDC_ARROW);
   Register(WC_EDIT, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
-  Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
+  Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_3DFACE);
 }
 
 }  // namespace kwin

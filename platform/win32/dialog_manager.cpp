@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
@@ -18,10 +19,46 @@ using namespace kwin;
 
 namespace {
 
-// The base units of the dialog font: the average character width and the
-// character height of the dialog face at 8 points, 96 dots per inch.
-constexpr LONG kBaseUnitX = 6;
-constexpr LONG kBaseUnitY = 13;
+// Base units of a font: the average width of the Latin letters and the
+// character height, measured as the platform measures them.
+SIZE BaseUnitsOf(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE extent{0, 0};
+  GetTextExtentPoint32W(dc, kLetters, 52, &extent);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return SIZE{(extent.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
+// The system's dialog font (8-point "MS Shell Dlg") and its base units.
+SIZE SystemBaseUnits() {
+  static const SIZE units = BaseUnitsOf(HFONT(GetStockObject(DEFAULT_GUI_FONT)));
+  return units;
+}
+
+HFONT DialogFont(const DialogTemplate& t, bool* owned) {
+  *owned = false;
+  if (!(t.style & DS_SETFONT) || t.fontFace == nullptr) return HFONT(GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONTW lf{};
+  lf.lfHeight = -LONG((t.pointSize * 96 + 36) / 72);
+  lf.lfWeight = FW_NORMAL;
+  std::wcsncpy(lf.lfFaceName, t.fontFace, 31);
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font == nullptr) return HFONT(GetStockObject(DEFAULT_GUI_FONT));
+  *owned = true;
+  return font;
+}
+
+void MapWithUnits(SIZE units, RECT* rect) {
+  rect->left = rect->left * units.cx / 4;
+  rect->right = rect->right * units.cx / 4;
+  rect->top = rect->top * units.cy / 8;
+  rect->bottom = rect->bottom * units.cy / 8;
+}
 
 struct DialogState {
   bool modal = false;
@@ -31,6 +68,9 @@ struct DialogState {
   HWND savedFocus = nullptr;
   HWND owner = nullptr;
   bool ownerDisabled = false;
+  HFONT font = nullptr;
+  bool ownsFont = false;
+  SIZE units{0, 0};
 };
 
 std::mutex gDialogsLock;
@@ -135,8 +175,11 @@ bool WaitForModalInput(HWND dialog, HWND owner, int& idle) {
 HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
                                 LPARAM param) {
   if (dialog == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  bool ownsFont = false;
+  HFONT font = DialogFont(*dialog, &ownsFont);
+  const SIZE units = BaseUnitsOf(font);
   RECT client{0, 0, dialog->cx, dialog->cy};
-  MapDialogRect(nullptr, &client);
+  MapWithUnits(units, &client);
   DWORD exStyle = dialog->exStyle;
   if (dialog->style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME;
   if (dialog->style & DS_CONTROL) exStyle |= WS_EX_CONTROLPARENT;
@@ -144,7 +187,7 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   RECT frame = client;
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   RECT at{dialog->x, dialog->y, 0, 0};
-  MapDialogRect(nullptr, &at);
+  MapWithUnits(units, &at);
   POINT origin{at.left, at.top};
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   if (style & WS_CHILD) {
@@ -158,10 +201,15 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   }
   HWND hwnd = CreateWindowExW(exStyle, dialog->className != nullptr ? dialog->className : WC_DIALOG, dialog->title,
                               style, origin.x, origin.y, width, height, owner, nullptr, instance, nullptr);
-  if (hwnd == nullptr) return nullptr;
+  if (hwnd == nullptr) {
+    if (ownsFont) DeleteObject(font);
+    return nullptr;
+  }
   {
     std::lock_guard guard(gDialogsLock);
-    gDialogs[hwnd] = DialogState{};
+    DialogState state;
+    state.font = font, state.ownsFont = ownsFont, state.units = units;
+    gDialogs[hwnd] = state;
   }
   SetWindowLongPtrW(hwnd, DWLP_DLGPROC, LONG_PTR(proc));
   for (const DialogItemTemplate& item : dialog->items) {
@@ -174,6 +222,7 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
       DestroyWindow(hwnd);
       return nullptr;
     }
+    if (control != nullptr) SendMessageW(control, WM_SETFONT, WPARAM(font), FALSE);
   }
   HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
   const LRESULT setFocus = SendMessageW(hwnd, WM_INITDIALOG, WPARAM(first), param);
@@ -285,9 +334,12 @@ LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       UpdateDefaultButtons(hwnd, UINT(wParam));
       return TRUE;
     case WM_GETDLGCODE: return 0;
+    case WM_GETFONT: return state != nullptr ? LRESULT(state->font) : 0;
     case WM_NCDESTROY: {
       {
         std::lock_guard guard(gDialogsLock);
+        const auto it = gDialogs.find(hwnd);
+        if (it != gDialogs.end() && it->second.ownsFont) DeleteObject(it->second.font);
         gDialogs.erase(hwnd);
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -399,16 +451,17 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
   return control;
 }
 
-BOOL MapDialogRect(HWND, RECT* rect) {
+BOOL MapDialogRect(HWND dialog, RECT* rect) {
   if (rect == nullptr) return FALSE;
-  rect->left = rect->left * kBaseUnitX / 4;
-  rect->right = rect->right * kBaseUnitX / 4;
-  rect->top = rect->top * kBaseUnitY / 8;
-  rect->bottom = rect->bottom * kBaseUnitY / 8;
+  DialogState* state = StateOf(dialog);
+  MapWithUnits(state != nullptr ? state->units : SystemBaseUnits(), rect);
   return TRUE;
 }
 
-LONG GetDialogBaseUnits() { return LONG(MAKELONG(WORD(kBaseUnitX), WORD(kBaseUnitY))); }
+LONG GetDialogBaseUnits() {
+  const SIZE units = SystemBaseUnits();
+  return LONG(MAKELONG(WORD(units.cx), WORD(units.cy)));
+}
 
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
   HWND c = GetDlgItem(dialog, id);

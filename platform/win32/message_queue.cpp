@@ -17,6 +17,8 @@ using namespace kwin;
 
 namespace {
 
+constexpr long long kDisplayPollMs = 5;
+
 // Messages whose parameters point at data the receiver reads during the call.
 bool CarriesPointer(UINT message) {
   switch (message) {
@@ -158,9 +160,14 @@ bool TakePostedForDescendants(ThreadQueue* q, HWND filter, UINT low, UINT high, 
 bool TakePaint(ThreadQueue* q, HWND filter, UINT low, UINT high, bool remove, MSG* out) {
   if (!InRange(WM_PAINT, low, high)) return false;
   std::lock_guard guard(System().lock);
+  auto pending = [q](uint32_t i) { return std::find(q->paintPending.begin(), q->paintPending.end(), i) != q->paintPending.end(); };
   for (uint32_t index : q->paintPending) {
     Window* w = At(index);
     if (w->handle.load() == 0 || !IsVisibleLocked(w)) continue;
+    // Parents paint before their children, which paint over them.
+    bool ancestorPending = false;
+    for (uint32_t a = w->parent; a != 0 && !ancestorPending; a = At(a)->parent) ancestorPending = pending(a);
+    if (ancestorPending) continue;
     const HWND hwnd = HandleOf(index);
     if (filter != nullptr && filter != hwnd &&
         (filter == reinterpret_cast<HWND>(-1) || Lookup(filter) == nullptr || !IsDescendantLocked(IndexOf(filter), index)))
@@ -180,6 +187,7 @@ bool Retrieve(MSG* msg, HWND filter, UINT low, UINT high, UINT flags, bool wait)
   const UINT types = (flags >> 16) == 0 ? QS_ALLINPUT : (flags >> 16);
   bool idleHooked = false;
   for (;;) {
+    if (DisplayAttached()) PumpDisplay();
     uint64_t seen;
     MSG m{};
     bool found = false;
@@ -233,7 +241,9 @@ bool Retrieve(MSG* msg, HWND filter, UINT low, UINT high, UINT flags, bool wait)
       CallHooks(WH_FOREGROUNDIDLE, HC_ACTION, 0, 0);
       continue;
     }
-    const long long delay = NextTimerDelay(q);
+    long long delay = NextTimerDelay(q);
+    // With a display, its events are looked at every few milliseconds.
+    if (DisplayAttached() && (delay < 0 || delay > kDisplayPollMs)) delay = kDisplayPollMs;
     std::unique_lock lock(q->lock);
     if (q->wakeCount != seen || !q->sent.empty()) continue;
     if (delay < 0)
@@ -414,7 +424,8 @@ BOOL WaitMessage() {
     std::lock_guard guard(q->lock);
     seen = q->wakeCount;
   }
-  const long long delay = NextTimerDelay(q);
+  long long delay = NextTimerDelay(q);
+  if (DisplayAttached() && (delay < 0 || delay > kDisplayPollMs)) delay = kDisplayPollMs;
   std::unique_lock lock(q->lock);
   if (delay < 0)
     q->wake.wait(lock, [&] { return q->wakeCount != seen || !q->sent.empty(); });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/win32/unicode_units.h"
 
@@ -184,7 +185,7 @@ class Parser {
       const size_t next = path.find(L'\\', part + 1);
       const std::wstring name = path.substr(part + 1, next == std::wstring::npos ? std::wstring::npos : next - part - 1);
       if (!IsValidKeyName(name) || ++depth > kMaxKeyDepth) return false;
-      key = key->AddSubKey(name, nullptr);
+      key = Child(*key, name);
       part = next;
     }
     m_key = key;
@@ -240,13 +241,56 @@ class Parser {
     } else {
       return false;
     }
-    m_key->SetValue(std::move(value));
+    Store(*m_key, std::move(value));
     return true;
   }
 
   const std::wstring& m_text;
   const std::wstring& m_rootName;
   RegKey& m_root;
+  // Keys and values are found through indexes by upper-cased name while
+  // the file is read, and sub-keys put in name order at the end, so that a
+  // key with very many entries in any order reads in n log n.
+  RegKey* Child(RegKey& parent, const std::wstring& name) {
+    auto& children = m_children[&parent];
+    auto [at, added] = children.emplace(UpperName(name), nullptr);
+    if (added) {
+      parent.subKeys.push_back(std::make_unique<RegKey>());
+      parent.subKeys.back()->name = name;
+      at->second = parent.subKeys.back().get();
+    }
+    return at->second;
+  }
+
+  void Store(RegKey& key, RegValue value) {
+    auto& values = m_values[&key];
+    auto [at, added] = values.emplace(UpperName(value.name), key.values.size());
+    if (added) {
+      key.values.push_back(std::move(value));
+    } else {
+      key.values[at->second].type = value.type;
+      key.values[at->second].data = std::move(value.data);
+    }
+  }
+
+ public:
+  void SortSubKeys() {
+    for (auto& entry : m_children)
+      std::sort(entry.first->subKeys.begin(), entry.first->subKeys.end(),
+                [](const std::unique_ptr<RegKey>& a, const std::unique_ptr<RegKey>& b) {
+                  return CompareNames(a->name, b->name) < 0;
+                });
+  }
+
+ private:
+  static std::wstring UpperName(const std::wstring& name) {
+    std::wstring upper(name);
+    for (wchar_t& c : upper) c = Upper(c);
+    return upper;
+  }
+
+  std::unordered_map<RegKey*, std::unordered_map<std::wstring, RegKey*>> m_children;
+  std::unordered_map<RegKey*, std::unordered_map<std::wstring, size_t>> m_values;
   RegKey* m_key = nullptr;
   size_t m_pos = 0;
   size_t m_lineNumber = 0;
@@ -416,7 +460,10 @@ bool ParseHiveText(const uint8_t* bytes, size_t size, const std::wstring& rootNa
   }
   if (text.empty()) return true;
   Parser parser(text, rootName, root);
-  if (parser.Run()) return true;
+  if (parser.Run()) {
+    parser.SortSubKeys();
+    return true;
+  }
   root = RegKey();
   if (errorLine != nullptr) *errorLine = parser.LineNumber() > 0 ? parser.LineNumber() : 1;
   return false;

@@ -187,7 +187,13 @@ bool TakeInputMessage(ThreadQueue* q, HWND filter, UINT low, UINT high, bool rem
       target = InputTargetLocked(ev);
       Window* t = Lookup(target);
       if (t == nullptr) {
-        s.input.pop_front();  // nobody to take it
+        // Nobody takes it; the key state still follows it, so that no key stays down.
+        s.input.pop_front();
+        bool down;
+        if (!ev.mouse && ev.message != WM_CHAR)
+          SetKey(q->keys, UINT(ev.wParam), ev.message == WM_KEYDOWN || ev.message == WM_SYSKEYDOWN);
+        else if (const UINT button = ButtonOf(ev.message, ev.wParam, &down); button != 0)
+          SetKey(q->keys, button, down);
         continue;
       }
       ThreadQueue* owner = t->queue.load();

@@ -307,6 +307,24 @@ void StoreCursorLocked(POINT pt);
 bool DisplayAttached();
 void SetDisplayAttached(bool attached);
 
+// Frees the backing image of a top-level window (its destruction).
+void ForgetWindowSurface(HWND hwnd);
+
+// Destroys a window's system menu and its menu bar (its destruction).
+void ForgetWindowMenus(HWND hwnd, HMENU bar);
+
+// The backing image of a top-level window (a cairo surface), made on demand.
+void* WindowSurfaceOf(HWND top);
+// Shows a window's image on the display, when one is open.
+void PresentWindow(HWND hwnd);
+// Takes the display's events and matches its windows to the tree.
+void PumpDisplay();
+
+// The display's side of the clipboard: offering our text as its selection,
+// and reading text another client holds (false without a display or text).
+void OfferClipboardText(const std::wstring& text);
+bool FetchClipboardText(std::wstring* text);
+
 // Registers the system control classes (called once at start).
 void RegisterSystemControls();
 // Registers a class; a system class is never unregistered.

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
@@ -127,6 +128,8 @@ void FreeWindowTree(HWND hwnd) {
   KillWindowTimers(q, hwnd);
   ForgetWindowInput(hwnd);
   CallProcedure(w, hwnd, WM_NCDESTROY, 0, 0);
+  ForgetWindowSurface(hwnd);
+  ForgetWindowMenus(hwnd, (w->style & WS_CHILD) ? nullptr : w->menu);
   PurgeWindowMessages(q, hwnd);
   std::lock_guard guard(System().lock);
   if (Lookup(hwnd) != w) return;
@@ -980,7 +983,23 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        std::lock_guard guard(System().lock);
+        brush = w->cls != nullptr ? w->cls->background : nullptr;
+      }
+      if (brush == nullptr || wParam == 0) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+      return 1;
+    }
     case WM_SETCURSOR: {
       HWND parent = (w->style & WS_CHILD) ? GetParent(hwnd) : nullptr;
       if (parent != nullptr && SendMessageW(parent, WM_SETCURSOR, wParam, lParam) != 0) return TRUE;

@@ -78,7 +78,6 @@ struct XCRITICAL_SECTION {
 
 // --- files and folders by path ----------------------------------------------
 
-// Creates one folder (no parents); true when created or already there.
 // Host names, the one conversion every host call uses: a wide path as the
 // host's name, every '\\' read as '/' (false, or empty, when the text
 // cannot be converted), and a host name as wide text. Names keep their
@@ -88,6 +87,7 @@ std::string xHostPath(const CXTString<wchar_t>& path);
 CXTString<wchar_t> xFromHostName(const char* name);
 CXTString<wchar_t> xFromHostName(const std::string& name);
 
+// Creates one folder (no parents); true when created or already there.
 bool xCreateDirectory(const CXTString<wchar_t>& path);
 // Removes one empty folder.
 bool xRemoveDirectory(const CXTString<wchar_t>& path);

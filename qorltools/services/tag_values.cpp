@@ -196,7 +196,7 @@ void CTagValue::AddInt(int value) {
     GetUIntArray(true);
     m_type = TAGDATA_INTARRAY;
   }
-  m_ints->Add(static_cast<unsigned int>(value));
+  m_ints->Add(value);
 }
 
 void CTagValue::AddUInt(unsigned int value) {
@@ -204,7 +204,7 @@ void CTagValue::AddUInt(unsigned int value) {
     GetUIntArray(true);
     m_type = TAGDATA_UINTARRAY;
   }
-  m_ints->Add(value);
+  m_ints->Add(static_cast<int>(value));
 }
 
 void CTagValue::AddFloat(float value) {
@@ -361,7 +361,7 @@ bool CTagValue::GetValueFromData(const CCustomData& data, unsigned int key, _TAG
       if (Storage(type) == TAGDATA_UINTARRAY) {
         CUIntArray& own = GetUIntArray(true);
         for (unsigned int i = 0; i < size; i += 4) {
-          uint32_t v;
+          int32_t v;
           std::memcpy(&v, bytes + i, 4);
           own.Add(v);
         }
@@ -545,7 +545,7 @@ bool CTagValue::FromText(_TAGDATA_INFO target) {
         float f = 0;
         if (Storage(target) == TAGDATA_UINTARRAY ? pieces[i].ScanS(L"%d", &n) != 1 : pieces[i].ScanS(L"%f", &f) != 1)
           return false;
-        ints.Add(static_cast<unsigned int>(n));
+        ints.Add(n);
         floats.Add(f);
       }
       if (Storage(target) == TAGDATA_UINTARRAY) {
@@ -607,7 +607,7 @@ bool CTagValue::ToText(CXTString<wchar_t>& text) const {
     case TAGDATA_INTARRAY: {
       text.Empty();
       const CUIntArray& ints = GetUIntArray();
-      for (int i = 0; i < ints.GetSize(); ++i) text.AppendFormat(L"%d; ", static_cast<int>(ints[i]));
+      for (int i = 0; i < ints.GetSize(); ++i) text.AppendFormat(L"%d; ", ints[i]);
       return true;
     }
     case TAGDATA_FLOATARRAY: {
@@ -643,7 +643,7 @@ bool CTagValue::Convert(_TAGDATA_INFO target) {
       return FromText(target);
     case TAGDATA_UINT:
       if (Storage(target) == TAGDATA_UINTARRAY) {
-        GetUIntArray(true).Add(static_cast<unsigned int>(m_number));
+        GetUIntArray(true).Add(static_cast<int>(m_number));
         return true;
       }
       if (target == TAGDATA_FLOATARRAY) {
@@ -657,7 +657,7 @@ bool CTagValue::Convert(_TAGDATA_INFO target) {
         return true;
       }
       if (Storage(target) == TAGDATA_UINTARRAY) {
-        GetUIntArray(true).Add(static_cast<unsigned int>(static_cast<long long>(m_float)));
+        GetUIntArray(true).Add(static_cast<int>(static_cast<long long>(m_float)));
         return true;
       }
       if (target == TAGDATA_FLOATARRAY) {
@@ -668,8 +668,9 @@ bool CTagValue::Convert(_TAGDATA_INFO target) {
     case TAGDATA_UINTARRAY:
     case TAGDATA_INTARRAY:
       if ((target == TAGDATA_UINT || target == TAGDATA_INT) && GetUIntArray().GetSize() > 0) {
-        const unsigned int first = GetUIntArray()[0];
-        m_number = m_type == TAGDATA_INTARRAY ? static_cast<long long>(static_cast<int>(first)) : first;
+        const int first = GetUIntArray()[0];
+        m_number = m_type == TAGDATA_INTARRAY ? static_cast<long long>(first)
+                                              : static_cast<long long>(static_cast<uint32_t>(first));
         return true;
       }
       return false;

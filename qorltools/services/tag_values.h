@@ -68,7 +68,8 @@ void SetTagFileKindHook(TagFileKindHook hook);
 class CTagValue {
  public:
   using CStringArray = CCustomData::CStringArray;
-  using CUIntArray = CXArray<unsigned int, unsigned int>;
+  // Both integer arrays hold 32-bit elements, shown signed ("%d").
+  using CUIntArray = CXArray<int, int>;
   using CFloatArray = CXArray<float, float>;
 
   CTagValue() = default;

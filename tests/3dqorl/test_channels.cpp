@@ -428,6 +428,16 @@ TEST(Channels, CleanKeepsTheCornersOfFacesWithoutValuesInRange) {
   shared.uv->GetFaceList()->SetFaceFlags(1, FACE_UNDEFINED, true);
   EXPECT_TRUE(shared.uv->Clean(&shared.info, nullptr, nullptr));
   EXPECT_EQ(CornersOf(*shared.uv->GetFaceList()), (Corners{{0, 1, 2}, {0, 1, 0}}));
+
+  // A value marked for removal while a live face uses it: the face keeps
+  // no values rather than a corner past the list.
+  Square marked({0, 1, 2, 3, 4, 5});
+  marked.uv->GetPointList()->ElementAt(4)->SetFlag(POINT_INVALID, true);
+  EXPECT_TRUE(marked.uv->Clean(&marked.info, nullptr, nullptr));
+  EXPECT_EQ(marked.U(), (std::vector<float>{0, 1, 2, 3, 5}));
+  EXPECT_EQ(CornersOf(*marked.uv->GetFaceList()), (Corners{{0, 1, 2}, {3, 0, 4}}));
+  EXPECT_TRUE(marked.uv->GetFaceList()->IsFaceFlagSet(1, FACE_UNDEFINED));
+  EXPECT_FALSE(marked.uv->GetFaceList()->IsFaceFlagSet(0, FACE_UNDEFINED));
 }
 
 TEST(Channels, CleanOfAChannelPerObjectPoint) {

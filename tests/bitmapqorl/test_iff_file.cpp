@@ -96,6 +96,20 @@ TEST(IffForm, GreyWithoutPaletteAndPlaneErrors) {
   EXPECT_EQ(code, IFF_NO_BODY);
 }
 
+TEST(IffForm, AOneEntryPaletteIsPaddedToTwo) {
+  // One plane, CMAP of one entry (4 bytes), pixel 0 set: the palette the
+  // image gets holds the entry and black.
+  const std::vector<uint8_t> cmap = {'C', 'M', 'A', 'P', 0, 0, 0, 4, 9, 8, 7, 0};
+  CLayerBitmap* image = Decode(Ilbm(16, 1, 1, 0, cmap, {0x80, 0}));
+  ASSERT_NE(image, nullptr);
+  auto* indexed = static_cast<indexedBitmap*>(image->GetLayer(0));
+  EXPECT_EQ(indexed->GetColorNbr(), 2);
+  EXPECT_EQ(indexed->GetLut()[0].r, 9);
+  EXPECT_EQ(indexed->GetLut()[1].r, 0);
+  EXPECT_EQ(indexed->GetLine(0)[0].v, 1);
+  delete image;
+}
+
 TEST(IffForm, TwentyFourPlanesTakeRedFromTheFirstEight) {
   // 16 x 1: pixel 0 red 1 (plane 0), green 2 (plane 9), blue 128 (plane 23).
   std::vector<uint8_t> body(48, 0);

@@ -56,7 +56,7 @@ TEST(TagValue, ListsAndArrays) {
   v.SetText(L"1 ; 2 ;  ; 3");
   ASSERT_TRUE(v.HandleParametersAndConvertToType(TAGDATA_UINTARRAY, CXTString<wchar_t>()));
   ASSERT_EQ(v.GetUIntArray().GetSize(), 3);
-  EXPECT_EQ(v.GetUIntArray()[2], 3u);
+  EXPECT_EQ(v.GetUIntArray()[2], 3);
   EXPECT_EQ(AsText(v), L"1; 2; 3; ");
   v.SetText(L"a ; b");
   ASSERT_TRUE(v.HandleParametersAndConvertToType(TAGDATA_TEXTARRAY, CXTString<wchar_t>()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "window_test_support.h"
 
@@ -7,6 +8,7 @@ using namespace wintest;
 
 namespace {
 
+constexpr int kBaseX = 6, kBaseY = 13;  // the base units of 8-point Liberation Sans
 constexpr int kName = 100, kCheck = 101, kRadioA = 102, kRadioB = 103, kLabel = 104;
 
 DialogTemplate SampleDialog(DWORD visible = WS_VISIBLE) {
@@ -74,8 +76,12 @@ TEST_F(Dialogs, ModelessDialogKeyboardInterface) {
   EXPECT_EQ(end, 3u);  // its text selected
   RECT r;
   GetClientRect(dlg, &r);
-  EXPECT_EQ(r.right, 200 * 6 / 4);  // dialog units
-  EXPECT_EQ(r.bottom, 100 * 13 / 8);
+  // Dialog units from the dialog font, the same on every machine.
+  const LONG units = GetDialogBaseUnits();
+  EXPECT_EQ(LOWORD(units), kBaseX);
+  EXPECT_EQ(HIWORD(units), kBaseY);
+  EXPECT_EQ(r.right, 200 * kBaseX / 4);
+  EXPECT_EQ(r.bottom, 100 * kBaseY / 8);
 
   Tap('N');
   Tap('E');
@@ -102,6 +108,41 @@ TEST_F(Dialogs, ModelessDialogKeyboardInterface) {
   PumpDialog(dlg);
   EXPECT_EQ(out.name, L"new");
   EXPECT_EQ(out.check, BST_CHECKED);
+  DestroyWindow(dlg);
+}
+
+TEST_F(Dialogs, DialogsPaintTheirControls) {
+  Outcome out;
+  const DialogTemplate t = SampleDialog();
+  HWND dlg = CreateDialogIndirectParamW(nullptr, &t, nullptr, &SampleProc, LPARAM(&out));
+  Pump();
+  // Read the dialog's image back through a window DC.
+  RECT client;
+  GetClientRect(dlg, &client);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP shot = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, shot);
+  HDC screen = GetDC(dlg);
+  BitBlt(mem, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+  ReleaseDC(dlg, screen);
+  RECT ok{90, 80, 140, 94};
+  MapDialogRect(dlg, &ok);
+  EXPECT_EQ(GetPixel(mem, ok.left, ok.top), RGB(0, 0, 0));  // the default button's frame
+  EXPECT_EQ(GetPixel(mem, ok.left + 3, ok.top + 3), GetSysColor(COLOR_3DFACE));
+  EXPECT_EQ(GetPixel(mem, 2, 2), GetSysColor(COLOR_3DFACE));  // the dialog's background
+  RECT edit{50, 5, 150, 17};
+  MapDialogRect(dlg, &edit);
+  EXPECT_EQ(GetPixel(mem, edit.right - 3, edit.top + 3), GetSysColor(COLOR_WINDOW));
+  int dark = 0;  // the edit's text "old"
+  for (int x = edit.left; x < edit.left + 30; ++x)
+    for (int y = edit.top; y < edit.bottom; ++y) dark += GetRValue(GetPixel(mem, x, y)) < 100;
+  EXPECT_GT(dark, 5);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(shot);
   DestroyWindow(dlg);
 }
 

@@ -220,6 +220,7 @@ TEST_F(MessageQueue, KeysBecomeKeyAndCharacterMessagesForTheFocus) {
   Pump();
   EXPECT_EQ(Messages(WM_SYSKEYDOWN, child).size(), 2u);
   EXPECT_FALSE(IsWindow(top));  // Alt+F4 closes the frame
+  EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);  // Alt's release found no window, yet Alt is up
 }
 
 TEST_F(MessageQueue, ClicksActivateFocusAndDoubleClick) {

@@ -168,6 +168,30 @@ TEST(RegistryText, ReadsWhatHandsAndOtherEditorsWrite) {
   EXPECT_EQ(key->FindValue(L"S")->data, Bytes({'n', 0, 'e', 0, 'w', 0, 0, 0}));
 }
 
+TEST(RegistryText, ManyEntriesInAnyOrder) {
+  // Sub-keys given in reverse order come out in name order; a value given
+  // again keeps its first place and takes the last data.
+  std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n";
+  const int count = 3000;
+  for (int i = count - 1; i >= 0; --i) {
+    const std::string name = "k" + std::to_string(100000 + i);
+    text += u"[HKEY_CURRENT_USER\\" + std::u16string(name.begin(), name.end()) + u"]\r\n";
+  }
+  text += u"[HKEY_CURRENT_USER]\r\n";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < count; ++i) {
+      const std::string line = "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(round) + "\r\n";
+      text += std::u16string(line.begin(), line.end());
+    }
+  RegKey root;
+  ASSERT_TRUE(Parse(Utf16File(text), root));
+  ASSERT_EQ(root.subKeys.size(), static_cast<size_t>(count));
+  for (int i = 1; i < count; ++i) ASSERT_LT(win32_registry::CompareNames(root.subKeys[i - 1]->name, root.subKeys[i]->name), 0);
+  ASSERT_EQ(root.values.size(), static_cast<size_t>(count));
+  EXPECT_EQ(root.values[5].name, L"v5");
+  EXPECT_EQ(root.values[5].data, Bytes({1, 0, 0, 0}));
+}
+
 TEST(RegistryText, EmptyFileIsAnEmptyHive) {
   RegKey root;
   root.AddSubKey(L"stale", nullptr);

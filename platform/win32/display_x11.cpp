@@ -1,0 +1,384 @@
+// The X11 back end.
+#include "platform/win32/display_x11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win32/gdi.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_internal.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_tree.h"
+
+using namespace kwin;
+
+namespace {
+
+std::recursive_mutex gXLock;
+Display* gDisplay = nullptr;
+Atom gDeleteWindow = 0;
+std::unordered_map<HWND, ::Window> gShown;  // top-level window to X11 window
+::Window gSelectionWindow = 0;  // owns the CLIPBOARD selection for us
+std::string gSelectionText;     // UTF-8
+Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
+
+std::string ToUtf8(const std::wstring& w) {
+  std::string out;
+  for (wchar_t wc : w) {
+    const uint32_t c = uint32_t(wc);
+    if (c < 0x80) out.push_back(char(c));
+    else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    else if (c < 0x10000) out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    else out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+  }
+  return out;
+}
+
+// Decodes UTF-8, replacing malformed sequences with U+FFFD.
+std::wstring FromUtf8(const unsigned char* p, size_t n) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    size_t extra;
+    uint32_t c;
+    if (b < 0x80) extra = 0, c = b;
+    else if ((b >> 5) == 6) extra = 1, c = b & 0x1F;
+    else if ((b >> 4) == 14) extra = 2, c = b & 0x0F;
+    else if ((b >> 3) == 30) extra = 3, c = b & 0x07;
+    else extra = 4, c = 0;
+    bool ok = extra < 4 && extra <= n - i - 1;
+    for (size_t k = 1; ok && k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF) {
+      out.push_back(wchar_t(0xFFFD));
+      ++i;
+      continue;
+    }
+    out.push_back(wchar_t(c));
+    i += extra + 1;
+  }
+  return out;
+}
+
+void AnswerSelectionRequest(const XSelectionRequestEvent& r) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = r.display;
+  reply.requestor = r.requestor;
+  reply.selection = r.selection;
+  reply.target = r.target;
+  reply.time = r.time;
+  reply.property = None;
+  if (r.target == gTargets) {
+    const Atom offered[2] = {gTargets, gUtf8};
+    XChangeProperty(gDisplay, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+    reply.property = r.property;
+  } else if (r.target == gUtf8) {
+    XChangeProperty(gDisplay, r.requestor, r.property, gUtf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(gSelectionText.data()), int(gSelectionText.size()));
+    reply.property = r.property;
+  }
+  XSendEvent(gDisplay, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  XFlush(gDisplay);
+}
+
+HWND WindowOfX(::Window xid) {
+  for (const auto& [hwnd, x] : gShown)
+    if (x == xid) return hwnd;
+  return nullptr;
+}
+
+struct KeyMap {
+  KeySym sym;
+  UINT vk;
+};
+constexpr KeyMap kKeys[] = {
+    {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN}, {XK_Escape, VK_ESCAPE}, {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB}, {XK_BackSpace, VK_BACK}, {XK_space, VK_SPACE}, {XK_Left, VK_LEFT},
+    {XK_Right, VK_RIGHT}, {XK_Up, VK_UP}, {XK_Down, VK_DOWN}, {XK_Home, VK_HOME}, {XK_End, VK_END},
+    {XK_Prior, VK_PRIOR}, {XK_Next, VK_NEXT}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+    {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Caps_Lock, VK_CAPITAL}, {XK_minus, VK_OEM_MINUS},
+    {XK_equal, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},
+    {XK_semicolon, VK_OEM_1}, {XK_apostrophe, VK_OEM_7}, {XK_bracketleft, VK_OEM_4}, {XK_bracketright, VK_OEM_6},
+    {XK_backslash, VK_OEM_5}, {XK_grave, VK_OEM_3},
+};
+
+UINT VirtualKeyOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return UINT('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return UINT('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9) return UINT('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F24) return UINT(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return UINT(VK_NUMPAD0 + (sym - XK_KP_0));
+  for (const KeyMap& k : kKeys)
+    if (k.sym == sym) return k.vk;
+  return 0;
+}
+
+void Present(HWND hwnd, ::Window xid) {
+  auto* backing = static_cast<cairo_surface_t*>(WindowSurfaceOf(hwnd));
+  if (backing == nullptr) return;
+  const int w = cairo_image_surface_get_width(backing), h = cairo_image_surface_get_height(backing);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(gDisplay, xid, &attributes)) return;
+  cairo_surface_t* target = cairo_xlib_surface_create(gDisplay, xid, attributes.visual, w, h);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, backing, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  XFlush(gDisplay);
+}
+
+// Shows, moves and hides X11 windows to match the visible top-level windows.
+void SyncWindows() {
+  struct Top {
+    HWND hwnd;
+    RECT rect;
+    bool visible;
+  };
+  std::vector<Top> tops;
+  {
+    std::lock_guard guard(System().lock);
+    for (uint32_t c = At(System().desktop)->firstChild; c != 0; c = At(c)->next)
+      tops.push_back(Top{HandleOf(c), At(c)->rect, IsVisibleLocked(At(c))});
+  }
+  for (auto it = gShown.begin(); it != gShown.end();) {
+    const bool alive = std::any_of(tops.begin(), tops.end(), [&](const Top& t) { return t.hwnd == it->first && t.visible; });
+    if (alive) {
+      ++it;
+      continue;
+    }
+    XDestroyWindow(gDisplay, it->second);
+    it = gShown.erase(it);
+  }
+  for (const Top& t : tops) {
+    if (!t.visible || gShown.count(t.hwnd)) continue;
+    const int w = std::max(1, int(t.rect.right - t.rect.left)), h = std::max(1, int(t.rect.bottom - t.rect.top));
+    XSetWindowAttributes a{};
+    a.override_redirect = True;  // placed where the tree says, as the frames draw their own
+    a.background_pixel = 0;
+    a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                   PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+    const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), t.rect.left, t.rect.top, unsigned(w),
+                                       unsigned(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    XSetWMProtocols(gDisplay, xid, &gDeleteWindow, 1);
+    XMapRaised(gDisplay, xid);
+    gShown[t.hwnd] = xid;
+    InvalidateRect(t.hwnd, nullptr, TRUE);
+  }
+  XFlush(gDisplay);
+}
+
+void Inject(const INPUT& in) { SendInput(1, &in, sizeof(INPUT)); }
+
+void HandleEvent(const XEvent& e) {
+  if (e.type == SelectionRequest) {
+    AnswerSelectionRequest(e.xselectionrequest);
+    return;
+  }
+  HWND hwnd = WindowOfX(e.xany.window);
+  if (hwnd == nullptr) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  switch (e.type) {
+    case Expose:
+      if (e.xexpose.count == 0) Present(hwnd, e.xany.window);
+      break;
+    case ConfigureNotify:
+      if (e.xconfigure.width != r.right - r.left || e.xconfigure.height != r.bottom - r.top)
+        SetWindowPos(hwnd, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    case FocusIn: SetForegroundWindow(hwnd); break;
+    case ClientMessage:
+      if (Atom(e.xclient.data.l[0]) == gDeleteWindow) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case MotionNotify:
+    case ButtonPress:
+    case ButtonRelease: {
+      INPUT in{};
+      in.type = INPUT_MOUSE;
+      const int x = e.type == MotionNotify ? e.xmotion.x : e.xbutton.x;
+      const int y = e.type == MotionNotify ? e.xmotion.y : e.xbutton.y;
+      in.mi.dx = r.left + x, in.mi.dy = r.top + y;
+      in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      if (e.type != MotionNotify) {
+        const bool down = e.type == ButtonPress;
+        switch (e.xbutton.button) {
+          case 1: in.mi.dwFlags |= down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
+          case 2: in.mi.dwFlags |= down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
+          case 3: in.mi.dwFlags |= down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
+          case 4:
+          case 5:
+            if (!down) return;
+            in.mi.dwFlags |= MOUSEEVENTF_WHEEL;
+            in.mi.mouseData = DWORD(e.xbutton.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA);
+            break;
+          default: return;
+        }
+      }
+      Inject(in);
+      break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+      XKeyEvent key = e.xkey;
+      const KeySym sym = XLookupKeysym(&key, 0);
+      const UINT vk = VirtualKeyOf(sym);
+      if (vk == 0) break;
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = WORD(vk);
+      in.ki.dwFlags = e.type == KeyRelease ? KEYEVENTF_KEYUP : 0;
+      Inject(in);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+namespace kwin {
+
+void PumpDisplay() {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return;
+  SyncWindows();
+  while (XPending(gDisplay) > 0) {
+    XEvent e;
+    XNextEvent(gDisplay, &e);
+    HandleEvent(e);
+  }
+}
+
+void OfferClipboardText(const std::wstring& text) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return;
+  gSelectionText = ToUtf8(text);
+  XSetSelectionOwner(gDisplay, gClipboard, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
+}
+
+bool FetchClipboardText(std::wstring* text) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return false;
+  const ::Window owner = XGetSelectionOwner(gDisplay, gClipboard);
+  if (owner == None || owner == gSelectionWindow) return false;
+  XConvertSelection(gDisplay, gClipboard, gUtf8, gIncoming, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
+  // The owner answers with SelectionNotify; a client that never does is given up on.
+  for (int tries = 0; tries < 100; ++tries) {
+    XEvent e;
+    if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionNotify, &e)) {
+      if (e.xselection.property == None) return false;
+      Atom type;
+      int format;
+      unsigned long count, remaining;
+      unsigned char* data = nullptr;
+      const long kMaxLongs = 1 << 22;  // 16 MB of text at most
+      if (XGetWindowProperty(gDisplay, gSelectionWindow, gIncoming, 0, kMaxLongs, True, AnyPropertyType, &type, &format,
+                             &count, &remaining, &data) != Success || data == nullptr)
+        return false;
+      const bool ok = format == 8;
+      if (ok) *text = FromUtf8(data, count);
+      XFree(data);
+      return ok;
+    }
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+void PresentWindow(HWND hwnd) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return;
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  const auto it = gShown.find(top);
+  if (it != gShown.end()) Present(top, it->second);
+}
+
+}  // namespace kwin
+
+bool OpenDisplay(const char* name) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay != nullptr) return true;
+  XInitThreads();
+  gDisplay = XOpenDisplay(name);
+  if (gDisplay == nullptr) return false;
+  gDeleteWindow = XInternAtom(gDisplay, "WM_DELETE_WINDOW", False);
+  gClipboard = XInternAtom(gDisplay, "CLIPBOARD", False);
+  gUtf8 = XInternAtom(gDisplay, "UTF8_STRING", False);
+  gTargets = XInternAtom(gDisplay, "TARGETS", False);
+  gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
+  gSelectionWindow = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
+  SetDisplayAttached(true);
+  return true;
+}
+
+void CloseDisplay() {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return;
+  for (const auto& [hwnd, xid] : gShown) XDestroyWindow(gDisplay, xid);
+  gShown.clear();
+  XDestroyWindow(gDisplay, gSelectionWindow);
+  gSelectionWindow = 0;
+  XCloseDisplay(gDisplay);
+  gDisplay = nullptr;
+  SetDisplayAttached(false);
+}
+
+bool IsDisplayOpen() {
+  std::lock_guard guard(gXLock);
+  return gDisplay != nullptr;
+}
+
+COLORREF GetDisplayedPixel(HWND hwnd, int x, int y) {
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  if (gDisplay == nullptr || it == gShown.end()) return CLR_INVALID;
+  XSync(gDisplay, False);
+  XImage* image = XGetImage(gDisplay, it->second, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return CLR_INVALID;
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF));
+}
+
+bool SendDisplayClick(HWND hwnd, int x, int y) {
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  if (gDisplay == nullptr || it == gShown.end()) return false;
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = gDisplay;
+    e.xbutton.window = it->second;
+    e.xbutton.x = x, e.xbutton.y = y;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(gDisplay, it->second, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+  }
+  XFlush(gDisplay);
+  return true;
+}

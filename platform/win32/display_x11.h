@@ -1,0 +1,23 @@
+// The on-screen back end: top-level windows of the tree shown as X11
+// windows, painted from their backing images through cairo-xlib, with X11
+// input turned into the layer's input (mouse, wheel, keys as virtual-key
+// codes), focus, exposure, resizing and closing.
+//
+// Without an open display the layer runs headless and nothing here is
+// used. Once a display is open, threads that retrieve messages also take the
+// display's events for their windows, and a window's image is shown after
+// each EndPaint and on exposure.
+#pragma once
+
+#include "platform/win32/user_types.h"
+
+// Opens the display (null: $DISPLAY); false when none can be reached.
+bool OpenDisplay(const char* name);
+void CloseDisplay();
+bool IsDisplayOpen();
+// The colour the display shows at a point of a top-level window's X11
+// window (window coordinates); CLR_INVALID when it is not shown.
+COLORREF GetDisplayedPixel(HWND hwnd, int x, int y);
+// Sends the X server a synthetic button press and release at a point of a
+// top-level window's X11 window, as a user's click arrives.
+bool SendDisplayClick(HWND hwnd, int x, int y);

@@ -1,0 +1,1656 @@
+// The drawing interface over cairo image surfaces.
+#include "platform/win32/gdi.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/kernel.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_internal.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_tree.h"
+
+using namespace kwin;
+
+namespace {
+
+enum class Kind { Pen, Brush, Font, Bitmap, Region };
+
+struct FontFace {
+  cairo_font_face_t* face = nullptr;
+  FT_Face ft = nullptr;
+};
+
+struct GdiObject {
+  Kind kind;
+  bool stock = false;
+  int selected = 0;  // DCs it is selected into
+  // Pens.
+  int penStyle = PS_SOLID;
+  int penWidth = 1;
+  COLORREF color = 0;
+  // Brushes.
+  UINT brushStyle = BS_SOLID;
+  int hatch = 0;
+  std::vector<uint32_t> pattern;  // 8x8 for pattern brushes
+  // Fonts.
+  LOGFONTW font{};
+  cairo_scaled_font_t* scaled = nullptr;
+  // Bitmaps: pixels top-down unless bottomUp (memory rows bottom first).
+  cairo_surface_t* surface = nullptr;
+  int width = 0, height = 0;
+  bool bottomUp = false;
+  // Regions.
+  RECT rect{};
+  ~GdiObject() {
+    if (scaled != nullptr) cairo_scaled_font_destroy(scaled);
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+};
+
+struct DcState {
+  HGDIOBJ pen, brush, font, bitmap;
+  COLORREF text = 0, bk = 0xFFFFFF, dcBrush = 0xFFFFFF, dcPen = 0;
+  int bkMode = OPAQUE, rop2 = R2_COPYPEN, stretch = COLORONCOLOR;
+  POINT viewport{0, 0}, window{0, 0}, brushOrg{0, 0}, pos{0, 0};
+  bool clipped = false;
+  RECT clip{};  // device coordinates
+};
+
+struct DeviceContext {
+  DcState s;
+  std::vector<DcState> saved;
+  HWND hwnd = nullptr;  // window DCs
+  bool client = true;
+  RECT paintClip{};
+  bool painting = false;
+};
+
+std::recursive_mutex gLock;
+std::unordered_map<uintptr_t, std::unique_ptr<GdiObject>> gObjects;
+std::unordered_map<uintptr_t, std::unique_ptr<DeviceContext>> gDcs;
+uintptr_t gNextObject = 0x01000000;
+uintptr_t gNextDc = 0x41000000;
+std::unordered_map<HWND, cairo_surface_t*> gBacking;  // top-level windows
+HGDIOBJ gStock[20] = {};
+HBRUSH gSysBrushes[31] = {};
+std::map<std::string, FontFace> gFaces;
+FT_Library gFreeType = nullptr;
+HBITMAP gDefaultBitmap = nullptr;
+
+constexpr COLORREF kSysColors[31] = {
+    RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+    RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
+    RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
+    RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(240, 240, 240),
+    RGB(240, 240, 240)};
+
+GdiObject* ObjectOf(HGDIOBJ h) {
+  const auto it = gObjects.find(uintptr_t(h));
+  return it == gObjects.end() ? nullptr : it->second.get();
+}
+
+GdiObject* ObjectOf(HGDIOBJ h, Kind kind) {
+  GdiObject* o = ObjectOf(h);
+  return o != nullptr && o->kind == kind ? o : nullptr;
+}
+
+DeviceContext* DcOf(HDC h) {
+  const auto it = gDcs.find(uintptr_t(h));
+  if (it == gDcs.end()) return nullptr;
+  DeviceContext* dc = it->second.get();
+  if (dc->hwnd != nullptr && !IsWindow(dc->hwnd)) return nullptr;
+  return dc;
+}
+
+HGDIOBJ AddObject(std::unique_ptr<GdiObject> o) {
+  const uintptr_t h = gNextObject;
+  gNextObject += 0x10;
+  gObjects.emplace(h, std::move(o));
+  return reinterpret_cast<HGDIOBJ>(h);
+}
+
+std::unique_ptr<GdiObject> NewObject(Kind kind) {
+  auto o = std::make_unique<GdiObject>();
+  o->kind = kind;
+  return o;
+}
+
+HGDIOBJ StockBrush(COLORREF c, UINT style = BS_SOLID) {
+  auto o = NewObject(Kind::Brush);
+  o->color = c, o->brushStyle = style, o->stock = true;
+  return AddObject(std::move(o));
+}
+
+void EnsureStock() {
+  if (gStock[WHITE_BRUSH] != nullptr) return;
+  gStock[WHITE_BRUSH] = StockBrush(RGB(255, 255, 255));
+  gStock[LTGRAY_BRUSH] = StockBrush(RGB(192, 192, 192));
+  gStock[GRAY_BRUSH] = StockBrush(RGB(128, 128, 128));
+  gStock[DKGRAY_BRUSH] = StockBrush(RGB(64, 64, 64));
+  gStock[BLACK_BRUSH] = StockBrush(RGB(0, 0, 0));
+  gStock[NULL_BRUSH] = StockBrush(0, BS_NULL);
+  gStock[DC_BRUSH] = StockBrush(0);
+  for (int i : {WHITE_PEN, BLACK_PEN, NULL_PEN, DC_PEN}) {
+    auto o = NewObject(Kind::Pen);
+    o->stock = true;
+    o->color = i == WHITE_PEN ? RGB(255, 255, 255) : 0;
+    o->penStyle = i == NULL_PEN ? PS_NULL : PS_SOLID;
+    gStock[i] = AddObject(std::move(o));
+  }
+  for (int i : {SYSTEM_FONT, DEFAULT_GUI_FONT}) {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = i == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+    std::wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+    HGDIOBJ f = CreateFontIndirectW(&lf);
+    ObjectOf(f)->stock = true;
+    gStock[i] = f;
+  }
+  for (int i = 0; i < 31; ++i) gSysBrushes[i] = reinterpret_cast<HBRUSH>(StockBrush(kSysColors[i]));
+  auto bitmap = NewObject(Kind::Bitmap);
+  bitmap->stock = true;
+  bitmap->width = bitmap->height = 1;
+  bitmap->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  gDefaultBitmap = reinterpret_cast<HBITMAP>(AddObject(std::move(bitmap)));
+}
+
+// --- Targets -------------------------------------------------------------
+
+// Where a DC draws: the surface, its flip, the device origin of the DC's
+// logical space (before origins), and the clip in surface coordinates.
+struct Target {
+  cairo_surface_t* surface = nullptr;
+  bool bottomUp = false;
+  int width = 0, height = 0;
+  POINT origin{0, 0};
+  RECT clip{};
+};
+
+cairo_surface_t* BackingOf(HWND top) {
+  RECT r;
+  GetWindowRect(top, &r);
+  const int w = std::max(1, int(r.right - r.left)), h = std::max(1, int(r.bottom - r.top));
+  cairo_surface_t*& s = gBacking[top];
+  if (s != nullptr && cairo_image_surface_get_width(s) == w && cairo_image_surface_get_height(s) == h) return s;
+  cairo_surface_t* grown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (s != nullptr) {
+    cairo_t* cr = cairo_create(grown);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+  s = grown;
+  return s;
+}
+
+bool TargetOf(DeviceContext* dc, Target* t) {
+  if (dc->hwnd != nullptr) {
+    HWND top = GetAncestor(dc->hwnd, GA_ROOT);
+    if (top == nullptr) return false;
+    t->surface = BackingOf(top);
+    t->width = cairo_image_surface_get_width(t->surface);
+    t->height = cairo_image_surface_get_height(t->surface);
+    RECT topRect, area;
+    GetWindowRect(top, &topRect);
+    if (dc->client) {
+      GetClientRect(dc->hwnd, &area);
+      MapWindowPoints(dc->hwnd, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    } else {
+      GetWindowRect(dc->hwnd, &area);
+    }
+    OffsetRect(&area, -topRect.left, -topRect.top);
+    t->origin = POINT{area.left, area.top};
+    RECT bounds{0, 0, t->width, t->height};
+    IntersectRect(&t->clip, &area, &bounds);
+    if (dc->painting) {
+      RECT paint = dc->paintClip;
+      OffsetRect(&paint, t->origin.x, t->origin.y);
+      IntersectRect(&t->clip, &t->clip, &paint);
+    }
+  } else {
+    GdiObject* b = ObjectOf(dc->s.bitmap, Kind::Bitmap);
+    if (b == nullptr) return false;
+    t->surface = b->surface;
+    t->bottomUp = b->bottomUp;
+    t->width = b->width, t->height = b->height;
+    t->clip = RECT{0, 0, b->width, b->height};
+  }
+  if (dc->s.clipped) IntersectRect(&t->clip, &t->clip, &dc->s.clip);
+  return true;
+}
+
+// Logical to device (surface) coordinates.
+POINT ToDevice(const DeviceContext* dc, const Target& t, int x, int y) {
+  return POINT{x - dc->s.window.x + dc->s.viewport.x + t.origin.x, y - dc->s.window.y + dc->s.viewport.y + t.origin.y};
+}
+
+RECT ToDevice(const DeviceContext* dc, const Target& t, const RECT& r) {
+  const POINT a = ToDevice(dc, t, r.left, r.top), b = ToDevice(dc, t, r.right, r.bottom);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+uint32_t* PixelRow(const Target& t, int y) {
+  unsigned char* data = cairo_image_surface_get_data(t.surface);
+  const int stride = cairo_image_surface_get_stride(t.surface);
+  const int row = t.bottomUp ? t.height - 1 - y : y;
+  return reinterpret_cast<uint32_t*>(data + size_t(row) * size_t(stride));
+}
+
+uint32_t PixelOf(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+COLORREF ColorOf(uint32_t p) { return RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p)); }
+
+// A cairo context on the target: flipped for bottom-up bitmaps, clipped,
+// translated to the DC's logical space, without anti-aliasing.
+struct Canvas {
+  cairo_t* cr = nullptr;
+  Target t;
+  explicit Canvas(DeviceContext* dc, bool smooth = false) {
+    if (!TargetOf(dc, &t) || IsRectEmpty(&t.clip)) return;
+    cr = cairo_create(t.surface);
+    if (t.bottomUp) {
+      cairo_translate(cr, 0, t.height);
+      cairo_scale(cr, 1, -1);
+    }
+    cairo_rectangle(cr, t.clip.left, t.clip.top, t.clip.right - t.clip.left, t.clip.bottom - t.clip.top);
+    cairo_clip(cr);
+    const POINT o = ToDevice(dc, t, 0, 0);
+    cairo_translate(cr, o.x, o.y);
+    cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  }
+  ~Canvas() {
+    if (cr != nullptr) {
+      cairo_destroy(cr);
+      cairo_surface_mark_dirty(t.surface);
+    }
+  }
+  explicit operator bool() const { return cr != nullptr; }
+};
+
+void SetColor(cairo_t* cr, COLORREF c) { cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0); }
+
+// The brush object behind a handle, system colour brushes given as
+// COLOR_* + 1 included.
+GdiObject* BrushOf(HBRUSH brush) {
+  const uintptr_t v = uintptr_t(brush);
+  if (v >= 1 && v <= 31) return ObjectOf(gSysBrushes[v - 1], Kind::Brush);
+  return ObjectOf(brush, Kind::Brush);
+}
+
+// The 8x8 hatch bits of each hatch style, one byte per row.
+constexpr BYTE kHatches[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+
+// The brush's pixel at device point (x, y), or false where it paints nothing.
+bool BrushPixel(const DeviceContext* dc, const GdiObject* b, int x, int y, uint32_t* out) {
+  const int px = ((x - dc->s.brushOrg.x) % 8 + 8) % 8, py = ((y - dc->s.brushOrg.y) % 8 + 8) % 8;
+  switch (b->brushStyle) {
+    case BS_NULL: return false;
+    case BS_HATCHED:
+      if (kHatches[b->hatch][py] & (0x80 >> px)) return *out = PixelOf(b->color), true;
+      if (dc->s.bkMode == TRANSPARENT) return false;
+      return *out = PixelOf(dc->s.bk), true;
+    case BS_PATTERN: return *out = b->pattern[size_t(py * 8 + px)], true;
+    default: return *out = PixelOf(b->color), true;
+  }
+}
+
+COLORREF SolidColorOf(const DeviceContext* dc, HGDIOBJ h, const GdiObject* o) {
+  if (h == gStock[DC_BRUSH]) return dc->s.dcBrush;
+  if (h == gStock[DC_PEN]) return dc->s.dcPen;
+  return o->color;
+}
+
+// Fills a device rectangle with a brush, combined by op (0 copy, 1 xor).
+void FillDevice(DeviceContext* dc, const Target& t, RECT r, HBRUSH brushHandle, int op) {
+  GdiObject* b = BrushOf(brushHandle);
+  if (b == nullptr || b->brushStyle == BS_NULL) return;
+  if (!IntersectRect(&r, &r, &t.clip)) return;
+  cairo_surface_flush(t.surface);
+  const bool solid = b->brushStyle == BS_SOLID;
+  const uint32_t solidPixel = PixelOf(SolidColorOf(dc, brushHandle, b));
+  for (int y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = PixelRow(t, y);
+    if (solid && op == 0) {
+      std::fill(row + r.left, row + r.right, solidPixel);
+      continue;
+    }
+    for (int x = r.left; x < r.right; ++x) {
+      uint32_t p = solidPixel;
+      if (!solid && !BrushPixel(dc, b, x, y, &p)) continue;
+      row[x] = op == 0 ? p : ((row[x] ^ p) | 0xFF000000u);
+    }
+  }
+  cairo_surface_mark_dirty(t.surface);
+}
+
+// Pixel operations on a device rectangle.
+template <typename F>
+void ForPixels(const Target& t, RECT r, F f) {
+  if (!IntersectRect(&r, &r, &t.clip)) return;
+  cairo_surface_flush(t.surface);
+  for (int y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = PixelRow(t, y);
+    for (int x = r.left; x < r.right; ++x) f(row[x], x, y);
+  }
+  cairo_surface_mark_dirty(t.surface);
+}
+
+void PlotPen(DeviceContext* dc, const Target& t, int x, int y, uint32_t pen) {
+  if (x < t.clip.left || x >= t.clip.right || y < t.clip.top || y >= t.clip.bottom) return;
+  uint32_t& p = PixelRow(t, y)[x];
+  switch (dc->s.rop2) {
+    case R2_NOP: break;
+    case R2_NOT: p = ~p | 0xFF000000u; break;
+    case R2_XORPEN: p = (p ^ pen) | 0xFF000000u; break;
+    case R2_BLACK: p = 0xFF000000u; break;
+    case R2_WHITE: p = 0xFFFFFFFFu; break;
+    default: p = pen;
+  }
+}
+
+// The on/off runs of the cosmetic pen styles.
+const std::vector<int>& DashesOf(int style) {
+  static const std::vector<int> kSolid{}, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3},
+      kAlternate{1, 1};
+  switch (style) {
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    case PS_ALTERNATE: return kAlternate;
+    default: return kSolid;
+  }
+}
+
+// A one-pixel line from a to b in device coordinates, the end point left out.
+void PixelLine(DeviceContext* dc, const Target& t, POINT a, POINT b, const GdiObject* pen, COLORREF color) {
+  const std::vector<int>& dashes = DashesOf(pen->penStyle & PS_STYLE_MASK);
+  const uint32_t on = PixelOf(color), off = PixelOf(dc->s.bk);
+  cairo_surface_flush(t.surface);
+  const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy, step = 0;
+  for (int x = a.x, y = a.y; x != b.x || y != b.y; ++step) {
+    bool draw = true;
+    if (!dashes.empty()) {
+      int period = 0;
+      for (int d : dashes) period += d;
+      int at = step % period, k = 0;
+      while (at >= dashes[size_t(k)]) at -= dashes[size_t(k++)];
+      draw = k % 2 == 0;
+    }
+    if (draw)
+      PlotPen(dc, t, x, y, on);
+    else if (dc->s.bkMode == OPAQUE)
+      PlotPen(dc, t, x, y, off);
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
+  }
+  cairo_surface_mark_dirty(t.surface);
+}
+
+void StrokeLine(DeviceContext* dc, POINT a, POINT b) {
+  HGDIOBJ penHandle = dc->s.pen;
+  GdiObject* pen = ObjectOf(penHandle, Kind::Pen);
+  if (pen == nullptr || (pen->penStyle & PS_STYLE_MASK) == PS_NULL) return;
+  const COLORREF color = SolidColorOf(dc, penHandle, pen);
+  Target t;
+  if (!TargetOf(dc, &t)) return;
+  if (pen->penWidth <= 1) {
+    PixelLine(dc, t, ToDevice(dc, t, a.x, a.y), ToDevice(dc, t, b.x, b.y), pen, color);
+    return;
+  }
+  Canvas c(dc);
+  if (!c) return;
+  SetColor(c.cr, color);
+  cairo_set_line_width(c.cr, pen->penWidth);
+  cairo_set_line_cap(c.cr, CAIRO_LINE_CAP_ROUND);
+  cairo_move_to(c.cr, a.x + 0.5, a.y + 0.5);
+  cairo_line_to(c.cr, b.x + 0.5, b.y + 0.5);
+  cairo_stroke(c.cr);
+}
+
+// Fills a path (logical coordinates) with the DC's brush.
+void FillPath(DeviceContext* dc, cairo_t* cr, HGDIOBJ brushHandle) {
+  GdiObject* b = BrushOf(reinterpret_cast<HBRUSH>(brushHandle));
+  if (b == nullptr || b->brushStyle == BS_NULL) {
+    cairo_new_path(cr);
+    return;
+  }
+  if (b->brushStyle == BS_SOLID) {
+    SetColor(cr, SolidColorOf(dc, brushHandle, b));
+    cairo_fill(cr);
+    return;
+  }
+  // Patterns and hatches: an 8x8 tile anchored at the brush origin (device space).
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  unsigned char* data = cairo_image_surface_get_data(tile);
+  const int stride = cairo_image_surface_get_stride(tile);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint32_t p = 0;
+      if (!BrushPixel(dc, b, x + dc->s.brushOrg.x, y + dc->s.brushOrg.y, &p)) p = 0;
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] = p;
+    }
+  cairo_surface_mark_dirty(tile);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  // The tile is laid out in device space, from the brush origin.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  cairo_matrix_t pm;
+  cairo_matrix_init_translate(&pm, -dc->s.brushOrg.x, -dc->s.brushOrg.y);
+  cairo_pattern_set_matrix(pattern, &pm);
+  cairo_identity_matrix(cr);
+  cairo_set_source(cr, pattern);
+  cairo_fill(cr);
+  cairo_set_matrix(cr, &m);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(tile);
+}
+
+// --- Fonts ---------------------------------------------------------------
+
+// fontconfig keeps its configuration until told to let go; the faces in
+// use come from FreeType directly, so it is released at exit.
+void ReleaseFontConfigAtExit() {
+  static const bool registered = [] { return std::atexit([] { FcFini(); }) == 0; }();
+  (void)registered;
+}
+
+std::string FontFile(const LOGFONTW& lf) {
+  ReleaseFontConfigAtExit();
+  std::wstring face(lf.lfFaceName);
+  for (auto& ch : face) ch = wchar_t(std::towlower(wint_t(ch)));
+  const char* family = "Liberation Sans";
+  if (face.find(L"courier") != std::wstring::npos || face.find(L"mono") != std::wstring::npos ||
+      (face.empty() && (lf.lfPitchAndFamily & 0xF0) == FF_MODERN) || (face.empty() && (lf.lfPitchAndFamily & 3) == FIXED_PITCH))
+    family = "Liberation Mono";
+  else if (face.find(L"times") != std::wstring::npos || face.find(L"serif") == 0 ||
+           (face.empty() && (lf.lfPitchAndFamily & 0xF0) == FF_ROMAN))
+    family = "Liberation Serif";
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddInteger(p, FC_WEIGHT, lf.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(p, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, p, &result);
+  std::string file;
+  FcChar8* path = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(p);
+  return file;
+}
+
+cairo_font_face_t* FaceOf(const LOGFONTW& lf) {
+  const std::string file = FontFile(lf);
+  FontFace& f = gFaces[file];
+  if (f.face == nullptr && !file.empty()) {
+    if (gFreeType == nullptr) FT_Init_FreeType(&gFreeType);
+    if (FT_New_Face(gFreeType, file.c_str(), 0, &f.ft) == 0)
+      f.face = cairo_ft_font_face_create_for_ft_face(f.ft, 0);
+  }
+  return f.face;
+}
+
+// Fixed options, whatever the machine's font configuration says, so that
+// text gives the same pixels everywhere.
+cairo_scaled_font_t* ScaledFontFor(const LOGFONTW& lf) {
+  cairo_font_face_t* face = FaceOf(lf);
+  if (face == nullptr) return nullptr;
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+  // Height: negative is the em size, positive the cell height.
+  double em = lf.lfHeight == 0 ? 11.0 : std::abs(double(lf.lfHeight));
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_matrix_init_scale(&size, em, em);
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
+  if (lf.lfHeight > 0) {
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(scaled, &fe);
+    const double cell = fe.ascent + fe.descent;
+    if (cell > 0) {
+      cairo_scaled_font_destroy(scaled);
+      em = em * em / cell;
+      cairo_matrix_init_scale(&size, em, em);
+      scaled = cairo_scaled_font_create(face, &size, &identity, options);
+    }
+  }
+  if (lf.lfWidth > 0) {
+    // A width asks for a narrower or wider face: scale x to the average width.
+    cairo_text_extents_t te;
+    cairo_scaled_font_text_extents(scaled, "x", &te);
+    if (te.x_advance > 0) {
+      cairo_scaled_font_destroy(scaled);
+      cairo_matrix_init_scale(&size, em * lf.lfWidth / te.x_advance, em);
+      scaled = cairo_scaled_font_create(face, &size, &identity, options);
+    }
+  }
+  cairo_font_options_destroy(options);
+  return scaled;
+}
+
+cairo_scaled_font_t* DcFont(DeviceContext* dc) {
+  GdiObject* f = ObjectOf(dc->s.font, Kind::Font);
+  return f != nullptr ? f->scaled : nullptr;
+}
+
+std::string Utf8(const wchar_t* text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = uint32_t(text[i]);
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6))), out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+      out.push_back(char(0xE0 | (c >> 12))), out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x110000) {
+      out.push_back(char(0xF0 | (c >> 18))), out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F))), out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+struct FontMetrics {
+  int ascent, descent, height, average, maximum;
+};
+
+FontMetrics MetricsOf(cairo_scaled_font_t* font) {
+  cairo_font_extents_t fe;
+  cairo_scaled_font_extents(font, &fe);
+  cairo_text_extents_t te;
+  cairo_scaled_font_text_extents(font, "x", &te);
+  const int ascent = int(std::ceil(fe.ascent)), descent = int(std::ceil(fe.descent));
+  return FontMetrics{ascent, descent, ascent + descent, int(std::lround(te.x_advance)),
+                     int(std::ceil(fe.max_x_advance))};
+}
+
+int TextWidth(cairo_scaled_font_t* font, const std::wstring& text) {
+  if (text.empty() || font == nullptr) return 0;
+  const std::string u = Utf8(text.data(), text.size());
+  cairo_text_extents_t te;
+  cairo_scaled_font_text_extents(font, u.c_str(), &te);
+  return int(std::lround(te.x_advance));
+}
+
+// Draws a run with its top-left corner at logical (x, y).
+void DrawRun(DeviceContext* dc, Canvas& c, cairo_scaled_font_t* font, int x, int y, const std::wstring& text,
+             int underlineAt) {
+  const FontMetrics m = MetricsOf(font);
+  const int width = TextWidth(font, text);
+  if (dc->s.bkMode == OPAQUE) {
+    SetColor(c.cr, dc->s.bk);
+    cairo_rectangle(c.cr, x, y, width, m.height);
+    cairo_fill(c.cr);
+  }
+  const std::string u = Utf8(text.data(), text.size());
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  if (cairo_scaled_font_text_to_glyphs(font, x, y + m.ascent, u.c_str(), int(u.size()), &glyphs, &count, nullptr,
+                                       nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+    cairo_set_scaled_font(c.cr, font);
+    cairo_set_antialias(c.cr, CAIRO_ANTIALIAS_GRAY);
+    SetColor(c.cr, dc->s.text);
+    cairo_show_glyphs(c.cr, glyphs, count);
+    cairo_set_antialias(c.cr, CAIRO_ANTIALIAS_NONE);
+    cairo_glyph_free(glyphs);
+  }
+  GdiObject* f = ObjectOf(dc->s.font, Kind::Font);
+  auto rule = [&](int from, int to, int at) {
+    SetColor(c.cr, dc->s.text);
+    cairo_rectangle(c.cr, x + from, y + at, std::max(1, to - from), 1);
+    cairo_fill(c.cr);
+  };
+  if (f != nullptr && f->font.lfUnderline) rule(0, width, m.ascent + 1);
+  if (f != nullptr && f->font.lfStrikeOut) rule(0, width, m.ascent * 2 / 3);
+  if (underlineAt >= 0 && size_t(underlineAt) < text.size()) {
+    const int from = TextWidth(font, text.substr(0, size_t(underlineAt)));
+    const int to = TextWidth(font, text.substr(0, size_t(underlineAt) + 1));
+    rule(from, to, m.ascent + 1);
+  }
+}
+
+}  // namespace
+
+// --- Objects ---------------------------------------------------------------
+
+HGDIOBJ GetStockObject(int index) {
+  std::lock_guard guard(gLock);
+  EnsureStock();
+  return index >= 0 && index < 20 ? gStock[index] : nullptr;
+}
+
+DWORD GetSysColor(int index) { return index >= 0 && index < 31 ? kSysColors[index] : 0; }
+
+HBRUSH GetSysColorBrush(int index) {
+  std::lock_guard guard(gLock);
+  EnsureStock();
+  return index >= 0 && index < 31 ? gSysBrushes[index] : nullptr;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Pen);
+  o->penStyle = style, o->penWidth = std::max(1, width), o->color = color;
+  // Styled pens are cosmetic: wider ones draw solid, as on the platform.
+  if (width > 1 && (style & PS_STYLE_MASK) >= PS_DASH && (style & PS_STYLE_MASK) <= PS_DASHDOTDOT)
+    o->penStyle = PS_SOLID;
+  return reinterpret_cast<HPEN>(AddObject(std::move(o)));
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Brush);
+  o->color = color;
+  return reinterpret_cast<HBRUSH>(AddObject(std::move(o)));
+}
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+  if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Brush);
+  o->brushStyle = BS_HATCHED, o->hatch = hatch, o->color = color;
+  return reinterpret_cast<HBRUSH>(AddObject(std::move(o)));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  std::lock_guard guard(gLock);
+  GdiObject* b = ObjectOf(bitmap, Kind::Bitmap);
+  if (b == nullptr) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  auto o = NewObject(Kind::Brush);
+  o->brushStyle = BS_PATTERN;
+  o->pattern.assign(64, 0xFF000000u);
+  cairo_surface_flush(b->surface);
+  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      o->pattern[size_t(y * 8 + x)] = PixelRow(t, y % b->height)[x % b->width] | 0xFF000000u;
+  return reinterpret_cast<HBRUSH>(AddObject(std::move(o)));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (brush == nullptr) return nullptr;
+  switch (brush->lbStyle) {
+    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+    case BS_HATCHED: return CreateHatchBrush(int(brush->lbHatch), brush->lbColor);
+    case BS_NULL: return reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+    default: return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  }
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (font == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Font);
+  o->font = *font;
+  o->font.lfFaceName[31] = 0;
+  o->scaled = ScaledFontFor(o->font);
+  if (o->scaled == nullptr) return SetLastError(ERROR_FILE_NOT_FOUND), nullptr;
+  return reinterpret_cast<HFONT>(AddObject(std::move(o)));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Bitmap);
+  o->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(o->surface) != CAIRO_STATUS_SUCCESS) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  o->width = width, o->height = height;
+  return reinterpret_cast<HBITMAP>(AddObject(std::move(o)));
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void* bits) {
+  if (bitsPerPixel != 32) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  HBITMAP h = CreateCompatibleBitmap(nullptr, width, height);
+  if (h == nullptr || bits == nullptr) return h;
+  std::lock_guard guard(gLock);
+  GdiObject* o = ObjectOf(h);
+  cairo_surface_flush(o->surface);
+  unsigned char* data = cairo_image_surface_get_data(o->surface);
+  const int stride = cairo_image_surface_get_stride(o->surface);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(data + size_t(y) * size_t(stride), static_cast<const uint8_t*>(bits) + size_t(y) * size_t(width) * 4,
+                size_t(width) * 4);
+  cairo_surface_mark_dirty(o->surface);
+  return h;
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
+  if (bits != nullptr) *bits = nullptr;
+  if (info == nullptr || usage != DIB_RGB_COLORS) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+      h.biHeight == 0 || h.biWidth > 32767 || h.biHeight > 32767 || h.biHeight < -32767)
+    return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Bitmap);
+  o->width = h.biWidth;
+  o->height = std::abs(h.biHeight);
+  o->bottomUp = h.biHeight > 0;
+  // 32-bit rows have no padding, so the surface's rows are the DIB's rows.
+  o->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, o->width, o->height);
+  if (cairo_surface_status(o->surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_image_surface_get_stride(o->surface) != o->width * 4)
+    return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  cairo_surface_flush(o->surface);
+  std::memset(cairo_image_surface_get_data(o->surface), 0, size_t(o->width) * size_t(o->height) * 4);
+  cairo_surface_mark_dirty(o->surface);
+  if (bits != nullptr) *bits = cairo_image_surface_get_data(o->surface);
+  return reinterpret_cast<HBITMAP>(AddObject(std::move(o)));
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  std::lock_guard guard(gLock);
+  GdiObject* o = ObjectOf(object);
+  if (o == nullptr) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  if (o->stock) return TRUE;
+  if (o->selected > 0) return SetLastError(ERROR_BUSY), FALSE;  // still selected into a DC
+  gObjects.erase(uintptr_t(object));
+  return TRUE;
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* buffer) {
+  std::lock_guard guard(gLock);
+  GdiObject* o = ObjectOf(object);
+  if (o == nullptr) return 0;
+  switch (o->kind) {
+    case Kind::Bitmap: {
+      if (buffer == nullptr) return sizeof(BITMAP);
+      if (size < int(sizeof(BITMAP))) return 0;
+      BITMAP bm{0, o->width, o->height, o->width * 4, 1, 32, nullptr};
+      std::memcpy(buffer, &bm, sizeof bm);
+      return sizeof bm;
+    }
+    case Kind::Font:
+      if (buffer == nullptr) return sizeof(LOGFONTW);
+      if (size < int(sizeof(LOGFONTW))) return 0;
+      std::memcpy(buffer, &o->font, sizeof(LOGFONTW));
+      return sizeof(LOGFONTW);
+    case Kind::Brush: {
+      if (buffer == nullptr) return sizeof(LOGBRUSH);
+      if (size < int(sizeof(LOGBRUSH))) return 0;
+      LOGBRUSH lb{o->brushStyle, o->color, ULONG_PTR(o->hatch)};
+      std::memcpy(buffer, &lb, sizeof lb);
+      return sizeof lb;
+    }
+    default: return 0;
+  }
+}
+
+namespace {
+
+HGDIOBJ& SlotFor(DcState& s, Kind kind) {
+  switch (kind) {
+    case Kind::Pen: return s.pen;
+    case Kind::Brush: return s.brush;
+    case Kind::Font: return s.font;
+    default: return s.bitmap;
+  }
+}
+
+void Reference(HGDIOBJ h, int delta) {
+  if (GdiObject* o = ObjectOf(h)) o->selected += delta;
+}
+
+void ReferenceState(const DcState& s, int delta) {
+  for (HGDIOBJ h : {s.pen, s.brush, s.font, s.bitmap}) Reference(h, delta);
+}
+
+HDC MakeDc(HWND hwnd, bool client) {
+  EnsureStock();
+  auto dc = std::make_unique<DeviceContext>();
+  dc->hwnd = hwnd;
+  dc->client = client;
+  dc->s.pen = gStock[BLACK_PEN];
+  dc->s.brush = gStock[WHITE_BRUSH];
+  dc->s.font = gStock[DEFAULT_GUI_FONT];
+  dc->s.bitmap = hwnd == nullptr ? gDefaultBitmap : nullptr;
+  ReferenceState(dc->s, 1);
+  const uintptr_t h = gNextDc;
+  gNextDc += 0x10;
+  gDcs.emplace(h, std::move(dc));
+  return reinterpret_cast<HDC>(h);
+}
+
+}  // namespace
+
+HGDIOBJ SelectObject(HDC dcHandle, HGDIOBJ object) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  GdiObject* o = ObjectOf(object);
+  if (dc == nullptr || o == nullptr) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  if (o->kind == Kind::Region) {
+    SelectClipRgn(dcHandle, reinterpret_cast<HRGN>(object));
+    return reinterpret_cast<HGDIOBJ>(uintptr_t(SIMPLEREGION));
+  }
+  if (o->kind == Kind::Bitmap) {
+    if (dc->hwnd != nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+    if (o->selected > 0 && object != dc->s.bitmap && !o->stock) return SetLastError(ERROR_BUSY), nullptr;
+  }
+  HGDIOBJ& slot = SlotFor(dc->s, o->kind);
+  HGDIOBJ old = slot;
+  Reference(old, -1);
+  slot = object;
+  Reference(object, 1);
+  return old;
+}
+
+HGDIOBJ GetCurrentObject(HDC dcHandle, UINT type) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  if (dc == nullptr) return nullptr;
+  switch (type) {
+    case OBJ_PEN: return dc->s.pen;
+    case OBJ_BRUSH: return dc->s.brush;
+    case OBJ_FONT: return dc->s.font;
+    case OBJ_BITMAP: return dc->s.bitmap;
+    default: return nullptr;
+  }
+}
+
+HDC CreateCompatibleDC(HDC) {
+  std::lock_guard guard(gLock);
+  return MakeDc(nullptr, true);
+}
+
+BOOL DeleteDC(HDC dcHandle) {
+  std::lock_guard guard(gLock);
+  const auto it = gDcs.find(uintptr_t(dcHandle));
+  if (it == gDcs.end()) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  ReferenceState(it->second->s, -1);
+  for (const DcState& s : it->second->saved) ReferenceState(s, -1);
+  gDcs.erase(it);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  if (hwnd != nullptr && !IsWindow(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  std::lock_guard guard(gLock);
+  return MakeDc(hwnd == nullptr ? GetDesktopWindow() : hwnd, true);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  if (hwnd != nullptr && !IsWindow(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  std::lock_guard guard(gLock);
+  return MakeDc(hwnd == nullptr ? GetDesktopWindow() : hwnd, false);
+}
+
+int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+  if (paint == nullptr || !IsWindow(hwnd)) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  RECT update;
+  if (!GetUpdateRect(hwnd, &update, FALSE)) GetClientRect(hwnd, &update);
+  const bool erase = TakeEraseRequest(hwnd);
+  ValidateRect(hwnd, nullptr);
+  HDC dcHandle;
+  {
+    std::lock_guard guard(gLock);
+    dcHandle = MakeDc(hwnd, true);
+    DeviceContext* dc = DcOf(dcHandle);
+    dc->painting = true;
+    dc->paintClip = update;
+  }
+  *paint = PAINTSTRUCT{dcHandle, FALSE, update, FALSE, FALSE, {}};
+  if (erase) paint->fErase = SendMessageW(hwnd, WM_ERASEBKGND, WPARAM(dcHandle), 0) == 0;
+  return dcHandle;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (paint == nullptr) return FALSE;
+  DeleteDC(paint->hdc);
+  if (DisplayAttached()) PresentWindow(hwnd);
+  return TRUE;
+}
+
+int SaveDC(HDC dcHandle) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  if (dc == nullptr) return 0;
+  dc->saved.push_back(dc->s);
+  ReferenceState(dc->s, 1);
+  return int(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC dcHandle, int saved) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  if (dc == nullptr) return FALSE;
+  const int depth = int(dc->saved.size());
+  const int target = saved < 0 ? depth + saved + 1 : saved;  // -1: the last saved
+  if (target < 1 || target > depth) return FALSE;
+  while (int(dc->saved.size()) >= target) {
+    ReferenceState(dc->s, -1);
+    dc->s = dc->saved.back();
+    dc->saved.pop_back();
+  }
+  return TRUE;
+}
+
+int GetDeviceCaps(HDC, int index) {
+  switch (index) {
+    case HORZRES: return kScreenWidth;
+    case VERTRES: return kScreenHeight;
+    case BITSPIXEL: return 32;
+    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    default: return 0;
+  }
+}
+
+namespace {
+
+template <typename T, typename F>
+T WithDc(HDC dcHandle, T failure, F f) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  if (dc == nullptr) return SetLastError(ERROR_INVALID_HANDLE), failure;
+  return f(dc);
+}
+
+BOOL SetOrigin(HDC dcHandle, POINT DcState::*field, int x, int y, POINT* old, bool offset) {
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    POINT& p = dc->s.*field;
+    if (old != nullptr) *old = p;
+    p = offset ? POINT{p.x + x, p.y + y} : POINT{x, y};
+    return TRUE;
+  });
+}
+
+}  // namespace
+
+COLORREF SetTextColor(HDC dc, COLORREF c) {
+  return WithDc(dc, CLR_INVALID, [c](DeviceContext* d) { return std::exchange(d->s.text, c); });
+}
+COLORREF GetTextColor(HDC dc) { return WithDc(dc, CLR_INVALID, [](DeviceContext* d) { return d->s.text; }); }
+COLORREF SetBkColor(HDC dc, COLORREF c) {
+  return WithDc(dc, CLR_INVALID, [c](DeviceContext* d) { return std::exchange(d->s.bk, c); });
+}
+COLORREF GetBkColor(HDC dc) { return WithDc(dc, CLR_INVALID, [](DeviceContext* d) { return d->s.bk; }); }
+int SetBkMode(HDC dc, int mode) {
+  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  return WithDc(dc, 0, [mode](DeviceContext* d) { return std::exchange(d->s.bkMode, mode); });
+}
+int GetBkMode(HDC dc) { return WithDc(dc, 0, [](DeviceContext* d) { return d->s.bkMode; }); }
+int SetROP2(HDC dc, int mode) {
+  if (mode < 1 || mode > 16) return 0;
+  return WithDc(dc, 0, [mode](DeviceContext* d) { return std::exchange(d->s.rop2, mode); });
+}
+COLORREF SetDCBrushColor(HDC dc, COLORREF c) {
+  return WithDc(dc, CLR_INVALID, [c](DeviceContext* d) { return std::exchange(d->s.dcBrush, c); });
+}
+COLORREF SetDCPenColor(HDC dc, COLORREF c) {
+  return WithDc(dc, CLR_INVALID, [c](DeviceContext* d) { return std::exchange(d->s.dcPen, c); });
+}
+int SetStretchBltMode(HDC dc, int mode) {
+  return WithDc(dc, 0, [mode](DeviceContext* d) { return std::exchange(d->s.stretch, mode); });
+}
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) { return SetOrigin(dc, &DcState::brushOrg, x, y, old, false); }
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) { return SetOrigin(dc, &DcState::viewport, x, y, old, false); }
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) { return SetOrigin(dc, &DcState::window, x, y, old, false); }
+BOOL OffsetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
+  return SetOrigin(dc, &DcState::viewport, x, y, old, true);
+}
+BOOL GetViewportOrgEx(HDC dc, POINT* org) { return SetOrigin(dc, &DcState::viewport, 0, 0, org, true); }
+BOOL GetWindowOrgEx(HDC dc, POINT* org) { return SetOrigin(dc, &DcState::window, 0, 0, org, true); }
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  std::lock_guard guard(gLock);
+  auto o = NewObject(Kind::Region);
+  o->rect = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  return reinterpret_cast<HRGN>(AddObject(std::move(o)));
+}
+
+namespace {
+
+int ClipResult(DeviceContext* dc) {
+  Target t;
+  if (!TargetOf(dc, &t)) return ERROR;
+  return IsRectEmpty(&t.clip) ? NULLREGION : SIMPLEREGION;
+}
+
+}  // namespace
+
+int SelectClipRgn(HDC dcHandle, HRGN region) {
+  return WithDc(dcHandle, ERROR, [region](DeviceContext* dc) {
+    if (region == nullptr) {
+      dc->s.clipped = false;
+      return ClipResult(dc);
+    }
+    GdiObject* r = ObjectOf(region, Kind::Region);
+    if (r == nullptr) return ERROR;
+    // A selected region is in device units relative to the DC's origin.
+    Target t;
+    if (!TargetOf(dc, &t)) return ERROR;
+    dc->s.clip = r->rect;
+    OffsetRect(&dc->s.clip, t.origin.x, t.origin.y);
+    dc->s.clipped = true;
+    return ClipResult(dc);
+  });
+}
+
+int IntersectClipRect(HDC dcHandle, int left, int top, int right, int bottom) {
+  return WithDc(dcHandle, ERROR, [&](DeviceContext* dc) {
+    Target t;
+    if (!TargetOf(dc, &t)) return ERROR;
+    const RECT r = ToDevice(dc, t, RECT{left, top, right, bottom});
+    if (dc->s.clipped) IntersectRect(&dc->s.clip, &dc->s.clip, &r); else dc->s.clip = r;
+    dc->s.clipped = true;
+    return ClipResult(dc);
+  });
+}
+
+int GetClipBox(HDC dcHandle, RECT* rect) {
+  return WithDc(dcHandle, ERROR, [rect](DeviceContext* dc) {
+    Target t;
+    if (rect == nullptr || !TargetOf(dc, &t)) return ERROR;
+    const POINT o = ToDevice(dc, t, 0, 0);
+    *rect = t.clip;
+    OffsetRect(rect, -o.x, -o.y);
+    return IsRectEmpty(rect) ? NULLREGION : SIMPLEREGION;
+  });
+}
+
+COLORREF SetPixel(HDC dcHandle, int x, int y, COLORREF color) {
+  return WithDc(dcHandle, CLR_INVALID, [&](DeviceContext* dc) -> COLORREF {
+    Target t;
+    if (!TargetOf(dc, &t)) return CLR_INVALID;
+    const POINT p = ToDevice(dc, t, x, y);
+    if (p.x < t.clip.left || p.x >= t.clip.right || p.y < t.clip.top || p.y >= t.clip.bottom) return CLR_INVALID;
+    cairo_surface_flush(t.surface);
+    PixelRow(t, p.y)[p.x] = PixelOf(color);
+    cairo_surface_mark_dirty(t.surface);
+    return color;
+  });
+}
+
+COLORREF GetPixel(HDC dcHandle, int x, int y) {
+  return WithDc(dcHandle, CLR_INVALID, [&](DeviceContext* dc) -> COLORREF {
+    Target t;
+    if (!TargetOf(dc, &t)) return CLR_INVALID;
+    const POINT p = ToDevice(dc, t, x, y);
+    if (p.x < t.clip.left || p.x >= t.clip.right || p.y < t.clip.top || p.y >= t.clip.bottom) return CLR_INVALID;
+    cairo_surface_flush(t.surface);
+    return ColorOf(PixelRow(t, p.y)[p.x]);
+  });
+}
+
+BOOL MoveToEx(HDC dcHandle, int x, int y, POINT* old) { return SetOrigin(dcHandle, &DcState::pos, x, y, old, false); }
+
+BOOL LineTo(HDC dcHandle, int x, int y) {
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    StrokeLine(dc, dc->s.pos, POINT{x, y});
+    dc->s.pos = POINT{x, y};
+    return TRUE;
+  });
+}
+
+BOOL Polyline(HDC dcHandle, const POINT* points, int count) {
+  if (points == nullptr || count < 2) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    for (int i = 1; i < count; ++i) StrokeLine(dc, points[i - 1], points[i]);
+    return TRUE;
+  });
+}
+
+namespace {
+
+BOOL PolygonImpl(HDC dcHandle, const POINT* points, int count, bool smooth) {
+  if (points == nullptr || count < 2) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    {
+      Canvas c(dc, smooth);
+      if (!c) return TRUE;
+      cairo_set_fill_rule(c.cr, CAIRO_FILL_RULE_EVEN_ODD);
+      // Pixel centres: a point (x, y) covers the pixel whose corner it names.
+      for (int i = 0; i < count; ++i)
+        (i == 0 ? cairo_move_to : cairo_line_to)(c.cr, points[i].x + (smooth ? 0.0 : 0.5), points[i].y + (smooth ? 0.0 : 0.5));
+      cairo_close_path(c.cr);
+      FillPath(dc, c.cr, dc->s.brush);
+    }
+    if (!smooth) {
+      for (int i = 0; i < count; ++i) StrokeLine(dc, points[i], points[(i + 1) % count]);
+    }
+    return TRUE;
+  });
+}
+
+}  // namespace
+
+BOOL Polygon(HDC dc, const POINT* points, int count) { return PolygonImpl(dc, points, count, false); }
+BOOL PolygonSmooth(HDC dc, const POINT* points, int count) { return PolygonImpl(dc, points, count, true); }
+
+BOOL Rectangle(HDC dcHandle, int left, int top, int right, int bottom) {
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    GdiObject* pen = ObjectOf(dc->s.pen, Kind::Pen);
+    const bool nullPen = pen == nullptr || (pen->penStyle & PS_STYLE_MASK) == PS_NULL;
+    Target t;
+    if (!TargetOf(dc, &t)) return FALSE;
+    // Without a pen the fill is one pixel smaller, as on the platform.
+    RECT fill = nullPen ? RECT{left, top, right - 1, bottom - 1} : RECT{left, top, right, bottom};
+    FillDevice(dc, t, ToDevice(dc, t, fill), reinterpret_cast<HBRUSH>(dc->s.brush), 0);
+    if (nullPen) return TRUE;
+    const int w = pen->penWidth;
+    if (w <= 1) {
+      const POINT c[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+      for (int i = 0; i < 4; ++i) StrokeLine(dc, c[i], c[i + 1]);
+      if (right - left == 1 || bottom - top == 1) StrokeLine(dc, c[0], POINT{c[0].x + 1, c[0].y});
+      return TRUE;
+    }
+    const COLORREF color = SolidColorOf(dc, dc->s.pen, pen);
+    for (int k = 0; k < w; ++k) {
+      const RECT edges[4] = {{left, top + k, right, top + k + 1}, {left, bottom - 1 - k, right, bottom - k},
+                             {left + k, top, left + k + 1, bottom}, {right - 1 - k, top, right - k, bottom}};
+      for (const RECT& e : edges) {
+        const RECT d = ToDevice(dc, t, e);
+        const uint32_t p = PixelOf(color);
+        ForPixels(t, d, [p](uint32_t& px, int, int) { px = p; });
+      }
+    }
+    return TRUE;
+  });
+}
+
+BOOL Ellipse(HDC dcHandle, int left, int top, int right, int bottom) {
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    Canvas c(dc);
+    if (!c) return TRUE;
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = std::max(0.5, (right - left - 1) / 2.0), ry = std::max(0.5, (bottom - top - 1) / 2.0);
+    cairo_save(c.cr);
+    cairo_translate(c.cr, cx, cy);
+    cairo_scale(c.cr, rx, ry);
+    cairo_arc(c.cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(c.cr);
+    cairo_path_t* path = cairo_copy_path(c.cr);
+    FillPath(dc, c.cr, dc->s.brush);
+    GdiObject* pen = ObjectOf(dc->s.pen, Kind::Pen);
+    if (pen != nullptr && (pen->penStyle & PS_STYLE_MASK) != PS_NULL) {
+      cairo_append_path(c.cr, path);
+      SetColor(c.cr, SolidColorOf(dc, dc->s.pen, pen));
+      cairo_set_line_width(c.cr, pen->penWidth);
+      cairo_stroke(c.cr);
+    }
+    cairo_path_destroy(path);
+    return TRUE;
+  });
+}
+
+int FillRect(HDC dcHandle, const RECT* rect, HBRUSH brush) {
+  if (rect == nullptr) return 0;
+  return WithDc(dcHandle, 0, [&](DeviceContext* dc) {
+    if (BrushOf(brush) == nullptr) return 0;
+    Target t;
+    if (!TargetOf(dc, &t)) return 0;
+    FillDevice(dc, t, ToDevice(dc, t, *rect), brush, 0);
+    return 1;
+  });
+}
+
+int FrameRect(HDC dcHandle, const RECT* rect, HBRUSH brush) {
+  if (rect == nullptr) return 0;
+  return WithDc(dcHandle, 0, [&](DeviceContext* dc) {
+    if (BrushOf(brush) == nullptr) return 0;
+    Target t;
+    if (!TargetOf(dc, &t)) return 0;
+    const RECT r = ToDevice(dc, t, *rect);
+    if (IsRectEmpty(&r)) return 1;
+    for (const RECT& e : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                          RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+      FillDevice(dc, t, e, brush, 0);
+    return 1;
+  });
+}
+
+BOOL InvertRect(HDC dcHandle, const RECT* rect) {
+  if (rect == nullptr) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    Target t;
+    if (!TargetOf(dc, &t)) return FALSE;
+    ForPixels(t, ToDevice(dc, t, *rect), [](uint32_t& p, int, int) { p = ~p | 0xFF000000u; });
+    return TRUE;
+  });
+}
+
+BOOL DrawFocusRect(HDC dcHandle, const RECT* rect) {
+  if (rect == nullptr) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    Target t;
+    if (!TargetOf(dc, &t)) return FALSE;
+    const RECT r = ToDevice(dc, t, *rect);
+    // Every other pixel of the frame, inverted, so that drawing it twice removes it.
+    auto dot = [](uint32_t& p, int x, int y) {
+      if (((x + y) & 1) == 0) p = ~p | 0xFF000000u;
+    };
+    ForPixels(t, RECT{r.left, r.top, r.right, r.top + 1}, dot);
+    if (r.bottom - 1 > r.top) ForPixels(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, dot);
+    ForPixels(t, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, dot);
+    if (r.right - 1 > r.left) ForPixels(t, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, dot);
+    return TRUE;
+  });
+}
+
+BOOL PatBlt(HDC dcHandle, int x, int y, int width, int height, DWORD rop) {
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    Target t;
+    if (!TargetOf(dc, &t)) return FALSE;
+    RECT r = ToDevice(dc, t, RECT{x, y, x + width, y + height});
+    if (r.right < r.left) std::swap(r.left, r.right);
+    if (r.bottom < r.top) std::swap(r.top, r.bottom);
+    switch (rop) {
+      case PATCOPY: FillDevice(dc, t, r, reinterpret_cast<HBRUSH>(dc->s.brush), 0); return TRUE;
+      case PATINVERT: FillDevice(dc, t, r, reinterpret_cast<HBRUSH>(dc->s.brush), 1); return TRUE;
+      case DSTINVERT: ForPixels(t, r, [](uint32_t& p, int, int) { p = ~p | 0xFF000000u; }); return TRUE;
+      case BLACKNESS: ForPixels(t, r, [](uint32_t& p, int, int) { p = 0xFF000000u; }); return TRUE;
+      case WHITENESS: ForPixels(t, r, [](uint32_t& p, int, int) { p = 0xFFFFFFFFu; }); return TRUE;
+      default: return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    }
+  });
+}
+
+BOOL DrawEdge(HDC dcHandle, RECT* rect, UINT edge, UINT flags) {
+  if (rect == nullptr) return FALSE;
+  RECT r = *rect;
+  // Outer then inner ring: top-left and bottom-right colours of each.
+  struct Ring {
+    UINT raised, sunken;
+    int raisedTl, raisedBr, sunkenTl, sunkenBr;
+  };
+  const Ring rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT},
+                         {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHIGHLIGHT, COLOR_3DSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
+  for (const Ring& ring : rings) {
+    int tl = -1, br = -1;
+    if (edge & ring.raised) tl = ring.raisedTl, br = ring.raisedBr;
+    if (edge & ring.sunken) tl = ring.sunkenTl, br = ring.sunkenBr;
+    if (tl < 0) continue;
+    HBRUSH tlb = GetSysColorBrush(tl), brb = GetSysColorBrush(br);
+    if (flags & BF_TOP) { RECT e{r.left, r.top, r.right, r.top + 1}; FillRect(dcHandle, &e, tlb); }
+    if (flags & BF_LEFT) { RECT e{r.left, r.top, r.left + 1, r.bottom}; FillRect(dcHandle, &e, tlb); }
+    if (flags & BF_BOTTOM) { RECT e{r.left, r.bottom - 1, r.right, r.bottom}; FillRect(dcHandle, &e, brb); }
+    if (flags & BF_RIGHT) { RECT e{r.right - 1, r.top, r.right, r.bottom}; FillRect(dcHandle, &e, brb); }
+    if (flags & BF_LEFT) r.left++;
+    if (flags & BF_TOP) r.top++;
+    if (flags & BF_RIGHT) r.right--;
+    if (flags & BF_BOTTOM) r.bottom--;
+  }
+  if (flags & BF_MIDDLE) FillRect(dcHandle, &r, GetSysColorBrush(COLOR_3DFACE));
+  if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
+}
+
+BOOL TextOutW(HDC dcHandle, int x, int y, LPCWSTR text, int count) {
+  if (text == nullptr && count != 0) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    cairo_scaled_font_t* font = DcFont(dc);
+    if (font == nullptr) return FALSE;
+    const size_t n = count < 0 ? std::wcslen(text) : size_t(count);
+    Canvas c(dc);
+    if (c) DrawRun(dc, c, font, x, y, std::wstring(text, n), -1);
+    return TRUE;
+  });
+}
+
+BOOL GetTextExtentPoint32W(HDC dcHandle, LPCWSTR text, int count, SIZE* size) {
+  if (size == nullptr || (text == nullptr && count != 0) || count < 0) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    cairo_scaled_font_t* font = DcFont(dc);
+    if (font == nullptr) return FALSE;
+    *size = SIZE{TextWidth(font, std::wstring(text, size_t(count))), MetricsOf(font).height};
+    return TRUE;
+  });
+}
+
+BOOL GetTextMetricsW(HDC dcHandle, TEXTMETRICW* tm) {
+  if (tm == nullptr) return FALSE;
+  return WithDc(dcHandle, FALSE, [&](DeviceContext* dc) {
+    GdiObject* f = ObjectOf(dc->s.font, Kind::Font);
+    if (f == nullptr) return FALSE;
+    const FontMetrics m = MetricsOf(f->scaled);
+    *tm = TEXTMETRICW{};
+    tm->tmHeight = m.height, tm->tmAscent = m.ascent, tm->tmDescent = m.descent;
+    tm->tmAveCharWidth = m.average, tm->tmMaxCharWidth = m.maximum;
+    tm->tmWeight = f->font.lfWeight == 0 ? FW_NORMAL : f->font.lfWeight;
+    tm->tmItalic = f->font.lfItalic, tm->tmUnderlined = f->font.lfUnderline, tm->tmStruckOut = f->font.lfStrikeOut;
+    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20, tm->tmLastChar = 0xFFFC, tm->tmDefaultChar = 0x1F, tm->tmBreakChar = 0x20;
+    return TRUE;
+  });
+}
+
+namespace {
+
+struct Line {
+  std::wstring text;
+  int underline = -1;
+};
+
+// Takes the '&' prefixes out of a line: "&&" is a plain '&'.
+Line StripPrefix(const std::wstring& raw, bool prefixes) {
+  Line line;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (prefixes && raw[i] == L'&' && i + 1 < raw.size()) {
+      ++i;
+      if (raw[i] != L'&') line.underline = int(line.text.size());
+    }
+    line.text.push_back(raw[i]);
+  }
+  return line;
+}
+
+std::vector<Line> LayOut(cairo_scaled_font_t* font, const std::wstring& text, UINT format, int width) {
+  std::vector<std::wstring> paragraphs;
+  if (format & DT_SINGLELINE) {
+    std::wstring one;
+    for (wchar_t c : text)
+      if (c != L'\r' && c != L'\n') one.push_back(c);
+    paragraphs.push_back(one);
+  } else {
+    std::wstring cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+      if (text[i] == L'\n' || text[i] == L'\r') {
+        paragraphs.push_back(cur);
+        cur.clear();
+      } else {
+        cur.push_back(text[i] == L'\t' && (format & DT_EXPANDTABS) ? L' ' : text[i]);
+      }
+    }
+    paragraphs.push_back(cur);
+  }
+  std::vector<Line> lines;
+  const bool prefixes = !(format & DT_NOPREFIX);
+  for (const std::wstring& p : paragraphs) {
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+      lines.push_back(StripPrefix(p, prefixes));
+      continue;
+    }
+    // Breaks at spaces; a word longer than the width stands on its own line.
+    std::wstring cur;
+    size_t i = 0;
+    while (i <= p.size()) {
+      size_t j = p.find(L' ', i);
+      if (j == std::wstring::npos) j = p.size();
+      const std::wstring word = p.substr(i, j - i);
+      const std::wstring candidate = cur.empty() ? word : cur + L" " + word;
+      if (!cur.empty() && TextWidth(font, StripPrefix(candidate, prefixes).text) > width) {
+        lines.push_back(StripPrefix(cur, prefixes));
+        cur = word;
+      } else {
+        cur = candidate;
+      }
+      i = j + 1;
+    }
+    lines.push_back(StripPrefix(cur, prefixes));
+  }
+  if (format & DT_END_ELLIPSIS)
+    for (Line& l : lines) {
+      if (TextWidth(font, l.text) <= width) continue;
+      while (!l.text.empty() && TextWidth(font, l.text + L"...") > width) l.text.pop_back();
+      l.text += L"...";
+      if (l.underline >= int(l.text.size()) - 3) l.underline = -1;
+    }
+  return lines;
+}
+
+}  // namespace
+
+int DrawTextW(HDC dcHandle, LPCWSTR text, int count, RECT* rect, UINT format) {
+  if (text == nullptr || rect == nullptr) return 0;
+  return WithDc(dcHandle, 0, [&](DeviceContext* dc) {
+    cairo_scaled_font_t* font = DcFont(dc);
+    if (font == nullptr) return 0;
+    const size_t n = count < 0 ? std::wcslen(text) : size_t(count);
+    const int width = rect->right - rect->left;
+    const std::vector<Line> lines = LayOut(font, std::wstring(text, n), format, width);
+    const int lineHeight = MetricsOf(font).height;
+    const int height = lineHeight * int(lines.size());
+    if (format & DT_CALCRECT) {
+      int widest = 0;
+      for (const Line& l : lines) widest = std::max(widest, TextWidth(font, l.text));
+      if (!(format & DT_WORDBREAK) || widest > width) rect->right = rect->left + widest;
+      rect->bottom = rect->top + height;
+      return height;
+    }
+    int y = rect->top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = rect->bottom - lineHeight;
+    Canvas c(dc);
+    if (!c) return height;
+    if (!(format & DT_NOCLIP)) {
+      cairo_rectangle(c.cr, rect->left, rect->top, width, rect->bottom - rect->top);
+      cairo_clip(c.cr);
+    }
+    for (const Line& l : lines) {
+      const int w = TextWidth(font, l.text);
+      int x = rect->left;
+      if (format & DT_CENTER) x = rect->left + (width - w) / 2;
+      if (format & DT_RIGHT) x = rect->right - w;
+      DrawRun(dc, c, font, x, y, l.text, l.underline);
+      y += lineHeight;
+    }
+    return height;
+  });
+}
+
+namespace {
+
+// Source pixel reader for blits.
+struct Source {
+  Target t;
+  POINT origin;  // device point of the source's logical (0, 0)
+  bool ok = false;
+  uint32_t At(int x, int y, bool* inside) const {
+    const int dx = x + origin.x, dy = y + origin.y;
+    *inside = dx >= 0 && dy >= 0 && dx < t.width && dy < t.height;
+    return *inside ? PixelRow(t, dy)[dx] : 0xFF000000u;
+  }
+};
+
+Source SourceOf(DeviceContext* src) {
+  Source s;
+  if (src != nullptr && TargetOf(src, &s.t)) {
+    s.origin = ToDevice(src, s.t, 0, 0);
+    s.ok = true;
+    cairo_surface_flush(s.t.surface);
+  }
+  return s;
+}
+
+uint32_t Combine(uint32_t dst, uint32_t src, DWORD rop) {
+  switch (rop) {
+    case SRCPAINT: return (dst | src) | 0xFF000000u;
+    case SRCAND: return (dst & src) | 0xFF000000u;
+    case SRCINVERT: return (dst ^ src) | 0xFF000000u;
+    case NOTSRCCOPY: return ~src | 0xFF000000u;
+    default: return src | 0xFF000000u;
+  }
+}
+
+// Copies with stretching (nearest pixel) from src into a device rectangle.
+template <bool kCopy = false, typename F>
+BOOL Blit(HDC dstHandle, int x, int y, int w, int h, HDC srcHandle, int sx, int sy, int sw, int sh, F write) {
+  DeviceContext* dst = DcOf(dstHandle);
+  DeviceContext* src = DcOf(srcHandle);
+  if (dst == nullptr || src == nullptr) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  if (w == 0 || h == 0 || sw == 0 || sh == 0) return TRUE;
+  Target t;
+  if (!TargetOf(dst, &t)) return FALSE;
+  const Source s = SourceOf(src);
+  if (!s.ok) return FALSE;
+  const RECT area = ToDevice(dst, t, RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)});
+  RECT r;
+  if (!IntersectRect(&r, &area, &t.clip)) return TRUE;
+  const POINT d0 = ToDevice(dst, t, x, y);
+  cairo_surface_flush(t.surface);
+  const bool same = s.t.surface == t.surface;
+  std::vector<uint32_t> copy;
+  Source reader = s;
+  cairo_surface_t* snapshot = nullptr;
+  if (same) {
+    // Overlapping blits within one surface read from a snapshot.
+    snapshot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, t.width, t.height);
+    std::memcpy(cairo_image_surface_get_data(snapshot), cairo_image_surface_get_data(t.surface),
+                size_t(cairo_image_surface_get_stride(t.surface)) * size_t(t.height));
+    reader.t.surface = snapshot;
+  }
+  if (sw == w && sh == h && w > 0 && h > 0) {
+    // One to one: whole rows, clipped to the source.
+    const int ox = sx - d0.x + reader.origin.x, oy = sy - d0.y + reader.origin.y;
+    const int left = std::max<int>(r.left, -ox), right = std::min<int>(r.right, reader.t.width - ox);
+    for (int py = r.top; py < r.bottom && left < right; ++py) {
+      const int srcRow = py + oy;
+      if (srcRow < 0 || srcRow >= reader.t.height) continue;
+      uint32_t* row = PixelRow(t, py);
+      const uint32_t* from = PixelRow(reader.t, srcRow) + ox;
+      if constexpr (kCopy) {
+        std::memcpy(row + left, from + left, size_t(right - left) * 4);
+      } else {
+        for (int px = left; px < right; ++px) write(row[px], from[px]);
+      }
+    }
+    if (snapshot != nullptr) cairo_surface_destroy(snapshot);
+    cairo_surface_mark_dirty(t.surface);
+    return TRUE;
+  }
+  for (int py = r.top; py < r.bottom; ++py) {
+    uint32_t* row = PixelRow(t, py);
+    const long long fy = (long long)(py - d0.y) * sh / h;
+    const int srcY = sy + int(fy) - ((py - d0.y) * sh < 0 && (py - d0.y) * sh % h != 0 ? 1 : 0);
+    for (int px = r.left; px < r.right; ++px) {
+      const long long fx = (long long)(px - d0.x) * sw / w;
+      const int srcX = sx + int(fx);
+      bool inside;
+      const uint32_t v = reader.At(srcX, srcY, &inside);
+      if (inside) write(row[px], v);
+    }
+  }
+  if (snapshot != nullptr) cairo_surface_destroy(snapshot);
+  cairo_surface_mark_dirty(t.surface);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+  std::lock_guard guard(gLock);
+  if (rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS)
+    return PatBlt(dst, x, y, width, height, rop);
+  if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND && rop != SRCINVERT && rop != NOTSRCCOPY)
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (rop == SRCCOPY) return Blit<true>(dst, x, y, width, height, src, sx, sy, width, height, [](uint32_t&, uint32_t) {});
+  return Blit(dst, x, y, width, height, src, sx, sy, width, height,
+              [rop](uint32_t& d, uint32_t s) { d = Combine(d, s, rop); });
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+  std::lock_guard guard(gLock);
+  if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND && rop != SRCINVERT && rop != NOTSRCCOPY)
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  return Blit(dst, x, y, width, height, src, sx, sy, sw, sh, [rop](uint32_t& d, uint32_t s) { d = Combine(d, s, rop); });
+}
+
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
+                    UINT transparent) {
+  std::lock_guard guard(gLock);
+  const uint32_t key = PixelOf(transparent) & 0xFFFFFFu;
+  return Blit(dst, x, y, width, height, src, sx, sy, sw, sh, [key](uint32_t& d, uint32_t s) {
+    if ((s & 0xFFFFFFu) != key) d = s | 0xFF000000u;
+  });
+}
+
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
+                BLENDFUNCTION blend) {
+  std::lock_guard guard(gLock);
+  if (blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || sw < 0 || sh < 0)
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  const uint32_t constant = blend.SourceConstantAlpha;
+  const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+  return Blit(dst, x, y, width, height, src, sx, sy, sw, sh, [&](uint32_t& d, uint32_t s) {
+    // Premultiplied source: dst = src * ca + dst * (1 - srcA * ca).
+    const uint32_t sa = perPixel ? (s >> 24) : 255;
+    const uint32_t a = (sa * constant + 127) / 255;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+      const uint32_t src8 = perPixel ? (sc * constant + 127) / 255 : (sc * constant + 127) / 255;
+      const uint32_t v = std::min<uint32_t>(255, src8 + (dc * (255 - a) + 127) / 255);
+      out |= v << shift;
+    }
+    d = out;
+  });
+}
+
+BOOL GdiFlush() { return TRUE; }
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  if (hwnd != nullptr && !IsWindow(hwnd) && flags == MONITOR_DEFAULTTONULL) return nullptr;
+  return reinterpret_cast<HMONITOR>(uintptr_t(0x10001));
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+  const RECT screen{0, 0, kScreenWidth, kScreenHeight};
+  if (!PtInRect(&screen, point) && flags == MONITOR_DEFAULTTONULL) return nullptr;
+  return reinterpret_cast<HMONITOR>(uintptr_t(0x10001));
+}
+
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
+  if (monitor != reinterpret_cast<HMONITOR>(uintptr_t(0x10001)) || info == nullptr || info->cbSize < sizeof(MONITORINFO))
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  info->rcMonitor = info->rcWork = RECT{0, 0, kScreenWidth, kScreenHeight};
+  info->dwFlags = MONITORINFOF_PRIMARY;
+  return TRUE;
+}
+
+namespace kwin {
+
+void* WindowSurfaceOf(HWND top) {
+  std::lock_guard guard(gLock);
+  return IsWindow(top) ? BackingOf(top) : nullptr;
+}
+
+void ForgetWindowSurface(HWND hwnd) {
+  std::lock_guard guard(gLock);
+  const auto it = gBacking.find(hwnd);
+  if (it == gBacking.end()) return;
+  cairo_surface_destroy(it->second);
+  gBacking.erase(it);
+}
+
+}  // namespace kwin

@@ -1,0 +1,181 @@
+// Resource lookup by module, id and the thread's UI language.
+#include "platform/win32/resources.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/win32/gdi.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/menus.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_input.h"
+
+namespace {
+
+constexpr DWORD kResourceNotFound = 1814;  // ERROR_RESOURCE_NAME_NOT_FOUND
+
+std::mutex gLock;
+std::unordered_map<HINSTANCE, std::vector<const ResourceSet*>> gSets;
+std::unordered_map<uintptr_t, std::vector<ACCEL>> gTables;
+uintptr_t gNextTable = 0x31000000;
+thread_local LANGID tLanguage = kEnglishUs;
+
+// The module's sets in the order they are searched.
+std::vector<const ResourceSet*> SetsFor(HINSTANCE module) {
+  std::lock_guard guard(gLock);
+  const auto it = gSets.find(module);
+  if (it == gSets.end()) return {};
+  std::vector<const ResourceSet*> sets = it->second;
+  auto rank = [](const ResourceSet* s) {
+    if (s->language == tLanguage) return 0;
+    if (PRIMARYLANGID(s->language) == PRIMARYLANGID(tLanguage)) return 1;
+    if (PRIMARYLANGID(s->language) == LANG_ENGLISH) return 2;
+    return 3;
+  };
+  std::stable_sort(sets.begin(), sets.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
+  return sets;
+}
+
+// The first entry with the id in the ordered sets.
+template <typename T>
+const T* Find(HINSTANCE module, LPCWSTR name, std::vector<T> ResourceSet::*table) {
+  if (name == nullptr || !IS_INTRESOURCE(name)) return SetLastError(kResourceNotFound), nullptr;
+  const UINT id = UINT(ULONG_PTR(name));
+  for (const ResourceSet* s : SetsFor(module))
+    for (const T& entry : s->*table)
+      if (entry.id == id) return &entry;
+  SetLastError(kResourceNotFound);
+  return nullptr;
+}
+
+void AddItems(HMENU menu, const std::vector<MenuResourceItem>& items) {
+  for (const MenuResourceItem& it : items) {
+    if (it.flags & MF_POPUP) {
+      HMENU sub = CreatePopupMenu();
+      AddItems(sub, it.items);
+      AppendMenuW(menu, it.flags, UINT_PTR(sub), it.text);
+    } else {
+      AppendMenuW(menu, it.flags, it.id, it.text);
+    }
+  }
+}
+
+}  // namespace
+
+void RegisterResources(HINSTANCE module, const ResourceSet* set) {
+  if (set == nullptr) return;
+  std::lock_guard guard(gLock);
+  auto& sets = gSets[module];
+  std::erase_if(sets, [set](const ResourceSet* s) { return s->language == set->language; });
+  sets.push_back(set);
+}
+
+void UnregisterResources(HINSTANCE module) {
+  std::lock_guard guard(gLock);
+  gSets.erase(module);
+}
+
+LANGID SetThreadUILanguage(LANGID language) {
+  tLanguage = language == 0 ? kEnglishUs : language;
+  return tLanguage;
+}
+
+LANGID GetThreadUILanguage() { return tLanguage; }
+
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
+  if (buffer == nullptr) return 0;
+  for (const ResourceSet* s : SetsFor(module))
+    for (const StringResource& entry : s->strings)
+      if (entry.id == id && entry.text != nullptr) {
+        const size_t length = std::wcslen(entry.text);
+        if (size == 0) {
+          *reinterpret_cast<const wchar_t**>(buffer) = entry.text;
+          return int(length);
+        }
+        const size_t n = std::min(length, size_t(std::max(size, 1) - 1));
+        std::copy(entry.text, entry.text + n, buffer);
+        buffer[n] = 0;
+        return int(n);
+      }
+  if (size > 0) buffer[0] = 0;
+  SetLastError(kResourceNotFound);
+  return 0;
+}
+
+HMENU LoadMenuW(HINSTANCE module, LPCWSTR name) {
+  const MenuResource* m = Find(module, name, &ResourceSet::menus);
+  if (m == nullptr) return nullptr;
+  HMENU menu = CreateMenu();
+  AddItems(menu, m->items);
+  return menu;
+}
+
+HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count) {
+  if (entries == nullptr || count <= 0) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  std::lock_guard guard(gLock);
+  const uintptr_t h = gNextTable;
+  gNextTable += 0x10;
+  gTables.emplace(h, std::vector<ACCEL>(entries, entries + count));
+  return reinterpret_cast<HACCEL>(h);
+}
+
+HACCEL LoadAcceleratorsW(HINSTANCE module, LPCWSTR name) {
+  const AcceleratorResource* a = Find(module, name, &ResourceSet::accelerators);
+  if (a == nullptr) return nullptr;
+  return CreateAcceleratorTableW(a->entries.data(), int(a->entries.size()));
+}
+
+BOOL DestroyAcceleratorTable(HACCEL table) {
+  std::lock_guard guard(gLock);
+  return gTables.erase(uintptr_t(table)) != 0;
+}
+
+int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG* msg) {
+  if (msg == nullptr || hwnd == nullptr) return 0;
+  std::vector<ACCEL> entries;
+  {
+    std::lock_guard guard(gLock);
+    const auto it = gTables.find(uintptr_t(table));
+    if (it == gTables.end()) return SetLastError(ERROR_INVALID_HANDLE), 0;
+    entries = it->second;
+  }
+  const UINT m = msg->message;
+  const bool keyDown = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
+  const bool character = m == WM_CHAR || m == WM_SYSCHAR;
+  if (!keyDown && !character) return 0;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  for (const ACCEL& a : entries) {
+    const bool virtualKey = (a.fVirt & FVIRTKEY) != 0;
+    if (virtualKey != keyDown || a.key != WORD(msg->wParam)) continue;
+    if (virtualKey && (((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != control)) continue;
+    if (((a.fVirt & FALT) != 0) != alt) continue;
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+    return 1;
+  }
+  return 0;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
+  const BitmapResource* b = Find(module, name, &ResourceSet::bitmaps);
+  if (b == nullptr || b->pixels == nullptr) return nullptr;
+  return CreateBitmap(b->width, b->height, 1, 32, b->pixels);
+}
+
+const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name) {
+  const DialogResource* d = Find(module, name, &ResourceSet::dialogs);
+  return d == nullptr ? nullptr : d->dialog;
+}
+
+INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  const DialogTemplate* t = FindDialogResource(module, name);
+  return t == nullptr ? -1 : DialogBoxIndirectParamW(module, t, owner, proc, param);
+}
+
+HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  const DialogTemplate* t = FindDialogResource(module, name);
+  return t == nullptr ? nullptr : CreateDialogIndirectParamW(module, t, owner, proc, param);
+}

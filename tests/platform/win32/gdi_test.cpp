@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/win32/gdi.h"
+#include "platform/win32/kernel.h"
+#include "window_test_support.h"
+
+using namespace wintest;
+
+namespace {
+
+// A memory DC over a 32-bit DIB section, white, and its pixels.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  int width, height;
+  bool bottomUp;
+  Canvas(int w, int h, bool bottomUpRows = false) : width(w), height(h), bottomUp(bottomUpRows) {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, bottomUp ? h : -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* p = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  // The colour at (x, y) counted from the top, read from the memory itself.
+  COLORREF At(int x, int y) const {
+    const uint32_t p = bits[size_t(bottomUp ? height - 1 - y : y) * size_t(width) + size_t(x)];
+    return RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p));
+  }
+  int Count(COLORREF c, RECT r) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += At(x, y) == c;
+    return n;
+  }
+  int Dark(RECT r) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += GetRValue(At(x, y)) < 128;
+    return n;
+  }
+};
+
+constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0);
+
+TEST(Gdi, RectanglesFollowThePixelRulesInBothRowOrders) {
+  for (bool bottomUp : {false, true}) {
+    Canvas c(20, 10, bottomUp);
+    HBRUSH red = CreateSolidBrush(kRed);
+    HGDIOBJ oldBrush = SelectObject(c.dc, red);
+    Rectangle(c.dc, 2, 1, 8, 5);  // black frame on pixels 2..7 x 1..4, red inside
+    EXPECT_EQ(c.At(2, 1), kBlack);
+    EXPECT_EQ(c.At(7, 4), kBlack);
+    EXPECT_EQ(c.At(8, 4), kWhite);  // right and bottom edges are exclusive
+    EXPECT_EQ(c.At(3, 2), kRed);
+    EXPECT_EQ(c.Count(kRed, RECT{0, 0, 20, 10}), 4 * 2);
+    const RECT fill{10, 0, 13, 2};
+    FillRect(c.dc, &fill, red);
+    EXPECT_EQ(c.Count(kRed, RECT{10, 0, 20, 10}), 6);
+    EXPECT_EQ(GetPixel(c.dc, 12, 1), kRed);
+    EXPECT_EQ(GetPixel(c.dc, 13, 1), kWhite);
+    SelectObject(c.dc, oldBrush);
+    DeleteObject(red);
+  }
+}
+
+TEST(Gdi, LinesLeaveOutTheirEndAndStylesAndXorWork) {
+  Canvas c(40, 10);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 10, 0);
+  EXPECT_EQ(c.Count(kBlack, RECT{0, 0, 40, 1}), 10);
+  EXPECT_EQ(c.At(10, 0), kWhite);
+  HPEN dots = CreatePen(PS_DOT, 1, kBlack);
+  HGDIOBJ old = SelectObject(c.dc, dots);
+  SetBkMode(c.dc, TRANSPARENT);
+  MoveToEx(c.dc, 0, 2, nullptr);
+  LineTo(c.dc, 12, 2);
+  EXPECT_EQ(c.Count(kBlack, RECT{0, 2, 40, 3}), 6);  // three on, three off
+  EXPECT_EQ(c.At(3, 2), kWhite);
+  SelectObject(c.dc, old);
+  DeleteObject(dots);
+  // A dragged rectangle drawn twice with XOR leaves nothing behind.
+  SetROP2(c.dc, R2_NOT);
+  const POINT box[5] = {{5, 4}, {30, 4}, {30, 9}, {5, 9}, {5, 4}};
+  Polyline(c.dc, box, 5);
+  EXPECT_EQ(c.At(20, 4), kBlack);
+  Polyline(c.dc, box, 5);
+  EXPECT_EQ(c.Count(kWhite, RECT{0, 3, 40, 10}), 40 * 7);
+  const RECT focus{2, 3, 12, 8};
+  DrawFocusRect(c.dc, &focus);
+  EXPECT_GT(c.Count(kBlack, RECT{0, 3, 40, 10}), 0);
+  DrawFocusRect(c.dc, &focus);
+  EXPECT_EQ(c.Count(kWhite, RECT{0, 3, 40, 10}), 40 * 7);
+}
+
+TEST(Gdi, HatchAndPatternBrushesTileFromTheBrushOrigin) {
+  Canvas c(16, 16);
+  HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, kBlack);
+  SetBkMode(c.dc, TRANSPARENT);
+  const RECT all{0, 0, 16, 16};
+  FillRect(c.dc, &all, hatch);
+  EXPECT_EQ(c.Count(kBlack, all), 2 * 16);  // rows 4 and 12
+  EXPECT_EQ(c.At(0, 4), kBlack);
+  SetBrushOrgEx(c.dc, 0, 2, nullptr);
+  FillRect(c.dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  FillRect(c.dc, &all, hatch);
+  EXPECT_EQ(c.At(0, 6), kBlack);
+  DeleteObject(hatch);
+
+  Canvas tile(8, 8);
+  SetPixel(tile.dc, 1, 1, kRed);
+  HBRUSH pattern = CreatePatternBrush(tile.bitmap);
+  SetBrushOrgEx(c.dc, 0, 0, nullptr);
+  FillRect(c.dc, &all, pattern);
+  EXPECT_EQ(c.Count(kRed, all), 4);
+  EXPECT_EQ(c.At(9, 9), kRed);
+  DeleteObject(pattern);
+}
+
+TEST(Gdi, OriginsClippingAndSavedState) {
+  Canvas c(20, 20);
+  HBRUSH red = CreateSolidBrush(kRed);
+  const int saved = SaveDC(c.dc);
+  SetViewportOrgEx(c.dc, 5, 5, nullptr);
+  IntersectClipRect(c.dc, 0, 0, 4, 4);
+  const RECT r{0, 0, 10, 10};
+  FillRect(c.dc, &r, red);
+  EXPECT_EQ(c.Count(kRed, RECT{0, 0, 20, 20}), 16);
+  EXPECT_EQ(c.At(5, 5), kRed);
+  RECT box;
+  EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 4);
+  RestoreDC(c.dc, saved);
+  FillRect(c.dc, &r, red);
+  EXPECT_EQ(c.Count(kRed, RECT{0, 0, 20, 20}), 100);  // unclipped, at the origin again
+  DeleteObject(red);
+}
+
+TEST(Gdi, TextMeasuresTheSameEverywhereAndDrawsWhereMeasured) {
+  Canvas c(200, 60);
+  LOGFONTW lf{};
+  lf.lfHeight = -11;
+  std::wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+  HFONT font = CreateFontIndirectW(&lf);
+  ASSERT_NE(font, nullptr);
+  HGDIOBJ old = SelectObject(c.dc, font);
+  TEXTMETRICW tm;
+  ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GE(tm.tmHeight, 12);
+  EXPECT_LE(tm.tmHeight, 14);
+  SIZE size;
+  GetTextExtentPoint32W(c.dc, L"Hello", 5, &size);
+  EXPECT_GT(size.cx, 20);
+  EXPECT_LT(size.cx, 35);
+  SIZE twice;
+  GetTextExtentPoint32W(c.dc, L"HelloHello", 10, &twice);
+  EXPECT_NEAR(twice.cx, 2 * size.cx, 1);
+  SetBkMode(c.dc, TRANSPARENT);
+  TextOutW(c.dc, 10, 10, L"Hello", 5);
+  EXPECT_GT(c.Dark(RECT{10, 10, 10 + size.cx, 10 + size.cy}), 20);
+  EXPECT_EQ(c.Dark(RECT{0, 0, 200, 10}), 0);
+  EXPECT_EQ(c.Dark(RECT{10 + size.cx + 1, 0, 200, 60}), 0);
+  // A bold face is a different face.
+  lf.lfWeight = FW_BOLD;
+  HFONT bold = CreateFontIndirectW(&lf);
+  SelectObject(c.dc, bold);
+  SIZE boldSize;
+  GetTextExtentPoint32W(c.dc, L"Hello", 5, &boldSize);
+  EXPECT_GT(boldSize.cx, size.cx);
+  SelectObject(c.dc, old);
+  EXPECT_FALSE(DeleteObject(nullptr));
+  DeleteObject(font);
+  DeleteObject(bold);
+}
+
+TEST(Gdi, DrawTextBreaksAlignsAndShortens) {
+  Canvas c(200, 100);
+  SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm;
+  GetTextMetricsW(c.dc, &tm);
+  RECT calc{0, 0, 60, 0};
+  const int height = DrawTextW(c.dc, L"one two three four", -1, &calc, DT_WORDBREAK | DT_CALCRECT);
+  EXPECT_GE(height, 2 * tm.tmHeight);
+  EXPECT_EQ(calc.bottom, height);
+  EXPECT_LE(calc.right, 60);
+  RECT single{0, 0, 0, 0};
+  DrawTextW(c.dc, L"A&&B", -1, &single, DT_SINGLELINE | DT_CALCRECT);
+  SIZE ab;
+  GetTextExtentPoint32W(c.dc, L"A&B", 3, &ab);
+  EXPECT_EQ(single.right, ab.cx);  // "&&" is one '&'
+  RECT narrow{0, 0, 40, 20};
+  SetBkMode(c.dc, TRANSPARENT);
+  DrawTextW(c.dc, L"A long line that does not fit", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_EQ(c.Dark(RECT{41, 0, 200, 20}), 0);
+  RECT right{0, 40, 200, 60};
+  DrawTextW(c.dc, L"R", -1, &right, DT_SINGLELINE | DT_RIGHT);
+  EXPECT_EQ(c.Dark(RECT{0, 40, 180, 60}), 0);
+  EXPECT_GT(c.Dark(RECT{180, 40, 200, 60}), 0);
+}
+
+TEST(Gdi, BlitsCombineStretchAndBlend) {
+  Canvas src(4, 4), dst(8, 8);
+  const RECT all{0, 0, 4, 4};
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(src.dc, &all, red);
+  SetPixel(src.dc, 0, 0, kBlack);
+  BitBlt(dst.dc, 1, 1, 4, 4, src.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.At(1, 1), kBlack);
+  EXPECT_EQ(dst.At(4, 4), kRed);
+  EXPECT_EQ(dst.At(5, 5), kWhite);
+  BitBlt(dst.dc, 1, 1, 4, 4, src.dc, 0, 0, SRCINVERT);  // the same again: xor clears to black
+  EXPECT_EQ(dst.At(4, 4), kBlack);
+  StretchBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(dst.Count(kBlack, RECT{0, 0, 8, 8}), 4);  // the black pixel doubled both ways
+  const RECT whole{0, 0, 8, 8};
+  FillRect(dst.dc, &whole, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  TransparentBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 4, 4, kRed);
+  EXPECT_EQ(dst.Count(kBlack, whole), 1);
+  EXPECT_EQ(dst.Count(kRed, whole), 0);
+  BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+  AlphaBlend(dst.dc, 4, 4, 4, 4, src.dc, 0, 0, 4, 4, half);
+  const COLORREF blended = dst.At(6, 6);
+  EXPECT_EQ(GetRValue(blended), 255);
+  EXPECT_NEAR(GetGValue(blended), 127, 1);
+  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, reinterpret_cast<HDC>(0x1234), 0, 0, SRCCOPY));
+  DeleteObject(red);
+}
+
+TEST(Gdi, ObjectsAreCheckedAndGuardedWhileSelected) {
+  Canvas c(4, 4);
+  HBRUSH brush = CreateSolidBrush(kRed);
+  HGDIOBJ old = SelectObject(c.dc, brush);
+  EXPECT_FALSE(DeleteObject(brush));  // still selected
+  SelectObject(c.dc, old);
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_FALSE(DeleteObject(brush));
+  EXPECT_EQ(SelectObject(c.dc, brush), nullptr);
+  HDC other = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(other, c.bitmap), nullptr);  // a bitmap is in one DC at a time
+  DeleteDC(other);
+  EXPECT_FALSE(DeleteDC(other));
+  EXPECT_EQ(SetPixel(other, 0, 0, kRed), CLR_INVALID);
+  BITMAPINFO bad{};
+  bad.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+  bad.bmiHeader.biBitCount = 32;
+  bad.bmiHeader.biWidth = 1 << 20;
+  EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+}
+
+LRESULT PaintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const RECT mark{2, 2, 6, 6};
+    FillRect(dc, &mark, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+class WindowPainting : public ::testing::Test {
+ protected:
+  void TearDown() override { DestroyAll(); }
+};
+
+TEST_F(WindowPainting, PaintingGoesIntoTheWindowsImage) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &PaintingProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));
+  wc.lpszClassName = L"TestPainting";
+  RegisterClassExW(&wc);
+  HWND top = CreateWindowExW(0, L"TestPainting", L"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr,
+                             nullptr);
+  HWND child = CreateWindowExW(0, L"TestPainting", L"", WS_CHILD | WS_VISIBLE, 20, 20, 10, 10, top, nullptr, nullptr,
+                               nullptr);
+  Pump();
+  Canvas shot(40, 40);
+  HDC screen = GetDC(top);
+  BitBlt(shot.dc, 0, 0, 40, 40, screen, 0, 0, SRCCOPY);
+  ReleaseDC(top, screen);
+  EXPECT_EQ(shot.At(3, 3), kBlack);   // the frame's mark
+  EXPECT_EQ(shot.At(10, 10), kWhite); // its background, erased with the class brush
+  EXPECT_EQ(shot.At(23, 23), kBlack); // the child's mark, in the child's place
+  EXPECT_EQ(shot.Count(kBlack, RECT{0, 0, 40, 40}), 32);
+  DestroyWindow(child);
+  DestroyWindow(top);
+  UnregisterClassW(L"TestPainting", nullptr);
+}
+
+}  // namespace

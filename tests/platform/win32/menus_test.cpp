@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "platform/win32/kernel.h"
+#include "platform/win32/menus.h"
+#include "window_test_support.h"
+
+using namespace wintest;
+
+namespace {
+
+class Menus : public ::testing::Test {
+ protected:
+  void TearDown() override { DestroyAll(); }
+};
+
+// File (Open, Recent > {One, Two}, separator, Exit grayed).
+HMENU SampleMenu() {
+  HMENU recent = CreatePopupMenu();
+  AppendMenuW(recent, MF_STRING, 201, L"&One");
+  AppendMenuW(recent, MF_STRING, 202, L"&Two");
+  HMENU file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, 101, L"&Open...\tCtrl+O");
+  AppendMenuW(file, MF_POPUP, UINT_PTR(recent), L"&Recent");
+  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(file, MF_STRING | MF_GRAYED, 103, L"E&xit");
+  return file;
+}
+
+TEST_F(Menus, ItemsStatesAndSubMenus) {
+  HMENU file = SampleMenu();
+  EXPECT_EQ(GetMenuItemCount(file), 4);
+  EXPECT_EQ(GetMenuItemID(file, 0), 101u);
+  EXPECT_EQ(GetMenuItemID(file, 1), UINT(-1));  // a sub-menu
+  HMENU recent = GetSubMenu(file, 1);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(GetMenuState(file, 202, MF_BYCOMMAND), 0u);  // found in the sub-menu
+  EXPECT_EQ(CheckMenuItem(file, 202, MF_CHECKED), 0u);
+  EXPECT_EQ(GetMenuState(recent, 1, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED);
+  EXPECT_EQ(GetMenuState(file, 103, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+  EnableMenuItem(file, 103, MF_ENABLED);
+  EXPECT_EQ(GetMenuState(file, 103, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_POPUP, MF_POPUP);
+  wchar_t text[32];
+  EXPECT_EQ(GetMenuStringW(file, 101, text, 32, MF_BYCOMMAND), 15);
+  EXPECT_STREQ(text, L"&Open...\tCtrl+O");
+  CheckMenuRadioItem(recent, 201, 202, 201, MF_BYCOMMAND);
+  EXPECT_EQ(GetMenuState(recent, 201, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+  EXPECT_EQ(GetMenuState(recent, 202, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_ID | MIIM_STRING | MIIM_DATA;
+  info.wID = 150;
+  info.dwTypeData = const_cast<wchar_t*>(L"&Save");
+  info.dwItemData = 77;
+  EXPECT_TRUE(InsertMenuItemW(file, 1, TRUE, &info));
+  EXPECT_EQ(GetMenuItemID(file, 1), 150u);
+  MENUITEMINFOW back{};
+  back.cbSize = sizeof(back);
+  back.fMask = MIIM_DATA;
+  GetMenuItemInfoW(file, 150, FALSE, &back);
+  EXPECT_EQ(back.dwItemData, 77u);
+  SetMenuDefaultItem(file, 150, FALSE);
+  EXPECT_EQ(GetMenuDefaultItem(file, FALSE, 0), 150u);
+  EXPECT_TRUE(DeleteMenu(file, 2, MF_BYPOSITION));  // Recent, with its sub-menu
+  EXPECT_FALSE(IsMenu(recent));
+  EXPECT_TRUE(DestroyMenu(file));
+  EXPECT_FALSE(DestroyMenu(file));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_MENU_HANDLE);
+  EXPECT_EQ(GetMenuItemCount(file), -1);
+}
+
+TEST_F(Menus, TrackedMenuFollowsScriptedKeys) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU file = SampleMenu();
+  // Down to Recent, into it, down to Two, choose.
+  for (UINT k : {UINT(VK_DOWN), UINT(VK_DOWN), UINT(VK_RIGHT), UINT(VK_DOWN), UINT(VK_RETURN)}) Tap(k);
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 202);
+  EXPECT_EQ(Messages(WM_INITMENUPOPUP, owner).size(), 2u);
+  EXPECT_EQ(Messages(WM_EXITMENULOOP, owner).size(), 1u);
+  // A grayed item cannot be chosen; its letter does nothing; Escape cancels.
+  Tap('X');
+  Tap(VK_ESCAPE);
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 0);
+  // The letter of an item chooses it; without TPM_RETURNCMD the owner gets WM_COMMAND.
+  Tap('O');
+  Log().clear();
+  EXPECT_TRUE(TrackPopupMenu(file, 0, 200, 200, 0, owner, nullptr));
+  Pump();
+  auto commands = Messages(WM_COMMAND, owner);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(LOWORD(commands[0].wParam), 101);
+  // Without input or display the menu is cancelled.
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 0);
+  DestroyMenu(file);
+}
+
+TEST_F(Menus, TrackedMenuFollowsTheMouse) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU file = SampleMenu();
+  // The first item sits one border pixel in from the corner, MENU_ITEM_HEIGHT high.
+  Click(POINT{220, 201 + int(MENU_ITEM_HEIGHT) / 2});
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 101);
+  Click(POINT{5, 5});  // outside
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 0);
+  DestroyMenu(file);
+}
+
+TEST_F(Menus, SystemMenuAndMenuBar) {
+  HWND frame = MakeTopLevel(L"frame", WS_OVERLAPPEDWINDOW);
+  HMENU system = GetSystemMenu(frame, FALSE);
+  EXPECT_EQ(GetMenuState(system, UINT(SC_CLOSE), MF_BYCOMMAND) & MF_DEFAULT, MF_DEFAULT);
+  EXPECT_EQ(GetSystemMenu(frame, FALSE), system);
+  RECT before;
+  GetClientRect(frame, &before);
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, UINT_PTR(SampleMenu()), L"&File");
+  EXPECT_TRUE(SetMenu(frame, bar));
+  EXPECT_EQ(GetMenu(frame), bar);
+  RECT after;
+  GetClientRect(frame, &after);
+  EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));  // the bar takes its row
+  DestroyWindow(frame);
+  EXPECT_FALSE(IsMenu(bar));  // a window's menu bar goes with it
+  EXPECT_FALSE(IsMenu(system));
+}
+
+}  // namespace
