@@ -15,6 +15,7 @@
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/normal_contribution.h"
+#include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xtime.h"
 #include "qorltools/services/log_file.h"
 
@@ -47,20 +48,54 @@ bool Disagree(const Vector& a, const Vector& b, double c) {
   return !ua && (a * b) < c;
 }
 
-// The key of the smoothed-normal map: exact equality of x, y and z, hashed
-// by the bit pattern of their sum.
-struct VectorKey {
-  float x, y, z;
-  bool operator==(const VectorKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct VectorKeyHash {
-  size_t operator()(const VectorKey& k) const {
-    const float s = k.x + k.y + k.z;
-    if (s == 0.0f) return 0;
-    uint32_t bits;
-    std::memcpy(&bits, &s, 4);
-    return bits;
+// The distinct smoothed normals of an object with an open-addressed index:
+// vectors are equal when x, y and z are exactly equal.
+class CDistinctVectors {
+ public:
+  explicit CDistinctVectors(size_t expected) {
+    size_t capacity = 16;
+    while (capacity < expected * 2) capacity <<= 1;
+    m_slots.assign(capacity, -1);
+    m_vectors.reserve(expected);
   }
+  // The index of v, entered with the next index when new.
+  int Find(const Vector& v) {
+    if ((m_vectors.size() + 1) * 2 > m_slots.size()) Grow();
+    size_t slot = Hash(v) & (m_slots.size() - 1);
+    while (m_slots[slot] >= 0) {
+      const Vector& o = m_vectors[size_t(m_slots[slot])];
+      if (o.x == v.x && o.y == v.y && o.z == v.z) return m_slots[slot];
+      slot = (slot + 1) & (m_slots.size() - 1);
+    }
+    m_slots[slot] = int(m_vectors.size());
+    m_vectors.push_back(v);
+    return m_slots[slot];
+  }
+  const std::vector<Vector>& Vectors() const { return m_vectors; }
+
+ private:
+  // All three components count: normals of one surface often share their
+  // sum. -0 hashes as 0, as it compares equal.
+  static uint32_t Hash(const Vector& v) {
+    auto bits = [](float f) {
+      uint32_t b = 0;
+      if (f != 0.0f) std::memcpy(&b, &f, 4);
+      return b;
+    };
+    return xWangMix32(bits(v.x) * 0x9E3779B1u ^ xWangMix32(bits(v.y) * 0x85EBCA77u ^ xWangMix32(bits(v.z))));
+  }
+  void Grow() {
+    std::vector<int> slots(m_slots.size() * 2, -1);
+    for (size_t i = 0; i < m_vectors.size(); ++i) {
+      size_t slot = Hash(m_vectors[i]) & (slots.size() - 1);
+      while (slots[slot] >= 0) slot = (slot + 1) & (slots.size() - 1);
+      slots[slot] = int(i);
+    }
+    m_slots.swap(slots);
+  }
+
+  std::vector<int> m_slots;
+  std::vector<Vector> m_vectors;
 };
 
 C3DFaceList* ObjectFaces(CGeomInfo* info) {
@@ -216,14 +251,15 @@ void CPointNormalChannel::InitNormals(CGeomInfo* info, float smoothAngle) {
   objectPoints->SetPointsFlags(POINT_NORMAL_SPLIT, false);
   objectFaces->InitPointToFaceGraph(info);
   const CPointToFaceGraph* graph = objectFaces->GetPointGraph();
-  std::unordered_map<VectorKey, int, VectorKeyHash> known;
-  known.reserve(size_t(pointCount) * 2);
-  std::vector<Vector> distinct;
+  CDistinctVectors known{size_t(pointCount)};
   CFaceNormalContributionInfo weights(info);
 
   CNormalFaceList* own = GetNormalFaceList();
   own->SetSize(*objectFaces, -1);
+  // The faces that take no part, read once.
+  std::vector<uint8_t> skipped(faceCount);
   for (unsigned int f = 0; f < faceCount; ++f) {
+    skipped[f] = objectFaces->IsFaceSkipped(f);
     if (objectFaces->IsFaceFlagSet(f, FACE_INVALID)) {
       own->SetFaceSize(f, 0);
       own->SetFaceFlags(f, FACE_INVALID | FACE_UNDEFINED, true);
@@ -245,14 +281,14 @@ void CPointNormalChannel::InitNormals(CGeomInfo* info, float smoothAngle) {
     state.assign(n, 0);
     unsigned int start = 0;
     while (start < n) {
-      if (objectFaces->IsFaceSkipped(unsigned(faces[start]))) {
+      if (skipped[unsigned(faces[start])]) {
         state[start] = 1;
       } else {
         const Vector& seed = weights.GetFaceNormal(faces[start]);
         Vector sum(0.0f, 0.0f, 0.0f);
         for (unsigned int j = start; j < n; ++j) {
           if (state[j] == 1) continue;
-          if (objectFaces->IsFaceSkipped(unsigned(faces[j]))) {
+          if (skipped[unsigned(faces[j])]) {
             state[j] = 1;
             continue;
           }
@@ -264,10 +300,7 @@ void CPointNormalChannel::InitNormals(CGeomInfo* info, float smoothAngle) {
           state[j] = 2;
         }
         sum.Normalize();
-        const VectorKey key{sum.x, sum.y, sum.z};
-        auto [it, added] = known.try_emplace(key, int(distinct.size()));
-        if (added) distinct.push_back(sum);
-        const int index = it->second;
+        const int index = known.Find(sum);
         for (unsigned int j = start; j < n; ++j) {
           if (state[j] != 2) continue;
           state[j] = 1;
@@ -282,6 +315,7 @@ void CPointNormalChannel::InitNormals(CGeomInfo* info, float smoothAngle) {
     }
   }
 
+  const std::vector<Vector>& distinct = known.Vectors();
   C3DVectorList* normals = GetNormalVectorList();
   normals->SetSize(int(distinct.size()));
   for (size_t i = 0; i < distinct.size(); ++i) {
