@@ -479,9 +479,12 @@ bool CMRReader::BuildAddObject(unsigned int id, CMRBaseObject* object) {
   if (d->file == nullptr && d->data.file == nullptr) return false;
   if (d->data.name.IsEmpty() || id == 0 || object == nullptr) return false;
   // The range is checked first: a refused object is not bound to the reader.
+  // The share is taken outside the reader's lock (the downloader's lock is
+  // never taken under it).
+  if (id > GetMRCount()) return false;
+  object->SetMRID(this, id);
   Lock lock(d->lock);
   if (id > d->objects.size()) return false;
-  object->SetMRID(this, id);
   d->objects[id - 1] = object;
   for (auto& r : d->records)
     if (r.id == id) r.object = object;

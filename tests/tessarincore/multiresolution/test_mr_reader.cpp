@@ -4,6 +4,7 @@
 
 #include "mr_family_support.h"
 #include "tests/platform/net/local_http_server.h"
+#include "tessarincore/multiresolution/mr_writer.h"
 
 using namespace mrtest;
 
@@ -299,4 +300,71 @@ TEST(MRReader, PacketSizeIsOnlyRaised) {
   r->SetHttpPacketSize(65537);
   EXPECT_EQ(r->GetHttpPacketSize(), 65537u);
   DeleteMe(r);
+}
+
+// Five streams over four threads: the fifth goes to the thread whose streams
+// total the fewest bytes; a thread whose streams are gone ends; shutdown
+// joins the rest while their readers are still alive.
+TEST(MRDownloader, StreamsGoToTheLeastLoadedThreadAndThreadsEndWithTheirStreams) {
+  CMRDownloader::ShutdownGlobalMRDownloader();  // a fresh pool
+  CMRDownloader* d = CMRDownloader::GetGlobalMRDownloader();
+  EXPECT_EQ(d->GetMaxThreads(), 4u);
+  d->SetHttpPacketSize(65536);
+  EXPECT_EQ(d->GetHttpPacketSize(), 65536u);
+  Scratch scratch("pool");
+  std::vector<CMRReader*> readers;
+  for (unsigned k = 0; k < 5; ++k) {
+    const std::string name = "s" + std::to_string(k) + ".mr";
+    CMRWriter* w = new CMRWriter;
+    w->SetFlags(MRMGR_NO_SHELL_DATA, true);
+    // Data sizes grow with k, except the last, which is the smallest.
+    w->SetMRData(Creator(MakeSplits(k == 4 ? 10 : 100 * (k + 1), 10)), 4096);
+    ASSERT_TRUE(w->CollectEnd());
+    ASSERT_TRUE(w->SaveMR(scratch.Path(name.c_str())));
+    DeleteMe(w);
+    readers.push_back(new CMRReader);
+    ASSERT_TRUE(readers.back()->LoadMR(scratch.Path(name.c_str()).c_str(), nullptr, scratch.Out().c_str()));
+  }
+  EXPECT_EQ(readers[0]->GetMRFileID(MRFILE_DATA), 1u);
+  EXPECT_EQ(readers[0]->GetMRFileID(MRFILE_BITMAP), 2u);
+  for (CMRReader* r : readers) ASSERT_TRUE(d->AddFile(r, MRFILE_DATA, true));
+  const auto streams = d->GetThreadStreams();
+  ASSERT_EQ(streams.size(), 4u);
+  EXPECT_EQ(streams[0], (std::vector<unsigned>{readers[0]->GetMRFileID(MRFILE_DATA), readers[4]->GetMRFileID(MRFILE_DATA)}));
+  EXPECT_EQ(streams[3], std::vector<unsigned>{readers[3]->GetMRFileID(MRFILE_DATA)});
+  EXPECT_FALSE(d->CancelFile(999));
+  EXPECT_FALSE(d->ResumeFile(0));
+  EXPECT_FALSE(d->CancelObject(1, 1));
+  ASSERT_TRUE(d->CancelFile(readers[1]->GetMRFileID(MRFILE_DATA)));
+  EXPECT_FALSE(d->CancelFile(readers[1]->GetMRFileID(MRFILE_DATA)));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (d->GetThreadCount() != 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(d->GetThreadCount(), 3u);
+  // Nothing was read while the streams were suspended.
+  for (CMRReader* r : readers) EXPECT_EQ(r->GetDownloadResult(MRFILE_DATA), MRDOWNLOAD_MORE);
+  CMRDownloader::ShutdownGlobalMRDownloader();
+  EXPECT_EQ(d->GetThreadCount(), 0u);
+  for (CMRReader* r : readers) DeleteMe(r);
+}
+
+// Objects that cancel themselves stop the download: once every remaining
+// object is cancelled the next packet ends the stream.
+TEST(MRReader, CancellingEveryObjectEndsTheDownload) {
+  Scratch scratch("cancel");
+  FamilyOptions o;
+  ASSERT_TRUE(WriteFamily(scratch, scratch.Path("scene.mr"), o));
+  ReadSession s;
+  {
+    std::lock_guard<std::recursive_mutex> hold(MRDownloadLock());
+    ASSERT_TRUE(s.Start(scratch.Path("scene.mr"), scratch.Out()));
+    for (auto& object : s.objects) EXPECT_TRUE(s.reader->BuildCancelObject(object.get(), false));
+  }
+  EXPECT_EQ(s.Wait(), MRDOWNLOAD_DONE);
+  EXPECT_FALSE(s.objects[0]->IsComplete());
+  // Removing forgets the object; a second removal finds nothing.
+  EXPECT_TRUE(s.reader->BuildCancelObject(s.objects[1].get(), true));
+  EXPECT_FALSE(s.reader->BuildCancelObject(s.objects[1].get(), true));
+  CMRArray<CMRBaseObject*> list;
+  EXPECT_EQ(s.reader->GetObjects(list), 2u);
 }
