@@ -164,6 +164,7 @@ struct ThreadQueue {
   HWND lastClickWindow = nullptr;
   DWORD lastClickTime = 0;
   POINT lastClickPoint{};
+  HWND leaveTracked = nullptr;  // TrackMouseEvent(TME_LEAVE)
 };
 
 struct WindowSystem {

@@ -10,22 +10,15 @@
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "channel_kind_support.h"
 #include "channel_test_support.h"
 #include "test_face_graph_support.h"
 
 namespace {
 
 using graphtest::Corners;
+using chtest::Ref;
 using graphtest::Fill;
-
-template <class T>
-struct Ref {
-  T* p;
-  explicit Ref(T* q) : p(q) {}
-  ~Ref() { DeleteMe(p); }
-  T* operator->() const { return p; }
-  T& operator*() const { return *p; }
-};
 
 // An object of points and faces with one channel of kind K whose face list
 // mirrors the object's: channel face f uses the value indices of values[f].

@@ -1,0 +1,259 @@
+// The contraction loop: the face update of one contraction, targets by
+// ratio and count, continuation and restart, the stop rules, the mirror
+// step, the log and repeatability.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "decimation_test_support.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/track_contractions.h"
+
+using dectest::MakeFaces;
+using dectest::MakePoints;
+
+namespace {
+
+using dectest::ObjectPtr;
+
+constexpr unsigned int kRatio = 0x1, kPoints = 0x20;
+
+// The icosahedron subdivided levels times onto the unit sphere (5120 faces
+// at level 4).
+ObjectPtr Icosphere(int levels) {
+  const float t = float((1 + std::sqrt(5.0)) / 2);
+  std::vector<dectest::XYZ> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                 {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  dectest::Corners f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                        {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                        {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  auto unit = [](dectest::XYZ p) {
+    const double l = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+    return dectest::XYZ{float(p.x / l), float(p.y / l), float(p.z / l)};
+  };
+  for (auto& p : v) p = unit(p);
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> middle;
+    auto mid = [&](int a, int b) {
+      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+      auto it = middle.find(key);
+      if (it != middle.end()) return it->second;
+      v.push_back(unit({(v[a].x + v[b].x) / 2, (v[a].y + v[b].y) / 2, (v[a].z + v[b].z) / 2}));
+      return middle[key] = int(v.size()) - 1;
+    };
+    dectest::Corners next;
+    for (const auto& c : f) {
+      const int ab = mid(c[0], c[1]), bc = mid(c[1], c[2]), ca = mid(c[2], c[0]);
+      next.push_back({c[0], ab, ca});
+      next.push_back({c[1], bc, ab});
+      next.push_back({c[2], ca, bc});
+      next.push_back({ab, bc, ca});
+    }
+    f = next;
+  }
+  return ObjectPtr(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
+}
+
+// No valid face names a removed point, and the faces counted as removed
+// are the faces marked so.
+void ExpectConsistent(C3DExtObject& o) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  const CExtPointList& points = *o.GetOptimizedPointList();
+  int invalid = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) {
+      ++invalid;
+      continue;
+    }
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    for (int k = 0; k < n; ++k) ASSERT_FALSE(points[c[k]]->IsFlagSet(POINT_INVALID)) << "face " << f;
+  }
+  EXPECT_EQ(invalid, o.GetRemovedFacesNumber());
+  EXPECT_TRUE(o.CheckInvariants());
+}
+
+std::vector<uint8_t> LogBytes(const C3DExtObject& o) {
+  uint64_t n = 0;
+  const auto* p = static_cast<const uint8_t*>(o.GetTrackInfo()->GetData(n));
+  return std::vector<uint8_t>(p, p + n);
+}
+
+}  // namespace
+
+TEST(Reduce, ReplacePointRewritesAndCollapsesFaces) {
+  // Interior edge of a closed mesh: two faces collapse, every face of the
+  // removed point then holds the kept point.
+  ObjectPtr o = Icosphere(0);
+  CSceneOptimizer inPlace(0);
+  o->SetOptimizer(inPlace, nullptr);
+  ASSERT_TRUE(o->InitOptimization(false));
+  EXPECT_EQ(o->ReplacePointInFaceList(11, 0, nullptr), 2u);
+  const C3DFaceList& faces = *o->GetOptimizedFaceList();
+  int holdingKept = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_NE(c[k], 11);
+      holdingKept += c[k] == 0;
+    }
+  }
+  EXPECT_EQ(holdingKept, 3 + 3);  // five faces each, two shared and gone
+  EXPECT_EQ(o->GetRemovedFacesNumber(), 2);
+
+  // A border edge of the square: one face.
+  ObjectPtr square(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).release(),
+                                    MakeFaces({{0, 1, 2}, {0, 2, 3}}).release(), nullptr));
+  CSceneOptimizer again(0);
+  square->SetOptimizer(again, nullptr);
+  ASSERT_TRUE(square->InitOptimization(false));
+  EXPECT_EQ(square->ReplacePointInFaceList(1, 0, nullptr), 1u);
+}
+
+TEST(Reduce, RatiosContinueRestartAndEnd) {
+  ObjectPtr o = Icosphere(4);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  bool cancelled = true;
+  EXPECT_EQ(o->Optimize(1.0, cancelled, kRatio), 0);
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_REDUCED));
+  ASSERT_EQ(o->GetInitialRemovableFacesNumber(), 5120);
+
+  // Faces mode: each contraction takes two faces, so a target is met
+  // exactly on this closed mesh.
+  EXPECT_EQ(o->Optimize(0.5, cancelled, kRatio), 2560);
+  ExpectConsistent(*o);
+  EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 3840);
+  ExpectConsistent(*o);
+  // The same ratio again does nothing; a larger one restarts.
+  EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 0);
+  EXPECT_EQ(o->Optimize(0.5, cancelled, kRatio), 2560);
+  EXPECT_EQ(o->GetRemovedFacesNumber(), 2560);
+  ExpectConsistent(*o);
+
+  // Points mode, by count.
+  EXPECT_GT(o->Optimize(100, cancelled, kPoints), 0);
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber() - o->GetRemovedPointsNumber(), 100);
+  ExpectConsistent(*o);
+
+  // Ratio 0: until at most one record is left (the last contraction may
+  // take several records with it).
+  o->Optimize(0.0, cancelled, kRatio);
+  EXPECT_LE(o->GetCostList().GetHeap().Count(), 1u);
+  EXPECT_GT(o->GetRemovedPointsNumber(), 2000);
+  ExpectConsistent(*o);
+}
+
+TEST(Reduce, InPlaceRefusesALargerTarget) {
+  ObjectPtr o = Icosphere(2);
+  CSceneOptimizer inPlace(0);
+  o->SetOptimizer(inPlace, nullptr);
+  bool cancelled = false;
+  EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 240);
+  EXPECT_EQ(o->Optimize(0.5, cancelled, kRatio), 0);
+  EXPECT_TRUE(o->IsTargetRefused());
+  EXPECT_EQ(o->GetRemovedFacesNumber(), 240);
+}
+
+TEST(Reduce, CostLimitStopsAndStopsAgain) {
+  ObjectPtr o = Icosphere(3);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetConstraintRatio(1e-3f));
+  bool cancelled = false;
+  const int first = o->Optimize(0.0, cancelled, kRatio);
+  EXPECT_GT(first, 0);
+  EXPECT_GT(o->GetCostList().GetHeap().Count(), 1u);
+  EXPECT_GT(o->GetCostList().GetHeap().Top()->cost, 1e-3f);
+  // The same call stops at once again.
+  EXPECT_EQ(o->Optimize(0.0, cancelled, kRatio), first);
+  ExpectConsistent(*o);
+}
+
+TEST(Reduce, TwoRunsGiveTheSameLogAndMesh) {
+  auto run = [](std::vector<uint8_t>& log, unsigned int& checksum) {
+    ObjectPtr o = Icosphere(4);
+    CSceneOptimizer track(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    o->SetOptimizer(track, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));
+    bool cancelled = false;
+    o->Optimize(0.1, cancelled, kRatio);
+    ASSERT_NE(o->GetTrackInfo(), nullptr);
+    EXPECT_EQ(o->GetTrackInfo()->GetContractionCount(), o->GetRemovedPointsNumber());
+    log = LogBytes(*o);
+    checksum = o->GetOptimizedPointList()->GetChecksum(3);
+    ExpectConsistent(*o);
+  };
+  std::vector<uint8_t> a, b;
+  unsigned int ca = 0, cb = 0;
+  run(a, ca);
+  run(b, cb);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ca, cb);
+}
+
+TEST(Reduce, ContractionRecordsComeInOrder) {
+  ObjectPtr o = Icosphere(2);
+  CSceneOptimizer track(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  o->SetOptimizer(track, nullptr);
+  bool cancelled = false;
+  o->Optimize(0.5, cancelled, kRatio);
+  CTrackContractions* log = o->GetTrackInfo();
+  ASSERT_NE(log, nullptr);
+  ASSERT_GT(log->GetContractionCount(), 0);
+  // The edge, then the removed faces, then the rewritten faces.
+  for (int i = 0; i < log->GetContractionCount(); ++i) {
+    int last = 4, invalid = 0;
+    for (CTrackInfo* r = log->GetFirstRecord(log->GetContraction(i)); r != nullptr; r = log->GetNextRecord(r)) {
+      EXPECT_GE(r->GetKind(), last);
+      last = r->GetKind();
+      invalid += last == 4;
+    }
+    EXPECT_EQ(invalid, 2);
+  }
+  uint64_t used = 0;
+  log->GetData(used);
+  EXPECT_EQ(log->GetCapacity(), used);
+}
+
+TEST(Reduce, CancelInvalidatesAKeptApartReduction) {
+  ObjectPtr o = Icosphere(4);
+  struct Cancelling : CSceneOptimizer {
+    Cancelling() : CSceneOptimizer(SCENEOPTIMIZER_KEEP_SOURCE) {}
+    void AddProgressPos(long long) override { Cancel(true); }
+  } cancelling;
+  o->SetOptimizer(cancelling, nullptr);
+  bool cancelled = false;
+  // Points mode reaches 0 exactly, where progress is reported.
+  EXPECT_EQ(o->Optimize(0.01, cancelled, kRatio | kPoints), 0);
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
+}
+
+TEST(Reduce, MirrorStepsKeepASymmetricMeshSymmetric) {
+  ObjectPtr o = Icosphere(3);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_SYMMETRY_YZ, true));
+  bool cancelled = false;
+  o->Optimize(0.5, cancelled, kRatio);
+  ExpectConsistent(*o);
+  const C3DPointSymetryMap* pairs = o->GetSymmetryPairs();
+  ASSERT_NE(pairs, nullptr);
+  const CExtPointList& p = *o->GetOptimizedPointList();
+  int removed = 0, paired = 0;
+  for (int i = 0; i < p.GetSize(); ++i) {
+    if (!p[i]->IsFlagSet(POINT_INVALID)) continue;
+    ++removed;
+    const int* m = pairs->Find(i);
+    if (m != nullptr && p[*m]->IsFlagSet(POINT_INVALID)) ++paired;
+  }
+  EXPECT_GT(removed, 0);
+  // Nearly all removed points have their mirror removed as well.
+  EXPECT_GE(paired, removed * 9 / 10);
+}
