@@ -258,6 +258,18 @@ void C3DMaterial::ChangeChannelID(const std::map<std::pair<unsigned int, unsigne
   for (auto& [type, map] : m_maps) map->ChangeChannelID(uvw);
 }
 
+unsigned int C3DMaterial::ResolveFirst(const C3DGeomObject* object, unsigned int id) {
+  if (object && id == kFirstUVWChannelID)
+    if (const CChannel* first = object->GetChannelByIndex(0, CHANNEL_UVW, true)) return first->GetChannelID();
+  return id;
+}
+
+unsigned int C3DMaterial::FrontChannel(const C3DGeomObject* object, const CMaterialMap& map, MapType type) const {
+  if (object && type == CMaterialMap::MAP_DIFFUSE && object->GetGlobalUVWChannel() != kNoMaterialID)
+    return object->GetGlobalUVWChannel();
+  return ResolveFirst(object, map.GetChannelID(true));
+}
+
 unsigned int C3DMaterial::GetUVWChannelID(const CGeomInfo* info, MapType type, bool front) const {
   const C3DGeomObject* object = info ? info->GetGeomObject() : nullptr;
   if (object && type == CMaterialMap::MAP_DIFFUSE && object->GetGlobalUVWChannel() != kNoMaterialID)
@@ -268,10 +280,73 @@ unsigned int C3DMaterial::GetUVWChannelID(const CGeomInfo* info, MapType type, b
   if (object && !front && (m_flags & MATERIAL_BACK_CHANNELS) && !object->HasBackFaceMaterials() &&
       !(object->GetChannels() && object->GetChannels()->GetChannelByID(id, CHANNEL_UVW)))
     id = map->GetChannelID(true);
-  if (object && id == kFirstUVWChannelID) {
-    if (const CChannel* first = object->GetChannelByIndex(0, CHANNEL_UVW, true)) id = first->GetChannelID();
+  return ResolveFirst(object, id);
+}
+
+unsigned int C3DMaterial::GetVCChannelID(const CGeomInfo* info, int t, float& factor) const {
+  const C3DGeomObject* object = info ? info->GetGeomObject() : nullptr;
+  if (object) {
+    const unsigned int global = object->GetGlobalVCChannel(factor);
+    if (global != kNoMaterialID) return global;
   }
-  return id;
+  factor = GetFloat(t, kVertexColorFactor);
+  return ResolveFirst(object, m_vcChannel);
+}
+
+unsigned int C3DMaterial::GetRequiredUVWChannelID(const CGeomInfo* info, CHashTable<unsigned int>& ids,
+                                                  MapType type, bool clear) const {
+  if (clear) ids.Clear();
+  const C3DGeomObject* object = info ? info->GetGeomObject() : nullptr;
+  const int first = type == CMaterialMap::MAP_NONE ? 1 : int(type);
+  const int last = type == CMaterialMap::MAP_NONE ? 6 : int(type);
+  for (int t = first; t <= last; ++t) {
+    const CMaterialMap* map = GetMaterialMap(MapType(t));
+    if (!map) continue;
+    for (unsigned int id : {FrontChannel(object, *map, MapType(t)), GetUVWChannelID(info, MapType(t), false)})
+      if (id != kNoMaterialID) ids.Insert(id);
+  }
+  return ids.GetCount();
+}
+
+unsigned int C3DMaterial::GetRequiredVCChannelID(const CGeomInfo* info, CHashTable<unsigned int>& ids, MapType,
+                                                 bool clear) const {
+  if (clear) ids.Clear();
+  float factor = 0;
+  const unsigned int id = GetVCChannelID(info, 0, factor);
+  if (id != kNoMaterialID) ids.Insert(id);
+  return ids.GetCount();
+}
+
+int C3DMaterial::CreateMissingUVWBackChannels(const CGeomInfo* info, MapType type, unsigned int properties) {
+  C3DGeomObject* object = info ? info->GetGeomObject() : nullptr;
+  if (!object || object->HasBackFaceMaterials() || !(m_flags & MATERIAL_BACK_CHANNELS)) return 0;
+  CDependentChannels* channels = object->GetChannels();
+  if (!channels) return 0;
+  int created = 0;
+  for (const auto& [t, map] : m_maps) {
+    if (type != CMaterialMap::MAP_NONE && t != type) continue;
+    // The map's own back id: the side lookup would answer the front channel
+    // for a missing back channel, and nothing would ever be created.
+    const unsigned int back = ResolveFirst(object, map->GetChannelID(false));
+    if (back == kNoMaterialID || channels->GetChannelByID(back, CHANNEL_UVW)) continue;
+    const CChannel* source = channels->GetChannelByID(FrontChannel(object, *map, MapType(t)), CHANNEL_UVW);
+    if (!source) continue;
+    CChannel* copy = source->Copy(0);
+    if (!copy) continue;
+    copy->SetFlag(properties, true);
+    channels->AddChannel(copy, back);
+    ++created;
+  }
+  return created;
+}
+
+CMaterialMap* C3DMaterial::GetNextMap(unsigned int& pos, MapType& type) const {
+  auto it = m_maps.begin();
+  std::advance(it, pos);
+  type = MapType(it->first);
+  CMaterialMap* map = it->second;
+  pos = ++pos < m_maps.size() ? pos : kNoMaterialID;
+  return map;
 }
 
 bool C3DMaterial::IsGenerateUVWNeeded(MapType type) const {
@@ -506,6 +581,17 @@ int CMaterials::IsGenerateUVWNeeded(unsigned int id, CMaterialMap::MapType type)
   int count = 0;
   for (const auto& [i, material] : m_byId)
     if (material->IsGenerateUVWNeeded(CMaterialMap::MAP_NONE)) ++count;
+  return count;
+}
+
+int CMaterials::CreateMissingUVWBackChannels(const CGeomInfo* info, unsigned int id, CMaterialMap::MapType type,
+                                             unsigned int properties) {
+  if (id != kNoMaterialID) {
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? 0 : it->second->CreateMissingUVWBackChannels(info, type, properties);
+  }
+  int count = 0;
+  for (auto& [i, material] : m_byId) count += material->CreateMissingUVWBackChannels(info, type, properties);
   return count;
 }
 

@@ -21,6 +21,7 @@
 #include "qorltools/runtime/xstring.h"
 
 class CGeomInfo;
+class C3DGeomObject;
 class CMaterials;
 class C3DMaterial;
 class C3DScene;
@@ -186,7 +187,22 @@ class C3DMaterial : public CXObject, public C3DKeyframable {
   // The texture-coordinate channel id the map of type uses on one side of
   // the object of info; 0xFFFFFFFF when there is none.
   unsigned int GetUVWChannelID(const CGeomInfo* info, MapType type, bool front) const;
+  // The vertex-colour channel id on the object (its global channel first),
+  // with the factor.
+  unsigned int GetVCChannelID(const CGeomInfo* info, int t, float& factor) const;
+  // The channel ids the maps of type (0: all) or the vertex colours use on
+  // the object, added to ids; the number of ids in the set.
+  unsigned int GetRequiredUVWChannelID(const CGeomInfo* info, CHashTable<unsigned int>& ids, MapType type,
+                                       bool clear) const;
+  unsigned int GetRequiredVCChannelID(const CGeomInfo* info, CHashTable<unsigned int>& ids, MapType,
+                                      bool clear) const;
   bool IsGenerateUVWNeeded(MapType type) const;
+  // With flag 0x4, gives an object without back-face materials a copy of
+  // the front channel under every missing back channel id; how many.
+  int CreateMissingUVWBackChannels(const CGeomInfo* info, MapType type, unsigned int properties);
+  // Iteration over the maps by type; position 0xFFFFFFFF at the end.
+  unsigned int GetFirstMap() const { return m_maps.empty() ? kNoMaterialID : 0; }
+  CMaterialMap* GetNextMap(unsigned int& pos, MapType& type) const;
 
   // Keys, flags (change bits cleared in memory after writing), name, five
   // maps, vertex-colour channel id, id, bag (with the face mode under
@@ -199,6 +215,10 @@ class C3DMaterial : public CXObject, public C3DKeyframable {
   float GetFloat(int t, unsigned long long id) const;
   void SetColor(int t, unsigned long long id, const CRGBColor& c);
   void SetFloat(int t, unsigned long long id, float v, float lo, float hi);
+  // The map's front channel (the object's global channel for diffuse maps),
+  // 0xFFFFFFFE resolved on the object.
+  unsigned int FrontChannel(const C3DGeomObject* object, const CMaterialMap& map, MapType type) const;
+  static unsigned int ResolveFirst(const C3DGeomObject* object, unsigned int id);
   void DeleteMaps();
 
   unsigned int m_flags = 0;
@@ -247,6 +267,9 @@ class CMaterials : public CXObject {
   void CopyMaterials(const CMaterials& source, unsigned int flags, const C3DScene*,
                      const CHashMap<unsigned int, unsigned int, unsigned int>* ids);
   int IsGenerateUVWNeeded(unsigned int id, CMaterialMap::MapType type) const;
+  // For one material, or every one for 0xFFFFFFFF; 0 for an unknown id.
+  int CreateMissingUVWBackChannels(const CGeomInfo* info, unsigned int id, CMaterialMap::MapType type,
+                                   unsigned int properties);
   void AdjustPaths(const CXTString<wchar_t>& folder, unsigned int flag);
 
   void Serialize(CXArchive& ar) override;

@@ -2,6 +2,8 @@
 // factors, indexes, default material, copies, and the stored records.
 #include <gtest/gtest.h>
 
+#include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
 #include "geometry_test_support.h"
 #include "keyframe_test_support.h"
@@ -197,4 +199,38 @@ TEST(MaterialRecord, TableRoundTripAndTruncation) {
               0)
         << cut;
   }
+}
+
+TEST(Material, ChannelsOnAnObject) {
+  auto* object = new C3DObject;
+  object->Init(3, 1, 3, 1, 3, 100);
+  const unsigned int uv = object->GetChannelByIndex(0, CHANNEL_UVW, true)->GetChannelID();
+  CGeomInfo info(nullptr, object);
+  C3DMaterial m;
+  m.AddMaterialMap(L"w.jpg", kFirstUVWChannelID, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW)
+      ->SetChannelID(uv + 50, false);
+  EXPECT_EQ(m.GetUVWChannelID(&info, CMaterialMap::MAP_DIFFUSE, true), uv);  // the first channel
+  EXPECT_EQ(m.GetUVWChannelID(&info, CMaterialMap::MAP_DIFFUSE, false), uv + 50);
+  EXPECT_EQ(m.GetUVWChannelID(&info, CMaterialMap::MAP_BUMP, true), kNoMaterialID);
+  EXPECT_EQ(m.GetUVWChannelID(nullptr, CMaterialMap::MAP_DIFFUSE, true), kFirstUVWChannelID);
+  // With separate back channels, a missing one falls back to the front.
+  m.SetFlag(MATERIAL_BACK_CHANNELS, true);
+  EXPECT_EQ(m.GetUVWChannelID(&info, CMaterialMap::MAP_DIFFUSE, false), uv);
+  CHashTable<unsigned int> ids;
+  EXPECT_EQ(m.GetRequiredUVWChannelID(&info, ids, CMaterialMap::MAP_NONE, true), 1u);
+  // The missing back channel is made as a copy of the front one.
+  EXPECT_EQ(m.CreateMissingUVWBackChannels(&info, CMaterialMap::MAP_NONE, 0), 1);
+  ASSERT_NE(object->GetChannels()->GetChannelByID(uv + 50, CHANNEL_UVW), nullptr);
+  EXPECT_EQ(m.GetUVWChannelID(&info, CMaterialMap::MAP_DIFFUSE, false), uv + 50);
+  EXPECT_EQ(m.CreateMissingUVWBackChannels(&info, CMaterialMap::MAP_NONE, 0), 0);
+  float factor = 0;
+  m.SetVertexColor(0, kFirstUVWChannelID, 2.0f);
+  EXPECT_EQ(m.GetVCChannelID(&info, 0, factor), uv);
+  EXPECT_EQ(factor, 1.0f);
+  unsigned int pos = m.GetFirstMap();
+  CMaterialMap::MapType type;
+  EXPECT_NE(m.GetNextMap(pos, type), nullptr);
+  EXPECT_EQ(type, CMaterialMap::MAP_DIFFUSE);
+  EXPECT_EQ(pos, kNoMaterialID);
+  DeleteMe(object);
 }
