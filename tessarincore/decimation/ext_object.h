@@ -186,6 +186,22 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // point graph.
   void ReleasePointGraph();
   bool RecordsContractions() const;
+  // Texture-coordinate merges of one contraction, one per collapsing face
+  // and texture channel, grouped by channel: the channel indices on the
+  // removed (0) and kept (1) side and the merged value.
+  struct UVMerge {
+    bool used = false;
+    unsigned int channel = 0;
+    int index[2] = {0, 0};
+    CUVWPoint value;
+  };
+  void BuildUVMerges(int removed, int kept, int collapsing);
+  // The corner of a rewritten face that holds the kept point takes the
+  // kept side's index of its channel's matching merge.
+  void MatchUVCorner(unsigned int face, int corner, int side);
+  // The interpolated values of the used merges.
+  void ApplyUVMerges();
+  static CUVWPoint* UVValue(CChannel* channel, int index);
   // Marks face removed in the carried channels.
   void InvalidateChannelFaces(unsigned int face);
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
@@ -237,6 +253,7 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   CRemovedCosts m_removed;
   // The faces collapsing in one contraction.
   CXArray<int> m_collapsing;
+  CXArray<UVMerge> m_uvMerges;
   bool m_targetRefused = false;
   bool m_partlyReduced = false;
 };

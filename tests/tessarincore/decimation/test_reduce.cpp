@@ -257,3 +257,70 @@ TEST(Reduce, MirrorStepsKeepASymmetricMeshSymmetric) {
   // Nearly all removed points have their mirror removed as well.
   EXPECT_GE(paired, removed * 9 / 10);
 }
+
+namespace {
+
+// The unit square with a texture channel whose coordinates follow x and y.
+ObjectPtr TexturedSquare() {
+  CDependentChannels* channels = CDependentChannels::Create();
+  CChannel* uv = CChannel::Create(_Channel3DType(kModeChannelUVW), 1);
+  CPointList* values = uv->GetPointList();
+  values->SetSize(4);
+  const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    auto* p = static_cast<CUVWPoint*>(values->ElementAt(i));
+    p->u = coords[i][0], p->v = coords[i][1];
+  }
+  CFaceList* faces = uv->GetFaceList();
+  faces->SetSize(2);
+  const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (unsigned int f = 0; f < 2; ++f) {
+    int* c = faces->SetFaceSize(f, 3);
+    for (int k = 0; k < 3; ++k) c[k] = corners[f][k];
+  }
+  channels->AddChannel(uv, 1);
+  return ObjectPtr(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).release(),
+                                    MakeFaces({{0, 1, 2}, {0, 2, 3}}).release(), channels));
+}
+
+const CUVWPoint& UVOf(C3DExtObject& o, int i) {
+  CChannel* uv = o.GetOptimizedChannels()->GetChannelByIndex(0, kModeChannelUVW, false);
+  return *static_cast<const CUVWPoint*>(uv->GetPointList()->ElementAt(i));
+}
+
+}  // namespace
+
+TEST(Reduce, TextureCoordinatesInterpolateOnlyAlongTheEdge) {
+  for (const bool onEdge : {true, false}) {
+    ObjectPtr o = TexturedSquare();
+    CSceneOptimizer track(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    o->SetOptimizer(track, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_UV_KEEP, true));
+    ASSERT_TRUE(o->InitOptimization(false));
+    ASSERT_NE(o->GetTrackInfo(), nullptr);
+    o->GetTrackInfo()->AddEdgeContraction()->SetEdgeContraction(1, 0);
+    // Point 1 into point 0, halfway along the edge, or at the first point.
+    CContractionCost record;
+    record.first = 0, record.second = 1;
+    record.flags = onEdge ? kCostFlagsEdge : kCostFlagsFirst;
+    record.SetT(0.5);
+    EXPECT_EQ(o->ReplacePointInFaceList(1, 0, &record), 1u);
+    EXPECT_EQ(UVOf(*o, 0).u, onEdge ? 0.5f : 0.0f) << onEdge;
+    EXPECT_EQ(UVOf(*o, 0).v, 0.0f);
+    // On the edge the merged coordinate is logged with its previous value.
+    std::vector<int> kinds;
+    CTrackContractions* log = o->GetTrackInfo();
+    for (CTrackInfo* r = log->GetFirstRecord(log->GetContraction(0)); r != nullptr; r = log->GetNextRecord(r))
+      kinds.push_back(r->GetKind());
+    if (onEdge) {
+      ASSERT_EQ(kinds, (std::vector<int>{4, 5, 2}));
+      const CTrackInfo* r = log->GetFirstRecord(log->GetContraction(0));
+      r = log->GetNextRecord(log->GetNextRecord(r));
+      const auto* uv = static_cast<const CTrackUVContraction*>(r);
+      EXPECT_EQ(uv->GetUVWIndex(), 0);
+      EXPECT_EQ(uv->GetUVWPoint()[0], 0.0f);
+    } else {
+      EXPECT_EQ(kinds, (std::vector<int>{4}));
+    }
+  }
+}
