@@ -324,3 +324,27 @@ TEST(Reduce, TextureCoordinatesInterpolateOnlyAlongTheEdge) {
     }
   }
 }
+
+TEST(Reduce, FlipTestKeepsEveryFaceFacingOut) {
+  ObjectPtr o = Icosphere(4);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));  // flip test and automatic stop
+  bool cancelled = false;
+  o->Optimize(0.05, cancelled, kRatio);
+  EXPECT_GT(o->GetRemovedFacesNumber(), 4000);
+  ExpectConsistent(*o);
+  // On the convex sphere every remaining face turns away from the centre.
+  const C3DFaceList& faces = *o->GetOptimizedFaceList();
+  const CExtPointList& p = *o->GetOptimizedPointList();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    const C3DTVector<float> normal = CPairCosting::ComputeTriangleNormal(*p[c[0]], *p[c[1]], *p[c[2]]);
+    const double out = double(normal.x) * (p[c[0]]->x + p[c[1]]->x + p[c[2]]->x) +
+                       double(normal.y) * (p[c[0]]->y + p[c[1]]->y + p[c[2]]->y) +
+                       double(normal.z) * (p[c[0]]->z + p[c[1]]->z + p[c[2]]->z);
+    EXPECT_GT(out, 0.0) << "face " << f;
+  }
+}
