@@ -19,6 +19,7 @@
 
 class C3DSceneNode;
 class CTrackContractions;
+class CSpecNormalChannel;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
@@ -202,6 +203,18 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // The interpolated values of the used merges.
   void ApplyUVMerges();
   static CUVWPoint* UVValue(CChannel* channel, int index);
+  // The same for the explicit normals; keepApart when the two normals lie
+  // farther apart than the normal threshold.
+  struct NormalMerge {
+    bool used = false;
+    bool keepApart = false;
+    int index[2] = {0, 0};
+    C3DTVector<float> value;
+  };
+  CSpecNormalChannel* MergedNormals() const;
+  void BuildNormalMerges(int removed, int kept, int collapsing, bool interpolate, float t);
+  void MatchNormalCorner(unsigned int face, int corner, int side, int removed, int kept);
+  void ApplyNormalMerges();
   // Marks face removed in the carried channels.
   void InvalidateChannelFaces(unsigned int face);
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
@@ -254,6 +267,7 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // The faces collapsing in one contraction.
   CXArray<int> m_collapsing;
   CXArray<UVMerge> m_uvMerges;
+  CXArray<NormalMerge> m_normalMerges;
   bool m_targetRefused = false;
   bool m_partlyReduced = false;
 };

@@ -123,6 +123,94 @@ void C3DExtObject::ApplyUVMerges() {
   }
 }
 
+CSpecNormalChannel* C3DExtObject::MergedNormals() const {
+  if (!(m_mode & OPTIMIZE_NORMAL_KEEP) || m_optChannels == nullptr) return nullptr;
+  CSpecNormalChannel* n = m_optChannels->GetSpecNormalChannel();
+  return n != nullptr && n->GetFaceList() != nullptr && n->GetNormalVectorList() != nullptr ? n : nullptr;
+}
+
+void C3DExtObject::BuildNormalMerges(int removed, int kept, int collapsing, bool interpolate, float t) {
+  m_normalMerges.SetSize(0);
+  CSpecNormalChannel* channel = MergedNormals();
+  if (channel == nullptr) return;
+  CFaceList& faces = *channel->GetFaceList();
+  C3DVectorList& normals = *channel->GetNormalVectorList();
+  if (m_normalThreshold == -1.0) m_normalThreshold = 0.17453292519943295;
+  const double c = std::cos(m_normalThreshold);
+  for (int i = 0; i < collapsing; ++i) {
+    const unsigned int f = unsigned(m_collapsing[i]);
+    if (f >= faces.GetSize() || faces.IsFaceFlagSet(f, FACE_UNDEFINED)) continue;
+    int n = 0, m = 0;
+    const int* corners = m_optFaces->GetIndexes(f, n);
+    const int* ni = faces.GetIndexes(f, m);
+    if (corners == nullptr || ni == nullptr || m < n) continue;
+    NormalMerge merge;
+    merge.index[0] = ni[CornerOf(corners, n, removed)];
+    merge.index[1] = ni[CornerOf(corners, n, kept)];
+    const C3DTVector<float>* a = normals[merge.index[0]];
+    const C3DTVector<float>* b = normals[merge.index[1]];
+    if (a == nullptr || b == nullptr) continue;
+    const double dot = double(a->x) * b->x + double(a->y) * b->y + double(a->z) * b->z;
+    merge.keepApart = !(dot > c);
+    if (interpolate && !merge.keepApart) {
+      C3DTVector<float> v(a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t);
+      const double l = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+      if (l > 1e-15) v.Set(float(v.x / l), float(v.y / l), float(v.z / l));
+      merge.value = v;
+    }
+    m_normalMerges.Add(merge);
+  }
+}
+
+void C3DExtObject::MatchNormalCorner(unsigned int face, int corner, int side, int removed, int kept) {
+  CSpecNormalChannel* channel = MergedNormals();
+  CFaceList& faces = *channel->GetFaceList();
+  if (face >= faces.GetSize() || faces.IsFaceFlagSet(face, FACE_UNDEFINED)) return;
+  int m = 0;
+  int* ni = faces.GetIndexes(face, m);
+  if (ni == nullptr || corner >= m) return;
+  const C3DVectorList& normals = *channel->GetNormalVectorList();
+  int found = -1;
+  for (int k = 0; k < m_normalMerges.GetSize() && found < 0; ++k)
+    if (m_normalMerges[k].index[side] == ni[corner]) found = k;
+  const C3DTVector<float>* here = normals[ni[corner]];
+  for (int k = 0; k < m_normalMerges.GetSize() && found < 0 && here != nullptr; ++k) {
+    const C3DTVector<float>* other = normals[m_normalMerges[k].index[side]];
+    if (other == nullptr) continue;
+    const float dx = here->x - other->x, dy = here->y - other->y, dz = here->z - other->z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 0.005f) found = k;
+  }
+  if (found < 0 || m_normalMerges[found].keepApart) return;
+  CExtPointList& points = *m_optPoints;
+  if (points[removed]->flags & POINT_NORMAL_SEAM) points[kept]->flags |= POINT_NORMAL_SEAM;
+  NormalMerge& merge = m_normalMerges[found];
+  merge.used = true;
+  if (ni[corner] == merge.index[1]) return;
+  if (RecordsContractions()) {
+    CTrackNormalFace* t = m_track->AddNormalFace();
+    t->header = uint8_t(0x70 | (corner + 2));
+    t->SetIndex(ni[corner]);
+  }
+  ni[corner] = merge.index[1];
+}
+
+void C3DExtObject::ApplyNormalMerges() {
+  CSpecNormalChannel* channel = MergedNormals();
+  if (channel == nullptr) return;
+  C3DVectorList& normals = *channel->GetNormalVectorList();
+  for (int i = 0; i < m_normalMerges.GetSize(); ++i) {
+    const NormalMerge& merge = m_normalMerges[i];
+    C3DTVector<float>* target = merge.used ? normals[merge.index[1]] : nullptr;
+    if (target == nullptr) continue;
+    if (RecordsContractions()) {
+      CTrackNormalContraction* t = m_track->AddNormalContraction();
+      t->SetNormalIndex(merge.index[1]);
+      t->SetNormal(*target);
+    }
+    target->x = merge.value.x, target->y = merge.value.y, target->z = merge.value.z;
+  }
+}
+
 bool C3DExtObject::RecordsContractions() const {
   return m_track != nullptr && m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
 }
@@ -168,8 +256,9 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
 
   // Texture coordinates move along the edge only for a placement on it;
   // then the faces of both points are rewritten.
-  const bool interpolate = record != nullptr && record->GetPlacementKind() == CONTRACTION_PLACE_EDGE &&
-                           m_uvMerges.GetSize() > 0;
+  const bool onEdge = record != nullptr && record->GetPlacementKind() == CONTRACTION_PLACE_EDGE;
+  BuildNormalMerges(r, k, shared, onEdge, onEdge ? float(record->GetT()) : 0.0f);
+  const bool interpolate = onEdge && (m_uvMerges.GetSize() > 0 || m_normalMerges.GetSize() > 0);
   if (interpolate) {
     const float t = float(record->GetT());
     for (int i = 0; i < m_uvMerges.GetSize(); ++i) {
@@ -200,10 +289,11 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
         t->SetCurrentFace(around[i]);
       }
       if (m_uvMerges.GetSize() > 0) MatchUVCorner(unsigned(around[i]), corner, side);
+      if (m_normalMerges.GetSize() > 0) MatchNormalCorner(unsigned(around[i]), corner, side, r, k);
       break;
     }
   }
-  if (interpolate) ApplyUVMerges();
+  if (interpolate) ApplyUVMerges(), ApplyNormalMerges();
   if (faces.GraphMergePointConnectivity(r, k) > 0) (*m_optPoints)[k]->flags &= ~unsigned(POINT_INVALID);
   return unsigned(shared);
 }

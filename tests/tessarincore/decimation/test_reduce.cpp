@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "3dqorl/geometry/vector_list.h"
+#include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/track_contractions.h"
@@ -346,5 +348,57 @@ TEST(Reduce, FlipTestKeepsEveryFaceFacingOut) {
                        double(normal.y) * (p[c[0]]->y + p[c[1]]->y + p[c[2]]->y) +
                        double(normal.z) * (p[c[0]]->z + p[c[1]]->z + p[c[2]]->z);
     EXPECT_GT(out, 0.0) << "face " << f;
+  }
+}
+
+TEST(Reduce, NormalsMergeWithinTheThresholdAndStayApartBeyondIt) {
+  for (const bool near : {true, false}) {
+    CDependentChannels* channels = CDependentChannels::Create();
+    CChannel* channel = CChannel::Create(_Channel3DType(kModeChannelNormal), 2);
+    auto* normals = dynamic_cast<CSpecNormalChannel*>(channel);
+    ASSERT_NE(normals, nullptr);
+    C3DVectorList& values = *normals->GetNormalVectorList();
+    values.SetSize(4);
+    for (int i = 0; i < 4; ++i) values[i]->Set(0, 0, 1);
+    // The removed point's normal: 2 degrees off, or at right angles.
+    if (near)
+      values[1]->Set(0, std::sin(0.035f), std::cos(0.035f));
+    else
+      values[1]->Set(0, 1, 0);
+    CFaceList* faces = channel->GetFaceList();
+    faces->SetSize(2);
+    const int corners[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    for (unsigned int f = 0; f < 2; ++f) {
+      int* c = faces->SetFaceSize(f, 3);
+      for (int k = 0; k < 3; ++k) c[k] = corners[f][k];
+    }
+    channels->AddChannel(channel, 2);
+    // Point 1 is shared by both faces; contracting 1 into 0 collapses face 0
+    // and rewrites face 1.
+    ObjectPtr o(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}}).release(),
+                                 MakeFaces({{0, 1, 2}, {1, 3, 2}}).release(), channels));
+    CSceneOptimizer inPlace(0);
+    o->SetOptimizer(inPlace, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_NORMAL_KEEP, true));
+    ASSERT_TRUE(o->InitOptimization(false));
+    CContractionCost record;
+    record.first = 0, record.second = 1;
+    record.flags = kCostFlagsEdge;
+    record.SetT(0.5);
+    EXPECT_EQ(o->ReplacePointInFaceList(1, 0, &record), 1u);
+    CSpecNormalChannel* n = o->GetOptimizedChannels()->GetSpecNormalChannel();
+    ASSERT_NE(n, nullptr);
+    int count = 0;
+    const int* c = n->GetFaceList()->GetIndexes(1, count);
+    // Face 1's corner at the removed point takes the kept normal only when
+    // the two lie within the threshold.
+    EXPECT_EQ(c[0], near ? 0 : 1) << near;
+    const C3DTVector<float>& kept = *(*n->GetNormalVectorList())[0];
+    if (near) {
+      EXPECT_GT(kept.y, 0.0f);
+      EXPECT_NEAR(double(kept.x) * kept.x + double(kept.y) * kept.y + double(kept.z) * kept.z, 1.0, 1e-6);
+    } else {
+      EXPECT_EQ(kept.y, 0.0f);
+    }
   }
 }
