@@ -258,7 +258,7 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
   // then the faces of both points are rewritten.
   const bool onEdge = record != nullptr && record->GetPlacementKind() == CONTRACTION_PLACE_EDGE;
   BuildNormalMerges(r, k, shared, onEdge, onEdge ? float(record->GetT()) : 0.0f);
-  const bool interpolate = onEdge && (m_uvMerges.GetSize() > 0 || m_normalMerges.GetSize() > 0);
+  const bool interpolate = onEdge && (m_mode & (OPTIMIZE_UV_KEEP | OPTIMIZE_NORMAL_KEEP)) != 0;
   if (interpolate) {
     const float t = float(record->GetT());
     for (int i = 0; i < m_uvMerges.GetSize(); ++i) {
