@@ -19,6 +19,7 @@
 
 class C3DSceneNode;
 class CTrackContractions;
+class CSpecNormalChannel;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
@@ -186,6 +187,34 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // point graph.
   void ReleasePointGraph();
   bool RecordsContractions() const;
+  // Texture-coordinate merges of one contraction, one per collapsing face
+  // and texture channel, grouped by channel: the channel indices on the
+  // removed (0) and kept (1) side and the merged value.
+  struct UVMerge {
+    bool used = false;
+    unsigned int channel = 0;
+    int index[2] = {0, 0};
+    CUVWPoint value;
+  };
+  void BuildUVMerges(int removed, int kept, int collapsing);
+  // The corner of a rewritten face that holds the kept point takes the
+  // kept side's index of its channel's matching merge.
+  void MatchUVCorner(unsigned int face, int corner, int side);
+  // The interpolated values of the used merges.
+  void ApplyUVMerges();
+  static CUVWPoint* UVValue(CChannel* channel, int index);
+  // The same for the explicit normals; keepApart when the two normals lie
+  // farther apart than the normal threshold.
+  struct NormalMerge {
+    bool used = false;
+    bool keepApart = false;
+    int index[2] = {0, 0};
+    C3DTVector<float> value;
+  };
+  CSpecNormalChannel* MergedNormals() const;
+  void BuildNormalMerges(int removed, int kept, int collapsing, bool interpolate, float t);
+  void MatchNormalCorner(unsigned int face, int corner, int side, int removed, int kept);
+  void ApplyNormalMerges();
   // Marks face removed in the carried channels.
   void InvalidateChannelFaces(unsigned int face);
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
@@ -237,6 +266,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   CRemovedCosts m_removed;
   // The faces collapsing in one contraction.
   CXArray<int> m_collapsing;
+  CXArray<UVMerge> m_uvMerges;
+  CXArray<NormalMerge> m_normalMerges;
   bool m_targetRefused = false;
   bool m_partlyReduced = false;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "3dqorl/geometry/vector_list.h"
+#include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/track_contractions.h"
@@ -256,4 +258,147 @@ TEST(Reduce, MirrorStepsKeepASymmetricMeshSymmetric) {
   EXPECT_GT(removed, 0);
   // Nearly all removed points have their mirror removed as well.
   EXPECT_GE(paired, removed * 9 / 10);
+}
+
+namespace {
+
+// The unit square with a texture channel whose coordinates follow x and y.
+ObjectPtr TexturedSquare() {
+  CDependentChannels* channels = CDependentChannels::Create();
+  CChannel* uv = CChannel::Create(_Channel3DType(kModeChannelUVW), 1);
+  CPointList* values = uv->GetPointList();
+  values->SetSize(4);
+  const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    auto* p = static_cast<CUVWPoint*>(values->ElementAt(i));
+    p->u = coords[i][0], p->v = coords[i][1];
+  }
+  CFaceList* faces = uv->GetFaceList();
+  faces->SetSize(2);
+  const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (unsigned int f = 0; f < 2; ++f) {
+    int* c = faces->SetFaceSize(f, 3);
+    for (int k = 0; k < 3; ++k) c[k] = corners[f][k];
+  }
+  channels->AddChannel(uv, 1);
+  return ObjectPtr(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).release(),
+                                    MakeFaces({{0, 1, 2}, {0, 2, 3}}).release(), channels));
+}
+
+const CUVWPoint& UVOf(C3DExtObject& o, int i) {
+  CChannel* uv = o.GetOptimizedChannels()->GetChannelByIndex(0, kModeChannelUVW, false);
+  return *static_cast<const CUVWPoint*>(uv->GetPointList()->ElementAt(i));
+}
+
+}  // namespace
+
+TEST(Reduce, TextureCoordinatesInterpolateOnlyAlongTheEdge) {
+  for (const bool onEdge : {true, false}) {
+    ObjectPtr o = TexturedSquare();
+    CSceneOptimizer track(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    o->SetOptimizer(track, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_UV_KEEP, true));
+    ASSERT_TRUE(o->InitOptimization(false));
+    ASSERT_NE(o->GetTrackInfo(), nullptr);
+    o->GetTrackInfo()->AddEdgeContraction()->SetEdgeContraction(1, 0);
+    // Point 1 into point 0, halfway along the edge, or at the first point.
+    CContractionCost record;
+    record.first = 0, record.second = 1;
+    record.flags = onEdge ? kCostFlagsEdge : kCostFlagsFirst;
+    record.SetT(0.5);
+    EXPECT_EQ(o->ReplacePointInFaceList(1, 0, &record), 1u);
+    EXPECT_EQ(UVOf(*o, 0).u, onEdge ? 0.5f : 0.0f) << onEdge;
+    EXPECT_EQ(UVOf(*o, 0).v, 0.0f);
+    // On the edge the merged coordinate is logged with its previous value.
+    std::vector<int> kinds;
+    CTrackContractions* log = o->GetTrackInfo();
+    for (CTrackInfo* r = log->GetFirstRecord(log->GetContraction(0)); r != nullptr; r = log->GetNextRecord(r))
+      kinds.push_back(r->GetKind());
+    if (onEdge) {
+      ASSERT_EQ(kinds, (std::vector<int>{4, 5, 2}));
+      const CTrackInfo* r = log->GetFirstRecord(log->GetContraction(0));
+      r = log->GetNextRecord(log->GetNextRecord(r));
+      const auto* uv = static_cast<const CTrackUVContraction*>(r);
+      EXPECT_EQ(uv->GetUVWIndex(), 0);
+      EXPECT_EQ(uv->GetUVWPoint()[0], 0.0f);
+    } else {
+      EXPECT_EQ(kinds, (std::vector<int>{4}));
+    }
+  }
+}
+
+TEST(Reduce, FlipTestKeepsEveryFaceFacingOut) {
+  ObjectPtr o = Icosphere(4);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));  // flip test and automatic stop
+  bool cancelled = false;
+  o->Optimize(0.05, cancelled, kRatio);
+  EXPECT_GT(o->GetRemovedFacesNumber(), 4000);
+  ExpectConsistent(*o);
+  // On the convex sphere every remaining face turns away from the centre.
+  const C3DFaceList& faces = *o->GetOptimizedFaceList();
+  const CExtPointList& p = *o->GetOptimizedPointList();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    const C3DTVector<float> normal = CPairCosting::ComputeTriangleNormal(*p[c[0]], *p[c[1]], *p[c[2]]);
+    const double out = double(normal.x) * (p[c[0]]->x + p[c[1]]->x + p[c[2]]->x) +
+                       double(normal.y) * (p[c[0]]->y + p[c[1]]->y + p[c[2]]->y) +
+                       double(normal.z) * (p[c[0]]->z + p[c[1]]->z + p[c[2]]->z);
+    EXPECT_GT(out, 0.0) << "face " << f;
+  }
+}
+
+TEST(Reduce, NormalsMergeWithinTheThresholdAndStayApartBeyondIt) {
+  for (const bool near : {true, false}) {
+    CDependentChannels* channels = CDependentChannels::Create();
+    CChannel* channel = CChannel::Create(_Channel3DType(kModeChannelNormal), 2);
+    auto* normals = dynamic_cast<CSpecNormalChannel*>(channel);
+    ASSERT_NE(normals, nullptr);
+    C3DVectorList& values = *normals->GetNormalVectorList();
+    values.SetSize(4);
+    for (int i = 0; i < 4; ++i) values[i]->Set(0, 0, 1);
+    // The removed point's normal: 2 degrees off, or at right angles.
+    if (near)
+      values[1]->Set(0, std::sin(0.035f), std::cos(0.035f));
+    else
+      values[1]->Set(0, 1, 0);
+    CFaceList* faces = channel->GetFaceList();
+    faces->SetSize(2);
+    const int corners[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    for (unsigned int f = 0; f < 2; ++f) {
+      int* c = faces->SetFaceSize(f, 3);
+      for (int k = 0; k < 3; ++k) c[k] = corners[f][k];
+    }
+    channels->AddChannel(channel, 2);
+    // Point 1 is shared by both faces; contracting 1 into 0 collapses face 0
+    // and rewrites face 1.
+    ObjectPtr o(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}}).release(),
+                                 MakeFaces({{0, 1, 2}, {1, 3, 2}}).release(), channels));
+    CSceneOptimizer inPlace(0);
+    o->SetOptimizer(inPlace, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_NORMAL_KEEP, true));
+    ASSERT_TRUE(o->InitOptimization(false));
+    CContractionCost record;
+    record.first = 0, record.second = 1;
+    record.flags = kCostFlagsEdge;
+    record.SetT(0.5);
+    EXPECT_EQ(o->ReplacePointInFaceList(1, 0, &record), 1u);
+    CSpecNormalChannel* n = o->GetOptimizedChannels()->GetSpecNormalChannel();
+    ASSERT_NE(n, nullptr);
+    int count = 0;
+    const int* c = n->GetFaceList()->GetIndexes(1, count);
+    // Face 1's corner at the removed point takes the kept normal only when
+    // the two lie within the threshold.
+    EXPECT_EQ(c[0], near ? 0 : 1) << near;
+    const C3DTVector<float>& kept = *(*n->GetNormalVectorList())[0];
+    if (near) {
+      EXPECT_GT(kept.y, 0.0f);
+      EXPECT_NEAR(double(kept.x) * kept.x + double(kept.y) * kept.y + double(kept.z) * kept.z, 1.0, 1e-6);
+    } else {
+      EXPECT_EQ(kept.y, 0.0f);
+    }
+  }
 }
