@@ -287,3 +287,44 @@ TEST(ValueChannels, WeightsPerObjectPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Thomas Wang's 32-bit integer hash, written out from its steps.
+uint32_t Wang(uint32_t k) {
+  k += ~(k << 15);
+  k ^= k >> 10;
+  k += k << 3;
+  k ^= k >> 6;
+  k += ~(k << 11);
+  k ^= k >> 16;
+  return k;
+}
+
+TEST(ValueChannels, ValueChecksums) {
+  Ref<CUVWPointList> uv(new CUVWPointList);
+  uv->SetSize(3);
+  *static_cast<CUVWPoint*>(uv->ElementAt(0)) = CUVWPoint(1.0f, 0.0f, -0.0f);
+  *static_cast<CUVWPoint*>(uv->ElementAt(1)) = CUVWPoint(9.0f, 9.0f, 9.0f);
+  uv->ElementAt(1)->flags = 0x2;  // left out
+  *static_cast<CUVWPoint*>(uv->ElementAt(2)) = CUVWPoint(0.0f, 2.0f, 0.5f);
+  uint32_t s = Wang(0) + 0x3F800000u;
+  s = Wang(s + 2) + 0x40000000u + 0x3F000000u;
+  EXPECT_EQ(uv->GetChecksum(1), s);
+  EXPECT_EQ(uv->GetChecksum(0), 0u);
+  EXPECT_EQ(uv->GetChecksum(3), s + uv->CPointList::GetChecksum(3));
+
+  Ref<CVCPointList> vc(new CVCPointList);
+  vc->SetSize(2);
+  static_cast<CVCPoint*>(vc->ElementAt(0))->color = CRGBColor(1, 2, 3, 4);
+  const uint32_t c0 = Wang(0) + 160u;
+  EXPECT_EQ(vc->GetChecksum(1), Wang(c0 + 1) + 16u * 255u);  // the default colour: black, alpha 255
+
+  Ref<CWeightPointList> w(new CWeightPointList);
+  w->SetSize(2);
+  static_cast<CWeightPoint*>(w->ElementAt(0))->weight = -0.0f;
+  static_cast<CWeightPoint*>(w->ElementAt(1))->weight = 2.0f;
+  EXPECT_EQ(w->GetChecksum(1), Wang(Wang(0) + 1) + 0x40000000u);
+}
+
+}  // namespace
