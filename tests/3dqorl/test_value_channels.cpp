@@ -4,6 +4,7 @@
 // per-point view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
@@ -325,6 +326,38 @@ TEST(ValueChannels, ValueChecksums) {
   static_cast<CWeightPoint*>(w->ElementAt(0))->weight = -0.0f;
   static_cast<CWeightPoint*>(w->ElementAt(1))->weight = 2.0f;
   EXPECT_EQ(w->GetChecksum(1), Wang(Wang(0) + 1) + 0x40000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValueChannels, ElementOperations) {
+  CUVWPoint a(1.0f, 2.0f, 3.0f), b(0.5f, 0.5f, 0.5f);
+  a.flags = 0x10;
+  EXPECT_TRUE(a == CUVWPoint(1.0f, 2.0f, 3.0f));  // flags not compared
+  const float nan = std::nanf("");
+  EXPECT_FALSE(CUVWPoint(nan, 0, 0) == CUVWPoint(nan, 0, 0));
+  EXPECT_EQ(a[2], 3.0f);
+  EXPECT_EQ((a - b).flags, 0u);
+  EXPECT_TRUE(a - b == CUVWPoint(0.5f, 1.5f, 2.5f));
+  EXPECT_EQ(CUVWPoint::Vector(b, a), C3DTVector<float>(0.5f, 1.5f, 2.5f));
+  const double uv[2] = {0.25, 0.75};
+  a.SetDouble2(uv);
+  EXPECT_TRUE(a == CUVWPoint(0.25f, 0.75f, 0.0f));
+  a.Init(4, 5, 6);
+  EXPECT_EQ(a.flags, 0x10u);
+  float s = 0, t = 0;
+  CUVWPoint(0.0f, 7.0f, 8.0f).GetUVCoordinate(s, t);
+  EXPECT_EQ(s, 7.0f);
+  EXPECT_EQ(t, 8.0f);
+
+  CVCPoint c;
+  EXPECT_EQ(c.GetColor(), CRGBColor(0, 0, 0, 255));
+  c.SetColor(1, 2, 3, 4);
+  EXPECT_EQ(c[3], 4);
+  EXPECT_TRUE(c == CVCPoint(CRGBColor(1, 2, 3, 4)));
+  EXPECT_FALSE(c == CVCPoint(CRGBColor(1, 2, 3, 5)));
 }
 
 }  // namespace
