@@ -18,7 +18,7 @@ struct Coder {
 };
 const Coder kCoders[] = {{"PNG", FCC("PNG ")}, {"JPEG", FCC("JPEG")}, {"TIFF", FCC("TIFF")}, {"GIF", FCC("GIF ")},
                          {"BMP", FCC("BMPM")}, {"PSD", FCC("PSD ")},  {"PNM", FCC("PNM ")},  {"TGA", FCC("TGA ")},
-                         {"PCX", FCC("PCX ")}, {"SGI", FCC("SGI ")},  {"DDS", FCC("DDS ")},  {"ICO", FCC("ICON")}};
+                         {"PCX", FCC("PCX ")}, {"SGI", FCC("SGI ")},  {"DDS", FCC("DDS ")},  {"WBMP", FCC("WBMP")}};
 
 bool Start() {
   CMagickParser::InitMagick();

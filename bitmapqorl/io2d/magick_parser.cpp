@@ -84,9 +84,13 @@ struct ExceptionRecord {
 
 }  // namespace
 
-std::string CMagickParser::GetCoderName(unsigned int classId) {
+std::string CMagickParser::GetCoderName(unsigned int classId, unsigned int use) {
   CFileExt record;
   if (!CRegisteredFile::GetFileExt(classId, record)) return std::string();
+  // Only the classes registered for the image library: drawing scripts,
+  // text, URLs and the library's other pseudo-formats never are.
+  if ((use & 1) && record.loader != FILE_CODE_MAGICK) return std::string();
+  if ((use & 2) && record.saver != FILE_CODE_MAGICK) return std::string();
   std::string name = Narrow(record.extensions);
   const size_t bar = name.find('|');
   if (bar != std::string::npos) name.resize(bar);
@@ -96,6 +100,16 @@ std::string CMagickParser::GetCoderName(unsigned int classId) {
   ExceptionRecord e;
   const MagickCore::MagickInfo* info = MagickCore::GetMagickInfo(name.c_str(), e.info);
   return info == nullptr ? std::string() : name;
+}
+
+bool CMagickParser::IsLibraryFormat(const char* format, unsigned int use) {
+  if (format == nullptr || *format == 0) return false;
+  if ((GetFormatAbilities(GetFormatClass(format)) & use) != use) return false;
+  ExceptionRecord e;
+  const MagickCore::MagickInfo* info = MagickCore::GetMagickInfo(format, e.info);
+  if (info == nullptr || strcasecmp(info->name, format) != 0) return false;
+  if ((use & 1) && (info->decoder == nullptr || info->raw != MagickCore::MagickFalse)) return false;
+  return (use & 2) == 0 || info->encoder != nullptr;
 }
 
 bool CMagickParser::IsGhostscriptAvailable() {
@@ -131,7 +145,7 @@ Magick::Image* CMagickParser::MagickPrepareReadImage(int frame, int sceneCount) 
   if (IsPostScriptClass(classId)) {
     if (!IsGhostscriptAvailable()) {
       CXTString<wchar_t> notice;
-      CXTString<wchar_t> extension = Wide(GetCoderName(classId).c_str());
+      CXTString<wchar_t> extension = Wide(GetCoderName(classId, 0).c_str());
       notice.Format(LoadResourceString(kFormatSupportText, L"%s format support"), static_cast<const wchar_t*>(extension));
       m_manager->SetIoError(notice + L": Ghostscript is needed and is not allowed or not installed.", nullptr,
                             IoLogInfo::levelError);
@@ -171,7 +185,7 @@ Magick::Image* CMagickParser::MagickPrepareReadImage(int frame, int sceneCount) 
 
 CLayerBitmap* CMagickParser::Read(const CXTString<wchar_t>& name, int frame) {
   if (frame < 0) return nullptr;
-  const std::string coder = GetCoderName(GetFileClass());
+  const std::string coder = GetCoderName(GetFileClass(), 1);
   if (coder.empty()) {
     SetIoError(IO_FILE_UNKNOWN_TYPE);
     return nullptr;
@@ -383,7 +397,7 @@ bool CMagickParser::Reported(F write) {
 
 bool CMagickParser::Save(const CXTString<wchar_t>& name, CFrameBitmap& frames, int) {
   if (m_manager->GetParser() != FILE_CODE_MAGICK) return false;
-  const std::string coder = GetCoderName(GetFileClass());
+  const std::string coder = GetCoderName(GetFileClass(), 2);
   if (coder.empty()) {
     SetIoError(IO_FILE_UNKNOWN_TYPE);
     return false;
@@ -429,8 +443,7 @@ bool CMagickParser::Save(const CXTString<wchar_t>& name, CFrameBitmap& frames, i
 
 magickBitmap* CMagickParser::LoadFromMemory(const void* data, size_t length, const char* format) {
   if (data == nullptr || length == 0 || format == nullptr) return nullptr;
-  ExceptionRecord check;
-  if (MagickCore::GetMagickInfo(format, check.info) == nullptr) {
+  if (!IsLibraryFormat(format, 1)) {
     SetIoError(IO_FILE_UNKNOWN_TYPE);
     return nullptr;
   }
@@ -460,9 +473,8 @@ bool CMagickParser::SaveToMemory(Bitmap* bitmap, unsigned char*& data, size_t& l
   data = nullptr, length = 0;
   if (bitmap == nullptr || format == nullptr) return false;
   CFileExt record;
-  if (!fileGetFileExt(L"." + Wide(format), record)) return false;
-  const std::string coder = GetCoderName(record.classId);
-  if (coder.empty()) return false;
+  if (!fileGetFileExt(L"." + Wide(format), record) || !IsLibraryFormat(format, 2)) return false;
+  const std::string coder = format;
   Magick::Blob blob;
   const bool written = Reported([&] {
     std::unique_ptr<Magick::Image> image(magickBitmap::ConvertFromBitmap(bitmap, nullptr, 1));

@@ -45,9 +45,13 @@ class CMagickParser : public C2DParser {
   // The image the next read goes into, with the size and density hints of
   // the file's class; null when the class cannot be read.
   Magick::Image* MagickPrepareReadImage(int frame, int sceneCount);
-  // The coder a file of the class is read and written with ("PNG"); empty
-  // when the class has none.
-  static std::string GetCoderName(unsigned int classId);
+  // The coder a file of the class is read (use 1) or written (use 2) with
+  // ("PNG"); empty when the class is not the image library's for that use.
+  static std::string GetCoderName(unsigned int classId, unsigned int use);
+  // True when the library format (its coder name) is offered by the
+  // system's table for reading (use 1) or writing (use 2) and the library
+  // has that coder.
+  static bool IsLibraryFormat(const char* format, unsigned int use);
   // Ghostscript reads PostScript and PDF; without it these are refused.
   static bool IsGhostscriptAvailable();
 

@@ -320,6 +320,11 @@ TEST_F(MagickParser, SizeHintsAndExportChecks) {
   delete[] data;
   ASSERT_TRUE(back);
   EXPECT_EQ(back->GetWidth(), 2);
+  // Drawing scripts and text are no format of the parser.
+  const char script[] = "push graphic-context";
+  EXPECT_EQ(parser.LoadFromMemory(script, sizeof script, "MVG"), nullptr);
+  EXPECT_EQ(parser.LoadFromMemory(script, sizeof script, "TXT"), nullptr);
+  EXPECT_EQ(parser.LoadFromMemory(script, sizeof script, "MSL"), nullptr);
 }
 
 }  // namespace
