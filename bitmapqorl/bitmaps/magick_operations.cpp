@@ -109,6 +109,7 @@ int Resample(magickBitmap& bitmap, unsigned int width, unsigned int height, int 
       opacity->GetImage()->filterType(filter);
       opacity->GetImage()->zoom(geometry);
       opacity->RefreshSize();
+      bitmap.RefreshSize();
       bitmap.SetAlpha(1, opacity.get());
     }
     image->filterType(previous);

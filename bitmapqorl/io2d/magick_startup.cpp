@@ -37,10 +37,7 @@ const char* const kReadOnly[] = {
     "WPG ", "X3F ", "XCF ", "XPS "};
 const char* const kWriteOnly[] = {"BMP2", "BMP3", "CIP ", "CLIP", "CUR ", "EPS2", "EPS3", "ICO ", "ICON", "PS2 ", "PS3 "};
 
-constexpr unsigned int Code(const char* c) {
-  return unsigned(uint8_t(c[0])) << 24 | unsigned(uint8_t(c[1])) << 16 | unsigned(uint8_t(c[2])) << 8 |
-         unsigned(uint8_t(c[3]));
-}
+constexpr unsigned int Code(const char* c) { return MagickClassCode(c); }
 
 const std::unordered_map<unsigned int, unsigned int>& AbilityTable() {
   static const std::unordered_map<unsigned int, unsigned int> table = [] {
