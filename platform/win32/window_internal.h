@@ -207,7 +207,7 @@ WindowSystem& MakeSystem();
 inline WindowSystem& System() { return gSystem != nullptr ? *gSystem : MakeSystem(); }
 
 // The calling thread's queue, made on first use.
-extern thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec")));
+extern constinit thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec")));
 ThreadQueue* MakeCurrentQueue();
 inline ThreadQueue* CurrentQueue() {
   ThreadQueue* q = tCurrentQueue;
