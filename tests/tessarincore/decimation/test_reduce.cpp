@@ -223,12 +223,27 @@ TEST(Reduce, ContractionRecordsComeInOrder) {
   EXPECT_EQ(log->GetCapacity(), used);
 }
 
+// An optimizer whose user cancels at the first progress report.
+struct Cancelling : CSceneOptimizer {
+  explicit Cancelling(unsigned int flags) : CSceneOptimizer(flags) {}
+  void AddProgressPos(long long) override { Cancel(true); }
+};
+
+TEST(Reduce, CancelInPlaceLeavesAPartlyReducedObjectThatSaysSo) {
+  ObjectPtr o = Icosphere(3);
+  Cancelling cancelling(0);
+  o->SetOptimizer(cancelling, nullptr);
+  bool cancelled = false;
+  EXPECT_EQ(o->Optimize(0.01, cancelled, kRatio | kPoints), 0);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(o->IsPartlyReduced());
+  EXPECT_GT(o->GetRemovedPointsNumber(), 0);
+  ExpectConsistent(*o);
+}
+
 TEST(Reduce, CancelInvalidatesAKeptApartReduction) {
   ObjectPtr o = Icosphere(4);
-  struct Cancelling : CSceneOptimizer {
-    Cancelling() : CSceneOptimizer(SCENEOPTIMIZER_KEEP_SOURCE) {}
-    void AddProgressPos(long long) override { Cancel(true); }
-  } cancelling;
+  Cancelling cancelling(SCENEOPTIMIZER_KEEP_SOURCE);
   o->SetOptimizer(cancelling, nullptr);
   bool cancelled = false;
   // Points mode reaches 0 exactly, where progress is reported.
