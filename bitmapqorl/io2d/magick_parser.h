@@ -60,7 +60,9 @@ class CMagickParser : public C2DParser {
   static void InitMagick();
   // Registers the library's formats once per process.
   static void RegisterFiles();
-  // Stops the library; no image-library call may follow.
+  // Called at the bitmap library's last shut-down. The library's state is
+  // kept for the process (images may outlive the bitmap library, and a later
+  // start-up finds it ready): nothing is torn down here.
   static void DestroyMagick();
 
   // The class code of a library format name ("JPEG" -> 'JPEG', "BMP" ->

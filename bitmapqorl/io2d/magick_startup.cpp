@@ -121,10 +121,7 @@ void CMagickParser::InitMagick() {
   RegisterFiles();
 }
 
-void CMagickParser::DestroyMagick() {
-  // The library keeps its state for the process: later start-ups of the
-  // bitmap library find it ready, and images still alive stay valid.
-}
+void CMagickParser::DestroyMagick() {}
 
 void CMagickParser::RegisterFiles() {
   if (g_registered) return;

@@ -204,6 +204,14 @@ TEST_F(MagickParser, RollRotateAndCanvas) {
   EXPECT_EQ(half->GetPixels()[0].a, 100);
   EXPECT_EQ(half->GetPixels()[3].g, 20);
   EXPECT_EQ(half->Reverse(1, 1), 1);
+
+  // The threshold is the low byte of the truncated argument: 300.7 -> 44.
+  Held<g8Bitmap> levels(new g8Bitmap(2, 1));
+  levels->GetPixels()[0].v = 44, levels->GetPixels()[1].v = 45;
+  Held<magickBitmap> thresholded(new magickBitmap(static_cast<const Bitmap*>(levels.get())));
+  ASSERT_EQ(thresholded->Threshold(300.7), 1);
+  EXPECT_EQ(MagickCore::ScaleQuantumToChar(thresholded->GetPixels(0, 0, 1, 1)->red), 0);
+  EXPECT_EQ(MagickCore::ScaleQuantumToChar(thresholded->GetPixels(1, 0, 1, 1)->red), 255);
 }
 
 // --- reading and writing ---------------------------------------------------------
