@@ -129,6 +129,14 @@ class C3DGeomObject : public C3DBaseObject {
   // Transforms points and channels; a matrix within 0.005 of the identity
   // does nothing (false); a mirror reverses the faces.
   bool MatrixTransform(const C4x4TMatrix<float>& matrix) override;
+  // Triangulates the matching faces of more than three corners, with the
+  // channels of the types; true when the face list was replaced.
+  bool Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask, bool state);
+  // Merges the points closer than distance (relative to the smallest extent
+  // of the box unless absolute) and then the equal values of the channels
+  // of the types; filterCount pairs of (point flag mask, mode) follow. A
+  // cancel leaves the object unchanged (false).
+  bool Weld3DPoints(double distance, bool absolute, unsigned int channelTypes, unsigned int filterCount, ...);
   bool ReplaceMaterial(unsigned int from, unsigned int to);
   // Every face side takes the new id of its original id in map once.
   bool ReplaceMaterials(const CHashMap<unsigned int, unsigned int, unsigned int, CHashMethods<unsigned int>>& map);

@@ -7,6 +7,7 @@
 
 #include "3dqorl/objects/channel.h"
 #include "compare_mesh_support.h"
+#include "qorltools/services/progress.h"
 
 using namespace comparetest;
 
@@ -106,4 +107,73 @@ TEST(GeomObjectEdit, CleanChannelsByTypeAndFit) {
   square->CleanChannels(0xFFFFFFFFu, true);
   ASSERT_EQ(square->GetChannels()->GetSize(), 1);
   EXPECT_EQ(square->GetChannelByIndex(0, 0, false)->GetType(), unsigned(CHANNEL_VC));
+}
+
+namespace {
+
+// Two triangles side by side whose shared edge is doubled: points 1, 3 and
+// 2, 4 lie 0.5 apart across, the others far apart.
+Object SplitSquare() {
+  return Object({0, 0, 0, 10, 0, 0, 10, 10, 0, 10.5f, 0, 0, 10.5f, 10, 0, 20, 5, 0}, {{0, 1, 2}, {3, 5, 4}});
+}
+
+bool CancelAlways(unsigned int flags, const ProcessProgressInfo&, void*) { return (flags & PROGRESS_CANCEL) != 0; }
+
+}  // namespace
+
+TEST(GeomObjectEdit, WeldMergesNeighboursAndHonoursFilters) {
+  {
+    Object mesh = SplitSquare();
+    EXPECT_TRUE(mesh->Weld3DPoints(1.0, true, 0, 0));
+    EXPECT_EQ(mesh->GetPointNbr(), 4u);
+    EXPECT_EQ((*mesh->GetPointList())[1]->x, 10.0f);  // the lower index keeps its place
+  }
+  {
+    // A neighbour carrying 0x1000 is not welded (mode 1).
+    Object mesh = SplitSquare();
+    (*mesh->GetPointList())[3]->flags |= 0x1000;
+    (*mesh->GetPointList())[4]->flags |= 0x1000;
+    (*mesh->GetPointList())[5]->flags |= 0x1000;
+    EXPECT_FALSE(mesh->Weld3DPoints(1.0, true, 0, 1, 0x1000u, 1u));
+    EXPECT_EQ(mesh->GetPointNbr(), 6u);
+  }
+  {
+    // Distance 0 ignores the filters and merges only equal points.
+    Object mesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0}, {{0, 1, 2}, {3, 2, 1}});
+    (*mesh->GetPointList())[3]->flags |= 0x1000;
+    EXPECT_TRUE(mesh->Weld3DPoints(0.0, true, 0, 1, 0x1000u, 1u));
+    EXPECT_EQ(mesh->GetPointNbr(), 3u);
+  }
+}
+
+TEST(GeomObjectEdit, CancelledWeldLeavesTheObject) {
+  std::vector<float> xyz;
+  std::vector<std::vector<int>> faces;
+  for (int i = 0; i < 300; ++i) {
+    xyz.insert(xyz.end(), {float(i), 0, 0, float(i), 1, 0, float(i) + 0.001f, 1, 0});
+    faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+  }
+  Object mesh(xyz, faces);
+  progressPushCallback(CancelAlways, nullptr);
+  EXPECT_FALSE(mesh->Weld3DPoints(0.01, true, 0, 0));
+  progressPopCallback();
+  EXPECT_EQ(mesh->GetPointNbr(), 900u);
+  EXPECT_EQ(mesh->GetFaceNbr(), 300u);
+}
+
+TEST(GeomObjectEdit, TriangulateKeepsChannelsInStep) {
+  Object quad({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}});
+  CChannel* uv = CChannel::Create(CHANNEL_UVW, 0xFFFFFFFFu);
+  uv->GetPointList()->SetSize(4);
+  uv->GetFaceList()->SetSize(1);
+  int* c = uv->GetFaceList()->SetFaceSize(0, 4);
+  for (int k = 0; k < 4; ++k) c[k] = k;
+  quad->AddChannel(uv, 0xFFFFFFFFu);
+  ASSERT_TRUE(quad->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true));
+  EXPECT_EQ(quad->GetFaceNbr(), 2u);
+  ASSERT_EQ(quad->GetChannels()->GetSize(), 1);
+  const CChannel* after = quad->GetChannelByIndex(0, 0, false);
+  ASSERT_EQ(after->GetFaceList()->GetSize(), 2u);
+  for (unsigned int f = 0; f < 2; ++f) EXPECT_EQ(Corners(*after->GetFaceList(), f), Corners(*quad->GetFaceList(), f));
+  EXPECT_TRUE(quad->IsTriangular(_FACE_PROPERTIES(0), true));
 }
