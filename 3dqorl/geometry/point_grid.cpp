@@ -117,19 +117,21 @@ void C3DPointGridMap::Fill(const CGridCellCollector& collector) {
       if (++m_cellCount * 2 > m_cells.size()) Rehash(static_cast<uint32_t>(m_cells.size() * 2));
     }
   }
-  // Give each cell its run of the index array, then recount while placing,
-  // which keeps the collection order within each cell.
+  // Give each cell its run of the index array and place the entries with
+  // the start as the cursor, which keeps the collection order within each
+  // cell; the counts stay, so that the probe chains stay whole, and the
+  // starts are wound back afterwards.
   uint32_t start = 0;
   for (Cell& c : m_cells) {
     if (c.count == 0) continue;
     c.start = start;
     start += c.count;
-    c.count = 0;
   }
   for (size_t k = 0; k < n; ++k) {
     Cell& c = m_cells[FindSlot(e[k].cell[0], e[k].cell[1], e[k].cell[2])];
-    m_indices[c.start + c.count++] = e[k].index;
+    m_indices[c.start++] = e[k].index;
   }
+  for (Cell& c : m_cells) c.start -= c.count;
   // About 16 occupancy bits per cell: a lookup of an empty cell (most of a
   // neighbourhood search) mostly stops at these cache-resident bits instead
   // of probing the table.

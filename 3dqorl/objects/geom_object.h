@@ -111,6 +111,36 @@ class C3DGeomObject : public C3DBaseObject {
   // patches, for an emptied object and without face list.
   bool IsTriangular(_FACE_PROPERTIES mask, bool state) const;
 
+  // ---- editing (geom_object_edit.cpp)
+  // Releases the spare room of the lists and the channel set.
+  void FreeExtra();
+  // Removes the invalid channels, those whose type the mask (0xFFFFFFFF:
+  // all) leaves out (keep) or names (!keep), those whose faces do not match
+  // the object's or carry no data, and those without lists.
+  void CleanChannels(unsigned int mask, bool keep);
+  // Reverses the matching faces and the same faces of the channels; false
+  // without face list or for an emptied object.
+  bool FlipNormals(_FACE_PROPERTIES mask, bool state);
+  // Orients the faces consistently, the channel faces in step; true when
+  // faces were turned.
+  bool UnifyNormals();
+  // The face list's sort with the channels (mode: FACESORT_* flags).
+  bool SortFaces(unsigned int mode);
+  // Transforms points and channels; a matrix within 0.005 of the identity
+  // does nothing (false); a mirror reverses the faces.
+  bool MatrixTransform(const C4x4TMatrix<float>& matrix) override;
+  // Triangulates the matching faces of more than three corners, with the
+  // channels of the types; true when the face list was replaced.
+  bool Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask, bool state);
+  // Merges the points closer than distance (relative to the smallest extent
+  // of the box unless absolute) and then the equal values of the channels
+  // of the types; filterCount pairs of (point flag mask, mode) follow. A
+  // cancel leaves the object unchanged (false).
+  bool Weld3DPoints(double distance, bool absolute, unsigned int channelTypes, unsigned int filterCount, ...);
+  bool ReplaceMaterial(unsigned int from, unsigned int to);
+  // Every face side takes the new id of its original id in map once.
+  bool ReplaceMaterials(const CHashMap<unsigned int, unsigned int, unsigned int, CHashMethods<unsigned int>>& map);
+
   // ---- bounds
   // The box of the faces' corners (BOX_FACES) or of all points
   // (BOX_POINTS) whose flags match mask as state says (mask 0: all), in

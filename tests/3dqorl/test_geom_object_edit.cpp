@@ -1,0 +1,179 @@
+// Editing a geometric object: transformation by a matrix, flipping with the
+// channels in step, material replacement and the removal of channels that
+// no longer fit the object.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "3dqorl/objects/channel.h"
+#include "compare_mesh_support.h"
+#include "qorltools/services/progress.h"
+
+using namespace comparetest;
+
+namespace {
+
+Object Square() { return Object({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2}, {0, 2, 3}}); }
+
+// A channel of type with one value per corner of each face (faces of the
+// object's count unless given).
+CChannel* AddChannel(C3DGeomObject& object, _Channel3DType type, int faces = -1) {
+  if (faces < 0) faces = int(object.GetFaceNbr());
+  CChannel* channel = CChannel::Create(type, 0xFFFFFFFFu);
+  channel->GetPointList()->SetSize(faces * 3);
+  channel->GetFaceList()->SetSize(faces);
+  for (int f = 0; f < faces; ++f) {
+    int* c = channel->GetFaceList()->SetFaceSize(unsigned(f), 3);
+    for (int k = 0; k < 3; ++k) c[k] = 3 * f + k;
+  }
+  object.AddChannel(channel, 0xFFFFFFFFu);
+  return channel;
+}
+
+std::vector<int> Corners(const CFaceList& list, unsigned int f) {
+  int n = 0;
+  const int* c = list.GetIndexes(f, n);
+  return std::vector<int>(c, c + n);
+}
+
+}  // namespace
+
+TEST(GeomObjectEdit, MatrixTransformTreatsNearIdentityAsIdentity) {
+  Object square = Square();
+  C4x4TMatrix<float> near;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) near.m[r][c] = r == c ? 1.004f : 0.004f;
+  EXPECT_FALSE(square->MatrixTransform(near));
+  EXPECT_EQ((*square->GetPointList())[1]->x, 1.0f);
+
+  C4x4TMatrix<float> stretch;
+  stretch.m[0][0] = 1.006f;
+  EXPECT_TRUE(square->MatrixTransform(stretch));
+  EXPECT_FLOAT_EQ((*square->GetPointList())[1]->x, 1.006f);
+}
+
+TEST(GeomObjectEdit, MirrorReversesFacesAndChannelFaces) {
+  Object square = Square();
+  CChannel* uv = AddChannel(*square.object, CHANNEL_UVW);
+  C4x4TMatrix<float> mirror;
+  mirror.m[0][0] = -1;
+  EXPECT_TRUE(square->MatrixTransform(mirror));
+  EXPECT_EQ((*square->GetPointList())[1]->x, -1.0f);
+  EXPECT_EQ(Corners(*square->GetFaceList(), 0), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0), (std::vector<int>{2, 1, 0}));
+}
+
+TEST(GeomObjectEdit, FlipNeedsFaces) {
+  C3DObject* bare = new C3DObject;
+  EXPECT_FALSE(bare->FlipNormals(_FACE_PROPERTIES(0), true));
+  DeleteMe(bare);
+}
+
+TEST(GeomObjectEdit, ReplaceMaterialsMapsEachFaceOnce) {
+  Object square = Square();
+  C3DFaceList& faces = *square->GetFaceList();
+  faces.SetFaceMaterial(0, 1);
+  faces.SetFaceMaterial(1, 2);
+  CHashMap<unsigned int, unsigned int, unsigned int, CHashMethods<unsigned int>> map;
+  EXPECT_FALSE(square->ReplaceMaterials(map));
+  map.Insert(1, 1);
+  EXPECT_FALSE(square->ReplaceMaterials(map));
+  map.Insert(1, 2);
+  map.Insert(2, 3);
+  EXPECT_TRUE(square->ReplaceMaterials(map));
+  EXPECT_EQ(faces.GetFaceMaterial(0), 2u);
+  EXPECT_EQ(faces.GetFaceMaterial(1), 3u);
+  EXPECT_TRUE(square->ReplaceMaterial(3, 4));
+  EXPECT_FALSE(square->ReplaceMaterial(9, 4));
+  EXPECT_EQ(faces.GetFaceMaterial(1), 4u);
+}
+
+TEST(GeomObjectEdit, CleanChannelsByTypeAndFit) {
+  struct Case {
+    bool keep;
+    unsigned int left;  // type of the channel left, 0 for none
+  } cases[] = {{true, CHANNEL_UVW}, {false, CHANNEL_VC}};
+  for (const Case& c : cases) {
+    Object square = Square();
+    AddChannel(*square.object, CHANNEL_UVW);
+    AddChannel(*square.object, CHANNEL_VC);
+    square->CleanChannels(CHANNEL_UVW, c.keep);
+    ASSERT_EQ(square->GetChannels()->GetSize(), 1) << c.keep;
+    EXPECT_EQ(square->GetChannelByIndex(0, 0, false)->GetType(), c.left) << c.keep;
+  }
+  Object square = Square();
+  AddChannel(*square.object, CHANNEL_UVW, 1);  // one face short
+  AddChannel(*square.object, CHANNEL_VC);
+  square->CleanChannels(0xFFFFFFFFu, true);
+  ASSERT_EQ(square->GetChannels()->GetSize(), 1);
+  EXPECT_EQ(square->GetChannelByIndex(0, 0, false)->GetType(), unsigned(CHANNEL_VC));
+}
+
+namespace {
+
+// Two triangles side by side whose shared edge is doubled: points 1, 3 and
+// 2, 4 lie 0.5 apart across, the others far apart.
+Object SplitSquare() {
+  return Object({0, 0, 0, 10, 0, 0, 10, 10, 0, 10.5f, 0, 0, 10.5f, 10, 0, 20, 5, 0}, {{0, 1, 2}, {3, 5, 4}});
+}
+
+bool CancelAlways(unsigned int flags, const ProcessProgressInfo&, void*) { return (flags & PROGRESS_CANCEL) != 0; }
+
+}  // namespace
+
+TEST(GeomObjectEdit, WeldMergesNeighboursAndHonoursFilters) {
+  {
+    Object mesh = SplitSquare();
+    EXPECT_TRUE(mesh->Weld3DPoints(1.0, true, 0, 0));
+    EXPECT_EQ(mesh->GetPointNbr(), 4u);
+    EXPECT_EQ((*mesh->GetPointList())[1]->x, 10.0f);  // the lower index keeps its place
+  }
+  {
+    // A neighbour carrying 0x1000 is not welded (mode 1).
+    Object mesh = SplitSquare();
+    (*mesh->GetPointList())[3]->flags |= 0x1000;
+    (*mesh->GetPointList())[4]->flags |= 0x1000;
+    (*mesh->GetPointList())[5]->flags |= 0x1000;
+    EXPECT_FALSE(mesh->Weld3DPoints(1.0, true, 0, 1, 0x1000u, 1u));
+    EXPECT_EQ(mesh->GetPointNbr(), 6u);
+  }
+  {
+    // Distance 0 ignores the filters and merges only equal points.
+    Object mesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0}, {{0, 1, 2}, {3, 2, 1}});
+    (*mesh->GetPointList())[3]->flags |= 0x1000;
+    EXPECT_TRUE(mesh->Weld3DPoints(0.0, true, 0, 1, 0x1000u, 1u));
+    EXPECT_EQ(mesh->GetPointNbr(), 3u);
+  }
+}
+
+TEST(GeomObjectEdit, CancelledWeldLeavesTheObject) {
+  std::vector<float> xyz;
+  std::vector<std::vector<int>> faces;
+  for (int i = 0; i < 300; ++i) {
+    xyz.insert(xyz.end(), {float(i), 0, 0, float(i), 1, 0, float(i) + 0.001f, 1, 0});
+    faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+  }
+  Object mesh(xyz, faces);
+  progressPushCallback(CancelAlways, nullptr);
+  EXPECT_FALSE(mesh->Weld3DPoints(0.01, true, 0, 0));
+  progressPopCallback();
+  EXPECT_EQ(mesh->GetPointNbr(), 900u);
+  EXPECT_EQ(mesh->GetFaceNbr(), 300u);
+}
+
+TEST(GeomObjectEdit, TriangulateKeepsChannelsInStep) {
+  Object quad({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}});
+  CChannel* uv = CChannel::Create(CHANNEL_UVW, 0xFFFFFFFFu);
+  uv->GetPointList()->SetSize(4);
+  uv->GetFaceList()->SetSize(1);
+  int* c = uv->GetFaceList()->SetFaceSize(0, 4);
+  for (int k = 0; k < 4; ++k) c[k] = k;
+  quad->AddChannel(uv, 0xFFFFFFFFu);
+  ASSERT_TRUE(quad->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true));
+  EXPECT_EQ(quad->GetFaceNbr(), 2u);
+  ASSERT_EQ(quad->GetChannels()->GetSize(), 1);
+  const CChannel* after = quad->GetChannelByIndex(0, 0, false);
+  ASSERT_EQ(after->GetFaceList()->GetSize(), 2u);
+  for (unsigned int f = 0; f < 2; ++f) EXPECT_EQ(Corners(*after->GetFaceList(), f), Corners(*quad->GetFaceList(), f));
+  EXPECT_TRUE(quad->IsTriangular(_FACE_PROPERTIES(0), true));
+}
