@@ -1,0 +1,28 @@
+// Error reports after a crash: the zip bundle of the report files, saving it
+// elsewhere, and keeping it on disk (its path logged) when nobody is there
+// to send it.
+#pragma once
+
+#include "qorltools/runtime/string_utils.h"
+#include "qorltools/runtime/xstring.h"
+#include "qorltools/services/crash_handler.h"
+
+// folder + "DebugReport" (debug mode) or "FileReport" + ".zip", or the first
+// free "DebugReport (1).zip", "DebugReport (2).zip"... "" when none is free.
+CXTString<wchar_t> ErrorReportBundlePath(const CXTString<wchar_t>& folder, _HandlerCrashMode mode);
+
+// Creates the bundle with every file below CCrashHandler::GetFileSizeLimit()
+// under its bare name; missing or too large files are left out. A failure
+// of the archive keeps what was added so far. The bundle is private to the
+// user (mode 0600). Returns the number of files added.
+int ErrorReportBundle(const CXTString<wchar_t>& bundle, const CXStringArrayW& files);
+
+// Moves the bundle to target: the copy goes to a temporary name beside the
+// target and is renamed into place, and the bundle is deleted only then.
+// 1 on success (also when target is the bundle itself); 0 on failure, with
+// the bundle and any existing target left as they were.
+int SaveReport(const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& target);
+
+// Without a display the bundle stays where it is and its path goes to the
+// log.
+void ErrorReportKeep(const CXTString<wchar_t>& bundle);

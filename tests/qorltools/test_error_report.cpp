@@ -1,0 +1,131 @@
+// Error-report bundles: names made unique, the size limit, bare entry names,
+// saving elsewhere without losing the report, and the logged path.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "qorltools/files/zip_archive.h"
+#include "qorltools/services/error_report.h"
+#include "qorltools/services/log_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CXTString<wchar_t> Wide(const std::string& s) { return CXTString<wchar_t>(XCA2W(s.c_str(), xEncodingUtf8)); }
+
+class ErrorReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/error_report_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    const char* old = getenv("XDG_DATA_HOME");
+    m_oldData = old != nullptr ? old : "";
+    m_hadData = old != nullptr;
+    setenv("XDG_DATA_HOME", m_root.c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_hadData) setenv("XDG_DATA_HOME", m_oldData.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    fs::remove_all(m_root);
+  }
+  std::string Path(const std::string& name) const { return m_root + "/" + name; }
+  CXTString<wchar_t> Folder() const { return Wide(m_root + "/"); }
+  void WriteSized(const std::string& name, size_t size) const {
+    std::ofstream out(Path(name), std::ios::binary);
+    const std::string block(4096, 'x');
+    for (size_t left = size; left > 0;) {
+      const size_t n = left < block.size() ? left : block.size();
+      out.write(block.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string m_root;
+  std::string m_oldData;
+  bool m_hadData = false;
+};
+
+TEST_F(ErrorReport, BundleNamesByModeAndNumbering) {
+  EXPECT_EQ(ErrorReportBundlePath(Folder(), CRASH_MODE_DEBUG_REPORT), Wide(Path("DebugReport.zip")));
+  EXPECT_EQ(ErrorReportBundlePath(Folder(), CRASH_MODE_FILE_REPORT), Wide(Path("FileReport.zip")));
+  WriteSized("DebugReport.zip", 1);
+  EXPECT_EQ(ErrorReportBundlePath(Folder(), CRASH_MODE_DEBUG_REPORT), Wide(Path("DebugReport (1).zip")));
+  WriteSized("DebugReport (1).zip", 1);
+  EXPECT_EQ(ErrorReportBundlePath(Folder(), CRASH_MODE_DEBUG_REPORT), Wide(Path("DebugReport (2).zip")));
+}
+
+TEST_F(ErrorReport, BundleKeepsFilesBelowTheLimitUnderBareNames) {
+  fs::create_directory(Path("sub"));
+  WriteSized("sub/small.txt", 6291455);
+  WriteSized("big.bin", 6291456);
+  WriteSized("Tessarin.xml", 10);
+  CXStringArrayW files;
+  files.Add(Wide(Path("sub/small.txt")));
+  files.Add(Wide(Path("big.bin")));
+  files.Add(Wide(Path("missing.dmp")));
+  files.Add(CXTString<wchar_t>());
+  files.Add(Wide(Path("Tessarin.xml")));
+  const CXTString<wchar_t> bundle = ErrorReportBundlePath(Folder(), CRASH_MODE_DEBUG_REPORT);
+  EXPECT_EQ(ErrorReportBundle(bundle, files), 2);
+
+  struct stat st;
+  ASSERT_EQ(stat(Path("DebugReport.zip").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  CZip zip;
+  ASSERT_TRUE(zip.Open(bundle, CZipArchive::zipOpenReadOnly, 0));
+  ASSERT_EQ(zip.GetCount(true), 2);
+  CZipHeader header;
+  ASSERT_TRUE(zip.GetFileInfo(header, 0));
+  EXPECT_EQ(header.GetFileName(), CXTString<wchar_t>(L"small.txt"));
+  EXPECT_EQ(header.GetUncompressedSize(), 6291455ul);
+  ASSERT_TRUE(zip.GetFileInfo(header, 1));
+  EXPECT_EQ(header.GetFileName(), CXTString<wchar_t>(L"Tessarin.xml"));
+}
+
+TEST_F(ErrorReport, SaveMovesTheBundleAndReplacesTheTarget) {
+  WriteSized("DebugReport.zip", 100);
+  WriteSized("chosen.zip", 3);
+  EXPECT_EQ(SaveReport(Wide(Path("DebugReport.zip")), Wide(Path("chosen.zip"))), 1);
+  EXPECT_FALSE(fs::exists(Path("DebugReport.zip")));
+  EXPECT_EQ(Read("chosen.zip").size(), 100u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1);
+}
+
+TEST_F(ErrorReport, SaveOntoTheBundleItselfKeepsIt) {
+  WriteSized("DebugReport.zip", 100);
+  EXPECT_EQ(SaveReport(Wide(Path("DebugReport.zip")), Wide(Path("DebugReport.zip"))), 1);
+  EXPECT_EQ(Read("DebugReport.zip").size(), 100u);
+}
+
+// A copy that cannot be made keeps the bundle and reports the failure.
+TEST_F(ErrorReport, FailedSaveKeepsTheBundleAndReturnsZero) {
+  WriteSized("DebugReport.zip", 100);
+  EXPECT_EQ(SaveReport(Wide(Path("DebugReport.zip")), Wide(Path("no/such/folder/chosen.zip"))), 0);
+  EXPECT_EQ(Read("DebugReport.zip").size(), 100u);
+  EXPECT_EQ(SaveReport(Wide(Path("gone.zip")), Wide(Path("chosen.zip"))), 0);
+  EXPECT_FALSE(fs::exists(Path("chosen.zip")));
+}
+
+TEST_F(ErrorReport, KeptBundleHasItsPathLogged) {
+  CloseLogFile();
+  ASSERT_TRUE(SetLogFile(Wide(Path("run.log")), LOGFILE_NEW, LOGLEVEL_ALL));
+  ErrorReportKeep(Wide(Path("DebugReport.zip")));
+  CloseLogFile();
+  const std::string bytes = Read("run.log");
+  std::string ascii;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) ascii.push_back(bytes[i]);
+  EXPECT_NE(ascii.find("Crash report kept in " + Path("DebugReport.zip")), std::string::npos);
+}
+
+}  // namespace
