@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "qorltools/services/app_paths.h"
+#include "qorltools/services/error_report.h"
 
 namespace {
 
@@ -664,8 +665,10 @@ int CCrashHandler::UnSetThreadCPPExceptionHandlers() {
 void CCrashHandler::ExceptionOccurs(_CR_EXCEPTION_INFO* info, unsigned flags) {
   const auto callerAddress = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
   if (flags != 0) m_flags = flags;
+  m_reportWritten = false;
   const bool report = (m_flags & CRASH_FLAG_FORCE) != 0 || m_callback == nullptr || m_callback(this) != 0;
   if (!report) return;
+  m_reportWritten = true;
   if (info->pointers == nullptr) m_flags |= CRASH_FLAG_NO_POINTERS;
   WriteXmlReport(*info, callerAddress);
 }
@@ -713,4 +716,5 @@ void CrashGenerateErrorReport(const siginfo_t* pointers, bool force) {
   info.pointers = pointers;
   info.exceptionType = kCrashStructured;
   handler->ExceptionOccurs(&info, CRASH_MODE_DEBUG_REPORT | (force ? CRASH_FLAG_FORCE : 0u));
+  if (handler->ReportWritten()) ErrorReportKeepLast(handler->GetMode());
 }

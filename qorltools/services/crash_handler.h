@@ -70,6 +70,9 @@ class CCrashHandler {
   const CXTString<wchar_t>& GetRecipient() const { return m_recipient; }
   const CXTString<wchar_t>& GetSubject() const { return m_subject; }
 
+  // Whether the last ExceptionOccurs wrote a report.
+  bool ReportWritten() const { return m_reportWritten; }
+
   static unsigned long long GetFileSizeLimit() { return 0x600000ull; }
 
   // The report: asks the callback (unless forced) and writes the XML report.
@@ -94,6 +97,7 @@ class CCrashHandler {
   unsigned m_flags = 0;
   struct sigaction m_previousAbort {};
   bool m_processInstalled = false;
+  bool m_reportWritten = false;
 };
 
 void CrashInstall(CCrashHandler::Callback callback, const wchar_t* recipient, const wchar_t* subject, unsigned flags);
@@ -101,5 +105,6 @@ void CrashUninstall();
 void CrashThreadInstall();
 void CrashThreadUninstall();
 CCrashHandler* CrashGetHandler();
-// A report without a crash (type 0, no signal); the process goes on.
+// A report without a crash (type 0, no signal); the process goes on. The
+// report is bundled, kept in the user's data folder and its path logged.
 void CrashGenerateErrorReport(const siginfo_t* pointers, bool force);

@@ -10,6 +10,7 @@
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/zip_archive.h"
 #include "qorltools/runtime/xplatform.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
 
 CXTString<wchar_t> ErrorReportBundlePath(const CXTString<wchar_t>& folder, _HandlerCrashMode mode) {
@@ -57,4 +58,19 @@ int SaveReport(const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& targe
 
 void ErrorReportKeep(const CXTString<wchar_t>& bundle) {
   WriteToLogFile(L"Crash report kept in %s\n", static_cast<const wchar_t*>(bundle));
+}
+
+CXTString<wchar_t> ErrorReportKeepLast(_HandlerCrashMode mode) {
+  const CXTString<wchar_t> folder = GetUserApplicationDataPath(nullptr);
+  const CXTString<wchar_t> base = folder + GetInternalProductName();
+  CXStringArrayW files;
+  files.Add(base + L".dmp");
+  files.Add(base + L".xml");
+  const CXTString<wchar_t> bundle = ErrorReportBundlePath(folder, mode);
+  if (bundle.IsEmpty() || ErrorReportBundle(bundle, files) == 0) {
+    if (!bundle.IsEmpty()) fileDelete(bundle);
+    return CXTString<wchar_t>();
+  }
+  ErrorReportKeep(bundle);
+  return bundle;
 }

@@ -26,3 +26,8 @@ int SaveReport(const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& targe
 // Without a display the bundle stays where it is and its path goes to the
 // log.
 void ErrorReportKeep(const CXTString<wchar_t>& bundle);
+
+// The report just written in the user's data folder of the product (its
+// ".dmp" and ".xml" files) bundled under a new name, kept there and logged;
+// the bundle's path, "" when no bundle could be made.
+CXTString<wchar_t> ErrorReportKeepLast(_HandlerCrashMode mode);

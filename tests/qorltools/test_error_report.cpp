@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qorltools/files/zip_archive.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/services/error_report.h"
 #include "qorltools/services/log_file.h"
 
@@ -126,6 +127,24 @@ TEST_F(ErrorReport, KeptBundleHasItsPathLogged) {
   std::string ascii;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) ascii.push_back(bytes[i]);
   EXPECT_NE(ascii.find("Crash report kept in " + Path("DebugReport.zip")), std::string::npos);
+}
+
+// A manual report leaves its bundle in the data folder; two reports get two
+// bundles, the XML report inside under its bare name.
+TEST_F(ErrorReport, ManualReportIsBundledAndKept) {
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  CrashGenerateErrorReport(nullptr, true);
+  CrashGenerateErrorReport(nullptr, true);
+  CrashUninstall();
+  const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
+  const CXTString<wchar_t> xmlName = GetInternalProductName() + L".xml";
+  for (const char* name : {"DebugReport.zip", "DebugReport (1).zip"}) {
+    CZip zip;
+    ASSERT_TRUE(zip.Open(Wide(folder + name), CZipArchive::zipOpenReadOnly, 0)) << name;
+    EXPECT_EQ(zip.GetCount(true), 1);
+    EXPECT_EQ(zip.FindFile(xmlName, CZipArchive::ffDefault, true), 0);
+  }
+  EXPECT_TRUE(fs::exists(folder + std::string(XCW2A(xmlName, xEncodingUtf8))));
 }
 
 }  // namespace
