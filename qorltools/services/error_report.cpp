@@ -12,6 +12,7 @@
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
+#include "qorltools/services/mail.h"
 
 CXTString<wchar_t> ErrorReportBundlePath(const CXTString<wchar_t>& folder, _HandlerCrashMode mode) {
   const CXTString<wchar_t> name = mode == CRASH_MODE_DEBUG_REPORT ? L"DebugReport.zip" : L"FileReport.zip";
@@ -73,4 +74,22 @@ CXTString<wchar_t> ErrorReportKeepLast(_HandlerCrashMode mode) {
   }
   ErrorReportKeep(bundle);
   return bundle;
+}
+
+int MailReport(const CCrashHandler& handler, const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& senderAddress,
+               const CXTString<wchar_t>& body, const CXTString<wchar_t>& supportAddress,
+               const CXTString<wchar_t>& version) {
+  if (bundle.IsEmpty() || !fileExists(bundle)) return 0;
+  CXArray<CXTString<wchar_t>> recipients;
+  recipients.Add(handler.GetRecipient().IsEmpty() ? supportAddress : handler.GetRecipient());
+  CXTString<wchar_t> subject = handler.GetSubject();
+  if (subject.IsEmpty()) {
+    subject.Format(L"%s crash report version %s.", static_cast<const wchar_t*>(GetApplicationName(false)),
+                   static_cast<const wchar_t*>(version));
+  }
+  CXArray<CXTString<wchar_t>> attachments;
+  attachments.Add(bundle);
+  if (SendMail(body, subject, senderAddress, &recipients, &attachments, true) == 0) return 0;
+  fileDelete(bundle);
+  return 1;
 }

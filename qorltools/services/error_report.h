@@ -31,3 +31,12 @@ void ErrorReportKeep(const CXTString<wchar_t>& bundle);
 // ".dmp" and ".xml" files) bundled under a new name, kept there and logged;
 // the bundle's path, "" when no bundle could be made.
 CXTString<wchar_t> ErrorReportKeepLast(_HandlerCrashMode mode);
+
+// Mails the bundle; call it only once the user agreed to send the report.
+// The recipient is the handler's, else supportAddress; the subject the
+// handler's, else "<program> crash report version <version>.". When the
+// mail program took the message the bundle is deleted and 1 returned;
+// otherwise the bundle stays and 0 is returned.
+int MailReport(const CCrashHandler& handler, const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& senderAddress,
+               const CXTString<wchar_t>& body, const CXTString<wchar_t>& supportAddress,
+               const CXTString<wchar_t>& version);

@@ -13,6 +13,7 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/error_report.h"
 #include "qorltools/services/log_file.h"
+#include "qorltools/services/mail.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,50 @@ TEST_F(ErrorReport, ManualReportIsBundledAndKept) {
     EXPECT_EQ(zip.FindFile(xmlName, CZipArchive::ffDefault, true), 0);
   }
   EXPECT_TRUE(fs::exists(folder + std::string(XCW2A(xmlName, xEncodingUtf8))));
+}
+
+class Recorder : public CMailBackend {
+ public:
+  bool IsAvailable() override { return true; }
+  int Send(const MailMessage& message) override {
+    ++sent;
+    subject = message.subject;
+    recipients = message.recipients.GetSize() == 1 ? message.recipients[0].address : CXTString<char>();
+    files = message.files.GetSize();
+    return result;
+  }
+  int result = MAIL_SUCCESS;
+  int sent = 0;
+  int files = 0;
+  CXTString<char> subject;
+  CXTString<char> recipients;
+};
+
+TEST_F(ErrorReport, MailedBundleIsDeletedAFailedOneKept) {
+  Recorder backend;
+  SetMailBackend(&backend);
+  CCrashHandler handler(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  WriteSized("DebugReport.zip", 10);
+  const CXTString<wchar_t> bundle = Wide(Path("DebugReport.zip"));
+
+  backend.result = MAIL_FAILURE;
+  EXPECT_EQ(MailReport(handler, bundle, L"", L"body", L"help@example.com", L"2.1"), 0);
+  EXPECT_TRUE(fs::exists(Path("DebugReport.zip")));
+  EXPECT_EQ(backend.recipients, CXTString<char>("SMTP:help@example.com"));
+  EXPECT_EQ(backend.files, 1);
+  CXTString<wchar_t> expected;
+  expected.Format(L"%s crash report version 2.1.", static_cast<const wchar_t*>(GetApplicationName(false)));
+  EXPECT_EQ(backend.subject, CXTString<char>(XCW2A(expected, xEncodingUtf8)));
+
+  handler.SetText(L"crash@example.com", L"Report");
+  backend.result = MAIL_SUCCESS;
+  EXPECT_EQ(MailReport(handler, bundle, L"", L"body", L"help@example.com", L"2.1"), 1);
+  EXPECT_FALSE(fs::exists(Path("DebugReport.zip")));
+  EXPECT_EQ(backend.recipients, CXTString<char>("SMTP:crash@example.com"));
+  EXPECT_EQ(backend.subject, CXTString<char>("Report"));
+  EXPECT_EQ(MailReport(handler, bundle, L"", L"body", L"help@example.com", L"2.1"), 0);
+  EXPECT_EQ(backend.sent, 2);
+  SetMailBackend(nullptr);
 }
 
 }  // namespace
