@@ -31,9 +31,15 @@ XDECLARE_CHANNEL_FACE_LIST(CWeightFaceList)
    public:                                               \
     explicit name(name* source = nullptr);               \
     using CPointList::operator=;                         \
+    unsigned int GetChecksum(unsigned int flags) const override; \
     ~name() override { RemoveAll(); }                    \
   };
 
+// Checksums of the value lists: with flag 1, for each value i without
+// POINT_INVALID, s = Wang(s + i) + the value's bits (texture coordinates the
+// patterns of u, v and w, zeros counting 0; colours 16 times the sum of the
+// four bytes; weights the weight's pattern); with flag 2 the base list's
+// checksum is added.
 XDECLARE_CHANNEL_POINT_LIST(CUVWPointList)
 XDECLARE_CHANNEL_POINT_LIST(CVCPointList)
 XDECLARE_CHANNEL_POINT_LIST(CWeightPointList)

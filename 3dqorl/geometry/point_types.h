@@ -332,6 +332,44 @@ class CUVWPoint : public CPt {
   // The pair a flat texture look-up uses: (u, v) when w is 0, else (u, w)
   // when v is 0, else (v, w) when u is 0, else (u, v).
   void GetUVCoordinate(float& s, float& t) const;
+
+  // Exact equality of u, v and w; the flags are not compared.
+  bool operator==(const CUVWPoint& o) const { return u == o.u && v == o.v && w == o.w; }
+  float& operator[](int i) { return ValPtr()[i]; }
+  const float& operator[](int i) const { return ValPtr()[i]; }
+  operator C3DTPoint<float>() const { return C3DTPoint<float>(u, v, w); }
+  operator C3DTVector<float>() const { return C3DTVector<float>(u, v, w); }
+  CUVWPoint operator-(const CUVWPoint& o) const { return CUVWPoint(u - o.u, v - o.v, w - o.w); }
+  CUVWPoint operator+(const CUVWPoint& o) const { return CUVWPoint(u + o.u, v + o.v, w + o.w); }
+  CUVWPoint& operator*=(float f) {
+    u *= f, v *= f, w *= f;
+    return *this;
+  }
+  CUVWPoint& operator-=(const CUVWPoint& o) {
+    u -= o.u, v -= o.v, w -= o.w;
+    return *this;
+  }
+  CUVWPoint& operator+=(const CUVWPoint& o) {
+    u += o.u, v += o.v, w += o.w;
+    return *this;
+  }
+  void GetFloat2(float* p) const { p[0] = u, p[1] = v; }
+  void GetDouble2(double* p) const { p[0] = u, p[1] = v; }
+  void SetFloat2(const float* p) { u = p[0], v = p[1], w = 0.0f; }
+  void SetDouble2(const double* p) { u = float(p[0]), v = float(p[1]), w = 0.0f; }
+  void GetFloat3(float* p) const { p[0] = u, p[1] = v, p[2] = w; }
+  void GetDouble3(double* p) const { p[0] = u, p[1] = v, p[2] = w; }
+  void SetFloat3(const float* p) { u = p[0], v = p[1], w = p[2]; }
+  void SetDouble3(const double* p) { u = float(p[0]), v = float(p[1]), w = float(p[2]); }
+  // The flags stay.
+  void Init(float u_, float v_, float w_) { u = u_, v = v_, w = w_; }
+  // u, v and w in a row.
+  float* ValPtr() { return &u; }
+  const float* ValPtr() const { return &u; }
+  // b - a as a vector (flags 0).
+  static C3DTVector<float> Vector(const CUVWPoint& a, const CUVWPoint& b) {
+    return C3DTVector<float>(b.u - a.u, b.v - a.v, b.w - a.w);
+  }
 };
 
 // One vertex colour.
@@ -353,6 +391,24 @@ class CVCPoint : public CPt {
   // Each of the four values truncated and held to 0..255.
   CVCPoint& operator=(const C4DPoint& p) override;
   void Serialize(CXArchive& ar) override;
+
+  // All four bytes; the flags are not compared.
+  bool operator==(const CVCPoint& o) const { return color == o.color; }
+  unsigned char& operator[](int i) { return color[i]; }
+  const unsigned char& operator[](int i) const { return color[i]; }
+  operator CRGBColor() const { return color; }
+  CRGBColor& GetColor() { return color; }
+  const CRGBColor& GetColor() const { return color; }
+  void SetColor(const CRGBColor& c) { color = c; }
+  void SetColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a) { color.SetColor(r, g, b, a); }
+  // The fifth value is not used.
+  void SetColor(float r, float g, float b, float a, float) { color.SetColor(r, g, b, a); }
+  void SetColor3(const unsigned char* p) { color.SetColor3(p); }
+  void SetColor4(const unsigned char* p) { color.SetColor4(p); }
+  void SetColor3(const float* p, float scale) { color.SetColor3(p, scale); }
+  void SetColor4(const float* p, float scale) { color.SetColor4(p, scale); }
+  unsigned char* ValPtr() { return &color.r; }
+  const unsigned char* ValPtr() const { return &color.r; }
 };
 
 // One weight.

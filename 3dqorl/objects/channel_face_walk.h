@@ -63,6 +63,38 @@ inline bool PairsAroundEdge(const CFaceList& objectFaces, const CFaceList& chann
   return true;
 }
 
+// Steps 3 and 4 of the channels' edge tests: whether the values at g or at
+// h differ between faces a and b, or those of a corner pair around the edge
+// inside a or inside b, as differ (two value indices) says.
+template <class Differ>
+bool EdgeValuesDiffer(const CFaceList& objectFaces, const CFaceList& channelFaces, const C3DEdge& edge, int a, int b,
+                      const int (&values)[2][2], Differ differ) {
+  for (int end = 0; end < 2; ++end)
+    if (differ(values[0][end], values[1][end])) return true;
+  for (int face : {a, b}) {
+    int pairs[3][2];
+    if (!PairsAroundEdge(objectFaces, channelFaces, unsigned(face), edge, pairs)) continue;
+    for (const auto& pair : pairs)
+      if (differ(pair[0], pair[1])) return true;
+  }
+  return false;
+}
+
+// Calls visit(face, object corners, channel corners, corner count) for
+// every object face not deleted whose channel face has none of the skip
+// bits; the count is the smaller of the two faces'.
+template <class Visit>
+void ForEachChannelFace(const CFaceList& objectFaces, const CFaceList& channelFaces, unsigned int skip, Visit visit) {
+  const unsigned int count = objectFaces.GetSize() < channelFaces.GetSize() ? objectFaces.GetSize() : channelFaces.GetSize();
+  for (unsigned int f = 0; f < count; ++f) {
+    if (objectFaces.IsFaceFlagSet(f, FACE_INVALID) || channelFaces.IsFaceOneFlagSet(f, skip)) continue;
+    int m = 0, k = 0;
+    const int* points = objectFaces.GetIndexes(f, m);
+    int* corners = channelFaces.GetIndexes(f, k);
+    visit(f, points, corners, m < k ? m : k);
+  }
+}
+
 // The corners of an edge (g, h) in one face and the channel values they
 // use: value[0] at g, [1] at h, [2] at g's other neighbour, [3] at h's other
 // neighbour (the same corner as [2] in a triangle).

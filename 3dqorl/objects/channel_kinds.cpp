@@ -88,13 +88,3 @@ bool CSpecNormalChannel::MatrixTransform(const C4x4TMatrix<float>& matrix, _POIN
                                          int first, int last) {
   return GetNormalVectorList()->MatrixTransform(matrix, filter, set, first, RangeCount(first, last));
 }
-
-// ---------------------------------------------------------------------------
-// Seam, break and normal computation of the kinds. Until the kinds' own
-// rules are in place these mark nothing and compute nothing.
-
-void CSpecNormalChannel::InitNormalBreakFlag(CGeomInfo*, float, bool, int) {}
-
-void CPointNormalChannel::InitNormals(CGeomInfo*, float smoothAngle) { m_smoothAngle = smoothAngle; }
-
-void CFaceNormalChannel::InitNormals(CGeomInfo*) {}

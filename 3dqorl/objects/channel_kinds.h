@@ -10,6 +10,8 @@
 #include "3dqorl/objects/channel.h"
 
 struct C3DEdge;
+class CSpecNormalChannel;
+enum _NormalSmoothMode : unsigned int;
 
 class CUVWChannel : public CChannel {
   XDECLARE_CREATABLE_CLASS(CUVWChannel)
@@ -94,6 +96,16 @@ class CPointNormalChannel : public CChannel {
   float GetSmoothAngle() const { return m_smoothAngle; }
   // Brings the normals up to date with the smoothing angle.
   void InitNormals(CGeomInfo* info, float smoothAngle);
+  // Binds the explicit normals (null or invalid: none) for the look-ups
+  // below and recomputes their computed normals.
+  void PrepareSmoothing(CGeomInfo* info, CSpecNormalChannel* spec);
+  // The normal to draw at a corner of a face: the bound explicit normal
+  // when it is set (source 2, or 5 when computed), else the smoothed one
+  // (source 9); null and source 0 when there is none.
+  const C3DTVector<float>* GetSmoothNormalByCorner(int face, int corner, unsigned int* source = nullptr) const;
+  // As above at the corner of an object point; null when the point is no
+  // corner of the face.
+  const C3DTVector<float>* GetSmoothNormalByIndex(int face, int point, unsigned int* source = nullptr) const;
 
   bool SwapCoordinates(unsigned int code) override;
   bool MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROPERTIES filter, bool set, int first,
@@ -144,8 +156,23 @@ class CSpecNormalChannel : public CChannel {
 
   C3DVectorList* GetNormalVectorList() const { return static_cast<C3DVectorList*>(m_points); }
   CNormalFaceList* GetNormalFaceList() const { return static_cast<CNormalFaceList*>(m_faces); }
+  // Recomputes the computed normals (point bit 8) from the faces that use
+  // them, when the channel is out of date.
+  void ComputeNormals(CGeomInfo* info, _NormalSmoothMode mode);
+  // Fills missing or unset normals. Flags: 1 faces without normals, 2 only
+  // when some normal is unset, 4 one normal per point across the faces
+  // within angle (radians), 8 the face normal.
+  void GenerateNormals(CGeomInfo* info, unsigned int flags, double angle, _NormalSmoothMode mode);
+  // Unit length for every normal, unset for null ones; false when no face
+  // keeps a normal and the channel became invalid.
+  bool Normalize();
   // Marks the normal breaks of the channel on the object's points.
   void InitNormalBreakFlag(CGeomInfo* info, float angle, bool resetObjectFlags, int mode);
+  // Whether the edge shared by faces a and b is a normal break.
+  bool IsNormalFrontier(CGeomInfo* info, double angle, const C3DEdge& edge, int a, int b) const;
+  // Within tolerance: an angle as a fraction of a half-turn; 0 asks exact
+  // equality.
+  bool Compare(const CPt* a, const CPt* b, double tolerance) const override;
 
   bool SwapCoordinates(unsigned int code) override;
   bool MatrixTransform(const C4x4TMatrix<float>& matrix, _POINT_PROPERTIES filter, bool set, int first,

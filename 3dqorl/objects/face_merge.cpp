@@ -9,119 +9,28 @@
 #include <vector>
 
 #include "3dqorl/geometry/point_list.h"
+#include "3dqorl/objects/channel_kinds.h"
 #include "qorltools/runtime/bit_array.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/progress.h"
 
-namespace {
-
-// Where the two faces of an edge keep the channel values of the edge's
-// points: for each point, the value index in face A and in face B.
-struct EdgeValues {
-  int a[2];
-  int b[2];
-};
-
-// The validity and corner tests that open the seam tests. Returns 1 (seam)
-// or 0 (no seam) when they decide, -1 when the values must be compared; on
-// -1 values holds the value indices.
-int OpenSeamTest(const CGeomInfo* info, const CFaceList* channelFaces, const C3DEdge& edge, int faceA, int faceB,
-                 bool normals, EdgeValues& values) {
-  CFaceList* geometry = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList(false) : nullptr;
-  if (channelFaces == nullptr || geometry == nullptr || faceA < 0 || faceB < 0 ||
-      unsigned(faceA) >= channelFaces->GetSize() || unsigned(faceB) >= channelFaces->GetSize())
-    return 1;
-  const unsigned int flagsA = channelFaces->GetFaceFlags(unsigned(faceA));
-  const unsigned int flagsB = channelFaces->GetFaceFlags(unsigned(faceB));
-  if (normals) {
-    // Deleted normal faces never make a seam; faces without values only
-    // against faces with values.
-    if ((flagsA & FACE_INVALID) || (flagsB & FACE_INVALID)) return 0;
-    const bool undefinedA = (flagsA & FACE_UNDEFINED) != 0, undefinedB = (flagsB & FACE_UNDEFINED) != 0;
-    if (undefinedA != undefinedB) return 1;
-    if (undefinedA) return 0;
-  } else {
-    const bool skippedA = (flagsA & kFaceSkipMask) != 0, skippedB = (flagsB & kFaceSkipMask) != 0;
-    if (skippedA != skippedB) return 1;
-    if (skippedA) return 0;
-  }
-  const int points[2] = {edge.first, edge.second};
-  int countA = 0, countB = 0, channelA = 0, channelB = 0;
-  geometry->GetIndexes(unsigned(faceA), countA);
-  geometry->GetIndexes(unsigned(faceB), countB);
-  const int* cornersA = channelFaces->GetIndexes(unsigned(faceA), channelA);
-  const int* cornersB = channelFaces->GetIndexes(unsigned(faceB), channelB);
-  for (int i = 0; i < 2; ++i) {
-    const int ka = geometry->IsFaceIndex(unsigned(faceA), points[i]);
-    const int kb = geometry->IsFaceIndex(unsigned(faceB), points[i]);
-    // A point missing from a face, or a channel face shorter than its
-    // geometry face, leaves nothing to compare: a seam.
-    if (ka < 0 || kb < 0 || ka >= channelA || kb >= channelB) return 1;
-    values.a[i] = cornersA[ka];
-    values.b[i] = cornersB[kb];
-  }
-  return -1;
-}
-
-// The value at index of a channel value list, null when out of range.
-template <class T>
-const T* ValueAt(const CPointList* list, int index) {
-  if (list == nullptr || index < 0 || index >= list->GetSize()) return nullptr;
-  return static_cast<const T*>(list->ElementAt(index));
-}
-
-// Runs the opening tests, then compares the values of each edge point whose
-// entries differ between the faces with differ(p, q); a value index out of
-// the value list counts as a seam.
-template <class T, class Differs>
-bool IsSeam(const CGeomInfo* info, const CChannel& channel, const C3DEdge& edge, int faceA, int faceB, bool normals,
-            Differs differs) {
-  EdgeValues v;
-  const int decided = OpenSeamTest(info, channel.GetFaceList(), edge, faceA, faceB, normals, v);
-  if (decided >= 0) return decided == 1;
-  for (int i = 0; i < 2; ++i) {
-    if (v.a[i] == v.b[i]) continue;
-    const T* p = ValueAt<T>(channel.GetPointList(), v.a[i]);
-    const T* q = ValueAt<T>(channel.GetPointList(), v.b[i]);
-    if (p == nullptr || q == nullptr || differs(*p, *q)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
+// The seam tests are the channel kinds' own edge tests.
 bool IsUVFrontier(const CGeomInfo* info, const CChannel& channel, float tolerance, const C3DEdge& edge, int faceA,
                   int faceB) {
-  // Without a tolerance differing coordinates do not count.
-  if (tolerance == 0.0f)
-    return IsSeam<CUVWPoint>(info, channel, edge, faceA, faceB, false,
-                             [](const CUVWPoint&, const CUVWPoint&) { return false; });
-  return IsSeam<CUVWPoint>(info, channel, edge, faceA, faceB, false,
-                           [tolerance](const CUVWPoint& p, const CUVWPoint& q) {
-                             const double du = double(p.u) - q.u, dv = double(p.v) - q.v, dw = double(p.w) - q.w;
-                             return std::sqrt(du * du + dv * dv + dw * dw) > tolerance;
-                           });
+  return static_cast<const CUVWChannel&>(channel).IsUVFrontier(const_cast<CGeomInfo*>(info), tolerance, edge, faceA,
+                                                               faceB);
 }
 
 bool IsVCFrontier(const CGeomInfo* info, const CChannel& channel, int tolerance, const C3DEdge& edge, int faceA,
                   int faceB) {
-  return IsSeam<CVCPoint>(info, channel, edge, faceA, faceB, false, [tolerance](const CVCPoint& p, const CVCPoint& q) {
-    return std::abs(int(p.color.r) - int(q.color.r)) > tolerance ||
-           std::abs(int(p.color.g) - int(q.color.g)) > tolerance ||
-           std::abs(int(p.color.b) - int(q.color.b)) > tolerance;
-  });
+  return static_cast<const CVCChannel&>(channel).IsVCFrontier(const_cast<CGeomInfo*>(info), tolerance, edge, faceA,
+                                                              faceB);
 }
 
 bool IsNormalFrontier(const CGeomInfo* info, const CChannel& channel, double angle, const C3DEdge& edge, int faceA,
                       int faceB) {
-  const double cosLimit = std::cos(angle);
-  return IsSeam<C3DTVector<float>>(info, channel, edge, faceA, faceB, true,
-                                   [cosLimit](const C3DTVector<float>& p, const C3DTVector<float>& q) {
-                                     const double lengths = p.Length() * q.Length();
-                                     // Null normals agree only with each other.
-                                     if (lengths <= 0.0) return p.Length() != q.Length();
-                                     return (p * q) / lengths < cosLimit;
-                                   });
+  return static_cast<const CSpecNormalChannel&>(channel).IsNormalFrontier(const_cast<CGeomInfo*>(info), angle, edge,
+                                                                          faceA, faceB);
 }
 
 namespace {

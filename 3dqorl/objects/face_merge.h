@@ -14,13 +14,14 @@
 // Texture coordinates: true when exactly one of the two channel faces is
 // skipped (flags 0x1 or 0x2), false when both are, true when an edge point
 // is not a corner of both geometry faces; otherwise true when, at an edge
-// point whose coordinate entries differ, tolerance is not 0 and the two
-// coordinates are further apart than tolerance.
+// point whose coordinate entries differ, the two coordinates are further
+// apart than tolerance (0: any difference).
 bool IsUVFrontier(const CGeomInfo* info, const CChannel& channel, float tolerance, const C3DEdge& edge, int faceA,
                   int faceB);
 // Vertex colours: the same validity and corner tests; then true when a red,
 // green or blue byte of the colours at an edge point differs by more than
-// tolerance between the faces (0: any difference).
+// tolerance between the faces (0: any difference), or between two
+// consecutive corners of either face around the edge.
 bool IsVCFrontier(const CGeomInfo* info, const CChannel& channel, int tolerance, const C3DEdge& edge, int faceA,
                   int faceB);
 // Explicit normals: false when either channel face has flag 0x1, true when

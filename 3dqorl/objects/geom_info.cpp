@@ -73,11 +73,7 @@ namespace {
 // The channel at index of a set that must hold it.
 CChannel* ChannelOf(const CDependentChannels* set, int index) {
   CChannel* channel = set != nullptr && index >= 0 ? set->GetChannelByIndex(unsigned(index)) : nullptr;
-  if (channel == nullptr) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (channel == nullptr) XThrowException<CXInvalidArgException>();
   return channel;
 }
 }  // namespace

@@ -224,13 +224,8 @@ void CVCChannel::InitVCFrontierFlag(CGeomInfo* info, int tolerance, bool resetOb
   }
   DeleteGraph();
   if (objectFaces == nullptr || m_faces == nullptr) return;
-  const unsigned int faceCount = std::min(objectFaces->GetSize(), m_faces->GetSize());
-  for (unsigned int f = 0; f < faceCount; ++f) {
-    if (objectFaces->IsFaceFlagSet(f, FACE_INVALID) || m_faces->IsFaceFlagSet(f, FACE_UNDEFINED)) continue;
-    int n = 0, m = 0;
-    const int* points = objectFaces->GetIndexes(f, n);
-    const int* values = m_faces->GetIndexes(f, m);
-    n = std::min(n, m);
+  chwalk::ForEachChannelFace(*objectFaces, *m_faces, FACE_UNDEFINED, [&](unsigned int, const int* points,
+                                                                         const int* values, int n) {
     for (int k = 0; k < n; ++k) {
       const int l = (k + 1) % n;
       if (values[k] == values[l]) continue;
@@ -240,7 +235,7 @@ void CVCChannel::InitVCFrontierFlag(CGeomInfo* info, int tolerance, bool resetOb
       for (CPt* p : {objectPoints->ElementAt(points[k]), objectPoints->ElementAt(points[l]), va, vb})
         if (p != nullptr) p->SetFlags(POINT_VC_SEAM, true);
     }
-  }
+  });
 }
 
 bool CVCChannel::IsVCFrontier(CGeomInfo* info, int tolerance, const C3DEdge& edge, int a, int b) const {
@@ -252,16 +247,7 @@ bool CVCChannel::IsVCFrontier(CGeomInfo* info, int tolerance, const C3DEdge& edg
     const CPt* vb = m_points != nullptr ? m_points->ElementAt(j) : nullptr;
     return va == nullptr || vb == nullptr || ColourDiffers(Colour(va), Colour(vb), tolerance);
   };
-  for (int end = 0; end < 2; ++end)
-    if (differ(values[0][end], values[1][end])) return true;
-  CFaceList* objectFaces = info->GetSrcFaceList();
-  for (int face : {a, b}) {
-    int pairs[3][2];
-    if (!chwalk::PairsAroundEdge(*objectFaces, *m_faces, unsigned(face), edge, pairs)) continue;
-    for (const auto& pair : pairs)
-      if (differ(pair[0], pair[1])) return true;
-  }
-  return false;
+  return chwalk::EdgeValuesDiffer(*info->GetSrcFaceList(), *m_faces, edge, a, b, values, differ);
 }
 
 // ---------------------------------------------------------------------------

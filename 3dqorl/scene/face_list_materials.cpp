@@ -16,7 +16,9 @@ constexpr int kFirstMapType = 1, kLastMapType = 6;
 int MaterialChannel(const CGeomInfo* info, unsigned int material, int type, bool front) {
   C3DScene* scene = info ? info->GetScene() : nullptr;
   const C3DMaterial* m = scene ? scene->GetMaterialByID(material) : nullptr;
-  return m ? m->GetUVWChannelID(info, static_cast<C3DMaterial::MapType>(type), front) : -1;
+  if (!m) return -1;
+  const unsigned int id = m->GetUVWChannelID(info, static_cast<C3DMaterial::MapType>(type), front);
+  return id == kNoMaterialID ? -1 : int(id);
 }
 
 }  // namespace

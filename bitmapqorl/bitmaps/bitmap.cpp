@@ -16,13 +16,6 @@
 
 namespace {
 
-template <class E>
-[[noreturn]] void ThrowRegistered() {
-  E* e = new E();
-  XSetThreadException(e);
-  throw e;
-}
-
 // The families whose pixels this file reads as RGBA bytes itself: exactly
 // the bytes the image library gives for them (grey replicated, the 16-bit
 // words widened, transparency 0 where the family has none).
@@ -157,13 +150,13 @@ int Bitmap::DeleteIfNeeded(bool doDelete) {
 }
 
 void* Bitmap::AllocatePixels(int width, int height, int pixelSize) {
-  if (width < 0 || height < 0) ThrowRegistered<CXInvalidArgException>();
+  if (width < 0 || height < 0) XThrowException<CXInvalidArgException>();
   if (width == 0 || height == 0) return nullptr;
   // Sizes stay within what the int-valued memory size can express.
   const unsigned long long bytes = (unsigned long long)width * (unsigned long long)height * (unsigned)pixelSize;
-  if (bytes > (unsigned long long)INT_MAX) ThrowRegistered<CXMemoryException>();
+  if (bytes > (unsigned long long)INT_MAX) XThrowException<CXMemoryException>();
   void* block = std::calloc(size_t(bytes), 1);
-  if (block == nullptr) ThrowRegistered<CXMemoryException>();
+  if (block == nullptr) XThrowException<CXMemoryException>();
   return block;
 }
 

@@ -1,59 +1,63 @@
-// The image library's entries while it is not built in: start-up and
-// shut-down note it in the log, every piece of work throws.
+// The bitmap classes' entries into the image library: start-up and
+// shut-down, conversions across storage families and the image operations
+// of the bitmap base, run on a work image and kept or dropped.
 #include "bitmapqorl/bitmaps/image_library.h"
 
-#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/io2d/magick_parser.h"
 
-#include "bitmapqorl/resources/bitmapqorl_resources.h"
-#include "qorltools/runtime/xexception.h"
-#include "qorltools/services/log_file.h"
+bool ImageLibraryIsAvailable() { return true; }
+
+void ImageLibraryStart() { CMagickParser::InitMagick(); }
+
+void ImageLibraryStop() { CMagickParser::DestroyMagick(); }
+
+Bitmap* ImageLibraryConvertToType(Bitmap* bitmap, BitmapType type, bool inPlace) {
+  return magickBitmap::ConvertToType(bitmap, type, inPlace);
+}
+
+Bitmap* ImageLibraryCreateBitmap(int width, int height) { return new magickBitmap(width, height, 0); }
+
+Bitmap::operator magickBitmap*() { return static_cast<magickBitmap*>(ConvertToType(BITMAP_MAGICK, true)); }
 
 namespace {
 
-CXTString<wchar_t> TypeText(BitmapType type) {
-  CXTString<wchar_t> text;
-  text.Format(L"0x%X", static_cast<unsigned int>(type));
-  return text;
+// Runs op on the work image of bitmap; on success the result goes back into
+// the bitmap itself, on failure the bitmap stays as it was.
+template <class OP>
+int RunOnWorkImage(Bitmap* bitmap, OP op) {
+  if (bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0) return 0;
+  magickBitmap* work = nullptr;
+  try {
+    work = magickBitmap::PrepareChanges(bitmap, nullptr);
+    if (work == nullptr) return 0;
+    if (op(*work) == 0) {
+      magickBitmap::CancelChanges(bitmap, work);
+      return 0;
+    }
+    magickBitmap::ReleaseChanges(bitmap, work, 0);
+    return 1;
+  } catch (const Magick::Exception&) {
+    if (work != nullptr) magickBitmap::CancelChanges(bitmap, work);
+    return 0;
+  }
 }
 
 }  // namespace
 
-bool ImageLibraryIsAvailable() { return false; }
-
-void ImageLibraryStart() {
-  // The attribute index is built with the image library, before any image
-  // is read.
-  CLayerBitmap::InitAttributeTable();
-  WriteToLogFile(L"Bitmap library: no image library is built in.\n");
+int Bitmap::Crop(const CXRect& rect, unsigned int flags) {
+  return RunOnWorkImage(this, [&](magickBitmap& work) { return work.Crop(rect, flags); });
 }
 
-void ImageLibraryStop() {}
-
-void ImageLibraryUnavailable(const CXTString<wchar_t>& work) {
-  CXTString<wchar_t> message;
-  message.Format(LoadResourceString(IDS_NO_IMAGE_LIBRARY, L"The image library is not available: %s needs it."),
-                 static_cast<const wchar_t*>(work));
-  WriteToLogFile(L"%s\n", static_cast<const wchar_t*>(message));
-  CXException* e = new CXException(message);
-  XSetThreadException(e);
-  throw e;
+int Bitmap::Resize(int width, int height, int flag) {
+  if (width < 0 || height < 0) return 0;
+  return RunOnWorkImage(this, [&](magickBitmap& work) { return work.Resize(unsigned(width), unsigned(height), flag); });
 }
 
-Bitmap* ImageLibraryConvertToType(Bitmap* bitmap, BitmapType type, bool) {
-  ImageLibraryUnavailable(L"the conversion from type " + TypeText(bitmap->GetType()) + L" to type " +
-                          TypeText(type));
+int Bitmap::Reverse(int horizontal, int vertical) {
+  return RunOnWorkImage(this, [&](magickBitmap& work) { return work.Reverse(horizontal, vertical); });
 }
 
-Bitmap* ImageLibraryCreateBitmap(int, int) { ImageLibraryUnavailable(L"an image-library bitmap"); }
-
-// No image-library bitmap exists without the image library, so the cast
-// always asks for a conversion.
-Bitmap::operator magickBitmap*() {
-  ImageLibraryUnavailable(L"the conversion from type " + TypeText(GetType()) + L" to an image-library bitmap");
+int Bitmap::Rotate(double angle, unsigned long colour, int a, int b) {
+  return RunOnWorkImage(this, [&](magickBitmap& work) { return work.Rotate(angle, colour, a, b); });
 }
-
-// The image operations run on the image library's own image.
-int Bitmap::Crop(const CXRect&, unsigned int) { ImageLibraryUnavailable(L"Crop"); }
-int Bitmap::Resize(int, int, int) { ImageLibraryUnavailable(L"Resize"); }
-int Bitmap::Reverse(int, int) { ImageLibraryUnavailable(L"Reverse"); }
-int Bitmap::Rotate(double, unsigned long, int, int) { ImageLibraryUnavailable(L"Rotate"); }

@@ -601,11 +601,7 @@ void CFrameBitmap::InsertFrame(int index, CLayerBitmap* frame) {
 }
 
 CLayerBitmap* CFrameBitmap::GetFrame(int index) const {
-  if (index < 0) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (index < 0) XThrowException<CXInvalidArgException>();
   return index < GetSize() ? (*this)[index] : nullptr;
 }
 
@@ -616,11 +612,7 @@ int CFrameBitmap::GetFrameIndex(const CLayerBitmap* frame) const {
 }
 
 void CFrameBitmap::RemoveFrame(int index, int deleteIt) {
-  if (index < 0) {
-    auto* e = new CXInvalidArgException();
-    XSetThreadException(e);
-    throw e;
-  }
+  if (index < 0) XThrowException<CXInvalidArgException>();
   if (index >= GetSize()) return;
   CLayerBitmap* frame = (*this)[index];
   RemoveAt(index);

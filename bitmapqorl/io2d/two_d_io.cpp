@@ -2,6 +2,8 @@
 // conversions before saving and numbered frame files.
 #include "bitmapqorl/io2d/two_d_io.h"
 
+#include "bitmapqorl/io2d/magick_parser.h"
+
 #include "bitmapqorl/io2d/depth_files.h"
 #include "bitmapqorl/io2d/iff_file.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
@@ -102,8 +104,9 @@ C2DParser* C2DIo::MakeParser() {
     case FCC("ZFIL"): return new zIO(*this);
     case FCC("ZPIC"): return new zPicIO(*this);
     default:
+      if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new CMagickParser(*this);
       // The other formats ('AVI ', 'BMP ', 'CURS', 'ICON', 'FLAS', 'HDR ',
-      // 'IHTM', 'RLA ' and the image library's) have no parser built in.
+      // 'IHTM', 'RLA ') have no parser built in.
       SetIoError(IO_FILE_UNKNOWN_TYPE, nullptr, IoLogInfo::levelError);
       return nullptr;
   }

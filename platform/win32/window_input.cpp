@@ -273,6 +273,11 @@ bool TakeInputMessage(ThreadQueue* q, HWND filter, UINT low, UINT high, bool rem
         q->lastClickPoint = ev.pt;
       }
     }
+    if (q->leaveTracked != nullptr && (q->leaveTracked != target || hit != HTCLIENT)) {
+      // The mouse left the tracked window: it hears of it once.
+      PostMessageW(q->leaveTracked, WM_MOUSELEAVE, 0, 0);
+      q->leaveTracked = nullptr;
+    }
     if (hit != HTCLIENT) {
       m.message = NonClientMessage(message);
       m.wParam = WPARAM(hit);
@@ -296,6 +301,7 @@ void ForgetWindowInput(HWND hwnd) {
     if (q->focus == hwnd) q->focus = nullptr;
     if (q->active == hwnd) q->active = nullptr;
     if (q->lastClickWindow == hwnd) q->lastClickWindow = nullptr;
+    if (q->leaveTracked == hwnd) q->leaveTracked = nullptr;
   }
   if (s.foreground == hwnd) s.foreground = nullptr;
   if (s.capture == hwnd) s.capture = nullptr;
@@ -653,6 +659,32 @@ HWND GetCapture() {
 }
 
 UINT GetDoubleClickTime() { return kDoubleClickTime; }
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* request) {
+  if (request == nullptr || request->cbSize != sizeof(TRACKMOUSEEVENT)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  ThreadQueue* q = CurrentQueue();
+  if (request->dwFlags & TME_QUERY) {
+    request->dwFlags = q->leaveTracked != nullptr ? TME_LEAVE : 0;
+    request->hwndTrack = q->leaveTracked;
+    return TRUE;
+  }
+  if (!(request->dwFlags & TME_LEAVE)) return SetLastError(ERROR_INVALID_FLAGS), FALSE;
+  if (request->dwFlags & TME_CANCEL) {
+    if (q->leaveTracked == request->hwndTrack) q->leaveTracked = nullptr;
+    return TRUE;
+  }
+  Window* w = LookupOrFail(request->hwndTrack);
+  if (w == nullptr) return FALSE;
+  if (w->queue.load() != q) return SetLastError(ERROR_ACCESS_DENIED), FALSE;
+  // A window the mouse is not over hears at once that it has left.
+  POINT cursor = CursorNow();
+  if (WindowFromPoint(cursor) != request->hwndTrack) {
+    PostMessageW(request->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+  }
+  q->leaveTracked = request->hwndTrack;
+  return TRUE;
+}
 
 BOOL DragDetect(HWND hwnd, POINT point) {
   if (LookupOrFail(hwnd) == nullptr) return FALSE;

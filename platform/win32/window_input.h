@@ -114,6 +114,10 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 
 UINT GetDoubleClickTime();
+// Asks for WM_MOUSELEAVE when the mouse next leaves the window's client
+// area (TME_LEAVE; TME_CANCEL withdraws the request, TME_QUERY reads it).
+// Hover tracking is not kept: TME_HOVER alone fails.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
 // The drag-detection loop: captures the mouse and answers TRUE when it
 // leaves the drag rectangle around point (screen coordinates) with the left
 // button down, FALSE when the button is released, a key is pressed first or

@@ -164,6 +164,7 @@ struct ThreadQueue {
   HWND lastClickWindow = nullptr;
   DWORD lastClickTime = 0;
   POINT lastClickPoint{};
+  HWND leaveTracked = nullptr;  // TrackMouseEvent(TME_LEAVE)
 };
 
 struct WindowSystem {
@@ -206,7 +207,7 @@ WindowSystem& MakeSystem();
 inline WindowSystem& System() { return gSystem != nullptr ? *gSystem : MakeSystem(); }
 
 // The calling thread's queue, made on first use.
-extern thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec")));
+extern constinit thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec")));
 ThreadQueue* MakeCurrentQueue();
 inline ThreadQueue* CurrentQueue() {
   ThreadQueue* q = tCurrentQueue;

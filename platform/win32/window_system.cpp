@@ -100,7 +100,7 @@ QueueHolder::~QueueHolder() {
 
 WindowSystem* gSystem = nullptr;
 Window gNoWindow;
-thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local ThreadQueue* tCurrentQueue __attribute__((tls_model("initial-exec"))) = nullptr;
 
 WindowSystem& MakeSystem() {
   static WindowSystem* system = [] {

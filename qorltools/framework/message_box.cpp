@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/win32/dialog_manager.h"
+
 #include "qorltools/runtime/report_hooks.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/services/app_paths.h"
@@ -48,7 +50,13 @@ void WriteToConsole(const CXTString<wchar_t>& caption, const wchar_t* text) {
 int CMessageBox(const wchar_t* text, unsigned style, unsigned) {
   const ButtonSet& buttons = ButtonsOf(style);
   if (IsSilentThread(0)) return buttons.silentAnswer;
-  WriteToConsole(GetApplicationName(true), text != nullptr ? text : L"");
+  const CXTString<wchar_t> caption = GetApplicationName(true);
+  const wchar_t* body = text != nullptr ? text : L"";
+  WriteToConsole(caption, body);
+  // The box itself is a modal dialog of the window layer; without anyone to
+  // answer it, it takes its default button.
+  const int answer = MessageBoxW(nullptr, body, caption, style);
+  if (answer != 0) return answer;
   const unsigned index = (style & kDefaultButtonMask) >> kDefaultButtonShift;
   return buttons.answers[index < static_cast<unsigned>(buttons.count) ? index : 0];
 }
@@ -60,7 +68,9 @@ int CMessageBox(unsigned id, unsigned style, unsigned helpContext) {
 
 void WarningBox(const CXTString<wchar_t>& caption, const CXTString<wchar_t>& message) {
   if (IsSilentThread(0)) return;
-  WriteToConsole(caption.IsEmpty() ? GetApplicationName(true) : caption, message);
+  const CXTString<wchar_t> title = caption.IsEmpty() ? GetApplicationName(true) : caption;
+  WriteToConsole(title, message);
+  MessageBoxW(nullptr, message, title, MB_OK | MB_ICONEXCLAMATION);
 }
 
 namespace {

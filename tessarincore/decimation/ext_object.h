@@ -19,6 +19,7 @@
 
 class C3DSceneNode;
 class CTrackContractions;
+class CSpecNormalChannel;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
@@ -82,6 +83,24 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Builds what is missing: optimised geometry and counts, then (unless
   // countsOnly) quadrics and cost structures. False on a cancel.
   bool InitOptimization(bool countsOnly);
+
+  // Reduces the object to a target: a ratio of its removable points or
+  // faces to keep (flags bit 0x1) or a count to keep; points (flags 0x20)
+  // or faces. Continues a reduction towards a lower target; a higher target
+  // restarts from the initial geometry when it is kept apart, and is
+  // refused (IsTargetRefused) when the object is reduced in place. The
+  // number of removed points or faces; 0 when nothing was done, on a failed
+  // initialisation or a cancel (cancelled set).
+  int Optimize(double ratio, bool& cancelled, unsigned int flags);
+  bool IsTargetRefused() const { return m_targetRefused; }
+  // A cancel of an in-place reduction leaves what was contracted.
+  bool IsPartlyReduced() const { return m_partlyReduced; }
+  // Applies one contraction of removed into kept to the optimised faces:
+  // the faces holding both collapse, the faces of removed take kept. The
+  // number of collapsed faces.
+  unsigned int ReplacePointInFaceList(unsigned int removed, unsigned int kept, const CContractionCost* record);
+  // Heap slots, index against heap, no record on a removed point.
+  bool CheckInvariants() const;
 
   // Bracket a change of the initial lists: the initial geometry is shown
   // meanwhile; at the outermost end the preparation is redone when asked.
@@ -167,6 +186,41 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Gives back the reference this object holds on the optimised faces'
   // point graph.
   void ReleasePointGraph();
+  bool RecordsContractions() const;
+  // Texture-coordinate merges of one contraction, one per collapsing face
+  // and texture channel, grouped by channel: the channel indices on the
+  // removed (0) and kept (1) side and the merged value.
+  struct UVMerge {
+    bool used = false;
+    unsigned int channel = 0;
+    int index[2] = {0, 0};
+    CUVWPoint value;
+  };
+  void BuildUVMerges(int removed, int kept, int collapsing);
+  // The corner of a rewritten face that holds the kept point takes the
+  // kept side's index of its channel's matching merge.
+  void MatchUVCorner(unsigned int face, int corner, int side);
+  // The interpolated values of the used merges.
+  void ApplyUVMerges();
+  static CUVWPoint* UVValue(CChannel* channel, int index);
+  // The same for the explicit normals; keepApart when the two normals lie
+  // farther apart than the normal threshold.
+  struct NormalMerge {
+    bool used = false;
+    bool keepApart = false;
+    int index[2] = {0, 0};
+    C3DTVector<float> value;
+  };
+  CSpecNormalChannel* MergedNormals() const;
+  void BuildNormalMerges(int removed, int kept, int collapsing, bool interpolate, float t);
+  void MatchNormalCorner(unsigned int face, int corner, int side, int removed, int kept);
+  void ApplyNormalMerges();
+  // Marks face removed in the carried channels.
+  void InvalidateChannelFaces(unsigned int face);
+  static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
+  // Whether the mirror edge may be contracted (both points live, the edge
+  // still a side of a face); its record leaves heap and index.
+  bool TakeMirrorRecord(int m1, int m2);
   // Runs detect with the initial geometry shown.
   template <class F>
   void OnInitialGeometry(F detect);
@@ -210,4 +264,10 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   CPairCosting m_costing;
   // Recycled records of one contraction.
   CRemovedCosts m_removed;
+  // The faces collapsing in one contraction.
+  CXArray<int> m_collapsing;
+  CXArray<UVMerge> m_uvMerges;
+  CXArray<NormalMerge> m_normalMerges;
+  bool m_targetRefused = false;
+  bool m_partlyReduced = false;
 };

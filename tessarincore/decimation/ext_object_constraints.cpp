@@ -82,6 +82,8 @@ bool C3DExtObject::InitUVWFlags() {
   if (m_uvwTolerance == -1.0f) m_uvwTolerance = 0.0f;
   DetectOnChannels<CUVWChannel>(kModeChannelUVW, [this](CUVWChannel& c, CGeomInfo* info, bool reset) {
     c.InitShareUVFlag(info, m_uvwTolerance, reset);
+    // Edges whose two sides carry mirrored coordinates are seams too.
+    c.InitUVSymmetryFlag(info, POINT_UV_SEAM, false);
   });
   return true;
 }

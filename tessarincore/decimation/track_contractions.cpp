@@ -200,30 +200,38 @@ unsigned int Mapped(const CXArray<unsigned int>& map, int index) {
 }  // namespace
 
 void CTrackContractions::Remap(const CXArray<unsigned int>& faceMap, const CXArray<unsigned int>& pointMap) {
-  for (int i = 0; i < m_count; ++i) {
-    CTrackEdgeContraction* c = GetContraction(i);
-    if (c == nullptr) continue;
-    int removed, kept;
-    c->GetEdgeContraction(removed, kept);
-    c->SetEdgeContraction(int(Mapped(pointMap, removed)), int(Mapped(pointMap, kept)));
-    for (CTrackInfo* r = GetFirstRecord(c); r != nullptr; r = GetNextRecord(r)) {
-      switch (r->GetKind()) {
-        case 4: {
-          auto* f = static_cast<CTrackInvalidFace*>(r);
-          f->SetFace(int(Mapped(faceMap, f->GetFace())));
-          break;
+  // Two passes: every index is checked before any is changed, so a bad map
+  // throws with the log as it was.
+  for (const bool apply : {false, true}) {
+    auto map = [apply](const CXArray<unsigned int>& m, int index) {
+      const unsigned int v = Mapped(m, index);
+      return apply ? int(v) : index;
+    };
+    for (int i = 0; i < m_count; ++i) {
+      CTrackEdgeContraction* c = GetContraction(i);
+      if (c == nullptr) continue;
+      int removed, kept;
+      c->GetEdgeContraction(removed, kept);
+      c->SetEdgeContraction(map(pointMap, removed), map(pointMap, kept));
+      for (CTrackInfo* r = GetFirstRecord(c); r != nullptr; r = GetNextRecord(r)) {
+        switch (r->GetKind()) {
+          case 4: {
+            auto* f = static_cast<CTrackInvalidFace*>(r);
+            f->SetFace(map(faceMap, f->GetFace()));
+            break;
+          }
+          case 5: {
+            auto* f = static_cast<CTrackFace*>(r);
+            f->SetCurrentFace(map(faceMap, f->GetCurrentFace()));
+            break;
+          }
+          case 8: {
+            auto* p = static_cast<CTrackMoveDuplicatedPoint*>(r);
+            p->SetIndex(map(pointMap, p->GetIndex()));
+            break;
+          }
+          default: break;
         }
-        case 5: {
-          auto* f = static_cast<CTrackFace*>(r);
-          f->SetCurrentFace(int(Mapped(faceMap, f->GetCurrentFace())));
-          break;
-        }
-        case 8: {
-          auto* p = static_cast<CTrackMoveDuplicatedPoint*>(r);
-          p->SetIndex(int(Mapped(pointMap, p->GetIndex())));
-          break;
-        }
-        default: break;
       }
     }
   }

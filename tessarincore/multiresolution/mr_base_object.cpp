@@ -141,7 +141,7 @@ void CMRBaseObject::Init() {
 void CMRBaseObject::SetMRID(CMRReader* reader, unsigned int id) {
   if (reader == nullptr) return;
   if (reader != m_pReader) {
-    reader->AddRef();
+    reader->AddReference();
     DeleteMe(m_pReader);
     m_pReader = reader;
   }

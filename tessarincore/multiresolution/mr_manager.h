@@ -157,6 +157,13 @@ CXTString<wchar_t> MRDataFileName(const CXTString<wchar_t>& path, int layer, MRF
 CXTString<wchar_t> MRZipFileName(const CXTString<wchar_t>& path);
 CXTString<wchar_t> MRLayerListName(const CXTString<wchar_t>& path);
 
+// One layer of a layered scene: its header file name and the six values
+// the writer was given for it.
+struct MRLayerInfo {
+  CXTString<wchar_t> name;
+  float values[6] = {};
+};
+
 // ---------------------------------------------------------------------------
 // The manager
 

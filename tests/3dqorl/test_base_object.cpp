@@ -147,7 +147,7 @@ TEST(BaseObject, SceneIdsAndSharing) {
   Held a(C3DBaseObject::Create(OBJECT_KIND_DUMMY));
   a->SetScene(&scene);
   const unsigned long long first = a->GetObjectID();
-  EXPECT_EQ(first, 0x10000u);
+  EXPECT_EQ(first, 0x10001u);  // the root's group holds the class's first id
   a->SetScene(&scene);  // the same scene: nothing
   EXPECT_EQ(a->GetObjectID(), first);
   EXPECT_TRUE(scene.GetGuidMgr().IsGuidExist(first));

@@ -249,12 +249,12 @@ struct SceneFaces : Faces {
     object = new C3DObject(&points, &list, nullptr);
     object->SetScene(&scene);
     objectInfo.Init(nullptr, object);
-    auto* same = new C3DMaterial;
-    same->SetMap(C3DMaterial::MAP_DIFFUSE, 0, 0);
-    auto* split = new C3DMaterial;
-    split->SetMap(C3DMaterial::MAP_DIFFUSE, 0, 1);
-    scene.AddMaterial(1, same);
-    scene.AddMaterial(2, split);
+    for (unsigned int id : {1u, 2u}) {
+      unsigned int wanted = id;
+      C3DMaterial* material = scene.GetMaterials().CreateNewMaterial(wanted);
+      material->AddMaterialMap(L"wood.jpg", 0, C3DMaterial::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW)
+          ->SetChannelID(id - 1, false);
+    }
   }
   ~SceneFaces() { DeleteMe(object); }
 };

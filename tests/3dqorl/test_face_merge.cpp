@@ -151,8 +151,9 @@ TEST(FaceMerge, FacesThatMayNotJoinAreCopied) {
 
 TEST(FaceMerge, ChannelFacesFollowTheMergedPolygon) {
   MergeMesh m(kSquare, kSquareFaces);
-  // Value 3 - p at point p.
-  CFaceList* colours = m.AddColours(4, {{3, 2, 1}, {3, 1, 0}}, {40, 41, 42, 43});
+  // Value 3 - p at point p, all of one colour: colours that differ between
+  // the corners of a face are a colour break.
+  CFaceList* colours = m.AddColours(4, {{3, 2, 1}, {3, 1, 0}}, {40, 40, 40, 40});
   ASSERT_EQ(m.Merge(), 1);
   ASSERT_EQ(colours->GetSize(), 1u);
   EXPECT_FALSE(colours->IsFaceOneFlagSet(0, kFaceSkipMask));
@@ -376,14 +377,15 @@ TEST(FaceMerge, SeamTestsCompareTheEdgeValues) {
   colours.GetFaceList()->SetFacesFlags(FACE_UNDEFINED, false);
   EXPECT_TRUE(IsVCFrontier(&m.info, colours, 0, C3DEdge(1, 2), 0, 1));
 
-  // Texture coordinates count only with a tolerance.
+  // Texture coordinates: any difference without a tolerance, else a
+  // distance beyond it.
   auto* uvFaces = new CUVWFaceList;
   FillFaces(*uvFaces, {{0, 1, 2}, {4, 2, 3}});
   auto* uvValues = new CUVWPointList;
   uvValues->SetSize(5);
   static_cast<CUVWPoint*>(uvValues->ElementAt(4))->u = 0.5f;
   CChannel* uv = chtest::AddChannel(*m.sourceChannels, CHANNEL_UVW, 2, uvFaces, uvValues);
-  EXPECT_FALSE(IsUVFrontier(&m.info, *uv, 0.0f, shared, 0, 1));
+  EXPECT_TRUE(IsUVFrontier(&m.info, *uv, 0.0f, shared, 0, 1));
   EXPECT_TRUE(IsUVFrontier(&m.info, *uv, 0.1f, shared, 0, 1));
   EXPECT_FALSE(IsUVFrontier(&m.info, *uv, 0.6f, shared, 0, 1));
 

@@ -4,28 +4,22 @@
 // per-point view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "channel_kind_support.h"
 #include "channel_test_support.h"
 #include "test_face_graph_support.h"
 
 namespace {
 
 using graphtest::Corners;
+using chtest::Ref;
 using graphtest::Fill;
-
-template <class T>
-struct Ref {
-  T* p;
-  explicit Ref(T* q) : p(q) {}
-  ~Ref() { DeleteMe(p); }
-  T* operator->() const { return p; }
-  T& operator*() const { return *p; }
-};
 
 // An object of points and faces with one channel of kind K whose face list
 // mirrors the object's: channel face f uses the value indices of values[f].
@@ -291,6 +285,79 @@ TEST(ValueChannels, WeightsPerObjectPoint) {
   EXPECT_EQ(own, perPoint->GetWeightPointList());
   EXPECT_EQ(own->GetRefCount(), 2);
   DeleteMe(own);
+}
+
+}  // namespace
+
+namespace {
+
+// Thomas Wang's 32-bit integer hash, written out from its steps.
+uint32_t Wang(uint32_t k) {
+  k += ~(k << 15);
+  k ^= k >> 10;
+  k += k << 3;
+  k ^= k >> 6;
+  k += ~(k << 11);
+  k ^= k >> 16;
+  return k;
+}
+
+TEST(ValueChannels, ValueChecksums) {
+  Ref<CUVWPointList> uv(new CUVWPointList);
+  uv->SetSize(3);
+  *static_cast<CUVWPoint*>(uv->ElementAt(0)) = CUVWPoint(1.0f, 0.0f, -0.0f);
+  *static_cast<CUVWPoint*>(uv->ElementAt(1)) = CUVWPoint(9.0f, 9.0f, 9.0f);
+  uv->ElementAt(1)->flags = 0x2;  // left out
+  *static_cast<CUVWPoint*>(uv->ElementAt(2)) = CUVWPoint(0.0f, 2.0f, 0.5f);
+  uint32_t s = Wang(0) + 0x3F800000u;
+  s = Wang(s + 2) + 0x40000000u + 0x3F000000u;
+  EXPECT_EQ(uv->GetChecksum(1), s);
+  EXPECT_EQ(uv->GetChecksum(0), 0u);
+  EXPECT_EQ(uv->GetChecksum(3), s + uv->CPointList::GetChecksum(3));
+
+  Ref<CVCPointList> vc(new CVCPointList);
+  vc->SetSize(2);
+  static_cast<CVCPoint*>(vc->ElementAt(0))->color = CRGBColor(1, 2, 3, 4);
+  const uint32_t c0 = Wang(0) + 160u;
+  EXPECT_EQ(vc->GetChecksum(1), Wang(c0 + 1) + 16u * 255u);  // the default colour: black, alpha 255
+
+  Ref<CWeightPointList> w(new CWeightPointList);
+  w->SetSize(2);
+  static_cast<CWeightPoint*>(w->ElementAt(0))->weight = -0.0f;
+  static_cast<CWeightPoint*>(w->ElementAt(1))->weight = 2.0f;
+  EXPECT_EQ(w->GetChecksum(1), Wang(Wang(0) + 1) + 0x40000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValueChannels, ElementOperations) {
+  CUVWPoint a(1.0f, 2.0f, 3.0f), b(0.5f, 0.5f, 0.5f);
+  a.flags = 0x10;
+  EXPECT_TRUE(a == CUVWPoint(1.0f, 2.0f, 3.0f));  // flags not compared
+  const float nan = std::nanf("");
+  EXPECT_FALSE(CUVWPoint(nan, 0, 0) == CUVWPoint(nan, 0, 0));
+  EXPECT_EQ(a[2], 3.0f);
+  EXPECT_EQ((a - b).flags, 0u);
+  EXPECT_TRUE(a - b == CUVWPoint(0.5f, 1.5f, 2.5f));
+  EXPECT_EQ(CUVWPoint::Vector(b, a), C3DTVector<float>(0.5f, 1.5f, 2.5f));
+  const double uv[2] = {0.25, 0.75};
+  a.SetDouble2(uv);
+  EXPECT_TRUE(a == CUVWPoint(0.25f, 0.75f, 0.0f));
+  a.Init(4, 5, 6);
+  EXPECT_EQ(a.flags, 0x10u);
+  float s = 0, t = 0;
+  CUVWPoint(0.0f, 7.0f, 8.0f).GetUVCoordinate(s, t);
+  EXPECT_EQ(s, 7.0f);
+  EXPECT_EQ(t, 8.0f);
+
+  CVCPoint c;
+  EXPECT_EQ(c.GetColor(), CRGBColor(0, 0, 0, 255));
+  c.SetColor(1, 2, 3, 4);
+  EXPECT_EQ(c[3], 4);
+  EXPECT_TRUE(c == CVCPoint(CRGBColor(1, 2, 3, 4)));
+  EXPECT_FALSE(c == CVCPoint(CRGBColor(1, 2, 3, 5)));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "bitmapqorl/bitmaps/float_bitmaps.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
-#include "qorltools/runtime/xexception.h"
 
 template <class T = Bitmap>
 class Held {
@@ -49,18 +48,4 @@ B* FloatRow(std::initializer_list<float> values) {
   size_t i = 0;
   for (float v : values) b->GetPixels()[i++].v = v;
   return b;
-}
-
-// True when block throws the system's exception that names the missing
-// image library. Releases the exception.
-template <class F>
-bool NeedsImageLibrary(F&& block) {
-  CXTString<wchar_t> message;
-  try {
-    block();
-  } catch (CXException* e) {
-    message = e->m_message;
-  }
-  XDeleteThreadException();
-  return message.Find(L"image library") >= 0;
 }

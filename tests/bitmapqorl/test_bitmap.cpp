@@ -198,19 +198,28 @@ TEST(Bitmap, ConversionToATypeThatIsNotMadeGivesNullAndKeepsTheSource) {
   EXPECT_EQ(b->GetRefCount(), 1);
 }
 
-TEST(Bitmap, ConversionAcrossFamiliesFailsVisiblyWithoutTheImageLibrary) {
+TEST(Bitmap, ConversionAcrossFamiliesGoesThroughTheImageLibrary) {
   Held<rgbBitmap> b(FilledBitmap<rgbBitmap>(2, 2, rgbPixel{1, 2, 3}));
-  EXPECT_TRUE(NeedsImageLibrary([&] { b->ConvertToType(BITMAP_G8, true); }));
+  Held<Bitmap> copy(b->ConvertToType(BITMAP_CMYK, false));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->GetType(), BITMAP_CMYK);
   // The source is still there, unchanged.
   EXPECT_EQ(b->GetType(), BITMAP_RGB);
   EXPECT_EQ(b->GetRefCount(), 1);
   EXPECT_EQ(b->GetPixels()->b, 3);
 
-  bool converted = false;
-  EXPECT_TRUE(NeedsImageLibrary([&] { b->ConvertIfNeeded(BITMAP_CMYK, converted); }));
-  EXPECT_TRUE(NeedsImageLibrary([&] { Bitmap::CreateBitmap(BITMAP_MAGICK, 2, 2); }));
-  EXPECT_TRUE(NeedsImageLibrary([&] { static_cast<g8Bitmap*>(*b.get()); }));
-  EXPECT_EQ(b->GetRefCount(), 1);
+  Held<Bitmap> magick(Bitmap::CreateBitmap(BITMAP_MAGICK, 2, 2));
+  ASSERT_TRUE(magick);
+  EXPECT_EQ(magick->GetBaseClass(), BITMAP_MAGICK);
+  EXPECT_EQ(magick->GetWidth(), 2);
+
+  // In place, only the returned pointer lives on.
+  Held<rgbBitmap> source(FilledBitmap<rgbBitmap>(2, 2, rgbPixel{9, 9, 9}));
+  g8Bitmap* grey = static_cast<g8Bitmap*>(*source.release());
+  Held<g8Bitmap> held(grey);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->GetType(), BITMAP_G8);
+  EXPECT_EQ(held->GetPixels()[3].v, 9);
 }
 
 TEST(Bitmap, CastsWithinAFamilyGiveAnObjectOfTheClass) {
@@ -263,9 +272,9 @@ TEST(CompareBitmap, RootMeanSquareOfTheColourBytes) {
   EXPECT_EQ(CompareBitmap(greyWhite.get(), white.get()), 0.0);
   EXPECT_EQ(CompareBitmap(rgbaWhite.get(), greyWhite.get()), 0.0);
 
-  // The others need the image library.
-  Held<g16Bitmap> deep(new g16Bitmap(2, 2));
-  EXPECT_TRUE(NeedsImageLibrary([&] { CompareBitmap(deep.get(), white.get()); }));
+  // The others are read through the image library.
+  Held<cmykBitmap> cmykWhite(new cmykBitmap(2, 2));
+  EXPECT_EQ(CompareBitmap(cmykWhite.get(), white.get()), 0.0);
 }
 
 // --- automatic crop -----------------------------------------------------------------
@@ -327,7 +336,12 @@ TEST(AutoCrop, TransparentAndColouredBorders) {
   EXPECT_EQ(rect, CXRect(0, 0, 4, 4));
 
   Held<cmykBitmap> cmyk(new cmykBitmap(2, 2));
-  EXPECT_TRUE(NeedsImageLibrary([&] { cmyk->GetAutoCropRect(rect, AUTOCROP_CORNERS, 0); }));
+  // A uniform CMYK picture crops as the same picture in RGB.
+  Held<rgbBitmap> white(FilledBitmap<rgbBitmap>(2, 2, rgbPixel{255, 255, 255}));
+  CXRect whiteRect;
+  EXPECT_TRUE(white->GetAutoCropRect(whiteRect, AUTOCROP_CORNERS, 0));
+  EXPECT_TRUE(cmyk->GetAutoCropRect(rect, AUTOCROP_CORNERS, 0));
+  EXPECT_EQ(rect, whiteRect);
 }
 
 }  // namespace

@@ -133,9 +133,11 @@ TEST(FloatBitmap, DepthFromGreyLevels) {
   EXPECT_EQ(zBitmap::CreateZBitmap(nullptr, 0), nullptr);
   Held<g8Bitmap> empty(new g8Bitmap(0, 4));
   EXPECT_EQ(zBitmap::CreateZBitmap(empty.get(), 0), nullptr);
-  // A colour source needs the image library for its grey levels.
-  Held<rgbBitmap> colour(new rgbBitmap(1, 1));
-  EXPECT_TRUE(NeedsImageLibrary([&] { zBitmap::CreateZBitmap(colour.get(), 0); }));
+  // A colour source gives its grey levels through the image library.
+  Held<rgbBitmap> colour(FilledBitmap<rgbBitmap>(1, 1, rgbPixel{255, 255, 255}));
+  Held<zBitmap> e(zBitmap::CreateZBitmap(colour.get(), 0));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->GetPixels()[0].v, 256.0f);
 }
 
 TEST(UvBitmap, StatisticsAndPreview) {

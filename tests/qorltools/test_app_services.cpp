@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/dialog_manager.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_tree.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/fourcc.h"
@@ -410,6 +414,32 @@ TEST(MessageBox, AnswersByStyle) {
     }
     SetSilentThread(false, 0);
   });
+}
+
+// The box is a dialog of the window layer: a hook that sees it appear can
+// answer it with a button other than the default one.
+TEST(MessageBox, IsADialogOfTheWindowLayer) {
+  static int boxes = 0;
+  HHOOK hook = SetWindowsHookExW(
+      WH_CBT,
+      [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (code == HCBT_ACTIVATE) {
+          wchar_t name[16] = {};
+          GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16);
+          if (std::wstring(name) == L"#32770") {
+            ++boxes;
+            PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDNO, 0);
+          }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CMessageBox(L"Proceed?", 0x4, 0), 7);  // Yes, No: answered No
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
 }
 
 TEST(MessageBox, WarningBoxCaption) {

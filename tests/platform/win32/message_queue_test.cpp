@@ -267,6 +267,24 @@ TEST_F(MessageQueue, CaptureRoutesTheMouseAndReportsItsLoss) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(MessageQueue, LeaveTrackingReportsOnce) {
+  HWND a = MakeTopLevel(L"a", WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+  HWND b = MakeTopLevel(L"b", WS_POPUP | WS_VISIBLE, RECT{200, 0, 300, 100});
+  MoveMouse(POINT{50, 50});
+  Pump();
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, a, 0};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  Log().clear();
+  MoveMouse(POINT{60, 50});
+  MoveMouse(POINT{250, 50});
+  MoveMouse(POINT{60, 50});
+  Pump();
+  EXPECT_EQ(Messages(WM_MOUSELEAVE, a).size(), 1u);
+  EXPECT_TRUE(Messages(WM_MOUSELEAVE, b).empty());
+  track.dwFlags = TME_HOVER;
+  EXPECT_FALSE(TrackMouseEvent(&track));
+}
+
 TEST_F(MessageQueue, DragDetectFollowsTheMouse) {
   HWND a = MakeTopLevel(L"a", WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
   MoveMouse(POINT{50, 50});

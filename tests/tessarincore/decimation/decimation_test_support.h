@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
+#include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/ext_point.h"
 #include "tessarincore/decimation/sym_matrix.h"
 
@@ -16,6 +17,10 @@ struct Release {
 };
 using ExtPointsPtr = std::unique_ptr<CExtPointList, Release>;
 using FacesPtr = std::unique_ptr<C3DFaceList, Release>;
+struct ReleaseObject {
+  void operator()(C3DExtObject* o) const { DeleteMe(o); }
+};
+using ObjectPtr = std::unique_ptr<C3DExtObject, ReleaseObject>;
 
 struct XYZ {
   float x, y, z;

@@ -14,10 +14,7 @@ using dectest::MakePoints;
 
 namespace {
 
-struct ReleaseObject {
-  void operator()(C3DExtObject* o) const { DeleteMe(o); }
-};
-using ObjectPtr = std::unique_ptr<C3DExtObject, ReleaseObject>;
+using dectest::ObjectPtr;
 
 // The closed icosahedron as a reducible object.
 ObjectPtr Icosahedron(CDependentChannels* channels = nullptr) {

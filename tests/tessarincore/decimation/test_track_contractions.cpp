@@ -198,9 +198,13 @@ TEST(TrackContractions, RemapRenumbersAndRefusesIndicesOutsideTheMaps) {
   EXPECT_EQ(log->GetPointsNumber(), 7);
   EXPECT_EQ(log->GetFacesNumber(), 0x0A0C);
 
-  points.SetSize(5);
+  // A map that covers the first contraction but not the second: refused,
+  // the first not renumbered either.
+  points.SetSize(7);
+  const std::vector<uint8_t> before = Bytes(*log);
   EXPECT_THROW(log->Remap(faces, points), CXInvalidArgException*);
   XDeleteThreadException();
+  EXPECT_EQ(Bytes(*log), before);
 }
 
 TEST(TrackContractions, ReserveGrowAndTrim) {

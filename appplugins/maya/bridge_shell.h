@@ -1,0 +1,97 @@
+// The bridge program's shell: its command line, the exchange window that
+// other processes reach through cross-process WM_COPYDATA, the idle quit,
+// the single-instance rule and the loading of product libraries from the
+// verified install folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/copydata_transport.h"
+#include "platform/win32/user_types.h"
+
+namespace mayabridge {
+
+inline constexpr char kOwnWindowClass[] = "Kelvane3DThirdPartyWindowMaya2019.0";
+inline constexpr char kPeerWindowClass[] = "Kelvane3DBuiltInWindow2019.0";
+inline constexpr UINT_PTR kIdleTimerId = 128;
+inline constexpr UINT kIdleTimerPeriodMs = 500;
+inline constexpr std::uint32_t kIdleLimitMs = 15000;
+inline constexpr ULONG_PTR kExchangeClose = 6;
+inline constexpr char kSetupError[] = "Tessarin incorrectly setup.\nPlease reinstall the application.";
+
+// The application folder argument with every double quote removed.
+std::string CleanFolderArgument(const std::string& argument);
+// Makes the "Plugins" folder of the argument's folder the plug-ins folder
+// when it names an existing folder; answers whether it did.
+bool ApplyFolderArgument(const std::string& argument);
+
+// True when, with no request in progress, more than the idle limit has gone
+// by since the last message (32-bit tick counts, wrap included).
+inline bool IdleExpired(std::uint32_t now, std::uint32_t lastActivity, int busyDepth) {
+  return busyDepth == 0 && static_cast<std::uint32_t>(now - lastActivity) > kIdleLimitMs;
+}
+
+// True when a bridge window exists in this or another process.
+bool AnotherBridgeRuns();
+
+// The crash report's flags and files: 258 with the file being read when it
+// exists, else 257 and none.
+struct CrashReport {
+  unsigned flags = 257;
+  std::vector<std::string> files;
+};
+CrashReport MakeCrashReport(const std::string& readFile);
+
+// Loads a product library by name from the install folder. The folder must
+// be an absolute, existing folder that only its owner (root or this user)
+// may write, and the name a plain file name; otherwise nothing is loaded,
+// *error is set and null comes back.
+void* LoadProductLibrary(const std::string& installFolder, const std::string& name, std::string* error);
+
+// What the exchange window hands a copy-data message to: the read and save
+// requests of the exchange protocol. Answers nothing: every message is
+// answered true.
+using ExchangeHandler = std::function<void(ULONG_PTR type, const void* data, DWORD size)>;
+
+class BridgeWindow {
+public:
+  using Clock = std::function<std::uint32_t()>;
+  // clock: the tick count (the layer's clock when empty).
+  explicit BridgeWindow(ExchangeHandler handler = {}, Clock clock = {});
+  ~BridgeWindow();
+  BridgeWindow(const BridgeWindow&) = delete;
+  BridgeWindow& operator=(const BridgeWindow&) = delete;
+
+  // Creates the window and registers it for other processes; false with a
+  // reason when a bridge window already exists or creation fails.
+  bool Create(std::string* error);
+  HWND Handle() const { return hwnd_; }
+  win32ipc::CopyDataEndpoint* Endpoint() const { return endpoint_.get(); }
+  // Serves exchange messages and window messages until the quit message;
+  // answers its exit code.
+  int Run();
+  // The exit code once the window asked to quit.
+  std::optional<int> QuitCode() const { return quit_; }
+  int BusyDepth() const { return busy_; }
+
+private:
+  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void Quit(int code);
+  std::uint32_t Now() const;
+
+  ExchangeHandler handler_;
+  Clock clock_;
+  HWND hwnd_ = nullptr;
+  std::unique_ptr<win32ipc::CopyDataEndpoint> endpoint_;
+  int busy_ = 0;
+  std::uint32_t lastActivity_ = 0xFFFFFFFFu;
+  std::optional<int> quit_;
+};
+
+}  // namespace mayabridge

@@ -1,0 +1,36 @@
+// The Maya bridge program: one Maya library session for the program's life,
+// serving the exchange messages of the scene library until it is closed or
+// has been idle for fifteen seconds.
+#include <cstdio>
+
+#include "appplugins/maya/bridge_shell.h"
+#include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "platform/mayaapi/maya_api.h"
+#include "qorltools/services/app_services.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/io_plugins.h"
+
+namespace {
+
+constexpr unsigned kLibraryFlags = 255;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitQorlTools(kLibraryFlags);
+  if (argc > 1) mayabridge::ApplyFolderArgument(argv[1]);
+  InitBitmapQorl(kLibraryFlags);
+  FilterPlugins(FCC("WAVF"));
+  bool mayaReady = false;
+  if (!mayabridge::AnotherBridgeRuns() && MLibrary::initialize("kelvane", false)) {
+    mayaReady = true;
+    mayabridge::BridgeWindow window;
+    std::string error;
+    if (window.Create(&error)) window.Run();
+    else std::fprintf(stderr, "Maya2Kelvane: %s\n", error.c_str());
+  }
+  CloseBitmapQorl(kLibraryFlags);
+  CloseQorlTools(kLibraryFlags);
+  if (mayaReady) MLibrary::cleanup(0, false);
+  return 0;
+}

@@ -1,0 +1,152 @@
+// Reducing one object to 50 %, 10 % and 1 % of its faces: the engine's
+// whole path (preparation, quadrics, constraints, cost heap, contraction
+// loop) beside meshoptimizer's meshopt_simplify at the same face count, on
+// the reference meshes and a generated mesh of a million faces, in the same
+// run. Counters: faces reached and contractions per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tests/3dqorl/test_obj_reader.h"
+#ifdef TESSARIN_HAVE_MESHOPT
+#include <meshoptimizer.h>
+#endif
+
+namespace {
+
+struct Triangles {
+  std::vector<float> xyz;
+  std::vector<unsigned int> indices;
+};
+
+// The triangles of a mesh (polygons fanned).
+Triangles FromObj(const objtest::ObjMesh& m) {
+  Triangles t;
+  t.xyz = m.xyz;
+  for (const auto& f : m.faces)
+    for (size_t k = 2; k < f.size(); ++k) t.indices.insert(t.indices.end(), {unsigned(f[0]), unsigned(f[k - 1]), unsigned(f[k])});
+  return t;
+}
+
+// A 708 x 708 grid of quads as two triangles each (a million faces) over a
+// rolling surface.
+Triangles Generated() {
+  constexpr int n = 708;
+  Triangles t;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x)
+      t.xyz.insert(t.xyz.end(), {float(x) / n, float(y) / n,
+                                 float(0.05 * std::sin(x * 0.05) * std::cos(y * 0.07) + 0.01 * std::sin(x * 0.9 + y))});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const unsigned a = unsigned(y * (n + 1) + x), b = a + 1, c = a + n + 1, d = c + 1;
+      t.indices.insert(t.indices.end(), {a, b, d, a, d, c});
+    }
+  return t;
+}
+
+const Triangles& Mesh(const std::string& name) {
+  static std::map<std::string, Triangles> cache;
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  Triangles t;
+  if (name == "generated-1M") {
+    t = Generated();
+  } else {
+    objtest::ObjMesh m;
+    objtest::ReadObj(objtest::MeshFolder() + name + ".obj", m);
+    t = FromObj(m);
+  }
+  return cache[name] = std::move(t);
+}
+
+C3DExtObject* MakeObject(const Triangles& t) {
+  auto* points = new CExtPointList;
+  const int n = int(t.xyz.size() / 3);
+  points->SetSize(n);
+  for (int i = 0; i < n; ++i) (*points)[i]->Set(t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2]);
+  auto* faces = new C3DFaceList;
+  const unsigned int count = unsigned(t.indices.size() / 3);
+  faces->SetSize(int(count));
+  for (unsigned int f = 0; f < count; ++f) {
+    int* c = faces->SetFaceSize(f, 3);
+    c[0] = int(t.indices[3 * f]), c[1] = int(t.indices[3 * f + 1]), c[2] = int(t.indices[3 * f + 2]);
+  }
+  return new C3DExtObject(points, faces, nullptr);
+}
+
+const char* const kMeshes[] = {"stanford-bunny", "beast", "rocker-arm", "fandisk", "homer", "generated-1M"};
+const double kRatios[] = {0.5, 0.1, 0.01};
+
+void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
+  const Triangles& t = Mesh(name);
+  if (t.indices.empty()) {
+    state.SkipWithError("mesh not found");
+    return;
+  }
+  long long faces = 0, contractions = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    C3DExtObject* o = MakeObject(t);
+    CSceneOptimizer optimizer(0);
+    o->SetOptimizer(optimizer, nullptr);
+    o->SetOptimizeMode(kDefaultOptimizeMode, false);
+    state.ResumeTiming();
+    bool cancelled = false;
+    o->Optimize(ratio, cancelled, 0x1);
+    state.PauseTiming();
+    faces = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();
+    contractions += o->GetRemovedPointsNumber();
+    DeleteMe(o);
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = double(faces);
+  state.counters["contractions/s"] = benchmark::Counter(double(contractions), benchmark::Counter::kIsRate);
+}
+
+#ifdef TESSARIN_HAVE_MESHOPT
+void BM_Meshopt(benchmark::State& state, const std::string& name, double ratio) {
+  const Triangles& t = Mesh(name);
+  if (t.indices.empty()) {
+    state.SkipWithError("mesh not found");
+    return;
+  }
+  std::vector<unsigned int> out(t.indices.size());
+  const size_t target = size_t(double(t.indices.size() / 3) * ratio) * 3;
+  size_t result = 0;
+  long long contractions = 0;
+  for (auto _ : state) {
+    result = meshopt_simplify(out.data(), t.indices.data(), t.indices.size(), t.xyz.data(), t.xyz.size() / 3,
+                              3 * sizeof(float), target, 1e9f, 0, nullptr);
+    benchmark::DoNotOptimize(out.data());
+    // About one vertex goes per two faces removed.
+    contractions += (long long)((t.indices.size() - result) / 6);
+  }
+  state.counters["faces"] = double(result / 3);
+  state.counters["contractions/s"] = benchmark::Counter(double(contractions), benchmark::Counter::kIsRate);
+}
+#endif
+
+const int kRegistered = [] {
+  for (const char* mesh : kMeshes)
+    for (double r : kRatios) {
+      const std::string suffix = std::string(mesh) + "/" + std::to_string(int(r * 100 + 0.5)) + "%";
+      benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), BM_Engine, std::string(mesh), r)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(std::string(mesh) == "generated-1M" ? 1 : 3);
+#ifdef TESSARIN_HAVE_MESHOPT
+      benchmark::RegisterBenchmark(("Meshopt/" + suffix).c_str(), BM_Meshopt, std::string(mesh), r)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(std::string(mesh) == "generated-1M" ? 1 : 3);
+#endif
+    }
+  return 0;
+}();
+
+}  // namespace

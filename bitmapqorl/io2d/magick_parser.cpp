@@ -1,0 +1,492 @@
+// The image-library parser: reading and writing through the image library.
+//
+// Files never reach the library by name: their bytes are read here and
+// handed over in memory with the coder of the file's class named
+// explicitly, so that no name is taken as a pipe, a coder prefix or a
+// scene range, and content that merely looks like another format (drawing
+// scripts, text) never reaches that format's coder.
+#include "bitmapqorl/io2d/magick_parser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "bitmapqorl/bitmaps/exif_attributes.h"
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/magick_progress.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/runtime/thread_tree.h"
+
+namespace {
+
+constexpr unsigned int kGenericErrorText = 7469;
+constexpr unsigned int kFormatSupportText = 7271;
+constexpr unsigned int kPreviewFlag = 16;
+
+bool IsPostScriptClass(unsigned int c) {
+  for (const char* n : {"AI  ", "EPDF", "EPI ", "EPS ", "EPSF", "EPSI", "EPT ", "EPT2", "EPT3", "PDF ", "PDFA", "PS  "})
+    if (MagickClassCode(n) == c) return true;
+  return false;
+}
+
+bool IsMetafileClass(unsigned int c) {
+  return c == FCC("EMF ") || c == FCC("WMF ") || c == FCC("WMFW") || c == FCC("WMZ ");
+}
+
+CXTString<wchar_t> Wide(const char* text) {
+  CXTString<wchar_t> out;
+  if (text != nullptr)
+    for (const char* c = text; *c != 0; ++c) out += wchar_t(static_cast<unsigned char>(*c));
+  return out;
+}
+
+std::string Narrow(const CXTString<wchar_t>& text) {
+  std::string out;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const wchar_t c = text[i];
+    out += c < 0x100 ? char(c) : '?';
+  }
+  return out;
+}
+
+void SetUInt(CLayerBitmap& layers, const char* id, unsigned long long v) {
+  CTagValue value;
+  value.SetUInt(v);
+  layers.SetImageAttribute(MagickClassCode(id), value);
+}
+
+bool GetAttribute(const CLayerBitmap& layers, const char* id, _TAGDATA_INFO format, CTagValue& value) {
+  return layers.HasImageAttribute(MagickClassCode(id)) && layers.GetImageAttribute(MagickClassCode(id), value, format) != 0;
+}
+
+// Frees a library image list on every exit.
+struct ImageList {
+  MagickCore::Image* list = nullptr;
+  ~ImageList() {
+    if (list != nullptr) MagickCore::DestroyImageList(list);
+  }
+};
+
+struct ExceptionRecord {
+  MagickCore::ExceptionInfo* info = MagickCore::AcquireExceptionInfo();
+  ~ExceptionRecord() { MagickCore::DestroyExceptionInfo(info); }
+  bool IsError() const { return info->severity >= MagickCore::ErrorException; }
+  CXTString<wchar_t> Text() const {
+    CXTString<wchar_t> text = Wide(info->reason);
+    if (info->description != nullptr && *info->description != 0) text += L" (" + Wide(info->description) + L")";
+    return text;
+  }
+};
+
+}  // namespace
+
+std::string CMagickParser::GetCoderName(unsigned int classId, unsigned int use) {
+  CFileExt record;
+  if (!CRegisteredFile::GetFileExt(classId, record)) return std::string();
+  // Only the classes registered for the image library: drawing scripts,
+  // text, URLs and the library's other pseudo-formats never are.
+  if ((use & 1) && record.loader != FILE_CODE_MAGICK) return std::string();
+  if ((use & 2) && record.saver != FILE_CODE_MAGICK) return std::string();
+  std::string name = Narrow(record.extensions);
+  const size_t bar = name.find('|');
+  if (bar != std::string::npos) name.resize(bar);
+  if (!name.empty() && name[0] == '.') name.erase(0, 1);
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  // Only a name the library knows as a coder.
+  ExceptionRecord e;
+  const MagickCore::MagickInfo* info = MagickCore::GetMagickInfo(name.c_str(), e.info);
+  return info == nullptr ? std::string() : name;
+}
+
+bool CMagickParser::IsLibraryFormat(const char* format, unsigned int use) {
+  if (format == nullptr || *format == 0) return false;
+  if ((GetFormatAbilities(GetFormatClass(format)) & use) != use) return false;
+  ExceptionRecord e;
+  const MagickCore::MagickInfo* info = MagickCore::GetMagickInfo(format, e.info);
+  if (info == nullptr || strcasecmp(info->name, format) != 0) return false;
+  if ((use & 1) && (info->decoder == nullptr || info->raw != MagickCore::MagickFalse)) return false;
+  return (use & 2) == 0 || info->encoder != nullptr;
+}
+
+bool CMagickParser::IsGhostscriptAvailable() {
+  ExceptionRecord e;
+  const MagickCore::DelegateInfo* d = MagickCore::GetDelegateInfo("ps:alpha", nullptr, e.info);
+  return d != nullptr && MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::ReadPolicyRights,
+                                                        "PDF") != MagickCore::MagickFalse;
+}
+
+unsigned int CMagickParser::GetFileClass() const {
+  const unsigned int alternative = m_manager->GetAlternativeClass();
+  return alternative != 0 ? alternative : m_manager->GetClass();
+}
+
+void CMagickParser::HandleErrorException(CXTString<wchar_t> text, bool cancelAware) {
+  if (text.IsEmpty())
+    text = LoadResourceString(kGenericErrorText,
+                              L"An exception caused by an unknown error has been launched.\n\nIf you wish, you can send "
+                              L"the file which causes this error\nto our technical support in order to improve the "
+                              L"software.");
+  if (cancelAware && ShouldCancelThread(0))
+    m_manager->SetIoError(IO_FILE_CANCELLED, nullptr, IoLogInfo::levelError);
+  else
+    m_manager->SetIoError(text, nullptr, IoLogInfo::levelError);
+}
+
+Magick::Image* CMagickParser::MagickPrepareReadImage(int frame, int sceneCount) {
+  std::unique_ptr<Magick::Image> image(magickBitmap::NewMagickImage());
+  const unsigned int classId = GetFileClass();
+  const bool preview = m_manager->IsFlagSet(kPreviewFlag);
+  const bool needed = m_nNeededWidth > 0 && m_nNeededHeight > 0;
+  MagickCore::ImageInfo* info = image->imageInfo();
+  if (IsPostScriptClass(classId)) {
+    if (!IsGhostscriptAvailable()) {
+      CXTString<wchar_t> notice;
+      CXTString<wchar_t> extension = Wide(GetCoderName(classId, 0).c_str());
+      notice.Format(LoadResourceString(kFormatSupportText, L"%s format support"), static_cast<const wchar_t*>(extension));
+      m_manager->SetIoError(notice + L": Ghostscript is needed and is not allowed or not installed.", nullptr,
+                            IoLogInfo::levelError);
+      return nullptr;
+    }
+    int density = 150;
+    if (!needed) {
+      m_nNeededWidth = m_nNeededHeight = 4096;
+    } else {
+      density = int(std::max(m_nNeededWidth, m_nNeededHeight) * (preview ? 1.5 : 2.0) / 8.5);
+    }
+    image->density(Magick::Geometry(size_t(density), size_t(density)));
+    info->number_scenes = size_t(sceneCount);
+    info->scene = size_t(frame);
+    image->size(Magick::Geometry(size_t(m_nNeededWidth), size_t(m_nNeededHeight)));
+  } else if (IsMetafileClass(classId)) {
+    const int density = !needed ? 300 : preview ? 144 : 192;
+    image->density(Magick::Geometry(size_t(density), size_t(density)));
+  } else if (preview || needed) {
+    // A preview without a size gets no hint: the picture is decoded whole.
+    if (!needed) return image.release();
+    const Magick::Geometry size{size_t(m_nNeededWidth), size_t(m_nNeededHeight)};
+    if (classId == FCC("BIE ") || classId == FCC("FPX1")) {
+      image->size(Magick::Geometry(size_t(m_nNeededWidth) * 2, size_t(m_nNeededHeight) * 2));
+    } else if (classId == FCC("BMPM") || classId == FCC("MSVG") || classId == FCC("SVG ") || classId == FCC("SVGZ")) {
+    } else if (classId == FCC("JPEG")) {
+      image->defineValue("jpeg", "dct-method", "ifast");
+      image->defineValue("jpeg", "block-smoothing", "false");
+      image->defineValue("jpeg", "fancy-upsampling", "false");
+      image->defineValue("jpeg", "size", std::to_string(m_nNeededWidth) + "x" + std::to_string(m_nNeededHeight));
+    } else {
+      image->size(size);
+    }
+  }
+  return image.release();
+}
+
+CLayerBitmap* CMagickParser::Read(const CXTString<wchar_t>& name, int frame) {
+  if (frame < 0) return nullptr;
+  const std::string coder = GetCoderName(GetFileClass(), 1);
+  if (coder.empty()) {
+    SetIoError(IO_FILE_UNKNOWN_TYPE);
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(name, bytes)) return nullptr;
+  std::unique_ptr<Magick::Image> prepared(MagickPrepareReadImage(frame, 1));
+  if (prepared == nullptr) return nullptr;
+  CMagickReadCancelScope cancelCheck;
+  ImageList list;
+  try {
+    MagickCore::ImageInfo* info = MagickCore::CloneImageInfo(prepared->imageInfo());
+    std::snprintf(info->filename, sizeof info->filename, "%s:", coder.c_str());
+    std::snprintf(info->magick, sizeof info->magick, "%s", coder.c_str());
+    info->affirm = MagickCore::MagickTrue;
+    MagickCore::SetImageInfoProgressMonitor(info, DispatchMagickProgress, nullptr);
+    ExceptionRecord e;
+    list.list = MagickCore::BlobToImage(info, bytes.data(), bytes.size(), e.info);
+    MagickCore::DestroyImageInfo(info);
+    // Warnings never fail a read; an error keeps what was read.
+    if (list.list == nullptr) {
+      HandleErrorException(e.Text(), true);
+      return nullptr;
+    }
+    if (size_t(frame) >= MagickCore::GetImageListLength(list.list)) return nullptr;
+    const size_t count = MagickCore::GetImageListLength(list.list);
+    MagickCore::Image* rest = MagickCore::GetImageFromList(list.list, ssize_t(frame));
+    MagickCore::Image* picked = MagickCore::RemoveImageFromList(&rest);
+    list.list = rest != nullptr ? MagickCore::GetFirstImageInList(rest) : nullptr;
+    prepared->replaceImage(picked);
+    magickBitmap::InstallProgressMonitor(*prepared);
+    MagickCore::ImageInfo* settings = prepared->imageInfo();
+    settings->scene = size_t(frame);
+    settings->number_scenes = count;
+    if (ShouldCancelThread(0)) {
+      m_manager->SetIoError(IO_FILE_CANCELLED, nullptr, IoLogInfo::levelError);
+      return nullptr;
+    }
+    return MagickReleaseReadImage(prepared.release());
+  } catch (const Magick::Exception& e) {
+    HandleErrorException(Wide(e.what()), true);
+  } catch (const std::exception& e) {
+    HandleErrorException(Wide(e.what()), true);
+  }
+  return nullptr;
+}
+
+CLayerBitmap* CMagickParser::MagickReleaseReadImage(Magick::Image* image) {
+  try {
+    if (image->getConstPixels(0, 0, 1, 1) == nullptr) {
+      delete image;
+      SetIoError(IO_FILE_BAD_FORMAT);
+      return nullptr;
+    }
+  } catch (const Magick::Exception& e) {
+    delete image;
+    HandleErrorException(Wide(e.what()), true);
+    return nullptr;
+  }
+  magickBitmap* adopted = new magickBitmap(image);
+  struct Release {
+    magickBitmap* b;
+    ~Release() { DeleteMe(b); }
+  } release{adopted};
+  try {
+    if (m_nNeededWidth > 0 && m_nNeededHeight > 0 && m_bShrink && adopted->GetWidth() > m_nNeededWidth &&
+        adopted->GetHeight() > m_nNeededHeight)
+      adopted->Resize(unsigned(m_nNeededWidth), unsigned(m_nNeededHeight), 1);
+    if (GetFileClass() == FCC("AFM ")) image->channel(MagickCore::OpacityChannel);
+    CLayerBitmap* layers;
+    if (m_manager->IsFlagSet(kPreviewFlag)) {
+      layers = new CLayerBitmap();
+      adopted->AddRef();
+      layers->AddLayer(adopted);
+    } else {
+      layers = adopted->ConvertToLayer(false);
+      if (layers == nullptr) {
+        SetIoError(IO_FILE_BAD_FORMAT);
+        return nullptr;
+      }
+    }
+    InheritFromMagickImage(layers, *adopted->GetImage());
+    return layers;
+  } catch (const Magick::Exception& e) {
+    HandleErrorException(Wide(e.what()), true);
+  }
+  return nullptr;
+}
+
+void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::Image& image) const {
+  const MagickCore::Image* raw = image.constImage();
+  const MagickCore::ImageInfo* settings = image.constImageInfo();
+  SetUInt(*layers, "ALPH", raw->matte != MagickCore::MagickFalse ? 1 : 0);
+  layers->SetFileFrameInfo(unsigned(settings->scene), unsigned(settings->number_scenes));
+  if (GetFileClass() == FCC("GIF ")) {
+    if (raw->delay != 0) SetUInt(*layers, "ANDE", raw->delay);
+    if (raw->iterations != 0) SetUInt(*layers, "ANIT", raw->iterations);
+    if (raw->dispose != 1) SetUInt(*layers, "GFDS", unsigned(raw->dispose));
+  }
+  CTagValue colour;
+  colour.SetColor(uint32_t(MagickColorToWord(Magick::Color(raw->background_color))));
+  layers->SetImageAttribute(FCC("BKCL"), colour);
+  SetUInt(*layers, "CLSP", unsigned(raw->colorspace));
+  if (const char* comment = MagickCore::GetImageProperty(raw, "comment"); comment != nullptr && *comment != 0) {
+    CTagValue text;
+    text.SetText(Wide(comment));
+    layers->SetImageAttribute(FCC("COMM"), text);
+  }
+  if (raw->compression != 0) SetUInt(*layers, "COMP", raw->compression == 10 ? 8 : unsigned(raw->compression));
+  SetUInt(*layers, "DEPH", raw->depth);
+  CTagValue gamma;
+  gamma.SetFloat(float(raw->gamma));
+  layers->SetImageAttribute(FCC("GAMM"), gamma);
+  if (raw->interlace != 0) SetUInt(*layers, "INTE", unsigned(raw->interlace));
+  SetUInt(*layers, "ORTA", unsigned(raw->orientation));
+  if (raw->quality != 0) SetUInt(*layers, "QUAL", raw->quality);
+  if (raw->rendering_intent != 0) SetUInt(*layers, "RENI", unsigned(raw->rendering_intent));
+  double x = raw->x_resolution, y = raw->y_resolution;
+  if (raw->units == MagickCore::PixelsPerCentimeterResolution) x *= 2.54, y *= 2.54;
+  if (x >= 1 && y < 1) y = x;
+  if (y >= 1 && x < 1) x = y;
+  if (x < 1 && y < 1) x = y = 72;
+  SetUInt(*layers, "RESU", raw->units == 0 ? 1 : unsigned(raw->units));
+  CTagValue resolution;
+  resolution.SetResolution(float(x));
+  layers->SetImageAttribute(FCC("RESX"), resolution);
+  resolution.SetResolution(float(y));
+  layers->SetImageAttribute(FCC("RESY"), resolution);
+  // An EXIF profile gives the EXIF attributes.
+  const MagickCore::StringInfo* exif = MagickCore::GetImageProfile(raw, "exif");
+  if (exif != nullptr) {
+    ReadExifBlock(*layers, MagickCore::GetStringInfoDatum(exif), MagickCore::GetStringInfoLength(exif));
+  } else {
+    MagickCore::Image* mutableRaw = const_cast<MagickCore::Image*>(raw);
+    MagickCore::ResetImagePropertyIterator(mutableRaw);
+    for (const char* property = MagickCore::GetNextImageProperty(mutableRaw); property != nullptr;
+         property = MagickCore::GetNextImageProperty(mutableRaw)) {
+      if (strncasecmp(property, "exif:", 5) != 0) continue;
+      SetExifImageAttribute(layers, property + 5, MagickCore::GetImageProperty(raw, property));
+    }
+  }
+}
+
+void CMagickParser::InheritFromLayerBitmap(Magick::Image& image, const CLayerBitmap& layers) const {
+  image.modifyImage();
+  image.depth(8);
+  CTagValue v;
+  if (GetAttribute(layers, "ANDE", TAGDATA_UINT, v)) image.animationDelay(size_t(v.GetUInt()));
+  if (GetAttribute(layers, "ANIT", TAGDATA_UINT, v)) image.animationIterations(size_t(v.GetUInt()));
+  if (GetAttribute(layers, "BKCL", TAGDATA_COLOR, v)) image.backgroundColor(WordToMagickColor(v.GetColor()));
+  if (GetAttribute(layers, "COMM", TAGDATA_TEXT, v)) image.comment(Narrow(v.GetText()));
+  if (GetAttribute(layers, "QUAL", TAGDATA_UINT, v)) image.quality(v.GetUInt() == 0 ? 1 : size_t(v.GetUInt()));
+  if (GetAttribute(layers, "INTE", TAGDATA_UINT, v)) image.interlaceType(MagickCore::InterlaceType(v.GetUInt()));
+  CTagValue rx, ry;
+  if (GetAttribute(layers, "RESX", TAGDATA_RESOLUTION, rx) && GetAttribute(layers, "RESY", TAGDATA_RESOLUTION, ry) &&
+      rx.GetResolution() >= 1 && ry.GetResolution() >= 1) {
+    image.resolutionUnits(MagickCore::PixelsPerInchResolution);
+    image.density(Magick::Geometry(size_t(rx.GetResolution()), size_t(ry.GetResolution())));
+  }
+}
+
+BitmapExport CMagickParser::CheckBitmap(CLayerBitmap& layers, int& wanted, int& needed) {
+  wanted = 0, needed = 0;
+  const unsigned int c = m_manager != nullptr ? GetFileClass() : FCC("JPEG");
+  if (c == FCC("BIE ") || c == FCC("FAX ") || c == FCC("MONO") || c == FCC("WBMP")) {
+    wanted = 0x20000040;
+  } else if (c == FCC("CMYK")) {
+    wanted = 0x20000080, needed = 0x40001000;
+  } else if (c == FCC("FITS") || c == FCC("FTS ") || c == FCC("GRAY") || c == FCC("VICA")) {
+    wanted = 0x20000004;
+  } else if (c == FCC("PM  ")) {
+    wanted = 0x20000020, needed = 0x40001000;
+  } else {
+    needed = 0x40001000;
+    const Bitmap* first = layers.GetLayerByType(0xFFF);
+    wanted = int(0x20000000u | (first != nullptr ? unsigned(first->GetType()) : 1u));
+  }
+  return layers.HasNeededLayers(unsigned(wanted)) ? BITMAP_EXPORT_AS_IS : BITMAP_EXPORT_CONVERT;
+}
+
+Bitmap* CMagickParser::GetBitmapToExport(CLayerBitmap& layers, alphaBitmap*& alpha, bool& alphaCreated) {
+  int wanted = 0, needed = 0;
+  CheckBitmap(layers, wanted, needed);
+  alpha = nullptr, alphaCreated = false;
+  Bitmap* layer = layers.GetLayerByType(unsigned(wanted) & 0xFFFFFFFu);
+  if (layer == nullptr) return nullptr;
+  alpha = static_cast<alphaBitmap*>(layers.GetLayerByType(BITMAP_ALPHA));
+  if (alpha == nullptr && (unsigned(wanted) & 0x10000000u) && (unsigned(wanted) & 0x1000u)) {
+    alpha = new alphaBitmap(layer->GetWidth(), layer->GetHeight());
+    alphaCreated = true;
+  }
+  return layer;
+}
+
+template <class F>
+bool CMagickParser::Reported(F write) {
+  try {
+    return write();
+  } catch (const Magick::Warning&) {
+    // Warnings never fail a write.
+    return true;
+  } catch (const Magick::Exception& e) {
+    HandleErrorException(Wide(e.what()), false);
+  } catch (const std::exception& e) {
+    HandleErrorException(Wide(e.what()), false);
+  }
+  return false;
+}
+
+bool CMagickParser::Save(const CXTString<wchar_t>& name, CFrameBitmap& frames, int) {
+  if (m_manager->GetParser() != FILE_CODE_MAGICK) return false;
+  const std::string coder = GetCoderName(GetFileClass(), 2);
+  if (coder.empty()) {
+    SetIoError(IO_FILE_UNKNOWN_TYPE);
+    return false;
+  }
+  std::list<Magick::Image> images;
+  Magick::Blob blob;
+  const bool written = Reported([&] {
+    for (int i = 0; i < frames.GetSize(); ++i) {
+      CLayerBitmap* frame = frames.GetFrame(i);
+      if (frame == nullptr) continue;
+      alphaBitmap* alpha = nullptr;
+      bool created = false;
+      Bitmap* layer = GetBitmapToExport(*frame, alpha, created);
+      if (layer == nullptr) continue;
+      std::unique_ptr<Magick::Image> image;
+      try {
+        image.reset(magickBitmap::ConvertFromBitmap(layer, alpha, 1));
+      } catch (...) {
+        if (created) alpha->DeleteBitmap();
+        throw;
+      }
+      if (created) alpha->DeleteBitmap();
+      if (image == nullptr) continue;
+      image->magick(coder);
+      InheritFromLayerBitmap(*image, *frame);
+      images.push_back(*image);
+    }
+    if (images.empty()) {
+      SetIoError(IO_FILE_NOTHING_TO_SAVE);
+      return false;
+    }
+    Magick::writeImages(images.begin(), images.end(), &blob, true);
+    return true;
+  });
+  if (!written) return false;
+  if (blob.length() == 0) {
+    HandleErrorException(CXTString<wchar_t>(), false);
+    return false;
+  }
+  const auto* data = static_cast<const uint8_t*>(blob.data());
+  return WriteFileBytes(name, std::vector<uint8_t>(data, data + blob.length()));
+}
+
+magickBitmap* CMagickParser::LoadFromMemory(const void* data, size_t length, const char* format) {
+  if (data == nullptr || length == 0 || format == nullptr) return nullptr;
+  if (!IsLibraryFormat(format, 1)) {
+    SetIoError(IO_FILE_UNKNOWN_TYPE);
+    return nullptr;
+  }
+  std::unique_ptr<Magick::Image> image(MagickPrepareReadImage(0, 1));
+  if (image == nullptr) return nullptr;
+  try {
+    image->magick(format);
+    image->read(Magick::Blob(data, length));
+  } catch (const Magick::Warning& w) {
+    try {
+      if (image->getConstPixels(0, 0, 1, 1) == nullptr) throw w;
+    } catch (const Magick::Exception& e) {
+      HandleErrorException(Wide(e.what()), true);
+      return nullptr;
+    }
+  } catch (const Magick::Exception& e) {
+    HandleErrorException(Wide(e.what()), false);
+    return nullptr;
+  } catch (const std::exception& e) {
+    HandleErrorException(Wide(e.what()), false);
+    return nullptr;
+  }
+  return new magickBitmap(image.release());
+}
+
+bool CMagickParser::SaveToMemory(Bitmap* bitmap, unsigned char*& data, size_t& length, const char* format) {
+  data = nullptr, length = 0;
+  if (bitmap == nullptr || format == nullptr) return false;
+  CFileExt record;
+  if (!fileGetFileExt(L"." + Wide(format), record) || !IsLibraryFormat(format, 2)) return false;
+  const std::string coder = format;
+  Magick::Blob blob;
+  const bool written = Reported([&] {
+    std::unique_ptr<Magick::Image> image(magickBitmap::ConvertFromBitmap(bitmap, nullptr, 1));
+    if (image == nullptr) return false;
+    image->magick(coder);
+    image->write(&blob);
+    return true;
+  });
+  if (!written) return false;
+  if (blob.length() == 0) return false;
+  length = blob.length();
+  data = new unsigned char[length];
+  std::memcpy(data, blob.data(), length);
+  return true;
+}

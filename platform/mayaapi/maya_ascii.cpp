@@ -1,0 +1,240 @@
+#include "platform/mayaapi/maya_api.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace mayaascii {
+namespace {
+
+constexpr std::size_t kMaxWord = 1 << 20;
+constexpr std::size_t kMaxWords = 1 << 20;
+
+MStatus lineError(std::size_t line, const std::string& what) {
+  return MStatus(MStatus::kFailure, "line " + std::to_string(line) + ": " + what);
+}
+
+// A token that reads back as itself without quotes.
+bool plainToken(const std::string& t) {
+  if (t.empty()) return false;
+  if (t[0] == '-' && (t.size() == 1 || !(std::isdigit(static_cast<unsigned char>(t[1])) || t[1] == '.'))) return false;
+  for (char c : t)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_.+-:|[]", c))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+MStatus parse(std::string_view text, std::vector<Statement>& out) {
+  out.clear();
+  Statement cur;
+  std::size_t line = 1, words = 0;
+  std::size_t i = 0;
+  auto flush = [&] {
+    if (!cur.words.empty()) out.push_back(std::move(cur));
+    cur = Statement();
+  };
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\n') { ++line; ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+    if (cur.words.empty()) cur.line = line;
+    if (c == ';') { flush(); ++i; continue; }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    if (++words > kMaxWords) return lineError(line, "too many words");
+    Word w;
+    if (c == '"') {
+      w.quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < text.size()) {
+        char d = text[i++];
+        if (d == '"') { closed = true; break; }
+        if (d == '\n') return lineError(line, "unterminated string");
+        if (d == '\\') {
+          if (i >= text.size()) break;
+          char e = text[i++];
+          d = e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        }
+        if (w.text.size() >= kMaxWord) return lineError(line, "string too long");
+        w.text += d;
+      }
+      if (!closed) return lineError(line, "unterminated string");
+    } else {
+      while (i < text.size()) {
+        char d = text[i];
+        if (d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == ';' || d == '"') break;
+        if (w.text.size() >= kMaxWord) return lineError(line, "word too long");
+        w.text += d;
+        ++i;
+      }
+    }
+    cur.words.push_back(std::move(w));
+  }
+  flush();
+  return MStatus::kSuccess;
+}
+
+std::string write(const MDependencyGraph& graph, std::string_view fileName) {
+  std::string out = "//Maya ASCII 2019 scene\n//Name: " + std::string(fileName) + "\nrequires maya \"2019\";\n";
+  out += "currentUnit -l centimeter -a degree -t film;\n";
+  // Parents come first: a node is written only once its parent is.
+  std::vector<MObject> pending = graph.nodes(), order;
+  std::vector<std::uint32_t> written;
+  auto isWritten = [&](MObject o) {
+    return o.isNull() || std::find(written.begin(), written.end(), o.id()) != written.end();
+  };
+  while (!pending.empty()) {
+    std::vector<MObject> later;
+    for (MObject n : pending) {
+      if (isWritten(graph.parent(n))) {
+        order.push_back(n);
+        written.push_back(n.id());
+      } else {
+        later.push_back(n);
+      }
+    }
+    if (later.size() == pending.size()) break;
+    pending.swap(later);
+  }
+  for (MObject n : order) {
+    out += "createNode " + graph.typeName(n) + " -n " + quote(graph.name(n));
+    MObject p = graph.parent(n);
+    if (!p.isNull()) out += " -p " + quote(graph.name(p));
+    out += ";\n";
+    for (const auto& [attr, value] : *graph.attributes(n)) {
+      out += "\tsetAttr " + quote("." + attr);
+      if (!value.type.empty()) out += " -type " + quote(value.type);
+      bool isString = value.type == "string" || value.type == "stringArray";
+      for (const std::string& t : value.tokens) out += " " + (isString || !plainToken(t) ? quote(t) : t);
+      out += ";\n";
+    }
+  }
+  for (const MConnection& c : graph.connections())
+    out += "connectAttr " + quote(graph.name(graph.node(c.srcNode)) + "." + c.srcAttr) + " " +
+           quote(graph.name(graph.node(c.dstNode)) + "." + c.dstAttr) + ";\n";
+  out += "// End of " + std::string(fileName) + "\n";
+  return out;
+}
+
+namespace {
+
+// Splits "node.attr" at its first dot.
+bool splitPlug(const std::string& plug, std::string& node, std::string& attr) {
+  std::size_t dot = plug.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == plug.size()) return false;
+  node = plug.substr(0, dot);
+  attr = plug.substr(dot + 1);
+  return true;
+}
+
+MStatus readStatement(MDependencyGraph& graph, const Statement& st, MObject& last) {
+  const std::vector<Word>& w = st.words;
+  const std::string& cmd = w[0].text;
+  auto err = [&](const std::string& what) { return lineError(st.line, cmd + ": " + what); };
+  if (cmd == "createNode") {
+    if (w.size() < 2 || w[1].quoted) return err("missing node type");
+    std::string name, parent;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      const std::string& f = w[i].text;
+      if ((f == "-n" || f == "-p") && i + 1 < w.size()) {
+        (f == "-n" ? name : parent) = w[++i].text;
+      } else if (f == "-s" || f == "-ss") {
+      } else {
+        return err("unexpected word \"" + f + "\"");
+      }
+    }
+    MObject p;
+    if (!parent.empty()) {
+      p = graph.findNode(parent);
+      if (p.isNull()) return err("unknown parent \"" + parent + "\"");
+    }
+    if (!name.empty() && !graph.findNode(name).isNull()) return err("duplicate node \"" + name + "\"");
+    MStatus s;
+    last = graph.createNode(w[1].text, name, p, &s);
+    return s ? s : err(s.errorString().str());
+  }
+  if (cmd == "setAttr") {
+    std::size_t i = 1;
+    MAttrValue value;
+    std::string plug;
+    bool havePlug = false;
+    for (; i < w.size(); ++i) {
+      const std::string& t = w[i].text;
+      if (!w[i].quoted && t == "-type" && i + 1 < w.size()) {
+        value.type = w[++i].text;
+      } else if (!w[i].quoted && (t == "-k" || t == "-l" || t == "-cb" || t == "-s" || t == "-av" || t == "-ch") &&
+                 !havePlug) {
+        if (t != "-av" && i + 1 < w.size() && !w[i + 1].quoted) ++i;
+      } else if (!havePlug) {
+        plug = t;
+        havePlug = true;
+      } else {
+        value.tokens.push_back(t);
+      }
+    }
+    if (!havePlug) return err("missing attribute");
+    MObject node = last;
+    std::string attr;
+    if (!plug.empty() && plug[0] == '.') {
+      attr = plug.substr(1);
+    } else {
+      std::string nodeName;
+      if (!splitPlug(plug, nodeName, attr)) return err("bad attribute \"" + plug + "\"");
+      node = graph.findNode(nodeName);
+    }
+    if (node.isNull()) return err("no node for \"" + plug + "\"");
+    MStatus s = graph.setAttr(node, attr, std::move(value));
+    return s ? s : err(s.errorString().str());
+  }
+  if (cmd == "connectAttr") {
+    std::vector<std::string> plugs;
+    for (std::size_t i = 1; i < w.size(); ++i)
+      if (w[i].quoted || w[i].text.empty() || w[i].text[0] != '-') plugs.push_back(w[i].text);
+    if (plugs.size() != 2) return err("needs two attributes");
+    std::string sn, sa, dn, da;
+    if (!splitPlug(plugs[0], sn, sa) || !splitPlug(plugs[1], dn, da)) return err("bad attribute");
+    MObject s = graph.findNode(sn), d = graph.findNode(dn);
+    if (s.isNull() || d.isNull()) return err("unknown node");
+    MStatus st2 = graph.connect(s, sa, d, da);
+    return st2 ? st2 : err(st2.errorString().str());
+  }
+  // Header and bookkeeping statements carry nothing the scene models.
+  static const char* const kIgnored[] = {"requires", "currentUnit", "fileInfo", "select", "relationship",
+                                         "lockNode", "addAttr", "file", "dataStructure"};
+  for (const char* k : kIgnored)
+    if (cmd == k) return MStatus::kSuccess;
+  return err("unsupported statement");
+}
+
+}  // namespace
+
+MStatus read(MDependencyGraph& graph, std::string_view text) {
+  graph.clear();
+  std::vector<Statement> statements;
+  MStatus s = parse(text, statements);
+  MObject last;
+  for (std::size_t i = 0; s && i < statements.size(); ++i) s = readStatement(graph, statements[i], last);
+  if (!s) graph.clear();
+  return s;
+}
+
+}  // namespace mayaascii

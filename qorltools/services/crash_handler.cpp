@@ -1,0 +1,716 @@
+#include "qorltools/services/crash_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include "qorltools/services/app_paths.h"
+
+namespace {
+
+// --- crash lock and registries ----------------------------------------------------
+
+std::recursive_mutex& CrashLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The handler of the process and the process that made it: a forked child
+// inherits the pointer but not the handler.
+std::atomic<CCrashHandler*> g_handler{nullptr};
+std::atomic<pid_t> g_handlerProcess{0};
+
+CCrashHandler* HandlerOfThisProcess() {
+  CCrashHandler* handler = g_handler.load();
+  return handler != nullptr && g_handlerProcess.load() == ::getpid() ? handler : nullptr;
+}
+
+constexpr int kThreadSignals[] = {SIGFPE, SIGILL, SIGSEGV, SIGBUS};
+constexpr size_t kThreadSignalCount = sizeof(kThreadSignals) / sizeof(kThreadSignals[0]);
+constexpr size_t kAltStackSize = 64 * 1024;
+
+// What was in force on a thread before the handler covered it. Signal
+// dispositions and the terminate handler are process-wide here, so they are
+// put back when the last covered thread leaves.
+struct ThreadHandlers {
+  std::terminate_handler previousTerminate = nullptr;
+  struct sigaction previousSignals[kThreadSignalCount] {};
+  stack_t previousStack {};
+  char* stack = nullptr;
+};
+
+std::map<pid_t, ThreadHandlers>& ThreadRegistry() {
+  static std::map<pid_t, ThreadHandlers> registry;
+  return registry;
+}
+
+pid_t CurrentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// --- async-signal-safe output ----------------------------------------------------
+
+// Formats into a fixed buffer and writes it to a descriptor with write(2):
+// no allocation, no locale, no stdio.
+class SafeWriter {
+ public:
+  explicit SafeWriter(int fd) : m_fd(fd) {}
+  ~SafeWriter() { Flush(); }
+
+  void Text(const char* text) {
+    while (*text != '\0') Char(*text++);
+  }
+  void Char(char c) {
+    if (m_used == sizeof(m_buffer)) Flush();
+    m_buffer[m_used++] = c;
+  }
+  // Text of an attribute value, with the XML escapes.
+  void Escaped(const char* text) {
+    for (; *text != '\0'; ++text) EscapedChar(*text);
+  }
+  void EscapedWide(const wchar_t* text) {
+    for (; *text != L'\0'; ++text) {
+      const auto c = static_cast<uint32_t>(*text);
+      if (c < 0x80) {
+        EscapedChar(static_cast<char>(c));
+      } else if (c < 0x800) {
+        Char(static_cast<char>(0xC0 | (c >> 6)));
+        Char(static_cast<char>(0x80 | (c & 0x3F)));
+      } else if (c < 0x10000) {
+        Char(static_cast<char>(0xE0 | (c >> 12)));
+        Char(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        Char(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        Char(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
+        Char(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        Char(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        Char(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    }
+  }
+  void Decimal(unsigned long long value, int width = 0) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) Char('0');
+    while (n > 0) Char(digits[--n]);
+  }
+  // "%#x": "0" for zero, else "0x" and the lower-case digits.
+  void AltHex(unsigned long long value) {
+    if (value == 0) {
+      Char('0');
+      return;
+    }
+    Text("0x");
+    Hex(value, 0);
+  }
+  // "0x%0*x" with width digits at least.
+  void PaddedHex(unsigned long long value, int width) {
+    Text("0x");
+    Hex(value, width);
+  }
+
+  void Flush() {
+    size_t done = 0;
+    while (done < m_used) {
+      const ssize_t n = ::write(m_fd, m_buffer + done, m_used - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    m_used = 0;
+  }
+
+ private:
+  void Hex(unsigned long long value, int width) {
+    char digits[20];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789abcdef"[value & 0xF];
+      value >>= 4;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) Char('0');
+    while (n > 0) Char(digits[--n]);
+  }
+  void EscapedChar(char c) {
+    switch (c) {
+      case '&': Text("&amp;"); break;
+      case '<': Text("&lt;"); break;
+      case '>': Text("&gt;"); break;
+      case '"': Text("&quot;"); break;
+      default: Char(c);
+    }
+  }
+
+  int m_fd;
+  size_t m_used = 0;
+  char m_buffer[4096];
+};
+
+// --- what is prepared at installation ---------------------------------------------
+
+// Paths and texts the report needs, made while allocation is still allowed.
+struct ReportSetup {
+  char reportPath[4096] = {};
+  char modulePath[4096] = {};
+  unsigned architecture = 0xFFFF;
+  unsigned level = 0;
+  unsigned processors = 1;
+  unsigned osMajor = 0, osMinor = 0, osBuild = 0;
+};
+ReportSetup g_setup;
+
+void CopyText(char* target, size_t size, const char* text) {
+  const size_t n = std::min(size - 1, std::strlen(text));
+  std::memcpy(target, text, n);
+  target[n] = '\0';
+}
+
+std::string Utf8(const CXTString<wchar_t>& text) {
+  const XCW2A converted(text, xEncodingUtf8);
+  return static_cast<const char*>(converted) != nullptr ? std::string(converted) : std::string();
+}
+
+void PrepareReport() {
+  const std::string path = Utf8(GetUserApplicationDataPath(nullptr) + GetInternalProductName() + L".xml");
+  CopyText(g_setup.reportPath, sizeof(g_setup.reportPath), path.c_str());
+  const ssize_t n = ::readlink("/proc/self/exe", g_setup.modulePath, sizeof(g_setup.modulePath) - 1);
+  g_setup.modulePath[n > 0 ? n : 0] = '\0';
+#if defined(__x86_64__)
+  g_setup.architecture = 9;
+#elif defined(__i386__)
+  g_setup.architecture = 0;
+  g_setup.level = 6;
+#elif defined(__aarch64__)
+  g_setup.architecture = 12;
+#elif defined(__arm__)
+  g_setup.architecture = 5;
+#endif
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  g_setup.processors = processors > 0 ? static_cast<unsigned>(processors) : 1;
+  struct utsname name {};
+  if (::uname(&name) == 0) {
+    unsigned parts[3] = {0, 0, 0};
+    const char* p = name.release;
+    for (int i = 0; i < 3 && *p != '\0'; ++i) {
+      while (*p >= '0' && *p <= '9') parts[i] = parts[i] * 10 + static_cast<unsigned>(*p++ - '0');
+      if (*p != '.') break;
+      ++p;
+    }
+    g_setup.osMajor = parts[0];
+    g_setup.osMinor = parts[1];
+    g_setup.osBuild = parts[2];
+  }
+}
+
+// --- the XML report ---------------------------------------------------------------
+
+const char* ArchitectureText(unsigned architecture) {
+  switch (architecture) {
+    case 0: return "PROCESSOR_ARCHITECTURE_INTEL";
+    case 1: return "PROCESSOR_ARCHITECTURE_MIPS";
+    case 2: return "PROCESSOR_ARCHITECTURE_ALPHA";
+    case 3: return "PROCESSOR_ARCHITECTURE_PPC";
+    case 4: return "PROCESSOR_ARCHITECTURE_SHX";
+    case 5: return "PROCESSOR_ARCHITECTURE_ARM";
+    case 6: return "PROCESSOR_ARCHITECTURE_IA64";
+    case 7: return "PROCESSOR_ARCHITECTURE_ALPHA64";
+    case 9: return "PROCESSOR_ARCHITECTURE_AMD64";
+    case 12: return "PROCESSOR_ARCHITECTURE_ARM64";
+    case 0xFFFF: return "PROCESSOR_ARCHITECTURE_UNKNOWN";
+    default: return "Unknown";
+  }
+}
+
+const char* LevelText(unsigned architecture, unsigned level) {
+  if (architecture != 0) return "Unknown";
+  switch (level) {
+    case 3: return "Intel 30386";
+    case 4: return "Intel 80486";
+    case 5: return "Intel Pentium";
+    case 6: return "Intel Pentium Pro or Pentium II";
+    default: return "Unknown";
+  }
+}
+
+struct CodeName {
+  uint32_t code;
+  const char* name;
+};
+constexpr CodeName kExceptionNames[] = {
+    {0x80000001u, "EXCEPTION_GUARD_PAGE"},
+    {0x80000002u, "EXCEPTION_DATATYPE_MISALIGNMENT"},
+    {0x80000003u, "EXCEPTION_BREAKPOINT"},
+    {0x80000004u, "EXCEPTION_SINGLE_STEP"},
+    {0xC0000005u, "EXCEPTION_ACCESS_VIOLATION"},
+    {0xC0000006u, "EXCEPTION_IN_PAGE_ERROR"},
+    {0xC0000008u, "EXCEPTION_INVALID_HANDLE"},
+    {0xC000001Du, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+    {0xC0000025u, "EXCEPTION_NONCONTINUABLE_EXCEPTION"},
+    {0xC0000026u, "EXCEPTION_INVALID_DISPOSITION"},
+    {0xC000008Cu, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
+    {0xC000008Du, "EXCEPTION_FLT_DENORMAL_OPERAND"},
+    {0xC000008Eu, "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
+    {0xC000008Fu, "EXCEPTION_FLT_INEXACT_RESULT"},
+    {0xC0000090u, "EXCEPTION_FLT_INVALID_OPERATION"},
+    {0xC0000091u, "EXCEPTION_FLT_OVERFLOW"},
+    {0xC0000092u, "EXCEPTION_FLT_STACK_CHECK"},
+    {0xC0000093u, "EXCEPTION_FLT_UNDERFLOW"},
+    {0xC0000094u, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+    {0xC0000095u, "EXCEPTION_INT_OVERFLOW"},
+    {0xC0000096u, "EXCEPTION_PRIV_INSTRUCTION"},
+    {0xC00000FDu, "EXCEPTION_STACK_OVERFLOW"},
+};
+
+const char* ExceptionName(uint32_t code) {
+  for (const CodeName& entry : kExceptionNames)
+    if (entry.code == code) return entry.name;
+  return "EXCEPTION_UNKNOWN";
+}
+
+// The exception code that a signal stands for.
+uint32_t SignalExceptionCode(const siginfo_t& info) {
+  switch (info.si_signo) {
+    case SIGSEGV: return 0xC0000005u;
+    case SIGBUS: return 0x80000002u;
+    case SIGILL: return 0xC000001Du;
+    case SIGFPE:
+      switch (info.si_code) {
+        case FPE_INTDIV: return 0xC0000094u;
+        case FPE_INTOVF: return 0xC0000095u;
+        case FPE_FLTDIV: return 0xC000008Eu;
+        case FPE_FLTOVF: return 0xC0000091u;
+        case FPE_FLTUND: return 0xC0000093u;
+        case FPE_FLTRES: return 0xC000008Fu;
+        case FPE_FLTINV: return 0xC0000090u;
+        case FPE_FLTSUB: return 0xC000008Cu;
+        default: return 0;
+      }
+    default: return 0;
+  }
+}
+
+void Attribute(SafeWriter& out, const char* name, const char* value) {
+  out.Char(' ');
+  out.Text(name);
+  out.Text("=\"");
+  out.Escaped(value);
+  out.Char('"');
+}
+
+void NumberAttribute(SafeWriter& out, const char* name, unsigned long long value) {
+  out.Char(' ');
+  out.Text(name);
+  out.Text("=\"");
+  out.Decimal(value);
+  out.Char('"');
+}
+
+void HexAttribute(SafeWriter& out, const char* name, unsigned long long value, int width) {
+  out.Char(' ');
+  out.Text(name);
+  out.Text("=\"");
+  if (width == 0) {
+    out.AltHex(value);
+  } else {
+    out.PaddedHex(value, width);
+  }
+  out.Char('"');
+}
+
+void WideAttribute(SafeWriter& out, const char* name, const wchar_t* value) {
+  out.Char(' ');
+  out.Text(name);
+  out.Text("=\"");
+  out.EscapedWide(value);
+  out.Char('"');
+}
+
+void ExceptionRecord(SafeWriter& out, const _CR_EXCEPTION_INFO& info, uintptr_t callerAddress) {
+  out.Text("<ExceptionRecord");
+  Attribute(out, "ModuleName", g_setup.modulePath);
+  Attribute(out, "ExceptionType", CrashExceptionTypeText(info.exceptionType));
+  if (info.exceptionType == kCrashStructured) {
+    // Without a signal the record is the report call itself.
+    const uint32_t code = info.pointers != nullptr ? SignalExceptionCode(*info.pointers) : info.exceptionCode;
+    const uintptr_t address =
+        info.pointers != nullptr ? reinterpret_cast<uintptr_t>(info.pointers->si_addr) : callerAddress;
+    HexAttribute(out, "ExceptionCode", code, 0);
+    Attribute(out, "ExceptionDescription", ExceptionName(code));
+    HexAttribute(out, "ExceptionAddress", address, 0);
+  } else if (info.exceptionType == kCrashSigFpe) {
+    HexAttribute(out, "ExceptionCode", info.fpeSubcode, 0);
+  } else if (info.exceptionType == kCrashInvalidParameter) {
+    if (info.expression != nullptr) WideAttribute(out, "Expression", info.expression);
+    if (info.function != nullptr) WideAttribute(out, "Function", info.function);
+    if (info.file != nullptr) WideAttribute(out, "File", info.file);
+    NumberAttribute(out, "ExceptionLine", info.line);
+  }
+  out.Text("/>");
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(long long days, unsigned& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<unsigned>(static_cast<long long>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+void Module(SafeWriter& out, const char* path, uintptr_t base, uintptr_t size) {
+  out.Text("<Module");
+  Attribute(out, "FullPath", path);
+  HexAttribute(out, "BaseAddress", base, 16);
+  HexAttribute(out, "Size", size, 8);
+  // The last write time of the file, in UTC ("%02u/%02u/%04u %02u:%02u:%02u").
+  struct stat status {};
+  const long long seconds = ::stat(path, &status) == 0 ? static_cast<long long>(status.st_mtime) : 0;
+  long long days = seconds / 86400;
+  long long rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  unsigned year = 0, month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  out.Text(" TimeStamp=\"");
+  out.Decimal(month, 2);
+  out.Char('/');
+  out.Decimal(day, 2);
+  out.Char('/');
+  out.Decimal(year, 4);
+  out.Char(' ');
+  out.Decimal(static_cast<unsigned long long>(rest / 3600), 2);
+  out.Char(':');
+  out.Decimal(static_cast<unsigned long long>(rest / 60 % 60), 2);
+  out.Char(':');
+  out.Decimal(static_cast<unsigned long long>(rest % 60), 2);
+  out.Char('"');
+  // Shared objects carry no version resource.
+  Attribute(out, "FileVersion", "0.0.0.0");
+  Attribute(out, "ProductVersion", "0.0.0.0");
+  out.Text("/>");
+}
+
+unsigned long long ParseHex(const char*& p) {
+  unsigned long long value = 0;
+  for (;; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      value = value * 16 + static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value = value * 16 + static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      return value;
+    }
+  }
+}
+
+// The modules of the running process, from its memory map: one entry per
+// mapped file, from its lowest to its highest mapped address.
+void Modules(SafeWriter& out) {
+  out.Text("<Modules>");
+  const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    static char line[8192];
+    static char current[4096];
+    size_t lineUsed = 0;
+    uintptr_t base = 0, end = 0;
+    current[0] = '\0';
+    char chunk[2048];
+    bool finished = false;
+    while (!finished) {
+      const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+      if (n <= 0) finished = true;
+      for (ssize_t i = 0; i < (n > 0 ? n : 0); ++i) {
+        if (chunk[i] != '\n') {
+          if (lineUsed < sizeof(line) - 1) line[lineUsed++] = chunk[i];
+          continue;
+        }
+        line[lineUsed] = '\0';
+        lineUsed = 0;
+        // "start-end perms offset dev inode path"
+        const char* p = line;
+        const uintptr_t start = ParseHex(p);
+        if (*p++ != '-') continue;
+        const uintptr_t stop = ParseHex(p);
+        for (int field = 0; field < 4 && *p != '\0'; ++field) {
+          while (*p == ' ') ++p;
+          while (*p != ' ' && *p != '\0') ++p;
+        }
+        while (*p == ' ') ++p;
+        if (*p != '/') continue;
+        if (std::strcmp(p, current) == 0) {
+          if (stop > end) end = stop;
+          continue;
+        }
+        if (current[0] != '\0') Module(out, current, base, end - base);
+        CopyText(current, sizeof(current), p);
+        base = start;
+        end = stop;
+      }
+    }
+    if (current[0] != '\0') Module(out, current, base, end - base);
+    ::close(fd);
+  }
+  out.Text("</Modules>");
+}
+
+void WriteXmlReport(const _CR_EXCEPTION_INFO& info, uintptr_t callerAddress) {
+  if (g_setup.reportPath[0] == '\0') return;
+  const int fd = ::open(g_setup.reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  {
+    SafeWriter out(fd);
+    out.Text("<Exception>");
+    ExceptionRecord(out, info, callerAddress);
+    out.Text("<Processor");
+    Attribute(out, "Architecture", ArchitectureText(g_setup.architecture));
+    Attribute(out, "Level", LevelText(g_setup.architecture, g_setup.level));
+    NumberAttribute(out, "NumberOfProcessors", g_setup.processors);
+    out.Text("/><OperatingSystem");
+    NumberAttribute(out, "MajorVersion", g_setup.osMajor);
+    NumberAttribute(out, "MinorVersion", g_setup.osMinor);
+    NumberAttribute(out, "BuildNumber", g_setup.osBuild);
+    Attribute(out, "CSDVersion", "");
+    out.Text("/>");
+    Modules(out);
+    out.Text("</Exception>");
+  }
+  ::close(fd);
+}
+
+// --- the handlers -----------------------------------------------------------------
+
+// The thread making a report; a second crash waits, a nested one ends the process.
+std::atomic<pid_t> g_reportingThread{0};
+
+void ReportAndExit(_CR_EXCEPTION_INFO& info) {
+  const pid_t self = CurrentThreadId();
+  pid_t expected = 0;
+  if (!g_reportingThread.compare_exchange_strong(expected, self)) {
+    if (expected == self) ::_exit(1);
+    for (;;) ::pause();
+  }
+  if (CCrashHandler* handler = HandlerOfThisProcess()) handler->ExceptionOccurs(&info, 0);
+  ::_exit(1);
+}
+
+int32_t SignalType(int signal) {
+  switch (signal) {
+    case SIGABRT: return kCrashSigAbrt;
+    case SIGFPE: return kCrashSigFpe;
+    case SIGILL: return kCrashSigIll;
+    case SIGINT: return kCrashSigInt;
+    case SIGTERM: return kCrashSigTerm;
+    default: return kCrashSigSegv;  // SIGSEGV and SIGBUS: a bad memory access
+  }
+}
+
+void OnSignal(int signal, siginfo_t* signalInfo, void*) {
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof(info);
+  info.exceptionType = SignalType(signal);
+  if (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE) info.pointers = signalInfo;
+  if (signal == SIGFPE && signalInfo != nullptr) info.fpeSubcode = static_cast<uint32_t>(signalInfo->si_code);
+  ReportAndExit(info);
+}
+
+void OnTerminate() {
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof(info);
+  info.exceptionType = kCrashTerminate;
+  ReportAndExit(info);
+}
+
+void SetSignal(int signal, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_sigaction = OnSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, previous);
+}
+
+}  // namespace
+
+const char* CrashExceptionTypeText(int32_t type) {
+  switch (type) {
+    case kCrashStructured: return "WIN32_STRUCTURED_EXCEPTION";
+    case kCrashTerminate: return "CPP_TERMINATE_CALL";
+    case kCrashUnexpected: return "CPP_UNEXPECTED_CALL";
+    case kCrashPureCall: return "CPP_PURE_CALL";
+    case kCrashNewOperator: return "CPP_NEW_OPERATOR_ERROR";
+    case kCrashInvalidParameter: return "INVALID_PARAMETER";
+    case kCrashSigAbrt: return "SIGABRT";
+    case kCrashSigFpe: return "SIGFPE";
+    case kCrashSigIll: return "SIGILL";
+    case kCrashSigInt: return "SIGINT";
+    case kCrashSigSegv: return "SIGSEGV";
+    case kCrashSigTerm: return "SIGTERM";
+    default: return "UNKNOWN";
+  }
+}
+
+// --- CCrashHandler ----------------------------------------------------------------
+
+CCrashHandler::CCrashHandler(Callback callback, const wchar_t* recipient, const wchar_t* subject, unsigned flags) {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  m_processId = static_cast<int32_t>(::getpid());
+  g_handler.store(this);
+  g_handlerProcess.store(::getpid());
+  PrepareReport();
+  InitPrevCPPExceptionHandlerPointers();
+  SetProcessCPPExceptionHandlers();
+  SetThreadCPPExceptionHandlers();
+  m_callback = callback;
+  SetText(recipient, subject);
+  m_flags = flags;
+}
+
+CCrashHandler::CCrashHandler(const CCrashHandler& other)
+    : m_callback(other.m_callback),
+      m_processId(other.m_processId),
+      m_recipient(other.m_recipient),
+      m_subject(other.m_subject),
+      m_flags(other.m_flags),
+      m_previousAbort(other.m_previousAbort) {}
+
+CCrashHandler::~CCrashHandler() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  // A copy installed nothing and so puts nothing back.
+  if (m_processInstalled) {
+    UnSetProcessCPPExceptionHandlers();
+    UnSetThreadCPPExceptionHandlers();
+  }
+  if (g_handler.load() == this) g_handler.store(nullptr);
+}
+
+void CCrashHandler::SetText(const wchar_t* recipient, const wchar_t* subject) {
+  m_recipient = recipient != nullptr ? recipient : L"";
+  m_subject = subject != nullptr ? subject : L"";
+}
+
+void CCrashHandler::InitPrevCPPExceptionHandlerPointers() {
+  m_previousAbort = {};
+  m_processInstalled = false;
+}
+
+void CCrashHandler::SetProcessCPPExceptionHandlers() {
+  SetSignal(SIGABRT, &m_previousAbort);
+  m_processInstalled = true;
+}
+
+void CCrashHandler::UnSetProcessCPPExceptionHandlers() {
+  if (!m_processInstalled) return;
+  ::sigaction(SIGABRT, &m_previousAbort, nullptr);
+  m_processInstalled = false;
+}
+
+int CCrashHandler::SetThreadCPPExceptionHandlers() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  auto& registry = ThreadRegistry();
+  const pid_t thread = CurrentThreadId();
+  if (registry.count(thread) != 0) return 0;
+  ThreadHandlers entry;
+  // The report runs on its own stack, so a stack overflow can still report.
+  entry.stack = new char[kAltStackSize];
+  stack_t stack {};
+  stack.ss_sp = entry.stack;
+  stack.ss_size = kAltStackSize;
+  ::sigaltstack(&stack, &entry.previousStack);
+  entry.previousTerminate = std::set_terminate(OnTerminate);
+  for (size_t i = 0; i < kThreadSignalCount; ++i) SetSignal(kThreadSignals[i], &entry.previousSignals[i]);
+  // Only the first covered thread's earlier handlers are the real ones.
+  if (!registry.empty()) {
+    const ThreadHandlers& first = registry.begin()->second;
+    entry.previousTerminate = first.previousTerminate;
+    std::memcpy(entry.previousSignals, first.previousSignals, sizeof(entry.previousSignals));
+  }
+  registry.emplace(thread, entry);
+  return 1;
+}
+
+int CCrashHandler::UnSetThreadCPPExceptionHandlers() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  auto& registry = ThreadRegistry();
+  const auto found = registry.find(CurrentThreadId());
+  if (found == registry.end()) return 0;
+  ThreadHandlers& entry = found->second;
+  if (registry.size() == 1) {
+    std::set_terminate(entry.previousTerminate);
+    for (size_t i = 0; i < kThreadSignalCount; ++i) ::sigaction(kThreadSignals[i], &entry.previousSignals[i], nullptr);
+  }
+  ::sigaltstack(&entry.previousStack, nullptr);
+  delete[] entry.stack;
+  registry.erase(found);
+  return 1;
+}
+
+void CCrashHandler::ExceptionOccurs(_CR_EXCEPTION_INFO* info, unsigned flags) {
+  const auto callerAddress = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+  if (flags != 0) m_flags = flags;
+  const bool report = (m_flags & CRASH_FLAG_FORCE) != 0 || m_callback == nullptr || m_callback(this) != 0;
+  if (!report) return;
+  if (info->pointers == nullptr) m_flags |= CRASH_FLAG_NO_POINTERS;
+  WriteXmlReport(*info, callerAddress);
+}
+
+// --- free functions ---------------------------------------------------------------
+
+void CrashInstall(CCrashHandler::Callback callback, const wchar_t* recipient, const wchar_t* subject, unsigned flags) {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  if (CCrashHandler* handler = HandlerOfThisProcess()) {
+    handler->SetFlags(flags);
+    handler->SetCallback(callback);
+    handler->SetText(recipient, subject);
+    return;
+  }
+  new CCrashHandler(callback, recipient, subject, flags);
+}
+
+void CrashUninstall() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  delete HandlerOfThisProcess();
+  g_handler.store(nullptr);
+}
+
+void CrashThreadInstall() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  if (CCrashHandler* handler = HandlerOfThisProcess()) handler->SetThreadCPPExceptionHandlers();
+}
+
+void CrashThreadUninstall() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  if (CCrashHandler* handler = HandlerOfThisProcess()) handler->UnSetThreadCPPExceptionHandlers();
+}
+
+CCrashHandler* CrashGetHandler() {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  return HandlerOfThisProcess();
+}
+
+void CrashGenerateErrorReport(const siginfo_t* pointers, bool force) {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  CCrashHandler* handler = HandlerOfThisProcess();
+  if (handler == nullptr) return;
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof(info);
+  info.pointers = pointers;
+  info.exceptionType = kCrashStructured;
+  handler->ExceptionOccurs(&info, CRASH_MODE_DEBUG_REPORT | (force ? CRASH_FLAG_FORCE : 0u));
+}

@@ -1,0 +1,530 @@
+// The edge-contraction loop of a reducible object and the face update of
+// one contraction.
+#include <cassert>
+#include <cmath>
+
+#include "3dqorl/geometry/face_graph.h"
+#include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/objects/channel.h"
+#include "3dqorl/objects/channel_kinds.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/track_contractions.h"
+
+namespace {
+
+constexpr unsigned int kRatioBit = 0x1;
+constexpr unsigned int kPointsBit = 0x20;
+constexpr unsigned int kProgressStep = 10000;
+
+}  // namespace
+
+namespace {
+
+// The corner of point in a face: 0, 1, else 2.
+int CornerOf(const int* c, int n, int point) {
+  for (int k = 0; k < n && k < 2; ++k)
+    if (c[k] == point) return k;
+  return 2;
+}
+
+float Distance3(const CUVWPoint& a, const CUVWPoint& b) {
+  const float du = a.u - b.u, dv = a.v - b.v, dw = a.w - b.w;
+  return std::sqrt(du * du + dv * dv + dw * dw);
+}
+
+}  // namespace
+
+CUVWPoint* C3DExtObject::UVValue(CChannel* channel, int index) {
+  CPointList* values = channel->GetPointList();
+  return values != nullptr ? static_cast<CUVWPoint*>(values->ElementAt(index)) : nullptr;
+}
+
+void C3DExtObject::BuildUVMerges(int removed, int kept, int collapsing) {
+  m_uvMerges.SetSize(0);
+  if (!(m_mode & OPTIMIZE_UV_KEEP) || m_optChannels == nullptr) return;
+  for (unsigned int ch = 0;; ++ch) {
+    CChannel* channel = m_optChannels->GetChannelByIndex(ch, kModeChannelUVW, false);
+    if (channel == nullptr) break;
+    CFaceList* faces = channel->GetFaceList();
+    if (faces == nullptr) continue;
+    for (int i = 0; i < collapsing; ++i) {
+      const unsigned int f = unsigned(m_collapsing[i]);
+      if (f >= faces->GetSize() || faces->IsFaceFlagSet(f, FACE_UNDEFINED)) continue;
+      int n = 0, m = 0;
+      const int* c = m_optFaces->GetIndexes(f, n);
+      const int* uv = faces->GetIndexes(f, m);
+      if (c == nullptr || uv == nullptr || m < n) continue;
+      UVMerge merge;
+      merge.channel = ch;
+      merge.index[0] = uv[CornerOf(c, n, removed)];
+      merge.index[1] = uv[CornerOf(c, n, kept)];
+      m_uvMerges.Add(merge);
+    }
+  }
+}
+
+void C3DExtObject::MatchUVCorner(unsigned int face, int corner, int side) {
+  CTrackContractions* log = RecordsContractions() ? m_track : nullptr;
+  for (int r = 0; r < m_uvMerges.GetSize();) {
+    const unsigned int ch = m_uvMerges[r].channel;
+    CChannel* channel = m_optChannels->GetChannelByIndex(ch, kModeChannelUVW, false);
+    CFaceList* faces = channel != nullptr ? channel->GetFaceList() : nullptr;
+    int end = r;
+    while (end < m_uvMerges.GetSize() && m_uvMerges[end].channel == ch) ++end;
+    int m = 0;
+    int* uv = faces != nullptr && face < faces->GetSize() && !faces->IsFaceFlagSet(face, FACE_UNDEFINED)
+                  ? faces->GetIndexes(face, m)
+                  : nullptr;
+    if (uv != nullptr && corner < m) {
+      // The record of this side's index, else the first whose value on
+      // that side lies within 0.005 of the corner's.
+      int found = -1;
+      for (int k = r; k < end && found < 0; ++k)
+        if (m_uvMerges[k].index[side] == uv[corner]) found = k;
+      const CUVWPoint* here = UVValue(channel, uv[corner]);
+      for (int k = r; k < end && found < 0 && here != nullptr; ++k) {
+        const CUVWPoint* other = UVValue(channel, m_uvMerges[k].index[side]);
+        if (other != nullptr && Distance3(*here, *other) < 0.005f) found = k;
+      }
+      if (found >= 0) {
+        UVMerge& merge = m_uvMerges[found];
+        merge.used = true;
+        if (uv[corner] != merge.index[1]) {
+          if (log != nullptr) {
+            CTrackChannelFace* t = log->AddChannelFace(uint8_t(0x60 | (corner + 2)));
+            t->SetIndex(uv[corner]);
+            t->SetChannel(uint8_t(ch));
+          }
+          uv[corner] = merge.index[1];
+        }
+      }
+    }
+    r = end;
+  }
+}
+
+void C3DExtObject::ApplyUVMerges() {
+  CTrackContractions* log = RecordsContractions() ? m_track : nullptr;
+  for (int r = 0; r < m_uvMerges.GetSize(); ++r) {
+    const UVMerge& merge = m_uvMerges[r];
+    if (!merge.used) continue;
+    CChannel* channel = m_optChannels->GetChannelByIndex(merge.channel, kModeChannelUVW, false);
+    CUVWPoint* target = channel != nullptr ? UVValue(channel, merge.index[1]) : nullptr;
+    if (target == nullptr) continue;
+    if (target->u == merge.value.u && target->v == merge.value.v && target->w == merge.value.w) continue;
+    if (log != nullptr) {
+      CTrackUVContraction* t = log->AddUVContraction();
+      t->SetChannel(uint8_t(merge.channel));
+      t->SetUVWIndex(merge.index[1]);
+      t->SetUVWPoint(*target);
+    }
+    target->flags = merge.value.flags;
+    target->u = merge.value.u, target->v = merge.value.v, target->w = merge.value.w;
+  }
+}
+
+CSpecNormalChannel* C3DExtObject::MergedNormals() const {
+  if (!(m_mode & OPTIMIZE_NORMAL_KEEP) || m_optChannels == nullptr) return nullptr;
+  CSpecNormalChannel* n = m_optChannels->GetSpecNormalChannel();
+  return n != nullptr && n->GetFaceList() != nullptr && n->GetNormalVectorList() != nullptr ? n : nullptr;
+}
+
+void C3DExtObject::BuildNormalMerges(int removed, int kept, int collapsing, bool interpolate, float t) {
+  m_normalMerges.SetSize(0);
+  CSpecNormalChannel* channel = MergedNormals();
+  if (channel == nullptr) return;
+  CFaceList& faces = *channel->GetFaceList();
+  C3DVectorList& normals = *channel->GetNormalVectorList();
+  if (m_normalThreshold == -1.0) m_normalThreshold = 0.17453292519943295;
+  const double c = std::cos(m_normalThreshold);
+  for (int i = 0; i < collapsing; ++i) {
+    const unsigned int f = unsigned(m_collapsing[i]);
+    if (f >= faces.GetSize() || faces.IsFaceFlagSet(f, FACE_UNDEFINED)) continue;
+    int n = 0, m = 0;
+    const int* corners = m_optFaces->GetIndexes(f, n);
+    const int* ni = faces.GetIndexes(f, m);
+    if (corners == nullptr || ni == nullptr || m < n) continue;
+    NormalMerge merge;
+    merge.index[0] = ni[CornerOf(corners, n, removed)];
+    merge.index[1] = ni[CornerOf(corners, n, kept)];
+    const C3DTVector<float>* a = normals[merge.index[0]];
+    const C3DTVector<float>* b = normals[merge.index[1]];
+    if (a == nullptr || b == nullptr) continue;
+    const double dot = double(a->x) * b->x + double(a->y) * b->y + double(a->z) * b->z;
+    merge.keepApart = !(dot > c);
+    if (interpolate && !merge.keepApart) {
+      C3DTVector<float> v(a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t);
+      const double l = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+      if (l > 1e-15) v.Set(float(v.x / l), float(v.y / l), float(v.z / l));
+      merge.value = v;
+    }
+    m_normalMerges.Add(merge);
+  }
+}
+
+void C3DExtObject::MatchNormalCorner(unsigned int face, int corner, int side, int removed, int kept) {
+  CSpecNormalChannel* channel = MergedNormals();
+  CFaceList& faces = *channel->GetFaceList();
+  if (face >= faces.GetSize() || faces.IsFaceFlagSet(face, FACE_UNDEFINED)) return;
+  int m = 0;
+  int* ni = faces.GetIndexes(face, m);
+  if (ni == nullptr || corner >= m) return;
+  const C3DVectorList& normals = *channel->GetNormalVectorList();
+  int found = -1;
+  for (int k = 0; k < m_normalMerges.GetSize() && found < 0; ++k)
+    if (m_normalMerges[k].index[side] == ni[corner]) found = k;
+  const C3DTVector<float>* here = normals[ni[corner]];
+  for (int k = 0; k < m_normalMerges.GetSize() && found < 0 && here != nullptr; ++k) {
+    const C3DTVector<float>* other = normals[m_normalMerges[k].index[side]];
+    if (other == nullptr) continue;
+    const float dx = here->x - other->x, dy = here->y - other->y, dz = here->z - other->z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 0.005f) found = k;
+  }
+  if (found < 0 || m_normalMerges[found].keepApart) return;
+  CExtPointList& points = *m_optPoints;
+  if (points[removed]->flags & POINT_NORMAL_SEAM) points[kept]->flags |= POINT_NORMAL_SEAM;
+  NormalMerge& merge = m_normalMerges[found];
+  merge.used = true;
+  if (ni[corner] == merge.index[1]) return;
+  if (RecordsContractions()) {
+    CTrackNormalFace* t = m_track->AddNormalFace();
+    t->header = uint8_t(0x70 | (corner + 2));
+    t->SetIndex(ni[corner]);
+  }
+  ni[corner] = merge.index[1];
+}
+
+void C3DExtObject::ApplyNormalMerges() {
+  CSpecNormalChannel* channel = MergedNormals();
+  if (channel == nullptr) return;
+  C3DVectorList& normals = *channel->GetNormalVectorList();
+  for (int i = 0; i < m_normalMerges.GetSize(); ++i) {
+    const NormalMerge& merge = m_normalMerges[i];
+    C3DTVector<float>* target = merge.used ? normals[merge.index[1]] : nullptr;
+    if (target == nullptr) continue;
+    if (RecordsContractions()) {
+      CTrackNormalContraction* t = m_track->AddNormalContraction();
+      t->SetNormalIndex(merge.index[1]);
+      t->SetNormal(*target);
+    }
+    target->x = merge.value.x, target->y = merge.value.y, target->z = merge.value.z;
+  }
+}
+
+bool C3DExtObject::RecordsContractions() const {
+  return m_track != nullptr && m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+}
+
+void C3DExtObject::InvalidateChannelFaces(unsigned int face) {
+  if (m_optChannels == nullptr) return;
+  unsigned int types = 0;
+  if (m_mode & OPTIMIZE_VC_KEEP) types |= kModeChannelVC;
+  if (m_mode & OPTIMIZE_UV_KEEP) types |= kModeChannelUVW;
+  if (m_mode & OPTIMIZE_NORMAL_KEEP) types |= kModeChannelNormal;
+  if (types == 0) return;
+  for (unsigned int i = 0;; ++i) {
+    CChannel* channel = m_optChannels->GetChannelByIndex(i, types, false);
+    if (channel == nullptr) break;
+    CFaceList* faces = channel->GetFaceList();
+    if (faces != nullptr && face < faces->GetSize()) faces->SetFaceFlag(face, FACE_INVALID, true);
+  }
+}
+
+unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned int kept,
+                                                  const CContractionCost* record) {
+  C3DFaceList& faces = *m_optFaces;
+  const int r = int(removed), k = int(kept);
+  CTrackContractions* log = RecordsContractions() ? m_track : nullptr;
+
+  // The faces holding both points collapse. The query's array is copied:
+  // the graph changes below.
+  int shared = 0;
+  const int* both = faces.GetFacesConnectedToPoints(m_costing.faceHelper, r, k, CONNECT_SHARED, shared);
+  m_collapsing.SetSize(shared);
+  for (int i = 0; i < shared; ++i) m_collapsing[i] = both[i];
+  BuildUVMerges(r, k, shared);
+  CGeomInfo info(&faces, m_optPoints);
+  for (int i = 0; i < shared; ++i) {
+    const unsigned int f = unsigned(m_collapsing[i]);
+    faces.SetFaceFlag(f, FACE_INVALID, true);
+    InvalidateChannelFaces(f);
+    ++m_removedFaces;
+    const int alone = faces.GraphRemoveFaceReference(&info, int(f), true);
+    if (alone > 1) m_removedPoints += alone - 1;
+    if (log != nullptr) log->AddInvalidFace()->SetFace(int(f));
+  }
+
+  // Texture coordinates move along the edge only for a placement on it;
+  // then the faces of both points are rewritten.
+  const bool onEdge = record != nullptr && record->GetPlacementKind() == CONTRACTION_PLACE_EDGE;
+  BuildNormalMerges(r, k, shared, onEdge, onEdge ? float(record->GetT()) : 0.0f);
+  const bool interpolate = onEdge && (m_mode & (OPTIMIZE_UV_KEEP | OPTIMIZE_NORMAL_KEEP)) != 0;
+  if (interpolate) {
+    const float t = float(record->GetT());
+    for (int i = 0; i < m_uvMerges.GetSize(); ++i) {
+      UVMerge& merge = m_uvMerges[i];
+      CChannel* channel = m_optChannels->GetChannelByIndex(merge.channel, kModeChannelUVW, false);
+      const CUVWPoint* a = UVValue(channel, merge.index[0]);
+      const CUVWPoint* b = UVValue(channel, merge.index[1]);
+      if (a == nullptr || b == nullptr) continue;
+      merge.value.u = a->u + (b->u - a->u) * t;
+      merge.value.v = a->v + (b->v - a->v) * t;
+      merge.value.w = a->w + (b->w - a->w) * t;
+    }
+  }
+  // Every face of the removed point now holds the kept point instead.
+  int count = 0;
+  const int* around = interpolate ? faces.GetFacesConnectedToPoints(m_costing.faceHelper, r, k, CONNECT_UNION, count)
+                                  : faces.GetFacesConnectedToPoint(r, count);
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    int* c = faces.GetIndexes(unsigned(around[i]), n);
+    for (int corner = 0; c != nullptr && corner < n && corner < 3; ++corner) {
+      if (c[corner] != r && c[corner] != k) continue;
+      const int side = c[corner] == r ? 0 : 1;
+      c[corner] = k;
+      if (log != nullptr) {
+        CTrackFace* t = log->AddFace();
+        t->header = uint8_t(side == 0 ? 0x50 | (corner + 2) : 0x51);
+        t->SetCurrentFace(around[i]);
+      }
+      if (m_uvMerges.GetSize() > 0) MatchUVCorner(unsigned(around[i]), corner, side);
+      if (m_normalMerges.GetSize() > 0) MatchNormalCorner(unsigned(around[i]), corner, side, r, k);
+      break;
+    }
+  }
+  if (interpolate) ApplyUVMerges(), ApplyNormalMerges();
+  if (faces.GraphMergePointConnectivity(r, k) > 0) (*m_optPoints)[k]->flags &= ~unsigned(POINT_INVALID);
+  return unsigned(shared);
+}
+
+void C3DExtObject::MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed) {
+  if (removed.flags & POINT_COPLANAR_FACES) return;
+  if (kept.flags & POINT_COPLANAR_FACES) {
+    kept.quadric = removed.quadric;
+    kept.flags &= ~unsigned(POINT_COPLANAR_FACES);
+    return;
+  }
+  kept.quadric += removed.quadric;
+}
+
+bool C3DExtObject::TakeMirrorRecord(int m1, int m2) {
+  const CExtPointList& points = *m_optPoints;
+  if (points[m1] == nullptr || points[m2] == nullptr) return false;
+  if ((points[m1]->flags & POINT_INVALID) || (points[m2]->flags & POINT_INVALID)) return false;
+  int count = 0;
+  m_optFaces->GetFacesConnectedToPoints(m_costing.faceHelper, m1, m2, CONNECT_SHARED, count);
+  if (count == 0) return false;
+  // The mirror record leaves heap and index, so no later pop finds it.
+  const int a = m1 < m2 ? m1 : m2, b = m1 < m2 ? m2 : m1;
+  CContractionCost* record = m_costs.GetIndex().Lookup(a, b);
+  if (record != nullptr) {
+    if (record->heapSlot != nullptr) m_costs.GetHeap().Remove(record->heapSlot);
+    m_costs.GetIndex().RemoveEdge(a, b);
+  }
+  return true;
+}
+
+int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
+  m_targetRefused = false;
+  if (m_points == nullptr || m_faces == nullptr) return 0;
+  cancelled = false;
+  if (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node)) {
+    InvalidateOptimization();
+    return 0;
+  }
+  if (!InitOptimization(true)) {
+    cancelled = true;
+    return 0;
+  }
+  const bool ratioMode = (flags & kRatioBit) != 0, pointsMode = (flags & kPointsBit) != 0;
+  if (m_optimizer != nullptr && !m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS) && ratioMode) {
+    bool scratch = false;
+    ratio = m_optimizer->GetObjectRatioFromGlobalRatio(ratio, GetProgressiveThreshold(), flags, scratch);
+  }
+  const long long removable = pointsMode ? GetInitialRemovablePointsNumber() : GetInitialRemovableFacesNumber();
+  const long long target = ratioMode ? (long long)(double(removable) * ratio) : (long long)ratio;
+  long long available = removable - (pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber());
+  if (target > available) {
+    if (ratioMode && m_lastRatio >= ratio) {
+      SetExtFlag(EXTOBJ_REDUCED, true);
+      return 0;
+    }
+    if (!KeepsSource()) {
+      // Reduced in place: the initial geometry is gone, so a larger target
+      // cannot be reached. Refused rather than reducing further.
+      m_targetRefused = true;
+      return 0;
+    }
+    InvalidateOptimization();
+    if (!InitOptimization(true)) {
+      cancelled = true;
+      return 0;
+    }
+    available = removable;
+  }
+  long long toRemove = available - target;
+  if (toRemove == 0) {
+    SetExtFlag(EXTOBJ_REDUCED, true);
+    return 0;
+  }
+  m_lastRatio = ratioMode ? ratio : 1.0;
+  if (!InitOptimization(false)) {
+    cancelled = true;
+    return 0;
+  }
+  SetExtFlag(EXTOBJ_REDUCING, true);
+  CostHeap& heap = m_costs.GetHeap();
+  const bool whole = ratio == 0.0;
+  if (whole) {
+    toRemove = heap.Count();
+    if (toRemove != 0 && m_optimizer != nullptr) m_optimizer->AddProgressRange(toRemove);
+  } else if (m_optimizer != nullptr) {
+    m_optimizer->AddProgressRange(toRemove);
+  }
+  long long lastReported = toRemove;
+
+  // The mirror plane's coordinate.
+  const OPTIMIZE_MODE_WORD symmetry = m_mode & kOptimizeSymmetryMask;
+  int axis = -1;
+  float plane = 0.0f;
+  if (symmetry != 0) {
+    axis = symmetry == OPTIMIZE_SYMMETRY_XY ? 2 : symmetry == OPTIMIZE_SYMMETRY_XZ ? 1 : symmetry == OPTIMIZE_SYMMETRY_YZ ? 0 : -1;
+    if (axis >= 0) plane = float((double(m_boxMin[axis]) + double(m_boxMax[axis])) * 0.5);
+  }
+
+  CExtPointList& points = *m_optPoints;
+  C3DFaceList& faces = *m_optFaces;
+  const CPairCostContext context = CostContext();
+  CContractionCost current;
+  C3DTPoint<float> position;
+  bool mirrorNext = false, lastKeptFirst = true;
+  C3DEdge mirror;
+  while (heap.Count() > 1) {
+    int kept = 0, removed = 0;
+    bool mirrorStep = false;
+    if (mirrorNext) {
+      const int m1 = mirror.first, m2 = mirror.second;
+      mirrorNext = false;
+      if (TakeMirrorRecord(m1, m2)) {
+        mirrorStep = true;
+        kept = lastKeptFirst ? m1 : m2;
+        removed = lastKeptFirst ? m2 : m1;
+        current.first = m1, current.second = m2;
+        if (axis >= 0) position[axis] = 2 * plane - position[axis];
+      }
+    }
+    if (!mirrorStep) {
+      if (!whole && toRemove <= 0) break;
+      unsigned int deferrals = heap.Count() - 1;
+      CContractionCost* record = nullptr;
+      bool stop = false;
+      for (;;) {
+        heap.Pop(record);
+        current = *record;
+        current.GetPosition(position, points);
+        if (current.GetPlacementKind() == CONTRACTION_PLACE_SECOND)
+          kept = current.second, removed = current.first;
+        else
+          kept = current.first, removed = current.second;
+        if (deferrals == 0) {
+          if ((m_mode & OPTIMIZE_AUTO_STOP) && record->GetPriority() > 1) stop = true;
+          break;
+        }
+        const unsigned int grade = m_costing.VerifyPairQuality(context, points, faces, kept, removed, position);
+        if (grade <= 1) break;
+        record->SetPriority(grade);
+        m_costs.InsertCost(record, 0);
+        --deferrals;
+      }
+      if (stop) {
+        m_costs.Invalidate();
+        break;
+      }
+      if (m_constraintRatio != -1.0f && record->cost > m_constraintRatio) {
+        m_costs.InsertCost(record, uint8_t(record->GetGeneration()));
+        break;
+      }
+      m_costs.GetIndex().RemoveEdge(record->first, record->second);
+      if (m_workingSymmetry != nullptr && axis >= 0) {
+        const int a = current.first, b = current.second;
+        C3DEdge found;
+        if (m_workingSymmetry->GetSymetricEdge(&faces, C3DEdge(a, b), found, true) ==
+            C3DPointSymetryMap::SYMETRIC_EDGE_FOUND) {
+          const int ma = found.first, mb = found.second;
+          const bool selfMirror = (removed == a && ma == a) || (removed == b && mb == b);
+          const bool selected = (removed == a && points[ma] != nullptr && (points[ma]->flags & POINT_ENGINE_STATE1)) ||
+                                (removed == b && points[mb] != nullptr && (points[mb]->flags & POINT_ENGINE_STATE1));
+          // In the record's order: the mirrors of its first and second points.
+          if (selected && !selfMirror) mirrorNext = true, mirror = found;
+        }
+        if (const int* pair = m_workingSymmetry->Find(removed)) {
+          const int other = *pair;
+          m_workingSymmetry->Remove(removed, false);
+          if (other != removed) m_workingSymmetry->Remove(other, false);
+        }
+      }
+      lastKeptFirst = kept == current.first;
+    }
+
+    // Performing the contraction.
+    C3DExtPoint& K = *points[kept];
+    C3DExtPoint& R = *points[removed];
+    if (RecordsContractions()) {
+      CTrackEdgeContraction* e = m_track->AddEdgeContraction();
+      e->SetEdgeContraction(removed, kept);
+      e->SetPoint(K);
+    }
+    R.flags |= POINT_INVALID;
+    K.x = position.x, K.y = position.y, K.z = position.z;
+    MergeQuadrics(K, R);
+    unsigned int count = 0;
+    m_costs.RemoveCost(faces, removed, m_removed, count);
+    m_costs.RemoveCost(faces, kept, m_removed, count);
+    m_removed.SetSize(int(count));
+    const unsigned int collapsed = ReplacePointInFaceList(unsigned(removed), unsigned(kept), &current);
+    if (whole)
+      toRemove = heap.Count();
+    else
+      toRemove -= pointsMode ? 1 : collapsed;
+    m_costs.UpdateCost(context, m_costing, points, faces, kept, m_removed, uint8_t(current.GetGeneration()));
+    if (m_optimizer != nullptr && (toRemove == 0 || lastReported - toRemove > kProgressStep)) {
+      m_optimizer->AddProgressPos(lastReported - toRemove);
+      lastReported = toRemove;
+      if (m_optimizer->CheckCancelButton()) {
+        cancelled = true;
+        ++m_removedPoints;
+        if (KeepsSource()) {
+          InvalidateOptimization();
+        } else {
+          // In place the contractions done cannot be undone: the object
+          // stays partly reduced and says so.
+          m_partlyReduced = true;
+          SetExtFlag(EXTOBJ_REDUCING, false);
+        }
+        return 0;
+      }
+    }
+    ++m_removedPoints;
+    assert(CheckInvariants());
+  }
+  SetExtFlag(EXTOBJ_REDUCING, false);
+  SetExtFlag(EXTOBJ_REDUCED, true);
+  m_partlyReduced = false;
+  if (m_track != nullptr) m_track->FreeExtra();
+  return pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber();
+}
+
+bool C3DExtObject::CheckInvariants() const {
+  const CostHeap& heap = m_costs.GetHeap();
+  const CExtPointList& points = *m_optPoints;
+  for (unsigned int i = 1; i <= heap.Count(); ++i) {
+    const CContractionCost* r = heap.At(i);
+    // Every heap record knows its slot, is the record its edge's index
+    // finds, and joins two live points.
+    if (r->heapSlot == nullptr || *r->heapSlot != r) return false;
+    if (m_costs.GetIndex().Lookup(r->first, r->second) != r) return false;
+    if ((points[r->first]->flags & POINT_INVALID) || (points[r->second]->flags & POINT_INVALID)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,205 @@
+#include "appplugins/maya/bridge_shell.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_messages.h"
+#include "platform/win32/window_tree.h"
+#include "qorltools/services/app_paths.h"
+
+namespace fs = std::filesystem;
+using namespace mayabridge;
+
+namespace {
+
+class BridgeShell : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("bridge_" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "run");
+    chmod(dir_.c_str(), 0755);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    saved_ = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+  }
+  void TearDown() override {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    if (saved_.empty()) unsetenv("XDG_RUNTIME_DIR");
+    else setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  static bool QuitPosted() {
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    return quit;
+  }
+  LRESULT CopyData(HWND hwnd, ULONG_PTR type) {
+    COPYDATASTRUCT cds{type, 0, nullptr};
+    return SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  }
+  fs::path dir_;
+  std::string saved_;
+};
+
+TEST_F(BridgeShell, FolderArgument) {
+  EXPECT_EQ(CleanFolderArgument("\"/opt/app/\""), "/opt/app/");
+  EXPECT_EQ(CleanFolderArgument("/opt/\"app\"/x\""), "/opt/app/x");
+  fs::create_directories(dir_ / "app");
+  SetPluginsDirectory(CXTString<wchar_t>(L"/elsewhere/"), false);
+  std::wstring before = static_cast<const wchar_t*>(GetPluginsDirectory());
+  EXPECT_FALSE(ApplyFolderArgument("\"" + (dir_ / "missing").string() + "/\""));
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GetPluginsDirectory())), before);
+  EXPECT_FALSE(ApplyFolderArgument(""));
+  ASSERT_TRUE(ApplyFolderArgument((dir_ / "app").string() + "/\""));
+  std::wstring plugins = static_cast<const wchar_t*>(GetPluginsDirectory());
+  std::string app = (dir_ / "app").string();
+  EXPECT_EQ(plugins, std::wstring(app.begin(), app.end()) + L"/Plugins/");
+}
+
+TEST_F(BridgeShell, IdleRule) {
+  struct Case {
+    std::uint32_t now, last;
+    int busy;
+    bool quits;
+  } cases[] = {
+      {15000, 0, 0, false},                       // exactly the limit keeps running
+      {15001, 0, 0, true},
+      {99999, 0, 1, false},                       // a request in progress never quits
+      {0x00002000u, 0xFFFFF000u, 0, false},       // 8192 ms across the wrap
+      {15001u - 0x100u, 0xFFFFFF00u, 0, true},    // 15001 ms across the wrap
+  };
+  for (const Case& c : cases) EXPECT_EQ(IdleExpired(c.now, c.last, c.busy), c.quits) << c.now << " " << c.last;
+}
+
+TEST_F(BridgeShell, QuitsAtTheFirstTickPastTheIdleLimit) {
+  std::uint32_t now = 0xFFFFF000u;  // the count wraps while the window runs
+  int during = -1;
+  BridgeWindow* self = nullptr;
+  BridgeWindow window(
+      [&](ULONG_PTR type, const void*, DWORD) {
+        if (type != 7) return;
+        // A long request: the idle timer dispatched inside it sees it busy.
+        now += 40000;
+        during = self->BusyDepth();
+        SendMessageW(self->Handle(), WM_TIMER, kIdleTimerId, 0);
+      },
+      [&] { return now; });
+  self = &window;
+  std::string error;
+  ASSERT_TRUE(window.Create(&error)) << error;
+  HWND hwnd = window.Handle();
+  now += 15000;
+  SendMessageW(hwnd, WM_TIMER, kIdleTimerId, 0);
+  EXPECT_FALSE(window.QuitCode());
+  EXPECT_EQ(CopyData(hwnd, 7), TRUE);
+  EXPECT_EQ(during, 1);
+  EXPECT_FALSE(window.QuitCode());
+  now += 15000;
+  SendMessageW(hwnd, WM_TIMER, kIdleTimerId, 0);
+  SendMessageW(hwnd, WM_TIMER, 5, 0);  // another timer id does nothing
+  EXPECT_FALSE(window.QuitCode());
+  EXPECT_FALSE(QuitPosted());
+  now += 500;
+  SendMessageW(hwnd, WM_TIMER, kIdleTimerId, 0);
+  EXPECT_EQ(window.QuitCode(), 0);
+  EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(BridgeShell, AnswersEveryMessageAndClosesOnTypeSix) {
+  std::vector<ULONG_PTR> seen;
+  BridgeWindow window([&](ULONG_PTR type, const void*, DWORD) { seen.push_back(type); }, [] { return 0u; });
+  ASSERT_TRUE(window.Create(nullptr));
+  HWND hwnd = window.Handle();
+  for (ULONG_PTR type : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 11u, 99u}) EXPECT_EQ(CopyData(hwnd, type), TRUE) << type;
+  EXPECT_FALSE(window.QuitCode());
+  EXPECT_EQ(CopyData(hwnd, kExchangeClose), TRUE);
+  EXPECT_EQ(window.QuitCode(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(seen.size(), 11u);
+}
+
+TEST_F(BridgeShell, SecondInstanceIsRefused) {
+  BridgeWindow first;
+  ASSERT_TRUE(first.Create(nullptr));
+  BridgeWindow second;
+  std::string error;
+  EXPECT_FALSE(second.Create(&error));
+  EXPECT_NE(error.find("another bridge"), std::string::npos);
+  EXPECT_TRUE(IsWindow(first.Handle()));
+  // Another process sees the running bridge through its socket and may talk to it.
+  pid_t child = fork();
+  if (child == 0) {
+    LRESULT result = 0;
+    bool sent = win32ipc::SendCopyData(kOwnWindowClass, kExchangeClose, nullptr, 0, &result, 5000);
+    _exit(AnotherBridgeRuns() && sent && result == TRUE ? 0 : 1);
+  }
+  int status = 0;
+  for (int i = 0; i < 500; ++i) {
+    first.Endpoint()->Serve(10);
+    if (waitpid(child, &status, WNOHANG) == child) break;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(first.QuitCode(), 0);
+}
+
+TEST_F(BridgeShell, CrashReportAttachesTheFileBeingRead) {
+  std::ofstream(dir_ / "scene.ma") << "//Maya ASCII\n";
+  CrashReport withFile = MakeCrashReport((dir_ / "scene.ma").string());
+  EXPECT_EQ(withFile.flags, 258u);
+  EXPECT_EQ(withFile.files, std::vector<std::string>{(dir_ / "scene.ma").string()});
+  for (const std::string& none : {std::string(), (dir_ / "gone.ma").string(), dir_.string()}) {
+    CrashReport r = MakeCrashReport(none);
+    EXPECT_EQ(r.flags, 257u);
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+TEST_F(BridgeShell, LoadsLibrariesOnlyFromTheVerifiedInstallFolder) {
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  fs::path library = fs::path(self).parent_path() / "libkmayaapi.so";
+  ASSERT_TRUE(fs::exists(library));
+  fs::path install = dir_ / "install";
+  fs::create_directories(install);
+  chmod(install.c_str(), 0755);
+  fs::copy_file(library, install / "libkmayaapi.so");
+  fs::create_symlink(library, install / "outside.so");
+
+  std::string error;
+  struct Case {
+    std::string folder, name, error;
+  } refused[] = {
+      {(dir_ / "missing").string(), "libkmayaapi.so", kSetupError},
+      {"", "libkmayaapi.so", kSetupError},
+      {"relative/install", "libkmayaapi.so", kSetupError},
+      {install.string(), "../install/libkmayaapi.so", "invalid library name"},
+      {install.string(), "outside.so", "not in the install folder"},
+      {install.string(), "absent.so", "not in the install folder"},
+  };
+  for (const Case& c : refused) {
+    error.clear();
+    EXPECT_EQ(LoadProductLibrary(c.folder, c.name, &error), nullptr) << c.folder << " " << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  chmod(install.c_str(), 0777);
+  EXPECT_EQ(LoadProductLibrary(install.string(), "libkmayaapi.so", &error), nullptr);
+  EXPECT_NE(error.find("other users"), std::string::npos);
+  chmod(install.c_str(), 0755);
+  void* module = LoadProductLibrary(install.string(), "libkmayaapi.so", &error);
+  ASSERT_NE(module, nullptr) << error;
+  dlclose(module);
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// The contraction loop: the face update of one contraction, targets by
+// ratio and count, continuation and restart, the stop rules, the mirror
+// step, the log and repeatability.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "3dqorl/geometry/vector_list.h"
+#include "3dqorl/objects/channel_kinds.h"
+#include "decimation_test_support.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/track_contractions.h"
+
+using dectest::MakeFaces;
+using dectest::MakePoints;
+
+namespace {
+
+using dectest::ObjectPtr;
+
+constexpr unsigned int kRatio = 0x1, kPoints = 0x20;
+
+// The icosahedron subdivided levels times onto the unit sphere (5120 faces
+// at level 4).
+ObjectPtr Icosphere(int levels) {
+  const float t = float((1 + std::sqrt(5.0)) / 2);
+  std::vector<dectest::XYZ> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                 {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  dectest::Corners f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                        {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                        {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  auto unit = [](dectest::XYZ p) {
+    const double l = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+    return dectest::XYZ{float(p.x / l), float(p.y / l), float(p.z / l)};
+  };
+  for (auto& p : v) p = unit(p);
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> middle;
+    auto mid = [&](int a, int b) {
+      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+      auto it = middle.find(key);
+      if (it != middle.end()) return it->second;
+      v.push_back(unit({(v[a].x + v[b].x) / 2, (v[a].y + v[b].y) / 2, (v[a].z + v[b].z) / 2}));
+      return middle[key] = int(v.size()) - 1;
+    };
+    dectest::Corners next;
+    for (const auto& c : f) {
+      const int ab = mid(c[0], c[1]), bc = mid(c[1], c[2]), ca = mid(c[2], c[0]);
+      next.push_back({c[0], ab, ca});
+      next.push_back({c[1], bc, ab});
+      next.push_back({c[2], ca, bc});
+      next.push_back({ab, bc, ca});
+    }
+    f = next;
+  }
+  return ObjectPtr(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
+}
+
+// No valid face names a removed point, and the faces counted as removed
+// are the faces marked so.
+void ExpectConsistent(C3DExtObject& o) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  const CExtPointList& points = *o.GetOptimizedPointList();
+  int invalid = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) {
+      ++invalid;
+      continue;
+    }
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    for (int k = 0; k < n; ++k) ASSERT_FALSE(points[c[k]]->IsFlagSet(POINT_INVALID)) << "face " << f;
+  }
+  EXPECT_EQ(invalid, o.GetRemovedFacesNumber());
+  EXPECT_TRUE(o.CheckInvariants());
+}
+
+std::vector<uint8_t> LogBytes(const C3DExtObject& o) {
+  uint64_t n = 0;
+  const auto* p = static_cast<const uint8_t*>(o.GetTrackInfo()->GetData(n));
+  return std::vector<uint8_t>(p, p + n);
+}
+
+}  // namespace
+
+TEST(Reduce, ReplacePointRewritesAndCollapsesFaces) {
+  // Interior edge of a closed mesh: two faces collapse, every face of the
+  // removed point then holds the kept point.
+  ObjectPtr o = Icosphere(0);
+  CSceneOptimizer inPlace(0);
+  o->SetOptimizer(inPlace, nullptr);
+  ASSERT_TRUE(o->InitOptimization(false));
+  EXPECT_EQ(o->ReplacePointInFaceList(11, 0, nullptr), 2u);
+  const C3DFaceList& faces = *o->GetOptimizedFaceList();
+  int holdingKept = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_NE(c[k], 11);
+      holdingKept += c[k] == 0;
+    }
+  }
+  EXPECT_EQ(holdingKept, 3 + 3);  // five faces each, two shared and gone
+  EXPECT_EQ(o->GetRemovedFacesNumber(), 2);
+
+  // A border edge of the square: one face.
+  ObjectPtr square(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).release(),
+                                    MakeFaces({{0, 1, 2}, {0, 2, 3}}).release(), nullptr));
+  CSceneOptimizer again(0);
+  square->SetOptimizer(again, nullptr);
+  ASSERT_TRUE(square->InitOptimization(false));
+  EXPECT_EQ(square->ReplacePointInFaceList(1, 0, nullptr), 1u);
+}
+
+TEST(Reduce, RatiosContinueRestartAndEnd) {
+  ObjectPtr o = Icosphere(4);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  bool cancelled = true;
+  EXPECT_EQ(o->Optimize(1.0, cancelled, kRatio), 0);
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(o->IsExtFlagSet(EXTOBJ_REDUCED));
+  ASSERT_EQ(o->GetInitialRemovableFacesNumber(), 5120);
+
+  // Faces mode: each contraction takes two faces, so a target is met
+  // exactly on this closed mesh.
+  EXPECT_EQ(o->Optimize(0.5, cancelled, kRatio), 2560);
+  ExpectConsistent(*o);
+  EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 3840);
+  ExpectConsistent(*o);
+  // The same ratio again does nothing; a larger one restarts.
+  EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 0);
+  EXPECT_EQ(o->Optimize(0.5, cancelled, kRatio), 2560);
+  EXPECT_EQ(o->GetRemovedFacesNumber(), 2560);
+  ExpectConsistent(*o);
+
+  // Points mode, by count.
+  EXPECT_GT(o->Optimize(100, cancelled, kPoints), 0);
+  EXPECT_EQ(o->GetInitialRemovablePointsNumber() - o->GetRemovedPointsNumber(), 100);
+  ExpectConsistent(*o);
+
+  // Ratio 0: until at most one record is left (the last contraction may
+  // take several records with it).
+  o->Optimize(0.0, cancelled, kRatio);
+  EXPECT_LE(o->GetCostList().GetHeap().Count(), 1u);
+  EXPECT_GT(o->GetRemovedPointsNumber(), 2000);
+  ExpectConsistent(*o);
+}
+
+TEST(Reduce, InPlaceRefusesALargerTarget) {
+  ObjectPtr o = Icosphere(2);
+  CSceneOptimizer inPlace(0);
+  o->SetOptimizer(inPlace, nullptr);
+  bool cancelled = false;
+  EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 240);
+  EXPECT_EQ(o->Optimize(0.5, cancelled, kRatio), 0);
+  EXPECT_TRUE(o->IsTargetRefused());
+  EXPECT_EQ(o->GetRemovedFacesNumber(), 240);
+}
+
+TEST(Reduce, CostLimitStopsAndStopsAgain) {
+  ObjectPtr o = Icosphere(3);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetConstraintRatio(1e-3f));
+  bool cancelled = false;
+  const int first = o->Optimize(0.0, cancelled, kRatio);
+  EXPECT_GT(first, 0);
+  EXPECT_GT(o->GetCostList().GetHeap().Count(), 1u);
+  EXPECT_GT(o->GetCostList().GetHeap().Top()->cost, 1e-3f);
+  // The same call stops at once again.
+  EXPECT_EQ(o->Optimize(0.0, cancelled, kRatio), first);
+  ExpectConsistent(*o);
+}
+
+TEST(Reduce, TwoRunsGiveTheSameLogAndMesh) {
+  auto run = [](std::vector<uint8_t>& log, unsigned int& checksum) {
+    ObjectPtr o = Icosphere(4);
+    CSceneOptimizer track(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    o->SetOptimizer(track, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));
+    bool cancelled = false;
+    o->Optimize(0.1, cancelled, kRatio);
+    ASSERT_NE(o->GetTrackInfo(), nullptr);
+    EXPECT_EQ(o->GetTrackInfo()->GetContractionCount(), o->GetRemovedPointsNumber());
+    log = LogBytes(*o);
+    checksum = o->GetOptimizedPointList()->GetChecksum(3);
+    ExpectConsistent(*o);
+  };
+  std::vector<uint8_t> a, b;
+  unsigned int ca = 0, cb = 0;
+  run(a, ca);
+  run(b, cb);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ca, cb);
+}
+
+TEST(Reduce, ContractionRecordsComeInOrder) {
+  ObjectPtr o = Icosphere(2);
+  CSceneOptimizer track(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  o->SetOptimizer(track, nullptr);
+  bool cancelled = false;
+  o->Optimize(0.5, cancelled, kRatio);
+  CTrackContractions* log = o->GetTrackInfo();
+  ASSERT_NE(log, nullptr);
+  ASSERT_GT(log->GetContractionCount(), 0);
+  // The edge, then the removed faces, then the rewritten faces.
+  for (int i = 0; i < log->GetContractionCount(); ++i) {
+    int last = 4, invalid = 0;
+    for (CTrackInfo* r = log->GetFirstRecord(log->GetContraction(i)); r != nullptr; r = log->GetNextRecord(r)) {
+      EXPECT_GE(r->GetKind(), last);
+      last = r->GetKind();
+      invalid += last == 4;
+    }
+    EXPECT_EQ(invalid, 2);
+  }
+  uint64_t used = 0;
+  log->GetData(used);
+  EXPECT_EQ(log->GetCapacity(), used);
+}
+
+// An optimizer whose user cancels at the first progress report.
+struct Cancelling : CSceneOptimizer {
+  explicit Cancelling(unsigned int flags) : CSceneOptimizer(flags) {}
+  void AddProgressPos(long long) override { Cancel(true); }
+};
+
+TEST(Reduce, CancelInPlaceLeavesAPartlyReducedObjectThatSaysSo) {
+  ObjectPtr o = Icosphere(3);
+  Cancelling cancelling(0);
+  o->SetOptimizer(cancelling, nullptr);
+  bool cancelled = false;
+  EXPECT_EQ(o->Optimize(0.01, cancelled, kRatio | kPoints), 0);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(o->IsPartlyReduced());
+  EXPECT_GT(o->GetRemovedPointsNumber(), 0);
+  ExpectConsistent(*o);
+}
+
+TEST(Reduce, CancelInvalidatesAKeptApartReduction) {
+  ObjectPtr o = Icosphere(4);
+  Cancelling cancelling(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(cancelling, nullptr);
+  bool cancelled = false;
+  // Points mode reaches 0 exactly, where progress is reported.
+  EXPECT_EQ(o->Optimize(0.01, cancelled, kRatio | kPoints), 0);
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
+}
+
+TEST(Reduce, MirrorStepsKeepASymmetricMeshSymmetric) {
+  ObjectPtr o = Icosphere(3);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_SYMMETRY_YZ, true));
+  bool cancelled = false;
+  o->Optimize(0.5, cancelled, kRatio);
+  ExpectConsistent(*o);
+  const C3DPointSymetryMap* pairs = o->GetSymmetryPairs();
+  ASSERT_NE(pairs, nullptr);
+  const CExtPointList& p = *o->GetOptimizedPointList();
+  int removed = 0, paired = 0;
+  for (int i = 0; i < p.GetSize(); ++i) {
+    if (!p[i]->IsFlagSet(POINT_INVALID)) continue;
+    ++removed;
+    const int* m = pairs->Find(i);
+    if (m != nullptr && p[*m]->IsFlagSet(POINT_INVALID)) ++paired;
+  }
+  EXPECT_GT(removed, 0);
+  // Nearly all removed points have their mirror removed as well.
+  EXPECT_GE(paired, removed * 9 / 10);
+}
+
+namespace {
+
+// The unit square with a texture channel whose coordinates follow x and y.
+ObjectPtr TexturedSquare() {
+  CDependentChannels* channels = CDependentChannels::Create();
+  CChannel* uv = CChannel::Create(_Channel3DType(kModeChannelUVW), 1);
+  CPointList* values = uv->GetPointList();
+  values->SetSize(4);
+  const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    auto* p = static_cast<CUVWPoint*>(values->ElementAt(i));
+    p->u = coords[i][0], p->v = coords[i][1];
+  }
+  CFaceList* faces = uv->GetFaceList();
+  faces->SetSize(2);
+  const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (unsigned int f = 0; f < 2; ++f) {
+    int* c = faces->SetFaceSize(f, 3);
+    for (int k = 0; k < 3; ++k) c[k] = corners[f][k];
+  }
+  channels->AddChannel(uv, 1);
+  return ObjectPtr(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).release(),
+                                    MakeFaces({{0, 1, 2}, {0, 2, 3}}).release(), channels));
+}
+
+const CUVWPoint& UVOf(C3DExtObject& o, int i) {
+  CChannel* uv = o.GetOptimizedChannels()->GetChannelByIndex(0, kModeChannelUVW, false);
+  return *static_cast<const CUVWPoint*>(uv->GetPointList()->ElementAt(i));
+}
+
+}  // namespace
+
+TEST(Reduce, TextureCoordinatesInterpolateOnlyAlongTheEdge) {
+  for (const bool onEdge : {true, false}) {
+    ObjectPtr o = TexturedSquare();
+    CSceneOptimizer track(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    o->SetOptimizer(track, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_UV_KEEP, true));
+    ASSERT_TRUE(o->InitOptimization(false));
+    ASSERT_NE(o->GetTrackInfo(), nullptr);
+    o->GetTrackInfo()->AddEdgeContraction()->SetEdgeContraction(1, 0);
+    // Point 1 into point 0, halfway along the edge, or at the first point.
+    CContractionCost record;
+    record.first = 0, record.second = 1;
+    record.flags = onEdge ? kCostFlagsEdge : kCostFlagsFirst;
+    record.SetT(0.5);
+    EXPECT_EQ(o->ReplacePointInFaceList(1, 0, &record), 1u);
+    EXPECT_EQ(UVOf(*o, 0).u, onEdge ? 0.5f : 0.0f) << onEdge;
+    EXPECT_EQ(UVOf(*o, 0).v, 0.0f);
+    // On the edge the merged coordinate is logged with its previous value.
+    std::vector<int> kinds;
+    CTrackContractions* log = o->GetTrackInfo();
+    for (CTrackInfo* r = log->GetFirstRecord(log->GetContraction(0)); r != nullptr; r = log->GetNextRecord(r))
+      kinds.push_back(r->GetKind());
+    if (onEdge) {
+      ASSERT_EQ(kinds, (std::vector<int>{4, 5, 2}));
+      const CTrackInfo* r = log->GetFirstRecord(log->GetContraction(0));
+      r = log->GetNextRecord(log->GetNextRecord(r));
+      const auto* uv = static_cast<const CTrackUVContraction*>(r);
+      EXPECT_EQ(uv->GetUVWIndex(), 0);
+      EXPECT_EQ(uv->GetUVWPoint()[0], 0.0f);
+    } else {
+      EXPECT_EQ(kinds, (std::vector<int>{4}));
+    }
+  }
+}
+
+TEST(Reduce, FlipTestKeepsEveryFaceFacingOut) {
+  ObjectPtr o = Icosphere(4);
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  o->SetOptimizer(keep, nullptr);
+  ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));  // flip test and automatic stop
+  bool cancelled = false;
+  o->Optimize(0.05, cancelled, kRatio);
+  EXPECT_GT(o->GetRemovedFacesNumber(), 4000);
+  ExpectConsistent(*o);
+  // On the convex sphere every remaining face turns away from the centre.
+  const C3DFaceList& faces = *o->GetOptimizedFaceList();
+  const CExtPointList& p = *o->GetOptimizedPointList();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    const C3DTVector<float> normal = CPairCosting::ComputeTriangleNormal(*p[c[0]], *p[c[1]], *p[c[2]]);
+    const double out = double(normal.x) * (p[c[0]]->x + p[c[1]]->x + p[c[2]]->x) +
+                       double(normal.y) * (p[c[0]]->y + p[c[1]]->y + p[c[2]]->y) +
+                       double(normal.z) * (p[c[0]]->z + p[c[1]]->z + p[c[2]]->z);
+    EXPECT_GT(out, 0.0) << "face " << f;
+  }
+}
+
+TEST(Reduce, NormalsMergeWithinTheThresholdAndStayApartBeyondIt) {
+  for (const bool near : {true, false}) {
+    CDependentChannels* channels = CDependentChannels::Create();
+    CChannel* channel = CChannel::Create(_Channel3DType(kModeChannelNormal), 2);
+    auto* normals = dynamic_cast<CSpecNormalChannel*>(channel);
+    ASSERT_NE(normals, nullptr);
+    C3DVectorList& values = *normals->GetNormalVectorList();
+    values.SetSize(4);
+    for (int i = 0; i < 4; ++i) values[i]->Set(0, 0, 1);
+    // The removed point's normal: 2 degrees off, or at right angles.
+    if (near)
+      values[1]->Set(0, std::sin(0.035f), std::cos(0.035f));
+    else
+      values[1]->Set(0, 1, 0);
+    CFaceList* faces = channel->GetFaceList();
+    faces->SetSize(2);
+    const int corners[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    for (unsigned int f = 0; f < 2; ++f) {
+      int* c = faces->SetFaceSize(f, 3);
+      for (int k = 0; k < 3; ++k) c[k] = corners[f][k];
+    }
+    channels->AddChannel(channel, 2);
+    // Point 1 is shared by both faces; contracting 1 into 0 collapses face 0
+    // and rewrites face 1.
+    ObjectPtr o(new C3DExtObject(MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}}).release(),
+                                 MakeFaces({{0, 1, 2}, {1, 3, 2}}).release(), channels));
+    CSceneOptimizer inPlace(0);
+    o->SetOptimizer(inPlace, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_NORMAL_KEEP, true));
+    ASSERT_TRUE(o->InitOptimization(false));
+    CContractionCost record;
+    record.first = 0, record.second = 1;
+    record.flags = kCostFlagsEdge;
+    record.SetT(0.5);
+    EXPECT_EQ(o->ReplacePointInFaceList(1, 0, &record), 1u);
+    CSpecNormalChannel* n = o->GetOptimizedChannels()->GetSpecNormalChannel();
+    ASSERT_NE(n, nullptr);
+    int count = 0;
+    const int* c = n->GetFaceList()->GetIndexes(1, count);
+    // Face 1's corner at the removed point takes the kept normal only when
+    // the two lie within the threshold.
+    EXPECT_EQ(c[0], near ? 0 : 1) << near;
+    const C3DTVector<float>& kept = *(*n->GetNormalVectorList())[0];
+    if (near) {
+      EXPECT_GT(kept.y, 0.0f);
+      EXPECT_NEAR(double(kept.x) * kept.x + double(kept.y) * kept.y + double(kept.z) * kept.z, 1.0, 1e-6);
+    } else {
+      EXPECT_EQ(kept.y, 0.0f);
+    }
+  }
+}
