@@ -132,6 +132,10 @@ class C3DGeomObject : public C3DBaseObject {
   // Triangulates the matching faces of more than three corners, with the
   // channels of the types; true when the face list was replaced.
   bool Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask, bool state);
+  // Merges adjacent coplanar faces within angle (radians), the channels of
+  // the types in step; the channels of other types are dropped when no
+  // channel takes part. True when faces were merged.
+  bool MergeCoplanarFaces(double angle, unsigned int channelTypes);
   // Merges the points closer than distance (relative to the smallest extent
   // of the box unless absolute) and then the equal values of the channels
   // of the types; filterCount pairs of (point flag mask, mode) follow. A

@@ -165,6 +165,42 @@ bool C3DGeomObject::Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask
   return true;
 }
 
+bool C3DGeomObject::MergeCoplanarFaces(double angle, unsigned int channelTypes) {
+  if (m_faces == nullptr) return false;
+  const long long start = timeGetTick();
+  CGeomInfo info(this);
+  // The merge writes into a working list built on the object's own layout;
+  // the object's list stays the source.
+  info.SetFaceList(m_faces, new C3DFaceList(m_faces), 0x2);
+  // The merge always reads a source set and writes a destination set: the
+  // channels of the types (shared as the source, value-less copies under
+  // the same ids as the destination), or two empty sets when no channel
+  // takes part.
+  const bool withChannels = m_channels->GetSize() > 0 && channelTypes != 0;
+  auto* sourceChannels = new CDependentChannels;
+  auto* destinationChannels = new CDependentChannels;
+  if (withChannels) {
+    sourceChannels->CopyChannels(m_channels, channelTypes, 0x30);
+    destinationChannels->CopyChannels(m_channels, channelTypes, 0x1B);
+  }
+  info.SetChannels(sourceChannels, destinationChannels, 0x3);
+
+  const unsigned int before = m_faces->GetSize();
+  const int after = m_faces->MergeCoplanarFaces(&info, angle);
+  if (after < 0 || unsigned(after) == before) return false;
+
+  *m_faces = *info.GetDst3DFaceList(false);
+  if (withChannels) {
+    *m_channels = *destinationChannels;
+  } else if (m_channels->GetSize() > 0) {
+    m_channels->RemoveChannelsByType(~channelTypes, true);
+  }
+  Invalidate(UPDATE_FACES, true);
+  if (IsLogFileEnabled())
+    WriteToLogFile("C3DGeomObject::MergeCoplanarFaces time %d ms\n", int(timeGetTick() - start));
+  return true;
+}
+
 namespace {
 
 // The filters of a weld: bit 1 a neighbour with a bit of the mask stays, 2 a

@@ -177,3 +177,41 @@ TEST(GeomObjectEdit, TriangulateKeepsChannelsInStep) {
   for (unsigned int f = 0; f < 2; ++f) EXPECT_EQ(Corners(*after->GetFaceList(), f), Corners(*quad->GetFaceList(), f));
   EXPECT_TRUE(quad->IsTriangular(_FACE_PROPERTIES(0), true));
 }
+
+TEST(GeomObjectEdit, MergeCoplanarFacesKeepsChannelsInStep) {
+  // Two triangles of the unit square with equal (zero) texture coordinates:
+  // no seam, so they become one quadrangle and the channel follows.
+  Object square = Square();
+  AddChannel(*square.object, CHANNEL_UVW);
+  ASSERT_TRUE(square->MergeCoplanarFaces(0.0, 0xFFFF));
+  ASSERT_EQ(square->GetFaceNbr(), 1u);
+  EXPECT_EQ(Corners(*square->GetFaceList(), 0).size(), 4u);
+  ASSERT_EQ(square->GetChannels()->GetSize(), 1);
+  const CChannel* uv = square->GetChannelByIndex(0, 0, false);
+  ASSERT_EQ(uv->GetFaceList()->GetSize(), 1u);
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0).size(), 4u);
+
+  // A second merge finds nothing to do and changes nothing.
+  EXPECT_FALSE(square->MergeCoplanarFaces(0.0, 0xFFFF));
+  EXPECT_EQ(square->GetFaceNbr(), 1u);
+}
+
+TEST(GeomObjectEdit, MergeCoplanarFacesWithoutChannelTypesDropsChannels) {
+  Object square = Square();
+  AddChannel(*square.object, CHANNEL_UVW);
+  AddChannel(*square.object, CHANNEL_VC);
+  ASSERT_TRUE(square->MergeCoplanarFaces(0.0, 0));
+  EXPECT_EQ(square->GetFaceNbr(), 1u);
+  EXPECT_EQ(square->GetChannels()->GetSize(), 0);
+
+  // Folded faces (a right angle) stay apart; the channels are kept.
+  Object folded({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {{0, 1, 2}, {0, 3, 1}});
+  AddChannel(*folded.object, CHANNEL_UVW);
+  EXPECT_FALSE(folded->MergeCoplanarFaces(0.1, 0));
+  EXPECT_EQ(folded->GetFaceNbr(), 2u);
+  EXPECT_EQ(folded->GetChannels()->GetSize(), 1);
+
+  C3DObject* bare = new C3DObject;
+  EXPECT_FALSE(bare->MergeCoplanarFaces(0.0, 0xFFFF));
+  DeleteMe(bare);
+}
