@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "3dqorl/objects/channel.h"
+#include "3dqorl/scene/scene.h"
 #include "compare_mesh_support.h"
 #include "qorltools/services/progress.h"
 
@@ -214,4 +215,42 @@ TEST(GeomObjectEdit, MergeCoplanarFacesWithoutChannelTypesDropsChannels) {
   C3DObject* bare = new C3DObject;
   EXPECT_FALSE(bare->MergeCoplanarFaces(0.0, 0xFFFF));
   DeleteMe(bare);
+}
+
+namespace {
+std::vector<unsigned int> g_renamedMaterials;
+void RecordRenamedMaterial(C3DScene&, unsigned int id, const C3DGeomObject::ChannelIDMap&) {
+  g_renamedMaterials.push_back(id);
+}
+}  // namespace
+
+TEST(GeomObjectEdit, ChangeChannelIDRenamesGlobalChannelsChannelsAndMaterials) {
+  Object square = Square();
+  square->GetFaceList()->SetFaceMaterial(0, 7);
+  square->GetFaceList()->SetFaceMaterial(1, 7);
+  CChannel* uv = AddChannel(*square.object, CHANNEL_UVW);
+  CChannel* vc = AddChannel(*square.object, CHANNEL_VC);
+  const unsigned int uvId = uv->GetChannelID(), vcId = vc->GetChannelID();
+  square->SetGlobalUVWChannel(uvId);
+  square->SetGlobalVCChannel(vcId, 0.5f);
+
+  // An empty map changes nothing.
+  square->ChangeChannelID(nullptr, {});
+  float factor = 0;
+  EXPECT_EQ(square->GetGlobalVCChannel(factor), vcId);
+  EXPECT_FLOAT_EQ(factor, 0.5f);
+
+  g_renamedMaterials.clear();
+  C3DGeomObject::SetMaterialChannelRenamer(RecordRenamedMaterial);
+  C3DScene scene;
+  square->ChangeChannelID(&scene, {{{uvId, 1u}, uvId + 10}, {{vcId, 4u}, vcId + 20}});
+  C3DGeomObject::SetMaterialChannelRenamer(nullptr);
+
+  EXPECT_EQ(square->GetGlobalUVWChannel(), uvId + 10);
+  EXPECT_EQ(square->GetGlobalVCChannel(factor), vcId + 20);
+  EXPECT_FLOAT_EQ(factor, 1.0f);
+  EXPECT_EQ(uv->GetChannelID(), uvId + 10);
+  EXPECT_EQ(vc->GetChannelID(), vcId + 20);
+  EXPECT_EQ(square->GetChannelByID(uvId + 10, CHANNEL_UVW), uv);
+  EXPECT_EQ(g_renamedMaterials, (std::vector<unsigned int>{7}));
 }
