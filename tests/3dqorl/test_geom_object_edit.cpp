@@ -254,3 +254,27 @@ TEST(GeomObjectEdit, ChangeChannelIDRenamesGlobalChannelsChannelsAndMaterials) {
   EXPECT_EQ(square->GetChannelByID(uvId + 10, CHANNEL_UVW), uv);
   EXPECT_EQ(g_renamedMaterials, (std::vector<unsigned int>{7}));
 }
+
+TEST(GeomObjectEdit, SortFacesOrdersByMaterialWithChannelFacesInStep) {
+  Object square = Square();
+  square->GetFaceList()->SetFaceMaterial(0, 5);
+  square->GetFaceList()->SetFaceMaterial(1, 2);
+  CChannel* uv = AddChannel(*square.object, CHANNEL_UVW);
+  ASSERT_TRUE(square->SortFaces(1));
+  EXPECT_EQ(square->GetFaceList()->GetFaceMaterial(0), 2u);
+  EXPECT_EQ(square->GetFaceList()->GetFaceMaterial(1), 5u);
+  EXPECT_EQ(Corners(*square->GetFaceList(), 0), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0), (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 1), (std::vector<int>{0, 1, 2}));
+  // Already in order: nothing changes.
+  EXPECT_FALSE(square->SortFaces(1));
+
+  // Refused for an emptied object and without face list.
+  square->SetFlag(OBJECT_EMPTY, true);
+  square->GetFaceList()->SetFaceMaterial(0, 9);
+  EXPECT_FALSE(square->SortFaces(1));
+  EXPECT_EQ(square->GetFaceList()->GetFaceMaterial(0), 9u);
+  C3DObject* bare = new C3DObject;
+  EXPECT_FALSE(bare->SortFaces(1));
+  DeleteMe(bare);
+}
