@@ -4,6 +4,9 @@
 // curve C3DCurve.
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/point_list_3d.h"
@@ -132,6 +135,10 @@ class C3DGeomObject : public C3DBaseObject {
   // Triangulates the matching faces of more than three corners, with the
   // channels of the types; true when the face list was replaced.
   bool Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask, bool state);
+  // Merges adjacent coplanar faces within angle (radians), the channels of
+  // the types in step; the channels of other types are dropped when no
+  // channel takes part. True when faces were merged.
+  bool MergeCoplanarFaces(double angle, unsigned int channelTypes);
   // Merges the points closer than distance (relative to the smallest extent
   // of the box unless absolute) and then the equal values of the channels
   // of the types; filterCount pairs of (point flag mask, mode) follow. A
@@ -140,6 +147,16 @@ class C3DGeomObject : public C3DBaseObject {
   bool ReplaceMaterial(unsigned int from, unsigned int to);
   // Every face side takes the new id of its original id in map once.
   bool ReplaceMaterials(const CHashMap<unsigned int, unsigned int, unsigned int, CHashMethods<unsigned int>>& map);
+  // Old channel keys (id, type) to new ids: the global texture-coordinate
+  // (type 1) and vertex-colour (type 4) ids, the object's own channels and
+  // the channels that the scene's materials of this object's faces use.
+  // Renaming the vertex-colour channel resets its factor to 1.
+  using ChannelIDMap = std::map<std::pair<unsigned int, unsigned int>, unsigned int>;
+  void ChangeChannelID(C3DScene* scene, const ChannelIDMap& ids);
+  // How the scene layer renames the channels of the scene's material of an
+  // id (nothing when no material has it); installed by that layer.
+  using MaterialChannelRenamer = void (*)(C3DScene& scene, unsigned int materialId, const ChannelIDMap& ids);
+  static void SetMaterialChannelRenamer(MaterialChannelRenamer renamer);
 
   // ---- bounds
   // The box of the faces' corners (BOX_FACES) or of all points
@@ -180,6 +197,8 @@ class C3DGeomObject : public C3DBaseObject {
   bool GenerateUVW(C3DScene* scene, unsigned int properties);
 
  protected:
+  // The materials part of ChangeChannelID, with the object's own channels.
+  void ChangeMaterialsChannelID(C3DScene* scene, const ChannelIDMap& ids);
   // Gives back the three lists.
   ~C3DGeomObject() override;
 

@@ -146,6 +146,51 @@ bool C3DGeomObject::ReplaceMaterials(const CHashMap<unsigned int, unsigned int, 
   return true;
 }
 
+namespace {
+C3DGeomObject::MaterialChannelRenamer g_materialChannelRenamer = nullptr;
+}  // namespace
+
+void C3DGeomObject::SetMaterialChannelRenamer(MaterialChannelRenamer renamer) { g_materialChannelRenamer = renamer; }
+
+void C3DGeomObject::ChangeChannelID(C3DScene* scene, const ChannelIDMap& ids) {
+  if (auto it = ids.find({m_globalUVWChannel, 1u}); it != ids.end()) {
+    m_globalUVWChannel = it->second;
+    Invalidate(UPDATE_CHANGED, true);
+  }
+  if (auto it = ids.find({m_globalVCChannel, 4u}); it != ids.end()) {
+    m_globalVCChannel = it->second;
+    m_vcFactor = 1.0f;
+    Invalidate(UPDATE_CHANGED, true);
+  }
+  ChangeMaterialsChannelID(scene, ids);
+}
+
+void C3DGeomObject::ChangeMaterialsChannelID(C3DScene* scene, const ChannelIDMap& ids) {
+  if (ids.empty()) return;
+  if (scene != nullptr && g_materialChannelRenamer != nullptr) {
+    CMaterialHashMap materials;
+    if (GetMaterialsHashMap(materials, true, true) != 0) {
+      unsigned int id = 0, count = 0;
+      for (unsigned int pos = materials.GetFirst(); pos != kHashEndPosition;) {
+        materials.GetNext(pos, id, count);
+        g_materialChannelRenamer(*scene, id, ids);
+      }
+    }
+  }
+  // The object's own channels: every key is looked up before any channel
+  // moves, so that a channel renamed early is not renamed again by a later
+  // pair.
+  std::vector<std::pair<unsigned int, unsigned int>> renames;
+  for (int i = 0; i < m_channels->GetSize(); ++i) {
+    const CChannel* channel = m_channels->GetChannelByIndex(unsigned(i));
+    if (channel == nullptr) continue;
+    auto it = ids.find({channel->GetChannelID(), channel->GetType()});
+    if (it != ids.end() && it->second != channel->GetChannelID()) renames.push_back({unsigned(i), it->second});
+  }
+  for (const auto& [index, id] : renames) m_channels->ModifyChannelIDByIndex(id, index, 0xFFFFFFFFu, false);
+  if (!renames.empty()) Invalidate(UPDATE_CHANGED, true);
+}
+
 bool C3DGeomObject::Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask, bool state) {
   if ((m_kind != OBJECT_KIND_POLYGON && m_kind != OBJECT_KIND_PATCH) || IsFlagSet(OBJECT_EMPTY) || m_faces == nullptr)
     return false;
@@ -162,6 +207,42 @@ bool C3DGeomObject::Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask
   if (channels) SetChannels(channels, true);
   CleanChannels(0xFFFFFFFFu, true);
   if (IsLogFileEnabled()) WriteToLogFile("C3DGeomObject::Triangulate time %d ms\n", int(timeGetTick() - start));
+  return true;
+}
+
+bool C3DGeomObject::MergeCoplanarFaces(double angle, unsigned int channelTypes) {
+  if (m_faces == nullptr) return false;
+  const long long start = timeGetTick();
+  CGeomInfo info(this);
+  // The merge writes into a working list built on the object's own layout;
+  // the object's list stays the source.
+  info.SetFaceList(m_faces, new C3DFaceList(m_faces), 0x2);
+  // The merge always reads a source set and writes a destination set: the
+  // channels of the types (shared as the source, value-less copies under
+  // the same ids as the destination), or two empty sets when no channel
+  // takes part.
+  const bool withChannels = m_channels->GetSize() > 0 && channelTypes != 0;
+  auto* sourceChannels = new CDependentChannels;
+  auto* destinationChannels = new CDependentChannels;
+  if (withChannels) {
+    sourceChannels->CopyChannels(m_channels, channelTypes, 0x30);
+    destinationChannels->CopyChannels(m_channels, channelTypes, 0x1B);
+  }
+  info.SetChannels(sourceChannels, destinationChannels, 0x3);
+
+  const unsigned int before = m_faces->GetSize();
+  const int after = m_faces->MergeCoplanarFaces(&info, angle);
+  if (after < 0 || unsigned(after) == before) return false;
+
+  *m_faces = *info.GetDst3DFaceList(false);
+  if (withChannels) {
+    *m_channels = *destinationChannels;
+  } else if (m_channels->GetSize() > 0) {
+    m_channels->RemoveChannelsByType(~channelTypes, true);
+  }
+  Invalidate(UPDATE_FACES, true);
+  if (IsLogFileEnabled())
+    WriteToLogFile("C3DGeomObject::MergeCoplanarFaces time %d ms\n", int(timeGetTick() - start));
   return true;
 }
 

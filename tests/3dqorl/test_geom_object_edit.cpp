@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "3dqorl/objects/channel.h"
+#include "3dqorl/scene/scene.h"
 #include "compare_mesh_support.h"
 #include "qorltools/services/progress.h"
 
@@ -176,4 +177,104 @@ TEST(GeomObjectEdit, TriangulateKeepsChannelsInStep) {
   ASSERT_EQ(after->GetFaceList()->GetSize(), 2u);
   for (unsigned int f = 0; f < 2; ++f) EXPECT_EQ(Corners(*after->GetFaceList(), f), Corners(*quad->GetFaceList(), f));
   EXPECT_TRUE(quad->IsTriangular(_FACE_PROPERTIES(0), true));
+}
+
+TEST(GeomObjectEdit, MergeCoplanarFacesKeepsChannelsInStep) {
+  // Two triangles of the unit square with equal (zero) texture coordinates:
+  // no seam, so they become one quadrangle and the channel follows.
+  Object square = Square();
+  AddChannel(*square.object, CHANNEL_UVW);
+  ASSERT_TRUE(square->MergeCoplanarFaces(0.0, 0xFFFF));
+  ASSERT_EQ(square->GetFaceNbr(), 1u);
+  EXPECT_EQ(Corners(*square->GetFaceList(), 0).size(), 4u);
+  ASSERT_EQ(square->GetChannels()->GetSize(), 1);
+  const CChannel* uv = square->GetChannelByIndex(0, 0, false);
+  ASSERT_EQ(uv->GetFaceList()->GetSize(), 1u);
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0).size(), 4u);
+
+  // A second merge finds nothing to do and changes nothing.
+  EXPECT_FALSE(square->MergeCoplanarFaces(0.0, 0xFFFF));
+  EXPECT_EQ(square->GetFaceNbr(), 1u);
+}
+
+TEST(GeomObjectEdit, MergeCoplanarFacesWithoutChannelTypesDropsChannels) {
+  Object square = Square();
+  AddChannel(*square.object, CHANNEL_UVW);
+  AddChannel(*square.object, CHANNEL_VC);
+  ASSERT_TRUE(square->MergeCoplanarFaces(0.0, 0));
+  EXPECT_EQ(square->GetFaceNbr(), 1u);
+  EXPECT_EQ(square->GetChannels()->GetSize(), 0);
+
+  // Folded faces (a right angle) stay apart; the channels are kept.
+  Object folded({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {{0, 1, 2}, {0, 3, 1}});
+  AddChannel(*folded.object, CHANNEL_UVW);
+  EXPECT_FALSE(folded->MergeCoplanarFaces(0.1, 0));
+  EXPECT_EQ(folded->GetFaceNbr(), 2u);
+  EXPECT_EQ(folded->GetChannels()->GetSize(), 1);
+
+  C3DObject* bare = new C3DObject;
+  EXPECT_FALSE(bare->MergeCoplanarFaces(0.0, 0xFFFF));
+  DeleteMe(bare);
+}
+
+namespace {
+std::vector<unsigned int> g_renamedMaterials;
+void RecordRenamedMaterial(C3DScene&, unsigned int id, const C3DGeomObject::ChannelIDMap&) {
+  g_renamedMaterials.push_back(id);
+}
+}  // namespace
+
+TEST(GeomObjectEdit, ChangeChannelIDRenamesGlobalChannelsChannelsAndMaterials) {
+  Object square = Square();
+  square->GetFaceList()->SetFaceMaterial(0, 7);
+  square->GetFaceList()->SetFaceMaterial(1, 7);
+  CChannel* uv = AddChannel(*square.object, CHANNEL_UVW);
+  CChannel* vc = AddChannel(*square.object, CHANNEL_VC);
+  const unsigned int uvId = uv->GetChannelID(), vcId = vc->GetChannelID();
+  square->SetGlobalUVWChannel(uvId);
+  square->SetGlobalVCChannel(vcId, 0.5f);
+
+  // An empty map changes nothing.
+  square->ChangeChannelID(nullptr, {});
+  float factor = 0;
+  EXPECT_EQ(square->GetGlobalVCChannel(factor), vcId);
+  EXPECT_FLOAT_EQ(factor, 0.5f);
+
+  g_renamedMaterials.clear();
+  C3DGeomObject::SetMaterialChannelRenamer(RecordRenamedMaterial);
+  C3DScene scene;
+  square->ChangeChannelID(&scene, {{{uvId, 1u}, uvId + 10}, {{vcId, 4u}, vcId + 20}});
+  C3DGeomObject::SetMaterialChannelRenamer(nullptr);
+
+  EXPECT_EQ(square->GetGlobalUVWChannel(), uvId + 10);
+  EXPECT_EQ(square->GetGlobalVCChannel(factor), vcId + 20);
+  EXPECT_FLOAT_EQ(factor, 1.0f);
+  EXPECT_EQ(uv->GetChannelID(), uvId + 10);
+  EXPECT_EQ(vc->GetChannelID(), vcId + 20);
+  EXPECT_EQ(square->GetChannelByID(uvId + 10, CHANNEL_UVW), uv);
+  EXPECT_EQ(g_renamedMaterials, (std::vector<unsigned int>{7}));
+}
+
+TEST(GeomObjectEdit, SortFacesOrdersByMaterialWithChannelFacesInStep) {
+  Object square = Square();
+  square->GetFaceList()->SetFaceMaterial(0, 5);
+  square->GetFaceList()->SetFaceMaterial(1, 2);
+  CChannel* uv = AddChannel(*square.object, CHANNEL_UVW);
+  ASSERT_TRUE(square->SortFaces(1));
+  EXPECT_EQ(square->GetFaceList()->GetFaceMaterial(0), 2u);
+  EXPECT_EQ(square->GetFaceList()->GetFaceMaterial(1), 5u);
+  EXPECT_EQ(Corners(*square->GetFaceList(), 0), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0), (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 1), (std::vector<int>{0, 1, 2}));
+  // Already in order: nothing changes.
+  EXPECT_FALSE(square->SortFaces(1));
+
+  // Refused for an emptied object and without face list.
+  square->SetFlag(OBJECT_EMPTY, true);
+  square->GetFaceList()->SetFaceMaterial(0, 9);
+  EXPECT_FALSE(square->SortFaces(1));
+  EXPECT_EQ(square->GetFaceList()->GetFaceMaterial(0), 9u);
+  C3DObject* bare = new C3DObject;
+  EXPECT_FALSE(bare->SortFaces(1));
+  DeleteMe(bare);
 }
