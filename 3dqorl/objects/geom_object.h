@@ -154,7 +154,8 @@ class C3DGeomObject : public C3DBaseObject {
   using ChannelIDMap = std::map<std::pair<unsigned int, unsigned int>, unsigned int>;
   void ChangeChannelID(C3DScene* scene, const ChannelIDMap& ids);
   // How the scene layer renames the channels of the scene's material of an
-  // id (nothing when no material has it); installed by that layer.
+  // id (nothing when no material has it); by default the scene layer's
+  // own, and null puts it back.
   using MaterialChannelRenamer = void (*)(C3DScene& scene, unsigned int materialId, const ChannelIDMap& ids);
   static void SetMaterialChannelRenamer(MaterialChannelRenamer renamer);
 

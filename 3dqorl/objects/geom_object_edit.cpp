@@ -7,6 +7,7 @@
 
 #include "3dqorl/geometry/face_list_triangulate.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/objects/scene_links.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/geometry/point_grid.h"
 #include "qorltools/runtime/bit_array.h"
@@ -150,6 +151,7 @@ namespace {
 C3DGeomObject::MaterialChannelRenamer g_materialChannelRenamer = nullptr;
 }  // namespace
 
+// Null puts back the scene's own renaming.
 void C3DGeomObject::SetMaterialChannelRenamer(MaterialChannelRenamer renamer) { g_materialChannelRenamer = renamer; }
 
 void C3DGeomObject::ChangeChannelID(C3DScene* scene, const ChannelIDMap& ids) {
@@ -167,13 +169,15 @@ void C3DGeomObject::ChangeChannelID(C3DScene* scene, const ChannelIDMap& ids) {
 
 void C3DGeomObject::ChangeMaterialsChannelID(C3DScene* scene, const ChannelIDMap& ids) {
   if (ids.empty()) return;
-  if (scene != nullptr && g_materialChannelRenamer != nullptr) {
+  if (scene != nullptr) {
+    const MaterialChannelRenamer rename =
+        g_materialChannelRenamer != nullptr ? g_materialChannelRenamer : &RenameSceneMaterialChannels;
     CMaterialHashMap materials;
     if (GetMaterialsHashMap(materials, true, true) != 0) {
       unsigned int id = 0, count = 0;
       for (unsigned int pos = materials.GetFirst(); pos != kHashEndPosition;) {
         materials.GetNext(pos, id, count);
-        g_materialChannelRenamer(*scene, id, ids);
+        rename(*scene, id, ids);
       }
     }
   }

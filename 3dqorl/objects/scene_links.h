@@ -4,6 +4,9 @@
 // these answers.
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include "3dqorl/geometry/matrix.h"
 
 class C3DScene;
@@ -21,3 +24,7 @@ unsigned int GetSceneSmoothMode(const C3DScene* scene);
 C3DBaseObject* GetSceneNodeObject(const C3DSceneNode& node);
 // The node's world transform at time.
 C4x4TMatrix<float> GetSceneNodeTM(C3DSceneNode& node, int time);
+// Renames the channel ids the scene's material of that id uses, old
+// (id, type) to new; nothing for an unknown material.
+void RenameSceneMaterialChannels(C3DScene& scene, unsigned int materialId,
+                                 const std::map<std::pair<unsigned int, unsigned int>, unsigned int>& ids);

@@ -1,6 +1,7 @@
 // The scene layer's answers to what objects ask of scenes and nodes.
 #include "3dqorl/objects/scene_links.h"
 
+#include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
 
@@ -20,4 +21,9 @@ C4x4TMatrix<float> GetSceneNodeTM(C3DSceneNode& node, int time) {
   C4x4TMatrix<float> matrix;
   node.GetNodeTM(time, matrix, false);
   return matrix;
+}
+
+void RenameSceneMaterialChannels(C3DScene& scene, unsigned int materialId,
+                                 const std::map<std::pair<unsigned int, unsigned int>, unsigned int>& ids) {
+  if (C3DMaterial* material = scene.GetMaterialByID(materialId)) material->ChangeChannelID(ids);
 }

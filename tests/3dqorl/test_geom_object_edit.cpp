@@ -255,6 +255,24 @@ TEST(GeomObjectEdit, ChangeChannelIDRenamesGlobalChannelsChannelsAndMaterials) {
   EXPECT_EQ(g_renamedMaterials, (std::vector<unsigned int>{7}));
 }
 
+// Without a renamer of its own the scene's materials of the object's faces
+// follow the renaming; a material of no face keeps its channel.
+TEST(GeomObjectEdit, ChangeChannelIDRenamesTheScenesMaterials) {
+  C3DScene scene;
+  unsigned int used = 7, unused = 8;
+  ASSERT_NE(scene.GetMaterials().CreateNewMaterial(used), nullptr);
+  ASSERT_NE(scene.GetMaterials().CreateNewMaterial(unused), nullptr);
+  scene.GetMaterialByID(used)->SetVertexColor(0, 3, 1.0f);
+  scene.GetMaterialByID(unused)->SetVertexColor(0, 3, 1.0f);
+  Object square = Square();
+  square->GetFaceList()->SetFaceMaterial(0, used);
+  square->GetFaceList()->SetFaceMaterial(1, used);
+  square->ChangeChannelID(&scene, {{{3u, 4u}, 9u}});
+  float factor = 0;
+  EXPECT_EQ(scene.GetMaterialByID(used)->GetVertexColor(0, factor), 9u);
+  EXPECT_EQ(scene.GetMaterialByID(unused)->GetVertexColor(0, factor), 3u);
+}
+
 TEST(GeomObjectEdit, SortFacesOrdersByMaterialWithChannelFacesInStep) {
   Object square = Square();
   square->GetFaceList()->SetFaceMaterial(0, 5);
