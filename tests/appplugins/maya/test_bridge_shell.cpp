@@ -169,22 +169,24 @@ TEST_F(BridgeShell, CrashReportAttachesTheFileBeingRead) {
 TEST_F(BridgeShell, LoadsLibrariesOnlyFromTheVerifiedInstallFolder) {
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  fs::path library = fs::path(self).parent_path() / "libkmayaapi.so";
+  // A library that this program does not load already (a second copy of a
+  // loaded one would define its globals twice) and that needs no other.
+  fs::path library = fs::path(self).parent_path() / "libtest_product_library.so";
   ASSERT_TRUE(fs::exists(library));
   fs::path install = dir_ / "install";
   fs::create_directories(install);
   chmod(install.c_str(), 0755);
-  fs::copy_file(library, install / "libkmayaapi.so");
+  fs::copy_file(library, install / "libtest_product_library.so");
   fs::create_symlink(library, install / "outside.so");
 
   std::string error;
   struct Case {
     std::string folder, name, error;
   } refused[] = {
-      {(dir_ / "missing").string(), "libkmayaapi.so", kSetupError},
-      {"", "libkmayaapi.so", kSetupError},
-      {"relative/install", "libkmayaapi.so", kSetupError},
-      {install.string(), "../install/libkmayaapi.so", "invalid library name"},
+      {(dir_ / "missing").string(), "libtest_product_library.so", kSetupError},
+      {"", "libtest_product_library.so", kSetupError},
+      {"relative/install", "libtest_product_library.so", kSetupError},
+      {install.string(), "../install/libtest_product_library.so", "invalid library name"},
       {install.string(), "outside.so", "not in the install folder"},
       {install.string(), "absent.so", "not in the install folder"},
   };
@@ -194,10 +196,10 @@ TEST_F(BridgeShell, LoadsLibrariesOnlyFromTheVerifiedInstallFolder) {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   chmod(install.c_str(), 0777);
-  EXPECT_EQ(LoadProductLibrary(install.string(), "libkmayaapi.so", &error), nullptr);
+  EXPECT_EQ(LoadProductLibrary(install.string(), "libtest_product_library.so", &error), nullptr);
   EXPECT_NE(error.find("other users"), std::string::npos);
   chmod(install.c_str(), 0755);
-  void* module = LoadProductLibrary(install.string(), "libkmayaapi.so", &error);
+  void* module = LoadProductLibrary(install.string(), "libtest_product_library.so", &error);
   ASSERT_NE(module, nullptr) << error;
   dlclose(module);
 }
