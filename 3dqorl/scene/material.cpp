@@ -1,6 +1,8 @@
 #include "3dqorl/scene/material.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "3dqorl/geometry/archive_schema.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -16,6 +18,17 @@ XIMPLEMENT_CREATABLE_CLASS(C3DMaterial, CXObject, 1)
 XIMPLEMENT_CREATABLE_CLASS(CMaterials, CXObject, 1)
 
 namespace {
+
+// A colour byte times a factor, kept to its low byte as an int would be;
+// factors read from a file may be anything, so NaN gives 0 and products
+// beyond the int range stop at its ends.
+unsigned char ScaledByte(unsigned char value, float factor) {
+  const double x = double(value) * double(factor);
+  if (std::isnan(x)) return 0;
+  if (x <= double(INT_MIN)) return static_cast<unsigned char>(INT_MIN);
+  if (x >= double(INT_MAX)) return static_cast<unsigned char>(INT_MAX);
+  return static_cast<unsigned char>(int(x));
+}
 
 using uchar = unsigned char;
 constexpr unsigned int kMaterialGuidClass = FCC("MATR");
@@ -161,7 +174,7 @@ CRGBColor C3DMaterial::GetAmbientColor(int t, bool withFactor) const {
   CRGBColor c = GetColor(t, kAmbientColor);
   if (withFactor) {
     const float f = GetAmbientFactor(t);
-    c.r = uchar(int(c.r * f)), c.g = uchar(int(c.g * f)), c.b = uchar(int(c.b * f));
+    c.r = ScaledByte(c.r, f), c.g = ScaledByte(c.g, f), c.b = ScaledByte(c.b, f);
   }
   return c;
 }
@@ -170,8 +183,8 @@ CRGBColor C3DMaterial::GetDiffuseColor(int t, bool withFactor) const {
   CRGBColor c = GetColor(t, kDiffuseColor);
   if (withFactor) {
     const float f = GetDiffuseFactor(t), opacity = 1.0f - GetTransparencyFactor(t);
-    c.r = uchar(int(c.r * f)), c.g = uchar(int(c.g * f)), c.b = uchar(int(c.b * f));
-    c.a = uchar(int(c.a * opacity));
+    c.r = ScaledByte(c.r, f), c.g = ScaledByte(c.g, f), c.b = ScaledByte(c.b, f);
+    c.a = ScaledByte(c.a, opacity);
   }
   return c;
 }

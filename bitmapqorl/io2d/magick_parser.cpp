@@ -197,14 +197,17 @@ CLayerBitmap* CMagickParser::Read(const CXTString<wchar_t>& name, int frame) {
   CMagickReadCancelScope cancelCheck;
   ImageList list;
   try {
-    MagickCore::ImageInfo* info = MagickCore::CloneImageInfo(prepared->imageInfo());
+    // Released however the read ends, a progress callback that cancels included.
+    std::unique_ptr<MagickCore::ImageInfo, MagickCore::ImageInfo* (*)(MagickCore::ImageInfo*)> held(
+        MagickCore::CloneImageInfo(prepared->imageInfo()), &MagickCore::DestroyImageInfo);
+    MagickCore::ImageInfo* info = held.get();
     std::snprintf(info->filename, sizeof info->filename, "%s:", coder.c_str());
     std::snprintf(info->magick, sizeof info->magick, "%s", coder.c_str());
     info->affirm = MagickCore::MagickTrue;
     MagickCore::SetImageInfoProgressMonitor(info, DispatchMagickProgress, nullptr);
     ExceptionRecord e;
     list.list = MagickCore::BlobToImage(info, bytes.data(), bytes.size(), e.info);
-    MagickCore::DestroyImageInfo(info);
+    held.reset();
     // Warnings never fail a read; an error keeps what was read.
     if (list.list == nullptr) {
       HandleErrorException(e.Text(), true);

@@ -1,6 +1,7 @@
 #include "qorltools/services/tag_values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
 
 #include "platform/win32/kernel.h"
@@ -9,6 +10,16 @@
 #include "qorltools/runtime/string_utils.h"
 
 namespace {
+
+// A float as an integer of the range, cut toward zero; out-of-range values
+// give the nearest end and NaN gives 0 (a value read from a file may be
+// anything).
+long long FloatToInteger(float v, long long lowest = INT64_MIN, long long highest = INT64_MAX) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<float>(lowest)) return lowest;
+  if (v >= static_cast<float>(highest)) return highest;
+  return static_cast<long long>(v);
+}
 
 constexpr unsigned int kBinaryKey = 583;  // the binary block's key in the value's bag
 static_assert(sizeof(SYSTEMTIME) == 16, "dates are stored as the 16-byte system time");
@@ -576,7 +587,7 @@ bool CTagValue::ToText(CXTString<wchar_t>& text) const {
     }
     case TAGDATA_FLOAT: text = Formatted(L"%.4f", static_cast<double>(m_float)); return true;
     case TAGDATA_DURATION: {
-      const int whole = static_cast<int>(m_float);
+      const int whole = static_cast<int>(FloatToInteger(m_float, INT32_MIN, INT32_MAX));
       if (m_float > 3600) {
         text = Formatted(L"%02d h %02d mn %02d s", whole / 3600, whole / 60 % 60, whole % 60);
       } else if (m_float > 60) {
@@ -653,11 +664,11 @@ bool CTagValue::Convert(_TAGDATA_INFO target) {
       return false;
     case TAGDATA_FLOAT:
       if (target == TAGDATA_UINT || target == TAGDATA_BOOL) {
-        m_number = static_cast<long long>(m_float);
+        m_number = FloatToInteger(m_float);
         return true;
       }
       if (Storage(target) == TAGDATA_UINTARRAY) {
-        GetUIntArray(true).Add(static_cast<int>(static_cast<long long>(m_float)));
+        GetUIntArray(true).Add(static_cast<int>(FloatToInteger(m_float)));
         return true;
       }
       if (target == TAGDATA_FLOATARRAY) {
