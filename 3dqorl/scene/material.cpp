@@ -632,6 +632,11 @@ void CMaterials::Serialize(CXArchive& ar) {
       delete object;
       XThrowException<CXArchiveException>(CXArchiveException::badClass);
     }
+    // A record that names a material it already gave (a back-reference)
+    // would hand the table one object twice.
+    for (const auto& entry : m_byId) {
+      if (entry.second == material) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
+    }
     if (m_scene) {
       unsigned int wanted = material->m_id;
       material->m_id = m_scene->GetGuidMgr().GetNewGuid32(wanted, kMaterialGuidClass);

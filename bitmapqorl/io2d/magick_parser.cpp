@@ -136,6 +136,29 @@ void CMagickParser::HandleErrorException(CXTString<wchar_t> text, bool cancelAwa
     m_manager->SetIoError(text, nullptr, IoLogInfo::levelError);
 }
 
+namespace {
+// True when bytes are a PNG stream with a chunk that announces far more than
+// the bytes present: libpng allocates a chunk's announced size outside the
+// image library's resource limits, so a few damaged bytes could ask for
+// gigabytes. A plainly truncated file (a chunk cut short) still reads what
+// it holds.
+bool PngAnnouncesOversizedChunk(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  constexpr uint64_t kSlack = 64u << 20;
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
+  uint64_t at = 8;
+  while (at + 8 <= size) {
+    const uint64_t length = (uint64_t(data[at]) << 24) | (uint64_t(data[at + 1]) << 16) |
+                            (uint64_t(data[at + 2]) << 8) | uint64_t(data[at + 3]);
+    if (length > 0x7FFFFFFFu) return true;
+    const uint64_t left = size - at - 8;
+    if (length > left) return length - left > kSlack;
+    at += 12 + length;
+  }
+  return false;
+}
+}  // namespace
+
 Magick::Image* CMagickParser::MagickPrepareReadImage(int frame, int sceneCount) {
   std::unique_ptr<Magick::Image> image(magickBitmap::NewMagickImage());
   const unsigned int classId = GetFileClass();
@@ -192,6 +215,10 @@ CLayerBitmap* CMagickParser::Read(const CXTString<wchar_t>& name, int frame) {
   }
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(name, bytes)) return nullptr;
+  if (PngAnnouncesOversizedChunk(bytes.data(), bytes.size())) {
+    SetIoError(IO_FILE_BAD_FORMAT);
+    return nullptr;
+  }
   std::unique_ptr<Magick::Image> prepared(MagickPrepareReadImage(frame, 1));
   if (prepared == nullptr) return nullptr;
   CMagickReadCancelScope cancelCheck;
@@ -448,6 +475,10 @@ magickBitmap* CMagickParser::LoadFromMemory(const void* data, size_t length, con
   if (data == nullptr || length == 0 || format == nullptr) return nullptr;
   if (!IsLibraryFormat(format, 1)) {
     SetIoError(IO_FILE_UNKNOWN_TYPE);
+    return nullptr;
+  }
+  if (PngAnnouncesOversizedChunk(static_cast<const uint8_t*>(data), length)) {
+    SetIoError(IO_FILE_BAD_FORMAT);
     return nullptr;
   }
   std::unique_ptr<Magick::Image> image(MagickPrepareReadImage(0, 1));
