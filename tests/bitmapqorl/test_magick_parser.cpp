@@ -324,8 +324,16 @@ TEST_F(MagickParser, SizeHintsAndExportChecks) {
   EXPECT_FALSE(parser.SaveToMemory(layers.GetLayer(0), data, length, "xyz"));
   EXPECT_EQ(data, nullptr);
   ASSERT_TRUE(parser.SaveToMemory(layers.GetLayer(0), data, length, "png"));
-  Held<magickBitmap> back(parser.LoadFromMemory(data, length, "PNG"));
+  // A chunk announcing far more than the file holds is refused before any
+  // allocation of its size; cut short by a few bytes the same file reads.
+  std::vector<unsigned char> png(data, data + length);
   delete[] data;
+  ASSERT_GT(png.size(), 40u);
+  std::vector<unsigned char> huge = png;
+  huge[33] = 0x69, huge[34] = 0x6E, huge[35] = 0x67, huge[36] = 0x73;  // the second chunk's length
+  EXPECT_EQ(parser.LoadFromMemory(huge.data(), huge.size(), "PNG"), nullptr);
+  EXPECT_EQ(io.GetIoError(), IO_FILE_BAD_FORMAT);
+  Held<magickBitmap> back(parser.LoadFromMemory(png.data(), png.size(), "PNG"));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->GetWidth(), 2);
   // Drawing scripts and text are no format of the parser.
