@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   C3DMaterial* material = nullptr;
   while (pos != kNoMaterialID) {
     table.GetNext(pos, id, material);
-    if (table.FindByID(id) != material || table.Find(*material, true) == nullptr) __builtin_trap();
+    if (table.FindByID(id) != material) __builtin_trap();
+    // A material need not find itself by its parameters (a NaN factor read
+    // from the file compares unequal, an empty name has no index entry);
+    // the lookup must only be safe.
+    (void)table.Find(*material, true);
     (void)material->GetDiffuseColor(0, true);
     (void)material->IsTransparent(1);
     (void)material->GetSmoothAngle(0);
