@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "3dqorl/scene/keyframable.h"
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
@@ -14,38 +15,16 @@
 
 namespace {
 
-struct SceneContext {
-  uint32_t schema;
-};
+using fuzz::SceneContext;
 
-// Reads the list from bytes; false when the record is refused.
+// Reads the record from bytes; false when it is refused.
 bool Read(C3DKeyframable& list, const uint8_t* data, size_t size, const SceneContext* context) {
-  bool ok = false;
   CXMemFile file(data, size, false);
-  try {
-    CXArchive ar(&file, CXArchive::load);
-    ar.SetData(const_cast<SceneContext*>(context));
-    try {
-      list.Serialize(ar);
-      ok = true;
-    } catch (CXException*) {
-      ar.Abort();
-    }
-  } catch (CXException*) {
-  }
-  XDeleteThreadException();
-  return ok;
+  return fuzz::ReadFrom(file, context, [&](CXArchive& ar) { list.Serialize(ar); });
 }
 
-std::vector<uint8_t> Write(C3DKeyframable& list) {
-  CXMemFile out;
-  {
-    CXArchive ar(&out, CXArchive::store);
-    list.Serialize(ar);
-    ar.Close();
-  }
-  const unsigned char* p = out.GetBuffer();
-  return p ? std::vector<uint8_t>(p, p + out.GetLength()) : std::vector<uint8_t>();
+fuzz::Bytes Write(C3DKeyframable& list) {
+  return fuzz::WriteWith(nullptr, [&](CXArchive& ar) { list.Serialize(ar); });
 }
 
 void Walk(const C3DKeyframable& list) {
@@ -83,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What was read writes, and a written record reads back and writes the
   // same bytes.
-  const std::vector<uint8_t> first = Write(copy);
+  const fuzz::Bytes first = Write(copy);
   C3DKeyframable again;
   if (!first.empty() && (!Read(again, first.data(), first.size(), nullptr) || Write(again) != first))
     __builtin_trap();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/geom_object.h"
 #include "qorltools/runtime/xarchive.h"
@@ -16,38 +17,16 @@
 
 namespace {
 
-struct SceneContext {
-  uint32_t schema;
-};
+using fuzz::SceneContext;
 
-// Reads the object from bytes; false when the record is refused.
+// Reads the record from bytes; false when it is refused.
 bool Read(C3DBaseObject& object, const uint8_t* data, size_t size, const SceneContext* context) {
-  bool ok = false;
   CXMemFile file(data, size, false);
-  try {
-    CXArchive ar(&file, CXArchive::load);
-    ar.SetData(const_cast<SceneContext*>(context));
-    try {
-      object.Serialize(ar);
-      ok = true;
-    } catch (CXException*) {
-      ar.Abort();
-    }
-  } catch (CXException*) {
-  }
-  XDeleteThreadException();
-  return ok;
+  return fuzz::ReadFrom(file, context, [&](CXArchive& ar) { object.Serialize(ar); });
 }
 
-std::vector<uint8_t> Write(C3DBaseObject& object) {
-  CXMemFile out;
-  {
-    CXArchive ar(&out, CXArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-  }
-  const unsigned char* p = out.GetBuffer();
-  return p ? std::vector<uint8_t>(p, p + out.GetLength()) : std::vector<uint8_t>();
+fuzz::Bytes Write(C3DBaseObject& object) {
+  return fuzz::WriteWith(nullptr, [&](CXArchive& ar) { object.Serialize(ar); });
 }
 
 void Walk(C3DGeomObject& object) {
@@ -97,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What was read writes, and a written record reads back and writes the
   // same bytes.
-  const std::vector<uint8_t> first = Write(*object);
+  const fuzz::Bytes first = Write(*object);
   C3DBaseObject* again = C3DBaseObject::Create(object->GetKindOf());
   if (again != nullptr && !first.empty() &&
       (!Read(*again, first.data(), first.size(), nullptr) || Write(*again) != first))

@@ -32,18 +32,13 @@ struct SceneContext {
   uint32_t version;
 };
 
-// Reads the bytes through an archive; false when the system's exception
-// refused them. unknownLength reads through a stream that answers no length.
-inline bool Read(const uint8_t* data, size_t size, bool unknownLength, uint32_t version,
-                 const std::function<void(CXArchive&)>& block) {
+// Reads from file through an archive with context attached (none when
+// null); false when the system's exception refused the bytes.
+inline bool ReadFrom(CXFile& file, const SceneContext* context, const std::function<void(CXArchive&)>& block) {
   bool ok = false;
-  CXMemFile memory(data, size, false);
-  CUnknownLengthFile stream(Bytes(data, data + size));
-  CXFile* file = unknownLength ? static_cast<CXFile*>(&stream) : &memory;
-  SceneContext context{version};
   try {
-    CXArchive ar(file, CXArchive::load);
-    ar.SetData(&context);
+    CXArchive ar(&file, CXArchive::load);
+    ar.SetData(const_cast<SceneContext*>(context));
     try {
       block(ar);
       ok = true;
@@ -56,21 +51,40 @@ inline bool Read(const uint8_t* data, size_t size, bool unknownLength, uint32_t 
   return ok;
 }
 
-// What block writes through an archive over a memory file.
-inline Bytes Write(uint32_t version, const std::function<void(CXArchive&)>& block) {
+// Reads the bytes through an archive; false when the system's exception
+// refused them. unknownLength reads through a stream that answers no length.
+inline bool Read(const uint8_t* data, size_t size, bool unknownLength, uint32_t version,
+                 const std::function<void(CXArchive&)>& block) {
+  CXMemFile memory(data, size, false);
+  CUnknownLengthFile stream(Bytes(data, data + size));
+  const SceneContext context{version};
+  return ReadFrom(unknownLength ? static_cast<CXFile&>(stream) : memory, &context, block);
+}
+
+// What block writes through an archive over a memory file, with context
+// attached (none when null); the system's exception goes on to the caller.
+inline Bytes WriteWith(const SceneContext* context, const std::function<void(CXArchive&)>& block) {
   CXMemFile file;
-  SceneContext context{version};
-  try {
+  {
     CXArchive ar(&file, CXArchive::store);
-    ar.SetData(&context);
+    ar.SetData(const_cast<SceneContext*>(context));
     block(ar);
     ar.Close();
+  }
+  const unsigned char* p = file.GetBuffer();
+  return p != nullptr ? Bytes(p, p + file.GetLength()) : Bytes();
+}
+
+// The same with the context of version; empty when the writer raised the
+// system's exception.
+inline Bytes Write(uint32_t version, const std::function<void(CXArchive&)>& block) {
+  const SceneContext context{version};
+  try {
+    return WriteWith(&context, block);
   } catch (CXException*) {
     XDeleteThreadException();
     return Bytes();
   }
-  const unsigned char* p = file.GetBuffer();
-  return p != nullptr ? Bytes(p, p + file.GetLength()) : Bytes();
 }
 
 // A seed: the option byte, then what block writes.
