@@ -21,6 +21,12 @@
 #include "3dqorl/objects/geom_compare.h"
 #include "3dqorl/objects/hausdorff_sampler.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "qorltools/files/file_ext.h"
+#include "qorltools/runtime/xplatform.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/io_plugins.h"
 #include "tests/3dqorl/compare_mesh_support.h"
 #include "tests/3dqorl/test_obj_reader.h"
 #ifdef TESSARIN_HAVE_MESHOPT
@@ -34,12 +40,36 @@ struct Triangles {
   std::vector<unsigned int> indices;
 };
 
-// The triangles of a mesh (polygons fanned).
-Triangles FromObj(const objtest::ObjMesh& m) {
+// The triangles of a mesh file read the program's way, through the OBJ
+// plug-in of the plug-ins folder and the scene driver (polygons fanned,
+// every object of the scene in one list).
+Triangles ReadMesh(const std::string& path) {
+  static const bool registered = [] {
+    SetPluginsDirectory(GetApplicationPath(true), true);
+    RegisterIOPlugins(FILE_KIND_3D, L"");
+    return true;
+  }();
+  (void)registered;
   Triangles t;
-  t.xyz = m.xyz;
-  for (const auto& f : m.faces)
-    for (size_t k = 2; k < f.size(); ++k) t.indices.insert(t.indices.end(), {unsigned(f[0]), unsigned(f[k - 1]), unsigned(f[k])});
+  C3DIo io(CFileNameSpec(xFromHostName(path), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  C3DScene* scene = io.Read();
+  if (scene == nullptr) return t;
+  C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene->GetNextNode(object, pos)) {
+    if (object == nullptr || object->GetFaceList() == nullptr || object->GetPointList() == nullptr) continue;
+    const unsigned int base = unsigned(t.xyz.size() / 3);
+    const C3DPointList& points = *object->GetPointList();
+    for (int i = 0; i < points.GetSize(); ++i) t.xyz.insert(t.xyz.end(), {points[i]->x, points[i]->y, points[i]->z});
+    const C3DFaceList& faces = *object->GetFaceList();
+    for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+      int n = 0;
+      const int* c = faces.GetIndexes(f, n);
+      for (int k = 2; k < n; ++k)
+        t.indices.insert(t.indices.end(), {base + unsigned(c[0]), base + unsigned(c[k - 1]), base + unsigned(c[k])});
+    }
+  }
+  DeleteMe(scene);
   return t;
 }
 
@@ -68,9 +98,7 @@ const Triangles& Mesh(const std::string& name) {
   if (name == "generated-1M") {
     t = Generated();
   } else {
-    objtest::ObjMesh m;
-    objtest::ReadObj(objtest::MeshFolder() + name + ".obj", m);
-    t = FromObj(m);
+    t = ReadMesh(objtest::MeshFolder() + name + ".obj");
   }
   return cache[name] = std::move(t);
 }
