@@ -1,9 +1,11 @@
 // The native scene file: writing and reading a scene of one million
 // triangles (four objects, one of them shown twice) through its built-in
-// parser, against a plain copy of a file of the same size in the same run.
+// parser, against a plain copy (and a plain read) of a file of the same
+// size in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -25,6 +27,7 @@ const fs::path& Folder() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("bench_scene_archive_" + std::to_string(::getpid()));
     fs::create_directories(d);
+    std::atexit([] { std::error_code ignored; fs::remove_all(Folder(), ignored); });
     return d;
   }();
   return dir;
@@ -103,7 +106,7 @@ void BM_SaveScene(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t(fs::file_size(Folder() / "write.3dif")));
   DeleteMe(scene);
 }
-BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadScene(benchmark::State& state) {
   const CXTString<wchar_t>& path = SavedFile();
@@ -114,10 +117,10 @@ void BM_ReadScene(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * FileSize());
 }
-BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reference: the same number of bytes read whole and written to a new
-// file with fsync and rename, as the save does.
+// The reference of the save: the same bytes read whole and written to a
+// new file with fsync and rename, as the save does.
 void BM_PlainFileCopy(benchmark::State& state) {
   SavedFile();
   const fs::path from = Folder() / "read.3dif", to = Folder() / "copy.bin", tmp = Folder() / "copy.tmp";
@@ -134,6 +137,20 @@ void BM_PlainFileCopy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * FileSize());
 }
-BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference of the read: the same bytes read whole from the file.
+void BM_PlainFileRead(benchmark::State& state) {
+  SavedFile();
+  const fs::path from = Folder() / "read.3dif";
+  for (auto _ : state) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes(size_t(fs::file_size(from)));
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize());
+}
+BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -299,3 +299,21 @@ TEST(SceneArchive, NodeRecordWithoutContextReadsItsSchema) {
   EXPECT_EQ(read.GetObjectKindOf(), unsigned(OBJECT_KIND_GROUP));
   EXPECT_EQ(read.GetScene(), nullptr);
 }
+
+// A key list names a matrix key whose own record claims to be a float key:
+// the key would be handed out as a matrix key of the wrong type.
+TEST(SceneArchive, AKeyRecordOfAnotherKeyTypeIsRefused) {
+  Bytes b;
+  PutU32(b, 1);  // keys: version, count
+  PutU32(b, 1);
+  PutU32(b, 0);  // time
+  PutU64(b, kKeyIDMatrix);
+  keytest::PutKeyBase(b, MakeKeyClassID(kKeyTypeFloat));
+  geomtest::PutF32(b, 1.0f);
+  C3DSceneNode node;
+  EXPECT_EQ(geomtest::CauseOf([&] {
+              geomtest::Load(b, [&](CXArchive& ar) { node.C3DKeyframable::Serialize(ar); });
+            }),
+            CXArchiveException::badClass);
+  EXPECT_EQ(node.GetKeyNbr(0), 0);
+}
