@@ -214,3 +214,19 @@ TEST(SceneTime, ConstantKeyAcrossNodes) {
   EXPECT_EQ(t, 30);
   EXPECT_EQ(scene.GetConstKey(35, 4, kKeyIDMatrix, &t), nullptr);
 }
+
+TEST(SceneClean, CleansEveryGeometricObjectOnce) {
+  C3DScene scene;
+  std::vector<C3DObject*> objects;
+  for (int i = 0; i < 6; ++i) {
+    C3DObject* triangle = Triangle();
+    triangle->GetPointList()->SetSize(4);  // a point no face uses
+    objects.push_back(triangle);
+    Add(scene, nullptr, L"t", triangle);
+  }
+  Add(scene, nullptr, L"again", C3DScene::CreateObjectInstance(objects[0]));
+  objects[5]->SetFlag(OBJECT_EMPTY, true);  // left alone
+  scene.Clean();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(objects[i]->GetPointNbr(), 3u) << i;
+  EXPECT_EQ(objects[5]->GetPointNbr(), 4u);
+}
