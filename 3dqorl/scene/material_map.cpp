@@ -45,10 +45,10 @@ String StoredPath(const String& path) {
   return stored;
 }
 
-String Joined(String folder, const String& leaf) {
+// leaf inside folder, "." and ".." resolved.
+String Joined(const String& folder, const String& leaf) {
   if (folder.IsEmpty()) return leaf;
-  fileSlashTerminate(folder);
-  return folder + leaf;
+  return fileMakeAbsolutePath(folder, leaf, false);
 }
 
 String Lower(const String& text) {
@@ -118,19 +118,21 @@ size_t CMaterialMapCache::PathHash::operator()(const MaterialPath& path) const {
   return size_t(uint32_t(fnv(path.file) + fnv(path.alpha)));
 }
 
-Bitmap* CMaterialMapCache::Find(const String& file, const String& alpha, unsigned int size) {
+Bitmap* CMaterialMapCache::Find(const String& file, const String& alpha, unsigned int size, bool noAlpha) {
   std::lock_guard<std::mutex> lock(g_cacheLock);
   const auto found = Cache().find(KeyOf(file, alpha));
   if (found == Cache().end()) return nullptr;
   for (const MaterialInfo& info : found->second) {
     if (size != CMaterialMap::kAnySize && info.size != size) continue;
+    if (info.noAlpha != noAlpha) continue;
     info.bitmap->AddRef();
     return info.bitmap;
   }
   return nullptr;
 }
 
-void CMaterialMapCache::Add(const String& file, const String& alpha, unsigned int size, Bitmap* bitmap) {
+void CMaterialMapCache::Add(const String& file, const String& alpha, unsigned int size, bool noAlpha,
+                            Bitmap* bitmap) {
   if (bitmap == nullptr) return;
   std::lock_guard<std::mutex> lock(g_cacheLock);
   CCustomData& data = bitmap->GetCustomData();
@@ -140,7 +142,7 @@ void CMaterialMapCache::Add(const String& file, const String& alpha, unsigned in
   else
     data.SetString(CMaterialMap::kAlphaPathKey, alpha);
   bitmap->AddRef();
-  Cache()[KeyOf(file, alpha)].push_back({bitmap, size});
+  Cache()[KeyOf(file, alpha)].push_back({bitmap, size, noAlpha});
 }
 
 bool CMaterialMapCache::UnloadBitmap(const Bitmap* bitmap) {
@@ -397,7 +399,8 @@ bool CMaterialMap::ReadBitmap(const String& name, const String& alphaName, unsig
     return false;
   }
   if (!alphaName.IsEmpty()) FindBitmap(alphaName, alpha, true);
-  if (Bitmap* cached = CMaterialMapCache::Find(file, alpha, size)) {
+  const bool noAlpha = IsFlagSet(MAP_NO_ALPHA);
+  if (Bitmap* cached = CMaterialMapCache::Find(file, alpha, size, noAlpha)) {
     m_bitmap = cached;
     m_bitmapSize = size;
     m_loadState = LOAD_HELD;
@@ -415,10 +418,10 @@ bool CMaterialMap::ReadBitmap(const String& name, const String& alphaName, unsig
   Bitmap* alphaConverted = nullptr;
   if (!IsFlagSet(MAP_NO_ALPHA)) {
     if (!alpha.IsEmpty()) alphaImage = ReadBitmapLayer(alpha, size);
-    if (colour != nullptr && image->MakeRGBALayer(false)) {
+    // An image without transparency stays as it is.
+    if (colour != nullptr) {
+      image->MakeRGBALayer(false);
       colour = image->GetStandardLayer(1);
-    } else {
-      colour = nullptr;
     }
     if (alphaImage != nullptr) {
       if (Bitmap* layer = alphaImage->GetLayerByType(BITMAP_ALPHA)) {
@@ -454,7 +457,7 @@ bool CMaterialMap::ReadBitmap(const String& name, const String& alphaName, unsig
   if (result != nullptr) {
     m_bitmapSize = size;
     m_loadState = LOAD_HELD;
-    CMaterialMapCache::Add(file, alpha, size, result);
+    CMaterialMapCache::Add(file, alpha, size, noAlpha, result);
     m_bitmap = result;  // the reference the bitmap was made with
   }
   delete image;

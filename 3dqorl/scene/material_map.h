@@ -214,9 +214,13 @@ class CMaterialMapCache {
     CXTString<wchar_t> alpha;
     bool operator==(const MaterialPath& other) const { return file == other.file && alpha == other.alpha; }
   };
+  // A bitmap, the size it was read for, and whether it was read without
+  // alpha: a map that drops the alpha never takes the image with alpha that
+  // another map of the same file holds, nor the other way round.
   struct MaterialInfo {
     Bitmap* bitmap;
     unsigned int size;
+    bool noAlpha;
   };
   // FNV-1a over each path's characters, last character first; the two
   // hashes added.
@@ -224,12 +228,13 @@ class CMaterialMapCache {
     size_t operator()(const MaterialPath& path) const;
   };
 
-  // The bitmap of the pair at the size (kAnySize: any), with one more
-  // reference; null when there is none.
-  static Bitmap* Find(const CXTString<wchar_t>& file, const CXTString<wchar_t>& alpha, unsigned int size);
+  // The bitmap of the pair at the size (kAnySize: any), read with or
+  // without alpha, with one more reference; null when there is none.
+  static Bitmap* Find(const CXTString<wchar_t>& file, const CXTString<wchar_t>& alpha, unsigned int size,
+                      bool noAlpha = false);
   // Adds the bitmap with a reference of the cache's own, its paths in its
   // custom data.
-  static void Add(const CXTString<wchar_t>& file, const CXTString<wchar_t>& alpha, unsigned int size,
+  static void Add(const CXTString<wchar_t>& file, const CXTString<wchar_t>& alpha, unsigned int size, bool noAlpha,
                   Bitmap* bitmap);
   static bool UnloadBitmap(const Bitmap* bitmap);
   // The number of bitmaps held.
