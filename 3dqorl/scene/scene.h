@@ -356,6 +356,11 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // released.
   void SetParserInfo(CParserSceneInfo* info);
 
+  // Replaces the objects of the subtree below from (the whole scene when
+  // null) by what the creator converts them to; nodes sharing an object
+  // share its conversion. The number of nodes changed; 0 without creator.
+  int ConvertToType(C3DSceneNode* from, C3DObjectCreator* creator);
+
   // The check-out of a freshly read scene (flag 0x2000000 skips it).
   void CheckoutImport(CSceneImportOptions& options);
   // The scene to write: this scene prepared for the options, or null.
