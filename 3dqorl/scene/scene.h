@@ -391,8 +391,6 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   unsigned int SumGeometry(C3DSceneNode* from, unsigned int kinds, unsigned int flagMask, bool all, bool faces);
   // Sets or clears flag 2 on every node of the iteration with all kinds.
   void SetSelection(bool on);
-  // The files a map refers to, empty ones included.
-  static std::vector<CXTString<wchar_t>> LinkedFilesOf(const CMaterialMap& map, bool absolute);
   // Every node's PostSerialize in iteration order, the last told so.
   void PostSerializeNodes(CXArchive& ar);
   // The tree record, every node a scene node, linked under the root.

@@ -21,18 +21,6 @@ constexpr unsigned int kCameraTargetKey = FCC("catg");
 constexpr unsigned int kTargetKinds = OBJECT_KIND_CAMERA | OBJECT_KIND_POI;
 constexpr unsigned int kNodeGuidClass = FCC("NODE");
 
-// Accepts the selected nodes whose object has one of the kinds.
-class CSelectedFilter : public C3DFilter {
- public:
-  explicit CSelectedFilter(unsigned int kinds) : m_kinds(kinds) {}
-  bool ProcessNode(const C3DSceneNode* node) override {
-    return node->IsFlagSet(SCENE_NODE_SELECTED) && (node->GetObjectKindOf() & m_kinds) != 0;
-  }
-
- private:
-  unsigned int m_kinds;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -94,7 +82,7 @@ int C3DScene::GetSelectedNodeNumber(C3DSceneNode* from, unsigned int kinds) {
 
 int C3DScene::GetSelectedNodes(C3DSceneNode* from, C3DNodeArray& list, unsigned int kinds) {
   list.SetSize(0);
-  CSelectedFilter filter(kinds);
+  C3DFilter filter(C3DFilter::filterSelected, kinds);
   return GetNodesByFilter(from, list, &filter);
 }
 
@@ -152,8 +140,10 @@ int C3DScene::GetLinkedFiles(CXStringArrayW& list, bool absolute, int) const {
     for (int slot = 1; slot <= 7; ++slot) {
       const CMaterialMap* map = material->GetMaterialMap(CMaterialMap::MapType(slot));
       if (map == nullptr) continue;
-      for (const CXTString<wchar_t>& file : LinkedFilesOf(*map, absolute))
+      for (const bool alpha : {false, true}) {
+        const CXTString<wchar_t> file = map->GetBitmapPath(alpha, absolute);
         if (!file.IsEmpty()) list.Add(file);
+      }
     }
   }
   return list.GetSize();
@@ -284,8 +274,4 @@ void C3DScene::Clean() {
     C3DGeomObject* geom = list[i]->GetGeomObject();
     if (geom != nullptr && !geom->IsFlagSet(OBJECT_EMPTY)) geom->Clean();
   }
-}
-
-std::vector<CXTString<wchar_t>> C3DScene::LinkedFilesOf(const CMaterialMap& map, bool) {
-  return {map.GetPath()};
 }

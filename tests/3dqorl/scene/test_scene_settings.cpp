@@ -230,3 +230,18 @@ TEST(SceneClean, CleansEveryGeometricObjectOnce) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(objects[i]->GetPointNbr(), 3u) << i;
   EXPECT_EQ(objects[5]->GetPointNbr(), 4u);
 }
+
+TEST(SceneFiles, LinkedFilesOfEveryMap) {
+  C3DScene scene;
+  unsigned int a = 300, b = 301;
+  C3DMaterial* first = scene.CreateNewMaterial(a);
+  first->AddMaterialMap(L"wood.png", 100, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW)
+      ->SetAlphaFileName(L"wood_alpha.png");
+  scene.CreateNewMaterial(b)->AddMaterialMap(L"bump.png", 100, CMaterialMap::MAP_BUMP, CMaterialMap::PROJECTION_UVW);
+  scene.CreateNewMaterial();  // no maps
+  CXStringArrayW files;
+  ASSERT_EQ(scene.GetLinkedFiles(files, false), 3);
+  EXPECT_NE(files[0].Find(L"wood.png"), -1);
+  EXPECT_NE(files[1].Find(L"wood_alpha.png"), -1);
+  EXPECT_NE(files[2].Find(L"bump.png"), -1);
+}
