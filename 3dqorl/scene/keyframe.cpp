@@ -107,7 +107,12 @@ void C3DKeyframe::Serialize(CXArchive& ar) {
     if (curveClass != 0) m_curve->Serialize(ar);
     return;
   }
-  ar >> m_classID;
+  unsigned long long classID;
+  ar >> classID;
+  // The key was made for the class its list names; a record naming a key
+  // class of another type would hand this key out as that type.
+  if (m_classID != 0 && (classID >> 32) != (m_classID >> 32)) ThrowBadGeometryStream(CXArchiveException::badClass);
+  m_classID = classID;
   m_customData.Serialize(ar);
   uint32_t curveClass;
   ar >> curveClass;

@@ -57,41 +57,6 @@ CRGBColor DefaultColor(unsigned long long id) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Maps
-
-CMaterialMap* CMaterialMap::Create(C3DMaterial* owner, const CXTString<wchar_t>& path, unsigned int channel,
-                                   MapType type, MapProjection projection) {
-  if (path.IsEmpty()) return nullptr;
-  return new CMaterialMap(owner, path, channel, type, projection);
-}
-
-CMaterialMap& CMaterialMap::operator=(const CMaterialMap& other) {
-  m_path = other.m_path, m_front = other.m_front, m_back = other.m_back;
-  m_type = other.m_type, m_projection = other.m_projection;
-  return *this;
-}
-
-bool CMaterialMap::operator==(const CMaterialMap& other) const {
-  return m_path == other.m_path && m_front == other.m_front && m_back == other.m_back && m_type == other.m_type &&
-         m_projection == other.m_projection;
-}
-
-void CMaterialMap::ChangeChannelID(const std::map<unsigned int, unsigned int>& ids) {
-  if (auto it = ids.find(m_front); it != ids.end()) m_front = it->second;
-  if (auto it = ids.find(m_back); it != ids.end()) m_back = it->second;
-}
-
-void CMaterialMap::Serialize(CXArchive& ar) {
-  if (ar.IsStoring()) {
-    ar << m_path << unsigned(m_type) << unsigned(m_projection) << m_front << m_back;
-  } else {
-    unsigned int type, projection;
-    ar >> m_path >> type >> projection >> m_front >> m_back;
-    m_type = MapType(type), m_projection = MapProjection(projection);
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Material
 
 C3DMaterial::C3DMaterial() {}
@@ -258,8 +223,8 @@ CMaterialMap* C3DMaterial::GetMaterialMap(MapType type) const {
   return it == m_maps.end() ? nullptr : it->second;
 }
 
-void C3DMaterial::AdjustPaths(const CXTString<wchar_t>& folder, unsigned int flag) {
-  for (auto& [type, map] : m_maps) map->AdjustPaths(folder, flag);
+void C3DMaterial::AdjustPaths(const CXTString<wchar_t>& folder, bool relative) {
+  for (auto& [type, map] : m_maps) map->AdjustPaths(folder, relative);
 }
 
 void C3DMaterial::ChangeChannelID(const std::map<std::pair<unsigned int, unsigned int>, unsigned int>& ids) {
@@ -385,7 +350,7 @@ void C3DMaterial::Serialize(CXArchive& ar) {
     // The record has no place for the normal map: it travels in the bag.
     if (const CMaterialMap* normal = GetNormalMaps()) {
       CCustomData nested;
-      nested.SetString(FCC("PATH"), normal->GetPath());
+      nested.SetString(FCC("PATH"), normal->GetFileName());
       nested.SetUInt(FCC("PROJ"), unsigned(normal->GetProjection()));
       nested.SetUInt(FCC("CHFR"), normal->GetChannelID(true));
       nested.SetUInt(FCC("CHBK"), normal->GetChannelID(false));
@@ -608,8 +573,8 @@ int CMaterials::CreateMissingUVWBackChannels(const CGeomInfo* info, unsigned int
   return count;
 }
 
-void CMaterials::AdjustPaths(const CXTString<wchar_t>& folder, unsigned int flag) {
-  for (auto& [id, material] : m_byId) material->AdjustPaths(folder, flag);
+void CMaterials::AdjustPaths(const CXTString<wchar_t>& folder, bool relative) {
+  for (auto& [id, material] : m_byId) material->AdjustPaths(folder, relative);
 }
 
 void CMaterials::Serialize(CXArchive& ar) {

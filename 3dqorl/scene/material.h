@@ -14,6 +14,7 @@
 #include <map>
 
 #include "3dqorl/scene/keyframable.h"
+#include "3dqorl/scene/material_map.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/rgb_color.h"
@@ -40,51 +41,6 @@ enum _MATERIAL_FLAGS : unsigned int {
   MATERIAL_FACTOR_CHANGED = 0x800,
 };
 inline constexpr unsigned int kMaterialChangeBits = 0xFF00;
-
-// A texture map of a material: the file, the map type, the projection and
-// the texture-coordinate channel ids of the front and back faces.
-class CMaterialMap {
- public:
-  enum MapType : int {
-    MAP_NONE = 0,
-    MAP_DIFFUSE = 1,
-    MAP_AMBIENT = 2,
-    MAP_SPECULAR = 3,
-    MAP_TRANSPARENCY = 4,
-    MAP_BUMP = 5,
-    MAP_NORMAL = 6
-  };
-  enum MapProjection : int { PROJECTION_UVW = 0 };
-
-  CMaterialMap(C3DMaterial* owner, const CXTString<wchar_t>& path, unsigned int channel, MapType type,
-               MapProjection projection)
-      : m_owner(owner), m_path(path), m_front(channel), m_back(channel), m_type(type), m_projection(projection) {}
-  explicit CMaterialMap(C3DMaterial* owner) : m_owner(owner) {}
-
-  // Null for an empty path.
-  static CMaterialMap* Create(C3DMaterial* owner, const CXTString<wchar_t>& path, unsigned int channel,
-                              MapType type, MapProjection projection);
-  CMaterialMap& operator=(const CMaterialMap& other);
-  bool operator==(const CMaterialMap& other) const;
-
-  const CXTString<wchar_t>& GetPath() const { return m_path; }
-  MapType GetType() const { return m_type; }
-  MapProjection GetProjection() const { return m_projection; }
-  unsigned int GetChannelID(bool front) const { return front ? m_front : m_back; }
-  void SetChannelID(unsigned int channel, bool front) { (front ? m_front : m_back) = channel; }
-  void ChangeChannelID(const std::map<unsigned int, unsigned int>& uvwIds);
-  void AdjustPaths(const CXTString<wchar_t>&, unsigned int) {}
-  // Path, type, projection, front and back channel ids.
-  void Serialize(CXArchive& ar);
-
- private:
-  C3DMaterial* m_owner;
-  CXTString<wchar_t> m_path;
-  unsigned int m_front = kNoMaterialID;
-  unsigned int m_back = kNoMaterialID;
-  MapType m_type = MAP_NONE;
-  MapProjection m_projection = PROJECTION_UVW;
-};
 
 class C3DMaterial : public CXObject, public C3DKeyframable {
   XDECLARE_CREATABLE_CLASS(C3DMaterial)
@@ -179,7 +135,7 @@ class C3DMaterial : public CXObject, public C3DKeyframable {
   CMaterialMap* GetBumpMaps() const { return GetMaterialMap(CMaterialMap::MAP_BUMP); }
   CMaterialMap* GetNormalMaps() const { return GetMaterialMap(CMaterialMap::MAP_NORMAL); }
   unsigned int GetMapCount() const { return unsigned(m_maps.size()); }
-  void AdjustPaths(const CXTString<wchar_t>& folder, unsigned int flag);
+  void AdjustPaths(const CXTString<wchar_t>& folder, bool relative);
   // Old (channel id, type 4) to new: the vertex-colour channel id; every map
   // gets the texture-coordinate pairs.
   void ChangeChannelID(const std::map<std::pair<unsigned int, unsigned int>, unsigned int>& ids);
@@ -270,7 +226,7 @@ class CMaterials : public CXObject {
   // For one material, or every one for 0xFFFFFFFF; 0 for an unknown id.
   int CreateMissingUVWBackChannels(const CGeomInfo* info, unsigned int id, CMaterialMap::MapType type,
                                    unsigned int properties);
-  void AdjustPaths(const CXTString<wchar_t>& folder, unsigned int flag);
+  void AdjustPaths(const CXTString<wchar_t>& folder, bool relative);
 
   void Serialize(CXArchive& ar) override;
 

@@ -113,7 +113,9 @@ void CSceneExportOptions::InheritFromDefault(const CSceneExportOptions& defaults
 // ---------------------------------------------------------------------------
 // C3DParser
 
-CXTString<wchar_t> C3DParser::GetLoadParametersInfo(CSceneImportOptions&) { return xLoadString(kIdNoParameters); }
+CXTString<wchar_t> C3DParser::GetLoadParametersInfo(CSceneImportOptions&) {
+  return LoadResourceString(kIdNoParameters, L"No parameters\n");
+}
 
 bool C3DParser::SaveOptionsDialog(CSceneExportOptions& options) {
   const ExportOptionsSheetHook sheet = g_exportSheet;

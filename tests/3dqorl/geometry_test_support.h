@@ -19,8 +19,12 @@ namespace geomtest {
 using Bytes = std::vector<unsigned char>;
 
 // The context record the scene serialisation attaches: its version first.
+// The scene serialisation's context record: the version, then the scene
+// and its bag (none here).
 struct SceneContext {
   uint32_t version;
+  void* scene = nullptr;
+  void* bag = nullptr;
 };
 
 inline void PutU32(Bytes& b, uint32_t v) {

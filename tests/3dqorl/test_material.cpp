@@ -139,8 +139,16 @@ TEST(MaterialRecord, BytesOfAMaterial) {
   PutWide(expected, "ab");
   geomtest::PutU32(expected, 0);  // ambient
   geomtest::PutU32(expected, 1);  // diffuse map
+  geomtest::PutU32(expected, 1);  // map keys: version, count
+  geomtest::PutU32(expected, 0);
+  geomtest::PutU32(expected, 1);  // map version
   PutWide(expected, "w");
-  for (uint32_t v : {1u, 0u, 100u, 101u}) geomtest::PutU32(expected, v);
+  PutWide(expected, "");  // alpha file
+  for (uint32_t v : {1u, 0u, 0u, 100u, 0u}) geomtest::PutU32(expected, v);  // type, projection, axis, front, flags
+  // The map's bag: the back-face channel under 'BKID'.
+  geomtest::PutFcc(expected, "CUS5");
+  for (uint32_t v : {36u, 1u, 1u, 4u, 0u, 0u}) geomtest::PutU32(expected, v);  // size, then the form's header
+  for (uint32_t v : {0x424B4944u, 4u, 0x2042494Eu, 101u}) geomtest::PutU32(expected, v);  // 'BKID', 4, ' BIN', 101
   for (int i = 0; i < 3; ++i) geomtest::PutU32(expected, 0);  // specular, transparency, bump
   geomtest::PutU32(expected, 0xFFFFFFFF);                     // vertex-colour channel
   geomtest::PutU32(expected, 7);                              // id

@@ -91,7 +91,7 @@ TEST(SceneTree, PositionSetsAndFilters) {
   EXPECT_EQ(pos.GetCurrent(), t.b);
   EXPECT_TRUE(pos.CheckObjectID(t.a->GetObjectID()));
   struct NotB : C3DFilter {
-    bool ProcessNode(const C3DSceneNode* n) override { return Name(n) != "b"; }
+    bool ProcessNode(const C3DSceneNode* n) const override { return Name(n) != "b"; }
   } filter;
   pos.SetFilter(&filter);
   EXPECT_EQ(pos.GetCurrent(), t.c);
