@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/log_file.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
@@ -355,6 +357,14 @@ TEST_F(BatchOptionsFiles, BatchRecordRoundTripsByteForByte) {
   EXPECT_TRUE(loaded.IsEqual(bag));
   ASSERT_TRUE(reader.PrefsSaveBatchOptions());
   EXPECT_EQ(ReadBytes(Path("fixture.prefs")), fixture);
+}
+
+TEST_F(BatchOptionsFiles, LogFileOpensTheProcessLogAtOnce) {
+  const Parsed p = Parse({L"-logfile", std::wstring(Wide(Path("run.log")))});
+  EXPECT_FALSE(p.answer);
+  EXPECT_TRUE(IsLogFileEnabled());
+  EXPECT_TRUE(std::filesystem::exists(Path("run.log")));
+  CloseLogFile();
 }
 
 TEST_F(BatchOptionsFiles, MissingRecordLeavesNothingLoaded) {
