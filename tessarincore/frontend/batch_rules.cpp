@@ -5,6 +5,7 @@
 
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/batch_options.h"
 
@@ -153,4 +154,65 @@ bool BatchFileMatch(const CXTString<wchar_t>& path, unsigned int kind, const CXS
   if (fileGetKindOf(path) != kSceneFileKind) return false;
   const unsigned int unmatched = fileMatchWilcards(fileStripPath(path, false), patterns) ? 0u : 1u;
   return kind + unmatched != 2;
+}
+
+namespace {
+
+constexpr unsigned int kWaveFrontClass = FCC("WAVF");
+constexpr unsigned int kPropertyCanWrite = 0x2;
+// Import flags.
+constexpr unsigned int kImportSkipHidden = 0x400;
+constexpr unsigned int kImportForUpdate = 0x1000000;
+// Export flags.
+constexpr unsigned int kExportHidden = 0x100;
+constexpr unsigned int kExportBatch = 0x40000000;
+constexpr unsigned int kExportUpdate = 0x80000000;
+
+}  // namespace
+
+unsigned int BatchOutputClass(const CCustomData& settings, unsigned int sourceClass) {
+  const unsigned int mode = UIntOf(settings, "FSMO", 0);
+  if (mode == 0 && sourceClass != 0 && (fileGetProperties(sourceClass) & kPropertyCanWrite) != 0) return sourceClass;
+  const unsigned int chosen = UIntOf(settings, "FSFC", kWaveFrontClass);
+  return (fileGetKindOf(chosen) & kSceneFileKind) != 0 ? chosen : kWaveFrontClass;
+}
+
+unsigned int BatchImportFlags(unsigned int optionFlags, const BatchReductionSettings& s, unsigned int savedExportFlags,
+                              bool canUpdate, unsigned int sourceClass, unsigned int outputClass) {
+  unsigned int flags = 0;
+  if (optionFlags & BATCH_NO_SHEET) {
+    if (s.updateMode) flags |= kImportForUpdate;
+    if (!s.hiddenNodes) flags |= kImportSkipHidden;
+    return flags;
+  }
+  if ((savedExportFlags & kExportHidden) == 0) flags |= kImportSkipHidden;
+  if ((savedExportFlags & kExportUpdate) != 0 && canUpdate) {
+    flags |= kImportForUpdate;
+  } else if (sourceClass == kJtkfClass && outputClass == kJtkfClass) {
+    flags |= kImportForUpdate;
+  }
+  return flags;
+}
+
+unsigned int BatchExportFlags(unsigned int optionFlags, const BatchReductionSettings& s, unsigned int savedExportFlags) {
+  unsigned int flags = savedExportFlags | kExportBatch;
+  if (optionFlags & BATCH_NO_SHEET) {
+    if (s.updateMode) flags |= kExportUpdate;
+    if (s.hiddenNodes) flags |= kExportHidden;
+  }
+  return flags;
+}
+
+unsigned int BatchMagicTessorFlags(const BatchReductionSettings& s) {
+  const unsigned int speed = s.speed == 0 ? 0x120 : s.speed == 1 ? 0x220 : 0x420;
+  return (s.hiddenNodes ? 2u : 0u) | speed;
+}
+
+CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
+                                     const CXStringArrayW& sources) {
+  bool isSource = false;
+  for (int i = 0; i < sources.GetSize() && !isSource; ++i) isSource = fileIsSameFile(sources[i], name);
+  if (!preventOverwrite && !isSource) return name;
+  // Sources are files on disk, so a free name is never one of them.
+  return fileCreateUniqueName(name, true, -1);
 }

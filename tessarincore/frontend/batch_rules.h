@@ -87,3 +87,27 @@ CXTString<wchar_t> BatchOutputName(const CCustomData& bag, const CXTString<wchar
 // of scene files and the 'KIND' filter (0 all, 1 only matching, 2 only not
 // matching the patterns) lets it through.
 bool BatchFileMatch(const CXTString<wchar_t>& path, unsigned int kind, const CXStringSetW& patterns);
+
+// The class a file is written in: with 'FSMO' 0 the source's own class when
+// its type can be written, otherwise 'FSFC' ('WAVF' when missing or when
+// its type is not a scene type).
+unsigned int BatchOutputClass(const CCustomData& settings, unsigned int sourceClass);
+
+// Flags of the import options a file is read with, from the option flags,
+// the settings and the export flags saved for the output format; canUpdate
+// tells whether the source can be written as an update of itself in the
+// output class.
+unsigned int BatchImportFlags(unsigned int optionFlags, const BatchReductionSettings& settings,
+                              unsigned int savedExportFlags, bool canUpdate, unsigned int sourceClass,
+                              unsigned int outputClass);
+// Flags of the export options a level is written with.
+unsigned int BatchExportFlags(unsigned int optionFlags, const BatchReductionSettings& settings,
+                              unsigned int savedExportFlags);
+// Flags of the MagicTessor search: hidden nodes too, and the speed.
+unsigned int BatchMagicTessorFlags(const BatchReductionSettings& settings);
+
+// The name a level is written to. A name that is one of the batch's sources
+// is never overwritten (nor, with 'DSRE', any existing file): the first
+// free name "name (1).ext", "name (2).ext"... is taken instead.
+CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
+                                     const CXStringArrayW& sources);

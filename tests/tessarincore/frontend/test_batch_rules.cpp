@@ -187,3 +187,87 @@ TEST(BatchFiles, TheFilterTakesSceneFilesByPattern) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BatchFormats, OutputClassKeepsAWritableSourceFormat) {
+  struct Type {
+    const wchar_t* extension;
+    unsigned int classId;
+    unsigned int properties;
+  };
+  const Type types[] = {{L".twr", FCC("TWRT"), 0x4000 | 0x3}, {L".tro", FCC("TRDO"), 0x4000 | 0x1},
+                        {L".tpic", FCC("TPIC"), 0x1000 | 0x3}};
+  for (const Type& t : types) {
+    CFileExt record;
+    record.description = L"Test files";
+    record.extensions = t.extension;
+    record.classId = t.classId;
+    record.properties = t.properties;
+    fileRegisterFile(record);
+  }
+  CCustomData keep;
+  EXPECT_EQ(BatchOutputClass(keep, FCC("TWRT")), FCC("TWRT"));
+  EXPECT_EQ(BatchOutputClass(keep, FCC("TRDO")), FCC("WAVF"));  // cannot be written
+  keep.SetUInt(FCC("FSFC"), FCC("TWRT"));
+  EXPECT_EQ(BatchOutputClass(keep, FCC("TRDO")), FCC("TWRT"));
+  CCustomData convert;
+  convert.SetUInt(FCC("FSMO"), 1);
+  convert.SetUInt(FCC("FSFC"), FCC("TWRT"));
+  EXPECT_EQ(BatchOutputClass(convert, FCC("TRDO")), FCC("TWRT"));
+  convert.SetUInt(FCC("FSFC"), FCC("TPIC"));  // not a scene type
+  EXPECT_EQ(BatchOutputClass(convert, FCC("TWRT")), FCC("WAVF"));
+  for (const Type& t : types) fileUnregisterFile(t.classId, 3);
+}
+
+TEST(BatchFormats, ImportAndExportFlags) {
+  BatchReductionSettings s;
+  const unsigned int W = FCC("WAVF"), J = FCC("JTKF");
+  // From the sheet: the saved export flags decide.
+  EXPECT_EQ(BatchImportFlags(0, s, 0, false, W, W), 0x400u);
+  EXPECT_EQ(BatchImportFlags(0, s, 0x100, false, W, W), 0u);
+  EXPECT_EQ(BatchImportFlags(0, s, 0x80000100u, true, W, W), 0x1000000u);
+  EXPECT_EQ(BatchImportFlags(0, s, 0x80000100u, false, W, W), 0u);
+  EXPECT_EQ(BatchImportFlags(0, s, 0x100, false, J, J), 0x1000000u);
+  // From the command line: update mode and hidden nodes.
+  EXPECT_EQ(BatchImportFlags(8, s, 0, false, J, J), 0u);
+  s.updateMode = true;
+  s.hiddenNodes = false;
+  EXPECT_EQ(BatchImportFlags(8, s, 0x100, true, W, W), 0x1000400u);
+  EXPECT_EQ(BatchExportFlags(8, s, 0x4), 0xC0000004u);
+  EXPECT_EQ(BatchExportFlags(0, s, 0x4), 0x40000004u);
+  s.updateMode = false;
+  s.hiddenNodes = true;
+  EXPECT_EQ(BatchExportFlags(8, s, 0), 0x40000100u);
+}
+
+TEST(BatchFormats, MagicTessorFlagsFollowSpeedAndHiddenNodes) {
+  BatchReductionSettings s;
+  const unsigned int expected[][2] = {{0, 0x122}, {1, 0x222}, {2, 0x422}, {7, 0x422}};
+  for (const auto& row : expected) {
+    s.speed = row[0];
+    EXPECT_EQ(BatchMagicTessorFlags(s), row[1]);
+  }
+  s.hiddenNodes = false;
+  s.speed = 1;
+  EXPECT_EQ(BatchMagicTessorFlags(s), 0x220u);
+}
+
+class BatchWritable : public ScratchProduct {};
+
+TEST_F(BatchWritable, SourcesAreNeverOverwritten) {
+  WriteBytes(Path("a.obj"), "a");
+  WriteBytes(Path("a1.obj"), "source");
+  WriteBytes(Path("old1.obj"), "earlier output");
+  CXStringArrayW sources;
+  sources.Add(Wide(Path("a.obj")));
+  sources.Add(Wide(Path("a1.obj")));
+  // The output "a1.obj" of "a.obj" would replace a source not read yet.
+  EXPECT_EQ(Narrow(BatchWritableName(Wide(Path("a1.obj")), false, sources)), Path("a1 (1).obj"));
+  // Other files follow 'DSRE'.
+  EXPECT_EQ(Narrow(BatchWritableName(Wide(Path("old1.obj")), false, sources)), Path("old1.obj"));
+  EXPECT_EQ(Narrow(BatchWritableName(Wide(Path("old1.obj")), true, sources)), Path("old1 (1).obj"));
+  EXPECT_EQ(Narrow(BatchWritableName(Wide(Path("new1.obj")), true, sources)), Path("new1.obj"));
+}
+
+}  // namespace
