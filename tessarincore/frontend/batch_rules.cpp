@@ -209,10 +209,14 @@ unsigned int BatchMagicTessorFlags(const BatchReductionSettings& s) {
 }
 
 CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
-                                     const CXStringArrayW& sources) {
-  bool isSource = false;
-  for (int i = 0; i < sources.GetSize() && !isSource; ++i) isSource = fileIsSameFile(sources[i], name);
-  if (!preventOverwrite && !isSource) return name;
+                                     const std::function<bool(const CXTString<wchar_t>&)>& isSource) {
+  if (!preventOverwrite && !(isSource && isSource(name))) return name;
   // Sources are files on disk, so a free name is never one of them.
   return fileCreateUniqueName(name, true, -1);
+}
+
+CCustomData BatchSavedFormatProperties(const CCustomData& settings, unsigned int outputClass) {
+  CCustomData saved, format;
+  if (settings.GetCustomData(FCC("FSSA"), saved)) saved.GetCustomData(outputClass, format);
+  return format;
 }

@@ -4,6 +4,7 @@
 // output file names and the filter on source files.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "qorltools/files/custom_data.h"
@@ -106,8 +107,12 @@ unsigned int BatchExportFlags(unsigned int optionFlags, const BatchReductionSett
 // Flags of the MagicTessor search: hidden nodes too, and the speed.
 unsigned int BatchMagicTessorFlags(const BatchReductionSettings& settings);
 
-// The name a level is written to. A name that is one of the batch's sources
-// is never overwritten (nor, with 'DSRE', any existing file): the first
-// free name "name (1).ext", "name (2).ext"... is taken instead.
+// The name a level is written to. A file the batch has still to read
+// (isSource) is never overwritten, nor with 'DSRE' any existing file: the
+// first free name "name (1).ext", "name (2).ext"... is taken instead.
 CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
-                                     const CXStringArrayW& sources);
+                                     const std::function<bool(const CXTString<wchar_t>&)>& isSource);
+
+// The saved properties of one output format in the settings: the bag of
+// the class under the saved set 'FSSA' (empty when none was saved).
+CCustomData BatchSavedFormatProperties(const CCustomData& settings, unsigned int outputClass);

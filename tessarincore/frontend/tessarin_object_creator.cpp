@@ -3,6 +3,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/ext_point.h"
+#include "tessarincore/decimation/scene_optimizer.h"
 
 C3DTessarinObjectCreator::C3DTessarinObjectCreator(_TessarinObjectCreatorFlags kind)
     : C3DObjectCreator(nullptr), m_kind(kind) {}
@@ -58,3 +59,18 @@ C3DObject* C3DTessarinObjectCreator::GetNewPolygonalObject() {
 }
 
 C3DPatch* C3DTessarinObjectCreator::GetNewPatchObject() { return nullptr; }
+
+namespace {
+
+C3DObjectCreator* MakeEngineCreator(int kind) {
+  return new C3DTessarinObjectCreator(kind == TESSARIN_CREATOR_SHARE_POINTS ? TESSARIN_CREATOR_SHARE_POINTS
+                                                                           : TESSARIN_CREATOR_COPY_POINTS);
+}
+
+// The scene optimizer converts the scenes it is given with this creator.
+const bool g_factoryInstalled = [] {
+  CSceneOptimizer::SetObjectCreatorFactory(&MakeEngineCreator);
+  return true;
+}();
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "qorltools/files/file_ext.h"
+#include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_profile.h"
@@ -36,6 +38,27 @@ inline std::string ReadBytes(const std::string& path) {
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Registers a file type for the tests ("Test files").
+inline void RegisterTestType(const wchar_t* extension, unsigned int classId, unsigned int properties) {
+  CFileExt record;
+  record.description = L"Test files";
+  record.extensions = extension;
+  record.classId = classId;
+  record.properties = properties;
+  fileRegisterFile(record);
+}
+
+// The text of a batch log file, whatever its encoding (ASCII texts).
+inline std::string LogFileText(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+    return text;
+  }
+  return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
 }
 
 // The product's folders and its application profile in a fresh temporary

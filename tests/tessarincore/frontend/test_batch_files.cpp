@@ -21,12 +21,7 @@ class BatchFileWork : public ScratchProduct {
  protected:
   void SetUp() override {
     ScratchProduct::SetUp();
-    CFileExt record;
-    record.description = L"Test scenes";
-    record.extensions = L".tobj";
-    record.classId = FCC("TOBJ");
-    record.properties = 0x4000 | 0x1;
-    fileRegisterFile(record);
+    RegisterTestType(L".tobj", FCC("TOBJ"), 0x4000 | 0x1);
   }
   void TearDown() override {
     fileUnregisterFile(FCC("TOBJ"), 3);
@@ -36,17 +31,7 @@ class BatchFileWork : public ScratchProduct {
     std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
     WriteBytes(Path(name), "x");
   }
-  // The text of a log file, whatever its encoding.
-  std::string LogText(const std::string& name) const {
-    const std::string bytes = ReadBytes(Path(name));
-    std::string text;
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-      for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
-    } else {
-      text = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
-    }
-    return text;
-  }
+  std::string LogText(const std::string& name) const { return LogFileText(Path(name)); }
 };
 
 TEST_F(BatchFileWork, TheJobComesFromTheSettings) {

@@ -240,12 +240,7 @@ TEST(BatchCommandLine, OutputNamePartsMayNotLeaveTheDestination) {
 }
 
 TEST(BatchCommandLine, RegisteredOutputFormats) {
-  CFileExt type;
-  type.description = L"Test scene files";
-  type.extensions = L".tfsc";
-  type.classId = FCC("TFSC");
-  type.properties = 0x4000 | FILE_PROP_READ | FILE_PROP_WRITE;
-  fileRegisterFile(type);
+  RegisterTestType(L".tfsc", FCC("TFSC"), 0x4000 | FILE_PROP_READ | FILE_PROP_WRITE);
   for (const wchar_t* value : {L"out.tfsc", L"tfsc", L".TFSC"}) {
     const Parsed convert = Parse({L"-output-convertformat", value});
     ASSERT_TRUE(convert.answer);

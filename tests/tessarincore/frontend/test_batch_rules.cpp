@@ -160,14 +160,7 @@ TEST(BatchFiles, TheFilterTakesSceneFilesByPattern) {
     unsigned int kind;
   };
   const Type types[] = {{L".tobj", FCC("TOBJ"), 0x4000}, {L".tscn", FCC("TSCN"), 0x4000}, {L".timg", FCC("TIMG"), 0x1000}};
-  for (const Type& t : types) {
-    CFileExt record;
-    record.description = L"Test files";
-    record.extensions = t.extension;
-    record.classId = t.classId;
-    record.properties = t.kind | FILE_PROP_READ;
-    fileRegisterFile(record);
-  }
+  for (const Type& t : types) RegisterTestType(t.extension, t.classId, t.kind | FILE_PROP_READ);
   CXTString<wchar_t> list = L"*.tobj";
   CXStringSetW patterns;
   fileGetHashFromExtensionList(list, patterns, true);
@@ -198,14 +191,7 @@ TEST(BatchFormats, OutputClassKeepsAWritableSourceFormat) {
   };
   const Type types[] = {{L".twr", FCC("TWRT"), 0x4000 | 0x3}, {L".tro", FCC("TRDO"), 0x4000 | 0x1},
                         {L".tpic", FCC("TPIC"), 0x1000 | 0x3}};
-  for (const Type& t : types) {
-    CFileExt record;
-    record.description = L"Test files";
-    record.extensions = t.extension;
-    record.classId = t.classId;
-    record.properties = t.properties;
-    fileRegisterFile(record);
-  }
+  for (const Type& t : types) RegisterTestType(t.extension, t.classId, t.properties);
   CCustomData keep;
   EXPECT_EQ(BatchOutputClass(keep, FCC("TWRT")), FCC("TWRT"));
   EXPECT_EQ(BatchOutputClass(keep, FCC("TRDO")), FCC("WAVF"));  // cannot be written
@@ -259,9 +245,8 @@ TEST_F(BatchWritable, SourcesAreNeverOverwritten) {
   WriteBytes(Path("a.obj"), "a");
   WriteBytes(Path("a1.obj"), "source");
   WriteBytes(Path("old1.obj"), "earlier output");
-  CXStringArrayW sources;
-  sources.Add(Wide(Path("a.obj")));
-  sources.Add(Wide(Path("a1.obj")));
+  const std::string a = Path("a.obj"), a1 = Path("a1.obj");
+  const auto sources = [a, a1](const CXTString<wchar_t>& path) { return Narrow(path) == a || Narrow(path) == a1; };
   // The output "a1.obj" of "a.obj" would replace a source not read yet.
   EXPECT_EQ(Narrow(BatchWritableName(Wide(Path("a1.obj")), false, sources)), Path("a1 (1).obj"));
   // Other files follow 'DSRE'.
