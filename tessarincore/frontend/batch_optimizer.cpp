@@ -61,18 +61,6 @@ CXTString<wchar_t> CountsText(C3DScene& scene) {
   return FormatString(IDS_BATCH_SCENE_COUNTS, points, faces);
 }
 
-// Every object of the scene through the creator (objects shared by several
-// nodes are converted once per node).
-void ConvertSceneObjects(C3DScene& scene, C3DObjectCreator& creator) {
-  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
-  C3DBaseObject* object = nullptr;
-  while (C3DSceneNode* node = scene.GetNextNode(object, pos)) {
-    if (object == nullptr) continue;
-    C3DBaseObject* converted = creator.ConvertToType(node, object);
-    if (converted != nullptr && converted != object) node->SetObject(converted, true);
-  }
-}
-
 void DeleteCaught(CXException* e) {
   if (e != nullptr) e->Delete();
 }
@@ -96,9 +84,47 @@ bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, v
 // scene optimizer offers no search.
 double MagicTessorRatio(CSceneOptimizer&, unsigned int, double) { return -1.0; }
 
-// A copy of the optimizer's reduced scene for writing, or null when it
-// offers none.
-C3DScene* CopyReducedScene(CSceneOptimizer&) { return nullptr; }
+// Copies the children of from (of the scene's root when null) under
+// parent of copy (its root when null), depth first; false when a node's
+// object could not be copied.
+bool CopyChildren(const C3DScene& scene, const C3DSceneNode* from, C3DScene& copy, C3DSceneNode* parent) {
+  for (const C3DSceneNode* child = scene.GetChildNode(from != nullptr ? from : scene.GetRoot()); child != nullptr;
+       child = C3DScene::GetRightNode(child)) {
+    C3DSceneNode* node = child->Copy(0, nullptr);
+    if (node == nullptr) return false;
+    copy.AddNode(parent, node, true);
+    if (!CopyChildren(scene, child, copy, node)) return false;
+  }
+  return true;
+}
+
+// A copy of the reduced scene for writing, or null. The batch's optimizer
+// reduces its scene in place, so the copy is made from the source scene:
+// its nodes with copies of their objects, and its materials. In the copy
+// the points no face uses any more are marked invalid and the objects
+// cleaned, so that only the reduced geometry is written.
+C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
+  C3DScene* source = optimizer.GetSourceScene();
+  if (source == nullptr) return nullptr;
+  auto* copy = new C3DScene;
+  if (!CopyChildren(*source, nullptr, *copy, nullptr)) {
+    DeleteMe(copy);
+    return nullptr;
+  }
+  copy->GetMaterials().CopyMaterials(source->GetMaterials(), 0, source, nullptr);
+  C3DNodePos pos = copy->GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (copy->GetNextNode(object, pos) != nullptr) {
+    auto* polygon = dynamic_cast<C3DObject*>(object);
+    if (polygon == nullptr) continue;
+    if (polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
+      polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
+      polygon->GetPointList()->SetPointsFlags(0x1000000, false);
+    }
+    polygon->Clean();
+  }
+  return copy;
+}
 
 }  // namespace
 
@@ -515,7 +541,7 @@ C3DScene* CBatchOptimizer::DefaultLoadSceneCallback(const CXTString<wchar_t>& pa
   errorText = io.GetIoErrorTxt();
   if (scene != nullptr) {
     C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
-    ConvertSceneObjects(*scene, creator);
+    TessorConvertScene(*scene, creator);
   }
   return scene;
 }

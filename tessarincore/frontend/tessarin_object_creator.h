@@ -48,3 +48,10 @@ class C3DTessarinObjectCreator : public C3DObjectCreator {
  private:
   _TessarinObjectCreatorFlags m_kind;
 };
+
+class C3DScene;
+
+// Puts in place of every object of the scene what the creator's
+// ConvertToType answers; an object shared by several nodes is converted once
+// and stays shared. The number of objects replaced.
+int TessorConvertScene(C3DScene& scene, C3DObjectCreator& creator);

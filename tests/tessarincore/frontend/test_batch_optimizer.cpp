@@ -19,6 +19,7 @@
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 using namespace frontendtest;
@@ -29,6 +30,7 @@ namespace {
 struct Recorder {
   std::vector<std::string> loaded;
   std::vector<std::string> saved;
+  std::vector<int> savedFaces;
   int notices = 0;
   int noticesWithScene = 0;
   std::vector<std::string> texts;
@@ -52,6 +54,37 @@ C3DScene* SquareScene() {
   return scene;
 }
 
+// A square grid of n x n cells, two triangles each.
+C3DScene* GridScene(int n) {
+  auto* points = new C3DPointList;
+  points->SetSize((n + 1) * (n + 1));
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) (*points)[y * (n + 1) + x]->Set(float(x), float(y), float((x * y) % 3) * 0.1f);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(2 * n * n);
+  unsigned int f = 0;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      int* t = faces->SetFaceSize(f++, 3);
+      t[0] = a, t[1] = b, t[2] = d;
+      t = faces->SetFaceSize(f++, 3);
+      t[0] = a, t[1] = d, t[2] = c;
+    }
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject(points, faces, nullptr)), true);
+  return scene;
+}
+
+int FaceCount(C3DScene& scene) {
+  int faces = 0;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr)
+    if (object != nullptr) faces += int(object->GetFaceNbr());
+  return faces;
+}
+
 C3DScene* FakeLoad(const CXTString<wchar_t>& path, CSceneImportOptions&, CXTString<wchar_t>& error, void*) {
   const std::string name = Narrow(path);
   g_recorder->loaded.push_back(std::filesystem::path(name).filename().string());
@@ -59,7 +92,12 @@ C3DScene* FakeLoad(const CXTString<wchar_t>& path, CSceneImportOptions&, CXTStri
     error = L"Cannot read the file";
     return nullptr;
   }
-  return g_recorder->emptyScenes ? new C3DScene : SquareScene();
+  if (g_recorder->emptyScenes) return new C3DScene;
+  C3DScene* scene = name.find("grid") != std::string::npos ? GridScene(10) : SquareScene();
+  // Load callbacks answer scenes of reducible objects.
+  C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
+  TessorConvertScene(*scene, creator);
+  return scene;
 }
 
 bool FakeSave(bool cleanup, const CFileNameSpec& file, CSceneExportOptions&, C3DScene* scene,
@@ -79,6 +117,7 @@ bool FakeSave(bool cleanup, const CFileNameSpec& file, CSceneExportOptions&, C3D
   const std::string name = Narrow(CXTString<wchar_t>(static_cast<const wchar_t*>(file)));
   WriteBytes(name, "out");
   g_recorder->saved.push_back(std::filesystem::path(name).filename().string());
+  g_recorder->savedFaces.push_back(scene != nullptr ? FaceCount(*scene) : -1);
   return true;
 }
 
@@ -229,7 +268,7 @@ TEST_F(BatchEngine, SelectedFilesAndAnEmptyFolder) {
 }
 
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
-  Touch("in/a.tobj");
+  Touch("in/grid.tobj");
   CCustomData bag = ConvertSettings();
   bag.SetBool(FCC("CVOL"), false);
   bag.SetUInt(FCC("LEVM"), 1);
@@ -242,6 +281,12 @@ TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
             m_recorder.texts.end());
   EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 75 %"),
             m_recorder.texts.end());
+  // Each level is written from a copy of the reduced scene, lightest first.
+  EXPECT_EQ(m_recorder.saved, (std::vector<std::string>{"grid1.tobj", "grid2.tobj"}));
+  ASSERT_EQ(m_recorder.savedFaces.size(), 2u);
+  EXPECT_LT(m_recorder.savedFaces[0], 200);
+  EXPECT_LT(m_recorder.savedFaces[1], m_recorder.savedFaces[0]);
+  EXPECT_GT(m_recorder.savedFaces[1], 0);
   // The end-of-file notice; the optimizer owned and released the scene.
   EXPECT_EQ(m_recorder.notices, 1);
   EXPECT_EQ(m_recorder.noticesWithScene, 0);

@@ -44,22 +44,6 @@ OBJECT* WithGeometry(OBJECT* object) {
 
 bool IsReducible(const C3DBaseObject* o) { return dynamic_cast<const C3DExtObject*>(o) != nullptr; }
 
-// Converts every node's object as a scene conversion does; the number of
-// objects replaced.
-int ConvertScene(C3DScene& scene, C3DObjectCreator& creator) {
-  int replaced = 0;
-  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
-  while (C3DSceneNode* node = scene.GetNextNode(pos)) {
-    C3DBaseObject* object = node->GetBaseObject();
-    C3DBaseObject* converted = creator.ConvertToType(node, object);
-    if (converted != object) {
-      node->SetObject(converted, true);
-      ++replaced;
-    }
-  }
-  return replaced;
-}
-
 TEST(TessarinObjectCreator, CopyKindGivesTheObjectItsOwnPoints) {
   C3DObject* source = WithGeometry(new C3DObject);
   C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
@@ -184,12 +168,12 @@ TEST(TessarinObjectCreator, ASecondConversionChangesNothing) {
   for (int i = 0; i < 2; ++i) scene->AddNode(nullptr, new C3DSceneNode(WithGeometry(new C3DObject)), true);
   scene->AddNode(nullptr, new C3DSceneNode(new C3DGroup), true);
   C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
-  EXPECT_EQ(ConvertScene(*scene, creator), 2);
-  EXPECT_EQ(ConvertScene(*scene, creator), 0);
+  EXPECT_EQ(TessorConvertScene(*scene, creator), 2);
+  EXPECT_EQ(TessorConvertScene(*scene, creator), 0);
   C3DTessarinObjectCreator none(TESSARIN_CREATOR_NO_CONVERSION);
   C3DScene* plain = new C3DScene;
   plain->AddNode(nullptr, new C3DSceneNode(WithGeometry(new C3DObject)), true);
-  EXPECT_EQ(ConvertScene(*plain, none), 0);
+  EXPECT_EQ(TessorConvertScene(*plain, none), 0);
   DeleteMe(plain);
   DeleteMe(scene);
 }
