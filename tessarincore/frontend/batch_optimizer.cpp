@@ -1,0 +1,578 @@
+#include "tessarincore/frontend/batch_optimizer.h"
+
+#include <cmath>
+
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "3dqorl/scene/scene_node.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window_input.h"
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xexception.h"
+#include "qorltools/runtime/xthread.h"
+#include "qorltools/services/progress.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/frontend/tessarin_resources.h"
+
+namespace {
+
+constexpr unsigned int kJtkfClass = FCC("JTKF");
+constexpr unsigned int kMayaClass = FCC("MAYA");
+constexpr int kShownPathChars = 50;
+constexpr double kPi = 3.14159265358979323846;
+// The 3D library's notice on Maya files.
+constexpr unsigned int IDS_MAYA_FILES_TITLE = 9542;
+constexpr unsigned int IDS_MAYA_FILES_SETUP = 9494;
+// Scene I/O driver flags: reading; writing silently without saved
+// parameters.
+constexpr unsigned int kReadFlags = 1;
+constexpr unsigned int kWriteFlags = 10;
+constexpr unsigned int kImportForUpdate = 0x1000000;
+constexpr unsigned long long kExportUpdate = 0x80000000ull;
+// MagicTessor's similarity presets, lightest first.
+constexpr double kSimilarityPresets[4] = {0.02, 0.01, 0.005, 0.002};
+
+CXTString<wchar_t> Lower(const CXTString<wchar_t>& text) {
+  CXTString<wchar_t> lower = text;
+  lower.MakeLower();
+  return lower;
+}
+
+// Points and faces of every geometric object of the scene.
+void CountScene(C3DScene& scene, int& points, int& faces) {
+  points = faces = 0;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr) {
+    if (object == nullptr) continue;
+    points += static_cast<int>(object->GetPointNbr());
+    faces += static_cast<int>(object->GetFaceNbr());
+  }
+}
+
+CXTString<wchar_t> CountsText(C3DScene& scene) {
+  int points, faces;
+  CountScene(scene, points, faces);
+  return FormatString(IDS_BATCH_SCENE_COUNTS, points, faces);
+}
+
+void DeleteCaught(CXException* e) {
+  if (e != nullptr) e->Delete();
+}
+
+// Relays the library operations' progress (merges) to the batch.
+bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, void* user) {
+  auto* batch = static_cast<CBatchOptimizer*>(user);
+  if (flags & PROGRESS_CANCEL) return batch->CheckCancel();
+  if (flags & PROGRESS_TEXT) {
+    CXTString<wchar_t> text;
+    {
+      CXSingleLock lock(&info.lock, true);
+      text = info.text;
+    }
+    batch->Log(text, false);
+  }
+  return false;
+}
+
+// The ratio the MagicTessor search finds, or a negative value when the
+// scene optimizer offers no search.
+double MagicTessorRatio(CSceneOptimizer&, unsigned int, double) { return -1.0; }
+
+// Copies the children of from (of the scene's root when null) under
+// parent of copy (its root when null), depth first; false when a node's
+// object could not be copied.
+bool CopyChildren(const C3DScene& scene, const C3DSceneNode* from, C3DScene& copy, C3DSceneNode* parent) {
+  for (const C3DSceneNode* child = scene.GetChildNode(from != nullptr ? from : scene.GetRoot()); child != nullptr;
+       child = C3DScene::GetRightNode(child)) {
+    C3DSceneNode* node = child->Copy(0, nullptr);
+    if (node == nullptr) return false;
+    copy.AddNode(parent, node, true);
+    if (!CopyChildren(scene, child, copy, node)) return false;
+  }
+  return true;
+}
+
+// A copy of the reduced scene for writing, or null. The batch's optimizer
+// reduces its scene in place, so the copy is made from the source scene:
+// its nodes with copies of their objects, and its materials. In the copy
+// the points no face uses any more are marked invalid and the objects
+// cleaned, so that only the reduced geometry is written.
+C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
+  C3DScene* source = optimizer.GetSourceScene();
+  if (source == nullptr) return nullptr;
+  auto* copy = new C3DScene;
+  if (!CopyChildren(*source, nullptr, *copy, nullptr)) {
+    DeleteMe(copy);
+    return nullptr;
+  }
+  copy->GetMaterials().CopyMaterials(source->GetMaterials(), 0, source, nullptr);
+  C3DNodePos pos = copy->GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (copy->GetNextNode(object, pos) != nullptr) {
+    auto* polygon = dynamic_cast<C3DObject*>(object);
+    if (polygon == nullptr) continue;
+    if (polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
+      polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
+      polygon->GetPointList()->SetPointsFlags(0x1000000, false);
+    }
+    polygon->Clean();
+  }
+  return copy;
+}
+
+}  // namespace
+
+CBatchOptimizer::CBatchOptimizer(const BatchTessorOptions& options, HWND parent)
+    : m_options(&options),
+      m_save(&CBatchOptimizer::DefaultSaveSceneCallback),
+      m_load(&CBatchOptimizer::DefaultLoadSceneCallback),
+      m_progress(&CBatchOptimizer::DefaultProgressCallback),
+      m_user(this),
+      m_parent(parent) {}
+
+CBatchOptimizer::~CBatchOptimizer() { m_log.Close(); }
+
+bool CBatchOptimizer::CheckCancel() {
+  if (GetFlags() != 0) return false;
+  return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
+void CBatchOptimizer::OnBatchStateChanged(BatchState, void*) {}
+
+void CBatchOptimizer::Log(const CXTString<wchar_t>& text, bool) { m_log.Log(text); }
+
+bool CBatchOptimizer::Batch() { return DoBatch(); }
+
+void CBatchOptimizer::SetSettingsData(const CCustomData& bag) {
+  if (CCustomData* settings = GetSettingsData()) *settings = bag;
+}
+
+void CBatchOptimizer::SetBatchState(BatchState state, void* data) {
+  m_state = state;
+  OnBatchStateChanged(state, data);
+}
+
+BatchInfo& CBatchOptimizer::GetBatchInfoHelper(bool rebuild) {
+  if (rebuild && GetSettingsData() != nullptr) BatchInfoFromSettings(m_job, *GetSettingsData(), GetFlags());
+  return m_job;
+}
+
+void CBatchOptimizer::InitBeforeBatch() {
+  bool rebuild = true;
+  SetBatchState(BATCH_STATE_BEGIN, &rebuild);
+  // An Escape pressed before the batch does not cancel it.
+  GetAsyncKeyState(VK_ESCAPE);
+  if (rebuild) GetBatchInfoHelper(true);
+}
+
+void CBatchOptimizer::SendText(const CXTString<wchar_t>& text, TessorProgressInfo::LogLevel level, bool replace,
+                               TessorProgressInfo::ProgressState state) {
+  if (m_progress == nullptr) return;
+  const TessorProgressInfo info(text, level, replace, state);
+  m_progress(TESSOR_CODE_LOG_TEXT, info, m_user);
+}
+
+void CBatchOptimizer::SendCode(unsigned int code) {
+  if (m_progress == nullptr) return;
+  const TessorProgressInfo info;
+  m_progress(code, info, m_user);
+}
+
+bool CBatchOptimizer::DoBatch() {
+  InitBeforeBatch();
+  SendCode(TESSOR_CODE_LOG_BEGIN);
+  CCustomData empty;
+  const CCustomData& settings = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
+
+  CXTString<wchar_t> logPath = BatchLogFilePath(settings, m_job);
+  if (!logPath.IsEmpty()) {
+    SetBatchState(BATCH_STATE_LOG_OPENING, &logPath);
+    const CXTString<wchar_t> shown = fileCompactPath(logPath, kShownPathChars);
+    if (m_log.Open(logPath)) {
+      SendText(FormatString(IDS_BATCH_LOG_OPENED, static_cast<const wchar_t*>(shown)),
+               TessorProgressInfo::LOG_INFORMATION, false, TessorProgressInfo::PROGRESS_STATUS);
+    } else {
+      SendText(FormatString(IDS_BATCH_LOG_OPEN_ERROR, static_cast<const wchar_t*>(shown)),
+               TessorProgressInfo::LOG_WARNING, false, TessorProgressInfo::PROGRESS_STATUS);
+    }
+    SetBatchState(BATCH_STATE_LOG_DONE, nullptr);
+  }
+
+  m_log.ResetPendingLine();
+  CXTString<wchar_t> patterns;
+  settings.GetString(FCC("EXTE"), patterns);
+  fileGetHashFromExtensionList(patterns, m_patterns, true);
+  SetBatchState(BATCH_STATE_COLLECTING, nullptr);
+
+  if (m_job.m_srcMode == BatchInfo::SRC_SELECTED_FILES) {
+    LoadFileToCallback(m_job.GetSelFiles());
+  } else if (m_job.m_srcMode == BatchInfo::SRC_FOLDER_OR_ALBUM && m_job.IsAlbum()) {
+    LoadFileToCallback(m_job.GetAlbumFiles());
+  } else {
+    LoadFiles(m_job.m_srcFolder);
+  }
+
+  TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
+  SendText(LoadResourceString(IDS_BATCH_COMPLETED, nullptr), TessorProgressInfo::LOG_INFORMATION, false);
+  SendCode(TESSOR_CODE_LOG_END);
+  SetBatchState(BATCH_STATE_END, nullptr);
+  // The last line is written and the log closed with the batch.
+  m_log.Close();
+  return true;
+}
+
+bool CBatchOptimizer::FileMatch(const CXTString<wchar_t>& path) const {
+  unsigned int kind = 0;
+  if (GetSettingsData() != nullptr) GetSettingsData()->GetUInt(FCC("KIND"), kind, 0);
+  return BatchFileMatch(path, kind, m_patterns);
+}
+
+bool CBatchOptimizer::LoadFiles(const CXTString<wchar_t>& folder) {
+  if (folder.IsEmpty()) {
+    SendText(LoadResourceString(IDS_BATCH_NO_FILE, nullptr), TessorProgressInfo::LOG_INFORMATION, false);
+    return false;
+  }
+  return BatchWalkFolder(
+      folder, m_job, [this](const CXTString<wchar_t>& path) { return FileMatch(path); },
+      [this](const CXStringArrayW& files) { return LoadFileToCallback(files); });
+}
+
+void CBatchOptimizer::InitOutputFormatParams(const CFileNameSpec& source) {
+  CCustomData empty;
+  const CCustomData& settings = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
+  settings.GetUInt(FCC("FSMO"), m_outputMode, 0);
+  m_sourceClass = source.GetClass() != 0 ? source.GetClass() : fileGetClass(source);
+  m_outputClass = BatchOutputClass(settings, m_sourceClass);
+}
+
+bool CBatchOptimizer::IsProducedFile(const CXTString<wchar_t>& path) const {
+  return m_produced.IsFound(Lower(path)) != 0;
+}
+
+unsigned long long CBatchOptimizer::SavedExportFlags() const {
+  CSceneExportOptions options(0);
+  if (GetSettingsData() != nullptr)
+    C3DIo::InitSaveOptionsFromPrefsData(m_outputClass, options,
+                                        BatchSavedFormatProperties(*GetSettingsData(), m_outputClass));
+  return options.GetExportFlags();
+}
+
+bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
+  CCustomData empty;
+  const CCustomData& bag = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
+  const CXStringSetW* outerSources = m_sources;
+  CXStringSetW sources;
+  for (int i = 0; i < files.GetSize(); ++i) sources.Insert(Lower(files[i]));
+  m_sources = &sources;
+  bool goOn = true;
+  for (int i = 0; i < files.GetSize() && goOn; ++i) {
+    const CXTString<wchar_t> path = files[i];
+    if (IsProducedFile(path)) continue;
+    m_currentFile = path;
+    TessorSetCurrentOptimizedFile(path);
+    SetBatchState(BATCH_STATE_FILE_BEGIN, nullptr);
+    InitOutputFormatParams(CFileNameSpec(path, fileGetClass(path)));
+    const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
+    const CXTString<wchar_t> reading =
+        FormatString(IDS_BATCH_READING_SCENE, static_cast<const wchar_t*>(fileCompactPath(path, kShownPathChars)));
+    SendText(reading, TessorProgressInfo::LOG_INFORMATION, false);
+
+    const bool fromSheet = (GetFlags() & BATCH_NO_SHEET) == 0;
+    const unsigned long long saved = fromSheet ? SavedExportFlags() : 0;
+    const bool canUpdate = fromSheet && C3DIo::CanUpdate(m_sourceClass, m_outputClass);
+    CSceneImportOptions import(
+        BatchImportFlags(GetFlags(), settings, saved, canUpdate, m_sourceClass, m_outputClass));
+
+    CXTString<wchar_t> error;
+    C3DScene* scene = nullptr;
+    try {
+      scene = m_load != nullptr ? m_load(path, import, error, m_user) : nullptr;
+    } catch (CXException* e) {
+      DeleteCaught(e);
+      scene = nullptr;
+    } catch (...) {
+      scene = nullptr;
+    }
+    SetBatchState(BATCH_STATE_FILE_LOADED, scene);
+    if (scene == nullptr) {
+      SendText(error, TessorProgressInfo::LOG_ERROR, false);
+      if (m_sourceClass == kMayaClass) {
+        SendText(LoadResourceString(IDS_MAYA_FILES_TITLE, L"Reading/Writing Autodesk Maya files") + L" " +
+                     LoadResourceString(IDS_MAYA_FILES_SETUP,
+                                        L"<b>Select Maya2Kelvane[_Maya Version][_x64].exe</b> plugin file in order "
+                                        L"to read / write Maya files.<br><br>Run the setup again and check Maya "
+                                        L"file support module that matches your Maya version."),
+                 TessorProgressInfo::LOG_WARNING, false);
+      }
+      continue;
+    }
+    if (scene->GetChildCount(nullptr, ~0u, 0, true) == 0) {
+      // The notice carries the scene, so that the save callback releases it.
+      SaveScene(true, CXTString<wchar_t>(), scene, 0, 0, 0);
+      TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
+      continue;
+    }
+    SendText(reading + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" + CountsText(*scene) + L")",
+             TessorProgressInfo::LOG_INFORMATION, true);
+    if (settings.convertOnly) {
+      SaveScene(false, path, scene, 0, 100, 0);
+      SaveScene(true, CXTString<wchar_t>(), scene, 0, 0, 0);
+      continue;
+    }
+    goOn = ReduceFile(path, scene, settings);
+  }
+  m_sources = outerSources;
+  return goOn;
+}
+
+bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings& s) {
+  unsigned int removed = 0;
+  if (!s.keepUV) removed |= 1;
+  if (!s.keepVC) removed |= 4;
+  if (!s.keepNormals) removed |= 64;
+  std::vector<C3DGeomObject*> objects;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr) {
+    if (object == nullptr) continue;
+    if (removed != 0 && object->GetChannels() != nullptr) object->GetChannels()->RemoveChannelsByType(removed, true);
+    objects.push_back(object);
+  }
+  const auto merge = [&](unsigned int textId, const auto& step) {
+    const CXTString<wchar_t> text = LoadResourceString(textId, nullptr);
+    SendText(text, TessorProgressInfo::LOG_INFORMATION, false);
+    progressPushCallback(&LibraryProgressRelay, this);
+    for (C3DGeomObject* o : objects) {
+      step(*o);
+      if (progressUserCancel()) {
+        progressPopCallback();
+        SendText(LoadResourceString(IDS_OPERATION_CANCELED, L"Operation canceled"), TessorProgressInfo::LOG_WARNING,
+                 true);
+        return false;
+      }
+    }
+    progressPopCallback();
+    SendText(text + LoadResourceString(IDS_BATCH_OK, L"OK"), TessorProgressInfo::LOG_INFORMATION, true);
+    return true;
+  };
+  if (s.mergePoints &&
+      !merge(IDS_BATCH_MERGING_POINTS, [&s](C3DGeomObject& o) { o.Weld3DPoints(s.mergePointsThreshold / 100.0, false, 0xFFFF, 0); }))
+    return false;
+  unsigned int channels = 0;
+  if (s.keepUV) channels |= 1;
+  if (s.keepVC) channels |= 4;
+  if (s.keepNormals) channels |= 0x40;
+  if (s.mergeFaces &&
+      !merge(IDS_BATCH_MERGING_FACES, [&s, channels](C3DGeomObject& o) { o.MergeCoplanarFaces(s.mergeFacesAngle * kPi / 180.0, channels); }))
+    return false;
+  return true;
+}
+
+bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene, const BatchReductionSettings& s) {
+  SetBatchState(BATCH_STATE_PREPARING, nullptr);
+  if (!PrepareScene(*scene, s)) {
+    // The scene goes back with the notice rather than being lost.
+    SaveScene(true, CXTString<wchar_t>(), scene, 0, 0, 0);
+    return false;
+  }
+  SetBatchState(BATCH_STATE_PREPARED, nullptr);
+  SetBatchState(BATCH_STATE_OPTIMIZER_SETUP, nullptr);
+
+  const bool ownsScene = (GetFlags() & BATCH_OWNS_SCENE) != 0;
+  auto* optimizer = new CSceneOptimizer();
+  optimizer->SetFlag(SCENEOPTIMIZER_KEEP_SOURCE, false);
+  optimizer->SetFlag(SCENEOPTIMIZER_TRACK_CONTRACTIONS, s.levelMode == BATCH_LEVELS_MAGIC);
+  optimizer->SetScene(*scene, ownsScene);
+  optimizer->SetProgressCallback(m_progress, m_user);
+  optimizer->LockInitialization();
+  optimizer->SetFlag(SCENEOPTIMIZER_PROGRESSIVE, s.progressive);
+  optimizer->SetFlag(SCENEOPTIMIZER_SKIP_HIDDEN, !s.hiddenNodes);
+  if (s.keepUV) optimizer->SetUVWTolerance(s.uvTolerance);
+  if (s.keepVC) optimizer->SetVCTolerance(static_cast<int>(s.vcTolerance));
+  if (s.keepNormals) optimizer->SetNormalThreshold(s.normalThreshold * kPi / 180.0);
+  if (s.symmetry != 0) optimizer->SetSymetryTolerance(static_cast<float>(s.symmetryTolerance) / 100.0f);
+  optimizer->SetOptimizeMode(BatchOptimizeModeWord(s, m_outputClass, m_sourceClass), true);
+  optimizer->UnlockInitialization();
+  SetBatchState(BATCH_STATE_OPTIMIZER_READY, nullptr);
+
+  int levelCount = 0;
+  const std::vector<double> ratios = BatchLevelRatios(s, levelCount);
+  bool levelsDone = false;
+  if (m_outputClass == kJtkfClass) {
+    ++levelCount;
+    levelsDone = !SaveScene(false, path, scene, 0, 100, levelCount);
+  }
+  if (!levelsDone && s.levelMode == BATCH_LEVELS_MAGIC) {
+    SetBatchState(BATCH_STATE_MAGIC_BEGIN, nullptr);
+    const double similarity = kSimilarityPresets[s.similarityPreset];
+    const double ratio = MagicTessorRatio(*optimizer, BatchMagicTessorFlags(s), similarity);
+    SetBatchState(BATCH_STATE_MAGIC_END, nullptr);
+    if (ratio >= 0) {
+      CXTString<wchar_t> found;
+      found.Format(LoadResourceString(IDS_BATCH_MAGIC_RATIO, nullptr), static_cast<int>(100 * ratio), similarity,
+                   static_cast<int>(s.speed));
+      SendText(found, TessorProgressInfo::LOG_INFORMATION, true);
+      SendText(CXTString<wchar_t>(), TessorProgressInfo::LOG_INFORMATION, false);
+      if (C3DScene* result = CopyReducedScene(*optimizer)) {
+        int points, faces;
+        CountScene(*result, points, faces);
+        SaveScene(false, path, result, 1, BatchLevelPercentage(ratio), points);
+        DeleteMe(result);
+      }
+    }
+  } else if (!levelsDone) {
+    int number = 1;
+    bool first = true;
+    for (size_t i = 0; i < ratios.size(); ++i) {
+      if (BatchSkipsLevel(s, ratios, i)) continue;
+      const double r = ratios[i];
+      CXTString<wchar_t> text = FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(BatchLevelPercentage(r)));
+      SendText(text, TessorProgressInfo::LOG_INFORMATION, first);
+      first = false;
+      bool cancelled = false;
+      optimizer->Optimize(r, cancelled, 0x11);
+      if (cancelled) break;
+      C3DScene* copy = CopyReducedScene(*optimizer);
+      if (copy == nullptr) continue;
+      int points, faces;
+      CountScene(*copy, points, faces);
+      if (points == 0 || faces == 0) {
+        DeleteMe(copy);
+        break;
+      }
+      SaveScene(false, path, copy, number, BatchLevelPercentage(r), levelCount);
+      ++number;
+      DeleteMe(copy);
+    }
+  }
+  SaveScene(true, CXTString<wchar_t>(), nullptr, 0, 0, 0);
+  delete optimizer;
+  return true;
+}
+
+bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, C3DScene* scene, int levelIndex,
+                                double percentage, int levelCount) {
+  CXTString<wchar_t> error;
+  if (cleanup) {
+    SetBatchState(BATCH_STATE_FILE_END, nullptr);
+    CSceneExportOptions options(0);
+    try {
+      return m_save != nullptr && m_save(true, CFileNameSpec(source, 0), options, scene, error, m_user);
+    } catch (CXException* e) {
+      DeleteCaught(e);
+    } catch (...) {
+    }
+    return false;
+  }
+  SetBatchState(BATCH_STATE_WRITING, nullptr);
+  const CXTString<wchar_t> folder = m_job.GetDstFolder(source);
+  if (!m_job.CreateDstFolder(source)) {
+    SendText(FormatString(IDS_BATCH_CANT_CREATE_FOLDER, static_cast<const wchar_t*>(folder)),
+             TessorProgressInfo::LOG_ERROR, false);
+    return false;
+  }
+  CCustomData empty;
+  const CCustomData& bag = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
+  bool preventOverwrite;
+  bag.GetBool(FCC("DSRE"), preventOverwrite, true);
+  const auto stillToRead = [this](const CXTString<wchar_t>& path) {
+    const CXTString<wchar_t> lower = Lower(path);
+    return m_sources != nullptr && m_sources->IsFound(lower) != 0 && m_produced.IsFound(lower) == 0;
+  };
+  const CXTString<wchar_t> name = BatchWritableName(
+      BatchOutputName(bag, folder, source, levelIndex, percentage, levelCount, fileGetMainExtension(m_outputClass)),
+      preventOverwrite, stillToRead);
+
+  const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
+  CSceneExportOptions options(0);
+  C3DIo::InitSaveOptionsFromPrefsData(m_outputClass, options, BatchSavedFormatProperties(bag, m_outputClass));
+  options.SetExportFlags(BatchExportFlags(GetFlags(), settings, options.GetExportFlags()));
+
+  const CXTString<wchar_t> saving =
+      FormatString(IDS_BATCH_SAVING_SCENE, static_cast<const wchar_t*>(fileCompactPath(name, kShownPathChars)));
+  CXTString<wchar_t> announce = saving;
+  if (options.IsExportFlagSet(kExportUpdate) && C3DIo::CanUpdate(m_outputClass, scene))
+    announce += L" " + LoadResourceString(IDS_BATCH_OUTPUT_UPDATES_SOURCE, nullptr);
+  SendText(announce, TessorProgressInfo::LOG_INFORMATION, true);
+
+  bool written = false;
+  try {
+    if (m_outputClass == kJtkfClass) {
+      options.GetParserOptions().SetInt(FCC("LODC"), levelCount);
+      options.GetParserOptions().SetInt(FCC("LODI"), levelIndex);
+      if (levelIndex == 0 && C3DIo::CanUpdate(kJtkfClass, scene)) {
+        written = true;
+      } else {
+        C3DIo io(CFileNameSpec(name, kJtkfClass), kWriteFlags, nullptr);
+        written = io.Save(scene, &options);
+        error = io.GetIoErrorTxt();
+      }
+    } else if (m_save != nullptr) {
+      written = m_save(false, CFileNameSpec(name, m_outputClass), options, scene, error, m_user);
+    }
+  } catch (CXException* e) {
+    DeleteCaught(e);
+    written = false;
+  } catch (...) {
+    written = false;
+  }
+  SetBatchState(BATCH_STATE_WRITING, written ? this : nullptr);
+  SendText(error, written ? TessorProgressInfo::LOG_INFORMATION : TessorProgressInfo::LOG_ERROR, written);
+  if (written) {
+    SendText(saving + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" +
+                 FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(percentage)) + L", " + CountsText(*scene) + L")",
+             TessorProgressInfo::LOG_INFORMATION, true);
+    m_produced.Insert(Lower(name));
+  }
+  return written;
+}
+
+C3DScene* CBatchOptimizer::DefaultLoadSceneCallback(const CXTString<wchar_t>& path, CSceneImportOptions& options,
+                                                    CXTString<wchar_t>& errorText, void*) {
+  C3DIo io(CFileNameSpec(path, 0), kReadFlags, nullptr);
+  io.SetFlag(FILE_PARSER_SILENT, true);
+  C3DScene* scene = io.Read(&options);
+  errorText = io.GetIoErrorTxt();
+  if (scene != nullptr) {
+    C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
+    TessorConvertScene(*scene, creator);
+  }
+  return scene;
+}
+
+bool CBatchOptimizer::DefaultSaveSceneCallback(bool cleanup, const CFileNameSpec& file, CSceneExportOptions& options,
+                                               C3DScene* scene, CXTString<wchar_t>& errorText, void*) {
+  if (cleanup) {
+    if (scene != nullptr) DeleteMe(scene);
+    return true;
+  }
+  C3DIo io(file, kWriteFlags, nullptr);
+  const bool saved = io.Save(scene, &options);
+  errorText = io.GetIoErrorTxt();
+  return saved;
+}
+
+bool CBatchOptimizer::DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user) {
+  if (CXThread::GetCurrentThreadID() != info.GetMainOptimizerThreadID())
+    return (code & TESSOR_PROGRESS_CANCEL) != 0 && info.GetCancelState();
+  auto* batch = static_cast<CBatchOptimizer*>(user);
+  if (batch == nullptr) return false;
+  if ((code & ~TESSOR_DISPLAY_MASK) == TESSOR_PROGRESS_CANCEL) {
+    if (!batch->CheckCancel()) return false;
+    batch->Log(LoadResourceString(IDS_OPERATION_CANCELED, L"Operation canceled"), false);
+    return true;
+  }
+  if (code & TESSOR_PROGRESS_TEXT) {
+    if (info.GetState() == TessorProgressInfo::PROGRESS_SETTINGS) batch->Log(info.GetText(), true);
+    if (info.GetState() == TessorProgressInfo::PROGRESS_LOG) batch->Log(info.GetText(), info.ReplaceLastLogLine());
+  }
+  return false;
+}
+
+bool DoBatchOptimization(CBatchOptimizer& batch) { return batch.Batch(); }

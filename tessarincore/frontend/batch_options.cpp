@@ -1,0 +1,423 @@
+#include "tessarincore/frontend/batch_options.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/files/file_system.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/log_file.h"
+#include "tessarincore/frontend/tessarin_resources.h"
+
+namespace {
+
+constexpr unsigned int kPrefsKey1 = FCC("TSNC");
+constexpr unsigned int kPrefsKey2 = FCC("BATC");
+constexpr const wchar_t* kPrefsFileName = L"batch.prefs";
+constexpr const wchar_t* kBannerName = L"Tessarin Command Line 13";
+constexpr int kBannerNumber = 6300;
+// The longest output format name "-output-convertformat" reads.
+constexpr int kMaxFormatChars = 259;
+// Name parts refused on the command line: any of * ? " < > | : / \ (an
+// empty part is allowed), checked silently.
+constexpr unsigned int kNamePartCheck = VALIDNAME_CHECK_ALL | VALIDNAME_ALLOW_EMPTY | VALIDNAME_SILENT;
+
+void KeepNoMayaPath(const CXTString<wchar_t>&) {}
+BatchMayaPathSaver g_mayaPathSaver = &KeepNoMayaPath;
+
+// Path values take the host's separator.
+CXTString<wchar_t> HostSeparators(const wchar_t* value) {
+  CXTString<wchar_t> path(value);
+  path.Replace(L'\\', L'/');
+  return path;
+}
+
+bool ReadInt(const wchar_t* value, int& n) { return std::swscanf(value, L"%d", &n) == 1; }
+bool ReadReal(const wchar_t* value, float& f) { return std::swscanf(value, L"%f", &f) == 1; }
+
+unsigned int Clamp(int n, unsigned int low, unsigned int high) {
+  if (n < static_cast<int>(low)) return low;
+  return static_cast<unsigned int>(n) > high ? high : static_cast<unsigned int>(n);
+}
+
+// The registered class of a file name or an extension given alone ("obj",
+// ".obj"); 0 when no type is registered for it.
+unsigned int FormatClass(const wchar_t* value) {
+  while (std::iswspace(*value)) ++value;
+  CXTString<wchar_t> name;
+  for (int n = 0; value[n] != 0 && !std::iswspace(value[n]) && n < kMaxFormatChars; ++n) name += value[n];
+  if (name.IsEmpty()) return 0;
+  const unsigned int classId = fileGetClass(name);
+  if (classId != 0 || name.Find(L'.') > 0) return classId;
+  return fileGetClass(CXTString<wchar_t>(L"x") + (name[0] == L'.' ? L"" : L".") + name);
+}
+
+// Options without a value: up to two keys with their values.
+struct SwitchOption {
+  const wchar_t* name;
+  unsigned int key;
+  bool isBool;
+  unsigned int value;
+  unsigned int key2;  // 0: none (always an unsigned value)
+  unsigned int value2;
+};
+
+const SwitchOption kSwitches[] = {
+    {L"-output-logfile-preventoverwrite", FCC("LGRN"), true, 1, 0, 0},
+    {L"-input-recursedir", FCC("SRSD"), true, 1, 0, 0},
+    {L"-output-recreatedir", FCC("DSRD"), true, 1, 0, 0},
+    {L"-ouput-samedir", FCC("DSMD"), false, 0, 0, 0},
+    {L"-output-preventoverwrite", FCC("DSRE"), true, 1, 0, 0},
+    {L"-output-updatemode", FCC("UPDM"), true, 1, 0, 0},
+    {L"-border-preserve", FCC("MODE"), false, 0, 0, 0},
+    {L"-border-protect", FCC("MODE"), false, 1, 0, 0},
+    {L"-border-exclude", FCC("MODE"), false, 2, 0, 0},
+    {L"-corner-preserve", FCC("CRMD"), false, 1, 0, 0},
+    {L"-corner-protect", FCC("CRMD"), false, 2, 0, 0},
+    {L"-corner-exclude", FCC("CRMD"), false, 3, 0, 0},
+    {L"-matboundary-preserve", FCC("KPMA"), true, 1, FCC("MAMD"), 0},
+    {L"-matboundary-protect", FCC("KPMA"), true, 1, FCC("MAMD"), 1},
+    {L"-matboundary-exclude", FCC("KPMA"), true, 1, FCC("MAMD"), 2},
+    {L"-uv-preserve", FCC("KPUV"), true, 1, FCC("UVMD"), 0},
+    {L"-uv-protect", FCC("KPUV"), true, 1, FCC("UVMD"), 1},
+    {L"-uv-exclude", FCC("KPUV"), true, 1, FCC("UVMD"), 2},
+    {L"-vc-preserve", FCC("KPVC"), true, 1, FCC("VCMD"), 0},
+    {L"-vc-protect", FCC("KPVC"), true, 1, FCC("VCMD"), 1},
+    {L"-vc-exclude", FCC("KPVC"), true, 1, FCC("VCMD"), 2},
+    {L"-normal-preserve", FCC("KPNR"), true, 1, FCC("NRMD"), 0},
+    {L"-normal-protect", FCC("KPNR"), true, 1, FCC("NRMD"), 1},
+    {L"-normal-exclude", FCC("KPNR"), true, 1, FCC("NRMD"), 2},
+    {L"-option-noprogressive", FCC("PGRT"), true, 0, 0, 0},
+    {L"-option-nocompacity", FCC("COMP"), true, 0, 0, 0},
+    {L"-option-noflip", FCC("FLIP"), true, 0, 0, 0},
+    {L"-option-excludehidden", FCC("HDND"), true, 0, 0, 0},
+    {L"-option-lockposition", FCC("LKPT"), true, 1, 0, 0},
+    {L"-option-limitratio", FCC("LMRT"), true, 1, 0, 0},
+    {L"-mergepoints", FCC("MRGP"), true, 1, 0, 0},
+    {L"-mergefaces", FCC("MRGF"), true, 1, 0, 0},
+    {L"-convert-only", FCC("CVOL"), true, 1, 0, 0},
+    {L"-symmetry-xy", FCC("SYME"), false, 1, 0, 0},
+    {L"-symmetry-yz", FCC("SYME"), false, 2, 0, 0},
+    {L"-symmetry-xz", FCC("SYME"), false, 3, 0, 0},
+};
+
+// Options with a value: the handler reads the value (the next argument) and
+// stores what it holds.
+using ValueHandler = void (*)(CCustomData& bag, const wchar_t* value, unsigned int key);
+
+void StorePath(CCustomData& bag, const wchar_t* value, unsigned int key) { bag.SetString(key, HostSeparators(value)); }
+
+void StoreUInt(CCustomData& bag, const wchar_t* value, unsigned int key) {
+  int n;
+  if (ReadInt(value, n)) bag.SetUInt(key, static_cast<unsigned int>(n));
+}
+
+void StoreReal(CCustomData& bag, const wchar_t* value, unsigned int key) {
+  float f;
+  if (ReadReal(value, f)) bag.SetFloat(key, f);
+}
+
+// A prefix or suffix of output names: a part holding a separator or another
+// character a file name cannot hold would move or break the output files,
+// so it is refused with a line in the log.
+void StoreNamePart(CCustomData& bag, const wchar_t* value, unsigned int key) {
+  if (!fileIsValidFileName(CXTString<wchar_t>(value), kNamePartCheck)) {
+    WriteToLogFile(L"Output name part \"%s\" ignored: it holds a character a file name cannot hold.\n", value);
+    return;
+  }
+  bag.SetString(key, CXTString<wchar_t>(value));
+}
+
+void StoreInputDir(CCustomData& bag, const wchar_t* value, unsigned int) {
+  bag.SetString(FCC("SRDI"), HostSeparators(value));
+  bag.SetUInt(FCC("SRMD"), 2);
+}
+
+void StoreSubDir(CCustomData& bag, const wchar_t* value, unsigned int) {
+  bag.SetUInt(FCC("DSMD"), 1);
+  bag.SetString(FCC("DSND"), HostSeparators(value));
+}
+
+void StoreOutputDir(CCustomData& bag, const wchar_t* value, unsigned int) {
+  bag.SetUInt(FCC("DSMD"), 2);
+  bag.SetString(FCC("DSND"), HostSeparators(value));
+}
+
+void StoreFormat(CCustomData& bag, const wchar_t* value, unsigned int mode) {
+  const unsigned int classId = FormatClass(value);
+  if (classId == 0) return;
+  bag.SetUInt(FCC("FSMO"), mode);
+  bag.SetUInt(FCC("FSFC"), classId);
+}
+
+void StoreLevelCount(CCustomData& bag, const wchar_t* value, unsigned int) {
+  int n;
+  if (!ReadInt(value, n)) return;
+  bag.SetUInt(FCC("LEVM"), 1);
+  bag.SetUInt(FCC("LEVN"), Clamp(n, 1, kBatchMaxLevelCount));
+}
+
+void StoreStartLevel(CCustomData& bag, const wchar_t* value, unsigned int) {
+  int n;
+  if (!ReadInt(value, n)) return;
+  bag.SetUInt(FCC("LEVM"), 1);
+  bag.SetUInt(FCC("LEVS"), static_cast<unsigned int>(n));
+}
+
+// key is the level's number, 1 to 5.
+void StoreFixedLevel(CCustomData& bag, const wchar_t* value, unsigned int level) {
+  int n;
+  if (!ReadInt(value, n)) return;
+  static constexpr unsigned int kLevelKeys[] = {FCC("LEV1"), FCC("LEV2"), FCC("LEV3"), FCC("LEV4"), FCC("LEV5")};
+  bag.SetUInt(FCC("LEVM"), 0);
+  bag.SetUInt(kLevelKeys[level - 1], Clamp(n, 0, kBatchMaxLevelPercent));
+  bag.SetUInt(FCC("LEVN"), level);
+}
+
+void StoreSimilarity(CCustomData& bag, const wchar_t* value, unsigned int) {
+  int n;
+  if (!ReadInt(value, n)) return;
+  const unsigned int preset = static_cast<unsigned int>(n);
+  bag.SetUInt(FCC("LEVM"), 2);
+  bag.SetUInt(FCC("MTSM"), preset > 3 ? 3 : preset);
+}
+
+void StoreSpeed(CCustomData& bag, const wchar_t* value, unsigned int) {
+  int n;
+  if (!ReadInt(value, n)) return;
+  const unsigned int speed = static_cast<unsigned int>(n);
+  bag.SetUInt(FCC("MTFS"), speed > 2 ? 2 : speed);
+}
+
+void OpenProcessLog(CCustomData&, const wchar_t* value, unsigned int) {
+  SetLogFile(HostSeparators(value), LOGFILE_APPEND, 0);
+}
+
+void SaveMayaPath(CCustomData&, const wchar_t* value, unsigned int) { g_mayaPathSaver(HostSeparators(value)); }
+
+struct ValueOption {
+  const wchar_t* name;
+  ValueHandler handler;
+  unsigned int key;
+};
+
+const ValueOption kValueOptions[] = {
+    {L"-logfile", &OpenProcessLog, 0},
+    {L"-conf-maya", &SaveMayaPath, 0},
+    {L"-input-dir", &StoreInputDir, 0},
+    {L"-ouput-numberingmode", &StoreUInt, FCC("NAME")},
+    {L"-ouput-namesuffix", &StoreNamePart, FCC("DSSX")},
+    {L"-ouput-nameprefix", &StoreNamePart, FCC("DSPX")},
+    {L"-ouput-subdir", &StoreSubDir, 0},
+    {L"-output-dir", &StoreOutputDir, 0},
+    {L"-output-convertformat", &StoreFormat, 1},
+    {L"-output-keepformat", &StoreFormat, 0},
+    {L"-output-logfile", &StorePath, FCC("DSLG")},
+    {L"-levelnbr", &StoreLevelCount, 0},
+    {L"-startlevel", &StoreStartLevel, 0},
+    {L"-level1", &StoreFixedLevel, 1},
+    {L"-level2", &StoreFixedLevel, 2},
+    {L"-level3", &StoreFixedLevel, 3},
+    {L"-level4", &StoreFixedLevel, 4},
+    {L"-level5", &StoreFixedLevel, 5},
+    {L"-magic-similarity", &StoreSimilarity, 0},
+    {L"-magic-fast", &StoreSpeed, 0},
+    {L"-uv-tolerance", &StoreReal, FCC("TLUV")},
+    {L"-vc-tolerance", &StoreUInt, FCC("TLVC")},
+    {L"-normal-tolerance", &StoreReal, FCC("NRTH")},
+    {L"-symmetry-tolerance", &StoreUInt, FCC("SYTL")},
+    {L"-mergepoints-threshold", &StoreReal, FCC("MRPT")},
+    {L"-mergefaces-threshold", &StoreReal, FCC("MRFT")},
+};
+
+// "-input-files": the non-empty items of a ";" list; the folder of the
+// first is the source folder.
+void StoreInputFiles(CCustomData& bag, const wchar_t* value) {
+  const CXTString<wchar_t> list = HostSeparators(value);
+  CXStringArrayW files;
+  for (int pos = 0; pos >= 0;) {
+    const CXTString<wchar_t> item = list.Tokenize(L";", pos);
+    if (!item.IsEmpty()) files.Add(item);
+  }
+  bag.SetStringArray(FCC("SRFI"), files);
+  if (files.GetSize() > 0) bag.SetString(FCC("SRDI"), fileStripName(files[0]));
+  bag.SetUInt(FCC("SRMD"), 0);
+}
+
+bool Is(const wchar_t* argument, const wchar_t* name) { return CXTString<wchar_t>(argument).CompareNoCase(name) == 0; }
+
+}  // namespace
+
+BatchTessorOptions::BatchTessorOptions(CCustomData& settings, unsigned int flags)
+    : m_flags(flags), m_settings(&settings) {}
+
+CXTString<wchar_t> BatchTessorOptions::GetCurrentFolder() const {
+  CXTString<wchar_t> folder;
+  if (m_settings != nullptr) m_settings->GetString(FCC("SRDI"), folder);
+  return folder;
+}
+
+void BatchTessorOptions::SetCurrentFolder(const CXTString<wchar_t>& folder) {
+  if (m_settings != nullptr) m_settings->SetString(FCC("SRDI"), folder);
+}
+
+void BatchTessorOptions::SetFileToOptimize(const CXTString<wchar_t>& path) {
+  if (m_settings == nullptr) return;
+  if (!path.IsEmpty() && fileExists(path)) {
+    CXStringArrayW one;
+    one.Add(path);
+    m_settings->SetStringArray(FCC("SRFI"), one);
+  } else {
+    m_settings->RemoveCustom(FCC("SRFI"));
+  }
+}
+
+void BatchTessorOptions::SetFilesToOptimize(const CXStringArrayW& files, bool album) {
+  if (m_settings == nullptr) return;
+  CXStringArrayW existing;
+  for (int i = 0; i < files.GetSize(); ++i)
+    if (!files[i].IsEmpty() && fileExists(files[i])) existing.Add(files[i]);
+  // An empty list removes the key.
+  m_settings->SetStringArray(album ? FCC("ALFI") : FCC("SRFI"), existing);
+}
+
+const CXTString<wchar_t>& BatchTessorOptions::GetPreferencesFilePath() const {
+  if (m_prefsPath.IsEmpty()) m_prefsPath = GetCommonPreferencesPath(true) + kPrefsFileName;
+  return m_prefsPath;
+}
+
+bool BatchTessorOptions::PrefsLoadBatchOptions() {
+  if (m_settings == nullptr) return false;
+  return m_settings->LoadFromPrefs(GetPreferencesFilePath(), kPrefsKey1, kPrefsKey2);
+}
+
+bool BatchTessorOptions::PrefsSaveBatchOptions() const {
+  if (m_settings == nullptr) return false;
+  return m_settings->SaveToPrefs(GetPreferencesFilePath(), kPrefsKey1, kPrefsKey2);
+}
+
+CCustomData BatchTessorOptions::GetCommandLineDefaults() {
+  CCustomData d;
+  d.SetString(FCC("SRDI"), CXTString<wchar_t>());
+  d.SetUInt(FCC("SRMD"), 1);
+  d.SetBool(FCC("SRSD"), false);
+  d.SetUInt(FCC("KIND"), 0);
+  d.SetUInt(FCC("LEVM"), 2);
+  d.SetUInt(FCC("LEVN"), 4);
+  d.SetUInt(FCC("LEVS"), 50);
+  d.SetUInt(FCC("MTSM"), 1);
+  d.SetUInt(FCC("MTFS"), 1);
+  d.SetUInt(FCC("MODE"), 1);
+  d.SetUInt(FCC("CRMD"), 0);
+  d.SetBool(FCC("KPMA"), false);
+  d.SetBool(FCC("KPUV"), false);
+  d.SetFloat(FCC("TLUV"), 0.0f);
+  d.SetBool(FCC("KPVC"), false);
+  d.SetUInt(FCC("TLVC"), 128);
+  d.SetBool(FCC("KPNR"), false);
+  d.SetFloat(FCC("NRTH"), 10.0f);
+  d.SetUInt(FCC("SYTL"), 1);
+  d.SetBool(FCC("PGRT"), true);
+  d.SetBool(FCC("COMP"), true);
+  d.SetBool(FCC("FLIP"), true);
+  d.SetBool(FCC("HDND"), true);
+  d.SetBool(FCC("LMRT"), false);
+  d.SetBool(FCC("LKPT"), false);
+  d.SetBool(FCC("MRGP"), false);
+  d.SetFloat(FCC("MRPT"), 0.0f);
+  d.SetBool(FCC("MRGF"), false);
+  d.SetFloat(FCC("MRFT"), 0.0f);
+  d.SetBool(FCC("CVOL"), false);
+  d.SetUInt(FCC("DSMD"), 1);
+  d.SetString(FCC("DSND"), LoadResourceString(IDS_BATCH_DEFAULT_DESTINATION, L".\\Results"));
+  d.SetBool(FCC("DSRD"), false);
+  d.SetUInt(FCC("NAME"), 0);
+  d.SetBool(FCC("DSRE"), false);
+  d.SetUInt(FCC("FSMO"), 0);
+  d.SetUInt(FCC("FSFC"), FCC("WAVF"));
+  d.SetBool(FCC("UPDM"), false);
+  d.SetString(FCC("DSLG"), CXTString<wchar_t>());
+  d.SetBool(FCC("LGRN"), false);
+  return d;
+}
+
+CXTString<wchar_t> BatchTessorOptions::GetCommandLineBanner() {
+  return FormatString(IDS_COMMAND_LINE_BANNER, kBannerName, kBannerNumber);
+}
+
+bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
+  if (m_settings == nullptr) return false;
+  CCustomData& bag = *m_settings;
+  bag.RemoveAll();
+  bool preventClose = false;
+  {
+    // Reals read with a decimal point whatever the user's locale.
+    const CSwitchLocale english(0, L"English");
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+      const wchar_t* argument = argv[i];
+      if (argument == nullptr) continue;
+      if (Is(argument, L"-version")) {
+        const XCW2A text(GetCommandLineBanner(), xEncodingDefault);
+        if (static_cast<const char*>(text) != nullptr) {
+          std::fputs(text, stdout);
+          std::fflush(stdout);
+        }
+        continue;
+      }
+      if (Is(argument, L"-noui")) {
+        m_flags |= BATCH_NO_UI;
+        continue;
+      }
+      if (Is(argument, L"-logwindow-preventclose")) {
+        preventClose = true;
+        continue;
+      }
+      if (Is(argument, L"-input-files")) {
+        if (i + 1 >= argc) break;
+        const wchar_t* value = argv[i + 1];
+        if (value == nullptr || value[0] == L'-') continue;
+        ++i;
+        StoreInputFiles(bag, value);
+        continue;
+      }
+      bool known = false;
+      for (const SwitchOption& option : kSwitches) {
+        if (!Is(argument, option.name)) continue;
+        if (option.isBool) {
+          bag.SetBool(option.key, static_cast<int>(option.value));
+        } else {
+          bag.SetUInt(option.key, option.value);
+        }
+        if (option.key2 != 0) bag.SetUInt(option.key2, option.value2);
+        known = true;
+        break;
+      }
+      if (known) continue;
+      const ValueOption* valueOption = nullptr;
+      for (const ValueOption& option : kValueOptions)
+        if (Is(argument, option.name)) valueOption = &option;
+      if (valueOption == nullptr) continue;  // unknown arguments are ignored
+      if (i + 1 >= argc) break;               // a value option at the end ends the parse
+      const wchar_t* value = argv[++i];
+      if (value != nullptr) valueOption->handler(bag, value, valueOption->key);
+    }
+  }
+  if (!bag.HasData()) return false;
+  if (preventClose) {
+    m_flags &= ~BATCH_CLOSE_AT_END;
+  } else {
+    m_flags |= BATCH_CLOSE_AT_END;
+  }
+  const CCustomData defaults = GetCommandLineDefaults();
+  bag.Copy(&defaults, 3);
+  return true;
+}
+
+BatchMayaPathSaver SetBatchMayaPathSaver(BatchMayaPathSaver saver) {
+  const BatchMayaPathSaver previous = g_mayaPathSaver;
+  g_mayaPathSaver = saver != nullptr ? saver : &KeepNoMayaPath;
+  return previous;
+}

@@ -1,0 +1,222 @@
+#include "tessarincore/frontend/batch_rules.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/files/file_system_ops.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tessarincore/frontend/batch_options.h"
+
+namespace {
+
+constexpr unsigned int kSceneFileKind = 0x4000;
+constexpr unsigned int kJtkfClass = FCC("JTKF");
+// Cleared and set when a 'JTKF' scene is written as 'JTKF'.
+constexpr OPTIMIZE_MODE_WORD kJtkfCleared = 0x49000;
+constexpr OPTIMIZE_MODE_WORD kJtkfSet = 0x36C00;
+
+unsigned int UIntOf(const CCustomData& bag, const char (&key)[5], unsigned int def) {
+  unsigned int v;
+  bag.GetUInt(FCC(key), v, def);
+  return v;
+}
+
+bool BoolOf(const CCustomData& bag, const char (&key)[5], bool def) {
+  bool v;
+  bag.GetBool(FCC(key), v, def);
+  return v;
+}
+
+float FloatOf(const CCustomData& bag, const char (&key)[5], float def) {
+  float v;
+  bag.GetFloat(FCC(key), v, def);
+  return v;
+}
+
+// A constraint's keep bit with its protect or exclude bit for modes 1 and 2.
+OPTIMIZE_MODE_WORD KeepBits(bool keep, unsigned int mode, OPTIMIZE_MODE_WORD keepBit, OPTIMIZE_MODE_WORD protect,
+                            OPTIMIZE_MODE_WORD exclude) {
+  if (!keep) return 0;
+  return keepBit | (mode == 1 ? protect : mode == 2 ? exclude : 0);
+}
+
+}  // namespace
+
+BatchReductionSettings ReadBatchReductionSettings(const CCustomData& bag) {
+  BatchReductionSettings s;
+  s.levelMode = UIntOf(bag, "LEVM", BATCH_LEVELS_MAGIC);
+  if (s.levelMode > BATCH_LEVELS_MAGIC) s.levelMode = BATCH_LEVELS_SPACED;
+  static constexpr char kLevelKeys[5][5] = {"LEV1", "LEV2", "LEV3", "LEV4", "LEV5"};
+  for (int k = 0; k < 5; ++k) s.levels[k] = std::min(UIntOf(bag, kLevelKeys[k], 0), kBatchMaxLevelPercent);
+  s.levelCount = std::clamp(UIntOf(bag, "LEVN", 10), 1u, kBatchMaxLevelCount);
+  s.startLevel = std::min(UIntOf(bag, "LEVS", 50), 99u);
+  s.similarityPreset = std::min(UIntOf(bag, "MTSM", 1), 3u);
+  s.speed = UIntOf(bag, "MTFS", 1);
+  s.border = UIntOf(bag, "MODE", 1);
+  s.corner = UIntOf(bag, "CRMD", 0);
+  s.keepMaterials = BoolOf(bag, "KPMA", true);
+  s.materialMode = UIntOf(bag, "MAMD", 1);
+  s.keepUV = BoolOf(bag, "KPUV", true);
+  s.uvMode = UIntOf(bag, "UVMD", 1);
+  s.uvTolerance = FloatOf(bag, "TLUV", 0);
+  s.keepVC = BoolOf(bag, "KPVC", false);
+  s.vcMode = UIntOf(bag, "VCMD", 1);
+  s.vcTolerance = UIntOf(bag, "TLVC", 128);
+  s.keepNormals = BoolOf(bag, "KPNR", false);
+  s.normalMode = UIntOf(bag, "NRMD", 1);
+  s.normalThreshold = FloatOf(bag, "NRTH", 10);
+  s.symmetry = UIntOf(bag, "SYME", 0);
+  s.symmetryTolerance = UIntOf(bag, "SYTL", 1);
+  s.progressive = BoolOf(bag, "PGRT", true);
+  s.compact = BoolOf(bag, "COMP", true);
+  s.preventFlip = BoolOf(bag, "FLIP", true);
+  s.hiddenNodes = BoolOf(bag, "HDND", true);
+  s.limitRatio = BoolOf(bag, "LMRT", true);
+  s.lockPoints = BoolOf(bag, "LKPT", false);
+  s.mergePoints = BoolOf(bag, "MRGP", false);
+  s.mergePointsThreshold = FloatOf(bag, "MRPT", 0);
+  s.mergeFaces = BoolOf(bag, "MRGF", false);
+  s.mergeFacesAngle = FloatOf(bag, "MRFT", 0);
+  s.convertOnly = BoolOf(bag, "CVOL", false);
+  s.updateMode = BoolOf(bag, "UPDM", false);
+  return s;
+}
+
+OPTIMIZE_MODE_WORD BatchOptimizeModeWord(const BatchReductionSettings& s, unsigned int outputClass,
+                                         unsigned int sourceClass) {
+  OPTIMIZE_MODE_WORD word = 0;
+  static constexpr OPTIMIZE_MODE_WORD kBorders[] = {OPTIMIZE_BORDER_PRESERVE, OPTIMIZE_BORDER_PROTECT,
+                                                    OPTIMIZE_BORDER_EXCLUDE};
+  static constexpr OPTIMIZE_MODE_WORD kCorners[] = {OPTIMIZE_CORNER_PRESERVE, OPTIMIZE_CORNER_PROTECT,
+                                                    OPTIMIZE_CORNER_EXCLUDE};
+  static constexpr OPTIMIZE_MODE_WORD kSymmetry[] = {OPTIMIZE_SYMMETRY_XY, OPTIMIZE_SYMMETRY_YZ,
+                                                     OPTIMIZE_SYMMETRY_XZ};
+  if (s.border <= 2) word |= kBorders[s.border];
+  if (s.corner >= 1 && s.corner <= 3) word |= kCorners[s.corner - 1];
+  word |= KeepBits(s.keepMaterials, s.materialMode, OPTIMIZE_MATERIAL_KEEP, OPTIMIZE_MATERIAL_PROTECT,
+                   OPTIMIZE_MATERIAL_EXCLUDE);
+  word |= KeepBits(s.keepUV, s.uvMode, OPTIMIZE_UV_KEEP, OPTIMIZE_UV_PROTECT, OPTIMIZE_UV_EXCLUDE);
+  word |= KeepBits(s.keepVC, s.vcMode, OPTIMIZE_VC_KEEP, OPTIMIZE_VC_PROTECT, OPTIMIZE_VC_EXCLUDE);
+  word |= KeepBits(s.keepNormals, s.normalMode, OPTIMIZE_NORMAL_KEEP, OPTIMIZE_NORMAL_PROTECT,
+                   OPTIMIZE_NORMAL_EXCLUDE);
+  if (s.symmetry >= 1 && s.symmetry <= 3) word |= kSymmetry[s.symmetry - 1];
+  if (s.preventFlip) word |= OPTIMIZE_PREVENT_FLIP;
+  if (s.limitRatio) word |= OPTIMIZE_AUTO_STOP;
+  if (s.compact) word |= OPTIMIZE_COMPACT_FACES;
+  if (s.lockPoints) word |= OPTIMIZE_LOCK_POSITION;
+  if (outputClass == kJtkfClass && sourceClass == kJtkfClass) word = (word & ~kJtkfCleared) | kJtkfSet;
+  return word;
+}
+
+std::vector<double> BatchLevelRatios(const BatchReductionSettings& s, int& levelCount) {
+  std::vector<double> ratios;
+  if (s.levelMode == BATCH_LEVELS_FIXED) {
+    for (unsigned int level : s.levels) ratios.push_back((100.0 - level) / 100.0);
+    std::stable_sort(ratios.begin(), ratios.end(), std::greater<double>());
+    levelCount = 5;
+  } else if (s.levelMode == BATCH_LEVELS_SPACED) {
+    const int n = static_cast<int>(s.levelCount);
+    const double step = s.startLevel != 0 ? (100.0 - s.startLevel) / n : 100.0 / (n + 1);
+    ratios.assign(n, 0.0);
+    for (int i = 0; i < n; ++i) ratios[n - 1 - i] = step * (i + 1) / 100.0;
+    levelCount = n;
+  } else {
+    levelCount = 1;
+  }
+  return ratios;
+}
+
+bool BatchSkipsLevel(const BatchReductionSettings& s, const std::vector<double>& ratios, size_t index) {
+  if (index >= ratios.size()) return true;
+  if (s.levelMode == BATCH_LEVELS_FIXED && ratios[index] == 1.0) return true;
+  return index > 0 && ratios[index] == ratios[index - 1];
+}
+
+CXTString<wchar_t> BatchOutputName(const CCustomData& bag, const CXTString<wchar_t>& folder,
+                                   const CXTString<wchar_t>& source, int levelIndex, double percentage,
+                                   int levelCount, const CXTString<wchar_t>& extension) {
+  CXTString<wchar_t> prefix, suffix;
+  bag.GetString(FCC("DSPX"), prefix);
+  bag.GetString(FCC("DSSX"), suffix);
+  const unsigned int naming = UIntOf(bag, "NAME", 0);
+  CXTString<wchar_t> digits;
+  digits.Format(L"%d", levelCount);
+  CXTString<wchar_t> numberFormat;
+  numberFormat.Format(L"%%.%dd", digits.GetLength());
+  CXTString<wchar_t> number;
+  number.Format(numberFormat, naming == 0 ? levelIndex : static_cast<int>(percentage));
+  return folder + prefix + fileStripPathAndExtension(source) + suffix + number + extension;
+}
+
+bool BatchFileMatch(const CXTString<wchar_t>& path, unsigned int kind, const CXStringSetW& patterns) {
+  if (fileGetKindOf(path) != kSceneFileKind) return false;
+  const unsigned int unmatched = fileMatchWilcards(fileStripPath(path, false), patterns) ? 0u : 1u;
+  return kind + unmatched != 2;
+}
+
+namespace {
+
+constexpr unsigned int kWaveFrontClass = FCC("WAVF");
+constexpr unsigned int kPropertyCanWrite = 0x2;
+// Import flags.
+constexpr unsigned int kImportSkipHidden = 0x400;
+constexpr unsigned int kImportForUpdate = 0x1000000;
+// Export flags.
+constexpr unsigned int kExportHidden = 0x100;
+constexpr unsigned int kExportBatch = 0x40000000;
+constexpr unsigned int kExportUpdate = 0x80000000;
+
+}  // namespace
+
+unsigned int BatchOutputClass(const CCustomData& settings, unsigned int sourceClass) {
+  const unsigned int mode = UIntOf(settings, "FSMO", 0);
+  if (mode == 0 && sourceClass != 0 && (fileGetProperties(sourceClass) & kPropertyCanWrite) != 0) return sourceClass;
+  const unsigned int chosen = UIntOf(settings, "FSFC", kWaveFrontClass);
+  return (fileGetKindOf(chosen) & kSceneFileKind) != 0 ? chosen : kWaveFrontClass;
+}
+
+unsigned int BatchImportFlags(unsigned int optionFlags, const BatchReductionSettings& s, unsigned int savedExportFlags,
+                              bool canUpdate, unsigned int sourceClass, unsigned int outputClass) {
+  unsigned int flags = 0;
+  if (optionFlags & BATCH_NO_SHEET) {
+    if (s.updateMode) flags |= kImportForUpdate;
+    if (!s.hiddenNodes) flags |= kImportSkipHidden;
+    return flags;
+  }
+  if ((savedExportFlags & kExportHidden) == 0) flags |= kImportSkipHidden;
+  if ((savedExportFlags & kExportUpdate) != 0 && canUpdate) {
+    flags |= kImportForUpdate;
+  } else if (sourceClass == kJtkfClass && outputClass == kJtkfClass) {
+    flags |= kImportForUpdate;
+  }
+  return flags;
+}
+
+unsigned int BatchExportFlags(unsigned int optionFlags, const BatchReductionSettings& s, unsigned int savedExportFlags) {
+  unsigned int flags = savedExportFlags | kExportBatch;
+  if (optionFlags & BATCH_NO_SHEET) {
+    if (s.updateMode) flags |= kExportUpdate;
+    if (s.hiddenNodes) flags |= kExportHidden;
+  }
+  return flags;
+}
+
+unsigned int BatchMagicTessorFlags(const BatchReductionSettings& s) {
+  const unsigned int speed = s.speed == 0 ? 0x120 : s.speed == 1 ? 0x220 : 0x420;
+  return (s.hiddenNodes ? 2u : 0u) | speed;
+}
+
+CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
+                                     const std::function<bool(const CXTString<wchar_t>&)>& isSource) {
+  if (!preventOverwrite && !(isSource && isSource(name))) return name;
+  // Sources are files on disk, so a free name is never one of them.
+  return fileCreateUniqueName(name, true, -1);
+}
+
+CCustomData BatchSavedFormatProperties(const CCustomData& settings, unsigned int outputClass) {
+  CCustomData saved, format;
+  if (settings.GetCustomData(FCC("FSSA"), saved)) saved.GetCustomData(outputClass, format);
+  return format;
+}

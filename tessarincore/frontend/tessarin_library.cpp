@@ -1,0 +1,159 @@
+// Start-up and shut-down of the engine library and its crash-handler set-up.
+#include "tessarincore/frontend/tessarin_library.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/message_queue.h"
+#include "qorltools/files/file_system.h"
+#include "qorltools/files/file_system_ops.h"
+#include "qorltools/resources/string_table.h"
+#include "qorltools/runtime/xplatform.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/app_profile.h"
+#include "qorltools/services/crash_handler.h"
+#include "qorltools/services/error_report.h"
+#include "tessarincore/frontend/tessarin_resources.h"
+
+namespace {
+
+// Start-up runs on the caller's main thread during program or plug-in start
+// and exit: the count is a plain integer.
+int g_startCount = 0;
+
+constexpr const wchar_t* kSettingsSection = L"settings";
+constexpr const wchar_t* kCurrentFileEntry = L"CurrentOptimizedFile";
+constexpr const wchar_t* kEnglishMarker = L"TessorEnglishCheck.txt";
+constexpr unsigned short kEnglishLanguage = 1033;
+
+// Report flags: a debug report, or a files report, ending the program.
+constexpr unsigned int kCrashFlagsDebug = CRASH_FLAG_EXIT | CRASH_MODE_DEBUG_REPORT;  // 257
+constexpr unsigned int kCrashFlagsFiles = CRASH_FLAG_EXIT | CRASH_MODE_FILE_REPORT;   // 258
+
+// The current file as a host name, for the crash callback, which runs in a
+// signal handler and may neither allocate nor read the profile. A length of
+// 0 means no file; a writer clears it before changing the bytes.
+constexpr size_t kCrashPathSize = 4096;
+char g_crashPath[kCrashPathSize];
+std::atomic<size_t> g_crashPathLength{0};
+
+void CacheCrashPath(const CXTString<wchar_t>& path) {
+  g_crashPathLength.store(0, std::memory_order_release);
+  if (path.IsEmpty()) return;
+  const std::string host = xHostPath(path);
+  if (host.empty() || host.size() >= kCrashPathSize) return;
+  std::memcpy(g_crashPath, host.data(), host.size());
+  g_crashPath[host.size()] = 0;
+  g_crashPathLength.store(host.size(), std::memory_order_release);
+}
+
+// Whether the cached file exists; only calls that are safe in a signal
+// handler.
+bool CachedCrashFileExists() {
+  const size_t length = g_crashPathLength.load(std::memory_order_acquire);
+  if (length == 0) return false;
+  struct stat st;
+  return ::stat(g_crashPath, &st) == 0;
+}
+
+CXTString<wchar_t> ReadCurrentFile() {
+  const CApplicationProfile* profile = GetApplicationProfile();
+  return profile != nullptr ? profile->GetProfileString(kSettingsSection, kCurrentFileEntry, L"")
+                            : CXTString<wchar_t>();
+}
+
+// Called by the crash handler with itself: a crash while a file is worked on
+// makes a files report. The file goes into a report at the next
+// installation, outside the crash (the profile still names it).
+int TessorCrashCallback(CCrashHandler* handler) {
+  handler->SetFlags(CachedCrashFileExists() ? kCrashFlagsFiles : kCrashFlagsDebug);
+  return 1;
+}
+
+UINT RegisteredMessage(const wchar_t* name) { return RegisterWindowMessage(name); }
+
+// The two messages are registered when the library loads.
+const bool g_messagesRegistered = [] {
+  GetDifferOptimizeMessage();
+  GetDifferSelectionMessage();
+  return true;
+}();
+
+}  // namespace
+
+void InitTessarin(unsigned int flags) {
+  if (flags & TESSARIN_JOIN_RESOURCES) JoinTessarinResources();
+  if (++g_startCount > 1) return;
+  if (fileExists(GetApplicationPath(true) + kEnglishMarker)) {
+    SetThreadLanguage(kEnglishLanguage);
+    xSetThreadResourceLanguage(XLANG_ENGLISH_US);
+  }
+  IsFirstLaunch(nullptr, true, false, nullptr, nullptr);
+}
+
+void CloseTessarin(unsigned int) {
+  if (g_startCount > 0) --g_startCount;
+}
+
+int GetTessarinStartCount() { return g_startCount; }
+
+HINSTANCE TessorResourceHandle() { return TessarinStringModule(); }
+
+void SetupTessorCrashHandler(bool install) {
+  if (!install) {
+    CrashUninstall();
+    return;
+  }
+  CrashInstall(&TessorCrashCallback, nullptr, nullptr, kCrashFlagsDebug);
+  const CXTString<wchar_t> left = ReadCurrentFile();
+  CacheCrashPath(left);
+  if (left.IsEmpty() || !fileExists(left) || CrashGetHandler() == nullptr) return;
+  CXStringArrayW files;
+  files.Add(left);
+  TessorGenerateFilesErrorReport(files);
+  TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
+}
+
+void TessorSetCurrentOptimizedFile(const CXTString<wchar_t>& path) {
+  CacheCrashPath(path);
+  if (CApplicationProfile* profile = GetApplicationProfile())
+    profile->WriteProfileString(kSettingsSection, kCurrentFileEntry, path);
+}
+
+CXTString<wchar_t> TessorGetCurrentOptimizedFile() { return ReadCurrentFile(); }
+
+CXTString<wchar_t> TessorGenerateFilesErrorReport(const CXStringArrayW& files) {
+  CCrashHandler* handler = CrashGetHandler();
+  if (handler == nullptr) return CXTString<wchar_t>();
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof info;
+  info.exceptionType = kCrashStructured;
+  handler->ExceptionOccurs(&info, CRASH_MODE_FILE_REPORT);
+  if (!handler->ReportWritten()) return CXTString<wchar_t>();
+  const CXTString<wchar_t> folder = GetUserApplicationDataPath(nullptr);
+  const CXTString<wchar_t> base = folder + GetInternalProductName();
+  CXStringArrayW bundled;
+  bundled.Add(base + L".dmp");
+  bundled.Add(base + L".xml");
+  for (int i = 0; i < files.GetSize(); ++i) bundled.Add(files[i]);
+  const CXTString<wchar_t> bundle = ErrorReportBundlePath(folder, CRASH_MODE_FILE_REPORT);
+  if (bundle.IsEmpty() || ErrorReportBundle(bundle, bundled) == 0) {
+    if (!bundle.IsEmpty()) fileDelete(bundle);
+    return CXTString<wchar_t>();
+  }
+  ErrorReportKeep(bundle);
+  return bundle;
+}
+
+UINT GetDifferOptimizeMessage() {
+  static const UINT message = RegisteredMessage(L"DifferOptimize");
+  return message;
+}
+
+UINT GetDifferSelectionMessage() {
+  static const UINT message = RegisteredMessage(L"DifferSelection");
+  return message;
+}

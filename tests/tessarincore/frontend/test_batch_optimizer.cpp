@@ -1,0 +1,347 @@
+// The batch engine over fake load and save callbacks: the walk, the texts
+// and the log, produced files, empty scenes, failures and cancel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "3dqorl/scene/scene_node.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window_input.h"
+#include "qorltools/files/file_ext.h"
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tessarincore/frontend/batch_optimizer.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+
+using namespace frontendtest;
+
+namespace {
+
+// What the fake callbacks saw.
+struct Recorder {
+  std::vector<std::string> loaded;
+  std::vector<std::string> saved;
+  std::vector<int> savedFaces;
+  int notices = 0;
+  int noticesWithScene = 0;
+  std::vector<std::string> texts;
+  bool emptyScenes = false;
+  bool failSaves = false;
+  std::string failOn;
+};
+Recorder* g_recorder = nullptr;
+
+C3DScene* SquareScene() {
+  auto* points = new C3DPointList;
+  points->SetSize(3);
+  (*points)[1]->Set(1, 0, 0);
+  (*points)[2]->Set(0, 1, 0);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(1);
+  int* c = faces->SetFaceSize(0, 3);
+  c[0] = 0, c[1] = 1, c[2] = 2;
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject(points, faces, nullptr)), true);
+  return scene;
+}
+
+// A square grid of n x n cells, two triangles each.
+C3DScene* GridScene(int n) {
+  auto* points = new C3DPointList;
+  points->SetSize((n + 1) * (n + 1));
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) (*points)[y * (n + 1) + x]->Set(float(x), float(y), float((x * y) % 3) * 0.1f);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(2 * n * n);
+  unsigned int f = 0;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      int* t = faces->SetFaceSize(f++, 3);
+      t[0] = a, t[1] = b, t[2] = d;
+      t = faces->SetFaceSize(f++, 3);
+      t[0] = a, t[1] = d, t[2] = c;
+    }
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject(points, faces, nullptr)), true);
+  return scene;
+}
+
+int FaceCount(C3DScene& scene) {
+  int faces = 0;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr)
+    if (object != nullptr) faces += int(object->GetFaceNbr());
+  return faces;
+}
+
+C3DScene* FakeLoad(const CXTString<wchar_t>& path, CSceneImportOptions&, CXTString<wchar_t>& error, void*) {
+  const std::string name = Narrow(path);
+  g_recorder->loaded.push_back(std::filesystem::path(name).filename().string());
+  if (!g_recorder->failOn.empty() && name.find(g_recorder->failOn) != std::string::npos) {
+    error = L"Cannot read the file";
+    return nullptr;
+  }
+  if (g_recorder->emptyScenes) return new C3DScene;
+  C3DScene* scene = name.find("grid") != std::string::npos ? GridScene(10) : SquareScene();
+  // Load callbacks answer scenes of reducible objects.
+  C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
+  TessorConvertScene(*scene, creator);
+  return scene;
+}
+
+bool FakeSave(bool cleanup, const CFileNameSpec& file, CSceneExportOptions&, C3DScene* scene,
+              CXTString<wchar_t>& error, void*) {
+  if (cleanup) {
+    ++g_recorder->notices;
+    if (scene != nullptr) {
+      ++g_recorder->noticesWithScene;
+      DeleteMe(scene);
+    }
+    return true;
+  }
+  if (g_recorder->failSaves) {
+    error = L"Cannot write the file";
+    return false;
+  }
+  const std::string name = Narrow(CXTString<wchar_t>(static_cast<const wchar_t*>(file)));
+  WriteBytes(name, "out");
+  g_recorder->saved.push_back(std::filesystem::path(name).filename().string());
+  g_recorder->savedFaces.push_back(scene != nullptr ? FaceCount(*scene) : -1);
+  return true;
+}
+
+// Records the texts, then does what the default callback does.
+bool RecordingProgress(unsigned int code, const TessorProgressInfo& info, void* user) {
+  if (code == TESSOR_CODE_LOG_TEXT) g_recorder->texts.push_back(Narrow(info.GetText()));
+  return CBatchOptimizer::DefaultProgressCallback(code, info, user);
+}
+
+class BatchEngine : public ScratchProduct {
+ protected:
+  void SetUp() override {
+    ScratchProduct::SetUp();
+    g_recorder = &m_recorder;
+    RegisterTestType(L".tobj", FCC("TOBJ"), 0x4000 | 0x3);
+  }
+  void TearDown() override {
+    fileUnregisterFile(FCC("TOBJ"), 3);
+    g_recorder = nullptr;
+    ScratchProduct::TearDown();
+  }
+  void Touch(const std::string& name) {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    WriteBytes(Path(name), "x");
+  }
+  void UseFakes(CBatchOptimizer& batch) {
+    batch.SetLoadCallback(&FakeLoad);
+    batch.SetSaveCallback(&FakeSave);
+    batch.SetProgressCallback(&RecordingProgress);
+  }
+  // A command-line batch that only converts, from the folder in/ to out/.
+  CCustomData ConvertSettings() {
+    CCustomData bag;
+    bag.SetString(FCC("SRDI"), Wide(Path("in")));
+    bag.SetUInt(FCC("SRMD"), 2);
+    bag.SetBool(FCC("SRSD"), true);
+    bag.SetUInt(FCC("DSMD"), 2);
+    bag.SetString(FCC("DSND"), Wide(Path("out")));
+    bag.SetBool(FCC("DSRD"), false);
+    bag.SetBool(FCC("CVOL"), true);
+    return bag;
+  }
+  std::string LogText(const std::string& name) const { return LogFileText(Path(name)); }
+  Recorder m_recorder;
+};
+
+TEST_F(BatchEngine, AFolderIsConvertedSubFoldersFirstWithItsLog) {
+  Touch("in/a.tobj");
+  Touch("in/notes.txt");
+  Touch("in/sub/b.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetString(FCC("DSLG"), L"batch.log");
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  EXPECT_TRUE(DoBatchOptimization(batch));
+  EXPECT_EQ(m_recorder.loaded, (std::vector<std::string>{"b.tobj", "a.tobj"}));
+  EXPECT_EQ(m_recorder.saved, (std::vector<std::string>{"b0.tobj", "a0.tobj"}));
+  EXPECT_EQ(m_recorder.notices, 2);
+  EXPECT_EQ(m_recorder.noticesWithScene, 2);
+  EXPECT_EQ(batch.GetBatchState(), unsigned(BATCH_STATE_END));
+  EXPECT_TRUE(batch.IsProducedFile(Wide(Path("out/A0.TOBJ"))));
+  EXPECT_TRUE(TessorGetCurrentOptimizedFile().IsEmpty());
+  ASSERT_FALSE(m_recorder.texts.empty());
+  EXPECT_EQ(m_recorder.texts.front(), "Opening log file " + Narrow(fileCompactPath(Wide(Path("out/batch.log")), 50)));
+  EXPECT_EQ(m_recorder.texts.back(), "Batch processing is completed");
+  // The log is closed with the batch, its last line written.
+  const std::string log = LogText("out/batch.log");
+  EXPECT_EQ(log.find("Opening log file"), std::string::npos);  // status texts are not logged
+  EXPECT_NE(log.find("Reading scene "), std::string::npos);
+  EXPECT_NE(log.find(" OK (3 points / 1 faces)"), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 31), "Batch processing is completed\r\n");
+}
+
+TEST_F(BatchEngine, FilesThisBatchWroteAreNeverReadAgain) {
+  Touch("in/a.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetUInt(FCC("DSMD"), 0);  // outputs beside their sources
+  bag.SetBool(FCC("DSRE"), false);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_TRUE(std::filesystem::exists(Path("in/a0.tobj")));
+  m_recorder.loaded.clear();
+  DoBatchOptimization(batch);
+  EXPECT_EQ(m_recorder.loaded, std::vector<std::string>{"a.tobj"});
+  // 'DSRE' false: the second run writes over its own earlier output.
+  EXPECT_EQ(m_recorder.saved.back(), "a0.tobj");
+  // By default an existing output is kept and a free name taken.
+  bag.RemoveCustom(FCC("DSRE"));
+  DoBatchOptimization(batch);
+  EXPECT_EQ(m_recorder.saved.back(), "a0 (1).tobj");
+}
+
+TEST_F(BatchEngine, FailuresAreLoggedAndTheBatchGoesOn) {
+  Touch("in/bad.tobj");
+  Touch("in/good.tobj");
+  m_recorder.failOn = "bad.tobj";
+  CCustomData bag = ConvertSettings();
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  EXPECT_TRUE(DoBatchOptimization(batch));
+  EXPECT_EQ(m_recorder.loaded.size(), 2u);
+  EXPECT_EQ(m_recorder.saved, std::vector<std::string>{"good0.tobj"});
+  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Cannot read the file"),
+            m_recorder.texts.end());
+
+  m_recorder.failOn.clear();
+  m_recorder.failSaves = true;
+  m_recorder.texts.clear();
+  DoBatchOptimization(batch);
+  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Cannot write the file"),
+            m_recorder.texts.end());
+}
+
+TEST_F(BatchEngine, AnEmptySceneGoesBackWithTheNotice) {
+  Touch("in/empty.tobj");
+  m_recorder.emptyScenes = true;
+  CCustomData bag = ConvertSettings();
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_TRUE(m_recorder.saved.empty());
+  EXPECT_EQ(m_recorder.noticesWithScene, 1);
+}
+
+TEST_F(BatchEngine, SelectedFilesAndAnEmptyFolder) {
+  Touch("in/a.tobj");
+  Touch("in/b.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetUInt(FCC("SRMD"), 0);
+  CXStringArrayW files;
+  files.Add(Wide(Path("in/b.tobj")));
+  bag.SetStringArray(FCC("SRFI"), files);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_EQ(m_recorder.loaded, std::vector<std::string>{"b.tobj"});
+
+  m_recorder.texts.clear();
+  EXPECT_FALSE(batch.LoadFiles(CXTString<wchar_t>()));
+  ASSERT_EQ(m_recorder.texts.size(), 1u);
+  EXPECT_EQ(m_recorder.texts[0].rfind("No file to optimize.", 0), 0u);
+}
+
+TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
+  Touch("in/grid.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetBool(FCC("CVOL"), false);
+  bag.SetUInt(FCC("LEVM"), 1);
+  bag.SetUInt(FCC("LEVN"), 2);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 50 %"),
+            m_recorder.texts.end());
+  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 75 %"),
+            m_recorder.texts.end());
+  // Each level is written from a copy of the reduced scene, lightest first.
+  EXPECT_EQ(m_recorder.saved, (std::vector<std::string>{"grid1.tobj", "grid2.tobj"}));
+  ASSERT_EQ(m_recorder.savedFaces.size(), 2u);
+  EXPECT_LT(m_recorder.savedFaces[0], 200);
+  EXPECT_LT(m_recorder.savedFaces[1], m_recorder.savedFaces[0]);
+  EXPECT_GT(m_recorder.savedFaces[1], 0);
+  // The end-of-file notice; the optimizer owned and released the scene.
+  EXPECT_EQ(m_recorder.notices, 1);
+  EXPECT_EQ(m_recorder.noticesWithScene, 0);
+}
+
+void PressEscape(bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = VK_ESCAPE;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
+TEST_F(BatchEngine, EscapeCancelsOnlyWithoutOptionFlags) {
+  CCustomData bag;
+  BatchTessorOptions plain(bag, 0);
+  BatchTessorOptions lineOptions(bag, 11);
+  CBatchOptimizer interactive(plain, nullptr);
+  CBatchOptimizer line(lineOptions, nullptr);
+  const TessorProgressInfo query;
+  PressEscape(true);
+  EXPECT_TRUE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_CANCEL, query, &interactive));
+  EXPECT_EQ(Narrow(interactive.GetBatchLog().GetPendingLine()), "Operation canceled");
+  EXPECT_FALSE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_CANCEL, query, &line));
+  PressEscape(false);
+  EXPECT_FALSE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_CANCEL, query, &interactive));
+
+  // A record stamped by another thread answers from its own cancel state.
+  TessorProgressInfo* other = nullptr;
+  std::thread([&other] { other = new TessorProgressInfo; }).join();
+  EXPECT_FALSE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_CANCEL, *other, &interactive));
+  other->SetCancelState(true);
+  EXPECT_TRUE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_CANCEL, *other, &interactive));
+  EXPECT_FALSE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_LOG_TEXT, *other, &interactive));
+  delete other;
+}
+
+TEST_F(BatchEngine, TextsReachTheLogByState) {
+  CCustomData bag;
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  const struct {
+    TessorProgressInfo::ProgressState state;
+    const wchar_t* text;
+    bool logged;
+  } rows[] = {{TessorProgressInfo::PROGRESS_LOG, L"log line", true},
+              {TessorProgressInfo::PROGRESS_SETTINGS, L"status of settings", true},
+              {TessorProgressInfo::PROGRESS_STATUS, L"status text", false},
+              {TessorProgressInfo::PROGRESS_OPTIMIZE, L"optimizing", false}};
+  for (const auto& row : rows) {
+    batch.Log(L"before", false);
+    const TessorProgressInfo info(row.text, TessorProgressInfo::LOG_INFORMATION, false, row.state);
+    EXPECT_FALSE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_LOG_TEXT, info, &batch));
+    EXPECT_EQ(Narrow(batch.GetBatchLog().GetPendingLine()), row.logged ? Narrow(row.text) : "before");
+  }
+}
+
+}  // namespace
