@@ -1,0 +1,159 @@
+// The stand-alone program run as a script runs it: a command-line batch on
+// reference meshes through the OBJ plug-in, checked for the face counts
+// reached and the distance of every output to its source; and the exit
+// status for a failed file and for no batch at all.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/geom_compare.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "qorltools/files/file_ext.h"
+#include "qorltools/runtime/element_array.h"
+#include "qorltools/runtime/xplatform.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/io_plugins.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = std::string(TESSARIN_BIN_DIR) + "/TessarinApp";
+const std::string kMeshes = std::string(TESSARIN_SHARED_DATA) + "/meshes/";
+
+// Runs the program with args (no shell), standard output into out; the
+// exit status, or -1 when it did not exit normally.
+int RunProgram(const std::vector<std::string>& args, std::string& out) {
+  const fs::path log = fs::temp_directory_path() / ("tessarinapp_out_" + std::to_string(getpid()));
+  std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(log);
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  fs::remove(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A scene read through the OBJ plug-in, released at the end of the scope.
+struct Scene {
+  C3DScene* scene = nullptr;
+  explicit Scene(const std::string& path) {
+    static const bool registered = [] {
+      SetPluginsDirectory(GetApplicationPath(true), true);
+      RegisterIOPlugins(FILE_KIND_3D, L"");
+      return true;
+    }();
+    (void)registered;
+    C3DIo io(CFileNameSpec(xFromHostName(path), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+    scene = io.Read();
+  }
+  ~Scene() {
+    if (scene) DeleteMe(scene);
+  }
+  C3DGeomObject* First() const {
+    C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
+    C3DGeomObject* object = nullptr;
+    while (scene->GetNextNode(object, pos))
+      if (object && object->GetFaceList()) return object;
+    return nullptr;
+  }
+};
+
+unsigned int Triangles(const C3DGeomObject* object) {
+  unsigned int n = 0;
+  const C3DFaceList& faces = *object->GetFaceList();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f)
+    if (faces.GetFaceSize(f) >= 3) n += unsigned(faces.GetFaceSize(f) - 2);
+  return n;
+}
+
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
+    char pattern[] = "/tmp/tessarinapp_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override {
+    if (!m_dir.empty()) fs::remove_all(m_dir);
+  }
+  fs::path m_dir;
+};
+
+TEST_F(CommandLine, ReducesReferenceMeshesToTheirLevelsCloseToTheSource) {
+  const char* meshes[] = {"fandisk", "homer"};
+  std::string files;
+  for (const char* m : meshes) {
+    if (!fs::exists(kMeshes + m + ".obj")) GTEST_SKIP() << "reference meshes absent";
+    files += (files.empty() ? "" : ";") + kMeshes + m + ".obj";
+  }
+  const std::vector<std::string> args{"-input-files", files, "-output-dir", (m_dir / "out").string(),
+                                      "-level1", "50", "-level2", "90", "-noui"};
+  std::string out;
+  ASSERT_EQ(RunProgram(args, out), 0) << out;
+  EXPECT_NE(out.find("2 files, 0 failed, 4 outputs"), std::string::npos) << out;
+  for (const char* m : meshes) {
+    Scene source(kMeshes + m + ".obj");
+    ASSERT_NE(source.scene, nullptr);
+    const unsigned int total = Triangles(source.First());
+    for (int level : {1, 2}) {
+      const std::string path = (m_dir / "out" / (std::string(m) + std::to_string(level) + ".obj")).string();
+      Scene result(path);
+      ASSERT_NE(result.scene, nullptr) << path << "\n" << out;
+      const double kept = level == 1 ? 0.5 : 0.1;
+      const unsigned int triangles = Triangles(result.First());
+      EXPECT_NEAR(double(triangles), kept * total, 0.02 * total) << path;
+      const double distance = GeomCompare(source.First(), result.First(), MESHCOMPARE_HAUSDORFF,
+                                          std::numeric_limits<double>::infinity(),
+                                          GC_SAMPLE_VERTEX | GC_SAMPLE_EDGE | GC_SAMPLE_FACE);
+      EXPECT_LT(distance, level == 1 ? 0.01 : 0.03) << path;
+    }
+  }
+}
+
+TEST_F(CommandLine, StatusTellsFailuresAndMissingBatches) {
+  fs::create_directories(m_dir / "in");
+  std::ofstream(m_dir / "in" / "bad.obj") << "v 0 0 0\nf 1 2 3\n";
+  std::string out;
+  EXPECT_EQ(RunProgram({"-input-dir", (m_dir / "in").string(), "-output-dir", (m_dir / "out").string(), "-noui"}, out), 1)
+      << out;
+  EXPECT_NE(out.find("bad.obj: cannot be read: line 2"), std::string::npos) << out;
+  // No batch and no display: the program says why it does nothing.
+  EXPECT_EQ(RunProgram({}, out), 2);
+  EXPECT_NE(out.find("needs a display"), std::string::npos) << out;
+  EXPECT_EQ(RunProgram({"-version"}, out), 0);
+  EXPECT_NE(out.find("Tessarin Command Line 13"), std::string::npos) << out;
+}
+
+}  // namespace
