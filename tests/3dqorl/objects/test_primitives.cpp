@@ -121,6 +121,11 @@ TEST(Primitives, CubeCornersAndTextureFaces) {
   EXPECT_EQ(UVPoint(uv, 3).u, 0.0f);
   EXPECT_EQ(UVPoint(uv, 3).v, 1.0f);
 
+  // The texture channel takes the id asked, or its type's first free id.
+  EXPECT_EQ(uv.faces, static_cast<CUVWFaceList*>(cube->GetChannels()->GetChannelByID(100, CHANNEL_UVW)->GetFaceList()));
+  HeldObject named(CreateSphereObject(kOrigin, 1, 2, 3, true, 0, 105));
+  EXPECT_NE(named->GetChannels()->GetChannelByID(105, CHANNEL_UVW), nullptr);
+
   // Off the origin every point moves with the centre.
   HeldObject moved(CreateCubeObject(C3DTPoint<float>(10, 0, 0), 2, 2, 2, false, 0, kNoChannelID));
   EXPECT_EQ(PointOf(moved.object, 6).x, 9.0f);
