@@ -86,6 +86,7 @@ C3DScene::C3DScene() {
 }
 
 C3DScene::~C3DScene() {
+  SetParserInfo(nullptr);
   DeleteAll(true);
   m_materials.RemoveAll();
 }
@@ -100,31 +101,6 @@ unsigned int C3DScene::GetSmoothMode() const {
   unsigned int mode = kDefaultSmoothMode;
   m_customData.GetUInt(kSmoothModeKey, mode, kDefaultSmoothMode);
   return mode;
-}
-
-CTimeRange C3DScene::GetTimeRange(unsigned long long classID) const {
-  CTimeRange range;
-  bool any = false;
-  for (const CTreeNode* n = CTree::GetFirstNode(nullptr); n; n = CTree::GetNextNode(n, nullptr)) {
-    const auto* node = static_cast<const C3DSceneNode*>(n);
-    if (node->GetKeyNbr(classID) == 0) continue;
-    const CTimeRange r = node->GetTimeRange(classID);
-    if (!any)
-      range = r;
-    else
-      range = CTimeRange(std::min(range.start, r.start), std::max(range.end, r.end));
-    any = true;
-  }
-  return range;
-}
-
-const C3DKeyframe* C3DScene::GetConstKey(int time, unsigned int flags, unsigned long long classID,
-                                         int* keyTime) const {
-  for (const CTreeNode* n = CTree::GetFirstNode(nullptr); n; n = CTree::GetNextNode(n, nullptr))
-    if (const C3DKeyframe* key = static_cast<const C3DSceneNode*>(n)->GetConstKey(time, flags, classID, keyTime))
-      return key;
-  if (keyTime) *keyTime = -1;
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -280,6 +256,7 @@ void C3DScene::RemoveAll() {
   ClearBelowRoot();
   m_materials.RemoveAll();
   m_customData.RemoveAll();
+  ReleaseParserInfo();
 }
 
 bool C3DScene::MakeGroupForChilds(C3DSceneNode* node) {

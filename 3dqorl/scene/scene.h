@@ -24,10 +24,12 @@
 #include "3dqorl/scene/scene_filter.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/files/custom_data.h"
+#include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/element_array.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/guid_mgr.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/tree.h"
 #include "qorltools/runtime/xarray.h"
 
@@ -35,6 +37,8 @@ class C3DBaseObject;
 class C3DGeomObject;
 class C3DObjectCreator;
 class C3DScene;
+class CSceneExportOptions;
+class CSceneImportOptions;
 
 using C3DNodeArray = CXArray<C3DSceneNode*>;
 
@@ -95,11 +99,57 @@ class C3DInstanceMap {
   C3DSceneNode* m_single = nullptr;
 };
 
+// The data a parser attached to a scene it read, with the parser's code
+// (the file class of the parser) and the direction it was made in; handed
+// back to that parser (C3DIo::ReleaseParser) when released with its data.
+class CParserSceneInfo : public CInstanciatedObject {
+ public:
+  CParserSceneInfo(bool loading, unsigned int code, void* data) : m_loading(loading), m_data(data), m_code(code) {}
+  CParserSceneInfo(const CParserSceneInfo&) = delete;
+  CParserSceneInfo& operator=(const CParserSceneInfo&) = delete;
+
+  void* GetParserData(unsigned int& code, bool& loading) const {
+    code = m_code;
+    loading = m_loading;
+    return m_data;
+  }
+  void* GetData() const { return m_data; }
+  unsigned int GetCode() const { return m_code; }
+  bool IsLoading() const { return m_loading; }
+  // The data is forgotten and the code becomes 0.
+  void Detach() {
+    m_data = nullptr;
+    m_code = 0;
+  }
+
+  // The data word (always 0: the data is an address of this process and
+  // means nothing in a file), the parser code, the loading flag. A reader
+  // skips the data word and keeps no data.
+  virtual void Serialize(CXArchive& ar);
+
+ protected:
+  ~CParserSceneInfo() override;
+
+  bool m_loading;
+  void* m_data;
+  unsigned int m_code;
+};
+
 class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject {
  public:
   // Bag keys of the smoothing settings.
   static constexpr unsigned int kSmoothAngleKey = FCC("SMAN");
   static constexpr unsigned int kSmoothModeKey = FCC("SMMO");
+  // Bag keys of the unit, scale, texture folders and file name.
+  static constexpr unsigned int kUnitKey = FCC("SCUT");
+  static constexpr unsigned int kScaleKey = FCC("SCLF");
+  static constexpr unsigned int kTexturePathsKey = FCC("TXPH");
+  static constexpr unsigned int kFileNameKey = FCC("SNFL");
+  static constexpr unsigned int kFileClassKey = FCC("SNFC");
+  // The version of the scene record this build writes.
+  static constexpr unsigned int kSceneSchema = 3;
+  // Flags of Select.
+  static constexpr unsigned int selectAdd = 1, selectInstances = 2, selectSubtree = 4;
   // The smoothing of a fresh 3D preference profile, used when the bag has
   // none: 31 degrees, mode 2.
   static constexpr float kDefaultSmoothAngle = 0.54105204f;
@@ -143,9 +193,80 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   C3DMaterial* GetMaterialByID(unsigned int id) { return m_materials.FindByID(id); }
 
   // Time range and keys across every node.
+  // The union of the nodes' time ranges of the class id.
   CTimeRange GetTimeRange(unsigned long long classID) const override;
+  // Over every node's key of the class id near time: the first found;
+  // with flag 4 one exactly at time wins at once; flag 1 prefers later
+  // keys, flag 2 earlier ones.
   const C3DKeyframe* GetConstKey(int time, unsigned int flags, unsigned long long classID,
                                  int* keyTime = nullptr) const override;
+  // Clamps time into GetTimeRange(0); false when it is the current time
+  // already, else stores it and invalidates every object (0x10000).
+  bool SetCurrentTime(int time);
+  int GetTickCount() const { return m_currentTime; }
+  // Removes every key of the root and of every node.
+  void DeleteAllKeys();
+  // Cleans every geometric object (each shared one once) in parallel,
+  // those marked empty excepted.
+  void Clean();
+
+  // The scene record: schema, parser information, bag, material table and
+  // the tree of nodes; then every node's PostSerialize.
+  void Serialize(CXArchive& ar) override;
+
+  // Selection (node flag 2).
+  // Selects node (clearing the selection first unless flag 1), with flag 4
+  // its subtree, with flag 2 every node showing one of their objects; the
+  // number of nodes selected in steps, 0 for null.
+  int Select(C3DSceneNode* node, unsigned int flags);
+  void SelectAll() { SetSelection(true); }
+  void SelectNone() { SetSelection(false); }
+  void Unselect(C3DSceneNode* node);
+  bool IsNodeSelected(unsigned int kinds);
+  int GetSelectedNodeNumber(C3DSceneNode* from, unsigned int kinds);
+  int GetSelectedNodes(C3DSceneNode* from, C3DNodeArray& list, unsigned int kinds);
+
+  // Unit and scale.
+  _UNIT_MODE GetUnit() const;
+  void SetUnit(_UNIT_MODE unit) { m_customData.SetUInt(kUnitKey, unsigned(unit)); }
+  // Centimetres per unit; 1 for an unknown unit.
+  static double GetUnitFactor(_UNIT_MODE unit);
+  CXTString<wchar_t> GetUnitText(bool shortForm) const { return ::GetUnitText(GetUnit(), shortForm); }
+  double GetScaleFactor() const;
+  // Only finite values above 0 are taken.
+  void SetScaleFactor(double scale);
+  bool IsUnitDefined() const { return m_customData.HasData(kScaleKey); }
+  double ConvertToUnit(double x) const { return GetScaleFactor() * x / GetUnitFactor(GetUnit()); }
+
+  // The texture paths of the materials: relative to the folder of path,
+  // or (relative false, or an empty path) absolute.
+  void AdjustPaths(const CXTString<wchar_t>& path, bool relative);
+  // The files of every map of every material (map slots 1 to 7).
+  int GetLinkedFiles(CXStringArrayW& list, bool absolute, int = 0) const;
+
+  // The material table.
+  C3DMaterial* CreateNewMaterial(unsigned int& id) { return m_materials.CreateNewMaterial(id); }
+  C3DMaterial* CreateNewMaterial() { return m_materials.CreateNewMaterial(); }
+  C3DMaterial* FindMaterial(const C3DMaterial& material, bool byName) const {
+    return m_materials.Find(material, byName);
+  }
+  unsigned int FindMaterialID(const C3DMaterial& material, bool byName) const;
+  C3DMaterial* GetMaterialByName(const CXTString<wchar_t>& name) const { return m_materials.FindByName(name); }
+  unsigned int GetMaterialID(const CXTString<wchar_t>& name) const;
+  unsigned int GetMaterialNumber() const { return m_materials.GetCount(); }
+  unsigned int GetFirstMaterial() const { return m_materials.GetFirst(); }
+  C3DMaterial* GetNextMaterial(unsigned int& pos) const;
+  bool RemoveMaterial(unsigned int id) { return m_materials.RemoveMaterial(id); }
+
+  // 32-bit FNV-1a of the name's UTF-16 units, last unit first.
+  static uint32_t NameHash(const CXTString<wchar_t>& name);
+  // Gives every node with an object an identifier computed from its name,
+  // depth, kind and counts, then points camera targets at the new ids.
+  void CreatePersistentGuids();
+
+  // Releases the parser information; data left in it goes back to its
+  // parser.
+  void ReleaseParserInfo() { SetParserInfo(nullptr); }
 
   // Tree access.
   C3DSceneNode* GetRoot() const { return static_cast<C3DSceneNode*>(CTree::GetRoot()); }
@@ -214,6 +335,36 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   int GetInstancesByID(C3DSceneNode* from, unsigned long long objectId, C3DNodeArray& list, bool clear);
   unsigned int GetInstancesMap(C3DInstanceMap& map);
 
+  // File name and texture folders (bag keys 'SNFL', 'SNFC' and 'TXPH').
+  CFileNameSpec GetFilename() const;
+  // The folder of the scene's file, slash-terminated; empty without file.
+  CXTString<wchar_t> GetFilepath() const;
+  // Texture paths of the materials follow the change of folder: absolute
+  // against the old folder, then relative to the new one.
+  void SetFilename(const CFileNameSpec& name);
+  // False for a folder that does not exist or is listed already.
+  bool AddTexturePath(const CXTString<wchar_t>& folder);
+  bool GetTexturePath(int index, CXTString<wchar_t>& path) const;
+  int GetTexturePaths(CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& list, bool removeAll) const;
+
+  // Parser data: a new record replaces (and releases) the present one; a
+  // detached record forgets its data, which becomes the caller's.
+  void SetParserData(bool loading, unsigned int code, void* data);
+  void* GetParserData(unsigned int& code, bool detach);
+  CParserSceneInfo* GetParserInfo() const { return m_parserInfo; }
+  // Takes a record read from a file (with its share); the present one is
+  // released.
+  void SetParserInfo(CParserSceneInfo* info);
+
+  // The check-out of a freshly read scene (flag 0x2000000 skips it).
+  void CheckoutImport(CSceneImportOptions& options);
+  // The scene to write: this scene prepared for the options, or null.
+  C3DScene* InitExport(CSceneExportOptions& options);
+  // The preparation proper, on scene; false for a null scene.
+  static bool InitExport(CSceneExportOptions& options, C3DScene* scene);
+  // Releases the options' export scene, when they hold one.
+  static void ReleaseExport(CSceneExportOptions& options);
+
   // Instances.
   C3DSceneNode* CreateInstance(const C3DSceneNode* node);
   static C3DBaseObject* CreateObjectInstance(const C3DBaseObject* object);
@@ -233,9 +384,19 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // Faces (or points) of the final geometric objects of the nodes yielded
   // from `from` that pass the kind and flag tests.
   unsigned int SumGeometry(C3DSceneNode* from, unsigned int kinds, unsigned int flagMask, bool all, bool faces);
+  // Sets or clears flag 2 on every node of the iteration with all kinds.
+  void SetSelection(bool on);
+  // The files a map refers to, empty ones included.
+  static std::vector<CXTString<wchar_t>> LinkedFilesOf(const CMaterialMap& map, bool absolute);
+  // Every node's PostSerialize in iteration order, the last told so.
+  void PostSerializeNodes(CXArchive& ar);
+  // The tree record, every node a scene node, linked under the root.
+  void ReadNodeTree(CXArchive& ar);
+  static CTreeNode* LastChildOf(const CTreeNode* node);
 
   CGuidMgr m_guids{100};
   CCustomData m_customData;
   CMaterials m_materials;
   int m_currentTime = 0;
+  CParserSceneInfo* m_parserInfo = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_archive.h"
 #include "qorltools/runtime/fourcc.h"
 
 XIMPLEMENT_CREATABLE_CLASS(C3DSceneNode, CTreeNode, 0x20000003)
@@ -73,7 +74,105 @@ void C3DSceneNode::OnParentingChanged() { ClearCache(); }
 
 void C3DSceneNode::OnKeyframesChanged(unsigned long long) const { ClearCache(); }
 
-void C3DSceneNode::Serialize(CXArchive& ar) { C3DKeyframable::Serialize(ar); }
+// ---------------------------------------------------------------------------
+// Stored record
+
+namespace {
+
+constexpr unsigned int kNodeSchema = 1;
+
+// The class an object is tagged with: every class derived from C3DObject
+// is written as a plain C3DObject.
+const CXRuntimeClass* StoredObjectClass(const C3DBaseObject& object) {
+  const CXRuntimeClass* own = object.GetRuntimeClassDescriptor();
+  const CXRuntimeClass* plain = C3DObject::GetThisRuntimeClassDescriptor();
+  return own->IsDerivedFrom(plain) ? plain : own;
+}
+
+}  // namespace
+
+void C3DSceneNode::Serialize(CXArchive& ar) {
+  C3DSceneArchiveData* context = C3DSceneArchiveScope::GetContext(ar);
+  if (ar.IsStoring()) {
+    C3DKeyframable::Serialize(ar);
+    ar << kNodeSchema << m_nodeFlags << m_updateProperties << m_nodeId << m_name;
+    m_customData.Serialize(ar);
+    ar << int(m_object != nullptr ? 1 : 0);
+    if (m_object == nullptr) return;
+    if (m_object->IsInstanciated() && context != nullptr) {
+      CWrittenObjectSet* written = C3DSceneArchiveScope::GetWrittenObjects(*context, true);
+      const unsigned long long id = m_object->GetObjectID();
+      if (written->IsFound(id)) {
+        ar << int(1) << id;
+        return;
+      }
+      written->Insert(id);
+    }
+    ar << int(0);
+    const CXRuntimeClass* cls = StoredObjectClass(*m_object);
+    ar.WriteClass(cls);
+    if (cls == C3DObject::GetThisRuntimeClassDescriptor())
+      static_cast<C3DObject*>(m_object)->C3DObject::Serialize(ar);
+    else
+      m_object->Serialize(ar);
+    return;
+  }
+
+  C3DKeyframable::Serialize(ar);
+  if (context == nullptr || context->schema > 2) {
+    unsigned int schema;
+    ar >> schema;
+  }
+  unsigned long long storedId;
+  ar >> m_nodeFlags >> m_updateProperties >> storedId >> m_name;
+  m_customData.Serialize(ar);
+  ClearCache();
+  C3DScene* scene = context != nullptr ? context->scene : nullptr;
+  int hasObject;
+  ar >> hasObject;
+  if (hasObject != 0) {
+    int shared;
+    ar >> shared;
+    if (shared == 1) {
+      unsigned long long objectId;
+      ar >> objectId;
+      const C3DBaseObject* source = scene != nullptr ? scene->GetObjectByID(objectId) : nullptr;
+      // An identifier that names no object read before leaves the node
+      // without object.
+      SetObject(source != nullptr ? source->Copy(16, nullptr) : nullptr, true);
+    } else {
+      C3DBaseObject* object = ReadCreatedObject<C3DBaseObject>(ar);
+      try {
+        object->Serialize(ar);
+      } catch (...) {
+        DeleteMe(object);
+        throw;
+      }
+      SetObject(object, true);
+    }
+  } else {
+    SetObject(nullptr, true);
+  }
+  // The scene's manager grants the stored identifier, or the next free one.
+  if (scene == nullptr) {
+    if (m_scene == nullptr) m_nodeId = storedId;
+    else SetNodeID(storedId);
+  } else if (scene != m_scene) {
+    SetScene(nullptr);
+    m_nodeId = storedId;
+    SetScene(scene);
+  } else {
+    SetNodeID(storedId);
+    SetScene(scene);
+  }
+}
+
+void C3DSceneNode::PostSerialize(CXArchive& ar, bool last) {
+  if (m_object != nullptr) m_object->PostSerialize(ar, last);
+  if (last && ar.IsStoring())
+    if (C3DSceneArchiveData* context = C3DSceneArchiveScope::GetContext(ar))
+      C3DSceneArchiveScope::FreeWrittenObjects(*context);
+}
 
 // ---------------------------------------------------------------------------
 // Object

@@ -71,8 +71,14 @@ class C3DSceneNode : public CTreeNode, public C3DKeyframable {
   virtual void OnParentingChanged();
   // C3DKeyframable part: a change of keys clears the caches of the subtree.
   void OnKeyframesChanged(unsigned long long classID) const override;
-  // The keys record (the node's own record belongs to the scene archive).
+  // The node record: keys, schema, flags, update properties, identifier,
+  // name, bag, then the object: in full, or by identifier when an instanced
+  // object was written before in the same archive. Read into the scene of
+  // the archive's context record, whose manager grants the identifier.
   void Serialize(CXArchive& ar) override;
+  // After the whole tree: the object marks its cached data invalid; the
+  // last node of a write frees the set of written identifiers.
+  virtual void PostSerialize(CXArchive& ar, bool last);
 
   // Object.
   void SetObject(C3DBaseObject* object, bool releaseOld);
