@@ -5,22 +5,19 @@
 //
 // N runs from 1 (about 32,000 faces) to 8; the face counts grow with its
 // square. The program lists the nodes it made and what it wrote.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "qorltools/runtime/string_utils.h"
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 
 namespace {
 
-std::string Narrow(const CXTString<wchar_t>& text) {
-  XCW2A utf8(text, xEncodingUtf8);
-  const char* p = utf8;
-  return p != nullptr ? std::string(p) : std::string();
-}
+using sample::Narrow;
 
 int Usage() {
   std::fprintf(stderr, "usage: sample_generator [--detail N] <output.3dif>   (N from %u to %u, default 1)\n",
@@ -73,12 +70,16 @@ int main(int argc, char** argv) {
   std::printf("sample scene, detail %u:\n", detail);
   Describe(*scene);
   std::string error;
-  const bool saved = SaveSampleScene(*scene, output, error);
+  const bool saved = sample::SaveSampleScene(*scene, output, error);
   DeleteMe(scene);
   if (!saved) {
     std::fprintf(stderr, "sample_generator: cannot write %s: %s\n", output, error.c_str());
     return 1;
   }
-  std::printf("wrote %s\n", output);
+  struct stat info {};
+  if (stat(output, &info) == 0)
+    std::printf("wrote %s (%lld bytes)\n", output, static_cast<long long>(info.st_size));
+  else
+    std::printf("wrote %s\n", output);
   return 0;
 }

@@ -1,11 +1,15 @@
 // The bundled sample scene: its nodes, objects, channels and materials, the
-// mirrored node, and a closed welded cube.
+// mirrored node, a closed welded cube, and the file it is saved as.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <map>
 #include <string>
 #include <utility>
 
+#include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 
 namespace {
@@ -130,4 +134,42 @@ TEST(SampleScene, CubeCarriesTextureAndNormalChannelsAndIsClosed) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
   }
+}
+
+TEST(SampleScene, SavedFileReadsBackWhole) {
+  const std::string path = testing::TempDir() + "sample_scene_" + std::to_string(::getpid()) + ".3dif";
+  {
+    Scene s(1);
+    std::string error;
+    ASSERT_TRUE(sample::SaveSampleScene(*s.scene, path, error)) << error;
+  }
+  C3DIo io(CFileNameSpec(CXTString<wchar_t>(XCA2W(path.c_str(), xEncodingUtf8)), C3DIFIo::kFileClass),
+           FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  C3DIFIo parser(io);
+  CSceneImportOptions options;
+  C3DScene* read = parser.Read(CXTString<wchar_t>(XCA2W(path.c_str(), xEncodingUtf8)), options);
+  std::remove(path.c_str());
+  ASSERT_NE(read, nullptr);
+  Scene original(1);
+  EXPECT_EQ(read->GetChildCount(nullptr, ~0u, 0, true), 9);
+  EXPECT_EQ(read->GetFaceNbr(nullptr, OBJECT_KIND_POLYGON, 0, true),
+            original->GetFaceNbr(nullptr, OBJECT_KIND_POLYGON, 0, true));
+  EXPECT_EQ(read->GetMaterials().GetCount(), 3u);
+  C3DSceneNode* mirrored = Find(*read, L"Mirrored cone");
+  ASSERT_NE(mirrored, nullptr);
+  C4x4TMatrix<float> world;
+  mirrored->GetNodeTM(0, world, false);
+  EXPECT_LT(Determinant3(world), 0);
+  C3DSceneNode* cube = Find(*read, L"Cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->GetGeomObject()->GetChannels()->GetChannelsNumber(CHANNEL_UVW | CHANNEL_EXPLICIT_NORMAL, true), 2);
+  C3DSceneNode* camera = Find(*read, L"Camera");
+  ASSERT_NE(camera, nullptr);
+  ASSERT_EQ(camera->GetObjectKindOf(), unsigned(OBJECT_KIND_CAMERA));
+  EXPECT_DOUBLE_EQ(static_cast<C3DCamera*>(camera->GetBaseObject())->GetFov(), 0.9);
+  C3DSceneNode* sun = Find(*read, L"Sun");
+  ASSERT_NE(sun, nullptr);
+  ASSERT_EQ(sun->GetObjectKindOf(), unsigned(OBJECT_KIND_LIGHT));
+  EXPECT_EQ(static_cast<C3DLight*>(sun->GetBaseObject())->GetColor().g, 244);
+  DeleteMe(read);
 }
