@@ -178,6 +178,11 @@ CMaterialMap::CMaterialMap(C3DMaterial* owner) : m_owner(owner) {
   if (owner != nullptr && owner->GetMaterials() != nullptr) m_scene = owner->GetMaterials()->GetScene();
 }
 
+CMaterialMap::CMaterialMap(const CMaterialMap& other)
+    : CXObject(), C3DKeyframable(), m_scene(other.m_scene), m_owner(other.m_owner) {
+  *this = other;
+}
+
 CMaterialMap::~CMaterialMap() { DeleteBitmaps(); }
 
 CMaterialMap* CMaterialMap::Create(C3DMaterial* owner, const String& path, unsigned int channelId, MapType type,
