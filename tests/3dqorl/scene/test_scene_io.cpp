@@ -528,3 +528,46 @@ TEST_F(SceneIoTest, SceneFromMemoryNeedsNoFile) {
   EXPECT_EQ(unknown.Read(&options), nullptr);
   EXPECT_EQ(g_state.reads, 1);
 }
+
+namespace {
+int g_sheets = 0;
+bool g_sheetAnswer = true;
+CXTString<wchar_t> g_sheetExtension;
+bool CountSheet(C3DParser&, CSceneExportOptions& options, const CXTString<wchar_t>& extension, CWnd*) {
+  ++g_sheets;
+  g_sheetExtension = extension;
+  options.SetExportFlag(EXPORT_TRIANGULATE, true);
+  return g_sheetAnswer;
+}
+}  // namespace
+
+TEST_F(SceneIoTest, SaveDialogIsTheExportSheet) {
+  SetExportOptionsSheetHook(&CountSheet);
+  g_sheets = 0;
+  g_sheetAnswer = true;
+  C3DScene* scene = SceneWithGeometry();
+  C3DIo io(CFileNameSpec(File("out.tsc1", false), 0), 0, nullptr);
+  CSceneExportOptions options(EXPORT_SCENE_ITSELF);
+  EXPECT_TRUE(io.Save(true, scene, &options, 0));
+  EXPECT_EQ(g_sheets, 1);
+  EXPECT_EQ(g_sheetExtension, L".tsc1");
+  EXPECT_TRUE(options.IsExportFlagSet(EXPORT_TRIANGULATE));
+  EXPECT_EQ(g_state.exportFlags & EXPORT_TRIANGULATE, EXPORT_TRIANGULATE);
+
+  // Cancelled: nothing is written and the result says so.
+  g_sheetAnswer = false;
+  C3DIo cancelled(CFileNameSpec(File("out2.tsc1", false), 0), 0, nullptr);
+  EXPECT_FALSE(cancelled.Save(true, scene, &options, 0));
+  EXPECT_EQ(cancelled.GetIoError(), IO_FILE_CANCELLED);
+  EXPECT_EQ(g_state.saves, 1);
+
+  // The format dialog of the class edits a bag through the same sheet.
+  g_sheetAnswer = true;
+  CCustomData bag;
+  EXPECT_TRUE(C3DIo::DisplayFormatDialog(kClassScene, false, &bag, nullptr));
+  unsigned long long flags = 0;
+  EXPECT_TRUE(bag.GetULongInt(FCC("FLAG"), flags));
+  EXPECT_EQ(flags & EXPORT_TRIANGULATE, EXPORT_TRIANGULATE);
+  SetExportOptionsSheetHook(nullptr);
+  scene->Delete();
+}
