@@ -27,9 +27,12 @@ namespace fuzz {
 
 using Bytes = std::vector<unsigned char>;
 
-// The context record the scene serialisation attaches: its version first.
+// The context record the scene serialisation attaches: its version first,
+// then the scene and its bag (none here).
 struct SceneContext {
   uint32_t version;
+  void* scene = nullptr;
+  void* bag = nullptr;
 };
 
 // Reads from file through an archive with context attached (none when

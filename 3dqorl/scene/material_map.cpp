@@ -71,13 +71,18 @@ using CacheMap = std::unordered_map<CMaterialMapCache::MaterialPath, std::vector
 
 std::mutex g_cacheLock;
 CacheMap* g_cache = nullptr;
+std::once_flag g_exitCallback;
+
+// The exit callback that deletes the cache, registered once and never
+// under the cache's lock: the application close runs its callbacks under
+// the services lock, which registering takes too.
+void RegisterCacheExit() {
+  std::call_once(g_exitCallback, [] { AddApplicationExitCallback(&CMaterialMapCache::Delete, 0); });
+}
 
 // The cache under the lock held by the caller, created on first use.
 CacheMap& Cache() {
-  if (g_cache == nullptr) {
-    g_cache = new CacheMap;
-    AddApplicationExitCallback(&CMaterialMapCache::Delete, 0);
-  }
+  if (g_cache == nullptr) g_cache = new CacheMap;
   return *g_cache;
 }
 
@@ -119,6 +124,7 @@ size_t CMaterialMapCache::PathHash::operator()(const MaterialPath& path) const {
 }
 
 Bitmap* CMaterialMapCache::Find(const String& file, const String& alpha, unsigned int size, bool noAlpha) {
+  RegisterCacheExit();
   std::lock_guard<std::mutex> lock(g_cacheLock);
   const auto found = Cache().find(KeyOf(file, alpha));
   if (found == Cache().end()) return nullptr;
@@ -134,6 +140,7 @@ Bitmap* CMaterialMapCache::Find(const String& file, const String& alpha, unsigne
 void CMaterialMapCache::Add(const String& file, const String& alpha, unsigned int size, bool noAlpha,
                             Bitmap* bitmap) {
   if (bitmap == nullptr) return;
+  RegisterCacheExit();
   std::lock_guard<std::mutex> lock(g_cacheLock);
   CCustomData& data = bitmap->GetCustomData();
   data.SetString(CMaterialMap::kBitmapPathKey, file);
@@ -176,6 +183,11 @@ void CMaterialMapCache::Delete() {
 
 CMaterialMap::CMaterialMap(C3DMaterial* owner) : m_owner(owner) {
   if (owner != nullptr && owner->GetMaterials() != nullptr) m_scene = owner->GetMaterials()->GetScene();
+}
+
+CMaterialMap::CMaterialMap(const CMaterialMap& other)
+    : CXObject(), C3DKeyframable(), m_scene(other.m_scene), m_owner(other.m_owner) {
+  *this = other;
 }
 
 CMaterialMap::~CMaterialMap() { DeleteBitmaps(); }

@@ -83,7 +83,9 @@ class CMaterialMap : public CXObject, public C3DKeyframable {
   // separators), front channel, type and projection as given.
   static CMaterialMap* Create(C3DMaterial* owner, const CXTString<wchar_t>& path, unsigned int channelId,
                               MapType type, MapProjection projection);
-  CMaterialMap(const CMaterialMap&) = delete;
+  // A copy of the same material and scene as other, by operator=: it holds
+  // no bitmap until it reads its own.
+  CMaterialMap(const CMaterialMap& other);
   ~CMaterialMap() override;
 
   // Names (resolved, then adjusted to this map), type, axis, projection,

@@ -321,6 +321,14 @@ TEST_F(MaterialMapTest, CopiesAndComparisons) {
   EXPECT_TRUE(*copy == *map);
   copy->SetChannelID(6, false);
   EXPECT_FALSE(*copy == *map);
+  // A copy made by construction stays with the material and its scene and
+  // holds no bitmap of its own yet.
+  ASSERT_NE(map->GetBitmap(0, false), nullptr);
+  const CMaterialMap constructed(*map);
+  EXPECT_EQ(constructed.GetScene(), m_scene);
+  EXPECT_EQ(constructed.GetFileName(), L"w.ppm");
+  EXPECT_FALSE(constructed.HasBitmap());
+  EXPECT_TRUE(constructed == *map);
 }
 
 TEST(MaterialMapRecord, BytesWithoutBackChannel) {

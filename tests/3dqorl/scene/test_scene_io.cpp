@@ -47,6 +47,9 @@ struct ParserState {
   bool saveResult = true;
   unsigned long long forced = 0;
   unsigned long long defaults = 0;
+  bool dialogAnswer = true;
+  int dialogs = 0;
+  unsigned int dialogOptionFlags = 0;
 } g_state;
 
 class TestParser : public C3DParser {
@@ -60,6 +63,12 @@ class TestParser : public C3DParser {
   void SaveDefaultOptions(CSceneExportOptions& options) const override {
     options.SetForcedFlags(g_state.forced);
     options.SetDefaultFlags(g_state.defaults);
+  }
+  bool LoadOptionsDialog(CSceneImportOptions& options) override {
+    ++g_state.dialogs;
+    g_state.dialogOptionFlags = options.GetFlags();
+    options.SetImportFlags(IMPORT_TRIANGULATE | IMPORT_UNIFY_NORMALS);
+    return g_state.dialogAnswer;
   }
   C3DScene* Read(const String&, CSceneImportOptions& options) override {
     ++g_state.reads;
@@ -473,4 +482,92 @@ TEST_F(SceneIoTest, FormatDialogEditsTheCallersBag) {
   EXPECT_TRUE(bag.HasData(FCC("TXPT")));
   // Not a 3D type: no dialog.
   EXPECT_FALSE(C3DIo::DisplayFormatDialog(FCC("NONE"), true, &bag, nullptr));
+}
+
+TEST_F(SceneIoTest, LoadDialogAnswerIsSavedOrCancelsTheRead) {
+  const String path = File("a.tsc1");
+  {
+    C3DIo io(CFileNameSpec(path, 0), FILE_PARSER_LOADING, nullptr);
+    C3DScene* scene = io.Read(true, nullptr, 0);
+    ASSERT_NE(scene, nullptr);
+    scene->Delete();
+    EXPECT_EQ(g_state.dialogs, 1);
+    EXPECT_NE(g_state.dialogOptionFlags & 0x4u, 0u);  // shown for a real read
+  }
+  // The answer became the saved choice of the class (its saved bits).
+  C3DIo prefs(CFileNameSpec(path, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  CSceneImportOptions saved(0);
+  EXPECT_TRUE(prefs.GetLoadOptionsPrefs(saved));
+  EXPECT_EQ(saved.GetImportFlags(), IMPORT_TRIANGULATE);
+
+  // A silent driver shows no dialog.
+  C3DIo silent(CFileNameSpec(path, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  C3DScene* scene = silent.Read(true, nullptr, 0);
+  ASSERT_NE(scene, nullptr);
+  scene->Delete();
+  EXPECT_EQ(g_state.dialogs, 1);
+
+  g_state.dialogAnswer = false;
+  C3DIo io(CFileNameSpec(path, 0), FILE_PARSER_LOADING, nullptr);
+  CSceneImportOptions options(0);
+  EXPECT_EQ(io.Read(true, &options, 0), nullptr);
+  EXPECT_EQ(io.GetIoError(), IO_FILE_CANCELLED);
+  EXPECT_EQ(g_state.reads, 2);
+}
+
+TEST_F(SceneIoTest, SceneFromMemoryNeedsNoFile) {
+  C3DIo io(CFileNameSpec(File("memory.tsc1", false), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  CSceneImportOptions options(0);
+  const unsigned char block[4] = {1, 2, 3, 4};
+  options.GetParserOptions().SetBinary(FCC("IMMD"), block, sizeof block);
+  C3DScene* scene = io.Read(&options);
+  ASSERT_NE(scene, nullptr);
+  scene->Delete();
+  // Without a class there is nothing to read it with.
+  C3DIo unknown(CFileNameSpec(File("memory.none", false), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  EXPECT_EQ(unknown.Read(&options), nullptr);
+  EXPECT_EQ(g_state.reads, 1);
+}
+
+namespace {
+int g_sheets = 0;
+bool g_sheetAnswer = true;
+CXTString<wchar_t> g_sheetExtension;
+bool CountSheet(C3DParser&, CSceneExportOptions& options, const CXTString<wchar_t>& extension, CWnd*) {
+  ++g_sheets;
+  g_sheetExtension = extension;
+  options.SetExportFlag(EXPORT_TRIANGULATE, true);
+  return g_sheetAnswer;
+}
+}  // namespace
+
+TEST_F(SceneIoTest, SaveDialogIsTheExportSheet) {
+  SetExportOptionsSheetHook(&CountSheet);
+  g_sheets = 0;
+  g_sheetAnswer = true;
+  C3DScene* scene = SceneWithGeometry();
+  C3DIo io(CFileNameSpec(File("out.tsc1", false), 0), 0, nullptr);
+  CSceneExportOptions options(EXPORT_SCENE_ITSELF);
+  EXPECT_TRUE(io.Save(true, scene, &options, 0));
+  EXPECT_EQ(g_sheets, 1);
+  EXPECT_EQ(g_sheetExtension, L".tsc1");
+  EXPECT_TRUE(options.IsExportFlagSet(EXPORT_TRIANGULATE));
+  EXPECT_EQ(g_state.exportFlags & EXPORT_TRIANGULATE, EXPORT_TRIANGULATE);
+
+  // Cancelled: nothing is written and the result says so.
+  g_sheetAnswer = false;
+  C3DIo cancelled(CFileNameSpec(File("out2.tsc1", false), 0), 0, nullptr);
+  EXPECT_FALSE(cancelled.Save(true, scene, &options, 0));
+  EXPECT_EQ(cancelled.GetIoError(), IO_FILE_CANCELLED);
+  EXPECT_EQ(g_state.saves, 1);
+
+  // The format dialog of the class edits a bag through the same sheet.
+  g_sheetAnswer = true;
+  CCustomData bag;
+  EXPECT_TRUE(C3DIo::DisplayFormatDialog(kClassScene, false, &bag, nullptr));
+  unsigned long long flags = 0;
+  EXPECT_TRUE(bag.GetULongInt(FCC("FLAG"), flags));
+  EXPECT_EQ(flags & EXPORT_TRIANGULATE, EXPORT_TRIANGULATE);
+  SetExportOptionsSheetHook(nullptr);
+  scene->Delete();
 }
