@@ -267,6 +267,38 @@ TEST_F(BatchEngine, SelectedFilesAndAnEmptyFolder) {
   EXPECT_EQ(m_recorder.texts[0].rfind("No file to optimize.", 0), 0u);
 }
 
+TEST_F(BatchEngine, WithoutTheSimilaritySearchTheFileIsReportedNotWritten) {
+  Touch("in/a.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetBool(FCC("CVOL"), false);
+  bag.SetUInt(FCC("LEVM"), 2);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_TRUE(m_recorder.saved.empty());
+  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(),
+                      "The MagicTessor search is not available: no level is written for this file."),
+            m_recorder.texts.end());
+  EXPECT_EQ(m_recorder.notices, 1);
+}
+
+TEST_F(BatchEngine, EqualLevelsAreWrittenOnce) {
+  Touch("in/grid.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetBool(FCC("CVOL"), false);
+  bag.SetUInt(FCC("LEVM"), 0);
+  bag.SetUInt(FCC("LEV1"), 60);
+  bag.SetUInt(FCC("LEV4"), 60);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_EQ(m_recorder.saved, std::vector<std::string>{"grid1.tobj"});
+  EXPECT_EQ(std::count(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 60 %"), 1);
+  EXPECT_EQ(m_recorder.notices, 1);
+}
+
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   Touch("in/grid.tobj");
   CCustomData bag = ConvertSettings();
