@@ -127,6 +127,14 @@ bool RecordingProgress(unsigned int code, const TessorProgressInfo& info, void* 
   return CBatchOptimizer::DefaultProgressCallback(code, info, user);
 }
 
+void PressEscape(bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = VK_ESCAPE;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
 class BatchEngine : public ScratchProduct {
  protected:
   void SetUp() override {
@@ -299,6 +307,28 @@ TEST_F(BatchEngine, EqualLevelsAreWrittenOnce) {
   EXPECT_EQ(m_recorder.notices, 1);
 }
 
+TEST_F(BatchEngine, ACancelledMergeStopsTheListAndGivesTheSceneBack) {
+  Touch("in/grid_a.tobj");
+  Touch("in/grid_b.tobj");
+  CCustomData bag = ConvertSettings();
+  bag.SetBool(FCC("CVOL"), false);
+  bag.SetUInt(FCC("LEVM"), 1);
+  bag.SetBool(FCC("MRGP"), true);
+  bag.SetFloat(FCC("MRPT"), 1.0f);
+  // Without option flags Escape cancels.
+  BatchTessorOptions options(bag, 0);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  PressEscape(true);
+  batch.LoadFiles(Wide(Path("in")));
+  PressEscape(false);
+  EXPECT_EQ(m_recorder.loaded.size(), 1u);
+  EXPECT_TRUE(m_recorder.saved.empty());
+  EXPECT_EQ(m_recorder.noticesWithScene, 1);
+  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Operation canceled"),
+            m_recorder.texts.end());
+}
+
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   Touch("in/grid.tobj");
   CCustomData bag = ConvertSettings();
@@ -322,14 +352,6 @@ TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   // The end-of-file notice; the optimizer owned and released the scene.
   EXPECT_EQ(m_recorder.notices, 1);
   EXPECT_EQ(m_recorder.noticesWithScene, 0);
-}
-
-void PressEscape(bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = VK_ESCAPE;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &input, sizeof input);
 }
 
 TEST_F(BatchEngine, EscapeCancelsOnlyWithoutOptionFlags) {
