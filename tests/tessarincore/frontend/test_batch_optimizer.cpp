@@ -168,6 +168,16 @@ class BatchEngine : public ScratchProduct {
     bag.SetBool(FCC("CVOL"), true);
     return bag;
   }
+  // The same folders with levels of the mode.
+  CCustomData LevelSettings(unsigned int mode) {
+    CCustomData bag = ConvertSettings();
+    bag.SetBool(FCC("CVOL"), false);
+    bag.SetUInt(FCC("LEVM"), mode);
+    return bag;
+  }
+  bool Said(const std::string& text) const {
+    return std::find(m_recorder.texts.begin(), m_recorder.texts.end(), text) != m_recorder.texts.end();
+  }
   std::string LogText(const std::string& name) const { return LogFileText(Path(name)); }
   Recorder m_recorder;
 };
@@ -232,15 +242,13 @@ TEST_F(BatchEngine, FailuresAreLoggedAndTheBatchGoesOn) {
   EXPECT_TRUE(DoBatchOptimization(batch));
   EXPECT_EQ(m_recorder.loaded.size(), 2u);
   EXPECT_EQ(m_recorder.saved, std::vector<std::string>{"good0.tobj"});
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Cannot read the file"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Cannot read the file"));
 
   m_recorder.failOn.clear();
   m_recorder.failSaves = true;
   m_recorder.texts.clear();
   DoBatchOptimization(batch);
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Cannot write the file"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Cannot write the file"));
 }
 
 TEST_F(BatchEngine, AnEmptySceneGoesBackWithTheNotice) {
@@ -277,25 +285,19 @@ TEST_F(BatchEngine, SelectedFilesAndAnEmptyFolder) {
 
 TEST_F(BatchEngine, WithoutTheSimilaritySearchTheFileIsReportedNotWritten) {
   Touch("in/a.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetBool(FCC("CVOL"), false);
-  bag.SetUInt(FCC("LEVM"), 2);
+  CCustomData bag = LevelSettings(2);
   BatchTessorOptions options(bag, 11);
   CBatchOptimizer batch(options, nullptr);
   UseFakes(batch);
   DoBatchOptimization(batch);
   EXPECT_TRUE(m_recorder.saved.empty());
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(),
-                      "The MagicTessor search is not available: no level is written for this file."),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("The MagicTessor search is not available: no level is written for this file."));
   EXPECT_EQ(m_recorder.notices, 1);
 }
 
 TEST_F(BatchEngine, EqualLevelsAreWrittenOnce) {
   Touch("in/grid.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetBool(FCC("CVOL"), false);
-  bag.SetUInt(FCC("LEVM"), 0);
+  CCustomData bag = LevelSettings(0);
   bag.SetUInt(FCC("LEV1"), 60);
   bag.SetUInt(FCC("LEV4"), 60);
   BatchTessorOptions options(bag, 11);
@@ -310,9 +312,7 @@ TEST_F(BatchEngine, EqualLevelsAreWrittenOnce) {
 TEST_F(BatchEngine, ACancelledMergeStopsTheListAndGivesTheSceneBack) {
   Touch("in/grid_a.tobj");
   Touch("in/grid_b.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetBool(FCC("CVOL"), false);
-  bag.SetUInt(FCC("LEVM"), 1);
+  CCustomData bag = LevelSettings(1);
   bag.SetBool(FCC("MRGP"), true);
   bag.SetFloat(FCC("MRPT"), 1.0f);
   // Without option flags Escape cancels.
@@ -325,24 +325,19 @@ TEST_F(BatchEngine, ACancelledMergeStopsTheListAndGivesTheSceneBack) {
   EXPECT_EQ(m_recorder.loaded.size(), 1u);
   EXPECT_TRUE(m_recorder.saved.empty());
   EXPECT_EQ(m_recorder.noticesWithScene, 1);
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Operation canceled"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Operation canceled"));
 }
 
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   Touch("in/grid.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetBool(FCC("CVOL"), false);
-  bag.SetUInt(FCC("LEVM"), 1);
+  CCustomData bag = LevelSettings(1);
   bag.SetUInt(FCC("LEVN"), 2);
   BatchTessorOptions options(bag, 11);
   CBatchOptimizer batch(options, nullptr);
   UseFakes(batch);
   DoBatchOptimization(batch);
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 50 %"),
-            m_recorder.texts.end());
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 75 %"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Optimizing the scene to 50 %"));
+  EXPECT_TRUE(Said("Optimizing the scene to 75 %"));
   // Each level is written from a copy of the reduced scene, lightest first.
   EXPECT_EQ(m_recorder.saved, (std::vector<std::string>{"grid1.tobj", "grid2.tobj"}));
   ASSERT_EQ(m_recorder.savedFaces.size(), 2u);
