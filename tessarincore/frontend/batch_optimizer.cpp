@@ -413,7 +413,10 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
     const double similarity = kSimilarityPresets[s.similarityPreset];
     const double ratio = MagicTessorRatio(*optimizer, BatchMagicTessorFlags(s), similarity);
     SetBatchState(BATCH_STATE_MAGIC_END, nullptr);
-    if (ratio >= 0) {
+    if (ratio < 0) {
+      SendText(L"The MagicTessor search is not available: no level is written for this file.",
+               TessorProgressInfo::LOG_ERROR, false);
+    } else {
       CXTString<wchar_t> found;
       found.Format(LoadResourceString(IDS_BATCH_MAGIC_RATIO, nullptr), static_cast<int>(100 * ratio), similarity,
                    static_cast<int>(s.speed));
@@ -444,6 +447,8 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       CountScene(*copy, points, faces);
       if (points == 0 || faces == 0) {
         DeleteMe(copy);
+        SendText(L"Nothing is left of the scene at this level: the next levels of this file are not written.",
+                 TessorProgressInfo::LOG_WARNING, false);
         break;
       }
       SaveScene(false, path, copy, number, BatchLevelPercentage(r), levelCount);

@@ -127,6 +127,14 @@ bool RecordingProgress(unsigned int code, const TessorProgressInfo& info, void* 
   return CBatchOptimizer::DefaultProgressCallback(code, info, user);
 }
 
+void PressEscape(bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = VK_ESCAPE;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
 class BatchEngine : public ScratchProduct {
  protected:
   void SetUp() override {
@@ -159,6 +167,16 @@ class BatchEngine : public ScratchProduct {
     bag.SetBool(FCC("DSRD"), false);
     bag.SetBool(FCC("CVOL"), true);
     return bag;
+  }
+  // The same folders with levels of the mode.
+  CCustomData LevelSettings(unsigned int mode) {
+    CCustomData bag = ConvertSettings();
+    bag.SetBool(FCC("CVOL"), false);
+    bag.SetUInt(FCC("LEVM"), mode);
+    return bag;
+  }
+  bool Said(const std::string& text) const {
+    return std::find(m_recorder.texts.begin(), m_recorder.texts.end(), text) != m_recorder.texts.end();
   }
   std::string LogText(const std::string& name) const { return LogFileText(Path(name)); }
   Recorder m_recorder;
@@ -224,15 +242,13 @@ TEST_F(BatchEngine, FailuresAreLoggedAndTheBatchGoesOn) {
   EXPECT_TRUE(DoBatchOptimization(batch));
   EXPECT_EQ(m_recorder.loaded.size(), 2u);
   EXPECT_EQ(m_recorder.saved, std::vector<std::string>{"good0.tobj"});
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Cannot read the file"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Cannot read the file"));
 
   m_recorder.failOn.clear();
   m_recorder.failSaves = true;
   m_recorder.texts.clear();
   DoBatchOptimization(batch);
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Cannot write the file"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Cannot write the file"));
 }
 
 TEST_F(BatchEngine, AnEmptySceneGoesBackWithTheNotice) {
@@ -267,20 +283,61 @@ TEST_F(BatchEngine, SelectedFilesAndAnEmptyFolder) {
   EXPECT_EQ(m_recorder.texts[0].rfind("No file to optimize.", 0), 0u);
 }
 
+TEST_F(BatchEngine, WithoutTheSimilaritySearchTheFileIsReportedNotWritten) {
+  Touch("in/a.tobj");
+  CCustomData bag = LevelSettings(2);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_TRUE(m_recorder.saved.empty());
+  EXPECT_TRUE(Said("The MagicTessor search is not available: no level is written for this file."));
+  EXPECT_EQ(m_recorder.notices, 1);
+}
+
+TEST_F(BatchEngine, EqualLevelsAreWrittenOnce) {
+  Touch("in/grid.tobj");
+  CCustomData bag = LevelSettings(0);
+  bag.SetUInt(FCC("LEV1"), 60);
+  bag.SetUInt(FCC("LEV4"), 60);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  DoBatchOptimization(batch);
+  EXPECT_EQ(m_recorder.saved, std::vector<std::string>{"grid1.tobj"});
+  EXPECT_EQ(std::count(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 60 %"), 1);
+  EXPECT_EQ(m_recorder.notices, 1);
+}
+
+TEST_F(BatchEngine, ACancelledMergeStopsTheListAndGivesTheSceneBack) {
+  Touch("in/grid_a.tobj");
+  Touch("in/grid_b.tobj");
+  CCustomData bag = LevelSettings(1);
+  bag.SetBool(FCC("MRGP"), true);
+  bag.SetFloat(FCC("MRPT"), 1.0f);
+  // Without option flags Escape cancels.
+  BatchTessorOptions options(bag, 0);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  PressEscape(true);
+  batch.LoadFiles(Wide(Path("in")));
+  PressEscape(false);
+  EXPECT_EQ(m_recorder.loaded.size(), 1u);
+  EXPECT_TRUE(m_recorder.saved.empty());
+  EXPECT_EQ(m_recorder.noticesWithScene, 1);
+  EXPECT_TRUE(Said("Operation canceled"));
+}
+
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   Touch("in/grid.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetBool(FCC("CVOL"), false);
-  bag.SetUInt(FCC("LEVM"), 1);
+  CCustomData bag = LevelSettings(1);
   bag.SetUInt(FCC("LEVN"), 2);
   BatchTessorOptions options(bag, 11);
   CBatchOptimizer batch(options, nullptr);
   UseFakes(batch);
   DoBatchOptimization(batch);
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 50 %"),
-            m_recorder.texts.end());
-  EXPECT_NE(std::find(m_recorder.texts.begin(), m_recorder.texts.end(), "Optimizing the scene to 75 %"),
-            m_recorder.texts.end());
+  EXPECT_TRUE(Said("Optimizing the scene to 50 %"));
+  EXPECT_TRUE(Said("Optimizing the scene to 75 %"));
   // Each level is written from a copy of the reduced scene, lightest first.
   EXPECT_EQ(m_recorder.saved, (std::vector<std::string>{"grid1.tobj", "grid2.tobj"}));
   ASSERT_EQ(m_recorder.savedFaces.size(), 2u);
@@ -290,14 +347,6 @@ TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   // The end-of-file notice; the optimizer owned and released the scene.
   EXPECT_EQ(m_recorder.notices, 1);
   EXPECT_EQ(m_recorder.noticesWithScene, 0);
-}
-
-void PressEscape(bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = VK_ESCAPE;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &input, sizeof input);
 }
 
 TEST_F(BatchEngine, EscapeCancelsOnlyWithoutOptionFlags) {
