@@ -66,7 +66,7 @@ CMaterialMap* CMaterialMap::Create(C3DMaterial* owner, const CXTString<wchar_t>&
 }
 
 CMaterialMap& CMaterialMap::operator=(const CMaterialMap& other) {
-  m_path = other.m_path, m_front = other.m_front, m_back = other.m_back;
+  m_path = other.m_path, m_alphaPath = other.m_alphaPath, m_front = other.m_front, m_back = other.m_back;
   m_type = other.m_type, m_projection = other.m_projection;
   return *this;
 }

@@ -15,6 +15,8 @@
 
 #include "3dqorl/scene/keyframable.h"
 #include "qorltools/files/custom_data.h"
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_system.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/rgb_color.h"
 #include "qorltools/runtime/xobject.h"
@@ -68,6 +70,16 @@ class CMaterialMap {
   bool operator==(const CMaterialMap& other) const;
 
   const CXTString<wchar_t>& GetPath() const { return m_path; }
+  // The stored file (or alpha file) name; the search for the file comes
+  // with the texture maps proper.
+  CXTString<wchar_t> GetBitmapPath(bool alpha, bool) const { return alpha ? m_alphaPath : m_path; }
+  void SetFileName(const CXTString<wchar_t>& path) { m_path = path; }
+  void SetAlphaFileName(const CXTString<wchar_t>& path, const CXTString<wchar_t>&) { m_alphaPath = path; }
+  // path relative to folder when asked and folder is a directory.
+  CXTString<wchar_t> AdjustPath(CXTString<wchar_t> path, const CXTString<wchar_t>& folder, bool relative) const {
+    if (path.IsEmpty() || !relative || folder.IsEmpty() || !fileIsDirectory(folder, true)) return path;
+    return fileMakeRelativePath(folder, path, true, FILENAME_FILE);
+  }
   MapType GetType() const { return m_type; }
   MapProjection GetProjection() const { return m_projection; }
   unsigned int GetChannelID(bool front) const { return front ? m_front : m_back; }
@@ -80,6 +92,7 @@ class CMaterialMap {
  private:
   C3DMaterial* m_owner;
   CXTString<wchar_t> m_path;
+  CXTString<wchar_t> m_alphaPath;
   unsigned int m_front = kNoMaterialID;
   unsigned int m_back = kNoMaterialID;
   MapType m_type = MAP_NONE;
