@@ -339,6 +339,20 @@ TEST(SceneMerge, MaterialsAreFoundOrAddedAndFacesFollow) {
   EXPECT_EQ(Text(scene.GetMaterials().FindByID(pad)->GetName()).substr(0, 3), "pad");
 }
 
+TEST(SceneMerge, AnEqualMaterialUnderTheSameIdKeepsIt) {
+  C3DScene scene;
+  unsigned int mine = 0xFFFFFFFFu;
+  scene.GetMaterials().CreateNewMaterial(mine)->SetName(L"stone");
+  C3DScene* other = C3DScene::Create();
+  unsigned int theirs = 0xFFFFFFFFu;
+  other->GetMaterials().CreateNewMaterial(theirs)->SetName(L"stone");
+  ASSERT_EQ(theirs, mine);
+  C3DSceneNode* a = Add(*other, nullptr, L"A", Triangle(0, theirs));
+  ASSERT_TRUE(scene.Merge(other, nullptr));
+  EXPECT_EQ(scene.GetMaterials().GetCount(), 1u);
+  EXPECT_EQ(a->GetGeomObject()->GetFaceList()->GetFaceMaterial(0), mine);
+}
+
 TEST(SceneMerge, MatrixKeysOfBothNodesAreMerged) {
   C3DScene scene;
   C3DSceneNode* node = Add(scene, nullptr, L"N", new C3DDummy);
@@ -487,6 +501,23 @@ TEST(SceneTextures, CopiesEachFileOnceAndRedirectsTheMaps) {
   EXPECT_FALSE(std::filesystem::exists(temp.path / "elsewhere"));
 }
 
+TEST(SceneTextures, NameConflictsAreRenamedOnRequest) {
+  TempFolder temp;
+  std::filesystem::create_directories(temp.path / "maps");
+  std::filesystem::create_directories(temp.path / "out");
+  temp.Write("maps/a.png");
+  temp.Write("out/a.png");
+  TextureScene scene;
+  CXTString<wchar_t> out;
+  CSceneExportOptions keep;
+  ASSERT_TRUE(scene.CopyTextureFile(temp.Wide("maps/a.png"), temp.Wide("out"), out, &keep));
+  EXPECT_EQ(Text(out), (temp.path / "out/a.png").string());
+  CSceneExportOptions rename(CSceneExportOptions::EXPORT_MOVE_TEXTURES | CSceneExportOptions::EXPORT_RENAME_TEXTURES);
+  ASSERT_TRUE(scene.CopyTextureFile(temp.Wide("maps/a.png"), temp.Wide("out"), out, &rename));
+  EXPECT_NE(Text(out), (temp.path / "out/a.png").string());
+  EXPECT_TRUE(std::filesystem::exists(Text(out)));
+}
+
 TEST(SceneTextures, RefusedCopiesAreLogged) {
   TempFolder temp;
   temp.Write("a.png");
@@ -504,6 +535,13 @@ TEST(SceneTextures, RefusedCopiesAreLogged) {
   ASSERT_GE(log.size(), 1u);
   for (const std::string& line : log) EXPECT_EQ(line.rfind("Can't move texture ", 0), 0u) << line;
   EXPECT_EQ(out.GetLength(), 0);
+  // A name stored with Windows separators and parent steps is read where
+  // it points, and its copy stays inside the folder.
+  std::filesystem::create_directories(temp.path / "deep/maps");
+  temp.Write("deep/evil.png");
+  EXPECT_TRUE(scene.CopyTextureFile(temp.Wide("deep/maps\\..\\evil.png"), temp.Wide("sub"), out, &options));
+  EXPECT_EQ(Text(out), (temp.path / "sub/evil.png").string());
+  EXPECT_TRUE(std::filesystem::exists(temp.path / "sub/evil.png"));
   // Without options nothing is logged and the copy still works.
   EXPECT_TRUE(scene.CopyTextureFile(temp.Wide("a.png"), temp.Wide("sub"), out, nullptr));
   EXPECT_TRUE(std::filesystem::exists(temp.path / "sub/a.png"));
