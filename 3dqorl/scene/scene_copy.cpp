@@ -157,6 +157,11 @@ void C3DScene::CopyMaterials(const C3DScene* source, unsigned int flags,
 void C3DScene::Inherit(const C3DScene* source, unsigned int flags) {
   if (source == nullptr) return;
   if (!(flags & copyNoCustomData)) m_customData = source->m_customData;
+  // The parser's record is shared, not copied.
+  CParserSceneInfo* info = source->GetParserInfo();
+  if (info == GetParserInfo()) return;
+  if (info != nullptr) info->AddRef();
+  SetParserInfo(info);
 }
 
 void C3DScene::InheritNode(C3DScene* destination, C3DSceneNode* node, unsigned int flags) const {

@@ -2,7 +2,7 @@
 // into the texture folder under a name the target format accepts, each file
 // once per export, and the maps pointed at the copies.
 #include "3dqorl/scene/scene.h"
-#include "3dqorl/scene/scene_export_options.h"
+#include "3dqorl/scene/scene_io.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
@@ -34,10 +34,14 @@ bool IsUnusableFileName(const CXTString<wchar_t>& name) {
   return name.IsEmpty() || name == CXTString<wchar_t>(L".") || name == CXTString<wchar_t>(L"..");
 }
 
-// The source as the log shows it: relative to the file being written.
-CXTString<wchar_t> LoggedSource(const CXTString<wchar_t>& source, const CSceneExportOptions& options) {
-  if (options.GetTargetPath().IsEmpty()) return source;
-  return fileMakeRelativePath(fileStripName(options.GetTargetPath()), source, true, FILENAME_FILE);
+// The source as the log shows it: relative to the scene's folder (the
+// folder of the file being written when the scene has none).
+CXTString<wchar_t> LoggedSource(const C3DScene& scene, const CXTString<wchar_t>& source,
+                                const CSceneExportOptions& options) {
+  CXTString<wchar_t> folder = scene.GetFilepath();
+  if (folder.IsEmpty() && !options.GetTargetPath().IsEmpty()) folder = fileStripName(options.GetTargetPath());
+  if (folder.IsEmpty()) return source;
+  return fileMakeRelativePath(folder, source, true, FILENAME_FILE);
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ bool C3DScene::CopyTextureFile(const CXTString<wchar_t>& source, const CXTString
     if (options != nullptr) {
       CXTString<wchar_t> text;
       text.Format(LoadResourceString(kCannotMoveTextureString, L"Can't move texture %s"),
-                  static_cast<const wchar_t*>(LoggedSource(source, *options)));
+                  static_cast<const wchar_t*>(LoggedSource(*this, source, *options)));
       options->AddLogInfo(IoLogInfo::levelInformation, text);
     }
     return false;
@@ -109,7 +113,7 @@ bool C3DScene::CopyTextureFile(const CXTString<wchar_t>& source, const CXTString
   CXTString<wchar_t> destination = folder;
   fileSlashTerminate(destination);
   destination += name;
-  if (options != nullptr && (options->GetExportFlags() & CSceneExportOptions::EXPORT_RENAME_TEXTURES))
+  if (options != nullptr && (options->GetExportFlags() & EXPORT_RENAME_TEXTURES))
     destination = fileCreateUniqueName(destination, false, int(maxLength));
   if (fileIsSameFile(source, destination)) return false;
   if (!fileCopy(source, destination, false)) return fail();
@@ -118,7 +122,7 @@ bool C3DScene::CopyTextureFile(const CXTString<wchar_t>& source, const CXTString
     options->GetCopiedTextures().Insert(key, destination);
     CXTString<wchar_t> text;
     text.Format(LoadResourceString(kCopyingTextureString, L"Copying texture %s to %s"),
-                static_cast<const wchar_t*>(LoggedSource(source, *options)),
+                static_cast<const wchar_t*>(LoggedSource(*this, source, *options)),
                 static_cast<const wchar_t*>(destination));
     options->AddLogInfo(IoLogInfo::levelInformation, text);
   }

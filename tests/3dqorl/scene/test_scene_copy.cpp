@@ -15,7 +15,7 @@
 #include "3dqorl/objects/object_creator.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
-#include "3dqorl/scene/scene_export_options.h"
+#include "3dqorl/scene/scene_io.h"
 #include "../objects/object_test_support.h"
 
 namespace {
@@ -184,6 +184,13 @@ TEST(SceneCopy, CopiesTheMaterialsUsedAndTheBag) {
 
   SceneRef bare(scene.Copy(nullptr, 0x20000, nullptr));
   EXPECT_FALSE(bare->GetCustomData().GetUInt(FCC("TEST"), value));
+
+  // The parser's record is shared by the copies, whatever the flags.
+  static int parserData = 0;
+  scene.SetParserData(true, 0, &parserData);
+  ASSERT_NE(scene.GetParserInfo(), nullptr);
+  SceneRef shared(scene.Copy(nullptr, 0x20000, nullptr));
+  EXPECT_EQ(shared->GetParserInfo(), scene.GetParserInfo());
 }
 
 TEST(SceneCopy, AddSceneCopiesUnderThisRootThroughTheCreator) {
@@ -512,7 +519,7 @@ TEST(SceneTextures, NameConflictsAreRenamedOnRequest) {
   CSceneExportOptions keep;
   ASSERT_TRUE(scene.CopyTextureFile(temp.Wide("maps/a.png"), temp.Wide("out"), out, &keep));
   EXPECT_EQ(Text(out), (temp.path / "out/a.png").string());
-  CSceneExportOptions rename(CSceneExportOptions::EXPORT_MOVE_TEXTURES | CSceneExportOptions::EXPORT_RENAME_TEXTURES);
+  CSceneExportOptions rename(EXPORT_MOVE_TEXTURES | EXPORT_RENAME_TEXTURES);
   ASSERT_TRUE(scene.CopyTextureFile(temp.Wide("maps/a.png"), temp.Wide("out"), out, &rename));
   EXPECT_NE(Text(out), (temp.path / "out/a.png").string());
   EXPECT_TRUE(std::filesystem::exists(Text(out)));
