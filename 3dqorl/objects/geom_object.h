@@ -174,7 +174,7 @@ class C3DGeomObject : public C3DBaseObject {
   // time, with the channels of the same id and type joined. The filter
   // chooses faces, follows each face taken and asks for the texture
   // channels of one material. False, leaving the points and faces as they
-  // were, when no node gives geometry.
+  // were, when no node gives geometry or a node shows this object itself.
   bool Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& nodes, C3DConcatenateFilter* filter = nullptr);
   // The same over objects, untransformed; false for an empty array. The
   // objects stay in their scenes.

@@ -49,6 +49,9 @@ double Determinant3(const C4x4TMatrix<float>& matrix) {
 
 bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& nodes, C3DConcatenateFilter* filter) {
   if (m_points == nullptr) return false;
+  // This object among its own sources would be read while it is rebuilt.
+  for (int i = 0; i < nodes.GetSize(); ++i)
+    if (nodes[i] != nullptr && nodes[i]->GetBaseObject() == this) return false;
   const bool curve = IsCurve(*this);
   m_channels->SetFlag(CHANNEL_UVW, CHANNEL_CONCATENATION_MARK, false);
   CGeomInfo ownInfo(this);

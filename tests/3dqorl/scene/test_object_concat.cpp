@@ -155,6 +155,15 @@ TEST(ObjectConcat, NothingUsableLeavesTheTargetUntouched) {
   CXArray<C3DGeomObject*> objects;
   EXPECT_FALSE(target->Concatenate(&scene, objects));
   DeleteMe(target);
+
+  // An object is not rebuilt from itself.
+  C3DSceneNode* self = AddNode(scene, Triangle(4));
+  C3DNodeArray withSelf;
+  withSelf.Add(self);
+  withSelf.Add(AddNode(scene, Triangle()));
+  EXPECT_FALSE(self->GetGeomObject()->Concatenate(&scene, withSelf));
+  EXPECT_EQ(self->GetGeomObject()->GetFaceNbr(), 1u);
+  EXPECT_FLOAT_EQ((*self->GetGeomObject()->GetPointList())[0]->x, 4);
 }
 
 TEST(ObjectConcat, ObjectsJoinUntransformedAndStayInTheirScene) {
