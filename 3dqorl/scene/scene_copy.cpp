@@ -121,10 +121,13 @@ C3DSceneNode* C3DScene::CopySingleNode(C3DScene* destination, C3DSceneNode* dest
 
   C3DSceneNode* node = nullptr;
   unsigned long long mapped = 0;
+  // A creator used for an earlier copy maps ids of another scene: without a
+  // holder here the object is copied afresh rather than the node dropped.
+  C3DSceneNode* holder = nullptr;
   if (destination != this && object != nullptr && object->IsInstanciated() &&
-      creator->GetObjectIDMap().Find(object->GetObjectID(), mapped)) {
-    C3DSceneNode* holder = FindNodeOfObject(*destination, mapped);
-    if (holder == nullptr) return nullptr;
+      creator->GetObjectIDMap().Find(object->GetObjectID(), mapped))
+    holder = FindNodeOfObject(*destination, mapped);
+  if (holder != nullptr) {
     node = source->Copy(0x100, creator);
     if (node == nullptr) return nullptr;
     // Bound first, so that the shared object never leaves its scene.

@@ -106,6 +106,19 @@ TEST(SceneCopy, SharedObjectsStaySharedOnlyInAnotherScene) {
   EXPECT_EQ(objects[0]->GetInstanceCount(), 3);
   EXPECT_EQ(objects[0]->GetScene(), copy.scene);
 
+  // A creator reused for a second scene still copies every node, the
+  // shared object shared again.
+  C3DObjectCreator creator(nullptr);
+  SceneRef earlier(scene.Copy(nullptr, 0, &creator));
+  SceneRef second(scene.Copy(nullptr, 0, &creator));
+  ASSERT_NE(second.scene, nullptr);
+  C3DSceneNode* g2 = second->GetRoot()->GetFirstChildNode();
+  std::vector<C3DBaseObject*> again2;
+  for (C3DSceneNode* c = g2->GetFirstChildNode(); c; c = c->GetNextSiblingNode()) again2.push_back(c->GetBaseObject());
+  ASSERT_EQ(again2.size(), 3u);
+  EXPECT_EQ(again2[0], again2[2]);
+  EXPECT_EQ(again2[0]->GetScene(), second.scene);
+
   // Into the same scene every node gets an object of its own.
   C3DSceneNode* again = scene.CopyNode(&scene, nullptr, group, 0, nullptr);
   ASSERT_NE(again, nullptr);
