@@ -14,6 +14,7 @@
 #include "3dqorl/objects/dependent_channels.h"
 
 class C3DSceneNode;
+class C3DConcatenateFilter;
 class CFaceNormalChannel;
 class CPointNormalChannel;
 
@@ -25,6 +26,13 @@ enum _NormalSmoothMode : unsigned int {
   NORMAL_SMOOTH_AREA = 2,
   NORMAL_SMOOTH_EDGE = 3,
   NORMAL_SMOOTH_ANGLE = 4,
+};
+
+// Which faces SubObject takes by corner count: exactly n corners, or more
+// than n.
+enum _SUBOBJECT_MODE : unsigned int {
+  SUBOBJECT_EQUAL = 1,
+  SUBOBJECT_GREATER = 3,
 };
 
 // Face counts per material id.
@@ -158,6 +166,31 @@ class C3DGeomObject : public C3DBaseObject {
   // own, and null puts it back.
   using MaterialChannelRenamer = void (*)(C3DScene& scene, unsigned int materialId, const ChannelIDMap& ids);
   static void SetMaterialChannelRenamer(MaterialChannelRenamer renamer);
+
+  // ---- concatenation and extraction (the node forms in
+  // 3dqorl/scene/object_concat.cpp, the extraction in object_extract.cpp)
+  // Rebuilds this object from the objects of the nodes, each placed in
+  // this object's coordinates by its node transform at the scene's current
+  // time, with the channels of the same id and type joined. The filter
+  // chooses faces, follows each face taken and asks for the texture
+  // channels of one material. False, leaving the points and faces as they
+  // were, when no node gives geometry or a node shows this object itself.
+  bool Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& nodes, C3DConcatenateFilter* filter = nullptr);
+  // The same over objects, untransformed; false for an empty array. The
+  // objects stay in their scenes.
+  bool Concatenate(C3DScene* scene, const CXArray<C3DGeomObject*>& objects, C3DConcatenateFilter* filter = nullptr);
+  // A new polygon object of the faces with n corners (mode 1) or more than
+  // n (mode 3), faces with flags 0x1 or 0x2 never taken; null when none.
+  C3DObject* SubObject(unsigned int n, _SUBOBJECT_MODE mode);
+  // A new polygon object of the listed faces (those with flags 0x1 or 0x2
+  // left out) with the points they use, numbered as first met, and the
+  // channels in step; null for an empty list or selection. An index past
+  // the faces throws CXInvalidArgException.
+  C3DObject* SubObject(const unsigned int* faces, unsigned int count);
+  // Empties parts and appends one new object per group of faces connected
+  // through edges; nothing when the object is one piece. The number of
+  // parts; they belong to the caller.
+  unsigned int ExplodeIntoIsolatedParts(CXArray<C3DGeomObject*>& parts);
 
   // ---- bounds
   // The box of the faces' corners (BOX_FACES) or of all points

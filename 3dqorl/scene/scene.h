@@ -375,7 +375,111 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   static C3DBaseObject* CreateObjectInstance(const C3DBaseObject* object);
   int DeleteInstanciation(C3DSceneNode* from);
 
+  // ---- copies (scene_copy.cpp)
+  // Copy flags: 1 skips hidden nodes; 2, 4, 8 and 0x10 skip nodes holding a
+  // curve, a patch, a polygon object or a group; 0x20 copies only selected
+  // nodes when any is selected; 0x100 keeps in each copy's bag the address
+  // of its source node under kCopySourceKey (a value of this process only:
+  // never stored, never trusted from a file); 0x200 copies no
+  // children; 0x800 flattens; 0x10000 marks the inner calls, which copy no
+  // materials; 0x20000 copies no scene bag and acts as the inner mark too.
+  static constexpr unsigned int kCopySourceKey = FCC("RFNO");
+  enum : unsigned int {
+    copySkipHidden = 0x1,
+    copySkipCurves = 0x2,
+    copySkipPatches = 0x4,
+    copySkipPolygons = 0x8,
+    copySkipGroups = 0x10,
+    copySelected = 0x20,
+    copyRecordSource = 0x100,
+    copyNoChildren = 0x200,
+    copyFlatten = 0x800,
+    copyInner = 0x10000,
+    copyNoCustomData = 0x20000,
+    copyInnerCalls = 0x30000,
+  };
+  // A new scene with copies of the children of from (the root when null);
+  // null when nothing but empty objects was copied.
+  C3DScene* Copy(C3DSceneNode* from, unsigned int flags, C3DObjectCreator* creator) const;
+  // Copies the children of sourceParent (this root when null) under
+  // destinationParent (the destination root when null), recursively, then
+  // the materials they use.
+  void CopyChilds(C3DScene* destination, C3DSceneNode* destinationParent, C3DSceneNode* sourceParent,
+                  unsigned int flags, C3DObjectCreator* creator) const;
+  // One node with its subtree; the new node or null.
+  C3DSceneNode* CopyNode(C3DScene* destination, C3DSceneNode* destinationParent, C3DSceneNode* source,
+                         unsigned int flags, C3DObjectCreator* creator) const;
+  // One node without its children, added as first child of
+  // destinationParent; shared objects stay shared in another scene. The new
+  // node or null.
+  C3DSceneNode* CopySingleNode(C3DScene* destination, C3DSceneNode* destinationParent, C3DSceneNode* source,
+                               unsigned int flags, C3DObjectCreator* creator) const;
+  void CopyMaterials(const C3DScene* source, unsigned int flags,
+                     const CHashMap<unsigned int, unsigned int, unsigned int>* ids);
+  // The source's bag (unless flag 0x20000), and a share of its parser
+  // record in place of this scene's.
+  void Inherit(const C3DScene* source, unsigned int flags);
+  // Copies into destination the materials used below node (nothing on
+  // inner calls).
+  void InheritNode(C3DScene* destination, C3DSceneNode* node, unsigned int flags) const;
+  // Copies the children of other's root under this root, the bag unless
+  // flag 0x20000, and shares other's parser record; false for a null scene.
+  bool AddScene(const C3DScene* other, unsigned int flags, C3DObjectCreator* creator);
+
+  // ---- texture files of an export (scene_textures.cpp)
+  // Copies the texture files of every map into the texture folder (or
+  // beside the scene) and points the maps at the copies; false when the
+  // folder cannot be made.
+  bool CopyTextures(const CXTString<wchar_t>& scenePath, const CXTString<wchar_t>& textureFolder,
+                    CSceneExportOptions* options);
+  // Rule bits: 1 spaces to '_', 2 an empty name becomes the default, 4
+  // every character but A-Z, a-z, 0-9, '-' and '_' to '_'. Mode 1: a name
+  // that 8-bit text cannot carry becomes the default.
+  static CXTString<wchar_t> MakeValidExportName(bool unique, const CXTString<wchar_t>& name, CXStringSetW& used,
+                                                unsigned int maxLength, unsigned int rules, int mode,
+                                                const CXTString<wchar_t>& defaultName);
+
+  // ---- concatenation and merging (scene_concat.cpp)
+  // Concatenation flags: 1 joins the start node too (unless it is the
+  // root); placements 0x10 under the root in place of the joined nodes,
+  // 0x20 under the start node, 0x40 in place of the start node's subtree;
+  // 0x1000 sorts the result's faces.
+  enum : unsigned int {
+    concatIncludeStart = 0x1,
+    concatPlaceUnderRoot = 0x10,
+    concatPlaceUnderStart = 0x20,
+    concatReplaceStart = 0x40,
+    concatPlacement = 0x70,
+    concatSortFaces = 0x1000,
+  };
+  // One object of the subtree's geometry in world coordinates; the result
+  // node (unattached without placement) or null when it holds nothing.
+  C3DSceneNode* Concatenate(C3DSceneNode* start, unsigned int flags, C3DConcatenateFilter* filter,
+                            C3DNodeArray* joined);
+  // One result per front/back material pair; the number of results.
+  int ConcatenateByMaterials(C3DSceneNode* start, unsigned int flags, C3DConcatenateFilter* filter,
+                             C3DNodeArray* results);
+  // The pairs of the subtree's objects (start included), each counted once
+  // per object; the number of pairs.
+  unsigned int GetFBMaterials(C3DSceneNode* start, CFBMaterialHashMap& pairs, bool clear) const;
+  // Moves other's nodes under target (the root when null), its materials
+  // into this table; other is released. False for null.
+  bool Merge(C3DScene* other, C3DSceneNode* target);
+  // Gives both nodes matrix keys at the union of their key times and makes
+  // other's keys node-local x own.
+  bool MergeMatrixKeyframes(C3DSceneNode* node, C3DSceneNode* other);
+  int FilterMaterialsByText(const CXTString<wchar_t>& text, bool, CHashTable<unsigned int>& ids, bool);
+  int FilterNodesByText(C3DSceneNode* start, const CXTString<wchar_t>& text, bool matchOption,
+                        CHashTable<C3DSceneNode*>& nodes, bool clear);
+
+ protected:
+  bool CopyTextureFile(const CXTString<wchar_t>& source, const CXTString<wchar_t>& folder,
+                       CXTString<wchar_t>& newPath, CSceneExportOptions* options);
+
  private:
+  // Moves the object of a node placed under parent by the inverse of the
+  // parent's world transform at time 0, so that it keeps its place.
+  static void CompensateParent(C3DSceneNode* node, C3DSceneNode* parent);
   static C3DSceneNode* AsNode(CTreeNode* node) { return static_cast<C3DSceneNode*>(node); }
   // The kind test of a node under the position's mask and state.
   static bool PassesKind(const C3DNodePos& pos, const C3DSceneNode* node);
