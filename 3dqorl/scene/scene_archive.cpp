@@ -19,7 +19,9 @@ constexpr unsigned int kOldestReadSchema = 2;
 // Context record
 
 C3DSceneArchiveScope::C3DSceneArchiveScope(CXArchive& ar, uint32_t schema, C3DScene* scene)
-    : m_ar(ar), m_previous(ar.GetData()), m_data{schema, scene, &m_bag} {
+    : m_ar(ar), m_previous(ar.GetData()), m_data{schema, scene, &m_bag, nullptr} {
+  if (ar.IsLoading() && scene != nullptr && scene->GetChildNode(nullptr) == nullptr)
+    m_data.readObjects = &m_readObjects;
   ar.SetData(&m_data);
 }
 

@@ -11,13 +11,18 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <unordered_map>
 
 #include "qorltools/files/custom_data.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarchive.h"
 
+class C3DBaseObject;
 class C3DScene;
+
+// The objects of the nodes read so far, by identifier.
+using CReadObjectIndex = std::unordered_map<unsigned long long, C3DBaseObject*>;
 
 // Reads a class tag that must name T or a class derived from it and
 // creates an object of that class; anything else is refused (bad class)
@@ -44,6 +49,10 @@ struct C3DSceneArchiveData {
   C3DScene* scene;
   // The writer's bookkeeping.
   CCustomData* bag;
+  // While a scene that had no nodes is read: the objects its nodes show,
+  // by identifier (identifiers are unique in a scene, so this answers as
+  // C3DScene::GetObjectByID does, without walking the tree); else null.
+  CReadObjectIndex* readObjects;
 };
 // The version sits first: the geometry records read it through the bare
 // pointer.
@@ -77,5 +86,6 @@ class C3DSceneArchiveScope {
   CXArchive& m_ar;
   void* m_previous;
   CCustomData m_bag;
+  CReadObjectIndex m_readObjects;
   C3DSceneArchiveData m_data;
 };

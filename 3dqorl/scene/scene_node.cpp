@@ -136,7 +136,13 @@ void C3DSceneNode::Serialize(CXArchive& ar) {
     if (shared == 1) {
       unsigned long long objectId;
       ar >> objectId;
-      const C3DBaseObject* source = scene != nullptr ? scene->GetObjectByID(objectId) : nullptr;
+      const C3DBaseObject* source = nullptr;
+      if (context != nullptr && context->readObjects != nullptr) {
+        const auto found = context->readObjects->find(objectId);
+        if (found != context->readObjects->end()) source = found->second;
+      } else if (scene != nullptr) {
+        source = scene->GetObjectByID(objectId);
+      }
       // An identifier that names no object read before leaves the node
       // without object.
       SetObject(source != nullptr ? source->Copy(16, nullptr) : nullptr, true);
@@ -165,6 +171,9 @@ void C3DSceneNode::Serialize(CXArchive& ar) {
     SetNodeID(storedId);
     SetScene(scene);
   }
+  // Indexed as the scene's walk would find it: objects of a kind only.
+  if (m_object != nullptr && m_object->GetKindOf() != 0 && context != nullptr && context->readObjects != nullptr)
+    context->readObjects->emplace(m_object->GetObjectID(), m_object);
 }
 
 void C3DSceneNode::PostSerialize(CXArchive& ar, bool last) {
