@@ -96,7 +96,14 @@ void C3DSceneNode::Serialize(CXArchive& ar) {
   if (ar.IsStoring()) {
     C3DKeyframable::Serialize(ar);
     ar << kNodeSchema << m_nodeFlags << m_updateProperties << m_nodeId << m_name;
-    m_customData.Serialize(ar);
+    if (m_customData.HasData(C3DScene::kCopySourceKey)) {
+      // The address of a copy's source belongs to this process only.
+      CCustomData stored = m_customData;
+      stored.RemoveCustom(C3DScene::kCopySourceKey);
+      stored.Serialize(ar);
+    } else {
+      m_customData.Serialize(ar);
+    }
     ar << int(m_object != nullptr ? 1 : 0);
     if (m_object == nullptr) return;
     if (m_object->IsInstanciated() && context != nullptr) {
@@ -126,6 +133,8 @@ void C3DSceneNode::Serialize(CXArchive& ar) {
   unsigned long long storedId;
   ar >> m_nodeFlags >> m_updateProperties >> storedId >> m_name;
   m_customData.Serialize(ar);
+  // A source address read from a file would point anywhere.
+  m_customData.RemoveCustom(C3DScene::kCopySourceKey);
   ClearCache();
   C3DScene* scene = context != nullptr ? context->scene : nullptr;
   int hasObject;

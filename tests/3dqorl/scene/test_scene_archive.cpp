@@ -130,7 +130,11 @@ TEST(SceneArchive, NodesChildrenAndTransformsSurvive) {
   Add(scene, nullptr, L"q", nullptr);
   static_cast<C3DMatrixKey*>(p->CreateKey(0, kKeyIDMatrix))->SetMatrix(geomtest::Translation(1, 2, 3));
   p->GetCustomData().SetUInt(FCC("TEST"), 7);
+  // A copy's source address is never written, and one read is dropped.
+  p->GetCustomData().SetPtr(C3DScene::kCopySourceKey, c);
   C3DScene* read = LoadScene(StoreScene(scene));
+  EXPECT_FALSE(read->GetChildNode(nullptr)->GetCustomData().HasData(C3DScene::kCopySourceKey));
+  EXPECT_TRUE(p->GetCustomData().HasData(C3DScene::kCopySourceKey));
   C3DSceneNode* rp = read->GetChildNode(nullptr);
   ASSERT_NE(rp, nullptr);
   C3DSceneNode* rc = read->GetChildNode(rp);
