@@ -59,63 +59,71 @@ BOOL CDialog::CreateIndirect(const DialogTemplate* dialog, CWnd* parent) {
   return CreateFromTemplate(dialog, owner);
 }
 
-INT_PTR CDialog::DoModal() {
-  const DialogTemplate* dialog = GetTemplate();
-  if (dialog == nullptr || m_hWnd != nullptr) return -1;
-  HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
+HWND AfxModalOwner(CWnd* parent) {
+  HWND owner = parent != nullptr ? parent->m_hWnd : nullptr;
   if (owner == nullptr) {
     CWnd* main = AfxGetMainWnd();
     if (main != nullptr) owner = main->m_hWnd;
   }
-  if (owner != nullptr) owner = ::GetAncestor(owner, GA_ROOT);
+  return owner != nullptr ? ::GetAncestor(owner, GA_ROOT) : nullptr;
+}
+
+int AfxRunModalWindow(CWnd* wnd, HWND owner, bool (*create)(CWnd*, HWND, void*), void* context) {
   const bool disabledOwner = owner != nullptr && ::IsWindowEnabled(owner);
   if (disabledOwner) ::EnableWindow(owner, FALSE);
-
-  m_modal = true;
-  m_nModalResult = -1;
-  m_nFlags |= WF_CONTINUEMODAL;
-  if (!CreateFromTemplate(dialog, owner)) {
-    m_nFlags &= ~WF_CONTINUEMODAL;
+  wnd->m_nModalResult = -1;
+  wnd->m_nFlags |= CWnd::WF_CONTINUEMODAL;
+  if (!create(wnd, owner, context) || wnd->m_hWnd == nullptr) {
+    wnd->m_nFlags &= ~CWnd::WF_CONTINUEMODAL;
     if (disabledOwner) ::EnableWindow(owner, TRUE);
-    m_modal = false;
     return -1;
   }
-  const HWND hwnd = m_hWnd;
-  // OnInitDialog may already have ended the dialog.
-  if (m_nFlags & WF_CONTINUEMODAL) {
+  const HWND hwnd = wnd->m_hWnd;
+  // The window's initialisation may already have ended it.
+  if (wnd->m_nFlags & CWnd::WF_CONTINUEMODAL) {
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
-    m_nFlags |= WF_MODALLOOP;
+    wnd->m_nFlags |= CWnd::WF_MODALLOOP;
     int idle = 0;
-    while (ContinueModal() && ::IsWindow(hwnd)) {
+    while (wnd->ContinueModal() && ::IsWindow(hwnd)) {
       MSG msg;
       if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         INT_PTR ended = IDCANCEL;
-        if (::WaitForModalDialogInput(hwnd, owner, &idle, &ended) && ContinueModal()) EndModalLoop(int(ended));
+        if (::WaitForModalDialogInput(hwnd, owner, &idle, &ended) && wnd->ContinueModal()) wnd->EndModalLoop(int(ended));
         continue;
       }
       idle = 0;
       if (msg.message == WM_QUIT) {
         ::PostQuitMessage(int(msg.wParam));
-        EndModalLoop(IDCANCEL);
+        wnd->EndModalLoop(IDCANCEL);
         break;
       }
-      if (WalkPreTranslateTree(hwnd, &msg)) continue;
+      if (CWnd::WalkPreTranslateTree(hwnd, &msg)) continue;
       if (!::IsDialogMessageW(hwnd, &msg)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
       }
     }
-    m_nFlags &= ~WF_MODALLOOP;
+    wnd->m_nFlags &= ~CWnd::WF_MODALLOOP;
   }
-  m_nFlags &= ~WF_CONTINUEMODAL;
-  // The owner comes back before the dialog goes, so that it takes the activation.
+  wnd->m_nFlags &= ~CWnd::WF_CONTINUEMODAL;
+  // The owner comes back before the window goes, so that it takes the activation.
   if (disabledOwner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
   if (::IsWindow(hwnd)) {
     ::ShowWindow(hwnd, SW_HIDE);
     ::DestroyWindow(hwnd);
   }
+  return wnd->m_nModalResult;
+}
+
+INT_PTR CDialog::DoModal() {
+  const DialogTemplate* dialog = GetTemplate();
+  if (dialog == nullptr || m_hWnd != nullptr) return -1;
+  m_modal = true;
+  const int result = AfxRunModalWindow(this, AfxModalOwner(m_pParentWnd), [](CWnd* wnd, HWND owner, void* context) {
+    return static_cast<CDialog*>(wnd)->CreateFromTemplate(static_cast<const DialogTemplate*>(context), owner) != FALSE;
+  }, const_cast<DialogTemplate*>(dialog));
   m_modal = false;
-  return m_nModalResult;
+  return result;
 }
 
 void CDialog::EndDialog(int result) {

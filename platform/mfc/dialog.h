@@ -60,6 +60,16 @@ class CDialog : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
+// Runs a modal window of the framework: disables the owner's top-level
+// window, makes the window through `create` (which attaches it to wnd),
+// shows it and runs messages until EndModalLoop; then enables the owner and
+// destroys the window. The value given to EndModalLoop, -1 when the window
+// could not be made.
+int AfxRunModalWindow(CWnd* wnd, HWND owner, bool (*create)(CWnd* wnd, HWND owner, void* context), void* context);
+// The owner a modal window of the framework takes: the top-level window of
+// parent, or the main window.
+HWND AfxModalOwner(CWnd* parent);
+
 class CDialogEx : public CDialog {
   DECLARE_DYNAMIC(CDialogEx)
  public:

@@ -292,6 +292,7 @@ class CWnd : public CCmdTarget {
   static BOOL UnhookWindowCreate();
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
   friend class CDialog;
+  friend class CPropertySheet;
   DECLARE_MESSAGE_MAP()
 };
 
