@@ -2,6 +2,9 @@
 // application framework.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_app.h"
+#include "platform/win32/virtual_keys.h"
 #include "tests/platform/win32/window_test_support.h"
 
 using namespace wintest;
@@ -377,6 +381,44 @@ TEST_F(Framework, ModalStateDisablesTheFrameAndItsOwnedWindowsOnce) {
   frame->DestroyWindow();
 }
 
+TEST_F(Framework, HelpModeSendsTheNextClickedWindowItsHelpRequest) {
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, L"Help", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(100, 100, 400, 300)));
+  HWND child = MakeChild(frame->m_hWnd, 77, RECT{10, 10, 110, 60});
+  frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);
+  EXPECT_TRUE(frame->IsInHelpMode());
+  MSG escape{child, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&escape));
+  EXPECT_FALSE(frame->IsInHelpMode());
+  frame->OnContextHelp();
+  Log().clear();
+  MSG click{child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), 0, {}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&click));
+  EXPECT_FALSE(frame->IsInHelpMode());
+  EXPECT_EQ(Messages(WM_HELP, child).size(), 1u);
+  frame->DestroyWindow();
+}
+
+TEST_F(Framework, MiniFramesAreToolWindows) {
+  auto* mini = new CMiniFrameWnd;
+  ASSERT_TRUE(mini->Create(nullptr, L"Tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(0, 0, 120, 80)));
+  EXPECT_TRUE(mini->GetExStyle() & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(mini->IsFrameWnd());
+  EXPECT_TRUE(mini->IsKindOf(RUNTIME_CLASS(CFrameWnd)));
+  mini->DestroyWindow();
+}
+
+TEST_F(Framework, TheApplicationLoopEndsWithItsMainWindow) {
+  CWinApp app(L"Loop");
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 200, 100)));
+  app.m_pMainWnd = frame;
+  EXPECT_EQ(AfxGetMainWnd(), frame);
+  frame->PostMessage(WM_CLOSE);
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
 TEST(WinApp, CommandLinesSplitAsTheShellDoes) {
   const struct {
     const wchar_t* line;
@@ -418,6 +460,44 @@ TEST(WinApp, RecentFilesKeepTheNewestFirstWithoutRepeats) {
   list.Add(L"/A.obj");  // host names compare with case
   EXPECT_EQ(list[0], L"/A.obj");
   EXPECT_EQ(list[2], L"/c.obj");
+}
+
+TEST(WinApp, TheRecentFileListLivesInTheProfile) {
+  char pattern[] = "/tmp/win_app_XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  {
+    CWinApp app(L"Tessarin");
+    app.SetRegistryKey(L"Kelvane");
+    app.LoadStdProfileSettings(4);
+    ASSERT_NE(app.m_pRecentFileList, nullptr);
+    EXPECT_EQ(app.m_pRecentFileList->GetCount(), 0);
+    app.AddToRecentFileList(L"/scenes/one.3dif");
+    app.AddToRecentFileList(L"/scenes/two.3dif");
+    app.ExitInstance();
+    EXPECT_EQ(app.GetProfileString(L"Recent File List", L"File1"), L"/scenes/two.3dif");
+  }
+  {
+    CWinApp app(L"Tessarin");
+    app.SetRegistryKey(L"Kelvane");
+    app.LoadStdProfileSettings(4);
+    ASSERT_EQ(app.m_pRecentFileList->GetCount(), 2);
+    EXPECT_EQ((*app.m_pRecentFileList)[1], L"/scenes/one.3dif");
+    // The menu item of the first entry becomes the numbered list.
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, ID_FILE_MRU_FILE1, L"Recent File");
+    CCmdUI ui;
+    ui.m_pMenu = menu;
+    ui.m_nID = ID_FILE_MRU_FILE1;
+    ui.m_nIndexMax = 1;
+    app.m_pRecentFileList->UpdateMenu(&ui);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    wchar_t text[64];
+    GetMenuStringW(menu, 1, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&2 /scenes/one.3dif");
+    DestroyMenu(menu);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
