@@ -1,11 +1,15 @@
 #include "platform/mfc/control_classes.h"
 
+#include <algorithm>
+
 #include "platform/mfc/data_exchange.h"
 #include "platform/win32/menus.h"
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CSplitButton, CButton)
+IMPLEMENT_DYNAMIC(CMFCButton, CButton)
+IMPLEMENT_DYNAMIC(CMFCMenuButton, CMFCButton)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
@@ -50,6 +54,44 @@ BOOL CSplitButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
     return TRUE;
   }
   return CButton::OnChildNotify(message, wParam, lParam, result);
+}
+
+BEGIN_MESSAGE_MAP(CMFCMenuButton, CMFCButton)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+CRect CMFCMenuButton::GetArrowRect() const {
+  CRect r;
+  GetClientRect(&r);
+  r.left = std::max<LONG>(r.left, r.right - kSplitButtonArrowWidth);
+  return r;
+}
+
+void CMFCMenuButton::OnLButtonDown(UINT flags, CPoint point) {
+  if (m_bMenuIsActive) return;
+  if (!m_bDefaultClick || GetArrowRect().PtInRect(point)) {
+    SetFocus();
+    m_nMenuResult = 0;
+    m_bMenuIsActive = TRUE;
+    if (m_bStayPressed) SetState(TRUE);
+    OnShowMenu();
+    if (m_hWnd != nullptr) SetState(FALSE);
+    m_bMenuIsActive = FALSE;
+    return;
+  }
+  CMFCButton::OnLButtonDown(flags, point);
+}
+
+void CMFCMenuButton::OnShowMenu() {
+  if (m_hMenu == nullptr) return;
+  CRect r;
+  GetWindowRect(&r);
+  const BOOL chosen = ::TrackPopupMenu(m_hMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                                       r.left, r.bottom, 0, m_hWnd, nullptr);
+  m_nMenuResult = int(chosen);
+  if (m_nMenuResult != 0 && ::GetParent(m_hWnd) != nullptr)
+    ::SendMessageW(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), BN_CLICKED), LPARAM(m_hWnd));
 }
 
 BOOL CListItemsOwner::ReflectItemMessage(UINT message, LPARAM lParam, LRESULT* result) {

@@ -50,6 +50,39 @@ class CSplitButton : public CButton {
   int m_index = 0;
 };
 
+// A push button of the richer kind the toolbars and dialogs use.
+class CMFCButton : public CButton {
+  DECLARE_DYNAMIC(CMFCButton)
+ public:
+  BOOL m_bTransparent = FALSE;
+  BOOL m_bDrawFocus = TRUE;
+};
+
+// A button with an arrow part that opens a menu: a press on the arrow part
+// (or anywhere, without the default click) calls OnShowMenu, which by
+// default tracks the attached menu under the button and sends the command
+// chosen (m_nMenuResult) to the parent as a click of the button.
+class CMFCMenuButton : public CMFCButton {
+  DECLARE_DYNAMIC(CMFCMenuButton)
+ public:
+  virtual void OnShowMenu();
+  // The arrow part, in client coordinates.
+  CRect GetArrowRect() const;
+
+  HMENU m_hMenu = nullptr;
+  int m_nMenuResult = 0;
+  BOOL m_bRightArrow = FALSE;
+  BOOL m_bDefaultClick = FALSE;
+  BOOL m_bStayPressed = FALSE;
+  BOOL m_bOSMenu = TRUE;
+
+ protected:
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
+  BOOL m_bMenuIsActive = FALSE;
+  DECLARE_MESSAGE_MAP()
+};
+
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:

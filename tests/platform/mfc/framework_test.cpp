@@ -215,6 +215,38 @@ TEST_F(Framework, NotificationsGoBackToTheControlThatReflectsThem) {
   EXPECT_EQ(parent.notifies, 1);
 }
 
+class CCountingMenuButton : public CMFCMenuButton {
+ public:
+  int menus = 0;
+  void OnShowMenu() override {
+    ++menus;
+    CMFCMenuButton::OnShowMenu();
+  }
+};
+
+TEST_F(Framework, MenuButtonsOpenTheirMenuFromTheArrowPartOnly) {
+  HWND top = MakeTopLevel(L"buttons", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  CCountingMenuButton button;
+  ASSERT_TRUE(button.Create(L"Mode", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 100, 24), CWnd::FromHandle(top), 61));
+  button.m_bDefaultClick = TRUE;
+  button.m_hMenu = CreatePopupMenu();
+  AppendMenuW(button.m_hMenu, MF_STRING, 7001, L"Fast");
+  Log().clear();
+  button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 10));  // the face: a plain click
+  button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 10));
+  EXPECT_EQ(button.menus, 0);
+  EXPECT_EQ(Messages(WM_COMMAND, top).size(), 1u);
+  Log().clear();
+  button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(95, 10));  // the arrow part
+  EXPECT_EQ(button.menus, 1);
+  EXPECT_EQ(button.m_nMenuResult, 0);  // nobody chose: no command
+  EXPECT_TRUE(Messages(WM_COMMAND, top).empty());
+  button.m_bDefaultClick = FALSE;  // now every press opens the menu
+  button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 10));
+  EXPECT_EQ(button.menus, 2);
+  DestroyMenu(button.m_hMenu);
+}
+
 TEST_F(Framework, TemporaryObjectsWrapForeignWindowsUntilIdle) {
   HWND top = MakeTopLevel();
   CWnd* temp = CWnd::FromHandle(top);
