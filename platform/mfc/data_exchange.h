@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "platform/mfc/object.h"
 #include "platform/win32/user_types.h"
@@ -67,8 +68,38 @@ void DDX_Slider(CDataExchange* dx, int id, int& value);
 // Attaches the control to its object the first time (subclassing it).
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
+// The same helpers for any wide string class of the libraries above: one
+// that reads as a wide character pointer and takes one in assignment.
+template <typename S>
+concept AfxWideStringObject = !std::is_same_v<S, std::wstring> && !std::is_pointer_v<S> && !std::is_array_v<S> &&
+                              std::is_convertible_v<const S&, const wchar_t*> && std::is_assignable_v<S&, const wchar_t*>;
+
+template <AfxWideStringObject S, void (*Exchange)(CDataExchange*, int, std::wstring&)>
+void AfxExchangeThroughText(CDataExchange* dx, int id, S& value) {
+  const wchar_t* now = static_cast<const wchar_t*>(value);
+  std::wstring text = now != nullptr ? now : L"";
+  Exchange(dx, id, text);
+  if (dx->m_bSaveAndValidate) value = text.c_str();
+}
+
+template <AfxWideStringObject S>
+void DDX_Text(CDataExchange* dx, int id, S& value) { AfxExchangeThroughText<S, &DDX_Text>(dx, id, value); }
+template <AfxWideStringObject S>
+void DDX_CBString(CDataExchange* dx, int id, S& value) { AfxExchangeThroughText<S, &DDX_CBString>(dx, id, value); }
+template <AfxWideStringObject S>
+void DDX_CBStringExact(CDataExchange* dx, int id, S& value) {
+  AfxExchangeThroughText<S, &DDX_CBStringExact>(dx, id, value);
+}
+template <AfxWideStringObject S>
+void DDX_LBString(CDataExchange* dx, int id, S& value) { AfxExchangeThroughText<S, &DDX_LBString>(dx, id, value); }
+
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue);
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minValue, double maxValue);
 void DDV_MinMaxFloat(CDataExchange* dx, float value, float minValue, float maxValue);
 void DDV_MaxChars(CDataExchange* dx, const std::wstring& value, int count);
+template <AfxWideStringObject S>
+void DDV_MaxChars(CDataExchange* dx, const S& value, int count) {
+  const wchar_t* text = static_cast<const wchar_t*>(value);
+  DDV_MaxChars(dx, std::wstring(text != nullptr ? text : L""), count);
+}

@@ -228,6 +228,38 @@ TEST_F(DialogFixture, ModelessDialogsExchangeDataAndRefuseMissingFields) {
   dlg.DestroyWindow();
 }
 
+// A string class of the kind the libraries above bring.
+class WideText {
+ public:
+  operator const wchar_t*() const { return text_.c_str(); }
+  WideText& operator=(const wchar_t* p) {
+    text_ = p != nullptr ? p : L"";
+    return *this;
+  }
+
+ private:
+  std::wstring text_;
+};
+
+TEST_F(DialogFixture, OtherStringClassesExchangeThroughText) {
+  CSettingsDlg dlg(&owner);
+  ASSERT_TRUE(dlg.CreateIndirect(&kSettings, &owner));
+  WideText text;
+  text = L"abc";
+  CDataExchange toControls(&dlg, FALSE);
+  DDX_Text(&toControls, kName, text);
+  EXPECT_EQ(dlg.GetDlgItem(kName)->GetWindowText(), L"abc");
+  dlg.SetDlgItemText(kName, L"xyz");
+  CDataExchange fromControls(&dlg, TRUE);
+  DDX_Text(&fromControls, kName, text);
+  EXPECT_STREQ(static_cast<const wchar_t*>(text), L"xyz");
+  EXPECT_THROW(DDV_MaxChars(&fromControls, text, 2), CUserException);
+  WideText mode;
+  DDX_CBString(&fromControls, kMode, mode);
+  EXPECT_STREQ(static_cast<const wchar_t*>(mode), L"Ratio");
+  dlg.DestroyWindow();
+}
+
 TEST_F(DialogFixture, TheDialogShowsOnAnX11Display) {
   VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server could be started";

@@ -393,6 +393,41 @@ TEST_F(Framework, FramesRouteCommandsThroughViewDocumentFrameAndApplication) {
   CTestView::log = nullptr;
 }
 
+// A bar that takes a band at the top of its frame.
+class CTopBar : public CWnd {
+ protected:
+  LRESULT OnSizeParent(WPARAM, LPARAM lParam) {
+    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+    MoveWindow(layout->rect.left, layout->rect.top, layout->rect.right - layout->rect.left, 20);
+    layout->rect.top += 20;
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTopBar, CWnd)
+  ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
+END_MESSAGE_MAP()
+
+TEST_F(Framework, FrameLayoutGivesTheBarsTheirRoomAndThePaneTheRest) {
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, L"Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  CTopBar bar;
+  ASSERT_TRUE(bar.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_TOOLBAR));
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST));
+  frame->MoveWindow(0, 0, 500, 350);  // resizing lays the frame out again
+  RECT client, paneRect;
+  frame->GetClientRect(&client);
+  pane.GetWindowRect(&paneRect);
+  frame->ScreenToClient(&paneRect);
+  EXPECT_EQ(paneRect.top, 20);
+  EXPECT_EQ(paneRect.bottom, client.bottom);
+  EXPECT_EQ(paneRect.right, client.right);
+  bar.DestroyWindow();
+  pane.DestroyWindow();
+  frame->DestroyWindow();
+}
+
 TEST_F(Framework, ModalStateDisablesTheFrameAndItsOwnedWindowsOnce) {
   auto* frame = new CFrameWnd;
   ASSERT_TRUE(frame->Create(nullptr, L"Modal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
