@@ -501,6 +501,7 @@ struct ComboState {
   bool dropped = false;
   int droppedWidth = 0;
   int selectionHeight = 18;
+  int droppedHeight = 0;  // the height the window was made with: that of the open list
   HFONT font = nullptr;
   bool settingEdit = false;  // the combo box writes its edit child: no CBN_EDITCHANGE
 };
@@ -535,6 +536,17 @@ void SetComboSelection(HWND hwnd, ComboState* s, int i) {
   ShowSelection(hwnd, s);
 }
 
+// A closed drop-down combo box is as high as its selection field; open, it
+// takes the height it was made with, above its siblings, for the list.
+void FitHeight(HWND hwnd, ComboState* s) {
+  if (s->type == CBS_SIMPLE) return;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  const int height = s->dropped ? std::max(s->droppedHeight, s->selectionHeight) : s->selectionHeight;
+  SetWindowPos(hwnd, s->dropped ? HWND_TOP : nullptr, 0, 0, r.right, height,
+               SWP_NOMOVE | SWP_NOACTIVATE | (s->dropped ? 0 : SWP_NOZORDER));
+}
+
 void Drop(HWND hwnd, ComboState* s, bool down, bool accept) {
   if (s->type == CBS_SIMPLE || s->dropped == down) return;
   if (down) {
@@ -545,6 +557,7 @@ void Drop(HWND hwnd, ComboState* s, bool down, bool accept) {
     NotifyParent(hwnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     NotifyParent(hwnd, CBN_CLOSEUP);
   }
+  if (IsWindow(hwnd)) FitHeight(hwnd, s);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -639,6 +652,10 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_CREATE: {
       m.MeasureFixed();
+      RECT made;
+      GetClientRect(hwnd, &made);
+      s->droppedHeight = made.bottom;
+      FitHeight(hwnd, s);
       if (s->type != CBS_DROPDOWNLIST) {
         RECT r;
         GetClientRect(hwnd, &r);
@@ -756,6 +773,7 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       RECT* r = reinterpret_cast<RECT*>(lParam);
       if (r == nullptr) return CB_ERR;
       GetWindowRect(hwnd, r);
+      if (s->type != CBS_SIMPLE) r->bottom = r->top + std::max(s->droppedHeight, s->selectionHeight);
       return TRUE;
     }
     case CB_LIMITTEXT: if (s->edit == nullptr) return CB_ERR; SendMessageW(s->edit, EM_LIMITTEXT, wParam, 0); return TRUE;

@@ -163,10 +163,18 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   text.resize(size_t(GetWindowTextW(combo, text.data(), 16)));
   EXPECT_EQ(text, L"Count");
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_SELCHANGE}));
+  // Closed, the box is as high as its field; open, it takes the height it was made with.
+  RECT closed, open, dropped;
+  GetWindowRect(combo, &closed);
+  EXPECT_LT(closed.bottom - closed.top, 150);
+  SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+  EXPECT_EQ(dropped.bottom - dropped.top, 150);
   // F4 drops the list; Escape closes it without reaching the dialog.
   Log().clear();
   SendMessageW(info.hwndItem, WM_KEYDOWN, VK_F4, 0);
   EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  GetWindowRect(combo, &open);
+  EXPECT_EQ(open.bottom - open.top, 150);
   SendMessageW(info.hwndItem, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
