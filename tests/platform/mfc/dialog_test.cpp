@@ -228,6 +228,69 @@ TEST_F(DialogFixture, ModelessDialogsExchangeDataAndRefuseMissingFields) {
   dlg.DestroyWindow();
 }
 
+TEST_F(DialogFixture, NumbersParseStrictlyAndFailWithoutTouchingTheMember) {
+  CSettingsDlg dlg(&owner);
+  ASSERT_TRUE(dlg.CreateIndirect(&kSettings, &owner));
+  const struct {
+    const wchar_t* text;
+    bool ok;
+    long long value;
+  } ints[] = {{L"42", true, 42},           {L"  -7 ", true, -7},  {L"2147483647", true, 2147483647},
+              {L"2147483648", false, 0},  {L"", false, 0},       {L"12abc", false, 0},
+              {L"0x10", false, 0},        {L"- 3", false, 0}};
+  for (const auto& c : ints) {
+    dlg.SetDlgItemText(kCount, c.text);
+    int value = -99;
+    CDataExchange dx(&dlg, TRUE);
+    bool ok = true;
+    try {
+      DDX_Text(&dx, kCount, value);
+    } catch (const CUserException&) {
+      ok = false;
+    }
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(value, c.ok ? int(c.value) : -99) << c.text;
+  }
+  const struct {
+    const wchar_t* text;
+    bool ok;
+  } unsigneds[] = {{L"4294967295", true}, {L"4294967296", false}, {L"-1", false}};
+  for (const auto& c : unsigneds) {
+    dlg.SetDlgItemText(kCount, c.text);
+    UINT value = 5;
+    CDataExchange dx(&dlg, TRUE);
+    bool ok = true;
+    try {
+      DDX_Text(&dx, kCount, value);
+    } catch (const CUserException&) {
+      ok = false;
+    }
+    EXPECT_EQ(ok, c.ok) << c.text;
+  }
+  // Reals are read and written in the C form, whatever the locale.
+  double real = 0.125;
+  CDataExchange out(&dlg, FALSE);
+  DDX_Text(&out, kCount, real);
+  EXPECT_EQ(dlg.GetDlgItem(kCount)->GetWindowText(), L"0.125");
+  for (const wchar_t* bad : {L"1,5", L"nan", L"1e999"}) {
+    dlg.SetDlgItemText(kCount, bad);
+    CDataExchange in(&dlg, TRUE);
+    EXPECT_THROW(DDX_Text(&in, kCount, real), CUserException) << bad;
+  }
+  EXPECT_EQ(real, 0.125);
+  // Out-of-range check states and a radio value of no button clear them all.
+  int check = 7, radio = -1;
+  CDataExchange toControls(&dlg, FALSE);
+  DDX_Check(&toControls, kCheck, check);
+  DDX_Radio(&toControls, kRadioA, radio);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kCheck), 0u);
+  EXPECT_EQ(dlg.GetCheckedRadioButton(kRadioA, kRadioB), 0);
+  CDataExchange back(&dlg, TRUE);
+  DDX_Radio(&back, kRadioA, radio);
+  EXPECT_EQ(radio, -1);
+  dlg.DestroyWindow();
+}
+
 // A string class of the kind the libraries above bring.
 class WideText {
  public:
