@@ -5,6 +5,7 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/virtual_keys.h"
 
 namespace {
 
@@ -437,6 +438,15 @@ BOOL CPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 }
 
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
-  if (m_modal || msg == nullptr || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
+  if (msg == nullptr || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
+  // Ctrl+Tab and Ctrl+PageDown move to the next tab, with Shift or
+  // PageUp to the one before.
+  if (msg->message == WM_KEYDOWN && !IsWizard() && (::GetKeyState(VK_CONTROL) & 0x8000) &&
+      (msg->wParam == VK_TAB || msg->wParam == VK_NEXT || msg->wParam == VK_PRIOR) && GetPageCount() > 1) {
+    const bool back = msg->wParam == VK_PRIOR || (msg->wParam == VK_TAB && (::GetKeyState(VK_SHIFT) & 0x8000));
+    SetActivePage((m_active + (back ? GetPageCount() - 1 : 1)) % GetPageCount());
+    return TRUE;
+  }
+  if (m_modal) return FALSE;
   return ::IsDialogMessageW(m_hWnd, msg);
 }

@@ -595,10 +595,20 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
   if (wnd == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
   ThreadState& state = State();
-  const MSG saved = state.current;
+  // The message being handled, put back however the handler ends.
+  struct CurrentMessage {
+    ThreadState& state;
+    MSG saved;
+    ~CurrentMessage() { state.current = saved; }
+  } current{state, state.current};
   state.current = MSG{hwnd, message, wParam, lParam, 0, POINT{}};
-  const LRESULT result = wnd->WindowProc(message, wParam, lParam);
-  state.current = saved;
+  LRESULT result = 0;
+  try {
+    result = wnd->WindowProc(message, wParam, lParam);
+  } catch (const CUserException&) {
+    // The user has been told already; the message counts as handled.
+    if (message == WM_CREATE) result = -1;
+  }
   if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(hwnd) == wnd) {
     // The window is gone: the object lets go of it and has its last say
     // (a frame deletes itself there).

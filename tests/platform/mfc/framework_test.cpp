@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/mfc/control_classes.h"
+#include "platform/mfc/data_exchange.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_app.h"
@@ -139,6 +140,26 @@ TEST_F(Framework, MessageMapsUnpackMessagesAndPassTheRestOn) {
   ASSERT_TRUE(wnd.DestroyWindow());
   EXPECT_EQ(wnd.m_hWnd, nullptr);
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A handler that ends with the framework's "already told the user".
+class CThrowingWnd : public CWnd {
+ protected:
+  void OnThrow() { throw CUserException(); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
+  ON_COMMAND(kCommandA, OnThrow)
+END_MESSAGE_MAP()
+
+TEST_F(Framework, AUserExceptionEndsOnlyTheMessageThatRaisedIt) {
+  CThrowingWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"throws", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
+  EXPECT_NO_THROW(wnd.SendMessage(WM_COMMAND, kCommandA, 0));
+  // The message being handled is the caller's again.
+  EXPECT_EQ(CWnd::GetCurrentMessage()->message, 0u);
+  wnd.SetWindowText(L"still working");
+  EXPECT_EQ(wnd.GetWindowText(), L"still working");
 }
 
 TEST_F(Framework, DerivedMapsAnswerFirst) {

@@ -104,6 +104,18 @@ TEST_F(Sheets, ModelessSheetsChangePagesValidateAndApply) {
   EXPECT_EQ(sheet.GetTabControl()->SendMessage(TCM_GETCURSEL), 1);
   EXPECT_EQ(b.GetDlgItem(kValue)->GetWindowText(), L"50");
 
+  // Ctrl+Tab goes round the tabs.
+  Key(VK_CONTROL, true);
+  Pump();
+  MSG next{b.GetDlgItem(kValue)->m_hWnd, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(sheet.m_hWnd, &next));
+  EXPECT_EQ(sheet.GetActiveIndex(), 0);
+  MSG again{a.GetDlgItem(kValue)->m_hWnd, WM_KEYDOWN, VK_NEXT, 0, 0, {}};
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(sheet.m_hWnd, &again));
+  EXPECT_EQ(sheet.GetActiveIndex(), 1);
+  Key(VK_CONTROL, false);
+  Pump();
+
   // Apply asks every page made so far and keeps the sheet open.
   log.clear();
   sheet.PressButton(PSBTN_APPLYNOW);
