@@ -64,7 +64,7 @@ void CCmdUI::Enable(BOOL on) {
   m_bEnableChanged = TRUE;
   if (m_pMenu != nullptr) {
     if (m_pSubMenu == nullptr)
-      EnableMenuItem(m_pMenu, m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+      m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
     return;
   }
   if (m_pOther == nullptr) return;
@@ -79,7 +79,7 @@ void CCmdUI::Enable(BOOL on) {
 void CCmdUI::SetCheck(int check) {
   if (m_pMenu != nullptr) {
     if (m_pSubMenu == nullptr)
-      CheckMenuItem(m_pMenu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+      m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
     return;
   }
   if (m_pOther != nullptr && (m_pOther->SendMessage(WM_GETDLGCODE, 0, 0) & DLGC_BUTTON))
@@ -92,8 +92,8 @@ void CCmdUI::SetText(LPCWSTR text) {
   if (text == nullptr) return;
   if (m_pMenu != nullptr) {
     if (m_pSubMenu != nullptr) return;
-    const UINT state = GetMenuState(m_pMenu, m_nIndex, MF_BYPOSITION) & ~UINT(MF_POPUP | 0xFF00);
-    ModifyMenuW(m_pMenu, m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, text);
+    const UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & ~UINT(MF_POPUP | 0xFF00);
+    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, text);
     return;
   }
   if (m_pOther != nullptr) m_pOther->SetWindowText(text);

@@ -10,6 +10,7 @@
 // then its base's, up to CCmdTarget's.
 #pragma once
 
+#include "platform/mfc/menu.h"
 #include "platform/mfc/object.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/user_types.h"
@@ -139,8 +140,8 @@ class CCmdUI {
 
   UINT m_nID = 0;
   UINT m_nIndex = 0;  // menu item position
-  HMENU m_pMenu = nullptr;      // the menu of the item, or null
-  HMENU m_pSubMenu = nullptr;   // the item's sub-menu, or null
+  CMenu* m_pMenu = nullptr;     // the menu of the item, or null
+  CMenu* m_pSubMenu = nullptr;  // the item's sub-menu, or null
   CWnd* m_pOther = nullptr;     // the control or bar, or null
   UINT m_nIndexMax = 0;
   BOOL m_bEnableChanged = FALSE;

@@ -195,7 +195,7 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CFrameWnd::OnInitMenuPopup(HMENU menu, UINT, BOOL sysMenu) {
   if (sysMenu || menu == nullptr) return;
   CCmdUI state;
-  state.m_pMenu = menu;
+  state.m_pMenu = CMenu::FromHandle(menu);
   const int count = GetMenuItemCount(menu);
   state.m_nIndexMax = UINT(std::max(0, count));
   for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
@@ -207,7 +207,7 @@ void CFrameWnd::OnInitMenuPopup(HMENU menu, UINT, BOOL sysMenu) {
       if (sub == nullptr) continue;
       state.m_nID = GetMenuItemID(sub, 0);
       if (state.m_nID == 0 || state.m_nID == UINT(-1)) continue;
-      state.m_pSubMenu = sub;
+      state.m_pSubMenu = CMenu::FromHandle(sub);
       state.DoUpdate(this, FALSE);
       state.m_pSubMenu = nullptr;
       continue;

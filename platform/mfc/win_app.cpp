@@ -226,7 +226,7 @@ void CRecentFileList::WriteList(CWinAppProfile& profile) const {
 
 void CRecentFileList::UpdateMenu(CCmdUI* cmdUI) {
   if (cmdUI == nullptr) return;
-  HMENU menu = cmdUI->m_pMenu;
+  HMENU menu = cmdUI->m_pMenu != nullptr ? cmdUI->m_pMenu->m_hMenu : nullptr;
   if (menu == nullptr) {
     cmdUI->Enable(!m_files.empty());
     return;

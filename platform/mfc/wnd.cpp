@@ -86,6 +86,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 void AfxDeleteTempMap() {
   State().tempWindows.clear();
   State().tempDCs.clear();
+  AfxDeleteTempMenus();
 }
 
 BOOL CWnd::Attach(HWND hwnd) {

@@ -159,8 +159,9 @@ class CWnd : public CCmdTarget {
   BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
   CFont* GetFont() const;
   void SetFont(CFont* font, BOOL redraw = TRUE);
-  HMENU GetMenu() const { return ::GetMenu(m_hWnd); }
-  BOOL SetMenu(HMENU menu) { return ::SetMenu(m_hWnd, menu); }
+  CMenu* GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
+  BOOL SetMenu(CMenu* menu) { return ::SetMenu(m_hWnd, menu != nullptr ? menu->m_hMenu : nullptr); }
+  CMenu* GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
   HICON SetIcon(HICON icon, BOOL big) { return HICON(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, LPARAM(icon))); }
   void DragAcceptFiles(BOOL accept = TRUE) { ModifyStyleEx(accept ? 0 : WS_EX_ACCEPTFILES, accept ? WS_EX_ACCEPTFILES : 0); }
 
@@ -298,8 +299,9 @@ class CWnd : public CCmdTarget {
 
 // The framework's window procedure.
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Deletes the calling thread's temporary window and drawing objects.
+// Deletes the calling thread's temporary window, menu and drawing objects.
 void AfxDeleteTempMap();
+void AfxDeleteTempMenus();
 // The module whose resources the framework looks up (null: any).
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE module);

@@ -449,6 +449,26 @@ TEST_F(Framework, FrameLayoutGivesTheBarsTheirRoomAndThePaneTheRest) {
   frame->DestroyWindow();
 }
 
+TEST_F(Framework, MenusFindTheirObjectAgain) {
+  HMENU loose = CreatePopupMenu();
+  CMenu* temp = CMenu::FromHandle(loose);
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(CMenu::FromHandlePermanent(loose), nullptr);
+  {
+    CMenu owned;
+    ASSERT_TRUE(owned.Attach(loose));
+    EXPECT_EQ(CMenu::FromHandle(loose), &owned);
+    EXPECT_FALSE(CMenu().Attach(loose));  // one object per menu
+    owned.AppendMenu(MF_STRING, 9, L"&Nine");
+    std::wstring text;
+    EXPECT_EQ(owned.GetMenuString(9, text, MF_BYCOMMAND), 5);
+    EXPECT_EQ(text, L"&Nine");
+  }
+  EXPECT_FALSE(IsMenu(loose));  // destroyed with its object
+  EXPECT_EQ(CMenu::FromHandle(loose), nullptr);
+  AfxDeleteTempMap();
+}
+
 TEST_F(Framework, ModalStateDisablesTheFrameAndItsOwnedWindowsOnce) {
   auto* frame = new CFrameWnd;
   ASSERT_TRUE(frame->Create(nullptr, L"Modal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
@@ -575,7 +595,7 @@ TEST(WinApp, TheRecentFileListLivesInTheProfile) {
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, ID_FILE_MRU_FILE1, L"Recent File");
     CCmdUI ui;
-    ui.m_pMenu = menu;
+    ui.m_pMenu = CMenu::FromHandle(menu);
     ui.m_nID = ID_FILE_MRU_FILE1;
     ui.m_nIndexMax = 1;
     app.m_pRecentFileList->UpdateMenu(&ui);
