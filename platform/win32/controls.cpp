@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/common_controls.h"
+#include "platform/win32/control_support.h"
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
@@ -21,13 +23,8 @@ using namespace kwin;
 
 namespace {
 
-DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
-
-void Notify(HWND hwnd, WORD code) {
-  HWND parent = GetParent(hwnd);
-  if (parent != nullptr)
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), code), LPARAM(hwnd));
-}
+DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
+void Notify(HWND hwnd, WORD code) { NotifyParentCommand(hwnd, code); }
 
 constexpr const wchar_t* kFontProperty = L"KwinControlFont";
 
@@ -117,6 +114,26 @@ void ClickButton(HWND hwnd) {
   Notify(hwnd, BN_CLICKED);
 }
 
+bool IsSplitType(DWORD type) { return type == BS_SPLITBUTTON || type == BS_DEFSPLITBUTTON; }
+
+bool InSplitArrow(HWND hwnd, LPARAM point) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return GET_X_LPARAM(point) >= r.right - kSplitButtonArrowWidth;
+}
+
+// A split button's drop-down part asks the parent for its menu.
+void SplitDropDown(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  if (parent == nullptr) return;
+  NMBCDROPDOWN n{};
+  n.hdr.hwndFrom = hwnd;
+  n.hdr.idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
+  n.hdr.code = BCN_DROPDOWN;
+  GetClientRect(hwnd, &n.rcButton);
+  SendMessageW(parent, WM_NOTIFY, n.hdr.idFrom, LPARAM(&n));
+}
+
 void PaintButton(HWND hwnd, DWORD type) {
   ControlPaint p(hwnd);
   const LRESULT state = ButtonState(hwnd);
@@ -162,7 +179,18 @@ void PaintButton(HWND hwnd, DWORD type) {
     }
     return;
   }
-  const bool isDefault = type == BS_DEFPUSHBUTTON;
+  const bool isDefault = type == BS_DEFPUSHBUTTON || type == BS_DEFSPLITBUTTON;
+  if (IsSplitType(type)) {
+    // The drop-down part: a separator line and a small arrow at the right.
+    const int x = r.right - kSplitButtonArrowWidth;
+    MoveToEx(p.dc, x, r.top + 4, nullptr);
+    LineTo(p.dc, x, r.bottom - 4);
+    const int cx = x + kSplitButtonArrowWidth / 2, cy = (r.top + r.bottom) / 2;
+    const POINT arrow[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+    SelectObject(p.dc, GetStockObject(BLACK_BRUSH));
+    Polygon(p.dc, arrow, 3);
+    r.right = x;
+  }
   if (isDefault) {
     FrameRect(p.dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
     InflateRect(&r, -1, -1);
@@ -185,7 +213,8 @@ LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
       switch (type) {
-        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: case BS_DEFSPLITBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_SPLITBUTTON:
         case BS_PUSHBUTTON: case BS_PUSHBOX: case BS_USERBUTTON: case BS_OWNERDRAW: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
         case BS_GROUPBOX: return DLGC_STATIC;
@@ -199,6 +228,9 @@ LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case BM_SETSTYLE: {
       const DWORD style = StyleOf(hwnd);
+      // A split button stays one when the dialog moves the default.
+      if (IsSplitType(type) && (wParam & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)
+        wParam = (wParam & ~WPARAM(BS_TYPEMASK)) | ((wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? BS_DEFSPLITBUTTON : BS_SPLITBUTTON);
       SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~0xFFFFu) | (DWORD(wParam) & 0xFFFF));
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
@@ -209,6 +241,11 @@ LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (type == BS_GROUPBOX) return 0;
+      if (IsSplitType(type) && InSplitArrow(hwnd, lParam)) {
+        SetFocus(hwnd);
+        SplitDropDown(hwnd);
+        return 0;
+      }
       SetCapture(hwnd);
       SetFocus(hwnd);
       SetButtonState(hwnd, ButtonState(hwnd) | BST_PUSHED);
@@ -380,12 +417,8 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return code;
     }
     case WM_SETTEXT: {
+      // The limit holds for what the user types, not for text set here.
       DefWindowProcW(hwnd, message, wParam, lParam);
-      std::wstring text = TextOf(hwnd);
-      if (text.size() > e->limit) {
-        text.resize(e->limit);
-        DefWindowProcW(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str()));
-      }
       e->selStart = e->selEnd = 0;
       e->modified = false;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -496,6 +529,8 @@ void RegisterSystemControls() {
   Register(WC_STATIC, &CALLBACK_Static, sizeof(LONG_PTR), CS_DBLCLKS, IDC_ARROW);
   Register(WC_EDIT, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
   Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_3DFACE);
+  RegisterListControls();
+  RegisterCommonControls();
 }
 
 }  // namespace kwin

@@ -276,6 +276,18 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   return result;
 }
 
+BOOL WaitForModalDialogInput(HWND dialog, HWND owner, int* idleCount, INT_PTR* result) {
+  int spare = 0;
+  int& idle = idleCount != nullptr ? *idleCount : spare;
+  DialogState* state = StateOf(dialog);
+  if (state == nullptr || !IsWindow(dialog)) return TRUE;
+  if (!state->ended) WaitForModalInput(dialog, owner, idle);
+  state = StateOf(dialog);
+  if (state == nullptr || !state->ended) return FALSE;
+  if (result != nullptr) *result = state->result;
+  return TRUE;
+}
+
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   DialogState* state = StateOf(dialog);
   if (state == nullptr || !IsWindow(dialog)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;

@@ -87,6 +87,13 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
                                 LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// One wait of a modal loop that a caller runs itself for a dialog made by
+// CreateDialogIndirectParam: WM_ENTERIDLE to the owner when nothing is
+// waiting, then, without a display, the idle answer described above
+// (idleCount counts the answers given since the last message). TRUE when
+// the dialog has been ended (by EndDialog, or by that answer), its value
+// then in *result.
+BOOL WaitForModalDialogInput(HWND dialog, HWND owner, int* idleCount, INT_PTR* result);
 LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // TRUE when the message was meant for the dialog and has been handled
 // (translated and dispatched when it was not a dialog key).

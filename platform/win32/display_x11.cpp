@@ -170,21 +170,23 @@ void SyncWindows() {
     XDestroyWindow(gDisplay, it->second);
     it = gShown.erase(it);
   }
-  for (const Top& t : tops) {
-    if (!t.visible || gShown.count(t.hwnd)) continue;
-    const int w = std::max(1, int(t.rect.right - t.rect.left)), h = std::max(1, int(t.rect.bottom - t.rect.top));
+  // Bottom first, so that each window raised on showing ends above those
+  // below it in the tree's Z order.
+  for (auto t = tops.rbegin(); t != tops.rend(); ++t) {
+    if (!t->visible || gShown.count(t->hwnd)) continue;
+    const int w = std::max(1, int(t->rect.right - t->rect.left)), h = std::max(1, int(t->rect.bottom - t->rect.top));
     XSetWindowAttributes a{};
     a.override_redirect = True;  // placed where the tree says, as the frames draw their own
     a.background_pixel = 0;
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                    PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-    const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), t.rect.left, t.rect.top, unsigned(w),
+    const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), t->rect.left, t->rect.top, unsigned(w),
                                        unsigned(h), 0, CopyFromParent, InputOutput, CopyFromParent,
                                        CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     XSetWMProtocols(gDisplay, xid, &gDeleteWindow, 1);
     XMapRaised(gDisplay, xid);
-    gShown[t.hwnd] = xid;
-    InvalidateRect(t.hwnd, nullptr, TRUE);
+    gShown[t->hwnd] = xid;
+    InvalidateRect(t->hwnd, nullptr, TRUE);
   }
   XFlush(gDisplay);
 }

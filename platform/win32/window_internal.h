@@ -311,6 +311,9 @@ void SetDisplayAttached(bool attached);
 // Frees the backing image of a top-level window (its destruction).
 void ForgetWindowSurface(HWND hwnd);
 
+// Forgets a window's scroll-bar state (its destruction).
+void ForgetWindowScrollBars(HWND hwnd);
+
 // Destroys a window's system menu and its menu bar (its destruction).
 void ForgetWindowMenus(HWND hwnd, HMENU bar);
 
@@ -326,8 +329,11 @@ void PumpDisplay();
 void OfferClipboardText(const std::wstring& text);
 bool FetchClipboardText(std::wstring* text);
 
-// Registers the system control classes (called once at start).
+// Registers the system control classes (called once at start), with the
+// list and common controls.
 void RegisterSystemControls();
+void RegisterListControls();
+void RegisterCommonControls();
 // Registers a class; a system class is never unregistered.
 ATOM RegisterClassInternal(const WNDCLASSEXW* wc, bool system);
 

@@ -130,6 +130,7 @@ void FreeWindowTree(HWND hwnd) {
   CallProcedure(w, hwnd, WM_NCDESTROY, 0, 0);
   ForgetWindowSurface(hwnd);
   ForgetWindowMenus(hwnd, (w->style & WS_CHILD) ? nullptr : w->menu);
+  ForgetWindowScrollBars(hwnd);
   PurgeWindowMessages(q, hwnd);
   std::lock_guard guard(System().lock);
   if (Lookup(hwnd) != w) return;

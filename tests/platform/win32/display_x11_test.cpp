@@ -20,43 +20,6 @@ using namespace wintest;
 
 namespace {
 
-// A private X server for the test, when Xvfb can be started.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    const int number = 90 + int(getpid() % 500);
-    name_ = ":" + std::to_string(number);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    pid_ = fork();
-    if (pid_ == 0) {
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && pid_ > 0; ++i) {
-      struct stat st;
-      if (stat(socket.c_str(), &st) == 0 && OpenDisplay(name_.c_str())) return;
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // it could not start
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Stop();
-  }
-  ~VirtualDisplay() { Stop(); }
-  bool open() const { return IsDisplayOpen(); }
-
- private:
-  void Stop() {
-    CloseDisplay();
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  std::string name_;
-  pid_t pid_ = -1;
-};
-
 LRESULT RedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     PAINTSTRUCT ps;
@@ -70,18 +33,6 @@ LRESULT RedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_LBUTTONDOWN) SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
   return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// Pumps messages until done() holds or a second has passed.
-template <typename F>
-bool PumpUntil(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
 }
 
 TEST(DisplayX11, RealWindowShowsThePaintedImageAndTakesClicks) {

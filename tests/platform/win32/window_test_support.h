@@ -2,7 +2,11 @@
 // the layer's message loop and input in tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/dialog_manager.h"
@@ -39,5 +43,33 @@ void Click(POINT screen);
 void MoveMouse(POINT screen);
 // Destroys every top-level window the calling thread still has.
 void DestroyAll();
+
+// A private X server for a test, opened as the layer's display when Xvfb
+// can be started; closed and stopped with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool open() const;
+
+ private:
+  void Stop();
+  std::string name_;
+  pid_t pid_ = -1;
+};
+
+// Pumps messages until done() holds or a second has passed.
+template <typename F>
+bool PumpUntil(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
 
 }  // namespace wintest
