@@ -356,12 +356,12 @@ BOOL CMiniFrameWnd::Create(LPCWSTR className, LPCWSTR title, DWORD style, const 
 }
 
 BOOL CMiniFrameWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect,
-                             CWnd* parent, UINT id) {
+                             CWnd* parent, UINT id, void* param) {
   m_strTitle = title != nullptr ? title : L"";
   const HMENU idOrMenu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(UINT_PTR(id)) : nullptr;
   return CWnd::CreateEx(exStyle | WS_EX_TOOLWINDOW, className, title, style, rect.left, rect.top,
                         rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent->m_hWnd : nullptr,
-                        idOrMenu, nullptr);
+                        idOrMenu, param);
 }
 
 // ---- Documents ----

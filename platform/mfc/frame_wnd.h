@@ -117,8 +117,9 @@ class CMiniFrameWnd : public CFrameWnd {
  public:
   CMiniFrameWnd() = default;
   BOOL Create(LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect, CWnd* parent = nullptr, UINT id = 0);
+  // The same form as the window's own, which it replaces for mini frames.
   BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect, CWnd* parent = nullptr,
-                UINT id = 0);
+                UINT id = 0, void* param = nullptr);
   using CWnd::CreateEx;
 };
 

@@ -26,6 +26,7 @@ class CPoint : public POINT {
   explicit CPoint(LPARAM packed) : POINT{GET_X_LPARAM(packed), GET_Y_LPARAM(packed)} {}
   void Offset(int dx, int dy) { x += dx, y += dy; }
   bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
+  bool operator==(const CPoint& o) const { return x == o.x && y == o.y; }
   CPoint operator+(SIZE s) const { return CPoint(x + s.cx, y + s.cy); }
   CPoint operator-(SIZE s) const { return CPoint(x - s.cx, y - s.cy); }
   CSize operator-(POINT p) const { return CSize(x - p.x, y - p.y); }
