@@ -235,8 +235,12 @@ TEST(MRWriter, ZippedLayersShareOneArchive) {
   EXPECT_EQ(r->GetDownloadResult(MRFILE_DATA), MRDOWNLOAD_DONE);
   EXPECT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), 4);
   DeleteMe(r);
-  object.reset();  // the last share of the reader
-  // The entries taken out of the archive are gone again.
+  object.reset();  // the test's last share of the reader
+  // The entries taken out of the archive are gone again once the reader
+  // goes; a download thread may still hold its share for a moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!scratch.Files("out").empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(scratch.Files("out"), std::vector<std::string>{});
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,8 +91,13 @@ TEST_F(MRZipTest, WithoutAFolderEntriesGoToAPrivateOneThatCloseRemoves) {
   EXPECT_EQ(P(path), own / "scene.mr");
   EXPECT_EQ(own.parent_path().parent_path(), P(fileGetTmpRoot()).parent_path());
   EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+  struct stat before {};
+  ASSERT_EQ(stat(own.c_str(), &before), 0);
   zip.Close();
-  EXPECT_FALSE(fs::exists(own));
+  // The folder is gone; another process may have made a new one of the
+  // same name since, which is not this one.
+  struct stat after {};
+  EXPECT_TRUE(stat(own.c_str(), &after) != 0 || after.st_ino != before.st_ino || after.st_dev != before.st_dev);
 }
 
 TEST_F(MRZipTest, OpenFailures) {
