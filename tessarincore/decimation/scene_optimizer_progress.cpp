@@ -253,7 +253,8 @@ void CSceneOptimizer::RunInWorker(const std::function<void()>& work, const std::
 
 void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) {
   if (count <= 0) return;
-  const int threads = std::max(1, OMPGetMaxThreadCount());
+  // No more members than items: a member without an item would only wait.
+  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
   const int chunk = OMPGetScheduleChunkSize(unsigned(count));
   std::exception_ptr error;
   std::atomic<bool> failed{false};
