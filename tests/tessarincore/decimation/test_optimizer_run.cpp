@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -354,4 +355,35 @@ TEST(OptimizerRun, TheRunTimeIsLoggedWhenTheLogIsOn) {
   EXPECT_NE(text.find("Optimization time: "), std::string::npos);
   EXPECT_NE(text.find(" ms\n"), std::string::npos);
   std::filesystem::remove_all(pattern);
+}
+
+namespace {
+
+// Reaches the worker and team helpers of the long operations.
+struct Helpers : CSceneOptimizer {
+  using CSceneOptimizer::ForEachInTeam;
+  using CSceneOptimizer::RunInWorker;
+};
+
+// A team whose fourth item fails.
+void ForEachInTeamThrowing(Helpers&, std::atomic<int>& ran) {
+  Helpers::ForEachInTeam(64, [&ran](int i) {
+    if (i == 3) throw 3;
+    ran.fetch_add(1);
+  });
+}
+
+}  // namespace
+
+TEST(OptimizerRun, AFailureOfTheWorkIsThrownOnTheCallingThread) {
+  Helpers helpers;
+  std::atomic<int> ran{0};
+  EXPECT_THROW(ForEachInTeamThrowing(helpers, ran), int);
+  int polls = 0;
+  EXPECT_THROW(helpers.RunInWorker([] { throw 7; }, [&polls] { ++polls; }), int);
+  EXPECT_GE(polls, 1);
+  // Work that ends normally: the last poll follows its end.
+  bool done = false, seenDone = false;
+  helpers.RunInWorker([&done] { done = true; }, [&] { seenDone = done; });
+  EXPECT_TRUE(seenDone);
 }
