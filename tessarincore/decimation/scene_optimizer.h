@@ -268,9 +268,10 @@ class CSceneOptimizer {
   void LeaveMagicBusy() { m_magicBusy.store(false, std::memory_order_release); }
 
   // Runs work on a worker thread (on the calling thread when none can be
-  // started) while the calling thread polls every 50 ms: each pass asks the
-  // callback whether to cancel, then calls poll. An exception of work is
-  // thrown again here once the worker has ended.
+  // started) while the calling thread polls: every 50 ms, until the work
+  // ends, a pass asks the callback whether to cancel and then calls poll;
+  // one last poll follows the end. An exception of work is thrown again
+  // here once the worker has ended.
   void RunInWorker(const std::function<void()>& work, const std::function<void()>& poll);
   // The cancel query of a polling loop: under the lock, the callback's
   // answer to 66 is ORed into the cancel state; nothing once cancelled or
@@ -304,6 +305,12 @@ class CSceneOptimizer {
   }
   // The callback without the lock (begin and end of a run).
   void Notify(unsigned int code);
+  // The record, for the fields a run sets on the calling thread before its
+  // begin (state, several objects); every other change goes through Report.
+  TessorProgressInfo& ProgressRecord() { return m_progress; }
+  // The reducible objects of the source scene in node-walk order (each
+  // shared object once).
+  void ForEachSrcObject(const std::function<void(C3DExtObject*, C3DSceneNode*)>& f) const;
   // The information-box frame of the settings operations: the state, then
   // without an initialisation lock and with a callback the text and 2065;
   // EndSettings sends 33 under the same conditions.
@@ -317,8 +324,6 @@ class CSceneOptimizer {
   int SumOverNodes(SumKind kind);
   void CreateProgressLock();
   void DestroyProgressLock();
-  // The reducible objects of the source scene in node-walk order.
-  void ForEachSrcObject(const std::function<void(C3DExtObject*, C3DSceneNode*)>& f) const;
   template <class F>
   bool AnyObject(F&& f);
   template <class Set>

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -206,7 +209,16 @@ namespace {
 struct WorkerRecord {
   const std::function<void()>* work = nullptr;
   std::exception_ptr error;
-  std::atomic<bool> finished{false};
+  // Set, under the mutex, once the work has ended.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+
+  // Waits at most the pause of a polling loop; whether the work has ended.
+  bool WaitForEnd() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return ended.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds), [this] { return finished; });
+  }
 };
 
 CXThread* StartThread(XTHREAD_FUNCTION function, void* user) {
@@ -216,14 +228,24 @@ CXThread* StartThread(XTHREAD_FUNCTION function, void* user) {
 
 std::atomic<OptimizerThreadStarter> g_threadStarter{&StartThread};
 
+// The worker's share of the record: the record lives until both the caller
+// and the worker have let it go.
+using WorkerShare = std::shared_ptr<WorkerRecord>;
+
 bool WorkerMain(void* user) {
-  auto* record = static_cast<WorkerRecord*>(user);
+  WorkerShare share = std::move(*static_cast<WorkerShare*>(user));
+  delete static_cast<WorkerShare*>(user);
+  WorkerRecord* record = share.get();
   try {
     (*record->work)();
   } catch (...) {
     record->error = std::current_exception();
   }
-  record->finished.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(record->mutex);
+    record->finished = true;
+    record->ended.notify_all();
+  }
   return true;
 }
 
@@ -234,26 +256,28 @@ OptimizerThreadStarter SetOptimizerThreadStarter(OptimizerThreadStarter starter)
 }
 
 void CSceneOptimizer::RunInWorker(const std::function<void()>& work, const std::function<void()>& poll) {
-  WorkerRecord record;
-  record.work = &work;
-  CXThread* thread = g_threadStarter.load()(&WorkerMain, &record);
+  auto record = std::make_shared<WorkerRecord>();
+  record->work = &work;
+  auto* share = new WorkerShare(record);
+  CXThread* thread = g_threadStarter.load()(&WorkerMain, share);
   if (thread == nullptr) {
     // No thread to be had: the work runs here, and the poll reports once.
-    WorkerMain(&record);
+    WorkerMain(share);
   } else {
-    while (!record.finished.load(std::memory_order_acquire)) {
-      CXThread::SleepCurrentThread(kPollMilliseconds);
+    // Every 50 ms, and at once when the work ends.
+    while (!record->WaitForEnd()) {
       PollCancel();
       poll();
     }
   }
   poll();
-  if (record.error) std::rethrow_exception(record.error);
+  if (record->error) std::rethrow_exception(record->error);
 }
 
 void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) {
   if (count <= 0) return;
-  const int threads = std::max(1, OMPGetMaxThreadCount());
+  // No more members than items: a member without an item would only wait.
+  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
   const int chunk = OMPGetScheduleChunkSize(unsigned(count));
   std::exception_ptr error;
   std::atomic<bool> failed{false};

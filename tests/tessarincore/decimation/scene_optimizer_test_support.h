@@ -91,11 +91,36 @@ struct Recorder {
       if (c.mainThread && c.code != TESSOR_CODE_CANCEL) out.push_back(c.code);
     return out;
   }
+  // The record of the first call with code.
+  TessorProgressInfo First(unsigned int code) {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const Call& c : calls)
+      if (c.code == code) return c.info;
+    return TessorProgressInfo();
+  }
   int Count(unsigned int code) {
     std::lock_guard<std::mutex> guard(lock);
     int n = 0;
     for (const Call& c : calls) n += c.code == code;
     return n;
+  }
+};
+
+// Sets the default mode on every object, as the clients do.
+inline void Prepare(CSceneOptimizer& optimizer) {
+  optimizer.LockInitialization();
+  optimizer.SetOptimizeMode(kDefaultOptimizeMode, true);
+  optimizer.UnlockInitialization();
+}
+
+// A scene of grids bound to an optimizer (not owned) and prepared.
+struct PreparedScene {
+  ScenePtr scene;
+  CSceneOptimizer optimizer;
+  explicit PreparedScene(const std::vector<int>& sizes, unsigned int flags = 0)
+      : scene(GridScene(sizes)), optimizer(flags) {
+    optimizer.SetScene(*scene, false);
+    Prepare(optimizer);
   }
 };
 

@@ -9,16 +9,10 @@ using opttest::AddObject;
 using opttest::Grid;
 using opttest::GridScene;
 using opttest::Objects;
+using opttest::Prepare;
 using opttest::ScenePtr;
 
 namespace {
-
-// Sets the default mode on every object, as the clients do.
-void Prepare(CSceneOptimizer& optimizer) {
-  optimizer.LockInitialization();
-  optimizer.SetOptimizeMode(kDefaultOptimizeMode, true);
-  optimizer.UnlockInitialization();
-}
 
 // A replayable object standing for the real one: only its lock and its
 // links matter here.

@@ -1,0 +1,180 @@
+// The scene optimizer's parallel run: a scene of many objects (200 of 20,000
+// faces by default) and a scene of one large object (2,000,000 faces),
+// each reduced to half its faces at 1, 2, 4 and 8 threads and with every
+// thread of the machine, beside a plain reference that reduces the same
+// objects one after the other with the engine alone (no optimizer, no
+// worker, no progress). Scene construction and preparation (the objects'
+// counts) are outside the timing; the run itself (quadrics, cost heaps,
+// contractions, progress and polling) is timed.
+//
+// The sizes are parameters, so that the benchmark can be run smaller:
+//   TESSARIN_BENCH_OBJECTS (200), TESSARIN_BENCH_OBJECT_FACES (20000),
+//   TESSARIN_BENCH_LARGE_FACES (2000000).
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/scene/scene.h"
+#include "qorltools/services/worker_count.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+
+namespace {
+
+int Parameter(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  const int n = value != nullptr ? std::atoi(value) : 0;
+  return n > 0 ? n : fallback;
+}
+
+const int kObjects = Parameter("TESSARIN_BENCH_OBJECTS", 200);
+const int kObjectFaces = Parameter("TESSARIN_BENCH_OBJECT_FACES", 20000);
+const int kLargeFaces = Parameter("TESSARIN_BENCH_LARGE_FACES", 2000000);
+
+struct Triangles {
+  std::vector<float> xyz;
+  std::vector<unsigned int> indices;
+};
+
+// A grid of about faces triangles over a rolling surface, its phase set by
+// variant.
+Triangles Surface(int faces, int variant) {
+  const int n = std::max(1, int(std::lround(std::sqrt(faces / 2.0))));
+  Triangles t;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x)
+      t.xyz.insert(t.xyz.end(), {float(x) / n, float(y) / n,
+                                 float(0.05 * std::sin(x * 0.05 + variant) * std::cos(y * 0.07) +
+                                       0.01 * std::sin(x * 0.9 + y + variant))});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const unsigned a = unsigned(y * (n + 1) + x), b = a + 1, c = a + n + 1, d = c + 1;
+      t.indices.insert(t.indices.end(), {a, b, d, a, d, c});
+    }
+  return t;
+}
+
+C3DExtObject* MakeObject(const Triangles& t) {
+  auto* points = new CExtPointList;
+  const int n = int(t.xyz.size() / 3);
+  points->SetSize(n);
+  for (int i = 0; i < n; ++i) (*points)[i]->Set(t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2]);
+  auto* faces = new C3DFaceList;
+  const unsigned int count = unsigned(t.indices.size() / 3);
+  faces->SetSize(int(count));
+  for (unsigned int f = 0; f < count; ++f) {
+    int* c = faces->SetFaceSize(f, 3);
+    c[0] = int(t.indices[3 * f]), c[1] = int(t.indices[3 * f + 1]), c[2] = int(t.indices[3 * f + 2]);
+  }
+  return new C3DExtObject(points, faces, nullptr);
+}
+
+// The meshes of one scene: count objects cycling through four shapes.
+struct SceneSpec {
+  std::vector<Triangles> shapes;
+  int count;
+};
+
+const SceneSpec& Spec(bool many) {
+  static SceneSpec manyObjects, oneObject;
+  SceneSpec& spec = many ? manyObjects : oneObject;
+  if (spec.shapes.empty()) {
+    if (many) {
+      for (int v = 0; v < 4; ++v) spec.shapes.push_back(Surface(kObjectFaces, v));
+      spec.count = kObjects;
+    } else {
+      spec.shapes.push_back(Surface(kLargeFaces, 0));
+      spec.count = 1;
+    }
+  }
+  return spec;
+}
+
+C3DScene* BuildScene(const SceneSpec& spec) {
+  auto* scene = new C3DScene;
+  for (int i = 0; i < spec.count; ++i)
+    scene->AddNode(nullptr, new C3DSceneNode(MakeObject(spec.shapes[size_t(i) % spec.shapes.size()])), true);
+  return scene;
+}
+
+void Prepare(CSceneOptimizer& optimizer) {
+  optimizer.LockInitialization();
+  optimizer.SetOptimizeMode(kDefaultOptimizeMode, true);
+  optimizer.UnlockInitialization();
+}
+
+// threads 0: every thread of the machine.
+void BM_Optimizer(benchmark::State& state, bool many) {
+  const SceneSpec& spec = Spec(many);
+  const unsigned int threads = state.range(0) == 0 ? unsigned(omp_get_num_procs()) : unsigned(state.range(0));
+  long long removed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    C3DScene* scene = BuildScene(spec);
+    {
+      CSceneOptimizer optimizer;
+      optimizer.SetScene(*scene, true);
+      optimizer.SetMaxThreadCount(threads);
+      Prepare(optimizer);
+      state.ResumeTiming();
+      bool cancelled = false;
+      removed += optimizer.Optimize(0.5, cancelled, 17);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["threads"] = double(threads);
+  state.counters["faces/s"] = benchmark::Counter(double(removed), benchmark::Counter::kIsRate);
+}
+
+// The same objects reduced one after the other by the engine alone.
+void BM_Plain(benchmark::State& state, bool many) {
+  const SceneSpec& spec = Spec(many);
+  long long removed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    C3DScene* scene = BuildScene(spec);
+    CSceneOptimizer binder;  // binds and prepares only; the run below is the engine's
+    binder.SetScene(*scene, false);
+    Prepare(binder);
+    std::vector<C3DExtObject*> objects;
+    C3DNodePos pos = scene->GetFirstNode(7, 1, nullptr, nullptr);
+    C3DBaseObject* object = nullptr;
+    while (scene->GetNextNode(object, pos) != nullptr) objects.push_back(dynamic_cast<C3DExtObject*>(object));
+    binder.SetProgressCallback(nullptr, nullptr);
+    state.ResumeTiming();
+    for (C3DExtObject* o : objects) {
+      bool cancelled = false;
+      removed += o->Optimize(0.5, cancelled, 17);
+    }
+    state.PauseTiming();
+    binder.DeleteScene();
+    DeleteMe(scene);
+    state.ResumeTiming();
+  }
+  state.counters["faces/s"] = benchmark::Counter(double(removed), benchmark::Counter::kIsRate);
+}
+
+void ThreadCounts(benchmark::internal::Benchmark* b) {
+  for (int t : {1, 2, 4, 8, 0}) b->Arg(t);
+}
+
+BENCHMARK_CAPTURE(BM_Plain, many_objects, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Optimizer, many_objects, true)
+    ->Apply(ThreadCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Optimizer, one_large_object, false)
+    ->Apply(ThreadCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
