@@ -20,6 +20,7 @@
 class C3DSceneNode;
 class CTrackContractions;
 class CSpecNormalChannel;
+class CMultiresolutionObject1;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
@@ -108,8 +109,37 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   void EndModifyInitialObject(bool reinitialise);
   int GetModifyCount() const { return m_modifyCount; }
 
+  // ---- the result as a multiresolution object (ext_object_multires.cpp)
+  // The reduced object ordered from coarse to fine with the log renumbered
+  // to it; this object's optimisation is released (its geometry too, when
+  // the optimizer does not keep the initial geometry apart). Null when the
+  // optimizer refuses the node, without tracking or optimised geometry, and
+  // on a cancel (cancelled set, this object left as it was).
+  CMultiresolutionObject1* GetMultiresolutionObject(bool& cancelled);
+  // The data block that rebuilds the result from the unreduced object
+  // ('HEAD', 'TRCK', and with extended mode bit 0 'PORD', 'FORD', 'TRDA');
+  // the caller frees it with FreeMultiresolutionData. This object keeps its
+  // geometry and must be initialised again before another reduction. False
+  // without a log, when the object cannot be built and for an empty or
+  // oversized log.
+  bool GetMultiresolutionData(void*& data, uint32_t& size);
+  // Rebuilds a multiresolution object from a polygon object and a block
+  // (which the function takes over and frees); the object is cleaned,
+  // triangulated and reordered as recorded and shares its lists with the
+  // result. Null, the object unchanged, on any failure.
+  static CMultiresolutionObject1* SetMultiresolutionData(C3DObject* object, void* data, uint32_t size,
+                                                         unsigned int modeMask);
+  static void* AllocMultiresolutionData(uint32_t size);
+  static void FreeMultiresolutionData(void* data);
+
  protected:
   ~C3DExtObject() override;
+
+  // Validates a log against an object before any replay: every point and
+  // face index, corner nibble and channel index; the texture records of
+  // channels the object lacks and the normal records of normals it lacks
+  // are filtered out (the log replaced by the filtered one).
+  static bool CheckMultiresolutionData(C3DObject* object, CTrackContractions*& log);
 
   void InitObject();
   // Releases every owned structure.
@@ -187,6 +217,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // point graph.
   void ReleasePointGraph();
   bool RecordsContractions() const;
+  // GetMultiresolutionObject; with keepGeometry this object keeps its lists
+  // (only its optimisation is invalidated).
+  CMultiresolutionObject1* BuildMultiresolutionObject(bool& cancelled, bool keepGeometry);
   // Texture-coordinate merges of one contraction, one per collapsing face
   // and texture channel, grouped by channel: the channel indices on the
   // removed (0) and kept (1) side and the merged value.
