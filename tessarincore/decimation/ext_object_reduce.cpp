@@ -378,9 +378,9 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   const bool whole = ratio == 0.0;
   if (whole) {
     toRemove = heap.Count();
-    if (toRemove != 0 && m_optimizer != nullptr) m_optimizer->AddProgressRange(toRemove);
+    if (toRemove != 0 && m_optimizer != nullptr) m_optimizer->AddProgressRange(unsigned(toRemove));
   } else if (m_optimizer != nullptr) {
-    m_optimizer->AddProgressRange(toRemove);
+    m_optimizer->AddProgressRange(unsigned(toRemove));
   }
   long long lastReported = toRemove;
 
@@ -489,7 +489,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
       toRemove -= pointsMode ? 1 : collapsed;
     m_costs.UpdateCost(context, m_costing, points, faces, kept, m_removed, uint8_t(current.GetGeneration()));
     if (m_optimizer != nullptr && (toRemove == 0 || lastReported - toRemove > kProgressStep)) {
-      m_optimizer->AddProgressPos(lastReported - toRemove);
+      m_optimizer->AddProgressPos(unsigned(lastReported - toRemove));
       lastReported = toRemove;
       if (m_optimizer->CheckCancelButton()) {
         cancelled = true;

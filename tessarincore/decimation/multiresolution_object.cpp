@@ -110,12 +110,8 @@ double CMultiresolutionObject1::ObjectRatio(double ratio, unsigned int flags, bo
   if (m_optimizer != nullptr)
     return m_optimizer->GetObjectRatioFromGlobalRatio(ratio, m_progressiveThreshold, flags, limited);
   // Without an optimizer: the object's own progressive switch.
-  if (!IsMultiResFlagSet(MROBJECT_PROGRESSIVE)) return ratio;
-  if (ratio > m_progressiveThreshold) {
-    limited = true;
-    return 1.0;
-  }
-  return ratio / m_progressiveThreshold;
+  return CSceneOptimizer::GetObjectRatioFromGlobalRatio(IsMultiResFlagSet(MROBJECT_PROGRESSIVE), ratio,
+                                                        m_progressiveThreshold, flags, limited);
 }
 
 int CMultiresolutionObject1::GetTargetCount(double ratio, unsigned int mode, bool& limited) const {
@@ -255,6 +251,9 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
   if (!(mode & MRRATIO_IGNORE_LOCK) && IsRatioLocked()) return (mode & MRRATIO_POINTS) ? m_curPoints : m_curFaces;
   double r = Clamped(ratio);
   unsigned int low = mode & kLowByte;
+  if (mode == MRRATIO_PREDICTIVE)
+    r = Clamped(m_optimizer != nullptr ? m_optimizer->ComputePredictiveRatio(this)
+                                       : CSceneOptimizer::DefaultPredictiveRatio(this));
   if (low == MRRATIO_RATIO || mode == MRRATIO_PREDICTIVE) low = kPointRatio;
   if (low & MRRATIO_RATIO) {
     m_lastKnownRatio = r;

@@ -1,54 +1,344 @@
-// CSceneOptimizer: what a reducible object asks of the scene optimizer that
-// drives it: the optimizer's flags (whether it keeps the initial geometry
-// apart, whether it records contractions), whether a node may be
-// optimised, the ratio mapping, progress, and whether the user asked to
-// cancel. The scene optimizer proper derives from it.
+// CSceneOptimizer: the scene-wide driver of the reduction. It holds one
+// source scene whose polygon objects are reducible objects, binds each of
+// them to itself and its node, fans settings out to all of them (between
+// LockInitialization and UnlockInitialization the objects only record their
+// settings, and the unlock re-initialises them all in parallel), and reduces
+// them all in a worker thread that forks a parallel team, one object per
+// iteration, while the calling thread polls every 50 ms.
+//
+// It owns the progress record and the progress callback through which every
+// long operation reports and is cancelled. The record is changed, and the
+// callback called, under a nested lock; the cancel state is an atomic that
+// any thread may set or read. Without a callback installed by a client the
+// default callback drives an information box and a progress window, on the
+// thread that constructed the optimizer only.
+//
+// Every operation runs on the calling thread, normally the one that
+// constructed the optimizer. During a run the workers reach the optimizer
+// only through the progress operations and through reads (flags, node
+// selection, the ratio mapping); the source scene and the flags must not
+// change while a run is under way.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
+#include "qorltools/framework/progress_windows.h"
+#include "qorltools/runtime/xarray.h"
+#include "qorltools/runtime/xstring.h"
+#include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/decimation/tessor_progress.h"
+
+class C3DScene;
 class C3DSceneNode;
+class C3DObject;
+class C3DObjectCreator;
+class C3DExtObject;
+class CMultiresolutionObject;
+class CWnd;
 
-// Bits of the optimizer's flags word that reducible objects read.
+// The low 16 bits are the user settings that SaveFlags and LoadFlags carry;
+// the high bits are set by the clients and the optimizer.
 enum _SCENEOPTIMIZER_FLAGS : unsigned int {
-  // The initial geometry is kept apart; the reduction works on a copy.
+  // Hidden nodes are left out of the lists built with skip-hidden and of
+  // every run.
+  SCENEOPTIMIZER_SKIP_HIDDEN = 0x1,
+  // With more than one object, each object's ratio is derived from the
+  // global ratio through its progressive threshold.
+  SCENEOPTIMIZER_PROGRESSIVE = 0x4,
+  // The initial geometry is kept apart; the reduction works on a copy, and
+  // multiresolution objects keep a link to their reducible object.
   SCENEOPTIMIZER_KEEP_SOURCE = 0x10000,
-  // Performed contractions are recorded.
+  // Performed contractions are recorded, and an object's ratio is used as
+  // given, without progressive mapping.
   SCENEOPTIMIZER_TRACK_CONTRACTIONS = 0x20000,
+  // The optimizer releases the source scene when it replaces, deletes or
+  // outlives it.
+  SCENEOPTIMIZER_OWNS_SCENE = 0x1000000,
+  // Set when SetScene replaced an earlier scene; never cleared.
+  SCENEOPTIMIZER_NEW_SCENE = 0x2000000,
 };
 
 class CSceneOptimizer {
  public:
-  explicit CSceneOptimizer(unsigned int flags = 0) : m_flags(flags) {}
-  virtual ~CSceneOptimizer() {}
+  // One optimisable node: its multiresolution object (null when it holds
+  // none), the reducible object (may be null) and the node.
+  struct OptimizableObjectInfo {
+    CMultiresolutionObject* mrObject = nullptr;
+    C3DExtObject* extObject = nullptr;
+    C3DSceneNode* node = nullptr;
+  };
+  using OptimizableObjects = CXArray<OptimizableObjectInfo>;
+
+  // The objects an operation covers, as bits.
+  enum ApplyTo : unsigned int {
+    APPLY_TO_ALL = 0,
+    APPLY_TO_SELECTION = 1,  // only selected nodes
+    APPLY_TO_UNLOCKED = 2,   // multiresolution objects whose ratio is locked are left out
+  };
+
+  enum ModifySceneMode : int {
+    MODIFY_SCENE_BEGIN = 1,    // an editing command is about to change the source objects
+    MODIFY_SCENE_END = 2,      // it ended and changed nothing
+    MODIFY_SCENE_CONVERT = 4,  // it ended and may have added objects
+  };
+
+  // Flags of Optimize beside those passed on to each object: the given ratio
+  // is ignored and each object is reduced to its predicted ratio.
+  static constexpr unsigned int OPTIMIZE_PREDICTIVE_RATIO = 0x800;
+
+  // Strings of the progress texts.
+  static constexpr unsigned int IDS_INITIALIZING_OPTIMIZATION = 3178;
+  static constexpr unsigned int IDS_UPDATING_MATERIALS = 3229;
+  static constexpr unsigned int IDS_OBJECTS_OPTIMIZED = 3202;
+  static constexpr unsigned int IDS_ELEMENTS_REMOVED = 3167;
+
+  // The engine's object creator of a kind (1: new reducible objects copy
+  // the point list, 2: they share it), installed by the engine front end;
+  // the caller deletes the creator.
+  using ObjectCreatorFactory = C3DObjectCreator* (*)(int kind);
+  static ObjectCreatorFactory SetObjectCreatorFactory(ObjectCreatorFactory factory);
+
+  // flags starts the flags word (0 for the optimizer the clients construct).
+  explicit CSceneOptimizer(unsigned int flags = 0);
+  virtual ~CSceneOptimizer();
   CSceneOptimizer(const CSceneOptimizer&) = delete;
   CSceneOptimizer& operator=(const CSceneOptimizer&) = delete;
 
-  unsigned int GetFlags() const { return m_flags; }
-  bool IsFlagSet(_SCENEOPTIMIZER_FLAGS f) const { return (m_flags & f) != 0; }
-  void SetFlags(unsigned int flags, bool on) { m_flags = on ? (m_flags | flags) : (m_flags & ~flags); }
+  // ---- scenes
+  // Binds scene (nothing when it already is the source scene); replacing an
+  // earlier scene sets SCENEOPTIMIZER_NEW_SCENE and releases the old one
+  // when owned. Every reducible object of the new scene is bound to this
+  // optimizer and its node.
+  void SetScene(C3DScene& scene, bool owned);
+  C3DScene* GetSourceScene() const { return m_srcScene; }
+  // Returns the source scene and forgets it; the caller takes it over.
+  C3DScene* DetachScene();
+  // Releases the source scene when owned, then forgets it.
+  void DeleteScene();
+  // Releases the multiresolution scene, then DeleteScene.
+  void Clean();
+  bool IsNewScene() const { return IsFlagSet(SCENEOPTIMIZER_NEW_SCENE); }
+  bool OptimizerHandleDeletion() const { return IsFlagSet(SCENEOPTIMIZER_OWNS_SCENE); }
 
-  // Whether the node's object takes part in the reduction.
-  virtual bool CanOptimizeNode(const C3DSceneNode*) const { return true; }
-  // The ratio of one object for a global ratio (the scene optimizer's
-  // mapping through the object's progressive threshold); here the identity.
-  virtual double GetObjectRatioFromGlobalRatio(double ratio, double /*threshold*/, unsigned int /*flags*/,
-                                               bool& /*scratch*/) const {
-    return ratio;
+  // ---- flags, window, callback, threads
+  unsigned int GetFlags() const { return m_flags.load(std::memory_order_relaxed); }
+  void SetFlag(_SCENEOPTIMIZER_FLAGS f, bool on) { SetFlags(unsigned(f), on); }
+  void SetFlags(unsigned int bits, bool on) {
+    if (on)
+      m_flags.fetch_or(bits, std::memory_order_relaxed);
+    else
+      m_flags.fetch_and(~bits, std::memory_order_relaxed);
   }
-  // Progress: a range of work opened and work done, in the units the
-  // contraction loop counts.
-  virtual void AddProgressRange(long long n) { m_range.fetch_add(n, std::memory_order_relaxed); }
-  virtual void AddProgressPos(long long n) { m_pos.fetch_add(n, std::memory_order_relaxed); }
-  long long GetProgressRange() const { return m_range.load(std::memory_order_relaxed); }
-  long long GetProgressPos() const { return m_pos.load(std::memory_order_relaxed); }
-  // The cancel state, which any thread may set.
-  bool CheckCancelButton() const { return m_cancel.load(std::memory_order_relaxed); }
-  void Cancel(bool on) { m_cancel.store(on, std::memory_order_relaxed); }
+  // True when every bit of f is set.
+  bool IsFlagSet(_SCENEOPTIMIZER_FLAGS f) const { return (GetFlags() & unsigned(f)) == unsigned(f); }
+  unsigned int SaveFlags() const { return GetFlags() & 0xFFFFu; }
+  // Sets the saved bits of v; never clears any.
+  void LoadFlags(unsigned int v) { SetFlags(v & 0xFFFFu, true); }
+
+  void SetOptimizerWnd(CWnd* window) { m_optimizerWnd = window; }
+  CWnd* GetOptimizerWnd() const { return m_optimizerWnd; }
+  // A null callback silences all progress.
+  void SetProgressCallback(TessorProgressCallback callback, void* user);
+  TessorProgressCallback GetProgressCallback() const { return m_callback; }
+  // The process-wide thread count of parallel teams.
+  void SetMaxThreadCount(unsigned int count);
+  unsigned int GetMaxThreadCount() const;
+
+  // ---- node selection
+  // False only when hidden nodes are skipped and node is hidden.
+  bool CanOptimizeNode(const C3DSceneNode* node) const;
+  // Appends the optimisable nodes of the multiresolution scene when there
+  // is one, else of the source scene; the array's count.
+  int GetOptimizableObjects(OptimizableObjects& objects, unsigned int applyTo, bool skipHidden);
+
+  // ---- scene-wide queries (of the source scene)
+  bool ContainMaterialFrontier();
+  bool ContainNormalInfo(C3DScene* scene = nullptr);
+  bool ContainUVWInfo(C3DScene* scene = nullptr);
+  bool ContainVCInfo(C3DScene* scene = nullptr);
+  int GetInitialRemovableFacesNumber() { return SumOverNodes(kInitialRemovableFaces); }
+  int GetInitialRemovablePointsNumber() { return SumOverNodes(kInitialRemovablePoints); }
+  int GetInitialRemovableElementNumber(bool faces) {
+    return faces ? GetInitialRemovableFacesNumber() : GetInitialRemovablePointsNumber();
+  }
+  int GetRemovedFacesNumber() { return SumOverNodes(kRemovedFaces); }
+  int GetRemovedPointsNumber() { return SumOverNodes(kRemovedPoints); }
+  int GetRemovedElementNumber(bool faces) { return faces ? GetRemovedFacesNumber() : GetRemovedPointsNumber(); }
+  int GetSymetricPairsNumber() { return SumOverNodes(kSymetricPairs); }
+  // The OR of the objects' mode words; the default word when there is no
+  // scene or the OR is 0.
+  OPTIMIZE_MODE_WORD GetOptimizeMode();
+  unsigned long long GetOptimizeExtMode() { return GetOptimizeModeOrExtMode(true); }
+  // The first object's constraint ratio; -1 without one.
+  float GetConstraintRatio();
+  // The first object's symmetry tolerance; 0 without one.
+  float GetSymetryTolerance();
+  // The first value among the objects that is not -1; else 0.
+  double GetNormalThreshold();
+  float GetUVWTolerance();
+  int GetVCTolerance();
+  // Progressive ratios are on, a source scene exists and more than one node
+  // yields a reducible object.
+  bool IsProgressiveRatioEnabled() const;
+
+  // ---- progress: each operation does nothing without a callback, else
+  // changes the record and calls the callback under the progress lock.
+  void AddProgressPos(unsigned int n);
+  void AddProgressRange(unsigned int n);
+  void SetProgressRange(unsigned int minimum, unsigned int maximum);
+  void SetProgressPos(unsigned int n);
+  // The object count; min, max, pos and the object position go to 0.
+  void SetProgressMeshRange(unsigned int count);
+  void SetMeshPos(unsigned int n);
+  void SetProgressStatus(const CXTString<wchar_t>& text);
+  // Only when no initialisation lock is held: shows the information box
+  // (with the string id, or without text for -1) or closes it.
+  void ShowInformation(bool show, int stringId);
+  // Sets the cancel state (no lock, no call); any thread may call it.
+  void CancelProgress() { m_progress.SetCancelState(true); }
+  // True at once when cancel is set; else asks the callback. Any thread.
+  bool CheckCancelButton();
+  const TessorProgressInfo& GetProgressInfo() const { return m_progress; }
+  // The callback that drives the information box and the progress window;
+  // user is the optimizer.
+  static bool DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user);
+  CInfoBox& GetInfoBox() { return m_infoBox; }
+  CProgressDlg& GetProgressDlg() { return m_progressDlg; }
+
+  // ---- initialisation lock and settings fan-out
+  // Requires a source scene.
+  void LockInitialization();
+  // Re-initialises every optimisable object in parallel, then gives each
+  // object its progressive threshold. Follows a LockInitialization.
+  void UnlockInitialization();
+  int GetInitializationLockCount() const { return m_lockCount; }
+  // Each false without a source scene (nothing sent); true when any object
+  // changed.
+  bool SetConstraintRatio(float ratio);
+  bool SetNormalThreshold(double radians);
+  bool SetSymetryTolerance(float tolerance);
+  bool SetUVWTolerance(float tolerance);
+  bool SetVCTolerance(int tolerance);
+  // The whole mode word (or the extended word) on every object.
+  bool SetOptimizeMode(OPTIMIZE_MODE_WORD bits, bool on);
+  bool SetOptimizeExtMode(unsigned long long bits, bool on);
+  // One group of the mode on object, or on every optimisable object in
+  // parallel when it is null.
+  bool SetOptimizeMode(C3DExtObject* object, OPTIMIZE_MODE mode, bool on);
+  bool SelectMaterial(C3DExtObject* object, unsigned int material, bool select);
+  void ModifyScene(ModifySceneMode mode);
+  // The progressive threshold of an object of points removable points when
+  // the largest has largest.
+  static double ComputeProgressiveThreshold(int points, int largest);
+
+  // ---- the reduction run
+  // Reduces every optimisable object to ratio (or count) under flags; the
+  // sum of the objects' removed counts; 0 when a run of this optimizer is
+  // under way (cancelled left as it was). Requires a source scene.
+  int Optimize(double ratio, bool& cancelled, unsigned int flags);
+  bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
+  // The ratio of one object for a global ratio, through its threshold.
+  double GetObjectRatioFromGlobalRatio(double ratio, double threshold, unsigned int flags, bool& clamped) const;
+  static double GetObjectRatioFromGlobalRatio(bool progressive, double ratio, double threshold, unsigned int flags,
+                                              bool& clamped);
+  double ComputePredictiveRatio(C3DObject* object) const;
+  // A ratio predicted from the object's border and corner shares.
+  static double DefaultPredictiveRatio(C3DObject* object);
+
+ protected:
+  // The reducible object of node (directly or through a multiresolution
+  // object); null for a null node or a hidden one skipped.
+  C3DExtObject* GetExtObject(C3DSceneNode* node, bool skipHidden) const;
+  CMultiresolutionObject* GetMultiresolutionObject(C3DSceneNode* node, bool skipHidden) const;
+  // Appends {null, reducible object, node} for every node of the source
+  // scene that yields one; the array's count.
+  int GetSrcExtObjects(OptimizableObjects& objects, bool skipHidden) const;
+  unsigned long long GetOptimizeModeOrExtMode(bool ext);
+  bool SetOptimizeModeOrExtMode(unsigned long long bits, bool ext, bool on);
+
+  C3DScene* GetMultiresolutionScene() const { return m_mrScene; }
+  // Takes the scene over (releasing the previous one).
+  void SetMultiresolutionScene(C3DScene* scene);
+  // Test-and-set of the busy flags; false when already set.
+  bool EnterBusy() { return !m_busy.exchange(true, std::memory_order_acq_rel); }
+  void LeaveBusy() { m_busy.store(false, std::memory_order_release); }
+  bool EnterMagicBusy() { return !m_magicBusy.exchange(true, std::memory_order_acq_rel); }
+  void LeaveMagicBusy() { m_magicBusy.store(false, std::memory_order_release); }
+
+  // Runs work on a worker thread (on the calling thread when none can be
+  // started) while the calling thread polls every 50 ms: each pass asks the
+  // callback whether to cancel, then calls poll. An exception of work is
+  // thrown again here once the worker has ended.
+  void RunInWorker(const std::function<void()>& work, const std::function<void()>& poll);
+  // The cancel query of a polling loop: under the lock, the callback's
+  // answer to 66 is ORed into the cancel state; nothing once cancelled or
+  // without a callback.
+  void PollCancel();
+  // Runs body(i) for i in [0, count) on a parallel team of the process-wide
+  // thread count with a dynamic schedule; the first exception of a body is
+  // thrown again once the team has joined (the remaining items are
+  // skipped).
+  static void ForEachInTeam(int count, const std::function<void(int)>& body);
+
+  // Holds the progress lock for its lifetime.
+  class ProgressScope {
+   public:
+    explicit ProgressScope(const CSceneOptimizer& optimizer);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+   private:
+    const CSceneOptimizer& m_optimizer;
+  };
+  // Under the progress lock: change(record), then the callback with code;
+  // nothing without a callback. The callback's answer.
+  template <class Change>
+  bool Report(unsigned int code, Change&& change) {
+    if (m_callback == nullptr) return false;
+    ProgressScope scope(*this);
+    change(m_progress);
+    return m_callback(code, m_progress, m_callbackUser);
+  }
+  // The callback without the lock (begin and end of a run).
+  void Notify(unsigned int code);
+  // The information-box frame of the settings operations: the state, then
+  // without an initialisation lock and with a callback the text and 2065;
+  // EndSettings sends 33 under the same conditions.
+  void BeginSettings(TessorProgressInfo::ProgressState state, unsigned int textId, const wchar_t* text);
+  void EndSettings();
 
  private:
-  unsigned int m_flags;
-  std::atomic<bool> m_cancel{false};
-  std::atomic<long long> m_range{0}, m_pos{0};
+  struct ProgressLock;
+  struct RunRecord;
+  enum SumKind { kInitialRemovableFaces, kInitialRemovablePoints, kRemovedFaces, kRemovedPoints, kSymetricPairs };
+  int SumOverNodes(SumKind kind);
+  void CreateProgressLock();
+  void DestroyProgressLock();
+  // The reducible objects of the source scene in node-walk order.
+  void ForEachSrcObject(const std::function<void(C3DExtObject*, C3DSceneNode*)>& f) const;
+  template <class F>
+  bool AnyObject(F&& f);
+  template <class Set>
+  bool FanOut(Set&& set);
+  template <class Op>
+  bool OnObjectOrTeam(C3DExtObject* object, Op&& op);
+
+  std::atomic<unsigned int> m_flags;
+  TessorProgressInfo m_progress;
+  TessorProgressCallback m_callback = &CSceneOptimizer::DefaultProgressCallback;
+  void* m_callbackUser = nullptr;
+  ProgressLock* m_progressLock = nullptr;
+  C3DScene* m_srcScene = nullptr;
+  C3DScene* m_mrScene = nullptr;
+  std::atomic<bool> m_busy{false};
+  std::atomic<bool> m_magicBusy{false};
+  int m_lockCount = 0;
+  int m_infoBoxNesting = 0;
+  int m_progressNesting = 0;
+  CWnd* m_optimizerWnd = nullptr;
+  CInfoBox m_infoBox{false};
+  CProgressDlg m_progressDlg{0};
 };

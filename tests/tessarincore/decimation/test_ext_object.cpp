@@ -181,7 +181,7 @@ TEST(ExtObject, InitialisationCountsQuadricsAndRecords) {
 
   // A cancel stops before the costly steps.
   o->InvalidateOptimization();
-  keep.Cancel(true);
+  keep.CancelProgress();
   EXPECT_FALSE(o->InitOptimization(false));
 }
 

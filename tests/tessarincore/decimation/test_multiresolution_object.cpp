@@ -170,6 +170,12 @@ TEST(MultiresolutionObject, RatiosAreClampedAndMappedThroughTheProgressiveThresh
   // An object ratio is used as it is.
   EXPECT_EQ(mr.SetObjectRatio(0.5, 0, kFaceRatio | MRRATIO_OBJECT_RATIO), mapped);
   EXPECT_LE(mapped, minF + int((maxF - minF) * 0.5));
+  // The predictive mode takes the object's predicted ratio of points.
+  mr.SetProgressive(false);
+  const double predicted = CSceneOptimizer::DefaultPredictiveRatio(&mr);
+  const int predictedPoints = minP + int((maxP - minP) * predicted);
+  EXPECT_NEAR(mr.SetObjectRatio(0.9, 0, MRRATIO_PREDICTIVE), predictedPoints, 2);
+  EXPECT_LE(Points(mr), predictedPoints);
   mr.SetProgressiveThreshold(0.0);
   EXPECT_EQ(mr.GetProgressiveThreshold(), 9.999999747378752e-05);
   mr.SetProgressiveThreshold(2.0);
@@ -210,12 +216,19 @@ TEST(MultiresolutionObject, RefusedWithoutTrackingOrOptimisedGeometry) {
 
 namespace {
 
-// An optimizer whose user cancels once armed.
+// An optimizer whose user cancels at a progress step once armed.
 struct CancelWhenArmed : CSceneOptimizer {
-  explicit CancelWhenArmed(unsigned int flags) : CSceneOptimizer(flags) {}
-  void AddProgressPos(long long) override {
-    if (armed) Cancel(true);
+  explicit CancelWhenArmed(unsigned int flags) : CSceneOptimizer(flags) {
+    SetProgressCallback(
+        [](unsigned int code, const TessorProgressInfo&, void* user) {
+          auto* self = static_cast<CancelWhenArmed*>(user);
+          if (code == TESSOR_CODE_ADD_POS && self->armed) self->CancelProgress();
+          return false;
+        },
+        this);
   }
+  // The state a new run starts from.
+  void Uncancel() { const_cast<TessorProgressInfo&>(GetProgressInfo()).SetCancelState(false); }
   bool armed = false;
 };
 
@@ -238,7 +251,7 @@ TEST(MultiresolutionObject, CancelledBuildLeavesTheReductionInPlace) {
   EXPECT_TRUE(source->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
   // Asked again without the cancel, the build goes through.
   optimizer.armed = false;
-  optimizer.Cancel(false);
+  optimizer.Uncancel();
   MRPtr mr(source->GetMultiresolutionObject(cancelled));
   ASSERT_NE(mr, nullptr);
   EXPECT_FALSE(cancelled);

@@ -191,8 +191,14 @@ TEST(Reduce, ContractionRecordsComeInOrder) {
 
 // An optimizer whose user cancels at the first progress report.
 struct Cancelling : CSceneOptimizer {
-  explicit Cancelling(unsigned int flags) : CSceneOptimizer(flags) {}
-  void AddProgressPos(long long) override { Cancel(true); }
+  explicit Cancelling(unsigned int flags) : CSceneOptimizer(flags) {
+    SetProgressCallback(
+        [](unsigned int code, const TessorProgressInfo&, void* user) {
+          if (code == TESSOR_CODE_ADD_POS) static_cast<Cancelling*>(user)->CancelProgress();
+          return false;
+        },
+        this);
+  }
 };
 
 TEST(Reduce, CancelInPlaceLeavesAPartlyReducedObjectThatSaysSo) {

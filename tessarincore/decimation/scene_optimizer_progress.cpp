@@ -1,0 +1,286 @@
+// The progress protocol of the scene optimizer: the progress operations, the
+// default callback, and the worker and team helpers of the long operations.
+//
+// The progress lock is an OpenMP nested lock, so that a callback may call a
+// progress operation of the same optimizer on the same thread. Under
+// ThreadSanitizer the lock and the team are built on the standard library
+// instead: the OpenMP run time is not instrumented, and the sanitizer
+// would not see the ordering its locks and barriers give.
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "qorltools/runtime/xthread.h"
+#include "qorltools/services/worker_count.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+#include "tessarincore/decimation/scene_optimizer_testing.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define TESSARIN_STD_TEAM 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSARIN_STD_TEAM 1
+#endif
+#endif
+
+namespace {
+
+// The pause of a polling loop.
+constexpr unsigned int kPollMilliseconds = 50;
+
+}  // namespace
+
+struct CSceneOptimizer::ProgressLock {
+#ifdef TESSARIN_STD_TEAM
+  std::recursive_mutex mutex;
+  void Lock() { mutex.lock(); }
+  void Unlock() { mutex.unlock(); }
+#else
+  omp_nest_lock_t lock;
+  ProgressLock() { omp_init_nest_lock(&lock); }
+  ~ProgressLock() { omp_destroy_nest_lock(&lock); }
+  void Lock() { omp_set_nest_lock(&lock); }
+  void Unlock() { omp_unset_nest_lock(&lock); }
+#endif
+};
+
+void CSceneOptimizer::CreateProgressLock() { m_progressLock = new ProgressLock; }
+
+void CSceneOptimizer::DestroyProgressLock() {
+  delete m_progressLock;
+  m_progressLock = nullptr;
+}
+
+CSceneOptimizer::ProgressScope::ProgressScope(const CSceneOptimizer& optimizer) : m_optimizer(optimizer) {
+  m_optimizer.m_progressLock->Lock();
+}
+
+CSceneOptimizer::ProgressScope::~ProgressScope() { m_optimizer.m_progressLock->Unlock(); }
+
+void CSceneOptimizer::Notify(unsigned int code) {
+  if (m_callback != nullptr) m_callback(code, m_progress, m_callbackUser);
+}
+
+// ---- progress operations
+
+void CSceneOptimizer::AddProgressPos(unsigned int n) {
+  Report(TESSOR_CODE_ADD_POS, [n](TessorProgressInfo& p) { p.SetPos(p.GetPos() + int(n)); });
+}
+
+void CSceneOptimizer::AddProgressRange(unsigned int n) {
+  Report(TESSOR_CODE_RANGE, [n](TessorProgressInfo& p) { p.SetRange(0, p.GetMax() + int(n)); });
+}
+
+void CSceneOptimizer::SetProgressRange(unsigned int minimum, unsigned int maximum) {
+  Report(TESSOR_CODE_RANGE, [=](TessorProgressInfo& p) { p.SetRange(int(minimum), int(maximum)); });
+}
+
+void CSceneOptimizer::SetProgressPos(unsigned int n) {
+  Report(TESSOR_CODE_SET_POS, [n](TessorProgressInfo& p) { p.SetPos(int(n)); });
+}
+
+void CSceneOptimizer::SetProgressMeshRange(unsigned int count) {
+  Report(TESSOR_CODE_OBJECT_COUNT, [count](TessorProgressInfo& p) {
+    p.SetObjectCount(int(count));
+    p.SetRange(0, 0);
+    p.SetPos(0);
+    p.SetObjectPos(0);
+  });
+}
+
+void CSceneOptimizer::SetMeshPos(unsigned int n) {
+  if (m_callback == nullptr) return;
+  ProgressScope scope(*this);
+  m_progress.SetObjectPos(int(n));
+  m_callback(TESSOR_CODE_OBJECT_POS, m_progress, m_callbackUser);
+  if (m_progress.IsSeveralObjects()) m_callback(TESSOR_CODE_SET_POS, m_progress, m_callbackUser);
+}
+
+void CSceneOptimizer::SetProgressStatus(const CXTString<wchar_t>& text) {
+  Report(TESSOR_CODE_STATUS, [&text](TessorProgressInfo& p) { p.SetText(text); });
+}
+
+void CSceneOptimizer::ShowInformation(bool show, int stringId) {
+  if (m_lockCount != 0) return;
+  if (!show) {
+    Report(TESSOR_CODE_INFO_END, [](TessorProgressInfo&) {});
+  } else if (stringId == -1) {
+    Report(TESSOR_CODE_INFO_BEGIN, [](TessorProgressInfo&) {});
+  } else {
+    Report(TESSOR_CODE_INFO_TEXT,
+           [stringId](TessorProgressInfo& p) { p.SetText(LoadResourceString(unsigned(stringId), nullptr)); });
+  }
+}
+
+bool CSceneOptimizer::CheckCancelButton() {
+  if (m_progress.GetCancelState()) return true;
+  if (m_callback == nullptr) return false;
+  ProgressScope scope(*this);
+  if (m_callback(TESSOR_CODE_CANCEL, m_progress, m_callbackUser)) m_progress.SetCancelState(true);
+  return m_progress.GetCancelState();
+}
+
+void CSceneOptimizer::PollCancel() {
+  if (m_progress.GetCancelState() || m_callback == nullptr) return;
+  ProgressScope scope(*this);
+  if (m_callback(TESSOR_CODE_CANCEL, m_progress, m_callbackUser)) m_progress.SetCancelState(true);
+}
+
+void CSceneOptimizer::BeginSettings(TessorProgressInfo::ProgressState state, unsigned int textId,
+                                    const wchar_t* text) {
+  m_progress.SetState(state);
+  if (m_lockCount != 0) return;
+  Report(TESSOR_CODE_INFO_TEXT, [=](TessorProgressInfo& p) { p.SetText(LoadResourceString(textId, text)); });
+}
+
+void CSceneOptimizer::EndSettings() {
+  if (m_lockCount == 0) Report(TESSOR_CODE_INFO_END, [](TessorProgressInfo&) {});
+}
+
+// ---- the default callback
+
+bool CSceneOptimizer::DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user) {
+  auto* self = static_cast<CSceneOptimizer*>(user);
+  if (self == nullptr) return false;
+  // Windows belong to the main thread: elsewhere only cancel is answered.
+  if (CXThread::GetCurrentThreadID() != info.GetMainOptimizerThreadID())
+    return (code & TESSOR_PROGRESS_CANCEL) != 0 && info.GetCancelState();
+  TessorProgressInfo& record = self->m_progress;
+  const unsigned int display = code & TESSOR_DISPLAY_MASK;
+  if (display == TESSOR_DISPLAY_INFOBOX) {
+    CInfoBox& box = self->m_infoBox;
+    if (code & TESSOR_PROGRESS_BEGIN) {
+      if (self->m_infoBoxNesting == 0) {
+        record.SetCancelState(false);
+        if (!box.IsCreated()) box.Create(self->m_optimizerWnd);
+      }
+      ++self->m_infoBoxNesting;
+    } else if (code & TESSOR_PROGRESS_END) {
+      if (self->m_infoBoxNesting > 0 && --self->m_infoBoxNesting == 0 && box.IsCreated()) box.DestroyWindow();
+      return false;
+    }
+    if (code & TESSOR_PROGRESS_TEXT) {
+      box.ChangeTitle(info.GetText());
+      if (box.IsWindowVisible()) box.ShowWindow(8);
+    }
+    return false;
+  }
+  if (display != TESSOR_DISPLAY_PROGRESS) return false;
+  CProgressDlg& dialog = self->m_progressDlg;
+  if (code & TESSOR_PROGRESS_BEGIN) {
+    if (self->m_progressNesting == 0 && !dialog.IsCreated()) {
+      record.SetCancelState(false);
+      dialog.SetProgressDlgMode(info.IsSeveralObjects() ? 0x1C000 : 0x18000);
+      dialog.Create(self->m_optimizerWnd, -1, -1);
+    }
+    ++self->m_progressNesting;
+  } else if (code & TESSOR_PROGRESS_END) {
+    if (self->m_progressNesting > 0 && --self->m_progressNesting == 0) dialog.DestroyWindow();
+    return false;
+  }
+  if (dialog.IsCreated()) {
+    const bool single = info.GetObjectCount() <= 1;
+    if (code & TESSOR_PROGRESS_RANGE) dialog.SetRange(info.GetMin(), info.GetMax(), single);
+    if (!single && (code & TESSOR_PROGRESS_OBJECT_COUNT)) dialog.SetRange(0, info.GetObjectCount(), true);
+    if (!single && (code & TESSOR_PROGRESS_OBJECT_POS)) dialog.SetPos(info.GetObjectPos(), true);
+    if (code & TESSOR_PROGRESS_POS) dialog.SetPos(info.GetPos(), single);
+    if (code & TESSOR_PROGRESS_TEXT) dialog.SetStatus(info.GetText());
+  }
+  if (code & TESSOR_PROGRESS_CANCEL) {
+    const bool cancel = (dialog.IsCreated() && dialog.CheckCancelButton(false)) || record.GetCancelState();
+    record.SetCancelState(cancel);
+    return cancel;
+  }
+  return false;
+}
+
+// ---- worker and team
+
+namespace {
+
+struct WorkerRecord {
+  const std::function<void()>* work = nullptr;
+  std::exception_ptr error;
+  std::atomic<bool> finished{false};
+};
+
+CXThread* StartThread(XTHREAD_FUNCTION function, void* user) {
+  // Normal priority; the thread object deletes itself when the thread ends.
+  return CXThread::BeginThread(function, user, 3, 0, 0);
+}
+
+std::atomic<OptimizerThreadStarter> g_threadStarter{&StartThread};
+
+bool WorkerMain(void* user) {
+  auto* record = static_cast<WorkerRecord*>(user);
+  try {
+    (*record->work)();
+  } catch (...) {
+    record->error = std::current_exception();
+  }
+  record->finished.store(true, std::memory_order_release);
+  return true;
+}
+
+}  // namespace
+
+OptimizerThreadStarter SetOptimizerThreadStarter(OptimizerThreadStarter starter) {
+  return g_threadStarter.exchange(starter != nullptr ? starter : &StartThread);
+}
+
+void CSceneOptimizer::RunInWorker(const std::function<void()>& work, const std::function<void()>& poll) {
+  WorkerRecord record;
+  record.work = &work;
+  CXThread* thread = g_threadStarter.load()(&WorkerMain, &record);
+  if (thread == nullptr) {
+    // No thread to be had: the work runs here, and the poll reports once.
+    WorkerMain(&record);
+  } else {
+    while (!record.finished.load(std::memory_order_acquire)) {
+      CXThread::SleepCurrentThread(kPollMilliseconds);
+      PollCancel();
+      poll();
+    }
+  }
+  poll();
+  if (record.error) std::rethrow_exception(record.error);
+}
+
+void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) {
+  if (count <= 0) return;
+  const int threads = std::max(1, OMPGetMaxThreadCount());
+  const int chunk = OMPGetScheduleChunkSize(unsigned(count));
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  auto one = [&](int i) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      body(i);
+    } catch (...) {
+      if (!failed.exchange(true)) error = std::current_exception();
+    }
+  };
+#ifdef TESSARIN_STD_TEAM
+  std::atomic<int> next{0};
+  auto member = [&] {
+    for (;;) {
+      const int start = next.fetch_add(chunk);
+      if (start >= count) return;
+      for (int i = start; i < std::min(count, start + chunk); ++i) one(i);
+    }
+  };
+  std::vector<std::thread> team;
+  for (int t = 1; t < threads; ++t) team.emplace_back(member);
+  member();
+  for (std::thread& t : team) t.join();
+#else
+#pragma omp parallel for num_threads(threads) schedule(dynamic, chunk)
+  for (int i = 0; i < count; ++i) one(i);
+#endif
+  if (error) std::rethrow_exception(error);
+}
