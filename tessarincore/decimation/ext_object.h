@@ -84,6 +84,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Builds what is missing: optimised geometry and counts, then (unless
   // countsOnly) quadrics and cost structures. False on a cancel.
   bool InitOptimization(bool countsOnly);
+  // Drops the preparation too and prepares again (counts only).
+  void ResetOptimization();
 
   // Reduces the object to a target: a ratio of its removable points or
   // faces to keep (flags bit 0x1) or a count to keep; points (flags 0x20)
@@ -115,7 +117,10 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // the optimizer does not keep the initial geometry apart). Null when the
   // optimizer refuses the node, without tracking or optimised geometry, and
   // on a cancel (cancelled set, this object left as it was).
-  CMultiresolutionObject1* GetMultiresolutionObject(bool& cancelled);
+  // With keepGeometry this object keeps its lists in every case (only its
+  // optimisation is invalidated), so that nothing of it is lost when the
+  // caller gives the result up.
+  CMultiresolutionObject1* GetMultiresolutionObject(bool& cancelled, bool keepGeometry = false);
   // The data block that rebuilds the result from the unreduced object
   // ('HEAD', 'TRCK', and with extended mode bit 0 'PORD', 'FORD', 'TRDA');
   // the caller frees it with FreeMultiresolutionData. This object keeps its
@@ -217,9 +222,6 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // point graph.
   void ReleasePointGraph();
   bool RecordsContractions() const;
-  // GetMultiresolutionObject; with keepGeometry this object keeps its lists
-  // (only its optimisation is invalidated).
-  CMultiresolutionObject1* BuildMultiresolutionObject(bool& cancelled, bool keepGeometry);
   // Texture-coordinate merges of one contraction, one per collapsing face
   // and texture channel, grouped by channel: the channel indices on the
   // removed (0) and kept (1) side and the merged value.

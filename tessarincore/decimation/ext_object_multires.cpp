@@ -92,11 +92,7 @@ unsigned int CarriedTypes(OPTIMIZE_MODE_WORD mode) {
 // ---------------------------------------------------------------------------
 // Building the multiresolution object
 
-CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled) {
-  return BuildMultiresolutionObject(cancelled, false);
-}
-
-CMultiresolutionObject1* C3DExtObject::BuildMultiresolutionObject(bool& cancelled, bool keepGeometry) {
+CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled, bool keepGeometry) {
   cancelled = false;
   if (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node)) {
     InvalidateOptimization();
@@ -272,7 +268,7 @@ bool C3DExtObject::GetMultiresolutionData(void*& data, uint32_t& size) {
   std::memcpy(head + 8, &mode, 8);
 
   bool cancelled = false;
-  SharedPtr<CMultiresolutionObject1> mr(BuildMultiresolutionObject(cancelled, true));
+  SharedPtr<CMultiresolutionObject1> mr(GetMultiresolutionObject(cancelled, true));
   if (mr == nullptr) return false;
   uint64_t length = 0;
   const void* bytes = mr->GetTrackInfo()->GetData(length);

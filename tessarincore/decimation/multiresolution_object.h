@@ -40,6 +40,8 @@ class CMultiresolutionObject : public C3DObject {
   void SetOptimizer(CSceneOptimizer* optimizer) { m_optimizer = optimizer; }
   // After this, ratios are the object's own.
   void DetachOptimizer() { m_optimizer = nullptr; }
+  // Forgets the reducible object (its scene is gone).
+  void DetachExtObject() { m_extObject = nullptr; }
 
   using C3DObject::Init;
   // Every field back to its initial value.
