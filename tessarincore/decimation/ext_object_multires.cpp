@@ -13,6 +13,7 @@
 //   'FORD'  the same for the faces
 //   'TRDA'  one bit per initial face (little-endian 32-bit words): the face
 //           went through triangulation
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <memory>
@@ -178,7 +179,7 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
   points->SetSize(optPoints, true);
   mr->SetMaxSize(optFaces, optPoints);
   faces->SetFacesFlags(FACE_INVALID, false);
-  m_optimizer->AddProgressRange(3LL * n);
+  m_optimizer->AddProgressRange(unsigned(std::min<long long>(3LL * n, 0xFFFFFFFFll)));
   auto addPoint = [&](int p) {
     if (p < 0 || p >= optPoints || pointMap[p] != kNone || t >= optPoints) return false;
     pointMap[p] = unsigned(t);

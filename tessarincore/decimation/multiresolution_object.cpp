@@ -136,6 +136,9 @@ void SwapFloats(R* record, float* p) {
   std::memcpy(p, stored, sizeof stored);
 }
 
+// The record sizes by kind, as the log defines them (0: not a record).
+constexpr unsigned int kRecordSize[16] = {0, 24, 24, 20, 8, 8, 12, 8, 8, 0, 0, 0, 0, 0, 0, 0};
+
 // Corner c of face f of a list, or null.
 int* CornerOf(CFaceList* faces, int f, int c) {
   if (faces == nullptr || f < 0 || c < 0) return nullptr;
@@ -146,11 +149,38 @@ int* CornerOf(CFaceList* faces, int f, int c) {
 
 }  // namespace
 
+void CMultiresolutionObject1::UpdateFaceAccess() {
+  const C3DFaceList& faces = *m_faces;
+  const unsigned int n = faces.GetSize();
+  const void* records = faces.GetRecords().GetBuffer();
+  const void* flags = n > 0 ? faces.GetMainData(0) : nullptr;
+  if (m_accessList == &faces && m_accessStamp == faces.GetChangedStamp() && m_faceCorners.size() == n &&
+      m_accessRecords == records && m_accessFlags == flags)
+    return;
+  m_faceCorners.resize(n);
+  m_faceFlags.resize(n);
+  m_faceCornerCount.resize(n);
+  for (unsigned int f = 0; f < n; ++f) {
+    int count = 0;
+    m_faceCorners[f] = faces.GetIndexes(f, count);
+    // Only the first three corners are ever rewritten.
+    m_faceCornerCount[f] = uint8_t(count < 3 ? count : 3);
+    m_faceFlags[f] = static_cast<uint32_t*>(faces.GetMainData(f));
+  }
+  m_accessList = &faces, m_accessStamp = faces.GetChangedStamp();
+  m_accessRecords = records, m_accessFlags = flags;
+}
+
 void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
-  CTrackEdgeContraction* contraction = m_track->GetContraction(e);
+  auto* contraction = m_track->GetContraction(e);
   if (contraction == nullptr) return;
+  // The contraction's records run to the next contraction or the end.
+  uint8_t* begin = reinterpret_cast<uint8_t*>(contraction);
+  uint64_t used = 0;
+  const uint8_t* end = static_cast<const uint8_t*>(m_track->GetData(used)) + used;
+  if (const auto* next = m_track->GetContraction(e + 1)) end = reinterpret_cast<const uint8_t*>(next);
+
   C3DPointList& points = *m_points;
-  C3DFaceList& faces = *m_faces;
   CNormalFaceList* normalFaces = nullptr;
   C3DVectorList* normals = nullptr;
   bool normalsLooked = false;
@@ -159,9 +189,9 @@ void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
     normalsLooked = true;
   };
   // A texture value (kind 2) or a normal (kind 3) swapped with its record.
-  auto swapValue = [&](CTrackInfo* r) {
-    if (r->GetKind() == 2) {
-      auto* uv = static_cast<CTrackUVContraction*>(r);
+  auto swapValue = [&](uint8_t* r) {
+    if ((r[0] >> 4) == 2) {
+      auto* uv = reinterpret_cast<CTrackUVContraction*>(r);
       const unsigned int ch = uv->GetChannel();
       if (ch >= unsigned(m_texturePoints.GetSize())) return;
       if (auto* p = static_cast<CUVWPoint*>(m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())))
@@ -169,7 +199,7 @@ void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
       return;
     }
     normalLists();
-    auto* n = static_cast<CTrackNormalContraction*>(r);
+    auto* n = reinterpret_cast<CTrackNormalContraction*>(r);
     if (C3DTVector<float>* v = normals != nullptr ? (*normals)[n->GetNormalIndex()] : nullptr) SwapFloats(n, &v->x);
   };
   int removed = 0, kept = 0;
@@ -182,58 +212,64 @@ void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
   m_curPoints += up ? 1 : -1;
 
   const int pointCount = points.GetSize();
-  const int faceCount = int(faces.GetSize());
+  const int faceCount = int(m_faceCorners.size());
+  int* const* corners = m_faceCorners.data();
+  uint32_t* const* flags = m_faceFlags.data();
+  const uint8_t* cornerCount = m_faceCornerCount.data();
   int face = -1;
-  bool values = false;
-  for (CTrackInfo* r = m_track->GetFirstRecord(contraction); r != nullptr; r = m_track->GetNextRecord(r)) {
-    const int c = r->GetParameter();
-    switch (r->GetKind()) {
+  m_valueRecords.clear();
+  for (uint8_t* r = begin + CTrackEdgeContraction::kSize; r < end;) {
+    const int kind = r[0] >> 4, c = r[0] & 0x0F;
+    const unsigned int size = kRecordSize[kind];
+    if (size == 0 || size > uint64_t(end - r)) break;
+    int32_t value;
+    std::memcpy(&value, r + 4, 4);
+    switch (kind) {
       case 2:
       case 3:
         // Going down the values are merged in log order; going up they are
         // restored in the reverse order (below), so that two merges of one
         // value come back to the first one's previous value.
-        values = true;
-        if (!up) swapValue(r);
+        if (up)
+          m_valueRecords.push_back(r);
+        else
+          swapValue(r);
         break;
-      case 4: {
-        const int f = static_cast<CTrackInvalidFace*>(r)->GetFace();
-        if (f < 0 || f >= faceCount) break;
-        faces.SetFaceFlags(unsigned(f), FACE_INVALID, !up);
+      case 4:
+        if (value < 0 || value >= faceCount) break;
+        if (up)
+          *flags[value] &= ~uint32_t(FACE_INVALID);
+        else
+          *flags[value] |= FACE_INVALID;
         m_curFaces += up ? 1 : -1;
         m_curPoints += up ? c : -c;
         break;
-      }
       case 5:
-        face = static_cast<CTrackFace*>(r)->GetCurrentFace();
-        if (c >= 2 && face < faceCount)
-          if (int* corner = CornerOf(&faces, face, c - 2)) *corner = up ? removed : kept;
+        face = value;
+        if (c >= 2 && face >= 0 && face < faceCount && c - 2 < cornerCount[face])
+          corners[face][c - 2] = up ? removed : kept;
         break;
       case 6: {
-        auto* t = static_cast<CTrackChannelFace*>(r);
+        auto* t = reinterpret_cast<CTrackChannelFace*>(r);
         const unsigned int ch = t->GetChannel();
         if (ch >= unsigned(m_textureFaces.GetSize())) break;
         if (int* corner = CornerOf(m_textureFaces[int(ch)], face, c - 2)) {
-          const int previous = t->GetIndex();
           t->SetIndex(*corner);
-          *corner = previous;
+          *corner = value;
         }
         break;
       }
       case 7: {
         normalLists();
-        auto* t = static_cast<CTrackNormalFace*>(r);
         if (int* corner = CornerOf(normalFaces, face, c - 2)) {
-          const int previous = t->GetIndex();
-          t->SetIndex(*corner);
-          *corner = previous;
+          reinterpret_cast<CTrackNormalFace*>(r)->SetIndex(*corner);
+          *corner = value;
         }
         break;
       }
       case 8: {
-        const int p = static_cast<CTrackMoveDuplicatedPoint*>(r)->GetIndex();
         const int source = up && c == 2 ? removed : kept;
-        C3DTPoint<float>* to = p >= 0 && p < pointCount ? points[p] : nullptr;
+        C3DTPoint<float>* to = value >= 0 && value < pointCount ? points[value] : nullptr;
         const C3DTPoint<float>* from = points[source];
         if (to != nullptr && from != nullptr && to != from)
           to->flags = from->flags, to->x = from->x, to->y = from->y, to->z = from->z;
@@ -241,10 +277,9 @@ void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
       }
       default: break;
     }
+    r += size;
   }
-  if (!up || !values) return;
-  for (CTrackInfo* r = m_track->GetRecords(contraction); r != nullptr; r = m_track->PopRecord())
-    if (r->GetKind() == 2 || r->GetKind() == 3) swapValue(r);
+  for (size_t i = m_valueRecords.size(); i-- > 0;) swapValue(m_valueRecords[i]);
 }
 
 int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned int mode) {
@@ -293,6 +328,7 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
   m_lastTarget = -1;
   bool takeMinimum = m_notPrepared && up && (m_curPoints == 0 || m_curFaces == 0);
 
+  UpdateFaceAccess();
   int lastNotPast = start;
   for (;;) {
     ReplayContraction(e, up);
@@ -324,6 +360,8 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
     m_nestedCorrection = false;
   } else {
     Invalidate(kLevelChanged, true);
+    // The change marked above moved no face.
+    if (m_accessList == m_faces) m_accessStamp = m_faces->GetChangedStamp();
   }
   m_lastTarget = target, m_lastTargetMode = key;
   return result();

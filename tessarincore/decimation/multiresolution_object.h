@@ -15,6 +15,9 @@
 // No locks: one object is moved by one thread at a time.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "3dqorl/objects/geom_object.h"
 #include "qorltools/runtime/xarray.h"
 #include "tessarincore/decimation/mr_object_properties.h"
@@ -147,6 +150,9 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   // Applies contraction e of the log: up splits its removed point again,
   // down contracts it.
   void ReplayContraction(int e, bool up);
+  // The corners and flags word of every face, reached directly during a
+  // replay; rebuilt when the face list changed shape since.
+  void UpdateFaceAccess();
   // The ratio of the object for a scene ratio.
   double ObjectRatio(double ratio, unsigned int flags, bool& limited) const;
 
@@ -162,4 +168,13 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   // the correction bit it was reached with.
   int m_lastTarget = -1;
   unsigned int m_lastTargetMode = 0;
+  std::vector<int*> m_faceCorners;
+  std::vector<uint32_t*> m_faceFlags;
+  std::vector<uint8_t> m_faceCornerCount;
+  const C3DFaceList* m_accessList = nullptr;
+  unsigned int m_accessStamp = 0;
+  const void* m_accessRecords = nullptr;
+  const void* m_accessFlags = nullptr;
+  // The records of one contraction, for the values restored backwards.
+  std::vector<uint8_t*> m_valueRecords;
 };
