@@ -350,3 +350,18 @@ TEST(MultiresolutionObject, ValuesMergedTwiceComeBackToTheFirstValue) {
     EXPECT_EQ(Picture(*mr), full);
   }
 }
+
+TEST(MultiresolutionObject, ReplayFollowsAFaceListReplacedBetweenLevels) {
+  Built b(2);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const std::vector<uint32_t> full = Picture(mr);
+  mr.SetObjectRatio(0.4, 0, kFaceRatio);
+  // A copy of the faces in a list of its own, then further levels.
+  auto* faces = new C3DFaceList;
+  *faces = *mr.GetFaceList();
+  mr.SetFaceList(faces, true);
+  mr.SetObjectRatio(0.0, 0, kFaceRatio);
+  mr.SetObjectRatio(1.0, 0, kFaceRatio);
+  EXPECT_EQ(Picture(mr), full);
+}
