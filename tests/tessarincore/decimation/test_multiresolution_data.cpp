@@ -340,3 +340,22 @@ TEST(MultiresolutionData, TextureRecordsFollowTheChannelsKept) {
     }
   }
 }
+
+TEST(MultiresolutionData, ReducedInPlaceTheObjectKeepsItsGeometryForAnotherRun) {
+  CSceneOptimizer optimizer(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  ExtPtr o = ExtObject(dectest::IcosphereMesh(2), false);
+  o->SetOptimizer(optimizer, nullptr);
+  bool cancelled = false;
+  o->Optimize(0.5, cancelled, 0x1);
+  const int faces = 320 - o->GetRemovedFacesNumber();
+  void* data = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(o->GetMultiresolutionData(data, size));
+  C3DExtObject::FreeMultiresolutionData(data);
+  // The reduced faces stay the object's; prepared again, it reduces on.
+  ASSERT_NE(o->GetFaceList(), nullptr);
+  EXPECT_GE(int(o->GetFaceList()->GetNumberOfFaces(FACE_INVALID, false)), faces);
+  EXPECT_GT(o->Optimize(0.5, cancelled, 0x1), 0);
+  EXPECT_FALSE(cancelled);
+  EXPECT_LT(int(o->GetFaceList()->GetNumberOfFaces(FACE_INVALID, false)), faces);
+}
