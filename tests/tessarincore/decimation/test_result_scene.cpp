@@ -23,7 +23,6 @@ struct Reduced {
 
   explicit Reduced(const std::vector<int>& sizes, unsigned int flags = kTrack, bool owned = false)
       : optimizer(flags), scene(GridScene(sizes)) {
-    if (!owned) scene->AddRef();
     optimizer.SetScene(*scene, owned);
     recorder.Install(optimizer);
     bool cancelled = false;
@@ -32,8 +31,9 @@ struct Reduced {
     recorder.calls.clear();
   }
   ~Reduced() {
+    const bool owned = optimizer.OptimizerHandleDeletion();
     optimizer.Clean();
-    if (!(optimizer.GetFlags() & SCENEOPTIMIZER_OWNS_SCENE)) DeleteMe(scene);
+    if (!owned) DeleteMe(scene);
   }
 };
 
