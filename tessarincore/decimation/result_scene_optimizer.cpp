@@ -1,4 +1,4 @@
-#include "tessarincore/decimation/result_scene_optimizer.h"
+#include "tessarincore/decimation/scene_optimizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,10 +75,10 @@ std::mutex g_resultEntry;
 // ---------------------------------------------------------------------------
 // Building
 
-C3DScene* CResultSceneOptimizer::ComputeMultiresolutionScene() {
+C3DScene* CSceneOptimizer::ComputeMultiresolutionScene() {
   if (!EnterBusy()) return nullptr;
   struct BusyScope {
-    CResultSceneOptimizer& optimizer;
+    CSceneOptimizer& optimizer;
     ~BusyScope() { optimizer.LeaveBusy(); }
   } busy{*this};
   C3DScene* source = GetSourceScene();
@@ -182,7 +182,7 @@ C3DScene* CResultSceneOptimizer::ComputeMultiresolutionScene() {
 // ---------------------------------------------------------------------------
 // GetScene
 
-C3DScene* CResultSceneOptimizer::GetScene(unsigned int flags) {
+C3DScene* CSceneOptimizer::GetScene(unsigned int flags) {
   if (flags & SCENE_ANY) return HasMultiresolutionScene() ? GetMultiresolutionScene() : GetSourceScene();
   if (flags & SCENE_SOURCE) {
     C3DScene* source = GetSourceScene();
@@ -213,7 +213,7 @@ C3DScene* CResultSceneOptimizer::GetScene(unsigned int flags) {
   return RestoreSourceScene(flags);
 }
 
-C3DScene* CResultSceneOptimizer::RestoreSourceScene(unsigned int flags) {
+C3DScene* CSceneOptimizer::RestoreSourceScene(unsigned int flags) {
   C3DScene* source = GetSourceScene();
   const bool keep = IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE);
   ForEachNode(source, [&](C3DSceneNode* node) {
@@ -257,7 +257,7 @@ C3DScene* CResultSceneOptimizer::RestoreSourceScene(unsigned int flags) {
 // ---------------------------------------------------------------------------
 // The objects as a group
 
-bool CResultSceneOptimizer::SetMultiresolutionRatio(double ratio, int count, unsigned int flags, ApplyTo applyTo) {
+bool CSceneOptimizer::SetMultiresolutionRatio(double ratio, int count, unsigned int flags, ApplyTo applyTo) {
   if (!HasMultiresolutionScene()) return false;
   ratio = ratio > 0.0 ? (ratio < 1.0 ? ratio : 1.0) : 0.0;
   OptimizableObjects objects;
@@ -294,7 +294,7 @@ bool CResultSceneOptimizer::SetMultiresolutionRatio(double ratio, int count, uns
   return true;
 }
 
-int CResultSceneOptimizer::LockOptimizeRatio(bool lock, ApplyTo applyTo) {
+int CSceneOptimizer::LockOptimizeRatio(bool lock, ApplyTo applyTo) {
   int changed = 0;
   ForEachNode(GetMultiresolutionScene(), [&](C3DSceneNode* node) {
     if ((applyTo & APPLY_TO_SELECTION) && !node->IsFlagSet(SCENE_NODE_SELECTED)) return;
@@ -306,7 +306,7 @@ int CResultSceneOptimizer::LockOptimizeRatio(bool lock, ApplyTo applyTo) {
   return changed;
 }
 
-bool CResultSceneOptimizer::HasLockedRatio() {
+bool CSceneOptimizer::HasLockedRatio() {
   bool locked = false;
   ForEachNode(GetMultiresolutionScene(), [&](C3DSceneNode* node) {
     auto* mr = dynamic_cast<CMultiresolutionObject*>(node->GetBaseObject());
@@ -315,7 +315,7 @@ bool CResultSceneOptimizer::HasLockedRatio() {
   return locked;
 }
 
-bool CResultSceneOptimizer::HasSameRatio(ApplyTo applyTo) {
+bool CSceneOptimizer::HasSameRatio(ApplyTo applyTo) {
   if (!HasMultiresolutionScene()) return true;
   OptimizableObjects objects;
   GetOptimizableObjects(objects, applyTo, true);
@@ -333,7 +333,7 @@ bool CResultSceneOptimizer::HasSameRatio(ApplyTo applyTo) {
   return true;
 }
 
-int CResultSceneOptimizer::GetMultiresolutionInfo(MultiresolutionInfo info, const CMultiresolutionObject* object) {
+int CSceneOptimizer::GetMultiresolutionInfo(MultiresolutionInfo info, const CMultiresolutionObject* object) {
   if (object == nullptr) return 0;
   int faces = 0, points = 0;
   switch (info) {
@@ -348,7 +348,7 @@ int CResultSceneOptimizer::GetMultiresolutionInfo(MultiresolutionInfo info, cons
   return (info & 1) ? points : faces;
 }
 
-int CResultSceneOptimizer::GetMultiresolutionInfo(MultiresolutionInfo info, ApplyTo applyTo) {
+int CSceneOptimizer::GetMultiresolutionInfo(MultiresolutionInfo info, ApplyTo applyTo) {
   if (!HasMultiresolutionScene()) return 0;
   OptimizableObjects objects;
   GetOptimizableObjects(objects, applyTo, true);
@@ -357,7 +357,7 @@ int CResultSceneOptimizer::GetMultiresolutionInfo(MultiresolutionInfo info, Appl
   return sum;
 }
 
-CSceneOptimizer::ApplyTo CResultSceneOptimizer::GetApplyToMode() {
+CSceneOptimizer::ApplyTo CSceneOptimizer::GetApplyToMode() {
   C3DScene* scene = HasMultiresolutionScene() ? GetMultiresolutionScene() : GetSourceScene();
   int nodes = 0, selected = 0;
   ForEachNode(scene, [&](C3DSceneNode* node) {
@@ -370,7 +370,7 @@ CSceneOptimizer::ApplyTo CResultSceneOptimizer::GetApplyToMode() {
   return selected > 0 && selected < nodes ? APPLY_TO_SELECTION : APPLY_TO_ALL;
 }
 
-double CResultSceneOptimizer::GetMaxThresholdFromSelection(ApplyTo applyTo) {
+double CSceneOptimizer::GetMaxThresholdFromSelection(ApplyTo applyTo) {
   if (applyTo == APPLY_TO_ALL) return 1.0;
   OptimizableObjects objects;
   GetOptimizableObjects(objects, applyTo, true);

@@ -6,7 +6,7 @@
 
 #include "scene_optimizer_test_support.h"
 #include "tessarincore/decimation/multiresolution_object.h"
-#include "tessarincore/decimation/result_scene_optimizer.h"
+#include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/decimation/track_contractions.h"
 
 using namespace opttest;
@@ -17,7 +17,7 @@ constexpr unsigned int kTrack = SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRAC
 
 // An optimizer over a scene of grids reduced completely with tracking.
 struct Reduced {
-  CResultSceneOptimizer optimizer;
+  CSceneOptimizer optimizer;
   Recorder recorder;
   C3DScene* scene;
 
@@ -60,7 +60,7 @@ int Total(const std::vector<CMultiresolutionObject1*>& objects, bool faces) {
 
 TEST(ResultScene, BuildsOnceWithItsProgressThenServesTheSameScene) {
   Reduced r({6, 10});
-  C3DScene* result = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT);
+  C3DScene* result = r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   ASSERT_NE(result, nullptr);
   EXPECT_NE(result, r.scene);
   EXPECT_TRUE(r.optimizer.HasMultiresolutionScene());
@@ -87,27 +87,27 @@ TEST(ResultScene, BuildsOnceWithItsProgressThenServesTheSameScene) {
     std::lock_guard<std::mutex> guard(r.recorder.lock);
     r.recorder.calls.clear();
   }
-  EXPECT_EQ(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT), result);
+  EXPECT_EQ(r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT), result);
   EXPECT_TRUE(r.recorder.MainCodes().empty());
 }
 
 TEST(ResultScene, TheSourceAndTheAnySceneNeverBuild) {
   Reduced r({6});
-  EXPECT_EQ(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_ANY), r.scene);
-  EXPECT_EQ(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_SOURCE), r.scene);
+  EXPECT_EQ(r.optimizer.GetScene(CSceneOptimizer::SCENE_ANY), r.scene);
+  EXPECT_EQ(r.optimizer.GetScene(CSceneOptimizer::SCENE_SOURCE), r.scene);
   EXPECT_FALSE(r.optimizer.HasMultiresolutionScene());
-  C3DScene* copy = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_SOURCE | CResultSceneOptimizer::SCENE_COPY);
+  C3DScene* copy = r.optimizer.GetScene(CSceneOptimizer::SCENE_SOURCE | CSceneOptimizer::SCENE_COPY);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, r.scene);
   EXPECT_EQ(Objects(*copy).size(), 0u);
   DeleteMe(copy);
-  C3DScene* result = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT);
-  EXPECT_EQ(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_ANY), result);
+  C3DScene* result = r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
+  EXPECT_EQ(r.optimizer.GetScene(CSceneOptimizer::SCENE_ANY), result);
 }
 
 TEST(ResultScene, FrozenInPlaceReleasesAnOwnedSource) {
   Reduced r({6, 8}, kTrack, true);
-  C3DScene* result = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_FROZEN | CResultSceneOptimizer::SCENE_RELEASE_SOURCE);
+  C3DScene* result = r.optimizer.GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_RELEASE_SOURCE);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(r.optimizer.GetSourceScene(), nullptr);
   for (auto* mr : MRObjects(result)) {
@@ -119,11 +119,11 @@ TEST(ResultScene, FrozenInPlaceReleasesAnOwnedSource) {
 
 TEST(ResultScene, FrozenCopyLeavesTheResultReplayable) {
   Reduced r({6});
-  C3DScene* result = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT);
+  C3DScene* result = r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   ASSERT_NE(result, nullptr);
   auto* mr = MRObjects(result)[0];
   const int faces = mr->SetObjectRatio(0.3, 0, 0x11);
-  C3DScene* copy = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_FROZEN | CResultSceneOptimizer::SCENE_COPY);
+  C3DScene* copy = r.optimizer.GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_COPY);
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy, result);
   C3DNodePos pos = copy->GetFirstNode(7, 1, nullptr, nullptr);
@@ -139,28 +139,28 @@ TEST(ResultScene, FrozenCopyLeavesTheResultReplayable) {
 TEST(ResultScene, CancelledBuildKeepsTheSourceAndItsReductions) {
   Reduced r({6, 8}, kTrack, true);
   r.optimizer.CancelProgress();
-  EXPECT_EQ(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_FROZEN | CResultSceneOptimizer::SCENE_RELEASE_SOURCE),
+  EXPECT_EQ(r.optimizer.GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_RELEASE_SOURCE),
             nullptr);
   EXPECT_FALSE(r.optimizer.HasMultiresolutionScene());
   ASSERT_EQ(r.optimizer.GetSourceScene(), r.scene);
   for (C3DExtObject* o : Objects(*r.scene)) EXPECT_NE(o->GetTrackInfo(), nullptr);
   // Without the cancel the next request builds.
   const_cast<TessorProgressInfo&>(r.optimizer.GetProgressInfo()).SetCancelState(false);
-  EXPECT_NE(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT), nullptr);
+  EXPECT_NE(r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT), nullptr);
 }
 
 TEST(ResultScene, WithoutTrackingNoResultIsBuilt) {
   Reduced r({6}, SCENEOPTIMIZER_KEEP_SOURCE);
-  EXPECT_EQ(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT | CResultSceneOptimizer::SCENE_RELEASE_SOURCE),
+  EXPECT_EQ(r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT | CSceneOptimizer::SCENE_RELEASE_SOURCE),
             nullptr);
   EXPECT_EQ(r.optimizer.GetSourceScene(), r.scene);
   EXPECT_FALSE(r.optimizer.SetMultiresolutionRatio(0.5, 0, 0x11, CSceneOptimizer::APPLY_TO_ALL));
-  EXPECT_EQ(r.optimizer.GetMultiresolutionInfo(CResultSceneOptimizer::MRINFO_MAX_FACES, CSceneOptimizer::APPLY_TO_ALL), 0);
+  EXPECT_EQ(r.optimizer.GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_FACES, CSceneOptimizer::APPLY_TO_ALL), 0);
   EXPECT_TRUE(r.optimizer.HasSameRatio(CSceneOptimizer::APPLY_TO_ALL));
 }
 
 TEST(ResultScene, RestorePathShowsTheReducedObjectsAfterResettingThem) {
-  CResultSceneOptimizer optimizer(SCENEOPTIMIZER_KEEP_SOURCE);
+  CSceneOptimizer optimizer(SCENEOPTIMIZER_KEEP_SOURCE);
   C3DScene* scene = GridScene({8});
   optimizer.SetScene(*scene, true);
   bool cancelled = false;
@@ -168,33 +168,33 @@ TEST(ResultScene, RestorePathShowsTheReducedObjectsAfterResettingThem) {
   C3DExtObject* o = Objects(*scene)[0];
   const int reduced = int(o->GetOptimizedFaceList()->GetSize()) - o->GetRemovedFacesNumber();
   ASSERT_LT(reduced, 128);
-  EXPECT_EQ(optimizer.GetScene(CResultSceneOptimizer::SCENE_RESET), scene);
+  EXPECT_EQ(optimizer.GetScene(CSceneOptimizer::SCENE_RESET), scene);
   // The reduced faces stay shown and are the object's own now.
   EXPECT_EQ(int(o->GetFaceNbr()), reduced);
   EXPECT_EQ(o->GetInitialFaceList(), o->GetFaceList());
   EXPECT_FALSE(o->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
   // The initial geometry on request.
-  CResultSceneOptimizer other(SCENEOPTIMIZER_KEEP_SOURCE);
+  CSceneOptimizer other(SCENEOPTIMIZER_KEEP_SOURCE);
   C3DScene* second = GridScene({8});
   other.SetScene(*second, true);
   other.Optimize(0.5, cancelled, 0x11);
-  other.GetScene(CResultSceneOptimizer::SCENE_INITIAL);
+  other.GetScene(CSceneOptimizer::SCENE_INITIAL);
   EXPECT_EQ(Objects(*second)[0]->GetFaceNbr(), 128u);
 }
 
 TEST(ResultScene, GroupRatiosCountsAndLocks) {
   Reduced r({6, 10});
-  ASSERT_NE(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT), nullptr);
-  const auto mr = MRObjects(r.optimizer.GetScene(CResultSceneOptimizer::SCENE_ANY));
+  ASSERT_NE(r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT), nullptr);
+  const auto mr = MRObjects(r.optimizer.GetScene(CSceneOptimizer::SCENE_ANY));
   const auto all = CSceneOptimizer::APPLY_TO_ALL;
-  const int maxFaces = r.optimizer.GetMultiresolutionInfo(CResultSceneOptimizer::MRINFO_MAX_FACES, all);
-  const int minFaces = r.optimizer.GetMultiresolutionInfo(CResultSceneOptimizer::MRINFO_MIN_FACES, all);
+  const int maxFaces = r.optimizer.GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_FACES, all);
+  const int minFaces = r.optimizer.GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MIN_FACES, all);
   EXPECT_EQ(maxFaces, 2 * 36 + 2 * 100);
   // A ratio above 1 is 1.
   EXPECT_TRUE(r.optimizer.SetMultiresolutionRatio(0.2, 0, 0x11, all));
   EXPECT_TRUE(r.optimizer.HasSameRatio(all));
   EXPECT_TRUE(r.optimizer.SetMultiresolutionRatio(1.7, 0, 0x11, all));
-  EXPECT_EQ(r.optimizer.GetMultiresolutionInfo(CResultSceneOptimizer::MRINFO_CURRENT_FACES, all), maxFaces);
+  EXPECT_EQ(r.optimizer.GetMultiresolutionInfo(CSceneOptimizer::MRINFO_CURRENT_FACES, all), maxFaces);
   // A total count found by bisection.
   const int target = (maxFaces + minFaces) / 2;
   EXPECT_TRUE(r.optimizer.SetMultiresolutionRatio(0.0, target, 0x12, all));
@@ -226,7 +226,7 @@ TEST(ResultScene, SelectionQueries) {
   first->SetFlag(SCENE_NODE_SELECTED, true);
   EXPECT_EQ(r.optimizer.GetApplyToMode(), sel);
   EXPECT_DOUBLE_EQ(r.optimizer.GetMaxThresholdFromSelection(CSceneOptimizer::APPLY_TO_ALL), 1.0);
-  C3DScene* result = r.optimizer.GetScene(CResultSceneOptimizer::SCENE_RESULT);
+  C3DScene* result = r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   ASSERT_NE(result, nullptr);
   // The copy selects nothing; selecting one of its nodes chooses it alone.
   EXPECT_EQ(r.optimizer.GetApplyToMode(), CSceneOptimizer::APPLY_TO_ALL);
@@ -236,7 +236,7 @@ TEST(ResultScene, SelectionQueries) {
   const auto mr = MRObjects(result);
   int f = 0, p = 0;
   mr[0]->GetMaxSize(f, p);
-  EXPECT_EQ(r.optimizer.GetMultiresolutionInfo(CResultSceneOptimizer::MRINFO_MAX_POINTS, sel), p);
+  EXPECT_EQ(r.optimizer.GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_POINTS, sel), p);
   EXPECT_EQ(r.optimizer.LockOptimizeRatio(true, sel), 1);
   EXPECT_FALSE(mr[1]->IsRatioLocked());
 }
