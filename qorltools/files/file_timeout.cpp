@@ -73,12 +73,19 @@ struct WatchGuard {
   std::condition_variable stopped;
   bool watching = false;
   bool expired = false;
+  // When the watch began; the limit counts from here, however late the
+  // watchdog thread gets to run.
+  std::chrono::steady_clock::time_point start;
   std::thread watchdog;
 };
 
+std::chrono::steady_clock::time_point Deadline(const WatchGuard* guard) {
+  return guard->start + std::chrono::milliseconds(guard->limit);
+}
+
 void Watch(WatchGuard* guard) {
   std::unique_lock<std::mutex> lock(guard->lock);
-  if (!guard->stopped.wait_for(lock, std::chrono::milliseconds(guard->limit), [guard] { return !guard->watching; }))
+  if (!guard->stopped.wait_until(lock, Deadline(guard), [guard] { return !guard->watching; }))
     guard->expired = true;
 }
 
@@ -88,9 +95,10 @@ bool StopWatching(WatchGuard* guard) {
     if (!guard->watching) return false;
     guard->watching = false;
   }
+  const bool late = std::chrono::steady_clock::now() >= Deadline(guard);
   guard->stopped.notify_all();
   if (guard->watchdog.joinable()) guard->watchdog.join();
-  return guard->expired;
+  return guard->expired || late;
 }
 
 }  // namespace
@@ -138,6 +146,7 @@ bool fileTimeOut(IoTimeOut operation, void*& guard, const CXTString<wchar_t>* pa
       if (watch->watching) return true;
       watch->watching = true;
       watch->expired = false;
+      watch->start = std::chrono::steady_clock::now();
       watch->watchdog = std::thread(Watch, watch);
       return true;
     }
