@@ -252,6 +252,33 @@ TEST_F(CrashReportTest, ManualReportWritesTheGivenRecord) {
       << ReadReport();
 }
 
+// The fields of the requests that no signal makes: an invalid parameter's
+// texts (those it has) and line, a floating-point sub-code.
+TEST_F(CrashReportTest, RecordFieldsOfEachRequestKind) {
+  CCrashHandler handler(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof(info);
+  info.exceptionType = kCrashInvalidParameter;
+  info.expression = L"count < \"limit\" && ok";
+  info.function = L"Read\u00e9";
+  info.line = 42;
+  handler.ExceptionOccurs(&info, 0);
+  EXPECT_EQ(info.pointers, nullptr);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"INVALID_PARAMETER\" Expression=\"count &lt; &quot;limit&quot; "
+                              "&amp;&amp; ok\" Function=\"Read\xc3\xa9\" ExceptionLine=\"42\"/><Processor "),
+            std::string::npos)
+      << ReadReport();
+  info = _CR_EXCEPTION_INFO{};
+  info.exceptionType = kCrashSigFpe;
+  info.fpeSubcode = FPE_INTDIV;
+  handler.ExceptionOccurs(&info, 0);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"SIGFPE\" ExceptionCode=\"0x1\"/><Processor "), std::string::npos);
+  info = _CR_EXCEPTION_INFO{};
+  info.exceptionType = 5;
+  handler.ExceptionOccurs(&info, 0);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"UNKNOWN\"/><Processor "), std::string::npos);
+}
+
 TEST_F(CrashReportTest, ForcedReportSkipsTheCallback) {
   EXPECT_EQ(RunCrashingChild([] { CrashGenerateErrorReport(nullptr, true); }, ReturnZero), 0);
   EXPECT_NE(ReadReport().find("WIN32_STRUCTURED_EXCEPTION"), std::string::npos);
