@@ -277,6 +277,9 @@ TEST_F(CrashReportTest, RecordFieldsOfEachRequestKind) {
   info.exceptionType = 5;
   handler.ExceptionOccurs(&info, 0);
   EXPECT_NE(ReadReport().find("ExceptionType=\"UNKNOWN\"/><Processor "), std::string::npos);
+  // Flags 0 keep the stored word, with the mark the first report left.
+  EXPECT_EQ(handler.GetFlags(), CRASH_FLAG_NO_POINTERS);
+  EXPECT_EQ(handler.GetMode(), CRASH_MODE_DEBUG_REPORT);
 }
 
 TEST_F(CrashReportTest, ForcedReportSkipsTheCallback) {
