@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 
+#include "qorltools/files/file_system.h"
+#include "qorltools/runtime/xexception.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/error_report.h"
 
@@ -337,18 +339,17 @@ void WideAttribute(SafeWriter& out, const char* name, const wchar_t* value) {
   out.Char('"');
 }
 
-void ExceptionRecord(SafeWriter& out, const _CR_EXCEPTION_INFO& info, uintptr_t callerAddress) {
+void ExceptionRecord(SafeWriter& out, const _CR_EXCEPTION_INFO& info) {
   out.Text("<ExceptionRecord");
   Attribute(out, "ModuleName", g_setup.modulePath);
   Attribute(out, "ExceptionType", CrashExceptionTypeText(info.exceptionType));
+  const EXCEPTION_RECORD* record = info.pointers != nullptr ? info.pointers->ExceptionRecord : nullptr;
   if (info.exceptionType == kCrashStructured) {
-    // Without a signal the record is the report call itself.
-    const uint32_t code = info.pointers != nullptr ? SignalExceptionCode(*info.pointers) : info.exceptionCode;
-    const uintptr_t address =
-        info.pointers != nullptr ? reinterpret_cast<uintptr_t>(info.pointers->si_addr) : callerAddress;
-    HexAttribute(out, "ExceptionCode", code, 0);
-    Attribute(out, "ExceptionDescription", ExceptionName(code));
-    HexAttribute(out, "ExceptionAddress", address, 0);
+    if (record != nullptr) {
+      HexAttribute(out, "ExceptionCode", record->ExceptionCode, 0);
+      Attribute(out, "ExceptionDescription", ExceptionName(record->ExceptionCode));
+      HexAttribute(out, "ExceptionAddress", reinterpret_cast<uintptr_t>(record->ExceptionAddress), 0);
+    }
   } else if (info.exceptionType == kCrashSigFpe) {
     HexAttribute(out, "ExceptionCode", info.fpeSubcode, 0);
   } else if (info.exceptionType == kCrashInvalidParameter) {
@@ -472,14 +473,14 @@ void Modules(SafeWriter& out) {
   out.Text("</Modules>");
 }
 
-void WriteXmlReport(const _CR_EXCEPTION_INFO& info, uintptr_t callerAddress) {
+void WriteXmlReport(const _CR_EXCEPTION_INFO& info) {
   if (g_setup.reportPath[0] == '\0') return;
   const int fd = ::open(g_setup.reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
   {
     SafeWriter out(fd);
     out.Text("<Exception>");
-    ExceptionRecord(out, info, callerAddress);
+    ExceptionRecord(out, info);
     out.Text("<Processor");
     Attribute(out, "Architecture", ArchitectureText(g_setup.architecture));
     Attribute(out, "Level", LevelText(g_setup.architecture, g_setup.level));
@@ -498,18 +499,49 @@ void WriteXmlReport(const _CR_EXCEPTION_INFO& info, uintptr_t callerAddress) {
 
 // --- the handlers -----------------------------------------------------------------
 
-// The thread making a report; a second crash waits, a nested one ends the process.
+// The thread making a report. Reports are made one at a time: a second
+// thread waits until the first is over (which usually ends the process), a
+// fault on the reporting thread itself ends the process at once. The crash
+// lock cannot serve here, as signal handlers may not take it.
 std::atomic<pid_t> g_reportingThread{0};
 
-void ReportAndExit(_CR_EXCEPTION_INFO& info) {
+// False when the calling thread is already making a report.
+bool EnterReport() {
   const pid_t self = CurrentThreadId();
-  pid_t expected = 0;
-  if (!g_reportingThread.compare_exchange_strong(expected, self)) {
-    if (expected == self) ::_exit(1);
-    for (;;) ::pause();
+  for (;;) {
+    pid_t expected = 0;
+    if (g_reportingThread.compare_exchange_strong(expected, self)) return true;
+    if (expected == self) return false;
+    const struct timespec pause = {0, 1000000};
+    ::nanosleep(&pause, nullptr);
   }
+}
+
+void LeaveReport() { g_reportingThread.store(0); }
+
+void Report(_CR_EXCEPTION_INFO& info) {
   if (CCrashHandler* handler = HandlerOfThisProcess()) handler->ExceptionOccurs(&info, 0);
+}
+
+[[noreturn]] void ReportAndExit(_CR_EXCEPTION_INFO& info) {
+  if (EnterReport()) Report(info);
   ::_exit(1);
+}
+
+// A report after which the faulting code goes on (by an exception); false
+// when the thread was already reporting and nothing was written.
+bool ReportAndGoOn(_CR_EXCEPTION_INFO& info) {
+  if (!EnterReport()) return false;
+  Report(info);
+  LeaveReport();
+  return true;
+}
+
+_CR_EXCEPTION_INFO Request(int32_t type) {
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof(info);
+  info.exceptionType = type;
+  return info;
 }
 
 int32_t SignalType(int signal) {
@@ -523,20 +555,73 @@ int32_t SignalType(int signal) {
   }
 }
 
-void OnSignal(int signal, siginfo_t* signalInfo, void*) {
-  _CR_EXCEPTION_INFO info{};
-  info.size = sizeof(info);
-  info.exceptionType = SignalType(signal);
-  if (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE) info.pointers = signalInfo;
-  if (signal == SIGFPE && signalInfo != nullptr) info.fpeSubcode = static_cast<uint32_t>(signalInfo->si_code);
+// The instruction that faulted, from the signal's context.
+void* FaultAddress(const siginfo_t* signalInfo, const ucontext_t* context) {
+#if defined(__x86_64__)
+  if (context != nullptr) return reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  if (context != nullptr) return reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+  if (context != nullptr) return reinterpret_cast<void*>(context->uc_mcontext.pc);
+#endif
+  return signalInfo != nullptr ? signalInfo->si_addr : nullptr;
+}
+
+void OnSignal(int signal, siginfo_t* signalInfo, void* context) {
+  _CR_EXCEPTION_INFO info = Request(SignalType(signal));
+  // The memory and arithmetic faults carry the signal's record and context.
+  EXCEPTION_RECORD record{};
+  EXCEPTION_POINTERS pointers{&record, static_cast<ucontext_t*>(context)};
+  if (signalInfo != nullptr && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE)) {
+    record.ExceptionCode = SignalExceptionCode(*signalInfo);
+    record.ExceptionAddress = FaultAddress(signalInfo, pointers.ContextRecord);
+    record.SignalInfo = signalInfo;
+    info.pointers = &pointers;
+    if (signal == SIGFPE) info.fpeSubcode = static_cast<uint32_t>(signalInfo->si_code);
+  }
   ReportAndExit(info);
 }
 
+// The exception that a handler raised after its report: a terminate that it
+// causes (it left a destructor, say) ends the process without a second
+// report in place of the first.
+thread_local std::exception_ptr t_raisedAfterReport;
+
 void OnTerminate() {
-  _CR_EXCEPTION_INFO info{};
-  info.size = sizeof(info);
-  info.exceptionType = kCrashTerminate;
+  if (t_raisedAfterReport != nullptr && std::current_exception() == t_raisedAfterReport) ::_exit(1);
+  _CR_EXCEPTION_INFO info = Request(kCrashTerminate);
   ReportAndExit(info);
+}
+
+template <class E>
+[[noreturn]] void RaiseAfterReport(E e) {
+  t_raisedAfterReport = std::make_exception_ptr(e);
+  std::rethrow_exception(t_raisedAfterReport);
+}
+
+// A pure virtual call: the object is half built or half destroyed. After
+// the report the class library's out-of-memory exception is raised.
+void OnPureCall() {
+  _CR_EXCEPTION_INFO info = Request(kCrashPureCall);
+  if (!ReportAndGoOn(info)) ::_exit(1);
+  auto* e = new CXMemoryException();
+  XSetThreadException(e);
+  RaiseAfterReport(e);
+}
+
+// An allocation that failed. After the report std::bad_alloc is raised, as
+// a new handler must, so that callers who catch it go on as without the
+// handler; an allocation failing during the report only raises.
+void OnNewFailure() {
+  thread_local bool reporting = false;
+  if (!reporting) {
+    reporting = true;
+    _CR_EXCEPTION_INFO info = Request(kCrashNewOperator);
+    const bool reported = ReportAndGoOn(info);
+    reporting = false;
+    if (reported) RaiseAfterReport(std::bad_alloc());
+  }
+  throw std::bad_alloc();
 }
 
 void SetSignal(int signal, struct sigaction* previous) {
@@ -547,7 +632,27 @@ void SetSignal(int signal, struct sigaction* previous) {
   ::sigaction(signal, &action, previous);
 }
 
+// The pure-call handler of the process: a pure virtual call goes to it, and
+// when there is none (or it returns) the call ends the process as the C++
+// run time does.
+std::atomic<void (*)()> g_pureCallHandler{nullptr};
+
+void (*SetPureCallHandler(void (*handler)()))() { return g_pureCallHandler.exchange(handler); }
+
+// The storage of the pointers that GetExceptionPointers builds.
+EXCEPTION_RECORD g_builtRecord;
+ucontext_t g_builtContext;
+EXCEPTION_POINTERS g_builtPointers;
+
 }  // namespace
+
+// Every pure virtual call of the process arrives here.
+extern "C" [[noreturn]] void __cxa_pure_virtual() {
+  if (void (*handler)() = g_pureCallHandler.load()) handler();
+  static const char message[] = "pure virtual method called\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
+  std::terminate();
+}
 
 const char* CrashExceptionTypeText(int32_t type) {
   switch (type) {
@@ -584,12 +689,18 @@ CCrashHandler::CCrashHandler(Callback callback, const wchar_t* recipient, const 
 }
 
 CCrashHandler::CCrashHandler(const CCrashHandler& other)
-    : m_callback(other.m_callback),
+    : m_previousPureCall(other.m_previousPureCall),
+      m_previousNew(other.m_previousNew),
+      m_previousAbort(other.m_previousAbort),
+      m_previousInterrupt(other.m_previousInterrupt),
+      m_previousTerminate(other.m_previousTerminate),
+      m_callback(other.m_callback),
       m_processId(other.m_processId),
+      m_fileList(other.m_fileList),
+      m_fileMap(other.m_fileMap),
       m_recipient(other.m_recipient),
       m_subject(other.m_subject),
-      m_flags(other.m_flags),
-      m_previousAbort(other.m_previousAbort) {}
+      m_flags(other.m_flags) {}
 
 CCrashHandler::~CCrashHandler() {
   const std::lock_guard<std::recursive_mutex> lock(CrashLock());
@@ -606,19 +717,41 @@ void CCrashHandler::SetText(const wchar_t* recipient, const wchar_t* subject) {
   m_subject = subject != nullptr ? subject : L"";
 }
 
+void CCrashHandler::AddFiles(const CXArray<CXTString<wchar_t>>& files) {
+  m_fileMap.Clear();
+  m_fileList.RemoveAll(false);
+  for (int i = 0; i < files.GetSize(); ++i) {
+    if (files[i].IsEmpty() || !fileExists(files[i])) continue;
+    m_fileMap.Insert(files[i], CXTString<wchar_t>(L"File to debug"));
+    m_fileList.Add(files[i]);
+  }
+}
+
 void CCrashHandler::InitPrevCPPExceptionHandlerPointers() {
+  m_previousPureCall = nullptr;
+  m_previousNew = nullptr;
   m_previousAbort = {};
+  m_previousInterrupt = {};
+  m_previousTerminate = {};
   m_processInstalled = false;
 }
 
 void CCrashHandler::SetProcessCPPExceptionHandlers() {
+  m_previousPureCall = SetPureCallHandler(OnPureCall);
+  m_previousNew = std::set_new_handler(OnNewFailure);
   SetSignal(SIGABRT, &m_previousAbort);
+  SetSignal(SIGINT, &m_previousInterrupt);
+  SetSignal(SIGTERM, &m_previousTerminate);
   m_processInstalled = true;
 }
 
 void CCrashHandler::UnSetProcessCPPExceptionHandlers() {
   if (!m_processInstalled) return;
+  SetPureCallHandler(m_previousPureCall);
+  std::set_new_handler(m_previousNew);
   ::sigaction(SIGABRT, &m_previousAbort, nullptr);
+  ::sigaction(SIGINT, &m_previousInterrupt, nullptr);
+  ::sigaction(SIGTERM, &m_previousTerminate, nullptr);
   m_processInstalled = false;
 }
 
@@ -662,15 +795,26 @@ int CCrashHandler::UnSetThreadCPPExceptionHandlers() {
   return 1;
 }
 
+__attribute__((noinline)) void CCrashHandler::GetExceptionPointers(unsigned long code, EXCEPTION_POINTERS** out) {
+  g_builtRecord = EXCEPTION_RECORD{};
+  g_builtRecord.ExceptionCode = static_cast<uint32_t>(code);
+  g_builtRecord.ExceptionAddress = __builtin_extract_return_addr(__builtin_return_address(0));
+  ::getcontext(&g_builtContext);
+  g_builtPointers.ExceptionRecord = &g_builtRecord;
+  g_builtPointers.ContextRecord = &g_builtContext;
+  *out = &g_builtPointers;
+}
+
 void CCrashHandler::ExceptionOccurs(_CR_EXCEPTION_INFO* info, unsigned flags) {
-  const auto callerAddress = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+  const bool builtPointers = info->pointers == nullptr;
+  if (builtPointers) GetExceptionPointers(info->exceptionCode, &info->pointers);
   if (flags != 0) m_flags = flags;
-  m_reportWritten = false;
-  const bool report = (m_flags & CRASH_FLAG_FORCE) != 0 || m_callback == nullptr || m_callback(this) != 0;
-  if (!report) return;
-  m_reportWritten = true;
-  if (info->pointers == nullptr) m_flags |= CRASH_FLAG_NO_POINTERS;
-  WriteXmlReport(*info, callerAddress);
+  m_reportWritten = (m_flags & CRASH_FLAG_FORCE) != 0 || m_callback == nullptr || m_callback(this) != 0;
+  if (m_reportWritten) {
+    if (builtPointers) m_flags |= CRASH_FLAG_NO_POINTERS;
+    WriteXmlReport(*info);
+  }
+  if (builtPointers) info->pointers = nullptr;
 }
 
 // --- free functions ---------------------------------------------------------------
@@ -707,14 +851,31 @@ CCrashHandler* CrashGetHandler() {
   return HandlerOfThisProcess();
 }
 
-void CrashGenerateErrorReport(const siginfo_t* pointers, bool force) {
+namespace {
+
+// A report asked for without a crash, bundled with the handler's files.
+void GenerateReport(CCrashHandler& handler, EXCEPTION_POINTERS* pointers, unsigned flags) {
+  _CR_EXCEPTION_INFO info = Request(kCrashStructured);
+  info.pointers = pointers;
+  if (!EnterReport()) return;
+  handler.ExceptionOccurs(&info, flags);
+  LeaveReport();
+  if (handler.ReportWritten()) ErrorReportKeepLast(handler);
+}
+
+}  // namespace
+
+void CrashGenerateErrorReport(EXCEPTION_POINTERS* pointers, bool force) {
+  const std::lock_guard<std::recursive_mutex> lock(CrashLock());
+  if (CCrashHandler* handler = HandlerOfThisProcess())
+    GenerateReport(*handler, pointers, CRASH_MODE_DEBUG_REPORT | (force ? CRASH_FLAG_FORCE : 0u));
+}
+
+void CrashGenerateFilesErrorReport(const CXArray<CXTString<wchar_t>>& files, EXCEPTION_POINTERS* pointers,
+                                   bool force) {
   const std::lock_guard<std::recursive_mutex> lock(CrashLock());
   CCrashHandler* handler = HandlerOfThisProcess();
   if (handler == nullptr) return;
-  _CR_EXCEPTION_INFO info{};
-  info.size = sizeof(info);
-  info.pointers = pointers;
-  info.exceptionType = kCrashStructured;
-  handler->ExceptionOccurs(&info, CRASH_MODE_DEBUG_REPORT | (force ? CRASH_FLAG_FORCE : 0u));
-  if (handler->ReportWritten()) ErrorReportKeepLast(handler->GetMode());
+  handler->AddFiles(files);
+  GenerateReport(*handler, pointers, CRASH_MODE_FILE_REPORT | (force ? CRASH_FLAG_FORCE : 0u));
 }

@@ -1,12 +1,18 @@
-// The crash handler of a process: fatal signals and std::terminate become an
-// XML crash report in the user's data folder of the product. The report is
-// written from the signal handler itself, with nothing but write(2) on
-// buffers prepared at installation, and the process then ends with code 1.
+// The crash handler of a process: fatal signals, std::terminate, pure
+// virtual calls and failed allocations become an XML crash report in the
+// user's data folder of the product. The report is written from the handler
+// itself, with nothing but write(2) on buffers prepared at installation;
+// after a signal or a terminate the process then ends with code 1.
 #pragma once
+
+#include <ucontext.h>
 
 #include <csignal>
 #include <cstdint>
+#include <new>
 
+#include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 
 enum _HandlerCrashMode : unsigned {
@@ -34,11 +40,27 @@ enum CrashExceptionType : int32_t {
   kCrashSigTerm = 12,
 };
 
-// One report request. On this platform the exception pointers are the
-// signal's information (null for reports without a signal).
+// What a fault leaves for its report: the exception code (the code of the
+// fault's kind, 0 when there was no fault), the address of the faulting
+// instruction and, for a signal, what the signal delivered.
+struct EXCEPTION_RECORD {
+  uint32_t ExceptionCode;
+  uint32_t ExceptionFlags;
+  void* ExceptionAddress;
+  const siginfo_t* SignalInfo;
+};
+
+// The record and the processor context of the thread at the fault (the
+// signal's context, or the one captured when the report was asked for).
+struct EXCEPTION_POINTERS {
+  EXCEPTION_RECORD* ExceptionRecord;
+  ucontext_t* ContextRecord;
+};
+
+// One report request; producers zero it before filling it.
 struct _CR_EXCEPTION_INFO {
   uint16_t size;
-  const siginfo_t* pointers;
+  EXCEPTION_POINTERS* pointers;
   int32_t exceptionType;
   uint32_t exceptionCode;
   uint32_t fpeSubcode;
@@ -55,6 +77,7 @@ const char* CrashExceptionTypeText(int32_t type);
 class CCrashHandler {
  public:
   using Callback = int (*)(CCrashHandler*);
+  using FileMap = CHashMap<CXTString<wchar_t>, const CXTString<wchar_t>&, CXTString<wchar_t>>;
 
   CCrashHandler(Callback callback = nullptr, const wchar_t* recipient = nullptr, const wchar_t* subject = nullptr,
                 unsigned flags = CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
@@ -75,8 +98,19 @@ class CCrashHandler {
 
   static unsigned long long GetFileSizeLimit() { return 0x600000ull; }
 
+  // Empties the file map and the file list, then enters each given path that
+  // exists, in order, as a "File to debug"; missing paths are skipped.
+  void AddFiles(const CXArray<CXTString<wchar_t>>& files);
+  // Full path to description: the files of the next bundle.
+  const FileMap& GetFileMap() const { return m_fileMap; }
+  FileMap& GetFileMap() { return m_fileMap; }
+  // The existing files given to AddFiles, in the order given.
+  const CXArray<CXTString<wchar_t>>& GetFileList() const { return m_fileList; }
+
   // The report: asks the callback (unless forced) and writes the XML report.
-  // With flags 0 the stored flags apply. Safe to call from a signal handler.
+  // With flags 0 the stored flags apply. A request without exception
+  // pointers gets pointers built here (see GetExceptionPointers), which are
+  // gone again when the call returns. Safe to call from a signal handler.
   void ExceptionOccurs(_CR_EXCEPTION_INFO* info, unsigned flags);
 
   // Covers the calling thread; 0 when it was already covered.
@@ -85,17 +119,31 @@ class CCrashHandler {
   int UnSetThreadCPPExceptionHandlers();
 
  protected:
+  // Pointers for a report made without a fault: a record with the given code,
+  // the address this call returns to and no flags, and the processor context
+  // captured here. They live in storage of the report (no allocation, so a
+  // signal handler may ask for them) and stay valid until the next call.
+  void GetExceptionPointers(unsigned long code, EXCEPTION_POINTERS** out);
+
   void SetProcessCPPExceptionHandlers();
   void UnSetProcessCPPExceptionHandlers();
   void InitPrevCPPExceptionHandlerPointers();
 
  private:
+  using PureCallHandler = void (*)();
+
+  PureCallHandler m_previousPureCall = nullptr;
+  std::new_handler m_previousNew = nullptr;
+  struct sigaction m_previousAbort {};
+  struct sigaction m_previousInterrupt {};
+  struct sigaction m_previousTerminate {};
   Callback m_callback = nullptr;
   int32_t m_processId = 0;
+  CXArray<CXTString<wchar_t>> m_fileList;
+  FileMap m_fileMap{23};
   CXTString<wchar_t> m_recipient;
   CXTString<wchar_t> m_subject;
   unsigned m_flags = 0;
-  struct sigaction m_previousAbort {};
   bool m_processInstalled = false;
   bool m_reportWritten = false;
 };
@@ -105,6 +153,11 @@ void CrashUninstall();
 void CrashThreadInstall();
 void CrashThreadUninstall();
 CCrashHandler* CrashGetHandler();
-// A report without a crash (type 0, no signal); the process goes on. The
-// report is bundled, kept in the user's data folder and its path logged.
-void CrashGenerateErrorReport(const siginfo_t* pointers, bool force);
+// A report without a crash (type 0; pointers may be null); the process goes
+// on. The report is bundled, kept in the user's data folder and its path
+// logged.
+void CrashGenerateErrorReport(EXCEPTION_POINTERS* pointers, bool force);
+// A files report: the existing files among the given ones go into the
+// handler's file map (AddFiles), then a type-0 report is made in the files
+// mode and bundled with them, kept and logged as above.
+void CrashGenerateFilesErrorReport(const CXArray<CXTString<wchar_t>>& files, EXCEPTION_POINTERS* pointers, bool force);

@@ -9,6 +9,7 @@
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/zip_archive.h"
+#include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
@@ -20,6 +21,8 @@ CXTString<wchar_t> ErrorReportBundlePath(const CXTString<wchar_t>& folder, _Hand
 }
 
 int ErrorReportBundle(const CXTString<wchar_t>& bundle, const CXStringArrayW& files) {
+  // What the archive raises is released here.
+  const CXThreadExceptionScope scope;
   int added = 0;
   CZip zip;
   if (!zip.Open(bundle, CZipArchive::zipCreate, 0)) return 0;
@@ -61,13 +64,18 @@ void ErrorReportKeep(const CXTString<wchar_t>& bundle) {
   WriteToLogFile(L"Crash report kept in %s\n", static_cast<const wchar_t*>(bundle));
 }
 
-CXTString<wchar_t> ErrorReportKeepLast(_HandlerCrashMode mode) {
+CXTString<wchar_t> ErrorReportKeepLast(CCrashHandler& handler) {
   const CXTString<wchar_t> folder = GetUserApplicationDataPath(nullptr);
   const CXTString<wchar_t> base = folder + GetInternalProductName();
+  CCrashHandler::FileMap& map = handler.GetFileMap();
+  map.Insert(base + L".dmp", CXTString<wchar_t>(L"Crash dump"));
+  map.Insert(base + L".xml", CXTString<wchar_t>(L"Crash log"));
   CXStringArrayW files;
-  files.Add(base + L".dmp");
-  files.Add(base + L".xml");
-  const CXTString<wchar_t> bundle = ErrorReportBundlePath(folder, mode);
+  for (unsigned int pos = map.GetFirst(); pos != kHashEndPosition;) {
+    CXTString<wchar_t> description;
+    files.Add(map.GetNext(pos, description));
+  }
+  const CXTString<wchar_t> bundle = ErrorReportBundlePath(folder, handler.GetMode());
   if (bundle.IsEmpty() || ErrorReportBundle(bundle, files) == 0) {
     if (!bundle.IsEmpty()) fileDelete(bundle);
     return CXTString<wchar_t>();

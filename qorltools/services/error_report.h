@@ -27,10 +27,12 @@ int SaveReport(const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& targe
 // log.
 void ErrorReportKeep(const CXTString<wchar_t>& bundle);
 
-// The report just written in the user's data folder of the product (its
-// ".dmp" and ".xml" files) bundled under a new name, kept there and logged;
-// the bundle's path, "" when no bundle could be made.
-CXTString<wchar_t> ErrorReportKeepLast(_HandlerCrashMode mode);
+// The report just written in the user's data folder of the product: its
+// ".dmp" and ".xml" files enter the handler's file map ("Crash dump", "Crash
+// log"), and every file of the map is bundled under a new name of the
+// handler's mode, kept there and logged; the bundle's path, "" when no
+// bundle could be made.
+CXTString<wchar_t> ErrorReportKeepLast(CCrashHandler& handler);
 
 // Mails the bundle; call it only once the user agreed to send the report.
 // The recipient is the handler's, else supportAddress; the subject the

@@ -2,6 +2,7 @@
 // the XML report each one leaves behind.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +10,34 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "qorltools/runtime/xexception.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/crash_handler.h"
+
+// A virtual call made while the base part is being built or destroyed
+// reaches the pure function. The volatile pointer keeps the compiler from
+// knowing the object's type; outside the unnamed namespace the classes are
+// not known whole, so the call is not bound to the one override.
+struct PureCallProbeBase {
+  explicit PureCallProbeBase(bool early) {
+    if (early) Call();
+  }
+  virtual ~PureCallProbeBase() { Call(); }
+  void Call() {
+    PureCallProbeBase* volatile self = this;
+    self->Pure();
+  }
+  virtual void Pure() = 0;
+};
+struct PureCallProbe : PureCallProbeBase {
+  explicit PureCallProbe(bool early = false) : PureCallProbeBase(early) {}
+  void Pure() override {}
+};
 
 namespace {
 
@@ -40,7 +63,12 @@ int RunCrashingChild(Body body, CCrashHandler::Callback callback = nullptr) {
   const pid_t child = ::fork();
   if (child == 0) {
     CrashInstall(callback, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
-    body();
+    // Nothing may leave the child for the test program's own handlers.
+    try {
+      body();
+    } catch (...) {
+      ::_exit(2);
+    }
     ::_exit(0);
   }
   int status = 0;
@@ -55,6 +83,24 @@ void RaiseAbort() { std::abort(); }
 void RaiseIll() { std::raise(SIGILL); }
 void RaiseBus() { std::raise(SIGBUS); }
 void Terminate() { std::terminate(); }
+void RaiseInt() { std::raise(SIGINT); }
+void RaiseTerm() { std::raise(SIGTERM); }
+
+// From a destructor: the exception raised after the report cannot leave it.
+void PureCallInDestructor() { delete new PureCallProbe(); }
+
+void NewFailure() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator refuses huge requests by itself: call what a
+  // failed allocation calls.
+  std::get_new_handler()();
+#else
+  volatile size_t huge = size_t{1} << 62;
+  char* volatile block = new char[huge];
+  delete[] block;
+#endif
+}
+
 void TerminateOnThread() {
   std::thread worker([] {
     CrashThreadInstall();
@@ -94,6 +140,9 @@ TEST_F(CrashReportTest, EachProducerLeavesItsReportAndExitsWithOne) {
       {"abort", RaiseAbort, "ExceptionType=\"SIGABRT\"/>"},
       {"ill", RaiseIll, "ExceptionType=\"SIGILL\"/>"},
       {"bus", RaiseBus, "ExceptionType=\"SIGSEGV\"/>"},
+      {"int", RaiseInt, "ExceptionType=\"SIGINT\"/>"},
+      {"term", RaiseTerm, "ExceptionType=\"SIGTERM\"/>"},
+      {"pure call", PureCallInDestructor, "ExceptionType=\"CPP_PURE_CALL\"/>"},
       {"terminate", Terminate, "ExceptionType=\"CPP_TERMINATE_CALL\"/>"},
       {"thread terminate", TerminateOnThread, "ExceptionType=\"CPP_TERMINATE_CALL\"/>"},
   };
@@ -112,6 +161,58 @@ TEST_F(CrashReportTest, EachProducerLeavesItsReportAndExitsWithOne) {
     const std::string tail = "/></Modules></Exception>";
     EXPECT_TRUE(report.size() > tail.size() && report.compare(report.size() - tail.size(), tail.size(), tail) == 0);
   }
+}
+
+// After their reports a pure call raises the class library's out-of-memory
+// exception and a failed allocation std::bad_alloc: code that catches them
+// goes on, and when nobody does the process ends with the report in place.
+TEST_F(CrashReportTest, PureCallAndNewFailureRaiseAfterTheirReport) {
+  EXPECT_EQ(RunCrashingChild([] {
+              try {
+                PureCallProbe early(true);
+              } catch (CXMemoryException*) {
+                XDeleteThreadException();
+                ::_exit(7);
+              }
+            }),
+            7);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"CPP_PURE_CALL\"/>"), std::string::npos);
+  EXPECT_EQ(RunCrashingChild([] {
+              try {
+                NewFailure();
+              } catch (const std::bad_alloc&) {
+                ::_exit(7);
+              }
+            }),
+            7);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"CPP_NEW_OPERATOR_ERROR\"/>"), std::string::npos);
+  EXPECT_EQ(RunCrashingChild([] {
+              try {
+                NewFailure();
+              } catch (const std::bad_alloc&) {
+                std::terminate();
+              }
+            }),
+            1);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"CPP_NEW_OPERATOR_ERROR\"/>"), std::string::npos);
+}
+
+// Once the handler is gone a pure call ends the process as the run time does.
+TEST_F(CrashReportTest, PureCallWithoutHandlerAborts) {
+  std::remove(ReportPath().c_str());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
+    CrashUninstall();
+    std::signal(SIGABRT, SIG_DFL);
+    ::close(STDERR_FILENO);
+    PureCallInDestructor();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  EXPECT_TRUE(ReadReport().empty());
 }
 
 TEST_F(CrashReportTest, CallbackReturningZeroWritesNothing) {
@@ -133,6 +234,54 @@ TEST_F(CrashReportTest, ManualReportHasAnUnknownRecordAndGoesOn) {
       << report;
 }
 
+// Pointers given to a manual report describe its record.
+TEST_F(CrashReportTest, ManualReportWritesTheGivenRecord) {
+  EXPECT_EQ(RunCrashingChild([] {
+              EXCEPTION_RECORD record{};
+              record.ExceptionCode = 0xC0000094u;
+              record.ExceptionAddress = reinterpret_cast<void*>(uintptr_t{0x123456789abcdef0ull});
+              EXCEPTION_POINTERS pointers{&record, nullptr};
+              CrashGenerateErrorReport(&pointers, false);
+              ::_exit((CrashGetHandler()->GetFlags() & CRASH_FLAG_NO_POINTERS) == 0 ? 7 : 8);
+            }),
+            7);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"WIN32_STRUCTURED_EXCEPTION\" ExceptionCode=\"0xc0000094\" "
+                              "ExceptionDescription=\"EXCEPTION_INT_DIVIDE_BY_ZERO\" "
+                              "ExceptionAddress=\"0x123456789abcdef0\"/>"),
+            std::string::npos)
+      << ReadReport();
+}
+
+// The fields of the requests that no signal makes: an invalid parameter's
+// texts (those it has) and line, a floating-point sub-code.
+TEST_F(CrashReportTest, RecordFieldsOfEachRequestKind) {
+  CCrashHandler handler(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  _CR_EXCEPTION_INFO info{};
+  info.size = sizeof(info);
+  info.exceptionType = kCrashInvalidParameter;
+  info.expression = L"count < \"limit\" && ok";
+  info.function = L"Read\u00e9";
+  info.line = 42;
+  handler.ExceptionOccurs(&info, 0);
+  EXPECT_EQ(info.pointers, nullptr);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"INVALID_PARAMETER\" Expression=\"count &lt; &quot;limit&quot; "
+                              "&amp;&amp; ok\" Function=\"Read\xc3\xa9\" ExceptionLine=\"42\"/><Processor "),
+            std::string::npos)
+      << ReadReport();
+  info = _CR_EXCEPTION_INFO{};
+  info.exceptionType = kCrashSigFpe;
+  info.fpeSubcode = FPE_INTDIV;
+  handler.ExceptionOccurs(&info, 0);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"SIGFPE\" ExceptionCode=\"0x1\"/><Processor "), std::string::npos);
+  info = _CR_EXCEPTION_INFO{};
+  info.exceptionType = 5;
+  handler.ExceptionOccurs(&info, 0);
+  EXPECT_NE(ReadReport().find("ExceptionType=\"UNKNOWN\"/><Processor "), std::string::npos);
+  // Flags 0 keep the stored word, with the mark the first report left.
+  EXPECT_EQ(handler.GetFlags(), CRASH_FLAG_NO_POINTERS);
+  EXPECT_EQ(handler.GetMode(), CRASH_MODE_DEBUG_REPORT);
+}
+
 TEST_F(CrashReportTest, ForcedReportSkipsTheCallback) {
   EXPECT_EQ(RunCrashingChild([] { CrashGenerateErrorReport(nullptr, true); }, ReturnZero), 0);
   EXPECT_NE(ReadReport().find("WIN32_STRUCTURED_EXCEPTION"), std::string::npos);
@@ -142,6 +291,7 @@ TEST_F(CrashReportTest, ForcedReportSkipsTheCallback) {
 
 void Marker(int) {}
 void OtherMarker(int) {}
+void NewMarker() { throw std::bad_alloc(); }
 
 sighandler_t Current(int signal) {
   struct sigaction action {};
@@ -150,13 +300,15 @@ sighandler_t Current(int signal) {
 }
 
 TEST(CrashInstallTest, InstallTwiceThenUninstallRestoresEarlierHandlers) {
-  const int signals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT};
-  struct sigaction saved[5] {};
-  for (int i = 0; i < 5; ++i) {
+  const int signals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT, SIGINT, SIGTERM};
+  constexpr int kSignals = 7;
+  struct sigaction saved[kSignals] {};
+  for (int i = 0; i < kSignals; ++i) {
     ::sigaction(signals[i], nullptr, &saved[i]);
     std::signal(signals[i], i % 2 == 0 ? Marker : OtherMarker);
   }
   const std::terminate_handler previousTerminate = std::set_terminate(std::abort);
+  const std::new_handler previousNew = std::set_new_handler(NewMarker);
   CrashInstall(nullptr, L"a@b.c", nullptr, 0x101);
   CCrashHandler* handler = CrashGetHandler();
   ASSERT_NE(handler, nullptr);
@@ -166,6 +318,8 @@ TEST(CrashInstallTest, InstallTwiceThenUninstallRestoresEarlierHandlers) {
   EXPECT_EQ(handler->GetFlags(), CRASH_FLAG_EXIT);
   EXPECT_TRUE(handler->GetRecipient().IsEmpty());
   EXPECT_NE(Current(SIGSEGV), Marker);
+  EXPECT_NE(Current(SIGTERM), OtherMarker);
+  EXPECT_NE(std::get_new_handler(), NewMarker);
 
   // A second thread covered and uncovered leaves the first one covered.
   std::thread([] {
@@ -177,9 +331,11 @@ TEST(CrashInstallTest, InstallTwiceThenUninstallRestoresEarlierHandlers) {
 
   CrashUninstall();
   EXPECT_EQ(CrashGetHandler(), nullptr);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Current(signals[i]), i % 2 == 0 ? Marker : OtherMarker) << signals[i];
+  for (int i = 0; i < kSignals; ++i)
+    EXPECT_EQ(Current(signals[i]), i % 2 == 0 ? Marker : OtherMarker) << signals[i];
   EXPECT_EQ(std::set_terminate(previousTerminate), std::abort);
-  for (int i = 0; i < 5; ++i) ::sigaction(signals[i], &saved[i], nullptr);
+  EXPECT_EQ(std::set_new_handler(previousNew), NewMarker);
+  for (int i = 0; i < kSignals; ++i) ::sigaction(signals[i], &saved[i], nullptr);
 }
 
 TEST(CrashInstallTest, WithoutHandlerTheFreeFunctionsDoNothing) {
@@ -188,6 +344,37 @@ TEST(CrashInstallTest, WithoutHandlerTheFreeFunctionsDoNothing) {
   CrashGenerateErrorReport(nullptr, true);
   CrashUninstall();
   EXPECT_EQ(CrashGetHandler(), nullptr);
+}
+
+class PointerProbe : public CCrashHandler {
+ public:
+  using CCrashHandler::GetExceptionPointers;
+};
+
+// A report without a fault gets a record of the given code at its caller
+// and the context of the thread at that point.
+TEST(CrashInstallTest, BuiltPointersHoldCodeCallerAndContext) {
+  PointerProbe probe;
+  EXCEPTION_POINTERS* pointers = nullptr;
+  int local = 0;
+  probe.GetExceptionPointers(0xC0000005ul, &pointers);
+  ASSERT_NE(pointers, nullptr);
+  ASSERT_NE(pointers->ExceptionRecord, nullptr);
+  ASSERT_NE(pointers->ContextRecord, nullptr);
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  EXPECT_EQ(record.ExceptionCode, 0xC0000005u);
+  EXPECT_EQ(record.ExceptionFlags, 0u);
+  EXPECT_EQ(record.SignalInfo, nullptr);
+  // The address lies in the caller's code, this test program.
+  Dl_info caller {}, self {};
+  ASSERT_NE(::dladdr(record.ExceptionAddress, &caller), 0);
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&Marker), &self), 0);
+  EXPECT_EQ(caller.dli_fbase, self.dli_fbase);
+#if defined(__x86_64__)
+  const auto stack = static_cast<uintptr_t>(pointers->ContextRecord->uc_mcontext.gregs[REG_RSP]);
+  const auto here = reinterpret_cast<uintptr_t>(&local);
+  EXPECT_LT(here - stack, 64u * 1024u);
+#endif
 }
 
 TEST(CrashInstallTest, ExceptionTypeTexts) {

@@ -148,6 +148,71 @@ TEST_F(ErrorReport, ManualReportIsBundledAndKept) {
   EXPECT_TRUE(fs::exists(folder + std::string(XCW2A(xmlName, xEncodingUtf8))));
 }
 
+int ReturnZero(CCrashHandler*) { return 0; }
+
+// A files report bundles the existing files given with the XML report; the
+// file map names each file's part, the file list keeps the given order.
+TEST_F(ErrorReport, FilesReportBundlesTheExistingFiles) {
+  fs::create_directory(Path("work"));
+  WriteSized("work/b.obj", 5);
+  WriteSized("work/a.obj", 7);
+  CXArray<CXTString<wchar_t>> files;
+  files.Add(Wide(Path("work/b.obj")));
+  files.Add(Wide(Path("work/gone.obj")));
+  files.Add(Wide(Path("work/a.obj")));
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
+  CCrashHandler* handler = CrashGetHandler();
+  ASSERT_NE(handler, nullptr);
+  CrashGenerateFilesErrorReport(files, nullptr, false);
+  EXPECT_EQ(handler->GetMode(), CRASH_MODE_FILE_REPORT);
+  EXPECT_NE(handler->GetFlags() & CRASH_FLAG_NO_POINTERS, 0u);
+  ASSERT_EQ(handler->GetFileList().GetSize(), 2);
+  EXPECT_EQ(handler->GetFileList()[0], Wide(Path("work/b.obj")));
+  EXPECT_EQ(handler->GetFileList()[1], Wide(Path("work/a.obj")));
+
+  const CXTString<wchar_t> base = GetUserApplicationDataPath(nullptr) + GetInternalProductName();
+  const struct {
+    CXTString<wchar_t> path;
+    const wchar_t* description;
+  } parts[] = {{Wide(Path("work/b.obj")), L"File to debug"},
+               {Wide(Path("work/a.obj")), L"File to debug"},
+               {base + L".dmp", L"Crash dump"},
+               {base + L".xml", L"Crash log"}};
+  EXPECT_EQ(handler->GetFileMap().GetCount(), 4u);
+  for (const auto& part : parts) {
+    const CXTString<wchar_t>* description = handler->GetFileMap().Find(part.path);
+    ASSERT_NE(description, nullptr) << XCW2A(part.path, xEncodingUtf8);
+    EXPECT_EQ(*description, CXTString<wchar_t>(part.description));
+  }
+  // No dump is written here: the bundle holds the report and the two files.
+  const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
+  {
+    CZip zip;
+    ASSERT_TRUE(zip.Open(Wide(folder + "FileReport.zip"), CZipArchive::zipOpenReadOnly, 0));
+    EXPECT_EQ(zip.GetCount(true), 3);
+    for (const wchar_t* name : {L"a.obj", L"b.obj"}) EXPECT_GE(zip.FindFile(name, CZipArchive::ffDefault, true), 0);
+    EXPECT_GE(zip.FindFile(GetInternalProductName() + L".xml", CZipArchive::ffDefault, true), 0);
+  }
+
+  // None of the files exists: the report is made with an empty file list.
+  CXArray<CXTString<wchar_t>> none;
+  none.Add(Wide(Path("work/gone.obj")));
+  CrashGenerateFilesErrorReport(none, nullptr, false);
+  EXPECT_EQ(handler->GetFileList().GetSize(), 0);
+  EXPECT_EQ(handler->GetFileMap().GetCount(), 2u);
+  EXPECT_TRUE(fs::exists(folder + "FileReport (1).zip"));
+
+  // A callback that declines stops a report unless it is forced.
+  handler->SetCallback(ReturnZero);
+  CrashGenerateFilesErrorReport(files, nullptr, false);
+  EXPECT_FALSE(fs::exists(folder + "FileReport (2).zip"));
+  CrashGenerateFilesErrorReport(files, nullptr, true);
+  EXPECT_TRUE(fs::exists(folder + "FileReport (2).zip"));
+  CrashUninstall();
+  CrashGenerateFilesErrorReport(files, nullptr, true);
+  EXPECT_FALSE(fs::exists(folder + "FileReport (3).zip"));
+}
+
 class Recorder : public CMailBackend {
  public:
   bool IsAvailable() override { return true; }
