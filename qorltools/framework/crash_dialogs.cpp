@@ -197,7 +197,18 @@ CCrashBaseDlg::CCrashBaseDlg(unsigned flags, UINT idTemplate, CWnd* parent)
 
 CCrashBaseDlg::~CCrashBaseDlg() = default;
 
-INT_PTR CCrashBaseDlg::DoModal() { return CDialog::DoModal(); }
+INT_PTR CCrashBaseDlg::DoModal() {
+  // A hidden, top-most owner of no size brings the dialog up in front of
+  // every window.
+  CWnd owner;
+  CWnd* parent = m_pParentWnd;
+  if (owner.CreateEx(WS_EX_TOPMOST, AfxRegisterWndClass(CS_CLASSDC), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr))
+    m_pParentWnd = &owner;
+  const INT_PTR result = CDialog::DoModal();
+  m_pParentWnd = parent;
+  if (owner.GetSafeHwnd() != nullptr) owner.DestroyWindow();
+  return result;
+}
 
 void CCrashBaseDlg::SetMarkup(UINT id, const CXTString<wchar_t>& markup) {
   SetDlgItemText(int(id), CrashPlainText(markup));

@@ -51,10 +51,12 @@ class ScriptedCrashDlg : public CCrashDlg {
     GetWindowRect(&self);
     linkBelowTop = link.top - self.top;
     height = self.bottom - self.top;
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    ownerTopMost = owner != nullptr && (::GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     return TRUE;
   }
   std::wstring cancelText, headlineText;
-  bool sendVisible = false, emailVisible = false;
+  bool sendVisible = false, emailVisible = false, ownerTopMost = false;
   long sendRight = 0, exploreRight = 0, linkBelowTop = 0, height = 0;
 
  private:
@@ -110,6 +112,7 @@ TEST_F(CrashDialogs, ExitFlagChoosesTheCancelTextAndTheHeadline) {
   ScriptedCrashDlg crash(CRASH_FLAG_EXIT, L"");
   crash.DoModal();
   EXPECT_EQ(crash.cancelText, L"&Exit");
+  EXPECT_TRUE(crash.ownerTopMost);
   EXPECT_EQ(crash.headlineText,
             name + L" has encountered a problem and needs to close.  We are sorry for the inconvenience.");
 
