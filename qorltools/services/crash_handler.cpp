@@ -15,6 +15,9 @@
 #include <mutex>
 
 #include "qorltools/files/file_system.h"
+#include "qorltools/runtime/crash_dialog_hook.h"
+#include "qorltools/runtime/version.h"
+#include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/error_report.h"
@@ -860,7 +863,25 @@ void GenerateReport(CCrashHandler& handler, EXCEPTION_POINTERS* pointers, unsign
   if (!EnterReport()) return;
   handler.ExceptionOccurs(&info, flags);
   LeaveReport();
-  if (handler.ReportWritten()) ErrorReportKeepLast(handler);
+  if (!handler.ReportWritten()) return;
+  const CXTString<wchar_t> bundle = ErrorReportKeepLast(handler);
+  if (bundle.IsEmpty()) return;
+  // Outside a crash the user may see the report and choose to send it;
+  // without a display (or a user) it stays where it was kept.
+  CrashDialogRequest request;
+  request.flags = handler.GetFlags() | flags;
+  request.bundle = bundle;
+  const CCrashHandler::FileMap& map = handler.GetFileMap();
+  for (unsigned int pos = map.GetFirst(); pos != kHashEndPosition;) {
+    CXTString<wchar_t> description;
+    const CXTString<wchar_t> path = map.GetNext(pos, description);
+    request.files.push_back({path, description});
+  }
+  request.supportAddress = handler.GetRecipient();
+  const CrashDialogAnswer answer = xShowCrashDialog(request);
+  if (answer.result == 1)
+    MailReport(handler, bundle, answer.address, answer.description, request.supportAddress,
+               xFromHostName(QorlToolsVersion()));
 }
 
 }  // namespace
