@@ -62,14 +62,28 @@ void COrderedCostList::InsertCost(CContractionCost* record, unsigned char genera
 
 template <class F>
 void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const {
+  // An edge inside the surface lies in two faces of the point: its second
+  // sighting is skipped, sparing the index probe that would find nothing
+  // to do. Past kMaxSeen distinct neighbours the rest are not remembered,
+  // so a repeat among them is visited again, to the same end.
+  constexpr int kMaxSeen = 64;
+  int seen[kMaxSeen];
+  int seenCount = 0;
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
   for (int i = 0; i < count; ++i) {
     int n = 0;
     const int* c = faces.GetIndexes(unsigned(around[i]), n);
     if (c == nullptr || n > 3) continue;
-    for (int k = 0; k < n; ++k)
-      if (c[k] != point) visit(c[k]);
+    for (int k = 0; k < n; ++k) {
+      const int other = c[k];
+      if (other == point) continue;
+      bool repeat = false;
+      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
+      if (repeat) continue;
+      if (seenCount < kMaxSeen) seen[seenCount++] = other;
+      visit(other);
+    }
   }
 }
 

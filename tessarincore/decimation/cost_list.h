@@ -50,8 +50,10 @@ class COrderedCostList {
   const CCostIndex& GetIndex() const { return m_index; }
 
  private:
-  // The edges of face f at point: the other corners of a face of three or
-  // fewer corners, through visit(other).
+  // The edges at point: the other corners of its faces of three or fewer
+  // corners, through visit(other), each neighbour once in the order of its
+  // first corner (repeats past 64 neighbours may come again: visit must
+  // find nothing to do on a repeat).
   template <class F>
   void ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const;
 
