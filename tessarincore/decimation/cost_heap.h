@@ -24,15 +24,7 @@ class CostHeap {
 
   // x comes before y. A NaN cost never comes before anything.
   static bool Before(const CContractionCost& x, const CContractionCost& y) {
-    const unsigned int px = x.flags & 0x3u, py = y.flags & 0x3u;
-    if (px != py) return px < py;
-    if (x.cost != y.cost || x.cost != x.cost) return x.cost < y.cost;
-    const unsigned int gx = x.flags >> 5, gy = y.flags >> 5;
-    if (gx != gy) return gx < gy;
-    const unsigned int kx = (x.flags >> 2) & 0x7u, ky = (y.flags >> 2) & 0x7u;
-    if (kx != ky) return kx < ky;
-    if (x.first != y.first) return x.first < y.first;
-    return x.second < y.second;
+    return Before(x.flags, x.cost, x, y.flags, y.cost, y);
   }
 
   // One place of the heap: the record and the first of its ordering keys.
@@ -45,15 +37,7 @@ class CostHeap {
 
   // The same order over slots.
   static bool Before(const Slot& x, const Slot& y) {
-    const unsigned int px = x.flags & 0x3u, py = y.flags & 0x3u;
-    if (px != py) return px < py;
-    if (x.cost != y.cost || x.cost != x.cost) return x.cost < y.cost;
-    const unsigned int gx = x.flags >> 5, gy = y.flags >> 5;
-    if (gx != gy) return gx < gy;
-    const unsigned int kx = (x.flags >> 2) & 0x7u, ky = (y.flags >> 2) & 0x7u;
-    if (kx != ky) return kx < ky;
-    if (x.record->first != y.record->first) return x.record->first < y.record->first;
-    return x.record->second < y.record->second;
+    return Before(x.flags, x.cost, *x.record, y.flags, y.cost, *y.record);
   }
 
   // A fresh slot array for capacity records; the sentinel is copied into
@@ -84,6 +68,20 @@ class CostHeap {
   void Free();
 
  private:
+  // The order from the flags and cost given; the records are read only
+  // for the point indices, when everything else is equal.
+  static bool Before(unsigned int fx, float cx, const CContractionCost& x, unsigned int fy, float cy,
+                     const CContractionCost& y) {
+    const unsigned int px = fx & 0x3u, py = fy & 0x3u;
+    if (px != py) return px < py;
+    if (cx != cy || cx != cx) return cx < cy;
+    const unsigned int gx = fx >> 5, gy = fy >> 5;
+    if (gx != gy) return gx < gy;
+    const unsigned int kx = (fx >> 2) & 0x7u, ky = (fy >> 2) & 0x7u;
+    if (kx != ky) return kx < ky;
+    if (x.first != y.first) return x.first < y.first;
+    return x.second < y.second;
+  }
   static Slot SlotOf(CContractionCost* record) { return Slot{record, record->cost, record->flags}; }
   void Place(unsigned int position, const Slot& slot) {
     m_slots[position] = slot;
