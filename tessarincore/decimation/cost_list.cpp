@@ -53,11 +53,14 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
 }
 
 void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {
+  ReturnCost(record, generation);
+  // One probe: an edge indexed already keeps its entry.
+  m_index.Insert(record);
+}
+
+void COrderedCostList::ReturnCost(CContractionCost* record, unsigned char generation) {
   record->SetGeneration(generation);
   record->heapSlot = m_heap.Push(record);
-  // One probe: an edge indexed already (a demoted record going back into
-  // the heap) keeps its entry.
-  m_index.Insert(record);
 }
 
 template <class F>

@@ -25,6 +25,9 @@ class COrderedCostList {
   // Puts the record into the heap with the generation (modulo 8) and into
   // the index unless its edge is indexed already.
   void InsertCost(CContractionCost* record, unsigned char generation);
+  // Puts a popped record whose edge is still indexed back into the heap
+  // with the generation (modulo 8); the index is not probed.
+  void ReturnCost(CContractionCost* record, unsigned char generation);
   // Takes every record of an edge at point out of heap and index and
   // appends it to removed at position count (count grows). Needs the
   // point-to-face graph of faces.
