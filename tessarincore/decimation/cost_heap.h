@@ -1,7 +1,9 @@
 // The order of candidate contractions: CostHeap, a binary min-heap of cost
 // record pointers with a sentinel in slot 0, in which every record knows
 // the slot that holds it; and CCostIndex, the hash index that finds a
-// record by its edge.
+// record by its edge. Each heap slot also carries a copy of its record's
+// cost and flags, so that sifting compares slots without reaching the
+// records except on equal keys.
 //
 // Records are ordered by priority class, cost, generation, placement kind,
 // first and second point index: a strict total order over distinct edges,
@@ -22,15 +24,20 @@ class CostHeap {
 
   // x comes before y. A NaN cost never comes before anything.
   static bool Before(const CContractionCost& x, const CContractionCost& y) {
-    const unsigned int px = x.flags & 0x3u, py = y.flags & 0x3u;
-    if (px != py) return px < py;
-    if (x.cost != y.cost || x.cost != x.cost) return x.cost < y.cost;
-    const unsigned int gx = x.flags >> 5, gy = y.flags >> 5;
-    if (gx != gy) return gx < gy;
-    const unsigned int kx = (x.flags >> 2) & 0x7u, ky = (y.flags >> 2) & 0x7u;
-    if (kx != ky) return kx < ky;
-    if (x.first != y.first) return x.first < y.first;
-    return x.second < y.second;
+    return Before(x.flags, x.cost, x, y.flags, y.cost, y);
+  }
+
+  // One place of the heap: the record and the first of its ordering keys.
+  // A record's back-pointer is the address of the record member.
+  struct Slot {
+    CContractionCost* record;
+    float cost;
+    uint32_t flags;
+  };
+
+  // The same order over slots.
+  static bool Before(const Slot& x, const Slot& y) {
+    return Before(x.flags, x.cost, *x.record, y.flags, y.cost, *y.record);
   }
 
   // A fresh slot array for capacity records; the sentinel is copied into
@@ -52,26 +59,41 @@ class CostHeap {
   bool IsEmpty() const { return m_count == 0; }
   unsigned int GetCapacity() const { return m_capacity; }
   // The first record, null when empty.
-  CContractionCost* Top() const { return m_count != 0 ? m_slots[1] : nullptr; }
+  CContractionCost* Top() const { return m_count != 0 ? m_slots[1].record : nullptr; }
   // The record at position 1 .. count.
-  CContractionCost* At(unsigned int position) const { return m_slots[position]; }
+  CContractionCost* At(unsigned int position) const { return m_slots[position].record; }
   // Count 0; the slots stay.
   void Clear() { m_count = 0; }
   // Slots released, count 0.
   void Free();
 
  private:
-  void Place(unsigned int position, CContractionCost* record) {
-    m_slots[position] = record;
-    record->heapSlot = &m_slots[position];
+  // The order from the flags and cost given; the records are read only
+  // for the point indices, when everything else is equal.
+  static bool Before(unsigned int fx, float cx, const CContractionCost& x, unsigned int fy, float cy,
+                     const CContractionCost& y) {
+    const unsigned int px = fx & 0x3u, py = fy & 0x3u;
+    if (px != py) return px < py;
+    if (cx != cy || cx != cx) return cx < cy;
+    const unsigned int gx = fx >> 5, gy = fy >> 5;
+    if (gx != gy) return gx < gy;
+    const unsigned int kx = (fx >> 2) & 0x7u, ky = (fy >> 2) & 0x7u;
+    if (kx != ky) return kx < ky;
+    if (x.first != y.first) return x.first < y.first;
+    return x.second < y.second;
   }
-  // Moves record up from position while it comes before its parent; the
+  static Slot SlotOf(CContractionCost* record) { return Slot{record, record->cost, record->flags}; }
+  void Place(unsigned int position, const Slot& slot) {
+    m_slots[position] = slot;
+    slot.record->heapSlot = &m_slots[position].record;
+  }
+  // Moves slot up from position while it comes before its parent; the
   // position it stops at.
-  unsigned int SiftUp(unsigned int position, const CContractionCost* record);
+  unsigned int SiftUp(unsigned int position, const Slot& slot);
 
   unsigned int m_capacity = 0;
   unsigned int m_count = 0;
-  CContractionCost** m_slots = nullptr;
+  Slot* m_slots = nullptr;
   CContractionCost m_sentinel;
 };
 

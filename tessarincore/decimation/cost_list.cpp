@@ -53,23 +53,40 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
 }
 
 void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {
+  ReturnCost(record, generation);
+  // One probe: an edge indexed already keeps its entry.
+  m_index.Insert(record);
+}
+
+void COrderedCostList::ReturnCost(CContractionCost* record, unsigned char generation) {
   record->SetGeneration(generation);
   record->heapSlot = m_heap.Push(record);
-  // One probe: an edge indexed already (a demoted record going back into
-  // the heap) keeps its entry.
-  m_index.Insert(record);
 }
 
 template <class F>
 void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const {
+  // An edge inside the surface lies in two faces of the point: its second
+  // sighting is skipped, sparing the index probe that would find nothing
+  // to do. Past kMaxSeen distinct neighbours the rest are not remembered,
+  // so a repeat among them is visited again, to the same end.
+  constexpr int kMaxSeen = 64;
+  int seen[kMaxSeen];
+  int seenCount = 0;
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
   for (int i = 0; i < count; ++i) {
     int n = 0;
     const int* c = faces.GetIndexes(unsigned(around[i]), n);
     if (c == nullptr || n > 3) continue;
-    for (int k = 0; k < n; ++k)
-      if (c[k] != point) visit(c[k]);
+    for (int k = 0; k < n; ++k) {
+      const int other = c[k];
+      if (other == point) continue;
+      bool repeat = false;
+      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
+      if (repeat) continue;
+      if (seenCount < kMaxSeen) seen[seenCount++] = other;
+      visit(other);
+    }
   }
 }
 

@@ -25,6 +25,9 @@ class COrderedCostList {
   // Puts the record into the heap with the generation (modulo 8) and into
   // the index unless its edge is indexed already.
   void InsertCost(CContractionCost* record, unsigned char generation);
+  // Puts a popped record whose edge is still indexed back into the heap
+  // with the generation (modulo 8); the index is not probed.
+  void ReturnCost(CContractionCost* record, unsigned char generation);
   // Takes every record of an edge at point out of heap and index and
   // appends it to removed at position count (count grows). Needs the
   // point-to-face graph of faces.
@@ -50,8 +53,10 @@ class COrderedCostList {
   const CCostIndex& GetIndex() const { return m_index; }
 
  private:
-  // The edges of face f at point: the other corners of a face of three or
-  // fewer corners, through visit(other).
+  // The edges at point: the other corners of its faces of three or fewer
+  // corners, through visit(other), each neighbour once in the order of its
+  // first corner (repeats past 64 neighbours may come again: visit must
+  // find nothing to do on a repeat).
   template <class F>
   void ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const;
 

@@ -434,7 +434,8 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
         const unsigned int grade = m_costing.VerifyPairQuality(context, points, faces, kept, removed, position);
         if (grade <= 1) break;
         record->SetPriority(grade);
-        m_costs.InsertCost(record, 0);
+        // Popped records stay indexed until contracted.
+        m_costs.ReturnCost(record, 0);
         --deferrals;
       }
       if (stop) {
@@ -442,7 +443,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
         break;
       }
       if (m_constraintRatio != -1.0f && record->cost > m_constraintRatio) {
-        m_costs.InsertCost(record, uint8_t(record->GetGeneration()));
+        m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
         break;
       }
       m_costs.GetIndex().RemoveEdge(record->first, record->second);
