@@ -13,6 +13,7 @@
 #include "3dqorl/scene/scene_slicing.h"
 #include "../objects/object_test_support.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xexception.h"
 
 namespace {
 
@@ -208,5 +209,26 @@ TEST(SceneSlicing, GridColouring) {
     EXPECT_EQ(int(colour(1, 0).b), c.blue7);
     EXPECT_TRUE(faces.IsFaceFlagSet(2, FACE_INVALID));
   }
+  DeleteMe(scene);
+}
+
+TEST(SceneSlicing, CornerOutsideThePointsIsAnInvalidArgument) {
+  std::vector<float> xyz(3 * 1200, 0.0f);
+  for (int i = 0; i < 1200; ++i) xyz[size_t(3 * i)] = float(i);
+  C3DObject* object = objecttest::MakeObject(xyz, {{0, 1, 2}, {3, 4, 5, 6}});
+  object->GetFaceList()->SetFaceSize(1, 4)[3] = 5000;
+  C3DScene* scene = C3DScene::Create();
+  C3DSceneNode* node = AddNode(scene, nullptr, object, L"Box");
+  bool thrown = false;
+  try {
+    SliceScene(SplitParameters(1000), scene);
+  } catch (CXInvalidArgException*) {
+    thrown = true;
+  }
+  XDeleteThreadException();
+  EXPECT_TRUE(thrown);
+  // Nothing was replaced.
+  EXPECT_EQ(scene->GetRoot()->GetFirstChildNode(), node);
+  EXPECT_EQ(node->GetGeomObject()->GetPointNbr(), 1200u);
   DeleteMe(scene);
 }

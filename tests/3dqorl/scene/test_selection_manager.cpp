@@ -336,3 +336,32 @@ TEST(SelectionRayCast, NodesAreTestedInWorldSpace) {
   }
   DeleteMe(scene);
 }
+
+namespace {
+
+// Unregisters the area it hears about and removes itself.
+bool Unregister(CSelectionManager* manager, CSelectionManager::SelectionEvent e, int id, void*) {
+  g_events.push_back({e, id, nullptr});
+  if (e == CSelectionManager::AREA_SELECTED) {
+    manager->UnRegisterScreenArea(id);
+    manager->RemoveEventCallback(Unregister);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(SelectionManagerTest, CallbacksMayUnregisterTheirAreaAndThemselves) {
+  manager.AddEventCallback(Unregister, nullptr, 0);
+  manager.AddEventCallback(Record, nullptr, 0);
+  const int id = manager.RegisterScreenArea(&layer, 1, nullptr);
+  layer.rects = {{id, CXRect(0, 0, 10, 10)}};
+  g_events.clear();
+  EXPECT_EQ(manager.TestAreas(POINT{1, 1}), id);
+  EXPECT_EQ(manager.GetScreenAreaContainer(id), nullptr);
+  EXPECT_FALSE(manager.RemoveEventCallback(Unregister));
+  // Selected, then unregistered (heard by both), then selected by Record.
+  ASSERT_EQ(g_events.size(), 4u);
+  EXPECT_EQ(g_events[1].event, CSelectionManager::AREA_UNREGISTERED);
+  EXPECT_EQ(g_events[3].event, CSelectionManager::AREA_SELECTED);
+}
