@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr unsigned int kPieceMark = 0x1000000;  // point flag of the piece being split
-
 // Every node showing a polygon object, curve or patch, depth first; the
 // first node whose object is not processed yet, or null.
 C3DSceneNode* NextUnprocessed(C3DScene* scene, CSliceSceneData& data) {
@@ -165,44 +163,52 @@ void CSliceSceneData::ReplaceSourceNodes() {
 }
 
 void CSliceSceneData::SplitPiece(unsigned int p, unsigned int& counter, std::vector<unsigned int>& stack) {
-  C3DPointList& points = *m_sourceObject->GetPointList();
-  const int n = points.GetSize();
-  auto rec = points.Records();
-  for (int i = 0; i < n; ++i) {
-    if (m_pointPieces[size_t(i)] == p)
-      rec[i].flags |= kPieceMark;
-    else
-      rec[i].flags &= ~kPieceMark;
+  // Only the piece's own points are read, so that the whole split costs
+  // about n log n rather than n per piece.
+  const C3DPointList& points = *m_sourceObject->GetPointList();
+  std::vector<unsigned int> members = std::move(m_piecePoints[p]);
+  m_piecePoints[p].clear();
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  for (size_t k = 0; k < members.size(); ++k) {
+    const C3DTPoint<float>& q = *points[int(members[k])];
+    const double c[3] = {q.x, q.y, q.z};
+    for (int a = 0; a < 3; ++a) {
+      if (k == 0 || c[a] < lo[a]) lo[a] = c[a];
+      if (k == 0 || c[a] > hi[a]) hi[a] = c[a];
+    }
   }
-  C3DTBBox<float> box;
-  if (!points.GetBoundingBox(box, kPieceMark, true, nullptr)) {
+  const double dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+  if (dx == 0 && dy == 0 && dz == 0) {
     // All its points lie at one place: no halving can part them.
+    m_piecePoints[p] = std::move(members);
     m_settled[p] = true;
     if (IsLogFileEnabled()) WriteToLogFile("SliceScene: piece of coincident points kept whole\n");
     return;
   }
-  const double dx = double(box.max.x) - box.min.x, dy = double(box.max.y) - box.min.y,
-               dz = double(box.max.z) - box.min.z;
-  unsigned int cells[3] = {1, 1, 1};
   int axis;
   if (dx > dy)
     axis = (dx > dz) ? 0 : 2;
   else
     axis = (dy > dz) ? 1 : 2;
-  cells[axis] = 2;
-  std::unique_ptr<C3DPointGridMap> grid(InitSlicerMap(points, true, cells[0], cells[1], cells[2], kPieceMark, true));
+  // Two cells along the axis, each a little over half the extent, from the
+  // box's minimum.
+  const double edge = (hi[axis] - lo[axis]) * 2.01 / 2 / 2;
+  std::vector<unsigned int> halves[2];
+  for (unsigned int i : members) {
+    const C3DTPoint<float>& q = *points[int(i)];
+    const double c = axis == 0 ? q.x : axis == 1 ? q.y : q.z;
+    halves[(c - lo[axis]) / edge >= 1.0 ? 1 : 0].push_back(i);
+  }
   unsigned int made = 0, last = 0;
-  for (int c = 0; c < 2; ++c) {
-    int cell[3] = {0, 0, 0};
-    cell[axis] = c;
-    int count = 0;
-    const unsigned int* members = grid->GetPointsInCell(cell[0], cell[1], cell[2], count);
-    if (count == 0) continue;
+  for (auto& half : halves) {
+    if (half.empty()) continue;
     last = ++counter;
     ++made;
     m_settled.resize(size_t(counter) + 1, false);
-    for (int k = 0; k < count; ++k) m_pointPieces[members[k]] = last;
-    if (unsigned(count) > m_limit) stack.push_back(last);
+    for (unsigned int i : half) m_pointPieces[i] = last;
+    if (half.size() > m_limit) stack.push_back(last);
+    m_piecePoints.resize(size_t(counter) + 1);
+    m_piecePoints[last] = std::move(half);
   }
   if (made == 1) {
     // The halving moved no point: accept the piece as it is.
@@ -210,7 +216,6 @@ void CSliceSceneData::SplitPiece(unsigned int p, unsigned int& counter, std::vec
     if (!stack.empty() && stack.back() == last) stack.pop_back();
     if (IsLogFileEnabled()) WriteToLogFile("SliceScene: piece that cannot be halved kept whole\n");
   }
-  for (int i = 0; i < n; ++i) rec[i].flags &= ~kPieceMark;
 }
 
 void CSliceSceneData::SplitObject(C3DSceneNode* node) {
@@ -222,6 +227,9 @@ void CSliceSceneData::SplitObject(C3DSceneNode* node) {
   const unsigned int faceCount = m_sourceObject->GetFaceNbr();
   m_pointPieces.assign(pointCount, 0u);
   m_settled.assign(1, false);
+  m_piecePoints.assign(1, {});
+  m_piecePoints[0].resize(pointCount);
+  for (unsigned int i = 0; i < pointCount; ++i) m_piecePoints[0][i] = i;
   unsigned int counter = 0;
   std::vector<unsigned int> stack{0};
 

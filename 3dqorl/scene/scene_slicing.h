@@ -59,6 +59,7 @@ class CSliceSceneData {
   C3DNodeArray m_pieceNodes;
   std::vector<unsigned int> m_pointPieces;
   std::vector<bool> m_settled;  // pieces that cannot be split further
+  std::vector<std::vector<unsigned int>> m_piecePoints;  // points of each live piece
   C3DSceneNode* m_sourceNode = nullptr;
   C3DGeomObject* m_sourceObject = nullptr;
   C3DScene* m_scene = nullptr;
