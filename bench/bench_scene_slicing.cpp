@@ -10,24 +10,11 @@
 #include "3dqorl/scene/scene_node.h"
 #include "3dqorl/scene/scene_slicing.h"
 #include "qorltools/runtime/fourcc.h"
-#include "../tests/3dqorl/objects/object_test_support.h"
+#include "../tests/3dqorl/scene/sheet_support.h"
 
 namespace {
 
-// n × n points in a plane, two triangles per cell.
-C3DObject* Sheet(int n) {
-  std::vector<float> xyz;
-  std::vector<std::vector<int>> faces;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) xyz.insert(xyz.end(), {float(i), float(j), 0.0f});
-  for (int j = 0; j + 1 < n; ++j)
-    for (int i = 0; i + 1 < n; ++i) {
-      const int a = i + j * n;
-      faces.push_back({a, a + 1, a + n + 1});
-      faces.push_back({a, a + n + 1, a + n});
-    }
-  return objecttest::MakeObject(xyz, faces);
-}
+using slicetest::Sheet;
 
 void BM_SliceScene(benchmark::State& state) {
   const int n = int(state.range(0));

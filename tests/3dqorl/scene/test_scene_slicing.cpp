@@ -12,25 +12,13 @@
 #include "3dqorl/scene/scene_node.h"
 #include "3dqorl/scene/scene_slicing.h"
 #include "../objects/object_test_support.h"
+#include "sheet_support.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xexception.h"
 
 namespace {
 
-// A flat grid of n × n points in z = 0, two triangles per cell.
-C3DObject* Sheet(int n) {
-  std::vector<float> xyz;
-  std::vector<std::vector<int>> faces;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) xyz.insert(xyz.end(), {float(i), float(j), 0.0f});
-  for (int j = 0; j + 1 < n; ++j)
-    for (int i = 0; i + 1 < n; ++i) {
-      const int a = i + j * n;
-      faces.push_back({a, a + 1, a + n + 1});
-      faces.push_back({a, a + n + 1, a + n});
-    }
-  return objecttest::MakeObject(xyz, faces);
-}
+using slicetest::Sheet;
 
 C3DSceneNode* AddNode(C3DScene* scene, C3DSceneNode* parent, C3DBaseObject* object, const wchar_t* name) {
   auto* node = new C3DSceneNode(object);
