@@ -2,17 +2,32 @@
 // whole path (preparation, quadrics, constraints, cost heap, contraction
 // loop) beside meshoptimizer's meshopt_simplify at the same face count, on
 // the reference meshes and a generated mesh of a million faces, in the same
-// run. Counters: faces reached and contractions per second.
+// run. Counters: faces reached, contractions per second, the peak of
+// resident memory per input face, and the two-way Hausdorff and RMS
+// distances between input and result over the bounding-box diagonal.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/geom_compare.h"
+#include "3dqorl/objects/hausdorff_sampler.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "qorltools/files/file_ext.h"
+#include "qorltools/runtime/xplatform.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/io_plugins.h"
+#include "tests/3dqorl/compare_mesh_support.h"
 #include "tests/3dqorl/test_obj_reader.h"
 #ifdef TESSARIN_HAVE_MESHOPT
 #include <meshoptimizer.h>
@@ -25,12 +40,36 @@ struct Triangles {
   std::vector<unsigned int> indices;
 };
 
-// The triangles of a mesh (polygons fanned).
-Triangles FromObj(const objtest::ObjMesh& m) {
+// The triangles of a mesh file read the program's way, through the OBJ
+// plug-in of the plug-ins folder and the scene driver (polygons fanned,
+// every object of the scene in one list).
+Triangles ReadMesh(const std::string& path) {
+  static const bool registered = [] {
+    SetPluginsDirectory(GetApplicationPath(true), true);
+    RegisterIOPlugins(FILE_KIND_3D, L"");
+    return true;
+  }();
+  (void)registered;
   Triangles t;
-  t.xyz = m.xyz;
-  for (const auto& f : m.faces)
-    for (size_t k = 2; k < f.size(); ++k) t.indices.insert(t.indices.end(), {unsigned(f[0]), unsigned(f[k - 1]), unsigned(f[k])});
+  C3DIo io(CFileNameSpec(xFromHostName(path), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  C3DScene* scene = io.Read();
+  if (scene == nullptr) return t;
+  C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene->GetNextNode(object, pos)) {
+    if (object == nullptr || object->GetFaceList() == nullptr || object->GetPointList() == nullptr) continue;
+    const unsigned int base = unsigned(t.xyz.size() / 3);
+    const C3DPointList& points = *object->GetPointList();
+    for (int i = 0; i < points.GetSize(); ++i) t.xyz.insert(t.xyz.end(), {points[i]->x, points[i]->y, points[i]->z});
+    const C3DFaceList& faces = *object->GetFaceList();
+    for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+      int n = 0;
+      const int* c = faces.GetIndexes(f, n);
+      for (int k = 2; k < n; ++k)
+        t.indices.insert(t.indices.end(), {base + unsigned(c[0]), base + unsigned(c[k - 1]), base + unsigned(c[k])});
+    }
+  }
+  DeleteMe(scene);
   return t;
 }
 
@@ -59,9 +98,7 @@ const Triangles& Mesh(const std::string& name) {
   if (name == "generated-1M") {
     t = Generated();
   } else {
-    objtest::ObjMesh m;
-    objtest::ReadObj(objtest::MeshFolder() + name + ".obj", m);
-    t = FromObj(m);
+    t = ReadMesh(objtest::MeshFolder() + name + ".obj");
   }
   return cache[name] = std::move(t);
 }
@@ -81,6 +118,82 @@ C3DExtObject* MakeObject(const Triangles& t) {
   return new C3DExtObject(points, faces, nullptr);
 }
 
+// Resident memory, from the kernel's status record: the current size and
+// the peak since the last reset, in bytes.
+long long StatusBytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) {
+      std::istringstream value(line.substr(std::string(key).size()));
+      long long kb = 0;
+      value >> kb;
+      return kb * 1024;
+    }
+  return 0;
+}
+
+// Returns freed heap to the system and restarts the peak, so that the peak
+// measured next is what the following work itself holds.
+long long ResetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusBytes("VmRSS:");
+}
+
+struct Quality {
+  double hausdorff = 0.0, rms = 0.0;
+};
+
+// Both directions of the sampled distance between the input and a result,
+// over the input's bounding-box diagonal.
+Quality Measure(const Triangles& input, const std::vector<float>& xyz, const std::vector<unsigned int>& indices) {
+  auto corners = [](const std::vector<unsigned int>& idx) {
+    std::vector<std::vector<int>> c(idx.size() / 3);
+    for (size_t f = 0; f < c.size(); ++f) c[f] = {int(idx[3 * f]), int(idx[3 * f + 1]), int(idx[3 * f + 2])};
+    return c;
+  };
+  comparetest::Object a(input.xyz, corners(input.indices)), b(xyz, corners(indices));
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr unsigned int kOptions = GC_SAMPLE_VERTEX | GC_SAMPLE_EDGE | GC_SAMPLE_FACE;
+  CHausdorffSampler ab(a.object, b.object, kOptions, kInf), ba(b.object, a.object, kOptions, kInf);
+  Quality q;
+  if (!ab.Run() || !ba.Run()) return {kInf, kInf};
+  q.hausdorff = std::max(ab.GetMaximum() / ab.GetNormalization(), ba.GetMaximum() / ba.GetNormalization());
+  q.rms = std::max(ab.GetRMS() / ab.GetNormalization(), ba.GetRMS() / ba.GetNormalization());
+  return q;
+}
+
+// The faces an in-place reduction kept, as triangles over the reduced
+// points.
+std::vector<unsigned int> KeptTriangles(C3DExtObject& o) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  std::vector<unsigned int> out;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    for (int k = 2; k < n; ++k) out.insert(out.end(), {unsigned(c[0]), unsigned(c[k - 1]), unsigned(c[k])});
+  }
+  return out;
+}
+
+std::vector<float> ReducedPoints(C3DExtObject& o) {
+  const CExtPointList& points = *o.GetOptimizedPointList();
+  std::vector<float> xyz(size_t(points.GetSize()) * 3);
+  for (int i = 0; i < points.GetSize(); ++i) {
+    const auto& p = *points[i];
+    xyz[3 * i] = float(p.x), xyz[3 * i + 1] = float(p.y), xyz[3 * i + 2] = float(p.z);
+  }
+  return xyz;
+}
+
+void SetQualityCounters(benchmark::State& state, const Quality& q, long long peak, size_t inputFaces) {
+  state.counters["hausdorff"] = q.hausdorff;
+  state.counters["rms"] = q.rms;
+  state.counters["peak B/face"] = double(peak) / double(inputFaces);
+}
+
 const char* const kMeshes[] = {"stanford-bunny", "beast", "rocker-arm", "fandisk", "homer", "generated-1M"};
 const double kRatios[] = {0.5, 0.1, 0.01};
 
@@ -90,9 +203,11 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
     state.SkipWithError("mesh not found");
     return;
   }
-  long long faces = 0, contractions = 0;
+  long long faces = 0, contractions = 0, peak = -1;
+  Quality quality;
   for (auto _ : state) {
     state.PauseTiming();
+    const long long base = peak < 0 ? ResetPeak() : 0;
     C3DExtObject* o = MakeObject(t);
     CSceneOptimizer optimizer(0);
     o->SetOptimizer(optimizer, nullptr);
@@ -103,11 +218,18 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
     state.PauseTiming();
     faces = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();
     contractions += o->GetRemovedPointsNumber();
+    if (peak < 0) {
+      // The first run measures: the input object and everything the
+      // reduction held at its peak, then the result's distance.
+      peak = StatusBytes("VmHWM:") - base;
+      quality = Measure(t, ReducedPoints(*o), KeptTriangles(*o));
+    }
     DeleteMe(o);
     state.ResumeTiming();
   }
   state.counters["faces"] = double(faces);
   state.counters["contractions/s"] = benchmark::Counter(double(contractions), benchmark::Counter::kIsRate);
+  SetQualityCounters(state, quality, peak, t.indices.size() / 3);
 }
 
 #ifdef TESSARIN_HAVE_MESHOPT
@@ -117,19 +239,26 @@ void BM_Meshopt(benchmark::State& state, const std::string& name, double ratio) 
     state.SkipWithError("mesh not found");
     return;
   }
-  std::vector<unsigned int> out(t.indices.size());
   const size_t target = size_t(double(t.indices.size() / 3) * ratio) * 3;
   size_t result = 0;
   long long contractions = 0;
+  // The peak counts the output buffer and meshoptimizer's working memory
+  // (its input arrays are the benchmark's own).
+  const long long base = ResetPeak();
+  std::vector<unsigned int> out(t.indices.size());
+  long long peak = -1;
   for (auto _ : state) {
     result = meshopt_simplify(out.data(), t.indices.data(), t.indices.size(), t.xyz.data(), t.xyz.size() / 3,
                               3 * sizeof(float), target, 1e9f, 0, nullptr);
     benchmark::DoNotOptimize(out.data());
     // About one vertex goes per two faces removed.
     contractions += (long long)((t.indices.size() - result) / 6);
+    if (peak < 0) peak = StatusBytes("VmHWM:") - base;
   }
   state.counters["faces"] = double(result / 3);
   state.counters["contractions/s"] = benchmark::Counter(double(contractions), benchmark::Counter::kIsRate);
+  out.resize(result);
+  SetQualityCounters(state, Measure(t, t.xyz, out), peak, t.indices.size() / 3);
 }
 #endif
 

@@ -308,12 +308,6 @@ bool CFaceList::GetFace(unsigned int index, CFace& face) {
   return true;
 }
 
-int* CFaceList::GetIndexes(unsigned int index, int& count) const {
-  count = int(m_records.GetCount(index));
-  if (count == 0) return nullptr;
-  return const_cast<int*>(m_records.GetData(index));
-}
-
 int* CFaceList::SetFaceSize(unsigned int index, int corners) {
   if (corners < 0) return nullptr;
   int* data = m_records.Resize(index, unsigned(corners));

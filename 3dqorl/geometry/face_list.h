@@ -248,7 +248,10 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   unsigned int GetSize() const { return unsigned(m_faceCount); }
   bool GetFace(unsigned int index, CFace& face);
   // The corners of a face; null and 0 beyond the records or when empty.
-  int* GetIndexes(unsigned int index, int& count) const;
+  int* GetIndexes(unsigned int index, int& count) const {
+    count = int(m_records.GetCount(index));
+    return count == 0 ? nullptr : const_cast<int*>(m_records.GetData(index));
+  }
   // Resizes a face, FACE_INVALID set at 2 corners or fewer and cleared
   // otherwise; null beyond the records or above 65,535 corners (nothing
   // changed then).

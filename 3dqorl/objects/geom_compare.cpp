@@ -1,9 +1,9 @@
 #include "3dqorl/objects/geom_compare.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "qorltools/runtime/xtime.h"
 #include "qorltools/services/log_file.h"
@@ -46,21 +46,25 @@ double GeomCompare(const C3DGeomObject* first, const C3DGeomObject* second, Mesh
     sampler12.Prepare();
     sampler21.Prepare();
 
+    // The two directions run side by side when more than one worker is
+    // allowed; each writes only its own sampler, and the log blocks follow
+    // in a fixed order once both are done.
     bool ok12 = false, ok21 = false;
-    omp_set_num_threads(OMPGetMaxThreadCount() > 1 ? 2 : 1);
-#pragma omp parallel sections
-    {
-#pragma omp section
-      {
-        ok12 = sampler12.Run();
-        sampler12.WriteLog(12);
-      }
-#pragma omp section
-      {
-        ok21 = sampler21.Run();
-        sampler21.WriteLog(21);
+    std::thread second;
+    if (OMPGetMaxThreadCount() > 1) {
+      try {
+        second = std::thread([&] { ok21 = sampler21.Run(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the second direction runs here afterwards.
       }
     }
+    ok12 = sampler12.Run();
+    if (second.joinable())
+      second.join();
+    else
+      ok21 = sampler21.Run();
+    sampler12.WriteLog(12);
+    sampler21.WriteLog(21);
     if (IsLogFileEnabled())
       WriteToLogFile("GeomCompare: Time %.4f seconds\n", double(float(timeGetTick() - start) / 1000.0f));
 

@@ -86,6 +86,7 @@ C3DScene::C3DScene() {
 }
 
 C3DScene::~C3DScene() {
+  SetParserInfo(nullptr);
   DeleteAll(true);
   m_materials.RemoveAll();
 }

@@ -24,6 +24,7 @@
 #include "3dqorl/scene/scene_filter.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/files/custom_data.h"
+#include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/element_array.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/guid_mgr.h"
@@ -35,6 +36,8 @@ class C3DBaseObject;
 class C3DGeomObject;
 class C3DObjectCreator;
 class C3DScene;
+class CSceneExportOptions;
+class CSceneImportOptions;
 
 using C3DNodeArray = CXArray<C3DSceneNode*>;
 
@@ -95,11 +98,43 @@ class C3DInstanceMap {
   C3DSceneNode* m_single = nullptr;
 };
 
+// The data a parser attached to a scene it read, with the parser's code
+// (the file class of the parser) and the direction it was made in; handed
+// back to that parser (C3DIo::ReleaseParser) when released with its data.
+class CParserSceneInfo : public CInstanciatedObject {
+ public:
+  CParserSceneInfo(bool loading, unsigned int code, void* data) : m_loading(loading), m_data(data), m_code(code) {}
+  CParserSceneInfo(const CParserSceneInfo&) = delete;
+  CParserSceneInfo& operator=(const CParserSceneInfo&) = delete;
+
+  void* GetParserData(unsigned int& code, bool& loading) const {
+    code = m_code;
+    loading = m_loading;
+    return m_data;
+  }
+  // The data is forgotten and the code becomes 0.
+  void Detach() {
+    m_data = nullptr;
+    m_code = 0;
+  }
+
+ protected:
+  ~CParserSceneInfo() override;
+
+  bool m_loading;
+  void* m_data;
+  unsigned int m_code;
+};
+
 class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject {
  public:
   // Bag keys of the smoothing settings.
   static constexpr unsigned int kSmoothAngleKey = FCC("SMAN");
   static constexpr unsigned int kSmoothModeKey = FCC("SMMO");
+  // Bag keys of the file name and the texture folders.
+  static constexpr unsigned int kTexturePathsKey = FCC("TXPH");
+  static constexpr unsigned int kFileNameKey = FCC("SNFL");
+  static constexpr unsigned int kFileClassKey = FCC("SNFC");
   // The smoothing of a fresh 3D preference profile, used when the bag has
   // none: 31 degrees, mode 2.
   static constexpr float kDefaultSmoothAngle = 0.54105204f;
@@ -214,6 +249,36 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   int GetInstancesByID(C3DSceneNode* from, unsigned long long objectId, C3DNodeArray& list, bool clear);
   unsigned int GetInstancesMap(C3DInstanceMap& map);
 
+  // File name and texture folders (bag keys 'SNFL', 'SNFC' and 'TXPH').
+  CFileNameSpec GetFilename() const;
+  // The folder of the scene's file, slash-terminated; empty without file.
+  CXTString<wchar_t> GetFilepath() const;
+  // Texture paths of the materials follow the change of folder: absolute
+  // against the old folder, then relative to the new one.
+  void SetFilename(const CFileNameSpec& name);
+  // False for a folder that does not exist or is listed already.
+  bool AddTexturePath(const CXTString<wchar_t>& folder);
+  bool GetTexturePath(int index, CXTString<wchar_t>& path) const;
+  int GetTexturePaths(CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& list, bool removeAll) const;
+
+  // Parser data: a new record replaces (and releases) the present one; a
+  // detached record forgets its data, which becomes the caller's.
+  void SetParserData(bool loading, unsigned int code, void* data);
+  void* GetParserData(unsigned int& code, bool detach);
+  CParserSceneInfo* GetParserInfo() const { return m_parserInfo; }
+  // Takes a record read from a file (with its share); the present one is
+  // released.
+  void SetParserInfo(CParserSceneInfo* info);
+
+  // The check-out of a freshly read scene (flag 0x2000000 skips it).
+  void CheckoutImport(CSceneImportOptions& options);
+  // The scene to write: this scene prepared for the options, or null.
+  C3DScene* InitExport(CSceneExportOptions& options);
+  // The preparation proper, on scene; false for a null scene.
+  static bool InitExport(CSceneExportOptions& options, C3DScene* scene);
+  // Releases the options' export scene, when they hold one.
+  static void ReleaseExport(CSceneExportOptions& options);
+
   // Instances.
   C3DSceneNode* CreateInstance(const C3DSceneNode* node);
   static C3DBaseObject* CreateObjectInstance(const C3DBaseObject* object);
@@ -238,4 +303,5 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   CCustomData m_customData;
   CMaterials m_materials;
   int m_currentTime = 0;
+  CParserSceneInfo* m_parserInfo = nullptr;
 };

@@ -6,6 +6,15 @@ namespace {
 
 const XStringResource kSceneStrings[] = {
     {9479, L"Default material", L"Matériau par défaut"},
+    // Scene I/O.
+    {9531, L"using custom parameters\n", L"paramètres personnalisés\n"},
+    {9532, L"using default parameters\n", L"paramètres par défaut\n"},
+    {9570,
+     L"To read and write XSI Softimage files, Autodesk Crosswalk version 2013 must be installed.\n"
+     L"This free application can be downloaded from <a href=\"%s\">its maker's web site</a>.",
+     L"Pour lire et écrire les fichiers XSI Softimage, Autodesk Crosswalk version 2013 doit être installé.\n"
+     L"Cette application gratuite peut être téléchargée sur <a href=\"%s\">le site de son éditeur</a>."},
+    {9571, L"XSI file support", L"Support des fichiers XSI"},
 };
 
 char g_sceneStringsModule;

@@ -1,0 +1,503 @@
+#include "plugins/objio/obj_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "3dqorl/geometry/channel_lists.h"
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/matrix.h"
+#include "3dqorl/geometry/point_list_3d.h"
+#include "3dqorl/geometry/vector_list.h"
+#include "3dqorl/objects/channel_kinds.h"
+#include "3dqorl/objects/dependent_channels.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_node.h"
+
+namespace objio {
+namespace {
+
+// One face corner: 0-based indices into the file's positions, texture
+// coordinates and normals; -1 when the corner gives none.
+struct Corner {
+  int v = -1, t = -1, n = -1;
+};
+
+struct Group {
+  std::wstring name;
+  std::vector<Corner> corners;
+  std::vector<unsigned int> faceStart;  // faces' first corners, then the end
+  std::vector<int> material;            // per face, -1 for none
+  bool hasUV = false, hasNormals = false;
+};
+
+struct Parsed {
+  std::vector<float> positions, uvs, normals;  // 3 per entry
+  std::vector<std::wstring> materials;
+  std::vector<Group> groups;
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The next blank-separated word of s, removed from it.
+std::string_view NextWord(std::string_view& s) {
+  s = Trim(s);
+  size_t end = 0;
+  while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+  std::string_view word = s.substr(0, end);
+  s.remove_prefix(end);
+  return word;
+}
+
+bool ParseFloat(std::string_view word, float& value) {
+  if (word.empty()) return false;
+  if (word.front() == '+') word.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && end == word.data() + word.size() && std::isfinite(value);
+}
+
+// An index of the file (1-based, negative counting back from the last
+// entry) as a 0-based index below count; false when it names no entry.
+bool ParseIndex(std::string_view word, size_t count, int& index) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size() || value == 0) return false;
+  const long long resolved = value > 0 ? value - 1 : (long long)count + value;
+  if (resolved < 0 || resolved >= (long long)count) return false;
+  index = int(resolved);
+  return true;
+}
+
+std::wstring Widen(std::string_view s) {
+  // Names are taken as UTF-8; a byte that does not start a well-formed
+  // sequence is kept as it stands.
+  std::wstring out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = (unsigned char)s[i];
+    const int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
+    unsigned int cp = c & (0x3Fu >> extra);
+    bool ok = extra > 0 && i + size_t(extra) < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char next = (unsigned char)s[i + size_t(k)];
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    if (ok) {
+      out.push_back(cp < 0x20 ? L'_' : wchar_t(cp));
+      i += size_t(extra) + 1;
+    } else {
+      // Control characters have no place in a name.
+      out.push_back(c < 0x20 ? L'_' : wchar_t(c));
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string Narrow(const std::wstring& s) {
+  std::string out;
+  for (wchar_t w : s) {
+    const unsigned int c = unsigned(w);
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6))), out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12))), out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18))), out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F))), out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  // Blanks would end the name on reading, a '#' would start a comment and
+  // a final backslash would join the next line.
+  for (char& c : out)
+    if (c == ' ' || c == '\t' || c == '#' || c == '\\' || c == '\r' || c == '\n') c = '_';
+  return out;
+}
+
+class Parser {
+ public:
+  Parser(const std::wstring& defaultName, ReadError& error) : m_error(error) {
+    m_parsed.groups.push_back(Group{defaultName, {}, {}, {}, false, false});
+  }
+
+  bool Line(std::string_view line, int number) {
+    m_line = number;
+    const size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::string_view rest = line;
+    const std::string_view tag = NextWord(rest);
+    if (tag.empty()) return true;
+    if (tag == "v") return Vector(rest, m_parsed.positions, 3, "vertex");
+    if (tag == "vt") return Vector(rest, m_parsed.uvs, 1, "texture coordinate");
+    if (tag == "vn") return Vector(rest, m_parsed.normals, 3, "normal");
+    if (tag == "f") return Face(rest);
+    if (tag == "g" || tag == "o") {
+      const std::string_view name = Trim(rest);
+      StartGroup(name.empty() ? L"default" : Widen(name));
+      return true;
+    }
+    if (tag == "usemtl") {
+      const std::string_view name = Trim(rest);
+      if (name.empty()) return Fail("usemtl without a material name");
+      m_material = MaterialIndex(Widen(name));
+      return true;
+    }
+    // Smoothing groups, material libraries, lines, points, curves and
+    // surfaces carry nothing the polygon objects keep.
+    return true;
+  }
+
+  Parsed& Result() { return m_parsed; }
+
+ private:
+  bool Fail(const std::string& message) {
+    m_error.line = m_line;
+    m_error.message = message;
+    return false;
+  }
+
+  // At least required values; missing ones up to three are 0, a fourth
+  // (the homogeneous weight of "v") is accepted and dropped.
+  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
+    float value[3] = {0, 0, 0};
+    int count = 0;
+    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+      float f = 0;
+      if (!ParseFloat(word, f)) return Fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
+      if (count < 3) value[count] = f;
+      if (++count > 4) return Fail(std::string("too many numbers in a ") + what);
+    }
+    if (count < required) return Fail(std::string("too few numbers in a ") + what);
+    if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
+    out.insert(out.end(), value, value + 3);
+    return true;
+  }
+
+  bool Face(std::string_view rest) {
+    Group& g = m_parsed.groups.back();
+    const size_t first = g.corners.size();
+    bool uv = false, normal = false;
+    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+      Corner c;
+      std::string_view parts[3];
+      int n = 0;
+      for (size_t start = 0;; ++n) {
+        const size_t slash = word.find('/', start);
+        if (n == 3) return Fail("bad face corner \"" + std::string(word) + "\"");
+        parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+      }
+      if (!ParseIndex(parts[0], m_parsed.positions.size() / 3, c.v))
+        return Fail("face corner \"" + std::string(word) + "\" names no vertex");
+      if (n >= 1 && !parts[1].empty()) {
+        if (!ParseIndex(parts[1], m_parsed.uvs.size() / 3, c.t))
+          return Fail("face corner \"" + std::string(word) + "\" names no texture coordinate");
+        uv = true;
+      }
+      if (n >= 2 && !parts[2].empty()) {
+        if (!ParseIndex(parts[2], m_parsed.normals.size() / 3, c.n))
+          return Fail("face corner \"" + std::string(word) + "\" names no normal");
+        normal = true;
+      }
+      g.corners.push_back(c);
+      if (g.corners.size() - first > CFaceList::kMaxCorners) return Fail("face with too many corners");
+    }
+    if (g.corners.size() - first < 3) return Fail("face with fewer than three corners");
+    if (g.corners.size() >= size_t(std::numeric_limits<int>::max())) return Fail("too many face corners");
+    if (g.faceStart.empty()) g.faceStart.push_back(0);
+    g.faceStart.push_back(unsigned(g.corners.size()));
+    g.material.push_back(m_material);
+    g.hasUV |= uv;
+    g.hasNormals |= normal;
+    return true;
+  }
+
+  void StartGroup(std::wstring name) {
+    if (m_parsed.groups.back().corners.empty())
+      m_parsed.groups.back().name = std::move(name);
+    else
+      m_parsed.groups.push_back(Group{std::move(name), {}, {}, {}, false, false});
+  }
+
+  int MaterialIndex(const std::wstring& name) {
+    for (size_t i = 0; i < m_parsed.materials.size(); ++i)
+      if (m_parsed.materials[i] == name) return int(i);
+    m_parsed.materials.push_back(name);
+    return int(m_parsed.materials.size() - 1);
+  }
+
+  Parsed m_parsed;
+  ReadError& m_error;
+  int m_line = 0;
+  int m_material = -1;
+};
+
+// Entries of a file list that a group uses, renumbered from 0 in the order
+// of first use.
+class Remap {
+ public:
+  explicit Remap(size_t count) : m_local(count, -1) {}
+  int Local(int index) {
+    int& slot = m_local[size_t(index)];
+    if (slot < 0) {
+      slot = int(m_used.size());
+      m_used.push_back(index);
+    }
+    return slot;
+  }
+  const std::vector<int>& Used() const { return m_used; }
+
+ private:
+  std::vector<int> m_local;
+  std::vector<int> m_used;
+};
+
+// Fills a channel whose values are the group's entries of source (three
+// floats each) picked through one corner field; corners without an entry
+// share one extra value of zeros.
+template <typename Assign>
+void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& source, int Corner::*field,
+                 Assign assign) {
+  Remap remap(source.size() / 3);
+  const unsigned int faces = unsigned(g.faceStart.size() - 1);
+  CFaceList& list = *channel->GetFaceList();
+  list.SetSize(int(faces));
+  int missing = -1;
+  std::vector<int> local(g.corners.size());
+  for (size_t k = 0; k < g.corners.size(); ++k) {
+    const int index = g.corners[k].*field;
+    if (index >= 0) {
+      local[k] = remap.Local(index);
+    } else {
+      if (missing < 0) missing = int(source.size() / 3);
+      local[k] = -1;
+    }
+  }
+  const int values = int(remap.Used().size()) + (missing >= 0 ? 1 : 0);
+  CPointList& points = *channel->GetPointList();
+  points.SetSize(values);
+  for (size_t i = 0; i < remap.Used().size(); ++i) assign(points[int(i)], &source[size_t(remap.Used()[i]) * 3]);
+  if (missing >= 0) {
+    const float zero[3] = {0, 0, 0};
+    assign(points[values - 1], zero);
+  }
+  for (unsigned int f = 0; f < faces; ++f) {
+    const unsigned int begin = g.faceStart[f], end = g.faceStart[f + 1];
+    int* c = list.SetFaceSize(f, int(end - begin));
+    for (unsigned int k = begin; k < end; ++k) c[k - begin] = local[k] >= 0 ? local[k] : values - 1;
+  }
+}
+
+C3DObject* BuildObject(const Group& g, const Parsed& parsed, const std::vector<unsigned int>& materialIds) {
+  Remap remap(parsed.positions.size() / 3);
+  std::vector<int> local(g.corners.size());
+  for (size_t k = 0; k < g.corners.size(); ++k) local[k] = remap.Local(g.corners[k].v);
+
+  auto* points = new C3DPointList;
+  points->SetSize(int(remap.Used().size()));
+  for (size_t i = 0; i < remap.Used().size(); ++i) {
+    const float* p = &parsed.positions[size_t(remap.Used()[i]) * 3];
+    (*points)[int(i)]->Set(p[0], p[1], p[2]);
+  }
+  const unsigned int faceCount = unsigned(g.faceStart.size() - 1);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(int(faceCount));
+  for (unsigned int f = 0; f < faceCount; ++f) {
+    const unsigned int begin = g.faceStart[f], end = g.faceStart[f + 1];
+    int* c = faces->SetFaceSize(f, int(end - begin));
+    for (unsigned int k = begin; k < end; ++k) c[k - begin] = local[k];
+    if (g.material[f] >= 0) faces->SetFaceMaterial(f, materialIds[size_t(g.material[f])]);
+  }
+
+  auto* object = new C3DObject(points, faces, nullptr);
+  CDependentChannels* channels = object->GetChannels();
+  if (g.hasUV && channels != nullptr) {
+    CChannel* uv = channels->AddChannel(CHANNEL_UVW, kNoChannelID);
+    FillChannel(uv, g, parsed.uvs, &Corner::t, [](CPt* value, const float* s) {
+      auto* p = static_cast<CUVWPoint*>(value);
+      p->u = s[0], p->v = s[1], p->w = s[2];
+    });
+  }
+  if (g.hasNormals && channels != nullptr) {
+    CChannel* normals = channels->AddChannel(CHANNEL_EXPLICIT_NORMAL, kNoChannelID);
+    FillChannel(normals, g, parsed.normals, &Corner::n, [](CPt* value, const float* s) {
+      auto* p = static_cast<C3DTVector<float>*>(value);
+      p->x = s[0], p->y = s[1], p->z = s[2];
+    });
+  }
+  faces->UpdateList(nullptr);
+  return object;
+}
+
+}  // namespace
+
+std::string Describe(const ReadError& error) {
+  if (error.line <= 0) return error.message;
+  return "line " + std::to_string(error.line) + ": " + error.message;
+}
+
+bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  error = ReadError();
+  Parser parser(defaultName, error);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    // A backslash at the end continues the line.
+    while (!line.empty() && line.back() == '\\') {
+      line.pop_back();
+      std::string next;
+      if (!std::getline(in, next)) break;
+      ++number;
+      line += next;
+    }
+    if (!parser.Line(line, number)) return false;
+  }
+  if (in.bad()) {
+    error.message = "read error";
+    return false;
+  }
+
+  // Everything parsed: only now does the scene change.
+  Parsed& parsed = parser.Result();
+  std::vector<unsigned int> materialIds;
+  for (const std::wstring& name : parsed.materials) {
+    CMaterials& table = scene.GetMaterials();
+    C3DMaterial* material = table.FindByName(name.c_str());
+    if (material == nullptr) {
+      unsigned int id = 1;
+      material = table.CreateNewMaterial(id);
+      if (material != nullptr) material->SetName(name.c_str());
+    }
+    materialIds.push_back(material != nullptr ? material->GetMaterialID() : 0u);
+  }
+  for (const Group& g : parsed.groups) {
+    if (g.faceStart.size() < 2) continue;
+    auto* node = new C3DSceneNode(BuildObject(g, parsed, materialIds));
+    node->SetName(g.name.c_str());
+    scene.AddNode(nullptr, node, true);
+  }
+  return true;
+}
+
+namespace {
+
+void WriteFloat(std::ostream& out, float f) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f);
+  out.write(buffer, ec == std::errc() ? end - buffer : 0);
+}
+
+void WriteTriple(std::ostream& out, const char* tag, float a, float b, float c) {
+  out << tag;
+  out << ' ', WriteFloat(out, a);
+  out << ' ', WriteFloat(out, b);
+  out << ' ', WriteFloat(out, c);
+  out << '\n';
+}
+
+}  // namespace
+
+bool WriteObj(std::ostream& out, C3DScene& scene) {
+  out << "# Tessarin\n";
+  long long vBase = 1, tBase = 1, nBase = 1;
+  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* geom = nullptr;
+  while (C3DSceneNode* node = scene.GetNextNode(geom, pos)) {
+    auto* object = dynamic_cast<C3DObject*>(geom);
+    if (object == nullptr || object->GetFaceList() == nullptr || object->GetPointList() == nullptr) continue;
+    const C3DFaceList& faces = *object->GetFaceList();
+    const C3DPointList& points = *object->GetPointList();
+    C4x4TMatrix<float> m;
+    node->GetNodeTM(scene.GetCurrentTime(), m, true);
+    // A mirroring matrix turns the faces over: the corners are written
+    // backwards so that they keep facing out.
+    const double det = double(m[0][0]) * (double(m[1][1]) * m[2][2] - double(m[1][2]) * m[2][1]) -
+                       double(m[0][1]) * (double(m[1][0]) * m[2][2] - double(m[1][2]) * m[2][0]) +
+                       double(m[0][2]) * (double(m[1][0]) * m[2][1] - double(m[1][1]) * m[2][0]);
+    const bool mirrored = det < 0;
+
+    CDependentChannels* channels = object->GetChannels();
+    CChannel* uv = channels ? channels->GetChannelByIndex(0, CHANNEL_UVW, true) : nullptr;
+    CChannel* nc = channels ? channels->GetChannelByIndex(0, CHANNEL_EXPLICIT_NORMAL, true) : nullptr;
+    if (uv && (!uv->GetFaceList() || uv->GetFaceList()->GetSize() != faces.GetSize())) uv = nullptr;
+    if (nc && (!nc->GetFaceList() || nc->GetFaceList()->GetSize() != faces.GetSize())) nc = nullptr;
+
+    out << "g " << Narrow(std::wstring(node->GetName() ? (const wchar_t*)node->GetName() : L"")) << '\n';
+    for (int i = 0; i < points.GetSize(); ++i) {
+      float x = points[i]->x, y = points[i]->y, z = points[i]->z;
+      m.TransformPoint(x, y, z);
+      WriteTriple(out, "v", x, y, z);
+    }
+    if (uv) {
+      const CPointList& values = *uv->GetPointList();
+      for (int i = 0; i < values.GetSize(); ++i) {
+        const auto* p = static_cast<const CUVWPoint*>(values[i]);
+        WriteTriple(out, "vt", p->u, p->v, p->w);
+      }
+    }
+    if (nc) {
+      const CPointList& values = *nc->GetPointList();
+      for (int i = 0; i < values.GetSize(); ++i) {
+        const auto* p = static_cast<const C3DTVector<float>*>(values[i]);
+        float x = p->x, y = p->y, z = p->z;
+        m.TransformVector(x, y, z);
+        const float len = std::sqrt(x * x + y * y + z * z);
+        if (len > 0) x /= len, y /= len, z /= len;
+        WriteTriple(out, "vn", x, y, z);
+      }
+    }
+    unsigned int material = 0xFFFFFFFFu;
+    for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+      if (faces.IsFaceSkipped(f) || faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+      int n = 0;
+      const int* c = faces.GetIndexes(f, n);
+      if (c == nullptr || n < 3) continue;
+      int tn = 0, nn = 0;
+      const int* tc = uv ? uv->GetFaceList()->GetIndexes(f, tn) : nullptr;
+      const int* ncs = nc ? nc->GetFaceList()->GetIndexes(f, nn) : nullptr;
+      if (tn != n) tc = nullptr;
+      if (nn != n) ncs = nullptr;
+      const unsigned int id = faces.GetFaceMaterial(f);
+      if (id != material && id != 0xFFFFFFFFu) {
+        if (C3DMaterial* mat = scene.GetMaterialByID(id)) {
+          const wchar_t* name = mat->GetName();
+          out << "usemtl "
+              << (name && *name ? Narrow(name) : "material_" + std::to_string(id)) << '\n';
+        }
+        material = id;
+      }
+      out << 'f';
+      for (int j = 0; j < n; ++j) {
+        const int k = mirrored ? n - 1 - j : j;
+        out << ' ' << vBase + c[k];
+        if (tc || ncs) out << '/';
+        if (tc) out << tBase + tc[k];
+        if (ncs) out << '/' << nBase + ncs[k];
+      }
+      out << '\n';
+    }
+    vBase += points.GetSize();
+    if (uv) tBase += uv->GetPointList()->GetSize();
+    if (nc) nBase += nc->GetPointList()->GetSize();
+  }
+  out.flush();
+  return bool(out);
+}
+
+}  // namespace objio

@@ -1,0 +1,117 @@
+// The Wavefront OBJ I/O plug-in: declares the ".obj" type (class 'WAVF',
+// read and write) and makes its scene parser for the driver. It is a test
+// and benchmark plug-in that lets public meshes travel the program's own
+// reading and writing path.
+#include <fstream>
+#include <string>
+
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "plugins/objio/obj_format.h"
+#include "qorltools/files/file_ext.h"
+#include "qorltools/files/file_io.h"
+#include "qorltools/runtime/element_array.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xarray.h"
+#include "qorltools/runtime/xplatform.h"
+#include "qorltools/services/io_plugins.h"
+
+namespace {
+
+constexpr unsigned int kClassWavefront = FCC("WAVF");
+
+CXTString<wchar_t> Text(const std::string& s) {
+  std::wstring w(s.begin(), s.end());
+  return CXTString<wchar_t>(w.c_str());
+}
+
+// The node name of faces outside any group: the file name without folder
+// or extension.
+std::wstring BaseName(const std::string& host) {
+  size_t start = host.find_last_of('/');
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t end = host.find_last_of('.');
+  if (end == std::string::npos || end < start) end = host.size();
+  const std::string name = host.substr(start, end - start);
+  return std::wstring(name.begin(), name.end());
+}
+
+class CObjParser : public C3DParser {
+ public:
+  explicit CObjParser(CFileIo& manager) : C3DParser(manager) {}
+
+  C3DScene* Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) override {
+    const std::string host = xHostPath(path);
+    std::ifstream in(host, std::ios::binary);
+    if (!in) {
+      GetIoMgr()->SetIoError(IO_FILE_CANNOT_OPEN, &options);
+      return nullptr;
+    }
+    C3DScene* scene = C3DScene::Create();
+    objio::ReadError error;
+    if (!objio::ReadObj(in, BaseName(host), *scene, error)) {
+      DeleteMe(scene);
+      GetIoMgr()->SetIoError(Text(objio::Describe(error)), &options);
+      return nullptr;
+    }
+    return scene;
+  }
+
+  bool Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExportOptions& options) override {
+    if (scene == nullptr) {
+      GetIoMgr()->SetIoError(IO_FILE_NOTHING_TO_SAVE, &options);
+      return false;
+    }
+    // Written beside the target and renamed over it, so that a failed write
+    // leaves any earlier file as it was.
+    const std::string host = xHostPath(path);
+    const std::string temporary = host + ".part";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      if (!out || !objio::WriteObj(out, *scene)) {
+        out.close();
+        std::remove(temporary.c_str());
+        GetIoMgr()->SetIoError(IO_FILE_DISK_FULL, &options);
+        return false;
+      }
+    }
+    if (std::rename(temporary.c_str(), host.c_str()) != 0) {
+      std::remove(temporary.c_str());
+      GetIoMgr()->SetIoError(IO_FILE_ACCESS_DENIED, &options);
+      return false;
+    }
+    return true;
+  }
+};
+
+bool Entry(IoPluginMode mode, void* data) {
+  if (data == nullptr) return false;
+  if (mode == IOPLUGIN_DECLARE_TYPES) {
+    auto& types = *static_cast<CXArray<CFileExt, const CFileExt&>*>(data);
+    CFileExt type;
+    type.extensions = L".obj";
+    type.description = L"Wavefront OBJ files";
+    type.classId = kClassWavefront;
+    type.properties = FILE_KIND_3D | FILE_PROP_READ | FILE_PROP_WRITE;
+    type.loader = FCC("PLGP");
+    type.saver = FCC("PLGP");
+    types.Add(type);
+    return true;
+  }
+  if (mode == IOPLUGIN_CREATE_PARSER) {
+    auto& record = *static_cast<IoInitParserRecord*>(data);
+    if (record.manager == nullptr || record.classId != kClassWavefront) return false;
+    record.parser = new CObjParser(*record.manager);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int KelvaneGetPluginVersion() { return KELVANE_PLUGIN_VERSION; }
+__attribute__((visibility("default"))) bool Init3DParser(IoPluginMode mode, void* data) { return Entry(mode, data); }
+
+}  // extern "C"

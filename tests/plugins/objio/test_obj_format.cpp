@@ -1,0 +1,175 @@
+#include "plugins/objio/obj_format.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "3dqorl/geometry/channel_lists.h"
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/point_list_3d.h"
+#include "3dqorl/geometry/vector_list.h"
+#include "3dqorl/objects/dependent_channels.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/keyframe.h"
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
+
+namespace {
+
+std::vector<C3DSceneNode*> Nodes(C3DScene& scene) {
+  std::vector<C3DSceneNode*> out;
+  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
+  while (C3DSceneNode* n = scene.GetNextNode(pos)) out.push_back(n);
+  return out;
+}
+
+C3DObject* ObjectOf(C3DSceneNode* node) { return dynamic_cast<C3DObject*>(node->GetGeomObject()); }
+
+std::vector<int> Corners(const CFaceList& faces, unsigned int f) {
+  int n = 0;
+  const int* c = faces.GetIndexes(f, n);
+  return std::vector<int>(c, c + n);
+}
+
+bool Read(const std::string& text, C3DScene& scene, objio::ReadError& error) {
+  std::istringstream in(text);
+  return objio::ReadObj(in, L"file", scene, error);
+}
+
+const char kTwoGroups[] =
+    "# two groups\n"
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\n"
+    "vn 0 0 1\n"
+    "g quad\n"
+    "usemtl red\n"
+    "f 1/1/1 2/2/1 3/3/1 4/1/1\n"
+    "o tri\n"
+    "usemtl blue\n"
+    "f -1 -4 -3\n"
+    "usemtl red\n"
+    "f 5 4 3\n";
+
+TEST(ObjFormat, GroupsBecomeNodesWithTheirOwnPointsAndChannels) {
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read(kTwoGroups, scene, error)) << objio::Describe(error);
+  const auto nodes = Nodes(scene);
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(std::wstring((const wchar_t*)nodes[0]->GetName()), L"quad");
+  EXPECT_EQ(std::wstring((const wchar_t*)nodes[1]->GetName()), L"tri");
+
+  C3DObject* quad = ObjectOf(nodes[0]);
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(quad->GetPointList()->GetSize(), 4);
+  EXPECT_EQ(Corners(*quad->GetFaceList(), 0), (std::vector<int>{0, 1, 2, 3}));
+  CChannel* uv = quad->GetChannels()->GetChannelByIndex(0, CHANNEL_UVW, false);
+  ASSERT_NE(uv, nullptr);
+  ASSERT_EQ(uv->GetPointList()->GetSize(), 3);
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0), (std::vector<int>{0, 1, 2, 0}));
+  EXPECT_EQ(static_cast<const CUVWPoint*>((*uv->GetPointList())[2])->u, 1.0f);
+  CChannel* normals = quad->GetChannels()->GetChannelByIndex(0, CHANNEL_EXPLICIT_NORMAL, false);
+  ASSERT_NE(normals, nullptr);
+  EXPECT_EQ(static_cast<const C3DTVector<float>*>((*normals->GetPointList())[0])->z, 1.0f);
+
+  // The second group: points renumbered in the order of first use, negative
+  // indices counted back from the last vertex, no channels.
+  C3DObject* tri = ObjectOf(nodes[1]);
+  ASSERT_NE(tri, nullptr);
+  EXPECT_EQ(tri->GetPointList()->GetSize(), 4);
+  EXPECT_EQ(Corners(*tri->GetFaceList(), 0), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Corners(*tri->GetFaceList(), 1), (std::vector<int>{0, 3, 2}));
+  EXPECT_EQ((*tri->GetPointList())[0]->z, 1.0f);
+  EXPECT_EQ(tri->GetChannels()->GetChannelByIndex(0, CHANNEL_UVW, false), nullptr);
+
+  // Materials by name, one each, on the faces that named them.
+  C3DMaterial* red = scene.GetMaterials().FindByName(L"red");
+  C3DMaterial* blue = scene.GetMaterials().FindByName(L"blue");
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(blue, nullptr);
+  EXPECT_EQ(quad->GetFaceList()->GetFaceMaterial(0), red->GetMaterialID());
+  EXPECT_EQ(tri->GetFaceList()->GetFaceMaterial(0), blue->GetMaterialID());
+  EXPECT_EQ(tri->GetFaceList()->GetFaceMaterial(1), red->GetMaterialID());
+}
+
+TEST(ObjFormat, MalformedLinesAreRefusedWithTheirNumberAndTheSceneIsUntouched) {
+  const struct {
+    const char* text;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"v 0 0 0\nv 1 x 0\n", 2, "bad number in a vertex: \"x\""},
+      {"v 0 0\n", 1, "too few numbers in a vertex"},
+      {"v 0 0 0 1 2\n", 1, "too many numbers in a vertex"},
+      {"v nan 0 0\n", 1, "bad number in a vertex: \"nan\""},
+      {"v 0 0 0\nv 1 0 0\nf 1 2\n", 3, "face with fewer than three corners"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 4\n", 5, "face corner \"4\" names no vertex"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", 4, "face corner \"0\" names no vertex"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n", 4, "face corner \"-4\" names no vertex"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/2 2/1 3/1\n", 5, "face corner \"1/2\" names no texture coordinate"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2 3\n", 4, "face corner \"1//1\" names no normal"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n", 4, "bad face corner \"1/1/1/1\""},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1x 2 3\n", 4, "face corner \"1x\" names no vertex"},
+      {"usemtl\n", 1, "usemtl without a material name"},
+  };
+  for (const auto& c : cases) {
+    C3DScene scene;
+    objio::ReadError error;
+    EXPECT_FALSE(Read(std::string("g a\nusemtl m\n") + c.text, scene, error)) << c.text;
+    EXPECT_EQ(error.line, c.line + 2) << c.text;
+    EXPECT_EQ(error.message, c.message) << c.text;
+    EXPECT_TRUE(Nodes(scene).empty()) << c.text;
+    EXPECT_EQ(scene.GetMaterials().FindByName(L"m"), nullptr) << c.text;
+  }
+  objio::ReadError e{7, "bad"};
+  EXPECT_EQ(objio::Describe(e), "line 7: bad");
+}
+
+TEST(ObjFormat, CommentsContinuationsAndUnusedStatementsAreAccepted) {
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read("mtllib x.mtl\ns 1\nv 0 0 0 # origin\r\nv 1 0 0\nv 0 1 \\\n 0\nf 1 2 \\\n3\nl 1 2\n", scene, error))
+      << objio::Describe(error);
+  const auto nodes = Nodes(scene);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(std::wstring((const wchar_t*)nodes[0]->GetName()), L"file");
+  EXPECT_EQ(ObjectOf(nodes[0])->GetFaceList()->GetSize(), 1u);
+  EXPECT_EQ((*ObjectOf(nodes[0])->GetPointList())[2]->y, 1.0f);
+}
+
+TEST(ObjFormat, WrittenScenesReadBackAndMirroredNodesKeepFacingOut) {
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read(kTwoGroups, scene, error));
+  // Mirror the second node through x = 0.
+  C4x4TMatrix<float> mirror;
+  mirror[0][0] = -1;
+  static_cast<C3DMatrixKey*>(Nodes(scene)[1]->CreateKey(0, kKeyIDMatrix))->SetMatrix(mirror);
+
+  std::ostringstream out;
+  ASSERT_TRUE(objio::WriteObj(out, scene));
+  C3DScene again;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(objio::ReadObj(in, L"file", again, error)) << objio::Describe(error) << "\n" << out.str();
+  const auto nodes = Nodes(again);
+  ASSERT_EQ(nodes.size(), 2u);
+  C3DObject* quad = ObjectOf(nodes[0]);
+  EXPECT_EQ(Corners(*quad->GetFaceList(), 0), (std::vector<int>{0, 1, 2, 3}));
+  CChannel* uv = quad->GetChannels()->GetChannelByIndex(0, CHANNEL_UVW, false);
+  ASSERT_NE(uv, nullptr);
+  EXPECT_EQ(Corners(*uv->GetFaceList(), 0), (std::vector<int>{0, 1, 2, 0}));
+  EXPECT_NE(scene.GetMaterials().FindByName(L"blue"), nullptr);
+  // The mirrored triangle over (0,0,1) (1,0,0) (1,1,0) comes out in world
+  // coordinates with its corners reversed.
+  C3DObject* tri = ObjectOf(nodes[1]);
+  std::vector<float> xyz;
+  for (int k : Corners(*tri->GetFaceList(), 0)) {
+    const auto* p = (*tri->GetPointList())[k];
+    xyz.insert(xyz.end(), {p->x, p->y, p->z});
+  }
+  EXPECT_EQ(xyz, (std::vector<float>{-1, 1, 0, -1, 0, 0, 0, 0, 1}));
+}
+
+}  // namespace
