@@ -178,6 +178,11 @@ void C3DExtObject::InvalidateOptimization() {
   SetExtFlags(EXTOBJ_REDUCING | EXTOBJ_REDUCED, false);
 }
 
+void C3DExtObject::ResetOptimization() {
+  SetExtFlag(EXTOBJ_PREPARED, false);
+  InitOptimization(true);
+}
+
 void C3DExtObject::RecountRemovable() {
   m_initialRemovablePoints = m_optPoints->GetSize() - m_optPoints->GetNumberOfPoints(POINT_ENGINE_STATE1, false);
   m_initialRemovableFaces = int(m_optFaces->GetSize()) - m_optFaces->GetNumberOfFaces(FACE_MARKED, false);

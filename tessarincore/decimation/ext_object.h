@@ -20,6 +20,7 @@
 class C3DSceneNode;
 class CTrackContractions;
 class CSpecNormalChannel;
+class CMultiresolutionObject1;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
@@ -83,6 +84,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Builds what is missing: optimised geometry and counts, then (unless
   // countsOnly) quadrics and cost structures. False on a cancel.
   bool InitOptimization(bool countsOnly);
+  // Drops the preparation too and prepares again (counts only).
+  void ResetOptimization();
 
   // Reduces the object to a target: a ratio of its removable points or
   // faces to keep (flags bit 0x1) or a count to keep; points (flags 0x20)
@@ -108,8 +111,40 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   void EndModifyInitialObject(bool reinitialise);
   int GetModifyCount() const { return m_modifyCount; }
 
+  // ---- the result as a multiresolution object (ext_object_multires.cpp)
+  // The reduced object ordered from coarse to fine with the log renumbered
+  // to it; this object's optimisation is released (its geometry too, when
+  // the optimizer does not keep the initial geometry apart). Null when the
+  // optimizer refuses the node, without tracking or optimised geometry, and
+  // on a cancel (cancelled set, this object left as it was).
+  // With keepGeometry this object keeps its lists in every case (only its
+  // optimisation is invalidated), so that nothing of it is lost when the
+  // caller gives the result up.
+  CMultiresolutionObject1* GetMultiresolutionObject(bool& cancelled, bool keepGeometry = false);
+  // The data block that rebuilds the result from the unreduced object
+  // ('HEAD', 'TRCK', and with extended mode bit 0 'PORD', 'FORD', 'TRDA');
+  // the caller frees it with FreeMultiresolutionData. This object keeps its
+  // geometry and must be initialised again before another reduction. False
+  // without a log, when the object cannot be built and for an empty or
+  // oversized log.
+  bool GetMultiresolutionData(void*& data, uint32_t& size);
+  // Rebuilds a multiresolution object from a polygon object and a block
+  // (which the function takes over and frees); the object is cleaned,
+  // triangulated and reordered as recorded and shares its lists with the
+  // result. Null, the object unchanged, on any failure.
+  static CMultiresolutionObject1* SetMultiresolutionData(C3DObject* object, void* data, uint32_t size,
+                                                         unsigned int modeMask);
+  static void* AllocMultiresolutionData(uint32_t size);
+  static void FreeMultiresolutionData(void* data);
+
  protected:
   ~C3DExtObject() override;
+
+  // Validates a log against an object before any replay: every point and
+  // face index, corner nibble and channel index; the texture records of
+  // channels the object lacks and the normal records of normals it lacks
+  // are filtered out (the log replaced by the filtered one).
+  static bool CheckMultiresolutionData(C3DObject* object, CTrackContractions*& log);
 
   void InitObject();
   // Releases every owned structure.

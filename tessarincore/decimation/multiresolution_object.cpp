@@ -1,3 +1,411 @@
 #include "tessarincore/decimation/multiresolution_object.h"
 
+#include <cstring>
+
+#include "3dqorl/objects/channel.h"
+#include "3dqorl/objects/channel_kinds.h"
+#include "3dqorl/geometry/vector_list.h"
+#include "tessarincore/decimation/reduction_settings.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+#include "tessarincore/decimation/track_contractions.h"
+
 XIMPLEMENT_RUNTIME_CLASS(CMultiresolutionObject, C3DObject, 0x10000000)
+XIMPLEMENT_RUNTIME_CLASS(CMultiresolutionObject1, CMultiresolutionObject, 0x10000000)
+
+namespace {
+
+constexpr unsigned int kLowByte = 0xFF;
+constexpr unsigned int kFaceRatio = MRRATIO_FACES | MRRATIO_RATIO;        // 0x11
+constexpr unsigned int kFaceCount = MRRATIO_FACES | MRRATIO_AT_MOST;      // 0x12
+constexpr unsigned int kPointRatio = MRRATIO_POINTS | MRRATIO_RATIO;      // 0x21
+constexpr unsigned int kPointCount = MRRATIO_POINTS | MRRATIO_AT_MOST;    // 0x22
+// What a level change marks as changed: points, faces and the changed
+// marker.
+constexpr unsigned int kLevelChanged = UPDATE_POINTS | UPDATE_FACES | UPDATE_CHANGED;
+
+// The ratio clamped to 0..1 (NaN gives 0).
+double Clamped(double r) { return r > 0.0 ? (r < 1.0 ? r : 1.0) : 0.0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CMultiresolutionObject
+
+CMultiresolutionObject::CMultiresolutionObject(CSceneOptimizer* optimizer, C3DExtObject* object, C3DSceneNode* node)
+    : m_srcNode(node), m_extObject(object), m_optimizer(optimizer) {}
+
+CMultiresolutionObject::~CMultiresolutionObject() { FreeTextureArrays(); }
+
+void CMultiresolutionObject::Init() {
+  m_srcNode = nullptr, m_extObject = nullptr, m_optimizer = nullptr;
+  FreeTextureArrays();
+  m_magicTarget = 0;
+  m_ratioUnknown = true;
+  m_lastKnownRatio = 1.0;
+}
+
+void CMultiresolutionObject::FreeTextureArrays() {
+  m_textureFaces.RemoveAll(false);
+  m_texturePoints.RemoveAll(false);
+}
+
+void CMultiresolutionObject::FreezeObject() { FreeTextureArrays(); }
+
+bool CMultiresolutionObject::InternalCopy(C3DBaseObject*& destination, int flags, C3DObjectCreator* creator) const {
+  const bool copied = C3DObject::InternalCopy(destination, flags, creator);
+  if (!copied || (flags & 0x10) || destination == this) return copied;
+  if (auto* copy = dynamic_cast<CMultiresolutionObject*>(destination)) {
+    copy->m_srcNode = m_srcNode;
+    copy->m_extObject = m_extObject;
+    copy->m_optimizer = m_optimizer;
+    copy->m_magicTarget = m_magicTarget;
+    copy->m_ratioUnknown = m_ratioUnknown;
+    copy->m_lastKnownRatio = m_lastKnownRatio;
+  } else if (C3DGeomObject* plain = C3DBaseObject::ToGeomObject(destination)) {
+    // A plain object keeps only the faces and points of the current level.
+    plain->Clean();
+  }
+  return copied;
+}
+
+// ---------------------------------------------------------------------------
+// CMultiresolutionObject1
+
+CMultiresolutionObject1::CMultiresolutionObject1(CSceneOptimizer* optimizer, C3DExtObject* object,
+                                                 C3DSceneNode* node)
+    : CMultiresolutionObject(optimizer, object, node) {}
+
+CMultiresolutionObject1::~CMultiresolutionObject1() { SetTrackInfo(nullptr); }
+
+void CMultiresolutionObject1::Init() {
+  CMultiresolutionObject::Init();
+  m_track = nullptr;
+  m_progressiveThreshold = 1.0;
+  m_flags = 0;
+  m_maxFaces = m_minFaces = m_curFaces = 0;
+  m_maxPoints = m_minPoints = m_curPoints = 0;
+  m_notPrepared = true;
+  m_nestedCorrection = false;
+  m_lastUp = true;
+  m_lastTarget = -1;
+}
+
+void CMultiresolutionObject1::SetTrackInfo(CTrackContractions* log) {
+  if (log == m_track) return;
+  DeleteMe(m_track);
+  m_track = log;
+}
+
+double CMultiresolutionObject1::GetCurrentRatio() const {
+  if (m_maxFaces == m_minFaces) return 1.0;
+  return double(m_curFaces - m_minFaces) / double(m_maxFaces - m_minFaces);
+}
+
+void CMultiresolutionObject1::SetProgressiveThreshold(double threshold) {
+  m_progressiveThreshold = threshold == 0.0 ? kMinProgressiveThreshold : (threshold < 1.0 ? threshold : 1.0);
+}
+
+double CMultiresolutionObject1::ObjectRatio(double ratio, unsigned int flags, bool& limited) const {
+  limited = false;
+  if (m_optimizer != nullptr)
+    return m_optimizer->GetObjectRatioFromGlobalRatio(ratio, m_progressiveThreshold, flags, limited);
+  // Without an optimizer: the object's own progressive switch.
+  return CSceneOptimizer::GetObjectRatioFromGlobalRatio(IsMultiResFlagSet(MROBJECT_PROGRESSIVE), ratio,
+                                                        m_progressiveThreshold, flags, limited);
+}
+
+int CMultiresolutionObject1::GetTargetCount(double ratio, unsigned int mode, bool& limited) const {
+  limited = false;
+  if (m_optimizer != nullptr && !(mode & MRRATIO_OBJECT_RATIO)) {
+    ratio = m_optimizer->GetObjectRatioFromGlobalRatio(ratio, m_progressiveThreshold, 1, limited);
+    if (m_minPoints == m_maxPoints) limited = false;
+  }
+  if (mode & MRRATIO_FACES) return m_minFaces + int(double(m_maxFaces - m_minFaces) * ratio);
+  return m_minPoints + int(double(m_maxPoints - m_minPoints) * ratio);
+}
+
+namespace {
+
+// Swaps the three floats at p with those of the record at offset 4.
+template <class R>
+void SwapFloats(R* record, float* p) {
+  unsigned char* at = reinterpret_cast<unsigned char*>(record) + 4;
+  float stored[3];
+  std::memcpy(stored, at, sizeof stored);
+  std::memcpy(at, p, sizeof stored);
+  std::memcpy(p, stored, sizeof stored);
+}
+
+// The record sizes by kind, as the log defines them (0: not a record).
+constexpr unsigned int kRecordSize[16] = {0, 24, 24, 20, 8, 8, 12, 8, 8, 0, 0, 0, 0, 0, 0, 0};
+
+// Corner c of face f of a list, or null.
+int* CornerOf(CFaceList* faces, int f, int c) {
+  if (faces == nullptr || f < 0 || c < 0) return nullptr;
+  int n = 0;
+  int* corners = faces->GetIndexes(unsigned(f), n);
+  return corners != nullptr && c < n ? corners + c : nullptr;
+}
+
+}  // namespace
+
+void CMultiresolutionObject1::UpdateFaceAccess() {
+  const C3DFaceList& faces = *m_faces;
+  const unsigned int n = faces.GetSize();
+  const void* records = faces.GetRecords().GetBuffer();
+  const void* flags = n > 0 ? faces.GetMainData(0) : nullptr;
+  if (m_accessList == &faces && m_accessStamp == faces.GetChangedStamp() && m_faceCorners.size() == n &&
+      m_accessRecords == records && m_accessFlags == flags)
+    return;
+  m_faceCorners.resize(n);
+  m_faceFlags.resize(n);
+  m_faceCornerCount.resize(n);
+  for (unsigned int f = 0; f < n; ++f) {
+    int count = 0;
+    m_faceCorners[f] = faces.GetIndexes(f, count);
+    // Only the first three corners are ever rewritten.
+    m_faceCornerCount[f] = uint8_t(count < 3 ? count : 3);
+    m_faceFlags[f] = static_cast<uint32_t*>(faces.GetMainData(f));
+  }
+  m_accessList = &faces, m_accessStamp = faces.GetChangedStamp();
+  m_accessRecords = records, m_accessFlags = flags;
+}
+
+void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
+  auto* contraction = m_track->GetContraction(e);
+  if (contraction == nullptr) return;
+  // The contraction's records run to the next contraction or the end.
+  uint8_t* begin = reinterpret_cast<uint8_t*>(contraction);
+  uint64_t used = 0;
+  const uint8_t* end = static_cast<const uint8_t*>(m_track->GetData(used)) + used;
+  if (const auto* next = m_track->GetContraction(e + 1)) end = reinterpret_cast<const uint8_t*>(next);
+
+  C3DPointList& points = *m_points;
+  CNormalFaceList* normalFaces = nullptr;
+  C3DVectorList* normals = nullptr;
+  bool normalsLooked = false;
+  auto normalLists = [&] {
+    if (!normalsLooked && m_channels != nullptr) m_channels->GetSpecNormalChannel(normalFaces, normals);
+    normalsLooked = true;
+  };
+  // A texture value (kind 2) or a normal (kind 3) swapped with its record.
+  auto swapValue = [&](uint8_t* r) {
+    if ((r[0] >> 4) == 2) {
+      auto* uv = reinterpret_cast<CTrackUVContraction*>(r);
+      const unsigned int ch = uv->GetChannel();
+      if (ch >= unsigned(m_texturePoints.GetSize())) return;
+      if (auto* p = static_cast<CUVWPoint*>(m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())))
+        SwapFloats(uv, &p->u);
+      return;
+    }
+    normalLists();
+    auto* n = reinterpret_cast<CTrackNormalContraction*>(r);
+    if (C3DTVector<float>* v = normals != nullptr ? (*normals)[n->GetNormalIndex()] : nullptr) SwapFloats(n, &v->x);
+  };
+  int removed = 0, kept = 0;
+  contraction->GetEdgeContraction(removed, kept);
+  if (C3DTPoint<float>* k = points[kept]) {
+    float xyz[3] = {k->x, k->y, k->z};
+    SwapFloats(contraction, xyz);
+    k->x = xyz[0], k->y = xyz[1], k->z = xyz[2];
+  }
+  m_curPoints += up ? 1 : -1;
+
+  const int pointCount = points.GetSize();
+  const int faceCount = int(m_faceCorners.size());
+  int* const* corners = m_faceCorners.data();
+  uint32_t* const* flags = m_faceFlags.data();
+  const uint8_t* cornerCount = m_faceCornerCount.data();
+  int face = -1;
+  m_valueRecords.clear();
+  for (uint8_t* r = begin + CTrackEdgeContraction::kSize; r < end;) {
+    const int kind = r[0] >> 4, c = r[0] & 0x0F;
+    const unsigned int size = kRecordSize[kind];
+    if (size == 0 || size > uint64_t(end - r)) break;
+    int32_t value;
+    std::memcpy(&value, r + 4, 4);
+    switch (kind) {
+      case 2:
+      case 3:
+        // Going down the values are merged in log order; going up they are
+        // restored in the reverse order (below), so that two merges of one
+        // value come back to the first one's previous value.
+        if (up)
+          m_valueRecords.push_back(r);
+        else
+          swapValue(r);
+        break;
+      case 4:
+        if (value < 0 || value >= faceCount) break;
+        if (up)
+          *flags[value] &= ~uint32_t(FACE_INVALID);
+        else
+          *flags[value] |= FACE_INVALID;
+        m_curFaces += up ? 1 : -1;
+        m_curPoints += up ? c : -c;
+        break;
+      case 5:
+        face = value;
+        if (c >= 2 && face >= 0 && face < faceCount && c - 2 < cornerCount[face])
+          corners[face][c - 2] = up ? removed : kept;
+        break;
+      case 6: {
+        auto* t = reinterpret_cast<CTrackChannelFace*>(r);
+        const unsigned int ch = t->GetChannel();
+        if (ch >= unsigned(m_textureFaces.GetSize())) break;
+        if (int* corner = CornerOf(m_textureFaces[int(ch)], face, c - 2)) {
+          t->SetIndex(*corner);
+          *corner = value;
+        }
+        break;
+      }
+      case 7: {
+        normalLists();
+        if (int* corner = CornerOf(normalFaces, face, c - 2)) {
+          reinterpret_cast<CTrackNormalFace*>(r)->SetIndex(*corner);
+          *corner = value;
+        }
+        break;
+      }
+      case 8: {
+        const int source = up && c == 2 ? removed : kept;
+        C3DTPoint<float>* to = value >= 0 && value < pointCount ? points[value] : nullptr;
+        const C3DTPoint<float>* from = points[source];
+        if (to != nullptr && from != nullptr && to != from)
+          to->flags = from->flags, to->x = from->x, to->y = from->y, to->z = from->z;
+        break;
+      }
+      default: break;
+    }
+    r += size;
+  }
+  for (size_t i = m_valueRecords.size(); i-- > 0;) swapValue(m_valueRecords[i]);
+}
+
+int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned int mode) {
+  if (!(mode & MRRATIO_IGNORE_LOCK) && IsRatioLocked()) return (mode & MRRATIO_POINTS) ? m_curPoints : m_curFaces;
+  double r = Clamped(ratio);
+  unsigned int low = mode & kLowByte;
+  if (mode == MRRATIO_PREDICTIVE)
+    r = Clamped(m_optimizer != nullptr ? m_optimizer->ComputePredictiveRatio(this)
+                                       : CSceneOptimizer::DefaultPredictiveRatio(this));
+  if (low == MRRATIO_RATIO || mode == MRRATIO_PREDICTIVE) low = kPointRatio;
+  if (low & MRRATIO_RATIO) {
+    m_lastKnownRatio = r;
+    m_ratioUnknown = false;
+  } else {
+    m_ratioUnknown = true;
+  }
+  if (!m_notPrepared && (low & MRRATIO_RATIO) && !(mode & MRRATIO_OBJECT_RATIO)) {
+    bool scratch = false;
+    r = ObjectRatio(r, low, scratch);
+  }
+
+  const bool byFaces = low == kFaceRatio || low == kFaceCount;
+  int target = 0;
+  if (low == kFaceRatio)
+    target = m_minFaces + int(double(m_maxFaces - m_minFaces) * r);
+  else if (low == kFaceCount || low == kPointCount)
+    target = count;
+  else
+    target = m_minPoints + int(double(m_maxPoints - m_minPoints) * r);
+  auto current = [&] { return byFaces ? m_curFaces : m_curPoints; };
+  auto result = [&] { return (low & MRRATIO_POINTS) ? m_curPoints : m_curFaces; };
+  const int start = current();
+  if (target == start || m_track == nullptr || m_points == nullptr || m_faces == nullptr) return result();
+  // The level a target was last replayed to answers the same target again:
+  // between two levels that straddle it, the replay would otherwise go back
+  // and forth.
+  const unsigned int key = low | (mode & MRRATIO_NO_CORRECTION);
+  if (m_lastTarget == target && m_lastTargetMode == key) return result();
+  const bool up = target >= start;
+
+  const int n = m_track->GetContractionCount();
+  const int p = m_track->GetCurrentContraction();
+  int e = up ? (m_lastUp ? p - 1 : p) : (m_lastUp ? p : p + 1);
+  if (e < 0 || e >= n) return result();
+  m_lastUp = up;
+  m_lastTarget = -1;
+  bool takeMinimum = m_notPrepared && up && (m_curPoints == 0 || m_curFaces == 0);
+
+  UpdateFaceAccess();
+  int lastNotPast = start;
+  for (;;) {
+    ReplayContraction(e, up);
+    if (takeMinimum) {
+      if (m_minFaces == 0) m_minFaces = m_curFaces;
+      if (m_minPoints == 0) m_minPoints = m_curPoints;
+      takeMinimum = false;
+    }
+    const int now = current();
+    if (up ? now >= target : now <= target) break;
+    lastNotPast = now;
+    if (up) {
+      if (--e < 0) {
+        e = 0;
+        break;
+      }
+    } else if (++e >= n) {
+      e = n - 1;
+      break;
+    }
+  }
+  m_track->SetCurrentContraction(e);
+
+  if (up && !m_nestedCorrection && (low & MRRATIO_AT_MOST) && !(mode & MRRATIO_NO_CORRECTION) &&
+      current() > target) {
+    // Step back to the last level that was not past the target.
+    m_nestedCorrection = true;
+    SetObjectRatio(0.0, lastNotPast, (byFaces ? kFaceCount : kPointCount) | (mode & MRRATIO_IGNORE_LOCK));
+    m_nestedCorrection = false;
+  } else {
+    Invalidate(kLevelChanged, true);
+    // The change marked above moved no face.
+    if (m_accessList == m_faces) m_accessStamp = m_faces->GetChangedStamp();
+  }
+  m_lastTarget = target, m_lastTargetMode = key;
+  return result();
+}
+
+bool CMultiresolutionObject1::PrepareGeometry(bool atFullResolution) {
+  FreeTextureArrays();
+  if (m_channels != nullptr) {
+    for (unsigned int i = 0;; ++i) {
+      CChannel* channel = m_channels->GetChannelByIndex(i, CHANNEL_UVW, false);
+      if (channel == nullptr) break;
+      m_textureFaces.Add(channel->GetFaceList());
+      m_texturePoints.Add(channel->GetPointList());
+    }
+  }
+  m_lastUp = true;
+  m_lastTarget = -1;
+  const int n = m_track != nullptr ? m_track->GetContractionCount() : 0;
+  if (atFullResolution) {
+    m_curFaces = m_maxFaces, m_curPoints = m_maxPoints;
+    if (m_track != nullptr) m_track->SetCurrentContraction(0);
+  } else {
+    m_curFaces = m_minFaces, m_curPoints = m_minPoints;
+    if (m_track != nullptr) m_track->SetCurrentContraction(n);
+    InvalidateChannels(CHANNEL_POINT_NORMAL | CHANNEL_FACE_NORMAL);
+    SetObjectRatio(1.0, 0, kFaceRatio);
+  }
+  SetMultiResFlag(MROBJECT_PREPARED, true);
+  SetMultiResFlag(MROBJECT_COMPLETE, true);
+  m_notPrepared = false;
+  return true;
+}
+
+void CMultiresolutionObject1::FreezeObject() {
+  FreeTextureArrays();
+  m_maxFaces = m_minFaces = m_curFaces;
+  m_maxPoints = m_minPoints = m_curPoints;
+  if (m_points != nullptr) m_points->SetPointsFlags(POINT_ENGINE_STATE1, false);
+  SetTrackInfo(nullptr);
+  m_lastUp = true;
+  m_lastTarget = -1;
+  Clean();
+}
+
+void CMultiresolutionObject1::Clean() {
+  if (m_track == nullptr) C3DObject::Clean();
+}

@@ -1,45 +1,180 @@
-// CMultiresolutionObject: a reduced polygon object that can be set to any
-// level between its coarsest and its full resolution by replaying the
-// contractions recorded while it was reduced. This is the interface the
-// scene optimizer works with: the links to the node and the reducible
-// object it was made from, the ratio lock and the level setting.
+// CMultiresolutionObject: a reduced polygon object that moves between its
+// coarsest level and its full resolution without reducing again.
+// CMultiresolutionObject1 is its one implementation: it holds every point
+// and face of the full-resolution object, ordered from coarse to fine, and
+// the contraction log of the reduction, which it replays forwards
+// (contracting) or backwards (splitting points again) from the current
+// level.
+//
+// The geometry: the points and faces of the coarsest level come first, then
+// the removed points and faces in the reverse order of their removal. A face
+// that does not exist at the current level carries FACE_INVALID and is
+// skipped by every geometry query; the current point count counts the
+// points that live faces use.
+//
+// No locks: one object is moved by one thread at a time.
 #pragma once
 
-#include "3dqorl/objects/geom_object.h"
+#include <cstdint>
+#include <vector>
 
-class C3DExtObject;
+#include "3dqorl/objects/geom_object.h"
+#include "qorltools/runtime/xarray.h"
+#include "tessarincore/decimation/mr_object_properties.h"
+
 class C3DSceneNode;
+class C3DExtObject;
 class CSceneOptimizer;
+class CTrackContractions;
+class CFaceList;
+class CPointList;
 
 class CMultiresolutionObject : public C3DObject {
   XDECLARE_RUNTIME_CLASS(CMultiresolutionObject)
-
  public:
   C3DSceneNode* GetSrcNode() const { return m_srcNode; }
   void SetSrcNode(C3DSceneNode* node) { m_srcNode = node; }
-  // The reducible object the object was made from, kept only while the
-  // optimizer keeps its sources; null otherwise.
   C3DExtObject* GetExtObject() const { return m_extObject; }
+  // A null object is ignored.
   void SetExtObject(C3DExtObject* object) {
     if (object != nullptr) m_extObject = object;
   }
   CSceneOptimizer* GetOptimizer() const { return m_optimizer; }
   void SetOptimizer(CSceneOptimizer* optimizer) { m_optimizer = optimizer; }
+  // After this, ratios are the object's own.
   void DetachOptimizer() { m_optimizer = nullptr; }
+  // Forgets the reducible object (its scene is gone).
+  void DetachExtObject() { m_extObject = nullptr; }
 
+  using C3DObject::Init;
+  // Every field back to its initial value.
+  virtual void Init();
+  virtual unsigned int GetMagicTarget() const { return m_magicTarget; }
+  virtual void SetMagicTarget(unsigned int target) { m_magicTarget = target; }
+  virtual double GetCurrentRatio() const = 0;
+  virtual int GetRemovableFaceNbr() const = 0;
+  virtual int GetRemovablePtNbr() const = 0;
+  virtual void GetMinSize(int& faces, int& points) const = 0;
+  virtual void GetMaxSize(int& faces, int& points) const = 0;
+  virtual void GetCurrentSize(int& faces, int& points) const = 0;
+  // The face (mode MRRATIO_FACES) or point count a ratio gives; limited
+  // tells whether the scene's progressive mapping left the object whole.
+  virtual int GetTargetCount(double ratio, unsigned int mode, bool& limited) const = 0;
+  virtual void SetMinSize(int faces, int points) = 0;
+  virtual void SetMaxSize(int faces, int points) = 0;
   virtual void LockRatio(bool lock) = 0;
   virtual bool IsRatioLocked() const = 0;
-  // Replays to the level given by ratio or count under mode (the
-  // MRRATIO_* bits); the count of the level reached.
+  // All bits of flags set.
+  virtual bool IsMultiResFlagSet(_MROBJECT_PROPERTIES flags) const = 0;
+  virtual void SetMultiResFlag(_MROBJECT_PROPERTIES flags, bool set) = 0;
+  virtual void SetProgressive(bool on) = 0;
+  // 0 stores the smallest threshold; other values at most 1.
+  virtual void SetProgressiveThreshold(double threshold) = 0;
+  virtual double GetProgressiveThreshold() const = 0;
+  // Replays to a level (mode: the MRRATIO_ bits); the current point count
+  // when the mode counts points, else the current face count.
   virtual int SetObjectRatio(double ratio, int count, unsigned int mode) = 0;
+  // Makes the current level permanent.
+  virtual void FreezeObject();
+  // The last ratio set, and whether the last level was set by a count.
+  virtual double GetLastKnownRatio(bool& unknown) const {
+    unknown = m_ratioUnknown;
+    return m_lastKnownRatio;
+  }
 
  protected:
-  CMultiresolutionObject() = default;
-  CMultiresolutionObject(CSceneOptimizer* optimizer, C3DExtObject* object, C3DSceneNode* node)
-      : m_srcNode(node), m_extObject(object), m_optimizer(optimizer) {}
-  ~CMultiresolutionObject() override = default;
+  CMultiresolutionObject(CSceneOptimizer* optimizer, C3DExtObject* object, C3DSceneNode* node);
+  ~CMultiresolutionObject() override;
+
+  // The links, the magic target and the ratio fields are copied into a
+  // multiresolution copy; a copy of another class holds the current level
+  // only.
+  bool InternalCopy(C3DBaseObject*& destination, int flags, C3DObjectCreator* creator) const override;
+  void FreeTextureArrays();
 
   C3DSceneNode* m_srcNode = nullptr;
   C3DExtObject* m_extObject = nullptr;
   CSceneOptimizer* m_optimizer = nullptr;
+  // Face list and value list of every texture-coordinate channel, by the
+  // channel numbers the log uses.
+  CXArray<CFaceList*> m_textureFaces;
+  CXArray<CPointList*> m_texturePoints;
+  unsigned int m_magicTarget = 0;
+  bool m_ratioUnknown = true;
+  double m_lastKnownRatio = 1.0;
+};
+
+class CMultiresolutionObject1 : public CMultiresolutionObject {
+  XDECLARE_RUNTIME_CLASS(CMultiresolutionObject1)
+ public:
+  // Empty geometry with the three links.
+  CMultiresolutionObject1(CSceneOptimizer* optimizer, C3DExtObject* object, C3DSceneNode* node);
+
+  void Init() override;
+  double GetCurrentRatio() const override;
+  int GetRemovableFaceNbr() const override { return m_maxFaces - m_minFaces; }
+  int GetRemovablePtNbr() const override { return m_maxPoints - m_minPoints; }
+  void GetMinSize(int& faces, int& points) const override { faces = m_minFaces, points = m_minPoints; }
+  void GetMaxSize(int& faces, int& points) const override { faces = m_maxFaces, points = m_maxPoints; }
+  void GetCurrentSize(int& faces, int& points) const override { faces = m_curFaces, points = m_curPoints; }
+  int GetTargetCount(double ratio, unsigned int mode, bool& limited) const override;
+  void SetMinSize(int faces, int points) override { m_minFaces = faces, m_minPoints = points; }
+  void SetMaxSize(int faces, int points) override { m_maxFaces = faces, m_maxPoints = points; }
+  void LockRatio(bool lock) override { SetMultiResFlag(MROBJECT_RATIO_LOCKED, lock); }
+  bool IsRatioLocked() const override { return IsMultiResFlagSet(MROBJECT_RATIO_LOCKED); }
+  bool IsMultiResFlagSet(_MROBJECT_PROPERTIES flags) const override { return (m_flags & flags) == unsigned(flags); }
+  void SetMultiResFlag(_MROBJECT_PROPERTIES flags, bool set) override {
+    m_flags = set ? (m_flags | flags) : (m_flags & ~unsigned(flags));
+  }
+  void SetProgressive(bool on) override { SetMultiResFlag(MROBJECT_PROGRESSIVE, on); }
+  void SetProgressiveThreshold(double threshold) override;
+  double GetProgressiveThreshold() const override { return m_progressiveThreshold; }
+  int SetObjectRatio(double ratio, int count, unsigned int mode) override;
+  void FreezeObject() override;
+
+  // Fills the texture arrays and sets the current level: at full
+  // resolution every contraction counts as undone; otherwise every one as
+  // applied and the log is replayed back to full resolution. Always true.
+  bool PrepareGeometry(bool atFullResolution);
+  // The geometric clean, only once the object has no log.
+  void Clean() override;
+
+  CTrackContractions* GetTrackInfo() const { return m_track; }
+  // Takes over the caller's reference; the log held before is released.
+  void SetTrackInfo(CTrackContractions* log);
+
+ protected:
+  ~CMultiresolutionObject1() override;
+
+ private:
+  // Applies contraction e of the log: up splits its removed point again,
+  // down contracts it.
+  void ReplayContraction(int e, bool up);
+  // The corners and flags word of every face, reached directly during a
+  // replay; rebuilt when the face list changed shape since.
+  void UpdateFaceAccess();
+  // The ratio of the object for a scene ratio.
+  double ObjectRatio(double ratio, unsigned int flags, bool& limited) const;
+
+  CTrackContractions* m_track = nullptr;
+  double m_progressiveThreshold = 1.0;
+  unsigned int m_flags = 0;
+  int m_maxFaces = 0, m_minFaces = 0, m_curFaces = 0;
+  int m_maxPoints = 0, m_minPoints = 0, m_curPoints = 0;
+  bool m_notPrepared = true;
+  bool m_nestedCorrection = false;
+  bool m_lastUp = true;
+  // The target of the last level change (-1: none) with the low byte and
+  // the correction bit it was reached with.
+  int m_lastTarget = -1;
+  unsigned int m_lastTargetMode = 0;
+  std::vector<int*> m_faceCorners;
+  std::vector<uint32_t*> m_faceFlags;
+  std::vector<uint8_t> m_faceCornerCount;
+  const C3DFaceList* m_accessList = nullptr;
+  unsigned int m_accessStamp = 0;
+  const void* m_accessRecords = nullptr;
+  const void* m_accessFlags = nullptr;
+  // The records of one contraction, for the values restored backwards.
+  std::vector<uint8_t*> m_valueRecords;
 };

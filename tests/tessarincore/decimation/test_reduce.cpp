@@ -21,41 +21,7 @@ using dectest::ObjectPtr;
 
 constexpr unsigned int kRatio = 0x1, kPoints = 0x20;
 
-// The icosahedron subdivided levels times onto the unit sphere (5120 faces
-// at level 4).
-ObjectPtr Icosphere(int levels) {
-  const float t = float((1 + std::sqrt(5.0)) / 2);
-  std::vector<dectest::XYZ> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                 {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-  dectest::Corners f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                        {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-                        {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
-  auto unit = [](dectest::XYZ p) {
-    const double l = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
-    return dectest::XYZ{float(p.x / l), float(p.y / l), float(p.z / l)};
-  };
-  for (auto& p : v) p = unit(p);
-  for (int level = 0; level < levels; ++level) {
-    std::map<std::pair<int, int>, int> middle;
-    auto mid = [&](int a, int b) {
-      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-      auto it = middle.find(key);
-      if (it != middle.end()) return it->second;
-      v.push_back(unit({(v[a].x + v[b].x) / 2, (v[a].y + v[b].y) / 2, (v[a].z + v[b].z) / 2}));
-      return middle[key] = int(v.size()) - 1;
-    };
-    dectest::Corners next;
-    for (const auto& c : f) {
-      const int ab = mid(c[0], c[1]), bc = mid(c[1], c[2]), ca = mid(c[2], c[0]);
-      next.push_back({c[0], ab, ca});
-      next.push_back({c[1], bc, ab});
-      next.push_back({c[2], ca, bc});
-      next.push_back({ab, bc, ca});
-    }
-    f = next;
-  }
-  return ObjectPtr(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
-}
+using dectest::Icosphere;
 
 // No valid face names a removed point, and the faces counted as removed
 // are the faces marked so.

@@ -24,6 +24,21 @@ class FakeMultiresolutionObject : public CMultiresolutionObject {
   bool IsRatioLocked() const override { return m_locked; }
   int SetObjectRatio(double, int, unsigned int) override { return ++m_levelsSet; }
   int m_levelsSet = 0;
+  // The rest of the interface, unused here.
+  double GetCurrentRatio() const override { return 1.0; }
+  int GetRemovableFaceNbr() const override { return 0; }
+  int GetRemovablePtNbr() const override { return 0; }
+  void GetMinSize(int& faces, int& points) const override { faces = points = 0; }
+  void GetMaxSize(int& faces, int& points) const override { faces = points = 0; }
+  void GetCurrentSize(int& faces, int& points) const override { faces = points = 0; }
+  int GetTargetCount(double, unsigned int, bool& limited) const override { return limited = false, 0; }
+  void SetMinSize(int, int) override {}
+  void SetMaxSize(int, int) override {}
+  bool IsMultiResFlagSet(_MROBJECT_PROPERTIES) const override { return false; }
+  void SetMultiResFlag(_MROBJECT_PROPERTIES, bool) override {}
+  void SetProgressive(bool) override {}
+  void SetProgressiveThreshold(double) override {}
+  double GetProgressiveThreshold() const override { return 1.0; }
 
  private:
   bool m_locked = false;

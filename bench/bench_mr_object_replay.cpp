@@ -1,0 +1,160 @@
+// Replay of a reducible object's multiresolution object: the whole log from
+// the coarsest level to full resolution and back, and a slider move of 1 %
+// of the range, on height-field grids of about 100k and 1M triangles reduced
+// completely with tracking (the reduction and the build are set up once,
+// outside the timing). The plain reference applies the same records to flat
+// arrays (points, corner triples, face flags) with no checks and no
+// container calls.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/multiresolution_object.h"
+#include "tessarincore/decimation/track_contractions.h"
+#include "tests/tessarincore/decimation/decimation_test_support.h"
+
+namespace {
+
+struct Release {
+  void operator()(CInstanciatedObject* o) const { DeleteMe(o); }
+};
+
+dectest::ObjectPtr HeightField(int n) {
+  std::vector<dectest::XYZ> points;
+  dectest::Corners faces;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x)
+      points.push_back({float(x), float(y), 4.0f * std::sin(x * 0.05f) * std::cos(y * 0.07f)});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x;
+      faces.push_back({a, a + 1, a + n + 2});
+      faces.push_back({a, a + n + 2, a + n + 1});
+    }
+  return dectest::ObjectPtr(
+      new C3DExtObject(dectest::MakePoints(points).release(), dectest::MakeFaces(faces).release(), nullptr));
+}
+
+// One multiresolution object per grid size, built once.
+CMultiresolutionObject1& Built(int n) {
+  struct Entry {
+    int n;
+    CSceneOptimizer optimizer{SCENEOPTIMIZER_TRACK_CONTRACTIONS};
+    dectest::ObjectPtr source;
+    std::unique_ptr<CMultiresolutionObject1, Release> mr;
+  };
+  static std::vector<std::unique_ptr<Entry>> made;
+  for (auto& e : made)
+    if (e->n == n) return *e->mr;
+  auto e = std::make_unique<Entry>();
+  e->n = n;
+  e->source = HeightField(n);
+  e->source->SetOptimizer(e->optimizer, nullptr);
+  bool cancelled = false;
+  e->source->Optimize(0.0, cancelled, 0x1);
+  e->mr.reset(e->source->GetMultiresolutionObject(cancelled));
+  made.push_back(std::move(e));
+  return *made.back()->mr;
+}
+
+void BM_ObjectReplayWhole(benchmark::State& state) {
+  CMultiresolutionObject1& mr = Built(int(state.range(0)));
+  for (auto _ : state) {
+    mr.SetObjectRatio(0.0, 0, 0x11);
+    benchmark::DoNotOptimize(mr.SetObjectRatio(1.0, 0, 0x11));
+  }
+  state.counters["faces"] = double(mr.GetFaceNbr());
+  state.counters["contractions"] = double(mr.GetTrackInfo()->GetContractionCount());
+}
+
+void BM_ObjectReplaySlider(benchmark::State& state) {
+  CMultiresolutionObject1& mr = Built(int(state.range(0)));
+  mr.SetObjectRatio(0.5, 0, 0x11);
+  for (auto _ : state) {
+    mr.SetObjectRatio(0.51, 0, 0x11);
+    benchmark::DoNotOptimize(mr.SetObjectRatio(0.5, 0, 0x11));
+  }
+  mr.SetObjectRatio(1.0, 0, 0x11);
+}
+
+// The reference: the same records on flat arrays.
+struct Flat {
+  std::vector<float> xyz;
+  std::vector<int> corners;
+  std::vector<uint8_t> removed;
+  std::vector<uint8_t> log;
+  std::vector<uint64_t> starts;
+};
+
+Flat& FlatOf(int n) {
+  static std::vector<std::pair<int, std::unique_ptr<Flat>>> made;
+  for (auto& m : made)
+    if (m.first == n) return *m.second;
+  CMultiresolutionObject1& mr = Built(n);
+  auto f = std::make_unique<Flat>();
+  const C3DPointList& p = *mr.GetPointList();
+  for (int i = 0; i < p.GetSize(); ++i) f->xyz.insert(f->xyz.end(), {p[i]->x, p[i]->y, p[i]->z});
+  const C3DFaceList& faces = *mr.GetFaceList();
+  for (unsigned int i = 0; i < faces.GetSize(); ++i) {
+    int k = 0;
+    const int* c = faces.GetIndexes(i, k);
+    f->corners.insert(f->corners.end(), {c[0], c[1], c[2]});
+    f->removed.push_back(0);
+  }
+  uint64_t length = 0;
+  const auto* bytes = static_cast<const uint8_t*>(mr.GetTrackInfo()->GetData(length));
+  f->log.assign(bytes, bytes + length);
+  for (uint64_t at = 0; at < length; at += CTrackInfo::GetSizeOfKind(bytes[at] >> 4))
+    if ((bytes[at] >> 4) == 1) f->starts.push_back(at);
+  f->starts.push_back(length);
+  made.emplace_back(n, std::move(f));
+  return *made.back().second;
+}
+
+void FlatStep(Flat& f, size_t e, bool up) {
+  uint8_t* b = f.log.data();
+  const uint64_t end = f.starts[e + 1];
+  uint64_t at = f.starts[e];
+  int32_t removed, kept;
+  std::memcpy(&removed, b + at + 16, 4);
+  std::memcpy(&kept, b + at + 20, 4);
+  float t[3];
+  std::memcpy(t, b + at + 4, 12);
+  std::memcpy(b + at + 4, &f.xyz[3 * size_t(kept)], 12);
+  std::memcpy(&f.xyz[3 * size_t(kept)], t, 12);
+  int face = 0;
+  for (at += 24; at < end;) {
+    const uint8_t h = b[at];
+    int32_t v;
+    std::memcpy(&v, b + at + 4, 4);
+    if ((h >> 4) == 4) {
+      f.removed[size_t(v)] = up ? 0 : 1;
+    } else if ((h >> 4) == 5) {
+      face = v;
+      if ((h & 15) >= 2) f.corners[3 * size_t(face) + (h & 15) - 2] = up ? removed : kept;
+    }
+    at += CTrackInfo::GetSizeOfKind(h >> 4);
+  }
+}
+
+void BM_FlatReplayWhole(benchmark::State& state) {
+  Flat& f = FlatOf(int(state.range(0)));
+  const size_t n = f.starts.size() - 1;
+  for (auto _ : state) {
+    for (size_t e = 0; e < n; ++e) FlatStep(f, e, false);
+    for (size_t e = n; e-- > 0;) FlatStep(f, e, true);
+    benchmark::DoNotOptimize(f.xyz.data());
+  }
+}
+
+BENCHMARK(BM_ObjectReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectReplaySlider)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,352 @@
+// The replayable multiresolution object: building it from a reduced object,
+// moving it between levels by ratio and by count, the overshoot
+// correction, locks, freezing and copies.
+#include <gtest/gtest.h>
+
+#include "mr_test_objects.h"
+
+using namespace mrtest;
+
+namespace {
+
+constexpr unsigned int kFaceRatio = 0x11, kFaceCount = 0x12, kPointRatio = 0x21, kPointCount = 0x22;
+constexpr OPTIMIZE_MODE_WORD kTextureMode = kDefaultOptimizeMode | OPTIMIZE_UV_KEEP;
+
+// A textured sphere reduced completely and handed over.
+struct Built {
+  CSceneOptimizer optimizer{SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS};
+  ExtPtr source;
+  MRPtr mr;
+
+  explicit Built(int levels, bool textured = true) {
+    source = ExtObject(dectest::IcosphereMesh(levels), textured);
+    ReduceAll(*source, optimizer, textured ? kTextureMode : kDefaultOptimizeMode, false);
+    bool cancelled = false;
+    mr.reset(source->GetMultiresolutionObject(cancelled));
+  }
+};
+
+}  // namespace
+
+TEST(MultiresolutionObject, BuildsAtFullResolutionWithTheSourceSurface) {
+  Built b(2);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const auto [minF, minP, maxF, maxP] = SizesOf(mr);
+  EXPECT_EQ(maxF, 320);
+  EXPECT_EQ(maxP, 162);
+  EXPECT_LT(minF, maxF / 4);
+  EXPECT_EQ(Faces(mr), maxF);
+  EXPECT_EQ(Points(mr), maxP);
+  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), 0);
+  EXPECT_DOUBLE_EQ(mr.GetCurrentRatio(), 1.0);
+  EXPECT_TRUE(mr.IsMultiResFlagSet(MROBJECT_PREPARED));
+  EXPECT_EQ(mr.GetExtObject(), b.source.get());
+  // The full resolution is the source surface, point for point.
+  PlainPtr original = PlainObject(dectest::IcosphereMesh(2), false);
+  EXPECT_EQ(Surface(mr), Surface(*original));
+  // The reducible object gave its reduction away.
+  EXPECT_EQ(b.source->GetTrackInfo(), nullptr);
+  EXPECT_FALSE(b.source->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
+}
+
+TEST(MultiresolutionObject, DownToTheCoarsestAndBackRestoresEveryListExactly) {
+  Built b(3);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const std::vector<uint32_t> full = Picture(mr);
+  int minF = 0, minP = 0;
+  mr.GetMinSize(minF, minP);
+  const int n = mr.GetTrackInfo()->GetContractionCount();
+  EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), minF);
+  EXPECT_EQ(Points(mr), minP);
+  // The sphere collapses completely: its coarsest level is the last one
+  // with faces, one contraction before the end.
+  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 2);
+  // Only the coarsest faces are live.
+  EXPECT_EQ(mr.GetFaceList()->GetNumberOfFaces(FACE_INVALID, false), minF);
+  EXPECT_NE(Picture(mr), full);
+  EXPECT_EQ(mr.SetObjectRatio(1.0, 0, kFaceRatio), int(mr.GetFaceNbr()));
+  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), 0);
+  EXPECT_EQ(Picture(mr), full);
+  // And the same again: the log serves both ways any number of times.
+  mr.SetObjectRatio(0.3, 0, kPointRatio);
+  mr.SetObjectRatio(0.0, 0, kFaceRatio);
+  mr.SetObjectRatio(0.7, 0, kFaceRatio);
+  mr.SetObjectRatio(1.0, 0, kFaceRatio);
+  EXPECT_EQ(Picture(mr), full);
+}
+
+TEST(MultiresolutionObject, OneStepUpUndoesExactlyTheLastContraction) {
+  Built b(3);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  mr.SetObjectRatio(0.5, 0, kFaceRatio);
+  const std::vector<uint32_t> level = Picture(mr);
+  const int position = mr.GetTrackInfo()->GetCurrentContraction();
+  const int points = Points(mr), faces = Faces(mr);
+  // One contraction further down, then one point up.
+  mr.SetObjectRatio(0.0, points - 1, kPointCount);
+  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), position + 1);
+  EXPECT_LT(Faces(mr), faces);
+  mr.SetObjectRatio(0.0, points, kPointCount | MRRATIO_NO_CORRECTION);
+  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), position + 1);
+  EXPECT_EQ(Points(mr), points);
+  EXPECT_EQ(Faces(mr), faces);
+  EXPECT_EQ(Picture(mr), level);
+}
+
+TEST(MultiresolutionObject, TheSameTargetTwiceLeavesTheGeometryAlone) {
+  Built b(2);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const int first = mr.SetObjectRatio(0.5, 0, kFaceRatio);
+  mr.Invalidate(UPDATE_CHANGED, false);
+  EXPECT_FALSE(mr.IsInvalidate(UPDATE_CHANGED));
+  EXPECT_EQ(mr.SetObjectRatio(0.5, 0, kFaceRatio), first);
+  EXPECT_FALSE(mr.IsInvalidate(UPDATE_CHANGED));
+  bool unknown = true;
+  EXPECT_DOUBLE_EQ(mr.GetLastKnownRatio(unknown), 0.5);
+  EXPECT_FALSE(unknown);
+  mr.SetObjectRatio(0.0, first, kFaceCount);
+  mr.GetLastKnownRatio(unknown);
+  EXPECT_TRUE(unknown);
+}
+
+TEST(MultiresolutionObject, CountTargetsEndAtMostAtTheTargetWhenSplitting) {
+  Built b(3);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const auto [minF, minP, maxF, maxP] = SizesOf(mr);
+  for (const unsigned int mode : {kPointCount, kFaceCount}) {
+    const bool faces = mode == kFaceCount;
+    const int low = faces ? minF : minP, high = faces ? maxF : maxP;
+    for (int target = low + 1; target < high; target += (high - low) / 17 + 1) {
+      mr.SetObjectRatio(0.0, 0, kFaceRatio);
+      const int reached = mr.SetObjectRatio(0.0, target, mode);
+      EXPECT_LE(reached, target) << mode << " " << target;
+      // One more split would pass the target.
+      const int next = mr.SetObjectRatio(0.0, reached + 1, mode | MRRATIO_NO_CORRECTION);
+      EXPECT_GT(next, target) << mode << " " << target;
+      // Without the correction the split that passed the target stays.
+      mr.SetObjectRatio(0.0, 0, kFaceRatio);
+      EXPECT_GE(mr.SetObjectRatio(0.0, target, mode | MRRATIO_NO_CORRECTION), target);
+    }
+  }
+}
+
+TEST(MultiresolutionObject, LockedRatioIgnoresEveryCallWithoutTheOverride) {
+  Built b(2, false);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  mr.LockRatio(true);
+  EXPECT_TRUE(mr.IsRatioLocked());
+  const int faces = Faces(mr), points = Points(mr);
+  EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), faces);
+  EXPECT_EQ(mr.SetObjectRatio(0.0, 3, kPointCount), points);
+  EXPECT_EQ(Faces(mr), faces);
+  EXPECT_LT(mr.SetObjectRatio(0.0, 0, kFaceRatio | MRRATIO_IGNORE_LOCK), faces);
+}
+
+TEST(MultiresolutionObject, RatiosAreClampedAndMappedThroughTheProgressiveThreshold) {
+  Built b(2, false);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const auto [minF, minP, maxF, maxP] = SizesOf(mr);
+  EXPECT_EQ(mr.SetObjectRatio(-3.0, 0, kFaceRatio), minF);
+  EXPECT_EQ(mr.SetObjectRatio(1.7, 0, kFaceRatio), maxF);
+  bool limited = true;
+  EXPECT_EQ(mr.GetTargetCount(0.5, MRRATIO_FACES, limited), minF + int((maxF - minF) * 0.5));
+  EXPECT_FALSE(limited);
+  EXPECT_EQ(mr.GetTargetCount(0.25, MRRATIO_POINTS | MRRATIO_OBJECT_RATIO, limited), minP + int((maxP - minP) * 0.25));
+  // Without an optimizer a progressive object keeps everything above its
+  // threshold and ratio / threshold below it.
+  mr.DetachOptimizer();
+  mr.SetProgressive(true);
+  mr.SetProgressiveThreshold(0.5);
+  EXPECT_EQ(mr.SetObjectRatio(0.75, 0, kFaceRatio), maxF);
+  const int mapped = mr.SetObjectRatio(0.25, 0, kFaceRatio);
+  mr.SetObjectRatio(1.0, 0, kFaceRatio);
+  // An object ratio is used as it is.
+  EXPECT_EQ(mr.SetObjectRatio(0.5, 0, kFaceRatio | MRRATIO_OBJECT_RATIO), mapped);
+  EXPECT_LE(mapped, minF + int((maxF - minF) * 0.5));
+  // The predictive mode takes the object's predicted ratio of points.
+  mr.SetProgressive(false);
+  const double predicted = CSceneOptimizer::DefaultPredictiveRatio(&mr);
+  const int predictedPoints = minP + int((maxP - minP) * predicted);
+  EXPECT_NEAR(mr.SetObjectRatio(0.9, 0, MRRATIO_PREDICTIVE), predictedPoints, 2);
+  EXPECT_LE(Points(mr), predictedPoints);
+  mr.SetProgressiveThreshold(0.0);
+  EXPECT_EQ(mr.GetProgressiveThreshold(), 9.999999747378752e-05);
+  mr.SetProgressiveThreshold(2.0);
+  EXPECT_EQ(mr.GetProgressiveThreshold(), 1.0);
+}
+
+TEST(MultiresolutionObject, WithoutContractionsTheLevelsAreOne) {
+  CSceneOptimizer optimizer(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  ExtPtr source = ExtObject(dectest::IcosphereMesh(1), false);
+  source->SetOptimizer(optimizer, nullptr);
+  bool cancelled = false;
+  source->Optimize(1.0, cancelled, 0x1);
+  MRPtr mr(source->GetMultiresolutionObject(cancelled));
+  ASSERT_NE(mr, nullptr);
+  const auto [minF, minP, maxF, maxP] = SizesOf(*mr);
+  EXPECT_EQ(minF, 80);
+  EXPECT_EQ(maxF, 80);
+  EXPECT_EQ(minP, maxP);
+  EXPECT_EQ(mr->GetTrackInfo()->GetContractionCount(), 0);
+  EXPECT_DOUBLE_EQ(mr->GetCurrentRatio(), 1.0);
+  EXPECT_EQ(mr->SetObjectRatio(0.0, 0, kFaceRatio), 80);
+}
+
+TEST(MultiresolutionObject, RefusedWithoutTrackingOrOptimisedGeometry) {
+  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+  ExtPtr a = ExtObject(dectest::IcosphereMesh(1), false);
+  ReduceAll(*a, keep, kDefaultOptimizeMode, false);
+  bool cancelled = true;
+  EXPECT_EQ(a->GetMultiresolutionObject(cancelled), nullptr);
+  EXPECT_FALSE(cancelled);
+  CSceneOptimizer track(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  ExtPtr b = ExtObject(dectest::IcosphereMesh(1), false);
+  b->SetOptimizer(track, nullptr);
+  EXPECT_EQ(b->GetMultiresolutionObject(cancelled), nullptr);
+  ExtPtr c = ExtObject(dectest::IcosphereMesh(1), false);
+  EXPECT_EQ(c->GetMultiresolutionObject(cancelled), nullptr);
+}
+
+namespace {
+
+// An optimizer whose user cancels at a progress step once armed.
+struct CancelWhenArmed : CSceneOptimizer {
+  explicit CancelWhenArmed(unsigned int flags) : CSceneOptimizer(flags) {
+    SetProgressCallback(
+        [](unsigned int code, const TessorProgressInfo&, void* user) {
+          auto* self = static_cast<CancelWhenArmed*>(user);
+          if (code == TESSOR_CODE_ADD_POS && self->armed) self->CancelProgress();
+          return false;
+        },
+        this);
+  }
+  // The state a new run starts from.
+  void Uncancel() { const_cast<TessorProgressInfo&>(GetProgressInfo()).SetCancelState(false); }
+  bool armed = false;
+};
+
+}  // namespace
+
+TEST(MultiresolutionObject, CancelledBuildLeavesTheReductionInPlace) {
+  CancelWhenArmed optimizer(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  ExtPtr source = ExtObject(dectest::IcosphereMesh(5), false);
+  ReduceAll(*source, optimizer, kDefaultOptimizeMode, false);
+  const CTrackContractions* log = source->GetTrackInfo();
+  ASSERT_NE(log, nullptr);
+  ASSERT_GT(log->GetContractionCount(), 3000);
+  const int removed = source->GetRemovedPointsNumber();
+  optimizer.armed = true;
+  bool cancelled = false;
+  EXPECT_EQ(source->GetMultiresolutionObject(cancelled), nullptr);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(source->GetTrackInfo(), log);
+  EXPECT_EQ(source->GetRemovedPointsNumber(), removed);
+  EXPECT_TRUE(source->IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY));
+  // Asked again without the cancel, the build goes through.
+  optimizer.armed = false;
+  optimizer.Uncancel();
+  MRPtr mr(source->GetMultiresolutionObject(cancelled));
+  ASSERT_NE(mr, nullptr);
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(Points(*mr), 10242);
+}
+
+TEST(MultiresolutionObject, FrozenObjectKeepsItsLevel) {
+  Built b(2);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const int faces = mr.SetObjectRatio(0.4, 0, kFaceRatio);
+  const int points = Points(mr);
+  const auto surface = Surface(mr);
+  mr.FreezeObject();
+  EXPECT_EQ(mr.GetTrackInfo(), nullptr);
+  const auto [minF, minP, maxF, maxP] = SizesOf(mr);
+  EXPECT_EQ(minF, faces);
+  EXPECT_EQ(maxF, faces);
+  EXPECT_EQ(minP, points);
+  EXPECT_EQ(maxP, points);
+  // The removed faces and unused points are gone.
+  EXPECT_EQ(int(mr.GetFaceNbr()), faces);
+  EXPECT_EQ(int(mr.GetPointNbr()), points);
+  EXPECT_EQ(Surface(mr), surface);
+  EXPECT_EQ(mr.SetObjectRatio(1.0, 0, kFaceRatio), faces);
+  EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), faces);
+}
+
+TEST(MultiresolutionObject, PlainCopyHoldsOnlyTheCurrentLevel) {
+  Built b(2);
+  ASSERT_NE(b.mr, nullptr);
+  CMultiresolutionObject1& mr = *b.mr;
+  const int faces = mr.SetObjectRatio(0.3, 0, kFaceRatio);
+  PlainPtr copy(static_cast<C3DObject*>(mr.Copy(0, nullptr)));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(dynamic_cast<CMultiresolutionObject*>(copy.get()), nullptr);
+  EXPECT_EQ(int(copy->GetFaceNbr()), faces);
+  EXPECT_EQ(int(copy->GetPointNbr()), Points(mr));
+  EXPECT_EQ(Surface(*copy), Surface(mr));
+  // The texture channel follows the faces.
+  CChannel* uv = copy->GetChannels()->GetChannelByIndex(0, kModeChannelUVW, false);
+  ASSERT_NE(uv, nullptr);
+  EXPECT_EQ(int(uv->GetFaceList()->GetSize()), faces);
+  // The original keeps every level.
+  EXPECT_EQ(mr.SetObjectRatio(1.0, 0, kFaceRatio), 320);
+}
+
+namespace {
+
+// Two triangles of a square; point 3 into point 2 removes the second face.
+// The contraction merged the texture value of point 2 twice: the log at
+// full resolution holds the value after each merge.
+MRPtr TwiceMergedSquare() {
+  Mesh m{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}};
+  PlainPtr plain = PlainObject(m, true);
+  MRPtr mr(new CMultiresolutionObject1(nullptr, nullptr, nullptr));
+  plain->GetFaceList()->AddRef(), plain->GetPointList()->AddRef(), plain->GetChannels()->AddRef();
+  mr->SetFaceList(plain->GetFaceList(), true);
+  mr->SetPointList(plain->GetPointList(), true);
+  mr->SetChannels(plain->GetChannels(), true);
+  auto* log = new CTrackContractions(-1, -1);
+  CTrackEdgeContraction* e = log->AddEdgeContraction();
+  e->SetEdgeContraction(3, 2);
+  e->SetPoint(C3DTPoint<float>(0.5f, 1.0f, 0.0f));
+  log->AddInvalidFace()->SetFace(1);
+  CTrackUVContraction* first = log->AddUVContraction();
+  first->SetUVWIndex(2);
+  first->SetUVWPoint(CUVWPoint(0.25f, 0.0f, 0.0f));
+  CTrackUVContraction* second = log->AddUVContraction();
+  second->SetUVWIndex(2);
+  second->SetUVWPoint(CUVWPoint(0.125f, 0.0f, 0.0f));
+  mr->SetTrackInfo(log);
+  mr->SetMinSize(1, 3);
+  mr->SetMaxSize(2, 4);
+  mr->PrepareGeometry(true);
+  return mr;
+}
+
+float U2(CMultiresolutionObject1& mr) {
+  CChannel* uv = mr.GetChannels()->GetChannelByIndex(0, kModeChannelUVW, false);
+  return static_cast<const CUVWPoint*>(uv->GetPointList()->ElementAt(2))->u;
+}
+
+}  // namespace
+
+TEST(MultiresolutionObject, ValuesMergedTwiceComeBackToTheFirstValue) {
+  MRPtr mr = TwiceMergedSquare();
+  const std::vector<uint32_t> full = Picture(*mr);
+  EXPECT_EQ(U2(*mr), 1.0f);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(mr->SetObjectRatio(0.0, 0, kFaceRatio), 1);
+    EXPECT_EQ(U2(*mr), 0.125f);
+    EXPECT_EQ(mr->GetPointList()->ElementAt(2)->x, 0.5f);
+    EXPECT_EQ(mr->SetObjectRatio(1.0, 0, kFaceRatio), 2);
+    EXPECT_EQ(U2(*mr), 1.0f);
+    EXPECT_EQ(Picture(*mr), full);
+  }
+}
