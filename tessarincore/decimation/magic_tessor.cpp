@@ -497,12 +497,13 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
   run->program = program;
 
   progressPushCallback(&MagicTessorSearch::StackCallback, this);
-  bool timedOut = false;
+  bool timedOut = false, timeOutCancel = false;
   int lastDone = 0;
   auto poll = [&] {
     if (p.timeOut != -1 && !timedOut &&
         std::chrono::steady_clock::now() - start > std::chrono::milliseconds(p.timeOut)) {
       timedOut = true;
+      timeOutCancel = !GetProgressInfo().GetCancelState();
       CancelProgress();
     }
     const int done = run->done.load(std::memory_order_acquire);
@@ -528,6 +529,9 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
   }
   const bool cancelled = timedOut || run->cancelled.load(std::memory_order_acquire);
   progressPopCallback();
+  // The time-out is the search's own stop: a cancel state that it set alone
+  // would otherwise stop every later operation of the optimizer at once.
+  if (timeOutCancel) ProgressRecord().SetCancelState(false);
 
   long long current = 0, maximal = 0;
   for (int i = 0; i < n; ++i) {

@@ -286,7 +286,7 @@ TEST(MagicTessor, LockedObjectsAreLeftOutUnlessAsked) {
 }
 
 TEST(MagicTessor, TimeOutZeroStopsWithObjectsRestored) {
-  Fixture f({4, 4});
+  Fixture f({3, 3});
   const auto objects = f.Objects();
   std::vector<int> before;
   for (auto* mr : objects) {
@@ -301,6 +301,13 @@ TEST(MagicTessor, TimeOutZeroStopsWithObjectsRestored) {
     EXPECT_EQ(Points(objects[i]), before[i]) << i;
     EXPECT_FALSE(objects[i]->IsRatioLocked());
   }
+  // The cancel that the time-out set does not outlive the search: the next
+  // search runs to its end.
+  EXPECT_FALSE(f.optimizer.GetProgressInfo().GetCancelState());
+  CSceneOptimizer::MagicTessorParams again;
+  f.optimizer.MagicTessorOptimization(0x220, 0.01, CSceneOptimizer::APPLY_TO_ALL, &again);
+  EXPECT_EQ(again.result, 0);
+  EXPECT_LT(Points(objects[0]), before[0]);
 }
 
 TEST(MagicTessor, CancelGivesResultThree) {
