@@ -244,8 +244,9 @@ struct MagicTessorSearch {
       };
       const double ratio = RunRatioSearch(state, measure, [&] { return optimizer.CheckCancelButton(); });
       LogFileAddTab(false);
-      WriteToLogFile(L"End MagicTessor for %s %X : %d ms ratio %f loop %d\n", static_cast<const wchar_t*>(name),
-                     Identity(entry.node), int(ElapsedMs(start)), ratio, state.loops);
+      if (!state.interrupted)
+        WriteToLogFile(L"End MagicTessor for %s %X : %d ms ratio %f loop %d\n", static_cast<const wchar_t*>(name),
+                       Identity(entry.node), int(ElapsedMs(start)), ratio, state.loops);
       if (!state.failed && !state.cancelled) {
         Finish(run, object, ratio, true);
         if (IsLogFileEnabled()) {

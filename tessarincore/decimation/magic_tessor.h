@@ -41,6 +41,8 @@ struct CompareSearchState {
   int n = 0;
   bool failed = false;
   bool cancelled = false;
+  // Set when a cancel between two measures ended the search.
+  bool interrupted = false;
 
   // The state of an object of n removable points.
   CompareSearchState(int removablePoints, unsigned int flags, double similarity);
@@ -64,6 +66,7 @@ struct MetroSearchState {
   int n = 0;
   bool failed = false;
   bool cancelled = false;
+  bool interrupted = false;
 
   MetroSearchState(int removablePoints, unsigned int flags, double similarity);
   // As CompareSearchState::Advance (the program's distance).
@@ -84,7 +87,7 @@ double RunRatioSearch(State& state, const std::function<double(double)>& measure
       break;
     }
     if (cancel && cancel()) {
-      state.failed = state.cancelled = true;
+      state.failed = state.cancelled = state.interrupted = true;
       break;
     }
   }

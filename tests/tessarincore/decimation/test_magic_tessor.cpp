@@ -334,6 +334,10 @@ TEST(MagicTessor, LogLinesAreExact) {
   std::string text;  // UTF-16LE of ASCII lines
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);
   EXPECT_NE(text.find("Begin MagicTessor to 1 objects\n"), std::string::npos) << text;
+  // The object's own lines (written by the team member that searched it).
+  EXPECT_NE(text.find("Begin MagicTessor for "), std::string::npos) << text;
+  EXPECT_NE(text.find("End MagicTessor for "), std::string::npos) << text;
+  EXPECT_NE(text.find(" has 25 points 32 faces\n"), std::string::npos) << text;
   const size_t end = text.find("End MagicTessor (");
   ASSERT_NE(end, std::string::npos) << text;
   int ms = 0, maximal = 0, current = 0;
