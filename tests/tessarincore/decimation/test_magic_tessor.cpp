@@ -41,7 +41,6 @@ struct Fixture {
   explicit Fixture(std::vector<int> icosphereLevels, std::vector<int> grids = {}) {
     for (int level : icosphereLevels) AddObject(*scene, dectest::Icosphere(level).release());
     for (size_t i = 0; i < grids.size(); ++i) AddObject(*scene, Grid(grids[i], int(i)));
-    scene->AddRef();
     optimizer.SetScene(*scene, false);
     recorder.Install(optimizer);
   }
