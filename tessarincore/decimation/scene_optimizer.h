@@ -302,6 +302,36 @@ class CSceneOptimizer {
   // the rules in the source).
   double GetMaxThresholdFromSelection(ApplyTo applyTo);
 
+  // ---- the similarity search (magic_tessor.cpp)
+  // Optional parameters of a search.
+  struct MagicTessorParams {
+    // When set, becomes the optimizer's progress callback (and stays so).
+    TessorProgressCallback callback = nullptr;
+    void* user = nullptr;
+    // Milliseconds after which the search stops; -1: none.
+    int timeOut = -1;
+    // Measure with the outside comparison program.
+    bool useComparisonProgram = false;
+    // Written by the search: 1 failed to start, 3 cancelled, 5 stopped by
+    // the time-out; left as it was on success.
+    int result = 0;
+  };
+  // Leaves every chosen multiresolution object at the lowest ratio whose
+  // distance to its full resolution is below similarity; the point ratio
+  // reached (current / maximal points of the searched objects), 1.0 when
+  // the search does not start.
+  double MagicTessorOptimization(unsigned int flags, double similarity, ApplyTo applyTo,
+                                 MagicTessorParams* params = nullptr);
+  // The same search over the given objects; 1.0 for an empty array.
+  static double MagicTessorOptimization(const CXArray<CMultiresolutionObject*>& objects, unsigned int flags,
+                                        double similarity, MagicTessorParams* params = nullptr);
+  // The similarity presets (count 4).
+  static const double* GetDefaultSimilarityValues(int& count);
+  static double GetDefaultSimilarity();
+  // The index of the preset nearest to value (a tie keeps the larger
+  // similarity); 1 for a value that is not finite.
+  static int GetClosestSimilarityIndex(double value);
+
  protected:
   // ---- the multiresolution result scene
   // Builds the multiresolution scene once (the existing one when there is
@@ -384,6 +414,7 @@ class CSceneOptimizer {
   void EndSettings();
 
  private:
+  friend struct MagicTessorSearch;
   struct ProgressLock;
   struct RunRecord;
   enum SumKind { kInitialRemovableFaces, kInitialRemovablePoints, kRemovedFaces, kRemovedPoints, kSymetricPairs };
