@@ -81,8 +81,13 @@ bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, v
 }
 
 // The ratio the MagicTessor search finds, or a negative value when the
-// scene optimizer offers no search.
-double MagicTessorRatio(CSceneOptimizer&, unsigned int, double) { return -1.0; }
+// search did not run to its end (it could not start, was cancelled or ran
+// out of time).
+double MagicTessorRatio(CSceneOptimizer& optimizer, unsigned int flags, double similarity) {
+  CSceneOptimizer::MagicTessorParams params;
+  const double ratio = optimizer.MagicTessorOptimization(flags, similarity, CSceneOptimizer::APPLY_TO_ALL, &params);
+  return params.result == 0 ? ratio : -1.0;
+}
 
 // Copies the children of from (of the scene's root when null) under
 // parent of copy (its root when null), depth first; false when a node's
@@ -422,7 +427,11 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
                    static_cast<int>(s.speed));
       SendText(found, TessorProgressInfo::LOG_INFORMATION, true);
       SendText(CXTString<wchar_t>(), TessorProgressInfo::LOG_INFORMATION, false);
-      if (C3DScene* result = CopyReducedScene(*optimizer)) {
+      // The levels the search left are those of the result scene: a frozen
+      // copy of it is written.
+      C3DScene* result = optimizer->GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_COPY);
+      if (result == nullptr) result = CopyReducedScene(*optimizer);
+      if (result != nullptr) {
         int points, faces;
         CountScene(*result, points, faces);
         SaveScene(false, path, result, 1, BatchLevelPercentage(ratio), points);

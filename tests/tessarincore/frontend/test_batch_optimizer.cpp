@@ -283,15 +283,15 @@ TEST_F(BatchEngine, SelectedFilesAndAnEmptyFolder) {
   EXPECT_EQ(m_recorder.texts[0].rfind("No file to optimize.", 0), 0u);
 }
 
-TEST_F(BatchEngine, WithoutTheSimilaritySearchTheFileIsReportedNotWritten) {
-  Touch("in/a.tobj");
+TEST_F(BatchEngine, TheSimilaritySearchWritesOneLevel) {
+  Touch("in/grid.tobj");
   CCustomData bag = LevelSettings(2);
   BatchTessorOptions options(bag, 11);
   CBatchOptimizer batch(options, nullptr);
   UseFakes(batch);
   DoBatchOptimization(batch);
-  EXPECT_TRUE(m_recorder.saved.empty());
-  EXPECT_TRUE(Said("The MagicTessor search is not available: no level is written for this file."));
+  EXPECT_EQ(m_recorder.saved.size(), 1u);
+  EXPECT_FALSE(Said("The MagicTessor search is not available: no level is written for this file."));
   EXPECT_EQ(m_recorder.notices, 1);
 }
 
