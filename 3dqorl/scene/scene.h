@@ -363,6 +363,13 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
 
   // The check-out of a freshly read scene (flag 0x2000000 skips it).
   void CheckoutImport(CSceneImportOptions& options);
+  // Border-face disconnection of every geometric object, one object per
+  // task; true when some object changed.
+  bool DisconnectBorderFaces(unsigned int types, unsigned int pointFlag, unsigned int faceFlag);
+  // Generated texture coordinates for every geometric object; the maps
+  // projected then read their channel as a plain one. True when some object
+  // got coordinates.
+  bool GenerateUVW();
   // The scene to write: this scene prepared for the options, or null.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.
@@ -473,6 +480,11 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
                         CHashTable<C3DSceneNode*>& nodes, bool clear);
 
  protected:
+  // The check-out proper: names, the repairs of every object and the
+  // materials missing from the table.
+  void CheckoutNode(CSceneImportOptions& options);
+  // Siblings ordered by name without regard to case.
+  void SortChildrenByName();
   bool CopyTextureFile(const CXTString<wchar_t>& source, const CXTString<wchar_t>& folder,
                        CXTString<wchar_t>& newPath, CSceneExportOptions* options);
 
