@@ -370,6 +370,12 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // projected then read their channel as a plain one. True when some object
   // got coordinates.
   bool GenerateUVW();
+  // Turns every top-level node for the orientation mode (1: z up, 2: x up,
+  // as read with import set, the way back without); false for mode 0.
+  bool OrientScene(unsigned int mode, bool import);
+  // Swaps the axes of every object, node transform and map projection by
+  // the code; false for code 0.
+  bool SwapCoordinates(unsigned int code);
   // The scene to write: this scene prepared for the options, or null.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.
@@ -485,6 +491,8 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   void CheckoutNode(CSceneImportOptions& options);
   // Siblings ordered by name without regard to case.
   void SortChildrenByName();
+  // Deletes the hidden nodes of geometric objects, each logged.
+  void RemoveHiddenGeometry(CSceneImportOptions& options);
   bool CopyTextureFile(const CXTString<wchar_t>& source, const CXTString<wchar_t>& folder,
                        CXTString<wchar_t>& newPath, CSceneExportOptions* options);
 

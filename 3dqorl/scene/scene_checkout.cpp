@@ -18,7 +18,9 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene_node.h"
+#include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/xtime.h"
 #include "qorltools/services/log_file.h"
 #include "qorltools/services/worker_count.h"
@@ -28,6 +30,18 @@ namespace {
 constexpr unsigned int kInvalidFaceIndexString = 9199;
 constexpr unsigned int kCreatingUVString = 9196;
 constexpr unsigned int kMaterialWordString = 9486;
+constexpr unsigned int kRemovingObjectString = 9207;
+constexpr unsigned int kOrientationString = 9205;
+constexpr unsigned int kSwapString = 9212;
+constexpr unsigned int kConcatenatingString = 9211;
+constexpr unsigned int kMergeByMaterialsString = 9202;
+constexpr double kPi = 3.14159265358979323846;
+
+C4x4TMatrix<float> Rotation(double angle, double x, double y, double z) {
+  C4x4TMatrix<float> r;
+  r.SetRotation(angle, x, y, z);
+  return r;
+}
 
 // What the check-out of one object found, merged after the loop.
 struct ObjectCheckout {
@@ -151,9 +165,28 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
   if (options.IsImportFlagSet(IMPORT_SKIP_CHECKOUT)) return;
   if (!options.IsImportFlagSet(IMPORT_NO_PERSISTENT_IDS)) CreatePersistentGuids();
   const auto start = timeGetTick();
+  if (options.IsImportFlagSet(IMPORT_REMOVE_HIDDEN)) RemoveHiddenGeometry(options);
   if (options.IsImportFlagSet(IMPORT_CLEAN_GROUPS)) CleanGroups(nullptr, true, false);
+  if (OrientScene(options.GetOrientation(), true))
+    options.AddLogInfo(IoLogInfo::levelInformation,
+                       LoadResourceString(kOrientationString, L"Change scene orientation"));
+  if (SwapCoordinates(options.GetCoordinateSwap()))
+    options.AddLogInfo(IoLogInfo::levelInformation, LoadResourceString(kSwapString, L"Swap coordinates"));
 
   CheckoutNode(options);
+
+  if (options.IsImportFlagSet(IMPORT_CONCATENATE_ALL)) {
+    if (C3DSceneNode* joined = Concatenate(nullptr, concatPlaceUnderRoot | concatSortFaces, nullptr, nullptr)) {
+      const CXTString<wchar_t> path = GetFilename();
+      joined->SetName(fileStripPath(path, false));
+      options.AddLogInfo(IoLogInfo::levelInformation,
+                         LoadResourceString(kConcatenatingString, L"Concatenating 3D scene"));
+    }
+  } else if (options.IsImportFlagSet(IMPORT_CONCATENATE_BY_MATERIAL)) {
+    ConcatenateByMaterials(nullptr, concatPlaceUnderRoot, nullptr, nullptr);
+    options.AddLogInfo(IoLogInfo::levelInformation,
+                       LoadResourceString(kMergeByMaterialsString, L"Merge 3D scene by materials"));
+  }
 
   if (options.IsImportFlagSet(IMPORT_GENERATE_UVW) && GenerateUVW())
     options.AddLogInfo(IoLogInfo::levelInformation, LoadResourceString(kCreatingUVString, L"Creating UV for the scene"));
@@ -298,4 +331,64 @@ bool C3DScene::GenerateUVW() {
     map->ResetTransformation();
   }
   return result;
+}
+
+void C3DScene::RemoveHiddenGeometry(CSceneImportOptions& options) {
+  C3DNodeArray hidden;
+  C3DNodePos pos = GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = GetNextNode(pos)) {
+    if (!node->IsFlagSet(SCENE_NODE_HIDDEN)) continue;
+    CXTString<wchar_t> text;
+    text.Format(static_cast<const wchar_t*>(LoadResourceString(kRemovingObjectString, L"Removing object %s")),
+                static_cast<const wchar_t*>(node->GetName()));
+    options.AddLogInfo(IoLogInfo::levelInformation, text);
+    hidden.Add(node);
+  }
+  // Last first: a hidden node below another goes before its ancestor.
+  for (int i = hidden.GetSize() - 1; i >= 0; --i) {
+    bool inside = false;
+    for (int j = 0; j < i && !inside; ++j)
+      for (const CTreeNode* up = hidden[i]->GetParent(); up != nullptr && !inside; up = up->GetParent())
+        inside = up == hidden[j];
+    if (!inside) RemoveNode(hidden[i], true);
+  }
+}
+
+bool C3DScene::OrientScene(unsigned int mode, bool import) {
+  if (mode == 0) return false;
+  C4x4TMatrix<float> r;
+  if (mode == 1) {
+    r = Rotation(import ? -kPi / 2 : kPi / 2, 1, 0, 0);
+  } else if (mode == 2) {
+    r = import ? Rotation(kPi / 2, 0, 1, 0) * Rotation(-kPi / 2, 1, 0, 0)
+               : Rotation(kPi / 2, 1, 0, 0) * Rotation(-kPi / 2, 0, 1, 0);
+  }
+  for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node)) {
+    auto* key = static_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix, 0));
+    if (key == nullptr) continue;
+    C4x4TMatrix<float> k;
+    key->ToMatrix(k);
+    key->SetMatrix(r * k);
+  }
+  return true;
+}
+
+bool C3DScene::SwapCoordinates(unsigned int code) {
+  if (code == 0) return false;
+  C3DNodeArray shared;
+  GetNodesByType(nullptr, ~0u, shared, true, true);
+  for (int i = 0; i < shared.GetSize(); ++i) shared[i]->SwapPoints(code);
+  C3DNodePos pos = GetFirstNode(~0u, 8, nullptr, nullptr);
+  while (C3DSceneNode* node = GetNextNode(pos)) node->SwapTransformations(code);
+  for (unsigned int at = m_materials.GetFirst(); at != kNoMaterialID;) {
+    unsigned int id = 0;
+    C3DMaterial* material = nullptr;
+    m_materials.GetNext(at, id, material);
+    if (material == nullptr) continue;
+    for (unsigned int m = material->GetFirstMap(); m != kNoMaterialID;) {
+      CMaterialMap::MapType type = CMaterialMap::MAP_NONE;
+      if (CMaterialMap* map = material->GetNextMap(m, type)) map->SwapCoordinates(code);
+    }
+  }
+  return true;
 }

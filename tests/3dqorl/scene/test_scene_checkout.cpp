@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
@@ -138,4 +139,40 @@ TEST(SceneCheckout, ResultAndLogDoNotDependOnThreads) {
   const std::wstring one = run(1);
   EXPECT_EQ(run(8), one);
   omp_set_num_threads(saved);
+}
+
+TEST(SceneCheckout, OrientationThereAndBackRestoresTransforms) {
+  for (unsigned int mode : {1u, 2u}) {
+    C3DScene scene;
+    C3DSceneNode* node = AddNode(scene, Triangle(), L"a");
+    C4x4TMatrix<float> start;
+    start.m[0][3] = 2;
+    start.m[1][3] = -3;
+    static_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix))->SetMatrix(start);
+    ASSERT_TRUE(scene.OrientScene(mode, true));
+    C4x4TMatrix<float> turned;
+    static_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix))->ToMatrix(turned);
+    EXPECT_GT(std::fabs(turned.m[1][3] - start.m[1][3]), 0.5f) << mode;
+    ASSERT_TRUE(scene.OrientScene(mode, false));
+    C4x4TMatrix<float> back;
+    static_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix))->ToMatrix(back);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(back.m[r][c], start.m[r][c], 1e-5) << mode << r << c;
+  }
+  C3DScene scene;
+  EXPECT_FALSE(scene.OrientScene(0, true));
+}
+
+TEST(SceneCheckout, HiddenGeometryRemovedWithLog) {
+  C3DScene scene;
+  C3DSceneNode* hidden = AddNode(scene, Triangle(), L"ghost");
+  hidden->SetFlag(SCENE_NODE_HIDDEN, true);
+  AddNode(scene, Triangle(), L"kept");
+  CSceneImportOptions options(IMPORT_REMOVE_HIDDEN);
+  scene.CheckoutImport(options);
+  ASSERT_NE(scene.GetChildNode(nullptr), nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(scene.GetChildNode(nullptr)->GetName())), L"kept");
+  EXPECT_EQ(C3DScene::GetRightNode(scene.GetChildNode(nullptr)), nullptr);
+  const std::wstring log = static_cast<const wchar_t*>(options.GetLogText(IoLogInfo::levelInformation));
+  EXPECT_NE(log.find(L"ghost"), std::wstring::npos);
 }
