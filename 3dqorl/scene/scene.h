@@ -376,6 +376,13 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // Swaps the axes of every object, node transform and map projection by
   // the code; false for code 0.
   bool SwapCoordinates(unsigned int code);
+  // Moves the geometry below start (the root when null) into world
+  // coordinates: nodes whose transform is not within 0.005 of the identity
+  // get an object of their own transformed by it; then the animation keys
+  // go (the whole scene's from the root). 0.
+  int ConvertToGlobalCoordinates(C3DSceneNode* start);
+  // Each top-level transform at time 0 becomes S x K, S the diagonal of s.
+  void Scale(const C3DTVector<float>& s);
   // The scene to write: this scene prepared for the options, or null.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.

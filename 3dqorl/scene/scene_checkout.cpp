@@ -35,7 +35,10 @@ constexpr unsigned int kOrientationString = 9205;
 constexpr unsigned int kSwapString = 9212;
 constexpr unsigned int kConcatenatingString = 9211;
 constexpr unsigned int kMergeByMaterialsString = 9202;
+constexpr unsigned int kGlobalString = 9198;
 constexpr double kPi = 3.14159265358979323846;
+
+void PremultiplyKey(C3DSceneNode& node, const C4x4TMatrix<float>& left);
 
 C4x4TMatrix<float> Rotation(double angle, double x, double y, double z) {
   C4x4TMatrix<float> r;
@@ -175,6 +178,15 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
 
   CheckoutNode(options);
 
+  if (options.IsImportFlagSet(IMPORT_GLOBAL_COORDINATES)) {
+    ConvertToGlobalCoordinates(nullptr);
+    CXTString<wchar_t> text;
+    const CXTString<wchar_t> path = GetFilename();
+    text.Format(static_cast<const wchar_t*>(
+                    LoadResourceString(kGlobalString, L"Converting %s from local to global coordinates")),
+                static_cast<const wchar_t*>(path));
+    options.AddLogInfo(IoLogInfo::levelInformation, text);
+  }
   if (options.IsImportFlagSet(IMPORT_CONCATENATE_ALL)) {
     if (C3DSceneNode* joined = Concatenate(nullptr, concatPlaceUnderRoot | concatSortFaces, nullptr, nullptr)) {
       const CXTString<wchar_t> path = GetFilename();
@@ -363,13 +375,7 @@ bool C3DScene::OrientScene(unsigned int mode, bool import) {
     r = import ? Rotation(kPi / 2, 0, 1, 0) * Rotation(-kPi / 2, 1, 0, 0)
                : Rotation(kPi / 2, 1, 0, 0) * Rotation(-kPi / 2, 0, 1, 0);
   }
-  for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node)) {
-    auto* key = static_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix, 0));
-    if (key == nullptr) continue;
-    C4x4TMatrix<float> k;
-    key->ToMatrix(k);
-    key->SetMatrix(r * k);
-  }
+  for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node)) PremultiplyKey(*node, r);
   return true;
 }
 
@@ -391,4 +397,61 @@ bool C3DScene::SwapCoordinates(unsigned int code) {
     }
   }
   return true;
+}
+
+namespace {
+
+bool IsNearIdentity(const C4x4TMatrix<float>& m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const float e = m.m[r][c];
+      if (r == c ? (e < 0.995f || e > 1.005f) : (e < -0.005f || e > 0.005f)) return false;
+    }
+  return true;
+}
+
+// Sets the matrix key of node at time 0 to left x K.
+void PremultiplyKey(C3DSceneNode& node, const C4x4TMatrix<float>& left) {
+  auto* key = static_cast<C3DMatrixKey*>(node.CreateKey(0, kKeyIDMatrix, 0));
+  if (key == nullptr) return;
+  C4x4TMatrix<float> k;
+  key->ToMatrix(k);
+  key->SetMatrix(left * k);
+}
+
+}  // namespace
+
+int C3DScene::ConvertToGlobalCoordinates(C3DSceneNode* start) {
+  C3DSceneNode* root = static_cast<C3DSceneNode*>(GetRoot());
+  if (start == nullptr) start = root;
+  const bool whole = start == root;
+  // Every matrix is taken before any object moves or any key goes.
+  std::vector<std::pair<C3DSceneNode*, C4x4TMatrix<float>>> placed;
+  C3DNodeArray below;
+  C3DNodePos pos = GetFirstNode(~0u, 4 | 8, start, nullptr);
+  while (C3DSceneNode* node = GetNextNode(pos)) {
+    if (node == start && !whole) continue;
+    below.Add(node);
+    C4x4TMatrix<float> matrix;
+    if (node->GetNodeTM(GetTickCount(), matrix, whole) && !IsNearIdentity(matrix)) placed.emplace_back(node, matrix);
+  }
+  for (auto& [node, matrix] : placed) {
+    if (node->GetBaseObject() == nullptr) continue;
+    node->DeleteObjectInstanciation();
+    if (C3DBaseObject* object = node->GetBaseObject()) object->MatrixTransform(matrix);
+  }
+  if (whole)
+    DeleteAllKeys();
+  else
+    for (int i = 0; i < below.GetSize(); ++i) below[i]->DeleteAllKeys();
+  return 0;
+}
+
+void C3DScene::Scale(const C3DTVector<float>& s) {
+  C4x4TMatrix<float> diagonal;
+  diagonal.m[0][0] = s.x;
+  diagonal.m[1][1] = s.y;
+  diagonal.m[2][2] = s.z;
+  for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node))
+    PremultiplyKey(*node, diagonal);
 }

@@ -176,3 +176,23 @@ TEST(SceneCheckout, HiddenGeometryRemovedWithLog) {
   const std::wstring log = static_cast<const wchar_t*>(options.GetLogText(IoLogInfo::levelInformation));
   EXPECT_NE(log.find(L"ghost"), std::wstring::npos);
 }
+
+TEST(SceneCheckout, GlobalCoordinatesMoveGeometryAndDropKeys) {
+  C3DScene scene;
+  C3DSceneNode* moved = AddNode(scene, Triangle(), L"moved");
+  C3DSceneNode* still = AddNode(scene, Triangle(), L"still");
+  C4x4TMatrix<float> shift;
+  shift.m[0][3] = 5;
+  static_cast<C3DMatrixKey*>(moved->CreateKey(0, kKeyIDMatrix))->SetMatrix(shift);
+  C4x4TMatrix<float> almost;
+  almost.m[0][3] = 0.004f;
+  static_cast<C3DMatrixKey*>(still->CreateKey(0, kKeyIDMatrix))->SetMatrix(almost);
+  EXPECT_EQ(scene.ConvertToGlobalCoordinates(nullptr), 0);
+  EXPECT_EQ(static_cast<const C3DTPoint<float>*>((*ObjectOf(moved)->GetPointList())[0])->x, 5.0f);
+  EXPECT_EQ(static_cast<const C3DTPoint<float>*>((*ObjectOf(still)->GetPointList())[0])->x, 0.0f);
+  C4x4TMatrix<float> after;
+  ASSERT_TRUE(moved->GetNodeTM(0, after, false));
+  EXPECT_EQ(after.m[0][3], 0.0f);
+  ASSERT_TRUE(still->GetNodeTM(0, after, false));
+  EXPECT_EQ(after.m[0][3], 0.0f);
+}
