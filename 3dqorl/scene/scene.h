@@ -383,6 +383,11 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   int ConvertToGlobalCoordinates(C3DSceneNode* start);
   // Each top-level transform at time 0 becomes S x K, S the diagonal of s.
   void Scale(const C3DTVector<float>& s);
+  // Normals of every geometric object of start's subtree (start included;
+  // the root when null), one object per task: flag 0x10 explicit normals
+  // generated with the flags and mode, else 4 point normals, else 8 face
+  // normals (mode: a _NormalSmoothMode). True.
+  bool GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode);
   // The scene to write: this scene prepared for the options, or null.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/material.h"
@@ -454,4 +455,38 @@ void C3DScene::Scale(const C3DTVector<float>& s) {
   diagonal.m[2][2] = s.z;
   for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node))
     PremultiplyKey(*node, diagonal);
+}
+
+bool C3DScene::GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode) {
+  const auto begin = timeGetTick();
+  C3DNodeArray nodes;
+  GetNodesByType(start, kGeomObjectKinds, nodes, true, true);
+  if (start != nullptr && start->GetBaseObject() != nullptr && (start->GetBaseObject()->GetKindOf() & kGeomObjectKinds)) {
+    bool listed = false;
+    for (int i = 0; i < nodes.GetSize() && !listed; ++i)
+      listed = nodes[i]->GetBaseObject() == start->GetBaseObject();
+    if (!listed) nodes.InsertAt(0, start);
+  }
+  const int count = nodes.GetSize();
+#pragma omp parallel for num_threads(OMPGetMaxThreadCount()) schedule(dynamic, OMPGetScheduleChunkSize(unsigned(count)))
+  for (int i = 0; i < count; ++i) {
+    C3DBaseObject* base = nodes[i]->GetBaseObject();
+    if (base == nullptr || !(base->GetKindOf() & kGeomObjectKinds)) continue;
+    C3DGeomObject& object = *static_cast<C3DGeomObject*>(base);
+    if (flags & 0x10) {
+      CSpecNormalChannel* normals = object.GetChannels()->GetSpecNormalChannel();
+      if (normals == nullptr) {
+        normals = new CSpecNormalChannel(kNoChannelID);
+        object.AddChannel(normals, kNoChannelID);
+      }
+      CGeomInfo info(&object);
+      normals->GenerateNormals(&info, flags, object.GetSmoothAngle(), _NormalSmoothMode(mode));
+    } else if (flags & 4) {
+      object.GetPointNormalChannel();
+    } else if (flags & 8) {
+      object.GetFaceNormalChannel();
+    }
+  }
+  if (IsLogFileEnabled()) WriteToLogFile("C3DScene::GenerateNormals time %d ms\n", int(timeGetTick() - begin));
+  return true;
 }

@@ -108,3 +108,13 @@ TEST(BorderFaces, NothingForMissingListsOrOtherTypes) {
   Held<C3DObject> bare(new C3DObject);
   EXPECT_FALSE(bare->DisconnectBorderFaces(0xFFFF, 0, 0));
 }
+
+TEST(BorderFaces, ChannelCornersPastTheValuesReadNothingOutside) {
+  Held<C3DObject> object(Strip());
+  CChannel* uv = objecttest::AddUVW(*object.object, 100);
+  int n = 0;
+  uv->GetFaceList()->GetIndexes(1, n)[0] = 1000;
+  uv->GetFaceList()->GetIndexes(0, n)[1] = -5;
+  EXPECT_TRUE(object->DisconnectBorderFaces(CHANNEL_UVW, 0, 0));
+  EXPECT_EQ(uv->GetPointList()->GetSize(), int(object->GetPointNbr()));
+}
