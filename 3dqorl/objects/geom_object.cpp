@@ -340,10 +340,6 @@ bool C3DGeomObject::Update(C3DScene* scene, unsigned int flags) {
   return generated || updated;
 }
 
-// Texture coordinates are generated from the projections of the materials'
-// maps; until materials carry projections there is nothing to generate.
-bool C3DGeomObject::GenerateUVW(C3DScene*, unsigned int) { return false; }
-
 void C3DGeomObject::Invalidate(unsigned int flags, bool set) {
   if ((flags & (UPDATE_POINTS | UPDATE_MATERIALS)) && m_points != nullptr) m_points->SetFlag(POINTLIST_CHANGED, true);
   if ((flags & UPDATE_FACES) && m_faces != nullptr) m_faces->SetFlag(FACELIST_CHANGED, true);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/face_materials.h"
@@ -229,10 +230,36 @@ class C3DGeomObject : public C3DBaseObject {
   // Makes the generated texture-coordinate channels of the materials; true
   // when one was made or refreshed.
   bool GenerateUVW(C3DScene* scene, unsigned int properties);
+  // One texture-coordinate channel holding, face by face, the coordinates
+  // of the channel that the face's material reads its diffuse map from;
+  // its id becomes the global texture-coordinate channel id. With
+  // removeSources the merged channels go. The id, or kNoChannelID.
+  unsigned int GlobalizeChannels(C3DScene* scene, bool removeSources);
+  // Splits the points on the seams of the channels of the types so that
+  // each distinct value around a point gets a point of its own; the split
+  // channels then hold one value per object point and use the object's
+  // corners. Split points and their copies get pointFlag, changed faces
+  // faceFlag. groups receives, per split point, the point and its copies;
+  // preSplit the faces as they were. markOnly only flags and fills groups
+  // (with the indices the copies would get). True when a seam point touches
+  // more than one face.
+  bool DisconnectBorderFaces(unsigned int typeMask, unsigned int pointFlag, unsigned int faceFlag,
+                             class CGroupMap* groups = nullptr, bool markOnly = false,
+                             C3DFaceList* preSplit = nullptr);
 
  protected:
   // The materials part of ChangeChannelID, with the object's own channels.
   void ChangeMaterialsChannelID(C3DScene* scene, const ChannelIDMap& ids);
+  // The projection of one material map into the texture-coordinate channel
+  // of the side's id (made when missing); the id, or kNoChannelID.
+  unsigned int CreateUVWChannel(class CMaterialMap* map, unsigned int materialId, bool front);
+  // A new channel of the type (not yet added) whose face i holds the values
+  // of face i in the channel that entries name for the face's material;
+  // entries pair a channel id with a material id, and those naming no
+  // channel of the object are dropped. Null when nothing is left or no
+  // value was taken.
+  using MaterialChannels = std::vector<std::pair<unsigned int, unsigned int>>;
+  CChannel* MakeGlobalChannel(MaterialChannels*& entries, _Channel3DType type);
   // Gives back the three lists.
   ~C3DGeomObject() override;
 

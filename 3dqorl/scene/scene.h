@@ -363,6 +363,31 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
 
   // The check-out of a freshly read scene (flag 0x2000000 skips it).
   void CheckoutImport(CSceneImportOptions& options);
+  // Border-face disconnection of every geometric object, one object per
+  // task; true when some object changed.
+  bool DisconnectBorderFaces(unsigned int types, unsigned int pointFlag, unsigned int faceFlag);
+  // Generated texture coordinates for every geometric object; the maps
+  // projected then read their channel as a plain one. True when some object
+  // got coordinates.
+  bool GenerateUVW();
+  // Turns every top-level node for the orientation mode (1: z up, 2: x up,
+  // as read with import set, the way back without); false for mode 0.
+  bool OrientScene(unsigned int mode, bool import);
+  // Swaps the axes of every object, node transform and map projection by
+  // the code; false for code 0.
+  bool SwapCoordinates(unsigned int code);
+  // Moves the geometry below start (the root when null) into world
+  // coordinates: nodes whose transform is not within 0.005 of the identity
+  // get an object of their own transformed by it; then the animation keys
+  // go (the whole scene's from the root). 0.
+  int ConvertToGlobalCoordinates(C3DSceneNode* start);
+  // Each top-level transform at time 0 becomes S x K, S the diagonal of s.
+  void Scale(const C3DTVector<float>& s);
+  // Normals of every geometric object of start's subtree (start included;
+  // the root when null), one object per task: flag 0x10 explicit normals
+  // generated with the flags and mode, else 4 point normals, else 8 face
+  // normals (mode: a _NormalSmoothMode). True.
+  bool GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode);
   // The scene to write: this scene prepared for the options, or null.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.
@@ -473,6 +498,13 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
                         CHashTable<C3DSceneNode*>& nodes, bool clear);
 
  protected:
+  // The check-out proper: names, the repairs of every object and the
+  // materials missing from the table.
+  void CheckoutNode(CSceneImportOptions& options);
+  // Siblings ordered by name without regard to case.
+  void SortChildrenByName();
+  // Deletes the hidden nodes of geometric objects, each logged.
+  void RemoveHiddenGeometry(CSceneImportOptions& options);
   bool CopyTextureFile(const CXTString<wchar_t>& source, const CXTString<wchar_t>& folder,
                        CXTString<wchar_t>& newPath, CSceneExportOptions* options);
 
