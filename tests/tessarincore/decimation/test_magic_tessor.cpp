@@ -418,12 +418,24 @@ TEST(MagicTessor, SearchWithComparisonProgram) {
   FakeProgram fake(
       "for f in \"$1\" \"$2\"; do s=$(wc -c < \"$f\"); [ $(( (s - 84) % 50 )) -eq 0 ] && [ \"$s\" -gt 84 ] || exit 1; "
       "done\necho 'Hausdorff distance: 0.0042'\n");
-  const int folders = SearchFolders();
+  // A temporary folder of this test's own, so that other tests' searches
+  // running at the same time do not count.
+  char own[] = "/tmp/magic_search_XXXXXX";
+  ASSERT_NE(mkdtemp(own), nullptr);
+  const char* saved = getenv("TMPDIR");
+  const std::string previous = saved ? saved : "";
+  setenv("TMPDIR", own, 1);
   Fixture f({}, {8});
   const auto objects = f.Objects();
   CSceneOptimizer::MagicTessorParams params;
   params.useComparisonProgram = true;
   const double ratio = f.optimizer.MagicTessorOptimization(0x220, 0.01, CSceneOptimizer::APPLY_TO_ALL, &params);
+  const int left = SearchFolders();
+  if (saved)
+    setenv("TMPDIR", previous.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  std::filesystem::remove_all(own);
   EXPECT_EQ(params.result, 0);
   // Always within the target: the bisection goes down towards the coarsest
   // level.
@@ -431,7 +443,8 @@ TEST(MagicTessor, SearchWithComparisonProgram) {
   bool unknown = true;
   EXPECT_LT(objects[0]->GetLastKnownRatio(unknown), 0.3);
   EXPECT_EQ(objects[0]->GetMagicTarget(), 0u);  // not set by this variant
-  EXPECT_EQ(SearchFolders(), folders);
+  // The search's private folders are gone.
+  EXPECT_EQ(left, 0);
 }
 
 TEST(MagicTessor, MissingProgramFailsAndIsReportedOnce) {
