@@ -79,7 +79,7 @@ fuzz::Bytes SeedBlock() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::WriteSeedsIfAsked([] {
     const fuzz::Bytes block = SeedBlock();
     fuzz::Bytes raw{1};
@@ -93,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return std::vector<std::pair<std::string, fuzz::Bytes>>{{"block", raw}, {"log", wrapped}};
   });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t option = data[0];
   const dectest::Mesh mesh = dectest::IcosphereMesh(kLevels);
