@@ -27,6 +27,7 @@
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/io_plugins.h"
+#include "bench/reduction_bench_support.h"
 #include "tests/3dqorl/compare_mesh_support.h"
 #include "tests/3dqorl/test_obj_reader.h"
 #ifdef TESSARIN_HAVE_MESHOPT
@@ -35,10 +36,8 @@
 
 namespace {
 
-struct Triangles {
-  std::vector<float> xyz;
-  std::vector<unsigned int> indices;
-};
+using reductionbench::MakeObject;
+using reductionbench::Triangles;
 
 // The triangles of a mesh file read the program's way, through the OBJ
 // plug-in of the plug-ins folder and the scene driver (polygons fanned,
@@ -73,49 +72,17 @@ Triangles ReadMesh(const std::string& path) {
   return t;
 }
 
-// A 708 x 708 grid of quads as two triangles each (a million faces) over a
-// rolling surface.
-Triangles Generated() {
-  constexpr int n = 708;
-  Triangles t;
-  for (int y = 0; y <= n; ++y)
-    for (int x = 0; x <= n; ++x)
-      t.xyz.insert(t.xyz.end(), {float(x) / n, float(y) / n,
-                                 float(0.05 * std::sin(x * 0.05) * std::cos(y * 0.07) + 0.01 * std::sin(x * 0.9 + y))});
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const unsigned a = unsigned(y * (n + 1) + x), b = a + 1, c = a + n + 1, d = c + 1;
-      t.indices.insert(t.indices.end(), {a, b, d, a, d, c});
-    }
-  return t;
-}
-
 const Triangles& Mesh(const std::string& name) {
   static std::map<std::string, Triangles> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
   Triangles t;
   if (name == "generated-1M") {
-    t = Generated();
+    t = reductionbench::Surface(2 * 708 * 708, 0);
   } else {
     t = ReadMesh(objtest::MeshFolder() + name + ".obj");
   }
   return cache[name] = std::move(t);
-}
-
-C3DExtObject* MakeObject(const Triangles& t) {
-  auto* points = new CExtPointList;
-  const int n = int(t.xyz.size() / 3);
-  points->SetSize(n);
-  for (int i = 0; i < n; ++i) (*points)[i]->Set(t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2]);
-  auto* faces = new C3DFaceList;
-  const unsigned int count = unsigned(t.indices.size() / 3);
-  faces->SetSize(int(count));
-  for (unsigned int f = 0; f < count; ++f) {
-    int* c = faces->SetFaceSize(f, 3);
-    c[0] = int(t.indices[3 * f]), c[1] = int(t.indices[3 * f + 1]), c[2] = int(t.indices[3 * f + 2]);
-  }
-  return new C3DExtObject(points, faces, nullptr);
 }
 
 // Resident memory, from the kernel's status record: the current size and
