@@ -2,7 +2,6 @@
 // scene modification bracket and the progressive thresholds.
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -145,30 +144,6 @@ bool CSceneOptimizer::SelectMaterial(C3DExtObject* object, unsigned int material
 
 // ---- the scene modification bracket
 
-namespace {
-
-// Replaces every object of the scene by what creator converts it to; an
-// object shared by several nodes is converted once and stays shared.
-void ConvertScene(C3DScene& scene, C3DObjectCreator& creator) {
-  std::unordered_map<C3DBaseObject*, C3DBaseObject*> converted;
-  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
-  C3DBaseObject* object = nullptr;
-  while (C3DSceneNode* node = scene.GetNextNode(object, pos)) {
-    if (object == nullptr) continue;
-    auto found = converted.find(object);
-    if (found != converted.end()) {
-      if (found->second != object) node->SetObject(C3DScene::CreateObjectInstance(found->second), true);
-      continue;
-    }
-    C3DBaseObject* result = creator.ConvertToType(node, object);
-    if (result == nullptr) result = object;
-    converted.emplace(object, result);
-    if (result != object) node->SetObject(result, true);
-  }
-}
-
-}  // namespace
-
 void CSceneOptimizer::ModifyScene(ModifySceneMode mode) {
   if (mode != MODIFY_SCENE_BEGIN && mode != MODIFY_SCENE_END && mode != MODIFY_SCENE_CONVERT) return;
   if (mode == MODIFY_SCENE_CONVERT) {
@@ -177,7 +152,7 @@ void CSceneOptimizer::ModifyScene(ModifySceneMode mode) {
       C3DObjectCreator* creator = factory(IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE) ? 2 : 1);
       if (creator != nullptr) {
         try {
-          ConvertScene(*m_srcScene, *creator);
+          m_srcScene->ConvertToType(nullptr, creator);
         } catch (...) {
           delete creator;
           throw;

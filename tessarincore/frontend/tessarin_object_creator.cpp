@@ -1,6 +1,5 @@
 #include "tessarincore/frontend/tessarin_object_creator.h"
 
-#include <unordered_map>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
@@ -64,28 +63,7 @@ C3DObject* C3DTessarinObjectCreator::GetNewPolygonalObject() {
 
 C3DPatch* C3DTessarinObjectCreator::GetNewPatchObject() { return nullptr; }
 
-int TessorConvertScene(C3DScene& scene, C3DObjectCreator& creator) {
-  std::unordered_map<C3DBaseObject*, C3DBaseObject*> converted;
-  int replaced = 0;
-  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
-  C3DBaseObject* object = nullptr;
-  while (C3DSceneNode* node = scene.GetNextNode(object, pos)) {
-    if (object == nullptr) continue;
-    const auto found = converted.find(object);
-    if (found != converted.end()) {
-      if (found->second != object) node->SetObject(C3DScene::CreateObjectInstance(found->second), true);
-      continue;
-    }
-    C3DBaseObject* result = creator.ConvertToType(node, object);
-    if (result == nullptr) result = object;
-    converted.emplace(object, result);
-    if (result != object) {
-      node->SetObject(result, true);
-      ++replaced;
-    }
-  }
-  return replaced;
-}
+int TessorConvertScene(C3DScene& scene, C3DObjectCreator& creator) { return scene.ConvertToType(nullptr, &creator); }
 
 namespace {
 
