@@ -128,24 +128,15 @@ CXTString<wchar_t> TessorGetCurrentOptimizedFile() { return ReadCurrentFile(); }
 CXTString<wchar_t> TessorGenerateFilesErrorReport(const CXStringArrayW& files) {
   CCrashHandler* handler = CrashGetHandler();
   if (handler == nullptr) return CXTString<wchar_t>();
+  handler->AddFiles(files);
   _CR_EXCEPTION_INFO info{};
   info.size = sizeof info;
   info.exceptionType = kCrashStructured;
   handler->ExceptionOccurs(&info, CRASH_MODE_FILE_REPORT);
   if (!handler->ReportWritten()) return CXTString<wchar_t>();
-  const CXTString<wchar_t> folder = GetUserApplicationDataPath(nullptr);
-  const CXTString<wchar_t> base = folder + GetInternalProductName();
-  CXStringArrayW bundled;
-  bundled.Add(base + L".dmp");
-  bundled.Add(base + L".xml");
-  for (int i = 0; i < files.GetSize(); ++i) bundled.Add(files[i]);
-  const CXTString<wchar_t> bundle = ErrorReportBundlePath(folder, CRASH_MODE_FILE_REPORT);
-  if (bundle.IsEmpty() || ErrorReportBundle(bundle, bundled) == 0) {
-    if (!bundle.IsEmpty()) fileDelete(bundle);
-    return CXTString<wchar_t>();
-  }
-  ErrorReportKeep(bundle);
-  return bundle;
+  // The report, the dump and the files of the handler's map, bundled and
+  // kept.
+  return ErrorReportKeepLast(*handler);
 }
 
 UINT GetDifferOptimizeMessage() {
