@@ -26,10 +26,7 @@ MDependencyGraph& graph() { return MDependencyGraph::current(); }
 
 using mayaascii::Word;
 
-MObject lookup(const std::string& nameOrPath) {
-  std::size_t bar = nameOrPath.rfind('|');
-  return graph().findNode(bar == std::string::npos ? nameOrPath : nameOrPath.substr(bar + 1));
-}
+MObject lookup(const std::string& nameOrPath) { return graph().findNode(nameOrPath); }
 
 std::string flagValue(const std::vector<Word>& w, const char* flag) {
   for (std::size_t i = 1; i + 1 < w.size(); ++i)
