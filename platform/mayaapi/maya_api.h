@@ -142,6 +142,8 @@ public:
   static MString mayaVersion();
   // The errors shown since the last call, oldest first.
   static std::vector<std::string> takeErrors();
+  // The commands run since the last call, oldest first, as they were given.
+  static std::vector<std::string> takeCommands();
   static std::vector<MObject> activeSelection();
 };
 

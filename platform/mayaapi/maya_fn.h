@@ -9,6 +9,16 @@
 // builds (transform, mesh, shadingEngine, groupId, groupParts, phong, file,
 // place2dTexture, uvChooser) describe their attributes: a name that is not
 // one of them is not found. Every other type accepts any attribute name.
+//
+// A mesh keeps its data in typed array attributes (count first): "vt"
+// pointArray (x y z w), "fcnt" and "fcon" Int32Array (polygon counts and
+// connects); per UV set uvst[k]: "uvsn" name, "uvsp" float2Array, "uvfc"
+// Int32Array (one count per polygon) and "uvid" Int32Array; per colour set
+// clst[k]: "clsn" name, "clam", "rprt", "clsp" float4Array and "clid"
+// Int32Array (one id per polygon corner, -1 for none); "cuvs" and "ccls"
+// the current sets; "fvn" faceVertexNormals (face vertex x y z). Face
+// groups keep their faces in iog[i].og[j].gcl as a componentList
+// ("f[a]", "f[a:b]").
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@ namespace {
 struct Session {
   bool initialized = false;
   std::vector<std::string> errors;
+  std::vector<std::string> commands;
   std::vector<MObject> selection;
   std::map<std::string, std::string> stringVariables;
   std::string currentFile;
@@ -184,6 +185,7 @@ MStatus MGlobal::executeCommand(const MString& command, bool display, bool undoa
 }
 
 MStatus MGlobal::executeCommand(const MString& command, MString& result, bool, bool) {
+  session().commands.push_back(command.str());
   std::vector<mayaascii::Statement> statements;
   MStatus st = mayaascii::parse(command.str(), statements);
   if (!st) return fail("syntax error", st.errorString().str());
@@ -201,6 +203,12 @@ MString MGlobal::mayaVersion() { return "2019"; }
 std::vector<std::string> MGlobal::takeErrors() {
   std::vector<std::string> out;
   out.swap(session().errors);
+  return out;
+}
+
+std::vector<std::string> MGlobal::takeCommands() {
+  std::vector<std::string> out;
+  out.swap(session().commands);
   return out;
 }
 

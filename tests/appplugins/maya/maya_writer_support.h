@@ -107,6 +107,7 @@ protected:
   // Writes the scene into an emptied Maya scene and keeps the graph.
   void Write(C3DScene& scene) {
     MFileIO::newFile(true);
+    MGlobal::takeCommands();
     writer_ = std::make_unique<mayabridge::CMayaSceneWriter>();
     EXPECT_TRUE(writer_->WriteScene(&scene));
   }
@@ -142,6 +143,14 @@ protected:
     std::size_t n = 0;
     for (const MConnection& c : g().connections()) n += c.srcNode == src.id() && c.dstNode == dst.id();
     return n;
+  }
+  // The MEL commands run since the last look, of those starting with the
+  // word given (all for an empty one).
+  static std::vector<std::string> Commands(const std::string& word = "") {
+    std::vector<std::string> out;
+    for (const std::string& c : MGlobal::takeCommands())
+      if (c.starts_with(word)) out.push_back(c);
+    return out;
   }
   static std::string Errors() {
     std::string out;

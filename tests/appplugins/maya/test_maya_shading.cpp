@@ -61,6 +61,11 @@ TEST_F(MayaShading, ShaderNamesFollowTheNamingRuleAndNeverReachMelUnquoted) {
   AddNode(scene_, nullptr, L"a", Cube(Material(L"2 metal")));
   AddNode(scene_, nullptr, L"b", Cube(Material(L"x\";sets -name evil;\"")));
   Write(scene_);
+  const std::vector<std::string> commands = Commands();
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands[2], "shadingNode -asShader phong -name \"x\\\";sets -name evil;\\\"\";");
+  EXPECT_EQ(commands[3], "string $sg = `sets -renderable true -noSurfaceShader true -empty -name \"x__sets__name_evil__SG\"`; "
+                         "defaultNavigation -connectToExisting -source \"x__sets__name_evil__\" -destination $sg;");
   EXPECT_EQ(Count("phong"), 2u);
   EXPECT_EQ(Count("shadingEngine"), 2u);  // no set "evil"
   EXPECT_TRUE(Node("evil").isNull());
@@ -160,6 +165,8 @@ TEST_F(MayaShading, TexturesFeedTheShaderAndLinkLaterMeshesThroughOnePlacement) 
   MObject file = Node("map");
   ASSERT_FALSE(file.isNull());
   EXPECT_EQ(Attr(file, "fileTextureName"), "C:/maps/wood%1.png");
+  EXPECT_EQ(Commands("setAttr"),
+            (std::vector<std::string>{"setAttr -type \"string\" map.fileTextureName \"C:/maps/wood%1.png\";"}));
   EXPECT_TRUE(Connected(file, "outColor", Node("wood"), "color"));
   EXPECT_EQ(writer_->TextureForChannel(100), file);
   ASSERT_EQ(Count("place2dTexture"), 1u);

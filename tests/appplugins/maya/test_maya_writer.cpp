@@ -171,6 +171,9 @@ TEST_F(MayaWrite, ColourIdsSkipInvalidValuesAndTheDisplayCommandRuns) {
   EXPECT_EQ(MIntArray(ids.begin(), ids.begin() + 4), (MIntArray{0, -1, 1, -1}));
   EXPECT_EQ(MIntArray(ids.begin() + 20, ids.end()), (MIntArray{-1, -1, -1, -1}));
   EXPECT_EQ(ids[4], 0);  // the other faces use value 0
+  // The mesh gets its name once it is made, after this command.
+  EXPECT_EQ(Commands("polyOptions"),
+            (std::vector<std::string>{"polyOptions -cm \"diffuse\" -mb \"multiply\" -cs on |box|polySurfaceShape1"}));
   EXPECT_EQ(Attr(mesh.object(), "dcol"), "yes");
   EXPECT_EQ(Attr(mesh.object(), "dcc"), "diffuse");
   EXPECT_EQ(Attr(mesh.object(), "ccm"), "multiply");
@@ -188,6 +191,7 @@ TEST_F(MayaWrite, NamedColourChannelsGetTheirOwnSetsAndNothingElse) {
   MStringArray sets;
   mesh.getColorSetNames(sets);
   EXPECT_EQ(sets, (MStringArray{"paint", "dirt"}));
+  EXPECT_EQ(Commands("polyOptions").size(), 1u);  // once, after both sets
   for (const char* name : {"paint", "dirt"}) {
     MString set(name);
     MColorArray values;
