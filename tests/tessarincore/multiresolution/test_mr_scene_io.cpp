@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../decimation/mr_test_objects.h"
 #include "../decimation/scene_optimizer_test_support.h"
 #include "3dqorl/scene/scene_node.h"
 #include "tessarincore/decimation/multiresolution_object.h"
@@ -33,9 +34,12 @@ struct Reduced {
   C3DScene* scene;
   C3DScene* result = nullptr;
 
-  explicit Reduced(const std::vector<int>& sizes) : scene(GridScene(sizes)) {
+  explicit Reduced(const std::vector<int>& sizes) : Reduced(GridScene(sizes), kDefaultOptimizeMode) {}
+  Reduced(C3DScene* source, OPTIMIZE_MODE_WORD mode) : scene(source) {
     optimizer.SetScene(*scene, false);
-    Prepare(optimizer);
+    optimizer.LockInitialization();
+    optimizer.SetOptimizeMode(mode, true);
+    optimizer.UnlockInitialization();
     bool cancelled = false;
     optimizer.Optimize(0.0, cancelled, 0x1);
     result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
@@ -67,7 +71,7 @@ struct TempFile {
 
 // A level as a set of triangles: each the positions of its corners, turned
 // to start at its smallest corner (orientation kept), the set sorted.
-using Triangle = std::array<float, 9>;
+using Triangle = std::array<float, 15>;  // corner positions, then their texture coordinates (u, v)
 
 std::vector<Triangle> Canonical(std::vector<Triangle> faces) {
   for (Triangle& t : faces) {
@@ -77,8 +81,10 @@ std::vector<Triangle> Canonical(std::vector<Triangle> faces) {
                                        t.begin() + 3 * first + 3))
         first = j;
     Triangle turned;
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
       for (int k = 0; k < 3; ++k) turned[size_t(3 * j + k)] = t[size_t(3 * ((first + j) % 3) + k)];
+      for (int k = 0; k < 2; ++k) turned[size_t(9 + 2 * j + k)] = t[size_t(9 + 2 * ((first + j) % 3) + k)];
+    }
     t = turned;
   }
   std::sort(faces.begin(), faces.end());
@@ -98,6 +104,15 @@ std::vector<Triangle> LevelOf(CMultiresolutionObject1& mr) {
       const C3DTPoint<float>* p = points[corners[j]];
       t[size_t(3 * j)] = p->x, t[size_t(3 * j + 1)] = p->y, t[size_t(3 * j + 2)] = p->z;
     }
+    if (const CChannel* uv = mr.GetChannels() != nullptr ? mr.GetChannels()->GetChannelByIndex(0, CHANNEL_UVW, false)
+                                                          : nullptr) {
+      int n = 0;
+      const int* c = uv->GetFaceList()->GetIndexes(f, n);
+      for (int j = 0; j < 3 && j < n; ++j) {
+        const auto* value = static_cast<const CUVWPoint*>(uv->GetPointList()->ElementAt(c[j]));
+        t[size_t(9 + 2 * j)] = value->u, t[size_t(10 + 2 * j)] = value->v;
+      }
+    }
     out.push_back(t);
   }
   return Canonical(out);
@@ -110,6 +125,11 @@ std::vector<Triangle> LevelOf(const CMRObject& decoded) {
     for (int j = 0; j < 3; ++j) {
       const MRPoint& p = decoded.GetPoints()[decoded.GetFaces()[f].v[j]];
       t[size_t(3 * j)] = p.x, t[size_t(3 * j + 1)] = p.y, t[size_t(3 * j + 2)] = p.z;
+      if (decoded.GetUVChannelNbr() > 0) {
+        const CMRChannel& uv = decoded.GetUVChannel(0);
+        const MRPoint& value = uv.points[uv.faces[f].v[j]];
+        t[size_t(9 + 2 * j)] = value.x, t[size_t(10 + 2 * j)] = value.y;
+      }
     }
     out.push_back(t);
   }
@@ -132,6 +152,23 @@ std::vector<std::vector<Triangle>> EveryLevel(CMultiresolutionObject1& mr) {
     levels.push_back(LevelOf(mr));
   }
   return levels;
+}
+
+// The coarsest and the full level match, and every level the file stops at
+// is one of the reduced object's.
+void ExpectLevelsOf(CMultiresolutionObject1& mr, CMRObject& decoded) {
+  const std::vector<std::vector<Triangle>> levels = EveryLevel(mr);
+  decoded.SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+  EXPECT_EQ(LevelOf(decoded), levels.front());
+  const int full = decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+  EXPECT_EQ(LevelOf(decoded), levels.back());
+  int checked = 0;
+  for (int points = 1; points < full; points += 7) {
+    decoded.SetObjectRatio(0.0, points, 0);
+    EXPECT_NE(std::find(levels.begin(), levels.end(), LevelOf(decoded)), levels.end()) << "points " << points;
+    ++checked;
+  }
+  EXPECT_GT(checked, 3);
 }
 
 }  // namespace
@@ -161,24 +198,33 @@ TEST(MultiresolutionSceneFile, EveryLevelOfTheLogReplaysFromTheFile) {
   std::vector<CMRObject> decoded(2);
   for (unsigned int i = 0; i < 2; ++i) ASSERT_TRUE(reader->BuildAddObject(i + 1, &decoded[i]));
   ASSERT_TRUE(reader->BuildEnd(0));
-  for (size_t i = 0; i < 2; ++i) {
-    const std::vector<std::vector<Triangle>> levels = EveryLevel(*objects[i]);
-    // The coarsest and the full level, and every level the file stops at
-    // is one of the reduced object's.
-    decoded[i].SetObjectRatio(0.0, 0, MRRATIO_RATIO);
-    EXPECT_EQ(LevelOf(decoded[i]), levels.front()) << "object " << i;
-    const int full = decoded[i].SetObjectRatio(1.0, 0, MRRATIO_RATIO);
-    EXPECT_EQ(LevelOf(decoded[i]), levels.back()) << "object " << i;
-    int checked = 0;
-    for (int points = 1; points < full; points += 7) {
-      decoded[i].SetObjectRatio(0.0, points, 0);
-      const std::vector<Triangle> level = LevelOf(decoded[i]);
-      EXPECT_NE(std::find(levels.begin(), levels.end(), level), levels.end()) << "object " << i << " points " << points;
-      ++checked;
-    }
-    EXPECT_GT(checked, 3);
-  }
+  for (size_t i = 0; i < 2; ++i) ExpectLevelsOf(*objects[i], decoded[i]);
   decoded.clear();
+  DeleteMe(reader);
+}
+
+TEST(MultiresolutionSceneFile, TextureCoordinatesFollowEveryLevel) {
+  auto* source = new C3DScene;
+  AddObject(*source, mrtest::ExtObject(mrtest::QuadGrid(8), true).release());
+  // Texture coordinates kept and protected.
+  Reduced reduced(source, kDefaultOptimizeMode | 0x400 | 0x800);
+  ASSERT_NE(reduced.result, nullptr);
+  auto objects = reduced.Objects();
+  ASSERT_EQ(objects.size(), 1u);
+  TempFile dir("uv");
+  const std::wstring path = dir.File("uv.mr");
+  ASSERT_TRUE(MRSaveScene(*reduced.result, path.c_str()));
+  CMRReader* reader = new CMRReader;
+  ASSERT_TRUE(reader->LoadMR(path.c_str(), nullptr, dir.File("x").c_str()));
+  ASSERT_TRUE(reader->BuildBegin());
+  {
+    CMRObject decoded;
+    ASSERT_TRUE(reader->BuildAddObject(1, &decoded));
+    ASSERT_TRUE(reader->BuildEnd(0));
+    decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+    ASSERT_EQ(decoded.GetUVChannelNbr(), 1u);
+    ExpectLevelsOf(*objects[0], decoded);
+  }
   DeleteMe(reader);
 }
 
