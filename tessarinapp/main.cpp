@@ -30,6 +30,7 @@
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
+#include "tessarincore/frontend/batch_sheet.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace {
@@ -74,18 +75,19 @@ bool LevelsOf(C3DScene* scene, unsigned long long& lowest, unsigned long long& f
   return any;
 }
 
-// The batch of the command line, reporting on the terminal. The engine's
-// own callbacks read and write; these wrap them to count.
-class CTerminalBatch : public CBatchOptimizer {
+// The batch of the command line: the batch sheet, which runs at once
+// without showing itself, reporting on the terminal. The engine's own
+// callbacks read and write; these wrap them to count.
+class CTerminalBatch : public CBatchSheet {
  public:
-  explicit CTerminalBatch(const BatchTessorOptions& options) : CBatchOptimizer(options, nullptr) {
+  explicit CTerminalBatch(const BatchTessorOptions& options) : CBatchSheet(options, nullptr) {
     SetLoadCallback(&Load);
     SetSaveCallback(&Save);
     SetCallbackData(this);
   }
 
   void OnBatchStateChanged(BatchState state, void* data) override {
-    CBatchOptimizer::OnBatchStateChanged(state, data);
+    CBatchSheet::OnBatchStateChanged(state, data);
     if (state == BATCH_STATE_FILE_BEGIN) {
       ++m_files;
       m_fileFailed = false;
