@@ -118,6 +118,9 @@ class CEncoder {
   std::vector<Corners> m_corners;
   // Per object face its face in the stream, -1 while not written.
   std::vector<int> m_faceStream;
+  // Scratch of one split and one face, kept between them.
+  std::vector<unsigned int> m_changed, m_restored;
+  std::vector<std::array<uint32_t, 3>> m_uvNumbers;
 };
 
 Floats CEncoder::Position(int p) const {
@@ -254,7 +257,8 @@ void CEncoder::AddFace(unsigned int f) {
     r[1] = uint8_t(slot), r[2] = uint8_t(slot >> 8);
     m_slot = slot;
   }
-  std::vector<std::array<uint32_t, 3>> uvNumbers(m_uv.size());
+  std::vector<std::array<uint32_t, 3>>& uvNumbers = m_uvNumbers;
+  uvNumbers.resize(m_uv.size());
   for (unsigned int c = 0; c < m_uv.size(); ++c) {
     Corners uvCorners;
     ThreeCorners(*m_uv[c].faces, f, uvCorners);
@@ -348,7 +352,9 @@ void CEncoder::Split(CMultiresolutionObject1& mr, const CTrackContractions& log,
 
   // The written faces whose corners came back to the removed point, and the
   // faces the split restores.
-  std::vector<unsigned int> changed, restored;
+  std::vector<unsigned int>& changed = m_changed;
+  std::vector<unsigned int>& restored = m_restored;
+  changed.clear(), restored.clear();
   bool moved = false;
   for (const CTrackInfo* r = log.GetFirstRecord(contraction); r != nullptr; r = log.GetNextRecord(r)) {
     if (r->GetKind() != 4 && r->GetKind() != 5) continue;
