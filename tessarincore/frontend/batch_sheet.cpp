@@ -113,7 +113,22 @@ bool CBatchSheet::Batch() {
   return show != nullptr && show(*this);
 }
 
-void CBatchSheet::OnInitDialog() { GetBatchInfoHelper(true); }
+void CBatchSheet::OnInitDialog() {
+  GetBatchInfoHelper(true);
+  for (CBatchPage* page : {static_cast<CBatchPage*>(&m_sourcePage), static_cast<CBatchPage*>(&m_optimizePage),
+                           static_cast<CBatchPage*>(&m_destinationPage)}) {
+    page->PreInitData(m_record);
+    page->VerifyData(kBatchPageStart, 0);
+  }
+}
+
+bool CBatchSheet::ValidateAndSavePages() {
+  CBatchPage* pages[] = {&m_sourcePage, &m_optimizePage, &m_destinationPage};
+  for (CBatchPage* page : pages)
+    if (!page->VerifyData(kBatchPageValidate, 0)) return false;
+  for (CBatchPage* page : pages) page->SaveData(m_record);
+  return true;
+}
 
 bool CBatchSheet::OnApplyOrOK(bool ok) {
   SetSettingsData(m_record);

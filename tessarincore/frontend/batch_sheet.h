@@ -18,6 +18,7 @@
 #include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/frontend/batch_optimizer.h"
+#include "tessarincore/frontend/batch_pages.h"
 
 class CWnd;
 
@@ -96,8 +97,13 @@ class CBatchSheet : public CBatchOptimizer {
   // runs it. Whether it ran.
   bool Batch() override;
 
-  // The sheet's start: the job rebuilt from the settings.
+  // The sheet's start: the job rebuilt from the settings, then the pages
+  // filled from the record.
   void OnInitDialog();
+  // What OK does before OnApplyOrOK: every page checks its values (false,
+  // the page's report telling why, when one refuses), then writes them into
+  // the record.
+  bool ValidateAndSavePages();
   // The pages are saved into the record and valid: the record becomes the
   // batch settings and, with ok, the batch runs. True: the sheet closes.
   bool OnApplyOrOK(bool ok);
@@ -107,6 +113,9 @@ class CBatchSheet : public CBatchOptimizer {
   // The record the sheet shares with its pages.
   CCustomData& GetRecord() { return m_record; }
   CVyrBatchInfoDlg* GetProgressWindow() const { return m_progressWnd; }
+  CVyrBatchSrcDlg& GetSourcePage() { return m_sourcePage; }
+  CVyrBatchOptimize& GetOptimizePage() { return m_optimizePage; }
+  CVyrBatchDstDlg& GetDestinationPage() { return m_destinationPage; }
   CWnd* GetParentWnd() const { return m_parentWnd; }
 
   static ShowHook SetShowHook(ShowHook hook);
@@ -116,6 +125,9 @@ class CBatchSheet : public CBatchOptimizer {
   void DeleteProgressWindow();
 
   CCustomData m_record;
+  CVyrBatchSrcDlg m_sourcePage{*this};
+  CVyrBatchOptimize m_optimizePage{*this};
+  CVyrBatchDstDlg m_destinationPage{*this};
   bool m_statusLineShown = false;
   unsigned long long m_lastPumpTick = 0;
   CVyrBatchInfoDlg* m_progressWnd = nullptr;
