@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../decimation/mr_test_objects.h"
 #include "../decimation/scene_optimizer_test_support.h"
+#include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
+#include "qorltools/files/file_name_spec.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
@@ -160,15 +163,23 @@ void ExpectLevelsOf(CMultiresolutionObject1& mr, CMRObject& decoded) {
   const std::vector<std::vector<Triangle>> levels = EveryLevel(mr);
   decoded.SetObjectRatio(0.0, 0, MRRATIO_RATIO);
   EXPECT_EQ(LevelOf(decoded), levels.front());
-  const int full = decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
-  EXPECT_EQ(LevelOf(decoded), levels.back());
-  int checked = 0;
-  for (int points = 1; points < full; points += 7) {
+  // Upwards through the file's levels, each one of the object's, each
+  // further on than the one before.
+  size_t reached = 0;
+  int checked = 0, maxFaces = 0, maxPoints = 0;
+  decoded.GetMaxSize(maxFaces, maxPoints);
+  for (int points = 1; points < maxPoints; points += 7) {
     decoded.SetObjectRatio(0.0, points, 0);
-    EXPECT_NE(std::find(levels.begin(), levels.end(), LevelOf(decoded)), levels.end()) << "points " << points;
+    const auto found = std::find(levels.begin() + std::ptrdiff_t(reached), levels.end(), LevelOf(decoded));
+    ASSERT_NE(found, levels.end()) << "points " << points;
+    reached = size_t(found - levels.begin());
     ++checked;
   }
   EXPECT_GT(checked, 3);
+  EXPECT_GT(reached, 0u);
+  EXPECT_LT(reached, levels.size() - 1);
+  decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+  EXPECT_EQ(LevelOf(decoded), levels.back());
 }
 
 }  // namespace
@@ -262,6 +273,53 @@ TEST(MultiresolutionSceneFile, NodesNameTheirObjectsAndSharedObjectsAreStoredOnc
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::wstring>{L"copy", L"grid"}));
   DeleteMe(reader);
+}
+
+TEST(MultiresolutionSceneFile, AFileReadsBackAsASceneAtTheLevelsItOpensAt) {
+  Reduced reduced({7});
+  ASSERT_NE(reduced.result, nullptr);
+  auto objects = reduced.Objects();
+  ASSERT_EQ(objects.size(), 1u);
+  // A level found for the object becomes the level the file opens at.
+  objects[0]->SetObjectRatio(0.4, 0, kFaceRatio);
+  int faces = 0, points = 0;
+  objects[0]->GetCurrentSize(faces, points);
+  objects[0]->SetMagicTarget(unsigned(points));
+  const std::vector<Triangle> level = LevelOf(*objects[0]);
+  C3DSceneNode* first = reduced.result->GetChildNode(reduced.result->GetRoot());
+  ASSERT_NE(first, nullptr);
+  first->SetName(L"grid");
+  TempFile dir("read");
+  const std::wstring path = dir.File("read.mr");
+  ASSERT_TRUE(MRSaveScene(*reduced.result, path.c_str()));
+
+  CMRSceneIo::Register();
+  C3DIo io(CFileNameSpec(path.c_str(), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  C3DScene* scene = io.Read();
+  CMRSceneIo::Unregister();
+  ASSERT_NE(scene, nullptr);
+  C3DSceneNode* node = scene->GetChildNode(scene->GetRoot());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(node->GetName())), L"grid");
+  auto* object = dynamic_cast<C3DObject*>(node->GetGeomObject());
+  ASSERT_NE(object, nullptr);
+  std::vector<Triangle> read;
+  for (unsigned int f = 0; f < object->GetFaceList()->GetSize(); ++f) {
+    int count = 0;
+    const int* corners = object->GetFaceList()->GetIndexes(f, count);
+    ASSERT_EQ(count, 3);
+    Triangle t{};
+    for (int j = 0; j < 3; ++j) {
+      const C3DTPoint<float>* p = (*object->GetPointList())[corners[j]];
+      t[size_t(3 * j)] = p->x, t[size_t(3 * j + 1)] = p->y, t[size_t(3 * j + 2)] = p->z;
+    }
+    read.push_back(t);
+  }
+  EXPECT_EQ(Canonical(read), level);
+  DeleteMe(scene);
+  // Bytes that are no multiresolution file are refused.
+  std::ofstream(dir.path / "bad.mr") << "not a file of levels";
+  EXPECT_EQ(MRReadScene((dir.path / "bad.mr").wstring().c_str()), nullptr);
 }
 
 TEST(MultiresolutionSceneFile, APlainObjectIsStoredAsItsOneLevel) {
