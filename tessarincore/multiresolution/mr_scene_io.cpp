@@ -132,7 +132,10 @@ struct ReaderRef {
 C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
   ReaderRef ref;
   CMRReader& reader = *ref.reader;
-  if (!reader.LoadMR(path, nullptr, nullptr) || reader.GetMRCount() == 0 || !reader.BuildBegin()) return nullptr;
+  if (!reader.LoadMR(path, nullptr, nullptr) || reader.GetMRCount() == 0) return nullptr;
+  // The scene takes no texture image from the file.
+  reader.SetFlags(MRMGR_NO_BITMAP_EXTRACTION, true);
+  if (!reader.BuildBegin()) return nullptr;
   for (unsigned int i = 1; i <= reader.GetMRCount(); ++i) {
     ref.objects.push_back(std::make_unique<CMRObject>());
     if (!reader.BuildAddObject(i, ref.objects.back().get())) return nullptr;
