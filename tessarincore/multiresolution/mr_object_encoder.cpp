@@ -423,7 +423,12 @@ void CEncoder::RunLevels(CMultiresolutionObject1& mr, const CTrackContractions& 
     ~Restore() {
       int faces = 0, now = 0;
       object.GetCurrentSize(faces, now);
-      if (now != points) object.SetObjectRatio(0.0, points, kOneStep);
+      try {
+        if (now != points) object.SetObjectRatio(0.0, points, kOneStep);
+      } catch (CXException* e) {
+        e->Delete();
+      } catch (...) {
+      }
     }
   } restore{mr, startPoints};
 
