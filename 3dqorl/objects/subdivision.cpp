@@ -1,8 +1,8 @@
 // One level of Loop (triangles) or Catmull-Clark (quadrangles) refinement.
 //
 // The level works on flat copies of the faces and positions: a point-to-face
-// table (each point's faces in ascending order), one map of the edges keyed
-// by their two ends in either orientation, and the new points appended in
+// table (each point's faces in ascending order), the edges numbered by
+// their two ends in either orientation, and the new points appended in
 // the order the faces first need them (vertex points, edge points and, for
 // quadrangles, face points). Coordinates are single precision: weights are
 // formed in single precision, each product is taken in double precision and
@@ -15,7 +15,6 @@
 
 #include "3dqorl/objects/channel.h"
 #include "3dqorl/objects/geom_object.h"
-#include "qorltools/runtime/hash_mix.h"
 
 namespace {
 
@@ -23,52 +22,52 @@ constexpr int kNone = -1;
 // The status bits the border test owns.
 constexpr unsigned int kBorderStatusBits = POINT_BORDER | POINT_INNER_EDGE | POINT_NEAR_BORDER;
 
-// A map from an unordered pair of indices to a dense id (0, 1, ... in order
-// of insertion): open addressing with Wang's hash of the pair and quadratic
-// probing over a power-of-two table kept at most half full.
-class CPairTable {
- public:
-  explicit CPairTable(size_t most) {
-    size_t size = 16;
-    while (size < most * 2) size <<= 1;
-    m_keys.assign(size, kEmpty);
-    m_ids.resize(size);
-    m_mask = size - 1;
+// Numbers the sides of faces by edge: sides with the same two ends, in
+// either orientation, get the same id. The sides of face i are (c[k],
+// c[k + 1]) over its corners c = corners + i x k; every corner lies in
+// 0 .. range-1. The sides are bucketed by their smaller end (a counting
+// sort), each bucket ordered by the larger end, so that the whole pass reads
+// and writes memory in order. ids receives an id per side; the number of
+// edges.
+uint32_t NumberEdges(const int* corners, size_t faces, int k, int range, std::vector<uint32_t>& ids) {
+  const size_t sides = faces * size_t(k);
+  std::vector<uint32_t> start(size_t(range) + 1, 0);
+  auto ends = [&](size_t side, uint32_t& low, uint32_t& high) {
+    const size_t face = side / size_t(k), corner = side % size_t(k);
+    const int* c = corners + face * size_t(k);
+    const uint32_t a = uint32_t(c[corner]), b = uint32_t(c[(corner + 1) % size_t(k)]);
+    low = std::min(a, b), high = std::max(a, b);
+  };
+  for (size_t s = 0; s < sides; ++s) {
+    uint32_t low, high;
+    ends(s, low, high);
+    ++start[low + 1];
   }
-
-  // The id of the pair (a, b) or (b, a); a new id when neither was there.
-  uint32_t Insert(int a, int b, bool& inserted) {
-    const uint64_t key = Key(a, b);
-    size_t slot = xWangMix64To32(key) & m_mask;
-    for (size_t step = 1;; ++step) {
-      if (m_keys[slot] == key) {
-        inserted = false;
-        return m_ids[slot];
-      }
-      if (m_keys[slot] == kEmpty) {
-        m_keys[slot] = key;
-        m_ids[slot] = m_count;
-        inserted = true;
-        return m_count++;
-      }
-      slot = (slot + step) & m_mask;
+  for (size_t p = 0; p < size_t(range); ++p) start[p + 1] += start[p];
+  // Per bucket: the larger end in the high word, the side in the low word.
+  std::vector<uint64_t> entries(sides);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t s = 0; s < sides; ++s) {
+      uint32_t low, high;
+      ends(s, low, high);
+      entries[fill[low]++] = (uint64_t(high) << 32) | uint32_t(s);
     }
   }
-  uint32_t GetCount() const { return m_count; }
-
- private:
-  // Indices are never negative here, so no key equals kEmpty.
-  static constexpr uint64_t kEmpty = ~0ull;
-  static uint64_t Key(int a, int b) {
-    const uint32_t low = uint32_t(std::min(a, b)), high = uint32_t(std::max(a, b));
-    return (uint64_t(high) << 32) | low;
+  ids.resize(sides);
+  uint32_t count = 0;
+  for (size_t p = 0; p < size_t(range); ++p) {
+    uint64_t* first = entries.data() + start[p];
+    uint64_t* last = entries.data() + start[p + 1];
+    std::sort(first, last);
+    for (uint64_t* e = first; e != last; ++e) {
+      if (e != first && (*e >> 32) != (e[-1] >> 32)) ++count;
+      ids[uint32_t(*e)] = count;
+    }
+    if (first != last) ++count;
   }
-
-  std::vector<uint64_t> m_keys;
-  std::vector<uint32_t> m_ids;
-  size_t m_mask = 0;
-  uint32_t m_count = 0;
-};
+  return count;
+}
 
 inline float Mul(float w, float x) { return float(double(w) * double(x)); }
 
@@ -205,18 +204,9 @@ bool CRefiner::Build() {
 
   // Edges and border status: an edge of one face makes both ends border
   // points, any other edge marks its ends as on an inner edge.
-  CPairTable edges(sides);
-  m_sideEdge.resize(sides);
-  for (size_t i = 0; i < nf; ++i) {
-    const int* c = Corners(int(i));
-    for (int k = 0; k < m_k; ++k) {
-      bool inserted = false;
-      const uint32_t e = edges.Insert(c[k], c[(k + 1) % m_k], inserted);
-      if (inserted) m_edgeSides.push_back(0);
-      ++m_edgeSides[e];
-      m_sideEdge[i * size_t(m_k) + size_t(k)] = e;
-    }
-  }
+  const uint32_t edgeCount = NumberEdges(m_corners.data(), nf, m_k, m_pointCount, m_sideEdge);
+  m_edgeSides.assign(edgeCount, 0);
+  for (uint32_t e : m_sideEdge) ++m_edgeSides[e];
   m_status.assign(size_t(m_pointCount), 0);
   for (size_t i = 0; i < nf; ++i) {
     const int* c = Corners(int(i));
@@ -229,11 +219,11 @@ bool CRefiner::Build() {
     }
   }
 
-  const size_t room = size_t(m_pointCount) + edges.GetCount() + (m_k == 4 ? nf : 0);
+  const size_t room = size_t(m_pointCount) + edgeCount + (m_k == 4 ? nf : 0);
   m_origins.reserve(room);
   m_copyOf.reserve(room);
   m_newXyz.reserve(3 * room);
-  m_edgePoint.assign(edges.GetCount(), kNone);
+  m_edgePoint.assign(edgeCount, kNone);
   m_vertexPoint.assign(size_t(m_pointCount), kNone);
   if (m_k == 4) m_facePoint.assign(nf, kNone);
   m_newCorners.resize(4 * sides);
@@ -454,29 +444,45 @@ bool CRefiner::RefineChannelFaces(const CChannel& source, CChannel& target) cons
   const int valueCount = values.GetSize();
   const size_t nf = m_faces.size();
 
+  // The refined faces whose channel face holds a value at every corner, and
+  // those values.
+  std::vector<uint32_t> withValues;
+  std::vector<int> corners;
+  for (size_t i = 0; i < nf; ++i) {
+    const unsigned int f = m_faces[i];
+    if (f >= from.GetSize() || from.IsFaceOneFlagSet(f, kFaceSkipMask)) continue;
+    int n = 0;
+    const int* c = from.GetIndexes(f, n);
+    if (n != m_k || !std::all_of(c, c + n, [valueCount](int v) { return v >= 0 && v < valueCount; })) continue;
+    withValues.push_back(uint32_t(i));
+    corners.insert(corners.end(), c, c + n);
+  }
+  std::vector<uint32_t> sideEdge;
+  const uint32_t edgeCount = NumberEdges(corners.data(), withValues.size(), m_k, valueCount, sideEdge);
+
   faces.RemoveAll();
   faces.SetSize(int(4 * nf), m_k, CFaceList::SETSIZE_NORMAL, -1);
   newValues.RemoveAll();
-  newValues.SetSize(int(std::min<size_t>(size_t(valueCount) + nf * size_t(m_k) + nf, 0x7FFFFFFF)));
-  std::vector<int> valuePoint(size_t(valueCount), kNone);
-  CPairTable edges(nf * size_t(m_k));
-  std::vector<int> edgeValue;
+  newValues.SetSize(int(std::min<size_t>(size_t(valueCount) + edgeCount + (m_k == 4 ? withValues.size() : 0),
+                                         0x7FFFFFFF)));
+  std::vector<int> valuePoint(size_t(valueCount), kNone), edgeValue(edgeCount, kNone);
   int created = 0;
-
+  size_t next = 0;
   for (size_t i = 0; i < nf; ++i) {
     const unsigned int f = m_faces[i];
     const unsigned int first = unsigned(4 * i);
-    const bool present = f < from.GetSize();
-    if (present)
+    if (f < from.GetSize())
       for (unsigned int j = 0; j < 4; ++j) faces.GetDataChunks().CopyData(first + j, f, from.GetDataChunks());
-    if (present && from.IsFaceOneFlagSet(f, kFaceSkipMask)) continue;
-    int n = 0;
-    const int* c = present ? from.GetIndexes(f, n) : nullptr;
-    if (n != m_k || !std::all_of(c, c + n, [valueCount](int v) { return v >= 0 && v < valueCount; })) {
-      // No value to interpolate: the four faces carry no data.
-      faces.SetFacesFlags(first, first + 4, kFaceSkipMask, true);
+    if (next == withValues.size() || withValues[next] != i) {
+      // A face without values only takes its properties; one whose values
+      // cannot be read carries no data.
+      if (f >= from.GetSize() || !from.IsFaceOneFlagSet(f, kFaceSkipMask))
+        faces.SetFacesFlags(first, first + 4, kFaceSkipMask, true);
       continue;
     }
+    const int* c = corners.data() + next * size_t(m_k);
+    const uint32_t* sides = sideEdge.data() + next * size_t(m_k);
+    ++next;
     int V[4], E[4], F = kNone;
     for (int k = 0; k < m_k; ++k) {
       int& slot = valuePoint[size_t(c[k])];
@@ -487,14 +493,13 @@ bool CRefiner::RefineChannelFaces(const CChannel& source, CChannel& target) cons
       V[k] = slot;
     }
     for (int k = 0; k < m_k; ++k) {
-      const int pair[2] = {c[k], c[(k + 1) % m_k]};
-      bool inserted = false;
-      const uint32_t e = edges.Insert(pair[0], pair[1], inserted);
-      if (inserted) {
-        edgeValue.push_back(created++);
-        Average(values, pair, 2, *newValues[edgeValue.back()]);
+      int& slot = edgeValue[sides[k]];
+      if (slot == kNone) {
+        const int pair[2] = {c[k], c[(k + 1) % m_k]};
+        slot = created++;
+        Average(values, pair, 2, *newValues[slot]);
       }
-      E[k] = edgeValue[e];
+      E[k] = slot;
     }
     if (m_k == 4) {
       F = created++;
