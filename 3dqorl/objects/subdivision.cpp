@@ -10,7 +10,9 @@
 #include "3dqorl/objects/subdivision.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "3dqorl/objects/channel.h"
@@ -171,7 +173,8 @@ bool CRefiner::Build() {
     m_faces.push_back(f);
     m_corners.insert(m_corners.end(), c, c + n);
   }
-  if (m_faces.empty()) return false;
+  // Four new faces per face must stay countable by the face list.
+  if (m_faces.empty() || m_faces.size() > size_t(INT_MAX) / 4) return false;
   const size_t nf = m_faces.size(), sides = nf * size_t(m_k);
 
   m_xyz.resize(3 * size_t(m_pointCount));

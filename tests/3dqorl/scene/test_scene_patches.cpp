@@ -39,6 +39,8 @@ TEST(ScenePatches, LevelGoesToEveryPatchAndIntoTheBag) {
   EXPECT_EQ(PatchOf(shared), PatchOf(a));
   EXPECT_EQ(PatchOf(b)->GetLevel(), 2);
   EXPECT_EQ(C3DBaseObject::ToGeomObject(PatchOf(b)->GetFinalObject(false))->GetFaceNbr(), 16u);
+  // The refined object belongs to the patch's scene.
+  EXPECT_EQ(PatchOf(b)->GetFinalObject(false)->GetScene(), &scene);
   EXPECT_EQ(C3DBaseObject::ToGeomObject(mesh->GetBaseObject())->GetFaceNbr(), 1u);
   // The bag keeps the value given; the patches hold at most level 8.
   scene.SetPatchLevel(12);
