@@ -361,6 +361,12 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // share its conversion. The number of nodes changed; 0 without creator.
   int ConvertToType(C3DSceneNode* from, C3DObjectCreator* creator);
 
+  // Bag key of the patch level last set for the scene.
+  static constexpr unsigned int kPatchLevelKey = FCC("PALV");
+  // Keeps level under 'PALV' and gives it to every patch of the scene (as
+  // C3DPatch::SetLevel takes it: above 8 means 8).
+  void SetPatchLevel(unsigned int level);
+
   // The check-out of a freshly read scene (flag 0x2000000 skips it).
   void CheckoutImport(CSceneImportOptions& options);
   // Border-face disconnection of every geometric object, one object per
