@@ -74,19 +74,28 @@ void RepairCoordinates(C3DPointList& points) {
   }
 }
 
-// Channel faces that are skipped lose their corners; those whose corner
-// count differs from the object face's, or whose corners index no value,
-// carry no data from now on.
+// A channel's faces follow the object's one for one: faces past the
+// object's are dropped, and those missing carry no data. Channel faces
+// that are skipped lose their corners; those whose corner count differs
+// from the object face's, or whose corners index no value, carry no data
+// from now on.
 void RepairChannels(C3DGeomObject& object, ObjectCheckout& record) {
   CDependentChannels& channels = *object.GetChannels();
   const CFaceList& objectFaces = *object.GetFaceList();
+  const unsigned int count = objectFaces.GetSize();
   for (int c = 0; c < channels.GetSize(); ++c) {
     CChannel* channel = channels.GetChannelByIndex(unsigned(c), 0, false);
     if (channel == nullptr || channel->GetFaceList() == nullptr) continue;
     CFaceList& faces = *channel->GetFaceList();
     const int values = channel->GetPointList() != nullptr ? channel->GetPointList()->GetSize() : 0;
-    const unsigned int count = std::min(faces.GetSize(), objectFaces.GetSize());
-    for (unsigned int f = 0; f < count; ++f) {
+    const unsigned int had = faces.GetSize();
+    if (had != count) faces.SetSize(int(count));
+    for (unsigned int f = had; f < count; ++f) {
+      faces.SetFaceSize(f, 0);
+      faces.SetFaceFlags(f, FACE_INVALID | FACE_UNDEFINED, true);
+      LogBadFace(record, int(f));
+    }
+    for (unsigned int f = 0; f < std::min(had, count); ++f) {
       if (faces.IsFaceOneFlagSet(f, FACE_INVALID | FACE_UNDEFINED)) {
         faces.SetFaceFlags(f, FACE_INVALID | FACE_UNDEFINED, true);
         faces.SetFaceSize(f, 0);
@@ -492,6 +501,7 @@ void C3DScene::CompensateTransform(C3DSceneNode* node, const C4x4TMatrix<float>&
 
 bool C3DScene::GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode) {
   const auto begin = timeGetTick();
+  LogFileAddTab(true);
   C3DNodeArray nodes;
   GetNodesByType(start, kGeomObjectKinds, nodes, true, true);
   if (start != nullptr && start->GetBaseObject() != nullptr && (start->GetBaseObject()->GetKindOf() & kGeomObjectKinds)) {
@@ -518,6 +528,7 @@ bool C3DScene::GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned
       object.GetFaceNormalChannel();
     }
   });
+  LogFileAddTab(false);
   if (IsLogFileEnabled()) WriteToLogFile("C3DScene::GenerateNormals time %d ms\n", int(timeGetTick() - begin));
   return true;
 }

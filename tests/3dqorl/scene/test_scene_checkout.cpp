@@ -51,6 +51,8 @@ TEST(SceneCheckout, BadGeometryIsRepairedAndLogged) {
   uv->GetFaceList()->GetIndexes(1, n)[0] = 99;
   int* four = uv->GetFaceList()->SetFaceSize(3, 4);
   for (int k = 0; k < 4; ++k) four[k] = k;
+  // A channel with faces for the first two faces only.
+  AddUVW(*object, 101)->GetFaceList()->SetSize(2);
   C3DSceneNode* node = AddNode(scene, object, L"mesh");
   CSceneImportOptions options(0);
   scene.CheckoutImport(options);
@@ -70,6 +72,11 @@ TEST(SceneCheckout, BadGeometryIsRepairedAndLogged) {
   ASSERT_NE(kept, nullptr);
   EXPECT_TRUE(kept->GetFaceList()->IsFaceSkipped(1));
   EXPECT_TRUE(kept->GetFaceList()->IsFaceSkipped(2));
+  CChannel* shorter = checked->GetChannelByID(101, CHANNEL_UVW);
+  ASSERT_NE(shorter, nullptr);
+  ASSERT_EQ(shorter->GetFaceList()->GetSize(), 3u);
+  EXPECT_FALSE(shorter->GetFaceList()->IsFaceSkipped(1));
+  EXPECT_TRUE(shorter->GetFaceList()->IsFaceSkipped(2));
 }
 
 TEST(SceneCheckout, MaterialsForFacesWithoutOneAndMissingIds) {
