@@ -136,7 +136,12 @@ TEST(SceneCheckout, ResultAndLogDoNotDependOnThreads) {
     OMPSetMaxThreadCount(threads);
     C3DScene scene;
     for (int i = 0; i < 200; ++i) {
-      C3DObject* object = TwoTriangles(i % 3 == 0 ? kNoMaterialID : unsigned(10 + i % 5), kNoMaterialID);
+      // Grids, so that the objects take long enough to overlap.
+      comparetest::Object grid = comparetest::Grid(4, 1, float(i));
+      C3DObject* object = grid.object;
+      grid.object = nullptr;
+      object->GetFaceList()->SetFaceMaterial(0, i % 3 == 0 ? kNoMaterialID : unsigned(10 + i % 5));
+      for (unsigned int f = 1; f < object->GetFaceNbr(); ++f) object->GetFaceList()->SetFaceMaterial(f, kNoMaterialID);
       int n = 0;
       object->GetFaceList()->GetIndexes(1, n)[0] = i % 2 ? 50 : 1;
       if (i % 7 == 0) std::fill_n(AddUVW(*object, 100)->GetFaceList()->SetFaceSize(0, 4), 4, 0);
@@ -148,6 +153,8 @@ TEST(SceneCheckout, ResultAndLogDoNotDependOnThreads) {
     for (C3DSceneNode* n = scene.GetChildNode(nullptr); n != nullptr; n = C3DScene::GetRightNode(n)) {
       out += static_cast<const wchar_t*>(n->GetName());
       out += L":" + std::to_wstring(ObjectOf(n)->GetFaceList()->GetFaceMaterial(0));
+      out += L"/" + std::to_wstring(ObjectOf(n)->GetFaceList()->GetFaceMaterial(2));
+      out += L"/" + std::to_wstring(ObjectOf(n)->GetFaceNbr());
     }
     return out;
   };
