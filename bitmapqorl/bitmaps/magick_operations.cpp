@@ -684,6 +684,24 @@ std::string NarrowText(const CXTString<wchar_t>& text) {
   return out;
 }
 
+// The library's name of a font: the name itself when the library knows it
+// or it is a file; otherwise a face of the same metrics that the system has
+// (Windows faces such as "Arial" are not installed everywhere).
+std::string LibraryFont(const std::string& name) {
+  MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+  std::string chosen = name;
+  if (MagickCore::GetTypeInfo(name.c_str(), exception) == nullptr &&
+      MagickCore::IsPathAccessible(name.c_str()) == MagickCore::MagickFalse) {
+    for (const char* face : {"Liberation-Sans", "DejaVu-Sans"})
+      if (MagickCore::GetTypeInfo(face, exception) != nullptr) {
+        chosen = face;
+        break;
+      }
+  }
+  MagickCore::DestroyExceptionInfo(exception);
+  return chosen;
+}
+
 }  // namespace
 
 int magickBitmap::Annotate(const CXTString<wchar_t>& text, unsigned long color, unsigned char alpha,
@@ -697,7 +715,7 @@ int magickBitmap::Annotate(const CXTString<wchar_t>& text, unsigned long color, 
     Magick::Color fill = WordToMagickColor(color);
     fill.alphaQuantum(FromByte(255u - alpha));
     m_pImage->fillColor(fill);
-    m_pImage->font(NarrowText(font));
+    m_pImage->font(LibraryFont(NarrowText(font)));
     if (pointSize == 0xFFFFFFFFu) {
       m_pImage->fontPointsize(10);
       Magick::TypeMetric metrics;

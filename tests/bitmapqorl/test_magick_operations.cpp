@@ -304,10 +304,20 @@ TEST_F(MagickOperations, AnnotateFitsTheText) {
                                MagickCore::NorthWestGravity);
   EXPECT_EQ(font, CXTString<wchar_t>(L"Arial"));
   EXPECT_EQ(rect, CXRect(0, 0, 100, 30));
-  if (done == 1) {
-    EXPECT_GE(b->GetImage()->fontPointsize(), 1.0);
-    EXPECT_LT(b->GetImage()->fontPointsize(), 10.0);
-  }
+  // The text fits the width: a small point size, and ink on the picture.
+  ASSERT_EQ(done, 1);
+  EXPECT_GE(b->GetImage()->fontPointsize(), 1.0);
+  EXPECT_LT(b->GetImage()->fontPointsize(), 10.0);
+  Magick::Image::ImageStatistics stats;
+  b->GetStats(stats);
+  EXPECT_LT(stats.red.minimum, 32768.0);
+  // A text far wider than the picture still gets a point size of 1.
+  Held<magickBitmap> narrow(new magickBitmap(100, 30, 0xFFFFFF));
+  CXTString<wchar_t> wide;
+  for (int i = 0; i < 400; ++i) wide += L'W';
+  CXRect all(0, 0, 0, 0);
+  ASSERT_EQ(narrow->Annotate(wide, 0, 255, 0xFFFFFFFFu, font, all, 0, MagickCore::NorthWestGravity), 1);
+  EXPECT_EQ(narrow->GetImage()->fontPointsize(), 1.0);
   Held<magickBitmap> empty(new magickBitmap(0, 0, 0));
   EXPECT_EQ(empty->Annotate(L"x", 0, 255, 10, font, rect, 0, MagickCore::CenterGravity), 0);
 }
