@@ -66,8 +66,46 @@ void BM_FromImageLibrary(benchmark::State& state) {
   DeleteMe(source);
 }
 
+// HSL modulation of a 1024 x 1024 picture: the bitmap's own row loop (with
+// its progress reports) against the library's modulate in the same run.
+constexpr int kModulateSide = 1024;
+
+magickBitmap* ModulatePicture() {
+  static bool started = (CMagickParser::InitMagick(), true);
+  (void)started;
+  auto* b = new magickBitmap(kModulateSide, kModulateSide, 0x204080);
+  std::mt19937 random(5);
+  MagickCore::PixelPacket* p = b->GetPixels(0, 0, kModulateSide, kModulateSide);
+  for (size_t i = 0; i < size_t(kModulateSide) * kModulateSide; ++i)
+    p[i].red = MagickCore::Quantum(random()), p[i].green = MagickCore::Quantum(random()),
+    p[i].blue = MagickCore::Quantum(random());
+  b->ReleaseLine();
+  return b;
+}
+
+void ModulateRate(benchmark::State& state) {
+  state.counters["MP/s"] = benchmark::Counter(double(kModulateSide) * kModulateSide * double(state.iterations()) / 1e6,
+                                              benchmark::Counter::kIsRate);
+}
+
+void BM_ModulateOwnLoop(benchmark::State& state) {
+  magickBitmap* b = ModulatePicture();
+  for (auto _ : state) benchmark::DoNotOptimize(b->Modulate(100, 90, 0.01));
+  ModulateRate(state);
+  DeleteMe(b);
+}
+
+void BM_ModulateLibrary(benchmark::State& state) {
+  magickBitmap* b = ModulatePicture();
+  for (auto _ : state) b->GetImage()->modulate(100, 90, 101.8);
+  ModulateRate(state);
+  DeleteMe(b);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ModulateOwnLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModulateLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPixelCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToImageLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromImageLibrary)->Unit(benchmark::kMillisecond);

@@ -199,6 +199,57 @@ class Bitmap : public CInstanciatedObject {
   int Resize(int width, int height, int flag);
   int Reverse(int horizontal, int vertical);
   int Rotate(double angle, unsigned long colour, int a, int b);
+  // type: the image library's noise type.
+  int AddNoise(int type);
+  int Blur(double radius, double sigma);
+  int CenterBitmap(int width, int height, unsigned long colour);
+  int Charcoal(double radius, double sigma);
+  int Colorize(unsigned long colour, float amount, g8Bitmap* mask);
+  int Contrast(unsigned int sharpen);
+  int Despeckle();
+  int Edge(double radius);
+  int Emboss(double radius, double sigma);
+  int Enhance();
+  int Equalize();
+  // A new alpha bitmap of the pixels matching colour (null on failure); the
+  // bitmap itself is not changed.
+  alphaBitmap* ExtractAlpha(unsigned long colour, unsigned int fuzzPercent);
+  int FastZoom(int width, int height, int keepAspect);
+  int Gamma(double gamma);
+  int Gamma(double red, double green, double blue);
+  int GaussianBlur(double width, double sigma);
+  int Implode(double factor);
+  int Invert(int grayOnly);
+  int LiquidResize(int width, int height, double deltaX, double rigidity, int keepAspect);
+  int MedianFilter(double radius);
+  int ModifySize(int width, int height, unsigned int align, unsigned long colour);
+  int Modulate(double brightness, double saturation, double hue);
+  int ModulateMatte(float factor);
+  int Normalize();
+  int OilPaint(unsigned int radius);
+  int Polaroid(const CXTString<wchar_t>& caption, float angle, unsigned long colour, unsigned long background,
+               int maskOnly);
+  int Raise(int raised);
+  int ReduceNoise(unsigned int order);
+  int ReplaceColor(unsigned long from, unsigned long to, unsigned int fuzzPercent);
+  int Roll(int x, int y);
+  int Scale(int width, int height, int keepAspect);
+  int Segment(double clusterThreshold, double smoothingThreshold);
+  int Sepia(float threshold);
+  int Shade(double azimuth, double elevation, int colorShading);
+  int Shadow(float opacity, float blur, const CFSize& offset, unsigned long colour, unsigned long background,
+             int maskOnly);
+  int Sharpen(double radius, double sigma);
+  int SigmoidalContrast(int sharpen, double contrast, double midpoint);
+  int Sketch(float radius, float sigma, float angle);
+  int Solarize(double factor);
+  int Spread(unsigned int amount);
+  int Stereo(Bitmap* right);
+  int Swirl(double degrees);
+  int Threshold(double threshold);
+  int UnsharpMask(double radius, double sigma, double amount, double threshold);
+  int Watermark(Bitmap* mark);
+  int Wave(double amplitude, double wavelength, unsigned long colour);
 
  protected:
   Bitmap() {}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bitmapqorl/bitmaps/float_bitmaps.h"
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
@@ -855,4 +856,134 @@ void MagickGetConstraintSize(unsigned int width, unsigned int height, unsigned i
   MagickCore::ParseMetaGeometry(geometry, &x, &y, &w, &h);
   boxWidth = w == 0 ? 1 : unsigned(w);
   boxHeight = h == 0 ? 1 : unsigned(h);
+}
+
+MagickCore::Image* MagickMorphology(const MagickCore::Image* image, const CXTString<wchar_t>& kernel,
+                                    MagickCore::ChannelType channel, MagickCore::MorphologyMethod method,
+                                    long long iterations) {
+  if (image == nullptr) return nullptr;
+  std::string text;
+  for (int i = 0; i < kernel.GetLength(); ++i) text += kernel[i] < 0x80 ? char(kernel[i]) : '?';
+  MagickCore::KernelInfo* info = MagickCore::AcquireKernelInfo(text.c_str());
+  if (info == nullptr) return nullptr;
+  MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+  MagickCore::Image* made = MagickCore::MorphologyImageChannel(image, channel, method, ssize_t(iterations), info, exception);
+  const bool failed = exception->severity >= MagickCore::ErrorException;
+  MagickCore::DestroyExceptionInfo(exception);
+  MagickCore::DestroyKernelInfo(info);
+  if (failed && made != nullptr) {
+    MagickCore::DestroyImage(made);
+    return nullptr;
+  }
+  return made;
+}
+
+void InitMagickPixelPacket(const MagickCore::Image* image, MagickCore::MagickPixelPacket* pixel) {
+  MagickCore::GetMagickPixelPacket(image, pixel);
+}
+
+int IsColorSimilar(const MagickCore::MagickPixelPacket* p, const MagickCore::MagickPixelPacket* q) {
+  return MagickCore::IsMagickColorSimilar(p, q) != MagickCore::MagickFalse ? 1 : 0;
+}
+
+// --- more settings -------------------------------------------------------------
+
+void magickBitmap::KeepChannel(MagickCore::ChannelType channel) {
+  if (m_pImage == nullptr) return;
+  m_pImage->modifyImage();
+  MagickCore::SeparateImageChannel(m_pImage->image(), channel);
+}
+
+MagickCore::ImageType magickBitmap::GetImageType() const {
+  return m_pImage == nullptr ? MagickCore::UndefinedType : m_pImage->type();
+}
+
+void magickBitmap::SetImageType(MagickCore::ImageType type) {
+  if (m_pImage != nullptr) m_pImage->type(type);
+}
+
+int magickBitmap::GetIOQuality() const { return m_pImage == nullptr ? 0 : int(m_pImage->quality()); }
+
+int magickBitmap::SetIOQuality(int quality) {
+  const int previous = GetIOQuality();
+  if (m_pImage != nullptr) m_pImage->quality(size_t(std::max(quality, 0)));
+  return previous;
+}
+
+unsigned long magickBitmap::GetBorderColor() const {
+  return m_pImage == nullptr ? 0 : MagickColorToWord(m_pImage->borderColor());
+}
+
+unsigned long magickBitmap::SetBorderColor(unsigned long color) {
+  const unsigned long previous = GetBorderColor();
+  if (m_pImage != nullptr) m_pImage->borderColor(WordToMagickColor(color));
+  return previous;
+}
+
+int magickBitmap::GetStats(Magick::Image::ImageStatistics& statistics) const {
+  if (m_pImage == nullptr) return 0;
+  m_pImage->statistics(&statistics);
+  return 1;
+}
+
+// --- device-independent bitmaps ----------------------------------------------
+
+namespace {
+
+// Row y of a bottom-up DIB whose rows are stride bytes.
+inline uint8_t* DibRow(uint8_t* bits, int height, int y, size_t stride) { return bits + size_t(height - 1 - y) * stride; }
+
+}  // namespace
+
+void magickBitmap::ConvertTo24NTBitmap(uint8_t* bits, int width, int height) {
+  if (bits == nullptr || m_pImage == nullptr || width != GetWidth() || height != GetHeight()) return;
+  m_pImage->colorSpace(MagickCore::sRGBColorspace);
+  const PixelPacket* p = AllPixels();
+  if (p == nullptr) return;
+  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = DibRow(bits, height, y, stride);
+    const PixelPacket* in = p + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x, out += 3) out[0] = B(in[x].blue), out[1] = B(in[x].green), out[2] = B(in[x].red);
+  }
+}
+
+void magickBitmap::ConvertTo32NTBitmap(uint8_t* bits, int width, int height, int premultiply) {
+  if (bits == nullptr || m_pImage == nullptr || width != GetWidth() || height != GetHeight()) return;
+  m_pImage->colorSpace(MagickCore::sRGBColorspace);
+  const PixelPacket* p = AllPixels();
+  if (p == nullptr) return;
+  const size_t stride = size_t(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = DibRow(bits, height, y, stride);
+    const PixelPacket* in = p + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x, out += 4) {
+      const unsigned int b = B(in[x].blue), g = B(in[x].green), r = B(in[x].red), o = B(in[x].opacity);
+      if (premultiply == 0) {
+        out[0] = uint8_t(b), out[1] = uint8_t(g), out[2] = uint8_t(r), out[3] = uint8_t(o);
+      } else if (o == 0) {
+        out[0] = uint8_t(b), out[1] = uint8_t(g), out[2] = uint8_t(r), out[3] = 255;
+      } else {
+        const unsigned int a = 255 - o;
+        out[0] = uint8_t(b * a / 255), out[1] = uint8_t(g * a / 255), out[2] = uint8_t(r * a / 255), out[3] = uint8_t(a);
+      }
+    }
+  }
+}
+
+void magickBitmap::ConvertTo8NTBitmap(uint8_t* bits, int width, int height, RGBQUAD* colours, int& count) {
+  count = 0;
+  if (bits == nullptr || m_pImage == nullptr || width != GetWidth() || height != GetHeight() || !IsIndexedBitmap()) return;
+  if (m_pImage->getPixels(0, 0, size_t(width), size_t(height)) == nullptr) return;
+  const IndexPacket* indexes = m_pImage->getIndexes();
+  if (indexes == nullptr) return;
+  const size_t stride = (size_t(width) + 3) / 4 * 4;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = DibRow(bits, height, y, stride);
+    for (int x = 0; x < width; ++x) out[x] = uint8_t(indexes[size_t(y) * size_t(width) + size_t(x)]);
+  }
+  const MagickCore::Image* raw = m_pImage->constImage();
+  count = int(std::min<size_t>(raw->colors, 256));
+  for (int i = 0; colours != nullptr && i < count; ++i)
+    colours[i] = RGBQUAD{B(raw->colormap[i].blue), B(raw->colormap[i].green), B(raw->colormap[i].red), 0};
 }

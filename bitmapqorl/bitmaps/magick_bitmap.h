@@ -17,6 +17,7 @@
 #include <Magick++.h>
 
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "platform/win32/gdi.h"
 
 class CLayerBitmap;
 
@@ -97,8 +98,100 @@ class magickBitmap : public Bitmap {
   int Threshold(double threshold);
   int Invert(int grayOnly);
   int Blur(double radius, double sigma);
+  // Single library filters; the arguments are the library's.
+  int AddNoise(MagickCore::NoiseType type);
+  int Charcoal(double radius, double sigma);
+  int Contrast(unsigned int sharpen);
+  int Despeckle();
+  int Edge(double radius);
+  int Emboss(double radius, double sigma);
+  int Enhance();
+  int Equalize();
+  int Gamma(double gamma);
+  int Gamma(double red, double green, double blue);
+  int GaussianBlur(double width, double sigma);
+  int Implode(double factor);
+  int MedianFilter(double radius);
+  int Normalize();
+  int OilPaint(unsigned int radius);
+  int Raise(int raised);
+  int ReduceNoise(unsigned int order);
+  int Segment(double clusterThreshold, double smoothingThreshold);
+  int Shade(double azimuth, double elevation, int colorShading);
+  int Sharpen(double radius, double sigma);
+  int SigmoidalContrast(int sharpen, double contrast, double midpoint);
+  int Solarize(double factor);
+  int Spread(unsigned int amount);
+  int Swirl(double degrees);
+  // amount and threshold in percent.
+  int UnsharpMask(double radius, double sigma, double amount, double threshold);
+  int Sepia(float threshold);
+  int Sketch(float radius, float sigma, float angle);
+  // The corners the wave uncovers are filled with color.
+  int Wave(double amplitude, double wavelength, unsigned long color);
+  // Pixels within fuzzPercent of from become to.
+  int ReplaceColor(unsigned long from, unsigned long to, unsigned int fuzzPercent);
+  int Watermark(const Bitmap* mark);
+  // A red/cyan stereo picture with right as the right view (this picture
+  // rolled by 5 columns when none is given).
+  int Stereo(const Bitmap* right);
+  // Flood fill from at within fuzz (a fraction; it stays set), up to the
+  // border colour with toBorder.
+  int Fill(const CXPoint& at, unsigned long color, float fuzz, int toBorder, unsigned long border);
+  int Fill(const CXPoint& at, const Bitmap* texture, float fuzz, int toBorder, unsigned long border);
+
+  // Pixel-averaging scale to width x height (fitted into it with keepAspect).
+  int Scale(unsigned int width, unsigned int height, int keepAspect);
+  // Seam-carving resize.
+  int LiquidResize(unsigned int width, unsigned int height, double deltaX, double rigidity, int keepAspect);
+  // The picture centred on a canvas of at least its size filled with color
+  // (0 for a smaller canvas).
+  int CenterBitmap(int width, int height, unsigned long color);
+  // Every colour moved towards color by amount (0 to 1), less where the
+  // mask (or the picture's opacity) says so.
+  int Colorize(unsigned long color, float amount, const g8Bitmap* mask);
+  // Lightness and saturation scaled by percentages, hue turned by a
+  // fraction of a full turn.
+  int Modulate(double brightness, double saturation, double hue);
+  int ModulateMatte(float factor);
+  // Transparent pixels take color in proportion to their transparency.
+  int FillMatte(unsigned long color);
+  // A new alpha bitmap: 255 where the colour matches color within
+  // fuzzPercent, 0 elsewhere; null on failure.
+  alphaBitmap* ExtractAlpha(unsigned long color, unsigned int fuzzPercent) const;
+  // Text with the gravity in rect (all zero: the whole picture), rotated by
+  // angle radians; pointSize 0xFFFFFFFF fits the text to the width. An
+  // empty font becomes "Arial".
+  int Annotate(const CXTString<wchar_t>& text, unsigned long color, unsigned char alpha, unsigned int pointSize,
+               CXTString<wchar_t>& font, CXRect& rect, float angle, MagickCore::GravityType gravity);
+  // A drop shadow under the picture on a larger canvas of background.
+  int Shadow(float opacity, float blur, const CFSize& offset, unsigned long color, unsigned long background,
+             int maskOnly);
+  // The picture framed and tilted as an instant photograph with a caption.
+  int Polaroid(const CXTString<wchar_t>& caption, float angle, unsigned long color, unsigned long background,
+               int maskOnly);
   // Opacity from the grey levels of mask (same size).
   void SetAlpha(int on, magickBitmap* mask);
+  // The picture becomes a grey image of one channel.
+  void KeepChannel(MagickCore::ChannelType channel);
+  // The library's image type (determined when unset); setting it converts the
+  // pixels. Named apart from the type tag of every bitmap.
+  MagickCore::ImageType GetImageType() const;
+  void SetImageType(MagickCore::ImageType type);
+  int GetIOQuality() const;
+  int SetIOQuality(int quality);
+  unsigned long GetBorderColor() const;
+  unsigned long SetBorderColor(unsigned long color);
+  int GetStats(Magick::Image::ImageStatistics& statistics) const;
+
+  // --- device-independent bitmaps ------------------------------------------
+  // Fill the pixel rows of a bottom-up DIB of width x height (rows padded to
+  // 4 bytes): 24 bits blue, green, red; 32 bits blue, green, red, opacity or,
+  // premultiplied, alpha; 8 bits the indexes of a palette image, whose
+  // colour map (blue, green, red) goes into colours, count set to its size.
+  void ConvertTo24NTBitmap(uint8_t* bits, int width, int height);
+  void ConvertTo32NTBitmap(uint8_t* bits, int width, int height, int premultiply);
+  void ConvertTo8NTBitmap(uint8_t* bits, int width, int height, RGBQUAD* colours, int& count);
 
   // --- conversions -------------------------------------------------------------
   // A new image from any bitmap; with convert 0 a float channel keeps its
@@ -162,5 +255,13 @@ int CompareImageStats(const Magick::Image::ImageStatistics& a, const Magick::Ima
 void InitImageStats(Magick::Image::ImageStatistics& stats);
 // The size of a width x height picture fitted into the box, keeping its
 // aspect ratio; no side below 1.
+// A new image of image's channel after the morphology method with the
+// kernel (the library's kernel text); null for a kernel that does not
+// parse or a failed call. The caller owns the image.
+MagickCore::Image* MagickMorphology(const MagickCore::Image* image, const CXTString<wchar_t>& kernel,
+                                    MagickCore::ChannelType channel, MagickCore::MorphologyMethod method,
+                                    long long iterations);
+void InitMagickPixelPacket(const MagickCore::Image* image, MagickCore::MagickPixelPacket* pixel);
+int IsColorSimilar(const MagickCore::MagickPixelPacket* p, const MagickCore::MagickPixelPacket* q);
 void MagickGetConstraintSize(unsigned int width, unsigned int height, unsigned int& boxWidth,
                              unsigned int& boxHeight);

@@ -2,6 +2,7 @@
 // progress monitor.
 #include "bitmapqorl/bitmaps/magick_progress.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <thread>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/thread_tree.h"
+#include "qorltools/services/taskbar_scroller.h"
 #include "qorltools/runtime/xstring.h"
 
 namespace {
@@ -75,6 +78,10 @@ namespace {
 // String ids of the monitor's texts.
 constexpr unsigned int kProgressText = 7281;
 constexpr unsigned int kProgressLayerText = 7282;
+constexpr unsigned int kTitleText = 7283;
+// The taskbar sources of the monitor's percentage and of its marquee.
+constexpr unsigned int kProgressSource = 0x4D474844;  // 'MGHD'
+constexpr unsigned int kMarqueeSource = 0x5047444C;   // 'PGDL'
 
 struct CommandMonitor {
   CXTString<wchar_t> name;
@@ -82,6 +89,7 @@ struct CommandMonitor {
   int layer = -1;
   Bitmap* bitmap = nullptr;
   bool cancelled = false;
+  bool marquee = false;
 };
 
 // A UI-thread object: opened, updated and closed by the thread that runs
@@ -106,13 +114,19 @@ void OpenMagickCommandMonitor(const wchar_t* commandName, const MagickCommandMon
   g_monitor = new CommandMonitor;
   g_monitor->name = commandName == nullptr ? L"" : commandName;
   g_monitor->view = view;
-  ShowMonitor(0, g_monitor->name);
+  if (view.title != nullptr) {
+    CXTString<wchar_t> title;
+    title.Format(LoadResourceString(kTitleText, L"Computing %s"), static_cast<const wchar_t*>(CleanText(g_monitor->name)));
+    view.title(view.context, title);
+  }
+  ShowMonitor(0, CleanText(g_monitor->name));
   AddMagickHandler(MagickCommandMonitorProgress);
 }
 
 void CloseMagickCommandMonitor() {
   if (g_monitor == nullptr) return;
   RemoveMagickHandler(MagickCommandMonitorProgress);
+  TaskbarScroller(TASKBAR_SCROLLER_END, kProgressSource, 0, 0, g_monitor->view.window);
   delete g_monitor;
   g_monitor = nullptr;
 }
@@ -123,6 +137,14 @@ void SetMagickCommandMonitorBitmap(int layer, Bitmap* bitmap) {
   if (g_monitor == nullptr) return;
   g_monitor->layer = layer;
   g_monitor->bitmap = bitmap;
+}
+
+void SetMagickCommandMonitorMarquee(int on) {
+  if (g_monitor == nullptr || g_monitor->marquee == (on != 0)) return;
+  g_monitor->marquee = on != 0;
+  if (g_monitor->view.marquee != nullptr) g_monitor->view.marquee(g_monitor->view.context, on != 0);
+  TaskbarScroller(on != 0 ? TASKBAR_SCROLLER_INDETERMINATE_ON : TASKBAR_SCROLLER_INDETERMINATE_OFF, kMarqueeSource, 0, 0,
+                  nullptr);
 }
 
 void CancelMagickCommandMonitor() {
@@ -140,5 +162,6 @@ MagickCore::MagickBooleanType MagickCommandMonitorProgress(const char* text, Mag
     status.Trim();
   }
   ShowMonitor(percent, status);
+  TaskbarScroller(TASKBAR_SCROLLER_SET_VALUE, kProgressSource, unsigned(std::max(percent, 0)), 100, g_monitor->view.window);
   return g_monitor->cancelled ? MagickCore::MagickFalse : MagickCore::MagickTrue;
 }

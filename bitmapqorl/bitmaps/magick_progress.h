@@ -40,7 +40,14 @@ class CMagickReadCancelScope {
 struct MagickCommandMonitorView {
   // Shows the percentage and the status text; null: nothing shown.
   void (*show)(void* context, int percent, const wchar_t* status) = nullptr;
+  // Shows the window's title; null: none.
+  void (*title)(void* context, const wchar_t* title) = nullptr;
+  // Switches the bar to the indeterminate style and back; null: none.
+  void (*marquee)(void* context, int on) = nullptr;
   void* context = nullptr;
+  // The monitor's window: its frame's taskbar button shows the percentage
+  // (null: the main window's).
+  class CWnd* window = nullptr;
 };
 // Opens the monitor for a command of that name (nothing when one is open)
 // and pushes its progress callback on the calling thread.
@@ -50,6 +57,9 @@ void CloseMagickCommandMonitor();
 bool IsMagickCommandMonitorOpen();
 // The layer index shown in the status text (-1: none).
 void SetMagickCommandMonitorBitmap(int layer, class Bitmap* bitmap);
+// The indeterminate bar (and taskbar state) for an operation of unknown
+// length; nothing when no monitor is open or the state is already so.
+void SetMagickCommandMonitorMarquee(int on);
 // The cancel command of the monitor: the next progress report answers false.
 void CancelMagickCommandMonitor();
 MagickCore::MagickBooleanType MagickCommandMonitorProgress(const char* text, MagickCore::MagickOffsetType offset,

@@ -19,6 +19,7 @@
 #include "bitmapqorl/bitmaps/magick_progress.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/thread_tree.h"
 
 namespace {
@@ -165,6 +166,7 @@ Magick::Image* CMagickParser::MagickPrepareReadImage(int frame, int sceneCount) 
   const bool preview = m_manager->IsFlagSet(kPreviewFlag);
   const bool needed = m_nNeededWidth > 0 && m_nNeededHeight > 0;
   MagickCore::ImageInfo* info = image->imageInfo();
+  MagickCheckDelegates();
   if (IsPostScriptClass(classId)) {
     if (!IsGhostscriptAvailable()) {
       CXTString<wchar_t> notice;
@@ -318,6 +320,16 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   CTagValue colour;
   colour.SetColor(uint32_t(MagickColorToWord(Magick::Color(raw->background_color))));
   layers->SetImageAttribute(FCC("BKCL"), colour);
+  const auto setFloat = [&](const char* id, double v) {
+    CTagValue value;
+    value.SetFloat(float(v));
+    layers->SetImageAttribute(MagickClassCode(id), value);
+  };
+  const MagickCore::ChromaticityInfo& chroma = raw->chromaticity;
+  setFloat("RCHX", chroma.red_primary.x), setFloat("RCHY", chroma.red_primary.y);
+  setFloat("GCHX", chroma.green_primary.x), setFloat("GCHY", chroma.green_primary.y);
+  setFloat("BCHX", chroma.blue_primary.x), setFloat("BCHY", chroma.blue_primary.y);
+  setFloat("WCHX", chroma.white_point.x), setFloat("WCHY", chroma.white_point.y);
   SetUInt(*layers, "CLSP", unsigned(raw->colorspace));
   if (const char* comment = MagickCore::GetImageProperty(raw, "comment"); comment != nullptr && *comment != 0) {
     CTagValue text;
@@ -330,6 +342,16 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   gamma.SetFloat(float(raw->gamma));
   layers->SetImageAttribute(FCC("GAMM"), gamma);
   if (raw->interlace != 0) SetUInt(*layers, "INTE", unsigned(raw->interlace));
+  if (const char* label = MagickCore::GetImageProperty(raw, "label"); label != nullptr && *label != 0) {
+    CTagValue text;
+    text.SetText(Wide(label));
+    layers->SetImageAttribute(FCC("LABE"), text);
+  }
+  // Offsets may be negative: stored as their 32-bit pattern.
+  SetUInt(*layers, "PAGX", uint32_t(int32_t(raw->page.x)));
+  SetUInt(*layers, "PAGY", uint32_t(int32_t(raw->page.y)));
+  SetUInt(*layers, "PAGW", uint32_t(raw->page.width));
+  SetUInt(*layers, "PAGH", uint32_t(raw->page.height));
   SetUInt(*layers, "ORTA", unsigned(raw->orientation));
   if (raw->quality != 0) SetUInt(*layers, "QUAL", raw->quality);
   if (raw->rendering_intent != 0) SetUInt(*layers, "RENI", unsigned(raw->rendering_intent));
@@ -344,8 +366,26 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   layers->SetImageAttribute(FCC("RESX"), resolution);
   resolution.SetResolution(float(y));
   layers->SetImageAttribute(FCC("RESY"), resolution);
+  // The profiles in the library's order: names and bytes at the same index.
+  MagickCore::Image* profiled = const_cast<MagickCore::Image*>(raw);
+  MagickCore::ResetImageProfileIterator(profiled);
+  const MagickCore::StringInfo* exif = nullptr;
+  CCustomData names, blocks;
+  unsigned int count = 0;
+  for (const char* name = MagickCore::GetNextImageProfile(profiled); name != nullptr;
+       name = MagickCore::GetNextImageProfile(profiled)) {
+    const MagickCore::StringInfo* profile = MagickCore::GetImageProfile(raw, name);
+    if (profile == nullptr) continue;
+    names.SetString(count, Wide(name));
+    blocks.SetBinary(count, MagickCore::GetStringInfoDatum(profile), unsigned(MagickCore::GetStringInfoLength(profile)));
+    ++count;
+    if (strcasecmp(name, "exif") == 0) exif = profile;
+  }
+  if (count != 0) {
+    layers->GetCustomData().SetCustomData(FCC("GPNM"), names);
+    layers->GetCustomData().SetCustomData(FCC("GPDT"), blocks);
+  }
   // An EXIF profile gives the EXIF attributes.
-  const MagickCore::StringInfo* exif = MagickCore::GetImageProfile(raw, "exif");
   if (exif != nullptr) {
     ReadExifBlock(*layers, MagickCore::GetStringInfoDatum(exif), MagickCore::GetStringInfoLength(exif));
   } else {
@@ -366,7 +406,29 @@ void CMagickParser::InheritFromLayerBitmap(Magick::Image& image, const CLayerBit
   if (GetAttribute(layers, "ANDE", TAGDATA_UINT, v)) image.animationDelay(size_t(v.GetUInt()));
   if (GetAttribute(layers, "ANIT", TAGDATA_UINT, v)) image.animationIterations(size_t(v.GetUInt()));
   if (GetAttribute(layers, "BKCL", TAGDATA_COLOR, v)) image.backgroundColor(WordToMagickColor(v.GetColor()));
+  MagickCore::Image* raw = image.image();
+  const auto pair = [&](const char* x, const char* y, MagickCore::PrimaryInfo& into) {
+    CTagValue a, b;
+    if (!GetAttribute(layers, x, TAGDATA_FLOAT, a) || !GetAttribute(layers, y, TAGDATA_FLOAT, b)) return;
+    into.x = a.GetFloat(), into.y = b.GetFloat();
+  };
+  pair("RCHX", "RCHY", raw->chromaticity.red_primary);
+  pair("GCHX", "GCHY", raw->chromaticity.green_primary);
+  pair("BCHX", "BCHY", raw->chromaticity.blue_primary);
+  pair("WCHX", "WCHY", raw->chromaticity.white_point);
   if (GetAttribute(layers, "COMM", TAGDATA_TEXT, v)) image.comment(Narrow(v.GetText()));
+  if (GetAttribute(layers, "COMP", TAGDATA_UINT, v)) image.compressType(MagickCore::CompressionType(v.GetUInt()));
+  if (GetAttribute(layers, "GAMM", TAGDATA_FLOAT, v)) raw->gamma = v.GetFloat();
+  if (GetAttribute(layers, "GFDS", TAGDATA_UINT, v)) image.gifDisposeMethod(size_t(v.GetUInt()));
+  if (GetAttribute(layers, "LABE", TAGDATA_TEXT, v)) image.label(Narrow(v.GetText()));
+  CTagValue px, py, pw, ph;
+  if (GetAttribute(layers, "PAGX", TAGDATA_UINT, px) && GetAttribute(layers, "PAGY", TAGDATA_UINT, py) &&
+      GetAttribute(layers, "PAGW", TAGDATA_UINT, pw) && GetAttribute(layers, "PAGH", TAGDATA_UINT, ph)) {
+    raw->page.x = int32_t(uint32_t(px.GetUInt())), raw->page.y = int32_t(uint32_t(py.GetUInt()));
+    raw->page.width = uint32_t(pw.GetUInt()), raw->page.height = uint32_t(ph.GetUInt());
+  }
+  if (GetAttribute(layers, "ORTA", TAGDATA_UINT, v)) image.orientation(MagickCore::OrientationType(v.GetUInt()));
+  if (GetAttribute(layers, "RENI", TAGDATA_UINT, v)) image.renderingIntent(MagickCore::RenderingIntent(v.GetUInt()));
   if (GetAttribute(layers, "QUAL", TAGDATA_UINT, v)) image.quality(v.GetUInt() == 0 ? 1 : size_t(v.GetUInt()));
   if (GetAttribute(layers, "INTE", TAGDATA_UINT, v)) image.interlaceType(MagickCore::InterlaceType(v.GetUInt()));
   CTagValue rx, ry;
@@ -374,6 +436,18 @@ void CMagickParser::InheritFromLayerBitmap(Magick::Image& image, const CLayerBit
       rx.GetResolution() >= 1 && ry.GetResolution() >= 1) {
     image.resolutionUnits(MagickCore::PixelsPerInchResolution);
     image.density(Magick::Geometry(size_t(rx.GetResolution()), size_t(ry.GetResolution())));
+  }
+  CCustomData names, blocks;
+  if (layers.GetCustomData().GetCustomData(FCC("GPNM"), names) && layers.GetCustomData().GetCustomData(FCC("GPDT"), blocks)) {
+    for (unsigned int i = 0; i < blocks.GetIDCount(); ++i) {
+      unsigned int type = 0;
+      const unsigned int id = blocks.GetIDByIndex(i, type);
+      unsigned int size = 0;
+      const void* bytes = blocks.GetCustomPtr(id, size);
+      CXTString<wchar_t> name;
+      if (bytes == nullptr || size == 0 || !names.GetString(id, name) || name.IsEmpty()) continue;
+      image.profile(Narrow(name), Magick::Blob(bytes, size));
+    }
   }
 }
 
@@ -432,6 +506,7 @@ bool CMagickParser::Save(const CXTString<wchar_t>& name, CFrameBitmap& frames, i
     SetIoError(IO_FILE_UNKNOWN_TYPE);
     return false;
   }
+  MagickCheckDelegates();
   std::list<Magick::Image> images;
   Magick::Blob blob;
   const bool written = Reported([&] {
@@ -503,6 +578,23 @@ magickBitmap* CMagickParser::LoadFromMemory(const void* data, size_t length, con
   return new magickBitmap(image.release());
 }
 
+magickBitmap* CMagickParser::LoadFromMemory(const void* data, size_t length, const char* format,
+                                            MagickCore::ColorspaceType colorspace) {
+  magickBitmap* bitmap = LoadFromMemory(data, length, format);
+  if (bitmap == nullptr || colorspace == MagickCore::UndefinedColorspace) return bitmap;
+  bitmap->SetColorSpace(colorspace);
+  if (colorspace == MagickCore::GRAYColorspace) {
+    try {
+      bitmap->SetImageType(MagickCore::GrayscaleType);
+    } catch (const Magick::Exception& e) {
+      HandleErrorException(Wide(e.what()), false);
+      DeleteMe(bitmap);
+      return nullptr;
+    }
+  }
+  return bitmap;
+}
+
 bool CMagickParser::SaveToMemory(Bitmap* bitmap, unsigned char*& data, size_t& length, const char* format) {
   data = nullptr, length = 0;
   if (bitmap == nullptr || format == nullptr) return false;
@@ -523,4 +615,120 @@ bool CMagickParser::SaveToMemory(Bitmap* bitmap, unsigned char*& data, size_t& l
   data = new unsigned char[length];
   std::memcpy(data, blob.data(), length);
   return true;
+}
+
+bool CMagickParser::SaveToMemory(CLayerBitmap& layers, unsigned char*& data, size_t& length, const char* format) {
+  data = nullptr, length = 0;
+  if (format == nullptr) return false;
+  CFileExt record;
+  if (!fileGetFileExt(L"." + Wide(format), record) || !IsLibraryFormat(format, 2)) return false;
+  alphaBitmap* alpha = nullptr;
+  bool created = false;
+  Bitmap* layer = GetBitmapToExport(layers, alpha, created);
+  if (layer == nullptr) return false;
+  std::unique_ptr<Magick::Image> image;
+  const bool converted = Reported([&] {
+    image.reset(magickBitmap::ConvertFromBitmap(layer, alpha, 1));
+    if (image != nullptr) InheritFromLayerBitmap(*image, layers);
+    return image != nullptr;
+  });
+  if (created) alpha->DeleteBitmap();
+  if (!converted) return false;
+  std::unique_ptr<magickBitmap, bool (*)(CInstanciatedObject*)> work(new magickBitmap(image.release()), DeleteMe);
+  return SaveToMemory(work.get(), data, length, format);
+}
+
+// --- option dialogs and notices ---------------------------------------------------
+
+namespace {
+
+CMagickParser::OptionsDialogHook g_optionsDialog = nullptr;
+CMagickParser::NoticeHook g_notice = nullptr;
+// Only ever set: the notice is offered once per process.
+bool g_delegateWarningGiven = false;
+
+constexpr unsigned int kQualityText = 7322;
+constexpr unsigned int kProgressiveText = 7324;
+constexpr unsigned int kGhostscriptText = 7289;
+
+bool IsCompressionDialogClass(unsigned int c) {
+  for (const char* n : {"EPS3", "FPX ", "JP2 ", "MNG ", "MPEG", "PDF ", "PNG "})
+    if (MagickClassCode(n) == c) return true;
+  return false;
+}
+
+}  // namespace
+
+void CMagickParser::SetOptionsDialogHook(OptionsDialogHook hook) { g_optionsDialog = hook; }
+
+void CMagickParser::SetNoticeHook(NoticeHook hook) { g_notice = hook; }
+
+IoShowDialog CMagickParser::MustShowDialog(CFrameBitmap* frames) {
+  if (m_manager->IsLoading()) return IO_DIALOG_NONE;
+  const unsigned int c = GetFileClass();
+  bool asks = false;
+  for (const char* n : {"FPX ", "JP2 ", "JPC ", "JPEG", "MIFF", "MPEG", "PDF ", "PNG ", "PS3 "})
+    asks = asks || MagickClassCode(n) == c;
+  if (!asks) return IO_DIALOG_NONE;
+  CLayerBitmap* first = frames != nullptr && frames->GetSize() > 0 ? frames->GetFrame(0) : nullptr;
+  CTagValue chosen;
+  if (first != nullptr && GetAttribute(*first, "QLFL", TAGDATA_BOOL, chosen) && chosen.GetUInt() != 0)
+    return IO_DIALOG_NONE;
+  return IO_DIALOG_OFFERED;
+}
+
+bool CMagickParser::SaveOptionsDialog(CFrameBitmap* frames, int) {
+  const unsigned int c = GetFileClass();
+  if (!IsCompressionDialogClass(c) && c != FCC("JPEG")) return true;
+  if (g_optionsDialog == nullptr) return true;
+  C2DIo* driver = dynamic_cast<C2DIo*>(m_manager);
+  if (driver == nullptr) return true;
+  CLayerBitmap* first = frames != nullptr && frames->GetSize() > 0 ? frames->GetFrame(0) : nullptr;
+  CCustomData options;
+  driver->GetBitmapData(options);
+  if (!g_optionsDialog(c, first, options, m_manager->GetParentWnd())) return false;
+  driver->SetBitmapData(options);
+  return true;
+}
+
+CXTString<wchar_t> CMagickParser::GetParametersInfo() {
+  const unsigned int c = GetFileClass();
+  if (!IsCompressionDialogClass(c) && c != FCC("JPEG")) return CXTString<wchar_t>();
+  CCustomData options;
+  if (C2DIo* driver = dynamic_cast<C2DIo*>(m_manager); driver != nullptr) driver->GetBitmapData(options);
+  CTagValue v;
+  unsigned long long quality = 75, interlace = 3;
+  if (CLayerBitmap::HasImageAttribute(options, FCC("QUAL")) &&
+      CLayerBitmap::GetImageAttribute(options, FCC("QUAL"), v, TAGDATA_UINT, CXTString<wchar_t>()) != 0)
+    quality = v.GetUInt();
+  if (CLayerBitmap::HasImageAttribute(options, FCC("INTE")) &&
+      CLayerBitmap::GetImageAttribute(options, FCC("INTE"), v, TAGDATA_UINT, CXTString<wchar_t>()) != 0)
+    interlace = v.GetUInt();
+  CXTString<wchar_t> text;
+  text.Format(LoadResourceString(kQualityText, L"Quality: %d\n"), int(quality));
+  if (c == FCC("JPEG")) {
+    CXTString<wchar_t> progressive;
+    progressive.Format(LoadResourceString(kProgressiveText, L"Progressive: %s\n"),
+                       static_cast<const wchar_t*>(YesNoString(interlace != 1)));
+    text += progressive;
+  }
+  return text;
+}
+
+void CMagickParser::MagickCheckDelegates() const {
+  if (IsSilentThread(0) || g_delegateWarningGiven) return;
+  const unsigned int c = GetFileClass();
+  if (!IsPostScriptClass(c) && !IsMetafileClass(c)) return;
+  g_delegateWarningGiven = true;
+  if (IsGhostscriptAvailable() || g_notice == nullptr) return;
+  CXTString<wchar_t> title, message;
+  title.Format(LoadResourceString(kFormatSupportText, L"%s format support"),
+               static_cast<const wchar_t*>(Wide(GetCoderName(c, 0).c_str())));
+  message.Format(LoadResourceString(kGhostscriptText,
+                                    L"<p>Ghostscript (9.15 or more) must be setup to allow reading / writing PDF, AI, "
+                                    L"PS...</p><p>Ghostscript is free: you can download it from the <a "
+                                    L"href=\"https://www.ghostscript.com/releases/gsdnld.html\">Ghostscript download "
+                                    L"page</a>.</p><p>Select \"Ghostscript for Windows %s bits\".</p>"),
+                 L"x64");
+  g_notice(title, message);
 }

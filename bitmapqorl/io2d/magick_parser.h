@@ -35,12 +35,48 @@ class CMagickParser : public C2DParser {
   // them); firstIndex is the driver's file number.
   bool Save(const CXTString<wchar_t>& name, CFrameBitmap& frames, int firstIndex) override;
 
+  // Asks for the save options of the compression and JPEG classes unless
+  // the first frame's quality was chosen already.
+  IoShowDialog MustShowDialog(CFrameBitmap* frames) override;
+  // The compression or JPEG options dialog for those classes (through the
+  // dialog hook); true without a dialog for the others.
+  bool SaveOptionsDialog(CFrameBitmap* frames, int count) override;
+  // The current save options of the driver in words; empty for classes
+  // without options.
+  CXTString<wchar_t> GetParametersInfo();
+  using C2DParser::GetParametersInfo;
+
+  // The option dialogs of the save classes: called with the class, the
+  // first frame, the driver's option bag and the parent window; true when
+  // the user accepted. Installed by the dialog code; without it no dialog
+  // is shown and the options stay as they are.
+  using OptionsDialogHook = bool (*)(unsigned int classId, CLayerBitmap* first, CCustomData& options, CWnd* parent);
+  static void SetOptionsDialogHook(OptionsDialogHook hook);
+  // The notice shown once per process when a PostScript or metafile class
+  // is used without Ghostscript: title and HTML message. Installed by the
+  // notification dialog's code; without it nothing is shown.
+  using NoticeHook = void (*)(const CXTString<wchar_t>& title, const CXTString<wchar_t>& message);
+  static void SetNoticeHook(NoticeHook hook);
+  // Offers the missing-Ghostscript notice (once per process, never on a
+  // silent thread).
+  void MagickCheckDelegates() const;
+
   // Reads an image held in memory in the given coder's format; null with
   // the error recorded.
   magickBitmap* LoadFromMemory(const void* data, size_t length, const char* format);
+  // The same, the picture then re-tagged with the colourspace unless it is
+  // 0 (grey pictures also typed grey).
+  magickBitmap* LoadFromMemory(const void* data, size_t length, const char* format,
+                               MagickCore::ColorspaceType colorspace);
+  // A new blob holding a copy of the bytes; DeleteBlob takes null too.
+  static Magick::Blob* GetBlob(const void* data, size_t length) { return new Magick::Blob(data, length); }
+  static void DeleteBlob(Magick::Blob* blob) { delete blob; }
   // Writes the bitmap's picture in the format (a registered extension
   // without its dot); a new[] block the caller deletes.
   bool SaveToMemory(Bitmap* bitmap, unsigned char*& data, size_t& length, const char* format);
+  // The same for a layer set: the layer the format wants, its alpha and
+  // the set's attributes.
+  bool SaveToMemory(CLayerBitmap& layers, unsigned char*& data, size_t& length, const char* format);
 
   // The image the next read goes into, with the size and density hints of
   // the file's class; null when the class cannot be read.

@@ -12,6 +12,7 @@
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "io2d_test_support.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/services/taskbar_scroller.h"
 
 namespace {
 
@@ -141,6 +142,49 @@ TEST_F(MagickParser, CommandMonitorShowsPercentAndCancels) {
   CloseMagickCommandMonitor();
   EXPECT_FALSE(IsMagickCommandMonitorOpen());
   EXPECT_EQ(GetMagickHandlerDepth(), 0);
+}
+
+struct FakeButton : ITaskbarProgress {
+  unsigned long long completed = 0, total = 0;
+  TBPFLAG state = TBPF_NOPROGRESS;
+  void SetProgressValue(CWnd*, unsigned long long c, unsigned long long t) override { completed = c, total = t; }
+  void SetProgressState(CWnd*, TBPFLAG s) override { state = s; }
+};
+FakeButton g_button;
+
+TEST_F(MagickParser, CommandMonitorTitleMarqueeAndTaskbar) {
+  SetTaskbarFrameHook([](CWnd*, CWnd*& frame, ITaskbarProgress*& button) {
+    frame = reinterpret_cast<CWnd*>(&g_button);
+    button = &g_button;
+    return true;
+  });
+  struct Seen {
+    CXTString<wchar_t> title;
+    int marquees = 0;
+    bool on = false;
+  } seen;
+  MagickCommandMonitorView view;
+  view.context = &seen;
+  view.title = [](void* c, const wchar_t* t) { static_cast<Seen*>(c)->title = t; };
+  view.marquee = [](void* c, int on) {
+    ++static_cast<Seen*>(c)->marquees;
+    static_cast<Seen*>(c)->on = on != 0;
+  };
+  SetMagickCommandMonitorMarquee(1);  // no monitor: nothing
+  OpenMagickCommandMonitor(L"&Blur", view);
+  EXPECT_EQ(seen.title, CXTString<wchar_t>(L"Computing Blur"));
+  DispatchMagickProgress("Blur/Image", 1, 2, nullptr);
+  EXPECT_EQ(g_button.completed, 50u);
+  EXPECT_EQ(g_button.total, 100u);
+  EXPECT_EQ(g_button.state, TBPF_NORMAL);
+  SetMagickCommandMonitorMarquee(1);
+  SetMagickCommandMonitorMarquee(1);
+  SetMagickCommandMonitorMarquee(0);
+  EXPECT_EQ(seen.marquees, 2);
+  EXPECT_FALSE(seen.on);
+  CloseMagickCommandMonitor();
+  EXPECT_EQ(g_button.state, TBPF_NOPROGRESS);
+  SetTaskbarFrameHook(nullptr);
 }
 
 // --- image operations ------------------------------------------------------------
@@ -341,6 +385,173 @@ TEST_F(MagickParser, SizeHintsAndExportChecks) {
   EXPECT_EQ(parser.LoadFromMemory(script, sizeof script, "MVG"), nullptr);
   EXPECT_EQ(parser.LoadFromMemory(script, sizeof script, "TXT"), nullptr);
   EXPECT_EQ(parser.LoadFromMemory(script, sizeof script, "MSL"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The attributes of a read picture come back from a write and a new read.
+TEST_F(MagickParser, AttributesTravelThroughAFile) {
+  CFrameBitmap frames(new CLayerBitmap());
+  CLayerBitmap& layers = *frames.GetFrame(0);
+  layers.AddLayer(new rgbBitmap(4, 3));
+  const auto setFloat = [&](const char* id, float v) {
+    CTagValue value;
+    value.SetFloat(v);
+    layers.SetImageAttribute(MagickClassCode(id), value);
+  };
+  setFloat("RCHX", 0.64f), setFloat("RCHY", 0.33f), setFloat("WCHX", 0.3127f), setFloat("WCHY", 0.329f);
+  setFloat("GCHX", 0.3f), setFloat("GCHY", 0.6f), setFloat("BCHX", 0.15f), setFloat("BCHY", 0.06f);
+  CTagValue label;
+  label.SetText(L"a label");
+  layers.SetImageAttribute(FCC("LABE"), label);
+  for (const char* id : {"PAGX", "PAGY", "PAGW", "PAGH"}) {
+    CTagValue v;
+    v.SetUInt(std::string(id) == "PAGW" ? 20 : std::string(id) == "PAGH" ? 10 : 2);
+    layers.SetImageAttribute(MagickClassCode(id), v);
+  }
+  CCustomData names, blocks;
+  names.SetString(0, L"sample");
+  const char bytes[] = "profile bytes";
+  blocks.SetBinary(0, bytes, sizeof bytes);
+  layers.GetCustomData().SetCustomData(FCC("GPNM"), names);
+  layers.GetCustomData().SetCustomData(FCC("GPDT"), blocks);
+  {
+    C2DIo io(CFileNameSpec(m_folder.Path("a.png"), 0), FILE_PARSER_SILENT, nullptr);
+    ASSERT_EQ(io.PrepareSaving(frames, 1), IO_BITMAP_READY);
+    ASSERT_TRUE(io.Save(frames, 0)) << xHostPath(io.GetIoErrorTxt());
+  }
+  C2DIo io(CFileNameSpec(m_folder.Path("a.png"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  CLayerBitmap* read = io.Read(0);
+  ASSERT_NE(read, nullptr);
+  CTagValue v;
+  ASSERT_NE(read->GetImageAttribute(FCC("RCHX"), v, TAGDATA_FLOAT), 0);
+  EXPECT_NEAR(v.GetFloat(), 0.64f, 1e-4);
+  ASSERT_NE(read->GetImageAttribute(FCC("WCHY"), v, TAGDATA_FLOAT), 0);
+  EXPECT_NEAR(v.GetFloat(), 0.329f, 1e-4);
+  ASSERT_NE(read->GetImageAttribute(FCC("PAGW"), v, TAGDATA_UINT), 0);
+  EXPECT_EQ(v.GetUInt(), 20u);
+  ASSERT_NE(read->GetImageAttribute(FCC("PAGX"), v, TAGDATA_UINT), 0);
+  EXPECT_EQ(v.GetUInt(), 2u);
+  ASSERT_NE(read->GetImageAttribute(FCC("LABE"), v, TAGDATA_TEXT), 0);
+  EXPECT_EQ(v.GetText(), CXTString<wchar_t>(L"a label"));
+  CCustomData readNames, readBlocks;
+  ASSERT_TRUE(read->GetCustomData().GetCustomData(FCC("GPNM"), readNames));
+  ASSERT_TRUE(read->GetCustomData().GetCustomData(FCC("GPDT"), readBlocks));
+  bool found = false;
+  for (unsigned int i = 0; i < readNames.GetIDCount(); ++i) {
+    unsigned int type = 0;
+    const unsigned int id = readNames.GetIDByIndex(i, type);
+    CXTString<wchar_t> name;
+    readNames.GetString(id, name);
+    if (name != CXTString<wchar_t>(L"sample")) continue;
+    char back[sizeof bytes] = {};
+    ASSERT_TRUE(readBlocks.GetBinary(id, back, sizeof back));
+    EXPECT_STREQ(back, bytes);
+    found = true;
+  }
+  EXPECT_TRUE(found);
+  delete read;
+}
+
+bool g_acceptDialog = false;
+int g_dialogs = 0;
+bool CountingDialog(unsigned int, CLayerBitmap*, CCustomData& options, CWnd*) {
+  ++g_dialogs;
+  CLayerBitmap::RemoveAttribute(options, FCC("QUAL"));
+  CTagValue quality;
+  quality.SetUInt(33);
+  CLayerBitmap::SetImageAttribute(options, FCC("QUAL"), quality);
+  return g_acceptDialog;
+}
+
+int g_notices = 0;
+CXTString<wchar_t> g_noticeTitle;
+void CountingNotice(const CXTString<wchar_t>& title, const CXTString<wchar_t>&) {
+  ++g_notices;
+  g_noticeTitle = title;
+}
+
+TEST_F(MagickParser, SaveOptionsDialogsAndTheirSummary) {
+  CFrameBitmap frames(new CLayerBitmap());
+  frames.GetFrame(0)->AddLayer(new rgbBitmap(2, 2));
+  struct Case {
+    unsigned int classId;
+    IoShowDialog shown;
+    const wchar_t* summary;
+  } cases[] = {
+      {FCC("PNG "), IO_DIALOG_OFFERED, L"Quality: 75\n"},
+      {FCC("JPEG"), IO_DIALOG_OFFERED, L"Quality: 75\nProgressive: Yes\n"},
+      {FCC("GIF "), IO_DIALOG_NONE, L""},
+  };
+  for (const Case& c : cases) {
+    C2DIo io(c.classId, FILE_PARSER_IGNORE_PARAMETERS, nullptr);
+    CMagickParser parser(io);
+    EXPECT_EQ(parser.MustShowDialog(&frames), c.shown);
+    EXPECT_EQ(parser.GetParametersInfo(), CXTString<wchar_t>(c.summary));
+  }
+  // Loading never asks; a quality chosen already neither.
+  C2DIo loading(FCC("PNG "), FILE_PARSER_LOADING, nullptr);
+  EXPECT_EQ(CMagickParser(loading).MustShowDialog(&frames), IO_DIALOG_NONE);
+  CTagValue chosen;
+  chosen.SetBool(true);
+  frames.GetFrame(0)->SetImageAttribute(FCC("QLFL"), chosen);
+  C2DIo png(FCC("PNG "), FILE_PARSER_IGNORE_PARAMETERS, nullptr);
+  CMagickParser parser(png);
+  EXPECT_EQ(parser.MustShowDialog(&frames), IO_DIALOG_NONE);
+
+  // The dialog's answer decides; an accepted one keeps its options.
+  CMagickParser::SetOptionsDialogHook(CountingDialog);
+  g_acceptDialog = false;
+  EXPECT_FALSE(parser.SaveOptionsDialog(&frames, 1));
+  g_acceptDialog = true;
+  EXPECT_TRUE(parser.SaveOptionsDialog(&frames, 1));
+  EXPECT_EQ(parser.GetParametersInfo(), CXTString<wchar_t>(L"Quality: 33\n"));
+  C2DIo gif(FCC("GIF "), FILE_PARSER_IGNORE_PARAMETERS, nullptr);
+  EXPECT_TRUE(CMagickParser(gif).SaveOptionsDialog(&frames, 1));
+  EXPECT_EQ(g_dialogs, 2);
+  CMagickParser::SetOptionsDialogHook(nullptr);
+}
+
+TEST_F(MagickParser, GhostscriptNoticeOnceAndLayerSetsInMemory) {
+  CMagickParser::SetNoticeHook(CountingNotice);
+  // Offered at most once per process (an earlier read may have had it),
+  // and only shown when Ghostscript is missing.
+  C2DIo pdf(FCC("PDF "), FILE_PARSER_LOADING, nullptr);
+  CMagickParser(pdf).MagickCheckDelegates();
+  const int first = g_notices;
+  EXPECT_LE(first, CMagickParser::IsGhostscriptAvailable() ? 0 : 1);
+  if (first == 1) {
+    EXPECT_NE(g_noticeTitle.Find(L"format support"), -1);
+  }
+  C2DIo eps(FCC("EPS "), FILE_PARSER_LOADING, nullptr);
+  CMagickParser(eps).MagickCheckDelegates();
+  CMagickParser(pdf).MagickCheckDelegates();
+  EXPECT_EQ(g_notices, first);
+  CMagickParser::SetNoticeHook(nullptr);
+
+  C2DIo io(FCC("PNG "), FILE_PARSER_SILENT, nullptr);
+  CMagickParser parser(io);
+  CLayerBitmap layers;
+  layers.AddLayer(FilledBitmap<rgbBitmap>(3, 2, rgbPixel{1, 2, 3}));
+  CTagValue comment;
+  comment.SetText(L"kept");
+  layers.SetImageAttribute(FCC("COMM"), comment);
+  unsigned char* data = nullptr;
+  size_t length = 0;
+  EXPECT_FALSE(parser.SaveToMemory(layers, data, length, "xyz"));
+  ASSERT_TRUE(parser.SaveToMemory(layers, data, length, "png"));
+  Held<magickBitmap> back(parser.LoadFromMemory(data, length, "PNG"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetWidth(), 3);
+  EXPECT_EQ(back->GetImage()->comment(), "kept");
+  Held<magickBitmap> grey(parser.LoadFromMemory(data, length, "PNG", MagickCore::GRAYColorspace));
+  ASSERT_TRUE(grey);
+  EXPECT_EQ(grey->GetColorSpace(), MagickCore::GRAYColorspace);
+  EXPECT_EQ(grey->GetImageType(), MagickCore::GrayscaleType);
+  delete[] data;
 }
 
 }  // namespace
