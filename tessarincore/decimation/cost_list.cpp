@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "3dqorl/geometry/face_graph.h"
+#include "qorltools/runtime/hash_map.h"
 
 namespace {
 
@@ -94,13 +95,12 @@ void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedC
                                   unsigned int& count) {
   ForEachNeighbour(faces, point, [&](int other) {
     const int a = point < other ? point : other, b = point < other ? other : point;
-    CContractionCost* record = m_index.Lookup(a, b);
+    CContractionCost* record = m_index.Take(a, b);
     if (record == nullptr) return;
     if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
     removed[int(count)] = record;
     ++count;
     if (record->heapSlot != nullptr) m_heap.Remove(record->heapSlot);
-    m_index.RemoveEdge(a, b);
   });
 }
 
