@@ -132,6 +132,8 @@ class CCostIndex {
     const Slot* s = Find(first, second);
     return s != nullptr ? s->record : nullptr;
   }
+  // Asks the cache for the slot where a probe for the edge starts.
+  void Prefetch(int first, int second) const { __builtin_prefetch(&m_slots[Home(first, second)]); }
   // Indexes the record under its edge; an edge indexed already keeps its
   // record. True when the record was added.
   bool Insert(CContractionCost* record);

@@ -69,24 +69,50 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   // An edge inside the surface lies in two faces of the point: its second
   // sighting is skipped, sparing the index probe that would find nothing
   // to do. Past kMaxSeen distinct neighbours the rest are not remembered,
-  // so a repeat among them is visited again, to the same end.
+  // so a repeat among them is visited again, to the same end. The first
+  // kMaxSeen are gathered before any is visited, so that their index slots
+  // are asked for all at once and the probes' cache misses overlap.
   constexpr int kMaxSeen = 64;
   int seen[kMaxSeen];
   int seenCount = 0;
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
-  for (int i = 0; i < count; ++i) {
+  int i = 0, k = 0;
+  bool full = false;
+  for (; i < count && !full; ++i) {
     int n = 0;
     const int* c = faces.GetIndexes(unsigned(around[i]), n);
     if (c == nullptr || n > 3) continue;
-    for (int k = 0; k < n; ++k) {
+    for (k = 0; k < n; ++k) {
       const int other = c[k];
       if (other == point) continue;
       bool repeat = false;
       for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
       if (repeat) continue;
-      if (seenCount < kMaxSeen) seen[seenCount++] = other;
-      visit(other);
+      if (seenCount == kMaxSeen) {
+        full = true;
+        break;
+      }
+      seen[seenCount++] = other;
+    }
+  }
+  for (int j = 0; j < seenCount; ++j) {
+    const int other = seen[j];
+    m_index.Prefetch(point < other ? point : other, point < other ? other : point);
+  }
+  for (int j = 0; j < seenCount; ++j) visit(seen[j]);
+  if (!full) return;
+  // The rest, from the corner that found the list full.
+  for (--i; i < count; ++i, k = 0) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
+    if (c == nullptr || n > 3) continue;
+    for (; k < n; ++k) {
+      const int other = c[k];
+      if (other == point) continue;
+      bool repeat = false;
+      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
+      if (!repeat) visit(other);
     }
   }
 }
