@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/cost_list.h"
 
 #include <cfloat>
+#include <memory>
 
 #include "3dqorl/geometry/face_graph.h"
 #include "qorltools/runtime/hash_map.h"
@@ -17,7 +18,10 @@ bool Selected(const CExtPointList& points, int i) {
 void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
                                            const CExtPointList& points, const C3DFaceList& faces) {
   const int pointCount = points.GetSize();
-  CHashTable<C3DEdge> edges;
+  // The edge set is released once the records are made, before the heap
+  // and the index are sized: the three are never held together.
+  auto edgeSet = std::make_unique<CHashTable<C3DEdge>>();
+  CHashTable<C3DEdge>& edges = *edgeSet;
   edges.InitHashTable(faces.GetSize());
   for (unsigned int f = 0; f < faces.GetSize(); ++f) {
     if (!faces.IsFaceFlagSet(f, FACE_MARKED)) continue;
@@ -41,6 +45,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     record->first = e.first, record->second = e.second;
     costing.ComputePairCost(context, points, record);
   }
+  edgeSet.reset();
   m_records.FreeExtra();
 
   m_heap.Clear();
