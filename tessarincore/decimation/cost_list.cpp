@@ -124,15 +124,23 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
 
 void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed,
                                   unsigned int& count) {
+  // The records are taken out of the index first and out of the heap after,
+  // in the same order: the two are independent, and the records' lines are
+  // asked for while the index is probed.
+  const unsigned int first = count;
   ForEachNeighbour(faces, point, [&](int other) {
     const int a = point < other ? point : other, b = point < other ? other : point;
     CContractionCost* record = m_index.Take(a, b);
     if (record == nullptr) return;
+    __builtin_prefetch(&record->heapSlot);
     if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
     removed[int(count)] = record;
     ++count;
-    if (record->heapSlot != nullptr) m_heap.Remove(record->heapSlot);
   });
+  for (unsigned int i = first; i < count; ++i)
+    if (CContractionCost** slot = removed[int(i)]->heapSlot) __builtin_prefetch(slot);
+  for (unsigned int i = first; i < count; ++i)
+    if (CContractionCost** slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
 }
 
 void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting& costing,
