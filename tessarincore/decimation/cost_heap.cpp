@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "qorltools/runtime/hash_map.h"
+
 CostHeap::~CostHeap() { Free(); }
 
 void CostHeap::Free() {
@@ -74,4 +76,74 @@ void CostHeap::SiftDown(unsigned int position) {
     position = child;
   }
   Place(position, slot);
+}
+
+// ---------------------------------------------------------------------------
+// CCostIndex
+
+void CCostIndex::Allocate(unsigned int size) {
+  Slot* slots = new Slot[size];
+  for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, nullptr};
+  delete[] m_slots;
+  m_slots = slots, m_size = size, m_count = 0;
+}
+
+void CCostIndex::InitHashTable(unsigned int count) {
+  unsigned int size = NextPrime(2 * count + 2);
+  if (size < 5) size = 5;
+  if (size == m_size) return;
+  Allocate(size);
+}
+
+void CCostIndex::Clear() {
+  for (unsigned int i = 0; i < m_size; ++i) m_slots[i].record = nullptr;
+  m_count = 0;
+}
+
+void CCostIndex::Place(CContractionCost* record) {
+  unsigned int pos = Home(record->first, record->second);
+  while (m_slots[pos].record != nullptr)
+    if (++pos == m_size) pos = 0;
+  m_slots[pos] = Slot{record->first, record->second, record};
+  ++m_count;
+}
+
+bool CCostIndex::Insert(CContractionCost* record) {
+  if (Find(record->first, record->second) != nullptr) return false;
+  if (m_count + 1 > m_size / 2) {
+    // Grown by the foundation's rule, the entries placed again.
+    const unsigned int target = m_size < 251 ? m_size * 4 : m_size * 2;
+    Slot* old = m_slots;
+    const unsigned int oldSize = m_size;
+    m_slots = nullptr;
+    Allocate(NextPrime(target));
+    for (unsigned int i = 0; i < oldSize; ++i)
+      if (old[i].record != nullptr) Place(old[i].record);
+    delete[] old;
+  }
+  Place(record);
+  return true;
+}
+
+CContractionCost* CCostIndex::Take(int first, int second) {
+  Slot* s = const_cast<Slot*>(Find(first, second));
+  if (s == nullptr) return nullptr;
+  CContractionCost* record = s->record;
+  // The entries after the hole that would no longer be reached from their
+  // home slot move back into it, until an empty slot.
+  unsigned int hole = unsigned(s - m_slots);
+  for (unsigned int pos = hole;;) {
+    if (++pos == m_size) pos = 0;
+    Slot& next = m_slots[pos];
+    if (next.record == nullptr) break;
+    const unsigned int home = Home(next.first, next.second);
+    // next stays when its home lies cyclically in (hole, pos].
+    const bool stays = hole <= pos ? (home > hole && home <= pos) : (home > hole || home <= pos);
+    if (stays) continue;
+    m_slots[hole] = next;
+    hole = pos;
+  }
+  m_slots[hole].record = nullptr;
+  --m_count;
+  return record;
 }

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "qorltools/runtime/hash_map.h"
 #include "tessarincore/decimation/contraction_cost.h"
 
 class CostHeap {
@@ -99,29 +98,72 @@ class CostHeap {
 
 // Records hash by their edge: (16 second + 4 first) modulo the table size.
 struct CCostIndexMethods {
-  static unsigned int HashKey(const CContractionCost* r) {
-    return 16u * static_cast<uint32_t>(r->second) + 4u * static_cast<uint32_t>(r->first);
-  }
-  static bool CompareKeys(const CContractionCost* a, const CContractionCost* b) {
-    return a->first == b->first && a->second == b->second;
+  static unsigned int HashKey(const CContractionCost* r) { return HashKey(r->first, r->second); }
+  static unsigned int HashKey(int first, int second) {
+    return 16u * static_cast<uint32_t>(second) + 4u * static_cast<uint32_t>(first);
   }
 };
 
-class CCostIndex : public CHashTable<CContractionCost*, CCostIndexMethods> {
+// The index that finds a record by its edge (first the smaller point
+// index). Each slot holds the edge beside the record pointer, so a probe
+// compares keys without reaching the record. Probing is linear, and a
+// removal shifts the entries behind it back, so no deleted marks pile up
+// and a probe ends at the first empty slot. The table sizes follow the
+// foundation's tables: max(5, NextPrime(2 n + 2)) for n records, 23 when
+// released, grown by the same rule when more than half full.
+class CCostIndex {
  public:
-  CCostIndex() = default;
-  // The indexed record of the edge (first the smaller index), or null.
+  CCostIndex() { Allocate(kDefaultSize); }
+  ~CCostIndex() { delete[] m_slots; }
+  CCostIndex(const CCostIndex&) = delete;
+  CCostIndex& operator=(const CCostIndex&) = delete;
+
+  unsigned int GetCount() const { return m_count; }
+  unsigned int GetHashTableSize() const { return m_size; }
+  // An empty table sized for count records (kept when it has that size).
+  void InitHashTable(unsigned int count);
+  // Every slot empty; the size kept.
+  void Clear();
+  // Back to the empty table of 23 slots.
+  void Free() { Allocate(kDefaultSize); }
+
+  // The indexed record of the edge, or null.
   CContractionCost* Lookup(int first, int second) const {
-    CContractionCost key;
-    key.first = first, key.second = second;
-    const auto* slot = FindUsed(&key);
-    return slot != nullptr ? slot->key : nullptr;
+    const Slot* s = Find(first, second);
+    return s != nullptr ? s->record : nullptr;
   }
-  // Takes the edge's record out of the index (the table may be rebuilt by
-  // the foundation's rule); true when it was there.
-  bool RemoveEdge(int first, int second) {
-    CContractionCost key;
-    key.first = first, key.second = second;
-    return Remove(&key, true) != 0;
+  // Asks the cache for the slot where a probe for the edge starts.
+  void Prefetch(int first, int second) const { __builtin_prefetch(&m_slots[Home(first, second)]); }
+  // Indexes the record under its edge; an edge indexed already keeps its
+  // record. True when the record was added.
+  bool Insert(CContractionCost* record);
+  // Takes the edge out of the index; its record (null when there was none).
+  CContractionCost* Take(int first, int second);
+  // The same, answering whether the edge was there.
+  bool RemoveEdge(int first, int second) { return Take(first, second) != nullptr; }
+
+ private:
+  struct Slot {
+    int32_t first;
+    int32_t second;
+    CContractionCost* record;  // null: empty
+  };
+  static constexpr unsigned int kDefaultSize = 23;
+
+  unsigned int Home(int first, int second) const { return CCostIndexMethods::HashKey(first, second) % m_size; }
+  const Slot* Find(int first, int second) const {
+    for (unsigned int pos = Home(first, second);;) {
+      const Slot& s = m_slots[pos];
+      if (s.record == nullptr) return nullptr;
+      if (s.first == first && s.second == second) return &s;
+      if (++pos == m_size) pos = 0;
+    }
   }
+  void Allocate(unsigned int size);
+  // Puts a record whose edge is not indexed into the table as it stands.
+  void Place(CContractionCost* record);
+
+  Slot* m_slots = nullptr;
+  unsigned int m_size = 0;
+  unsigned int m_count = 0;
 };

@@ -1,8 +1,10 @@
 #include "tessarincore/decimation/cost_list.h"
 
 #include <cfloat>
+#include <memory>
 
 #include "3dqorl/geometry/face_graph.h"
+#include "qorltools/runtime/hash_map.h"
 
 namespace {
 
@@ -16,7 +18,10 @@ bool Selected(const CExtPointList& points, int i) {
 void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
                                            const CExtPointList& points, const C3DFaceList& faces) {
   const int pointCount = points.GetSize();
-  CHashTable<C3DEdge> edges;
+  // The edge set is released once the records are made, before the heap
+  // and the index are sized: the three are never held together.
+  auto edgeSet = std::make_unique<CHashTable<C3DEdge>>();
+  CHashTable<C3DEdge>& edges = *edgeSet;
   edges.InitHashTable(faces.GetSize());
   for (unsigned int f = 0; f < faces.GetSize(); ++f) {
     if (!faces.IsFaceFlagSet(f, FACE_MARKED)) continue;
@@ -40,6 +45,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     record->first = e.first, record->second = e.second;
     costing.ComputePairCost(context, points, record);
   }
+  edgeSet.reset();
   m_records.FreeExtra();
 
   m_heap.Clear();
@@ -68,40 +74,73 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   // An edge inside the surface lies in two faces of the point: its second
   // sighting is skipped, sparing the index probe that would find nothing
   // to do. Past kMaxSeen distinct neighbours the rest are not remembered,
-  // so a repeat among them is visited again, to the same end.
+  // so a repeat among them is visited again, to the same end. The first
+  // kMaxSeen are gathered before any is visited, so that their index slots
+  // are asked for all at once and the probes' cache misses overlap.
   constexpr int kMaxSeen = 64;
   int seen[kMaxSeen];
   int seenCount = 0;
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
-  for (int i = 0; i < count; ++i) {
+  int i = 0, k = 0;
+  bool full = false;
+  for (; i < count && !full; ++i) {
     int n = 0;
     const int* c = faces.GetIndexes(unsigned(around[i]), n);
     if (c == nullptr || n > 3) continue;
-    for (int k = 0; k < n; ++k) {
+    for (k = 0; k < n; ++k) {
       const int other = c[k];
       if (other == point) continue;
       bool repeat = false;
       for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
       if (repeat) continue;
-      if (seenCount < kMaxSeen) seen[seenCount++] = other;
-      visit(other);
+      if (seenCount == kMaxSeen) {
+        full = true;
+        break;
+      }
+      seen[seenCount++] = other;
+    }
+  }
+  for (int j = 0; j < seenCount; ++j) {
+    const int other = seen[j];
+    m_index.Prefetch(point < other ? point : other, point < other ? other : point);
+  }
+  for (int j = 0; j < seenCount; ++j) visit(seen[j]);
+  if (!full) return;
+  // The rest, from the corner that found the list full.
+  for (--i; i < count; ++i, k = 0) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
+    if (c == nullptr || n > 3) continue;
+    for (; k < n; ++k) {
+      const int other = c[k];
+      if (other == point) continue;
+      bool repeat = false;
+      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
+      if (!repeat) visit(other);
     }
   }
 }
 
 void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed,
                                   unsigned int& count) {
+  // The records are taken out of the index first and out of the heap after,
+  // in the same order: the two are independent, and the records' lines are
+  // asked for while the index is probed.
+  const unsigned int first = count;
   ForEachNeighbour(faces, point, [&](int other) {
     const int a = point < other ? point : other, b = point < other ? other : point;
-    CContractionCost* record = m_index.Lookup(a, b);
+    CContractionCost* record = m_index.Take(a, b);
     if (record == nullptr) return;
+    __builtin_prefetch(&record->heapSlot);
     if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
     removed[int(count)] = record;
     ++count;
-    if (record->heapSlot != nullptr) m_heap.Remove(record->heapSlot);
-    m_index.RemoveEdge(a, b);
   });
+  for (unsigned int i = first; i < count; ++i)
+    if (CContractionCost** slot = removed[int(i)]->heapSlot) __builtin_prefetch(slot);
+  for (unsigned int i = first; i < count; ++i)
+    if (CContractionCost** slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
 }
 
 void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting& costing,

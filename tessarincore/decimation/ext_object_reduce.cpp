@@ -317,11 +317,8 @@ bool C3DExtObject::TakeMirrorRecord(int m1, int m2) {
   if (count == 0) return false;
   // The mirror record leaves heap and index, so no later pop finds it.
   const int a = m1 < m2 ? m1 : m2, b = m1 < m2 ? m2 : m1;
-  CContractionCost* record = m_costs.GetIndex().Lookup(a, b);
-  if (record != nullptr) {
-    if (record->heapSlot != nullptr) m_costs.GetHeap().Remove(record->heapSlot);
-    m_costs.GetIndex().RemoveEdge(a, b);
-  }
+  CContractionCost* record = m_costs.GetIndex().Take(a, b);
+  if (record != nullptr && record->heapSlot != nullptr) m_costs.GetHeap().Remove(record->heapSlot);
   return true;
 }
 

@@ -22,6 +22,12 @@ constexpr unsigned int kPointCount = MRRATIO_POINTS | MRRATIO_AT_MOST;    // 0x2
 // What a level change marks as changed: points, faces and the changed
 // marker.
 constexpr unsigned int kLevelChanged = UPDATE_POINTS | UPDATE_FACES | UPDATE_CHANGED;
+// How many contractions ahead of the one applied a replay prefetches.
+constexpr int kPrefetchDistance = 4;
+// How many contractions further the log itself is asked for.
+constexpr int kLogPrefetchDistance = 8;
+// The ring of contractions found ahead (more than the distance).
+constexpr unsigned int kAhead = 8;
 
 // The ratio clamped to 0..1 (NaN gives 0).
 double Clamped(double r) { return r > 0.0 ? (r < 1.0 ? r : 1.0) : 0.0; }
@@ -154,54 +160,100 @@ void CMultiresolutionObject1::UpdateFaceAccess() {
   const unsigned int n = faces.GetSize();
   const void* records = faces.GetRecords().GetBuffer();
   const void* flags = n > 0 ? faces.GetMainData(0) : nullptr;
-  if (m_accessList == &faces && m_accessStamp == faces.GetChangedStamp() && m_faceCorners.size() == n &&
+  if (m_accessList == &faces && m_accessStamp == faces.GetChangedStamp() && m_accessFaces == int(n) &&
       m_accessRecords == records && m_accessFlags == flags)
     return;
+  m_accessList = &faces, m_accessStamp = faces.GetChangedStamp();
+  m_accessRecords = records, m_accessFlags = flags;
+  m_accessFaces = int(n);
+  m_faceCorners.clear(), m_faceFlags.clear(), m_faceCornerCount.clear();
+
+  // A fixed stride from the first face to the second, met by every face.
+  auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+  int count = 0;
+  uint8_t* cornerBase = reinterpret_cast<uint8_t*>(n > 0 ? faces.GetIndexes(0, count) : nullptr);
+  auto* flagBase = static_cast<uint8_t*>(const_cast<void*>(flags));
+  uintptr_t cornerStride = 1, flagStride = 1;
+  if (n > 1) {
+    int second = 0;
+    cornerStride = address(faces.GetIndexes(1, second)) - address(cornerBase);
+    flagStride = address(faces.GetMainData(1)) - address(flagBase);
+  }
+  bool uniform = cornerBase != nullptr && flagBase != nullptr && count >= 3 && intptr_t(cornerStride) > 0 &&
+                 intptr_t(flagStride) > 0;
+  for (unsigned int f = 1; uniform && f < n; ++f) {
+    uniform = address(faces.GetIndexes(f, count)) == address(cornerBase) + f * cornerStride && count >= 3 &&
+              address(faces.GetMainData(f)) == address(flagBase) + f * flagStride;
+  }
+  if (uniform) {
+    m_cornerBase = cornerBase, m_cornerStride = cornerStride;
+    m_flagBase = flagBase, m_flagStride = flagStride;
+    return;
+  }
+  m_cornerBase = m_flagBase = nullptr;
+  m_cornerStride = m_flagStride = 0;
   m_faceCorners.resize(n);
   m_faceFlags.resize(n);
   m_faceCornerCount.resize(n);
   for (unsigned int f = 0; f < n; ++f) {
-    int count = 0;
     m_faceCorners[f] = faces.GetIndexes(f, count);
     // Only the first three corners are ever rewritten.
     m_faceCornerCount[f] = uint8_t(count < 3 ? count : 3);
     m_faceFlags[f] = static_cast<uint32_t*>(faces.GetMainData(f));
   }
-  m_accessList = &faces, m_accessStamp = faces.GetChangedStamp();
-  m_accessRecords = records, m_accessFlags = flags;
 }
 
-void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
+bool CMultiresolutionObject1::FindRecords(int e, ContractionRecords& records) const {
   auto* contraction = m_track->GetContraction(e);
-  if (contraction == nullptr) return;
+  records.begin = nullptr;
+  if (contraction == nullptr) return false;
   // The contraction's records run to the next contraction or the end.
   uint8_t* begin = reinterpret_cast<uint8_t*>(contraction);
   uint64_t used = 0;
   const uint8_t* end = static_cast<const uint8_t*>(m_track->GetData(used)) + used;
   if (const auto* next = m_track->GetContraction(e + 1)) end = reinterpret_cast<const uint8_t*>(next);
+  records.begin = begin, records.end = end;
 
-  C3DPointList& points = *m_points;
-  CNormalFaceList* normalFaces = nullptr;
-  C3DVectorList* normals = nullptr;
-  bool normalsLooked = false;
-  auto normalLists = [&] {
-    if (!normalsLooked && m_channels != nullptr) m_channels->GetSpecNormalChannel(normalFaces, normals);
-    normalsLooked = true;
-  };
-  // A texture value (kind 2) or a normal (kind 3) swapped with its record.
-  auto swapValue = [&](uint8_t* r) {
-    if ((r[0] >> 4) == 2) {
-      auto* uv = reinterpret_cast<CTrackUVContraction*>(r);
-      const unsigned int ch = uv->GetChannel();
-      if (ch >= unsigned(m_texturePoints.GetSize())) return;
-      if (auto* p = static_cast<CUVWPoint*>(m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())))
-        SwapFloats(uv, &p->u);
-      return;
+  int removed = 0, kept = 0;
+  contraction->GetEdgeContraction(removed, kept);
+  const C3DPointList& points = *m_points;
+  if (kept >= 0 && kept < points.GetSize()) __builtin_prefetch(points[kept], 1);
+  unsigned int n = 0;
+  uint8_t* r = begin + CTrackEdgeContraction::kSize;
+  for (; r < end && n < ContractionRecords::kMaxRecords; ++n) {
+    const int kind = r[0] >> 4;
+    const unsigned int size = kRecordSize[kind];
+    if (size == 0 || size > uint64_t(end - r)) {
+      // The walk would stop here.
+      records.count = n, records.rest = nullptr;
+      return true;
     }
-    normalLists();
-    auto* n = reinterpret_cast<CTrackNormalContraction*>(r);
-    if (C3DTVector<float>* v = normals != nullptr ? (*normals)[n->GetNormalIndex()] : nullptr) SwapFloats(n, &v->x);
-  };
+    records.at[n] = uint16_t(r - begin);
+    if ((kind == 4 || kind == 5)) {
+      int32_t face;
+      std::memcpy(&face, r + 4, 4);
+      if (face >= 0 && face < m_accessFaces) {
+        if (kind == 4)
+          __builtin_prefetch(FaceFlags(face), 1);
+        else if (m_cornerStride != 0)
+          __builtin_prefetch(FaceCorners(face), 1);
+        else
+          __builtin_prefetch(&m_faceCorners[size_t(face)]);
+      }
+    }
+    r += size;
+  }
+  records.count = n;
+  records.rest = r < end ? r : nullptr;
+  return true;
+}
+
+void CMultiresolutionObject1::ReplayContraction(const ContractionRecords& records, bool up) {
+  uint8_t* const begin = records.begin;
+  if (begin == nullptr) return;
+  const uint8_t* const end = records.end;
+  auto* contraction = reinterpret_cast<CTrackEdgeContraction*>(begin);
+  C3DPointList& points = *m_points;
   int removed = 0, kept = 0;
   contraction->GetEdgeContraction(removed, kept);
   if (C3DTPoint<float>* k = points[kept]) {
@@ -209,77 +261,109 @@ void CMultiresolutionObject1::ReplayContraction(int e, bool up) {
     SwapFloats(contraction, xyz);
     k->x = xyz[0], k->y = xyz[1], k->z = xyz[2];
   }
-  m_curPoints += up ? 1 : -1;
 
-  const int pointCount = points.GetSize();
-  const int faceCount = int(m_faceCorners.size());
-  int* const* corners = m_faceCorners.data();
-  uint32_t* const* flags = m_faceFlags.data();
-  const uint8_t* cornerCount = m_faceCornerCount.data();
-  int face = -1;
-  m_valueRecords.clear();
-  for (uint8_t* r = begin + CTrackEdgeContraction::kSize; r < end;) {
+  // Faces removed and corners rewritten make up nearly every record: they
+  // are applied here with the counts in locals; the other kinds go through
+  // ReplayOtherRecord.
+  const int sign = up ? 1 : -1;
+  const int corner = up ? removed : kept;
+  const int faceCount = m_accessFaces;
+  int curFaces = m_curFaces, curPoints = m_curPoints + sign;
+  ReplayState state{up, removed, kept, -1};
+  auto apply = [&](uint8_t* r) __attribute__((always_inline)) {
     const int kind = r[0] >> 4, c = r[0] & 0x0F;
-    const unsigned int size = kRecordSize[kind];
-    if (size == 0 || size > uint64_t(end - r)) break;
     int32_t value;
     std::memcpy(&value, r + 4, 4);
-    switch (kind) {
-      case 2:
-      case 3:
-        // Going down the values are merged in log order; going up they are
-        // restored in the reverse order (below), so that two merges of one
-        // value come back to the first one's previous value.
-        if (up)
-          m_valueRecords.push_back(r);
-        else
-          swapValue(r);
-        break;
-      case 4:
-        if (value < 0 || value >= faceCount) break;
-        if (up)
-          *flags[value] &= ~uint32_t(FACE_INVALID);
-        else
-          *flags[value] |= FACE_INVALID;
-        m_curFaces += up ? 1 : -1;
-        m_curPoints += up ? c : -c;
-        break;
-      case 5:
-        face = value;
-        if (c >= 2 && face >= 0 && face < faceCount && c - 2 < cornerCount[face])
-          corners[face][c - 2] = up ? removed : kept;
-        break;
-      case 6: {
-        auto* t = reinterpret_cast<CTrackChannelFace*>(r);
-        const unsigned int ch = t->GetChannel();
-        if (ch >= unsigned(m_textureFaces.GetSize())) break;
-        if (int* corner = CornerOf(m_textureFaces[int(ch)], face, c - 2)) {
-          t->SetIndex(*corner);
-          *corner = value;
-        }
-        break;
-      }
-      case 7: {
-        normalLists();
-        if (int* corner = CornerOf(normalFaces, face, c - 2)) {
-          reinterpret_cast<CTrackNormalFace*>(r)->SetIndex(*corner);
-          *corner = value;
-        }
-        break;
-      }
-      case 8: {
-        const int source = up && c == 2 ? removed : kept;
-        C3DTPoint<float>* to = value >= 0 && value < pointCount ? points[value] : nullptr;
-        const C3DTPoint<float>* from = points[source];
-        if (to != nullptr && from != nullptr && to != from)
-          to->flags = from->flags, to->x = from->x, to->y = from->y, to->z = from->z;
-        break;
-      }
-      default: break;
+    if (kind == 5) {
+      state.face = value;
+      if (c >= 2 && value >= 0 && value < faceCount && c - 2 < FaceCornerCount(value)) FaceCorners(value)[c - 2] = corner;
+    } else if (kind == 4) {
+      if (value < 0 || value >= faceCount) return;
+      if (up)
+        *FaceFlags(value) &= ~uint32_t(FACE_INVALID);
+      else
+        *FaceFlags(value) |= FACE_INVALID;
+      curFaces += sign;
+      curPoints += sign * c;
+    } else {
+      ReplayOtherRecord(r, value, state);
     }
+  };
+  for (unsigned int i = 0; i < records.count; ++i) apply(begin + records.at[i]);
+  for (uint8_t* r = records.rest; r != nullptr && r < end;) {
+    const unsigned int size = kRecordSize[r[0] >> 4];
+    if (size == 0 || size > uint64_t(end - r)) break;
+    apply(r);
     r += size;
   }
-  for (size_t i = m_valueRecords.size(); i-- > 0;) swapValue(m_valueRecords[i]);
+  m_curFaces = curFaces, m_curPoints = curPoints;
+  // Going down the values were merged in log order; going up they are
+  // restored in the reverse order, so that two merges of one value come
+  // back to the first one's previous value.
+  for (size_t i = m_valueRecords.size(); i-- > 0;) SwapValue(m_valueRecords[i], state);
+  m_valueRecords.clear();
+}
+
+void CMultiresolutionObject1::LookUpNormals(ReplayState& state) const {
+  if (!state.normalsLooked && m_channels != nullptr) m_channels->GetSpecNormalChannel(state.normalFaces, state.normals);
+  state.normalsLooked = true;
+}
+
+void CMultiresolutionObject1::SwapValue(uint8_t* r, ReplayState& state) {
+  if ((r[0] >> 4) == 2) {
+    auto* uv = reinterpret_cast<CTrackUVContraction*>(r);
+    const unsigned int ch = uv->GetChannel();
+    if (ch >= unsigned(m_texturePoints.GetSize())) return;
+    if (auto* p = static_cast<CUVWPoint*>(m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())))
+      SwapFloats(uv, &p->u);
+    return;
+  }
+  LookUpNormals(state);
+  auto* n = reinterpret_cast<CTrackNormalContraction*>(r);
+  if (C3DTVector<float>* v = state.normals != nullptr ? (*state.normals)[n->GetNormalIndex()] : nullptr)
+    SwapFloats(n, &v->x);
+}
+
+void CMultiresolutionObject1::ReplayOtherRecord(uint8_t* r, int value, ReplayState& state) {
+  const int kind = r[0] >> 4, c = r[0] & 0x0F;
+  const int face = state.face;
+  switch (kind) {
+    case 2:
+    case 3:
+      if (state.up)
+        m_valueRecords.push_back(r);
+      else
+        SwapValue(r, state);
+      break;
+    case 6: {
+      auto* t = reinterpret_cast<CTrackChannelFace*>(r);
+      const unsigned int ch = t->GetChannel();
+      if (ch >= unsigned(m_textureFaces.GetSize())) break;
+      if (int* corner = CornerOf(m_textureFaces[int(ch)], face, c - 2)) {
+        t->SetIndex(*corner);
+        *corner = value;
+      }
+      break;
+    }
+    case 7: {
+      LookUpNormals(state);
+      if (int* corner = CornerOf(state.normalFaces, face, c - 2)) {
+        reinterpret_cast<CTrackNormalFace*>(r)->SetIndex(*corner);
+        *corner = value;
+      }
+      break;
+    }
+    case 8: {
+      C3DPointList& points = *m_points;
+      const int source = state.up && c == 2 ? state.removed : state.kept;
+      C3DTPoint<float>* to = value >= 0 && value < points.GetSize() ? points[value] : nullptr;
+      const C3DTPoint<float>* from = points[source];
+      if (to != nullptr && from != nullptr && to != from)
+        to->flags = from->flags, to->x = from->x, to->y = from->y, to->z = from->z;
+      break;
+    }
+    default: break;
+  }
 }
 
 int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned int mode) {
@@ -329,9 +413,23 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
   bool takeMinimum = m_notPrepared && up && (m_curPoints == 0 || m_curFaces == 0);
 
   UpdateFaceAccess();
+  // The replay waits on memory: the records of the contractions ahead are
+  // found, and what they touch asked for, while earlier ones are applied.
+  const int step = up ? -1 : 1;
+  ContractionRecords ahead[kAhead];
+  for (int i = 0, f = e; i < kPrefetchDistance && f >= 0 && f < n; ++i, f += step)
+    FindRecords(f, ahead[unsigned(f) % kAhead]);
   int lastNotPast = start;
   for (;;) {
-    ReplayContraction(e, up);
+    const int next = e + kPrefetchDistance * step;
+    if (next >= 0 && next < n) FindRecords(next, ahead[unsigned(next) % kAhead]);
+    const int far = next + kLogPrefetchDistance * step;
+    if (far >= 0 && far < n) {
+      const uint8_t* at = reinterpret_cast<const uint8_t*>(m_track->GetContraction(far));
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + 64);
+    }
+    ReplayContraction(ahead[unsigned(e) % kAhead], up);
     if (takeMinimum) {
       if (m_minFaces == 0) m_minFaces = m_curFaces;
       if (m_minPoints == 0) m_minPoints = m_curPoints;

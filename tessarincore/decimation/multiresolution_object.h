@@ -28,6 +28,8 @@ class CSceneOptimizer;
 class CTrackContractions;
 class CFaceList;
 class CPointList;
+class CNormalFaceList;
+class C3DVectorList;
 
 class CMultiresolutionObject : public C3DObject {
   XDECLARE_RUNTIME_CLASS(CMultiresolutionObject)
@@ -147,12 +149,55 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   ~CMultiresolutionObject1() override;
 
  private:
-  // Applies contraction e of the log: up splits its removed point again,
+  // Where the records of one contraction lie, found once ahead of its
+  // replay: the kind 1 record, the offsets from it of the first records
+  // after it, and where the walk goes on in place when there are more
+  // (null: nothing more to apply).
+  struct ContractionRecords {
+    static constexpr unsigned int kMaxRecords = 30;
+    uint8_t* begin = nullptr;
+    uint8_t* rest = nullptr;
+    const uint8_t* end = nullptr;
+    unsigned int count = 0;
+    uint16_t at[kMaxRecords];
+  };
+  // Finds the records of contraction e and asks the cache for what its
+  // replay touches: the kept point, the flags of the faces it removes and
+  // the corners it rewrites. False outside the log.
+  bool FindRecords(int e, ContractionRecords& records) const;
+  // Applies one contraction of the log: up splits its removed point again,
   // down contracts it.
-  void ReplayContraction(int e, bool up);
+  void ReplayContraction(const ContractionRecords& records, bool up);
+  // What the rarer records of one contraction need: its direction and
+  // points, the face of the last corner record, the normal lists.
+  struct ReplayState {
+    bool up = false;
+    int removed = 0, kept = 0;
+    int face = -1;
+    bool normalsLooked = false;
+    CNormalFaceList* normalFaces = nullptr;
+    C3DVectorList* normals = nullptr;
+  };
+  // A record of a kind other than 4 or 5, with the int32 at its offset 4.
+  void ReplayOtherRecord(uint8_t* record, int value, ReplayState& state);
+  // A texture value (kind 2) or a normal (kind 3) swapped with its record.
+  void SwapValue(uint8_t* record, ReplayState& state);
+  void LookUpNormals(ReplayState& state) const;
   // The corners and flags word of every face, reached directly during a
   // replay; rebuilt when the face list changed shape since.
   void UpdateFaceAccess();
+  // The first corner and the flags word of face f (f checked by the caller).
+  int* FaceCorners(int f) const {
+    return m_cornerStride != 0 ? reinterpret_cast<int*>(m_cornerBase + uint64_t(f) * m_cornerStride)
+                               : m_faceCorners[size_t(f)];
+  }
+  uint32_t* FaceFlags(int f) const {
+    return m_cornerStride != 0 ? reinterpret_cast<uint32_t*>(m_flagBase + uint64_t(f) * m_flagStride)
+                               : m_faceFlags[size_t(f)];
+  }
+  // How many leading corners of face f a log record may rewrite (0 to 3).
+  int FaceCornerCount(int f) const { return m_cornerStride != 0 ? 3 : m_faceCornerCount[size_t(f)]; }
+
   // The ratio of the object for a scene ratio.
   double ObjectRatio(double ratio, unsigned int flags, bool& limited) const;
 
@@ -168,6 +213,15 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   // the correction bit it was reached with.
   int m_lastTarget = -1;
   unsigned int m_lastTargetMode = 0;
+  // While every face record has the same size and at least three corners
+  // (a list built face by face in order), the corners and flags of face f
+  // lie at a fixed stride from the first face's and no table is kept;
+  // otherwise m_cornerStride is 0 and the tables below hold every face's.
+  uint8_t* m_cornerBase = nullptr;
+  uint8_t* m_flagBase = nullptr;
+  uint64_t m_cornerStride = 0;
+  uint64_t m_flagStride = 0;
+  int m_accessFaces = 0;
   std::vector<int*> m_faceCorners;
   std::vector<uint32_t*> m_faceFlags;
   std::vector<uint8_t> m_faceCornerCount;

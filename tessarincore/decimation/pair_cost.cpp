@@ -166,6 +166,13 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
     return true;
   };
 
+  // The corners of every changed face are asked for before any is graded,
+  // so that the points' cache misses overlap.
+  for (int i = 0; i < count; ++i) {
+    const int* c = nullptr;
+    if (triangle(changed[i], c))
+      for (int k = 0; k < 3; ++k) __builtin_prefetch(&p[c[k]].x);
+  }
   double total = 0.0, sum = 0.0;
   for (int i = 0; i < count; ++i) {
     const int* c = nullptr;

@@ -5,11 +5,6 @@
 
 #include "qorltools/runtime/xexception.h"
 
-unsigned int CTrackInfo::GetSizeOfKind(int kind) {
-  static constexpr unsigned int kSizes[16] = {0, 24, 24, 20, 8, 8, 12, 8, 8, 0, 0, 0, 0, 0, 0, 0};
-  return kSizes[kind & 15];
-}
-
 CTrackContractions::CTrackContractions(int faces, int points) : m_points(points), m_faces(faces) {}
 
 CTrackContractions::~CTrackContractions() { delete[] m_buffer; }
@@ -96,19 +91,6 @@ CTrackMoveDuplicatedPoint* CTrackContractions::AddMoveDuplicatedPoint() {
 }
 CTrackChannelFace* CTrackContractions::AddChannelFace(unsigned char header) {
   return reinterpret_cast<CTrackChannelFace*>(Append(CTrackChannelFace::kSize, uint8_t(0x60 | (header & 0x0F))));
-}
-
-CTrackInfo* CTrackContractions::RecordAt(uint64_t offset) const {
-  if (offset >= m_used) return nullptr;
-  CTrackInfo* r = reinterpret_cast<CTrackInfo*>(m_buffer + offset);
-  const unsigned int n = r->GetSize();
-  if (n == 0 || n > m_used - offset) return nullptr;
-  return r;
-}
-
-CTrackEdgeContraction* CTrackContractions::GetContraction(int i) const {
-  if (i < 0 || i >= m_count) return nullptr;
-  return static_cast<CTrackEdgeContraction*>(RecordAt(m_index[unsigned(i)]));
 }
 
 CTrackInfo* CTrackContractions::GetNextAnyRecord(const CTrackInfo* record) const {

@@ -34,7 +34,10 @@ class CTrackInfo {
   int GetKind() const { return header >> 4; }
   int GetParameter() const { return header & 0x0F; }
   // The size of a record of the kind; 0 for the invalid kinds 0 and 9-15.
-  static unsigned int GetSizeOfKind(int kind);
+  static unsigned int GetSizeOfKind(int kind) {
+    static constexpr unsigned int kSizes[16] = {0, 24, 24, 20, 8, 8, 12, 8, 8, 0, 0, 0, 0, 0, 0, 0};
+    return kSizes[kind & 15];
+  }
   unsigned int GetSize() const { return GetSizeOfKind(GetKind()); }
 
  protected:
@@ -173,7 +176,10 @@ class CTrackContractions : public CInstanciatedObject {
 
   int GetContractionCount() const { return m_count; }
   // The kind 1 record of contraction i; null outside 0 .. count-1.
-  CTrackEdgeContraction* GetContraction(int i) const;
+  CTrackEdgeContraction* GetContraction(int i) const {
+    if (i < 0 || i >= m_count) return nullptr;
+    return static_cast<CTrackEdgeContraction*>(RecordAt(m_index[unsigned(i)]));
+  }
   // The record after a contraction's kind 1 record, null when there is
   // none; the record after record, null at the next contraction or the end.
   CTrackInfo* GetFirstRecord(const CTrackEdgeContraction* contraction) const;
@@ -228,7 +234,13 @@ class CTrackContractions : public CInstanciatedObject {
     return reinterpret_cast<R*>(Append(R::kSize, uint8_t(kind << 4)));
   }
   // The record at offset when it lies whole inside the used length.
-  CTrackInfo* RecordAt(uint64_t offset) const;
+  CTrackInfo* RecordAt(uint64_t offset) const {
+    if (offset >= m_used) return nullptr;
+    CTrackInfo* r = reinterpret_cast<CTrackInfo*>(m_buffer + offset);
+    const unsigned int n = r->GetSize();
+    if (n == 0 || n > m_used - offset) return nullptr;
+    return r;
+  }
   uint64_t OffsetOf(const CTrackInfo* record) const {
     return uint64_t(reinterpret_cast<const uint8_t*>(record) - m_buffer);
   }

@@ -174,3 +174,53 @@ TEST(CostList, DemotedRecordReturnsWhileIndexed) {
   ico.list.Release();
   EXPECT_EQ(ico.list.GetIndex().GetHashTableSize(), 23u);
 }
+
+TEST(CostList, RemoveAndRebuildAroundAPointOfManyNeighbours) {
+  // A closed fan of 80 triangles around point 0 (more neighbours than the
+  // point's walk remembers) with an apex below it.
+  constexpr int kRim = 80;
+  std::vector<dectest::XYZ> xyz{{0, 0, 1}};
+  for (int i = 0; i < kRim; ++i)
+    xyz.push_back({float(std::cos(i * 2 * M_PI / kRim)), float(std::sin(i * 2 * M_PI / kRim)), 0});
+  xyz.push_back({0, 0, -1});
+  dectest::Corners corners;
+  for (int i = 0; i < kRim; ++i) {
+    const int a = 1 + i, b = 1 + (i + 1) % kRim;
+    corners.push_back({0, a, b});
+    corners.push_back({kRim + 1, b, a});
+  }
+  dectest::ExtPointsPtr points = MakePoints(xyz);
+  dectest::FacesPtr faces = MakeFaces(corners);
+  points->SetPointsFlags(POINT_ENGINE_STATE1, true);
+  faces->SetFacesFlags(FACE_MARKED, true);
+  CGeomInfo info(faces.get(), points.get());
+  faces->InitPointToFaceGraph(&info);
+  ComputePointsQuadric(*points, *faces);
+  CPairCostContext context;
+  context.qualityMin.Set(-5, -5, -5);
+  context.qualityMax.Set(5, 5, 5);
+  CPairCosting costing;
+  COrderedCostList list;
+  list.InitOrderedCostList(context, costing, *points, *faces);
+  const unsigned int edges = 3u * kRim;
+  EXPECT_EQ(list.GetIndex().GetCount(), edges);
+
+  CRemovedCosts removed;
+  unsigned int count = 0;
+  list.RemoveCost(*faces, 0, removed, count);
+  // Every spoke once, the rim and the apex's spokes left.
+  EXPECT_EQ(count, unsigned(kRim));
+  EXPECT_EQ(list.GetIndex().GetCount(), edges - kRim);
+  EXPECT_EQ(list.GetHeap().Count(), edges - kRim);
+  std::set<int> others;
+  for (unsigned int i = 0; i < count; ++i) {
+    EXPECT_EQ(removed[int(i)]->first, 0);
+    others.insert(removed[int(i)]->second);
+  }
+  EXPECT_EQ(others.size(), size_t(kRim));
+  // Rebuilt from the recycled records: every spoke indexed again.
+  list.UpdateCost(context, costing, *points, *faces, 0, removed, 0);
+  EXPECT_EQ(list.GetIndex().GetCount(), edges);
+  for (int i = 1; i <= kRim; ++i) EXPECT_NE(list.GetIndex().Lookup(0, i), nullptr);
+  faces->DeletePointToFaceGraph();
+}

@@ -365,3 +365,33 @@ TEST(MultiresolutionObject, ReplayFollowsAFaceListReplacedBetweenLevels) {
   mr.SetObjectRatio(1.0, 0, kFaceRatio);
   EXPECT_EQ(Picture(mr), full);
 }
+
+TEST(MultiresolutionObject, ReplayIsExactWhateverTheFaceRecordLayout) {
+  // Faces whose records lie in order at one size, and faces of which one
+  // record was moved to the end of the list's buffer by growing it.
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "one record moved" : "records in order");
+    Built b(3);
+    ASSERT_NE(b.mr, nullptr);
+    CMultiresolutionObject1& mr = *b.mr;
+    auto* faces = new C3DFaceList;
+    *faces = *mr.GetFaceList();
+    if (moved) {
+      int count = 0;
+      const int* corners = faces->GetIndexes(1, count);
+      const std::vector<int> kept(corners, corners + count);
+      const int* grown = faces->SetFaceSize(1, 4);
+      ASSERT_NE(grown, nullptr);
+      ASSERT_NE(grown, corners);
+      int* back = faces->SetFaceSize(1, 3);
+      std::copy(kept.begin(), kept.end(), back);
+    }
+    mr.SetFaceList(faces, true);
+    const std::vector<uint32_t> full = Picture(mr);
+    mr.SetObjectRatio(0.0, 0, kFaceRatio);
+    EXPECT_NE(Picture(mr), full);
+    mr.SetObjectRatio(0.5, 0, kFaceRatio);
+    mr.SetObjectRatio(1.0, 0, kFaceRatio);
+    EXPECT_EQ(Picture(mr), full);
+  }
+}
