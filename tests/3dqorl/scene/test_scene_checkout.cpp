@@ -14,17 +14,13 @@
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/services/worker_count.h"
 #include "../objects/object_test_support.h"
+#include "scene_node_support.h"
 
 using namespace objecttest;
 
 namespace {
 
-C3DSceneNode* AddNode(C3DScene& scene, C3DBaseObject* object, const wchar_t* name) {
-  auto* node = new C3DSceneNode(object);
-  node->SetName(name);
-  scene.AddNode(nullptr, node, true);
-  return node;
-}
+using scenetest::AddNode;
 
 C3DObject* TwoTriangles(unsigned int m0, unsigned int m1) {
   C3DObject* object = MakeObject({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {{0, 1, 2}, {1, 3, 2}});

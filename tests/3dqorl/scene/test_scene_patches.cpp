@@ -6,18 +6,14 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
 #include "../objects/object_test_support.h"
+#include "scene_node_support.h"
 #include "scene_archive_support.h"
 
 using namespace objecttest;
 
 namespace {
 
-C3DSceneNode* AddNode(C3DScene& scene, C3DBaseObject* object, const wchar_t* name) {
-  auto* node = new C3DSceneNode(object);
-  node->SetName(name);
-  scene.AddNode(nullptr, node, true);
-  return node;
-}
+using scenetest::AddNode;
 
 C3DPatch* QuadPatch() { return MakePatch({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}}); }
 

@@ -14,17 +14,13 @@
 #include "3dqorl/scene/scene_node.h"
 #include "3dqorl/scene/smooth_preferences.h"
 #include "../objects/object_test_support.h"
+#include "scene_node_support.h"
 
 using namespace objecttest;
 
 namespace {
 
-C3DSceneNode* AddNode(C3DScene& scene, C3DSceneNode* parent, C3DBaseObject* object, const wchar_t* name) {
-  auto* node = new C3DSceneNode(object);
-  node->SetName(name);
-  scene.AddNode(parent, node, true);
-  return node;
-}
+using scenetest::AddNode;
 
 std::wstring Name(const C3DSceneNode* node) { return static_cast<const wchar_t*>(node->GetName()); }
 
