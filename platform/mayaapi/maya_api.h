@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mayaapi/maya_types.h"
+
 class MString {
 public:
   MString() = default;
@@ -66,8 +68,17 @@ public:
   std::uint32_t id() const { return id_; }
   bool operator==(const MObject&) const = default;
   static const MObject kNullObj;
+  // The node type as the function sets know it; a component answers its
+  // component type.
+  MFn::Type apiType() const;
+  bool hasFn(MFn::Type type) const;
+  // Components and data objects: a handle that carries a value of its own
+  // besides the node it belongs to.
+  const MObjectData* data() const { return data_.get(); }
+  static MObject withData(const MObject& node, std::shared_ptr<const MObjectData> data);
 private:
   friend class MDependencyGraph;
+  std::shared_ptr<const MObjectData> data_;
   explicit MObject(std::uint32_t id, std::uint64_t generation) : id_(id), generation_(generation) {}
   std::uint32_t id_ = 0;
   std::uint64_t generation_ = 0;

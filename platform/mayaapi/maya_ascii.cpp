@@ -72,7 +72,7 @@ MStatus parse(std::string_view text, std::vector<Statement>& out) {
         if (d == '\\') {
           if (i >= text.size()) break;
           char e = text[i++];
-          d = e == 'n' ? '\n' : e == 't' ? '\t' : e;
+          d = e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
         }
         if (w.text.size() >= kMaxWord) return lineError(line, "string too long");
         w.text += d;
