@@ -111,6 +111,11 @@ struct Reader {
     if (!mayaattr::tokenArray(mesh, "fc", t)) return fail("bad faces");
     const long long vertexCount = static_cast<long long>(out.points.size() / 3);
     const long long edgeCount = static_cast<long long>(edges.size() / 3);
+    for (std::size_t e = 0; e < edges.size(); e += 3) {
+      int v = 0;
+      if (!integral(edges[e], vertexCount, v) || v < 0 || !integral(edges[e + 1], vertexCount, v) || v < 0)
+        return fail("edge vertex out of range");
+    }
     // Per face-vertex ids of each set, filled as the faces come.
     std::vector<std::vector<int>> uvIds(out.uvSets.size()), colorIds(out.colorSets.size());
     out.faceStart.assign(1, 0);
@@ -448,7 +453,12 @@ MStatus MFnMesh::getNormals(MFloatVectorArray& normals, MSpace::Space space) con
     } else {
       faceNormal(i, n);
     }
-    if (world(space)) place(path_, n, true);
+    if (world(space)) {
+      place(path_, n, true);
+      const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len > 0)
+        for (double& c : n) c /= len;
+    }
     normals[i] = {float(n[0]), float(n[1]), float(n[2])};
   }
   return MStatus::kSuccess;

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mayaapi/maya_api.h"
+#include "platform/mayaapi/maya_dag.h"
+#include "platform/mayaapi/maya_mesh.h"
+#include "platform/mayaapi/maya_shading.h"
+
+namespace {
+
+MDependencyGraph& g() { return MDependencyGraph::current(); }
+
+void Load(const std::string& text) {
+  MStatus st = mayaascii::read(g(), text);
+  ASSERT_TRUE(st) << st.errorString().asChar();
+}
+
+MDagPath PathTo(const char* name) {
+  MDagPath p;
+  MDagPath::getAPathTo(g().findNode(name), p);
+  return p;
+}
+
+std::vector<std::string> Walk(MItDag& it, const char* pruneAt = nullptr) {
+  std::vector<std::string> out;
+  for (it.reset(); !it.isDone(); it.next()) {
+    MDagPath p;
+    it.getPath(p);
+    out.push_back(p.fullPathName().str());
+    if (pruneAt && p.partialPathName().str() == pruneAt) it.prune();
+  }
+  return out;
+}
+
+const char kTriangle[] =
+    "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+    "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n";
+
+class MayaDag : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MFileIO::newFile(true);
+    MGlobal::takeErrors();
+  }
+};
+
+TEST_F(MayaDag, WalkPruneAndShapes) {
+  Load("createNode transform -n \"a\";\ncreateNode mesh -n \"aShape\" -p \"a\";\n"
+       "createNode transform -n \"b\" -p \"a\";\ncreateNode mesh -n \"bShape\" -p \"b\";\n"
+       "createNode transform -n \"two\";\ncreateNode mesh -n \"s1\" -p \"two\";\ncreateNode mesh -n \"s2\" -p \"two\";\n"
+       "createNode lambert -n \"notInTheDag\";\n");
+  MItDag it;
+  EXPECT_EQ(Walk(it), (std::vector<std::string>{"|a", "|a|aShape", "|a|b", "|a|b|bShape", "|two", "|two|s1", "|two|s2"}));
+  EXPECT_EQ(Walk(it, "a"), (std::vector<std::string>{"|a", "|two", "|two|s1", "|two|s2"}));
+  MItDag meshes(MItDag::kDepthFirst, MFn::kMesh);
+  EXPECT_EQ(Walk(meshes), (std::vector<std::string>{"|a|aShape", "|a|b|bShape", "|two|s1", "|two|s2"}));
+
+  // One shape below (other transforms do not count) extends; two do not.
+  MDagPath a = PathTo("a");
+  EXPECT_TRUE(a.extendToShape());
+  EXPECT_EQ(a.fullPathName().str(), "|a|aShape");
+  MDagPath two = PathTo("two");
+  EXPECT_FALSE(two.extendToShape());
+  EXPECT_EQ(two.fullPathName().str(), "|two");
+  EXPECT_EQ(MFnDagNode(g().findNode("b")).parentCount(), 1u);
+  EXPECT_EQ(MFnDagNode(g().findNode("a")).parentCount(), 0u);
+  EXPECT_EQ(MFnDagNode(g().findNode("two")).childCount(), 2u);
+  EXPECT_TRUE(g().findNode("bShape").hasFn(MFn::kShape));
+  EXPECT_FALSE(g().findNode("notInTheDag").hasFn(MFn::kDagNode));
+}
+
+TEST_F(MayaDag, ArrayAttributesComeFromEveryChunk) {
+  Load("createNode transform -n \"t\";\n"
+       "setAttr \"t.vt[2]\" 7 8 9;\nsetAttr \"t.vt[0:1]\" 1 2 3 4 5 6;\nsetAttr \"t.vt[4]\" 0 0 1;\n"
+       "setAttr \"t.far[100000]\" 1;\nsetAttr \"t.word[0]\" 1 x;\n");
+  MObject t = g().findNode("t");
+  std::vector<double> v;
+  ASSERT_TRUE(mayaattr::numberArray(t, "vt", 3, v));
+  EXPECT_EQ(v, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 1}));
+  // The long name reads the same values.
+  ASSERT_TRUE(mayaattr::numberArray(t, "vrts", 3, v));
+  EXPECT_EQ(v.size(), 15u);
+  // An index far past what is given, a word, a count off the width: refused.
+  EXPECT_FALSE(mayaattr::numberArray(t, "far", 1, v));
+  EXPECT_FALSE(mayaattr::numberArray(t, "word", 1, v));
+  EXPECT_FALSE(mayaattr::numberArray(t, "vt", 2, v));
+}
+
+TEST_F(MayaDag, MeshFacesSetsAndWorldSpace) {
+  Load(std::string("createNode transform -n \"t\";\n"
+                   "\tsetAttr \".t\" -type \"double3\" 10 0 0;\n\tsetAttr \".r\" -type \"double3\" 0 0 90;\n"
+                   "\tsetAttr \".s\" -type \"double3\" 2 2 2;\n"
+                   "createNode mesh -n \"m\" -p \"t\";\n") +
+       kTriangle +
+       "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n"
+       "\tsetAttr \".n[0:2]\" -type \"float3\" 0 0 1 1e20 1e20 1e20 1 0 0;\n");
+  MStatus st;
+  MFnMesh object(g().findNode("m"), &st);
+  ASSERT_TRUE(st);
+  MFnMesh world(PathTo("m"), &st);
+  ASSERT_TRUE(st);
+  MFloatPointArray p;
+  ASSERT_TRUE(world.getPoints(p, MSpace::kWorld));
+  // (1, 0, 0) scaled by 2, turned 90 degrees about Z, moved by (10, 0, 0).
+  EXPECT_NEAR(p[1].x, 10.0f, 1e-5);
+  EXPECT_NEAR(p[1].y, 2.0f, 1e-5);
+  ASSERT_TRUE(object.getPoints(p, MSpace::kWorld));
+  EXPECT_FLOAT_EQ(p[1].x, 1.0f);
+  MFloatVectorArray n;
+  ASSERT_TRUE(world.getNormals(n, MSpace::kWorld));
+  ASSERT_EQ(n.length(), 3u);
+  // The unset normal takes the face's; (1, 0, 0) turns into (0, 1, 0).
+  EXPECT_NEAR(n[1].z, 1.0f, 1e-5);
+  EXPECT_NEAR(n[2].x, 0.0f, 1e-5);
+  EXPECT_NEAR(n[2].y, 1.0f, 1e-5);
+  MIntArray ids;
+  ASSERT_TRUE(world.getFaceNormalIds(0, ids));
+  EXPECT_EQ(ids.items(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(MayaDag, EdgesGiveFaceVerticesAndSetsGiveComponents) {
+  Load(std::string("createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n") +
+       "\tsetAttr \".iog[0].og[0].gcl\" -type \"componentList\" 2 \"f[1]\" \"f[0:99]\";\n"
+       "\tsetAttr -s 4 \".vt[0:3]\" 0 0 0 1 0 0 1 1 0 0 1 0;\n"
+       "\tsetAttr -s 5 \".ed[0:4]\" 0 1 0 1 2 0 2 0 0 2 3 0 3 0 0;\n"
+       "\tsetAttr -s 2 \".fc[0:1]\" -type \"polyFaces\" f 3 0 1 2 f 3 -3 3 4;\n"
+       "createNode lambert -n \"lam\";\ncreateNode shadingEngine -n \"lamSG\";\n"
+       "createNode objectSet -n \"other\";\n"
+       "connectAttr \"lam.outColor\" \"lamSG.surfaceShader\";\n"
+       "connectAttr \"m.instObjGroups[0].objectGroups[0]\" \"lamSG.dsm[0]\";\n"
+       "connectAttr \"m.iog\" \"other.dsm[0]\";\n");
+  MStatus st;
+  MFnMesh mesh(g().findNode("m"), &st);
+  ASSERT_TRUE(st);
+  MIntArray v;
+  ASSERT_TRUE(mesh.getPolygonVertices(1, v));
+  // Edge 2 walked backwards starts at vertex 0.
+  EXPECT_EQ(v.items(), (std::vector<int>{0, 2, 3}));
+
+  MObjectArray sets, components;
+  ASSERT_TRUE(mesh.getConnectedSetsAndMembers(0, sets, components, false));
+  ASSERT_EQ(sets.length(), 2u);
+  EXPECT_EQ(MFnDependencyNode(sets[0]).name().str(), "lamSG");
+  ASSERT_NE(components[0].data(), nullptr);
+  // The list is kept to the mesh's polygons, each once.
+  EXPECT_EQ(components[0].data()->elements, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(components[1].isNull());
+  MItMeshPolygon all(PathTo("m"), components[1]);
+  EXPECT_EQ(all.count(), 2);
+  ASSERT_TRUE(mesh.getConnectedSetsAndMembers(0, sets, components, true));
+  EXPECT_EQ(sets.length(), 1u);
+
+  MPlug shader = MFnDependencyNode(sets[0]).findPlug("surfaceShader", false, &st);
+  ASSERT_TRUE(st);
+  MPlugArray sources;
+  ASSERT_TRUE(shader.connectedTo(sources, true, false));
+  ASSERT_EQ(sources.length(), 1u);
+  EXPECT_EQ(sources[0].node(), g().findNode("lam"));
+  MFnDependencyNode(g().findNode("lam")).findPlug("nothing", false, &st);
+  EXPECT_EQ(st.statusCode(), MStatus::kNotFound);
+}
+
+TEST_F(MayaDag, UpstreamWalkFindsTexturesThroughOtherNodes) {
+  Load("createNode file -n \"tex\";\ncreateNode place2dTexture -n \"p\";\ncreateNode lambert -n \"mix\";\n"
+       "createNode phong -n \"top\";\n"
+       "connectAttr \"tex.oc\" \"mix.c\";\nconnectAttr \"mix.oc\" \"top.c\";\nconnectAttr \"p.o\" \"tex.uv\";\n");
+  MPlug color = MFnDependencyNode(g().findNode("top")).findPlug("color", false);
+  MItDependencyGraph pruned(color, MFn::kFileTexture, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst);
+  EXPECT_TRUE(pruned.isDone());
+  pruned.disablePruningOnFilter();
+  ASSERT_FALSE(pruned.isDone());
+  EXPECT_EQ(pruned.currentItem(), g().findNode("tex"));
+  pruned.next();
+  EXPECT_TRUE(pruned.isDone());
+}
+
+TEST_F(MayaDag, MalformedMeshDataIsRefused) {
+  const std::string head = "createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n";
+  const char* cases[] = {
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 5;\n",                     // edge past the edges
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1;\n",                       // too few edges
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 99999999 0;\n",                  // oversized count
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" mu 0 3 0 0 0;\n",                  // ids before any face
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 zz 1;\n",                // unknown token
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 mc 0 3 0 0 0;\n",        // no such colour set
+      "\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
+      "\tsetAttr \".uvst[0].uvsp[0]\" -type \"float2\" 0 0;\n"
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 mu 0 2 0 0;\n",          // ids off the face size
+      "\tsetAttr \".clst[0].clsn\" -type \"string\" \"c\";\n\tsetAttr \".clst[0].rprt\" 7;\n",  // representation
+      "\tsetAttr \".ed[0]\" 0 9 0;\n",                                             // edge vertex past the vertices
+      "\tsetAttr \".n[0:9]\" 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1;\n",  // normals past the face-vertices
+  };
+  for (const char* c : cases) {
+    std::string text = head + kTriangle + c;
+    if (std::string(c).find("fc[") == std::string::npos) text += "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
+    Load(text);
+    MStatus st;
+    MFnMesh mesh(g().findNode("m"), &st);
+    EXPECT_FALSE(st) << c;
+    EXPECT_EQ(mesh.numPolygons(), 0) << c;
+  }
+}
+
+}  // namespace
