@@ -44,10 +44,14 @@ std::string stringValue(const MObject& node, const std::string& attr) {
   return v && !v->tokens.empty() ? v->tokens[0] : std::string();
 }
 
+// Reads the two forms a mesh's data comes in: the one Maya ASCII files
+// hold (vertices, edges and polyFaces) and the typed arrays with counts
+// that the bridge's own writer keeps.
 struct Reader {
   const MObject& mesh;
   MMeshData& out;
   std::string error;
+  bool typed = false;
 
   bool fail(std::string why) {
     error = std::move(why);
@@ -61,7 +65,7 @@ struct Reader {
       set.name = stringValue(mesh, base + ".uvsn");
       set.logicalIndex = i;
       std::vector<double> uv;
-      if (!mayaattr::numberArray(mesh, base + ".uvsp", 2, uv)) return fail("bad UV points in " + base);
+      if (!typed && !mayaattr::numberArray(mesh, base + ".uvsp", 2, uv)) return fail("bad UV points in " + base);
       if (set.name.empty()) continue;
       set.uv.assign(uv.begin(), uv.end());
       out.uvSets.push_back(std::move(set));
@@ -72,7 +76,7 @@ struct Reader {
       set.name = stringValue(mesh, base + ".clsn");
       set.logicalIndex = i;
       std::vector<double> rgba;
-      if (!mayaattr::numberArray(mesh, base + ".clsp", 4, rgba)) return fail("bad colours in " + base);
+      if (!typed && !mayaattr::numberArray(mesh, base + ".clsp", 4, rgba)) return fail("bad colours in " + base);
       const std::string rep = stringValue(mesh, base + ".rprt");
       if (rep == "1" || rep == "A") set.representation = 1;
       else if (rep == "3" || rep == "RGB") set.representation = 3;
@@ -177,7 +181,114 @@ struct Reader {
     return true;
   }
 
+  // A typed array: its count first, then width numbers per entry.
+  bool typedArray(const std::string& attr, const char* type, unsigned width, std::vector<double>& out, bool& present) {
+    out.clear();
+    const MAttrValue* v = mayaattr::value(mesh, attr);
+    present = v != nullptr;
+    if (!v) return true;
+    long long count = 0;
+    if (v->type != type || v->tokens.empty() || !toInt(v->tokens[0], count) || count < 0 ||
+        static_cast<unsigned long long>(count) * width != v->tokens.size() - 1)
+      return false;
+    MAttrValue rest{v->type, std::vector<std::string>(v->tokens.begin() + 1, v->tokens.end())};
+    return mayaattr::numbers(rest, out);
+  }
+
+  bool intArray(const std::string& attr, std::vector<int>& out, bool& present) {
+    std::vector<double> d;
+    out.clear();
+    if (!typedArray(attr, "Int32Array", 1, d, present)) return false;
+    for (double x : d) {
+      int i = 0;
+      if (!integral(x, 1LL << 31, i)) return false;
+      out.push_back(i);
+    }
+    return true;
+  }
+
+  // The form the bridge's own writer keeps: typed arrays with their counts.
+  bool readTyped() {
+    std::vector<double> d;
+    bool present = false;
+    if (!typedArray("vt", "pointArray", 4, d, present)) return fail("bad vertices");
+    for (std::size_t i = 0; i < d.size(); i += 4) out.points.insert(out.points.end(), {float(d[i]), float(d[i + 1]), float(d[i + 2])});
+    const long long vertexCount = static_cast<long long>(out.points.size() / 3);
+    std::vector<int> counts, connects;
+    bool hasCounts = false, hasConnects = false;
+    if (!intArray("fcnt", counts, hasCounts) || !intArray("fcon", connects, hasConnects)) return fail("bad polygons");
+    out.faceStart.assign(1, 0);
+    for (int c : counts) {
+      if (c < 1 || c > kMaxCorners || out.faceStart.back() + static_cast<long long>(c) > static_cast<long long>(connects.size()))
+        return fail("bad polygon counts");
+      out.faceStart.push_back(out.faceStart.back() + c);
+    }
+    if (static_cast<std::size_t>(out.faceStart.back()) != connects.size()) return fail("polygon counts and connects differ");
+    for (int v : connects)
+      if (v < 0 || v >= vertexCount) return fail("polygon vertex out of range");
+    out.faceVertices = std::move(connects);
+    const std::size_t corners = out.faceVertices.size();
+    if (!readSets()) return false;
+    for (auto& set : out.uvSets) {
+      const std::string base = "uvst[" + std::to_string(set.logicalIndex) + "]";
+      if (!typedArray(base + ".uvsp", "float2Array", 2, d, present)) return fail("bad UV points in " + base);
+      set.uv.assign(d.begin(), d.end());
+      std::vector<int> uvCounts, uvIds;
+      bool hasUvCounts = false, hasUvIds = false;
+      if (!intArray(base + ".uvfc", uvCounts, hasUvCounts) || !intArray(base + ".uvid", uvIds, hasUvIds))
+        return fail("bad UV ids in " + base);
+      set.ids.assign(corners, -1);
+      if (!hasUvCounts) continue;
+      if (uvCounts.size() != out.polygonCount()) return fail("one UV count per polygon is needed in " + base);
+      std::size_t next = 0;
+      for (unsigned f = 0; f < out.polygonCount(); ++f) {
+        const int n = out.faceStart[f + 1] - out.faceStart[f];
+        if (uvCounts[f] == 0) continue;
+        if (uvCounts[f] != n || next + static_cast<std::size_t>(n) > uvIds.size()) return fail("bad UV counts in " + base);
+        for (int k = 0; k < n; ++k) {
+          const int id = uvIds[next++];
+          if (id < 0 || static_cast<std::size_t>(id) >= set.uv.size() / 2) return fail("UV id out of range in " + base);
+          set.ids[static_cast<std::size_t>(out.faceStart[f] + k)] = id;
+        }
+      }
+    }
+    for (auto& set : out.colorSets) {
+      const std::string base = "clst[" + std::to_string(set.logicalIndex) + "]";
+      if (!typedArray(base + ".clsp", "float4Array", 4, d, present)) return fail("bad colours in " + base);
+      set.rgba.assign(d.begin(), d.end());
+      std::vector<int> ids;
+      bool hasIds = false;
+      if (!intArray(base + ".clid", ids, hasIds)) return fail("bad colour ids in " + base);
+      if (!hasIds) ids.assign(corners, -1);
+      if (ids.size() != corners) return fail("one colour id per polygon corner is needed in " + base);
+      for (int id : ids)
+        if (id < -1 || static_cast<std::size_t>(id + 1) > set.rgba.size() / 4) return fail("colour id out of range in " + base);
+      set.ids = std::move(ids);
+    }
+    // Face-vertex normals: face, vertex, then the normal; the rest are left
+    // to their faces.
+    const MAttrValue* fvn = mayaattr::value(mesh, "fvn");
+    if (fvn) {
+      if (!typedArray("fvn", "faceVertexNormals", 5, d, present)) return fail("bad normals");
+      out.normals.assign(corners * 3, 1e20);
+      for (std::size_t i = 0; i < d.size(); i += 5) {
+        int f = 0, v = 0;
+        if (!integral(d[i], out.polygonCount(), f) || f < 0 || !integral(d[i + 1], vertexCount, v))
+          return fail("normal of no corner");
+        auto begin = out.faceVertices.begin() + out.faceStart[f], end = out.faceVertices.begin() + out.faceStart[f + 1];
+        auto corner = std::find(begin, end, v);
+        if (corner == end) return fail("normal of no corner");
+        std::copy(d.begin() + static_cast<std::ptrdiff_t>(i + 2), d.begin() + static_cast<std::ptrdiff_t>(i + 5),
+                  out.normals.begin() + (corner - out.faceVertices.begin()) * 3);
+      }
+    }
+    return true;
+  }
+
   bool read() {
+    const MAttrValue* vt = mayaattr::value(mesh, "vt");
+    typed = vt && vt->type == "pointArray";
+    if (typed) return readTyped();
     std::vector<double> points, normals;
     if (!mayaattr::numberArray(mesh, "vt", 3, points)) return fail("bad vertices");
     out.points.assign(points.begin(), points.end());
@@ -229,7 +340,7 @@ bool MReadMeshData(const MObject& mesh, MMeshData& out, std::string* error) {
     if (error) *error = "not a mesh";
     return false;
   }
-  Reader reader{mesh, out, {}};
+  Reader reader{mesh, out, {}, false};
   if (!reader.read()) {
     out = MMeshData();
     if (error) *error = reader.error;

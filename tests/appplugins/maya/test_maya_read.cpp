@@ -247,6 +247,44 @@ TEST_F(MayaRead, UVSetsAndColourSets) {
   EXPECT_EQ(map->GetChannelID(true), uvs[1]->GetChannelID());
 }
 
+// The typed arrays with counts that the bridge's own writer keeps read the
+// same way as the vertex, edge and face lists of Maya's files.
+TEST_F(MayaRead, TypedArrayMeshes) {
+  ScenePtr scene = Read(kFixtures / "typed_arrays.ma");
+  ASSERT_TRUE(scene);
+  C3DObject* object = Object(Find(*scene, L"ObjShape1"));
+  ASSERT_EQ(object->GetPointNbr(), 5u);
+  ASSERT_EQ(object->GetFaceNbr(), 2u);
+  EXPECT_EQ(Corners(*object->GetFaceList(), 1), (std::vector<int>{1, 4, 2}));
+  const C3DTPoint<float>& p4 = *(*object->GetPointList())[4];
+  EXPECT_FLOAT_EQ(p4.x, 2.0f);
+  EXPECT_FLOAT_EQ(p4.z, 0.5f);
+
+  std::vector<CChannel*> uvs = Channels(object, CHANNEL_UVW);
+  ASSERT_EQ(uvs.size(), 1u);
+  EXPECT_EQ(Corners(*uvs[0]->GetFaceList(), 0), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(uvs[0]->GetFaceList()->IsFaceFlagSet(1, FACE_UNDEFINED));
+
+  std::vector<CChannel*> colours = Channels(object, CHANNEL_VC);
+  ASSERT_EQ(colours.size(), 1u);
+  EXPECT_EQ(Corners(*colours[0]->GetFaceList(), 0), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(Corners(*colours[0]->GetFaceList(), 1).empty());
+  EXPECT_EQ(colours[0]->GetPointList()->GetSize(), 4);
+  EXPECT_EQ(static_cast<CVCPoint*>((*colours[0]->GetPointList())[3])->color,
+            CRGBColor(0.0f, 0.0f, 1.0f, 0.5f, 255.0f));
+
+  // The triangle's corner at vertex 4 has its own normal (0, 0, 2), unit
+  // length after reading and (0, -1, 0) in the scene's axes.
+  std::vector<CChannel*> normals = Channels(object, CHANNEL_EXPLICIT_NORMAL);
+  ASSERT_EQ(normals.size(), 1u);
+  std::vector<int> triangle = Corners(*normals[0]->GetFaceList(), 1);
+  ASSERT_EQ(triangle.size(), 3u);
+  const C3DTVector<float>& n = *(*static_cast<C3DVectorList*>(normals[0]->GetPointList()))[triangle[1]];
+  EXPECT_NEAR(n.x, 0.0f, 1e-6);
+  EXPECT_NEAR(n.y, -1.0f, 1e-6);
+  EXPECT_NEAR(n.z, 0.0f, 1e-6);
+}
+
 TEST_F(MayaRead, HierarchyGroupsAndVisibility) {
   ScenePtr scene = Read(kFixtures / "hierarchy.ma");
   ASSERT_TRUE(scene);

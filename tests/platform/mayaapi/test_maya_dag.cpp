@@ -201,6 +201,25 @@ TEST_F(MayaDag, MalformedMeshDataIsRefused) {
     EXPECT_FALSE(st) << c;
     EXPECT_EQ(mesh.numPolygons(), 0) << c;
   }
+  // The same checks on the typed arrays with counts.
+  const std::string typed = head + "\tsetAttr \".vt\" -type \"pointArray\" 3 0 0 0 1 1 0 0 1 0 1 0 1;\n";
+  const char* typedCases[] = {
+      "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 2 0 1;\n",
+      "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 3;\n",
+      "\tsetAttr \".fcnt\" -type \"Int32Array\" 5 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n",
+      "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n"
+      "\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
+      "\tsetAttr \".uvst[0].uvsp\" -type \"float2Array\" 1 0 0;\n"
+      "\tsetAttr \".uvst[0].uvfc\" -type \"Int32Array\" 1 3;\n\tsetAttr \".uvst[0].uvid\" -type \"Int32Array\" 3 0 0 1;\n",
+      "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n"
+      "\tsetAttr \".fvn\" -type \"faceVertexNormals\" 1 0 5 0 0 1;\n",
+  };
+  for (const char* c : typedCases) {
+    Load(typed + c);
+    MStatus st;
+    MFnMesh mesh(g().findNode("m"), &st);
+    EXPECT_FALSE(st) << c;
+  }
 }
 
 }  // namespace
