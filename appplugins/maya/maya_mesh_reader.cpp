@@ -84,7 +84,8 @@ MStatus CMayaConverter::ReadPointsAndFaces(MFnMesh& mesh, C3DObject* object) {
   for (int i = 0; i < polygons; ++i) {
     MStatus status;
     const int n = mesh.polygonVertexCount(i, &status);
-    if (!status || n < 0) return MStatus::kFailure;
+    // A face holds at most 65,535 corners.
+    if (!status || n < 0 || n > 65535) return MStatus::kFailure;
     counts[static_cast<std::size_t>(i)] = static_cast<unsigned int>(n);
   }
   C3DFaceList& faces = *object->GetFaceList();
@@ -138,7 +139,11 @@ MStatus CMayaConverter::ReadUVSets(const MObject& shape, C3DObject* object) {
     for (unsigned int j = 0; j < faceCount; ++j) {
       const int n = mesh.polygonVertexCount(static_cast<int>(j));
       int* corners = faces.SetFaceSize(j, n);
-      for (int k = 0; corners != nullptr && k < n; ++k) {
+      if (corners == nullptr || n == 0) {
+        EmptyFace(faces, j);
+        continue;
+      }
+      for (int k = 0; k < n; ++k) {
         int id = -1;
         if (!mesh.getPolygonUVid(static_cast<int>(j), k, id, &set) || id < 0 ||
             static_cast<unsigned int>(id) >= u.length()) {
@@ -173,13 +178,9 @@ MStatus CMayaConverter::ReadColorSets(const MObject& shape, C3DObject* object) {
     CPointList& values = *channel->GetPointList();
     values.SetSize(static_cast<int>(colors.length()) + 1);
     int made = 0;
-    bool anyUnset = false;
     for (unsigned int j = 0; j < colors.length(); ++j) {
       const MColor& c = colors[j];
-      if (c.r == -1 || c.g == -1 || c.b == -1 || c.a == -1) {
-        anyUnset = true;
-        continue;
-      }
+      if (c.r == -1 || c.g == -1 || c.b == -1 || c.a == -1) continue;
       table[j] = made;
       auto* value = static_cast<CVCPoint*>(values[made++]);
       switch (representation) {
@@ -188,13 +189,9 @@ MStatus CMayaConverter::ReadColorSets(const MObject& shape, C3DObject* object) {
         default: value->color = ByteColor(c); break;
       }
     }
-    // Corners without a colour share one white value not to be used.
+    // Corners without a colour share one more value, kept only when a face
+    // that keeps colours uses it.
     const int unset = made;
-    if (anyUnset) {
-      auto* value = static_cast<CVCPoint*>(values[unset]);
-      value->color = CRGBColor(uint8_t(255), uint8_t(255), uint8_t(255), uint8_t(255));
-      value->flags = kUnsetValue;
-    }
     channel->GetCustomData().SetString(kSetNameKey, MayaToWide(set));
     CFaceList& faces = *channel->GetFaceList();
     faces.SetSize(*object->GetFaceList(), -1);
@@ -216,7 +213,12 @@ MStatus CMayaConverter::ReadColorSets(const MObject& shape, C3DObject* object) {
       if (corners == nullptr || n == 0 || !anyColour) EmptyFace(faces, j);
       else if (faceUsesUnset) unsetUsed = true;
     }
-    values.SetSize(anyUnset && unsetUsed ? made + 1 : made, true);
+    if (unsetUsed) {
+      auto* value = static_cast<CVCPoint*>(values[unset]);
+      value->color = CRGBColor(uint8_t(255), uint8_t(255), uint8_t(255), uint8_t(255));
+      value->flags = kUnsetValue;
+    }
+    values.SetSize(unsetUsed ? made + 1 : made, true);
     channel->FreeExtra();
     const unsigned int id = object->AddChannel(channel, kNoChannelID);
     object->SetGlobalVCChannel(id, 1.0f);
