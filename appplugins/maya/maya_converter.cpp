@@ -114,11 +114,12 @@ C3DScene* CMayaConverter::TakeScene() {
 
 C3DScene* ReadMayaFileAsScene(const CXTString<wchar_t>& path) {
   CXTString<wchar_t> forward = path;
-  for (int i = 0; i < forward.GetLength(); ++i)
-    if (forward[i] == L'\\') forward.SetAt(i, L'/');
+  forward.Replace(L'\\', L'/');
+  CXTString<char> host;
+  xConvertWideToHost(static_cast<const wchar_t*>(forward), forward.GetLength(), host);
   CSceneImportOptions options(0);
   MFileIO::newFile(true);
-  if (!MFileIO::open(mayabridge::WideToMaya(forward), nullptr, true)) return nullptr;
+  if (!MFileIO::open(MString(static_cast<const char*>(host)), nullptr, true)) return nullptr;
   CMayaConverter converter(CMayaConverter::kDefaultOptions);
   converter.ReadDag();
   MFileIO::newFile(true);
