@@ -403,6 +403,25 @@ TEST_F(MayaRead, ShadingGroupWithoutShaderIsReported) {
   EXPECT_EQ(errors[0], "Error getting shader for: triShape");
 }
 
+TEST_F(MayaRead, UnreadableVisibilityCountsAsVisible) {
+  const std::string text =
+      "requires maya \"2019\";\ncreateNode transform -n \"t\";\n\tsetAttr \".v\" sometimes;\n"
+      "createNode mesh -n \"triShape\" -p \"t\";\n"
+      "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
+  ScenePtr scene = Read(Write("visibility.ma", text));
+  ASSERT_TRUE(scene);
+  EXPECT_NE(Find(*scene, L"triShape"), nullptr);
+  // The transform's value is never asked: the walk asks the shape its path extends to.
+  EXPECT_TRUE(MGlobal::takeErrors().empty());
+  const std::string shapeText = text + "\tsetAttr \"triShape.v\" sometimes;\n";
+  scene = Read(Write("visibility.ma", shapeText));
+  ASSERT_TRUE(scene);
+  EXPECT_NE(Find(*scene, L"triShape"), nullptr);
+  // Once in each of the walk's two passes.
+  EXPECT_EQ(MGlobal::takeErrors(), (std::vector<std::string>{"MPlug::getValue", "MPlug::getValue"}));
+}
+
 // Names reach MEL only inside string literals: whatever a name holds, the
 // command stays one statement whose last word is the whole name.
 TEST(MayaMelText, NamesStayInsideStringLiterals) {
