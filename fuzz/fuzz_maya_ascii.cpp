@@ -7,6 +7,40 @@
 #include <string>
 
 #include "platform/mayaapi/maya_api.h"
+#include "platform/mayaapi/maya_fn.h"
+
+namespace {
+
+// Everything a reader asks of the meshes and face groups of a read scene.
+void ReadMeshes(MDependencyGraph& graph) {
+  for (MObject node : graph.nodes()) {
+    if (graph.typeName(node) != "mesh") continue;
+    MFnMesh mesh(node);
+    MFloatPointArray points;
+    MIntArray counts, connects, ids, faces, vertices;
+    MFloatArray u, v;
+    MColorArray colors;
+    MVectorArray normals;
+    MStringArray sets;
+    mesh.getPoints(points);
+    mesh.getVertices(counts, connects);
+    mesh.getUVSetNames(sets);
+    for (const MString& set : sets) mesh.getUVs(u, v, &set), mesh.getAssignedUVs(counts, ids, &set);
+    mesh.getColorSetNames(sets);
+    for (const MString& set : sets) mesh.getColors(colors, &set), mesh.getColorIds(ids, &set);
+    mesh.getFaceVertexNormals(faces, vertices, normals);
+    MPlug groups = mesh.findPlug("iog", false);
+    for (unsigned i = 0, n = groups.numElements(); i < n && i < 64; ++i) {
+      MPlug og = groups.elementByPhysicalIndex(i).child(0);
+      for (unsigned j = 0, m = og.numElements(); j < m && j < 64; ++j) {
+        MComponentList list;
+        og.elementByPhysicalIndex(j).child(0).getValue(list);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MDependencyGraph& graph = MDependencyGraph::current();
@@ -15,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (graph.nodeCount() != 0) std::abort();
     return 0;
   }
+  ReadMeshes(graph);
   const std::string once = mayaascii::write(graph, "f.ma");
   if (!mayaascii::read(graph, once)) std::abort();
   if (mayaascii::write(graph, "f.ma") != once) std::abort();

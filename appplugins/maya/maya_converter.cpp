@@ -154,7 +154,7 @@ MStatus CMayaConverter::ReadDag() {
         continue;
       }
       if (pass == 1) ConvertSurfaceToPolygons(path);
-      else paths.append(path);
+      else paths.push_back(path);
     }
   }
   return BuildSceneFromPaths(paths);
@@ -195,7 +195,7 @@ void CMayaConverter::ConvertSurfaceToPolygons(const MDagPath& path) {
 MStatus CMayaConverter::BuildSceneFromPaths(const MDagPathArray& paths) {
   if (m_scene != nullptr) DeleteMe(m_scene);
   m_scene = new C3DScene;
-  for (unsigned int i = 0; i < paths.length(); ++i) {
+  for (unsigned int i = 0; i < paths.size(); ++i) {
     m_currentPath = paths[i];
     MStatus status;
     MObject object = m_currentPath.node(&status);
@@ -234,7 +234,7 @@ C3DSceneNode* CMayaConverter::ReadTransformNode(const MObject& transform) {
   const unsigned int children = fn.childCount();
   if (children == 0) return nullptr;
   if (children == 1) {
-    const MFn::Type type = fn.child(0).apiType();
+    const MFn::Type type = MApiType(fn.child(0));
     return type == MFn::kMesh || type == MFn::kTransform ? Collapsed() : nullptr;
   }
   C3DGroup* group = m_creator->GetNewGroupObject();

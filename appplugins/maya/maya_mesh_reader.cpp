@@ -3,6 +3,8 @@
 // colour set, one explicit normal channel, and the mesh's shading groups as
 // materials with diffuse file textures and per-face material ids.
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -43,6 +45,15 @@ void EmptyFace(CFaceList& faces, unsigned int face) {
 
 CRGBColor ByteColor(const MColor& c) { return CRGBColor(c.r, c.g, c.b, c.a, kByteScale); }
 
+// Whether a shader node is of one of the types a shader function set
+// serves.
+bool IsShader(const MObject& node, std::initializer_list<const char*> types) {
+  const std::string type = MDependencyGraph::current().typeName(node);
+  for (const char* t : types)
+    if (type == t) return true;
+  return false;
+}
+
 }  // namespace
 
 MStatus CMayaConverter::ReadMesh(const MObject& shape, C3DObject* object) {
@@ -73,10 +84,10 @@ MStatus CMayaConverter::ReadPointsAndFaces(MFnMesh& mesh, C3DObject* object) {
     MGlobal::displayError("MFnMesh::getPoints");
     return MStatus::kFailure;
   }
-  if (positions.length() == 0) return MStatus::kFailure;
+  if (positions.size() == 0) return MStatus::kFailure;
   C3DPointList& points = *object->GetPointList();
-  points.SetSize(static_cast<int>(positions.length()));
-  for (unsigned int i = 0; i < positions.length(); ++i) {
+  points.SetSize(static_cast<int>(positions.size()));
+  for (unsigned int i = 0; i < positions.size(); ++i) {
     const MFloatPoint& p = positions[i];
     points[static_cast<int>(i)]->Set(p.x, p.y, p.z);
   }
@@ -99,11 +110,11 @@ MStatus CMayaConverter::ReadPointsAndFaces(MFnMesh& mesh, C3DObject* object) {
       faces.FreeExtra();
       return MStatus::kFailure;
     }
-    int* corners = faces.SetFaceSize(static_cast<unsigned int>(i), static_cast<int>(vertices.length()));
+    int* corners = faces.SetFaceSize(static_cast<unsigned int>(i), static_cast<int>(vertices.size()));
     if (corners == nullptr) continue;
-    for (unsigned int k = 0; k < vertices.length(); ++k) {
+    for (unsigned int k = 0; k < vertices.size(); ++k) {
       const int v = vertices[k];
-      corners[k] = v >= 0 && static_cast<unsigned int>(v) < positions.length() ? v : 0;
+      corners[k] = v >= 0 && static_cast<unsigned int>(v) < positions.size() ? v : 0;
     }
   }
   faces.FreeExtra();
@@ -119,18 +130,18 @@ MStatus CMayaConverter::ReadUVSets(const MObject& shape, C3DObject* object) {
     return MStatus::kFailure;
   }
   const unsigned int faceCount = ChannelFaceCount(mesh, object);
-  for (unsigned int s = 0; s < names.length(); ++s) {
+  for (unsigned int s = 0; s < names.size(); ++s) {
     const MString& set = names[s];
     const int uvCount = mesh.numUVs(set);
     MFloatArray u, v;
-    if (uvCount <= 0 || !mesh.getUVs(u, v, &set) || u.length() != v.length()) continue;
+    if (uvCount <= 0 || !mesh.getUVs(u, v, &set) || u.size() != v.size()) continue;
     auto* channel = new CUVWChannel(kNoChannelID);
     const CXTString<wchar_t> name = MayaToWide(set);
     channel->GetCustomData().SetString(kSetNameKey, name);
     m_nameToChannel.Insert(name, channel);
     CPointList& values = *channel->GetPointList();
-    values.SetSize(static_cast<int>(u.length()));
-    for (unsigned int j = 0; j < u.length(); ++j) {
+    values.SetSize(static_cast<int>(u.size()));
+    for (unsigned int j = 0; j < u.size(); ++j) {
       auto* value = static_cast<CUVWPoint*>(values[static_cast<int>(j)]);
       value->u = u[j], value->v = -v[j], value->w = 0.0f;
     }
@@ -146,7 +157,7 @@ MStatus CMayaConverter::ReadUVSets(const MObject& shape, C3DObject* object) {
       for (int k = 0; k < n; ++k) {
         int id = -1;
         if (!mesh.getPolygonUVid(static_cast<int>(j), k, id, &set) || id < 0 ||
-            static_cast<unsigned int>(id) >= u.length()) {
+            static_cast<unsigned int>(id) >= u.size()) {
           EmptyFace(faces, j);
           break;
         }
@@ -168,17 +179,17 @@ MStatus CMayaConverter::ReadColorSets(const MObject& shape, C3DObject* object) {
     return MStatus::kFailure;
   }
   const unsigned int faceCount = ChannelFaceCount(mesh, object);
-  for (unsigned int s = 0; s < names.length(); ++s) {
+  for (unsigned int s = 0; s < names.size(); ++s) {
     const MString& set = names[s];
     MColorArray colors;
     if (mesh.numColors(set) <= 0 || !mesh.getFaceVertexColors(colors, &set, nullptr)) continue;
     const MFnMesh::MColorRepresentation representation = mesh.getColorRepresentation(set);
     auto* channel = new CVCChannel(kNoChannelID);
-    std::vector<int> table(colors.length(), -1);
+    std::vector<int> table(colors.size(), -1);
     CPointList& values = *channel->GetPointList();
-    values.SetSize(static_cast<int>(colors.length()) + 1);
+    values.SetSize(static_cast<int>(colors.size()) + 1);
     int made = 0;
-    for (unsigned int j = 0; j < colors.length(); ++j) {
+    for (unsigned int j = 0; j < colors.size(); ++j) {
       const MColor& c = colors[j];
       if (c.r == -1 || c.g == -1 || c.b == -1 || c.a == -1) continue;
       table[j] = made;
@@ -228,12 +239,12 @@ MStatus CMayaConverter::ReadColorSets(const MObject& shape, C3DObject* object) {
 
 MStatus CMayaConverter::ReadNormals(MFnMesh& mesh, C3DObject* object) {
   MFloatVectorArray normals;
-  if (!mesh.getNormals(normals, Space(IsOptionSet(kOptionWorldSpace))) || normals.length() == 0)
+  if (!mesh.getNormals(normals, Space(IsOptionSet(kOptionWorldSpace))) || normals.size() == 0)
     return MStatus::kFailure;
   auto* channel = new CSpecNormalChannel(kNoChannelID);
   CPointList& vectors = *channel->GetPointList();
-  vectors.SetSize(static_cast<int>(normals.length()));
-  for (unsigned int i = 0; i < normals.length(); ++i) {
+  vectors.SetSize(static_cast<int>(normals.size()));
+  for (unsigned int i = 0; i < normals.size(); ++i) {
     const MFloatVector& n = normals[i];
     auto* vector = static_cast<C3DTVector<float>*>(vectors[static_cast<int>(i)]);
     vector->Set(n.x, n.y, n.z);
@@ -247,15 +258,15 @@ MStatus CMayaConverter::ReadNormals(MFnMesh& mesh, C3DObject* object) {
   MIntArray ids;
   for (unsigned int i = 0; i < faceCount; ++i) {
     if (!mesh.getFaceNormalIds(static_cast<int>(i), ids) ||
-        static_cast<int>(ids.length()) != objectFaces.GetFaceSize(i) ||
-        std::any_of(ids.items().begin(), ids.items().end(),
-                    [&](int id) { return id < 0 || static_cast<unsigned int>(id) >= normals.length(); })) {
+        static_cast<int>(ids.size()) != objectFaces.GetFaceSize(i) ||
+        std::any_of(ids.begin(), ids.end(),
+                    [&](int id) { return id < 0 || static_cast<unsigned int>(id) >= normals.size(); })) {
       faces.SetFaceSize(i, 0);
       continue;
     }
-    int* corners = faces.SetFaceSize(i, static_cast<int>(ids.length()));
+    int* corners = faces.SetFaceSize(i, static_cast<int>(ids.size()));
     if (corners == nullptr) continue;
-    std::copy(ids.items().begin(), ids.items().end(), corners);
+    std::copy(ids.begin(), ids.end(), corners);
     faces.SetFaceFlag(i, FACE_UNDEFINED, false);
   }
   if (!channel->Normalize()) {
@@ -277,14 +288,15 @@ MStatus CMayaConverter::ReadShadingGroups(const MObject& shape, C3DObject* objec
   if (!status) return status;
   path.extendToShape();
   const unsigned int instance = path.isInstanced() ? path.instanceNumber() : 0;
-  MObjectArray sets, components;
+  MObjectArray sets;
+  std::vector<MComponent> components;
   if (!mesh.getConnectedSetsAndMembers(instance, sets, components, false)) {
     MGlobal::displayError("MFnMesh::getConnectedSetsAndMembers");
     return MStatus::kFailure;
   }
   CHashTable<CXTString<wchar_t>> seen(23);
   C3DFaceList& faces = *object->GetFaceList();
-  for (unsigned int k = 0; k < sets.length(); ++k) {
+  for (unsigned int k = 0; k < sets.size(); ++k) {
     MFnSet set(sets[k], &status);
     if (!status) {
       MGlobal::displayError("MFnSet::MFnSet");
@@ -301,7 +313,7 @@ MStatus CMayaConverter::ReadShadingGroups(const MObject& shape, C3DObject* objec
     MObject shaderNode = GetSetShader(shape, sets[k]);
     if (shaderNode.isNull()) continue;
     MFnLambertShader shader(shaderNode, &status);
-    if (!status) continue;
+    if (!status || !IsShader(shaderNode, {"lambert", "phong", "blinn"})) continue;
 
     MColor color = shader.color();
     if (color.r == 0 && color.g == 0 && color.b == 0) color = MColor(192, 192, 192, 1);
@@ -311,11 +323,11 @@ MStatus CMayaConverter::ReadShadingGroups(const MObject& shape, C3DObject* objec
     float power = 0;
     {
       MFnReflectShader reflect(shaderNode, &status);
-      if (status) specular = reflect.specularColor();
+      if (status && IsShader(shaderNode, {"phong", "blinn"})) specular = reflect.specularColor();
     }
     {
       MFnPhongShader phong(shaderNode, &status);
-      if (status) power = phong.cosPower();
+      if (status && IsShader(shaderNode, {"phong"})) power = phong.cosPower();
     }
     {
       MFnBlinnShader blinn(shaderNode, &status);
@@ -352,7 +364,7 @@ MStatus CMayaConverter::ReadShadingGroups(const MObject& shape, C3DObject* objec
           m_nameToChannel.GetNext(pos, uvSet, channel);
           MObjectArray textures;
           if (!mesh.getAssociatedUVSetTextures(mayabridge::WideToMaya(uvSet), textures)) continue;
-          if (std::find(textures.items().begin(), textures.items().end(), texture) != textures.items().end())
+          if (std::find(textures.begin(), textures.end(), texture) != textures.end())
             channelId = channel->GetChannelID();
         }
         material->AddMaterialMap(MayaToWide(file), channelId, CMaterialMap::MAP_DIFFUSE,
@@ -375,7 +387,7 @@ MObject CMayaConverter::GetSetShader(const MObject& shape, const MObject& set) {
     MGlobal::displayError("MPlug::connectedTo");
     return MObject::kNullObj;
   }
-  if (sources.length() == 1) return sources[0].node();
+  if (sources.size() == 1) return sources[0].node();
   MDagPath path;
   MDagPath::getAPathTo(shape, path);
   MGlobal::displayError(MString("Error getting shader for: ") + path.partialPathName());

@@ -1,4 +1,5 @@
 #include "platform/mayaapi/maya_api.h"
+#include "platform/mayaapi/maya_fn.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,13 +48,30 @@ MObject MDependencyGraph::node(std::uint32_t id) const {
   return nodes_.count(id) ? MObject(id, generation_) : MObject();
 }
 
-std::string MDependencyGraph::uniqueName(std::string_view wanted) const {
+std::string MDependencyGraph::legalName(std::string_view name) {
+  std::string out;
+  for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
+  if (!out.empty() && std::isdigit(static_cast<unsigned char>(out[0]))) out.insert(out.begin(), '_');
+  return out;
+}
+
+// Names are unique among the children of one transform; dependency nodes
+// share one scope with the top of the hierarchy.
+std::uint32_t MDependencyGraph::scopeOf(const Node& n) const { return isDagType(n.type) ? n.parent : 0; }
+
+bool MDependencyGraph::nameTaken(std::string_view name, std::uint32_t scope, std::uint32_t self) const {
+  for (const auto& [id, n] : nodes_)
+    if (id != self && n.name == name && scopeOf(n) == scope) return true;
+  return false;
+}
+
+std::string MDependencyGraph::uniqueName(std::string_view wanted, std::uint32_t scope, std::uint32_t self) const {
   std::string base(wanted);
-  if (!findNode(base).isNull()) {
+  if (nameTaken(base, scope, self)) {
     while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) base.pop_back();
     for (unsigned i = 1;; ++i) {
       std::string candidate = base + std::to_string(i);
-      if (findNode(candidate).isNull()) return candidate;
+      if (!nameTaken(candidate, scope, self)) return candidate;
     }
   }
   return base;
@@ -65,7 +83,7 @@ MObject MDependencyGraph::createNode(std::string_view type, std::string_view nam
     return MObject();
   };
   if (!isValidName(type)) return fail("invalid node type");
-  std::string wanted = name.empty() ? std::string(type) + "1" : std::string(name);
+  std::string wanted = name.empty() ? std::string(type) + "1" : legalName(name);
   if (!isValidName(wanted)) return fail("invalid node name");
   std::uint32_t parentId = 0;
   if (!parent.isNull()) {
@@ -74,8 +92,8 @@ MObject MDependencyGraph::createNode(std::string_view type, std::string_view nam
   }
   Node n;
   n.type = type;
-  n.name = uniqueName(wanted);
   n.parent = parentId;
+  n.name = uniqueName(wanted, scopeOf(n));
   std::uint32_t id = nextId_++;
   nodes_.emplace(id, std::move(n));
   if (status) *status = MStatus::kSuccess;
@@ -91,6 +109,17 @@ MStatus MDependencyGraph::deleteNode(MObject node) {
 }
 
 MObject MDependencyGraph::findNode(std::string_view name) const {
+  if (name.find('|') != std::string_view::npos) {
+    std::string tail = name.front() == '|' ? std::string(name) : "|" + std::string(name);
+    for (const auto& entry : nodes_) {
+      MObject o(entry.first, generation_);
+      std::string path = fullPathName(o);
+      if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
+          (name.front() != '|' || path.size() == tail.size()))
+        return o;
+    }
+    return MObject();
+  }
   for (const auto& [id, n] : nodes_)
     if (n.name == name) return MObject(id, generation_);
   return MObject();
@@ -115,9 +144,10 @@ std::string MDependencyGraph::name(MObject node) const {
 MStatus MDependencyGraph::setName(MObject node, std::string_view wanted, std::string* given) {
   Node* n = find(node);
   if (!n) return MStatus(MStatus::kInvalidParameter, "no such node");
-  if (!isValidName(wanted)) return MStatus(MStatus::kInvalidParameter, "invalid node name");
-  if (n->name == wanted) return MStatus::kSuccess;
-  std::string unique = uniqueName(wanted);
+  std::string legal = legalName(wanted);
+  if (!isValidName(legal)) return MStatus(MStatus::kInvalidParameter, "invalid node name");
+  if (n->name == legal) return MStatus::kSuccess;
+  std::string unique = uniqueName(legal, scopeOf(*n), node.id_);
   n->name = unique;
   if (given) *given = unique;
   return MStatus::kSuccess;
@@ -144,6 +174,7 @@ MStatus MDependencyGraph::addChild(MObject parentNode, MObject child) {
   for (MObject p = parentNode; !p.isNull(); p = parent(p))
     if (p == child) return MStatus(MStatus::kInvalidParameter, "a node cannot be its own ancestor");
   c->parent = parentNode.id_;
+  c->name = uniqueName(c->name, scopeOf(*c), child.id_);
   return MStatus::kSuccess;
 }
 
@@ -159,14 +190,14 @@ MStatus MDependencyGraph::setAttr(MObject node, std::string_view attr, MAttrValu
   Node* n = find(node);
   if (!n) return MStatus(MStatus::kInvalidParameter, "no such node");
   if (attr.empty() || attr.size() > 256) return MStatus(MStatus::kInvalidParameter, "invalid attribute name");
-  n->attrs[std::string(attr)] = std::move(value);
+  n->attrs[MCanonicalAttributePath(n->type, attr)] = std::move(value);
   return MStatus::kSuccess;
 }
 
 const MAttrValue* MDependencyGraph::getAttr(MObject node, std::string_view attr) const {
   const Node* n = find(node);
   if (!n) return nullptr;
-  auto it = n->attrs.find(std::string(attr));
+  auto it = n->attrs.find(MCanonicalAttributePath(n->type, attr));
   return it == n->attrs.end() ? nullptr : &it->second;
 }
 
@@ -178,10 +209,23 @@ const std::map<std::string, MAttrValue>* MDependencyGraph::attributes(MObject no
 MStatus MDependencyGraph::connect(MObject src, std::string_view srcAttr, MObject dst, std::string_view dstAttr) {
   if (!find(src) || !find(dst)) return MStatus(MStatus::kInvalidParameter, "no such node");
   if (srcAttr.empty() || dstAttr.empty()) return MStatus(MStatus::kInvalidParameter, "invalid attribute name");
+  const std::string dstPath = MCanonicalAttributePath(typeName(dst), dstAttr);
   for (const MConnection& c : connections_)
-    if (c.dstNode == dst.id_ && c.dstAttr == dstAttr)
+    if (c.dstNode == dst.id_ && MCanonicalAttributePath(typeName(dst), c.dstAttr) == dstPath)
       return MStatus(MStatus::kFailure, "destination attribute is already connected");
   connections_.push_back({src.id_, std::string(srcAttr), dst.id_, std::string(dstAttr)});
+  return MStatus::kSuccess;
+}
+
+MStatus MDependencyGraph::disconnect(MObject src, std::string_view srcAttr, MObject dst, std::string_view dstAttr) {
+  if (!find(src) || !find(dst)) return MStatus(MStatus::kInvalidParameter, "no such node");
+  const std::string s = MCanonicalAttributePath(typeName(src), srcAttr);
+  const std::string d = MCanonicalAttributePath(typeName(dst), dstAttr);
+  auto same = [&](const MConnection& c) {
+    return c.srcNode == src.id_ && c.dstNode == dst.id_ && MCanonicalAttributePath(typeName(src), c.srcAttr) == s &&
+           MCanonicalAttributePath(typeName(dst), c.dstAttr) == d;
+  };
+  if (std::erase_if(connections_, same) == 0) return MStatus(MStatus::kFailure, "no such connection");
   return MStatus::kSuccess;
 }
 

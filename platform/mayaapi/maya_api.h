@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mayaapi/maya_types.h"
-
 class MString {
 public:
   MString() = default;
@@ -68,17 +66,8 @@ public:
   std::uint32_t id() const { return id_; }
   bool operator==(const MObject&) const = default;
   static const MObject kNullObj;
-  // The node type as the function sets know it; a component answers its
-  // component type.
-  MFn::Type apiType() const;
-  bool hasFn(MFn::Type type) const;
-  // Components and data objects: a handle that carries a value of its own
-  // besides the node it belongs to.
-  const MObjectData* data() const { return data_.get(); }
-  static MObject withData(const MObject& node, std::shared_ptr<const MObjectData> data);
 private:
   friend class MDependencyGraph;
-  std::shared_ptr<const MObjectData> data_;
   explicit MObject(std::uint32_t id, std::uint64_t generation) : id_(id), generation_(generation) {}
   std::uint32_t id_ = 0;
   std::uint64_t generation_ = 0;
@@ -94,6 +83,8 @@ public:
   void clear();
   MObject createNode(std::string_view type, std::string_view name, MObject parent = MObject(), MStatus* status = nullptr);
   MStatus deleteNode(MObject node);
+  // The node of a name, or of a DAG path: "|a|b" from the top, "a|b" as
+  // the end of a path. A name that several DAG nodes share gives the first.
   MObject findNode(std::string_view name) const;
   std::vector<MObject> nodes() const;
   std::size_t nodeCount() const { return nodes_.size(); }
@@ -111,11 +102,17 @@ public:
   const std::map<std::string, MAttrValue>* attributes(MObject node) const;
 
   MStatus connect(MObject src, std::string_view srcAttr, MObject dst, std::string_view dstAttr);
+  // Removes the connection between the two attributes (names compared as
+  // the node types describe them).
+  MStatus disconnect(MObject src, std::string_view srcAttr, MObject dst, std::string_view dstAttr);
   std::vector<MConnection> connections() const;
   MObject node(std::uint32_t id) const;
 
   static bool isDagType(std::string_view type);
   static bool isValidName(std::string_view name);
+  // The name with every character a name cannot hold made an underscore,
+  // and an underscore before a leading digit; empty for an empty name.
+  static std::string legalName(std::string_view name);
 
 private:
   friend class MObject;
@@ -126,7 +123,9 @@ private:
   };
   const Node* find(MObject o) const;
   Node* find(MObject o);
-  std::string uniqueName(std::string_view wanted) const;
+  std::string uniqueName(std::string_view wanted, std::uint32_t scope, std::uint32_t self = 0) const;
+  bool nameTaken(std::string_view name, std::uint32_t scope, std::uint32_t self) const;
+  std::uint32_t scopeOf(const Node& n) const;
 
   std::map<std::uint32_t, Node> nodes_;
   std::vector<MConnection> connections_;
@@ -143,6 +142,8 @@ public:
   static MString mayaVersion();
   // The errors shown since the last call, oldest first.
   static std::vector<std::string> takeErrors();
+  // The commands run since the last call, oldest first, as they were given.
+  static std::vector<std::string> takeCommands();
   static std::vector<MObject> activeSelection();
 };
 

@@ -33,6 +33,7 @@ std::string quote(std::string_view s) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default: out += c;
     }
@@ -72,7 +73,7 @@ MStatus parse(std::string_view text, std::vector<Statement>& out) {
         if (d == '\\') {
           if (i >= text.size()) break;
           char e = text[i++];
-          d = e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+          d = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
         }
         if (w.text.size() >= kMaxWord) return lineError(line, "string too long");
         w.text += d;
@@ -115,10 +116,16 @@ std::string write(const MDependencyGraph& graph, std::string_view fileName) {
     if (later.size() == pending.size()) break;
     pending.swap(later);
   }
+  // A node is named by its name, or by its DAG path where the name is
+  // shared.
+  auto ref = [&](MObject n) {
+    std::string name = graph.name(n);
+    return graph.findNode(name) == n ? name : graph.fullPathName(n);
+  };
   for (MObject n : order) {
     out += "createNode " + graph.typeName(n) + " -n " + quote(graph.name(n));
     MObject p = graph.parent(n);
-    if (!p.isNull()) out += " -p " + quote(graph.name(p));
+    if (!p.isNull()) out += " -p " + quote(ref(p));
     out += ";\n";
     for (const auto& [attr, value] : *graph.attributes(n)) {
       out += "\tsetAttr " + quote("." + attr);
@@ -129,8 +136,8 @@ std::string write(const MDependencyGraph& graph, std::string_view fileName) {
     }
   }
   for (const MConnection& c : graph.connections())
-    out += "connectAttr " + quote(graph.name(graph.node(c.srcNode)) + "." + c.srcAttr) + " " +
-           quote(graph.name(graph.node(c.dstNode)) + "." + c.dstAttr) + ";\n";
+    out += "connectAttr " + quote(ref(graph.node(c.srcNode)) + "." + c.srcAttr) + " " +
+           quote(ref(graph.node(c.dstNode)) + "." + c.dstAttr) + ";\n";
   out += "// End of " + std::string(fileName) + "\n";
   return out;
 }
@@ -167,10 +174,12 @@ MStatus readStatement(MDependencyGraph& graph, const Statement& st, MObject& las
       p = graph.findNode(parent);
       if (p.isNull()) return err("unknown parent \"" + parent + "\"");
     }
-    if (!name.empty() && !graph.findNode(name).isNull()) return err("duplicate node \"" + name + "\"");
+    if (MDependencyGraph::legalName(name) != name) return err("invalid node name \"" + name + "\"");
     MStatus s;
     last = graph.createNode(w[1].text, name, p, &s);
-    return s ? s : err(s.errorString().str());
+    if (!s) return err(s.errorString().str());
+    if (!name.empty() && graph.name(last) != name) return err("duplicate node \"" + name + "\"");
+    return s;
   }
   if (cmd == "setAttr") {
     std::size_t i = 1;

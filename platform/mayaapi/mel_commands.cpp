@@ -12,6 +12,7 @@ namespace {
 struct Session {
   bool initialized = false;
   std::vector<std::string> errors;
+  std::vector<std::string> commands;
   std::vector<MObject> selection;
   std::map<std::string, std::string> stringVariables;
   std::string currentFile;
@@ -26,10 +27,7 @@ MDependencyGraph& graph() { return MDependencyGraph::current(); }
 
 using mayaascii::Word;
 
-MObject lookup(const std::string& nameOrPath) {
-  std::size_t bar = nameOrPath.rfind('|');
-  return graph().findNode(bar == std::string::npos ? nameOrPath : nameOrPath.substr(bar + 1));
-}
+MObject lookup(const std::string& nameOrPath) { return graph().findNode(nameOrPath); }
 
 std::string flagValue(const std::vector<Word>& w, const char* flag) {
   for (std::size_t i = 1; i + 1 < w.size(); ++i)
@@ -187,6 +185,7 @@ MStatus MGlobal::executeCommand(const MString& command, bool display, bool undoa
 }
 
 MStatus MGlobal::executeCommand(const MString& command, MString& result, bool, bool) {
+  session().commands.push_back(command.str());
   std::vector<mayaascii::Statement> statements;
   MStatus st = mayaascii::parse(command.str(), statements);
   if (!st) return fail("syntax error", st.errorString().str());
@@ -204,6 +203,12 @@ MString MGlobal::mayaVersion() { return "2019"; }
 std::vector<std::string> MGlobal::takeErrors() {
   std::vector<std::string> out;
   out.swap(session().errors);
+  return out;
+}
+
+std::vector<std::string> MGlobal::takeCommands() {
+  std::vector<std::string> out;
+  out.swap(session().commands);
   return out;
 }
 

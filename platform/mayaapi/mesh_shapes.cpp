@@ -44,14 +44,11 @@ std::string stringValue(const MObject& node, const std::string& attr) {
   return v && !v->tokens.empty() ? v->tokens[0] : std::string();
 }
 
-// Reads the two forms a mesh's data comes in: the one Maya ASCII files
-// hold (vertices, edges and polyFaces) and the typed arrays with counts
-// that the bridge's own writer keeps.
+// Reads and checks a mesh's typed arrays.
 struct Reader {
   const MObject& mesh;
   MMeshData& out;
   std::string error;
-  bool typed = false;
 
   bool fail(std::string why) {
     error = std::move(why);
@@ -64,120 +61,20 @@ struct Reader {
       MMeshData::UVSet set;
       set.name = stringValue(mesh, base + ".uvsn");
       set.logicalIndex = i;
-      std::vector<double> uv;
-      if (!typed && !mayaattr::numberArray(mesh, base + ".uvsp", 2, uv)) return fail("bad UV points in " + base);
-      if (set.name.empty()) continue;
-      set.uv.assign(uv.begin(), uv.end());
-      out.uvSets.push_back(std::move(set));
+      if (!set.name.empty()) out.uvSets.push_back(std::move(set));
     }
     for (int i : logicalIndices(mesh, "clst")) {
       const std::string base = "clst[" + std::to_string(i) + "]";
       MMeshData::ColorSet set;
       set.name = stringValue(mesh, base + ".clsn");
       set.logicalIndex = i;
-      std::vector<double> rgba;
-      if (!typed && !mayaattr::numberArray(mesh, base + ".clsp", 4, rgba)) return fail("bad colours in " + base);
       const std::string rep = stringValue(mesh, base + ".rprt");
       if (rep == "1" || rep == "A") set.representation = 1;
       else if (rep == "3" || rep == "RGB") set.representation = 3;
       else if (rep.empty() || rep == "4" || rep == "RGBA") set.representation = 4;
       else return fail("bad colour representation in " + base);
-      if (set.name.empty()) continue;
-      set.rgba.assign(rgba.begin(), rgba.end());
-      out.colorSets.push_back(std::move(set));
+      if (!set.name.empty()) out.colorSets.push_back(std::move(set));
     }
-    return true;
-  }
-
-  template <class Set>
-  Set* setByIndex(std::vector<Set>& sets, long long index) {
-    for (Set& s : sets)
-      if (s.logicalIndex == index) return &s;
-    return nullptr;
-  }
-
-  // Reads count integers from tokens[i...] into values.
-  bool integers(const std::vector<std::string>& t, std::size_t& i, long long count, std::vector<long long>& values) {
-    values.clear();
-    if (count < 0 || static_cast<unsigned long long>(count) > t.size() - std::min(i, t.size())) return false;
-    for (long long k = 0; k < count; ++k) {
-      long long v = 0;
-      if (!toInt(t[i++], v)) return false;
-      values.push_back(v);
-    }
-    return true;
-  }
-
-  bool readFaces() {
-    std::vector<double> edges;
-    if (!mayaattr::numberArray(mesh, "ed", 3, edges)) return fail("bad edges");
-    std::vector<std::string> t;
-    if (!mayaattr::tokenArray(mesh, "fc", t)) return fail("bad faces");
-    const long long vertexCount = static_cast<long long>(out.points.size() / 3);
-    const long long edgeCount = static_cast<long long>(edges.size() / 3);
-    for (std::size_t e = 0; e < edges.size(); e += 3) {
-      int v = 0;
-      if (!integral(edges[e], vertexCount, v) || v < 0 || !integral(edges[e + 1], vertexCount, v) || v < 0)
-        return fail("edge vertex out of range");
-    }
-    // Per face-vertex ids of each set, filled as the faces come.
-    std::vector<std::vector<int>> uvIds(out.uvSets.size()), colorIds(out.colorSets.size());
-    out.faceStart.assign(1, 0);
-    std::vector<long long> values;
-    std::size_t i = 0;
-    while (i < t.size()) {
-      const std::string& tag = t[i++];
-      long long n = 0;
-      if (tag == "f") {
-        if (i >= t.size() || !toInt(t[i++], n) || n < 1 || n > kMaxCorners || !integers(t, i, n, values))
-          return fail("bad face");
-        for (long long e : values) {
-          long long edge = e >= 0 ? e : -e - 1;
-          if (edge >= edgeCount) return fail("face edge out of range");
-          int v = 0;
-          if (!integral(edges[static_cast<std::size_t>(edge * 3 + (e >= 0 ? 0 : 1))], vertexCount, v) || v < 0)
-            return fail("edge vertex out of range");
-          out.faceVertices.push_back(v);
-        }
-        out.faceStart.push_back(static_cast<int>(out.faceVertices.size()));
-        for (auto& ids : uvIds) ids.resize(out.faceVertices.size(), -1);
-        for (auto& ids : colorIds) ids.resize(out.faceVertices.size(), -1);
-      } else if (tag == "mu" || tag == "mc") {
-        long long set = 0;
-        if (out.faceStart.size() < 2 || i + 1 >= t.size() || !toInt(t[i++], set) || !toInt(t[i++], n) ||
-            !integers(t, i, n, values))
-          return fail("bad " + tag + " list");
-        const long long size = out.faceStart.back() - out.faceStart[out.faceStart.size() - 2];
-        if (n != size) return fail(tag + " list does not match its face");
-        const bool uv = tag == "mu";
-        long long limit = 0;
-        std::vector<int>* ids = nullptr;
-        if (uv) {
-          auto* s = setByIndex(out.uvSets, set);
-          if (!s) return fail("mu names no UV set");
-          limit = static_cast<long long>(s->uv.size() / 2);
-          ids = &uvIds[static_cast<std::size_t>(s - out.uvSets.data())];
-        } else {
-          auto* s = setByIndex(out.colorSets, set);
-          if (!s) return fail("mc names no colour set");
-          limit = static_cast<long long>(s->rgba.size() / 4);
-          ids = &colorIds[static_cast<std::size_t>(s - out.colorSets.data())];
-        }
-        for (long long k = 0; k < n; ++k) {
-          if (values[static_cast<std::size_t>(k)] < -1 || values[static_cast<std::size_t>(k)] >= limit)
-            return fail(tag + " id out of range");
-          (*ids)[static_cast<std::size_t>(out.faceStart[out.faceStart.size() - 2] + k)] =
-              static_cast<int>(values[static_cast<std::size_t>(k)]);
-        }
-      } else if (tag == "h") {
-        // Holes carry nothing these queries give.
-        if (i >= t.size() || !toInt(t[i++], n) || !integers(t, i, n, values)) return fail("bad hole");
-      } else {
-        return fail("unknown face token \"" + tag + "\"");
-      }
-    }
-    for (std::size_t k = 0; k < uvIds.size(); ++k) out.uvSets[k].ids = std::move(uvIds[k]);
-    for (std::size_t k = 0; k < colorIds.size(); ++k) out.colorSets[k].ids = std::move(colorIds[k]);
     return true;
   }
 
@@ -207,7 +104,6 @@ struct Reader {
     return true;
   }
 
-  // The form the bridge's own writer keeps: typed arrays with their counts.
   bool readTyped() {
     std::vector<double> d;
     bool present = false;
@@ -285,23 +181,12 @@ struct Reader {
     return true;
   }
 
-  bool read() {
-    const MAttrValue* vt = mayaattr::value(mesh, "vt");
-    typed = vt && vt->type == "pointArray";
-    if (typed) return readTyped();
-    std::vector<double> points, normals;
-    if (!mayaattr::numberArray(mesh, "vt", 3, points)) return fail("bad vertices");
-    out.points.assign(points.begin(), points.end());
-    if (!readSets() || !readFaces()) return false;
-    if (!mayaattr::numberArray(mesh, "n", 3, normals)) return fail("bad normals");
-    if (!normals.empty()) {
-      if (normals.size() > out.faceVertices.size() * 3) return fail("more normals than face-vertices");
-      normals.resize(out.faceVertices.size() * 3, 1e20);
-      out.normals.assign(normals.begin(), normals.end());
-    }
-    return true;
-  }
+  bool read() { return readTyped(); }
 };
+
+}  // namespace
+
+namespace {
 
 // A point or direction of the shape carried through the transforms of the
 // path, the innermost first.
@@ -336,11 +221,11 @@ MStatus failure(const char* why) { return MStatus(MStatus::kFailure, why); }
 
 bool MReadMeshData(const MObject& mesh, MMeshData& out, std::string* error) {
   out = MMeshData();
-  if (mesh.apiType() != MFn::kMesh) {
+  if (MApiType(mesh) != MFn::kMesh) {
     if (error) *error = "not a mesh";
     return false;
   }
-  Reader reader{mesh, out, {}, false};
+  Reader reader{mesh, out, {}};
   if (!reader.read()) {
     out = MMeshData();
     if (error) *error = reader.error;
@@ -349,72 +234,19 @@ bool MReadMeshData(const MObject& mesh, MMeshData& out, std::string* error) {
   return true;
 }
 
-// ---- MFnMesh
+// ---- MFnMesh: the read's queries
 
-MStatus MFnMesh::attach(const MObject& mesh) {
-  auto data = std::make_shared<MMeshData>();
-  std::string why;
-  if (!MReadMeshData(mesh, *data, &why)) {
-    node_ = MObject();
-    return MStatus(MStatus::kInvalidParameter, why);
+MFnMesh::MFnMesh(const MDagPath& path, MStatus* status) : MFnMesh(path.node(), status) { throughPath_ = true; }
+
+const MMeshData* MFnMesh::readData(MStatus* status) const {
+  if (!read_) {
+    auto data = std::make_shared<MMeshData>();
+    if (!meshOk(nullptr)) data->error = "no mesh";
+    else MReadMeshData(obj_, *data, &data->error);
+    read_ = std::move(data);
   }
-  data_ = std::move(data);
-  return MStatus::kSuccess;
-}
-
-MFnMesh::MFnMesh(const MObject& mesh, MStatus* status) : MFnDagNode(mesh, status) {
-  MStatus st = attach(mesh);
-  if (status && (*status) && !st) *status = st;
-}
-
-MFnMesh::MFnMesh(const MDagPath& path, MStatus* status) : MFnDagNode(path, status) {
-  MStatus st = attach(path.node());
-  throughPath_ = static_cast<bool>(st);
-  if (status && (*status) && !st) *status = st;
-}
-
-int MFnMesh::numVertices(MStatus* status) const {
-  if (status) *status = MStatus::kSuccess;
-  return static_cast<int>(data_->points.size() / 3);
-}
-
-int MFnMesh::numPolygons(MStatus* status) const {
-  if (status) *status = MStatus::kSuccess;
-  return static_cast<int>(data_->polygonCount());
-}
-
-int MFnMesh::polygonVertexCount(int polygon, MStatus* status) const {
-  const bool ok = polygon >= 0 && static_cast<unsigned>(polygon) < data_->polygonCount();
-  if (status) *status = ok ? MStatus() : failure("no such polygon");
-  return ok ? data_->faceStart[polygon + 1] - data_->faceStart[polygon] : 0;
-}
-
-MStatus MFnMesh::getPolygonVertices(int polygon, MIntArray& vertices) const {
-  vertices.clear();
-  if (polygon < 0 || static_cast<unsigned>(polygon) >= data_->polygonCount()) return failure("no such polygon");
-  vertices.items().assign(data_->faceVertices.begin() + data_->faceStart[polygon],
-                          data_->faceVertices.begin() + data_->faceStart[polygon + 1]);
-  return MStatus::kSuccess;
-}
-
-MStatus MFnMesh::getPoints(MFloatPointArray& points, MSpace::Space space) const {
-  points.clear();
-  if (node_.isNull()) return failure("no mesh");
-  const auto& src = data_->points;
-  points.setLength(static_cast<unsigned>(src.size() / 3));
-  for (std::size_t i = 0; i < src.size() / 3; ++i) {
-    double p[3] = {src[i * 3], src[i * 3 + 1], src[i * 3 + 2]};
-    if (world(space)) place(path_, p, false);
-    points[static_cast<unsigned>(i)] = {float(p[0]), float(p[1]), float(p[2]), 1.0f};
-  }
-  return MStatus::kSuccess;
-}
-
-MStatus MFnMesh::getUVSetNames(MStringArray& names) const {
-  names.clear();
-  if (node_.isNull()) return failure("no mesh");
-  for (const auto& s : data_->uvSets) names.append(MString(s.name));
-  return MStatus::kSuccess;
+  if (status) *status = read_->error.empty() ? MStatus() : MStatus(MStatus::kInvalidParameter, read_->error);
+  return read_->error.empty() ? read_.get() : nullptr;
 }
 
 namespace {
@@ -428,54 +260,90 @@ const Set* setByName(const std::vector<Set>& sets, const MString* name) {
   return nullptr;
 }
 
+// The first face-vertex of a polygon and its corner count; false for no
+// such polygon.
+bool polygonRange(const MMeshData* d, int polygon, int& first, int& count) {
+  if (!d || polygon < 0 || static_cast<unsigned>(polygon) >= d->polygonCount()) return false;
+  first = d->faceStart[polygon];
+  count = d->faceStart[polygon + 1] - first;
+  return true;
+}
+
+MDagPath pathOf(const MObject& node) {
+  MDagPath path;
+  MDagPath::getAPathTo(node, path);
+  return path;
+}
+
 }  // namespace
 
-const MMeshData::UVSet* MFnMesh::uvSet(const MString* set) const { return setByName(data_->uvSets, set); }
+int MFnMesh::polygonVertexCount(int polygon, MStatus* status) const {
+  int first = 0, count = 0;
+  const bool ok = polygonRange(readData(), polygon, first, count);
+  if (status) *status = ok ? MStatus() : failure("no such polygon");
+  return ok ? count : 0;
+}
 
-const MMeshData::ColorSet* MFnMesh::colorSet(const MString* set) const { return setByName(data_->colorSets, set); }
+MStatus MFnMesh::getPolygonVertices(int polygon, MIntArray& vertices) const {
+  vertices.clear();
+  const MMeshData* d = readData();
+  int first = 0, count = 0;
+  if (!polygonRange(d, polygon, first, count)) return failure("no such polygon");
+  vertices.assign(d->faceVertices.begin() + first, d->faceVertices.begin() + first + count);
+  return MStatus::kSuccess;
+}
+
+MStatus MFnMesh::getPoints(MFloatPointArray& points, MSpace::Space space) const {
+  points.clear();
+  MStatus st;
+  const MMeshData* d = readData(&st);
+  if (!d) return st;
+  const MDagPath path = world(space) ? pathOf(obj_) : MDagPath();
+  points.resize(d->points.size() / 3);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    double p[3] = {d->points[i * 3], d->points[i * 3 + 1], d->points[i * 3 + 2]};
+    if (world(space)) place(path, p, false);
+    points[i] = {float(p[0]), float(p[1]), float(p[2]), 1.0f};
+  }
+  return MStatus::kSuccess;
+}
 
 int MFnMesh::numUVs(const MString& set, MStatus* status) const {
-  const auto* s = uvSet(&set);
+  const MMeshData* d = readData();
+  const auto* s = d ? setByName(d->uvSets, &set) : nullptr;
   if (status) *status = s ? MStatus() : failure("no such UV set");
   return s ? static_cast<int>(s->uv.size() / 2) : 0;
 }
 
-MStatus MFnMesh::getUVs(MFloatArray& u, MFloatArray& v, const MString* set) const {
-  u.clear(), v.clear();
-  const auto* s = uvSet(set);
-  if (!s) return failure("no such UV set");
-  for (std::size_t i = 0; i + 1 < s->uv.size(); i += 2) u.append(s->uv[i]), v.append(s->uv[i + 1]);
-  return MStatus::kSuccess;
-}
-
 MStatus MFnMesh::getPolygonUVid(int polygon, int corner, int& id, const MString* set) const {
-  const auto* s = uvSet(set);
+  const MMeshData* d = readData();
+  const auto* s = d ? setByName(d->uvSets, set) : nullptr;
+  int first = 0, count = 0;
   if (!s) return failure("no such UV set");
-  MStatus st;
-  const int n = polygonVertexCount(polygon, &st);
-  if (!st || corner < 0 || corner >= n) return failure("no such face-vertex");
-  id = s->ids[static_cast<std::size_t>(data_->faceStart[polygon] + corner)];
+  if (!polygonRange(d, polygon, first, count) || corner < 0 || corner >= count) return failure("no such face-vertex");
+  id = s->ids[static_cast<std::size_t>(first + corner)];
   return id >= 0 ? MStatus() : failure("face-vertex has no UV");
 }
 
 MStatus MFnMesh::getAssociatedUVSetTextures(const MString& set, MObjectArray& textures) const {
   textures.clear();
-  const auto* s = uvSet(&set);
+  const MMeshData* d = readData();
+  const auto* s = d ? setByName(d->uvSets, &set) : nullptr;
   if (!s) return failure("no such UV set");
   const std::string source = "uvst[" + std::to_string(s->logicalIndex) + "].uvsn";
   std::deque<std::uint32_t> queue;
   std::set<std::uint32_t> seen;
   const auto connections = graph().connections();
   for (const MConnection& c : connections)
-    if (c.srcNode == node_.id() && mayaattr::shortName(c.srcAttr) == source && seen.insert(c.dstNode).second)
+    if (c.srcNode == obj_.id() && mayaattr::shortName(c.srcAttr) == source && seen.insert(c.dstNode).second)
       queue.push_back(c.dstNode);
   // Downstream from the set's name through choosers and placements to the
   // file textures it drives.
   while (!queue.empty()) {
     MObject n = graph().node(queue.front());
     queue.pop_front();
-    if (n.hasFn(MFn::kFileTexture)) {
-      textures.append(n);
+    if (MApiType(n) == MFn::kFileTexture) {
+      textures.push_back(n);
       continue;
     }
     for (const MConnection& c : connections)
@@ -484,64 +352,54 @@ MStatus MFnMesh::getAssociatedUVSetTextures(const MString& set, MObjectArray& te
   return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::getColorSetNames(MStringArray& names) const {
-  names.clear();
-  if (node_.isNull()) return failure("no mesh");
-  for (const auto& s : data_->colorSets) names.append(MString(s.name));
-  return MStatus::kSuccess;
-}
-
 int MFnMesh::numColors(const MString& set, MStatus* status) const {
-  const auto* s = colorSet(&set);
+  const MMeshData* d = readData();
+  const auto* s = d ? setByName(d->colorSets, &set) : nullptr;
   if (status) *status = s ? MStatus() : failure("no such colour set");
   return s ? static_cast<int>(s->rgba.size() / 4) : 0;
 }
 
 MStatus MFnMesh::getFaceVertexColors(MColorArray& colors, const MString* set, const MColor* defaultColor) const {
   colors.clear();
-  const auto* s = colorSet(set);
+  const MMeshData* d = readData();
+  const auto* s = d ? setByName(d->colorSets, set) : nullptr;
   if (!s) return failure("no such colour set");
   const MColor none = defaultColor ? *defaultColor : MColor(-1, -1, -1, -1);
-  colors.setLength(static_cast<unsigned>(s->ids.size()));
+  colors.resize(s->ids.size());
   for (std::size_t i = 0; i < s->ids.size(); ++i) {
     const int id = s->ids[i];
     if (id < 0) {
-      colors[static_cast<unsigned>(i)] = none;
+      colors[i] = none;
       continue;
     }
     const float* c = &s->rgba[static_cast<std::size_t>(id) * 4];
-    colors[static_cast<unsigned>(i)] = s->representation == kRGB ? MColor(c[0], c[1], c[2], 1)
-                                       : s->representation == kAlpha ? MColor(1, 1, 1, c[3])
-                                                                     : MColor(c[0], c[1], c[2], c[3]);
+    colors[i] = s->representation == kRGB     ? MColor(c[0], c[1], c[2], 1)
+                : s->representation == kAlpha ? MColor(1, 1, 1, c[3])
+                                              : MColor(c[0], c[1], c[2], c[3]);
   }
   return MStatus::kSuccess;
 }
 
-MFnMesh::MColorRepresentation MFnMesh::getColorRepresentation(const MString& set, MStatus* status) const {
-  const auto* s = colorSet(&set);
-  if (status) *status = s ? MStatus() : failure("no such colour set");
-  return s ? MColorRepresentation(s->representation) : kRGBA;
-}
-
 MStatus MFnMesh::getFaceVertexColorIndex(int polygon, int corner, int& index, const MString* set) const {
-  if (!colorSet(set)) return failure("no such colour set");
-  MStatus st;
-  const int n = polygonVertexCount(polygon, &st);
-  if (!st || corner < 0 || corner >= n) return failure("no such face-vertex");
-  index = data_->faceStart[polygon] + corner;
+  const MMeshData* d = readData();
+  int first = 0, count = 0;
+  if (!d || !setByName(d->colorSets, set)) return failure("no such colour set");
+  if (!polygonRange(d, polygon, first, count) || corner < 0 || corner >= count) return failure("no such face-vertex");
+  index = first + corner;
   return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::getNormals(MFloatVectorArray& normals, MSpace::Space space) const {
   normals.clear();
-  if (node_.isNull()) return failure("no mesh");
-  const MMeshData& d = *data_;
+  MStatus st;
+  const MMeshData* d = readData(&st);
+  if (!d) return st;
   auto faceNormal = [&](unsigned f, double n[3]) {
     n[0] = n[1] = n[2] = 0;
-    const int begin = d.faceStart[f], end = d.faceStart[f + 1];
+    const int begin = d->faceStart[f], end = d->faceStart[f + 1];
     for (int k = begin; k < end; ++k) {
-      const float* a = &d.points[static_cast<std::size_t>(d.faceVertices[k]) * 3];
-      const float* b = &d.points[static_cast<std::size_t>(d.faceVertices[k + 1 < end ? k + 1 : begin]) * 3];
+      const float* a = &d->points[static_cast<std::size_t>(d->faceVertices[k]) * 3];
+      const float* b = &d->points[static_cast<std::size_t>(d->faceVertices[k + 1 < end ? k + 1 : begin]) * 3];
       n[0] += (a[1] - b[1]) * (a[2] + b[2]);
       n[1] += (a[2] - b[2]) * (a[0] + b[0]);
       n[2] += (a[0] - b[0]) * (a[1] + b[1]);
@@ -550,22 +408,23 @@ MStatus MFnMesh::getNormals(MFloatVectorArray& normals, MSpace::Space space) con
     if (len > 0)
       for (int i = 0; i < 3; ++i) n[i] /= len;
   };
-  const bool perCorner = !d.normals.empty();
-  const unsigned count = perCorner ? static_cast<unsigned>(d.faceVertices.size()) : d.polygonCount();
-  normals.setLength(count);
+  const MDagPath path = world(space) ? pathOf(obj_) : MDagPath();
+  const bool perCorner = !d->normals.empty();
+  const unsigned count = perCorner ? static_cast<unsigned>(d->faceVertices.size()) : d->polygonCount();
+  normals.resize(count);
   unsigned face = 0;
   for (unsigned i = 0; i < count; ++i) {
     double n[3];
     if (perCorner) {
-      while (face + 1 < d.faceStart.size() && static_cast<unsigned>(d.faceStart[face + 1]) <= i) ++face;
-      for (int c = 0; c < 3; ++c) n[c] = d.normals[i * 3 + c];
+      while (face + 1 < d->faceStart.size() && static_cast<unsigned>(d->faceStart[face + 1]) <= i) ++face;
+      for (int c = 0; c < 3; ++c) n[c] = d->normals[i * 3 + c];
       if (std::fabs(n[0]) > kUnsetNormal || std::fabs(n[1]) > kUnsetNormal || std::fabs(n[2]) > kUnsetNormal)
         faceNormal(face, n);
     } else {
       faceNormal(i, n);
     }
     if (world(space)) {
-      place(path_, n, true);
+      place(path, n, true);
       const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       if (len > 0)
         for (double& c : n) c /= len;
@@ -577,36 +436,39 @@ MStatus MFnMesh::getNormals(MFloatVectorArray& normals, MSpace::Space space) con
 
 MStatus MFnMesh::getFaceNormalIds(int polygon, MIntArray& ids) const {
   ids.clear();
-  MStatus st;
-  const int n = polygonVertexCount(polygon, &st);
-  if (!st) return st;
-  for (int k = 0; k < n; ++k) ids.append(data_->normals.empty() ? polygon : data_->faceStart[polygon] + k);
+  const MMeshData* d = readData();
+  int first = 0, count = 0;
+  if (!polygonRange(d, polygon, first, count)) return failure("no such polygon");
+  for (int k = 0; k < count; ++k) ids.push_back(d->normals.empty() ? polygon : first + k);
   return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::getConnectedSetsAndMembers(unsigned instance, MObjectArray& sets, MObjectArray& components,
+MStatus MFnMesh::getConnectedSetsAndMembers(unsigned instance, MObjectArray& sets, std::vector<MComponent>& components,
                                             bool renderableSetsOnly) const {
   sets.clear(), components.clear();
-  if (node_.isNull()) return failure("no mesh");
+  MStatus st;
+  const MMeshData* d = readData(&st);
+  if (!d) return st;
   const std::string whole = "iog[" + std::to_string(instance) + "]";
   for (const MConnection& c : graph().connections()) {
-    if (c.srcNode != node_.id()) continue;
+    if (c.srcNode != obj_.id()) continue;
     std::string src = mayaattr::shortName(c.srcAttr), dst = mayaattr::shortName(c.dstAttr);
     if (dst.compare(0, 3, "dsm") != 0) continue;
     if (src == "iog" || src.compare(0, 4, "iog.") == 0) src.insert(3, "[0]");
     MObject set = graph().node(c.dstNode);
-    if (!set.hasFn(MFn::kSet) || (renderableSetsOnly && !set.hasFn(MFn::kShadingEngine))) continue;
+    const std::string type = graph().typeName(set);
+    if (!(type == "shadingEngine" || (type == "objectSet" && !renderableSetsOnly))) continue;
     if (src == whole) {
-      sets.append(set);
-      components.append(MObject());
+      sets.push_back(set);
+      components.push_back(MComponent());
       continue;
     }
     if (src.compare(0, whole.size() + 4, whole + ".og[") != 0 || src.back() != ']') continue;
     // Polygons named by the object group's component list.
-    auto data = std::make_shared<MObjectData>();
-    data->type = MFn::kMeshPolygonComponent;
-    const MAttrValue* list = mayaattr::value(node_, src + ".gcl");
-    const long long polygons = data_->polygonCount();
+    MComponent component;
+    component.type = MFn::kMeshPolygonComponent;
+    const MAttrValue* list = mayaattr::value(obj_, src + ".gcl");
+    const long long polygons = d->polygonCount();
     for (const std::string& entry : list ? list->tokens : std::vector<std::string>()) {
       if (entry.size() < 4 || entry.compare(0, 2, "f[") != 0 || entry.back() != ']') continue;
       const std::string range = entry.substr(2, entry.size() - 3);
@@ -618,40 +480,39 @@ MStatus MFnMesh::getConnectedSetsAndMembers(unsigned instance, MObjectArray& set
         if (colon != std::string::npos && !toInt(range.substr(colon + 1), last)) continue;
       }
       for (long long p = std::max(first, 0LL); p <= std::min(last, polygons - 1); ++p)
-        data->elements.push_back(static_cast<int>(p));
+        component.elements.push_back(static_cast<int>(p));
     }
-    std::sort(data->elements.begin(), data->elements.end());
-    data->elements.erase(std::unique(data->elements.begin(), data->elements.end()), data->elements.end());
-    sets.append(set);
-    components.append(MObject::withData(node_, std::move(data)));
+    std::sort(component.elements.begin(), component.elements.end());
+    component.elements.erase(std::unique(component.elements.begin(), component.elements.end()),
+                             component.elements.end());
+    sets.push_back(set);
+    components.push_back(std::move(component));
   }
   return MStatus::kSuccess;
 }
 
 // ---- MItMeshPolygon
 
-MItMeshPolygon::MItMeshPolygon(const MDagPath& path, const MObject& component, MStatus* status) {
+MItMeshPolygon::MItMeshPolygon(const MDagPath& path, const MComponent& component, MStatus* status) {
   MStatus st;
-  MFnMesh mesh(path, &st);
-  if (st && component.data() && component.apiType() != MFn::kMeshPolygonComponent)
+  MFnMesh mesh(path.node());
+  const MMeshData* d = mesh.readData(&st);
+  if (st && component.type != MFn::kInvalid && component.type != MFn::kMeshPolygonComponent)
     st = MStatus(MStatus::kInvalidParameter, "not a polygon component");
   if (st) {
-    if (component.data()) {
-      for (int p : component.data()->elements)
-        if (p >= 0 && p < mesh.numPolygons()) polygons_.push_back(p);
+    const int polygons = static_cast<int>(d->polygonCount());
+    if (component.type == MFn::kMeshPolygonComponent) {
+      for (int p : component.elements)
+        if (p >= 0 && p < polygons) polygons_.push_back(p);
     } else {
-      for (int p = 0; p < mesh.numPolygons(); ++p) polygons_.push_back(p);
+      for (int p = 0; p < polygons; ++p) polygons_.push_back(p);
     }
   }
   if (status) *status = st;
 }
 
-MItMeshPolygon::MItMeshPolygon(const MObject& mesh, MStatus* status) {
-  MDagPath path;
-  MStatus st = MDagPath::getAPathTo(mesh, path);
-  *this = st ? MItMeshPolygon(path, MObject::kNullObj, &st) : MItMeshPolygon(MDagPath(), MObject::kNullObj, nullptr);
-  if (status) *status = st;
-}
+MItMeshPolygon::MItMeshPolygon(const MObject& mesh, MStatus* status)
+    : MItMeshPolygon(pathOf(mesh), MComponent(), status) {}
 
 int MItMeshPolygon::count(MStatus* status) const {
   if (status) *status = MStatus::kSuccess;

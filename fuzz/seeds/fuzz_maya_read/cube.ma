@@ -12,28 +12,14 @@ createNode transform -n "pCube1";
 createNode mesh -n "pCubeShape1" -p "pCube1";
 	setAttr -k off ".v";
 	setAttr ".vir" yes;
-	setAttr ".uvst[0].uvsn" -type "string" "map1";
-	setAttr -s 14 ".uvst[0].uvsp[0:13]" -type "float2" 0.375 0 0.625 0 0.375 0.25
-		 0.625 0.25 0.375 0.5 0.625 0.5 0.375 0.75 0.625 0.75 0.375 1 0.625 1 0.875 0
-		 0.875 0.25 0.125 0 0.125 0.25;
 	setAttr ".cuvs" -type "string" "map1";
-	setAttr -s 8 ".vt[0:7]"  -0.5 -0.5 0.5 0.5 -0.5 0.5 -0.5 0.5 0.5 0.5 0.5 0.5
-		 -0.5 0.5 -0.5 0.5 0.5 -0.5 -0.5 -0.5 -0.5 0.5 -0.5 -0.5;
-	setAttr -s 12 ".ed[0:11]"  0 1 0 2 3 0 4 5 0 6 7 0 0 2 0 1 3 0 2 4 0 3 5 0
-		 4 6 0 5 7 0 6 0 0 7 1 0;
-	setAttr -s 6 -ch 24 ".fc[0:5]" -type "polyFaces" 
-		f 4 0 5 -2 -5
-		mu 0 4 0 1 3 2
-		f 4 1 7 -3 -7
-		mu 0 4 2 3 5 4
-		f 4 2 9 -4 -9
-		mu 0 4 4 5 7 6
-		f 4 3 11 -1 -11
-		mu 0 4 6 7 9 8
-		f 4 -12 -10 -8 -6
-		mu 0 4 1 10 11 3
-		f 4 10 4 6 8
-		mu 0 4 12 0 2 13;
+	setAttr ".vt" -type "pointArray" 8 -0.5 -0.5 0.5 1 0.5 -0.5 0.5 1 -0.5 0.5 0.5 1 0.5 0.5 0.5 1 -0.5 0.5 -0.5 1 0.5 0.5 -0.5 1 -0.5 -0.5 -0.5 1 0.5 -0.5 -0.5 1;
+	setAttr ".fcnt" -type "Int32Array" 6 4 4 4 4 4 4;
+	setAttr ".fcon" -type "Int32Array" 24 0 1 3 2 2 3 5 4 4 5 7 6 6 7 1 0 1 7 5 3 6 0 2 4;
+	setAttr ".uvst[0].uvsn" -type "string" "map1";
+	setAttr ".uvst[0].uvsp" -type "float2Array" 14 0.375 0 0.625 0 0.375 0.25 0.625 0.25 0.375 0.5 0.625 0.5 0.375 0.75 0.625 0.75 0.375 1 0.625 1 0.875 0 0.875 0.25 0.125 0 0.125 0.25;
+	setAttr ".uvst[0].uvfc" -type "Int32Array" 6 4 4 4 4 4 4;
+	setAttr ".uvst[0].uvid" -type "Int32Array" 24 0 1 3 2 2 3 5 4 4 5 7 6 6 7 9 8 1 10 11 3 12 0 2 13;
 createNode blinn -n "blinn1";
 	setAttr ".sc" -type "float3" 0.25 0.5 1;
 	setAttr ".ec" 0.3;

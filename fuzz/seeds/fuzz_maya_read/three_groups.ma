@@ -8,12 +8,9 @@ createNode mesh -n "stripShape" -p "strip";
 	setAttr ".iog[0].og[0].gcl" -type "componentList" 1 "f[0]";
 	setAttr ".iog[0].og[1].gcl" -type "componentList" 1 "f[1]";
 	setAttr ".iog[0].og[2].gcl" -type "componentList" 2 "f[2]" "f[2:2]";
-	setAttr -s 8 ".vt[0:7]" 0 0 0 1 0 0 2 0 0 3 0 0 0 1 0 1 1 0 2 1 0 3 1 0;
-	setAttr -s 10 ".ed[0:9]" 0 1 0 1 2 0 2 3 0 4 5 0 5 6 0 6 7 0 0 4 0 1 5 0 2 6 0 3 7 0;
-	setAttr -s 3 ".fc[0:2]" -type "polyFaces"
-		f 4 0 7 -4 -7
-		f 4 1 8 -5 -8
-		f 4 2 9 -6 -9;
+	setAttr ".vt" -type "pointArray" 8 0 0 0 1 1 0 0 1 2 0 0 1 3 0 0 1 0 1 0 1 1 1 0 1 2 1 0 1 3 1 0 1;
+	setAttr ".fcnt" -type "Int32Array" 3 4 4 4;
+	setAttr ".fcon" -type "Int32Array" 12 0 1 5 4 1 2 6 5 2 3 7 6;
 createNode lambert -n "matte";
 	setAttr ".c" -type "float3" 0.2 0.4 0.6;
 	setAttr ".ambc" -type "float3" 0.1 0.1 0.1;

@@ -4,27 +4,25 @@ requires maya "2019";
 currentUnit -l centimeter -a degree -t film;
 createNode transform -n "pPlane1";
 createNode mesh -n "pPlaneShape1" -p "pPlane1";
+	setAttr ".vt" -type "pointArray" 5 0 0 0 1 1 0 0 1 1 1 0 1 0 1 0 1 2 0.5 0 1;
+	setAttr ".fcnt" -type "Int32Array" 2 4 3;
+	setAttr ".fcon" -type "Int32Array" 7 0 1 2 3 1 4 2;
 	setAttr ".uvst[0].uvsn" -type "string" "map1";
-	setAttr -s 5 ".uvst[0].uvsp[0:4]" -type "float2" 0 0 1 0 1 1 0 1 0.25 0.75;
+	setAttr ".uvst[0].uvsp" -type "float2Array" 5 0 0 1 0 1 1 0 1 0.25 0.75;
+	setAttr ".uvst[0].uvfc" -type "Int32Array" 2 4 3;
+	setAttr ".uvst[0].uvid" -type "Int32Array" 7 0 1 2 3 1 4 2;
 	setAttr ".uvst[1].uvsn" -type "string" "lightmap";
-	setAttr -s 4 ".uvst[1].uvsp[0:3]" -type "float2" 0.5 0.5 1 0.5 1 1 0.5 1;
-	setAttr -s 2 ".clst";
+	setAttr ".uvst[1].uvsp" -type "float2Array" 4 0.5 0.5 1 0.5 1 1 0.5 1;
+	setAttr ".uvst[1].uvfc" -type "Int32Array" 2 4 0;
+	setAttr ".uvst[1].uvid" -type "Int32Array" 4 0 1 2 3;
 	setAttr ".clst[0].clsn" -type "string" "colorSet1";
 	setAttr ".clst[0].rprt" 3;
-	setAttr -s 3 ".clst[0].clsp[0:2]" 1 0 0 1 0 1 0 1 0 0 1 1;
+	setAttr ".clst[0].clsp" -type "float4Array" 3 1 0 0 1 0 1 0 1 0 0 1 1;
+	setAttr ".clst[0].clid" -type "Int32Array" 7 0 1 2 -1 -1 -1 -1;
 	setAttr ".clst[1].clsn" -type "string" "alphaSet";
 	setAttr ".clst[1].rprt" 1;
-	setAttr ".clst[1].clsp[0]" 0 0 0 0.5;
-	setAttr -s 5 ".vt[0:4]" 0 0 0 1 0 0 1 1 0 0 1 0 2 0.5 0;
-	setAttr -s 6 ".ed[0:5]" 0 1 0 1 2 0 2 3 0 3 0 0 1 4 0 4 2 0;
-	setAttr -s 2 ".fc[0:1]" -type "polyFaces"
-		f 4 0 1 2 3
-		mu 0 4 0 1 2 3
-		mu 1 4 0 1 2 3
-		mc 0 4 0 1 2 -1
-		f 3 4 5 -2
-		mu 0 3 1 4 2
-		mc 1 3 0 0 0;
+	setAttr ".clst[1].clsp" -type "float4Array" 1 0 0 0 0.5;
+	setAttr ".clst[1].clid" -type "Int32Array" 7 -1 -1 -1 -1 0 0 0;
 createNode phong -n "phong1";
 	setAttr ".c" -type "float3" 0 0 0;
 	setAttr ".it" -type "float3" 0.3 0.6 0.9;

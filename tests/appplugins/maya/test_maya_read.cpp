@@ -350,34 +350,43 @@ TEST_F(MayaRead, ShadingGroupsGiveMaterialsPerFace) {
   EXPECT_TRUE(MGlobal::takeErrors().empty());
 }
 
+const char kTriangle[] =
+    "\tsetAttr \".vt\" -type \"pointArray\" 3 0 0 0 1 1 0 0 1 0 1 0 1;\n"
+    "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n";
+
 TEST_F(MayaRead, FilesWithNothingToReadGiveNoScene) {
   const std::string header = "//Maya ASCII 2019 scene\nrequires maya \"2019\";\n";
-  const std::string tri =
-      "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
-      "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n";
-  struct Case {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"cameras and lights only",
-       header + "createNode transform -n \"persp\";\ncreateNode camera -n \"perspShape\" -p \"persp\";\n"
-                "createNode transform -n \"l\";\ncreateNode locator -n \"lShape\" -p \"l\";\n"},
-      {"a malformed file", header + "createNode transform -n \"a\";\ncreateNode mesh -n \"b\" -p \"nowhere\";\n"},
-      {"a face past its edges", header + "createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n" + tri +
-                                    "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 7;\n"},
-      {"UV ids past the UVs", header + "createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n" + tri +
-                                  "\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
-                                  "\tsetAttr \".uvst[0].uvsp[0]\" -type \"float2\" 0 0;\n"
-                                  "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 mu 0 3 0 0 9;\n"},
-      {"an array index far past its values",
-       header + "createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n"
-                "\tsetAttr \".vt[900000000]\" 0 0 0;\n"},
+  const std::string cases[] = {
+      header + "createNode transform -n \"persp\";\ncreateNode camera -n \"perspShape\" -p \"persp\";\n"
+               "createNode transform -n \"l\";\ncreateNode locator -n \"lShape\" -p \"l\";\n",
+      header + "createNode transform -n \"a\";\ncreateNode mesh -n \"b\" -p \"nowhere\";\n",
   };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(Read(Write("case.ma", c.text))) << c.what;
-    EXPECT_EQ(MDependencyGraph::current().nodeCount(), 0u) << c.what;
+  for (const std::string& text : cases) {
+    EXPECT_FALSE(Read(Write("case.ma", text))) << text;
+    EXPECT_EQ(MDependencyGraph::current().nodeCount(), 0u) << text;
   }
   EXPECT_FALSE(Read(dir_ / "missing.ma"));
+}
+
+// Mesh data that does not hold together gives its node no points and no
+// faces, and nothing is read past it.
+TEST_F(MayaRead, MalformedMeshesGiveEmptyObjects) {
+  const std::string head = "requires maya \"2019\";\ncreateNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n";
+  const char* cases[] = {
+      "\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 7;\n",
+      "\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
+      "\tsetAttr \".uvst[0].uvsp\" -type \"float2Array\" 1 0 0;\n"
+      "\tsetAttr \".uvst[0].uvfc\" -type \"Int32Array\" 1 3;\n\tsetAttr \".uvst[0].uvid\" -type \"Int32Array\" 3 0 0 9;\n",
+      "\tsetAttr \".fcon\" -type \"Int32Array\" 900000000 0 1 2;\n",
+  };
+  for (const char* c : cases) {
+    ScenePtr scene = Read(Write("case.ma", head + kTriangle + c));
+    ASSERT_TRUE(scene) << c;
+    C3DObject* object = Object(Find(*scene, L"m"));
+    ASSERT_NE(object, nullptr) << c;
+    EXPECT_EQ(object->GetPointNbr(), 0u) << c;
+    EXPECT_EQ(object->GetFaceNbr(), 0u) << c;
+  }
 }
 
 TEST_F(MayaRead, BackslashesInThePathBecomeSlashes) {
@@ -391,9 +400,8 @@ TEST_F(MayaRead, BackslashesInThePathBecomeSlashes) {
 
 TEST_F(MayaRead, ShadingGroupWithoutShaderIsReported) {
   const std::string text =
-      "requires maya \"2019\";\ncreateNode transform -n \"t\";\ncreateNode mesh -n \"triShape\" -p \"t\";\n"
-      "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n"
+      "requires maya \"2019\";\ncreateNode transform -n \"t\";\ncreateNode mesh -n \"triShape\" -p \"t\";\n" +
+      std::string(kTriangle) + "\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n"
       "createNode shadingEngine -n \"emptySG\";\nconnectAttr \"triShape.iog\" \"emptySG.dsm[0]\";\n";
   ScenePtr scene = Read(Write("noshader.ma", text));
   ASSERT_TRUE(scene);
@@ -405,16 +413,15 @@ TEST_F(MayaRead, ShadingGroupWithoutShaderIsReported) {
 
 TEST_F(MayaRead, UnreadableVisibilityCountsAsVisible) {
   const std::string text =
-      "requires maya \"2019\";\ncreateNode transform -n \"t\";\n\tsetAttr \".v\" sometimes;\n"
-      "createNode mesh -n \"triShape\" -p \"t\";\n"
-      "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
+      "requires maya \"2019\";\ncreateNode transform -n \"t\";\n\tsetAttr \".v\" 1 2;\n"
+      "createNode mesh -n \"triShape\" -p \"t\";\n" +
+      std::string(kTriangle) + "\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n";
   ScenePtr scene = Read(Write("visibility.ma", text));
   ASSERT_TRUE(scene);
   EXPECT_NE(Find(*scene, L"triShape"), nullptr);
   // The transform's value is never asked: the walk asks the shape its path extends to.
   EXPECT_TRUE(MGlobal::takeErrors().empty());
-  const std::string shapeText = text + "\tsetAttr \"triShape.v\" sometimes;\n";
+  const std::string shapeText = text + "\tsetAttr \"triShape.v\" 1 2;\n";
   scene = Read(Write("visibility.ma", shapeText));
   ASSERT_TRUE(scene);
   EXPECT_NE(Find(*scene, L"triShape"), nullptr);

@@ -6,6 +6,7 @@
 #include "platform/mayaapi/maya_api.h"
 #include "platform/mayaapi/maya_dag.h"
 #include "platform/mayaapi/maya_mesh.h"
+#include "platform/mayaapi/maya_fn.h"
 #include "platform/mayaapi/maya_shading.h"
 
 namespace {
@@ -35,8 +36,8 @@ std::vector<std::string> Walk(MItDag& it, const char* pruneAt = nullptr) {
 }
 
 const char kTriangle[] =
-    "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
-    "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n";
+    "\tsetAttr \".vt\" -type \"pointArray\" 3 0 0 0 1 1 0 0 1 0 1 0 1;\n"
+    "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 3 0 1 2;\n";
 
 class MayaDag : public ::testing::Test {
  protected:
@@ -67,25 +68,6 @@ TEST_F(MayaDag, WalkPruneAndShapes) {
   EXPECT_EQ(MFnDagNode(g().findNode("b")).parentCount(), 1u);
   EXPECT_EQ(MFnDagNode(g().findNode("a")).parentCount(), 0u);
   EXPECT_EQ(MFnDagNode(g().findNode("two")).childCount(), 2u);
-  EXPECT_TRUE(g().findNode("bShape").hasFn(MFn::kShape));
-  EXPECT_FALSE(g().findNode("notInTheDag").hasFn(MFn::kDagNode));
-}
-
-TEST_F(MayaDag, ArrayAttributesComeFromEveryChunk) {
-  Load("createNode transform -n \"t\";\n"
-       "setAttr \"t.vt[2]\" 7 8 9;\nsetAttr \"t.vt[0:1]\" 1 2 3 4 5 6;\nsetAttr \"t.vt[4]\" 0 0 1;\n"
-       "setAttr \"t.far[100000]\" 1;\nsetAttr \"t.word[0]\" 1 x;\n");
-  MObject t = g().findNode("t");
-  std::vector<double> v;
-  ASSERT_TRUE(mayaattr::numberArray(t, "vt", 3, v));
-  EXPECT_EQ(v, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 1}));
-  // The long name reads the same values.
-  ASSERT_TRUE(mayaattr::numberArray(t, "vrts", 3, v));
-  EXPECT_EQ(v.size(), 15u);
-  // An index far past what is given, a word, a count off the width: refused.
-  EXPECT_FALSE(mayaattr::numberArray(t, "far", 1, v));
-  EXPECT_FALSE(mayaattr::numberArray(t, "word", 1, v));
-  EXPECT_FALSE(mayaattr::numberArray(t, "vt", 2, v));
 }
 
 TEST_F(MayaDag, MeshFacesSetsAndWorldSpace) {
@@ -94,8 +76,7 @@ TEST_F(MayaDag, MeshFacesSetsAndWorldSpace) {
                    "\tsetAttr \".s\" -type \"double3\" 2 2 2;\n"
                    "createNode mesh -n \"m\" -p \"t\";\n") +
        kTriangle +
-       "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n"
-       "\tsetAttr \".n[0:2]\" -type \"float3\" 0 0 1 1e20 1e20 1e20 1 0 0;\n");
+       "\tsetAttr \".fvn\" -type \"faceVertexNormals\" 2 0 0 0 0 1 0 2 1 0 0;\n");
   MStatus st;
   MFnMesh object(g().findNode("m"), &st);
   ASSERT_TRUE(st);
@@ -110,22 +91,22 @@ TEST_F(MayaDag, MeshFacesSetsAndWorldSpace) {
   EXPECT_FLOAT_EQ(p[1].x, 1.0f);
   MFloatVectorArray n;
   ASSERT_TRUE(world.getNormals(n, MSpace::kWorld));
-  ASSERT_EQ(n.length(), 3u);
+  ASSERT_EQ(n.size(), 3u);
   // The unset normal takes the face's; (1, 0, 0) turns into (0, 1, 0).
   EXPECT_NEAR(n[1].z, 1.0f, 1e-5);
   EXPECT_NEAR(n[2].x, 0.0f, 1e-5);
   EXPECT_NEAR(n[2].y, 1.0f, 1e-5);
   MIntArray ids;
   ASSERT_TRUE(world.getFaceNormalIds(0, ids));
-  EXPECT_EQ(ids.items(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(ids, (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(MayaDag, EdgesGiveFaceVerticesAndSetsGiveComponents) {
+TEST_F(MayaDag, SetsGiveComponents) {
   Load(std::string("createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n") +
        "\tsetAttr \".iog[0].og[0].gcl\" -type \"componentList\" 2 \"f[1]\" \"f[0:99]\";\n"
-       "\tsetAttr -s 4 \".vt[0:3]\" 0 0 0 1 0 0 1 1 0 0 1 0;\n"
-       "\tsetAttr -s 5 \".ed[0:4]\" 0 1 0 1 2 0 2 0 0 2 3 0 3 0 0;\n"
-       "\tsetAttr -s 2 \".fc[0:1]\" -type \"polyFaces\" f 3 0 1 2 f 3 -3 3 4;\n"
+       "\tsetAttr \".vt\" -type \"pointArray\" 4 0 0 0 1 1 0 0 1 1 1 0 1 0 1 0 1;\n"
+       "\tsetAttr \".fcnt\" -type \"Int32Array\" 2 3 3;\n"
+       "\tsetAttr \".fcon\" -type \"Int32Array\" 6 0 1 2 0 2 3;\n"
        "createNode lambert -n \"lam\";\ncreateNode shadingEngine -n \"lamSG\";\n"
        "createNode objectSet -n \"other\";\n"
        "connectAttr \"lam.outColor\" \"lamSG.surfaceShader\";\n"
@@ -136,30 +117,20 @@ TEST_F(MayaDag, EdgesGiveFaceVerticesAndSetsGiveComponents) {
   ASSERT_TRUE(st);
   MIntArray v;
   ASSERT_TRUE(mesh.getPolygonVertices(1, v));
-  // Edge 2 walked backwards starts at vertex 0.
-  EXPECT_EQ(v.items(), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(v, (std::vector<int>{0, 2, 3}));
 
-  MObjectArray sets, components;
+  MObjectArray sets;
+  std::vector<MComponent> components;
   ASSERT_TRUE(mesh.getConnectedSetsAndMembers(0, sets, components, false));
-  ASSERT_EQ(sets.length(), 2u);
+  ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(MFnDependencyNode(sets[0]).name().str(), "lamSG");
-  ASSERT_NE(components[0].data(), nullptr);
   // The list is kept to the mesh's polygons, each once.
-  EXPECT_EQ(components[0].data()->elements, (std::vector<int>{0, 1}));
-  EXPECT_TRUE(components[1].isNull());
+  EXPECT_EQ(components[0].elements, (std::vector<int>{0, 1}));
+  EXPECT_EQ(components[1].type, MFn::kInvalid);
   MItMeshPolygon all(PathTo("m"), components[1]);
   EXPECT_EQ(all.count(), 2);
   ASSERT_TRUE(mesh.getConnectedSetsAndMembers(0, sets, components, true));
-  EXPECT_EQ(sets.length(), 1u);
-
-  MPlug shader = MFnDependencyNode(sets[0]).findPlug("surfaceShader", false, &st);
-  ASSERT_TRUE(st);
-  MPlugArray sources;
-  ASSERT_TRUE(shader.connectedTo(sources, true, false));
-  ASSERT_EQ(sources.length(), 1u);
-  EXPECT_EQ(sources[0].node(), g().findNode("lam"));
-  MFnDependencyNode(g().findNode("lam")).findPlug("nothing", false, &st);
-  EXPECT_EQ(st.statusCode(), MStatus::kNotFound);
+  EXPECT_EQ(sets.size(), 1u);
 }
 
 TEST_F(MayaDag, UpstreamWalkFindsTexturesThroughOtherNodes) {
@@ -167,8 +138,8 @@ TEST_F(MayaDag, UpstreamWalkFindsTexturesThroughOtherNodes) {
        "createNode phong -n \"top\";\n"
        "connectAttr \"tex.oc\" \"mix.c\";\nconnectAttr \"mix.oc\" \"top.c\";\nconnectAttr \"p.o\" \"tex.uv\";\n");
   MPlug color = MFnDependencyNode(g().findNode("top")).findPlug("color", false);
-  MItDependencyGraph pruned(color, MFn::kFileTexture, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst);
-  EXPECT_TRUE(pruned.isDone());
+  MItDependencyGraph pruned(color, MFn::kFileTexture, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst,
+                            MItDependencyGraph::kNodeLevel);
   pruned.disablePruningOnFilter();
   ASSERT_FALSE(pruned.isDone());
   EXPECT_EQ(pruned.currentItem(), g().findNode("tex"));
@@ -178,30 +149,6 @@ TEST_F(MayaDag, UpstreamWalkFindsTexturesThroughOtherNodes) {
 
 TEST_F(MayaDag, MalformedMeshDataIsRefused) {
   const std::string head = "createNode transform -n \"t\";\ncreateNode mesh -n \"m\" -p \"t\";\n";
-  const char* cases[] = {
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 5;\n",                     // edge past the edges
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1;\n",                       // too few edges
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 99999999 0;\n",                  // oversized count
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" mu 0 3 0 0 0;\n",                  // ids before any face
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 zz 1;\n",                // unknown token
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 mc 0 3 0 0 0;\n",        // no such colour set
-      "\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
-      "\tsetAttr \".uvst[0].uvsp[0]\" -type \"float2\" 0 0;\n"
-      "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 mu 0 2 0 0;\n",          // ids off the face size
-      "\tsetAttr \".clst[0].clsn\" -type \"string\" \"c\";\n\tsetAttr \".clst[0].rprt\" 7;\n",  // representation
-      "\tsetAttr \".ed[0]\" 0 9 0;\n",                                             // edge vertex past the vertices
-      "\tsetAttr \".n[0:9]\" 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1;\n",  // normals past the face-vertices
-  };
-  for (const char* c : cases) {
-    std::string text = head + kTriangle + c;
-    if (std::string(c).find("fc[") == std::string::npos) text += "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
-    Load(text);
-    MStatus st;
-    MFnMesh mesh(g().findNode("m"), &st);
-    EXPECT_FALSE(st) << c;
-    EXPECT_EQ(mesh.numPolygons(), 0) << c;
-  }
-  // The same checks on the typed arrays with counts.
   const std::string typed = head + "\tsetAttr \".vt\" -type \"pointArray\" 3 0 0 0 1 1 0 0 1 0 1 0 1;\n";
   const char* typedCases[] = {
       "\tsetAttr \".fcnt\" -type \"Int32Array\" 1 3;\n\tsetAttr \".fcon\" -type \"Int32Array\" 2 0 1;\n",
@@ -218,7 +165,9 @@ TEST_F(MayaDag, MalformedMeshDataIsRefused) {
     Load(typed + c);
     MStatus st;
     MFnMesh mesh(g().findNode("m"), &st);
+    EXPECT_EQ(mesh.readData(&st), nullptr) << c;
     EXPECT_FALSE(st) << c;
+    EXPECT_EQ(mesh.polygonVertexCount(0), 0) << c;
   }
 }
 

@@ -1,0 +1,20 @@
+//Maya ASCII 2019 scene
+requires maya "2019";
+createNode transform -n "box";
+createNode mesh -n "box" -p "box";
+	setAttr ".vt" -type "pointArray" 3 0 0 0 1 1 0 0 1 0 1 0 1;
+	setAttr ".fcnt" -type "Int32Array" 1 3;
+	setAttr ".fcon" -type "Int32Array" 3 0 1 2;
+	setAttr ".cuvs" -type "string" "map1";
+	setAttr ".uvst[0].uvsn" -type "string" "map1";
+	setAttr ".uvst[0].uvsp" -type "float2Array" 1 0.25 -0.75;
+	setAttr ".uvst[0].uvfc" -type "Int32Array" 1 3;
+	setAttr ".uvst[0].uvid" -type "Int32Array" 3 0 0 0;
+	setAttr ".ccls" -type "string" "colorSet1";
+	setAttr ".clst[0].clsn" -type "string" "colorSet1";
+	setAttr ".clst[0].clsp" -type "float4Array" 1 1 0 0 1;
+	setAttr ".clst[0].clid" -type "Int32Array" 3 0 -1 0;
+	setAttr ".fvn" -type "faceVertexNormals" 1 0 1 0 0 1;
+	setAttr ".iog[0].og[0].gcl" -type "componentList" 1 "f[0]";
+createNode shadingEngine -n "matSG";
+connectAttr "|box|box.iog[0].og[0]" "matSG.dsm[0]";
