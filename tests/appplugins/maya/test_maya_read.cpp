@@ -247,8 +247,8 @@ TEST_F(MayaRead, UVSetsAndColourSets) {
   EXPECT_EQ(map->GetChannelID(true), uvs[1]->GetChannelID());
 }
 
-// The typed arrays with counts that the bridge's own writer keeps read the
-// same way as the vertex, edge and face lists of Maya's files.
+// Per-polygon UV counts, colour ids of -1 and face-vertex normals of part of
+// the corners.
 TEST_F(MayaRead, TypedArrayMeshes) {
   ScenePtr scene = Read(kFixtures / "typed_arrays.ma");
   ASSERT_TRUE(scene);
