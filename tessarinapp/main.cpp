@@ -27,8 +27,10 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
+#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
+#include "tessarincore/frontend/batch_sheet.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace {
@@ -53,18 +55,39 @@ unsigned long long TrianglesOf(C3DScene* scene) {
   return n;
 }
 
-// The batch of the command line, reporting on the terminal. The engine's
-// own callbacks read and write; these wrap them to count.
-class CTerminalBatch : public CBatchOptimizer {
+// The face counts of the coarsest and the full level of a scene's
+// multiresolution objects; false when it holds none.
+bool LevelsOf(C3DScene* scene, unsigned long long& lowest, unsigned long long& full) {
+  lowest = full = 0;
+  bool any = false;
+  C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene->GetNextNode(object, pos) != nullptr) {
+    const auto* mr = dynamic_cast<const CMultiresolutionObject*>(object);
+    if (mr == nullptr) continue;
+    int faces = 0, points = 0;
+    mr->GetMinSize(faces, points);
+    lowest += unsigned(faces);
+    mr->GetMaxSize(faces, points);
+    full += unsigned(faces);
+    any = true;
+  }
+  return any;
+}
+
+// The batch of the command line: the batch sheet, which runs at once
+// without showing itself, reporting on the terminal. The engine's own
+// callbacks read and write; these wrap them to count.
+class CTerminalBatch : public CBatchSheet {
  public:
-  explicit CTerminalBatch(const BatchTessorOptions& options) : CBatchOptimizer(options, nullptr) {
+  explicit CTerminalBatch(const BatchTessorOptions& options) : CBatchSheet(options, nullptr) {
     SetLoadCallback(&Load);
     SetSaveCallback(&Save);
     SetCallbackData(this);
   }
 
   void OnBatchStateChanged(BatchState state, void* data) override {
-    CBatchOptimizer::OnBatchStateChanged(state, data);
+    CBatchSheet::OnBatchStateChanged(state, data);
     if (state == BATCH_STATE_FILE_BEGIN) {
       ++m_files;
       m_fileFailed = false;
@@ -100,7 +123,12 @@ class CTerminalBatch : public CBatchOptimizer {
     if (cleanup) return DefaultSaveSceneCallback(cleanup, file, options, scene, error, user);
     const unsigned long long triangles = TrianglesOf(scene);
     const bool ok = DefaultSaveSceneCallback(cleanup, file, options, scene, error, user);
-    if (ok) {
+    unsigned long long lowest = 0, full = 0;
+    if (ok && LevelsOf(scene, lowest, full)) {
+      ++self.m_outputs;
+      self.m_facesOut += lowest;
+      std::printf("  -> %s: every level from %llu to %llu faces\n", Narrow(file.GetFileName()).c_str(), lowest, full);
+    } else if (ok) {
       ++self.m_outputs;
       self.m_facesOut += triangles;
       std::printf("  -> %s: %llu triangles\n", Narrow(file.GetFileName()).c_str(), triangles);

@@ -8,9 +8,17 @@
 #include "3dqorl/geometry/geometry_checksum.h"
 #include "3dqorl/geometry/geometry_functions.h"
 #include "3dqorl/geometry/point_types.h"
+#include "qorltools/services/worker_count.h"
 
 // Lists below this size are transformed on the calling thread alone.
 inline constexpr int kParallelTransformMinimum = 1 << 15;
+// Under ThreadSanitizer every list is: the sanitizer does not see the
+// OpenMP team's barriers.
+#ifdef TESSARIN_STD_TEAM
+inline constexpr bool kParallelTransforms = false;
+#else
+inline constexpr bool kParallelTransforms = true;
+#endif
 
 // The range [first, first + count) cut to a list of size elements (count -1
 // or past the end: to the end); false when it is empty or first is outside.
@@ -25,7 +33,7 @@ inline bool ClipRange(int size, int first, int& count) {
 // ranges are split over the OpenMP team.
 template <class A, class F>
 void TransformRange(A p, int first, int count, unsigned int filter, bool set, F f) {
-#pragma omp parallel for schedule(static) if (count >= kParallelTransformMinimum)
+#pragma omp parallel for schedule(static) if (kParallelTransforms && count >= kParallelTransformMinimum)
   for (int i = first; i < first + count; ++i) {
     auto& r = p[i];
     if (filter == 0 || ((r.flags & filter) == filter) == set) f(r);
@@ -36,7 +44,7 @@ void TransformRange(A p, int first, int count, unsigned int filter, bool set, F 
 // mirror (when not -1), on every record.
 template <class A>
 void SwapRange(A p, int count, int a, int b, int mirror) {
-#pragma omp parallel for schedule(static) if (count >= kParallelTransformMinimum)
+#pragma omp parallel for schedule(static) if (kParallelTransforms && count >= kParallelTransformMinimum)
   for (int i = 0; i < count; ++i) ApplyXYZSwap(&p[i].x, a, b, mirror);
 }
 

@@ -207,8 +207,16 @@ bool C3DGeomObject::Triangulate(unsigned int channelTypes, _FACE_PROPERTIES mask
     if (channels) DeleteMe(channels);
     return false;
   }
-  SetFaceList(faces, true);
-  if (channels) SetChannels(channels, true);
+  // With nothing to split the destination is the object's own list and
+  // set, with a reference of their own: that one is given back.
+  if (faces == m_faces)
+    DeleteMe(faces);
+  else
+    SetFaceList(faces, true);
+  if (channels == m_channels)
+    DeleteMe(channels);
+  else if (channels)
+    SetChannels(channels, true);
   CleanChannels(0xFFFFFFFFu, true);
   if (IsLogFileEnabled()) WriteToLogFile("C3DGeomObject::Triangulate time %d ms\n", int(timeGetTick() - start));
   return true;

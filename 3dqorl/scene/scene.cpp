@@ -91,17 +91,6 @@ C3DScene::~C3DScene() {
   m_materials.RemoveAll();
 }
 
-float C3DScene::GetSmoothAngle() const {
-  float angle = kDefaultSmoothAngle;
-  m_customData.GetFloat(kSmoothAngleKey, angle, kDefaultSmoothAngle);
-  return angle;
-}
-
-unsigned int C3DScene::GetSmoothMode() const {
-  unsigned int mode = kDefaultSmoothMode;
-  m_customData.GetUInt(kSmoothModeKey, mode, kDefaultSmoothMode);
-  return mode;
-}
 
 // ---------------------------------------------------------------------------
 // Tree access and edits

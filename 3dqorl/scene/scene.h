@@ -150,8 +150,7 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   static constexpr unsigned int kSceneSchema = 3;
   // Flags of Select.
   static constexpr unsigned int selectAdd = 1, selectInstances = 2, selectSubtree = 4;
-  // The smoothing of a fresh 3D preference profile, used when the bag has
-  // none: 31 degrees, mode 2.
+  // The smoothing of a fresh 3D preference profile: 31 degrees, mode 2.
   static constexpr float kDefaultSmoothAngle = 0.54105204f;
   static constexpr unsigned int kDefaultSmoothMode = 2;
 
@@ -183,11 +182,16 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   const CMaterials& GetMaterials() const { return m_materials; }
   int GetCurrentTime() const { return m_currentTime; }
 
-  // 'SMAN' and 'SMMO' of the bag, else the defaults.
+  // 'SMAN' and 'SMMO' of the bag, else the 3D preferences' values.
   float GetSmoothAngle() const;
   unsigned int GetSmoothMode() const;
-  void SetSmoothAngle(float angle, bool = false) { m_customData.SetFloat(kSmoothAngleKey, angle); }
-  void SetSmoothMode(unsigned int mode, bool = false) { m_customData.SetUInt(kSmoothModeKey, mode); }
+  // The angle in radians; -1 takes the preferences' angle, any other angle
+  // outside 0 to 179.01 degrees is ignored. A change marks the normals of
+  // the objects that follow the scene's angle out of date; with store the
+  // preferences take the angle too.
+  void SetSmoothAngle(float angle, bool store = false);
+  // Mode 0 takes the preferences' mode; otherwise as SetSmoothAngle.
+  void SetSmoothMode(unsigned int mode, bool store = false);
 
   // The material with that id, or null (id 0 creates the default material).
   C3DMaterial* GetMaterialByID(unsigned int id) { return m_materials.FindByID(id); }
@@ -361,6 +365,12 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // share its conversion. The number of nodes changed; 0 without creator.
   int ConvertToType(C3DSceneNode* from, C3DObjectCreator* creator);
 
+  // Bag key of the patch level last set for the scene.
+  static constexpr unsigned int kPatchLevelKey = FCC("PALV");
+  // Keeps level under 'PALV' and gives it to every patch of the scene (as
+  // C3DPatch::SetLevel takes it: above 8 means 8).
+  void SetPatchLevel(unsigned int level);
+
   // The check-out of a freshly read scene (flag 0x2000000 skips it).
   void CheckoutImport(CSceneImportOptions& options);
   // Border-face disconnection of every geometric object, one object per
@@ -388,6 +398,21 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // generated with the flags and mode, else 4 point normals, else 8 face
   // normals (mode: a _NormalSmoothMode). True.
   bool GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode);
+  // Gives every geometric object below start (the root when null) whose
+  // faces carry back materials a second node showing its back side: a
+  // flipped copy whose faces take their back materials as their materials,
+  // with the texture channels of the back side under the front side's ids;
+  // one such node per node sharing the object, named after it with
+  // " (back)", added as first child of the same parent. Flags: 1 and 2 pass
+  // over objects without back materials; 2 also drops from the copy the
+  // faces without a distinct, opaque back side. The source keeps its front
+  // side only. The number of nodes added.
+  int CreateBackfaceNodes(C3DSceneNode* start, unsigned int flags, C3DFilter* filter);
+  // Transforms the geometry by m while every node keeps its world
+  // placement: node (each top-level node when null) and its subtree get
+  // their time-0 matrix keys compensated, and each node with a geometric
+  // object an object of its own transformed by m.
+  void CompensateTransform(C3DSceneNode* node, const C4x4TMatrix<float>& m);
   // The scene to write: this scene prepared for the options, or null.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.
@@ -503,6 +528,9 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   void CheckoutNode(CSceneImportOptions& options);
   // Siblings ordered by name without regard to case.
   void SortChildrenByName();
+  // Marks the normals of the objects that follow the scene's smoothing
+  // angle (angle) or mode out of date.
+  void InvalidateSceneSmoothing(bool angle);
   // Deletes the hidden nodes of geometric objects, each logged.
   void RemoveHiddenGeometry(CSceneImportOptions& options);
   bool CopyTextureFile(const CXTString<wchar_t>& source, const CXTString<wchar_t>& folder,

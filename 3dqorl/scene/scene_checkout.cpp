@@ -74,19 +74,28 @@ void RepairCoordinates(C3DPointList& points) {
   }
 }
 
-// Channel faces that are skipped lose their corners; those whose corner
-// count differs from the object face's, or whose corners index no value,
-// carry no data from now on.
+// A channel's faces follow the object's one for one: faces past the
+// object's are dropped, and those missing carry no data. Channel faces
+// that are skipped lose their corners; those whose corner count differs
+// from the object face's, or whose corners index no value, carry no data
+// from now on.
 void RepairChannels(C3DGeomObject& object, ObjectCheckout& record) {
   CDependentChannels& channels = *object.GetChannels();
   const CFaceList& objectFaces = *object.GetFaceList();
+  const unsigned int count = objectFaces.GetSize();
   for (int c = 0; c < channels.GetSize(); ++c) {
     CChannel* channel = channels.GetChannelByIndex(unsigned(c), 0, false);
     if (channel == nullptr || channel->GetFaceList() == nullptr) continue;
     CFaceList& faces = *channel->GetFaceList();
     const int values = channel->GetPointList() != nullptr ? channel->GetPointList()->GetSize() : 0;
-    const unsigned int count = std::min(faces.GetSize(), objectFaces.GetSize());
-    for (unsigned int f = 0; f < count; ++f) {
+    const unsigned int had = faces.GetSize();
+    if (had != count) faces.SetSize(int(count));
+    for (unsigned int f = had; f < count; ++f) {
+      faces.SetFaceSize(f, 0);
+      faces.SetFaceFlags(f, FACE_INVALID | FACE_UNDEFINED, true);
+      LogBadFace(record, int(f));
+    }
+    for (unsigned int f = 0; f < std::min(had, count); ++f) {
       if (faces.IsFaceOneFlagSet(f, FACE_INVALID | FACE_UNDEFINED)) {
         faces.SetFaceFlags(f, FACE_INVALID | FACE_UNDEFINED, true);
         faces.SetFaceSize(f, 0);
@@ -246,12 +255,11 @@ void C3DScene::CheckoutNode(CSceneImportOptions& options) {
   const int count = nodes.GetSize();
   std::vector<ObjectCheckout> records(size_t(count < 0 ? 0 : count));
   const unsigned long long flags = options.GetImportFlags();
-#pragma omp parallel for num_threads(OMPGetMaxThreadCount()) schedule(dynamic, OMPGetScheduleChunkSize(unsigned(count)))
-  for (int i = 0; i < count; ++i) {
+  OMPForEach(count, [&](int i) {
     C3DBaseObject* object = nodes[i]->GetBaseObject();
     if (object != nullptr && (object->GetKindOf() & kGeomObjectKinds))
       CheckoutObject(*static_cast<C3DGeomObject*>(object), known, flags, records[size_t(i)]);
-  }
+  });
 
   std::set<unsigned int> missing;
   for (ObjectCheckout& record : records) {
@@ -302,14 +310,13 @@ bool C3DScene::DisconnectBorderFaces(unsigned int types, unsigned int pointFlag,
   const C3DNodeArray nodes = GeometryNodes(*this);
   const int count = nodes.GetSize();
   std::atomic<bool> changed{false};
-#pragma omp parallel for num_threads(OMPGetMaxThreadCount()) schedule(dynamic, OMPGetScheduleChunkSize(unsigned(count)))
-  for (int i = 0; i < count; ++i) {
+  OMPForEach(count, [&](int i) {
     C3DBaseObject* object = nodes[i]->GetBaseObject();
-    if (object == nullptr || !(object->GetKindOf() & kGeomObjectKinds) || object->IsFlagSet(OBJECT_EMPTY)) continue;
+    if (object == nullptr || !(object->GetKindOf() & kGeomObjectKinds) || object->IsFlagSet(OBJECT_EMPTY)) return;
     if (static_cast<C3DGeomObject*>(object)->DisconnectBorderFaces(types, pointFlag, faceFlag, nullptr, false,
                                                                     nullptr))
       changed = true;
-  }
+  });
   return changed;
 }
 
@@ -457,8 +464,44 @@ void C3DScene::Scale(const C3DTVector<float>& s) {
     PremultiplyKey(*node, diagonal);
 }
 
+namespace {
+
+// Node's key becomes p x K x m^-1 and its geometry (an object of its own)
+// is transformed by m; its children follow with p = m.
+void CompensateNode(C3DSceneNode& node, const C4x4TMatrix<float>& p, const C4x4TMatrix<float>& m,
+                    const C4x4TMatrix<float>& inverse) {
+  if (auto* key = static_cast<C3DMatrixKey*>(node.CreateKey(0, kKeyIDMatrix, 0))) {
+    C4x4TMatrix<float> k;
+    key->ToMatrix(k);
+    key->SetMatrix(p * k * inverse);
+  }
+  if (node.GetGeomObject() != nullptr) {
+    node.DeleteObjectInstanciation();
+    node.GetBaseObject()->MatrixTransform(m);
+    node.Invalidate(1, true);
+  }
+  for (C3DSceneNode* child = node.GetFirstChildNode(); child != nullptr; child = child->GetNextSiblingNode())
+    CompensateNode(*child, m, m, inverse);
+}
+
+}  // namespace
+
+void C3DScene::CompensateTransform(C3DSceneNode* node, const C4x4TMatrix<float>& m) {
+  C4x4TMatrix<float> inverse;
+  // A singular matrix has no geometry to compensate it with.
+  if (!m.GetInverse(inverse)) return;
+  const C4x4TMatrix<float> identity;
+  if (node != nullptr && !IsSceneRoot(node)) {
+    CompensateNode(*node, identity, m, inverse);
+    return;
+  }
+  for (C3DSceneNode* top = GetChildNode(nullptr); top != nullptr; top = GetRightNode(top))
+    CompensateNode(*top, identity, m, inverse);
+}
+
 bool C3DScene::GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode) {
   const auto begin = timeGetTick();
+  LogFileAddTab(true);
   C3DNodeArray nodes;
   GetNodesByType(start, kGeomObjectKinds, nodes, true, true);
   if (start != nullptr && start->GetBaseObject() != nullptr && (start->GetBaseObject()->GetKindOf() & kGeomObjectKinds)) {
@@ -467,11 +510,9 @@ bool C3DScene::GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned
       listed = nodes[i]->GetBaseObject() == start->GetBaseObject();
     if (!listed) nodes.InsertAt(0, start);
   }
-  const int count = nodes.GetSize();
-#pragma omp parallel for num_threads(OMPGetMaxThreadCount()) schedule(dynamic, OMPGetScheduleChunkSize(unsigned(count)))
-  for (int i = 0; i < count; ++i) {
+  OMPForEach(nodes.GetSize(), [&](int i) {
     C3DBaseObject* base = nodes[i]->GetBaseObject();
-    if (base == nullptr || !(base->GetKindOf() & kGeomObjectKinds)) continue;
+    if (base == nullptr || !(base->GetKindOf() & kGeomObjectKinds)) return;
     C3DGeomObject& object = *static_cast<C3DGeomObject*>(base);
     if (flags & 0x10) {
       CSpecNormalChannel* normals = object.GetChannels()->GetSpecNormalChannel();
@@ -486,7 +527,8 @@ bool C3DScene::GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned
     } else if (flags & 8) {
       object.GetFaceNormalChannel();
     }
-  }
+  });
+  LogFileAddTab(false);
   if (IsLogFileEnabled()) WriteToLogFile("C3DScene::GenerateNormals time %d ms\n", int(timeGetTick() - begin));
   return true;
 }

@@ -4,15 +4,16 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
+#include "3dqorl/scene/smooth_preferences.h"
 
 CGuidMgr& GetSceneGuidMgr(C3DScene& scene) { return scene.GetGuidMgr(); }
 
 float GetSceneSmoothAngle(const C3DScene* scene) {
-  return scene != nullptr ? scene->GetSmoothAngle() : C3DScene::kDefaultSmoothAngle;
+  return scene != nullptr ? scene->GetSmoothAngle() : Get3DPreferencesSmoothAngle();
 }
 
 unsigned int GetSceneSmoothMode(const C3DScene* scene) {
-  return scene != nullptr ? scene->GetSmoothMode() : C3DScene::kDefaultSmoothMode;
+  return scene != nullptr ? scene->GetSmoothMode() : Get3DPreferencesSmoothMode();
 }
 
 C3DBaseObject* GetSceneNodeObject(const C3DSceneNode& node) { return node.GetBaseObject(0); }

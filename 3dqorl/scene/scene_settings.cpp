@@ -1,7 +1,6 @@
 // The scene's settings and the operations around them: selection, unit and
 // scale, file name and texture folders, linked files, the material table,
 // persistent identifiers, parser data, time and keys.
-#include <omp.h>
 
 #include <cmath>
 #include <unordered_map>
@@ -267,11 +266,8 @@ void C3DScene::Clean() {
   GetNodesByType(nullptr, kGeomObjectKinds, nodes, true, true);
   const int count = nodes.GetSize();
   C3DSceneNode* const* list = nodes.GetData();
-  const int threads = OMPGetMaxThreadCount();
-  const int chunk = OMPGetScheduleChunkSize(unsigned(count));
-#pragma omp parallel for num_threads(threads) schedule(dynamic, chunk)
-  for (int i = 0; i < count; ++i) {
+  OMPForEach(count, [list](int i) {
     C3DGeomObject* geom = list[i]->GetGeomObject();
     if (geom != nullptr && !geom->IsFlagSet(OBJECT_EMPTY)) geom->Clean();
-  }
+  });
 }

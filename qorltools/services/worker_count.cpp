@@ -2,6 +2,13 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // 0 until start-up or the first use sets it.
@@ -33,4 +40,45 @@ void OMPSetMaxThreadCount(unsigned int count) {
 int OMPGetScheduleChunkSize(unsigned int itemCount) {
   const unsigned int chunk = itemCount / (static_cast<unsigned int>(OMPGetMaxThreadCount()) * 24u);
   return chunk == 0 ? 1 : static_cast<int>(chunk);
+}
+
+void OMPForEach(int count, const std::function<void(int)>& body) {
+  if (count <= 0) return;
+  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
+  const int chunk = OMPGetScheduleChunkSize(unsigned(count));
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  auto one = [&](int i) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      body(i);
+    } catch (...) {
+      if (!failed.exchange(true)) error = std::current_exception();
+    }
+  };
+#ifdef TESSARIN_STD_TEAM
+  // The same dynamic schedule: each member takes the next chunk.
+  std::atomic<int> next{0};
+  auto member = [&] {
+    for (;;) {
+      const int start = next.fetch_add(chunk);
+      if (start >= count) return;
+      for (int i = start; i < std::min(count, start + chunk); ++i) one(i);
+    }
+  };
+  std::vector<std::thread> team;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      team.emplace_back(member);
+    } catch (const std::system_error&) {
+      break;  // fewer members: the calling thread takes the rest
+    }
+  }
+  member();
+  for (std::thread& t : team) t.join();
+#else
+#pragma omp parallel for num_threads(threads) schedule(dynamic, chunk)
+  for (int i = 0; i < count; ++i) one(i);
+#endif
+  if (error) std::rethrow_exception(error);
 }

@@ -3,6 +3,19 @@
 // be changed before parallel work starts.
 #pragma once
 
+#include <functional>
+
+// Under ThreadSanitizer the parallel loops run on a team of standard
+// threads instead of the OpenMP run time: the run time is not instrumented,
+// and the sanitizer would not see the ordering its barriers and locks give.
+#if defined(__SANITIZE_THREAD__)
+#define TESSARIN_STD_TEAM 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSARIN_STD_TEAM 1
+#endif
+#endif
+
 extern "C" {
 
 int OMPGetMaxThreadCount();
@@ -15,3 +28,10 @@ int OMPGetScheduleChunkSize(unsigned int itemCount);
 
 // Not exported: application start-up takes the OpenMP run time's maximum.
 void OMPInitMaxThreadCount();
+
+// Runs body(i) for every i in [0, count) on a team of at most
+// OMPGetMaxThreadCount() members (never more than items), with the dynamic
+// schedule of OMPGetScheduleChunkSize(count). The first exception a body
+// throws is thrown again once the team has ended; items not yet started
+// are then skipped.
+void OMPForEach(int count, const std::function<void(int)>& body);

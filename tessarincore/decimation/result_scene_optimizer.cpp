@@ -28,39 +28,6 @@ void ForEachNode(C3DScene* scene, F&& f) {
   while (C3DSceneNode* node = scene->GetNextNode(pos)) f(node);
 }
 
-// The whole-scene copy: the scene's bag and materials, then every node below
-// the root in order, each with what the creator makes of its object (a node
-// whose object cannot be copied is left out with its branch). With flag
-// 0x100 every copied node names its source node under 'RFNO'.
-void CopyBranches(C3DScene& copy, const C3DSceneNode* from, C3DSceneNode* to, unsigned int flags,
-                  C3DObjectCreator* creator) {
-  for (const C3DSceneNode* child = from->GetFirstChildNode(); child != nullptr; child = child->GetNextSiblingNode()) {
-    C3DSceneNode* node = child->Copy(0, creator);
-    if (node == nullptr) continue;
-    if (flags & 0x100) node->GetCustomData().SetPtr(FCC("RFNO"), child);
-    copy.AddNode(to, node, true);
-    CopyBranches(copy, child, node, flags, creator);
-  }
-}
-
-C3DScene* CopyScene(C3DScene& source, unsigned int flags, C3DObjectCreator* creator) {
-  C3DScene* copy = C3DScene::Create();
-  C3DObjectCreator fallback(copy);
-  if (creator != nullptr)
-    creator->SetScene(copy);
-  else
-    creator = &fallback;
-  copy->GetCustomData().Copy(&source.GetCustomData(), 2);
-  copy->GetMaterials().CopyMaterials(source.GetMaterials(), 0x2, copy, nullptr);
-  try {
-    CopyBranches(*copy, source.GetRoot(), nullptr, flags, creator);
-  } catch (...) {
-    DeleteMe(copy);
-    throw;
-  }
-  return copy;
-}
-
 void SelectNone(C3DScene& scene) {
   C3DNodePos pos = scene.GetFirstNode(~0u, C3DScene::iterNoObject, nullptr, nullptr);
   while (C3DSceneNode* node = scene.GetNextNode(pos)) node->SetFlag(SCENE_NODE_SELECTED, false);
@@ -167,10 +134,14 @@ C3DScene* CSceneOptimizer::ComputeMultiresolutionScene() {
   C3DScene* result = nullptr;
   try {
     CMultiresolutionCreator creator(nullptr, &map);
-    result = CopyScene(*source, 0x100, &creator);
+    result = source->Copy(nullptr, C3DScene::copyRecordSource, &creator);
   } catch (...) {
     releaseCreated();
     throw;
+  }
+  if (result == nullptr) {
+    releaseCreated();
+    return nullptr;
   }
   SelectNone(*result);
   // The nodes hold the objects now.
@@ -187,7 +158,7 @@ C3DScene* CSceneOptimizer::GetScene(unsigned int flags) {
   if (flags & SCENE_SOURCE) {
     C3DScene* source = GetSourceScene();
     if (!(flags & SCENE_COPY) || source == nullptr) return source;
-    return CopyScene(*source, 0x100, nullptr);
+    return source->Copy(nullptr, C3DScene::copyRecordSource, nullptr);
   }
   if (flags & (SCENE_RESULT | SCENE_FROZEN)) {
     C3DScene* scene = HasMultiresolutionScene() ? GetMultiresolutionScene() : ComputeMultiresolutionScene();
@@ -200,7 +171,8 @@ C3DScene* CSceneOptimizer::GetScene(unsigned int flags) {
       });
     }
     if (scene == nullptr || (flags & SCENE_RESULT)) return scene;
-    if (flags & SCENE_COPY) scene = CopyScene(*scene, 0, nullptr);
+    if (flags & SCENE_COPY) scene = scene->Copy(nullptr, 0, nullptr);
+    if (scene == nullptr) return nullptr;
     ForEachNode(scene, [](C3DSceneNode* node) {
       C3DBaseObject* object = node->GetBaseObject();
       if (auto* mr = dynamic_cast<CMultiresolutionObject*>(object))

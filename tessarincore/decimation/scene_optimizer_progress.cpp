@@ -3,9 +3,10 @@
 //
 // The progress lock is an OpenMP nested lock, so that a callback may call a
 // progress operation of the same optimizer on the same thread. Under
-// ThreadSanitizer the lock and the team are built on the standard library
-// instead: the OpenMP run time is not instrumented, and the sanitizer
-// would not see the ordering its locks and barriers give.
+// ThreadSanitizer the lock is a standard recursive mutex instead, as the
+// team of the parallel loops is made of standard threads there
+// (OMPForEach): the OpenMP run time is not instrumented, and the sanitizer
+// would not see the ordering its locks give.
 #include <omp.h>
 
 #include <algorithm>
@@ -22,14 +23,6 @@
 #include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/decimation/scene_optimizer_testing.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define TESSARIN_STD_TEAM 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESSARIN_STD_TEAM 1
-#endif
-#endif
 
 namespace {
 
@@ -274,37 +267,4 @@ void CSceneOptimizer::RunInWorker(const std::function<void()>& work, const std::
   if (record->error) std::rethrow_exception(record->error);
 }
 
-void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) {
-  if (count <= 0) return;
-  // No more members than items: a member without an item would only wait.
-  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
-  const int chunk = OMPGetScheduleChunkSize(unsigned(count));
-  std::exception_ptr error;
-  std::atomic<bool> failed{false};
-  auto one = [&](int i) {
-    if (failed.load(std::memory_order_relaxed)) return;
-    try {
-      body(i);
-    } catch (...) {
-      if (!failed.exchange(true)) error = std::current_exception();
-    }
-  };
-#ifdef TESSARIN_STD_TEAM
-  std::atomic<int> next{0};
-  auto member = [&] {
-    for (;;) {
-      const int start = next.fetch_add(chunk);
-      if (start >= count) return;
-      for (int i = start; i < std::min(count, start + chunk); ++i) one(i);
-    }
-  };
-  std::vector<std::thread> team;
-  for (int t = 1; t < threads; ++t) team.emplace_back(member);
-  member();
-  for (std::thread& t : team) t.join();
-#else
-#pragma omp parallel for num_threads(threads) schedule(dynamic, chunk)
-  for (int i = 0; i < count; ++i) one(i);
-#endif
-  if (error) std::rethrow_exception(error);
-}
+void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) { OMPForEach(count, body); }

@@ -1,11 +1,13 @@
 #include "tessarincore/frontend/batch_optimizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
+#include "bitmapqorl/io2d/format_selection.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "qorltools/files/file_name_spec.h"
@@ -18,6 +20,7 @@
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/frontend/tessarin_resources.h"
+#include "tessarincore/multiresolution/mr_scene_io.h"
 
 namespace {
 
@@ -89,45 +92,25 @@ double MagicTessorRatio(CSceneOptimizer& optimizer, unsigned int flags, double s
   return params.result == 0 ? ratio : -1.0;
 }
 
-// Copies the children of from (of the scene's root when null) under
-// parent of copy (its root when null), depth first; false when a node's
-// object could not be copied.
-bool CopyChildren(const C3DScene& scene, const C3DSceneNode* from, C3DScene& copy, C3DSceneNode* parent) {
-  for (const C3DSceneNode* child = scene.GetChildNode(from != nullptr ? from : scene.GetRoot()); child != nullptr;
-       child = C3DScene::GetRightNode(child)) {
-    C3DSceneNode* node = child->Copy(0, nullptr);
-    if (node == nullptr) return false;
-    copy.AddNode(parent, node, true);
-    if (!CopyChildren(scene, child, copy, node)) return false;
-  }
-  return true;
-}
-
 // A copy of the reduced scene for writing, or null. The batch's optimizer
 // reduces its scene in place, so the copy is made from the source scene:
-// its nodes with copies of their objects, and its materials. In the copy
-// the points no face uses any more are marked invalid and the objects
-// cleaned, so that only the reduced geometry is written.
+// its nodes with copies of their objects, and the materials they use. In
+// the copy the points no face uses any more are marked invalid and the
+// objects cleaned, so that only the reduced geometry is written.
 C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
   C3DScene* source = optimizer.GetSourceScene();
   if (source == nullptr) return nullptr;
-  auto* copy = new C3DScene;
-  if (!CopyChildren(*source, nullptr, *copy, nullptr)) {
-    DeleteMe(copy);
-    return nullptr;
-  }
-  copy->GetMaterials().CopyMaterials(source->GetMaterials(), 0, source, nullptr);
+  C3DScene* copy = source->Copy(nullptr, 0, nullptr);
+  if (copy == nullptr) return nullptr;
   C3DNodePos pos = copy->GetFirstNode(~0u, 0, nullptr, nullptr);
   C3DGeomObject* object = nullptr;
   while (copy->GetNextNode(object, pos) != nullptr) {
     auto* polygon = dynamic_cast<C3DObject*>(object);
-    if (polygon == nullptr) continue;
-    if (polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
-      polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
-      polygon->GetPointList()->SetPointsFlags(0x1000000, false);
-    }
-    polygon->Clean();
+    if (polygon == nullptr || polygon->GetPointList() == nullptr || polygon->GetFaceList() == nullptr) continue;
+    polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
+    polygon->GetPointList()->SetPointsFlags(0x1000000, false);
   }
+  copy->Clean();
   return copy;
 }
 
@@ -251,7 +234,7 @@ bool CBatchOptimizer::LoadFiles(const CXTString<wchar_t>& folder) {
 void CBatchOptimizer::InitOutputFormatParams(const CFileNameSpec& source) {
   CCustomData empty;
   const CCustomData& settings = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
-  settings.GetUInt(FCC("FSMO"), m_outputMode, 0);
+  m_outputMode = CFormatSelection::GetMode(settings);
   m_sourceClass = source.GetClass() != 0 ? source.GetClass() : fileGetClass(source);
   m_outputClass = BatchOutputClass(settings, m_sourceClass);
 }
@@ -264,7 +247,7 @@ unsigned long long CBatchOptimizer::SavedExportFlags() const {
   CSceneExportOptions options(0);
   if (GetSettingsData() != nullptr)
     C3DIo::InitSaveOptionsFromPrefsData(m_outputClass, options,
-                                        BatchSavedFormatProperties(*GetSettingsData(), m_outputClass));
+                                        CFormatSelection::GetFormatProperties(0, m_outputClass, *GetSettingsData()));
   return options.GetExportFlags();
 }
 
@@ -392,7 +375,9 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   const bool ownsScene = (GetFlags() & BATCH_OWNS_SCENE) != 0;
   auto* optimizer = new CSceneOptimizer();
   optimizer->SetFlag(SCENEOPTIMIZER_KEEP_SOURCE, false);
-  optimizer->SetFlag(SCENEOPTIMIZER_TRACK_CONTRACTIONS, s.levelMode == BATCH_LEVELS_MAGIC);
+  // A multiresolution output keeps every level down to the lowest one.
+  const bool multiresolution = m_outputClass == CMRSceneIo::kFileClass;
+  optimizer->SetFlag(SCENEOPTIMIZER_TRACK_CONTRACTIONS, s.levelMode == BATCH_LEVELS_MAGIC || multiresolution);
   optimizer->SetScene(*scene, ownsScene);
   optimizer->SetProgressCallback(m_progress, m_user);
   optimizer->LockInitialization();
@@ -428,16 +413,21 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       SendText(found, TessorProgressInfo::LOG_INFORMATION, true);
       SendText(CXTString<wchar_t>(), TessorProgressInfo::LOG_INFORMATION, false);
       // The levels the search left are those of the result scene: a frozen
-      // copy of it is written.
-      C3DScene* result = optimizer->GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_COPY);
-      if (result == nullptr) result = CopyReducedScene(*optimizer);
+      // copy of it is written, or the result itself as a multiresolution
+      // file, whose objects then open at those levels.
+      C3DScene* result = multiresolution
+                             ? optimizer->GetScene(CSceneOptimizer::SCENE_RESULT)
+                             : optimizer->GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_COPY);
+      if (result == nullptr && !multiresolution) result = CopyReducedScene(*optimizer);
       if (result != nullptr) {
         int points, faces;
         CountScene(*result, points, faces);
         SaveScene(false, path, result, 1, BatchLevelPercentage(ratio), points);
-        DeleteMe(result);
+        if (!multiresolution) DeleteMe(result);
       }
     }
+  } else if (!levelsDone && multiresolution) {
+    WriteMultiresolutionLevels(path, *optimizer, s, ratios);
   } else if (!levelsDone) {
     int number = 1;
     bool first = true;
@@ -468,6 +458,28 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   SaveScene(true, CXTString<wchar_t>(), nullptr, 0, 0, 0);
   delete optimizer;
   return true;
+}
+
+void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path, CSceneOptimizer& optimizer,
+                                                 const BatchReductionSettings& s, const std::vector<double>& ratios) {
+  // One reduction to the lowest level asked; the file holds every level
+  // from there to the full resolution.
+  double lowest = 1.0;
+  for (size_t i = 0; i < ratios.size(); ++i)
+    if (!BatchSkipsLevel(s, ratios, i)) lowest = std::min(lowest, ratios[i]);
+  if (lowest >= 1.0) return;
+  SendText(FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(BatchLevelPercentage(lowest))),
+           TessorProgressInfo::LOG_INFORMATION, true);
+  bool cancelled = false;
+  optimizer.Optimize(lowest, cancelled, 0x11);
+  if (cancelled) return;
+  C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
+  if (result == nullptr) {
+    SendText(L"The levels of this file could not be kept: no multiresolution file is written.",
+             TessorProgressInfo::LOG_ERROR, false);
+    return;
+  }
+  SaveScene(false, path, result, 1, BatchLevelPercentage(lowest), 1);
 }
 
 bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, C3DScene* scene, int levelIndex,
@@ -505,7 +517,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
 
   const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
   CSceneExportOptions options(0);
-  C3DIo::InitSaveOptionsFromPrefsData(m_outputClass, options, BatchSavedFormatProperties(bag, m_outputClass));
+  C3DIo::InitSaveOptionsFromPrefsData(m_outputClass, options, CFormatSelection::GetFormatProperties(0, m_outputClass, bag));
   options.SetExportFlags(BatchExportFlags(GetFlags(), settings, options.GetExportFlags()));
 
   const CXTString<wchar_t> saving =

@@ -125,6 +125,10 @@ class CBatchOptimizer {
   // The file's reduction from its prepared scene; false when a merge was
   // cancelled.
   bool ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene, const BatchReductionSettings& settings);
+  // The multiresolution output of the fixed or spaced levels: one file
+  // holding every level down to the lowest one asked.
+  void WriteMultiresolutionLevels(const CXTString<wchar_t>& path, CSceneOptimizer& optimizer,
+                                  const BatchReductionSettings& settings, const std::vector<double>& ratios);
   // Removes the channels that are not kept and runs the merges; false when
   // a merge was cancelled.
   bool PrepareScene(C3DScene& scene, const BatchReductionSettings& settings);

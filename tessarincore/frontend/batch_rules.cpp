@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "bitmapqorl/io2d/format_selection.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system_ops.h"
@@ -171,9 +172,9 @@ constexpr unsigned int kExportUpdate = 0x80000000;
 }  // namespace
 
 unsigned int BatchOutputClass(const CCustomData& settings, unsigned int sourceClass) {
-  const unsigned int mode = UIntOf(settings, "FSMO", 0);
-  if (mode == 0 && sourceClass != 0 && (fileGetProperties(sourceClass) & kPropertyCanWrite) != 0) return sourceClass;
-  const unsigned int chosen = UIntOf(settings, "FSFC", kWaveFrontClass);
+  const unsigned int mode = CFormatSelection::GetMode(settings);
+  if (mode == FORMAT_KEEP_SOURCE_IF_POSSIBLE && sourceClass != 0 && (fileGetProperties(sourceClass) & kPropertyCanWrite) != 0) return sourceClass;
+  const unsigned int chosen = CFormatSelection::GetFormat(settings, FORMAT_SELECTION_3D);
   return (fileGetKindOf(chosen) & kSceneFileKind) != 0 ? chosen : kWaveFrontClass;
 }
 
@@ -213,10 +214,4 @@ CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preven
   if (!preventOverwrite && !(isSource && isSource(name))) return name;
   // Sources are files on disk, so a free name is never one of them.
   return fileCreateUniqueName(name, true, -1);
-}
-
-CCustomData BatchSavedFormatProperties(const CCustomData& settings, unsigned int outputClass) {
-  CCustomData saved, format;
-  if (settings.GetCustomData(FCC("FSSA"), saved)) saved.GetCustomData(outputClass, format);
-  return format;
 }

@@ -112,7 +112,3 @@ unsigned int BatchMagicTessorFlags(const BatchReductionSettings& settings);
 // first free name "name (1).ext", "name (2).ext"... is taken instead.
 CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
                                      const std::function<bool(const CXTString<wchar_t>&)>& isSource);
-
-// The saved properties of one output format in the settings: the bag of
-// the class under the saved set 'FSSA' (empty when none was saved).
-CCustomData BatchSavedFormatProperties(const CCustomData& settings, unsigned int outputClass);

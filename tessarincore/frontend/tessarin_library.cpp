@@ -17,6 +17,7 @@
 #include "qorltools/services/crash_handler.h"
 #include "qorltools/services/error_report.h"
 #include "tessarincore/frontend/tessarin_resources.h"
+#include "tessarincore/multiresolution/mr_scene_io.h"
 
 namespace {
 
@@ -92,10 +93,13 @@ void InitTessarin(unsigned int flags) {
     xSetThreadResourceLanguage(XLANG_ENGLISH_US);
   }
   IsFirstLaunch(nullptr, true, false, nullptr, nullptr);
+  // Scenes can be written as multiresolution files.
+  CMRSceneIo::Register();
 }
 
 void CloseTessarin(unsigned int) {
-  if (g_startCount > 0) --g_startCount;
+  if (g_startCount == 0) return;
+  if (--g_startCount == 0) CMRSceneIo::Unregister();
 }
 
 int GetTessarinStartCount() { return g_startCount; }

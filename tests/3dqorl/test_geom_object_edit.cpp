@@ -179,6 +179,17 @@ TEST(GeomObjectEdit, TriangulateKeepsChannelsInStep) {
   EXPECT_TRUE(quad->IsTriangular(_FACE_PROPERTIES(0), true));
 }
 
+TEST(GeomObjectEdit, TriangulatingTrianglesKeepsTheListsAndTheirShares) {
+  Object triangle({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
+  const C3DFaceList* faces = triangle->GetFaceList();
+  const CDependentChannels* channels = triangle->GetChannels();
+  triangle->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
+  EXPECT_EQ(triangle->GetFaceList(), faces);
+  EXPECT_EQ(triangle->GetChannels(), channels);
+  EXPECT_EQ(faces->GetRefCount(), 1);
+  EXPECT_EQ(channels->GetRefCount(), 1);
+}
+
 TEST(GeomObjectEdit, MergeCoplanarFacesKeepsChannelsInStep) {
   // Two triangles of the unit square with equal (zero) texture coordinates:
   // no seam, so they become one quadrangle and the channel follows.

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/runtime/thread_tree.h"
+#include "qorltools/services/worker_count.h"
 
 namespace fs = std::filesystem;
 
@@ -373,6 +375,25 @@ TEST(WorkerCount, SetAndChunkSize) {
     EXPECT_EQ(OMPGetScheduleChunkSize(0), 1);
     EXPECT_EQ(OMPGetScheduleChunkSize(0xFFFFFFFFu), static_cast<int>(0xFFFFFFFFu / 96));
   }
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
+TEST(WorkerCount, ForEachVisitsEveryItemOnceAndRethrows) {
+  const int saved = OMPGetMaxThreadCount();
+  for (unsigned int threads : {1u, 4u}) {
+    OMPSetMaxThreadCount(threads);
+    std::vector<std::atomic<int>> visits(500);
+    OMPForEach(500, [&visits](int i) { visits[size_t(i)].fetch_add(1); });
+    for (const std::atomic<int>& v : visits) EXPECT_EQ(v.load(), 1) << threads;
+    std::atomic<int> ran{0};
+    EXPECT_THROW(OMPForEach(500, [&ran](int i) {
+                   if (i == 3) throw i;
+                   ran.fetch_add(1);
+                 }),
+                 int);
+    EXPECT_LT(ran.load(), 500);
+  }
+  OMPForEach(0, [](int) { FAIL(); });
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 

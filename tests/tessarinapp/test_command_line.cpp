@@ -25,6 +25,8 @@
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/io_plugins.h"
+#include "tessarincore/multiresolution/mr_object.h"
+#include "tessarincore/multiresolution/mr_reader.h"
 
 extern char** environ;
 
@@ -140,6 +142,39 @@ TEST_F(CommandLine, ReducesReferenceMeshesToTheirLevelsCloseToTheSource) {
       EXPECT_LT(distance, level == 1 ? 0.01 : 0.03) << path;
     }
   }
+}
+
+TEST_F(CommandLine, AMultiresolutionOutputReplaysFromTheFullMeshDownToTheLowestLevel) {
+  const std::string mesh = kMeshes + "fandisk.obj";
+  if (!fs::exists(mesh)) GTEST_SKIP() << "reference meshes absent";
+  const std::vector<std::string> args{"-input-files", mesh, "-output-dir", (m_dir / "out").string(), "-level1", "50",
+                                      "-level2", "90", "-output-convertformat", ".mr", "-noui"};
+  std::string out;
+  ASSERT_EQ(RunProgram(args, out), 0) << out;
+  EXPECT_NE(out.find("1 file, 0 failed, 1 output"), std::string::npos) << out;
+  const fs::path file = m_dir / "out" / "fandisk1.mr";
+  ASSERT_TRUE(fs::exists(file)) << out;
+  Scene source(mesh);
+  ASSERT_NE(source.scene, nullptr);
+  const unsigned int total = Triangles(source.First());
+
+  CMRReader* reader = new CMRReader;
+  ASSERT_TRUE(reader->LoadMR(file.wstring().c_str(), nullptr, (m_dir / "x").wstring().c_str()));
+  ASSERT_EQ(reader->GetMRCount(), 1u);
+  ASSERT_TRUE(reader->BuildBegin());
+  {
+    CMRObject decoded;
+    ASSERT_TRUE(reader->BuildAddObject(1, &decoded));
+    ASSERT_TRUE(reader->BuildEnd(0));
+    decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+    EXPECT_EQ(decoded.GetFaces().GetSize(), total);
+    decoded.SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+    EXPECT_NEAR(double(decoded.GetFaces().GetSize()), 0.1 * total, 0.02 * total);
+    decoded.SetObjectRatio(0.5, 0, MRRATIO_RATIO);
+    EXPECT_GT(decoded.GetFaces().GetSize(), unsigned(0.2 * total));
+    EXPECT_LT(decoded.GetFaces().GetSize(), unsigned(0.9 * total));
+  }
+  DeleteMe(reader);
 }
 
 TEST_F(CommandLine, StatusTellsFailuresAndMissingBatches) {

@@ -6,6 +6,7 @@
 
 #include "3dqorl/objects/channel.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/patch.h"
 #include "../compare_mesh_support.h"
 
 namespace objecttest {
@@ -17,6 +18,19 @@ inline C3DObject* MakeObject(const std::vector<float>& xyz, const std::vector<st
   C3DObject* object = held.object;
   held.object = nullptr;
   return object;
+}
+
+// A patch whose cage is the points and faces, one reference owned by the
+// caller.
+inline C3DPatch* MakePatch(const std::vector<float>& xyz, const std::vector<std::vector<int>>& corners) {
+  C3DObject* mesh = MakeObject(xyz, corners);
+  auto* patch = new C3DPatch;
+  patch->SetPointList(new C3DPointList, true);
+  patch->SetFaceList(new C3DFaceList, true);
+  *patch->GetPointList() = *mesh->GetPointList();
+  *patch->GetFaceList() = *mesh->GetFaceList();
+  DeleteMe(mesh);
+  return patch;
 }
 
 inline C3DObject* Triangle(float x = 0) { return MakeObject({x, 0, 0, x + 1, 0, 0, x, 1, 0}, {{0, 1, 2}}); }

@@ -2,8 +2,8 @@
 // materials made for faces that lack one, names, sibling order and the
 // independence of the result from the thread count.
 #include <gtest/gtest.h>
-#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +12,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
+#include "qorltools/services/worker_count.h"
 #include "../objects/object_test_support.h"
 
 using namespace objecttest;
@@ -40,11 +41,18 @@ TEST(SceneCheckout, BadGeometryIsRepairedAndLogged) {
   C3DScene scene;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  C3DObject* object = MakeObject({nan, 0, 0, 1, inf, 0, 0, 1, 0, 1, 1, 0}, {{0, 1, 2}, {1, 3, 2}, {0, 1, 9}});
-  // A channel whose face 1 names a value it does not have.
+  C3DObject* object =
+      MakeObject({nan, 0, 0, 1, inf, 0, 0, 1, 0, 1, 1, 0, 2, 2, 0},
+                 {{0, 1, 2}, {1, 3, 2}, {0, 1, 9}, {1, 4, 3}, {-1, 3, 4}});
+  // A channel whose face 1 names a value it does not have and whose face 3
+  // has a corner more than the object's face.
   CChannel* uv = AddUVW(*object, 100);
   int n = 0;
   uv->GetFaceList()->GetIndexes(1, n)[0] = 99;
+  int* four = uv->GetFaceList()->SetFaceSize(3, 4);
+  for (int k = 0; k < 4; ++k) four[k] = k;
+  // A channel with faces for the first two faces only.
+  AddUVW(*object, 101)->GetFaceList()->SetSize(2);
   C3DSceneNode* node = AddNode(scene, object, L"mesh");
   CSceneImportOptions options(0);
   scene.CheckoutImport(options);
@@ -54,14 +62,21 @@ TEST(SceneCheckout, BadGeometryIsRepairedAndLogged) {
   const auto* p1 = static_cast<const C3DTPoint<float>*>((*checked->GetPointList())[1]);
   EXPECT_EQ(p0->x, 0.0f);
   EXPECT_EQ(p1->y, 0.0f);
-  // The face with corner 9 is gone; the channel face without data stays.
-  EXPECT_EQ(checked->GetFaceNbr(), 2u);
-  const CXTString<wchar_t> log = options.GetLogText(IoLogInfo::levelWarning);
-  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(log)).find(L"(face 2)"), std::wstring::npos);
-  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(log)).find(L"(face 1)"), std::wstring::npos);
+  // The faces with corners 9 and -1 are gone; the channel faces without
+  // data stay.
+  EXPECT_EQ(checked->GetFaceNbr(), 3u);
+  const std::wstring log = static_cast<const wchar_t*>(options.GetLogText(IoLogInfo::levelWarning));
+  for (const wchar_t* face : {L"(face 1)", L"(face 2)", L"(face 3)", L"(face 4)"})
+    EXPECT_NE(log.find(std::wstring(L"Invalid face index ") + face), std::wstring::npos) << face;
   CChannel* kept = checked->GetChannelByID(100, CHANNEL_UVW);
   ASSERT_NE(kept, nullptr);
   EXPECT_TRUE(kept->GetFaceList()->IsFaceSkipped(1));
+  EXPECT_TRUE(kept->GetFaceList()->IsFaceSkipped(2));
+  CChannel* shorter = checked->GetChannelByID(101, CHANNEL_UVW);
+  ASSERT_NE(shorter, nullptr);
+  ASSERT_EQ(shorter->GetFaceList()->GetSize(), 3u);
+  EXPECT_FALSE(shorter->GetFaceList()->IsFaceSkipped(1));
+  EXPECT_TRUE(shorter->GetFaceList()->IsFaceSkipped(2));
 }
 
 TEST(SceneCheckout, MaterialsForFacesWithoutOneAndMissingIds) {
@@ -117,28 +132,37 @@ TEST(SceneCheckout, SkipFlagTouchesNothing) {
 }
 
 TEST(SceneCheckout, ResultAndLogDoNotDependOnThreads) {
-  auto run = [](int threads) {
-    omp_set_num_threads(threads);
+  auto run = [](unsigned int threads) {
+    OMPSetMaxThreadCount(threads);
     C3DScene scene;
-    for (int i = 0; i < 40; ++i) {
-      C3DObject* object = TwoTriangles(i % 3 == 0 ? kNoMaterialID : unsigned(10 + i % 5), kNoMaterialID);
+    for (int i = 0; i < 200; ++i) {
+      // Grids, so that the objects take long enough to overlap.
+      comparetest::Object grid = comparetest::Grid(4, 1, float(i));
+      C3DObject* object = grid.object;
+      grid.object = nullptr;
+      object->GetFaceList()->SetFaceMaterial(0, i % 3 == 0 ? kNoMaterialID : unsigned(10 + i % 5));
+      for (unsigned int f = 1; f < object->GetFaceNbr(); ++f) object->GetFaceList()->SetFaceMaterial(f, kNoMaterialID);
       int n = 0;
       object->GetFaceList()->GetIndexes(1, n)[0] = i % 2 ? 50 : 1;
+      if (i % 7 == 0) std::fill_n(AddUVW(*object, 100)->GetFaceList()->SetFaceSize(0, 4), 4, 0);
       AddNode(scene, object, L"");
     }
-    CSceneImportOptions options(0);
+    CSceneImportOptions options(IMPORT_WELD_POINTS | IMPORT_TRIANGULATE);
     scene.CheckoutImport(options);
     std::wstring out = static_cast<const wchar_t*>(options.GetLogText(0xFF));
     for (C3DSceneNode* n = scene.GetChildNode(nullptr); n != nullptr; n = C3DScene::GetRightNode(n)) {
       out += static_cast<const wchar_t*>(n->GetName());
       out += L":" + std::to_wstring(ObjectOf(n)->GetFaceList()->GetFaceMaterial(0));
+      out += L"/" + std::to_wstring(ObjectOf(n)->GetFaceList()->GetFaceMaterial(2));
+      out += L"/" + std::to_wstring(ObjectOf(n)->GetFaceNbr());
     }
     return out;
   };
-  const int saved = omp_get_max_threads();
+  const int saved = OMPGetMaxThreadCount();
   const std::wstring one = run(1);
+  EXPECT_NE(one.find(L"(face 0)"), std::wstring::npos);
   EXPECT_EQ(run(8), one);
-  omp_set_num_threads(saved);
+  OMPSetMaxThreadCount(unsigned(saved));
 }
 
 TEST(SceneCheckout, OrientationThereAndBackRestoresTransforms) {

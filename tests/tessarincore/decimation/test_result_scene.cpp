@@ -71,18 +71,19 @@ TEST(ResultScene, BuildsOnceWithItsProgressThenServesTheSameScene) {
   EXPECT_EQ(codes.back(), TESSOR_CODE_RUN_END);
   // Every node of the copy holds its object's multiresolution object, at
   // full resolution, linked to its reducible object; nothing is selected.
+  // The scene copy lists siblings in the reverse order of the source.
   const auto mr = MRObjects(result);
   ASSERT_EQ(mr.size(), 2u);
   const auto ext = Objects(*r.scene);
   for (size_t i = 0; i < mr.size(); ++i) {
-    EXPECT_EQ(mr[i]->GetExtObject(), ext[i]);
+    EXPECT_EQ(mr[i]->GetExtObject(), ext[mr.size() - 1 - i]);
     EXPECT_EQ(mr[i]->GetOptimizer(), &r.optimizer);
     EXPECT_DOUBLE_EQ(mr[i]->GetCurrentRatio(), 1.0);
   }
   // The smaller object's threshold comes from the larger one.
-  EXPECT_DOUBLE_EQ(mr[1]->GetProgressiveThreshold(), 1.0);
-  EXPECT_DOUBLE_EQ(mr[0]->GetProgressiveThreshold(),
-                   CSceneOptimizer::ComputeProgressiveThreshold(mr[0]->GetRemovablePtNbr(), mr[1]->GetRemovablePtNbr()));
+  EXPECT_DOUBLE_EQ(mr[0]->GetProgressiveThreshold(), 1.0);
+  EXPECT_DOUBLE_EQ(mr[1]->GetProgressiveThreshold(),
+                   CSceneOptimizer::ComputeProgressiveThreshold(mr[1]->GetRemovablePtNbr(), mr[0]->GetRemovablePtNbr()));
   {
     std::lock_guard<std::mutex> guard(r.recorder.lock);
     r.recorder.calls.clear();

@@ -20,6 +20,9 @@
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/multiresolution/mr_object.h"
+#include "tessarincore/multiresolution/mr_reader.h"
+#include "tessarincore/multiresolution/mr_scene_io.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 using namespace frontendtest;
@@ -293,6 +296,60 @@ TEST_F(BatchEngine, TheSimilaritySearchWritesOneLevel) {
   EXPECT_EQ(m_recorder.saved.size(), 1u);
   EXPECT_FALSE(Said("The MagicTessor search is not available: no level is written for this file."));
   EXPECT_EQ(m_recorder.notices, 1);
+}
+
+// A multiresolution output holds every level of a file in one file, down to
+// the lowest level asked; a similarity search leaves its levels as the
+// levels the file opens at.
+TEST_F(BatchEngine, AMultiresolutionOutputHoldsEveryLevelDownToTheLowest) {
+  CMRSceneIo::Register();
+  Touch("in/grid.tobj");
+  for (unsigned int mode : {0u, 2u}) {
+    std::filesystem::remove_all(Path("out"));
+    CCustomData bag = LevelSettings(mode);
+    bag.SetUInt(FCC("LEV1"), 50);
+    bag.SetUInt(FCC("LEV2"), 90);
+    bag.SetUInt(FCC("FSMO"), 1);
+    bag.SetUInt(FCC("FSFC"), CMRSceneIo::kFileClass);
+    BatchTessorOptions options(bag, 11);
+    CBatchOptimizer batch(options, nullptr);
+    batch.SetLoadCallback(&FakeLoad);
+    batch.SetProgressCallback(&RecordingProgress);
+    DoBatchOptimization(batch);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+      written.push_back(entry.path().filename().string());
+    ASSERT_EQ(written.size(), 1u) << "mode " << mode;
+    EXPECT_EQ(std::filesystem::path(written[0]).extension(), ".mr");
+
+    CMRReader* reader = new CMRReader;
+    const CXTString<wchar_t> file = Wide(Path("out/" + written[0]));
+    ASSERT_TRUE(reader->LoadMR(file, nullptr, Wide(Path("extract"))));
+    ASSERT_EQ(reader->GetMRCount(), 1u);
+    ASSERT_TRUE(reader->BuildBegin());
+    CMRObject decoded;
+    ASSERT_TRUE(reader->BuildAddObject(1, &decoded));
+    ASSERT_TRUE(reader->BuildEnd(0));
+    decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+    EXPECT_EQ(decoded.GetFaces().GetSize(), 200u) << "mode " << mode;
+    decoded.SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+    const unsigned int lowest = decoded.GetFaces().GetSize();
+    EXPECT_LT(lowest, 200u) << "mode " << mode;
+    if (mode == 0) {
+      // The fixed levels reach down to 90 % optimised.
+      EXPECT_GT(lowest, 0u);
+      EXPECT_LE(lowest, 40u);
+    } else {
+      // The search reduced completely and left the level it found as the
+      // one a reader opens at.
+      EXPECT_GT(decoded.GetMagicTarget(), 0u);
+      decoded.SetObjectRatio(0.0, int(decoded.GetMagicTarget()), 0);
+      EXPECT_GT(decoded.GetFaces().GetSize(), lowest);
+    }
+    DeleteMe(reader);
+  }
+  EXPECT_TRUE(Said("Optimizing the scene to 90 %"));
+  CMRSceneIo::Unregister();
 }
 
 TEST_F(BatchEngine, EqualLevelsAreWrittenOnce) {

@@ -1,0 +1,27 @@
+// Reads arbitrary bytes as a multiresolution file turned into a scene: the
+// reader's walk, every object replayed to the level it opens at, and the
+// polygon objects, channels, nodes and materials made from them. A
+// malformed file may be refused, never read out of bounds.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "3dqorl/scene/scene.h"
+#include "tessarincore/multiresolution/mr_scene_io.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace fs = std::filesystem;
+  static const fs::path dir = fs::temp_directory_path() / ("fuzz_mr_scene_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "in.mr";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  if (C3DScene* scene = MRReadScene(file.wstring().c_str())) DeleteMe(scene);
+  return 0;
+}

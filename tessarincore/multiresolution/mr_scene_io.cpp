@@ -1,0 +1,229 @@
+#include "tessarincore/multiresolution/mr_scene_io.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "3dqorl/geometry/matrix.h"
+#include "3dqorl/objects/channel.h"
+#include "3dqorl/objects/dependent_channels.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_node.h"
+#include "qorltools/files/file_ext.h"
+#include "qorltools/files/file_registry.h"
+#include "tessarincore/multiresolution/mr_contractions_creator.h"
+#include "tessarincore/multiresolution/mr_object.h"
+#include "tessarincore/multiresolution/mr_reader.h"
+#include "tessarincore/multiresolution/mr_object_encoder.h"
+#include "tessarincore/multiresolution/mr_writer.h"
+
+namespace {
+
+C3DParser* CreateParser(C3DIo& io) { return new CMRSceneIo(io); }
+
+// The writer for the scope of one save.
+struct WriterRef {
+  CMRWriter* writer = new CMRWriter;
+  ~WriterRef() { DeleteMe(writer); }
+};
+
+}  // namespace
+
+bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path) {
+  WriterRef ref;
+  CMRWriter& writer = *ref.writer;
+  writer.SetFlags(MRMGR_SINGLE_FILE | MRMGR_NO_SHELL_DATA | MRMGR_NO_BITMAPS, true);
+  writer.CollectBegin();
+  // Shared objects are stored once; their nodes name the same number.
+  std::unordered_map<const C3DObject*, unsigned int> numbers;
+  // By id, so that the file lists them in one order.
+  std::map<unsigned int, bool> materials;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene.GetNextNode(pos)) {
+    auto* object = dynamic_cast<C3DObject*>(node->GetGeomObject());
+    if (object == nullptr) continue;
+    unsigned int number = 0;
+    if (auto found = numbers.find(object); found != numbers.end()) {
+      number = found->second;
+    } else {
+      CMRContractionsCreator* stream = MREncodeObject(*object);
+      if (stream == nullptr) continue;
+      {
+        unsigned int count = 0;
+        CXSingleLock lock;
+        const auto* ids = static_cast<const uint32_t*>(stream->GetObjectData().GetArray(mrkey::MATS, count, 4, &lock));
+        for (unsigned int i = 0; ids != nullptr && i < count; ++i) materials[ids[i]] = true;
+      }
+      number = writer.SetMRData(stream, writer.GetInterleavedBucketSize());
+      numbers.emplace(object, number);
+    }
+    const unsigned int index = writer.AddNode(MRNODE_OBJECT, 0xFFFFFFFFu, number);
+    writer.SetNodeName(index, node->GetName());
+    C4x4TMatrix<float> world;
+    node->GetNodeTM(0, world, false);
+    float values[16];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) values[4 * r + c] = world.m[r][c];
+    writer.SetNodeMatrix(index, values);
+  }
+  if (numbers.empty()) return false;
+  for (const auto& [id, used] : materials) {
+    const C3DMaterial* material = scene.GetMaterials().FindByID(id);
+    writer.AddMaterial(id, material != nullptr ? material->GetName() : CXTString<wchar_t>());
+  }
+  return writer.CollectEnd() && writer.SaveMR(path);
+}
+
+namespace {
+
+// The polygon object of a decoded object at its current level.
+C3DObject* ObjectOf(const CMRObject& decoded) {
+  auto* points = new C3DPointList;
+  points->SetSize(int(decoded.GetPoints().GetSize()));
+  for (unsigned int p = 0; p < decoded.GetPoints().GetSize(); ++p) {
+    const MRPoint& point = decoded.GetPoints()[p];
+    (*points)[int(p)]->Set(point.x, point.y, point.z);
+  }
+  auto* faces = new C3DFaceList;
+  faces->SetSize(int(decoded.GetFaces().GetSize()));
+  for (unsigned int f = 0; f < decoded.GetFaces().GetSize(); ++f) {
+    int* corners = faces->SetFaceSize(f, 3);
+    for (int j = 0; j < 3; ++j) corners[j] = int(decoded.GetFaces()[f].v[j]);
+    faces->SetFaceMaterial(f, decoded.GetFaceMaterial(f));
+  }
+  CDependentChannels* channels = CDependentChannels::Create();
+  for (unsigned int c = 0; c < decoded.GetUVChannelNbr(); ++c) {
+    const CMRChannel& source = decoded.GetUVChannel(c);
+    if (source.faces.GetSize() != decoded.GetFaces().GetSize()) continue;
+    CChannel* uv = CChannel::Create(CHANNEL_UVW, c + 1);
+    CPointList* values = uv->GetPointList();
+    values->SetSize(int(source.points.GetSize()));
+    for (unsigned int i = 0; i < source.points.GetSize(); ++i) {
+      auto* value = static_cast<CUVWPoint*>(values->ElementAt(int(i)));
+      value->u = source.points[i].x, value->v = source.points[i].y, value->w = source.points[i].z;
+    }
+    CFaceList* uvFaces = uv->GetFaceList();
+    uvFaces->SetSize(int(source.faces.GetSize()));
+    for (unsigned int f = 0; f < source.faces.GetSize(); ++f) {
+      int* corners = uvFaces->SetFaceSize(f, 3);
+      for (int j = 0; j < 3; ++j) corners[j] = int(source.faces[f].v[j]);
+    }
+    channels->AddChannel(uv, c + 1);
+  }
+  return new C3DObject(points, faces, channels);
+}
+
+// The reader for the scope of one read, with the objects it feeds.
+struct ReaderRef {
+  CMRReader* reader = new CMRReader;
+  std::vector<std::unique_ptr<CMRObject>> objects;
+  ~ReaderRef() {
+    objects.clear();
+    DeleteMe(reader);
+  }
+};
+
+}  // namespace
+
+C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
+  ReaderRef ref;
+  CMRReader& reader = *ref.reader;
+  if (!reader.LoadMR(path, nullptr, nullptr) || reader.GetMRCount() == 0) return nullptr;
+  // The scene takes no texture image from the file.
+  reader.SetFlags(MRMGR_NO_BITMAP_EXTRACTION, true);
+  if (!reader.BuildBegin()) return nullptr;
+  for (unsigned int i = 1; i <= reader.GetMRCount(); ++i) {
+    ref.objects.push_back(std::make_unique<CMRObject>());
+    if (!reader.BuildAddObject(i, ref.objects.back().get())) return nullptr;
+  }
+  if (!reader.BuildEnd(0)) return nullptr;
+  // The first replay, to the lowest level, prepares the object and takes its
+  // magic target; from there it goes up to the level it opens at.
+  for (auto& decoded : ref.objects) {
+    decoded->SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+    if (decoded->GetMagicTarget() != 0)
+      decoded->SetObjectRatio(0.0, int(decoded->GetMagicTarget()), 0);
+    else
+      decoded->SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+  }
+  C3DScene* scene = C3DScene::Create();
+  CCustomData materials;
+  if (reader.GetMaterialsData(materials)) {
+    for (unsigned int i = 0; i < reader.GetMaterialCount(materials); ++i) {
+      CCustomData material;
+      unsigned int id = 0;
+      CXTString<wchar_t> name;
+      if (!reader.GetMaterial(materials, i, material, id, name)) continue;
+      if (C3DMaterial* created = scene->GetMaterials().CreateNewMaterial(id); created != nullptr && !name.IsEmpty())
+        created->SetName(name);
+    }
+  }
+  CCustomData nodes;
+  bool any = false;
+  if (reader.GetNodesData(nodes)) {
+    for (unsigned int i = 0; i < reader.GetNodeCount(nodes); ++i) {
+      CCustomData node;
+      MRNodeType type = 0;
+      unsigned int parent = 0;
+      if (!reader.GetNode(nodes, i, node, type, parent) || type != MRNODE_OBJECT) continue;
+      const unsigned int number = reader.GetNodeMRObjectID(node);
+      if (number == 0 || number > ref.objects.size()) continue;
+      auto* sceneNode = new C3DSceneNode(ObjectOf(*ref.objects[number - 1]));
+      sceneNode->SetName(reader.GetNodeName(node));
+      scene->AddNode(nullptr, sceneNode, true);
+      float values[16];
+      if (reader.GetNodeMatrix(node, values)) {
+        C4x4TMatrix<float> world;
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) world.m[r][c] = values[4 * r + c];
+        sceneNode->ConvertToGlobalCoordinates(world);
+      }
+      any = true;
+    }
+  }
+  if (!any) {
+    DeleteMe(scene);
+    return nullptr;
+  }
+  return scene;
+}
+
+C3DScene* CMRSceneIo::Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) {
+  C3DScene* scene = MRReadScene(path);
+  if (scene == nullptr) GetIoMgr()->SetIoError(IO_FILE_BAD_FORMAT, &options);
+  return scene;
+}
+
+bool CMRSceneIo::Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExportOptions& options) {
+  if (scene == nullptr) {
+    GetIoMgr()->SetIoError(IO_FILE_NOTHING_TO_SAVE, &options);
+    return false;
+  }
+  if (!MRSaveScene(*scene, path)) {
+    GetIoMgr()->SetIoError(IO_FILE_DISK_FULL, &options);
+    return false;
+  }
+  return true;
+}
+
+void CMRSceneIo::Register() {
+  CFileExt record;
+  record.Init();
+  record.description = L"Tessarin multiresolution files";
+  record.extensions = L".mr";
+  record.classId = kFileClass;
+  record.properties = FILE_KIND_3D | FILE_PROP_READ | FILE_PROP_WRITE | FILE_PROP_COMMON;
+  record.loader = FILE_CODE_KELVANE;
+  record.saver = FILE_CODE_KELVANE;
+  fileRegisterFile(record);
+  C3DIo::RegisterBuiltInParser(kFileClass, &CreateParser);
+}
+
+void CMRSceneIo::Unregister() {
+  C3DIo::RegisterBuiltInParser(kFileClass, nullptr);
+  fileUnregisterFile(kFileClass, 3);
+}

@@ -1,0 +1,38 @@
+// The multiresolution file as an output format of the scene I/O driver:
+// class 'TSMR', extension ".mr". Writing a scene stores each polygon object
+// once as a contraction stream (MREncodeObject: a replayable object with
+// every level of its log, any other with its one level), each node that
+// shows one as an object node with its name and world matrix, and the
+// materials the objects use with their ids and names, all in one file
+// (single-file layout, no shell file, no bitmaps). Reading one gives a scene
+// of polygon objects at the level each object opens at (its magic target,
+// else its full level), placed in world space, with the materials' ids and
+// names.
+#pragma once
+
+#include "3dqorl/scene/scene_io.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xstring.h"
+
+class C3DScene;
+
+class CMRSceneIo : public C3DParser {
+ public:
+  static constexpr unsigned int kFileClass = FCC("TSMR");
+
+  explicit CMRSceneIo(CFileIo& manager) : C3DParser(manager) {}
+
+  C3DScene* Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) override;
+  bool Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExportOptions& options) override;
+
+  // The file type and the driver's parser for it; undone by Unregister.
+  static void Register();
+  static void Unregister();
+};
+
+// Writes the scene as a multiresolution file at path; false when it holds
+// no object that can be stored or the file cannot be written.
+bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path);
+// The scene of a multiresolution file (one share for the caller), or null
+// when it cannot be read or holds no object.
+C3DScene* MRReadScene(const CXTString<wchar_t>& path);
