@@ -6,6 +6,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/scene/scene.h"
+#include "appplugins/maya/maya_converter.h"
 #include "qorltools/runtime/fourcc.h"
 
 namespace mayabridge {
@@ -97,7 +98,7 @@ std::string MayaNodeName(const CXTString<wchar_t>& name, const char* prefix) {
   return number ? prefix + out : out;
 }
 
-std::string MelString(const std::string& text) { return mayaascii::quote(text); }
+std::string MelString(const std::string& text) { return MelStringLiteral(text); }
 
 std::vector<int> MayaPolygonIndices(const C3DFaceList& faces, int pointCount) {
   std::vector<int> out(faces.GetSize(), -1);

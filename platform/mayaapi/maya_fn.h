@@ -21,6 +21,7 @@
 // ("f[a]", "f[a:b]").
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ enum Type {
   kNurbsSurface = 294,
   kMesh = 296,
   kShadingEngine = 320,
+  kFileTexture = 500,
   kMeshPolygonComponent = 552,
   kSubdiv = 684,
 };
@@ -113,6 +115,14 @@ private:
 
 class MPlug;
 using MPlugArray = std::vector<MPlug>;
+using MObjectArray = std::vector<MObject>;
+class MDagPath;
+struct MMeshData;
+
+struct MFloatVector {
+  float x = 0, y = 0, z = 0;
+};
+using MFloatVectorArray = std::vector<MFloatVector>;
 
 // One attribute of one node, an element of an array attribute or a child
 // of a compound. An element need not exist yet: it comes into being with a
@@ -222,6 +232,16 @@ public:
   explicit MFnDagNode(MObject node, MStatus* status = nullptr);
   MString fullPathName(MStatus* status = nullptr) const;
   MStatus addChild(MObject child, unsigned index = kNextPos, bool keepExistingParents = false);
+
+  // Queries of the read (dag_nodes.cpp). A node has one parent at most
+  // here, so a path names the same node as its object.
+  explicit MFnDagNode(const MDagPath& path, MStatus* status = nullptr);
+  bool isIntermediateObject(MStatus* status = nullptr) const;
+  unsigned childCount(MStatus* status = nullptr) const;
+  MObject child(unsigned index, MStatus* status = nullptr) const;
+  unsigned parentCount(MStatus* status = nullptr) const;
+  MObject parent(unsigned index, MStatus* status = nullptr) const;
+  MString partialPathName(MStatus* status = nullptr) const;
 };
 
 class MFnTransform : public MFnDagNode {
@@ -284,8 +304,37 @@ public:
                                MSpace::Space space = MSpace::kObject);
   MStatus getFaceVertexNormals(MIntArray& faces, MIntArray& vertices, MVectorArray& normals) const;
 
+  // Queries of the read (mesh_shapes.cpp), over the mesh's data as it is at
+  // the first of them: MReadMeshData's checked view. Attached through a
+  // path, world-space queries place the mesh with the transforms above it.
+  explicit MFnMesh(const MDagPath& path, MStatus* status = nullptr);
+  int polygonVertexCount(int polygon, MStatus* status = nullptr) const;
+  MStatus getPolygonVertices(int polygon, MIntArray& vertices) const;
+  MStatus getPoints(MFloatPointArray& points, MSpace::Space space) const;
+  int numUVs(const MString& set, MStatus* status = nullptr) const;
+  MStatus getPolygonUVid(int polygon, int corner, int& id, const MString* set = nullptr) const;
+  MStatus getAssociatedUVSetTextures(const MString& set, MObjectArray& textures) const;
+  int numColors(const MString& set, MStatus* status = nullptr) const;
+  // One colour per face-vertex; a face-vertex without colour gets the
+  // default colour, or all four components -1 without one.
+  MStatus getFaceVertexColors(MColorArray& colors, const MString* set = nullptr,
+                              const MColor* defaultColor = nullptr) const;
+  // The position of a face-vertex in the array getFaceVertexColors fills.
+  MStatus getFaceVertexColorIndex(int polygon, int corner, int& index, const MString* set = nullptr) const;
+  MStatus getNormals(MFloatVectorArray& normals, MSpace::Space space = MSpace::kObject) const;
+  MStatus getFaceNormalIds(int polygon, MIntArray& ids) const;
+  // The sets this instance of the mesh is a member of, with the member
+  // component of each (type kInvalid for the whole mesh).
+  MStatus getConnectedSetsAndMembers(unsigned instance, MObjectArray& sets, std::vector<MComponent>& components,
+                                     bool renderableSetsOnly) const;
+  // The checked data, or null when the mesh's data is malformed.
+  const MMeshData* readData(MStatus* status = nullptr) const;
+
 private:
   bool meshOk(MStatus* status) const;
+  bool world(MSpace::Space space) const { return space == MSpace::kWorld && throughPath_; }
+  bool throughPath_ = false;
+  mutable std::shared_ptr<const MMeshData> read_;
 };
 
 class MFnLambertShader : public MFnDependencyNode {
@@ -294,16 +343,23 @@ public:
   MStatus setColor(const MColor& c);
   MStatus setAmbientColor(const MColor& c);
   MStatus setTransparency(const MColor& c);
+  // Colour (c), ambient colour (ambc), transparency (it), with the
+  // defaults of an unset attribute (shading_nodes.cpp).
+  MColor color(MStatus* status = nullptr) const;
+  MColor ambientColor(MStatus* status = nullptr) const;
+  MColor transparency(MStatus* status = nullptr) const;
 };
 class MFnReflectShader : public MFnLambertShader {
 public:
   using MFnLambertShader::MFnLambertShader;
   MStatus setSpecularColor(const MColor& c);
+  MColor specularColor(MStatus* status = nullptr) const;
 };
 class MFnPhongShader : public MFnReflectShader {
 public:
   using MFnReflectShader::MFnReflectShader;
   MStatus setCosPower(float power);
+  float cosPower(MStatus* status = nullptr) const;
 };
 
 class MFnSingleIndexedComponent {
@@ -346,6 +402,11 @@ public:
   enum Level { kNodeLevel, kPlugLevel };
   MItDependencyGraph(MObject root, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
                      Traversal traversal = kDepthFirst, Level level = kNodeLevel, MStatus* status = nullptr);
+  // From the nodes connected to a plug (shading_nodes.cpp).
+  MItDependencyGraph(const MPlug& root, MFn::Type filter, Direction direction, Traversal traversal, Level level,
+                     MStatus* status = nullptr);
+  // The walk never stops at nodes the filter leaves out.
+  void disablePruningOnFilter() {}
   bool isDone() const { return pos_ >= found_.size(); }
   MObject currentItem() const { return isDone() ? MObject() : found_[pos_]; }
   MStatus next();

@@ -156,6 +156,7 @@ MFn::Type MApiType(MObject node) {
   if (t == "shadingEngine") return MFn::kShadingEngine;
   if (t == "nurbsSurface") return MFn::kNurbsSurface;
   if (t == "subdiv") return MFn::kSubdiv;
+  if (t == "file") return MFn::kFileTexture;
   return MFn::kDependencyNode;
 }
 
@@ -166,6 +167,10 @@ const std::vector<MAttributeSpec>* MNodeAttributes(std::string_view type) {
 
 std::string MCanonicalAttributePath(std::string_view type, std::string_view path) {
   const Specs* level = MNodeAttributes(type);
+  // DAG nodes and shaders of other types still name the attributes they
+  // share with the described ones the same way.
+  if (!level && MDependencyGraph::isDagType(type)) level = MNodeAttributes("transform");
+  if (!level && (type == "lambert" || type == "blinn")) level = MNodeAttributes("phong");
   std::vector<Step> steps;
   if (!level || !SplitPath(path, steps)) return std::string(path);
   std::string out;
@@ -333,6 +338,12 @@ MStatus MPlug::getValue(int& out) const {
 }
 
 MStatus MPlug::getValue(bool& out) const {
+  // Visibility never set (or set only for keying) reads as its default.
+  const MAttrValue* v = value();
+  if ((!v || v->tokens.empty()) && path_ == "v") {
+    out = true;
+    return MStatus();
+  }
   int i = 0;
   MStatus st = getValue(i);
   if (st) out = i != 0;
