@@ -94,6 +94,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                        ar << 0xFF102030u;
                      })});
     seeds.push_back({"reply", SceneSeed(6)});
+    {
+      CCustomData header;
+      header.SetString(kExchangePath, L"/maps/a.ma");
+      header.SetULongInt(kExchangeRequester, 5);
+      unsigned int size = 0;
+      const auto* bytes = static_cast<const uint8_t*>(header.GetData(size));
+      fuzz::Bytes request{5};
+      request.insert(request.end(), bytes, bytes + size);
+      seeds.push_back({"read_request", request});
+    }
     seeds.push_back({"save", SceneSeed(7)});
     return seeds;
   });
