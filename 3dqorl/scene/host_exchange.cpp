@@ -16,6 +16,7 @@
 #include "qorltools/runtime/xarchive.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xfile.h"
+#include "qorltools/runtime/xplatform.h"
 
 namespace {
 
@@ -23,15 +24,15 @@ constexpr unsigned int kArchiveBuffer = 4096;
 constexpr unsigned int kFileGrowBy = 1024;
 // The archive schema of node lists travelling alone.
 constexpr uint32_t kNodeListSchema = 3;
+// No node record is shorter: its keys, schema, flags, update properties
+// and identifier alone take more.
+constexpr unsigned int kSmallestNodeRecord = 16;
 // A request waits this long for each answer of its peer: reading or saving
 // a large scene takes a while.
 constexpr int kRequestTimeoutMs = 600000;
 
-std::string Narrow(const CXTString<wchar_t>& text) {
-  std::string out;
-  for (const wchar_t* p = text; *p; ++p) out += static_cast<char>(*p < 128 ? *p : '?');
-  return out;
-}
+// Class names as the transport names its sockets.
+std::string Narrow(const CXTString<wchar_t>& text) { return xHostPath(text); }
 
 // Runs a reader over the payload; false when it threw (an exception of the
 // library is deleted on the way).
@@ -138,9 +139,9 @@ bool ReadNodes(Payload payload, CCustomData& bag, C3DNodeArray& nodes) {
     C3DSceneArchiveScope context(ar, kNodeListSchema, nullptr);
     unsigned int count;
     ar >> count;
-    // Every node record takes more than one byte: a count beyond the
-    // payload is damage, refused before the list is made.
-    if (count > payload.size) XThrowArchiveException(ar, CXArchiveException::endOfFile);
+    // A count of more records than the payload can hold is damage,
+    // refused before the list is made.
+    if (count > payload.size / kSmallestNodeRecord) XThrowArchiveException(ar, CXArchiveException::endOfFile);
     nodes.SetSize(static_cast<int>(count));
     for (unsigned int i = 0; i < count; ++i) nodes[static_cast<int>(i)] = nullptr;
     for (unsigned int i = 0; i < count; ++i) {

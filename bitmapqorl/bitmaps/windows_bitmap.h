@@ -13,7 +13,8 @@ class Bitmap;
 // image that cannot be converted to RGBA.
 bool MakeCBitmap(CBitmap& target, Bitmap* bitmap);
 // The Windows bitmap in its memory form, a new buffer the caller frees with
-// delete[]; null when the bitmap is not a 32-bit bitmap.
+// delete[]; null when the bitmap is not a 32-bit DIB section. The section's
+// rows are taken top-down, as MakeCBitmap and HBitmapFromMemory make them.
 unsigned char* CBitmapToMemory(CBitmap& bitmap, unsigned int& size);
 // A new bitmap handle made from the memory form; hasAlpha tells whether any
 // pixel is not fully opaque. Null for a form that is truncated, of another

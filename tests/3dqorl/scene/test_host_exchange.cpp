@@ -61,6 +61,7 @@ class CRecordingClient : public CDynClientWindow {
   C3DScene* kept = nullptr;
   C3DScene* toRead = nullptr;
   int bitmapWidth = 0;
+  Bytes topPixel;
 
   ~CRecordingClient() override {
     if (kept != nullptr) DeleteMe(kept);
@@ -93,6 +94,8 @@ class CRecordingClient : public CDynClientWindow {
     BITMAP info{};
     GetObjectW(HBITMAP(*bitmap), sizeof info, &info);
     bitmapWidth = info.bmWidth;
+    const auto* bits = static_cast<const unsigned char*>(info.bmBits);
+    if (bits != nullptr) topPixel.assign(bits, bits + 4);
     return true;
   }
   bool ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool update, bool driver) override {
@@ -296,10 +299,9 @@ TEST_F(HostExchange, NodeListBytesAndObjectBits) {
 }
 
 TEST_F(HostExchange, BitmapBytesAndTheirReceiver) {
-  Bitmap* bitmap = Bitmap::CreateBitmap(BITMAP_RGBA, 2, 1);
-  auto* line = static_cast<rgbaPixel*>(bitmap->GetLine(0));
-  line[0] = {10, 20, 30, 0};
-  line[1] = {40, 50, 60, 255};
+  Bitmap* bitmap = Bitmap::CreateBitmap(BITMAP_RGBA, 1, 2);
+  static_cast<rgbaPixel*>(bitmap->GetLine(0))[0] = {10, 20, 30, 0};
+  static_cast<rgbaPixel*>(bitmap->GetLine(1))[0] = {40, 50, 60, 255};
   CCustomData bag;
   bag.SetString(kExchangePath, L"/maps/wood.png");
   ASSERT_TRUE(client_.SendBitmap(bitmap, false, &bag));
@@ -311,19 +313,20 @@ TEST_F(HostExchange, BitmapBytesAndTheirReceiver) {
   }
   Bytes fixture(file.GetBuffer(), file.GetBuffer() + file.GetLength());
   PutU32(fixture, 48);
-  for (uint32_t v : {40u, 2u, 1u}) PutU32(fixture, v);
+  for (uint32_t v : {40u, 1u, 2u}) PutU32(fixture, v);
   scenetest::PutU16(fixture, 1);
   scenetest::PutU16(fixture, 32);
   for (uint32_t v : {0u, 8u, 0u, 0u, 0u, 0u}) PutU32(fixture, v);
-  // Blue, green, red, opacity.
-  for (uint8_t v : {30, 20, 10, 255, 60, 50, 40, 0}) fixture.push_back(v);
+  // Blue, green, red, opacity; the bottom row first.
+  for (uint8_t v : {60, 50, 40, 0, 30, 20, 10, 255}) fixture.push_back(v);
   EXPECT_EQ(g_sent.type, EXCHANGE_BITMAP);
   EXPECT_EQ(g_sent.bytes, fixture);
 
   EXPECT_TRUE(client_.Deliver(EXCHANGE_BITMAP, fixture));
   EXPECT_EQ(client_.bitmaps, 1);
   EXPECT_EQ(client_.lastPath, L"/maps/wood.png");
-  EXPECT_EQ(client_.bitmapWidth, 2);
+  EXPECT_EQ(client_.bitmapWidth, 1);
+  EXPECT_EQ(client_.topPixel, (Bytes{30, 20, 10, 255}));
   EXPECT_FALSE(client_.SendBitmap(nullptr, false));
 }
 
