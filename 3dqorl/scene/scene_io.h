@@ -273,6 +273,7 @@ void SetExportOptionsSheetHook(ExportOptionsSheetHook hook);
 using SceneNoticeHook = void (*)(unsigned int flags, unsigned int notificationId, const CXTString<wchar_t>& title,
                                  const CXTString<wchar_t>& text);
 void SetSceneNoticeHook(SceneNoticeHook hook);
+SceneNoticeHook GetSceneNoticeHook();
 
 class C3DIo : public CFileIo {
  public:

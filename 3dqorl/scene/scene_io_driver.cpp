@@ -72,6 +72,7 @@ unsigned int Elapsed(long long start) { return unsigned(timeGetTick() - start); 
 }  // namespace
 
 void SetSceneNoticeHook(SceneNoticeHook hook) { g_notice = hook; }
+SceneNoticeHook GetSceneNoticeHook() { return g_notice; }
 
 template <class Step>
 bool C3DIo::RunParser(CIoOptions& options, Step&& step) {

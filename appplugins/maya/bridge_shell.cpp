@@ -17,7 +17,7 @@ namespace mayabridge {
 namespace {
 
 BridgeWindow* g_window = nullptr;
-const wchar_t kOwnClassW[] = L"Kelvane3DThirdPartyWindowMaya2019.0";
+const wchar_t* const kOwnClassW = kMayaExchangeClass;
 
 }  // namespace
 
@@ -71,6 +71,25 @@ void* LoadProductLibrary(const std::string& installFolder, const std::string& na
 
 bool AnotherBridgeRuns() {
   return g_window || FindWindowW(kOwnClassW, nullptr) || win32ipc::RemoteWindowExists(kOwnWindowClass);
+}
+
+MayaExchange::MayaExchange(Reader reader, Writer writer) : reader_(std::move(reader)), writer_(std::move(writer)) {
+  m_first = kOwnClassW;
+  m_second = CXTString<wchar_t>(kBuiltInExchangeClass);
+}
+
+C3DScene* MayaExchange::ReadScene(const CXTString<wchar_t>& path, bool, bool) {
+  reading_ = path;
+  C3DScene* scene = reader_ ? reader_(path) : nullptr;
+  reading_ = CXTString<wchar_t>();
+  return scene;
+}
+
+bool MayaExchange::ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool, bool) {
+  saving_ = scene;
+  if (writer_) writer_(path, scene);
+  saving_ = nullptr;
+  return true;
 }
 
 BridgeWindow::BridgeWindow(ExchangeHandler handler, Clock clock)
@@ -159,6 +178,8 @@ LRESULT BridgeWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       ++busy_;
       if (cds && handler_) handler_(cds->dwData, cds->lpData, cds->cbData);
+      if (cds && exchange_ && cds->dwData != kExchangeClose)
+        exchange_->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), const_cast<COPYDATASTRUCT*>(cds));
       lastActivity_ = Now();
       --busy_;
       if (cds && cds->dwData == kExchangeClose) {

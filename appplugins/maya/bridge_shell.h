@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "3dqorl/scene/host_exchange.h"
 #include "platform/win32/copydata_transport.h"
 #include "platform/win32/user_types.h"
 
@@ -58,6 +59,32 @@ void* LoadProductLibrary(const std::string& installFolder, const std::string& na
 // answered true.
 using ExchangeHandler = std::function<void(ULONG_PTR type, const void* data, DWORD size)>;
 
+// The bridge's side of the exchange protocol: read requests go to the
+// reader, save requests to the writer (both set by the program; without
+// one a read answers no scene and a save writes nothing). The file being
+// read and the scene being saved are known for exactly the time of their
+// request, for the crash report. It needs no window of its own: the bridge
+// window hands it each message.
+class MayaExchange : public CDynClientWindow {
+public:
+  using Reader = std::function<C3DScene*(const CXTString<wchar_t>& path)>;
+  using Writer = std::function<void(const CXTString<wchar_t>& path, C3DScene* scene)>;
+  explicit MayaExchange(Reader reader = {}, Writer writer = {});
+
+  C3DScene* ReadScene(const CXTString<wchar_t>& path, bool, bool) override;
+  bool ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool, bool) override;
+  using CDynClientWindow::ReceiveScene;
+
+  const CXTString<wchar_t>& ReadingFile() const { return reading_; }
+  C3DScene* SavingScene() const { return saving_; }
+
+private:
+  Reader reader_;
+  Writer writer_;
+  CXTString<wchar_t> reading_;
+  C3DScene* saving_ = nullptr;
+};
+
 class BridgeWindow {
 public:
   using Clock = std::function<std::uint32_t()>;
@@ -78,6 +105,9 @@ public:
   // The exit code once the window asked to quit.
   std::optional<int> QuitCode() const { return quit_; }
   int BusyDepth() const { return busy_; }
+  // Every exchange message then goes through the protocol's handling too
+  // (read and save requests, scans); the close message stays the window's.
+  void SetExchange(CDynClientWindow* exchange) { exchange_ = exchange; }
 
 private:
   static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -86,6 +116,7 @@ private:
   std::uint32_t Now() const;
 
   ExchangeHandler handler_;
+  CDynClientWindow* exchange_ = nullptr;
   Clock clock_;
   HWND hwnd_ = nullptr;
   std::unique_ptr<win32ipc::CopyDataEndpoint> endpoint_;

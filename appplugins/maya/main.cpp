@@ -3,6 +3,7 @@
 // has been idle for fifteen seconds.
 #include <cstdio>
 
+#include "3dqorl/scene/library_startup.h"
 #include "appplugins/maya/bridge_shell.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "platform/mayaapi/maya_api.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr unsigned kLibraryFlags = 255;
+// The 3D library registers its I/O plug-ins but no command names.
+constexpr unsigned k3DLibraryFlags = 253;
 
 }  // namespace
 
@@ -21,14 +24,18 @@ int main(int argc, char** argv) {
   if (argc > 1) mayabridge::ApplyFolderArgument(argv[1]);
   InitBitmapQorl(kLibraryFlags);
   FilterPlugins(FCC("WAVF"));
+  Init3DQorl(k3DLibraryFlags);
   bool mayaReady = false;
   if (!mayabridge::AnotherBridgeRuns() && MLibrary::initialize("kelvane", false)) {
     mayaReady = true;
+    mayabridge::MayaExchange exchange;
     mayabridge::BridgeWindow window;
+    window.SetExchange(&exchange);
     std::string error;
     if (window.Create(&error)) window.Run();
     else std::fprintf(stderr, "Maya2Kelvane: %s\n", error.c_str());
   }
+  Close3DQorl(k3DLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);
   CloseQorlTools(kLibraryFlags);
   if (mayaReady) MLibrary::cleanup(0, false);

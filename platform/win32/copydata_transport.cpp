@@ -17,18 +17,31 @@
 
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_messages.h"
+#include "platform/win32/window_tree.h"
 
 namespace win32ipc {
 namespace {
 
 constexpr std::uint32_t kRequestMagic = 0x4B435044;  // 'KCPD'
+constexpr std::uint32_t kAnswerMagic = 0x4B435041;   // 'KCPA'
 constexpr int kPeerTimeoutMs = 5000;
 
-struct RequestHeader {
+// Every frame on a connection: a request (its payload follows) or the
+// answer to the request the other side sent last (its result in type).
+struct FrameHeader {
   std::uint32_t magic;
   std::uint32_t size;
   std::uint64_t type;
 };
+static_assert(sizeof(FrameHeader) == 16);
+
+// The connections whose request this thread is handling, innermost last,
+// each with the window that takes the messages coming back on it.
+struct Connection {
+  int fd;
+  HWND window;
+};
+thread_local std::vector<Connection> t_serving;
 
 bool WaitFor(int fd, short events, int timeoutMs) {
   pollfd p{fd, events, 0};
@@ -125,6 +138,42 @@ std::vector<std::string> Listeners(const std::string& className) {
   return out;
 }
 
+bool Deliver(int fd, const FrameHeader& h, HWND window) {
+  if (h.size > kMaxCopyDataBytes) return false;
+  std::vector<unsigned char> data(h.size);
+  if (h.size && !ReadAll(fd, data.data(), h.size, kPeerTimeoutMs)) return false;
+  std::int64_t result = 0;
+  if (window && IsWindow(window)) {
+    COPYDATASTRUCT cds{static_cast<ULONG_PTR>(h.type), static_cast<DWORD>(h.size), h.size ? data.data() : nullptr};
+    t_serving.push_back({fd, window});
+    result = SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    t_serving.pop_back();
+  }
+  FrameHeader answer{kAnswerMagic, 0, static_cast<std::uint64_t>(result)};
+  return WriteAll(fd, &answer, sizeof answer);
+}
+
+bool AwaitAnswer(int fd, HWND window, int timeoutMs, std::int64_t* answer) {
+  for (;;) {
+    FrameHeader h{};
+    if (!ReadAll(fd, &h, sizeof h, timeoutMs)) return false;
+    if (h.magic == kAnswerMagic && h.size == 0) {
+      *answer = static_cast<std::int64_t>(h.type);
+      return true;
+    }
+    // A message sent back while the request is handled goes to the
+    // requesting window, inside this call, as SendMessage delivers it.
+    if (h.magic != kRequestMagic || !Deliver(fd, h, window)) return false;
+  }
+}
+
+bool Request(int fd, std::uint64_t type, const void* data, std::size_t size, HWND window, int timeoutMs,
+             std::int64_t* answer) {
+  FrameHeader h{kRequestMagic, static_cast<std::uint32_t>(size), type};
+  return WriteAll(fd, &h, sizeof h) && (size == 0 || WriteAll(fd, data, size)) &&
+         AwaitAnswer(fd, window, timeoutMs, answer);
+}
+
 }  // namespace
 
 std::string RuntimeFolder() {
@@ -185,15 +234,9 @@ int CopyDataEndpoint::Serve(int waitMs) {
 
 bool CopyDataEndpoint::ServeOne(int client) {
   if (!SameUser(client)) return false;
-  RequestHeader h{};
-  if (!ReadAll(client, &h, sizeof h, kPeerTimeoutMs) || h.magic != kRequestMagic || h.size > kMaxCopyDataBytes)
-    return false;
-  std::vector<unsigned char> data(h.size);
-  if (h.size && !ReadAll(client, data.data(), h.size, kPeerTimeoutMs)) return false;
-  COPYDATASTRUCT cds{static_cast<ULONG_PTR>(h.type), static_cast<DWORD>(h.size), h.size ? data.data() : nullptr};
-  std::int64_t result = SendMessageW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-  WriteAll(client, &result, sizeof result);
-  return true;
+  FrameHeader h{};
+  if (!ReadAll(client, &h, sizeof h, kPeerTimeoutMs) || h.magic != kRequestMagic) return false;
+  return Deliver(client, h, window_);
 }
 
 bool RemoteWindowExists(const std::string& className) {
@@ -208,15 +251,13 @@ bool RemoteWindowExists(const std::string& className) {
 }
 
 bool SendCopyData(const std::string& className, std::uint64_t type, const void* data, std::size_t size,
-                  LRESULT* result, int timeoutMs) {
+                  LRESULT* result, int timeoutMs, HWND sender) {
   if (size > kMaxCopyDataBytes || (size && !data)) return false;
   for (const std::string& path : Listeners(className)) {
     int fd = ConnectTo(path);
     if (fd < 0) continue;
-    RequestHeader h{kRequestMagic, static_cast<std::uint32_t>(size), type};
     std::int64_t answer = 0;
-    bool ok = SameUser(fd) && WriteAll(fd, &h, sizeof h) && (size == 0 || WriteAll(fd, data, size)) &&
-              ReadAll(fd, &answer, sizeof answer, timeoutMs);
+    bool ok = SameUser(fd) && Request(fd, type, data, size, sender, timeoutMs, &answer);
     ::close(fd);
     if (ok) {
       if (result) *result = static_cast<LRESULT>(answer);
@@ -224,6 +265,17 @@ bool SendCopyData(const std::string& className, std::uint64_t type, const void* 
     }
   }
   return false;
+}
+
+bool ServingRemoteSender() { return !t_serving.empty(); }
+
+bool SendToRemoteSender(std::uint64_t type, const void* data, std::size_t size, LRESULT* result, int timeoutMs) {
+  if (t_serving.empty() || size > kMaxCopyDataBytes || (size && !data)) return false;
+  const Connection c = t_serving.back();
+  std::int64_t answer = 0;
+  if (!Request(c.fd, type, data, size, c.window, timeoutMs, &answer)) return false;
+  if (result) *result = static_cast<LRESULT>(answer);
+  return true;
 }
 
 }  // namespace win32ipc

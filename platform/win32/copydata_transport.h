@@ -4,6 +4,12 @@
 // sender connects, the receiver checks that the peer runs as the same user,
 // hands the message to the window as SendMessage does and answers the
 // handler's result on the same connection.
+//
+// While its handler runs, the receiver may send messages back to the
+// sender on that connection (SendToRemoteSender): the sender, still waiting
+// for its answer, hands them to its own window and answers each, as the
+// platform delivers messages sent to a thread blocked in SendMessage. A
+// message back thus reaches the window that asked, never another process.
 #pragma once
 
 #include <cstddef>
@@ -52,8 +58,18 @@ bool RemoteWindowExists(const std::string& className);
 
 // Sends one copy-data message to the window of the class in another process
 // and answers the handler's result in *result; false when no such window
-// answered.
+// answered. Messages the receiver sends back during the call go to sender
+// (refused, answered 0, without one). timeoutMs bounds each wait for the
+// peer.
 bool SendCopyData(const std::string& className, std::uint64_t type, const void* data, std::size_t size,
-                  LRESULT* result, int timeoutMs = 30000);
+                  LRESULT* result, int timeoutMs = 30000, HWND sender = nullptr);
+
+// True while this thread handles a message that came from another process.
+bool ServingRemoteSender();
+// Sends a copy-data message back to the window that sent the message this
+// thread is handling, on its connection; false when there is none or it
+// did not answer.
+bool SendToRemoteSender(std::uint64_t type, const void* data, std::size_t size, LRESULT* result,
+                        int timeoutMs = 30000);
 
 }  // namespace win32ipc

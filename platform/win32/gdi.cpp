@@ -56,6 +56,7 @@ struct GdiObject {
   cairo_surface_t* surface = nullptr;
   int width = 0, height = 0;
   bool bottomUp = false;
+  bool dibSection = false;  // its bits belong to the caller too (GetObject gives them)
   // Regions.
   RECT rect{};
   ~GdiObject() {
@@ -763,6 +764,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   o->width = h.biWidth;
   o->height = std::abs(h.biHeight);
   o->bottomUp = h.biHeight > 0;
+  o->dibSection = true;
   // 32-bit rows have no padding, so the surface's rows are the DIB's rows.
   o->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, o->width, o->height);
   if (cairo_surface_status(o->surface) != CAIRO_STATUS_SUCCESS ||
@@ -793,7 +795,8 @@ int GetObjectW(HGDIOBJ object, int size, void* buffer) {
     case Kind::Bitmap: {
       if (buffer == nullptr) return sizeof(BITMAP);
       if (size < int(sizeof(BITMAP))) return 0;
-      BITMAP bm{0, o->width, o->height, o->width * 4, 1, 32, nullptr};
+      BITMAP bm{0, o->width, o->height, o->width * 4, 1, 32,
+                o->dibSection ? cairo_image_surface_get_data(o->surface) : nullptr};
       std::memcpy(buffer, &bm, sizeof bm);
       return sizeof bm;
     }

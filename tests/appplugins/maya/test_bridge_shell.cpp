@@ -11,6 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "3dqorl/objects/group_dummy.h"
+#include "3dqorl/scene/scene_io.h"
+#include "3dqorl/scene/scene_node.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_tree.h"
@@ -202,6 +205,65 @@ TEST_F(BridgeShell, LoadsLibrariesOnlyFromTheVerifiedInstallFolder) {
   void* module = LoadProductLibrary(install.string(), "libtest_product_library.so", &error);
   ASSERT_NE(module, nullptr) << error;
   dlclose(module);
+}
+
+}  // namespace
+
+namespace {
+
+// The read and save requests reach the reader and writer through the
+// bridge window; the reply of a read goes to the library's window of this
+// process, and what is being read or saved is known only during its request.
+TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
+  CXTString<wchar_t> readingSeen, savedPath;
+  int savedNodes = -1;
+  MayaExchange* self = nullptr;
+  MayaExchange exchange(
+      [&](const CXTString<wchar_t>& path) {
+        readingSeen = self->ReadingFile();
+        C3DScene* scene = C3DScene::Create();
+        scene->AddNode(nullptr, new C3DSceneNode(new C3DGroup), true);
+        return path == L"/in/none.ma" ? (DeleteMe(scene), nullptr) : scene;
+      },
+      [&](const CXTString<wchar_t>& path, C3DScene* scene) {
+        savedPath = path;
+        savedNodes = self->SavingScene() == scene ? scene->GetChildCount(nullptr, ~0u, 0, true) : -2;
+      });
+  self = &exchange;
+  BridgeWindow window;
+  window.SetExchange(&exchange);
+  ASSERT_TRUE(window.Create(nullptr));
+
+  C3DIo io(FCC("MAYA"), FILE_PARSER_SILENT, nullptr);
+  C3DParser parser(io);
+  CDynServerWindow server;
+  ASSERT_TRUE(server.Create(kMayaExchangeClass, kBuiltInExchangeClass));
+  CCustomData header;
+  header.SetString(kExchangePath, L"/in/a.ma");
+  header.SetULongInt(kExchangeRequester, server.ExpectReply(&parser));
+  unsigned int size = 0;
+  const void* bytes = header.GetData(size);
+  EXPECT_TRUE(CDynExchangeWindow::SendInfoToWnd(&server, window.Handle(), EXCHANGE_READ_REQUEST, bytes, size, false));
+  ASSERT_NE(parser.GetScene(), nullptr);
+  EXPECT_EQ(parser.GetScene()->GetChildCount(nullptr, ~0u, 0, true), 1);
+  EXPECT_EQ(readingSeen, L"/in/a.ma");
+  EXPECT_TRUE(exchange.ReadingFile().IsEmpty());
+  DeleteMe(parser.GetScene());
+  parser.SetScene(nullptr);
+
+  C3DScene* scene = C3DScene::Create();
+  scene->AddNode(nullptr, new C3DSceneNode(new C3DGroup), true);
+  CCustomData saveHeader;
+  saveHeader.SetString(kExchangePath, L"/out/b.ma");
+  CCustomMemFile file(0, 1024);
+  exchange::WriteScene(file, &saveHeader, *scene);
+  DeleteMe(scene);
+  EXPECT_TRUE(CDynExchangeWindow::SendFileToWnd(nullptr, file, kMayaExchangeClass, EXCHANGE_SAVE_REQUEST, false,
+                                                window.Handle()));
+  EXPECT_EQ(savedPath, L"/out/b.ma");
+  EXPECT_EQ(savedNodes, 1);
+  EXPECT_EQ(exchange.SavingScene(), nullptr);
+  server.DestroyWindow();
 }
 
 }  // namespace

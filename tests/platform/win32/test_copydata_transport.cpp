@@ -36,6 +36,17 @@ LRESULT ReceiverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// Sends a message back to the sender while it handles one, and answers
+// 100 plus what the sender's window answered to it.
+LRESULT AskBackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    LRESULT back = -1;
+    if (!win32ipc::ServingRemoteSender() || !win32ipc::SendToRemoteSender(5, "back", 4, &back, 5000)) return -1;
+    return 100 + back;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 // Runs body in a child process and answers its exit status.
 int InChild(const std::function<int()>& body) {
   pid_t pid = fork();
@@ -146,6 +157,33 @@ TEST_F(CopyDataTransport, HostileRequestsReachNoWindow) {
   EXPECT_EQ(g_received.count, 0);
   EXPECT_FALSE(win32ipc::CopyDataEndpoint::Listen("../escape", hwnd_, nullptr));
   EXPECT_FALSE(win32ipc::SendCopyData("../escape", 1, nullptr, 0, nullptr, 100));
+}
+
+TEST_F(CopyDataTransport, AMessageBackReachesTheSendingWindowInsideTheSend) {
+  static bool registered = wintest::RegisterTestClass(L"CopyDataAskBack", &AskBackProc) != 0;
+  ASSERT_TRUE(registered);
+  HWND asker = CreateWindowExW(0, L"CopyDataAskBack", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  auto endpoint = win32ipc::CopyDataEndpoint::Listen("Asks.Back", asker, nullptr);
+  ASSERT_TRUE(endpoint);
+  EXPECT_FALSE(win32ipc::ServingRemoteSender());
+  EXPECT_FALSE(win32ipc::SendToRemoteSender(5, nullptr, 0, nullptr, 100));
+  pid_t child = fork();
+  if (child == 0) {
+    // The sender's window answers 77 to what comes back (ReceiverProc);
+    // without a window the message back is refused and answered 0.
+    LRESULT withWindow = 0, without = 0;
+    bool a = win32ipc::SendCopyData("Asks.Back", 1, "x", 1, &withWindow, 5000, hwnd_);
+    bool b = win32ipc::SendCopyData("Asks.Back", 1, "x", 1, &without, 5000, nullptr);
+    _exit(a && b && withWindow == 177 && without == 100 && g_received.type == 5 && g_received.data == "back" ? 0 : 1);
+  }
+  int served = 0, status = 0;
+  for (int i = 0; i < 200 && served < 2; ++i) served += endpoint->Serve(50);
+  waitpid(child, &status, 0);
+  EXPECT_EQ(served, 2);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(g_received.count, 0);  // nothing reached this process's receiver
+  endpoint.reset();
+  DestroyWindow(asker);
 }
 
 TEST_F(CopyDataTransport, RefusesAFolderOthersCanReach) {
