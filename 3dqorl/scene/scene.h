@@ -501,6 +501,9 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // The check-out proper: names, the repairs of every object and the
   // materials missing from the table.
   void CheckoutNode(CSceneImportOptions& options);
+  // Unnamed nodes that show an object take "<type> <n>", n counted per
+  // object kind from 1 in iteration order.
+  void NameUnnamedNodes();
   // Siblings ordered by name without regard to case.
   void SortChildrenByName();
   // Deletes the hidden nodes of geometric objects, each logged.

@@ -20,6 +20,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
+#include "scene_archive_support.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ struct ParserState {
   int dialogs = 0;
   unsigned int dialogOptionFlags = 0;
 } g_state;
+
+// Scenes of one triangle: the export leaves out objects without faces.
+using scenetest::Triangle;
 
 class TestParser : public C3DParser {
  public:
@@ -85,7 +89,7 @@ class TestParser : public C3DParser {
       case Result::Geometry: break;
     }
     auto* scene = C3DScene::Create();
-    scene->AddNode(nullptr, new C3DSceneNode(new C3DObject), true);
+    scene->AddNode(nullptr, new C3DSceneNode(Triangle()), true);
     return scene;
   }
   bool Save(const String&, C3DScene*, CSceneExportOptions& options) override {
@@ -205,7 +209,7 @@ class SceneIoTest : public ::testing::Test {
 
 C3DScene* SceneWithGeometry() {
   auto* scene = C3DScene::Create();
-  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject), true);
+  scene->AddNode(nullptr, new C3DSceneNode(Triangle()), true);
   return scene;
 }
 
