@@ -388,7 +388,10 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // generated with the flags and mode, else 4 point normals, else 8 face
   // normals (mode: a _NormalSmoothMode). True.
   bool GenerateNormals(C3DSceneNode* start, unsigned int flags, unsigned int mode);
-  // The scene to write: this scene prepared for the options, or null.
+  // The scene to write, prepared for the options: a working copy of this
+  // scene, held by the options until ReleaseExport (a copy they still held
+  // is released first), or this scene itself with EXPORT_SCENE_ITSELF; null
+  // when nothing is left to write.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.
   static bool InitExport(CSceneExportOptions& options, C3DScene* scene);
