@@ -3,6 +3,7 @@
 // limits, materials and names, and a native file written through the
 // driver that reads back equal.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -403,6 +404,28 @@ TEST(SceneExport, TriangulationOfEveryFaceOrOfLargerFacesOnly) {
   ASSERT_EQ(pentagon->GetSize(), 3u);
   for (unsigned int f = 0; f < pentagon->GetSize(); ++f) EXPECT_FALSE(pentagon->IsFaceOneFlagSet(f, 0x8000));
   EXPECT_EQ(Log(quads), std::vector<std::string>{"Triangulating object pentagon"});
+}
+
+TEST(SceneExport, ResultAndLogDoNotDependOnThreads) {
+  auto run = [](int threads) {
+    omp_set_num_threads(threads);
+    SceneRef scene;
+    for (int i = 0; i < 40; ++i) {
+      const std::wstring name = L"n" + std::to_wstring(i);
+      C3DObject* object = i % 3 ? Quad() : Triangle(float(i));
+      if (i % 4 == 0) object->GetFaceList()->SetFaceFlags(0, 0x4, true);
+      Add(*scene, nullptr, name.c_str(), object);
+    }
+    CSceneExportOptions options(EXPORT_TRIANGULATE);
+    Prepare(*scene, options);
+    std::string out;
+    for (const std::string& line : Log(options)) out += line + "\n";
+    return out + Shape(scene->GetRoot()) + " " + std::to_string(Checksum(*scene));
+  };
+  const int saved = omp_get_max_threads();
+  const std::string one = run(1);
+  EXPECT_EQ(run(8), one);
+  omp_set_num_threads(saved);
 }
 
 TEST(SceneExport, OrientationSwapGlobalCoordinatesAndGroups) {
