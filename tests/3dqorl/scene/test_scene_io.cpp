@@ -53,9 +53,6 @@ struct ParserState {
   unsigned int dialogOptionFlags = 0;
 } g_state;
 
-// Scenes of one triangle: the export leaves out objects without faces.
-using scenetest::Triangle;
-
 class TestParser : public C3DParser {
  public:
   explicit TestParser(CFileIo& io, bool refuses) : C3DParser(io), m_refuses(refuses) { ++g_state.created; }
@@ -89,7 +86,7 @@ class TestParser : public C3DParser {
       case Result::Geometry: break;
     }
     auto* scene = C3DScene::Create();
-    scene->AddNode(nullptr, new C3DSceneNode(Triangle()), true);
+    scene->AddNode(nullptr, new C3DSceneNode(new C3DObject), true);
     return scene;
   }
   bool Save(const String&, C3DScene*, CSceneExportOptions& options) override {
@@ -207,9 +204,10 @@ class SceneIoTest : public ::testing::Test {
   String m_product;
 };
 
+// A scene of one triangle: the export leaves out objects without faces.
 C3DScene* SceneWithGeometry() {
   auto* scene = C3DScene::Create();
-  scene->AddNode(nullptr, new C3DSceneNode(Triangle()), true);
+  scene->AddNode(nullptr, new C3DSceneNode(scenetest::Triangle()), true);
   return scene;
 }
 
@@ -442,6 +440,9 @@ TEST_F(SceneIoTest, LogLinesOfReadingAndWriting) {
     C3DIo io(CFileNameSpec(read, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
     C3DScene* scene = io.Read();
     ASSERT_NE(scene, nullptr);
+    scene->Delete();
+    // A scene with a face: the export writes no object without one.
+    scene = SceneWithGeometry();
     g_state.saveResult = false;
     C3DIo saver(CFileNameSpec(written, 0), FILE_PARSER_SILENT, nullptr);
     CSceneExportOptions options(EXPORT_SCENE_ITSELF);
