@@ -413,7 +413,10 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // their time-0 matrix keys compensated, and each node with a geometric
   // object an object of its own transformed by m.
   void CompensateTransform(C3DSceneNode* node, const C4x4TMatrix<float>& m);
-  // The scene to write: this scene prepared for the options, or null.
+  // The scene to write, prepared for the options: a working copy of this
+  // scene, held by the options until ReleaseExport (a copy they still held
+  // is released first), or this scene itself with EXPORT_SCENE_ITSELF; null
+  // when nothing is left to write.
   C3DScene* InitExport(CSceneExportOptions& options);
   // The preparation proper, on scene; false for a null scene.
   static bool InitExport(CSceneExportOptions& options, C3DScene* scene);
@@ -526,6 +529,9 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   // The check-out proper: names, the repairs of every object and the
   // materials missing from the table.
   void CheckoutNode(CSceneImportOptions& options);
+  // Unnamed nodes that show an object take "<type> <n>", n counted per
+  // object kind from 1 in iteration order.
+  void NameUnnamedNodes();
   // Siblings ordered by name without regard to case.
   void SortChildrenByName();
   // Marks the normals of the objects that follow the scene's smoothing

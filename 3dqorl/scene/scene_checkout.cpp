@@ -232,16 +232,7 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
 
 void C3DScene::CheckoutNode(CSceneImportOptions& options) {
   const auto start = timeGetTick();
-  // Unnamed nodes take their object's type and a count per kind.
-  std::map<unsigned int, int> counters;
-  C3DNodePos pos = GetFirstNode(~0u, 0, nullptr, nullptr);
-  while (C3DSceneNode* node = GetNextNode(pos)) {
-    C3DBaseObject* object = node->GetBaseObject();
-    if (object == nullptr || !node->GetName().IsEmpty()) continue;
-    CXTString<wchar_t> name;
-    name.Format(L"%s %d", static_cast<const wchar_t*>(object->GetTypeString()), ++counters[object->GetKindOf()]);
-    node->SetName(name);
-  }
+  NameUnnamedNodes();
 
   std::set<unsigned int> known;
   for (unsigned int at = m_materials.GetFirst(); at != kNoMaterialID;) {

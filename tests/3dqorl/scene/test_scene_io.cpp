@@ -20,6 +20,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
+#include "scene_archive_support.h"
 
 namespace {
 
@@ -203,9 +204,10 @@ class SceneIoTest : public ::testing::Test {
   String m_product;
 };
 
+// A scene of one triangle: the export leaves out objects without faces.
 C3DScene* SceneWithGeometry() {
   auto* scene = C3DScene::Create();
-  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject), true);
+  scene->AddNode(nullptr, new C3DSceneNode(scenetest::Triangle()), true);
   return scene;
 }
 
@@ -438,6 +440,9 @@ TEST_F(SceneIoTest, LogLinesOfReadingAndWriting) {
     C3DIo io(CFileNameSpec(read, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
     C3DScene* scene = io.Read();
     ASSERT_NE(scene, nullptr);
+    scene->Delete();
+    // A scene with a face: the export writes no object without one.
+    scene = SceneWithGeometry();
     g_state.saveResult = false;
     C3DIo saver(CFileNameSpec(written, 0), FILE_PARSER_SILENT, nullptr);
     CSceneExportOptions options(EXPORT_SCENE_ITSELF);
