@@ -5,6 +5,8 @@
 
 #include "3dqorl/scene/library_startup.h"
 #include "appplugins/maya/bridge_shell.h"
+#include "appplugins/maya/maya_converter.h"
+#include "appplugins/maya/maya_writer.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "platform/mayaapi/maya_api.h"
 #include "qorltools/services/app_services.h"
@@ -28,7 +30,9 @@ int main(int argc, char** argv) {
   bool mayaReady = false;
   if (!mayabridge::AnotherBridgeRuns() && MLibrary::initialize("kelvane", false)) {
     mayaReady = true;
-    mayabridge::MayaExchange exchange;
+    mayabridge::MayaExchange exchange(ReadMayaFileAsScene, [](const CXTString<wchar_t>& path, C3DScene* scene) {
+      mayabridge::SaveSceneAsMayaFile(path, scene);
+    });
     mayabridge::BridgeWindow window;
     window.SetExchange(&exchange);
     std::string error;
