@@ -10,7 +10,10 @@
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_timers.h"
 #include "platform/win32/window_tree.h"
+#include "3dqorl/scene/scene_io.h"
+#include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
+#include "qorltools/files/file_system_ops.h"
 #include "qorltools/services/app_paths.h"
 
 namespace mayabridge {
@@ -34,16 +37,6 @@ bool ApplyFolderArgument(const std::string& argument) {
   if (folder.empty() || !fileIsDirectory(wide, true)) return false;
   SetPluginsDirectory(wide, true);
   return true;
-}
-
-CrashReport MakeCrashReport(const std::string& readFile) {
-  CrashReport report;
-  std::error_code ec;
-  if (!readFile.empty() && std::filesystem::is_regular_file(readFile, ec)) {
-    report.flags = 258;
-    report.files.push_back(readFile);
-  }
-  return report;
 }
 
 void* LoadProductLibrary(const std::string& installFolder, const std::string& name, std::string* error) {
@@ -90,6 +83,32 @@ bool MayaExchange::ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene,
   if (writer_) writer_(path, scene);
   saving_ = nullptr;
   return true;
+}
+
+namespace {
+MayaExchange* g_crashExchange = nullptr;
+}  // namespace
+
+void SetCrashExchange(MayaExchange* exchange) { g_crashExchange = exchange; }
+
+int BridgeCrashCallback(CCrashHandler* handler) {
+  CXArray<CXTString<wchar_t>> files;
+  if (MayaExchange* exchange = g_crashExchange) {
+    const CXTString<wchar_t> reading = exchange->ReadingFile();
+    exchange->ForgetReadingFile();
+    if (!reading.IsEmpty() && fileExists(reading) && !fileIsDirectory(reading, true)) files.Add(reading);
+    if (C3DScene* scene = exchange->SavingScene()) {
+      const CXTString<wchar_t> copy = fileCreateTmpName(CXTString<wchar_t>(L"MayaExchange.obj"));
+      C3DIo io(CFileNameSpec(copy, 0), 0, nullptr);
+      io.SetFlag(FILE_PARSER_SILENT, true);
+      if (!copy.IsEmpty() && io.Save(scene)) files.Add(copy);
+    }
+  }
+  if (handler != nullptr) {
+    handler->SetFlags(files.GetSize() > 0 ? 258u : 257u);
+    if (files.GetSize() > 0) handler->AddFiles(files);
+  }
+  return 1;
 }
 
 BridgeWindow::BridgeWindow(ExchangeHandler handler, Clock clock)

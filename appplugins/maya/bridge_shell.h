@@ -14,6 +14,7 @@
 #include "3dqorl/scene/host_exchange.h"
 #include "platform/win32/copydata_transport.h"
 #include "platform/win32/user_types.h"
+#include "qorltools/services/crash_handler.h"
 
 namespace mayabridge {
 
@@ -39,14 +40,6 @@ inline bool IdleExpired(std::uint32_t now, std::uint32_t lastActivity, int busyD
 
 // True when a bridge window exists in this or another process.
 bool AnotherBridgeRuns();
-
-// The crash report's flags and files: 258 with the file being read when it
-// exists, else 257 and none.
-struct CrashReport {
-  unsigned flags = 257;
-  std::vector<std::string> files;
-};
-CrashReport MakeCrashReport(const std::string& readFile);
 
 // Loads a product library by name from the install folder. The folder must
 // be an absolute, existing folder that only its owner (root or this user)
@@ -76,6 +69,7 @@ public:
   using CDynClientWindow::ReceiveScene;
 
   const CXTString<wchar_t>& ReadingFile() const { return reading_; }
+  void ForgetReadingFile() { reading_ = CXTString<wchar_t>(); }
   C3DScene* SavingScene() const { return saving_; }
 
 private:
@@ -84,6 +78,14 @@ private:
   CXTString<wchar_t> reading_;
   C3DScene* saving_ = nullptr;
 };
+
+// The exchange whose requests a crash report describes (null for none).
+void SetCrashExchange(MayaExchange* exchange);
+// The crash handler's callback: the Maya file being read goes with the
+// report (and is forgotten, so that a later crash does not send it again),
+// and so does a Wavefront OBJ copy of the scene being saved when it can be
+// written; the report's flags become 258 with files, 257 without. Always 1.
+int BridgeCrashCallback(CCrashHandler* handler);
 
 class BridgeWindow {
 public:

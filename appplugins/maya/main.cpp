@@ -35,9 +35,16 @@ int main(int argc, char** argv) {
     });
     mayabridge::BridgeWindow window;
     window.SetExchange(&exchange);
+    mayabridge::SetCrashExchange(&exchange);
     std::string error;
-    if (window.Create(&error)) window.Run();
-    else std::fprintf(stderr, "Maya2Kelvane: %s\n", error.c_str());
+    if (window.Create(&error)) {
+      CrashInstall(mayabridge::BridgeCrashCallback, nullptr, nullptr, 257);
+      window.Run();
+      CrashUninstall();
+    } else {
+      std::fprintf(stderr, "Maya2Kelvane: %s\n", error.c_str());
+    }
+    mayabridge::SetCrashExchange(nullptr);
   }
   Close3DQorl(k3DLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);

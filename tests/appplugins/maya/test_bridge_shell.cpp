@@ -159,14 +159,42 @@ TEST_F(BridgeShell, SecondInstanceIsRefused) {
 
 TEST_F(BridgeShell, CrashReportAttachesTheFileBeingRead) {
   std::ofstream(dir_ / "scene.ma") << "//Maya ASCII\n";
-  CrashReport withFile = MakeCrashReport((dir_ / "scene.ma").string());
-  EXPECT_EQ(withFile.flags, 258u);
-  EXPECT_EQ(withFile.files, std::vector<std::string>{(dir_ / "scene.ma").string()});
-  for (const std::string& none : {std::string(), (dir_ / "gone.ma").string(), dir_.string()}) {
-    CrashReport r = MakeCrashReport(none);
-    EXPECT_EQ(r.flags, 257u);
-    EXPECT_TRUE(r.files.empty());
+  // The callback as the crash handler would call it in the middle of a read.
+  struct Seen {
+    int mode = -1;
+    std::vector<std::wstring> files;
+  };
+  auto crashWhileReading = [&](const fs::path& file) {
+    Seen seen;
+    MayaExchange* self = nullptr;
+    MayaExchange exchange([&](const CXTString<wchar_t>&) -> C3DScene* {
+      CCrashHandler handler;
+      EXPECT_EQ(BridgeCrashCallback(&handler), 1);
+      seen.mode = int(handler.GetMode());
+      for (int i = 0; i < handler.GetFileList().GetSize(); ++i)
+        seen.files.push_back(static_cast<const wchar_t*>(handler.GetFileList()[i]));
+      EXPECT_TRUE(self->ReadingFile().IsEmpty()) << "a later crash would attach it again";
+      return nullptr;
+    });
+    self = &exchange;
+    SetCrashExchange(&exchange);
+    exchange.ReadScene(CXTString<wchar_t>(file.wstring().c_str()), false, false);
+    SetCrashExchange(nullptr);
+    return seen;
+  };
+  const Seen withFile = crashWhileReading(dir_ / "scene.ma");
+  EXPECT_EQ(withFile.mode, 2);  // flags 258: a report with files
+  EXPECT_EQ(withFile.files, std::vector<std::wstring>{(dir_ / "scene.ma").wstring()});
+  for (const fs::path& none : {fs::path(), dir_ / "gone.ma", dir_}) {
+    const Seen r = crashWhileReading(none);
+    EXPECT_EQ(r.mode, 1) << none;  // flags 257
+    EXPECT_TRUE(r.files.empty()) << none;
   }
+  // No request in progress: 257 and no files.
+  CCrashHandler idle;
+  EXPECT_EQ(BridgeCrashCallback(&idle), 1);
+  EXPECT_EQ(int(idle.GetMode()), 1);
+  EXPECT_EQ(idle.GetFileList().GetSize(), 0);
 }
 
 TEST_F(BridgeShell, LoadsLibrariesOnlyFromTheVerifiedInstallFolder) {
