@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/runtime/xplatform.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +37,7 @@ CXTString<wchar_t> BridgePath(bool& found, bool) {
   return g_bridge;
 }
 
-CXTString<wchar_t> Wide(const fs::path& p) { return CXTString<wchar_t>(p.string().c_str()); }
+CXTString<wchar_t> Wide(const fs::path& p) { return xFromHostName(p.string()); }
 std::wstring Name(const C3DSceneNode* node) { return static_cast<const wchar_t*>(node->GetName()); }
 std::wstring Name(const C3DMaterial* material) { return static_cast<const wchar_t*>(material->GetName()); }
 
@@ -170,7 +172,7 @@ TEST_F(MayaBridgeEndToEnd, SavedSceneReadsBack) {
   node->SetName(L"box");
   scene->AddNode(nullptr, node, true);
 
-  const fs::path file = dir_ / "saved.ma";
+  const fs::path file = dir_ / "sortie é.ma";
   {
     C3DIo io(CFileNameSpec(Wide(file), 0), FILE_PARSER_SILENT, nullptr);
     EXPECT_TRUE(io.Save(scene)) << Narrow(static_cast<const wchar_t*>(io.GetIoErrorTxt()));
@@ -197,6 +199,37 @@ TEST_F(MayaBridgeEndToEnd, SavedSceneReadsBack) {
   ASSERT_NE(readMaterial, nullptr);
   EXPECT_EQ(readMaterial->GetDiffuseColor(0, false), CRGBColor(uint8_t(255), uint8_t(0), uint8_t(0), uint8_t(255)));
   DeleteMe(back);
+}
+
+// The path crosses to the bridge intact (spaces, accents); a missing file
+// fails with the driver's error, and a file whose mesh does not hold
+// together reads as an empty object; the bridge keeps serving throughout.
+TEST_F(MayaBridgeEndToEnd, PathsAndBadFilesLeaveTheBridgeServing) {
+  const fs::path odd = dir_ / "dossier é" / "scène 1.ma";
+  fs::create_directories(odd.parent_path());
+  fs::copy_file(kFixtures / "cube.ma", odd);
+  std::wstring error;
+  C3DScene* scene = Read(odd, error);
+  ASSERT_NE(scene, nullptr) << Narrow(error);
+  EXPECT_EQ(Nodes(*scene).size(), 1u);
+  DeleteMe(scene);
+
+  EXPECT_EQ(Read(dir_ / "missing.ma", error), nullptr);
+  EXPECT_NE(error.find(L"missing.ma"), std::wstring::npos) << Narrow(error);
+
+  std::ofstream(dir_ / "bad.ma") << "createNode mesh -n \"m\";\n\tsetAttr \".vt\" -type \"pointArray\" 99999999999 1 2;\n";
+  scene = Read(dir_ / "bad.ma", error);
+  ASSERT_NE(scene, nullptr);
+  std::vector<C3DSceneNode*> nodes = Nodes(*scene);
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_NE(Object(nodes[0]), nullptr);
+  EXPECT_EQ(Object(nodes[0])->GetPointNbr(), 0u);
+  DeleteMe(scene);
+
+  EXPECT_TRUE(ExchangeWindowExists(kMayaExchangeClass));
+  scene = Read(kFixtures / "cube.ma", error);
+  EXPECT_NE(scene, nullptr) << Narrow(error);
+  if (scene) DeleteMe(scene);
 }
 
 }  // namespace
