@@ -18,6 +18,7 @@
 #include "3dqorl/scene/host_exchange.h"
 #include "3dqorl/scene/host_scene_io.h"
 #include "3dqorl/scene/material.h"
+#include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
@@ -156,7 +157,17 @@ TEST_F(MayaBridgeEndToEnd, FixtureReadsThroughTheBridge) {
   EXPECT_EQ(object->GetPointNbr(), 8u);
   EXPECT_EQ(object->GetFaceNbr(), 6u);
   EXPECT_EQ(FaceMaterials(*scene, object), std::vector<std::wstring>(6, L"blinn1SG"));
-  EXPECT_NE(object->GetChannelByIndex(0, CHANNEL_UVW, false), nullptr);
+  CChannel* uvs = object->GetChannelByIndex(0, CHANNEL_UVW, false);
+  ASSERT_NE(uvs, nullptr);
+  // The texture crosses with its file name and the UV channel it uses.
+  C3DMaterial* blinn = scene->GetMaterialByID(object->GetFaceList()->GetFaceMaterial(0));
+  ASSERT_NE(blinn, nullptr);
+  CMaterialMap* map = blinn->GetMaterialMap(CMaterialMap::MAP_DIFFUSE);
+  ASSERT_NE(map, nullptr);
+  CXTString<wchar_t> texture;
+  map->GetFileName(texture);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(texture)), L"textures\\wood grain.png");
+  EXPECT_EQ(map->GetChannelID(true), uvs->GetChannelID());
   DeleteMe(scene);
 }
 
@@ -168,6 +179,9 @@ TEST_F(MayaBridgeEndToEnd, SavedSceneReadsBack) {
   material->SetName(L"steel");
   material->SetDiffuseColor(0, CRGBColor(uint8_t(255), uint8_t(0), uint8_t(0), uint8_t(255)));
   C3DObject* cube = Cube(id);
+  const unsigned int uvChannel = cube->GetChannelByIndex(0, CHANNEL_UVW, false)->GetChannelID();
+  material->AddMaterialMap(L"maps/steel.png", uvChannel, CMaterialMap::MAP_DIFFUSE,
+                           CMaterialMap::PROJECTION_UVW_CHANNEL);
   auto* node = new C3DSceneNode(cube);
   node->SetName(L"box");
   scene->AddNode(nullptr, node, true);
@@ -198,6 +212,13 @@ TEST_F(MayaBridgeEndToEnd, SavedSceneReadsBack) {
   C3DMaterial* readMaterial = back->GetMaterialByID(object->GetFaceList()->GetFaceMaterial(0));
   ASSERT_NE(readMaterial, nullptr);
   EXPECT_EQ(readMaterial->GetDiffuseColor(0, false), CRGBColor(uint8_t(255), uint8_t(0), uint8_t(0), uint8_t(255)));
+  CMaterialMap* map = readMaterial->GetMaterialMap(CMaterialMap::MAP_DIFFUSE);
+  ASSERT_NE(map, nullptr);
+  CXTString<wchar_t> texture;
+  map->GetFileName(texture);
+  // Map names come back in their stored form.
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(texture)), L"maps\\steel.png");
+  EXPECT_NE(object->GetChannelByIndex(0, CHANNEL_UVW, false), nullptr);
   DeleteMe(back);
 }
 
