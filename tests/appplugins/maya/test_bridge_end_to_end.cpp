@@ -117,7 +117,7 @@ class MayaBridgeEndToEnd : public ::testing::Test {
 
   // The scene read through the driver, or null with the driver's error.
   C3DScene* Read(const fs::path& file, std::wstring& error) {
-    C3DIo io(CFileNameSpec(Wide(file), 0), FILE_PARSER_SILENT, nullptr);
+    C3DIo io(CFileNameSpec(Wide(file), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
     C3DScene* scene = io.Read();
     error = static_cast<const wchar_t*>(io.GetIoErrorTxt());
     return scene;
