@@ -395,3 +395,64 @@ TEST(MultiresolutionObject, ReplayIsExactWhateverTheFaceRecordLayout) {
     EXPECT_EQ(Picture(mr), full);
   }
 }
+
+TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
+  // The sphere collapses completely; its counts at each level must be the
+  // live faces and exactly the points they use, and the log position after
+  // a step up names the contraction just undone.
+  for (const bool textured : {false, true}) {
+    SCOPED_TRACE(textured ? "textured" : "plain");
+    Built b(textured ? 2 : 1, textured);
+    ASSERT_NE(b.mr, nullptr);
+    CMultiresolutionObject1& mr = *b.mr;
+    const int n = mr.GetTrackInfo()->GetContractionCount();
+    auto expectConsistent = [&](const char* what) {
+      SCOPED_TRACE(what);
+      const C3DFaceList& faces = *mr.GetFaceList();
+      std::vector<bool> used(size_t(mr.GetPointList()->GetSize()), false);
+      int live = 0;
+      for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+        if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+        ++live;
+        int count = 0;
+        const int* c = faces.GetIndexes(f, count);
+        for (int k = 0; k < count; ++k) {
+          EXPECT_LT(c[k], Points(mr)) << "face " << f;
+          used[size_t(c[k])] = true;
+        }
+      }
+      EXPECT_EQ(live, Faces(mr));
+      for (int p = 0; p < Points(mr); ++p) EXPECT_TRUE(used[size_t(p)]) << "point " << p;
+    };
+    // Down one point at a time to nothing.
+    for (int p = Points(mr); p > 0; --p) {
+      mr.SetObjectRatio(0.0, p - 1, kPointCount);
+      expectConsistent("down");
+    }
+    EXPECT_EQ(Faces(mr), 0);
+    EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 1);
+    // The lowest level kept is the last with faces: the last contraction
+    // undone. The position then names that contraction, whose removed faces
+    // are live again.
+    const auto [minF, minP, maxF, maxP] = SizesOf(mr);
+    EXPECT_GT(minF, 0);
+    EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), minF);
+    EXPECT_EQ(Points(mr), minP);
+    expectConsistent("coarsest");
+    EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 1);
+    CTrackContractions& log = *mr.GetTrackInfo();
+    int restored = 0;
+    for (const CTrackInfo* r = log.GetFirstRecord(log.GetContraction(n - 1)); r != nullptr; r = log.GetNextRecord(r))
+      if (r->GetKind() == 4) {
+        ++restored;
+        EXPECT_FALSE(mr.GetFaceList()->IsFaceFlagSet(unsigned(static_cast<const CTrackInvalidFace*>(r)->GetFace()),
+                                                     FACE_INVALID));
+      }
+    EXPECT_EQ(restored, minF);
+    for (double r : {0.25, 0.5, 1.0}) {
+      mr.SetObjectRatio(r, 0, kPointRatio);
+      expectConsistent("up");
+    }
+    EXPECT_EQ(Points(mr), maxP);
+  }
+}

@@ -406,3 +406,14 @@ TEST(MRBaseObject, AFailedReplayLeavesNothingHeld) {
   EXPECT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), 4);
   EXPECT_EQ(o.faces[0], (VectorObject::Tri{0, 1, 3}));
 }
+
+TEST(MRBaseObject, APlainPointCountOnlyGrowsWhileAnAtMostCountAlsoShrinks) {
+  Bytes data;
+  VectorObject o;
+  ASSERT_TRUE(o.Load(Groups(data, {100, 50, 50}), data));
+  ASSERT_EQ(o.SetObjectRatio(1, 0, MRRATIO_RATIO), 200);
+  // Without a mode bit the count is a level to grow to: nothing to undo.
+  EXPECT_EQ(o.SetObjectRatio(0, 120, 0), 200);
+  // Asked as a count at most, the same level is reached from below.
+  EXPECT_EQ(o.SetObjectRatio(0, 120, MRRATIO_AT_MOST), 150);
+}
