@@ -42,18 +42,8 @@ MString WideToMaya(const CXTString<wchar_t>& text) {
 }
 
 std::string MelStringLiteral(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
-  return out + "\"";
+  // MEL reads string literals as the Maya ASCII files write them.
+  return mayaascii::quote(text);
 }
 
 std::string SelectCommand(std::string_view fullPath) { return "select -r " + MelStringLiteral(fullPath); }
