@@ -565,7 +565,6 @@ class C3DScene : public CTree, public C3DAnimatable, public CInstanciatedObject 
   void PostSerializeNodes(CXArchive& ar);
   // The tree record, every node a scene node, linked under the root.
   void ReadNodeTree(CXArchive& ar);
-  static CTreeNode* LastChildOf(const CTreeNode* node);
 
   CGuidMgr m_guids{100};
   CCustomData m_customData;

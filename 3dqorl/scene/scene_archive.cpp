@@ -6,8 +6,6 @@
 
 namespace {
 
-// Markers of the node stream.
-enum : int { kTagEnd = 0, kTagChildren = 1, kTagNoChildren = 2, kTagNode = 3, kTagRoot = 4 };
 // The version of the tree record this stream form belongs to.
 constexpr unsigned int kTreeSchema = 2;
 // Scene records older than this hold no more than their version.
@@ -110,57 +108,5 @@ void C3DScene::ReadNodeTree(CXArchive& ar) {
   ar.ReadClass(CTree::GetThisRuntimeClassDescriptor(), &schema);
   if (schema != kTreeSchema) XThrowArchiveException(ar, CXArchiveException::badIndex);
 
-  // The list being read holds the children of parent; last is parent's
-  // last child; depth 0 is the list that holds the root.
-  C3DSceneNode* root = GetRoot();
-  C3DSceneNode* parent = root;
-  C3DSceneNode* last = AsNode(LastChildOf(root));
-  unsigned long long depth = 0;
-  for (;;) {
-    int tag = 0;
-    ar >> tag;
-    if (tag == kTagEnd) {
-      if (depth == 0) return;
-      --depth;
-      if (parent != root) {
-        last = parent;
-        parent = GetParent(parent);
-      }
-      continue;
-    }
-    C3DSceneNode* entry = nullptr;
-    if (tag == kTagRoot && depth == 0) {
-      entry = root;
-    } else if (tag == kTagNode) {
-      entry = ReadCreatedObject<C3DSceneNode>(ar);
-      try {
-        entry->Serialize(ar);
-      } catch (...) {
-        entry->Delete();
-        throw;
-      }
-      if (last == nullptr)
-        AddChild(parent, entry, false);
-      else
-        MoveRight(last, entry);
-      last = entry;
-    } else {
-      XThrowArchiveException(ar, CXArchiveException::badIndex);
-    }
-    ar >> tag;
-    if (tag == kTagChildren) {
-      ++depth;
-      parent = entry;
-      last = AsNode(LastChildOf(entry));
-    } else if (tag != kTagNoChildren) {
-      XThrowArchiveException(ar, CXArchiveException::badIndex);
-    }
-  }
-}
-
-CTreeNode* C3DScene::LastChildOf(const CTreeNode* node) {
-  CTreeNode* last = CTree::GetChild(node);
-  if (last != nullptr)
-    while (CTree::GetRight(last) != nullptr) last = CTree::GetRight(last);
-  return last;
+  ReadNodes(ar, C3DSceneNode::GetThisRuntimeClassDescriptor());
 }

@@ -521,7 +521,7 @@ void CTree::Serialize(CXArchive& ar) {
       unsigned int schema = CXArchive::kNoSchema;
       ar.ReadClass(GetThisRuntimeClassDescriptor(), &schema);
       if (schema != kTreeSchema) XThrowArchiveException(ar, CXArchiveException::badIndex);
-      ReadNodes(ar);
+      ReadNodes(ar, CTreeNode::GetThisRuntimeClassDescriptor());
     }
   } catch (CXArchiveException* e) {
     if (!m_bSilent) e->ReportError();
@@ -565,7 +565,7 @@ void CTree::WriteNodes(CXArchive& ar) {
   }
 }
 
-void CTree::ReadNodes(CXArchive& ar) {
+void CTree::ReadNodes(CXArchive& ar, const CXRuntimeClass* nodeClass) {
   // A tree read without a root gets a plain one to hold the nodes.
   if (m_pRoot == nullptr) m_pRoot = new CTreeNode;
 
@@ -591,9 +591,9 @@ void CTree::ReadNodes(CXArchive& ar) {
     if (tag == kTagRoot && depth == 0) {
       entry = m_pRoot;
     } else if (tag == kTagNode) {
-      // Only node classes may be named here: any other class is refused
-      // before it is created.
-      const CXRuntimeClass* cls = ar.ReadClass(CTreeNode::GetThisRuntimeClassDescriptor());
+      // Only classes of the tree's nodes may be named here: any other class
+      // is refused before it is created.
+      const CXRuntimeClass* cls = ar.ReadClass(nodeClass);
       CXObject* created = cls->CreateObject();
       entry = dynamic_cast<CTreeNode*>(created);
       if (entry == nullptr) {

@@ -211,6 +211,12 @@ class CTree : public CXObject {
 
   void Serialize(CXArchive& ar) override;
 
+ protected:
+  // Reads the node lists of the stored form (after the tree's class tag)
+  // into this tree; every node stored must be of nodeClass or derived from
+  // it, any other class is refused before it is created.
+  void ReadNodes(CXArchive& ar, const CXRuntimeClass* nodeClass);
+
  private:
   // Deletes top and its subtree, deepest nodes first; top must be unlinked.
   static void DestroySubtree(CTreeNode* top);
@@ -225,7 +231,6 @@ class CTree : public CXObject {
   static CTreeNode* Mutable(const CTreeNode* node) { return const_cast<CTreeNode*>(node); }
   CTreeNode* ParentOrRoot(CTreeNode* parent) const { return parent != nullptr ? parent : m_pRoot; }
   void WriteNodes(CXArchive& ar);
-  void ReadNodes(CXArchive& ar);
 
   bool m_bSilent = false;
   CTreeNode* m_pRoot = nullptr;
