@@ -62,6 +62,16 @@ struct PaintScope : ControlPaintScope {
   explicit PaintScope(HWND h) : ControlPaintScope(h, nullptr, -1) {}
 };
 
+// A field that shows one line of text in a sunken frame on the window colour.
+void PaintSunkenText(HWND hwnd, const std::wstring& text) {
+  PaintScope p(hwnd);
+  FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_WINDOW));
+  RECT r = p.client;
+  DrawEdge(p.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  r.left += 2;
+  DrawTextW(p.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER);
+}
+
 // ---- Trackbars ----
 
 struct Trackbar {
@@ -782,15 +792,7 @@ LRESULT CALLBACK_HotKey(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR: case WM_SYSCHAR: return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PaintScope p(hwnd);
-      FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_WINDOW));
-      RECT r = p.client;
-      DrawEdge(p.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-      r.left += 2;
-      DrawTextW(p.dc, HotKeyText(h->key).c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER);
-      return 0;
-    }
+    case WM_PAINT: PaintSunkenText(hwnd, HotKeyText(h->key)); return 0;
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
   }
@@ -910,15 +912,7 @@ LRESULT CALLBACK_DateTime(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PaintScope p(hwnd);
-      FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_WINDOW));
-      RECT r = p.client;
-      DrawEdge(p.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-      r.left += 2;
-      DrawTextW(p.dc, DateText(hwnd, d).c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER);
-      return 0;
-    }
+    case WM_PAINT: PaintSunkenText(hwnd, DateText(hwnd, d)); return 0;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
       const std::wstring text = DateText(hwnd, d);
