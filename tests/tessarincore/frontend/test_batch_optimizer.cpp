@@ -22,6 +22,7 @@
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
+#include "tests/3dqorl/scene/scene_archive_support.h"
 #include "tessarincore/multiresolution/mr_scene_io.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
@@ -44,16 +45,8 @@ struct Recorder {
 Recorder* g_recorder = nullptr;
 
 C3DScene* SquareScene() {
-  auto* points = new C3DPointList;
-  points->SetSize(3);
-  (*points)[1]->Set(1, 0, 0);
-  (*points)[2]->Set(0, 1, 0);
-  auto* faces = new C3DFaceList;
-  faces->SetSize(1);
-  int* c = faces->SetFaceSize(0, 3);
-  c[0] = 0, c[1] = 1, c[2] = 2;
   auto* scene = new C3DScene;
-  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject(points, faces, nullptr)), true);
+  scene->AddNode(nullptr, new C3DSceneNode(scenetest::Triangle()), true);
   return scene;
 }
 
