@@ -1,5 +1,6 @@
 #include "tessarincore/decimation/multiresolution_object.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "3dqorl/objects/channel.h"
@@ -28,6 +29,10 @@ constexpr int kPrefetchDistance = 4;
 constexpr int kLogPrefetchDistance = 8;
 // The ring of contractions found ahead (more than the distance).
 constexpr unsigned int kAhead = 8;
+// The same for the replay of the dense form: what a contraction touches is
+// asked for this many contractions ahead, the form itself further still.
+constexpr int kDensePrefetchDistance = 6;
+constexpr int kDenseWordsDistance = 8;
 
 // The ratio clamped to 0..1 (NaN gives 0).
 double Clamped(double r) { return r > 0.0 ? (r < 1.0 ? r : 1.0) : 0.0; }
@@ -94,12 +99,14 @@ void CMultiresolutionObject1::Init() {
   m_nestedCorrection = false;
   m_lastUp = true;
   m_lastTarget = -1;
+  m_dense = DenseLog();
 }
 
 void CMultiresolutionObject1::SetTrackInfo(CTrackContractions* log) {
   if (log == m_track) return;
   DeleteMe(m_track);
   m_track = log;
+  m_dense = DenseLog();
 }
 
 double CMultiresolutionObject1::GetCurrentRatio() const {
@@ -201,6 +208,158 @@ void CMultiresolutionObject1::UpdateFaceAccess() {
     m_faceCornerCount[f] = uint8_t(count < 3 ? count : 3);
     m_faceFlags[f] = static_cast<uint32_t*>(faces.GetMainData(f));
   }
+}
+
+const CMultiresolutionObject1::DenseLog* CMultiresolutionObject1::UpdateDenseLog() {
+  if (m_track == nullptr || m_cornerStride == 0) return nullptr;
+  DenseLog& d = m_dense;
+  const int points = m_points->GetSize();
+  if (d.log == m_track && d.logBuffer == m_track->GetBuffer() && d.logStamp == m_track->GetChangeStamp() &&
+      d.points == points && d.faces == m_accessFaces && d.cornerStride == m_cornerStride &&
+      d.flagStride == m_flagStride)
+    return d.usable ? &d : nullptr;
+  d = DenseLog();
+  d.log = m_track, d.logBuffer = m_track->GetBuffer(), d.logStamp = m_track->GetChangeStamp();
+  d.points = points, d.faces = m_accessFaces;
+  d.cornerStride = m_cornerStride, d.flagStride = m_flagStride;
+  d.usable = BuildDenseLog(d);
+  if (!d.usable) {
+    std::vector<uint32_t>().swap(d.words);
+    std::vector<uint32_t>().swap(d.starts);
+  }
+  return d.usable ? &d : nullptr;
+}
+
+bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
+  const int n = m_track->GetContractionCount();
+  uint64_t used = 0;
+  const uint8_t* buffer = static_cast<const uint8_t*>(m_track->GetData(used));
+  // Every offset the form holds is 32 bits wide.
+  if (n <= 0 || used > UINT32_MAX || uint64_t(d.faces) * std::max(d.cornerStride, d.flagStride) > UINT32_MAX)
+    return false;
+  d.starts.reserve(size_t(n) + 1);
+  d.words.reserve(size_t(n) * 10);
+  uint32_t corners[255];
+  for (int e = 0; e < n; ++e) {
+    const CTrackEdgeContraction* contraction = m_track->GetContraction(e);
+    if (contraction == nullptr) return false;
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(contraction);
+    const uint8_t* end = buffer + used;
+    if (const auto* next = m_track->GetContraction(e + 1)) end = reinterpret_cast<const uint8_t*>(next);
+    int removed = 0, kept = 0;
+    contraction->GetEdgeContraction(removed, kept);
+    if (kept < 0 || kept >= d.points || d.words.size() > UINT32_MAX - 600) return false;
+    d.starts.push_back(uint32_t(d.words.size()));
+    const size_t head = d.words.size();
+    d.words.insert(d.words.end(), {0u, uint32_t(begin - buffer), uint32_t(kept), uint32_t(removed)});
+    unsigned int faces = 0, rewritten = 0, restored = 1;
+    // The walk of the replay: it stops at a record that does not fit.
+    for (const uint8_t* r = begin + CTrackEdgeContraction::kSize; r < end;) {
+      const int kind = r[0] >> 4, c = r[0] & 0x0F;
+      const unsigned int size = kRecordSize[kind];
+      if (size == 0 || size > uint64_t(end - r)) break;
+      int32_t value;
+      std::memcpy(&value, r + 4, 4);
+      const bool face = value >= 0 && value < d.faces;
+      if (kind == 4) {
+        if (face) {
+          if (faces == 255) return false;
+          d.words.push_back(uint32_t(uint64_t(value) * d.flagStride));
+          ++faces, restored += unsigned(c);
+        }
+      } else if (kind == 5) {
+        if (face && c >= 2 && c - 2 < 3) {
+          if (rewritten == 255) return false;
+          corners[rewritten++] = uint32_t(uint64_t(value) * d.cornerStride + 4 * unsigned(c - 2));
+        }
+      } else {
+        // Texture, normal and duplicate records take the record walk.
+        return false;
+      }
+      r += size;
+    }
+    d.words.insert(d.words.end(), corners, corners + rewritten);
+    d.words[head] = faces | rewritten << 8 | restored << 16;
+  }
+  d.starts.push_back(uint32_t(d.words.size()));
+  return true;
+}
+
+template <bool Up, bool ByFaces>
+int CMultiresolutionObject1::ReplayDense(const DenseLog& dense, int e, int target, bool& takeMinimum,
+                                         int& lastNotPast) {
+  constexpr int step = Up ? -1 : 1;
+  const unsigned int n = unsigned(dense.starts.size() - 1);
+  const uint32_t* const words = dense.words.data();
+  const uint32_t* const starts = dense.starts.data();
+  uint8_t* const log = const_cast<uint8_t*>(m_track->GetBuffer());
+  uint8_t* const pointBase = reinterpret_cast<uint8_t*>(static_cast<CElementArray*>(m_points)->GetFirst());
+  const uint64_t pointSize = m_points->GetSizeOfElement();
+  uint8_t* const cornerBase = m_cornerBase;
+  uint8_t* const flagBase = m_flagBase;
+  auto point = [&](uint32_t i) { return reinterpret_cast<C3DTPoint<float>*>(pointBase + i * pointSize); };
+  // What contraction f touches, asked for ahead of its replay.
+  auto prefetch = [&](int f) __attribute__((always_inline)) {
+    if (unsigned(f) >= n) return;
+    const uint32_t* w = words + starts[f];
+    const unsigned int h = w[0], faces = h & 0xFF, rewritten = (h >> 8) & 0xFF;
+    __builtin_prefetch(log + w[1], 1);
+    __builtin_prefetch(point(w[2]), 1);
+    for (unsigned int i = 0; i < faces; ++i) __builtin_prefetch(flagBase + w[4 + i], 1);
+    for (unsigned int i = 0; i < rewritten; ++i) __builtin_prefetch(cornerBase + w[4 + faces + i], 1);
+  };
+  // The form itself, further ahead.
+  auto prefetchWords = [&](int f) __attribute__((always_inline)) {
+    if (unsigned(f) >= n) return;
+    __builtin_prefetch(words + starts[f]);
+    __builtin_prefetch(words + starts[f + 1] - 1);
+  };
+  int curFaces = m_curFaces, curPoints = m_curPoints;
+  for (int i = 0; i < kDensePrefetchDistance; ++i) prefetch(e + i * step);
+  for (;;) {
+    prefetchWords(e + (kDensePrefetchDistance + kDenseWordsDistance) * step);
+    prefetch(e + kDensePrefetchDistance * step);
+    const uint32_t* w = words + starts[e];
+    const unsigned int h = w[0], faces = h & 0xFF, rewritten = (h >> 8) & 0xFF;
+    C3DTPoint<float>* k = point(w[2]);
+    float* at = reinterpret_cast<float*>(log + w[1] + 4);
+    float xyz[3];
+    std::memcpy(xyz, at, sizeof xyz);
+    at[0] = k->x, at[1] = k->y, at[2] = k->z;
+    k->x = xyz[0], k->y = xyz[1], k->z = xyz[2];
+    for (unsigned int i = 0; i < faces; ++i) {
+      auto* flags = reinterpret_cast<uint32_t*>(flagBase + w[4 + i]);
+      if constexpr (Up)
+        *flags &= ~uint32_t(FACE_INVALID);
+      else
+        *flags |= FACE_INVALID;
+    }
+    const int corner = int(Up ? w[3] : w[2]);
+    for (unsigned int i = 0; i < rewritten; ++i) *reinterpret_cast<int*>(cornerBase + w[4 + faces + i]) = corner;
+    if constexpr (Up)
+      curFaces += int(faces), curPoints += int(h >> 16);
+    else
+      curFaces -= int(faces), curPoints -= int(h >> 16);
+    if (takeMinimum) {
+      if (m_minFaces == 0) m_minFaces = curFaces;
+      if (m_minPoints == 0) m_minPoints = curPoints;
+      takeMinimum = false;
+    }
+    const int now = ByFaces ? curFaces : curPoints;
+    if (Up ? now >= target : now <= target) break;
+    lastNotPast = now;
+    if constexpr (Up) {
+      if (--e < 0) {
+        e = 0;
+        break;
+      }
+    } else if (++e >= int(n)) {
+      e = int(n) - 1;
+      break;
+    }
+  }
+  m_curFaces = curFaces, m_curPoints = curPoints;
+  return e;
 }
 
 bool CMultiresolutionObject1::FindRecords(int e, ContractionRecords& records) const {
@@ -413,39 +572,48 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
   bool takeMinimum = m_notPrepared && up && (m_curPoints == 0 || m_curFaces == 0);
 
   UpdateFaceAccess();
-  // The replay waits on memory: the records of the contractions ahead are
-  // found, and what they touch asked for, while earlier ones are applied.
-  const int step = up ? -1 : 1;
-  ContractionRecords ahead[kAhead];
-  for (int i = 0, f = e; i < kPrefetchDistance && f >= 0 && f < n; ++i, f += step)
-    FindRecords(f, ahead[unsigned(f) % kAhead]);
   int lastNotPast = start;
-  for (;;) {
-    const int next = e + kPrefetchDistance * step;
-    if (next >= 0 && next < n) FindRecords(next, ahead[unsigned(next) % kAhead]);
-    const int far = next + kLogPrefetchDistance * step;
-    if (far >= 0 && far < n) {
-      const uint8_t* at = reinterpret_cast<const uint8_t*>(m_track->GetContraction(far));
-      __builtin_prefetch(at);
-      __builtin_prefetch(at + 64);
-    }
-    ReplayContraction(ahead[unsigned(e) % kAhead], up);
-    if (takeMinimum) {
-      if (m_minFaces == 0) m_minFaces = m_curFaces;
-      if (m_minPoints == 0) m_minPoints = m_curPoints;
-      takeMinimum = false;
-    }
-    const int now = current();
-    if (up ? now >= target : now <= target) break;
-    lastNotPast = now;
-    if (up) {
-      if (--e < 0) {
-        e = 0;
+  if (const DenseLog* dense = UpdateDenseLog()) {
+    if (up)
+      e = byFaces ? ReplayDense<true, true>(*dense, e, target, takeMinimum, lastNotPast)
+                  : ReplayDense<true, false>(*dense, e, target, takeMinimum, lastNotPast);
+    else
+      e = byFaces ? ReplayDense<false, true>(*dense, e, target, takeMinimum, lastNotPast)
+                  : ReplayDense<false, false>(*dense, e, target, takeMinimum, lastNotPast);
+  } else {
+    // The replay waits on memory: the records of the contractions ahead are
+    // found, and what they touch asked for, while earlier ones are applied.
+    const int step = up ? -1 : 1;
+    ContractionRecords ahead[kAhead];
+    for (int i = 0, f = e; i < kPrefetchDistance && f >= 0 && f < n; ++i, f += step)
+      FindRecords(f, ahead[unsigned(f) % kAhead]);
+    for (;;) {
+      const int next = e + kPrefetchDistance * step;
+      if (next >= 0 && next < n) FindRecords(next, ahead[unsigned(next) % kAhead]);
+      const int far = next + kLogPrefetchDistance * step;
+      if (far >= 0 && far < n) {
+        const uint8_t* at = reinterpret_cast<const uint8_t*>(m_track->GetContraction(far));
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+      }
+      ReplayContraction(ahead[unsigned(e) % kAhead], up);
+      if (takeMinimum) {
+        if (m_minFaces == 0) m_minFaces = m_curFaces;
+        if (m_minPoints == 0) m_minPoints = m_curPoints;
+        takeMinimum = false;
+      }
+      const int now = current();
+      if (up ? now >= target : now <= target) break;
+      lastNotPast = now;
+      if (up) {
+        if (--e < 0) {
+          e = 0;
+          break;
+        }
+      } else if (++e >= n) {
+        e = n - 1;
         break;
       }
-    } else if (++e >= n) {
-      e = n - 1;
-      break;
     }
   }
   m_track->SetCurrentContraction(e);

@@ -201,6 +201,38 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   // The ratio of the object for a scene ratio.
   double ObjectRatio(double ratio, unsigned int flags, bool& limited) const;
 
+  // The log in the form the replay walks when every contraction holds only
+  // removed faces and rewritten corners (the usual case without channel
+  // records): per contraction a header word (removed faces in bits 0-7,
+  // rewritten corners in bits 8-15, points restored in bits 16-30), the
+  // offset of its kind 1 record in the log, the kept and the removed
+  // point, then the byte offset of every removed face's flags word from the
+  // first face's and of every rewritten corner from the first face's first
+  // corner. Derived from the log once, checked as the record walk checks
+  // it, and kept while the log, the point count and the face list's layout
+  // stay the same; the log itself is still where the positions are
+  // swapped.
+  struct DenseLog {
+    bool usable = false;
+    const CTrackContractions* log = nullptr;
+    const uint8_t* logBuffer = nullptr;
+    uint64_t logStamp = 0;
+    int points = -1, faces = -1;
+    uint64_t cornerStride = 0, flagStride = 0;
+    std::vector<uint32_t> words;
+    // Where each contraction's words start, one more at the end.
+    std::vector<uint32_t> starts;
+  };
+  // The dense form for the log and lists as they are now (null when the
+  // log holds other records or the lists have no fixed layout).
+  const DenseLog* UpdateDenseLog();
+  bool BuildDenseLog(DenseLog& dense) const;
+  // Replays contractions e, e + step, ... through the dense form until the
+  // count (faces or points) reaches the target; the last contraction
+  // applied, and the last count not past the target.
+  template <bool Up, bool ByFaces>
+  int ReplayDense(const DenseLog& dense, int e, int target, bool& takeMinimum, int& lastNotPast);
+
   CTrackContractions* m_track = nullptr;
   double m_progressiveThreshold = 1.0;
   unsigned int m_flags = 0;
@@ -231,4 +263,5 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   const void* m_accessFlags = nullptr;
   // The records of one contraction, for the values restored backwards.
   std::vector<uint8_t*> m_valueRecords;
+  DenseLog m_dense;
 };

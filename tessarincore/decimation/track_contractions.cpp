@@ -19,6 +19,7 @@ void CTrackContractions::RemoveAll() {
   m_count = 0;
   m_points = m_faces = -1;
   m_current = 0;
+  ++m_stamp;
 }
 
 void CTrackContractions::ReserveContractions(unsigned int costRecords, int textureChannels) {
@@ -58,6 +59,7 @@ uint8_t* CTrackContractions::Append(unsigned int n, uint8_t header) {
     m_buffer = grown;
     m_capacity = capacity;
   }
+  ++m_stamp;
   uint8_t* r = m_buffer + m_used;
   std::memset(r, 0, n);
   r[0] = header;
@@ -164,6 +166,7 @@ void CTrackContractions::FreeExtra() {
   delete[] m_buffer;
   m_buffer = trimmed;
   m_capacity = m_used;
+  ++m_stamp;
 }
 
 int CTrackContractions::GetInvalidFaceCount() const {
@@ -217,6 +220,7 @@ void CTrackContractions::Remap(const CXArray<unsigned int>& faceMap, const CXArr
       }
     }
   }
+  ++m_stamp;
   UpdateSizes(pointMap.GetSize(), faceMap.GetSize());
 }
 

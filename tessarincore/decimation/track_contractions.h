@@ -217,6 +217,12 @@ class CTrackContractions : public CInstanciatedObject {
   // count - 1) or kept point, and the smallest face its kind 4 records name.
   void UpdateSizes(int points, int faces);
 
+  // Changes whenever records are added, replaced, renumbered or moved to
+  // another buffer (not when a replay swaps values in place): a form derived
+  // from the records is still valid while the stamp and the buffer are the
+  // same.
+  uint64_t GetChangeStamp() const { return m_stamp; }
+
   int GetPointsNumber() const { return m_points; }
   int GetFacesNumber() const { return m_faces; }
   // Kind 4 records over all contractions.
@@ -256,4 +262,5 @@ class CTrackContractions : public CInstanciatedObject {
   int m_points = -1;
   int m_faces = -1;
   int m_current = 0;
+  uint64_t m_stamp = 0;
 };
