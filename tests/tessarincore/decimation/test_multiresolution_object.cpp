@@ -3,6 +3,8 @@
 // correction, locks, freezing and copies.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "mr_test_objects.h"
 
 using namespace mrtest;
@@ -301,33 +303,43 @@ TEST(MultiresolutionObject, PlainCopyHoldsOnlyTheCurrentLevel) {
 
 namespace {
 
-// Two triangles of a square; point 3 into point 2 removes the second face.
-// The contraction merged the texture value of point 2 twice: the log at
-// full resolution holds the value after each merge.
-MRPtr TwiceMergedSquare() {
+// Two triangles of a square at full resolution, replaying log; the
+// contraction of point 3 into point 2 removes the second face.
+MRPtr SquareWith(CTrackContractions* log, bool textured) {
   Mesh m{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}};
-  PlainPtr plain = PlainObject(m, true);
+  PlainPtr plain = PlainObject(m, textured);
   MRPtr mr(new CMultiresolutionObject1(nullptr, nullptr, nullptr));
   plain->GetFaceList()->AddRef(), plain->GetPointList()->AddRef(), plain->GetChannels()->AddRef();
   mr->SetFaceList(plain->GetFaceList(), true);
   mr->SetPointList(plain->GetPointList(), true);
   mr->SetChannels(plain->GetChannels(), true);
+  mr->SetTrackInfo(log);
+  mr->SetMinSize(1, 3);
+  mr->SetMaxSize(2, 4);
+  mr->PrepareGeometry(true);
+  return mr;
+}
+
+CTrackContractions* SquareLog() {
   auto* log = new CTrackContractions(-1, -1);
   CTrackEdgeContraction* e = log->AddEdgeContraction();
   e->SetEdgeContraction(3, 2);
   e->SetPoint(C3DTPoint<float>(0.5f, 1.0f, 0.0f));
   log->AddInvalidFace()->SetFace(1);
+  return log;
+}
+
+// The square whose contraction merged the texture value of point 2 twice:
+// the log at full resolution holds the value after each merge.
+MRPtr TwiceMergedSquare() {
+  CTrackContractions* log = SquareLog();
   CTrackUVContraction* first = log->AddUVContraction();
   first->SetUVWIndex(2);
   first->SetUVWPoint(CUVWPoint(0.25f, 0.0f, 0.0f));
   CTrackUVContraction* second = log->AddUVContraction();
   second->SetUVWIndex(2);
   second->SetUVWPoint(CUVWPoint(0.125f, 0.0f, 0.0f));
-  mr->SetTrackInfo(log);
-  mr->SetMinSize(1, 3);
-  mr->SetMaxSize(2, 4);
-  mr->PrepareGeometry(true);
-  return mr;
+  return SquareWith(log, true);
 }
 
 float U2(CMultiresolutionObject1& mr) {
@@ -394,6 +406,62 @@ TEST(MultiresolutionObject, ReplayIsExactWhateverTheFaceRecordLayout) {
     mr.SetObjectRatio(1.0, 0, kFaceRatio);
     EXPECT_EQ(Picture(mr), full);
   }
+}
+
+TEST(MultiresolutionObject, ReplayFollowsALogRenumberedBetweenLevels) {
+  MRPtr mr = SquareWith(SquareLog(), false);
+  EXPECT_EQ(mr->SetObjectRatio(0.0, 0, kFaceRatio), 1);
+  EXPECT_TRUE(mr->GetFaceList()->IsFaceFlagSet(1, FACE_INVALID));
+  EXPECT_EQ(mr->SetObjectRatio(1.0, 0, kFaceRatio), 2);
+  // Renumbered in place, the contraction removes the first face instead.
+  CXArray<unsigned int> faceMap, pointMap;
+  faceMap.Add(1), faceMap.Add(0);
+  for (unsigned int p = 0; p < 4; ++p) pointMap.Add(p);
+  mr->GetTrackInfo()->Remap(faceMap, pointMap);
+  EXPECT_EQ(mr->SetObjectRatio(0.0, 0, kFaceRatio), 1);
+  EXPECT_TRUE(mr->GetFaceList()->IsFaceFlagSet(0, FACE_INVALID));
+  EXPECT_FALSE(mr->GetFaceList()->IsFaceFlagSet(1, FACE_INVALID));
+  EXPECT_EQ(mr->GetPointList()->ElementAt(2)->x, 0.5f);
+}
+
+TEST(MultiresolutionObject, UntexturedReplayIsTheSameWhateverTheFaceRecordLayout) {
+  // Without channel records, faces whose records lie in order at one size
+  // and faces of which one record was moved replay level by level alike.
+  Built inOrder(3, false), moved(3, false);
+  ASSERT_NE(inOrder.mr, nullptr);
+  ASSERT_NE(moved.mr, nullptr);
+  // Only the kinds the untextured reduction writes.
+  const CTrackContractions& log = *inOrder.mr->GetTrackInfo();
+  for (const CTrackInfo* r = log.GetContraction(0); r != nullptr; r = log.GetNextAnyRecord(r))
+    ASSERT_TRUE(r->GetKind() == 1 || r->GetKind() == 4 || r->GetKind() == 5) << r->GetKind();
+  auto* faces = new C3DFaceList;
+  *faces = *moved.mr->GetFaceList();
+  int count = 0;
+  const int* corners = faces->GetIndexes(1, count);
+  const std::vector<int> kept(corners, corners + count);
+  ASSERT_NE(faces->SetFaceSize(1, 4), corners);
+  std::copy(kept.begin(), kept.end(), faces->SetFaceSize(1, 3));
+  moved.mr->SetFaceList(faces, true);
+  const std::vector<uint32_t> full = Picture(*inOrder.mr);
+  ASSERT_EQ(Picture(*moved.mr), full);
+  const struct {
+    double ratio;
+    int count;
+    unsigned int mode;
+  } levels[] = {{0.0, 0, kFaceRatio}, {0.5, 0, kPointRatio}, {0.2, 0, kFaceRatio}, {0.0, 200, kFaceCount},
+                {0.0, 90, kPointCount}, {0.0, 91, kPointCount | MRRATIO_NO_CORRECTION}, {1.0, 0, kFaceRatio}};
+  for (const auto& l : levels) {
+    SCOPED_TRACE(l.ratio + l.count);
+    EXPECT_EQ(inOrder.mr->SetObjectRatio(l.ratio, l.count, l.mode), moved.mr->SetObjectRatio(l.ratio, l.count, l.mode));
+    const auto [minF, minP, maxF, maxP] = SizesOf(*inOrder.mr);
+    const auto [movedMinF, movedMinP, movedMaxF, movedMaxP] = SizesOf(*moved.mr);
+    EXPECT_EQ(std::tie(minF, minP, maxF, maxP), std::tie(movedMinF, movedMinP, movedMaxF, movedMaxP));
+    EXPECT_EQ(Points(*inOrder.mr), Points(*moved.mr));
+    EXPECT_EQ(Faces(*inOrder.mr), Faces(*moved.mr));
+    EXPECT_EQ(inOrder.mr->GetTrackInfo()->GetCurrentContraction(), moved.mr->GetTrackInfo()->GetCurrentContraction());
+    EXPECT_EQ(Picture(*inOrder.mr), Picture(*moved.mr));
+  }
+  EXPECT_EQ(Picture(*inOrder.mr), full);
 }
 
 TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
