@@ -2,9 +2,9 @@
 // the coarsest level to full resolution and back, and a slider move of 1 %
 // of the range, on height-field grids of about 100k and 1M triangles reduced
 // completely with tracking (the reduction and the build are set up once,
-// outside the timing). The plain reference applies the same records to flat
-// arrays (points, corner triples, face flags) with no checks and no
-// container calls.
+// outside the timing), the small one also with texture coordinates kept.
+// The plain reference applies the same records to flat arrays (points,
+// corner triples, face flags) with no checks and no container calls.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 #include "tests/tessarincore/decimation/decimation_test_support.h"
+#include "tests/tessarincore/decimation/mr_test_objects.h"
 
 namespace {
 
@@ -23,9 +24,10 @@ struct Release {
   void operator()(CInstanciatedObject* o) const { DeleteMe(o); }
 };
 
-dectest::ObjectPtr HeightField(int n) {
-  std::vector<dectest::XYZ> points;
-  dectest::Corners faces;
+dectest::Mesh HeightFieldMesh(int n) {
+  dectest::Mesh m;
+  std::vector<dectest::XYZ>& points = m.points;
+  dectest::Corners& faces = m.faces;
   for (int y = 0; y <= n; ++y)
     for (int x = 0; x <= n; ++x)
       points.push_back({float(x), float(y), 4.0f * std::sin(x * 0.05f) * std::cos(y * 0.07f)});
@@ -35,25 +37,27 @@ dectest::ObjectPtr HeightField(int n) {
       faces.push_back({a, a + 1, a + n + 2});
       faces.push_back({a, a + n + 2, a + n + 1});
     }
-  return dectest::ObjectPtr(
-      new C3DExtObject(dectest::MakePoints(points).release(), dectest::MakeFaces(faces).release(), nullptr));
+  return m;
 }
 
-// One multiresolution object per grid size, built once.
-CMultiresolutionObject1& Built(int n) {
+// One multiresolution object per grid size (texture coordinates kept for
+// a textured one), built once.
+CMultiresolutionObject1& Built(int n, bool textured = false) {
   struct Entry {
     int n;
+    bool textured;
     CSceneOptimizer optimizer{SCENEOPTIMIZER_TRACK_CONTRACTIONS};
-    dectest::ObjectPtr source;
+    mrtest::ExtPtr source;
     std::unique_ptr<CMultiresolutionObject1, Release> mr;
   };
   static std::vector<std::unique_ptr<Entry>> made;
   for (auto& e : made)
-    if (e->n == n) return *e->mr;
+    if (e->n == n && e->textured == textured) return *e->mr;
   auto e = std::make_unique<Entry>();
-  e->n = n;
-  e->source = HeightField(n);
+  e->n = n, e->textured = textured;
+  e->source = mrtest::ExtObject(HeightFieldMesh(n), textured);
   e->source->SetOptimizer(e->optimizer, nullptr);
+  if (textured) e->source->SetOptimizeMode(kDefaultOptimizeMode | OPTIMIZE_UV_KEEP, false);
   bool cancelled = false;
   e->source->Optimize(0.0, cancelled, 0x1);
   e->mr.reset(e->source->GetMultiresolutionObject(cancelled));
@@ -61,8 +65,9 @@ CMultiresolutionObject1& Built(int n) {
   return *made.back()->mr;
 }
 
-void BM_ObjectReplayWhole(benchmark::State& state) {
-  CMultiresolutionObject1& mr = Built(int(state.range(0)));
+// The whole log down and up again.
+void ReplayWhole(benchmark::State& state, bool textured) {
+  CMultiresolutionObject1& mr = Built(int(state.range(0)), textured);
   for (auto _ : state) {
     mr.SetObjectRatio(0.0, 0, 0x11);
     benchmark::DoNotOptimize(mr.SetObjectRatio(1.0, 0, 0x11));
@@ -70,6 +75,10 @@ void BM_ObjectReplayWhole(benchmark::State& state) {
   state.counters["faces"] = double(mr.GetFaceNbr());
   state.counters["contractions"] = double(mr.GetTrackInfo()->GetContractionCount());
 }
+
+void BM_ObjectReplayWhole(benchmark::State& state) { ReplayWhole(state, false); }
+// With texture coordinates kept: the log holds texture records too.
+void BM_TexturedReplayWhole(benchmark::State& state) { ReplayWhole(state, true); }
 
 void BM_ObjectReplaySlider(benchmark::State& state) {
   CMultiresolutionObject1& mr = Built(int(state.range(0)));
@@ -153,6 +162,7 @@ void BM_FlatReplayWhole(benchmark::State& state) {
 
 BENCHMARK(BM_ObjectReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedReplayWhole)->Arg(224)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectReplaySlider)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 
 }  // namespace
