@@ -162,36 +162,84 @@ int* CornerOf(CFaceList* faces, int f, int c) {
 
 }  // namespace
 
+namespace {
+
+// Whether every record of the list has one size apart from the first one's
+// and at least three corners: the first corner and the stride then.
+bool FixedCornerStride(const CFaceList& faces, uint8_t*& base, uint64_t& stride) {
+  const unsigned int n = faces.GetSize();
+  int count = 0;
+  base = reinterpret_cast<uint8_t*>(n > 0 ? faces.GetIndexes(0, count) : nullptr);
+  auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+  uintptr_t step = 1;
+  if (n > 1) {
+    int second = 0;
+    step = address(faces.GetIndexes(1, second)) - address(base);
+  }
+  bool uniform = base != nullptr && count >= 3 && intptr_t(step) > 0;
+  for (unsigned int f = 1; uniform && f < n; ++f)
+    uniform = address(faces.GetIndexes(f, count)) == address(base) + f * step && count >= 3;
+  stride = uniform ? step : 0;
+  return uniform;
+}
+
+}  // namespace
+
+void CMultiresolutionObject1::UpdateTextureAccess() {
+  const unsigned int channels = unsigned(m_textureFaces.GetSize());
+  m_textureAccess.resize(channels);
+  for (unsigned int ch = 0; ch < channels; ++ch) {
+    TextureFaceAccess& a = m_textureAccess[ch];
+    const CFaceList* list = m_textureFaces[int(ch)];
+    if (list == nullptr) {
+      a = TextureFaceAccess();
+      continue;
+    }
+    const void* records = list->GetRecords().GetBuffer();
+    const uint64_t used = list->GetRecords().GetUsedLength();
+    if (a.list == list && a.stamp == list->GetChangedStamp() && a.records == records && a.used == used &&
+        a.faces == int(list->GetSize()))
+      continue;
+    a.list = list, a.stamp = list->GetChangedStamp(), a.records = records, a.used = used;
+    a.faces = int(list->GetSize());
+    FixedCornerStride(*list, a.base, a.stride);
+  }
+}
+
+int* CMultiresolutionObject1::TextureCorner(unsigned int ch, int f, int c) const {
+  if (ch >= unsigned(m_textureFaces.GetSize())) return nullptr;
+  if (ch < m_textureAccess.size()) {
+    const TextureFaceAccess& a = m_textureAccess[ch];
+    if (a.stride != 0 && a.list == m_textureFaces[int(ch)] && f >= 0 && f < a.faces && c >= 0 && c < 3)
+      return reinterpret_cast<int*>(a.base + uint64_t(f) * a.stride) + c;
+  }
+  return CornerOf(m_textureFaces[int(ch)], f, c);
+}
+
 void CMultiresolutionObject1::UpdateFaceAccess() {
   const C3DFaceList& faces = *m_faces;
   const unsigned int n = faces.GetSize();
   const void* records = faces.GetRecords().GetBuffer();
   const void* flags = n > 0 ? faces.GetMainData(0) : nullptr;
+  const uint64_t used = faces.GetRecords().GetUsedLength();
   if (m_accessList == &faces && m_accessStamp == faces.GetChangedStamp() && m_accessFaces == int(n) &&
-      m_accessRecords == records && m_accessFlags == flags)
+      m_accessRecords == records && m_accessUsed == used && m_accessFlags == flags)
     return;
   m_accessList = &faces, m_accessStamp = faces.GetChangedStamp();
-  m_accessRecords = records, m_accessFlags = flags;
+  m_accessRecords = records, m_accessUsed = used, m_accessFlags = flags;
   m_accessFaces = int(n);
   m_faceCorners.clear(), m_faceFlags.clear(), m_faceCornerCount.clear();
 
-  // A fixed stride from the first face to the second, met by every face.
+  // A fixed stride from the first face to the second, met by every face's
+  // corners and flags.
   auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
-  int count = 0;
-  uint8_t* cornerBase = reinterpret_cast<uint8_t*>(n > 0 ? faces.GetIndexes(0, count) : nullptr);
+  uint8_t* cornerBase = nullptr;
+  uint64_t cornerStride = 0;
   auto* flagBase = static_cast<uint8_t*>(const_cast<void*>(flags));
-  uintptr_t cornerStride = 1, flagStride = 1;
-  if (n > 1) {
-    int second = 0;
-    cornerStride = address(faces.GetIndexes(1, second)) - address(cornerBase);
-    flagStride = address(faces.GetMainData(1)) - address(flagBase);
-  }
-  bool uniform = cornerBase != nullptr && flagBase != nullptr && count >= 3 && intptr_t(cornerStride) > 0 &&
-                 intptr_t(flagStride) > 0;
-  for (unsigned int f = 1; uniform && f < n; ++f) {
-    uniform = address(faces.GetIndexes(f, count)) == address(cornerBase) + f * cornerStride && count >= 3 &&
-              address(faces.GetMainData(f)) == address(flagBase) + f * flagStride;
-  }
+  const uintptr_t flagStride = n > 1 ? address(faces.GetMainData(1)) - address(flagBase) : 1;
+  bool uniform = FixedCornerStride(faces, cornerBase, cornerStride) && flagBase != nullptr && intptr_t(flagStride) > 0;
+  for (unsigned int f = 1; uniform && f < n; ++f)
+    uniform = address(faces.GetMainData(f)) == address(flagBase) + f * flagStride;
   if (uniform) {
     m_cornerBase = cornerBase, m_cornerStride = cornerStride;
     m_flagBase = flagBase, m_flagStride = flagStride;
@@ -203,6 +251,7 @@ void CMultiresolutionObject1::UpdateFaceAccess() {
   m_faceFlags.resize(n);
   m_faceCornerCount.resize(n);
   for (unsigned int f = 0; f < n; ++f) {
+    int count = 0;
     m_faceCorners[f] = faces.GetIndexes(f, count);
     // Only the first three corners are ever rewritten.
     m_faceCornerCount[f] = uint8_t(count < 3 ? count : 3);
@@ -379,8 +428,9 @@ bool CMultiresolutionObject1::FindRecords(int e, ContractionRecords& records) co
   if (kept >= 0 && kept < points.GetSize()) __builtin_prefetch(points[kept], 1);
   unsigned int n = 0;
   uint8_t* r = begin + CTrackEdgeContraction::kSize;
+  int current = -1;
   for (; r < end && n < ContractionRecords::kMaxRecords; ++n) {
-    const int kind = r[0] >> 4;
+    const int kind = r[0] >> 4, c = r[0] & 0x0F;
     const unsigned int size = kRecordSize[kind];
     if (size == 0 || size > uint64_t(end - r)) {
       // The walk would stop here.
@@ -388,9 +438,21 @@ bool CMultiresolutionObject1::FindRecords(int e, ContractionRecords& records) co
       return true;
     }
     records.at[n] = uint16_t(r - begin);
-    if ((kind == 4 || kind == 5)) {
+    if (kind == 6) {
+      // The texture corner of the current face.
+      const unsigned int ch = reinterpret_cast<const CTrackChannelFace*>(r)->GetChannel();
+      if (ch < m_textureAccess.size() && m_textureAccess[ch].stride != 0)
+        if (const int* corner = TextureCorner(ch, current, c - 2)) __builtin_prefetch(corner, 1);
+    } else if (kind == 2) {
+      // The texture value swapped.
+      const auto* uv = reinterpret_cast<const CTrackUVContraction*>(r);
+      const unsigned int ch = uv->GetChannel();
+      if (ch < unsigned(m_texturePoints.GetSize()) && m_texturePoints[int(ch)] != nullptr)
+        if (const void* p = m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())) __builtin_prefetch(p, 1);
+    } else if ((kind == 4 || kind == 5)) {
       int32_t face;
       std::memcpy(&face, r + 4, 4);
+      if (kind == 5) current = face;
       if (face >= 0 && face < m_accessFaces) {
         if (kind == 4)
           __builtin_prefetch(FaceFlags(face), 1);
@@ -496,9 +558,7 @@ void CMultiresolutionObject1::ReplayOtherRecord(uint8_t* r, int value, ReplaySta
       break;
     case 6: {
       auto* t = reinterpret_cast<CTrackChannelFace*>(r);
-      const unsigned int ch = t->GetChannel();
-      if (ch >= unsigned(m_textureFaces.GetSize())) break;
-      if (int* corner = CornerOf(m_textureFaces[int(ch)], face, c - 2)) {
+      if (int* corner = TextureCorner(t->GetChannel(), face, c - 2)) {
         t->SetIndex(*corner);
         *corner = value;
       }
@@ -572,6 +632,7 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
   bool takeMinimum = m_notPrepared && up && (m_curPoints == 0 || m_curFaces == 0);
 
   UpdateFaceAccess();
+  UpdateTextureAccess();
   int lastNotPast = start;
   if (const DenseLog* dense = UpdateDenseLog()) {
     if (up)
@@ -628,6 +689,9 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
     Invalidate(kLevelChanged, true);
     // The change marked above moved no face.
     if (m_accessList == m_faces) m_accessStamp = m_faces->GetChangedStamp();
+    for (size_t ch = 0; ch < m_textureAccess.size(); ++ch)
+      if (m_textureAccess[ch].list == m_textureFaces[int(ch)] && m_textureAccess[ch].list != nullptr)
+        m_textureAccess[ch].stamp = m_textureAccess[ch].list->GetChangedStamp();
   }
   m_lastTarget = target, m_lastTargetMode = key;
   return result();

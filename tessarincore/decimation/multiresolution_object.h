@@ -197,6 +197,11 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   }
   // How many leading corners of face f a log record may rewrite (0 to 3).
   int FaceCornerCount(int f) const { return m_cornerStride != 0 ? 3 : m_faceCornerCount[size_t(f)]; }
+  // Corner c of face f of texture channel ch, or null (as CornerOf).
+  int* TextureCorner(unsigned int ch, int f, int c) const;
+  // The face lists of the texture channels at a fixed stride where their
+  // records lie so, refreshed when a list changed.
+  void UpdateTextureAccess();
 
   // The ratio of the object for a scene ratio.
   double ObjectRatio(double ratio, unsigned int flags, bool& limited) const;
@@ -260,7 +265,23 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   const C3DFaceList* m_accessList = nullptr;
   unsigned int m_accessStamp = 0;
   const void* m_accessRecords = nullptr;
+  // A record grown past its room moves to the end of the buffer, which
+  // the used length shows even when the stamp stays.
+  uint64_t m_accessUsed = 0;
   const void* m_accessFlags = nullptr;
+  // Per texture channel: its face list's first corner and stride when every
+  // record has one size and at least three corners (stride 0 otherwise),
+  // with what the view was taken from.
+  struct TextureFaceAccess {
+    const CFaceList* list = nullptr;
+    unsigned int stamp = 0;
+    const void* records = nullptr;
+    uint64_t used = 0;
+    int faces = 0;
+    uint8_t* base = nullptr;
+    uint64_t stride = 0;
+  };
+  std::vector<TextureFaceAccess> m_textureAccess;
   // The records of one contraction, for the values restored backwards.
   std::vector<uint8_t*> m_valueRecords;
   DenseLog m_dense;

@@ -424,44 +424,56 @@ TEST(MultiresolutionObject, ReplayFollowsALogRenumberedBetweenLevels) {
   EXPECT_EQ(mr->GetPointList()->ElementAt(2)->x, 0.5f);
 }
 
-TEST(MultiresolutionObject, UntexturedReplayIsTheSameWhateverTheFaceRecordLayout) {
-  // Without channel records, faces whose records lie in order at one size
-  // and faces of which one record was moved replay level by level alike.
-  Built inOrder(3, false), moved(3, false);
-  ASSERT_NE(inOrder.mr, nullptr);
-  ASSERT_NE(moved.mr, nullptr);
-  // Only the kinds the untextured reduction writes.
-  const CTrackContractions& log = *inOrder.mr->GetTrackInfo();
-  for (const CTrackInfo* r = log.GetContraction(0); r != nullptr; r = log.GetNextAnyRecord(r))
-    ASSERT_TRUE(r->GetKind() == 1 || r->GetKind() == 4 || r->GetKind() == 5) << r->GetKind();
-  auto* faces = new C3DFaceList;
-  *faces = *moved.mr->GetFaceList();
-  int count = 0;
-  const int* corners = faces->GetIndexes(1, count);
-  const std::vector<int> kept(corners, corners + count);
-  ASSERT_NE(faces->SetFaceSize(1, 4), corners);
-  std::copy(kept.begin(), kept.end(), faces->SetFaceSize(1, 3));
-  moved.mr->SetFaceList(faces, true);
-  const std::vector<uint32_t> full = Picture(*inOrder.mr);
-  ASSERT_EQ(Picture(*moved.mr), full);
-  const struct {
-    double ratio;
-    int count;
-    unsigned int mode;
-  } levels[] = {{0.0, 0, kFaceRatio}, {0.5, 0, kPointRatio}, {0.2, 0, kFaceRatio}, {0.0, 200, kFaceCount},
-                {0.0, 90, kPointCount}, {0.0, 91, kPointCount | MRRATIO_NO_CORRECTION}, {1.0, 0, kFaceRatio}};
-  for (const auto& l : levels) {
-    SCOPED_TRACE(l.ratio + l.count);
-    EXPECT_EQ(inOrder.mr->SetObjectRatio(l.ratio, l.count, l.mode), moved.mr->SetObjectRatio(l.ratio, l.count, l.mode));
-    const auto [minF, minP, maxF, maxP] = SizesOf(*inOrder.mr);
-    const auto [movedMinF, movedMinP, movedMaxF, movedMaxP] = SizesOf(*moved.mr);
-    EXPECT_EQ(std::tie(minF, minP, maxF, maxP), std::tie(movedMinF, movedMinP, movedMaxF, movedMaxP));
-    EXPECT_EQ(Points(*inOrder.mr), Points(*moved.mr));
-    EXPECT_EQ(Faces(*inOrder.mr), Faces(*moved.mr));
-    EXPECT_EQ(inOrder.mr->GetTrackInfo()->GetCurrentContraction(), moved.mr->GetTrackInfo()->GetCurrentContraction());
-    EXPECT_EQ(Picture(*inOrder.mr), Picture(*moved.mr));
+TEST(MultiresolutionObject, ReplayIsTheSameLevelByLevelWhateverTheRecordLayout) {
+  // Face records in order at one size, and the same object after one
+  // record was moved to the end of its list's buffer (by growing it) once
+  // the object had replayed: without texture records in the object's face
+  // list, with them in the texture channel's.
+  for (const bool textured : {false, true}) {
+    SCOPED_TRACE(textured ? "texture faces" : "faces");
+    Built inOrder(3, textured), moved(3, textured);
+    ASSERT_NE(inOrder.mr, nullptr);
+    ASSERT_NE(moved.mr, nullptr);
+    // Only the kinds of the reduction asked for.
+    bool texture = false;
+    const CTrackContractions& log = *inOrder.mr->GetTrackInfo();
+    for (const CTrackInfo* r = log.GetContraction(0); r != nullptr; r = log.GetNextAnyRecord(r)) {
+      texture = texture || r->GetKind() == 2 || r->GetKind() == 6;
+      ASSERT_TRUE(r->GetKind() <= 2 || r->GetKind() == 4 || r->GetKind() == 5 || r->GetKind() == 6) << r->GetKind();
+    }
+    EXPECT_EQ(texture, textured);
+    moved.mr->SetObjectRatio(0.5, 0, kFaceRatio);
+    moved.mr->SetObjectRatio(1.0, 0, kFaceRatio);
+    CFaceList* faces = textured ? moved.mr->GetChannels()->GetChannelByIndex(0, kModeChannelUVW, false)->GetFaceList()
+                                : moved.mr->GetFaceList();
+    int count = 0;
+    const int* corners = faces->GetIndexes(1, count);
+    const std::vector<int> kept(corners, corners + count);
+    ASSERT_NE(faces->SetFaceSize(1, 4), corners);
+    std::copy(kept.begin(), kept.end(), faces->SetFaceSize(1, 3));
+    const std::vector<uint32_t> full = Picture(*inOrder.mr);
+    ASSERT_EQ(Picture(*moved.mr), full);
+    const struct {
+      double ratio;
+      int count;
+      unsigned int mode;
+    } levels[] = {{0.0, 0, kFaceRatio}, {0.5, 0, kPointRatio}, {0.2, 0, kFaceRatio}, {0.0, 200, kFaceCount},
+                  {0.0, 90, kPointCount}, {0.0, 91, kPointCount | MRRATIO_NO_CORRECTION}, {1.0, 0, kFaceRatio}};
+    for (const auto& l : levels) {
+      SCOPED_TRACE(l.ratio + l.count);
+      EXPECT_EQ(inOrder.mr->SetObjectRatio(l.ratio, l.count, l.mode),
+                moved.mr->SetObjectRatio(l.ratio, l.count, l.mode));
+      const auto [minF, minP, maxF, maxP] = SizesOf(*inOrder.mr);
+      const auto [movedMinF, movedMinP, movedMaxF, movedMaxP] = SizesOf(*moved.mr);
+      EXPECT_EQ(std::tie(minF, minP, maxF, maxP), std::tie(movedMinF, movedMinP, movedMaxF, movedMaxP));
+      EXPECT_EQ(Points(*inOrder.mr), Points(*moved.mr));
+      EXPECT_EQ(Faces(*inOrder.mr), Faces(*moved.mr));
+      EXPECT_EQ(inOrder.mr->GetTrackInfo()->GetCurrentContraction(),
+                moved.mr->GetTrackInfo()->GetCurrentContraction());
+      EXPECT_EQ(Picture(*inOrder.mr), Picture(*moved.mr));
+    }
+    EXPECT_EQ(Picture(*inOrder.mr), full);
   }
-  EXPECT_EQ(Picture(*inOrder.mr), full);
 }
 
 TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
