@@ -80,8 +80,9 @@ void BM_ObjectReplayWhole(benchmark::State& state) { ReplayWhole(state, false); 
 // With texture coordinates kept: the log holds texture records too.
 void BM_TexturedReplayWhole(benchmark::State& state) { ReplayWhole(state, true); }
 
-void BM_ObjectReplaySlider(benchmark::State& state) {
-  CMultiresolutionObject1& mr = Built(int(state.range(0)));
+// A slider move of 1 % and back.
+void ReplaySlider(benchmark::State& state, bool textured) {
+  CMultiresolutionObject1& mr = Built(int(state.range(0)), textured);
   mr.SetObjectRatio(0.5, 0, 0x11);
   for (auto _ : state) {
     mr.SetObjectRatio(0.51, 0, 0x11);
@@ -89,6 +90,9 @@ void BM_ObjectReplaySlider(benchmark::State& state) {
   }
   mr.SetObjectRatio(1.0, 0, 0x11);
 }
+
+void BM_ObjectReplaySlider(benchmark::State& state) { ReplaySlider(state, false); }
+void BM_TexturedReplaySlider(benchmark::State& state) { ReplaySlider(state, true); }
 
 // The reference: the same records on flat arrays.
 struct Flat {
@@ -164,6 +168,7 @@ BENCHMARK(BM_ObjectReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FlatReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TexturedReplayWhole)->Arg(224)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectReplaySlider)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedReplaySlider)->Arg(224)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

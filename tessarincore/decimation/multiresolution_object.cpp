@@ -689,9 +689,12 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
     Invalidate(kLevelChanged, true);
     // The change marked above moved no face.
     if (m_accessList == m_faces) m_accessStamp = m_faces->GetChangedStamp();
-    for (size_t ch = 0; ch < m_textureAccess.size(); ++ch)
-      if (m_textureAccess[ch].list == m_textureFaces[int(ch)] && m_textureAccess[ch].list != nullptr)
-        m_textureAccess[ch].stamp = m_textureAccess[ch].list->GetChangedStamp();
+    for (size_t ch = 0; ch < m_textureAccess.size(); ++ch) {
+      TextureFaceAccess& a = m_textureAccess[ch];
+      if (a.list != nullptr && a.list == m_textureFaces[int(ch)] && a.records == a.list->GetRecords().GetBuffer() &&
+          a.used == a.list->GetRecords().GetUsedLength() && a.faces == int(a.list->GetSize()))
+        a.stamp = a.list->GetChangedStamp();
+    }
   }
   m_lastTarget = target, m_lastTargetMode = key;
   return result();
