@@ -61,7 +61,10 @@ enum _ConnectionInfoType : int {
 // For each point, the faces that use it, each face once. Records built by
 // Build list their faces in ascending order and have no spare room; the
 // editing operations grow a full record by moving it to the end of the face
-// array (the old room stays unused until the next build).
+// array. The array is allocated with a reserve of one eighth beyond the
+// built records; when the reserve is used up, the records are first packed
+// (the room left behind by moved and shrunk records comes back), and the
+// array grows only when packing would free too little.
 class CPointToFaceGraph {
  public:
   // One record per point 0 .. pointCount-1 from the faces of the list that
@@ -104,6 +107,12 @@ class CPointToFaceGraph {
   };
   // Gives the record room for one more face.
   void Grow(Record& r);
+  // Room for more entries at the end of the face array without moving it
+  // when possible: the records packed, else a larger array.
+  void MakeRoom(uint32_t more);
+  // Moves every record down onto the one before it, in the order of the
+  // face array; each keeps its count as its capacity.
+  void Pack();
 
   std::vector<Record> m_records;
   std::vector<int> m_faces;

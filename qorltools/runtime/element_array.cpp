@@ -184,7 +184,8 @@ void CElementArray::ConstructMode(bool on) {
 
 void CElementArray::FreeExtra() {
   ConstructMode(false);
-  if (m_pData == nullptr) return;
+  // An exact array stays where it is: a copy would only leave a hole.
+  if (m_pData == nullptr || m_nCapacity == m_nSize) return;
   uint8_t* data = m_nSize > 0 ? AllocateSlots(m_nSize) : nullptr;
   if (m_nSize > 0) std::memcpy(data, m_pData, uint64_t(m_nSize) * m_nElementSize);
   delete[] m_pData;

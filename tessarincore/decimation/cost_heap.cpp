@@ -83,7 +83,7 @@ void CostHeap::SiftDown(unsigned int position) {
 
 void CCostIndex::Allocate(unsigned int size) {
   Slot* slots = new Slot[size];
-  for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, nullptr};
+  for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, kEmpty};
   delete[] m_slots;
   m_slots = slots, m_size = size, m_count = 0;
 }
@@ -96,15 +96,15 @@ void CCostIndex::InitHashTable(unsigned int count) {
 }
 
 void CCostIndex::Clear() {
-  for (unsigned int i = 0; i < m_size; ++i) m_slots[i].record = nullptr;
+  for (unsigned int i = 0; i < m_size; ++i) m_slots[i].record = kEmpty;
   m_count = 0;
 }
 
-void CCostIndex::Place(CContractionCost* record) {
-  unsigned int pos = Home(record->first, record->second);
-  while (m_slots[pos].record != nullptr)
+void CCostIndex::Place(int first, int second, uint32_t record) {
+  unsigned int pos = Home(first, second);
+  while (m_slots[pos].record != kEmpty)
     if (++pos == m_size) pos = 0;
-  m_slots[pos] = Slot{record->first, record->second, record};
+  m_slots[pos] = Slot{first, second, record};
   ++m_count;
 }
 
@@ -118,24 +118,25 @@ bool CCostIndex::Insert(CContractionCost* record) {
     m_slots = nullptr;
     Allocate(NextPrime(target));
     for (unsigned int i = 0; i < oldSize; ++i)
-      if (old[i].record != nullptr) Place(old[i].record);
+      if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
     delete[] old;
   }
-  Place(record);
+  assert(record >= m_records);
+  Place(record->first, record->second, uint32_t(record - m_records));
   return true;
 }
 
 CContractionCost* CCostIndex::Take(int first, int second) {
   Slot* s = const_cast<Slot*>(Find(first, second));
   if (s == nullptr) return nullptr;
-  CContractionCost* record = s->record;
+  CContractionCost* record = m_records + s->record;
   // The entries after the hole that would no longer be reached from their
   // home slot move back into it, until an empty slot.
   unsigned int hole = unsigned(s - m_slots);
   for (unsigned int pos = hole;;) {
     if (++pos == m_size) pos = 0;
     Slot& next = m_slots[pos];
-    if (next.record == nullptr) break;
+    if (next.record == kEmpty) break;
     const unsigned int home = Home(next.first, next.second);
     // next stays when its home lies cyclically in (hole, pos].
     const bool stays = hole <= pos ? (home > hole && home <= pos) : (home > hole || home <= pos);
@@ -143,7 +144,7 @@ CContractionCost* CCostIndex::Take(int first, int second) {
     m_slots[hole] = next;
     hole = pos;
   }
-  m_slots[hole].record = nullptr;
+  m_slots[hole].record = kEmpty;
   --m_count;
   return record;
 }

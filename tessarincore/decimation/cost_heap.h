@@ -105,12 +105,14 @@ struct CCostIndexMethods {
 };
 
 // The index that finds a record by its edge (first the smaller point
-// index). Each slot holds the edge beside the record pointer, so a probe
-// compares keys without reaching the record. Probing is linear, and a
-// removal shifts the entries behind it back, so no deleted marks pile up
-// and a probe ends at the first empty slot. The table sizes follow the
-// foundation's tables: max(5, NextPrime(2 n + 2)) for n records, 23 when
-// released, grown by the same rule when more than half full.
+// index). Each slot holds the edge beside the record's number in the
+// records' array (12 bytes), so a probe compares keys without reaching the
+// record. Probing is linear, and a removal shifts the entries behind it
+// back, so no deleted marks pile up and a probe ends at the first empty
+// slot. The table sizes follow the foundation's tables: max(5, NextPrime(2 n
+// + 2)) for n records, 23 when released, grown by the same rule when more
+// than half full. Every indexed record lies in the array given to
+// SetRecords.
 class CCostIndex {
  public:
   CCostIndex() { Allocate(kDefaultSize); }
@@ -118,6 +120,9 @@ class CCostIndex {
   CCostIndex(const CCostIndex&) = delete;
   CCostIndex& operator=(const CCostIndex&) = delete;
 
+  // The array that holds the records; set before any record is indexed and
+  // kept while any is.
+  void SetRecords(CContractionCost* records) { m_records = records; }
   unsigned int GetCount() const { return m_count; }
   unsigned int GetHashTableSize() const { return m_size; }
   // An empty table sized for count records (kept when it has that size).
@@ -130,7 +135,7 @@ class CCostIndex {
   // The indexed record of the edge, or null.
   CContractionCost* Lookup(int first, int second) const {
     const Slot* s = Find(first, second);
-    return s != nullptr ? s->record : nullptr;
+    return s != nullptr ? m_records + s->record : nullptr;
   }
   // Asks the cache for the slot where a probe for the edge starts.
   void Prefetch(int first, int second) const { __builtin_prefetch(&m_slots[Home(first, second)]); }
@@ -146,24 +151,27 @@ class CCostIndex {
   struct Slot {
     int32_t first;
     int32_t second;
-    CContractionCost* record;  // null: empty
+    uint32_t record;  // kEmpty: empty
   };
+  static_assert(sizeof(Slot) == 12);
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr unsigned int kDefaultSize = 23;
 
   unsigned int Home(int first, int second) const { return CCostIndexMethods::HashKey(first, second) % m_size; }
   const Slot* Find(int first, int second) const {
     for (unsigned int pos = Home(first, second);;) {
       const Slot& s = m_slots[pos];
-      if (s.record == nullptr) return nullptr;
+      if (s.record == kEmpty) return nullptr;
       if (s.first == first && s.second == second) return &s;
       if (++pos == m_size) pos = 0;
     }
   }
   void Allocate(unsigned int size);
-  // Puts a record whose edge is not indexed into the table as it stands.
-  void Place(CContractionCost* record);
+  // Puts an entry whose edge is not indexed into the table as it stands.
+  void Place(int first, int second, uint32_t record);
 
   Slot* m_slots = nullptr;
+  CContractionCost* m_records = nullptr;
   unsigned int m_size = 0;
   unsigned int m_count = 0;
 };

@@ -55,6 +55,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   m_heap.Init(sentinel, unsigned(m_records.GetSize()));
   m_index.Clear();
   m_index.InitHashTable(unsigned(m_records.GetSize()));
+  m_index.SetRecords(m_records.GetData());
   for (int i = 0; i < m_records.GetSize(); ++i) InsertCost(&m_records.GetData()[i], 0);
 }
 

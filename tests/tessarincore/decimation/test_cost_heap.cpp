@@ -148,6 +148,7 @@ TEST(CostIndex, LookupByEdge) {
   std::vector<CContractionCost> r;
   for (int i = 0; i < 200; ++i) r.push_back(Record(i, i + 1 + i % 3, 0, 1));
   CCostIndex index;
+  index.SetRecords(r.data());
   EXPECT_EQ(index.GetHashTableSize(), 23u);
   for (auto& x : r) EXPECT_TRUE(index.Insert(&x));
   EXPECT_EQ(index.GetCount(), 200u);
