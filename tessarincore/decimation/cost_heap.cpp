@@ -17,13 +17,13 @@ void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   m_slots = new Slot[uint64_t(capacity) + 1];
   m_capacity = capacity;
   m_sentinel = sentinel;
-  m_slots[0] = SlotOf(&m_sentinel);
-  m_sentinel.heapSlot = &m_slots[0].record;
+  m_sentinel.heapSlot = 0;
+  // Slot 0 is never compared (a move up stops at position 1); it carries
+  // the sentinel's keys and no record number.
+  m_slots[0] = Slot{0xFFFFFFFFu, m_sentinel.cost, m_sentinel.flags};
 }
 
 unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
-  // The sentinel in slot 0 comes before every record; the position test
-  // guards against a record that would not stop there.
   while (position > 1 && Before(slot, m_slots[position / 2])) {
     Place(position, m_slots[position / 2]);
     position /= 2;
@@ -31,37 +31,35 @@ unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
   return position;
 }
 
-CContractionCost** CostHeap::Push(CContractionCost* record) {
+unsigned int CostHeap::Push(CContractionCost* record) {
   assert(m_count < m_capacity);
+  assert(record >= m_records);
   const Slot slot = SlotOf(record);
   const unsigned int position = SiftUp(++m_count, slot);
   Place(position, slot);
-  return &m_slots[position].record;
+  return position;
 }
 
 void CostHeap::Pop(CContractionCost*& out) {
   assert(m_count >= 1);
-  out = m_slots[1].record;
+  out = At(1);
   const Slot last = m_slots[m_count--];
   if (m_count != 0) {
     Place(1, last);
     SiftDown(1);
   }
-  out->heapSlot = nullptr;
+  out->heapSlot = 0;
 }
 
-void CostHeap::Remove(CContractionCost** slot) {
-  // The record member leads its slot, so the back-pointer is the slot's
-  // address.
-  Slot* const at = reinterpret_cast<Slot*>(slot);
-  assert(at > m_slots && at <= m_slots + m_count);
-  CContractionCost* removed = at->record;
+void CostHeap::Remove(unsigned int position) {
+  assert(position >= 1 && position <= m_count);
+  CContractionCost* removed = At(position);
   const Slot last = m_slots[m_count];
-  const unsigned int position = SiftUp(unsigned(at - m_slots), last);
+  position = SiftUp(position, last);
   Place(position, last);
   --m_count;
   SiftDown(position);
-  removed->heapSlot = nullptr;
+  removed->heapSlot = 0;
 }
 
 void CostHeap::SiftDown(unsigned int position) {

@@ -53,6 +53,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   sentinel.flags = 0;
   sentinel.cost = -FLT_MAX;
   m_heap.Init(sentinel, unsigned(m_records.GetSize()));
+  m_heap.SetRecords(m_records.GetData());
   m_index.Clear();
   m_index.InitHashTable(unsigned(m_records.GetSize()));
   m_index.SetRecords(m_records.GetData());
@@ -139,9 +140,9 @@ void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedC
     ++count;
   });
   for (unsigned int i = first; i < count; ++i)
-    if (CContractionCost** slot = removed[int(i)]->heapSlot) __builtin_prefetch(slot);
+    if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
   for (unsigned int i = first; i < count; ++i)
-    if (CContractionCost** slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
+    if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
 }
 
 void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting& costing,
