@@ -104,7 +104,7 @@ bool CPointToFaceGraph::HasFace(int point, int face) const {
 void CPointToFaceGraph::Pack() {
   // Records in the order of their room in the face array (a record without
   // room may share its offset with the next one: it has nothing to move).
-  std::vector<uint64_t> order;
+  CGraphArray<uint64_t> order;
   order.reserve(m_records.size());
   for (uint32_t p = 0; p < m_records.size(); ++p)
     if (m_records[p].capacity != 0) order.push_back(uint64_t(m_records[p].offset) << 32 | p);
@@ -282,7 +282,7 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
 }
 
 void CEdgeToFaceGraph::Convert() {
-  std::vector<Pair> pairs;
+  CGraphArray<Pair> pairs;
   pairs.swap(m_pending);
   Clear();
   std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {

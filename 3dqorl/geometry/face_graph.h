@@ -14,8 +14,14 @@
 #include <vector>
 
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/large_block.h"
 
 class CFaceList;
+
+// The graphs' arrays: large ones live in blocks of their own, given back to
+// the system when a graph is dropped.
+template <class T>
+using CGraphArray = std::vector<T, CLargeAllocator<T>>;
 
 // An undirected edge: two point indices, the smaller first.
 struct C3DEdge {
@@ -114,8 +120,8 @@ class CPointToFaceGraph {
   // face array; each keeps its count as its capacity.
   void Pack();
 
-  std::vector<Record> m_records;
-  std::vector<int> m_faces;
+  CGraphArray<Record> m_records;
+  CGraphArray<int> m_faces;
 };
 
 // For each undirected edge, the faces that use it, each face once. The edges
@@ -166,11 +172,11 @@ class CEdgeToFaceGraph {
   void Append(int first, int second, int face);
   void Finish();
 
-  std::vector<C3DEdge> m_edges;
-  std::vector<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
-  std::vector<int> m_faces;
-  std::vector<uint32_t> m_pointStart;  // by first point; empty for converted maps
-  std::vector<Pair> m_pending;
+  CGraphArray<C3DEdge> m_edges;
+  CGraphArray<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
+  CGraphArray<int> m_faces;
+  CGraphArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
+  CGraphArray<Pair> m_pending;
 };
 
 // Scratch of the array-returning queries: the result set, a set for the

@@ -3,18 +3,21 @@
 #include <cassert>
 
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/large_block.h"
 
 CostHeap::~CostHeap() { Free(); }
 
+CCostIndex::~CCostIndex() { xFreeBlock(m_slots); }
+
 void CostHeap::Free() {
-  delete[] m_slots;
+  xFreeBlock(m_slots);
   m_slots = nullptr;
   m_capacity = m_count = 0;
 }
 
 void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   Free();
-  m_slots = new Slot[uint64_t(capacity) + 1];
+  m_slots = static_cast<Slot*>(xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot)));
   m_capacity = capacity;
   m_sentinel = sentinel;
   m_sentinel.heapSlot = 0;
@@ -80,9 +83,9 @@ void CostHeap::SiftDown(unsigned int position) {
 // CCostIndex
 
 void CCostIndex::Allocate(unsigned int size) {
-  Slot* slots = new Slot[size];
+  Slot* slots = static_cast<Slot*>(xAllocateBlock(size_t(size) * sizeof(Slot)));
   for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, kEmpty};
-  delete[] m_slots;
+  xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
 }
 
@@ -117,7 +120,7 @@ bool CCostIndex::Insert(CContractionCost* record) {
     Allocate(NextPrime(target));
     for (unsigned int i = 0; i < oldSize; ++i)
       if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
-    delete[] old;
+    xFreeBlock(old);
   }
   assert(record >= m_records);
   Place(record->first, record->second, uint32_t(record - m_records));

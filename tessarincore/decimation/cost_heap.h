@@ -124,7 +124,7 @@ struct CCostIndexMethods {
 class CCostIndex {
  public:
   CCostIndex() { Allocate(kDefaultSize); }
-  ~CCostIndex() { delete[] m_slots; }
+  ~CCostIndex();
   CCostIndex(const CCostIndex&) = delete;
   CCostIndex& operator=(const CCostIndex&) = delete;
 

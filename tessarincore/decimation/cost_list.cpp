@@ -5,6 +5,7 @@
 
 #include "3dqorl/geometry/face_graph.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/large_block.h"
 
 namespace {
 
@@ -14,6 +15,20 @@ bool Selected(const CExtPointList& points, int i) {
 }
 
 }  // namespace
+
+void CCostRecords::SetSize(int count) {
+  RemoveAll();
+  if (count <= 0) return;
+  m_data = static_cast<CContractionCost*>(xAllocateBlock(size_t(count) * sizeof(CContractionCost)));
+  for (int i = 0; i < count; ++i) new (&m_data[i]) CContractionCost();
+  m_size = count;
+}
+
+void CCostRecords::RemoveAll() {
+  xFreeBlock(m_data);
+  m_data = nullptr;
+  m_size = 0;
+}
 
 void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
                                            const CExtPointList& points, const C3DFaceList& faces) {
@@ -36,7 +51,6 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     }
   }
 
-  m_records.RemoveAll(false);
   m_records.SetSize(int(edges.GetCount()));
   CContractionCost* record = m_records.GetData();
   for (unsigned int pos = edges.GetFirst(); pos != 0xFFFFFFFFu; ++record) {
@@ -46,7 +60,6 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     costing.ComputePairCost(context, points, record);
   }
   edgeSet.reset();
-  m_records.FreeExtra();
 
   m_heap.Clear();
   CContractionCost sentinel;
@@ -161,13 +174,13 @@ void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting&
 }
 
 void COrderedCostList::Invalidate() {
-  m_records.RemoveAll(false);
+  m_records.RemoveAll();
   m_index.Clear();
   m_heap.Clear();
 }
 
 void COrderedCostList::Release() {
-  m_records.RemoveAll(false);
+  m_records.RemoveAll();
   m_heap.Free();
   m_index.Free();
 }

@@ -1,0 +1,48 @@
+#include "qorltools/runtime/large_block.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t kLargeBlock = size_t(64) << 10;
+// Every block starts with its size and kind, so that the release needs
+// neither; the header keeps the data aligned to 16 bytes.
+struct alignas(16) Header {
+  size_t mapped;  // the bytes mapped, 0 for a heap block
+  size_t unused;
+};
+static_assert(sizeof(Header) == 16);
+
+}  // namespace
+
+void* xAllocateBlock(size_t bytes) {
+  if (bytes > SIZE_MAX - sizeof(Header) - 65536) throw std::bad_alloc();
+  const size_t total = bytes + sizeof(Header);
+  Header* h = nullptr;
+  if (total >= kLargeBlock) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t mapped = (total + page - 1) / page * page;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    h = static_cast<Header*>(p);
+    h->mapped = mapped;
+  } else {
+    h = static_cast<Header*>(std::malloc(total));
+    if (h == nullptr) throw std::bad_alloc();
+    h->mapped = 0;
+  }
+  return h + 1;
+}
+
+void xFreeBlock(void* block) {
+  if (block == nullptr) return;
+  Header* h = static_cast<Header*>(block) - 1;
+  if (h->mapped != 0)
+    munmap(h, h->mapped);
+  else
+    std::free(h);
+}
