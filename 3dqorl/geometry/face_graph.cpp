@@ -240,7 +240,7 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
   const uint32_t pointCount = CornerBound(faces);
 
   // Pass 2: sides per smaller point (a counting sort by first point).
-  std::vector<uint32_t> bucket(pointCount + 1, 0);
+  CGraphArray<uint32_t> bucket(pointCount + 1, 0);
   auto forEachSide = [&](auto&& visit) {
     ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
       for (int k = 0; k < n; ++k) {
@@ -255,9 +255,9 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
   for (uint32_t p = 0; p < pointCount; ++p) bucket[p + 1] += bucket[p];
 
   // Pass 3: each side as (second << 32 | face) in the bucket of its first.
-  std::vector<uint64_t> sides(bucket[pointCount]);
+  CGraphArray<uint64_t> sides(bucket[pointCount]);
   {
-    std::vector<uint32_t> fill(bucket.begin(), bucket.end() - 1);
+    CGraphArray<uint32_t> fill(bucket.begin(), bucket.end() - 1);
     forEachSide([&](int a, int b, unsigned int f) {
       sides[fill[a]++] = (static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32) | f;
     });
