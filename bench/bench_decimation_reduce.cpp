@@ -161,10 +161,34 @@ void SetQualityCounters(benchmark::State& state, const Quality& q, long long pea
   state.counters["peak B/face"] = double(peak) / double(inputFaces);
 }
 
+// One small reduction by each side before the first measurement, so that
+// the code the reductions run is resident already and a peak counts the
+// data of the reduction measured, whichever benchmark runs first.
+void WarmUp() {
+  static const bool done = [] {
+    const Triangles t = reductionbench::Surface(2000, 3);
+    C3DExtObject* o = MakeObject(t);
+    CSceneOptimizer optimizer(0);
+    o->SetOptimizer(optimizer, nullptr);
+    o->SetOptimizeMode(kDefaultOptimizeMode, false);
+    bool cancelled = false;
+    o->Optimize(0.1, cancelled, 0x1);
+    DeleteMe(o);
+#ifdef TESSARIN_HAVE_MESHOPT
+    std::vector<unsigned int> out(t.indices.size());
+    meshopt_simplify(out.data(), t.indices.data(), t.indices.size(), t.xyz.data(), t.xyz.size() / 3,
+                     3 * sizeof(float), t.indices.size() / 10, 1e9f, 0, nullptr);
+#endif
+    return true;
+  }();
+  (void)done;
+}
+
 const char* const kMeshes[] = {"stanford-bunny", "beast", "rocker-arm", "fandisk", "homer", "generated-1M"};
 const double kRatios[] = {0.5, 0.1, 0.01};
 
 void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
+  WarmUp();
   const Triangles& t = Mesh(name);
   if (t.indices.empty()) {
     state.SkipWithError("mesh not found");
@@ -201,6 +225,7 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
 
 #ifdef TESSARIN_HAVE_MESHOPT
 void BM_Meshopt(benchmark::State& state, const std::string& name, double ratio) {
+  WarmUp();
   const Triangles& t = Mesh(name);
   if (t.indices.empty()) {
     state.SkipWithError("mesh not found");

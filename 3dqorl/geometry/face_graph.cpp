@@ -69,6 +69,11 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
     total += r.count;
     r.count = 0;
   }
+  // A reserve for the records that grow, so that the first of them does not
+  // reallocate the whole array.
+  m_faces.clear();
+  m_faces.shrink_to_fit();
+  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
   m_faces.resize(total);
 
   // Filling pass in ascending face order: a repeated corner finds its face
@@ -96,10 +101,48 @@ bool CPointToFaceGraph::HasFace(int point, int face) const {
   return f != nullptr && std::find(f, f + n, face) != f + n;
 }
 
+void CPointToFaceGraph::Pack() {
+  // Records in the order of their room in the face array (a record without
+  // room may share its offset with the next one: it has nothing to move).
+  CGraphArray<uint64_t> order;
+  order.reserve(m_records.size());
+  for (uint32_t p = 0; p < m_records.size(); ++p)
+    if (m_records[p].capacity != 0) order.push_back(uint64_t(m_records[p].offset) << 32 | p);
+  std::sort(order.begin(), order.end());
+  uint32_t end = 0;
+  for (const uint64_t key : order) {
+    Record& r = m_records[uint32_t(key)];
+    // Records never overlap, so moving down onto earlier room is safe.
+    if (r.offset != end) std::copy_n(m_faces.begin() + r.offset, r.count, m_faces.begin() + end);
+    r.offset = end;
+    r.capacity = r.count;
+    end += r.count;
+  }
+  for (Record& r : m_records)
+    if (r.capacity == 0) r.offset = 0, r.count = 0;
+  m_faces.resize(end);
+}
+
+void CPointToFaceGraph::MakeRoom(uint32_t more) {
+  if (m_faces.size() + more <= m_faces.capacity()) return;
+  uint64_t live = 0;
+  for (const Record& r : m_records) live += r.count;
+  const uint64_t capacity = m_faces.capacity();
+  // Packing pays when it frees at least an eighth of the array beyond what
+  // is asked for now; otherwise the array grows by a quarter.
+  if (live + more + capacity / 8 <= capacity) {
+    Pack();
+    return;
+  }
+  const uint64_t wanted = m_faces.size() + more;
+  m_faces.reserve(std::max<uint64_t>(wanted + wanted / 8, capacity + capacity / 4));
+}
+
 void CPointToFaceGraph::Grow(Record& r) {
   // A record at the end of the face array grows in place; any other moves
   // to the end with twice its room.
   const uint32_t capacity = r.capacity < 2 ? 4 : r.capacity * 2;
+  MakeRoom(capacity);
   if (r.offset + r.capacity == m_faces.size()) {
     m_faces.resize(r.offset + capacity);
   } else {
@@ -147,8 +190,9 @@ unsigned int CPointToFaceGraph::Merge(int from, int to) {
     std::sort(sorted.begin(), sorted.end());
   }
   for (uint32_t i = 0; i < src.count; ++i) {
-    // Read through the index: growing to may reallocate the face array.
-    const int face = m_faces[src.offset + i];
+    // Read through the record: growing to may pack or reallocate the face
+    // array.
+    const int face = m_faces[m_records[from].offset + i];
     const bool present = large ? std::binary_search(sorted.begin(), sorted.end(), face) : HasFace(to, face);
     if (present) continue;
     Record& r = m_records[to];
@@ -196,7 +240,7 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
   const uint32_t pointCount = CornerBound(faces);
 
   // Pass 2: sides per smaller point (a counting sort by first point).
-  std::vector<uint32_t> bucket(pointCount + 1, 0);
+  CGraphArray<uint32_t> bucket(pointCount + 1, 0);
   auto forEachSide = [&](auto&& visit) {
     ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
       for (int k = 0; k < n; ++k) {
@@ -211,9 +255,9 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
   for (uint32_t p = 0; p < pointCount; ++p) bucket[p + 1] += bucket[p];
 
   // Pass 3: each side as (second << 32 | face) in the bucket of its first.
-  std::vector<uint64_t> sides(bucket[pointCount]);
+  CGraphArray<uint64_t> sides(bucket[pointCount]);
   {
-    std::vector<uint32_t> fill(bucket.begin(), bucket.end() - 1);
+    CGraphArray<uint32_t> fill(bucket.begin(), bucket.end() - 1);
     forEachSide([&](int a, int b, unsigned int f) {
       sides[fill[a]++] = (static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32) | f;
     });
@@ -238,7 +282,7 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
 }
 
 void CEdgeToFaceGraph::Convert() {
-  std::vector<Pair> pairs;
+  CGraphArray<Pair> pairs;
   pairs.swap(m_pending);
   Clear();
   std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {

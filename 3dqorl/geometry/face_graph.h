@@ -14,8 +14,14 @@
 #include <vector>
 
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/large_block.h"
 
 class CFaceList;
+
+// The graphs' arrays: large ones live in blocks of their own, given back to
+// the system when a graph is dropped.
+template <class T>
+using CGraphArray = std::vector<T, CLargeAllocator<T>>;
 
 // An undirected edge: two point indices, the smaller first.
 struct C3DEdge {
@@ -61,7 +67,10 @@ enum _ConnectionInfoType : int {
 // For each point, the faces that use it, each face once. Records built by
 // Build list their faces in ascending order and have no spare room; the
 // editing operations grow a full record by moving it to the end of the face
-// array (the old room stays unused until the next build).
+// array. The array is allocated with a reserve of one eighth beyond the
+// built records; when the reserve is used up, the records are first packed
+// (the room left behind by moved and shrunk records comes back), and the
+// array grows only when packing would free too little.
 class CPointToFaceGraph {
  public:
   // One record per point 0 .. pointCount-1 from the faces of the list that
@@ -104,9 +113,15 @@ class CPointToFaceGraph {
   };
   // Gives the record room for one more face.
   void Grow(Record& r);
+  // Room for more entries at the end of the face array without moving it
+  // when possible: the records packed, else a larger array.
+  void MakeRoom(uint32_t more);
+  // Moves every record down onto the one before it, in the order of the
+  // face array; each keeps its count as its capacity.
+  void Pack();
 
-  std::vector<Record> m_records;
-  std::vector<int> m_faces;
+  CGraphArray<Record> m_records;
+  CGraphArray<int> m_faces;
 };
 
 // For each undirected edge, the faces that use it, each face once. The edges
@@ -157,11 +172,11 @@ class CEdgeToFaceGraph {
   void Append(int first, int second, int face);
   void Finish();
 
-  std::vector<C3DEdge> m_edges;
-  std::vector<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
-  std::vector<int> m_faces;
-  std::vector<uint32_t> m_pointStart;  // by first point; empty for converted maps
-  std::vector<Pair> m_pending;
+  CGraphArray<C3DEdge> m_edges;
+  CGraphArray<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
+  CGraphArray<int> m_faces;
+  CGraphArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
+  CGraphArray<Pair> m_pending;
 };
 
 // Scratch of the array-returning queries: the result set, a set for the

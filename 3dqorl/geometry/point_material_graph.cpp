@@ -7,6 +7,7 @@
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "qorltools/runtime/large_block.h"
 
 namespace {
 
@@ -56,8 +57,9 @@ class XFaceNormals {
  private:
   CFaceList& m_faces;
   const CGeomInfo* m_info;
-  std::vector<C3DTVector<float>> m_normals;
-  std::vector<uint8_t> m_done;
+  // Per-face arrays of large lists live in blocks of their own.
+  std::vector<C3DTVector<float>, CLargeAllocator<C3DTVector<float>>> m_normals;
+  std::vector<uint8_t, CLargeAllocator<uint8_t>> m_done;
 };
 
 inline double Dot(const C3DTVector<float>& a, const C3DTVector<float>& b) {

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "qorltools/runtime/hash_mix.h"
+#include "qorltools/runtime/large_block.h"
 #include "qorltools/runtime/xstring.h"
 
 // The smallest odd prime >= n for n >= 3 (an even n starts at n + 1); n + 1
@@ -147,6 +148,35 @@ struct XHashSlot {
   [[no_unique_address]] VALUE value{};
   unsigned char state = kHashSlotEmpty;
 };
+
+// The slot array of a table, in a block of its own (a large table's memory
+// goes back to the system when the table is dropped or rebuilt); every slot
+// constructed.
+template <class Slot>
+struct XHashSlotRelease {
+  size_t count = 0;
+  void operator()(Slot* slots) const {
+    if (slots == nullptr) return;
+    for (size_t i = 0; i < count; ++i) slots[i].~Slot();
+    xFreeBlock(slots);
+  }
+};
+template <class Slot>
+using XHashSlots = std::unique_ptr<Slot[], XHashSlotRelease<Slot>>;
+
+template <class Slot>
+XHashSlots<Slot> XMakeHashSlots(size_t count) {
+  static_assert(alignof(Slot) <= 16);
+  Slot* slots = static_cast<Slot*>(xAllocateBlock(count * sizeof(Slot)));
+  size_t made = 0;
+  try {
+    for (; made < count; ++made) new (&slots[made]) Slot();
+  } catch (...) {
+    XHashSlotRelease<Slot>{made}(slots);
+    throw;
+  }
+  return XHashSlots<Slot>(slots, XHashSlotRelease<Slot>{count});
+}
 
 // The table itself, with the operations that maps and sets share. The
 // containers add key and value access on top of it.
@@ -314,7 +344,7 @@ class XHashCore {
 
   // A fresh array of size empty slots; both counts 0.
   void Allocate(unsigned int size) {
-    m_slots = std::make_unique<Slot[]>(size);
+    m_slots = XMakeHashSlots<Slot>(size);
     m_tableSize = size;
     m_occupiedCount = 0;
     m_entryCount = 0;
@@ -325,7 +355,7 @@ class XHashCore {
   // slots, so each one lands on the first empty slot of its probe, as an
   // insertion would put it. The nominal size stays.
   void Rebuild(unsigned int size) {
-    std::unique_ptr<Slot[]> old = std::make_unique<Slot[]>(size);
+    XHashSlots<Slot> old = XMakeHashSlots<Slot>(size);
     std::swap(old, m_slots);
     const unsigned int oldSize = m_tableSize;
     m_tableSize = size;
@@ -352,7 +382,7 @@ class XHashCore {
   // slot array is re-created only when the table sizes differ.
   void CopyFrom(const XHashCore& other) {
     if (!m_slots || m_tableSize != other.m_tableSize) {
-      m_slots = std::make_unique<Slot[]>(other.m_tableSize);
+      m_slots = XMakeHashSlots<Slot>(other.m_tableSize);
       m_tableSize = other.m_tableSize;
     }
     for (unsigned int i = 0; i < m_tableSize; ++i) {
@@ -373,7 +403,7 @@ class XHashCore {
   unsigned int m_tableSize = 0;      // number of slots, a prime
   unsigned int m_occupiedCount = 0;  // used and deleted slots
   unsigned int m_entryCount = 0;     // used slots
-  std::unique_ptr<Slot[]> m_slots;   // every slot constructed
+  XHashSlots<Slot> m_slots;          // every slot constructed
 };
 
 // ---------------------------------------------------------------------------

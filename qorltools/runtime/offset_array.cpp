@@ -169,12 +169,15 @@ void COffsetArray::RemoveAt(unsigned int index) {
 void COffsetArray::FreeExtra() {
   if (m_p64 != nullptr) {
     const uint32_t n = m_nSize - m_nSplit;
+    // An exact table stays where it is.
+    if (m_nCapacity == n) return;
     uint64_t* p = Regrow(m_p64, n, n);
     delete[] m_p64;
     m_p64 = p;
     m_nCapacity = n;
     return;
   }
+  if (m_nCapacity == m_nSize) return;
   uint32_t* p = Regrow(m_p32, m_nSize, m_nSize);
   delete[] m_p32;
   m_p32 = p;

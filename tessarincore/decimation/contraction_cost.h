@@ -1,8 +1,8 @@
 // One candidate edge contraction: CInitialCost holds the edge (smaller
 // point index first), the error at the chosen placement and the placement
 // itself; CContractionCost adds the heap slot that currently holds the
-// record. Records are small and plain, kept in one array per object; the
-// heap and the edge index hold pointers into that array.
+// record. Records are small and plain (32 bytes), kept in one array per
+// object; the heap and the edge index hold their numbers in that array.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +76,8 @@ static_assert(sizeof(CInitialCost) == 28);
 
 class CContractionCost : public CInitialCost {
  public:
-  // The heap slot that holds the record; null while it is not in the heap.
-  CContractionCost** heapSlot = nullptr;
+  // The position of the heap slot that holds the record (from 1); 0 while
+  // it is not in the heap.
+  uint32_t heapSlot = 0;
 };
-static_assert(sizeof(CContractionCost) == 40);
+static_assert(sizeof(CContractionCost) == 32);

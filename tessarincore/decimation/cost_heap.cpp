@@ -3,27 +3,30 @@
 #include <cassert>
 
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/large_block.h"
 
 CostHeap::~CostHeap() { Free(); }
 
+CCostIndex::~CCostIndex() { xFreeBlock(m_slots); }
+
 void CostHeap::Free() {
-  delete[] m_slots;
+  xFreeBlock(m_slots);
   m_slots = nullptr;
   m_capacity = m_count = 0;
 }
 
 void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   Free();
-  m_slots = new Slot[uint64_t(capacity) + 1];
+  m_slots = static_cast<Slot*>(xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot)));
   m_capacity = capacity;
   m_sentinel = sentinel;
-  m_slots[0] = SlotOf(&m_sentinel);
-  m_sentinel.heapSlot = &m_slots[0].record;
+  m_sentinel.heapSlot = 0;
+  // Slot 0 is never compared (a move up stops at position 1); it carries
+  // the sentinel's keys and no record number.
+  m_slots[0] = Slot{0xFFFFFFFFu, m_sentinel.cost, m_sentinel.flags};
 }
 
 unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
-  // The sentinel in slot 0 comes before every record; the position test
-  // guards against a record that would not stop there.
   while (position > 1 && Before(slot, m_slots[position / 2])) {
     Place(position, m_slots[position / 2]);
     position /= 2;
@@ -31,37 +34,35 @@ unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
   return position;
 }
 
-CContractionCost** CostHeap::Push(CContractionCost* record) {
+unsigned int CostHeap::Push(CContractionCost* record) {
   assert(m_count < m_capacity);
+  assert(record >= m_records);
   const Slot slot = SlotOf(record);
   const unsigned int position = SiftUp(++m_count, slot);
   Place(position, slot);
-  return &m_slots[position].record;
+  return position;
 }
 
 void CostHeap::Pop(CContractionCost*& out) {
   assert(m_count >= 1);
-  out = m_slots[1].record;
+  out = At(1);
   const Slot last = m_slots[m_count--];
   if (m_count != 0) {
     Place(1, last);
     SiftDown(1);
   }
-  out->heapSlot = nullptr;
+  out->heapSlot = 0;
 }
 
-void CostHeap::Remove(CContractionCost** slot) {
-  // The record member leads its slot, so the back-pointer is the slot's
-  // address.
-  Slot* const at = reinterpret_cast<Slot*>(slot);
-  assert(at > m_slots && at <= m_slots + m_count);
-  CContractionCost* removed = at->record;
+void CostHeap::Remove(unsigned int position) {
+  assert(position >= 1 && position <= m_count);
+  CContractionCost* removed = At(position);
   const Slot last = m_slots[m_count];
-  const unsigned int position = SiftUp(unsigned(at - m_slots), last);
+  position = SiftUp(position, last);
   Place(position, last);
   --m_count;
   SiftDown(position);
-  removed->heapSlot = nullptr;
+  removed->heapSlot = 0;
 }
 
 void CostHeap::SiftDown(unsigned int position) {
@@ -82,9 +83,9 @@ void CostHeap::SiftDown(unsigned int position) {
 // CCostIndex
 
 void CCostIndex::Allocate(unsigned int size) {
-  Slot* slots = new Slot[size];
-  for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, nullptr};
-  delete[] m_slots;
+  Slot* slots = static_cast<Slot*>(xAllocateBlock(size_t(size) * sizeof(Slot)));
+  for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, kEmpty};
+  xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
 }
 
@@ -96,15 +97,15 @@ void CCostIndex::InitHashTable(unsigned int count) {
 }
 
 void CCostIndex::Clear() {
-  for (unsigned int i = 0; i < m_size; ++i) m_slots[i].record = nullptr;
+  for (unsigned int i = 0; i < m_size; ++i) m_slots[i].record = kEmpty;
   m_count = 0;
 }
 
-void CCostIndex::Place(CContractionCost* record) {
-  unsigned int pos = Home(record->first, record->second);
-  while (m_slots[pos].record != nullptr)
+void CCostIndex::Place(int first, int second, uint32_t record) {
+  unsigned int pos = Home(first, second);
+  while (m_slots[pos].record != kEmpty)
     if (++pos == m_size) pos = 0;
-  m_slots[pos] = Slot{record->first, record->second, record};
+  m_slots[pos] = Slot{first, second, record};
   ++m_count;
 }
 
@@ -118,24 +119,25 @@ bool CCostIndex::Insert(CContractionCost* record) {
     m_slots = nullptr;
     Allocate(NextPrime(target));
     for (unsigned int i = 0; i < oldSize; ++i)
-      if (old[i].record != nullptr) Place(old[i].record);
-    delete[] old;
+      if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
+    xFreeBlock(old);
   }
-  Place(record);
+  assert(record >= m_records);
+  Place(record->first, record->second, uint32_t(record - m_records));
   return true;
 }
 
 CContractionCost* CCostIndex::Take(int first, int second) {
   Slot* s = const_cast<Slot*>(Find(first, second));
   if (s == nullptr) return nullptr;
-  CContractionCost* record = s->record;
+  CContractionCost* record = m_records + s->record;
   // The entries after the hole that would no longer be reached from their
   // home slot move back into it, until an empty slot.
   unsigned int hole = unsigned(s - m_slots);
   for (unsigned int pos = hole;;) {
     if (++pos == m_size) pos = 0;
     Slot& next = m_slots[pos];
-    if (next.record == nullptr) break;
+    if (next.record == kEmpty) break;
     const unsigned int home = Home(next.first, next.second);
     // next stays when its home lies cyclically in (hole, pos].
     const bool stays = hole <= pos ? (home > hole && home <= pos) : (home > hole || home <= pos);
@@ -143,7 +145,7 @@ CContractionCost* CCostIndex::Take(int first, int second) {
     m_slots[hole] = next;
     hole = pos;
   }
-  m_slots[hole].record = nullptr;
+  m_slots[hole].record = kEmpty;
   --m_count;
   return record;
 }

@@ -5,6 +5,7 @@
 
 #include "3dqorl/geometry/face_graph.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/large_block.h"
 
 namespace {
 
@@ -14,6 +15,20 @@ bool Selected(const CExtPointList& points, int i) {
 }
 
 }  // namespace
+
+void CCostRecords::SetSize(int count) {
+  RemoveAll();
+  if (count <= 0) return;
+  m_data = static_cast<CContractionCost*>(xAllocateBlock(size_t(count) * sizeof(CContractionCost)));
+  for (int i = 0; i < count; ++i) new (&m_data[i]) CContractionCost();
+  m_size = count;
+}
+
+void CCostRecords::RemoveAll() {
+  xFreeBlock(m_data);
+  m_data = nullptr;
+  m_size = 0;
+}
 
 void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
                                            const CExtPointList& points, const C3DFaceList& faces) {
@@ -36,7 +51,6 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     }
   }
 
-  m_records.RemoveAll(false);
   m_records.SetSize(int(edges.GetCount()));
   CContractionCost* record = m_records.GetData();
   for (unsigned int pos = edges.GetFirst(); pos != 0xFFFFFFFFu; ++record) {
@@ -46,15 +60,16 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     costing.ComputePairCost(context, points, record);
   }
   edgeSet.reset();
-  m_records.FreeExtra();
 
   m_heap.Clear();
   CContractionCost sentinel;
   sentinel.flags = 0;
   sentinel.cost = -FLT_MAX;
   m_heap.Init(sentinel, unsigned(m_records.GetSize()));
+  m_heap.SetRecords(m_records.GetData());
   m_index.Clear();
   m_index.InitHashTable(unsigned(m_records.GetSize()));
+  m_index.SetRecords(m_records.GetData());
   for (int i = 0; i < m_records.GetSize(); ++i) InsertCost(&m_records.GetData()[i], 0);
 }
 
@@ -138,9 +153,9 @@ void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedC
     ++count;
   });
   for (unsigned int i = first; i < count; ++i)
-    if (CContractionCost** slot = removed[int(i)]->heapSlot) __builtin_prefetch(slot);
+    if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
   for (unsigned int i = first; i < count; ++i)
-    if (CContractionCost** slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
+    if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
 }
 
 void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting& costing,
@@ -159,13 +174,13 @@ void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting&
 }
 
 void COrderedCostList::Invalidate() {
-  m_records.RemoveAll(false);
+  m_records.RemoveAll();
   m_index.Clear();
   m_heap.Clear();
 }
 
 void COrderedCostList::Release() {
-  m_records.RemoveAll(false);
+  m_records.RemoveAll();
   m_heap.Free();
   m_index.Free();
 }

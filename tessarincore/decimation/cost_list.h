@@ -13,6 +13,28 @@
 
 using CRemovedCosts = CXArray<CContractionCost*, CContractionCost*>;
 
+// The cost records of one object: an array sized once to the number of
+// candidate edges, in a large block of its own.
+class CCostRecords {
+ public:
+  CCostRecords() = default;
+  ~CCostRecords() { RemoveAll(); }
+  CCostRecords(const CCostRecords&) = delete;
+  CCostRecords& operator=(const CCostRecords&) = delete;
+
+  int GetSize() const { return m_size; }
+  int GetCapacity() const { return m_size; }
+  CContractionCost* GetData() { return m_data; }
+  const CContractionCost* GetData() const { return m_data; }
+  // count fresh records in place of the present ones.
+  void SetSize(int count);
+  void RemoveAll();
+
+ private:
+  CContractionCost* m_data = nullptr;
+  int m_size = 0;
+};
+
 class COrderedCostList {
  public:
   // One record per edge of the first three corners of every face that has
@@ -41,12 +63,11 @@ class COrderedCostList {
 
   // Records, heap and index emptied (the index keeps its size).
   void Invalidate();
-  // Records emptied (keeping the grow-by value), heap emptied, index back
-  // to 23 slots.
+  // Records released, heap emptied, index back to 23 slots.
   void Release();
 
-  CXArray<CContractionCost>& GetRecords() { return m_records; }
-  const CXArray<CContractionCost>& GetRecords() const { return m_records; }
+  CCostRecords& GetRecords() { return m_records; }
+  const CCostRecords& GetRecords() const { return m_records; }
   CostHeap& GetHeap() { return m_heap; }
   const CostHeap& GetHeap() const { return m_heap; }
   CCostIndex& GetIndex() { return m_index; }
@@ -60,7 +81,7 @@ class COrderedCostList {
   template <class F>
   void ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const;
 
-  CXArray<CContractionCost> m_records;
+  CCostRecords m_records;
   CCostIndex m_index;
   CostHeap m_heap;
 };

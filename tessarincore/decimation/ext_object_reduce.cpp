@@ -318,7 +318,7 @@ bool C3DExtObject::TakeMirrorRecord(int m1, int m2) {
   // The mirror record leaves heap and index, so no later pop finds it.
   const int a = m1 < m2 ? m1 : m2, b = m1 < m2 ? m2 : m1;
   CContractionCost* record = m_costs.GetIndex().Take(a, b);
-  if (record != nullptr && record->heapSlot != nullptr) m_costs.GetHeap().Remove(record->heapSlot);
+  if (record != nullptr && record->heapSlot != 0) m_costs.GetHeap().Remove(record->heapSlot);
   return true;
 }
 
@@ -520,7 +520,7 @@ bool C3DExtObject::CheckInvariants() const {
     const CContractionCost* r = heap.At(i);
     // Every heap record knows its slot, is the record its edge's index
     // finds, and joins two live points.
-    if (r->heapSlot == nullptr || *r->heapSlot != r) return false;
+    if (r->heapSlot != i || heap.At(r->heapSlot) != r) return false;
     if (m_costs.GetIndex().Lookup(r->first, r->second) != r) return false;
     if ((points[r->first]->flags & POINT_INVALID) || (points[r->second]->flags & POINT_INVALID)) return false;
   }

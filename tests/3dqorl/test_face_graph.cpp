@@ -3,6 +3,8 @@
 // sets and the editing operations of the reduction engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -243,6 +245,52 @@ TEST(FaceGraph, EditingThePointGraph) {
   EXPECT_TRUE((*m.points)[4]->IsFlagSet(POINT_INVALID));
   EXPECT_FALSE((*m.points)[3]->IsFlagSet(POINT_INVALID));
   EXPECT_EQ(FacesOfPoint(*m.faces, 2), (std::vector<int>{0, 1}));
+}
+
+TEST(FaceGraph, PointGraphEditsKeepEveryRecordThroughGrowthAndPacking) {
+  // A grid's point graph edited at random, far past the room it was built
+  // with, against lists kept beside it: records grow, move, shrink and are
+  // packed together, and each keeps its faces in order.
+  constexpr int kSide = 24;
+  Corners grid;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int a = y * (kSide + 1) + x, b = a + 1, c = a + kSide + 1, d = c + 1;
+      grid.push_back({a, b, d});
+      grid.push_back({a, d, c});
+    }
+  const int pointCount = (kSide + 1) * (kSide + 1);
+  Mesh m(grid, pointCount);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  std::vector<std::vector<int>> oracle(pointCount);
+  for (int p = 0; p < pointCount; ++p) oracle[p] = FacesOfPoint(*m.faces, p);
+  std::mt19937 rng(7);
+  const int faceCount = int(grid.size());
+  for (int step = 0; step < 20000; ++step) {
+    const int p = int(rng() % pointCount), q = int(rng() % pointCount), f = int(rng() % faceCount);
+    std::vector<int>& op = oracle[p];
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        if (std::find(op.begin(), op.end(), f) == op.end()) op.push_back(f);
+        m.faces->GraphConnectFace(p, f);
+        break;
+      case 2:
+        if (auto hit = std::find(op.begin(), op.end(), f); hit != op.end()) op.erase(hit);
+        m.faces->GraphDisconnectFace(p, f);
+        break;
+      default:
+        if (p == q) break;
+        for (int g : oracle[q])
+          if (std::find(op.begin(), op.end(), g) == op.end()) op.push_back(g);
+        oracle[q].clear();
+        EXPECT_EQ(m.faces->GraphMergePointConnectivity(q, p), int(op.size()));
+    }
+    if (step % 997 == 0) {
+      for (int r = 0; r < pointCount; ++r) ASSERT_EQ(FacesOfPoint(*m.faces, r), oracle[r]) << step << " " << r;
+    }
+  }
+  for (int r = 0; r < pointCount; ++r) EXPECT_EQ(FacesOfPoint(*m.faces, r), oracle[r]) << r;
 }
 
 TEST(FaceGraph, FaceAndPointNeighbours) {

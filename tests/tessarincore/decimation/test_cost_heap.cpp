@@ -30,7 +30,7 @@ struct ByOrder {
 ::testing::AssertionResult Consistent(const CostHeap& heap) {
   for (unsigned int i = 1; i <= heap.Count(); ++i) {
     const CContractionCost* r = heap.At(i);
-    if (r->heapSlot == nullptr || *r->heapSlot != r) return ::testing::AssertionFailure() << "slot " << i;
+    if (r->heapSlot != i || heap.At(r->heapSlot) != r) return ::testing::AssertionFailure() << "slot " << i;
     if (i > 1 && CostHeap::Before(*r, *heap.At(i / 2))) return ::testing::AssertionFailure() << "order at " << i;
   }
   return ::testing::AssertionSuccess();
@@ -73,6 +73,7 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
                                                                     uint8_t((rng() % 8) << 5));
   }
   CostHeap heap;
+  heap.SetRecords(records.data());
   heap.Init(Sentinel(), kRecords);
   std::set<CContractionCost*, ByOrder> oracle;
   std::vector<int> out;
@@ -84,22 +85,22 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
       const size_t k = rng() % out.size();
       CContractionCost* r = &records[out[k]];
       out.erase(out.begin() + long(k));
-      CContractionCost** slot = heap.Push(r);
-      ASSERT_EQ(*slot, r);
+      const unsigned int slot = heap.Push(r);
+      ASSERT_EQ(heap.At(slot), r);
       ASSERT_EQ(r->heapSlot, slot);
       oracle.insert(r);
     } else if (op < 7 && !oracle.empty()) {
       CContractionCost* r = nullptr;
       heap.Pop(r);
       ASSERT_EQ(r, *oracle.begin()) << step;
-      EXPECT_EQ(r->heapSlot, nullptr);
+      EXPECT_EQ(r->heapSlot, 0u);
       oracle.erase(oracle.begin());
       out.push_back(int(r - records.data()));
     } else if (!oracle.empty()) {
       // Any record in the heap, the one in the last slot included.
       CContractionCost* r = (rng() % 4 == 0) ? heap.At(heap.Count()) : heap.At(1 + rng() % heap.Count());
       heap.Remove(r->heapSlot);
-      EXPECT_EQ(r->heapSlot, nullptr);
+      EXPECT_EQ(r->heapSlot, 0u);
       oracle.erase(r);
       out.push_back(int(r - records.data()));
     }
@@ -124,6 +125,7 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
 TEST(CostHeap, RemovingTheLastSlotAndTheOnlyRecord) {
   std::vector<CContractionCost> r = {Record(0, 1, 1, 1), Record(0, 2, 2, 1), Record(0, 3, 3, 1)};
   CostHeap heap;
+  heap.SetRecords(r.data());
   heap.Init(Sentinel(), 3);
   for (auto& x : r) heap.Push(&x);
   heap.Remove(heap.At(3)->heapSlot);
@@ -148,6 +150,7 @@ TEST(CostIndex, LookupByEdge) {
   std::vector<CContractionCost> r;
   for (int i = 0; i < 200; ++i) r.push_back(Record(i, i + 1 + i % 3, 0, 1));
   CCostIndex index;
+  index.SetRecords(r.data());
   EXPECT_EQ(index.GetHashTableSize(), 23u);
   for (auto& x : r) EXPECT_TRUE(index.Insert(&x));
   EXPECT_EQ(index.GetCount(), 200u);

@@ -70,8 +70,8 @@ TEST(CostList, OneRecordPerEligibleEdge) {
     EXPECT_LT(r.first, r.second);
     EXPECT_EQ(r.GetGeneration(), 0u);
     EXPECT_EQ(r.GetPriority(), 1u);
-    ASSERT_NE(r.heapSlot, nullptr);
-    EXPECT_EQ(*r.heapSlot, &r);
+    ASSERT_NE(r.heapSlot, 0u);
+    EXPECT_EQ(ico.list.GetHeap().At(r.heapSlot), &r);
   }
   EXPECT_EQ(IndexedEdges(ico.list).size(), 30u);
 
@@ -120,7 +120,7 @@ TEST(CostList, RemoveAndRebuildAroundAPoint) {
   EXPECT_EQ(ico.list.GetHeap().Count(), 25u);
   EXPECT_EQ(ico.list.GetIndex().GetCount(), 25u);
   for (unsigned int i = 0; i < count; ++i) {
-    EXPECT_EQ(removed[int(i)]->heapSlot, nullptr);
+    EXPECT_EQ(removed[int(i)]->heapSlot, 0u);
     EXPECT_EQ(ico.list.GetIndex().Lookup(removed[int(i)]->first, removed[int(i)]->second), nullptr);
   }
   // A second pass finds nothing.

@@ -1,0 +1,37 @@
+// Blocks for large arrays. From 64 KiB on a block is taken from the system
+// in whole pages and given back when it is released, so that a long-lived
+// process does not keep the holes that large, short-lived arrays leave in
+// its heap, and an array's memory is what it touches; smaller blocks come
+// from the heap. CLargeAllocator puts a standard container's storage into
+// such blocks.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+// A block of at least bytes bytes, aligned for any type; throws
+// std::bad_alloc when there is no memory.
+void* xAllocateBlock(size_t bytes);
+// Releases a block of xAllocateBlock (null does nothing).
+void xFreeBlock(void* block);
+// The block resized to bytes, its contents kept up to the smaller size
+// (null allocates); a large block grows or shrinks in place when the system
+// can. Throws std::bad_alloc, the block then left as it was.
+void* xReallocateBlock(void* block, size_t bytes);
+
+template <class T>
+struct CLargeAllocator {
+  using value_type = T;
+  CLargeAllocator() = default;
+  template <class U>
+  CLargeAllocator(const CLargeAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(xAllocateBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) { xFreeBlock(p); }
+  template <class U>
+  bool operator==(const CLargeAllocator<U>&) const {
+    return true;
+  }
+};
