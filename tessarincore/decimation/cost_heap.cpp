@@ -64,6 +64,16 @@ void CostHeap::Remove(CContractionCost** slot) {
   removed->heapSlot = nullptr;
 }
 
+void CostHeap::Update(CContractionCost** slot) {
+  Slot* const at = reinterpret_cast<Slot*>(slot);
+  assert(at > m_slots && at <= m_slots + m_count);
+  const unsigned int from = unsigned(at - m_slots);
+  const Slot moved = SlotOf(at->record);
+  const unsigned int position = SiftUp(from, moved);
+  Place(position, moved);
+  if (position == from) SiftDown(position);
+}
+
 void CostHeap::SiftDown(unsigned int position) {
   if (position > m_count) return;
   const Slot slot = m_slots[position];
@@ -110,6 +120,12 @@ void CCostIndex::Place(CContractionCost* record) {
 
 bool CCostIndex::Insert(CContractionCost* record) {
   if (Find(record->first, record->second) != nullptr) return false;
+  InsertAbsent(record);
+  return true;
+}
+
+void CCostIndex::InsertAbsent(CContractionCost* record) {
+  assert(Find(record->first, record->second) == nullptr);
   if (m_count + 1 > m_size / 2) {
     // Grown by the foundation's rule, the entries placed again.
     const unsigned int target = m_size < 251 ? m_size * 4 : m_size * 2;
@@ -122,7 +138,6 @@ bool CCostIndex::Insert(CContractionCost* record) {
     delete[] old;
   }
   Place(record);
-  return true;
 }
 
 CContractionCost* CCostIndex::Take(int first, int second) {

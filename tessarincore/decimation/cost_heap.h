@@ -53,6 +53,11 @@ class CostHeap {
   void Remove(CContractionCost** slot);
   // Moves the record at position down to its place.
   void SiftDown(unsigned int position);
+  // The record held in slot (a slot of this heap in use) has a new cost or
+  // new flags or points: its slot takes the new keys and the record moves
+  // up or down to its place. The same heap as a removal followed by a push,
+  // in one walk.
+  void Update(CContractionCost** slot);
 
   unsigned int Count() const { return m_count; }
   bool IsEmpty() const { return m_count == 0; }
@@ -137,6 +142,9 @@ class CCostIndex {
   // Indexes the record under its edge; an edge indexed already keeps its
   // record. True when the record was added.
   bool Insert(CContractionCost* record);
+  // The same for a record whose edge is known not to be indexed: no probe
+  // for it first.
+  void InsertAbsent(CContractionCost* record);
   // Takes the edge out of the index; its record (null when there was none).
   CContractionCost* Take(int first, int second);
   // The same, answering whether the edge was there.
