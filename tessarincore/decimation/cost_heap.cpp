@@ -80,6 +80,12 @@ void CostHeap::SiftDown(unsigned int position) {
   for (;;) {
     unsigned int child = 2 * position;
     if (child > m_count) break;
+    // The grandchildren, four slots side by side, are asked for while the
+    // children are compared.
+    if (2 * child <= m_count) {
+      __builtin_prefetch(&m_slots[2 * child]);
+      if (2 * child + 3 <= m_count) __builtin_prefetch(&m_slots[2 * child + 3]);
+    }
     if (child + 1 <= m_count && Before(m_slots[child + 1], m_slots[child])) ++child;
     if (!Before(m_slots[child], slot)) break;
     Place(position, m_slots[child]);

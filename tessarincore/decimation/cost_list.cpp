@@ -133,6 +133,8 @@ void COrderedCostList::TakeAround(const C3DFaceList& faces, int point, CRemovedC
         const int a = point < other ? point : other, b = point < other ? other : point;
         CContractionCost* record = m_index.Take(a, b);
         if (record == nullptr) return;
+        // A record may straddle two lines: both ends are asked for.
+        __builtin_prefetch(&record->first);
         __builtin_prefetch(&record->heapSlot);
         if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
         removed[int(count)] = record;
