@@ -545,6 +545,143 @@ int CombineLists(CHashTable<int>& scratch, CHashTable<int>& out, const int* firs
   return static_cast<int>(out.GetCount());
 }
 
+// The result of combining two short lists as the helper's set would hold
+// it, without touching the set: the same probes over a table of the set's
+// size, the same claims and deletions, and the used slots read in slot
+// order. Only the slots a query touches are kept (a 64-bit mask of their
+// positions answers most "empty" tests at once). False when the lists are
+// too long or when the set would have grown during the query: then the
+// set itself must do it, so that its size (and with it the order of later
+// answers) stays what it would have been.
+class CShortSetOrder {
+ public:
+  static constexpr int kMaxKeys = 48;
+
+  explicit CShortSetOrder(unsigned int tableSize) : m_size(tableSize) {}
+
+  // Inserts key; false when the set would grow.
+  bool Insert(int key) {
+    const int at = FindSlot(key);
+    Entry& e = m_entries[at];
+    if (e.state == kHashSlotUsed) return true;
+    if (e.state == kHashSlotEmpty) ++m_occupied;
+    e.key = key;
+    e.state = kHashSlotUsed;
+    return m_occupied < m_size / 2;
+  }
+  void Remove(int key) {
+    Entry& e = m_entries[FindSlot(key)];
+    if (e.state == kHashSlotUsed) e.state = kHashSlotDeleted;
+  }
+  // The keys of the used slots in slot order into out; their number.
+  int Read(int* out) const {
+    int order[kMaxKeys * 2];
+    int n = 0;
+    for (int i = 0; i < m_count; ++i) {
+      if (m_entries[i].state != kHashSlotUsed) continue;
+      int j = n++;
+      for (; j > 0 && m_entries[order[j - 1]].pos > m_entries[i].pos; --j) order[j] = order[j - 1];
+      order[j] = i;
+    }
+    for (int i = 0; i < n; ++i) out[i] = m_entries[order[i]].key;
+    return n;
+  }
+  int UsedCount() const {
+    int n = 0;
+    for (int i = 0; i < m_count; ++i) n += m_entries[i].state == kHashSlotUsed ? 1 : 0;
+    return n;
+  }
+
+ private:
+  struct Entry {
+    unsigned int pos;
+    int key;
+    unsigned char state;
+  };
+  // The entry of a touched position, or -1 (an empty slot).
+  int EntryAt(unsigned int pos) const {
+    if (!(m_mask >> (pos & 63) & 1)) return -1;
+    for (int i = 0; i < m_count; ++i)
+      if (m_entries[i].pos == pos) return i;
+    return -1;
+  }
+  // The entry FindSlot of the set would answer, made when it is an empty
+  // slot.
+  int FindSlot(int key) {
+    const unsigned int size = m_size;
+    unsigned int pos = CHashMethods<int>::HashKey(key) % size;
+    int firstDeleted = -1;
+    for (unsigned int step = 1;; step += 2) {
+      const int i = EntryAt(pos);
+      if (i < 0 || m_entries[i].state == kHashSlotEmpty) {
+        if (firstDeleted >= 0) return firstDeleted;
+        if (i >= 0) return i;
+        m_entries[m_count] = Entry{pos, 0, kHashSlotEmpty};
+        m_mask |= uint64_t(1) << (pos & 63);
+        return m_count++;
+      }
+      const Entry& e = m_entries[i];
+      if (e.state == kHashSlotUsed) {
+        if (e.key == key) return i;
+      } else if (e.state == kHashSlotDeleted && firstDeleted < 0) {
+        firstDeleted = i;
+      }
+      pos += step;
+      if (pos >= size) pos -= size;
+    }
+  }
+
+  unsigned int m_size;
+  unsigned int m_occupied = 0;
+  uint64_t m_mask = 0;
+  int m_count = 0;
+  // Every key inserted touches at most one new slot; a probe that ends on
+  // an empty slot without claiming it (a removal of an absent key) adds
+  // one too.
+  Entry m_entries[kMaxKeys * 2];
+};
+
+bool Contains(const int* values, int count, int value) {
+  for (int i = 0; i < count; ++i)
+    if (values[i] == value) return true;
+  return false;
+}
+
+// CombineLists for the helper's set, through CShortSetOrder: false when the
+// set itself must run the query.
+bool CombineShortLists(CFaceGraphHelper& helper, const int* first, const int* second, int firstCount, int secondCount,
+                       int type, const int*& result, int& count) {
+  if (type != CONNECT_UNION && type != CONNECT_SHARED && type != CONNECT_EXCLUSIVE) return false;
+  if (firstCount + secondCount > CShortSetOrder::kMaxKeys) return false;
+  CShortSetOrder set(helper.GetSet().GetHashTableSize());
+  bool fits = true;
+  if (type == CONNECT_UNION) {
+    for (int i = 0; i < firstCount && fits; ++i) fits = set.Insert(first[i]);
+    for (int i = 0; i < secondCount && fits; ++i) fits = set.Insert(second[i]);
+  } else if (type == CONNECT_SHARED) {
+    for (int i = 0; i < firstCount && fits; ++i)
+      if (Contains(second, secondCount, first[i])) fits = set.Insert(first[i]);
+  } else {
+    for (int i = 0; i < secondCount && fits; ++i) fits = set.Insert(second[i]);
+    for (int i = 0; i < firstCount && fits; ++i) {
+      if (Contains(second, secondCount, first[i]))
+        set.Remove(first[i]);
+      else
+        fits = set.Insert(first[i]);
+    }
+  }
+  if (!fits) return false;
+  count = set.UsedCount();
+  if (count == 0) {
+    result = nullptr;
+    return true;
+  }
+  int* out = helper.GetArray(static_cast<unsigned int>(count));
+  set.Read(out);
+  result = out;
+  return true;
+}
+
 // The face records of points a and b combined by type into out.
 int CombinePointFaces(const CFaceList& list, CHashTable<int>& scratch, CHashTable<int>& out, int a, int b, int type) {
   int na = 0, nb = 0;
@@ -598,6 +735,14 @@ int CFaceList::GetFacesConnectedToPoints(CHashTable<int>& out, int a, int b, int
 
 const int* CFaceList::GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type,
                                                 int& count) const {
+  if (GetPointGraph() != nullptr) {
+    // Short face lists are combined without the sets, to the same answer.
+    int na = 0, nb = 0;
+    const int* fa = GetFacesConnectedToPoint(a, na);
+    const int* fb = GetFacesConnectedToPoint(b, nb);
+    const int* result = nullptr;
+    if (CombineShortLists(helper, fa, fb, na, nb, type, result, count)) return result;
+  }
   helper.GetSet().Clear();
   if (GetPointGraph() != nullptr) CombinePointFaces(*this, helper.GetScratchSet(), helper.GetSet(), a, b, type);
   return helper.SetToArray(count);

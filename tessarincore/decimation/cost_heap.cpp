@@ -65,12 +65,26 @@ void CostHeap::Remove(unsigned int position) {
   removed->heapSlot = 0;
 }
 
+void CostHeap::Update(unsigned int from) {
+  assert(from >= 1 && from <= m_count);
+  const Slot moved = SlotOf(At(from));
+  const unsigned int position = SiftUp(from, moved);
+  Place(position, moved);
+  if (position == from) SiftDown(position);
+}
+
 void CostHeap::SiftDown(unsigned int position) {
   if (position > m_count) return;
   const Slot slot = m_slots[position];
   for (;;) {
     unsigned int child = 2 * position;
     if (child > m_count) break;
+    // The grandchildren, four slots side by side, are asked for while the
+    // children are compared.
+    if (2 * child <= m_count) {
+      __builtin_prefetch(&m_slots[2 * child]);
+      if (2 * child + 3 <= m_count) __builtin_prefetch(&m_slots[2 * child + 3]);
+    }
     if (child + 1 <= m_count && Before(m_slots[child + 1], m_slots[child])) ++child;
     if (!Before(m_slots[child], slot)) break;
     Place(position, m_slots[child]);
@@ -111,6 +125,12 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
 
 bool CCostIndex::Insert(CContractionCost* record) {
   if (Find(record->first, record->second) != nullptr) return false;
+  InsertAbsent(record);
+  return true;
+}
+
+void CCostIndex::InsertAbsent(CContractionCost* record) {
+  assert(Find(record->first, record->second) == nullptr);
   if (m_count + 1 > m_size / 2) {
     // Grown by the foundation's rule, the entries placed again.
     const unsigned int target = m_size < 251 ? m_size * 4 : m_size * 2;
@@ -124,7 +144,6 @@ bool CCostIndex::Insert(CContractionCost* record) {
   }
   assert(record >= m_records);
   Place(record->first, record->second, uint32_t(record - m_records));
-  return true;
 }
 
 CContractionCost* CCostIndex::Take(int first, int second) {

@@ -45,6 +45,12 @@ class CostHeap {
   void SiftDown(unsigned int position);
   // Asks the cache for the slot at position.
   void Prefetch(unsigned int position) const { __builtin_prefetch(&m_slots[position]); }
+  // The record held at position (1 .. count) has a new cost or new flags
+  // or points: its slot takes the new keys and the record moves up or down
+  // to its place, in one walk. The heap's order is strict over distinct
+  // edges, so the order of contractions is that of a removal followed by a
+  // push.
+  void Update(unsigned int position);
 
   unsigned int Count() const { return m_count; }
   bool IsEmpty() const { return m_count == 0; }
@@ -150,6 +156,9 @@ class CCostIndex {
   // Indexes the record under its edge; an edge indexed already keeps its
   // record. True when the record was added.
   bool Insert(CContractionCost* record);
+  // The same for a record whose edge is known not to be indexed: no probe
+  // for it first.
+  void InsertAbsent(CContractionCost* record);
   // Takes the edge out of the index; its record (null when there was none).
   CContractionCost* Take(int first, int second);
   // The same, answering whether the edge was there.

@@ -84,8 +84,8 @@ void COrderedCostList::ReturnCost(CContractionCost* record, unsigned char genera
   record->heapSlot = m_heap.Push(record);
 }
 
-template <class F>
-void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const {
+template <class F, class A>
+void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit, A ask) const {
   // An edge inside the surface lies in two faces of the point: its second
   // sighting is skipped, sparing the index probe that would find nothing
   // to do. Past kMaxSeen distinct neighbours the rest are not remembered,
@@ -119,6 +119,7 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   for (int j = 0; j < seenCount; ++j) {
     const int other = seen[j];
     m_index.Prefetch(point < other ? point : other, point < other ? other : point);
+    ask(other);
   }
   for (int j = 0; j < seenCount; ++j) visit(seen[j]);
   if (!full) return;
@@ -137,40 +138,92 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   }
 }
 
-void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed,
-                                  unsigned int& count) {
+template <class A>
+void COrderedCostList::TakeAround(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count,
+                                  A ask) {
+  // The records' lines are asked for while the index is probed.
+  ForEachNeighbour(
+      faces, point,
+      [&](int other) {
+        const int a = point < other ? point : other, b = point < other ? other : point;
+        CContractionCost* record = m_index.Take(a, b);
+        if (record == nullptr) return;
+        // A record may straddle two lines: both ends are asked for.
+        __builtin_prefetch(&record->first);
+        __builtin_prefetch(&record->heapSlot);
+        if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
+        removed[int(count)] = record;
+        ++count;
+      },
+      ask);
+}
+
+void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count) {
   // The records are taken out of the index first and out of the heap after,
-  // in the same order: the two are independent, and the records' lines are
-  // asked for while the index is probed.
+  // in the same order: the two are independent.
   const unsigned int first = count;
-  ForEachNeighbour(faces, point, [&](int other) {
-    const int a = point < other ? point : other, b = point < other ? other : point;
-    CContractionCost* record = m_index.Take(a, b);
-    if (record == nullptr) return;
-    __builtin_prefetch(&record->heapSlot);
-    if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
-    removed[int(count)] = record;
-    ++count;
-  });
+  TakeAround(faces, point, removed, count, [](int) {});
   for (unsigned int i = first; i < count; ++i)
     if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
   for (unsigned int i = first; i < count; ++i)
     if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Remove(slot);
 }
 
+void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList& points, int removedPoint,
+                                   int keptPoint, CRemovedCosts& removed, unsigned int& count) {
+  // What UpdateCost (kept) will read is asked for now, so that it arrives
+  // while the faces are rewritten: the point records of every neighbour
+  // (flags and quadric, all lines of the record) and, for the removed
+  // point's neighbours, the index slots of their coming edges to the kept
+  // point (those of the kept point's own edges are probed here already).
+  const int pointCount = points.GetSize();
+  const C3DExtPoint* base = points.GetFirst();
+  auto askPoint = [&](int other) {
+    if (other < 0 || other >= pointCount) return;
+    const char* record = reinterpret_cast<const char*>(base + other);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + sizeof(C3DExtPoint) / 2);
+    __builtin_prefetch(record + sizeof(C3DExtPoint) - 1);
+  };
+  TakeAround(faces, removedPoint, removed, count, [&](int other) {
+    askPoint(other);
+    m_index.Prefetch(keptPoint < other ? keptPoint : other, keptPoint < other ? other : keptPoint);
+  });
+  TakeAround(faces, keptPoint, removed, count, askPoint);
+  for (unsigned int i = 0; i < count; ++i)
+    if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
+}
+
+unsigned int COrderedCostList::HeldCount(const CRemovedCosts& removed) {
+  unsigned int held = 0;
+  for (int i = 0; i < removed.GetSize(); ++i) held += removed[i]->heapSlot != 0 ? 1 : 0;
+  return held;
+}
+
 void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting& costing,
                                   const CExtPointList& points, const C3DFaceList& faces, int point,
                                   CRemovedCosts& removed, unsigned char generation) {
   int next = 0;
-  ForEachNeighbour(faces, point, [&](int other) {
+  auto visit = [&](int other) {
     const int a = point < other ? point : other, b = point < other ? other : point;
     if (!Selected(points, a) && !Selected(points, b)) return;
     if (m_index.Lookup(a, b) != nullptr) return;
     CContractionCost* record = removed[next++];
     record->first = a, record->second = b;
     costing.ComputePairCost(context, points, record);
-    InsertCost(record, static_cast<unsigned char>(generation + 1));
-  });
+    if (record->heapSlot == 0) {
+      ReturnCost(record, static_cast<unsigned char>(generation + 1));
+    } else {
+      // Still in the heap under its old edge: it moves to its new place.
+      record->SetGeneration(static_cast<unsigned char>(generation + 1));
+      m_heap.Update(record->heapSlot);
+    }
+    // The lookup above found the edge absent.
+    m_index.InsertAbsent(record);
+  };
+  ForEachNeighbour(faces, point, visit);
+  for (int i = next; i < removed.GetSize(); ++i)
+    if (const unsigned int slot = removed[i]->heapSlot) m_heap.Remove(slot);
 }
 
 void COrderedCostList::Invalidate() {

@@ -54,12 +54,23 @@ class COrderedCostList {
   // appends it to removed at position count (count grows). Needs the
   // point-to-face graph of faces.
   void RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count);
+  // RemoveCost (removedPoint) then RemoveCost (keptPoint) of one
+  // contraction, except that the records leave the index only: UpdateCost
+  // (keptPoint) moves the ones it reuses to their new places in the heap
+  // and takes the others out, which spares a heap walk per reused record.
+  // Until then the heap still counts them (HeldCount). What UpdateCost
+  // will read is asked of the cache meanwhile.
+  void DetachCosts(const C3DFaceList& faces, const CExtPointList& points, int removedPoint, int keptPoint,
+                   CRemovedCosts& removed, unsigned int& count);
   // Makes records for the edges at point that have none and an end
   // selected for reduction, taking removed[0], removed[1], ... in turn
   // (past its size CXInvalidArgException), costed and inserted with
-  // generation + 1. Needs the point-to-face graph of faces.
+  // generation + 1; the records of removed that are not taken and are
+  // still in the heap leave it. Needs the point-to-face graph of faces.
   void UpdateCost(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
                   const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned char generation);
+  // The records of removed still held in the heap.
+  static unsigned int HeldCount(const CRemovedCosts& removed);
 
   // Records, heap and index emptied (the index keeps its size).
   void Invalidate();
@@ -78,8 +89,19 @@ class COrderedCostList {
   // corners, through visit(other), each neighbour once in the order of its
   // first corner (repeats past 64 neighbours may come again: visit must
   // find nothing to do on a repeat).
+  // ask(other) is called for the gathered neighbours before any is
+  // visited, beside the index prefetch.
+  template <class F, class A>
+  void ForEachNeighbour(const C3DFaceList& faces, int point, F visit, A ask) const;
   template <class F>
-  void ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const;
+  void ForEachNeighbour(const C3DFaceList& faces, int point, F visit) const {
+    ForEachNeighbour(faces, point, visit, [](int) {});
+  }
+
+  // The records of the edges at point leave the index into removed; ask
+  // as for ForEachNeighbour.
+  template <class A>
+  void TakeAround(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count, A ask);
 
   CCostRecords m_records;
   CCostIndex m_index;

@@ -476,13 +476,15 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     R.flags |= POINT_INVALID;
     K.x = position.x, K.y = position.y, K.z = position.z;
     MergeQuadrics(K, R);
+    // The records around both points leave the index; those UpdateCost
+    // reuses move to their new places in the heap, the others leave it
+    // there.
     unsigned int count = 0;
-    m_costs.RemoveCost(faces, removed, m_removed, count);
-    m_costs.RemoveCost(faces, kept, m_removed, count);
+    m_costs.DetachCosts(faces, points, removed, kept, m_removed, count);
     m_removed.SetSize(int(count));
     const unsigned int collapsed = ReplacePointInFaceList(unsigned(removed), unsigned(kept), &current);
     if (whole)
-      toRemove = heap.Count();
+      toRemove = heap.Count() - COrderedCostList::HeldCount(m_removed);
     else
       toRemove -= pointsMode ? 1 : collapsed;
     m_costs.UpdateCost(context, m_costing, points, faces, kept, m_removed, uint8_t(current.GetGeneration()));

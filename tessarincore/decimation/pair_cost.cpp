@@ -138,11 +138,31 @@ C3DTVector<float> CPairCosting::ComputeTriangleNormal(const C3DTPoint<float>& p0
   return n;
 }
 
+bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
+                             const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
+  // The cross products as ComputeTriangleNormal forms them.
+  const C3DTVector<float> before = C3DTVector<float>(b1.x - b0.x, b1.y - b0.y, b1.z - b0.z) ^
+                                   C3DTVector<float>(b2.x - b0.x, b2.y - b0.y, b2.z - b0.z);
+  const C3DTVector<float> after = C3DTVector<float>(a1.x - a0.x, a1.y - a0.y, a1.z - a0.z) ^
+                                  C3DTVector<float>(a2.x - a0.x, a2.y - a0.y, a2.z - a0.z);
+  // Normalising each scales the dot product by the inverse of both lengths
+  // and moves it by less than 2e-7 (a float rounding per component, the
+  // products exact in double). So when the dot product of the raw vectors
+  // is farther than a millionth of the product of their lengths from 0,
+  // its sign is the answer; both lengths above 1e-10 keep the normalising
+  // case. Compared in squares: no root, no division. Anything closer (or
+  // not finite) takes the normalised vectors themselves.
+  const double lb = before.SquaredLength(), la = after.SquaredLength();
+  const double dot = before * after;
+  if (lb > 1e-20 && la > 1e-20 && dot * dot > 1e-12 * lb * la) return !(dot > 0.0);
+  return !((ComputeTriangleNormal(b0, b1, b2) * ComputeTriangleNormal(a0, a1, a2)) > 0.0);
+}
+
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
-                                                     const C3DFaceList& faces, int kept, int removed,
+                                                     const C3DFaceList& faces, int keptPoint, int removed,
                                                      const C3DTPoint<float>& position) {
   int count = 0;
-  const int* changed = faces.GetFacesConnectedToPoints(faceHelper, kept, removed, CONNECT_EXCLUSIVE, count);
+  const int* changed = faces.GetFacesConnectedToPoints(faceHelper, keptPoint, removed, CONNECT_EXCLUSIVE, count);
   if (changed == nullptr || count == 0) return CONTRACTION_PRIORITY_NORMAL;
   const C3DTPoint<float>& lo = context.qualityMin;
   const C3DTPoint<float>& hi = context.qualityMax;
@@ -167,19 +187,29 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   };
 
   // The corners of every changed face are asked for before any is graded,
-  // so that the points' cache misses overlap.
+  // so that the points' cache misses overlap; the first faces' corners are
+  // kept for the grading.
+  constexpr int kKept = 32;
+  const int* kept[kKept];
   for (int i = 0; i < count; ++i) {
     const int* c = nullptr;
-    if (triangle(changed[i], c))
+    if (!triangle(changed[i], c)) c = nullptr;
+    if (i < kKept) kept[i] = c;
+    if (c != nullptr)
       for (int k = 0; k < 3; ++k) __builtin_prefetch(&p[c[k]].x);
   }
+  auto corners = [&](int i, const int*& c) {
+    if (i >= kKept) return triangle(changed[i], c);
+    c = kept[i];
+    return c != nullptr;
+  };
   double total = 0.0, sum = 0.0;
   for (int i = 0; i < count; ++i) {
     const int* c = nullptr;
-    if (!triangle(changed[i], c)) continue;
+    if (!corners(i, c)) continue;
     C3DTPoint<float> moved[3] = {p[c[0]], p[c[1]], p[c[2]]};
     for (int k = 0; k < 3; ++k) {
-      if (c[k] == kept || c[k] == removed) {
+      if (c[k] == keptPoint || c[k] == removed) {
         moved[k].Set(position.x, position.y, position.z);
         break;
       }
@@ -192,11 +222,9 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
       const int* r = c;
       if (orig < kNeedleCompactness) {
         const int* next = nullptr;
-        if (triangle(changed[(i + 1) % count], next)) r = next;
+        if (corners((i + 1) % count, next)) r = next;
       }
-      const C3DTVector<float> before = ComputeTriangleNormal(p[r[0]], p[r[1]], p[r[2]]);
-      const C3DTVector<float> after = ComputeTriangleNormal(moved[0], moved[1], moved[2]);
-      if (!((before * after) > 0.0)) return CONTRACTION_PRIORITY_REJECTED;
+      if (TurnsOver(p[r[0]], p[r[1]], p[r[2]], moved[0], moved[1], moved[2])) return CONTRACTION_PRIORITY_REJECTED;
     }
     if (compact) {
       const double now = GetCompacityFactor(moved[0], moved[1], moved[2]);

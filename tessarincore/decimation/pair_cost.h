@@ -75,6 +75,11 @@ class CPairCosting {
   static C3DTVector<float> ComputeTriangleNormal(const C3DTPoint<float>& p0, const C3DTPoint<float>& p1,
                                                  const C3DTPoint<float>& p2);
 
+  // Whether triangle a0 a1 a2 faces against b0 b1 b2: the dot product of
+  // their ComputeTriangleNormal normals is not above 0.
+  static bool TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
+                        const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2);
+
   CSymMatrix pairQuadric;
   C3DTPoint<float> candidate;
   CQuadricPlacement placement;

@@ -482,3 +482,34 @@ TEST(FaceGraph, ReferenceMeshesAgreeAcrossGraphs) {
   }
   if (read == 0) GTEST_SKIP() << "no reference meshes in " << objtest::MeshFolder();
 }
+
+TEST(FaceGraph, HelperQueriesAnswerInTheOrderOfTheirSet) {
+  // A helper's answer is its set's slot order; short lists are combined
+  // without the set, and must give the same order, and leave the set the
+  // size it would have grown to. A fan around point 0 makes long lists
+  // (the set grows), the grid many colliding face numbers.
+  Corners faces = GridQuads(30, 30);
+  const int centre = 31 * 31;
+  for (int i = 0; i < 40; ++i) faces.push_back({centre, centre + 1 + i, centre + 1 + (i + 1) % 40});
+  Mesh m(faces, centre + 41);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  CFaceGraphHelper helper;
+  const int types[] = {CONNECT_UNION, CONNECT_SHARED, CONNECT_EXCLUSIVE};
+  auto check = [&](int a, int b) {
+    for (int type : types) {
+      CHashTable<int> expected(helper.GetSet().GetHashTableSize());
+      m.faces->GetFacesConnectedToPoints(expected, a, b, type, true);
+      std::vector<int> order;
+      for (unsigned int pos = expected.GetFirst(); pos != kHashEndPosition;) order.push_back(expected.GetNext(pos));
+      int n = 0;
+      const int* got = m.faces->GetFacesConnectedToPoints(helper, a, b, type, n);
+      ASSERT_EQ(std::vector<int>(got, got + n), order) << a << " " << b << " type " << type;
+      ASSERT_EQ(helper.GetSet().GetHashTableSize(), expected.GetHashTableSize()) << a << " " << b;
+    }
+  };
+  for (int p = 0; p < 31 * 31; p += 7) check(p, p + 1), check(p, p + 32), check(p + 32, p);
+  check(centre, centre + 1);
+  EXPECT_GT(helper.GetSet().GetHashTableSize(), 23u);
+  for (int p = 0; p < 31 * 31; p += 5) check(p, p + 1), check(p, p + 32);
+  m.faces->DeletePointToFaceGraph();
+}

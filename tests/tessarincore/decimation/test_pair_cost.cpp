@@ -238,3 +238,44 @@ TEST(PairQuality, TriangleNormal) {
   const C3DTVector<float> n = CPairCosting::ComputeTriangleNormal(P(0, 0, 0), P(0, 0, 3), P(0, 3, 0));
   EXPECT_EQ(n, C3DTVector<float>(-1, 0, 0));
 }
+
+TEST(PairQuality, TurnOverTestAgreesWithTheNormalisedNormals) {
+  // The test without roots must answer as the dot product of the two
+  // normalised normals: on turned, nearly perpendicular, needle, tiny and
+  // degenerate triangles alike.
+  uint32_t state = 12345u;
+  auto next = [&state](float scale) {
+    state = state * 1664525u + 1013904223u;
+    return scale * (float(state >> 8) / float(1u << 24) - 0.5f);
+  };
+  const float scales[] = {1.0f, 1e-3f, 1e-6f, 1e-9f, 1e-18f, 1e6f};
+  for (float scale : scales) {
+    for (int i = 0; i < 4000; ++i) {
+      const P b0(next(scale), next(scale), next(scale)), b1(next(scale), next(scale), next(scale)),
+          b2(next(scale), next(scale), next(scale));
+      P a0 = b0, a1 = b1, a2 = b2;
+      // Move one corner: freely, within the plane of the triangle (nearly
+      // perpendicular normals after rounding) or onto another corner.
+      switch (i % 4) {
+        case 0:
+          a0.Set(next(scale), next(scale), next(scale));
+          break;
+        case 1: {
+          const float t = next(4.0f);
+          a0.Set(b1.x + t * (b2.x - b1.x), b1.y + t * (b2.y - b1.y), b1.z + t * (b2.z - b1.z));
+          a0.x += next(scale * 1e-6f);
+          break;
+        }
+        case 2:
+          a2 = a1;
+          break;
+        default:
+          a1.Set(a1.x + next(scale * 1e-5f), a1.y, a1.z);
+          break;
+      }
+      const bool expected =
+          !((CPairCosting::ComputeTriangleNormal(b0, b1, b2) * CPairCosting::ComputeTriangleNormal(a0, a1, a2)) > 0.0);
+      ASSERT_EQ(CPairCosting::TurnsOver(b0, b1, b2, a0, a1, a2), expected) << "scale " << scale << " case " << i;
+    }
+  }
+}
