@@ -70,7 +70,10 @@ C3DScene* BuildScene(const SceneSpec& spec) {
   return scene;
 }
 
+// The objects are prepared on every thread of the machine for both runs, so
+// that their memory lies alike whatever the run's thread count.
 void Prepare(CSceneOptimizer& optimizer) {
+  optimizer.SetMaxThreadCount(unsigned(omp_get_num_procs()));
   optimizer.LockInitialization();
   optimizer.SetOptimizeMode(kDefaultOptimizeMode, true);
   optimizer.UnlockInitialization();
@@ -87,8 +90,8 @@ void BM_Optimizer(benchmark::State& state, bool many) {
     {
       CSceneOptimizer optimizer;
       optimizer.SetScene(*scene, true);
-      optimizer.SetMaxThreadCount(threads);
       Prepare(optimizer);
+      optimizer.SetMaxThreadCount(threads);
       state.ResumeTiming();
       bool cancelled = false;
       removed += optimizer.Optimize(0.5, cancelled, 17);
