@@ -6,7 +6,9 @@
 // one after the other, and for the many-object scene also on a plain
 // parallel team at the same thread counts. Scene construction and preparation (the objects'
 // counts) are outside the timing; the run itself (quadrics, cost heaps,
-// contractions, progress and polling) is timed.
+// contractions, progress and polling) is timed. The CPU column is the whole
+// process's CPU time over the same span: against one thread it tells how
+// much dearer the same work gets as the team grows.
 //
 // The sizes are parameters, so that the benchmark can be run smaller:
 //   TESSARIN_BENCH_OBJECTS (200), TESSARIN_BENCH_OBJECT_FACES (20000),
@@ -155,17 +157,25 @@ BENCHMARK_CAPTURE(BM_Plain, many_objects, true)
     ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Optimizer, many_objects, true)
     ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Optimizer, one_large_object, false)
     ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
