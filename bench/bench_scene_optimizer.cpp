@@ -2,10 +2,13 @@
 // faces by default) and a scene of one large object (2,000,000 faces),
 // each reduced to half its faces at 1, 2, 4 and 8 threads and with every
 // thread of the machine, beside a plain reference that reduces the same
-// objects one after the other with the engine alone (no optimizer, no
-// worker, no progress). Scene construction and preparation (the objects'
+// objects with the engine alone (no optimizer run, no worker, no progress):
+// one after the other, and for the many-object scene also on a plain
+// parallel team at the same thread counts. Scene construction and preparation (the objects'
 // counts) are outside the timing; the run itself (quadrics, cost heaps,
-// contractions, progress and polling) is timed.
+// contractions, progress and polling) is timed. The CPU column is the whole
+// process's CPU time over the same span: against one thread it tells how
+// much dearer the same work gets as the team grows.
 //
 // The sizes are parameters, so that the benchmark can be run smaller:
 //   TESSARIN_BENCH_OBJECTS (200), TESSARIN_BENCH_OBJECT_FACES (20000),
@@ -69,7 +72,10 @@ C3DScene* BuildScene(const SceneSpec& spec) {
   return scene;
 }
 
+// The objects are prepared on every thread of the machine for both runs, so
+// that their memory lies alike whatever the run's thread count.
 void Prepare(CSceneOptimizer& optimizer) {
+  optimizer.SetMaxThreadCount(unsigned(omp_get_num_procs()));
   optimizer.LockInitialization();
   optimizer.SetOptimizeMode(kDefaultOptimizeMode, true);
   optimizer.UnlockInitialization();
@@ -86,8 +92,8 @@ void BM_Optimizer(benchmark::State& state, bool many) {
     {
       CSceneOptimizer optimizer;
       optimizer.SetScene(*scene, true);
-      optimizer.SetMaxThreadCount(threads);
       Prepare(optimizer);
+      optimizer.SetMaxThreadCount(threads);
       state.ResumeTiming();
       bool cancelled = false;
       removed += optimizer.Optimize(0.5, cancelled, 17);
@@ -99,9 +105,13 @@ void BM_Optimizer(benchmark::State& state, bool many) {
   state.counters["faces/s"] = benchmark::Counter(double(removed), benchmark::Counter::kIsRate);
 }
 
-// The same objects reduced one after the other by the engine alone.
+// The same objects reduced by the engine alone: one after the other at one
+// thread, else on a plain parallel team (dynamic schedule, one object at a
+// time; no optimizer run, no worker, no progress), the ceiling of the
+// machine for this very work.
 void BM_Plain(benchmark::State& state, bool many) {
   const SceneSpec& spec = Spec(many);
+  const int threads = state.range(0) == 0 ? omp_get_num_procs() : int(state.range(0));
   long long removed = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -114,16 +124,28 @@ void BM_Plain(benchmark::State& state, bool many) {
     C3DBaseObject* object = nullptr;
     while (scene->GetNextNode(object, pos) != nullptr) objects.push_back(dynamic_cast<C3DExtObject*>(object));
     binder.SetProgressCallback(nullptr, nullptr);
+    const int count = int(objects.size());
     state.ResumeTiming();
-    for (C3DExtObject* o : objects) {
-      bool cancelled = false;
-      removed += o->Optimize(0.5, cancelled, 17);
+    long long sum = 0;
+    if (threads == 1) {
+      for (C3DExtObject* o : objects) {
+        bool cancelled = false;
+        sum += o->Optimize(0.5, cancelled, 17);
+      }
+    } else {
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) reduction(+ : sum)
+      for (int i = 0; i < count; ++i) {
+        bool cancelled = false;
+        sum += objects[size_t(i)]->Optimize(0.5, cancelled, 17);
+      }
     }
+    removed += sum;
     state.PauseTiming();
     binder.DeleteScene();
     DeleteMe(scene);
     state.ResumeTiming();
   }
+  state.counters["threads"] = double(threads);
   state.counters["faces/s"] = benchmark::Counter(double(removed), benchmark::Counter::kIsRate);
 }
 
@@ -131,17 +153,29 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
   for (int t : {1, 2, 4, 8, 0}) b->Arg(t);
 }
 
-BENCHMARK_CAPTURE(BM_Plain, many_objects, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, many_objects, true)
+    ->Apply(ThreadCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Optimizer, many_objects, true)
     ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Optimizer, one_large_object, false)
     ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
