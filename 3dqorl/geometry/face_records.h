@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "qorltools/runtime/large_block.h"
 #include "qorltools/runtime/offset_array.h"
 
 template <class T, class S>
@@ -30,7 +29,7 @@ class CSimpleCollection {
   static constexpr uint64_t kHeaderSize = 2 * sizeof(S);
 
   explicit CSimpleCollection(unsigned int defaultCapacity = 3) : m_defaultCapacity(defaultCapacity) {}
-  virtual ~CSimpleCollection() { xFreeBlock(m_buffer); }
+  virtual ~CSimpleCollection() { std::free(m_buffer); }
   CSimpleCollection(const CSimpleCollection& other) : m_defaultCapacity(other.m_defaultCapacity) { *this = other; }
   // A compacted copy of other's records; the default capacity is taken too.
   CSimpleCollection& operator=(const CSimpleCollection& other) {
@@ -91,7 +90,9 @@ class CSimpleCollection {
       uint64_t extra = RecordBytes(m_defaultCapacity);
       size += bytes / 4 > extra ? bytes / 4 : extra;
     }
-    m_buffer = static_cast<uint8_t*>(xReallocateBlock(m_buffer, size));
+    void* grown = std::realloc(m_buffer, size);
+    if (grown == nullptr) throw std::bad_alloc();
+    m_buffer = static_cast<uint8_t*>(grown);
     m_bufferSize = size;
   }
   // Room for that many offset-table entries in all, so that appending many
@@ -189,7 +190,8 @@ class CSimpleCollection {
     }
     if (IsCompact()) return;
     uint64_t live = GetLiveSize();
-    uint8_t* packed = static_cast<uint8_t*>(xAllocateBlock(live != 0 ? live : 1));
+    uint8_t* packed = static_cast<uint8_t*>(std::malloc(live != 0 ? live : 1));
+    if (packed == nullptr) throw std::bad_alloc();
     uint64_t at = 0;
     for (unsigned int i = 0; i < m_count; ++i) {
       unsigned int n = GetCount(i);
@@ -201,7 +203,7 @@ class CSimpleCollection {
     }
     if (live > m_bufferSize) Reserve(live, false);
     std::memcpy(m_buffer, packed, live);
-    xFreeBlock(packed);
+    std::free(packed);
     m_used = live;
   }
   // Records in order, contiguous, each with capacity equal to its count.
@@ -219,17 +221,18 @@ class CSimpleCollection {
     Compact();
     if (m_bufferSize > m_used) {
       if (m_used == 0) {
-        xFreeBlock(m_buffer);
+        std::free(m_buffer);
         m_buffer = nullptr;
       } else {
-        m_buffer = static_cast<uint8_t*>(xReallocateBlock(m_buffer, m_used));
+        void* shrunk = std::realloc(m_buffer, m_used);
+        if (shrunk != nullptr) m_buffer = static_cast<uint8_t*>(shrunk);
       }
       m_bufferSize = m_used;
     }
     m_offsets.FreeExtra();
   }
   void RemoveAll() {
-    xFreeBlock(m_buffer);
+    std::free(m_buffer);
     m_buffer = nullptr;
     m_bufferSize = m_used = 0;
     m_count = 0;

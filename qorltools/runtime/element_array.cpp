@@ -8,7 +8,6 @@
 
 #include "qorltools/runtime/grow_step.h"
 #include "qorltools/runtime/hash_mix.h"
-#include "qorltools/runtime/large_block.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -74,18 +73,13 @@ uint8_t* CElementArray::AllocateSlots(int capacity) const {
   uint64_t bytes = 0;
   if (__builtin_mul_overflow(uint64_t(capacity), m_nElementSize, &bytes) || bytes > uint64_t(PTRDIFF_MAX))
     XThrowException<CXMemoryException>();
-  // Large arrays take blocks of their own (given back on release).
-  uint8_t* p = nullptr;
-  try {
-    p = static_cast<uint8_t*>(xAllocateBlock(size_t(bytes)));
-  } catch (const std::bad_alloc&) {
-    XThrowException<CXMemoryException>();
-  }
+  uint8_t* p = new (std::nothrow) uint8_t[bytes];
+  if (p == nullptr) XThrowException<CXMemoryException>();
   return p;
 }
 
 void CElementArray::ReleaseBuffer() {
-  xFreeBlock(m_pData);
+  delete[] m_pData;
   m_pData = nullptr;
   m_nCapacity = 0;
 }
@@ -145,7 +139,7 @@ void CElementArray::SetSize(int newSize, bool keep, int growBy) {
     // In construct mode every old slot holds an element: all of them move.
     const int moved = m_bConstructMode ? m_nCapacity : m_nSize;
     if (moved > 0) std::memcpy(data, m_pData, uint64_t(moved) * m_nElementSize);
-    xFreeBlock(m_pData);
+    delete[] m_pData;
     m_pData = data;
     m_nCapacity = capacity;
     ConstructRange(moved, m_bConstructMode ? capacity : newSize);
@@ -194,7 +188,7 @@ void CElementArray::FreeExtra() {
   if (m_pData == nullptr || m_nCapacity == m_nSize) return;
   uint8_t* data = m_nSize > 0 ? AllocateSlots(m_nSize) : nullptr;
   if (m_nSize > 0) std::memcpy(data, m_pData, uint64_t(m_nSize) * m_nElementSize);
-  xFreeBlock(m_pData);
+  delete[] m_pData;
   m_pData = data;
   m_nCapacity = m_nSize;
 }
@@ -392,10 +386,7 @@ bool CElementArray::Reorder(const unsigned int* order, unsigned int count, bool 
   }
 
   // One temporary element carries the head of each cycle.
-  struct Release {
-    void operator()(uint8_t* p) const { xFreeBlock(p); }
-  };
-  std::unique_ptr<uint8_t[], Release> temp(AllocateSlots(1));
+  std::unique_ptr<uint8_t[]> temp(AllocateSlots(1));
   m_pMethods->ConstructElement(temp.get());
   for (unsigned int i = 0; i < count; ++i) {
     if (table[i] == i || table[i] == kDone) continue;

@@ -35,7 +35,7 @@ void* xAllocateBlock(size_t bytes) {
   Header* h = nullptr;
   if (total >= kLargeBlock) {
     const size_t mapped = Pages(total);
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     h = static_cast<Header*>(p);
     h->mapped = mapped;
