@@ -14,10 +14,6 @@
 void* xAllocateBlock(size_t bytes);
 // Releases a block of xAllocateBlock (null does nothing).
 void xFreeBlock(void* block);
-// The block resized to bytes, its contents kept up to the smaller size
-// (null allocates); a large block grows or shrinks in place when the system
-// can. Throws std::bad_alloc, the block then left as it was.
-void* xReallocateBlock(void* block, size_t bytes);
 
 template <class T>
 struct CLargeAllocator {

@@ -195,15 +195,16 @@ void CMultiresolutionObject1::UpdateTextureAccess() {
       a = TextureFaceAccess();
       continue;
     }
-    const void* records = list->GetRecords().GetBuffer();
-    const uint64_t used = list->GetRecords().GetUsedLength();
-    if (a.list == list && a.stamp == list->GetChangedStamp() && a.records == records && a.used == used &&
-        a.faces == int(list->GetSize()))
-      continue;
-    a.list = list, a.stamp = list->GetChangedStamp(), a.records = records, a.used = used;
-    a.faces = int(list->GetSize());
+    if (a.SameLayout(list) && a.stamp == list->GetChangedStamp()) continue;
+    a.list = list, a.stamp = list->GetChangedStamp(), a.records = list->GetRecords().GetBuffer();
+    a.used = list->GetRecords().GetUsedLength(), a.faces = int(list->GetSize());
     FixedCornerStride(*list, a.base, a.stride);
   }
+}
+
+bool CMultiresolutionObject1::TextureFaceAccess::SameLayout(const CFaceList* l) const {
+  return list == l && records == l->GetRecords().GetBuffer() && used == l->GetRecords().GetUsedLength() &&
+         faces == int(l->GetSize());
 }
 
 int* CMultiresolutionObject1::TextureCorner(unsigned int ch, int f, int c) const {
@@ -691,9 +692,7 @@ int CMultiresolutionObject1::SetObjectRatio(double ratio, int count, unsigned in
     if (m_accessList == m_faces) m_accessStamp = m_faces->GetChangedStamp();
     for (size_t ch = 0; ch < m_textureAccess.size(); ++ch) {
       TextureFaceAccess& a = m_textureAccess[ch];
-      if (a.list != nullptr && a.list == m_textureFaces[int(ch)] && a.records == a.list->GetRecords().GetBuffer() &&
-          a.used == a.list->GetRecords().GetUsedLength() && a.faces == int(a.list->GetSize()))
-        a.stamp = a.list->GetChangedStamp();
+      if (a.list != nullptr && a.SameLayout(m_textureFaces[int(ch)])) a.stamp = a.list->GetChangedStamp();
     }
   }
   m_lastTarget = target, m_lastTargetMode = key;

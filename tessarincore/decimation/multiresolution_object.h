@@ -280,6 +280,8 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
     int faces = 0;
     uint8_t* base = nullptr;
     uint64_t stride = 0;
+    // The view was taken from l as its records lie now (the stamp aside).
+    bool SameLayout(const CFaceList* l) const;
   };
   std::vector<TextureFaceAccess> m_textureAccess;
   // The records of one contraction, for the values restored backwards.

@@ -1,5 +1,5 @@
-// Blocks for large arrays: contents kept across resizes on either side of
-// the page-backed threshold, and the allocator of standard containers.
+// Blocks for large arrays on either side of the page-backed threshold, and
+// the allocator of standard containers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,27 +24,21 @@ bool Holds(const void* p, size_t n) {
 
 }  // namespace
 
-TEST(LargeBlock, ResizesKeepTheContentsAcrossTheThreshold) {
-  // Small to small, small to large, large to larger, large to smaller but
-  // still large, large to small: each step keeps the common prefix.
-  const size_t sizes[] = {100, 4000, 300000, 2000000, 70000, 1000, 0, 50};
-  void* p = xAllocateBlock(16);
-  Fill(p, 16);
-  size_t have = 16;
+TEST(LargeBlock, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
+  // Heap blocks and page-backed blocks, several alive at once: each keeps
+  // what was written to it and is aligned to 16 bytes.
+  const size_t sizes[] = {0, 16, 4000, 65520, 65536, 300000, 2000000};
+  std::vector<void*> blocks;
   for (size_t n : sizes) {
-    p = xReallocateBlock(p, n);
-    ASSERT_TRUE(n == 0 || p != nullptr);
-    EXPECT_TRUE(Holds(p, have < n ? have : n)) << n;
-    Fill(p, n);
-    have = n;
+    void* p = xAllocateBlock(n);
+    ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    Fill(p, n);
+    blocks.push_back(p);
   }
-  xFreeBlock(p);
+  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_TRUE(Holds(blocks[i], sizes[i])) << sizes[i];
+  for (void* p : blocks) xFreeBlock(p);
   xFreeBlock(nullptr);
-  void* fresh = xReallocateBlock(nullptr, 200000);
-  Fill(fresh, 200000);
-  EXPECT_TRUE(Holds(fresh, 200000));
-  xFreeBlock(fresh);
 }
 
 TEST(LargeBlock, ContainersOnTheAllocator) {
