@@ -1,10 +1,10 @@
 #include "tessarincore/decimation/cost_list.h"
 
+#include <algorithm>
 #include <cfloat>
-#include <memory>
+#include <cstdint>
 
 #include "3dqorl/geometry/face_graph.h"
-#include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/large_block.h"
 
 namespace {
@@ -13,6 +13,125 @@ bool Selected(const CExtPointList& points, int i) {
   const C3DExtPoint* p = points[i];
   return p != nullptr && (p->flags & POINT_ENGINE_STATE1) != 0;
 }
+
+// An array of n plain values in a large block of its own, left unset.
+template <class T>
+class CScratch {
+ public:
+  explicit CScratch(size_t n) : m_data(static_cast<T*>(xAllocateBlock((n != 0 ? n : 1) * sizeof(T)))) {}
+  ~CScratch() { Release(); }
+  CScratch(const CScratch&) = delete;
+  CScratch& operator=(const CScratch&) = delete;
+  T& operator[](size_t i) { return m_data[i]; }
+  T* Get() { return m_data; }
+  void Release() {
+    xFreeBlock(m_data);
+    m_data = nullptr;
+  }
+
+ private:
+  T* m_data;
+};
+
+// The candidate edges of an object, each once, ordered by smaller then
+// larger point: the edges of the first three corners of every face with
+// face property 0x1000000 whose three first corners are points of the
+// list, when the ends differ and one of them has point property 0x1000000.
+// The edges are sorted by their smaller end in one counting pass (the
+// larger ends of each point gathered in a run of their own), then each run
+// is sorted and its repeats dropped.
+class CandidateEdges {
+ public:
+  CandidateEdges(const CExtPointList& points, const C3DFaceList& faces)
+      : m_pointCount(points.GetSize() > 0 ? points.GetSize() : 0),
+        m_ends(size_t(m_pointCount) + 1),
+        m_larger(3 * size_t(faces.GetSize())) {
+    const int pointCount = m_pointCount;
+    const unsigned int faceCount = faces.GetSize();
+    uint32_t* ends = m_ends.Get();
+    {
+      // Whether each point is selected, read in one sweep of the records.
+      CScratch<uint8_t> selected{size_t(pointCount)};
+      const C3DExtPoint* p = points.GetFirst();
+      for (int i = 0; i < pointCount; ++i) selected[size_t(i)] = (p[i].flags & POINT_ENGINE_STATE1) != 0 ? 1 : 0;
+      for (int i = 0; i <= pointCount; ++i) ends[i] = 0;
+
+      // The edges as (smaller << 32 | larger), counted by smaller end.
+      CScratch<uint64_t> found{3 * size_t(faceCount)};
+      size_t count = 0;
+      for (unsigned int f = 0; f < faceCount; ++f) {
+        if (!faces.IsFaceFlagSet(f, FACE_MARKED)) continue;
+        int n = 0;
+        const int* c = faces.GetIndexes(f, n);
+        if (c == nullptr || n < 3) continue;
+        if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount || c[2] >= pointCount)
+          continue;
+        for (int k = 0; k < 3; ++k) {
+          const int a = c[k], b = c[k == 2 ? 0 : k + 1];
+          if (a == b || (selected[size_t(a)] | selected[size_t(b)]) == 0) continue;
+          const uint32_t lo = uint32_t(a < b ? a : b), hi = uint32_t(a < b ? b : a);
+          found[count++] = uint64_t(lo) << 32 | hi;
+          ++ends[lo + 1];
+        }
+      }
+      selected.Release();
+      // ends[i] becomes the start of point i's run; each edge advances its
+      // run's start, so that ends[i] is the run's end afterwards.
+      for (int i = 0; i < pointCount; ++i) ends[i + 1] += ends[i];
+      for (size_t e = 0; e < count; ++e) {
+        const uint64_t v = found[e];
+        m_larger[ends[v >> 32]++] = uint32_t(v);
+      }
+    }
+
+    // Each run sorted, its repeats dropped, and moved down to follow the
+    // previous one.
+    uint32_t* larger = m_larger.Get();
+    uint32_t begin = 0, out = 0;
+    for (int i = 0; i < pointCount; ++i) {
+      const uint32_t end = ends[i];
+      uint32_t* run = larger + begin;
+      const uint32_t n = end - begin;
+      if (n > 32) {
+        std::sort(run, run + n);
+      } else {
+        for (uint32_t j = 1; j < n; ++j) {
+          const uint32_t v = run[j];
+          uint32_t k = j;
+          for (; k > 0 && run[k - 1] > v; --k) run[k] = run[k - 1];
+          run[k] = v;
+        }
+      }
+      for (uint32_t j = 0; j < n; ++j)
+        if (j == 0 || run[j] != run[j - 1]) larger[out++] = run[j];
+      ends[i] = out;
+      begin = end;
+    }
+    m_count = out;
+  }
+
+  unsigned int Count() const { return m_count; }
+  // visit(smaller, larger) for every edge, in order.
+  template <class F>
+  void ForEach(F visit) {
+    const uint32_t* ends = m_ends.Get();
+    const uint32_t* larger = m_larger.Get();
+    uint32_t j = 0;
+    for (int i = 0; i < m_pointCount; ++i)
+      for (const uint32_t end = ends[i]; j < end; ++j) visit(i, int(larger[j]));
+  }
+  void Release() {
+    m_ends.Release();
+    m_larger.Release();
+  }
+
+ private:
+  int m_pointCount;
+  unsigned int m_count = 0;
+  // The end of each point's run in m_larger.
+  CScratch<uint32_t> m_ends;
+  CScratch<uint32_t> m_larger;
+};
 
 }  // namespace
 
@@ -32,34 +151,22 @@ void CCostRecords::RemoveAll() {
 
 void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
                                            const CExtPointList& points, const C3DFaceList& faces) {
-  const int pointCount = points.GetSize();
-  // The edge set is released once the records are made, before the heap
-  // and the index are sized: the three are never held together.
-  auto edgeSet = std::make_unique<CHashTable<C3DEdge>>();
-  CHashTable<C3DEdge>& edges = *edgeSet;
-  edges.InitHashTable(faces.GetSize());
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    if (!faces.IsFaceFlagSet(f, FACE_MARKED)) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(f, n);
-    if (c == nullptr || n < 3) continue;
-    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount || c[2] >= pointCount)
-      continue;
-    for (int k = 0; k < 3; ++k) {
-      const int a = c[k], b = c[(k + 1) % 3];
-      if (a != b && (Selected(points, a) || Selected(points, b))) edges.Insert(C3DEdge(a, b));
-    }
-  }
-
-  m_records.SetSize(int(edges.GetCount()));
+  // The candidate edges are gathered by their smaller point, so that the
+  // records come in point order and the costing reads the point records
+  // (flags, coordinates and quadric) from one end of the list to the other
+  // rather than at random places. The gathering is released once the
+  // records are made, before the heap and the index are sized: the three
+  // are never held together.
+  CandidateEdges edges(points, faces);
+  m_records.SetSize(int(edges.Count()));
   CContractionCost* record = m_records.GetData();
-  for (unsigned int pos = edges.GetFirst(); pos != 0xFFFFFFFFu; ++record) {
-    const C3DEdge& e = edges.GetNext(pos);
+  edges.ForEach([&](int first, int second) {
     *record = CContractionCost();
-    record->first = e.first, record->second = e.second;
+    record->first = first, record->second = second;
     costing.ComputePairCost(context, points, record);
-  }
-  edgeSet.reset();
+    ++record;
+  });
+  edges.Release();
 
   m_heap.Clear();
   CContractionCost sentinel;
