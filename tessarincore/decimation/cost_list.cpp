@@ -111,14 +111,19 @@ class CandidateEdges {
   }
 
   unsigned int Count() const { return m_count; }
-  // visit(smaller, larger) for every edge, in order.
-  template <class F>
-  void ForEach(F visit) {
+  // visit(smaller, larger) for every edge, in order; ask(larger) for the
+  // edge kAhead places on before each visit.
+  template <class F, class A>
+  void ForEach(F visit, A ask) {
+    constexpr uint32_t kAhead = 8;
     const uint32_t* ends = m_ends.Get();
     const uint32_t* larger = m_larger.Get();
     uint32_t j = 0;
     for (int i = 0; i < m_pointCount; ++i)
-      for (const uint32_t end = ends[i]; j < end; ++j) visit(i, int(larger[j]));
+      for (const uint32_t end = ends[i]; j < end; ++j) {
+        if (j + kAhead < m_count) ask(int(larger[j + kAhead]));
+        visit(i, int(larger[j]));
+      }
   }
   void Release() {
     m_ends.Release();
@@ -160,12 +165,22 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   CandidateEdges edges(points, faces);
   m_records.SetSize(int(edges.Count()));
   CContractionCost* record = m_records.GetData();
-  edges.ForEach([&](int first, int second) {
-    *record = CContractionCost();
-    record->first = first, record->second = second;
-    costing.ComputePairCost(context, points, record);
-    ++record;
-  });
+  // The smaller ends come in order; the larger ones are asked of the cache
+  // a few edges ahead (flags and quadric: every line of the record).
+  const char* base = reinterpret_cast<const char*>(points.GetFirst());
+  edges.ForEach(
+      [&](int first, int second) {
+        *record = CContractionCost();
+        record->first = first, record->second = second;
+        costing.ComputePairCost(context, points, record);
+        ++record;
+      },
+      [&](int larger) {
+        const char* p = base + size_t(larger) * sizeof(C3DExtPoint);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + sizeof(C3DExtPoint) / 2);
+        __builtin_prefetch(p + sizeof(C3DExtPoint) - 1);
+      });
   edges.Release();
 
   m_heap.Clear();

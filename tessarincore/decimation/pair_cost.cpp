@@ -18,10 +18,8 @@ float StoredCost(double e) { return e < kLargestFloat ? static_cast<float>(e) : 
 // Errors that are not numbers rank as the largest.
 double Ranked(double e) { return e == e ? e : INFINITY; }
 
-}  // namespace
-
-_MOVE_FACTOR CPairCosting::GetPointMoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i,
-                                              bool& edgeBound) {
+// GetPointMoveFactor, inlined into the costing.
+inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound) {
   const OPTIMIZE_MODE_WORD mode = context.mode;
   const unsigned int flags = p->flags;
   const bool cornerMode = (mode & (OPTIMIZE_CORNER_PRESERVE | OPTIMIZE_CORNER_PROTECT)) != 0;
@@ -53,16 +51,24 @@ _MOVE_FACTOR CPairCosting::GetPointMoveFactor(const CPairCostContext& context, c
   return MOVE_FACTOR_FREE;
 }
 
+}  // namespace
+
+_MOVE_FACTOR CPairCosting::GetPointMoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i,
+                                              bool& edgeBound) {
+  return MoveFactor(context, p, i, edgeBound);
+}
+
 void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPointList& points,
                                    CInitialCost* record) {
   const C3DExtPoint& f = *points[record->first];
   const C3DExtPoint& s = *points[record->second];
-  pairQuadric = f.quadric;
-  pairQuadric += s.quadric;
+  // The sum f + s of each value, as a copy of f's quadric with s's added
+  // would form it, without passing through the scratch twice.
+  for (int k = 0; k < CSymMatrix::kValues; ++k) pairQuadric.q[k] = f.quadric.q[k] + s.quadric.q[k];
 
   bool edgeBound = false;
-  const int mf = GetPointMoveFactor(context, &f, record->first, edgeBound);
-  const int ms = GetPointMoveFactor(context, &s, record->second, edgeBound);
+  const int mf = MoveFactor(context, &f, record->first, edgeBound);
+  const int ms = MoveFactor(context, &s, record->second, edgeBound);
   unsigned int allowed;
   if (mf > ms)
     allowed = PLACEMENT_FIRST;
@@ -138,8 +144,11 @@ C3DTVector<float> CPairCosting::ComputeTriangleNormal(const C3DTPoint<float>& p0
   return n;
 }
 
-bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
-                             const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
+namespace {
+
+// TurnsOver, inlined into the grading.
+inline bool FacesAgainst(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
+                         const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
   // The cross products as ComputeTriangleNormal forms them.
   const C3DTVector<float> before = C3DTVector<float>(b1.x - b0.x, b1.y - b0.y, b1.z - b0.z) ^
                                    C3DTVector<float>(b2.x - b0.x, b2.y - b0.y, b2.z - b0.z);
@@ -155,7 +164,14 @@ bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>&
   const double lb = before.SquaredLength(), la = after.SquaredLength();
   const double dot = before * after;
   if (lb > 1e-20 && la > 1e-20 && dot * dot > 1e-12 * lb * la) return !(dot > 0.0);
-  return !((ComputeTriangleNormal(b0, b1, b2) * ComputeTriangleNormal(a0, a1, a2)) > 0.0);
+  return !((CPairCosting::ComputeTriangleNormal(b0, b1, b2) * CPairCosting::ComputeTriangleNormal(a0, a1, a2)) > 0.0);
+}
+
+}  // namespace
+
+bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
+                             const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
+  return FacesAgainst(b0, b1, b2, a0, a1, a2);
 }
 
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
@@ -207,10 +223,12 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   for (int i = 0; i < count; ++i) {
     const int* c = nullptr;
     if (!corners(i, c)) continue;
-    C3DTPoint<float> moved[3] = {p[c[0]], p[c[1]], p[c[2]]};
+    // The face after the contraction: its corners, the first that is one
+    // of the pair at the new position (the geometry reads coordinates only).
+    const C3DTPoint<float>* moved[3] = {&p[c[0]], &p[c[1]], &p[c[2]]};
     for (int k = 0; k < 3; ++k) {
       if (c[k] == keptPoint || c[k] == removed) {
-        moved[k].Set(position.x, position.y, position.z);
+        moved[k] = &position;
         break;
       }
     }
@@ -224,10 +242,11 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
         const int* next = nullptr;
         if (corners((i + 1) % count, next)) r = next;
       }
-      if (TurnsOver(p[r[0]], p[r[1]], p[r[2]], moved[0], moved[1], moved[2])) return CONTRACTION_PRIORITY_REJECTED;
+      if (FacesAgainst(p[r[0]], p[r[1]], p[r[2]], *moved[0], *moved[1], *moved[2]))
+        return CONTRACTION_PRIORITY_REJECTED;
     }
     if (compact) {
-      const double now = GetCompacityFactor(moved[0], moved[1], moved[2]);
+      const double now = GetCompacityFactor(*moved[0], *moved[1], *moved[2]);
       sum += now;
       if (orig > kNeedleCompactness && now / orig < 0.2) return CONTRACTION_PRIORITY_POOR;
     }
