@@ -207,6 +207,21 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   // kept for the grading.
   constexpr int kKept = 32;
   const int* kept[kKept];
+  // Reaching a face's corners is two dependent misses, its offset and then
+  // its record: the offsets of the first faces are read together and their
+  // records asked for together before any is read.
+  {
+    const CFaceRecords& records = faces.GetRecords();
+    const uint8_t* buffer = records.GetBuffer();
+    const int staged = count < kKept ? count : kKept;
+    uint64_t offsets[kKept];
+    for (int i = 0; i < staged; ++i) offsets[i] = records.GetOffset(unsigned(changed[i]));
+    for (int i = 0; i < staged; ++i) {
+      // A record of three corners may straddle two lines.
+      __builtin_prefetch(buffer + offsets[i]);
+      __builtin_prefetch(buffer + offsets[i] + CFaceRecords::RecordBytes(3) - 1);
+    }
+  }
   for (int i = 0; i < count; ++i) {
     const int* c = nullptr;
     if (!triangle(changed[i], c)) c = nullptr;
