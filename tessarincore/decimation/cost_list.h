@@ -39,7 +39,8 @@ class COrderedCostList {
  public:
   // One record per edge of the first three corners of every face that has
   // face property 0x1000000, when an end of the edge has point property
-  // 0x1000000; each record costed, pushed and indexed with generation 0.
+  // 0x1000000; each record costed, pushed and indexed with generation 0,
+  // the records in the order of their edges (smaller point, then larger).
   // Faces with fewer than three corners or a corner that is not a point of
   // the list add no edge. The point-to-face graph is not needed.
   void InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,

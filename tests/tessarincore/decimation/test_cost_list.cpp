@@ -109,6 +109,30 @@ TEST(CostList, SelectionDecidesTheEdges) {
   EXPECT_TRUE(ico.list.GetHeap().IsEmpty());
 }
 
+TEST(CostList, EdgesOfTheFirstThreeCornersOfSoundFaces) {
+  // A quad gives the edges of its first three corners, a repeated corner
+  // no edge of its own, a face with a corner outside the list or with two
+  // corners nothing; an edge of several faces is one record. The records
+  // come in the order of their edges.
+  dectest::ExtPointsPtr points = MakePoints(std::vector<dectest::XYZ>(12, dectest::XYZ{0, 0, 0}));
+  dectest::FacesPtr faces =
+      MakeFaces({{3, 1, 2, 0}, {4, 4, 5}, {0, 1, 99}, {6, 7}, {10, 9, 8}, {-1, 6, 7}, {2, 1, 3}, {11, 5, 4}});
+  points->SetPointsFlags(POINT_ENGINE_STATE1, true);
+  faces->SetFacesFlags(FACE_MARKED, true);
+  CPairCostContext context;
+  CPairCosting costing;
+  COrderedCostList list;
+  list.InitOrderedCostList(context, costing, *points, *faces);
+  const std::vector<std::pair<int, int>> expected{{1, 2}, {1, 3}, {2, 3},  {4, 5},  {4, 11},
+                                                  {5, 11}, {8, 9}, {8, 10}, {9, 10}};
+  std::vector<std::pair<int, int>> found;
+  const CCostRecords& records = list.GetRecords();
+  for (int i = 0; i < records.GetSize(); ++i) found.push_back({records.GetData()[i].first, records.GetData()[i].second});
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(list.GetHeap().Count(), expected.size());
+  EXPECT_EQ(list.GetIndex().GetCount(), expected.size());
+}
+
 TEST(CostList, RemoveAndRebuildAroundAPoint) {
   Icosahedron ico;
   ico.Build();
