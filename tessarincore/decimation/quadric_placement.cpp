@@ -1,8 +1,6 @@
 #include "tessarincore/decimation/quadric_placement.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "3dqorl/geometry/face_list.h"
 
@@ -16,22 +14,12 @@ bool CQuadricPlacement::InverseExist(const CSymMatrix& m, C3DTPoint<float>& out)
   // be judged against their magnitude.
   const double products[6] = {q00 * q11 * q22,  q01 * q12 * q02,  q02 * q01 * q12,
                               -q02 * q11 * q02, -q01 * q01 * q22, -q00 * q12 * q12};
-  // Each sum takes its own terms in order and +0.0 for the others, which
-  // leaves it as it is (neither sum is ever -0.0: both start at +0.0, and
-  // adding terms of one sign, a -0.0 among the non-negative ones, never
-  // gives -0.0). The terms are split by masking their bits, so that no
-  // branch hangs on the products' signs.
   double pos = 0.0, neg = 0.0;
   for (double p : products) {
-    uint64_t bits;
-    std::memcpy(&bits, &p, sizeof bits);
-    const uint64_t mask = uint64_t(0) - uint64_t(p >= 0.0);
-    const uint64_t positive = bits & mask, negative = bits & ~mask;
-    double term;
-    std::memcpy(&term, &positive, sizeof term);
-    pos += term;
-    std::memcpy(&term, &negative, sizeof term);
-    neg += term;
+    if (p >= 0.0)
+      pos += p;
+    else
+      neg += p;
   }
   const double det = pos + neg;
   if (det == 0.0 || !(std::fabs(det / (pos - neg)) >= kInverseRelativeDeterminant)) return false;
