@@ -42,6 +42,7 @@ unsigned int CornerBound(const CFaceList& faces) {
 void CPointToFaceGraph::Clear() {
   m_records.clear();
   m_faces.clear();
+  m_cornerBound = 0;
 }
 
 void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
@@ -50,9 +51,11 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
 
   // Counting pass: offset holds the last face that counted the point, so a
   // point listed twice by one face is counted once.
+  uint32_t bound = 0;
   ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
     for (int k = 0; k < n; ++k) {
       const unsigned int p = static_cast<unsigned int>(c[k]);
+      if (c[k] >= 0 && p >= bound) bound = p + 1;
       if (p >= pointCount) continue;  // also negative corners
       Record& r = m_records[p];
       if (r.offset == f) continue;
@@ -60,6 +63,8 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
       ++r.count;
     }
   });
+
+  m_cornerBound = bound;
 
   // Prefix sums give each record exactly its room.
   uint32_t total = 0;
@@ -281,6 +286,73 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
   Finish();
 }
 
+void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& points) {
+  // Edges whose smaller point has no record are not reached through the
+  // point graph.
+  if (points.GetCornerBound() > points.GetSize()) {
+    Build(faces);
+    return;
+  }
+  Clear();
+  if (faces.GetSize() == 0) return;
+  const uint32_t pointCount = points.GetCornerBound();
+  const size_t sides = points.GetEntryCount();
+  m_edges.reserve(sides / 2 + 1);
+  m_faceStart.clear();
+  m_faceStart.reserve(sides / 2 + 2);
+  m_faces.reserve(sides);
+  m_pointStart.resize(pointCount + 1);
+  CPointEdges around(faces, points);
+  for (uint32_t p = 0; p < pointCount; ++p) {
+    m_pointStart[p] = static_cast<uint32_t>(m_edges.size());
+    const unsigned int edges = around.Gather(static_cast<int>(p));
+    for (unsigned int i = 0; i < edges; ++i) {
+      unsigned int count = 0;
+      const int* f = around.GetFaces(i, count);
+      m_faceStart.push_back(static_cast<uint32_t>(m_faces.size()));
+      m_edges.push_back(C3DEdge(static_cast<int>(p), around.GetSecond(i)));
+      m_faces.insert(m_faces.end(), f, f + count);
+    }
+  }
+  m_pointStart[pointCount] = static_cast<uint32_t>(m_edges.size());
+  Finish();
+}
+
+unsigned int CPointEdges::Gather(int point) {
+  m_sides.clear();
+  unsigned int count = 0;
+  const int* around = m_graph.GetFaces(point, count);
+  // Every side of a face around point whose smaller end is point: the
+  // sides of that bucket of Build, each met once.
+  for (unsigned int i = 0; i < count; ++i) {
+    int n = 0;
+    const int* c = m_list.GetIndexes(static_cast<unsigned int>(around[i]), n);
+    for (int k = 0; k < n; ++k) {
+      const int a = c[k];
+      const int b = c[k + 1 == n ? 0 : k + 1];
+      if (a < 0 || b < 0 || (a < b ? a : b) != point) continue;
+      m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(a < b ? b : a)) << 32) |
+                        static_cast<uint32_t>(around[i]));
+    }
+  }
+  std::sort(m_sides.begin(), m_sides.end());
+  m_second.clear();
+  m_start.clear();
+  m_faces.clear();
+  for (const uint64_t side : m_sides) {
+    const int second = static_cast<int>(side >> 32), face = static_cast<int>(side & 0xFFFFFFFFu);
+    if (m_second.empty() || m_second.back() != second) {
+      m_start.push_back(static_cast<uint32_t>(m_faces.size()));
+      m_second.push_back(second);
+    } else if (m_faces.back() == face) {
+      continue;
+    }
+    m_faces.push_back(face);
+  }
+  m_start.push_back(static_cast<uint32_t>(m_faces.size()));
+  return static_cast<unsigned int>(m_second.size());
+}
+
 void CEdgeToFaceGraph::Convert() {
   CGraphArray<Pair> pairs;
   pairs.swap(m_pending);
@@ -419,6 +491,19 @@ void CFaceList::InitPointToFaceGraph(const CGeomInfo* info) {
 void CFaceList::InitEdgeToFaceGraph(const CGeomInfo* info) {
   UpdateList(info);
   if (!(m_edgeToFaceRefs > 0 && m_edgeToFaceGraph != nullptr)) CreateEdgeToFaceGraph();
+  ++m_edgeToFaceRefs;
+}
+
+void CFaceList::InitEdgeToFaceGraphFromPoints(const CGeomInfo* info) {
+  UpdateList(info);
+  if (!(m_edgeToFaceRefs > 0 && m_edgeToFaceGraph != nullptr)) {
+    if (m_pointToFaceGraph == nullptr) {
+      CreateEdgeToFaceGraph();
+    } else {
+      if (m_edgeToFaceGraph == nullptr) m_edgeToFaceGraph = new CEdgeToFaceGraph;
+      m_edgeToFaceGraph->Build(*this, *m_pointToFaceGraph);
+    }
+  }
   ++m_edgeToFaceRefs;
 }
 
