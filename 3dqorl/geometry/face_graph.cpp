@@ -319,11 +319,11 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
 }
 
 unsigned int CPointEdges::Gather(int point) {
-  m_sides.clear();
   unsigned int count = 0;
   const int* around = m_graph.GetFaces(point, count);
   // Every side of a face around point whose smaller end is point: the
   // sides of that bucket of Build, each met once.
+  m_sides.clear();
   for (unsigned int i = 0; i < count; ++i) {
     int n = 0;
     const int* c = m_list.GetIndexes(static_cast<unsigned int>(around[i]), n);
@@ -335,22 +335,39 @@ unsigned int CPointEdges::Gather(int point) {
                         static_cast<uint32_t>(around[i]));
     }
   }
-  std::sort(m_sides.begin(), m_sides.end());
-  m_second.clear();
-  m_start.clear();
-  m_faces.clear();
-  for (const uint64_t side : m_sides) {
-    const int second = static_cast<int>(side >> 32), face = static_cast<int>(side & 0xFFFFFFFFu);
-    if (m_second.empty() || m_second.back() != second) {
-      m_start.push_back(static_cast<uint32_t>(m_faces.size()));
-      m_second.push_back(second);
-    } else if (m_faces.back() == face) {
+  const size_t sides = m_sides.size();
+  uint64_t* side = m_sides.data();
+  if (sides > 16) {
+    std::sort(side, side + sides);
+  } else {
+    for (size_t i = 1; i < sides; ++i) {
+      const uint64_t v = side[i];
+      size_t j = i;
+      for (; j > 0 && side[j - 1] > v; --j) side[j] = side[j - 1];
+      side[j] = v;
+    }
+  }
+  if (m_second.size() < sides + 1) {
+    m_second.resize(sides + 1);
+    m_start.resize(sides + 1);
+    m_faces.resize(sides + 1);
+  }
+  int* second = m_second.data();
+  uint32_t* start = m_start.data();
+  int* faces = m_faces.data();
+  unsigned int edges = 0, entries = 0;
+  for (size_t i = 0; i < sides; ++i) {
+    const int other = static_cast<int>(side[i] >> 32), face = static_cast<int>(side[i] & 0xFFFFFFFFu);
+    if (edges == 0 || second[edges - 1] != other) {
+      start[edges] = entries;
+      second[edges++] = other;
+    } else if (faces[entries - 1] == face) {
       continue;
     }
-    m_faces.push_back(face);
+    faces[entries++] = face;
   }
-  m_start.push_back(static_cast<uint32_t>(m_faces.size()));
-  return static_cast<unsigned int>(m_second.size());
+  start[edges] = entries;
+  return edges;
 }
 
 void CEdgeToFaceGraph::Convert() {

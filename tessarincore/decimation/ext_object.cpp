@@ -282,10 +282,12 @@ bool C3DExtObject::CleanAndPrepareObject() {
     m_flaggedPoints = points.GetNumberOfPoints(POINT_SELECTED, true) > 0;
     points.SetBorderPointsStatus(m_initialFaces->GetEdgeGraph(), false);
     constexpr double kCornerAngle = 1.3089969389957472;  // 75 degrees
-    Set3DCornerPointsStatus(points, m_initialFaces, kCornerAngle);
+    // Both face tests use the same normals.
+    CFaceNormals normals(*m_initialFaces, &info);
+    Set3DCornerPointsStatus(points, m_initialFaces, kCornerAngle, &normals);
     Set2DCornerPointsStatus(points, m_initialFaces->GetEdgeGraph(), kCornerAngle);
     // The coplanar test takes a reference on the point graph of its own.
-    InitShareCoplanarFacesFlag(points, &info, 0.0);
+    InitShareCoplanarFacesFlag(points, &info, 0.0, &normals);
     m_initialFaces->DeleteEdgeToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
     if (!KeepsSource() && triangles && m_optFaces == m_initialFaces && m_optPoints == m_initialPoints) {
