@@ -321,18 +321,22 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
 unsigned int CPointEdges::Gather(int point) {
   unsigned int count = 0;
   const int* around = m_graph.GetFaces(point, count);
-  // Every side of a face around point whose smaller end is point: the
-  // sides of that bucket of Build, each met once.
+  // Every side of a face around point whose smaller end is point (the
+  // sides of that bucket of Build), each met once: at each corner holding
+  // point, the side leaving it when its other end is not smaller, and the
+  // side arriving when its other end is larger (an arriving side from point
+  // itself left the corner before).
   m_sides.clear();
   for (unsigned int i = 0; i < count; ++i) {
     int n = 0;
     const int* c = m_list.GetIndexes(static_cast<unsigned int>(around[i]), n);
+    const uint64_t face = static_cast<uint32_t>(around[i]);
     for (int k = 0; k < n; ++k) {
-      const int a = c[k];
-      const int b = c[k + 1 == n ? 0 : k + 1];
-      if (a < 0 || b < 0 || (a < b ? a : b) != point) continue;
-      m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(a < b ? b : a)) << 32) |
-                        static_cast<uint32_t>(around[i]));
+      if (c[k] != point) continue;
+      const int next = c[k + 1 == n ? 0 : k + 1];
+      const int prev = c[k == 0 ? n - 1 : k - 1];
+      if (next >= point) m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(next)) << 32) | face);
+      if (prev > point) m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(prev)) << 32) | face);
     }
   }
   const size_t sides = m_sides.size();

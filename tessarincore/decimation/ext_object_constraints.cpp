@@ -203,8 +203,14 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
   // Each (edge, face) pair is met once (the faces of an edge are distinct)
   // and adds its plane once, in the order of the edges (smaller point, then
   // the other) and of their faces.
+  // Only border edges matter when no feature of the points is protected:
+  // the others are left before their points are read.
+  const bool byFlags = Has(mode, 0x180) || Has(mode, 0xC00) || Has(mode, 0x6000) || Has(mode, 0x30000) ||
+                       Has(mode, OPTIMIZE_CORNER_PROTECT);
+  const bool borders = Has(mode, OPTIMIZE_BORDER_PROTECT);
   auto edge = [&](int a, int b, const int* around, unsigned int count) {
     if (count == 0 || a < 0 || b < 0 || a >= n || b >= n) return;
+    if (!byFlags && !(borders && count == 1)) return;
     C3DExtPoint& A = *points[a];
     C3DExtPoint& B = *points[b];
     const unsigned int fa = A.flags, fb = B.flags;
