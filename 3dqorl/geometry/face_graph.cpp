@@ -321,6 +321,14 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
 unsigned int CPointEdges::Gather(int point) {
   unsigned int count = 0;
   const int* around = m_graph.GetFaces(point, count);
+  // Points are gathered in turn: the face records of the next one are asked
+  // of the cache now.
+  unsigned int ahead = 0;
+  const int* next = m_graph.GetFaces(point + 1, ahead);
+  for (unsigned int i = 0; i < ahead; ++i) {
+    int n = 0;
+    __builtin_prefetch(m_list.GetIndexes(static_cast<unsigned int>(next[i]), n));
+  }
   // Every side of a face around point whose smaller end is point (the
   // sides of that bucket of Build), each met once: at each corner holding
   // point, the side leaving it when its other end is not smaller, and the

@@ -80,7 +80,20 @@ C3DTVector<double> UnitDifference(const C3DTPoint<float>& a, const C3DTPoint<flo
 CFaceNormals::CFaceNormals(const CFaceList& faces, const CGeomInfo* info)
     : m_faces(faces), m_normals(faces.GetSize()), m_done(faces.GetSize(), 0) {
   const C3DPointList* points = info ? info->GetSrc3DPointList() : nullptr;
-  if (points) m_points = points->Records();
+  if (!points) return;
+  m_points = points->Records();
+  // The live faces whose corners all lie in the point list, in face order
+  // (the classifications ask for every one of them, in the order of their
+  // points); any other face is computed when asked for.
+  const int pointCount = points->GetSize();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceSkipped(f)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    bool inside = true;
+    for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
+    if (inside) Compute(static_cast<int>(f));
+  }
 }
 
 void CFaceNormals::Compute(int face) {
