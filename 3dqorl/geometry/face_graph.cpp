@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -16,8 +17,22 @@ constexpr unsigned int kSkippedFace = 0x1 | 0x2;
 template <class Visit>
 void ForEachLiveFace(const CFaceList& faces, Visit&& visit) {
   const unsigned int faceCount = faces.GetSize();
+  // The flags words of the property records (the main chunk's elements,
+  // flags first) are read in place when the chunk is the one GetFaceFlags
+  // reads; faces beyond it have none.
+  const CDataChunk& chunks = faces.GetDataChunks();
+  const CElementArray* main = chunks.GetData(chunks.GetMainChunkID());
+  const bool direct = main != nullptr && main->GetSize() > 0 && main->GetFirst() == faces.GetMainData(0);
+  const auto* base = direct ? static_cast<const uint8_t*>(main->GetFirst()) : nullptr;
+  const uint64_t step = direct ? main->GetSizeOfElement() : 0;
+  const unsigned int withFlags = direct ? std::min(faceCount, static_cast<unsigned int>(main->GetSize())) : 0;
   for (unsigned int f = 0; f < faceCount; ++f) {
-    if ((faces.GetFaceFlags(f) & kSkippedFace) != 0) continue;
+    uint32_t flags = 0;
+    if (!direct)
+      flags = faces.GetFaceFlags(f);
+    else if (f < withFlags)
+      std::memcpy(&flags, base + f * step, sizeof(flags));
+    if ((flags & kSkippedFace) != 0) continue;
     int n = 0;
     const int* c = faces.GetIndexes(f, n);
     visit(f, c, n);
@@ -325,10 +340,10 @@ unsigned int CPointEdges::Gather(int point) {
   // of the cache now.
   unsigned int ahead = 0;
   const int* next = m_graph.GetFaces(point + 1, ahead);
-  for (unsigned int i = 0; i < ahead; ++i) {
-    int n = 0;
-    __builtin_prefetch(m_list.GetIndexes(static_cast<unsigned int>(next[i]), n));
-  }
+  const auto& records = m_list.GetRecords();
+  for (unsigned int i = 0; i < ahead; ++i)
+    if (static_cast<unsigned int>(next[i]) < records.GetSize())
+      __builtin_prefetch(records.GetBuffer() + records.GetOffset(static_cast<unsigned int>(next[i])));
   // Every side of a face around point whose smaller end is point (the
   // sides of that bucket of Build), each met once: at each corner holding
   // point, the side leaving it when its other end is not smaller, and the
