@@ -274,11 +274,17 @@ bool C3DExtObject::CleanAndPrepareObject() {
   {
     C3DPointList& points = *m_initialPoints;
     CGeomInfo info(m_initialFaces, &points);
+    // A point graph built here holds the faces as they stand; one that other
+    // users hold may have been edited since its build.
+    const bool ownGraph = !m_initialFaces->HasPointToFaceGraph();
     m_initialFaces->InitPointToFaceGraph(&info);
     InitPointMaterialGraph(points, &info);
     m_materialFrontier = InitShareSeveralMaterialsFlag(points);
     DeletePointMaterialGraph(points);
-    m_initialFaces->InitEdgeToFaceGraphFromPoints(&info);
+    if (ownGraph)
+      m_initialFaces->InitEdgeToFaceGraphFromPoints(&info);
+    else
+      m_initialFaces->InitEdgeToFaceGraph(&info);
     m_flaggedPoints = points.GetNumberOfPoints(POINT_SELECTED, true) > 0;
     points.SetBorderPointsStatus(m_initialFaces->GetEdgeGraph(), false);
     constexpr double kCornerAngle = 1.3089969389957472;  // 75 degrees
@@ -290,7 +296,7 @@ bool C3DExtObject::CleanAndPrepareObject() {
     InitShareCoplanarFacesFlag(points, &info, 0.0, &normals);
     m_initialFaces->DeleteEdgeToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
-    if (!KeepsSource() && triangles && m_optFaces == m_initialFaces && m_optPoints == m_initialPoints) {
+    if (ownGraph && !KeepsSource() && triangles && m_optFaces == m_initialFaces && m_optPoints == m_initialPoints) {
       // Reduced in place without triangulation: the reduction works on these
       // very faces, so it takes over the graph instead of building it again.
       m_graphHeld = true;
