@@ -97,22 +97,20 @@ void CostHeap::SiftDown(unsigned int position, Slot slot) {
   const unsigned int count = m_count;
   const uint64_t key = Key(slot);
   for (;;) {
-    const unsigned int child = 4 * position - 2;
+    const uint64_t child = FirstChild(position);
     if (child > count) break;
-    // The grandchildren, sixteen slots side by side, are asked for while
-    // the children are compared.
-    const unsigned int grand = 4 * child - 2;
+    // The sixteen grandchildren, side by side, are asked for while the
+    // children are compared.
+    const uint64_t grand = FirstChild(child);
     if (grand <= count) {
       const char* g = reinterpret_cast<const char*>(&m_slots[grand]);
-      __builtin_prefetch(g);
-      __builtin_prefetch(g + 64);
-      __builtin_prefetch(g + 128);
-      __builtin_prefetch(g + 16 * sizeof(Slot) - 1);
+      for (unsigned int line = 0; line < kArity * kArity * sizeof(Slot); line += 64) __builtin_prefetch(g + line);
+      __builtin_prefetch(g + kArity * kArity * sizeof(Slot) - 1);
     }
-    unsigned int best = child;
+    unsigned int best = unsigned(child);
     uint64_t bestKey = Key(m_slots[child]);
-    const unsigned int end = child + 3 <= count ? child + 3 : count;
-    for (unsigned int c = child + 1; c <= end; ++c) {
+    const unsigned int end = child + kArity - 1 <= count ? unsigned(child) + kArity - 1 : count;
+    for (unsigned int c = best + 1; c <= end; ++c) {
       const uint64_t k = Key(m_slots[c]);
       if (k < bestKey || (k == bestKey && PointsBefore(m_records[m_slots[c].record], m_records[m_slots[best].record])))
         best = c, bestKey = k;

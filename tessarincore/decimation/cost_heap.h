@@ -56,8 +56,12 @@ class CostHeap {
   void Remove(unsigned int position);
   // Moves the record at position down to its place.
   void SiftDown(unsigned int position);
-  // Asks the cache for the slot at position.
-  void Prefetch(unsigned int position) const { __builtin_prefetch(&m_slots[position]); }
+  // Asks the cache for the slot at position and for its parent's, which a
+  // move up compares first.
+  void Prefetch(unsigned int position) const {
+    __builtin_prefetch(&m_slots[position]);
+    __builtin_prefetch(&m_slots[Parent(position)]);
+  }
   // The record held at position (1 .. count) has a new cost or new flags
   // or points: its slot takes the new keys and the record moves up or down
   // to its place, in one walk. The heap's order is strict over distinct
@@ -72,8 +76,12 @@ class CostHeap {
   CContractionCost* Top() const { return m_count != 0 ? At(1) : nullptr; }
   // The record at position 1 .. count.
   CContractionCost* At(unsigned int position) const { return m_records + m_slots[position].record; }
+  // The number of children of a slot.
+  static constexpr unsigned int kArity = 4;
+  // The position of the first child of position; the others follow it.
+  static uint64_t FirstChild(uint64_t position) { return kArity * position - (kArity - 2); }
   // The position whose children are at position (2 .. count).
-  static unsigned int Parent(unsigned int position) { return (position + 2) >> 2; }
+  static unsigned int Parent(unsigned int position) { return (position + kArity - 2) / kArity; }
   // Every slot's record knows its position and its slot's keys, and no
   // record comes before its parent's.
   bool IsConsistent() const;
