@@ -111,9 +111,14 @@ void CostHeap::SiftDown(unsigned int position, Slot slot) {
     uint64_t bestKey = Key(m_slots[child]);
     const unsigned int end = child + kArity - 1 <= count ? unsigned(child) + kArity - 1 : count;
     for (unsigned int c = best + 1; c <= end; ++c) {
+      // The smaller key is chosen without a branch; equal keys, rare, ask
+      // the records.
       const uint64_t k = Key(m_slots[c]);
-      if (k < bestKey || (k == bestKey && PointsBefore(m_records[m_slots[c].record], m_records[m_slots[best].record])))
-        best = c, bestKey = k;
+      bool before = k < bestKey;
+      if (__builtin_expect(k == bestKey, 0))
+        before = PointsBefore(m_records[m_slots[c].record], m_records[m_slots[best].record]);
+      best = before ? c : best;
+      bestKey = before ? k : bestKey;
     }
     if (bestKey > key ||
         (bestKey == key && !PointsBefore(m_records[m_slots[best].record], m_records[slot.record])))
