@@ -70,7 +70,18 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   m_index.Clear();
   m_index.InitHashTable(unsigned(m_records.GetSize()));
   m_index.SetRecords(m_records.GetData());
-  for (int i = 0; i < m_records.GetSize(); ++i) InsertCost(&m_records.GetData()[i], 0);
+  // The records are of distinct edges: each is indexed without a probe for
+  // it (the slot where its probe starts asked for some records ahead), and
+  // the heap is built in one pass.
+  const unsigned int count = unsigned(m_records.GetSize());
+  CContractionCost* records = m_records.GetData();
+  constexpr unsigned int kAhead = 16;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (i + kAhead < count) m_index.Prefetch(records[i + kAhead].first, records[i + kAhead].second);
+    records[i].SetGeneration(0);
+    m_index.InsertAbsent(&records[i]);
+  }
+  m_heap.Build(count);
 }
 
 void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {
