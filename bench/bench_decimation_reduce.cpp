@@ -202,8 +202,10 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
     C3DExtObject* o = MakeObject(t);
     CSceneOptimizer optimizer(0);
     o->SetOptimizer(optimizer, nullptr);
-    o->SetOptimizeMode(kDefaultOptimizeMode, false);
+    // Setting the mode prepares the object (point classification, the
+    // geometry to reduce): part of the reduction's time.
     state.ResumeTiming();
+    o->SetOptimizeMode(kDefaultOptimizeMode, false);
     bool cancelled = false;
     o->Optimize(ratio, cancelled, 0x1);
     state.PauseTiming();

@@ -16,13 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "tessarincore/multiresolution/mr_downloader.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
-  static const fs::path dir = fs::temp_directory_path() / ("fuzz_mr_reader_" + std::to_string(::getpid()));
+  const fs::path& dir = fuzz::ProcessFolder("fuzz_mr_reader");
   fs::create_directories(dir / "x");
   const fs::path file = dir / "in.mr";
   if (FILE* f = std::fopen(file.c_str(), "wb")) {

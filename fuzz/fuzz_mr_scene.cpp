@@ -11,11 +11,12 @@
 #include <string>
 
 #include "3dqorl/scene/scene.h"
+#include "fuzz/fuzz_support.h"
 #include "tessarincore/multiresolution/mr_scene_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
-  static const fs::path dir = fs::temp_directory_path() / ("fuzz_mr_scene_" + std::to_string(::getpid()));
+  const fs::path& dir = fuzz::ProcessFolder("fuzz_mr_scene");
   fs::create_directories(dir);
   const fs::path file = dir / "in.mr";
   if (FILE* f = std::fopen(file.c_str(), "wb")) {

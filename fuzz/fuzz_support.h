@@ -9,10 +9,12 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -26,6 +28,21 @@
 namespace fuzz {
 
 using Bytes = std::vector<unsigned char>;
+
+// A folder of this process in the temporary folder, for targets that read
+// their input from a file; it goes with what is in it when the process
+// ends.
+inline const std::filesystem::path& ProcessFolder(const char* name) {
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Folder folder{std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()))};
+  return folder.path;
+}
 
 // The context record the scene serialisation attaches: its version first,
 // then the scene and its bag (none here).

@@ -50,9 +50,13 @@ void C3DFace::GetCenter(const CGeomInfo* info, C3DTPoint<float>& centre) const {
 }
 
 bool C3DFace::GetNormal(const CGeomInfo* info, C3DTVector<float>& normal, bool normalize) const {
-  const auto p = PointsOf(info);
-  const int n = GetSize();
+  return GetNormal(PointsOf(info), GetIndexes(), GetSize(), normal, normalize);
+}
+
+bool C3DFace::GetNormal(XRecordRun<const C3DTPoint<float>> p, const int* corners, int n, C3DTVector<float>& normal,
+                        bool normalize) {
   if (p && n >= 3) {
+    auto corner = [&](int k) -> const C3DTPoint<float>& { return p[corners[k]]; };
     float x = 0.0f, y = 0.0f, z = 0.0f;
     // The closing side first, then sides 0-1, 1-2, ...; the sums stay in
     // float as they grow.
@@ -61,8 +65,8 @@ bool C3DFace::GetNormal(const CGeomInfo* info, C3DTVector<float>& normal, bool n
       y = float(y + double(a.z - b.z) * double(a.x + b.x));
       z = float(z + double(a.x - b.x) * double(a.y + b.y));
     };
-    add(Corner(p, n - 1), Corner(p, 0));
-    for (int i = 0; i + 1 < n; ++i) add(Corner(p, i), Corner(p, i + 1));
+    add(corner(n - 1), corner(0));
+    for (int i = 0; i + 1 < n; ++i) add(corner(i), corner(i + 1));
     normal.Set(x, y, z);
     if (std::fabs(x) >= kNullThreshold || std::fabs(y) >= kNullThreshold || std::fabs(z) >= kNullThreshold) {
       if (normalize) normal.Normalize();

@@ -36,6 +36,9 @@ class C3DFace : public CFace {
   // Newell's normal, right-handed; (1, 0, 0) and false when degenerate.
   // The output's flags word stays.
   bool GetNormal(const CGeomInfo* info, C3DTVector<float>& normal, bool normalize) const;
+  // The same for the n corners of a face over points (none when empty).
+  static bool GetNormal(XRecordRun<const C3DTPoint<float>> points, const int* corners, int n,
+                        C3DTVector<float>& normal, bool normalize);
   // The plane through the first three corners; (1, 0, 0, 1) when they are
   // degenerate.
   void GetPlane(const CGeomInfo* info, C4DTVector<float>& plane) const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -16,8 +17,22 @@ constexpr unsigned int kSkippedFace = 0x1 | 0x2;
 template <class Visit>
 void ForEachLiveFace(const CFaceList& faces, Visit&& visit) {
   const unsigned int faceCount = faces.GetSize();
+  // The flags words of the property records (the main chunk's elements,
+  // flags first) are read in place when the chunk is the one GetFaceFlags
+  // reads; faces beyond it have none.
+  const CDataChunk& chunks = faces.GetDataChunks();
+  const CElementArray* main = chunks.GetData(chunks.GetMainChunkID());
+  const bool direct = main != nullptr && main->GetSize() > 0 && main->GetFirst() == faces.GetMainData(0);
+  const auto* base = direct ? static_cast<const uint8_t*>(main->GetFirst()) : nullptr;
+  const uint64_t step = direct ? main->GetSizeOfElement() : 0;
+  const unsigned int withFlags = direct ? std::min(faceCount, static_cast<unsigned int>(main->GetSize())) : 0;
   for (unsigned int f = 0; f < faceCount; ++f) {
-    if ((faces.GetFaceFlags(f) & kSkippedFace) != 0) continue;
+    uint32_t flags = 0;
+    if (!direct)
+      flags = faces.GetFaceFlags(f);
+    else if (f < withFlags)
+      std::memcpy(&flags, base + f * step, sizeof(flags));
+    if ((flags & kSkippedFace) != 0) continue;
     int n = 0;
     const int* c = faces.GetIndexes(f, n);
     visit(f, c, n);
@@ -42,6 +57,7 @@ unsigned int CornerBound(const CFaceList& faces) {
 void CPointToFaceGraph::Clear() {
   m_records.clear();
   m_faces.clear();
+  m_cornerBound = 0;
 }
 
 void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
@@ -50,9 +66,11 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
 
   // Counting pass: offset holds the last face that counted the point, so a
   // point listed twice by one face is counted once.
+  uint32_t bound = 0;
   ForEachLiveFace(faces, [&](unsigned int f, const int* c, int n) {
     for (int k = 0; k < n; ++k) {
       const unsigned int p = static_cast<unsigned int>(c[k]);
+      if (c[k] >= 0 && p >= bound) bound = p + 1;
       if (p >= pointCount) continue;  // also negative corners
       Record& r = m_records[p];
       if (r.offset == f) continue;
@@ -60,6 +78,8 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
       ++r.count;
     }
   });
+
+  m_cornerBound = bound;
 
   // Prefix sums give each record exactly its room.
   uint32_t total = 0;
@@ -281,6 +301,102 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces) {
   Finish();
 }
 
+void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& points) {
+  // Edges whose smaller point has no record are not reached through the
+  // point graph.
+  if (points.GetCornerBound() > points.GetSize()) {
+    Build(faces);
+    return;
+  }
+  Clear();
+  if (faces.GetSize() == 0) return;
+  const uint32_t pointCount = points.GetCornerBound();
+  const size_t sides = points.GetEntryCount();
+  m_edges.reserve(sides / 2 + 1);
+  m_faceStart.clear();
+  m_faceStart.reserve(sides / 2 + 2);
+  m_faces.reserve(sides);
+  m_pointStart.resize(pointCount + 1);
+  CPointEdges around(faces, points);
+  for (uint32_t p = 0; p < pointCount; ++p) {
+    m_pointStart[p] = static_cast<uint32_t>(m_edges.size());
+    const unsigned int edges = around.Gather(static_cast<int>(p));
+    for (unsigned int i = 0; i < edges; ++i) {
+      unsigned int count = 0;
+      const int* f = around.GetFaces(i, count);
+      m_faceStart.push_back(static_cast<uint32_t>(m_faces.size()));
+      m_edges.push_back(C3DEdge(static_cast<int>(p), around.GetSecond(i)));
+      m_faces.insert(m_faces.end(), f, f + count);
+    }
+  }
+  m_pointStart[pointCount] = static_cast<uint32_t>(m_edges.size());
+  Finish();
+}
+
+unsigned int CPointEdges::Gather(int point) {
+  unsigned int count = 0;
+  const int* around = m_graph.GetFaces(point, count);
+  // Points are gathered in turn: the face records of the next one are asked
+  // of the cache now.
+  unsigned int ahead = 0;
+  const int* next = m_graph.GetFaces(point + 1, ahead);
+  const auto& records = m_list.GetRecords();
+  for (unsigned int i = 0; i < ahead; ++i)
+    if (static_cast<unsigned int>(next[i]) < records.GetSize())
+      __builtin_prefetch(records.GetBuffer() + records.GetOffset(static_cast<unsigned int>(next[i])));
+  // Every side of a face around point whose smaller end is point (the
+  // sides of that bucket of Build), each met once: at each corner holding
+  // point, the side leaving it when its other end is not smaller, and the
+  // side arriving when its other end is larger (an arriving side from point
+  // itself left the corner before).
+  m_sides.clear();
+  for (unsigned int i = 0; i < count; ++i) {
+    int n = 0;
+    const int* c = m_list.GetIndexes(static_cast<unsigned int>(around[i]), n);
+    const uint64_t face = static_cast<uint32_t>(around[i]);
+    for (int k = 0; k < n; ++k) {
+      if (c[k] != point) continue;
+      const int next = c[k + 1 == n ? 0 : k + 1];
+      const int prev = c[k == 0 ? n - 1 : k - 1];
+      if (next >= point) m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(next)) << 32) | face);
+      if (prev > point) m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(prev)) << 32) | face);
+    }
+  }
+  const size_t sides = m_sides.size();
+  uint64_t* side = m_sides.data();
+  if (sides > 16) {
+    std::sort(side, side + sides);
+  } else {
+    for (size_t i = 1; i < sides; ++i) {
+      const uint64_t v = side[i];
+      size_t j = i;
+      for (; j > 0 && side[j - 1] > v; --j) side[j] = side[j - 1];
+      side[j] = v;
+    }
+  }
+  if (m_second.size() < sides + 1) {
+    m_second.resize(sides + 1);
+    m_start.resize(sides + 1);
+    m_faces.resize(sides + 1);
+  }
+  int* second = m_second.data();
+  uint32_t* start = m_start.data();
+  int* faces = m_faces.data();
+  unsigned int edges = 0, entries = 0;
+  for (size_t i = 0; i < sides; ++i) {
+    const int other = static_cast<int>(side[i] >> 32), face = static_cast<int>(side[i] & 0xFFFFFFFFu);
+    if (edges == 0 || second[edges - 1] != other) {
+      start[edges] = entries;
+      second[edges++] = other;
+    } else if (faces[entries - 1] == face) {
+      continue;
+    }
+    faces[entries++] = face;
+  }
+  start[edges] = entries;
+  return edges;
+}
+
 void CEdgeToFaceGraph::Convert() {
   CGraphArray<Pair> pairs;
   pairs.swap(m_pending);
@@ -419,6 +535,19 @@ void CFaceList::InitPointToFaceGraph(const CGeomInfo* info) {
 void CFaceList::InitEdgeToFaceGraph(const CGeomInfo* info) {
   UpdateList(info);
   if (!(m_edgeToFaceRefs > 0 && m_edgeToFaceGraph != nullptr)) CreateEdgeToFaceGraph();
+  ++m_edgeToFaceRefs;
+}
+
+void CFaceList::InitEdgeToFaceGraphFromPoints(const CGeomInfo* info) {
+  UpdateList(info);
+  if (!(m_edgeToFaceRefs > 0 && m_edgeToFaceGraph != nullptr)) {
+    if (m_pointToFaceGraph == nullptr) {
+      CreateEdgeToFaceGraph();
+    } else {
+      if (m_edgeToFaceGraph == nullptr) m_edgeToFaceGraph = new CEdgeToFaceGraph;
+      m_edgeToFaceGraph->Build(*this, *m_pointToFaceGraph);
+    }
+  }
   ++m_edgeToFaceRefs;
 }
 

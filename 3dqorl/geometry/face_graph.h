@@ -80,6 +80,11 @@ class CPointToFaceGraph {
   void Clear();
 
   unsigned int GetSize() const { return static_cast<unsigned int>(m_records.size()); }
+  // The largest non-negative corner of the live faces at the last Build,
+  // plus one (corners beyond the records included).
+  unsigned int GetCornerBound() const { return m_cornerBound; }
+  // The face entries of the records, with the room of moved records.
+  size_t GetEntryCount() const { return m_faces.size(); }
   // The faces of point, null and 0 when the point has no record or no face.
   const int* GetFaces(int point, unsigned int& count) const {
     if (point < 0 || static_cast<unsigned int>(point) >= m_records.size() || m_records[point].count == 0) {
@@ -122,6 +127,32 @@ class CPointToFaceGraph {
 
   CGraphArray<Record> m_records;
   CGraphArray<int> m_faces;
+  uint32_t m_cornerBound = 0;
+};
+
+// The edges of a face list met point by point through a point graph that
+// holds the list's live faces as they stand: Gather(p) collects the edges
+// whose smaller point is p, sorted by their other point, each with its
+// distinct faces in ascending order, as CEdgeToFaceGraph::Build lists them.
+// The faces of an edge stay valid until the next Gather.
+class CPointEdges {
+ public:
+  CPointEdges(const CFaceList& faces, const CPointToFaceGraph& graph) : m_list(faces), m_graph(graph) {}
+  // The number of edges of point.
+  unsigned int Gather(int point);
+  int GetSecond(unsigned int i) const { return m_second[i]; }
+  const int* GetFaces(unsigned int i, unsigned int& count) const {
+    count = m_start[i + 1] - m_start[i];
+    return m_faces.data() + m_start[i];
+  }
+
+ private:
+  const CFaceList& m_list;
+  const CPointToFaceGraph& m_graph;
+  std::vector<uint64_t> m_sides;  // other point << 32 | face
+  std::vector<int> m_second;
+  std::vector<uint32_t> m_start;
+  std::vector<int> m_faces;
 };
 
 // For each undirected edge, the faces that use it, each face once. The edges
@@ -134,6 +165,10 @@ class CEdgeToFaceGraph {
   // The sides of the faces not skipped (face flags 0x1 or 0x2); sides with
   // a negative corner are left out.
   void Build(const CFaceList& faces);
+  // The same graph, gathered point by point through a point graph that holds
+  // the live faces of the list as they stand (Build's passes over every
+  // face and its temporary arrays are saved).
+  void Build(const CFaceList& faces, const CPointToFaceGraph& points);
   void Clear();
 
   // Gathering: pairs are collected, then Convert makes one record per edge

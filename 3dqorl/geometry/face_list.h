@@ -345,6 +345,10 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   // Delete releases one and deletes the graph at 0.
   void InitPointToFaceGraph(const CGeomInfo* info);
   void InitEdgeToFaceGraph(const CGeomInfo* info);
+  // The same for a caller whose point graph was built from the faces as they
+  // stand and not edited since: a missing edge graph is gathered through it
+  // (the same graph, without the passes over every face).
+  void InitEdgeToFaceGraphFromPoints(const CGeomInfo* info);
   void DeletePointToFaceGraph();
   void DeleteEdgeToFaceGraph();
   bool HasPointToFaceGraph() const { return m_pointToFaceRefs > 0; }

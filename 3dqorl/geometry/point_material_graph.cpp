@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/geometry/face_list.h"
@@ -37,30 +38,25 @@ unsigned int FaceMaterial(const CFaceList& faces, unsigned int face, bool front)
   return b ? *b : kNoMaterial;
 }
 
-// Unit face normals, computed once per face when first asked for.
-class XFaceNormals {
- public:
-  XFaceNormals(CFaceList& faces, const CGeomInfo* info)
-      : m_faces(faces), m_info(info), m_normals(faces.GetSize()), m_done(faces.GetSize(), 0) {}
-  const C3DTVector<float>& Get(int face) {
-    if (!m_done[face]) {
-      m_done[face] = 1;
-      C3DFace view;
-      if (m_faces.GetFace(static_cast<unsigned int>(face), view))
-        view.GetNormal(m_info, m_normals[face], true);
-      else
-        m_normals[face] = C3DTVector<float>(1, 0, 0);
+// Whether the faces not skipped all carry the same material (or none).
+bool OneMaterial(const CFaceList& faces, bool front) {
+  // Property records without a material word give none for every face.
+  if (front && faces.GetSizeOfData(kFacePropertyChunk) < sizeof(C3DFaceProperty)) return true;
+  bool seen = false;
+  unsigned int only = kNoMaterial;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceSkipped(f)) continue;
+    const auto* p = front ? static_cast<const C3DFaceProperty*>(faces.GetMainData(f)) : nullptr;
+    const unsigned int m = front ? (p ? p->material : kNoMaterial) : FaceMaterial(faces, f, false);
+    if (!seen) {
+      seen = true;
+      only = m;
+    } else if (m != only) {
+      return false;
     }
-    return m_normals[face];
   }
-
- private:
-  CFaceList& m_faces;
-  const CGeomInfo* m_info;
-  // Per-face arrays of large lists live in blocks of their own.
-  std::vector<C3DTVector<float>, CLargeAllocator<C3DTVector<float>>> m_normals;
-  std::vector<uint8_t, CLargeAllocator<uint8_t>> m_done;
-};
+  return true;
+}
 
 inline double Dot(const C3DTVector<float>& a, const C3DTVector<float>& b) {
   return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
@@ -77,6 +73,36 @@ C3DTVector<double> UnitDifference(const C3DTPoint<float>& a, const C3DTPoint<flo
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Face normals.
+
+CFaceNormals::CFaceNormals(const CFaceList& faces, const CGeomInfo* info)
+    : m_faces(faces), m_normals(faces.GetSize()), m_done(faces.GetSize(), 0) {
+  const C3DPointList* points = info ? info->GetSrc3DPointList() : nullptr;
+  if (!points) return;
+  m_points = points->Records();
+  // The live faces whose corners all lie in the point list, in face order
+  // (the classifications ask for every one of them, in the order of their
+  // points); any other face is computed when asked for.
+  const int pointCount = points->GetSize();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceSkipped(f)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    bool inside = true;
+    for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
+    if (inside) Compute(static_cast<int>(f));
+  }
+}
+
+void CFaceNormals::Compute(int face) {
+  m_done[face] = 1;
+  // The face view's normal, read straight from the corners.
+  int n = 0;
+  const int* c = m_faces.GetIndexes(static_cast<unsigned int>(face), n);
+  C3DFace::GetNormal(m_points, c, n, m_normals[face], true);
+}
 
 // ---------------------------------------------------------------------------
 // The graph.
@@ -120,6 +146,11 @@ void CreatePointMaterialGraph(C3DPointList& points, const CGeomInfo* info, bool 
   if (!faces || faces->GetSize() == 0) return;
   const int n = points.GetSize();
   graph->Reset(static_cast<unsigned int>(n));
+  if (OneMaterial(*faces, front)) {
+    // No point meets two materials: every entry stays empty.
+    graph->Finish();
+    return;
+  }
   faces->InitPointToFaceGraph(info);
   // The distinct materials of one point; reused from point to point.
   std::vector<unsigned int> distinct;
@@ -218,7 +249,7 @@ bool InitShareSeveralMaterialsFlag(C3DPointList& points) {
   return flagged;
 }
 
-void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle) {
+void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle, CFaceNormals* shared) {
   CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
   const int n = points.GetSize();
   const auto p = points.Records();
@@ -227,7 +258,8 @@ void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, dou
     return;
   }
   faces->InitPointToFaceGraph(info);
-  XFaceNormals normals(*faces, info);
+  std::optional<CFaceNormals> own;
+  CFaceNormals& normals = shared ? *shared : own.emplace(*faces, info);
   if (angle == 0) angle = 1.7453292519943294e-6;
   const double c = std::cos(angle);
   for (int i = 0; i < n; ++i) {
@@ -283,7 +315,7 @@ unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGrap
   return corners;
 }
 
-unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle) {
+unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle, CFaceNormals* shared) {
   if (!faces) return 0;
   points.SetPointsFlags(POINT_3D_CORNER, false);
   const unsigned int faceCount = faces->GetSize();
@@ -292,7 +324,8 @@ unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, dou
   std::vector<uint8_t> visited(static_cast<size_t>(n), 0);
   CGeomInfo info(faces, &points);
   faces->InitPointToFaceGraph(&info);
-  XFaceNormals normals(*faces, &info);
+  std::optional<CFaceNormals> own;
+  CFaceNormals& normals = shared ? *shared : own.emplace(*faces, &info);
   const double c = std::cos(angle);
   unsigned int corners = 0;
   const auto p = points.Records();

@@ -37,6 +37,27 @@ class C3DPointMaterialGraph : public CPointMaterialGraph {
   unsigned int m_next = 0;  // first point whose start is not yet written
 };
 
+// Unit face normals of a face list over the source points of a geometry
+// bundle, each computed once when first asked for (the face view's
+// normal); shared by the classifications run on the same faces and points.
+class CFaceNormals {
+ public:
+  CFaceNormals(const CFaceList& faces, const CGeomInfo* info);
+  const C3DTVector<float>& Get(int face) {
+    if (!m_done[face]) Compute(face);
+    return m_normals[face];
+  }
+
+ private:
+  void Compute(int face);
+
+  const CFaceList& m_faces;
+  XRecordRun<const C3DTPoint<float>> m_points;
+  // Per-face arrays of large lists live in blocks of their own.
+  CGraphArray<C3DTVector<float>> m_normals;
+  CGraphArray<uint8_t> m_done;
+};
+
 // Builds the front graph (and the back graph when the faces have back
 // materials) from the source face list of info, or adds a user when the
 // front graph exists.
@@ -59,7 +80,9 @@ bool InitShareSeveralMaterialsFlag(C3DPointList& points);
 // POINT_COPLANAR_FACES on every point whose faces (two or more) all lie
 // within angle of the first one's normal (0: 0.0001 degrees). Leaves the
 // point-to-face graph of the source faces built for the caller to release.
-void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle);
+// With normals, the normals of the source faces are taken from it.
+void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle,
+                                CFaceNormals* normals = nullptr);
 // POINT_2D_CORNER on border points whose successive border edges (in graph
 // order) meet at an angle between angle and 180° − angle; the number of
 // corner tests passed.
@@ -67,4 +90,6 @@ unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGrap
 // POINT_3D_CORNER on points where some face deviates by more than angle from
 // the first live face (in index order) that contains the point; the number
 // of points flagged.
-unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle);
+// With normals, the normals of faces are taken from it.
+unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle,
+                                     CFaceNormals* normals = nullptr);

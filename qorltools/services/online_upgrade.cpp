@@ -211,8 +211,18 @@ bool FileExists(const String& path) {
   return !path.IsEmpty() && lstat(Narrow(path).c_str(), &st) == 0;
 }
 
+// Deletes a download file, and the private folder it was made in once that
+// is left empty (only a folder directly in the temporary folder).
 void DeleteFile(const String& path) {
-  if (!path.IsEmpty()) ::unlink(Narrow(path).c_str());
+  if (path.IsEmpty()) return;
+  const std::string host = Narrow(path);
+  ::unlink(host.c_str());
+  const std::string root = Narrow(fileGetTmpRoot());
+  const size_t slash = host.rfind('/');
+  if (root.empty() || slash == std::string::npos || slash <= root.size() || host.compare(0, root.size(), root) != 0 ||
+      host.find('/', root.size()) != slash)
+    return;
+  ::rmdir(host.substr(0, slash).c_str());
 }
 
 bool Spawn(const std::vector<std::string>& args, bool searchPath) {

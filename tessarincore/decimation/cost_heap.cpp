@@ -23,13 +23,27 @@ void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   m_sentinel.heapSlot = 0;
   // Slot 0 is never compared (a move up stops at position 1); it carries
   // the sentinel's keys and no record number.
-  m_slots[0] = Slot{0xFFFFFFFFu, m_sentinel.cost, m_sentinel.flags};
+  m_slots[0] = SlotOf(&m_sentinel);
+  m_slots[0].record = 0xFFFFFFFFu;
+}
+
+void CostHeap::Build(unsigned int count) {
+  assert(m_count == 0 && count <= m_capacity);
+  for (unsigned int i = 0; i < count; ++i) {
+    m_slots[i + 1] = SlotOf(m_records + i);
+    m_records[i].heapSlot = i + 1;
+  }
+  m_count = count;
+  if (count < 2) return;
+  for (unsigned int position = Parent(count); position >= 1; --position) SiftDown(position, m_slots[position]);
 }
 
 unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
-  while (position > 1 && Before(slot, m_slots[position / 2])) {
-    Place(position, m_slots[position / 2]);
-    position /= 2;
+  while (position > 1) {
+    const unsigned int parent = Parent(position);
+    if (!Before(slot, m_slots[parent])) break;
+    Place(position, m_slots[parent]);
+    position = parent;
   }
   return position;
 }
@@ -47,21 +61,21 @@ void CostHeap::Pop(CContractionCost*& out) {
   assert(m_count >= 1);
   out = At(1);
   const Slot last = m_slots[m_count--];
-  if (m_count != 0) {
-    Place(1, last);
-    SiftDown(1);
-  }
+  if (m_count != 0) SiftDown(1, last);
   out->heapSlot = 0;
 }
 
 void CostHeap::Remove(unsigned int position) {
   assert(position >= 1 && position <= m_count);
   CContractionCost* removed = At(position);
-  const Slot last = m_slots[m_count];
-  position = SiftUp(position, last);
-  Place(position, last);
-  --m_count;
-  SiftDown(position);
+  const Slot last = m_slots[m_count--];
+  if (position <= m_count) {
+    const unsigned int up = SiftUp(position, last);
+    if (up != position)
+      Place(up, last);
+    else
+      SiftDown(position, last);
+  }
   removed->heapSlot = 0;
 }
 
@@ -69,28 +83,60 @@ void CostHeap::Update(unsigned int from) {
   assert(from >= 1 && from <= m_count);
   const Slot moved = SlotOf(At(from));
   const unsigned int position = SiftUp(from, moved);
-  Place(position, moved);
-  if (position == from) SiftDown(position);
+  if (position != from)
+    Place(position, moved);
+  else
+    SiftDown(position, moved);
 }
 
 void CostHeap::SiftDown(unsigned int position) {
-  if (position > m_count) return;
-  const Slot slot = m_slots[position];
+  if (position >= 1 && position <= m_count) SiftDown(position, m_slots[position]);
+}
+
+void CostHeap::SiftDown(unsigned int position, Slot slot) {
+  const unsigned int count = m_count;
+  const uint64_t key = Key(slot);
   for (;;) {
-    unsigned int child = 2 * position;
-    if (child > m_count) break;
-    // The grandchildren, four slots side by side, are asked for while the
+    const uint64_t child = FirstChild(position);
+    if (child > count) break;
+    // The sixteen grandchildren, side by side, are asked for while the
     // children are compared.
-    if (2 * child <= m_count) {
-      __builtin_prefetch(&m_slots[2 * child]);
-      if (2 * child + 3 <= m_count) __builtin_prefetch(&m_slots[2 * child + 3]);
+    const uint64_t grand = FirstChild(child);
+    if (grand <= count) {
+      const char* g = reinterpret_cast<const char*>(&m_slots[grand]);
+      for (unsigned int line = 0; line < kArity * kArity * sizeof(Slot); line += 64) __builtin_prefetch(g + line);
+      __builtin_prefetch(g + kArity * kArity * sizeof(Slot) - 1);
     }
-    if (child + 1 <= m_count && Before(m_slots[child + 1], m_slots[child])) ++child;
-    if (!Before(m_slots[child], slot)) break;
-    Place(position, m_slots[child]);
-    position = child;
+    unsigned int best = unsigned(child);
+    uint64_t bestKey = Key(m_slots[child]);
+    const unsigned int end = child + kArity - 1 <= count ? unsigned(child) + kArity - 1 : count;
+    for (unsigned int c = best + 1; c <= end; ++c) {
+      // The smaller key is chosen without a branch; equal keys, rare, ask
+      // the records.
+      const uint64_t k = Key(m_slots[c]);
+      bool before = k < bestKey;
+      if (__builtin_expect(k == bestKey, 0))
+        before = PointsBefore(m_records[m_slots[c].record], m_records[m_slots[best].record]);
+      best = before ? c : best;
+      bestKey = before ? k : bestKey;
+    }
+    if (bestKey > key ||
+        (bestKey == key && !PointsBefore(m_records[m_slots[best].record], m_records[slot.record])))
+      break;
+    Place(position, m_slots[best]);
+    position = best;
   }
   Place(position, slot);
+}
+
+bool CostHeap::IsConsistent() const {
+  for (unsigned int i = 1; i <= m_count; ++i) {
+    const Slot& s = m_slots[i];
+    const CContractionCost& r = m_records[s.record];
+    if (r.heapSlot != i || Key(s) != KeyOf(r)) return false;
+    if (i > 1 && Before(s, m_slots[Parent(i)])) return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -101,6 +147,7 @@ void CCostIndex::Allocate(unsigned int size) {
   for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, kEmpty};
   xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
+  m_sizeInverse = CCostIndexMethods::Inverse(size);
 }
 
 void CCostIndex::InitHashTable(unsigned int count) {

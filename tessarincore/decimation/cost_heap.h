@@ -1,16 +1,22 @@
-// The order of candidate contractions: CostHeap, a binary min-heap of cost
-// record numbers with a sentinel in slot 0, in which every record knows
-// the position of the slot that holds it; and CCostIndex, the hash index that finds a
-// record by its edge. Each heap slot also carries a copy of its record's
-// cost and flags, so that sifting compares slots without reaching the
-// records except on equal keys.
+// The order of candidate contractions: CostHeap, a four-way min-heap of
+// cost record numbers, in which every record knows the position of the
+// slot that holds it; and CCostIndex, the hash index that finds a record by
+// its edge. Each heap slot also carries its record's ordering keys packed
+// into one 64-bit number, so that sifting compares slots without reaching
+// the records except on equal keys. The four children of a slot lie side by
+// side, so a move down touches half as many levels (and cache lines) as in
+// a binary heap.
 //
 // Records are ordered by priority class, cost, generation, placement kind,
 // first and second point index: a strict total order over distinct edges,
-// so the order of contractions never depends on the order of insertion.
+// so the order of contractions never depends on the order of insertion nor
+// on the heap's arrangement. -0 and +0 are the same cost; a NaN cost comes
+// after every other cost of its priority class (NaN costs are equal to one
+// another, the later keys decide).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tessarincore/decimation/contraction_cost.h"
 
@@ -21,17 +27,24 @@ class CostHeap {
   CostHeap(const CostHeap&) = delete;
   CostHeap& operator=(const CostHeap&) = delete;
 
-  // x comes before y. A NaN cost never comes before anything.
+  // x comes before y.
   static bool Before(const CContractionCost& x, const CContractionCost& y) {
-    return Before(x.flags, x.cost, x, y.flags, y.cost, y);
+    const uint64_t kx = KeyOf(x), ky = KeyOf(y);
+    if (kx != ky) return kx < ky;
+    return PointsBefore(x, y);
   }
 
   // The array that holds the records; set before any record is pushed and
   // kept while any is in the heap.
   void SetRecords(CContractionCost* records) { m_records = records; }
-  // A fresh slot array for capacity records; the sentinel is copied into
-  // the heap and slot 0 stands for the copy. The count becomes 0.
+  // A fresh slot array for capacity records; the sentinel is kept beside
+  // the heap (position 0 stands for it and is never compared). The count
+  // becomes 0.
   void Init(const CContractionCost& sentinel, unsigned int capacity);
+  // Puts the count records from the start of the records' array into the
+  // empty heap at once (bottom up), each record's slot stored in it. count
+  // must not pass the capacity.
+  void Build(unsigned int count);
   // Adds the record and answers the position where it ended up (also
   // stored in the record). The capacity is not tested.
   unsigned int Push(CContractionCost* record);
@@ -43,8 +56,12 @@ class CostHeap {
   void Remove(unsigned int position);
   // Moves the record at position down to its place.
   void SiftDown(unsigned int position);
-  // Asks the cache for the slot at position.
-  void Prefetch(unsigned int position) const { __builtin_prefetch(&m_slots[position]); }
+  // Asks the cache for the slot at position and for its parent's, which a
+  // move up compares first.
+  void Prefetch(unsigned int position) const {
+    __builtin_prefetch(&m_slots[position]);
+    __builtin_prefetch(&m_slots[Parent(position)]);
+  }
   // The record held at position (1 .. count) has a new cost or new flags
   // or points: its slot takes the new keys and the record moves up or down
   // to its place, in one walk. The heap's order is strict over distinct
@@ -59,41 +76,64 @@ class CostHeap {
   CContractionCost* Top() const { return m_count != 0 ? At(1) : nullptr; }
   // The record at position 1 .. count.
   CContractionCost* At(unsigned int position) const { return m_records + m_slots[position].record; }
+  // The number of children of a slot.
+  static constexpr unsigned int kArity = 4;
+  // The position of the first child of position; the others follow it.
+  static uint64_t FirstChild(uint64_t position) { return kArity * position - (kArity - 2); }
+  // The position whose children are at position (2 .. count).
+  static unsigned int Parent(unsigned int position) { return (position + kArity - 2) / kArity; }
+  // Every slot's record knows its position and its slot's keys, and no
+  // record comes before its parent's.
+  bool IsConsistent() const;
   // Count 0; the slots stay.
   void Clear() { m_count = 0; }
   // Slots released, count 0.
   void Free();
 
  private:
-  // One place of the heap (12 bytes): the record's number and the first of
-  // its ordering keys.
+  // One place of the heap (12 bytes): the record's ordering keys and its
+  // number.
   struct Slot {
+    uint32_t key[2];  // the 64-bit key, low half first
     uint32_t record;
-    float cost;
-    uint32_t flags;
   };
   static_assert(sizeof(Slot) == 12);
 
-  // The order from the flags and cost given; the records are read only
-  // for the point indices, when everything else is equal.
-  static bool Before(unsigned int fx, float cx, const CContractionCost& x, unsigned int fy, float cy,
-                     const CContractionCost& y) {
-    const unsigned int px = fx & 0x3u, py = fy & 0x3u;
-    if (px != py) return px < py;
-    if (cx != cy || cx != cx) return cx < cy;
-    const unsigned int gx = fx >> 5, gy = fy >> 5;
-    if (gx != gy) return gx < gy;
-    const unsigned int kx = (fx >> 2) & 0x7u, ky = (fy >> 2) & 0x7u;
-    if (kx != ky) return kx < ky;
+  // The keys in one number: priority class (2 bits), the cost's bits made
+  // to order as integers (32), generation (3), placement kind (3) and the
+  // first point index, clamped to 0 .. 2^24 - 1 (24). Equal numbers leave
+  // the order to the point indices of the records.
+  static uint64_t KeyOf(const CContractionCost& r) {
+    uint32_t bits;
+    std::memcpy(&bits, &r.cost, sizeof bits);
+    if (r.cost == 0.0f) bits = 0;
+    if (r.cost != r.cost) bits = 0x7FC00000u;
+    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    const uint64_t f = r.flags;
+    const uint32_t first = r.first < 0 ? 0u : r.first > 0xFFFFFF ? 0xFFFFFFu : uint32_t(r.first);
+    return (f & 0x3u) << 62 | uint64_t(bits) << 30 | (f >> 5 & 0x7u) << 27 | (f >> 2 & 0x7u) << 24 | first;
+  }
+  static bool PointsBefore(const CContractionCost& x, const CContractionCost& y) {
     if (x.first != y.first) return x.first < y.first;
     return x.second < y.second;
   }
+  static uint64_t Key(const Slot& s) {
+    uint64_t k;
+    std::memcpy(&k, s.key, sizeof k);
+    return k;
+  }
   // The same order over slots.
   bool Before(const Slot& x, const Slot& y) const {
-    return Before(x.flags, x.cost, m_records[x.record], y.flags, y.cost, m_records[y.record]);
+    const uint64_t kx = Key(x), ky = Key(y);
+    if (kx != ky) return kx < ky;
+    return PointsBefore(m_records[x.record], m_records[y.record]);
   }
-  Slot SlotOf(CContractionCost* record) const {
-    return Slot{uint32_t(record - m_records), record->cost, record->flags};
+  Slot SlotOf(const CContractionCost* record) const {
+    Slot s;
+    const uint64_t k = KeyOf(*record);
+    std::memcpy(s.key, &k, sizeof k);
+    s.record = uint32_t(record - m_records);
+    return s;
   }
   void Place(unsigned int position, const Slot& slot) {
     m_slots[position] = slot;
@@ -102,6 +142,9 @@ class CostHeap {
   // Moves slot up from position while it comes before its parent; the
   // position it stops at.
   unsigned int SiftUp(unsigned int position, const Slot& slot);
+  // Moves slot down from position while a child comes before it, and
+  // places it.
+  void SiftDown(unsigned int position, Slot slot);
 
   unsigned int m_capacity = 0;
   unsigned int m_count = 0;
@@ -115,6 +158,13 @@ struct CCostIndexMethods {
   static unsigned int HashKey(const CContractionCost* r) { return HashKey(r->first, r->second); }
   static unsigned int HashKey(int first, int second) {
     return 16u * static_cast<uint32_t>(second) + 4u * static_cast<uint32_t>(first);
+  }
+  // 2^64 / size rounded up, for Modulo (size at least 1).
+  static uint64_t Inverse(unsigned int size) { return ~uint64_t(0) / size + 1; }
+  // hash % size by two multiplications, exact for every 32-bit hash and
+  // size.
+  static unsigned int Modulo(uint32_t hash, unsigned int size, uint64_t inverse) {
+    return unsigned((static_cast<unsigned __int128>(inverse * hash) * size) >> 64);
   }
 };
 
@@ -174,7 +224,9 @@ class CCostIndex {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr unsigned int kDefaultSize = 23;
 
-  unsigned int Home(int first, int second) const { return CCostIndexMethods::HashKey(first, second) % m_size; }
+  unsigned int Home(int first, int second) const {
+    return CCostIndexMethods::Modulo(CCostIndexMethods::HashKey(first, second), m_size, m_sizeInverse);
+  }
   const Slot* Find(int first, int second) const {
     for (unsigned int pos = Home(first, second);;) {
       const Slot& s = m_slots[pos];
@@ -191,4 +243,6 @@ class CCostIndex {
   CContractionCost* m_records = nullptr;
   unsigned int m_size = 0;
   unsigned int m_count = 0;
+  // CCostIndexMethods::Inverse (m_size).
+  uint64_t m_sizeInverse = 0;
 };

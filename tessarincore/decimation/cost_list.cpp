@@ -92,16 +92,7 @@ class CandidateEdges {
       const uint32_t end = ends[i];
       uint32_t* run = larger + begin;
       const uint32_t n = end - begin;
-      if (n > 32) {
-        std::sort(run, run + n);
-      } else {
-        for (uint32_t j = 1; j < n; ++j) {
-          const uint32_t v = run[j];
-          uint32_t k = j;
-          for (; k > 0 && run[k - 1] > v; --k) run[k] = run[k - 1];
-          run[k] = v;
-        }
-      }
+      std::sort(run, run + n);
       for (uint32_t j = 0; j < n; ++j)
         if (j == 0 || run[j] != run[j - 1]) larger[out++] = run[j];
       ends[i] = out;
@@ -192,7 +183,18 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   m_index.Clear();
   m_index.InitHashTable(unsigned(m_records.GetSize()));
   m_index.SetRecords(m_records.GetData());
-  for (int i = 0; i < m_records.GetSize(); ++i) InsertCost(&m_records.GetData()[i], 0);
+  // The records are of distinct edges: each is indexed without a probe for
+  // it (the slot where its probe starts asked for some records ahead), and
+  // the heap is built in one pass.
+  const unsigned int count = unsigned(m_records.GetSize());
+  CContractionCost* records = m_records.GetData();
+  constexpr unsigned int kAhead = 16;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (i + kAhead < count) m_index.Prefetch(records[i + kAhead].first, records[i + kAhead].second);
+    records[i].SetGeneration(0);
+    m_index.InsertAbsent(&records[i]);
+  }
+  m_heap.Build(count);
 }
 
 void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {

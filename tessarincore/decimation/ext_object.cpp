@@ -36,6 +36,22 @@ void C3DExtObject::InitObject() {
 void C3DExtObject::ReleasePointGraph() {
   if (m_graphHeld && m_optFaces != nullptr) m_optFaces->DeletePointToFaceGraph();
   m_graphHeld = false;
+  m_graphCurrent = false;
+}
+
+void C3DExtObject::MarkGraphCurrent() {
+  m_graphCurrent = true;
+  m_graphList = m_optFaces;
+  m_graphStamp = m_optFaces->GetChangedStamp();
+  m_graphFaces = m_optFaces->GetSize();
+}
+
+bool C3DExtObject::IsGraphCurrent() const {
+  if (!m_graphCurrent || !m_graphHeld || m_optFaces == nullptr || m_optFaces != m_graphList) return false;
+  const CPointToFaceGraph* graph = m_optFaces->GetPointGraph();
+  return graph != nullptr && m_optFaces->HasPointToFaceGraph() && !m_optFaces->IsFlagSet(FACELIST_CHANGED) &&
+         m_optFaces->GetChangedStamp() == m_graphStamp && m_optFaces->GetSize() == m_graphFaces &&
+         m_optPoints != nullptr && graph->GetSize() == unsigned(m_optPoints->GetSize());
 }
 
 void C3DExtObject::BeginModifyInitialObject() {
@@ -197,14 +213,16 @@ void C3DExtObject::CleanShown() {
   m_points->FreeExtra();
 }
 
-void C3DExtObject::BuildPointGraph() {
+void C3DExtObject::BuildPointGraph(bool reuse) {
+  if (reuse && IsGraphCurrent()) return;
   CGeomInfo info(m_optFaces, m_optPoints);
   if (m_graphHeld) {
     m_optFaces->UpdatePointToFaceGraph(&info);
-    return;
+  } else {
+    m_optFaces->InitPointToFaceGraph(&info);
+    m_graphHeld = true;
   }
-  m_optFaces->InitPointToFaceGraph(&info);
-  m_graphHeld = true;
+  MarkGraphCurrent();
 }
 
 bool C3DExtObject::CleanAndPrepareObject() {
@@ -256,21 +274,36 @@ bool C3DExtObject::CleanAndPrepareObject() {
   {
     C3DPointList& points = *m_initialPoints;
     CGeomInfo info(m_initialFaces, &points);
+    // A point graph built here holds the faces as they stand; one that other
+    // users hold may have been edited since its build.
+    const bool ownGraph = !m_initialFaces->HasPointToFaceGraph();
     m_initialFaces->InitPointToFaceGraph(&info);
     InitPointMaterialGraph(points, &info);
     m_materialFrontier = InitShareSeveralMaterialsFlag(points);
     DeletePointMaterialGraph(points);
-    m_initialFaces->InitEdgeToFaceGraph(&info);
+    if (ownGraph)
+      m_initialFaces->InitEdgeToFaceGraphFromPoints(&info);
+    else
+      m_initialFaces->InitEdgeToFaceGraph(&info);
     m_flaggedPoints = points.GetNumberOfPoints(POINT_SELECTED, true) > 0;
     points.SetBorderPointsStatus(m_initialFaces->GetEdgeGraph(), false);
     constexpr double kCornerAngle = 1.3089969389957472;  // 75 degrees
-    Set3DCornerPointsStatus(points, m_initialFaces, kCornerAngle);
+    // Both face tests use the same normals.
+    CFaceNormals normals(*m_initialFaces, &info);
+    Set3DCornerPointsStatus(points, m_initialFaces, kCornerAngle, &normals);
     Set2DCornerPointsStatus(points, m_initialFaces->GetEdgeGraph(), kCornerAngle);
     // The coplanar test takes a reference on the point graph of its own.
-    InitShareCoplanarFacesFlag(points, &info, 0.0);
+    InitShareCoplanarFacesFlag(points, &info, 0.0, &normals);
     m_initialFaces->DeleteEdgeToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
-    m_initialFaces->DeletePointToFaceGraph();
+    if (ownGraph && !KeepsSource() && triangles && m_optFaces == m_initialFaces && m_optPoints == m_initialPoints) {
+      // Reduced in place without triangulation: the reduction works on these
+      // very faces, so it takes over the graph instead of building it again.
+      m_graphHeld = true;
+      MarkGraphCurrent();
+    } else {
+      m_initialFaces->DeletePointToFaceGraph();
+    }
   }
 
   if (KeepsSource()) {
@@ -379,7 +412,9 @@ bool C3DExtObject::InitOptimizedFacesAndPoints() {
       }
     }
   }
-  BuildPointGraph();
+  // In place without triangulation the faces are those the preparation
+  // built its graph from.
+  BuildPointGraph(!keep && IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY));
   return true;
 }
 
@@ -415,7 +450,7 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   if (cancelled()) return false;
   if (IsExtFlagSet(EXTOBJ_COSTS_READY)) return true;
 
-  BuildPointGraph();
+  BuildPointGraph(true);
   InitPointsQuadric(m_optFaces);
   if (cancelled()) return false;
   if (m_mode & kOptimizeSymmetryMask) {
@@ -445,6 +480,8 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
     const int uv = m_optChannels != nullptr ? m_optChannels->GetChannelsNumber(kModeChannelUVW, false) : 0;
     m_track->ReserveContractions(m_costs.GetHeap().Count(), uv);
   }
+  // From here the reduction edits the faces and their graph.
+  m_graphCurrent = false;
   SetExtFlag(EXTOBJ_COSTS_READY, true);
   return true;
 }

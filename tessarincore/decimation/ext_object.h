@@ -214,7 +214,14 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Removes the invalid faces and unused points of the displayed geometry.
   void CleanShown();
   // The point graph of the optimised faces, with this object's reference.
-  void BuildPointGraph();
+  // With reuse, a graph built from the faces as they stand and left alone
+  // since (IsGraphCurrent) is kept: building it again would give the same
+  // records.
+  void BuildPointGraph(bool reuse = false);
+  // The held point graph was built from the optimised faces as they stand:
+  // no reduction, cleaning or change of the list since.
+  bool IsGraphCurrent() const;
+  void MarkGraphCurrent();
   // Triangulates the faces that need it into the optimised geometry (or, in
   // place, into new initial faces); false when no face was split.
   bool TriangulateInitialFaces(unsigned int carried);
@@ -291,6 +298,12 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   bool m_flaggedPoints = false;
   // This object holds a reference on the point graph of the optimised faces.
   bool m_graphHeld = false;
+  // The held graph matches the faces (until the costs are made, after which
+  // the reduction edits both); the list, its stamp and size at the build.
+  bool m_graphCurrent = false;
+  const C3DFaceList* m_graphList = nullptr;
+  unsigned int m_graphStamp = 0;
+  unsigned int m_graphFaces = 0;
   // Bounding box of the initial points, and the box grown by 5 % of its
   // extent on every axis that a new point must stay in.
   C3DTPoint<float> m_boxMin, m_boxMax, m_qualityMin, m_qualityMax;

@@ -200,23 +200,22 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
   if (faces == nullptr || m_optPoints == nullptr || !AnyProtectLevel(mode)) return;
   CExtPointList& points = *m_optPoints;
   const int n = points.GetSize();
-  CGeomInfo info(faces, &points);
-  faces->InitEdgeToFaceGraph(&info);
-  const CEdgeToFaceGraph& graph = faces->GetEdgeGraph();
-  // Every edge is one entry of the graph and its faces are distinct, so each
-  // (edge, face) pair is met once and adds its plane once.
-  for (unsigned int e = 0; e < graph.GetCount(); ++e) {
-    unsigned int count = 0;
-    const int* around = graph.GetFaces(e, count);
-    if (count == 0) continue;
-    const C3DEdge& edge = graph.GetEdge(e);
-    const int a = edge.first, b = edge.second;
-    if (a < 0 || b < 0 || a >= n || b >= n) continue;
+  // Each (edge, face) pair is met once (the faces of an edge are distinct)
+  // and adds its plane once, in the order of the edges (smaller point, then
+  // the other) and of their faces.
+  // Only border edges matter when no feature of the points is protected:
+  // the others are left before their points are read.
+  const bool byFlags = Has(mode, 0x180) || Has(mode, 0xC00) || Has(mode, 0x6000) || Has(mode, 0x30000) ||
+                       Has(mode, OPTIMIZE_CORNER_PROTECT);
+  const bool borders = Has(mode, OPTIMIZE_BORDER_PROTECT);
+  auto edge = [&](int a, int b, const int* around, unsigned int count) {
+    if (count == 0 || a < 0 || b < 0 || a >= n || b >= n) return;
+    if (!byFlags && !(borders && count == 1)) return;
     C3DExtPoint& A = *points[a];
     C3DExtPoint& B = *points[b];
     const unsigned int fa = A.flags, fb = B.flags;
     const bool sa = (fa & POINT_ENGINE_STATE1) != 0, sb = (fb & POINT_ENGINE_STATE1) != 0;
-    if (!sa && !sb) continue;
+    if (!sa && !sb) return;
     const auto both = [fa, fb](unsigned int bits) { return (fa & bits) != 0 && (fb & bits) != 0; };
     double wa = 0.0, wb = 0.0;
     if ((Has(mode, OPTIMIZE_BORDER_PROTECT) && count == 1) || (Has(mode, 0x180) && both(POINT_SEVERAL_MATERIALS)) ||
@@ -227,12 +226,34 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
       wa = (fa & kCorner) ? kCornerWeight : 0.0;
       wb = (fb & kCorner) ? kCornerWeight : 0.0;
     } else {
-      continue;
+      return;
     }
     if (!sa) wa = 0.0;
     if (!sb) wb = 0.0;
-    if (wa == 0.0 && wb == 0.0) continue;
+    if (wa == 0.0 && wb == 0.0) return;
     for (unsigned int k = 0; k < count && k < 2; ++k) AddConstraintPlane(*faces, around[k], a, b, wa, wb);
+  };
+  if (faces == m_optFaces && IsGraphCurrent()) {
+    // The edges are gathered point by point through the held point graph,
+    // in the edge graph's order, without building it.
+    CPointEdges edges(*faces, *faces->GetPointGraph());
+    for (int a = 0; a < n; ++a) {
+      const unsigned int m = edges.Gather(a);
+      for (unsigned int i = 0; i < m; ++i) {
+        unsigned int count = 0;
+        const int* around = edges.GetFaces(i, count);
+        edge(a, edges.GetSecond(i), around, count);
+      }
+    }
+    return;
+  }
+  CGeomInfo info(faces, &points);
+  faces->InitEdgeToFaceGraph(&info);
+  const CEdgeToFaceGraph& graph = faces->GetEdgeGraph();
+  for (unsigned int e = 0; e < graph.GetCount(); ++e) {
+    unsigned int count = 0;
+    const int* around = graph.GetFaces(e, count);
+    edge(graph.GetEdge(e).first, graph.GetEdge(e).second, around, count);
   }
   faces->DeleteEdgeToFaceGraph();
 }

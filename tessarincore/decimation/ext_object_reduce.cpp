@@ -518,6 +518,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
 bool C3DExtObject::CheckInvariants() const {
   const CostHeap& heap = m_costs.GetHeap();
   const CExtPointList& points = *m_optPoints;
+  if (!heap.IsConsistent()) return false;
   for (unsigned int i = 1; i <= heap.Count(); ++i) {
     const CContractionCost* r = heap.At(i);
     // Every heap record knows its slot, is the record its edge's index

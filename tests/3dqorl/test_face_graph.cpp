@@ -483,6 +483,60 @@ TEST(FaceGraph, ReferenceMeshesAgreeAcrossGraphs) {
   if (read == 0) GTEST_SKIP() << "no reference meshes in " << objtest::MeshFolder();
 }
 
+namespace {
+
+// Every edge of a graph with its faces, in the graph's order.
+std::vector<std::vector<int>> EdgeRows(const CEdgeToFaceGraph& g) {
+  std::vector<std::vector<int>> rows;
+  for (unsigned int i = 0; i < g.GetCount(); ++i) {
+    unsigned int n = 0;
+    const int* f = g.GetFaces(i, n);
+    std::vector<int> row{g.GetEdge(i).first, g.GetEdge(i).second};
+    row.insert(row.end(), f, f + n);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(FaceGraph, EdgeGraphThroughThePointGraphIsTheSame) {
+  // Quads, a repeated corner, a two-corner face, skipped faces, a negative
+  // corner and (second case) corners beyond the point list, which the point
+  // graph cannot reach: that build falls back to the passes over the faces.
+  const Corners shapes = {{0, 1, 2}, {2, 1, 3, 5}, {1, 2, 4}, {4, 4, 2}, {3, 5}, {5, 6, -1, 2},
+                          {6, 0, 1},  {0, 2, 6}};
+  for (const int extra : {0, 9}) {
+    Corners corners = shapes;
+    if (extra != 0) corners.push_back({extra, 1, 0});
+    Mesh m(corners, 8);
+    m.faces->SetFaceFlag(6, FACE_INVALID, true);
+    CPointToFaceGraph points;
+    points.Build(*m.faces, 8);
+    EXPECT_EQ(points.GetCornerBound(), extra != 0 ? 10u : 7u);
+    CEdgeToFaceGraph passes, gathered;
+    passes.Build(*m.faces);
+    gathered.Build(*m.faces, points);
+    EXPECT_EQ(EdgeRows(gathered), EdgeRows(passes)) << extra;
+    for (unsigned int i = 0; i < passes.GetCount(); ++i)
+      EXPECT_EQ(gathered.Find(passes.GetEdge(i)), int(i));
+    EXPECT_EQ(gathered.Find(C3DEdge(7, 8)), -1);
+  }
+  // Reference meshes, through the face list's counted graphs.
+  for (const char* name : {"fandisk.obj", "suzanne.obj"}) {
+    objtest::ObjMesh obj;
+    if (!objtest::ReadObj(objtest::MeshFolder() + name, obj)) continue;
+    Mesh m(obj.faces, obj.VertexCount());
+    CEdgeToFaceGraph passes;
+    passes.Build(*m.faces);
+    m.faces->InitPointToFaceGraph(m.info.get());
+    m.faces->InitEdgeToFaceGraphFromPoints(m.info.get());
+    EXPECT_EQ(EdgeRows(m.faces->GetEdgeGraph()), EdgeRows(passes)) << name;
+    m.faces->DeleteEdgeToFaceGraph();
+    m.faces->DeletePointToFaceGraph();
+  }
+}
+
 TEST(FaceGraph, HelperQueriesAnswerInTheOrderOfTheirSet) {
   // A helper's answer is its set's slot order; short lists are combined
   // without the set, and must give the same order, and leave the set the

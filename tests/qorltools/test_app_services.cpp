@@ -28,6 +28,7 @@
 #include "qorltools/services/app_services.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/services/worker_count.h"
+#include "tests/qorltools/test_in_child.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +45,39 @@ void OnFreshThread(Body body) {
   worker.join();
 }
 
+// A scratch folder, removed with everything in it. A child that a test
+// starts afresh makes its own and ends by exit, where no destructor runs:
+// it removes the folders still alive first (RemoveLive).
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/app_services_XXXXXX";
+    if (mkdtemp(pattern) != nullptr) m_path = pattern;
+    Live().push_back(m_path);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+    std::erase(Live(), m_path);
+  }
+  const std::string& Path() const { return m_path; }
+  static void RemoveLive() {
+    std::error_code ec;
+    for (const std::string& path : Live()) fs::remove_all(path, ec);
+  }
+
+ private:
+  static std::vector<std::string>& Live() {
+    static std::vector<std::string> live;
+    return live;
+  }
+  std::string m_path;
+};
+
 // Start-up and shut-down change process-wide state: each such test runs in
-// a child process of its own and reports through its exit code.
-#define EXPECT_IN_CHILD(body)                                     \
-  do {                                                            \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");               \
-    EXPECT_EXIT({ std::exit((body) ? 0 : 1); }, testing::ExitedWithCode(0), ""); \
-  } while (0)
+// a child process of its own and reports through its exit code; the scratch
+// folders it made go before it ends.
+#define EXPECT_IN_CHILD(body) EXPECT_IN_CHILD_THEN(body, ScratchFolder::RemoveLive())
 
 std::vector<int> g_calls;
 void Callback1() { g_calls.push_back(1); }
@@ -197,22 +224,6 @@ bool CloseFreesTheThreadTree() {
 
 TEST(AppServicesDeathTest, CloseWithFlag0x10FreesTheThreadTree) { EXPECT_IN_CHILD(CloseFreesTheThreadTree()); }
 
-// A scratch folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/app_services_XXXXXX";
-    if (mkdtemp(pattern) != nullptr) m_path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 CXTString<wchar_t> Wide(const std::string& s) { return CXTString<wchar_t>(XCA2W(s.c_str(), xEncodingUtf8)); }
 

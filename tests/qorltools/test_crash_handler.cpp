@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -117,14 +118,23 @@ struct CrashCase {
 
 class CrashReportTest : public ::testing::Test {
  protected:
-  // Each test program gets its own data folder: tests run side by side.
-  void SetUp() override {
+  // Each test program gets its own data folder: tests run side by side. It
+  // goes when the program's tests are done (forked children never get there).
+  static const std::string& Folder() {
     static const std::string folder = [] {
       std::string path = ::testing::TempDir() + "crash_" + std::to_string(::getpid());
       ::setenv("XDG_DATA_HOME", path.c_str(), 1);
       return path;
     }();
+    return folder;
+  }
+  void SetUp() override {
+    Folder();
     GetUserApplicationDataPath(nullptr);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
   }
 };
 

@@ -511,6 +511,9 @@ TEST_F(FileIoTest, PersistentOptionBitsComeFromAndReturnToTheRecordFile) {
         unsigned int bits = 0;
         saved.GetUInt(CFileIo::kValuePersistentBits, bits);
         failures |= (bits != 0x10000u) << 4;
+        // The fresh process made its own folder in SetUp; TearDown never
+        // runs there.
+        PlatformFolderTest::TearDown();
         _exit(failures);
       },
       testing::ExitedWithCode(0), "");

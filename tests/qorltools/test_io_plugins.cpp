@@ -16,6 +16,7 @@
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/io_plugins.h"
+#include "tests/qorltools/test_in_child.h"
 
 namespace fs = std::filesystem;
 
@@ -250,8 +251,7 @@ bool CloseForgetsTheFailures(const std::string& folder) {
 }
 
 TEST_F(IoPlugins, CloseForgetsTheFailures) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT({ std::exit(CloseForgetsTheFailures(m_folder) ? 0 : 1); }, testing::ExitedWithCode(0), "");
+  EXPECT_IN_CHILD_THEN(CloseForgetsTheFailures(m_folder), fs::remove_all(m_folder));
 }
 
 }  // namespace

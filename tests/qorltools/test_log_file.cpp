@@ -18,6 +18,7 @@
 #include "qorltools/runtime/xtime.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/log_file.h"
+#include "tests/qorltools/test_in_child.h"
 
 namespace fs = std::filesystem;
 
@@ -241,12 +242,9 @@ TEST_F(LogFile, LogLockKeepsTextsTogether) {
   EXPECT_EQ(ReadText(path).Right(5), L"ab\nw\n");
 }
 
-// Start-up and the log's folder are process-wide: these run in a child.
-#define EXPECT_IN_CHILD(body)                                                    \
-  do {                                                                           \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                              \
-    EXPECT_EXIT({ std::exit((body) ? 0 : 1); }, testing::ExitedWithCode(0), ""); \
-  } while (0)
+// Start-up and the log's folder are process-wide: these run in a child,
+// which removes the folder its own SetUp made before it ends.
+#define EXPECT_IN_CHILD(body) EXPECT_IN_CHILD_THEN(body, (CloseLogFile(), fs::remove_all(m_root)))
 
 // A line of any thread takes the main thread's indentation when it has one.
 bool MainThreadIndentationWins(const std::string& path) {

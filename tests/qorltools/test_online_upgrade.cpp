@@ -76,7 +76,7 @@ class OnlineUpgrade : public ::testing::Test {
     s.minorVersion = 5;
     s.versionText = L"13.05 beta";
     s.webServer = m_server.Url("").c_str();
-    s.installerBaseName = L"TestSetup";
+    s.installerBaseName = Wide(BaseName());
     s.publisherKey = Wide(m_publisher.PublicKey());
     SetOnlineUpgradeSettings(s);
     SetUpgradeLaunchers(&RecordLaunch, &RecordOpen);
@@ -90,6 +90,7 @@ class OnlineUpgrade : public ::testing::Test {
     ResetOnlineUpgradeState();
     DownloadRecordFile();
     if (!m_file.empty()) fs::remove_all(fs::path(m_file).parent_path());
+    for (const fs::path& folder : UpgradeFolders()) fs::remove_all(folder);
     SetUpgradeLaunchers(nullptr, nullptr);
     SetDownloadUpgradeDialogHook(nullptr);
     InternetOverrideConnectedState(-1);
@@ -130,6 +131,18 @@ class OnlineUpgrade : public ::testing::Test {
     long long t = 0;
     Record(FCC("CHKU")).GetBinary(FCC("LSTU"), &t, sizeof t);
     return t;
+  }
+  // The installer's name, this process's own so that tests run side by
+  // side never see each other's folders.
+  static std::string BaseName() { return "TestSetup" + std::to_string(getpid()); }
+  // The private folders made for this process's downloads and copies.
+  static std::vector<fs::path> UpgradeFolders() {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    const std::string prefix = BaseName() + " upgrade";
+    for (const auto& e : fs::directory_iterator(Utf8(fileGetTmpRoot()), ec))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    return out;
   }
   // Remembers the download file for the clean-up.
   void DownloadRecordFile() {
@@ -279,6 +292,8 @@ TEST_F(OnlineUpgrade, BadSignatureDeletesTheDownloadAndRunsNothing) {
   EXPECT_FALSE(LaunchDowloadedUpgrade());
   EXPECT_TRUE(g_launched.empty());
   EXPECT_FALSE(Record(FCC("DWUP")).GetString(FCC("FILE"), file) && !file.IsEmpty());
+  // The refused file goes with the private folder it was made in.
+  EXPECT_TRUE(UpgradeFolders().empty());
 }
 
 TEST_F(OnlineUpgrade, TruncatedDownloadIsNotMarkedComplete) {
@@ -293,6 +308,7 @@ TEST_F(OnlineUpgrade, TruncatedDownloadIsNotMarkedComplete) {
   bool finished = true;
   Record(FCC("DWUP")).GetBool(FCC("FINI"), finished);
   EXPECT_FALSE(finished);
+  EXPECT_TRUE(UpgradeFolders().empty());
 }
 
 TEST_F(OnlineUpgrade, PartialDownloadResumesWithARangeUnderTheValidator) {

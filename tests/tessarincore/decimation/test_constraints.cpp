@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "3dqorl/geometry/face_graph.h"
 #include "decimation_test_support.h"
 #include "tessarincore/decimation/ext_object.h"
 
@@ -179,4 +181,54 @@ TEST(Constraints, SymmetryPairsBothWaysAndMirroredEdges) {
   EXPECT_EQ(points[1]->flags & 0x7000000, kSel | kPres);
   EXPECT_EQ(points[4]->flags & 0x7000000, kSel | kPres);
   EXPECT_EQ(points[0]->flags & 0x7000000, kSel);
+}
+
+TEST(Constraints, PlanesThroughThePointGraphMatchTheEdgeGraph) {
+  // A bumpy 6 x 5 grid with scrambled face order: the planes gathered
+  // through the point graph the object holds and those from an edge graph
+  // of a copy of its faces are the same, bit for bit and in the same order.
+  std::vector<dectest::XYZ> xyz;
+  for (int y = 0; y <= 5; ++y)
+    for (int x = 0; x <= 6; ++x) xyz.push_back({float(x), float(y), float(0.3 * std::sin(x * 1.7 + y * 0.9))});
+  dectest::Corners faces;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const int a = y * 7 + x, b = a + 1, c = a + 8, d = a + 7;
+      faces.push_back({a, b, c});
+      faces.push_back({a, c, d});
+    }
+  for (size_t i = 0; i < faces.size(); i += 3) std::swap(faces[i], faces[faces.size() - 1 - i]);
+  ProbePtr o(new Probe(MakePoints(xyz).release(), MakeFaces(faces).release()));
+  ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_MODE_WORD(0x8000000 | 0x20), false));
+  ASSERT_TRUE(o->InitOptimization(true));
+  CExtPointList& p = *o->GetOptimizedPointList();
+  C3DFaceList& held = *o->GetOptimizedFaceList();
+  // The graph the preparation handed over is the one a build gives now.
+  ASSERT_NE(held.GetPointGraph(), nullptr);
+  CPointToFaceGraph fresh;
+  fresh.Build(held, unsigned(p.GetSize()));
+  for (int i = 0; i < p.GetSize(); ++i) {
+    unsigned int n = 0, m = 0;
+    const int* a = held.GetPointGraph()->GetFaces(i, n);
+    const int* b = fresh.GetFaces(i, m);
+    ASSERT_EQ(std::vector<int>(a, a + n), std::vector<int>(b, b + m)) << i;
+  }
+  for (int i : {0, 9, 17, 33}) p[i]->flags |= POINT_3D_CORNER;
+  auto planes = [&](C3DFaceList* list) {
+    for (int i = 0; i < p.GetSize(); ++i) p[i]->quadric.Init();
+    o->InitConstraints(list);
+    std::vector<CSymMatrix> q;
+    for (int i = 0; i < p.GetSize(); ++i) q.push_back(p[i]->quadric);
+    return q;
+  };
+  const std::vector<CSymMatrix> walked = planes(&held);
+  dectest::FacesPtr copy(new C3DFaceList);
+  *copy = held;
+  const std::vector<CSymMatrix> graphed = planes(copy.get());
+  int constrained = 0;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&walked[i], &graphed[i], sizeof(CSymMatrix)), 0) << i;
+    constrained += walked[i] == CSymMatrix(true) ? 0 : 1;
+  }
+  EXPECT_GT(constrained, 20);
 }

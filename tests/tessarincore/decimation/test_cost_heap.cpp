@@ -1,8 +1,9 @@
-// The cost heap and the edge index: the total order, push, pop and removal
-// against a sorted oracle with the slot back-pointers checked after every
-// step, and lookups by edge.
+// The cost heap and the edge index: the total order, push, pop, removal
+// and moves against a sorted oracle with the slot back-pointers checked
+// after every step, the heap built at once, and lookups by edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -26,13 +27,16 @@ struct ByOrder {
   bool operator()(const CContractionCost* x, const CContractionCost* y) const { return CostHeap::Before(*x, *y); }
 };
 
-// Heap order and back-pointers of every slot in use.
+// Heap order and back-pointers of every slot in use, from outside and as
+// the heap checks itself.
 ::testing::AssertionResult Consistent(const CostHeap& heap) {
   for (unsigned int i = 1; i <= heap.Count(); ++i) {
     const CContractionCost* r = heap.At(i);
     if (r->heapSlot != i || heap.At(r->heapSlot) != r) return ::testing::AssertionFailure() << "slot " << i;
-    if (i > 1 && CostHeap::Before(*r, *heap.At(i / 2))) return ::testing::AssertionFailure() << "order at " << i;
+    if (i > 1 && CostHeap::Before(*r, *heap.At(CostHeap::Parent(i))))
+      return ::testing::AssertionFailure() << "order at " << i;
   }
+  if (!heap.IsConsistent()) return ::testing::AssertionFailure() << "IsConsistent";
   return ::testing::AssertionSuccess();
 }
 
@@ -54,11 +58,25 @@ TEST(CostHeap, TotalOrder) {
       EXPECT_FALSE(CostHeap::Before(ordered[j], ordered[i])) << i << " " << j;
     }
   }
-  // Signed indices; a NaN cost comes before nothing and nothing before it.
+  // Signed and large indices (past the 24 bits the slots carry).
   EXPECT_TRUE(CostHeap::Before(Record(-1, 0, 1, 1), Record(0, 0, 1, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(-7, 0, 1, 1), Record(-1, 0, 1, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(1 << 24, 5, 1, 1), Record((1 << 24) + 1, 0, 1, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(1 << 25, 5, 1, 1), Record(1 << 25, 6, 1, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(0xFFFFFE, 5, 1, 1), Record(0xFFFFFF, 0, 1, 1)));
+  // -0 and +0 are one cost; negative costs come first.
+  EXPECT_TRUE(CostHeap::Before(Record(0, 1, -0.0f, 1), Record(0, 2, 0.0f, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(0, 1, 0.0f, 1), Record(0, 2, -0.0f, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(5, 6, -FLT_MIN, 1), Record(0, 1, -0.0f, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(5, 6, -2.0f, 1), Record(0, 1, -1.0f, 1)));
+  // A NaN cost (of either sign) comes after every other cost of its class,
+  // infinity included, and before the next class; NaNs are one cost.
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(CostHeap::Before(Record(0, 2, INFINITY, 1), Record(0, 1, nan, 1)));
   EXPECT_FALSE(CostHeap::Before(Record(0, 1, nan, 1), Record(0, 2, 1, 1)));
-  EXPECT_FALSE(CostHeap::Before(Record(0, 2, 1, 1), Record(0, 1, nan, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(0, 2, 1, 1), Record(0, 1, -nan, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(0, 1, nan, 1), Record(0, 2, -nan, 1)));
+  EXPECT_TRUE(CostHeap::Before(Record(0, 2, nan, 1), Record(0, 1, -1, 2)));
   // The sentinel comes before any record, whatever its cost.
   EXPECT_TRUE(CostHeap::Before(Sentinel(), Record(0, 1, -INFINITY, 1)));
 }
@@ -67,11 +85,15 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
   std::mt19937 rng(12345);
   constexpr int kRecords = 600;
   std::vector<CContractionCost> records(kRecords);
-  for (int i = 0; i < kRecords; ++i) {
-    // Few distinct costs so that ties reach the later keys.
-    records[i] = Record(i % 37, i, float(int(rng() % 8)) * 0.5f, uint8_t(1 + rng() % 3) | uint8_t((rng() % 5) << 2) |
-                                                                    uint8_t((rng() % 8) << 5));
-  }
+  // Few distinct costs so that ties reach the later keys; -0 beside +0,
+  // NaNs of both signs.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float costs[] = {0.0f, -0.0f, 0.5f, 1.0f, 1.5f, -1.0f, INFINITY, nan, -nan, 2.0f};
+  auto randomCost = [&] { return costs[rng() % std::size(costs)]; };
+  auto randomFlags = [&] {
+    return uint8_t(1 + rng() % 3) | uint8_t((rng() % 5) << 2) | uint8_t((rng() % 8) << 5);
+  };
+  for (int i = 0; i < kRecords; ++i) records[i] = Record(i % 37, i, randomCost(), randomFlags());
   CostHeap heap;
   heap.SetRecords(records.data());
   heap.Init(Sentinel(), kRecords);
@@ -80,7 +102,7 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
   for (int i = 0; i < kRecords; ++i) out.push_back(i);
 
   for (int step = 0; step < 20000; ++step) {
-    const unsigned int op = rng() % 10;
+    const unsigned int op = rng() % 12;
     if (op < 5 && !out.empty()) {
       const size_t k = rng() % out.size();
       CContractionCost* r = &records[out[k]];
@@ -96,6 +118,14 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
       EXPECT_EQ(r->heapSlot, 0u);
       oracle.erase(oracle.begin());
       out.push_back(int(r - records.data()));
+    } else if (op >= 10 && !oracle.empty()) {
+      // New keys for a record in the heap, moved in place.
+      CContractionCost* r = heap.At(1 + rng() % heap.Count());
+      oracle.erase(r);
+      r->cost = randomCost(), r->flags = randomFlags();
+      heap.Update(r->heapSlot);
+      oracle.insert(r);
+      ASSERT_EQ(heap.At(r->heapSlot), r);
     } else if (!oracle.empty()) {
       // Any record in the heap, the one in the last slot included.
       CContractionCost* r = (rng() % 4 == 0) ? heap.At(heap.Count()) : heap.At(1 + rng() % heap.Count());
@@ -119,6 +149,34 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
       EXPECT_TRUE(CostHeap::Before(*previous, *r));
     }
     previous = r;
+  }
+}
+
+TEST(CostHeap, BuiltAtOnceDrainsInOrder) {
+  // Counts around the first levels of four children (1, 5, 21, 85 slots).
+  for (const unsigned int n : {0u, 1u, 2u, 5u, 6u, 21u, 22u, 86u, 1000u}) {
+    std::mt19937 rng(n);
+    std::vector<CContractionCost> records(n + 3);
+    for (unsigned int i = 0; i < n + 3; ++i)
+      records[i] = Record(int(rng() % 50), int(i), float(int(rng() % 6)), uint8_t(1 + rng() % 3));
+    CostHeap heap;
+    heap.SetRecords(records.data());
+    heap.Init(Sentinel(), n + 3);
+    heap.Build(n);
+    ASSERT_EQ(heap.Count(), n);
+    ASSERT_TRUE(Consistent(heap)) << n;
+    // Pushes after the build find a sound heap.
+    for (unsigned int i = n; i < n + 3; ++i) heap.Push(&records[i]);
+    std::vector<CContractionCost*> expected;
+    for (auto& r : records) expected.push_back(&r);
+    std::sort(expected.begin(), expected.end(), ByOrder());
+    for (CContractionCost* e : expected) {
+      CContractionCost* r = nullptr;
+      heap.Pop(r);
+      ASSERT_EQ(r, e) << n;
+      ASSERT_TRUE(Consistent(heap)) << n;
+    }
+    EXPECT_TRUE(heap.IsEmpty());
   }
 }
 
@@ -162,6 +220,18 @@ TEST(CostIndex, LookupByEdge) {
   EXPECT_EQ(index.Lookup(r[7].first, r[7].second), &r[7]);
   // The hash is (16 second + 4 first) modulo the size.
   EXPECT_EQ(CCostIndexMethods::HashKey(&r[3]), 16u * r[3].second + 12u);
+  // The modulo by multiplication is the remainder, at the ends of the
+  // 32-bit range and on the table sizes the index takes.
+  std::mt19937 rng(7);
+  for (const unsigned int size : {1u, 5u, 23u, 97u, 3000017u, 0x7FFFFFFFu, 0xFFFFFFFBu, 0xFFFFFFFFu}) {
+    const uint64_t inverse = CCostIndexMethods::Inverse(size);
+    for (const uint32_t h : {0u, 1u, size - 1, size, size + 1, 0xFFFFFFFEu, 0xFFFFFFFFu})
+      EXPECT_EQ(CCostIndexMethods::Modulo(h, size, inverse), h % size) << h << " " << size;
+    for (int i = 0; i < 2000; ++i) {
+      const uint32_t h = uint32_t(rng());
+      ASSERT_EQ(CCostIndexMethods::Modulo(h, size, inverse), h % size) << h << " " << size;
+    }
+  }
   for (int i = 0; i < 150; ++i) EXPECT_TRUE(index.RemoveEdge(r[i].first, r[i].second));
   EXPECT_FALSE(index.RemoveEdge(r[0].first, r[0].second));
   EXPECT_EQ(index.GetCount(), 50u);
