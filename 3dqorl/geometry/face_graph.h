@@ -100,18 +100,6 @@ class CPointToFaceGraph {
     return point < 0 || static_cast<unsigned int>(point) >= m_records.size() ? 0 : m_records[point].count;
   }
   bool HasFace(int point, int face) const;
-  // Asks the cache for the point's record; PrefetchFaces, once it has come,
-  // for the first and last of its faces.
-  void PrefetchRecord(int point) const {
-    if (point >= 0 && static_cast<unsigned int>(point) < m_records.size()) __builtin_prefetch(&m_records[point]);
-  }
-  void PrefetchFaces(int point) const {
-    if (point < 0 || static_cast<unsigned int>(point) >= m_records.size()) return;
-    const Record& r = m_records[point];
-    if (r.count == 0) return;
-    __builtin_prefetch(m_faces.data() + r.offset);
-    __builtin_prefetch(m_faces.data() + r.offset + r.count - 1);
-  }
 
   // Appends face unless the record already holds it (false then); true
   // without change when the point has no record.

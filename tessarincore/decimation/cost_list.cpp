@@ -208,102 +208,85 @@ void COrderedCostList::ReturnCost(CContractionCost* record, unsigned char genera
   record->heapSlot = m_heap.Push(record);
 }
 
-void COrderedCostList::GatherNeighbours(const C3DFaceList& faces, int point, CNeighbours& out) {
+template <class F, class A>
+void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit, A ask) const {
   // An edge inside the surface lies in two faces of the point: its second
   // sighting is skipped, sparing the index probe that would find nothing
   // to do. Past kMaxSeen distinct neighbours the rest are not remembered,
-  // so a repeat among them is visited again, to the same end.
-  out.point = point;
-  out.seenCount = 0;
-  out.full = false;
-  out.count = 0;
-  out.around = faces.GetFacesConnectedToPoint(point, out.count);
+  // so a repeat among them is visited again, to the same end. The first
+  // kMaxSeen are gathered before any is visited, so that their index slots
+  // are asked for all at once and the probes' cache misses overlap.
+  constexpr int kMaxSeen = 64;
+  int seen[kMaxSeen];
+  int seenCount = 0;
+  int count = 0;
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
   int i = 0, k = 0;
-  for (; i < out.count && !out.full; ++i) {
+  bool full = false;
+  for (; i < count && !full; ++i) {
     int n = 0;
-    const int* c = faces.GetIndexes(unsigned(out.around[i]), n);
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
     if (c == nullptr || n > 3) continue;
     for (k = 0; k < n; ++k) {
       const int other = c[k];
       if (other == point) continue;
       bool repeat = false;
-      for (int j = 0; j < out.seenCount && !repeat; ++j) repeat = out.seen[j] == other;
+      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
       if (repeat) continue;
-      if (out.seenCount == CNeighbours::kMaxSeen) {
-        out.full = true;
+      if (seenCount == kMaxSeen) {
+        full = true;
         break;
       }
-      out.seen[out.seenCount++] = other;
+      seen[seenCount++] = other;
     }
   }
-  out.face = i - 1, out.corner = k;
-}
-
-template <class A>
-void COrderedCostList::AskNeighbours(const CNeighbours& n, A ask) const {
-  const int point = n.point;
-  for (int j = 0; j < n.seenCount; ++j) {
-    const int other = n.seen[j];
+  for (int j = 0; j < seenCount; ++j) {
+    const int other = seen[j];
     m_index.Prefetch(point < other ? point : other, point < other ? other : point);
     ask(other);
   }
-}
-
-template <class F>
-void COrderedCostList::VisitNeighbours(const C3DFaceList& faces, const CNeighbours& n, F visit) {
-  for (int j = 0; j < n.seenCount; ++j) visit(n.seen[j]);
-  if (!n.full) return;
+  for (int j = 0; j < seenCount; ++j) visit(seen[j]);
+  if (!full) return;
   // The rest, from the corner that found the list full.
-  const int point = n.point;
-  for (int i = n.face, k = n.corner; i < n.count; ++i, k = 0) {
-    int m = 0;
-    const int* c = faces.GetIndexes(unsigned(n.around[i]), m);
-    if (c == nullptr || m > 3) continue;
-    for (; k < m; ++k) {
+  for (--i; i < count; ++i, k = 0) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
+    if (c == nullptr || n > 3) continue;
+    for (; k < n; ++k) {
       const int other = c[k];
       if (other == point) continue;
       bool repeat = false;
-      for (int j = 0; j < n.seenCount && !repeat; ++j) repeat = n.seen[j] == other;
+      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
       if (!repeat) visit(other);
     }
   }
 }
 
-template <class F, class A>
-void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F visit, A ask) const {
-  // The neighbours are gathered before any is visited, so that their index
-  // slots are asked for all at once and the probes' cache misses overlap.
-  CNeighbours n;
-  GatherNeighbours(faces, point, n);
-  AskNeighbours(n, ask);
-  VisitNeighbours(faces, n, visit);
-}
-
-void COrderedCostList::TakeGathered(const C3DFaceList& faces, const CNeighbours& n, CRemovedCosts& removed,
-                                    unsigned int& count) {
+template <class A>
+void COrderedCostList::TakeAround(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count,
+                                  A ask) {
   // The records' lines are asked for while the index is probed.
-  const int point = n.point;
-  VisitNeighbours(faces, n, [&](int other) {
-    const int a = point < other ? point : other, b = point < other ? other : point;
-    CContractionCost* record = m_index.Take(a, b);
-    if (record == nullptr) return;
-    // A record may straddle two lines: both ends are asked for.
-    __builtin_prefetch(&record->first);
-    __builtin_prefetch(&record->heapSlot);
-    if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
-    removed[int(count)] = record;
-    ++count;
-  });
+  ForEachNeighbour(
+      faces, point,
+      [&](int other) {
+        const int a = point < other ? point : other, b = point < other ? other : point;
+        CContractionCost* record = m_index.Take(a, b);
+        if (record == nullptr) return;
+        // A record may straddle two lines: both ends are asked for.
+        __builtin_prefetch(&record->first);
+        __builtin_prefetch(&record->heapSlot);
+        if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
+        removed[int(count)] = record;
+        ++count;
+      },
+      ask);
 }
 
 void COrderedCostList::RemoveCost(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count) {
   // The records are taken out of the index first and out of the heap after,
   // in the same order: the two are independent.
   const unsigned int first = count;
-  CNeighbours around;
-  GatherNeighbours(faces, point, around);
-  AskNeighbours(around, [](int) {});
-  TakeGathered(faces, around, removed, count);
+  TakeAround(faces, point, removed, count, [](int) {});
   for (unsigned int i = first; i < count; ++i)
     if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
   for (unsigned int i = first; i < count; ++i)
@@ -326,20 +309,11 @@ void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList
     __builtin_prefetch(record + sizeof(C3DExtPoint) / 2);
     __builtin_prefetch(record + sizeof(C3DExtPoint) - 1);
   };
-  // Both points' neighbours are gathered before either's edges are probed,
-  // so that the kept point's faces are walked while the removed point's
-  // index slots arrive; the records leave the index in the same order as
-  // before (the removed point's edges, then the kept point's).
-  CNeighbours ofRemoved, ofKept;
-  GatherNeighbours(faces, removedPoint, ofRemoved);
-  AskNeighbours(ofRemoved, [&](int other) {
+  TakeAround(faces, removedPoint, removed, count, [&](int other) {
     askPoint(other);
     m_index.Prefetch(keptPoint < other ? keptPoint : other, keptPoint < other ? other : keptPoint);
   });
-  GatherNeighbours(faces, keptPoint, ofKept);
-  AskNeighbours(ofKept, askPoint);
-  TakeGathered(faces, ofRemoved, removed, count);
-  TakeGathered(faces, ofKept, removed, count);
+  TakeAround(faces, keptPoint, removed, count, askPoint);
   for (unsigned int i = 0; i < count; ++i)
     if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
 }

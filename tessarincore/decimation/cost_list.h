@@ -99,29 +99,10 @@ class COrderedCostList {
     ForEachNeighbour(faces, point, visit, [](int) {});
   }
 
-  // The neighbours of one point as ForEachNeighbour walks them, gathered
-  // before any is visited: the first kMaxSeen distinct ones, and where the
-  // walk of the point's faces stopped when they filled up.
-  struct CNeighbours {
-    static constexpr int kMaxSeen = 64;
-    int point = 0;
-    const int* around = nullptr;
-    int count = 0;
-    // The face and corner that found the list full.
-    int face = 0, corner = 0;
-    bool full = false;
-    int seenCount = 0;
-    int seen[kMaxSeen];
-  };
-  static void GatherNeighbours(const C3DFaceList& faces, int point, CNeighbours& out);
-  // The index slots of the gathered edges asked for, and ask(other) called.
+  // The records of the edges at point leave the index into removed; ask
+  // as for ForEachNeighbour.
   template <class A>
-  void AskNeighbours(const CNeighbours& n, A ask) const;
-  template <class F>
-  static void VisitNeighbours(const C3DFaceList& faces, const CNeighbours& n, F visit);
-
-  // The records of the gathered edges leave the index into removed.
-  void TakeGathered(const C3DFaceList& faces, const CNeighbours& n, CRemovedCosts& removed, unsigned int& count);
+  void TakeAround(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count, A ask);
 
   CCostRecords m_records;
   CCostIndex m_index;

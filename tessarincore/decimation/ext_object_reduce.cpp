@@ -397,14 +397,6 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   C3DTPoint<float> position;
   bool mirrorNext = false, lastKeptFirst = true;
   C3DEdge mirror;
-  // The likely next contraction, the heap's first record once this one is
-  // popped, is asked of the cache in stages while this one is done: its
-  // record first, then its points' graph records and point records, then
-  // their face lists, which the next grading reads at once. A guess only:
-  // nothing is decided on what it reads.
-  const CContractionCost* ahead = nullptr;
-  int aheadFirst = -1, aheadSecond = -1;
-  const int pointCount = points.GetSize();
   while (heap.Count() > 1) {
     int kept = 0, removed = 0;
     bool mirrorStep = false;
@@ -471,11 +463,6 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
         }
       }
       lastKeptFirst = kept == current.first;
-      ahead = heap.Count() != 0 ? heap.Top() : nullptr;
-      if (ahead != nullptr) {
-        __builtin_prefetch(&ahead->first);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(CContractionCost) - 1);
-      }
     }
 
     // Performing the contraction.
@@ -495,30 +482,12 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     unsigned int count = 0;
     m_costs.DetachCosts(faces, points, removed, kept, m_removed, count);
     m_removed.SetSize(int(count));
-    if (ahead != nullptr) {
-      aheadFirst = ahead->first, aheadSecond = ahead->second;
-      ahead = nullptr;
-      if (aheadFirst >= 0 && aheadFirst < pointCount && aheadSecond >= 0 && aheadSecond < pointCount) {
-        if (const CPointToFaceGraph* graph = faces.GetPointGraph()) {
-          graph->PrefetchRecord(aheadFirst), graph->PrefetchRecord(aheadSecond);
-          __builtin_prefetch(points.GetFirst() + aheadFirst);
-          __builtin_prefetch(points.GetFirst() + aheadSecond);
-        }
-      } else {
-        aheadFirst = aheadSecond = -1;
-      }
-    }
     const unsigned int collapsed = ReplacePointInFaceList(unsigned(removed), unsigned(kept), &current);
     if (whole)
       toRemove = heap.Count() - COrderedCostList::HeldCount(m_removed);
     else
       toRemove -= pointsMode ? 1 : collapsed;
     m_costs.UpdateCost(context, m_costing, points, faces, kept, m_removed, uint8_t(current.GetGeneration()));
-    if (aheadFirst >= 0) {
-      if (const CPointToFaceGraph* graph = faces.GetPointGraph())
-        graph->PrefetchFaces(aheadFirst), graph->PrefetchFaces(aheadSecond);
-      aheadFirst = aheadSecond = -1;
-    }
     if (m_optimizer != nullptr && (toRemove == 0 || lastReported - toRemove > kProgressStep)) {
       m_optimizer->AddProgressPos(unsigned(lastReported - toRemove));
       lastReported = toRemove;
