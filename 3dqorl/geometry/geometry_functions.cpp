@@ -22,33 +22,8 @@ bool GetXYZSwap(unsigned int code, int& first, int& second, int& mirror) {
   }
 }
 
-namespace {
-
-// The three squared edge lengths and the cross product of a triangle, in
-// double from float differences.
-struct TriangleMeasures {
-  double a2, b2, c2, n2;
-};
-
-TriangleMeasures Measure(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
-  const C3DTVector<float> u = q - p, v = r - p, w = r - q;
-  const double nx = double(u.y) * v.z - double(u.z) * v.y;
-  const double ny = double(u.z) * v.x - double(u.x) * v.z;
-  const double nz = double(u.x) * v.y - double(u.y) * v.x;
-  return {u.SquaredLength(), v.SquaredLength(), w.SquaredLength(), nx * nx + ny * ny + nz * nz};
-}
-
-}  // namespace
-
-double GetCompacityFactor(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
-  const TriangleMeasures m = Measure(p, q, r);
-  const double sum = m.a2 + m.b2 + m.c2;
-  if (sum == 0.0) return 0.0;
-  return 6.928203230275509 * (std::sqrt(m.n2) / 2.0) / sum;
-}
-
 double GetCompacityFactor2(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
-  const TriangleMeasures m = Measure(p, q, r);
+  const geometry_detail::TriangleMeasures m = geometry_detail::Measure(p, q, r);
   if (m.n2 == 0.0) return std::numeric_limits<double>::infinity();
   return m.a2 * m.b2 * m.c2 / (4.0 * m.n2);
 }

@@ -3,6 +3,8 @@
 // ray-triangle intersection used by picking.
 #pragma once
 
+#include <cmath>
+
 #include "3dqorl/geometry/point_types.h"
 
 // Decodes an axis code into the two coordinates to exchange (0 x, 1 y, 2 z)
@@ -22,9 +24,33 @@ inline void ApplyXYZSwap(float* c, int first, int second, int mirror) {
   if (mirror >= 0) c[mirror] = -c[mirror];
 }
 
+namespace geometry_detail {
+
+// The three squared edge lengths and the cross product of a triangle, in
+// double from float differences.
+struct TriangleMeasures {
+  double a2, b2, c2, n2;
+};
+
+inline TriangleMeasures Measure(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
+  const C3DTVector<float> u = q - p, v = r - p, w = r - q;
+  const double nx = double(u.y) * v.z - double(u.z) * v.y;
+  const double ny = double(u.z) * v.x - double(u.x) * v.z;
+  const double nz = double(u.x) * v.y - double(u.y) * v.x;
+  return {u.SquaredLength(), v.SquaredLength(), w.SquaredLength(), nx * nx + ny * ny + nz * nz};
+}
+
+}  // namespace geometry_detail
+
 // 4 sqrt(3) area / (a^2 + b^2 + c^2): 1 for an equilateral triangle, 0 for a
-// degenerate one (three equal points included).
-double GetCompacityFactor(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r);
+// degenerate one (three equal points included). Inline: the reduction's
+// grading measures every changed face twice.
+inline double GetCompacityFactor(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
+  const geometry_detail::TriangleMeasures m = geometry_detail::Measure(p, q, r);
+  const double sum = m.a2 + m.b2 + m.c2;
+  if (sum == 0.0) return 0.0;
+  return 6.928203230275509 * (std::sqrt(m.n2) / 2.0) / sum;
+}
 // The squared circumradius; infinite for a degenerate triangle.
 double GetCompacityFactor2(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r);
 
