@@ -149,33 +149,22 @@ void BM_Plain(benchmark::State& state, bool many) {
   state.counters["faces/s"] = benchmark::Counter(double(removed), benchmark::Counter::kIsRate);
 }
 
+// One run per count, in wall time beside the process's CPU time.
+void Timed(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+}
 void ThreadCounts(benchmark::internal::Benchmark* b) {
   for (int t : {1, 2, 4, 8, 0}) b->Arg(t);
+  Timed(b);
+}
+void OneThread(benchmark::internal::Benchmark* b) {
+  b->Arg(1);
+  Timed(b);
 }
 
-BENCHMARK_CAPTURE(BM_Plain, many_objects, true)
-    ->Apply(ThreadCounts)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Optimizer, many_objects, true)
-    ->Apply(ThreadCounts)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Optimizer, one_large_object, false)
-    ->Apply(ThreadCounts)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, many_objects, true)->Apply(ThreadCounts);
+BENCHMARK_CAPTURE(BM_Optimizer, many_objects, true)->Apply(ThreadCounts);
+BENCHMARK_CAPTURE(BM_Plain, one_large_object, false)->Apply(OneThread);
+BENCHMARK_CAPTURE(BM_Optimizer, one_large_object, false)->Apply(ThreadCounts);
 
 }  // namespace

@@ -49,6 +49,8 @@ class CDataChunk {
   void* GetData(unsigned int id, unsigned int index) const;
   // Element index of the main chunk, or null (also when there is none).
   void* GetMainData(unsigned int index) const;
+  // The main chunk's array (the one GetMainData reads), null without one.
+  const CElementArray* GetMainArray() const { return m_main; }
   unsigned int GetMainChunkID() const { return m_mainId; }
   uint64_t GetSizeOfDataChunk(unsigned int id) const;
   unsigned int GetChunksNbr() const { return m_chunks.GetCount(); }

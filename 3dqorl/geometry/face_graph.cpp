@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -17,21 +16,11 @@ constexpr unsigned int kSkippedFace = 0x1 | 0x2;
 template <class Visit>
 void ForEachLiveFace(const CFaceList& faces, Visit&& visit) {
   const unsigned int faceCount = faces.GetSize();
-  // The flags words of the property records (the main chunk's elements,
-  // flags first) are read in place when the chunk is the one GetFaceFlags
-  // reads; faces beyond it have none.
-  const CDataChunk& chunks = faces.GetDataChunks();
-  const CElementArray* main = chunks.GetData(chunks.GetMainChunkID());
-  const bool direct = main != nullptr && main->GetSize() > 0 && main->GetFirst() == faces.GetMainData(0);
-  const auto* base = direct ? static_cast<const uint8_t*>(main->GetFirst()) : nullptr;
-  const uint64_t step = direct ? main->GetSizeOfElement() : 0;
-  const unsigned int withFlags = direct ? std::min(faceCount, static_cast<unsigned int>(main->GetSize())) : 0;
+  // The flags words read in place.
+  unsigned int withFlags = 0;
+  const XRecordRun<const uint32_t> words = faces.GetFaceFlagRun(withFlags);
   for (unsigned int f = 0; f < faceCount; ++f) {
-    uint32_t flags = 0;
-    if (!direct)
-      flags = faces.GetFaceFlags(f);
-    else if (f < withFlags)
-      std::memcpy(&flags, base + f * step, sizeof(flags));
+    const uint32_t flags = f < withFlags ? words[f] : 0u;
     if ((flags & kSkippedFace) != 0) continue;
     int n = 0;
     const int* c = faces.GetIndexes(f, n);
@@ -364,16 +353,7 @@ unsigned int CPointEdges::Gather(int point) {
   }
   const size_t sides = m_sides.size();
   uint64_t* side = m_sides.data();
-  if (sides > 16) {
-    std::sort(side, side + sides);
-  } else {
-    for (size_t i = 1; i < sides; ++i) {
-      const uint64_t v = side[i];
-      size_t j = i;
-      for (; j > 0 && side[j - 1] > v; --j) side[j] = side[j - 1];
-      side[j] = v;
-    }
-  }
+  std::sort(side, side + sides);
   if (m_second.size() < sides + 1) {
     m_second.resize(sides + 1);
     m_start.resize(sides + 1);

@@ -338,6 +338,13 @@ unsigned int CFaceList::GetFaceFlags(unsigned int index) const {
   return p ? *p : 0u;
 }
 
+XRecordRun<const uint32_t> CFaceList::GetFaceFlagRun(unsigned int& count) const {
+  const CElementArray* main = m_chunks.GetMainArray();
+  count = main != nullptr ? std::min(GetSize(), static_cast<unsigned int>(main->GetSize())) : 0;
+  if (count == 0) return {};
+  return {static_cast<const uint32_t*>(main->GetFirst()), main->GetSizeOfElement()};
+}
+
 bool CFaceList::CheckFaceFlags(unsigned int index, unsigned int flags, bool all) const {
   if (index >= GetSize()) return false;
   unsigned int f = GetFaceFlags(index);

@@ -267,6 +267,10 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   // Flag bits 0x1 or 0x2 (also true beyond the records).
   bool IsFaceSkipped(unsigned int index) const { return (GetFaceFlags(index) & kFaceSkipMask) != 0 || index >= GetSize(); }
   unsigned int GetFaceFlags(unsigned int index) const;
+  // The flags words of the faces in place, the first word of each property
+  // record: GetFaceFlags(f) for f below count (the faces that have a
+  // record), 0 from there on. Empty when no face has one.
+  XRecordRun<const uint32_t> GetFaceFlagRun(unsigned int& count) const;
   void SetFaceFlag(unsigned int index, _FACE_PROPERTIES p, bool set) { SetFaceFlags(index, unsigned(p), set); }
   void SetFaceFlags(unsigned int index, unsigned int flags, bool set);
   int IsFaceIndex(unsigned int face, int point) const;

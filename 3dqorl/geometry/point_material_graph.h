@@ -38,8 +38,10 @@ class C3DPointMaterialGraph : public CPointMaterialGraph {
 };
 
 // Unit face normals of a face list over the source points of a geometry
-// bundle, each computed once when first asked for (the face view's
-// normal); shared by the classifications run on the same faces and points.
+// bundle (the face view's normal), each computed once: those of the live
+// faces whose corners all lie in the point list up front, in face order,
+// any other when first asked for. Shared by the classifications run on the
+// same faces and points.
 class CFaceNormals {
  public:
   CFaceNormals(const CFaceList& faces, const CGeomInfo* info);

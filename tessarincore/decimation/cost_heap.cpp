@@ -69,24 +69,21 @@ void CostHeap::Remove(unsigned int position) {
   assert(position >= 1 && position <= m_count);
   CContractionCost* removed = At(position);
   const Slot last = m_slots[m_count--];
-  if (position <= m_count) {
-    const unsigned int up = SiftUp(position, last);
-    if (up != position)
-      Place(up, last);
-    else
-      SiftDown(position, last);
-  }
+  if (position <= m_count) Settle(position, last);
   removed->heapSlot = 0;
 }
 
 void CostHeap::Update(unsigned int from) {
   assert(from >= 1 && from <= m_count);
-  const Slot moved = SlotOf(At(from));
-  const unsigned int position = SiftUp(from, moved);
-  if (position != from)
-    Place(position, moved);
+  Settle(from, SlotOf(At(from)));
+}
+
+void CostHeap::Settle(unsigned int position, const Slot& slot) {
+  const unsigned int up = SiftUp(position, slot);
+  if (up != position)
+    Place(up, slot);
   else
-    SiftDown(position, moved);
+    SiftDown(position, slot);
 }
 
 void CostHeap::SiftDown(unsigned int position) {

@@ -142,6 +142,9 @@ class CostHeap {
   // Moves slot up from position while it comes before its parent; the
   // position it stops at.
   unsigned int SiftUp(unsigned int position, const Slot& slot);
+  // Puts slot, whose place position has become free, where it belongs:
+  // up when it comes before the parent, else down.
+  void Settle(unsigned int position, const Slot& slot);
   // Moves slot down from position while a child comes before it, and
   // places it.
   void SiftDown(unsigned int position, Slot slot);

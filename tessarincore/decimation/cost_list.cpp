@@ -14,6 +14,15 @@ bool Selected(const CExtPointList& points, int i) {
   return p != nullptr && (p->flags & POINT_ENGINE_STATE1) != 0;
 }
 
+// Asks the cache for every line of point i's record (flags, coordinates and
+// quadric).
+void PrefetchPoint(const CExtPointList& points, int i) {
+  const char* record = reinterpret_cast<const char*>(points.GetFirst() + i);
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + sizeof(C3DExtPoint) / 2);
+  __builtin_prefetch(record + sizeof(C3DExtPoint) - 1);
+}
+
 // An array of n plain values in a large block of its own, left unset.
 template <class T>
 class CScratch {
@@ -158,7 +167,6 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   CContractionCost* record = m_records.GetData();
   // The smaller ends come in order; the larger ones are asked of the cache
   // a few edges ahead (flags and quadric: every line of the record).
-  const char* base = reinterpret_cast<const char*>(points.GetFirst());
   edges.ForEach(
       [&](int first, int second) {
         *record = CContractionCost();
@@ -166,12 +174,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
         costing.ComputePairCost(context, points, record);
         ++record;
       },
-      [&](int larger) {
-        const char* p = base + size_t(larger) * sizeof(C3DExtPoint);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + sizeof(C3DExtPoint) / 2);
-        __builtin_prefetch(p + sizeof(C3DExtPoint) - 1);
-      });
+      [&](int larger) { PrefetchPoint(points, larger); });
   edges.Release();
 
   m_heap.Clear();
@@ -301,13 +304,8 @@ void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList
   // point's neighbours, the index slots of their coming edges to the kept
   // point (those of the kept point's own edges are probed here already).
   const int pointCount = points.GetSize();
-  const C3DExtPoint* base = points.GetFirst();
   auto askPoint = [&](int other) {
-    if (other < 0 || other >= pointCount) return;
-    const char* record = reinterpret_cast<const char*>(base + other);
-    __builtin_prefetch(record);
-    __builtin_prefetch(record + sizeof(C3DExtPoint) / 2);
-    __builtin_prefetch(record + sizeof(C3DExtPoint) - 1);
+    if (other >= 0 && other < pointCount) PrefetchPoint(points, other);
   };
   TakeAround(faces, removedPoint, removed, count, [&](int other) {
     askPoint(other);
