@@ -1,5 +1,7 @@
 #include "tessarincore/decimation/ext_object.h"
 
+#include <cassert>
+
 #include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
@@ -217,6 +219,10 @@ void C3DExtObject::BuildPointGraph(bool reuse) {
   if (reuse && IsGraphCurrent()) return;
   CGeomInfo info(m_optFaces, m_optPoints);
   if (m_graphHeld) {
+    // A list left marked changed (by a clean, say) would drop the rebuilt
+    // graph at the next graph request of anybody, the constraint setup's
+    // among them: the mark is taken in here, before the rebuild.
+    m_optFaces->UpdateList(&info);
     m_optFaces->UpdatePointToFaceGraph(&info);
   } else {
     m_optFaces->InitPointToFaceGraph(&info);
@@ -473,6 +479,9 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
     }
   }
   InitConstraints(m_optFaces);
+  // The reduction walks the point graph it holds: nothing of the set-up may
+  // have dropped it.
+  assert(!m_graphHeld || m_optFaces->GetPointGraph() != nullptr);
   if (cancelled()) return false;
   m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces);
   if (m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {

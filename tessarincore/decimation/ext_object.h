@@ -104,6 +104,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   unsigned int ReplacePointInFaceList(unsigned int removed, unsigned int kept, const CContractionCost* record);
   // Heap slots, index against heap, no record on a removed point.
   bool CheckInvariants() const;
+  // The same, in time of the point's degree, for the faces around a point
+  // and their edges: what a contraction changed.
+  bool CheckInvariantsAround(int point) const;
 
   // Bracket a change of the initial lists: the initial geometry is shown
   // meanwhile; at the outermost end the preparation is redone when asked.

@@ -506,7 +506,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
       }
     }
     ++m_removedPoints;
-    assert(CheckInvariants());
+    assert(CheckInvariantsAround(kept));
   }
   SetExtFlag(EXTOBJ_REDUCING, false);
   SetExtFlag(EXTOBJ_REDUCED, true);
@@ -526,6 +526,34 @@ bool C3DExtObject::CheckInvariants() const {
     if (r->heapSlot != i || heap.At(r->heapSlot) != r) return false;
     if (m_costs.GetIndex().Lookup(r->first, r->second) != r) return false;
     if ((points[r->first]->flags & POINT_INVALID) || (points[r->second]->flags & POINT_INVALID)) return false;
+  }
+  return true;
+}
+
+bool C3DExtObject::CheckInvariantsAround(int point) const {
+  const CostHeap& heap = m_costs.GetHeap();
+  const CExtPointList& points = *m_optPoints;
+  const C3DFaceList& faces = *m_optFaces;
+  if (faces.GetPointGraph() == nullptr || (points[point]->flags & POINT_INVALID)) return false;
+  int count = 0;
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
+  for (int i = 0; i < count; ++i) {
+    if (faces.IsFaceFlagSet(unsigned(around[i]), FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
+    bool holds = false;
+    for (int k = 0; k < n; ++k) {
+      holds |= c[k] == point;
+      // A live face joins live points; an edge in the index is the record
+      // of its heap slot.
+      if (points[c[k]]->flags & POINT_INVALID) return false;
+      if (c[k] == point) continue;
+      const CContractionCost* r = m_costs.GetIndex().Lookup(point, c[k]);
+      if (r == nullptr) r = m_costs.GetIndex().Lookup(c[k], point);
+      if (r != nullptr && r->heapSlot >= 1 && r->heapSlot <= heap.Count() && heap.At(r->heapSlot) != r) return false;
+    }
+    // The point graph lists only faces that hold the point.
+    if (!holds) return false;
   }
   return true;
 }

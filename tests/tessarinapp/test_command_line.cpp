@@ -25,6 +25,8 @@
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/io_plugins.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
 
@@ -189,6 +191,48 @@ TEST_F(CommandLine, StatusTellsFailuresAndMissingBatches) {
   EXPECT_NE(out.find("needs a display"), std::string::npos) << out;
   EXPECT_EQ(RunProgram({"-version"}, out), 0);
   EXPECT_NE(out.find("Tessarin Command Line 13"), std::string::npos) << out;
+}
+
+// The README's main job: the sample scene at 50 % and 10 % keeps about those
+// shares of its triangles (each object's share follows the scene's
+// progressive ratios, so the scene's total lies a little above the level).
+TEST_F(CommandLine, TheSampleSceneReachesItsLevels) {
+  C3DScene* sample = sample::CreateSampleScene(1);
+  ASSERT_NE(sample, nullptr);
+  unsigned int total = 0;
+  {
+    C3DNodePos pos = sample->GetFirstNode(nullptr, 0, nullptr);
+    C3DGeomObject* object = nullptr;
+    while (sample->GetNextNode(object, pos))
+      if (object && object->GetFaceList()) total += Triangles(object);
+  }
+  std::string error;
+  const std::string file = (m_dir / "sample.3dif").string();
+  const bool saved = sample::SaveSampleScene(*sample, file, error);
+  DeleteMe(sample);
+  ASSERT_TRUE(saved) << error;
+  ASSERT_GT(total, 0u);
+  std::string out;
+  ASSERT_EQ(RunProgram({"-input-files", file, "-output-dir", (m_dir / "out").string(), "-level1", "50", "-level2", "90",
+                        "-output-convertformat", ".obj", "-noui"},
+                       out),
+            0)
+      << out;
+  const struct {
+    const char* name;
+    double low, high;
+  } levels[] = {{"sample1.obj", 0.45, 0.55}, {"sample2.obj", 0.07, 0.13}};
+  for (const auto& level : levels) {
+    Scene result((m_dir / "out" / level.name).string());
+    ASSERT_NE(result.scene, nullptr) << level.name << "\n" << out;
+    unsigned int kept = 0;
+    C3DNodePos pos = result.scene->GetFirstNode(nullptr, 0, nullptr);
+    C3DGeomObject* object = nullptr;
+    while (result.scene->GetNextNode(object, pos))
+      if (object && object->GetFaceList()) kept += Triangles(object);
+    EXPECT_GE(kept, level.low * total) << level.name;
+    EXPECT_LE(kept, level.high * total) << level.name;
+  }
 }
 
 }  // namespace

@@ -103,6 +103,22 @@ inline Mesh IcosphereMesh(int levels) {
   return {v, f};
 }
 
+// An n x n grid of quads as two triangles each, (n + 1)² points in rows,
+// point(x, y) placing each.
+template <class P>
+inline Mesh GridMesh(int n, P point) {
+  Mesh m;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) m.points.push_back(point(x, y));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      m.faces.push_back({a, b, d});
+      m.faces.push_back({a, d, c});
+    }
+  return m;
+}
+
 inline ObjectPtr Icosphere(int levels) {
   const Mesh m = IcosphereMesh(levels);
   return ObjectPtr(new C3DExtObject(MakePoints(m.points).release(), MakeFaces(m.faces).release(), nullptr));

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "3dqorl/geometry/vector_list.h"
 #include "3dqorl/objects/channel_kinds.h"
@@ -388,4 +390,42 @@ TEST(Reduce, NormalsMergeWithinTheThresholdAndStayApartBeyondIt) {
       EXPECT_EQ(kept.y, 0.0f);
     }
   }
+}
+
+// A 32 x 32 grid of 2,048 triangles with one more, collinear, closing a
+// border edge split at its middle: the preparation drops the zero-area face,
+// and the reduction must still reach its target in every border mode, in
+// place and keeping the source.
+TEST(Reduce, ZeroAreaFaceLeavesTheTargetReachable) {
+  constexpr int n = 32;
+  dectest::Mesh m = dectest::GridMesh(n, [](int x, int y) { return dectest::XYZ{float(x), float(y), 0.f}; });
+  m.points.push_back({0.5f, 0.f, 0.f});
+  m.faces.push_back({0, 1, int(m.points.size()) - 1});
+  const struct {
+    const char* name;
+    OPTIMIZE_MODE border;
+  } modes[] = {{"protect", OPTIMIZE_BORDER_PROTECT},
+               {"preserve", OPTIMIZE_BORDER_PRESERVE},
+               {"exclude", OPTIMIZE_BORDER_EXCLUDE}};
+  for (const auto& mode : modes)
+    for (const unsigned int flags : {0u, unsigned(SCENEOPTIMIZER_KEEP_SOURCE)}) {
+      SCOPED_TRACE(std::string(mode.name) + (flags ? ", keeping the source" : ", in place"));
+      ObjectPtr o(new C3DExtObject(dectest::MakePoints(m.points).release(), dectest::MakeFaces(m.faces).release(), nullptr));
+      CSceneOptimizer optimizer(flags);
+      o->SetOptimizer(optimizer, nullptr);
+      // A border level is always set; false only where it is already.
+      o->SetOptimizeMode(OPTIMIZE_MODE(mode.border), true);
+      ASSERT_EQ(o->GetOptimizeMode() & kOptimizeBorderMask, mode.border);
+      bool cancelled = false;
+      o->Optimize(0.1, cancelled, kRatio);
+      ASSERT_FALSE(cancelled);
+      const int removable = o->GetInitialRemovableFacesNumber();
+      EXPECT_GE(removable, 2 * n * n - 4 * n);
+      // The target is a tenth of the removable faces, truncated; a
+      // contraction takes one or two faces.
+      const int left = removable - o->GetRemovedFacesNumber();
+      EXPECT_LE(left, int(removable * 0.1));
+      EXPECT_GE(left, int(removable * 0.1) - 2);
+      ExpectConsistent(*o);
+    }
 }
