@@ -14,6 +14,10 @@
 // leave the converters and accessors; the callers catch them.
 #pragma once
 
+// The library's headers take in <assert.h> inside a namespace of their own:
+// it comes in first here, so that assert stays the standard one.
+#include <cassert>
+
 #include <Magick++.h>
 
 #include "bitmapqorl/bitmaps/bitmap.h"

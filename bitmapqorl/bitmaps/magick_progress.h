@@ -6,6 +6,10 @@
 // pops are paired by the caller: the pop is positional.
 #pragma once
 
+// The library's headers take in <assert.h> inside a namespace of their own:
+// it comes in first here, so that assert stays the standard one.
+#include <cassert>
+
 #include <Magick++.h>
 
 using MagickProgressCallback = MagickCore::MagickProgressMonitor;

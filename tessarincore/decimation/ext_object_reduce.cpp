@@ -534,7 +534,9 @@ bool C3DExtObject::CheckInvariantsAround(int point) const {
   const CostHeap& heap = m_costs.GetHeap();
   const CExtPointList& points = *m_optPoints;
   const C3DFaceList& faces = *m_optFaces;
-  if (faces.GetPointGraph() == nullptr || (points[point]->flags & POINT_INVALID)) return false;
+  // (A kept point left without faces is marked removed too: it is the live
+  // faces that must join live points.)
+  if (faces.GetPointGraph() == nullptr) return false;
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
   for (int i = 0; i < count; ++i) {
