@@ -4,8 +4,10 @@
 #include "3dqorl/scene/host_scene_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "tests/3dqorl/scene/scene_archive_support.h"
+#include "tests/support/wait_support.h"
 
 namespace fs = std::filesystem;
 
@@ -64,11 +67,19 @@ class HostSceneIo : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // The process id the started bridge logged, or 0.
+  pid_t BridgePid() const {
+    const std::string log = Log();
+    const size_t at = log.find("pid ");
+    return at == std::string::npos ? 0 : pid_t(std::atol(log.c_str() + at + 4));
+  }
   fs::path dir_, log_;
   C3DIo io_{CMayaIo::kFileClass, FILE_PARSER_SILENT, nullptr};
 };
 
 TEST_F(HostSceneIo, MayaBridgeStartsReadsSavesAndCloses) {
+  // The bridge is slow to end after its window went, as under load.
+  setenv("FAKE_BRIDGE_CLOSE_DELAY_MS", "300", 1);
   CMayaIo parser(io_);
   CSceneImportOptions import(0x1000000);
   const CXTString<wchar_t> path = CXTString<wchar_t>((dir_ / "a.ma").c_str());
@@ -87,6 +98,12 @@ TEST_F(HostSceneIo, MayaBridgeStartsReadsSavesAndCloses) {
 
   CloseMayaBridge();
   EXPECT_FALSE(ExchangeWindowExists(kMayaExchangeClass));
+  unsetenv("FAKE_BRIDGE_CLOSE_DELAY_MS");
+  // Its log is complete once the process has ended (and was reaped), not
+  // when its window went.
+  const pid_t bridge = BridgePid();
+  ASSERT_GT(bridge, 0) << Log();
+  EXPECT_TRUE(WaitFor([bridge] { return kill(bridge, 0) != 0 && errno == ESRCH; }));
   const std::string log = Log();
   const std::string folder = xHostPath(GetApplicationPath(true));
   EXPECT_EQ(log.find("args "), 0u) << log;
