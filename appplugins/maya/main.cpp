@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   if (!mayabridge::AnotherBridgeRuns() && MLibrary::initialize("kelvane", false)) {
     mayaReady = true;
     mayabridge::MayaExchange exchange(ReadMayaFileAsScene, [](const CXTString<wchar_t>& path, C3DScene* scene) {
-      mayabridge::SaveSceneAsMayaFile(path, scene);
+      return bool(mayabridge::SaveSceneAsMayaFile(path, scene));
     });
     mayabridge::BridgeWindow window;
     window.SetExchange(&exchange);

@@ -11,6 +11,7 @@
 //                     "close" line, as a descheduled bridge takes
 // A read of a path holding "rootonly" answers a scene with its root only;
 // any other read a scene of one node, named after the file, with a group.
+// A save of a path holding "unwritable" is answered as not written.
 #include <unistd.h>
 
 #include <chrono>
@@ -50,9 +51,10 @@ class CFakeBridgeWindow : public CDynClientWindow {
     return scene;
   }
   bool ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool updateFile, bool) override {
-    Log("save " + xHostPath(path) + " " + std::to_string(scene->GetChildCount(nullptr, ~0u, 0, true)) + " " +
+    const std::string host = xHostPath(path);
+    Log("save " + host + " " + std::to_string(scene->GetChildCount(nullptr, ~0u, 0, true)) + " " +
         std::to_string(updateFile));
-    return true;
+    return host.find("unwritable") == std::string::npos;
   }
 };
 

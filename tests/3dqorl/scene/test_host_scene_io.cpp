@@ -16,6 +16,7 @@
 
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/scene/host_exchange.h"
+#include "3dqorl/scene/preferences_3d.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
@@ -140,6 +141,71 @@ TEST_F(HostSceneIo, UserIsAskedOnceForAMissingBridge) {
   DeleteMe(scene);
   EXPECT_EQ(g_asked, 1);
   EXPECT_EQ(io_.GetIoError(), IO_FILE_ERROR_TEXT);
+}
+
+// Without a bridge that runs, a read and a save fail and say why and how to
+// set the bridge, also after the user was told in a notice.
+TEST_F(HostSceneIo, WithoutABridgeTheErrorSaysItIsNotRunningAndHowToSetIt) {
+  struct Case {
+    const char* name;
+    bool set;
+    const char* says;
+  };
+  const Case cases[] = {{"no bridge set", false, "no bridge program is set"},
+                        {"a bridge that ends at once", true, "could not be started"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bridgePath = c.set ? CXTString<wchar_t>(TESSARIN_FAKE_BRIDGE) : CXTString<wchar_t>();
+    setenv("FAKE_BRIDGE_MODE", "exit", 1);
+    CMayaIo::SetMayAskForBridge(true);
+    CMayaIo parser(io_);
+    CSceneImportOptions import;
+    EXPECT_EQ(parser.Read(L"/in/a.ma", import), nullptr);
+    for (int step = 0; step < 2; ++step) {
+      const std::string text = xHostPath(io_.GetIoErrorTxt());
+      EXPECT_EQ(io_.GetIoError(), IO_FILE_ERROR_TEXT) << text;
+      EXPECT_NE(text.find("The Maya bridge is not running"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+      EXPECT_NE(text.find("TessarinApp -conf-maya"), std::string::npos) << text;
+      if (step == 0) {
+        C3DScene* scene = C3DScene::Create();
+        CSceneExportOptions exportOptions;
+        EXPECT_FALSE(parser.Save(L"/out/a.ma", scene, exportOptions));
+        DeleteMe(scene);
+      }
+    }
+    unsetenv("FAKE_BRIDGE_MODE");
+  }
+}
+
+// A save the bridge answers as not written is a failure, never a success.
+TEST_F(HostSceneIo, AMayaWriteTheBridgeDidNotCompleteFails) {
+  CMayaIo parser(io_);
+  C3DScene* scene = C3DScene::Create();
+  scenetest::Add(*scene, nullptr, L"box", new C3DGroup);
+  CSceneExportOptions exportOptions(0x80000000ull);
+  EXPECT_FALSE(parser.Save(CXTString<wchar_t>((dir_ / "unwritable.ma").c_str()), scene, exportOptions));
+  EXPECT_NE(xHostPath(io_.GetIoErrorTxt()).find("did not write"), std::string::npos);
+  EXPECT_TRUE(parser.Save(CXTString<wchar_t>((dir_ / "b.ma").c_str()), scene, exportOptions));
+  DeleteMe(scene);
+}
+
+// With no path service of a layer above, the bridge starts from the path
+// the 3D preferences hold.
+TEST_F(HostSceneIo, TheBridgeStartsFromThePathInThePreferences) {
+  fs::create_directories(dir_ / "prefs");
+  SetUserPreferencesPath(CXTString<wchar_t>((dir_ / "prefs/").c_str()));
+  SetHostBridgeServices(CHostBridgeServices());
+  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
+  preferences->SetMayaPath(CXTString<wchar_t>(TESSARIN_FAKE_BRIDGE), true, false);
+  CMayaIo parser(io_);
+  CSceneImportOptions import(0x1000000);
+  C3DScene* scene = parser.Read(CXTString<wchar_t>((dir_ / "a.ma").c_str()), import);
+  EXPECT_NE(scene, nullptr) << Log();
+  DeleteMe(scene);
+  parser.SetScene(nullptr);
+  EXPECT_EQ(Log().find("args "), 0u);
+  preferences->SetMayaPath(CXTString<wchar_t>(), true, true);
 }
 
 TEST_F(HostSceneIo, MaxSaveWithoutMaxFails) {
