@@ -5,6 +5,7 @@
 //
 // N runs from 1 (about 32,000 faces) to 8; the face counts grow with its
 // square. The program lists the nodes it made and what it wrote.
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -65,6 +66,13 @@ int main(int argc, char** argv) {
     }
   }
   if (output == nullptr) return Usage();
+  // The file is always a native scene file: another extension would name
+  // it as what it is not.
+  const size_t length = std::strlen(output);
+  if (length < 5 || strcasecmp(output + length - 5, ".3dif") != 0) {
+    std::fprintf(stderr, "sample_generator: %s: the output must be a native scene file ending in .3dif\n", output);
+    return Usage();
+  }
 
   C3DScene* scene = sample::CreateSampleScene(detail);
   std::printf("sample scene, detail %u:\n", detail);

@@ -21,6 +21,7 @@
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xstring.h"
@@ -176,6 +177,8 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted or limited write leaves no temporary file behind.
+  InstallTemporaryFileCleanup();
   std::setlocale(LC_ALL, "");
   // The arguments as wide text; names keep their bytes.
   std::vector<CXTString<wchar_t>> wide;

@@ -496,17 +496,19 @@ BOOL CDynClientWindow::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
       if (m_scanCount-- == 1) EndSceneScan();
       return TRUE;
     case EXCHANGE_SAVE_REQUEST: {
+      // The answer tells the sender whether the scene was written.
       CCustomData bag;
-      if (C3DScene* scene = exchange::ReadScene({data->lpData, data->cbData}, bag)) {
-        CXTString<wchar_t> path;
-        unsigned int ioFlags = 0, driverFlags = 0;
-        bag.GetString(kExchangePath, path);
-        bag.GetUInt(kExchangeIoFlags, ioFlags);
-        bag.GetUInt(kExchangeDriverFlags, driverFlags);
-        ReceiveScene(path, scene, (ioFlags & kExchangeUpdateBit) != 0, (driverFlags & kExchangeDriverBit) != 0);
-        DeleteMe(scene);
-      }
-      return TRUE;
+      C3DScene* scene = exchange::ReadScene({data->lpData, data->cbData}, bag);
+      if (scene == nullptr) return FALSE;
+      CXTString<wchar_t> path;
+      unsigned int ioFlags = 0, driverFlags = 0;
+      bag.GetString(kExchangePath, path);
+      bag.GetUInt(kExchangeIoFlags, ioFlags);
+      bag.GetUInt(kExchangeDriverFlags, driverFlags);
+      const bool written =
+          ReceiveScene(path, scene, (ioFlags & kExchangeUpdateBit) != 0, (driverFlags & kExchangeDriverBit) != 0);
+      DeleteMe(scene);
+      return written ? TRUE : FALSE;
     }
     default:
       return FALSE;

@@ -164,8 +164,9 @@ class CDynClientWindow : public CDynExchangeWindow {
   virtual void BeginSceneScan() {}
   virtual void EndSceneScan() {}
   // A scene to save at path; updateFile: write into the file the scene was
-  // read from. The scene is released after the call (take a reference to
-  // keep it).
+  // read from. True when it was written: the save request is answered with
+  // it, so the sender learns of a failed write. The scene is released after
+  // the call (take a reference to keep it).
   virtual bool ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool updateFile, bool driverFlag);
   using CDynExchangeWindow::ReceiveScene;
   // The scene read from path with one share for the caller, or null.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "3dqorl/scene/host_exchange.h"
+#include "3dqorl/scene/preferences_3d.h"
 #include "3dqorl/scene/scene.h"
 #include "platform/mfc/win_app.h"
 #include "qorltools/files/file_system.h"
@@ -37,6 +38,10 @@ enum : unsigned int {
   kIdSelectBridgeTitle = 9495,
   kIdMaxTitle = 9541,
   kIdMayaTitle = 9542,
+  kIdBridgeNotSet = 9543,
+  kIdBridgeNotStarted = 9544,
+  kIdBridgeNotRead = 9545,
+  kIdBridgeNotWritten = 9546,
 };
 // Notification ids.
 enum : unsigned int {
@@ -65,6 +70,19 @@ const XStringResource kHostStrings[] = {
     {kIdSelectBridgeTitle, L"Select the plugin Maya2Kelvane[_Maya Version][_x64].exe", nullptr},
     {kIdMaxTitle, L"Exchange data to/from Autodesk 3ds Max", L"Échange de données avec Autodesk 3ds Max"},
     {kIdMayaTitle, L"Reading/Writing Autodesk Maya files", L"Lecture/écriture des fichiers Autodesk Maya"},
+    {kIdBridgeNotSet,
+     L"The Maya bridge is not running and no bridge program is set. Give its path once with: TessarinApp "
+     L"-conf-maya /path/to/Maya2Kelvane",
+     L"Le pont Maya n'est pas lancé et aucun programme de pont n'est défini. Donnez son chemin une fois avec : "
+     L"TessarinApp -conf-maya /chemin/vers/Maya2Kelvane"},
+    {kIdBridgeNotStarted,
+     L"The Maya bridge is not running and %s could not be started. Give the path of a working bridge with: "
+     L"TessarinApp -conf-maya /path/to/Maya2Kelvane",
+     L"Le pont Maya n'est pas lancé et %s n'a pas pu être démarré. Donnez le chemin d'un pont qui fonctionne avec : "
+     L"TessarinApp -conf-maya /chemin/vers/Maya2Kelvane"},
+    {kIdBridgeNotRead, L"The Maya bridge could not read the file.", L"Le pont Maya n'a pas pu lire le fichier."},
+    {kIdBridgeNotWritten, L"The Maya bridge did not write the file.",
+     L"Le pont Maya n'a pas écrit le fichier."},
 };
 char g_hostStringsModule;
 
@@ -79,9 +97,28 @@ std::mutex g_servicesLock;
 CHostBridgeServices g_services;
 std::atomic<bool> g_mayAsk{true};
 
+// The bridge path lives in the 3D preferences unless a layer above
+// installed its own.
+CXTString<wchar_t> PreferencesMayaPath(bool& found, bool dateCheck) {
+  return C3DPreferences::Get3DPreferences()->GetMayaPath(found, dateCheck);
+}
+
 CHostBridgeServices Services() {
   std::lock_guard<std::mutex> lock(g_servicesLock);
-  return g_services;
+  CHostBridgeServices services = g_services;
+  if (services.getMayaPath == nullptr) services.getMayaPath = &PreferencesMayaPath;
+  if (services.setMayaPath == nullptr) services.setMayaPath = &Store3DPreferencesMayaPath;
+  return services;
+}
+
+// Why no bridge could be used: none is set, or the one set did not start.
+String BridgeNotRunningMessage() {
+  bool found = false;
+  const String path = Services().getMayaPath(found, false);
+  if (!found) return xLoadString(kIdBridgeNotSet);
+  String text;
+  text.Format(kIdBridgeNotStarted, static_cast<const wchar_t*>(path));
+  return text;
 }
 
 CXCriticalSection& MayaLock() {
@@ -254,16 +291,21 @@ bool CMayaIo::InitMayaLibrary(bool& shown) {
   return result;
 }
 
+// A read or save that fails always says why, also after the user was told
+// in a notice: the caller's error is never left at success.
 C3DScene* CMayaIo::Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) {
   CXSingleLock lock(&MayaLock(), true);
   bool shown = false;
   if (!InitMayaLibrary(shown)) {
-    if (!shown) m_manager->SetIoError(FailureMessage(), &options, IoLogInfo::levelError);
+    m_manager->SetIoError(BridgeNotRunningMessage(), &options, IoLogInfo::levelError);
     return nullptr;
   }
   bool created = false;
   C3DScene* scene = RequestScene(*this, kMayaExchangeClass, path, options, m_manager->GetFlags(), false, created);
-  if (!created && !shown) m_manager->SetIoError(FailureMessage(), &options, IoLogInfo::levelError);
+  if (!created)
+    m_manager->SetIoError(FailureMessage(), &options, IoLogInfo::levelError);
+  else if (scene == nullptr)
+    m_manager->SetIoError(xLoadString(kIdBridgeNotRead), &options, IoLogInfo::levelError);
   return scene;
 }
 
@@ -271,10 +313,13 @@ bool CMayaIo::Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExport
   CXSingleLock lock(&MayaLock(), true);
   bool shown = false;
   if (!InitMayaLibrary(shown)) {
-    if (!shown) m_manager->SetIoError(FailureMessage(), &options, IoLogInfo::levelError);
+    m_manager->SetIoError(BridgeNotRunningMessage(), &options, IoLogInfo::levelError);
     return false;
   }
-  return RequestSave(kMayaExchangeClass, path, scene, options, m_manager->GetFlags());
+  // The bridge answers the request with whether it wrote the file.
+  if (RequestSave(kMayaExchangeClass, path, scene, options, m_manager->GetFlags())) return true;
+  m_manager->SetIoError(xLoadString(kIdBridgeNotWritten), &options, IoLogInfo::levelError);
+  return false;
 }
 
 void CloseMayaBridge() {

@@ -15,10 +15,11 @@
 
 class CWnd;
 
-// What the parsers need of the layers above: the bridge program's path in
-// the 3D preferences, the file dialog that picks it, and whether a
-// notification is shown. Unset entries answer "not found", "cancelled" and
-// "not shown". The notices themselves go through the scene notice hook.
+// What the parsers need of the layers above: the bridge program's path, the
+// file dialog that picks it, and whether a notification is shown. Unset
+// path entries read and store the path in the 3D preferences
+// (C3DPreferences); the others answer "cancelled" and "not shown". The
+// notices themselves go through the scene notice hook.
 struct CHostBridgeServices {
   // The bridge path; found tells whether one is set (dateCheck: the newest
   // of the installed bridges).
@@ -45,9 +46,12 @@ class CMayaIo : public C3DParser {
 
   void LoadDefaultOptions(CSceneImportOptions& options) const override;
   void SaveDefaultOptions(CSceneExportOptions& options) const override;
-  // The scene the bridge read (also the parser's scene), or null.
+  // The scene the bridge read (also the parser's scene), or null with the
+  // reason as the error text: no bridge set, the one set did not start
+  // (both naming "-conf-maya"), or the bridge could not read the file.
   C3DScene* Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) override;
-  // True when the bridge took the save request.
+  // True when the bridge wrote the file; otherwise false with the reason as
+  // the error text.
   bool Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExportOptions& options) override;
 
   // True when the bridge window exists or could be brought up; shown tells

@@ -80,9 +80,9 @@ C3DScene* MayaExchange::ReadScene(const CXTString<wchar_t>& path, bool, bool) {
 
 bool MayaExchange::ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool, bool) {
   saving_ = scene;
-  if (writer_) writer_(path, scene);
+  const bool written = writer_ && writer_(path, scene);
   saving_ = nullptr;
-  return true;
+  return written;
 }
 
 namespace {
@@ -196,9 +196,13 @@ LRESULT BridgeWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COPYDATA: {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       ++busy_;
+      LRESULT answer = TRUE;
       if (cds && handler_) handler_(cds->dwData, cds->lpData, cds->cbData);
-      if (cds && exchange_ && cds->dwData != kExchangeClose)
-        exchange_->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), const_cast<COPYDATASTRUCT*>(cds));
+      if (cds && exchange_ && cds->dwData != kExchangeClose) {
+        const BOOL handled = exchange_->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
+                                                   const_cast<COPYDATASTRUCT*>(cds));
+        if (cds->dwData == EXCHANGE_SAVE_REQUEST) answer = handled;
+      }
       lastActivity_ = Now();
       --busy_;
       if (cds && cds->dwData == kExchangeClose) {
@@ -207,7 +211,7 @@ LRESULT BridgeWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         DestroyWindow(hwnd);
         Quit(0);
       }
-      return TRUE;
+      return answer;
     }
     case WM_NCDESTROY:
       if (hwnd_ == hwnd) hwnd_ = nullptr;

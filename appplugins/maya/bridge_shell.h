@@ -54,14 +54,15 @@ using ExchangeHandler = std::function<void(ULONG_PTR type, const void* data, DWO
 
 // The bridge's side of the exchange protocol: read requests go to the
 // reader, save requests to the writer (both set by the program; without
-// one a read answers no scene and a save writes nothing). The file being
+// one a read answers no scene and a save writes nothing and fails). The
+// writer's answer (true when the file was written) answers the request. The file being
 // read and the scene being saved are known for exactly the time of their
 // request, for the crash report. It needs no window of its own: the bridge
 // window hands it each message.
 class MayaExchange : public CDynClientWindow {
 public:
   using Reader = std::function<C3DScene*(const CXTString<wchar_t>& path)>;
-  using Writer = std::function<void(const CXTString<wchar_t>& path, C3DScene* scene)>;
+  using Writer = std::function<bool(const CXTString<wchar_t>& path, C3DScene* scene)>;
   explicit MayaExchange(Reader reader = {}, Writer writer = {});
 
   C3DScene* ReadScene(const CXTString<wchar_t>& path, bool, bool) override;
@@ -109,6 +110,8 @@ public:
   int BusyDepth() const { return busy_; }
   // Every exchange message then goes through the protocol's handling too
   // (read and save requests, scans); the close message stays the window's.
+  // A save request is answered with the exchange's answer (whether it was
+  // written), every other message with true.
   void SetExchange(CDynClientWindow* exchange) { exchange_ = exchange; }
 
 private:

@@ -2,6 +2,7 @@
 // serving the exchange messages of the scene library until it is closed or
 // has been idle for fifteen seconds.
 #include <cstdio>
+#include <cstring>
 
 #include "3dqorl/scene/library_startup.h"
 #include "appplugins/maya/bridge_shell.h"
@@ -19,9 +20,27 @@ constexpr unsigned kLibraryFlags = 255;
 // The 3D library registers its I/O plug-ins but no command names.
 constexpr unsigned k3DLibraryFlags = 253;
 
+void PrintUsage(FILE* to) {
+  std::fprintf(to,
+               "usage: Maya2Kelvane [APPLICATION_FOLDER]\n"
+               "The Maya bridge: it reads and writes Maya files for TessarinApp, which starts it when a Maya file\n"
+               "is read or written (tell TessarinApp where it is with: TessarinApp -conf-maya PATH). Started\n"
+               "without options it serves until it is closed or has been idle for fifteen seconds; the\n"
+               "application folder is the one of the program it serves.\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The bridge takes no options: one asks how it is used.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    const bool help = std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+                      std::strcmp(argv[i], "-h") == 0;
+    if (!help) std::fprintf(stderr, "Maya2Kelvane: unknown option %s\n", argv[i]);
+    PrintUsage(help ? stdout : stderr);
+    return 2;
+  }
   InitQorlTools(kLibraryFlags);
   if (argc > 1) mayabridge::ApplyFolderArgument(argv[1]);
   InitBitmapQorl(kLibraryFlags);
@@ -31,7 +50,7 @@ int main(int argc, char** argv) {
   if (!mayabridge::AnotherBridgeRuns() && MLibrary::initialize("kelvane", false)) {
     mayaReady = true;
     mayabridge::MayaExchange exchange(ReadMayaFileAsScene, [](const CXTString<wchar_t>& path, C3DScene* scene) {
-      mayabridge::SaveSceneAsMayaFile(path, scene);
+      return bool(mayabridge::SaveSceneAsMayaFile(path, scene));
     });
     mayabridge::BridgeWindow window;
     window.SetExchange(&exchange);

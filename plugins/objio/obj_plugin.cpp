@@ -10,6 +10,7 @@
 #include "plugins/objio/obj_format.h"
 #include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_io.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/runtime/element_array.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xarray.h"
@@ -64,19 +65,24 @@ class CObjParser : public C3DParser {
     }
     // Written beside the target and renamed over it, so that a failed write
     // leaves any earlier file as it was.
-    const std::string host = xHostPath(path);
-    const std::string temporary = host + ".part";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      if (!out || !objio::WriteObj(out, *scene)) {
-        out.close();
-        std::remove(temporary.c_str());
-        GetIoMgr()->SetIoError(IO_FILE_DISK_FULL, &options);
-        return false;
-      }
+    CReplacingFile file(xHostPath(path));
+    if (!file.Open()) {
+      GetIoMgr()->SetIoError(IO_FILE_CANNOT_OPEN, &options);
+      return false;
     }
-    if (std::rename(temporary.c_str(), host.c_str()) != 0) {
-      std::remove(temporary.c_str());
+    bool written = false;
+    {
+      std::ofstream out(file.TemporaryPath(), std::ios::binary | std::ios::trunc);
+      written = out && objio::WriteObj(out, *scene);
+      out.close();
+      written = written && !out.fail();
+    }
+    if (!written) {
+      file.Discard();
+      GetIoMgr()->SetIoError(IO_FILE_DISK_FULL, &options);
+      return false;
+    }
+    if (!file.Commit()) {
       GetIoMgr()->SetIoError(IO_FILE_ACCESS_DENIED, &options);
       return false;
     }

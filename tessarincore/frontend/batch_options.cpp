@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "3dqorl/scene/preferences_3d.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
@@ -25,8 +26,8 @@ constexpr int kMaxFormatChars = 259;
 // empty part is allowed), checked silently.
 constexpr unsigned int kNamePartCheck = VALIDNAME_CHECK_ALL | VALIDNAME_ALLOW_EMPTY | VALIDNAME_SILENT;
 
-void KeepNoMayaPath(const CXTString<wchar_t>&) {}
-BatchMayaPathSaver g_mayaPathSaver = &KeepNoMayaPath;
+// The bridge path goes to the 3D preferences, saved at once.
+BatchMayaPathSaver g_mayaPathSaver = &Store3DPreferencesMayaPath;
 
 // Path values take the host's separator.
 CXTString<wchar_t> HostSeparators(const wchar_t* value) {
@@ -418,6 +419,6 @@ bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
 
 BatchMayaPathSaver SetBatchMayaPathSaver(BatchMayaPathSaver saver) {
   const BatchMayaPathSaver previous = g_mayaPathSaver;
-  g_mayaPathSaver = saver != nullptr ? saver : &KeepNoMayaPath;
+  g_mayaPathSaver = saver != nullptr ? saver : &Store3DPreferencesMayaPath;
   return previous;
 }

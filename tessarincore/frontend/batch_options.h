@@ -111,8 +111,9 @@ class BatchTessorOptions {
   CCustomData* m_settings;
 };
 
-// Where "-conf-maya" stores the Maya folder. The 3D preferences keep no
-// Maya folder yet, so the default saver keeps nothing; a host installs its
-// own. Returns the saver held before.
+// Where "-conf-maya" stores the Maya bridge's path: by default in the 3D
+// preferences (C3DPreferences::SetMayaPath with quiet and no skipped
+// comparison, then Save); null puts that saver back. Returns the saver held
+// before.
 using BatchMayaPathSaver = void (*)(const CXTString<wchar_t>& folder);
 BatchMayaPathSaver SetBatchMayaPathSaver(BatchMayaPathSaver saver);

@@ -10,8 +10,10 @@
 
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/files/zip_archive.h"
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/runtime/xplatform.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
 
 namespace {
@@ -45,17 +47,33 @@ bool ReadWhole(const WString& path, std::vector<unsigned char>& out) {
   }
 }
 
-void DeleteAll(const std::vector<WString>& list) {
-  for (const WString& f : list) fileDelete(f);
+void DeleteAll(CReplacingFiles& staged, const std::vector<WString>& list) {
+  for (const WString& f : list) staged.Drop(xHostPath(f));
 }
 
-bool OpenNew(CXFile& f, const WString& path) {
-  return f.Open(path, CXFile::modeCreate | CXFile::modeReadWrite | CXFile::typeBinary);
+// Opens a new file of the family: it is written under a temporary name
+// beside path and takes that name only when the whole family is committed.
+bool OpenNew(CXFile& f, const WString& path, CReplacingFiles& staged) {
+  const std::string temporary = staged.Stage(xHostPath(path));
+  if (temporary.empty()) return false;
+  if (f.Open(xFromHostName(temporary), CXFile::modeCreate | CXFile::modeReadWrite | CXFile::typeBinary)) return true;
+  staged.Drop(xHostPath(path));
+  return false;
 }
 
-// An archive being filled: each file added under its bare name leaves the
-// disk once the archive is closed (the archive reads its sources until then).
+// Where a staged file of the family can be read until it is committed.
+WString StagedName(const CReplacingFiles& staged, const WString& path) {
+  return xFromHostName(staged.Current(xHostPath(path)));
+}
+
+// An archive being filled: each staged file added under its bare name
+// leaves the disk once the archive is closed (the archive reads its sources
+// until then).
 struct ZipTarget {
+  explicit ZipTarget(CReplacingFiles& files) : staged(files) {}
+  ZipTarget(const ZipTarget&) = delete;
+  ZipTarget& operator=(const ZipTarget&) = delete;
+  CReplacingFiles& staged;
   CZip zip;
   bool open = false;
   std::vector<WString> added;
@@ -75,7 +93,7 @@ struct ZipTarget {
       added.push_back(f);
       bool ok = false;
       try {
-        ok = zip.AddNewFile(f, NameOf(f), 9);
+        ok = zip.AddNewFile(StagedName(staged, f), NameOf(f), 9);
       } catch (CXException* e) {
         e->Delete();
       }
@@ -83,16 +101,23 @@ struct ZipTarget {
     }
     return true;
   }
-  ~ZipTarget() {
+  // Writes the archive out; true when it was.
+  bool Close() {
+    bool ok = open;
     if (open) {
       try {
         zip.Close(0, false);
       } catch (CXException* e) {
         e->Delete();
+        ok = false;
       }
+      open = false;
     }
-    for (const WString& f : added) fileDelete(f);
+    DeleteAll(staged, added);
+    added.clear();
+    return ok;
   }
+  ~ZipTarget() { Close(); }
 };
 
 }  // namespace
@@ -356,7 +381,7 @@ uint64_t CMRWriter::WriteHeaderPart(CXFile& file, uint64_t& headerLength) {
 }
 
 bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CXTString<wchar_t>& dataName,
-                                  std::vector<CXTString<wchar_t>>& list) {
+                                  std::vector<CXTString<wchar_t>>& list, CReplacingFiles& staged) {
   MRInternalWriterData* w = W();
   CMRArray<uint64_t> buckets;
   const unsigned int n = GetOffsets(buckets);
@@ -364,7 +389,7 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
   for (unsigned int i = 0; i < n; ++i)
     if (buckets[i] == 0 && w->objects[i]->GetDataSize() > 0) return false;  // would never end
   CXFile header(true);
-  if (!OpenNew(header, headerName)) return false;
+  if (!OpenNew(header, headerName, staged)) return false;
   list.push_back(headerName);
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
   CXFile ownData(true);
@@ -374,7 +399,7 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
     if (sum == 0) throw 0;
     CXFile* data = &header;
     if (!single) {
-      if (!OpenNew(ownData, dataName)) throw 0;
+      if (!OpenNew(ownData, dataName, staged)) throw 0;
       list.push_back(dataName);
       data = &ownData;
     }
@@ -413,19 +438,19 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
   } catch (CXException* e) {
     e->Delete();
   }
-  DeleteAll(list);
+  DeleteAll(staged, list);
   list.clear();
   return false;
 }
 
 bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<wchar_t>& path, int layer,
-                          std::vector<CXTString<wchar_t>>& list) {
+                          std::vector<CXTString<wchar_t>>& list, CReplacingFiles& staged) {
   MRInternalWriterData* w = W();
   const unsigned int n = GetMRCount();
   if (n == 0 || n != w->objects.size()) return false;
   list.clear();
   CXFile header(true);
-  if (!OpenNew(header, headerName)) return false;
+  if (!OpenNew(header, headerName, staged)) return false;
   list.push_back(headerName);
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
   try {
@@ -443,7 +468,7 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
       } else {
         const WString name = MRDataFileName(path, layer, MRFILE_DATA, k);
         CXFile f(true);
-        if (!OpenNew(f, name)) throw 0;
+        if (!OpenNew(f, name, staged)) throw 0;
         list.push_back(name);
         mrof[k - 1] = size + kMRChunkHeaderSize;
         MRWriteChunk(f, mrtag::BKDA, bytes, size);
@@ -465,47 +490,62 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
   } catch (CXException* e) {
     e->Delete();
   }
-  DeleteAll(list);
+  DeleteAll(staged, list);
   list.clear();
   return false;
 }
 
 unsigned int CMRWriter::ScatterMRFile(std::vector<CXTString<wchar_t>>& list, const CXTString<wchar_t>& name,
-                                      unsigned int size) {
+                                      unsigned int size, CReplacingFiles& staged) {
   if (size == 0 || name.GetLength() < 2 || name.Right(2) != L".0") return 0;
   const WString stem = name.Left(name.GetLength() - 2);
-  const WString tmp = stem + L".tmp";
-  fileDelete(tmp);
-  if (!fileRename(name, tmp)) return 0;
   unsigned int pieces = 0;
   try {
     CXFile source(true);
-    if (source.Open(tmp, CXFile::modeRead | CXFile::typeBinary)) {
+    if (source.Open(StagedName(staged, name), CXFile::modeRead | CXFile::typeBinary)) {
       std::vector<unsigned char> buffer(size);
       uint64_t left = source.GetLength();
       bool ok = true;
+      // The first piece takes the whole file's name: it is read to its end
+      // before that name is opened again.
+      std::vector<std::pair<WString, std::vector<unsigned char>>> first;
       while (left > 0 && ok) {
         WString piece;
         piece.Format(L"%ls.%u", static_cast<const wchar_t*>(stem), pieces);
         const unsigned int n = unsigned(std::min<uint64_t>(left, size));
-        CXFile out(true);
-        ok = OpenNew(out, piece) && source.Read(buffer.data(), n) == n;
+        ok = source.Read(buffer.data(), n) == n;
+        if (ok && pieces == 0) {
+          first.push_back({piece, std::vector<unsigned char>(buffer.begin(), buffer.begin() + n)});
+        } else if (ok) {
+          CXFile out(true);
+          ok = OpenNew(out, piece, staged);
+          if (ok) {
+            out.Write(buffer.data(), n);
+            out.Close();
+          }
+        }
         if (ok) {
-          out.Write(buffer.data(), n);
-          out.Close();
           list.push_back(piece);
           ++pieces;
           left -= n;
         }
       }
       source.Close();
+      if (ok && !first.empty()) {
+        staged.Drop(xHostPath(name));
+        CXFile out(true);
+        ok = OpenNew(out, first.front().first, staged);
+        if (ok) {
+          out.Write(first.front().second.data(), unsigned(first.front().second.size()));
+          out.Close();
+        }
+      }
       if (!ok) pieces = 0;
     }
   } catch (CXException* e) {
     e->Delete();
     pieces = 0;
   }
-  fileDelete(tmp);
   return pieces;
 }
 
@@ -516,7 +556,10 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
   if (scattered && (GetScatteredBucketSize(MRFILE_DATA) == 0 ||
                     (!w->bitmaps.empty() && GetScatteredBucketSize(MRFILE_BITMAP) == 0)))
     return false;  // a piece size of 0 would never end
-  ZipTarget zip;
+  // Every file of the family is written beside its name and takes it at the
+  // end, so that a failed save leaves the earlier family as it was.
+  CReplacingFiles staged;
+  ZipTarget zip(staged);
   if (zipped && !zip.Open(MRZipFileName(path), layer > 0)) return false;
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
   if (!single && !w->bitmaps.empty()) {
@@ -524,17 +567,16 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
     std::vector<WString> files;
     try {
       CXFile f(true);
-      if (!OpenNew(f, name)) return false;
+      if (!OpenNew(f, name, staged)) return false;
       const bool ok = EmbedBitmaps(f);
       f.Close();
       if (!ok) return false;
     } catch (CXException* e) {
       e->Delete();
-      fileDelete(name);
       return false;
     }
     if (scattered) {
-      if (ScatterMRFile(files, name, GetScatteredBucketSize(MRFILE_BITMAP)) == 0) return false;
+      if (ScatterMRFile(files, name, GetScatteredBucketSize(MRFILE_BITMAP), staged) == 0) return false;
     } else {
       files.push_back(name);
     }
@@ -544,8 +586,9 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
   std::vector<WString> list;
   bool ok = false;
   try {
-    ok = IsFlagSet(MRMGR_RAW_DATA) ? SaveRawMR(headerName, path, layer, list)
-                                   : SaveInterleavedMR(headerName, MRDataFileName(path, layer, MRFILE_DATA, 0), list);
+    ok = IsFlagSet(MRMGR_RAW_DATA)
+             ? SaveRawMR(headerName, path, layer, list, staged)
+             : SaveInterleavedMR(headerName, MRDataFileName(path, layer, MRFILE_DATA, 0), list, staged);
   } catch (CXException* e) {
     e->Delete();
     ok = false;
@@ -555,13 +598,13 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
   final.push_back(list.front());
   for (size_t i = 1; i < list.size(); ++i) {
     if (scattered) {
-      if (ScatterMRFile(final, list[i], GetScatteredBucketSize(MRFILE_DATA)) == 0) return false;
+      if (ScatterMRFile(final, list[i], GetScatteredBucketSize(MRFILE_DATA), staged) == 0) return false;
     } else {
       final.push_back(list[i]);
     }
   }
-  if (zipped && !zip.Add(final)) return false;
-  return true;
+  if (zipped && !(zip.Add(final) && zip.Close())) return false;
+  return staged.Commit();
 }
 
 bool CMRWriter::SaveLayers(const CXTString<wchar_t>& path) {
@@ -588,11 +631,17 @@ bool CMRWriter::SaveLayers(const CXTString<wchar_t>& path) {
     uselocale(old);
     freelocale(c);
   }
-  CXFile f(true);
-  if (!OpenNew(f, listName)) return false;
-  f.Write(text.data(), unsigned(text.size()));
-  f.Close();
-  if (!IsFlagSet(MRMGR_ZIP)) return true;
-  ZipTarget zip;
-  return zip.Open(MRZipFileName(path), true) && zip.Add({listName});
+  CReplacingFiles staged;
+  try {
+    CXFile f(true);
+    if (!OpenNew(f, listName, staged)) return false;
+    f.Write(text.data(), unsigned(text.size()));
+    f.Close();
+  } catch (CXException* e) {
+    e->Delete();
+    return false;
+  }
+  if (!IsFlagSet(MRMGR_ZIP)) return staged.Commit();
+  ZipTarget zip(staged);
+  return zip.Open(MRZipFileName(path), true) && zip.Add({listName}) && zip.Close();
 }

@@ -18,6 +18,7 @@
 #include "tessarincore/multiresolution/mr_manager.h"
 
 class CMRContractionsCreator;
+class CReplacingFiles;
 class CZip;
 
 struct MRInternalWriterData : MRInternalData {
@@ -76,17 +77,19 @@ class CMRWriter : public CMRManager {
 
  protected:
   ~CMRWriter() override = default;
+  // The family's files are staged in staged (written under temporary
+  // names) and listed by their final names in list.
   bool SaveInterleavedMR(const CXTString<wchar_t>& header, const CXTString<wchar_t>& data,
-                         std::vector<CXTString<wchar_t>>& list);
+                         std::vector<CXTString<wchar_t>>& list, CReplacingFiles& staged);
   bool SaveRawMR(const CXTString<wchar_t>& header, const CXTString<wchar_t>& path, int layer,
-                 std::vector<CXTString<wchar_t>>& list);
+                 std::vector<CXTString<wchar_t>>& list, CReplacingFiles& staged);
   bool EmbedBitmaps(CXFile& file);
   uint64_t SaveObjectHeaders(CXFile& file);
   bool UpdateHeader(CXFile& file, uint64_t position, uint64_t length);
-  // Cuts name (ending in ".0") into pieces of size bytes, appended to list;
-  // their number, 0 on failure.
+  // Cuts the staged file name (ending in ".0") into staged pieces of size
+  // bytes, appended to list; their number, 0 on failure.
   static unsigned int ScatterMRFile(std::vector<CXTString<wchar_t>>& list, const CXTString<wchar_t>& name,
-                                    unsigned int size);
+                                    unsigned int size, CReplacingFiles& staged);
 
  private:
   MRInternalWriterData* W() const { return static_cast<MRInternalWriterData*>(GetInternalData()); }

@@ -29,6 +29,7 @@
 #include "samples/sample_scene.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
+#include "tests/support/run_program.h"
 
 extern char** environ;
 
@@ -39,34 +40,7 @@ namespace {
 const std::string kProgram = std::string(TESSARIN_BIN_DIR) + "/TessarinApp";
 const std::string kMeshes = std::string(TESSARIN_SHARED_DATA) + "/meshes/";
 
-// Runs the program with args (no shell), standard output into out; the
-// exit status, or -1 when it did not exit normally.
-int RunProgram(const std::vector<std::string>& args, std::string& out) {
-  const fs::path log = fs::temp_directory_path() / ("tessarinapp_out_" + std::to_string(getpid()));
-  std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream in(log);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  fs::remove(log);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunProgram(const std::vector<std::string>& args, std::string& out) { return RunProgramCapturing(kProgram, args, out); }
 
 // A scene read through the OBJ plug-in, released at the end of the scope.
 struct Scene {

@@ -4,8 +4,10 @@
 #include "3dqorl/scene/host_scene_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +16,12 @@
 
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/scene/host_exchange.h"
+#include "3dqorl/scene/preferences_3d.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 #include "tests/3dqorl/scene/scene_archive_support.h"
+#include "tests/support/wait_support.h"
 
 namespace fs = std::filesystem;
 
@@ -64,11 +68,19 @@ class HostSceneIo : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // The process id the started bridge logged, or 0.
+  pid_t BridgePid() const {
+    const std::string log = Log();
+    const size_t at = log.find("pid ");
+    return at == std::string::npos ? 0 : pid_t(std::atol(log.c_str() + at + 4));
+  }
   fs::path dir_, log_;
   C3DIo io_{CMayaIo::kFileClass, FILE_PARSER_SILENT, nullptr};
 };
 
 TEST_F(HostSceneIo, MayaBridgeStartsReadsSavesAndCloses) {
+  // The bridge is slow to end after its window went, as under load.
+  setenv("FAKE_BRIDGE_CLOSE_DELAY_MS", "300", 1);
   CMayaIo parser(io_);
   CSceneImportOptions import(0x1000000);
   const CXTString<wchar_t> path = CXTString<wchar_t>((dir_ / "a.ma").c_str());
@@ -87,6 +99,12 @@ TEST_F(HostSceneIo, MayaBridgeStartsReadsSavesAndCloses) {
 
   CloseMayaBridge();
   EXPECT_FALSE(ExchangeWindowExists(kMayaExchangeClass));
+  unsetenv("FAKE_BRIDGE_CLOSE_DELAY_MS");
+  // Its log is complete once the process has ended (and was reaped), not
+  // when its window went.
+  const pid_t bridge = BridgePid();
+  ASSERT_GT(bridge, 0) << Log();
+  EXPECT_TRUE(WaitFor([bridge] { return kill(bridge, 0) != 0 && errno == ESRCH; }));
   const std::string log = Log();
   const std::string folder = xHostPath(GetApplicationPath(true));
   EXPECT_EQ(log.find("args "), 0u) << log;
@@ -123,6 +141,71 @@ TEST_F(HostSceneIo, UserIsAskedOnceForAMissingBridge) {
   DeleteMe(scene);
   EXPECT_EQ(g_asked, 1);
   EXPECT_EQ(io_.GetIoError(), IO_FILE_ERROR_TEXT);
+}
+
+// Without a bridge that runs, a read and a save fail and say why and how to
+// set the bridge, also after the user was told in a notice.
+TEST_F(HostSceneIo, WithoutABridgeTheErrorSaysItIsNotRunningAndHowToSetIt) {
+  struct Case {
+    const char* name;
+    bool set;
+    const char* says;
+  };
+  const Case cases[] = {{"no bridge set", false, "no bridge program is set"},
+                        {"a bridge that ends at once", true, "could not be started"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bridgePath = c.set ? CXTString<wchar_t>(TESSARIN_FAKE_BRIDGE) : CXTString<wchar_t>();
+    setenv("FAKE_BRIDGE_MODE", "exit", 1);
+    CMayaIo::SetMayAskForBridge(true);
+    CMayaIo parser(io_);
+    CSceneImportOptions import;
+    EXPECT_EQ(parser.Read(L"/in/a.ma", import), nullptr);
+    for (int step = 0; step < 2; ++step) {
+      const std::string text = xHostPath(io_.GetIoErrorTxt());
+      EXPECT_EQ(io_.GetIoError(), IO_FILE_ERROR_TEXT) << text;
+      EXPECT_NE(text.find("The Maya bridge is not running"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+      EXPECT_NE(text.find("TessarinApp -conf-maya"), std::string::npos) << text;
+      if (step == 0) {
+        C3DScene* scene = C3DScene::Create();
+        CSceneExportOptions exportOptions;
+        EXPECT_FALSE(parser.Save(L"/out/a.ma", scene, exportOptions));
+        DeleteMe(scene);
+      }
+    }
+    unsetenv("FAKE_BRIDGE_MODE");
+  }
+}
+
+// A save the bridge answers as not written is a failure, never a success.
+TEST_F(HostSceneIo, AMayaWriteTheBridgeDidNotCompleteFails) {
+  CMayaIo parser(io_);
+  C3DScene* scene = C3DScene::Create();
+  scenetest::Add(*scene, nullptr, L"box", new C3DGroup);
+  CSceneExportOptions exportOptions(0x80000000ull);
+  EXPECT_FALSE(parser.Save(CXTString<wchar_t>((dir_ / "unwritable.ma").c_str()), scene, exportOptions));
+  EXPECT_NE(xHostPath(io_.GetIoErrorTxt()).find("did not write"), std::string::npos);
+  EXPECT_TRUE(parser.Save(CXTString<wchar_t>((dir_ / "b.ma").c_str()), scene, exportOptions));
+  DeleteMe(scene);
+}
+
+// With no path service of a layer above, the bridge starts from the path
+// the 3D preferences hold.
+TEST_F(HostSceneIo, TheBridgeStartsFromThePathInThePreferences) {
+  fs::create_directories(dir_ / "prefs");
+  SetUserPreferencesPath(CXTString<wchar_t>((dir_ / "prefs/").c_str()));
+  SetHostBridgeServices(CHostBridgeServices());
+  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
+  preferences->SetMayaPath(CXTString<wchar_t>(TESSARIN_FAKE_BRIDGE), true, false);
+  CMayaIo parser(io_);
+  CSceneImportOptions import(0x1000000);
+  C3DScene* scene = parser.Read(CXTString<wchar_t>((dir_ / "a.ma").c_str()), import);
+  EXPECT_NE(scene, nullptr) << Log();
+  DeleteMe(scene);
+  parser.SetScene(nullptr);
+  EXPECT_EQ(Log().find("args "), 0u);
+  preferences->SetMayaPath(CXTString<wchar_t>(), true, true);
 }
 
 TEST_F(HostSceneIo, MaxSaveWithoutMaxFails) {

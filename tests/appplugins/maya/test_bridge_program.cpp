@@ -1,6 +1,8 @@
 // The bridge program itself: started twice, the second copy ends at once;
-// the close message ends the first with code 0.
+// the close message ends the first with code 0; an option only asks how it
+// is used.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "appplugins/maya/bridge_shell.h"
 
@@ -20,11 +24,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Start(const fs::path& program) {
+// Starts the program with args; its standard output and error go to
+// output when one is named.
+pid_t Start(const fs::path& program, std::vector<std::string> args = {}, const fs::path& output = {}) {
   pid_t pid = -1;
   std::string path = program.string();
-  char* argv[] = {path.data(), nullptr};
-  return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
+}
+
+fs::path BridgeProgramPath() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
+  return fs::path(self).parent_path() / "Maya2Kelvane";
 }
 
 // The exit code, or -1 when the process has not ended within the time.
@@ -37,16 +59,31 @@ int WaitExit(pid_t pid, int ms) {
   return -1;
 }
 
-TEST(BridgeProgram, SecondCopyEndsAndCloseMessageEndsTheFirst) {
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  fs::path program = fs::path(self).parent_path() / "Maya2Kelvane";
-  if (!fs::exists(program)) GTEST_SKIP() << "the bridge program is not built";
-  fs::path run = fs::temp_directory_path() / ("bridge_program_" + std::to_string(getpid()));
-  fs::create_directories(run);
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+// A runtime folder of the test's own, where bridges of other runs are not
+// seen; the previous one comes back at the end.
+class BridgeProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = BridgeProgramPath();
+    if (!fs::exists(program_)) GTEST_SKIP() << "the bridge program is not built";
+    run_ = fs::temp_directory_path() / ("bridge_program_" + std::to_string(getpid()));
+    fs::create_directories(run_);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    saved_ = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", run_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (run_.empty()) return;
+    if (saved_.empty()) unsetenv("XDG_RUNTIME_DIR");
+    else setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    fs::remove_all(run_);
+  }
+  fs::path program_, run_;
+  std::string saved_;
+};
+
+TEST_F(BridgeProgram, SecondCopyEndsAndCloseMessageEndsTheFirst) {
+  const fs::path& program = program_;
 
   pid_t first = Start(program);
   ASSERT_GT(first, 0);
@@ -70,10 +107,29 @@ TEST(BridgeProgram, SecondCopyEndsAndCloseMessageEndsTheFirst) {
   if (code == -1) kill(first, SIGKILL), waitpid(first, nullptr, 0);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(win32ipc::RemoteWindowExists(mayabridge::kOwnWindowClass));
+}
 
-  if (saved.empty()) unsetenv("XDG_RUNTIME_DIR");
-  else setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  fs::remove_all(run);
+// Asked for help, or given an option it does not know, the program says how
+// it is used and ends at once with 2, bringing up no bridge.
+TEST_F(BridgeProgram, AnOptionPrintsTheUsageAndEnds) {
+  const fs::path& program = program_;
+  const std::vector<std::vector<std::string>> cases = {{"-help"}, {"--help"}, {"-x"}, {"/opt/tessarin", "-verbose"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const fs::path output = run_ / "output.txt";
+    const pid_t pid = Start(program, args, output);
+    ASSERT_GT(pid, 0);
+    const int code = WaitExit(pid, 3000);
+    if (code == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    EXPECT_EQ(code, 2);
+    std::ifstream in(output);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("usage: Maya2Kelvane"), std::string::npos) << text;
+    EXPECT_NE(text.find("-conf-maya"), std::string::npos) << text;
+    EXPECT_EQ(text.find("unknown option") != std::string::npos, args.back() == "-x" || args.back() == "-verbose")
+        << text;
+    EXPECT_FALSE(win32ipc::RemoteWindowExists(mayabridge::kOwnWindowClass));
+  }
 }
 
 }  // namespace

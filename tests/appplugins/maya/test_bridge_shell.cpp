@@ -256,6 +256,7 @@ TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
       [&](const CXTString<wchar_t>& path, C3DScene* scene) {
         savedPath = path;
         savedNodes = self->SavingScene() == scene ? scene->GetChildCount(nullptr, ~0u, 0, true) : -2;
+        return path != L"/out/failed.ma";
       });
   self = &exchange;
   BridgeWindow window;
@@ -279,18 +280,23 @@ TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
   DeleteMe(parser.GetScene());
   parser.SetScene(nullptr);
 
-  C3DScene* scene = C3DScene::Create();
-  scene->AddNode(nullptr, new C3DSceneNode(new C3DGroup), true);
-  CCustomData saveHeader;
-  saveHeader.SetString(kExchangePath, L"/out/b.ma");
-  CCustomMemFile file(0, 1024);
-  exchange::WriteScene(file, &saveHeader, *scene);
-  DeleteMe(scene);
-  EXPECT_TRUE(CDynExchangeWindow::SendFileToWnd(nullptr, file, kMayaExchangeClass, EXCHANGE_SAVE_REQUEST, false,
-                                                window.Handle()));
-  EXPECT_EQ(savedPath, L"/out/b.ma");
-  EXPECT_EQ(savedNodes, 1);
-  EXPECT_EQ(exchange.SavingScene(), nullptr);
+  // A save request is answered with whether the writer wrote the file.
+  for (const bool written : {true, false}) {
+    const CXTString<wchar_t> target = written ? L"/out/b.ma" : L"/out/failed.ma";
+    C3DScene* scene = C3DScene::Create();
+    scene->AddNode(nullptr, new C3DSceneNode(new C3DGroup), true);
+    CCustomData saveHeader;
+    saveHeader.SetString(kExchangePath, target);
+    CCustomMemFile file(0, 1024);
+    exchange::WriteScene(file, &saveHeader, *scene);
+    DeleteMe(scene);
+    EXPECT_EQ(CDynExchangeWindow::SendFileToWnd(nullptr, file, kMayaExchangeClass, EXCHANGE_SAVE_REQUEST, false,
+                                                window.Handle()),
+              written);
+    EXPECT_EQ(savedPath, target);
+    EXPECT_EQ(savedNodes, 1);
+    EXPECT_EQ(exchange.SavingScene(), nullptr);
+  }
   server.DestroyWindow();
 }
 

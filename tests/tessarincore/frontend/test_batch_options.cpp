@@ -2,14 +2,19 @@
 // program and the record of "batch.prefs".
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "3dqorl/scene/preferences_3d.h"
 #include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -371,3 +376,31 @@ TEST_F(BatchOptionsFiles, MissingRecordLeavesNothingLoaded) {
 }
 
 }  // namespace
+
+// "-conf-maya" stores the bridge's path in the 3D preferences and saves
+// them, where the Maya parser finds it.
+TEST(BatchCommandLine, ConfMayaStoresTheBridgePathInThe3DPreferences) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("conf_maya_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "prefs");
+  SetUserPreferencesPath(CXTString<wchar_t>((dir / "prefs/").c_str()));
+  const std::filesystem::path program = dir / "Maya2Kelvane";
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const BatchMayaPathSaver previous = SetBatchMayaPathSaver(nullptr);
+  const std::wstring value = program.wstring();
+  EXPECT_FALSE(Parse({L"-conf-maya", value}).answer);
+  SetBatchMayaPathSaver(previous);
+
+  bool found = false;
+  EXPECT_EQ(Narrow(C3DPreferences::Get3DPreferences()->GetMayaPath(found, true)), program.string());
+  EXPECT_TRUE(found);
+  CCustomData record;
+  ASSERT_TRUE(record.LoadFromPrefs(CXTString<wchar_t>((dir / "prefs/3dprefs.prefs").c_str()), FCC("3DVW"),
+                                   FCC("PREF")));
+  CXTString<wchar_t> stored;
+  EXPECT_TRUE(record.GetString(FCC("MAYP"), stored));
+  EXPECT_EQ(Narrow(stored), program.string());
+  C3DPreferences::Get3DPreferences()->SetMayaPath(CXTString<wchar_t>(), true, true);
+  std::filesystem::remove_all(dir);
+}

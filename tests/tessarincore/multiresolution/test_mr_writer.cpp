@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "mr_family_support.h"
@@ -252,4 +257,48 @@ TEST(MRWriter, BucketSizesHaveAFloor) {
   w->SetScatteredBucketSize(MRFILE_DATA, 0);
   EXPECT_EQ(w->GetScatteredBucketSize(MRFILE_DATA), 4096u);
   DeleteMe(w);
+}
+
+// A save cut short by a file-size limit (in a child that, as the program
+// does, ignores SIGXFSZ) fails and leaves the family written before as it
+// was, with no temporary file beside it.
+TEST(MRWriter, SaveCutShortKeepsTheEarlierFamily) {
+  struct Case {
+    const char* name;
+    unsigned int flags;
+    unsigned int scatter;
+  };
+  const Case cases[] = {{"single file", MRMGR_SINGLE_FILE, 0},
+                        {"header and data", 0, 0},
+                        {"raw data per object", MRMGR_RAW_DATA, 0},
+                        {"scattered", MRMGR_SCATTERED, 4096}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch("w_cut");
+    FamilyOptions o;
+    o.flags |= c.flags;
+    o.scatter = c.scatter;
+    ASSERT_TRUE(WriteFamily(scratch, scratch.Path("scene.mr"), o));
+    const std::vector<std::string> files = scratch.Files();
+    std::vector<Bytes> before;
+    uintmax_t largest = 0;
+    for (const std::string& f : files) {
+      before.push_back(ReadBytes(scratch.dir / f));
+      largest = std::max<uintmax_t>(largest, before.back().size());
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{rlim_t(largest / 2), rlim_t(largest / 2)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(WriteFamily(scratch, scratch.Path("scene.mr"), o) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+    EXPECT_EQ(scratch.Files(), files);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadBytes(scratch.dir / files[i]), before[i]) << files[i];
+  }
 }
