@@ -6,7 +6,6 @@
 // a field as a value it cannot hold.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -45,16 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t which = data[0] % (sizeof kNames / sizeof kNames[0]);
   if (TooSlow(which, data + 1, size - 1)) return 0;
-  namespace fs = std::filesystem;
-  const fs::path& dir = fuzz::ProcessFolder("fuzz_image_files");
-  fs::create_directories(dir);
-  const fs::path file = dir / kNames[which];
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
-  }
+  const std::filesystem::path file = fuzz::WriteInput("fuzz_image_files", kNames[which], data + 1, size - 1);
   C2DIo io(CFileNameSpec(xFromHostName(file.string()), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
   if (io.PrepareReading() == IO_BITMAP_READY) delete io.Read(0);
-  fs::remove(file);
+  std::filesystem::remove(file);
   return 0;
 }
