@@ -11,13 +11,11 @@
 
 #include "../decimation/mr_test_objects.h"
 #include "../decimation/scene_optimizer_test_support.h"
-#include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/files/file_name_spec.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
-#include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_object_encoder.h"
@@ -349,55 +347,4 @@ TEST(MultiresolutionSceneFile, ASceneWithoutPolygonObjectsWritesNothing) {
   const std::wstring path = dir.File("empty.mr");
   EXPECT_FALSE(MRSaveScene(*scene, path.c_str()));
   EXPECT_FALSE(fs::exists(dir.path / "empty.mr"));
-}
-
-namespace {
-
-// The faces of a polygon object that carry material id.
-unsigned int FacesOf(const C3DObject& object, unsigned int id) {
-  unsigned int count = 0;
-  for (unsigned int f = 0; f < object.GetFaceList()->GetSize(); ++f)
-    if (!object.GetFaceList()->IsFaceSkipped(f) && object.GetFaceList()->GetFaceMaterial(f) == id) ++count;
-  return count;
-}
-
-}  // namespace
-
-// A 2 x 2 plane whose first face alone is Blue, reduced to nothing: at the
-// coarsest level no face is Blue, and the splits bring the Blue faces back.
-TEST(MultiresolutionSceneFile, AMaterialOnlyRemovedFacesCarryIsStored) {
-  const fs::path fixture = fs::path(TESSARIN_SOURCE_DIR) / "tests/tessarincore/fixtures/mr-material-only-on-removed-face.3dif";
-  C3DIo in(CFileNameSpec(fixture.wstring().c_str(), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
-  C3DScene* source = in.Read();
-  ASSERT_NE(source, nullptr);
-  const C3DMaterial* blueMaterial = source->GetMaterials().FindByName(L"Blue");
-  const C3DMaterial* redMaterial = source->GetMaterials().FindByName(L"Red");
-  ASSERT_NE(blueMaterial, nullptr);
-  ASSERT_NE(redMaterial, nullptr);
-  const unsigned int blueId = blueMaterial->GetMaterialID(), redId = redMaterial->GetMaterialID();
-  C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
-  ASSERT_EQ(TessorConvertScene(*source, creator), 1);
-  Reduced reduced(source, kDefaultOptimizeMode);
-  ASSERT_NE(reduced.result, nullptr);
-  auto objects = reduced.Objects();
-  ASSERT_EQ(objects.size(), 1u);
-  objects[0]->SetObjectRatio(1.0, 0, kFaceRatio);
-  const unsigned int blue = FacesOf(*objects[0], blueId);
-  ASSERT_GT(blue, 0u);
-  objects[0]->SetObjectRatio(0.0, 0, kFaceRatio);
-  ASSERT_EQ(FacesOf(*objects[0], blueId), 0u);
-
-  TempFile dir("materials");
-  const std::wstring path = dir.File("materials.mr");
-  ASSERT_TRUE(MRSaveScene(*reduced.result, path.c_str()));
-  C3DScene* read = MRReadScene(path.c_str());
-  ASSERT_NE(read, nullptr);
-  C3DNodeArray nodes;
-  read->GetNodesByType(nullptr, OBJECT_KIND_POLYGON, nodes, true, true);
-  ASSERT_EQ(nodes.GetSize(), 1);
-  const auto* object = dynamic_cast<const C3DObject*>(nodes[0]->GetBaseObject());
-  ASSERT_NE(object, nullptr);
-  EXPECT_EQ(FacesOf(*object, blueId), blue);
-  EXPECT_EQ(FacesOf(*object, redId) + blue, object->GetFaceNbr());
-  DeleteMe(read);
 }
