@@ -125,7 +125,9 @@ TEST(IffForm, PicturesTheBodyCannotHoldAreRefused) {
     SCOPED_TRACE(c.name);
     PicInfo info;
     ASSERT_EQ(IffParse(c.file.data(), c.file.size(), info), c.code);
-    if (c.code == IFF_OK) EXPECT_EQ(IffDecode(info), nullptr);
+    if (c.code == IFF_OK) {
+      EXPECT_EQ(IffDecode(info), nullptr);
+    }
   }
   // The smallest ByteRun1 rows are still read: one run per plane row.
   CLayerBitmap* image = Decode(Ilbm(16, 3, 1, 1, {}, {0xFF, 0x80, 0xFF, 0x00, 0xFF, 0xFF}));
