@@ -346,7 +346,8 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   setFloat("GCHX", chroma.green_primary.x), setFloat("GCHY", chroma.green_primary.y);
   setFloat("BCHX", chroma.blue_primary.x), setFloat("BCHY", chroma.blue_primary.y);
   setFloat("WCHX", chroma.white_point.x), setFloat("WCHY", chroma.white_point.y);
-  if (const auto colorspace = FileEnum(raw->colorspace, MagickCore::LinearGRAYColorspace)) SetUInt(*layers, "CLSP", *colorspace);
+  if (const auto colorspace = FileEnum(raw->colorspace, MagickCore::LinearGRAYColorspace))
+    SetUInt(*layers, "CLSP", *colorspace);
   if (const char* comment = MagickCore::GetImageProperty(raw, "comment"); comment != nullptr && *comment != 0) {
     CTagValue text;
     text.SetText(Wide(comment));

@@ -128,8 +128,8 @@ TEST_F(NativeFileTest, AFailedSaveLeavesThePreviousFile) {
 TEST_F(NativeFileTest, ImportOptionsKeepCornersInsideThePoints) {
   const CXTString<wchar_t> file(
       (fs::path(TESSARIN_SOURCE_DIR) / "tests/3dqorl/fixtures/merge-coplanar-unused-point.3dif").wstring().c_str());
-  for (unsigned long long flags :
-       {0ull, 0ull + IMPORT_MERGE_COPLANAR, 0ull + IMPORT_TRIANGULATE, (0ull + IMPORT_MERGE_COPLANAR) | IMPORT_TRIANGULATE}) {
+  const unsigned long long merge = IMPORT_MERGE_COPLANAR, triangulate = IMPORT_TRIANGULATE;
+  for (unsigned long long flags : {0ull, merge, triangulate, merge | triangulate}) {
     SCOPED_TRACE(flags);
     C3DIo io(CFileNameSpec(file, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
     CSceneImportOptions options(flags);
@@ -144,7 +144,8 @@ TEST_F(NativeFileTest, ImportOptionsKeepCornersInsideThePoints) {
       for (unsigned int f = 0; f < object->GetFaceNbr(); ++f) {
         int n = 0;
         const int* corners = object->GetFaceList()->GetIndexes(f, n);
-        for (int k = 0; k < n; ++k) EXPECT_LT(unsigned(corners[k]), object->GetPointNbr()) << "object " << i << " face " << f;
+        for (int k = 0; k < n; ++k)
+          EXPECT_LT(unsigned(corners[k]), object->GetPointNbr()) << "object " << i << " face " << f;
       }
     }
     DeleteMe(read);

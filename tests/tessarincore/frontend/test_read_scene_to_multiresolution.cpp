@@ -44,7 +44,8 @@ CMultiresolutionObject1* OnlyObjectOf(C3DScene& scene) {
 // A 2 x 2 plane whose first face alone is Blue, reduced to nothing: at the
 // coarsest level no face is Blue, and the splits bring the Blue faces back.
 TEST(ReadSceneToMultiresolution, AMaterialOnlyRemovedFacesCarryIsStored) {
-  const fs::path fixture = fs::path(TESSARIN_SOURCE_DIR) / "tests/tessarincore/fixtures/mr-material-only-on-removed-face.3dif";
+  const fs::path fixture =
+      fs::path(TESSARIN_SOURCE_DIR) / "tests/tessarincore/fixtures/mr-material-only-on-removed-face.3dif";
   C3DIo in(CFileNameSpec(fixture.wstring().c_str(), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
   C3DScene* source = in.Read();
   ASSERT_NE(source, nullptr);
