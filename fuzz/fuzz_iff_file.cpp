@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as an IFF ILBM file: the chunks up to the BODY,
 // then every row, and writes the decoded layer back as ILBM. A malformed
-// file is refused, never read or written out of bounds.
+// file is refused, never read or written out of bounds, and no picture is
+// made larger than its BODY can hold.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PicInfo info;
   if (IffParse(data, size, info) != IFF_OK) return 0;
-  if (size_t(info.width) * info.height > (4u << 20)) return 0;  // legal, too slow for the fuzzer
   CLayerBitmap* image = IffDecode(info);
   if (image == nullptr) return 0;
   const std::vector<uint8_t> again = IffEncode(*image->GetLayer(0));

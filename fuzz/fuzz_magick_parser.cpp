@@ -9,6 +9,7 @@
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/io2d/magick_parser.h"
+#include "fuzz/fuzz_magick_limits.h"
 
 namespace {
 
@@ -20,22 +21,10 @@ const Coder kCoders[] = {{"PNG", FCC("PNG ")}, {"JPEG", FCC("JPEG")}, {"TIFF", F
                          {"BMP", FCC("BMPM")}, {"PSD", FCC("PSD ")},  {"PNM", FCC("PNM ")},  {"TGA", FCC("TGA ")},
                          {"PCX", FCC("PCX ")}, {"SGI", FCC("SGI ")},  {"DDS", FCC("DDS ")},  {"WBMP", FCC("WBMP")}};
 
-bool Start() {
-  CMagickParser::InitMagick();
-  MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, 4u << 20);
-  MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, 64u << 20);
-  MagickCore::SetMagickResourceLimit(MagickCore::MapResource, 64u << 20);
-  MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, 0);
-  MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, 4096);
-  MagickCore::SetMagickResourceLimit(MagickCore::HeightResource, 4096);
-  MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, 1);
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = Start();
+  static const bool started = fuzz::StartMagick();
   (void)started;
   if (size < 2) return 0;
   const Coder& coder = kCoders[data[0] % (sizeof kCoders / sizeof kCoders[0])];

@@ -15,14 +15,7 @@
 #include "tessarincore/multiresolution/mr_scene_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace fs = std::filesystem;
-  const fs::path& dir = fuzz::ProcessFolder("fuzz_mr_scene");
-  fs::create_directories(dir);
-  const fs::path file = dir / "in.mr";
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::filesystem::path file = fuzz::WriteInput("fuzz_mr_scene", "in.mr", data, size);
   if (C3DScene* scene = MRReadScene(file.wstring().c_str())) DeleteMe(scene);
   return 0;
 }

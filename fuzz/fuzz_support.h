@@ -44,6 +44,19 @@ inline const std::filesystem::path& ProcessFolder(const char* name) {
   return folder.path;
 }
 
+// Writes the bytes as the file name in the process folder of target; its
+// path.
+inline std::filesystem::path WriteInput(const char* target, const char* name, const uint8_t* data, size_t size) {
+  const std::filesystem::path& dir = ProcessFolder(target);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / name;
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  return file;
+}
+
 // The context record the scene serialisation attaches: its version first,
 // then the scene and its bag (none here).
 struct SceneContext {

@@ -229,6 +229,15 @@ bool C3DGeomObject::MergeCoplanarFaces(double angle, unsigned int channelTypes) 
   // The merge writes into a working list built on the object's own layout;
   // the object's list stays the source.
   info.SetFaceList(m_faces, new C3DFaceList(m_faces), 0x2);
+  // The merge's clean-up drops the points no face uses any more and
+  // renumbers the working faces: it works on a copy of the points, which
+  // the object takes only together with those faces.
+  C3DPointList* points = nullptr;
+  if (m_points != nullptr) {
+    points = new C3DPointList(m_points);
+    *points = *m_points;
+  }
+  info.SetPointList(points, nullptr, 0x1);
   // The merge always reads a source set and writes a destination set: the
   // channels of the types (shared as the source, value-less copies under
   // the same ids as the destination), or two empty sets when no channel
@@ -246,6 +255,7 @@ bool C3DGeomObject::MergeCoplanarFaces(double angle, unsigned int channelTypes) 
   const int after = m_faces->MergeCoplanarFaces(&info, angle);
   if (after < 0 || unsigned(after) == before) return false;
 
+  *m_points = *points;
   *m_faces = *info.GetDst3DFaceList(false);
   if (withChannels) {
     *m_channels = *destinationChannels;

@@ -137,7 +137,7 @@ int IffParse(const uint8_t* data, size_t size, PicInfo& info) {
     at += length + (length & 1);
   }
   if (!haveHeader || info.width == 0) return IFF_NO_WIDTH;
-  if ((info.planes > 8 && info.planes < 24) || info.planes > 24) return IFF_BAD_PLANES;
+  if (info.planes == 0 || (info.planes > 8 && info.planes < 24) || info.planes > 24) return IFF_BAD_PLANES;
   if (info.planes <= 8 && info.palette.empty()) {
     const unsigned n = 1u << info.planes;
     info.palette.resize(n);
@@ -159,11 +159,14 @@ int IffParse(const uint8_t* data, size_t size, PicInfo& info) {
 }
 
 CLayerBitmap* IffDecode(PicInfo& info) {
-  // ByteRun1 gives at most 64 bytes per byte read: a picture the BODY
-  // cannot hold is refused before its layer is made.
+  // A picture its BODY cannot hold is refused before its layer is made: an
+  // uncompressed plane row takes rowBytes bytes, a ByteRun1 one at least two
+  // (a control byte and one value) for each 128 bytes it gives.
+  if (info.compression > 1 || info.planes == 0 || info.rowBytes <= 0) return nullptr;
   const unsigned long long planeRows = (unsigned long long)info.height * (info.planes + (info.masking == 1));
-  const unsigned long long expand = info.compression == 1 ? 64 : 1;
-  if (planeRows * (unsigned long long)info.rowBytes > (unsigned long long)info.bodySize * expand) return nullptr;
+  const unsigned long long rowBytes = (unsigned long long)info.rowBytes;
+  const unsigned long long leastPerRow = info.compression == 1 ? 2 * ((rowBytes + 127) / 128) : rowBytes;
+  if (planeRows * leastPerRow > (unsigned long long)info.bodySize) return nullptr;
   const bool colour = info.planes == 24 || (info.camg & kCamgHam);
   Bitmap* layer = nullptr;
   try {

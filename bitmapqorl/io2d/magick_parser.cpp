@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <list>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "bitmapqorl/bitmaps/exif_attributes.h"
@@ -23,6 +25,19 @@
 #include "qorltools/runtime/thread_tree.h"
 
 namespace {
+
+// A field of the library's image that a coder filled from the file: read as
+// the integer it holds, since a file may carry any number there. Empty when
+// the number is none of the enum's, from 0 to last.
+template <typename E>
+std::optional<unsigned> FileEnum(const E& field, E last) {
+  std::underlying_type_t<E> stored;
+  static_assert(sizeof stored == sizeof field);
+  std::memcpy(&stored, &field, sizeof stored);
+  const long long number = static_cast<long long>(stored);
+  if (number < 0 || number > static_cast<long long>(last)) return std::nullopt;
+  return unsigned(number);
+}
 
 constexpr unsigned int kGenericErrorText = 7469;
 constexpr unsigned int kFormatSupportText = 7271;
@@ -315,7 +330,8 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   if (GetFileClass() == FCC("GIF ")) {
     if (raw->delay != 0) SetUInt(*layers, "ANDE", raw->delay);
     if (raw->iterations != 0) SetUInt(*layers, "ANIT", raw->iterations);
-    if (raw->dispose != 1) SetUInt(*layers, "GFDS", unsigned(raw->dispose));
+    const auto dispose = FileEnum(raw->dispose, MagickCore::PreviousDispose);
+    if (dispose && *dispose != 1) SetUInt(*layers, "GFDS", *dispose);
   }
   CTagValue colour;
   colour.SetColor(uint32_t(MagickColorToWord(Magick::Color(raw->background_color))));
@@ -330,18 +346,21 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   setFloat("GCHX", chroma.green_primary.x), setFloat("GCHY", chroma.green_primary.y);
   setFloat("BCHX", chroma.blue_primary.x), setFloat("BCHY", chroma.blue_primary.y);
   setFloat("WCHX", chroma.white_point.x), setFloat("WCHY", chroma.white_point.y);
-  SetUInt(*layers, "CLSP", unsigned(raw->colorspace));
+  if (const auto colorspace = FileEnum(raw->colorspace, MagickCore::LinearGRAYColorspace))
+    SetUInt(*layers, "CLSP", *colorspace);
   if (const char* comment = MagickCore::GetImageProperty(raw, "comment"); comment != nullptr && *comment != 0) {
     CTagValue text;
     text.SetText(Wide(comment));
     layers->SetImageAttribute(FCC("COMM"), text);
   }
-  if (raw->compression != 0) SetUInt(*layers, "COMP", raw->compression == 10 ? 8 : unsigned(raw->compression));
+  const auto compression = FileEnum(raw->compression, MagickCore::WebPCompression);
+  if (compression && *compression != 0) SetUInt(*layers, "COMP", *compression == 10 ? 8 : *compression);
   SetUInt(*layers, "DEPH", raw->depth);
   CTagValue gamma;
   gamma.SetFloat(float(raw->gamma));
   layers->SetImageAttribute(FCC("GAMM"), gamma);
-  if (raw->interlace != 0) SetUInt(*layers, "INTE", unsigned(raw->interlace));
+  const auto interlace = FileEnum(raw->interlace, MagickCore::PNGInterlace);
+  if (interlace && *interlace != 0) SetUInt(*layers, "INTE", *interlace);
   if (const char* label = MagickCore::GetImageProperty(raw, "label"); label != nullptr && *label != 0) {
     CTagValue text;
     text.SetText(Wide(label));
@@ -352,15 +371,18 @@ void CMagickParser::InheritFromMagickImage(CLayerBitmap* layers, const Magick::I
   SetUInt(*layers, "PAGY", uint32_t(int32_t(raw->page.y)));
   SetUInt(*layers, "PAGW", uint32_t(raw->page.width));
   SetUInt(*layers, "PAGH", uint32_t(raw->page.height));
-  SetUInt(*layers, "ORTA", unsigned(raw->orientation));
+  if (const auto orientation = FileEnum(raw->orientation, MagickCore::LeftBottomOrientation))
+    SetUInt(*layers, "ORTA", *orientation);
   if (raw->quality != 0) SetUInt(*layers, "QUAL", raw->quality);
-  if (raw->rendering_intent != 0) SetUInt(*layers, "RENI", unsigned(raw->rendering_intent));
+  const auto intent = FileEnum(raw->rendering_intent, MagickCore::RelativeIntent);
+  if (intent && *intent != 0) SetUInt(*layers, "RENI", *intent);
   double x = raw->x_resolution, y = raw->y_resolution;
-  if (raw->units == MagickCore::PixelsPerCentimeterResolution) x *= 2.54, y *= 2.54;
+  const auto units = FileEnum(raw->units, MagickCore::PixelsPerCentimeterResolution);
+  if (units == unsigned(MagickCore::PixelsPerCentimeterResolution)) x *= 2.54, y *= 2.54;
   if (x >= 1 && y < 1) y = x;
   if (y >= 1 && x < 1) x = y;
   if (x < 1 && y < 1) x = y = 72;
-  SetUInt(*layers, "RESU", raw->units == 0 ? 1 : unsigned(raw->units));
+  if (units) SetUInt(*layers, "RESU", *units == 0 ? 1 : *units);
   CTagValue resolution;
   resolution.SetResolution(float(x));
   layers->SetImageAttribute(FCC("RESX"), resolution);

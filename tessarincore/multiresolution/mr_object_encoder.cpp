@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +62,8 @@ class CEncoder {
              unsigned int magicTarget);
   // The channels whose faces all are triangles over existing values.
   void CollectChannels();
+  // Gives every material of the faces as they stand a slot, in face order
+  // after those that have one.
   void CollectMaterials();
   Floats Position(int p) const;
   Floats UVValue(const UVChannel& channel, int index) const;
@@ -165,7 +168,6 @@ void CEncoder::CollectMaterials() {
     if (m_slots.emplace(id, uint16_t(m_materialIds.size())).second) m_materialIds.push_back(id);
     if (m_materialIds.size() > 0xFFFF) throw EncodeFailure();
   }
-  if (m_materialIds.empty()) m_materialIds.push_back(0);
 }
 
 void CEncoder::Begin(unsigned int lowestFaces, unsigned int lowestPoints, unsigned int fullFaces,
@@ -176,6 +178,7 @@ void CEncoder::Begin(unsigned int lowestFaces, unsigned int lowestPoints, unsign
   record.lowestPoints = lowestPoints;
   record.fullFaces = fullFaces;
   record.fullPoints = fullPoints;
+  if (m_materialIds.empty()) m_materialIds.push_back(0);
   record.materialCount = uint16_t(m_materialIds.size());
   record.uvChannels = uint8_t(m_uv.size());
   for (const UVChannel& uv : m_uv) m_uvInfo.push_back({fullFaces, uint32_t(uv.values->GetSize())});
@@ -251,7 +254,9 @@ void CEncoder::AddFace(unsigned int f) {
     throw EncodeFailure();
   uint32_t streamCorners[3];
   for (int j = 0; j < 3; ++j) streamCorners[j] = StreamOf(corners[size_t(j)]);
-  const uint16_t slot = m_slots.at(m_faces.GetFaceMaterial(f));
+  const auto found = m_slots.find(m_faces.GetFaceMaterial(f));
+  if (found == m_slots.end()) throw EncodeFailure();
+  const uint16_t slot = found->second;
   if (slot != m_slot) {
     unsigned char* r = Append(MRTRACK_SET_MATERIAL);
     r[1] = uint8_t(slot), r[2] = uint8_t(slot >> 8);
@@ -432,6 +437,14 @@ void CEncoder::RunLevels(CMultiresolutionObject1& mr, const CTrackContractions& 
     }
   } restore{mr, startPoints};
 
+  // A face the current level has removed answers no material: the slots
+  // also take those of every face at full resolution.
+  int maxFaces = 0, maxPoints = 0;
+  mr.GetMaxSize(maxFaces, maxPoints);
+  if (startPoints < maxPoints) {
+    mr.SetObjectRatio(0.0, maxPoints, kOneStep);
+    CollectMaterials();
+  }
   // Every contraction applied.
   mr.SetObjectRatio(0.0, 0, kOneStep);
   // The coarsest level: the faces that exist and the points they use.
@@ -449,8 +462,6 @@ void CEncoder::RunLevels(CMultiresolutionObject1& mr, const CTrackContractions& 
       if (!used[size_t(v)]) used[size_t(v)] = true, ++usedCount;
     }
   }
-  int maxFaces = 0, maxPoints = 0;
-  mr.GetMaxSize(maxFaces, maxPoints);
   // Room for one more stream point per split: the index width is fitted
   // to what was written when the stream is finished.
   Begin(unsigned(live.size()), usedCount, faceCount, unsigned(m_points.GetSize()) + unsigned(log.GetContractionCount()),
@@ -493,6 +504,8 @@ CMRContractionsCreator* MREncodeObject(C3DObject& object) {
   } catch (EncodeFailure&) {
   } catch (CXException* e) {
     e->Delete();
+  } catch (const std::exception&) {
+    // Memory or a container refused: no stream for this object.
   }
   DeleteMe(stream);
   return nullptr;

@@ -3,6 +3,7 @@
 // no longer fit the object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "3dqorl/objects/channel.h"
@@ -206,6 +207,38 @@ TEST(GeomObjectEdit, MergeCoplanarFacesKeepsChannelsInStep) {
   // A second merge finds nothing to do and changes nothing.
   EXPECT_FALSE(square->MergeCoplanarFaces(0.0, 0xFFFF));
   EXPECT_EQ(square->GetFaceNbr(), 1u);
+}
+
+// Point 0 is used by no face: whether or not anything merges, the object's
+// points and corners stay in step, and every corner names one of its points.
+TEST(GeomObjectEdit, MergeCoplanarFacesKeepsCornersInsideThePoints) {
+  const std::vector<float> xyz = {9, 9, 9, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> faces;
+    bool merged;
+    unsigned int points;                   // after the merge
+    std::vector<std::vector<int>> corners;  // after the merge, up to rotation
+  };
+  const Case cases[] = {
+      {"a quad, nothing to merge", {{1, 2, 3, 4}}, false, 5, {{1, 2, 3, 4}}},
+      {"two triangles merged", {{1, 2, 3}, {1, 3, 4}}, true, 4, {{0, 1, 2, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object object(xyz, c.faces);
+    EXPECT_EQ(object->MergeCoplanarFaces(0.0, 0xFFFF), c.merged);
+    ASSERT_EQ(object->GetPointNbr(), c.points);
+    ASSERT_EQ(object->GetFaceNbr(), c.corners.size());
+    for (unsigned int f = 0; f < object->GetFaceNbr(); ++f) {
+      std::vector<int> corners = Corners(*object->GetFaceList(), f);
+      for (int corner : corners) EXPECT_LT(unsigned(corner), object->GetPointNbr());
+      std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+      EXPECT_EQ(corners, c.corners[f]);
+    }
+    // The points kept are the ones the faces used.
+    EXPECT_EQ((*object->GetPointList())[int(c.points) - 3]->x, 1.0f);
+  }
 }
 
 TEST(GeomObjectEdit, MergeCoplanarFacesWithoutChannelTypesDropsChannels) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "bitmap_test_support.h"
 #include "bitmapqorl/io2d/iff_file.h"
@@ -94,6 +95,54 @@ TEST(IffForm, GreyWithoutPaletteAndPlaneErrors) {
   noBody.resize(noBody.size() - 8);
   EXPECT_EQ(Decode(noBody, &code), nullptr);
   EXPECT_EQ(code, IFF_NO_BODY);
+}
+
+// Headers that promise a picture the file does not hold: each is refused
+// without a layer being made for it.
+TEST(IffForm, PicturesTheBodyCannotHoldAreRefused) {
+  // 48 bytes: BMHD 46000 x 46000, no plane, an empty BODY.
+  const std::vector<uint8_t> zeroPlanes =
+      ReadBytes(std::string(TESSARIN_SOURCE_DIR) + "/tests/bitmapqorl/fixtures/iff-zero-planes-46000x46000.iff");
+  ASSERT_EQ(zeroPlanes.size(), 48u);
+  std::vector<uint8_t> maskOnly = Ilbm(16, 4, 0, 0, {}, std::vector<uint8_t>(8, 0));
+  maskOnly[29] = 1;  // masking 1: a mask plane row per row, and no plane
+  std::vector<uint8_t> unknownCompression = Ilbm(16, 1, 1, 61, {}, {0, 0});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int code;  // of the parse
+  };
+  const Case cases[] = {
+      {"zero planes, 46000 x 46000", zeroPlanes, IFF_BAD_PLANES},
+      {"zero planes with a mask", maskOnly, IFF_BAD_PLANES},
+      {"zero planes, compression 61", Ilbm(4000, 4000, 0, 61, {}, {}), IFF_BAD_PLANES},
+      {"compression 61", unknownCompression, IFF_OK},
+      // ByteRun1 needs two bytes for each plane row of up to 128 bytes.
+      {"300 ByteRun1 rows in 10 bytes", Ilbm(16, 300, 1, 1, {}, std::vector<uint8_t>(10, 0xFF)), IFF_OK},
+      {"uncompressed rows cut short", Ilbm(16, 2, 8, 0, {}, std::vector<uint8_t>(30, 0)), IFF_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PicInfo info;
+    ASSERT_EQ(IffParse(c.file.data(), c.file.size(), info), c.code);
+    if (c.code == IFF_OK) {
+      EXPECT_EQ(IffDecode(info), nullptr);
+    }
+  }
+  // The smallest ByteRun1 rows are still read: one run per plane row.
+  CLayerBitmap* image = Decode(Ilbm(16, 3, 1, 1, {}, {0xFF, 0x80, 0xFF, 0x00, 0xFF, 0xFF}));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(static_cast<g8Bitmap*>(image->GetLayer(0))->GetLine(2)[15].v, 1);
+  delete image;
+}
+
+TEST(IffForm, TheDriverRecordsARefusedHeader) {
+  TempFolder folder;
+  WriteBytes(folder.Host("flat.iff"), Ilbm(64, 64, 0, 0, {}, {}));
+  C2DIo io(CFileNameSpec(folder.Path("flat.iff"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  EXPECT_EQ(io.Read(0), nullptr);
+  EXPECT_EQ(io.GetIoError(), IO_FILE_UNKNOWN_TYPE);
 }
 
 TEST(IffForm, AOneEntryPaletteIsPaddedToTwo) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "bitmap_test_support.h"
@@ -454,6 +455,28 @@ TEST_F(MagickParser, AttributesTravelThroughAFile) {
   }
   EXPECT_TRUE(found);
   delete read;
+}
+
+// Files whose numbers lie outside what the library's fields can name: the
+// GIF's graphic control gives disposal 6, the JPEG's EXIF block stores its
+// orientation as the rational 300/1. Both read, without those attributes.
+TEST_F(MagickParser, FileNumbersOutsideTheLibrarysEnumsAreLeftOut) {
+  struct Case {
+    const char* fixture;
+    const char* attribute;
+  } cases[] = {{"gif-disposal-method-6.gif", "GFDS"}, {"jpeg-exif-orientation-300.jpg", "ORTA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string from = std::string(TESSARIN_SOURCE_DIR) + "/tests/bitmapqorl/fixtures/" + c.fixture;
+    WriteBytes(m_folder.Host(c.fixture), ReadBytes(from));
+    C2DIo io(CFileNameSpec(m_folder.Path(c.fixture), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+    ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+    CLayerBitmap* read = io.Read(0);
+    ASSERT_NE(read, nullptr) << xHostPath(io.GetIoErrorTxt());
+    EXPECT_FALSE(read->HasImageAttribute(MagickClassCode(c.attribute)));
+    EXPECT_TRUE(read->HasImageAttribute(MagickClassCode("CLSP")));
+    delete read;
+  }
 }
 
 bool g_acceptDialog = false;

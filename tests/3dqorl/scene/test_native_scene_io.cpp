@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/scene/native_scene_io.h"
 #include "scene_archive_support.h"
@@ -119,4 +120,34 @@ TEST_F(NativeFileTest, AFailedSaveLeavesThePreviousFile) {
   }
   EXPECT_EQ(Content(dir / "keep.3dif"), "previous");
   DeleteMe(scene);
+}
+
+// An object whose point 0 no face uses, read with coplanar faces merged
+// and then triangulated: every corner of every object still names one of
+// its own points.
+TEST_F(NativeFileTest, ImportOptionsKeepCornersInsideThePoints) {
+  const CXTString<wchar_t> file(
+      (fs::path(TESSARIN_SOURCE_DIR) / "tests/3dqorl/fixtures/merge-coplanar-unused-point.3dif").wstring().c_str());
+  const unsigned long long merge = IMPORT_MERGE_COPLANAR, triangulate = IMPORT_TRIANGULATE;
+  for (unsigned long long flags : {0ull, merge, triangulate, merge | triangulate}) {
+    SCOPED_TRACE(flags);
+    C3DIo io(CFileNameSpec(file, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+    CSceneImportOptions options(flags);
+    C3DScene* read = io.Read(&options);
+    ASSERT_NE(read, nullptr);
+    C3DNodeArray nodes;
+    read->GetNodesByType(nullptr, OBJECT_KIND_POLYGON, nodes, true, true);
+    ASSERT_GT(nodes.GetSize(), 0);
+    for (int i = 0; i < nodes.GetSize(); ++i) {
+      auto* object = static_cast<C3DGeomObject*>(nodes[i]->GetBaseObject());
+      ASSERT_GT(object->GetFaceNbr(), 0u);
+      for (unsigned int f = 0; f < object->GetFaceNbr(); ++f) {
+        int n = 0;
+        const int* corners = object->GetFaceList()->GetIndexes(f, n);
+        for (int k = 0; k < n; ++k)
+          EXPECT_LT(unsigned(corners[k]), object->GetPointNbr()) << "object " << i << " face " << f;
+      }
+    }
+    DeleteMe(read);
+  }
 }
