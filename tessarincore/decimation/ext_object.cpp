@@ -188,6 +188,8 @@ void C3DExtObject::InvalidateOptimization() {
       if (m_optChannels != nullptr) m_optChannels->RemoveAll();
     }
   }
+  // A working map shared with the pairs has lost the pairs the loop took.
+  if (m_workingSymmetry != nullptr && m_workingSymmetry == m_symmetryPairs) SetExtFlag(EXTOBJ_SYMMETRY_MAP, false);
   DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
   m_costs.Invalidate();
   DeleteMe(m_track), m_track = nullptr;
@@ -465,8 +467,9 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
           m_workingSymmetry->Insert(key, value);
         }
       } else {
-        // The loop removes pairs from the shared map: it is rebuilt next time.
-        SetExtFlag(EXTOBJ_SYMMETRY_MAP, false);
+        // The loop removes pairs from the shared map: it is rebuilt once this
+        // reduction is given up (InvalidateOptimization), not while a later,
+        // lower level still continues it.
         m_symmetryPairs->AddRef();
         m_workingSymmetry = m_symmetryPairs;
       }

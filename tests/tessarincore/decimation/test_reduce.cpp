@@ -9,6 +9,7 @@
 #include "3dqorl/geometry/vector_list.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
+#include "mr_test_objects.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 
@@ -386,6 +387,36 @@ TEST(Reduce, NormalsMergeWithinTheThresholdAndStayApartBeyondIt) {
       EXPECT_NEAR(double(kept.x) * kept.x + double(kept.y) * kept.y + double(kept.z) * kept.z, 1.0, 1e-6);
     } else {
       EXPECT_EQ(kept.y, 0.0f);
+    }
+  }
+}
+
+TEST(Reduce, SymmetricLevelsInTurnMatchEachLevelAlone) {
+  // The icosphere is its own mirror about the three planes. Reduced in place
+  // level after level, each level is the one the same ratio gives alone.
+  const std::vector<double> levels = {0.5, 0.25, 0.1};
+  for (const OPTIMIZE_MODE plane : {OPTIMIZE_SYMMETRY_XY, OPTIMIZE_SYMMETRY_XZ, OPTIMIZE_SYMMETRY_YZ}) {
+    ObjectPtr inTurn = Icosphere(2);
+    CSceneOptimizer inPlace(0);
+    inTurn->SetOptimizer(inPlace, nullptr);
+    ASSERT_TRUE(inTurn->SetOptimizeMode(kDefaultOptimizeMode | plane, false));
+    const int removable = inTurn->GetInitialRemovableFacesNumber();
+    ASSERT_GT(removable, 0);
+    for (const double ratio : levels) {
+      bool cancelled = false;
+      inTurn->Optimize(ratio, cancelled, kRatio);
+      ObjectPtr alone = Icosphere(2);
+      CSceneOptimizer other(0);
+      alone->SetOptimizer(other, nullptr);
+      ASSERT_TRUE(alone->SetOptimizeMode(kDefaultOptimizeMode | plane, false));
+      alone->Optimize(ratio, cancelled, kRatio);
+      SCOPED_TRACE(testing::Message() << "plane " << std::hex << plane << std::dec << " ratio " << ratio);
+      EXPECT_EQ(inTurn->GetInitialRemovableFacesNumber(), removable);
+      EXPECT_EQ(inTurn->GetRemovedFacesNumber(), alone->GetRemovedFacesNumber());
+      EXPECT_LT(alone->GetRemovedFacesNumber(), removable);
+      // Both are reduced in place: the optimised faces are the ones shown.
+      EXPECT_EQ(mrtest::Surface(*inTurn), mrtest::Surface(*alone));
+      ExpectConsistent(*inTurn);
     }
   }
 }
