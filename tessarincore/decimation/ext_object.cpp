@@ -331,13 +331,18 @@ bool C3DExtObject::TriangulateInitialFaces(unsigned int carried) {
     GetCustomData().SetBinary(FCC("TRDA"), bits.data(), unsigned(bits.size() * 4));
   }
 
-  C3DFaceList* destination = keep ? m_optFaces : new C3DFaceList;
-  CDependentChannels* channels = keep ? m_optChannels : CDependentChannels::Create();
+  // In place the destination is a new face list and channel set, held here
+  // whatever the triangulation does: when it splits nothing it points the
+  // bundle at the initial lists instead, and every return gives them back.
+  CSharedRef<C3DFaceList> ownFaces(keep ? nullptr : new C3DFaceList);
+  CSharedRef<CDependentChannels> ownChannels(keep ? nullptr : CDependentChannels::Create());
+  C3DFaceList* destination = keep ? m_optFaces : ownFaces.get();
+  CDependentChannels* channels = keep ? m_optChannels : ownChannels.get();
   if (keep) destination->RemoveAll(), channels->RemoveAll();
   CGeomInfo info;
   info.SetPointList(m_initialPoints, nullptr, 0);
-  info.SetFaceList(m_initialFaces, destination, keep ? 0 : 2);
-  info.SetChannels(m_initialChannels, channels, keep ? 0 : 2);
+  info.SetFaceList(m_initialFaces, destination, 0);
+  info.SetChannels(m_initialChannels, channels, 0);
   m_initialFaces->Triangulate(&info, carried, selection, true);
   C3DFaceList* result = info.GetDst3DFaceList(false);
   CDependentChannels* resultChannels = info.GetDstChannels(false);

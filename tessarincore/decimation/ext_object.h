@@ -9,6 +9,8 @@
 // object's scratch fields.
 #pragma once
 
+#include <memory>
+
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/geometry/symmetry_map.h"
 #include "tessarincore/decimation/cost_list.h"
@@ -19,6 +21,14 @@
 
 class C3DSceneNode;
 class CTrackContractions;
+
+// One share of a shared object, given back with DeleteMe.
+struct CReleaseShared {
+  void operator()(CInstanciatedObject* object) const { DeleteMe(object); }
+};
+template <class T>
+using CSharedRef = std::unique_ptr<T, CReleaseShared>;
+
 class CSpecNormalChannel;
 class CMultiresolutionObject1;
 

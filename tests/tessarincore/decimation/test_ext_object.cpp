@@ -261,6 +261,18 @@ TEST(ExtObject, TriangulationOnlyWhenAFaceNeedsIt) {
     ASSERT_TRUE(o->InitOptimization(false));
     EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 9);
   }
+  // Borders excluded: no face is selected and nothing is split, so the
+  // quad stays; kept apart or in place, nothing made for the triangulation
+  // outlives it (the leak checker of the sanitizer build watches this).
+  for (const unsigned int flags : {0u, unsigned(SCENEOPTIMIZER_KEEP_SOURCE)}) {
+    CSceneOptimizer optimizer(flags);
+    auto o = GridWithQuad(optimizer, 0);
+    o->SetOptimizeMode(OPTIMIZE_BORDER_EXCLUDE, true);
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), 3u) << flags;
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetFaceSize(2), 4) << flags;
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 0) << flags;
+    EXPECT_TRUE(o->InitOptimization(false)) << flags;
+  }
 }
 
 TEST(ExtObject, PreparationClassifiesAndCountsOnce) {
