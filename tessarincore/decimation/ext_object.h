@@ -270,6 +270,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Marks face removed in the carried channels.
   void InvalidateChannelFaces(unsigned int face);
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
+  // Whether contracting removed into kept at position would leave a changed
+  // face of zero area that had an area before.
+  bool LaysFaceFlat(int kept, int removed, const C3DTPoint<float>& position);
   // Whether the mirror edge may be contracted (both points live, the edge
   // still a side of a face); its record leaves heap and index.
   bool TakeMirrorRecord(int m1, int m2);

@@ -23,14 +23,8 @@ inline C3DExtObject* Grid(int n, int seed = 0) {
     for (int x = 0; x <= n; ++x)
       v.push_back({float(x) / n, float(y) / n,
                    float(0.08 * std::sin(x * (0.3 + 0.05 * seed)) * std::cos(y * 0.23) + 0.01 * std::sin(x * 0.9 + y + seed))});
-  dectest::Corners f;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-      f.push_back({a, b, d});
-      f.push_back({a, d, c});
-    }
-  return new C3DExtObject(dectest::MakePoints(v).release(), dectest::MakeFaces(f).release(), nullptr);
+  return new C3DExtObject(dectest::MakePoints(v).release(), dectest::MakeFaces(dectest::GridFaces(n)).release(),
+                          nullptr);
 }
 
 struct ReleaseScene {

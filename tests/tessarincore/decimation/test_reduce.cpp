@@ -420,3 +420,69 @@ TEST(Reduce, SymmetricLevelsInTurnMatchEachLevelAlone) {
     }
   }
 }
+
+namespace {
+
+// Where a flat grid lies: facing +z, +x or -x.
+enum class Facing { kPlusZ, kPlusX, kMinusX };
+
+// An n x n grid of unit size in a coordinate plane through the origin, each
+// square as two triangles.
+ObjectPtr FlatGrid(int n, Facing facing) {
+  std::vector<dectest::XYZ> v;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) {
+      const float u = float(x) / n, w = float(y) / n;
+      v.push_back(facing == Facing::kPlusZ ? dectest::XYZ{u, w, 0} :
+                  facing == Facing::kPlusX ? dectest::XYZ{0, u, w} : dectest::XYZ{0, w, u});
+    }
+  return ObjectPtr(new C3DExtObject(MakePoints(v).release(), MakeFaces(dectest::GridFaces(n)).release(), nullptr));
+}
+
+// The valid faces of the optimised geometry whose three corners are
+// collinear (a zero cross product).
+int ZeroAreaFaces(C3DExtObject& o) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  const CExtPointList& p = *o.GetOptimizedPointList();
+  int zero = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    const C3DTPoint<float>&a = *p[c[0]], &b = *p[c[1]], &d = *p[c[2]];
+    const C3DTVector<double> cross = C3DTVector<double>(b.x - a.x, b.y - a.y, b.z - a.z) ^
+                                     C3DTVector<double>(d.x - a.x, d.y - a.y, d.z - a.z);
+    zero += cross.x == 0 && cross.y == 0 && cross.z == 0;
+  }
+  return zero;
+}
+
+}  // namespace
+
+TEST(Reduce, NoContractionLeavesAZeroAreaFace) {
+  // Borders excluded: the border points stay where they are, and an inner
+  // point taken into one of them must not lay a face flat along the
+  // straight border. Each quality test alone and both together, with and
+  // without the automatic stop, in three orientations (a zero normal
+  // taken as +x must not pass the orientation test either).
+  const OPTIMIZE_MODE_WORD excluded = (kDefaultOptimizeMode & ~kOptimizeBorderMask) | OPTIMIZE_BORDER_EXCLUDE;
+  const OPTIMIZE_MODE_WORD tests[] = {excluded, excluded & ~OPTIMIZE_MODE_WORD(OPTIMIZE_COMPACT_FACES),
+                                      excluded & ~OPTIMIZE_MODE_WORD(OPTIMIZE_PREVENT_FLIP),
+                                      excluded & ~OPTIMIZE_MODE_WORD(OPTIMIZE_AUTO_STOP)};
+  for (const Facing facing : {Facing::kPlusZ, Facing::kPlusX, Facing::kMinusX}) {
+    for (const OPTIMIZE_MODE_WORD mode : tests)
+      for (const double ratio : {0.1, 0.01}) {
+        ObjectPtr o = FlatGrid(6, facing);
+        CSceneOptimizer inPlace(0);
+        o->SetOptimizer(inPlace, nullptr);
+        ASSERT_TRUE(o->SetOptimizeMode(mode, false));
+        bool cancelled = false;
+        o->Optimize(ratio, cancelled, kRatio);
+        SCOPED_TRACE(testing::Message() << "facing " << int(facing) << " mode " << std::hex << mode << std::dec
+                                        << " ratio " << ratio);
+        EXPECT_GT(o->GetRemovedFacesNumber(), 0);
+        EXPECT_EQ(ZeroAreaFaces(*o), 0);
+        ExpectConsistent(*o);
+      }
+  }
+}
