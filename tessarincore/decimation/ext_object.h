@@ -221,6 +221,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     return m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE);
   }
   void RecountRemovable();
+  // Marks removed the triangles whose second and third corners coincide at
+  // the scale of their part of the object; true when some were.
+  static bool MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList& points);
   // Removes the invalid faces and unused points of the displayed geometry.
   void CleanShown();
   // The point graph of the optimised faces, with this object's reference.
