@@ -21,6 +21,8 @@
 
 class C3DSceneNode;
 class CTrackContractions;
+class CSpecNormalChannel;
+class CMultiresolutionObject1;
 
 // One share of a shared object, given back with DeleteMe.
 struct CReleaseShared {
@@ -28,9 +30,6 @@ struct CReleaseShared {
 };
 template <class T>
 using CSharedRef = std::unique_ptr<T, CReleaseShared>;
-
-class CSpecNormalChannel;
-class CMultiresolutionObject1;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
