@@ -8,6 +8,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
+#include "tessarincore/decimation/quadric_placement.h"
 #include "tessarincore/decimation/track_contractions.h"
 
 C3DExtObject::C3DExtObject() { InitObject(); }
@@ -190,6 +191,8 @@ void C3DExtObject::InvalidateOptimization() {
       if (m_optChannels != nullptr) m_optChannels->RemoveAll();
     }
   }
+  // A working map shared with the pairs has lost the pairs the loop took.
+  if (m_workingSymmetry != nullptr && m_workingSymmetry == m_symmetryPairs) SetExtFlag(EXTOBJ_SYMMETRY_MAP, false);
   DeleteMe(m_workingSymmetry), m_workingSymmetry = nullptr;
   m_costs.Invalidate();
   DeleteMe(m_track), m_track = nullptr;
@@ -231,6 +234,42 @@ void C3DExtObject::BuildPointGraph(bool reuse) {
   MarkGraphCurrent();
 }
 
+namespace {
+
+// The squared distance of a face's second and third corners, or -1 when the
+// face is not a triangle of points of the list.
+double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f) {
+  int n = 0;
+  const int* c = faces.GetIndexes(f, n);
+  const int pointCount = p.GetSize();
+  if (c == nullptr || n < 3 || c[1] < 0 || c[2] < 0 || c[1] >= pointCount || c[2] >= pointCount) return -1.0;
+  const C3DTPoint<float>& p1 = *p[c[1]];
+  const C3DTPoint<float>& p2 = *p[c[2]];
+  const double dx = double(p1.x) - p2.x, dy = double(p1.y) - p2.y, dz = double(p1.z) - p2.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+bool C3DExtObject::MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList& points) {
+  // Corners closer than sqrt(1e-15) coincide, or, in a part smaller than a
+  // unit box diagonal, closer than that times the part's diagonal: a tiny
+  // object keeps the faces that are sound at its own scale.
+  constexpr double kCoincident = 1e-15;
+  CPartScale scale(faces, points);
+  bool marked = false;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    const double gap = CornerGap(faces, points, f);
+    if (gap < 0.0 || gap >= kCoincident) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    if (gap >= kCoincident * scale.At(c[1])) continue;
+    faces.SetFaceFlag(f, FACE_INVALID, true);
+    marked = true;
+  }
+  return marked;
+}
+
 bool C3DExtObject::CleanAndPrepareObject() {
   if (IsExtFlagSet(EXTOBJ_PREPARED)) return false;
   InvalidateOptimization();
@@ -242,25 +281,7 @@ bool C3DExtObject::CleanAndPrepareObject() {
   for (unsigned int f = 0; f < m_initialFaces->GetSize() && triangles; ++f) triangles = m_initialFaces->GetFaceSize(f) <= 3;
   SetExtFlag(EXTOBJ_TRIANGLES_ONLY, triangles);
   SetExtFlag(EXTOBJ_CHANNEL_STATE, false);
-  if (triangles) {
-    // Triangles whose second and third corners coincide.
-    const int pointCount = m_initialPoints->GetSize();
-    const C3DPointList& p = *m_initialPoints;
-    bool marked = false;
-    for (unsigned int f = 0; f < m_initialFaces->GetSize(); ++f) {
-      int n = 0;
-      const int* c = m_initialFaces->GetIndexes(f, n);
-      if (c == nullptr || n < 3 || c[1] < 0 || c[2] < 0 || c[1] >= pointCount || c[2] >= pointCount) continue;
-      const C3DTPoint<float>& p1 = *p[c[1]];
-      const C3DTPoint<float>& p2 = *p[c[2]];
-      const double dx = double(p1.x) - p2.x, dy = double(p1.y) - p2.y, dz = double(p1.z) - p2.z;
-      if (dx * dx + dy * dy + dz * dz < 1e-15) {
-        m_initialFaces->SetFaceFlag(f, FACE_INVALID, true);
-        marked = true;
-      }
-    }
-    if (marked) CleanShown();
-  }
+  if (triangles && MarkCoincidentCorners(*m_initialFaces, *m_initialPoints)) CleanShown();
 
   if (KeepsSource()) {
     if (!HasModeChannel(kModeChannelUVW)) m_mode &= ~OPTIMIZE_MODE_WORD(OPTIMIZE_UV_KEEP);
@@ -335,13 +356,18 @@ bool C3DExtObject::TriangulateInitialFaces(unsigned int carried) {
     GetCustomData().SetBinary(FCC("TRDA"), bits.data(), unsigned(bits.size() * 4));
   }
 
-  C3DFaceList* destination = keep ? m_optFaces : new C3DFaceList;
-  CDependentChannels* channels = keep ? m_optChannels : CDependentChannels::Create();
+  // In place the destination is a new face list and channel set, held here
+  // whatever the triangulation does: when it splits nothing it points the
+  // bundle at the initial lists instead, and every return gives them back.
+  CSharedRef<C3DFaceList> ownFaces(keep ? nullptr : new C3DFaceList);
+  CSharedRef<CDependentChannels> ownChannels(keep ? nullptr : CDependentChannels::Create());
+  C3DFaceList* destination = keep ? m_optFaces : ownFaces.get();
+  CDependentChannels* channels = keep ? m_optChannels : ownChannels.get();
   if (keep) destination->RemoveAll(), channels->RemoveAll();
   CGeomInfo info;
   info.SetPointList(m_initialPoints, nullptr, 0);
-  info.SetFaceList(m_initialFaces, destination, keep ? 0 : 2);
-  info.SetChannels(m_initialChannels, channels, keep ? 0 : 2);
+  info.SetFaceList(m_initialFaces, destination, 0);
+  info.SetChannels(m_initialChannels, channels, 0);
   m_initialFaces->Triangulate(&info, carried, selection, true);
   C3DFaceList* result = info.GetDst3DFaceList(false);
   CDependentChannels* resultChannels = info.GetDstChannels(false);
@@ -471,8 +497,9 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
           m_workingSymmetry->Insert(key, value);
         }
       } else {
-        // The loop removes pairs from the shared map: it is rebuilt next time.
-        SetExtFlag(EXTOBJ_SYMMETRY_MAP, false);
+        // The loop removes pairs from the shared map: it is rebuilt once this
+        // reduction is given up (InvalidateOptimization), not while a later,
+        // lower level still continues it.
         m_symmetryPairs->AddRef();
         m_workingSymmetry = m_symmetryPairs;
       }

@@ -9,6 +9,8 @@
 // object's scratch fields.
 #pragma once
 
+#include <memory>
+
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/geometry/symmetry_map.h"
 #include "tessarincore/decimation/cost_list.h"
@@ -21,6 +23,13 @@ class C3DSceneNode;
 class CTrackContractions;
 class CSpecNormalChannel;
 class CMultiresolutionObject1;
+
+// One share of a shared object, given back with DeleteMe.
+struct CReleaseShared {
+  void operator()(CInstanciatedObject* object) const { DeleteMe(object); }
+};
+template <class T>
+using CSharedRef = std::unique_ptr<T, CReleaseShared>;
 
 class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   XDECLARE_CREATABLE_CLASS(C3DExtObject)
@@ -214,6 +223,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     return m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE);
   }
   void RecountRemovable();
+  // Marks removed the triangles whose second and third corners coincide at
+  // the scale of their part of the object; true when some were.
+  static bool MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList& points);
   // Removes the invalid faces and unused points of the displayed geometry.
   void CleanShown();
   // The point graph of the optimised faces, with this object's reference.
@@ -263,6 +275,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Marks face removed in the carried channels.
   void InvalidateChannelFaces(unsigned int face);
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
+  // Whether contracting removed into kept at position would leave a changed
+  // face of zero area that had an area before.
+  bool LaysFaceFlat(int kept, int removed, const C3DTPoint<float>& position);
   // Whether the mirror edge may be contracted (both points live, the edge
   // still a side of a face); its record leaves heap and index.
   bool TakeMirrorRecord(int m1, int m2);

@@ -43,12 +43,6 @@ constexpr int kProgressStep = 3000;
 
 using Map = CXArray<unsigned int, unsigned int>;
 
-struct ReleaseShared {
-  void operator()(CInstanciatedObject* object) const { DeleteMe(object); }
-};
-template <class T>
-using SharedPtr = std::unique_ptr<T, ReleaseShared>;
-
 uint32_t Read32(const unsigned char* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -106,7 +100,7 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
   const int optPoints = m_optPoints->GetSize();
 
   // Released on every way out until it is handed over.
-  SharedPtr<CMultiresolutionObject1> mr(new CMultiresolutionObject1(m_optimizer, keep ? this : nullptr, m_node));
+  CSharedRef<CMultiresolutionObject1> mr(new CMultiresolutionObject1(m_optimizer, keep ? this : nullptr, m_node));
   C3DFaceList* faces = new C3DFaceList;
   mr->SetFaceList(faces, true);
   *faces = *m_optFaces;
@@ -269,7 +263,7 @@ bool C3DExtObject::GetMultiresolutionData(void*& data, uint32_t& size) {
   std::memcpy(head + 8, &mode, 8);
 
   bool cancelled = false;
-  SharedPtr<CMultiresolutionObject1> mr(GetMultiresolutionObject(cancelled, true));
+  CSharedRef<CMultiresolutionObject1> mr(GetMultiresolutionObject(cancelled, true));
   if (mr == nullptr) return false;
   uint64_t length = 0;
   const void* bytes = mr->GetTrackInfo()->GetData(length);
@@ -310,7 +304,7 @@ CMultiresolutionObject1* C3DExtObject::SetMultiresolutionData(C3DObject* object,
   unsigned int trackSize = 0;
   const void* track = block.GetCustomPtr(kTrackKey, trackSize);
   if (track == nullptr || trackSize == 0 || block.GetDataKindOf(kTrackKey) != CCustomData::typeBinary) return nullptr;
-  SharedPtr<CTrackContractions> log(new CTrackContractions(-1, -1));
+  CSharedRef<CTrackContractions> log(new CTrackContractions(-1, -1));
   if (!log->SetData(track, trackSize)) return nullptr;
 
   uint64_t mode = 0;
@@ -325,7 +319,7 @@ CMultiresolutionObject1* C3DExtObject::SetMultiresolutionData(C3DObject* object,
   *faces = *object->GetFaceList();
   CDependentChannels* channels = CDependentChannels::Create();
   if (object->GetChannels() != nullptr) *channels = *object->GetChannels();
-  SharedPtr<C3DObject> work(new C3DObject(points, faces, channels));
+  CSharedRef<C3DObject> work(new C3DObject(points, faces, channels));
 
   if (channels->GetChannelsNumber(kModeChannelUVW, false) == 0) mode &= ~uint64_t(OPTIMIZE_UV_KEEP);
   if (channels->GetChannelsNumber(kModeChannelVC, false) == 0) mode &= ~uint64_t(OPTIMIZE_VC_KEEP);

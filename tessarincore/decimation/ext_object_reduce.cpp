@@ -5,6 +5,7 @@
 
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/geometry/geometry_functions.h"
 #include "3dqorl/objects/channel.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "tessarincore/decimation/ext_object.h"
@@ -393,6 +394,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   CExtPointList& points = *m_optPoints;
   C3DFaceList& faces = *m_optFaces;
   const CPairCostContext context = CostContext();
+  const bool quality = (m_mode & (OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP)) != 0;
   CContractionCost current;
   C3DTPoint<float> position;
   bool mirrorNext = false, lastKeptFirst = true;
@@ -415,7 +417,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
       if (!whole && toRemove <= 0) break;
       unsigned int deferrals = heap.Count() - 1;
       CContractionCost* record = nullptr;
-      bool stop = false;
+      bool stop = false, flat = false;
       for (;;) {
         heap.Pop(record);
         current = *record;
@@ -425,10 +427,19 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
         else
           kept = current.first, removed = current.second;
         if (deferrals == 0) {
+          // The last candidate of the round goes without grading, but never
+          // lays a face flat.
+          if (quality && LaysFaceFlat(kept, removed, position)) {
+            record->SetPriority(CONTRACTION_PRIORITY_REJECTED);
+            flat = true;
+          }
           if ((m_mode & OPTIMIZE_AUTO_STOP) && record->GetPriority() > 1) stop = true;
           break;
         }
-        const unsigned int grade = m_costing.VerifyPairQuality(context, points, faces, kept, removed, position);
+        unsigned int grade = m_costing.VerifyPairQuality(context, points, faces, kept, removed, position);
+        // A face of zero area has no orientation to test and no shape to
+        // lose: refused as a turned-over face is.
+        if (grade <= 1 && quality && LaysFaceFlat(kept, removed, position)) grade = CONTRACTION_PRIORITY_REJECTED;
         if (grade <= 1) break;
         record->SetPriority(grade);
         // Popped records stay indexed until contracted.
@@ -437,6 +448,12 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
       }
       if (stop) {
         m_costs.Invalidate();
+        break;
+      }
+      if (flat) {
+        // Nothing else is left to take this round: the reduction ends here,
+        // the record back in the heap.
+        m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
         break;
       }
       if (m_constraintRatio != -1.0f && record->cost > m_constraintRatio) {
@@ -513,6 +530,33 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   m_partlyReduced = false;
   if (m_track != nullptr) m_track->FreeExtra();
   return pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber();
+}
+
+bool C3DExtObject::LaysFaceFlat(int kept, int removed, const C3DTPoint<float>& position) {
+  const CExtPointList& points = *m_optPoints;
+  const C3DFaceList& faces = *m_optFaces;
+  int count = 0;
+  const int* changed = faces.GetFacesConnectedToPoints(m_costing.faceHelper, kept, removed, CONNECT_EXCLUSIVE, count);
+  const int pointCount = points.GetSize();
+  for (int i = 0; changed != nullptr && i < count; ++i) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(changed[i]), n);
+    if (c == nullptr || n != 3 || c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount ||
+        c[2] >= pointCount)
+      continue;
+    const C3DTPoint<float>* moved[3] = {points[c[0]], points[c[1]], points[c[2]]};
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] == kept || c[k] == removed) {
+        moved[k] = &position;
+        break;
+      }
+    }
+    // Made flat by this contraction: a face that already was is left to be.
+    if (GetCompacityFactor(*moved[0], *moved[1], *moved[2]) == 0.0 &&
+        GetCompacityFactor(*points[c[0]], *points[c[1]], *points[c[2]]) != 0.0)
+      return true;
+  }
+  return false;
 }
 
 bool C3DExtObject::CheckInvariants() const {

@@ -1,8 +1,10 @@
 #include "tessarincore/decimation/quadric_placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "3dqorl/geometry/face_list.h"
+#include "3dqorl/geometry/point_list_3d.h"
 
 bool CQuadricPlacement::InverseExist(const CSymMatrix& m, C3DTPoint<float>& out) {
   const double* q = m.q;
@@ -66,12 +68,51 @@ bool CQuadricPlacement::FindBestPosOnLine(const CSymMatrix& q, const C3DExtPoint
   return true;
 }
 
+double CPartScale::At(int point) {
+  if (!m_scale.empty()) return m_scale[size_t(point)];
+  const CFaceList& faces = m_faces;
+  const C3DPointList& p = m_points;
+  const int pointCount = p.GetSize();
+  if (point < 0 || point >= pointCount) return 1.0;
+  std::vector<int> root(static_cast<size_t>(pointCount));
+  for (int i = 0; i < pointCount; ++i) root[size_t(i)] = i;
+  auto find = [&root](int i) {
+    while (root[size_t(i)] != i) i = root[size_t(i)] = root[size_t(root[size_t(i)])];
+    return i;
+  };
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    for (int k = 1; c != nullptr && k < n; ++k) {
+      if (c[0] < 0 || c[k] < 0 || c[0] >= pointCount || c[k] >= pointCount) continue;
+      const int a = find(c[0]), b = find(c[k]);
+      if (a != b) root[size_t(std::max(a, b))] = std::min(a, b);
+    }
+  }
+  std::vector<C3DTPoint<float>> lo(static_cast<size_t>(pointCount)), hi(static_cast<size_t>(pointCount));
+  for (int i = 0; i < pointCount; ++i) lo[size_t(i)] = hi[size_t(i)] = *p[i];
+  for (int i = 0; i < pointCount; ++i) {
+    const size_t r = size_t(find(i));
+    const C3DTPoint<float>& q = *p[i];
+    lo[r].x = std::min(lo[r].x, q.x), lo[r].y = std::min(lo[r].y, q.y), lo[r].z = std::min(lo[r].z, q.z);
+    hi[r].x = std::max(hi[r].x, q.x), hi[r].y = std::max(hi[r].y, q.y), hi[r].z = std::max(hi[r].z, q.z);
+  }
+  m_scale.assign(static_cast<size_t>(pointCount), 0.0);
+  for (int i = 0; i < pointCount; ++i) {
+    const size_t r = size_t(find(i));
+    const double dx = double(hi[r].x) - lo[r].x, dy = double(hi[r].y) - lo[r].y, dz = double(hi[r].z) - lo[r].z;
+    m_scale[size_t(i)] = std::min(1.0, dx * dx + dy * dy + dz * dz);
+  }
+  return m_scale[size_t(point)];
+}
+
 bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces) {
   const int pointCount = points.GetSize();
   C3DExtPoint* p = points.GetFirst();
   for (int i = 0; i < pointCount; ++i) p[i].quadric.Init();
 
   bool degenerate = false;
+  CPartScale scale(faces, points);
   const unsigned int faceCount = faces.GetSize();
   // The plane form in a local array, which the compiler knows no quadric
   // shares.
@@ -94,7 +135,7 @@ bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces) {
     const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
     const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (!(length >= kDegenerateNormalLength)) {
+    if (!(length >= kDegenerateNormalLength) && !(length >= kDegenerateNormalLength * scale.At(corners[0]))) {
       faces.SetFaceFlag(f, FACE_INVALID, true);
       degenerate = true;
       continue;

@@ -7,12 +7,15 @@
 // object owns one, so costing writes into the object and allocates nothing.
 #pragma once
 
+#include <vector>
+
 #include "3dqorl/geometry/point_types.h"
 #include "tessarincore/decimation/contraction_cost.h"
 #include "tessarincore/decimation/ext_point.h"
 #include "tessarincore/decimation/sym_matrix.h"
 
 class CFaceList;
+class C3DPointList;
 
 // Below these the searches give up: a determinant relative to the sum of
 // the magnitudes of its products, and twice the error's curvature along the
@@ -51,10 +54,27 @@ class CQuadricPlacement {
   double m_inverse[6] = {0, 0, 0, 0, 0, 0};
 };
 
+// The scale at which a point's part of an object (the points joined to it
+// through faces) measures degeneracy: the squared diagonal of the part's
+// bounding box, held to 1 at most, so that the absolute thresholds stay as
+// they are for parts at least that large and shrink with tinier ones.
+// Computed for every point at the first question.
+class CPartScale {
+ public:
+  CPartScale(const CFaceList& faces, const C3DPointList& points) : m_faces(faces), m_points(points) {}
+  double At(int point);
+
+ private:
+  const CFaceList& m_faces;
+  const C3DPointList& m_points;
+  std::vector<double> m_scale;
+};
+
 // Sets the quadric of every point of points to the sum of the plane forms
 // of the faces around it: for each face with three corners or more, the
 // unit plane through its first three corners is added to every corner of
 // the face, without any weighting. Faces whose normal is shorter than 1e-15
-// get face property 1 and add nothing; so do faces with a corner that is
-// not a point of the list. True when some face was marked so.
+// (times the scale of their part, CPartScale) get face property 1 and add
+// nothing; so do faces with a corner that is not a point of the list. True
+// when some face was marked so.
 bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces);

@@ -62,6 +62,19 @@ inline CSymMatrix PointQuadric(double x, double y, double z) {
   return q;
 }
 
+// The faces of an n x n grid over (n + 1)² points in rows, each square as
+// two triangles.
+inline Corners GridFaces(int n) {
+  Corners f;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      f.push_back({a, b, d});
+      f.push_back({a, d, c});
+    }
+  return f;
+}
+
 struct Mesh {
   std::vector<XYZ> points;
   Corners faces;
@@ -110,12 +123,7 @@ inline Mesh GridMesh(int n, P point) {
   Mesh m;
   for (int y = 0; y <= n; ++y)
     for (int x = 0; x <= n; ++x) m.points.push_back(point(x, y));
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-      m.faces.push_back({a, b, d});
-      m.faces.push_back({a, d, c});
-    }
+  m.faces = GridFaces(n);
   return m;
 }
 

@@ -261,6 +261,18 @@ TEST(ExtObject, TriangulationOnlyWhenAFaceNeedsIt) {
     ASSERT_TRUE(o->InitOptimization(false));
     EXPECT_EQ(o->GetCostList().GetRecords().GetSize(), 9);
   }
+  // Borders excluded: no face is selected and nothing is split, so the
+  // quad stays; kept apart or in place, nothing made for the triangulation
+  // outlives it (the leak checker of the sanitizer build watches this).
+  for (const unsigned int flags : {0u, unsigned(SCENEOPTIMIZER_KEEP_SOURCE)}) {
+    CSceneOptimizer optimizer(flags);
+    auto o = GridWithQuad(optimizer, 0);
+    o->SetOptimizeMode(OPTIMIZE_BORDER_EXCLUDE, true);
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), 3u) << flags;
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetFaceSize(2), 4) << flags;
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 0) << flags;
+    EXPECT_TRUE(o->InitOptimization(false)) << flags;
+  }
 }
 
 TEST(ExtObject, PreparationClassifiesAndCountsOnce) {
@@ -289,4 +301,59 @@ TEST(ExtObject, DegenerateTrianglesGoBeforeAnythingElse) {
   EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 2u);
   EXPECT_EQ(o->GetInitialPointList()->GetSize(), 4);
   EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
+}
+
+TEST(ExtObject, CoincidentCornersAreMeasuredAtThePartsScale) {
+  // The icosphere's 80 faces scaled and moved, one part or two; a face of
+  // corners that coincide at the object's scale joins it when asked.
+  struct Part {
+    float scale, x;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;
+    bool degenerate;  // a face whose second and third corners are 2e-8 apart
+    unsigned int faces;
+  };
+  const Case cases[] = {
+      {"unit sphere", {{1, 0}}, false, 80},
+      {"unit sphere, degenerate face", {{1, 0}}, true, 80},
+      {"sphere of radius 2e-8", {{2e-8f, 0}}, false, 80},
+      {"unit sphere around one of radius 2e-8", {{1, 0}, {2e-8f, 0}}, false, 160},
+      {"sphere of radius 2e-8, coincident corners", {{2e-8f, 0}}, true, 80},
+  };
+  const dectest::Mesh sphere = dectest::IcosphereMesh(1);
+  for (const Case& c : cases) {
+    std::vector<dectest::XYZ> v;
+    dectest::Corners f;
+    for (const Part& part : c.parts) {
+      const int first = int(v.size());
+      for (const auto& p : sphere.points) v.push_back({part.x + p.x * part.scale, p.y * part.scale, p.z * part.scale});
+      for (auto corners : sphere.faces) {
+        for (int& k : corners) k += first;
+        f.push_back(corners);
+      }
+    }
+    if (c.degenerate) {
+      // Beside the first part, at its scale: 2e-8 at unit scale, the same
+      // point twice in the tiny sphere.
+      const float s = c.parts[0].scale;
+      const float gap = s == 1 ? 2e-8f : 0.0f;
+      const int a = int(v.size());
+      v.push_back({0, 0, 2 * s});
+      v.push_back({0, 0, 3 * s});
+      v.push_back({0, gap, 3 * s});
+      f.push_back({a, a + 1, a + 2});
+    }
+    ObjectPtr o(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_EQ(o->GetInitialFaceList()->GetSize(), c.faces) << c.name;
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), int(c.faces)) << c.name;
+    // Nor do the quadrics find a face of the tiny parts too small to span
+    // a plane.
+    ASSERT_TRUE(o->InitOptimization(false)) << c.name;
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), c.faces) << c.name;
+  }
 }

@@ -11,6 +11,7 @@
 #include "3dqorl/geometry/vector_list.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
+#include "mr_test_objects.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 
@@ -428,4 +429,100 @@ TEST(Reduce, ZeroAreaFaceLeavesTheTargetReachable) {
       EXPECT_GE(left, int(removable * 0.1) - 2);
       ExpectConsistent(*o);
     }
+}
+
+TEST(Reduce, SymmetricLevelsInTurnMatchEachLevelAlone) {
+  // The icosphere is its own mirror about the three planes. Reduced in place
+  // level after level, each level is the one the same ratio gives alone.
+  const std::vector<double> levels = {0.5, 0.25, 0.1};
+  for (const OPTIMIZE_MODE plane : {OPTIMIZE_SYMMETRY_XY, OPTIMIZE_SYMMETRY_XZ, OPTIMIZE_SYMMETRY_YZ}) {
+    ObjectPtr inTurn = Icosphere(2);
+    CSceneOptimizer inPlace(0);
+    inTurn->SetOptimizer(inPlace, nullptr);
+    ASSERT_TRUE(inTurn->SetOptimizeMode(kDefaultOptimizeMode | plane, false));
+    const int removable = inTurn->GetInitialRemovableFacesNumber();
+    ASSERT_GT(removable, 0);
+    for (const double ratio : levels) {
+      bool cancelled = false;
+      inTurn->Optimize(ratio, cancelled, kRatio);
+      ObjectPtr alone = Icosphere(2);
+      CSceneOptimizer other(0);
+      alone->SetOptimizer(other, nullptr);
+      ASSERT_TRUE(alone->SetOptimizeMode(kDefaultOptimizeMode | plane, false));
+      alone->Optimize(ratio, cancelled, kRatio);
+      SCOPED_TRACE(testing::Message() << "plane " << std::hex << plane << std::dec << " ratio " << ratio);
+      EXPECT_EQ(inTurn->GetInitialRemovableFacesNumber(), removable);
+      EXPECT_EQ(inTurn->GetRemovedFacesNumber(), alone->GetRemovedFacesNumber());
+      EXPECT_LT(alone->GetRemovedFacesNumber(), removable);
+      // Both are reduced in place: the optimised faces are the ones shown.
+      EXPECT_EQ(mrtest::Surface(*inTurn), mrtest::Surface(*alone));
+      ExpectConsistent(*inTurn);
+    }
+  }
+}
+
+namespace {
+
+// Where a flat grid lies: facing +z, +x or -x.
+enum class Facing { kPlusZ, kPlusX, kMinusX };
+
+// An n x n grid of unit size in a coordinate plane through the origin, each
+// square as two triangles.
+ObjectPtr FlatGrid(int n, Facing facing) {
+  std::vector<dectest::XYZ> v;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) {
+      const float u = float(x) / n, w = float(y) / n;
+      v.push_back(facing == Facing::kPlusZ ? dectest::XYZ{u, w, 0} :
+                  facing == Facing::kPlusX ? dectest::XYZ{0, u, w} : dectest::XYZ{0, w, u});
+    }
+  return ObjectPtr(new C3DExtObject(MakePoints(v).release(), MakeFaces(dectest::GridFaces(n)).release(), nullptr));
+}
+
+// The valid faces of the optimised geometry whose three corners are
+// collinear (a zero cross product).
+int ZeroAreaFaces(C3DExtObject& o) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  const CExtPointList& p = *o.GetOptimizedPointList();
+  int zero = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    const C3DTPoint<float>&a = *p[c[0]], &b = *p[c[1]], &d = *p[c[2]];
+    const C3DTVector<double> cross = C3DTVector<double>(b.x - a.x, b.y - a.y, b.z - a.z) ^
+                                     C3DTVector<double>(d.x - a.x, d.y - a.y, d.z - a.z);
+    zero += cross.x == 0 && cross.y == 0 && cross.z == 0;
+  }
+  return zero;
+}
+
+}  // namespace
+
+TEST(Reduce, NoContractionLeavesAZeroAreaFace) {
+  // Borders excluded: the border points stay where they are, and an inner
+  // point taken into one of them must not lay a face flat along the
+  // straight border. Each quality test alone and both together, with and
+  // without the automatic stop, in three orientations (a zero normal
+  // taken as +x must not pass the orientation test either).
+  const OPTIMIZE_MODE_WORD excluded = (kDefaultOptimizeMode & ~kOptimizeBorderMask) | OPTIMIZE_BORDER_EXCLUDE;
+  const OPTIMIZE_MODE_WORD tests[] = {excluded, excluded & ~OPTIMIZE_MODE_WORD(OPTIMIZE_COMPACT_FACES),
+                                      excluded & ~OPTIMIZE_MODE_WORD(OPTIMIZE_PREVENT_FLIP),
+                                      excluded & ~OPTIMIZE_MODE_WORD(OPTIMIZE_AUTO_STOP)};
+  for (const Facing facing : {Facing::kPlusZ, Facing::kPlusX, Facing::kMinusX}) {
+    for (const OPTIMIZE_MODE_WORD mode : tests)
+      for (const double ratio : {0.1, 0.01}) {
+        ObjectPtr o = FlatGrid(6, facing);
+        CSceneOptimizer inPlace(0);
+        o->SetOptimizer(inPlace, nullptr);
+        ASSERT_TRUE(o->SetOptimizeMode(mode, false));
+        bool cancelled = false;
+        o->Optimize(ratio, cancelled, kRatio);
+        SCOPED_TRACE(testing::Message() << "facing " << int(facing) << " mode " << std::hex << mode << std::dec
+                                        << " ratio " << ratio);
+        EXPECT_GT(o->GetRemovedFacesNumber(), 0);
+        EXPECT_EQ(ZeroAreaFaces(*o), 0);
+        ExpectConsistent(*o);
+      }
+  }
 }
