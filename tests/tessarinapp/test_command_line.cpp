@@ -462,5 +462,29 @@ TEST_F(CommandLine, TheProgramsFoldersCarryNoWindowsProgramName) {
   EXPECT_EQ((run.out + run.err).find(".exe"), std::string::npos);
 }
 
+// The README's main job: the sample generator and the batch count the scene
+// in the same unit, and agree.
+TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
+  const std::string generator = std::string(TESSARIN_BIN_DIR) + "/sample_generator";
+  if (!fs::exists(generator)) GTEST_SKIP() << "the sample generator is not built";
+  const std::string sample = (m_dir / "sample.3dif").string();
+  std::string listing;
+  {
+    const std::string command = generator + " " + sample;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << listing;
+  }
+  const std::vector<unsigned long> made = Numbers(listing, "nodes, \\d+ points, (\\d+) triangles, ");
+  ASSERT_EQ(made.size(), 1u) << listing;
+  EXPECT_EQ(listing.find("faces"), std::string::npos) << listing;
+  const ProgramRun run = RunProgram({"-input-files", sample, "-output-dir", (m_dir / "reduced").string(), "-level1",
+                                     "50", "-level2", "90", "-noui"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("sample.3dif: " + std::to_string(made[0]) + " triangles\n"), std::string::npos) << run.out;
+}
+
 }  // namespace
 
