@@ -26,6 +26,7 @@
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_system.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/runtime/xplatform.h"
@@ -292,7 +293,11 @@ int RunBatch(const BatchTessorOptions& options) {
   }
   std::fflush(stdout);
   if (!ran || batch.Files() == 0) {
-    std::fprintf(stderr, "TessarinApp: no scene file was found to reduce\n");
+    const CXTString<wchar_t> folder = options.GetCurrentFolder();
+    std::string where;
+    if (!folder.IsEmpty())
+      where = " in " + Narrow(folder) + (fileIsDirectory(folder, true) ? "" : " (there is no such folder)");
+    std::fprintf(stderr, "TessarinApp: no scene file was found to reduce%s\n", where.c_str());
     return 2;
   }
   return batch.FailedFiles() == 0 ? 0 : 1;

@@ -352,7 +352,10 @@ TEST_F(CommandLine, EachWayABatchFailsEndsWithItsStatusAndALineOnStandardError) 
                             "-5"},
        2, "TessarinApp: -level2 -5: a level is a percentage from 0 to 100"},
       {"no file to read", {"-input-dir", (m_dir / "nothing").string(), "-output-dir", (m_dir / "out").string()}, 2,
-       "TessarinApp: no scene file was found to reduce"},
+       "TessarinApp: no scene file was found to reduce in " + (m_dir / "nothing").string() + "\n"},
+      {"no folder to read", {"-input-dir", (m_dir / "missing").string(), "-output-dir", (m_dir / "out").string()}, 2,
+       "TessarinApp: no scene file was found to reduce in " + (m_dir / "missing").string() +
+           " (there is no such folder)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
