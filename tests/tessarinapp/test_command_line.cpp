@@ -403,7 +403,8 @@ TEST_F(CommandLine, AFolderWithoutWritePermissionIsNamedAsTheCause) {
       EXPECT_NE(run.err.find("You have no permission to write in " + closed + "."), std::string::npos) << run.err;
     }
     // The folder may be written in, the file there may not be replaced:
-    // the save itself fails.
+    // the save itself fails. Only another user's file stands so.
+    if (geteuid() != 0) continue;
     const ProgramRun run = RunProgram({"-input-files", (m_dir / "in" / "grid.obj").string(), "-output-dir",
                                 (m_dir / "shared").string(), "-level1", "50", "-output-convertformat", format, "-noui"},
                                as);
