@@ -3,8 +3,9 @@
 //
 //   sample_generator [--detail N] <output.3dif>
 //
-// N runs from 1 (about 32,000 faces) to 8; the face counts grow with its
-// square. The program lists the nodes it made and what it wrote.
+// N runs from 1 (about 45,000 triangles) to 8; the counts grow with its
+// square. The program lists the nodes it made, in triangles as the
+// reduction counts them, and what it wrote.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -26,9 +27,18 @@ int Usage() {
   return 2;
 }
 
+// The triangles of an object's faces (a face of n corners counts n - 2).
+unsigned long long TrianglesOf(const C3DGeomObject& object) {
+  const C3DFaceList* faces = object.GetFaceList();
+  unsigned long long n = 0;
+  for (unsigned int f = 0; faces != nullptr && f < faces->GetSize(); ++f)
+    if (!faces->IsFaceSkipped(f) && faces->GetFaceSize(f) >= 3) n += unsigned(faces->GetFaceSize(f) - 2);
+  return n;
+}
+
 // The nodes of the scene with their objects, and the totals.
 void Describe(C3DScene& scene) {
-  unsigned long long points = 0, faces = 0;
+  unsigned long long points = 0, triangles = 0;
   int nodes = 0;
   C3DNodePos pos = scene.GetFirstNode(~0u, C3DScene::iterNoObject, nullptr, nullptr);
   for (C3DSceneNode* node = scene.GetNextNode(pos); node != nullptr; node = scene.GetNextNode(pos)) {
@@ -38,13 +48,13 @@ void Describe(C3DScene& scene) {
     std::printf("  %-16s %-17s", Narrow(node->GetName()).c_str(), kind.c_str());
     if (const C3DGeomObject* geom = node->GetGeomObject()) {
       points += geom->GetPointNbr();
-      faces += geom->GetFaceNbr();
-      std::printf(" %8u points %8u faces %2d channels", geom->GetPointNbr(), geom->GetFaceNbr(),
+      triangles += TrianglesOf(*geom);
+      std::printf(" %8u points %8llu triangles %2d channels", geom->GetPointNbr(), TrianglesOf(*geom),
                   geom->GetChannels()->GetSize());
     }
     std::printf("\n");
   }
-  std::printf("  %d nodes, %llu points, %llu faces, %u materials\n", nodes, points, faces,
+  std::printf("  %d nodes, %llu points, %llu triangles, %u materials\n", nodes, points, triangles,
               scene.GetMaterials().GetCount());
 }
 

@@ -4,13 +4,18 @@
 // place is the main dialog, which needs a display.
 //
 // A command-line batch prints one line per file and written level with the
-// face counts reached, then a summary, and ends with a status a script can
-// test: 0 when every file was read and every level written, 1 when a file
-// failed, 2 when nothing could be run.
+// triangle counts reached, then a summary per level, and ends with a status
+// a script can test: 0 when every file was read and every level written, 1
+// when a file failed (each failure has a line on standard error), 2 when
+// nothing could be run (a refused option, no file to read).
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +26,10 @@
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_system.h"
 #include "qorltools/files/replacing_file.h"
 #include "qorltools/runtime/string_utils.h"
+#include "qorltools/runtime/xthread.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/app_paths.h"
@@ -37,6 +44,9 @@
 namespace {
 
 std::string Narrow(const CXTString<wchar_t>& text) { return xHostPath(text); }
+
+// "1 triangle", "2 triangles".
+std::string Triangles(unsigned long long n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
 // The size of a scene in triangles (a face of n corners counts n - 2), so
 // that polygon sources and triangulated results compare.
@@ -76,45 +86,84 @@ bool LevelsOf(C3DScene* scene, unsigned long long& lowest, unsigned long long& f
   return any;
 }
 
+// What one level of the batch read and wrote, over every file.
+struct LevelTotals {
+  double percentage = 0;
+  bool multiresolution = false;  // written as multiresolution files, down to this level
+  unsigned long long in = 0;
+  unsigned long long out = 0;
+  unsigned long long full = 0;  // multiresolution files: their full level
+};
+
+// How a level is named on the terminal: its number and percentage, or the
+// unreduced scene.
+std::string LevelName(int index, double percentage) {
+  if (index <= 0) return "unreduced";
+  return "level " + std::to_string(index) + ", " + std::to_string(int(percentage)) + " %";
+}
+
 // The batch of the command line: the batch sheet, which runs at once
 // without showing itself, reporting on the terminal. The engine's own
-// callbacks read and write; these wrap them to count.
+// callbacks read and write; these wrap them to count. Counts are in
+// triangles (a face of n corners counts n - 2), the unit the reduction
+// works in. Every error line of the batch goes to standard error with the
+// file it concerns; on a terminal a progress line shows how far the level
+// being reduced has come.
 class CTerminalBatch : public CBatchSheet {
  public:
-  explicit CTerminalBatch(const BatchTessorOptions& options) : CBatchSheet(options, nullptr) {
+  explicit CTerminalBatch(const BatchTessorOptions& options)
+      : CBatchSheet(options, nullptr), m_tty(isatty(STDOUT_FILENO) != 0) {
     SetLoadCallback(&Load);
     SetSaveCallback(&Save);
+    SetProgressCallback(&Progress);
     SetCallbackData(this);
   }
 
   void OnBatchStateChanged(BatchState state, void* data) override {
     CBatchSheet::OnBatchStateChanged(state, data);
-    if (state == BATCH_STATE_FILE_BEGIN) {
-      ++m_files;
-      m_fileFailed = false;
+    switch (state) {
+      case BATCH_STATE_FILE_BEGIN:
+        ++m_files;
+        m_fileFailed = false;
+        m_fileRead = false;
+        m_fileOutputs = 0;
+        m_fileTriangles = 0;
+        break;
+      case BATCH_STATE_WRITING:
+        // Announced before and after each write; the name is the save
+        // callback's, kept for the error line that may follow the write.
+        m_writeAnnounced = !m_writeAnnounced;
+        if (m_writeAnnounced) m_output.Empty();
+        break;
+      case BATCH_STATE_FILE_END:
+        ClearProgress();
+        if (m_fileRead && m_fileOutputs == 0 && !m_fileFailed)
+          Report(GetCurrentOptimizedFilePath(), L"no level was written");
+        break;
+      default: break;
     }
   }
 
   int Files() const { return m_files; }
   int FailedFiles() const { return m_failedFiles; }
-  unsigned long long FacesIn() const { return m_facesIn; }
-  unsigned long long FacesOut() const { return m_facesOut; }
   int Outputs() const { return m_outputs; }
+  unsigned long long TrianglesIn() const { return m_trianglesIn; }
+  const std::map<int, LevelTotals>& Levels() const { return m_levels; }
 
  private:
   static C3DScene* Load(const CXTString<wchar_t>& path, CSceneImportOptions& options, CXTString<wchar_t>& error,
                         void* user) {
     auto& self = *static_cast<CTerminalBatch*>(user);
     C3DScene* scene = DefaultLoadSceneCallback(path, options, error, user);
-    if (scene == nullptr) {
-      self.Fail();
-      std::printf("%s: cannot be read: %s\n", Narrow(path).c_str(), Narrow(error).c_str());
-    } else {
-      const unsigned long long triangles = TrianglesOf(scene);
-      self.m_facesIn += triangles;
-      std::printf("%s: %llu triangles\n", Narrow(path).c_str(), triangles);
+    if (scene != nullptr) {
+      self.m_fileRead = true;
+      self.m_fileTriangles = TrianglesOf(scene);
+      self.m_trianglesIn += self.m_fileTriangles;
+      self.ClearProgress();
+      std::printf("%s: %s\n", Narrow(path).c_str(), Triangles(self.m_fileTriangles).c_str());
+      std::fflush(stdout);
     }
-    std::fflush(stdout);
+    // A failure is told by the batch's error line that follows.
     return scene;
   }
 
@@ -122,37 +171,107 @@ class CTerminalBatch : public CBatchSheet {
                    CXTString<wchar_t>& error, void* user) {
     auto& self = *static_cast<CTerminalBatch*>(user);
     if (cleanup) return DefaultSaveSceneCallback(cleanup, file, options, scene, error, user);
+    self.m_output = file.GetFileName();
     const unsigned long long triangles = TrianglesOf(scene);
     const bool ok = DefaultSaveSceneCallback(cleanup, file, options, scene, error, user);
+    if (!ok) return false;  // told by the batch's error line that follows
+    ++self.m_outputs;
+    ++self.m_fileOutputs;
+    const int index = self.GetCurrentLevelIndex();
+    const double percentage = self.GetCurrentLevelPercentage();
+    LevelTotals& level = self.m_levels[index];
+    level.percentage = percentage;
+    level.in += self.m_fileTriangles;
     unsigned long long lowest = 0, full = 0;
-    if (ok && LevelsOf(scene, lowest, full)) {
-      ++self.m_outputs;
-      self.m_facesOut += lowest;
-      std::printf("  -> %s: every level from %llu to %llu faces\n", Narrow(file.GetFileName()).c_str(), lowest, full);
-    } else if (ok) {
-      ++self.m_outputs;
-      self.m_facesOut += triangles;
-      std::printf("  -> %s: %llu triangles\n", Narrow(file.GetFileName()).c_str(), triangles);
+    self.ClearProgress();
+    if (LevelsOf(scene, lowest, full)) {
+      level.multiresolution = true;
+      level.out += lowest;
+      level.full += full;
+      std::printf("  -> %s: every level from %llu triangles (full) down to %llu (%d %%)\n",
+                  Narrow(file.GetFileName()).c_str(), full, lowest, int(percentage));
     } else {
-      self.Fail();
-      std::printf("  -> %s: cannot be written: %s\n", Narrow(file.GetFileName()).c_str(), Narrow(error).c_str());
+      level.out += triangles;
+      std::printf("  -> %s: %s (%s)\n", Narrow(file.GetFileName()).c_str(), Triangles(triangles).c_str(),
+                  LevelName(index, percentage).c_str());
     }
     std::fflush(stdout);
-    return ok;
+    return true;
   }
 
-  // Counts the current file as failed, once.
-  void Fail() {
+  static bool Progress(unsigned int code, const TessorProgressInfo& info, void* user) {
+    auto& self = *static_cast<CTerminalBatch*>(user);
+    const bool answer = BatchProgressCallback(code, info, user);
+    // Reports of the engine's worker threads carry nothing for the terminal.
+    if (CXThread::GetCurrentThreadID() != info.GetMainOptimizerThreadID()) return answer;
+    if (code == TESSOR_CODE_SET_POS) {
+      self.ShowProgress(info);
+    } else if ((code & TESSOR_PROGRESS_TEXT) && info.GetState() == TessorProgressInfo::PROGRESS_LOG &&
+               info.GetLogLevel() == TessorProgressInfo::LOG_ERROR) {
+      self.ReportBatchError(info.GetText());
+    }
+    return answer;
+  }
+
+  // An error line of the batch, with the file it concerns.
+  void ReportBatchError(const CXTString<wchar_t>& text) {
+    CXTString<wchar_t> reason = text;
+    reason.Replace(L"\r", L"");
+    reason.Replace(L"\n", L" ");
+    reason.Trim();
+    if (reason.IsEmpty()) reason = L"no reason was given";
+    if (GetBatchState() == BATCH_STATE_FILE_LOADED) {
+      Report(GetCurrentOptimizedFilePath(), L"cannot be read: " + reason);
+    } else if (GetBatchState() == BATCH_STATE_WRITING && !m_output.IsEmpty()) {
+      Report(m_output, L"cannot be written: " + reason);
+    } else {
+      Report(GetCurrentOptimizedFilePath(), reason);
+    }
+  }
+
+  // A line on standard error; the current file counts as failed, once.
+  void Report(const CXTString<wchar_t>& file, const CXTString<wchar_t>& text) {
+    ClearProgress();
+    std::fprintf(stderr, "%s: %s\n", Narrow(file).c_str(), Narrow(text).c_str());
+    std::fflush(stderr);
     if (!m_fileFailed) ++m_failedFiles;
     m_fileFailed = true;
   }
 
+  // The progress line of the level being reduced, rewritten in place; only
+  // on a terminal.
+  void ShowProgress(const TessorProgressInfo& info) {
+    if (!m_tty || info.GetMax() <= 0) return;
+    const int percent = int(std::min<long long>(100, 100LL * std::max(0, info.GetPos()) / info.GetMax()));
+    if (percent == m_shownPercent) return;
+    m_shownPercent = percent;
+    const int index = GetCurrentLevelIndex();
+    const std::string what = index > 0 ? LevelName(index, GetCurrentLevelPercentage()) : "similarity search";
+    std::printf("\r  %s, %s: %d %%\033[K", Narrow(fileStripPath(GetCurrentOptimizedFilePath(), false)).c_str(),
+                what.c_str(), percent);
+    std::fflush(stdout);
+  }
+
+  void ClearProgress() {
+    if (m_shownPercent < 0) return;
+    m_shownPercent = -1;
+    std::printf("\r\033[K");
+    std::fflush(stdout);
+  }
+
+  const bool m_tty;
   int m_files = 0;
   int m_failedFiles = 0;
   int m_outputs = 0;
   bool m_fileFailed = false;
-  unsigned long long m_facesIn = 0;
-  unsigned long long m_facesOut = 0;
+  bool m_fileRead = false;
+  int m_fileOutputs = 0;
+  unsigned long long m_fileTriangles = 0;
+  unsigned long long m_trianglesIn = 0;
+  bool m_writeAnnounced = false;
+  CXTString<wchar_t> m_output;
+  int m_shownPercent = -1;
+  std::map<int, LevelTotals> m_levels;
 };
 
 int RunBatch(const BatchTessorOptions& options) {
@@ -161,10 +280,27 @@ int RunBatch(const BatchTessorOptions& options) {
   const bool ran = DoBatchOptimization(batch);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d file%s, %d failed, %d output%s; triangles %llu in, %llu out; %.2f s\n", batch.Files(),
+  std::printf("%d file%s, %d failed, %d output%s, %s read; %.2f s\n", batch.Files(),
               batch.Files() == 1 ? "" : "s", batch.FailedFiles(), batch.Outputs(), batch.Outputs() == 1 ? "" : "s",
-              batch.FacesIn(), batch.FacesOut(), seconds);
-  if (!ran || batch.Files() == 0) return 2;
+              Triangles(batch.TrianglesIn()).c_str(), seconds);
+  for (const auto& [index, level] : batch.Levels()) {
+    if (level.multiresolution) {
+      std::printf("  every level down to %d %%: %s in, %llu (full) down to %llu out\n", int(level.percentage),
+                  Triangles(level.in).c_str(), level.full, level.out);
+    } else {
+      std::printf("  %s: %s in, %llu out\n", LevelName(index, level.percentage).c_str(),
+                  Triangles(level.in).c_str(), level.out);
+    }
+  }
+  std::fflush(stdout);
+  if (!ran || batch.Files() == 0) {
+    const CXTString<wchar_t> folder = options.GetCurrentFolder();
+    std::string where;
+    if (!folder.IsEmpty())
+      where = " in " + Narrow(folder) + (fileIsDirectory(folder, true) ? "" : " (there is no such folder)");
+    std::fprintf(stderr, "TessarinApp: no scene file was found to reduce%s\n", where.c_str());
+    return 2;
+  }
   return batch.FailedFiles() == 0 ? 0 : 1;
 }
 
@@ -189,7 +325,8 @@ int main(int argc, char** argv) {
   wargv.push_back(nullptr);
 
   InitQorlTools(0);
-  SetInternalProductName(L"TessarinApp.exe", false);
+  // The program's name on this system, which has no ".exe".
+  SetInternalProductName(L"TessarinApp", false);
   InitBitmapQorl(0);
   Init3DQorl(0);
   InitTessarin(0);
@@ -202,15 +339,20 @@ int main(int argc, char** argv) {
     // The banner of "-version" has no line end of its own.
     if (HasArgument(argc, wargv.data(), L"-version")) std::printf("\n");
     std::fflush(stdout);
-    if (batch) {
+    if (!options.GetCommandLineRefusal().IsEmpty()) {
+      // Nothing runs on a mistaken value.
+      std::fprintf(stderr, "TessarinApp: %s\n", Narrow(options.GetCommandLineRefusal()).c_str());
+      status = 2;
+    } else if (batch) {
       status = RunBatch(options);
     } else {
       // No batch: the program's place is its main dialog.
       const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
       if (!display) {
         std::fprintf(stderr,
-                     "TessarinApp: the main window needs a display (DISPLAY is not set); give batch options such as "
-                     "-input-dir or -input-files to run a batch without one.\n");
+                     "TessarinApp: the main window needs a display (DISPLAY is not set); these options run a batch "
+                     "without one:\n%s",
+                     Narrow(BatchTessorOptions::GetCommandLineHelp()).c_str());
       } else {
         std::fprintf(stderr,
                      "TessarinApp: the interactive session is not available in this build; give batch options such "

@@ -1,10 +1,17 @@
 #include "tessarincore/frontend/batch_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/io_file.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/runtime/xplatform.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tessarincore/frontend/tessarin_resources.h"
 
@@ -19,6 +26,38 @@ bool IsFolderEntry(const CXTString<wchar_t>& entry) {
 }
 
 }  // namespace
+
+CXTString<wchar_t> BatchFolderProblem(const CXTString<wchar_t>& folder) {
+  std::string path = xHostPath(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return CXTString<wchar_t>();
+  // The nearest part of the path that exists tells what stands in the way;
+  // a relative path without one stands in the current folder.
+  std::string existing = path;
+  struct stat st {};
+  while (::stat(existing.c_str(), &st) != 0) {
+    const size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos) return CXTString<wchar_t>();
+    existing.resize(slash == 0 ? 1 : slash);
+  }
+  CXTString<wchar_t> text;
+  if (!S_ISDIR(st.st_mode)) {
+    text.Format(L"%s is a file, not a folder.", static_cast<const wchar_t*>(xFromHostName(existing)));
+    return text;
+  }
+  if (::access(existing.c_str(), W_OK | X_OK) == 0) {
+    if (existing == path) return CXTString<wchar_t>();
+    // The parent is writable and the folder still is not there.
+    text.Format(L"%s could not be created.", static_cast<const wchar_t*>(xFromHostName(path)));
+    return text;
+  }
+  if (errno == EROFS) {
+    text.Format(L"%s is on a read-only file system.", static_cast<const wchar_t*>(xFromHostName(existing)));
+  } else {
+    text.Format(L"You have no permission to write in %s.", static_cast<const wchar_t*>(xFromHostName(existing)));
+  }
+  return text;
+}
 
 void BatchInfoFromSettings(BatchInfo& job, const CCustomData& settings, unsigned int optionFlags) {
   CXTString<wchar_t> folder;

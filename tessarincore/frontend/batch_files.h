@@ -36,6 +36,13 @@ bool BatchWalkFolder(const CXTString<wchar_t>& folder, const BatchInfo& job,
                      const std::function<bool(const CXTString<wchar_t>&)>& match,
                      const std::function<bool(const CXStringArrayW&)>& process);
 
+// Why a batch cannot write its outputs into folder (which should exist
+// once the batch has tried to create it): "" when folder is a folder the
+// process may write in; otherwise a sentence that names the cause: a file
+// standing where the folder or one of its parents should be, a missing
+// write permission, a read-only file system.
+CXTString<wchar_t> BatchFolderProblem(const CXTString<wchar_t>& folder);
+
 // The batch log: texts are kept as the pending line and written (with
 // "\r\n") when a different text comes, so a text repeated at once is
 // written once and empty texts never. Closing writes the pending line.

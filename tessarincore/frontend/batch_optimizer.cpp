@@ -12,6 +12,7 @@
 #include "platform/win32/window_input.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/files/file_system.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
@@ -264,6 +265,7 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
     if (IsProducedFile(path)) continue;
     m_currentFile = path;
     TessorSetCurrentOptimizedFile(path);
+    SetCurrentLevel(0, 0);
     SetBatchState(BATCH_STATE_FILE_BEGIN, nullptr);
     InitOutputFormatParams(CFileNameSpec(path, fileGetClass(path)));
     const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
@@ -301,6 +303,8 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
       continue;
     }
     if (scene->GetChildCount(nullptr, ~0u, 0, true) == 0) {
+      SendText(L"The scene holds no object: nothing is written for this file.", TessorProgressInfo::LOG_ERROR,
+               false);
       // The notice carries the scene, so that the save callback releases it.
       SaveScene(true, CXTString<wchar_t>(), scene, 0, 0, 0);
       TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
@@ -346,7 +350,7 @@ bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings
       }
     }
     progressPopCallback();
-    SendText(text + LoadResourceString(IDS_BATCH_OK, L"OK"), TessorProgressInfo::LOG_INFORMATION, true);
+    SendText(text + L" " + LoadResourceString(IDS_BATCH_OK, L"OK"), TessorProgressInfo::LOG_INFORMATION, true);
     return true;
   };
   if (s.mergePoints &&
@@ -437,6 +441,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       CXTString<wchar_t> text = FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(BatchLevelPercentage(r)));
       SendText(text, TessorProgressInfo::LOG_INFORMATION, first);
       first = false;
+      SetCurrentLevel(number, BatchLevelPercentage(r));
       bool cancelled = false;
       optimizer->Optimize(r, cancelled, 0x11);
       if (cancelled) break;
@@ -446,8 +451,10 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       CountScene(*copy, points, faces);
       if (points == 0 || faces == 0) {
         DeleteMe(copy);
-        SendText(L"Nothing is left of the scene at this level: the next levels of this file are not written.",
-                 TessorProgressInfo::LOG_WARNING, false);
+        CXTString<wchar_t> nothing;
+        nothing.Format(L"Nothing is left of the scene at %d %%: this level and the next ones are not written.",
+                       static_cast<int>(BatchLevelPercentage(r)));
+        SendText(nothing, TessorProgressInfo::LOG_ERROR, false);
         break;
       }
       SaveScene(false, path, copy, number, BatchLevelPercentage(r), levelCount);
@@ -470,6 +477,7 @@ void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path,
   if (lowest >= 1.0) return;
   SendText(FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(BatchLevelPercentage(lowest))),
            TessorProgressInfo::LOG_INFORMATION, true);
+  SetCurrentLevel(1, BatchLevelPercentage(lowest));
   bool cancelled = false;
   optimizer.Optimize(lowest, cancelled, 0x11);
   if (cancelled) return;
@@ -496,11 +504,23 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
     }
     return false;
   }
+  SetCurrentLevel(levelIndex, percentage);
   SetBatchState(BATCH_STATE_WRITING, nullptr);
   const CXTString<wchar_t> folder = m_job.GetDstFolder(source);
-  if (!m_job.CreateDstFolder(source)) {
-    SendText(FormatString(IDS_BATCH_CANT_CREATE_FOLDER, static_cast<const wchar_t*>(folder)),
-             TessorProgressInfo::LOG_ERROR, false);
+  // A folder that exists but cannot take the file (a file in its place, no
+  // permission) is told apart from one that could not be made, and both
+  // name their cause.
+  const bool created = m_job.CreateDstFolder(source) != 0;
+  const CXTString<wchar_t> problem = BatchFolderProblem(folder);
+  if (!created || !problem.IsEmpty()) {
+    CXTString<wchar_t> text;
+    if (created && fileIsDirectory(folder, true)) {
+      text.Format(L"Can't write in %s folder.", static_cast<const wchar_t*>(folder));
+    } else {
+      text = FormatString(IDS_BATCH_CANT_CREATE_FOLDER, static_cast<const wchar_t*>(folder));
+    }
+    if (!problem.IsEmpty()) text += L" " + problem;
+    SendText(text, TessorProgressInfo::LOG_ERROR, false);
     return false;
   }
   CCustomData empty;
@@ -528,7 +548,10 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   SendText(announce, TessorProgressInfo::LOG_INFORMATION, true);
 
   bool written = false;
-  try {
+  // A folder of the output's own name is in the way of any writer.
+  if (fileIsDirectory(name, true)) {
+    error.Format(L"%s is a folder, not a file.", static_cast<const wchar_t*>(name));
+  } else try {
     if (m_outputClass == kJtkfClass) {
       options.GetParserOptions().SetInt(FCC("LODC"), levelCount);
       options.GetParserOptions().SetInt(FCC("LODI"), levelIndex);

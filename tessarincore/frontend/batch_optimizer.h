@@ -110,6 +110,11 @@ class CBatchOptimizer {
                  double percentage, int levelCount);
   // Whether this batch wrote the file (compared in lower case).
   bool IsProducedFile(const CXTString<wchar_t>& path) const;
+  // The level being reduced or written: its index in the output names (0
+  // for the unreduced scene and before the first level of a file) and its
+  // optimisation percentage.
+  int GetCurrentLevelIndex() const { return m_levelIndex; }
+  double GetCurrentLevelPercentage() const { return m_levelPercentage; }
 
   static C3DScene* DefaultLoadSceneCallback(const CXTString<wchar_t>& path, CSceneImportOptions& options,
                                             CXTString<wchar_t>& errorText, void* user);
@@ -122,6 +127,7 @@ class CBatchOptimizer {
   void SendText(const CXTString<wchar_t>& text, TessorProgressInfo::LogLevel level, bool replace,
                 TessorProgressInfo::ProgressState state = TessorProgressInfo::PROGRESS_LOG);
   void SendCode(unsigned int code);
+  void SetCurrentLevel(int index, double percentage) { m_levelIndex = index, m_levelPercentage = percentage; }
   // The file's reduction from its prepared scene; false when a merge was
   // cancelled.
   bool ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene, const BatchReductionSettings& settings);
@@ -150,6 +156,8 @@ class CBatchOptimizer {
   unsigned int m_outputMode = 0;
   unsigned int m_outputClass = 0;
   unsigned int m_sourceClass = 0;
+  int m_levelIndex = 0;
+  double m_levelPercentage = 0;
   // The files of the list being worked through (lower case), never
   // overwritten unless this batch wrote them.
   const CXStringSetW* m_sources = nullptr;

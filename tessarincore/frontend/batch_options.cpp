@@ -248,6 +248,71 @@ void StoreInputFiles(CCustomData& bag, const wchar_t* value) {
   bag.SetUInt(FCC("SRMD"), 0);
 }
 
+// Level percentages: a value outside 0 to 100 is a mistake of the user's,
+// never another level.
+bool IsPercentOption(const ValueOption& option) {
+  return option.handler == &StoreFixedLevel || option.handler == &StoreStartLevel;
+}
+
+// The command-line batch's options as the program lists them: name,
+// argument, what it does.
+struct HelpLine {
+  const wchar_t* name;
+  const wchar_t* argument;
+  const wchar_t* text;
+};
+
+const HelpLine kHelp[] = {
+    {L"-input-files", L"F1;F2...", L"reduce these scene files"},
+    {L"-input-dir", L"DIR", L"reduce every scene file of the folder"},
+    {L"-input-recursedir", L"", L"and of its sub-folders"},
+    {L"-output-dir", L"DIR", L"write the results into the folder (relative: to the source folder)"},
+    {L"-ouput-subdir", L"DIR", L"write the results into a sub-folder of each source folder"},
+    {L"-ouput-samedir", L"", L"write the results beside their sources"},
+    {L"-output-recreatedir", L"", L"recreate the source folder tree under the output folder"},
+    {L"-output-preventoverwrite", L"", L"never replace a file: take a free name"},
+    {L"-output-updatemode", L"", L"update the source file when the output has its format"},
+    {L"-output-convertformat", L"EXT", L"write every result in this format (.3dif, .mr, .obj...)"},
+    {L"-output-keepformat", L"EXT", L"keep each source's format, or this one when it cannot be written"},
+    {L"-ouput-nameprefix", L"TEXT", L"put TEXT before the output names"},
+    {L"-ouput-namesuffix", L"TEXT", L"put TEXT after the source name in the output names"},
+    {L"-ouput-numberingmode", L"N", L"number outputs by level index (0) or by percentage (1)"},
+    {L"-output-logfile", L"FILE", L"write the batch log (relative: to the output folder)"},
+    {L"-output-logfile-preventoverwrite", L"", L"never replace a log file: take a free name"},
+    {L"-level1 ... -level5", L"PERCENT", L"reduce by PERCENT (0 to 100) at up to five levels"},
+    {L"-levelnbr", L"N", L"reduce at N evenly spaced levels"},
+    {L"-startlevel", L"PERCENT", L"the first of the evenly spaced levels (0 to 100)"},
+    {L"-magic-similarity", L"N", L"find the reduction by similarity: 0 lightest to 3 closest"},
+    {L"-magic-fast", L"N", L"speed of that search: 0 fast, 1 normal, 2 accurate"},
+    {L"-convert-only", L"", L"write each file once as read, without reducing it"},
+    {L"-border-preserve|protect|exclude", L"", L"how borders are kept (default: protect)"},
+    {L"-corner-preserve|protect|exclude", L"", L"how corners are kept"},
+    {L"-matboundary-preserve|protect|exclude", L"", L"keep material boundaries"},
+    {L"-uv-preserve|protect|exclude", L"", L"keep texture coordinates"},
+    {L"-vc-preserve|protect|exclude", L"", L"keep vertex colours"},
+    {L"-normal-preserve|protect|exclude", L"", L"keep normals"},
+    {L"-uv-tolerance", L"REAL", L"texture-coordinate tolerance"},
+    {L"-vc-tolerance", L"N", L"vertex-colour tolerance"},
+    {L"-normal-tolerance", L"DEGREES", L"normal threshold"},
+    {L"-symmetry-xy|yz|xz", L"", L"keep the symmetry about this plane"},
+    {L"-symmetry-tolerance", L"N", L"symmetry tolerance in hundredths"},
+    {L"-mergepoints", L"", L"merge confused points first"},
+    {L"-mergepoints-threshold", L"PERCENT", L"distance under which points merge"},
+    {L"-mergefaces", L"", L"merge coplanar faces first"},
+    {L"-mergefaces-threshold", L"DEGREES", L"angle under which faces are coplanar"},
+    {L"-option-noprogressive", L"", L"the same ratio for every object"},
+    {L"-option-nocompacity", L"", L"do not favour compact faces"},
+    {L"-option-noflip", L"", L"allow flipped normals"},
+    {L"-option-excludehidden", L"", L"leave hidden nodes unreduced"},
+    {L"-option-lockposition", L"", L"keep point positions"},
+    {L"-option-limitratio", L"", L"limit the ratio"},
+    {L"-noui", L"", L"no progress window"},
+    {L"-logwindow-preventclose", L"", L"keep the progress window open at the end"},
+    {L"-logfile", L"FILE", L"append the program's log to FILE"},
+    {L"-conf-maya", L"PATH", L"store the Maya bridge's path"},
+    {L"-version", L"", L"print the program's name and version"},
+};
+
 bool Is(const wchar_t* argument, const wchar_t* name) { return CXTString<wchar_t>(argument).CompareNoCase(name) == 0; }
 
 }  // namespace
@@ -349,10 +414,23 @@ CXTString<wchar_t> BatchTessorOptions::GetCommandLineBanner() {
   return FormatString(IDS_COMMAND_LINE_BANNER, kBannerName, kBannerNumber);
 }
 
+CXTString<wchar_t> BatchTessorOptions::GetCommandLineHelp() {
+  CXTString<wchar_t> help;
+  for (const HelpLine& line : kHelp) {
+    CXTString<wchar_t> usage(line.name);
+    if (line.argument[0] != 0) usage += CXTString<wchar_t>(L" ") + line.argument;
+    CXTString<wchar_t> text;
+    text.Format(L"  %-40s %s\n", static_cast<const wchar_t*>(usage), line.text);
+    help += text;
+  }
+  return help;
+}
+
 bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
   if (m_settings == nullptr) return false;
   CCustomData& bag = *m_settings;
   bag.RemoveAll();
+  m_refusal.Empty();
   bool preventClose = false;
   {
     // Reals read with a decimal point whatever the user's locale.
@@ -403,7 +481,14 @@ bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
       if (valueOption == nullptr) continue;  // unknown arguments are ignored
       if (i + 1 >= argc) break;               // a value option at the end ends the parse
       const wchar_t* value = argv[++i];
-      if (value != nullptr) valueOption->handler(bag, value, valueOption->key);
+      if (value == nullptr) continue;
+      int percent;
+      if (IsPercentOption(*valueOption) && ReadInt(value, percent) &&
+          (percent < 0 || static_cast<unsigned int>(percent) > kBatchMaxLevelPercent)) {
+        if (m_refusal.IsEmpty())
+          m_refusal.Format(L"%s %s: a level is a percentage from 0 to %u", argument, value, kBatchMaxLevelPercent);
+      }
+      valueOption->handler(bag, value, valueOption->key);
     }
   }
   if (!bag.HasData()) return false;

@@ -99,16 +99,24 @@ class BatchTessorOptions {
   // sets flag 4, "-logfile" opens the process log and "-conf-maya" stores
   // the Maya folder; none of them is a batch setting.
   bool InitFromCommandLine(int argc, wchar_t** argv);
+  // The first value of the last InitFromCommandLine that a batch should
+  // refuse to run with, naming its option ("-level1 1000: ..."), or "": a
+  // level percentage outside 0 to 100 (the bag holds it held to the range).
+  const CXTString<wchar_t>& GetCommandLineRefusal() const { return m_refusal; }
 
   // The bag of the command-line defaults.
   static CCustomData GetCommandLineDefaults();
   // The banner "-version" writes (no line end).
   static CXTString<wchar_t> GetCommandLineBanner();
+  // The options of a command-line batch, one line each: the name, its
+  // argument and what it does.
+  static CXTString<wchar_t> GetCommandLineHelp();
 
  private:
   unsigned int m_flags;
   mutable CXTString<wchar_t> m_prefsPath;
   CCustomData* m_settings;
+  CXTString<wchar_t> m_refusal;
 };
 
 // Where "-conf-maya" stores the Maya bridge's path: by default in the 3D

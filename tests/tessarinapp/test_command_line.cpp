@@ -1,12 +1,18 @@
 // The stand-alone program run as a script runs it: a command-line batch on
 // reference meshes through the OBJ plug-in, checked for the face counts
-// reached and the distance of every output to its source; and the exit
-// status for a failed file and for no batch at all.
+// reached and the distance of every output to its source; what it prints,
+// on a terminal and redirected; and the exit status with the line on
+// standard error for each way a batch fails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
 
 #include <cmath>
 #include <filesystem>
@@ -29,9 +35,9 @@
 #include "samples/sample_scene.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
+#include "tests/support/obj_grid_support.h"
 #include "tests/support/run_program.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -40,7 +46,19 @@ namespace {
 const std::string kProgram = std::string(TESSARIN_BIN_DIR) + "/TessarinApp";
 const std::string kMeshes = std::string(TESSARIN_SHARED_DATA) + "/meshes/";
 
-int RunProgram(const std::vector<std::string>& args, std::string& out) { return RunProgramCapturing(kProgram, args, out); }
+using testsupport::ProgramRun;
+using testsupport::RunAs;
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const RunAs& how = {}) {
+  return testsupport::RunProgram(kProgram, args, how);
+}
+
+// The same, both outputs in one text.
+int RunProgram(const std::vector<std::string>& args, std::string& out) {
+  return RunProgramCapturing(kProgram, args, out);
+}
+
+void WriteGrid(const fs::path& path, int n) { testsupport::WriteObjGrid(path.string(), n); }
 
 // A scene read through the OBJ plug-in, released at the end of the scope.
 struct Scene {
@@ -209,4 +227,229 @@ TEST_F(CommandLine, TheSampleSceneReachesItsLevels) {
   }
 }
 
+
+// The numbers of a text that match pattern's first group, in order.
+std::vector<unsigned long> Numbers(const std::string& text, const std::string& pattern) {
+  std::vector<unsigned long> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    found.push_back(std::stoul((*it)[1].str()));
+  return found;
+}
+
+TEST_F(CommandLine, CountsAreTrianglesAndTheSummaryGoesLevelByLevel) {
+  fs::create_directories(m_dir / "in");
+  WriteGrid(m_dir / "in" / "a.obj", 16);  // 512 triangles
+  WriteGrid(m_dir / "in" / "b.obj", 8);   // 128 triangles
+  const std::string files = (m_dir / "in" / "a.obj").string() + ";" + (m_dir / "in" / "b.obj").string();
+  ProgramRun run = RunProgram({"-input-files", files, "-output-dir", (m_dir / "out").string(), "-level1", "50", "-level2",
+                        "90", "-noui"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("a.obj: 512 triangles\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("b.obj: 128 triangles\n"), std::string::npos) << run.out;
+  // Each level's total is the sum of that level's outputs, never a sum
+  // over levels.
+  for (const auto& [level, name] : {std::pair{1, "level 1, 50 %"}, std::pair{2, "level 2, 90 %"}}) {
+    SCOPED_TRACE(name);
+    const std::vector<unsigned long> outputs =
+        Numbers(run.out, std::string("-> [^\n]*") + std::to_string(level) + "\\.obj: (\\d+) triangles \\(" + name + "\\)");
+    ASSERT_EQ(outputs.size(), 2u) << run.out;
+    const std::vector<unsigned long> total =
+        Numbers(run.out, std::string("\n  ") + name + ": 640 triangles in, (\\d+) out\n");
+    ASSERT_EQ(total.size(), 1u) << run.out;
+    EXPECT_EQ(total[0], outputs[0] + outputs[1]);
+  }
+
+  // A multiresolution file counts in triangles too: its full level and the
+  // lowest one asked.
+  run = RunProgram({"-input-files", (m_dir / "in" / "a.obj").string(), "-output-dir", (m_dir / "mr").string(),
+                    "-level1", "50", "-level2", "90", "-output-convertformat", ".mr", "-noui"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<unsigned long> lowest =
+      Numbers(run.out, "a1\\.mr: every level from 512 triangles \\(full\\) down to (\\d+) \\(90 %\\)\n");
+  ASSERT_EQ(lowest.size(), 1u) << run.out;
+  EXPECT_LT(lowest[0], 100u);
+  EXPECT_NE(run.out.find("\n  every level down to 90 %: 512 triangles in, 512 (full) down to " +
+                         std::to_string(lowest[0]) + " out\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("faces"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLine, EachWayABatchFailsEndsWithItsStatusAndALineOnStandardError) {
+  fs::create_directories(m_dir / "in");
+  fs::create_directories(m_dir / "nothing");
+  WriteGrid(m_dir / "in" / "grid.obj", 8);
+  // A triangle on a line: nothing of it is left after any reduction.
+  std::ofstream(m_dir / "in" / "line.obj") << "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n";
+  std::ofstream(m_dir / "in" / "bad.obj") << "v 0 0 0\nf 1 2 3\n";
+  std::ofstream(m_dir / "taken") << "a file where a folder should be";
+  // The output's own name is taken by a folder: the write fails.
+  fs::create_directories(m_dir / "blocked" / "grid1.obj");
+  const std::string in = (m_dir / "in").string() + "/", taken = (m_dir / "taken").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string error;  // a line of standard error holds it
+  };
+  const std::vector<Case> cases = {
+      {"output folder is a file", {"-input-files", in + "grid.obj", "-output-dir", taken, "-level1", "50"}, 1,
+       in + "grid.obj: Can't create " + taken + "/ folder. " + taken + " is a file, not a folder."},
+      {"multiresolution output folder is a file",
+       {"-input-files", in + "grid.obj", "-output-dir", taken, "-level1", "50", "-output-convertformat", ".mr"}, 1,
+       in + "grid.obj: Can't create " + taken + "/ folder. " + taken + " is a file, not a folder."},
+      {"output folder under a file", {"-input-files", in + "grid.obj", "-output-dir", taken + "/sub", "-level1", "50"},
+       1, in + "grid.obj: Can't create " + taken + "/sub/ folder. " + taken + " is a file, not a folder."},
+      {"a level leaves nothing", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "out").string(), "-level1",
+                                  "100"},
+       1, in + "grid.obj: Nothing is left of the scene at 100 %"},
+      {"nothing is left of the scene", {"-input-files", in + "line.obj", "-output-dir", (m_dir / "out").string(),
+                                        "-level1", "50"},
+       1, in + "line.obj: Nothing is left of the scene at 50 %"},
+      {"the output's name is a folder's",
+       {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "blocked").string(), "-level1", "50"}, 1,
+       in + "grid.obj: " + (m_dir / "blocked" / "grid1.obj").string() + " is a folder, not a file."},
+      {"a file cannot be read", {"-input-files", in + "bad.obj", "-output-dir", (m_dir / "out").string(), "-level1",
+                                 "50"},
+       1, in + "bad.obj: cannot be read: line 2"},
+      {"a level above 100", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(), "-level1",
+                             "1000"},
+       2, "TessarinApp: -level1 1000: a level is a percentage from 0 to 100"},
+      {"a negative level", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(), "-level2",
+                            "-5"},
+       2, "TessarinApp: -level2 -5: a level is a percentage from 0 to 100"},
+      {"no file to read", {"-input-dir", (m_dir / "nothing").string(), "-output-dir", (m_dir / "out").string()}, 2,
+       "TessarinApp: no scene file was found to reduce in " + (m_dir / "nothing").string() + "\n"},
+      {"no folder to read", {"-input-dir", (m_dir / "missing").string(), "-output-dir", (m_dir / "out").string()}, 2,
+       "TessarinApp: no scene file was found to reduce in " + (m_dir / "missing").string() +
+           " (there is no such folder)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.push_back("-noui");
+    const ProgramRun run = RunProgram(args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(("\n" + run.err).find("\n" + c.error), std::string::npos) << run.err;
+    // The reason is the real one, and it is not on standard output.
+    EXPECT_EQ(run.err.find("disk or directory is full"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(c.error), std::string::npos) << run.out;
+  }
+  // A refused level runs nothing.
+  EXPECT_FALSE(fs::exists(m_dir / "refused"));
+}
+
+TEST_F(CommandLine, AFolderWithoutWritePermissionIsNamedAsTheCause) {
+  // The program runs as a user without rights on the folder; the test's
+  // folders are open to it.
+  fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directories(m_dir / "in");
+  fs::create_directories(m_dir / "home");
+  fs::create_directories(m_dir / "closed");
+  fs::create_directories(m_dir / "shared");
+  WriteGrid(m_dir / "in" / "grid.obj", 8);
+  // A folder open to all whose files only their owner may replace.
+  fs::permissions(m_dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  for (const char* name : {"grid1.3dif", "grid1.mr"}) std::ofstream(m_dir / "shared" / name) << "kept";
+  fs::permissions(m_dir / "home", fs::perms::all);
+  fs::permissions(m_dir / "closed", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string home = (m_dir / "home").string(), closed = (m_dir / "closed").string();
+  RunAs as;
+  as.unprivileged = true;
+  as.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home, "TESSARIN_COMMON_DIR=" + home};
+  for (const char* format : {".3dif", ".mr"}) {
+    SCOPED_TRACE(format);
+    for (const std::string& destination : {closed, closed + "/sub"}) {
+      const ProgramRun run = RunProgram({"-input-files", (m_dir / "in" / "grid.obj").string(), "-output-dir", destination,
+                                  "-level1", "50", "-output-convertformat", format, "-noui"},
+                                 as);
+      if (run.status == 127) GTEST_SKIP() << "the program cannot run as another user here";
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find("You have no permission to write in " + closed + "."), std::string::npos) << run.err;
+    }
+    // The folder may be written in, the file there may not be replaced:
+    // the save itself fails. Only another user's file stands so.
+    if (geteuid() != 0) continue;
+    const ProgramRun run = RunProgram({"-input-files", (m_dir / "in" / "grid.obj").string(), "-output-dir",
+                                (m_dir / "shared").string(), "-level1", "50", "-output-convertformat", format, "-noui"},
+                               as);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.err.find((m_dir / "shared" / "grid1").string() + format + ": cannot be written: "), 0u) << run.err;
+    EXPECT_EQ(testsupport::ReadAll(m_dir / "shared" / (std::string("grid1") + format)), "kept");
+  }
+}
+
+TEST_F(CommandLine, ATerminalSeesTheProgressOfEachLevelRedirectedOutputDoesNot) {
+  fs::create_directories(m_dir / "in");
+  WriteGrid(m_dir / "in" / "grid.obj", 16);
+  const std::vector<std::string> args{"-input-files", (m_dir / "in" / "grid.obj").string(), "-output-dir",
+                                      (m_dir / "out").string(), "-level1", "50", "-level2", "90", "-noui"};
+  RunAs terminal;
+  terminal.terminal = true;
+  const ProgramRun shown = RunProgram(args, terminal);
+  ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+  // Rewritten in place: a carriage return, the line, and the rest of the
+  // old line erased.
+  EXPECT_NE(shown.out.find("\r  grid.obj, level 1, 50 %: 100 %\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\r  grid.obj, level 2, 90 %: 100 %\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("grid.obj: 512 triangles"), std::string::npos) << shown.out;
+
+  const ProgramRun redirected = RunProgram(args);
+  ASSERT_EQ(redirected.status, 0) << redirected.out << redirected.err;
+  EXPECT_EQ(redirected.out.find('\r'), std::string::npos) << redirected.out;
+  EXPECT_EQ(redirected.out.find('\x1b'), std::string::npos) << redirected.out;
+  EXPECT_NE(redirected.out.find("grid.obj: 512 triangles\n"), std::string::npos) << redirected.out;
+}
+
+TEST_F(CommandLine, WithoutBatchOptionsOrDisplayTheBatchOptionsAreListed) {
+  const ProgramRun run = RunProgram({});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
+  // One line each: the name, its argument, what it does.
+  for (const char* line : {"\n  -input-files F1;F2... +reduce these scene files\n",
+                           "\n  -input-dir DIR +reduce every scene file of the folder\n",
+                           "\n  -output-dir DIR +write the results into the folder",
+                           "\n  -level1 \\.\\.\\. -level5 PERCENT +reduce by PERCENT", "\n  -noui +no progress window\n",
+                           "\n  -output-convertformat EXT +write every result in this format"}) {
+    EXPECT_TRUE(std::regex_search(run.err, std::regex(line))) << line << "\n" << run.err;
+  }
+}
+
+TEST_F(CommandLine, TheProgramsFoldersCarryNoWindowsProgramName) {
+  fs::create_directories(m_dir / "in");
+  fs::create_directories(m_dir / "home");
+  WriteGrid(m_dir / "in" / "grid.obj", 8);
+  const std::string home = (m_dir / "home").string();
+  RunAs as;
+  as.environment = {"XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home, "TESSARIN_COMMON_DIR=" + home};
+  const ProgramRun run = RunProgram({"-input-files", (m_dir / "in" / "grid.obj").string(), "-output-dir",
+                              (m_dir / "out").string(), "-level1", "50", "-noui"},
+                             as);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const auto& entry : fs::recursive_directory_iterator(m_dir / "home"))
+    EXPECT_EQ(entry.path().string().find(".exe"), std::string::npos) << entry.path();
+  EXPECT_EQ((run.out + run.err).find(".exe"), std::string::npos);
+}
+
+// The README's main job: the sample generator and the batch count the scene
+// in the same unit, and agree.
+TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
+  const std::string generator = std::string(TESSARIN_BIN_DIR) + "/sample_generator";
+  if (!fs::exists(generator)) GTEST_SKIP() << "the sample generator is not built";
+  const std::string sample = (m_dir / "sample.3dif").string();
+  std::string listing;
+  ASSERT_EQ(RunProgramCapturing(generator, {sample}, listing), 0) << listing;
+  const std::vector<unsigned long> made = Numbers(listing, "nodes, \\d+ points, (\\d+) triangles, ");
+  ASSERT_EQ(made.size(), 1u) << listing;
+  EXPECT_EQ(listing.find("faces"), std::string::npos) << listing;
+  const ProgramRun run = RunProgram({"-input-files", sample, "-output-dir", (m_dir / "reduced").string(), "-level1",
+                                     "50", "-level2", "90", "-noui"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("sample.3dif: " + std::to_string(made[0]) + " triangles\n"), std::string::npos) << run.out;
+}
+
 }  // namespace
+

@@ -16,23 +16,12 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/io_plugins.h"
 #include "tessarincore/frontend/batch_optimizer.h"
+#include "tests/support/obj_grid_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 using namespace frontendtest;
 
 namespace {
-
-// An n x n grid of quads over a rolling surface.
-void WriteGrid(const std::string& path, int n) {
-  std::ofstream out(path);
-  for (int y = 0; y <= n; ++y)
-    for (int x = 0; x <= n; ++x) out << "v " << x << " " << y << " " << ((x * 7 + y * 3) % 5) * 0.1 << "\n";
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const int a = y * (n + 1) + x + 1;
-      out << "f " << a << " " << a + 1 << " " << a + n + 2 << " " << a + n + 1 << "\n";
-    }
-}
 
 int FacesOf(const std::string& path) {
   C3DIo io(CFileNameSpec(Wide(path), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
@@ -63,7 +52,7 @@ class CommandLineBatch : public ScratchProduct {
 
 TEST_F(CommandLineBatch, AFolderOfObjFilesIsReducedToEveryLevel) {
   std::filesystem::create_directories(Path("in"));
-  WriteGrid(Path("in/grid.obj"), 12);
+  testsupport::WriteObjGrid(Path("in/grid.obj"), 12);
   ASSERT_EQ(FacesOf(Path("in/grid.obj")), 144);
   CCustomData bag;
   BatchTessorOptions options(bag, 11);
@@ -89,7 +78,7 @@ TEST_F(CommandLineBatch, AFolderOfObjFilesIsReducedToEveryLevel) {
 
 TEST_F(CommandLineBatch, ConvertOnlyWritesEachFileOnce) {
   std::filesystem::create_directories(Path("in"));
-  WriteGrid(Path("in/a.obj"), 3);
+  testsupport::WriteObjGrid(Path("in/a.obj"), 3);
   CCustomData bag;
   BatchTessorOptions options(bag, 11);
   Arguments line({L"-input-files", std::wstring(Wide(Path("in/a.obj"))), L"-convert-only", L"-ouput-samedir"});

@@ -38,6 +38,7 @@ struct Recorder {
   int notices = 0;
   int noticesWithScene = 0;
   std::vector<std::string> texts;
+  std::vector<std::string> errors;  // the texts of level 3
   bool emptyScenes = false;
   bool failSaves = false;
   std::string failOn;
@@ -120,6 +121,8 @@ bool FakeSave(bool cleanup, const CFileNameSpec& file, CSceneExportOptions&, C3D
 // Records the texts, then does what the default callback does.
 bool RecordingProgress(unsigned int code, const TessorProgressInfo& info, void* user) {
   if (code == TESSOR_CODE_LOG_TEXT) g_recorder->texts.push_back(Narrow(info.GetText()));
+  if (code == TESSOR_CODE_LOG_TEXT && info.GetLogLevel() == TessorProgressInfo::LOG_ERROR)
+    g_recorder->errors.push_back(Narrow(info.GetText()));
   return CBatchOptimizer::DefaultProgressCallback(code, info, user);
 }
 
@@ -441,6 +444,82 @@ TEST_F(BatchEngine, TextsReachTheLogByState) {
     EXPECT_FALSE(CBatchOptimizer::DefaultProgressCallback(TESSOR_CODE_LOG_TEXT, info, &batch));
     EXPECT_EQ(Narrow(batch.GetBatchLog().GetPendingLine()), row.logged ? Narrow(row.text) : "before");
   }
+}
+
+// Every way a file that was read ends with nothing written sends an error
+// line that says why, and nothing reaches the save callback.
+TEST_F(BatchEngine, AFileThatYieldsNothingSaysWhyInAnErrorLine) {
+  struct Case {
+    const char* name;
+    std::string destination;  // under the scratch folder
+    unsigned int level1;
+    bool emptyScene;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"output path is a file", "taken", 50, false, "/taken is a file, not a folder."},
+      {"output under a file", "taken/sub", 50, false, "/taken is a file, not a folder."},
+      {"level leaves nothing", "out", 100, false, "Nothing is left of the scene at 100 %"},
+      {"scene without objects", "out", 50, true, "The scene holds no object"},
+  };
+  Touch("in/grid.tobj");
+  Touch("taken");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_recorder = Recorder();
+    m_recorder.emptyScenes = c.emptyScene;
+    CCustomData bag = LevelSettings(0);
+    bag.SetString(FCC("DSND"), Wide(Path(c.destination)));
+    bag.SetUInt(FCC("LEV1"), c.level1);
+    BatchTessorOptions options(bag, 11);
+    CBatchOptimizer batch(options, nullptr);
+    UseFakes(batch);
+    DoBatchOptimization(batch);
+    EXPECT_TRUE(m_recorder.saved.empty());
+    ASSERT_EQ(m_recorder.errors.size(), 1u);
+    EXPECT_NE(m_recorder.errors[0].find(c.expected), std::string::npos) << m_recorder.errors[0];
+  }
+}
+
+// Texts made of pieces keep a space between them.
+TEST_F(BatchEngine, MergeTextsKeepTheirSpaceBeforeOk) {
+  const std::pair<unsigned int, const char*> merges[] = {{FCC("MRGP"), "Merge confused points... OK"},
+                                                         {FCC("MRGF"), "Merging coplanar faces... OK"}};
+  Touch("in/grid.tobj");
+  for (const auto& [key, text] : merges) {
+    SCOPED_TRACE(text);
+    m_recorder = Recorder();
+    CCustomData bag = LevelSettings(1);
+    bag.SetUInt(FCC("LEVN"), 1);
+    bag.SetBool(key, true);
+    BatchTessorOptions options(bag, 11);
+    CBatchOptimizer batch(options, nullptr);
+    UseFakes(batch);
+    DoBatchOptimization(batch);
+    EXPECT_TRUE(Said(text));
+  }
+}
+
+// The level being written is known to the callbacks, as its name has it.
+TEST_F(BatchEngine, TheSaveCallbackKnowsTheLevelItWrites) {
+  static std::vector<std::pair<int, int>> seen;
+  seen.clear();
+  Touch("in/grid.tobj");
+  CCustomData bag = LevelSettings(0);
+  bag.SetUInt(FCC("LEV1"), 50);
+  bag.SetUInt(FCC("LEV2"), 90);
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  batch.SetCallbackData(&batch);
+  batch.SetSaveCallback([](bool cleanup, const CFileNameSpec& file, CSceneExportOptions& options, C3DScene* scene,
+                           CXTString<wchar_t>& error, void* user) {
+    const auto* self = static_cast<CBatchOptimizer*>(user);
+    if (!cleanup) seen.emplace_back(self->GetCurrentLevelIndex(), int(self->GetCurrentLevelPercentage()));
+    return FakeSave(cleanup, file, options, scene, error, user);
+  });
+  DoBatchOptimization(batch);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 50}, {2, 90}}));
 }
 
 }  // namespace
