@@ -99,7 +99,7 @@ struct LevelTotals {
 // unreduced scene.
 std::string LevelName(int index, double percentage) {
   if (index <= 0) return "unreduced";
-  return "level " + std::to_string(index) + ", " + std::to_string(int(percentage)) + " %";
+  return "level " + std::to_string(index) + ", reduced by " + std::to_string(int(percentage)) + " %";
 }
 
 // The batch of the command line: the batch sheet, which runs at once
@@ -188,7 +188,7 @@ class CTerminalBatch : public CBatchSheet {
       level.multiresolution = true;
       level.out += lowest;
       level.full += full;
-      std::printf("  -> %s: every level from %llu triangles (full) down to %llu (%d %%)\n",
+      std::printf("  -> %s: every level from %llu triangles (full) down to %llu (reduced by %d %%)\n",
                   Narrow(file.GetFileName()).c_str(), full, lowest, int(percentage));
     } else {
       level.out += triangles;
@@ -285,8 +285,8 @@ int RunBatch(const BatchTessorOptions& options) {
               Triangles(batch.TrianglesIn()).c_str(), seconds);
   for (const auto& [index, level] : batch.Levels()) {
     if (level.multiresolution) {
-      std::printf("  every level down to %d %%: %s in, %llu (full) down to %llu out\n", int(level.percentage),
-                  Triangles(level.in).c_str(), level.full, level.out);
+      std::printf("  every level down to a reduction by %d %%: %s in, %llu (full) down to %llu out\n",
+                  int(level.percentage), Triangles(level.in).c_str(), level.full, level.out);
     } else {
       std::printf("  %s: %s in, %llu out\n", LevelName(index, level.percentage).c_str(),
                   Triangles(level.in).c_str(), level.out);

@@ -249,7 +249,8 @@ TEST_F(CommandLine, CountsAreTrianglesAndTheSummaryGoesLevelByLevel) {
   EXPECT_NE(run.out.find("b.obj: 128 triangles\n"), std::string::npos) << run.out;
   // Each level's total is the sum of that level's outputs, never a sum
   // over levels.
-  for (const auto& [level, name] : {std::pair{1, "level 1, 50 %"}, std::pair{2, "level 2, 90 %"}}) {
+  for (const auto& [level, name] :
+       {std::pair{1, "level 1, reduced by 50 %"}, std::pair{2, "level 2, reduced by 90 %"}}) {
     SCOPED_TRACE(name);
     const std::vector<unsigned long> outputs =
         Numbers(run.out, std::string("-> [^\n]*") + std::to_string(level) + "\\.obj: (\\d+) triangles \\(" + name + "\\)");
@@ -266,10 +267,10 @@ TEST_F(CommandLine, CountsAreTrianglesAndTheSummaryGoesLevelByLevel) {
                     "-level1", "50", "-level2", "90", "-output-convertformat", ".mr", "-noui"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::vector<unsigned long> lowest =
-      Numbers(run.out, "a1\\.mr: every level from 512 triangles \\(full\\) down to (\\d+) \\(90 %\\)\n");
+      Numbers(run.out, "a1\\.mr: every level from 512 triangles \\(full\\) down to (\\d+) \\(reduced by 90 %\\)\n");
   ASSERT_EQ(lowest.size(), 1u) << run.out;
   EXPECT_LT(lowest[0], 100u);
-  EXPECT_NE(run.out.find("\n  every level down to 90 %: 512 triangles in, 512 (full) down to " +
+  EXPECT_NE(run.out.find("\n  every level down to a reduction by 90 %: 512 triangles in, 512 (full) down to " +
                          std::to_string(lowest[0]) + " out\n"),
             std::string::npos)
       << run.out;
@@ -393,8 +394,8 @@ TEST_F(CommandLine, ATerminalSeesTheProgressOfEachLevelRedirectedOutputDoesNot) 
   ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
   // Rewritten in place: a carriage return, the line, and the rest of the
   // old line erased.
-  EXPECT_NE(shown.out.find("\r  grid.obj, level 1, 50 %: 100 %\x1b[K"), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("\r  grid.obj, level 2, 90 %: 100 %\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\r  grid.obj, level 1, reduced by 50 %: 100 %\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\r  grid.obj, level 2, reduced by 90 %: 100 %\x1b[K"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("grid.obj: 512 triangles"), std::string::npos) << shown.out;
 
   const ProgramRun redirected = RunProgram(args);
