@@ -860,7 +860,8 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
       continue;
     }
     // 24-bit rows carry no alpha: the pixels become opaque.
-    for (int x = 0; x < b->width; ++x, from += 3) to[x] = 0xFF000000u | (uint32_t(from[2]) << 16) | (uint32_t(from[1]) << 8) | from[0];
+    for (int x = 0; x < b->width; ++x, from += 3)
+      to[x] = 0xFF000000u | (uint32_t(from[2]) << 16) | (uint32_t(from[1]) << 8) | from[0];
   }
   cairo_surface_mark_dirty(b->surface);
   return int(lines);
