@@ -54,10 +54,13 @@ void PutPremultiplied(unsigned char* out, uint8_t r, uint8_t g, uint8_t b, uint8
 
 bool MakeCBitmap(CBitmap& target, Bitmap* bitmap) {
   if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return false;
-  const BitmapType family = bitmap->GetBaseClass();
-  const bool alpha = family == BITMAP_RGBA || family == BITMAP_GA;
-  Bitmap* source = bitmap;
-  if (!alpha && family != BITMAP_RGB) source = bitmap->ConvertToType(BITMAP_RGB, false);
+  // RGBA and grey with alpha are taken as they are, any other image with
+  // alpha as RGBA, the rest as RGB.
+  BitmapType family = bitmap->GetBaseClass();
+  if (family != BITMAP_RGBA && family != BITMAP_GA && family != BITMAP_RGB)
+    family = bitmap->HasAlpha() ? BITMAP_RGBA : BITMAP_RGB;
+  const bool alpha = family != BITMAP_RGB;
+  Bitmap* source = family == bitmap->GetBaseClass() ? bitmap : bitmap->ConvertToType(family, false);
   if (source == nullptr) return false;
   const int width = source->GetWidth(), height = source->GetHeight(), depth = alpha ? 32 : 24;
   const BITMAPINFO info = HeaderOf(width, height, depth);

@@ -18,8 +18,9 @@ class Bitmap;
 inline constexpr unsigned int kBitmapBlockRows = 44;
 
 // Makes target a Windows bitmap of the image: 32 bits with premultiplied
-// alpha for an image with alpha (RGBA, grey with alpha), 24 bits for every
-// other image (converted to RGB). False for null, an empty image or one
+// alpha for an image with alpha (RGBA, grey with alpha, any other kind that
+// has alpha converted to RGBA), 24 bits for every other image (converted to
+// RGB). False for null, an empty image or one
 // that cannot be converted.
 bool MakeCBitmap(CBitmap& target, Bitmap* bitmap);
 // The Windows bitmap as a memory block at its own depth (24 or 32 bits), a

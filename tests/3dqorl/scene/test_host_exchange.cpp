@@ -338,7 +338,14 @@ TEST_F(HostExchange, BitmapBytesAndTheirReceiver) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x)
       static_cast<rgbPixel*>(rgb->GetLine(y))[x] = {uint8_t(10 * y + x), uint8_t(100 + x), uint8_t(200 + y)};
+  // Grey, with and without alpha: the grey goes into all three colours.
+  Bitmap* grey = Bitmap::CreateBitmap(BITMAP_G8, 1, 1);
+  static_cast<uint8_t*>(grey->GetLine(0))[0] = 7;
+  Bitmap* greyAlpha = Bitmap::CreateBitmap(BITMAP_GA, 1, 1);
+  static_cast<gaPixel*>(greyAlpha->GetLine(0))[0] = {100, 0};
   Case cases[] = {
+      {"grey", grey, block(1, 1, 24, {7, 7, 7, 0}), 24, {7, 7, 7, 255}},
+      {"grey with alpha", greyAlpha, block(1, 1, 32, {100, 100, 100, 255}), 32, {100, 100, 100, 255}},
       {"rgba", rgba, block(1, 2, 32, {0, 0, 0, 0, 30, 20, 10, 255}), 32, {30, 20, 10, 255, 0, 0, 0, 0}},
       {"opaque", opaque, block(1, 1, 32, {3, 2, 1, 255}), 32, {3, 2, 1, 255}},
       {"rgb", rgb,
@@ -374,12 +381,12 @@ TEST_F(HostExchange, BitmapBytesAndTheirReceiver) {
     EXPECT_EQ(client_.bitmapAlpha, c.depth == 32);
     EXPECT_EQ(client_.pixels, c.pixels);
   }
-  EXPECT_EQ(cases[2].block.size(), 68u);
+  EXPECT_EQ(cases[4].block.size(), 68u);
 
   // Rows that start at 40 leave the block 4 bytes short: nothing arrives.
   Bytes early = head;
   PutU32(early, 48);
-  const Bytes rgbaBlock = cases[0].block;
+  const Bytes rgbaBlock = cases[2].block;
   early.insert(early.end(), rgbaBlock.begin(), rgbaBlock.begin() + 40);
   early.insert(early.end(), rgbaBlock.begin() + 44, rgbaBlock.end());
   client_.bitmaps = 0;
