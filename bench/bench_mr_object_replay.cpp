@@ -118,7 +118,7 @@ Flat& FlatOf(int n) {
     f->corners.insert(f->corners.end(), {c[0], c[1], c[2]});
     f->removed.push_back(0);
   }
-  uint64_t length = 0;
+  unsigned long long length = 0;
   const auto* bytes = static_cast<const uint8_t*>(mr.GetTrackInfo()->GetData(length));
   f->log.assign(bytes, bytes + length);
   for (uint64_t at = 0; at < length; at += CTrackInfo::GetSizeOfKind(bytes[at] >> 4))

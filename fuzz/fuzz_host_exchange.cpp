@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/scene/host_exchange.h"
@@ -87,12 +88,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                        node->Serialize(ar);
                        node->Delete();
                      })});
-    seeds.push_back({"bitmap", Seed(4, [](CXArchive& ar) {
-                       ar << 44u << 40u << 1u << 1u << static_cast<unsigned short>(1)
-                          << static_cast<unsigned short>(32);
-                       for (int i = 0; i < 6; ++i) ar << 0u;
-                       ar << 0xFF102030u;
-                     })});
+    // Bitmap blocks of 1 x 1 pixel at both depths: header, 4 zero bytes,
+    // one row padded to 4 bytes.
+    for (const unsigned short depth : {32, 24}) {
+      seeds.push_back({"bitmap" + std::to_string(depth), Seed(4, [&](CXArchive& ar) {
+                         ar << 48u << 40u << 1u << 1u << static_cast<unsigned short>(1) << depth;
+                         ar << 0u << 4u;
+                         for (int i = 0; i < 5; ++i) ar << 0u;
+                         ar << 0xFF102030u;
+                       })});
+    }
     seeds.push_back({"reply", SceneSeed(6)});
     {
       CCustomData header;

@@ -214,6 +214,18 @@ class CEdgeToFaceGraph {
   CGraphArray<Pair> m_pending;
 };
 
+template <class T, class S>
+class CSimpleCollection;
+
+// The association maps by the names their callers give them: key, value,
+// count and record types. The edge-to-face map is the edge-to-face graph.
+template <class KEY, class VALUE, class COUNT, template <class, class> class COLLECTION>
+class CAssociationMap;
+
+template <>
+class CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection> : public CEdgeToFaceGraph {};
+using CEdgeToFaceMap = CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection>;
+
 // Scratch of the array-returning queries: the result set, a set for the
 // membership tests and a result array. Results stay valid until the next
 // query on the same helper; one helper per thread.

@@ -17,6 +17,11 @@
 class CGeomInfo;
 class CFaceList;
 class CEdgeToFaceGraph;
+struct C3DEdge;
+template <class T, class S>
+class CSimpleCollection;
+template <class KEY, class VALUE, class COUNT, template <class, class> class COLLECTION>
+class CAssociationMap;
 
 enum _POINTLIST_PROPERTIES : unsigned int {
   // The list changed since the last update.
@@ -110,6 +115,8 @@ class CPointList : public CElementArray, public CInstanciatedObject {
   // end has it gets POINT_NEAR_BORDER. The three bits are cleared on every
   // point first.
   void SetBorderPointsStatus(const CEdgeToFaceGraph& edgeToFaces, bool nearBorder);
+  void SetBorderPointsStatus(CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection>& edgeToFaces,
+                             bool nearBorder);
   // Removes the points marked POINT_INVALID (first marking, with faces
   // given, the points no live face uses, keeping existing marks). True when
   // a point was removed; map, when given, then holds for every old index

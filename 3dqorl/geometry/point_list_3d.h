@@ -35,6 +35,10 @@ class CPointMaterialGraph {
   virtual ~CPointMaterialGraph() {}
 };
 
+class C3DPointMaterialGraph;
+class CFaceList;
+class CFaceNormals;
+
 class C3DPointList : public CPointList {
   XDECLARE_CREATABLE_CLASS(C3DPointList)
  public:
@@ -98,7 +102,46 @@ class C3DPointList : public CPointList {
   void NoisyWaveFunc(const C3DTPoint<float>& origin, const C3DTVector<float>& direction, double a, double b,
                      double c, _POINT_PROPERTIES filter, bool set);
 
+  // ---- material and shape classification (point_material_graph.cpp), run
+  // before a mesh is reduced so that its features can be protected.
+  // Builds the front graph (and the back graph when the faces have back
+  // materials) from the source face list of info, or adds a user when the
+  // front graph exists.
+  void InitPointMaterialGraph(const CGeomInfo* info);
+  // Removes one user; the last deletes the front graph.
+  void DeletePointMaterialGraph();
+  // One side's graph, null when it is not built.
+  const C3DPointMaterialGraph* GetPointMaterialGraph(bool front) const;
+  // The front graph's materials of point i; null and 0 without graph or
+  // entry.
+  const unsigned int* GetMaterialsConnectedToPoint(int i, int& count) const;
+  // 0 without a front graph, 1 for a point without an entry, otherwise the
+  // entry's count.
+  int GetNumberOfMaterialsConnectedToPoint(int i) const;
+  // POINT_SEVERAL_MATERIALS from the graphs; false (nothing changed)
+  // without a front graph, otherwise whether some point was flagged.
+  bool InitShareSeveralMaterialsFlag();
+  // POINT_COPLANAR_FACES on every point whose faces (two or more) all lie
+  // within angle of the first one's normal (0: 0.0001 degrees). Leaves the
+  // point-to-face graph of the source faces built for the caller to
+  // release. With normals, the normals of the source faces are taken from
+  // it.
+  void InitShareCoplanarFacesFlag(const CGeomInfo* info, double angle, CFaceNormals* normals = nullptr);
+  // POINT_2D_CORNER on border points whose successive border edges (in
+  // graph order) meet at an angle between angle and 180° − angle; the
+  // number of corner tests passed.
+  unsigned int Set2DCornerPointsStatus(const CEdgeToFaceGraph& edgeToFaces, double angle);
+  unsigned int Set2DCornerPointsStatus(CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection>& edgeToFaces,
+                                       double angle);
+  // POINT_3D_CORNER on points where some face deviates by more than angle
+  // from the first live face (in index order) that contains the point; the
+  // number of points flagged. With normals, the normals of faces are taken
+  // from it.
+  unsigned int Set3DCornerPointsStatus(CFaceList* faces, double angle, CFaceNormals* normals = nullptr);
+
  protected:
+  // Builds or refills one side's graph.
+  void CreatePointMaterialGraph(const CGeomInfo* info, bool front);
   void DeleteMaterialGraphs();
 
   CPointMaterialGraph* frontMaterialGraph = nullptr;

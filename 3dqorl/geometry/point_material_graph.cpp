@@ -13,19 +13,6 @@
 namespace {
 
 
-// The material-graph fields of a point list, which the list keeps and drops
-// itself; the classification fills them.
-struct XMaterialGraphs : C3DPointList {
-  static CPointMaterialGraph*& Graph(C3DPointList& l, bool front) {
-    return front ? l.*(&XMaterialGraphs::frontMaterialGraph) : l.*(&XMaterialGraphs::backMaterialGraph);
-  }
-  static const C3DPointMaterialGraph* ConstGraph(const C3DPointList& l, bool front) {
-    return static_cast<const C3DPointMaterialGraph*>(front ? l.*(&XMaterialGraphs::frontMaterialGraph)
-                                                           : l.*(&XMaterialGraphs::backMaterialGraph));
-  }
-  static int32_t& Refs(C3DPointList& l) { return l.*(&XMaterialGraphs::materialGraphRefs); }
-};
-
 // The front (property record) or back ('BKMT') material of a face;
 // 0xFFFFFFFF when the list keeps none.
 unsigned int FaceMaterial(const CFaceList& faces, unsigned int face, bool front) {
@@ -138,13 +125,13 @@ const unsigned int* C3DPointMaterialGraph::GetMaterials(int point, int& count) c
 // ---------------------------------------------------------------------------
 // Building and releasing.
 
-void CreatePointMaterialGraph(C3DPointList& points, const CGeomInfo* info, bool front) {
-  CPointMaterialGraph*& slot = XMaterialGraphs::Graph(points, front);
+void C3DPointList::CreatePointMaterialGraph(const CGeomInfo* info, bool front) {
+  CPointMaterialGraph*& slot = front ? frontMaterialGraph : backMaterialGraph;
   if (!slot) slot = new C3DPointMaterialGraph;
   auto* graph = static_cast<C3DPointMaterialGraph*>(slot);
   CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
   if (!faces || faces->GetSize() == 0) return;
-  const int n = points.GetSize();
+  const int n = GetSize();
   graph->Reset(static_cast<unsigned int>(n));
   if (OneMaterial(*faces, front)) {
     // No point meets two materials: every entry stays empty.
@@ -181,43 +168,40 @@ void CreatePointMaterialGraph(C3DPointList& points, const CGeomInfo* info, bool 
   faces->DeletePointToFaceGraph();
 }
 
-void InitPointMaterialGraph(C3DPointList& points, const CGeomInfo* info) {
-  points.UpdateList(info);
-  int32_t& refs = XMaterialGraphs::Refs(points);
-  if (refs != 0 && XMaterialGraphs::Graph(points, true)) {
-    ++refs;
+void C3DPointList::InitPointMaterialGraph(const CGeomInfo* info) {
+  UpdateList(info);
+  if (materialGraphRefs != 0 && frontMaterialGraph) {
+    ++materialGraphRefs;
     return;
   }
   CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
   if (faces) faces->InitPointToFaceGraph(info);
-  CreatePointMaterialGraph(points, info, true);
-  if (faces && faces->GetDataChunks().HasDataChunk(kBackMaterialChunk)) CreatePointMaterialGraph(points, info, false);
+  CreatePointMaterialGraph(info, true);
+  if (faces && faces->GetDataChunks().HasDataChunk(kBackMaterialChunk)) CreatePointMaterialGraph(info, false);
   if (faces) faces->DeletePointToFaceGraph();
-  ++refs;
+  ++materialGraphRefs;
 }
 
-void DeletePointMaterialGraph(C3DPointList& points) {
-  int32_t& refs = XMaterialGraphs::Refs(points);
-  if (refs == 0) return;
-  if (--refs == 0) {
-    CPointMaterialGraph*& front = XMaterialGraphs::Graph(points, true);
-    delete front;
-    front = nullptr;
+void C3DPointList::DeletePointMaterialGraph() {
+  if (materialGraphRefs == 0) return;
+  if (--materialGraphRefs == 0) {
+    delete frontMaterialGraph;
+    frontMaterialGraph = nullptr;
   }
 }
 
-const C3DPointMaterialGraph* GetPointMaterialGraph(const C3DPointList& points, bool front) {
-  return XMaterialGraphs::ConstGraph(points, front);
+const C3DPointMaterialGraph* C3DPointList::GetPointMaterialGraph(bool front) const {
+  return static_cast<const C3DPointMaterialGraph*>(front ? frontMaterialGraph : backMaterialGraph);
 }
 
-const unsigned int* GetMaterialsConnectedToPoint(const C3DPointList& points, int i, int& count) {
+const unsigned int* C3DPointList::GetMaterialsConnectedToPoint(int i, int& count) const {
   count = 0;
-  const C3DPointMaterialGraph* graph = XMaterialGraphs::ConstGraph(points, true);
+  const C3DPointMaterialGraph* graph = GetPointMaterialGraph(true);
   return graph ? graph->GetMaterials(i, count) : nullptr;
 }
 
-int GetNumberOfMaterialsConnectedToPoint(const C3DPointList& points, int i) {
-  const C3DPointMaterialGraph* graph = XMaterialGraphs::ConstGraph(points, true);
+int C3DPointList::GetNumberOfMaterialsConnectedToPoint(int i) const {
+  const C3DPointMaterialGraph* graph = GetPointMaterialGraph(true);
   if (!graph) return 0;
   int count = 0;
   graph->GetMaterials(i, count);
@@ -227,12 +211,12 @@ int GetNumberOfMaterialsConnectedToPoint(const C3DPointList& points, int i) {
 // ---------------------------------------------------------------------------
 // Classification.
 
-bool InitShareSeveralMaterialsFlag(C3DPointList& points) {
-  const C3DPointMaterialGraph* front = XMaterialGraphs::ConstGraph(points, true);
+bool C3DPointList::InitShareSeveralMaterialsFlag() {
+  const C3DPointMaterialGraph* front = GetPointMaterialGraph(true);
   if (!front) return false;
-  const C3DPointMaterialGraph* back = XMaterialGraphs::ConstGraph(points, false);
-  const int n = points.GetSize();
-  const auto p = points.Records();
+  const C3DPointMaterialGraph* back = GetPointMaterialGraph(false);
+  const int n = GetSize();
+  const auto p = Records();
   bool flagged = false;
   for (int i = 0; i < n; ++i) {
     int count;
@@ -249,10 +233,10 @@ bool InitShareSeveralMaterialsFlag(C3DPointList& points) {
   return flagged;
 }
 
-void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle, CFaceNormals* shared) {
+void C3DPointList::InitShareCoplanarFacesFlag(const CGeomInfo* info, double angle, CFaceNormals* shared) {
   CFaceList* faces = info ? const_cast<CGeomInfo*>(info)->GetSrcFaceList() : nullptr;
-  const int n = points.GetSize();
-  const auto p = points.Records();
+  const int n = GetSize();
+  const auto p = Records();
   if (!faces) {
     for (int i = 0; i < n; ++i) p[i].SetFlag(POINT_COPLANAR_FACES, false);
     return;
@@ -279,12 +263,17 @@ void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, dou
   }
 }
 
-unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGraph& edgeToFaces, double angle) {
-  points.SetPointsFlags(POINT_2D_CORNER, false);
+unsigned int C3DPointList::Set2DCornerPointsStatus(
+    CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection>& edgeToFaces, double angle) {
+  return Set2DCornerPointsStatus(static_cast<const CEdgeToFaceGraph&>(edgeToFaces), angle);
+}
+
+unsigned int C3DPointList::Set2DCornerPointsStatus(const CEdgeToFaceGraph& edgeToFaces, double angle) {
+  SetPointsFlags(POINT_2D_CORNER, false);
   const unsigned int edges = edgeToFaces.GetCount();
   if (edges == 0) return 0;
-  const int n = points.GetSize();
-  const auto p = points.Records();
+  const int n = GetSize();
+  const auto p = Records();
   // One border neighbour per point, the latest one met.
   CIntMap neighbour;
   neighbour.InitHashTable(edges / 100);
@@ -296,7 +285,7 @@ unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGrap
     if (!neighbour.Find(a, y)) return;
     const C3DTVector<double> u = UnitDifference(p[a], p[b]), v = UnitDifference(p[a], p[y]);
     if (c >= std::fabs(u.x * v.x + u.y * v.y + u.z * v.z)) {
-      points[a]->SetFlag(POINT_2D_CORNER, true);
+      (*this)[a]->SetFlag(POINT_2D_CORNER, true);
       ++corners;
     }
   };
@@ -315,20 +304,20 @@ unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGrap
   return corners;
 }
 
-unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle, CFaceNormals* shared) {
+unsigned int C3DPointList::Set3DCornerPointsStatus(CFaceList* faces, double angle, CFaceNormals* shared) {
   if (!faces) return 0;
-  points.SetPointsFlags(POINT_3D_CORNER, false);
+  SetPointsFlags(POINT_3D_CORNER, false);
   const unsigned int faceCount = faces->GetSize();
   if (faceCount == 0) return 0;
-  const int n = points.GetSize();
+  const int n = GetSize();
   std::vector<uint8_t> visited(static_cast<size_t>(n), 0);
-  CGeomInfo info(faces, &points);
+  CGeomInfo info(faces, this);
   faces->InitPointToFaceGraph(&info);
   std::optional<CFaceNormals> own;
   CFaceNormals& normals = shared ? *shared : own.emplace(*faces, &info);
   const double c = std::cos(angle);
   unsigned int corners = 0;
-  const auto p = points.Records();
+  const auto p = Records();
   for (unsigned int f = 0; f < faceCount; ++f) {
     // Skipped faces take no part in any geometric query: they neither judge
     // a point nor are judged (the point graph leaves them out as well).

@@ -1,9 +1,6 @@
-// The material and shape classification of the points of a 3D point list,
-// run before a mesh is reduced so that its features can be protected:
-// points where faces of several materials meet (through the point-material
-// graphs the list caches), points whose faces are all coplanar, corners of
-// the borders (2D corners) and corners of the surface (3D corners). Each is
-// stored as a point flag.
+// The point-material graph that a 3D point list caches for its material
+// classification, and the face normals its shape classifications share
+// (the classifications themselves are members of C3DPointList).
 #pragma once
 
 #include <cstdint>
@@ -59,39 +56,3 @@ class CFaceNormals {
   CGraphArray<C3DTVector<float>> m_normals;
   CGraphArray<uint8_t> m_done;
 };
-
-// Builds the front graph (and the back graph when the faces have back
-// materials) from the source face list of info, or adds a user when the
-// front graph exists.
-void InitPointMaterialGraph(C3DPointList& points, const CGeomInfo* info);
-// Builds or refills one side's graph.
-void CreatePointMaterialGraph(C3DPointList& points, const CGeomInfo* info, bool front);
-// Removes one user; the last deletes the front graph.
-void DeletePointMaterialGraph(C3DPointList& points);
-// The front graph of the list, null when it is not built.
-const C3DPointMaterialGraph* GetPointMaterialGraph(const C3DPointList& points, bool front);
-// The front graph's materials of point i; null and 0 without graph or entry.
-const unsigned int* GetMaterialsConnectedToPoint(const C3DPointList& points, int i, int& count);
-// 0 without a front graph, 1 for a point without an entry, otherwise the
-// entry's count.
-int GetNumberOfMaterialsConnectedToPoint(const C3DPointList& points, int i);
-
-// POINT_SEVERAL_MATERIALS from the graphs; false (nothing changed) without
-// a front graph, otherwise whether some point was flagged.
-bool InitShareSeveralMaterialsFlag(C3DPointList& points);
-// POINT_COPLANAR_FACES on every point whose faces (two or more) all lie
-// within angle of the first one's normal (0: 0.0001 degrees). Leaves the
-// point-to-face graph of the source faces built for the caller to release.
-// With normals, the normals of the source faces are taken from it.
-void InitShareCoplanarFacesFlag(C3DPointList& points, const CGeomInfo* info, double angle,
-                                CFaceNormals* normals = nullptr);
-// POINT_2D_CORNER on border points whose successive border edges (in graph
-// order) meet at an angle between angle and 180° − angle; the number of
-// corner tests passed.
-unsigned int Set2DCornerPointsStatus(C3DPointList& points, const CEdgeToFaceGraph& edgeToFaces, double angle);
-// POINT_3D_CORNER on points where some face deviates by more than angle from
-// the first live face (in index order) that contains the point; the number
-// of points flagged.
-// With normals, the normals of faces are taken from it.
-unsigned int Set3DCornerPointsStatus(C3DPointList& points, CFaceList* faces, double angle,
-                                     CFaceNormals* normals = nullptr);

@@ -25,6 +25,11 @@ void CPointList::SetInvalidPoints(const CFaceList& faces, bool keep) {
     if (unused.GetAt(static_cast<unsigned int>(p))) (*this)[p]->SetFlag(POINT_INVALID, true);
 }
 
+void CPointList::SetBorderPointsStatus(CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection>& edgeToFaces,
+                                       bool nearBorder) {
+  SetBorderPointsStatus(static_cast<const CEdgeToFaceGraph&>(edgeToFaces), nearBorder);
+}
+
 void CPointList::SetBorderPointsStatus(const CEdgeToFaceGraph& edgeToFaces, bool nearBorder) {
   SetPointsFlags(POINT_BORDER | POINT_INNER_EDGE | POINT_NEAR_BORDER, false);
   const unsigned int edges = edgeToFaces.GetCount();

@@ -64,8 +64,18 @@ C3DMaterial::C3DMaterial() {}
 C3DMaterial::~C3DMaterial() { DeleteMaps(); }
 
 void C3DMaterial::DeleteMaps() {
-  for (auto& [type, map] : m_maps) delete map;
-  m_maps.clear();
+  ForEachMaterialEntry(m_maps, [](MapType, CMaterialMap* map) { delete map; });
+  m_maps.Free();
+}
+
+// Stores map under type; a map already held there is deleted.
+void C3DMaterial::StoreMap(MapType type, CMaterialMap* map) {
+  if (CMaterialMap** held = m_maps.Find(type)) {
+    if (*held != map) delete *held;
+    *held = map;
+    return;
+  }
+  m_maps.Insert(type, map);
 }
 
 C3DMaterial& C3DMaterial::operator=(const C3DMaterial& other) {
@@ -76,11 +86,11 @@ C3DMaterial& C3DMaterial::operator=(const C3DMaterial& other) {
   m_flags = other.m_flags & ~kMaterialChangeBits;
   m_customData = other.m_customData;
   DeleteMaps();
-  for (const auto& [type, map] : other.m_maps) {
+  ForEachMaterialEntry(other.m_maps, [&](MapType type, CMaterialMap* map) {
     auto* copy = new CMaterialMap(this);
     *copy = *map;
-    m_maps[type] = copy;
-  }
+    StoreMap(type, copy);
+  });
   m_vcChannel = other.m_vcChannel;
   if (m_table) m_table->AddToIndexes(*this);
   return *this;
@@ -92,13 +102,14 @@ bool C3DMaterial::operator==(const C3DMaterial& other) const {
 
 bool C3DMaterial::HasSameParameters(const C3DMaterial& other) const {
   if (!(C3DKeyframable::operator==(other)) || m_vcChannel != other.m_vcChannel ||
-      m_maps.size() != other.m_maps.size())
+      m_maps.GetCount() != other.m_maps.GetCount())
     return false;
-  for (const auto& [type, map] : m_maps) {
-    const auto it = other.m_maps.find(type);
-    if (it == other.m_maps.end() || !(*map == *it->second)) return false;
-  }
-  return true;
+  bool same = true;
+  ForEachMaterialEntry(m_maps, [&](MapType type, const CMaterialMap* map) {
+    const CMaterialMap* match = other.GetMaterialMap(type);
+    same = same && match && *map == *match;
+  });
+  return same;
 }
 
 void C3DMaterial::SetName(const CXTString<wchar_t>& name) {
@@ -214,17 +225,17 @@ CMaterialMap* C3DMaterial::AddMaterialMap(const CXTString<wchar_t>& path, unsign
   if (path.IsEmpty()) return nullptr;
   if (CMaterialMap* present = GetMaterialMap(type)) return present;
   CMaterialMap* map = CMaterialMap::Create(this, path, channel, type, projection);
-  if (map) m_maps[type] = map;
+  if (map) StoreMap(type, map);
   return map;
 }
 
 CMaterialMap* C3DMaterial::GetMaterialMap(MapType type) const {
-  const auto it = m_maps.find(type);
-  return it == m_maps.end() ? nullptr : it->second;
+  CMaterialMap* const* found = m_maps.Find(type);
+  return found ? *found : nullptr;
 }
 
 void C3DMaterial::AdjustPaths(const CXTString<wchar_t>& folder, bool relative) {
-  for (auto& [type, map] : m_maps) map->AdjustPaths(folder, relative);
+  ForEachMaterialEntry(m_maps, [&](MapType, CMaterialMap* map) { map->AdjustPaths(folder, relative); });
 }
 
 void C3DMaterial::ChangeChannelID(const std::map<std::pair<unsigned int, unsigned int>, unsigned int>& ids) {
@@ -233,7 +244,7 @@ void C3DMaterial::ChangeChannelID(const std::map<std::pair<unsigned int, unsigne
   std::map<unsigned int, unsigned int> uvw;
   for (const auto& [from, to] : ids)
     if (from.second == 1) uvw[from.first] = to;
-  for (auto& [type, map] : m_maps) map->ChangeChannelID(uvw);
+  ForEachMaterialEntry(m_maps, [&](MapType, CMaterialMap* map) { map->ChangeChannelID(uvw); });
 }
 
 unsigned int C3DMaterial::ResolveFirst(const C3DGeomObject* object, unsigned int id) {
@@ -301,36 +312,35 @@ int C3DMaterial::CreateMissingUVWBackChannels(const CGeomInfo* info, MapType typ
   CDependentChannels* channels = object->GetChannels();
   if (!channels) return 0;
   int created = 0;
-  for (const auto& [t, map] : m_maps) {
-    if (type != CMaterialMap::MAP_NONE && t != type) continue;
+  ForEachMaterialEntry(m_maps, [&](MapType t, const CMaterialMap* map) {
+    if (type != CMaterialMap::MAP_NONE && t != type) return;
     // The map's own back id: the side lookup would answer the front channel
     // for a missing back channel, and nothing would ever be created.
     const unsigned int back = ResolveFirst(object, map->GetChannelID(false));
-    if (back == kNoMaterialID || channels->GetChannelByID(back, CHANNEL_UVW)) continue;
-    const CChannel* source = channels->GetChannelByID(FrontChannel(object, *map, MapType(t)), CHANNEL_UVW);
-    if (!source) continue;
+    if (back == kNoMaterialID || channels->GetChannelByID(back, CHANNEL_UVW)) return;
+    const CChannel* source = channels->GetChannelByID(FrontChannel(object, *map, t), CHANNEL_UVW);
+    if (!source) return;
     CChannel* copy = source->Copy(0);
-    if (!copy) continue;
+    if (!copy) return;
     copy->SetFlag(properties, true);
     channels->AddChannel(copy, back);
     ++created;
-  }
+  });
   return created;
 }
 
 CMaterialMap* C3DMaterial::GetNextMap(unsigned int& pos, MapType& type) const {
-  auto it = m_maps.begin();
-  std::advance(it, pos);
-  type = MapType(it->first);
-  CMaterialMap* map = it->second;
-  pos = ++pos < m_maps.size() ? pos : kNoMaterialID;
+  CMaterialMap* map = nullptr;
+  m_maps.GetNext(pos, type, map);
   return map;
 }
 
 bool C3DMaterial::IsGenerateUVWNeeded(MapType type) const {
-  for (const auto& [t, map] : m_maps)
-    if ((type == CMaterialMap::MAP_NONE || t == type) && map->GetProjection() > 1) return true;
-  return false;
+  bool needed = false;
+  ForEachMaterialEntry(m_maps, [&](MapType t, const CMaterialMap* map) {
+    needed = needed || ((type == CMaterialMap::MAP_NONE || t == type) && map->GetProjection() > 1);
+  });
+  return needed;
 }
 
 void C3DMaterial::Serialize(CXArchive& ar) {
@@ -372,8 +382,7 @@ void C3DMaterial::Serialize(CXArchive& ar) {
       delete map;
       throw;
     }
-    delete m_maps[type];
-    m_maps[type] = map;
+    StoreMap(type, map);
   }
   ar >> m_vcChannel >> m_id;
   m_customData.Serialize(ar);
@@ -392,7 +401,7 @@ void C3DMaterial::Serialize(CXArchive& ar) {
     if (CMaterialMap* map = CMaterialMap::Create(this, path, front, CMaterialMap::MAP_NORMAL,
                                                  CMaterialMap::MapProjection(projection))) {
       map->SetChannelID(back, false);
-      m_maps[CMaterialMap::MAP_NORMAL] = map;
+      StoreMap(CMaterialMap::MAP_NORMAL, map);
     }
     m_customData.RemoveCustom(kNormalMapKey);
   }
@@ -404,10 +413,7 @@ void C3DMaterial::Serialize(CXArchive& ar) {
 CMaterials::~CMaterials() { RemoveAll(); }
 
 void CMaterials::GetNext(unsigned int& pos, unsigned int& id, C3DMaterial*& material) const {
-  auto it = m_byId.begin();
-  std::advance(it, pos);
-  id = it->first, material = it->second;
-  pos = ++pos < m_byId.size() ? pos : kNoMaterialID;
+  m_byId.GetNext(pos, id, material);
 }
 
 void CMaterials::RemoveFromIndexes(const C3DMaterial& m) {
@@ -440,12 +446,15 @@ CXTString<wchar_t> CMaterials::DefaultName() { return LoadResourceString(9479, L
 
 void CMaterials::Insert(C3DMaterial* material) {
   material->m_table = this;
-  C3DMaterial*& slot = m_byId[material->m_id];
-  if (slot && slot != material) {
-    RemoveFromIndexes(*slot);
-    delete slot;
+  if (C3DMaterial** held = m_byId.Find(material->m_id)) {
+    if (*held != material) {
+      RemoveFromIndexes(**held);
+      delete *held;
+    }
+    *held = material;
+  } else {
+    m_byId.Insert(material->m_id, material);
   }
-  slot = material;
   AddToIndexes(*material);
 }
 
@@ -460,11 +469,10 @@ C3DMaterial* CMaterials::CreateNewMaterial(unsigned int& id) {
 }
 
 C3DMaterial* CMaterials::FindByID(unsigned int id) {
-  const auto it = m_byId.find(id);
-  if (it != m_byId.end()) return it->second;
+  if (C3DMaterial* found = Lookup(id)) return found;
   if (id != 0) return nullptr;
   SetDefaultMaterial(C3DMaterial());
-  return m_byId[0];
+  return Lookup(0);
 }
 
 C3DMaterial* CMaterials::FindByName(const CXTString<wchar_t>& name) const {
@@ -474,7 +482,7 @@ C3DMaterial* CMaterials::FindByName(const CXTString<wchar_t>& name) const {
   if (pos == kHashEndPosition) return nullptr;
   unsigned int p = pos;
   const unsigned int id = it->second.GetNext(p);
-  return m_byId.at(id);
+  return Lookup(id);
 }
 
 C3DMaterial* CMaterials::Find(const C3DMaterial& material, bool byName) const {
@@ -488,8 +496,8 @@ C3DMaterial* CMaterials::Find(const C3DMaterial& material, bool byName) const {
   }
   if (!set) return nullptr;
   for (unsigned int p = set->GetFirst(); p != kHashEndPosition;) {
-    C3DMaterial* candidate = m_byId.at(set->GetNext(p));
-    if (candidate->HasSameParameters(material)) return candidate;
+    C3DMaterial* candidate = Lookup(set->GetNext(p));
+    if (candidate && candidate->HasSameParameters(material)) return candidate;
   }
   return nullptr;
 }
@@ -498,17 +506,18 @@ int CMaterials::FilterByText(const CXTString<wchar_t>& pattern, bool flag, IdSet
   if (clear && ids.GetCount()) ids.Clear();
   CXStringMatch matcher;
   int count = 0;
-  for (const auto& [id, material] : m_byId)
+  ForEach([&](unsigned int id, const C3DMaterial* material) {
     if (matcher.Match(pattern, material->GetName(), CXStringMatch::kExpression, flag)) {
       ids.Insert(id);
       ++count;
     }
+  });
   return count;
 }
 
 void CMaterials::SetDefaultMaterial(const C3DMaterial& material) {
-  if (const auto it = m_byId.find(0); it != m_byId.end()) {
-    *it->second = material;
+  if (C3DMaterial* present = Lookup(0)) {
+    *present = material;
     return;
   }
   auto* copy = new C3DMaterial;
@@ -519,21 +528,21 @@ void CMaterials::SetDefaultMaterial(const C3DMaterial& material) {
 }
 
 bool CMaterials::RemoveMaterial(unsigned int id) {
-  const auto it = m_byId.find(id);
-  if (it == m_byId.end()) return false;
+  C3DMaterial* material = Lookup(id);
+  if (!material) return false;
   if (m_scene) m_scene->GetGuidMgr().ReleaseGuid32(id);
-  RemoveFromIndexes(*it->second);
-  delete it->second;
-  m_byId.erase(it);
+  RemoveFromIndexes(*material);
+  m_byId.Remove(id);
+  delete material;
   return true;
 }
 
 void CMaterials::RemoveAll() {
-  for (auto& [id, material] : m_byId) {
+  ForEach([&](unsigned int id, C3DMaterial* material) {
     if (m_scene) m_scene->GetGuidMgr().ReleaseGuid32(id);
     delete material;
-  }
-  m_byId.clear();
+  });
+  m_byId.Free();
   m_byColor.clear();
   m_byName.clear();
 }
@@ -543,46 +552,49 @@ void CMaterials::CopyMaterials(const CMaterials& source, unsigned int flags, con
   // Emptying the table deletes what it held: no material is left unowned.
   if (flags & 0x2) RemoveAll();
   if ((flags & 0x4) && !ids) return;
-  for (const auto& [id, material] : source.m_byId) {
-    if ((flags & 0x4) && !ids->IsFound(id)) continue;
-    if ((flags & 0x1) && m_byId.count(id)) continue;
+  source.ForEach([&](unsigned int id, const C3DMaterial* material) {
+    if ((flags & 0x4) && !ids->IsFound(id)) return;
+    if ((flags & 0x1) && m_byId.IsFound(id)) return;
     unsigned int wanted = id;
     if (C3DMaterial* copy = CreateNewMaterial(wanted)) *copy = *material;
-  }
+  });
 }
 
 int CMaterials::IsGenerateUVWNeeded(unsigned int id, CMaterialMap::MapType type) const {
   if (id != kNoMaterialID) {
-    const auto it = m_byId.find(id);
-    return it != m_byId.end() && it->second->IsGenerateUVWNeeded(type) ? 1 : 0;
+    const C3DMaterial* material = Lookup(id);
+    return material && material->IsGenerateUVWNeeded(type) ? 1 : 0;
   }
   int count = 0;
-  for (const auto& [i, material] : m_byId)
+  ForEach([&](unsigned int, const C3DMaterial* material) {
     if (material->IsGenerateUVWNeeded(CMaterialMap::MAP_NONE)) ++count;
+  });
   return count;
 }
 
 int CMaterials::CreateMissingUVWBackChannels(const CGeomInfo* info, unsigned int id, CMaterialMap::MapType type,
                                              unsigned int properties) {
   if (id != kNoMaterialID) {
-    const auto it = m_byId.find(id);
-    return it == m_byId.end() ? 0 : it->second->CreateMissingUVWBackChannels(info, type, properties);
+    C3DMaterial* material = Lookup(id);
+    return material ? material->CreateMissingUVWBackChannels(info, type, properties) : 0;
   }
   int count = 0;
-  for (auto& [i, material] : m_byId) count += material->CreateMissingUVWBackChannels(info, type, properties);
+  ForEach([&](unsigned int, C3DMaterial* material) {
+    count += material->CreateMissingUVWBackChannels(info, type, properties);
+  });
   return count;
 }
 
 void CMaterials::AdjustPaths(const CXTString<wchar_t>& folder, bool relative) {
-  for (auto& [id, material] : m_byId) material->AdjustPaths(folder, relative);
+  ForEach([&](unsigned int, C3DMaterial* material) { material->AdjustPaths(folder, relative); });
 }
 
 void CMaterials::Serialize(CXArchive& ar) {
   CXObject::Serialize(ar);
   if (ar.IsStoring()) {
     ar << 1u;
-    ar.WriteCount(m_byId.size());
-    for (const auto& [id, material] : m_byId) ar.WriteObject(material);
+    ar.WriteCount(m_byId.GetCount());
+    ForEach([&](unsigned int, C3DMaterial* material) { ar.WriteObject(material); });
     return;
   }
   if (GetSceneArchiveVersion(ar) > 2) {
@@ -599,14 +611,14 @@ void CMaterials::Serialize(CXArchive& ar) {
     }
     // A record that names a material it already gave (a back-reference)
     // would hand the table one object twice.
-    for (const auto& entry : m_byId) {
-      if (entry.second == material) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
-    }
+    ForEach([&](unsigned int, const C3DMaterial* held) {
+      if (held == material) XThrowException<CXArchiveException>(CXArchiveException::badIndex);
+    });
     if (m_scene) {
       unsigned int wanted = material->m_id;
       material->m_id = m_scene->GetGuidMgr().GetNewGuid32(wanted, kMaterialGuidClass);
     }
-    if (m_byId.count(material->m_id)) {
+    if (m_byId.IsFound(material->m_id)) {
       delete material;
       continue;
     }

@@ -42,6 +42,18 @@ enum _MATERIAL_FLAGS : unsigned int {
 };
 inline constexpr unsigned int kMaterialChangeBits = 0xFF00;
 
+// Calls f(key, value) for every entry of a hash map, in slot order; f may
+// not insert into the map.
+template <class K, class A, class V, class M, class F>
+void ForEachMaterialEntry(const CHashMap<K, A, V, M>& map, F f) {
+  for (unsigned int pos = map.GetFirst(); pos != kHashEndPosition;) {
+    K key{};
+    V value{};
+    map.GetNext(pos, key, value);
+    f(key, value);
+  }
+}
+
 class C3DMaterial : public CXObject, public C3DKeyframable {
   XDECLARE_CREATABLE_CLASS(C3DMaterial)
 
@@ -134,7 +146,7 @@ class C3DMaterial : public CXObject, public C3DKeyframable {
   CMaterialMap* GetTransparencyMaps() const { return GetMaterialMap(CMaterialMap::MAP_TRANSPARENCY); }
   CMaterialMap* GetBumpMaps() const { return GetMaterialMap(CMaterialMap::MAP_BUMP); }
   CMaterialMap* GetNormalMaps() const { return GetMaterialMap(CMaterialMap::MAP_NORMAL); }
-  unsigned int GetMapCount() const { return unsigned(m_maps.size()); }
+  unsigned int GetMapCount() const { return m_maps.GetCount(); }
   void AdjustPaths(const CXTString<wchar_t>& folder, bool relative);
   // Old (channel id, type 4) to new: the vertex-colour channel id; every map
   // gets the texture-coordinate pairs.
@@ -156,8 +168,9 @@ class C3DMaterial : public CXObject, public C3DKeyframable {
   // With flag 0x4, gives an object without back-face materials a copy of
   // the front channel under every missing back channel id; how many.
   int CreateMissingUVWBackChannels(const CGeomInfo* info, MapType type, unsigned int properties);
-  // Iteration over the maps by type; position 0xFFFFFFFF at the end.
-  unsigned int GetFirstMap() const { return m_maps.empty() ? kNoMaterialID : 0; }
+  // Iteration over the maps in slot order of the table by type; the
+  // position is a slot, 0xFFFFFFFF at the end.
+  unsigned int GetFirstMap() const { return m_maps.GetFirst(); }
   CMaterialMap* GetNextMap(unsigned int& pos, MapType& type) const;
 
   // Keys, flags (change bits cleared in memory after writing), name, five
@@ -176,12 +189,13 @@ class C3DMaterial : public CXObject, public C3DKeyframable {
   unsigned int FrontChannel(const C3DGeomObject* object, const CMaterialMap& map, MapType type) const;
   static unsigned int ResolveFirst(const C3DGeomObject* object, unsigned int id);
   void DeleteMaps();
+  void StoreMap(MapType type, CMaterialMap* map);
 
   unsigned int m_flags = 0;
   CXTString<wchar_t> m_name;
   CCustomData m_customData;
   CMaterials* m_table = nullptr;
-  std::map<int, CMaterialMap*> m_maps;
+  CHashMap<MapType, MapType, CMaterialMap*> m_maps;  // owns its maps
   unsigned int m_id = kNoMaterialID;
   unsigned int m_vcChannel = kNoMaterialID;
   _faceModeEnum m_faceMode = FACE_MODE_VIEWER;
@@ -200,9 +214,10 @@ class CMaterials : public CXObject {
 
   void SetScene(C3DScene* scene) { m_scene = scene; }
   C3DScene* GetScene() const { return m_scene; }
-  unsigned int GetCount() const { return unsigned(m_byId.size()); }
-  // Iteration by id; position 0xFFFFFFFF at the end.
-  unsigned int GetFirst() const { return m_byId.empty() ? kNoMaterialID : 0; }
+  unsigned int GetCount() const { return m_byId.GetCount(); }
+  // Iteration in slot order of the table by id (the order the archive
+  // record follows); the position is a slot, 0xFFFFFFFF at the end.
+  unsigned int GetFirst() const { return m_byId.GetFirst(); }
   void GetNext(unsigned int& pos, unsigned int& id, C3DMaterial*& material) const;
 
   // A new material with the wanted id (or the next free one); null without
@@ -241,7 +256,17 @@ class CMaterials : public CXObject {
   void Insert(C3DMaterial* material);
 
   C3DScene* m_scene = nullptr;
-  std::map<unsigned int, C3DMaterial*> m_byId;
+  // Owns every material; its slot order is the stored order.
+  CHashMap<unsigned int, unsigned int, C3DMaterial*> m_byId;
+  C3DMaterial* Lookup(unsigned int id) const {
+    C3DMaterial* const* found = m_byId.Find(id);
+    return found ? *found : nullptr;
+  }
+  // Calls f(id, material) for every material, in slot order.
+  template <class F>
+  void ForEach(F f) const {
+    ForEachMaterialEntry(m_byId, f);
+  }
   std::map<uint32_t, IdSet> m_byColor;
   std::map<CXTString<wchar_t>, IdSet> m_byName;
 };

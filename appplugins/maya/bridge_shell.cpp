@@ -10,16 +10,23 @@
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_timers.h"
 #include "platform/win32/window_tree.h"
+#include "3dqorl/scene/library_startup.h"
 #include "3dqorl/scene/scene_io.h"
+#include "appplugins/maya/maya_converter.h"
+#include "appplugins/maya/maya_writer.h"
+#include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "platform/mayaapi/maya_api.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
+#include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/services/app_services.h"
+#include "qorltools/services/io_plugins.h"
 
 namespace mayabridge {
 namespace {
 
-BridgeWindow* g_window = nullptr;
 const wchar_t* const kOwnClassW = kMayaExchangeClass;
 
 }  // namespace
@@ -62,38 +69,80 @@ void* LoadProductLibrary(const std::string& installFolder, const std::string& na
   return module;
 }
 
-bool AnotherBridgeRuns() {
-  return g_window || FindWindowW(kOwnClassW, nullptr) || win32ipc::RemoteWindowExists(kOwnWindowClass);
+bool AnotherBridgeRuns() { return FindWindowW(kOwnClassW, nullptr) || win32ipc::RemoteWindowExists(kOwnWindowClass); }
+
+// ---------------------------------------------------------------------------
+// The exchange window
+
+BEGIN_MESSAGE_MAP(CMayaClientWindow, CDynClientWindow)
+ON_WM_CREATE()
+ON_WM_TIMER()
+ON_WM_COPYDATA()
+END_MESSAGE_MAP()
+
+CMayaClientWindow::CMayaClientWindow(Reader reader, Writer writer, Clock clock)
+    : m_reader(std::move(reader)), m_writer(std::move(writer)), m_clock(std::move(clock)) {}
+
+BOOL CMayaClientWindow::Create(const CXTString<wchar_t>& own, const CXTString<wchar_t>& peer) {
+  if (AnotherBridgeRuns()) return FALSE;
+  return CDynClientWindow::Create(own, peer);
 }
 
-MayaExchange::MayaExchange(Reader reader, Writer writer) : reader_(std::move(reader)), writer_(std::move(writer)) {
-  m_first = kOwnClassW;
-  m_second = CXTString<wchar_t>(kBuiltInExchangeClass);
+std::uint32_t CMayaClientWindow::Now() const {
+  return m_clock ? m_clock() : static_cast<std::uint32_t>(LayerTickCount());
 }
 
-C3DScene* MayaExchange::ReadScene(const CXTString<wchar_t>& path, bool, bool) {
-  reading_ = path;
-  C3DScene* scene = reader_ ? reader_(path) : nullptr;
-  reading_ = CXTString<wchar_t>();
+void CMayaClientWindow::Quit(int code) {
+  m_quitCode = code;
+  PostQuitMessage(code);
+}
+
+int CMayaClientWindow::OnCreate(CREATESTRUCTW* cs) {
+  if (CDynClientWindow::OnCreate(cs) != 0) return -1;
+  m_lastActivity = Now();
+  SetTimer(kIdleTimerId, kIdleTimerPeriodMs, nullptr);
+  return 0;
+}
+
+void CMayaClientWindow::OnTimer(UINT_PTR id) {
+  if (id == kIdleTimerId && IdleExpired(Now(), m_lastActivity, m_busyDepth)) Quit(0);
+  CDynClientWindow::OnTimer(id);
+}
+
+BOOL CMayaClientWindow::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
+  ++m_busyDepth;
+  // Read and save requests, scans; the close message destroys the window
+  // (a listening socket closes once the message is answered).
+  const BOOL handled = CDynClientWindow::OnCopyData(sender, data);
+  m_lastActivity = Now();
+  --m_busyDepth;
+  if (data != nullptr && data->dwData == kExchangeClose) Quit(0);
+  return data != nullptr && data->dwData == EXCHANGE_SAVE_REQUEST ? handled : TRUE;
+}
+
+C3DScene* CMayaClientWindow::ReadScene(const CXTString<wchar_t>& path, bool, bool) {
+  m_readingFile = path;
+  C3DScene* scene = m_reader ? m_reader(path) : nullptr;
+  m_readingFile = CXTString<wchar_t>();
   return scene;
 }
 
-bool MayaExchange::ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool, bool) {
-  saving_ = scene;
-  const bool written = writer_ && writer_(path, scene);
-  saving_ = nullptr;
+bool CMayaClientWindow::ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool, bool) {
+  m_savingScene = scene;
+  const bool written = m_writer && m_writer(path, scene);
+  m_savingScene = nullptr;
   return written;
 }
 
 namespace {
-MayaExchange* g_crashExchange = nullptr;
+CMayaClientWindow* g_crashExchange = nullptr;
 }  // namespace
 
-void SetCrashExchange(MayaExchange* exchange) { g_crashExchange = exchange; }
+void SetCrashExchange(CMayaClientWindow* window) { g_crashExchange = window; }
 
 int BridgeCrashCallback(CCrashHandler* handler) {
   CXArray<CXTString<wchar_t>> files;
-  if (MayaExchange* exchange = g_crashExchange) {
+  if (CMayaClientWindow* exchange = g_crashExchange) {
     const CXTString<wchar_t> reading = exchange->ReadingFile();
     exchange->ForgetReadingFile();
     if (!reading.IsEmpty() && fileExists(reading) && !fileIsDirectory(reading, true)) files.Add(reading);
@@ -111,114 +160,74 @@ int BridgeCrashCallback(CCrashHandler* handler) {
   return 1;
 }
 
-BridgeWindow::BridgeWindow(ExchangeHandler handler, Clock clock)
-    : handler_(std::move(handler)), clock_(std::move(clock)) {}
+// ---------------------------------------------------------------------------
+// The application object
 
-BridgeWindow::~BridgeWindow() {
-  endpoint_.reset();
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  if (g_window == this) g_window = nullptr;
+namespace {
+
+constexpr unsigned kLibraryFlags = 255;
+// The 3D library registers its I/O plug-ins but no command names.
+constexpr unsigned k3DLibraryFlags = 253;
+
+}  // namespace
+
+CMayaApp::CMayaApp(const char* folderArgument) : CWinApp(L"Maya2Kelvane") {
+  if (folderArgument != nullptr) m_folderArgument = folderArgument;
 }
 
-std::uint32_t BridgeWindow::Now() const {
-  return clock_ ? clock_() : static_cast<std::uint32_t>(LayerTickCount());
+CMayaApp::~CMayaApp() {
+  if (m_mayaInitialized) MLibrary::cleanup(0, false);
 }
 
-bool BridgeWindow::Create(std::string* error) {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (AnotherBridgeRuns()) return fail("another bridge window exists");
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &BridgeWindow::Proc;
-    wc.lpszClassName = kOwnClassW;
-    registered = RegisterClassExW(&wc) != 0;
-    if (!registered) return fail("the window class cannot be registered");
-  }
-  g_window = this;
-  hwnd_ = CreateWindowExW(0, kOwnClassW, L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  if (!hwnd_) {
-    g_window = nullptr;
-    return fail("the exchange window cannot be created");
-  }
-  std::string why;
-  endpoint_ = win32ipc::CopyDataEndpoint::Listen(kOwnWindowClass, hwnd_, &why);
-  if (!endpoint_) {
-    DestroyWindow(hwnd_);
-    hwnd_ = nullptr;
-    g_window = nullptr;
-    if (error) *error = "the exchange window cannot be registered: " + why;
-    return false;
-  }
-  return true;
+BOOL CMayaApp::InitInstance() {
+  if (!CWinApp::InitInstance()) return FALSE;
+  m_pszProfileName = L"Maya Exchange";
+  SetRegistryKey(L"Kelvane");
+  InitQorlTools(kLibraryFlags);
+  if (!m_folderArgument.empty()) ApplyFolderArgument(m_folderArgument);
+  InitBitmapQorl(kLibraryFlags);
+  FilterPlugins(FCC("WAVF"));
+  Init3DQorl(k3DLibraryFlags);
+  if (AnotherBridgeRuns()) return FALSE;
+  if (!MLibrary::initialize("kelvane", false)) return FALSE;
+  m_mayaInitialized = 1;
+  m_exchangeWindow = new CMayaClientWindow(ReadMayaFileAsScene, [](const CXTString<wchar_t>& path, C3DScene* scene) {
+    return bool(SaveSceneAsMayaFile(path, scene));
+  });
+  if (!m_exchangeWindow->Create(kMayaExchangeClass, kBuiltInExchangeClass)) return FALSE;
+  m_pMainWnd = m_exchangeWindow;
+  SetCrashExchange(m_exchangeWindow);
+  CrashInstall(BridgeCrashCallback, nullptr, nullptr, 257);
+  return TRUE;
 }
 
-int BridgeWindow::Run() {
+int CMayaApp::Run() {
   MSG msg;
   for (;;) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+      if (msg.message == WM_QUIT) return ExitInstance();
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (endpoint_) endpoint_->Serve(static_cast<int>(kIdleTimerPeriodMs / 10));
-    if (!hwnd_) endpoint_.reset();
+    // Messages of other processes, waiting a while for them.
+    if (m_exchangeWindow == nullptr || !m_exchangeWindow->ServeRemote(static_cast<int>(kIdleTimerPeriodMs / 10)))
+      WaitMessage();
   }
 }
 
-void BridgeWindow::Quit(int code) {
-  quit_ = code;
-  PostQuitMessage(code);
-}
-
-LRESULT BridgeWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_window && (g_window->hwnd_ == hwnd || g_window->hwnd_ == nullptr)) {
-    if (!g_window->hwnd_) g_window->hwnd_ = hwnd;
-    return g_window->Handle(hwnd, message, wParam, lParam);
+int CMayaApp::ExitInstance() {
+  CrashUninstall();
+  SetCrashExchange(nullptr);
+  if (m_exchangeWindow != nullptr) {
+    if (m_exchangeWindow->GetSafeHwnd() != nullptr) m_exchangeWindow->DestroyWindow();
+    delete m_exchangeWindow;
+    m_exchangeWindow = nullptr;
+    m_pMainWnd = nullptr;
   }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-LRESULT BridgeWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-      if (DefWindowProcW(hwnd, message, wParam, lParam) != 0) return -1;
-      lastActivity_ = Now();
-      SetTimer(hwnd, kIdleTimerId, kIdleTimerPeriodMs, nullptr);
-      return 0;
-    case WM_TIMER:
-      if (wParam == kIdleTimerId && IdleExpired(Now(), lastActivity_, busy_)) Quit(0);
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-    case WM_COPYDATA: {
-      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-      ++busy_;
-      LRESULT answer = TRUE;
-      if (cds && handler_) handler_(cds->dwData, cds->lpData, cds->cbData);
-      if (cds && exchange_ && cds->dwData != kExchangeClose) {
-        const BOOL handled = exchange_->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
-                                                   const_cast<COPYDATASTRUCT*>(cds));
-        if (cds->dwData == EXCHANGE_SAVE_REQUEST) answer = handled;
-      }
-      lastActivity_ = Now();
-      --busy_;
-      if (cds && cds->dwData == kExchangeClose) {
-        // The socket closes once this message is answered (Run), never
-        // inside the endpoint's own call.
-        DestroyWindow(hwnd);
-        Quit(0);
-      }
-      return answer;
-    }
-    case WM_NCDESTROY:
-      if (hwnd_ == hwnd) hwnd_ = nullptr;
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
+  Close3DQorl(k3DLibraryFlags);
+  CloseBitmapQorl(kLibraryFlags);
+  CloseQorlTools(kLibraryFlags);
+  return 0;
 }
 
 }  // namespace mayabridge

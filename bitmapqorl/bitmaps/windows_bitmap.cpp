@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/universal_pixel.h"
@@ -9,95 +10,120 @@
 namespace {
 
 constexpr unsigned int kHeaderSize = sizeof(BITMAPINFOHEADER);
+static_assert(kHeaderSize == 40);
 
-HBITMAP MakeSection(int width, int height, unsigned char*& bits) {
+unsigned long long RowBytes(long long width, int depth) {
+  return ((static_cast<unsigned long long>(width) * static_cast<unsigned long long>(depth) + 31) & ~31ull) / 8;
+}
+
+// A bottom-up header of the size and depth.
+BITMAPINFO HeaderOf(int width, int height, int depth) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = kHeaderSize;
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top-down in memory
+  info.bmiHeader.biHeight = height;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biBitCount = static_cast<WORD>(depth);
   info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  bits = static_cast<unsigned char*>(pixels);
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(RowBytes(width, depth) * static_cast<unsigned long long>(height));
+  return info;
+}
+
+// A DIB section of the header filled with its bottom-up rows; null when it
+// cannot be made or filled.
+HBITMAP SectionOf(const BITMAPINFO& info, const unsigned char* rows) {
+  HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  if (handle == nullptr) return nullptr;
+  const UINT height = static_cast<UINT>(info.bmiHeader.biHeight);
+  if (SetDIBits(nullptr, handle, 0, height, rows, &info, DIB_RGB_COLORS) != static_cast<int>(height)) {
+    DeleteObject(handle);
+    return nullptr;
+  }
   return handle;
+}
+
+// The library's alpha is a transparency, the Windows one a premultiplied
+// opacity.
+void PutPremultiplied(unsigned char* out, uint8_t r, uint8_t g, uint8_t b, uint8_t transparency) {
+  const unsigned int alpha = 255u - transparency;
+  out[0] = uint8_t(b * alpha / 255), out[1] = uint8_t(g * alpha / 255), out[2] = uint8_t(r * alpha / 255);
+  out[3] = uint8_t(alpha);
 }
 
 }  // namespace
 
 bool MakeCBitmap(CBitmap& target, Bitmap* bitmap) {
   if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return false;
-  Bitmap* rgba = bitmap->GetType() == BITMAP_RGBA ? bitmap : bitmap->ConvertToType(BITMAP_RGBA, false);
-  if (rgba == nullptr) return false;
-  const int width = rgba->GetWidth(), height = rgba->GetHeight();
-  unsigned char* bits = nullptr;
-  HBITMAP handle = MakeSection(width, height, bits);
-  if (handle != nullptr) {
-    for (int y = 0; y < height; ++y) {
-      const auto* line = static_cast<const rgbaPixel*>(rgba->GetLine(y));
-      unsigned char* out = bits + static_cast<size_t>(y) * width * 4;
-      for (int x = 0; x < width; ++x, out += 4) {
-        // The library's alpha is a transparency, the Windows one an opacity.
-        out[0] = line[x].b, out[1] = line[x].g, out[2] = line[x].r, out[3] = uint8_t(255 - line[x].a);
+  // RGBA and grey with alpha are taken as they are, any other image with
+  // alpha as RGBA, the rest as RGB.
+  BitmapType family = bitmap->GetBaseClass();
+  if (family != BITMAP_RGBA && family != BITMAP_GA && family != BITMAP_RGB)
+    family = bitmap->HasAlpha() ? BITMAP_RGBA : BITMAP_RGB;
+  const bool alpha = family != BITMAP_RGB;
+  Bitmap* source = family == bitmap->GetBaseClass() ? bitmap : bitmap->ConvertToType(family, false);
+  if (source == nullptr) return false;
+  const int width = source->GetWidth(), height = source->GetHeight(), depth = alpha ? 32 : 24;
+  const BITMAPINFO info = HeaderOf(width, height, depth);
+  const unsigned long long row = RowBytes(width, depth);
+  std::vector<unsigned char> rows(row * static_cast<unsigned long long>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    // Bottom-up: the picture's last row comes first.
+    unsigned char* out = rows.data() + row * static_cast<unsigned long long>(height - 1 - y);
+    const void* line = source->GetLine(y);
+    for (int x = 0; x < width; ++x) {
+      if (family == BITMAP_RGBA) {
+        const rgbaPixel& p = static_cast<const rgbaPixel*>(line)[x];
+        PutPremultiplied(out + 4 * x, p.r, p.g, p.b, p.a);
+      } else if (family == BITMAP_GA) {
+        const gaPixel& p = static_cast<const gaPixel*>(line)[x];
+        PutPremultiplied(out + 4 * x, p.v, p.v, p.v, p.a);
+      } else {
+        const rgbPixel& p = static_cast<const rgbPixel*>(line)[x];
+        out[3 * x] = p.b, out[3 * x + 1] = p.g, out[3 * x + 2] = p.r;
       }
     }
   }
-  if (rgba != bitmap) rgba->DeleteBitmap();
+  if (source != bitmap) source->DeleteBitmap();
+  HBITMAP handle = SectionOf(info, rows.data());
   return handle != nullptr && target.Attach(handle);
 }
 
 unsigned char* CBitmapToMemory(CBitmap& bitmap, unsigned int& size) {
   size = 0;
   BITMAP info{};
-  if (HBITMAP(bitmap) == nullptr || GetObjectW(HBITMAP(bitmap), sizeof info, &info) == 0 || info.bmBits == nullptr ||
-      info.bmBitsPixel != 32 || info.bmWidth <= 0 || info.bmHeight <= 0)
+  if (HBITMAP(bitmap) == nullptr || bitmap.GetBitmap(&info) == 0 || (info.bmBitsPixel != 24 && info.bmBitsPixel != 32) ||
+      info.bmWidth <= 0 || info.bmHeight <= 0)
     return nullptr;
-  const unsigned long long row = static_cast<unsigned long long>(info.bmWidth) * 4;
-  const unsigned long long image = row * static_cast<unsigned long long>(info.bmHeight);
-  if (image > 0x7FFFFFFFull - kHeaderSize) return nullptr;
-  auto* out = new unsigned char[kHeaderSize + image];
-  BITMAPINFOHEADER header{};
-  header.biSize = kHeaderSize;
-  header.biWidth = info.bmWidth;
-  header.biHeight = info.bmHeight;
-  header.biPlanes = 1;
-  header.biBitCount = 32;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(image);
-  std::memcpy(out, &header, kHeaderSize);
-  const auto* source = static_cast<const unsigned char*>(info.bmBits);
-  const unsigned long long stride = info.bmWidthBytes > 0 ? static_cast<unsigned long long>(info.bmWidthBytes) : row;
-  // The memory form keeps the rows bottom-up.
-  for (LONG y = 0; y < info.bmHeight; ++y)
-    std::memcpy(out + kHeaderSize + row * static_cast<unsigned long long>(info.bmHeight - 1 - y),
-                source + stride * static_cast<unsigned long long>(y), row);
-  size = static_cast<unsigned int>(kHeaderSize + image);
-  return out;
+  BITMAPINFO header = HeaderOf(info.bmWidth, info.bmHeight, info.bmBitsPixel);
+  const unsigned long long image = header.bmiHeader.biSizeImage;
+  if (image != RowBytes(info.bmWidth, info.bmBitsPixel) * static_cast<unsigned long long>(info.bmHeight) ||
+      image > 0x7FFFFFFFull - kBitmapBlockRows)
+    return nullptr;
+  std::unique_ptr<unsigned char[]> out(new unsigned char[kBitmapBlockRows + image]());
+  const UINT height = static_cast<UINT>(info.bmHeight);
+  if (GetDIBits(nullptr, HBITMAP(bitmap), 0, height, out.get() + kBitmapBlockRows, &header, DIB_RGB_COLORS) !=
+      static_cast<int>(height))
+    return nullptr;
+  std::memcpy(out.get(), &header.bmiHeader, kHeaderSize);  // then 4 zero bytes
+  size = static_cast<unsigned int>(kBitmapBlockRows + image);
+  return out.release();
 }
 
 HBITMAP HBitmapFromMemory(const void* bytes, unsigned int size, bool& hasAlpha) {
   hasAlpha = false;
-  if (bytes == nullptr || size < kHeaderSize) return nullptr;
-  BITMAPINFOHEADER header;
-  std::memcpy(&header, bytes, kHeaderSize);
-  if (header.biSize != kHeaderSize || header.biPlanes != 1 || header.biBitCount != 32 ||
-      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == static_cast<LONG>(0x80000000u))
+  if (bytes == nullptr || size < kBitmapBlockRows) return nullptr;
+  BITMAPINFO info{};
+  std::memcpy(&info.bmiHeader, bytes, kHeaderSize);
+  const BITMAPINFOHEADER& header = info.bmiHeader;
+  // Only blocks of the layout above: bottom-up, uncompressed, 24 or 32 bits.
+  if (header.biSize != kHeaderSize || header.biPlanes != 1 || (header.biBitCount != 24 && header.biBitCount != 32) ||
+      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight <= 0)
     return nullptr;
-  const bool bottomUp = header.biHeight > 0;
-  const int width = header.biWidth, height = bottomUp ? header.biHeight : -header.biHeight;
-  const unsigned long long row = static_cast<unsigned long long>(width) * 4;
-  // The image must lie inside the bytes given before anything is made.
-  if (row * static_cast<unsigned long long>(height) > size - kHeaderSize) return nullptr;
-  unsigned char* bits = nullptr;
-  HBITMAP handle = MakeSection(width, height, bits);
-  if (handle == nullptr) return nullptr;
-  const auto* source = static_cast<const unsigned char*>(bytes) + kHeaderSize;
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* line = source + row * static_cast<unsigned long long>(bottomUp ? height - 1 - y : y);
-    std::memcpy(bits + row * static_cast<unsigned long long>(y), line, row);
-    for (int x = 0; x < width && !hasAlpha; ++x) hasAlpha = line[x * 4 + 3] != 255;
-  }
+  const unsigned long long image =
+      RowBytes(header.biWidth, header.biBitCount) * static_cast<unsigned long long>(header.biHeight);
+  // The rows must lie inside the bytes given before anything is made.
+  if (image > size - kBitmapBlockRows) return nullptr;
+  HBITMAP handle = SectionOf(info, static_cast<const unsigned char*>(bytes) + kBitmapBlockRows);
+  if (handle != nullptr) hasAlpha = header.biBitCount == 32;
   return handle;
 }

@@ -69,6 +69,9 @@ class CBitmap : public CGdiObject {
     return Attach(::CreateBitmap(width, height, planes, bits, data));
   }
   BOOL LoadBitmap(UINT id);
+  // The bitmap's size, depth and, for a 32-bit DIB section, its pixels;
+  // the number of bytes filled, 0 without a bitmap.
+  int GetBitmap(BITMAP* info) const { return ::GetObjectW(m_hObject, sizeof(BITMAP), info); }
   operator HBITMAP() const { return HBITMAP(m_hObject); }
 };
 

@@ -57,6 +57,7 @@ struct GdiObject {
   int width = 0, height = 0;
   bool bottomUp = false;
   bool dibSection = false;  // its bits belong to the caller too (GetObject gives them)
+  int depth = 32;           // bits per pixel it reports: 32, or 24 for a 24-bit DIB section
   // Regions.
   RECT rect{};
   ~GdiObject() {
@@ -756,7 +757,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   if (bits != nullptr) *bits = nullptr;
   if (info == nullptr || usage != DIB_RGB_COLORS) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 32 && h.biBitCount != 24) ||
+      h.biCompression != BI_RGB || h.biWidth <= 0 ||
       h.biHeight == 0 || h.biWidth > 32767 || h.biHeight > 32767 || h.biHeight < -32767)
     return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   std::lock_guard guard(gLock);
@@ -765,6 +767,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   o->height = std::abs(h.biHeight);
   o->bottomUp = h.biHeight > 0;
   o->dibSection = true;
+  o->depth = h.biBitCount;
   // 32-bit rows have no padding, so the surface's rows are the DIB's rows.
   o->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, o->width, o->height);
   if (cairo_surface_status(o->surface) != CAIRO_STATUS_SUCCESS ||
@@ -773,8 +776,95 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   cairo_surface_flush(o->surface);
   std::memset(cairo_image_surface_get_data(o->surface), 0, size_t(o->width) * size_t(o->height) * 4);
   cairo_surface_mark_dirty(o->surface);
-  if (bits != nullptr) *bits = cairo_image_surface_get_data(o->surface);
+  // A 24-bit section's rows are not the surface's: its pixels are reached
+  // through GetDIBits and SetDIBits only.
+  if (bits != nullptr && o->depth == 32) *bits = cairo_image_surface_get_data(o->surface);
   return reinterpret_cast<HBITMAP>(AddObject(std::move(o)));
+}
+
+namespace {
+
+// Bytes of one row of a DIB of that width and depth, padded to 4.
+size_t DibRowBytes(LONG width, int depth) { return ((size_t(width) * size_t(depth) + 31) & ~size_t(31)) / 8; }
+
+// The bitmap and the rows [start, start + lines) that a DIB call of the
+// header reaches, counted in the header's direction; null when they do not
+// fit the bitmap or the header asks for another layout.
+GdiObject* DibTarget(HBITMAP bitmap, UINT start, UINT& lines, const BITMAPINFOHEADER& h) {
+  GdiObject* b = ObjectOf(bitmap, Kind::Bitmap);
+  if (b == nullptr || h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 32 && h.biBitCount != 24) ||
+      h.biCompression != BI_RGB || h.biWidth != b->width || (h.biHeight != b->height && h.biHeight != -b->height) ||
+      start >= UINT(b->height))
+    return nullptr;
+  lines = std::min(lines, UINT(b->height) - start);
+  return b;
+}
+
+// The surface row of DIB row i of a header: a positive height counts from
+// the bottom.
+uint32_t* SurfaceRowOf(GdiObject* b, const BITMAPINFOHEADER& h, UINT i) {
+  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}};
+  return PixelRow(t, h.biHeight > 0 ? b->height - 1 - int(i) : int(i));
+}
+
+}  // namespace
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage) {
+  if (info == nullptr || usage != DIB_RGB_COLORS) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  std::lock_guard guard(gLock);
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (bits == nullptr) {
+    // The header of the bitmap as it stands.
+    GdiObject* b = ObjectOf(bitmap, Kind::Bitmap);
+    if (b == nullptr || h.biSize < sizeof(BITMAPINFOHEADER)) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+    h.biWidth = b->width;
+    h.biHeight = b->height;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(b->depth);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = DWORD(DibRowBytes(b->width, b->depth) * size_t(b->height));
+    return b->height;
+  }
+  GdiObject* b = DibTarget(bitmap, start, lines, h);
+  if (b == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  cairo_surface_flush(b->surface);
+  const size_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+  for (UINT i = 0; i < lines; ++i) {
+    const uint32_t* from = SurfaceRowOf(b, h, start + i);
+    unsigned char* to = static_cast<unsigned char*>(bits) + rowBytes * i;
+    if (h.biBitCount == 32) {
+      std::memcpy(to, from, size_t(b->width) * 4);
+      continue;
+    }
+    std::memset(to, 0, rowBytes);
+    for (int x = 0; x < b->width; ++x, to += 3) {
+      to[0] = BYTE(from[x]), to[1] = BYTE(from[x] >> 8), to[2] = BYTE(from[x] >> 16);
+    }
+  }
+  return int(lines);
+}
+
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  if (info == nullptr || bits == nullptr || usage != DIB_RGB_COLORS) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  std::lock_guard guard(gLock);
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  GdiObject* b = DibTarget(bitmap, start, lines, h);
+  if (b == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  cairo_surface_flush(b->surface);
+  const size_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+  for (UINT i = 0; i < lines; ++i) {
+    uint32_t* to = SurfaceRowOf(b, h, start + i);
+    const unsigned char* from = static_cast<const unsigned char*>(bits) + rowBytes * i;
+    if (h.biBitCount == 32) {
+      std::memcpy(to, from, size_t(b->width) * 4);
+      continue;
+    }
+    // 24-bit rows carry no alpha: the pixels become opaque.
+    for (int x = 0; x < b->width; ++x, from += 3)
+      to[x] = 0xFF000000u | (uint32_t(from[2]) << 16) | (uint32_t(from[1]) << 8) | from[0];
+  }
+  cairo_surface_mark_dirty(b->surface);
+  return int(lines);
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -795,8 +885,8 @@ int GetObjectW(HGDIOBJ object, int size, void* buffer) {
     case Kind::Bitmap: {
       if (buffer == nullptr) return sizeof(BITMAP);
       if (size < int(sizeof(BITMAP))) return 0;
-      BITMAP bm{0, o->width, o->height, o->width * 4, 1, 32,
-                o->dibSection ? cairo_image_surface_get_data(o->surface) : nullptr};
+      BITMAP bm{0, o->width, o->height, LONG(DibRowBytes(o->width, o->depth)), 1, WORD(o->depth),
+                o->dibSection && o->depth == 32 ? cairo_image_surface_get_data(o->surface) : nullptr};
       std::memcpy(buffer, &bm, sizeof bm);
       return sizeof bm;
     }

@@ -223,9 +223,18 @@ HFONT CreateFontIndirectW(const LOGFONTW* font);
 // A bitmap of 32 bits per pixel (the only depth kept), black.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-// A 32-bit DIB section, top-down when biHeight is negative; bits receives
-// the pixels (B, G, R, A bytes), which drawing changes in place.
+// A 32-bit or 24-bit DIB section, top-down when biHeight is negative. For
+// 32 bits, bits receives the pixels (B, G, R, A bytes), which drawing
+// changes in place; a 24-bit section keeps its pixels in a 32-bit surface,
+// so bits receives null and its rows go through GetDIBits and SetDIBits.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// Rows [start, start + lines) of a bitmap as uncompressed 24-bit or 32-bit
+// DIB rows of the header's width and direction (each row padded to 4
+// bytes); with null bits the header is filled with the bitmap's own size,
+// depth and image size. The number of rows copied, 0 on failure.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+// The same rows written into the bitmap; 24-bit rows give opaque pixels.
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 int GetObjectW(HGDIOBJ object, int size, void* buffer);

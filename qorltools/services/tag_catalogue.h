@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/win32/geometry.h"
+#include "qorltools/files/custom_data.h"
+#include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/tag_values.h"
@@ -102,11 +104,18 @@ inline constexpr int kMaxTagReplacements = 4096;
 
 class CTags {
  public:
-  // The caller's context, handed to UpdateTags; templates are filled only
-  // in mode 1.
+  // The caller's context, handed to UpdateTags: the mode word (templates
+  // are filled only in mode 1; it is also the conversion code the tag
+  // values take) and the context bag that tells the tags what they speak
+  // of: 'SCEN' the scene and 'NODE' a node (pointers), 'MODE' which nodes
+  // the node tags count (kTagContextMode, kTagContextScene, kTagContextNode).
   struct CTagContext {
     unsigned int mode = 1;
+    CCustomData data;
   };
+  static constexpr unsigned int kTagContextMode = FCC("MODE");
+  static constexpr unsigned int kTagContextScene = FCC("SCEN");
+  static constexpr unsigned int kTagContextNode = FCC("NODE");
 
   CTags();
   CTags(const CTags& other);

@@ -305,9 +305,9 @@ bool C3DExtObject::CleanAndPrepareObject() {
     // users hold may have been edited since its build.
     const bool ownGraph = !m_initialFaces->HasPointToFaceGraph();
     m_initialFaces->InitPointToFaceGraph(&info);
-    InitPointMaterialGraph(points, &info);
-    m_materialFrontier = InitShareSeveralMaterialsFlag(points);
-    DeletePointMaterialGraph(points);
+    points.InitPointMaterialGraph(&info);
+    m_materialFrontier = points.InitShareSeveralMaterialsFlag();
+    points.DeletePointMaterialGraph();
     if (ownGraph)
       m_initialFaces->InitEdgeToFaceGraphFromPoints(&info);
     else
@@ -317,10 +317,10 @@ bool C3DExtObject::CleanAndPrepareObject() {
     constexpr double kCornerAngle = 1.3089969389957472;  // 75 degrees
     // Both face tests use the same normals.
     CFaceNormals normals(*m_initialFaces, &info);
-    Set3DCornerPointsStatus(points, m_initialFaces, kCornerAngle, &normals);
-    Set2DCornerPointsStatus(points, m_initialFaces->GetEdgeGraph(), kCornerAngle);
+    points.Set3DCornerPointsStatus(m_initialFaces, kCornerAngle, &normals);
+    points.Set2DCornerPointsStatus(m_initialFaces->GetEdgeGraph(), kCornerAngle);
     // The coplanar test takes a reference on the point graph of its own.
-    InitShareCoplanarFacesFlag(points, &info, 0.0, &normals);
+    points.InitShareCoplanarFacesFlag(&info, 0.0, &normals);
     m_initialFaces->DeleteEdgeToFaceGraph();
     m_initialFaces->DeletePointToFaceGraph();
     if (ownGraph && !KeepsSource() && triangles && m_optFaces == m_initialFaces && m_optPoints == m_initialPoints) {

@@ -265,7 +265,7 @@ bool C3DExtObject::GetMultiresolutionData(void*& data, uint32_t& size) {
   bool cancelled = false;
   CSharedRef<CMultiresolutionObject1> mr(GetMultiresolutionObject(cancelled, true));
   if (mr == nullptr) return false;
-  uint64_t length = 0;
+  unsigned long long length = 0;
   const void* bytes = mr->GetTrackInfo()->GetData(length);
   // The bag's buffer must hold the header and the log with their entries.
   if (length == 0 || length > CCustomData::kMaxBufferSize - 2 * 12 - kHeadSize) return false;

@@ -282,7 +282,7 @@ const CMultiresolutionObject1::DenseLog* CMultiresolutionObject1::UpdateDenseLog
 
 bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
   const int n = m_track->GetContractionCount();
-  uint64_t used = 0;
+  unsigned long long used = 0;
   const uint8_t* buffer = static_cast<const uint8_t*>(m_track->GetData(used));
   // Every offset the form holds is 32 bits wide.
   if (n <= 0 || used > UINT32_MAX || uint64_t(d.faces) * std::max(d.cornerStride, d.flagStride) > UINT32_MAX)
@@ -418,7 +418,7 @@ bool CMultiresolutionObject1::FindRecords(int e, ContractionRecords& records) co
   if (contraction == nullptr) return false;
   // The contraction's records run to the next contraction or the end.
   uint8_t* begin = reinterpret_cast<uint8_t*>(contraction);
-  uint64_t used = 0;
+  unsigned long long used = 0;
   const uint8_t* end = static_cast<const uint8_t*>(m_track->GetData(used)) + used;
   if (const auto* next = m_track->GetContraction(e + 1)) end = reinterpret_cast<const uint8_t*>(next);
   records.begin = begin, records.end = end;

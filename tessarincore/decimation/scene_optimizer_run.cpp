@@ -149,7 +149,7 @@ double CSceneOptimizer::DefaultPredictiveRatio(C3DObject* object) {
     points->SetBorderPointsStatus(faces->GetEdgeGraph(), false);
     faces->DeleteEdgeToFaceGraph();
   }
-  Set3DCornerPointsStatus(*points, faces, kCornerAngle);
+  points->Set3DCornerPointsStatus(faces, kCornerAngle);
   const int n = points->GetSize();
   const double c = double(points->GetNumberOfPoints(POINT_3D_CORNER, true)) / n;
   const double b = double(points->GetNumberOfPoints(POINT_BORDER, true)) / n;

@@ -123,7 +123,7 @@ CTrackInfo* CTrackContractions::PopRecord() {
   return m_records[m_cursor];
 }
 
-bool CTrackContractions::SetData(const void* bytes, uint64_t length) {
+bool CTrackContractions::SetData(const void* bytes, unsigned long long length) {
   if (bytes == nullptr) return false;
   // First pass: every record must have a valid kind (a record that runs
   // past the end ends the walk); count the contractions.

@@ -195,7 +195,7 @@ class CTrackContractions : public CInstanciatedObject {
   int GetCurrentContraction() const { return m_current; }
   void SetCurrentContraction(int i) { m_current = i; }
 
-  const void* GetData(uint64_t& length) const {
+  const void* GetData(unsigned long long& length) const {
     length = m_used;
     return m_buffer;
   }
@@ -203,7 +203,7 @@ class CTrackContractions : public CInstanciatedObject {
   uint64_t GetCapacity() const { return m_capacity; }
   // Replaces the content by a copy of bytes and rebuilds the index. False,
   // the log unchanged, for a null pointer or a record of an invalid kind.
-  bool SetData(const void* bytes, uint64_t length);
+  bool SetData(const void* bytes, unsigned long long length);
   // Empties the log and reserves other's used length and contraction count.
   void ReserveLike(const CTrackContractions* other);
   void RemoveAll();

@@ -9,16 +9,16 @@ namespace {
 
 constexpr uint64_t kEmptied = UINT64_MAX;
 
-uint32_t Map(const CXArray<int, int>* map, uint32_t index) {
-  if (map == nullptr) return index;
-  if (index >= uint32_t(map->GetSize())) XThrowException<CXInvalidArgException>();
-  const int v = (*map)[int(index)];
+uint32_t Map(const CXArray<int>& map, uint32_t index) {
+  if (index >= uint32_t(map.GetSize())) XThrowException<CXInvalidArgException>();
+  const int v = map[int(index)];
   if (v < 0) XThrowException<CXInvalidArgException>();
   return uint32_t(v);
 }
 
-void MapField(unsigned char* p, int q, const CXArray<int, int>* map) {
-  if (map != nullptr) MRWriteIndex(p, q, Map(map, MRReadIndex(p, q)));
+// A missing or empty remap leaves the index as it is.
+void MapField(unsigned char* p, int q, const CXArray<int>* map) {
+  if (map != nullptr && map->GetSize() > 0) MRWriteIndex(p, q, Map(*map, MRReadIndex(p, q)));
 }
 
 // Offsets of the index fields of a record type.
@@ -155,24 +155,24 @@ void CMRContractionsCreator::RemapIndices(const MRRemapRecord& remaps) {
   const MRRecordLayout& l = m_pInfo->layout;
   const int q = l.q;
   const unsigned int channels = m_pInfo->counts.uvChannels;
-  auto uvMap = [&](const unsigned char* r) -> const CXArray<int, int>* {
+  auto uvMap = [&](const unsigned char* r) -> const CXArray<int>* {
     const unsigned int c = l.ChannelOf(r);
     if (remaps.uv == nullptr) return nullptr;
     if (c >= channels) XThrowException<CXInvalidArgException>();
-    return remaps.uv[c];
+    return &remaps.uv[c];
   };
   for (uint64_t o = 0; o < m_nUsed; o += SizeAt(l, m_pData, o, m_nUsed)) {
     unsigned char* r = m_pData + o;
     switch (MRRecordType(r[0])) {
       case MRTRACK_ATOM:
       case MRTRACK_POINT_REFERENCE:
-        MapField(r + 1, q, remaps.points);
+        MapField(r + 1, q, &remaps.points);
         break;
       case MRTRACK_ADD_FACE:
-        for (int k = 0; k < 3; ++k) MapField(r + 1 + k * q, q, remaps.points);
+        for (int k = 0; k < 3; ++k) MapField(r + 1 + k * q, q, &remaps.points);
         break;
       case MRTRACK_CHANGE_FACE_INDEX:
-        MapField(r + 1, q, remaps.faces);
+        MapField(r + 1, q, &remaps.faces);
         break;
       case MRTRACK_ADD_UV_FACE:
         if (!(r[0] & MRTRACK_UV_FACE_FLAG))

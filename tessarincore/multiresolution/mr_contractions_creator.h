@@ -20,12 +20,13 @@ struct MRCreationRecord : MRContractionsCounts {
   bool oneUVPerVertex = false;
 };
 
-// Maps from a producer's numbering to replay order; a null map leaves its
-// indices as they are. uv holds one map per UV channel (or is null).
+// Maps from a producer's numbering to replay order: the face remap, the
+// point remap and, through uv, one remap per UV channel (null: none). An
+// empty remap leaves its indices as they are.
 struct MRRemapRecord {
-  const CXArray<int, int>* faces = nullptr;
-  const CXArray<int, int>* points = nullptr;
-  const CXArray<int, int>* const* uv = nullptr;
+  CXArray<int> faces;
+  CXArray<int> points;
+  const CXArray<int>* uv = nullptr;
 };
 
 class CMRContractionsCreator : public CMRContractions {

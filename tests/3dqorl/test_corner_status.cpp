@@ -61,16 +61,16 @@ void Grid(Mesh& m, int n) {
 TEST(CornerStatus, ThreeDCornersOfCubeAndGrid) {
   Mesh cube;
   Cube(cube);
-  EXPECT_EQ(Set3DCornerPointsStatus(cube.points, cube.faces, kCornerAngle), 8u);
+  EXPECT_EQ(cube.points.Set3DCornerPointsStatus(cube.faces, kCornerAngle), 8u);
   EXPECT_EQ(cube.Flagged(POINT_3D_CORNER).size(), 8u);
   EXPECT_FALSE(cube.faces->HasPointToFaceGraph());  // released again
 
   Mesh grid;
   Grid(grid, 4);
   grid.points[5]->flags = POINT_3D_CORNER;  // cleared first
-  EXPECT_EQ(Set3DCornerPointsStatus(grid.points, grid.faces, kCornerAngle), 0u);
+  EXPECT_EQ(grid.points.Set3DCornerPointsStatus(grid.faces, kCornerAngle), 0u);
   EXPECT_TRUE(grid.Flagged(POINT_3D_CORNER).empty());
-  EXPECT_EQ(Set3DCornerPointsStatus(grid.points, nullptr, kCornerAngle), 0u);
+  EXPECT_EQ(grid.points.Set3DCornerPointsStatus(nullptr, kCornerAngle), 0u);
 }
 
 TEST(CornerStatus, ThreeDCornerJudgedAgainstFirstFace) {
@@ -84,11 +84,11 @@ TEST(CornerStatus, ThreeDCornerJudgedAgainstFirstFace) {
   };
   Mesh folded;
   fold(folded, {1, 0, 3});
-  EXPECT_EQ(Set3DCornerPointsStatus(folded.points, folded.faces, kCornerAngle), 0u);
+  EXPECT_EQ(folded.points.Set3DCornerPointsStatus(folded.faces, kCornerAngle), 0u);
   Mesh turned;
   fold(turned, {0, 1, 3});
   // 3 is first met in the turned face, its only face: no corner.
-  EXPECT_EQ(Set3DCornerPointsStatus(turned.points, turned.faces, kCornerAngle), 2u);
+  EXPECT_EQ(turned.points.Set3DCornerPointsStatus(turned.faces, kCornerAngle), 2u);
   EXPECT_EQ(turned.Flagged(POINT_3D_CORNER), (std::vector<int>{0, 1}));
 }
 
@@ -103,12 +103,12 @@ TEST(CornerStatus, SkippedFacesTakeNoPartInThreeDCorners) {
   for (unsigned int flag : {unsigned(FACE_INVALID), unsigned(FACE_UNDEFINED)}) {
     m.faces->SetFaceFlags(0, FACE_INVALID | FACE_UNDEFINED, false);
     m.faces->SetFaceFlags(0, flag, true);
-    EXPECT_EQ(Set3DCornerPointsStatus(m.points, m.faces, kCornerAngle), 0u) << flag;
+    EXPECT_EQ(m.points.Set3DCornerPointsStatus(m.faces, kCornerAngle), 0u) << flag;
   }
   // Live, the upright face makes 0 and 1 corners (9 and 10 have no other
   // face).
   m.faces->SetFaceFlags(0, FACE_INVALID | FACE_UNDEFINED, false);
-  EXPECT_EQ(Set3DCornerPointsStatus(m.points, m.faces, kCornerAngle), 2u);
+  EXPECT_EQ(m.points.Set3DCornerPointsStatus(m.faces, kCornerAngle), 2u);
   EXPECT_EQ(m.Flagged(POINT_3D_CORNER), (std::vector<int>{0, 1}));
 }
 
@@ -118,7 +118,7 @@ TEST(CornerStatus, TwoDCornersOfSquareBorder) {
   CGeomInfo info(m.faces, &m.points);
   m.points[5]->flags = POINT_2D_CORNER;
   m.faces->InitEdgeToFaceGraph(&info);
-  EXPECT_EQ(Set2DCornerPointsStatus(m.points, m.faces->GetEdgeGraph(), kCornerAngle), 4u);
+  EXPECT_EQ(m.points.Set2DCornerPointsStatus(m.faces->GetEdgeGraph(), kCornerAngle), 4u);
   EXPECT_EQ(m.Flagged(POINT_2D_CORNER), (std::vector<int>{0, 3, 12, 15}));
   m.faces->DeleteEdgeToFaceGraph();
 
@@ -127,9 +127,23 @@ TEST(CornerStatus, TwoDCornersOfSquareBorder) {
   Cube(cube);
   CGeomInfo cubeInfo(cube.faces, &cube.points);
   cube.faces->InitEdgeToFaceGraph(&cubeInfo);
-  EXPECT_EQ(Set2DCornerPointsStatus(cube.points, cube.faces->GetEdgeGraph(), kCornerAngle), 0u);
+  EXPECT_EQ(cube.points.Set2DCornerPointsStatus(cube.faces->GetEdgeGraph(), kCornerAngle), 0u);
   EXPECT_TRUE(cube.Flagged(POINT_2D_CORNER).empty());
   cube.faces->DeleteEdgeToFaceGraph();
+}
+
+// The edge-to-face association map of the callers that name it so gives
+// the same border and corner status as the face list's own graph.
+TEST(CornerStatus, EdgeToFaceAssociationMapGivesTheSameStatus) {
+  Mesh m;
+  Grid(m, 4);
+  CEdgeToFaceMap edges;
+  edges.Build(*m.faces);
+  m.points.SetBorderPointsStatus(edges, false);
+  EXPECT_EQ(m.Flagged(POINT_BORDER), (std::vector<int>{0, 1, 2, 3, 4, 7, 8, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(m.Flagged(POINT_INNER_EDGE).size(), 12u);  // all but the four corners
+  EXPECT_EQ(m.points.Set2DCornerPointsStatus(edges, kCornerAngle), 4u);
+  EXPECT_EQ(m.Flagged(POINT_2D_CORNER), (std::vector<int>{0, 3, 12, 15}));
 }
 
 TEST(CornerStatus, TwoDCornerAngles) {
@@ -149,7 +163,7 @@ TEST(CornerStatus, TwoDCornerAngles) {
     m.SetFaces({{0, 1, 2}, {0, 2, 3}});
     CGeomInfo info(m.faces, &m.points);
     m.faces->InitEdgeToFaceGraph(&info);
-    Set2DCornerPointsStatus(m.points, m.faces->GetEdgeGraph(), kCornerAngle);
+    m.points.Set2DCornerPointsStatus(m.faces->GetEdgeGraph(), kCornerAngle);
     EXPECT_EQ((m.points[0]->flags & POINT_2D_CORNER) != 0, c.corner) << c.degrees;
     m.faces->DeleteEdgeToFaceGraph();
   }
@@ -159,7 +173,7 @@ TEST(CornerStatus, CoplanarFaces) {
   Mesh grid;
   Grid(grid, 3);
   CGeomInfo info(grid.faces, &grid.points);
-  InitShareCoplanarFacesFlag(grid.points, &info, 0);
+  grid.points.InitShareCoplanarFacesFlag(&info, 0);
   // Corners of the grid have one face; the rest two or four.
   EXPECT_EQ(grid.Flagged(POINT_COPLANAR_FACES), (std::vector<int>{1, 3, 4, 5, 7}));
   grid.faces->DeletePointToFaceGraph();
@@ -168,10 +182,10 @@ TEST(CornerStatus, CoplanarFaces) {
   Cube(cube);
   for (int i = 0; i < 8; ++i) cube.points[i]->flags = POINT_COPLANAR_FACES;
   CGeomInfo cubeInfo(cube.faces, &cube.points);
-  InitShareCoplanarFacesFlag(cube.points, &cubeInfo, 0);
+  cube.points.InitShareCoplanarFacesFlag(&cubeInfo, 0);
   EXPECT_TRUE(cube.Flagged(POINT_COPLANAR_FACES).empty());
   // With an angle above 90 degrees the cube's faces count as coplanar.
-  InitShareCoplanarFacesFlag(cube.points, &cubeInfo, 1.6);
+  cube.points.InitShareCoplanarFacesFlag(&cubeInfo, 1.6);
   EXPECT_EQ(cube.Flagged(POINT_COPLANAR_FACES).size(), 8u);
   cube.faces->DeletePointToFaceGraph();
   cube.faces->DeletePointToFaceGraph();
@@ -200,7 +214,7 @@ struct Fan {
   }
   std::vector<unsigned> Materials(int i) const {
     int count = 0;
-    const unsigned* m = GetMaterialsConnectedToPoint(points, i, count);
+    const unsigned* m = points.GetMaterialsConnectedToPoint(i, count);
     std::vector<unsigned> out(m, m + count);
     std::sort(out.begin(), out.end());
     return out;
@@ -224,23 +238,23 @@ TEST(PointMaterialGraph, EntriesOfMixedPoints) {
   };
   for (const Case& c : cases) {
     Fan fan(c.materials);
-    InitPointMaterialGraph(fan.points, &fan.info);
+    fan.points.InitPointMaterialGraph(&fan.info);
     EXPECT_EQ(fan.Materials(0), c.entry);
-    EXPECT_EQ(GetNumberOfMaterialsConnectedToPoint(fan.points, 0), c.entry.empty() ? 1 : int(c.entry.size()));
+    EXPECT_EQ(fan.points.GetNumberOfMaterialsConnectedToPoint(0), c.entry.empty() ? 1 : int(c.entry.size()));
     // Rim points between two faces of different materials.
-    EXPECT_EQ(GetNumberOfMaterialsConnectedToPoint(fan.points, 1), 1);
+    EXPECT_EQ(fan.points.GetNumberOfMaterialsConnectedToPoint(1), 1);
     EXPECT_FALSE(fan.faces.HasPointToFaceGraph());
-    DeletePointMaterialGraph(fan.points);
-    EXPECT_EQ(GetNumberOfMaterialsConnectedToPoint(fan.points, 0), 0);
+    fan.points.DeletePointMaterialGraph();
+    EXPECT_EQ(fan.points.GetNumberOfMaterialsConnectedToPoint(0), 0);
   }
 }
 
 TEST(PointMaterialGraph, SkippedFacesLeftOut) {
   Fan fan({1, 2, 1});
   fan.faces.SetFaceFlags(1, FACE_UNDEFINED, true);
-  InitPointMaterialGraph(fan.points, &fan.info);
+  fan.points.InitPointMaterialGraph(&fan.info);
   EXPECT_TRUE(fan.Materials(0).empty());
-  DeletePointMaterialGraph(fan.points);
+  fan.points.DeletePointMaterialGraph();
 }
 
 TEST(PointMaterialGraph, UsersAndSeveralMaterialsFlag) {
@@ -248,24 +262,24 @@ TEST(PointMaterialGraph, UsersAndSeveralMaterialsFlag) {
   fan.points[0]->flags = POINT_SEVERAL_MATERIALS;
   fan.points[1]->flags = POINT_SEVERAL_MATERIALS;
   // Without a graph nothing changes.
-  EXPECT_FALSE(InitShareSeveralMaterialsFlag(fan.points));
+  EXPECT_FALSE(fan.points.InitShareSeveralMaterialsFlag());
   EXPECT_TRUE(fan.points[1]->flags & POINT_SEVERAL_MATERIALS);
 
-  InitPointMaterialGraph(fan.points, &fan.info);
-  InitPointMaterialGraph(fan.points, &fan.info);
-  EXPECT_TRUE(InitShareSeveralMaterialsFlag(fan.points));
+  fan.points.InitPointMaterialGraph(&fan.info);
+  fan.points.InitPointMaterialGraph(&fan.info);
+  EXPECT_TRUE(fan.points.InitShareSeveralMaterialsFlag());
   // Point 0 (1, 1, 2) and point 3 (faces 1 and 2: 1, 2) are mixed.
   std::vector<int> flagged;
   for (int i = 0; i < fan.points.GetSize(); ++i)
     if (fan.points[i]->flags & POINT_SEVERAL_MATERIALS) flagged.push_back(i);
   EXPECT_EQ(flagged, (std::vector<int>{0, 3}));
 
-  DeletePointMaterialGraph(fan.points);
-  EXPECT_NE(GetPointMaterialGraph(fan.points, true), nullptr);
-  DeletePointMaterialGraph(fan.points);
-  EXPECT_EQ(GetPointMaterialGraph(fan.points, true), nullptr);
-  DeletePointMaterialGraph(fan.points);  // no user left: nothing
-  EXPECT_FALSE(InitShareSeveralMaterialsFlag(fan.points));
+  fan.points.DeletePointMaterialGraph();
+  EXPECT_NE(fan.points.GetPointMaterialGraph(true), nullptr);
+  fan.points.DeletePointMaterialGraph();
+  EXPECT_EQ(fan.points.GetPointMaterialGraph(true), nullptr);
+  fan.points.DeletePointMaterialGraph();  // no user left: nothing
+  EXPECT_FALSE(fan.points.InitShareSeveralMaterialsFlag());
 }
 
 TEST(PointMaterialGraph, BackMaterialsAddTheFlag) {
@@ -273,19 +287,19 @@ TEST(PointMaterialGraph, BackMaterialsAddTheFlag) {
   // face without a back material counts as 0xFFFFFFFF there.
   Fan fan({1, 1, 1});
   fan.faces.SetBackFaceMaterial(0, 5);
-  InitPointMaterialGraph(fan.points, &fan.info);
-  ASSERT_NE(GetPointMaterialGraph(fan.points, false), nullptr);
+  fan.points.InitPointMaterialGraph(&fan.info);
+  ASSERT_NE(fan.points.GetPointMaterialGraph(false), nullptr);
   EXPECT_TRUE(fan.Materials(0).empty());  // the front graph
   int count = 0;
-  const unsigned* back = GetPointMaterialGraph(fan.points, false)->GetMaterials(0, count);
+  const unsigned* back = fan.points.GetPointMaterialGraph(false)->GetMaterials(0, count);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(std::min(back[0], back[1]), 5u);
   EXPECT_EQ(std::max(back[0], back[1]), kNone);
-  EXPECT_TRUE(InitShareSeveralMaterialsFlag(fan.points));
+  EXPECT_TRUE(fan.points.InitShareSeveralMaterialsFlag());
   EXPECT_TRUE(fan.points[0]->flags & POINT_SEVERAL_MATERIALS);
   EXPECT_TRUE(fan.points[2]->flags & POINT_SEVERAL_MATERIALS);  // faces 0 and 1
   EXPECT_FALSE(fan.points[3]->flags & POINT_SEVERAL_MATERIALS);
   // The back graph stays after the last user.
-  DeletePointMaterialGraph(fan.points);
-  EXPECT_NE(GetPointMaterialGraph(fan.points, false), nullptr);
+  fan.points.DeletePointMaterialGraph();
+  EXPECT_NE(fan.points.GetPointMaterialGraph(false), nullptr);
 }

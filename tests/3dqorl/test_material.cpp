@@ -2,6 +2,8 @@
 // factors, indexes, default material, copies, and the stored records.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
@@ -207,6 +209,94 @@ TEST(MaterialRecord, TableRoundTripAndTruncation) {
               0)
         << cut;
   }
+}
+
+// The table is walked and written in the slot order of its hash map by id:
+// an id's home slot is id x 16 mod the table size (23, then 97 after the
+// eleventh insertion).
+TEST(MaterialTable, WalkFollowsTheSlotsOfTheMapById) {
+  struct Case {
+    std::vector<unsigned int> ids;
+    std::vector<unsigned int> walk;
+  } cases[] = {
+      {{300, 301}, {301, 300}},
+      {{0, 1, 2}, {0, 2, 1}},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {7, 1, 8, 2, 9, 3, 10, 4, 11, 5, 12, 6}},
+  };
+  for (const Case& c : cases) {
+    C3DScene scene;
+    for (unsigned int id : c.ids) {
+      unsigned int wanted = id;
+      ASSERT_NE(scene.GetMaterials().CreateNewMaterial(wanted), nullptr);
+      ASSERT_EQ(wanted, id);
+    }
+    std::vector<unsigned int> walk;
+    for (unsigned int pos = scene.GetMaterials().GetFirst(); pos != kNoMaterialID;) {
+      unsigned int id = 0;
+      C3DMaterial* material = nullptr;
+      scene.GetMaterials().GetNext(pos, id, material);
+      EXPECT_EQ(material->GetMaterialID(), id);
+      walk.push_back(id);
+    }
+    EXPECT_EQ(walk, c.walk) << c.ids.size();
+  }
+}
+
+// Two materials of ids 300 and 301, written out by hand from the layout:
+// 301 comes first.
+TEST(MaterialRecord, BytesOfATableInSlotOrder) {
+  auto putMaterial = [](Bytes& b, const char* name, uint32_t id) {
+    geomtest::PutU32(b, 1);  // keys: version, count
+    geomtest::PutU32(b, 0);
+    geomtest::PutU32(b, 0);  // flags
+    PutWide(b, name);
+    for (int map = 0; map < 5; ++map) geomtest::PutU32(b, 0);  // no maps
+    geomtest::PutU32(b, 0xFFFFFFFF);                           // vertex-colour channel
+    geomtest::PutU32(b, id);
+    keytest::PutEmptyBag(b);
+  };
+  Bytes expected;
+  geomtest::PutU32(expected, 1);  // version
+  geomtest::PutU16(expected, 2);  // count
+  geomtest::PutNewClass(expected, "C3DMaterial");
+  putMaterial(expected, "b", 301);
+  geomtest::PutClassRef(expected, 1);
+  putMaterial(expected, "a", 300);
+
+  C3DScene scene;
+  unsigned int a = 300, b = 301;
+  scene.GetMaterials().CreateNewMaterial(a)->SetName(L"a");
+  scene.GetMaterials().CreateNewMaterial(b)->SetName(L"b");
+  EXPECT_EQ(geomtest::Store([&](CXArchive& ar) { scene.GetMaterials().Serialize(ar); }), expected);
+
+  C3DScene read;
+  geomtest::Load(expected, [&](CXArchive& ar) { read.GetMaterials().Serialize(ar); });
+  ASSERT_EQ(read.GetMaterials().GetCount(), 2u);
+  EXPECT_EQ(read.GetMaterials().FindByID(300)->GetName(), CXTString<wchar_t>(L"a"));
+  EXPECT_EQ(geomtest::Store([&](CXArchive& ar) { read.GetMaterials().Serialize(ar); }), expected);
+}
+
+// The maps by type are walked in the slot order of their hash map: type x
+// 16 mod 23 puts specular (3) in slot 2, ambient (2) in 9, diffuse (1) in
+// 16.
+TEST(Material, MapsAreWalkedInSlotOrder) {
+  C3DMaterial m;
+  for (auto type : {CMaterialMap::MAP_DIFFUSE, CMaterialMap::MAP_AMBIENT, CMaterialMap::MAP_SPECULAR})
+    ASSERT_NE(m.AddMaterialMap(L"m.png", 100, type, CMaterialMap::PROJECTION_UVW), nullptr);
+  std::vector<CMaterialMap::MapType> walk;
+  for (unsigned int pos = m.GetFirstMap(); pos != kNoMaterialID;) {
+    CMaterialMap::MapType type = CMaterialMap::MAP_NONE;
+    const CMaterialMap* map = m.GetNextMap(pos, type);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map, m.GetMaterialMap(type));
+    walk.push_back(type);
+  }
+  EXPECT_EQ(walk, (std::vector<CMaterialMap::MapType>{CMaterialMap::MAP_SPECULAR, CMaterialMap::MAP_AMBIENT,
+                                                      CMaterialMap::MAP_DIFFUSE}));
+  C3DMaterial copy;
+  copy = m;
+  EXPECT_TRUE(copy.HasSameParameters(m));
+  EXPECT_EQ(copy.GetMapCount(), 3u);
 }
 
 TEST(Material, ChannelsOnAnObject) {

@@ -26,6 +26,8 @@ const XStringResource kStrings[] = {{kClassString, L"Image//File", nullptr}};
 
 // Tags with fixed texts; "<hollow>" answers without a value, "<none>"
 // answers nothing.
+int g_contextNode = 0;  // stands for a node the context points at
+
 class TestTags : public CTags {
  public:
   void InitTags() override {
@@ -38,9 +40,17 @@ class TestTags : public CTags {
     InsertTag(L"<none>", TAGDATA_TEXT, FCC("TEST"), FCC("NONE"), "None", 0xFFFFFFFFu);
     InsertTag(L"<file>", TAGDATA_FILENAME, FCC("FILE"), FCC("FLNM"), "File name", kClassString, FileCallback);
     InsertTag(L"<secret>", TAGDATA_TEXT | TAGFLAG_NOT_COMPARABLE, FCC("TEST"), FCC("SECR"), "Secret", 0xFFFFFFFFu);
+    InsertTag(L"<where>", TAGDATA_TEXT, FCC("TEST"), FCC("WHER"), "Where", 0xFFFFFFFFu);
   }
-  bool UpdateTags(const CTagContext&, const CTagInfo& info, CTagValue& value) override {
+  bool UpdateTags(const CTagContext& context, const CTagInfo& info, CTagValue& value) override {
     ++calls;
+    if (info.GetTagID() == FCC("WHER")) {
+      // What the context bag says: a mode, and whether a node is given.
+      unsigned int mode = 0;
+      if (!context.data.GetUInt(kTagContextMode, mode)) return false;
+      value.SetText(context.data.GetPtr(kTagContextNode) == &g_contextNode ? L"node" : L"scene");
+      return true;
+    }
     if (info.GetTagClass() == FCC("FILE")) return GetDataFromTag(info, value, TAGDATA_TEXT) != 0;
     auto found = texts.find(info.GetTagID());
     if (info.GetTagID() == FCC("HOLW")) return true;
@@ -252,6 +262,20 @@ class FakeEdit : public ITagEditControl {
   int selStart = 0;
   int selEnd = 0;
 };
+
+// The context bag travels to the tags: 'MODE' and the 'NODE' pointer.
+TEST_F(TagsTest, ContextBagReachesTheTags) {
+  CTags::CTagContext context;
+  EXPECT_EQ(context.mode, 1u);
+  CXTString<wchar_t> text(L"at <where>");
+  tags.ProcessText(context, text);
+  EXPECT_EQ(W(text), L"at <where>");  // no 'MODE': not replaced
+  context.data.SetUInt(CTags::kTagContextMode, 3);
+  context.data.SetPtr(CTags::kTagContextNode, &g_contextNode);
+  tags.ProcessText(context, text);
+  EXPECT_EQ(W(text), L"at node");
+  EXPECT_EQ(CTags::kTagContextScene, 0x5343454Eu);  // 'SCEN'
+}
 
 TEST_F(TagsTest, EditControlTemplates) {
   FakeEdit edit;

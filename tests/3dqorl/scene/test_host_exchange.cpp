@@ -60,8 +60,9 @@ class CRecordingClient : public CDynClientWindow {
   bool lastFlagA = false, lastFlagB = false, sawBag = false;
   C3DScene* kept = nullptr;
   C3DScene* toRead = nullptr;
-  int bitmapWidth = 0;
-  Bytes topPixel;
+  int bitmapWidth = 0, bitmapDepth = 0;
+  bool bitmapAlpha = false;
+  Bytes pixels;  // the received picture as 32-bit rows, top row first
 
   ~CRecordingClient() override {
     if (kept != nullptr) DeleteMe(kept);
@@ -88,14 +89,18 @@ class CRecordingClient : public CDynClientWindow {
       for (int i = 0; i < nodes.GetSize(); ++i) nodes[i]->Delete();
     return keep;
   }
-  bool ReceiveBitmap(const CXTString<wchar_t>& path, CBitmap* bitmap, bool) override {
+  bool ReceiveBitmap(const CXTString<wchar_t>& path, CBitmap* bitmap, bool hasAlpha) override {
     ++bitmaps;
     lastPath = path;
+    bitmapAlpha = hasAlpha;
     BITMAP info{};
-    GetObjectW(HBITMAP(*bitmap), sizeof info, &info);
+    bitmap->GetBitmap(&info);
     bitmapWidth = info.bmWidth;
-    const auto* bits = static_cast<const unsigned char*>(info.bmBits);
-    if (bits != nullptr) topPixel.assign(bits, bits + 4);
+    bitmapDepth = info.bmBitsPixel;
+    BITMAPINFO top{};
+    top.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    pixels.assign(size_t(info.bmWidth) * size_t(info.bmHeight) * 4, 0);
+    GetDIBits(nullptr, HBITMAP(*bitmap), 0, UINT(info.bmHeight), pixels.data(), &top, DIB_RGB_COLORS);
     return true;
   }
   bool ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool update, bool driver) override {
@@ -298,35 +303,95 @@ TEST_F(HostExchange, NodeListBytesAndObjectBits) {
   DeleteMe(scene);
 }
 
+// The bitmap block, written out by hand from its layout: a 40-byte header,
+// 4 zero bytes, then the rows bottom-up from offset 44, each padded to 4
+// bytes. Images with alpha travel as 32 bits with premultiplied opacity,
+// all others as 24 bits; the receiver judges alpha by the depth alone.
 TEST_F(HostExchange, BitmapBytesAndTheirReceiver) {
-  Bitmap* bitmap = Bitmap::CreateBitmap(BITMAP_RGBA, 1, 2);
-  static_cast<rgbaPixel*>(bitmap->GetLine(0))[0] = {10, 20, 30, 0};
-  static_cast<rgbaPixel*>(bitmap->GetLine(1))[0] = {40, 50, 60, 255};
+  auto block = [](uint32_t width, uint32_t height, uint16_t depth, const Bytes& rows) {
+    Bytes b;
+    for (uint32_t v : {40u, width, height}) PutU32(b, v);
+    scenetest::PutU16(b, 1);
+    scenetest::PutU16(b, depth);
+    for (uint32_t v : {0u, uint32_t(rows.size()), 0u, 0u, 0u, 0u}) PutU32(b, v);
+    PutU32(b, 0);  // the 4 zero bytes before the rows
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bitmap* bitmap;
+    Bytes block;
+    int depth;
+    Bytes pixels;  // as received, 32-bit rows from the top
+  };
+  // RGBA: the top row opaque, the bottom one fully transparent (zero once
+  // premultiplied).
+  Bitmap* rgba = Bitmap::CreateBitmap(BITMAP_RGBA, 1, 2);
+  static_cast<rgbaPixel*>(rgba->GetLine(0))[0] = {10, 20, 30, 0};
+  static_cast<rgbaPixel*>(rgba->GetLine(1))[0] = {40, 50, 60, 255};
+  // Fully opaque RGBA still travels and arrives with alpha.
+  Bitmap* opaque = Bitmap::CreateBitmap(BITMAP_RGBA, 1, 1);
+  static_cast<rgbaPixel*>(opaque->GetLine(0))[0] = {1, 2, 3, 0};
+  // RGB 3 x 2: rows of 9 bytes padded to 12.
+  Bitmap* rgb = Bitmap::CreateBitmap(BITMAP_RGB, 3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      static_cast<rgbPixel*>(rgb->GetLine(y))[x] = {uint8_t(10 * y + x), uint8_t(100 + x), uint8_t(200 + y)};
+  // Grey, with and without alpha: the grey goes into all three colours.
+  Bitmap* grey = Bitmap::CreateBitmap(BITMAP_G8, 1, 1);
+  static_cast<uint8_t*>(grey->GetLine(0))[0] = 7;
+  Bitmap* greyAlpha = Bitmap::CreateBitmap(BITMAP_GA, 1, 1);
+  static_cast<gaPixel*>(greyAlpha->GetLine(0))[0] = {100, 0};
+  Case cases[] = {
+      {"grey", grey, block(1, 1, 24, {7, 7, 7, 0}), 24, {7, 7, 7, 255}},
+      {"grey with alpha", greyAlpha, block(1, 1, 32, {100, 100, 100, 255}), 32, {100, 100, 100, 255}},
+      {"rgba", rgba, block(1, 2, 32, {0, 0, 0, 0, 30, 20, 10, 255}), 32, {30, 20, 10, 255, 0, 0, 0, 0}},
+      {"opaque", opaque, block(1, 1, 32, {3, 2, 1, 255}), 32, {3, 2, 1, 255}},
+      {"rgb", rgb,
+       block(3, 2, 24,
+             {201, 100, 10, 201, 101, 11, 201, 102, 12, 0, 0, 0,  // bottom row, 3 bytes of padding
+              200, 100, 0, 200, 101, 1, 200, 102, 2, 0, 0, 0}),
+       24,
+       {200, 100, 0, 255, 200, 101, 1, 255, 200, 102, 2, 255,  //
+        201, 100, 10, 255, 201, 101, 11, 255, 201, 102, 12, 255}},
+  };
   CCustomData bag;
   bag.SetString(kExchangePath, L"/maps/wood.png");
-  ASSERT_TRUE(client_.SendBitmap(bitmap, false, &bag));
-  bitmap->DeleteBitmap();
   CCustomMemFile file;
   {
     CXArchive ar(&file, CXArchive::store);
     bag.Serialize(ar);
   }
-  Bytes fixture(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-  PutU32(fixture, 48);
-  for (uint32_t v : {40u, 1u, 2u}) PutU32(fixture, v);
-  scenetest::PutU16(fixture, 1);
-  scenetest::PutU16(fixture, 32);
-  for (uint32_t v : {0u, 8u, 0u, 0u, 0u, 0u}) PutU32(fixture, v);
-  // Blue, green, red, opacity; the bottom row first.
-  for (uint8_t v : {60, 50, 40, 0, 30, 20, 10, 255}) fixture.push_back(v);
-  EXPECT_EQ(g_sent.type, EXCHANGE_BITMAP);
-  EXPECT_EQ(g_sent.bytes, fixture);
+  const Bytes head(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(client_.SendBitmap(c.bitmap, true, &bag));
+    Bytes fixture = head;
+    PutU32(fixture, uint32_t(c.block.size()));
+    fixture.insert(fixture.end(), c.block.begin(), c.block.end());
+    EXPECT_EQ(g_sent.type, EXCHANGE_BITMAP);
+    EXPECT_EQ(g_sent.bytes, fixture);
 
-  EXPECT_TRUE(client_.Deliver(EXCHANGE_BITMAP, fixture));
-  EXPECT_EQ(client_.bitmaps, 1);
-  EXPECT_EQ(client_.lastPath, L"/maps/wood.png");
-  EXPECT_EQ(client_.bitmapWidth, 1);
-  EXPECT_EQ(client_.topPixel, (Bytes{30, 20, 10, 255}));
+    client_.bitmaps = 0;
+    EXPECT_TRUE(client_.Deliver(EXCHANGE_BITMAP, fixture));
+    EXPECT_EQ(client_.bitmaps, 1);
+    EXPECT_EQ(client_.lastPath, L"/maps/wood.png");
+    EXPECT_EQ(client_.bitmapDepth, c.depth);
+    EXPECT_EQ(client_.bitmapAlpha, c.depth == 32);
+    EXPECT_EQ(client_.pixels, c.pixels);
+  }
+  EXPECT_EQ(cases[4].block.size(), 68u);
+
+  // Rows that start at 40 leave the block 4 bytes short: nothing arrives.
+  Bytes early = head;
+  PutU32(early, 48);
+  const Bytes rgbaBlock = cases[2].block;
+  early.insert(early.end(), rgbaBlock.begin(), rgbaBlock.begin() + 40);
+  early.insert(early.end(), rgbaBlock.begin() + 44, rgbaBlock.end());
+  client_.bitmaps = 0;
+  EXPECT_TRUE(client_.Deliver(EXCHANGE_BITMAP, early));
+  EXPECT_EQ(client_.bitmaps, 0);
   EXPECT_FALSE(client_.SendBitmap(nullptr, false));
 }
 

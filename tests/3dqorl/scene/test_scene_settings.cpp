@@ -241,7 +241,9 @@ TEST(SceneFiles, LinkedFilesOfEveryMap) {
   scene.CreateNewMaterial();  // no maps
   CXStringArrayW files;
   ASSERT_EQ(scene.GetLinkedFiles(files, false), 3);
-  EXPECT_NE(files[0].Find(L"wood.png"), -1);
-  EXPECT_NE(files[1].Find(L"wood_alpha.png"), -1);
-  EXPECT_NE(files[2].Find(L"bump.png"), -1);
+  // In the table's slot order: id 301 sits in slot 301 x 16 mod 23 = 9,
+  // before id 300 in slot 16.
+  EXPECT_NE(files[0].Find(L"bump.png"), -1);
+  EXPECT_NE(files[1].Find(L"wood.png"), -1);
+  EXPECT_NE(files[2].Find(L"wood_alpha.png"), -1);
 }

@@ -52,6 +52,17 @@ protected:
     COPYDATASTRUCT cds{type, 0, nullptr};
     return SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
+  // A read request of path that expects a reply nobody waits for.
+  LRESULT ReadRequest(HWND hwnd, const wchar_t* path) {
+    CCustomData header;
+    header.SetString(kExchangePath, path);
+    header.SetULongInt(kExchangeRequester, 1);
+    unsigned int size = 0;
+    const void* bytes = header.GetData(size);
+    COPYDATASTRUCT cds{EXCHANGE_READ_REQUEST, size, const_cast<void*>(bytes)};
+    return SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  }
+  static bool Create(CMayaClientWindow& window) { return window.Create(kMayaExchangeClass, kBuiltInExchangeClass); }
   fs::path dir_;
   std::string saved_;
 };
@@ -89,24 +100,23 @@ TEST_F(BridgeShell, IdleRule) {
 TEST_F(BridgeShell, QuitsAtTheFirstTickPastTheIdleLimit) {
   std::uint32_t now = 0xFFFFF000u;  // the count wraps while the window runs
   int during = -1;
-  BridgeWindow* self = nullptr;
-  BridgeWindow window(
-      [&](ULONG_PTR type, const void*, DWORD) {
-        if (type != 7) return;
+  CMayaClientWindow* self = nullptr;
+  CMayaClientWindow window(
+      [&](const CXTString<wchar_t>&) -> C3DScene* {
         // A long request: the idle timer dispatched inside it sees it busy.
         now += 40000;
-        during = self->BusyDepth();
-        SendMessageW(self->Handle(), WM_TIMER, kIdleTimerId, 0);
+        during = self->GetBusyDepth();
+        SendMessageW(self->GetSafeHwnd(), WM_TIMER, kIdleTimerId, 0);
+        return nullptr;
       },
-      [&] { return now; });
+      {}, [&] { return now; });
   self = &window;
-  std::string error;
-  ASSERT_TRUE(window.Create(&error)) << error;
-  HWND hwnd = window.Handle();
+  ASSERT_TRUE(Create(window));
+  HWND hwnd = window.GetSafeHwnd();
   now += 15000;
   SendMessageW(hwnd, WM_TIMER, kIdleTimerId, 0);
   EXPECT_FALSE(window.QuitCode());
-  EXPECT_EQ(CopyData(hwnd, 7), TRUE);
+  EXPECT_EQ(ReadRequest(hwnd, L"/in/long.ma"), TRUE);
   EXPECT_EQ(during, 1);
   EXPECT_FALSE(window.QuitCode());
   now += 15000;
@@ -121,26 +131,29 @@ TEST_F(BridgeShell, QuitsAtTheFirstTickPastTheIdleLimit) {
 }
 
 TEST_F(BridgeShell, AnswersEveryMessageAndClosesOnTypeSix) {
-  std::vector<ULONG_PTR> seen;
-  BridgeWindow window([&](ULONG_PTR type, const void*, DWORD) { seen.push_back(type); }, [] { return 0u; });
-  ASSERT_TRUE(window.Create(nullptr));
-  HWND hwnd = window.Handle();
-  for (ULONG_PTR type : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 11u, 99u}) EXPECT_EQ(CopyData(hwnd, type), TRUE) << type;
+  int reads = 0;
+  CMayaClientWindow window([&](const CXTString<wchar_t>&) -> C3DScene* { return ++reads, nullptr; }, {},
+                           [] { return 0u; });
+  ASSERT_TRUE(Create(window));
+  HWND hwnd = window.GetSafeHwnd();
+  for (ULONG_PTR type : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 99u}) EXPECT_EQ(CopyData(hwnd, type), TRUE) << type;
+  // A save request that carries no scene writes nothing, and says so.
+  EXPECT_EQ(CopyData(hwnd, EXCHANGE_SAVE_REQUEST), FALSE);
+  EXPECT_EQ(ReadRequest(hwnd, L"/in/a.ma"), TRUE);
+  EXPECT_EQ(reads, 1);
   EXPECT_FALSE(window.QuitCode());
   EXPECT_EQ(CopyData(hwnd, kExchangeClose), TRUE);
   EXPECT_EQ(window.QuitCode(), 0);
   EXPECT_FALSE(IsWindow(hwnd));
-  EXPECT_EQ(seen.size(), 11u);
 }
 
 TEST_F(BridgeShell, SecondInstanceIsRefused) {
-  BridgeWindow first;
-  ASSERT_TRUE(first.Create(nullptr));
-  BridgeWindow second;
-  std::string error;
-  EXPECT_FALSE(second.Create(&error));
-  EXPECT_NE(error.find("another bridge"), std::string::npos);
-  EXPECT_TRUE(IsWindow(first.Handle()));
+  CMayaClientWindow first;
+  ASSERT_TRUE(Create(first));
+  CMayaClientWindow second;
+  EXPECT_FALSE(Create(second));
+  EXPECT_EQ(second.GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(IsWindow(first.GetSafeHwnd()));
   // Another process sees the running bridge through its socket and may talk to it.
   pid_t child = fork();
   if (child == 0) {
@@ -150,7 +163,7 @@ TEST_F(BridgeShell, SecondInstanceIsRefused) {
   }
   int status = 0;
   for (int i = 0; i < 500; ++i) {
-    first.Endpoint()->Serve(10);
+    first.ServeRemote(10);
     if (waitpid(child, &status, WNOHANG) == child) break;
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -166,8 +179,8 @@ TEST_F(BridgeShell, CrashReportAttachesTheFileBeingRead) {
   };
   auto crashWhileReading = [&](const fs::path& file) {
     Seen seen;
-    MayaExchange* self = nullptr;
-    MayaExchange exchange([&](const CXTString<wchar_t>&) -> C3DScene* {
+    CMayaClientWindow* self = nullptr;
+    CMayaClientWindow exchange([&](const CXTString<wchar_t>&) -> C3DScene* {
       CCrashHandler handler;
       EXPECT_EQ(BridgeCrashCallback(&handler), 1);
       seen.mode = int(handler.GetMode());
@@ -240,13 +253,13 @@ TEST_F(BridgeShell, LoadsLibrariesOnlyFromTheVerifiedInstallFolder) {
 namespace {
 
 // The read and save requests reach the reader and writer through the
-// bridge window; the reply of a read goes to the library's window of this
+// exchange window; the reply of a read goes to the library's window of this
 // process, and what is being read or saved is known only during its request.
 TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
   CXTString<wchar_t> readingSeen, savedPath;
   int savedNodes = -1;
-  MayaExchange* self = nullptr;
-  MayaExchange exchange(
+  CMayaClientWindow* self = nullptr;
+  CMayaClientWindow exchange(
       [&](const CXTString<wchar_t>& path) {
         readingSeen = self->ReadingFile();
         C3DScene* scene = C3DScene::Create();
@@ -259,9 +272,8 @@ TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
         return path != L"/out/failed.ma";
       });
   self = &exchange;
-  BridgeWindow window;
-  window.SetExchange(&exchange);
-  ASSERT_TRUE(window.Create(nullptr));
+  ASSERT_TRUE(Create(exchange));
+  const HWND window = exchange.GetSafeHwnd();
 
   C3DIo io(FCC("MAYA"), FILE_PARSER_SILENT, nullptr);
   C3DParser parser(io);
@@ -272,7 +284,7 @@ TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
   header.SetULongInt(kExchangeRequester, server.ExpectReply(&parser));
   unsigned int size = 0;
   const void* bytes = header.GetData(size);
-  EXPECT_TRUE(CDynExchangeWindow::SendInfoToWnd(&server, window.Handle(), EXCHANGE_READ_REQUEST, bytes, size, false));
+  EXPECT_TRUE(CDynExchangeWindow::SendInfoToWnd(&server, window, EXCHANGE_READ_REQUEST, bytes, size, false));
   ASSERT_NE(parser.GetScene(), nullptr);
   EXPECT_EQ(parser.GetScene()->GetChildCount(nullptr, ~0u, 0, true), 1);
   EXPECT_EQ(readingSeen, L"/in/a.ma");
@@ -291,7 +303,7 @@ TEST_F(BridgeShell, ReadAndSaveRequestsReachTheReaderAndWriter) {
     exchange::WriteScene(file, &saveHeader, *scene);
     DeleteMe(scene);
     EXPECT_EQ(CDynExchangeWindow::SendFileToWnd(nullptr, file, kMayaExchangeClass, EXCHANGE_SAVE_REQUEST, false,
-                                                window.Handle()),
+                                                window),
               written);
     EXPECT_EQ(savedPath, target);
     EXPECT_EQ(savedNodes, 1);

@@ -254,11 +254,53 @@ TEST(Gdi, ObjectsAreCheckedAndGuardedWhileSelected) {
   EXPECT_FALSE(DeleteDC(other));
   EXPECT_EQ(SetPixel(other, 0, 0, kRed), CLR_INVALID);
   BITMAPINFO bad{};
-  bad.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  bad.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 16, BI_RGB, 0, 0, 0, 0, 0};
   EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
   bad.bmiHeader.biBitCount = 32;
   bad.bmiHeader.biWidth = 1 << 20;
   EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+}
+
+// DIB rows in and out of bitmaps: 24-bit rows padded to 4 bytes, either
+// direction, a 24-bit section that reports its own depth.
+TEST(Gdi, DibRowsInBothDepthsAndDirections) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = reinterpret_cast<void*>(1);
+  HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(bits, nullptr);  // reached through the row calls only
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(section, sizeof bm, &bm), int(sizeof bm));
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+  EXPECT_EQ(bm.bmWidthBytes, 12);
+  // Bottom-up rows of 9 bytes and 3 bytes of padding.
+  const unsigned char rows[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
+  EXPECT_EQ(SetDIBits(nullptr, section, 0, 2, rows, &info, DIB_RGB_COLORS), 2);
+  unsigned char back[24];
+  std::memset(back, 0xEE, sizeof back);
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, back, &info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(std::memcmp(back, rows, sizeof rows), 0);
+  // The same picture as top-down 32-bit rows: opaque, the top row first.
+  BITMAPINFO top = info;
+  top.bmiHeader.biBitCount = 32;
+  top.bmiHeader.biHeight = -2;
+  uint32_t pixels[6] = {};
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, pixels, &top, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(pixels[0], 0xFF0D0C0Bu);
+  EXPECT_EQ(pixels[5], 0xFF090807u);
+  // The header of the bitmap as it stands.
+  BITMAPINFO asked{};
+  asked.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, nullptr, &asked, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(asked.bmiHeader.biBitCount, 24);
+  EXPECT_EQ(asked.bmiHeader.biSizeImage, 24u);
+  // Another width, or rows beyond the bitmap, are refused.
+  BITMAPINFO wide = info;
+  wide.bmiHeader.biWidth = 4;
+  EXPECT_EQ(SetDIBits(nullptr, section, 0, 2, rows, &wide, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(GetDIBits(nullptr, section, 2, 1, back, &info, DIB_RGB_COLORS), 0);
+  DeleteObject(section);
 }
 
 LRESULT PaintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -37,14 +37,14 @@ struct Mesh {
 void Classify(C3DPointList& points, C3DFaceList& faces) {
   CGeomInfo info(&faces, &points);
   faces.InitPointToFaceGraph(&info);
-  InitPointMaterialGraph(points, &info);
-  InitShareSeveralMaterialsFlag(points);
-  DeletePointMaterialGraph(points);
+  points.InitPointMaterialGraph(&info);
+  points.InitShareSeveralMaterialsFlag();
+  points.DeletePointMaterialGraph();
   faces.InitEdgeToFaceGraph(&info);
   points.SetBorderPointsStatus(faces.GetEdgeGraph(), false);
-  Set3DCornerPointsStatus(points, &faces, 1.3089969389957472);
-  Set2DCornerPointsStatus(points, faces.GetEdgeGraph(), 1.3089969389957472);
-  InitShareCoplanarFacesFlag(points, &info, 0.0);
+  points.Set3DCornerPointsStatus(&faces, 1.3089969389957472);
+  points.Set2DCornerPointsStatus(faces.GetEdgeGraph(), 1.3089969389957472);
+  points.InitShareCoplanarFacesFlag(&info, 0.0);
   faces.DeleteEdgeToFaceGraph();
   faces.DeletePointToFaceGraph();
   faces.DeletePointToFaceGraph();

@@ -75,7 +75,7 @@ Bytes SquareBlockWith(const CTrackContractions& extra, bool textured = false) {
   Bytes b(kSquareBlock.begin(), kSquareBlock.begin() + 36);
   if (textured) b[21] |= 0x04;
   Bytes track(kSquareBlock.begin() + 48, kSquareBlock.begin() + 80);
-  uint64_t n = 0;
+  unsigned long long n = 0;
   const auto* p = static_cast<const uint8_t*>(extra.GetData(n));
   track.insert(track.end(), p, p + n);
   Entry(b, "TRCK", track);
@@ -246,7 +246,7 @@ TEST(MultiresolutionData, BlockEntriesFollowTheLayout) {
   ASSERT_NE(r.mr, nullptr);
   int faces = 0, points = 0;
   r.mr->GetMinSize(faces, points);
-  uint64_t logSize = 0;
+  unsigned long long logSize = 0;
   const auto* log = static_cast<const uint8_t*>(r.mr->GetTrackInfo()->GetData(logSize));
   // 'HEAD' with the mode and the coarsest counts.
   Bytes head = {0x44, 0x41, 0x45, 0x48, 0x18, 0, 0, 0, 0x4E, 0x49, 0x42, 0x20, 1, 0, 0, 0, 0, 0, 0, 0,

@@ -39,7 +39,7 @@ std::vector<int> SixteenSizes() {
 
 std::vector<uint8_t> LogBytes(const C3DExtObject& o) {
   if (o.GetTrackInfo() == nullptr) return {};
-  uint64_t n = 0;
+  unsigned long long n = 0;
   const auto* p = static_cast<const uint8_t*>(o.GetTrackInfo()->GetData(n));
   return std::vector<uint8_t>(p, p + n);
 }

@@ -46,7 +46,7 @@ void ExpectConsistent(C3DExtObject& o) {
 }
 
 std::vector<uint8_t> LogBytes(const C3DExtObject& o) {
-  uint64_t n = 0;
+  unsigned long long n = 0;
   const auto* p = static_cast<const uint8_t*>(o.GetTrackInfo()->GetData(n));
   return std::vector<uint8_t>(p, p + n);
 }
@@ -187,7 +187,7 @@ TEST(Reduce, ContractionRecordsComeInOrder) {
     }
     EXPECT_EQ(invalid, 2);
   }
-  uint64_t used = 0;
+  unsigned long long used = 0;
   log->GetData(used);
   EXPECT_EQ(log->GetCapacity(), used);
 }

@@ -15,7 +15,7 @@ struct ReleaseLog {
 using LogPtr = std::unique_ptr<CTrackContractions, ReleaseLog>;
 
 std::vector<uint8_t> Bytes(const CTrackContractions& log) {
-  uint64_t n = 0;
+  unsigned long long n = 0;
   const auto* p = static_cast<const uint8_t*>(log.GetData(n));
   return std::vector<uint8_t>(p, p + n);
 }
@@ -130,7 +130,7 @@ TEST(TrackContractions, AddRecordRefusesInvalidKinds) {
     cell.header = uint8_t(kind << 4);
     EXPECT_FALSE(log->AddRecord(&cell)) << kind;
   }
-  uint64_t n = 1;
+  unsigned long long n = 1;
   log->GetData(n);
   EXPECT_EQ(n, 0u);
 
@@ -226,7 +226,7 @@ TEST(TrackContractions, ReserveGrowAndTrim) {
   log->GetContraction(999)->GetEdgeContraction(removed, kept);
   EXPECT_EQ(removed, 999);
   log->FreeExtra();
-  uint64_t used = 0;
+  unsigned long long used = 0;
   log->GetData(used);
   EXPECT_EQ(log->GetCapacity(), used);
   EXPECT_EQ(used, 1000u * 32);

@@ -73,6 +73,13 @@ MRCreationRecord Record(uint32_t points, uint32_t faces) {
   return r;
 }
 
+// The record with the channel table of count UV channels.
+MRCreationRecord WithUVChannels(MRCreationRecord r, MRChannelInfo* uv, unsigned int count) {
+  r.uvChannels = count;
+  r.uvInfo = uv;
+  return r;
+}
+
 }  // namespace
 
 TEST(MRContractionsCreator, BuildsTheExampleByteForByteWithItsHeader) {
@@ -152,11 +159,8 @@ TEST(MRContractionsCreator, FinishNarrowsTheIndicesAndKeepsChannelBytesAfterThem
     w->Reference(3);
   }
   MRChannelInfo uv[2] = {{70000, 70000}, {70000, 70000}};
-  MRCreationRecord rec = Record(70000, 70000);
-  rec.uvChannels = 2;
-  rec.uvInfo = uv;
   Creator c;
-  MRContractionsCounts* counts = c->Begin(rec);
+  MRContractionsCounts* counts = c->Begin(WithUVChannels(Record(70000, 70000), uv, 2));
   EXPECT_EQ(c->GetFormat() & MRFORM_WIDTH_MASK, 2u);
   EXPECT_EQ(uv[0].faceCount, 70000u);  // the producer's table is left alone
   c.Put(w3);
@@ -186,12 +190,9 @@ TEST(MRContractionsCreator, RemapBringsIndicesIntoReplayOrder) {
   c.Put(w);
   counts->fullPoints = 3;
   counts->fullFaces = 1;
-  CXArray<int, int> points, faces;
-  for (int i = 0; i < 13; ++i) points.Add(i >= 10 ? i - 10 : -1);
-  for (int i = 0; i < 8; ++i) faces.Add(i == 7 ? 0 : -1);
   MRRemapRecord remaps;
-  remaps.points = &points;
-  remaps.faces = &faces;
+  for (int i = 0; i < 13; ++i) remaps.points.Add(i >= 10 ? i - 10 : -1);
+  for (int i = 0; i < 8; ++i) remaps.faces.Add(i == 7 ? 0 : -1);
   c->Finish(*counts, remaps);
   RecordWriter want;
   want.Atom(2, true);
@@ -204,6 +205,39 @@ TEST(MRContractionsCreator, RemapBringsIndicesIntoReplayOrder) {
   EXPECT_EQ(c.Data(), want.bytes);
   // An index outside its map throws.
   EXPECT_TRUE(Throws([&] { c->RemapIndices(remaps); }));
+}
+
+// Each UV channel's indices go through that channel's remap; flagged UV
+// faces keep theirs.
+TEST(MRContractionsCreator, UVIndicesFollowTheirChannelsRemap) {
+  // The stream with the UV indices of channel 0's face and of channel 1's
+  // change of UV face index.
+  auto stream = [](uint32_t a, uint32_t b, uint32_t c, uint32_t changed) {
+    RecordWriter r;
+    r.channel = true;
+    r.Atom(2, true);
+    r.Points(3);
+    r.Face(0, 1, 2);
+    r.UVFace(a, b, c, 0);
+    r.UVFace(0, 1, 2, 1, true);
+    r.ChangeUVFace(changed, 1, 1);
+    return r;
+  };
+  MRChannelInfo uv[2] = {{1, 3}, {1, 6}};
+  Creator c;
+  MRContractionsCounts* counts = c->Begin(WithUVChannels(Record(3, 1), uv, 2));
+  c.Put(stream(0, 1, 2, 5));
+  counts->fullPoints = 3;
+  counts->fullFaces = 1;
+  counts->uvInfo[0] = uv[0];
+  counts->uvInfo[1] = uv[1];
+  CXArray<int> channels[2];
+  for (int i = 0; i < 3; ++i) channels[0].Add(2 - i);
+  for (int i = 0; i < 6; ++i) channels[1].Add(i == 5 ? 4 : i);
+  MRRemapRecord remaps;
+  remaps.uv = channels;
+  c->Finish(*counts, remaps);
+  EXPECT_EQ(c.Data(), stream(2, 1, 0, 4).bytes);
 }
 
 TEST(MRContractionsCreator, RedundantMovesDisappear) {
