@@ -522,6 +522,26 @@ TEST(FaceGraph, EdgeGraphThroughThePointGraphIsTheSame) {
       EXPECT_EQ(gathered.Find(passes.GetEdge(i)), int(i));
     EXPECT_EQ(gathered.Find(C3DEdge(7, 8)), -1);
   }
+  // Polygons of many corners (their corners are looked up through a sorted
+  // copy): one holding a point twice, one sharing its sides with triangles.
+  {
+    Corners corners;
+    std::vector<int> ring, other;
+    for (int i = 0; i < 300; ++i) ring.push_back(i);
+    ring.insert(ring.begin() + 150, 7);
+    for (int i = 0; i < 100; ++i) other.push_back(300 + i);
+    corners.push_back(ring);
+    corners.push_back(other);
+    for (int i = 0; i < 99; ++i) corners.push_back({300 + i + 1, 300 + i, 400});
+    corners.push_back({1, 0, 401});
+    Mesh m(corners, 402);
+    CPointToFaceGraph points;
+    points.Build(*m.faces, 402);
+    CEdgeToFaceGraph passes, gathered;
+    passes.Build(*m.faces);
+    gathered.Build(*m.faces, points);
+    EXPECT_EQ(EdgeRows(gathered), EdgeRows(passes));
+  }
   // Reference meshes, through the face list's counted graphs.
   for (const char* name : {"fandisk.obj", "suzanne.obj"}) {
     objtest::ObjMesh obj;
