@@ -194,8 +194,8 @@ void C3DFaceGridMap::RegisterCrossedCells(const CGridFaceCache& rec, const CCell
   // The cells of the face's box that its plane crosses and that lie near
   // the face itself. Along the normal's dominant axis the plane crosses
   // each column of cells (the other two axes fixed) only near where it
-  // meets the column's four edges: the cells tested are those, with two
-  // cells to spare on either side for rounding, rather than the whole
+  // meets the column's four edges: the cells tested are those, with a
+  // cell to spare on either side for rounding, rather than the whole
   // column. Every other cell of the column has its eight corners on one
   // side.
   const int a = rec.dominantAxis >= 1 && rec.dominantAxis <= 3 ? rec.dominantAxis - 1 : 2;
@@ -215,12 +215,12 @@ void C3DFaceGridMap::RegisterCrossedCells(const CGridFaceCache& rec, const CCell
       double lo = kInfinity, hi = -kInfinity;
       for (int i = 0; i < 3; ++i) {
         const double pb = corner[i][b], pc = corner[i][c];
-        if (b0 <= pb && pb <= b1) lo = std::fmin(lo, pc), hi = std::fmax(hi, pc);
+        if (b0 <= pb && pb <= b1) lo = pc < lo ? pc : lo, hi = pc > hi ? pc : hi;
         const double qb = corner[(i + 1) % 3][b], qc = corner[(i + 1) % 3][c];
         for (const double edge : {b0, b1})
           if ((pb - edge) * (qb - edge) < 0) {
             const double at = pc + (edge - pb) / (qb - pb) * (qc - pc);
-            lo = std::fmin(lo, at), hi = std::fmax(hi, at);
+            lo = at < lo ? at : lo, hi = at > hi ? at : hi;
           }
       }
       if (!(lo <= hi)) continue;  // the face does not reach this row
@@ -239,10 +239,10 @@ void C3DFaceGridMap::RegisterCrossedCells(const CGridFaceCache& rec, const CCell
           const double qb = origin[b] + (u + (k & 1)) * cellSize[b];
           const double qc = origin[c] + (v + (k >> 1)) * cellSize[c];
           const double t = -(n[b] * qb + n[c] * qc + double(rec.offset)) / n[a];
-          lo = std::fmin(lo, t), hi = std::fmax(hi, t);
+          lo = t < lo ? t : lo, hi = t > hi ? t : hi;
         }
-        const double first = std::floor((lo - origin[a]) / cellSize[a]) - 2;
-        const double last = std::floor((hi - origin[a]) / cellSize[a]) + 2;
+        const double first = std::floor((lo - origin[a]) / cellSize[a]) - 1;
+        const double last = std::floor((hi - origin[a]) / cellSize[a]) + 1;
         if (first > double(to) || last < double(from)) continue;
         if (first > double(from)) from = int64_t(first);
         if (last < double(to)) to = int64_t(last);
@@ -439,6 +439,7 @@ unsigned int C3DFaceGridMap::FindClosestFace(const CGridFaceCache* records, cons
   CCellRange previous{{0, 0, 0}, {0, 0, 0}};
   double best = kInfinity;
   unsigned int bestFace = kNoFace;
+  bool improved = false;
   for (;;) {
     const bool skipPrevious = !previous.IsEmpty();
     for (int32_t x = R.min[0]; x <= R.max[0]; ++x)
@@ -465,10 +466,14 @@ unsigned int C3DFaceGridMap::FindClosestFace(const CGridFaceCache* records, cons
             if (d < best) {
               best = d;
               bestFace = f;
-              L = cellsWithin(float(best));
+              improved = true;
             }
           }
         }
+    // The limit follows the best distance; nothing reads it inside a round,
+    // so it is recomputed once after the round rather than per improvement.
+    if (improved) L = cellsWithin(float(best));
+    improved = false;
     if (best == 0 || L.IsInverted() || R.IsInverted()) break;
     CCellRange covered = R;
     covered.ClipTo(L);
