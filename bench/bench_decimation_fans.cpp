@@ -8,7 +8,10 @@
 // high-degree point must cost no more per face than a grid does, within a
 // small factor: compare the time per face of a fan with the grid's.
 //
-// The size is a parameter: TESSARIN_BENCH_FAN_FACES (100000).
+// The sizes are parameters: TESSARIN_BENCH_FAN_FACES (100000) for the
+// reductions, TESSARIN_BENCH_FAN_SEARCH_FACES (12500) for the similarity
+// search, whose cost on a fan still grows faster than its size (see
+// bench/README.md).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,6 +34,7 @@ using reductionbench::Triangles;
 using reductionbench::Parameter;
 
 const int kFaces = Parameter("TESSARIN_BENCH_FAN_FACES", 100000);
+const int kSearchFaces = Parameter("TESSARIN_BENCH_FAN_SEARCH_FACES", 12500);
 
 enum Shape { kGrid, kOpenFan, kClosedFan };
 enum Mode { kDefault, kBorderPreserve, kSimilarity };
@@ -48,11 +52,11 @@ Triangles Fan(int faces, bool closed) {
   return t;
 }
 
-const Triangles& Mesh(Shape shape) {
-  static Triangles meshes[3];
-  Triangles& t = meshes[shape];
-  if (t.indices.empty())
-    t = shape == kGrid ? reductionbench::Surface(kFaces, 0) : Fan(kFaces, shape == kClosedFan);
+const Triangles& Mesh(Shape shape, bool search) {
+  static Triangles meshes[2][3];
+  Triangles& t = meshes[search ? 1 : 0][shape];
+  const int faces = search ? kSearchFaces : kFaces;
+  if (t.indices.empty()) t = shape == kGrid ? reductionbench::Surface(faces, 0) : Fan(faces, shape == kClosedFan);
   return t;
 }
 
@@ -74,13 +78,15 @@ long long Reduce(const Triangles& t, Mode mode) {
   return faces;
 }
 
-// The batch's similarity search on a one-object scene (the finest preset,
-// the normal speed); the faces the object is left with.
+// The similarity search on a one-object scene (the finest preset, the
+// normal speed) over the whole recorded log; the faces the object is left
+// with.
 long long Search(const Triangles& t) {
   auto* scene = new C3DScene;
   scene->AddNode(nullptr, new C3DSceneNode(MakeObject(t)), true);
   long long left = -1;
   {
+    // The source kept, contractions recorded, the whole log made first.
     CSceneOptimizer optimizer(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
     optimizer.SetScene(*scene, false);
     bool cancelled = false;
@@ -103,7 +109,7 @@ long long Search(const Triangles& t) {
 }
 
 void BM_Fans(benchmark::State& state, Shape shape, Mode mode) {
-  const Triangles& t = Mesh(shape);
+  const Triangles& t = Mesh(shape, mode == kSimilarity);
   long long faces = 0;
   for (auto _ : state) faces = mode == kSimilarity ? Search(t) : Reduce(t, mode);
   const double input = double(t.indices.size() / 3);

@@ -177,7 +177,10 @@ bool CPointToFaceGraph::Disconnect(int point, int face) {
   Record& r = m_records[point];
   int* begin = m_faces.data() + r.offset;
   int* end = begin + r.count;
-  int* hit = std::find(begin, end, face);
+  // A long record is most often in face order (built so, then thinned): a
+  // binary search finds the face there, the walk only when it is not.
+  int* hit = r.count > 64 ? std::lower_bound(begin, end, face) : end;
+  if (hit == end || *hit != face) hit = std::find(begin, end, face);
   if (hit == end) return false;
   std::copy(hit + 1, end, hit);
   --r.count;

@@ -293,6 +293,35 @@ TEST(FaceGraph, PointGraphEditsKeepEveryRecordThroughGrowthAndPacking) {
   for (int r = 0; r < pointCount; ++r) EXPECT_EQ(FacesOfPoint(*m.faces, r), oracle[r]) << r;
 }
 
+TEST(FaceGraph, LongRecordsLoseExactlyTheFaceAsked) {
+  // A fan's centre holds a long record, in face order at first and out of
+  // it once faces are connected again at its end: each removal takes that
+  // face and keeps the others in their order.
+  constexpr int kFaces = 300;
+  Corners fan;
+  for (int i = 0; i < kFaces; ++i) fan.push_back({0, i + 1, i % kFaces + 2});
+  Mesh m(fan, kFaces + 2);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  std::vector<int> oracle = FacesOfPoint(*m.faces, 0);
+  std::mt19937 rng(11);
+  for (int step = 0; step < 2000; ++step) {
+    const int f = int(rng() % kFaces);
+    auto hit = std::find(oracle.begin(), oracle.end(), f);
+    if (rng() % 3 == 0) {
+      if (hit == oracle.end()) oracle.push_back(f);
+      m.faces->GraphConnectFace(0, f);
+    } else {
+      const bool held = hit != oracle.end();
+      if (held) oracle.erase(hit);
+      EXPECT_EQ(m.faces->GraphDisconnectFace(0, f), held) << step;
+    }
+    if (step % 101 == 0) {
+      ASSERT_EQ(FacesOfPoint(*m.faces, 0), oracle) << step;
+    }
+  }
+  EXPECT_EQ(FacesOfPoint(*m.faces, 0), oracle);
+}
+
 TEST(FaceGraph, FaceAndPointNeighbours) {
   // A 2 x 2 grid of quads over points 0 .. 8, and an isolated triangle.
   Corners corners = GridQuads(2, 2);
