@@ -34,11 +34,7 @@ using reductionbench::MakeObject;
 using reductionbench::Surface;
 using reductionbench::Triangles;
 
-int Parameter(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  const int n = value != nullptr ? std::atoi(value) : 0;
-  return n > 0 ? n : fallback;
-}
+using reductionbench::Parameter;
 
 const int kObjects = Parameter("TESSARIN_BENCH_OBJECTS", 200);
 const int kObjectFaces = Parameter("TESSARIN_BENCH_OBJECT_FACES", 20000);

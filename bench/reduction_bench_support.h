@@ -4,12 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "tessarincore/decimation/ext_object.h"
 
 namespace reductionbench {
+
+// A size from the environment variable name, else fallback.
+inline int Parameter(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  const int n = value != nullptr ? std::atoi(value) : 0;
+  return n > 0 ? n : fallback;
+}
 
 struct Triangles {
   std::vector<float> xyz;

@@ -177,7 +177,10 @@ bool CPointToFaceGraph::Disconnect(int point, int face) {
   Record& r = m_records[point];
   int* begin = m_faces.data() + r.offset;
   int* end = begin + r.count;
-  int* hit = std::find(begin, end, face);
+  // A long record is most often in face order (built so, then thinned): a
+  // binary search finds the face there, the walk only when it is not.
+  int* hit = r.count > 64 ? std::lower_bound(begin, end, face) : end;
+  if (hit == end || *hit != face) hit = std::find(begin, end, face);
   if (hit == end) return false;
   std::copy(hit + 1, end, hit);
   --r.count;
@@ -322,6 +325,30 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
   Finish();
 }
 
+namespace {
+
+// Faces of more corners than this have their corners sorted by point once,
+// the first time one of their points gathers its edges.
+constexpr int kLargeFaceCorners = 64;
+
+}  // namespace
+
+template <class F>
+void CPointEdges::ForEachCornerOf(unsigned int face, const int* c, int n, int point, F visit) {
+  std::vector<uint64_t>& corners = m_largeFaces[face];
+  if (corners.empty()) {
+    corners.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+      corners[static_cast<size_t>(k)] =
+          (static_cast<uint64_t>(static_cast<uint32_t>(c[k])) << 32) | static_cast<uint32_t>(k);
+    std::sort(corners.begin(), corners.end());
+  }
+  const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(point)) << 32;
+  for (auto at = std::lower_bound(corners.begin(), corners.end(), key); at != corners.end() && (*at >> 32) == key >> 32;
+       ++at)
+    visit(static_cast<int>(*at & 0xFFFFFFFFu));
+}
+
 unsigned int CPointEdges::Gather(int point) {
   unsigned int count = 0;
   const int* around = m_graph.GetFaces(point, count);
@@ -343,13 +370,18 @@ unsigned int CPointEdges::Gather(int point) {
     int n = 0;
     const int* c = m_list.GetIndexes(static_cast<unsigned int>(around[i]), n);
     const uint64_t face = static_cast<uint32_t>(around[i]);
-    for (int k = 0; k < n; ++k) {
-      if (c[k] != point) continue;
+    auto corner = [&](int k) {
       const int next = c[k + 1 == n ? 0 : k + 1];
       const int prev = c[k == 0 ? n - 1 : k - 1];
       if (next >= point) m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(next)) << 32) | face);
       if (prev > point) m_sides.push_back((static_cast<uint64_t>(static_cast<uint32_t>(prev)) << 32) | face);
+    };
+    if (n > kLargeFaceCorners) {
+      ForEachCornerOf(static_cast<unsigned int>(around[i]), c, n, point, corner);
+      continue;
     }
+    for (int k = 0; k < n; ++k)
+      if (c[k] == point) corner(k);
   }
   const size_t sides = m_sides.size();
   uint64_t* side = m_sides.data();

@@ -11,6 +11,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "qorltools/runtime/hash_map.h"
@@ -147,8 +148,16 @@ class CPointEdges {
   }
 
  private:
+  // The corners of a large face that hold point, in corner order.
+  template <class F>
+  void ForEachCornerOf(unsigned int face, const int* c, int n, int point, F visit);
+
   const CFaceList& m_list;
   const CPointToFaceGraph& m_graph;
+  // The corners of each large face met, as point << 32 | corner, sorted, so
+  // that a point of a polygon with many corners finds its own without
+  // reading them all.
+  std::unordered_map<unsigned int, std::vector<uint64_t>> m_largeFaces;
   std::vector<uint64_t> m_sides;  // other point << 32 | face
   std::vector<int> m_second;
   std::vector<uint32_t> m_start;

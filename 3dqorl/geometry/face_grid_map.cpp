@@ -188,6 +188,73 @@ CCellRange C3DFaceGridMap::CellsOf(const double lo[3], const double hi[3]) const
   return r;
 }
 
+template <class Crosses, class Add>
+void C3DFaceGridMap::RegisterCrossedCells(const CGridFaceCache& rec, const CCellRange& range, Crosses crosses,
+                                          Add add) const {
+  // The cells of the face's box that its plane crosses and that lie near
+  // the face itself. Along the normal's dominant axis the plane crosses
+  // each column of cells (the other two axes fixed) only near where it
+  // meets the column's four edges: the cells tested are those, with a
+  // cell to spare on either side for rounding, rather than the whole
+  // column. Every other cell of the column has its eight corners on one
+  // side.
+  const int a = rec.dominantAxis >= 1 && rec.dominantAxis <= 3 ? rec.dominantAxis - 1 : 2;
+  const int b = (a + 1) % 3, c = (a + 2) % 3;
+  const double n[3] = {rec.normal.x, rec.normal.y, rec.normal.z};
+  const bool columns = n[a] != 0 && std::isfinite(n[a]) && cellSize[a] > 0 && std::isfinite(cellSize[a]);
+  int32_t cell[3];
+  const C3DTPoint<double>* corner = rec.corner;
+  for (int32_t u = range.min[b]; u <= range.max[b]; ++u) {
+    // The columns of this row that the triangle reaches, seen along the
+    // dominant axis, with a column to spare on either side: a long face
+    // crossing the box is not registered in every column its plane
+    // crosses, only near the face itself.
+    int64_t vFrom = range.min[c], vTo = range.max[c];
+    if (columns && cellSize[b] > 0 && cellSize[c] > 0) {
+      const double b0 = origin[b] + u * cellSize[b], b1 = origin[b] + (u + 1) * cellSize[b];
+      double lo = kInfinity, hi = -kInfinity;
+      for (int i = 0; i < 3; ++i) {
+        const double pb = corner[i][b], pc = corner[i][c];
+        if (b0 <= pb && pb <= b1) lo = pc < lo ? pc : lo, hi = pc > hi ? pc : hi;
+        const double qb = corner[(i + 1) % 3][b], qc = corner[(i + 1) % 3][c];
+        for (const double edge : {b0, b1})
+          if ((pb - edge) * (qb - edge) < 0) {
+            const double at = pc + (edge - pb) / (qb - pb) * (qc - pc);
+            lo = at < lo ? at : lo, hi = at > hi ? at : hi;
+          }
+      }
+      if (!(lo <= hi)) continue;  // the face does not reach this row
+      const double first = std::floor((lo - origin[c]) / cellSize[c]) - 1;
+      const double last = std::floor((hi - origin[c]) / cellSize[c]) + 1;
+      if (first > double(vTo) || last < double(vFrom)) continue;
+      if (first > double(vFrom)) vFrom = int64_t(first);
+      if (last < double(vTo)) vTo = int64_t(last);
+    }
+    for (int64_t vv = vFrom; vv <= vTo; ++vv) {
+      const int32_t v = int32_t(vv);
+      int64_t from = range.min[a], to = range.max[a];
+      if (columns) {
+        double lo = kInfinity, hi = -kInfinity;
+        for (int k = 0; k < 4; ++k) {
+          const double qb = origin[b] + (u + (k & 1)) * cellSize[b];
+          const double qc = origin[c] + (v + (k >> 1)) * cellSize[c];
+          const double t = -(n[b] * qb + n[c] * qc + double(rec.offset)) / n[a];
+          lo = t < lo ? t : lo, hi = t > hi ? t : hi;
+        }
+        const double first = std::floor((lo - origin[a]) / cellSize[a]) - 1;
+        const double last = std::floor((hi - origin[a]) / cellSize[a]) + 1;
+        if (first > double(to) || last < double(from)) continue;
+        if (first > double(from)) from = int64_t(first);
+        if (last < double(to)) to = int64_t(last);
+      }
+      for (int64_t w = from; w <= to; ++w) {
+        cell[a] = int32_t(w), cell[b] = u, cell[c] = v;
+        if (crosses(cell[0], cell[1], cell[2])) add(cell);
+      }
+    }
+  }
+}
+
 unsigned int C3DFaceGridMap::Build(const CFaceList& faces, const C3DPointList& points, CGridFaceCache* records) {
   const unsigned int faceCount = faces.GetSize();
   const int pointCount = points.GetSize();
@@ -236,29 +303,35 @@ unsigned int C3DFaceGridMap::Build(const CFaceList& faces, const C3DPointList& p
 
     const CCellRange range = CellsOf(lo, hi);
     const CGridFaceCache& rec = records[f];
-    for (int32_t x = range.min[0]; x <= range.max[0]; ++x)
-      for (int32_t y = range.min[1]; y <= range.max[1]; ++y)
-        for (int32_t z = range.min[2]; z <= range.max[2]; ++z) {
-          const int32_t cell[3] = {x, y, z};
-          if (!boxOnly) {
-            // Only cells whose corners are not all on one side of the
-            // plane receive the face.
-            double ref = 0;
-            bool crosses = false;
-            for (int k = 0; k < 8 && !crosses; ++k) {
-              const double qx = origin.x + (x + (k & 1)) * cellSize[0];
-              const double qy = origin.y + (y + ((k >> 1) & 1)) * cellSize[1];
-              const double qz = origin.z + (z + ((k >> 2) & 1)) * cellSize[2];
-              const double v = double(rec.normal.x) * qx + double(rec.normal.y) * qy + double(rec.normal.z) * qz +
-                               double(rec.offset);
-              if (k == 0) ref = v;
-              else crosses = v * ref <= 0;
-            }
-            if (!crosses) continue;
+    // Only cells whose corners are not all on one side of the plane receive
+    // the face.
+    auto crosses = [&](int32_t x, int32_t y, int32_t z) {
+      double ref = 0;
+      for (int k = 0; k < 8; ++k) {
+        const double qx = origin.x + (x + (k & 1)) * cellSize[0];
+        const double qy = origin.y + (y + ((k >> 1) & 1)) * cellSize[1];
+        const double qz = origin.z + (z + ((k >> 2) & 1)) * cellSize[2];
+        const double v = double(rec.normal.x) * qx + double(rec.normal.y) * qy + double(rec.normal.z) * qz +
+                         double(rec.offset);
+        if (k == 0) ref = v;
+        else if (v * ref <= 0) return true;
+      }
+      return false;
+    };
+    auto add = [&](const int32_t cell[3]) {
+      pairs.Add(cell, f);
+      ++registered;
+    };
+    if (boxOnly) {
+      for (int32_t x = range.min[0]; x <= range.max[0]; ++x)
+        for (int32_t y = range.min[1]; y <= range.max[1]; ++y)
+          for (int32_t z = range.min[2]; z <= range.max[2]; ++z) {
+            const int32_t cell[3] = {x, y, z};
+            add(cell);
           }
-          pairs.Add(cell, f);
-          ++registered;
-        }
+    } else {
+      RegisterCrossedCells(rec, range, crosses, add);
+    }
   }
   Fill(pairs);
   return registered;
@@ -366,6 +439,7 @@ unsigned int C3DFaceGridMap::FindClosestFace(const CGridFaceCache* records, cons
   CCellRange previous{{0, 0, 0}, {0, 0, 0}};
   double best = kInfinity;
   unsigned int bestFace = kNoFace;
+  bool improved = false;
   for (;;) {
     const bool skipPrevious = !previous.IsEmpty();
     for (int32_t x = R.min[0]; x <= R.max[0]; ++x)
@@ -392,10 +466,14 @@ unsigned int C3DFaceGridMap::FindClosestFace(const CGridFaceCache* records, cons
             if (d < best) {
               best = d;
               bestFace = f;
-              L = cellsWithin(float(best));
+              improved = true;
             }
           }
         }
+    // The limit follows the best distance; nothing reads it inside a round,
+    // so it is recomputed once after the round rather than per improvement.
+    if (improved) L = cellsWithin(float(best));
+    improved = false;
     if (best == 0 || L.IsInverted() || R.IsInverted()) break;
     CCellRange covered = R;
     covered.ClipTo(L);

@@ -131,6 +131,11 @@ class C3DFaceGridMap : public C3DPointGridMap, public CInstanciatedObject {
   ~C3DFaceGridMap() override {}
 
  private:
+  // add(cell) for every cell of range that crosses(x, y, z) accepts, among
+  // those near the face's plane.
+  template <class Crosses, class Add>
+  void RegisterCrossedCells(const CGridFaceCache& rec, const CCellRange& range, Crosses crosses, Add add) const;
+
   void Size(const C3DTBBox<float>& pointsBox, unsigned int faceCount);
 
   unsigned int m_flags = 0;

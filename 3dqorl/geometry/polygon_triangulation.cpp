@@ -1,7 +1,11 @@
 #include "3dqorl/geometry/polygon_triangulation.h"
 
 #include <cmath>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <set>
+#include <utility>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -42,23 +46,38 @@ inline double EdgeSide(const C2DTPoint<float>& o, const C2DTPoint<float>& s, con
   return double(o.y - s.y) * double(e.x - s.x) - double(o.x - s.x) * double(e.y - s.y);
 }
 
-// True when no reflex corner of the ring lies strictly inside the ear
-// (v, d, c). Only the corners inside the ear's box are tested; points on an
-// edge or on the box border do not block it.
-bool IsEar(const CRing& ring, int v, int d, int c) {
-  const C2DTPoint<float>& V = ring.Point(v);
-  const C2DTPoint<float>& D = ring.Point(d);
-  const C2DTPoint<float>& C = ring.Point(c);
-  const double xmin = std::fmin(std::fmin(double(V.x), double(D.x)), double(C.x));
-  const double xmax = std::fmax(std::fmax(double(V.x), double(D.x)), double(C.x));
-  const double ymin = std::fmin(std::fmin(double(V.y), double(D.y)), double(C.y));
-  const double ymax = std::fmax(std::fmax(double(V.y), double(D.y)), double(C.y));
-  for (int o = ring[d].next; o != c; o = ring[o].next) {
-    if (ring[o].angle >= 0) continue;
-    const C2DTPoint<float>& O = ring.Point(o);
-    if (!(xmin < O.x && O.x < xmax && ymin < O.y && O.y < ymax)) continue;
-    if (EdgeSide(O, V, D) > 0 && EdgeSide(O, D, C) > 0 && EdgeSide(O, C, V) > 0) return false;
+// The test of one corner against the ear (v, d, c): it blocks the ear when
+// it lies strictly inside the ear's box and strictly inside the triangle;
+// points on an edge or on the box border do not block it.
+class CEarTest {
+ public:
+  CEarTest(const CRing& ring, int v, int d, int c)
+      : m_ring(ring), m_v(ring.Point(v)), m_d(ring.Point(d)), m_c(ring.Point(c)) {
+    m_xmin = std::fmin(std::fmin(double(m_v.x), double(m_d.x)), double(m_c.x));
+    m_xmax = std::fmax(std::fmax(double(m_v.x), double(m_d.x)), double(m_c.x));
+    m_ymin = std::fmin(std::fmin(double(m_v.y), double(m_d.y)), double(m_c.y));
+    m_ymax = std::fmax(std::fmax(double(m_v.y), double(m_d.y)), double(m_c.y));
   }
+  bool Blocks(int o) const {
+    const C2DTPoint<float>& O = m_ring.Point(o);
+    if (!(m_xmin < O.x && O.x < m_xmax && m_ymin < O.y && O.y < m_ymax)) return false;
+    return EdgeSide(O, m_v, m_d) > 0 && EdgeSide(O, m_d, m_c) > 0 && EdgeSide(O, m_c, m_v) > 0;
+  }
+
+ private:
+  const CRing& m_ring;
+  const C2DTPoint<float>& m_v;
+  const C2DTPoint<float>& m_d;
+  const C2DTPoint<float>& m_c;
+  double m_xmin, m_xmax, m_ymin, m_ymax;
+};
+
+// True when no reflex corner of the ring lies strictly inside the ear
+// (v, d, c), walking the ring from d's next to c.
+bool IsEar(const CRing& ring, int v, int d, int c) {
+  const CEarTest test(ring, v, d, c);
+  for (int o = ring[d].next; o != c; o = ring[o].next)
+    if (!(ring[o].angle >= 0) && test.Blocks(o)) return false;
   return true;
 }
 
@@ -73,7 +92,90 @@ int SharpestConvex(const CRing& ring, int first, int stop) {
 
 }  // namespace
 
-int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles) {
+namespace {
+
+// The corners a large polygon's cutting asks for, held in order so that no
+// question walks the ring: the convex corners by angle then position, and
+// the corners whose angle is not >= 0 (those that can block an ear). A
+// small polygon walks its ring instead; both give the same cuts.
+class CCornerIndex {
+ public:
+  CCornerIndex(const CRing& ring, bool active) : m_ring(ring), m_active(active) {}
+  bool Active() const { return m_active; }
+
+  // Node i's angle is about to change, or node i leaves the ring.
+  void Drop(int i) {
+    if (!m_active) return;
+    m_convex.erase(Key(i));
+    m_blocking.erase(Place(i));
+  }
+  // Node i's angle and convex flag are set.
+  void Add(int i) {
+    if (!m_active) return;
+    if (m_ring[i].convex) m_convex.insert(Key(i));
+    if (!(m_ring[i].angle >= 0)) m_blocking.insert(Place(i));
+  }
+  // Node i is no longer a candidate (its angle stays).
+  void DropConvex(int i) {
+    if (m_active) m_convex.erase(Key(i));
+  }
+
+  // The convex node with the smallest angle other than `stop`; on equal
+  // angles the first met walking the ring from node `first` (a node of the
+  // ring): the ring keeps its nodes in the order of their indices, so that
+  // is the smallest index at or after `first`, else the smallest of all.
+  int SharpestConvex(int first, int stop) const {
+    for (auto at = m_convex.begin(); at != m_convex.end();) {
+      const double angle = at->first;
+      auto end = m_convex.lower_bound({angle, INT32_MAX});
+      int best = -1;
+      for (auto from = m_convex.lower_bound({angle, first}); from != end && best < 0; ++from)
+        if (from->second != stop) best = from->second;
+      for (auto from = at; from != end && best < 0; ++from)
+        if (from->second != stop) best = from->second;
+      if (best >= 0) return best;
+      at = end;
+    }
+    return -1;
+  }
+  // True when a node other than v, d and c whose angle is not >= 0 lies
+  // strictly inside the ear (v, d, c), under the same tests as the walk;
+  // only the nodes strictly between the ear's smallest and largest x are
+  // read.
+  template <class Inside>
+  bool Blocked(int v, int d, int c, Inside inside) const {
+    const float xmin = std::fmin(std::fmin(m_ring.Point(v).x, m_ring.Point(d).x), m_ring.Point(c).x);
+    const float xmax = std::fmax(std::fmax(m_ring.Point(v).x, m_ring.Point(d).x), m_ring.Point(c).x);
+    for (auto at = m_blocking.upper_bound({xmin, INT32_MAX}); at != m_blocking.end() && at->first < xmax; ++at) {
+      const int o = at->second;
+      if (o != v && o != d && o != c && inside(o)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::pair<double, int> Key(int i) const { return {m_ring[i].angle, i}; }
+  std::pair<float, int> Place(int i) const { return {m_ring.Point(i).x, i}; }
+  const CRing& m_ring;
+  const bool m_active;
+  std::set<std::pair<double, int>> m_convex;
+  std::set<std::pair<float, int>> m_blocking;
+};
+
+// Node i's angle, kept in step with the index.
+void SetAngle(const CRing& ring, CCornerIndex& index, int i) {
+  index.Drop(i);
+  UpdateAngle(ring, i);
+  index.Add(i);
+}
+
+// From this many corners on, the cutting asks an index rather than walking
+// the ring: a walk per cut makes a large polygon quadratic.
+constexpr int kIndexedCorners = 64;
+
+}  // namespace
+
+int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool indexed) {
   if (n < 3 || work.GetSize() < n) return 0;
   const CRing ring{reinterpret_cast<uint8_t*>(work.ElementAt(0))};
 
@@ -83,10 +185,19 @@ int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles) {
     p.prev = (i - 1 + n) % n;
     p.next = (i + 1) % n;
   }
-  for (int i = 0; i < n; ++i) UpdateAngle(ring, i);
+  CCornerIndex index(ring, indexed);
+  for (int i = 0; i < n; ++i) SetAngle(ring, index, i);
+  auto sharpest = [&](int first, int stop) {
+    return index.Active() ? index.SharpestConvex(first, stop) : SharpestConvex(ring, first, stop);
+  };
+  auto isEar = [&](int v, int d, int c) {
+    if (!index.Active()) return IsEar(ring, v, d, c);
+    const CEarTest test(ring, v, d, c);
+    return !index.Blocked(v, d, c, [&](int o) { return test.Blocks(o); });
+  };
 
   // The first candidate comes from nodes 1 .. n-1: node 0 is not considered.
-  int v = SharpestConvex(ring, 1, 0);
+  int v = sharpest(1, 0);
   if (v < 0) return 0;
 
   int written = 0;
@@ -94,14 +205,15 @@ int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles) {
     // A reflex or blunt candidate gives way to the sharpest convex corner
     // elsewhere in the ring.
     if (!ring[v].convex || ring[v].angle > kTriangulationBluntAngle) {
-      const int other = SharpestConvex(ring, ring[v].next, v);
+      const int other = sharpest(ring[v].next, v);
       if (other < 0 || ring[other].angle <= 0) break;
       v = other;
     }
     const int d = ring[v].next;
     const int c = ring[v].prev;
-    if (!IsEar(ring, v, d, c)) {
+    if (!isEar(v, d, c)) {
       ring[v].convex = false;  // retried only after a neighbour is cut
+      index.DropConvex(v);
     } else {
       const int pv = ring[v].pointIndex, pd = ring[d].pointIndex, pc = ring[c].pointIndex;
       if (pv != pd && pd != pc && pc != pv) {
@@ -112,15 +224,20 @@ int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles) {
       }
       // The corner leaves the ring, folds included; its neighbours' angles
       // change.
+      index.Drop(v);
       ring[d].prev = c;
       ring[c].next = d;
-      UpdateAngle(ring, c);
-      UpdateAngle(ring, d);
+      SetAngle(ring, index, c);
+      SetAngle(ring, index, d);
       --m;
     }
     v = (ring[d].convex && ring[c].angle > ring[d].angle) ? d : c;
   }
   return written;
+}
+
+int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles) {
+  return ClipPolygonEarsWith(work, n, triangles, n >= kIndexedCorners);
 }
 
 int TriangulatePolygon2D(C2DPointExtList& work, const float* xy, const int* pointIndices, int n, int* triangles) {

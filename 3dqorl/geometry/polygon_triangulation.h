@@ -54,6 +54,11 @@ inline CTriangulationNode* GetTriangulationNode(C2DPointExtList& work, int i) {
 // n−2, or fewer for dropped folds or when no convex corner with a positive
 // angle is left. n below 3 gives 0.
 int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles);
+// The same cuts, found either by walking the ring for every question
+// (indexed false) or through an ordered index of the corners (true), which
+// keeps a large polygon from taking quadratic time. ClipPolygonEars indexes
+// large polygons only.
+int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool indexed);
 
 // The same on plain coordinates: xy holds n (x, y) pairs, pointIndices the
 // corners' point indices (null: 0 .. n-1). The work list is sized to n.

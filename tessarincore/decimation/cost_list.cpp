@@ -198,6 +198,51 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
     m_index.InsertAbsent(&records[i]);
   }
   m_heap.Build(count);
+  ForgetLazy();
+}
+
+void COrderedCostList::ForgetLazy() {
+  m_keptLazy = false;
+  m_stamp = 0;
+  m_pointStamp.clear();
+  m_pointGeneration.clear();
+  m_recordStamp.clear();
+}
+
+bool COrderedCostList::SharesFace(const C3DFaceList& faces, int point, int other) {
+  int count = 0;
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(around[i]), n);
+    if (c != nullptr && n <= 3 && std::find(c, c + n, other) != c + n) return true;
+  }
+  return false;
+}
+
+bool COrderedCostList::IsLazy(const C3DFaceList& faces, int point) {
+  int count = 0;
+  faces.GetFacesConnectedToPoint(point, count);
+  return count >= kHubFaces;
+}
+
+void COrderedCostList::MarkCosted(const CContractionCost* record) {
+  if (!m_recordStamp.empty()) m_recordStamp[size_t(record - m_records.GetData())] = m_stamp;
+}
+
+bool COrderedCostList::RefreshStale(const CPairCostContext& context, CPairCosting& costing,
+                                    const CExtPointList& points, CContractionCost* record) {
+  if (m_recordStamp.empty()) return false;
+  const uint32_t costed = m_recordStamp[size_t(record - m_records.GetData())];
+  const uint32_t first = m_pointStamp[size_t(record->first)], second = m_pointStamp[size_t(record->second)];
+  if (first <= costed && second <= costed) return false;
+  // The generation of the later change, as an eager re-costing at that
+  // change would have given it.
+  const uint8_t generation = m_pointGeneration[size_t(first >= second ? record->first : record->second)];
+  costing.ComputePairCost(context, points, record);
+  MarkCosted(record);
+  ReturnCost(record, generation);
+  return true;
 }
 
 void COrderedCostList::InsertCost(CContractionCost* record, unsigned char generation) {
@@ -311,7 +356,25 @@ void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList
     askPoint(other);
     m_index.Prefetch(keptPoint < other ? keptPoint : other, keptPoint < other ? other : keptPoint);
   });
-  TakeAround(faces, keptPoint, removed, count, askPoint);
+  // A kept point of many faces keeps its edges; the new ones join it from
+  // the removed point's neighbours.
+  m_keptLazy = IsLazy(faces, keptPoint);
+  if (m_keptLazy) {
+    // The kept point's edges to those neighbours leave too: one whose last
+    // face with the kept point collapses must not outlive its edge.
+    m_lazyNeighbours.clear();
+    ForEachNeighbour(faces, removedPoint, [&](int other) {
+      if (other == keptPoint) return;
+      m_lazyNeighbours.push_back(other);
+      CContractionCost* record = m_index.Take(keptPoint < other ? keptPoint : other, keptPoint < other ? other : keptPoint);
+      if (record == nullptr) return;
+      if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
+      removed[int(count)] = record;
+      ++count;
+    });
+  } else {
+    TakeAround(faces, keptPoint, removed, count, askPoint);
+  }
   for (unsigned int i = 0; i < count; ++i)
     if (const unsigned int slot = removed[int(i)]->heapSlot) m_heap.Prefetch(slot);
 }
@@ -342,19 +405,38 @@ void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting&
     }
     // The lookup above found the edge absent.
     m_index.InsertAbsent(record);
+    MarkCosted(record);
   };
-  ForEachNeighbour(faces, point, visit);
+  if (!m_keptLazy) {
+    ForEachNeighbour(faces, point, visit);
+  } else {
+    // The point's other edges are costed again when they come out of the
+    // heap: from this stamp on they are stale.
+    if (m_recordStamp.empty()) {
+      m_recordStamp.assign(size_t(m_records.GetSize()), 0);
+      m_pointStamp.assign(size_t(points.GetSize()), 0);
+      m_pointGeneration.assign(size_t(points.GetSize()), 0);
+    }
+    m_pointStamp[size_t(point)] = ++m_stamp;
+    m_pointGeneration[size_t(point)] = static_cast<uint8_t>(generation + 1);
+    // The removed point's neighbours that share a face with the point now.
+    for (const int other : m_lazyNeighbours)
+      if (SharesFace(faces, other, point)) visit(other);
+    m_keptLazy = false;
+  }
   for (int i = next; i < removed.GetSize(); ++i)
     if (const unsigned int slot = removed[i]->heapSlot) m_heap.Remove(slot);
 }
 
 void COrderedCostList::Invalidate() {
+  ForgetLazy();
   m_records.RemoveAll();
   m_index.Clear();
   m_heap.Clear();
 }
 
 void COrderedCostList::Release() {
+  ForgetLazy();
   m_records.RemoveAll();
   m_heap.Free();
   m_index.Free();

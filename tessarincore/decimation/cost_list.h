@@ -6,6 +6,9 @@
 // contraction.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "3dqorl/geometry/face_list_3d.h"
 #include "qorltools/runtime/xarray.h"
 #include "tessarincore/decimation/cost_heap.h"
@@ -72,6 +75,18 @@ class COrderedCostList {
                   const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned char generation);
   // The records of removed still held in the heap.
   static unsigned int HeldCount(const CRemovedCosts& removed);
+  // A popped record costed before the last change of one of its points (a
+  // point of many faces whose edges were left in the heap, see below) is
+  // costed again with that change's generation and goes back into the
+  // heap: true. A record costed since: false, nothing done.
+  bool RefreshStale(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
+                    CContractionCost* record);
+  // A kept hub's own edges (kHubFaces) stay in heap and index through its
+  // contractions with their old costs; each is costed again when it comes
+  // out of the heap (RefreshStale). A contraction then costs what the
+  // removed point's edges cost, not what the hub's do, so that a point of
+  // very high degree (a fan's centre) is not re-costed whole after each
+  // contraction around it.
 
   // Records, heap and index emptied (the index keeps its size).
   void Invalidate();
@@ -104,7 +119,29 @@ class COrderedCostList {
   template <class A>
   void TakeAround(const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned int& count, A ask);
 
+  // Whether a face of three or fewer corners around point holds other
+  // (point's faces are walked).
+  static bool SharesFace(const C3DFaceList& faces, int point, int other);
+  // Whether a kept point is a hub.
+  static bool IsLazy(const C3DFaceList& faces, int point);
+  // No record or point is stale.
+  void ForgetLazy();
+  // Marks the record costed now (no change of its points is pending).
+  void MarkCosted(const CContractionCost* record);
+
   CCostRecords m_records;
   CCostIndex m_index;
   CostHeap m_heap;
+  // The contraction under way keeps its kept point's edges (DetachCosts
+  // decided so), and the removed point's other neighbours, whose edges to
+  // the kept point UpdateCost makes.
+  bool m_keptLazy = false;
+  std::vector<int> m_lazyNeighbours;
+  // The stamp of each point's last lazy change with its generation, and
+  // the stamp each record was costed at; empty until the first lazy
+  // contraction.
+  uint32_t m_stamp = 0;
+  std::vector<uint32_t> m_pointStamp;
+  std::vector<uint8_t> m_pointGeneration;
+  std::vector<uint32_t> m_recordStamp;
 };

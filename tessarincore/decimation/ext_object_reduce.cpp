@@ -1,5 +1,6 @@
 // The edge-contraction loop of a reducible object and the face update of
 // one contraction.
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -239,10 +240,27 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
 
   // The faces holding both points collapse. The query's array is copied:
   // the graph changes below.
-  int shared = 0;
-  const int* both = faces.GetFacesConnectedToPoints(m_costing.faceHelper, r, k, CONNECT_SHARED, shared);
-  m_collapsing.SetSize(shared);
-  for (int i = 0; i < shared; ++i) m_collapsing[i] = both[i];
+  int shared = 0, removedFaces = 0, keptFaces = 0;
+  const int* ofRemoved = faces.GetFacesConnectedToPoint(r, removedFaces);
+  const int* ofKept = faces.GetFacesConnectedToPoint(k, keptFaces);
+  if (removedFaces >= kHubFaces || keptFaces >= kHubFaces) {
+    // Next to a hub the faces of the point with fewer are searched for the
+    // other one, in their order, rather than both lists combined.
+    const bool fromRemoved = removedFaces <= keptFaces;
+    const int* list = fromRemoved ? ofRemoved : ofKept;
+    const int other = fromRemoved ? k : r;
+    m_collapsing.SetSize(0);
+    for (int i = 0, n = fromRemoved ? removedFaces : keptFaces; i < n; ++i) {
+      int corners = 0;
+      const int* c = faces.GetIndexes(unsigned(list[i]), corners);
+      if (c != nullptr && std::find(c, c + corners, other) != c + corners) m_collapsing.Add(list[i]);
+    }
+    shared = m_collapsing.GetSize();
+  } else {
+    const int* both = faces.GetFacesConnectedToPoints(m_costing.faceHelper, r, k, CONNECT_SHARED, shared);
+    m_collapsing.SetSize(shared);
+    for (int i = 0; i < shared; ++i) m_collapsing[i] = both[i];
+  }
   BuildUVMerges(r, k, shared);
   CGeomInfo info(&faces, m_optPoints);
   for (int i = 0; i < shared; ++i) {
@@ -420,6 +438,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
       bool stop = false, flat = false;
       for (;;) {
         heap.Pop(record);
+        if (m_costs.RefreshStale(context, m_costing, points, record)) continue;
         current = *record;
         current.GetPosition(position, points);
         if (current.GetPlacementKind() == CONTRACTION_PLACE_SECOND)

@@ -1,5 +1,6 @@
 #include "tessarincore/decimation/pair_cost.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -178,7 +179,26 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
                                                      const C3DFaceList& faces, int keptPoint, int removed,
                                                      const C3DTPoint<float>& position) {
   int count = 0;
-  const int* changed = faces.GetFacesConnectedToPoints(faceHelper, keptPoint, removed, CONNECT_EXCLUSIVE, count);
+  const int* changed = nullptr;
+  int keptFaces = 0;
+  faces.GetFacesConnectedToPoint(keptPoint, keptFaces);
+  const C3DExtPoint* k = keptFaces >= kHubFaces ? points[keptPoint] : nullptr;
+  if (k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z) {
+    // The faces of the removed point that lack the hub; walking the hub's
+    // own would make every contraction around it cost its degree.
+    int around = 0;
+    const int* list = faces.GetFacesConnectedToPoint(removed, around);
+    m_moving.clear();
+    for (int i = 0; i < around; ++i) {
+      int n = 0;
+      const int* c = faces.GetIndexes(unsigned(list[i]), n);
+      if (c != nullptr && std::find(c, c + n, keptPoint) == c + n) m_moving.push_back(list[i]);
+    }
+    changed = m_moving.data();
+    count = int(m_moving.size());
+  } else {
+    changed = faces.GetFacesConnectedToPoints(faceHelper, keptPoint, removed, CONNECT_EXCLUSIVE, count);
+  }
   if (changed == nullptr || count == 0) return CONTRACTION_PRIORITY_NORMAL;
   const C3DTPoint<float>& lo = context.qualityMin;
   const C3DTPoint<float>& hi = context.qualityMax;

@@ -9,6 +9,8 @@
 // working symmetry map and its quality box.
 #pragma once
 
+#include <vector>
+
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/point_types.h"
 #include "qorltools/runtime/hash_map.h"
@@ -48,6 +50,11 @@ struct CPairCostContext {
   C3DTPoint<float> qualityMax;
 };
 
+// A point of this many faces or more is a hub (a fan's centre): its own
+// edges are costed again only when they come out of the heap, and a
+// contraction that leaves it in place grades only the faces that move.
+inline constexpr int kHubFaces = 256;
+
 class CPairCosting {
  public:
   // The move factor of point p (index i). Sets edgeBound when the point
@@ -64,7 +71,9 @@ class CPairCosting {
 
   // The grade of contracting removed into kept at position: 3 when the
   // position leaves the quality box or a changed face turns over, 2 when
-  // the changed faces lose too much compactness, else 1.
+  // the changed faces lose too much compactness, else 1. A hub kept where
+  // it is grades the removed point's faces only: the hub's others keep
+  // their shape.
   CONTRACTION_PRIORITY VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
                                          const C3DFaceList& faces, int kept, int removed,
                                          const C3DTPoint<float>& position);
@@ -84,4 +93,7 @@ class CPairCosting {
   C3DTPoint<float> candidate;
   CQuadricPlacement placement;
   CFaceGraphHelper faceHelper;
+
+ private:
+  std::vector<int> m_moving;  // the faces that move when a hub stays
 };

@@ -293,6 +293,35 @@ TEST(FaceGraph, PointGraphEditsKeepEveryRecordThroughGrowthAndPacking) {
   for (int r = 0; r < pointCount; ++r) EXPECT_EQ(FacesOfPoint(*m.faces, r), oracle[r]) << r;
 }
 
+TEST(FaceGraph, LongRecordsLoseExactlyTheFaceAsked) {
+  // A fan's centre holds a long record, in face order at first and out of
+  // it once faces are connected again at its end: each removal takes that
+  // face and keeps the others in their order.
+  constexpr int kFaces = 300;
+  Corners fan;
+  for (int i = 0; i < kFaces; ++i) fan.push_back({0, i + 1, i % kFaces + 2});
+  Mesh m(fan, kFaces + 2);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  std::vector<int> oracle = FacesOfPoint(*m.faces, 0);
+  std::mt19937 rng(11);
+  for (int step = 0; step < 2000; ++step) {
+    const int f = int(rng() % kFaces);
+    auto hit = std::find(oracle.begin(), oracle.end(), f);
+    if (rng() % 3 == 0) {
+      if (hit == oracle.end()) oracle.push_back(f);
+      m.faces->GraphConnectFace(0, f);
+    } else {
+      const bool held = hit != oracle.end();
+      if (held) oracle.erase(hit);
+      EXPECT_EQ(m.faces->GraphDisconnectFace(0, f), held) << step;
+    }
+    if (step % 101 == 0) {
+      ASSERT_EQ(FacesOfPoint(*m.faces, 0), oracle) << step;
+    }
+  }
+  EXPECT_EQ(FacesOfPoint(*m.faces, 0), oracle);
+}
+
 TEST(FaceGraph, FaceAndPointNeighbours) {
   // A 2 x 2 grid of quads over points 0 .. 8, and an isolated triangle.
   Corners corners = GridQuads(2, 2);
@@ -521,6 +550,26 @@ TEST(FaceGraph, EdgeGraphThroughThePointGraphIsTheSame) {
     for (unsigned int i = 0; i < passes.GetCount(); ++i)
       EXPECT_EQ(gathered.Find(passes.GetEdge(i)), int(i));
     EXPECT_EQ(gathered.Find(C3DEdge(7, 8)), -1);
+  }
+  // Polygons of many corners (their corners are looked up through a sorted
+  // copy): one holding a point twice, one sharing its sides with triangles.
+  {
+    Corners corners;
+    std::vector<int> ring, other;
+    for (int i = 0; i < 300; ++i) ring.push_back(i);
+    ring.insert(ring.begin() + 150, 7);
+    for (int i = 0; i < 100; ++i) other.push_back(300 + i);
+    corners.push_back(ring);
+    corners.push_back(other);
+    for (int i = 0; i < 99; ++i) corners.push_back({300 + i + 1, 300 + i, 400});
+    corners.push_back({1, 0, 401});
+    Mesh m(corners, 402);
+    CPointToFaceGraph points;
+    points.Build(*m.faces, 402);
+    CEdgeToFaceGraph passes, gathered;
+    passes.Build(*m.faces);
+    gathered.Build(*m.faces, points);
+    EXPECT_EQ(EdgeRows(gathered), EdgeRows(passes));
   }
   // Reference meshes, through the face list's counted graphs.
   for (const char* name : {"fandisk.obj", "suzanne.obj"}) {

@@ -2,9 +2,11 @@
 // queries checked against an exhaustive search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -199,6 +201,92 @@ TEST(FaceGridMap, MaxDistanceIsExclusive) {
   EXPECT_EQ(m.faces->GetClosestFace(&noPoints, grid, above, d, kInf), kNone);
   EXPECT_TRUE(std::isinf(d));
   m.faces->DeleteFaceGridMap();
+}
+
+TEST(FaceGridMap, FacesAreRegisteredWhereTheyPassAndNearThemOnly) {
+  // Every cell a face passes through holds it (points sampled over each
+  // face find it in their cell), and a long face is not registered in
+  // every cell of its box that its plane crosses: a fan, whose faces run
+  // from the centre to the rim, has far fewer registrations than that. A
+  // fan, triangles facing every way, and a height field.
+  struct Case {
+    const char* name;
+    meshtest::Mesh mesh;
+  };
+  std::vector<float> fan = {0, 0, 0};
+  meshtest::Corners fanFaces;
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2 * M_PI * i / 400;
+    fan.insert(fan.end(), {float(std::cos(a)), float(std::sin(a)), float(0.05 * std::sin(7 * a))});
+    fanFaces.push_back({0, i + 1, (i + 1) % 400 + 1});
+  }
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1, 1);
+  std::vector<float> soup;
+  meshtest::Corners soupFaces;
+  for (int i = 0; i < 300; ++i) {
+    for (int k = 0; k < 9; ++k) soup.push_back(u(rng));
+    soupFaces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+  }
+  Case cases[] = {{"fan", meshtest::Mesh(fan, fanFaces)},
+                  {"soup", meshtest::Mesh(soup, soupFaces)},
+                  {"height field", HeightField(12, 2.0f)}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C3DTBBox<float> box;
+    box.Reset();
+    c.mesh.points->GetBoundingBox(box, 0, false, nullptr);
+    const unsigned int n = c.mesh.faces->GetSize();
+    C3DFaceGridMap& grid = *new C3DFaceGridMap(box, n, 0);  // reference counted
+    std::vector<CGridFaceCache> records(n);
+    const unsigned int registered = grid.Build(*c.mesh.faces, *c.mesh.points, records.data());
+    unsigned int planeCells = 0;
+    for (unsigned int f = 0; f < n; ++f) {
+      const CGridFaceCache& rec = records[f];
+      constexpr int kSteps = 60;
+      for (int i = 0; i <= kSteps; ++i)
+        for (int j = 0; i + j <= kSteps; ++j) {
+          const double s = double(i) / kSteps, t = double(j) / kSteps;
+          int32_t cell[3];
+          for (int a = 0; a < 3; ++a)
+            cell[a] = grid.CellOf(rec.corner[0][a] + s * (rec.corner[1][a] - rec.corner[0][a]) +
+                                      t * (rec.corner[2][a] - rec.corner[0][a]),
+                                  a);
+          int held = 0;
+          const unsigned int* list = grid.GetPointsInCell(cell[0], cell[1], cell[2], held);
+          ASSERT_NE(std::find(list, list + held, f), list + held)
+              << "face " << f << " cell " << cell[0] << " " << cell[1] << " " << cell[2];
+        }
+      // The cells of its box that its plane crosses.
+      double lo[3], hi[3];
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::fmin(std::fmin(rec.corner[0][a], rec.corner[1][a]), rec.corner[2][a]);
+        hi[a] = std::fmax(std::fmax(rec.corner[0][a], rec.corner[1][a]), rec.corner[2][a]);
+      }
+      const CCellRange range = grid.CellsOf(lo, hi);
+      for (int32_t x = range.min[0]; x <= range.max[0]; ++x)
+        for (int32_t y = range.min[1]; y <= range.max[1]; ++y)
+          for (int32_t z = range.min[2]; z <= range.max[2]; ++z) {
+            double ref = 0;
+            bool crosses = false;
+            for (int k = 0; k < 8 && !crosses; ++k) {
+              const double q[3] = {grid.origin.x + (x + (k & 1)) * grid.cellSize[0],
+                                   grid.origin.y + (y + ((k >> 1) & 1)) * grid.cellSize[1],
+                                   grid.origin.z + (z + ((k >> 2) & 1)) * grid.cellSize[2]};
+              const double v = double(rec.normal.x) * q[0] + double(rec.normal.y) * q[1] +
+                               double(rec.normal.z) * q[2] + double(rec.offset);
+              if (k == 0) ref = v;
+              else crosses = v * ref <= 0;
+            }
+            planeCells += crosses ? 1 : 0;
+          }
+    }
+    EXPECT_LE(registered, planeCells);
+    if (std::string(c.name) == "fan") {
+      EXPECT_LT(registered * 2, planeCells);
+    }
+    DeleteMe(&grid);
+  }
 }
 
 TEST(FaceGridMap, RepeatedFacesAreRegisteredOnce) {

@@ -127,6 +127,49 @@ TEST(PolygonTriangulation, StarPolygonsOfManySizes) {
   }
 }
 
+// Large polygons are cut through an ordered index of their corners; the
+// cuts are those of the walk around the ring, ties between equal angles
+// included.
+TEST(PolygonTriangulation, IndexedCuttingMatchesTheRingWalk) {
+  struct Case {
+    const char* name;
+    std::vector<float> xy;
+  };
+  auto ring = [](int n, auto radius) {
+    std::vector<float> xy;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n;
+      xy.push_back(float(radius(i) * std::cos(a)));
+      xy.push_back(float(radius(i) * std::sin(a)));
+    }
+    return xy;
+  };
+  // A staircase: right angles only, so most cuts choose among equal angles.
+  std::vector<float> stairs = {0, 0};
+  for (int i = 0; i < 40; ++i) stairs.insert(stairs.end(), {float(i + 1), float(i), float(i + 1), float(i + 1)});
+  stairs.insert(stairs.end(), {0, 40});
+  const std::vector<Case> cases = {
+      {"regular 200", ring(200, [](int) { return 1.0; })},
+      {"regular 2000", ring(2000, [](int) { return 1.0; })},
+      {"star 150", ring(300, [](int i) { return i % 2 ? 0.4 : 1.0; })},
+      {"wobbly 500", ring(500, [](int i) { return 1.0 + 0.3 * std::sin(i * 0.7) + 0.1 * std::sin(i * 3.1); })},
+      {"staircase", stairs},
+  };
+  C2DPointExtList walked, indexed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = int(c.xy.size() / 2);
+    Clip(walked, c.xy);  // sizes and fills the work lists
+    Clip(indexed, c.xy);
+    std::vector<int> a(size_t(3 * (n - 2)), -1), b(a);
+    const int na = ClipPolygonEarsWith(walked, n, a.data(), false);
+    const int nb = ClipPolygonEarsWith(indexed, n, b.data(), true);
+    EXPECT_GT(na, 0);
+    EXPECT_EQ(na, nb);
+    EXPECT_EQ(a, b);
+  }
+}
+
 TEST(PolygonTriangulation, TooFewCornersGiveNothing) {
   C2DPointExtList work;
   int tri[3] = {-1, -1, -1};

@@ -45,6 +45,19 @@ void ExpectConsistent(C3DExtObject& o) {
   EXPECT_TRUE(o.CheckInvariants());
 }
 
+// visit(face, corner 0, corner 1, corner 2) for every remaining face.
+template <class F>
+void ForEachLiveTriangle(C3DExtObject& o, F visit) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  const CExtPointList& p = *o.GetOptimizedPointList();
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    visit(f, *p[c[0]], *p[c[1]], *p[c[2]]);
+  }
+}
+
 std::vector<uint8_t> LogBytes(const C3DExtObject& o) {
   unsigned long long n = 0;
   const auto* p = static_cast<const uint8_t*>(o.GetTrackInfo()->GetData(n));
@@ -327,18 +340,13 @@ TEST(Reduce, FlipTestKeepsEveryFaceFacingOut) {
   EXPECT_GT(o->GetRemovedFacesNumber(), 4000);
   ExpectConsistent(*o);
   // On the convex sphere every remaining face turns away from the centre.
-  const C3DFaceList& faces = *o->GetOptimizedFaceList();
-  const CExtPointList& p = *o->GetOptimizedPointList();
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(f, n);
-    const C3DTVector<float> normal = CPairCosting::ComputeTriangleNormal(*p[c[0]], *p[c[1]], *p[c[2]]);
-    const double out = double(normal.x) * (p[c[0]]->x + p[c[1]]->x + p[c[2]]->x) +
-                       double(normal.y) * (p[c[0]]->y + p[c[1]]->y + p[c[2]]->y) +
-                       double(normal.z) * (p[c[0]]->z + p[c[1]]->z + p[c[2]]->z);
+  ForEachLiveTriangle(*o, [](unsigned int f, const C3DTPoint<float>& a, const C3DTPoint<float>& b,
+                             const C3DTPoint<float>& c) {
+    const C3DTVector<float> normal = CPairCosting::ComputeTriangleNormal(a, b, c);
+    const double out = double(normal.x) * (a.x + b.x + c.x) + double(normal.y) * (a.y + b.y + c.y) +
+                       double(normal.z) * (a.z + b.z + c.z);
     EXPECT_GT(out, 0.0) << "face " << f;
-  }
+  });
 }
 
 TEST(Reduce, NormalsMergeWithinTheThresholdAndStayApartBeyondIt) {
@@ -497,6 +505,20 @@ int ZeroAreaFaces(C3DExtObject& o) {
   return zero;
 }
 
+// A fan of faces triangles around point 0: rim points (cos a, sin a,
+// 0.05 sin 7a) joined as (0, i, i+1); closed, the last joins the first.
+ObjectPtr Fan(int faces, bool closed) {
+  std::vector<dectest::XYZ> points = {{0, 0, 0}};
+  const int rim = closed ? faces : faces + 1;
+  for (int i = 0; i < rim; ++i) {
+    const double a = 2 * M_PI * i / rim;
+    points.push_back({float(std::cos(a)), float(std::sin(a)), float(0.05 * std::sin(7 * a))});
+  }
+  dectest::Corners corners;
+  for (int i = 1; i <= faces; ++i) corners.push_back({0, i, closed ? i % faces + 1 : i + 1});
+  return ObjectPtr(new C3DExtObject(MakePoints(points).release(), MakeFaces(corners).release(), nullptr));
+}
+
 }  // namespace
 
 TEST(Reduce, NoContractionLeavesAZeroAreaFace) {
@@ -525,4 +547,32 @@ TEST(Reduce, NoContractionLeavesAZeroAreaFace) {
         ExpectConsistent(*o);
       }
   }
+}
+
+TEST(Reduce, FansReachTheirTargetFacingUp) {
+  // Below and well above the degree from which the centre's edges are
+  // costed again only when they come out of the heap; every border mode
+  // that lets the rim go, and the flip test on: no face of the wavy fan
+  // turns down.
+  const OPTIMIZE_MODE_WORD preserve = (kDefaultOptimizeMode & ~kOptimizeBorderMask) | OPTIMIZE_BORDER_PRESERVE;
+  for (const int size : {100, 3000})
+    for (const bool closed : {false, true})
+      for (const OPTIMIZE_MODE_WORD mode : {kDefaultOptimizeMode, preserve}) {
+        SCOPED_TRACE(testing::Message() << size << (closed ? " closed" : " open") << " mode " << mode);
+        ObjectPtr o = Fan(size, closed);
+        CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+        o->SetOptimizer(keep, nullptr);
+        ASSERT_TRUE(o->SetOptimizeMode(mode, false));
+        bool cancelled = false;
+        o->Optimize(0.1, cancelled, kRatio);
+        const int target = int(o->GetInitialRemovableFacesNumber() * 0.1);
+        const int left = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();
+        EXPECT_LE(left, target);
+        EXPECT_GE(left, target - 1);
+        ExpectConsistent(*o);
+        ForEachLiveTriangle(*o, [](unsigned int f, const C3DTPoint<float>& a, const C3DTPoint<float>& b,
+                                   const C3DTPoint<float>& c) {
+          EXPECT_GT(CPairCosting::ComputeTriangleNormal(a, b, c).z, 0.0f) << "face " << f;
+        });
+      }
 }

@@ -1,0 +1,135 @@
+// Fans beside grids: a fan of triangles around one point (a centre and a
+// ring of rim points (cos a, sin a, 0.05 sin 7a) joined as (0, i, i+1);
+// open: the last rim point is not joined to the first, so every point lies
+// on the border; closed: it is) and a rolling grid of the same face count,
+// each reduced to a tenth of its faces with the default mode and with
+// border preserve, and searched by the similarity search (the whole run:
+// the reduction that records the contractions, then the search). A
+// high-degree point must cost no more per face than a grid does, within a
+// small factor: compare the time per face of a fan with the grid's.
+//
+// The sizes are parameters: TESSARIN_BENCH_FAN_FACES (100000) for the
+// reductions, TESSARIN_BENCH_FAN_SEARCH_FACES (12500) for the similarity
+// search, whose cost on a fan still grows faster than its size (see
+// bench/README.md).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_node.h"
+#include "bench/reduction_bench_support.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/multiresolution_object.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+
+namespace {
+
+using reductionbench::MakeObject;
+using reductionbench::Triangles;
+
+using reductionbench::Parameter;
+
+const int kFaces = Parameter("TESSARIN_BENCH_FAN_FACES", 100000);
+const int kSearchFaces = Parameter("TESSARIN_BENCH_FAN_SEARCH_FACES", 12500);
+
+enum Shape { kGrid, kOpenFan, kClosedFan };
+enum Mode { kDefault, kBorderPreserve, kSimilarity };
+
+Triangles Fan(int faces, bool closed) {
+  Triangles t;
+  t.xyz = {0, 0, 0};
+  const int rim = closed ? faces : faces + 1;
+  for (int i = 0; i < rim; ++i) {
+    const double a = 2 * M_PI * i / (closed ? faces : faces + 1);
+    t.xyz.insert(t.xyz.end(), {float(std::cos(a)), float(std::sin(a)), float(0.05 * std::sin(7 * a))});
+  }
+  for (int i = 1; i <= faces; ++i)
+    t.indices.insert(t.indices.end(), {0u, unsigned(i), unsigned(closed ? i % faces + 1 : i + 1)});
+  return t;
+}
+
+const Triangles& Mesh(Shape shape, bool search) {
+  static Triangles meshes[2][3];
+  Triangles& t = meshes[search ? 1 : 0][shape];
+  const int faces = search ? kSearchFaces : kFaces;
+  if (t.indices.empty()) t = shape == kGrid ? reductionbench::Surface(faces, 0) : Fan(faces, shape == kClosedFan);
+  return t;
+}
+
+OPTIMIZE_MODE_WORD ModeWord(Mode mode) {
+  return mode == kBorderPreserve ? (kDefaultOptimizeMode & ~kOptimizeBorderMask) | OPTIMIZE_BORDER_PRESERVE
+                                 : kDefaultOptimizeMode;
+}
+
+// The engine alone: one object reduced to a tenth of its faces.
+long long Reduce(const Triangles& t, Mode mode) {
+  C3DExtObject* o = MakeObject(t);
+  CSceneOptimizer optimizer(0);
+  o->SetOptimizer(optimizer, nullptr);
+  o->SetOptimizeMode(ModeWord(mode), false);
+  bool cancelled = false;
+  o->Optimize(0.1, cancelled, 0x1);
+  const long long faces = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();
+  DeleteMe(o);
+  return faces;
+}
+
+// The similarity search on a one-object scene (the finest preset, the
+// normal speed) over the whole recorded log; the faces the object is left
+// with.
+long long Search(const Triangles& t) {
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(MakeObject(t)), true);
+  long long left = -1;
+  {
+    // The source kept, contractions recorded, the whole log made first.
+    CSceneOptimizer optimizer(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    optimizer.SetScene(*scene, false);
+    bool cancelled = false;
+    optimizer.Optimize(0.0, cancelled, 0x1);
+    optimizer.MagicTessorOptimization(0x220, 0.002, CSceneOptimizer::APPLY_TO_ALL);
+    if (C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT)) {
+      C3DNodePos pos = result->GetFirstNode(7, 1, nullptr, nullptr);
+      C3DBaseObject* object = nullptr;
+      while (result->GetNextNode(object, pos) != nullptr)
+        if (auto* mr = dynamic_cast<CMultiresolutionObject*>(object)) {
+          int faces = 0, points = 0;
+          mr->GetCurrentSize(faces, points);
+          left = faces;
+        }
+    }
+    optimizer.Clean();
+  }
+  DeleteMe(scene);
+  return left;
+}
+
+void BM_Fans(benchmark::State& state, Shape shape, Mode mode) {
+  const Triangles& t = Mesh(shape, mode == kSimilarity);
+  long long faces = 0;
+  for (auto _ : state) faces = mode == kSimilarity ? Search(t) : Reduce(t, mode);
+  const double input = double(t.indices.size() / 3);
+  state.counters["faces"] = double(faces);
+  // Seconds per input face.
+  state.counters["per face"] =
+      benchmark::Counter(input, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const int kRegistered = [] {
+  const char* const shapes[] = {"grid", "open-fan", "closed-fan"};
+  const char* const modes[] = {"default", "border-preserve", "similarity"};
+  for (int m = 0; m < 3; ++m)
+    for (int s = 0; s < 3; ++s)
+      benchmark::RegisterBenchmark((std::string("Fans/") + modes[m] + "/" + shapes[s]).c_str(), BM_Fans, Shape(s),
+                                   Mode(m))
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
+  return 0;
+}();
+
+}  // namespace
