@@ -221,7 +221,9 @@ void C3DExtObject::CleanShown() {
 void C3DExtObject::BuildPointGraph(bool reuse) {
   if (reuse && IsGraphCurrent()) return;
   CGeomInfo info(m_optFaces, m_optPoints);
-  if (m_graphHeld) {
+  // A list emptied or assigned since drops its graphs with their counts:
+  // the reference held then is gone too.
+  if (m_graphHeld && m_optFaces->HasPointToFaceGraph()) {
     // A list left marked changed (by a clean, say) would drop the rebuilt
     // graph at the next graph request of anybody, the constraint setup's
     // among them: the mark is taken in here, before the rebuild.
