@@ -2,7 +2,8 @@
 // from another process: the first byte chooses the message type (data
 // block, scene, node, node list, bitmap, read request, scene reply, save
 // request), the rest is the payload. Every message must be answered 1,
-// whatever it holds, and what a handler refuses must be freed.
+// whatever it holds, but a save request, which is answered with whether
+// the scene it carried was written; what a handler refuses must be freed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -122,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   client.keep = (data[0] & 0x80) != 0;
   CDynServerWindow server;
   CDynExchangeWindow& window = type == EXCHANGE_SCENE_REPLY ? static_cast<CDynExchangeWindow&>(server) : client;
-  if (Deliver(window, type, data + 1, size - 1) != TRUE) std::abort();
+  const BOOL answer = Deliver(window, type, data + 1, size - 1);
+  if (answer != TRUE && !(type == EXCHANGE_SAVE_REQUEST && answer == FALSE)) std::abort();
   return 0;
 }
