@@ -319,6 +319,11 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DrawTextW(p.dc, text.c_str(), -1, &r, format);
       return 0;
     }
+    case WM_SETTEXT: {
+      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return done;
+    }
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
       return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;

@@ -223,6 +223,15 @@ bool TargetOf(DeviceContext* dc, Target* t) {
     t->origin = POINT{area.left, area.top};
     RECT bounds{0, 0, t->width, t->height};
     IntersectRect(&t->clip, &area, &bounds);
+    // A child shows only within the client areas of the windows it sits in.
+    for (HWND up = dc->hwnd == top ? nullptr : GetAncestor(dc->hwnd, GA_PARENT); up != nullptr;
+         up = up == top ? nullptr : GetAncestor(up, GA_PARENT)) {
+      RECT inner;
+      GetClientRect(up, &inner);
+      MapWindowPoints(up, nullptr, reinterpret_cast<POINT*>(&inner), 2);
+      OffsetRect(&inner, -topRect.left, -topRect.top);
+      IntersectRect(&t->clip, &t->clip, &inner);
+    }
     if (dc->painting) {
       RECT paint = dc->paintClip;
       OffsetRect(&paint, t->origin.x, t->origin.y);

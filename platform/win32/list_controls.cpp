@@ -541,9 +541,9 @@ void SetComboSelection(HWND hwnd, ComboState* s, int i) {
 void FitHeight(HWND hwnd, ComboState* s) {
   if (s->type == CBS_SIMPLE) return;
   RECT r;
-  GetClientRect(hwnd, &r);
+  GetWindowRect(hwnd, &r);
   const int height = s->dropped ? std::max(s->droppedHeight, s->selectionHeight) : s->selectionHeight;
-  SetWindowPos(hwnd, s->dropped ? HWND_TOP : nullptr, 0, 0, r.right, height,
+  SetWindowPos(hwnd, s->dropped ? HWND_TOP : nullptr, 0, 0, r.right - r.left, height,
                SWP_NOMOVE | SWP_NOACTIVATE | (s->dropped ? 0 : SWP_NOZORDER));
 }
 
@@ -653,8 +653,8 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
       m.MeasureFixed();
       RECT made;
-      GetClientRect(hwnd, &made);
-      s->droppedHeight = made.bottom;
+      GetWindowRect(hwnd, &made);
+      s->droppedHeight = made.bottom - made.top;
       FitHeight(hwnd, s);
       if (s->type != CBS_DROPDOWNLIST) {
         RECT r;

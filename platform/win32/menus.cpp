@@ -617,7 +617,7 @@ struct Tracker {
     int i = level.highlight;
     for (int k = 0; k < n; ++k) {
       i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
-      if (!(items[size_t(i)].type & MFT_SEPARATOR)) {
+      if (Enabled(items[size_t(i)])) {
         Select(level, i);
         return;
       }

@@ -183,6 +183,26 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
 }
 
+TEST_F(Controls, DropDownCombosKeepTheirWidthThroughEveryDrop) {
+  for (DWORD style : {CBS_DROPDOWNLIST | WS_VSCROLL, CBS_DROPDOWNLIST, CBS_DROPDOWN | WS_VSCROLL, CBS_DROPDOWN}) {
+    SCOPED_TRACE(style);
+    HWND combo = Make(WC_COMBOBOX, style, 30, RECT{10, 40, 180, 160});
+    for (const wchar_t* s : {L"One", L"Two", L"Three"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s));
+    RECT made;
+    GetWindowRect(combo, &made);
+    EXPECT_EQ(made.right - made.left, 170);
+    for (int i = 0; i < 2; ++i) {
+      SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+      SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    }
+    RECT after;
+    GetWindowRect(combo, &after);
+    EXPECT_EQ(after.right - after.left, 170);
+    EXPECT_EQ(after.bottom - after.top, made.bottom - made.top);
+    DestroyWindow(combo);
+  }
+}
+
 // The scroll messages a parent got from a control: (code, position).
 std::vector<std::pair<WORD, WORD>> Scrolls(HWND parent, UINT message, HWND control) {
   std::vector<std::pair<WORD, WORD>> out;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/win32/kernel.h"
 #include "platform/win32/menus.h"
 #include "window_test_support.h"
@@ -92,6 +94,36 @@ TEST_F(Menus, TrackedMenuFollowsScriptedKeys) {
   // Without input or display the menu is cancelled.
   EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 0);
   DestroyMenu(file);
+}
+
+TEST_F(Menus, KeyboardWalkPassesOverDisabledItemsAndSeparators) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU file = SampleMenu();  // Open, Recent >, separator, Exit (grayed)
+  HMENU edit = CreatePopupMenu();
+  AppendMenuW(edit, MF_STRING | MF_GRAYED, 301, L"&Undo");
+  AppendMenuW(edit, MF_STRING, 302, L"&Cut");
+  AppendMenuW(edit, MF_STRING | MF_DISABLED, 303, L"C&opy");
+  AppendMenuW(edit, MF_STRING, 304, L"&Paste");
+  struct Case {
+    HMENU menu;
+    std::vector<UINT> keys;
+    UINT chosen;
+  };
+  const Case cases[] = {
+      {file, {VK_UP, VK_UP, VK_RETURN}, 101},    // up from nothing: Recent, then Open
+      {file, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 101},  // Open, Recent, round to Open
+      {edit, {VK_DOWN, VK_RETURN}, 302},
+      {edit, {VK_DOWN, VK_DOWN, VK_RETURN}, 304},
+      {edit, {VK_UP, VK_UP, VK_RETURN}, 302},
+  };
+  for (const Case& c : cases) {
+    for (UINT k : c.keys) Tap(k);
+    EXPECT_EQ(TrackPopupMenu(c.menu, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), BOOL(c.chosen));
+    DestroyAll();
+    owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  }
+  DestroyMenu(file);
+  DestroyMenu(edit);
 }
 
 TEST_F(Menus, TrackedMenuFollowsTheMouse) {

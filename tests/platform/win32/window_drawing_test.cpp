@@ -1,0 +1,194 @@
+// What the window layer puts on a real X server: controls, message boxes and
+// child windows read back pixel by pixel from a private Xvfb.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/win32/common_controls.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/window_styles.h"
+#include "window_test_support.h"
+
+using namespace wintest;
+
+namespace {
+
+LRESULT FaceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Fills its whole client area with the colour kept in its user data.
+LRESULT SolidProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool Dark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100; }
+
+// The dark pixels of a child's window rectangle (or of part of it), every
+// other pixel of every other row.
+int DarkOf(HWND child, int fromRow = 0) {
+  HWND root = GetAncestor(child, GA_ROOT);
+  RECT r, rootRect;
+  GetWindowRect(child, &r);
+  GetWindowRect(root, &rootRect);
+  OffsetRect(&r, -rootRect.left, -rootRect.top);
+  int n = 0;
+  for (int y = r.top + fromRow; y < r.bottom; y += 2)
+    for (int x = r.left; x < r.right; x += 2) n += Dark(GetDisplayedPixel(root, x, y));
+  return n;
+}
+
+class Drawing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new VirtualDisplay;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &FaceProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = L"TestFace";
+    RegisterClassExW(&wc);
+    RegisterTestClass(L"TestSolid", &SolidProc);
+  }
+  static void TearDownTestSuite() {
+    DestroyAll();
+    UnregisterClassW(L"TestFace", nullptr);
+    UnregisterClassW(L"TestSolid", nullptr);
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    if (!display_->open()) GTEST_SKIP() << "no X server could be started";
+    top = CreateWindowExW(0, L"TestFace", L"drawing", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                          nullptr);
+    ASSERT_TRUE(Shown());
+  }
+  void TearDown() override { DestroyAll(); }
+
+  // Pumps until the face colour of the top window is on the screen.
+  bool Shown() {
+    return PumpUntil([&] { return GetDisplayedPixel(top, 399, 299) == GetSysColor(COLOR_BTNFACE); });
+  }
+  // Pumps for a tenth of a second, long enough for pending paints to be shown.
+  static void Settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < end) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  HWND Make(const wchar_t* cls, const wchar_t* text, DWORD style, RECT r, int id = 10, DWORD ex = 0) {
+    return CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, top, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+  }
+
+  static VirtualDisplay* display_;
+  HWND top = nullptr;
+};
+VirtualDisplay* Drawing::display_ = nullptr;
+
+TEST_F(Drawing, StaticTextShowsWhatWasSetLast) {
+  HWND label = Make(WC_STATIC, L"i", SS_LEFT, RECT{10, 10, 210, 30});
+  Settle();
+  const int before = DarkOf(label);
+  SetWindowTextW(label, L"WWWWWWWWWWWW");
+  Settle();
+  EXPECT_GT(DarkOf(label), before + 20);
+}
+
+TEST_F(Drawing, ChildrenShowOnlyWithinTheirParentsClientArea) {
+  HWND inner = Make(L"TestSolid", L"", 0, RECT{10, 10, 110, 110});
+  SetWindowLongPtrW(inner, GWLP_USERDATA, LONG_PTR(RGB(0, 0, 255)));
+  HWND outer = CreateWindowExW(0, L"TestSolid", L"", WS_CHILD | WS_VISIBLE, 50, 50, 200, 200, inner, nullptr, nullptr,
+                               nullptr);
+  SetWindowLongPtrW(outer, GWLP_USERDATA, LONG_PTR(RGB(255, 0, 0)));
+  InvalidateRect(inner, nullptr, TRUE);
+  Settle();
+  EXPECT_EQ(GetDisplayedPixel(top, 30, 30), RGB(0, 0, 255));
+  EXPECT_EQ(GetDisplayedPixel(top, 100, 100), RGB(255, 0, 0));
+  EXPECT_EQ(GetDisplayedPixel(top, 150, 150), GetSysColor(COLOR_BTNFACE));  // the child's part past its parent
+  EXPECT_EQ(GetDisplayedPixel(top, 100, 200), GetSysColor(COLOR_BTNFACE));
+}
+
+// A message box looked at from a timer inside its own loop, then answered.
+struct BoxLook {
+  const wchar_t* caption;
+  POINT sample;  // a point of the icon, in the box's client coordinates
+  COLORREF seen = CLR_INVALID;
+  int labelHeight = 0, lastLineDark = 0, buttonTop = 0, labelBottom = 0;
+  int tries = 0;
+};
+BoxLook* gLook = nullptr;
+
+void LookAtBox(HWND, UINT, UINT_PTR id, DWORD) {
+  BoxLook& look = *gLook;
+  HWND box = FindWindowW(L"#32770", look.caption);
+  if (box == nullptr && ++look.tries < 100) return;
+  if (box != nullptr) {
+    POINT at = look.sample;
+    ClientToScreen(box, &at);
+    RECT frame;
+    GetWindowRect(box, &frame);
+    look.seen = GetDisplayedPixel(box, at.x - frame.left, at.y - frame.top);
+    if (look.seen == CLR_INVALID && ++look.tries < 100) return;
+    HWND label = GetDlgItem(box, 0xFFFF);
+    RECT lr, br;
+    GetWindowRect(label, &lr);
+    GetWindowRect(GetDlgItem(box, IDOK), &br);
+    look.labelHeight = int(lr.bottom - lr.top);
+    look.labelBottom = int(lr.bottom);
+    look.buttonTop = int(br.top);
+    look.lastLineDark = DarkOf(label, look.labelHeight - 14);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  KillTimer(nullptr, id);
+}
+
+TEST_F(Drawing, MessageBoxesShowTheirIconAndEveryParagraph) {
+  struct Case {
+    UINT icon;
+    POINT sample;
+    COLORREF colour;
+  };
+  // The icon's top-left corner sits at the box's margin, 7 dialog units in.
+  const int m = 7 * 6 / 4;
+  const Case cases[] = {
+      {MB_ICONERROR, {m + 6, m + 16}, RGB(212, 40, 40)},
+      {MB_ICONWARNING, {m + 8, m + 27}, RGB(250, 200, 30)},
+      {MB_ICONINFORMATION, {m + 6, m + 16}, RGB(30, 100, 200)},
+      {MB_ICONQUESTION, {m + 6, m + 16}, RGB(30, 100, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    BoxLook look{L"Box under test", c.sample};
+    gLook = &look;
+    SetTimer(nullptr, 0, 20, &LookAtBox);
+    EXPECT_EQ(MessageBoxW(top,
+                          L"A longer text that wraps over more than one line when it is wider than a message box can "
+                          L"reasonably be.\n\nSecond paragraph.",
+                          L"Box under test", MB_OK | c.icon),
+              IDOK);
+    EXPECT_EQ(look.seen, c.colour);
+    EXPECT_GE(look.labelHeight, 4 * 13);  // two wrapped lines, a blank one and the second paragraph
+    EXPECT_GT(look.lastLineDark, 10);     // the second paragraph is drawn
+    EXPECT_GE(look.buttonTop, look.labelBottom);
+  }
+  gLook = nullptr;
+}
+
+}  // namespace
