@@ -163,7 +163,7 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   text.resize(size_t(GetWindowTextW(combo, text.data(), 16)));
   EXPECT_EQ(text, L"Count");
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_SELCHANGE}));
-  // Closed, the box is as high as its field; open, it takes the height it was made with.
+  // The box is as high as its field; the height it was made with is that of the field and its list.
   RECT closed, open, dropped;
   GetWindowRect(combo, &closed);
   EXPECT_LT(closed.bottom - closed.top, 150);
@@ -174,9 +174,21 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   SendMessageW(info.hwndItem, WM_KEYDOWN, VK_F4, 0);
   EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
   GetWindowRect(combo, &open);
-  EXPECT_EQ(open.bottom - open.top, 150);
+  EXPECT_EQ(open.bottom - open.top, closed.bottom - closed.top);
+  // The list is a bordered pop-up of its own below the box, at most as low as the height made.
+  ASSERT_TRUE(SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info)));
+  ASSERT_NE(info.hwndList, nullptr);
+  EXPECT_EQ(GetAncestor(info.hwndList, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(GetWindowLongW(info.hwndList, GWL_STYLE) & (WS_POPUP | WS_BORDER), LONG(WS_POPUP | WS_BORDER));
+  EXPECT_TRUE(IsWindowVisible(info.hwndList));
+  RECT list;
+  GetWindowRect(info.hwndList, &list);
+  EXPECT_EQ(list.top, open.bottom);
+  EXPECT_EQ(list.left, open.left);
+  EXPECT_LE(list.bottom, closed.top + 150);
   SendMessageW(info.hwndItem, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(IsWindowVisible(info.hwndList));
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
   EXPECT_EQ(SendMessageW(combo, CB_SELECTSTRING, WPARAM(-1), LPARAM(L"er")), 1);
   EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 7, 0), CB_ERR);

@@ -125,6 +125,48 @@ TEST_F(Drawing, ChildrenShowOnlyWithinTheirParentsClientArea) {
   EXPECT_EQ(GetDisplayedPixel(top, 100, 200), GetSysColor(COLOR_BTNFACE));
 }
 
+TEST_F(Drawing, DroppedListIsABorderedPopUpThatAClickElsewhereCloses) {
+  HWND combo = Make(WC_COMBOBOX, L"", CBS_DROPDOWNLIST | WS_VSCROLL, RECT{10, 250, 180, 420});
+  for (const wchar_t* t : {L"One", L"Two", L"Three", L"Four"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(t));
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  Settle();
+  RECT field;
+  GetWindowRect(combo, &field);
+  const int fieldHeight = int(field.bottom - field.top);
+  // A click on the box opens the list.
+  ASSERT_TRUE(SendDisplayClick(top, 170, 255));
+  ASSERT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  HWND list = info.hwndList;
+  ASSERT_NE(list, nullptr);
+  Settle();
+  RECT lr, parent, now;
+  GetWindowRect(list, &lr);
+  GetWindowRect(top, &parent);
+  GetWindowRect(combo, &now);
+  EXPECT_EQ(now.bottom - now.top, fieldHeight);  // the box itself does not grow
+  EXPECT_GT(lr.bottom, parent.bottom);           // the list reaches past its parent
+  EXPECT_TRUE(Dark(GetDisplayedPixel(list, 0, 0)));                   // its border
+  EXPECT_TRUE(Dark(GetDisplayedPixel(list, int(lr.right - lr.left) - 1, int(lr.bottom - lr.top) - 1)));
+  EXPECT_GT(DarkOf(list), 20);  // its items' text
+  // A click elsewhere closes it and keeps the selection.
+  ASSERT_TRUE(SendDisplayClick(top, 390, 10));
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  // Opened again, a click on its third row chooses that item.
+  ASSERT_TRUE(SendDisplayClick(top, 170, 255));
+  ASSERT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+  SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  const int row = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_TRUE(PumpUntil([&] { return GetDisplayedPixel(info.hwndList, 5, 1) != CLR_INVALID; }));
+  ASSERT_TRUE(SendDisplayClick(info.hwndList, 20, 1 + 2 * row + row / 2));
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+}
+
 // A message box looked at from a timer inside its own loop, then answered.
 struct BoxLook {
   const wchar_t* caption;
