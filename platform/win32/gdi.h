@@ -313,6 +313,44 @@ inline constexpr UINT BF_MIDDLE = 0x0800;
 inline constexpr UINT BF_ADJUST = 0x2000;
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 
+// The standard parts of frames and controls, as DrawFrameControl draws them.
+inline constexpr UINT DFC_CAPTION = 1;
+inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFC_SCROLL = 3;
+inline constexpr UINT DFC_BUTTON = 4;
+inline constexpr UINT DFC_POPUPMENU = 5;
+inline constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+inline constexpr UINT DFCS_CAPTIONMIN = 0x0001;
+inline constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+inline constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+inline constexpr UINT DFCS_CAPTIONHELP = 0x0004;
+inline constexpr UINT DFCS_MENUARROW = 0x0000;
+inline constexpr UINT DFCS_MENUCHECK = 0x0001;
+inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+inline constexpr UINT DFCS_MENUARROWRIGHT = 0x0004;
+inline constexpr UINT DFCS_SCROLLUP = 0x0000;
+inline constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+inline constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+inline constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
+inline constexpr UINT DFCS_SCROLLCOMBOBOX = 0x0005;
+inline constexpr UINT DFCS_SCROLLSIZEGRIP = 0x0008;
+inline constexpr UINT DFCS_SCROLLSIZEGRIPRIGHT = 0x0010;
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIOIMAGE = 0x0001;
+inline constexpr UINT DFCS_BUTTONRADIOMASK = 0x0002;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_BUTTON3STATE = 0x0008;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_INACTIVE = 0x0100;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_TRANSPARENT = 0x0800;
+inline constexpr UINT DFCS_HOT = 0x1000;
+inline constexpr UINT DFCS_ADJUSTRECT = 0x2000;
+inline constexpr UINT DFCS_FLAT = 0x4000;
+inline constexpr UINT DFCS_MONO = 0x8000;
+BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+
 // Text.
 inline constexpr UINT DT_TOP = 0x0;
 inline constexpr UINT DT_LEFT = 0x0;

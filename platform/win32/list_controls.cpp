@@ -780,11 +780,8 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       }
       if (s->type != CBS_SIMPLE) {
         RECT button{field.right - buttonWidth, 1, field.right - 1, field.bottom - 1};
-        DrawEdge(dc, &button, s->dropped ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
-        const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-        const POINT arrow[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
-        SelectObject(dc, GetStockObject(BLACK_BRUSH));
-        Polygon(dc, arrow, 3);
+        DrawFrameControl(dc, &button, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) | (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE));
       }
       // The list of a simple combo box; a dropped one has a window of its own.
       if (s->type == CBS_SIMPLE) {

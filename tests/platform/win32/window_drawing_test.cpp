@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -39,18 +40,42 @@ LRESULT SolidProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool Dark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100; }
 
-// The dark pixels of a child's window rectangle (or of part of it), every
-// other pixel of every other row.
-int DarkOf(HWND child, int fromRow = 0) {
-  HWND root = GetAncestor(child, GA_ROOT);
-  RECT r, rootRect;
-  GetWindowRect(child, &r);
+// A rectangle of screen coordinates in the coordinates of the X11 window of
+// the top-level window it lies in.
+RECT OnRoot(HWND root, RECT screen) {
+  RECT rootRect;
   GetWindowRect(root, &rootRect);
-  OffsetRect(&r, -rootRect.left, -rootRect.top);
+  OffsetRect(&screen, -rootRect.left, -rootRect.top);
+  return screen;
+}
+
+int CountDark(HWND root, RECT r, int step) {
   int n = 0;
-  for (int y = r.top + fromRow; y < r.bottom; y += 2)
-    for (int x = r.left; x < r.right; x += 2) n += Dark(GetDisplayedPixel(root, x, y));
+  for (int y = r.top; y < r.bottom; y += step)
+    for (int x = r.left; x < r.right; x += step) n += Dark(GetDisplayedPixel(root, x, y));
   return n;
+}
+
+// The dark pixels of a child's window rectangle from a row on, every other
+// pixel of every other row.
+int DarkOf(HWND child, int fromRow = 0) {
+  RECT r;
+  GetWindowRect(child, &r);
+  r.top += fromRow;
+  return CountDark(GetAncestor(child, GA_ROOT), OnRoot(GetAncestor(child, GA_ROOT), r), 2);
+}
+
+// The dark pixels of a part of a child's client area, every pixel.
+int DarkIn(HWND child, RECT part) {
+  MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&part), 2);
+  return CountDark(GetAncestor(child, GA_ROOT), OnRoot(GetAncestor(child, GA_ROOT), part), 1);
+}
+
+// The colour shown at a point of a child's client area.
+COLORREF ShownAt(HWND child, POINT at) {
+  MapWindowPoints(child, nullptr, &at, 1);
+  const RECT p = OnRoot(GetAncestor(child, GA_ROOT), RECT{at.x, at.y, at.x, at.y});
+  return GetDisplayedPixel(GetAncestor(child, GA_ROOT), p.left, p.top);
 }
 
 class Drawing : public ::testing::Test {
@@ -167,6 +192,53 @@ TEST_F(Drawing, DroppedListIsABorderedPopUpThatAClickElsewhereCloses) {
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
 }
 
+TEST_F(Drawing, ControlsDrawTheirMarks) {
+  struct Case {
+    const char* name;
+    const wchar_t* cls;
+    DWORD style;
+    RECT place;
+    std::function<void(HWND)> prepare;
+    RECT part;  // where the mark is, in the control's client coordinates
+    int atLeast;  // dark pixels there
+  };
+  const Case cases[] = {
+      {"up-down arrows", UPDOWN_CLASS, 0, {10, 10, 26, 40}, [](HWND) {}, {3, 3, 13, 12}, 3},
+      {"up-down lower arrow", UPDOWN_CLASS, 0, {10, 10, 26, 40}, [](HWND) {}, {3, 18, 13, 27}, 3},
+      {"trackbar ticks", TRACKBAR_CLASS, TBS_AUTOTICKS, {10, 10, 210, 50},
+       [](HWND h) { SendMessageW(h, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10)); }, {0, 31, 200, 35}, 11 * 4},
+      {"date picker drop button", DATETIMEPICK_CLASS, 0, {10, 10, 150, 32}, [](HWND) {}, {123, 4, 136, 18}, 3},
+      {"date picker up-down", DATETIMEPICK_CLASS, DTS_UPDOWN, {10, 10, 150, 32}, [](HWND) {}, {123, 3, 136, 10}, 2},
+      {"check box tick", WC_BUTTON, BS_AUTO3STATE, {10, 10, 150, 30},
+       [](HWND h) { SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0); }, {2, 5, 11, 15}, 5},
+      {"focused edit's caret", WC_EDIT, 0, {10, 10, 150, 32},
+       [](HWND h) { SetFocus(h); }, {1, 2, 4, 18}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND control = Make(c.cls, L"", c.style, c.place);
+    c.prepare(control);
+    Settle();
+    EXPECT_GE(DarkIn(control, c.part), c.atLeast);
+    DestroyWindow(control);
+  }
+}
+
+TEST_F(Drawing, ThreeStateBoxesShowEachState) {
+  HWND box = Make(WC_BUTTON, L"Three", BS_AUTO3STATE, RECT{10, 10, 150, 30});
+  const POINT middle{6, 10};  // the middle of the 13-pixel box
+  const struct {
+    WPARAM state;
+    COLORREF middle;
+  } cases[] = {{BST_UNCHECKED, GetSysColor(COLOR_WINDOW)}, {BST_INDETERMINATE, GetSysColor(COLOR_3DSHADOW)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    SendMessageW(box, BM_SETCHECK, c.state, 0);
+    Settle();
+    EXPECT_EQ(ShownAt(box, middle), c.middle);
+  }
+}
+
 // A message box looked at from a timer inside its own loop, then answered.
 struct BoxLook {
   const wchar_t* caption;
@@ -182,11 +254,7 @@ void LookAtBox(HWND, UINT, UINT_PTR id, DWORD) {
   HWND box = FindWindowW(L"#32770", look.caption);
   if (box == nullptr && ++look.tries < 100) return;
   if (box != nullptr) {
-    POINT at = look.sample;
-    ClientToScreen(box, &at);
-    RECT frame;
-    GetWindowRect(box, &frame);
-    look.seen = GetDisplayedPixel(box, at.x - frame.left, at.y - frame.top);
+    look.seen = ShownAt(box, look.sample);
     if (look.seen == CLR_INVALID && ++look.tries < 100) return;
     HWND label = GetDlgItem(box, 0xFFFF);
     RECT lr, br;
