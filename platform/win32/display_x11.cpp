@@ -9,6 +9,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -33,6 +35,8 @@ std::unordered_map<HWND, ::Window> gShown;  // top-level window to X11 window
 ::Window gSelectionWindow = 0;  // owns the CLIPBOARD selection for us
 std::string gSelectionText;     // UTF-8
 Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
+Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
+std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
 
 std::string ToUtf8(const std::wstring& w) {
   std::string out;
@@ -148,18 +152,86 @@ void Present(HWND hwnd, ::Window xid) {
   XFlush(gDisplay);
 }
 
+// Pop-ups (menus, drop lists, tooltips, a splash) are placed and stacked by
+// the layer itself; every other top-level window is the window manager's.
+bool IsPopUp(DWORD style) { return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION; }
+
+std::string Latin1(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out.push_back(uint32_t(c) < 0x100 ? char(c) : '?');
+  return out;
+}
+
+void SetTitle(::Window xid, const std::wstring& title) {
+  const std::string utf8 = ToUtf8(title), latin1 = Latin1(title);
+  XChangeProperty(gDisplay, xid, gNetWmName, gUtf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                  int(utf8.size()));
+  XChangeProperty(gDisplay, xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+}
+
+std::wstring TitleOf(HWND hwnd) {
+  std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+  return text;
+}
+
+// What a managed window tells the window manager: its name, class, owner,
+// kind, the size it may take and the protocols it follows.
+void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const RECT& rect) {
+  const std::wstring title = TitleOf(hwnd);
+  SetTitle(xid, title);
+  gTitles[hwnd] = title;
+  std::string name = program_invocation_short_name != nullptr ? program_invocation_short_name : "kwin";
+  std::string cls = name;
+  if (!cls.empty()) cls[0] = char(std::toupper(static_cast<unsigned char>(cls[0])));
+  XClassHint hint{name.data(), cls.data()};
+  XSetClassHint(gDisplay, xid, &hint);
+  XSetWMProtocols(gDisplay, xid, &gDeleteWindow, 1);
+  // Owned windows with a caption (dialogs, message boxes) stay above their owner.
+  const auto ownerX = owner != nullptr ? gShown.find(owner) : gShown.end();
+  const bool dialog = ownerX != gShown.end();
+  if (dialog) XSetTransientForHint(gDisplay, xid, ownerX->second);
+  const Atom type = dialog ? gNetWmTypeDialog : gNetWmTypeNormal;
+  XChangeProperty(gDisplay, xid, gNetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  if (dialog && !IsWindowEnabled(owner))
+    XChangeProperty(gDisplay, xid, gNetWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gNetWmStateModal), 1);
+  // Placed where the program put it; a window without a sizing frame keeps its size.
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = USPosition | USSize | PMinSize;
+  size->x = rect.left, size->y = rect.top;
+  size->width = int(rect.right - rect.left), size->height = int(rect.bottom - rect.top);
+  MINMAXINFO limits{};
+  limits.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  limits.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, LPARAM(&limits));
+  size->min_width = std::max(1, int(limits.ptMinTrackSize.x));
+  size->min_height = std::max(1, int(limits.ptMinTrackSize.y));
+  if (!(style & WS_THICKFRAME)) {
+    size->flags |= PMaxSize;
+    size->min_width = size->max_width = size->width;
+    size->min_height = size->max_height = size->height;
+  }
+  XSetWMNormalHints(gDisplay, xid, size);
+  XFree(size);
+}
+
 // Shows, moves and hides X11 windows to match the visible top-level windows.
 void SyncWindows() {
   struct Top {
     HWND hwnd;
     RECT rect;
     bool visible;
+    DWORD style;
+    HWND owner;
   };
   std::vector<Top> tops;
   {
     std::lock_guard guard(System().lock);
     for (uint32_t c = At(System().desktop)->firstChild; c != 0; c = At(c)->next)
-      tops.push_back(Top{HandleOf(c), At(c)->rect, IsVisibleLocked(At(c))});
+      tops.push_back(Top{HandleOf(c), At(c)->rect, IsVisibleLocked(At(c)), At(c)->style,
+                         At(c)->owner != 0 ? HandleOf(At(c)->owner) : nullptr});
   }
   for (auto it = gShown.begin(); it != gShown.end();) {
     const bool alive = std::any_of(tops.begin(), tops.end(), [&](const Top& t) { return t.hwnd == it->first && t.visible; });
@@ -168,22 +240,31 @@ void SyncWindows() {
       continue;
     }
     XDestroyWindow(gDisplay, it->second);
+    gTitles.erase(it->first);
     it = gShown.erase(it);
+  }
+  // A title set since the window was shown goes to the window manager.
+  for (auto& [hwnd, title] : gTitles) {
+    std::wstring now = TitleOf(hwnd);
+    if (now == title) continue;
+    title = std::move(now);
+    SetTitle(gShown[hwnd], title);
   }
   // Bottom first, so that each window raised on showing ends above those
   // below it in the tree's Z order.
   for (auto t = tops.rbegin(); t != tops.rend(); ++t) {
     if (!t->visible || gShown.count(t->hwnd)) continue;
     const int w = std::max(1, int(t->rect.right - t->rect.left)), h = std::max(1, int(t->rect.bottom - t->rect.top));
+    const bool popUp = IsPopUp(t->style);
     XSetWindowAttributes a{};
-    a.override_redirect = True;  // placed where the tree says, as the frames draw their own
-    a.background_pixel = 0;
+    a.override_redirect = popUp ? True : False;
+    a.background_pixmap = None;  // the window's image covers it all: no flash of another colour
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                    PointerMotionMask | StructureNotifyMask | FocusChangeMask;
     const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), t->rect.left, t->rect.top, unsigned(w),
                                        unsigned(h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
-    XSetWMProtocols(gDisplay, xid, &gDeleteWindow, 1);
+                                       CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
+    if (!popUp) DescribeManaged(t->hwnd, xid, t->style, t->owner, t->rect);
     XMapRaised(gDisplay, xid);
     gShown[t->hwnd] = xid;
     InvalidateRect(t->hwnd, nullptr, TRUE);
@@ -333,6 +414,12 @@ bool OpenDisplay(const char* name) {
   gUtf8 = XInternAtom(gDisplay, "UTF8_STRING", False);
   gTargets = XInternAtom(gDisplay, "TARGETS", False);
   gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
+  gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
+  gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);
+  gNetWmTypeDialog = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  gNetWmTypeNormal = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  gNetWmState = XInternAtom(gDisplay, "_NET_WM_STATE", False);
+  gNetWmStateModal = XInternAtom(gDisplay, "_NET_WM_STATE_MODAL", False);
   gSelectionWindow = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
   SetDisplayAttached(true);
   return true;
@@ -343,6 +430,7 @@ void CloseDisplay() {
   if (gDisplay == nullptr) return;
   for (const auto& [hwnd, xid] : gShown) XDestroyWindow(gDisplay, xid);
   gShown.clear();
+  gTitles.clear();
   XDestroyWindow(gDisplay, gSelectionWindow);
   gSelectionWindow = 0;
   XCloseDisplay(gDisplay);

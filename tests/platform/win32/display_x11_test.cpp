@@ -16,6 +16,11 @@
 #include "platform/win32/gdi.h"
 #include "window_test_support.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef DestroyAll  // an X11 close-down mode, not the test helper
+
 using namespace wintest;
 
 namespace {
@@ -51,6 +56,143 @@ TEST(DisplayX11, RealWindowShowsThePaintedImageAndTakesClicks) {
   DestroyWindow(top);
   Pump();
   UnregisterClassW(L"TestX11Red", nullptr);
+}
+
+// A connection of the test's own to the display, reading what the window
+// manager would see.
+class Observer {
+ public:
+  explicit Observer(const std::string& name) : x_(XOpenDisplay(name.c_str())) {}
+  ~Observer() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  Observer(const Observer&) = delete;
+  Observer& operator=(const Observer&) = delete;
+  Display* x() const { return x_; }
+  Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
+
+  // The bytes of a property (empty when it is not set), and its type.
+  std::string Property(::Window w, const char* name, Atom* type = nullptr) const {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(x_, w, atom(name), 0, 1024, False, AnyPropertyType, &actual, &format, &count, &rest, &data) ==
+            Success &&
+        data != nullptr) {
+      out.assign(reinterpret_cast<const char*>(data), count * size_t(format == 32 ? sizeof(long) : format / 8));
+      XFree(data);
+    }
+    if (type != nullptr) *type = actual;
+    return out;
+  }
+  Atom AtomProperty(::Window w, const char* name) const {
+    const std::string bytes = Property(w, name);
+    return bytes.size() >= sizeof(long) ? Atom(*reinterpret_cast<const long*>(bytes.data())) : None;
+  }
+  // The mapped window at the top of the root's children whose _NET_WM_NAME is utf8.
+  ::Window Named(const std::string& utf8) const {
+    ::Window found = 0;
+    ForEachMapped([&](::Window w) {
+      if (Property(w, "_NET_WM_NAME") == utf8) found = w;
+    });
+    return found;
+  }
+  // The mapped override-redirect window at a place of the screen.
+  ::Window PopUpAt(int x, int y, int width, int height) const {
+    ::Window found = 0;
+    ForEachMapped([&](::Window w) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x_, w, &a) && a.override_redirect && a.x == x && a.y == y && a.width == width &&
+          a.height == height)
+        found = w;
+    });
+    return found;
+  }
+
+ private:
+  template <typename F>
+  void ForEachMapped(F f) const {
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    XSync(x_, False);
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable) f(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  Display* x_;
+};
+
+TEST(DisplayX11, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
+  VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  Observer wm(display.name());
+  ASSERT_NE(wm.x(), nullptr);
+  HWND main = MakeTopLevel(L"R\u00E9duction \u2713", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 50, 440, 350});
+  HWND dialog = CreateWindowExW(0, RecorderClass(), L"Options", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 80, 90,
+                                200, 120, main, nullptr, nullptr, nullptr);
+  HWND popUp = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, RecorderClass(), L"", WS_POPUP | WS_BORDER | WS_VISIBLE,
+                               300, 310, 90, 60, main, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(popUp, nullptr);
+  ::Window mainX = 0, dialogX = 0, popUpX = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    mainX = wm.Named("R\xC3\xA9" "duction \xE2\x9C\x93");
+    dialogX = wm.Named("Options");
+    popUpX = wm.PopUpAt(300, 310, 90, 60);
+    return mainX != 0 && dialogX != 0 && popUpX != 0;
+  }));
+  // The frame windows are the window manager's; only the pop-up places itself.
+  for (::Window w : {mainX, dialogX}) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(wm.x(), w, &a));
+    EXPECT_FALSE(a.override_redirect);
+  }
+  Atom type = None;
+  EXPECT_EQ(wm.Property(mainX, "WM_NAME", &type), "R\xE9" "duction ?");  // Latin-1, what it cannot hold as '?'
+  EXPECT_EQ(type, XA_STRING);
+  wm.Property(mainX, "_NET_WM_NAME", &type);
+  EXPECT_EQ(type, wm.atom("UTF8_STRING"));
+  const std::string cls = wm.Property(mainX, "WM_CLASS");
+  EXPECT_EQ(cls.substr(0, cls.find('\0')), program_invocation_short_name);
+  EXPECT_EQ(wm.AtomProperty(mainX, "_NET_WM_WINDOW_TYPE"), wm.atom("_NET_WM_WINDOW_TYPE_NORMAL"));
+  EXPECT_EQ(wm.AtomProperty(dialogX, "_NET_WM_WINDOW_TYPE"), wm.atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+  ::Window transientFor = 0;
+  EXPECT_TRUE(XGetTransientForHint(wm.x(), dialogX, &transientFor));
+  EXPECT_EQ(transientFor, mainX);
+  EXPECT_EQ(wm.AtomProperty(mainX, "WM_PROTOCOLS"), wm.atom("WM_DELETE_WINDOW"));
+  // Size hints: where the program put the window, the least a sizing frame allows, a fixed size without one.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(wm.x(), mainX, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & USPosition);
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_FALSE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.min_width, GetSystemMetrics(SM_CXMINTRACK));
+  ASSERT_TRUE(XGetWMNormalHints(wm.x(), dialogX, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.max_width, 200);
+  EXPECT_EQ(hints.min_height, 120);
+  // A new title reaches the window manager.
+  SetWindowTextW(main, L"Renamed");
+  EXPECT_TRUE(PumpUntil([&] { return wm.Property(mainX, "_NET_WM_NAME") == "Renamed"; }));
+  EXPECT_EQ(wm.Property(mainX, "WM_NAME"), "Renamed");
+  // The close box: WM_DELETE_WINDOW becomes WM_CLOSE.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = mainX;
+  e.xclient.message_type = wm.atom("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(wm.atom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(wm.x(), mainX, False, NoEventMask, &e);
+  XFlush(wm.x());
+  EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_CLOSE, main).empty(); }));
+  DestroyAll();
 }
 
 }  // namespace
