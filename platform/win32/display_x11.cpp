@@ -37,6 +37,16 @@ std::string gSelectionText;     // UTF-8
 Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
 Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
+Atom gTakeFocus = 0;
+std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
+HWND gFocused = nullptr;                 // the window last given the input focus
+unsigned long gFocusSerial = 0;          // the request that gave it: focus events before it are stale
+HWND gGrabbed = nullptr;                 // the pop-up holding pointer and keyboard
+XErrorHandler gOldErrorHandler = nullptr;
+
+// A request that fails (a window the window manager has not mapped yet, one
+// another client destroyed) is no reason to end the program.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 std::string ToUtf8(const std::wstring& w) {
   std::string out;
@@ -187,7 +197,13 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   if (!cls.empty()) cls[0] = char(std::toupper(static_cast<unsigned char>(cls[0])));
   XClassHint hint{name.data(), cls.data()};
   XSetClassHint(gDisplay, xid, &hint);
-  XSetWMProtocols(gDisplay, xid, &gDeleteWindow, 1);
+  Atom protocols[2] = {gDeleteWindow, gTakeFocus};
+  XSetWMProtocols(gDisplay, xid, protocols, 2);
+  XWMHints* wmHints = XAllocWMHints();
+  wmHints->flags = InputHint;
+  wmHints->input = True;
+  XSetWMHints(gDisplay, xid, wmHints);
+  XFree(wmHints);
   // Owned windows with a caption (dialogs, message boxes) stay above their owner.
   const auto ownerX = owner != nullptr ? gShown.find(owner) : gShown.end();
   const bool dialog = ownerX != gShown.end();
@@ -217,6 +233,40 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   XFree(size);
 }
 
+// The active window holds the X input focus, so that keys reach it wherever
+// the pointer is; a pop-up that holds the mouse (an open menu or drop list)
+// grabs pointer and keyboard, so that a click anywhere reaches it.
+void FollowFocusAndCapture() {
+  HWND active = GetForegroundWindow();
+  if (active != nullptr) active = GetAncestor(active, GA_ROOT);
+  if (active != nullptr && active != gFocused && gMapped.count(active) && gShown.count(active)) {
+    gFocusSerial = NextRequest(gDisplay);
+    XSetInputFocus(gDisplay, gShown[active], RevertToParent, CurrentTime);
+    gFocused = active;
+  }
+  HWND capture = GetCapture();
+  HWND want = capture != nullptr ? GetAncestor(capture, GA_ROOT) : nullptr;
+  if (want != nullptr && (!gShown.count(want) || !gMapped.count(want) ||
+                          !IsPopUp(DWORD(GetWindowLongPtrW(want, GWL_STYLE)))))
+    want = nullptr;
+  if (want == gGrabbed) return;
+  if (gGrabbed != nullptr) {
+    XUngrabPointer(gDisplay, CurrentTime);
+    XUngrabKeyboard(gDisplay, CurrentTime);
+    gGrabbed = nullptr;
+  }
+  if (want == nullptr) return;
+  const ::Window xid = gShown[want];
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  if (XGrabPointer(gDisplay, xid, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
+    return;  // someone else holds it: tried again on the next pass
+  if (XGrabKeyboard(gDisplay, xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+    XUngrabPointer(gDisplay, CurrentTime);
+    return;
+  }
+  gGrabbed = want;
+}
+
 // Shows, moves and hides X11 windows to match the visible top-level windows.
 void SyncWindows() {
   struct Top {
@@ -241,6 +291,9 @@ void SyncWindows() {
     }
     XDestroyWindow(gDisplay, it->second);
     gTitles.erase(it->first);
+    gMapped.erase(it->first);
+    if (gFocused == it->first) gFocused = nullptr;
+    if (gGrabbed == it->first) gGrabbed = nullptr;  // the grab ends with its window
     it = gShown.erase(it);
   }
   // A title set since the window was shown goes to the window manager.
@@ -269,6 +322,7 @@ void SyncWindows() {
     gShown[t->hwnd] = xid;
     InvalidateRect(t->hwnd, nullptr, TRUE);
   }
+  FollowFocusAndCapture();
   XFlush(gDisplay);
 }
 
@@ -291,9 +345,28 @@ void HandleEvent(const XEvent& e) {
       if (e.xconfigure.width != r.right - r.left || e.xconfigure.height != r.bottom - r.top)
         SetWindowPos(hwnd, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       break;
-    case FocusIn: SetForegroundWindow(hwnd); break;
+    case MapNotify: gMapped[hwnd] = true; break;
+    case UnmapNotify: gMapped.erase(hwnd); break;
+    case FocusIn:
+      // The user (or the window manager) chose the window; focus we gave ourselves is already there.
+      if (e.xany.serial < gFocusSerial || e.xfocus.mode != NotifyNormal || hwnd == gFocused) break;
+      gFocused = hwnd;
+      if (IsWindowEnabled(hwnd)) SetForegroundWindow(hwnd);
+      break;
     case ClientMessage:
-      if (Atom(e.xclient.data.l[0]) == gDeleteWindow) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (Atom(e.xclient.data.l[0]) == gDeleteWindow) {
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (Atom(e.xclient.data.l[0]) == gTakeFocus) {
+        // A window disabled by a modal one passes the focus on to it.
+        HWND target = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);
+        const auto it = target != nullptr ? gShown.find(target) : gShown.end();
+        if (it != gShown.end() && gMapped.count(target)) {
+          gFocusSerial = NextRequest(gDisplay);
+          XSetInputFocus(gDisplay, it->second, RevertToParent, Time(e.xclient.data.l[1]));
+          gFocused = target;
+          SetForegroundWindow(target);
+        }
+      }
       break;
     case MotionNotify:
     case ButtonPress:
@@ -415,6 +488,8 @@ bool OpenDisplay(const char* name) {
   gTargets = XInternAtom(gDisplay, "TARGETS", False);
   gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
   gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
+  gTakeFocus = XInternAtom(gDisplay, "WM_TAKE_FOCUS", False);
+  gOldErrorHandler = XSetErrorHandler(&IgnoreError);
   gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);
   gNetWmTypeDialog = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   gNetWmTypeNormal = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_NORMAL", False);
@@ -431,6 +506,9 @@ void CloseDisplay() {
   for (const auto& [hwnd, xid] : gShown) XDestroyWindow(gDisplay, xid);
   gShown.clear();
   gTitles.clear();
+  gMapped.clear();
+  gFocused = gGrabbed = nullptr;
+  XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);
   gSelectionWindow = 0;
   XCloseDisplay(gDisplay);

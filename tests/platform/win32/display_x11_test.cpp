@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "platform/win32/clipboard.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "window_test_support.h"
@@ -19,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #undef DestroyAll  // an X11 close-down mode, not the test helper
 
 using namespace wintest;
@@ -192,6 +195,82 @@ TEST(DisplayX11, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
   XSendEvent(wm.x(), mainX, False, NoEventMask, &e);
   XFlush(wm.x());
   EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_CLOSE, main).empty(); }));
+  DestroyAll();
+}
+
+// A key press and release sent to one X11 window.
+void SendKey(Display* x, ::Window to, KeySym sym) {
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = x;
+    e.xkey.window = to;
+    e.xkey.root = DefaultRootWindow(x);
+    e.xkey.keycode = XKeysymToKeycode(x, sym);
+    e.xkey.same_screen = True;
+    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  }
+  XFlush(x);
+}
+
+TEST(DisplayX11, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
+  VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  Observer wm(display.name());
+  ASSERT_NE(wm.x(), nullptr);
+  HWND first = MakeTopLevel(L"First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
+  HWND second = MakeTopLevel(L"Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{400, 0, 700, 200});
+  ::Window firstX = 0, secondX = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    firstX = wm.Named("First"), secondX = wm.Named("Second");
+    return firstX != 0 && secondX != 0;
+  }));
+  auto focus = [&] {
+    ::Window w = 0;
+    int revert = 0;
+    XGetInputFocus(wm.x(), &w, &revert);
+    return w;
+  };
+  for (auto [hwnd, xid] : {std::pair{first, firstX}, std::pair{second, secondX}, std::pair{first, firstX}}) {
+    SetForegroundWindow(hwnd);
+    EXPECT_TRUE(PumpUntil([&] { return focus() == xid; }));
+  }
+  // Keys go to whatever window holds the focus: the active one.
+  Log().clear();
+  SendKey(wm.x(), focus(), XK_A);
+  EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_KEYDOWN, first).empty(); }));
+  // An open drop list holds pointer and keyboard: no other client can take them.
+  HWND combo = CreateWindowExW(0, WC_COMBOBOX, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, 100, first,
+                               nullptr, nullptr, nullptr);
+  for (const wchar_t* t : {L"One", L"Two"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(t));
+  auto othersCanGrab = [&] {
+    const int got = XGrabPointer(wm.x(), DefaultRootWindow(wm.x()), False, ButtonPressMask, GrabModeAsync,
+                                 GrabModeAsync, None, None, CurrentTime);
+    if (got == GrabSuccess) XUngrabPointer(wm.x(), CurrentTime);
+    XSync(wm.x(), False);
+    return got == GrabSuccess;
+  };
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !othersCanGrab(); }));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  ASSERT_NE(info.hwndList, nullptr);
+  // A click outside every window of ours arrives at the grabbing list, outside it: the list closes.
+  ASSERT_TRUE(SendDisplayClick(info.hwndList, 300, -5));
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+  EXPECT_TRUE(PumpUntil(othersCanGrab));
+  // Escape, arriving at the grabbing list, closes it too.
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(combo);
+  EXPECT_TRUE(PumpUntil([&] { return !othersCanGrab(); }));
+  SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  RECT lr;
+  GetWindowRect(info.hwndList, &lr);
+  const ::Window listX = wm.PopUpAt(lr.left, lr.top, lr.right - lr.left, lr.bottom - lr.top);
+  ASSERT_NE(listX, 0u);
+  SendKey(wm.x(), listX, XK_Escape);
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
   DestroyAll();
 }
 
