@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -130,11 +131,21 @@ class Observer {
   Display* x_;
 };
 
-TEST(DisplayX11, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
-  VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server could be started";
-  Observer wm(display.name());
-  ASSERT_NE(wm.x(), nullptr);
+// A private X server and a connection of the test's own to it.
+class X11Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.open()) GTEST_SKIP() << "no X server could be started";
+    observer_ = std::make_unique<Observer>(display_.name());
+    ASSERT_NE(observer_->x(), nullptr);
+  }
+  void TearDown() override { DestroyAll(); }
+  VirtualDisplay display_;
+  std::unique_ptr<Observer> observer_;
+};
+
+TEST_F(X11Windows, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
+  const Observer& wm = *observer_;
   HWND main = MakeTopLevel(L"R\u00E9duction \u2713", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 50, 440, 350});
   HWND dialog = CreateWindowExW(0, RecorderClass(), L"Options", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 80, 90,
                                 200, 120, main, nullptr, nullptr, nullptr);
@@ -195,7 +206,6 @@ TEST(DisplayX11, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
   XSendEvent(wm.x(), mainX, False, NoEventMask, &e);
   XFlush(wm.x());
   EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_CLOSE, main).empty(); }));
-  DestroyAll();
 }
 
 // A key press and release sent to one X11 window.
@@ -213,11 +223,8 @@ void SendKey(Display* x, ::Window to, KeySym sym) {
   XFlush(x);
 }
 
-TEST(DisplayX11, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
-  VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server could be started";
-  Observer wm(display.name());
-  ASSERT_NE(wm.x(), nullptr);
+TEST_F(X11Windows, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
+  const Observer& wm = *observer_;
   HWND first = MakeTopLevel(L"First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
   HWND second = MakeTopLevel(L"Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{400, 0, 700, 200});
   ::Window firstX = 0, secondX = 0;
@@ -271,7 +278,6 @@ TEST(DisplayX11, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
   ASSERT_NE(listX, 0u);
   SendKey(wm.x(), listX, XK_Escape);
   EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
-  DestroyAll();
 }
 
 }  // namespace
