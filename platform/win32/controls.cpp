@@ -303,8 +303,17 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const DWORD style = StyleOf(hwnd);
       FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
       const DWORD kind = style & SS_TYPEMASK;
+      if (style & SS_SUNKEN) DrawEdge(p.dc, &p.client, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
       if (kind == SS_ETCHEDHORZ || kind == SS_ETCHEDVERT || kind == SS_ETCHEDFRAME) {
         DrawEdge(p.dc, &p.client, EDGE_ETCHED, kind == SS_ETCHEDHORZ ? BF_TOP : kind == SS_ETCHEDVERT ? BF_LEFT : BF_RECT);
+        return 0;
+      }
+      // Rectangles and frames in the colours of window frames, shadows and highlights.
+      if (kind >= SS_BLACKRECT && kind <= SS_WHITEFRAME) {
+        const int colour[3] = {COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT};
+        HBRUSH brush = GetSysColorBrush(colour[(kind - SS_BLACKRECT) % 3]);
+        if (kind <= SS_WHITERECT) FillRect(p.dc, &p.client, brush);
+        else FrameRect(p.dc, &p.client, brush);
         return 0;
       }
       if (kind > SS_RIGHT && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP) return 0;

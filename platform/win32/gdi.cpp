@@ -931,6 +931,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   RECT update;
   if (!GetUpdateRect(hwnd, &update, FALSE)) GetClientRect(hwnd, &update);
   const bool erase = TakeEraseRequest(hwnd);
+  // The frame is drawn with each paint of a window that has one.
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  if (window.right - window.left != client.right || window.bottom - window.top != client.bottom)
+    SendMessageW(hwnd, WM_NCPAINT, 1, 0);
   ValidateRect(hwnd, nullptr);
   HDC dcHandle;
   {

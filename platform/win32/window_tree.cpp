@@ -45,6 +45,42 @@ void DefaultClientRect(const Window* w, RECT* r) {
   if (r->bottom < r->top) r->bottom = r->top;
 }
 
+// The frame around the client area, outside in, as FrameInsets counts it:
+// a sizing or dialog frame (raised, then the face), a thin border, a sunken
+// client edge, a static edge. Caption and menu bar are left alone.
+void PaintFrame(HWND hwnd, DWORD style, DWORD exStyle) {
+  HDC dc = GetWindowDC(hwnd);
+  if (dc == nullptr) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  OffsetRect(&r, -r.left, -r.top);
+  auto band = [&](int width) {
+    // Fills a band of the frame with the face colour, leaving r inside it.
+    RECT inner = r;
+    InflateRect(&inner, -width, -width);
+    for (const RECT& side : {RECT{r.left, r.top, r.right, inner.top}, RECT{r.left, inner.bottom, r.right, r.bottom},
+                             RECT{r.left, inner.top, inner.left, inner.bottom}, RECT{inner.right, inner.top, r.right, inner.bottom}})
+      FillRect(dc, &side, GetSysColorBrush(COLOR_3DFACE));
+    r = inner;
+  };
+  int thick = 0;
+  if (style & WS_THICKFRAME) thick = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) thick = GetSystemMetrics(SM_CXFIXEDFRAME);
+  if (thick > 0) {
+    RECT outer = r;
+    DrawEdge(dc, &outer, EDGE_RAISED, BF_RECT);
+    InflateRect(&r, -2, -2);
+    band(std::max(0, thick - 2));
+  } else if (style & WS_BORDER) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION) r.top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+  if (exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  ReleaseDC(hwnd, dc);
+}
+
 LRESULT DefaultHitTest(HWND hwnd, POINT pt) {
   RECT wr, cr;
   GetWindowRect(hwnd, &wr);
@@ -935,6 +971,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCHITTEST: return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCPAINT: {
+      DWORD style, exStyle;
+      {
+        std::lock_guard guard(System().lock);
+        style = w->style, exStyle = w->exStyle;
+      }
+      PaintFrame(hwnd, style, exStyle);
+      return 0;
+    }
     case WM_SETTEXT: {
       const auto* text = reinterpret_cast<LPCWSTR>(lParam);
       std::lock_guard guard(System().lock);

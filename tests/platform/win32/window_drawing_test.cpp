@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
@@ -75,6 +76,14 @@ int DarkIn(HWND child, RECT part) {
 COLORREF ShownAt(HWND child, POINT at) {
   MapWindowPoints(child, nullptr, &at, 1);
   const RECT p = OnRoot(GetAncestor(child, GA_ROOT), RECT{at.x, at.y, at.x, at.y});
+  return GetDisplayedPixel(GetAncestor(child, GA_ROOT), p.left, p.top);
+}
+
+// The colour shown at a point of a child's window rectangle.
+COLORREF ShownAtFrame(HWND child, POINT at) {
+  RECT r;
+  GetWindowRect(child, &r);
+  const RECT p = OnRoot(GetAncestor(child, GA_ROOT), RECT{r.left + at.x, r.top + at.y, 0, 0});
   return GetDisplayedPixel(GetAncestor(child, GA_ROOT), p.left, p.top);
 }
 
@@ -173,8 +182,9 @@ TEST_F(Drawing, DroppedListIsABorderedPopUpThatAClickElsewhereCloses) {
   GetWindowRect(combo, &now);
   EXPECT_EQ(now.bottom - now.top, fieldHeight);  // the box itself does not grow
   EXPECT_GT(lr.bottom, parent.bottom);           // the list reaches past its parent
-  EXPECT_TRUE(Dark(GetDisplayedPixel(list, 0, 0)));                   // its border
-  EXPECT_TRUE(Dark(GetDisplayedPixel(list, int(lr.right - lr.left) - 1, int(lr.bottom - lr.top) - 1)));
+  EXPECT_EQ(GetDisplayedPixel(list, 0, 0), GetSysColor(COLOR_WINDOWFRAME));  // its border
+  EXPECT_EQ(GetDisplayedPixel(list, int(lr.right - lr.left) - 1, int(lr.bottom - lr.top) - 1),
+            GetSysColor(COLOR_WINDOWFRAME));
   EXPECT_GT(DarkOf(list), 20);  // its items' text
   // A click elsewhere closes it and keeps the selection.
   ASSERT_TRUE(SendDisplayClick(top, 390, 10));
@@ -236,6 +246,48 @@ TEST_F(Drawing, ThreeStateBoxesShowEachState) {
     SendMessageW(box, BM_SETCHECK, c.state, 0);
     Settle();
     EXPECT_EQ(ShownAt(box, middle), c.middle);
+  }
+}
+
+TEST_F(Drawing, FramesAndEdgesDrawOutsideInAroundTheClientArea) {
+  struct Spot {
+    POINT at;  // in the window rectangle; negative counts from the right or bottom
+    int colour;  // a system colour, or -1 for the client's own white
+  };
+  struct Case {
+    const char* name;
+    const wchar_t* cls;
+    DWORD style, exStyle;
+    std::vector<Spot> spots;
+  };
+  const Case cases[] = {
+      {"thin border", L"TestSolid", WS_BORDER, 0, {{{0, 0}, COLOR_WINDOWFRAME}, {{-1, -1}, COLOR_WINDOWFRAME}, {{1, 1}, -1}}},
+      {"client edge", L"TestSolid", 0, WS_EX_CLIENTEDGE,
+       {{{0, 0}, COLOR_3DSHADOW}, {{1, 1}, COLOR_3DDKSHADOW}, {{-1, -1}, COLOR_3DHIGHLIGHT}, {{-2, -2}, COLOR_3DLIGHT}, {{2, 2}, -1}}},
+      {"static edge", L"TestSolid", 0, WS_EX_STATICEDGE, {{{0, 0}, COLOR_3DSHADOW}, {{-1, -1}, COLOR_3DHIGHLIGHT}, {{1, 1}, -1}}},
+      {"dialog frame", L"TestSolid", WS_DLGFRAME, 0,
+       {{{0, 0}, COLOR_3DLIGHT}, {{1, 1}, COLOR_3DHIGHLIGHT}, {{-1, -1}, COLOR_3DDKSHADOW}, {{2, 2}, COLOR_3DFACE}, {{3, 3}, -1}}},
+      {"sizing frame", L"TestSolid", WS_THICKFRAME, 0, {{{0, 0}, COLOR_3DLIGHT}, {{5, 5}, COLOR_3DFACE}, {{8, 8}, -1}}},
+      {"border and client edge", L"TestSolid", WS_BORDER, WS_EX_CLIENTEDGE,
+       {{{0, 0}, COLOR_WINDOWFRAME}, {{1, 1}, COLOR_3DSHADOW}, {{2, 2}, COLOR_3DDKSHADOW}, {{3, 3}, -1}}},
+      {"sunken label", WC_STATIC, SS_LEFT | SS_SUNKEN, 0, {{{0, 0}, COLOR_3DSHADOW}, {{-1, -1}, COLOR_3DHIGHLIGHT}, {{3, 3}, COLOR_3DFACE}}},
+      {"black frame", WC_STATIC, SS_BLACKFRAME, 0, {{{0, 0}, COLOR_3DDKSHADOW}, {{-1, -1}, COLOR_3DDKSHADOW}, {{10, 10}, COLOR_3DFACE}}},
+      {"white frame", WC_STATIC, SS_WHITEFRAME, 0, {{{0, 0}, COLOR_3DHIGHLIGHT}, {{10, 10}, COLOR_3DFACE}}},
+      {"gray rectangle", WC_STATIC, SS_GRAYRECT, 0, {{{0, 0}, COLOR_3DSHADOW}, {{10, 10}, COLOR_3DSHADOW}}},
+      {"etched frame", WC_STATIC, SS_ETCHEDFRAME, 0, {{{0, 0}, COLOR_3DSHADOW}, {{1, 1}, COLOR_3DHIGHLIGHT}, {{10, 10}, COLOR_3DFACE}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = Make(c.cls, L"", c.style, RECT{20, 20, 120, 70}, 10, c.exStyle);
+    SetWindowLongPtrW(w, GWLP_USERDATA, LONG_PTR(RGB(255, 255, 255)));
+    InvalidateRect(w, nullptr, TRUE);
+    Settle();
+    for (const Spot& spot : c.spots) {
+      const POINT at{spot.at.x < 0 ? 100 + spot.at.x : spot.at.x, spot.at.y < 0 ? 50 + spot.at.y : spot.at.y};
+      EXPECT_EQ(ShownAtFrame(w, at), spot.colour < 0 ? RGB(255, 255, 255) : GetSysColor(spot.colour))
+          << "at " << at.x << "," << at.y;
+    }
+    DestroyWindow(w);
   }
 }
 
