@@ -313,6 +313,11 @@ void ForgetWindowSurface(HWND hwnd);
 
 // Forgets a window's scroll-bar state (its destruction).
 void ForgetWindowScrollBars(HWND hwnd);
+// The window's scroll bars drawn into a DC of the whole window, and a
+// press on one of them (HTVSCROLL or HTHSCROLL at a screen point) followed
+// as the user drags, sending WM_VSCROLL or WM_HSCROLL.
+void PaintWindowScrollBars(HWND hwnd, HDC windowDc);
+void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen);
 
 // Destroys a window's system menu and its menu bar (its destruction).
 void ForgetWindowMenus(HWND hwnd, HMENU bar);

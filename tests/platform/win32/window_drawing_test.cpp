@@ -12,6 +12,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/scroll_bars.h"
 #include "platform/win32/window_styles.h"
 #include "window_test_support.h"
 
@@ -289,6 +290,60 @@ TEST_F(Drawing, FramesAndEdgesDrawOutsideInAroundTheClientArea) {
     }
     DestroyWindow(w);
   }
+}
+
+TEST_F(Drawing, WindowScrollBarsDrawTheirPartsAndScrollWhenPressedOrDragged) {
+  HWND w = CreateWindowExW(0, RecorderClass(), L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 20, 20, 200, 150, top,
+                           nullptr, nullptr, nullptr);
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &info, TRUE);
+  SetScrollInfo(w, SB_HORZ, &info, TRUE);
+  Settle();
+  // The vertical bar: 17 pixels at the right, over the client's height (133): arrows at both ends, the
+  // thumb (a tenth of the 99-pixel track) at the top, the track below it.
+  const int x = 183 + 8;
+  EXPECT_GT(DarkIn(w, RECT{183, 2, 200, 15}), 3);     // the up arrow (window coordinates of a child with no frame)
+  EXPECT_GT(DarkIn(w, RECT{183, 118, 200, 131}), 3);  // the down arrow
+  EXPECT_EQ(ShownAtFrame(w, POINT{x, 17 + 5}), GetSysColor(COLOR_3DFACE));      // the thumb
+  EXPECT_EQ(ShownAtFrame(w, POINT{x, 17 + 40}), GetSysColor(COLOR_SCROLLBAR));  // the track
+  EXPECT_EQ(ShownAtFrame(w, POINT{190, 140}), GetSysColor(COLOR_3DFACE));      // the corner between the bars
+  EXPECT_GT(DarkIn(w, RECT{2, 135, 15, 150}), 3);     // the horizontal bar's left arrow
+  // Presses: down arrow, the track below the thumb, the up arrow.
+  auto ended = [&] {
+    const auto got = Messages(WM_VSCROLL, w);
+    return !got.empty() && LOWORD(got.back().wParam) == SB_ENDSCROLL;
+  };
+  auto codes = [&] {
+    std::vector<WORD> out;
+    for (const Record& r : Messages(WM_VSCROLL, w)) out.push_back(LOWORD(r.wParam));
+    Log().clear();
+    return out;
+  };
+  RECT wr;
+  GetWindowRect(w, &wr);
+  Log().clear();
+  for (const auto& [y, code] : {std::pair{125, SB_LINEDOWN}, std::pair{80, SB_PAGEDOWN}, std::pair{5, SB_LINEUP}}) {
+    Click(POINT{wr.left + x, wr.top + y});
+    PumpUntil(ended);
+    EXPECT_EQ(codes(), (std::vector<WORD>{code, SB_ENDSCROLL})) << "at " << y;
+  }
+  // The thumb dragged down by half the track reports its way and where it was let go.
+  INPUT in[3]{};
+  const POINT path[3] = {{wr.left + x, wr.top + 17 + 5}, {wr.left + x, wr.top + 17 + 5 + 45}, {wr.left + x, wr.top + 17 + 5 + 45}};
+  const DWORD flags[3] = {MOUSEEVENTF_LEFTDOWN, 0, MOUSEEVENTF_LEFTUP};
+  for (int i = 0; i < 3; ++i) {
+    in[i].type = INPUT_MOUSE;
+    in[i].mi.dx = path[i].x, in[i].mi.dy = path[i].y;
+    in[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags[i];
+  }
+  SendInput(3, in, sizeof(INPUT));
+  PumpUntil(ended);
+  const auto dragged = Messages(WM_VSCROLL, w);
+  ASSERT_GE(dragged.size(), 3u);
+  EXPECT_EQ(LOWORD(dragged[0].wParam), SB_THUMBTRACK);
+  EXPECT_EQ(LOWORD(dragged[dragged.size() - 2].wParam), SB_THUMBPOSITION);
+  EXPECT_EQ(HIWORD(dragged[dragged.size() - 2].wParam), 45);  // 45 of 90 pixels of travel over 90 positions
+  EXPECT_EQ(LOWORD(dragged.back().wParam), SB_ENDSCROLL);
 }
 
 // A message box looked at from a timer inside its own loop, then answered.
