@@ -138,17 +138,8 @@ void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen) {
     const int start = vertical ? p.first.bottom : p.first.right;
     int pos = PositionAt(hwnd, which, p, along(at) - grab - start);
     SetCapture(hwnd);
-    for (;;) {
-      MSG msg;
-      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!DisplayAttached() && NextTimerDelay(CurrentQueue()) < 0) break;  // no more input will come
-        WaitMessage();
-        continue;
-      }
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        break;
-      }
+    MSG msg;
+    while (NextModalMessage(&msg)) {
       if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
         POINT q{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
         ClientToScreen(msg.hwnd, &q);

@@ -316,7 +316,18 @@ void ForgetWindowScrollBars(HWND hwnd);
 // The window's scroll bars drawn into a DC of the whole window, and a
 // press on one of them (HTVSCROLL or HTHSCROLL at a screen point) followed
 // as the user drags, sending WM_VSCROLL or WM_HSCROLL.
+// The next message of a modal loop that runs inside the caller (a dragged
+// thumb, a selected menu bar); false when the loop must end: WM_QUIT came
+// (and is posted again for the outer loop), or without a display no input
+// or timer is left to come.
+bool NextModalMessage(MSG* msg);
 void PaintWindowScrollBars(HWND hwnd, HDC windowDc);
+// The menu bar of a top-level window: drawn into a DC of the whole window,
+// whether a screen point lies on it, and its modal loop, opened by the
+// mouse on an item (-1: the one under `screen`) or by the keyboard.
+void PaintMenuBar(HWND hwnd, HDC windowDc);
+bool InMenuBar(HWND hwnd, POINT screen);
+void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard);
 void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen);
 
 // Destroys a window's system menu and its menu bar (its destruction).

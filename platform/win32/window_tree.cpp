@@ -11,6 +11,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
@@ -32,6 +33,8 @@ WindowClass* FindClassLocked(LPCWSTR name) {
     if (c->atom == atom) return c.get();
   return nullptr;
 }
+
+thread_local bool tAltAlone = false;  // Alt is down and no other key came with it
 
 bool IsOwnThread(const Window* w) { return w->queue.load() == CurrentQueue(); }
 
@@ -79,6 +82,7 @@ void PaintFrame(HWND hwnd, DWORD style, DWORD exStyle) {
   if (exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if (exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   PaintWindowScrollBars(hwnd, dc);
+  PaintMenuBar(hwnd, dc);
   ReleaseDC(hwnd, dc);
 }
 
@@ -110,6 +114,7 @@ LRESULT DefaultHitTest(HWND hwnd, POINT pt) {
   }
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
+  if (InMenuBar(hwnd, pt)) return HTMENU;
   if ((style & WS_CAPTION) == WS_CAPTION && pt.y < origin.y) return HTCAPTION;
   if ((style & WS_VSCROLL) && client.x >= cr.right) return HTVSCROLL;
   if ((style & WS_HSCROLL) && client.y >= cr.bottom) return HTHSCROLL;
@@ -975,6 +980,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackWindowScrollBar(hwnd, int(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (wParam == HTMENU) TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
       return 0;
     case WM_NCPAINT: {
       DWORD style, exStyle;
@@ -1002,6 +1008,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
+        case SC_KEYMENU: {
+          // Alt or F10: the menu bar of the top-level window, selected from the keyboard.
+          HWND top = GetAncestor(hwnd, GA_ROOT);
+          if (top != nullptr && GetMenu(top) != nullptr) TrackMenuBar(top, POINT{0, 0}, true);
+          break;
+        }
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
@@ -1014,6 +1026,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      if (wParam == VK_F10) SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      tAltAlone = wParam == VK_MENU;
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and let go with no other key between selects the menu bar.
+      if (wParam == VK_MENU && std::exchange(tAltAlone, false)) SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);

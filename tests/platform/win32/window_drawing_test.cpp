@@ -12,6 +12,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/scroll_bars.h"
 #include "platform/win32/window_styles.h"
 #include "window_test_support.h"
@@ -344,6 +345,25 @@ TEST_F(Drawing, WindowScrollBarsDrawTheirPartsAndScrollWhenPressedOrDragged) {
   EXPECT_EQ(LOWORD(dragged[dragged.size() - 2].wParam), SB_THUMBPOSITION);
   EXPECT_EQ(HIWORD(dragged[dragged.size() - 2].wParam), 45);  // 45 of 90 pixels of travel over 90 positions
   EXPECT_EQ(LOWORD(dragged.back().wParam), SB_ENDSCROLL);
+}
+
+TEST_F(Drawing, MenuBarsDrawTheirItemsAboveTheClientArea) {
+  HWND frame = CreateWindowExW(0, L"TestFace", L"framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 450, 0, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_STRING, 1, L"&File");
+  AppendMenuW(bar, MF_STRING, 2, L"&View");
+  SetMenu(frame, bar);
+  RECT client;
+  GetClientRect(frame, &client);
+  ASSERT_TRUE(PumpUntil([&] { return ShownAt(frame, POINT{client.right - 1, client.bottom - 1}) == GetSysColor(COLOR_BTNFACE); }));
+  Settle();
+  const int row = GetSystemMetrics(SM_CYMENU);
+  EXPECT_EQ(ShownAt(frame, POINT{client.right - 2, -row / 2}), GetSysColor(COLOR_MENU));  // past the items
+  int dark = 0;
+  for (int y = -row; y < 0; ++y)
+    for (int x = 0; x < 80; ++x) dark += Dark(ShownAt(frame, POINT{x, y}));
+  EXPECT_GT(dark, 20);  // the items' text
 }
 
 // A message box looked at from a timer inside its own loop, then answered.
