@@ -164,7 +164,7 @@ void Present(HWND hwnd, ::Window xid) {
 
 // Pop-ups (menus, drop lists, tooltips, a splash) are placed and stacked by
 // the layer itself; every other top-level window is the window manager's.
-bool IsPopUp(DWORD style) { return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION; }
+bool IsPopUp(DWORD style) { return !IsManagedTopLevel(style); }
 
 std::string Latin1(const std::wstring& w) {
   std::string out;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/win32/user_types.h"
+#include "platform/win32/window_styles.h"
 
 // The layer's internals are not exported from the library, so that calls
 // among them need no indirection.
@@ -276,6 +277,11 @@ uint32_t WindowFromPointLocked(POINT point);
 
 // The non-client insets of a window with these styles.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// Top-level windows other than pop-ups (menus, drop lists, tooltips, a
+// splash: WS_POPUP without a caption) are the window manager's to frame.
+inline bool IsManagedTopLevel(DWORD style) {
+  return !(style & WS_CHILD) && (!(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION);
+}
 
 // State changes that other parts of the layer trigger.
 void ForgetWindowInput(HWND hwnd);           // destruction of hwnd

@@ -66,6 +66,7 @@ void PaintFrame(HWND hwnd, DWORD style, DWORD exStyle) {
       FillRect(dc, &side, GetSysColorBrush(COLOR_3DFACE));
     r = inner;
   };
+  if (IsManagedTopLevel(style) && DisplayAttached()) style &= ~(WS_THICKFRAME | WS_DLGFRAME | WS_BORDER), exStyle &= ~WS_EX_DLGMODALFRAME;
   int thick = 0;
   if (style & WS_THICKFRAME) thick = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
   else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) thick = GetSystemMetrics(SM_CXFIXEDFRAME);
@@ -378,6 +379,15 @@ bool IsVisibleLocked(const Window* w) {
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
   RECT r{0, 0, 0, 0};
   auto grow = [&r](int n) { r.left += n, r.top += n, r.right += n, r.bottom += n; };
+  // On a display, the window manager frames the top-level windows other than
+  // pop-ups, outside their X11 window: the layer adds no caption or frame of
+  // its own, so that the window and client rectangles match what is shown.
+  if (IsManagedTopLevel(style) && DisplayAttached()) {
+    if (exStyle & WS_EX_CLIENTEDGE) grow(GetSystemMetrics(SM_CXEDGE));
+    if (exStyle & WS_EX_STATICEDGE) grow(GetSystemMetrics(SM_CXBORDER));
+    if (menu) r.top += GetSystemMetrics(SM_CYMENU);
+    return r;
+  }
   if (style & WS_THICKFRAME) {
     grow(GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER));
   } else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <cstring>
 
 #include "platform/win32/clipboard.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "window_test_support.h"
@@ -206,6 +208,39 @@ TEST_F(X11Windows, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
   XSendEvent(wm.x(), mainX, False, NoEventMask, &e);
   XFlush(wm.x());
   EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_CLOSE, main).empty(); }));
+}
+
+TEST_F(X11Windows, ManagedWindowsAddNoFrameOfTheirOwnSoRectanglesMatchTheScreen) {
+  const Observer& wm = *observer_;
+  HWND plain = MakeTopLevel(L"Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{10, 20, 310, 220});
+  ::Window plainX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (plainX = wm.Named("Plain")) != 0; }));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(wm.x(), plainX, &a));
+  EXPECT_EQ(std::vector<int>({a.x, a.y, a.width, a.height}), std::vector<int>({10, 20, 300, 200}));
+  RECT client;
+  GetClientRect(plain, &client);
+  POINT origin{0, 0};
+  ClientToScreen(plain, &origin);
+  EXPECT_EQ(std::vector<long>({client.right, client.bottom, origin.x, origin.y}), std::vector<long>({300, 200, 10, 20}));
+  RECT adjusted{0, 0, 300, 200};
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(std::vector<long>({adjusted.left, adjusted.top, adjusted.right, adjusted.bottom}),
+            std::vector<long>({0, 0, 300, 200}));
+  // A menu bar is the layer's own: it takes its row from the client area.
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_STRING, 1, L"&File");
+  SetMenu(plain, bar);
+  GetClientRect(plain, &client);
+  EXPECT_EQ(client.bottom, 200 - GetSystemMetrics(SM_CYMENU));
+  adjusted = RECT{0, 0, 300, 200};
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, TRUE, 0);
+  EXPECT_EQ(adjusted.top, -GetSystemMetrics(SM_CYMENU));
+  // A pop-up keeps the border it draws.
+  HWND popUp = CreateWindowExW(0, RecorderClass(), L"", WS_POPUP | WS_BORDER | WS_VISIBLE, 400, 20, 100, 50, nullptr,
+                               nullptr, nullptr, nullptr);
+  GetClientRect(popUp, &client);
+  EXPECT_EQ(client.right, 98);
 }
 
 // A key press and release sent to one X11 window.
