@@ -258,6 +258,61 @@ void SendKey(Display* x, ::Window to, KeySym sym) {
   XFlush(x);
 }
 
+// What a modal message box looked like from the timer that then answered it with Return.
+struct ModalLook {
+  const Observer* wm = nullptr;
+  HWND owner = nullptr;
+  bool ownerEnabled = true, modal = false, dialog = false, transient = false, focused = false;
+  int tries = 0;
+  int sinceKey = -1;  // ticks since Return was sent
+};
+ModalLook* gModal = nullptr;
+
+void LookAtModalBox(HWND, UINT, UINT_PTR id, DWORD) {
+  ModalLook& look = *gModal;
+  const Observer& wm = *look.wm;
+  if (look.sinceKey >= 0) {
+    // A box the key did not reach is cancelled, so that the test fails rather than waits.
+    if (++look.sinceKey > 100) {
+      KillTimer(nullptr, id);
+      if (HWND box = FindWindowW(L"#32770", L"Question")) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+    return;
+  }
+  const ::Window boxX = wm.Named("Question");
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(wm.x(), &focus, &revert);
+  if ((boxX == 0 || focus != boxX) && ++look.tries < 200) return;
+  look.sinceKey = 0;
+  look.ownerEnabled = IsWindowEnabled(look.owner) != 0;
+  look.focused = focus == boxX && boxX != 0;
+  look.modal = wm.AtomProperty(boxX, "_NET_WM_STATE") == wm.atom("_NET_WM_STATE_MODAL");
+  look.dialog = wm.AtomProperty(boxX, "_NET_WM_WINDOW_TYPE") == wm.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  ::Window to = 0;
+  look.transient = XGetTransientForHint(wm.x(), boxX, &to) && to == wm.Named("Owner");
+  SendKey(wm.x(), focus, XK_Return);  // wherever the pointer is, the key goes to the focus: the box
+}
+
+TEST_F(X11Windows, AModalMessageBoxDisablesItsOwnerAndTakesTheKeys) {
+  ModalLook look;
+  look.wm = observer_.get();
+  look.owner = MakeTopLevel(L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(PumpUntil([&] { return observer_->Named("Owner") != 0; }));
+  SetForegroundWindow(look.owner);
+  gModal = &look;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &LookAtModalBox);
+  EXPECT_EQ(MessageBoxW(look.owner, L"Go on?", L"Question", MB_OKCANCEL | MB_ICONQUESTION), IDOK);
+  KillTimer(nullptr, timer);
+  gModal = nullptr;
+  EXPECT_FALSE(look.ownerEnabled);
+  EXPECT_TRUE(look.focused);
+  EXPECT_TRUE(look.modal);
+  EXPECT_TRUE(look.dialog);
+  EXPECT_TRUE(look.transient);
+  EXPECT_TRUE(IsWindowEnabled(look.owner));
+}
+
 TEST_F(X11Windows, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
   const Observer& wm = *observer_;
   HWND first = MakeTopLevel(L"First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
