@@ -12,6 +12,7 @@
 #include "platform/win32/control_support.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/scroll_bars.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
@@ -327,10 +328,37 @@ LRESULT CALLBACK_ListBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETFONT: return LRESULT(s->font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
+      if (StyleOf(hwnd) & WS_VSCROLL) {
+        // The bar shows the rows in view among all, before the frame it sits in is drawn.
+        SCROLLINFO bar{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, m.Count() - 1),
+                       UINT(VisibleRows(hwnd, m)), m.top, 0};
+        SetScrollInfo(hwnd, SB_VERT, &bar, FALSE);
+      }
       ControlPaintScope p(hwnd, s->font, COLOR_WINDOW);
       const bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd);
       for (int i = m.top, y = 0; i < m.Count() && y < p.client.bottom; ++i, y += m.itemHeight)
         m.DrawItem(p.dc, i, RECT{0, y, p.client.right, y + m.itemHeight}, focused && i == m.current, enabled);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      const int rows = VisibleRows(hwnd, m), last = std::max(0, m.Count() - rows);
+      int top = m.top;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= rows; break;
+        case SB_PAGEDOWN: top += rows; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = last; break;
+        default: return 0;
+      }
+      top = std::clamp(top, 0, last);
+      if (top != m.top) {
+        m.top = top;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -988,9 +988,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCHITTEST: return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:  // quick presses on a bar's arrows each scroll
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackWindowScrollBar(hwnd, int(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      if (wParam == HTMENU) TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+      if (wParam == HTMENU && message == WM_NCLBUTTONDOWN)
+        TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
       return 0;
     case WM_NCPAINT: {
       DWORD style, exStyle;

@@ -347,6 +347,34 @@ TEST_F(Drawing, WindowScrollBarsDrawTheirPartsAndScrollWhenPressedOrDragged) {
   EXPECT_EQ(LOWORD(dragged.back().wParam), SB_ENDSCROLL);
 }
 
+TEST_F(Drawing, ListBoxesScrollWithTheirBar) {
+  HWND list = Make(WC_LISTBOX, L"", WS_VSCROLL | LBS_NOINTEGRALHEIGHT, RECT{20, 20, 170, 120});
+  for (int i = 0; i < 30; ++i) SendMessageW(list, LB_ADDSTRING, 0, LPARAM((L"Row " + std::to_wstring(i)).c_str()));
+  Settle();
+  const int rows = 100 / int(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(list, SB_VERT, &info);
+  EXPECT_EQ(info.nMax, 29);
+  EXPECT_EQ(int(info.nPage), rows);
+  RECT wr;
+  GetWindowRect(list, &wr);
+  const int x = wr.left + 150 - 8;
+  const int thumbTop = 17, thumbHeight = (100 - 34) * rows / 30;
+  EXPECT_EQ(ShownAtFrame(list, POINT{142, thumbTop + thumbHeight / 2}), GetSysColor(COLOR_3DFACE));  // the thumb, at the top
+  struct Press {
+    int y;  // in the list's window
+    int top;  // the first row shown after it
+  };
+  const Press presses[] = {{100 - 8, 1}, {100 - 8, 2}, {8, 1}, {100 - 25, 1 + rows}};
+  for (const Press& p : presses) {
+    Click(POINT{x, wr.top + p.y});
+    PumpUntil([&] { return SendMessageW(list, LB_GETTOPINDEX, 0, 0) == p.top; });
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), p.top) << "after a press at " << p.y;
+  }
+  Settle();
+  EXPECT_EQ(ShownAtFrame(list, POINT{142, thumbTop + thumbHeight / 2}), GetSysColor(COLOR_SCROLLBAR));  // it moved on
+}
+
 TEST_F(Drawing, MenuBarsDrawTheirItemsAboveTheClientArea) {
   HWND frame = CreateWindowExW(0, L"TestFace", L"framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 450, 0, 300, 200, nullptr,
                                nullptr, nullptr, nullptr);
