@@ -1319,6 +1319,12 @@ BOOL DrawEdge(HDC dcHandle, RECT* rect, UINT edge, UINT flags) {
     if (edge & ring.raised) tl = ring.raisedTl, br = ring.raisedBr;
     if (edge & ring.sunken) tl = ring.sunkenTl, br = ring.sunkenBr;
     if (tl < 0) continue;
+    const bool outer = &ring == &rings[0];
+    // Soft raised edges light the outer ring brighter and the inner one less; flat
+    // edges are a shadow line around the face; mono ones a frame line around the window colour.
+    if ((flags & BF_SOFT) && (edge & ring.raised)) tl = outer ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT;
+    if (flags & BF_MONO) tl = br = outer ? COLOR_WINDOWFRAME : COLOR_WINDOW;
+    else if (flags & BF_FLAT) tl = br = outer ? COLOR_3DSHADOW : COLOR_3DFACE;
     HBRUSH tlb = GetSysColorBrush(tl), brb = GetSysColorBrush(br);
     if (flags & BF_TOP) { RECT e{r.left, r.top, r.right, r.top + 1}; FillRect(dcHandle, &e, tlb); }
     if (flags & BF_LEFT) { RECT e{r.left, r.top, r.left + 1, r.bottom}; FillRect(dcHandle, &e, tlb); }

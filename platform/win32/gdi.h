@@ -310,6 +310,9 @@ inline constexpr UINT BF_RIGHT = 0x0004;
 inline constexpr UINT BF_BOTTOM = 0x0008;
 inline constexpr UINT BF_RECT = 0x000F;
 inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
 inline constexpr UINT BF_ADJUST = 0x2000;
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 

@@ -212,6 +212,33 @@ TEST(Gdi, DrawTextBreaksAlignsAndShortens) {
   EXPECT_GT(c.Dark(RECT{180, 40, 200, 60}), 0);
 }
 
+TEST(Gdi, EdgesDrawTheirRingsInTheColoursOfTheirKind) {
+  struct Case {
+    UINT edge, flags;
+    int outerTopLeft, outerBottomRight, innerTopLeft;
+  };
+  const Case cases[] = {
+      {EDGE_RAISED, BF_RECT, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DHIGHLIGHT},
+      {EDGE_SUNKEN, BF_RECT, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT, COLOR_3DDKSHADOW},
+      {EDGE_ETCHED, BF_RECT, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT, COLOR_3DHIGHLIGHT},
+      {EDGE_BUMP, BF_RECT, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW},
+      {EDGE_RAISED, BF_RECT | BF_SOFT, COLOR_3DHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+      {EDGE_SUNKEN, BF_RECT | BF_FLAT, COLOR_3DSHADOW, COLOR_3DSHADOW, COLOR_3DFACE},
+      {EDGE_SUNKEN, BF_RECT | BF_MONO, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge | c.flags);
+    Canvas canvas(10, 10);
+    RECT r{0, 0, 10, 10};
+    EXPECT_TRUE(DrawEdge(canvas.dc, &r, c.edge, c.flags | BF_ADJUST));
+    EXPECT_EQ(canvas.At(0, 5), COLORREF(GetSysColor(c.outerTopLeft)));
+    EXPECT_EQ(canvas.At(9, 5), COLORREF(GetSysColor(c.outerBottomRight)));
+    EXPECT_EQ(canvas.At(1, 5), COLORREF(GetSysColor(c.innerTopLeft)));
+    EXPECT_EQ(canvas.At(5, 5), kWhite);  // the middle is left alone
+    EXPECT_EQ(std::vector<long>({r.left, r.top, r.right, r.bottom}), std::vector<long>({2, 2, 8, 8}));
+  }
+}
+
 TEST(Gdi, FrameControlsPointTheirArrowsAndShowTheirState) {
   // Arrows: a single pixel at the point, the broad base opposite it.
   struct Arrow {
