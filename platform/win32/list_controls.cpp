@@ -925,6 +925,10 @@ LRESULT CALLBACK_ComboList(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   const int at = inside ? m.top + pt.y / std::max(1, m.itemHeight) : -1;
   switch (message) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse (another list opened, a menu): this one closes.
+      if (HWND(lParam) != hwnd) Drop(combo, s, false, false);
+      return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       ControlPaintScope p(hwnd, s->font, COLOR_WINDOW);

@@ -215,6 +215,22 @@ TEST_F(Controls, DropDownCombosKeepTheirWidthThroughEveryDrop) {
   }
 }
 
+TEST_F(Controls, OpeningAnotherDropListClosesTheFirst) {
+  HWND first = Make(WC_COMBOBOX, CBS_DROPDOWNLIST, 31, RECT{10, 40, 180, 160});
+  HWND second = Make(WC_COMBOBOX, CBS_DROPDOWNLIST, 32, RECT{200, 40, 370, 160});
+  for (HWND c : {first, second}) SendMessageW(c, CB_ADDSTRING, 0, LPARAM(L"One"));
+  SendMessageW(first, CB_SHOWDROPDOWN, TRUE, 0);
+  Log().clear();
+  SendMessageW(second, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_FALSE(SendMessageW(first, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Codes(first), (std::vector<WORD>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
+  EXPECT_TRUE(SendMessageW(second, CB_GETDROPPEDSTATE, 0, 0));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  SendMessageW(second, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  EXPECT_EQ(GetCapture(), info.hwndList);
+}
+
 // The scroll messages a parent got from a control: (code, position).
 std::vector<std::pair<WORD, WORD>> Scrolls(HWND parent, UINT message, HWND control) {
   std::vector<std::pair<WORD, WORD>> out;
