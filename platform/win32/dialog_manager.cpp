@@ -258,7 +258,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
       WaitForModalInput(hwnd, ownerTop, idle);
       continue;
     }
-    idle = 0;
+    if (IsUserInputMessage(msg.message)) idle = 0;
     if (msg.message == WM_QUIT) {
       PostQuitMessage(int(msg.wParam));
       break;
