@@ -91,7 +91,7 @@ int AfxRunModalWindow(CWnd* wnd, HWND owner, bool (*create)(CWnd*, HWND, void*),
         if (::WaitForModalDialogInput(hwnd, owner, &idle, &ended) && wnd->ContinueModal()) wnd->EndModalLoop(int(ended));
         continue;
       }
-      idle = 0;
+      if (::IsUserInputMessage(msg.message)) idle = 0;
       if (msg.message == WM_QUIT) {
         ::PostQuitMessage(int(msg.wParam));
         wnd->EndModalLoop(IDCANCEL);

@@ -62,12 +62,27 @@ struct PaintScope : ControlPaintScope {
   explicit PaintScope(HWND h) : ControlPaintScope(h, nullptr, -1) {}
 };
 
-// A field that shows one line of text in a sunken frame on the window colour.
-void PaintSunkenText(HWND hwnd, const std::wstring& text) {
+enum class FieldButton { kNone, kDrop, kUpDown };
+
+// A field that shows one line of text in a sunken frame on the window
+// colour, with a drop button or a pair of up-down arrows at the right.
+void PaintSunkenText(HWND hwnd, const std::wstring& text, FieldButton button = FieldButton::kNone) {
   PaintScope p(hwnd);
   FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_WINDOW));
   RECT r = p.client;
   DrawEdge(p.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (button != FieldButton::kNone) {
+    RECT b{std::max<LONG>(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL)), r.top, r.right, r.bottom};
+    if (button == FieldButton::kDrop) {
+      DrawFrameControl(p.dc, &b, DFC_SCROLL, DFCS_SCROLLCOMBOBOX);
+    } else {
+      RECT down = b;
+      b.bottom = down.top = (b.top + b.bottom) / 2;
+      DrawFrameControl(p.dc, &b, DFC_SCROLL, DFCS_SCROLLUP);
+      DrawFrameControl(p.dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
+    }
+    r.right = b.left;
+  }
   r.left += 2;
   DrawTextW(p.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER);
 }
@@ -130,6 +145,35 @@ void MoveThumb(HWND hwnd, Trackbar* t, int pos, WORD code) {
   ScrollNotify(hwnd, code, (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? pos : 0);
 }
 
+// The tick marks beside the channel: at both ends, and at every step of the
+// frequency (TBS_AUTOTICKS) or at the positions set; on the side the style names.
+void PaintTicks(HWND hwnd, const Trackbar* t, HDC dc, const RECT& channel) {
+  const DWORD style = StyleOf(hwnd);
+  if (style & TBS_NOTICKS) return;
+  std::vector<int> at{t->low, t->high};
+  if (style & TBS_AUTOTICKS)
+    for (int v = t->low + t->ticFrequency; v < t->high; v += t->ticFrequency) at.push_back(v);
+  else
+    at.insert(at.end(), t->tics.begin(), t->tics.end());
+  const bool v = Vertical(hwnd);
+  const bool before = (style & (TBS_TOP | TBS_BOTH)) != 0, after = !(style & TBS_TOP) || (style & TBS_BOTH);
+  const int span = std::max(1, t->high - t->low);
+  HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+  for (int value : at) {
+    if (value < t->low || value > t->high) continue;
+    const long long offset = (long long)(value - t->low);
+    if (v) {
+      const int y = channel.top + int(offset * (channel.bottom - channel.top) / span);
+      if (before) { RECT m{channel.left - 13, y, channel.left - 9, y + 1}; FillRect(dc, &m, ink); }
+      if (after) { RECT m{channel.right + 9, y, channel.right + 13, y + 1}; FillRect(dc, &m, ink); }
+    } else {
+      const int x = channel.left + int(offset * (channel.right - channel.left) / span);
+      if (before) { RECT m{x, channel.top - 13, x + 1, channel.top - 9}; FillRect(dc, &m, ink); }
+      if (after) { RECT m{x, channel.bottom + 9, x + 1, channel.bottom + 13}; FillRect(dc, &m, ink); }
+    }
+  }
+}
+
 LRESULT CALLBACK_Trackbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Trackbar* t = Lifetime<Trackbar>(hwnd, message);
   if (t == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -177,6 +221,7 @@ LRESULT CALLBACK_Trackbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
       RECT channel = ChannelRect(hwnd);
       DrawEdge(p.dc, &channel, EDGE_SUNKEN, BF_RECT);
+      PaintTicks(hwnd, t, p.dc, channel);
       RECT thumb = ThumbRect(hwnd, t);
       if (!(StyleOf(hwnd) & TBS_NOTHUMB)) DrawEdge(p.dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
       if (GetFocus() == hwnd) DrawFocusRect(p.dc, &p.client);
@@ -414,8 +459,14 @@ LRESULT CALLBACK_UpDown(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       RECT first = p.client, second = p.client;
       if (horizontal) first.right = second.left = (p.client.left + p.client.right) / 2;
       else first.bottom = second.top = (p.client.top + p.client.bottom) / 2;
-      DrawEdge(p.dc, &first, u->pressedUp ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
-      DrawEdge(p.dc, &second, u->pressedDown ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
+      // Up (or, across, left) is the first half; the arrows point the way each counts.
+      const UINT inactive = IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE;
+      DrawFrameControl(p.dc, &first, DFC_SCROLL,
+                       (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (u->pressedDown && horizontal ? DFCS_PUSHED : 0) |
+                           (u->pressedUp && !horizontal ? DFCS_PUSHED : 0) | inactive);
+      DrawFrameControl(p.dc, &second, DFC_SCROLL,
+                       (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (u->pressedUp && horizontal ? DFCS_PUSHED : 0) |
+                           (u->pressedDown && !horizontal ? DFCS_PUSHED : 0) | inactive);
       return 0;
     }
     case WM_LBUTTONDOWN: {
@@ -912,7 +963,10 @@ LRESULT CALLBACK_DateTime(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: PaintSunkenText(hwnd, DateText(hwnd, d)); return 0;
+    case WM_PAINT:
+      // The drop button of the calendar, or the up-down arrows that step the field.
+      PaintSunkenText(hwnd, DateText(hwnd, d), (StyleOf(hwnd) & DTS_UPDOWN) ? FieldButton::kUpDown : FieldButton::kDrop);
+      return 0;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
       const std::wstring text = DateText(hwnd, d);

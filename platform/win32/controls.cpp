@@ -163,12 +163,12 @@ void PaintButton(HWND hwnd, DWORD type) {
         Ellipse(p.dc, b.left + 4, b.top + 4, b.right - 4, b.bottom - 4);
       }
     } else {
-      DrawEdge(p.dc, &b, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-      FillRect(p.dc, &b, GetSysColorBrush((state & 3) == BST_INDETERMINATE ? COLOR_3DFACE : COLOR_WINDOW));
-      if ((state & 3) != BST_UNCHECKED) {
-        const POINT tick[3] = {{b.left + 1, b.top + 4}, {b.left + 3, b.top + 6}, {b.left + 8, b.top + 1}};
-        Polyline(p.dc, tick, 3);
-      }
+      const UINT mark = (state & 3) == BST_CHECKED ? DFCS_CHECKED
+                        : (state & 3) == BST_INDETERMINATE ? DFCS_CHECKED | DFCS_BUTTON3STATE
+                                                           : 0;
+      DrawFrameControl(p.dc, &b, DFC_BUTTON,
+                       DFCS_BUTTONCHECK | mark | ((state & BST_PUSHED) ? DFCS_PUSHED : 0) |
+                           (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE));
     }
     RECT label{r.left + box + 4, r.top, r.right, r.bottom};
     DrawTextW(p.dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER);
@@ -303,8 +303,17 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const DWORD style = StyleOf(hwnd);
       FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
       const DWORD kind = style & SS_TYPEMASK;
+      if (style & SS_SUNKEN) DrawEdge(p.dc, &p.client, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
       if (kind == SS_ETCHEDHORZ || kind == SS_ETCHEDVERT || kind == SS_ETCHEDFRAME) {
         DrawEdge(p.dc, &p.client, EDGE_ETCHED, kind == SS_ETCHEDHORZ ? BF_TOP : kind == SS_ETCHEDVERT ? BF_LEFT : BF_RECT);
+        return 0;
+      }
+      // Rectangles and frames in the colours of window frames, shadows and highlights.
+      if (kind >= SS_BLACKRECT && kind <= SS_WHITEFRAME) {
+        const int colour[3] = {COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT};
+        HBRUSH brush = GetSysColorBrush(colour[(kind - SS_BLACKRECT) % 3]);
+        if (kind <= SS_WHITERECT) FillRect(p.dc, &p.client, brush);
+        else FrameRect(p.dc, &p.client, brush);
         return 0;
       }
       if (kind > SS_RIGHT && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP) return 0;
@@ -318,6 +327,11 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r = p.client;
       DrawTextW(p.dc, text.c_str(), -1, &r, format);
       return 0;
+    }
+    case WM_SETTEXT: {
+      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return done;
     }
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
@@ -405,6 +419,20 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetTextColor(p.dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       RECT r{p.client.left + 2, p.client.top + 1, p.client.right - 2, p.client.bottom - 1};
       DrawTextW(p.dc, text.c_str(), -1, &r, DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
+      if (GetFocus() == hwnd && !(style & ES_READONLY)) {
+        // The caret: a line as high as the text, after the character before the selection's end.
+        const size_t at = std::min(e->selEnd, text.size());
+        const size_t newline = (style & ES_MULTILINE) && at > 0 ? text.rfind(L'\n', at - 1) : std::wstring::npos;
+        const size_t from = newline == std::wstring::npos ? 0 : newline + 1;
+        const int line = (style & ES_MULTILINE) ? int(std::count(text.begin(), text.begin() + long(from), L'\n')) : 0;
+        SIZE before{0, 0}, high{0, 0};
+        GetTextExtentPoint32W(p.dc, text.c_str() + from, int(at - from), &before);
+        GetTextExtentPoint32W(p.dc, L"Ag", 2, &high);
+        const int x = std::min<int>(r.left + before.cx, p.client.right - 1);
+        const int top = r.top + line * high.cy;
+        RECT caret{x, top, x + 1, std::min<LONG>(top + high.cy, p.client.bottom)};
+        FillRect(p.dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+      }
       return 0;
     }
     case WM_GETDLGCODE: {
@@ -502,8 +530,11 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
-    case WM_SETFOCUS: Notify(hwnd, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: Notify(hwnd, EN_KILLFOCUS); return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);  // the caret comes and goes with the focus
+      Notify(hwnd, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+      return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }

@@ -1,10 +1,12 @@
 // Dialogs, the dialog keyboard interface, dialog items and message boxes.
 #include "platform/win32/dialog_manager.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
@@ -256,7 +258,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
       WaitForModalInput(hwnd, ownerTop, idle);
       continue;
     }
-    idle = 0;
+    if (IsUserInputMessage(msg.message)) idle = 0;
     if (msg.message == WM_QUIT) {
       PostQuitMessage(int(msg.wParam));
       break;
@@ -569,7 +571,105 @@ struct BoxInfo {
   UINT type;
   int defaultId;
   bool hasCancel;
+  RECT icon;  // where the icon is drawn (client coordinates); empty without one
 };
+
+constexpr int kBoxTextId = 0xFFFF;
+constexpr int kBoxIconSize = 32;
+
+// The icon of an MB_ICON* style: a red disc with a cross, a yellow triangle
+// with an exclamation mark, or a blue disc with an "i" or a question mark.
+void DrawBoxIcon(HDC dc, UINT icon, const RECT& r) {
+  const int x = r.left, y = r.top, n = kBoxIconSize;
+  const bool warning = icon == MB_ICONWARNING;
+  const COLORREF fill = icon == MB_ICONERROR ? RGB(212, 40, 40) : warning ? RGB(250, 200, 30) : RGB(30, 100, 200);
+  HBRUSH brush = CreateSolidBrush(fill);
+  HPEN pen = CreatePen(PS_SOLID, 1, warning ? RGB(150, 110, 0) : fill);
+  HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+  if (warning) {
+    const POINT triangle[3] = {{x + n / 2, y + 1}, {x + n - 1, y + n - 2}, {x, y + n - 2}};
+    PolygonSmooth(dc, triangle, 3);
+  } else {
+    Ellipse(dc, x, y, x + n, y + n);
+  }
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+  if (icon == MB_ICONERROR) {
+    HPEN cross = CreatePen(PS_SOLID, 4, RGB(255, 255, 255));
+    oldPen = SelectObject(dc, cross);
+    MoveToEx(dc, x + 10, y + 10, nullptr);
+    LineTo(dc, x + n - 10, y + n - 10);
+    MoveToEx(dc, x + n - 10, y + 10, nullptr);
+    LineTo(dc, x + 10, y + n - 10);
+    SelectObject(dc, oldPen);
+    DeleteObject(cross);
+    return;
+  }
+  LOGFONTW lf{};
+  lf.lfHeight = -22;
+  lf.lfWeight = FW_BOLD;
+  std::wcscpy(lf.lfFaceName, L"Arial");
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, warning ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  RECT mark{x, y + (warning ? 6 : 1), x + n, y + n};
+  DrawTextW(dc, warning ? L"!" : icon == MB_ICONQUESTION ? L"?" : L"i", 1, &mark,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
+// Sizes the box to its text as the dialog's font draws it, line breaks and
+// all: the icon at the left, the text beside it, the buttons in a row below.
+void LayOutBox(HWND hwnd, BoxInfo* info) {
+  HWND label = GetDlgItem(hwnd, kBoxTextId);
+  std::vector<HWND> buttons;
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+    if (c != label) buttons.push_back(c);
+  RECT units{7, 7, 280, 0};  // margin, gap and the widest text in dialog units
+  MapDialogRect(hwnd, &units);
+  const int margin = units.left, gap = std::max(1, int(units.top) / 2), widest = units.right;
+  RECT text{0, 0, widest, 0};
+  std::wstring body(size_t(GetWindowTextLengthW(label)) + 1, L'\0');
+  body.resize(size_t(GetWindowTextW(label, body.data(), int(body.size()))));
+  HDC dc = GetDC(hwnd);
+  SelectObject(dc, HGDIOBJ(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, body.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  ReleaseDC(hwnd, dc);
+  const bool icon = (info->type & MB_ICONMASK) != 0;
+  const int textLeft = margin + (icon ? kBoxIconSize + margin : 0);
+  const int bodyHeight = std::max(int(text.bottom), icon ? kBoxIconSize : 0);
+  info->icon = icon ? RECT{margin, margin, margin + kBoxIconSize, margin + kBoxIconSize} : RECT{};
+  const int textTop = margin + (bodyHeight - int(text.bottom)) / 2;
+  SetWindowPos(label, nullptr, textLeft, textTop, text.right, text.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  int rowWidth = 0, buttonHeight = 0;
+  for (HWND b : buttons) {
+    RECT r;
+    GetWindowRect(b, &r);
+    rowWidth += int(r.right - r.left) + (rowWidth > 0 ? gap : 0);
+    buttonHeight = std::max(buttonHeight, int(r.bottom - r.top));
+  }
+  const int width = std::max(textLeft + int(text.right), rowWidth) + margin;
+  const int rowTop = margin + bodyHeight + margin;
+  int x = (width - rowWidth) / 2;
+  for (HWND b : buttons) {
+    RECT r;
+    GetWindowRect(b, &r);
+    SetWindowPos(b, nullptr, x, rowTop, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    x += int(r.right - r.left) + gap;
+  }
+  RECT frame{0, 0, width + margin, rowTop + buttonHeight + margin};
+  AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(hwnd, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  // Centred on the owner, or on the screen without one.
+  RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (HWND owner = GetWindow(hwnd, GW_OWNER); owner != nullptr && IsWindowVisible(owner)) GetWindowRect(owner, &around);
+  SetWindowPos(hwnd, nullptr, std::max(0, int(around.left + around.right - w) / 2),
+               std::max(0, int(around.top + around.bottom - h) / 2), w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* info = reinterpret_cast<BoxInfo*>(GetWindowLongPtrW(hwnd, DWLP_USER));
@@ -577,9 +677,18 @@ INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       info = reinterpret_cast<BoxInfo*>(lParam);
       SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+      LayOutBox(hwnd, info);
       SendMessageW(hwnd, DM_SETDEFID, WPARAM(info->defaultId), 0);
       SetFocus(GetDlgItem(hwnd, info->defaultId));
       return FALSE;
+    }
+    case WM_PAINT: {
+      if (info == nullptr || IsRectEmpty(&info->icon)) return FALSE;
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      DrawBoxIcon(dc, info->type & MB_ICONMASK, info->icon);
+      EndPaint(hwnd, &ps);
+      return TRUE;
     }
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
@@ -603,7 +712,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (owner != nullptr && !IsWindow(owner)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
   const BoxButtons& buttons = kBoxButtons[kind];
   const int defaultIndex = int((type & MB_DEFMASK) >> 8);
-  BoxInfo info{type, buttons.ids[defaultIndex < buttons.count ? defaultIndex : 0], false};
+  BoxInfo info{type, buttons.ids[defaultIndex < buttons.count ? defaultIndex : 0], false, {}};
   const std::wstring body = text != nullptr ? text : L"";
   // Lay out in dialog units: the text above, the buttons in a row below.
   const short buttonWidth = 50, buttonHeight = 14, gap = 4, margin = 7;
@@ -616,7 +725,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
                      0, 0, width, short(margin * 3 + textHeight + buttonHeight),
                      caption != nullptr ? caption : L"Error", L"MS Shell Dlg", 8, {}};
   box.items.push_back(DialogItemTemplate{SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP, 0, margin, margin,
-                                         short(width - 2 * margin), textHeight, 0xFFFF, WC_STATIC, body.c_str()});
+                                         short(width - 2 * margin), textHeight, kBoxTextId, WC_STATIC, body.c_str()});
   short x = short((width - rowWidth) / 2);
   for (int i = 0; i < buttons.count; ++i) {
     const int id = buttons.ids[i];

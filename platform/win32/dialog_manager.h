@@ -90,10 +90,16 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // One wait of a modal loop that a caller runs itself for a dialog made by
 // CreateDialogIndirectParam: WM_ENTERIDLE to the owner when nothing is
 // waiting, then, without a display, the idle answer described above
-// (idleCount counts the answers given since the last message). TRUE when
+// (idleCount counts the answers given since the last input). TRUE when
 // the dialog has been ended (by EndDialog, or by that answer), its value
 // then in *result.
 BOOL WaitForModalDialogInput(HWND dialog, HWND owner, int* idleCount, INT_PTR* result);
+// Whether a message is the user's input (keys, the mouse): what makes a
+// waiting modal dialog no longer idle. Paints, timers and posted messages do not.
+inline bool IsUserInputMessage(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+}
 LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // TRUE when the message was meant for the dialog and has been handled
 // (translated and dispatched when it was not a dialog key).
@@ -123,6 +129,7 @@ inline constexpr UINT MB_YESNO = 0x4;
 inline constexpr UINT MB_RETRYCANCEL = 0x5;
 inline constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
 inline constexpr UINT MB_TYPEMASK = 0xF;
+inline constexpr UINT MB_ICONMASK = 0xF0;
 inline constexpr UINT MB_ICONHAND = 0x10;
 inline constexpr UINT MB_ICONERROR = 0x10;
 inline constexpr UINT MB_ICONSTOP = 0x10;

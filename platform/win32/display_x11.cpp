@@ -9,6 +9,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -33,6 +35,18 @@ std::unordered_map<HWND, ::Window> gShown;  // top-level window to X11 window
 ::Window gSelectionWindow = 0;  // owns the CLIPBOARD selection for us
 std::string gSelectionText;     // UTF-8
 Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
+Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
+std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
+Atom gTakeFocus = 0;
+std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
+HWND gFocused = nullptr;                 // the window last given the input focus
+unsigned long gFocusSerial = 0;          // the request that gave it: focus events before it are stale
+HWND gGrabbed = nullptr;                 // the pop-up holding pointer and keyboard
+XErrorHandler gOldErrorHandler = nullptr;
+
+// A request that fails (a window the window manager has not mapped yet, one
+// another client destroyed) is no reason to end the program.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 std::string ToUtf8(const std::wstring& w) {
   std::string out;
@@ -148,18 +162,126 @@ void Present(HWND hwnd, ::Window xid) {
   XFlush(gDisplay);
 }
 
+// Pop-ups (menus, drop lists, tooltips, a splash) are placed and stacked by
+// the layer itself; every other top-level window is the window manager's.
+bool IsPopUp(DWORD style) { return !IsManagedTopLevel(style); }
+
+std::string Latin1(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out.push_back(uint32_t(c) < 0x100 ? char(c) : '?');
+  return out;
+}
+
+void SetTitle(::Window xid, const std::wstring& title) {
+  const std::string utf8 = ToUtf8(title), latin1 = Latin1(title);
+  XChangeProperty(gDisplay, xid, gNetWmName, gUtf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                  int(utf8.size()));
+  XChangeProperty(gDisplay, xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+}
+
+std::wstring TitleOf(HWND hwnd) {
+  std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+  return text;
+}
+
+// What a managed window tells the window manager: its name, class, owner,
+// kind, the size it may take and the protocols it follows.
+void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const RECT& rect) {
+  const std::wstring title = TitleOf(hwnd);
+  SetTitle(xid, title);
+  gTitles[hwnd] = title;
+  std::string name = program_invocation_short_name != nullptr ? program_invocation_short_name : "kwin";
+  std::string cls = name;
+  if (!cls.empty()) cls[0] = char(std::toupper(static_cast<unsigned char>(cls[0])));
+  XClassHint hint{name.data(), cls.data()};
+  XSetClassHint(gDisplay, xid, &hint);
+  Atom protocols[2] = {gDeleteWindow, gTakeFocus};
+  XSetWMProtocols(gDisplay, xid, protocols, 2);
+  XWMHints* wmHints = XAllocWMHints();
+  wmHints->flags = InputHint;
+  wmHints->input = True;
+  XSetWMHints(gDisplay, xid, wmHints);
+  XFree(wmHints);
+  // Owned windows with a caption (dialogs, message boxes) stay above their owner.
+  const auto ownerX = owner != nullptr ? gShown.find(owner) : gShown.end();
+  const bool dialog = ownerX != gShown.end();
+  if (dialog) XSetTransientForHint(gDisplay, xid, ownerX->second);
+  const Atom type = dialog ? gNetWmTypeDialog : gNetWmTypeNormal;
+  XChangeProperty(gDisplay, xid, gNetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  if (dialog && !IsWindowEnabled(owner))
+    XChangeProperty(gDisplay, xid, gNetWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gNetWmStateModal), 1);
+  // Placed where the program put it; a window without a sizing frame keeps its size.
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = USPosition | USSize | PMinSize;
+  size->x = rect.left, size->y = rect.top;
+  size->width = int(rect.right - rect.left), size->height = int(rect.bottom - rect.top);
+  MINMAXINFO limits{};
+  limits.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  limits.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, LPARAM(&limits));
+  size->min_width = std::max(1, int(limits.ptMinTrackSize.x));
+  size->min_height = std::max(1, int(limits.ptMinTrackSize.y));
+  if (!(style & WS_THICKFRAME)) {
+    size->flags |= PMaxSize;
+    size->min_width = size->max_width = size->width;
+    size->min_height = size->max_height = size->height;
+  }
+  XSetWMNormalHints(gDisplay, xid, size);
+  XFree(size);
+}
+
+// The active window holds the X input focus, so that keys reach it wherever
+// the pointer is; a pop-up that holds the mouse (an open menu or drop list)
+// grabs pointer and keyboard, so that a click anywhere reaches it.
+void FollowFocusAndCapture() {
+  HWND active = GetForegroundWindow();
+  if (active != nullptr) active = GetAncestor(active, GA_ROOT);
+  if (active != nullptr && active != gFocused && gMapped.count(active) && gShown.count(active)) {
+    gFocusSerial = NextRequest(gDisplay);
+    XSetInputFocus(gDisplay, gShown[active], RevertToParent, CurrentTime);
+    gFocused = active;
+  }
+  HWND capture = GetCapture();
+  HWND want = capture != nullptr ? GetAncestor(capture, GA_ROOT) : nullptr;
+  if (want != nullptr && (!gShown.count(want) || !gMapped.count(want) ||
+                          !IsPopUp(DWORD(GetWindowLongPtrW(want, GWL_STYLE)))))
+    want = nullptr;
+  if (want == gGrabbed) return;
+  if (gGrabbed != nullptr) {
+    XUngrabPointer(gDisplay, CurrentTime);
+    XUngrabKeyboard(gDisplay, CurrentTime);
+    gGrabbed = nullptr;
+  }
+  if (want == nullptr) return;
+  const ::Window xid = gShown[want];
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  if (XGrabPointer(gDisplay, xid, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
+    return;  // someone else holds it: tried again on the next pass
+  if (XGrabKeyboard(gDisplay, xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+    XUngrabPointer(gDisplay, CurrentTime);
+    return;
+  }
+  gGrabbed = want;
+}
+
 // Shows, moves and hides X11 windows to match the visible top-level windows.
 void SyncWindows() {
   struct Top {
     HWND hwnd;
     RECT rect;
     bool visible;
+    DWORD style;
+    HWND owner;
   };
   std::vector<Top> tops;
   {
     std::lock_guard guard(System().lock);
     for (uint32_t c = At(System().desktop)->firstChild; c != 0; c = At(c)->next)
-      tops.push_back(Top{HandleOf(c), At(c)->rect, IsVisibleLocked(At(c))});
+      tops.push_back(Top{HandleOf(c), At(c)->rect, IsVisibleLocked(At(c)), At(c)->style,
+                         At(c)->owner != 0 ? HandleOf(At(c)->owner) : nullptr});
   }
   for (auto it = gShown.begin(); it != gShown.end();) {
     const bool alive = std::any_of(tops.begin(), tops.end(), [&](const Top& t) { return t.hwnd == it->first && t.visible; });
@@ -168,26 +290,39 @@ void SyncWindows() {
       continue;
     }
     XDestroyWindow(gDisplay, it->second);
+    gTitles.erase(it->first);
+    gMapped.erase(it->first);
+    if (gFocused == it->first) gFocused = nullptr;
+    if (gGrabbed == it->first) gGrabbed = nullptr;  // the grab ends with its window
     it = gShown.erase(it);
+  }
+  // A title set since the window was shown goes to the window manager.
+  for (auto& [hwnd, title] : gTitles) {
+    std::wstring now = TitleOf(hwnd);
+    if (now == title) continue;
+    title = std::move(now);
+    SetTitle(gShown[hwnd], title);
   }
   // Bottom first, so that each window raised on showing ends above those
   // below it in the tree's Z order.
   for (auto t = tops.rbegin(); t != tops.rend(); ++t) {
     if (!t->visible || gShown.count(t->hwnd)) continue;
     const int w = std::max(1, int(t->rect.right - t->rect.left)), h = std::max(1, int(t->rect.bottom - t->rect.top));
+    const bool popUp = IsPopUp(t->style);
     XSetWindowAttributes a{};
-    a.override_redirect = True;  // placed where the tree says, as the frames draw their own
-    a.background_pixel = 0;
+    a.override_redirect = popUp ? True : False;
+    a.background_pixmap = None;  // the window's image covers it all: no flash of another colour
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                    PointerMotionMask | StructureNotifyMask | FocusChangeMask;
     const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), t->rect.left, t->rect.top, unsigned(w),
                                        unsigned(h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
-    XSetWMProtocols(gDisplay, xid, &gDeleteWindow, 1);
+                                       CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
+    if (!popUp) DescribeManaged(t->hwnd, xid, t->style, t->owner, t->rect);
     XMapRaised(gDisplay, xid);
     gShown[t->hwnd] = xid;
     InvalidateRect(t->hwnd, nullptr, TRUE);
   }
+  FollowFocusAndCapture();
   XFlush(gDisplay);
 }
 
@@ -210,9 +345,28 @@ void HandleEvent(const XEvent& e) {
       if (e.xconfigure.width != r.right - r.left || e.xconfigure.height != r.bottom - r.top)
         SetWindowPos(hwnd, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       break;
-    case FocusIn: SetForegroundWindow(hwnd); break;
+    case MapNotify: gMapped[hwnd] = true; break;
+    case UnmapNotify: gMapped.erase(hwnd); break;
+    case FocusIn:
+      // The user (or the window manager) chose the window; focus we gave ourselves is already there.
+      if (e.xany.serial < gFocusSerial || e.xfocus.mode != NotifyNormal || hwnd == gFocused) break;
+      gFocused = hwnd;
+      if (IsWindowEnabled(hwnd)) SetForegroundWindow(hwnd);
+      break;
     case ClientMessage:
-      if (Atom(e.xclient.data.l[0]) == gDeleteWindow) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (Atom(e.xclient.data.l[0]) == gDeleteWindow) {
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (Atom(e.xclient.data.l[0]) == gTakeFocus) {
+        // A window disabled by a modal one passes the focus on to it.
+        HWND target = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);
+        const auto it = target != nullptr ? gShown.find(target) : gShown.end();
+        if (it != gShown.end() && gMapped.count(target)) {
+          gFocusSerial = NextRequest(gDisplay);
+          XSetInputFocus(gDisplay, it->second, RevertToParent, Time(e.xclient.data.l[1]));
+          gFocused = target;
+          SetForegroundWindow(target);
+        }
+      }
       break;
     case MotionNotify:
     case ButtonPress:
@@ -333,6 +487,14 @@ bool OpenDisplay(const char* name) {
   gUtf8 = XInternAtom(gDisplay, "UTF8_STRING", False);
   gTargets = XInternAtom(gDisplay, "TARGETS", False);
   gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
+  gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
+  gTakeFocus = XInternAtom(gDisplay, "WM_TAKE_FOCUS", False);
+  gOldErrorHandler = XSetErrorHandler(&IgnoreError);
+  gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);
+  gNetWmTypeDialog = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  gNetWmTypeNormal = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  gNetWmState = XInternAtom(gDisplay, "_NET_WM_STATE", False);
+  gNetWmStateModal = XInternAtom(gDisplay, "_NET_WM_STATE_MODAL", False);
   gSelectionWindow = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
   SetDisplayAttached(true);
   return true;
@@ -343,6 +505,10 @@ void CloseDisplay() {
   if (gDisplay == nullptr) return;
   for (const auto& [hwnd, xid] : gShown) XDestroyWindow(gDisplay, xid);
   gShown.clear();
+  gTitles.clear();
+  gMapped.clear();
+  gFocused = gGrabbed = nullptr;
+  XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);
   gSelectionWindow = 0;
   XCloseDisplay(gDisplay);

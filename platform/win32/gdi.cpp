@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -224,6 +225,15 @@ bool TargetOf(DeviceContext* dc, Target* t) {
     t->origin = POINT{area.left, area.top};
     RECT bounds{0, 0, t->width, t->height};
     IntersectRect(&t->clip, &area, &bounds);
+    // A child shows only within the client areas of the windows it sits in.
+    for (HWND up = dc->hwnd == top ? nullptr : GetAncestor(dc->hwnd, GA_PARENT); up != nullptr;
+         up = up == top ? nullptr : GetAncestor(up, GA_PARENT)) {
+      RECT inner;
+      GetClientRect(up, &inner);
+      MapWindowPoints(up, nullptr, reinterpret_cast<POINT*>(&inner), 2);
+      OffsetRect(&inner, -topRect.left, -topRect.top);
+      IntersectRect(&t->clip, &t->clip, &inner);
+    }
     if (dc->painting) {
       RECT paint = dc->paintClip;
       OffsetRect(&paint, t->origin.x, t->origin.y);
@@ -1011,6 +1021,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   RECT update;
   if (!GetUpdateRect(hwnd, &update, FALSE)) GetClientRect(hwnd, &update);
   const bool erase = TakeEraseRequest(hwnd);
+  // The frame is drawn with each paint of a window that has one.
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  if (window.right - window.left != client.right || window.bottom - window.top != client.bottom)
+    SendMessageW(hwnd, WM_NCPAINT, 1, 0);
   ValidateRect(hwnd, nullptr);
   HDC dcHandle;
   {
@@ -1393,6 +1409,12 @@ BOOL DrawEdge(HDC dcHandle, RECT* rect, UINT edge, UINT flags) {
     if (edge & ring.raised) tl = ring.raisedTl, br = ring.raisedBr;
     if (edge & ring.sunken) tl = ring.sunkenTl, br = ring.sunkenBr;
     if (tl < 0) continue;
+    const bool outer = &ring == &rings[0];
+    // Soft raised edges light the outer ring brighter and the inner one less; flat
+    // edges are a shadow line around the face; mono ones a frame line around the window colour.
+    if ((flags & BF_SOFT) && (edge & ring.raised)) tl = outer ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT;
+    if (flags & BF_MONO) tl = br = outer ? COLOR_WINDOWFRAME : COLOR_WINDOW;
+    else if (flags & BF_FLAT) tl = br = outer ? COLOR_3DSHADOW : COLOR_3DFACE;
     HBRUSH tlb = GetSysColorBrush(tl), brb = GetSysColorBrush(br);
     if (flags & BF_TOP) { RECT e{r.left, r.top, r.right, r.top + 1}; FillRect(dcHandle, &e, tlb); }
     if (flags & BF_LEFT) { RECT e{r.left, r.top, r.left + 1, r.bottom}; FillRect(dcHandle, &e, tlb); }
@@ -1405,6 +1427,176 @@ BOOL DrawEdge(HDC dcHandle, RECT* rect, UINT edge, UINT flags) {
   }
   if (flags & BF_MIDDLE) FillRect(dcHandle, &r, GetSysColorBrush(COLOR_3DFACE));
   if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
+}
+
+namespace {
+
+// A solid triangle pointing up, down, left or right (0 to 3), centred in r:
+// rows (or columns) one pixel wider on each side from the point to the base.
+void FillArrow(HDC dc, const RECT& r, int direction, COLORREF colour) {
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const int half = std::max(1, int(std::min(r.right - r.left, r.bottom - r.top)) / 4);
+  HBRUSH brush = CreateSolidBrush(colour);
+  for (int k = 0; k <= half; ++k) {
+    const int along = direction == 0 || direction == 2 ? k : half - k;  // the distance from the start of the run
+    RECT run;
+    if (direction < 2) {
+      const int y = cy - half / 2 + along;
+      run = RECT{cx - k, y, cx + k + 1, y + 1};
+    } else {
+      const int x = cx - half / 2 + along;
+      run = RECT{x, cy - k, x + 1, cy + k + 1};
+    }
+    FillRect(dc, &run, brush);
+  }
+  DeleteObject(brush);
+}
+
+void PenLine(HDC dc, COLORREF colour, int width, std::initializer_list<POINT> points) {
+  HPEN pen = CreatePen(PS_SOLID, width, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, points.begin(), int(points.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// The tick of a check box or a checked menu item, in the square r.
+void DrawTick(HDC dc, const RECT& r, COLORREF colour) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  PenLine(dc, colour, std::max(2, w / 5),
+       {{r.left + w * 2 / 10, r.top + h / 2}, {r.left + w * 4 / 10, r.top + h * 7 / 10}, {r.left + w * 8 / 10, r.top + h * 3 / 10}});
+}
+
+}  // namespace
+
+BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
+  if (rect == nullptr) return FALSE;
+  RECT r = *rect;
+  const COLORREF ink = GetSysColor((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+  const bool pushed = (state & DFCS_PUSHED) != 0;
+  auto button = [&](RECT* face) {
+    if (state & DFCS_FLAT) FrameRect(dc, face, GetSysColorBrush(COLOR_3DSHADOW)), InflateRect(face, -1, -1);
+    else DrawEdge(dc, face, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    if (!(state & DFCS_TRANSPARENT)) FillRect(dc, face, GetSysColorBrush(COLOR_3DFACE));
+    if (pushed) OffsetRect(face, 1, 1);
+  };
+  switch (type) {
+    case DFC_SCROLL: {
+      const UINT part = state & 0xFF;
+      if (part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT) {
+        if (!(state & DFCS_TRANSPARENT)) FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
+        for (int k = 3; k < std::min(r.right - r.left, r.bottom - r.top); k += 4)
+          PenLine(dc, GetSysColor(COLOR_3DSHADOW), 1, {{int(r.right) - k, int(r.bottom) - 1}, {int(r.right) - 1, int(r.bottom) - k}});
+        break;
+      }
+      button(&r);
+      const int direction = part == DFCS_SCROLLCOMBOBOX ? 1 : int(part & 3);
+      FillArrow(dc, r, direction, ink);
+      break;
+    }
+    case DFC_BUTTON: {
+      if (state & DFCS_BUTTONPUSH) {
+        button(&r);
+        break;
+      }
+      const int side = std::min(r.right - r.left, r.bottom - r.top);
+      RECT box{r.left, r.top + (r.bottom - r.top - side) / 2, r.left + side, r.top + (r.bottom - r.top - side) / 2 + side};
+      const bool checked = (state & DFCS_CHECKED) != 0;
+      const COLORREF well = GetSysColor(pushed || (state & DFCS_INACTIVE) ? COLOR_3DFACE : COLOR_WINDOW);
+      if (state & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
+        HBRUSH fill = CreateSolidBrush((state & DFCS_BUTTONRADIOMASK) ? RGB(0, 0, 0) : well);
+        HPEN edge = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+        HGDIOBJ oldBrush = SelectObject(dc, fill), oldPen = SelectObject(dc, edge);
+        Ellipse(dc, box.left, box.top, box.right, box.bottom);
+        SelectObject(dc, oldPen);
+        DeleteObject(edge);
+        if (checked && !(state & DFCS_BUTTONRADIOMASK)) {
+          HBRUSH dot = CreateSolidBrush(ink);
+          SelectObject(dc, dot);
+          SelectObject(dc, GetStockObject(NULL_PEN));
+          const int inset = side * 3 / 10;
+          Ellipse(dc, box.left + inset, box.top + inset, box.right - inset, box.bottom - inset);
+          SelectObject(dc, oldPen);
+          SelectObject(dc, oldBrush);
+          DeleteObject(dot);
+        } else {
+          SelectObject(dc, oldBrush);
+        }
+        DeleteObject(fill);
+        break;
+      }
+      if (state & DFCS_FLAT) FrameRect(dc, &box, GetSysColorBrush(COLOR_3DSHADOW)), InflateRect(&box, -1, -1);
+      else DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+      const bool mixed = (state & DFCS_BUTTON3STATE) && checked;
+      HBRUSH wellBrush = CreateSolidBrush(mixed ? GetSysColor(COLOR_3DFACE) : well);
+      FillRect(dc, &box, wellBrush);
+      DeleteObject(wellBrush);
+      if (mixed) {
+        // The indeterminate mark: a grey square in the middle of the box.
+        RECT mark = box;
+        InflateRect(&mark, -std::max(2, int(box.right - box.left) / 4), -std::max(2, int(box.bottom - box.top) / 4));
+        FillRect(dc, &mark, GetSysColorBrush(COLOR_3DSHADOW));
+      } else if (checked) {
+        DrawTick(dc, box, ink);
+      }
+      break;
+    }
+    case DFC_CAPTION: {
+      button(&r);
+      const UINT part = state & 0xFF;
+      RECT g = r;
+      InflateRect(&g, -std::max(2, int(r.right - r.left) / 4), -std::max(2, int(r.bottom - r.top) / 4));
+      switch (part) {
+        case DFCS_CAPTIONCLOSE:
+          PenLine(dc, ink, 2, {{int(g.left), int(g.top)}, {int(g.right), int(g.bottom)}});
+          PenLine(dc, ink, 2, {{int(g.right), int(g.top)}, {int(g.left), int(g.bottom)}});
+          break;
+        case DFCS_CAPTIONMIN: PenLine(dc, ink, 2, {{int(g.left), int(g.bottom) - 1}, {int(g.right), int(g.bottom) - 1}}); break;
+        case DFCS_CAPTIONMAX: {
+          FrameRect(dc, &g, GetSysColorBrush((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+          RECT bar{g.left, g.top, g.right, g.top + 2};
+          FillRect(dc, &bar, GetSysColorBrush((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+          break;
+        }
+        case DFCS_CAPTIONRESTORE: {
+          const int d = std::max(2, int(g.right - g.left) / 3);
+          RECT back{g.left + d, g.top, g.right, g.bottom - d}, front{g.left, g.top + d, g.right - d, g.bottom};
+          HBRUSH inkBrush = GetSysColorBrush((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+          FrameRect(dc, &back, inkBrush);
+          FillRect(dc, &front, GetSysColorBrush(COLOR_3DFACE));
+          FrameRect(dc, &front, inkBrush);
+          break;
+        }
+        case DFCS_CAPTIONHELP: {
+          SetBkMode(dc, TRANSPARENT);
+          SetTextColor(dc, ink);
+          DrawTextW(dc, L"?", 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+          break;
+        }
+        default: break;
+      }
+      break;
+    }
+    case DFC_MENU:
+    case DFC_POPUPMENU: {
+      // Menu glyphs are drawn in black on white, to be used as masks.
+      FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+      const UINT part = state & 0xFF;
+      if (part == DFCS_MENUCHECK) {
+        DrawTick(dc, r, RGB(0, 0, 0));
+      } else if (part == DFCS_MENUBULLET) {
+        const int inset = std::min(r.right - r.left, r.bottom - r.top) * 3 / 8;
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Ellipse(dc, r.left + inset, r.top + inset, r.right - inset, r.bottom - inset);
+      } else {
+        FillArrow(dc, r, part == DFCS_MENUARROWRIGHT ? 2 : 3, RGB(0, 0, 0));
+      }
+      break;
+    }
+    default: return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  }
+  if (state & DFCS_ADJUSTRECT) *rect = r;
   return TRUE;
 }
 

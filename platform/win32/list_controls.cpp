@@ -12,6 +12,7 @@
 #include "platform/win32/control_support.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/scroll_bars.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
@@ -142,8 +143,9 @@ struct ListModel {
   }
 
   // Draws one item, through the parent when owner-drawn.
-  void DrawItem(HDC dc, int i, RECT r, bool focus, bool enabled) const {
-    const bool selected = Valid(i) && items[size_t(i)].selected;
+  // Draws item i; `lit`, when not -2, names the one item shown selected.
+  void DrawItem(HDC dc, int i, RECT r, bool focus, bool enabled, int lit = -2) const {
+    const bool selected = Valid(i) && (lit == -2 ? items[size_t(i)].selected : i == lit);
     if (ownerDraw) {
       DRAWITEMSTRUCT d{ctlType, UINT(GetDlgCtrlID(owner)), UINT(i), ODA_DRAWENTIRE,
                        UINT((selected ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED)),
@@ -326,10 +328,37 @@ LRESULT CALLBACK_ListBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETFONT: return LRESULT(s->font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
+      if (StyleOf(hwnd) & WS_VSCROLL) {
+        // The bar shows the rows in view among all, before the frame it sits in is drawn.
+        SCROLLINFO bar{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, m.Count() - 1),
+                       UINT(VisibleRows(hwnd, m)), m.top, 0};
+        SetScrollInfo(hwnd, SB_VERT, &bar, FALSE);
+      }
       ControlPaintScope p(hwnd, s->font, COLOR_WINDOW);
       const bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd);
       for (int i = m.top, y = 0; i < m.Count() && y < p.client.bottom; ++i, y += m.itemHeight)
         m.DrawItem(p.dc, i, RECT{0, y, p.client.right, y + m.itemHeight}, focused && i == m.current, enabled);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      const int rows = VisibleRows(hwnd, m), last = std::max(0, m.Count() - rows);
+      int top = m.top;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= rows; break;
+        case SB_PAGEDOWN: top += rows; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = last; break;
+        default: return 0;
+      }
+      top = std::clamp(top, 0, last);
+      if (top != m.top) {
+        m.top = top;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -498,6 +527,8 @@ struct ComboState {
   ListModel model;
   DWORD type = CBS_DROPDOWN;
   HWND edit = nullptr;
+  HWND list = nullptr;  // the dropped list: a pop-up of its own, above every window
+  int hot = -1;         // the item under the pointer in the dropped list
   bool dropped = false;
   int droppedWidth = 0;
   int selectionHeight = 18;
@@ -533,18 +564,54 @@ void SetComboSelection(HWND hwnd, ComboState* s, int i) {
   for (Item& item : m.items) item.selected = false;
   m.current = m.Valid(i) ? i : -1;
   if (m.Valid(m.current)) m.items[size_t(m.current)].selected = true;
+  s->hot = m.current;
+  if (s->list != nullptr) InvalidateRect(s->list, nullptr, TRUE);
   ShowSelection(hwnd, s);
 }
 
-// A closed drop-down combo box is as high as its selection field; open, it
-// takes the height it was made with, above its siblings, for the list.
+// A drop-down combo box is as high as its selection field; the height it
+// was made with is that of the field and its dropped list together.
 void FitHeight(HWND hwnd, ComboState* s) {
   if (s->type == CBS_SIMPLE) return;
   RECT r;
-  GetClientRect(hwnd, &r);
-  const int height = s->dropped ? std::max(s->droppedHeight, s->selectionHeight) : s->selectionHeight;
-  SetWindowPos(hwnd, s->dropped ? HWND_TOP : nullptr, 0, 0, r.right, height,
-               SWP_NOMOVE | SWP_NOACTIVATE | (s->dropped ? 0 : SWP_NOZORDER));
+  GetWindowRect(hwnd, &r);
+  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, s->selectionHeight, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+constexpr const wchar_t* kComboListClass = L"ComboLBox";
+
+// Opens the list as a bordered pop-up below the box (above it where the
+// screen ends), holding the mouse so that a click anywhere else closes it.
+void ShowList(HWND hwnd, ComboState* s) {
+  const ListModel& m = s->model;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const int width = std::max<int>(s->droppedWidth, r.right - r.left);
+  const int rows = std::max(1, std::min(m.Count(), (s->droppedHeight - s->selectionHeight - 2) / std::max(1, m.itemHeight)));
+  const int height = rows * m.itemHeight + 2;
+  int y = r.bottom;
+  if (y + height > GetSystemMetrics(SM_CYSCREEN) && r.top - height >= 0) y = r.top - height;
+  s->hot = m.current;
+  int top = m.top;
+  if (m.Valid(m.current) && m.current < top) top = m.current;
+  if (m.Valid(m.current) && m.current >= top + rows) top = m.current - rows + 1;
+  s->model.top = std::clamp(top, 0, std::max(0, m.Count() - rows));
+  if (s->list == nullptr) {
+    s->list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP | WS_BORDER, r.left, y,
+                              width, height, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, nullptr);
+    if (s->list == nullptr) return;
+    SetWindowLongPtrW(s->list, 0, LONG_PTR(hwnd));
+  }
+  SetWindowPos(s->list, HWND_TOPMOST, r.left, y, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetCapture(s->list);
+}
+
+void HideList(ComboState* s) {
+  HWND list = s->list;
+  if (list == nullptr) return;
+  s->list = nullptr;
+  if (GetCapture() == list) ReleaseCapture();
+  DestroyWindow(list);
 }
 
 void Drop(HWND hwnd, ComboState* s, bool down, bool accept) {
@@ -552,12 +619,13 @@ void Drop(HWND hwnd, ComboState* s, bool down, bool accept) {
   if (down) {
     NotifyParent(hwnd, CBN_DROPDOWN);
     s->dropped = true;
+    if (IsWindow(hwnd)) ShowList(hwnd, s);
   } else {
     s->dropped = false;
+    HideList(s);
     NotifyParent(hwnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     NotifyParent(hwnd, CBN_CLOSEUP);
   }
-  if (IsWindow(hwnd)) FitHeight(hwnd, s);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -653,8 +721,8 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
       m.MeasureFixed();
       RECT made;
-      GetClientRect(hwnd, &made);
-      s->droppedHeight = made.bottom;
+      GetWindowRect(hwnd, &made);
+      s->droppedHeight = made.bottom - made.top;
       FitHeight(hwnd, s);
       if (s->type != CBS_DROPDOWNLIST) {
         RECT r;
@@ -674,6 +742,7 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_NCDESTROY:
+      HideList(s);
       m.Clear();
       delete s;
       SetWindowLongPtrW(hwnd, kComboState, 0);
@@ -705,6 +774,17 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETTEXTLENGTH:
       if (s->edit != nullptr) return SendMessageW(s->edit, message, wParam, lParam);
       return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_NCCALCSIZE: {
+      // A drop-down box's scroll-bar styles are its list's: the box keeps no strip for them.
+      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
+      const DWORD style = StyleOf(hwnd);
+      if (s->type != CBS_SIMPLE && !wParam && lParam != 0) {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (style & WS_VSCROLL) r->right += GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL) r->bottom += GetSystemMetrics(SM_CYHSCROLL);
+      }
+      return done;
+    }
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       ControlPaintScope p(hwnd, s->font, COLOR_3DFACE);
@@ -728,14 +808,11 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       }
       if (s->type != CBS_SIMPLE) {
         RECT button{field.right - buttonWidth, 1, field.right - 1, field.bottom - 1};
-        DrawEdge(dc, &button, s->dropped ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
-        const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-        const POINT arrow[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
-        SelectObject(dc, GetStockObject(BLACK_BRUSH));
-        Polygon(dc, arrow, 3);
+        DrawFrameControl(dc, &button, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) | (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE));
       }
-      // The list of a simple combo box, or of a dropped one within the window.
-      if (s->type == CBS_SIMPLE || s->dropped) {
+      // The list of a simple combo box; a dropped one has a window of its own.
+      if (s->type == CBS_SIMPLE) {
         int y = field.bottom;
         for (int i = m.top; i < m.Count() && y < client.bottom; ++i, y += m.itemHeight)
           m.DrawItem(dc, i, RECT{1, y, client.right - 1, y + m.itemHeight}, false, IsWindowEnabled(hwnd));
@@ -792,13 +869,13 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       info->stateButton = 0;
       info->hwndCombo = hwnd;
       info->hwndItem = s->edit != nullptr ? s->edit : hwnd;
-      info->hwndList = nullptr;
+      info->hwndList = s->list;
       return TRUE;
     }
     case WM_LBUTTONDOWN: {
       SetFocus(s->edit != nullptr ? s->edit : hwnd);
       const int y = GET_Y_LPARAM(lParam);
-      if ((s->dropped || s->type == CBS_SIMPLE) && y >= s->selectionHeight) {
+      if (s->type == CBS_SIMPLE && y >= s->selectionHeight) {
         const int i = m.top + (y - s->selectionHeight) / std::max(1, m.itemHeight);
         if (m.Valid(i)) UserComboSelect(hwnd, s, i);
         Drop(hwnd, s, false, true);
@@ -834,11 +911,62 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
+// The dropped list of a combo box: it draws the box's items, follows the
+// pointer, chooses on the button's release and closes on a click elsewhere.
+LRESULT CALLBACK_ComboList(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND combo = reinterpret_cast<HWND>(GetWindowLongPtrW(hwnd, 0));
+  ComboState* s = combo != nullptr && IsWindow(combo) ? ComboOf(combo) : nullptr;
+  if (s == nullptr || s->list != hwnd) return DefWindowProcW(hwnd, message, wParam, lParam);
+  ListModel& m = s->model;
+  const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const bool inside = PtInRect(&client, pt);
+  const int at = inside ? m.top + pt.y / std::max(1, m.itemHeight) : -1;
+  switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse (another list opened, a menu): this one closes.
+      if (HWND(lParam) != hwnd) Drop(combo, s, false, false);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      ControlPaintScope p(hwnd, s->font, COLOR_WINDOW);
+      for (int i = m.top, y = 0; i < m.Count() && y < p.client.bottom; ++i, y += m.itemHeight)
+        m.DrawItem(p.dc, i, RECT{0, y, p.client.right, y + m.itemHeight}, false, true, s->hot);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (m.Valid(at) && at != s->hot) {
+        s->hot = at;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      if (!inside) Drop(combo, s, false, false);
+      return 0;
+    case WM_LBUTTONUP:
+      if (!m.Valid(at)) return 0;  // the release of the click that opened the list
+      UserComboSelect(combo, s, at);
+      Drop(combo, s, false, true);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      const int rows = std::max(1, int(client.bottom) / std::max(1, m.itemHeight));
+      m.top = std::clamp(m.top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3, 0, std::max(0, m.Count() - rows));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 namespace kwin {
 
 void RegisterListControls() {
+  RegisterControlClass(kComboListClass, &CALLBACK_ComboList, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
   RegisterControlClass(WC_LISTBOX, &CALLBACK_ListBox, CS_DBLCLKS, IDC_ARROW);
   RegisterControlClass(WC_COMBOBOX, &CALLBACK_ComboBox, CS_DBLCLKS, IDC_ARROW);
 }

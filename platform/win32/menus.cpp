@@ -43,6 +43,8 @@ uintptr_t gNextMenu = 0x21000000;
 std::unordered_map<HWND, HMENU> gSystemMenus;
 thread_local bool tTracking = false;
 thread_local bool tEndMenu = false;
+thread_local bool tFromBar = false;  // the pop-up tracked hangs from a menu bar
+thread_local int tBarMove = 0;       // the way Left or Right left it: to the bar's previous or next menu
 
 Menu* MenuOf(HMENU h) {
   const auto it = gMenus.find(uintptr_t(h));
@@ -617,7 +619,7 @@ struct Tracker {
     int i = level.highlight;
     for (int k = 0; k < n; ++k) {
       i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
-      if (!(items[size_t(i)].type & MFT_SEPARATOR)) {
+      if (Enabled(items[size_t(i)])) {
         Select(level, i);
         return;
       }
@@ -647,10 +649,12 @@ struct Tracker {
         const auto items = ItemsOf(levels.back()->menu);
         const int i = levels.back()->highlight;
         if (i >= 0 && items[size_t(i)].sub != nullptr) Activate(i);
+        else if (tFromBar) tBarMove = 1, done = true;
         break;
       }
       case VK_LEFT:
         if (levels.size() > 1) Close();
+        else if (tFromBar) tBarMove = -1, done = true;
         break;
       case VK_ESCAPE:
         if (levels.size() > 1) Close(); else done = true;
@@ -711,6 +715,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
   Tracker t{owner, !(flags & TPM_NONOTIFY), {}};
   if (t.notify) SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
   t.Open(menu, POINT{x, y}, flags);
+  if (tFromBar) t.Move(1);  // a menu opened from the bar starts on its first item
   while (!t.done && !tEndMenu && IsWindow(owner)) {
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -749,6 +754,160 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
 }
+
+namespace {
+
+struct BarItem {
+  RECT rect;  // window coordinates
+  HMENU sub;
+  UINT id;
+  std::wstring text;
+  bool enabled;
+};
+
+std::mutex gBarLock;
+std::unordered_map<HWND, int> gBarHot;  // the bar item shown open or selected
+
+RECT BarRect(HWND hwnd) {
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  OffsetRect(&client, -window.left, -window.top);
+  const DWORD ex = DWORD(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  const int bottom = client.top - ((ex & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0) -
+                     ((ex & WS_EX_STATICEDGE) ? GetSystemMetrics(SM_CYBORDER) : 0);
+  return RECT{client.left, bottom - GetSystemMetrics(SM_CYMENU), client.right, bottom};
+}
+
+std::vector<BarItem> BarLayout(HWND hwnd) {
+  HMENU bar = GetMenu(hwnd);
+  if (bar == nullptr) return {};
+  const RECT strip = BarRect(hwnd);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  std::vector<BarItem> out;
+  int x = strip.left;
+  for (const MenuItem& it : ItemsOf(bar)) {
+    RECT text{0, 0, 0, 0};
+    DrawTextW(dc, it.text.c_str(), -1, &text, DT_SINGLELINE | DT_CALCRECT);
+    const int width = int(text.right) + 16;
+    out.push_back(BarItem{RECT{x, strip.top, x + width, strip.bottom}, it.sub, it.id, it.text, Enabled(it)});
+    x += width;
+  }
+  DeleteDC(dc);
+  return out;
+}
+
+int BarHot(HWND hwnd) {
+  std::lock_guard guard(gBarLock);
+  const auto it = gBarHot.find(hwnd);
+  return it == gBarHot.end() ? -1 : it->second;
+}
+
+void SetBarHot(HWND hwnd, int index) {
+  {
+    std::lock_guard guard(gBarLock);
+    if (index < 0) gBarHot.erase(hwnd); else gBarHot[hwnd] = index;
+  }
+  DrawMenuBar(hwnd);
+}
+
+// The bar's menu at index opened below its item; the way Left or Right left it.
+int OpenBarItem(HWND hwnd, const BarItem& item) {
+  if (item.sub == nullptr) {
+    if (item.enabled) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(WORD(item.id), 0), 0);
+    return 0;
+  }
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  tFromBar = true;
+  tBarMove = 0;
+  TrackPopupMenuEx(item.sub, TPM_LEFTALIGN | TPM_TOPALIGN, window.left + item.rect.left, window.top + item.rect.bottom,
+                   hwnd, nullptr);
+  tFromBar = false;
+  return tBarMove;
+}
+
+}  // namespace
+
+namespace kwin {
+
+void PaintMenuBar(HWND hwnd, HDC dc) {
+  if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) || GetMenu(hwnd) == nullptr) return;
+  const RECT strip = BarRect(hwnd);
+  FillRect(dc, &strip, GetSysColorBrush(COLOR_MENU));
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  const int hot = BarHot(hwnd);
+  const auto items = BarLayout(hwnd);
+  for (size_t i = 0; i < items.size(); ++i) {
+    RECT r = items[i].rect;
+    const bool lit = int(i) == hot;
+    if (lit) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(!items[i].enabled ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    DrawTextW(dc, items[i].text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  }
+}
+
+bool InMenuBar(HWND hwnd, POINT screen) {
+  if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) || GetMenu(hwnd) == nullptr) return false;
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  RECT strip = BarRect(hwnd);
+  OffsetRect(&strip, window.left, window.top);
+  return PtInRect(&strip, screen) != 0;
+}
+
+void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard) {
+  const auto items = BarLayout(hwnd);
+  if (items.empty() || tTracking) return;
+  const int n = int(items.size());
+  int index = 0;
+  if (!keyboard) {
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    const POINT at{screen.x - window.left, screen.y - window.top};
+    index = -1;
+    for (int i = 0; i < n; ++i)
+      if (PtInRect(&items[size_t(i)].rect, at)) index = i;
+    if (index < 0) return;
+  }
+  SendMessageW(hwnd, WM_INITMENU, WPARAM(GetMenu(hwnd)), 0);
+  bool open = !keyboard;
+  while (IsWindow(hwnd)) {
+    SetBarHot(hwnd, index);
+    if (open) {
+      const int move = OpenBarItem(hwnd, items[size_t(index)]);
+      if (move == 0) break;
+      index = (index + move + n) % n;
+      continue;
+    }
+    // The bar is selected from the keyboard, nothing open yet.
+    MSG msg;
+    if (!NextModalMessage(&msg)) break;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+      const UINT vk = UINT(msg.wParam);
+      if (vk == VK_LEFT || vk == VK_RIGHT) index = (index + (vk == VK_LEFT ? -1 : 1) + n) % n;
+      else if (vk == VK_DOWN || vk == VK_UP || vk == VK_RETURN) open = true;
+      else if (vk == VK_ESCAPE || vk == VK_MENU || vk == VK_F10) break;
+      else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        for (int i = 0; i < n; ++i)
+          if (items[size_t(i)].enabled && Mnemonic(items[size_t(i)].text) == wchar_t(std::towlower(wint_t(vk))))
+            index = i, open = true;
+        if (!open) break;
+      }
+      continue;
+    }
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) break;
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
+      continue;
+    DispatchMessageW(&msg);
+  }
+  SetBarHot(hwnd, -1);
+}
+
+}  // namespace kwin
 
 BOOL EndMenu() {
   if (!tTracking) return FALSE;

@@ -562,3 +562,17 @@ BOOL CallMsgFilterW(MSG* msg, int code) {
   if (msg == nullptr || !AnyHooks()) return FALSE;
   return CallHooks(WH_MSGFILTER, code, 0, LPARAM(msg)) != 0 ? TRUE : FALSE;
 }
+
+namespace kwin {
+
+bool NextModalMessage(MSG* msg) {
+  while (!PeekMessageW(msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!DisplayAttached() && NextTimerDelay(CurrentQueue()) < 0) return false;
+    WaitMessage();
+  }
+  if (msg->message != WM_QUIT) return true;
+  PostQuitMessage(int(msg->wParam));
+  return false;
+}
+
+}  // namespace kwin

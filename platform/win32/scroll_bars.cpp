@@ -5,7 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_styles.h"
@@ -34,10 +37,135 @@ bool ValidBar(int bar) { return bar == SB_HORZ || bar == SB_VERT || bar == SB_CT
 
 }  // namespace
 
+namespace {
+
+// The parts of one of a window's bars, in window coordinates: the whole bar,
+// its two arrow buttons and the thumb; false when the window has no such bar.
+struct Parts {
+  RECT bar, first, second, thumb;
+  int track;  // the length the thumb moves over
+};
+
+bool PartsOf(HWND hwnd, int which, Parts* p) {
+  const DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  if (!(style & (which == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return false;
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  OffsetRect(&client, -window.left, -window.top);
+  const int size = GetSystemMetrics(which == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
+  const bool vertical = which == SB_VERT;
+  p->bar = vertical ? RECT{client.right, client.top, client.right + size, client.bottom}
+                    : RECT{client.left, client.bottom, client.right, client.bottom + size};
+  const int length = vertical ? p->bar.bottom - p->bar.top : p->bar.right - p->bar.left;
+  const int arrow = std::min(size, length / 2);
+  p->first = p->second = p->bar;
+  if (vertical) p->first.bottom = p->bar.top + arrow, p->second.top = p->bar.bottom - arrow;
+  else p->first.right = p->bar.left + arrow, p->second.left = p->bar.right - arrow;
+  Bar b;
+  {
+    std::lock_guard guard(gLock);
+    b = gBars[hwnd].bar[which];
+  }
+  const int span = length - 2 * arrow;
+  const long long range = (long long)b.max - b.min + 1;
+  int thumb = b.page > 0 ? int(std::max<long long>(8, span * (long long)b.page / std::max(1LL, range))) : size;
+  thumb = std::min(thumb, std::max(0, span));
+  p->track = span - thumb;
+  const long long moves = std::max(1LL, range - std::max<long long>(b.page, 1));
+  const int offset = arrow + int(p->track * (long long)(b.pos - b.min) / moves);
+  p->thumb = p->bar;
+  if (vertical) p->thumb.top = p->bar.top + offset, p->thumb.bottom = p->thumb.top + thumb;
+  else p->thumb.left = p->bar.left + offset, p->thumb.right = p->thumb.left + thumb;
+  return true;
+}
+
+// The position a thumb dragged to an offset along its track stands for.
+int PositionAt(HWND hwnd, int which, const Parts& p, int offset) {
+  Bar b;
+  {
+    std::lock_guard guard(gLock);
+    b = gBars[hwnd].bar[which];
+  }
+  const long long moves = std::max(1LL, (long long)b.max - b.min + 1 - std::max<long long>(b.page, 1));
+  return Clamp(b, b.min + int(moves * std::clamp(offset, 0, std::max(0, p.track)) / std::max(1, p.track)));
+}
+
+void SendScroll(HWND hwnd, int which, WORD code, int pos) {
+  SendMessageW(hwnd, which == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, WORD(pos)), 0);
+}
+
+}  // namespace
+
 namespace kwin {
 void ForgetWindowScrollBars(HWND hwnd) {
   std::lock_guard guard(gLock);
   gBars.erase(hwnd);
+}
+
+void PaintWindowScrollBars(HWND hwnd, HDC dc) {
+  Parts v{}, h{};
+  const bool hasV = PartsOf(hwnd, SB_VERT, &v), hasH = PartsOf(hwnd, SB_HORZ, &h);
+  for (int which : {SB_VERT, SB_HORZ}) {
+    const Parts& p = which == SB_VERT ? v : h;
+    if (!(which == SB_VERT ? hasV : hasH)) continue;
+    // The track; the arrow buttons at its ends; the thumb between.
+    FillRect(dc, &p.bar, GetSysColorBrush(COLOR_SCROLLBAR));
+    RECT first = p.first, second = p.second, thumb = p.thumb;
+    DrawFrameControl(dc, &first, DFC_SCROLL, which == SB_VERT ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+    DrawFrameControl(dc, &second, DFC_SCROLL, which == SB_VERT ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+    if (!IsRectEmpty(&thumb)) DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  }
+  if (hasV && hasH) {
+    RECT corner{v.bar.left, h.bar.top, v.bar.right, h.bar.bottom};
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_3DFACE));
+  }
+}
+
+void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen) {
+  const int which = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+  Parts p;
+  if (!PartsOf(hwnd, which, &p)) return;
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  const POINT at{screen.x - window.left, screen.y - window.top};
+  const bool vertical = which == SB_VERT;
+  auto along = [&](POINT q) { return vertical ? q.y : q.x; };
+  if (PtInRect(&p.thumb, at)) {
+    // The thumb follows the pointer until the button comes up.
+    const int grab = along(at) - (vertical ? p.thumb.top : p.thumb.left);
+    const int start = vertical ? p.first.bottom : p.first.right;
+    int pos = PositionAt(hwnd, which, p, along(at) - grab - start);
+    SetCapture(hwnd);
+    MSG msg;
+    while (NextModalMessage(&msg)) {
+      if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+        POINT q{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        ClientToScreen(msg.hwnd, &q);
+        q.x -= window.left, q.y -= window.top;
+        pos = PositionAt(hwnd, which, p, along(q) - grab - start);
+        {
+          std::lock_guard guard(gLock);
+          gBars[hwnd].bar[which].track = pos;
+        }
+        SendScroll(hwnd, which, msg.message == WM_LBUTTONUP ? SB_THUMBPOSITION : SB_THUMBTRACK, pos);
+        if (msg.message == WM_LBUTTONUP) break;
+        continue;
+      }
+      if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (GetCapture() == hwnd) ReleaseCapture();
+  } else {
+    WORD code;
+    if (PtInRect(&p.first, at)) code = SB_LINEUP;
+    else if (PtInRect(&p.second, at)) code = SB_LINEDOWN;
+    else code = along(at) < (vertical ? p.thumb.top : p.thumb.left) ? SB_PAGEUP : SB_PAGEDOWN;
+    SendScroll(hwnd, which, code, 0);
+  }
+  SendScroll(hwnd, which, SB_ENDSCROLL, 0);
 }
 }  // namespace kwin
 

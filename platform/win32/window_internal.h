@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/win32/user_types.h"
+#include "platform/win32/window_styles.h"
 
 // The layer's internals are not exported from the library, so that calls
 // among them need no indirection.
@@ -276,6 +277,11 @@ uint32_t WindowFromPointLocked(POINT point);
 
 // The non-client insets of a window with these styles.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// Top-level windows other than pop-ups (menus, drop lists, tooltips, a
+// splash: WS_POPUP without a caption) are the window manager's to frame.
+inline bool IsManagedTopLevel(DWORD style) {
+  return !(style & WS_CHILD) && (!(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION);
+}
 
 // State changes that other parts of the layer trigger.
 void ForgetWindowInput(HWND hwnd);           // destruction of hwnd
@@ -313,6 +319,22 @@ void ForgetWindowSurface(HWND hwnd);
 
 // Forgets a window's scroll-bar state (its destruction).
 void ForgetWindowScrollBars(HWND hwnd);
+// The window's scroll bars drawn into a DC of the whole window, and a
+// press on one of them (HTVSCROLL or HTHSCROLL at a screen point) followed
+// as the user drags, sending WM_VSCROLL or WM_HSCROLL.
+// The next message of a modal loop that runs inside the caller (a dragged
+// thumb, a selected menu bar); false when the loop must end: WM_QUIT came
+// (and is posted again for the outer loop), or without a display no input
+// or timer is left to come.
+bool NextModalMessage(MSG* msg);
+void PaintWindowScrollBars(HWND hwnd, HDC windowDc);
+// The menu bar of a top-level window: drawn into a DC of the whole window,
+// whether a screen point lies on it, and its modal loop, opened by the
+// mouse on an item (-1: the one under `screen`) or by the keyboard.
+void PaintMenuBar(HWND hwnd, HDC windowDc);
+bool InMenuBar(HWND hwnd, POINT screen);
+void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard);
+void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen);
 
 // Destroys a window's system menu and its menu bar (its destruction).
 void ForgetWindowMenus(HWND hwnd, HMENU bar);

@@ -11,6 +11,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
@@ -33,6 +34,8 @@ WindowClass* FindClassLocked(LPCWSTR name) {
   return nullptr;
 }
 
+thread_local bool tAltAlone = false;  // Alt is down and no other key came with it
+
 bool IsOwnThread(const Window* w) { return w->queue.load() == CurrentQueue(); }
 
 // The non-client default of WM_NCCALCSIZE: the frame and the scroll bars.
@@ -43,6 +46,45 @@ void DefaultClientRect(const Window* w, RECT* r) {
   if (w->style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
   if (r->right < r->left) r->right = r->left;
   if (r->bottom < r->top) r->bottom = r->top;
+}
+
+// The frame around the client area, outside in, as FrameInsets counts it:
+// a sizing or dialog frame (raised, then the face), a thin border, a sunken
+// client edge, a static edge. Caption and menu bar are left alone.
+void PaintFrame(HWND hwnd, DWORD style, DWORD exStyle) {
+  HDC dc = GetWindowDC(hwnd);
+  if (dc == nullptr) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  OffsetRect(&r, -r.left, -r.top);
+  auto band = [&](int width) {
+    // Fills a band of the frame with the face colour, leaving r inside it.
+    RECT inner = r;
+    InflateRect(&inner, -width, -width);
+    for (const RECT& side : {RECT{r.left, r.top, r.right, inner.top}, RECT{r.left, inner.bottom, r.right, r.bottom},
+                             RECT{r.left, inner.top, inner.left, inner.bottom}, RECT{inner.right, inner.top, r.right, inner.bottom}})
+      FillRect(dc, &side, GetSysColorBrush(COLOR_3DFACE));
+    r = inner;
+  };
+  if (IsManagedTopLevel(style) && DisplayAttached()) style &= ~(WS_THICKFRAME | WS_DLGFRAME | WS_BORDER), exStyle &= ~WS_EX_DLGMODALFRAME;
+  int thick = 0;
+  if (style & WS_THICKFRAME) thick = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) thick = GetSystemMetrics(SM_CXFIXEDFRAME);
+  if (thick > 0) {
+    RECT outer = r;
+    DrawEdge(dc, &outer, EDGE_RAISED, BF_RECT);
+    InflateRect(&r, -2, -2);
+    band(std::max(0, thick - 2));
+  } else if (style & WS_BORDER) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION) r.top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+  if (exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  PaintWindowScrollBars(hwnd, dc);
+  PaintMenuBar(hwnd, dc);
+  ReleaseDC(hwnd, dc);
 }
 
 LRESULT DefaultHitTest(HWND hwnd, POINT pt) {
@@ -73,6 +115,7 @@ LRESULT DefaultHitTest(HWND hwnd, POINT pt) {
   }
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
+  if (InMenuBar(hwnd, pt)) return HTMENU;
   if ((style & WS_CAPTION) == WS_CAPTION && pt.y < origin.y) return HTCAPTION;
   if ((style & WS_VSCROLL) && client.x >= cr.right) return HTVSCROLL;
   if ((style & WS_HSCROLL) && client.y >= cr.bottom) return HTHSCROLL;
@@ -336,6 +379,15 @@ bool IsVisibleLocked(const Window* w) {
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
   RECT r{0, 0, 0, 0};
   auto grow = [&r](int n) { r.left += n, r.top += n, r.right += n, r.bottom += n; };
+  // On a display, the window manager frames the top-level windows other than
+  // pop-ups, outside their X11 window: the layer adds no caption or frame of
+  // its own, so that the window and client rectangles match what is shown.
+  if (IsManagedTopLevel(style) && DisplayAttached()) {
+    if (exStyle & WS_EX_CLIENTEDGE) grow(GetSystemMetrics(SM_CXEDGE));
+    if (exStyle & WS_EX_STATICEDGE) grow(GetSystemMetrics(SM_CXBORDER));
+    if (menu) r.top += GetSystemMetrics(SM_CYMENU);
+    return r;
+  }
   if (style & WS_THICKFRAME) {
     grow(GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER));
   } else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {
@@ -935,6 +987,22 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCHITTEST: return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:  // quick presses on a bar's arrows each scroll
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        TrackWindowScrollBar(hwnd, int(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (wParam == HTMENU && message == WM_NCLBUTTONDOWN)
+        TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+      return 0;
+    case WM_NCPAINT: {
+      DWORD style, exStyle;
+      {
+        std::lock_guard guard(System().lock);
+        style = w->style, exStyle = w->exStyle;
+      }
+      PaintFrame(hwnd, style, exStyle);
+      return 0;
+    }
     case WM_SETTEXT: {
       const auto* text = reinterpret_cast<LPCWSTR>(lParam);
       std::lock_guard guard(System().lock);
@@ -952,6 +1020,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
+        case SC_KEYMENU: {
+          // Alt or F10: the menu bar of the top-level window, selected from the keyboard.
+          HWND top = GetAncestor(hwnd, GA_ROOT);
+          if (top != nullptr && GetMenu(top) != nullptr) TrackMenuBar(top, POINT{0, 0}, true);
+          break;
+        }
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
@@ -964,6 +1038,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      if (wParam == VK_F10) SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      tAltAlone = wParam == VK_MENU;
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and let go with no other key between selects the menu bar.
+      if (wParam == VK_MENU && std::exchange(tAltAlone, false)) SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);

@@ -163,7 +163,7 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   text.resize(size_t(GetWindowTextW(combo, text.data(), 16)));
   EXPECT_EQ(text, L"Count");
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_SELCHANGE}));
-  // Closed, the box is as high as its field; open, it takes the height it was made with.
+  // The box is as high as its field; the height it was made with is that of the field and its list.
   RECT closed, open, dropped;
   GetWindowRect(combo, &closed);
   EXPECT_LT(closed.bottom - closed.top, 150);
@@ -174,13 +174,61 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   SendMessageW(info.hwndItem, WM_KEYDOWN, VK_F4, 0);
   EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
   GetWindowRect(combo, &open);
-  EXPECT_EQ(open.bottom - open.top, 150);
+  EXPECT_EQ(open.bottom - open.top, closed.bottom - closed.top);
+  // The list is a bordered pop-up of its own below the box, at most as low as the height made.
+  ASSERT_TRUE(SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info)));
+  ASSERT_NE(info.hwndList, nullptr);
+  EXPECT_EQ(GetAncestor(info.hwndList, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(GetWindowLongW(info.hwndList, GWL_STYLE) & (WS_POPUP | WS_BORDER), LONG(WS_POPUP | WS_BORDER));
+  EXPECT_TRUE(IsWindowVisible(info.hwndList));
+  RECT list;
+  GetWindowRect(info.hwndList, &list);
+  EXPECT_EQ(list.top, open.bottom);
+  EXPECT_EQ(list.left, open.left);
+  EXPECT_LE(list.bottom, closed.top + 150);
   SendMessageW(info.hwndItem, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(IsWindowVisible(info.hwndList));
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
   EXPECT_EQ(SendMessageW(combo, CB_SELECTSTRING, WPARAM(-1), LPARAM(L"er")), 1);
   EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 7, 0), CB_ERR);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(Controls, DropDownCombosKeepTheirWidthThroughEveryDrop) {
+  for (DWORD style : {CBS_DROPDOWNLIST | WS_VSCROLL, CBS_DROPDOWNLIST, CBS_DROPDOWN | WS_VSCROLL, CBS_DROPDOWN}) {
+    SCOPED_TRACE(style);
+    HWND combo = Make(WC_COMBOBOX, style, 30, RECT{10, 40, 180, 160});
+    for (const wchar_t* s : {L"One", L"Two", L"Three"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s));
+    RECT made;
+    GetWindowRect(combo, &made);
+    EXPECT_EQ(made.right - made.left, 170);
+    for (int i = 0; i < 2; ++i) {
+      SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+      SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    }
+    RECT after;
+    GetWindowRect(combo, &after);
+    EXPECT_EQ(after.right - after.left, 170);
+    EXPECT_EQ(after.bottom - after.top, made.bottom - made.top);
+    DestroyWindow(combo);
+  }
+}
+
+TEST_F(Controls, OpeningAnotherDropListClosesTheFirst) {
+  HWND first = Make(WC_COMBOBOX, CBS_DROPDOWNLIST, 31, RECT{10, 40, 180, 160});
+  HWND second = Make(WC_COMBOBOX, CBS_DROPDOWNLIST, 32, RECT{200, 40, 370, 160});
+  for (HWND c : {first, second}) SendMessageW(c, CB_ADDSTRING, 0, LPARAM(L"One"));
+  SendMessageW(first, CB_SHOWDROPDOWN, TRUE, 0);
+  Log().clear();
+  SendMessageW(second, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_FALSE(SendMessageW(first, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Codes(first), (std::vector<WORD>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
+  EXPECT_TRUE(SendMessageW(second, CB_GETDROPPEDSTATE, 0, 0));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  SendMessageW(second, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  EXPECT_EQ(GetCapture(), info.hwndList);
 }
 
 // The scroll messages a parent got from a control: (code, position).

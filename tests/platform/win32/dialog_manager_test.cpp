@@ -194,6 +194,28 @@ TEST_F(Dialogs, IdleModalDialogWithoutADisplayIsAnswered) {
   EXPECT_EQ(out.name, L"old");
 }
 
+// Refuses OK by showing a message box, as a dialog that checks its fields does;
+// the box's coming and going repaints the dialog. Gives up after a few tries.
+INT_PTR RefusingProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND || LOWORD(wParam) != IDOK) return FALSE;
+  static int tries = 0;
+  if (++tries > 5) {
+    tries = 0;
+    EndDialog(dlg, -2);
+    return TRUE;
+  }
+  MessageBoxW(dlg, L"Please fill in the name.", L"Sample", MB_OK | MB_ICONWARNING);
+  InvalidateRect(GetDlgItem(dlg, kName), nullptr, TRUE);
+  return TRUE;
+}
+
+TEST_F(Dialogs, AnIdleDialogThatRefusesOkIsCancelledNotAskedAgainForEver) {
+  const DialogTemplate t = SampleDialog(0);
+  // Enter is refused; the repaint that follows is no user's input, so Escape comes next.
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &t, nullptr, &RefusingProc, 0), IDCANCEL);
+}
+
 TEST_F(Dialogs, MessageBoxAnswersWithTheScriptedOrTheDefaultButton) {
   EXPECT_EQ(MessageBoxW(nullptr, L"Save changes?", L"Tessarin", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   Tap(VK_TAB);  // from No to Cancel

@@ -6,15 +6,26 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <cstring>
 
 #include "platform/win32/clipboard.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "window_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#undef DestroyAll  // an X11 close-down mode, not the test helper
 
 using namespace wintest;
 
@@ -51,6 +62,312 @@ TEST(DisplayX11, RealWindowShowsThePaintedImageAndTakesClicks) {
   DestroyWindow(top);
   Pump();
   UnregisterClassW(L"TestX11Red", nullptr);
+}
+
+// A connection of the test's own to the display, reading what the window
+// manager would see.
+class Observer {
+ public:
+  explicit Observer(const std::string& name) : x_(XOpenDisplay(name.c_str())) {}
+  ~Observer() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  Observer(const Observer&) = delete;
+  Observer& operator=(const Observer&) = delete;
+  Display* x() const { return x_; }
+  Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
+
+  // The bytes of a property (empty when it is not set), and its type.
+  std::string Property(::Window w, const char* name, Atom* type = nullptr) const {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(x_, w, atom(name), 0, 1024, False, AnyPropertyType, &actual, &format, &count, &rest, &data) ==
+            Success &&
+        data != nullptr) {
+      out.assign(reinterpret_cast<const char*>(data), count * size_t(format == 32 ? sizeof(long) : format / 8));
+      XFree(data);
+    }
+    if (type != nullptr) *type = actual;
+    return out;
+  }
+  Atom AtomProperty(::Window w, const char* name) const {
+    const std::string bytes = Property(w, name);
+    return bytes.size() >= sizeof(long) ? Atom(*reinterpret_cast<const long*>(bytes.data())) : None;
+  }
+  // The mapped window at the top of the root's children whose _NET_WM_NAME is utf8.
+  ::Window Named(const std::string& utf8) const {
+    ::Window found = 0;
+    ForEachMapped([&](::Window w) {
+      if (Property(w, "_NET_WM_NAME") == utf8) found = w;
+    });
+    return found;
+  }
+  // The mapped override-redirect window at a place of the screen.
+  ::Window PopUpAt(int x, int y, int width, int height) const {
+    ::Window found = 0;
+    ForEachMapped([&](::Window w) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x_, w, &a) && a.override_redirect && a.x == x && a.y == y && a.width == width &&
+          a.height == height)
+        found = w;
+    });
+    return found;
+  }
+
+ private:
+  template <typename F>
+  void ForEachMapped(F f) const {
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    XSync(x_, False);
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable) f(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  Display* x_;
+};
+
+// A private X server and a connection of the test's own to it.
+class X11Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.open()) GTEST_SKIP() << "no X server could be started";
+    observer_ = std::make_unique<Observer>(display_.name());
+    ASSERT_NE(observer_->x(), nullptr);
+  }
+  void TearDown() override { DestroyAll(); }
+  VirtualDisplay display_;
+  std::unique_ptr<Observer> observer_;
+};
+
+TEST_F(X11Windows, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
+  const Observer& wm = *observer_;
+  HWND main = MakeTopLevel(L"R\u00E9duction \u2713", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 50, 440, 350});
+  HWND dialog = CreateWindowExW(0, RecorderClass(), L"Options", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 80, 90,
+                                200, 120, main, nullptr, nullptr, nullptr);
+  HWND popUp = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, RecorderClass(), L"", WS_POPUP | WS_BORDER | WS_VISIBLE,
+                               300, 310, 90, 60, main, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(popUp, nullptr);
+  ::Window mainX = 0, dialogX = 0, popUpX = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    mainX = wm.Named("R\xC3\xA9" "duction \xE2\x9C\x93");
+    dialogX = wm.Named("Options");
+    popUpX = wm.PopUpAt(300, 310, 90, 60);
+    return mainX != 0 && dialogX != 0 && popUpX != 0;
+  }));
+  // The frame windows are the window manager's; only the pop-up places itself.
+  for (::Window w : {mainX, dialogX}) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(wm.x(), w, &a));
+    EXPECT_FALSE(a.override_redirect);
+  }
+  Atom type = None;
+  EXPECT_EQ(wm.Property(mainX, "WM_NAME", &type), "R\xE9" "duction ?");  // Latin-1, what it cannot hold as '?'
+  EXPECT_EQ(type, XA_STRING);
+  wm.Property(mainX, "_NET_WM_NAME", &type);
+  EXPECT_EQ(type, wm.atom("UTF8_STRING"));
+  const std::string cls = wm.Property(mainX, "WM_CLASS");
+  EXPECT_EQ(cls.substr(0, cls.find('\0')), program_invocation_short_name);
+  EXPECT_EQ(wm.AtomProperty(mainX, "_NET_WM_WINDOW_TYPE"), wm.atom("_NET_WM_WINDOW_TYPE_NORMAL"));
+  EXPECT_EQ(wm.AtomProperty(dialogX, "_NET_WM_WINDOW_TYPE"), wm.atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+  ::Window transientFor = 0;
+  EXPECT_TRUE(XGetTransientForHint(wm.x(), dialogX, &transientFor));
+  EXPECT_EQ(transientFor, mainX);
+  EXPECT_EQ(wm.AtomProperty(mainX, "WM_PROTOCOLS"), wm.atom("WM_DELETE_WINDOW"));
+  // Size hints: where the program put the window, the least a sizing frame allows, a fixed size without one.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(wm.x(), mainX, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & USPosition);
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_FALSE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.min_width, GetSystemMetrics(SM_CXMINTRACK));
+  ASSERT_TRUE(XGetWMNormalHints(wm.x(), dialogX, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.max_width, 200);
+  EXPECT_EQ(hints.min_height, 120);
+  // A new title reaches the window manager.
+  SetWindowTextW(main, L"Renamed");
+  EXPECT_TRUE(PumpUntil([&] { return wm.Property(mainX, "_NET_WM_NAME") == "Renamed"; }));
+  EXPECT_EQ(wm.Property(mainX, "WM_NAME"), "Renamed");
+  // The close box: WM_DELETE_WINDOW becomes WM_CLOSE.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = mainX;
+  e.xclient.message_type = wm.atom("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(wm.atom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(wm.x(), mainX, False, NoEventMask, &e);
+  XFlush(wm.x());
+  EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_CLOSE, main).empty(); }));
+}
+
+TEST_F(X11Windows, ManagedWindowsAddNoFrameOfTheirOwnSoRectanglesMatchTheScreen) {
+  const Observer& wm = *observer_;
+  HWND plain = MakeTopLevel(L"Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{10, 20, 310, 220});
+  ::Window plainX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (plainX = wm.Named("Plain")) != 0; }));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(wm.x(), plainX, &a));
+  EXPECT_EQ(std::vector<int>({a.x, a.y, a.width, a.height}), std::vector<int>({10, 20, 300, 200}));
+  RECT client;
+  GetClientRect(plain, &client);
+  POINT origin{0, 0};
+  ClientToScreen(plain, &origin);
+  EXPECT_EQ(std::vector<long>({client.right, client.bottom, origin.x, origin.y}), std::vector<long>({300, 200, 10, 20}));
+  RECT adjusted{0, 0, 300, 200};
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(std::vector<long>({adjusted.left, adjusted.top, adjusted.right, adjusted.bottom}),
+            std::vector<long>({0, 0, 300, 200}));
+  // A menu bar is the layer's own: it takes its row from the client area.
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_STRING, 1, L"&File");
+  SetMenu(plain, bar);
+  GetClientRect(plain, &client);
+  EXPECT_EQ(client.bottom, 200 - GetSystemMetrics(SM_CYMENU));
+  adjusted = RECT{0, 0, 300, 200};
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, TRUE, 0);
+  EXPECT_EQ(adjusted.top, -GetSystemMetrics(SM_CYMENU));
+  // A pop-up keeps the border it draws.
+  HWND popUp = CreateWindowExW(0, RecorderClass(), L"", WS_POPUP | WS_BORDER | WS_VISIBLE, 400, 20, 100, 50, nullptr,
+                               nullptr, nullptr, nullptr);
+  GetClientRect(popUp, &client);
+  EXPECT_EQ(client.right, 98);
+}
+
+// A key press and release sent to one X11 window.
+void SendKey(Display* x, ::Window to, KeySym sym) {
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = x;
+    e.xkey.window = to;
+    e.xkey.root = DefaultRootWindow(x);
+    e.xkey.keycode = XKeysymToKeycode(x, sym);
+    e.xkey.same_screen = True;
+    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  }
+  XFlush(x);
+}
+
+// What a modal message box looked like from the timer that then answered it with Return.
+struct ModalLook {
+  const Observer* wm = nullptr;
+  HWND owner = nullptr;
+  bool ownerEnabled = true, modal = false, dialog = false, transient = false, focused = false;
+  int tries = 0;
+  int sinceKey = -1;  // ticks since Return was sent
+};
+ModalLook* gModal = nullptr;
+
+void LookAtModalBox(HWND, UINT, UINT_PTR id, DWORD) {
+  ModalLook& look = *gModal;
+  const Observer& wm = *look.wm;
+  if (look.sinceKey >= 0) {
+    // A box the key did not reach is cancelled, so that the test fails rather than waits.
+    if (++look.sinceKey > 100) {
+      KillTimer(nullptr, id);
+      if (HWND box = FindWindowW(L"#32770", L"Question")) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+    return;
+  }
+  const ::Window boxX = wm.Named("Question");
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(wm.x(), &focus, &revert);
+  if ((boxX == 0 || focus != boxX) && ++look.tries < 200) return;
+  look.sinceKey = 0;
+  look.ownerEnabled = IsWindowEnabled(look.owner) != 0;
+  look.focused = focus == boxX && boxX != 0;
+  look.modal = wm.AtomProperty(boxX, "_NET_WM_STATE") == wm.atom("_NET_WM_STATE_MODAL");
+  look.dialog = wm.AtomProperty(boxX, "_NET_WM_WINDOW_TYPE") == wm.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  ::Window to = 0;
+  look.transient = XGetTransientForHint(wm.x(), boxX, &to) && to == wm.Named("Owner");
+  SendKey(wm.x(), focus, XK_Return);  // wherever the pointer is, the key goes to the focus: the box
+}
+
+TEST_F(X11Windows, AModalMessageBoxDisablesItsOwnerAndTakesTheKeys) {
+  ModalLook look;
+  look.wm = observer_.get();
+  look.owner = MakeTopLevel(L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(PumpUntil([&] { return observer_->Named("Owner") != 0; }));
+  SetForegroundWindow(look.owner);
+  gModal = &look;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &LookAtModalBox);
+  EXPECT_EQ(MessageBoxW(look.owner, L"Go on?", L"Question", MB_OKCANCEL | MB_ICONQUESTION), IDOK);
+  KillTimer(nullptr, timer);
+  gModal = nullptr;
+  EXPECT_FALSE(look.ownerEnabled);
+  EXPECT_TRUE(look.focused);
+  EXPECT_TRUE(look.modal);
+  EXPECT_TRUE(look.dialog);
+  EXPECT_TRUE(look.transient);
+  EXPECT_TRUE(IsWindowEnabled(look.owner));
+}
+
+TEST_F(X11Windows, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
+  const Observer& wm = *observer_;
+  HWND first = MakeTopLevel(L"First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
+  HWND second = MakeTopLevel(L"Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{400, 0, 700, 200});
+  ::Window firstX = 0, secondX = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    firstX = wm.Named("First"), secondX = wm.Named("Second");
+    return firstX != 0 && secondX != 0;
+  }));
+  auto focus = [&] {
+    ::Window w = 0;
+    int revert = 0;
+    XGetInputFocus(wm.x(), &w, &revert);
+    return w;
+  };
+  for (auto [hwnd, xid] : {std::pair{first, firstX}, std::pair{second, secondX}, std::pair{first, firstX}}) {
+    SetForegroundWindow(hwnd);
+    EXPECT_TRUE(PumpUntil([&] { return focus() == xid; }));
+  }
+  // Keys go to whatever window holds the focus: the active one.
+  Log().clear();
+  SendKey(wm.x(), focus(), XK_A);
+  EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_KEYDOWN, first).empty(); }));
+  // An open drop list holds pointer and keyboard: no other client can take them.
+  HWND combo = CreateWindowExW(0, WC_COMBOBOX, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, 100, first,
+                               nullptr, nullptr, nullptr);
+  for (const wchar_t* t : {L"One", L"Two"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(t));
+  auto othersCanGrab = [&] {
+    const int got = XGrabPointer(wm.x(), DefaultRootWindow(wm.x()), False, ButtonPressMask, GrabModeAsync,
+                                 GrabModeAsync, None, None, CurrentTime);
+    if (got == GrabSuccess) XUngrabPointer(wm.x(), CurrentTime);
+    XSync(wm.x(), False);
+    return got == GrabSuccess;
+  };
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !othersCanGrab(); }));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  ASSERT_NE(info.hwndList, nullptr);
+  // A click outside every window of ours arrives at the grabbing list, outside it: the list closes.
+  ASSERT_TRUE(SendDisplayClick(info.hwndList, 300, -5));
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+  EXPECT_TRUE(PumpUntil(othersCanGrab));
+  // Escape, arriving at the grabbing list, closes it too.
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(combo);
+  EXPECT_TRUE(PumpUntil([&] { return !othersCanGrab(); }));
+  SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(&info));
+  RECT lr;
+  GetWindowRect(info.hwndList, &lr);
+  const ::Window listX = wm.PopUpAt(lr.left, lr.top, lr.right - lr.left, lr.bottom - lr.top);
+  ASSERT_NE(listX, 0u);
+  SendKey(wm.x(), listX, XK_Escape);
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
@@ -209,6 +210,88 @@ TEST(Gdi, DrawTextBreaksAlignsAndShortens) {
   DrawTextW(c.dc, L"R", -1, &right, DT_SINGLELINE | DT_RIGHT);
   EXPECT_EQ(c.Dark(RECT{0, 40, 180, 60}), 0);
   EXPECT_GT(c.Dark(RECT{180, 40, 200, 60}), 0);
+}
+
+TEST(Gdi, EdgesDrawTheirRingsInTheColoursOfTheirKind) {
+  struct Case {
+    UINT edge, flags;
+    int outerTopLeft, outerBottomRight, innerTopLeft;
+  };
+  const Case cases[] = {
+      {EDGE_RAISED, BF_RECT, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DHIGHLIGHT},
+      {EDGE_SUNKEN, BF_RECT, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT, COLOR_3DDKSHADOW},
+      {EDGE_ETCHED, BF_RECT, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT, COLOR_3DHIGHLIGHT},
+      {EDGE_BUMP, BF_RECT, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW},
+      {EDGE_RAISED, BF_RECT | BF_SOFT, COLOR_3DHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+      {EDGE_SUNKEN, BF_RECT | BF_FLAT, COLOR_3DSHADOW, COLOR_3DSHADOW, COLOR_3DFACE},
+      {EDGE_SUNKEN, BF_RECT | BF_MONO, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge | c.flags);
+    Canvas canvas(10, 10);
+    RECT r{0, 0, 10, 10};
+    EXPECT_TRUE(DrawEdge(canvas.dc, &r, c.edge, c.flags | BF_ADJUST));
+    EXPECT_EQ(canvas.At(0, 5), COLORREF(GetSysColor(c.outerTopLeft)));
+    EXPECT_EQ(canvas.At(9, 5), COLORREF(GetSysColor(c.outerBottomRight)));
+    EXPECT_EQ(canvas.At(1, 5), COLORREF(GetSysColor(c.innerTopLeft)));
+    EXPECT_EQ(canvas.At(5, 5), kWhite);  // the middle is left alone
+    EXPECT_EQ(std::vector<long>({r.left, r.top, r.right, r.bottom}), std::vector<long>({2, 2, 8, 8}));
+  }
+}
+
+TEST(Gdi, FrameControlsPointTheirArrowsAndShowTheirState) {
+  // Arrows: a single pixel at the point, the broad base opposite it.
+  struct Arrow {
+    UINT part;
+    bool across;        // runs are columns (left and right arrows)
+    bool pointsToStart;  // the point is the first run (up, left)
+  };
+  const Arrow arrows[] = {{DFCS_SCROLLUP, false, true}, {DFCS_SCROLLDOWN, false, false},
+                          {DFCS_SCROLLCOMBOBOX, false, false}, {DFCS_SCROLLLEFT, true, true},
+                          {DFCS_SCROLLRIGHT, true, false}};
+  for (const Arrow& a : arrows) {
+    SCOPED_TRACE(a.part);
+    Canvas c(16, 16);
+    RECT r{0, 0, 16, 16};
+    ASSERT_TRUE(DrawFrameControl(c.dc, &r, DFC_SCROLL, a.part));
+    std::vector<int> runs;  // the dark pixels of each row (or column) inside the button's edges
+    for (int i = 2; i < 14; ++i) {
+      const int n = c.Dark(a.across ? RECT{i, 2, i + 1, 14} : RECT{2, i, 14, i + 1});
+      if (n > 0) runs.push_back(n);
+    }
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(a.pointsToStart ? runs.front() : runs.back(), 1);
+    EXPECT_GT(a.pointsToStart ? runs.back() : runs.front(), 3);
+  }
+  // Check boxes: empty, ticked, and the indeterminate grey square.
+  struct Box {
+    UINT state;
+    COLORREF middle;
+  };
+  const Box boxes[] = {{DFCS_BUTTONCHECK, GetSysColor(COLOR_WINDOW)},
+                       {DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_BUTTON3STATE, GetSysColor(COLOR_3DSHADOW)},
+                       {DFCS_BUTTONCHECK | DFCS_INACTIVE, GetSysColor(COLOR_3DFACE)}};
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.state);
+    Canvas c(13, 13);
+    RECT r{0, 0, 13, 13};
+    DrawFrameControl(c.dc, &r, DFC_BUTTON, b.state);
+    EXPECT_EQ(c.At(6, 6), b.middle);
+  }
+  Canvas ticked(13, 13);
+  RECT r{0, 0, 13, 13};
+  DrawFrameControl(ticked.dc, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+  EXPECT_GT(ticked.Dark(RECT{2, 2, 11, 11}), 6);
+  // The close glyph crosses both diagonals; an adjusted push button leaves its face.
+  Canvas close(16, 16);
+  r = RECT{0, 0, 16, 16};
+  DrawFrameControl(close.dc, &r, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+  EXPECT_GT(close.Dark(RECT{4, 4, 7, 7}), 0);
+  EXPECT_GT(close.Dark(RECT{9, 4, 12, 7}), 0);
+  DrawFrameControl(close.dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT);
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.bottom, 14);
+  EXPECT_FALSE(DrawFrameControl(close.dc, &r, 99, 0));
 }
 
 TEST(Gdi, BlitsCombineStretchAndBlend) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/menus.h"
 #include "window_test_support.h"
@@ -94,6 +97,36 @@ TEST_F(Menus, TrackedMenuFollowsScriptedKeys) {
   DestroyMenu(file);
 }
 
+TEST_F(Menus, KeyboardWalkPassesOverDisabledItemsAndSeparators) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU file = SampleMenu();  // Open, Recent >, separator, Exit (grayed)
+  HMENU edit = CreatePopupMenu();
+  AppendMenuW(edit, MF_STRING | MF_GRAYED, 301, L"&Undo");
+  AppendMenuW(edit, MF_STRING, 302, L"&Cut");
+  AppendMenuW(edit, MF_STRING | MF_DISABLED, 303, L"C&opy");
+  AppendMenuW(edit, MF_STRING, 304, L"&Paste");
+  struct Case {
+    HMENU menu;
+    std::vector<UINT> keys;
+    UINT chosen;
+  };
+  const Case cases[] = {
+      {file, {VK_UP, VK_UP, VK_RETURN}, 101},    // up from nothing: Recent, then Open
+      {file, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 101},  // Open, Recent, round to Open
+      {edit, {VK_DOWN, VK_RETURN}, 302},
+      {edit, {VK_DOWN, VK_DOWN, VK_RETURN}, 304},
+      {edit, {VK_UP, VK_UP, VK_RETURN}, 302},
+  };
+  for (const Case& c : cases) {
+    for (UINT k : c.keys) Tap(k);
+    EXPECT_EQ(TrackPopupMenu(c.menu, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), BOOL(c.chosen));
+    DestroyAll();
+    owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  }
+  DestroyMenu(file);
+  DestroyMenu(edit);
+}
+
 TEST_F(Menus, TrackedMenuFollowsTheMouse) {
   HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HMENU file = SampleMenu();
@@ -122,6 +155,60 @@ TEST_F(Menus, SystemMenuAndMenuBar) {
   DestroyWindow(frame);
   EXPECT_FALSE(IsMenu(bar));  // a window's menu bar goes with it
   EXPECT_FALSE(IsMenu(system));
+}
+
+TEST_F(Menus, MenuBarWorksByMouseAltF10AndArrows) {
+  HWND frame = MakeTopLevel(L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU edit = CreatePopupMenu();
+  AppendMenuW(edit, MF_STRING | MF_GRAYED, 301, L"&Undo");
+  AppendMenuW(edit, MF_STRING, 302, L"Cu&t");
+  AppendMenuW(edit, MF_STRING, 303, L"&Paste");
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, UINT_PTR(SampleMenu()), L"&File");  // Open (101) first
+  AppendMenuW(bar, MF_POPUP, UINT_PTR(edit), L"&Edit");
+  ASSERT_TRUE(SetMenu(frame, bar));
+  // The bar's row sits right above the client area; "Edit" follows "File", each padded by 8 pixels a side.
+  POINT client{0, 0};
+  ClientToScreen(frame, &client);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT file{0, 0, 0, 0};
+  DrawTextW(dc, L"&File", -1, &file, DT_SINGLELINE | DT_CALCRECT);
+  DeleteDC(dc);
+  const POINT onEdit{client.x + file.right + 16 + 6, client.y - GetSystemMetrics(SM_CYMENU) / 2};
+  EXPECT_EQ(SendMessageW(frame, WM_NCHITTEST, 0, MAKELPARAM(onEdit.x, onEdit.y)), HTMENU);
+  EXPECT_EQ(SendMessageW(frame, WM_NCHITTEST, 0, MAKELPARAM(onEdit.x, client.y - GetSystemMetrics(SM_CYMENU) - 5)),
+            HTCAPTION);
+  struct Case {
+    const char* name;
+    bool clickEdit;
+    std::vector<UINT> keys;
+    UINT command;  // 0: none
+  };
+  const Case cases[] = {
+      {"a click opens the menu on its first enabled item", true, {VK_RETURN}, 302},
+      {"F10 selects the bar, Right moves along it, Down opens", false, {VK_F10, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, 303},
+      {"Alt alone selects the bar; Right in an open menu goes to the next", false, {VK_MENU, VK_RETURN, VK_RIGHT, VK_RETURN}, 302},
+      {"a letter on the selected bar opens its menu", false, {VK_F10, 'E', VK_UP, VK_RETURN}, 303},
+      {"Left from the first menu wraps to the last", false, {VK_F10, VK_DOWN, VK_LEFT, VK_RETURN}, 302},
+      {"Escape leaves the bar", false, {VK_F10, VK_ESCAPE, VK_RETURN}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log().clear();
+    if (c.clickEdit) Click(onEdit);
+    for (UINT k : c.keys) Tap(k);
+    Pump();
+    Pump();
+    const auto commands = Messages(WM_COMMAND, frame);
+    if (c.command == 0) {
+      EXPECT_TRUE(commands.empty());
+    } else {
+      ASSERT_EQ(commands.size(), 1u);
+      EXPECT_EQ(LOWORD(commands[0].wParam), c.command);
+    }
+    EXPECT_FALSE(Messages(WM_INITMENU, frame).empty() && c.command != 0);
+  }
 }
 
 }  // namespace

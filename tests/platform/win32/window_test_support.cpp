@@ -1,6 +1,7 @@
 #include "window_test_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,7 @@ VirtualDisplay::VirtualDisplay() {
   const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server with it
     execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
     _exit(127);
   }

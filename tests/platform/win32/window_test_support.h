@@ -53,6 +53,8 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   bool open() const;
+  // The display's name, for a connection of the test's own.
+  const std::string& name() const { return name_; }
 
  private:
   void Stop();
