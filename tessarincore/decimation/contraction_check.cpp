@@ -43,15 +43,11 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
       continue;
     }
     const int at = c[0] == removed ? 0 : c[1] == removed ? 1 : 2;
-    const Side side{ofRemoved[i], c[(at + 1) % 3], c[(at + 2) % 3]};
+    const Side side{ofRemoved[i], c[(at + 1) % 3], c[(at + 2) % 3], c};
     // A face on a repeated corner is flat already and has no edge to lose.
     if (side.a == side.b || side.a == removed || side.b == removed) continue;
     m_removedSide.push_back(side);
-    m_near.push_back(side.a);
-    m_near.push_back(side.b);
   }
-  std::sort(m_near.begin(), m_near.end());
-  m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
 
   // The kept point's triangles that lack the removed point. A hub that
   // stays in place moves none of them, and only those on a neighbour of the
@@ -60,6 +56,9 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   const C3DExtPoint* k = points[kept];
   bool whole = true;
   if (keptFaces >= kHubFaces && k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z) {
+    for (const Side& s : m_removedSide) m_near.push_back(s.a), m_near.push_back(s.b);
+    std::sort(m_near.begin(), m_near.end());
+    m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
     long long around = 0;
     for (const int x : m_near) {
       int n = 0;
@@ -70,7 +69,7 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   }
   auto addKept = [&](int f, const int* c) {
     const int at = c[0] == kept ? 0 : c[1] == kept ? 1 : 2;
-    const Side side{f, c[(at + 1) % 3], c[(at + 2) % 3]};
+    const Side side{f, c[(at + 1) % 3], c[(at + 2) % 3], c};
     if (side.a != side.b && side.a != kept && side.b != kept) m_keptSide.push_back(side);
   };
   if (whole) {
@@ -96,8 +95,7 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   // Flat: the changed faces, each with the first of its corners that is one
   // of the pair at the new position. A face that already was flat is left
   // to be. The hub's faces that were not gathered do not move.
-  auto laidFlat = [&](int f) {
-    const int* c = Triangle(faces, f, pointCount);
+  auto laidFlat = [&](const int* c) {
     const C3DTPoint<float>* moved[3] = {points[c[0]], points[c[1]], points[c[2]]};
     for (int j = 0; j < 3; ++j) {
       if (c[j] == kept || c[j] == removed) {
@@ -109,9 +107,9 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
            GetCompacityFactor(*points[c[0]], *points[c[1]], *points[c[2]]) != 0.0;
   };
   for (const Side& s : m_removedSide)
-    if (laidFlat(s.face)) return kFlatFace;
+    if (laidFlat(s.corners)) return kFlatFace;
   for (const Side& s : m_keptSide)
-    if (laidFlat(s.face)) return kFlatFace;
+    if (laidFlat(s.corners)) return kFlatFace;
 
   // Duplicate: a face of the removed point becomes one the kept point has.
   for (const Side& r : m_removedSide)
@@ -119,13 +117,18 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
       if ((r.a == s.a && r.b == s.b) || (r.a == s.b && r.b == s.a)) return kDuplicateFace;
 
   // Non-manifold: the edge (kept, x) takes the faces of both edges to x but
-  // those holding the pair, which collapse.
-  for (const int x : m_near) {
-    int ofK = 0, ofR = 0, both = 0;
-    for (const Side& s : m_keptSide) ofK += s.a == x || s.b == x;
-    for (const Side& s : m_removedSide) ofR += s.a == x || s.b == x;
-    for (const int apex : m_apexes) both += apex == x;
-    if (ofK + ofR > 2 && ofK + both <= 2 && ofR + both <= 2) return kNonManifoldEdge;
+  // those holding the pair, which collapse. Only a corner x of both sides
+  // can gain faces.
+  for (const Side& r : m_removedSide) {
+    for (const int x : {r.a, r.b}) {
+      int ofK = 0;
+      for (const Side& s : m_keptSide) ofK += s.a == x || s.b == x;
+      if (ofK == 0) continue;
+      int ofR = 0, both = 0;
+      for (const Side& s : m_removedSide) ofR += s.a == x || s.b == x;
+      for (const int apex : m_apexes) both += apex == x;
+      if (ofK + ofR > 2 && ofK + both <= 2 && ofR + both <= 2) return kNonManifoldEdge;
+    }
   }
   return kNone;
 }

@@ -30,14 +30,16 @@ class CContractionCheck {
                 const C3DTPoint<float>& position);
 
  private:
-  // A triangle of one point of the pair and not the other: the face and
-  // its two other corners.
+  // A triangle of one point of the pair and not the other: the face, its
+  // two other corners and all three.
   struct Side {
     int face, a, b;
+    const int* corners;
   };
   std::vector<Side> m_removedSide, m_keptSide;
   // The third corners of the triangles holding both points.
   std::vector<int> m_apexes;
-  // The other corners of the removed point's side, each once.
+  // The other corners of the removed point's side, each once, when the
+  // kept point is a hub that stays.
   std::vector<int> m_near;
 };
