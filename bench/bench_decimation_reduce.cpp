@@ -1,13 +1,17 @@
 // Reducing one object to 50 %, 10 % and 1 % of its faces: the engine's
-// whole path (preparation, quadrics, constraints, cost heap, contraction
-// loop) beside meshoptimizer's meshopt_simplify at the same face count, on
-// the reference meshes and a generated mesh of a million faces, in the same
-// run. Counters: faces reached, contractions per second, the peak of
-// resident memory per input face, and the two-way Hausdorff and RMS
-// distances between input and result over the bounding-box diagonal.
+// whole path (building the object from the triangles, preparation,
+// quadrics, constraints, cost heap, contraction loop) beside meshoptimizer's
+// meshopt_simplify at the same face count, plain and with its border lock
+// (the engine protects borders by default), on the reference meshes and a
+// generated mesh of a million faces, in the same run. Counters: faces
+// reached, contractions per second, the peak of resident memory per input
+// face, the two-way Hausdorff and RMS distances between input and result
+// over the bounding-box diagonal, and on the engine's line its time over
+// each meshoptimizer run of the same case.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -184,10 +188,19 @@ void WarmUp() {
   (void)done;
 }
 
+// The mean time per iteration of each run, by its name, for the ratios
+// the engine's line shows.
+std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
 const char* const kMeshes[] = {"stanford-bunny", "beast", "rocker-arm", "fandisk", "homer", "generated-1M"};
 const double kRatios[] = {0.5, 0.1, 0.01};
 
-void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
+void BM_Engine(benchmark::State& state, const std::string& name, double ratio, const std::string& suffix) {
   WarmUp();
   const Triangles& t = Mesh(name);
   if (t.indices.empty()) {
@@ -195,19 +208,23 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
     return;
   }
   long long faces = 0, contractions = 0, peak = -1;
+  double seconds = 0.0;
   Quality quality;
   for (auto _ : state) {
     state.PauseTiming();
     const long long base = peak < 0 ? ResetPeak() : 0;
+    // Building the object from the triangles is the engine's share of what
+    // meshoptimizer does from the same arrays; setting the mode prepares
+    // the object (point classification, the geometry to reduce).
+    state.ResumeTiming();
+    const double start = Now();
     C3DExtObject* o = MakeObject(t);
     CSceneOptimizer optimizer(0);
     o->SetOptimizer(optimizer, nullptr);
-    // Setting the mode prepares the object (point classification, the
-    // geometry to reduce): part of the reduction's time.
-    state.ResumeTiming();
     o->SetOptimizeMode(kDefaultOptimizeMode, false);
     bool cancelled = false;
     o->Optimize(ratio, cancelled, 0x1);
+    seconds += Now() - start;
     state.PauseTiming();
     faces = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();
     contractions += o->GetRemovedPointsNumber();
@@ -223,10 +240,19 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio) {
   state.counters["faces"] = double(faces);
   state.counters["contractions/s"] = benchmark::Counter(double(contractions), benchmark::Counter::kIsRate);
   SetQualityCounters(state, quality, peak, t.indices.size() / 3);
+  // The ratios to the meshoptimizer runs of the same case, which run first.
+  const double mean = seconds / double(state.iterations());
+  for (const char* peer : {"Meshopt", "MeshoptLocked"}) {
+    auto it = Seconds().find(std::string(peer) + "/" + suffix);
+    if (it != Seconds().end() && it->second > 0.0) state.counters[std::string("x ") + peer] = mean / it->second;
+  }
 }
 
 #ifdef TESSARIN_HAVE_MESHOPT
-void BM_Meshopt(benchmark::State& state, const std::string& name, double ratio) {
+// options: 0, or meshopt_SimplifyLockBorder to keep the border points
+// where they are.
+void BM_Meshopt(benchmark::State& state, const std::string& name, double ratio, unsigned int options,
+                const std::string& key) {
   WarmUp();
   const Triangles& t = Mesh(name);
   if (t.indices.empty()) {
@@ -241,16 +267,20 @@ void BM_Meshopt(benchmark::State& state, const std::string& name, double ratio) 
   const long long base = ResetPeak();
   std::vector<unsigned int> out(t.indices.size());
   long long peak = -1;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const double start = Now();
     result = meshopt_simplify(out.data(), t.indices.data(), t.indices.size(), t.xyz.data(), t.xyz.size() / 3,
-                              3 * sizeof(float), target, 1e9f, 0, nullptr);
+                              3 * sizeof(float), target, 1e9f, options, nullptr);
     benchmark::DoNotOptimize(out.data());
+    seconds += Now() - start;
     // About one vertex goes per two faces removed.
     contractions += (long long)((t.indices.size() - result) / 6);
     if (peak < 0) peak = StatusBytes("VmHWM:") - base;
   }
   state.counters["faces"] = double(result / 3);
   state.counters["contractions/s"] = benchmark::Counter(double(contractions), benchmark::Counter::kIsRate);
+  Seconds()[key] = seconds / double(state.iterations());
   out.resize(result);
   SetQualityCounters(state, Measure(t, t.xyz, out), peak, t.indices.size() / 3);
 }
@@ -260,14 +290,21 @@ const int kRegistered = [] {
   for (const char* mesh : kMeshes)
     for (double r : kRatios) {
       const std::string suffix = std::string(mesh) + "/" + std::to_string(int(r * 100 + 0.5)) + "%";
-      benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), BM_Engine, std::string(mesh), r)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(std::string(mesh) == "generated-1M" ? 1 : 3);
+      const int iterations = std::string(mesh) == "generated-1M" ? 1 : 3;
 #ifdef TESSARIN_HAVE_MESHOPT
-      benchmark::RegisterBenchmark(("Meshopt/" + suffix).c_str(), BM_Meshopt, std::string(mesh), r)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(std::string(mesh) == "generated-1M" ? 1 : 3);
+      // Before the engine, whose line shows its time over each.
+      for (const auto& [peer, options] : {std::pair<const char*, unsigned int>{"Meshopt", 0u},
+                                          std::pair<const char*, unsigned int>{"MeshoptLocked",
+                                                                               meshopt_SimplifyLockBorder}}) {
+        const std::string key = std::string(peer) + "/" + suffix;
+        benchmark::RegisterBenchmark(key.c_str(), BM_Meshopt, std::string(mesh), r, options, key)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+      }
 #endif
+      benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), BM_Engine, std::string(mesh), r, suffix)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(iterations);
     }
   return 0;
 }();

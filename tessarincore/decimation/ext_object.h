@@ -13,6 +13,7 @@
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/geometry/symmetry_map.h"
+#include "tessarincore/decimation/contraction_check.h"
 #include "tessarincore/decimation/cost_list.h"
 #include "tessarincore/decimation/ext_point.h"
 #include "tessarincore/decimation/pair_cost.h"
@@ -275,9 +276,10 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Marks face removed in the carried channels.
   void InvalidateChannelFaces(unsigned int face);
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
-  // Whether contracting removed into kept at position would leave a changed
-  // face of zero area that had an area before.
-  bool LaysFaceFlat(int kept, int removed, const C3DTPoint<float>& position);
+  // Whether contracting removed into kept at position would spoil the
+  // surface (CContractionCheck): lay a face flat, leave a duplicate face or
+  // a new non-manifold edge.
+  bool SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position);
   // Whether the mirror edge may be contracted (both points live, the edge
   // still a side of a face); its record leaves heap and index.
   bool TakeMirrorRecord(int m1, int m2);
@@ -332,6 +334,7 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   CRemovedCosts m_removed;
   // The faces collapsing in one contraction.
   CXArray<int> m_collapsing;
+  CContractionCheck m_surfaceCheck;
   CXArray<UVMerge> m_uvMerges;
   CXArray<NormalMerge> m_normalMerges;
   bool m_targetRefused = false;

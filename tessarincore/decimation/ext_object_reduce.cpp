@@ -435,7 +435,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
       if (!whole && toRemove <= 0) break;
       unsigned int deferrals = heap.Count() - 1;
       CContractionCost* record = nullptr;
-      bool stop = false, flat = false;
+      bool stop = false, spoiled = false;
       for (;;) {
         heap.Pop(record);
         if (m_costs.RefreshStale(context, m_costing, points, record)) continue;
@@ -447,18 +447,19 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
           kept = current.first, removed = current.second;
         if (deferrals == 0) {
           // The last candidate of the round goes without grading, but never
-          // lays a face flat.
-          if (quality && LaysFaceFlat(kept, removed, position)) {
+          // lays a face flat, doubles a face or makes an edge non-manifold.
+          if (quality && SpoilsSurface(kept, removed, position)) {
             record->SetPriority(CONTRACTION_PRIORITY_REJECTED);
-            flat = true;
+            spoiled = true;
           }
           if ((m_mode & OPTIMIZE_AUTO_STOP) && record->GetPriority() > 1) stop = true;
           break;
         }
         unsigned int grade = m_costing.VerifyPairQuality(context, points, faces, kept, removed, position);
         // A face of zero area has no orientation to test and no shape to
-        // lose: refused as a turned-over face is.
-        if (grade <= 1 && quality && LaysFaceFlat(kept, removed, position)) grade = CONTRACTION_PRIORITY_REJECTED;
+        // lose, and a doubled face or a third face on an edge is no surface:
+        // refused as a turned-over face is.
+        if (grade <= 1 && quality && SpoilsSurface(kept, removed, position)) grade = CONTRACTION_PRIORITY_REJECTED;
         if (grade <= 1) break;
         record->SetPriority(grade);
         // Popped records stay indexed until contracted.
@@ -469,7 +470,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
         m_costs.Invalidate();
         break;
       }
-      if (flat) {
+      if (spoiled) {
         // Nothing else is left to take this round: the reduction ends here,
         // the record back in the heap.
         m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
@@ -551,31 +552,8 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   return pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber();
 }
 
-bool C3DExtObject::LaysFaceFlat(int kept, int removed, const C3DTPoint<float>& position) {
-  const CExtPointList& points = *m_optPoints;
-  const C3DFaceList& faces = *m_optFaces;
-  int count = 0;
-  const int* changed = faces.GetFacesConnectedToPoints(m_costing.faceHelper, kept, removed, CONNECT_EXCLUSIVE, count);
-  const int pointCount = points.GetSize();
-  for (int i = 0; changed != nullptr && i < count; ++i) {
-    int n = 0;
-    const int* c = faces.GetIndexes(unsigned(changed[i]), n);
-    if (c == nullptr || n != 3 || c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount ||
-        c[2] >= pointCount)
-      continue;
-    const C3DTPoint<float>* moved[3] = {points[c[0]], points[c[1]], points[c[2]]};
-    for (int k = 0; k < 3; ++k) {
-      if (c[k] == kept || c[k] == removed) {
-        moved[k] = &position;
-        break;
-      }
-    }
-    // Made flat by this contraction: a face that already was is left to be.
-    if (GetCompacityFactor(*moved[0], *moved[1], *moved[2]) == 0.0 &&
-        GetCompacityFactor(*points[c[0]], *points[c[1]], *points[c[2]]) != 0.0)
-      return true;
-  }
-  return false;
+bool C3DExtObject::SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position) {
+  return m_surfaceCheck.Examine(*m_optPoints, *m_optFaces, kept, removed, position) != CContractionCheck::kNone;
 }
 
 bool C3DExtObject::CheckInvariants() const {

@@ -14,15 +14,20 @@ namespace {
 constexpr unsigned int kFaceRatio = 0x11, kFaceCount = 0x12, kPointRatio = 0x21, kPointCount = 0x22;
 constexpr OPTIMIZE_MODE_WORD kTextureMode = kDefaultOptimizeMode | OPTIMIZE_UV_KEEP;
 
-// A textured sphere reduced completely and handed over.
+// A textured sphere reduced as far as it goes and handed over. With the
+// quality checks the reduction stops at a tetrahedron, every contraction of
+// which would double a face; without them (collapse) the sphere collapses
+// completely and the log ends with no face left.
 struct Built {
   CSceneOptimizer optimizer{SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS};
   ExtPtr source;
   MRPtr mr;
 
-  explicit Built(int levels, bool textured = true) {
+  explicit Built(int levels, bool textured = true, bool collapse = false) {
     source = ExtObject(dectest::IcosphereMesh(levels), textured);
-    ReduceAll(*source, optimizer, textured ? kTextureMode : kDefaultOptimizeMode, false);
+    OPTIMIZE_MODE_WORD mode = textured ? kTextureMode : kDefaultOptimizeMode;
+    if (collapse) mode &= ~OPTIMIZE_MODE_WORD(OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP);
+    ReduceAll(*source, optimizer, mode, false);
     bool cancelled = false;
     mr.reset(source->GetMultiresolutionObject(cancelled));
   }
@@ -53,7 +58,7 @@ TEST(MultiresolutionObject, BuildsAtFullResolutionWithTheSourceSurface) {
 }
 
 TEST(MultiresolutionObject, DownToTheCoarsestAndBackRestoresEveryListExactly) {
-  Built b(3);
+  Built b(3, true, true);
   ASSERT_NE(b.mr, nullptr);
   CMultiresolutionObject1& mr = *b.mr;
   const std::vector<uint32_t> full = Picture(mr);
@@ -482,7 +487,7 @@ TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
   // a step up names the contraction just undone.
   for (const bool textured : {false, true}) {
     SCOPED_TRACE(textured ? "textured" : "plain");
-    Built b(textured ? 2 : 1, textured);
+    Built b(textured ? 2 : 1, textured, true);
     ASSERT_NE(b.mr, nullptr);
     CMultiresolutionObject1& mr = *b.mr;
     const int n = mr.GetTrackInfo()->GetContractionCount();
