@@ -608,12 +608,15 @@ TEST(MultiresolutionObject, TexturedReplayMatchesTheRecordWalkLevelByLevel) {
           CUVWFaceList copy;
           copy = faces;
           const void* before = faces.GetRecords().GetBuffer();
-          const size_t size = size_t(faces.GetRecords().GetBufferSize());
-          faces.RemoveAll();
-          // Holds the freed buffer so that the copy lands elsewhere.
-          const std::vector<uint8_t> hold(size);
-          faces = copy;
-          ASSERT_NE(faces.GetRecords().GetBuffer(), before) << static_cast<const void*>(hold.data());
+          // Blocks that keep the copy from landing where the records were.
+          std::vector<std::vector<uint8_t>> held;
+          do {
+            const size_t size = size_t(faces.GetRecords().GetBufferSize());
+            faces.RemoveAll();
+            held.emplace_back(size, uint8_t(1));
+            faces = copy;
+          } while (faces.GetRecords().GetBuffer() == before && held.size() < 16);
+          ASSERT_NE(faces.GetRecords().GetBuffer(), before);
         }
       }
       EXPECT_EQ(walked.mr->SetObjectRatio(l.ratio, l.count, l.mode), bulk.mr->SetObjectRatio(l.ratio, l.count, l.mode));
