@@ -260,24 +260,68 @@ void CMultiresolutionObject1::UpdateFaceAccess() {
   }
 }
 
+CMultiresolutionObject1::DenseLog::Channel CMultiresolutionObject1::TextureChannelView(unsigned int ch) const {
+  DenseLog::Channel c;
+  c.faces = m_textureFaces[int(ch)];
+  if (c.faces != nullptr && ch < m_textureAccess.size() && m_textureAccess[ch].list == c.faces)
+    c.stride = m_textureAccess[ch].stride, c.faceCount = m_textureAccess[ch].faces;
+  c.values = ch < unsigned(m_texturePoints.GetSize()) ? m_texturePoints[int(ch)] : nullptr;
+  if (c.values != nullptr) c.valueSize = c.values->GetSizeOfElement(), c.valueCount = c.values->GetSize();
+  return c;
+}
+
 const CMultiresolutionObject1::DenseLog* CMultiresolutionObject1::UpdateDenseLog() {
   if (m_track == nullptr || m_cornerStride == 0) return nullptr;
   DenseLog& d = m_dense;
   const int points = m_points->GetSize();
-  if (d.log == m_track && d.logBuffer == m_track->GetBuffer() && d.logStamp == m_track->GetChangeStamp() &&
-      d.points == points && d.faces == m_accessFaces && d.cornerStride == m_cornerStride &&
-      d.flagStride == m_flagStride)
-    return d.usable ? &d : nullptr;
+  const unsigned int channels = unsigned(m_textureFaces.GetSize());
+  bool same = d.log == m_track && d.logBuffer == m_track->GetBuffer() && d.logStamp == m_track->GetChangeStamp() &&
+              d.points == points && d.faces == m_accessFaces && d.cornerStride == m_cornerStride &&
+              d.flagStride == m_flagStride && d.channels.size() == channels;
+  for (unsigned int ch = 0; same && ch < channels; ++ch) same = d.channels[ch] == TextureChannelView(ch);
+  if (same) return d.usable ? &d : nullptr;
   d = DenseLog();
   d.log = m_track, d.logBuffer = m_track->GetBuffer(), d.logStamp = m_track->GetChangeStamp();
   d.points = points, d.faces = m_accessFaces;
   d.cornerStride = m_cornerStride, d.flagStride = m_flagStride;
+  for (unsigned int ch = 0; ch < channels; ++ch) d.channels.push_back(TextureChannelView(ch));
   d.usable = BuildDenseLog(d);
   if (!d.usable) {
     std::vector<uint32_t>().swap(d.words);
     std::vector<uint32_t>().swap(d.starts);
   }
   return d.usable ? &d : nullptr;
+}
+
+bool CMultiresolutionObject1::AddDenseTextureRecord(const DenseLog& dense, const uint8_t* contraction, const uint8_t* r, int face,
+                                                    std::vector<uint32_t>& corners,
+                                                    std::vector<uint32_t>& values) const {
+  const int kind = r[0] >> 4, c = r[0] & 0x0F;
+  const uint64_t at = uint64_t(r - contraction);
+  if (at >= (1u << 24)) return false;
+  if (kind == 6) {
+    const unsigned int ch = reinterpret_cast<const CTrackChannelFace*>(r)->GetChannel();
+    // The corners the record walk leaves alone.
+    if (ch >= unsigned(m_textureFaces.GetSize()) || m_textureFaces[int(ch)] == nullptr || face < 0 || c < 2) return true;
+    const DenseLog::Channel& view = dense.channels[ch];
+    const int corner = c - 2;
+    if (view.stride == 0 || corner >= 3) return false;
+    if (face >= view.faceCount) return CornerOf(m_textureFaces[int(ch)], face, corner) == nullptr;
+    const uint64_t offset = uint64_t(face) * view.stride + 4 * unsigned(corner);
+    if (offset > UINT32_MAX) return false;
+    corners.insert(corners.end(), {uint32_t(at << 8 | ch), uint32_t(offset)});
+    return true;
+  }
+  const auto* uv = reinterpret_cast<const CTrackUVContraction*>(r);
+  const unsigned int ch = uv->GetChannel();
+  if (ch >= unsigned(m_texturePoints.GetSize()) || m_texturePoints[int(ch)] == nullptr) return true;
+  const CPointList& list = *m_texturePoints[int(ch)];
+  const auto* p = static_cast<const CUVWPoint*>(list.ElementAt(uv->GetUVWIndex()));
+  if (p == nullptr) return true;
+  const uint64_t offset = uint64_t(reinterpret_cast<const uint8_t*>(&p->u) - reinterpret_cast<const uint8_t*>(list.ElementAt(0)));
+  if (offset > UINT32_MAX) return false;
+  values.insert(values.end(), {uint32_t(at << 8 | ch), uint32_t(offset)});
+  return true;
 }
 
 bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
@@ -287,9 +331,14 @@ bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
   // Every offset the form holds is 32 bits wide.
   if (n <= 0 || used > UINT32_MAX || uint64_t(d.faces) * std::max(d.cornerStride, d.flagStride) > UINT32_MAX)
     return false;
+  // A texture channel sharing the object's face list would see its corners
+  // rewritten in another order than the record walk's.
+  for (const DenseLog::Channel& c : d.channels)
+    if (c.faces != nullptr && static_cast<const void*>(c.faces) == static_cast<const void*>(m_faces)) return false;
   d.starts.reserve(size_t(n) + 1);
-  d.words.reserve(size_t(n) * 10);
+  d.words.reserve(size_t(n) * (d.channels.empty() ? 10 : 16));
   uint32_t corners[255];
+  std::vector<uint32_t> textureCorners, textureValues;
   for (int e = 0; e < n; ++e) {
     const CTrackEdgeContraction* contraction = m_track->GetContraction(e);
     if (contraction == nullptr) return false;
@@ -298,11 +347,13 @@ bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
     if (const auto* next = m_track->GetContraction(e + 1)) end = reinterpret_cast<const uint8_t*>(next);
     int removed = 0, kept = 0;
     contraction->GetEdgeContraction(removed, kept);
-    if (kept < 0 || kept >= d.points || d.words.size() > UINT32_MAX - 600) return false;
+    if (kept < 0 || kept >= d.points) return false;
     d.starts.push_back(uint32_t(d.words.size()));
     const size_t head = d.words.size();
     d.words.insert(d.words.end(), {0u, uint32_t(begin - buffer), uint32_t(kept), uint32_t(removed)});
     unsigned int faces = 0, rewritten = 0, restored = 1;
+    int current = -1;
+    textureCorners.clear(), textureValues.clear();
     // The walk of the replay: it stops at a record that does not fit.
     for (const uint8_t* r = begin + CTrackEdgeContraction::kSize; r < end;) {
       const int kind = r[0] >> 4, c = r[0] & 0x0F;
@@ -318,18 +369,30 @@ bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
           ++faces, restored += unsigned(c);
         }
       } else if (kind == 5) {
+        current = value;
         if (face && c >= 2 && c - 2 < 3) {
           if (rewritten == 255) return false;
           corners[rewritten++] = uint32_t(uint64_t(value) * d.cornerStride + 4 * unsigned(c - 2));
         }
+      } else if (kind == 2 || kind == 6) {
+        if (!AddDenseTextureRecord(d, begin, r, current, textureCorners, textureValues)) return false;
       } else {
-        // Texture, normal and duplicate records take the record walk.
+        // Normal and duplicate records take the record walk.
         return false;
       }
       r += size;
     }
     d.words.insert(d.words.end(), corners, corners + rewritten);
-    d.words[head] = faces | rewritten << 8 | restored << 16;
+    const size_t swaps = textureCorners.size() / 2, merges = textureValues.size() / 2;
+    const bool texture = swaps + merges > 0;
+    if (texture) {
+      if (swaps > 0xFFFF || merges > 0xFFFF) return false;
+      d.words.push_back(uint32_t(swaps | merges << 16));
+      d.words.insert(d.words.end(), textureCorners.begin(), textureCorners.end());
+      d.words.insert(d.words.end(), textureValues.begin(), textureValues.end());
+    }
+    if (d.words.size() > UINT32_MAX) return false;
+    d.words[head] = faces | rewritten << 8 | restored << 16 | uint32_t(texture) << 31;
   }
   d.starts.push_back(uint32_t(d.words.size()));
   return true;
@@ -348,6 +411,15 @@ int CMultiresolutionObject1::ReplayDense(const DenseLog& dense, int e, int targe
   uint8_t* const cornerBase = m_cornerBase;
   uint8_t* const flagBase = m_flagBase;
   auto point = [&](uint32_t i) { return reinterpret_cast<C3DTPoint<float>*>(pointBase + i * pointSize); };
+  // Where each texture channel's corners and values start now.
+  const size_t channels = dense.channels.size();
+  m_denseCornerBases.assign(channels, nullptr), m_denseValueBases.assign(channels, nullptr);
+  for (size_t ch = 0; ch < channels; ++ch) {
+    if (ch < m_textureAccess.size()) m_denseCornerBases[ch] = m_textureAccess[ch].base;
+    if (CPointList* values = m_texturePoints[int(ch)]) m_denseValueBases[ch] = reinterpret_cast<uint8_t*>(values->ElementAt(0));
+  }
+  uint8_t* const* const textureCorners = m_denseCornerBases.data();
+  uint8_t* const* const textureValues = m_denseValueBases.data();
   // What contraction f touches, asked for ahead of its replay.
   auto prefetch = [&](int f) __attribute__((always_inline)) {
     if (unsigned(f) >= n) return;
@@ -357,6 +429,15 @@ int CMultiresolutionObject1::ReplayDense(const DenseLog& dense, int e, int targe
     __builtin_prefetch(point(w[2]), 1);
     for (unsigned int i = 0; i < faces; ++i) __builtin_prefetch(flagBase + w[4 + i], 1);
     for (unsigned int i = 0; i < rewritten; ++i) __builtin_prefetch(cornerBase + w[4 + faces + i], 1);
+    if (h >> 31) {
+      const uint32_t* t = w + 4 + faces + rewritten;
+      const unsigned int swaps = t[0] & 0xFFFF, merges = t[0] >> 16;
+      const uint32_t* s = t + 1;
+      for (unsigned int i = 0; i < swaps; ++i, s += 2) __builtin_prefetch(textureCorners[s[0] & 0xFF] + s[1], 1);
+      for (unsigned int i = 0; i < merges; ++i, s += 2) __builtin_prefetch(textureValues[s[0] & 0xFF] + s[1], 1);
+      // The texture records lie after the contraction's first line.
+      __builtin_prefetch(log + w[1] + (s[-2] >> 8), 1);
+    }
   };
   // The form itself, further ahead.
   auto prefetchWords = [&](int f) __attribute__((always_inline)) {
@@ -386,10 +467,36 @@ int CMultiresolutionObject1::ReplayDense(const DenseLog& dense, int e, int targe
     }
     const int corner = int(Up ? w[3] : w[2]);
     for (unsigned int i = 0; i < rewritten; ++i) *reinterpret_cast<int*>(cornerBase + w[4 + faces + i]) = corner;
+    if (h >> 31) {
+      // Texture corners swapped with their records in log order both ways;
+      // texture values merged in log order going down and restored in the
+      // reverse order going up.
+      const uint32_t* t = w + 4 + faces + rewritten;
+      const unsigned int swaps = t[0] & 0xFFFF, merges = t[0] >> 16;
+      uint8_t* const records = log + w[1];
+      const uint32_t* s = t + 1;
+      for (unsigned int i = 0; i < swaps; ++i, s += 2) {
+        uint8_t* index = records + (s[0] >> 8) + 4;
+        uint8_t* to = textureCorners[s[0] & 0xFF] + s[1];
+        int32_t was;
+        std::memcpy(&was, index, 4);
+        std::memcpy(index, to, 4);
+        std::memcpy(to, &was, 4);
+      }
+      for (unsigned int i = 0; i < merges; ++i) {
+        const uint32_t* v = s + 2 * (Up ? merges - 1 - i : i);
+        uint8_t* stored = records + (v[0] >> 8) + 4;
+        uint8_t* to = textureValues[v[0] & 0xFF] + v[1];
+        float uvw[3];
+        std::memcpy(uvw, stored, sizeof uvw);
+        std::memcpy(stored, to, sizeof uvw);
+        std::memcpy(to, uvw, sizeof uvw);
+      }
+    }
     if constexpr (Up)
-      curFaces += int(faces), curPoints += int(h >> 16);
+      curFaces += int(faces), curPoints += int((h >> 16) & 0x7FFF);
     else
-      curFaces -= int(faces), curPoints -= int(h >> 16);
+      curFaces -= int(faces), curPoints -= int((h >> 16) & 0x7FFF);
     if (takeMinimum) {
       if (m_minFaces == 0) m_minFaces = curFaces;
       if (m_minPoints == 0) m_minPoints = curPoints;

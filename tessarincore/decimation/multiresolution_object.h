@@ -207,27 +207,51 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   double ObjectRatio(double ratio, unsigned int flags, bool& limited) const;
 
   // The log in the form the replay walks when every contraction holds only
-  // removed faces and rewritten corners (the usual case without channel
-  // records): per contraction a header word (removed faces in bits 0-7,
-  // rewritten corners in bits 8-15, points restored in bits 16-30), the
-  // offset of its kind 1 record in the log, the kept and the removed
-  // point, then the byte offset of every removed face's flags word from the
-  // first face's and of every rewritten corner from the first face's first
-  // corner. Derived from the log once, checked as the record walk checks
-  // it, and kept while the log, the point count and the face list's layout
-  // stay the same; the log itself is still where the positions are
-  // swapped.
+  // removed faces, rewritten corners and texture records (the usual case
+  // without normal or duplicate records): per contraction a header word
+  // (removed faces in bits 0-7, rewritten corners in bits 8-15, points
+  // restored in bits 16-30, texture records in bit 31), the offset of its
+  // kind 1 record in the log, the kept and the removed point, then the byte
+  // offset of every removed face's flags word from the first face's and of
+  // every rewritten corner from the first face's first corner. With bit 31
+  // a count word follows (texture corners swapped in bits 0-15, texture
+  // values swapped in bits 16-31), then two words per texture corner and
+  // per texture value in log order: the record's offset from the kind 1
+  // record shifted left by 8 with the channel in the low byte, and the byte
+  // offset of the corner from the channel's first face's first corner, or
+  // of the value from the channel's first value. Derived from the log
+  // once, checked as the record walk checks it, and kept while the log, the
+  // point count, the face list's layout and every texture channel's lists
+  // stay the same; the log itself is still where the positions, texture
+  // indices and texture values are swapped.
   struct DenseLog {
+    // What the texture records were resolved against, per channel.
+    struct Channel {
+      const CFaceList* faces = nullptr;
+      uint64_t stride = 0;
+      int faceCount = 0;
+      const CPointList* values = nullptr;
+      uint64_t valueSize = 0;
+      int valueCount = 0;
+      bool operator==(const Channel&) const = default;
+    };
     bool usable = false;
     const CTrackContractions* log = nullptr;
     const uint8_t* logBuffer = nullptr;
     uint64_t logStamp = 0;
     int points = -1, faces = -1;
     uint64_t cornerStride = 0, flagStride = 0;
+    std::vector<Channel> channels;
     std::vector<uint32_t> words;
     // Where each contraction's words start, one more at the end.
     std::vector<uint32_t> starts;
   };
+  // Texture channel ch's lists as the replay sees them now.
+  DenseLog::Channel TextureChannelView(unsigned int ch) const;
+  // The texture records of one contraction in the dense form's words
+  // (false when one is left to the record walk).
+  bool AddDenseTextureRecord(const DenseLog& dense, const uint8_t* contraction, const uint8_t* record, int face,
+                             std::vector<uint32_t>& corners, std::vector<uint32_t>& values) const;
   // The dense form for the log and lists as they are now (null when the
   // log holds other records or the lists have no fixed layout).
   const DenseLog* UpdateDenseLog();
@@ -287,4 +311,7 @@ class CMultiresolutionObject1 : public CMultiresolutionObject {
   // The records of one contraction, for the values restored backwards.
   std::vector<uint8_t*> m_valueRecords;
   DenseLog m_dense;
+  // Per texture channel, where its corners and its values start, for the
+  // replay of the dense form.
+  std::vector<uint8_t*> m_denseCornerBases, m_denseValueBases;
 };

@@ -27,38 +27,41 @@ using MRPtr = std::unique_ptr<CMultiresolutionObject1, Release>;
 using PlainPtr = std::unique_ptr<C3DObject, Release>;
 using ExtPtr = std::unique_ptr<C3DExtObject, Release>;
 
-// A texture channel whose faces are the object's and whose values follow
-// the points (u, v from x and y).
-inline CDependentChannels* TextureChannels(const Mesh& m) {
+// count texture channels whose faces are the object's and whose values
+// follow the points (u, v from x and y, channel k's scaled by k + 1).
+inline CDependentChannels* TextureChannels(const Mesh& m, int count = 1) {
   CDependentChannels* channels = CDependentChannels::Create();
-  CChannel* uv = CChannel::Create(_Channel3DType(kModeChannelUVW), 1);
-  CPointList* values = uv->GetPointList();
-  values->SetSize(int(m.points.size()));
-  for (size_t i = 0; i < m.points.size(); ++i) {
-    auto* p = static_cast<CUVWPoint*>(values->ElementAt(int(i)));
-    p->u = m.points[i].x * 0.5f + 0.5f, p->v = m.points[i].y * 0.5f + 0.5f;
+  for (int k = 0; k < count; ++k) {
+    CChannel* uv = CChannel::Create(_Channel3DType(kModeChannelUVW), unsigned(k + 1));
+    CPointList* values = uv->GetPointList();
+    values->SetSize(int(m.points.size()));
+    const float scale = float(k + 1);
+    for (size_t i = 0; i < m.points.size(); ++i) {
+      auto* p = static_cast<CUVWPoint*>(values->ElementAt(int(i)));
+      p->u = (m.points[i].x * 0.5f + 0.5f) * scale, p->v = (m.points[i].y * 0.5f + 0.5f) * scale;
+    }
+    CFaceList* faces = uv->GetFaceList();
+    faces->SetSize(int(m.faces.size()));
+    for (unsigned int f = 0; f < m.faces.size(); ++f) {
+      int* c = faces->SetFaceSize(f, int(m.faces[f].size()));
+      for (size_t i = 0; i < m.faces[f].size(); ++i) c[i] = m.faces[f][i];
+    }
+    channels->AddChannel(uv, unsigned(k + 1));
   }
-  CFaceList* faces = uv->GetFaceList();
-  faces->SetSize(int(m.faces.size()));
-  for (unsigned int f = 0; f < m.faces.size(); ++f) {
-    int* c = faces->SetFaceSize(f, int(m.faces[f].size()));
-    for (size_t k = 0; k < m.faces[f].size(); ++k) c[k] = m.faces[f][k];
-  }
-  channels->AddChannel(uv, 1);
   return channels;
 }
 
-inline ExtPtr ExtObject(const Mesh& m, bool textured) {
+inline ExtPtr ExtObject(const Mesh& m, bool textured, int textureChannels = 1) {
   return ExtPtr(new C3DExtObject(dectest::MakePoints(m.points).release(), dectest::MakeFaces(m.faces).release(),
-                                 textured ? TextureChannels(m) : nullptr));
+                                 textured ? TextureChannels(m, textureChannels) : nullptr));
 }
 
-inline PlainPtr PlainObject(const Mesh& m, bool textured) {
+inline PlainPtr PlainObject(const Mesh& m, bool textured, int textureChannels = 1) {
   auto* points = new C3DPointList;
   points->SetSize(int(m.points.size()));
   for (size_t i = 0; i < m.points.size(); ++i) (*points)[int(i)]->Set(m.points[i].x, m.points[i].y, m.points[i].z);
   return PlainPtr(new C3DObject(points, dectest::MakeFaces(m.faces).release(),
-                                textured ? TextureChannels(m) : CDependentChannels::Create()));
+                                textured ? TextureChannels(m, textureChannels) : CDependentChannels::Create()));
 }
 
 // An n x n grid of unit quads in the plane z = bump(x, y).
@@ -119,18 +122,33 @@ inline std::vector<uint32_t> Picture(const C3DGeomObject& o) {
   return w;
 }
 
-// The faces of the current level as sorted corner positions: equal for two
+// The faces of the current level as sorted corner positions (with the
+// corners' texture coordinates of every channel when asked): equal for two
 // objects that show the same surface whatever their numbering.
-inline std::vector<std::vector<float>> Surface(const C3DGeomObject& o) {
+inline std::vector<std::vector<float>> Surface(const C3DGeomObject& o, bool textured = false) {
   std::vector<std::vector<float>> s;
   const C3DFaceList& faces = *o.GetFaceList();
   const C3DPointList& p = *o.GetPointList();
+  std::vector<CChannel*> uvs;
+  for (unsigned int i = 0; textured; ++i) {
+    CChannel* uv = o.GetChannels()->GetChannelByIndex(i, kModeChannelUVW, false);
+    if (uv == nullptr) break;
+    uvs.push_back(uv);
+  }
   for (unsigned int f = 0; f < faces.GetSize(); ++f) {
     if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
     int n = 0;
     const int* c = faces.GetIndexes(f, n);
     std::vector<std::vector<float>> corners;
-    for (int k = 0; k < n; ++k) corners.push_back({p[c[k]]->x, p[c[k]]->y, p[c[k]]->z});
+    for (int k = 0; k < n; ++k) {
+      corners.push_back({p[c[k]]->x, p[c[k]]->y, p[c[k]]->z});
+      for (CChannel* uv : uvs) {
+        int count = 0;
+        const int* t = uv->GetFaceList()->GetIndexes(f, count);
+        const auto* value = static_cast<const CUVWPoint*>(uv->GetPointList()->ElementAt(k < count ? t[k] : -1));
+        corners.back().insert(corners.back().end(), {value->u, value->v, value->w});
+      }
+    }
     // Rotated so that the smallest corner comes first: orientation kept.
     const auto first = std::min_element(corners.begin(), corners.end()) - corners.begin();
     std::vector<float> face;

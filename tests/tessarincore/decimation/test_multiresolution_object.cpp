@@ -23,8 +23,8 @@ struct Built {
   ExtPtr source;
   MRPtr mr;
 
-  explicit Built(int levels, bool textured = true, bool collapse = false) {
-    source = ExtObject(dectest::IcosphereMesh(levels), textured);
+  explicit Built(int levels, bool textured = true, bool collapse = false, int textureChannels = 1) {
+    source = ExtObject(dectest::IcosphereMesh(levels), textured, textureChannels);
     OPTIMIZE_MODE_WORD mode = textured ? kTextureMode : kDefaultOptimizeMode;
     if (collapse) mode &= ~OPTIMIZE_MODE_WORD(OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP);
     ReduceAll(*source, optimizer, mode, false);
@@ -429,6 +429,25 @@ TEST(MultiresolutionObject, ReplayFollowsALogRenumberedBetweenLevels) {
   EXPECT_EQ(mr->GetPointList()->ElementAt(2)->x, 0.5f);
 }
 
+namespace {
+
+// Moves the record of face f to the end of the list's buffer (by growing it
+// past its room) with its corners as they were; false when it did not move.
+bool MoveFaceRecord(CFaceList& faces, unsigned int f) {
+  int count = 0;
+  const int* corners = faces.GetIndexes(f, count);
+  const std::vector<int> kept(corners, corners + count);
+  if (faces.SetFaceSize(f, count + 1) == corners) return false;
+  std::copy(kept.begin(), kept.end(), faces.SetFaceSize(f, count));
+  return true;
+}
+
+CFaceList* TextureFaces(CMultiresolutionObject1& mr, unsigned int channel) {
+  return mr.GetChannels()->GetChannelByIndex(channel, kModeChannelUVW, false)->GetFaceList();
+}
+
+}  // namespace
+
 TEST(MultiresolutionObject, ReplayIsTheSameLevelByLevelWhateverTheRecordLayout) {
   // Face records in order at one size, and the same object after one
   // record was moved to the end of its list's buffer (by growing it) once
@@ -449,13 +468,7 @@ TEST(MultiresolutionObject, ReplayIsTheSameLevelByLevelWhateverTheRecordLayout) 
     EXPECT_EQ(texture, textured);
     moved.mr->SetObjectRatio(0.5, 0, kFaceRatio);
     moved.mr->SetObjectRatio(1.0, 0, kFaceRatio);
-    CFaceList* faces = textured ? moved.mr->GetChannels()->GetChannelByIndex(0, kModeChannelUVW, false)->GetFaceList()
-                                : moved.mr->GetFaceList();
-    int count = 0;
-    const int* corners = faces->GetIndexes(1, count);
-    const std::vector<int> kept(corners, corners + count);
-    ASSERT_NE(faces->SetFaceSize(1, 4), corners);
-    std::copy(kept.begin(), kept.end(), faces->SetFaceSize(1, 3));
+    ASSERT_TRUE(MoveFaceRecord(textured ? *TextureFaces(*moved.mr, 0) : *moved.mr->GetFaceList(), 1));
     const std::vector<uint32_t> full = Picture(*inOrder.mr);
     ASSERT_EQ(Picture(*moved.mr), full);
     const struct {
@@ -539,5 +552,87 @@ TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
       expectConsistent("up");
     }
     EXPECT_EQ(Points(mr), maxP);
+  }
+}
+
+TEST(MultiresolutionObject, TexturedReplayMatchesTheRecordWalkLevelByLevel) {
+  // The reference walks the records: one record of its object's face list
+  // is moved. The others replay texture corners and values in bulk while
+  // the lists keep their layout, and must notice when a texture face list
+  // loses its fixed layout or moves to another buffer between levels.
+  enum Change { kNone, kTextureRecordMoved, kTextureFacesCopied };
+  const struct {
+    int channels;
+    Change change;
+    const char* what;
+  } cases[] = {
+      {1, kNone, "one channel, lists in order"},
+      {1, kTextureRecordMoved, "one channel, a texture record moved"},
+      {2, kNone, "two channels, lists in order"},
+      {2, kTextureRecordMoved, "two channels, a texture record of the second moved"},
+      {2, kTextureFacesCopied, "two channels, the second's faces copied to a new buffer"},
+  };
+  const struct {
+    double ratio;
+    int count;
+    unsigned int mode;
+  } levels[] = {{0.0, 0, kFaceRatio},  {0.5, 0, kPointRatio}, {0.2, 0, kFaceRatio},
+                {0.0, 200, kFaceCount}, {0.0, 90, kPointCount}, {0.0, 91, kPointCount | MRRATIO_NO_CORRECTION},
+                {0.7, 0, kFaceRatio},  {0.69, 0, kFaceRatio}, {1.0, 0, kFaceRatio}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built walked(3, true, false, c.channels), bulk(3, true, false, c.channels);
+    ASSERT_NE(walked.mr, nullptr);
+    ASSERT_NE(bulk.mr, nullptr);
+    // Every channel has corner and value records.
+    std::vector<int> corners(size_t(c.channels)), values(size_t(c.channels));
+    const CTrackContractions& log = *bulk.mr->GetTrackInfo();
+    for (const CTrackInfo* r = log.GetContraction(0); r != nullptr; r = log.GetNextAnyRecord(r)) {
+      if (r->GetKind() == 6) ++corners.at(static_cast<const CTrackChannelFace*>(r)->GetChannel());
+      if (r->GetKind() == 2) ++values.at(static_cast<const CTrackUVContraction*>(r)->GetChannel());
+    }
+    for (int ch = 0; ch < c.channels; ++ch) {
+      EXPECT_GT(corners[size_t(ch)], 0) << "channel " << ch;
+      EXPECT_GT(values[size_t(ch)], 0) << "channel " << ch;
+    }
+    // Both were built by a replay to full resolution: the source's surface
+    // with its texture coordinates.
+    const auto source = Surface(*PlainObject(dectest::IcosphereMesh(3), true, c.channels), true);
+    ASSERT_EQ(Surface(*bulk.mr, true), source);
+    ASSERT_TRUE(MoveFaceRecord(*walked.mr->GetFaceList(), 1));
+    const std::vector<uint32_t> full = Picture(*walked.mr);
+    ASSERT_EQ(Picture(*bulk.mr), full);
+    for (size_t i = 0; i < std::size(levels); ++i) {
+      const auto& l = levels[i];
+      SCOPED_TRACE(i);
+      if (i == 2 && c.change != kNone) {
+        CFaceList& faces = *TextureFaces(*bulk.mr, unsigned(c.channels - 1));
+        if (c.change == kTextureRecordMoved) {
+          ASSERT_TRUE(MoveFaceRecord(faces, 1));
+        } else {
+          CUVWFaceList copy;
+          copy = faces;
+          const void* before = faces.GetRecords().GetBuffer();
+          // Blocks that keep the copy from landing where the records were.
+          std::vector<std::vector<uint8_t>> held;
+          do {
+            const size_t size = size_t(faces.GetRecords().GetBufferSize());
+            faces.RemoveAll();
+            held.emplace_back(size, uint8_t(1));
+            faces = copy;
+          } while (faces.GetRecords().GetBuffer() == before && held.size() < 16);
+          ASSERT_NE(faces.GetRecords().GetBuffer(), before);
+        }
+      }
+      EXPECT_EQ(walked.mr->SetObjectRatio(l.ratio, l.count, l.mode), bulk.mr->SetObjectRatio(l.ratio, l.count, l.mode));
+      EXPECT_EQ(SizesOf(*walked.mr).minFaces, SizesOf(*bulk.mr).minFaces);
+      EXPECT_EQ(SizesOf(*walked.mr).minPoints, SizesOf(*bulk.mr).minPoints);
+      EXPECT_EQ(Faces(*walked.mr), Faces(*bulk.mr));
+      EXPECT_EQ(Points(*walked.mr), Points(*bulk.mr));
+      EXPECT_EQ(walked.mr->GetTrackInfo()->GetCurrentContraction(), bulk.mr->GetTrackInfo()->GetCurrentContraction());
+      EXPECT_EQ(Picture(*walked.mr), Picture(*bulk.mr));
+    }
+    EXPECT_EQ(Picture(*bulk.mr), full);
+    EXPECT_EQ(Surface(*bulk.mr, true), source);
   }
 }
