@@ -13,6 +13,7 @@
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "io2d_test_support.h"
 #include "qorltools/files/file_registry.h"
+#include "tests/support/mapped_files.h"
 
 namespace {
 
@@ -60,21 +61,8 @@ std::vector<Format> FormatsOfTheTable() {
 }
 
 // The coder modules mapped into the process so far (the library keeps
-// each one in a folder of its own called "coders").
-size_t OpenedCoderModules() {
-  size_t count = 0;
-  FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (maps == nullptr) return 0;
-  std::string last;
-  for (char line[4096]; std::fgets(line, sizeof line, maps) != nullptr;) {
-    const char* path = std::strchr(line, '/');
-    if (path == nullptr || std::strstr(path, "/coders/") == nullptr || last == path) continue;
-    last = path;
-    ++count;
-  }
-  std::fclose(maps);
-  return count;
-}
+// them in a folder of their own called "coders").
+size_t OpenedCoderModules() { return MappedFilesContaining("/coders/"); }
 
 TEST(MagickFormats, TableSaysWhatTheLibraryReports) {
   CMagickParser::InitMagick();
