@@ -31,6 +31,12 @@ F Resolve(const char* name) {
 
 }  // namespace
 
+// The header declares the two variadic functions with an enumeration as the
+// last named parameter; its values are ints, so va_start is sound there.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
