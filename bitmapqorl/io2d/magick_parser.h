@@ -93,9 +93,28 @@ class CMagickParser : public C2DParser {
 
   // Starts the library, builds the image attribute table and registers the
   // formats; once per process through the bitmap library's start count.
+  // No coder module is opened here: the library opens a format's module the
+  // first time a file of it is read or written.
   static void InitMagick();
-  // Registers the library's formats once per process.
+  // Registers the library's formats once per process, from the format table.
   static void RegisterFiles();
+
+  // One format of the library as the system offers it: the coder's name, its
+  // description, what is offered (1 reading, 2 writing) and whether one
+  // file holds several images.
+  struct FormatEntry {
+    const char* name;
+    const char* description;
+    unsigned char abilities;
+    bool adjoin;
+  };
+  // Every format of the installed library that the system offers, in the
+  // library's order of names (the order file-type lists show).
+  static const FormatEntry* GetFormatTable(size_t& count);
+  // What the system offers for a coder of the library: the abilities of its
+  // class less what the coder lacks (a raw pixel dump needs its size given
+  // and is offered for writing only).
+  static unsigned int GetCoderAbilities(const char* name, bool raw, bool decoder, bool encoder);
   // Called at the bitmap library's last shut-down. The library's state is
   // kept for the process (images may outlive the bitmap library, and a later
   // start-up finds it ready): nothing is torn down here.

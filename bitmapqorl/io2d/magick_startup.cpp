@@ -123,25 +123,27 @@ void CMagickParser::InitMagick() {
 
 void CMagickParser::DestroyMagick() {}
 
+unsigned int CMagickParser::GetCoderAbilities(const char* name, bool raw, bool decoder, bool encoder) {
+  unsigned int abilities = GetFormatAbilities(GetFormatClass(name));
+  if (raw || !decoder) abilities &= ~1u;
+  if (!encoder) abilities &= ~2u;
+  return abilities;
+}
+
 void CMagickParser::RegisterFiles() {
   if (g_registered) return;
+  // The table holds what the library reports of its coders; asking the
+  // library itself would open every one of its coder modules.
   size_t count = 0;
-  MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
-  const MagickCore::MagickInfo** list = MagickCore::GetMagickInfoList("*", &count, exception);
-  MagickCore::DestroyExceptionInfo(exception);
+  const FormatEntry* table = GetFormatTable(count);
   std::vector<CFileExt> records;
   std::unordered_map<std::wstring, size_t> byDescription;
-  for (size_t i = 0; list != nullptr && i < count; ++i) {
-    const MagickCore::MagickInfo* info = list[i];
-    unsigned int classId = GetFormatClass(info->name);
-    unsigned int abilities = GetFormatAbilities(classId);
-    // Raw pixel dumps need their size given: they are offered for writing
-    // only. A coder the library was built without offers nothing.
-    if (info->raw != MagickCore::MagickFalse) abilities &= ~1u;
-    if (info->decoder == nullptr) abilities &= ~1u;
-    if (info->encoder == nullptr) abilities &= ~2u;
+  for (size_t i = 0; i < count; ++i) {
+    const FormatEntry& info = table[i];
+    unsigned int classId = GetFormatClass(info.name);
+    const unsigned int abilities = info.abilities;
     if (abilities == 0) continue;
-    CXTString<wchar_t> description = Wide(info->description != nullptr ? info->description : info->name);
+    CXTString<wchar_t> description = Wide(info.description);
     if (classId == FCC("CUR ")) {
       classId = FCC("CURS");
       description = L"Microsoft Cursor Files";
@@ -156,7 +158,7 @@ void CMagickParser::RegisterFiles() {
       records.emplace_back();
       record = &records.back();
       record->description = description;
-      record->extensions = L"." + Wide(info->name);
+      record->extensions = L"." + Wide(info.name);
       record->classId = classId;
       unsigned int flags = 0;
       if (IsOneOf(classId, {"PHOT", "PNG ", "TIF ", "TIFF", "PDF ", "JPEG", "PCD ", "BMPM", "FPX ", "GIF ", "ICB "}))
@@ -165,16 +167,15 @@ void CMagickParser::RegisterFiles() {
         flags = 0x04;
       if (IsOneOf(classId, {"PNG ", "PSB ", "PSD ", "MPEG", "PDF ", "MNG ", "JPC ", "JPEG", "JP2 ", "EPS3", "FPX ", "GIF "}))
         flags |= 0x80;
-      flags |= info->adjoin != MagickCore::MagickFalse ? 0x3400 : 0x1000;
+      flags |= info.adjoin ? 0x3400 : 0x1000;
       record->properties = flags;
     } else {
       record = &records[found->second];
-      record->extensions += L"|." + Wide(info->name);
+      record->extensions += L"|." + Wide(info.name);
     }
     if (abilities & 1) record->loader = FILE_CODE_MAGICK, record->properties |= 1;
     if (abilities & 2) record->saver = FILE_CODE_MAGICK, record->properties |= 2;
   }
-  if (list != nullptr) MagickCore::RelinquishMagickMemory(const_cast<MagickCore::MagickInfo**>(list));
   for (CFileExt& record : records) fileRegisterFile(record);
   g_registered = true;
 }
