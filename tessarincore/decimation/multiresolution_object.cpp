@@ -642,7 +642,8 @@ void CMultiresolutionObject1::SwapValue(uint8_t* r, ReplayState& state) {
   if ((r[0] >> 4) == 2) {
     auto* uv = reinterpret_cast<CTrackUVContraction*>(r);
     const unsigned int ch = uv->GetChannel();
-    if (ch >= unsigned(m_texturePoints.GetSize())) return;
+    // A channel without values has nothing to swap.
+    if (ch >= unsigned(m_texturePoints.GetSize()) || m_texturePoints[int(ch)] == nullptr) return;
     if (auto* p = static_cast<CUVWPoint*>(m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())))
       SwapFloats(uv, &p->u);
     return;
