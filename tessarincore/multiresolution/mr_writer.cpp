@@ -120,6 +120,32 @@ struct ZipTarget {
   ~ZipTarget() { Close(); }
 };
 
+// A save's undo: unless the save keeps its files, the end of the save
+// closes the files it has open and drops every file it staged.
+class CSaveRollback {
+ public:
+  CSaveRollback(CReplacingFiles& staged, std::vector<WString>& list, std::initializer_list<CXFile*> files)
+      : m_staged(staged), m_list(list), m_files(files) {}
+  CSaveRollback(const CSaveRollback&) = delete;
+  CSaveRollback& operator=(const CSaveRollback&) = delete;
+  ~CSaveRollback() {
+    if (m_kept) return;
+    XTryDeleting([this] {
+      for (CXFile* f : m_files)
+        if (f->IsOpen()) f->Close();
+    });
+    DeleteAll(m_staged, m_list);
+    m_list.clear();
+  }
+  void Keep() { m_kept = true; }
+
+ private:
+  CReplacingFiles& m_staged;
+  std::vector<WString>& m_list;
+  std::vector<CXFile*> m_files;
+  bool m_kept = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -393,13 +419,14 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
   list.push_back(headerName);
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
   CXFile ownData(true);
-  try {
+  CSaveRollback rollback(staged, list, {&ownData, &header});
+  return XTryDeleting([&] {
     uint64_t headerLength = 0;
     const uint64_t sum = WriteHeaderPart(header, headerLength);
-    if (sum == 0) throw 0;
+    if (sum == 0) return false;
     CXFile* data = &header;
     if (!single) {
-      if (!OpenNew(ownData, dataName, staged)) throw 0;
+      if (!OpenNew(ownData, dataName, staged)) return false;
       list.push_back(dataName);
       data = &ownData;
     }
@@ -413,7 +440,7 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
     std::vector<uint64_t> sizes(n);
     for (unsigned int i = 0; i < n; ++i) sizes[i] = w->objects[i]->GetDataSize();
     CMRInterleaver il;
-    if (!il.Init(buckets.GetData(), sizes.data(), n)) throw 0;
+    if (!il.Init(buckets.GetData(), sizes.data(), n)) return false;
     MRSlice s;
     while (il.Next(s)) {
       size_t size = 0;
@@ -425,22 +452,11 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
     w->buckets.clear();
     data->Flush();
     if (!single) ownData.Close();
-    if (!UpdateHeader(header, 0, headerLength)) throw 0;
+    if (!UpdateHeader(header, 0, headerLength)) return false;
     header.Close();
+    rollback.Keep();
     return true;
-  } catch (CXException* e) {
-    e->Delete();
-  } catch (int) {
-  }
-  try {
-    if (ownData.IsOpen()) ownData.Close();
-    if (header.IsOpen()) header.Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  DeleteAll(staged, list);
-  list.clear();
-  return false;
+  }, false);
 }
 
 bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<wchar_t>& path, int layer,
@@ -453,9 +469,10 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
   if (!OpenNew(header, headerName, staged)) return false;
   list.push_back(headerName);
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
-  try {
+  CSaveRollback rollback(staged, list, {&header});
+  return XTryDeleting([&] {
     uint64_t headerLength = 0;
-    if (WriteHeaderPart(header, headerLength) == 0) throw 0;
+    if (WriteHeaderPart(header, headerLength) == 0) return false;
     std::vector<uint64_t> mrof(n);
     for (unsigned int k = 1; k <= n; ++k) {
       CMRContractionsCreator* o = w->objects.front();
@@ -468,7 +485,7 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
       } else {
         const WString name = MRDataFileName(path, layer, MRFILE_DATA, k);
         CXFile f(true);
-        if (!OpenNew(f, name, staged)) throw 0;
+        if (!OpenNew(f, name, staged)) return false;
         list.push_back(name);
         mrof[k - 1] = size + kMRChunkHeaderSize;
         MRWriteChunk(f, mrtag::BKDA, bytes, size);
@@ -478,21 +495,11 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
       w->objects.erase(w->objects.begin());
     }
     w->header.SetArray(mrfkey::MROF, mrof.data(), n, 8);
-    if (!UpdateHeader(header, 0, headerLength)) throw 0;
+    if (!UpdateHeader(header, 0, headerLength)) return false;
     header.Close();
+    rollback.Keep();
     return true;
-  } catch (CXException* e) {
-    e->Delete();
-  } catch (int) {
-  }
-  try {
-    if (header.IsOpen()) header.Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  DeleteAll(staged, list);
-  list.clear();
-  return false;
+  }, false);
 }
 
 unsigned int CMRWriter::ScatterMRFile(std::vector<CXTString<wchar_t>>& list, const CXTString<wchar_t>& name,
