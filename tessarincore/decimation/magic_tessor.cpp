@@ -31,8 +31,8 @@
 namespace {
 
 constexpr double kSimilarities[4] = {0.02, 0.01, 0.005, 0.002};
-constexpr unsigned int kSetRatio = 0x221;     // by ratio, in points, the object's own ratio
-constexpr unsigned int kRestoreCount = 0x22;  // at most the count, in points
+constexpr unsigned int kSetRatio = MRRATIO_RATIO | MRRATIO_POINTS | MRRATIO_OBJECT_RATIO;
+constexpr unsigned int kRestoreCount = MRRATIO_AT_MOST | MRRATIO_POINTS;
 constexpr unsigned int IDS_MAGIC_LOOKING = 3162;
 constexpr unsigned int IDS_MAGIC_NO_METRO = 3183;
 
@@ -430,7 +430,7 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
   MagicTessorParams defaults;
   MagicTessorParams& p = params != nullptr ? *params : defaults;
   if (!EnterMagicBusy()) {
-    p.result = 1;
+    p.result = MAGIC_NOT_STARTED;
     return 1.0;
   }
   struct BusyScope {
@@ -444,23 +444,23 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
     program = FindComparisonProgram();
     if (program.GetLength() == 0) {
       MagicTessorSearch::ReportMissingProgram(*this);
-      p.result = 1;
+      p.result = MAGIC_NOT_STARTED;
       return 1.0;
     }
   }
   if (GetMultiresolutionScene() == nullptr) {
     if (GetSourceScene() == nullptr) {
-      p.result = 1;
+      p.result = MAGIC_NOT_STARTED;
       return 1.0;
     }
     bool cancelled = false;
-    Optimize(0.0, cancelled, 33);
+    Optimize(0.0, cancelled, MRRATIO_RATIO | MRRATIO_POINTS);
     if (cancelled) {
-      p.result = 3;
+      p.result = MAGIC_CANCELLED;
       return 1.0;
     }
     if (GetScene(SCENE_RESULT) == nullptr) {
-      p.result = 1;
+      p.result = MAGIC_NOT_STARTED;
       return 1.0;
     }
   }
@@ -543,9 +543,9 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
                  int(maximal), int(current));
   Notify(TESSOR_CODE_RUN_END);
   if (timedOut)
-    p.result = 5;
+    p.result = MAGIC_TIMED_OUT;
   else if (cancelled)
-    p.result = 3;
+    p.result = MAGIC_CANCELLED;
   return ratio;
 }
 

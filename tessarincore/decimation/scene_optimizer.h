@@ -304,6 +304,13 @@ class CSceneOptimizer {
 
   // ---- the similarity search (magic_tessor.cpp)
   // Optional parameters of a search.
+  // How a search ended, as its parameter record's result holds it.
+  enum MagicTessorResult : int {
+    MAGIC_FINISHED = 0,
+    MAGIC_NOT_STARTED = 1,
+    MAGIC_CANCELLED = 3,
+    MAGIC_TIMED_OUT = 5,
+  };
   struct MagicTessorParams {
     // When set, becomes the optimizer's progress callback (and stays so).
     TessorProgressCallback callback = nullptr;
@@ -312,9 +319,9 @@ class CSceneOptimizer {
     int timeOut = -1;
     // Measure with the outside comparison program.
     bool useComparisonProgram = false;
-    // Written by the search: 1 failed to start, 3 cancelled, 5 stopped by
-    // the time-out; left as it was on success.
-    int result = 0;
+    // Written by the search when it does not run to its end (failed to
+    // start, cancelled, stopped by the time-out); left as it was on success.
+    MagicTessorResult result = MAGIC_FINISHED;
   };
   // Leaves every chosen multiresolution object at the lowest ratio whose
   // distance to its full resolution is below similarity; the point ratio

@@ -138,7 +138,7 @@ double CSceneOptimizer::ComputePredictiveRatio(C3DObject* object) const {
 
 double CSceneOptimizer::DefaultPredictiveRatio(C3DObject* object) {
   if (object == nullptr || object->GetFaceNbr() == 0) return 1.0;
-  if (auto* mr = dynamic_cast<CMultiresolutionObject*>(object)) mr->SetObjectRatio(1.0, 0, 17);
+  if (auto* mr = dynamic_cast<CMultiresolutionObject*>(object)) mr->SetObjectRatio(1.0, 0, MRRATIO_RATIO | MRRATIO_FACES);
   C3DPointList* points = object->GetPointList();
   C3DFaceList* faces = object->GetFaceList();
   if (points == nullptr || faces == nullptr || points->GetSize() == 0) return 1.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
@@ -17,6 +18,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/progress.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
@@ -84,13 +86,13 @@ bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, v
   return false;
 }
 
-// The ratio the MagicTessor search finds, or a negative value when the
-// search did not run to its end (it could not start, was cancelled or ran
-// out of time).
-double MagicTessorRatio(CSceneOptimizer& optimizer, unsigned int flags, double similarity) {
+// How the MagicTessor search ended; ratio is the ratio it found when it ran
+// to its end.
+CSceneOptimizer::MagicTessorResult MagicTessorSearch(CSceneOptimizer& optimizer, unsigned int flags,
+                                                     double similarity, double& ratio) {
   CSceneOptimizer::MagicTessorParams params;
-  const double ratio = optimizer.MagicTessorOptimization(flags, similarity, CSceneOptimizer::APPLY_TO_ALL, &params);
-  return params.result == 0 ? ratio : -1.0;
+  ratio = optimizer.MagicTessorOptimization(flags, similarity, CSceneOptimizer::APPLY_TO_ALL, &params);
+  return params.result;
 }
 
 // A copy of the reduced scene for writing, or null. The batch's optimizer
@@ -377,7 +379,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   SetBatchState(BATCH_STATE_OPTIMIZER_SETUP, nullptr);
 
   const bool ownsScene = (GetFlags() & BATCH_OWNS_SCENE) != 0;
-  auto* optimizer = new CSceneOptimizer();
+  auto optimizer = std::make_unique<CSceneOptimizer>();
   optimizer->SetFlag(SCENEOPTIMIZER_KEEP_SOURCE, false);
   // A multiresolution output keeps every level down to the lowest one.
   const bool multiresolution = m_outputClass == CMRSceneIo::kFileClass;
@@ -405,9 +407,11 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   if (!levelsDone && s.levelMode == BATCH_LEVELS_MAGIC) {
     SetBatchState(BATCH_STATE_MAGIC_BEGIN, nullptr);
     const double similarity = kSimilarityPresets[s.similarityPreset];
-    const double ratio = MagicTessorRatio(*optimizer, BatchMagicTessorFlags(s), similarity);
+    double ratio = 1.0;
+    const CSceneOptimizer::MagicTessorResult searched =
+        MagicTessorSearch(*optimizer, BatchMagicTessorFlags(s), similarity, ratio);
     SetBatchState(BATCH_STATE_MAGIC_END, nullptr);
-    if (ratio < 0) {
+    if (searched != CSceneOptimizer::MAGIC_FINISHED) {
       SendText(L"The MagicTessor search is not available: no level is written for this file.",
                TessorProgressInfo::LOG_ERROR, false);
     } else {
@@ -443,7 +447,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       first = false;
       SetCurrentLevel(number, BatchLevelPercentage(r));
       bool cancelled = false;
-      optimizer->Optimize(r, cancelled, 0x11);
+      optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
       C3DScene* copy = CopyReducedScene(*optimizer);
       if (copy == nullptr) continue;
@@ -463,7 +467,6 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
     }
   }
   SaveScene(true, CXTString<wchar_t>(), nullptr, 0, 0, 0);
-  delete optimizer;
   return true;
 }
 
@@ -479,7 +482,7 @@ void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path,
            TessorProgressInfo::LOG_INFORMATION, true);
   SetCurrentLevel(1, BatchLevelPercentage(lowest));
   bool cancelled = false;
-  optimizer.Optimize(lowest, cancelled, 0x11);
+  optimizer.Optimize(lowest, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
   if (cancelled) return;
   C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   if (result == nullptr) {
