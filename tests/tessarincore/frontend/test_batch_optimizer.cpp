@@ -188,6 +188,16 @@ class BatchEngine : public ScratchProduct {
     bag.SetUInt(FCC("LEVM"), mode);
     return bag;
   }
+  // The grid scene of in/ reduced to two levels with the fakes.
+  bool RunGridLevels() {
+    Touch("in/grid.tobj");
+    CCustomData bag = LevelSettings(1);
+    bag.SetUInt(FCC("LEVN"), 2);
+    BatchTessorOptions options(bag, 11);
+    CBatchOptimizer batch(options, nullptr);
+    UseFakes(batch);
+    return DoBatchOptimization(batch);
+  }
   bool Said(const std::string& text) const {
     return std::find(m_recorder.texts.begin(), m_recorder.texts.end(), text) != m_recorder.texts.end();
   }
@@ -396,13 +406,7 @@ TEST_F(BatchEngine, ACancelledMergeStopsTheListAndGivesTheSceneBack) {
 }
 
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
-  Touch("in/grid.tobj");
-  CCustomData bag = LevelSettings(1);
-  bag.SetUInt(FCC("LEVN"), 2);
-  BatchTessorOptions options(bag, 11);
-  CBatchOptimizer batch(options, nullptr);
-  UseFakes(batch);
-  DoBatchOptimization(batch);
+  RunGridLevels();
   EXPECT_TRUE(Said("Optimizing the scene to 50 %"));
   EXPECT_TRUE(Said("Optimizing the scene to 75 %"));
   // Each level is written from a copy of the reduced scene, lightest first.
@@ -419,14 +423,8 @@ TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
 // A callback that throws in the middle of the levels leaves the batch
 // without leaking its optimizer, nor the scene the optimizer owns.
 TEST_F(BatchEngine, AThrowingCallbackReleasesTheOptimizerAndItsScene) {
-  Touch("in/grid.tobj");
-  CCustomData bag = LevelSettings(1);
-  bag.SetUInt(FCC("LEVN"), 2);
-  BatchTessorOptions options(bag, 11);
-  CBatchOptimizer batch(options, nullptr);
-  UseFakes(batch);
   m_recorder.throwOnText = "Optimizing the scene to 50 %";
-  EXPECT_THROW(DoBatchOptimization(batch), std::runtime_error);
+  EXPECT_THROW(RunGridLevels(), std::runtime_error);
   EXPECT_EQ(m_recorder.scenesReleased, 1);
 }
 
