@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -37,7 +38,6 @@ constexpr unsigned int kSwapString = 9212;
 constexpr unsigned int kConcatenatingString = 9211;
 constexpr unsigned int kMergeByMaterialsString = 9202;
 constexpr unsigned int kGlobalString = 9198;
-constexpr double kPi = 3.14159265358979323846;
 
 void PremultiplyKey(C3DSceneNode& node, const C4x4TMatrix<float>& left);
 
@@ -369,10 +369,10 @@ bool C3DScene::OrientScene(unsigned int mode, bool import) {
   if (mode == 0) return false;
   C4x4TMatrix<float> r;
   if (mode == 1) {
-    r = Rotation(import ? -kPi / 2 : kPi / 2, 1, 0, 0);
+    r = Rotation(import ? -std::numbers::pi / 2 : std::numbers::pi / 2, 1, 0, 0);
   } else if (mode == 2) {
-    r = import ? Rotation(kPi / 2, 0, 1, 0) * Rotation(-kPi / 2, 1, 0, 0)
-               : Rotation(kPi / 2, 1, 0, 0) * Rotation(-kPi / 2, 0, 1, 0);
+    r = import ? Rotation(std::numbers::pi / 2, 0, 1, 0) * Rotation(-std::numbers::pi / 2, 1, 0, 0)
+               : Rotation(std::numbers::pi / 2, 1, 0, 0) * Rotation(-std::numbers::pi / 2, 0, 1, 0);
   }
   for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node)) PremultiplyKey(*node, r);
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr unsigned int kJtkfClass = FCC("JTKF");
 constexpr unsigned int kMayaClass = FCC("MAYA");
 constexpr int kShownPathChars = 50;
-constexpr double kPi = 3.14159265358979323846;
 // The 3D library's notice on Maya files.
 constexpr unsigned int IDS_MAYA_FILES_TITLE = 9542;
 constexpr unsigned int IDS_MAYA_FILES_SETUP = 9494;
@@ -363,7 +363,7 @@ bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings
   if (s.keepVC) channels |= 4;
   if (s.keepNormals) channels |= 0x40;
   if (s.mergeFaces &&
-      !merge(IDS_BATCH_MERGING_FACES, [&s, channels](C3DGeomObject& o) { o.MergeCoplanarFaces(s.mergeFacesAngle * kPi / 180.0, channels); }))
+      !merge(IDS_BATCH_MERGING_FACES, [&s, channels](C3DGeomObject& o) { o.MergeCoplanarFaces(s.mergeFacesAngle * std::numbers::pi / 180.0, channels); }))
     return false;
   return true;
 }
@@ -391,7 +391,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   optimizer->SetFlag(SCENEOPTIMIZER_SKIP_HIDDEN, !s.hiddenNodes);
   if (s.keepUV) optimizer->SetUVWTolerance(s.uvTolerance);
   if (s.keepVC) optimizer->SetVCTolerance(static_cast<int>(s.vcTolerance));
-  if (s.keepNormals) optimizer->SetNormalThreshold(s.normalThreshold * kPi / 180.0);
+  if (s.keepNormals) optimizer->SetNormalThreshold(s.normalThreshold * std::numbers::pi / 180.0);
   if (s.symmetry != 0) optimizer->SetSymetryTolerance(static_cast<float>(s.symmetryTolerance) / 100.0f);
   optimizer->SetOptimizeMode(BatchOptimizeModeWord(s, m_outputClass, m_sourceClass), true);
   optimizer->UnlockInitialization();
