@@ -17,6 +17,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr unsigned int kInvalidFaceIndexString = 9199;
 constexpr unsigned int kCreatingUVString = 9196;
-constexpr unsigned int kMaterialWordString = 9486;
 constexpr unsigned int kRemovingObjectString = 9207;
 constexpr unsigned int kOrientationString = 9205;
 constexpr unsigned int kSwapString = 9212;
@@ -224,7 +224,7 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
     ++number;
     if (material == nullptr || !material->GetName().IsEmpty()) continue;
     CXTString<wchar_t> name;
-    name.Format(L"%s %d", static_cast<const wchar_t*>(LoadResourceString(kMaterialWordString, L"Material")), number);
+    name.Format(L"%s %d", static_cast<const wchar_t*>(LoadResourceString(IDS_MATERIAL_WORD, L"Material")), number);
     material->SetName(name);
   }
   if (IsLogFileEnabled()) WriteToLogFile("C3DScene::CheckoutImport time %d ms\n", int(timeGetTick() - start));

@@ -13,6 +13,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/objects/patch.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
@@ -45,7 +46,6 @@ constexpr unsigned int kTooManyFacesString = 9213;
 constexpr unsigned int kTooManyPointsString = 9214;
 constexpr unsigned int kTriangulatingString = 9215;
 constexpr unsigned int kWholeSceneString = 9461;
-constexpr unsigned int kMaterialWordString = 9486;
 
 // Faces that carry this property are not written unless the options keep
 // them.
@@ -398,7 +398,7 @@ void RenameForFormat(C3DScene& scene, CSceneExportOptions& options) {
   }
   used.Clear();
   const unsigned int materialRule = options.GetMaterialNameRule();
-  const String fallback = LoadResourceString(kMaterialWordString, L"Material");
+  const String fallback = LoadResourceString(IDS_MATERIAL_WORD, L"Material");
   CMaterials& table = scene.GetMaterials();
   for (unsigned int at = table.GetFirst(); at != kNoMaterialID;) {
     unsigned int id = 0;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
@@ -31,9 +32,6 @@ namespace {
 constexpr unsigned int kJtkfClass = FCC("JTKF");
 constexpr unsigned int kMayaClass = FCC("MAYA");
 constexpr int kShownPathChars = 50;
-// The 3D library's notice on Maya files.
-constexpr unsigned int IDS_MAYA_FILES_TITLE = 9542;
-constexpr unsigned int IDS_MAYA_FILES_SETUP = 9494;
 // Scene I/O driver flags: reading; writing silently without saved
 // parameters.
 constexpr unsigned int kReadFlags = 1;
