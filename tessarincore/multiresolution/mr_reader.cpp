@@ -118,24 +118,20 @@ bool WriteNewFile(const WString& path, const void* data, size_t size) {
   }
 }
 
-void CloseFile(CXFile*& file) {
-  if (file == nullptr) return;
-  try {
-    file->Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  delete file;
-  file = nullptr;
-}
-
 void ResetStream(MRReadFileInfo& s, const wchar_t* ext) {
-  CloseFile(s.file);
+  MRCloseFile(s.file);
   s = MRReadFileInfo();
   s.ext = ext;
 }
 
 }  // namespace
+
+void MRCloseFile(CXFile*& file) {
+  if (file == nullptr) return;
+  XTryDeleting([file] { file->Close(); });
+  delete file;
+  file = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The internal record
@@ -151,10 +147,10 @@ MRInternalReaderData::~MRInternalReaderData() {
 }
 
 void MRInternalReaderData::Reset() {
-  CloseFile(file);
+  MRCloseFile(file);
   ResetStream(data, L".mr");
   ResetStream(bitmaps, L".mrb");
-  CloseFile(bitmapOut);
+  MRCloseFile(bitmapOut);
   bitmapOutName = WString();
   headerKept = 0;
   bitmapLeft = 0;
@@ -316,7 +312,7 @@ bool CMRReader::LoadMR(const wchar_t* pathArg, const wchar_t* entryArg, const wc
     ok = false;
   }
   if (!ok) {
-    CloseFile(file);
+    MRCloseFile(file);
     d->header = CCustomData();
     return false;
   }
@@ -365,7 +361,7 @@ unsigned int CMRReader::LoadMRLayerFile(const wchar_t* pathArg, CMRArray<MRLayer
       char buf[65536];
       unsigned int n;
       while (text.size() < kMaxPiece && (n = ReadFull(*file, buf, sizeof buf)) > 0) text.append(buf, n);
-      CloseFile(file);
+      MRCloseFile(file);
     }
     delete session;
     if (file == nullptr && text.empty()) return 0;
@@ -529,7 +525,7 @@ bool CMRReader::BuildEnd(unsigned int) {
   if (!IsFlagSet(MRMGR_SINGLE_FILE) && !IsFlagSet(MRMGR_NO_BITMAP_EXTRACTION) && GetBitmapCount() != 0)
     m_pDownloader->AddFile(this, MRFILE_BITMAP, false);
   if (IsURL(d->sourceName) || IsFlagSet(MRMGR_THREADED_READ) || !IsFlagSet(MRMGR_SINGLE_FILE)) {
-    if (!IsFlagSet(MRMGR_SINGLE_FILE)) CloseFile(d->file);
+    if (!IsFlagSet(MRMGR_SINGLE_FILE)) MRCloseFile(d->file);
     return m_pDownloader->AddFile(this, MRFILE_DATA, false);
   }
   return IsFlagSet(MRMGR_RAW_DATA) ? ReadRawObjects() : ReadInterleavedObjects();
