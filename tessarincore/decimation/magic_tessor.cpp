@@ -18,15 +18,14 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/geom_compare.h"
 #include "3dqorl/scene/scene.h"
-#include "platform/win32/display_x11.h"
 #include "platform/win32/unicode_units.h"
-#include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/services/log_file.h"
 #include "qorltools/services/progress.h"
 #include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
+#include "tessarincore/decimation/tessor_windows.h"
 
 namespace {
 
@@ -339,9 +338,9 @@ struct MagicTessorSearch {
     return false;
   }
 
-  // The notice of a missing comparison program, once per process: a
-  // message box with a display; otherwise the log and the progress
-  // callback, so that nothing waits for a click.
+  // The notice of a missing comparison program, once per process: a stop
+  // notice when the installed windows can show one; otherwise the log and
+  // the progress callback, so that nothing waits for a click.
   static void ReportMissingProgram(CSceneOptimizer& optimizer) {
     static std::once_flag once;
     std::call_once(once, [&optimizer] {
@@ -349,10 +348,8 @@ struct MagicTessorSearch {
           IDS_MAGIC_NO_METRO,
           L"MagicTessor fails because Metro application is missing.\nPlease setup Tessarin again to fix this problem.");
       WriteToLogFile(L"%s\n", static_cast<const wchar_t*>(text));
-      if (IsDisplayOpen()) {
-        CMessageBox(static_cast<const wchar_t*>(text), 0x10 /* stop icon, OK */, 0);
-        return;
-      }
+      CTessorWindows* windows = TessorGetWindows();
+      if (windows != nullptr && windows->ShowStopNotice(text)) return;
       optimizer.Report(TESSOR_CODE_LOG_TEXT, [&text](TessorProgressInfo& p) { p.SetText(text); });
     });
   }

@@ -11,7 +11,8 @@
 // callback called, under a nested lock; the cancel state is an atomic that
 // any thread may set or read. Without a callback installed by a client the
 // default callback drives an information box and a progress window, on the
-// thread that constructed the optimizer only.
+// thread that constructed the optimizer only; the windows are those the
+// front end installs (none without it).
 //
 // Every operation runs on the calling thread, normally the one that
 // constructed the optimizer. During a run the workers reach the optimizer
@@ -23,12 +24,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-#include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/decimation/optimize_mode.h"
 #include "tessarincore/decimation/tessor_progress.h"
+#include "tessarincore/decimation/tessor_windows.h"
 
 class C3DScene;
 class C3DSceneNode;
@@ -204,8 +206,9 @@ class CSceneOptimizer {
   // The callback that drives the information box and the progress window;
   // user is the optimizer.
   static bool DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user);
-  CInfoBox& GetInfoBox() { return m_infoBox; }
-  CProgressDlg& GetProgressDlg() { return m_progressDlg; }
+  // The optimizer's information box and progress window; null when no
+  // windows are installed.
+  CTessorProgressWindows* GetProgressWindows() { return m_windows.get(); }
 
   // ---- initialisation lock and settings fan-out
   // Requires a source scene.
@@ -448,6 +451,5 @@ class CSceneOptimizer {
   int m_infoBoxNesting = 0;
   int m_progressNesting = 0;
   CWnd* m_optimizerWnd = nullptr;
-  CInfoBox m_infoBox{false};
-  CProgressDlg m_progressDlg{0};
+  std::unique_ptr<CTessorProgressWindows> m_windows;
 };
