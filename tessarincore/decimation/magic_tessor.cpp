@@ -69,7 +69,7 @@ C3DObject* TriangleCopy(const C3DObject* object) {
   *faces = *object->GetFaceList();
   auto* copy = new C3DObject(points, faces, nullptr);
   copy->Clean();
-  if (!copy->IsTriangular(_FACE_PROPERTIES(0), true)) copy->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
+  if (!copy->IsTriangular(_FACE_PROPERTIES(0), true)) copy->Triangulate(kAllChannelTypes, _FACE_PROPERTIES(0), true);
   return copy;
 }
 

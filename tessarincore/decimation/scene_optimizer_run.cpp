@@ -72,7 +72,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     unsigned int objectFlags = run.flags;
     if (objectFlags & OPTIMIZE_PREDICTIVE_RATIO) {
       target = DefaultPredictiveRatio(object) * object->GetInitialRemovablePointsNumber();
-      objectFlags = 34;
+      objectFlags = MRRATIO_AT_MOST | MRRATIO_POINTS;
     }
     bool objectCancel = false;
     const int result = object->Optimize(target, objectCancel, objectFlags);

@@ -109,7 +109,7 @@ C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
     auto* polygon = dynamic_cast<C3DObject*>(object);
     if (polygon == nullptr || polygon->GetPointList() == nullptr || polygon->GetFaceList() == nullptr) continue;
     polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
-    polygon->GetPointList()->SetPointsFlags(0x1000000, false);
+    polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
   }
   copy->Clean();
   return copy;
@@ -325,9 +325,9 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
 
 bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings& s) {
   unsigned int removed = 0;
-  if (!s.keepUV) removed |= 1;
-  if (!s.keepVC) removed |= 4;
-  if (!s.keepNormals) removed |= 64;
+  if (!s.keepUV) removed |= CHANNEL_UVW;
+  if (!s.keepVC) removed |= CHANNEL_VC;
+  if (!s.keepNormals) removed |= CHANNEL_EXPLICIT_NORMAL;
   std::vector<C3DGeomObject*> objects;
   C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
   C3DGeomObject* object = nullptr;
@@ -354,12 +354,12 @@ bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings
     return true;
   };
   if (s.mergePoints &&
-      !merge(IDS_BATCH_MERGING_POINTS, [&s](C3DGeomObject& o) { o.Weld3DPoints(s.mergePointsThreshold / 100.0, false, 0xFFFF, 0); }))
+      !merge(IDS_BATCH_MERGING_POINTS, [&s](C3DGeomObject& o) { o.Weld3DPoints(s.mergePointsThreshold / 100.0, false, kAllChannelTypes, 0); }))
     return false;
   unsigned int channels = 0;
-  if (s.keepUV) channels |= 1;
-  if (s.keepVC) channels |= 4;
-  if (s.keepNormals) channels |= 0x40;
+  if (s.keepUV) channels |= CHANNEL_UVW;
+  if (s.keepVC) channels |= CHANNEL_VC;
+  if (s.keepNormals) channels |= CHANNEL_EXPLICIT_NORMAL;
   if (s.mergeFaces &&
       !merge(IDS_BATCH_MERGING_FACES, [&s, channels](C3DGeomObject& o) { o.MergeCoplanarFaces(s.mergeFacesAngle * std::numbers::pi / 180.0, channels); }))
     return false;
