@@ -240,22 +240,21 @@ void CMRReader::Close() {
 CXFile* CMRReader::OpenSource(const CXTString<wchar_t>& name, bool& seekable) {
   seekable = false;
   MRInternalReaderData* d = D();
-  try {
-    if (IsURL(name)) {
-      if (d->session == nullptr) d->session = new CXInternetSession;
-      return d->session->OpenURL(name, 1, INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY);
-    }
-    auto* file = new CXFile(true);
-    if (!file->Open(name, CXFile::modeRead | CXFile::typeBinary | CXFile::shareDenyNone)) {
-      delete file;
-      return nullptr;
-    }
-    seekable = true;
-    return file;
-  } catch (CXException* e) {
-    e->Delete();
-    return nullptr;
-  }
+  return XTryDeleting(
+      [&]() -> CXFile* {
+        if (IsURL(name)) {
+          if (d->session == nullptr) d->session = new CXInternetSession;
+          return d->session->OpenURL(name, 1, INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY);
+        }
+        auto* file = new CXFile(true);
+        if (!file->Open(name, CXFile::modeRead | CXFile::typeBinary | CXFile::shareDenyNone)) {
+          delete file;
+          return nullptr;
+        }
+        seekable = true;
+        return file;
+      },
+      static_cast<CXFile*>(nullptr));
 }
 
 bool CMRReader::EnsureExtractFolder() {
@@ -562,11 +561,7 @@ bool CMRReader::ReadObjectHeaders() {
     r.toDeliver = size;
     if (r.object != nullptr) {
       bool accepted = false;
-      try {
-        accepted = r.object->SetMRHeader(block, size_t(h.size));
-      } catch (CXException* e) {
-        e->Delete();
-      }
+      XTryDeleting([&] { accepted = r.object->SetMRHeader(block, size_t(h.size)); });
       if (!accepted) {
         r.object = nullptr;
         r.state = 2;
@@ -580,40 +575,39 @@ bool CMRReader::ReadObjectHeaders() {
 bool CMRReader::ReadInterleavedObjects() {
   MRInternalReaderData* d = D();
   if (GetMRCount() == 0 || d->file == nullptr) return false;
-  try {
-    MRChunkHeader h;
-    if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA) return false;
-    Lock lock(d->lock);
-    std::vector<MRObjectReadInfo>& list = d->records;
-    for (const auto& r : list)
-      if (r.mrof == 0 && r.toDeliver > 0) return false;  // a slice of 0 would never end
-    list.erase(std::remove_if(list.begin(), list.end(), [](auto& r) { return r.delivered >= r.toDeliver; }),
-               list.end());
-    std::vector<unsigned char> buffer;
-    size_t i = 0;
-    while (!list.empty()) {
-      if (i >= list.size()) i = 0;
-      MRObjectReadInfo& r = list[i];
-      const uint64_t b = std::min(r.mrof, r.toDeliver - r.delivered);
-      if (r.object) {
-        if (b > kMaxPiece) return false;
-        buffer.resize(size_t(b));
-        if (ReadFull(*d->file, buffer.data(), unsigned(b)) != b) return false;
-        r.object->AddMRData(buffer.data(), size_t(b));
-      } else if (!Skip(*d->file, d->fileSeekable, b)) {
-        return false;
-      }
-      r.delivered += b;
-      if (r.delivered >= r.toDeliver)
-        list.erase(list.begin() + long(i));
-      else
-        ++i;
-    }
-    return true;
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
+  return XTryDeleting(
+      [&] {
+        MRChunkHeader h;
+        if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA) return false;
+        Lock lock(d->lock);
+        std::vector<MRObjectReadInfo>& list = d->records;
+        for (const auto& r : list)
+          if (r.mrof == 0 && r.toDeliver > 0) return false;  // a slice of 0 would never end
+        list.erase(std::remove_if(list.begin(), list.end(), [](auto& r) { return r.delivered >= r.toDeliver; }),
+                   list.end());
+        std::vector<unsigned char> buffer;
+        size_t i = 0;
+        while (!list.empty()) {
+          if (i >= list.size()) i = 0;
+          MRObjectReadInfo& r = list[i];
+          const uint64_t b = std::min(r.mrof, r.toDeliver - r.delivered);
+          if (r.object) {
+            if (b > kMaxPiece) return false;
+            buffer.resize(size_t(b));
+            if (ReadFull(*d->file, buffer.data(), unsigned(b)) != b) return false;
+            r.object->AddMRData(buffer.data(), size_t(b));
+          } else if (!Skip(*d->file, d->fileSeekable, b)) {
+            return false;
+          }
+          r.delivered += b;
+          if (r.delivered >= r.toDeliver)
+            list.erase(list.begin() + long(i));
+          else
+            ++i;
+        }
+        return true;
+      },
+      false);
 }
 
 bool CMRReader::ReadRawObjects() {
@@ -632,18 +626,17 @@ bool CMRReader::ReadRawObjects() {
 bool CMRReader::ReadRawObject(CMRBaseObject* object, uint64_t offset) {
   MRInternalReaderData* d = D();
   if (object == nullptr || d->file == nullptr) return false;
-  try {
-    if (offset > d->file->GetLength() ||
-        d->file->Seek(static_cast<long long>(offset), CXFile::begin) != offset)
-      return false;
-    MRChunkHeader h;
-    std::vector<unsigned char> payload;
-    if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA || !ReadPayload(*d->file, h.size, payload)) return false;
-    return payload.empty() || object->AddMRData(payload.data(), payload.size());
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
+  return XTryDeleting(
+      [&] {
+        if (offset > d->file->GetLength() ||
+            d->file->Seek(static_cast<long long>(offset), CXFile::begin) != offset)
+          return false;
+        MRChunkHeader h;
+        std::vector<unsigned char> payload;
+        if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA || !ReadPayload(*d->file, h.size, payload)) return false;
+        return payload.empty() || object->AddMRData(payload.data(), payload.size());
+      },
+      false);
 }
 
 unsigned int CMRReader::GetObjects(CMRArray<CMRBaseObject*>& objects) const {

@@ -173,11 +173,7 @@ MRDownloadCode CMRReader::ReadMRPacket(MRReadFileInfo& s) {
     if (IsFlagSet(MRMGR_ZIP)) {
       WString extracted;
       bool ok = false;
-      try {
-        ok = d->zip.ExtractFile(s.name, extracted);
-      } catch (CXException* e) {
-        e->Delete();
-      }
+      XTryDeleting([&] { ok = d->zip.ExtractFile(s.name, extracted); });
       if (!ok) return finish(MRDOWNLOAD_FAILED);
       s.name = extracted;
     }
@@ -380,11 +376,7 @@ MRDownloadCode CMRReader::ProcessBitmapPacket() {
         d->bitmapOutName = d->extractFolder + name;
         auto* out = new CXFile(true);
         bool ok = false;
-        try {
-          ok = out->Open(d->bitmapOutName, CXFile::modeCreate | CXFile::modeWrite | CXFile::typeBinary);
-        } catch (CXException* e) {
-          e->Delete();
-        }
+        XTryDeleting([&] { ok = out->Open(d->bitmapOutName, CXFile::modeCreate | CXFile::modeWrite | CXFile::typeBinary); });
         if (!ok) {
           delete out;
           return MRDOWNLOAD_FAILED;

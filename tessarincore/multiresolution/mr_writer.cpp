@@ -79,12 +79,7 @@ struct ZipTarget {
   std::vector<WString> added;
 
   bool Open(const WString& path, bool append) {
-    try {
-      open = zip.Open(path, append ? CZipArchive::zipCreateAppend : CZipArchive::zipCreate, 0);
-    } catch (CXException* e) {
-      e->Delete();
-      open = false;
-    }
+    open = XTryDeleting([&] { return zip.Open(path, append ? CZipArchive::zipCreateAppend : CZipArchive::zipCreate, 0); }, false);
     return open;
   }
   // False at the first failure; that file goes too.
@@ -92,11 +87,7 @@ struct ZipTarget {
     for (const WString& f : files) {
       added.push_back(f);
       bool ok = false;
-      try {
-        ok = zip.AddNewFile(StagedName(staged, f), NameOf(f), 9);
-      } catch (CXException* e) {
-        e->Delete();
-      }
+      XTryDeleting([&] { ok = zip.AddNewFile(StagedName(staged, f), NameOf(f), 9); });
       if (!ok) return false;
     }
     return true;
