@@ -65,10 +65,6 @@ CXTString<wchar_t> CountsText(C3DScene& scene) {
   return FormatString(IDS_BATCH_SCENE_COUNTS, points, faces);
 }
 
-void DeleteCaught(CXException* e) {
-  if (e != nullptr) e->Delete();
-}
-
 // Relays the library operations' progress (merges) to the batch.
 bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, void* user) {
   auto* batch = static_cast<CBatchOptimizer*>(user);
@@ -284,7 +280,7 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
     try {
       scene = m_load != nullptr ? m_load(path, import, error, m_user) : nullptr;
     } catch (CXException* e) {
-      DeleteCaught(e);
+      e->Delete();
       scene = nullptr;
     } catch (...) {
       scene = nullptr;
@@ -500,7 +496,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
     try {
       return m_save != nullptr && m_save(true, CFileNameSpec(source, 0), options, scene, error, m_user);
     } catch (CXException* e) {
-      DeleteCaught(e);
+      e->Delete();
     } catch (...) {
     }
     return false;
@@ -567,7 +563,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
       written = m_save(false, CFileNameSpec(name, m_outputClass), options, scene, error, m_user);
     }
   } catch (CXException* e) {
-    DeleteCaught(e);
+    e->Delete();
     written = false;
   } catch (...) {
     written = false;

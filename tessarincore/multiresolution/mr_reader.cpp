@@ -290,26 +290,19 @@ bool CMRReader::LoadMR(const wchar_t* pathArg, const wchar_t* entryArg, const wc
       entry = TitleOf(path) + L".mr";
     else
       source = entry;
-    try {
-      if (!d->zip.ExtractFile(entry, local)) return false;
-    } catch (CXException* e) {
-      e->Delete();
-      return false;
-    }
+    if (!XTryDeleting([&] { return d->zip.ExtractFile(entry, local); }, false)) return false;
   }
   bool seekable = false;
   CXFile* file = OpenSource(local, seekable);
   if (file == nullptr) return false;
-  bool ok = false;
-  try {
-    MRChunkHeader h;
-    std::vector<unsigned char> payload;
-    ok = ReadHeader(*file, h) && h.tag == mrtag::HEADER && ReadPayload(*file, h.size, payload) &&
-         d->header.SerializeFromData(payload.data(), payload.size()) && GetMRCount() > 0;
-  } catch (CXException* e) {
-    e->Delete();
-    ok = false;
-  }
+  const bool ok = XTryDeleting(
+      [&] {
+        MRChunkHeader h;
+        std::vector<unsigned char> payload;
+        return ReadHeader(*file, h) && h.tag == mrtag::HEADER && ReadPayload(*file, h.size, payload) &&
+               d->header.SerializeFromData(payload.data(), payload.size()) && GetMRCount() > 0;
+      },
+      false);
   if (!ok) {
     MRCloseFile(file);
     d->header = CCustomData();
@@ -335,12 +328,7 @@ unsigned int CMRReader::LoadMRLayerFile(const wchar_t* pathArg, CMRArray<MRLayer
   WString local = path;
   if (ExtensionOf(path) == L".mrz") {
     if (IsURL(path) || !zip.Open(path)) return 0;
-    try {
-      if (!zip.ExtractFile(TitleOf(path) + L".mrl", local)) return 0;
-    } catch (CXException* e) {
-      e->Delete();
-      return 0;
-    }
+    if (!XTryDeleting([&] { return zip.ExtractFile(TitleOf(path) + L".mrl", local); }, false)) return 0;
   }
   std::string text;
   try {

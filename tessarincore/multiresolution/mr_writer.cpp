@@ -96,12 +96,7 @@ struct ZipTarget {
   bool Close() {
     bool ok = open;
     if (open) {
-      try {
-        zip.Close(0, false);
-      } catch (CXException* e) {
-        e->Delete();
-        ok = false;
-      }
+      if (!XTryDeleting([&] { zip.Close(0, false); })) ok = false;
       open = false;
     }
     DeleteAll(staged, added);
@@ -582,16 +577,14 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
   }
   const WString headerName = MRHeaderFileName(path, layer);
   std::vector<WString> list;
-  bool ok = false;
-  try {
-    ok = IsFlagSet(MRMGR_RAW_DATA)
-             ? SaveRawMR(headerName, path, layer, list, staged)
-             : SaveInterleavedMR(headerName, MRDataFileName(path, layer, MRFILE_DATA, 0), list, staged);
-  } catch (CXException* e) {
-    e->Delete();
-    ok = false;
-  }
-  if (!ok) return false;
+  const bool saved = XTryDeleting(
+      [&] {
+        return IsFlagSet(MRMGR_RAW_DATA)
+                   ? SaveRawMR(headerName, path, layer, list, staged)
+                   : SaveInterleavedMR(headerName, MRDataFileName(path, layer, MRFILE_DATA, 0), list, staged);
+      },
+      false);
+  if (!saved) return false;
   std::vector<WString> final;
   final.push_back(list.front());
   for (size_t i = 1; i < list.size(); ++i) {
