@@ -509,19 +509,15 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
     text.Format(static_cast<const wchar_t*>(LoadResourceString(
                     IDS_MAGIC_LOOKING, L"Currently looking for optimal optimization for mesh %d on %d...")),
                 done, n);
-    Report(TESSOR_CODE_STATUS, [&text](TessorProgressInfo& r) { r.SetText(text); });
+    SetProgressStatus(text);
   };
-  try {
-    // The time-out is looked at once before the team starts, as a first
-    // poll.
-    poll();
-    RunInWorker([run] { MagicTessorSearch::Work(*run); }, poll);
-  } catch (...) {
-    progressPopCallback();
-    LogFileAddTab(false);
-    Notify(TESSOR_CODE_RUN_END);
-    throw;
-  }
+  // The time-out is looked at once before the team starts, as a first poll.
+  RunWorkerOfRun([run] { MagicTessorSearch::Work(*run); }, poll,
+                 [] {
+                   progressPopCallback();
+                   LogFileAddTab(false);
+                 },
+                 true);
   const bool cancelled = timedOut || run->cancelled.load(std::memory_order_acquire);
   progressPopCallback();
   // The time-out is the search's own stop: a cancel state that it set alone

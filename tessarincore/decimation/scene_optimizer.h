@@ -379,6 +379,11 @@ class CSceneOptimizer {
   // one last poll follows the end. An exception of work is thrown again
   // here once the worker has ended.
   void RunInWorker(const std::function<void()>& work, const std::function<void()>& poll);
+  // RunInWorker for a run that has sent its begin, with a first poll before
+  // the work starts when pollFirst is set: when either throws, beforeEnd
+  // runs, the run's end goes out and the exception goes on.
+  void RunWorkerOfRun(const std::function<void()>& work, const std::function<void()>& poll,
+                      const std::function<void()>& beforeEnd = nullptr, bool pollFirst = false);
   // The cancel query of a polling loop: under the lock, the callback's
   // answer to 66 is ORed into the cancel state; nothing once cancelled or
   // without a callback.

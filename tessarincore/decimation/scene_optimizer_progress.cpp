@@ -271,4 +271,16 @@ void CSceneOptimizer::RunInWorker(const std::function<void()>& work, const std::
   if (record->error) std::rethrow_exception(record->error);
 }
 
+void CSceneOptimizer::RunWorkerOfRun(const std::function<void()>& work, const std::function<void()>& poll,
+                                     const std::function<void()>& beforeEnd, bool pollFirst) {
+  try {
+    if (pollFirst) poll();
+    RunInWorker(work, poll);
+  } catch (...) {
+    if (beforeEnd) beforeEnd();
+    Notify(TESSOR_CODE_RUN_END);
+    throw;
+  }
+}
+
 void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) { OMPForEach(count, body); }

@@ -104,12 +104,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     m_callback(TESSOR_CODE_STATUS, m_progress, m_callbackUser);
   };
 
-  try {
-    RunInWorker([&] { ForEachInTeam(count, reduce); }, poll);
-  } catch (...) {
-    Notify(TESSOR_CODE_RUN_END);
-    throw;
-  }
+  RunWorkerOfRun([&] { ForEachInTeam(count, reduce); }, poll);
   cancelled = run.cancelled.load(std::memory_order_acquire);
   Notify(TESSOR_CODE_RUN_END);
   if (IsLogFileEnabled()) WriteToLogFile("Optimization time: %d ms\n", int(timeGetTick() - start));
