@@ -1,6 +1,7 @@
 #include "3dqorl/objects/light.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "3dqorl/objects/geom_object.h"
@@ -10,7 +11,6 @@ XIMPLEMENT_CREATABLE_CLASS(C3DLight, C3DBaseObject, 1)
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Radii of the icon parts.
 constexpr double kDiscRadius = 100.0;
 constexpr double kHemisphereAxis = 58.3333;
@@ -58,7 +58,7 @@ class CLightIcon {
   // centre, previous rim point).
   void Disc(DiscPlane plane, bool half) {
     const int rim = half ? 9 : 16;
-    const double step = (half ? -22.5 : 22.5) * kPi / 180.0;
+    const double step = (half ? -22.5 : 22.5) * std::numbers::pi / 180.0;
     std::vector<int> index(static_cast<size_t>(rim), 0);
     int centre = -1;
     for (int k = 0; k < rim; ++k) {
@@ -126,7 +126,7 @@ class CLightIcon {
       const double y = end * kShaftLength;
       Add(0, y, 0);
       for (int k = 0; k <= 16; ++k) {
-        const double a = k * kPi / 8;
+        const double a = k * std::numbers::pi / 8;
         ring[end][k] = Add(kShaftRadius * std::cos(a), y, kShaftRadius * std::sin(a));
       }
     }
@@ -140,7 +140,7 @@ class CLightIcon {
   void Cone(double rimRadius) {
     int rim[16], apex[16];
     for (int k = 0; k < 16; ++k) {
-      const double a = k * kPi / 8;
+      const double a = k * std::numbers::pi / 8;
       rim[k] = Add(rimRadius * std::cos(a), kConeHeight, rimRadius * std::sin(a));
     }
     for (int k = 0; k < 16; ++k) apex[k] = Add(0, 0, 0);

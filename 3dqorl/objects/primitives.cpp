@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 #include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/objects/channel_kinds.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // The largest segment, ring or row count: with every count below it the
 // element counts are computed without overflow.
 constexpr long long kMaxCount = 1LL << 30;
@@ -125,7 +125,7 @@ C3DObject* CreateSphereObject(const C3DTPoint<float>& c, double radius, int ring
   if (!b) return nullptr;
   const int S = segments, R = rings;
   for (int i = 0; i <= R; ++i) {
-    const float theta = kPi / float(R) * float(i);
+    const float theta = std::numbers::pi_v<float> / float(R) * float(i);
     const float st = std::sin(theta), ct = std::cos(theta);
     for (int j = 0; j <= S; ++j) {
       const float phi = kTwoPi / float(S) * float(j);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/host_exchange.h"
 #include "3dqorl/scene/preferences_3d.h"
 #include "3dqorl/scene/scene.h"
@@ -34,10 +35,8 @@ enum : unsigned int {
   kIdMaxNeeded = 9489,
   kIdInvalidProgram = 9490,
   kIdBridgeNeeded = 9491,
-  kIdSelectBridge = 9494,
   kIdSelectBridgeTitle = 9495,
   kIdMaxTitle = 9541,
-  kIdMayaTitle = 9542,
   kIdBridgeNotSet = 9543,
   kIdBridgeNotStarted = 9544,
   kIdBridgeNotRead = 9545,
@@ -63,13 +62,13 @@ const XStringResource kHostStrings[] = {
      L"<br><b>This file is needed to read or write Maya scene</b><br><br>Please <b>reinstall the Maya file "
      L"support</b> using the setup application or use the <b>3d viewer</b> preferences to modify Maya path.",
      nullptr},
-    {kIdSelectBridge,
+    {IDS_MAYA_FILES_SETUP,
      L"<b>Select Maya2Kelvane[_Maya Version][_x64].exe</b> plugin file in order to read / write Maya "
      L"files.<br><br>Run the setup again and check Maya file support module that matches your Maya version.",
      nullptr},
     {kIdSelectBridgeTitle, L"Select the plugin Maya2Kelvane[_Maya Version][_x64].exe", nullptr},
     {kIdMaxTitle, L"Exchange data to/from Autodesk 3ds Max", L"Échange de données avec Autodesk 3ds Max"},
-    {kIdMayaTitle, L"Reading/Writing Autodesk Maya files", L"Lecture/écriture des fichiers Autodesk Maya"},
+    {IDS_MAYA_FILES_TITLE, L"Reading/Writing Autodesk Maya files", L"Lecture/écriture des fichiers Autodesk Maya"},
     {kIdBridgeNotSet,
      L"The Maya bridge is not running and no bridge program is set. Give its path once with: TessarinApp "
      L"-conf-maya /path/to/Maya2Kelvane",
@@ -250,10 +249,10 @@ void CMayaIo::ShowMayaInfo(const CXTString<wchar_t>& program) {
   String text;
   if (!program.IsEmpty() && fileExists(program)) {
     text.Format(kIdInvalidProgram, static_cast<const wchar_t*>(program));
-    Notice(kNoticeInvalid, kIdMayaTitle, text + xLoadString(kIdBridgeNeeded));
+    Notice(kNoticeInvalid, IDS_MAYA_FILES_TITLE, text + xLoadString(kIdBridgeNeeded));
   } else {
     text.Format(kIdCannotFind, program.IsEmpty() ? kDefaultBridgeName : static_cast<const wchar_t*>(program));
-    Notice(kNoticeMissing, kIdMayaTitle, text + xLoadString(kIdBridgeNeeded));
+    Notice(kNoticeMissing, IDS_MAYA_FILES_TITLE, text + xLoadString(kIdBridgeNeeded));
   }
 }
 
@@ -277,7 +276,7 @@ bool CMayaIo::InitMayaLibrary(bool& shown) {
   }
   if (!result && !IsSilentThread(0) && (g_mayAsk || !IsSilentMode())) {
     if (path.IsEmpty()) path = kHostInstallFolder;
-    Notice(kNoticeSelect, kIdMayaTitle, xLoadString(kIdSelectBridge));
+    Notice(kNoticeSelect, IDS_MAYA_FILES_TITLE, xLoadString(IDS_MAYA_FILES_SETUP));
     String chosen = path;
     if (services.chooseProgram != nullptr &&
         services.chooseProgram(chosen, xLoadString(kIdSelectBridgeTitle), AfxGetMainWnd())) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 #include "3dqorl/geometry/archive_schema.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -33,7 +34,6 @@ unsigned char ScaledByte(unsigned char value, float factor) {
 using uchar = unsigned char;
 constexpr unsigned int kMaterialGuidClass = FCC("MATR");
 constexpr unsigned int kNormalMapKey = FCC("NMAP");
-constexpr float kPi = 3.1415927f;
 // The map types of the record, in their stored order.
 constexpr CMaterialMap::MapType kStoredMaps[] = {CMaterialMap::MAP_AMBIENT, CMaterialMap::MAP_DIFFUSE,
                                                  CMaterialMap::MAP_SPECULAR, CMaterialMap::MAP_TRANSPARENCY,
@@ -198,8 +198,8 @@ float C3DMaterial::GetSmoothAngle(int t) const {
 void C3DMaterial::SetSmoothAngle(int t, float radians) {
   float stored = radians;
   if (radians != -1.0f) {
-    const float degrees = radians * 180.0f / kPi;
-    stored = degrees < 0 ? 0.0f : degrees > 180 ? kPi : radians;
+    const float degrees = radians * 180.0f / std::numbers::pi_v<float>;
+    stored = degrees < 0 ? 0.0f : degrees > 180 ? std::numbers::pi_v<float> : radians;
   }
   if (auto* key = static_cast<C3DTypeKey<float>*>(CreateKey(t, kSmoothAngle))) {
     key->value = stored;

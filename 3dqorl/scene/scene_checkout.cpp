@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <vector>
 
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
@@ -29,15 +31,8 @@
 namespace {
 
 constexpr unsigned int kInvalidFaceIndexString = 9199;
-constexpr unsigned int kCreatingUVString = 9196;
-constexpr unsigned int kMaterialWordString = 9486;
-constexpr unsigned int kRemovingObjectString = 9207;
-constexpr unsigned int kOrientationString = 9205;
-constexpr unsigned int kSwapString = 9212;
-constexpr unsigned int kConcatenatingString = 9211;
 constexpr unsigned int kMergeByMaterialsString = 9202;
 constexpr unsigned int kGlobalString = 9198;
-constexpr double kPi = 3.14159265358979323846;
 
 void PremultiplyKey(C3DSceneNode& node, const C4x4TMatrix<float>& left);
 
@@ -182,9 +177,9 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
   if (options.IsImportFlagSet(IMPORT_CLEAN_GROUPS)) CleanGroups(nullptr, true, false);
   if (OrientScene(options.GetOrientation(), true))
     options.AddLogInfo(IoLogInfo::levelInformation,
-                       LoadResourceString(kOrientationString, L"Change scene orientation"));
+                       LoadResourceString(IDS_CHANGE_ORIENTATION, L"Change scene orientation"));
   if (SwapCoordinates(options.GetCoordinateSwap()))
-    options.AddLogInfo(IoLogInfo::levelInformation, LoadResourceString(kSwapString, L"Swap coordinates"));
+    options.AddLogInfo(IoLogInfo::levelInformation, LoadResourceString(IDS_SWAP_COORDINATES, L"Swap coordinates"));
 
   CheckoutNode(options);
 
@@ -202,7 +197,7 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
       const CXTString<wchar_t> path = GetFilename();
       joined->SetName(fileStripPath(path, false));
       options.AddLogInfo(IoLogInfo::levelInformation,
-                         LoadResourceString(kConcatenatingString, L"Concatenating 3D scene"));
+                         LoadResourceString(IDS_CONCATENATING_SCENE, L"Concatenating 3D scene"));
     }
   } else if (options.IsImportFlagSet(IMPORT_CONCATENATE_BY_MATERIAL)) {
     ConcatenateByMaterials(nullptr, concatPlaceUnderRoot, nullptr, nullptr);
@@ -211,7 +206,7 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
   }
 
   if (options.IsImportFlagSet(IMPORT_GENERATE_UVW) && GenerateUVW())
-    options.AddLogInfo(IoLogInfo::levelInformation, LoadResourceString(kCreatingUVString, L"Creating UV for the scene"));
+    options.AddLogInfo(IoLogInfo::levelInformation, LoadResourceString(IDS_CREATING_UV, L"Creating UV for the scene"));
   if (options.IsImportFlagSet(IMPORT_DISCONNECT_BORDER_FACES)) DisconnectBorderFaces(0xFFFF, 144, 20480);
 
   // Materials are numbered from 1 in table order; unnamed ones take the
@@ -224,7 +219,7 @@ void C3DScene::CheckoutImport(CSceneImportOptions& options) {
     ++number;
     if (material == nullptr || !material->GetName().IsEmpty()) continue;
     CXTString<wchar_t> name;
-    name.Format(L"%s %d", static_cast<const wchar_t*>(LoadResourceString(kMaterialWordString, L"Material")), number);
+    name.Format(L"%s %d", static_cast<const wchar_t*>(LoadResourceString(IDS_MATERIAL_WORD, L"Material")), number);
     material->SetName(name);
   }
   if (IsLogFileEnabled()) WriteToLogFile("C3DScene::CheckoutImport time %d ms\n", int(timeGetTick() - start));
@@ -350,7 +345,7 @@ void C3DScene::RemoveHiddenGeometry(CSceneImportOptions& options) {
   while (C3DSceneNode* node = GetNextNode(pos)) {
     if (!node->IsFlagSet(SCENE_NODE_HIDDEN)) continue;
     CXTString<wchar_t> text;
-    text.Format(static_cast<const wchar_t*>(LoadResourceString(kRemovingObjectString, L"Removing object %s")),
+    text.Format(static_cast<const wchar_t*>(LoadResourceString(IDS_REMOVING_OBJECT, L"Removing object %s")),
                 static_cast<const wchar_t*>(node->GetName()));
     options.AddLogInfo(IoLogInfo::levelInformation, text);
     hidden.Add(node);
@@ -369,10 +364,10 @@ bool C3DScene::OrientScene(unsigned int mode, bool import) {
   if (mode == 0) return false;
   C4x4TMatrix<float> r;
   if (mode == 1) {
-    r = Rotation(import ? -kPi / 2 : kPi / 2, 1, 0, 0);
+    r = Rotation(import ? -std::numbers::pi / 2 : std::numbers::pi / 2, 1, 0, 0);
   } else if (mode == 2) {
-    r = import ? Rotation(kPi / 2, 0, 1, 0) * Rotation(-kPi / 2, 1, 0, 0)
-               : Rotation(kPi / 2, 1, 0, 0) * Rotation(-kPi / 2, 0, 1, 0);
+    r = import ? Rotation(std::numbers::pi / 2, 0, 1, 0) * Rotation(-std::numbers::pi / 2, 1, 0, 0)
+               : Rotation(std::numbers::pi / 2, 1, 0, 0) * Rotation(-std::numbers::pi / 2, 0, 1, 0);
   }
   for (C3DSceneNode* node = GetChildNode(nullptr); node != nullptr; node = GetRightNode(node)) PremultiplyKey(*node, r);
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
 #include "qorltools/resources/string_table.h"
@@ -13,10 +14,9 @@
 
 namespace {
 
-constexpr unsigned int kMaterialWordString = 9486;
 
 const XStringResource kConcatStrings[] = {
-    {kMaterialWordString, L"Material", L"Matériau"},
+    {IDS_MATERIAL_WORD, L"Material", L"Matériau"},
 };
 
 char g_concatStringsModule;
@@ -37,7 +37,7 @@ C3DObject* NewEmptyPolygonObject() {
 // The material's name, or the word for material and the pair counter.
 CXTString<wchar_t> MaterialLabel(CMaterials& materials, unsigned int id, int counter) {
   if (C3DMaterial* material = materials.FindByID(id)) return material->GetName();
-  CXTString<wchar_t> label = LoadResourceString(kMaterialWordString, L"Material");
+  CXTString<wchar_t> label = LoadResourceString(IDS_MATERIAL_WORD, L"Material");
   CXTString<wchar_t> number;
   number.Format(L" %d", counter);
   return label + number;

@@ -13,6 +13,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/objects/patch.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
@@ -29,23 +30,17 @@ constexpr unsigned int kBackNodesString = 9192;
 constexpr unsigned int kGlobalString = 9193;
 constexpr unsigned int kRemovingBackMaterialsString = 9194;
 constexpr unsigned int kGeneratingNormalsString = 9195;
-constexpr unsigned int kCreatingUVString = 9196;
 constexpr unsigned int kUnifyingUVString = 9197;
 constexpr unsigned int kMaterialRenamedString = 9200;
 constexpr unsigned int kObjectRenamedString = 9201;
 constexpr unsigned int kNothingToSaveString = 9204;
-constexpr unsigned int kOrientationString = 9205;
 constexpr unsigned int kRemovingNormalsString = 9208;
-constexpr unsigned int kRemovingObjectString = 9207;
 constexpr unsigned int kRemovingUVString = 9209;
 constexpr unsigned int kRemovingVCString = 9210;
-constexpr unsigned int kConcatenatingString = 9211;
-constexpr unsigned int kSwapString = 9212;
 constexpr unsigned int kTooManyFacesString = 9213;
 constexpr unsigned int kTooManyPointsString = 9214;
 constexpr unsigned int kTriangulatingString = 9215;
 constexpr unsigned int kWholeSceneString = 9461;
-constexpr unsigned int kMaterialWordString = 9486;
 
 // Faces that carry this property are not written unless the options keep
 // them.
@@ -170,7 +165,7 @@ void RemoveUnwritten(C3DScene& scene, CSceneExportOptions& options) {
     const bool remove = object->IsFlagSet(OBJECT_EMPTY) || IsKindRemoved(flags, object->GetKindOf()) ||
                         (node->IsOneFlagSet(SCENE_NODE_HIDDEN) && !(flags & EXPORT_HIDDEN));
     if (!remove) return Prune::keep;
-    Info(options, kRemovingObjectString, L"Removing object %s", Text(node->GetName()));
+    Info(options, IDS_REMOVING_OBJECT, L"Removing object %s", Text(node->GetName()));
     options.SetExportFlag(EXPORT_CLEAN_GROUPS, true);
     return Prune::remove;
   });
@@ -398,7 +393,7 @@ void RenameForFormat(C3DScene& scene, CSceneExportOptions& options) {
   }
   used.Clear();
   const unsigned int materialRule = options.GetMaterialNameRule();
-  const String fallback = LoadResourceString(kMaterialWordString, L"Material");
+  const String fallback = LoadResourceString(IDS_MATERIAL_WORD, L"Material");
   CMaterials& table = scene.GetMaterials();
   for (unsigned int at = table.GetFirst(); at != kNoMaterialID;) {
     unsigned int id = 0;
@@ -469,16 +464,16 @@ bool C3DScene::InitExport(CSceneExportOptions& options, C3DScene* scene) {
   }
   Regroup(s, options);
   if (options.IsExportFlagSet(EXPORT_PROJECTED_UVW) && s.GenerateUVW())
-    Info(options, kCreatingUVString, L"Creating UV for the scene");
+    Info(options, IDS_CREATING_UV, L"Creating UV for the scene");
   Triangulate(s, options);
   if (s.OrientScene(options.GetOrientation(), false))
-    Info(options, kOrientationString, L"Change scene orientation");
-  if (s.SwapCoordinates(options.GetCoordinateSwap())) Info(options, kSwapString, L"Swap coordinates");
+    Info(options, IDS_CHANGE_ORIENTATION, L"Change scene orientation");
+  if (s.SwapCoordinates(options.GetCoordinateSwap())) Info(options, IDS_SWAP_COORDINATES, L"Swap coordinates");
   if (options.IsExportFlagSet(EXPORT_UNIFY_UVW_CHANNELS)) GlobalizeChannels(s, options);
   if (options.IsExportFlagSet(EXPORT_CONCATENATE_ALL)) {
     if (C3DSceneNode* joined = s.Concatenate(nullptr, kConcatenateAll, nullptr, nullptr)) {
       joined->SetName(fileStripPath(options.GetTargetPath(), false));
-      Info(options, kConcatenatingString, L"Concatenating 3D scene");
+      Info(options, IDS_CONCATENATING_SCENE, L"Concatenating 3D scene");
     }
   }
   if (options.IsExportFlagSet(EXPORT_GENERATE_NORMALS)) {

@@ -1,6 +1,8 @@
 // The scene's smoothing settings: an angle and a mode kept in the scene's
 // bag, which the objects that defer to the scene follow, and which fall back
 // on the 3D preferences while the bag has none.
+#include <numbers>
+
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/smooth_preferences.h"
@@ -11,7 +13,6 @@ namespace {
 constexpr unsigned int kSmoothedChannelTypes = CHANNEL_POINT_NORMAL | CHANNEL_EXPLICIT_NORMAL;
 // The widest smoothing angle a scene takes, in degrees.
 constexpr double kMaxSmoothDegrees = 179.01;
-constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -46,7 +47,7 @@ void C3DScene::SetSmoothAngle(float angle, bool store) {
     angle = Get3DPreferencesSmoothAngle();
   } else {
     // Written so that a NaN fails too.
-    const double degrees = double(angle) * 180.0 / kPi;
+    const double degrees = double(angle) * 180.0 / std::numbers::pi;
     if (!(degrees >= 0.0 && degrees <= kMaxSmoothDegrees)) return;
   }
   if (angle == GetSmoothAngle()) return;

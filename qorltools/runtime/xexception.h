@@ -208,6 +208,32 @@ void XRunGuarded(Block&& block) {
   }
 }
 
+// The one handler for boundaries where a system exception means "did not
+// work": runs block and gives true; when block throws a system exception,
+// deletes it and gives false.
+template <class Block>
+bool XTryDeleting(Block&& block) {
+  try {
+    block();
+    return true;
+  } catch (CXException* e) {
+    e->Delete();
+    return false;
+  }
+}
+
+// The same for a block that gives a value: what block gives, or failed when
+// it throws a system exception (which is deleted).
+template <class Block, class R>
+R XTryDeleting(Block&& block, R failed) {
+  try {
+    return block();
+  } catch (CXException* e) {
+    e->Delete();
+    return failed;
+  }
+}
+
 // The system's text for a message id, with the flags of the system's message
 // formatting (0x1000: from the system's table, 0x200: ignore inserts), as the
 // system gives it (line break included); empty when the system has none.

@@ -18,21 +18,20 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/geom_compare.h"
 #include "3dqorl/scene/scene.h"
-#include "platform/win32/display_x11.h"
 #include "platform/win32/unicode_units.h"
-#include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/services/log_file.h"
 #include "qorltools/services/progress.h"
 #include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
+#include "tessarincore/decimation/tessor_windows.h"
 
 namespace {
 
 constexpr double kSimilarities[4] = {0.02, 0.01, 0.005, 0.002};
-constexpr unsigned int kSetRatio = 0x221;     // by ratio, in points, the object's own ratio
-constexpr unsigned int kRestoreCount = 0x22;  // at most the count, in points
+constexpr unsigned int kSetRatio = MRRATIO_RATIO | MRRATIO_POINTS | MRRATIO_OBJECT_RATIO;
+constexpr unsigned int kRestoreCount = MRRATIO_AT_MOST | MRRATIO_POINTS;
 constexpr unsigned int IDS_MAGIC_LOOKING = 3162;
 constexpr unsigned int IDS_MAGIC_NO_METRO = 3183;
 
@@ -70,7 +69,7 @@ C3DObject* TriangleCopy(const C3DObject* object) {
   *faces = *object->GetFaceList();
   auto* copy = new C3DObject(points, faces, nullptr);
   copy->Clean();
-  if (!copy->IsTriangular(_FACE_PROPERTIES(0), true)) copy->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
+  if (!copy->IsTriangular(_FACE_PROPERTIES(0), true)) copy->Triangulate(kAllChannelTypes, _FACE_PROPERTIES(0), true);
   return copy;
 }
 
@@ -339,9 +338,9 @@ struct MagicTessorSearch {
     return false;
   }
 
-  // The notice of a missing comparison program, once per process: a
-  // message box with a display; otherwise the log and the progress
-  // callback, so that nothing waits for a click.
+  // The notice of a missing comparison program, once per process: a stop
+  // notice when the installed windows can show one; otherwise the log and
+  // the progress callback, so that nothing waits for a click.
   static void ReportMissingProgram(CSceneOptimizer& optimizer) {
     static std::once_flag once;
     std::call_once(once, [&optimizer] {
@@ -349,10 +348,8 @@ struct MagicTessorSearch {
           IDS_MAGIC_NO_METRO,
           L"MagicTessor fails because Metro application is missing.\nPlease setup Tessarin again to fix this problem.");
       WriteToLogFile(L"%s\n", static_cast<const wchar_t*>(text));
-      if (IsDisplayOpen()) {
-        CMessageBox(static_cast<const wchar_t*>(text), 0x10 /* stop icon, OK */, 0);
-        return;
-      }
+      CTessorWindows* windows = TessorGetWindows();
+      if (windows != nullptr && windows->ShowStopNotice(text)) return;
       optimizer.Report(TESSOR_CODE_LOG_TEXT, [&text](TessorProgressInfo& p) { p.SetText(text); });
     });
   }
@@ -430,7 +427,7 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
   MagicTessorParams defaults;
   MagicTessorParams& p = params != nullptr ? *params : defaults;
   if (!EnterMagicBusy()) {
-    p.result = 1;
+    p.result = MAGIC_NOT_STARTED;
     return 1.0;
   }
   struct BusyScope {
@@ -444,23 +441,23 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
     program = FindComparisonProgram();
     if (program.GetLength() == 0) {
       MagicTessorSearch::ReportMissingProgram(*this);
-      p.result = 1;
+      p.result = MAGIC_NOT_STARTED;
       return 1.0;
     }
   }
   if (GetMultiresolutionScene() == nullptr) {
     if (GetSourceScene() == nullptr) {
-      p.result = 1;
+      p.result = MAGIC_NOT_STARTED;
       return 1.0;
     }
     bool cancelled = false;
-    Optimize(0.0, cancelled, 33);
+    Optimize(0.0, cancelled, MRRATIO_RATIO | MRRATIO_POINTS);
     if (cancelled) {
-      p.result = 3;
+      p.result = MAGIC_CANCELLED;
       return 1.0;
     }
     if (GetScene(SCENE_RESULT) == nullptr) {
-      p.result = 1;
+      p.result = MAGIC_NOT_STARTED;
       return 1.0;
     }
   }
@@ -512,19 +509,15 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
     text.Format(static_cast<const wchar_t*>(LoadResourceString(
                     IDS_MAGIC_LOOKING, L"Currently looking for optimal optimization for mesh %d on %d...")),
                 done, n);
-    Report(TESSOR_CODE_STATUS, [&text](TessorProgressInfo& r) { r.SetText(text); });
+    SetProgressStatus(text);
   };
-  try {
-    // The time-out is looked at once before the team starts, as a first
-    // poll.
-    poll();
-    RunInWorker([run] { MagicTessorSearch::Work(*run); }, poll);
-  } catch (...) {
-    progressPopCallback();
-    LogFileAddTab(false);
-    Notify(TESSOR_CODE_RUN_END);
-    throw;
-  }
+  // The time-out is looked at once before the team starts, as a first poll.
+  RunWorkerOfRun([run] { MagicTessorSearch::Work(*run); }, poll,
+                 [] {
+                   progressPopCallback();
+                   LogFileAddTab(false);
+                 },
+                 true);
   const bool cancelled = timedOut || run->cancelled.load(std::memory_order_acquire);
   progressPopCallback();
   // The time-out is the search's own stop: a cancel state that it set alone
@@ -543,9 +536,9 @@ double CSceneOptimizer::MagicTessorOptimization(unsigned int flags, double simil
                  int(maximal), int(current));
   Notify(TESSOR_CODE_RUN_END);
   if (timedOut)
-    p.result = 5;
+    p.result = MAGIC_TIMED_OUT;
   else if (cancelled)
-    p.result = 3;
+    p.result = MAGIC_CANCELLED;
   return ratio;
 }
 

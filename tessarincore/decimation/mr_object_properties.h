@@ -14,8 +14,10 @@ enum _MROBJECT_PROPERTIES : unsigned int {
   MROBJECT_ADJUSTED = 0x2000000,       // the final adjustment after a complete replay is made
 };
 
-// Bits of the level-selection word of SetObjectRatio.
-enum : unsigned int {
+// Bits of the level-selection word of SetObjectRatio; the reduction target
+// of the objects' and the optimizer's Optimize takes the same ratio, face and
+// point bits.
+enum REDUCTION_TARGET : unsigned int {
   MRRATIO_RATIO = 0x01,          // the level is given by the ratio
   MRRATIO_AT_MOST = 0x02,        // bounded by the count
   MRRATIO_FACES = 0x10,          // counts are face counts

@@ -98,14 +98,14 @@ C3DScene* CSceneOptimizer::ComputeMultiresolutionScene() {
     text.Format(
         static_cast<const wchar_t*>(LoadResourceString(kObjectsInitialized, L"%d dynamic object(s) initialized...")),
         now);
-    Report(TESSOR_CODE_STATUS, [&text](TessorProgressInfo& p) { p.SetText(text); });
+    SetProgressStatus(text);
   };
   auto releaseCreated = [&created] {
     for (CMultiresolutionObject1* mr : created) DeleteMe(mr);
     created.clear();
   };
   try {
-    RunInWorker(
+    RunWorkerOfRun(
         [&] {
           const long long start = timeGetTick();
           ForEachInTeam(count, build);
@@ -114,7 +114,7 @@ C3DScene* CSceneOptimizer::ComputeMultiresolutionScene() {
         },
         poll);
   } catch (...) {
-    Notify(TESSOR_CODE_RUN_END);
+    // The run's end has gone out; what was built goes after it.
     releaseCreated();
     throw;
   }

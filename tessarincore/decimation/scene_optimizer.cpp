@@ -13,14 +13,14 @@ constexpr unsigned int kWalkKinds = 7;
 }  // namespace
 
 CSceneOptimizer::CSceneOptimizer(unsigned int flags) : m_flags(flags), m_callbackUser(this) {
+  if (CTessorWindows* windows = TessorGetWindows()) m_windows = windows->CreateProgressWindows();
   CreateProgressLock();
 }
 
 CSceneOptimizer::~CSceneOptimizer() {
   SetMultiresolutionScene(nullptr);
   DeleteScene();
-  m_infoBox.DestroyWindow();
-  m_progressDlg.DestroyWindow();
+  m_windows.reset();
   DestroyProgressLock();
 }
 

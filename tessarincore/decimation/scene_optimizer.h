@@ -11,7 +11,8 @@
 // callback called, under a nested lock; the cancel state is an atomic that
 // any thread may set or read. Without a callback installed by a client the
 // default callback drives an information box and a progress window, on the
-// thread that constructed the optimizer only.
+// thread that constructed the optimizer only; the windows are those the
+// front end installs (none without it).
 //
 // Every operation runs on the calling thread, normally the one that
 // constructed the optimizer. During a run the workers reach the optimizer
@@ -23,12 +24,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-#include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/decimation/optimize_mode.h"
 #include "tessarincore/decimation/tessor_progress.h"
+#include "tessarincore/decimation/tessor_windows.h"
 
 class C3DScene;
 class C3DSceneNode;
@@ -204,8 +206,9 @@ class CSceneOptimizer {
   // The callback that drives the information box and the progress window;
   // user is the optimizer.
   static bool DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user);
-  CInfoBox& GetInfoBox() { return m_infoBox; }
-  CProgressDlg& GetProgressDlg() { return m_progressDlg; }
+  // The optimizer's information box and progress window; null when no
+  // windows are installed.
+  CTessorProgressWindows* GetProgressWindows() { return m_windows.get(); }
 
   // ---- initialisation lock and settings fan-out
   // Requires a source scene.
@@ -304,6 +307,13 @@ class CSceneOptimizer {
 
   // ---- the similarity search (magic_tessor.cpp)
   // Optional parameters of a search.
+  // How a search ended, as its parameter record's result holds it.
+  enum MagicTessorResult : int {
+    MAGIC_FINISHED = 0,
+    MAGIC_NOT_STARTED = 1,
+    MAGIC_CANCELLED = 3,
+    MAGIC_TIMED_OUT = 5,
+  };
   struct MagicTessorParams {
     // When set, becomes the optimizer's progress callback (and stays so).
     TessorProgressCallback callback = nullptr;
@@ -312,9 +322,9 @@ class CSceneOptimizer {
     int timeOut = -1;
     // Measure with the outside comparison program.
     bool useComparisonProgram = false;
-    // Written by the search: 1 failed to start, 3 cancelled, 5 stopped by
-    // the time-out; left as it was on success.
-    int result = 0;
+    // Written by the search when it does not run to its end (failed to
+    // start, cancelled, stopped by the time-out); left as it was on success.
+    MagicTessorResult result = MAGIC_FINISHED;
   };
   // Leaves every chosen multiresolution object at the lowest ratio whose
   // distance to its full resolution is below similarity; the point ratio
@@ -369,6 +379,11 @@ class CSceneOptimizer {
   // one last poll follows the end. An exception of work is thrown again
   // here once the worker has ended.
   void RunInWorker(const std::function<void()>& work, const std::function<void()>& poll);
+  // RunInWorker for a run that has sent its begin, with a first poll before
+  // the work starts when pollFirst is set: when either throws, beforeEnd
+  // runs, the run's end goes out and the exception goes on.
+  void RunWorkerOfRun(const std::function<void()>& work, const std::function<void()>& poll,
+                      const std::function<void()>& beforeEnd = nullptr, bool pollFirst = false);
   // The cancel query of a polling loop: under the lock, the callback's
   // answer to 66 is ORed into the cancel state; nothing once cancelled or
   // without a callback.
@@ -441,6 +456,5 @@ class CSceneOptimizer {
   int m_infoBoxNesting = 0;
   int m_progressNesting = 0;
   CWnd* m_optimizerWnd = nullptr;
-  CInfoBox m_infoBox{false};
-  CProgressDlg m_progressDlg{0};
+  std::unique_ptr<CTessorProgressWindows> m_windows;
 };

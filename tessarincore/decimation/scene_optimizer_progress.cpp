@@ -28,6 +28,10 @@ namespace {
 
 // The pause of a polling loop.
 constexpr unsigned int kPollMilliseconds = 50;
+// Progress window layouts: one bar, or a second bar for the elements of
+// the object the first bar counts.
+constexpr unsigned int kOneObjectMode = 0x18000;
+constexpr unsigned int kSeveralObjectsMode = 0x1C000;
 
 }  // namespace
 
@@ -148,47 +152,47 @@ bool CSceneOptimizer::DefaultProgressCallback(unsigned int code, const TessorPro
     return (code & TESSOR_PROGRESS_CANCEL) != 0 && info.GetCancelState();
   TessorProgressInfo& record = self->m_progress;
   const unsigned int display = code & TESSOR_DISPLAY_MASK;
+  CTessorProgressWindows* windows = self->m_windows.get();
   if (display == TESSOR_DISPLAY_INFOBOX) {
-    CInfoBox& box = self->m_infoBox;
     if (code & TESSOR_PROGRESS_BEGIN) {
       if (self->m_infoBoxNesting == 0) {
         record.SetCancelState(false);
-        if (!box.IsCreated()) box.Create(self->m_optimizerWnd);
+        if (windows != nullptr && !windows->IsInfoBoxOpen()) windows->OpenInfoBox(self->m_optimizerWnd);
       }
       ++self->m_infoBoxNesting;
     } else if (code & TESSOR_PROGRESS_END) {
-      if (self->m_infoBoxNesting > 0 && --self->m_infoBoxNesting == 0 && box.IsCreated()) box.DestroyWindow();
+      if (self->m_infoBoxNesting > 0 && --self->m_infoBoxNesting == 0 && windows != nullptr &&
+          windows->IsInfoBoxOpen())
+        windows->CloseInfoBox();
       return false;
     }
-    if (code & TESSOR_PROGRESS_TEXT) {
-      box.ChangeTitle(info.GetText());
-      if (box.IsWindowVisible()) box.ShowWindow(8);
-    }
+    if ((code & TESSOR_PROGRESS_TEXT) && windows != nullptr) windows->SetInfoBoxTitle(info.GetText());
     return false;
   }
   if (display != TESSOR_DISPLAY_PROGRESS) return false;
-  CProgressDlg& dialog = self->m_progressDlg;
+  const bool open = windows != nullptr && windows->IsProgressOpen();
   if (code & TESSOR_PROGRESS_BEGIN) {
-    if (self->m_progressNesting == 0 && !dialog.IsCreated()) {
+    if (self->m_progressNesting == 0 && !open) {
       record.SetCancelState(false);
-      dialog.SetProgressDlgMode(info.IsSeveralObjects() ? 0x1C000 : 0x18000);
-      dialog.Create(self->m_optimizerWnd, -1, -1);
+      if (windows != nullptr)
+        windows->OpenProgress(self->m_optimizerWnd, info.IsSeveralObjects() ? kSeveralObjectsMode : kOneObjectMode);
     }
     ++self->m_progressNesting;
   } else if (code & TESSOR_PROGRESS_END) {
-    if (self->m_progressNesting > 0 && --self->m_progressNesting == 0) dialog.DestroyWindow();
+    if (self->m_progressNesting > 0 && --self->m_progressNesting == 0 && windows != nullptr) windows->CloseProgress();
     return false;
   }
-  if (dialog.IsCreated()) {
+  if (windows != nullptr && windows->IsProgressOpen()) {
     const bool single = info.GetObjectCount() <= 1;
-    if (code & TESSOR_PROGRESS_RANGE) dialog.SetRange(info.GetMin(), info.GetMax(), single);
-    if (!single && (code & TESSOR_PROGRESS_OBJECT_COUNT)) dialog.SetRange(0, info.GetObjectCount(), true);
-    if (!single && (code & TESSOR_PROGRESS_OBJECT_POS)) dialog.SetPos(info.GetObjectPos(), true);
-    if (code & TESSOR_PROGRESS_POS) dialog.SetPos(info.GetPos(), single);
-    if (code & TESSOR_PROGRESS_TEXT) dialog.SetStatus(info.GetText());
+    if (code & TESSOR_PROGRESS_RANGE) windows->SetProgressRange(info.GetMin(), info.GetMax(), single);
+    if (!single && (code & TESSOR_PROGRESS_OBJECT_COUNT)) windows->SetProgressRange(0, info.GetObjectCount(), true);
+    if (!single && (code & TESSOR_PROGRESS_OBJECT_POS)) windows->SetProgressPos(info.GetObjectPos(), true);
+    if (code & TESSOR_PROGRESS_POS) windows->SetProgressPos(info.GetPos(), single);
+    if (code & TESSOR_PROGRESS_TEXT) windows->SetProgressStatus(info.GetText());
   }
   if (code & TESSOR_PROGRESS_CANCEL) {
-    const bool cancel = (dialog.IsCreated() && dialog.CheckCancelButton(false)) || record.GetCancelState();
+    const bool cancel =
+        (windows != nullptr && windows->IsProgressOpen() && windows->IsCancelPressed()) || record.GetCancelState();
     record.SetCancelState(cancel);
     return cancel;
   }
@@ -265,6 +269,18 @@ void CSceneOptimizer::RunInWorker(const std::function<void()>& work, const std::
   }
   poll();
   if (record->error) std::rethrow_exception(record->error);
+}
+
+void CSceneOptimizer::RunWorkerOfRun(const std::function<void()>& work, const std::function<void()>& poll,
+                                     const std::function<void()>& beforeEnd, bool pollFirst) {
+  try {
+    if (pollFirst) poll();
+    RunInWorker(work, poll);
+  } catch (...) {
+    if (beforeEnd) beforeEnd();
+    Notify(TESSOR_CODE_RUN_END);
+    throw;
+  }
 }
 
 void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) { OMPForEach(count, body); }

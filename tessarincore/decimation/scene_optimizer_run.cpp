@@ -72,7 +72,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     unsigned int objectFlags = run.flags;
     if (objectFlags & OPTIMIZE_PREDICTIVE_RATIO) {
       target = DefaultPredictiveRatio(object) * object->GetInitialRemovablePointsNumber();
-      objectFlags = 34;
+      objectFlags = MRRATIO_AT_MOST | MRRATIO_POINTS;
     }
     bool objectCancel = false;
     const int result = object->Optimize(target, objectCancel, objectFlags);
@@ -104,12 +104,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     m_callback(TESSOR_CODE_STATUS, m_progress, m_callbackUser);
   };
 
-  try {
-    RunInWorker([&] { ForEachInTeam(count, reduce); }, poll);
-  } catch (...) {
-    Notify(TESSOR_CODE_RUN_END);
-    throw;
-  }
+  RunWorkerOfRun([&] { ForEachInTeam(count, reduce); }, poll);
   cancelled = run.cancelled.load(std::memory_order_acquire);
   Notify(TESSOR_CODE_RUN_END);
   if (IsLogFileEnabled()) WriteToLogFile("Optimization time: %d ms\n", int(timeGetTick() - start));
@@ -138,7 +133,7 @@ double CSceneOptimizer::ComputePredictiveRatio(C3DObject* object) const {
 
 double CSceneOptimizer::DefaultPredictiveRatio(C3DObject* object) {
   if (object == nullptr || object->GetFaceNbr() == 0) return 1.0;
-  if (auto* mr = dynamic_cast<CMultiresolutionObject*>(object)) mr->SetObjectRatio(1.0, 0, 17);
+  if (auto* mr = dynamic_cast<CMultiresolutionObject*>(object)) mr->SetObjectRatio(1.0, 0, MRRATIO_RATIO | MRRATIO_FACES);
   C3DPointList* points = object->GetPointList();
   C3DFaceList* faces = object->GetFaceList();
   if (points == nullptr || faces == nullptr || points->GetSize() == 0) return 1.0;

@@ -158,12 +158,8 @@ bool CBatchLogFile::Open(const CXTString<wchar_t>& path) {
 
 void CBatchLogFile::WriteLine(const CXTString<wchar_t>& text) {
   if (m_file == nullptr || text.IsEmpty()) return;
-  try {
-    m_file->WriteString(text + L"\r\n");
-  } catch (CXException* e) {
-    // A full disk costs the log, never the batch.
-    e->Delete();
-  }
+  // A full disk costs the log, never the batch.
+  XTryDeleting([&] { m_file->WriteString(text + L"\r\n"); });
 }
 
 void CBatchLogFile::Log(const CXTString<wchar_t>& text) {
@@ -175,11 +171,7 @@ void CBatchLogFile::Close() {
   if (m_file == nullptr) return;
   WriteLine(m_pending);
   m_pending.Empty();
-  try {
-    m_file->Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
+  XTryDeleting([&] { m_file->Close(); });
   delete m_file;
   m_file = nullptr;
 }

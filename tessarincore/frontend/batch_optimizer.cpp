@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
@@ -17,6 +20,7 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/progress.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
@@ -28,10 +32,6 @@ namespace {
 constexpr unsigned int kJtkfClass = FCC("JTKF");
 constexpr unsigned int kMayaClass = FCC("MAYA");
 constexpr int kShownPathChars = 50;
-constexpr double kPi = 3.14159265358979323846;
-// The 3D library's notice on Maya files.
-constexpr unsigned int IDS_MAYA_FILES_TITLE = 9542;
-constexpr unsigned int IDS_MAYA_FILES_SETUP = 9494;
 // Scene I/O driver flags: reading; writing silently without saved
 // parameters.
 constexpr unsigned int kReadFlags = 1;
@@ -65,10 +65,6 @@ CXTString<wchar_t> CountsText(C3DScene& scene) {
   return FormatString(IDS_BATCH_SCENE_COUNTS, points, faces);
 }
 
-void DeleteCaught(CXException* e) {
-  if (e != nullptr) e->Delete();
-}
-
 // Relays the library operations' progress (merges) to the batch.
 bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, void* user) {
   auto* batch = static_cast<CBatchOptimizer*>(user);
@@ -84,13 +80,13 @@ bool LibraryProgressRelay(unsigned int flags, const ProcessProgressInfo& info, v
   return false;
 }
 
-// The ratio the MagicTessor search finds, or a negative value when the
-// search did not run to its end (it could not start, was cancelled or ran
-// out of time).
-double MagicTessorRatio(CSceneOptimizer& optimizer, unsigned int flags, double similarity) {
+// How the MagicTessor search ended; ratio is the ratio it found when it ran
+// to its end.
+CSceneOptimizer::MagicTessorResult MagicTessorSearch(CSceneOptimizer& optimizer, unsigned int flags,
+                                                     double similarity, double& ratio) {
   CSceneOptimizer::MagicTessorParams params;
-  const double ratio = optimizer.MagicTessorOptimization(flags, similarity, CSceneOptimizer::APPLY_TO_ALL, &params);
-  return params.result == 0 ? ratio : -1.0;
+  ratio = optimizer.MagicTessorOptimization(flags, similarity, CSceneOptimizer::APPLY_TO_ALL, &params);
+  return params.result;
 }
 
 // A copy of the reduced scene for writing, or null. The batch's optimizer
@@ -109,7 +105,7 @@ C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
     auto* polygon = dynamic_cast<C3DObject*>(object);
     if (polygon == nullptr || polygon->GetPointList() == nullptr || polygon->GetFaceList() == nullptr) continue;
     polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
-    polygon->GetPointList()->SetPointsFlags(0x1000000, false);
+    polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
   }
   copy->Clean();
   return copy;
@@ -284,7 +280,7 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
     try {
       scene = m_load != nullptr ? m_load(path, import, error, m_user) : nullptr;
     } catch (CXException* e) {
-      DeleteCaught(e);
+      e->Delete();
       scene = nullptr;
     } catch (...) {
       scene = nullptr;
@@ -325,9 +321,9 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
 
 bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings& s) {
   unsigned int removed = 0;
-  if (!s.keepUV) removed |= 1;
-  if (!s.keepVC) removed |= 4;
-  if (!s.keepNormals) removed |= 64;
+  if (!s.keepUV) removed |= CHANNEL_UVW;
+  if (!s.keepVC) removed |= CHANNEL_VC;
+  if (!s.keepNormals) removed |= CHANNEL_EXPLICIT_NORMAL;
   std::vector<C3DGeomObject*> objects;
   C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
   C3DGeomObject* object = nullptr;
@@ -354,14 +350,14 @@ bool CBatchOptimizer::PrepareScene(C3DScene& scene, const BatchReductionSettings
     return true;
   };
   if (s.mergePoints &&
-      !merge(IDS_BATCH_MERGING_POINTS, [&s](C3DGeomObject& o) { o.Weld3DPoints(s.mergePointsThreshold / 100.0, false, 0xFFFF, 0); }))
+      !merge(IDS_BATCH_MERGING_POINTS, [&s](C3DGeomObject& o) { o.Weld3DPoints(s.mergePointsThreshold / 100.0, false, kAllChannelTypes, 0); }))
     return false;
   unsigned int channels = 0;
-  if (s.keepUV) channels |= 1;
-  if (s.keepVC) channels |= 4;
-  if (s.keepNormals) channels |= 0x40;
+  if (s.keepUV) channels |= CHANNEL_UVW;
+  if (s.keepVC) channels |= CHANNEL_VC;
+  if (s.keepNormals) channels |= CHANNEL_EXPLICIT_NORMAL;
   if (s.mergeFaces &&
-      !merge(IDS_BATCH_MERGING_FACES, [&s, channels](C3DGeomObject& o) { o.MergeCoplanarFaces(s.mergeFacesAngle * kPi / 180.0, channels); }))
+      !merge(IDS_BATCH_MERGING_FACES, [&s, channels](C3DGeomObject& o) { o.MergeCoplanarFaces(s.mergeFacesAngle * std::numbers::pi / 180.0, channels); }))
     return false;
   return true;
 }
@@ -377,7 +373,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   SetBatchState(BATCH_STATE_OPTIMIZER_SETUP, nullptr);
 
   const bool ownsScene = (GetFlags() & BATCH_OWNS_SCENE) != 0;
-  auto* optimizer = new CSceneOptimizer();
+  auto optimizer = std::make_unique<CSceneOptimizer>();
   optimizer->SetFlag(SCENEOPTIMIZER_KEEP_SOURCE, false);
   // A multiresolution output keeps every level down to the lowest one.
   const bool multiresolution = m_outputClass == CMRSceneIo::kFileClass;
@@ -389,7 +385,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   optimizer->SetFlag(SCENEOPTIMIZER_SKIP_HIDDEN, !s.hiddenNodes);
   if (s.keepUV) optimizer->SetUVWTolerance(s.uvTolerance);
   if (s.keepVC) optimizer->SetVCTolerance(static_cast<int>(s.vcTolerance));
-  if (s.keepNormals) optimizer->SetNormalThreshold(s.normalThreshold * kPi / 180.0);
+  if (s.keepNormals) optimizer->SetNormalThreshold(s.normalThreshold * std::numbers::pi / 180.0);
   if (s.symmetry != 0) optimizer->SetSymetryTolerance(static_cast<float>(s.symmetryTolerance) / 100.0f);
   optimizer->SetOptimizeMode(BatchOptimizeModeWord(s, m_outputClass, m_sourceClass), true);
   optimizer->UnlockInitialization();
@@ -405,9 +401,11 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   if (!levelsDone && s.levelMode == BATCH_LEVELS_MAGIC) {
     SetBatchState(BATCH_STATE_MAGIC_BEGIN, nullptr);
     const double similarity = kSimilarityPresets[s.similarityPreset];
-    const double ratio = MagicTessorRatio(*optimizer, BatchMagicTessorFlags(s), similarity);
+    double ratio = 1.0;
+    const CSceneOptimizer::MagicTessorResult searched =
+        MagicTessorSearch(*optimizer, BatchMagicTessorFlags(s), similarity, ratio);
     SetBatchState(BATCH_STATE_MAGIC_END, nullptr);
-    if (ratio < 0) {
+    if (searched != CSceneOptimizer::MAGIC_FINISHED) {
       SendText(L"The MagicTessor search is not available: no level is written for this file.",
                TessorProgressInfo::LOG_ERROR, false);
     } else {
@@ -443,7 +441,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       first = false;
       SetCurrentLevel(number, BatchLevelPercentage(r));
       bool cancelled = false;
-      optimizer->Optimize(r, cancelled, 0x11);
+      optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
       C3DScene* copy = CopyReducedScene(*optimizer);
       if (copy == nullptr) continue;
@@ -463,7 +461,6 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
     }
   }
   SaveScene(true, CXTString<wchar_t>(), nullptr, 0, 0, 0);
-  delete optimizer;
   return true;
 }
 
@@ -479,7 +476,7 @@ void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path,
            TessorProgressInfo::LOG_INFORMATION, true);
   SetCurrentLevel(1, BatchLevelPercentage(lowest));
   bool cancelled = false;
-  optimizer.Optimize(lowest, cancelled, 0x11);
+  optimizer.Optimize(lowest, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
   if (cancelled) return;
   C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   if (result == nullptr) {
@@ -499,7 +496,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
     try {
       return m_save != nullptr && m_save(true, CFileNameSpec(source, 0), options, scene, error, m_user);
     } catch (CXException* e) {
-      DeleteCaught(e);
+      e->Delete();
     } catch (...) {
     }
     return false;
@@ -566,7 +563,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
       written = m_save(false, CFileNameSpec(name, m_outputClass), options, scene, error, m_user);
     }
   } catch (CXException* e) {
-    DeleteCaught(e);
+    e->Delete();
     written = false;
   } catch (...) {
     written = false;

@@ -27,7 +27,7 @@ constexpr unsigned int kOneStep = MRRATIO_AT_MOST | MRRATIO_POINTS | MRRATIO_NO_
                                   MRRATIO_IGNORE_LOCK;
 
 // Where a step stops: nothing can be written for this object.
-struct EncodeFailure {};
+[[noreturn]] void StopEncoding() { XThrowException<CXUserException>(); }
 
 bool ThreeCorners(const CFaceList& faces, unsigned int f, Corners& corners) {
   int count = 0;
@@ -128,13 +128,13 @@ class CEncoder {
 
 Floats CEncoder::Position(int p) const {
   const C3DTPoint<float>* point = m_points[p];
-  if (point == nullptr) throw EncodeFailure();
+  if (point == nullptr) StopEncoding();
   return {point->x, point->y, point->z};
 }
 
 Floats CEncoder::UVValue(const UVChannel& channel, int index) const {
   const auto* uv = static_cast<const CUVWPoint*>(channel.values->ElementAt(index));
-  if (uv == nullptr) throw EncodeFailure();
+  if (uv == nullptr) StopEncoding();
   return {uv->u, uv->v, uv->w};
 }
 
@@ -166,7 +166,7 @@ void CEncoder::CollectMaterials() {
   for (unsigned int f = 0; f < m_faces.GetSize(); ++f) {
     const unsigned int id = m_faces.GetFaceMaterial(f);
     if (m_slots.emplace(id, uint16_t(m_materialIds.size())).second) m_materialIds.push_back(id);
-    if (m_materialIds.size() > 0xFFFF) throw EncodeFailure();
+    if (m_materialIds.size() > 0xFFFF) StopEncoding();
   }
 }
 
@@ -191,7 +191,7 @@ void CEncoder::Begin(unsigned int lowestFaces, unsigned int lowestPoints, unsign
 
 unsigned char* CEncoder::Append(unsigned char type) {
   unsigned char* record = m_stream.AppendRecord(type);
-  if (record == nullptr) throw EncodeFailure();
+  if (record == nullptr) StopEncoding();
   return record;
 }
 
@@ -202,7 +202,7 @@ void CEncoder::Atom(uint32_t point, bool keyFrame) {
 }
 
 uint32_t CEncoder::NewCopy(int p) {
-  if (p < 0 || size_t(p) >= m_copies.size()) throw EncodeFailure();
+  if (p < 0 || size_t(p) >= m_copies.size()) StopEncoding();
   const Floats position = Position(p);
   WriteFloats(Append(MRTRACK_ADD_POINT) + 1, position.data(), 3);
   const uint32_t index = m_counts->fullPoints++;
@@ -212,7 +212,7 @@ uint32_t CEncoder::NewCopy(int p) {
 }
 
 uint32_t CEncoder::StreamOf(int p) {
-  if (p < 0 || size_t(p) >= m_copies.size()) throw EncodeFailure();
+  if (p < 0 || size_t(p) >= m_copies.size()) StopEncoding();
   return m_copies[size_t(p)].empty() ? NewCopy(p) : m_copies[size_t(p)].back();
 }
 
@@ -251,11 +251,11 @@ void CEncoder::AddFace(unsigned int f) {
   Corners corners;
   if (f >= m_faceStream.size() || m_faceStream[f] >= 0 || m_faces.IsFaceSkipped(f) ||
       !ThreeCorners(m_faces, f, corners))
-    throw EncodeFailure();
+    StopEncoding();
   uint32_t streamCorners[3];
   for (int j = 0; j < 3; ++j) streamCorners[j] = StreamOf(corners[size_t(j)]);
   const auto found = m_slots.find(m_faces.GetFaceMaterial(f));
-  if (found == m_slots.end()) throw EncodeFailure();
+  if (found == m_slots.end()) StopEncoding();
   const uint16_t slot = found->second;
   if (slot != m_slot) {
     unsigned char* r = Append(MRTRACK_SET_MATERIAL);
@@ -284,11 +284,11 @@ void CEncoder::AddFace(unsigned int f) {
 
 bool CEncoder::CornersMoved(unsigned int f, int target) const {
   Corners now;
-  if (!ThreeCorners(m_faces, f, now)) throw EncodeFailure();
+  if (!ThreeCorners(m_faces, f, now)) StopEncoding();
   bool moved = false;
   for (int j = 0; j < 3; ++j) {
     if (now[size_t(j)] == m_corners[f][size_t(j)]) continue;
-    if (now[size_t(j)] != target) throw EncodeFailure();
+    if (now[size_t(j)] != target) StopEncoding();
     moved = true;
   }
   return moved;
@@ -342,7 +342,7 @@ void CEncoder::UpdateUVValue(unsigned int c, int index) {
 
 void CEncoder::Split(CMultiresolutionObject1& mr, const CTrackContractions& log, int e) {
   const CTrackEdgeContraction* contraction = log.GetContraction(e);
-  if (contraction == nullptr) throw EncodeFailure();
+  if (contraction == nullptr) StopEncoding();
   int removed = 0, kept = 0;
   contraction->GetEdgeContraction(removed, kept);
   int faces = 0, points = 0;
@@ -429,9 +429,9 @@ void CEncoder::RunLevels(CMultiresolutionObject1& mr, const CTrackContractions& 
       int faces = 0, now = 0;
       object.GetCurrentSize(faces, now);
       try {
-        if (now != points) object.SetObjectRatio(0.0, points, kOneStep);
-      } catch (CXException* e) {
-        e->Delete();
+        XTryDeleting([&] {
+          if (now != points) object.SetObjectRatio(0.0, points, kOneStep);
+        });
       } catch (...) {
       }
     }
@@ -455,10 +455,10 @@ void CEncoder::RunLevels(CMultiresolutionObject1& mr, const CTrackContractions& 
   for (unsigned int f = 0; f < faceCount; ++f) {
     Corners corners;
     if (m_faces.IsFaceSkipped(f)) continue;
-    if (!ThreeCorners(m_faces, f, corners)) throw EncodeFailure();
+    if (!ThreeCorners(m_faces, f, corners)) StopEncoding();
     live.push_back(f);
     for (int v : corners) {
-      if (v < 0 || size_t(v) >= used.size()) throw EncodeFailure();
+      if (v < 0 || size_t(v) >= used.size()) StopEncoding();
       if (!used[size_t(v)]) used[size_t(v)] = true, ++usedCount;
     }
   }
@@ -490,7 +490,7 @@ void CEncoder::RunLevels(CMultiresolutionObject1& mr, const CTrackContractions& 
   }
   // Every face exists at full resolution, and the stream wrote it.
   for (unsigned int f = 0; f < faceCount; ++f)
-    if (m_faceStream[f] < 0 && !m_faces.IsFaceSkipped(f)) throw EncodeFailure();
+    if (m_faceStream[f] < 0 && !m_faces.IsFaceSkipped(f)) StopEncoding();
 }
 
 }  // namespace
@@ -499,11 +499,7 @@ CMRContractionsCreator* MREncodeObject(C3DObject& object) {
   if (object.GetPointList() == nullptr || object.GetFaceList() == nullptr) return nullptr;
   auto* stream = new CMRContractionsCreator;
   try {
-    CEncoder(object, *stream).Run();
-    return stream;
-  } catch (EncodeFailure&) {
-  } catch (CXException* e) {
-    e->Delete();
+    if (XTryDeleting([&] { CEncoder(object, *stream).Run(); })) return stream;
   } catch (const std::exception&) {
     // Memory or a container refused: no stream for this object.
   }

@@ -118,24 +118,20 @@ bool WriteNewFile(const WString& path, const void* data, size_t size) {
   }
 }
 
-void CloseFile(CXFile*& file) {
-  if (file == nullptr) return;
-  try {
-    file->Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  delete file;
-  file = nullptr;
-}
-
 void ResetStream(MRReadFileInfo& s, const wchar_t* ext) {
-  CloseFile(s.file);
+  MRCloseFile(s.file);
   s = MRReadFileInfo();
   s.ext = ext;
 }
 
 }  // namespace
+
+void MRCloseFile(CXFile*& file) {
+  if (file == nullptr) return;
+  XTryDeleting([file] { file->Close(); });
+  delete file;
+  file = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The internal record
@@ -151,10 +147,10 @@ MRInternalReaderData::~MRInternalReaderData() {
 }
 
 void MRInternalReaderData::Reset() {
-  CloseFile(file);
+  MRCloseFile(file);
   ResetStream(data, L".mr");
   ResetStream(bitmaps, L".mrb");
-  CloseFile(bitmapOut);
+  MRCloseFile(bitmapOut);
   bitmapOutName = WString();
   headerKept = 0;
   bitmapLeft = 0;
@@ -244,22 +240,21 @@ void CMRReader::Close() {
 CXFile* CMRReader::OpenSource(const CXTString<wchar_t>& name, bool& seekable) {
   seekable = false;
   MRInternalReaderData* d = D();
-  try {
-    if (IsURL(name)) {
-      if (d->session == nullptr) d->session = new CXInternetSession;
-      return d->session->OpenURL(name, 1, INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY);
-    }
-    auto* file = new CXFile(true);
-    if (!file->Open(name, CXFile::modeRead | CXFile::typeBinary | CXFile::shareDenyNone)) {
-      delete file;
-      return nullptr;
-    }
-    seekable = true;
-    return file;
-  } catch (CXException* e) {
-    e->Delete();
-    return nullptr;
-  }
+  return XTryDeleting(
+      [&]() -> CXFile* {
+        if (IsURL(name)) {
+          if (d->session == nullptr) d->session = new CXInternetSession;
+          return d->session->OpenURL(name, 1, INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY);
+        }
+        auto* file = new CXFile(true);
+        if (!file->Open(name, CXFile::modeRead | CXFile::typeBinary | CXFile::shareDenyNone)) {
+          delete file;
+          return nullptr;
+        }
+        seekable = true;
+        return file;
+      },
+      static_cast<CXFile*>(nullptr));
 }
 
 bool CMRReader::EnsureExtractFolder() {
@@ -295,28 +290,21 @@ bool CMRReader::LoadMR(const wchar_t* pathArg, const wchar_t* entryArg, const wc
       entry = TitleOf(path) + L".mr";
     else
       source = entry;
-    try {
-      if (!d->zip.ExtractFile(entry, local)) return false;
-    } catch (CXException* e) {
-      e->Delete();
-      return false;
-    }
+    if (!XTryDeleting([&] { return d->zip.ExtractFile(entry, local); }, false)) return false;
   }
   bool seekable = false;
   CXFile* file = OpenSource(local, seekable);
   if (file == nullptr) return false;
-  bool ok = false;
-  try {
-    MRChunkHeader h;
-    std::vector<unsigned char> payload;
-    ok = ReadHeader(*file, h) && h.tag == mrtag::HEADER && ReadPayload(*file, h.size, payload) &&
-         d->header.SerializeFromData(payload.data(), payload.size()) && GetMRCount() > 0;
-  } catch (CXException* e) {
-    e->Delete();
-    ok = false;
-  }
+  const bool ok = XTryDeleting(
+      [&] {
+        MRChunkHeader h;
+        std::vector<unsigned char> payload;
+        return ReadHeader(*file, h) && h.tag == mrtag::HEADER && ReadPayload(*file, h.size, payload) &&
+               d->header.SerializeFromData(payload.data(), payload.size()) && GetMRCount() > 0;
+      },
+      false);
   if (!ok) {
-    CloseFile(file);
+    MRCloseFile(file);
     d->header = CCustomData();
     return false;
   }
@@ -340,12 +328,7 @@ unsigned int CMRReader::LoadMRLayerFile(const wchar_t* pathArg, CMRArray<MRLayer
   WString local = path;
   if (ExtensionOf(path) == L".mrz") {
     if (IsURL(path) || !zip.Open(path)) return 0;
-    try {
-      if (!zip.ExtractFile(TitleOf(path) + L".mrl", local)) return 0;
-    } catch (CXException* e) {
-      e->Delete();
-      return 0;
-    }
+    if (!XTryDeleting([&] { return zip.ExtractFile(TitleOf(path) + L".mrl", local); }, false)) return 0;
   }
   std::string text;
   try {
@@ -365,7 +348,7 @@ unsigned int CMRReader::LoadMRLayerFile(const wchar_t* pathArg, CMRArray<MRLayer
       char buf[65536];
       unsigned int n;
       while (text.size() < kMaxPiece && (n = ReadFull(*file, buf, sizeof buf)) > 0) text.append(buf, n);
-      CloseFile(file);
+      MRCloseFile(file);
     }
     delete session;
     if (file == nullptr && text.empty()) return 0;
@@ -529,7 +512,7 @@ bool CMRReader::BuildEnd(unsigned int) {
   if (!IsFlagSet(MRMGR_SINGLE_FILE) && !IsFlagSet(MRMGR_NO_BITMAP_EXTRACTION) && GetBitmapCount() != 0)
     m_pDownloader->AddFile(this, MRFILE_BITMAP, false);
   if (IsURL(d->sourceName) || IsFlagSet(MRMGR_THREADED_READ) || !IsFlagSet(MRMGR_SINGLE_FILE)) {
-    if (!IsFlagSet(MRMGR_SINGLE_FILE)) CloseFile(d->file);
+    if (!IsFlagSet(MRMGR_SINGLE_FILE)) MRCloseFile(d->file);
     return m_pDownloader->AddFile(this, MRFILE_DATA, false);
   }
   return IsFlagSet(MRMGR_RAW_DATA) ? ReadRawObjects() : ReadInterleavedObjects();
@@ -566,11 +549,7 @@ bool CMRReader::ReadObjectHeaders() {
     r.toDeliver = size;
     if (r.object != nullptr) {
       bool accepted = false;
-      try {
-        accepted = r.object->SetMRHeader(block, size_t(h.size));
-      } catch (CXException* e) {
-        e->Delete();
-      }
+      XTryDeleting([&] { accepted = r.object->SetMRHeader(block, size_t(h.size)); });
       if (!accepted) {
         r.object = nullptr;
         r.state = 2;
@@ -584,40 +563,39 @@ bool CMRReader::ReadObjectHeaders() {
 bool CMRReader::ReadInterleavedObjects() {
   MRInternalReaderData* d = D();
   if (GetMRCount() == 0 || d->file == nullptr) return false;
-  try {
-    MRChunkHeader h;
-    if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA) return false;
-    Lock lock(d->lock);
-    std::vector<MRObjectReadInfo>& list = d->records;
-    for (const auto& r : list)
-      if (r.mrof == 0 && r.toDeliver > 0) return false;  // a slice of 0 would never end
-    list.erase(std::remove_if(list.begin(), list.end(), [](auto& r) { return r.delivered >= r.toDeliver; }),
-               list.end());
-    std::vector<unsigned char> buffer;
-    size_t i = 0;
-    while (!list.empty()) {
-      if (i >= list.size()) i = 0;
-      MRObjectReadInfo& r = list[i];
-      const uint64_t b = std::min(r.mrof, r.toDeliver - r.delivered);
-      if (r.object) {
-        if (b > kMaxPiece) return false;
-        buffer.resize(size_t(b));
-        if (ReadFull(*d->file, buffer.data(), unsigned(b)) != b) return false;
-        r.object->AddMRData(buffer.data(), size_t(b));
-      } else if (!Skip(*d->file, d->fileSeekable, b)) {
-        return false;
-      }
-      r.delivered += b;
-      if (r.delivered >= r.toDeliver)
-        list.erase(list.begin() + long(i));
-      else
-        ++i;
-    }
-    return true;
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
+  return XTryDeleting(
+      [&] {
+        MRChunkHeader h;
+        if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA) return false;
+        Lock lock(d->lock);
+        std::vector<MRObjectReadInfo>& list = d->records;
+        for (const auto& r : list)
+          if (r.mrof == 0 && r.toDeliver > 0) return false;  // a slice of 0 would never end
+        list.erase(std::remove_if(list.begin(), list.end(), [](auto& r) { return r.delivered >= r.toDeliver; }),
+                   list.end());
+        std::vector<unsigned char> buffer;
+        size_t i = 0;
+        while (!list.empty()) {
+          if (i >= list.size()) i = 0;
+          MRObjectReadInfo& r = list[i];
+          const uint64_t b = std::min(r.mrof, r.toDeliver - r.delivered);
+          if (r.object) {
+            if (b > kMaxPiece) return false;
+            buffer.resize(size_t(b));
+            if (ReadFull(*d->file, buffer.data(), unsigned(b)) != b) return false;
+            r.object->AddMRData(buffer.data(), size_t(b));
+          } else if (!Skip(*d->file, d->fileSeekable, b)) {
+            return false;
+          }
+          r.delivered += b;
+          if (r.delivered >= r.toDeliver)
+            list.erase(list.begin() + long(i));
+          else
+            ++i;
+        }
+        return true;
+      },
+      false);
 }
 
 bool CMRReader::ReadRawObjects() {
@@ -636,18 +614,17 @@ bool CMRReader::ReadRawObjects() {
 bool CMRReader::ReadRawObject(CMRBaseObject* object, uint64_t offset) {
   MRInternalReaderData* d = D();
   if (object == nullptr || d->file == nullptr) return false;
-  try {
-    if (offset > d->file->GetLength() ||
-        d->file->Seek(static_cast<long long>(offset), CXFile::begin) != offset)
-      return false;
-    MRChunkHeader h;
-    std::vector<unsigned char> payload;
-    if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA || !ReadPayload(*d->file, h.size, payload)) return false;
-    return payload.empty() || object->AddMRData(payload.data(), payload.size());
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
+  return XTryDeleting(
+      [&] {
+        if (offset > d->file->GetLength() ||
+            d->file->Seek(static_cast<long long>(offset), CXFile::begin) != offset)
+          return false;
+        MRChunkHeader h;
+        std::vector<unsigned char> payload;
+        if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKDA || !ReadPayload(*d->file, h.size, payload)) return false;
+        return payload.empty() || object->AddMRData(payload.data(), payload.size());
+      },
+      false);
 }
 
 unsigned int CMRReader::GetObjects(CMRArray<CMRBaseObject*>& objects) const {

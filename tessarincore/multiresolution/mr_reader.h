@@ -65,6 +65,10 @@ struct MRObjectReadInfo {
   bool headerTaken = false;  // raw: the object's chunk header was passed
 };
 
+// Closes and deletes a file of the reader (a failed close costs nothing
+// more) and leaves the pointer null; null does nothing.
+void MRCloseFile(CXFile*& file);
+
 struct MRInternalReaderData : MRInternalData {
   MRInternalReaderData();
   ~MRInternalReaderData() override;

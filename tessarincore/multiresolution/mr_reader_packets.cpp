@@ -49,17 +49,6 @@ unsigned int ReadSome(CXFile& file, unsigned char* p, unsigned int count) {
   return got;
 }
 
-void CloseOnly(CXFile*& file) {
-  if (file == nullptr) return;
-  try {
-    file->Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  delete file;
-  file = nullptr;
-}
-
 }  // namespace
 
 void CMRReader::DownloadInitMRFile(MRFileType type) {
@@ -124,12 +113,12 @@ MRDownloadCode CMRReader::DownloadMRFilePacket(unsigned int id, unsigned int) {
   }
   if (&s == &d->bitmaps && result != MRDOWNLOAD_MORE && d->bitmapOut) {
     // A bitmap cut short is the reader's own partial file: it goes.
-    CloseOnly(d->bitmapOut);
+    MRCloseFile(d->bitmapOut);
     fileDelete(d->bitmapOutName);
   }
   if (result != MRDOWNLOAD_MORE) {
     s.result = result;
-    CloseOnly(s.file);
+    MRCloseFile(s.file);
   }
   return result;
 }
@@ -161,7 +150,7 @@ MRDownloadCode CMRReader::ReadMRPacket(MRReadFileInfo& s) {
       s.lastExhausted = exhausted;
       if (raw && single) return finish(MRDOWNLOAD_MORE);
       if (exhausted || raw) {
-        CloseOnly(s.file);
+        MRCloseFile(s.file);
         s.readFromFile = 0;
       }
       if (raw) {
@@ -184,11 +173,7 @@ MRDownloadCode CMRReader::ReadMRPacket(MRReadFileInfo& s) {
     if (IsFlagSet(MRMGR_ZIP)) {
       WString extracted;
       bool ok = false;
-      try {
-        ok = d->zip.ExtractFile(s.name, extracted);
-      } catch (CXException* e) {
-        e->Delete();
-      }
+      XTryDeleting([&] { ok = d->zip.ExtractFile(s.name, extracted); });
       if (!ok) return finish(MRDOWNLOAD_FAILED);
       s.name = extracted;
     }
@@ -391,11 +376,7 @@ MRDownloadCode CMRReader::ProcessBitmapPacket() {
         d->bitmapOutName = d->extractFolder + name;
         auto* out = new CXFile(true);
         bool ok = false;
-        try {
-          ok = out->Open(d->bitmapOutName, CXFile::modeCreate | CXFile::modeWrite | CXFile::typeBinary);
-        } catch (CXException* e) {
-          e->Delete();
-        }
+        XTryDeleting([&] { ok = out->Open(d->bitmapOutName, CXFile::modeCreate | CXFile::modeWrite | CXFile::typeBinary); });
         if (!ok) {
           delete out;
           return MRDOWNLOAD_FAILED;
@@ -412,7 +393,7 @@ MRDownloadCode CMRReader::ProcessBitmapPacket() {
       d->inBitmap = false;
       if (d->bitmapOut) {
         // The file is the caller's texture now: closed, never deleted.
-        CloseOnly(d->bitmapOut);
+        MRCloseFile(d->bitmapOut);
         const WString written = d->bitmapOutName;
         d->bitmapOutName = WString();
         d->writtenBitmaps.push_back(LowerName(written));

@@ -79,12 +79,7 @@ struct ZipTarget {
   std::vector<WString> added;
 
   bool Open(const WString& path, bool append) {
-    try {
-      open = zip.Open(path, append ? CZipArchive::zipCreateAppend : CZipArchive::zipCreate, 0);
-    } catch (CXException* e) {
-      e->Delete();
-      open = false;
-    }
+    open = XTryDeleting([&] { return zip.Open(path, append ? CZipArchive::zipCreateAppend : CZipArchive::zipCreate, 0); }, false);
     return open;
   }
   // False at the first failure; that file goes too.
@@ -92,11 +87,7 @@ struct ZipTarget {
     for (const WString& f : files) {
       added.push_back(f);
       bool ok = false;
-      try {
-        ok = zip.AddNewFile(StagedName(staged, f), NameOf(f), 9);
-      } catch (CXException* e) {
-        e->Delete();
-      }
+      XTryDeleting([&] { ok = zip.AddNewFile(StagedName(staged, f), NameOf(f), 9); });
       if (!ok) return false;
     }
     return true;
@@ -105,12 +96,7 @@ struct ZipTarget {
   bool Close() {
     bool ok = open;
     if (open) {
-      try {
-        zip.Close(0, false);
-      } catch (CXException* e) {
-        e->Delete();
-        ok = false;
-      }
+      if (!XTryDeleting([&] { zip.Close(0, false); })) ok = false;
       open = false;
     }
     DeleteAll(staged, added);
@@ -118,6 +104,32 @@ struct ZipTarget {
     return ok;
   }
   ~ZipTarget() { Close(); }
+};
+
+// A save's undo: unless the save keeps its files, the end of the save
+// closes the files it has open and drops every file it staged.
+class CSaveRollback {
+ public:
+  CSaveRollback(CReplacingFiles& staged, std::vector<WString>& list, std::initializer_list<CXFile*> files)
+      : m_staged(staged), m_list(list), m_files(files) {}
+  CSaveRollback(const CSaveRollback&) = delete;
+  CSaveRollback& operator=(const CSaveRollback&) = delete;
+  ~CSaveRollback() {
+    if (m_kept) return;
+    XTryDeleting([this] {
+      for (CXFile* f : m_files)
+        if (f->IsOpen()) f->Close();
+    });
+    DeleteAll(m_staged, m_list);
+    m_list.clear();
+  }
+  void Keep() { m_kept = true; }
+
+ private:
+  CReplacingFiles& m_staged;
+  std::vector<WString>& m_list;
+  std::vector<CXFile*> m_files;
+  bool m_kept = false;
 };
 
 }  // namespace
@@ -393,13 +405,14 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
   list.push_back(headerName);
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
   CXFile ownData(true);
-  try {
+  CSaveRollback rollback(staged, list, {&ownData, &header});
+  return XTryDeleting([&] {
     uint64_t headerLength = 0;
     const uint64_t sum = WriteHeaderPart(header, headerLength);
-    if (sum == 0) throw 0;
+    if (sum == 0) return false;
     CXFile* data = &header;
     if (!single) {
-      if (!OpenNew(ownData, dataName, staged)) throw 0;
+      if (!OpenNew(ownData, dataName, staged)) return false;
       list.push_back(dataName);
       data = &ownData;
     }
@@ -413,7 +426,7 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
     std::vector<uint64_t> sizes(n);
     for (unsigned int i = 0; i < n; ++i) sizes[i] = w->objects[i]->GetDataSize();
     CMRInterleaver il;
-    if (!il.Init(buckets.GetData(), sizes.data(), n)) throw 0;
+    if (!il.Init(buckets.GetData(), sizes.data(), n)) return false;
     MRSlice s;
     while (il.Next(s)) {
       size_t size = 0;
@@ -425,22 +438,11 @@ bool CMRWriter::SaveInterleavedMR(const CXTString<wchar_t>& headerName, const CX
     w->buckets.clear();
     data->Flush();
     if (!single) ownData.Close();
-    if (!UpdateHeader(header, 0, headerLength)) throw 0;
+    if (!UpdateHeader(header, 0, headerLength)) return false;
     header.Close();
+    rollback.Keep();
     return true;
-  } catch (CXException* e) {
-    e->Delete();
-  } catch (int) {
-  }
-  try {
-    if (ownData.IsOpen()) ownData.Close();
-    if (header.IsOpen()) header.Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  DeleteAll(staged, list);
-  list.clear();
-  return false;
+  }, false);
 }
 
 bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<wchar_t>& path, int layer,
@@ -453,9 +455,10 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
   if (!OpenNew(header, headerName, staged)) return false;
   list.push_back(headerName);
   const bool single = IsFlagSet(MRMGR_SINGLE_FILE);
-  try {
+  CSaveRollback rollback(staged, list, {&header});
+  return XTryDeleting([&] {
     uint64_t headerLength = 0;
-    if (WriteHeaderPart(header, headerLength) == 0) throw 0;
+    if (WriteHeaderPart(header, headerLength) == 0) return false;
     std::vector<uint64_t> mrof(n);
     for (unsigned int k = 1; k <= n; ++k) {
       CMRContractionsCreator* o = w->objects.front();
@@ -468,7 +471,7 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
       } else {
         const WString name = MRDataFileName(path, layer, MRFILE_DATA, k);
         CXFile f(true);
-        if (!OpenNew(f, name, staged)) throw 0;
+        if (!OpenNew(f, name, staged)) return false;
         list.push_back(name);
         mrof[k - 1] = size + kMRChunkHeaderSize;
         MRWriteChunk(f, mrtag::BKDA, bytes, size);
@@ -478,21 +481,11 @@ bool CMRWriter::SaveRawMR(const CXTString<wchar_t>& headerName, const CXTString<
       w->objects.erase(w->objects.begin());
     }
     w->header.SetArray(mrfkey::MROF, mrof.data(), n, 8);
-    if (!UpdateHeader(header, 0, headerLength)) throw 0;
+    if (!UpdateHeader(header, 0, headerLength)) return false;
     header.Close();
+    rollback.Keep();
     return true;
-  } catch (CXException* e) {
-    e->Delete();
-  } catch (int) {
-  }
-  try {
-    if (header.IsOpen()) header.Close();
-  } catch (CXException* e) {
-    e->Delete();
-  }
-  DeleteAll(staged, list);
-  list.clear();
-  return false;
+  }, false);
 }
 
 unsigned int CMRWriter::ScatterMRFile(std::vector<CXTString<wchar_t>>& list, const CXTString<wchar_t>& name,
@@ -584,16 +577,14 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
   }
   const WString headerName = MRHeaderFileName(path, layer);
   std::vector<WString> list;
-  bool ok = false;
-  try {
-    ok = IsFlagSet(MRMGR_RAW_DATA)
-             ? SaveRawMR(headerName, path, layer, list, staged)
-             : SaveInterleavedMR(headerName, MRDataFileName(path, layer, MRFILE_DATA, 0), list, staged);
-  } catch (CXException* e) {
-    e->Delete();
-    ok = false;
-  }
-  if (!ok) return false;
+  const bool saved = XTryDeleting(
+      [&] {
+        return IsFlagSet(MRMGR_RAW_DATA)
+                   ? SaveRawMR(headerName, path, layer, list, staged)
+                   : SaveInterleavedMR(headerName, MRDataFileName(path, layer, MRFILE_DATA, 0), list, staged);
+      },
+      false);
+  if (!saved) return false;
   std::vector<WString> final;
   final.push_back(list.front());
   for (size_t i = 1; i < list.size(); ++i) {

@@ -20,12 +20,7 @@ bool CMRZip::Open(const wchar_t* path) {
   Close();
   CZip* zip = new CZip;
   bool ok = false;
-  try {
-    ok = path != nullptr && zip->Open(path, CZipArchive::zipOpenReadOnly, 0);
-  } catch (CXException* e) {
-    e->Delete();
-    ok = false;
-  }
+  ok = XTryDeleting([&] { return path != nullptr && zip->Open(path, CZipArchive::zipOpenReadOnly, 0); }, false);
   if (!ok) {
     delete zip;
     return false;
@@ -55,11 +50,7 @@ bool CMRZip::ExtractFile(const wchar_t* name, CXTString<wchar_t>& path) {
 
 bool CMRZip::Close() {
   if (m_pZip == nullptr) return true;
-  try {
-    m_pZip->Close(0, false);
-  } catch (CXException* e) {
-    e->Delete();
-  }
+  XTryDeleting([&] { m_pZip->Close(0, false); });
   delete m_pZip;
   m_pZip = nullptr;
   for (unsigned int i = 0; i < m_extracted.GetSize(); ++i) fileDelete(m_extracted[i]);

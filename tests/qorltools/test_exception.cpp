@@ -208,6 +208,23 @@ TEST(ExceptionScope, GuardedBlockPassesItsFailureOnStillRegistered) {
   });
 }
 
+// A boundary that answers "did not work" deletes the system exception once
+// and passes every other exception on.
+TEST(ExceptionBoundary, FailureIsAnAnswerAndTheExceptionIsGone) {
+  std::atomic<int> destroyed{0};
+  OnFreshThread([&] {
+    EXPECT_TRUE(XTryDeleting([] {}));
+    EXPECT_FALSE(XTryDeleting([&] { ThrowRegistered(new CountedException(&destroyed)); }));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(XTryDeleting([] { return 7; }, -1), 7);
+    EXPECT_EQ(XTryDeleting([&]() -> int { ThrowRegistered(new CountedException(&destroyed)); }, -1), -1);
+    EXPECT_EQ(destroyed, 2);
+    XDeleteThreadException();  // nothing left registered to delete twice
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_THROW(XTryDeleting([] { throw 1; }), int);
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Texts and reports
 

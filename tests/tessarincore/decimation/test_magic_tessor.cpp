@@ -458,7 +458,7 @@ TEST(MagicTessor, MissingProgramFailsAndIsReportedOnce) {
   EXPECT_EQ(params.result, 1);
   const int once = f.recorder.Count(TESSOR_CODE_LOG_TEXT);
   EXPECT_LE(once - before, 1);
-  params.result = 0;
+  params.result = CSceneOptimizer::MAGIC_FINISHED;
   EXPECT_EQ(f.optimizer.MagicTessorOptimization(0x220, 0.01, CSceneOptimizer::APPLY_TO_ALL, &params), 1.0);
   EXPECT_EQ(params.result, 1);
   EXPECT_EQ(f.recorder.Count(TESSOR_CODE_LOG_TEXT), once);

@@ -363,6 +363,7 @@ namespace {
 struct Helpers : CSceneOptimizer {
   using CSceneOptimizer::ForEachInTeam;
   using CSceneOptimizer::RunInWorker;
+  using CSceneOptimizer::RunWorkerOfRun;
 };
 
 // A team whose fourth item fails.
@@ -386,4 +387,25 @@ TEST(OptimizerRun, AFailureOfTheWorkIsThrownOnTheCallingThread) {
   bool done = false, seenDone = false;
   helpers.RunInWorker([&done] { done = true; }, [&] { seenDone = done; });
   EXPECT_TRUE(seenDone);
+}
+
+// A run whose work or first poll throws still sends its end, after its own
+// undo; a run that ends normally leaves its end to the caller.
+TEST(OptimizerRun, ARunThatThrowsEndsAfterItsUndo) {
+  Helpers helpers;
+  opttest::Recorder recorder;
+  recorder.Install(helpers);
+  int endsAtUndo = -1;
+  const auto undo = [&] { endsAtUndo = recorder.Count(TESSOR_CODE_RUN_END); };
+  EXPECT_THROW(helpers.RunWorkerOfRun([] { throw 7; }, [] {}, undo), int);
+  EXPECT_EQ(endsAtUndo, 0);
+  EXPECT_EQ(recorder.Count(TESSOR_CODE_RUN_END), 1);
+  bool worked = false;
+  EXPECT_THROW(helpers.RunWorkerOfRun([&worked] { worked = true; }, [] { throw 8; }, undo, true), int);
+  EXPECT_FALSE(worked);
+  EXPECT_EQ(endsAtUndo, 1);
+  EXPECT_EQ(recorder.Count(TESSOR_CODE_RUN_END), 2);
+  helpers.RunWorkerOfRun([&worked] { worked = true; }, [] {});
+  EXPECT_TRUE(worked);
+  EXPECT_EQ(recorder.Count(TESSOR_CODE_RUN_END), 2);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +43,18 @@ struct Recorder {
   bool emptyScenes = false;
   bool failSaves = false;
   std::string failOn;
+  std::string throwOnText;  // the progress callback throws on this text
+  int scenesReleased = 0;
 };
 Recorder* g_recorder = nullptr;
+
+// A scene that tells the recorder when it is released.
+class CountedScene : public C3DScene {
+ public:
+  ~CountedScene() override {
+    if (g_recorder != nullptr) ++g_recorder->scenesReleased;
+  }
+};
 
 C3DScene* SquareScene() {
   auto* scene = new C3DScene;
@@ -68,7 +79,7 @@ C3DScene* GridScene(int n) {
       t = faces->SetFaceSize(f++, 3);
       t[0] = a, t[1] = d, t[2] = c;
     }
-  auto* scene = new C3DScene;
+  auto* scene = new CountedScene;
   scene->AddNode(nullptr, new C3DSceneNode(new C3DObject(points, faces, nullptr)), true);
   return scene;
 }
@@ -121,6 +132,9 @@ bool FakeSave(bool cleanup, const CFileNameSpec& file, CSceneExportOptions&, C3D
 // Records the texts, then does what the default callback does.
 bool RecordingProgress(unsigned int code, const TessorProgressInfo& info, void* user) {
   if (code == TESSOR_CODE_LOG_TEXT) g_recorder->texts.push_back(Narrow(info.GetText()));
+  if (code == TESSOR_CODE_LOG_TEXT && !g_recorder->throwOnText.empty() &&
+      Narrow(info.GetText()) == g_recorder->throwOnText)
+    throw std::runtime_error("the log refused the text");
   if (code == TESSOR_CODE_LOG_TEXT && info.GetLogLevel() == TessorProgressInfo::LOG_ERROR)
     g_recorder->errors.push_back(Narrow(info.GetText()));
   return CBatchOptimizer::DefaultProgressCallback(code, info, user);
@@ -173,6 +187,16 @@ class BatchEngine : public ScratchProduct {
     bag.SetBool(FCC("CVOL"), false);
     bag.SetUInt(FCC("LEVM"), mode);
     return bag;
+  }
+  // The grid scene of in/ reduced to two levels with the fakes.
+  bool RunGridLevels() {
+    Touch("in/grid.tobj");
+    CCustomData bag = LevelSettings(1);
+    bag.SetUInt(FCC("LEVN"), 2);
+    BatchTessorOptions options(bag, 11);
+    CBatchOptimizer batch(options, nullptr);
+    UseFakes(batch);
+    return DoBatchOptimization(batch);
   }
   bool Said(const std::string& text) const {
     return std::find(m_recorder.texts.begin(), m_recorder.texts.end(), text) != m_recorder.texts.end();
@@ -382,13 +406,7 @@ TEST_F(BatchEngine, ACancelledMergeStopsTheListAndGivesTheSceneBack) {
 }
 
 TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
-  Touch("in/grid.tobj");
-  CCustomData bag = LevelSettings(1);
-  bag.SetUInt(FCC("LEVN"), 2);
-  BatchTessorOptions options(bag, 11);
-  CBatchOptimizer batch(options, nullptr);
-  UseFakes(batch);
-  DoBatchOptimization(batch);
+  RunGridLevels();
   EXPECT_TRUE(Said("Optimizing the scene to 50 %"));
   EXPECT_TRUE(Said("Optimizing the scene to 75 %"));
   // Each level is written from a copy of the reduced scene, lightest first.
@@ -400,6 +418,14 @@ TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   // The end-of-file notice; the optimizer owned and released the scene.
   EXPECT_EQ(m_recorder.notices, 1);
   EXPECT_EQ(m_recorder.noticesWithScene, 0);
+}
+
+// A callback that throws in the middle of the levels leaves the batch
+// without leaking its optimizer, nor the scene the optimizer owns.
+TEST_F(BatchEngine, AThrowingCallbackReleasesTheOptimizerAndItsScene) {
+  m_recorder.throwOnText = "Optimizing the scene to 50 %";
+  EXPECT_THROW(RunGridLevels(), std::runtime_error);
+  EXPECT_EQ(m_recorder.scenesReleased, 1);
 }
 
 TEST_F(BatchEngine, EscapeCancelsOnlyWithoutOptionFlags) {
