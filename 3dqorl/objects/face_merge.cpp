@@ -132,7 +132,7 @@ bool RepeatsCorners(const CFaceList& list, int f, int g) {
 
 }  // namespace
 
-int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
+int MergeCoplanarFaceGroups(C3DFaceList& list, const CGeomInfo* constInfo, double angle) {
   // ---- the bundle: every part present and fitting, checked before any change
   CGeomInfo* info = const_cast<CGeomInfo*>(constInfo);
   if (info == nullptr) XThrowException<CXInvalidArgException>();
@@ -140,11 +140,11 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   C3DFaceList* destination = info->GetDst3DFaceList(false);
   CDependentChannels* sourceChannels = info->GetSrcChannels(false);
   CDependentChannels* destinationChannels = info->GetDstChannels(false);
-  if (points == nullptr || destination == nullptr || destination == this || sourceChannels == nullptr ||
-      destinationChannels == nullptr || info->GetSrcFaceList(false) != this ||
-      !CheckIndexes(unsigned(points->GetSize())))
+  if (points == nullptr || destination == nullptr || destination == &list || sourceChannels == nullptr ||
+      destinationChannels == nullptr || info->GetSrcFaceList(false) != &list ||
+      !list.CheckIndexes(unsigned(points->GetSize())))
     XThrowException<CXInvalidArgException>();
-  const unsigned int faceCount = GetSize();
+  const unsigned int faceCount = list.GetSize();
   std::vector<ChannelPair> channels;
   for (int i = 0; i < destinationChannels->GetSize(); ++i) {
     CChannel* target = destinationChannels->GetChannelByIndex(i);
@@ -164,8 +164,8 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   }
 
   // ---- preparation
-  destination->Inherit(*this);
-  destination->SetSize(*this, -1);
+  destination->Inherit(list);
+  destination->SetSize(list, -1);
   CBitArray processed;
   processed.SetSize(faceCount, false);
 
@@ -180,8 +180,8 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   }
   progressCallCallback(PROGRESS_START | PROGRESS_POSITION | PROGRESS_RANGE | PROGRESS_TEXT, progress);
 
-  GraphReferences graphs(*this, info);
-  points->SetBorderPointsStatus(GetEdgeGraph(), false);
+  GraphReferences graphs(list, info);
+  points->SetBorderPointsStatus(list.GetEdgeGraph(), false);
 
   for (ChannelPair& pair : channels) {
     CPointList* values = pair.source->GetPointList();
@@ -203,7 +203,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   {
     C3DFace face;
     for (unsigned int f = 0; f < faceCount; ++f)
-      if (GetFace(f, face) && !face.IsSkipped()) face.GetNormal(info, normals[f], true);
+      if (list.GetFace(f, face) && !face.IsSkipped()) face.GetNormal(info, normals[f], true);
   }
 
   // ---- working data of the groups, reused from group to group
@@ -241,7 +241,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
   auto copyGroup = [&]() {
     for (unsigned int pos = group.GetFirst(); pos != kHashEndPosition;) {
       const unsigned int f = unsigned(group.GetNext(pos));
-      destination->CopyFace(written, f, *this, false);
+      destination->CopyFace(written, f, list, false);
       for (const ChannelPair& pair : channels) pair.destinationFaces->CopyFace(written, f, *pair.sourceFaces, false);
       ++written;
     }
@@ -262,7 +262,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
         break;
       }
     }
-    if (IsFaceFlagSet(l, FACE_INVALID)) {
+    if (list.IsFaceFlagSet(l, FACE_INVALID)) {
       processed.SetAt(l, true);
       continue;
     }
@@ -279,13 +279,13 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
     for (size_t head = 0; head < queue.size(); ++head) {
       const int v = queue[head];
       if (processed.GetAt(unsigned(v))) continue;
-      const unsigned int material = GetFaceMaterial(unsigned(v));
+      const unsigned int material = list.GetFaceMaterial(unsigned(v));
       int n = 0;
-      const int* c = GetIndexes(unsigned(v), n);
+      const int* c = list.GetIndexes(unsigned(v), n);
       for (int k = 0; k < n; ++k) {
         const C3DEdge edge(c[k], c[k + 1 == n ? 0 : k + 1]);
         int count = 0;
-        const int* around = GetFacesConnectedToEdge(edge, count);
+        const int* around = list.GetFacesConnectedToEdge(edge, count);
         if (count < 2) continue;
         int neighbour = -1;
         int a = around[0], b = count > 1 ? around[1] : -1;
@@ -298,7 +298,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
           for (int i = 0; i < count; ++i) {
             const int f = around[i];
             if (f == v) continue;
-            if (RepeatsCorners(*this, v, f)) {
+            if (RepeatsCorners(list, v, f)) {
               if (!group.IsFound(f)) processed.SetAt(unsigned(f), true);
             } else {
               repeats.push_back(f);
@@ -310,7 +310,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
           b = std::max(v, neighbour);
         }
         if (processed.GetAt(unsigned(neighbour)) || group.IsFound(neighbour)) continue;
-        if (GetFaceMaterial(unsigned(neighbour)) != material) continue;
+        if (list.GetFaceMaterial(unsigned(neighbour)) != material) continue;
         if (double(normals[unsigned(neighbour)] * normals[unsigned(v)]) < cosLimit) continue;
         if (isSeam(edge, a, b)) continue;
         queue.push_back(neighbour);
@@ -325,7 +325,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
     }
 
     // ---- outline of the group
-    GetEdgesOnBorder(border, group);
+    list.GetEdgesOnBorder(border, group);
     outline.Clear();
     pointFace.Clear();
     for (unsigned int i = 0; i < border.GetCount(); ++i) {
@@ -368,7 +368,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
     if (acceptable && loops == 1) {
       acceptable = loop.size() >= 3;
       for (size_t i = 0; acceptable && i < loop.size(); ++i)
-        acceptable = IsPointNeighbourg(helper, loop[i], loop[(i + 1) % loop.size()]);
+        acceptable = list.IsPointNeighbourg(helper, loop[i], loop[(i + 1) % loop.size()]);
     }
     if (!acceptable) {
       copyGroup();
@@ -377,7 +377,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
 
     // ---- the group merged into one polygon at the next destination index
     const unsigned int o = written++;
-    destination->CopyFace(o, l, *this, true);
+    destination->CopyFace(o, l, list, true);
     corners.clear();
     const C3DPointList& p = *points;
     const size_t m = loop.size();
@@ -409,7 +409,7 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
       for (int k = 0; k < mergedCount; ++k) {
         const int point = mergedCorners[k];
         const int* face = pointFace.Find(point);
-        const int position = face ? IsFaceIndex(unsigned(*face), point) : -1;
+        const int position = face ? list.IsFaceIndex(unsigned(*face), point) : -1;
         int sourceCount = 0;
         const int* sourceCorners = face ? pair.sourceFaces->GetIndexes(unsigned(*face), sourceCount) : nullptr;
         if (face == nullptr || pair.sourceFaces->IsFaceFlagSet(unsigned(*face), FACE_UNDEFINED) || position < 0 ||

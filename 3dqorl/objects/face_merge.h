@@ -1,5 +1,6 @@
-// Merging coplanar faces: C3DFaceList::MergeCoplanarFaces (declared with the
-// list's other members) and the seam tests it asks of the channels. A seam
+// Merging coplanar faces: the work behind C3DFaceList::MergeCoplanarFaces,
+// which the list asks of the object model, and the seam tests it asks of the
+// channels. A seam
 // runs along an edge when the two faces of the edge disagree on the
 // channel's values at the edge's points, or when only one of them carries
 // values; the tests read the channel's face list and value list and the
@@ -30,3 +31,7 @@ bool IsVCFrontier(const CGeomInfo* info, const CChannel& channel, int tolerance,
 // at an edge point are more than angle radians apart.
 bool IsNormalFrontier(const CGeomInfo* info, const CChannel& channel, double angle, const C3DEdge& edge, int faceA,
                       int faceB);
+
+// Merges the coplanar face groups of list into the destination face list and
+// channels of info; the number of destination faces, or -1 when cancelled.
+int MergeCoplanarFaceGroups(C3DFaceList& list, const CGeomInfo* info, double angle);
