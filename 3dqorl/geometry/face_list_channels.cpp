@@ -1,8 +1,7 @@
 // The members of the face lists that keep the channels of a geometry bundle
 // in step with the faces: flipping a face, cleaning an object's faces and
-// points, triangulating into destination channels, sorting by material and
-// merging coplanar faces. The channels are reached through the object
-// model's hooks.
+// points, triangulating into destination channels and sorting by material.
+// The channels are reached through the object model's hooks.
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
@@ -225,13 +224,4 @@ bool C3DFaceList::Sort(const CGeomInfo* info, unsigned int flags) {
       channel.faces->ReorderFaces(permutation, count, false);
   delete[] order;
   return true;
-}
-
-// ---------------------------------------------------------------------------
-// Merging coplanar faces: the grouping reads the channels' seams, so the
-// object model runs it.
-
-int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* info, double angle) {
-  const CGeometryObjectHooks& hooks = GetGeometryObjectHooks();
-  return hooks.mergeCoplanarFaces != nullptr ? hooks.mergeCoplanarFaces(*this, info, angle) : -1;
 }

@@ -16,6 +16,7 @@ class C3DFaceList;
 class C3DGeomObject;
 class C3DScene;
 class C3DSceneNode;
+class CChannel;
 class CDependentChannels;
 class CFaceList;
 class CGeomInfo;
@@ -23,11 +24,25 @@ class CPointList;
 
 // The lists of one channel of a set, with the two channel properties the
 // face operations look at.
+struct C3DEdge;
+
 struct CChannelLists {
   CFaceList* faces = nullptr;
   CPointList* points = nullptr;
   bool invalid = false;    // the channel no longer follows the faces
   bool generated = false;  // computed from the object: cleaning leaves it alone
+};
+
+// A destination channel of a merge with its source counterpart (the same
+// id and type): the lists the merge writes and reads, the source channel
+// for its seam test.
+struct CMergeChannel {
+  const CChannel* source = nullptr;
+  CFaceList* sourceFaces = nullptr;
+  CFaceList* destinationFaces = nullptr;
+  CPointList* sourceValues = nullptr;
+  CPointList* destinationValues = nullptr;
+  unsigned int type = 0;
 };
 
 // Installed by the object model.
@@ -55,7 +70,15 @@ struct CGeometryObjectHooks {
   // After the faces are written: each counterpart indexes the values of its
   // shared source.
   void (*shareChannelValues)(CGeomInfo& info, const std::vector<int>& counterpart) = nullptr;
-  int (*mergeCoplanarFaces)(C3DFaceList& list, const CGeomInfo* info, double angle) = nullptr;
+  // The channels of a merge, one per destination channel that has a source
+  // counterpart; CXInvalidArgException when the sets cannot be merged into
+  // (a channel shared by both, channel faces without a source, a source
+  // face list of another face count, a missing destination list).
+  void (*mergeChannels)(const CDependentChannels& source, const CDependentChannels& destination,
+                        unsigned int faceCount, std::vector<CMergeChannel>& channels) = nullptr;
+  // Whether the channel sees a seam on edge between faces a and b, in the
+  // order the edge graph lists them.
+  bool (*isSeam)(const CGeomInfo* info, const CMergeChannel& channel, const C3DEdge& edge, int a, int b) = nullptr;
   // Whether both ids name one and the same texture-coordinate channel of
   // the set (false when either names none).
   bool (*sameUVWChannel)(const CDependentChannels& set, int a, int b) = nullptr;

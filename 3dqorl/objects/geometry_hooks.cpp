@@ -89,7 +89,8 @@ const bool g_installed = [] {
   hooks.cleanChannels = &CleanChannels;
   hooks.triangulationChannels = &TriangulationChannels;
   hooks.shareChannelValues = &ShareChannelValues;
-  hooks.mergeCoplanarFaces = &MergeCoplanarFaceGroups;
+  hooks.mergeChannels = &MergeChannelPairs;
+  hooks.isSeam = &IsMergeSeam;
   hooks.sameUVWChannel = [](const CDependentChannels& set, int a, int b) {
     const CChannel* channel = set.GetChannelByID(a, CHANNEL_UVW);
     return channel != nullptr && channel == set.GetChannelByID(b, CHANNEL_UVW);
