@@ -21,11 +21,10 @@ class CDependentChannels;
 class CFaceList;
 class CGeomInfo;
 class CPointList;
+struct C3DEdge;
 
 // The lists of one channel of a set, with the two channel properties the
 // face operations look at.
-struct C3DEdge;
-
 struct CChannelLists {
   CFaceList* faces = nullptr;
   CPointList* points = nullptr;

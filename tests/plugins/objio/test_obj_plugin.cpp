@@ -93,6 +93,8 @@ TEST_F(ObjPlugin, NonAsciiNamesReadAsUtf8) {
       {"caf\xC3\xA9.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", L"caf\u00E9", nullptr},
       {"mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng \xCE\xA9mega\nf 1 2 3\n", L"\u03A9mega", nullptr},
       {"mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng \xF0\x9F\x99\x82\nf 1 2 3\n", L"\U0001F642", nullptr},
+      // An encoded surrogate is no character: it must not reach the scene.
+      {"mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng x\xED\xA0\x80\nf 1 2 3\n", L"x\uFFFD\uFFFD\uFFFD", nullptr},
       {"bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 \xC3\xA9\n", nullptr, "face corner \"\xC3\xA9\" names no vertex"},
   };
   for (const auto& c : cases) {
