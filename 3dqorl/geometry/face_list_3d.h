@@ -142,8 +142,8 @@ class C3DFaceList : public CFaceList {
   // then dropped.
   bool CompareBackAndFrontMaterials(bool remove, bool unused, CGeomInfo* info);
 
-  // ---- merging coplanar faces (3dqorl/objects/face_merge.cpp, with the seam
-  // tests of the channels in 3dqorl/objects/face_merge.h)
+  // ---- merging coplanar faces (the channels' pairs and seam tests come
+  // from the object model's hooks)
   // Replaces every edge-connected group of faces of this list that lie in
   // one plane (face normals at most angle radians apart), share one
   // material and have no texture-coordinate, vertex-colour or

@@ -4,6 +4,7 @@
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/geometry/object_hooks.h"
 #include "3dqorl/geometry/point_elements.h"
 
 void CFBMaterialHashMap::AddCount(const FBMaterialID& key, unsigned int count) {
@@ -181,3 +182,63 @@ bool C3DFaceList::ReplaceMaterial(unsigned int from, unsigned int to) {
   return changed;
 }
 
+// ---------------------------------------------------------------------------
+// Front and back sides against the scene's materials
+
+namespace {
+
+constexpr int kFirstMapType = 1, kLastMapType = 6;
+
+// The texture channel id of type on one side of material; -1 without scene
+// or material.
+int MaterialChannel(const CGeomInfo* info, unsigned int material, int type, bool front) {
+  const CGeometrySceneHooks& hooks = GetGeometrySceneHooks();
+  return info && hooks.materialChannel ? hooks.materialChannel(*info, material, type, front) : -1;
+}
+
+}  // namespace
+
+bool C3DFaceList::HasDifferentFrontAndBackUVChannel(const CGeomInfo* info, int type) const {
+  if (!info || !info->GetScene() || !info->GetGeomObject()) return false;
+  // The map is a cache: building it does not change the faces.
+  const CFBMaterialHashMap* map = const_cast<C3DFaceList*>(this)->GetFBMaterialsHashMap(info);
+  unsigned int pos = map->GetFirst();
+  while (pos != kHashEndPosition) {
+    unsigned int count;
+    const FBMaterialID& key = map->GetNext(pos, count);
+    const int front = MaterialChannel(info, key.GetFront(), type, true);
+    const int back = MaterialChannel(info, key.GetBack(), type, false);
+    if (back != -1 && back != front) return true;
+  }
+  return false;
+}
+
+bool C3DFaceList::CompareBackAndFrontMaterials(bool remove, bool, CGeomInfo* info) {
+  if (!HasBackFaceMaterials()) return true;
+  // The object's own texture-coordinate channels.
+  const CGeometryObjectHooks& hooks = GetGeometryObjectHooks();
+  CDependentChannels* channels = nullptr;
+  if (C3DGeomObject* object = info ? info->GetGeomObject() : nullptr; object && hooks.objectLists) {
+    CPointList* points = nullptr;
+    CFaceList* faces = nullptr;
+    hooks.objectLists(*object, points, faces, channels);
+  }
+  const unsigned int n = GetSize();
+  for (unsigned int f = 0; f < n; ++f) {
+    const unsigned int front = GetFaceMaterial(f);
+    if (front != GetBackFaceMaterial(f, false)) return false;
+    if (!info) continue;
+    for (int type = kFirstMapType; type <= kLastMapType; ++type) {
+      const int frontChannel = MaterialChannel(info, front, type, true);
+      const int backChannel = MaterialChannel(info, front, type, false);
+      if (frontChannel == backChannel) continue;
+      // Different ids can still name one channel of the object only when
+      // both lookups fail; a side whose channel is missing cannot be shown
+      // to repeat the other, so the back sides are kept.
+      if (!channels || !hooks.sameUVWChannel || !hooks.sameUVWChannel(*channels, frontChannel, backChannel))
+        return false;
+    }
+  }
+  if (remove) RemoveBackFaceMaterials();
+  return true;
+}

@@ -5,8 +5,8 @@
 // releasing them when it is destroyed.
 //
 // The geometry containers see the scene, the node, the object and the
-// channel sets only as declared names; the members that reach into them are
-// defined with the object model (3dqorl/objects/geom_info.cpp).
+// channel sets only as declared names; the members that reach into them go
+// through the object model's hooks (object_hooks.h).
 #pragma once
 
 #include <cstdint>

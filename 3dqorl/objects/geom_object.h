@@ -168,8 +168,9 @@ class C3DGeomObject : public C3DBaseObject {
   using MaterialChannelRenamer = void (*)(C3DScene& scene, unsigned int materialId, const ChannelIDMap& ids);
   static void SetMaterialChannelRenamer(MaterialChannelRenamer renamer);
 
-  // ---- concatenation and extraction (the node forms in
-  // 3dqorl/scene/object_concat.cpp, the extraction in object_extract.cpp)
+  // ---- concatenation and extraction (concatenation reads the scene's nodes
+  // and materials through the hooks of geom_object_scene.h, the extraction
+  // is in object_extract.cpp)
   // Rebuilds this object from the objects of the nodes, each placed in
   // this object's coordinates by its node transform at the scene's current
   // time, with the channels of the same id and type joined. The filter

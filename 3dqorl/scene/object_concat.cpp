@@ -1,12 +1,14 @@
 // Concatenation of geometric objects: one object rebuilt from the objects of
 // a list of scene nodes, each placed through its node transform, the
-// channels of the same id and type joined face by face.
+// channels of the same id and type joined face by face. The object's
+// Concatenate members reach it through the concatenation hooks.
 #include <map>
 #include <vector>
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/geom_object_scene.h"
 #include "3dqorl/scene/scene.h"
 
 namespace {
@@ -45,16 +47,18 @@ double Determinant3(const C4x4TMatrix<float>& matrix) {
          double(m[0][2]) * (double(m[1][0]) * m[2][1] - double(m[1][1]) * m[2][0]);
 }
 
-}  // namespace
-
-bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& nodes, C3DConcatenateFilter* filter) {
-  if (m_points == nullptr) return false;
+bool ConcatenateNodes(C3DGeomObject& self, C3DScene* scene, const CXArray<C3DSceneNode*>& nodes,
+                      C3DConcatenateFilter* filter) {
+  C3DPointList* const ownPoints = self.GetPointList();
+  C3DFaceList* const ownFaces = self.GetFaceList();
+  CDependentChannels* const ownChannels = self.GetChannels();
+  if (ownPoints == nullptr) return false;
   // This object among its own sources would be read while it is rebuilt.
   for (int i = 0; i < nodes.GetSize(); ++i)
-    if (nodes[i] != nullptr && nodes[i]->GetBaseObject() == this) return false;
-  const bool curve = IsCurve(*this);
-  m_channels->SetFlag(CHANNEL_UVW, CHANNEL_CONCATENATION_MARK, false);
-  CGeomInfo ownInfo(this);
+    if (nodes[i] != nullptr && nodes[i]->GetBaseObject() == &self) return false;
+  const bool curve = IsCurve(self);
+  ownChannels->SetFlag(CHANNEL_UVW, CHANNEL_CONCATENATION_MARK, false);
+  CGeomInfo ownInfo(&self);
   ownInfo.SetScene(scene);
 
   // The usable nodes, from the last to the first; their face chunks joined.
@@ -64,15 +68,15 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
     C3DSceneNode* node = nodes[i];
     C3DGeomObject* object = node != nullptr ? node->GetGeomObject() : nullptr;
     if (object == nullptr || object->IsFlagSet(OBJECT_EMPTY) || IsCurve(*object) != curve) continue;
-    if (m_faces != nullptr && object->GetFaceList() != nullptr) m_faces->AppendDataChunks(object->GetFaceList(), true);
+    if (ownFaces != nullptr && object->GetFaceList() != nullptr) ownFaces->AppendDataChunks(object->GetFaceList(), true);
     room += object->GetFaceNbr();
     kept.insert(kept.begin(), node);
   }
 
   const bool materialFiltering = filter != nullptr && filter->PerformMaterialFiltering();
-  if (materialFiltering && m_faces != nullptr) {
+  if (materialFiltering && ownFaces != nullptr) {
     const FBMaterialID pair = filter->GetFBMaterialID();
-    if (pair.GetBack() == pair.GetFront() || pair.GetBack() == kNoMaterial) m_faces->RemoveBackFaceMaterials();
+    if (pair.GetBack() == pair.GetFront() || pair.GetBack() == kNoMaterial) ownFaces->RemoveBackFaceMaterials();
   }
 
   // First pass: the faces taken, the totals and the target channels.
@@ -87,7 +91,7 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
     C3DGeomObject* object = node->GetGeomObject();
     if (object->GetPointList() == nullptr) continue;
     unsigned int taken = 0;
-    if (m_faces != nullptr && object->GetFaceList() != nullptr) {
+    if (ownFaces != nullptr && object->GetFaceList() != nullptr) {
       for (unsigned int f = 0; f < object->GetFaceNbr(); ++f)
         if (TakesFace(filter, *object, f)) {
           corners.push_back(unsigned(object->GetFaceList()->GetFaceSize(f)));
@@ -98,12 +102,12 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
     used.push_back(node);
     faceTotal += taken;
     pointTotal += object->GetPointNbr();
-    m_channels->SetFlag(CHANNEL_UVW, CHANNEL_CONCATENATION_MARK, false);
+    ownChannels->SetFlag(CHANNEL_UVW, CHANNEL_CONCATENATION_MARK, false);
 
     CGeomInfo info(node, object);
     info.SetScene(scene);
     bool nodeById = false;
-    if (scene != nullptr && (m_faces == nullptr || !m_faces->HasBackFaceMaterials())) {
+    if (scene != nullptr && (ownFaces == nullptr || !ownFaces->HasBackFaceMaterials())) {
       if (materialFiltering) {
         if (C3DMaterial* material = scene->GetMaterials().FindByID(filter->GetFBMaterialID().GetFront())) {
           material->CreateMissingUVWBackChannels(&info, CMaterialMap::MAP_NONE, CHANNEL_CONCATENATION_MARK);
@@ -124,15 +128,15 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
       const unsigned int type = source->GetType();
       if (nodeById && type == CHANNEL_UVW && !uvwIds.IsFound(source->GetChannelID())) continue;
       if (nodeById && type == CHANNEL_VC && !vcIds.IsFound(source->GetChannelID())) continue;
-      if (type == CHANNEL_EXPLICIT_NORMAL && m_channels->GetChannelsNumber(CHANNEL_EXPLICIT_NORMAL, false) > 1)
+      if (type == CHANNEL_EXPLICIT_NORMAL && ownChannels->GetChannelsNumber(CHANNEL_EXPLICIT_NORMAL, false) > 1)
         continue;
-      CChannel* target = m_channels->GetChannelByID(source->GetChannelID(), type);
+      CChannel* target = ownChannels->GetChannelByID(source->GetChannelID(), type);
       if (target == nullptr) {
         target = source->Copy(1 | 8);
         if (target == nullptr) continue;
         // A copy of a temporary channel is this object's own.
         target->SetFlag(CHANNEL_CONCATENATION_MARK, false);
-        m_channels->AddChannel(target, kNoChannelID);
+        ownChannels->AddChannel(target, kNoChannelID);
       }
       if (expected.find(target) == expected.end()) targets.push_back(target);
       expected[target] += source->GetPointList() != nullptr ? source->GetPointList()->GetSize() : 0;
@@ -146,13 +150,13 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
   }
 
   // The lists emptied and shaped for the totals.
-  if (m_faces != nullptr) {
-    m_faces->RemoveAll();
-    m_faces->SetSize(int(faceTotal), corners.data(), 0, -1);
-    m_faces->SetFacesFlags(FACE_INVALID, true);
+  if (ownFaces != nullptr) {
+    ownFaces->RemoveAll();
+    ownFaces->SetSize(int(faceTotal), corners.data(), 0, -1);
+    ownFaces->SetFacesFlags(FACE_INVALID, true);
   }
-  m_points->RemoveAll();
-  m_points->PreAllocate(int(pointTotal), false);
+  ownPoints->RemoveAll();
+  ownPoints->PreAllocate(int(pointTotal), false);
   for (CChannel* target : targets) {
     if (CPointList* values = target->GetPointList()) {
       values->RemoveAll();
@@ -171,16 +175,11 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
   for (C3DSceneNode* node : used) {
     C3DGeomObject* object = node->GetGeomObject();
     float factor = 1.0f;
-    if (m_globalUVWChannel == kNoChannelID && object->GetGlobalUVWChannel() != kNoChannelID) {
-      m_globalUVWChannel = object->GetGlobalUVWChannel();
-      Invalidate(UPDATE_CHANGED, true);
-    }
+    if (self.GetGlobalUVWChannel() == kNoChannelID && object->GetGlobalUVWChannel() != kNoChannelID)
+      self.SetGlobalUVWChannel(object->GetGlobalUVWChannel());
     const unsigned int vc = object->GetGlobalVCChannel(factor);
-    if (m_globalVCChannel == kNoChannelID && vc != kNoChannelID) {
-      m_globalVCChannel = vc;
-      m_vcFactor = factor;
-      Invalidate(UPDATE_CHANGED, true);
-    }
+    float ownFactor = 1.0f;
+    if (self.GetGlobalVCChannel(ownFactor) == kNoChannelID && vc != kNoChannelID) self.SetGlobalVCChannel(vc, factor);
 
     C4x4TMatrix<float> matrix;
     node->GetNodeTM(time, matrix, false);
@@ -188,33 +187,33 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
     const bool mirror = Determinant3(matrix) < 0;
 
     // Faces.
-    const int pointBase = m_points->GetSize();
+    const int pointBase = ownPoints->GetSize();
     std::vector<unsigned int> sourceFaces;
-    if (m_faces != nullptr && object->GetFaceList() != nullptr) {
+    if (ownFaces != nullptr && object->GetFaceList() != nullptr) {
       C3DFaceList& from = *object->GetFaceList();
       for (unsigned int f = 0; f < from.GetSize(); ++f) {
         if (!TakesFace(filter, *object, f)) continue;
         const unsigned int tf = faceOffset + unsigned(sourceFaces.size());
-        if (filter != nullptr) filter->OnConcatenate(m_faces, tf, &from, f);
-        CopyFace(*m_faces, tf, from, f, pointBase, mirror);
+        if (filter != nullptr) filter->OnConcatenate(ownFaces, tf, &from, f);
+        CopyFace(*ownFaces, tf, from, f, pointBase, mirror);
         sourceFaces.push_back(f);
       }
     }
 
     // Points.
     C3DPointList& points = *object->GetPointList();
-    m_points->AppendDataChunks(&points, true);
+    ownPoints->AppendDataChunks(&points, true);
     const int count = points.GetSize();
-    m_points->SetSize(pointBase + count, true);
-    for (int p = 0; p < count; ++p) m_points->CopyPoint(pointBase + p, p, points);
-    if (transform && count > 0) m_points->MatrixTransform(matrix, _POINT_PROPERTIES(0), true, pointBase, count);
+    ownPoints->SetSize(pointBase + count, true);
+    for (int p = 0; p < count; ++p) ownPoints->CopyPoint(pointBase + p, p, points);
+    if (transform && count > 0) ownPoints->MatrixTransform(matrix, _POINT_PROPERTIES(0), true, pointBase, count);
 
     // Channels.
     CDependentChannels* sources = object->GetChannels();
     for (int c = 0; c < sources->GetSize(); ++c) {
       CChannel* source = sources->GetChannelByIndex(unsigned(c));
       if (IsSkippedChannel(source)) continue;
-      CChannel* target = m_channels->GetChannelByID(source->GetChannelID(), source->GetType());
+      CChannel* target = ownChannels->GetChannelByID(source->GetChannelID(), source->GetType());
       if (target == nullptr || expected.find(target) == expected.end()) continue;
       CPointList* from = source->GetPointList();
       CPointList* to = target->GetPointList();
@@ -248,12 +247,13 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DSceneNode*>& n
   for (C3DSceneNode* node : kept)
     node->GetGeomObject()->GetChannels()->RemoveChannelsByFlag(CHANNEL_CONCATENATION_MARK, CHANNEL_UVW, true, true);
 
-  Clean();
-  Invalidate(UPDATE_POINTS | UPDATE_FACES, true);
+  self.Clean();
+  self.Invalidate(UPDATE_POINTS | UPDATE_FACES, true);
   return true;
 }
 
-bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DGeomObject*>& objects, C3DConcatenateFilter* filter) {
+bool ConcatenateObjects(C3DGeomObject& self, C3DScene* scene, const CXArray<C3DGeomObject*>& objects,
+                        C3DConcatenateFilter* filter) {
   if (objects.GetSize() == 0) return false;
   C3DNodeArray nodes;
   std::vector<C3DScene*> scenes;
@@ -262,7 +262,7 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DGeomObject*>& 
     scenes.push_back(object != nullptr ? object->GetScene() : nullptr);
     nodes.Add(new C3DSceneNode(object));
   }
-  const bool result = Concatenate(scene, nodes, filter);
+  const bool result = ConcatenateNodes(self, scene, nodes, filter);
   for (int i = 0; i < nodes.GetSize(); ++i) {
     C3DSceneNode* node = nodes[i];
     C3DBaseObject* object = node->GetBaseObject();
@@ -273,3 +273,13 @@ bool C3DGeomObject::Concatenate(C3DScene* scene, const CXArray<C3DGeomObject*>& 
   }
   return result;
 }
+
+const bool g_installed = [] {
+  CGeomObjectConcatenationHooks hooks;
+  hooks.concatenateNodes = &ConcatenateNodes;
+  hooks.concatenateObjects = &ConcatenateObjects;
+  SetGeomObjectConcatenationHooks(hooks);
+  return true;
+}();
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
+#include "qorltools/runtime/xstring.h"
 
 namespace objio {
 namespace {
@@ -80,47 +81,21 @@ bool ParseIndex(std::string_view word, size_t count, int& index) {
 }
 
 std::wstring Widen(std::string_view s) {
-  // Names are taken as UTF-8; a byte that does not start a well-formed
-  // sequence is kept as it stands.
-  std::wstring out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = (unsigned char)s[i];
-    const int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-    unsigned int cp = c & (0x3Fu >> extra);
-    bool ok = extra > 0 && i + size_t(extra) < s.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const unsigned char next = (unsigned char)s[i + size_t(k)];
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (ok) {
-      out.push_back(cp < 0x20 ? L'_' : wchar_t(cp));
-      i += size_t(extra) + 1;
-    } else {
-      // Control characters have no place in a name.
-      out.push_back(c < 0x20 ? L'_' : wchar_t(c));
-      ++i;
-    }
-  }
+  // Names are UTF-8; a byte that is no part of well-formed UTF-8 becomes the
+  // replacement character.
+  CXTString<wchar_t> wide;
+  xConvertToWide(s.data(), int64_t(s.size()), xEncodingUtf8, wide);
+  std::wstring out(static_cast<const wchar_t*>(wide), size_t(wide.GetLength()));
+  // Control characters have no place in a name.
+  for (wchar_t& c : out)
+    if (unsigned(c) < 0x20) c = L'_';
   return out;
 }
 
 std::string Narrow(const std::wstring& s) {
-  std::string out;
-  for (wchar_t w : s) {
-    const unsigned int c = unsigned(w);
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6))), out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(char(0xE0 | (c >> 12))), out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (c >> 18))), out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F))), out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
+  CXTString<char> narrow;
+  xConvertToNarrow(s.data(), int64_t(s.size()), xEncodingUtf8, narrow);
+  std::string out(static_cast<const char*>(narrow), size_t(narrow.GetLength()));
   // Blanks would end the name on reading, a '#' would start a comment and
   // a final backslash would join the next line.
   for (char& c : out)

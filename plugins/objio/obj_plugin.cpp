@@ -21,9 +21,11 @@ namespace {
 
 constexpr unsigned int kClassWavefront = FCC("WAVF");
 
+// The plug-in's texts and names are UTF-8.
 CXTString<wchar_t> Text(const std::string& s) {
-  std::wstring w(s.begin(), s.end());
-  return CXTString<wchar_t>(w.c_str());
+  CXTString<wchar_t> wide;
+  xConvertToWide(s.data(), int64_t(s.size()), xEncodingUtf8, wide);
+  return wide;
 }
 
 // The node name of faces outside any group: the file name without folder
@@ -33,8 +35,8 @@ std::wstring BaseName(const std::string& host) {
   start = start == std::string::npos ? 0 : start + 1;
   size_t end = host.find_last_of('.');
   if (end == std::string::npos || end < start) end = host.size();
-  const std::string name = host.substr(start, end - start);
-  return std::wstring(name.begin(), name.end());
+  const CXTString<wchar_t> name = Text(host.substr(start, end - start));
+  return std::wstring(static_cast<const wchar_t*>(name), size_t(name.GetLength()));
 }
 
 class CObjParser : public C3DParser {

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_node.h"
 #include "3dqorl/scene/scene_io.h"
 #include "qorltools/files/file_ext.h"
 #include "qorltools/runtime/element_array.h"
@@ -76,6 +78,44 @@ TEST_F(ObjPlugin, AMalformedFileFailsWithItsLineNumber) {
   EXPECT_EQ(reader.GetIoError(), IO_FILE_ERROR_TEXT);
   const std::string text = xHostPath(reader.GetIoErrorTxt());
   EXPECT_NE(text.find("line 3: face corner \"7\" names no vertex"), std::string::npos) << text;
+}
+
+// Names and messages are UTF-8 on both sides: the node of ungrouped faces
+// is named after the file, groups keep their names, and an error quotes the
+// file's own text.
+TEST_F(ObjPlugin, NonAsciiNamesReadAsUtf8) {
+  const struct {
+    const char* file;
+    const char* text;
+    const wchar_t* node;  // the one node read, or null when reading fails
+    const char* error;    // part of the error text
+  } cases[] = {
+      {"caf\xC3\xA9.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", L"caf\u00E9", nullptr},
+      {"mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng \xCE\xA9mega\nf 1 2 3\n", L"\u03A9mega", nullptr},
+      {"mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng \xF0\x9F\x99\x82\nf 1 2 3\n", L"\U0001F642", nullptr},
+      // An encoded surrogate is no character: it must not reach the scene.
+      {"mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng x\xED\xA0\x80\nf 1 2 3\n", L"x\uFFFD\uFFFD\uFFFD", nullptr},
+      {"bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 \xC3\xA9\n", nullptr, "face corner \"\xC3\xA9\" names no vertex"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Write(c.file, c.text);
+    C3DIo reader(CFileNameSpec(xFromHostName(path), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+    C3DScene* scene = reader.Read();
+    if (c.node == nullptr) {
+      EXPECT_EQ(scene, nullptr);
+      const std::string text = xHostPath(reader.GetIoErrorTxt());
+      EXPECT_NE(text.find(c.error), std::string::npos) << text;
+      continue;
+    }
+    ASSERT_NE(scene, nullptr) << reader.GetIoError();
+    std::vector<std::wstring> names;
+    C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
+    while (C3DSceneNode* node = scene->GetNextNode(pos))
+      if (node->GetGeomObject()) names.push_back(static_cast<const wchar_t*>(node->GetName()));
+    EXPECT_EQ(names, std::vector<std::wstring>{c.node});
+    DeleteMe(scene);
+  }
 }
 
 }  // namespace

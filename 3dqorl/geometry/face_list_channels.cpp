@@ -1,12 +1,13 @@
 // The members of the face lists that keep the channels of a geometry bundle
 // in step with the faces: flipping a face, cleaning an object's faces and
 // points, triangulating into destination channels and sorting by material.
+// The channels are reached through the object model's hooks.
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/face_list_triangulate.h"
 #include "3dqorl/geometry/geom_info.h"
-#include "3dqorl/objects/dependent_channels.h"
+#include "3dqorl/geometry/object_hooks.h"
 
 namespace {
 
@@ -22,11 +23,10 @@ CDependentChannels* SourceChannels(const CGeomInfo* info) {
 std::vector<CFaceList*> ChannelFaceLists(const CGeomInfo* info) {
   std::vector<CFaceList*> lists;
   const CDependentChannels* channels = SourceChannels(info);
-  for (int i = 0; channels != nullptr && i < channels->GetSize(); ++i) {
-    const CChannel* channel = channels->GetChannelByIndex(unsigned(i));
-    if (channel->GetFaceList() != nullptr && !channel->IsFlagSet(CHANNEL_GENERATED))
-      lists.push_back(channel->GetFaceList());
-  }
+  CChannelLists channel;
+  for (int i = 0; i < GeomChannelCount(channels); ++i)
+    if (GeomChannelAt(channels, i, channel) && channel.faces != nullptr && !channel.generated)
+      lists.push_back(channel.faces);
   return lists;
 }
 
@@ -69,9 +69,10 @@ void ReverseFace(CFaceList& list, unsigned int face) {
 void C3DFaceList::Flip(const CGeomInfo* info, int face) {
   if (face < 0 || unsigned(face) >= GetSize() || IsFaceSkipped(unsigned(face))) return;
   ReverseFace(*this, unsigned(face));
-  CDependentChannels* channels = SourceChannels(info);
-  for (int c = 0; channels != nullptr && c < channels->GetSize(); ++c) {
-    CFaceList* faces = channels->GetChannelByIndex(unsigned(c))->GetFaceList();
+  const CDependentChannels* channels = SourceChannels(info);
+  CChannelLists channel;
+  for (int c = 0; c < GeomChannelCount(channels); ++c) {
+    CFaceList* faces = GeomChannelAt(channels, c, channel) ? channel.faces : nullptr;
     if (faces && unsigned(face) < faces->GetSize() && !faces->IsFaceSkipped(unsigned(face)))
       ReverseFace(*faces, unsigned(face));
   }
@@ -144,8 +145,9 @@ bool CFaceList::Clean(const CGeomInfo* info) {
   if ((facesRemoved && !pointsRemoved) || renumbered) SetFlag(FACELIST_CHANGED, true);
 
   int channelsChanged = 0;
-  if (CDependentChannels* channels = SourceChannels(info))
-    channelsChanged = channels->CleanChannels(const_cast<CGeomInfo*>(info), &faceMap, &pointMap);
+  const CGeometryObjectHooks& hooks = GetGeometryObjectHooks();
+  if (CDependentChannels* channels = SourceChannels(info); channels != nullptr && hooks.cleanChannels != nullptr)
+    channelsChanged = hooks.cleanChannels(*channels, info, &faceMap, &pointMap);
   return facesRemoved || pointsRemoved || channelsChanged > 0;
 }
 
@@ -179,7 +181,7 @@ int C3DFaceList::Triangulate(CGeomInfo* info, unsigned int channelTypes, _FACE_P
     AddRef();
     info->SetFaceList(info->GetSrcFaceList(false), this, 2);
     if (sourceChannels) {
-      sourceChannels->AddRef();
+      GeomAddRefChannels(sourceChannels);
       info->SetChannels(sourceChannels, sourceChannels, 2);
     }
     return int(n);
@@ -189,48 +191,16 @@ int C3DFaceList::Triangulate(CGeomInfo* info, unsigned int channelTypes, _FACE_P
   else info->SetFaceList(info->GetSrcFaceList(false), new C3DFaceList(this), 2);
 
   // The channels of the kinds asked for, shared, and one counterpart of each
-  // in the destination set: the same kind, id and properties, without values.
-  CDependentChannels* shared = nullptr;
+  // in the destination set.
+  const CGeometryObjectHooks& hooks = GetGeometryObjectHooks();
   std::vector<int> counterpart;
-  if (sourceChannels) {
-    shared = CDependentChannels::Create();
-    for (int i = 0; i < sourceChannels->GetSize(); ++i) {
-      CChannel* channel = sourceChannels->GetChannelByIndex(unsigned(i));
-      if (!(channel->GetType() & channelTypes) || channel->IsFlagSet(CHANNEL_GENERATED)) continue;
-      channel->AddRef();
-      shared->AddChannel(channel, kNoChannelID);
-    }
-    CDependentChannels* destinationSet = info->GetDstChannels(false);
-    const bool fresh = destinationSet == nullptr;
-    if (fresh) destinationSet = CDependentChannels::Create();
-    for (int i = 0; i < shared->GetSize(); ++i) {
-      CChannel* empty = shared->GetChannelByIndex(unsigned(i))->Copy(0x1 | 0x8);
-      if (empty == nullptr) continue;
-      destinationSet->AddChannel(empty, kNoChannelID);
-      counterpart.push_back(i);
-    }
-    // The bundle now reads the shared set; a source set it owned would
-    // otherwise never be released (the shared set holds its own references
-    // to the channels it took).
-    const bool ownedSource = (info->GetOwnership() & CGeomInfo::OWN_SRC_CHANNELS) != 0;
-    info->SetChannels(shared, destinationSet, fresh ? 3 : 1);
-    if (ownedSource) DeleteMe(sourceChannels);
-  }
+  const bool channels = sourceChannels != nullptr && hooks.triangulationChannels != nullptr;
+  if (channels) hooks.triangulationChannels(*info, channelTypes, counterpart);
 
   const int written = DoTriangulation(info, total, mode, properties, state);
 
   // The destination channels index the shared channels' values.
-  if (written > 0 && shared) {
-    CDependentChannels* destinationSet = info->GetDstChannels(false);
-    const int first = destinationSet->GetSize() - int(counterpart.size());
-    for (size_t i = 0; i < counterpart.size(); ++i) {
-      CChannel* source = shared->GetChannelByIndex(unsigned(counterpart[i]));
-      CChannel* target = destinationSet->GetChannelByIndex(unsigned(first + int(i)));
-      if (source == nullptr || target == nullptr || source->GetPointList() == nullptr) continue;
-      source->GetPointList()->AddRef();
-      target->SetPointList(_Channel3DType(source->GetType()), source->GetPointList(), true);
-    }
-  }
+  if (written > 0 && channels && hooks.shareChannelValues != nullptr) hooks.shareChannelValues(*info, counterpart);
   return written;
 }
 
@@ -247,12 +217,11 @@ bool C3DFaceList::Sort(const CGeomInfo* info, unsigned int flags) {
   const unsigned int* permutation = reinterpret_cast<const unsigned int*>(order);
   ReorderFaces(permutation, count, false);
   // Invalid channels no longer follow the faces and are left as they are.
-  CDependentChannels* channels = SourceChannels(info);
-  for (int k = 0; channels && k < channels->GetSize(); ++k) {
-    CChannel* channel = channels->GetChannelByIndex(unsigned(k));
-    if (channel->GetFaceList() && !channel->IsFlagSet(CHANNEL_INVALID))
-      channel->GetFaceList()->ReorderFaces(permutation, count, false);
-  }
+  const CDependentChannels* channels = SourceChannels(info);
+  CChannelLists channel;
+  for (int k = 0; k < GeomChannelCount(channels); ++k)
+    if (GeomChannelAt(channels, k, channel) && channel.faces && !channel.invalid)
+      channel.faces->ReorderFaces(permutation, count, false);
   delete[] order;
   return true;
 }

@@ -1,10 +1,9 @@
-// The members of the geometry bundle that reach the object, its channel set
-// and the node that shows it.
+// The geometry bundle. The object, its scene, its lists and its channel set
+// are reached through the object model's hooks.
 #include "3dqorl/geometry/geom_info.h"
 
 #include "3dqorl/geometry/face_list_3d.h"
-#include "3dqorl/objects/geom_object.h"
-#include "3dqorl/objects/scene_links.h"
+#include "3dqorl/geometry/object_hooks.h"
 #include "qorltools/runtime/xexception.h"
 
 CGeomInfo::CGeomInfo(C3DBaseObject* object) { Init(nullptr, object); }
@@ -16,31 +15,32 @@ CGeomInfo::~CGeomInfo() {
   if ((m_own & OWN_DST_POINTS) && m_dstPoints) DeleteMe(m_dstPoints);
   if ((m_own & OWN_SRC_FACES) && m_srcFaces) DeleteMe(m_srcFaces);
   if ((m_own & OWN_DST_FACES) && m_dstFaces) DeleteMe(m_dstFaces);
-  if ((m_own & OWN_SRC_CHANNELS) && m_srcChannels) DeleteMe(m_srcChannels);
-  if ((m_own & OWN_DST_CHANNELS) && m_dstChannels) DeleteMe(m_dstChannels);
+  if ((m_own & OWN_SRC_CHANNELS) && m_srcChannels) GeomReleaseChannels(m_srcChannels);
+  if ((m_own & OWN_DST_CHANNELS) && m_dstChannels) GeomReleaseChannels(m_dstChannels);
 }
 
 void CGeomInfo::Init(C3DSceneNode* node, C3DBaseObject* object) {
+  const CGeometryObjectHooks& hooks = GetGeometryObjectHooks();
   m_own = 0;
   m_node = node;
-  if (object == nullptr && node != nullptr) object = GetSceneNodeObject(*node);
+  if (object == nullptr && node != nullptr && hooks.nodeObject != nullptr) object = hooks.nodeObject(*node);
   m_object = object;
-  m_scene = object ? object->GetScene() : nullptr;
+  m_scene = object != nullptr && hooks.objectScene != nullptr ? hooks.objectScene(*object) : nullptr;
   m_srcPoints = m_dstPoints = nullptr;
   m_srcFaces = m_dstFaces = nullptr;
   m_srcChannels = m_dstChannels = nullptr;
-  if (C3DGeomObject* geom = GetGeomObject()) {
-    m_srcPoints = geom->GetPointList();
-    m_srcFaces = geom->GetFaceList();
-    m_srcChannels = geom->GetChannels();
-  }
+  C3DGeomObject* geom = GetGeomObject();
+  if (geom != nullptr && hooks.objectLists != nullptr) hooks.objectLists(*geom, m_srcPoints, m_srcFaces, m_srcChannels);
 }
 
-C3DGeomObject* CGeomInfo::GetGeomObject() const { return C3DBaseObject::ToGeomObject(m_object); }
+C3DGeomObject* CGeomInfo::GetGeomObject() const {
+  const CGeometryObjectHooks& hooks = GetGeometryObjectHooks();
+  return m_object != nullptr && hooks.geomObject != nullptr ? hooks.geomObject(m_object) : nullptr;
+}
 
-int CGeomInfo::GetChannelSize() const { return m_srcChannels != nullptr ? m_srcChannels->GetSize() : 0; }
+int CGeomInfo::GetChannelSize() const { return GeomChannelCount(m_srcChannels); }
 
-int CGeomInfo::GetDstChannelSize() const { return m_dstChannels != nullptr ? m_dstChannels->GetSize() : 0; }
+int CGeomInfo::GetDstChannelSize() const { return GeomChannelCount(m_dstChannels); }
 
 void CGeomInfo::SetPointList(CPointList* source, CPointList* destination, unsigned int own) {
   m_srcPoints = source;
@@ -70,20 +70,20 @@ C3DFaceList* CGeomInfo::GetDst3DFaceList(bool detach) {
 }
 
 namespace {
-// The channel at index of a set that must hold it.
-CChannel* ChannelOf(const CDependentChannels* set, int index) {
-  CChannel* channel = set != nullptr && index >= 0 ? set->GetChannelByIndex(unsigned(index)) : nullptr;
-  if (channel == nullptr) XThrowException<CXInvalidArgException>();
-  return channel;
+// The lists of the channel at index of a set that must hold it.
+CChannelLists ChannelOf(const CDependentChannels* set, int index) {
+  CChannelLists lists;
+  if (index < 0 || !GeomChannelAt(set, index, lists)) XThrowException<CXInvalidArgException>();
+  return lists;
 }
 }  // namespace
 
 void CGeomInfo::GetChannelFaceList(int index, CFaceList*& source, CFaceList*& destination) const {
-  source = ChannelOf(m_srcChannels, index)->GetFaceList();
-  destination = ChannelOf(m_dstChannels, index)->GetFaceList();
+  source = ChannelOf(m_srcChannels, index).faces;
+  destination = ChannelOf(m_dstChannels, index).faces;
 }
 
 void CGeomInfo::GetChannelPointList(int index, CPointList*& source, CPointList*& destination) const {
-  source = ChannelOf(m_srcChannels, index)->GetPointList();
-  destination = ChannelOf(m_dstChannels, index)->GetPointList();
+  source = ChannelOf(m_srcChannels, index).points;
+  destination = ChannelOf(m_dstChannels, index).points;
 }
