@@ -446,12 +446,7 @@ BOOL CDynClientWindow::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
       CCustomData header;
       if (data->lpData == nullptr || data->cbData == 0) return TRUE;
       CXThreadExceptionScope scope;
-      try {
-        header.SetData(data->lpData, data->cbData);
-      } catch (CXException* e) {
-        e->Delete();
-        return TRUE;
-      }
+      if (!XTryDeleting([&] { header.SetData(data->lpData, data->cbData); })) return TRUE;
       CXTString<wchar_t> path;
       unsigned long long requester = 0;
       unsigned int ioFlags = 0, driverFlags = 0;
@@ -465,13 +460,7 @@ BOOL CDynClientWindow::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
       C3DScene* scene = ReadScene(path, (ioFlags & kExchangeReadBit) != 0, (driverFlags & kExchangeDriverBit) != 0);
       if (scene == nullptr) return TRUE;
       CCustomMemFile file(0, kFileGrowBy);
-      bool written = true;
-      try {
-        exchange::WriteScene(file, &header, *scene);
-      } catch (CXException* e) {
-        e->Delete();
-        written = false;
-      }
+      const bool written = XTryDeleting([&] { exchange::WriteScene(file, &header, *scene); });
       DeleteMe(scene);
       if (!written) return TRUE;
       const auto size = static_cast<unsigned int>(file.GetLength());

@@ -489,11 +489,7 @@ void CZipArchive::RenameFile(unsigned short index, const wchar_t* newName) {
 
 CZip::~CZip() {
   if (IsClosed()) return;
-  try {
-    Close(0, false);
-  } catch (CXException* e) {
-    e->Delete();
-  }
+  XTryDeleting([&] { Close(0, false); });
 }
 
 bool CZip::AddNewFile(const wchar_t* filePath, const wchar_t* nameInZip, int level) {

@@ -490,11 +490,7 @@ CXInternetFile::CXInternetFile(HINTERNET file, const wchar_t* fileName, const wc
 CXInternetFile::~CXInternetFile() {
   if (m_hFile != nullptr) {
     // A destructor throws nothing: what is waiting is written when it can be.
-    try {
-      Close();
-    } catch (CXException* e) {
-      e->Delete();
-    }
+    XTryDeleting([&] { Close(); });
   }
   delete[] m_pbReadBuffer;
   delete[] m_pbWriteBuffer;

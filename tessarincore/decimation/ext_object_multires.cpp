@@ -290,12 +290,7 @@ CMultiresolutionObject1* C3DExtObject::SetMultiresolutionData(C3DObject* object,
                                                               unsigned int modeMask) {
   // The bag owns the block from here on.
   CCustomData block;
-  try {
-    block.Attach(data, size);
-  } catch (CXException* e) {
-    e->Delete();
-    return nullptr;
-  }
+  if (!XTryDeleting([&] { block.Attach(data, size); })) return nullptr;
   if (object == nullptr || object->GetKindOf() != OBJECT_KIND_POLYGON || object->GetFaceList() == nullptr ||
       object->GetPointList() == nullptr || size == 0)
     return nullptr;

@@ -436,25 +436,24 @@ bool CMRReader::ExtractBitmaps(CXFile& file, uint64_t) {
   CCustomData::CStringArray names;
   if (GetBitmapPaths(names) == 0) return false;
   MRInternalReaderData* d = D();
-  try {
-    for (int i = 0; i < names.GetSize(); ++i) {
-      MRChunkHeader h;
-      std::vector<unsigned char> payload;
-      if (!ReadHeader(file, h)) return true;
-      if (h.tag != mrtag::BMDA) {
-        Skip(file, d->fileSeekable, h.size);
+  return XTryDeleting(
+      [&] {
+        for (int i = 0; i < names.GetSize(); ++i) {
+          MRChunkHeader h;
+          std::vector<unsigned char> payload;
+          if (!ReadHeader(file, h)) return true;
+          if (h.tag != mrtag::BMDA) {
+            Skip(file, d->fileSeekable, h.size);
+            return true;
+          }
+          if (!ReadPayload(file, h.size, payload)) return false;
+          if (payload.empty() || !IsBareName(names[i])) continue;
+          const WString path = d->extractFolder + names[i];
+          if (WriteNewFile(path, payload.data(), payload.size())) d->writtenBitmaps.push_back(Lower(names[i]));
+        }
         return true;
-      }
-      if (!ReadPayload(file, h.size, payload)) return false;
-      if (payload.empty() || !IsBareName(names[i])) continue;
-      const WString path = d->extractFolder + names[i];
-      if (WriteNewFile(path, payload.data(), payload.size())) d->writtenBitmaps.push_back(Lower(names[i]));
-    }
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
-  return true;
+      },
+      false);
 }
 
 bool CMRReader::BuildAddObject(unsigned int id, CMRBaseObject* object) {
@@ -522,14 +521,13 @@ bool CMRReader::ReadObjectHeaders() {
   MRInternalReaderData* d = D();
   if (GetMRCount() == 0 || d->file == nullptr) return false;
   std::vector<unsigned char> run;
-  try {
-    MRChunkHeader h;
-    if (!ReadHeader(*d->file, h) || h.tag != mrtag::BKHD || h.size == 0 || !ReadPayload(*d->file, h.size, run))
-      return false;
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
+  const bool headersRead = XTryDeleting(
+      [&] {
+        MRChunkHeader h;
+        return ReadHeader(*d->file, h) && h.tag == mrtag::BKHD && h.size != 0 && ReadPayload(*d->file, h.size, run);
+      },
+      false);
+  if (!headersRead) return false;
   Lock lock(d->lock);
   size_t at = 0;
   unsigned int i = 0;

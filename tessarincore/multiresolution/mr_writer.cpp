@@ -558,16 +558,16 @@ bool CMRWriter::SaveMR(const CXTString<wchar_t>& path) {
   if (!single && !w->bitmaps.empty()) {
     const WString name = MRDataFileName(path, layer, MRFILE_BITMAP, 0);
     std::vector<WString> files;
-    try {
-      CXFile f(true);
-      if (!OpenNew(f, name, staged)) return false;
-      const bool ok = EmbedBitmaps(f);
-      f.Close();
-      if (!ok) return false;
-    } catch (CXException* e) {
-      e->Delete();
-      return false;
-    }
+    const bool embedded = XTryDeleting(
+        [&] {
+          CXFile f(true);
+          if (!OpenNew(f, name, staged)) return false;
+          const bool ok = EmbedBitmaps(f);
+          f.Close();
+          return ok;
+        },
+        false);
+    if (!embedded) return false;
     if (scattered) {
       if (ScatterMRFile(files, name, GetScatteredBucketSize(MRFILE_BITMAP), staged) == 0) return false;
     } else {
@@ -623,15 +623,16 @@ bool CMRWriter::SaveLayers(const CXTString<wchar_t>& path) {
     freelocale(c);
   }
   CReplacingFiles staged;
-  try {
-    CXFile f(true);
-    if (!OpenNew(f, listName, staged)) return false;
-    f.Write(text.data(), unsigned(text.size()));
-    f.Close();
-  } catch (CXException* e) {
-    e->Delete();
-    return false;
-  }
+  const bool listed = XTryDeleting(
+      [&] {
+        CXFile f(true);
+        if (!OpenNew(f, listName, staged)) return false;
+        f.Write(text.data(), unsigned(text.size()));
+        f.Close();
+        return true;
+      },
+      false);
+  if (!listed) return false;
   if (!IsFlagSet(MRMGR_ZIP)) return staged.Commit();
   ZipTarget zip(staged);
   return zip.Open(MRZipFileName(path), true) && zip.Add({listName}) && zip.Close();
