@@ -18,59 +18,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/win32/unicode_units.h"
+
 namespace {
 
 // --- text ------------------------------------------------------------------------
 
 std::string ToUtf8(const wchar_t* text, size_t length = std::wstring::npos) {
-  std::string out;
-  if (text == nullptr) return out;
+  if (text == nullptr) return {};
   if (length == std::wstring::npos) length = std::wcslen(text);
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return win32_text::ToUtf8(text, length);
 }
 
-std::wstring FromUtf8(const std::string& text) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    uint32_t c = extra <= 0 ? b : b & (0x3F >> extra);
-    bool ok = extra >= 0 && i + extra < text.size() + (extra == 0 ? 1 : 0);
-    for (int k = 1; ok && k <= extra; ++k) {
-      const unsigned char n = static_cast<unsigned char>(text[i + k]);
-      ok = (n & 0xC0) == 0x80;
-      c = (c << 6) | (n & 0x3F);
-    }
-    if (!ok) {
-      out += static_cast<wchar_t>(0xFFFD);
-      ++i;
-      continue;
-    }
-    out += static_cast<wchar_t>(c);
-    i += 1 + extra;
-  }
-  return out;
-}
+std::wstring FromUtf8(const std::string& text) { return win32_text::FromUtf8Lenient(text.data(), text.size()); }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -19,6 +19,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/unicode_units.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_position.h"
@@ -48,45 +49,10 @@ XErrorHandler gOldErrorHandler = nullptr;
 // another client destroyed) is no reason to end the program.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
-std::string ToUtf8(const std::wstring& w) {
-  std::string out;
-  for (wchar_t wc : w) {
-    const uint32_t c = uint32_t(wc);
-    if (c < 0x80) out.push_back(char(c));
-    else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-    else if (c < 0x10000) out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-    else out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-  }
-  return out;
-}
+using win32_text::ToUtf8;
 
-// Decodes UTF-8, replacing malformed sequences with U+FFFD.
 std::wstring FromUtf8(const unsigned char* p, size_t n) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    size_t extra;
-    uint32_t c;
-    if (b < 0x80) extra = 0, c = b;
-    else if ((b >> 5) == 6) extra = 1, c = b & 0x1F;
-    else if ((b >> 4) == 14) extra = 2, c = b & 0x0F;
-    else if ((b >> 3) == 30) extra = 3, c = b & 0x07;
-    else extra = 4, c = 0;
-    bool ok = extra < 4 && extra <= n - i - 1;
-    for (size_t k = 1; ok && k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF) {
-      out.push_back(wchar_t(0xFFFD));
-      ++i;
-      continue;
-    }
-    out.push_back(wchar_t(c));
-    i += extra + 1;
-  }
-  return out;
+  return win32_text::FromUtf8Lenient(reinterpret_cast<const char*>(p), n);
 }
 
 void AnswerSelectionRequest(const XSelectionRequestEvent& r) {

@@ -25,6 +25,7 @@
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_position.h"
+#include "platform/win32/unicode_units.h"
 #include "platform/win32/window_tree.h"
 
 using namespace kwin;
@@ -578,25 +579,7 @@ cairo_scaled_font_t* DcFont(DeviceContext* dc) {
   return f != nullptr ? f->scaled : nullptr;
 }
 
-std::string Utf8(const wchar_t* text, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = uint32_t(text[i]);
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6))), out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-      out.push_back(char(0xE0 | (c >> 12))), out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x110000) {
-      out.push_back(char(0xF0 | (c >> 18))), out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F))), out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
+std::string Utf8(const wchar_t* text, size_t n) { return win32_text::ToUtf8(text, n); }
 
 struct FontMetrics {
   int ascent, descent, height, average, maximum;

@@ -189,27 +189,36 @@ int64_t EncodeUtf8(const wchar_t* p, int64_t n, char* out, bool escapeBytes = fa
       out[w++] = char(c - kEscapedByteBase);
       continue;
     }
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
-    if (c < 0x80) {
-      out[w++] = char(c);
-    } else if (c < 0x800) {
-      out[w++] = char(0xC0 | (c >> 6));
-      out[w++] = char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out[w++] = char(0xE0 | (c >> 12));
-      out[w++] = char(0x80 | ((c >> 6) & 0x3F));
-      out[w++] = char(0x80 | (c & 0x3F));
-    } else {
-      out[w++] = char(0xF0 | (c >> 18));
-      out[w++] = char(0x80 | ((c >> 12) & 0x3F));
-      out[w++] = char(0x80 | ((c >> 6) & 0x3F));
-      out[w++] = char(0x80 | (c & 0x3F));
-    }
+    w += xEncodeUtf8(c, out + w);
   }
   return w;
 }
 
 }  // namespace
+
+int xEncodeUtf8(uint32_t c, char* out) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
+  if (c < 0x80) {
+    out[0] = char(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = char(0xC0 | (c >> 6));
+    out[1] = char(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = char(0xE0 | (c >> 12));
+    out[1] = char(0x80 | ((c >> 6) & 0x3F));
+    out[2] = char(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (c >> 18));
+  out[1] = char(0x80 | ((c >> 12) & 0x3F));
+  out[2] = char(0x80 | ((c >> 6) & 0x3F));
+  out[3] = char(0x80 | (c & 0x3F));
+  return 4;
+}
 
 bool xConvertToWide(const char* p, int64_t n, xStringEncoding e, CXTString<wchar_t>& out) {
   out.GetBufferSetLength(0);

@@ -333,6 +333,12 @@ class XCW2BSTR {
 // NUL; otherwise exactly n units are converted (NULs included). False when
 // the encoding is unknown to the system or the source is null; the output
 // is then empty. Characters the target lacks become '?'.
+// The UTF-8 form of one character into out, which holds at least 4 bytes; a
+// value that is no character (a surrogate, beyond U+10FFFF) gives U+FFFD.
+// Returns the bytes written. It allocates nothing, so a signal handler may
+// use it.
+int xEncodeUtf8(uint32_t c, char* out);
+
 bool xConvertToWide(const char* p, int64_t n, xStringEncoding e, CXTString<wchar_t>& out);
 bool xConvertToNarrow(const wchar_t* p, int64_t n, xStringEncoding e, CXTString<char>& out);
 // Host names, UTF-8 that keeps every byte: a byte that is no part of valid

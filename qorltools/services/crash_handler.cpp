@@ -19,6 +19,7 @@
 #include "qorltools/runtime/version.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/runtime/xstring.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/error_report.h"
 
@@ -87,19 +88,11 @@ class SafeWriter {
       const auto c = static_cast<uint32_t>(*text);
       if (c < 0x80) {
         EscapedChar(static_cast<char>(c));
-      } else if (c < 0x800) {
-        Char(static_cast<char>(0xC0 | (c >> 6)));
-        Char(static_cast<char>(0x80 | (c & 0x3F)));
-      } else if (c < 0x10000) {
-        Char(static_cast<char>(0xE0 | (c >> 12)));
-        Char(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        Char(static_cast<char>(0x80 | (c & 0x3F)));
-      } else {
-        Char(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
-        Char(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        Char(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        Char(static_cast<char>(0x80 | (c & 0x3F)));
+        continue;
       }
+      char bytes[4];
+      const int n = xEncodeUtf8(c, bytes);
+      for (int k = 0; k < n; ++k) Char(bytes[k]);
     }
   }
   void Decimal(unsigned long long value, int width = 0) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/win32/unicode_units.h"
 #include "qorltools/runtime/unicode_convert.h"
+#include "qorltools/runtime/xstring.h"
 
 namespace {
 
@@ -106,3 +111,18 @@ TEST(UnicodeUtf8ToUtf16, NullInputGivesZero) {
 }
 
 }  // namespace
+
+// The string layer and the platform layer below it each encode a character
+// in one place; they give the same bytes for every value.
+TEST(UnicodeUtf8Encoder, AgreesWithThePlatformLayer) {
+  const uint32_t edges[] = {0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDFFF, 0xE000, 0xFFFF,
+                            0x10000, 0x10FFFF, 0x110000, 0xFFFFFFFF};
+  std::vector<uint32_t> values(std::begin(edges), std::end(edges));
+  for (uint32_t c = 0; c < 0x12000; c += 7) values.push_back(c);
+  for (uint32_t c : values) {
+    char layer[4], platform[4];
+    const int n = xEncodeUtf8(c, layer);
+    ASSERT_EQ(n, win32_text::EncodeUtf8(c, platform)) << std::hex << c;
+    EXPECT_EQ(std::string(layer, size_t(n)), std::string(platform, size_t(n))) << std::hex << c;
+  }
+}
