@@ -5,6 +5,7 @@
 // its coarsest level to full resolution, which the encoder walks once.
 #include <benchmark/benchmark.h>
 
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
@@ -26,7 +27,7 @@ CMultiresolutionObject1& Built() {
       optimizer.SetScene(*scene, false);
       opttest::Prepare(optimizer);
       bool cancelled = false;
-      optimizer.Optimize(0.0, cancelled, 0x1);
+      optimizer.Optimize(0.0, cancelled, MRRATIO_RATIO);
       C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
       C3DNodePos pos = result->GetFirstNode(7, 1, nullptr, nullptr);
       C3DBaseObject* object = nullptr;

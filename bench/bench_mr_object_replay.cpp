@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 #include "tests/tessarincore/decimation/decimation_test_support.h"
@@ -59,7 +60,7 @@ CMultiresolutionObject1& Built(int n, bool textured = false) {
   e->source->SetOptimizer(e->optimizer, nullptr);
   if (textured) e->source->SetOptimizeMode(kDefaultOptimizeMode | OPTIMIZE_UV_KEEP, false);
   bool cancelled = false;
-  e->source->Optimize(0.0, cancelled, 0x1);
+  e->source->Optimize(0.0, cancelled, MRRATIO_RATIO);
   e->mr.reset(e->source->GetMultiresolutionObject(cancelled));
   made.push_back(std::move(e));
   return *made.back()->mr;
@@ -69,8 +70,8 @@ CMultiresolutionObject1& Built(int n, bool textured = false) {
 void ReplayWhole(benchmark::State& state, bool textured) {
   CMultiresolutionObject1& mr = Built(int(state.range(0)), textured);
   for (auto _ : state) {
-    mr.SetObjectRatio(0.0, 0, 0x11);
-    benchmark::DoNotOptimize(mr.SetObjectRatio(1.0, 0, 0x11));
+    mr.SetObjectRatio(0.0, 0, MRRATIO_RATIO | MRRATIO_FACES);
+    benchmark::DoNotOptimize(mr.SetObjectRatio(1.0, 0, MRRATIO_RATIO | MRRATIO_FACES));
   }
   state.counters["faces"] = double(mr.GetFaceNbr());
   state.counters["contractions"] = double(mr.GetTrackInfo()->GetContractionCount());
@@ -83,12 +84,12 @@ void BM_TexturedReplayWhole(benchmark::State& state) { ReplayWhole(state, true);
 // A slider move of 1 % and back.
 void ReplaySlider(benchmark::State& state, bool textured) {
   CMultiresolutionObject1& mr = Built(int(state.range(0)), textured);
-  mr.SetObjectRatio(0.5, 0, 0x11);
+  mr.SetObjectRatio(0.5, 0, MRRATIO_RATIO | MRRATIO_FACES);
   for (auto _ : state) {
-    mr.SetObjectRatio(0.51, 0, 0x11);
-    benchmark::DoNotOptimize(mr.SetObjectRatio(0.5, 0, 0x11));
+    mr.SetObjectRatio(0.51, 0, MRRATIO_RATIO | MRRATIO_FACES);
+    benchmark::DoNotOptimize(mr.SetObjectRatio(0.5, 0, MRRATIO_RATIO | MRRATIO_FACES));
   }
-  mr.SetObjectRatio(1.0, 0, 0x11);
+  mr.SetObjectRatio(1.0, 0, MRRATIO_RATIO | MRRATIO_FACES);
 }
 
 void BM_ObjectReplaySlider(benchmark::State& state) { ReplaySlider(state, false); }

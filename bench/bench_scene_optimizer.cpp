@@ -25,6 +25,7 @@
 #include "3dqorl/scene/scene.h"
 #include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "bench/reduction_bench_support.h"
 
@@ -92,7 +93,7 @@ void BM_Optimizer(benchmark::State& state, bool many) {
       optimizer.SetMaxThreadCount(threads);
       state.ResumeTiming();
       bool cancelled = false;
-      removed += optimizer.Optimize(0.5, cancelled, 17);
+      removed += optimizer.Optimize(0.5, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       state.PauseTiming();
     }
     state.ResumeTiming();
@@ -126,13 +127,13 @@ void BM_Plain(benchmark::State& state, bool many) {
     if (threads == 1) {
       for (C3DExtObject* o : objects) {
         bool cancelled = false;
-        sum += o->Optimize(0.5, cancelled, 17);
+        sum += o->Optimize(0.5, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       }
     } else {
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) reduction(+ : sum)
       for (int i = 0; i < count; ++i) {
         bool cancelled = false;
-        sum += objects[size_t(i)]->Optimize(0.5, cancelled, 17);
+        sum += objects[size_t(i)]->Optimize(0.5, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       }
     }
     removed += sum;

@@ -13,6 +13,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "tests/tessarincore/decimation/mr_test_objects.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 
 namespace {
 
@@ -111,14 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCorners(*mr);
   int faces = 0, points = 0;
   mr->GetMaxSize(faces, points);
-  mr->SetObjectRatio(0.0, 0, 0x11);
+  mr->SetObjectRatio(0.0, 0, MRRATIO_RATIO | MRRATIO_FACES);
   CheckCorners(*mr);
-  mr->SetObjectRatio(0.5, 0, 0x21);
-  mr->SetObjectRatio(0.0, points / 3, 0x22);
-  mr->SetObjectRatio(0.0, faces / 2, 0x12);
-  mr->SetObjectRatio(1.0, 0, 0x11);
+  mr->SetObjectRatio(0.5, 0, MRRATIO_RATIO | MRRATIO_POINTS);
+  mr->SetObjectRatio(0.0, points / 3, MRRATIO_AT_MOST | MRRATIO_POINTS);
+  mr->SetObjectRatio(0.0, faces / 2, MRRATIO_AT_MOST | MRRATIO_FACES);
+  mr->SetObjectRatio(1.0, 0, MRRATIO_RATIO | MRRATIO_FACES);
   CheckCorners(*mr);
-  mr->SetObjectRatio(0.3, 0, 0x11);
+  mr->SetObjectRatio(0.3, 0, MRRATIO_RATIO | MRRATIO_FACES);
   mr->FreezeObject();
   CheckCorners(*mr);
   XDeleteThreadException();

@@ -15,6 +15,7 @@
 #include "3dqorl/scene/scene_io.h"
 #include "fuzz/fuzz_support.h"
 #include "qorltools/services/worker_count.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/optimize_mode.h"
 #include "tessarincore/decimation/scene_optimizer.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       optimizer.SetOptimizeMode(mode, true);
       optimizer.UnlockInitialization();
       bool cancelled = false;
-      optimizer.Optimize(ratio, cancelled, 0x11);
+      optimizer.Optimize(ratio, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT)) {
         // The objects stand at the level reduced to, as a session leaves
         // them; the file still holds every level.

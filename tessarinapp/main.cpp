@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     CCustomData settings;
-    BatchTessorOptions options(settings, 11);
+    BatchTessorOptions options(settings, BATCH_OWNS_SCENE | BATCH_COMMAND_LINE | BATCH_NO_SHEET);
     const bool batch = options.InitFromCommandLine(argc, wargv.data());
     // The banner of "-version" has no line end of its own.
     if (HasArgument(argc, wargv.data(), L"-version")) std::printf("\n");

@@ -15,6 +15,7 @@
 #include "decimation_test_support.h"
 #include "tessarincore/decimation/contraction_check.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tests/3dqorl/test_obj_reader.h"
 
 using dectest::MakeFaces;
@@ -206,7 +207,7 @@ TEST_P(ReferenceMesh, ReductionLeavesNoDuplicateFaceAndNoNewNonManifoldEdge) {
   for (const double ratio : {0.5, 0.1, 0.01}) {
     SCOPED_TRACE(testing::Message() << GetParam() << " at " << ratio);
     bool cancelled = false;
-    o->Optimize(ratio, cancelled, 0x1);
+    o->Optimize(ratio, cancelled, MRRATIO_RATIO);
     ASSERT_FALSE(cancelled);
     EXPECT_GT(o->GetRemovedFacesNumber(), 0);
     const Damage d = Count(LiveTriangles(*o->GetOptimizedFaceList()), inputDuplicates, inputNonManifold);
@@ -223,7 +224,7 @@ TEST(ContractionCheck, AClosedSurfaceStopsAtATetrahedron) {
   o->SetOptimizer(inPlace, nullptr);
   ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));
   bool cancelled = false;
-  o->Optimize(0.0, cancelled, 0x1);
+  o->Optimize(0.0, cancelled, MRRATIO_RATIO);
   const std::vector<Triple> live = LiveTriangles(*o->GetOptimizedFaceList());
   std::set<Triple> faces;
   std::set<int> points;

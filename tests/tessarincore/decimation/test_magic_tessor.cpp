@@ -20,6 +20,7 @@
 #include "qorltools/services/log_file.h"
 #include "scene_optimizer_test_support.h"
 #include "tessarincore/decimation/magic_tessor.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 
 using namespace opttest;
@@ -51,7 +52,7 @@ struct Fixture {
     std::vector<CMultiresolutionObject*> out;
     if (!optimizer.HasMultiresolutionScene()) {
       bool cancelled = false;
-      optimizer.Optimize(0.0, cancelled, 0x1);
+      optimizer.Optimize(0.0, cancelled, MRRATIO_RATIO);
     }
     C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
     if (result == nullptr) return out;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mr_test_objects.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 
 using namespace mrtest;
 
@@ -346,7 +347,7 @@ TEST(MultiresolutionData, ReducedInPlaceTheObjectKeepsItsGeometryForAnotherRun) 
   ExtPtr o = ExtObject(dectest::IcosphereMesh(2), false);
   o->SetOptimizer(optimizer, nullptr);
   bool cancelled = false;
-  o->Optimize(0.5, cancelled, 0x1);
+  o->Optimize(0.5, cancelled, MRRATIO_RATIO);
   const int faces = 320 - o->GetRemovedFacesNumber();
   void* data = nullptr;
   uint32_t size = 0;
@@ -355,7 +356,7 @@ TEST(MultiresolutionData, ReducedInPlaceTheObjectKeepsItsGeometryForAnotherRun) 
   // The reduced faces stay the object's; prepared again, it reduces on.
   ASSERT_NE(o->GetFaceList(), nullptr);
   EXPECT_GE(int(o->GetFaceList()->GetNumberOfFaces(FACE_INVALID, false)), faces);
-  EXPECT_GT(o->Optimize(0.5, cancelled, 0x1), 0);
+  EXPECT_GT(o->Optimize(0.5, cancelled, MRRATIO_RATIO), 0);
   EXPECT_FALSE(cancelled);
   EXPECT_LT(int(o->GetFaceList()->GetNumberOfFaces(FACE_INVALID, false)), faces);
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "mr_test_objects.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 
 using namespace mrtest;
 
@@ -194,7 +195,7 @@ TEST(MultiresolutionObject, WithoutContractionsTheLevelsAreOne) {
   ExtPtr source = ExtObject(dectest::IcosphereMesh(1), false);
   source->SetOptimizer(optimizer, nullptr);
   bool cancelled = false;
-  source->Optimize(1.0, cancelled, 0x1);
+  source->Optimize(1.0, cancelled, MRRATIO_RATIO);
   MRPtr mr(source->GetMultiresolutionObject(cancelled));
   ASSERT_NE(mr, nullptr);
   const auto [minF, minP, maxF, maxP] = SizesOf(*mr);

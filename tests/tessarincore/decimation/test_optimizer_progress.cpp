@@ -6,6 +6,7 @@
 
 #include "qorltools/runtime/xthread.h"
 #include "scene_optimizer_test_support.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 
 using opttest::Recorder;
 
@@ -64,7 +65,7 @@ TEST(ProgressOperations, MeshPosWithSeveralObjectsAlsoSendsThePos) {
   opttest::ScenePtr scene(opttest::GridScene({2, 2}));
   optimizer.SetScene(*scene, false);
   bool cancelled = false;
-  optimizer.Optimize(1.0, cancelled, 17);  // sets the several-objects flag
+  optimizer.Optimize(1.0, cancelled, MRRATIO_RATIO | MRRATIO_FACES);  // sets the several-objects flag
   recorder.calls.clear();
   optimizer.SetMeshPos(2);
   EXPECT_EQ(optimizer.GetProgressInfo().GetObjectPos(), 2);

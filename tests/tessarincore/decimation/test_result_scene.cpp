@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scene_optimizer_test_support.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/decimation/track_contractions.h"
@@ -26,7 +27,7 @@ struct Reduced {
     optimizer.SetScene(*scene, owned);
     recorder.Install(optimizer);
     bool cancelled = false;
-    optimizer.Optimize(0.0, cancelled, 0x1);
+    optimizer.Optimize(0.0, cancelled, MRRATIO_RATIO);
     std::lock_guard<std::mutex> guard(recorder.lock);
     recorder.calls.clear();
   }
@@ -123,7 +124,7 @@ TEST(ResultScene, FrozenCopyLeavesTheResultReplayable) {
   C3DScene* result = r.optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   ASSERT_NE(result, nullptr);
   auto* mr = MRObjects(result)[0];
-  const int faces = mr->SetObjectRatio(0.3, 0, 0x11);
+  const int faces = mr->SetObjectRatio(0.3, 0, MRRATIO_RATIO | MRRATIO_FACES);
   C3DScene* copy = r.optimizer.GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_COPY);
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy, result);
@@ -134,7 +135,7 @@ TEST(ResultScene, FrozenCopyLeavesTheResultReplayable) {
   EXPECT_EQ(int(C3DBaseObject::ToGeomObject(object)->GetFaceNbr()), faces);
   DeleteMe(copy);
   EXPECT_NE(mr->GetTrackInfo(), nullptr);
-  EXPECT_GT(mr->SetObjectRatio(1.0, 0, 0x11), faces);
+  EXPECT_GT(mr->SetObjectRatio(1.0, 0, MRRATIO_RATIO | MRRATIO_FACES), faces);
 }
 
 TEST(ResultScene, CancelledBuildKeepsTheSourceAndItsReductions) {
@@ -165,7 +166,7 @@ TEST(ResultScene, RestorePathShowsTheReducedObjectsAfterResettingThem) {
   C3DScene* scene = GridScene({8});
   optimizer.SetScene(*scene, true);
   bool cancelled = false;
-  optimizer.Optimize(0.5, cancelled, 0x11);
+  optimizer.Optimize(0.5, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
   C3DExtObject* o = Objects(*scene)[0];
   const int reduced = int(o->GetOptimizedFaceList()->GetSize()) - o->GetRemovedFacesNumber();
   ASSERT_LT(reduced, 128);
@@ -178,7 +179,7 @@ TEST(ResultScene, RestorePathShowsTheReducedObjectsAfterResettingThem) {
   CSceneOptimizer other(SCENEOPTIMIZER_KEEP_SOURCE);
   C3DScene* second = GridScene({8});
   other.SetScene(*second, true);
-  other.Optimize(0.5, cancelled, 0x11);
+  other.Optimize(0.5, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
   other.GetScene(CSceneOptimizer::SCENE_INITIAL);
   EXPECT_EQ(Objects(*second)[0]->GetFaceNbr(), 128u);
 }
@@ -203,7 +204,7 @@ TEST(ResultScene, GroupRatiosCountsAndLocks) {
   EXPECT_TRUE(r.optimizer.SetMultiresolutionRatio(0.0, 0, 0x12, all));
   EXPECT_EQ(Total(mr, true), minFaces);
   // One object set by a count: the ratios differ.
-  mr[0]->SetObjectRatio(0.0, 40, 0x12);
+  mr[0]->SetObjectRatio(0.0, 40, MRRATIO_AT_MOST | MRRATIO_FACES);
   EXPECT_FALSE(r.optimizer.HasSameRatio(all));
   // Locks: a locked object keeps its level unless the lock is overridden.
   EXPECT_EQ(r.optimizer.LockOptimizeRatio(true, all), 2);

@@ -2,6 +2,7 @@
 // the engine: nesting, cancel, the bars, and an optimizer without windows.
 #include <gtest/gtest.h>
 
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/decimation/tessor_windows.h"
 #include "tessarincore/frontend/engine_windows.h"
@@ -115,7 +116,7 @@ TEST(DefaultProgressCallback, OneObjectShowsOneBarSeveralShowObjectsAndElements)
   opttest::ScenePtr scene(opttest::GridScene({2, 2, 2}));
   optimizer.SetScene(*scene, false);
   bool cancelled = false;
-  optimizer.Optimize(1.0, cancelled, 17);
+  optimizer.Optimize(1.0, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
   Default(optimizer, kBegin);
   EXPECT_EQ(dialog.GetProgressDlgMode(), 0x1C000u);
   EXPECT_TRUE(dialog.IsSecondBarShown());

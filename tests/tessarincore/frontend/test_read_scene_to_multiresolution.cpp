@@ -11,6 +11,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/optimize_mode.h"
 #include "tessarincore/decimation/scene_optimizer.h"
@@ -66,7 +67,7 @@ TEST(ReadSceneToMultiresolution, AMaterialOnlyRemovedFacesCarryIsStored) {
     optimizer.SetOptimizeMode(kDefaultOptimizeMode, true);
     optimizer.UnlockInitialization();
     bool cancelled = false;
-    optimizer.Optimize(0.0, cancelled, 0x1);
+    optimizer.Optimize(0.0, cancelled, MRRATIO_RATIO);
     C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
     ASSERT_NE(result, nullptr);
     CMultiresolutionObject1* reduced = OnlyObjectOf(*result);

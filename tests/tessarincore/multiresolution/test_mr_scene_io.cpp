@@ -14,6 +14,7 @@
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/files/file_name_spec.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
@@ -44,7 +45,7 @@ struct Reduced {
     optimizer.SetOptimizeMode(mode, true);
     optimizer.UnlockInitialization();
     bool cancelled = false;
-    optimizer.Optimize(0.0, cancelled, 0x1);
+    optimizer.Optimize(0.0, cancelled, MRRATIO_RATIO);
     result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT);
   }
   ~Reduced() {
