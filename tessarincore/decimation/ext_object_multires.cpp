@@ -194,7 +194,7 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
     c->GetEdgeContraction(removed, kept);
     addPoint(removed);
     for (CTrackInfo* r = log->GetRecords(c); r != nullptr; r = log->PopRecord()) {
-      if (r->GetKind() != 4) continue;
+      if (r->GetKind() != TRACK_INVALID_FACE) continue;
       auto* invalid = static_cast<CTrackInvalidFace*>(r);
       const int f = invalid->GetFace();
       if (f < 0 || f >= optFaces || faceMap[f] != kNone || u >= optFaces) continue;
@@ -430,35 +430,35 @@ bool C3DExtObject::CheckMultiresolutionData(C3DObject* object, CTrackContraction
     for (const CTrackInfo* r = log->GetFirstRecord(c); r != nullptr; r = log->GetNextRecord(r)) {
       const int nibble = r->GetParameter();
       switch (r->GetKind()) {
-        case 2: {
+        case TRACK_UV_CONTRACTION: {
           const auto* uv = static_cast<const CTrackUVContraction*>(r);
           const unsigned int ch = uv->GetChannel();
           if (!dropped[ch] && (ch >= textures.size() || !inRange(uv->GetUVWIndex(), valuesOf(textures[ch]->GetPointList()))))
             dropped.set(ch);
           break;
         }
-        case 3:
+        case TRACK_NORMAL_CONTRACTION:
           if (!inRange(static_cast<const CTrackNormalContraction*>(r)->GetNormalIndex(), valuesOf(normals)))
             dropNormals = true;
           break;
-        case 4:
+        case TRACK_INVALID_FACE:
           if (!inRange(static_cast<const CTrackInvalidFace*>(r)->GetFace(), faceCount)) return false;
           break;
-        case 5: {
+        case TRACK_FACE: {
           const int f = static_cast<const CTrackFace*>(r)->GetCurrentFace();
           if (!inRange(f, faceCount) || nibble < 1 || nibble > 4) return false;
           if (nibble >= 2 && !cornerExists(&faces, f, nibble)) return false;
           break;
         }
-        case 6: {
+        case TRACK_CHANNEL_FACE: {
           const unsigned int ch = static_cast<const CTrackChannelFace*>(r)->GetChannel();
           if (ch >= textures.size() || textures[ch]->GetFaceList() == nullptr) dropped.set(ch);
           break;
         }
-        case 7:
+        case TRACK_NORMAL_FACE:
           if (normals == nullptr || normalFaces == nullptr) dropNormals = true;
           break;
-        case 8:
+        case TRACK_MOVE_DUPLICATED_POINT:
           if (!inRange(static_cast<const CTrackMoveDuplicatedPoint*>(r)->GetIndex(), pointCount)) return false;
           break;
         default: break;
@@ -472,16 +472,16 @@ bool C3DExtObject::CheckMultiresolutionData(C3DObject* object, CTrackContraction
     int face = -1;
     for (const CTrackInfo* r = log->GetFirstRecord(c); r != nullptr; r = log->GetNextRecord(r)) {
       const int nibble = r->GetParameter();
-      if (r->GetKind() == 5) {
+      if (r->GetKind() == TRACK_FACE) {
         face = static_cast<const CTrackFace*>(r)->GetCurrentFace();
-      } else if (r->GetKind() == 6) {
+      } else if (r->GetKind() == TRACK_CHANNEL_FACE) {
         const auto* t = static_cast<const CTrackChannelFace*>(r);
         const unsigned int ch = t->GetChannel();
         if (dropped[ch]) continue;
         if (!cornerExists(textures[ch]->GetFaceList(), face, nibble) ||
             !inRange(t->GetIndex(), valuesOf(textures[ch]->GetPointList())))
           return false;
-      } else if (r->GetKind() == 7 && !dropNormals) {
+      } else if (r->GetKind() == TRACK_NORMAL_FACE && !dropNormals) {
         if (!cornerExists(normalFaces, face, nibble) ||
             !inRange(static_cast<const CTrackNormalFace*>(r)->GetIndex(), valuesOf(normals)))
           return false;
@@ -498,9 +498,9 @@ bool C3DExtObject::CheckMultiresolutionData(C3DObject* object, CTrackContraction
     filtered->AddRecord(c);
     for (const CTrackInfo* r = log->GetFirstRecord(c); r != nullptr; r = log->GetNextRecord(r)) {
       const int kind = r->GetKind();
-      if (kind == 2 && dropped[static_cast<const CTrackUVContraction*>(r)->GetChannel()]) continue;
-      if (kind == 6 && dropped[static_cast<const CTrackChannelFace*>(r)->GetChannel()]) continue;
-      if ((kind == 3 || kind == 7) && dropNormals) continue;
+      if (kind == TRACK_UV_CONTRACTION && dropped[static_cast<const CTrackUVContraction*>(r)->GetChannel()]) continue;
+      if (kind == TRACK_CHANNEL_FACE && dropped[static_cast<const CTrackChannelFace*>(r)->GetChannel()]) continue;
+      if ((kind == TRACK_NORMAL_CONTRACTION || kind == TRACK_NORMAL_FACE) && dropNormals) continue;
       filtered->AddRecord(r);
     }
   }

@@ -93,7 +93,7 @@ void C3DExtObject::MatchUVCorner(unsigned int face, int corner, int side) {
         merge.used = true;
         if (uv[corner] != merge.index[1]) {
           if (log != nullptr) {
-            CTrackChannelFace* t = log->AddChannelFace(uint8_t(0x60 | (corner + 2)));
+            CTrackChannelFace* t = log->AddChannelFace(TrackHeader(TRACK_CHANNEL_FACE, unsigned(corner + 2)));
             t->SetIndex(uv[corner]);
             t->SetChannel(uint8_t(ch));
           }
@@ -190,7 +190,7 @@ void C3DExtObject::MatchNormalCorner(unsigned int face, int corner, int side, in
   if (ni[corner] == merge.index[1]) return;
   if (RecordsContractions()) {
     CTrackNormalFace* t = m_track->AddNormalFace();
-    t->header = uint8_t(0x70 | (corner + 2));
+    t->header = TrackHeader(TRACK_NORMAL_FACE, unsigned(corner + 2));
     t->SetIndex(ni[corner]);
   }
   ni[corner] = merge.index[1];
@@ -304,7 +304,8 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
       c[corner] = k;
       if (log != nullptr) {
         CTrackFace* t = log->AddFace();
-        t->header = uint8_t(side == 0 ? 0x50 | (corner + 2) : 0x51);
+        t->header =
+            side == 0 ? TrackHeader(TRACK_FACE, unsigned(corner + 2)) : TrackHeader(TRACK_FACE, kTrackFaceAlreadyKept);
         t->SetCurrentFace(around[i]);
       }
       if (m_uvMerges.GetSize() > 0) MatchUVCorner(unsigned(around[i]), corner, side);

@@ -299,7 +299,7 @@ bool CMultiresolutionObject1::AddDenseTextureRecord(const DenseLog& dense, const
   const int kind = r[0] >> 4, c = r[0] & 0x0F;
   const uint64_t at = uint64_t(r - contraction);
   if (at >= (1u << 24)) return false;
-  if (kind == 6) {
+  if (kind == TRACK_CHANNEL_FACE) {
     const unsigned int ch = reinterpret_cast<const CTrackChannelFace*>(r)->GetChannel();
     // The corners the record walk leaves alone.
     if (ch >= unsigned(m_textureFaces.GetSize()) || m_textureFaces[int(ch)] == nullptr || face < 0 || c < 2) return true;
@@ -362,19 +362,19 @@ bool CMultiresolutionObject1::BuildDenseLog(DenseLog& d) const {
       int32_t value;
       std::memcpy(&value, r + 4, 4);
       const bool face = value >= 0 && value < d.faces;
-      if (kind == 4) {
+      if (kind == TRACK_INVALID_FACE) {
         if (face) {
           if (faces == 255) return false;
           d.words.push_back(uint32_t(uint64_t(value) * d.flagStride));
           ++faces, restored += unsigned(c);
         }
-      } else if (kind == 5) {
+      } else if (kind == TRACK_FACE) {
         current = value;
         if (face && c >= 2 && c - 2 < 3) {
           if (rewritten == 255) return false;
           corners[rewritten++] = uint32_t(uint64_t(value) * d.cornerStride + 4 * unsigned(c - 2));
         }
-      } else if (kind == 2 || kind == 6) {
+      } else if (kind == TRACK_UV_CONTRACTION || kind == TRACK_CHANNEL_FACE) {
         if (!AddDenseTextureRecord(d, begin, r, current, textureCorners, textureValues)) return false;
       } else {
         // Normal and duplicate records take the record walk.
@@ -546,23 +546,23 @@ bool CMultiresolutionObject1::FindRecords(int e, ContractionRecords& records) co
       return true;
     }
     records.at[n] = uint16_t(r - begin);
-    if (kind == 6) {
+    if (kind == TRACK_CHANNEL_FACE) {
       // The texture corner of the current face.
       const unsigned int ch = reinterpret_cast<const CTrackChannelFace*>(r)->GetChannel();
       if (ch < m_textureAccess.size() && m_textureAccess[ch].stride != 0)
         if (const int* corner = TextureCorner(ch, current, c - 2)) __builtin_prefetch(corner, 1);
-    } else if (kind == 2) {
+    } else if (kind == TRACK_UV_CONTRACTION) {
       // The texture value swapped.
       const auto* uv = reinterpret_cast<const CTrackUVContraction*>(r);
       const unsigned int ch = uv->GetChannel();
       if (ch < unsigned(m_texturePoints.GetSize()) && m_texturePoints[int(ch)] != nullptr)
         if (const void* p = m_texturePoints[int(ch)]->ElementAt(uv->GetUVWIndex())) __builtin_prefetch(p, 1);
-    } else if ((kind == 4 || kind == 5)) {
+    } else if ((kind == TRACK_INVALID_FACE || kind == TRACK_FACE)) {
       int32_t face;
       std::memcpy(&face, r + 4, 4);
-      if (kind == 5) current = face;
+      if (kind == TRACK_FACE) current = face;
       if (face >= 0 && face < m_accessFaces) {
-        if (kind == 4)
+        if (kind == TRACK_INVALID_FACE)
           __builtin_prefetch(FaceFlags(face), 1);
         else if (m_cornerStride != 0)
           __builtin_prefetch(FaceCorners(face), 1);
@@ -603,10 +603,10 @@ void CMultiresolutionObject1::ReplayContraction(const ContractionRecords& record
     const int kind = r[0] >> 4, c = r[0] & 0x0F;
     int32_t value;
     std::memcpy(&value, r + 4, 4);
-    if (kind == 5) {
+    if (kind == TRACK_FACE) {
       state.face = value;
       if (c >= 2 && value >= 0 && value < faceCount && c - 2 < FaceCornerCount(value)) FaceCorners(value)[c - 2] = corner;
-    } else if (kind == 4) {
+    } else if (kind == TRACK_INVALID_FACE) {
       if (value < 0 || value >= faceCount) return;
       if (up)
         *FaceFlags(value) &= ~uint32_t(FACE_INVALID);
@@ -639,7 +639,7 @@ void CMultiresolutionObject1::LookUpNormals(ReplayState& state) const {
 }
 
 void CMultiresolutionObject1::SwapValue(uint8_t* r, ReplayState& state) {
-  if ((r[0] >> 4) == 2) {
+  if ((r[0] >> 4) == TRACK_UV_CONTRACTION) {
     auto* uv = reinterpret_cast<CTrackUVContraction*>(r);
     const unsigned int ch = uv->GetChannel();
     // A channel without values has nothing to swap.
@@ -658,14 +658,14 @@ void CMultiresolutionObject1::ReplayOtherRecord(uint8_t* r, int value, ReplaySta
   const int kind = r[0] >> 4, c = r[0] & 0x0F;
   const int face = state.face;
   switch (kind) {
-    case 2:
-    case 3:
+    case TRACK_UV_CONTRACTION:
+    case TRACK_NORMAL_CONTRACTION:
       if (state.up)
         m_valueRecords.push_back(r);
       else
         SwapValue(r, state);
       break;
-    case 6: {
+    case TRACK_CHANNEL_FACE: {
       auto* t = reinterpret_cast<CTrackChannelFace*>(r);
       if (int* corner = TextureCorner(t->GetChannel(), face, c - 2)) {
         t->SetIndex(*corner);
@@ -673,7 +673,7 @@ void CMultiresolutionObject1::ReplayOtherRecord(uint8_t* r, int value, ReplaySta
       }
       break;
     }
-    case 7: {
+    case TRACK_NORMAL_FACE: {
       LookUpNormals(state);
       if (int* corner = CornerOf(state.normalFaces, face, c - 2)) {
         reinterpret_cast<CTrackNormalFace*>(r)->SetIndex(*corner);
@@ -681,7 +681,7 @@ void CMultiresolutionObject1::ReplayOtherRecord(uint8_t* r, int value, ReplaySta
       }
       break;
     }
-    case 8: {
+    case TRACK_MOVE_DUPLICATED_POINT: {
       C3DPointList& points = *m_points;
       const int source = state.up && c == 2 ? state.removed : state.kept;
       C3DTPoint<float>* to = value >= 0 && value < points.GetSize() ? points[value] : nullptr;

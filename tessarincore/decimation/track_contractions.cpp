@@ -64,7 +64,7 @@ uint8_t* CTrackContractions::Append(unsigned int n, uint8_t header) {
   std::memset(r, 0, n);
   r[0] = header;
   m_used += n;
-  if ((header >> 4) == 1) Index(m_used - n);
+  if ((header >> 4) == TRACK_EDGE_CONTRACTION) Index(m_used - n);
   return r;
 }
 
@@ -82,17 +82,22 @@ bool CTrackContractions::AddRecord(const CTrackInfo* record) {
   return true;
 }
 
-CTrackEdgeContraction* CTrackContractions::AddEdgeContraction() { return AddOf<CTrackEdgeContraction>(1); }
-CTrackUVContraction* CTrackContractions::AddUVContraction() { return AddOf<CTrackUVContraction>(2); }
-CTrackNormalContraction* CTrackContractions::AddNormalContraction() { return AddOf<CTrackNormalContraction>(3); }
-CTrackInvalidFace* CTrackContractions::AddInvalidFace() { return AddOf<CTrackInvalidFace>(4); }
-CTrackFace* CTrackContractions::AddFace() { return AddOf<CTrackFace>(5); }
-CTrackNormalFace* CTrackContractions::AddNormalFace() { return AddOf<CTrackNormalFace>(7); }
+CTrackEdgeContraction* CTrackContractions::AddEdgeContraction() {
+  return AddOf<CTrackEdgeContraction>(TRACK_EDGE_CONTRACTION);
+}
+CTrackUVContraction* CTrackContractions::AddUVContraction() { return AddOf<CTrackUVContraction>(TRACK_UV_CONTRACTION); }
+CTrackNormalContraction* CTrackContractions::AddNormalContraction() {
+  return AddOf<CTrackNormalContraction>(TRACK_NORMAL_CONTRACTION);
+}
+CTrackInvalidFace* CTrackContractions::AddInvalidFace() { return AddOf<CTrackInvalidFace>(TRACK_INVALID_FACE); }
+CTrackFace* CTrackContractions::AddFace() { return AddOf<CTrackFace>(TRACK_FACE); }
+CTrackNormalFace* CTrackContractions::AddNormalFace() { return AddOf<CTrackNormalFace>(TRACK_NORMAL_FACE); }
 CTrackMoveDuplicatedPoint* CTrackContractions::AddMoveDuplicatedPoint() {
-  return AddOf<CTrackMoveDuplicatedPoint>(8);
+  return AddOf<CTrackMoveDuplicatedPoint>(TRACK_MOVE_DUPLICATED_POINT);
 }
 CTrackChannelFace* CTrackContractions::AddChannelFace(unsigned char header) {
-  return reinterpret_cast<CTrackChannelFace*>(Append(CTrackChannelFace::kSize, uint8_t(0x60 | (header & 0x0F))));
+  return reinterpret_cast<CTrackChannelFace*>(
+      Append(CTrackChannelFace::kSize, TrackHeader(TRACK_CHANNEL_FACE, header)));
 }
 
 CTrackInfo* CTrackContractions::GetNextAnyRecord(const CTrackInfo* record) const {
@@ -102,7 +107,7 @@ CTrackInfo* CTrackContractions::GetNextAnyRecord(const CTrackInfo* record) const
 
 CTrackInfo* CTrackContractions::GetNextRecord(const CTrackInfo* record) const {
   CTrackInfo* next = GetNextAnyRecord(record);
-  return next != nullptr && next->GetKind() != 1 ? next : nullptr;
+  return next != nullptr && next->GetKind() != TRACK_EDGE_CONTRACTION ? next : nullptr;
 }
 
 CTrackInfo* CTrackContractions::GetFirstRecord(const CTrackEdgeContraction* contraction) const {
@@ -133,7 +138,7 @@ bool CTrackContractions::SetData(const void* bytes, unsigned long long length) {
     const unsigned int n = CTrackInfo::GetSizeOfKind(b[at] >> 4);
     if (n == 0) return false;
     if (n > length - at) break;
-    if ((b[at] >> 4) == 1) ++contractions;
+    if ((b[at] >> 4) == TRACK_EDGE_CONTRACTION) ++contractions;
     at += n;
   }
   if (contractions > 0x7FFFFFFF) return false;
@@ -148,7 +153,7 @@ bool CTrackContractions::SetData(const void* bytes, unsigned long long length) {
   for (uint64_t at = 0; at < length;) {
     const unsigned int n = CTrackInfo::GetSizeOfKind(b[at] >> 4);
     if (n > length - at) break;
-    if ((b[at] >> 4) == 1) Index(at);
+    if ((b[at] >> 4) == TRACK_EDGE_CONTRACTION) Index(at);
     at += n;
   }
   return true;
@@ -171,7 +176,8 @@ void CTrackContractions::FreeExtra() {
 
 int CTrackContractions::GetInvalidFaceCount() const {
   int n = 0;
-  for (const CTrackInfo* r = RecordAt(0); r != nullptr; r = GetNextAnyRecord(r)) n += r->GetKind() == 4;
+  for (const CTrackInfo* r = RecordAt(0); r != nullptr; r = GetNextAnyRecord(r))
+    n += r->GetKind() == TRACK_INVALID_FACE;
   return n;
 }
 
@@ -200,17 +206,17 @@ void CTrackContractions::Remap(const CXArray<unsigned int>& faceMap, const CXArr
       c->SetEdgeContraction(map(pointMap, removed), map(pointMap, kept));
       for (CTrackInfo* r = GetFirstRecord(c); r != nullptr; r = GetNextRecord(r)) {
         switch (r->GetKind()) {
-          case 4: {
+          case TRACK_INVALID_FACE: {
             auto* f = static_cast<CTrackInvalidFace*>(r);
             f->SetFace(map(faceMap, f->GetFace()));
             break;
           }
-          case 5: {
+          case TRACK_FACE: {
             auto* f = static_cast<CTrackFace*>(r);
             f->SetCurrentFace(map(faceMap, f->GetCurrentFace()));
             break;
           }
-          case 8: {
+          case TRACK_MOVE_DUPLICATED_POINT: {
             auto* p = static_cast<CTrackMoveDuplicatedPoint*>(r);
             p->SetIndex(map(pointMap, p->GetIndex()));
             break;
@@ -237,7 +243,7 @@ void CTrackContractions::UpdateSizes(int points, int faces) {
   // A last contraction that removed no face leaves the face count given.
   int smallest = -1;
   for (const CTrackInfo* r = GetFirstRecord(last); r != nullptr; r = GetNextRecord(r))
-    if (r->GetKind() == 4) {
+    if (r->GetKind() == TRACK_INVALID_FACE) {
       const int f = static_cast<const CTrackInvalidFace*>(r)->GetFace();
       if (smallest < 0 || f < smallest) smallest = f;
     }

@@ -26,6 +26,27 @@
 #include "qorltools/runtime/offset_array.h"
 #include "qorltools/runtime/xarray.h"
 
+// The kinds of record, the high nibble of their header byte.
+enum TrackRecordKind : int {
+  TRACK_EDGE_CONTRACTION = 1,
+  TRACK_UV_CONTRACTION = 2,
+  TRACK_NORMAL_CONTRACTION = 3,
+  TRACK_INVALID_FACE = 4,
+  TRACK_FACE = 5,
+  TRACK_CHANNEL_FACE = 6,
+  TRACK_NORMAL_FACE = 7,
+  TRACK_MOVE_DUPLICATED_POINT = 8,
+};
+
+// The parameter of a face record whose face the contraction keeps as it is
+// (any other parameter is the changed corner + 2).
+inline constexpr unsigned int kTrackFaceAlreadyKept = 1;
+
+// The header byte of a record of kind with its parameter (low nibble).
+constexpr uint8_t TrackHeader(TrackRecordKind kind, unsigned int parameter) {
+  return uint8_t((unsigned(kind) << 4) | (parameter & 0x0F));
+}
+
 // The header byte every record starts with.
 class CTrackInfo {
  public:

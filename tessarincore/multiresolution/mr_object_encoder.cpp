@@ -353,7 +353,8 @@ void CEncoder::Split(CMultiresolutionObject1& mr, const CTrackContractions& log,
   // a position.
   MovePoints(kept);
   for (const CTrackInfo* r = log.GetFirstRecord(contraction); r != nullptr; r = log.GetNextRecord(r))
-    if (r->GetKind() == 8) MovePoints(static_cast<const CTrackMoveDuplicatedPoint*>(r)->GetIndex());
+    if (r->GetKind() == TRACK_MOVE_DUPLICATED_POINT)
+      MovePoints(static_cast<const CTrackMoveDuplicatedPoint*>(r)->GetIndex());
 
   // The written faces whose corners came back to the removed point, and the
   // faces the split restores.
@@ -362,15 +363,15 @@ void CEncoder::Split(CMultiresolutionObject1& mr, const CTrackContractions& log,
   changed.clear(), restored.clear();
   bool moved = false;
   for (const CTrackInfo* r = log.GetFirstRecord(contraction); r != nullptr; r = log.GetNextRecord(r)) {
-    if (r->GetKind() != 4 && r->GetKind() != 5) continue;
-    const int f = r->GetKind() == 4 ? static_cast<const CTrackInvalidFace*>(r)->GetFace()
-                                    : static_cast<const CTrackFace*>(r)->GetCurrentFace();
+    if (r->GetKind() != TRACK_INVALID_FACE && r->GetKind() != TRACK_FACE) continue;
+    const int f = r->GetKind() == TRACK_INVALID_FACE ? static_cast<const CTrackInvalidFace*>(r)->GetFace()
+                                                     : static_cast<const CTrackFace*>(r)->GetCurrentFace();
     if (f < 0 || size_t(f) >= m_faceStream.size()) continue;
     if (m_faceStream[size_t(f)] < 0) {
-      if (r->GetKind() == 4 && !m_faces.IsFaceSkipped(unsigned(f))) restored.push_back(unsigned(f));
+      if (r->GetKind() == TRACK_INVALID_FACE && !m_faces.IsFaceSkipped(unsigned(f))) restored.push_back(unsigned(f));
       continue;
     }
-    if (r->GetKind() != 5) continue;
+    if (r->GetKind() != TRACK_FACE) continue;
     changed.push_back(unsigned(f));
     moved = CornersMoved(unsigned(f), removed) || moved;
   }
@@ -380,7 +381,7 @@ void CEncoder::Split(CMultiresolutionObject1& mr, const CTrackContractions& log,
   if (moved) NewCopy(removed);
   for (unsigned int f : changed) UpdateFace(f);
   for (const CTrackInfo* r = log.GetFirstRecord(contraction); r != nullptr; r = log.GetNextRecord(r)) {
-    if (r->GetKind() != 2) continue;
+    if (r->GetKind() != TRACK_UV_CONTRACTION) continue;
     const auto* uv = static_cast<const CTrackUVContraction*>(r);
     if (uv->GetChannel() < m_uv.size()) UpdateUVValue(uv->GetChannel(), uv->GetUVWIndex());
   }
