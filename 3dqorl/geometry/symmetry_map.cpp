@@ -10,12 +10,12 @@
 C3DPointSymetryMap::SymetricEdgeInfo C3DPointSymetryMap::GetSymetricEdge(const CFaceList* faces, const C3DEdge& edge,
                                                                          C3DEdge& mirror, bool keepOrder) const {
   int a, b;
-  if (!Find(edge.first, a) || !Find(edge.second, b)) return SYMETRIC_EDGE_NONE;
+  if (!Find(edge.first, a) || !Find(edge.second, b)) return SYMMETRIC_EDGE_NONE;
   mirror = C3DEdge(a, b);
-  if (!faces || !faces->DoesEdgeExists(mirror, -1)) return SYMETRIC_EDGE_NONE;
-  if (mirror == edge) return SYMETRIC_EDGE_SELF;
+  if (!faces || !faces->DoesEdgeExists(mirror, -1)) return SYMMETRIC_EDGE_NONE;
+  if (mirror == edge) return SYMMETRIC_EDGE_SELF;
   if (keepOrder) mirror.first = a, mirror.second = b;
-  return SYMETRIC_EDGE_FOUND;
+  return SYMMETRIC_EDGE_FOUND;
 }
 
 C3DPointSymetryMap* InitSymetryMap(const C3DPointList& points, _AXIS_INFO axisInfo, double tolerance) {

@@ -24,9 +24,9 @@ enum _AXIS_INFO : int {
 class C3DPointSymetryMap : public CIntMap, public CInstanciatedObject {
  public:
   enum SymetricEdgeInfo : int {
-    SYMETRIC_EDGE_NONE = 0,  // no mirror edge
-    SYMETRIC_EDGE_FOUND = 1,
-    SYMETRIC_EDGE_SELF = 2,  // the edge is its own mirror
+    SYMMETRIC_EDGE_NONE = 0,  // no mirror edge
+    SYMMETRIC_EDGE_FOUND = 1,
+    SYMMETRIC_EDGE_SELF = 2,  // the edge is its own mirror
   };
 
   C3DPointSymetryMap() = default;

@@ -117,9 +117,9 @@ bool C3DExtObject::InitSymetryMap() {
   SetExtFlag(EXTOBJ_SELECTION_APPLIED, false);
   DeleteMe(m_symmetryPairs), m_symmetryPairs = nullptr;
   if (!(m_mode & kSymmetryModes) || m_initialPoints == nullptr) return true;
-  if (m_symetryTolerance == -1.0f) m_symetryTolerance = 0.0f;
+  if (m_symmetryTolerance == -1.0f) m_symmetryTolerance = 0.0f;
   const _AXIS_INFO axis = (m_mode & OPTIMIZE_SYMMETRY_XY) ? AXIS_Z : (m_mode & OPTIMIZE_SYMMETRY_XZ) ? AXIS_Y : AXIS_X;
-  m_symmetryPairs = ::InitSymetryMap(*m_initialPoints, axis, m_symetryTolerance);
+  m_symmetryPairs = ::InitSymetryMap(*m_initialPoints, axis, m_symmetryTolerance);
   return true;
 }
 
@@ -308,7 +308,7 @@ int C3DExtObject::GetSymetricPairsNumber() {
       const C3DEdge edge(p < q ? p : q, p < q ? q : p);
       C3DEdge mirror;
       if (m_symmetryPairs->GetSymetricEdge(m_initialFaces, edge, mirror, false) ==
-          C3DPointSymetryMap::SYMETRIC_EDGE_NONE)
+          C3DPointSymetryMap::SYMMETRIC_EDGE_NONE)
         continue;
       mirrored.insert((uint64_t(uint32_t(mirror.first)) << 32) | uint32_t(mirror.second));
     }

@@ -486,7 +486,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
         const int a = current.first, b = current.second;
         C3DEdge found;
         if (m_workingSymmetry->GetSymetricEdge(&faces, C3DEdge(a, b), found, true) ==
-            C3DPointSymetryMap::SYMETRIC_EDGE_FOUND) {
+            C3DPointSymetryMap::SYMMETRIC_EDGE_FOUND) {
           const int ma = found.first, mb = found.second;
           const bool selfMirror = (removed == a && ma == a) || (removed == b && mb == b);
           const bool selected = (removed == a && points[ma] != nullptr && (points[ma]->flags & POINT_ENGINE_STATE1)) ||

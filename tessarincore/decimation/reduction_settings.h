@@ -31,7 +31,7 @@ inline constexpr unsigned int kModeChannelNormal = 64;
 // Ranges and defaults of the tolerances.
 inline constexpr float kMaxUVWTolerance = 1.0f;
 inline constexpr int kMaxVCTolerance = 255;
-inline constexpr float kMaxSymetryTolerance = 1.0f;
+inline constexpr float kMaxSymmetryTolerance = 1.0f;
 inline constexpr double kMaxNormalThreshold = 1.5707963267948966;
 // What a progressive threshold of 0 becomes: the float 1e-4.
 inline constexpr double kMinProgressiveThreshold = double(1e-4f);
@@ -75,7 +75,7 @@ class CReductionSettings {
   int GetVCTolerance() const { return (m_mode & OPTIMIZE_VC_KEEP) ? m_vcTolerance : -1; }
   bool SetVCTolerance(int t);
   // A fraction of a twentieth of the box extent (0 to 1).
-  float GetSymetryTolerance() const { return m_symetryTolerance; }
+  float GetSymetryTolerance() const { return m_symmetryTolerance; }
   bool SetSymetryTolerance(float t);
   // Radians (0 to pi/2); -1 without 0x10000.
   double GetNormalThreshold() const { return (m_mode & OPTIMIZE_NORMAL_KEEP) ? m_normalThreshold : -1.0; }
@@ -113,7 +113,7 @@ class CReductionSettings {
   void InitSettings() {
     m_mode = 0, m_extMode = 0, m_extFlags = 0;
     m_vcTolerance = -1;
-    m_uvwTolerance = -1.0f, m_symetryTolerance = -1.0f, m_constraintRatio = -1.0f;
+    m_uvwTolerance = -1.0f, m_symmetryTolerance = -1.0f, m_constraintRatio = -1.0f;
     m_normalThreshold = -1.0;
     m_progressiveThreshold = 1.0;
     m_modifyCount = 0, m_lockCount = 0;
@@ -125,7 +125,7 @@ class CReductionSettings {
   unsigned int m_extFlags = 0;
   int m_vcTolerance = -1;
   float m_uvwTolerance = -1.0f;
-  float m_symetryTolerance = -1.0f;
+  float m_symmetryTolerance = -1.0f;
   double m_normalThreshold = -1.0;
   float m_constraintRatio = -1.0f;
   double m_progressiveThreshold = 1.0;
@@ -289,7 +289,7 @@ bool CReductionSettings<Owner>::SetVCTolerance(int t) {
 
 template <class Owner>
 bool CReductionSettings<Owner>::SetSymetryTolerance(float t) {
-  return SetTolerance(m_symetryTolerance, t, kMaxSymetryTolerance, kOptimizeSymmetryMask, EXTOBJ_SYMMETRY_MAP);
+  return SetTolerance(m_symmetryTolerance, t, kMaxSymmetryTolerance, kOptimizeSymmetryMask, EXTOBJ_SYMMETRY_MAP);
 }
 
 template <class Owner>

@@ -187,7 +187,7 @@ int CSceneOptimizer::SumOverNodes(SumKind kind) {
       case kInitialRemovablePoints: sum += ext->GetInitialRemovablePointsNumber(); break;
       case kRemovedFaces: sum += ext->GetRemovedFacesNumber(); break;
       case kRemovedPoints: sum += ext->GetRemovedPointsNumber(); break;
-      case kSymetricPairs: sum += ext->GetSymetricPairsNumber(); break;
+      case kSymmetricPairs: sum += ext->GetSymetricPairsNumber(); break;
     }
   }
   return sum;

@@ -168,7 +168,7 @@ class CSceneOptimizer {
   int GetRemovedFacesNumber() { return SumOverNodes(kRemovedFaces); }
   int GetRemovedPointsNumber() { return SumOverNodes(kRemovedPoints); }
   int GetRemovedElementNumber(bool faces) { return faces ? GetRemovedFacesNumber() : GetRemovedPointsNumber(); }
-  int GetSymetricPairsNumber() { return SumOverNodes(kSymetricPairs); }
+  int GetSymetricPairsNumber() { return SumOverNodes(kSymmetricPairs); }
   // The OR of the objects' mode words; the default word when there is no
   // scene or the OR is 0.
   OPTIMIZE_MODE_WORD GetOptimizeMode();
@@ -432,7 +432,7 @@ class CSceneOptimizer {
   friend struct MagicTessorSearch;
   struct ProgressLock;
   struct RunRecord;
-  enum SumKind { kInitialRemovableFaces, kInitialRemovablePoints, kRemovedFaces, kRemovedPoints, kSymetricPairs };
+  enum SumKind { kInitialRemovableFaces, kInitialRemovablePoints, kRemovedFaces, kRemovedPoints, kSymmetricPairs };
   int SumOverNodes(SumKind kind);
   void CreateProgressLock();
   void DestroyProgressLock();

@@ -106,7 +106,7 @@ TEST(SymmetryMap, NearPlaneSkipsOwnSide) {
   EXPECT_EQ(MirrorOf(*map, 3), -1);
 }
 
-TEST(SymmetryMap, SymetricEdge) {
+TEST(SymmetryMap, SymmetricEdge) {
   // Pairs across x = 0: 0-3, 1-2, 4 and 5 on the plane. Faces (0, 1, 4),
   // its mirror (3, 2, 4), and (0, 3, 4) crossing the plane.
   C3DPointList list;
@@ -124,29 +124,29 @@ TEST(SymmetryMap, SymetricEdge) {
   ASSERT_EQ(MirrorOf(*map, 1), 2);
 
   C3DEdge mirror;
-  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(0, 1), mirror, false), C3DPointSymetryMap::SYMETRIC_EDGE_FOUND);
+  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(0, 1), mirror, false), C3DPointSymetryMap::SYMMETRIC_EDGE_FOUND);
   EXPECT_EQ(mirror.first, 2);
   EXPECT_EQ(mirror.second, 3);
   // Kept order: the mirror of the first end first.
-  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(0, 1), mirror, true), C3DPointSymetryMap::SYMETRIC_EDGE_FOUND);
+  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(0, 1), mirror, true), C3DPointSymetryMap::SYMMETRIC_EDGE_FOUND);
   EXPECT_EQ(mirror.first, 3);
   EXPECT_EQ(mirror.second, 2);
-  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(1, 4), mirror, true), C3DPointSymetryMap::SYMETRIC_EDGE_FOUND);
+  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(1, 4), mirror, true), C3DPointSymetryMap::SYMMETRIC_EDGE_FOUND);
   EXPECT_EQ(mirror, C3DEdge(2, 4));
   // Crossing the plane with its ends swapped: its own mirror.
-  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(0, 3), mirror, true), C3DPointSymetryMap::SYMETRIC_EDGE_SELF);
+  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(0, 3), mirror, true), C3DPointSymetryMap::SYMMETRIC_EDGE_SELF);
   EXPECT_EQ(mirror, C3DEdge(0, 3));
   // (1, 2) mirrors onto itself but is no side of a face; nor is (4, 5).
-  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(1, 2), mirror, false), C3DPointSymetryMap::SYMETRIC_EDGE_NONE);
-  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(4, 5), mirror, false), C3DPointSymetryMap::SYMETRIC_EDGE_NONE);
+  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(1, 2), mirror, false), C3DPointSymetryMap::SYMMETRIC_EDGE_NONE);
+  EXPECT_EQ(map->GetSymetricEdge(faces, C3DEdge(4, 5), mirror, false), C3DPointSymetryMap::SYMMETRIC_EDGE_NONE);
   faces->DeletePointToFaceGraph();
   faces->Delete();
 }
 
-TEST(SymmetryMap, SymetricEdgeUnpairedEnd) {
+TEST(SymmetryMap, SymmetricEdgeUnpairedEnd) {
   C3DPointList list;
   FillPoints(list, {P(-1, 0, 0), P(1, 0, 0), P(0.3f, 0.5f, 0)});
   MapPtr map(InitSymetryMap(list, AXIS_X, 0));
   C3DEdge mirror(7, 8);
-  EXPECT_EQ(map->GetSymetricEdge(nullptr, C3DEdge(0, 2), mirror, false), C3DPointSymetryMap::SYMETRIC_EDGE_NONE);
+  EXPECT_EQ(map->GetSymetricEdge(nullptr, C3DEdge(0, 2), mirror, false), C3DPointSymetryMap::SYMMETRIC_EDGE_NONE);
 }
