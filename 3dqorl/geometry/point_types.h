@@ -26,6 +26,7 @@ enum _POINT_PROPERTIES : unsigned int {
   POINT_BORDER = 0x10,
   POINT_INNER_EDGE = 0x20,
   POINT_NEAR_BORDER = 0x40,
+  POINT_GRADED_APART = 0x80,  // the pair grading gives such a point a move factor of its own
   POINT_3D_CORNER = 0x100,
   POINT_2D_CORNER = 0x200,
   POINT_UV_SEAM = 0x1000,

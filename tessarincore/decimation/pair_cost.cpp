@@ -19,14 +19,35 @@ float StoredCost(double e) { return e < kLargestFloat ? static_cast<float>(e) : 
 // Errors that are not numbers rank as the largest.
 double Ranked(double e) { return e == e ? e : INFINITY; }
 
-// GetPointMoveFactor, inlined into the costing.
+// The move factors a point takes from one kind of seam, in order of rank:
+// the first rule whose mode bits the reduction keeps and whose point bits
+// the point has gives its factor; edgeBound says the point may only move
+// along its seam.
+struct MoveFactorRule {
+  OPTIMIZE_MODE_WORD mode;
+  unsigned int point;
+  _MOVE_FACTOR factor;
+  bool edgeBound;
+};
+constexpr MoveFactorRule kSeamRules[] = {
+    {OPTIMIZE_UV_KEEP, POINT_UV_SEAM, MOVE_FACTOR_SEAM, true},
+    {OPTIMIZE_NORMAL_KEEP, POINT_NORMAL_SEAM, MOVE_FACTOR_FEATURE, true},
+    {OPTIMIZE_VC_KEEP, POINT_VC_SEAM, MOVE_FACTOR_SEAM, false},
+    {OPTIMIZE_MATERIAL_KEEP, POINT_SEVERAL_MATERIALS, MOVE_FACTOR_MATERIAL, false},
+};
+
+// GetPointMoveFactor, inlined into the costing. Ahead of the seam rules:
+// a point not selected for reduction is fixed, one graded apart is special,
+// one that is its own mirror stays on the plane, and a border kept in place
+// ranks by whether an inner edge meets it; after them a corner kept in place
+// is a feature.
 inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound) {
   const OPTIMIZE_MODE_WORD mode = context.mode;
   const unsigned int flags = p->flags;
   const bool cornerMode = (mode & (OPTIMIZE_CORNER_PRESERVE | OPTIMIZE_CORNER_PROTECT)) != 0;
   const bool corner = (flags & (POINT_3D_CORNER | POINT_2D_CORNER)) != 0;
   if (!(flags & POINT_ENGINE_STATE1)) return MOVE_FACTOR_FIXED;
-  if (flags & 0x80) return MOVE_FACTOR_SPECIAL;
+  if (flags & POINT_GRADED_APART) return MOVE_FACTOR_SPECIAL;
   if ((mode & kOptimizeSymmetryMask) && context.symmetry != nullptr) {
     int mirror = -1;
     if (context.symmetry->Find(i, mirror) && mirror == i) return MOVE_FACTOR_MIRROR;
@@ -35,16 +56,12 @@ inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<
     if (cornerMode) edgeBound = corner;
     return (flags & POINT_INNER_EDGE) ? MOVE_FACTOR_SEAM : MOVE_FACTOR_BORDER;
   }
-  if ((mode & OPTIMIZE_UV_KEEP) && (flags & POINT_UV_SEAM)) {
-    edgeBound = true;
-    return MOVE_FACTOR_SEAM;
+  for (const MoveFactorRule& rule : kSeamRules) {
+    if ((mode & rule.mode) && (flags & rule.point)) {
+      if (rule.edgeBound) edgeBound = true;
+      return rule.factor;
+    }
   }
-  if ((mode & OPTIMIZE_NORMAL_KEEP) && (flags & POINT_NORMAL_SEAM)) {
-    edgeBound = true;
-    return MOVE_FACTOR_FEATURE;
-  }
-  if ((mode & OPTIMIZE_VC_KEEP) && (flags & POINT_VC_SEAM)) return MOVE_FACTOR_SEAM;
-  if ((mode & OPTIMIZE_MATERIAL_KEEP) && (flags & POINT_SEVERAL_MATERIALS)) return MOVE_FACTOR_MATERIAL;
   if (cornerMode && corner) {
     edgeBound = true;
     return MOVE_FACTOR_FEATURE;
