@@ -8,6 +8,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
+#include "tessarincore/decimation/engine_tolerances.h"
 #include "tessarincore/decimation/quadric_placement.h"
 #include "tessarincore/decimation/track_contractions.h"
 
@@ -465,7 +466,7 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
 
   m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
   for (int axis = 0; axis < 3; ++axis) {
-    const float grow = static_cast<float>(0.05 * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
+    const float grow = static_cast<float>(kQualityBoxMargin * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
     m_qualityMin[axis] = m_boxMin[axis] - grow;
     m_qualityMax[axis] = m_boxMax[axis] + grow;
   }

@@ -8,6 +8,7 @@
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel_kinds.h"
+#include "tessarincore/decimation/engine_tolerances.h"
 #include "tessarincore/decimation/ext_object.h"
 
 namespace {
@@ -21,13 +22,14 @@ bool Has(OPTIMIZE_MODE_WORD mode, OPTIMIZE_MODE_WORD bits) { return (mode & bits
 
 // Whether some feature is at the protect level (constraint planes needed).
 bool AnyProtectLevel(OPTIMIZE_MODE_WORD mode) {
-  return Has(mode, OPTIMIZE_BORDER_PROTECT) || Has(mode, 0x180) || Has(mode, 0xC00) || Has(mode, 0x6000) ||
-         Has(mode, 0x30000);
+  return Has(mode, OPTIMIZE_BORDER_PROTECT) || Has(mode, OPTIMIZE_MATERIAL_KEEP | OPTIMIZE_MATERIAL_PROTECT) ||
+         Has(mode, OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT) || Has(mode, OPTIMIZE_VC_KEEP | OPTIMIZE_VC_PROTECT) ||
+         Has(mode, OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_PROTECT);
 }
 
 C3DTVector<double> UnitOr100(double x, double y, double z) {
   const double l = std::sqrt(x * x + y * y + z * z);
-  if (l < 1e-15) return C3DTVector<double>(1, 0, 0);
+  if (l < kZeroVectorLength) return C3DTVector<double>(1, 0, 0);
   return C3DTVector<double>(x / l, y / l, z / l);
 }
 
@@ -103,7 +105,7 @@ bool C3DExtObject::InitNormalFlags() {
   bool detect;
   if (!BeginFlagStep(EXTOBJ_NORMAL_FLAGS, OPTIMIZE_NORMAL_KEEP, POINT_NORMAL_SEAM, detect)) return false;
   if (!detect) return true;
-  if (m_normalThreshold == -1.0) m_normalThreshold = 0.17453292519943295;  // 10 degrees
+  if (m_normalThreshold == -1.0) m_normalThreshold = kDefaultNormalThreshold;
   // The explicit-normal channel, when there is one.
   DetectOnChannels<CSpecNormalChannel>(kModeChannelNormal, [this](CSpecNormalChannel& c, CGeomInfo* info, bool) {
     if (&c == m_initialChannels->GetSpecNormalChannel()) c.InitNormalBreakFlag(info, float(m_normalThreshold), true, 2);
@@ -280,12 +282,12 @@ void C3DExtObject::AddConstraintPlane(const C3DFaceList& faces, int face, int a,
   const double d = -(double(A.x) * m.x + double(A.y) * m.y + double(A.z) * m.z);
   CSymMatrix plane;
   plane.ComputeErrorQuadric(C4DTVector<double>(m.x, m.y, m.z, d));
-  if (wa > 0.005) {
+  if (wa > kLeastConstraintWeight) {
     CSymMatrix q = plane;
     q *= wa;
     A.quadric += q;
   }
-  if (wb > 0.005) {
+  if (wb > kLeastConstraintWeight) {
     CSymMatrix q = plane;
     q *= wb;
     B.quadric += q;

@@ -9,13 +9,13 @@
 #include "3dqorl/geometry/geometry_functions.h"
 #include "3dqorl/objects/channel.h"
 #include "3dqorl/objects/channel_kinds.h"
+#include "tessarincore/decimation/engine_tolerances.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/track_contractions.h"
 
 namespace {
 
-constexpr unsigned int kRatioBit = 0x1;
-constexpr unsigned int kPointsBit = 0x20;
 constexpr unsigned int kProgressStep = 10000;
 
 }  // namespace
@@ -79,14 +79,14 @@ void C3DExtObject::MatchUVCorner(unsigned int face, int corner, int side) {
                   : nullptr;
     if (uv != nullptr && corner < m) {
       // The record of this side's index, else the first whose value on
-      // that side lies within 0.005 of the corner's.
+      // that side lies within kSameCornerValueDistance of the corner's.
       int found = -1;
       for (int k = r; k < end && found < 0; ++k)
         if (m_uvMerges[k].index[side] == uv[corner]) found = k;
       const CUVWPoint* here = UVValue(channel, uv[corner]);
       for (int k = r; k < end && found < 0 && here != nullptr; ++k) {
         const CUVWPoint* other = UVValue(channel, m_uvMerges[k].index[side]);
-        if (other != nullptr && Distance3(*here, *other) < 0.005f) found = k;
+        if (other != nullptr && Distance3(*here, *other) < kSameCornerValueDistance) found = k;
       }
       if (found >= 0) {
         UVMerge& merge = m_uvMerges[found];
@@ -137,7 +137,7 @@ void C3DExtObject::BuildNormalMerges(int removed, int kept, int collapsing, bool
   if (channel == nullptr) return;
   CFaceList& faces = *channel->GetFaceList();
   C3DVectorList& normals = *channel->GetNormalVectorList();
-  if (m_normalThreshold == -1.0) m_normalThreshold = 0.17453292519943295;
+  if (m_normalThreshold == -1.0) m_normalThreshold = kDefaultNormalThreshold;
   const double c = std::cos(m_normalThreshold);
   for (int i = 0; i < collapsing; ++i) {
     const unsigned int f = unsigned(m_collapsing[i]);
@@ -157,7 +157,7 @@ void C3DExtObject::BuildNormalMerges(int removed, int kept, int collapsing, bool
     if (interpolate && !merge.keepApart) {
       C3DTVector<float> v(a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t);
       const double l = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
-      if (l > 1e-15) v.Set(float(v.x / l), float(v.y / l), float(v.z / l));
+      if (l > kZeroVectorLength) v.Set(float(v.x / l), float(v.y / l), float(v.z / l));
       merge.value = v;
     }
     m_normalMerges.Add(merge);
@@ -180,7 +180,7 @@ void C3DExtObject::MatchNormalCorner(unsigned int face, int corner, int side, in
     const C3DTVector<float>* other = normals[m_normalMerges[k].index[side]];
     if (other == nullptr) continue;
     const float dx = here->x - other->x, dy = here->y - other->y, dz = here->z - other->z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 0.005f) found = k;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < kSameCornerValueDistance) found = k;
   }
   if (found < 0 || m_normalMerges[found].keepApart) return;
   CExtPointList& points = *m_optPoints;
@@ -354,7 +354,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     cancelled = true;
     return 0;
   }
-  const bool ratioMode = (flags & kRatioBit) != 0, pointsMode = (flags & kPointsBit) != 0;
+  const bool ratioMode = (flags & MRRATIO_RATIO) != 0, pointsMode = (flags & MRRATIO_POINTS) != 0;
   if (m_optimizer != nullptr && !m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS) && ratioMode) {
     bool scratch = false;
     ratio = m_optimizer->GetObjectRatioFromGlobalRatio(ratio, GetProgressiveThreshold(), flags, scratch);
