@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/cost_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cstdint>
 
@@ -320,6 +321,8 @@ void COrderedCostList::TakeAround(const C3DFaceList& faces, int point, CRemovedC
         const int a = point < other ? point : other, b = point < other ? other : point;
         CContractionCost* record = m_index.Take(a, b);
         if (record == nullptr) return;
+        // The index files each record under its own edge.
+        assert(record->first == a && record->second == b);
         // A record may straddle two lines: both ends are asked for.
         __builtin_prefetch(&record->first);
         __builtin_prefetch(&record->heapSlot);
@@ -368,6 +371,7 @@ void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList
       m_lazyNeighbours.push_back(other);
       CContractionCost* record = m_index.Take(keptPoint < other ? keptPoint : other, keptPoint < other ? other : keptPoint);
       if (record == nullptr) return;
+      assert(record->first == std::min(keptPoint, other) && record->second == std::max(keptPoint, other));
       if (int(count) >= removed.GetSize()) removed.SetSize(int(count) + 1);
       removed[int(count)] = record;
       ++count;
@@ -406,6 +410,8 @@ void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting&
     // The lookup above found the edge absent.
     m_index.InsertAbsent(record);
     MarkCosted(record);
+    // The record is filed under its new edge and sits in its heap slot.
+    assert(m_index.Lookup(a, b) == record && record->heapSlot != 0);
   };
   if (!m_keptLazy) {
     ForEachNeighbour(faces, point, visit);
