@@ -407,6 +407,8 @@ ScriptResult ReadSceneScript(Interface& core, std::string_view text) {
     const std::string_view current = text.substr(start, end - start);
     start = end + 1;
     try {
+      std::wstring checked;
+      if (!win32_text::FromUtf8(current.data(), current.size(), checked)) throw Failure{"text is not UTF-8"};
       const std::vector<std::string> words = SplitWords(current);
       if (words.empty() || words[0][0] == '#') continue;
       reader.Statement(words);
