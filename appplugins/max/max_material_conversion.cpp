@@ -248,7 +248,11 @@ Mtl* CMax3DHelper::CreateMaxMaterial(C3DGeomObject* object, C3DMaterial* materia
   if (CMaterialMap* diffuse = material->GetDiffuseMaps()) {
     BitmapTex* tex = NewDefaultBitmapTex();
     if (tex != nullptr) {
-      tex->SetMapName(Std(diffuse->GetFileName()).c_str());
+      // The scene model keeps Windows separators; the host takes its own.
+      std::wstring file = Std(diffuse->GetFileName());
+      for (wchar_t& c : file)
+        if (c == L'\\') c = L'/';
+      tex->SetMapName(file.c_str());
       std->SetSubTexmap(ID_DI, tex);
       if (UVGen* uv = tex->GetTheUVGen()) {
         unsigned int sceneChannel = object != nullptr ? object->GetGlobalUVWChannel() : kNoChannelID;

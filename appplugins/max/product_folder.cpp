@@ -56,10 +56,10 @@ std::wstring GetProductFolder(bool showMessage) {
   return {};
 }
 
-void* LoadProductLibrary(const std::wstring& folder, const std::string& name, std::string* error) {
-  auto fail = [&](std::string why) -> void* {
+std::string ProductLibraryPath(const std::wstring& folder, const std::string& name, std::string* error) {
+  auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
-    return nullptr;
+    return std::string();
   };
   const std::string host = HostPath(folder);
   if (!IsUsableFolder(host)) return fail("the product folder is not usable: " + host);
@@ -70,10 +70,16 @@ void* LoadProductLibrary(const std::wstring& folder, const std::string& name, st
   if (ec) return fail("the product folder is not usable: " + host);
   const std::filesystem::path file = std::filesystem::canonical(base / name, ec);
   if (ec || file.parent_path() != base) return fail("the library " + name + " is not in the product folder");
-  void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return file.string();
+}
+
+void* LoadProductLibrary(const std::wstring& folder, const std::string& name, std::string* error) {
+  const std::string path = ProductLibraryPath(folder, name, error);
+  if (path.empty()) return nullptr;
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = ::dlerror();
-    return fail(why ? why : "cannot load " + file.string());
+    if (error) *error = why ? why : "cannot load " + path;
   }
   return module;
 }

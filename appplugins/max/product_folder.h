@@ -22,9 +22,12 @@ std::wstring ReadProductFolderValue();
 // otherwise, after the setup message (a host message box with an error
 // icon) when showMessage.
 std::wstring GetProductFolder(bool showMessage);
-// Loads a library of the product folder by its absolute path; a name with
-// a folder part, a link that leads out of the folder or a missing library
-// gives null with *error set. No other place is searched.
+// The absolute path of a library of the product folder; a name with a
+// folder part, a link that leads out of the folder or a missing library
+// gives an empty path with *error set.
+std::string ProductLibraryPath(const std::wstring& folder, const std::string& name, std::string* error);
+// Loads a library of the product folder by that path; null with *error
+// set when it cannot. No other place is searched.
 void* LoadProductLibrary(const std::wstring& folder, const std::string& name, std::string* error);
 
 }  // namespace maxplugin

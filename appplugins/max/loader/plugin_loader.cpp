@@ -91,6 +91,13 @@ class PluginLoader {
       HostMessageBox(FolderMissingMessage(maxplugin::ReadProductFolderValue()).c_str(), nullptr, 0);
       return;
     }
+    // Every library is checked before the first is loaded: a library once
+    // loaded may stay in the process.
+    for (const std::string& name : ProductLibraries()) {
+      std::string error;
+      if (maxplugin::ProductLibraryPath(folder, name, &error).empty())
+        return Refuse(std::wstring(maxplugin::kSetupMessage) + L"\n" + Wide(error));
+    }
     for (const std::string& name : ProductLibraries()) {
       std::string error;
       void* library = maxplugin::LoadProductLibrary(folder, name, &error);

@@ -100,6 +100,19 @@ class StartedUtility {
   bool started_ = false;
 };
 
+// A test suite that runs with the utility started; a failed start fails
+// every test.
+class UtilityTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_utility = new StartedUtility; }
+  static void TearDownTestSuite() {
+    delete s_utility;
+    s_utility = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(s_utility->Started()); }
+  static inline StartedUtility* s_utility = nullptr;
+};
+
 // The scene nodes in pre-order, each with its depth below the root.
 struct Visited {
   C3DSceneNode* node;
