@@ -2,6 +2,7 @@
 
 #include "3dqorl/scene/library_startup.h"
 #include "appplugins/max/product_folder.h"
+#include "platform/win32/common_controls.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
@@ -18,6 +19,7 @@ C3dsMaxDll* g_app = nullptr;
 wchar_t g_strings[kStringChars];
 wchar_t g_notices[kNoticeChars];
 char g_instanceMarker;
+bool g_commonControls = false;
 
 const wchar_t* LoadInto(unsigned int id, wchar_t* buffer, int chars) {
   if (g_app == nullptr || g_app->Instance() == nullptr) return nullptr;
@@ -63,6 +65,10 @@ BOOL C3dsMaxDll::InitInstance() {
   m_instance = &g_instanceMarker;
   RegisterResources(m_instance, &PluginResources(m_kind));
   SetPluginApp(this);
+  if (!g_commonControls) {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    g_commonControls = InitCommonControlsEx(&controls) != FALSE;
+  }
   SetRegistryKey(kRegistryCompany);
   m_pszProfileName = kProfileName;
   if (!InitPluginLibraries()) return FALSE;

@@ -20,8 +20,9 @@ class C3dsMaxDll : public CWinApp {
  public:
   explicit C3dsMaxDll(PluginKind kind);
   ~C3dsMaxDll() override;
-  // Registers the plug-in's strings, sets the registry key, the help file
-  // and the profile name, and starts the libraries. FALSE when the product
+  // Registers the plug-in's strings, initialises the common controls once
+  // per module, sets the registry key, the help file and the profile name,
+  // and starts the libraries. FALSE when the product
   // folder is not usable.
   BOOL InitInstance() override;
   // Waits for every library thread, then closes the libraries.

@@ -393,7 +393,9 @@ TEST_F(MaxConversion, HostileMeshesAndMapsAreRefusedNotTrusted) {
     ASSERT_NE(node, nullptr) << c.name;
     C3DObject* object = Object(L"N");
     EXPECT_EQ(object != nullptr, c.object) << c.name;
-    if (object != nullptr) EXPECT_EQ(object->GetChannelByID(1, CHANNEL_UVW) != nullptr, c.uvs) << c.name;
+    if (object != nullptr) {
+      EXPECT_EQ(object->GetChannelByID(1, CHANNEL_UVW) != nullptr, c.uvs) << c.name;
+    }
     // A refused mesh keeps its place in the hierarchy as a group.
     EXPECT_EQ(Outline(scene), (std::vector<std::string>{"N@0", "Kid@1"})) << c.name;
     DeleteMe(scene);
@@ -585,7 +587,9 @@ f 0 1 2
     EXPECT_EQ(notices.forgotten, std::vector<unsigned int>{maxplugin::kNoticeTopology}) << c.name;
     C3DObject* object = Object(L"N");
     EXPECT_EQ(object != nullptr, c.mesh) << c.name;
-    if (object != nullptr) EXPECT_FLOAT_EQ((*object->GetPointList())[0]->z, c.z) << c.name;
+    if (object != nullptr) {
+      EXPECT_FLOAT_EQ((*object->GetPointList())[0]->z, c.z) << c.name;
+    }
     // A refused node stays a group over its converted children.
     EXPECT_NE(Object(L"Kid"), nullptr) << c.name;
     if (c.notice == 0) {

@@ -11,6 +11,7 @@
 #include "appplugins/max/product_folder.h"
 #include "max_test_support.h"
 #include "platform/win32/registry.h"
+#include "tessarincore/frontend/tessarin_library.h"
 
 namespace {
 
@@ -191,6 +192,19 @@ TEST(MaxShell, ApplicationObjectAndEntryPoints) {
     EXPECT_STREQ(desc->Category(), L"Kelvane");
     EXPECT_EQ(desc->SuperClassID(), UTILITY_CLASS_ID);
     EXPECT_EQ(maxplugin::PluginClassDesc(1), nullptr);
+  }
+  // Both plug-ins in one process share the started libraries: closing one
+  // leaves them running for the other.
+  {
+    StartedUtility utility;
+    ASSERT_TRUE(utility.Started());
+    const int started = GetTessarinStartCount();
+    EXPECT_GT(started, 0);
+    maxplugin::C3dsMaxDll modifier(maxplugin::PluginKind::Modifier);
+    ASSERT_TRUE(modifier.InitInstance());
+    EXPECT_EQ(GetTessarinStartCount(), started + 1);
+    modifier.ExitInstance();
+    EXPECT_EQ(GetTessarinStartCount(), started);
   }
   // Without a usable product folder the start fails and nothing starts.
   TempFolder root;
