@@ -77,6 +77,8 @@ class MaxConversion : public UtilityTest {
   // Converts the named nodes (all top-level nodes when none are named).
   void Convert(std::vector<const wchar_t*> names, unsigned int options = CMax3DHelper::kOptionsPanel,
                bool silent = false, bool clean = true) {
+    if (scene != nullptr) DeleteMe(scene);
+    scene = nullptr;
     helper = std::make_unique<CMax3DHelper>(options, nullptr);
     Tab<INode*> table;
     INode* root = GetCOREInterface()->GetRootNode();
