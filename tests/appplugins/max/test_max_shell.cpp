@@ -46,10 +46,11 @@ struct HostRun {
   bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
 };
 
-// Runs the test host on an empty scene with the plug-ins, listing modules.
-HostRun RunHost(const fs::path& root, const std::vector<std::string>& plugins) {
-  WriteFile(root / "empty.txt", "# nothing\n");
-  std::string command = kBin + "/MaxTestHost --modules " + (root / "empty.txt").string();
+// Runs the test host on a scene script with the plug-ins, listing modules.
+HostRun RunHost(const fs::path& root, const std::vector<std::string>& plugins,
+                const std::string& script = "# nothing\n") {
+  WriteFile(root / "scene.txt", script);
+  std::string command = kBin + "/MaxTestHost --modules " + (root / "scene.txt").string();
   for (const std::string& p : plugins) command += " " + kBin + "/" + p;
   command += " 2>&1";
   HostRun run;
@@ -133,6 +134,21 @@ TEST(MaxShell, ALibraryMissingOrLeadingOutOfTheFolderStopsTheStart) {
     for (const std::string& name : ProductLibraries())
       EXPECT_FALSE(run.Has("module " + (product / name).string() + "\n")) << how << ": " << name;
   }
+}
+
+TEST(MaxShell, TheHostPrintsItsSceneAndRefusesABadScript) {
+  TempFolder root;
+  UseSetup(root.path, "");
+  HostRun run = RunHost(root.path, {}, "node Top -\nnode \"Kid 1\" - parent=Top\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("scene\n  node Top\n    node Kid 1\n")) << run.output;
+  run = RunHost(root.path, {}, "node Top -\nnode Kid - parent=Nobody\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.Has("scene.txt:2: no node Nobody")) << run.output;
+  // A library that is not a plug-in is refused; the host goes on.
+  run = RunHost(root.path, {"libkmaxsdk.so"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.Has("is not a plug-in")) << run.output;
 }
 
 TEST(MaxShell, ProductFolderValue) {
