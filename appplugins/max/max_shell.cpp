@@ -1,0 +1,126 @@
+#include "appplugins/max/max_shell.h"
+
+#include "3dqorl/scene/library_startup.h"
+#include "appplugins/max/product_folder.h"
+#include "platform/win32/common_controls.h"
+#include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "qorltools/services/app_paths.h"
+#include "qorltools/services/app_services.h"
+#include "qorltools/services/custom_thread.h"
+#include "tessarincore/frontend/tessarin_library.h"
+
+namespace maxplugin {
+namespace {
+
+constexpr int kStringChars = 1024;
+constexpr int kNoticeChars = 512;
+
+C3dsMaxDll* g_app = nullptr;
+wchar_t g_strings[kStringChars];
+wchar_t g_notices[kNoticeChars];
+char g_instanceMarker;
+bool g_commonControls = false;
+
+const wchar_t* LoadInto(unsigned int id, wchar_t* buffer, int chars) {
+  if (g_app == nullptr || g_app->Instance() == nullptr) return nullptr;
+  return LoadStringW(g_app->Instance(), id, buffer, chars) > 0 ? buffer : nullptr;
+}
+
+// The utility's panel and the modifier are built elsewhere: their classes
+// describe themselves and make no object yet.
+class CPluginClassDesc : public ClassDesc {
+ public:
+  explicit CPluginClassDesc(PluginKind kind) : m_kind(kind) {}
+  int IsPublic() override { return 1; }
+  void* Create(bool) override { return nullptr; }
+  const MCHAR* ClassName() override {
+    if (m_kind == PluginKind::Modifier) return L"Tessarin";
+    const wchar_t* name = LoadPluginString(IDS_UTILITY_CLASS_NAME);
+    return name != nullptr ? name : L"";
+  }
+  SClass_ID SuperClassID() override { return m_kind == PluginKind::Utility ? UTILITY_CLASS_ID : OSM_CLASS_ID; }
+  Class_ID ClassID() override { return m_kind == PluginKind::Utility ? kUtilityClassID : kModifierClassID; }
+  const MCHAR* Category() override {
+    const wchar_t* name =
+        LoadPluginString(m_kind == PluginKind::Utility ? IDS_UTILITY_CATEGORY : IDS_MODIFIER_CATEGORY);
+    return name != nullptr ? name : L"";
+  }
+
+ private:
+  PluginKind m_kind;
+};
+
+}  // namespace
+
+C3dsMaxDll* GetPluginApp() { return g_app; }
+void SetPluginApp(C3dsMaxDll* app) { g_app = app; }
+
+C3dsMaxDll::C3dsMaxDll(PluginKind kind) : CWinApp(kProfileName), m_kind(kind) {}
+
+C3dsMaxDll::~C3dsMaxDll() {
+  if (g_app == this) g_app = nullptr;
+}
+
+BOOL C3dsMaxDll::InitInstance() {
+  m_instance = &g_instanceMarker;
+  RegisterResources(m_instance, &PluginResources(m_kind));
+  SetPluginApp(this);
+  if (!g_commonControls) {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    g_commonControls = InitCommonControlsEx(&controls) != FALSE;
+  }
+  SetRegistryKey(kRegistryCompany);
+  m_pszProfileName = kProfileName;
+  if (!InitPluginLibraries()) return FALSE;
+  m_started = true;
+  CXTString<wchar_t> help = GetApplicationPath(true);
+  help += L"Tessarin.chm";
+  m_helpPath.assign(static_cast<const wchar_t*>(help), static_cast<std::size_t>(help.GetLength()));
+  m_pszHelpFilePath = m_helpPath.c_str();
+  return TRUE;
+}
+
+int C3dsMaxDll::ExitInstance() {
+  if (m_started) {
+    CCustomThread::WaitEndOfThreads(true);
+    ClosePluginLibraries();
+    m_started = false;
+  }
+  UnregisterResources(m_instance);
+  return 0;
+}
+
+bool InitPluginLibraries() {
+  const std::wstring folder = GetProductFolder(false);
+  if (folder.empty()) return false;
+  InitQorlTools(kLibraryFlags);
+  const CXTString<wchar_t> path(folder.c_str());
+  SetApplicationPath(path);
+  SetPluginsDirectory(path, true);
+  SetInternalProductName(CXTString<wchar_t>(kProfileName), false);
+  InitBitmapQorl(kLibraryFlags);
+  Init3DQorl(kLibraryFlags);
+  InitTessarin(kLibraryFlags);
+  SetupTessorCrashHandler(true);
+  return true;
+}
+
+void ClosePluginLibraries() {
+  SetupTessorCrashHandler(false);
+  CloseTessarin(kLibraryFlags);
+  Close3DQorl(kLibraryFlags);
+  CloseBitmapQorl(kLibraryFlags);
+  CloseQorlTools(kLibraryFlags);
+}
+
+const wchar_t* LoadPluginString(unsigned int id) { return LoadInto(id, g_strings, kStringChars); }
+
+const wchar_t* LoadPluginNoticeString(unsigned int id) { return LoadInto(id, g_notices, kNoticeChars); }
+
+ClassDesc* PluginClassDesc(int index) {
+  static CPluginClassDesc utility(PluginKind::Utility), modifier(PluginKind::Modifier);
+  if (index != 0 || g_app == nullptr || !g_app->Started()) return nullptr;
+  return g_app->Kind() == PluginKind::Utility ? static_cast<ClassDesc*>(&utility) : &modifier;
+}
+
+}  // namespace maxplugin

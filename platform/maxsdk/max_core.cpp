@@ -1,0 +1,281 @@
+// The stand-in SDK's matrices, meshes, objects, nodes and the core
+// interface.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/maxsdk/max_materials.h"
+#include "platform/maxsdk/max_nodes.h"
+
+// ---- matrices
+
+Point3 Matrix3::PointTransform(const Point3& p) const {
+  Point3 r = rows_[3];
+  for (int c = 0; c < 3; ++c) r[c] += p.x * rows_[0][c] + p.y * rows_[1][c] + p.z * rows_[2][c];
+  return r;
+}
+
+Matrix3 Matrix3::operator*(const Matrix3& b) const {
+  Matrix3 r(false);
+  for (int i = 0; i < 4; ++i) {
+    Point3 row;
+    for (int c = 0; c < 3; ++c)
+      row[c] = rows_[i][0] * b.rows_[0][c] + rows_[i][1] * b.rows_[1][c] + rows_[i][2] * b.rows_[2][c] +
+               (i == 3 ? b.rows_[3][c] : 0.0f);
+    r.rows_[i] = row;
+  }
+  return r;
+}
+
+Matrix3 Inverse(const Matrix3& m) {
+  const Point3 a = m.GetRow(0), b = m.GetRow(1), c = m.GetRow(2);
+  const double det = double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                     double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                     double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+  if (!std::isfinite(det) || std::fabs(det) < 1e-30) return Matrix3();
+  const double k = 1.0 / det;
+  auto f = [&](double v) { return static_cast<float>(v * k); };
+  Matrix3 r(Point3(f(double(b.y) * c.z - double(b.z) * c.y), f(double(a.z) * c.y - double(a.y) * c.z),
+                   f(double(a.y) * b.z - double(a.z) * b.y)),
+            Point3(f(double(b.z) * c.x - double(b.x) * c.z), f(double(a.x) * c.z - double(a.z) * c.x),
+                   f(double(a.z) * b.x - double(a.x) * b.z)),
+            Point3(f(double(b.x) * c.y - double(b.y) * c.x), f(double(a.y) * c.x - double(a.x) * c.y),
+                   f(double(a.x) * b.y - double(a.y) * b.x)),
+            Point3());
+  const Point3 t = m.GetTrans();
+  Point3 nt;
+  for (int col = 0; col < 3; ++col)
+    nt[col] = -(t.x * r.GetRow(0)[col] + t.y * r.GetRow(1)[col] + t.z * r.GetRow(2)[col]);
+  r.SetTrans(nt);
+  return r;
+}
+
+// ---- meshes
+
+Mesh::Mesh(const Mesh& other) { *this = other; }
+
+Mesh& Mesh::operator=(const Mesh& other) {
+  if (this == &other) return *this;
+  verts = other.verts;
+  faces = other.faces;
+  vertSel = other.vertSel;
+  maps_ = other.maps_;
+  normals_ = other.normals_ ? std::make_unique<MeshNormalSpec>(*other.normals_) : nullptr;
+  setVCDisplayData(other.vertColArray != nullptr ? other.curVCChan : 0);
+  return *this;
+}
+
+void Mesh::setNumVerts(int n) {
+  verts.resize(static_cast<std::size_t>(std::max(n, 0)));
+  vertSel.SetSize(n);
+}
+
+void Mesh::setMapSupport(int channel, bool on) {
+  if (channel < 0 || channel >= getNumMaps()) return;
+  MeshMap& map = maps_[static_cast<std::size_t>(channel)];
+  map.SetUsed(on);
+  if (on) map.setNumFaces(getNumFaces());
+}
+
+void Mesh::setVCDisplayData(int channel) {
+  curVCChan = 0;
+  vertColArray = nullptr;
+  vcFaceData = nullptr;
+  if (channel <= 0 || !mapSupport(channel)) return;
+  const MeshMap& map = Map(channel);
+  curVCChan = channel;
+  vertColArray = map.tv.data();
+  vcFaceData = map.tf.data();
+}
+
+MeshNormalSpec& Mesh::SpecifyNormals() {
+  if (!normals_) normals_ = std::make_unique<MeshNormalSpec>();
+  return *normals_;
+}
+
+// ---- references
+
+void ReferenceMaker::DeleteMe() { delete this; }
+
+ReferenceTarget::~ReferenceTarget() = default;
+
+int ReferenceTarget::DoEnumDependents(DependentEnumProc* proc) {
+  const std::vector<ReferenceMaker*> makers = dependents_;
+  for (ReferenceMaker* m : makers) {
+    const int r = proc->proc(m);
+    if (r == DEP_ENUM_HALT) return 1;
+  }
+  return 0;
+}
+
+void ReferenceTarget::AddDependent(ReferenceMaker* maker) {
+  if (std::find(dependents_.begin(), dependents_.end(), maker) == dependents_.end()) dependents_.push_back(maker);
+}
+
+void ReferenceTarget::RemoveDependent(ReferenceMaker* maker) {
+  dependents_.erase(std::remove(dependents_.begin(), dependents_.end(), maker), dependents_.end());
+}
+
+// ---- objects
+
+Object* Object::ConvertToType(TimeValue, Class_ID id) { return id == ClassID() ? this : nullptr; }
+
+TriObject* CreateNewTriObject() { return new TriObject; }
+
+Object* TriObject::ConvertToType(TimeValue, Class_ID id) { return id == triObjectClassID ? this : nullptr; }
+
+Object* EditTriObject::ConvertToType(TimeValue, Class_ID id) {
+  return id == triObjectClassID || id == EDITTRIOBJ_CLASS_ID ? this : nullptr;
+}
+
+Object* PolyObject::ConvertToType(TimeValue, Class_ID id) {
+  if (id == polyObjectClassID) return this;
+  if (id != triObjectClassID) return nullptr;
+  TriObject* tri = CreateNewTriObject();
+  Mesh& mesh = tri->mesh;
+  mesh.setNumVerts(static_cast<int>(verts.size()));
+  std::copy(verts.begin(), verts.end(), mesh.verts.begin());
+  for (const Polygon& p : polygons)
+    for (std::size_t k = 2; k < p.corners.size(); ++k) {
+      Face f;
+      f.setVerts(p.corners[0], p.corners[k - 1], p.corners[k]);
+      f.setSmGroup(p.smGroup);
+      f.setMatID(p.matId);
+      mesh.faces.push_back(f);
+    }
+  return tri;
+}
+
+void Modifier::ModifyObject(Mesh& mesh) {
+  for (Point3& p : mesh.verts) p = p + offset;
+}
+
+IDerivedObject::IDerivedObject(Object* base) : base_(base) { base_->AddDependent(this); }
+
+IDerivedObject::~IDerivedObject() { base_->RemoveDependent(this); }
+
+void IDerivedObject::AddModifier(Modifier* modifier) {
+  modifiers_.insert(modifiers_.begin(), modifier);
+  contexts_.insert(contexts_.begin(), ModContext{});
+}
+
+TriObject* IDerivedObject::Evaluate(TimeValue t) {
+  Object* converted = base_->ConvertToType(t, triObjectClassID);
+  if (converted == nullptr) return nullptr;
+  auto* tri = CreateNewTriObject();
+  tri->mesh = static_cast<TriObject*>(converted)->mesh;
+  if (converted != base_) converted->DeleteMe();
+  // The stack applies from the bottom (the last modifier) up.
+  for (auto m = modifiers_.rbegin(); m != modifiers_.rend(); ++m) (*m)->ModifyObject(tri->mesh);
+  return tri;
+}
+
+Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
+  if (id != triObjectClassID) return nullptr;
+  return Evaluate(t);
+}
+
+// ---- nodes
+
+INode::~INode() = default;
+
+void INode::AttachChild(INode* child) {
+  if (child == nullptr || child == this) return;
+  // A node never becomes a child of its own subtree.
+  for (INode* up = this; up != nullptr; up = up->parent_)
+    if (up == child) return;
+  if (child->parent_ != nullptr) {
+    auto& siblings = child->parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+  }
+  child->parent_ = this;
+  children_.push_back(child);
+}
+
+const ObjectState& INode::EvalWorldState(TimeValue t, bool) {
+  evaluated_.reset();
+  state_.obj = object_;
+  if (auto* derived = dynamic_cast<IDerivedObject*>(object_)) {
+    evaluated_.reset(derived->Evaluate(t));
+    state_.obj = evaluated_.get();
+  }
+  return state_;
+}
+
+// ---- the core interface
+
+namespace {
+BitmapManager g_bitmapManager;
+}  // namespace
+BitmapManager* TheManager = &g_bitmapManager;
+
+Interface::Interface() { Reset(); }
+
+Interface::~Interface() {
+  // Later things reference earlier ones: they go first.
+  while (!things_.empty()) things_.pop_back();
+}
+
+void Interface::Reset() {
+  while (!things_.empty()) things_.pop_back();
+  sceneMtls_.count = 0;
+  curFilePath_.clear();
+  time_ = 0;
+  root_ = Make<INode>();
+  root_->SetName(L"Scene Root");
+}
+
+INode* Interface::CreateNode(INode* parent, const MCHAR* name) {
+  INode* node = Make<INode>();
+  node->SetName(name);
+  (parent != nullptr ? parent : root_)->AttachChild(node);
+  return node;
+}
+
+Interface* GetCOREInterface() {
+  static Interface core;
+  return &core;
+}
+
+// ---- materials and maps
+
+int IParamBlock2::GetInt(int id, TimeValue) const {
+  auto it = ints_.find(id);
+  return it == ints_.end() ? 0 : it->second;
+}
+
+Texmap* IParamBlock2::GetTexmap(int id, TimeValue) const {
+  auto it = maps_.find(id);
+  return it == maps_.end() ? nullptr : it->second;
+}
+
+bool IParamBlock2::SetValue(int id, TimeValue, int value) {
+  ints_[id] = value;
+  return true;
+}
+
+bool IParamBlock2::SetValue(int id, TimeValue, Texmap* value) {
+  maps_[id] = value;
+  return true;
+}
+
+void MtlBase::SetSubTexmap(int i, Texmap* map) {
+  if (i < 0 || i >= MAX_MESHMAPS) return;
+  if (i >= NumSubTexmaps()) subTexmaps_.resize(static_cast<std::size_t>(i) + 1, nullptr);
+  subTexmaps_[static_cast<std::size_t>(i)] = map;
+}
+
+void MtlBase::LocalMappingsRequired(int, BitArray& mapreq, BitArray&) {
+  for (int c : requiredChannels) mapreq.Set(c);
+}
+
+StdMat* NewDefaultStdMat() { return GetCOREInterface()->Make<StdMat>(); }
+
+BitmapTex* NewDefaultBitmapTex() { return GetCOREInterface()->Make<BitmapTex>(); }
+
+void* CreateInstance(SClass_ID superClass, Class_ID id) {
+  if (superClass == TEXMAP_CLASS_ID && id == VERTEX_COLOR_CLASS_ID)
+    return static_cast<Texmap*>(GetCOREInterface()->Make<VertexColorMap>());
+  if (superClass == TEXMAP_CLASS_ID && id == BMTEX_CLASS_ID) return static_cast<Texmap*>(NewDefaultBitmapTex());
+  if (superClass == MATERIAL_CLASS_ID && id == DMTL_CLASS_ID) return static_cast<Mtl*>(NewDefaultStdMat());
+  return nullptr;
+}

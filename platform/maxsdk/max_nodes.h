@@ -1,0 +1,321 @@
+// The scene side of the 3ds Max programming interface: references with
+// their dependents, objects (triangle meshes, polygon meshes that convert
+// to triangles, spline shapes, helpers), derived objects with their
+// modifier stacks, nodes, the core interface and class descriptions.
+//
+// The core interface owns every node, object, modifier, material and map
+// it holds; an object made by a conversion belongs to the caller, who
+// frees it with DeleteMe.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/maxsdk/max_mesh.h"
+#include "platform/maxsdk/max_types.h"
+
+class ReferenceMaker;
+class ReferenceTarget;
+class Object;
+class INode;
+class Mtl;
+class Interface;
+class IParamBlock2;
+
+inline constexpr int DEP_ENUM_CONTINUE = 0;
+inline constexpr int DEP_ENUM_HALT = 1;
+inline constexpr int DEP_ENUM_SKIP = 2;
+
+class DependentEnumProc {
+ public:
+  virtual ~DependentEnumProc() = default;
+  virtual int proc(ReferenceMaker* maker) = 0;
+};
+
+class Animatable {
+ public:
+  virtual ~Animatable() = default;
+  virtual Class_ID ClassID() = 0;
+  virtual SClass_ID SuperClassID() = 0;
+  // The class name, localised.
+  virtual void GetClassName(MSTR& name) { name = L""; }
+};
+
+class ReferenceMaker : public Animatable {
+ public:
+  // Frees an object the caller owns (a conversion's result); never called
+  // on one the scene holds.
+  virtual void DeleteMe();
+};
+
+class ReferenceTarget : public ReferenceMaker {
+ public:
+  ~ReferenceTarget() override;
+  // Calls proc for each maker that references this target, until it halts.
+  int DoEnumDependents(DependentEnumProc* proc);
+  void AddDependent(ReferenceMaker* maker);
+  void RemoveDependent(ReferenceMaker* maker);
+ private:
+  std::vector<ReferenceMaker*> dependents_;
+};
+
+class BaseObject : public ReferenceTarget {
+ public:
+  // The object's name, localised.
+  virtual const MCHAR* GetObjectName() { return L"Object"; }
+};
+
+class Object : public BaseObject {
+ public:
+  virtual int CanConvertToType(Class_ID id) { return id == ClassID(); }
+  // This object when it is of the class, else a new object the caller owns,
+  // or null.
+  virtual Object* ConvertToType(TimeValue t, Class_ID id);
+  // The object below every modifier.
+  virtual Object* FindBaseObject() { return this; }
+  virtual int IsShapeObject() { return 0; }
+};
+
+class GeomObject : public Object {
+ public:
+  SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+};
+
+class TriObject : public GeomObject {
+ public:
+  Class_ID ClassID() override { return triObjectClassID; }
+  const MCHAR* GetObjectName() override { return L"Mesh"; }
+  Object* ConvertToType(TimeValue t, Class_ID id) override;
+  Mesh& GetMesh() { return mesh; }
+  Mesh mesh;
+};
+// A new triangle-mesh object the caller owns.
+TriObject* CreateNewTriObject();
+
+// An editable mesh: a triangle mesh of its own class.
+class EditTriObject : public TriObject {
+ public:
+  Class_ID ClassID() override { return EDITTRIOBJ_CLASS_ID; }
+  int CanConvertToType(Class_ID id) override { return id == triObjectClassID || id == EDITTRIOBJ_CLASS_ID; }
+  Object* ConvertToType(TimeValue t, Class_ID id) override;
+};
+
+// A polygon mesh: faces of any size, each with a smoothing group and a
+// material id, triangulated as fans when it converts to a triangle mesh.
+class PolyObject : public GeomObject {
+ public:
+  struct Polygon {
+    std::vector<int> corners;
+    unsigned int smGroup = 0;
+    unsigned short matId = 0;
+  };
+  Class_ID ClassID() override { return polyObjectClassID; }
+  const MCHAR* GetObjectName() override { return L"Editable Poly"; }
+  int CanConvertToType(Class_ID id) override { return id == polyObjectClassID || id == triObjectClassID; }
+  Object* ConvertToType(TimeValue t, Class_ID id) override;
+  std::vector<Point3> verts;
+  std::vector<Polygon> polygons;
+};
+
+// A spline shape: a list of knots.
+class SplineShape : public Object {
+ public:
+  Class_ID ClassID() override { return splineShapeClassID; }
+  SClass_ID SuperClassID() override { return SHAPE_CLASS_ID; }
+  const MCHAR* GetObjectName() override { return L"Line"; }
+  int IsShapeObject() override { return 1; }
+  int NumVerts() const { return static_cast<int>(knots.size()); }
+  std::vector<Point3> knots;
+};
+
+// Helpers, lights and cameras alike: nothing to convert.
+class HelperObject : public Object {
+ public:
+  explicit HelperObject(Class_ID id = dummyClassID) : id_(id) {}
+  Class_ID ClassID() override { return id_; }
+  SClass_ID SuperClassID() override { return HELPER_CLASS_ID; }
+  const MCHAR* GetObjectName() override { return L"Dummy"; }
+ private:
+  Class_ID id_;
+};
+
+class ModContext {
+ public:
+  int id = 0;
+};
+
+// A modifier of the stand-in: it moves every vertex by an offset (a
+// deformation) and declares its input class and whether it depends on the
+// topology of its input.
+class Modifier : public ReferenceTarget {
+ public:
+  Modifier(std::wstring name, Class_ID input, bool topology) : name_(std::move(name)), input_(input), topology_(topology) {}
+  Class_ID ClassID() override { return Class_ID(0x7a3c0001, 0x10); }
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  void GetClassName(MSTR& name) override { name = name_.c_str(); }
+  virtual Class_ID InputType() { return input_; }
+  virtual bool DependOnTopology(ModContext&) { return topology_; }
+  // The input object changed in place.
+  virtual void ModifyObject(Mesh& mesh);
+  Point3 offset;
+ private:
+  std::wstring name_;
+  Class_ID input_;
+  bool topology_;
+};
+
+// A derived object: a base object under a stack of modifiers, the first
+// modifier the last applied.
+class IDerivedObject : public Object {
+ public:
+  explicit IDerivedObject(Object* base);
+  ~IDerivedObject() override;
+  Class_ID ClassID() override { return derivObjClassID; }
+  SClass_ID SuperClassID() override { return GEN_DERIVOB_CLASS_ID; }
+  int CanConvertToType(Class_ID id) override { return base_->CanConvertToType(id); }
+  Object* ConvertToType(TimeValue t, Class_ID id) override;
+  Object* FindBaseObject() override { return base_->FindBaseObject(); }
+  Object* GetObjRef() { return base_; }
+  int NumModifiers() const { return static_cast<int>(modifiers_.size()); }
+  Modifier* GetModifier(int i) { return modifiers_[static_cast<std::size_t>(i)]; }
+  ModContext* GetModContext(int i) { return &contexts_[static_cast<std::size_t>(i)]; }
+  // Adds a modifier at the top of the stack.
+  void AddModifier(Modifier* modifier);
+  // The base object with every modifier applied, as a new triangle mesh the
+  // caller owns; null when the base object is not a mesh.
+  TriObject* Evaluate(TimeValue t);
+ private:
+  Object* base_;
+  std::vector<Modifier*> modifiers_;
+  std::vector<ModContext> contexts_;
+};
+
+struct ObjectState {
+  Object* obj = nullptr;
+};
+
+class INode : public ReferenceTarget {
+ public:
+  INode() = default;
+  ~INode() override;
+  Class_ID ClassID() override { return Class_ID(0x0001, 0); }
+  SClass_ID SuperClassID() override { return 0x0001; }
+
+  const MCHAR* GetName() { return name_.c_str(); }
+  void SetName(const MCHAR* name) { name_ = name ? name : L""; }
+  int IsRootNode() { return parent_ == nullptr; }
+  INode* GetParentNode() { return parent_; }
+  int NumberOfChildren() { return static_cast<int>(children_.size()); }
+  INode* GetChildNode(int i) { return children_[static_cast<std::size_t>(i)]; }
+  void AttachChild(INode* child);
+  int IsGroupHead() { return groupHead_; }
+  void SetGroupHead(bool on) { groupHead_ = on; }
+  int IsHidden() { return hidden_; }
+  void Hide(bool on) { hidden_ = on; }
+  int Selected() { return selected_; }
+  void Select(bool on) { selected_ = on; }
+  std::uint32_t GetWireColor() { return wireColor_; }
+  void SetWireColor(std::uint32_t rgb) { wireColor_ = rgb; }
+  Mtl* GetMtl() { return mtl_; }
+  void SetMtl(Mtl* mtl) { mtl_ = mtl; }
+
+  Object* GetObjectRef() { return object_; }
+  void SetObjectRef(Object* object) { object_ = object; }
+  // The object with the whole modifier stack applied; the node keeps the
+  // result until the next evaluation.
+  const ObjectState& EvalWorldState(TimeValue t, bool evalHidden = true);
+
+  Matrix3 GetNodeTM(TimeValue) { return nodeTM_; }
+  void SetNodeTM(TimeValue, const Matrix3& tm) { nodeTM_ = tm; }
+  void SetObjOffset(const Matrix3& tm) { offset_ = tm; }
+  // The offset, then the node transform.
+  Matrix3 GetObjectTM(TimeValue t) { return offset_ * GetNodeTM(t); }
+  Matrix3 GetObjTMAfterWSM(TimeValue t) { return GetObjectTM(t); }
+
+ private:
+  std::wstring name_;
+  INode* parent_ = nullptr;
+  std::vector<INode*> children_;
+  bool groupHead_ = false, hidden_ = false, selected_ = false;
+  std::uint32_t wireColor_ = 0;
+  Mtl* mtl_ = nullptr;
+  Object* object_ = nullptr;
+  Matrix3 nodeTM_, offset_;
+  ObjectState state_;
+  std::unique_ptr<Object> evaluated_;
+};
+
+class MtlBaseLib {
+ public:
+  int Count() const { return count; }
+  int count = 0;
+};
+
+// The folders searched for bitmaps.
+class BitmapManager {
+ public:
+  int GetMapDirCount() const { return static_cast<int>(folders.size()); }
+  const MCHAR* GetMapDir(int i) const { return folders[static_cast<std::size_t>(i)].c_str(); }
+  std::vector<std::wstring> folders;
+};
+extern BitmapManager* TheManager;
+
+// The core interface: the scene and the session state the plug-ins read.
+class Interface {
+ public:
+  Interface();
+  ~Interface();
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  TimeValue GetTime() const { return time_; }
+  void SetTime(TimeValue t) { time_ = t; }
+  INode* GetRootNode() { return root_; }
+  // The folder of the current scene file, empty without one.
+  MSTR GetCurFilePath() const { return curFilePath_; }
+  void SetCurFilePath(const MCHAR* path) { curFilePath_ = path ? path : L""; }
+  MtlBaseLib* GetSceneMtls() { return &sceneMtls_; }
+
+  // The scene: every thing made here is owned by the interface.
+  INode* CreateNode(INode* parent, const MCHAR* name);
+  template <typename T, typename... Args>
+  T* Make(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = owned.get();
+    things_.push_back(std::move(owned));
+    return raw;
+  }
+  // Empties the scene; the root stays.
+  void Reset();
+
+ private:
+  TimeValue time_ = 0;
+  std::wstring curFilePath_;
+  MtlBaseLib sceneMtls_;
+  std::vector<std::unique_ptr<Animatable>> things_;
+  INode* root_ = nullptr;
+};
+
+// The host's interface; the test host makes one for the life of the
+// process.
+Interface* GetCOREInterface();
+
+class ClassDesc {
+ public:
+  virtual ~ClassDesc() = default;
+  virtual int IsPublic() = 0;
+  virtual void* Create(bool loading = false) = 0;
+  virtual const MCHAR* ClassName() = 0;
+  virtual SClass_ID SuperClassID() = 0;
+  virtual Class_ID ClassID() = 0;
+  virtual const MCHAR* Category() = 0;
+};
+using ClassDesc2 = ClassDesc;
+
+// The SDK version a plug-in is built for: release, API and SDK revision.
+inline constexpr unsigned long MAX_RELEASE = 25000;
+inline constexpr unsigned long MAX_API_NUM = 62;
+inline constexpr unsigned long MAX_SDK_REV = 0;
+inline constexpr unsigned long VERSION_3DSMAX = (MAX_RELEASE << 16) + (MAX_API_NUM << 8) + MAX_SDK_REV;

@@ -1,0 +1,427 @@
+#include "platform/maxsdk/scene_script.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/maxsdk/max_materials.h"
+#include "platform/maxsdk/max_nodes.h"
+#include "platform/win32/unicode_units.h"
+
+namespace maxhost {
+namespace {
+
+struct Failure {
+  std::string text;
+};
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      const std::size_t end = line.find('"', i + 1);
+      if (end == std::string_view::npos) throw Failure{"unterminated quote"};
+      word.assign(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::wstring Wide(const std::string& s) {
+  std::wstring out;
+  if (!win32_text::FromUtf8(s.data(), s.size(), out)) throw Failure{"text is not UTF-8"};
+  return out;
+}
+
+float Number(const std::string& s) {
+  if (s.empty()) throw Failure{"missing number"};
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(s.c_str(), &end);
+  if (end != s.c_str() + s.size()) throw Failure{"not a number: " + s};
+  return v;
+}
+
+long long Integer(const std::string& s, long long low, long long high) {
+  if (s.empty()) throw Failure{"missing integer"};
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 0);
+  if (end != s.c_str() + s.size() || errno == ERANGE) throw Failure{"not an integer: " + s};
+  if (v < low || v > high) throw Failure{"out of range: " + s};
+  return v;
+}
+
+class Reader {
+ public:
+  explicit Reader(Interface& core) : core_(core) {}
+
+  void Statement(const std::vector<std::string>& w) {
+    const std::string& verb = w[0];
+    if (verb == "time") return Need(w, 2), core_.SetTime(int(Integer(w[1], -(1ll << 30), 1ll << 30)));
+    if (verb == "folder") return Need(w, 2), core_.SetCurFilePath(Wide(w[1]).c_str());
+    if (verb == "mapfolder") return Need(w, 2), TheManager->folders.push_back(Wide(w[1]));
+    if (verb == "object") return NewObject(w);
+    if (verb == "modifier" && w.size() > 2) return NewModifier(w);
+    if (verb == "material") return NewMaterial(w);
+    if (verb == "texmap") return NewTexmap(w);
+    if (verb == "node") return NewNode(w);
+    if (node_ != nullptr && NodeStatement(w)) return;
+    if (object_ != nullptr && ObjectStatement(w)) return;
+    if (base_ != nullptr && MaterialStatement(w)) return;
+    throw Failure{"unknown or misplaced statement: " + verb};
+  }
+
+ private:
+  static void Need(const std::vector<std::string>& w, std::size_t n) {
+    if (w.size() != n) throw Failure{w[0] + ": wrong number of words"};
+  }
+  void Leave() { object_ = nullptr, base_ = nullptr, node_ = nullptr, map_ = -1; }
+
+  template <typename T>
+  static T* Find(std::map<std::string, T*>& table, const std::string& name, const char* kind) {
+    auto it = table.find(name);
+    if (it == table.end()) throw Failure{std::string("no ") + kind + " " + name};
+    return it->second;
+  }
+  template <typename T>
+  static void Enter(std::map<std::string, T*>& table, const std::string& name, T* thing) {
+    if (!table.emplace(name, thing).second) throw Failure{"name used twice: " + name};
+  }
+
+  void NewObject(const std::vector<std::string>& w) {
+    Need(w, 3);
+    Leave();
+    const std::string& kind = w[1];
+    if (kind == "tri") object_ = core_.Make<TriObject>();
+    else if (kind == "edit") object_ = core_.Make<EditTriObject>();
+    else if (kind == "poly") object_ = core_.Make<PolyObject>();
+    else if (kind == "shape") object_ = core_.Make<SplineShape>();
+    else if (kind == "helper") object_ = core_.Make<HelperObject>();
+    else throw Failure{"unknown object kind " + kind};
+    Enter(objects_, w[2], object_);
+  }
+
+  static void Limit(std::size_t count) {
+    if (count >= kScriptElementLimit) throw Failure{"too many elements"};
+  }
+
+  bool ObjectStatement(const std::vector<std::string>& w) {
+    const std::string& verb = w[0];
+    auto* tri = dynamic_cast<TriObject*>(object_);
+    auto* poly = dynamic_cast<PolyObject*>(object_);
+    if (verb == "v" && (tri || poly)) {
+      if (w.size() != 4 && !(w.size() == 5 && w[4] == "sel")) throw Failure{"v: X Y Z [sel]"};
+      const Point3 p(Number(w[1]), Number(w[2]), Number(w[3]));
+      if (poly) return Limit(poly->verts.size()), poly->verts.push_back(p), true;
+      Mesh& m = tri->mesh;
+      Limit(m.verts.size());
+      m.setNumVerts(m.getNumVerts() + 1);
+      m.verts.back() = p;
+      if (w.size() == 5) m.vertSel.Set(m.getNumVerts() - 1);
+      return true;
+    }
+    if (verb == "f" && tri) {
+      if (w.size() < 4 || w.size() > 6) throw Failure{"f: A B C [SMOOTH [MATID]]"};
+      Mesh& m = tri->mesh;
+      Limit(m.faces.size());
+      Face f;
+      f.setVerts(int(Integer(w[1], -1, 0x7FFFFFFF)), int(Integer(w[2], -1, 0x7FFFFFFF)),
+                 int(Integer(w[3], -1, 0x7FFFFFFF)));
+      if (w.size() > 4) f.setSmGroup(unsigned(Integer(w[4], 0, 0xFFFFFFFFll)));
+      if (w.size() > 5) f.setMatID(static_cast<unsigned short>(Integer(w[5], 0, 0xFFFF)));
+      m.faces.push_back(f);
+      for (int c = 0; c < MAX_MESHMAPS; ++c)
+        if (m.mapSupport(c)) m.Map(c).setNumFaces(m.getNumFaces());
+      return true;
+    }
+    if (verb == "p" && poly) {
+      if (w.size() < 6) throw Failure{"p: SMOOTH MATID A B C..."};
+      Limit(poly->polygons.size() + w.size());
+      PolyObject::Polygon p;
+      p.smGroup = unsigned(Integer(w[1], 0, 0xFFFFFFFFll));
+      p.matId = static_cast<unsigned short>(Integer(w[2], 0, 0xFFFF));
+      for (std::size_t i = 3; i < w.size(); ++i) p.corners.push_back(int(Integer(w[i], -1, 0x7FFFFFFF)));
+      poly->polygons.push_back(std::move(p));
+      return true;
+    }
+    if (verb == "k") {
+      auto* shape = dynamic_cast<SplineShape*>(object_);
+      if (!shape) return false;
+      Need(w, 4);
+      Limit(shape->knots.size());
+      shape->knots.emplace_back(Number(w[1]), Number(w[2]), Number(w[3]));
+      return true;
+    }
+    if (!tri) return false;
+    Mesh& m = tri->mesh;
+    if (verb == "map") {
+      Need(w, 2);
+      map_ = int(Integer(w[1], 0, MAX_MESHMAPS - 1));
+      m.setMapSupport(map_, true);
+      m.Map(map_).tf.clear();
+      return true;
+    }
+    if ((verb == "tv" || verb == "tf") && map_ < 0) throw Failure{verb + " outside a map channel"};
+    if (verb == "tv") {
+      Need(w, 4);
+      MeshMap& map = m.Map(map_);
+      Limit(map.tv.size());
+      map.tv.emplace_back(Number(w[1]), Number(w[2]), Number(w[3]));
+      return true;
+    }
+    if (verb == "tf") {
+      Need(w, 4);
+      MeshMap& map = m.Map(map_);
+      Limit(map.tf.size());
+      map.tf.emplace_back(unsigned(Integer(w[1], 0, 0xFFFFFFFFll)), unsigned(Integer(w[2], 0, 0xFFFFFFFFll)),
+                          unsigned(Integer(w[3], 0, 0xFFFFFFFFll)));
+      return true;
+    }
+    if (verb == "vcdisplay") {
+      Need(w, 2);
+      const int c = int(Integer(w[1], 0, MAX_MESHMAPS - 1));
+      if (c != 0 && !m.mapSupport(c)) throw Failure{"vcdisplay: channel not in use"};
+      m.setVCDisplayData(c);
+      return true;
+    }
+    if (verb == "n") {
+      if (w.size() != 4 && !(w.size() == 5 && w[4] == "explicit")) throw Failure{"n: X Y Z [explicit]"};
+      MeshNormalSpec& spec = m.SpecifyNormals();
+      Limit(std::size_t(spec.GetNumNormals()));
+      spec.SetNumNormals(spec.GetNumNormals() + 1);
+      spec.Normal(spec.GetNumNormals() - 1) = Point3(Number(w[1]), Number(w[2]), Number(w[3]));
+      spec.SetNormalExplicit(spec.GetNumNormals() - 1, w.size() == 5);
+      return true;
+    }
+    if (verb == "nf") {
+      Need(w, 5);
+      MeshNormalSpec& spec = m.SpecifyNormals();
+      const int face = int(Integer(w[1], 0, m.getNumFaces() - 1));
+      if (spec.GetNumFaces() <= face) spec.SetNumFaces(face + 1);
+      MeshNormalFace& nf = spec.Face(face);
+      for (int c = 0; c < 3; ++c) {
+        const int id = int(Integer(w[2 + std::size_t(c)], -1, 0x7FFFFFFF));
+        nf.SetNormalID(c, id);
+        nf.SetSpecified(c, id >= 0);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  void NewModifier(const std::vector<std::string>& w) {
+    Need(w, 8);
+    Leave();
+    Class_ID input;
+    if (w[3] == "tri") input = triObjectClassID;
+    else if (w[3] == "deform") input = defObjectClassID;
+    else if (w[3] == "map") input = mapObjectClassID;
+    else if (w[3] == "patch") input = patchObjectClassID;
+    else throw Failure{"unknown modifier input " + w[3]};
+    if (w[4] != "topology" && w[4] != "plain") throw Failure{"modifier: topology or plain"};
+    auto* mod = core_.Make<Modifier>(Wide(w[2]), input, w[4] == "topology");
+    mod->offset = Point3(Number(w[5]), Number(w[6]), Number(w[7]));
+    Enter(modifiers_, w[1], mod);
+  }
+
+  static Class_ID ClassOf(const std::vector<std::string>& w) {
+    if (w.size() != 5) throw Failure{w[0] + ": generic classes need their two ids"};
+    return Class_ID(static_cast<unsigned long>(Integer(w[3], 0, 0xFFFFFFFFll)), static_cast<unsigned long>(Integer(w[4], 0, 0xFFFFFFFFll)));
+  }
+
+  void NewMaterial(const std::vector<std::string>& w) {
+    if (w.size() < 3) throw Failure{"material: KIND NAME"};
+    Leave();
+    Mtl* mtl = nullptr;
+    if (w[1] == "std" && w.size() == 3) mtl = core_.Make<StdMat>();
+    else if (w[1] == "multi" && w.size() == 3) mtl = core_.Make<MultiMtl>();
+    else if (w[1] == "generic") mtl = core_.Make<GenericMtl>(ClassOf(w));
+    else throw Failure{"unknown material kind " + w[1]};
+    mtl->SetName(Wide(w[2]).c_str());
+    Enter(materials_, w[2], mtl);
+    base_ = mtl;
+    core_.GetSceneMtls()->count++;
+  }
+
+  void NewTexmap(const std::vector<std::string>& w) {
+    if (w.size() < 3) throw Failure{"texmap: KIND NAME"};
+    Leave();
+    Texmap* map = nullptr;
+    if (w[1] == "bitmap" && w.size() == 3) map = core_.Make<BitmapTex>();
+    else if (w[1] == "vcolor" && w.size() == 3) map = core_.Make<VertexColorMap>();
+    else if (w[1] == "generic") map = core_.Make<GenericTexmap>(ClassOf(w));
+    else throw Failure{"unknown texmap kind " + w[1]};
+    map->SetName(Wide(w[2]).c_str());
+    Enter(texmaps_, w[2], map);
+    base_ = map;
+  }
+
+  bool MaterialStatement(const std::vector<std::string>& w) {
+    const std::string& verb = w[0];
+    auto* mtl = dynamic_cast<Mtl*>(base_);
+    if (mtl && (verb == "ambient" || verb == "diffuse" || verb == "specular")) {
+      Need(w, 4);
+      const Color c(Number(w[1]), Number(w[2]), Number(w[3]));
+      (verb == "ambient" ? mtl->ambient : verb == "diffuse" ? mtl->diffuse : mtl->specular) = c;
+      return true;
+    }
+    if (mtl && verb == "shininess") return Need(w, 2), mtl->shininess = Number(w[1]), true;
+    if (verb == "opacity") {
+      auto* std = dynamic_cast<StdMat*>(base_);
+      if (!std) return false;
+      Need(w, 2);
+      std->SetOpacity(Number(w[1]), 0);
+      return true;
+    }
+    if (verb == "sub") {
+      auto* multi = dynamic_cast<MultiMtl*>(base_);
+      if (!multi) return false;
+      Need(w, 3);
+      const int i = int(Integer(w[1], 0, 999));
+      if (multi->NumSubMtls() <= i) multi->SetNumSubMtls(i + 1);
+      multi->SetSubMtl(i, w[2] == "-" ? nullptr : Find(materials_, w[2], "material"));
+      return true;
+    }
+    if (verb == "slot") {
+      Need(w, 3);
+      base_->SetSubTexmap(int(Integer(w[1], 0, MAX_MESHMAPS - 1)), Find(texmaps_, w[2], "texmap"));
+      return true;
+    }
+    if (verb == "block") {
+      Need(w, 5);
+      const int b = int(Integer(w[1], 0, 15));
+      const int id = int(Integer(w[2], 0, 0xFFFF));
+      if (base_->NumParamBlocks() <= b) base_->SetParamBlockCount(b + 1);
+      IParamBlock2* block = base_->GetParamBlock(b);
+      if (w[3] == "int") block->SetValue(id, 0, int(Integer(w[4], -0x7FFFFFFFll, 0x7FFFFFFF)));
+      else if (w[3] == "map") block->SetValue(id, 0, Find(texmaps_, w[4], "texmap"));
+      else throw Failure{"block: int or map"};
+      return true;
+    }
+    if (verb == "file") {
+      auto* bitmap = dynamic_cast<BitmapTex*>(base_);
+      if (!bitmap) return false;
+      Need(w, 2);
+      bitmap->SetMapName(Wide(w[1]).c_str());
+      return true;
+    }
+    if (verb == "channel" && dynamic_cast<Texmap*>(base_)) {
+      Need(w, 2);
+      base_->requiredChannels.push_back(int(Integer(w[1], 0, MAX_MESHMAPS - 1)));
+      return true;
+    }
+    return false;
+  }
+
+  static Matrix3 MatrixOf(const std::vector<std::string>& w) {
+    Need(w, 13);
+    Point3 rows[4];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) rows[r][c] = Number(w[1 + std::size_t(r * 3 + c)]);
+    return Matrix3(rows[0], rows[1], rows[2], rows[3]);
+  }
+
+  void NewNode(const std::vector<std::string>& w) {
+    if (w.size() < 3) throw Failure{"node: NAME OBJECT"};
+    Leave();
+    INode* parent = nullptr;
+    Mtl* mtl = nullptr;
+    std::optional<std::uint32_t> wire;
+    bool hidden = false, group = false, selected = false;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+      const std::string& o = w[i];
+      if (o.rfind("parent=", 0) == 0) parent = Find(nodes_, o.substr(7), "node");
+      else if (o.rfind("material=", 0) == 0) mtl = Find(materials_, o.substr(9), "material");
+      else if (o.rfind("wire=", 0) == 0) wire = std::uint32_t(Integer(o.substr(5), 0, 0xFFFFFF));
+      else if (o == "hidden") hidden = true;
+      else if (o == "group") group = true;
+      else if (o == "selected") selected = true;
+      else throw Failure{"unknown node option " + o};
+    }
+    node_ = core_.CreateNode(parent, Wide(w[1]).c_str());
+    if (w[2] != "-") node_->SetObjectRef(Find(objects_, w[2], "object"));
+    node_->SetMtl(mtl);
+    if (wire) node_->SetWireColor(*wire);
+    node_->Hide(hidden);
+    node_->SetGroupHead(group);
+    node_->Select(selected);
+    nodes_.emplace(w[1], node_);
+  }
+
+  bool NodeStatement(const std::vector<std::string>& w) {
+    const std::string& verb = w[0];
+    if (verb == "tm") return node_->SetNodeTM(0, MatrixOf(w)), true;
+    if (verb == "offset") return node_->SetObjOffset(MatrixOf(w)), true;
+    if (verb == "modifier") {
+      Need(w, 2);
+      Modifier* mod = Find(modifiers_, w[1], "modifier");
+      Object* object = node_->GetObjectRef();
+      if (object == nullptr) throw Failure{"modifier on a node without object"};
+      auto* derived = dynamic_cast<IDerivedObject*>(object);
+      if (derived == nullptr) {
+        derived = core_.Make<IDerivedObject>(object);
+        node_->SetObjectRef(derived);
+      }
+      derived->AddModifier(mod);
+      return true;
+    }
+    return false;
+  }
+
+  Interface& core_;
+  std::map<std::string, Object*> objects_;
+  std::map<std::string, Modifier*> modifiers_;
+  std::map<std::string, Mtl*> materials_;
+  std::map<std::string, Texmap*> texmaps_;
+  std::map<std::string, INode*> nodes_;
+  Object* object_ = nullptr;
+  MtlBase* base_ = nullptr;
+  INode* node_ = nullptr;
+  int map_ = -1;
+};
+
+}  // namespace
+
+ScriptResult ReadSceneScript(Interface& core, std::string_view text) {
+  core.Reset();
+  TheManager->folders.clear();
+  ScriptResult result;
+  Reader reader(core);
+  std::size_t start = 0;
+  int line = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    ++line;
+    const std::string_view current = text.substr(start, end - start);
+    start = end + 1;
+    try {
+      std::wstring checked;
+      if (!win32_text::FromUtf8(current.data(), current.size(), checked)) throw Failure{"text is not UTF-8"};
+      const std::vector<std::string> words = SplitWords(current);
+      if (words.empty() || words[0][0] == '#') continue;
+      reader.Statement(words);
+    } catch (const Failure& f) {
+      core.Reset();
+      TheManager->folders.clear();
+      result.ok = false;
+      result.line = line;
+      result.error = f.text;
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace maxhost

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "appplugins/max/max_shell.h"
+#include "appplugins/max/product_folder.h"
+#include "max_test_support.h"
+#include "platform/win32/registry.h"
+#include "tessarincore/frontend/tessarin_library.h"
+
+namespace {
+
+using namespace maxtest;
+
+const std::string kBin = TESSARIN_BIN_DIR;
+
+std::vector<std::string> ProductLibraries() {
+  std::vector<std::string> names;
+  std::string all = TESSARIN_PRODUCT_LIBRARIES;
+  for (std::size_t start = 0, end; start < all.size(); start = end + 1) {
+    end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    names.push_back(all.substr(start, end - start));
+  }
+  return names;
+}
+
+// Copies of the product libraries in a folder of their own.
+void FillProductFolder(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const std::string& name : ProductLibraries()) {
+    std::error_code ec;
+    fs::create_hard_link(fs::path(kBin) / name, folder / name, ec);
+    if (ec) fs::copy_file(fs::path(kBin) / name, folder / name);
+  }
+}
+
+struct HostRun {
+  int status = -1;
+  std::string output;
+  bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
+};
+
+// Runs the test host on a scene script with the plug-ins, listing modules.
+HostRun RunHost(const fs::path& root, const std::vector<std::string>& plugins,
+                const std::string& script = "# nothing\n") {
+  WriteFile(root / "scene.txt", script);
+  std::string command = kBin + "/MaxTestHost --modules " + (root / "scene.txt").string();
+  for (const std::string& p : plugins) command += " " + kBin + "/" + p;
+  command += " 2>&1";
+  HostRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(MaxShell, BothPluginsTakeTheProductLibrariesFromTheProductFolder) {
+  TempFolder root;
+  const fs::path product = root.path / "product";
+  FillProductFolder(product);
+  UseSetup(root.path, product.string());
+  const HostRun run = RunHost(root.path, {"TessarinUtility.so", "TessarinMod.so"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("description Reduce the number of polygons in your scene\n")) << run.output;
+  EXPECT_TRUE(run.Has("description Reduce the number of polygons of objects\n")) << run.output;
+  EXPECT_TRUE(run.Has("version 0x61A83E00\n"));
+  EXPECT_TRUE(run.Has("class 0 Tessarin 0x54480c72 0xdac4562 super 0x1020 category Kelvane\n")) << run.output;
+  EXPECT_TRUE(run.Has("class 0 Tessarin 0x2f980604 0x5ed86943 super 0x810 category Kelvane\n")) << run.output;
+  EXPECT_FALSE(run.Has("message box")) << run.output;
+  // Libraries of the same names lie beside the host: the product folder's
+  // are the ones in use, each once.
+  for (const std::string& name : ProductLibraries()) {
+    EXPECT_TRUE(run.Has("module " + (product / name).string() + "\n")) << name << "\n" << run.output;
+    EXPECT_FALSE(run.Has("module " + kBin + "/" + name + "\n")) << name << "\n" << run.output;
+  }
+}
+
+TEST(MaxShell, AnUnusableSetupShowsItsMessagesAndLoadsNothing) {
+  struct Case {
+    const char* name;
+    std::string folder;      // "DIR", below the test folder unless absolute
+    bool fill;               // the product libraries in place
+    const char* message;     // besides the setup message
+  } cases[] = {
+      {"no DIR", "", false, "\"\" \" folder is missing.\nTessarin is not correctly setup."},
+      {"a folder that is not there", "/missing", false, "\"/missing folder is missing."},
+      {"the root holds no product", "/", false, "is not in the product folder"},
+      {"a relative folder", "product", true, "\"product folder is missing."},
+      {"a folder others may write", "open", true, "folder is missing."},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    const bool absolute = !c.folder.empty() && c.folder[0] == '/';
+    const fs::path folder = absolute || c.folder.empty() ? fs::path(c.folder) : root.path / c.folder;
+    if (c.fill) FillProductFolder(folder);
+    if (c.folder == "open") fs::permissions(folder, fs::perms::all);
+    UseSetup(root.path, c.folder == "product" ? c.folder : folder.string());
+    const HostRun run = RunHost(root.path, {"TessarinUtility.so"});
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
+    EXPECT_TRUE(run.Has("Tessarin incorrectly setup.\nPlease reinstall the application.")) << c.name << "\n"
+                                                                                            << run.output;
+    EXPECT_TRUE(run.Has(c.message)) << c.name << "\n" << run.output;
+    EXPECT_TRUE(run.Has("description Reduce the number of polygons in your scene\n")) << c.name;
+    EXPECT_FALSE(run.Has("  class ")) << c.name << "\n" << run.output;
+    for (const std::string& name : ProductLibraries())
+      EXPECT_FALSE(run.Has("/" + name + "\n")) << c.name << ": " << name << "\n" << run.output;
+  }
+}
+
+TEST(MaxShell, ALibraryMissingOrLeadingOutOfTheFolderStopsTheStart) {
+  for (const char* how : {"missing", "link out"}) {
+    TempFolder root;
+    const fs::path product = root.path / "product";
+    FillProductFolder(product);
+    const std::string victim = ProductLibraries().back();
+    fs::remove(product / victim);
+    if (std::string(how) == "link out") fs::create_symlink(fs::path(kBin) / victim, product / victim);
+    UseSetup(root.path, product.string());
+    const HostRun run = RunHost(root.path, {"TessarinUtility.so"});
+    EXPECT_TRUE(run.Has("Tessarin incorrectly setup.")) << how << "\n" << run.output;
+    EXPECT_TRUE(run.Has(victim)) << how << "\n" << run.output;
+    EXPECT_FALSE(run.Has("  class ")) << how << "\n" << run.output;
+    // Every library is looked for before the first is loaded.
+    for (const std::string& name : ProductLibraries())
+      EXPECT_FALSE(run.Has("module " + (product / name).string() + "\n")) << how << ": " << name;
+  }
+}
+
+TEST(MaxShell, TheHostPrintsItsSceneAndRefusesABadScript) {
+  TempFolder root;
+  UseSetup(root.path, "");
+  HostRun run = RunHost(root.path, {}, "node Top -\nnode \"Kid 1\" - parent=Top\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("scene\n  node Top\n    node Kid 1\n")) << run.output;
+  run = RunHost(root.path, {}, "node Top -\nnode Kid - parent=Nobody\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.Has("scene.txt:2: no node Nobody")) << run.output;
+  // A library that is not a plug-in is refused; the host goes on.
+  run = RunHost(root.path, {"libkmaxsdk.so"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.Has("is not a plug-in")) << run.output;
+}
+
+TEST(MaxShell, ProductFolderValue) {
+  TempFolder root;
+  UseSetup(root.path, "");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, maxplugin::kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  auto setText = [&](const std::wstring& text, bool terminated) {
+    std::vector<wchar_t> units(text.begin(), text.end());
+    if (terminated) units.push_back(L'\0');
+    ASSERT_EQ(RegSetValueEx(key, maxplugin::kProductValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
+                            static_cast<DWORD>(units.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  };
+  const std::wstring folder(root.path.wstring());
+  setText(folder, true);
+  EXPECT_EQ(maxplugin::ReadProductFolderValue(), folder);
+  EXPECT_EQ(maxplugin::GetProductFolder(false), folder + L"/");
+  setText(folder, false);  // no terminator stored
+  EXPECT_EQ(maxplugin::ReadProductFolderValue(), folder);
+  setText(L"C:\\Program Files\\Tessarin", true);
+  EXPECT_EQ(maxplugin::GetProductFolder(false), L"");
+  // 259 characters fit with their terminator; 260 do not.
+  setText(std::wstring(259, L'a'), true);
+  EXPECT_EQ(maxplugin::ReadProductFolderValue().size(), 259u);
+  setText(std::wstring(260, L'a'), true);
+  EXPECT_EQ(maxplugin::ReadProductFolderValue(), L"");
+  setText(std::wstring(4000, L'a'), false);
+  EXPECT_EQ(maxplugin::ReadProductFolderValue(), L"");
+  const DWORD number = 7;
+  ASSERT_EQ(RegSetValueEx(key, maxplugin::kProductValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                          sizeof number),
+            ERROR_SUCCESS);
+  EXPECT_EQ(maxplugin::ReadProductFolderValue(), L"");
+  RegCloseKey(key);
+}
+
+TEST(MaxShell, ApplicationObjectAndEntryPoints) {
+  // Before the start: no strings, no class.
+  EXPECT_EQ(maxplugin::LoadPluginString(maxplugin::IDS_UTILITY_DESCRIPTION), nullptr);
+  EXPECT_EQ(maxplugin::PluginClassDesc(0), nullptr);
+  {
+    StartedUtility utility;
+    ASSERT_TRUE(utility.Started());
+    EXPECT_STREQ(maxplugin::LoadPluginString(maxplugin::IDS_UTILITY_DESCRIPTION),
+                 L"Reduce the number of polygons in your scene");
+    EXPECT_EQ(maxplugin::LoadPluginString(99999), nullptr);
+    EXPECT_STREQ(utility.App().m_pszProfileName, L"Tessarin 13");
+    const std::wstring help = utility.App().m_pszHelpFilePath;
+    EXPECT_EQ(help, (utility.Root() / "product" / "Tessarin.chm").wstring());
+    ClassDesc* desc = maxplugin::PluginClassDesc(0);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->ClassID(), maxplugin::kUtilityClassID);
+    EXPECT_STREQ(desc->ClassName(), L"Tessarin");
+    EXPECT_STREQ(desc->Category(), L"Kelvane");
+    EXPECT_EQ(desc->SuperClassID(), UTILITY_CLASS_ID);
+    EXPECT_EQ(maxplugin::PluginClassDesc(1), nullptr);
+  }
+  // Both plug-ins in one process share the started libraries: closing one
+  // leaves them running for the other.
+  {
+    StartedUtility utility;
+    ASSERT_TRUE(utility.Started());
+    const int started = GetTessarinStartCount();
+    EXPECT_GT(started, 0);
+    maxplugin::C3dsMaxDll modifier(maxplugin::PluginKind::Modifier);
+    ASSERT_TRUE(modifier.InitInstance());
+    EXPECT_EQ(GetTessarinStartCount(), started + 1);
+    modifier.ExitInstance();
+    EXPECT_EQ(GetTessarinStartCount(), started);
+  }
+  // Without a usable product folder the start fails and nothing starts.
+  TempFolder root;
+  UseSetup(root.path, (root.path / "missing").string());
+  maxplugin::C3dsMaxDll app(maxplugin::PluginKind::Modifier);
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(app.Started());
+  EXPECT_EQ(maxplugin::PluginClassDesc(0), nullptr);
+  app.ExitInstance();
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/maxsdk/max_materials.h"
+#include "platform/maxsdk/max_nodes.h"
+#include "platform/maxsdk/scene_script.h"
+
+namespace {
+
+using maxhost::ReadSceneScript;
+
+INode* Child(INode* node, int i) { return node->GetChildNode(i); }
+
+TEST(MaxSceneScript, BuildsNodesObjectsMaterialsAndMaps) {
+  Interface& core = *GetCOREInterface();
+  const auto r = ReadSceneScript(core, R"(# a scene
+time 160
+folder "/tmp/a scene"
+mapfolder /maps
+texmap bitmap Wood
+file "C:\maps\wood.jpg"
+channel 2
+material std Red
+diffuse 1 0 0
+opacity 0.25
+slot 1 Wood
+material multi Multi
+sub 2 Red
+object tri Box
+v 0 0 0 sel
+v 1 0 0
+v 0 1 0
+f 0 1 2 3 7
+map 1
+tv 0.25 0.75 0
+tf 0 0 0
+n 0 0 1 explicit
+nf 0 0 -1 0
+node Box Box material=Multi wire=0x336699 hidden
+tm 1 0 0 0 1 0 0 0 1 5 6 7
+node "Kid 1" - parent=Box group
+)");
+  ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+  EXPECT_EQ(core.GetTime(), 160);
+  EXPECT_EQ(core.GetCurFilePath().str(), L"/tmp/a scene");
+  ASSERT_EQ(TheManager->GetMapDirCount(), 1);
+  EXPECT_EQ(core.GetSceneMtls()->Count(), 2);
+  INode* box = Child(core.GetRootNode(), 0);
+  ASSERT_EQ(core.GetRootNode()->NumberOfChildren(), 1);
+  EXPECT_STREQ(box->GetName(), L"Box");
+  EXPECT_TRUE(box->IsHidden());
+  EXPECT_EQ(box->GetWireColor(), 0x336699u);
+  EXPECT_EQ(box->GetObjectTM(0).GetTrans(), Point3(5, 6, 7));
+  ASSERT_EQ(box->NumberOfChildren(), 1);
+  EXPECT_STREQ(Child(box, 0)->GetName(), L"Kid 1");
+  EXPECT_TRUE(Child(box, 0)->IsGroupHead());
+
+  auto* tri = dynamic_cast<TriObject*>(box->GetObjectRef());
+  ASSERT_NE(tri, nullptr);
+  const Mesh& mesh = tri->mesh;
+  EXPECT_EQ(mesh.getNumVerts(), 3);
+  EXPECT_TRUE(mesh.vertSel[0]);
+  EXPECT_FALSE(mesh.vertSel[1]);
+  EXPECT_EQ(mesh.faces[0].smGroup, 3u);
+  EXPECT_EQ(mesh.faces[0].getMatID(), 7);
+  ASSERT_TRUE(mesh.mapSupport(1));
+  EXPECT_EQ(mesh.Map(1).tv[0], Point3(0.25f, 0.75f, 0));
+  const MeshNormalSpec* spec = tri->mesh.GetSpecifiedNormals();
+  ASSERT_NE(spec, nullptr);
+  EXPECT_TRUE(spec->GetNormalExplicit(0));
+  EXPECT_TRUE(spec->Face(0).GetSpecified(0));
+  EXPECT_FALSE(spec->Face(0).GetSpecified(1));
+
+  auto* multi = dynamic_cast<MultiMtl*>(box->GetMtl());
+  ASSERT_NE(multi, nullptr);
+  ASSERT_EQ(multi->NumSubMtls(), 3);
+  EXPECT_EQ(multi->GetSubMtl(0), nullptr);
+  auto* red = dynamic_cast<StdMat*>(multi->GetSubMtl(2));
+  ASSERT_NE(red, nullptr);
+  EXPECT_FLOAT_EQ(red->GetOpacity(0), 0.25f);
+  auto* wood = dynamic_cast<BitmapTex*>(red->GetSubTexmap(1));
+  ASSERT_NE(wood, nullptr);
+  EXPECT_STREQ(wood->GetMapName(), L"C:\\maps\\wood.jpg");
+  BitArray req(100), bump(100);
+  wood->LocalMappingsRequired(0, req, bump);
+  EXPECT_TRUE(req[2]);
+}
+
+TEST(MaxSceneScript, RefusesBadScriptsWithTheLineAndLeavesTheSceneEmpty) {
+  struct Case {
+    const char* script;
+    int line;
+  } cases[] = {
+      {"object tri A\nv 1 2", 2},                          // too few numbers
+      {"object tri A\nv 1 2 x", 2},                        // not a number
+      {"object tri A\nobject poly A", 2},                  // a name used twice
+      {"node A Missing", 1},                               // a missing object
+      {"node A - parent=B", 1},                            // a missing parent
+      {"object tri A\nmap 100", 2},                        // channel out of range
+      {"object tri A\ntv 0 0 0", 2},                       // outside a map
+      {"object tri A\nnf 0 0 0 0", 2},                     // a face that is not there
+      {"v 0 0 0", 1},                                      // outside an object
+      {"material std M\nsub 0 M", 2},                      // sub of a standard material
+      {"texmap generic G", 1},                             // class ids missing
+      {"node \"A", 1},                                     // unterminated quote
+      {"object tri \xff\xfe", 1},                          // not UTF-8
+      {"object shape S\nk 0 0 0\nnode N S\nmodifier X", 4},  // a missing modifier
+  };
+  Interface& core = *GetCOREInterface();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ReadSceneScript(core, "object tri Old\nnode Old Old").ok);
+    const auto r = ReadSceneScript(core, c.script);
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_EQ(r.line, c.line) << c.script << ": " << r.error;
+    EXPECT_EQ(core.GetRootNode()->NumberOfChildren(), 0) << c.script;
+  }
+}
+
+TEST(MaxSceneScript, AttachingANodeBelowItselfIsRefused) {
+  Interface& core = *GetCOREInterface();
+  ASSERT_TRUE(ReadSceneScript(core, "node A -\nnode B - parent=A").ok);
+  INode* a = Child(core.GetRootNode(), 0);
+  INode* b = Child(a, 0);
+  b->AttachChild(a);
+  EXPECT_EQ(a->GetParentNode(), core.GetRootNode());
+  EXPECT_EQ(b->NumberOfChildren(), 0);
+}
+
+TEST(MaxSdkObjects, PolygonsTriangulateAsFansAndStacksApplyBottomUp) {
+  Interface& core = *GetCOREInterface();
+  ASSERT_TRUE(ReadSceneScript(core, R"(object poly P
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+p 5 2 0 1 2 3
+modifier Up Push tri plain 0 0 1
+modifier Right Push deform plain 2 0 0
+node N P
+modifier Up
+modifier Right
+)").ok);
+  INode* node = Child(core.GetRootNode(), 0);
+  auto* derived = dynamic_cast<IDerivedObject*>(node->GetObjectRef());
+  ASSERT_NE(derived, nullptr);
+  ASSERT_EQ(derived->NumModifiers(), 2);
+  MSTR name;
+  derived->GetModifier(0)->GetClassName(name);
+  EXPECT_EQ(name.str(), L"Push");  // the last added is on top
+  EXPECT_EQ(derived->GetModifier(0)->InputType(), defObjectClassID);
+  EXPECT_EQ(derived->FindBaseObject()->ClassID(), polyObjectClassID);
+
+  auto* tri = dynamic_cast<TriObject*>(node->EvalWorldState(0).obj);
+  ASSERT_NE(tri, nullptr);
+  ASSERT_EQ(tri->mesh.getNumFaces(), 2);
+  EXPECT_EQ(tri->mesh.faces[1].v[0], 0u);
+  EXPECT_EQ(tri->mesh.faces[1].v[1], 2u);
+  EXPECT_EQ(tri->mesh.faces[1].v[2], 3u);
+  EXPECT_EQ(tri->mesh.faces[1].smGroup, 5u);
+  EXPECT_EQ(tri->mesh.faces[1].getMatID(), 2);
+  EXPECT_EQ(tri->mesh.verts[2], Point3(3, 1, 1));
+
+  // The base object's dependents are the derived objects over it.
+  struct Count : DependentEnumProc {
+    int derived = 0;
+    int proc(ReferenceMaker* m) override { return derived += m->SuperClassID() == GEN_DERIVOB_CLASS_ID, DEP_ENUM_CONTINUE; }
+  } count;
+  derived->FindBaseObject()->DoEnumDependents(&count);
+  EXPECT_EQ(count.derived, 1);
+}
+
+TEST(MaxSdkMatrix, InverseUndoesAnAffineMatrix) {
+  const Matrix3 m(Point3(0, 2, 0), Point3(-1, 0, 0), Point3(0, 0, 3), Point3(4, 5, 6));
+  const Matrix3 back = m * Inverse(m);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(back.GetRow(r)[c], Matrix3().GetRow(r)[c], 1e-6) << r << "," << c;
+  EXPECT_EQ(m.PointTransform(Point3(1, 0, 0)), Point3(4, 7, 6));
+  // A singular matrix has no inverse: the identity comes back.
+  EXPECT_EQ(Inverse(Matrix3(Point3(), Point3(), Point3(), Point3(1, 1, 1))), Matrix3());
+}
+
+}  // namespace
