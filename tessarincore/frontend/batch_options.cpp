@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "3dqorl/scene/preferences_3d.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "3dqorl/scene/preferences_3d.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/fourcc.h"
