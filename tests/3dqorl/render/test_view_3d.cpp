@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "3dqorl/scene/scene.h"
+#include "view_test_support.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/profile_utils.h"
 
 namespace fs = std::filesystem;
+using namespace viewtest;
 
 namespace {
 
@@ -53,33 +55,6 @@ class ScriptedPlatform : public CGLPlatform {
     return CGLPlatform::MakeCurrent(dc, context);
   }
 };
-
-// A renderer that clears to the background and fills the lower half (in
-// GL's rows, from the bottom) with red; it counts its flushes.
-class FakeRenderer : public C3DClearRenderer {
- public:
-  using C3DClearRenderer::C3DClearRenderer;
-  static int flushes, renders;
-  void RenderScene(bool, C3DNodeIdTable*) override {
-    ++renders;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const CRGBColor& c = GetViewSettings().background;
-    glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, viewport[2], viewport[3] / 2);
-    glClearColor(1, 0, 0, 0.25f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    m_view->DrawGDI();
-  }
-  unsigned int FlushScene(bool, C3DNodeIdTable*) override { return unsigned(++flushes); }
-};
-int FakeRenderer::flushes = 0;
-int FakeRenderer::renders = 0;
-
-C3DRendererBase* MakeFake(C3DView* view, unsigned int rendererClass) { return new FakeRenderer(view, rendererClass); }
 
 class View3D : public testing::Test {
  protected:
