@@ -22,10 +22,9 @@ constexpr unsigned int kMapReload = 0x1000000;
 
 std::atomic<C3DRendererFactory> gFactory{nullptr};
 
-// The materials an object's faces use.
+// The materials a geometric object's faces use.
 template <class F>
-void ForEachMaterial(C3DBaseObject* object, F f) {
-  auto* geom = dynamic_cast<C3DGeomObject*>(object);
+void ForEachMaterial(C3DGeomObject* geom, F f) {
   if (geom == nullptr) return;
   CMaterialHashMap counts;
   geom->GetMaterialsHashMap(counts, true, true);
@@ -129,19 +128,21 @@ void C3DRendererBase::FlushBeginScene(bool partial) {
   C3DScene* scene = GetScene();
   if (scene == nullptr) return;
   const int t = scene->GetCurrentTime();
-  for (unsigned int pos = scene->GetFirstMaterial(); pos != kHashEndPosition;) {
-    C3DMaterial* material = scene->GetNextMaterial(pos);
+  const CMaterials& materials = scene->GetMaterials();
+  for (unsigned int pos = materials.GetFirst(); pos != kHashEndPosition;) {
+    unsigned int id = 0;
+    C3DMaterial* material = nullptr;
+    materials.GetNext(pos, id, material);
     if (material == nullptr) continue;
-    const unsigned int id = material->GetMaterialID();
     if (material->IsOneFlagSet(kMaterialChangeBits)) MaterialChanged(id);
     if (material->IsTransparent(t) || m_alphaTextures.IsFound(id)) m_transparentMaterials.Insert(id);
   }
-  C3DBaseObject* object = nullptr;
-  C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
-  while (scene->GetNextNode(object, pos) != nullptr) {
+  C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, C3DScene::iterSubtree, nullptr, nullptr);
+  while (C3DSceneNode* node = scene->GetNextNode(pos)) {
+    C3DGeomObject* geom = node->GetGeomObject();
     bool transparent = false;
-    ForEachMaterial(object, [&](unsigned int id) { transparent = transparent || m_transparentMaterials.IsFound(id); });
-    if (transparent) m_transparentObjects.Insert(object->GetObjectID());
+    ForEachMaterial(geom, [&](unsigned int id) { transparent = transparent || m_transparentMaterials.IsFound(id); });
+    if (transparent) m_transparentObjects.Insert(geom->GetObjectID());
   }
 }
 
@@ -174,10 +175,9 @@ void C3DRendererBase::InitMapping() {
   EnableTexture(true);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, flags & GLVIEW_PERSPECTIVE_CORRECTION ? GL_NICEST : GL_FASTEST);
   MaterialTable done;
-  C3DBaseObject* object = nullptr;
-  C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
-  while (scene->GetNextNode(object, pos) != nullptr)
-    ForEachMaterial(object, [&](unsigned int id) {
+  C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, C3DScene::iterSubtree, nullptr, nullptr);
+  while (C3DSceneNode* node = scene->GetNextNode(pos))
+    ForEachMaterial(node->GetGeomObject(), [&](unsigned int id) {
       if (done.Insert(id)) InitMaterialMapping(id, MAPPING_INIT);
     });
   m_mappingInitialised = true;
@@ -188,7 +188,7 @@ void C3DRendererBase::UpdateMapping(C3DSceneNode* node, UpdateMappingMode mode) 
       !(m_view->GetViewFlags() & GLVIEW_TEXTURE))
     return;
   MaterialTable done;
-  ForEachMaterial(node->GetFinalObject(false), [&](unsigned int id) {
+  ForEachMaterial(node->GetGeomObject(), [&](unsigned int id) {
     if (done.Insert(id)) InitMaterialMapping(id, mode);
   });
 }
