@@ -6,11 +6,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "3dqorl/objects/base_object.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "platform/win32/kernel.h"
 #include "qorltools/services/app_profile.h"
+#include "qorltools/services/log_file.h"
 #include "qorltools/services/profile_utils.h"
 
 namespace {
@@ -22,6 +24,7 @@ constexpr unsigned int kRendererGL3 = FCC("GL3 ");
 constexpr int kTimerId = 1;
 constexpr unsigned int kTimerPeriod = 200;
 constexpr unsigned int kRefineDelay = 300;
+constexpr unsigned int kPollDelay = 500;
 
 // Serialises the multisample and pbuffer attempts of every view.
 std::recursive_mutex& ExtensionLock() {
@@ -283,11 +286,103 @@ void C3DView::AdjustViewFlags() {
 
 void C3DView::FlushScene(bool partial) {
   if (m_scene == nullptr) return;
+  const unsigned long long start = GetTickCount64();
   const unsigned long long flags = m_settings.viewFlags;
-  m_renderer->FlushScene(partial && !m_flushPending, nullptr);
+  const bool keepIds = partial && !m_flushPending;
+  CHashMap<unsigned long long, unsigned long long, C3DSceneNode*> before;
+  if (keepIds) before = m_nodeIds;
+  C3DNodeIdTable deleted;
+  m_lock.Lock();
+  ++m_lockCount;
+  m_nodeIds.Clear();
+  m_scene->GetNodeIDMap(m_nodeIds, false);
+  m_instances.RemoveAll();
+  m_scene->GetInstancesMap(m_instances);
+  if (keepIds) {
+    unsigned long long id = 0;
+    C3DSceneNode* node = nullptr;
+    for (unsigned int pos = before.GetFirst(); pos != kHashEndPosition;) {
+      before.GetNext(pos, id, node);
+      if (!m_nodeIds.IsFound(id)) deleted.Insert(id);
+    }
+  }
+  // The renderer's flush runs outside the lock.
+  --m_lockCount;
+  m_lock.Unlock();
+  m_renderer->FlushScene(keepIds, deleted.GetCount() != 0 ? &deleted : nullptr);
   if (m_hWnd != nullptr) Invalidate(FALSE);
   m_settings.viewFlags = flags;
   m_flushPending = 0;
+  if (IsLogFileEnabled()) WriteToLogFile("C3DScene::FlushScene time %d ms\n", int(GetTickCount64() - start));
+}
+
+C3DSceneNode* C3DView::GetNodeByID(unsigned long long id) const {
+  C3DSceneNode* node = nullptr;
+  return m_nodeIds.Find(id, node) ? node : nullptr;
+}
+
+bool C3DView::GetBBox(bool selectedOnly, C3DTPoint<float>& min, C3DTPoint<float>& max, C3DTPoint<float>& centre,
+                      unsigned int options, unsigned int kinds) const {
+  if (m_scene == nullptr) return false;
+  C3DNodeArray nodes;
+  if (selectedOnly) m_scene->GetSelectedNodes(nullptr, nodes, ~0u);
+  else nodes.Add(m_scene->GetRoot());
+  const int t = m_scene->GetCurrentTime();
+  const bool ghost = (m_settings.viewFlags & GLVIEW_GHOST_HIDDEN) && !(m_settings.viewFlags & GLVIEWMODE_WIREFRAME);
+  bool any = false;
+  for (int i = 0; i < nodes.GetSize(); ++i) {
+    C3DTPoint<float> lo, hi;
+    const bool found = ghost ? nodes[i]->GetBoundingBox(t, lo, hi, options | 2, 0, kinds)
+                             : nodes[i]->GetBoundingBox(t, lo, hi, options | 5, 4, kinds);
+    if (!found) continue;
+    if (!any) {
+      min = lo, max = hi;
+    } else {
+      for (int k = 0; k < 3; ++k) min[k] = std::min(min[k], lo[k]), max[k] = std::max(max[k], hi[k]);
+    }
+    any = true;
+  }
+  if (!any) min = max = C3DTPoint<float>(0, 0, 0);
+  float stored[6];
+  if ((max - min).SquaredLength() < 1e-15 && m_scene->GetCustomData().GetDataSize(FCC("TGBX")) == sizeof stored &&
+      m_scene->GetCustomData().GetBinary(FCC("TGBX"), stored, sizeof stored)) {
+    min = C3DTPoint<float>(stored[0], stored[1], stored[2]);
+    max = C3DTPoint<float>(stored[3], stored[4], stored[5]);
+    any = true;
+  }
+  centre = C3DTPoint<float>((min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2);
+  return any;
+}
+
+C3DTPoint<float> C3DView::GetSceneCenter() const {
+  C3DTPoint<float> min, max, centre;
+  GetBBox(false, min, max, centre, 0, 0);
+  return centre;
+}
+
+void C3DView::InitClippingPlane() {
+  if (m_scene == nullptr) return;
+  unsigned int excluded = m_settings.excludedKinds | OBJECT_KIND_POI;
+  if (!(m_settings.viewFlags & GLVIEW_CAMERAS)) excluded |= OBJECT_KIND_CAMERA;
+  if (!(m_settings.viewFlags & GLVIEW_LIGHTS)) excluded |= OBJECT_KIND_LIGHT;
+  C3DTPoint<float> min, max, centre;
+  GetBBox(false, min, max, centre, 128, excluded);
+  m_settings.sceneSize = float((max - min).Length());
+  m_settings.safeNear = m_settings.sceneSize / 5000.0f;
+  m_settings.safeFar = m_settings.sceneSize * 50.0f;
+}
+
+void C3DView::AdjustViewClipping(unsigned int flags) {
+  if (!(flags & (GLUPDATE_FRAME | GLUPDATE_FRAME_ALT)) || m_scene == nullptr) return;
+  C3DTPoint<float> min, max, centre;
+  GetBBox((flags & GLUPDATE_FRAME_SELECTED) != 0, min, max, centre, 64, 7);
+  const float d = float((max - min).Length());
+  InitClippingPlane();
+  const float smallest = std::min({max.x - min.x, max.y - min.y, max.z - min.z});
+  const float aspect = m_settings.aspectRatio;
+  const float distance = (smallest * 0.5f + d * 1.21f) * std::max(1.0f, aspect != 0.0f ? 1.0f / aspect : 1.0f);
+  m_settings.camera.SetEyeFromTargetDistance(C3DTVector<float>(centre.x, centre.y, centre.z), distance);
+  m_settings.direction = C3DCameraManager::RVIEW_CUSTOM;
 }
 
 void C3DView::SetScene(C3DScene* scene, unsigned int flags) {
@@ -301,7 +396,7 @@ void C3DView::SetScene(C3DScene* scene, unsigned int flags) {
   CGLActivate active(this);
   DestroyMapping(false);
   m_previousFlags = ~0ull;
-  (void)flags;  // framing the scene needs its bounding box: with the viewer frame
+  if (m_scene != nullptr) AdjustViewClipping(flags);
 }
 
 void C3DView::MaterialChanged(unsigned int materialId) {
@@ -398,6 +493,26 @@ BOOL C3DView::OnEraseBkgnd(CDC*) { return TRUE; }
 void C3DView::OnTimer(UINT_PTR id) {
   if (id != UINT_PTR(kTimerId)) return;
   const unsigned int now = unsigned(GetTickCount64());
+  if (m_scene != nullptr && !(m_settings.viewFlags & GLVIEW_UPDATES_SUSPENDED) && m_activations == 0 &&
+      (m_lastPoll == 0xFFFFFFFFu || now - m_lastPoll > kPollDelay)) {
+    // Objects that ask for an update get one flush.
+    bool update = false;
+    LockWindow();
+    C3DNodePos pos = m_scene->GetFirstNode(~0u, C3DScene::iterSubtree, nullptr, nullptr);
+    while (C3DSceneNode* node = m_scene->GetNextNode(pos)) {
+      if (node->IsFlagSet(1)) continue;
+      C3DBaseObject* object = node->GetFinalObject(false);
+      if (object == nullptr || object->IsFlagSet(OBJECT_EMPTY)) continue;
+      if (object->NeedUpdate()) {
+        update = true;
+        break;
+      }
+    }
+    UnlockWindow();
+    if (update) UpdateView(GLUPDATE_FLUSH_CHANGED);
+    m_lastPoll = now;
+    return;
+  }
   if (m_lastPaint != 0xFFFFFFFFu && now - m_lastPaint > kRefineDelay) {
     Invalidate(FALSE);
     SetDrawingFlag(GLDRAW_REFINE_PENDING, true);

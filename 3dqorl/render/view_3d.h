@@ -18,12 +18,12 @@
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_settings.h"
 #include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
 #include "platform/gl/wgl.h"
 #include "platform/mfc/frame_wnd.h"
 #include "qorltools/runtime/guid_mgr.h"
 #include "qorltools/runtime/xthread.h"
 
-class C3DScene;
 class CGLRenderingMode;
 
 // The view's drawing flags (_OPENGL_DRAWING_SETTINGS).
@@ -91,6 +91,24 @@ class C3DView : public CView {
   C3DScene* GetScene() const { return m_scene; }
   void MaterialChanged(unsigned int materialId);
   bool IsFlushPending() const { return m_flushPending != 0; }
+
+  // --- geometry ------------------------------------------------------------
+  // The box of the selected nodes or of the whole scene at the scene's
+  // time; a degenerate box takes the scene's stored 'TGBX' box. options are
+  // the scene nodes' box flags: with 64 the kinds are those counted, with
+  // 128 those left out.
+  bool GetBBox(bool selectedOnly, C3DTPoint<float>& min, C3DTPoint<float>& max, C3DTPoint<float>& centre,
+               unsigned int options, unsigned int kinds) const;
+  C3DTPoint<float> GetSceneCenter() const;
+  // Scene size and the safe near and far planes from the scene's box.
+  void InitClippingPlane();
+  // With update flag 0x20000 or 0x40000: places the camera so that the box
+  // (of the selection with 0x80000) fills the view.
+  void AdjustViewClipping(unsigned int flags);
+  C3DSceneNode* GetNodeByID(unsigned long long id) const;
+  C3DSceneNode* const* GetInstancesByID(C3DSceneNode* node, unsigned int& count) {
+    return m_instances.GetInstancesByID(node, count);
+  }
   unsigned int GetDeferredUpdateFlags() const { return m_deferredFlags; }
 
   // --- drawing -------------------------------------------------------------
@@ -197,6 +215,8 @@ class C3DView : public CView {
   unsigned long long m_extraMode = ~0ull;
   C3DScene* m_scene = nullptr;
   C3DRendererBase* m_renderer = nullptr;
+  C3DInstanceMap m_instances;
+  CHashMap<unsigned long long, unsigned long long, C3DSceneNode*> m_nodeIds{23};
 
   DECLARE_MESSAGE_MAP()
 };

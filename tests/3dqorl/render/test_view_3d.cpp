@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "3dqorl/scene/scene.h"
+#include "tests/3dqorl/scene/scene_archive_support.h"
 #include "view_test_support.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/services/app_profile.h"
@@ -259,6 +260,44 @@ TEST_F(View3D, TheSectionDisplaySuspendsItsOverlays) {
   view.SetViewSettings(s);
   EXPECT_EQ(view.GetViewFlags() & GetViewFlagsSuspendMask(), GLVIEW_FACE_NUMBERS | GLVIEW_LIGHTS);
   EXPECT_EQ(view.GetExtraMode(), 0u);
+}
+
+TEST_F(View3D, FramingClippingAndDeletedNodes) {
+  C3DView view;
+  C3DScene* scene = new C3DScene;
+  C3DObject* triangle = scenetest::Triangle();  // (0,0,0), (1,0,0), (0,1,0)
+  C3DSceneNode* a = scenetest::Add(*scene, nullptr, L"a", triangle);
+  C3DSceneNode* b = scenetest::Add(*scene, nullptr, L"b", scenetest::Triangle());
+  view.SetScene(scene, GLUPDATE_FRAME);
+  const GlViewSettings& s = view.GetViewSettings();
+  EXPECT_NEAR(s.sceneSize, std::sqrt(2.0f), 1e-5);
+  EXPECT_NEAR(s.safeNear, std::sqrt(2.0f) / 5000, 1e-7);
+  EXPECT_NEAR(s.safeFar, std::sqrt(2.0f) * 50, 1e-4);
+  // The flattest extent is 0: the camera stands 1.21 diagonals from the
+  // centre, looking as it did.
+  EXPECT_NEAR(s.camera.GetDist2Target(), 1.21f * std::sqrt(2.0f), 1e-4);
+  EXPECT_NEAR(s.camera.GetTarget(true).x, 0.5f, 1e-5);
+  EXPECT_EQ(unsigned(s.direction), 7u);
+
+  view.UpdateView(GLUPDATE_FLUSH_ALL);
+  EXPECT_EQ(view.GetNodeByID(a->GetNodeID()), a);
+  EXPECT_TRUE(FakeRenderer::deleted.empty());
+  const unsigned long long gone = b->GetNodeID();
+  scene->RemoveNode(b, true);
+  view.UpdateView(GLUPDATE_FLUSH_CHANGED);
+  EXPECT_EQ(FakeRenderer::deleted, (std::vector<unsigned long long>{gone}));
+  EXPECT_EQ(view.GetNodeByID(gone), nullptr);
+
+  // A scene without extent takes its stored box.
+  C3DScene* empty = new C3DScene;
+  const float box[6] = {0, 0, 0, 2, 0, 0};
+  empty->GetCustomData().SetBinary(FCC("TGBX"), box, sizeof box);
+  view.SetScene(empty, 0);
+  DeleteMe(empty);
+  C3DTPoint<float> min, max, centre;
+  EXPECT_TRUE(view.GetBBox(false, min, max, centre, 0, 0));
+  EXPECT_EQ(centre, C3DTPoint<float>(1, 0, 0));
+  DeleteMe(scene);
 }
 
 TEST_F(View3D, ViewFlagsOfTheProfile) {

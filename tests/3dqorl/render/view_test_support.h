@@ -5,6 +5,8 @@
 
 #include <GL/glew.h>
 
+#include <vector>
+
 #include "3dqorl/render/view_3d.h"
 
 namespace viewtest {
@@ -13,6 +15,8 @@ class FakeRenderer : public C3DClearRenderer {
  public:
   using C3DClearRenderer::C3DClearRenderer;
   static inline int flushes = 0, renders = 0;
+  // The ids of the nodes the last flush was told were deleted.
+  static inline std::vector<unsigned long long> deleted;
   void RenderScene(bool, C3DNodeIdTable*) override {
     ++renders;
     GLint viewport[4] = {};
@@ -27,7 +31,12 @@ class FakeRenderer : public C3DClearRenderer {
     glDisable(GL_SCISSOR_TEST);
     m_view->DrawGDI();
   }
-  unsigned int FlushScene(bool, C3DNodeIdTable*) override { return unsigned(++flushes); }
+  unsigned int FlushScene(bool, C3DNodeIdTable* gone) override {
+    deleted.clear();
+    for (unsigned int pos = gone != nullptr ? gone->GetFirst() : kHashEndPosition; pos != kHashEndPosition;)
+      deleted.push_back(gone->GetNext(pos));
+    return unsigned(++flushes);
+  }
 };
 
 inline C3DRendererBase* MakeFake(C3DView* view, unsigned int rendererClass) { return new FakeRenderer(view, rendererClass); }
