@@ -79,7 +79,9 @@ float C3DCameraManager::GetOrbitConfidence() const { return float(std::fabs(RowO
 
 void C3DCameraManager::SetFov(float degrees) { m_fov = degrees < kMinFov ? kMinFov : std::fmin(kMaxFov, degrees); }
 
-void C3DCameraManager::SetOrthoZoom(float zoom) { m_orthoZoom = std::fmin(kMaxOrthoZoom, std::fmax(kMinOrthoZoom, zoom)); }
+void C3DCameraManager::SetOrthoZoom(float zoom) {
+  m_orthoZoom = std::fmin(kMaxOrthoZoom, std::fmax(kMinOrthoZoom, zoom));
+}
 
 bool C3DCameraManager::ComputeViewFromLookAt(const Vector& eyeF, const Vector& center, const Vector& upF) {
   const D3 eye(eyeF), up(upF);
@@ -206,13 +208,27 @@ C3DCameraManager::Matrix C3DCameraManager::AlignToView(_RVIEW_FLAG flag) {
   const D3 upRef(GetUpRefAxis()), dirRef(GetDirRefAxis()), x(1, 0, 0);
   D3 f;
   switch (flag) {
-    case RVIEW_LEFT: m_right = dirRef.F(), m_up = upRef.F(), f = D3(-1, 0, 0); break;
-    case RVIEW_RIGHT: m_right = dirRef.F(), m_up = upRef.F(), f = D3(1, 0, 0); break;
-    case RVIEW_TOP: m_right = x.F(), m_up = dirRef.F(), f = -upRef; break;
-    case RVIEW_BOTTOM: m_right = x.F(), m_up = (-dirRef).F(), f = upRef; break;
-    case RVIEW_FRONT: m_right = x.F(), m_up = upRef.F(), f = -dirRef; break;
-    case RVIEW_BACK: m_right = (-x).F(), m_up = upRef.F(), f = dirRef; break;
-    default: f = h > 1e-15 ? toTarget * (1.0 / h) : toTarget; break;
+    case RVIEW_LEFT:
+      m_right = dirRef.F(), m_up = upRef.F(), f = D3(-1, 0, 0);
+      break;
+    case RVIEW_RIGHT:
+      m_right = dirRef.F(), m_up = upRef.F(), f = D3(1, 0, 0);
+      break;
+    case RVIEW_TOP:
+      m_right = x.F(), m_up = dirRef.F(), f = -upRef;
+      break;
+    case RVIEW_BOTTOM:
+      m_right = x.F(), m_up = (-dirRef).F(), f = upRef;
+      break;
+    case RVIEW_FRONT:
+      m_right = x.F(), m_up = upRef.F(), f = -dirRef;
+      break;
+    case RVIEW_BACK:
+      m_right = (-x).F(), m_up = upRef.F(), f = dirRef;
+      break;
+    default:
+      f = h > 1e-15 ? toTarget * (1.0 / h) : toTarget;
+      break;
   }
   m_eye = (D3(m_target) - f * h).F();
   ComputeViewFromLookAt(m_eye, m_target, m_up);
@@ -243,8 +259,10 @@ void C3DCameraManager::UpdateOrbitRotationDirection() {
     return;
   }
   const double d = RowOf(m_view, 1).Dot(GetUpRefAxis());
-  if (d < -0.5) m_orbitDirection = -1;
-  else if (d > 0.5) m_orbitDirection = 1;
+  if (d < -0.5)
+    m_orbitDirection = -1;
+  else if (d > 0.5)
+    m_orbitDirection = 1;
 }
 
 C3DCameraManager::Matrix C3DCameraManager::SetViewFromMatrix(const Matrix& m, const Vector& target, bool resetOffset) {
@@ -265,7 +283,7 @@ C3DCameraManager::Matrix C3DCameraManager::SetViewFromMatrix(const Matrix& m, co
 }
 
 C3DCameraManager::Matrix C3DCameraManager::SetSmoothView(const Vector& eye, const Vector& target, const Vector& offset,
-                                                          float t) {
+                                                         float t) {
   m_eye = (D3(m_eye) + (D3(eye) - D3(m_eye)) * t).F();
   m_target = (D3(m_target) + (D3(target) - D3(m_target)) * t).F();
   m_offset = (D3(m_offset) + (D3(offset) - D3(m_offset)) * t).F();

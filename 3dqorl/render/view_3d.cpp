@@ -79,8 +79,8 @@ C3DView::C3DView() {
   m_settings.background = CRGBColor(128, 128, 128);
   m_settings.light = CRGBColor(192, 192, 192);
   const unsigned int v = unsigned((GetTickCount64() * 0x1FFFFFull) & 0xFFFFFFFFull);
-  C3DMaterial* materials[] = {&m_selectionMaterial, &m_wireCameraMaterial, &m_wireLightMaterial,
-                              &m_wireframeMaterial, &m_vertexColorMaterial};
+  C3DMaterial* materials[] = {&m_selectionMaterial, &m_wireCameraMaterial, &m_wireLightMaterial, &m_wireframeMaterial,
+                              &m_vertexColorMaterial};
   for (unsigned int k = 0; k < 5; ++k) materials[k]->SetMaterialID(m_guids, v + k * 0x1FFFFF - 1);
   const CRGBColor green(0, 255, 128);
   for (C3DMaterial* m : {&m_selectionMaterial, &m_wireframeMaterial}) {
@@ -104,7 +104,8 @@ C3DView::~C3DView() {
 // Settings and flags
 
 unsigned long long C3DView::LoadViewModeSettings(GlViewMode mode) {
-  if ((mode != 0 && (mode & GLVIEW_MODE_MASK) == 0) || GetApplicationProfile() == nullptr) return GLVIEW_DEFAULT_FLAGS;
+  if ((mode != 0 && (unsigned(mode) & GLVIEW_MODE_MASK) == 0) || GetApplicationProfile() == nullptr)
+    return GLVIEW_DEFAULT_FLAGS;
   const unsigned int version = unsigned(ProfileInt(L"version", 0));
   unsigned long long value = GLVIEW_DEFAULT_FLAGS, extra = 0;
   GetProfileLongUInt(kSection, L"viewmode", value, GLVIEW_DEFAULT_FLAGS);
@@ -122,7 +123,7 @@ unsigned long long C3DView::LoadViewModeSettings(GlViewMode mode) {
 }
 
 void C3DView::SaveViewModeSettings(GlViewMode mode) {
-  if (IsDrawingFlagSet(GLDRAW_OFFSCREEN) || (mode != 0 && (mode & GLVIEW_MODE_MASK) == 0)) return;
+  if (IsDrawingFlagSet(GLDRAW_OFFSCREEN) || (mode != 0 && (unsigned(mode) & GLVIEW_MODE_MASK) == 0)) return;
   WriteProfileInt(L"version", int(kViewModeVersion));
   m_settings.viewFlags |= GLVIEW_TRANSPARENCY;
   WriteProfileLongUInt(kSection, L"viewmode", m_settings.viewFlags);
@@ -196,9 +197,12 @@ void C3DView::SetViewSettings(const GlViewSettings& s) {
 
 void C3DView::Brightness(int step) {
   float& b = m_settings.brightness;
-  if (step == 0) b = 1.0f;
-  else if (step > 0) b *= 1.3f;
-  else b /= 1.3f;
+  if (step == 0)
+    b = 1.0f;
+  else if (step > 0)
+    b *= 1.3f;
+  else
+    b /= 1.3f;
   b = std::clamp(b, 0.0001f, 10000.0f);
   UpdateView(0);
 }
@@ -241,9 +245,12 @@ void C3DView::UpdateView(unsigned int flags) {
   }
   AdjustViewFlags();
   if (!IsDrawingFlagSet(GLDRAW_OFFSCREEN) && (m_settings.viewFlags & GLVIEW_DEFERRED_UPDATE)) {
-    if (flags & GLUPDATE_RESUME) m_settings.viewFlags &= ~GLVIEW_UPDATES_SUSPENDED;
-    else if (m_lastPoll == 0xFFFFFFFFu) m_settings.viewFlags |= GLVIEW_UPDATES_SUSPENDED;
-    else m_lastPoll = unsigned(GetTickCount64());
+    if (flags & GLUPDATE_RESUME)
+      m_settings.viewFlags &= ~GLVIEW_UPDATES_SUSPENDED;
+    else if (m_lastPoll == 0xFFFFFFFFu)
+      m_settings.viewFlags |= GLVIEW_UPDATES_SUSPENDED;
+    else
+      m_lastPoll = unsigned(GetTickCount64());
   }
   if ((flags & GLUPDATE_FLUSH_ALL) || m_flushPending) {
     m_flushPending = 1;
@@ -325,8 +332,10 @@ bool C3DView::GetBBox(bool selectedOnly, C3DTPoint<float>& min, C3DTPoint<float>
                       unsigned int options, unsigned int kinds) const {
   if (m_scene == nullptr) return false;
   C3DNodeArray nodes;
-  if (selectedOnly) m_scene->GetSelectedNodes(nullptr, nodes, ~0u);
-  else nodes.Add(m_scene->GetRoot());
+  if (selectedOnly)
+    m_scene->GetSelectedNodes(nullptr, nodes, ~0u);
+  else
+    nodes.Add(m_scene->GetRoot());
   const int t = m_scene->GetCurrentTime();
   const bool ghost = (m_settings.viewFlags & GLVIEW_GHOST_HIDDEN) && !(m_settings.viewFlags & GLVIEWMODE_WIREFRAME);
   bool any = false;
@@ -482,8 +491,10 @@ void C3DView::OnPaint() {
   } catch (...) {
     // Painting never lets a rendering failure through.
   }
-  if (IsDrawingFlagSet(GLDRAW_REFINE_PENDING)) SetDrawingFlag(GLDRAW_REFINE_PENDING, false);
-  else m_lastPaint = unsigned(GetTickCount64());
+  if (IsDrawingFlagSet(GLDRAW_REFINE_PENDING))
+    SetDrawingFlag(GLDRAW_REFINE_PENDING, false);
+  else
+    m_lastPaint = unsigned(GetTickCount64());
   UnlockWindow();
   Deactivate();
 }
@@ -534,8 +545,10 @@ void C3DView::Activate() const {
 void C3DView::Deactivate() const {
   if (m_activations == 0) return;
   if (--m_activations == 0) {
-    if (m_savedContext != nullptr) wglMakeCurrent(m_savedDC, m_savedContext);
-    else wglMakeCurrent(nullptr, nullptr);
+    if (m_savedContext != nullptr)
+      wglMakeCurrent(m_savedDC, m_savedContext);
+    else
+      wglMakeCurrent(nullptr, nullptr);
     m_savedDC = nullptr, m_savedContext = nullptr;
   }
 }
@@ -560,9 +573,21 @@ int C3DView::CreateMultiSampleGLContext() {
     int format = 0;
     UINT count = 0;
     for (;;) {
-      const int attributes[] = {WGL_SUPPORT_OPENGL_ARB, 1, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
-                                WGL_DEPTH_BITS_ARB, 24, WGL_DOUBLE_BUFFER_ARB, 1, WGL_SAMPLE_BUFFERS_ARB, 1,
-                                WGL_SAMPLES_ARB, samples, 0};
+      const int attributes[] = {WGL_SUPPORT_OPENGL_ARB,
+                                1,
+                                WGL_COLOR_BITS_ARB,
+                                24,
+                                WGL_ALPHA_BITS_ARB,
+                                8,
+                                WGL_DEPTH_BITS_ARB,
+                                24,
+                                WGL_DOUBLE_BUFFER_ARB,
+                                1,
+                                WGL_SAMPLE_BUFFERS_ARB,
+                                1,
+                                WGL_SAMPLES_ARB,
+                                samples,
+                                0};
       count = 0;
       if (wglChoosePixelFormatARB(m_clientDC->m_hDC, attributes, nullptr, 1, &format, &count) && count != 0) break;
       samples /= 2;
@@ -609,8 +634,7 @@ int C3DView::CreateDefaultGLContext(PIXELFORMATDESCRIPTOR& pfd, CDC* dc, HBITMAP
       }
     }
     if (format == 0) format = 1;
-    if (DescribePixelFormat(dc->m_hDC, format, sizeof pfd, &pfd) != 0 && SetPixelFormat(dc->m_hDC, format, &pfd))
-      break;
+    if (DescribePixelFormat(dc->m_hDC, format, sizeof pfd, &pfd) != 0 && SetPixelFormat(dc->m_hDC, format, &pfd)) break;
     if (!retry) return 0;
     SetDrawingFlag(GLDRAW_ALTERNATIVE_FORMAT, false);
     WriteProfileInt(L"glsettings", int(m_drawingFlags & 0xFFFFFF));
@@ -674,10 +698,27 @@ bool C3DView::InitPBuffer(int width, int height, int depth) {
       !GetGLPlatform()->HasExtension("WGL_ARB_pbuffer"))
     return false;
   CClientDC hidden(m_hiddenWindow);
-  const int attributes[] = {WGL_SUPPORT_OPENGL_ARB, 1, WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_RED_BITS_ARB, 8,
-                            WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8, WGL_ALPHA_BITS_ARB, 8,
-                            WGL_DEPTH_BITS_ARB, 24, WGL_DOUBLE_BUFFER_ARB, 0, WGL_SAMPLE_BUFFERS_ARB, 1,
-                            WGL_SAMPLES_ARB, 1, 0};
+  const int attributes[] = {WGL_SUPPORT_OPENGL_ARB,
+                            1,
+                            WGL_DRAW_TO_PBUFFER_ARB,
+                            1,
+                            WGL_RED_BITS_ARB,
+                            8,
+                            WGL_GREEN_BITS_ARB,
+                            8,
+                            WGL_BLUE_BITS_ARB,
+                            8,
+                            WGL_ALPHA_BITS_ARB,
+                            8,
+                            WGL_DEPTH_BITS_ARB,
+                            24,
+                            WGL_DOUBLE_BUFFER_ARB,
+                            0,
+                            WGL_SAMPLE_BUFFERS_ARB,
+                            1,
+                            WGL_SAMPLES_ARB,
+                            1,
+                            0};
   int format = 0;
   UINT count = 0;
   if (!wglChoosePixelFormatARB(hidden.m_hDC, attributes, nullptr, 1, &format, &count) || count == 0) return false;
@@ -713,8 +754,8 @@ void C3DView::ReleasePBuffer(int keep) {
 bool C3DView::CreateHiddenWindow() {
   if (m_hiddenWindow != nullptr) return true;
   m_hiddenWindow = new CWnd;
-  if (m_hiddenWindow->CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0,
-                               0, nullptr, nullptr))
+  if (m_hiddenWindow->CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                               nullptr, nullptr))
     return true;
   delete m_hiddenWindow;
   m_hiddenWindow = nullptr;
@@ -835,10 +876,14 @@ unsigned char C3DView::ComponentFromIndex(int index, unsigned int bits, unsigned
   static const unsigned char three[] = {0, 36, 73, 109, 146, 182, 219, 255};
   const unsigned int value = (unsigned(index) >> shift) & ((1u << bits) - 1);
   switch (bits) {
-    case 1: return one[value];
-    case 2: return two[value];
-    case 3: return three[value];
-    default: return 0;
+    case 1:
+      return one[value];
+    case 2:
+      return two[value];
+    case 3:
+      return three[value];
+    default:
+      return 0;
   }
 }
 
@@ -941,8 +986,10 @@ CGLRenderingMode::CGLRenderingMode(C3DView* view, unsigned int mode, unsigned in
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    if (mode & MODE_ORTHO_TOP_DOWN) glOrtho(0, width, height, 0, 0, 1);
-    else glOrtho(0, width, 0, height, 0, 1);
+    if (mode & MODE_ORTHO_TOP_DOWN)
+      glOrtho(0, width, height, 0, 0, 1);
+    else
+      glOrtho(0, width, 0, height, 0, 1);
     m_pushed |= 4;
   }
   if (mode & MODE_IDENTITY_MODELVIEW) {

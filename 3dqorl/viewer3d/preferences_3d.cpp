@@ -34,8 +34,7 @@ bool IsProgram(const String& path) {
   if (path.IsEmpty()) return false;
   const std::string host = xHostPath(path);
   struct stat info;
-  return host[0] == '/' && stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         access(host.c_str(), X_OK) == 0;
+  return host[0] == '/' && stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(host.c_str(), X_OK) == 0;
 }
 
 bool IsFile(const String& path) {
@@ -209,8 +208,7 @@ bool C3DPreferences::GetGLViewSettings(const CCustomData& bag, GlViewSettings& s
   return true;
 }
 
-bool C3DPreferences::HasGLViewSettings(const CCustomData& bag, const GlViewSettings& settings,
-                                       unsigned int fileClass) {
+bool C3DPreferences::HasGLViewSettings(const CCustomData& bag, const GlViewSettings& settings, unsigned int fileClass) {
   CCustomData group, entry;
   unsigned int version = 0;
   return bag.GetCustomData(SettingsBagKey(settings), group) && group.GetCustomData(ClassKey(fileClass), entry) &&
@@ -297,9 +295,9 @@ String C3DPreferences::GetMayaPath(bool& found, bool checkDate) const {
   }
   std::vector<wchar_t> buffer(kMachineValueUnits + 1, L'\0');
   DWORD type = 0, size = DWORD(kMachineValueUnits * sizeof(wchar_t));
-  const bool read = RegQueryValueEx(key, L"MAYA", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
-                        ERROR_SUCCESS &&
-                    (type == REG_SZ || type == REG_EXPAND_SZ);
+  const bool read =
+      RegQueryValueEx(key, L"MAYA", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ);
   RegCloseKey(key);
   const String machine = read ? String(buffer.data()) : String();
   if (IsProgram(machine)) {

@@ -57,8 +57,8 @@ std::atomic<CGLPlatform*> gPlatform{nullptr};
 EGLDisplay Display() {
   if (gTried) return gDisplay;
   gTried = true;
-  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (getPlatformDisplay == nullptr) return EGL_NO_DISPLAY;
   EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major = 0, minor = 0;
@@ -196,8 +196,10 @@ BOOL CGLPlatform::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR
   if (PbufferOfDc(dc) != nullptr) return FALSE;
   const int current = FormatOf(dc);
   if (current != 0) return current == format;
-  if (HWND hwnd = WindowFromDC(dc)) gWindowFormats[hwnd] = format;
-  else gDcFormats[uintptr_t(dc)] = format;
+  if (HWND hwnd = WindowFromDC(dc))
+    gWindowFormats[hwnd] = format;
+  else
+    gDcFormats[uintptr_t(dc)] = format;
   return TRUE;
 }
 
@@ -236,8 +238,12 @@ HGLRC CGLPlatform::CreateContext(HDC dc) {
   const int format = FormatOf(dc);
   if (!ValidFormat(format)) return nullptr;
   eglBindAPI(EGL_OPENGL_API);
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               4,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               5,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                EGL_NONE};
   EGLContext egl = eglCreateContext(gDisplay, gConfigs[size_t(format - 1)], EGL_NO_CONTEXT, attributes);
   if (egl == EGL_NO_CONTEXT) egl = eglCreateContext(gDisplay, gConfigs[size_t(format - 1)], EGL_NO_CONTEXT, nullptr);
@@ -336,19 +342,38 @@ BOOL CGLPlatform::ChoosePixelFormatARB(HDC, const int* ia, const float*, UINT ma
   std::vector<EGLint> egl = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT};
   for (const int* a = ia; a != nullptr && a[0] != 0; a += 2) {
     switch (a[0]) {
-      case WGL_COLOR_BITS_ARB: colour = a[1]; break;
-      case WGL_RED_BITS_ARB: red = a[1]; break;
-      case WGL_GREEN_BITS_ARB: green = a[1]; break;
-      case WGL_BLUE_BITS_ARB: blue = a[1]; break;
-      case WGL_ALPHA_BITS_ARB: alpha = a[1]; break;
-      case WGL_DEPTH_BITS_ARB: egl.insert(egl.end(), {EGL_DEPTH_SIZE, a[1]}); break;
-      case WGL_STENCIL_BITS_ARB: egl.insert(egl.end(), {EGL_STENCIL_SIZE, a[1]}); break;
-      case WGL_SAMPLE_BUFFERS_ARB: egl.insert(egl.end(), {EGL_SAMPLE_BUFFERS, a[1]}); break;
-      case WGL_SAMPLES_ARB: egl.insert(egl.end(), {EGL_SAMPLES, a[1]}); break;
+      case WGL_COLOR_BITS_ARB:
+        colour = a[1];
+        break;
+      case WGL_RED_BITS_ARB:
+        red = a[1];
+        break;
+      case WGL_GREEN_BITS_ARB:
+        green = a[1];
+        break;
+      case WGL_BLUE_BITS_ARB:
+        blue = a[1];
+        break;
+      case WGL_ALPHA_BITS_ARB:
+        alpha = a[1];
+        break;
+      case WGL_DEPTH_BITS_ARB:
+        egl.insert(egl.end(), {EGL_DEPTH_SIZE, a[1]});
+        break;
+      case WGL_STENCIL_BITS_ARB:
+        egl.insert(egl.end(), {EGL_STENCIL_SIZE, a[1]});
+        break;
+      case WGL_SAMPLE_BUFFERS_ARB:
+        egl.insert(egl.end(), {EGL_SAMPLE_BUFFERS, a[1]});
+        break;
+      case WGL_SAMPLES_ARB:
+        egl.insert(egl.end(), {EGL_SAMPLES, a[1]});
+        break;
       case WGL_SUPPORT_OPENGL_ARB:
         if (a[1] == 0) return FALSE;
         break;
-      default: break;  // every surface kind is a pbuffer here
+      default:
+        break;  // every surface kind is a pbuffer here
     }
   }
   if (colour >= 0 && red < 0) red = green = blue = colour / 3;
@@ -426,8 +451,11 @@ BOOL CGLPlatform::QueryPbufferARB(HPBUFFERARB handle, int attribute, int* value)
   std::lock_guard guard(gLock);
   const auto it = gPbuffers.find(uintptr_t(handle));
   if (it == gPbuffers.end() || value == nullptr) return FALSE;
-  if (attribute == WGL_PBUFFER_WIDTH_ARB) *value = it->second->surface.width;
-  else if (attribute == WGL_PBUFFER_HEIGHT_ARB) *value = it->second->surface.height;
-  else return FALSE;
+  if (attribute == WGL_PBUFFER_WIDTH_ARB)
+    *value = it->second->surface.width;
+  else if (attribute == WGL_PBUFFER_HEIGHT_ARB)
+    *value = it->second->surface.height;
+  else
+    return FALSE;
   return TRUE;
 }

@@ -1,12 +1,11 @@
 // What every renderer inherits: the texture switch, material changes and
 // the per-frame tables of transparent materials and objects.
-#include "3dqorl/render/renderer_base.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
 #include "tests/3dqorl/scene/scene_archive_support.h"

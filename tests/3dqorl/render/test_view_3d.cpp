@@ -2,8 +2,6 @@
 // with a scripted platform, the activation discipline, off-screen capture
 // rendered by Mesa and read back, deferred updates, the section display's
 // suspended overlays and the view flags in the profile.
-#include "3dqorl/render/view_3d.h"
-
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,12 +9,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
-#include "tests/3dqorl/scene/scene_archive_support.h"
-#include "view_test_support.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/profile_utils.h"
+#include "tests/3dqorl/scene/scene_archive_support.h"
+#include "view_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace viewtest;
@@ -92,8 +91,10 @@ struct WindowView {
     created = view->CreateEx(0, cs.lpszClass, L"view", WS_POPUP | cs.style, 0, 0, 64, 48, nullptr, nullptr);
   }
   ~WindowView() {
-    if (created) view->DestroyWindow();
-    else delete view;
+    if (created)
+      view->DestroyWindow();
+    else
+      delete view;
   }
 };
 
@@ -339,8 +340,8 @@ TEST(RendererHelpers, TextureSizesAndPaletteComponents) {
   struct Size {
     int n, rounded;
   };
-  for (const Size& c : {Size{-1, 0}, Size{0, 0}, Size{1, 4}, Size{3, 4}, Size{5, 8}, Size{4096, 4096},
-                        Size{4097, 8192}, Size{100000, 8192}})
+  for (const Size& c : {Size{-1, 0}, Size{0, 0}, Size{1, 4}, Size{3, 4}, Size{5, 8}, Size{4096, 4096}, Size{4097, 8192},
+                        Size{100000, 8192}})
     EXPECT_EQ(RoundToTextureSize(c.n), c.rounded) << c.n;
   std::vector<int> three, two, one, other;
   for (int i = 0; i < 8; ++i) three.push_back(C3DView::ComponentFromIndex(i, 3, 0));

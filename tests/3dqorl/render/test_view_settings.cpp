@@ -22,8 +22,8 @@ TEST(ViewFlags, OlderVersionsConvert) {
       {5, 0x7, 0x100003},                           // with old bit 0
       {5, 0x1, 0x1},                                // wireframe
       {5, 0x1ull | (1ull << 32), 0x1000000000001},  // single light kept
-      {5, 0x2 | 0x10 | 0x200 | 0x400 | 0x800, 0x2 | GLVIEW_TRANSPARENCY | GLVIEW_TEXTURE | GLVIEW_VERTEX_COLORS |
-                                                    GLVIEW_SPEC_NORMALS},
+      {5, 0x2 | 0x10 | 0x200 | 0x400 | 0x800,
+       0x2 | GLVIEW_TRANSPARENCY | GLVIEW_TEXTURE | GLVIEW_VERTEX_COLORS | GLVIEW_SPEC_NORMALS},
       {5, 0x0, GLVIEW_DEFAULT_FLAGS},  // no mode: the default
       {5, 1ull << 32, GLVIEW_DEFAULT_FLAGS},
   };
@@ -84,11 +84,10 @@ TEST(PlaneSection, IncompleteAndMissingItems) {
 
   // An item with a short position counts not; no item left is none.
   CCustomData shortItem;
-  Load(shortItem,
-       Record(FCC("SECT"), CCustomData::typeCustomData,
-              Record(0, CCustomData::typeCustomData,
-                     Concat({Record(FCC("ANGL"), CCustomData::typeBinary, Concat({F32(1), F32(2), F32(3)})),
-                             Record(FCC("POS "), CCustomData::typeBinary, Concat({F32(1), F32(2)}))}))));
+  Load(shortItem, Record(FCC("SECT"), CCustomData::typeCustomData,
+                         Record(0, CCustomData::typeCustomData,
+                                Concat({Record(FCC("ANGL"), CCustomData::typeBinary, Concat({F32(1), F32(2), F32(3)})),
+                                        Record(FCC("POS "), CCustomData::typeBinary, Concat({F32(1), F32(2)}))}))));
   EXPECT_EQ(C3DPlaneSection::Load(shortItem), nullptr);
   CCustomData none;
   EXPECT_EQ(C3DPlaneSection::Load(none), nullptr);

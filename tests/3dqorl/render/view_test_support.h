@@ -39,6 +39,8 @@ class FakeRenderer : public C3DClearRenderer {
   }
 };
 
-inline C3DRendererBase* MakeFake(C3DView* view, unsigned int rendererClass) { return new FakeRenderer(view, rendererClass); }
+inline C3DRendererBase* MakeFake(C3DView* view, unsigned int rendererClass) {
+  return new FakeRenderer(view, rendererClass);
+}
 
 }  // namespace viewtest

@@ -1,12 +1,11 @@
 // The GL platform over EGL: pixel formats, contexts on windows, memory
 // device contexts and pbuffers, rendered with Mesa and read back.
-#include "platform/gl/wgl.h"
-
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/gl/wgl.h"
 #include "platform/win32/window_tree.h"
 
 namespace {
@@ -91,18 +90,42 @@ TEST(GLPlatform, MultisampleFormatsAndPbuffers) {
     bool found;
   };
   for (const Case& c : {Case{8, false}, Case{4, true}, Case{2, true}}) {
-    const int attributes[] = {WGL_SUPPORT_OPENGL_ARB, 1, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
-                              WGL_DEPTH_BITS_ARB, 24, WGL_DOUBLE_BUFFER_ARB, 1, WGL_SAMPLE_BUFFERS_ARB, 1,
-                              WGL_SAMPLES_ARB, c.samples, 0};
+    const int attributes[] = {WGL_SUPPORT_OPENGL_ARB,
+                              1,
+                              WGL_COLOR_BITS_ARB,
+                              24,
+                              WGL_ALPHA_BITS_ARB,
+                              8,
+                              WGL_DEPTH_BITS_ARB,
+                              24,
+                              WGL_DOUBLE_BUFFER_ARB,
+                              1,
+                              WGL_SAMPLE_BUFFERS_ARB,
+                              1,
+                              WGL_SAMPLES_ARB,
+                              c.samples,
+                              0};
     int format = 0;
     UINT count = 0;
     ASSERT_TRUE(wglChoosePixelFormatARB(nullptr, attributes, nullptr, 1, &format, &count));
     EXPECT_EQ(count != 0, c.found) << c.samples;
   }
 
-  const int attributes[] = {WGL_SUPPORT_OPENGL_ARB, 1, WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_RED_BITS_ARB, 8,
-                            WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8, WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB,
-                            24, 0};
+  const int attributes[] = {WGL_SUPPORT_OPENGL_ARB,
+                            1,
+                            WGL_DRAW_TO_PBUFFER_ARB,
+                            1,
+                            WGL_RED_BITS_ARB,
+                            8,
+                            WGL_GREEN_BITS_ARB,
+                            8,
+                            WGL_BLUE_BITS_ARB,
+                            8,
+                            WGL_ALPHA_BITS_ARB,
+                            8,
+                            WGL_DEPTH_BITS_ARB,
+                            24,
+                            0};
   int format = 0;
   UINT count = 0;
   ASSERT_TRUE(wglChoosePixelFormatARB(nullptr, attributes, nullptr, 1, &format, &count));
