@@ -265,12 +265,12 @@ void C3DView::UpdateView(unsigned int flags) {
 void C3DView::AdjustViewFlags() {
   unsigned long long flags = m_settings.viewFlags;
   if (flags == m_previousFlags && m_previousFlags != ~0ull) return;
+  if (m_extraMode == ~0ull) m_extraMode = 0;  // no profile read
   SaveViewModeSettings(GlViewMode(0));
   flags = m_settings.viewFlags;
   const bool sectionNow = (flags & GLVIEW_SECTION) != 0;
   const bool sectionBefore = m_previousFlags == ~0ull || (m_previousFlags & GLVIEW_SECTION) != 0;
   const bool wasUnset = m_previousFlags == ~0ull;
-  if (m_extraMode == ~0ull) m_extraMode = 0;
   if (sectionNow && (wasUnset || !(m_previousFlags & GLVIEW_SECTION))) {
     m_extraMode = flags & GetViewFlagsSuspendMask();
     flags &= ~GetViewFlagsSuspendMask();

@@ -261,6 +261,19 @@ TEST_F(View3D, TheSectionDisplaySuspendsItsOverlays) {
   view.SetViewSettings(s);
   EXPECT_EQ(view.GetViewFlags() & GetViewFlagsSuspendMask(), GLVIEW_FACE_NUMBERS | GLVIEW_LIGHTS);
   EXPECT_EQ(view.GetExtraMode(), 0u);
+
+  // A fresh view whose profile kept suspended overlays shows them again
+  // while the section display is off.
+  profile_.WriteProfileInt(L"Render", L"version", 6);
+  WriteProfileLongUInt(L"Render", L"viewmode", GLVIEW_DEFAULT_FLAGS);
+  WriteProfileLongUInt(L"Render", L"extraMode", GLVIEW_POINT_NUMBERS);
+  C3DView fresh;
+  C3DScene* other = new C3DScene;
+  fresh.SetScene(other, 0);
+  DeleteMe(other);
+  fresh.UpdateView(0);
+  EXPECT_EQ(fresh.GetViewFlags() & GetViewFlagsSuspendMask(), GLVIEW_POINT_NUMBERS);
+  EXPECT_EQ(fresh.GetExtraMode(), 0u);
 }
 
 TEST_F(View3D, FramingClippingAndDeletedNodes) {
