@@ -373,3 +373,100 @@ TEST(RendererHelpers, TextureSizesAndPaletteComponents) {
   EXPECT_FLOAT_EQ(rgba[0], 1.0f);
   EXPECT_FLOAT_EQ(rgba[3], 0.0f);
 }
+
+TEST_F(View3D, RenderingModesPushAndPopTheirState) {
+  C3DView view;
+  ASSERT_EQ(view.CreateMemoryRendering(20, 10, 24), 1);
+  CGLActivate active(&view);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_LIGHTING);
+  glMatrixMode(GL_TEXTURE);
+  {
+    CGLRenderingMode nothing(&view, 0, 0);
+    EXPECT_EQ(nothing.GetPushed(), 0u);
+  }
+  {
+    // The 2D mode of the view: orthographic over the off-screen size.
+    view.SwitchTo2DMode(true, CGLRenderingMode::MODE_ORTHO_TOP_DOWN, 0);
+    view.SwitchTo2DMode(true, 0, 0);  // nested: no second scope
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_TEXTURE);  // the matrix mode in force is kept
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_FLOAT_EQ(projection[0], 2.0f / 20);
+    EXPECT_FLOAT_EQ(projection[5], -2.0f / 10);  // top down
+    view.SwitchTo2DMode(false, 0, 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    view.SwitchTo2DMode(false, 0, 0);
+  }
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  GLfloat projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  EXPECT_FLOAT_EQ(projection[0], 1.0f);
+  {
+    CGLRenderingMode highlight(&view, CGLRenderingMode::MODE_HIGHLIGHT | CGLRenderingMode::MODE_NO_DEPTH_WRITE, 0);
+    EXPECT_EQ(highlight.GetPushed(), 1u);
+    GLint depthFunc = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(depthFunc, GL_EQUAL);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  }
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  active.Deactivate();
+  view.DeleteMemoryRendering();
+}
+
+TEST_F(View3D, SettingsRecordsApplyWhatTheirMaskSelects) {
+  C3DView view;
+  GlViewSettings s = view.GetViewSettings();
+  EXPECT_TRUE(s.IsFlagsSet(GlViewSettings::GLVS_INITIAL_CAMERA));
+  // Colours from the profile (Windows colour values 0x00BBGGRR).
+  EXPECT_EQ(view.GetViewSettings().background, CRGBColor(128, 128, 128));
+  EXPECT_EQ(view.GetViewSettings().wireframe, CRGBColor(255, 0, 0));
+
+  s.changeMask = GlViewSettings::GLVS_APPLY_CAMERA | GlViewSettings::GLVS_APPLY_CAMERA_NODE |
+                 GlViewSettings::GLVS_APPLY_SECTIONS | GlViewSettings::GLVS_APPLY_SELECTION_COLOR;
+  s.camera.SetFov(70);
+  s.cameraNode = 42;
+  s.sections = new C3DPlaneSection::Array;
+  s.sections->Add(C3DPlaneSection());
+  s.selection = CRGBColor(1, 2, 3);
+  s.background = CRGBColor(9, 9, 9);  // not in the mask
+  view.SetViewSettings(s);
+  const GlViewSettings& v = view.GetViewSettings();
+  EXPECT_EQ(v.camera.GetFov(), 70.0f);
+  EXPECT_EQ(unsigned(v.direction), 7u);
+  EXPECT_FALSE(v.IsFlagsSet(GlViewSettings::GLVS_INITIAL_CAMERA));
+  EXPECT_EQ(v.cameraNode, 42);
+  ASSERT_NE(v.sections, nullptr);
+  EXPECT_NE(v.sections, s.sections);
+  EXPECT_EQ(v.selection, CRGBColor(1, 2, 3));
+  EXPECT_EQ(view.GetSelectionMaterial().GetDiffuseColor(0, false), CRGBColor(1, 2, 3));
+  EXPECT_EQ(v.background, CRGBColor(128, 128, 128));
+
+  // Without the camera-node bit the node goes; without sections they go.
+  s.changeMask = GlViewSettings::GLVS_APPLY_SECTIONS | GlViewSettings::GLVS_APPLY_DIRECTION;
+  delete s.sections;
+  s.sections = nullptr;
+  s.direction = C3DCameraManager::RVIEW_TOP;
+  view.SetViewSettings(s);
+  EXPECT_EQ(v.cameraNode, -1);
+  EXPECT_EQ(v.sections, nullptr);
+  EXPECT_EQ(unsigned(v.direction), 3u);
+  C3DTVector<float> down = v.camera.GetDirAxis();
+  EXPECT_NEAR(down.z, 1.0f, 1e-5);  // looking down from above
+
+  // Brightness steps by 1.3, held within its range; 0 resets.
+  view.Brightness(1);
+  EXPECT_FLOAT_EQ(v.brightness, 1.3f);
+  for (int i = 0; i < 100; ++i) view.Brightness(1);
+  EXPECT_FLOAT_EQ(v.brightness, 10000.0f);
+  view.Brightness(0);
+  EXPECT_FLOAT_EQ(v.brightness, 1.0f);
+  view.Brightness(-1);
+  EXPECT_FLOAT_EQ(v.brightness, 1.0f / 1.3f);
+}
