@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "3dqorl/objects/base_object.h"
+#include "3dqorl/objects/camera.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -150,6 +151,57 @@ void C3DView::SetView(C3DCameraManager::_RVIEW_FLAG direction, bool redraw) {
   m_settings.camera.AlignToView(direction);
   m_settings.direction = direction;
   if (redraw && m_hWnd != nullptr) Invalidate(FALSE);
+}
+
+bool C3DView::LoadCamera(C3DSceneNode* node, float smoothing) {
+  C3DBaseObject* object = node != nullptr ? node->GetBaseObject() : nullptr;
+  if (object == nullptr || m_scene == nullptr ||
+      (object->GetKindOf() != OBJECT_KIND_CAMERA && object->GetKindOf() != OBJECT_KIND_POI))
+    return false;
+  C3DTPoint<float> min, max, centre;
+  GetBBox(false, min, max, centre, 128, OBJECT_KIND_CAMERA | OBJECT_KIND_LIGHT);
+  m_settings.cameraNode = (long long)node->GetNodeID();
+  C3DCameraManager& camera = m_settings.camera;
+  C3DCameraManager saved;
+  C3DCustomDataHelper helper(object);
+  if (helper.GetCameraMgr(saved)) {
+    camera.SetProjectionMode(saved.GetProjectionMode());
+    camera.SetOrthoZoom(saved.GetOrthoZoom());
+    camera.SetSmoothView(saved.GetEye(), saved.GetTarget(false), saved.GetTargetOffset(), smoothing);
+  } else {
+    // The node's transform: the eye at its translation, looking down its
+    // negated Z axis.
+    C4x4TMatrix<float> tm;
+    node->GetNodeTM(m_scene->GetCurrentTime(), tm, true);
+    C3DTVector<float> axes[3];
+    for (int c = 0; c < 3; ++c) {
+      axes[c] = C3DTVector<float>(tm.m[0][c], tm.m[1][c], tm.m[2][c]);
+      axes[c].Normalize();
+    }
+    const C3DTVector<float> eye(tm.m[0][3], tm.m[1][3], tm.m[2][3]);
+    C3DTVector<float> target;
+    C3DTPoint<float> cg;
+    auto* cameraObject = dynamic_cast<C3DCamera*>(object);
+    C3DSceneNode* targetNode = cameraObject != nullptr && cameraObject->HasTarget()
+                                   ? m_scene->GetNodeByID(cameraObject->GetTarget(), false)
+                                   : nullptr;
+    if (targetNode != nullptr && targetNode->GetCG(m_scene->GetCurrentTime(), cg)) {
+      target = C3DTVector<float>(cg.x, cg.y, cg.z);
+    } else {
+      const float d = float(C3DTVector<float>(centre.x - eye.x, centre.y - eye.y, centre.z - eye.z).Length());
+      target = C3DTVector<float>(eye.x - axes[2].x * d, eye.y - axes[2].y * d, eye.z - axes[2].z * d);
+    }
+    C4x4TMatrix<float> m;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) m.m[r][c] = axes[r][c];
+      m.m[r][3] = -eye[r];
+    }
+    camera.SetSmoothViewFromMatrix(m, target, smoothing);
+  }
+  GlViewSettings own(m_settings);
+  own.changeMask = 0x10003;
+  SetViewSettings(own);
+  return true;
 }
 
 void C3DView::SetViewSettings(const GlViewSettings& s) {

@@ -79,6 +79,9 @@ class C3DView : public CView {
   void SaveViewModeSettings(GlViewMode mode);
   void LoadDefaultSettings();
   void SetView(C3DCameraManager::_RVIEW_FLAG direction, bool redraw);
+  // Looks through a camera or point-of-interest node, moving the fraction
+  // smoothing of the way there; false for other nodes.
+  bool LoadCamera(C3DSceneNode* node, float smoothing);
   void Brightness(int step);
   void SetBackgroundColor(unsigned char r, unsigned char g, unsigned char b);
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/objects/camera.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/services/app_profile.h"
@@ -469,4 +471,47 @@ TEST_F(View3D, SettingsRecordsApplyWhatTheirMaskSelects) {
   EXPECT_FLOAT_EQ(v.brightness, 1.0f);
   view.Brightness(-1);
   EXPECT_FLOAT_EQ(v.brightness, 1.0f / 1.3f);
+}
+
+TEST_F(View3D, LookingThroughCameraNodes) {
+  C3DView view;
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"mesh", scenetest::Triangle());
+  C3DSceneNode* dummy = scenetest::Add(*scene, nullptr, L"dummy", scenetest::Triangle());
+  view.SetScene(scene, 0);
+  EXPECT_FALSE(view.LoadCamera(dummy, 1.0f));
+  EXPECT_FALSE(view.LoadCamera(nullptr, 1.0f));
+
+  // A camera at (0, -10, 0) looking along +Y (its negated Z axis).
+  C3DSceneNode* node = scenetest::Add(*scene, nullptr, L"camera", new C3DCamera);
+  auto* key = static_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix));
+  C4x4TMatrix<float> tm;
+  const float columns[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) tm[r][c] = columns[c][r];
+  tm[1][3] = -10;
+  key->SetMatrix(tm);
+  const int flushes = FakeRenderer::flushes;
+  ASSERT_TRUE(view.LoadCamera(node, 1.0f));
+  const GlViewSettings& s = view.GetViewSettings();
+  EXPECT_EQ(s.cameraNode, (long long)node->GetNodeID());
+  EXPECT_NEAR(s.camera.GetEye().y, -10, 1e-4);
+  EXPECT_NEAR(s.camera.GetDirAxis().y, -1, 1e-5);  // back axis: toward the eye
+  EXPECT_NEAR(s.camera.GetUpAxis().z, 1, 1e-5);
+  EXPECT_EQ(unsigned(s.direction), 7u);
+  EXPECT_GT(FakeRenderer::flushes, flushes);  // applied with a flush
+
+  // A saved camera manager wins over the transform.
+  C3DCameraManager saved;
+  saved.ResetOrbitAxis(C3DCameraManager::UP_AXIS_Z, true);
+  saved.SetEyeFromTargetDistance(C3DTVector<float>(0, 0, 0), 5);
+  saved.AlignToView(C3DCameraManager::RVIEW_LEFT);
+  saved.SetProjectionMode(C3DCameraManager::PROJECTION_ORTHOGRAPHIC);
+  saved.SetOrthoZoom(3);
+  C3DCustomDataHelper(node->GetBaseObject()).SetCameraMgr(saved);
+  ASSERT_TRUE(view.LoadCamera(node, 1.0f));
+  EXPECT_EQ(view.GetViewSettings().camera.GetProjectionMode(), C3DCameraManager::PROJECTION_ORTHOGRAPHIC);
+  EXPECT_EQ(view.GetViewSettings().camera.GetOrthoZoom(), 3.0f);
+  EXPECT_NEAR(view.GetViewSettings().camera.GetEye().x, 5, 1e-4);
+  DeleteMe(scene);
 }
