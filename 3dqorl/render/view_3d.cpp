@@ -380,6 +380,23 @@ C3DSceneNode* C3DView::GetNodeByID(unsigned long long id) const {
   return m_nodeIds.Find(id, node) ? node : nullptr;
 }
 
+int C3DView::ApplySelection(const C3DNodeArray& nodes, GLSelectMode mode, unsigned int kinds,
+                            _SCENE_NODE_FLAGS flag, bool) {
+  if (m_scene == nullptr) return 0;
+  if (mode == SELECT_REPLACE) {
+    // With no nodes this is what the select-none command does.
+    m_scene->SelectNone();
+  }
+  for (int i = 0; i < nodes.GetSize(); ++i) {
+    C3DSceneNode* node = nodes[i];
+    if (node == nullptr || (node->GetObjectKindOf() & kinds) == 0) continue;
+    if (mode == SELECT_TOGGLE) node->SetFlags(flag, !node->IsFlagSet(flag));
+    else node->SetFlags(flag, mode != SELECT_REMOVE);
+  }
+  C3DNodeArray flagged;
+  return m_scene->GetNodesByFlags(nullptr, flag, true, 0, false, flagged, false, true, kinds);
+}
+
 bool C3DView::GetBBox(bool selectedOnly, C3DTPoint<float>& min, C3DTPoint<float>& max, C3DTPoint<float>& centre,
                       unsigned int options, unsigned int kinds) const {
   if (m_scene == nullptr) return false;

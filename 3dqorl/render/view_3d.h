@@ -109,6 +109,15 @@ class C3DView : public CView {
   // (of the selection with 0x80000) fills the view.
   void AdjustViewClipping(unsigned int flags);
   C3DSceneNode* GetNodeByID(unsigned long long id) const;
+
+  // --- selection -----------------------------------------------------------
+  enum GLSelectMode : unsigned int { SELECT_REPLACE = 1, SELECT_TOGGLE = 2, SELECT_REMOVE = 4 };
+  // Sets (toggles, clears) flag on the nodes whose object kind has a bit of
+  // kinds; replacing clears the scene's selection first, or with no nodes
+  // selects none. The count of the scene's nodes of those kinds with flag.
+  // The viewer frame's selection events (notify) come with the frame.
+  int ApplySelection(const C3DNodeArray& nodes, GLSelectMode mode, unsigned int kinds, _SCENE_NODE_FLAGS flag,
+                     bool notify);
   C3DSceneNode* const* GetInstancesByID(C3DSceneNode* node, unsigned int& count) {
     return m_instances.GetInstancesByID(node, count);
   }

@@ -515,3 +515,40 @@ TEST_F(View3D, LookingThroughCameraNodes) {
   EXPECT_NEAR(view.GetViewSettings().camera.GetEye().x, 5, 1e-4);
   DeleteMe(scene);
 }
+
+TEST_F(View3D, ApplyingASelection) {
+  C3DView view;
+  C3DScene* scene = new C3DScene;
+  C3DSceneNode* a = scenetest::Add(*scene, nullptr, L"a", scenetest::Triangle());
+  C3DSceneNode* b = scenetest::Add(*scene, nullptr, L"b", scenetest::Triangle());
+  C3DSceneNode* camera = scenetest::Add(*scene, nullptr, L"c", new C3DCamera);
+  view.SetScene(scene, 0);
+  C3DNodeArray nodes;
+  nodes.Add(a);
+  nodes.Add(camera);
+  struct Step {
+    C3DView::GLSelectMode mode;
+    unsigned int kinds;
+    bool a, b, camera;
+    int count;
+  };
+  // Polygon objects only, then every kind.
+  const Step steps[] = {
+      {C3DView::SELECT_REPLACE, OBJECT_KIND_POLYGON, true, false, false, 1},
+      {C3DView::SELECT_TOGGLE, ~0u, false, false, true, 1},
+      {C3DView::SELECT_TOGGLE, ~0u, true, false, false, 1},
+      {C3DView::SELECT_REMOVE, ~0u, false, false, false, 0},
+  };
+  for (const Step& step : steps) {
+    const int count = view.ApplySelection(nodes, step.mode, step.kinds, SCENE_NODE_SELECTED, false);
+    EXPECT_EQ(a->IsFlagSet(SCENE_NODE_SELECTED), step.a);
+    EXPECT_EQ(b->IsFlagSet(SCENE_NODE_SELECTED), step.b);
+    EXPECT_EQ(camera->IsFlagSet(SCENE_NODE_SELECTED), step.camera);
+    EXPECT_EQ(count, step.count);
+  }
+  // Replacing with no nodes selects none.
+  b->SetFlag(SCENE_NODE_SELECTED, true);
+  EXPECT_EQ(view.ApplySelection(C3DNodeArray(), C3DView::SELECT_REPLACE, ~0u, SCENE_NODE_SELECTED, false), 0);
+  EXPECT_FALSE(b->IsFlagSet(SCENE_NODE_SELECTED));
+  DeleteMe(scene);
+}
