@@ -12,6 +12,7 @@
 
 #include "platform/gl/wgl.h"
 #include "platform/win32/window_position.h"
+#include "platform/win32/window_tree.h"
 
 namespace {
 
@@ -115,8 +116,31 @@ bool Resize(Surface& s, int format, int width, int height) {
   return s.egl != EGL_NO_SURFACE;
 }
 
+// Drops the surfaces of windows and memory device contexts that are gone.
+void DropStaleSurfaces() {
+  for (auto it = gWindowSurfaces.begin(); it != gWindowSurfaces.end();) {
+    if (IsWindow(it->first)) {
+      ++it;
+      continue;
+    }
+    eglDestroySurface(gDisplay, it->second.egl);
+    gWindowFormats.erase(it->first);
+    it = gWindowSurfaces.erase(it);
+  }
+  for (auto it = gBitmapSurfaces.begin(); it != gBitmapSurfaces.end();) {
+    if (GetCurrentObject(reinterpret_cast<HDC>(it->first), OBJ_BITMAP) != nullptr) {
+      ++it;
+      continue;
+    }
+    eglDestroySurface(gDisplay, it->second.egl);
+    gDcFormats.erase(it->first);
+    it = gBitmapSurfaces.erase(it);
+  }
+}
+
 // The surface a context draws to on a device context, made when needed.
 Surface* SurfaceFor(HDC dc, int format) {
+  DropStaleSurfaces();
   if (Pbuffer* pbuffer = PbufferOfDc(dc)) return &pbuffer->surface;
   if (HWND hwnd = WindowFromDC(dc)) {
     RECT client{};
