@@ -13,7 +13,6 @@
 
 #include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/host_exchange.h"
-#include "3dqorl/scene/preferences_3d.h"
 #include "3dqorl/scene/scene.h"
 #include "platform/mfc/win_app.h"
 #include "qorltools/files/file_system.h"
@@ -97,16 +96,20 @@ CHostBridgeServices g_services;
 std::atomic<bool> g_mayAsk{true};
 
 // The bridge path lives in the 3D preferences unless a layer above
-// installed its own.
-CXTString<wchar_t> PreferencesMayaPath(bool& found, bool dateCheck) {
-  return C3DPreferences::Get3DPreferences()->GetMayaPath(found, dateCheck);
+// installed its own; without either there is none.
+CXTString<wchar_t> NoMayaPath(bool& found, bool) {
+  found = false;
+  return CXTString<wchar_t>();
 }
+void NoMayaPathStore(const CXTString<wchar_t>&) {}
+CXTString<wchar_t> (*g_preferencesGet)(bool&, bool) = &NoMayaPath;
+void (*g_preferencesSet)(const CXTString<wchar_t>&) = &NoMayaPathStore;
 
 CHostBridgeServices Services() {
   std::lock_guard<std::mutex> lock(g_servicesLock);
   CHostBridgeServices services = g_services;
-  if (services.getMayaPath == nullptr) services.getMayaPath = &PreferencesMayaPath;
-  if (services.setMayaPath == nullptr) services.setMayaPath = &Store3DPreferencesMayaPath;
+  if (services.getMayaPath == nullptr) services.getMayaPath = g_preferencesGet;
+  if (services.setMayaPath == nullptr) services.setMayaPath = g_preferencesSet;
   return services;
 }
 
@@ -199,6 +202,13 @@ void ReapLater(pid_t pid) {
 void SetHostBridgeServices(const CHostBridgeServices& services) {
   std::lock_guard<std::mutex> lock(g_servicesLock);
   g_services = services;
+}
+
+void SetPreferencesMayaPathHooks(CXTString<wchar_t> (*getMayaPath)(bool& found, bool dateCheck),
+                                 void (*setMayaPath)(const CXTString<wchar_t>& path)) {
+  std::lock_guard<std::mutex> lock(g_servicesLock);
+  g_preferencesGet = getMayaPath != nullptr ? getMayaPath : &NoMayaPath;
+  g_preferencesSet = setMayaPath != nullptr ? setMayaPath : &NoMayaPathStore;
 }
 
 // ---------------------------------------------------------------------------

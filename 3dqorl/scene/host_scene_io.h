@@ -17,8 +17,8 @@ class CWnd;
 
 // What the parsers need of the layers above: the bridge program's path, the
 // file dialog that picks it, and whether a notification is shown. Unset
-// path entries read and store the path in the 3D preferences
-// (C3DPreferences); the others answer "cancelled" and "not shown". The
+// path entries read and store the path in the 3D preferences (through the
+// hooks below); the others answer "cancelled" and "not shown". The
 // notices themselves go through the scene notice hook.
 struct CHostBridgeServices {
   // The bridge path; found tells whether one is set (dateCheck: the newest
@@ -34,6 +34,10 @@ struct CHostBridgeServices {
   bool (*isNoticeShown)(unsigned int id) = nullptr;
 };
 void SetHostBridgeServices(const CHostBridgeServices& services);
+// The path entries an unset service falls back to: the 3D preferences'
+// reader and writer, which the viewer layer installs when it loads.
+void SetPreferencesMayaPathHooks(CXTString<wchar_t> (*getMayaPath)(bool& found, bool dateCheck),
+                                 void (*setMayaPath)(const CXTString<wchar_t>& path));
 
 class CMayaIo : public C3DParser {
  public:

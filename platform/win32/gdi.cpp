@@ -999,6 +999,12 @@ HDC GetWindowDC(HWND hwnd) {
 
 int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
 
+HWND WindowFromDC(HDC dcHandle) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  return dc != nullptr ? dc->hwnd : nullptr;
+}
+
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (paint == nullptr || !IsWindow(hwnd)) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   RECT update;

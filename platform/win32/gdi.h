@@ -250,6 +250,8 @@ BOOL DeleteDC(HDC dc);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
+// The window of a window device context; null for other device contexts.
+HWND WindowFromDC(HDC dc);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 int SaveDC(HDC dc);

@@ -4,10 +4,11 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "3dqorl/scene/preferences_3d.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
+#include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/log_file.h"
@@ -197,7 +198,13 @@ void OpenProcessLog(CCustomData&, const wchar_t* value, unsigned int) {
   SetLogFile(HostSeparators(value), LOGFILE_APPEND, 0);
 }
 
-void SaveMayaPath(CCustomData&, const wchar_t* value, unsigned int) { g_mayaPathSaver(HostSeparators(value)); }
+// The bridge is started by absolute path only: a relative one is taken from
+// the folder the command runs in.
+void SaveMayaPath(CCustomData&, const wchar_t* value, unsigned int) {
+  CXTString<wchar_t> path = HostSeparators(value);
+  if (!path.IsEmpty() && path[0] != L'/') path = fileGetCurrentDirectory() + path;
+  g_mayaPathSaver(path);
+}
 
 struct ValueOption {
   const wchar_t* name;

@@ -16,7 +16,6 @@
 
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/scene/host_exchange.h"
-#include "3dqorl/scene/preferences_3d.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
@@ -188,24 +187,6 @@ TEST_F(HostSceneIo, AMayaWriteTheBridgeDidNotCompleteFails) {
   EXPECT_NE(xHostPath(io_.GetIoErrorTxt()).find("did not write"), std::string::npos);
   EXPECT_TRUE(parser.Save(CXTString<wchar_t>((dir_ / "b.ma").c_str()), scene, exportOptions));
   DeleteMe(scene);
-}
-
-// With no path service of a layer above, the bridge starts from the path
-// the 3D preferences hold.
-TEST_F(HostSceneIo, TheBridgeStartsFromThePathInThePreferences) {
-  fs::create_directories(dir_ / "prefs");
-  SetUserPreferencesPath(CXTString<wchar_t>((dir_ / "prefs/").c_str()));
-  SetHostBridgeServices(CHostBridgeServices());
-  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
-  preferences->SetMayaPath(CXTString<wchar_t>(TESSARIN_FAKE_BRIDGE), true, false);
-  CMayaIo parser(io_);
-  CSceneImportOptions import(0x1000000);
-  C3DScene* scene = parser.Read(CXTString<wchar_t>((dir_ / "a.ma").c_str()), import);
-  EXPECT_NE(scene, nullptr) << Log();
-  DeleteMe(scene);
-  parser.SetScene(nullptr);
-  EXPECT_EQ(Log().find("args "), 0u);
-  preferences->SetMayaPath(CXTString<wchar_t>(), true, true);
 }
 
 TEST_F(HostSceneIo, MaxSaveWithoutMaxFails) {

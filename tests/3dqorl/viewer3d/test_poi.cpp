@@ -86,7 +86,7 @@ TEST(PoiRecord, BothRecordsTravelInTheCameraObject) {
   C3DCustomDataHelper helper(camera);
   C3DCameraManager view;
   view.SetFov(30.0f);  // within what a manager holds; read back held to 45
-  view.SetEye(C3DTPoint<double>(7, 8, 9));
+  view.SetEye(C3DTVector<float>(7, 8, 9));
   helper.SetCameraMgr(view);
   helper.SetPoi(Sample());
 
@@ -99,7 +99,7 @@ TEST(PoiRecord, BothRecordsTravelInTheCameraObject) {
   C3DPoi readPoi;
   ASSERT_TRUE(helper.GetCameraMgr(readView));
   ASSERT_TRUE(helper.GetPoi(readPoi));
-  EXPECT_EQ(readView.GetEye(), C3DTPoint<double>(7, 8, 9));
+  EXPECT_EQ(readView.GetEye(), C3DTVector<float>(7, 8, 9));
   EXPECT_EQ(readView.GetFov(), 45.0f);
   EXPECT_EQ(readPoi.title, CXTString<wchar_t>(L"Door"));
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "3dqorl/scene/preferences_3d.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
+#include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/fourcc.h"
@@ -219,6 +220,9 @@ TEST(BatchCommandLine, WithoutBatchSettingsTheAnswerIsFalse) {
     EXPECT_EQ(p.flags & ~4u, 11u);
   }
   EXPECT_EQ(saved, "/opt/maya/2023");
+  // A relative path is the command's folder's.
+  Parse({L"-conf-maya", L"bridge/Maya2Kelvane"}, 0);
+  EXPECT_EQ(saved, Narrow(fileGetCurrentDirectory()) + "bridge/Maya2Kelvane");
   EXPECT_EQ(Parse({L"-input-files", L"-noui"}, 0).flags, 4u);
   SetBatchMayaPathSaver(previous);
 }
