@@ -209,11 +209,20 @@ inline void Pump() {
   }
 }
 
-// Mouse input as the user gives it: screen coordinates, buttons.
+// Mouse input as the user gives it, in screen coordinates: a move to the
+// point, then the button changes there.
 inline void MouseInput(int x, int y, DWORD buttons) {
   INPUT in{};
   in.type = INPUT_MOUSE;
-  in.mi = MOUSEINPUT{x, y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons, 0, 0};
+  in.mi = MOUSEINPUT{x, y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
+  POINT at{};
+  GetCursorPos(&at);
+  if (at.x != x || at.y != y) {
+    SendInput(1, &in, sizeof(INPUT));
+    Pump();
+  }
+  if (buttons == 0) return;
+  in.mi.dwFlags = buttons;
   SendInput(1, &in, sizeof(INPUT));
   Pump();
 }
@@ -273,8 +282,8 @@ inline Bytes Word(uint32_t v) {
   return b;
 }
 
-// A bag in its 'CUS5' form: magic, total size, a 16-byte header (version 1,
-// count, value bytes, kind 0), then the value records.
+// A bag in its 'CUS5' form: magic, total size, a 20-byte header (version 1,
+// count, value bytes, kind 0, reserved), then the value records.
 inline Bytes Bag(const std::vector<Bytes>& values) {
   Bytes records;
   uint32_t valueBytes = 0;
@@ -287,10 +296,11 @@ inline Bytes Bag(const std::vector<Bytes>& values) {
     Put32(b, 0);
     return b;
   }
-  Put32(b, uint32_t(records.size() + 16));
+  Put32(b, uint32_t(records.size() + 20));
   Put32(b, 1);
   Put32(b, uint32_t(values.size()));
   Put32(b, valueBytes);
+  Put32(b, 0);
   Put32(b, 0);
   b.insert(b.end(), records.begin(), records.end());
   return b;
