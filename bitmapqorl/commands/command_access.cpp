@@ -47,7 +47,7 @@ void CCommandAccess::AddKeyAccess(unsigned int key, unsigned int modifiers) {
 }
 
 void CCommandAccess::SetKeyAccess(unsigned int key, unsigned int modifiers) {
-  m_keys.RemoveAll(false);
+  m_keys.RemoveAll(true);
   AddKeyAccess(key, modifiers);
 }
 

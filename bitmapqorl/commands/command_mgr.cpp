@@ -231,9 +231,9 @@ CQorlCommand* CCommandMgr::GetCommandByKey(unsigned int key, unsigned int modifi
                                            bool update) {
   mode = KEY_MODE_NORMAL;
   const auto lookUp = [this](unsigned int k, unsigned int m) -> CQorlCommand* {
-    CCommandAccess pair;
-    pair.AddKeyAccess(k, m | KEY_VIRTUAL);
-    const ShortcutTarget* target = m_shortcuts.Find(pair);
+    // One probe key serves every lookup, so that a lookup allocates nothing.
+    m_probe.SetKeyAccess(k, m | KEY_VIRTUAL);
+    const ShortcutTarget* target = m_shortcuts.Find(m_probe);
     return target != nullptr ? target->command : nullptr;
   };
   CQorlCommand* command = lookUp(key, modifiers);

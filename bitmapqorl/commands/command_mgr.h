@@ -246,4 +246,5 @@ class CCommandMgr {
   std::vector<TimerCommandInfo> m_timers;
   CUndoCommand m_undo;
   std::vector<StackEntry> m_stack;
+  CCommandAccess m_probe;  // the key of shortcut lookups
 };
