@@ -806,3 +806,48 @@ bool CCommandMgr::DoRightMenu(unsigned int id) {
       return false;
   }
 }
+
+// --- popup items ------------------------------------------------------------------------
+
+void CCommandMgr::AddPopupCmdID(CMenu* menu, CQorlCommand* command) {
+  if (menu == nullptr) return;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    if (CMenu* sub = menu->GetSubMenu(i)) {
+      AddPopupCmdID(sub, command);
+      continue;
+    }
+    const UINT id = menu->GetMenuItemID(i);
+    if (id != 0 && id != static_cast<UINT>(-1)) m_popupIds.Insert(id, command);
+  }
+}
+
+CQorlCommand* CCommandMgr::IsPopupCmd(unsigned int id) const {
+  CQorlCommand* command = nullptr;
+  return m_popupIds.Find(id, command) ? command : nullptr;
+}
+
+bool CCommandMgr::DoPopupCmd(unsigned int id) {
+  CQorlCommand* command = IsPopupCmd(id);
+  return command != nullptr && command->DoPopupCmd(id) != 0;
+}
+
+unsigned int CCommandMgr::GetPopupCmdState(unsigned int id) {
+  CQorlCommand* command = IsPopupCmd(id);
+  return command != nullptr ? command->GetPopupCmdState(id) : 0;
+}
+
+bool CCommandMgr::GetPopupCmdHelp(unsigned int id, HelpInfo type, CXTString<wchar_t>& text) {
+  CQorlCommand* command = IsPopupCmd(id);
+  return command != nullptr && command->GetPopupCmdHelp(id, type, text);
+}
+
+void CCommandMgr::OnExitMenuPopup() {
+  unsigned int pos = m_popupIds.GetFirst();
+  while (pos != kHashEndPosition) {
+    unsigned int id = 0;
+    CQorlCommand* command = nullptr;
+    m_popupIds.GetNext(pos, id, command);
+    if (!m_byWindowId.IsFound(id)) RemoveGlobalCommandID(id, lowestPopupID);
+  }
+  m_popupIds.Free();
+}

@@ -195,6 +195,18 @@ class CCommandMgr {
   bool FillRightMenu(CMenu* menu);
   bool DoRightMenu(unsigned int id);
 
+  // --- items of the popup menus commands build ---
+  // Records every item id above 0 of the menu and its sub-menus as the
+  // command's.
+  void AddPopupCmdID(CMenu* menu, CQorlCommand* command);
+  CQorlCommand* IsPopupCmd(unsigned int id) const;
+  bool DoPopupCmd(unsigned int id);
+  unsigned int GetPopupCmdState(unsigned int id);
+  bool GetPopupCmdHelp(unsigned int id, HelpInfo type, CXTString<wchar_t>& text);
+  // The menu closed: its item ids go back, except those that are also
+  // commands' window ids.
+  void OnExitMenuPopup();
+
  protected:
   static unsigned int GetGlobalCommandID(unsigned int start);
   CommandResult PopCommand(CommandValidation validation);

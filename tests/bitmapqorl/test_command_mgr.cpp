@@ -493,6 +493,62 @@ TEST_F(Running, RightButtonMenu) {
   EXPECT_FALSE(m.FillRightMenu(&menu));
 }
 
+// A command that builds a popup of two items, one in a sub-menu.
+class PopupCommand : public TestCommand {
+ public:
+  using TestCommand::TestCommand;
+  unsigned int GetPopupCmdState(unsigned int id) override { return id == first ? CS_ENABLED | CS_CHECKED : 0; }
+  int DoPopupCmd(unsigned int id) override {
+    done.push_back(id);
+    return 1;
+  }
+  bool GetPopupCmdHelp(unsigned int id, HelpInfo, CXTString<wchar_t>& text) override {
+    text = id == first ? L"first" : L"second";
+    return true;
+  }
+  void Build(CMenu& menu, CMenu& sub) {
+    first = GetCommandMgr()->GetFreePopupCmdId(this);
+    second = GetCommandMgr()->GetFreePopupCmdId(this);
+    menu.CreatePopupMenu();
+    sub.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, first, L"First");
+    sub.AppendMenu(MF_STRING, second, L"Second");
+    menu.AppendMenu(MF_POPUP, UINT_PTR(sub.GetSafeHmenu()), L"More");
+  }
+  unsigned int first = 0, second = 0;
+  std::vector<unsigned int> done;
+};
+
+TEST(CommandMgr, PopupItemIdsRouteToTheirCommand) {
+  TestFrame frame;
+  PopupCommand popup("INTE", 1, L"Recent");
+  Start(frame, {&popup});
+  CCommandMgr& m = frame.manager;
+  const unsigned int before = CCommandMgr::lowestPopupID;
+  CMenu menu, sub;
+  popup.Build(menu, sub);
+  EXPECT_EQ(popup.first, before);
+  EXPECT_EQ(popup.second, before + 1);
+  m.AddPopupCmdID(&menu, &popup);
+  EXPECT_EQ(m.IsPopupCmd(popup.second), &popup);
+  EXPECT_EQ(m.GetPopupCmdState(popup.first), unsigned(CS_ENABLED | CS_CHECKED));
+  EXPECT_EQ(m.GetPopupCmdState(12345), 0u);
+  String text;
+  EXPECT_TRUE(m.GetPopupCmdHelp(popup.second, HELP_HINT, text));
+  EXPECT_EQ(Text(text), L"second");
+  EXPECT_FALSE(m.GetPopupCmdHelp(12345, HELP_HINT, text));
+  EXPECT_TRUE(m.DoPopupCmd(popup.first));
+  EXPECT_FALSE(m.DoPopupCmd(12345));
+  EXPECT_EQ(popup.done, std::vector<unsigned int>{popup.first});
+
+  // The menu closed: the ids are free again and reused lowest first.
+  m.OnExitMenuPopup();
+  EXPECT_EQ(m.IsPopupCmd(popup.first), nullptr);
+  EXPECT_FALSE(CCommandMgr::hashCommandID.IsFound(popup.first));
+  EXPECT_EQ(CCommandMgr::lowestPopupID, before);
+  m.RemoveCommands();
+}
+
 // --- undo -------------------------------------------------------------------------
 
 // An undo step that counts its deletions.

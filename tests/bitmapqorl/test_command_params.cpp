@@ -150,7 +150,9 @@ TEST_F(ParameterFile, NothingWrittenWithoutCommandsOrWhenTheWriteFails) {
   if (probe != nullptr) std::fclose(probe);
   Run([&](TestFrame&) { simple.GetCustomData().SetUInt(FCC("LEVL"), 8); });
   chmod(folder.Host("").c_str(), 0700);
-  if (probe == nullptr) EXPECT_EQ(ReadBytes(host), before);
+  if (probe == nullptr) {
+    EXPECT_EQ(ReadBytes(host), before);
+  }
 
   // A save whose file cannot be replaced (a folder stands in its place)
   // leaves what stands there.
