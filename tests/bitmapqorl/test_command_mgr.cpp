@@ -290,6 +290,7 @@ TEST_F(Running, NothingClosesWhileApplying) {
   m.SetFlag(MGR_APPLYING, 1);
   EXPECT_EQ(m.CloseCurrentCommand(VALIDATE_CANCEL), CMD_STAY);
   EXPECT_EQ(m.CloseCommands(VALIDATE_CLOSE, 0), CMD_STAY);
+  EXPECT_FALSE(m.IsFlagSet(MGR_CLOSING));  // cleared on every way out
   EXPECT_EQ(m.GetCurrentCommand(), &tool);
   // A stacked command still runs and closes.
   EXPECT_EQ(m.StackCommand(&simple, 0), CMD_OK);

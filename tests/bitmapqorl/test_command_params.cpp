@@ -1,6 +1,9 @@
 // The commands' parameter file, byte for byte against files written by hand
 // from its layout: a signed 32-bit count, then one 'CUS5' bag per command.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -142,17 +145,20 @@ TEST_F(ParameterFile, NothingWrittenWithoutCommandsOrWhenTheWriteFails) {
   simple.GetCustomData().RemoveAll();
   Run([&](TestFrame&) { EXPECT_EQ(Level(simple), 7u); });
 
-  // A save that cannot replace the file leaves it whole (where the user
-  // cannot write into a read-only folder).
+  // A save that fails half-way (here at a file-size limit) leaves the file
+  // as it was.
   const Bytes before = ReadBytes(host);
-  ASSERT_EQ(chmod(folder.Host("").c_str(), 0500), 0);
-  FILE* probe = std::fopen(folder.Host("probe").c_str(), "wb");
-  if (probe != nullptr) std::fclose(probe);
-  Run([&](TestFrame&) { simple.GetCustomData().SetUInt(FCC("LEVL"), 8); });
-  chmod(folder.Host("").c_str(), 0700);
-  if (probe == nullptr) {
-    EXPECT_EQ(ReadBytes(host), before);
-  }
+  ASSERT_GT(before.size(), 100u);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  rlimit small = oldLimit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Run([&](TestFrame&) { simple.GetCustomData().SetString(FCC("TEXT"), String(L'x', 500)); });
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadBytes(host), before);
 
   // A save whose file cannot be replaced (a folder stands in its place)
   // leaves what stands there.
