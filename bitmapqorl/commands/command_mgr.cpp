@@ -153,7 +153,7 @@ void CCommandMgr::InitCommands(const CXTString<wchar_t>& folder, const CXTString
   const auto sorted = [&](int mode) {
     commandSortMode = mode;
     std::vector<CQorlCommand*> order = active;
-    std::qsort(order.data(), order.size(), sizeof(CQorlCommand*), SortCommands);
+    if (order.size() > 1) std::qsort(order.data(), order.size(), sizeof(CQorlCommand*), SortCommands);
     return order;
   };
   if (m_frame != nullptr) {
