@@ -141,7 +141,22 @@ class TestFrame : public CCommandFrameWnd {
     return COMMAND_ACTIVE;
   }
   int OnApplyCommand(CQorlCommand*) override { return allowApply; }
-  void EnableCommandTimer(bool on) override { timerRunning = on; }
+  // The commands' timers run on one timer of the frame window.
+  void EnableCommandTimer(bool on) override {
+    timerRunning = on;
+    if (on)
+      SetTimer(kCommandTimer, 10);
+    else
+      KillTimer(kCommandTimer);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && wParam == kCommandTimer) {
+      manager.OnTimer();
+      return 0;
+    }
+    return CCommandFrameWnd::WindowProc(message, wParam, lParam);
+  }
+  static constexpr UINT_PTR kCommandTimer = 77;
   void DoCommandUpdate() override { ++updates; }
   CWnd* GetViewer() override { return &m_view; }
   void AddCommandToMenu(CQorlCommand* command) override { menuOrder.push_back(command); }
@@ -182,6 +197,8 @@ class TestFrame : public CCommandFrameWnd {
           return m.OnRButtonUp(UINT(wParam), point), 0;
         case WM_MOUSEMOVE:
           return m.OnMouseMove(UINT(wParam), point), 0;
+        case WM_CHAR:
+          return m.OnKey(static_cast<unsigned char>(wParam)), 0;
         default:
           return CWnd::WindowProc(message, wParam, lParam);
       }
@@ -224,6 +241,16 @@ inline void MouseInput(int x, int y, DWORD buttons) {
   if (buttons == 0) return;
   in.mi.dwFlags = buttons;
   SendInput(1, &in, sizeof(INPUT));
+  Pump();
+}
+
+// A key pressed and released as the user does it, to the focus window.
+inline void KeyInput(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
   Pump();
 }
 

@@ -410,23 +410,28 @@ struct Timers : Running {
   }
 };
 
+// The clock moves and the frame's timer messages are delivered.
+void Advance(ULONGLONG ms) {
+  AdvanceManualClock(ms);
+  Pump();
+}
+
 TEST_F(Timers, ServedAfterMoreThanTheirPeriod) {
   tool.SetTimer(1, 100, false);
   EXPECT_TRUE(frame.timerRunning);
-  AdvanceManualClock(100);
-  m.OnTimer();
+  Advance(100);
   EXPECT_TRUE(tool.timerCalls.empty());  // exactly the period: not yet
-  AdvanceManualClock(1);
-  m.OnTimer();
+  Advance(10);
   EXPECT_EQ(tool.timerCalls, std::vector<unsigned int>{1});
-  m.OnTimer();
+  Advance(10);
   EXPECT_EQ(tool.timerCalls.size(), 1u);
 
   // The same id again replaces the entry: new period, counted from now.
   tool.SetTimer(1, 50, false);
   EXPECT_EQ(m.GetTimerCount(), 1);
-  AdvanceManualClock(51);
-  m.OnTimer();
+  Advance(50);
+  EXPECT_EQ(tool.timerCalls.size(), 1u);
+  Advance(10);
   EXPECT_EQ(tool.timerCalls.size(), 2u);
 
   tool.SetTimer(2, 10, true);
@@ -436,6 +441,8 @@ TEST_F(Timers, ServedAfterMoreThanTheirPeriod) {
   EXPECT_TRUE(frame.timerRunning);
   tool.CloseTimer(2);
   EXPECT_FALSE(frame.timerRunning);
+  Advance(100);
+  EXPECT_EQ(tool.timerCalls.size(), 2u);
 }
 
 TEST_F(Timers, ACommandClosingInItsTimerEndsTheScan) {
@@ -443,14 +450,29 @@ TEST_F(Timers, ACommandClosingInItsTimerEndsTheScan) {
   tool.SetTimer(1, 10, false);
   tool.SetTimer(2, 10, false);
   tool.onTimer = [&](unsigned int) { m.CloseCurrentCommand(VALIDATE_CANCEL); };
-  AdvanceManualClock(11);
-  m.OnTimer();
+  Advance(20);
   EXPECT_EQ(tool.timerCalls, std::vector<unsigned int>{1});
   EXPECT_EQ(other.timerCalls, std::vector<unsigned int>{7});
   EXPECT_EQ(m.GetTimerCount(), 1);
   m.RemoveAllTimers(nullptr);
   EXPECT_EQ(m.GetTimerCount(), 0);
   EXPECT_FALSE(frame.timerRunning);
+}
+
+TEST_F(Input, KeysFromTheKeyboard) {
+  SetFocus(frame.ViewWindow().GetSafeHwnd());
+  m.OpenCommand(&passive, 0);
+  KeyInput(VK_ESCAPE);  // a passive command ignores Esc
+  EXPECT_EQ(m.GetCurrentCommand(), &passive);
+  m.OpenCommand(&tool, 0);
+  KeyInput(VK_ESCAPE);
+  EXPECT_EQ(Stack(), std::vector<CQorlCommand*>{&passive});
+  EXPECT_EQ(std::count(tool.log.begin(), tool.log.end(), "cancel"), 1);
+  m.OpenCommand(&dialog, RUN_STACKED);
+  dialog.log.clear();
+  KeyInput(VK_RETURN);  // Return validates and applies
+  EXPECT_EQ(dialog.log.front(), "apply");
+  EXPECT_EQ(m.GetCurrentCommand(), &passive);
 }
 
 // --- right-button menu ------------------------------------------------------------------
