@@ -166,10 +166,7 @@ void CCommandMgr::InitCommands(const CXTString<wchar_t>& folder, const CXTString
 }
 
 void CCommandMgr::RemoveCommands() {
-  if (!m_timers.empty() || m_frame != nullptr) {
-    m_timers.clear();
-    if (m_frame != nullptr) m_frame->EnableCommandTimer(false);
-  }
+  RemoveAllTimers(nullptr);
   SaveParameters();
   while (!m_stack.empty()) {
     CQorlCommand* closing = m_stack.back().command;

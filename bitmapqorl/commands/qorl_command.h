@@ -130,10 +130,12 @@ class CQorlCommand {
 
   // --- virtual operations, in slot order ---
  protected:
+  // Run by the manager's UpdateState when the frame leaves it to the
+  // command.
+  friend class CCommandMgr;
   virtual void UpdateState() {}
 
  public:
-  friend class CCommandMgr;
   virtual unsigned int GetInputDataFormat(unsigned int& detail) const {
     detail = m_inputDetail;
     return m_inputFormat;
@@ -200,7 +202,8 @@ class CQorlCommand {
   // The options as the manager gives them while the command runs.
   unsigned int GetRunningOptions() const;
   void StampParameters();
-  // The entry of an options panel among the open dialogs, or null.
+  // The id of the first options panel among the open dialogs; false when
+  // there is none.
   bool FindOptionsPanel(unsigned int& id) const;
 
   uint32_t m_inputFormat = 0;
