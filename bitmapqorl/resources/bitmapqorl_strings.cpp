@@ -46,6 +46,18 @@ const XStringResource kBitmapQorlStrings[] = {
     {IDS_CATEGORY_COLORS, L"&Colors", L"&Couleurs"},
     {IDS_CATEGORY_NOISE, L"Add && Reduce &Noise", L"Ajouter && réduire le &bruit"},
     {IDS_CATEGORY_BLUR_SHARPEN, L"&Blur && Sharpen", L"&Flou && netteté"},
+    // The command framework.
+    {IDS_COMMAND_ASK_APPLY, L"Apply %s command?", L"Appliquer la commande %s ?"},
+    {IDS_COMMAND_KEY_BACKSPACE, L"<k>Backspace</k>: ", L"<k>Retour arrière</k> : "},
+    {IDS_COMMAND_PREVIOUS_STEP, L"Previous step", L"Étape précédente"},
+    {IDS_COMMAND_KEY_ESC, L"<k>Esc</k>: ", L"<k>Échap</k> : "},
+    {IDS_COMMAND_CANCEL, L"Cancel", L"Annuler"},
+    {IDS_COMMAND_OTHER_CATEGORY, L"Other category", L"Autre catégorie"},
+    {IDS_COMMAND_OTHER_GROUP, L"Other", L"Autre"},
+    {IDS_COMMAND_KEY_OPTIONS, L"<k>O</k>: ", L"<k>O</k> : "},
+    {IDS_COMMAND_OPTIONS, L"Options", L"Options"},
+    {IDS_COMMAND_KEY_RETURN, L"<k>Return</k>: ", L"<k>Entrée</k> : "},
+    {IDS_COMMAND_VALIDATE, L"Validate", L"Valider"},
     // The 2D I/O driver.
     {IDS_NO_PARAMETERS, L"No parameters\n", L"Aucun paramètre\n"},
     {IDS_IMAGE_MUST_BE_CONVERTED, L"Image must be converted to be saved.\nDo you want to continue ?",
