@@ -1,0 +1,89 @@
+// The drawing and box helpers on an X11 display: markup text painted by a
+// window shows on the screen, and a warning box is answered by a real click.
+#include <gtest/gtest.h>
+
+#include "platform/win32/display_x11.h"
+#include "qorltools/framework/drawing_helpers.h"
+#include "qorltools/framework/message_box.h"
+#include "tests/platform/win32/window_test_support.h"
+
+namespace {
+
+LRESULT MarkupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &ps.rcPaint, white);
+    DeleteObject(white);
+    SetTextColor(dc, RGB(0, 0, 0));
+    CDC* cdc = CDC::FromHandle(dc);
+    DrawEnhancedText(cdc, L"<b>black</b> <e>red</e> <i>blue</i>", 4, 4, 200, 20, 0, nullptr);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Whether the display shows a pixel close to the colour somewhere in the
+// rectangle of the window.
+bool Shows(HWND hwnd, RECT area, COLORREF want) {
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(hwnd, x, y);
+      if (c == CLR_INVALID) return false;
+      if (std::abs(GetRValue(c) - GetRValue(want)) < 40 && std::abs(GetGValue(c) - GetGValue(want)) < 40 &&
+          std::abs(GetBValue(c) - GetBValue(want)) < 40)
+        return true;
+    }
+  return false;
+}
+
+TEST(HelpersDisplay, MarkupTextShowsInItsColours) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  wintest::RegisterTestClass(L"TestMarkupWindow", &MarkupProc);
+  HWND top = CreateWindowExW(0, L"TestMarkupWindow", L"", WS_POPUP | WS_VISIBLE, 40, 40, 220, 28, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(top, 1, 1) == RGB(255, 255, 255); }));
+  CDC* dc = CDC::FromHandle(GetDC(top));
+  const int black = DrawEnhancedText(dc, L"<b>black</b> ", 4, 4, 200, 20, ETEXT_MEASURE, nullptr).cx;
+  const int red = DrawEnhancedText(dc, L"red ", 4, 4, 200, 20, ETEXT_MEASURE, nullptr).cx;
+  ReleaseDC(top, dc->GetSafeHdc());
+  EXPECT_TRUE(Shows(top, {4, 4, 4 + black, 24}, RGB(0, 0, 0)));
+  EXPECT_TRUE(Shows(top, {4 + black, 4, 4 + black + red, 24}, RGB(255, 0, 0)));
+  EXPECT_FALSE(Shows(top, {4 + black, 4, 4 + black + red, 24}, RGB(0, 0, 255)));
+  EXPECT_TRUE(Shows(top, {4 + black + red, 4, 210, 24}, RGB(0, 0, 255)));
+  DestroyWindow(top);
+  wintest::Pump();
+  UnregisterClassW(L"TestMarkupWindow", nullptr);
+}
+
+bool g_boxShown = false;
+
+// Clicks the OK button of the warning box once it is on the screen.
+void ClickOk(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowW(L"#32770", nullptr);
+  if (box == nullptr || GetDisplayedPixel(box, 2, 2) == CLR_INVALID) return;
+  KillTimer(nullptr, id);
+  g_boxShown = true;
+  RECT frame, button;
+  GetWindowRect(box, &frame);
+  GetWindowRect(GetDlgItem(box, IDOK), &button);
+  SendDisplayClick(box, (button.left + button.right) / 2 - frame.left, (button.top + button.bottom) / 2 - frame.top);
+}
+
+TEST(HelpersDisplay, WarningBoxAnsweredByAClick) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  g_boxShown = false;
+  SetTimer(nullptr, 0, 20, &ClickOk);
+  testing::internal::CaptureStderr();
+  WarningBox(L"Saving", L"Disk almost full");
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(g_boxShown);
+  EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);
+}
+
+}  // namespace
