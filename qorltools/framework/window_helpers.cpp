@@ -1,8 +1,10 @@
 #include "qorltools/framework/window_helpers.h"
 
+#include "platform/mfc/control_classes.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/monitors.h"
+#include "qorltools/framework/custom_menu.h"
 #include "qorltools/resources/string_table.h"
 
 // Redraw lock.
@@ -221,6 +223,51 @@ bool PickColor(CWnd* wnd, COLORREF& color, int (*callback)(COLORREF& color, void
   if (GetCapture() == wnd->m_hWnd) ReleaseCapture();
   if (cancelled) return false;
   color = working;
+  return true;
+}
+
+bool DisplayStringMatchMenu(CEdit* edit) {
+  if (edit == nullptr || edit->m_hWnd == nullptr) return false;
+  struct Operator {
+    unsigned textId;  // 0: a separator
+    unsigned command;
+    const wchar_t* inserted;
+  };
+  static constexpr Operator kOperators[] = {
+      {5309, 0xC000, L" & "},   {5312, 0xC001, L" ^ "}, {5308, 0xC002, L" ! "},
+      {5313, 0xC003, L" () "},  {0, 0, nullptr},        {5311, 0xC004, L" \"\" "},
+      {5314, 0xC005, L"*"},     {5310, 0xC006, L"?"},
+  };
+  CCustomMenu menu;
+  if (!menu.CreatePopupMenu()) return false;
+  for (const Operator& op : kOperators) {
+    if (op.textId == 0)
+      menu.AppendMenuW(MF_SEPARATOR, 0, nullptr, static_cast<CBitmap*>(nullptr));
+    else
+      menu.AppendMenuW(MF_STRING, op.command, xLoadString(op.textId), static_cast<CBitmap*>(nullptr));
+  }
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  CWnd* owner = FindMainThreadWindow(GetCurrentThreadId());
+  if (owner == nullptr) owner = edit->GetTopLevelParent();
+  const unsigned chosen = menu.TrackPopupMenu(CPoint(at), owner, TPM_NONOTIFY | TPM_RETURNCMD, 0);
+  const Operator* op = nullptr;
+  for (const Operator& candidate : kOperators)
+    if (candidate.textId != 0 && candidate.command == chosen) op = &candidate;
+  if (op == nullptr) return false;
+  if (op->command == 0xC003 || op->command == 0xC004) {
+    // The caret goes between the brackets or the quotes.
+    int start = 0, end = 0;
+    edit->GetSel(start, end);
+    edit->ReplaceSel(op->inserted, TRUE);
+    edit->SetSel(start + 2, start + 2);
+    constexpr UINT kScrollCaret = 0x00B7;  // EM_SCROLLCARET
+    edit->SendMessage(kScrollCaret, 0, 0);
+  } else {
+    edit->ReplaceSel(op->inserted, TRUE);
+  }
+  edit->SetFocus();
+  menu.DestroyMenu();
   return true;
 }
 

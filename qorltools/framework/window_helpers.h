@@ -82,6 +82,12 @@ void SetWindowInDisplay(CWnd* wnd, int& x, int& y, unsigned int flags);
 // window holds the capture or the pick was cancelled (color unchanged).
 bool PickColor(CWnd* wnd, COLORREF& color, int (*callback)(COLORREF& color, void* user), void* user);
 
+class CEdit;
+// The pop-up menu of search-expression operators at the cursor; the
+// operator chosen replaces the edit control's selection (undoably). False
+// for a null control or when nothing is chosen.
+bool DisplayStringMatchMenu(CEdit* edit);
+
 // Screens.
 // The whole rectangle of the monitor nearest rect (the primary screen when
 // none can be found).
