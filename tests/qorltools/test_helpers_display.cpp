@@ -2,10 +2,28 @@
 // window shows on the screen, and a warning box is answered by a real click.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/win32/display_x11.h"
 #include "qorltools/framework/drawing_helpers.h"
 #include "qorltools/framework/message_box.h"
+#include "qorltools/framework/window_placement.h"
+#include "qorltools/services/app_profile.h"
+#include "qorltools/services/profile_utils.h"
+#include "tests/platform/win32/registry_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
+
+// A frame that a click sends into full-screen mode and back.
+class CClickedFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CClickedFrame)
+ public:
+  CWindowPos pos;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LBUTTONDOWN) pos.ToggleFullScreen();
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  }
+};
+IMPLEMENT_DYNCREATE(CClickedFrame, CFrameWnd)
 
 namespace {
 
@@ -84,6 +102,52 @@ TEST(HelpersDisplay, WarningBoxAnsweredByAClick) {
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(g_boxShown);
   EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);
+}
+
+class FrameDisplay : public RegistryFolderTest {};
+
+TEST_F(FrameDisplay, OpensAtTheRememberedPlacementAndClicksIntoFullScreen) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  CApplicationProfile profile;
+  profile.SetRegistryKey(L"Kelvane", L"Frame display test");
+  SetApplicationProfile(&profile);
+  WINDOWPLACEMENT stored{sizeof(WINDOWPLACEMENT), 0, SW_SHOWNORMAL, {-1, -1}, {-1, -1}, {200, 120, 600, 420}};
+  WriteProfileBinary(L"CClickedFrame", L"placement", &stored, sizeof(stored));
+  auto* frame = new CClickedFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300)));
+  frame->pos.Init(frame, 0);
+  frame->ShowWindow(int(frame->pos.LoadWindowState()));
+  CRect r;
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r, CRect(200, 120, 600, 420));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(frame->m_hWnd, 390, 290) != CLR_INVALID; }));
+  EXPECT_EQ(GetDisplayedPixel(frame->m_hWnd, 1000, 700), CLR_INVALID);
+  // A real click on the client area: full screen.
+  CRect client;
+  frame->GetClientRect(&client);
+  frame->ClientToScreen(&client);
+  ASSERT_TRUE(SendDisplayClick(frame->m_hWnd, client.left - r.left + 20, client.top - r.top + 20));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return frame->pos.IsFullScreen(); }));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(frame->m_hWnd, 1000, 700) != CLR_INVALID; }));
+  frame->pos.SaveWindowState();
+  void* data = nullptr;
+  unsigned size = 0;
+  ASSERT_EQ(GetProfileBinary(L"CClickedFrame", L"placement", &data, &size), 1);
+  ASSERT_EQ(size, 44u);
+  WINDOWPLACEMENT saved{};
+  std::memcpy(&saved, data, 44);
+  delete[] static_cast<unsigned char*>(data);
+  EXPECT_EQ(CRect(saved.rcNormalPosition), CRect(200, 120, 600, 420));  // from before full screen
+  EXPECT_EQ(profile.GetProfileInt(L"CClickedFrame", L"fullscreen", -1), 1u);
+  // Another click: back at the placement.
+  ASSERT_TRUE(SendDisplayClick(frame->m_hWnd, 20, 20));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return !frame->pos.IsFullScreen(); }));
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r, CRect(200, 120, 600, 420));
+  frame->DestroyWindow();
+  wintest::Pump();
+  SetApplicationProfile(nullptr);
 }
 
 }  // namespace
