@@ -45,13 +45,7 @@ CCustomFrameWnd::~CCustomFrameWnd() {
 }
 
 CXTString<wchar_t> CCustomFrameWnd::GetClassNameW() const {
-  CXTString<wchar_t> name;
-  const CRuntimeClass* cls = GetRuntimeClass();
-  if (cls == nullptr || cls->m_lpszClassName == nullptr) return name;
-  std::wstring wide;
-  for (const char* p = cls->m_lpszClassName; *p != 0; ++p) wide += wchar_t(static_cast<unsigned char>(*p));
-  name = wide.c_str();
-  return name;
+  return CXTString<wchar_t>(FrameClassSection(GetRuntimeClass()).c_str());
 }
 
 BOOL CCustomFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {

@@ -15,12 +15,7 @@ constexpr wchar_t kFullScreen[] = L"fullscreen";
 constexpr DWORD kFullScreenStyles = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kFullScreenExStyles = WS_EX_STATICEDGE | WS_EX_OVERLAPPEDWINDOW | WS_EX_DLGMODALFRAME;
 
-std::wstring SectionOf(const CRuntimeClass* cls) {
-  std::wstring section;
-  if (cls == nullptr || cls->m_lpszClassName == nullptr) return section;
-  for (const char* p = cls->m_lpszClassName; *p != 0; ++p) section += wchar_t(static_cast<unsigned char>(*p));
-  return section;
-}
+std::wstring SectionOf(const CRuntimeClass* cls) { return FrameClassSection(cls); }
 
 int ReadInt(const CRuntimeClass* cls, const wchar_t* entry, int defaultValue) {
   CApplicationProfile* profile = GetApplicationProfile();
@@ -36,6 +31,13 @@ void WriteInt(const CRuntimeClass* cls, const wchar_t* entry, int value) {
 }
 
 }  // namespace
+
+std::wstring FrameClassSection(const CRuntimeClass* frameClass) {
+  std::wstring section;
+  if (frameClass == nullptr || frameClass->m_lpszClassName == nullptr) return section;
+  for (const char* p = frameClass->m_lpszClassName; *p != 0; ++p) section += wchar_t(static_cast<unsigned char>(*p));
+  return section;
+}
 
 CRect CWindowPos::DefaultRect() {
   return CRect(100, 100, int(float(GetSystemMetrics(SM_CXSCREEN)) * 0.6f),

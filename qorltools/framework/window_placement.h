@@ -9,7 +9,13 @@
 // "maximized" and "fullscreen" (integers 0 or 1).
 #pragma once
 
+#include <string>
+
 #include "platform/mfc/frame_wnd.h"
+
+// The profile section of a frame class: its run-time class name (empty for
+// none).
+std::wstring FrameClassSection(const CRuntimeClass* frameClass);
 
 // Options of CWindowPos::Init.
 inline constexpr unsigned WINPOS_KEEP_TOOLBARS = 1;  // never show or hide toolbars
