@@ -587,10 +587,17 @@ std::string Utf8(const wchar_t* text, size_t n) {
     } else if (c < 0x800) {
       out.push_back(char(0xC0 | (c >> 6))), out.push_back(char(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-      if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+      // Surrogates and noncharacters are no text to cairo, which would keep
+      // the font in error for every later call: they show as U+FFFD.
+      if ((c >= 0xD800 && c < 0xE000) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) c = 0xFFFD;
       out.push_back(char(0xE0 | (c >> 12))), out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
       out.push_back(char(0x80 | (c & 0x3F)));
     } else if (c < 0x110000) {
+      if ((c & 0xFFFE) == 0xFFFE) c = 0xFFFD;
+      if (c == 0xFFFD) {
+        out += "\xEF\xBF\xBD";
+        continue;
+      }
       out.push_back(char(0xF0 | (c >> 18))), out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
       out.push_back(char(0x80 | ((c >> 6) & 0x3F))), out.push_back(char(0x80 | (c & 0x3F)));
     }
