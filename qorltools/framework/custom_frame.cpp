@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/services/app_profile.h"
@@ -234,6 +235,15 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_ACTIVATE:
       if (IsFlagSet(CFRAME_STAY_ON_TOP) && LOWORD(wParam) != WA_INACTIVE)
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+    case WM_ACTIVATEAPP:
+      if (IsFlagSet(CFRAME_STAY_ON_TOP)) {
+        if (wParam != 0) {
+          ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        } else if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd != m_hWnd) {
+          ::SetWindowPos(m_hWnd, main->m_hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+      }
       break;
     default:
       if (message == CustomFrameDifferMessage()) {

@@ -13,6 +13,12 @@
 
 class CTestMainFrame : public CCustomFrameWnd {
   DECLARE_DYNCREATE(CTestMainFrame)
+ public:
+  int commands = 0;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (code == CN_COMMAND && id == 4711) ++commands;
+    return CCustomFrameWnd::OnCmdMsg(id, code, extra, info);
+  }
 };
 IMPLEMENT_DYNCREATE(CTestMainFrame, CCustomFrameWnd)
 
@@ -159,6 +165,25 @@ TEST_F(CustomFrameTest, NestedModalLocks) {
   delete first;
   delete second;
   frame->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, CommandsGoOnlyToTheActiveFrame) {
+  CTestMainFrame* a = Make();
+  CTestMainFrame* b = Make();
+  for (CTestMainFrame* f : {a, b}) {
+    f->SetFlag(CFRAME_NO_STATE, true);
+    f->ShowWindow(SW_SHOW);
+  }
+  a->SetActiveWindow();
+  a->SendMessage(WM_COMMAND, 4711, 0);
+  b->SendMessage(WM_COMMAND, 4711, 0);  // not the active window's frame: ignored
+  EXPECT_EQ(a->commands, 1);
+  EXPECT_EQ(b->commands, 0);
+  b->SetActiveWindow();
+  b->SendMessage(WM_COMMAND, 4711, 0);
+  EXPECT_EQ(b->commands, 1);
+  a->DestroyWindow();
+  b->DestroyWindow();
 }
 
 TEST_F(CustomFrameTest, RegisteredRepaintMessageAndF10) {
