@@ -186,6 +186,26 @@ TEST_F(CustomFrameTest, CommandsGoOnlyToTheActiveFrame) {
   b->DestroyWindow();
 }
 
+TEST_F(CustomFrameTest, AChildFrameTakesItsParentIntoFullScreen) {
+  CTestMainFrame* parent = Make();
+  parent->SetFlag(CFRAME_NO_STATE, true);
+  parent->ShowWindow(SW_SHOW);
+  for (bool parentAlready : {false, true}) {
+    auto* child = new CTestMainFrame;
+    ASSERT_TRUE(child->Create(nullptr, L"child", WS_CHILD | WS_VISIBLE | WS_CAPTION, CRect(5, 5, 200, 150), parent));
+    if (parentAlready) parent->SetFullScreen(1);
+    child->ToggleFullScreen();
+    EXPECT_TRUE(child->IsFullScreen());
+    EXPECT_TRUE(parent->IsFullScreen());
+    child->ToggleFullScreen();
+    EXPECT_FALSE(child->IsFullScreen());
+    // A parent that was in full screen before stays there.
+    EXPECT_EQ(parent->IsFullScreen(), parentAlready);
+    child->DestroyWindow();
+  }
+  parent->DestroyWindow();
+}
+
 TEST_F(CustomFrameTest, RegisteredRepaintMessageAndF10) {
   CTestMainFrame* frame = Make();
   EXPECT_NE(CustomFrameDifferMessage(), 0u);

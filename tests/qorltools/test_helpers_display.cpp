@@ -6,6 +6,8 @@
 
 #include "platform/win32/display_x11.h"
 #include "qorltools/framework/drawing_helpers.h"
+#include "qorltools/framework/custom_frame.h"
+#include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/framework/window_placement.h"
 #include "qorltools/services/app_profile.h"
@@ -14,16 +16,15 @@
 #include "tests/platform/win32/window_test_support.h"
 
 // A frame that a click sends into full-screen mode and back.
-class CClickedFrame : public CFrameWnd {
+class CClickedFrame : public CCustomFrameWnd {
   DECLARE_DYNCREATE(CClickedFrame)
  public:
-  CWindowPos pos;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_LBUTTONDOWN) pos.ToggleFullScreen();
-    return CFrameWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_LBUTTONDOWN) ToggleFullScreen();
+    return CCustomFrameWnd::WindowProc(message, wParam, lParam);
   }
 };
-IMPLEMENT_DYNCREATE(CClickedFrame, CFrameWnd)
+IMPLEMENT_DYNCREATE(CClickedFrame, CCustomFrameWnd)
 
 namespace {
 
@@ -116,8 +117,7 @@ TEST_F(FrameDisplay, OpensAtTheRememberedPlacementAndClicksIntoFullScreen) {
   WriteProfileBinary(L"CClickedFrame", L"placement", &stored, sizeof(stored));
   auto* frame = new CClickedFrame;
   ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300)));
-  frame->pos.Init(frame, 0);
-  frame->ShowWindow(int(frame->pos.LoadWindowState()));
+  frame->ShowWindow(SW_SHOW);  // the first display places it
   CRect r;
   frame->GetWindowRect(&r);
   EXPECT_EQ(r, CRect(200, 120, 600, 420));
@@ -128,9 +128,9 @@ TEST_F(FrameDisplay, OpensAtTheRememberedPlacementAndClicksIntoFullScreen) {
   frame->GetClientRect(&client);
   frame->ClientToScreen(&client);
   ASSERT_TRUE(SendDisplayClick(frame->m_hWnd, client.left - r.left + 20, client.top - r.top + 20));
-  EXPECT_TRUE(wintest::PumpUntil([&] { return frame->pos.IsFullScreen(); }));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return frame->IsFullScreen(); }));
   EXPECT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(frame->m_hWnd, 1000, 700) != CLR_INVALID; }));
-  frame->pos.SaveWindowState();
+  frame->SaveAllWindowPosition();
   void* data = nullptr;
   unsigned size = 0;
   ASSERT_EQ(GetProfileBinary(L"CClickedFrame", L"placement", &data, &size), 1);
@@ -142,12 +142,41 @@ TEST_F(FrameDisplay, OpensAtTheRememberedPlacementAndClicksIntoFullScreen) {
   EXPECT_EQ(profile.GetProfileInt(L"CClickedFrame", L"fullscreen", -1), 1u);
   // Another click: back at the placement.
   ASSERT_TRUE(SendDisplayClick(frame->m_hWnd, 20, 20));
-  EXPECT_TRUE(wintest::PumpUntil([&] { return !frame->pos.IsFullScreen(); }));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return !frame->IsFullScreen(); }));
   frame->GetWindowRect(&r);
   EXPECT_EQ(r, CRect(200, 120, 600, 420));
   frame->DestroyWindow();
   wintest::Pump();
   SetApplicationProfile(nullptr);
+}
+
+UINT g_clickedCommand = 0;
+
+// Clicks the second item of the pop-up menu once it is on the screen.
+void ClickSecondItem(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND popup = FindWindowW(L"#32768", nullptr);
+  if (popup == nullptr || GetDisplayedPixel(popup, 2, 2) == CLR_INVALID) return;
+  KillTimer(nullptr, id);
+  SendDisplayClick(popup, 20, int(MENU_ITEM_HEIGHT + MENU_ITEM_HEIGHT / 2) + 2);
+}
+
+TEST(HelpersDisplay, CustomPopupMenuChosenByAClick) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  HWND owner = wintest::MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {50, 50, 400, 300});
+  SetForegroundWindow(owner);
+  wintest::PumpUntil([&] { return GetDisplayedPixel(owner, 5, 5) != CLR_INVALID; });
+  CCustomMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenuW(MF_STRING, 0xC100, L"First", static_cast<CBitmap*>(nullptr));
+  menu.AppendMenuW(MF_STRING, 0xC101, L"Second", static_cast<CBitmap*>(nullptr));
+  menu.AppendMenuW(MF_SEPARATOR, 0, nullptr, static_cast<CBitmap*>(nullptr));
+  SetTimer(nullptr, 0, 20, &ClickSecondItem);
+  g_clickedCommand = menu.TrackPopupMenu(CPoint(100, 100), CWnd::FromHandle(owner), TPM_RETURNCMD, 0);
+  EXPECT_EQ(g_clickedCommand, 0xC101u);
+  EXPECT_EQ(FindWindowW(L"#32768", nullptr), nullptr);
+  DestroyWindow(owner);
+  wintest::Pump();
 }
 
 }  // namespace
