@@ -579,7 +579,20 @@ cairo_scaled_font_t* DcFont(DeviceContext* dc) {
   return f != nullptr ? f->scaled : nullptr;
 }
 
-std::string Utf8(const wchar_t* text, size_t n) { return win32_text::ToUtf8(text, n); }
+// Text as cairo takes it. Noncharacters are no text to cairo, which would
+// keep the font in error for every later call: they show as U+FFFD, as
+// surrogates and values past U+10FFFF do in every UTF-8 form.
+std::string Utf8(const wchar_t* text, size_t n) {
+  std::string out;
+  out.reserve(n);
+  char bytes[4];
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = uint32_t(text[i]);
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) c = 0xFFFD;
+    out.append(bytes, size_t(win32_text::EncodeUtf8(c, bytes)));
+  }
+  return out;
+}
 
 struct FontMetrics {
   int ascent, descent, height, average, maximum;

@@ -420,16 +420,23 @@ struct BoxCase {
 TEST(MessageBox, AnswersByStyle) {
   const BoxCase cases[] = {
       {0x0, 1, 1},    // OK
-      {0x1, 2, 1},    // OK, Cancel
+      {0x1, 1, 1},    // OK, Cancel
       {0x101, 2, 2},  // OK, Cancel with the second button as default
+      {0x201, 1, 1},  // OK, Cancel: a third default button is the first
       {0x2, 3, 3},    // Abort, Retry, Ignore
+      {0x102, 4, 4},  // Abort, Retry, Ignore with Retry as default
+      {0x202, 5, 5},  // Abort, Retry, Ignore with Ignore as default
       {0x203, 2, 2},  // Yes, No, Cancel with the third button as default
-      {0x4, 7, 6},    // Yes, No
+      {0x4, 6, 6},    // Yes, No
       {0x104, 7, 7},  // Yes, No with No as default
-      {0x5, 2, 4},    // Retry, Cancel
+      {0x204, 6, 6},  // Yes, No: a third default button is the first
+      {0x5, 4, 4},    // Retry, Cancel
+      {0x105, 2, 2},  // Retry, Cancel with Cancel as default
       {0x6, 2, 2},    // Cancel, Try again, Continue
-      {0x34, 7, 6},   // icon bits do not change the buttons
-      {0x304, 7, 6},  // a default button past the last one is the first
+      {0x34, 6, 6},   // icon bits do not change the buttons
+      // Silent: the second-button bit is tested first; the box itself takes
+      // a default past its last button as the first.
+      {0x304, 7, 6},
   };
   for (const BoxCase& c : cases) {
     testing::internal::CaptureStderr();
