@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/byte_order.h"
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -14,6 +15,9 @@
 #include "qorltools/runtime/xexception.h"
 
 namespace {
+
+using byte_order::Le16;
+using byte_order::Le32;
 
 constexpr unsigned int kHeaderSize = sizeof(BITMAPINFOHEADER);
 static_assert(kHeaderSize == 40);
@@ -155,8 +159,6 @@ HBITMAP HBitmapFromMemory(const void* bytes, unsigned int size, bool& hasAlpha) 
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
 // A channel of a bit-field pixel on the 8-bit scale.
 struct Field {
@@ -217,12 +219,12 @@ bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout&
     clrUsed = Le32(dib + 32);
     if (d.compression == BI_BITFIELDS || d.compression == BI_ALPHABITFIELDS) {
       const size_t masks = d.compression == BI_BITFIELDS ? 3 : 4;
-      // A 40-byte header is followed by its masks; larger ones hold them.
+      // The masks stand at 40, inside a larger header or after a smaller
+      // one.
       const uint8_t* m = dib + 40;
-      if (headerSize == 40) {
-        if (length - at < masks * 4) return false;
-        at += masks * 4;
-      }
+      const size_t masksEnd = 40 + masks * 4;
+      if (length < masksEnd) return false;
+      if (at < masksEnd) at = masksEnd;
       d.red = Field(Le32(m)), d.green = Field(Le32(m + 4)), d.blue = Field(Le32(m + 8));
       if (masks == 4 || headerSize >= 56) d.alpha = Field(Le32(m + 12));
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmapqorl/bitmaps/byte_order.h"
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -13,10 +14,9 @@
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+using byte_order::Le16;
+using byte_order::Le32;
+
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -24,7 +24,7 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 // until it answers true; false when none did or a chunk passes the end.
 template <class Visit>
 bool Chunks(const uint8_t* data, size_t at, size_t end, Visit visit) {
-  while (end - at >= 8) {
+  while (at <= end && end - at >= 8) {
     const uint32_t length = Le32(data + at + 4);
     if (length > end - at - 8) return false;
     if (visit(data + at, at + 8, size_t(length))) return true;

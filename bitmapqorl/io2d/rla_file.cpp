@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmapqorl/bitmaps/byte_order.h"
 #include "bitmapqorl/bitmaps/float_bitmaps.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/files/io_file.h"
@@ -17,12 +18,13 @@ const RlaChannel kRlaChannels[kRlaChannelCount] = {
 
 namespace {
 
+using byte_order::Be16;
+using byte_order::Be32;
+using byte_order::Le32;
+
 constexpr int kWeight = 12;  // index of W: listed, never read
 
 int16_t Be16s(const uint8_t* p) { return int16_t(uint16_t((p[0] << 8) | p[1])); }
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint32_t Le32(const uint8_t* p) { return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]; }
 
 // A walk over the file's bytes that fails instead of reading past them.
 struct Cursor {
@@ -78,7 +80,7 @@ bool SampleRecord(Cursor& c, int width, int bits, bool floats, std::vector<float
 
 // A row's layer data: u32 count in machine order, then blocks of u32
 // length and run-length data of count values.
-bool LayerData(Cursor& c, const RlaHeader& h, std::vector<uint8_t>& scratch) {
+bool LayerData(Cursor& c, const RlaHeader& h) {
   const uint8_t* p;
   if (!c.Take(4, p)) return false;
   int32_t count;
@@ -88,13 +90,13 @@ bool LayerData(Cursor& c, const RlaHeader& h, std::vector<uint8_t>& scratch) {
   int blocks = 2;
   for (int i = 0; i < kRlaChannelCount; ++i)
     if ((h.channels >> i) & 1 && !(i == kWeight && h.revision == -2)) blocks += kRlaChannels[i].bytes;
-  scratch.resize(size_t(count));
   for (int b = 0; b < blocks; ++b) {
     if (!c.Take(4, p)) return false;
     const uint32_t length = Be32(p);
     if (length >= uint32_t(30) * uint32_t(h.width)) return false;
     const uint8_t* bytes;
-    if (!c.Take(length, bytes) || !RlaDecodeRun(bytes, length, scratch.data(), size_t(count), 1)) return false;
+    // The values are checked, not kept: nothing is allocated for them.
+    if (!c.Take(length, bytes) || !RlaDecodeRun(bytes, length, nullptr, size_t(count), 1)) return false;
   }
   return true;
 }
@@ -109,12 +111,17 @@ bool RlaDecodeRun(const uint8_t* data, size_t size, uint8_t* out, size_t count, 
     if (c < 0) {
       const size_t literal = size_t(-c), take = literal < count - n ? literal : count - n;
       if (size - at < take) return false;
-      for (size_t k = 0; k < take; ++k, ++n) out[n * stride] = data[at + k];
+      if (out != nullptr)
+        for (size_t k = 0; k < take; ++k) out[(n + k) * stride] = data[at + k];
+      n += take;
       at += take;
     } else {
       if (at >= size) return false;
       const uint8_t v = data[at++];
-      for (int k = 0; k <= c && n < count; ++k, ++n) out[n * stride] = v;
+      const size_t run = size_t(c) + 1 < count - n ? size_t(c) + 1 : count - n;
+      if (out != nullptr)
+        for (size_t k = 0; k < run; ++k) out[(n + k) * stride] = v;
+      n += run;
     }
   }
   return true;
@@ -204,16 +211,12 @@ bool RlaDecodeRows(const uint8_t* data, size_t size, const RlaHeader& h, const R
         size_t length;
         if (!Record(r, h.width, record, length)) return false;
         uint8_t* out = planes.channels[i];
-        if (out == nullptr) {
-          scratch.resize(w);
-          if (!RlaDecodeRun(record, length, scratch.data(), w, 1)) return false;
-        } else if (!RlaDecodeRun(record, length, out + (size_t(u) * w) * size_t(bytes) + size_t(plane), w,
-                                 size_t(bytes))) {
+        if (!RlaDecodeRun(record, length, out != nullptr ? out + size_t(u) * w * size_t(bytes) + size_t(plane) : nullptr,
+                          w, size_t(bytes)))
           return false;
-        }
       }
     }
-    if (h.layers && !LayerData(r, h, scratch)) return false;
+    if (h.layers && !LayerData(r, h)) return false;
   }
   return true;
 }

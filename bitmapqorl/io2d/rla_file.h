@@ -72,7 +72,7 @@ struct RlaPlanes {
 // negative layer count.
 bool RlaDecodeRows(const uint8_t* data, size_t size, const RlaHeader& header, const RlaPlanes& planes);
 // Run-length data to exactly count values at the stride (extra values
-// ignored); false when the data ends first.
+// ignored; a null out only checks); false when the data ends first.
 bool RlaDecodeRun(const uint8_t* data, size_t size, uint8_t* out, size_t count, size_t stride);
 
 class rlaIO : public C2DParser {

@@ -191,6 +191,11 @@ TEST_F(RlaReading, BlocksBeforeAndAfterTheRows) {
   negative[negative.size() - layer.size() + 3] = 0x80;
   EXPECT_EQ(Read(negative), nullptr);
   EXPECT_EQ(m_code, IO_FILE_SUCCESS);  // no code: another parser may try
+  // The largest layer count, with blocks far too short for it.
+  std::vector<uint8_t> many = file;
+  const size_t count = many.size() - layer.size();
+  many[count] = 0xFF, many[count + 1] = 0xFF, many[count + 2] = 0xFF, many[count + 3] = 0x7F;
+  EXPECT_EQ(Read(many), nullptr);
   // A name table longer than the file.
   std::vector<uint8_t> names = file;
   names[kRlaHeaderSize + 4 + 262 + 4] = 0xFF;
