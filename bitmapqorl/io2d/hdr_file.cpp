@@ -1,5 +1,6 @@
 #include "bitmapqorl/io2d/hdr_file.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -120,8 +121,13 @@ bool HdrDecodeRows(const uint8_t* data, size_t size, const HdrHeader& header, rg
 }
 
 void RGBEToRGBLine(const uint8_t* row, rgbPixel* out, int width) {
+  static const auto kScales = [] {
+    std::array<double, 256> scales{};
+    for (int e = 0; e < 256; ++e) scales[size_t(e)] = std::ldexp(1.0, e - 128);
+    return scales;
+  }();
   for (int x = 0; x < width; ++x, row += 4) {
-    const double scale = std::ldexp(1.0, int(row[3]) - 128);
+    const double scale = kScales[row[3]];
     uint8_t c[3];
     for (int k = 0; k < 3; ++k) {
       const double v = row[k] * scale;
