@@ -1,0 +1,868 @@
+#include "bitmapqorl/io2d/jpeg_header.h"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <spawn.h>
+
+#include "bitmapqorl/bitmaps/byte_order.h"
+#include "qorltools/runtime/xplatform.h"
+
+extern char** environ;
+
+namespace {
+
+using byte_order::Be16;
+
+// A fatal error: the run ends with code 1.
+struct FatalError {
+  std::string text;
+};
+
+const char* const kOrientationNames[] = {"Undefined",  "Normal",     "flip horizontal", "rotate 180", "flip vertical",
+                                         "transpose", "rotate 90", "transverse",      "rotate 270"};
+const int kFormatBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+
+// The TIFF data of an EXIF section, read in its byte order.
+struct Tiff {
+  const uint8_t* data;
+  size_t length;
+  bool motorola;
+  unsigned Get16(size_t at) const {
+    const uint8_t* p = data + at;
+    return motorola ? unsigned((p[0] << 8) | p[1]) : unsigned(p[0] | (p[1] << 8));
+  }
+  uint32_t Get32(size_t at) const {
+    const uint8_t* p = data + at;
+    return motorola ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                    : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  }
+  double Number(size_t at, int format) const {
+    switch (format) {
+      case 1: case 7: return data[at];
+      case 6: return int8_t(data[at]);
+      case 3: return Get16(at);
+      case 8: return int16_t(Get16(at));
+      case 4: return Get32(at);
+      case 9: return int32_t(Get32(at));
+      case 5: case 10: {
+        const int32_t num = int32_t(Get32(at)), den = int32_t(Get32(at + 4));
+        return den == 0 ? 0.0 : double(num) / double(den);
+      }
+      case 11: {
+        const uint32_t bits = Get32(at);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+      }
+      case 12: {
+        double d;
+        std::memcpy(&d, data + at, 8);
+        return d;
+      }
+      default: return 0.0;
+    }
+  }
+};
+
+struct Walk {
+  const Tiff& tiff;
+  JpegInfo& info;
+  std::vector<std::string>* errors;
+  size_t largestOffset = 0;
+  bool thumbnailDirectory = false;
+
+  void Error(const char* format, ...) {
+    if (errors == nullptr) return;
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    errors->push_back(text);
+  }
+
+  std::string Text(size_t at, size_t n, size_t most) const {
+    std::string s(reinterpret_cast<const char*>(tiff.data + at), std::min(n, most));
+    return s.substr(0, s.find('\0'));
+  }
+
+  void Directory(size_t start, int depth) {
+    if (depth >= 5) {
+      Error("Maximum directory nesting exceeded (corrupt exif header)");
+      return;
+    }
+    if (start + 2 > tiff.length) {
+      Error("Illegally sized directory");
+      return;
+    }
+    const size_t count = tiff.Get16(start);
+    const size_t end = start + 2 + 12 * count;
+    if (end + 4 > tiff.length && end + 2 != tiff.length && end != tiff.length) {
+      if (end > tiff.length) {
+        Error("Illegally sized directory");
+        return;
+      }
+    }
+    size_t thumbnailOffset = 0;
+    bool hasThumbnail = false;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = start + 2 + 12 * i;
+      const unsigned tag = tiff.Get16(entry), format = tiff.Get16(entry + 2);
+      const uint32_t components = tiff.Get32(entry + 4);
+      if (format > 12) {
+        Error("Illegal number format %d for tag %04x", int(format), tag);
+        continue;
+      }
+      if (components > 65536) {
+        Error("Illegal number of components %d for tag %04x", int(components), tag);
+        continue;
+      }
+      const size_t bytes = size_t(components) * size_t(kFormatBytes[format]);
+      size_t value = entry + 8;
+      if (bytes > 4) {
+        const size_t offset = tiff.Get32(entry + 8);
+        if (offset > tiff.length || bytes > tiff.length - offset) {
+          Error("Illegal value pointer for tag %04x", tag);
+          continue;
+        }
+        value = offset;
+        largestOffset = std::max(largestOffset, offset + bytes);
+      }
+      const double number = bytes > 0 ? tiff.Number(value, int(format)) : 0.0;
+      switch (tag) {
+        case 0x010F: info.make = Text(value, bytes, 31); break;
+        case 0x0110: info.model = Text(value, bytes, 39); break;
+        case 0x0112:
+          if (info.orientationAt == 0) {
+            info.orientationAt = value + 8;  // in the section's bytes
+            info.orientationFormat = int(format);
+            info.orientation = int(number);
+            if (info.orientation < 0 || info.orientation > 8) {
+              Error("Undefined rotation value %d", info.orientation);
+              info.orientation = 0;
+            }
+          }
+          break;
+        case 0x0201: thumbnailOffset = size_t(number), hasThumbnail = true; break;
+        case 0x0202: info.thumbnailSize = size_t(number); break;
+        case 0x829A: info.exposureTime = number; break;
+        case 0x829D: info.aperture = number; break;
+        case 0x8769:
+        case 0xA005: {
+          const size_t link = tiff.Get32(value);
+          if (link >= tiff.length) {
+            Error("Illegal exif or interop ofset directory link");
+          } else {
+            Directory(link, depth + 1);
+          }
+          break;
+        }
+        case 0x8822: info.exposureProgram = int(number); break;
+        case 0x8827: info.iso = int(number) < 50 ? int(number) * 200 : int(number); break;
+        case 0x9003:
+          info.dateTime = Text(value, bytes, 19);
+          [[fallthrough]];
+        case 0x0132:
+        case 0x9004:
+          if (tag != 0x9003 && (info.dateTime.empty() || !std::isdigit(uint8_t(info.dateTime[0]))))
+            info.dateTime = Text(value, bytes, 19);
+          if (bytes >= 19) {
+            if (info.dateFields.size() >= size_t(kJpegMaxDateFields))
+              Error("More than %d date fields!  This is nuts", kJpegMaxDateFields);
+            else
+              info.dateFields.push_back(value + 8);
+          }
+          break;
+        case 0x9201:
+          if (info.exposureTime == 0) info.exposureTime = std::exp2(-number);
+          break;
+        case 0x9202:
+        case 0x9205:
+          if (info.aperture == 0) info.aperture = std::exp2(number / 2);
+          break;
+        case 0x9204: info.exposureBias = number; break;
+        case 0x9206: info.distance = number; break;
+        case 0x9207: info.meteringMode = int(number); break;
+        case 0x9208: info.lightSource = int(number); break;
+        case 0x9209: info.flash = int(number); break;
+        case 0x920A: info.focalLength = number; break;
+        case 0xA402: info.exposureMode = int(number); break;
+        case 0xA403: info.whiteBalance = int(number); break;
+        case 0xA404: info.digitalZoom = number; break;
+        case 0xA405: info.focalLength35 = int(number); break;
+        default: break;
+      }
+    }
+    if (end + 4 <= tiff.length) {
+      const size_t link = tiff.Get32(end);
+      if (link != 0) {
+        if (link >= tiff.length) {
+          if (link >= tiff.length + 20) Error("Illegal subdirectory link");
+        } else {
+          Directory(link, depth + 1);
+        }
+        largestOffset = std::max(largestOffset, link);
+      }
+    }
+    if (hasThumbnail) {
+      if (thumbnailOffset <= tiff.length) {
+        info.thumbnailOffset = thumbnailOffset;
+        if (info.thumbnailSize > tiff.length - thumbnailOffset) info.thumbnailSize = tiff.length - thumbnailOffset;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors) {
+  auto error = [&](const char* text) {
+    if (errors) errors->push_back(text);
+  };
+  if (size < 16 || std::memcmp(section + 2, "Exif\0\0", 6) != 0) return error("Incorrect Exif header");
+  bool motorola;
+  if (std::memcmp(section + 8, "II", 2) == 0)
+    motorola = false;
+  else if (std::memcmp(section + 8, "MM", 2) == 0)
+    motorola = true;
+  else
+    return error("Invalid Exif alignment marker.");
+  const Tiff tiff{section + 8, size - 8, motorola};
+  if (tiff.Get16(2) != 42) return error("Invalid Exif start (1)");
+  const size_t first = tiff.Get32(4);
+  if (first < 8 || first > 16) error("Suspicious offset of first IFD value");
+  info.hasExif = true;
+  Walk walk{tiff, info, errors};
+  walk.Directory(first, 0);
+}
+
+// --- the section list -----------------------------------------------------------------
+
+bool JpegFile::Read(const uint8_t* d, size_t size, int mode, std::string& message) {
+  m_fatal = false;
+  try {
+    return ReadSections(d, size, mode, message);
+  } catch (const FatalError& f) {
+    m_sections.clear();
+    m_whole = false;
+    message = f.text;
+    m_fatal = true;
+    return false;
+  }
+}
+
+bool JpegFile::ReadSections(const uint8_t* d, size_t size, int mode, std::string& message) {
+  m_sections.clear();
+  m_whole = false;
+  if (size < 2 || d[0] != 0xFF || d[1] != 0xD8) {
+    message = "Not JPEG";
+    return false;
+  }
+  bool comment = false;
+  size_t at = 2;
+  for (;;) {
+    if (m_sections.size() >= size_t(kJpegMaxSections)) throw FatalError{"Too many sections in jpg file"};
+    int marker = 0;
+    for (int pad = 0;; ++pad) {
+      if (at >= size) throw FatalError{"Premature end of file?"};
+      marker = d[at++];
+      if (marker != 0xFF) break;
+      if (pad >= 6) {
+        message = "too many padding bytes";
+        return false;
+      }
+    }
+    if (size - at < 2) throw FatalError{"Premature end of file?"};
+    const size_t length = Be16(d + at);
+    if (length < 2) throw FatalError{"invalid marker"};
+    if (size - at < length) throw FatalError{"Premature end of file?"};
+    JpegSection section{marker, std::vector<uint8_t>(d + at, d + at + length)};
+    at += length;
+    switch (marker) {
+      case 0xDA:
+        m_sections.push_back(std::move(section));
+        if (mode & JPEG_READ_IMAGE) {
+          m_sections.push_back(JpegSection{kJpegImageData, std::vector<uint8_t>(d + at, d + size)});
+          m_whole = true;
+        }
+        return true;
+      case 0xD9: message = "No image in jpeg!"; return false;
+      case 0xE0: break;
+      case 0xE1:
+        if ((mode & JPEG_READ_HEADER) && length >= 6 && std::memcmp(section.data.data() + 2, "Exif", 4) == 0) {
+          JpegParseExif(section.data.data(), section.data.size(), info, nullptr);
+          m_sections.push_back(std::move(section));
+        }
+        break;
+      case 0xFE:
+        if ((mode & JPEG_READ_HEADER) && !comment) {
+          comment = true;
+          std::string text;
+          const size_t n = std::min<size_t>(length - 2, 2000);
+          for (size_t i = 0; i < n; ++i) {
+            const uint8_t c = section.data[2 + i];
+            if (c == '\r' && i + 1 < n && section.data[3 + i] == '\n') continue;
+            text += (c < 32 && c != '\t' && c != '\n') ? '?' : char(c);
+          }
+          info.comment = text;
+          m_sections.push_back(std::move(section));
+        }
+        break;
+      default:
+        if ((marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC && length >= 8) {
+          info.height = Be16(section.data.data() + 3);
+          info.width = Be16(section.data.data() + 5);
+          info.colour = section.data[7] == 3;
+          info.process = marker;
+        }
+        m_sections.push_back(std::move(section));
+    }
+  }
+}
+
+bool JpegFile::Write(std::vector<uint8_t>& out) const {
+  if (!m_whole || m_sections.empty()) return false;
+  out = {0xFF, 0xD8};
+  if (m_sections[0].type != 0xE0 && m_sections[0].type != 0xE1) {
+    static const uint8_t kJfif[] = {0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00,
+                                    0x01, 0x01, 0x01, 0x01, 0x2C, 0x01, 0x2C, 0x00, 0x00};
+    out.insert(out.end(), kJfif, kJfif + sizeof kJfif);
+  }
+  for (size_t i = 0; i + 1 < m_sections.size(); ++i) {
+    out.push_back(0xFF), out.push_back(uint8_t(m_sections[i].type));
+    out.insert(out.end(), m_sections[i].data.begin(), m_sections[i].data.end());
+  }
+  out.insert(out.end(), m_sections.back().data.begin(), m_sections.back().data.end());
+  return true;
+}
+
+JpegSection* JpegFile::Find(int type) {
+  for (JpegSection& s : m_sections)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+bool JpegFile::RemoveFirst(int type) {
+  for (size_t i = 0; i + 1 < m_sections.size(); ++i)
+    if (m_sections[i].type == type) {
+      m_sections.erase(m_sections.begin() + long(i));
+      return true;
+    }
+  return false;
+}
+
+bool JpegFile::Insert(JpegSection section, std::string& message) {
+  if (m_sections.size() < 2) {
+    message = "Too few sections!";
+    return false;
+  }
+  if (m_sections.size() >= size_t(kJpegMaxSections)) {
+    message = "Too many sections!";
+    return false;
+  }
+  m_sections.insert(m_sections.begin() + 2, std::move(section));
+  return true;
+}
+
+bool JpegFile::ResetOrientation() {
+  JpegSection* exif = Find(0xE1);
+  if (exif == nullptr || info.orientationAt == 0) return false;
+  const size_t at = info.orientationAt;
+  std::vector<uint8_t>& d = exif->data;
+  const bool motorola = d.size() > 9 && d[8] == 'M';
+  switch (info.orientationFormat) {
+    case 3: case 8:
+      if (at + 2 > d.size()) return false;
+      d[at] = motorola ? 0 : 1, d[at + 1] = motorola ? 1 : 0;
+      break;
+    case 4: case 9:
+      if (at + 4 > d.size()) return false;
+      std::memset(d.data() + at, 0, 4);
+      d[motorola ? at + 3 : at] = 1;
+      break;
+    case 1: case 6: case 7:
+      if (at + 1 > d.size()) return false;
+      d[at] = 1;
+      break;
+    default: return false;
+  }
+  info.orientation = 1;
+  return true;
+}
+
+void JpegFile::SetComment(const std::string& text) {
+  JpegSection* com = Find(0xFE);
+  std::vector<uint8_t> data = {uint8_t((text.size() + 2) >> 8), uint8_t(text.size() + 2)};
+  data.insert(data.end(), text.begin(), text.end());
+  if (com != nullptr) {
+    com->data = std::move(data);
+  } else {
+    std::string ignored;
+    Insert(JpegSection{0xFE, std::move(data)}, ignored);
+  }
+  info.comment = text;
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+std::vector<std::string> JpegCommandArguments(const std::string& command, const std::string& input,
+                                              const std::string& output) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted, any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear(), any = false;
+    } else {
+      word += c, any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  for (std::string& w : words) {
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (w[i] == '&' && i + 1 < w.size() && (w[i + 1] == 'i' || w[i + 1] == 'o')) {
+        out += w[i + 1] == 'i' ? input : output;
+        ++i;
+      } else {
+        out += w[i];
+      }
+    }
+    w = out;
+  }
+  return words;
+}
+
+namespace {
+
+// Runs the program with its arguments, never through a shell; its exit
+// code, or -1 when it cannot be started (errno kept).
+int RunProgram(const std::vector<std::string>& words) {
+  if (words.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::vector<char*> argv;
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (started != 0) {
+    errno = started;
+    return -1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The options of one run.
+struct Options {
+  bool modify = false, norot = false, concise = false, verbose = false, fileInfo = true;
+  bool deleteComment = false, deleteExif = false, deleteUnknown = false, exifOnly = false;
+  bool portrait = false, landscape = false, fileTime = false;
+  bool rename = false, renameAny = false;
+  std::string renameFormat, model, command, commentText, commentFile, commentSave;
+  bool setComment = false;
+};
+
+class Run {
+ public:
+  explicit Run(const std::vector<std::string>& args) : m_args(args) {}
+  int Go();
+
+ private:
+  void ProcessFile(const std::string& path);
+  bool Skip(const JpegInfo& info) const;
+  void List(const JpegInfo& info) const;
+  void RenameAfterDate(const std::string& path, const JpegInfo& info);
+  bool WriteBack(const std::string& path, const JpegFile& file, const struct stat& st);
+
+  std::vector<std::string> m_args;
+  Options m_o;
+  int m_matched = 0;
+};
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "can't open '%s'\n", path.c_str());
+    return false;
+  }
+  bytes.clear();
+  uint8_t buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return true;
+}
+
+int Run::Go() {
+  size_t i = 0;
+  for (; i < m_args.size() && !m_args[i].empty() && m_args[i][0] == '-'; ++i) {
+    const std::string& a = m_args[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= m_args.size()) throw FatalError{"Extra argument required"};
+      return m_args[++i];
+    };
+    if (a == "-norot") m_o.norot = m_o.modify = true;
+    else if (a == "-dc") m_o.deleteComment = m_o.modify = true;
+    else if (a == "-de") m_o.deleteExif = m_o.modify = true;
+    else if (a == "-du") m_o.deleteUnknown = m_o.modify = true;
+    else if (a == "-purejpg") m_o.deleteComment = m_o.deleteExif = m_o.deleteUnknown = m_o.modify = true;
+    else if (a == "-cl") m_o.commentText = next(), m_o.setComment = m_o.modify = true;
+    else if (a == "-ci") m_o.commentFile = next(), m_o.setComment = m_o.modify = true;
+    else if (a == "-cs") m_o.commentSave = next(), m_o.modify = true;
+    else if (a == "-h" || a == "-se") {
+    } else if (a == "-v") m_o.verbose = true;
+    else if (a == "-V") {
+      std::printf("Jhead version: 2.6   Compiled: " __DATE__ "\n");
+      return 0;
+    } else if (a == "-c") m_o.concise = true;
+    else if (a == "-nofinfo") m_o.fileInfo = false;
+    else if (a == "-model") m_o.model = next();
+    else if (a == "-exonly") m_o.exifOnly = true;
+    else if (a == "-orp") m_o.portrait = true;
+    else if (a == "-orl") m_o.landscape = true;
+    else if (a == "-ft") m_o.fileTime = true;
+    else if (a == "-cmd") m_o.command = next(), m_o.modify = true;
+    else if (a.compare(0, 3, "-nf") == 0) m_o.rename = m_o.renameAny = true, m_o.renameFormat = a.substr(3);
+    else if (a.compare(0, 2, "-n") == 0) m_o.rename = true, m_o.renameFormat = a.substr(2);
+    else {
+      std::printf("Argument '%s' not understood\n", a.c_str());
+      std::printf("Use jhead -h for list of options\n");
+      return -1;
+    }
+  }
+  if (i >= m_args.size()) throw FatalError{"No files to process.  Use -h for help"};
+  for (; i < m_args.size(); ++i) {
+    const std::string& pattern = m_args[i];
+    if (pattern.find_first_of("*?") == std::string::npos) {
+      ProcessFile(pattern);
+      continue;
+    }
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
+      for (size_t k = 0; k < found.gl_pathc; ++k) {
+        struct stat st;
+        if (::stat(found.gl_pathv[k], &st) == 0 && S_ISREG(st.st_mode)) ProcessFile(found.gl_pathv[k]);
+      }
+    globfree(&found);
+  }
+  return m_matched > 0 ? 0 : 1;
+}
+
+bool Run::Skip(const JpegInfo& info) const {
+  if (!m_o.model.empty() && info.model.find(m_o.model) == std::string::npos) return true;
+  if (m_o.exifOnly && !info.hasExif) return true;
+  if (m_o.portrait && info.height < info.width) return true;
+  if (m_o.landscape && info.width < info.height) return true;
+  return false;
+}
+
+void Run::List(const JpegInfo& info) const {
+  if (m_o.concise) {
+    std::printf("\"%s\"", info.fileName.c_str());
+    if (info.width) std::printf(" %dx%d", info.width, info.height);
+    if (info.exposureTime > 0) {
+      if (info.exposureTime <= 0.5)
+        std::printf(" (1/%d)", int(0.5 + 1 / info.exposureTime));
+      else
+        std::printf(" (%1.1f)", info.exposureTime);
+    }
+    if (info.aperture > 0) std::printf(" f/%3.1f", info.aperture);
+    if (info.focalLength35) std::printf(" f(35)=%dmm", info.focalLength35);
+    if (info.flash >= 0 && (info.flash & 1)) std::printf(" (flash)");
+    if (!info.colour) std::printf(" (bw)");
+    std::printf("\n");
+    return;
+  }
+  if (m_o.fileInfo) {
+    std::printf("File name    : %s\n", info.fileName.c_str());
+    std::printf("File size    : %lld bytes\n", info.fileSize);
+    char date[32];
+    const time_t t = time_t(info.fileDate);
+    struct tm local;
+    localtime_r(&t, &local);
+    std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &local);
+    std::printf("File date    : %s\n", date);
+  }
+  if (!info.make.empty()) {
+    std::printf("Camera make  : %s\n", info.make.c_str());
+    std::printf("Camera model : %s\n", info.model.c_str());
+  }
+  if (!info.dateTime.empty()) std::printf("Date/Time    : %s\n", info.dateTime.c_str());
+  std::printf("Resolution   : %d x %d\n", info.width, info.height);
+  if (info.orientation > 1 && info.orientation <= 8)
+    std::printf("Orientation  : %s\n", kOrientationNames[info.orientation]);
+  if (!info.colour) std::printf("Color/bw     : Black and white\n");
+  if (info.flash >= 0) std::printf(info.flash & 1 ? "Flash used   : Yes\n" : "Flash used   : No\n");
+  if (info.focalLength > 0) {
+    std::printf("Focal length : %4.1fmm", info.focalLength);
+    if (info.focalLength35) std::printf("  (35mm equivalent: %dmm)", info.focalLength35);
+    std::printf("\n");
+  }
+  if (info.exposureTime > 0) {
+    std::printf(info.exposureTime < 0.010 ? "Exposure time: %6.4f s " : "Exposure time: %5.3f s ", info.exposureTime);
+    if (info.exposureTime <= 0.5) std::printf(" (1/%d)", int(0.5 + 1 / info.exposureTime));
+    std::printf("\n");
+  }
+  if (info.aperture > 0) std::printf("Aperture     : f/%3.1f\n", info.aperture);
+  if (info.iso) std::printf("ISO equiv.   : %2d\n", info.iso);
+  if (!info.comment.empty()) std::printf("Comment      : %s\n", info.comment.c_str());
+  std::printf("\n");
+}
+
+bool Run::WriteBack(const std::string& path, const JpegFile& file, const struct stat& st) {
+  std::vector<uint8_t> bytes;
+  if (!file.Write(bytes)) throw FatalError{"Can't write back - didn't read all"};
+  // Written beside the original under a name of its own, then renamed over
+  // it: the original stays whole until the new file is complete.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw FatalError{"Could not open file for write"};
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  ok = ok && fchmod(fd, st.st_mode & 07777) == 0;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ok = ok && futimens(fd, times) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    throw FatalError{"Could not open file for write"};
+  }
+  return true;
+}
+
+void Run::RenameAfterDate(const std::string& path, const JpegInfo& info) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(dir.size());
+  int digits = 0, letters = 0;
+  for (char c : name) digits += std::isdigit(uint8_t(c)) != 0, letters += std::isalpha(uint8_t(c)) != 0;
+  if (!m_o.renameAny && (letters > 8 || digits < 4)) return;
+  struct tm when{};
+  if (info.dateTime.empty() || std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &when.tm_year,
+                                           &when.tm_mon, &when.tm_mday, &when.tm_hour, &when.tm_min,
+                                           &when.tm_sec) != 6) {
+    std::printf("File '%s' contains no exif date stamp.  Using file date\n", path.c_str());
+    const time_t t = time_t(info.fileDate);
+    localtime_r(&t, &when);
+  } else {
+    when.tm_year -= 1900, when.tm_mon -= 1, when.tm_isdst = -1;
+  }
+  char base[300];
+  if (!m_o.renameFormat.empty()) {
+    if (mktime(&when) == time_t(-1)) {
+      std::printf("Could not convert %s to unix time", info.dateTime.c_str());
+      return;
+    }
+    const std::string old = name.substr(0, name.rfind('.'));
+    std::string format;
+    for (size_t k = 0; k < m_o.renameFormat.size() && format.size() < 259; ++k) {
+      if (m_o.renameFormat[k] == '%' && k + 1 < m_o.renameFormat.size() && m_o.renameFormat[k + 1] == 'f') {
+        if (format.size() + old.size() <= 258) format += old;
+        ++k;
+      } else {
+        format += m_o.renameFormat[k];
+      }
+    }
+    if (std::strftime(base, sizeof base, format.c_str(), &when) == 0) return;
+  } else {
+    std::snprintf(base, sizeof base, "%02d%02d-%02d%02d%02d", when.tm_mon + 1, when.tm_mday, when.tm_hour,
+                  when.tm_min, when.tm_sec);
+  }
+  std::string target = dir + base + ".jpg";
+  if (target == path) return;
+  const bool endsInDigit = std::isdigit(uint8_t(base[std::strlen(base) > 0 ? std::strlen(base) - 1 : 0])) != 0;
+  for (int k = 0; Exists(target); ++k) {
+    if (k >= 9) {
+      std::printf("Possible new names for for '%s' already exist\n", path.c_str());
+      return;
+    }
+    target = dir + base + char(endsInDigit ? 'a' + k : '0' + k) + ".jpg";
+  }
+  if (::rename(path.c_str(), target.c_str()) != 0)
+    std::printf("Error: Couldn't rename '%s' to '%s'\n", path.c_str(), target.c_str());
+  else
+    std::printf("%s --> %s\n", path.c_str(), target.c_str());
+}
+
+void Run::ProcessFile(const std::string& path) {
+  if ((m_o.modify || m_o.rename || m_o.fileTime) && ::access(path.c_str(), W_OK) != 0 && Exists(path)) {
+    std::printf("Skipping readonly file '%s'\n", path.c_str());
+    return;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw FatalError{"No such file"};
+  JpegFile file;
+  bool changed = false;
+  std::vector<uint8_t> bytes;
+  std::string message;
+  if (!m_o.command.empty()) {
+    // The command first, on the file as it is; then the file it left.
+    if (!ReadWhole(path, bytes)) return;
+    if (!file.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER, message)) {
+      if (file.Fatal()) throw FatalError{message};
+      std::printf("%s: %s\n", message.c_str(), path.c_str());
+      return;
+    }
+    if (Skip(file.info)) return;
+    std::string output;
+    const bool usesOutput = m_o.command.find("&o") != std::string::npos;
+    if (usesOutput) {
+      // A name of its own beside the file, never an existing file's.
+      output = path + ".XXXXXX";
+      const int fd = mkstemp(output.data());
+      if (fd < 0) throw FatalError{"Problem executing specified command"};
+      ::close(fd);
+    }
+    std::printf("Cmd:%s\n", m_o.command.c_str());
+    const int result = RunProgram(JpegCommandArguments(m_o.command, path, output));
+    struct stat made;
+    if (result != 0) {
+      if (usesOutput) ::unlink(output.c_str());
+      throw FatalError{"Problem executing specified command"};
+    }
+    if (usesOutput) {
+      if (::stat(output.c_str(), &made) != 0 || made.st_size == 0) {
+        ::unlink(output.c_str());
+        throw FatalError{"specified command did not produce expected output file"};
+      }
+      if (::rename(output.c_str(), path.c_str()) != 0) {
+        ::unlink(output.c_str());
+        throw FatalError{"Problem executing specified command"};
+      }
+    }
+    if (!Exists(path)) return;
+    ::stat(path.c_str(), &st);
+    file = JpegFile();
+  }
+  if (!ReadWhole(path, bytes)) return;
+  const int mode = JPEG_READ_HEADER | (m_o.modify ? JPEG_READ_IMAGE : 0);
+  if (!file.Read(bytes.data(), bytes.size(), mode, message)) {
+    if (file.Fatal()) throw FatalError{message};
+    std::printf("%s: %s\n", message.c_str(), path.c_str());
+    return;
+  }
+  file.info.fileName = path;
+  file.info.fileSize = st.st_size;
+  file.info.fileDate = st.st_mtime;
+  if (Skip(file.info)) return;
+  ++m_matched;
+  if (m_o.concise || m_o.verbose || (!m_o.modify && !m_o.rename && !m_o.fileTime)) List(file.info);
+  if (m_o.norot && file.info.orientation >= 2 && file.info.orientation <= 8) changed |= file.ResetOrientation();
+  if (m_o.setComment) {
+    std::string text = m_o.commentText.substr(0, 1000);
+    if (!m_o.commentFile.empty()) {
+      FILE* f = std::fopen(m_o.commentFile.c_str(), "rb");
+      if (f == nullptr) {
+        std::printf("Could not open '%s'\n", m_o.commentFile.c_str());
+        text = file.info.comment;
+      } else {
+        char buffer[1000];
+        text.assign(buffer, std::fread(buffer, 1, 999, f));
+        std::fclose(f);
+      }
+    }
+    const std::string old = file.info.comment.substr(0, file.info.comment.find('\0'));
+    if (text.substr(0, text.find('\0')) != old) {
+      file.SetComment(text);
+      changed = true;
+    } else if (!changed) {
+      std::printf("Comment not modified\n");
+    }
+  }
+  if (!m_o.commentSave.empty()) {
+    if (JpegSection* com = file.Find(0xFE)) {
+      FILE* f = std::fopen(m_o.commentSave.c_str(), "wb");
+      if (f == nullptr) throw FatalError{"Could not write comment file"};
+      std::fwrite(com->data.data() + 2, 1, com->data.size() - 2, f);
+      std::fclose(f);
+    } else {
+      std::printf("File '%s' contains no comment section\n", path.c_str());
+    }
+  }
+  if (m_o.deleteComment) changed |= file.RemoveFirst(0xFE);
+  if (m_o.deleteExif) changed |= file.RemoveFirst(0xE1);
+  if (m_o.deleteUnknown) {
+    auto known = [](int t) {
+      return (t >= 0xC0 && t <= 0xC7) || (t >= 0xC9 && t <= 0xCB) || (t >= 0xCD && t <= 0xCF) ||
+             (t >= 0xD8 && t <= 0xDB) || t == 0xDD || t == 0xE0 || t == 0xE1 || t == 0xFE;
+    };
+    std::vector<JpegSection>& s = file.Sections();
+    for (size_t k = 0; k + 1 < s.size();) {
+      if (!known(s[k].type)) {
+        s.erase(s.begin() + long(k));
+        changed = true;
+      } else {
+        ++k;
+      }
+    }
+  }
+  if (changed) {
+    std::printf("Modified: %s\n", path.c_str());
+    WriteBack(path, file, st);
+  }
+  if (m_o.fileTime) {
+    struct tm when{};
+    if (file.info.dateFields.empty()) {
+      std::printf("File '%s' contains no Exif timestamp\n", path.c_str());
+    } else if (std::sscanf(file.info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &when.tm_year, &when.tm_mon,
+                           &when.tm_mday, &when.tm_hour, &when.tm_min, &when.tm_sec) == 6) {
+      when.tm_year -= 1900, when.tm_mon -= 1, when.tm_isdst = -1;
+      const time_t t = mktime(&when);
+      const struct timespec times[2] = {{t, 0}, {t, 0}};
+      if (t != time_t(-1) && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0)
+        std::printf("%s\n", path.c_str());
+      else
+        std::printf("Error: Could not change time of file '%s'\n", path.c_str());
+    } else {
+      std::printf("Error: Time '%s': cannot convert to Unix time\n", file.info.dateTime.c_str());
+    }
+  }
+  if (m_o.rename) RenameAfterDate(path, file.info);
+}
+
+}  // namespace
+
+int JHead(const std::vector<std::string>& args, int* code) {
+  int result = 0;
+  if (args.empty()) {
+    if (code) *code = 0;
+    return 1;
+  }
+  try {
+    Run run(args);
+    result = run.Go();
+  } catch (const FatalError&) {
+    result = 1;
+  }
+  std::fflush(stdout);
+  if (code) *code = result;
+  return result == 0 ? 1 : 0;
+}
+
+int JHead(const CCustomData::CStringArray& args, int* code) {
+  std::vector<std::string> narrow;
+  for (int i = 0; i < args.GetSize(); ++i) narrow.push_back(xHostPath(args[i]));
+  return JHead(narrow, code);
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmapqorl/io2d/jpeg_header.h"
+#include "io2d_test_support.h"
+#include "jpeg_test_support.h"
+
+namespace {
+
+// The bytes from the start-of-scan marker on.
+std::vector<uint8_t> ImageData(const std::vector<uint8_t>& file) {
+  for (size_t i = 2; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) return std::vector<uint8_t>(file.begin() + long(i), file.end());
+  return {};
+}
+
+std::string RunTool(const std::vector<std::string>& args, int& code) {
+  testing::internal::CaptureStdout();
+  JHead(args, &code);
+  return testing::internal::GetCapturedStdout();
+}
+
+// An EXIF section from TIFF data written by hand (Intel order).
+std::vector<uint8_t> ExifOf(const std::vector<uint8_t>& tiff) {
+  std::vector<uint8_t> s = {0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  s.insert(s.end(), tiff.begin(), tiff.end());
+  s[0] = uint8_t(s.size() >> 8), s[1] = uint8_t(s.size());
+  return s;
+}
+
+}  // namespace
+
+TEST(JpegHeaderTool, NorotResetsTheOrientationInPlace) {
+  TempFolder folder;
+  for (bool motorola : {false, true}) {
+    const std::vector<uint8_t> original = WithSegment(MakeJpeg(16, 8), ExifSegment(6, motorola));
+    const std::string path = folder.Host(motorola ? "mm.jpg" : "ii.jpg");
+    WriteBytes(path, original);
+    chmod(path.c_str(), 0640);
+    struct utimbuf old{1000000000, 1000000000};
+    utime(path.c_str(), &old);
+    int code = 0;
+    const std::string out = RunTool({"-norot", path}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "Modified: " + path + "\n");
+    const std::vector<uint8_t> changed = ReadBytes(path);
+    EXPECT_EQ(ImageData(changed), ImageData(original));
+    // Only the orientation's value differs, 1 in the file's byte order.
+    ASSERT_EQ(changed.size(), original.size() - 18);  // the JFIF segment after the EXIF one is dropped
+    std::vector<uint8_t> expected(original.begin(), original.begin() + 2 + long(ExifSegment(6, motorola).size()));
+    const size_t value = 2 + 4 + 6 + 8 + 2 + 8;  // SOI, marker and length, "Exif\0\0", header, count, tag+format+count
+    expected[value] = motorola ? 0 : 1, expected[value + 1] = motorola ? 1 : 0;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), changed.begin())) << motorola;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mtime, 1000000000);
+    // Normal already: left untouched.
+    const std::string again = RunTool({"-norot", path}, code);
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(ReadBytes(path), changed);
+  }
+  // Nothing of the folder but the two pictures is left behind.
+  int code = 0;
+  RunTool({"-c", folder.Host("*")}, code);
+  EXPECT_EQ(code, 0);
+}
+
+TEST(JpegHeaderTool, ExifDirectoriesAreWalkedSafely) {
+  // IFD0 at 8 with one entry whose next-directory link is itself.
+  const std::vector<uint8_t> selfLink = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                         3, 0, 0, 0, 8, 0, 0, 0};
+  std::vector<uint8_t> section = ExifOf(selfLink);
+  JpegInfo info;
+  std::vector<std::string> errors;
+  JpegParseExif(section.data(), section.size(), info, &errors);
+  EXPECT_EQ(info.orientation, 3);
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Maximum directory nesting exceeded (corrupt exif header)"),
+            errors.end());
+  // A thumbnail whose size runs past the block is cut to it; a value
+  // pointer past the block is skipped.
+  const std::vector<uint8_t> thumb = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0,
+                                      0x01, 0x02, 4, 0, 1, 0, 0, 0, 40, 0, 0, 0,
+                                      0x02, 0x02, 4, 0, 1, 0, 0, 0, 0xFF, 0, 0, 0,
+                                      0x0F, 0x01, 2, 0, 10, 0, 0, 0, 0xF0, 0, 0, 0,
+                                      0, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+  section = ExifOf(thumb);
+  JpegInfo t;
+  errors.clear();
+  JpegParseExif(section.data(), section.size(), t, &errors);
+  EXPECT_EQ(t.thumbnailOffset, 40u);
+  EXPECT_EQ(t.thumbnailSize, thumb.size() - 40);
+  EXPECT_TRUE(t.make.empty());
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Illegal value pointer for tag 010f"), errors.end());
+  // Wrong headers end the parse.
+  for (const char* bad : {"Exif\0\0XX", "Exiz\0\0II"}) {
+    std::vector<uint8_t> s = {0, 20};
+    s.insert(s.end(), bad, bad + 8);
+    s.resize(20, 0);
+    JpegInfo none;
+    JpegParseExif(s.data(), s.size(), none, nullptr);
+    EXPECT_FALSE(none.hasExif);
+  }
+}
+
+TEST(JpegHeaderTool, SectionsReadAndWritten) {
+  // An XMP APP1 is dropped when the file is written back; other segments
+  // stay; the image data is kept byte for byte.
+  const char xmp[] = "http://ns.adobe.com/xap/1.0/";
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, uint8_t(2 + sizeof xmp)};
+  app1.insert(app1.end(), xmp, xmp + sizeof xmp);
+  const std::vector<uint8_t> file = WithSegment(MakeJpeg(8, 8), app1);
+  JpegFile jpeg;
+  std::string message;
+  ASSERT_TRUE(jpeg.Read(file.data(), file.size(), JPEG_READ_HEADER | JPEG_READ_IMAGE, message));
+  EXPECT_EQ(jpeg.Find(0xE1), nullptr);
+  EXPECT_EQ(jpeg.info.width, 8);
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(jpeg.Write(out));
+  EXPECT_EQ(ImageData(out), ImageData(file));
+  EXPECT_EQ(std::search(out.begin(), out.end(), xmp, xmp + 10), out.end());
+  EXPECT_TRUE(DecodeJpeg(out).rgb == DecodeJpeg(file).rgb);
+  // Header mode alone cannot be written back.
+  JpegFile header;
+  ASSERT_TRUE(header.Read(file.data(), file.size(), JPEG_READ_HEADER, message));
+  EXPECT_FALSE(header.Write(out));
+  // Malformed files.
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* message;
+    bool fatal;
+  } cases[] = {{{0xFF, 0xD9}, "Not JPEG", false},
+               {{0xFF, 0xD8, 0xFF, 0xD9, 0, 2}, "No image in jpeg!", false},
+               {{0xFF, 0xD8, 0xFF, 0xFE, 0, 1}, "invalid marker", true},
+               {{0xFF, 0xD8, 0xFF, 0xFE, 0, 9, 1}, "Premature end of file?", true},
+               {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, "too many padding bytes", false},
+               {{0xFF, 0xD8}, "Premature end of file?", true}};
+  for (const Case& c : cases) {
+    JpegFile bad;
+    EXPECT_FALSE(bad.Read(c.bytes.data(), c.bytes.size(), JPEG_READ_HEADER, message));
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(bad.Fatal(), c.fatal) << c.message;
+  }
+  std::vector<uint8_t> many = {0xFF, 0xD8};
+  for (int i = 0; i < 101; ++i) many.insert(many.end(), {0xFF, 0xE2, 0, 2});
+  JpegFile crowded;
+  EXPECT_FALSE(crowded.Read(many.data(), many.size(), JPEG_READ_HEADER, message));
+  EXPECT_EQ(message, "Too many sections in jpg file");
+}
+
+TEST(JpegHeaderTool, RenamesAfterTheExifDate) {
+  TempFolder folder;
+  const std::vector<uint8_t> file = WithSegment(MakeJpeg(8, 8), ExifSegment(1, false));
+  WriteBytes(folder.Host("DSC01234.JPG"), file);
+  WriteBytes(folder.Host("DSC01235.JPG"), file);
+  WriteBytes(folder.Host("holiday_picture.jpg"), file);  // not a camera's name
+  int code = 0;
+  const std::string out = RunTool({"-n", folder.Host("DSC01234.JPG"), folder.Host("DSC01235.JPG"),
+                                   folder.Host("holiday_picture.jpg")}, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadBytes(folder.Host("0506-070809.jpg")), file);
+  EXPECT_EQ(ReadBytes(folder.Host("0506-070809a.jpg")), file);
+  EXPECT_EQ(ReadBytes(folder.Host("holiday_picture.jpg")), file);
+  EXPECT_NE(out.find(folder.Host("DSC01234.JPG") + " --> " + folder.Host("0506-070809.jpg")), std::string::npos);
+  // With a format, and for any name.
+  RunTool({"-nf%Y_%f", folder.Host("holiday_picture.jpg")}, code);
+  EXPECT_EQ(ReadBytes(folder.Host("2004_holiday_picture.jpg")), file);
+}
+
+TEST(JpegHeaderTool, CommandsGetOneArgumentPerName) {
+  EXPECT_EQ(JpegCommandArguments("prog -x \"a b\" &i", "my \"odd\" name.jpg", ""),
+            (std::vector<std::string>{"prog", "-x", "a b", "my \"odd\" name.jpg"}));
+  EXPECT_EQ(JpegCommandArguments("cp &i  &o", "in", "out"), (std::vector<std::string>{"cp", "in", "out"}));
+  TempFolder folder;
+  const std::string path = folder.Host("a b\"c.jpg");
+  const std::vector<uint8_t> file = MakeJpeg(8, 8);
+  WriteBytes(path, file);
+  int code = 0;
+  const std::string out = RunTool({"-cmd", "cp &i &o", path}, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("Cmd:cp &i &o\n"), std::string::npos);
+  EXPECT_EQ(ReadBytes(path), file);
+  // A failing command ends the run; the file stays and nothing is left
+  // beside it.
+  RunTool({"-cmd", "false &o", path}, code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadBytes(path), file);
+  RunTool({"-c", folder.Host("*.??????")}, code);
+  EXPECT_EQ(code, 1);  // no leftover file matched
+}
+
+TEST(JpegHeaderTool, ArgumentsAndEdits) {
+  int code = 0;
+  EXPECT_EQ(JHead(std::vector<std::string>{}, &code), 1);
+  EXPECT_EQ(RunTool({"-bogus", "x.jpg"}, code), "Argument '-bogus' not understood\nUse jhead -h for list of options\n");
+  EXPECT_EQ(code, -1);
+  RunTool({"-c"}, code);
+  EXPECT_EQ(code, 1);  // no files
+  RunTool({"-cmd"}, code);
+  EXPECT_EQ(code, 1);  // value missing
+  TempFolder folder;
+  const std::string path = folder.Host("p.jpg");
+  WriteBytes(path, WithSegment(MakeJpeg(16, 8), ExifSegment(1, false)));
+  EXPECT_EQ(RunTool({"-c", path}, code), "\"" + path + "\" 16x8\n");
+  RunTool({"-cl", "hello", path}, code);
+  JpegFile jpeg;
+  std::string message;
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  ASSERT_TRUE(jpeg.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER, message));
+  EXPECT_EQ(jpeg.info.comment, "hello");
+  EXPECT_EQ(RunTool({"-cl", "hello", path}, code), "Comment not modified\n");
+  RunTool({"-purejpg", path}, code);
+  bytes = ReadBytes(path);
+  JpegFile pure;
+  ASSERT_TRUE(pure.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER | JPEG_READ_IMAGE, message));
+  EXPECT_EQ(pure.Find(0xE1), nullptr);
+  EXPECT_EQ(pure.Find(0xFE), nullptr);
+  // Filters: not portrait, no EXIF.
+  RunTool({"-orp", path}, code);
+  EXPECT_EQ(code, 1);
+  RunTool({"-exonly", path}, code);
+  EXPECT_EQ(code, 1);
+  // A missing file is fatal.
+  RunTool({"-c", folder.Host("none.jpg")}, code);
+  EXPECT_EQ(code, 1);
+}
