@@ -33,6 +33,11 @@ const char* const kOrientationNames[] = {"Undefined",  "Normal",     "flip horiz
                                          "transpose", "rotate 90", "transverse",      "rotate 270"};
 const int kFormatBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 
+// A stored number as an int or an offset; 0 for a value out of their range
+// (or not a number).
+int AsInt(double v) { return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : 0; }
+size_t AsSize(double v) { return v >= 0.0 && v <= 4294967295.0 ? size_t(v) : 0; }
+
 // The TIFF data of an EXIF section, read in its byte order.
 struct Tiff {
   const uint8_t* data;
@@ -147,15 +152,15 @@ struct Walk {
           if (info.orientationAt == 0) {
             info.orientationAt = value + 8;  // in the section's bytes
             info.orientationFormat = int(format);
-            info.orientation = int(number);
+            info.orientation = AsInt(number);
             if (info.orientation < 0 || info.orientation > 8) {
               Error("Undefined rotation value %d", info.orientation);
               info.orientation = 0;
             }
           }
           break;
-        case 0x0201: thumbnailOffset = size_t(number), hasThumbnail = true; break;
-        case 0x0202: info.thumbnailSize = size_t(number); break;
+        case 0x0201: thumbnailOffset = AsSize(number), hasThumbnail = true; break;
+        case 0x0202: info.thumbnailSize = AsSize(number); break;
         case 0x829A: info.exposureTime = number; break;
         case 0x829D: info.aperture = number; break;
         case 0x8769:
@@ -168,8 +173,8 @@ struct Walk {
           }
           break;
         }
-        case 0x8822: info.exposureProgram = int(number); break;
-        case 0x8827: info.iso = int(number) < 50 ? int(number) * 200 : int(number); break;
+        case 0x8822: info.exposureProgram = AsInt(number); break;
+        case 0x8827: info.iso = AsInt(number) < 50 ? AsInt(number) * 200 : AsInt(number); break;
         case 0x9003:
           info.dateTime = Text(value, bytes, 19);
           [[fallthrough]];
@@ -193,14 +198,14 @@ struct Walk {
           break;
         case 0x9204: info.exposureBias = number; break;
         case 0x9206: info.distance = number; break;
-        case 0x9207: info.meteringMode = int(number); break;
-        case 0x9208: info.lightSource = int(number); break;
-        case 0x9209: info.flash = int(number); break;
+        case 0x9207: info.meteringMode = AsInt(number); break;
+        case 0x9208: info.lightSource = AsInt(number); break;
+        case 0x9209: info.flash = AsInt(number); break;
         case 0x920A: info.focalLength = number; break;
-        case 0xA402: info.exposureMode = int(number); break;
-        case 0xA403: info.whiteBalance = int(number); break;
+        case 0xA402: info.exposureMode = AsInt(number); break;
+        case 0xA403: info.whiteBalance = AsInt(number); break;
         case 0xA404: info.digitalZoom = number; break;
-        case 0xA405: info.focalLength35 = int(number); break;
+        case 0xA405: info.focalLength35 = AsInt(number); break;
         default: break;
       }
     }
@@ -585,7 +590,7 @@ void Run::List(const JpegInfo& info) const {
     if (info.width) std::printf(" %dx%d", info.width, info.height);
     if (info.exposureTime > 0) {
       if (info.exposureTime <= 0.5)
-        std::printf(" (1/%d)", int(0.5 + 1 / info.exposureTime));
+        std::printf(" (1/%d)", AsInt(0.5 + 1 / info.exposureTime));
       else
         std::printf(" (%1.1f)", info.exposureTime);
     }
@@ -623,7 +628,7 @@ void Run::List(const JpegInfo& info) const {
   }
   if (info.exposureTime > 0) {
     std::printf(info.exposureTime < 0.010 ? "Exposure time: %6.4f s " : "Exposure time: %5.3f s ", info.exposureTime);
-    if (info.exposureTime <= 0.5) std::printf(" (1/%d)", int(0.5 + 1 / info.exposureTime));
+    if (info.exposureTime <= 0.5) std::printf(" (1/%d)", AsInt(0.5 + 1 / info.exposureTime));
     std::printf("\n");
   }
   if (info.aperture > 0) std::printf("Aperture     : f/%3.1f\n", info.aperture);

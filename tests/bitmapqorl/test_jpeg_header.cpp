@@ -99,6 +99,13 @@ TEST(JpegHeaderTool, ExifDirectoriesAreWalkedSafely) {
   EXPECT_EQ(t.thumbnailSize, thumb.size() - 40);
   EXPECT_TRUE(t.make.empty());
   EXPECT_NE(std::find(errors.begin(), errors.end(), "Illegal value pointer for tag 010f"), errors.end());
+  // Orientations out of range, one of them a double far beyond an int.
+  const std::vector<uint8_t> huge = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 12, 0, 1, 0, 0, 0, 26, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F};
+  section = ExifOf(huge);
+  JpegInfo h;
+  JpegParseExif(section.data(), section.size(), h, nullptr);
+  EXPECT_EQ(h.orientation, 0);
   // Wrong headers end the parse.
   for (const char* bad : {"Exif\0\0XX", "Exiz\0\0II"}) {
     std::vector<uint8_t> s = {0, 20};
