@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ inline std::vector<uint8_t> ExifSegment(int orientation, bool motorola, const ch
   put32(0);                                        // no next directory
   for (const char* c = date; *c; ++c) t.push_back(uint8_t(*c));
   t.push_back(0);
-  std::vector<uint8_t> seg = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  seg.insert(seg.end(), t.begin(), t.end());
+  const uint8_t head[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  std::vector<uint8_t> seg(sizeof head + t.size());
+  std::memcpy(seg.data(), head, sizeof head);
+  std::memcpy(seg.data() + sizeof head, t.data(), t.size());
   const size_t length = seg.size() - 2;
   seg[2] = uint8_t(length >> 8), seg[3] = uint8_t(length);
   return seg;

@@ -69,7 +69,9 @@ TEST(HdrForm, HeaderAndResolutionLine) {
     HdrHeader h;
     const std::vector<uint8_t> f(c.text.begin(), c.text.end());
     EXPECT_EQ(HdrReadHeader(f.data(), f.size(), h), c.ok) << c.text;
-    if (c.ok) EXPECT_TRUE(h.width == 640 && h.height == 480 && h.dataStart == f.size()) << c.text;
+    if (c.ok) {
+      EXPECT_TRUE(h.width == 640 && h.height == 480 && h.dataStart == f.size()) << c.text;
+    }
   }
 }
 
@@ -143,7 +145,9 @@ TEST_F(HdrReading, ThroughTheDriver) {
   EXPECT_EQ(Read(HdrFile(kHeader + "-Y 20000 +X 20000\n", {1, 2, 3, 4}), code), nullptr);
   EXPECT_EQ(code, IO_FILE_BAD_FORMAT);
   C2DIo missing(CFileNameSpec(m_folder.Path("none.hdr"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
-  if (missing.PrepareReading() == IO_BITMAP_READY) EXPECT_EQ(missing.Read(0), nullptr);
+  if (missing.PrepareReading() == IO_BITMAP_READY) {
+    EXPECT_EQ(missing.Read(0), nullptr);
+  }
   EXPECT_EQ(missing.GetIoError(), IO_FILE_CANNOT_OPEN);
 }
 

@@ -75,7 +75,9 @@ TEST(RlaForm, RunLengthData) {
   for (const Case& c : cases) {
     std::vector<uint8_t> out(c.count, 0);
     EXPECT_EQ(RlaDecodeRun(c.data.data(), c.data.size(), out.data(), c.count, 1), c.ok);
-    if (c.ok) EXPECT_EQ(out, c.values);
+    if (c.ok) {
+      EXPECT_EQ(out, c.values);
+    }
   }
 }
 
