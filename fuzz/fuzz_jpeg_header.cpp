@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.Read(data, size, JPEG_READ_HEADER | JPEG_READ_IMAGE, message)) {
     file.ResetOrientation();
     file.SetComment("fuzz");
+    file.Thumbnail();
+    std::string why;
+    file.ReplaceThumbnail({0xFF, 0xD8, 0xFF, 0xD9}, why);
+    file.SetDates("2004:05:06 07:08:09");
     std::vector<uint8_t> out;
     file.Write(out);
   }

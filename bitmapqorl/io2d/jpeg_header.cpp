@@ -16,6 +16,7 @@
 #include <spawn.h>
 
 #include "bitmapqorl/bitmaps/byte_order.h"
+#include "bitmapqorl/io2d/jpeg_transform.h"
 #include "qorltools/runtime/xplatform.h"
 
 extern char** environ;
@@ -160,7 +161,10 @@ struct Walk {
           }
           break;
         case 0x0201: thumbnailOffset = AsSize(number), hasThumbnail = true; break;
-        case 0x0202: info.thumbnailSize = AsSize(number); break;
+        case 0x0202:
+          info.thumbnailSize = AsSize(number);
+          info.thumbnailSizeAt = value + 8, info.thumbnailSizeFormat = int(format);
+          break;
         case 0x829A: info.exposureTime = number; break;
         case 0x829D: info.aperture = number; break;
         case 0x8769:
@@ -222,6 +226,7 @@ struct Walk {
     }
     if (hasThumbnail) {
       if (thumbnailOffset <= tiff.length) {
+        info.hasThumbnail = true;
         info.thumbnailOffset = thumbnailOffset;
         if (info.thumbnailSize > tiff.length - thumbnailOffset) info.thumbnailSize = tiff.length - thumbnailOffset;
       }
@@ -250,6 +255,7 @@ void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vec
   info.hasExif = true;
   Walk walk{tiff, info, errors};
   walk.Directory(first, 0);
+  info.thumbnailAtEnd = info.hasThumbnail && info.thumbnailOffset >= walk.largestOffset;
 }
 
 // --- the section list -----------------------------------------------------------------
@@ -419,6 +425,48 @@ void JpegFile::SetComment(const std::string& text) {
   info.comment = text;
 }
 
+std::vector<uint8_t> JpegFile::Thumbnail() {
+  JpegSection* exif = Find(0xE1);
+  if (exif == nullptr || !info.hasThumbnail || info.thumbnailSize == 0) return {};
+  const size_t at = 8 + info.thumbnailOffset;
+  if (at > exif->data.size() || info.thumbnailSize > exif->data.size() - at) return {};
+  return std::vector<uint8_t>(exif->data.begin() + long(at), exif->data.begin() + long(at + info.thumbnailSize));
+}
+
+bool JpegFile::ReplaceThumbnail(const std::vector<uint8_t>& bytes, std::string& message) {
+  JpegSection* exif = Find(0xE1);
+  if (exif == nullptr || !info.hasThumbnail || !info.thumbnailAtEnd || info.thumbnailSizeAt == 0) {
+    message = "Image contains no thumbnail to replace - add is not possible";
+    return false;
+  }
+  if (bytes.size() + info.thumbnailOffset > 65516) {
+    message = "Thumbnail is too large to insert into exif header";
+    return false;
+  }
+  std::vector<uint8_t>& d = exif->data;
+  const size_t at = info.thumbnailSizeAt;
+  const bool motorola = d[8] == 'M';
+  const size_t width = info.thumbnailSizeFormat == 3 || info.thumbnailSizeFormat == 8 ? 2 : 4;
+  if (at + width > d.size() || (width == 2 && bytes.size() > 0xFFFF)) {
+    message = "Can't remove thumbnail";
+    return false;
+  }
+  for (size_t k = 0; k < width; ++k) d[at + k] = uint8_t(bytes.size() >> (8 * (motorola ? width - 1 - k : k)));
+  d.resize(8 + info.thumbnailOffset);
+  d.insert(d.end(), bytes.begin(), bytes.end());
+  d[0] = uint8_t(d.size() >> 8), d[1] = uint8_t(d.size());
+  info.thumbnailSize = bytes.size();
+  return true;
+}
+
+void JpegFile::SetDates(const char* text) {
+  JpegSection* exif = Find(0xE1);
+  if (exif == nullptr) return;
+  for (size_t at : info.dateFields)
+    if (at + 19 <= exif->data.size()) std::memcpy(exif->data.data() + at, text, 19);
+  info.dateTime.assign(text, 19);
+}
+
 // --- commands ------------------------------------------------------------------------------
 
 std::vector<std::string> JpegCommandArguments(const std::string& command, const std::string& input,
@@ -487,9 +535,24 @@ struct Options {
   bool deleteComment = false, deleteExif = false, deleteUnknown = false, exifOnly = false;
   bool portrait = false, landscape = false, fileTime = false;
   bool rename = false, renameAny = false;
-  std::string renameFormat, model, command, commentText, commentFile, commentSave;
-  bool setComment = false;
+  std::string renameFormat, model, command, commentText, commentFile, commentSave, saveThumbnail;
+  std::string replaceThumbnail;
+  bool setComment = false, autorot = false, deleteThumbnail = false;
+  bool shiftTime = false, setTime = false;
+  long long timeOffset = 0;
+  time_t newTime = 0;
 };
+
+// The EXIF date text as calendar time; false when it does not parse.
+bool ExifTime(const std::string& text, time_t& when) {
+  struct tm t{};
+  if (std::sscanf(text.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6)
+    return false;
+  t.tm_year -= 1900, t.tm_mon -= 1, t.tm_isdst = -1;
+  when = mktime(&t);
+  return when != time_t(-1);
+}
 
 class Run {
  public:
@@ -549,6 +612,27 @@ int Run::Go() {
     else if (a == "-orp") m_o.portrait = true;
     else if (a == "-orl") m_o.landscape = true;
     else if (a == "-ft") m_o.fileTime = true;
+    else if (a == "-autorot") m_o.autorot = m_o.modify = true;
+    else if (a == "-dt") m_o.deleteThumbnail = m_o.modify = true;
+    else if (a == "-st") m_o.saveThumbnail = next();
+    else if (a == "-rt") m_o.replaceThumbnail = next(), m_o.modify = true;
+    else if (a.compare(0, 3, "-ta") == 0) {
+      if (a.size() < 4 || (a[3] != '+' && a[3] != '-')) throw FatalError{"Error: -ta must be followed by +/- and a time"};
+      int h = 0, m = 0, sec = 0;
+      if (std::sscanf(a.c_str() + 4, "%d:%d:%d", &h, &m, &sec) < 1)
+        throw FatalError{"Error: -ta must be immediately followed by time"};
+      m_o.timeOffset = (a[3] == '-' ? -1 : 1) * (h * 3600LL + m * 60LL + sec);
+      m_o.shiftTime = m_o.modify = true;
+    } else if (a.compare(0, 3, "-ts") == 0) {
+      struct tm t{};
+      if (std::sscanf(a.c_str() + 3, "%d:%d:%d%*c%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                      &t.tm_sec) != 6)
+        throw FatalError{"-ts option must be followed by time in format yyyy:mmm:dd-hh:mm:ss"};
+      t.tm_year -= 1900, t.tm_mon -= 1, t.tm_isdst = -1;
+      m_o.newTime = mktime(&t);
+      if (m_o.newTime == time_t(-1)) throw FatalError{"Time specified is out of range"};
+      m_o.setTime = m_o.modify = true;
+    }
     else if (a == "-cmd") m_o.command = next(), m_o.modify = true;
     else if (a.compare(0, 3, "-nf") == 0) m_o.rename = m_o.renameAny = true, m_o.renameFormat = a.substr(3);
     else if (a.compare(0, 2, "-n") == 0) m_o.rename = true, m_o.renameFormat = a.substr(2);
@@ -559,6 +643,11 @@ int Run::Go() {
     }
   }
   if (i >= m_args.size()) throw FatalError{"No files to process.  Use -h for help"};
+  if (m_o.saveThumbnail == "&i") {
+    std::printf("Error: By specifying \"&i\" for the thumbail name, your original file\n       will be overwitten.  "
+                "If this is what you really want,\n       specify  -st \"./&i\"  to override this check\n");
+    return 1;
+  }
   for (; i < m_args.size(); ++i) {
     const std::string& pattern = m_args[i];
     if (pattern.find_first_of("*?") == std::string::npos) {
@@ -773,8 +862,58 @@ void Run::ProcessFile(const std::string& path) {
   file.info.fileDate = st.st_mtime;
   if (Skip(file.info)) return;
   ++m_matched;
-  if (m_o.concise || m_o.verbose || (!m_o.modify && !m_o.rename && !m_o.fileTime)) List(file.info);
+  if (m_o.concise || m_o.verbose || (!m_o.modify && !m_o.rename && !m_o.fileTime && m_o.saveThumbnail.empty()))
+    List(file.info);
+  if (m_o.autorot && file.info.orientation >= 2 && file.info.orientation <= 8) {
+    // The picture turned as its orientation says, in place, the
+    // orientation then reset; the rest goes on from the turned file.
+    static const unsigned int kTurns[9] = {0, 0, JPEG_FLIP_H, JPEG_ROTATE_180, JPEG_FLIP_V, JPEG_TRANSPOSE,
+                                           JPEG_ROTATE_90, JPEG_TRANSVERSE, JPEG_ROTATE_270};
+    if (JpegTransform(xFromHostName(path), kTurns[file.info.orientation] | JPEG_COPY_ALL, CRect()) !=
+        JPEG_TRANSFORM_DONE)
+      throw FatalError{"Orientation screwup"};
+    std::printf("Modified: %s\n", path.c_str());
+    if (!ReadWhole(path, bytes)) return;
+    file = JpegFile();
+    if (!file.Read(bytes.data(), bytes.size(), mode, message)) throw FatalError{message};
+    file.info.fileName = path, file.info.fileSize = (long long)bytes.size(), file.info.fileDate = st.st_mtime;
+    ::stat(path.c_str(), &st);
+  }
   if (m_o.norot && file.info.orientation >= 2 && file.info.orientation <= 8) changed |= file.ResetOrientation();
+  if (!m_o.saveThumbnail.empty()) {
+    std::string name = m_o.saveThumbnail;
+    for (size_t k; (k = name.find("&i")) != std::string::npos;) name.replace(k, 2, path);
+    const std::vector<uint8_t> thumbnail = file.Thumbnail();
+    if (thumbnail.empty()) {
+      std::printf("Image contains no thumbnail\n");
+    } else if (name == "-") {
+      std::fwrite(thumbnail.data(), 1, thumbnail.size(), stdout);
+    } else {
+      FILE* f = std::fopen(name.c_str(), "wb");
+      if (f == nullptr) throw FatalError{"Could not write thumbnail file"};
+      const bool written = std::fwrite(thumbnail.data(), 1, thumbnail.size(), f) == thumbnail.size();
+      if (std::fclose(f) != 0 || !written) throw FatalError{"Could not write thumbnail file"};
+      std::printf("Created: '%s'\n", name.c_str());
+    }
+  }
+  if (m_o.deleteThumbnail || !m_o.replaceThumbnail.empty()) {
+    std::string why;
+    std::vector<uint8_t> replacement;
+    if (!m_o.replaceThumbnail.empty() && file.info.thumbnailAtEnd) {
+      FILE* f = std::fopen(m_o.replaceThumbnail.c_str(), "rb");
+      if (f == nullptr) throw FatalError{"Could not read thumbnail file"};
+      uint8_t buffer[65536];
+      const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+      std::fclose(f);
+      replacement.assign(buffer, buffer + n);
+      if (replacement.size() + file.info.thumbnailOffset > 65516)
+        throw FatalError{"Thumbnail is too large to insert into exif header"};
+    }
+    if (file.ReplaceThumbnail(replacement, why))
+      changed = true;
+    else
+      std::printf("%s\n", why.c_str());
+  }
   if (m_o.setComment) {
     std::string text = m_o.commentText.substr(0, 1000);
     if (!m_o.commentFile.empty()) {
@@ -806,6 +945,26 @@ void Run::ProcessFile(const std::string& path) {
       std::printf("File '%s' contains no comment section\n", path.c_str());
     }
   }
+  if (m_o.shiftTime || m_o.setTime) {
+    time_t when = m_o.newTime;
+    if (file.info.dateFields.empty()) {
+      std::printf("File '%s' contains no Exif timestamp to change\n", path.c_str());
+    } else if (!m_o.setTime && !ExifTime(file.info.dateTime, when)) {
+      std::printf("Error: Time '%s': cannot convert to Unix time\n", file.info.dateTime.c_str());
+      return;
+    } else {
+      if (!m_o.setTime) when = time_t(when + m_o.timeOffset);
+      struct tm local;
+      localtime_r(&when, &local);
+      char text[64];
+      std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+      if (std::strlen(text) == 19) {
+        file.SetDates(text);
+        changed = true;
+      }
+    }
+  }
   if (m_o.deleteComment) changed |= file.RemoveFirst(0xFE);
   if (m_o.deleteExif) changed |= file.RemoveFirst(0xE1);
   if (m_o.deleteUnknown) {
@@ -828,20 +987,17 @@ void Run::ProcessFile(const std::string& path) {
     WriteBack(path, file, st);
   }
   if (m_o.fileTime) {
-    struct tm when{};
+    time_t t;
     if (file.info.dateFields.empty()) {
       std::printf("File '%s' contains no Exif timestamp\n", path.c_str());
-    } else if (std::sscanf(file.info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &when.tm_year, &when.tm_mon,
-                           &when.tm_mday, &when.tm_hour, &when.tm_min, &when.tm_sec) == 6) {
-      when.tm_year -= 1900, when.tm_mon -= 1, when.tm_isdst = -1;
-      const time_t t = mktime(&when);
+    } else if (!ExifTime(file.info.dateTime, t)) {
+      std::printf("Error: Time '%s': cannot convert to Unix time\n", file.info.dateTime.c_str());
+    } else {
       const struct timespec times[2] = {{t, 0}, {t, 0}};
-      if (t != time_t(-1) && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0)
+      if (utimensat(AT_FDCWD, path.c_str(), times, 0) == 0)
         std::printf("%s\n", path.c_str());
       else
         std::printf("Error: Could not change time of file '%s'\n", path.c_str());
-    } else {
-      std::printf("Error: Time '%s': cannot convert to Unix time\n", file.info.dateTime.c_str());
     }
   }
   if (m_o.rename) RenameAfterDate(path, file.info);

@@ -54,6 +54,9 @@ struct JpegInfo {
   size_t orientationAt = 0;
   int orientationFormat = 0;
   size_t thumbnailOffset = 0, thumbnailSize = 0;  // relative to the TIFF data
+  bool hasThumbnail = false, thumbnailAtEnd = false;
+  size_t thumbnailSizeAt = 0;  // the size value's position in the section
+  int thumbnailSizeFormat = 0;
   std::vector<size_t> dateFields;                  // positions of the 19-byte texts
 };
 
@@ -85,6 +88,14 @@ class JpegFile {
   // false when there is none or its format cannot be written.
   bool ResetOrientation();
   void SetComment(const std::string& text);
+  // The thumbnail's bytes (empty without one).
+  std::vector<uint8_t> Thumbnail();
+  // Replaces the thumbnail at the end of the EXIF block by the bytes (none:
+  // deletes it); false with a message when there is none at its end or the
+  // block would outgrow a segment.
+  bool ReplaceThumbnail(const std::vector<uint8_t>& bytes, std::string& message);
+  // Writes the 19-character text over every date field.
+  void SetDates(const char* text);
 
  private:
   bool ReadSections(const uint8_t* data, size_t size, int mode, std::string& message);

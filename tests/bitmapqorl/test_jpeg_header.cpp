@@ -238,3 +238,69 @@ TEST(JpegHeaderTool, ArgumentsAndEdits) {
   RunTool({"-c", folder.Host("none.jpg")}, code);
   EXPECT_EQ(code, 1);
 }
+
+namespace {
+
+// IFD0 with the orientation, linked to IFD1 holding a thumbnail of 6 bytes
+// at the block's end (Intel order).
+std::vector<uint8_t> ThumbnailSegment() {
+  const std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0,
+                                     1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 26, 0, 0, 0,  // IFD0 -> 26
+                                     2, 0, 0x01, 0x02, 4, 0, 1, 0, 0, 0, 56, 0, 0, 0,               // IFD1 at 26
+                                     0x02, 0x02, 4, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0,
+                                     0xFF, 0xD8, 1, 2, 0xFF, 0xD9};                                  // at 56
+  std::vector<uint8_t> seg = {0xFF, 0xE1};
+  const std::vector<uint8_t> body = ExifOf(tiff);
+  seg.insert(seg.end(), body.begin(), body.end());
+  return seg;
+}
+
+}  // namespace
+
+TEST(JpegHeaderTool, ThumbnailsDatesAndAutomaticRotation) {
+  TempFolder folder;
+  const std::string path = folder.Host("t.jpg");
+  WriteBytes(path, WithSegment(MakeJpeg(16, 8), ThumbnailSegment()));
+  int code = 0;
+  EXPECT_EQ(RunTool({"-st", folder.Host("thumb.jpg"), path}, code), "Created: '" + folder.Host("thumb.jpg") + "'\n");
+  EXPECT_EQ(ReadBytes(folder.Host("thumb.jpg")), (std::vector<uint8_t>{0xFF, 0xD8, 1, 2, 0xFF, 0xD9}));
+  WriteBytes(folder.Host("new.jpg"), {0xFF, 0xD8, 9, 0xFF, 0xD9});
+  RunTool({"-rt", folder.Host("new.jpg"), path}, code);
+  RunTool({"-st", folder.Host("thumb.jpg"), path}, code);
+  EXPECT_EQ(ReadBytes(folder.Host("thumb.jpg")), (std::vector<uint8_t>{0xFF, 0xD8, 9, 0xFF, 0xD9}));
+  RunTool({"-dt", path}, code);
+  EXPECT_EQ(RunTool({"-st", folder.Host("none.jpg"), path}, code), "Image contains no thumbnail\n");
+  WriteBytes(folder.Host("plain.jpg"), WithSegment(MakeJpeg(8, 8), ExifSegment(1, false)));
+  EXPECT_EQ(RunTool({"-dt", folder.Host("plain.jpg")}, code),
+            "Image contains no thumbnail to replace - add is not possible\n");
+  RunTool({"-st", "&i", path}, code);
+  EXPECT_EQ(code, 1);
+
+  // Date fields shifted or set.
+  WriteBytes(path, WithSegment(MakeJpeg(16, 8), ExifSegment(6, false)));
+  auto dateOf = [&]() {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    JpegFile jpeg;
+    std::string message;
+    jpeg.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER, message);
+    return jpeg.info.dateTime;
+  };
+  RunTool({"-ta+1:00:00", path}, code);
+  EXPECT_EQ(dateOf(), "2004:05:06 08:08:09");
+  RunTool({"-ta-25:00", path}, code);
+  EXPECT_EQ(dateOf(), "2004:05:05 07:08:09");
+  RunTool({"-ts2010:01:02-03:04:05", path}, code);
+  EXPECT_EQ(dateOf(), "2010:01:02 03:04:05");
+  RunTool({"-ta1:00", path}, code);
+  EXPECT_EQ(code, 1);
+
+  // Turned as the orientation says (rotate 90), then normal.
+  RunTool({"-autorot", path}, code);
+  EXPECT_EQ(code, 0);
+  const std::vector<uint8_t> turned = ReadBytes(path);
+  JpegFile jpeg;
+  std::string message;
+  ASSERT_TRUE(jpeg.Read(turned.data(), turned.size(), JPEG_READ_HEADER, message));
+  EXPECT_TRUE(jpeg.info.width == 8 && jpeg.info.height == 16);
+  EXPECT_EQ(jpeg.info.orientation, 1);
+}
