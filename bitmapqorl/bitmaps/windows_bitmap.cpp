@@ -194,6 +194,7 @@ struct DibLayout {
   rgbPixel palette[256] = {};
   const uint8_t* rows = nullptr;
   size_t rowBytes = 0;
+  size_t runBytes = 0;  // run-length coded: the bytes of the codes
 };
 
 bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout& d) {
@@ -237,7 +238,10 @@ bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout&
   const int depth = d.depth;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
   const bool fields = d.compression == BI_BITFIELDS || d.compression == BI_ALPHABITFIELDS;
-  if (!(d.compression == BI_RGB || (fields && (depth == 16 || depth == 32)))) return false;
+  const bool runs = (d.compression == BI_RLE8 && depth == 8) || (d.compression == BI_RLE4 && depth == 4);
+  if (!(d.compression == BI_RGB || runs || (fields && (depth == 16 || depth == 32)))) return false;
+  // Run-length rows are stored bottom-up only.
+  if (runs && d.topDown) return false;
   if (d.compression == BI_RGB && depth == 16) d.red = Field(0x7C00), d.green = Field(0x03E0), d.blue = Field(0x001F);
   if (depth <= 8) {
     const uint32_t most = 1u << depth;
@@ -255,16 +259,75 @@ bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout&
     at += size_t(clrUsed) * 4;
   }
   if (bitsOffset != 0) at = bitsOffset;
-  d.rowBytes = size_t(RowBytes(d.width, depth));
-  if (at > length || (length - at) / d.rowBytes < size_t(d.height)) return false;
+  if (at > length) return false;
   d.rows = dib + at;
-  return true;
+  if (runs) {
+    d.runBytes = length - at;
+    return true;
+  }
+  d.rowBytes = size_t(RowBytes(d.width, depth));
+  return (length - at) / d.rowBytes >= size_t(d.height);
+}
+
+// Run-length coded indices (8 or 4 bits) into index rows, the picture's
+// first row first. Pixels the codes leave out stay 0; pixels they put
+// outside the picture (writers code the rows' padding too) are dropped.
+// False when a literal passes the codes' end or the codes end before the
+// last row.
+bool DecodeRuns(const DibLayout& d, std::vector<uint8_t>& indices) {
+  const size_t w = size_t(d.width), h = size_t(d.height);
+  if (w * h > 0x7FFFFFFF) return false;  // more than a bitmap holds
+  indices.assign(w * h, 0);
+  const uint8_t* p = d.rows;
+  const size_t n = d.runBytes;
+  const bool four = d.depth == 4;
+  size_t at = 0, x = 0, y = 0;  // y counts from the bottom
+  auto put = [&](uint8_t v) {
+    if (x < w && y < h) indices[(h - 1 - y) * w + x] = v;
+    ++x;
+  };
+  while (at + 2 <= n) {
+    const uint8_t count = p[at], value = p[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (unsigned k = 0; k < count; ++k) put(four ? uint8_t(k % 2 ? value & 0xF : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0, ++y;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // jump
+      if (at + 2 > n) return false;
+      x += p[at], y += p[at + 1];
+      at += 2;
+    } else {  // literal indices, padded to 16 bits
+      const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+      if (n - at < bytes) return false;
+      for (unsigned k = 0; k < value; ++k) {
+        const uint8_t b = p[at + (four ? k / 2 : k)];
+        put(four ? uint8_t(k % 2 ? b & 0xF : b >> 4) : b);
+      }
+      at += bytes + (bytes & 1);
+      if (at > n) at = n;
+    }
+    if (y >= h) return true;
+  }
+  return y + 1 >= h;
 }
 
 // The picture of a layout as an indexed, RGB or RGBA bitmap, top row first.
 Bitmap* DecodeLayout(const DibLayout& d) {
   const int w = d.width, h = d.height;
   auto row = [&](int y) { return d.rows + d.rowBytes * size_t(d.topDown ? y : h - 1 - y); };
+  if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
+    std::vector<uint8_t> indices;
+    if (!DecodeRuns(d, indices)) return nullptr;
+    auto* out = new indexedBitmap(w, h);
+    out->SetLut(d.palette, d.colours < 2 ? 2 : d.colours);
+    std::memcpy(out->GetPixels(), indices.data(), indices.size());
+    return out;
+  }
   if (d.depth <= 8) {
     auto* out = new indexedBitmap(w, h);
     out->SetLut(d.palette, d.colours < 2 ? 2 : d.colours);

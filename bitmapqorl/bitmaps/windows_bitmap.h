@@ -136,7 +136,8 @@ class NTBitmap {
 // type: 0 picks by depth (1, 4 and 8 bits indexed, 32 RGBA with
 // transparency = 255 - alpha, opaque when no pixel has alpha, others RGB).
 // Header sizes 12, 40, 52, 56, 108 and 124; 1, 4, 8, 16, 24 and 32 bits,
-// uncompressed or with bit fields; a negative height is a top-down DIB.
+// uncompressed, run-length coded (8 and 4 bits) or with bit fields; a
+// negative height is a top-down DIB.
 // Null for anything else, a zero side or rows that do not fit the length.
 Bitmap* ConvertPackedDIB(BitmapType type, const uint8_t* dib, size_t length, size_t bitsOffset = 0);
 // The same for a DIB held in memory whose size its header gives.

@@ -263,3 +263,55 @@ TEST_F(BmpReading, FilesTheImageLibraryWrites) {
     }
   }
 }
+
+TEST(BmpForm, RunLengthCodedIndices) {
+  const std::vector<uint8_t> table = {0, 0, 0, 0, 10, 10, 10, 0, 20, 20, 20, 0};
+  // 4 x 2 at 8 bits: the bottom row a run of four 1s, the top row three
+  // literal indices 2, 0, 1 (padded) and a jump past the last pixel.
+  const std::vector<uint8_t> codes8 = {4, 1, 0, 0, 0, 3, 2, 0, 1, 0, 0, 1};
+  const std::vector<uint8_t> rle8 = BmpFile(InfoHeader(4, 2, 8, 1, 3), table, codes8);
+  Held<> a(BmpDecode(rle8.data(), rle8.size()));
+  ASSERT_TRUE(a);
+  const uint8_t expected8[8] = {2, 0, 1, 0, 1, 1, 1, 1};
+  EXPECT_EQ(std::memcmp(static_cast<indexedBitmap*>(a.get())->GetPixels(), expected8, 8), 0);
+  // 4 x 1 at 4 bits: a run alternating 1 and 2, then a jump and the end.
+  const std::vector<uint8_t> codes4 = {3, 0x12, 0, 2, 1, 0, 0, 1};
+  const std::vector<uint8_t> rle4 = BmpFile(InfoHeader(4, 1, 4, 2, 3), table, codes4);
+  Held<> b(BmpDecode(rle4.data(), rle4.size()));
+  ASSERT_TRUE(b);
+  const uint8_t expected4[4] = {1, 2, 1, 0};
+  EXPECT_EQ(std::memcmp(static_cast<indexedBitmap*>(b.get())->GetPixels(), expected4, 4), 0);
+  // Pixels past the row (writers code its padding too) are dropped.
+  const std::vector<uint8_t> wide = BmpFile(InfoHeader(3, 1, 8, 1, 3), table, {4, 2, 0, 1});
+  Held<> c(BmpDecode(wide.data(), wide.size()));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(At<indexedPixel>(c.get(), 2, 0).v, 2);
+  // Codes that end before the last row, a literal past the codes.
+  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{0, 5, 1, 1}, std::vector<uint8_t>{4, 1}}) {
+    const std::vector<uint8_t> file = BmpFile(InfoHeader(4, 2, 8, 1, 3), table, bad);
+    EXPECT_EQ(BmpDecode(file.data(), file.size()), nullptr);
+  }
+  // Run-length rows are never top-down.
+  const std::vector<uint8_t> topDown = BmpFile(InfoHeader(4, -2, 8, 1, 3), table, codes8);
+  EXPECT_EQ(BmpDecode(topDown.data(), topDown.size()), nullptr);
+}
+
+TEST_F(BmpReading, RunLengthFilesTheImageLibraryWrites) {
+  Magick::Image picture(Magick::Geometry(7, 3), Magick::Color("white"));
+  picture.modifyImage();
+  MagickCore::PixelPacket* p = picture.getPixels(0, 0, 7, 3);
+  for (int i = 0; i < 21; ++i) {
+    const int v = (i / 3) % 3 * 100;
+    p[i].red = p[i].green = MagickCore::Quantum(v * 257), p[i].blue = 0;
+  }
+  picture.syncPixels();
+  picture.type(Magick::PaletteType);
+  picture.compressType(Magick::RLECompression);
+  const std::vector<uint8_t> file = Encode(picture, "BMP3");
+  ASSERT_EQ(file[30], 1);  // run-length coded, 8 bits
+  Held<> decoded(BmpDecode(file.data(), file.size()));
+  ASSERT_TRUE(decoded);
+  Held<> rgb(decoded->ConvertToType(BITMAP_RGB, false));
+  ASSERT_TRUE(rgb);
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(At<rgbPixel>(rgb.get(), i % 7, i / 7).r, (i / 3) % 3 * 100) << i;
+}
