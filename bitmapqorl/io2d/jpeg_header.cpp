@@ -86,7 +86,8 @@ struct Walk {
   JpegInfo& info;
   std::vector<std::string>* errors;
   size_t largestOffset = 0;
-  bool thumbnailDirectory = false;
+  double focalPlaneXResolution = 0, focalPlaneUnits = 0;
+  int exifImageWidth = 0;
 
   void Error(const char* format, ...) {
     if (errors == nullptr) return;
@@ -206,6 +207,17 @@ struct Walk {
         case 0x9208: info.lightSource = AsInt(number); break;
         case 0x9209: info.flash = AsInt(number); break;
         case 0x920A: info.focalLength = number; break;
+        case 0xA002:
+        case 0xA003: exifImageWidth = std::max(exifImageWidth, AsInt(number)); break;
+        case 0xA20E: focalPlaneXResolution = number; break;
+        case 0xA210: {
+          const int unit = AsInt(number);
+          focalPlaneUnits = unit == 1 || unit == 2 ? 25.4 : unit == 3 ? 10 : unit == 4 ? 1 : unit == 5 ? 0.001 : 0;
+          break;
+        }
+        case 0xA215:
+          if (info.iso == 0) info.iso = AsInt(number);
+          break;
         case 0xA402: info.exposureMode = AsInt(number); break;
         case 0xA403: info.whiteBalance = AsInt(number); break;
         case 0xA404: info.digitalZoom = number; break;
@@ -256,6 +268,11 @@ void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vec
   Walk walk{tiff, info, errors};
   walk.Directory(first, 0);
   info.thumbnailAtEnd = info.hasThumbnail && info.thumbnailOffset >= walk.largestOffset;
+  if (walk.focalPlaneXResolution != 0) {
+    info.ccdWidth = walk.exifImageWidth * walk.focalPlaneUnits / walk.focalPlaneXResolution;
+    if (info.focalLength != 0 && info.focalLength35 == 0 && info.ccdWidth != 0)
+      info.focalLength35 = AsInt(info.focalLength / info.ccdWidth * 36 + 0.5);
+  }
 }
 
 // --- the section list -----------------------------------------------------------------
@@ -709,20 +726,113 @@ void Run::List(const JpegInfo& info) const {
   if (info.orientation > 1 && info.orientation <= 8)
     std::printf("Orientation  : %s\n", kOrientationNames[info.orientation]);
   if (!info.colour) std::printf("Color/bw     : Black and white\n");
-  if (info.flash >= 0) std::printf(info.flash & 1 ? "Flash used   : Yes\n" : "Flash used   : No\n");
+  if (info.flash >= 0) {
+    if (info.flash & 1) {
+      std::printf("Flash used   : Yes");
+      static const struct {
+        int value;
+        const char* text;
+      } kFlashTexts[] = {{5, " (Strobe light not detected)"},
+                         {7, " (Strobe light detected) "},
+                         {9, " (manual)"},
+                         {13, " (manual, return light not detected)"},
+                         {15, " (manual, return light  detected)"},
+                         {25, " (auto)"},
+                         {29, " (auto, return light not detected)"},
+                         {31, " (auto, return light detected)"},
+                         {65, " (red eye reduction mode)"},
+                         {69, " (red eye reduction mode return light not detected)"},
+                         {71, " (red eye reduction mode return light  detected)"},
+                         {73, " (manual, red eye reduction mode)"},
+                         {77, " (manual, red eye reduction mode, return light not detected)"},
+                         {79, " (red eye reduction mode, return light detected)"},
+                         {89, " (auto, red eye reduction mode)"},
+                         {93, " (auto, red eye reduction mode, return light not detected)"},
+                         {95, " (auto, red eye reduction mode, return light detected)"}};
+      for (const auto& t : kFlashTexts)
+        if (t.value == info.flash) std::printf("%s", t.text);
+    } else {
+      std::printf("Flash used   : No");
+      if (info.flash == 24) std::printf(" (auto)");
+    }
+    std::printf("\n");
+  }
   if (info.focalLength > 0) {
     std::printf("Focal length : %4.1fmm", info.focalLength);
     if (info.focalLength35) std::printf("  (35mm equivalent: %dmm)", info.focalLength35);
     std::printf("\n");
   }
+  if (info.digitalZoom > 1) std::printf("Digital Zoom : %1.3fx\n", info.digitalZoom);
+  if (info.ccdWidth > 0) std::printf("CCD width    : %4.2fmm\n", info.ccdWidth);
   if (info.exposureTime > 0) {
     std::printf(info.exposureTime < 0.010 ? "Exposure time: %6.4f s " : "Exposure time: %5.3f s ", info.exposureTime);
     if (info.exposureTime <= 0.5) std::printf(" (1/%d)", AsInt(0.5 + 1 / info.exposureTime));
     std::printf("\n");
   }
   if (info.aperture > 0) std::printf("Aperture     : f/%3.1f\n", info.aperture);
+  if (info.distance != 0) {
+    if (info.distance < 0)
+      std::printf("Focus dist.  : Infinite\n");
+    else
+      std::printf("Focus dist.  : %4.2fm\n", info.distance);
+  }
   if (info.iso) std::printf("ISO equiv.   : %2d\n", info.iso);
-  if (!info.comment.empty()) std::printf("Comment      : %s\n", info.comment.c_str());
+  if (info.exposureBias != 0) std::printf("Exposure bias: %4.2f\n", info.exposureBias);
+  if (info.whiteBalance == 0) std::printf("Whitebalance : Auto\n");
+  if (info.whiteBalance == 1) std::printf("Whitebalance : Manual\n");
+  static const char* const kLight[] = {nullptr, "Daylight", "Fluorescent", "Incandescent", "Flash",
+                                       nullptr, nullptr,    nullptr,       nullptr,        "Fine weather",
+                                       nullptr, "Shade"};
+  if (info.lightSource > 0 && info.lightSource < 12 && kLight[info.lightSource])
+    std::printf("Light Source : %s\n", kLight[info.lightSource]);
+  if (info.meteringMode == 2) std::printf("Metering Mode: center weight\n");
+  if (info.meteringMode == 3) std::printf("Metering Mode: spot\n");
+  if (info.meteringMode == 5) std::printf("Metering Mode: matrix\n");
+  static const char* const kPrograms[] = {nullptr,
+                                          "Manual",
+                                          "program (auto)",
+                                          "aperture priority (semi-auto)",
+                                          "shutter priority (semi-auto)",
+                                          "Creative Program (based towards depth of field)",
+                                          "Action program (based towards fast shutter speed)",
+                                          "Portrait Mode",
+                                          "LandscapeMode "};
+  if (info.exposureProgram > 0 && info.exposureProgram <= 8)
+    std::printf("Exposure     : %s\n", kPrograms[info.exposureProgram]);
+  if (info.exposureMode == 1) std::printf("Exposure Mode: Manual\n");
+  if (info.exposureMode == 2) std::printf("Exposure Mode: Auto bracketing\n");
+  if (info.process != 0xC0 && info.process != 0) {
+    static const struct {
+      int marker;
+      const char* name;
+    } kProcesses[] = {{0xC1, "Extended sequential"},
+                      {0xC2, "Progressive"},
+                      {0xC3, "Lossless"},
+                      {0xC5, "Differential sequential"},
+                      {0xC6, "Differential progressive"},
+                      {0xC7, "Differential lossless"},
+                      {0xC9, "Extended sequential, arithmetic coding"},
+                      {0xCA, "Progressive, arithmetic coding"},
+                      {0xCB, "Lossless, arithmetic coding"},
+                      {0xCD, "Differential sequential, arithmetic coding"},
+                      {0xCE, "Differential progressive, arithmetic coding"},
+                      {0xCF, "Differential lossless, arithmetic coding"}};
+    const char* name = "Unknown";
+    for (const auto& p : kProcesses)
+      if (p.marker == info.process) name = p.name;
+    std::printf("Jpeg process : %s\n", name);
+  }
+  if (!info.comment.empty()) {
+    std::printf("Comment      : ");
+    const std::string& c = info.comment;
+    for (size_t k = 0; k < c.size() && k < 2000; ++k) {
+      if (c[k] == '\n')
+        std::printf(k + 1 < c.size() ? "\nComment      : " : "\n");
+      else
+        std::putchar(c[k]);
+    }
+    std::printf("\n");
+  }
   std::printf("\n");
 }
 

@@ -304,3 +304,51 @@ TEST(JpegHeaderTool, ThumbnailsDatesAndAutomaticRotation) {
   EXPECT_TRUE(jpeg.info.width == 8 && jpeg.info.height == 16);
   EXPECT_EQ(jpeg.info.orientation, 1);
 }
+
+TEST(JpegHeaderTool, FullListing) {
+  // IFD0: make, model; the EXIF directory: exposure 1/125, f/2.8, flash
+  // 25 (auto), focal length 6.2 mm, ISO 100, metering 5, program 2.
+  std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](unsigned v) { t.push_back(uint8_t(v)), t.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  auto entry = [&](unsigned tag, unsigned format, uint32_t count, uint32_t value) {
+    put16(tag), put16(format), put32(count), put32(value);
+  };
+  // IFD0 at 8: 3 entries (8 + 2 + 36 + 4 = 50), data after.
+  put16(3);
+  entry(0x010F, 2, 4, 0x00434241);  // "ABC"
+  entry(0x0110, 2, 4, 0x00595858);  // "XXY"
+  entry(0x8769, 4, 1, 50);
+  put32(0);
+  // EXIF directory at 50: 7 entries (50 + 2 + 84 + 4 = 140), rationals after.
+  put16(7);
+  entry(0x829A, 5, 1, 140);
+  entry(0x829D, 5, 1, 148);
+  entry(0x8822, 3, 1, 2);
+  entry(0x8827, 3, 1, 100);
+  entry(0x9207, 3, 1, 5);
+  entry(0x9209, 3, 1, 25);
+  entry(0x920A, 5, 1, 156);
+  put32(0);
+  put32(1), put32(125), put32(28), put32(10), put32(62), put32(10);
+  std::vector<uint8_t> seg = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  seg.insert(seg.end(), t.begin(), t.end());
+  seg[2] = uint8_t((seg.size() - 2) >> 8), seg[3] = uint8_t(seg.size() - 2);
+  TempFolder folder;
+  const std::string path = folder.Host("l.jpg");
+  WriteBytes(path, WithSegment(MakeJpeg(16, 8), seg));
+  int code = 0;
+  EXPECT_EQ(RunTool({"-nofinfo", path}, code),
+            "Camera make  : ABC\n"
+            "Camera model : XXY\n"
+            "Resolution   : 16 x 8\n"
+            "Flash used   : Yes (auto)\n"
+            "Focal length :  6.2mm\n"
+            "Exposure time: 0.0080 s  (1/125)\n"  // below 0.01: four decimals
+            "Aperture     : f/2.8\n"
+            "ISO equiv.   : 100\n"
+            "Metering Mode: matrix\n"
+            "Exposure     : program (auto)\n"
+            "\n");
+  EXPECT_EQ(RunTool({"-c", path}, code), "\"" + path + "\" 16x8 (1/125) f/2.8 (flash)\n");
+}
