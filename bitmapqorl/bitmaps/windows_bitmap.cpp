@@ -12,6 +12,8 @@
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/universal_pixel.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/resources.h"
 #include "qorltools/runtime/xexception.h"
 
 namespace {
@@ -511,6 +513,13 @@ bool StretchCBitmap(CBitmap& bitmap, int width, int height) {
   return bitmap.Attach(section.SafeDetach()) != 0;
 }
 
+bool StretchCBitmapFromResource(unsigned int id, CBitmap& bitmap, const CSize& size) {
+  bitmap.DeleteObject();
+  if (!bitmap.LoadBitmap(id)) return false;
+  if (size.cx == -1 && size.cy == -1) return true;
+  return StretchCBitmap(bitmap, size.cx, size.cy);
+}
+
 // --- NTBitmap ------------------------------------------------------------------------------
 
 NTBitmap::NTBitmap(const Bitmap* source, bool useAlpha) { Attach(source, useAlpha, true); }
@@ -564,6 +573,13 @@ bool NTBitmap::Attach(const NTBitmap* other) {
     return false;
   }
   return MakeSection(other->m_nWidth, other->m_nHeight, other->m_nBitsPerPixel, rows.data());
+}
+
+bool NTBitmap::Attach(const wchar_t* resourceName) {
+  CBitmap loaded;
+  loaded.Attach(LoadBitmapW(AfxGetResourceHandle(), resourceName));
+  ConvertFromCBitmap(loaded);
+  return true;
 }
 
 bool NTBitmap::Attach(const Bitmap* source, bool useAlpha, bool premultiply) {

@@ -61,6 +61,8 @@ class NTBitmap {
   // A copy of the other's section; a null or empty other leaves this one
   // empty and answers true, else whether a section was made.
   bool Attach(const NTBitmap* other);
+  // The bitmap resource of that name (left empty when missing). True.
+  bool Attach(const wchar_t* resourceName);
   // An empty (black) section of the size; depths below 24 make a 24-bit
   // section. True.
   bool Create(int width, int height, int bitsPerPixel);
@@ -157,6 +159,9 @@ rgbBitmap* Convert24BitNTBitmap(unsigned int width, unsigned int height, const u
 Bitmap* BitmapFromIconParts(Bitmap* colour, Bitmap* mask);
 // Resizes the bitmap's picture (true at once when the size matches).
 bool StretchCBitmap(CBitmap& bitmap, int width, int height);
+// Loads the bitmap resource into bitmap and resizes it to size, (-1, -1)
+// keeping it as loaded; false when the resource is missing.
+bool StretchCBitmapFromResource(unsigned int id, CBitmap& bitmap, const CSize& size);
 
 // Offset of the rows in the memory block (after the colour table below 16
 // bits).

@@ -233,3 +233,24 @@ TEST(WindowsBitmapConversion, HeaderHelpers) {
   EXPECT_TRUE(info.bmiHeader.biSize == 40 && info.bmiHeader.biClrUsed == 2 && info.bmiHeader.biClrImportant == 2);
   EXPECT_TRUE(info.bmiColors[1].rgbRed == 4 && info.bmiColors[1].rgbBlue == 6);
 }
+
+TEST(WindowsBitmapConversion, StretchingBitmaps) {
+  Held<rgbBitmap> rgb(FilledBitmap<rgbBitmap>(4, 2, rgbPixel{10, 20, 30}));
+  CBitmap bitmap;
+  ASSERT_TRUE(MakeCBitmap(bitmap, rgb.get()));
+  const HBITMAP before = HBITMAP(bitmap);
+  EXPECT_TRUE(StretchCBitmap(bitmap, 4, 2));
+  EXPECT_EQ(HBITMAP(bitmap), before);  // already that size
+  ASSERT_TRUE(StretchCBitmap(bitmap, 8, 4));
+  BITMAP info{};
+  bitmap.GetBitmap(&info);
+  EXPECT_TRUE(info.bmWidth == 8 && info.bmHeight == 4) << info.bmWidth << "x" << info.bmHeight;
+  Held<> back(ConvertFromCBitmap(BITMAP_RGB, bitmap));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(static_cast<const rgbPixel*>(back->GetLine(3))[5].g, 20);
+  CBitmap missing;
+  EXPECT_FALSE(StretchCBitmapFromResource(65000, missing, CSize(-1, -1)));
+  NTBitmap none;
+  EXPECT_TRUE(none.Attach(L"NO_SUCH_BITMAP"));
+  EXPECT_EQ(none.GetDepthColor(), 0);
+}
