@@ -555,7 +555,7 @@ struct Options {
   std::string renameFormat, model, command, commentText, commentFile, commentSave, saveThumbnail;
   std::string replaceThumbnail;
   bool setComment = false, autorot = false, deleteThumbnail = false;
-  bool shiftTime = false, setTime = false;
+  bool shiftTime = false, setTime = false, dateDifference = false;
   long long timeOffset = 0;
   time_t newTime = 0;
 };
@@ -635,11 +635,31 @@ int Run::Go() {
     else if (a == "-rt") m_o.replaceThumbnail = next(), m_o.modify = true;
     else if (a.compare(0, 3, "-ta") == 0) {
       if (a.size() < 4 || (a[3] != '+' && a[3] != '-')) throw FatalError{"Error: -ta must be followed by +/- and a time"};
+      if (m_o.dateDifference) throw FatalError{"Can only use one of -da or -ta options at once"};
       int h = 0, m = 0, sec = 0;
       if (std::sscanf(a.c_str() + 4, "%d:%d:%d", &h, &m, &sec) < 1)
         throw FatalError{"Error: -ta must be immediately followed by time"};
       m_o.timeOffset = (a[3] == '-' ? -1 : 1) * (h * 3600LL + m * 60LL + sec);
       m_o.shiftTime = m_o.modify = true;
+    } else if (a.compare(0, 3, "-da") == 0) {
+      // DATE1-DATE2, each year:month:day with an optional /hours:minutes:seconds.
+      auto parse = [](const char* text) {
+        struct tm t{};
+        const int n = std::sscanf(text, "%d:%d:%d/%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                                  &t.tm_sec);
+        if (n != 3 && n < 5) throw FatalError{"Could not parse specified date"};
+        t.tm_year -= 1900, t.tm_mon -= 1, t.tm_isdst = -1;
+        const time_t when = mktime(&t);
+        if (when == time_t(-1)) throw FatalError{"Specified time is invalid or out of range"};
+        return when;
+      };
+      const time_t first = parse(a.c_str() + 3);
+      const size_t dash = a.find('-', 3);
+      if (dash == std::string::npos) throw FatalError{"Must specifiy second date for -da option"};
+      const time_t second = parse(a.c_str() + dash + 1);
+      if (m_o.shiftTime) throw FatalError{"Can only use one of -da or -ta options at once"};
+      m_o.timeOffset = (long long)(first - second);
+      m_o.shiftTime = m_o.modify = m_o.dateDifference = true;
     } else if (a.compare(0, 3, "-ts") == 0) {
       struct tm t{};
       if (std::sscanf(a.c_str() + 3, "%d:%d:%d%*c%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,

@@ -291,8 +291,16 @@ TEST(JpegHeaderTool, ThumbnailsDatesAndAutomaticRotation) {
   EXPECT_EQ(dateOf(), "2004:05:05 07:08:09");
   RunTool({"-ts2010:01:02-03:04:05", path}, code);
   EXPECT_EQ(dateOf(), "2010:01:02 03:04:05");
-  RunTool({"-ta1:00", path}, code);
-  EXPECT_EQ(code, 1);
+  RunTool({"-da2010:01:05-2010:01:02/12:00:00", path}, code);
+  EXPECT_EQ(dateOf(), "2010:01:04 15:04:05");
+  for (const char* bad : {"-ta1:00", "-da2010:01-2010:01:02", "-da2010:01:05", "-ta+1"}) {
+    const std::vector<std::string> args =
+        std::string(bad) == "-ta+1" ? std::vector<std::string>{"-da2010:01:05-2010:01:02", bad, path}
+                                    : std::vector<std::string>{bad, path};
+    RunTool(args, code);
+    EXPECT_EQ(code, 1) << bad;
+  }
+  EXPECT_EQ(dateOf(), "2010:01:04 15:04:05");
 
   // Turned as the orientation says (rotate 90), then normal.
   RunTool({"-autorot", path}, code);
