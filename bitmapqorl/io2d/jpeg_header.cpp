@@ -541,6 +541,16 @@ int RunProgram(const std::vector<std::string>& words) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -553,7 +563,8 @@ struct Options {
   bool portrait = false, landscape = false, fileTime = false;
   bool rename = false, renameAny = false;
   std::string renameFormat, model, command, commentText, commentFile, commentSave, saveThumbnail;
-  std::string replaceThumbnail;
+  std::string replaceThumbnail, exifFrom;
+  int regenerate = 0;
   bool setComment = false, autorot = false, deleteThumbnail = false;
   bool shiftTime = false, setTime = false, dateDifference = false;
   long long timeOffset = 0;
@@ -632,6 +643,13 @@ int Run::Go() {
     else if (a == "-autorot") m_o.autorot = m_o.modify = true;
     else if (a == "-dt") m_o.deleteThumbnail = m_o.modify = true;
     else if (a == "-st") m_o.saveThumbnail = next();
+    else if (a == "-te") m_o.exifFrom = next(), m_o.modify = true;
+    else if (a.compare(0, 4, "-rgt") == 0) {
+      m_o.regenerate = 160;
+      if (a.size() > 4 && std::sscanf(a.c_str() + 4, "%d", &m_o.regenerate) != 1) m_o.regenerate = 160;
+      if (m_o.regenerate > 320) throw FatalError{"Specified thumbnail geometry too big!"};
+      m_o.modify = true;
+    }
     else if (a == "-rt") m_o.replaceThumbnail = next(), m_o.modify = true;
     else if (a.compare(0, 3, "-ta") == 0) {
       if (a.size() < 4 || (a[3] != '+' && a[3] != '-')) throw FatalError{"Error: -ta must be followed by +/- and a time"};
@@ -680,6 +698,12 @@ int Run::Go() {
     }
   }
   if (i >= m_args.size()) throw FatalError{"No files to process.  Use -h for help"};
+  if (m_o.regenerate > 0 && (!m_o.saveThumbnail.empty() || !m_o.replaceThumbnail.empty())) {
+    std::printf("Error: Cannot regen and save or insert thumbnail in same run\n");
+    return 1;
+  }
+  if (!m_o.exifFrom.empty() && (!m_o.model.empty() || !m_o.command.empty()))
+    throw FatalError{"Error: Filter by model and/or applying command to files\n   invalid while transfering Exif headers"};
   if (m_o.saveThumbnail == "&i") {
     std::printf("Error: By specifying \"&i\" for the thumbail name, your original file\n       will be overwitten.  "
                 "If this is what you really want,\n       specify  -st \"./&i\"  to override this check\n");
@@ -864,7 +888,7 @@ bool Run::WriteBack(const std::string& path, const JpegFile& file, const struct 
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) throw FatalError{"Could not open file for write"};
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  bool ok = WriteAll(fd, bytes);
   ok = ok && fchmod(fd, st.st_mode & 07777) == 0;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ok = ok && futimens(fd, times) == 0;
@@ -980,12 +1004,40 @@ void Run::ProcessFile(const std::string& path) {
     ::stat(path.c_str(), &st);
     file = JpegFile();
   }
+  std::vector<JpegSection> transferred;
+  JpegInfo donorInfo;
+  if (!m_o.exifFrom.empty()) {
+    // The EXIF and comment sections of another file, first in this one.
+    std::string donor = m_o.exifFrom;
+    for (size_t k; (k = donor.find("&i")) != std::string::npos;) donor.replace(k, 2, path);
+    std::vector<uint8_t> donorBytes;
+    JpegFile from;
+    if (!ReadWhole(donor, donorBytes)) throw FatalError{"No such file"};
+    if (!from.Read(donorBytes.data(), donorBytes.size(), JPEG_READ_HEADER, message)) {
+      if (from.Fatal()) throw FatalError{message};
+      std::printf("%s: %s\n", message.c_str(), donor.c_str());
+      return;
+    }
+    for (int type : {0xE1, 0xFE})
+      if (JpegSection* kept = from.Find(type)) transferred.push_back(*kept);
+    donorInfo = from.info;
+    changed = true;
+  }
   if (!ReadWhole(path, bytes)) return;
-  const int mode = JPEG_READ_HEADER | (m_o.modify ? JPEG_READ_IMAGE : 0);
+  const int mode = transferred.empty() && m_o.exifFrom.empty() ? JPEG_READ_HEADER | (m_o.modify ? JPEG_READ_IMAGE : 0)
+                                                              : JPEG_READ_IMAGE;
   if (!file.Read(bytes.data(), bytes.size(), mode, message)) {
     if (file.Fatal()) throw FatalError{message};
     std::printf("%s: %s\n", message.c_str(), path.c_str());
     return;
+  }
+  if (!m_o.exifFrom.empty()) {
+    std::vector<JpegSection>& sections = file.Sections();
+    sections.insert(sections.begin(), transferred.begin(), transferred.end());
+    const JpegInfo own = file.info;
+    file.info = donorInfo;
+    file.info.width = own.width, file.info.height = own.height, file.info.colour = own.colour;
+    file.info.process = own.process;
   }
   file.info.fileName = path;
   file.info.fileSize = st.st_size;
@@ -1025,6 +1077,26 @@ void Run::ProcessFile(const std::string& path) {
       if (std::fclose(f) != 0 || !written) throw FatalError{"Could not write thumbnail file"};
       std::printf("Created: '%s'\n", name.c_str());
     }
+  }
+  if (m_o.regenerate > 0 && file.info.thumbnailAtEnd) {
+    // The picture reduced by the image tool in a copy of its own: the file
+    // itself is never handed to it.
+    std::string copy = path + ".XXXXXX";
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) throw FatalError{"Unable to run 'mogrify' command"};
+    const bool copied = WriteAll(fd, bytes);
+    ::close(fd);
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", m_o.regenerate, m_o.regenerate);
+    std::vector<uint8_t> reduced;
+    const bool ran = copied && RunProgram({"mogrify", "-thumbnail", size, copy}) == 0 && ReadWhole(copy, reduced);
+    ::unlink(copy.c_str());
+    if (!ran) throw FatalError{"Unable to run 'mogrify' command"};
+    std::string why;
+    if (file.ReplaceThumbnail(reduced, why))
+      changed = true;
+    else
+      std::printf("%s\n", why.c_str());
   }
   if (m_o.deleteThumbnail || !m_o.replaceThumbnail.empty()) {
     std::string why;

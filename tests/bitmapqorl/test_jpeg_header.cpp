@@ -4,6 +4,8 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -359,4 +361,48 @@ TEST(JpegHeaderTool, FullListing) {
             "Exposure     : program (auto)\n"
             "\n");
   EXPECT_EQ(RunTool({"-c", path}, code), "\"" + path + "\" 16x8 (1/125) f/2.8 (flash)\n");
+}
+
+TEST(JpegHeaderTool, ExifTransferAndRegeneratedThumbnails) {
+  TempFolder folder;
+  const std::string donor = folder.Host("donor.jpg"), target = folder.Host("target.jpg");
+  WriteBytes(donor, WithSegment(MakeJpeg(8, 8), ExifSegment(6, true, "2001:02:03 04:05:06")));
+  const std::vector<uint8_t> plain = MakeJpeg(16, 8);
+  WriteBytes(target, plain);
+  int code = 0;
+  RunTool({"-te", donor, target}, code);
+  EXPECT_EQ(code, 0);
+  std::vector<uint8_t> bytes = ReadBytes(target);
+  JpegFile jpeg;
+  std::string message;
+  ASSERT_TRUE(jpeg.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER, message));
+  EXPECT_EQ(jpeg.info.orientation, 6);
+  EXPECT_EQ(jpeg.info.dateTime, "2001:02:03 04:05:06");
+  EXPECT_EQ(ImageData(bytes), ImageData(plain));
+  RunTool({"-te", donor, "-model", "x", target}, code);
+  EXPECT_EQ(code, 1);
+
+  // The thumbnail made again from the picture, which stays as it was, by
+  // the image tool "mogrify" (an outside program).
+  if (std::system("command -v mogrify >/dev/null 2>&1") != 0) GTEST_SKIP() << "mogrify is not installed";
+  const std::string path = folder.Host("thumb.jpg");
+  const std::vector<uint8_t> original = WithSegment(MakeJpeg(64, 32), ThumbnailSegment());
+  WriteBytes(path, original);
+  RunTool({"-rgt16", path}, code);
+  ASSERT_EQ(code, 0);
+  bytes = ReadBytes(path);
+  JpegFile with, before;
+  ASSERT_TRUE(with.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER | JPEG_READ_IMAGE, message));
+  ASSERT_TRUE(before.Read(original.data(), original.size(), JPEG_READ_HEADER | JPEG_READ_IMAGE, message));
+  // The image data (the new thumbnail holds a scan of its own) as it was.
+  EXPECT_EQ(with.Sections().back().data, before.Sections().back().data);
+  const Decoded thumbnail = DecodeJpeg(with.Thumbnail());
+  EXPECT_TRUE(thumbnail.width == 16 && thumbnail.height == 8) << thumbnail.width << "x" << thumbnail.height;
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Host(""))) ++files;
+  EXPECT_EQ(files, 3u);
+  RunTool({"-rgt400", path}, code);
+  EXPECT_EQ(code, 1);
+  RunTool({"-rgt", "-st", "x.jpg", path}, code);
+  EXPECT_EQ(code, 1);
 }
