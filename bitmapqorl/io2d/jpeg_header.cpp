@@ -104,6 +104,78 @@ struct Walk {
     return s.substr(0, s.find('\0'));
   }
 
+  // The coordinate of three rationals as degrees, minutes and seconds, each
+  // shown with as many decimals as its denominator has powers of ten.
+  std::string Coordinate(size_t at) const {
+    std::string out;
+    const char* const units[3] = {"d", "m", "s"};
+    for (int k = 0; k < 3; ++k) {
+      const int32_t num = int32_t(tiff.Get32(at + 8 * size_t(k))), den = int32_t(tiff.Get32(at + 8 * size_t(k) + 4));
+      int digits = 0;
+      for (long long d = den; d > 1 && digits < 7; d /= 10) ++digits;
+      char field[64];
+      std::snprintf(field, sizeof field, "%*.*f%s", 2 + digits + (digits ? 1 : 0), digits,
+                    den == 0 ? 0.0 : double(num) / double(den), units[k]);
+      if (k > 0) out += ' ';
+      out += field;
+    }
+    return out.substr(0, 29);
+  }
+
+  void Gps(size_t start) {
+    if (start + 2 > tiff.length) return;
+    info.hasGps = true;
+    info.latitude = info.longitude = "? ?";
+    info.altitude.clear();
+    const size_t count = tiff.Get16(start);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = start + 2 + 12 * i;
+      if (entry + 12 > tiff.length) return;
+      const unsigned tag = tiff.Get16(entry), format = tiff.Get16(entry + 2);
+      const uint32_t components = tiff.Get32(entry + 4);
+      if (format < 1 || format > 12) {
+        Error("Illegal number format %d for tag %04x", int(format), tag);
+        continue;
+      }
+      const size_t bytes = size_t(std::min<uint32_t>(components, 65536)) * size_t(kFormatBytes[format]);
+      size_t value = entry + 8;
+      if (bytes > 4) {
+        value = tiff.Get32(entry + 8);
+        if (value > tiff.length || bytes > tiff.length - value) {
+          Error("Illegal value pointer for tag %04x", tag);
+          continue;
+        }
+      }
+      switch (tag) {
+        case 1: case 3: {
+          std::string& text = tag == 1 ? info.latitude : info.longitude;
+          text[0] = bytes > 0 ? char(tiff.data[value]) : '?';
+          break;
+        }
+        case 2: case 4: {
+          if (format != 5) Error("Inappropriate format (%d) for GPS coordinates!", int(format));
+          if (bytes < 24) break;
+          std::string& text = tag == 2 ? info.latitude : info.longitude;
+          text = text.substr(0, 1) + " " + Coordinate(value);
+          break;
+        }
+        case 5:
+          if (info.altitude.empty()) info.altitude = " ";
+          info.altitude[0] = bytes > 0 && tiff.Number(value, int(format)) != 0 ? '-' : ' ';
+          break;
+        case 6:
+          if (bytes >= 4) {
+            if (info.altitude.empty()) info.altitude = " ";
+            char text[32];
+            std::snprintf(text, sizeof text, "%dm", int32_t(tiff.Get32(value)));
+            info.altitude = info.altitude.substr(0, 1) + text;
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+
   void Directory(size_t start, int depth) {
     if (depth >= 5) {
       Error("Maximum directory nesting exceeded (corrupt exif header)");
@@ -179,6 +251,14 @@ struct Walk {
           break;
         }
         case 0x8822: info.exposureProgram = AsInt(number); break;
+        case 0x8825: {
+          const size_t link = tiff.Get32(value);
+          if (link >= tiff.length)
+            Error("Illegal GPS directory link");
+          else
+            Gps(link);
+          break;
+        }
         case 0x8827: info.iso = AsInt(number) < 50 ? AsInt(number) * 200 : AsInt(number); break;
         case 0x9003:
           info.dateTime = Text(value, bytes, 19);
@@ -561,7 +641,7 @@ struct Options {
   bool modify = false, norot = false, concise = false, verbose = false, fileInfo = true;
   bool deleteComment = false, deleteExif = false, deleteUnknown = false, exifOnly = false;
   bool portrait = false, landscape = false, fileTime = false;
-  bool rename = false, renameAny = false;
+  bool rename = false, renameAny = false, renameCompanions = false;
   std::string renameFormat, model, command, commentText, commentFile, commentSave, saveThumbnail;
   std::string replaceThumbnail, exifFrom;
   int regenerate = 0;
@@ -640,6 +720,7 @@ int Run::Go() {
     else if (a == "-orp") m_o.portrait = true;
     else if (a == "-orl") m_o.landscape = true;
     else if (a == "-ft") m_o.fileTime = true;
+    else if (a == "-a") m_o.renameCompanions = true;
     else if (a == "-autorot") m_o.autorot = m_o.modify = true;
     else if (a == "-dt") m_o.deleteThumbnail = m_o.modify = true;
     else if (a == "-st") m_o.saveThumbnail = next();
@@ -866,6 +947,11 @@ void Run::List(const JpegInfo& info) const {
       if (p.marker == info.process) name = p.name;
     std::printf("Jpeg process : %s\n", name);
   }
+  if (info.hasGps) {
+    std::printf("GPS Latitude : %s\n", info.latitude.c_str());
+    std::printf("GPS Longitude: %s\n", info.longitude.c_str());
+    if (!info.altitude.empty()) std::printf("GPS Altitude : %s\n", info.altitude.c_str());
+  }
   if (!info.comment.empty()) {
     std::printf("Comment      : ");
     const std::string& c = info.comment;
@@ -933,6 +1019,21 @@ void Run::RenameAfterDate(const std::string& path, const JpegInfo& info) {
         format += m_o.renameFormat[k];
       }
     }
+    // The first "%i" (or "%" with one or two digits and "i"): the number of
+    // the file in this run.
+    for (size_t k = 0; k < format.size(); ++k) {
+      if (format[k] != '%') continue;
+      size_t digits = 0;
+      while (digits < 2 && k + 1 + digits < format.size() && std::isdigit(uint8_t(format[k + 1 + digits]))) ++digits;
+      if (k + 1 + digits < format.size() && format[k + 1 + digits] == 'i') {
+        char number[32];
+        const std::string spec = "%" + format.substr(k + 1, digits) + "d";
+        std::snprintf(number, sizeof number, spec.c_str(), m_matched);
+        format.replace(k, digits + 2, number);
+        break;
+      }
+      if (k + 1 < format.size() && format[k + 1] == '%') ++k;
+    }
     if (std::strftime(base, sizeof base, format.c_str(), &when) == 0) return;
   } else {
     std::snprintf(base, sizeof base, "%02d%02d-%02d%02d%02d", when.tm_mon + 1, when.tm_mday, when.tm_hour,
@@ -948,10 +1049,30 @@ void Run::RenameAfterDate(const std::string& path, const JpegInfo& info) {
     }
     target = dir + base + char(endsInDigit ? 'a' + k : '0' + k) + ".jpg";
   }
-  if (::rename(path.c_str(), target.c_str()) != 0)
+  if (::rename(path.c_str(), target.c_str()) != 0) {
     std::printf("Error: Couldn't rename '%s' to '%s'\n", path.c_str(), target.c_str());
-  else
-    std::printf("%s --> %s\n", path.c_str(), target.c_str());
+    return;
+  }
+  std::printf("%s --> %s\n", path.c_str(), target.c_str());
+  if (!m_o.renameCompanions) return;
+  // The files of the same base name and other extensions follow.
+  const std::string oldBase = path.substr(0, path.rfind('.'));
+  const std::string newBase = target.substr(0, target.size() - 4);
+  glob_t found{};
+  std::string pattern;
+  for (char c : oldBase) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  if (glob((pattern + ".*").c_str(), 0, nullptr, &found) == 0) {
+    for (size_t k = 0; k < found.gl_pathc; ++k) {
+      const std::string other = found.gl_pathv[k];
+      if (other == target || other.find('/', oldBase.size()) != std::string::npos) continue;
+      const std::string renamed = newBase + other.substr(oldBase.size());
+      if (::rename(other.c_str(), renamed.c_str()) == 0) std::printf("%s --> %s\n", other.c_str(), renamed.c_str());
+    }
+  }
+  globfree(&found);
 }
 
 void Run::ProcessFile(const std::string& path) {

@@ -50,6 +50,8 @@ struct JpegInfo {
          digitalZoom = 0;
   std::string comment;
   bool hasExif = false;
+  bool hasGps = false;
+  std::string latitude, longitude, altitude;
   // Positions inside the EXIF section's bytes (0: none).
   size_t orientationAt = 0;
   int orientationFormat = 0;

@@ -181,6 +181,12 @@ TEST(JpegHeaderTool, RenamesAfterTheExifDate) {
   // With a format, and for any name.
   RunTool({"-nf%Y_%f", folder.Host("holiday_picture.jpg")}, code);
   EXPECT_EQ(ReadBytes(folder.Host("2004_holiday_picture.jpg")), file);
+  // The file's number in the run, and the companions of the same base name.
+  WriteBytes(folder.Host("IMG_1111.JPG"), file);
+  WriteBytes(folder.Host("IMG_1111.wav"), {1, 2, 3});
+  RunTool({"-a", "-n%m%d_%03i", folder.Host("IMG_1111.JPG")}, code);
+  EXPECT_EQ(ReadBytes(folder.Host("0506_001.jpg")), file);
+  EXPECT_EQ(ReadBytes(folder.Host("0506_001.wav")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(JpegHeaderTool, CommandsGetOneArgumentPerName) {
@@ -405,4 +411,39 @@ TEST(JpegHeaderTool, ExifTransferAndRegeneratedThumbnails) {
   EXPECT_EQ(code, 1);
   RunTool({"-rgt", "-st", "x.jpg", path}, code);
   EXPECT_EQ(code, 1);
+}
+
+TEST(JpegHeaderTool, GpsCoordinates) {
+  // IFD0 at 8 links the GPS directory at 26: references, coordinates (as
+  // rationals after it) and the altitude.
+  std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](unsigned v) { t.push_back(uint8_t(v)), t.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  auto entry = [&](unsigned tag, unsigned format, uint32_t count, uint32_t value) {
+    put16(tag), put16(format), put32(count), put32(value);
+  };
+  put16(1), entry(0x8825, 4, 1, 26), put32(0);
+  // GPS directory at 26: 6 entries, 26 + 2 + 72 + 4 = 104.
+  put16(6);
+  entry(1, 2, 2, 'N');
+  entry(2, 5, 3, 104);
+  entry(3, 2, 2, 'E');
+  entry(4, 5, 3, 128);
+  entry(5, 1, 1, 0);
+  entry(6, 5, 1, 152);
+  put32(0);
+  for (uint32_t v : {48u, 1u, 51u, 1u, 2405u, 100u, 2u, 1u, 21u, 1u, 0u, 1u, 35u, 1u}) put32(v);
+  std::vector<uint8_t> section = {0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  section.insert(section.end(), t.begin(), t.end());
+  JpegInfo info;
+  JpegParseExif(section.data(), section.size(), info, nullptr);
+  ASSERT_TRUE(info.hasGps);
+  EXPECT_EQ(info.latitude, "N 48d 51m 24.05s");
+  EXPECT_EQ(info.longitude, "E  2d 21m  0s");
+  EXPECT_EQ(info.altitude, " 35m");
+  // A huge denominator keeps the format valid.
+  section[8 + 104 + 20] = 0xFF, section[8 + 104 + 21] = 0xFF, section[8 + 104 + 22] = 0xFF, section[8 + 104 + 23] = 0x7F;
+  JpegInfo wide;
+  JpegParseExif(section.data(), section.size(), wide, nullptr);
+  EXPECT_LE(wide.latitude.size(), 31u);
 }
