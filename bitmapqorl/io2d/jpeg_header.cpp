@@ -29,6 +29,10 @@ using byte_order::Be16;
 struct FatalError {
   std::string text;
 };
+// Any other end of the run with its code.
+struct EndOfRun {
+  int code;
+};
 
 const char* const kOrientationNames[] = {"Undefined",  "Normal",     "flip horizontal", "rotate 180", "flip vertical",
                                          "transpose", "rotate 90", "transverse",      "rotate 270"};
@@ -645,7 +649,7 @@ struct Options {
   std::string renameFormat, model, command, commentText, commentFile, commentSave, saveThumbnail;
   std::string replaceThumbnail, exifFrom;
   int regenerate = 0;
-  bool setComment = false, autorot = false, deleteThumbnail = false;
+  bool setComment = false, autorot = false, deleteThumbnail = false, editComment = false;
   bool shiftTime = false, setTime = false, dateDifference = false;
   long long timeOffset = 0;
   time_t newTime = 0;
@@ -721,6 +725,7 @@ int Run::Go() {
     else if (a == "-orl") m_o.landscape = true;
     else if (a == "-ft") m_o.fileTime = true;
     else if (a == "-a") m_o.renameCompanions = true;
+    else if (a == "-ce") m_o.editComment = m_o.setComment = m_o.modify = true;
     else if (a == "-autorot") m_o.autorot = m_o.modify = true;
     else if (a == "-dt") m_o.deleteThumbnail = m_o.modify = true;
     else if (a == "-st") m_o.saveThumbnail = next();
@@ -785,6 +790,10 @@ int Run::Go() {
   }
   if (!m_o.exifFrom.empty() && (!m_o.model.empty() || !m_o.command.empty()))
     throw FatalError{"Error: Filter by model and/or applying command to files\n   invalid while transfering Exif headers"};
+  if (m_o.editComment && (!m_o.commentSave.empty() || !m_o.commentFile.empty())) {
+    std::printf("Error: Cannot use -ce option in combination with -cs or -ci\n");
+    return 1;
+  }
   if (m_o.saveThumbnail == "&i") {
     std::printf("Error: By specifying \"&i\" for the thumbail name, your original file\n       will be overwitten.  "
                 "If this is what you really want,\n       specify  -st \"./&i\"  to override this check\n");
@@ -1239,6 +1248,33 @@ void Run::ProcessFile(const std::string& path) {
   }
   if (m_o.setComment) {
     std::string text = m_o.commentText.substr(0, 1000);
+    if (m_o.editComment) {
+      // The comment in a text file of its own beside the picture, edited,
+      // read back and removed.
+      std::string temporary = path + ".XXXXXX.txt";
+      const int fd = mkstemps(temporary.data(), 4);
+      if (fd < 0) throw FatalError{"could not create temporary file"};
+      const std::string old = file.info.comment.substr(0, 1000);
+      const bool written = WriteAll(fd, std::vector<uint8_t>(old.begin(), old.end()));
+      ::close(fd);
+      if (!written) {
+        ::unlink(temporary.c_str());
+        throw FatalError{"could not create temporary file"};
+      }
+      const char* editor = std::getenv("EDITOR");
+      std::vector<std::string> words = JpegCommandArguments(editor != nullptr && *editor ? editor : "vi", "", "");
+      words.push_back(temporary);
+      if (RunProgram(words) < 0) {
+        std::printf("Editor failed to launch\n%s\n", std::strerror(errno));
+        ::unlink(temporary.c_str());
+        throw EndOfRun{-1};
+      }
+      std::vector<uint8_t> edited;
+      const bool read = ReadWhole(temporary, edited);
+      ::unlink(temporary.c_str());
+      if (!read) throw FatalError{"could not open temp file for read"};
+      text.assign(edited.begin(), edited.begin() + long(std::min<size_t>(edited.size(), 999)));
+    }
     if (!m_o.commentFile.empty()) {
       FILE* f = std::fopen(m_o.commentFile.c_str(), "rb");
       if (f == nullptr) {
@@ -1339,6 +1375,8 @@ int JHead(const std::vector<std::string>& args, int* code) {
     result = run.Go();
   } catch (const FatalError&) {
     result = 1;
+  } catch (const EndOfRun& end) {
+    result = end.code;
   }
   std::fflush(stdout);
   if (code) *code = result;

@@ -447,3 +447,34 @@ TEST(JpegHeaderTool, GpsCoordinates) {
   JpegParseExif(section.data(), section.size(), wide, nullptr);
   EXPECT_LE(wide.latitude.size(), 31u);
 }
+
+TEST(JpegHeaderTool, CommentEditedInTheEditor) {
+  TempFolder folder;
+  const std::string editor = folder.Host("editor.sh");
+  const std::string script = "#!/bin/sh\nprintf 'edited' > \"$1\"\n";
+  WriteBytes(editor, std::vector<uint8_t>(script.begin(), script.end()));
+  chmod(editor.c_str(), 0700);
+  const std::string path = folder.Host("c.jpg");
+  WriteBytes(path, MakeJpeg(8, 8));
+  const char* previous = std::getenv("EDITOR");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("EDITOR", editor.c_str(), 1);
+  int code = 0;
+  RunTool({"-ce", path}, code);
+  EXPECT_EQ(code, 0);
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  JpegFile jpeg;
+  std::string message;
+  ASSERT_TRUE(jpeg.Read(bytes.data(), bytes.size(), JPEG_READ_HEADER, message));
+  EXPECT_EQ(jpeg.info.comment, "edited");
+  // An editor that cannot start ends the run with -1; nothing is left.
+  setenv("EDITOR", folder.Host("none").c_str(), 1);
+  RunTool({"-ce", path}, code);
+  EXPECT_EQ(code, -1);
+  RunTool({"-ce", "-cs", "x.txt", path}, code);
+  EXPECT_EQ(code, 1);
+  if (previous != nullptr) setenv("EDITOR", saved.c_str(), 1); else unsetenv("EDITOR");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Host(""))) ++files;
+  EXPECT_EQ(files, 2u);
+}
