@@ -150,7 +150,8 @@ HBITMAP HBitmapFromMemory(const void* bytes, unsigned int size, bool& hasAlpha) 
   auto* copy = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
   copy->biClrUsed = copy->biClrImportant = 1u << depth;
   std::memcpy(dib.data() + kHeaderSize, block + kBitmapBlockRows, size_t(table + image));
-  Bitmap* picture = ConvertPackedDIB(BITMAP_RGB, dib.data(), dib.size());
+  // The rows follow the whole table, however few of its entries are used.
+  Bitmap* picture = ConvertPackedDIB(BITMAP_RGB, dib.data(), dib.size(), kHeaderSize + table);
   if (picture == nullptr) return nullptr;
   NTBitmap section(picture, false);
   picture->DeleteBitmap();

@@ -173,6 +173,18 @@ TEST(WindowsBitmapBlock, IndexedBlocksAndHostileHeaders) {
   ASSERT_TRUE(picture);
   const rgbPixel& second = static_cast<const rgbPixel*>(picture->GetLine(0))[1];
   EXPECT_TRUE(second.r == 10 && second.g == 20 && second.b == 30);
+  // 1 bit: two colours used of the full table, the row after it.
+  std::vector<uint8_t> mono = block;
+  mono[14] = 1;
+  mono[44 + 1024] = 0x40;  // the second pixel has colour 1
+  mono[44 + 1024 + 1] = 0;
+  HBITMAP one = HBitmapFromMemory(mono.data(), unsigned(mono.size()), alpha);
+  ASSERT_NE(one, nullptr);
+  Held<> monoPicture(ConvertNTBitmap(BITMAP_RGB, one));
+  DeleteObject(one);
+  ASSERT_TRUE(monoPicture);
+  EXPECT_EQ(static_cast<const rgbPixel*>(monoPicture->GetLine(0))[1].r, 10);
+  EXPECT_EQ(static_cast<const rgbPixel*>(monoPicture->GetLine(0))[0].r, 0);
   // Every block that does not hold what its header says is refused.
   struct Case {
     size_t at;
