@@ -85,10 +85,57 @@ struct Tiff {
   }
 };
 
+struct TagName {
+  unsigned tag;
+  const char* name;
+};
+const TagName kTagNames[] = {
+    {0x0001, "InteropIndex"}, {0x0002, "InteropVersion"}, {0x0100, "ImageWidth"}, {0x0101, "ImageLength"},
+    {0x0102, "BitsPerSample"}, {0x0103, "Compression"}, {0x0106, "PhotometricInterpretation"},
+    {0x010A, "FillOrder"}, {0x010D, "DocumentName"}, {0x010E, "ImageDescription"}, {0x010F, "Make"},
+    {0x0110, "Model"}, {0x0111, "StripOffsets"}, {0x0112, "Orientation"}, {0x0115, "SamplesPerPixel"},
+    {0x0116, "RowsPerStrip"}, {0x0117, "StripByteCounts"}, {0x011A, "XResolution"}, {0x011B, "YResolution"},
+    {0x011C, "PlanarConfiguration"}, {0x0128, "ResolutionUnit"}, {0x012D, "TransferFunction"},
+    {0x0131, "Software"}, {0x0132, "DateTime"}, {0x013B, "Artist"}, {0x013E, "WhitePoint"},
+    {0x013F, "PrimaryChromaticities"}, {0x0156, "TransferRange"}, {0x0200, "JPEGProc"},
+    {0x0201, "ThumbnailOffset"}, {0x0202, "ThumbnailLength"}, {0x0211, "YCbCrCoefficients"},
+    {0x0212, "YCbCrSubSampling"}, {0x0213, "YCbCrPositioning"}, {0x0214, "ReferenceBlackWhite"},
+    {0x1001, "RelatedImageWidth"}, {0x1002, "RelatedImageLength"}, {0x828D, "CFARepeatPatternDim"},
+    {0x828E, "CFAPattern"}, {0x828F, "BatteryLevel"}, {0x8298, "Copyright"}, {0x829A, "ExposureTime"},
+    {0x829D, "FNumber"}, {0x83BB, "IPTC/NAA"}, {0x8769, "ExifOffset"}, {0x8773, "InterColorProfile"},
+    {0x8822, "ExposureProgram"}, {0x8824, "SpectralSensitivity"}, {0x8825, "GPS Dir offset"},
+    {0x8827, "ISOSpeedRatings"}, {0x8828, "OECF"}, {0x9000, "ExifVersion"}, {0x9003, "DateTimeOriginal"},
+    {0x9004, "DateTimeDigitized"}, {0x9101, "ComponentsConfiguration"}, {0x9102, "CompressedBitsPerPixel"},
+    {0x9201, "ShutterSpeedValue"}, {0x9202, "ApertureValue"}, {0x9203, "BrightnessValue"},
+    {0x9204, "ExposureBiasValue"}, {0x9205, "MaxApertureValue"}, {0x9206, "SubjectDistance"},
+    {0x9207, "MeteringMode"}, {0x9208, "LightSource"}, {0x9209, "Flash"}, {0x920A, "FocalLength"},
+    {0x927C, "MakerNote"}, {0x9286, "UserComment"}, {0x9290, "SubSecTime"}, {0x9291, "SubSecTimeOriginal"},
+    {0x9292, "SubSecTimeDigitized"}, {0xA000, "FlashPixVersion"}, {0xA001, "ColorSpace"},
+    {0xA002, "ExifImageWidth"}, {0xA003, "ExifImageLength"}, {0xA004, "RelatedAudioFile"},
+    {0xA005, "InteroperabilityOffset"}, {0xA20B, "FlashEnergy"}, {0xA20C, "SpatialFrequencyResponse"},
+    {0xA20E, "FocalPlaneXResolution"}, {0xA20F, "FocalPlaneYResolution"}, {0xA210, "FocalPlaneResolutionUnit"},
+    {0xA214, "SubjectLocation"}, {0xA215, "ExposureIndex"}, {0xA217, "SensingMethod"}, {0xA300, "FileSource"},
+    {0xA301, "SceneType"}, {0xA302, "CFA Pattern"}, {0xA401, "CustomRendered"}, {0xA402, "ExposureMode"},
+    {0xA403, "WhiteBalance"}, {0xA404, "DigitalZoomRatio"}, {0xA405, "FocalLengthIn35mmFilm"},
+    {0xA406, "SceneCaptureType"}, {0xA407, "GainControl"}, {0xA408, "Contrast"}, {0xA409, "Saturation"},
+    {0xA40A, "Sharpness"}, {0xA40C, "SubjectDistanceRange"},
+};
+
+void Append(std::string* out, const char* format, ...) {
+  if (out == nullptr) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  *out += text;
+}
+
 struct Walk {
   const Tiff& tiff;
   JpegInfo& info;
   std::vector<std::string>* errors;
+  std::string* trace = nullptr;
   size_t largestOffset = 0;
   double focalPlaneXResolution = 0, focalPlaneUnits = 0;
   int exifImageWidth = 0;
@@ -180,6 +227,56 @@ struct Walk {
     }
   }
 
+  // The verbose line of an entry.
+  void Show(const std::string& indent, unsigned tag, int format, size_t value, size_t bytes) {
+    if (tag == 0x927C) {
+      Append(trace, "%s    Maker note: ", indent.c_str());
+      for (size_t k = 0; k < bytes && k < 11; ++k) Append(trace, " %02x", tiff.data[value + k]);
+      Append(trace, "%s (%d bytes)\n", bytes > 11 ? "..." : "", int(bytes));
+      return;
+    }
+    const char* name = nullptr;
+    for (const TagName& t : kTagNames)
+      if (t.tag == tag) name = t.name;
+    if (name != nullptr)
+      Append(trace, "%s    %s = ", indent.c_str(), name);
+    else
+      Append(trace, "%s    Unknown Tag %04x Value = ", indent.c_str(), tag);
+    if (format == 2 || format == 7) {
+      *trace += '"';
+      bool gap = false;
+      for (size_t k = 0; k < bytes; ++k) {
+        const uint8_t c = tiff.data[value + k];
+        if (c >= 32) {
+          if (gap) *trace += '?';
+          gap = false;
+          *trace += char(c);
+        } else {
+          gap = k + 1 < bytes;
+        }
+      }
+      *trace += "\"\n";
+      return;
+    }
+    const int size = kFormatBytes[format];
+    const size_t count = size > 0 ? bytes / size_t(size) : 0;
+    for (size_t k = 0; k < count && k < 16; ++k) {
+      if (k > 0) *trace += ", ";
+      const size_t at = value + k * size_t(size);
+      switch (format) {
+        case 1: case 6: Append(trace, "%02x", tiff.data[at]); break;
+        case 3: Append(trace, "%d", int(tiff.Get16(at))); break;
+        case 8: Append(trace, "%hd", short(tiff.Get16(at))); break;
+        case 4: case 9: Append(trace, "%d", int(tiff.Get32(at))); break;
+        case 5: case 10: Append(trace, "%d/%d", int(tiff.Get32(at)), int(tiff.Get32(at + 4))); break;
+        case 11: case 12: Append(trace, "%f", tiff.Number(at, format)); break;
+        default: Append(trace, "Unknown format %d:", format); break;
+      }
+    }
+    if (count > 16) *trace += "...";
+    *trace += "\n";
+  }
+
   void Directory(size_t start, int depth) {
     if (depth >= 5) {
       Error("Maximum directory nesting exceeded (corrupt exif header)");
@@ -199,6 +296,8 @@ struct Walk {
     }
     size_t thumbnailOffset = 0;
     bool hasThumbnail = false;
+    const std::string indent(size_t(depth) * 4, ' ');
+    Append(trace, "(dir has %d entries)\n", int(count));
     for (size_t i = 0; i < count; ++i) {
       const size_t entry = start + 2 + 12 * i;
       const unsigned tag = tiff.Get16(entry), format = tiff.Get16(entry + 2);
@@ -223,6 +322,7 @@ struct Walk {
         largestOffset = std::max(largestOffset, offset + bytes);
       }
       const double number = bytes > 0 ? tiff.Number(value, int(format)) : 0.0;
+      if (trace != nullptr) Show(indent, tag, int(format), value, bytes);
       switch (tag) {
         case 0x010F: info.make = Text(value, bytes, 31); break;
         case 0x0110: info.model = Text(value, bytes, 39); break;
@@ -246,6 +346,7 @@ struct Walk {
         case 0x829D: info.aperture = number; break;
         case 0x8769:
         case 0xA005: {
+          Append(trace, tag == 0x8769 ? "%s    Exif Dir:" : "%s    Interop Dir:", indent.c_str());
           const size_t link = tiff.Get32(value);
           if (link >= tiff.length) {
             Error("Illegal exif or interop ofset directory link");
@@ -256,6 +357,7 @@ struct Walk {
         }
         case 0x8822: info.exposureProgram = AsInt(number); break;
         case 0x8825: {
+          Append(trace, "%s    GPS info dir:", indent.c_str());
           const size_t link = tiff.Get32(value);
           if (link >= tiff.length)
             Error("Illegal GPS directory link");
@@ -315,6 +417,7 @@ struct Walk {
         if (link >= tiff.length) {
           if (link >= tiff.length + 20) Error("Illegal subdirectory link");
         } else {
+          Append(trace, "%s    Continued directory ", indent.c_str());
           Directory(link, depth + 1);
         }
         largestOffset = std::max(largestOffset, link);
@@ -332,7 +435,8 @@ struct Walk {
 
 }  // namespace
 
-void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors) {
+void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors,
+                   std::string* trace) {
   auto error = [&](const char* text) {
     if (errors) errors->push_back(text);
   };
@@ -349,7 +453,9 @@ void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vec
   const size_t first = tiff.Get32(4);
   if (first < 8 || first > 16) error("Suspicious offset of first IFD value");
   info.hasExif = true;
-  Walk walk{tiff, info, errors};
+  Append(trace, "Exif header %d bytes long\n", int(size));
+  Append(trace, motorola ? "Exif section in Motorola order\n" : "Exif section in Intel order\n");
+  Walk walk{tiff, info, errors, trace};
   walk.Directory(first, 0);
   info.thumbnailAtEnd = info.hasThumbnail && info.thumbnailOffset >= walk.largestOffset;
   if (walk.focalPlaneXResolution != 0) {
@@ -413,7 +519,7 @@ bool JpegFile::ReadSections(const uint8_t* d, size_t size, int mode, std::string
       case 0xE0: break;
       case 0xE1:
         if ((mode & JPEG_READ_HEADER) && length >= 6 && std::memcmp(section.data.data() + 2, "Exif", 4) == 0) {
-          JpegParseExif(section.data.data(), section.data.size(), info, nullptr);
+          JpegParseExif(section.data.data(), section.data.size(), info, nullptr, m_trace);
           m_sections.push_back(std::move(section));
         }
         break;
@@ -428,6 +534,7 @@ bool JpegFile::ReadSections(const uint8_t* d, size_t size, int mode, std::string
             text += (c < 32 && c != '\t' && c != '\n') ? '?' : char(c);
           }
           info.comment = text;
+          Append(m_trace, "COM marker comment: %s\n", text.c_str());
           m_sections.push_back(std::move(section));
         }
         break;
@@ -437,6 +544,10 @@ bool JpegFile::ReadSections(const uint8_t* d, size_t size, int mode, std::string
           info.width = Be16(section.data.data() + 5);
           info.colour = section.data[7] == 3;
           info.process = marker;
+          Append(m_trace, "JPEG image is %uw * %uh, %d color components, %d bits per sample\n", unsigned(info.width),
+                 unsigned(info.height), int(section.data[7]), int(section.data[2]));
+        } else {
+          Append(m_trace, "Jpeg section marker 0x%02x size %d\n", marker, int(length));
         }
         m_sections.push_back(std::move(section));
     }
@@ -1156,7 +1267,12 @@ void Run::ProcessFile(const std::string& path) {
   if (!ReadWhole(path, bytes)) return;
   const int mode = transferred.empty() && m_o.exifFrom.empty() ? JPEG_READ_HEADER | (m_o.modify ? JPEG_READ_IMAGE : 0)
                                                               : JPEG_READ_IMAGE;
-  if (!file.Read(bytes.data(), bytes.size(), mode, message)) {
+  std::string trace;
+  if (m_o.verbose) file.SetTrace(&trace);
+  const bool read = file.Read(bytes.data(), bytes.size(), mode, message);
+  file.SetTrace(nullptr);
+  std::fputs(trace.c_str(), stdout);
+  if (!read) {
     if (file.Fatal()) throw FatalError{message};
     std::printf("%s: %s\n", message.c_str(), path.c_str());
     return;

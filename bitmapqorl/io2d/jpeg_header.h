@@ -69,6 +69,9 @@ class JpegFile {
   // (as the tool prints it, or a fatal error text) when it is no JPEG, is
   // malformed or ends early.
   bool Read(const uint8_t* data, size_t size, int mode, std::string& message);
+  // Where the verbose listing of the sections and the EXIF block goes
+  // (none by default).
+  void SetTrace(std::string* trace) { m_trace = trace; }
   // Whether the last failed read was one that ends the tool's run.
   bool Fatal() const { return m_fatal; }
   // The file as written back: SOI, a JFIF segment when the first section is
@@ -105,12 +108,16 @@ class JpegFile {
   std::vector<JpegSection> m_sections;
   bool m_whole = false;
   bool m_fatal = false;
+  std::string* m_trace = nullptr;
 };
 
 // Walks an EXIF section's bytes (starting with the two length bytes) into
 // info; messages of the non-fatal errors go to errors. Never reads outside
 // the bytes.
-void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors);
+// With trace, the verbose listing of every directory entry is appended to
+// it.
+void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors,
+                   std::string* trace = nullptr);
 
 // One run of the tool; every element an argument (no program name). 1 when
 // the run's code is 0, else 0; an empty list gives 1 at once. The run's

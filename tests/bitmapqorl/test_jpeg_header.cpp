@@ -367,6 +367,13 @@ TEST(JpegHeaderTool, FullListing) {
             "Exposure     : program (auto)\n"
             "\n");
   EXPECT_EQ(RunTool({"-c", path}, code), "\"" + path + "\" 16x8 (1/125) f/2.8 (flash)\n");
+  // The verbose listing names every entry with its value.
+  const std::string verbose = RunTool({"-v", "-nofinfo", path}, code);
+  for (const char* line : {"Exif section in Intel order\n", "(dir has 3 entries)\n", "    Make = \"ABC\"\n",
+                           "    ExifOffset = 50\n    Exif Dir:(dir has 7 entries)\n",
+                           "        ExposureTime = 1/125\n", "        Flash = 25\n",
+                           "JPEG image is 16w * 8h, 3 color components, 8 bits per sample\n"})
+    EXPECT_NE(verbose.find(line), std::string::npos) << line << verbose;
 }
 
 TEST(JpegHeaderTool, ExifTransferAndRegeneratedThumbnails) {
