@@ -23,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.Write(out);
   }
   JpegFile header;
+  std::string listing;
+  header.SetTrace(&listing);
   header.Read(data, size, JPEG_READ_HEADER, message);
   JpegInfo info;
   std::vector<std::string> errors;
-  JpegParseExif(data, size, info, &errors);
+  std::string trace;
+  JpegParseExif(data, size, info, &errors, &trace);
   return 0;
 }
