@@ -173,6 +173,52 @@ struct Walk {
     return out.substr(0, 29);
   }
 
+  // A Canon maker note: a directory of camera settings (ISO, light source).
+  void CanonNote(size_t start, size_t bytes, int depth) {
+    if (start + 2 > tiff.length || bytes < 2) return;
+    const size_t count = tiff.Get16(start);
+    if (start + 2 + 12 * count > tiff.length) {
+      Error("Illegally sized directory");
+      return;
+    }
+    const std::string indent(size_t(depth) * 4, ' ');
+    Append(trace, "(dir has %d entries)\n", int(count));
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = start + 2 + 12 * i;
+      const unsigned tag = tiff.Get16(entry), format = tiff.Get16(entry + 2);
+      const uint32_t components = tiff.Get32(entry + 4);
+      if (format < 1 || format > 12) {
+        Error("Illegal number format %d for tag %04x", int(format), tag);
+        continue;
+      }
+      if (components > 65536) {
+        Error("Illegal number of components %d for tag %04x", int(components), tag);
+        continue;
+      }
+      const size_t size = size_t(components) * size_t(kFormatBytes[format]);
+      size_t value = entry + 8;
+      if (size > 4) {
+        value = tiff.Get32(entry + 8);
+        if (value > tiff.length || size > tiff.length - value) {
+          Error("Illegal value pointer for tag %04x", tag);
+          continue;
+        }
+      }
+      Append(trace, "%s            Canon maker tag %04x Value = \n", indent.c_str(), tag);
+      if (tag == 1 && size >= 34) {
+        const unsigned v = tiff.Get16(value + 32);
+        if (v >= 16 && v <= 24) info.iso = 50 << (v - 16);
+      }
+      if (tag == 4 && size >= 16) {
+        const unsigned v = tiff.Get16(value + 14);
+        if (v == 1 || v == 2) info.lightSource = 1;
+        if (v == 3) info.lightSource = 3;
+        if (v == 4) info.lightSource = 2;
+        if (v == 5) info.lightSource = 4;
+      }
+    }
+  }
+
   void Gps(size_t start) {
     if (start + 2 > tiff.length) return;
     info.hasGps = true;
@@ -355,6 +401,9 @@ struct Walk {
           }
           break;
         }
+        case 0x927C:
+          if (info.make.find("Canon") != std::string::npos) CanonNote(value, bytes, depth);
+          break;
         case 0x8822: info.exposureProgram = AsInt(number); break;
         case 0x8825: {
           Append(trace, "%s    GPS info dir:", indent.c_str());

@@ -485,3 +485,32 @@ TEST(JpegHeaderTool, CommentEditedInTheEditor) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Host(""))) ++files;
   EXPECT_EQ(files, 2u);
 }
+
+TEST(JpegHeaderTool, CanonMakerNote) {
+  // IFD0: make "Canon", the EXIF directory at 38 with a maker note at 56:
+  // tag 1 (17 values, the 17th 18: ISO 200), tag 4 (8 values, the 8th 4:
+  // fluorescent).
+  std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](unsigned v) { t.push_back(uint8_t(v)), t.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  auto entry = [&](unsigned tag, unsigned format, uint32_t count, uint32_t value) {
+    put16(tag), put16(format), put32(count), put32(value);
+  };
+  put16(2), entry(0x010F, 2, 6, 200), entry(0x8769, 4, 1, 38), put32(0);  // 8 + 2 + 24 + 4 = 38
+  put16(1), entry(0x927C, 7, 30, 56), put32(0);                           // 38 + 2 + 12 + 4 = 56
+  put16(2), entry(1, 3, 17, 100), entry(4, 3, 8, 140), put32(0);          // 56 + 2 + 24 + 4 = 86
+  t.resize(100, 0);
+  for (int k = 0; k < 17; ++k) put16(k == 16 ? 18 : 0);                    // at 100
+  t.resize(140, 0);
+  for (int k = 0; k < 8; ++k) put16(k == 7 ? 4 : 0);                       // at 140
+  t.resize(200, 0);
+  for (char c : std::string("Canon")) t.push_back(uint8_t(c));
+  t.push_back(0);
+  std::vector<uint8_t> section = {0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  section.insert(section.end(), t.begin(), t.end());
+  JpegInfo info;
+  JpegParseExif(section.data(), section.size(), info, nullptr);
+  EXPECT_EQ(info.make, "Canon");
+  EXPECT_EQ(info.iso, 200);
+  EXPECT_EQ(info.lightSource, 2);
+}
