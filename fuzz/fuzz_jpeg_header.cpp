@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JpegFile header;
   std::string listing;
   header.SetTrace(&listing);
+  header.SetMap(&listing);
   header.Read(data, size, JPEG_READ_HEADER, message);
   JpegInfo info;
   std::vector<std::string> errors;

@@ -136,6 +136,7 @@ struct Walk {
   JpegInfo& info;
   std::vector<std::string>* errors;
   std::string* trace = nullptr;
+  std::string* map = nullptr;
   size_t largestOffset = 0;
   double focalPlaneXResolution = 0, focalPlaneUnits = 0;
   int exifImageWidth = 0;
@@ -343,6 +344,7 @@ struct Walk {
     size_t thumbnailOffset = 0;
     bool hasThumbnail = false;
     const std::string indent(size_t(depth) * 4, ' ');
+    Append(map, "Map: %05d-%05d: Directory\n", int(start), int(end + 4));
     Append(trace, "(dir has %d entries)\n", int(count));
     for (size_t i = 0; i < count; ++i) {
       const size_t entry = start + 2 + 12 * i;
@@ -366,6 +368,7 @@ struct Walk {
         }
         value = offset;
         largestOffset = std::max(largestOffset, offset + bytes);
+        Append(map, "Map: %05d-%05d:   Data for tag %04x\n", int(offset), int(offset + bytes), tag);
       }
       const double number = bytes > 0 ? tiff.Number(value, int(format)) : 0.0;
       if (trace != nullptr) Show(indent, tag, int(format), value, bytes);
@@ -473,6 +476,7 @@ struct Walk {
       }
     }
     if (hasThumbnail) {
+      Append(map, "Map: %05d-%05d: Thumbnail\n", int(thumbnailOffset), int(thumbnailOffset + info.thumbnailSize));
       if (thumbnailOffset <= tiff.length) {
         info.hasThumbnail = true;
         info.thumbnailOffset = thumbnailOffset;
@@ -485,7 +489,7 @@ struct Walk {
 }  // namespace
 
 void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors,
-                   std::string* trace) {
+                   std::string* trace, std::string* map) {
   auto error = [&](const char* text) {
     if (errors) errors->push_back(text);
   };
@@ -504,8 +508,16 @@ void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vec
   info.hasExif = true;
   Append(trace, "Exif header %d bytes long\n", int(size));
   Append(trace, motorola ? "Exif section in Motorola order\n" : "Exif section in Intel order\n");
-  Walk walk{tiff, info, errors, trace};
+  Walk walk{tiff, info, errors, trace, map};
   walk.Directory(first, 0);
+  if (map != nullptr) {
+    Append(map, "Map: %05d- End of exif\n", int(tiff.length));
+    for (size_t row = 0; row < tiff.length; row += 10) {
+      Append(map, "Map: %05d ", int(row));
+      for (size_t k = row; k < row + 10 && k < tiff.length; ++k) Append(map, " %02x", tiff.data[k]);
+      *map += "\n";
+    }
+  }
   info.thumbnailAtEnd = info.hasThumbnail && info.thumbnailOffset >= walk.largestOffset;
   if (walk.focalPlaneXResolution != 0) {
     info.ccdWidth = walk.exifImageWidth * walk.focalPlaneUnits / walk.focalPlaneXResolution;
@@ -568,7 +580,7 @@ bool JpegFile::ReadSections(const uint8_t* d, size_t size, int mode, std::string
       case 0xE0: break;
       case 0xE1:
         if ((mode & JPEG_READ_HEADER) && length >= 6 && std::memcmp(section.data.data() + 2, "Exif", 4) == 0) {
-          JpegParseExif(section.data.data(), section.data.size(), info, nullptr, m_trace);
+          JpegParseExif(section.data.data(), section.data.size(), info, nullptr, m_trace, m_map);
           m_sections.push_back(std::move(section));
         }
         break;
@@ -805,7 +817,7 @@ struct Options {
   bool modify = false, norot = false, concise = false, verbose = false, fileInfo = true;
   bool deleteComment = false, deleteExif = false, deleteUnknown = false, exifOnly = false;
   bool portrait = false, landscape = false, fileTime = false;
-  bool rename = false, renameAny = false, renameCompanions = false;
+  bool rename = false, renameAny = false, renameCompanions = false, exifMap = false;
   std::string renameFormat, model, command, commentText, commentFile, commentSave, saveThumbnail;
   std::string replaceThumbnail, exifFrom;
   int regenerate = 0;
@@ -885,6 +897,7 @@ int Run::Go() {
     else if (a == "-orl") m_o.landscape = true;
     else if (a == "-ft") m_o.fileTime = true;
     else if (a == "-a") m_o.renameCompanions = true;
+    else if (a == "-exifmap") m_o.exifMap = true;
     else if (a == "-ce") m_o.editComment = m_o.setComment = m_o.modify = true;
     else if (a == "-autorot") m_o.autorot = m_o.modify = true;
     else if (a == "-dt") m_o.deleteThumbnail = m_o.modify = true;
@@ -1318,8 +1331,10 @@ void Run::ProcessFile(const std::string& path) {
                                                               : JPEG_READ_IMAGE;
   std::string trace;
   if (m_o.verbose) file.SetTrace(&trace);
+  if (m_o.exifMap) file.SetMap(&trace);
   const bool read = file.Read(bytes.data(), bytes.size(), mode, message);
   file.SetTrace(nullptr);
+  file.SetMap(nullptr);
   std::fputs(trace.c_str(), stdout);
   if (!read) {
     if (file.Fatal()) throw FatalError{message};

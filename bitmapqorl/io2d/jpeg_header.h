@@ -72,6 +72,7 @@ class JpegFile {
   // Where the verbose listing of the sections and the EXIF block goes
   // (none by default).
   void SetTrace(std::string* trace) { m_trace = trace; }
+  void SetMap(std::string* map) { m_map = map; }
   // Whether the last failed read was one that ends the tool's run.
   bool Fatal() const { return m_fatal; }
   // The file as written back: SOI, a JFIF segment when the first section is
@@ -109,6 +110,7 @@ class JpegFile {
   bool m_whole = false;
   bool m_fatal = false;
   std::string* m_trace = nullptr;
+  std::string* m_map = nullptr;
 };
 
 // Walks an EXIF section's bytes (starting with the two length bytes) into
@@ -116,8 +118,10 @@ class JpegFile {
 // the bytes.
 // With trace, the verbose listing of every directory entry is appended to
 // it.
+// With map, the map of the block's directories and values and a hex dump
+// of it.
 void JpegParseExif(const uint8_t* section, size_t size, JpegInfo& info, std::vector<std::string>* errors,
-                   std::string* trace = nullptr);
+                   std::string* trace = nullptr, std::string* map = nullptr);
 
 // One run of the tool; every element an argument (no program name). 1 when
 // the run's code is 0, else 0; an empty list gives 1 at once. The run's

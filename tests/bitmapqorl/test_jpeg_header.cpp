@@ -374,6 +374,12 @@ TEST(JpegHeaderTool, FullListing) {
                            "        ExposureTime = 1/125\n", "        Flash = 25\n",
                            "JPEG image is 16w * 8h, 3 color components, 8 bits per sample\n"})
     EXPECT_NE(verbose.find(line), std::string::npos) << line << verbose;
+  // The map of the block: directories, data and the dump in rows of ten.
+  const std::string map = RunTool({"-exifmap", "-nofinfo", path}, code);
+  for (const char* line : {"Map: 00008-00050: Directory\n", "Map: 00050-00140: Directory\n",
+                           "Map: 00140-00148:   Data for tag 829a\n", "Map: 00164- End of exif\n",
+                           "Map: 00000  49 49 2a 00 08 00 00 00 03 00\n"})
+    EXPECT_NE(map.find(line), std::string::npos) << line << map;
 }
 
 TEST(JpegHeaderTool, ExifTransferAndRegeneratedThumbnails) {
