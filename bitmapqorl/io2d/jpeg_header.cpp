@@ -1361,7 +1361,8 @@ void Run::ProcessFile(const std::string& path) {
     // orientation then reset; the rest goes on from the turned file.
     static const unsigned int kTurns[9] = {0, 0, JPEG_FLIP_H, JPEG_ROTATE_180, JPEG_FLIP_V, JPEG_TRANSPOSE,
                                            JPEG_ROTATE_90, JPEG_TRANSVERSE, JPEG_ROTATE_270};
-    if (JpegTransform(xFromHostName(path), kTurns[file.info.orientation] | JPEG_COPY_ALL, CRect()) !=
+    const int orientation = file.info.orientation;
+    if (JpegTransform(xFromHostName(path), kTurns[orientation] | JPEG_COPY_ALL, CRect()) !=
         JPEG_TRANSFORM_DONE)
       throw FatalError{"Orientation screwup"};
     std::printf("Modified: %s\n", path.c_str());
@@ -1370,6 +1371,22 @@ void Run::ProcessFile(const std::string& path) {
     if (!file.Read(bytes.data(), bytes.size(), mode, message)) throw FatalError{message};
     file.info.fileName = path, file.info.fileSize = (long long)bytes.size(), file.info.fileDate = st.st_mtime;
     ::stat(path.c_str(), &st);
+    // The thumbnail at the block's end turned the same way, in a file of
+    // its own.
+    const std::vector<uint8_t> thumbnail = file.info.thumbnailAtEnd ? file.Thumbnail() : std::vector<uint8_t>();
+    if (!thumbnail.empty()) {
+      std::string copy = path + ".XXXXXX";
+      const int fd = mkstemp(copy.data());
+      const bool written = fd >= 0 && WriteAll(fd, thumbnail);
+      if (fd >= 0) ::close(fd);
+      std::vector<uint8_t> turned;
+      std::string why;
+      if (written && JpegTransform(xFromHostName(copy), kTurns[orientation] | JPEG_COPY_NONE, CRect()) ==
+                         JPEG_TRANSFORM_DONE &&
+          ReadWhole(copy, turned) && file.ReplaceThumbnail(turned, why))
+        changed = true;
+      if (fd >= 0) ::unlink(copy.c_str());
+    }
   }
   if (m_o.norot && file.info.orientation >= 2 && file.info.orientation <= 8) changed |= file.ResetOrientation();
   if (!m_o.saveThumbnail.empty()) {

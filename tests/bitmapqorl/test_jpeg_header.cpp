@@ -249,14 +249,16 @@ TEST(JpegHeaderTool, ArgumentsAndEdits) {
 
 namespace {
 
-// IFD0 with the orientation, linked to IFD1 holding a thumbnail of 6 bytes
-// at the block's end (Intel order).
-std::vector<uint8_t> ThumbnailSegment() {
-  const std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0,
-                                     1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 26, 0, 0, 0,  // IFD0 -> 26
-                                     2, 0, 0x01, 0x02, 4, 0, 1, 0, 0, 0, 56, 0, 0, 0,               // IFD1 at 26
-                                     0x02, 0x02, 4, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0,
-                                     0xFF, 0xD8, 1, 2, 0xFF, 0xD9};                                  // at 56
+// IFD0 with the orientation, linked to IFD1 holding a thumbnail (by
+// default 6 bytes) at the block's end (Intel order).
+std::vector<uint8_t> ThumbnailSegment(int orientation = 1,
+                                      const std::vector<uint8_t>& thumbnail = {0xFF, 0xD8, 1, 2, 0xFF, 0xD9}) {
+  const uint32_t n = uint32_t(thumbnail.size());
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0,
+                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0, 26, 0, 0, 0,
+                               2, 0, 0x01, 0x02, 4, 0, 1, 0, 0, 0, 56, 0, 0, 0,  // IFD1 at 26, thumbnail at 56
+                               0x02, 0x02, 4, 0, 1, 0, 0, 0, uint8_t(n), uint8_t(n >> 8), 0, 0, 0, 0, 0, 0};
+  tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
   std::vector<uint8_t> seg = {0xFF, 0xE1};
   const std::vector<uint8_t> body = ExifOf(tiff);
   seg.insert(seg.end(), body.begin(), body.end());
@@ -310,7 +312,9 @@ TEST(JpegHeaderTool, ThumbnailsDatesAndAutomaticRotation) {
   }
   EXPECT_EQ(dateOf(), "2010:01:04 15:04:05");
 
-  // Turned as the orientation says (rotate 90), then normal.
+  // Turned as the orientation says (rotate 90), then normal; the thumbnail
+  // turned with it.
+  WriteBytes(path, WithSegment(MakeJpeg(16, 8), ThumbnailSegment(6, MakeJpeg(16, 8))));
   RunTool({"-autorot", path}, code);
   EXPECT_EQ(code, 0);
   const std::vector<uint8_t> turned = ReadBytes(path);
@@ -319,6 +323,11 @@ TEST(JpegHeaderTool, ThumbnailsDatesAndAutomaticRotation) {
   ASSERT_TRUE(jpeg.Read(turned.data(), turned.size(), JPEG_READ_HEADER, message));
   EXPECT_TRUE(jpeg.info.width == 8 && jpeg.info.height == 16);
   EXPECT_EQ(jpeg.info.orientation, 1);
+  const Decoded small = DecodeJpeg(jpeg.Thumbnail());
+  EXPECT_TRUE(small.width == 8 && small.height == 16) << small.width << "x" << small.height;
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Host(""))) ++files;
+  EXPECT_EQ(files, 4u);  // t.jpg, thumb.jpg, new.jpg, plain.jpg
 }
 
 TEST(JpegHeaderTool, FullListing) {
