@@ -61,6 +61,11 @@ enum BitmapQorlStringId : unsigned int {
   IDS_IMAGE_MUST_BE_CONVERTED = 7474,
   IDS_EXPORT_CANT_SAVE = 7476,
   IDS_SAVE_IMAGE_FAILED = 7479,
+  // The JPEG options.
+  IDS_JPEG_QUALITY_HIGH = 7326,
+  IDS_JPEG_QUALITY_LOW = 7327,
+  IDS_JPEG_QUALITY_BEST = 7328,
+  IDS_JPEG_QUALITY_MEDIUM = 7329,
 };
 
 // The module of the library's string table.

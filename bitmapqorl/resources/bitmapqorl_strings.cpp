@@ -64,6 +64,15 @@ const XStringResource kBitmapQorlStrings[] = {
      L"L'image doit être convertie pour être enregistrée.\nVoulez-vous continuer ?"},
     {IDS_EXPORT_CANT_SAVE, L"This export can't save your image", L"Cet export ne peut pas enregistrer votre image"},
     {IDS_SAVE_IMAGE_FAILED, L"Save image failed", L"Échec de l'enregistrement de l'image"},
+    // The JPEG options.
+    {IDS_JPEG_QUALITY_HIGH, L"<b>High</b> image quality. <b>Large</b> file size.",
+     L"Qualité d'image <b>haute</b>. Taille de fichier <b>grande</b>."},
+    {IDS_JPEG_QUALITY_LOW, L"<b><font color=\"red\">Low</font></b> image quality. <b>Small</b> file size.",
+     L"Qualité d'image <b><font color=\"red\">faible</font></b>. Taille de fichier <b>petite</b>."},
+    {IDS_JPEG_QUALITY_BEST, L"<b>Best</b> image quality. <b>Very large</b> file size.",
+     L"<b>Meilleure</b> qualité d'image. Taille de fichier <b>très grande</b>."},
+    {IDS_JPEG_QUALITY_MEDIUM, L"<b>Medium</b> image quality. <b>Compact</b> file size.",
+     L"Qualité d'image <b>moyenne</b>. Taille de fichier <b>compacte</b>."},
     // EXIF attribute names, value readings and tag categories.
     {7231, L"Images//Camera && shooting conditions", nullptr},
     {7232, L"sRGB|Uncalibrated", nullptr},
