@@ -562,6 +562,7 @@ void RegisterSystemControls() {
   Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_3DFACE);
   RegisterListControls();
   RegisterCommonControls();
+  RegisterItemViewsAndBars();
 }
 
 }  // namespace kwin

@@ -356,6 +356,8 @@ bool FetchClipboardText(std::wstring* text);
 void RegisterSystemControls();
 void RegisterListControls();
 void RegisterCommonControls();
+// The header, list view, tree view, status bar, toolbar, tooltip and rebar classes.
+void RegisterItemViewsAndBars();
 // Registers a class; a system class is never unregistered.
 ATOM RegisterClassInternal(const WNDCLASSEXW* wc, bool system);
 
