@@ -4,6 +4,7 @@
 // images 1 and 2, labels are edited in place, and the tree is drawn with
 // its lines, buttons, images and custom drawing.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -843,7 +844,9 @@ LRESULT CALLBACK_TreeView(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case TVM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (r == nullptr) return FALSE;
-      Node* n = NodeOf(t, *reinterpret_cast<HTREEITEM*>(lParam));
+      HTREEITEM asked = nullptr;
+      std::memcpy(&asked, r, sizeof(asked));  // the item comes in where the rectangle goes out
+      Node* n = NodeOf(t, asked);
       const int row = n != nullptr ? RowOf(t, n) : -1;
       if (row < 0) return FALSE;
       const Parts parts = PartsOf(hwnd, t, n, row);
