@@ -58,7 +58,9 @@ RECT PartRect(HWND hwnd, const StatusBar* s, int index) {
   int left = 0;
   for (int i = 0; i < int(s->parts.size()); ++i) {
     const int edge = s->parts[size_t(i)].right;
-    const int right = edge < 0 ? int(c.right) : std::min<int>(edge, int(c.right));
+    // The last part ends before the size grip.
+    const int end = (ControlStyle(hwnd) & SBARS_SIZEGRIP) ? std::max(0, int(c.right) - GetSystemMetrics(SM_CXVSCROLL)) : int(c.right);
+    const int right = edge < 0 ? end : std::min<int>(edge, int(c.right));
     if (i == index) return RECT{left, 2, std::max(left, right), c.bottom};
     left = std::max(left, right);
   }

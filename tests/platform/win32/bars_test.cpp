@@ -57,7 +57,7 @@ TEST_F(Bars, StatusBarsKeepPartsTextsAndASimpleMode) {
   RECT r;
   ASSERT_TRUE(bar.GetRect(2, &r));
   EXPECT_EQ(r.left, 200);
-  EXPECT_EQ(r.right, pc.right);
+  EXPECT_EQ(r.right, pc.right - GetSystemMetrics(SM_CXVSCROLL));  // the last part leaves the size grip free
   // Simple mode shows its own text over the whole bar, and the parts come back after it.
   parent.notes.clear();
   bar.SetSimple(TRUE);
