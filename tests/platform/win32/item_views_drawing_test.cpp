@@ -25,27 +25,11 @@ namespace {
 
 bool Dark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100; }
 
-// Fills its client area with the colour kept in its user data.
-LRESULT SolidProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
-    RECT r;
-    GetClientRect(hwnd, &r);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 class OnScreen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     display_ = new VirtualDisplay;
-    RegisterTestClass(L"TestSolidFill", &SolidProc);
+    RegisterTestClass(L"TestSolidFill", &SolidFillProc);
   }
   static void TearDownTestSuite() {
     DestroyAll();
