@@ -168,6 +168,7 @@ void RegisterStatusBar();
 void RegisterToolbar();
 void RegisterTooltips();
 void RegisterRebar();
+void RegisterScrollBarControl();
 
 }  // namespace kwin
 

@@ -1326,6 +1326,7 @@ void RegisterItemViewsAndBars() {
   RegisterToolbar();
   RegisterTooltips();
   RegisterRebar();
+  RegisterScrollBarControl();
 }
 
 }  // namespace kwin

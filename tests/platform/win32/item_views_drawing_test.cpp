@@ -14,6 +14,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/image_list.h"
 #include "platform/win32/item_views.h"
+#include "platform/win32/scroll_bars.h"
 #include "window_test_support.h"
 
 #include <X11/Xlib.h>
@@ -336,6 +337,30 @@ TEST_F(OnScreen, RebarBandsDrawGrippersHoldTheirChildrenAndResizeByDrag) {
   }));
   Settle();
   EXPECT_EQ(ShownAt(rebar, POINT{first.right + 20, mid}), RGB(255, 0, 0));
+}
+
+TEST_F(OnScreen, ScrollBarControlsDrawTheirPartsAndTellTheParentOfAClick) {
+  HWND bar = parent().Make(WC_SCROLLBAR, SBS_VERT, RECT{20, 20, 37, 220});
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &info, TRUE);
+  Settle();
+  // Arrows of the bar's breadth at both ends, the thumb (a tenth of the track) at the top, the track below.
+  int arrow = 0;
+  for (int y = 2; y < 15; ++y)
+    for (int x = 2; x < 15; ++x) arrow += Dark(ShownAt(bar, POINT{x, y}));
+  EXPECT_GT(arrow, 3);
+  EXPECT_EQ(ShownAt(bar, POINT{8, 17 + 8}), GetSysColor(COLOR_3DFACE));
+  EXPECT_EQ(ShownAt(bar, POINT{8, 17 + 100}), GetSysColor(COLOR_SCROLLBAR));
+  ClickAt(bar, POINT{8, 192});
+  ASSERT_TRUE(PumpUntil([&] { return parent().scrolls.size() >= 2; }));
+  EXPECT_EQ(parent().scrolls[0].message, UINT(WM_VSCROLL));
+  EXPECT_EQ(parent().scrolls[0].code, SB_LINEDOWN);
+  EXPECT_EQ(parent().scrolls[0].from, bar);
+  // The parent moves the position: the thumb is drawn half way down.
+  SetScrollPos(bar, SB_CTL, 45, TRUE);
+  Settle();
+  EXPECT_EQ(ShownAt(bar, POINT{8, 17 + 8}), GetSysColor(COLOR_SCROLLBAR));
+  EXPECT_EQ(ShownAt(bar, POINT{8, 100}), GetSysColor(COLOR_3DFACE));
 }
 
 }  // namespace

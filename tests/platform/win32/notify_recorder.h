@@ -70,6 +70,12 @@ class NotifyParent {
   HWND hwnd = nullptr;
   std::vector<Note> notes;
   std::vector<WPARAM> commands;  // the wParam of each WM_COMMAND
+  struct Scroll {
+    UINT message;
+    WORD code, pos;
+    HWND from;
+  };
+  std::vector<Scroll> scrolls;  // each WM_HSCROLL and WM_VSCROLL
   std::function<LRESULT(NMHDR*)> answer;
 
  private:
@@ -147,6 +153,8 @@ class NotifyParent {
       return self->answer ? self->answer(h) : 0;
     }
     if (self != nullptr && message == WM_COMMAND) self->commands.push_back(wParam);
+    if (self != nullptr && (message == WM_HSCROLL || message == WM_VSCROLL))
+      self->scrolls.push_back(Scroll{message, LOWORD(wParam), HIWORD(wParam), HWND(lParam)});
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 };
