@@ -217,6 +217,14 @@ LRESULT CALLBACK_Trackbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       (void)v;
       return 0;
     }
+    case WM_MOUSEWHEEL: {
+      // A notch up moves the thumb a line towards the low end, as the up key does.
+      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      if (notches == 0) return 0;
+      MoveThumb(hwnd, t, t->pos - notches * t->line, notches > 0 ? TB_LINEUP : TB_LINEDOWN);
+      ScrollNotify(hwnd, TB_ENDTRACK, 0);
+      return 0;
+    }
     case WM_KEYUP:
       if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR ||
           wParam == VK_NEXT || wParam == VK_HOME || wParam == VK_END)

@@ -10,6 +10,7 @@
 
 #include "notify_recorder.h"
 #include "platform/win32/bars.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/image_list.h"
@@ -361,6 +362,22 @@ TEST_F(OnScreen, ScrollBarControlsDrawTheirPartsAndTellTheParentOfAClick) {
   Settle();
   EXPECT_EQ(ShownAt(bar, POINT{8, 17 + 8}), GetSysColor(COLOR_SCROLLBAR));
   EXPECT_EQ(ShownAt(bar, POINT{8, 100}), GetSysColor(COLOR_3DFACE));
+}
+
+TEST_F(OnScreen, MultiLineEditsScrollTheirTextFromTheirBar) {
+  HWND edit = parent().Make(WC_EDIT, ES_MULTILINE | WS_VSCROLL, RECT{20, 20, 220, 120});
+  SetWindowTextW(edit, L"WWWWWWWWWW\r\n.\r\n.\r\n.\r\n.\r\n.\r\n.\r\n.\r\n.\r\n.\r\nend");
+  Settle();
+  RECT client;
+  GetClientRect(edit, &client);
+  const RECT firstRow{2, 1, 120, 12};
+  EXPECT_GT(DarkIn(edit, firstRow), 30);
+  // The bar at the right of the edit, its down arrow at the bottom.
+  const POINT down = OnTop(edit, POINT{client.right + 8, client.bottom - 6});
+  ASSERT_TRUE(SendDisplayClick(top(), down.x, down.y));
+  ASSERT_TRUE(PumpUntil([&] { return SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0) == 1; }));
+  Settle();
+  EXPECT_LT(DarkIn(edit, firstRow), 10);  // the wide first line went up out of view
 }
 
 }  // namespace
