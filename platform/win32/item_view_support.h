@@ -169,6 +169,7 @@ void RegisterToolbar();
 void RegisterTooltips();
 void RegisterRebar();
 void RegisterScrollBarControl();
+void RegisterRichEdit();
 
 }  // namespace kwin
 

@@ -1327,6 +1327,7 @@ void RegisterItemViewsAndBars() {
   RegisterTooltips();
   RegisterRebar();
   RegisterScrollBarControl();
+  RegisterRichEdit();
 }
 
 }  // namespace kwin

@@ -360,8 +360,8 @@ bool FetchClipboardText(std::wstring* text);
 void RegisterSystemControls();
 void RegisterListControls();
 void RegisterCommonControls();
-// The header, list view, tree view, status bar, toolbar, tooltip, rebar and
-// scroll-bar classes.
+// The header, list view, tree view, status bar, toolbar, tooltip, rebar,
+// scroll-bar and rich edit classes.
 void RegisterItemViewsAndBars();
 // Registers a class; a system class is never unregistered.
 ATOM RegisterClassInternal(const WNDCLASSEXW* wc, bool system);

@@ -3,6 +3,7 @@
 // from a private Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/image_list.h"
 #include "platform/win32/item_views.h"
+#include "platform/win32/rich_edit.h"
 #include "platform/win32/scroll_bars.h"
 #include "window_test_support.h"
 
@@ -378,6 +380,39 @@ TEST_F(OnScreen, MultiLineEditsScrollTheirTextFromTheirBar) {
   ASSERT_TRUE(PumpUntil([&] { return SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0) == 1; }));
   Settle();
   EXPECT_LT(DarkIn(edit, firstRow), 10);  // the wide first line went up out of view
+}
+
+TEST_F(OnScreen, RichEditsShowTheirFormatsAndPlaceTheCaretWhereClicked) {
+  HWND edit = parent().Make(RICHEDIT_CLASSW, ES_MULTILINE, RECT{20, 20, 320, 120});
+  SetWindowTextW(edit, L"WWWW WWWW");
+  CHARFORMATW red{};
+  red.cbSize = sizeof(red);
+  red.dwMask = CFM_COLOR | CFM_BOLD | CFM_SIZE;
+  red.dwEffects = CFE_BOLD;
+  red.crTextColor = RGB(255, 0, 0);
+  red.yHeight = 400;
+  SendMessageW(edit, EM_SETSEL, 5, 9);
+  SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, LPARAM(&red));
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  Settle();
+  // The first word dark and small, the second red and tall.
+  int reds = 0, darks = 0, tallest = 0, firstRed = 300;
+  for (int y = 0; y < 60; y += 2)
+    for (int x = 0; x < 300; x += 2) {
+      const COLORREF c = ShownAt(edit, POINT{x, y});
+      if (c == RGB(255, 0, 0)) ++reds, tallest = std::max(tallest, y), firstRed = std::min(firstRed, x);
+      else if (Dark(c)) ++darks;
+    }
+  EXPECT_GT(reds, 25);
+  EXPECT_GT(darks, 8);
+  EXPECT_GT(tallest, 20);  // past the height of the small line
+  // A click at the second word's start puts the caret there.
+  ClickAt(edit, POINT{firstRed + 1, 15});
+  ASSERT_TRUE(PumpUntil([&] {
+    CHARRANGE r{-1, -1};
+    SendMessageW(edit, EM_EXGETSEL, 0, LPARAM(&r));
+    return r.cpMin == 5 && r.cpMax == 5;
+  }));
 }
 
 }  // namespace
