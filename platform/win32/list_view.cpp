@@ -1301,11 +1301,20 @@ LRESULT CALLBACK_ListView(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case LVM_EDITLABELW: return LRESULT(BeginEdit(hwnd, l, int(wParam)));
     case LVM_GETEDITCONTROL: return LRESULT(l->editor.edit());
-    case WM_DESTROY:
+    case WM_DESTROY: {
       // The parent hears of every item going, so that it frees what it keeps for them.
       l->editor.Cancel();
       DeleteAll(hwnd, l);
+      // The image lists go with the view unless they are shared.
+      if (!(ControlStyle(hwnd) & LVS_SHAREIMAGELISTS)) {
+        std::vector<HIMAGELIST> owned;
+        for (HIMAGELIST list : {l->normal, l->small, l->state})
+          if (list != nullptr && std::find(owned.begin(), owned.end(), list) == owned.end()) owned.push_back(list);
+        for (HIMAGELIST list : owned) ImageList_Destroy(list);
+      }
+      l->normal = l->small = l->state = nullptr;
       return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }

@@ -252,7 +252,8 @@ TEST_F(OnScreen, StatusBarPartsShowTheirTextsAndTellWhichWasClicked) {
 
 TEST_F(OnScreen, ToolbarButtonsShowTheirImageAndStayDownWhenChecked) {
   HWND bar = parent().Make(TOOLBARCLASSNAMEW, TBSTYLE_FLAT, RECT{0, 0, 0, 0});
-  SendMessageW(bar, TB_SETIMAGELIST, 0, LPARAM(Squares({RGB(0, 160, 0), RGB(0, 0, 255)})));
+  HIMAGELIST images = Squares({RGB(0, 160, 0), RGB(0, 0, 255)});  // the toolbar's caller keeps its images
+  SendMessageW(bar, TB_SETIMAGELIST, 0, LPARAM(images));
   TBBUTTON buttons[2] = {};
   for (int i = 0; i < 2; ++i) {
     buttons[i].iBitmap = i;
@@ -275,6 +276,8 @@ TEST_F(OnScreen, ToolbarButtonsShowTheirImageAndStayDownWhenChecked) {
   EXPECT_EQ(ShownAt(bar, POINT{r.left, r.top}), GetSysColor(COLOR_3DSHADOW));  // sunken
   EXPECT_EQ(ShownAt(bar, POINT{r.left + 3, r.top + 3}), GetSysColor(COLOR_3DLIGHT));
   EXPECT_EQ(ShownAt(bar, POINT{middle.x + 1, middle.y + 1}), RGB(0, 0, 255));  // the image moved with the press
+  DestroyWindow(bar);
+  ImageList_Destroy(images);
 }
 
 TEST_F(OnScreen, TooltipsShowWhereThePointerRestsAndGoWhenItLeaves) {

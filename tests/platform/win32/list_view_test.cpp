@@ -9,6 +9,7 @@
 #include "notify_recorder.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/image_list.h"
 #include "platform/win32/item_views.h"
 #include "platform/win32/virtual_keys.h"
 #include "window_test_support.h"
@@ -390,6 +391,21 @@ TEST_F(ListViews, TheHeaderResizesColumnsAndReportsClicks) {
   EXPECT_FALSE(SendMessageW(list, LVM_SETCOLUMNORDERARRAY, 2, LPARAM(order)));
   order[1] = 0;
   EXPECT_TRUE(SendMessageW(list, LVM_SETCOLUMNORDERARRAY, 2, LPARAM(order)));
+}
+
+TEST_F(ListViews, SharedImageListsOutliveTheView) {
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+  ImageList_SetImageCount(images, 3);
+  HWND list = Report(LVS_SHAREIMAGELISTS);
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images));
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_NORMAL, LPARAM(images));
+  DestroyWindow(list);
+  EXPECT_EQ(ImageList_GetImageCount(images), 3);
+  // Without the style the view destroys its lists, each once, however often it holds one.
+  HWND owning = Report();
+  SendMessageW(owning, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images));
+  SendMessageW(owning, LVM_SETIMAGELIST, LVSIL_NORMAL, LPARAM(images));
+  DestroyWindow(owning);
 }
 
 TEST_F(ListViews, CustomDrawAsksForEachItemAndSubitemWhenTold) {
