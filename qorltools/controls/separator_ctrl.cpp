@@ -1,5 +1,6 @@
 #include "qorltools/controls/separator_ctrl.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/gdi.h"
@@ -14,6 +15,7 @@ constexpr int kLineThickness = 2;
 constexpr int kButtonSize = 14;
 constexpr COLORREF kTransparent = RGB(255, 0, 0);
 constexpr UINT kFollowPeriod = 200;
+constexpr int kTitleLineHeight = 20;
 
 // Shared by every separator; the last one destroyed frees them.
 HBITMAP g_pictures[2] = {nullptr, nullptr};
@@ -125,7 +127,10 @@ void CSeparatorCtrl::DrawItem(DRAWITEMSTRUCT* item) {
   if (item == nullptr) return;
   HDC dc = item->hDC;
   const RECT client = item->rcItem;
-  const int width = client.right - client.left, height = client.bottom - client.top;
+  const int width = client.right - client.left;
+  // The title line is the top of a taller window (a group box keeps its
+  // height until the layout places it at the line's height).
+  const int titleHeight = std::min<int>(client.bottom - client.top, kTitleLineHeight);
   const DWORD style = GetStyle();
   const COLORREF color = ::GetSysColor((style & WS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   const CXTString<wchar_t> title = TitleOf(m_hWnd);
@@ -138,7 +143,7 @@ void CSeparatorCtrl::DrawItem(DRAWITEMSTRUCT* item) {
   auto textRect = [&](SIZE s) {
     const DWORD align = style & BS_CENTER;
     const int left = align == BS_CENTER ? (width - s.cx) / 2 : (align == BS_RIGHT ? width - s.cx - kTextIndent : kTextIndent);
-    const int top = (height - s.cy) / 2;
+    const int top = (titleHeight - s.cy) / 2;
     return RECT{client.left + left, client.top + top, client.left + left + s.cx, client.top + top + s.cy};
   };
   const RECT at = textRect(size);

@@ -81,6 +81,8 @@ class COptionsDlg : public CQorlDialog {
   explicit COptionsDlg(CCustomData* record, CWnd* parent = nullptr) : CQorlDialog(record, 0, parent) {
     m_lpDialogTemplate = &OptionsTemplate();
   }
+  // From the template registered under the current resource module.
+  COptionsDlg(CCustomData* record, CWnd* parent, unsigned templateId) : CQorlDialog(record, templateId, parent) {}
   unsigned count = 0;
   float scale = 0;
   int smooth = 0;
