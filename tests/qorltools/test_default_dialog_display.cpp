@@ -8,6 +8,7 @@
 #include "platform/win32/resources.h"
 #include "qorltools/controls/separator_ctrl.h"
 #include "tests/qorltools/dialog_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,19 +42,6 @@ std::string NameOf(Display* x, ::Window w) {
   return out;
 }
 
-void SendKey(Display* x, ::Window to, KeySym sym) {
-  for (int type : {KeyPress, KeyRelease}) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = x;
-    e.xkey.window = to;
-    e.xkey.root = DefaultRootWindow(x);
-    e.xkey.keycode = XKeysymToKeycode(x, sym);
-    e.xkey.same_screen = True;
-    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-  }
-  XFlush(x);
-}
 
 bool Dark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100; }
 
@@ -83,7 +71,7 @@ void PlayTheUser(HWND, UINT, UINT_PTR id, DWORD) {
     for (int x = group.left; x < group.left + 14; ++x)
       play.separatorInk += Dark(GetDisplayedPixel(dialog, x - frame.left, y - frame.top));
   // The count field has the focus with its text selected: the keys replace it.
-  for (KeySym k : {XK_4, XK_2, XK_Return, XK_Return}) SendKey(play.x, focus, k);
+  for (KeySym k : {XK_4, XK_2, XK_Return, XK_Return}) wintest::SendXKey(play.x, focus, k);
   play.typed = true;
 }
 
