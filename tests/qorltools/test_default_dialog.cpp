@@ -523,6 +523,19 @@ TEST_F(DialogLayer, HidingEveryControlOfAGroupCollapsesItsSeparator) {
   EXPECT_EQ(InDialog(dlg, kName).top, nameBefore.top);
 }
 
+TEST_F(DialogLayer, AReducedGapClosesTheGapLessTheValueOnce) {
+  COptionsDlg dlg(&bag, &owner);
+  OpenModeless(dlg);
+  const DlgControlInfo smooth = dlg.GetControlInfo(kSmooth);
+  const DlgControlInfo step = dlg.GetControlInfo(kStep);  // the nearest control above the check box
+  const int height = smooth.reference.bottom - smooth.reference.top;
+  const int gap = smooth.reference.top - step.reference.bottom;
+  const RECT before = InDialog(dlg, kFast);
+  dlg.ModifyControl(kSmooth, DLG_MOD_COLLAPSE | DLG_MOD_REDUCE_GAP, 2);
+  dlg.DoControlModification(false);
+  EXPECT_EQ(before.top - InDialog(dlg, kFast).top, height + gap - 2);
+}
+
 TEST_F(DialogLayer, AControlHiddenInTheReferenceMovesNothingWhenCollapsed) {
   COptionsDlg dlg(&bag, &owner);
   ASSERT_TRUE(dlg.CreateIndirect(&OptionsTemplate(), &owner));
