@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/window_styles.h"
 #include "qorltools/resources/string_table.h"
 
 namespace {
@@ -30,9 +31,22 @@ struct ButtonPicture {
   }
 };
 
+DialogTemplate LogInfoTemplate(const wchar_t* caption) {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+      0, 0, 0, 332, 169, caption, L"MS Shell Dlg", 8,
+      {
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 140, 148, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_HSCROLL | ES_MULTILINE | ES_AUTOHSCROLL, 0, 7, 7, 318,
+           135, IDC_LOG_TEXT, RICHEDIT_CLASSW, L""},
+      }};
+}
+
 }  // namespace
 
 HINSTANCE xFrameworkResources() {
+  static const DialogTemplate logInfo = LogInfoTemplate(L"Log information");
+  static const DialogTemplate logInfoFrench = LogInfoTemplate(L"Journal d'information");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ResourceSet set = {
@@ -40,12 +54,14 @@ HINSTANCE xFrameworkResources() {
       {},
       {},
       {},
-      {},
+      {{IDD_LOG_INFO, &logInfo}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
   };
+  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}}, {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);
+    RegisterResources(xGetQorlToolsResourceHandle(), &french);
     return true;
   }();
   (void)registered;

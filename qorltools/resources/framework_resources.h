@@ -8,5 +8,9 @@
 inline constexpr UINT IDB_SEPARATOR_BUTTON = 5008;
 inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 
+// The log information dialog and its text box.
+inline constexpr UINT IDD_LOG_INFO = 5097;
+inline constexpr int IDC_LOG_TEXT = 5042;
+
 // The library's resource module, its resources registered.
 HINSTANCE xFrameworkResources();

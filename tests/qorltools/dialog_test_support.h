@@ -139,6 +139,22 @@ class COptionsDlg : public CQorlDialog {
   }
 };
 
+// An owner window that runs one step of the script each time a modal loop
+// it owns runs out of messages (its message map is in test_default_dialog.cpp).
+class CScriptOwner : public CWnd {
+ public:
+  std::deque<std::function<void()>> steps;
+
+ protected:
+  void OnEnterIdle(UINT, CWnd*) {
+    if (steps.empty()) return;
+    auto step = std::move(steps.front());
+    steps.pop_front();
+    step();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
 inline void Type(const wchar_t* text) {
   for (const wchar_t* c = text; *c != 0; ++c) {
     if (*c == L'.') {

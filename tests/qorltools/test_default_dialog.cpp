@@ -11,25 +11,13 @@
 using namespace dlgtest;
 using wintest::Tap;
 
-namespace {
-
-// Runs one step of the script each time the modal loop it owns waits.
-class CScriptOwner : public CWnd {
- public:
-  std::deque<std::function<void()>> steps;
-
- protected:
-  void OnEnterIdle(UINT, CWnd*) {
-    if (steps.empty()) return;
-    auto step = std::move(steps.front());
-    steps.pop_front();
-    step();
-  }
-  DECLARE_MESSAGE_MAP()
-};
+namespace dlgtest {
 BEGIN_MESSAGE_MAP(CScriptOwner, CWnd)
   ON_WM_ENTERIDLE()
 END_MESSAGE_MAP()
+}  // namespace dlgtest
+
+namespace {
 
 constexpr const char* kInvalidText = "Some parameters are invalid.";
 
