@@ -421,6 +421,47 @@ TEST_F(Exchange, ARefilledComboKeepsItsSelectionOnlyWhileItStillFits) {
   EXPECT_EQ(EditText(), L"untouched");
 }
 
+// --- control operations ---------------------------------------------------------------------
+
+TEST_F(Exchange, ListsOfControlsEndWithZero) {
+  dlg.SetTexts(L"same", kEdit, kLabel, 0);
+  dlg.EnableControls(0, kEdit, kBar, 0);
+  dlg.ShowControls(0, kLabel, 0);
+  dlg.SetRanges(5, 9, kBar, kEdit, 0);
+  EXPECT_EQ(EditText(), L"same");
+  EXPECT_FALSE(dlg.IsControlEnabled(kEdit));
+  EXPECT_FALSE(dlg.IsControlEnabled(kBar));
+  EXPECT_TRUE(dlg.IsControlEnabled(kList));
+  EXPECT_FALSE(::IsWindowVisible(Item(kLabel)));
+  EXPECT_EQ(::SendMessageW(Item(kBar), TBM_GETRANGEMAX, 0, 0), 9);
+  EXPECT_FALSE(dlg.SetRange(kEdit, 1, 2)) << "trackbars only";
+  EXPECT_FALSE(dlg.SetText(999, L"x"));
+  EXPECT_STREQ(static_cast<const wchar_t*>(dlg.GetText(999)), L"");
+}
+
+TEST_F(Exchange, SlidingAnEditsTextShowsItsEnd) {
+  SetEditText(L"a rather long path to a file");
+  EXPECT_TRUE(dlg.SlideText(kEdit, -1));
+  DWORD start = 0, end = 0;
+  ::SendMessageW(Item(kEdit), EM_GETSEL, WPARAM(&start), LPARAM(&end));
+  EXPECT_EQ(start, 28u);
+  EXPECT_EQ(end, 28u);
+  EXPECT_FALSE(dlg.SlideText(kLabel, -1));
+}
+
+TEST_F(Exchange, AControlCutByTheDialogIsClippedAndOneOutsideItIsHidden) {
+  RECT client;
+  ::GetClientRect(dlg.m_hWnd, &client);
+  int clipped = -1;
+  EXPECT_FALSE(dlg.IsItemClipped(kEdit, clipped));
+  ::SetWindowPos(Item(kEdit), nullptr, client.right - 10, 5, 60, 20, SWP_NOZORDER);
+  EXPECT_TRUE(dlg.IsItemClipped(kEdit, clipped));
+  EXPECT_EQ(clipped, 1);
+  ::SetWindowPos(Item(kEdit), nullptr, client.right + 10, 5, 60, 20, SWP_NOZORDER);
+  EXPECT_TRUE(dlg.IsItemClipped(kEdit, clipped));
+  EXPECT_EQ(clipped, 0);
+}
+
 // --- child dialogs ------------------------------------------------------------------------------
 
 class ChildDialog : public ::testing::Test {
