@@ -91,6 +91,7 @@ class COptionsDlg : public CQorlDialog {
   CXTString<wchar_t> name;
   unsigned countFlags = 0x31;
   std::vector<Change> changes;
+  std::function<void(const Change&)> onChange;
   int saves = 0;
 
   using CDefaultDlg::SetFlags;
@@ -126,6 +127,7 @@ class COptionsDlg : public CQorlDialog {
   }
   int DialogChange(unsigned id, int user, unsigned notification) override {
     changes.push_back({id, user, notification});
+    if (onChange) onChange(changes.back());
     return CQorlDialog::DialogChange(id, user, notification);
   }
   BOOL OnInitDialog() override {

@@ -388,6 +388,22 @@ TEST_F(DialogLayer, TheSplitButtonBecomesAnArrowButtonThatReportsBothParts) {
   EXPECT_EQ(buttonChanges, (std::vector<Change>{{kMore, 1, 99}, {kMore, 1, 0}}));
 }
 
+TEST_F(DialogLayer, ASecondArrowPressWhileTheFirstIsHandledDoesNothing) {
+  COptionsDlg dlg(&bag, &owner);
+  OpenModeless(dlg);
+  auto* arrow = dynamic_cast<CCustomArrowButton*>(CWnd::FromHandlePermanent(Item(dlg, kMore)));
+  ASSERT_NE(arrow, nullptr);
+  dlg.onChange = [&](const Change& c) {
+    if (c == Change{kMore, 1, 99}) arrow->OnShowMenu();  // the parent presses again meanwhile
+  };
+  dlg.changes.clear();
+  arrow->OnShowMenu();
+  EXPECT_EQ(dlg.changes, (std::vector<Change>{{kMore, 1, 99}}));
+  dlg.onChange = nullptr;
+  arrow->OnShowMenu();
+  EXPECT_EQ(dlg.changes.size(), 2u) << "the arrow works again afterwards";
+}
+
 // --- the registered message -------------------------------------------------------------------
 
 TEST_F(DialogLayer, TheRegisteredMessageFocusesReevaluatesAndMovesTheDefaultButton) {
