@@ -141,6 +141,20 @@ void PaintButton(HWND hwnd, DWORD type) {
   const LRESULT state = ButtonState(hwnd);
   const std::wstring text = p.Text();
   RECT r = p.client;
+  if (type == BS_OWNERDRAW) {
+    // The parent draws the whole button.
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_BUTTON;
+    d.CtlID = UINT(GetDlgCtrlID(hwnd));
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                  (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+    d.hwndItem = hwnd;
+    d.hDC = p.dc;
+    d.rcItem = r;
+    if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, d.CtlID, LPARAM(&d));
+    return;
+  }
   if (type == BS_GROUPBOX) {
     SIZE s{0, 0};
     GetTextExtentPoint32W(p.dc, text.c_str(), int(text.size()), &s);
@@ -667,6 +681,8 @@ void RegisterSystemControls() {
   Register(WC_BUTTON, &CALLBACK_Button, sizeof(LONG_PTR), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
   Register(WC_STATIC, &CALLBACK_Static, sizeof(LONG_PTR), CS_DBLCLKS, IDC_ARROW);
   Register(WC_EDIT, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
+  // The rich edit holds plain text for now: an edit under its class name.
+  Register(RICHEDIT_CLASSW, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
   Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_3DFACE);
   RegisterListControls();
   RegisterCommonControls();

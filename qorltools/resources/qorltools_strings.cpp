@@ -85,6 +85,8 @@ const XStringResource kQorlToolsStrings[] = {
     {5380, L"File access failed %s", L"Échec de l'accès au fichier %s"},
     {5381, L"There is no information in the file. The operation is canceled.",
      L"Le fichier ne contient aucune information. L'opération est annulée."},
+    {5235, L"Some parameters are invalid.\nPlease, correct invalid values.",
+     L"Certains paramètres ne sont pas valides.\nVeuillez corriger les valeurs non valides."},
     {5382, L"No enough memory", L"Mémoire insuffisante"},
     {5383, L"There is nothing to save.\nFile saving is canceled.",
      L"Il n'y a rien à enregistrer.\nL'enregistrement du fichier est annulé."},
