@@ -681,8 +681,6 @@ void RegisterSystemControls() {
   Register(WC_BUTTON, &CALLBACK_Button, sizeof(LONG_PTR), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
   Register(WC_STATIC, &CALLBACK_Static, sizeof(LONG_PTR), CS_DBLCLKS, IDC_ARROW);
   Register(WC_EDIT, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
-  // The rich edit holds plain text for now: an edit under its class name.
-  Register(RICHEDIT_CLASSW, &CALLBACK_Edit, sizeof(LONG_PTR), CS_DBLCLKS, IDC_IBEAM);
   Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_3DFACE);
   RegisterListControls();
   RegisterCommonControls();

@@ -127,5 +127,4 @@ inline constexpr WORD EN_VSCROLL = 0x0602;
 inline constexpr const wchar_t* WC_BUTTON = L"Button";
 inline constexpr const wchar_t* WC_STATIC = L"Static";
 inline constexpr const wchar_t* WC_EDIT = L"Edit";
-inline constexpr const wchar_t* RICHEDIT_CLASSW = L"RichEdit20W";
 inline constexpr const wchar_t* WC_DIALOG = L"#32770";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/rich_edit.h"
 #include "platform/win32/window_styles.h"
 #include "qorltools/resources/string_table.h"
 

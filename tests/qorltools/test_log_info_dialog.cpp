@@ -2,6 +2,8 @@
 // shown by the input/output options.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/win32/resources.h"
 #include "qorltools/framework/log_info_dialog.h"
 #include "qorltools/resources/framework_resources.h"
@@ -26,6 +28,9 @@ std::wstring ShownText(const CIoOptions::CLog& log, unsigned mask) {
   std::wstring text(4096, L'\0');
   text.resize(size_t(::GetDlgItemTextW(dialog.m_hWnd, IDC_LOG_TEXT, text.data(), int(text.size()))));
   dialog.DestroyWindow();
+  // The rich edit gives its paragraph breaks back as "\r\n": the lines are
+  // what is compared.
+  std::erase(text, L'\r');
   return text;
 }
 
@@ -90,7 +95,7 @@ TEST(LogInfoDialog, TheOptionsShowTheirLogModallyOnlyWhenItHoldsAnEntry) {
   options.DisplayLog(3, &owner);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(caption, L"Log information");
-  EXPECT_EQ(text, L"a warning\n");
+  EXPECT_EQ(text, L"a warning\r\n");  // a rich edit gives its paragraph break as CR LF
   owner.DestroyWindow();
   wintest::DestroyAll();
 }
