@@ -1,7 +1,5 @@
 #include "tessarincore/decimation/cost_list.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
@@ -13,25 +11,15 @@
 namespace {
 
 // Points per block of the parallel steps of the preparation, and the
-// fewest points for which a team is worth starting.
+// fewest points for which a team is worth starting. Each block's results
+// depend on that block alone, so the results are the same whichever member
+// takes which block (OMPForBlocks).
 constexpr int kPointBlock = 4096;
 constexpr int kParallelPoints = 4 * kPointBlock;
 
-// body(begin, end) over the points [0, count) in blocks, on the engine's
-// team when there is work enough for it and the calling thread is not a
-// member of a team already (a scene's objects are prepared one per member:
-// a team inside would only wait for cores that are taken); else in one
-// piece here. Each block's results depend on that block alone, so the
-// results are the same whichever member takes which block.
 template <class F>
 void ForPointBlocks(int count, F body) {
-  if (count <= 0) return;
-  if (count < kParallelPoints || OMPGetMaxThreadCount() <= 1 || omp_in_parallel()) {
-    body(0, count);
-    return;
-  }
-  const int blocks = (count + kPointBlock - 1) / kPointBlock;
-  OMPForEach(blocks, [&](int b) { body(b * kPointBlock, std::min(count, (b + 1) * kPointBlock)); });
+  OMPForBlocks(count, kPointBlock, kParallelPoints, body);
 }
 
 bool Selected(const CExtPointList& points, int i) {
