@@ -10,8 +10,8 @@
 //
 // The sizes are parameters: TESSARIN_BENCH_FAN_FACES (100000) for the
 // reductions, TESSARIN_BENCH_FAN_SEARCH_FACES (12500) for the similarity
-// search, whose cost on a fan still grows faster than its size (see
-// bench/README.md).
+// search (whose comparisons put samples along every edge by its length, so
+// that a fan's long edges get about N^1.5 of them: see bench/README.md).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

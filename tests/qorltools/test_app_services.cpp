@@ -408,6 +408,47 @@ TEST(WorkerCount, ForEachVisitsEveryItemOnceAndRethrows) {
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 
+TEST(WorkerCount, ForBlocksCoversEveryItemOnceInWholeBlocks) {
+  const int saved = OMPGetMaxThreadCount();
+  struct Case {
+    unsigned int threads;
+    int count, block, minimum;
+    bool split;  // in blocks, rather than one call for everything
+  };
+  const Case cases[] = {
+      {4, 1000, 64, 256, true},    // large enough: whole blocks, the last one short
+      {4, 200, 64, 256, false},    // below the minimum
+      {1, 1000, 64, 256, false},   // one worker
+      {4, 64, 64, 0, false},       // one block only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    OMPSetMaxThreadCount(c.threads);
+    std::vector<std::atomic<int>> visits(size_t(c.count));
+    std::atomic<int> calls{0}, badBlocks{0};
+    OMPForBlocks(c.count, c.block, c.minimum, [&](int begin, int end) {
+      calls.fetch_add(1);
+      if (c.split && (begin % c.block != 0 || (end - begin != c.block && end != c.count))) badBlocks.fetch_add(1);
+      for (int i = begin; i < end; ++i) visits[size_t(i)].fetch_add(1);
+    });
+    for (const std::atomic<int>& v : visits) ASSERT_EQ(v.load(), 1);
+    EXPECT_EQ(badBlocks.load(), 0);
+    EXPECT_EQ(calls.load(), c.split ? (c.count + c.block - 1) / c.block : 1);
+  }
+#ifndef TESSARIN_STD_TEAM
+  // Inside a running team: one call on the member.
+  OMPSetMaxThreadCount(4);
+  std::atomic<int> insideCalls{0};
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp single
+    OMPForBlocks(1000, 64, 256, [&](int, int) { insideCalls.fetch_add(1); });
+  }
+  EXPECT_EQ(insideCalls.load(), 1);
+#endif
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes
 
