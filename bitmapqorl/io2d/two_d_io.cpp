@@ -4,6 +4,7 @@
 
 #include "bitmapqorl/io2d/magick_parser.h"
 
+#include "bitmapqorl/io2d/avi_file.h"
 #include "bitmapqorl/io2d/depth_files.h"
 #include "bitmapqorl/io2d/iff_file.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
@@ -99,13 +100,14 @@ C2DIo::~C2DIo() { CloseParser(); }
 
 C2DParser* C2DIo::MakeParser() {
   switch (GetClass()) {
+    case FCC("AVI "): return new aviIO(*this);
     case FCC("IFF "): return new iffIO(*this);
     case FCC("PIC "): return new PicIO(*this);
     case FCC("ZFIL"): return new zIO(*this);
     case FCC("ZPIC"): return new zPicIO(*this);
     default:
       if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new CMagickParser(*this);
-      // The other formats ('AVI ', 'BMP ', 'CURS', 'ICON', 'FLAS', 'HDR ',
+      // The other formats ('BMP ', 'CURS', 'ICON', 'FLAS', 'HDR ',
       // 'IHTM', 'RLA ') have no parser built in.
       SetIoError(IO_FILE_UNKNOWN_TYPE, nullptr, IoLogInfo::levelError);
       return nullptr;
