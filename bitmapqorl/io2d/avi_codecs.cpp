@@ -51,7 +51,10 @@ void Release(AviDecoder& d) {
 
 bool Start(AviDecoder& d) {
   Quiet();
-  if (avformat_open_input(&d.format, d.path.c_str(), nullptr, nullptr) != 0) return false;
+  // Only the AVI demuxer: a file probed as another container (a playlist
+  // naming other files or addresses) is not followed.
+  const AVInputFormat* avi = av_find_input_format("avi");
+  if (avi == nullptr || avformat_open_input(&d.format, d.path.c_str(), avi, nullptr) != 0) return false;
   if (avformat_find_stream_info(d.format, nullptr) < 0) return false;
   const AVCodec* decoder = nullptr;
   d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

@@ -187,8 +187,9 @@ int AviParse(AviSource& source, AviMovie& movie) {
 
 CLayerBitmap* AviDecodeFrame(AviSource& source, const AviMovie& movie, int frame) {
   if (!movie.Uncompressed() || frame < 0 || size_t(frame) >= movie.frameChunk.size()) return nullptr;
-  const int width = movie.width, height = movie.height < 0 ? -movie.height : movie.height;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  const int64_t tall = movie.height < 0 ? -int64_t(movie.height) : int64_t(movie.height);
+  if (movie.width <= 0 || tall <= 0 || movie.width > kMaxSide || tall > kMaxSide) return nullptr;
+  const int width = movie.width, height = int(tall);
   const size_t row = RowBytes(width, movie.bitCount);
   const AviChunk& chunk = movie.chunks[movie.frameChunk[size_t(frame)]];
   if (uint64_t(chunk.size) < uint64_t(row) * uint64_t(height)) return nullptr;

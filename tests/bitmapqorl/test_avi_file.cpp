@@ -206,6 +206,7 @@ TEST_F(AviFiles, TruncatedAndHostileMoviesAreRefused) {
       {"strh of another type", 108, 0x73647561u /* auds */, AVI_NO_VIDEO},
       {"huge width", 180, 0x7FFFFFFFu, AVI_OK},
       {"huge height", 184, 0x40000000u, AVI_OK},
+      {"lowest top-down height", 184, 0x80000000u, AVI_OK},
   };
   for (const Case& c : cases) {
     Bytes file = good;
