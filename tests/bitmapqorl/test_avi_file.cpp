@@ -417,9 +417,21 @@ TEST_F(AviFiles, AFailedSaveKeepsTheOldFileAndRecordsTheError) {
   EXPECT_EQ(error, IO_FILE_BAD_OPTIONS);
   EXPECT_EQ(ReadBytes(m_folder.Host("keep.avi")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Host("")), {}), 1);
-  // A movie that cannot be created.
   frames.RemoveAt(1);
   delete noColour;
+  // A movie that cannot be moved into place (a folder holds its name) is a
+  // failed save, and its temporary file goes.
+  std::filesystem::create_directories(m_folder.Host("taken.avi/inside"));
+  {
+    C2DIo io(CFileNameSpec(m_folder.Path("movie.avi"), 0), kFlags, nullptr);
+    options.Write(io.GetCustomData());
+    aviIO parser(io);
+    ASSERT_EQ(parser.PrepareSaving(m_folder.Path("taken.avi"), frames, 1), IO_BITMAP_READY);
+    EXPECT_FALSE(parser.Save(m_folder.Path("taken.avi"), frames, 0));
+    EXPECT_EQ(io.GetIoError(), IO_FILE_BAD_OPTIONS);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Host("")), {}), 2);
+  // A movie that cannot be created.
   C2DIo io(CFileNameSpec(m_folder.Path("no/such/folder.avi"), 0), kFlags, nullptr);
   aviIO parser(io);
   EXPECT_EQ(parser.PrepareSaving(m_folder.Path("no/such/folder.avi"), frames, 1), IO_BITMAP_FAILED);
