@@ -10,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -172,6 +173,16 @@ bool Drain(AviEncoder& e, const AVFrame* frame) {
 bool AviEncoderAvailable(uint32_t code) {
   Quiet();
   return EncoderOf(code) != nullptr;
+}
+
+int AviEncoderBits(uint32_t code) {
+  Quiet();
+  const AVCodec* encoder = EncoderOf(code);
+  if (encoder == nullptr) return 0;
+  const AVPixFmtDescriptor* d = encoder->pix_fmts != nullptr ? av_pix_fmt_desc_get(encoder->pix_fmts[0]) : nullptr;
+  if (d == nullptr) return 24;
+  const bool small = (d->flags & AV_PIX_FMT_FLAG_PAL) != 0 || (d->nb_components == 1 && d->comp[0].depth <= 8);
+  return small ? 8 : 24;
 }
 
 AviEncoder* AviEncoderOpen(const std::string& path, uint32_t code, int width, int height, int rate, long quality,

@@ -21,6 +21,9 @@ void AviDecoderClose(AviDecoder* decoder);
 
 // Whether an encoder exists for the compressor code.
 bool AviEncoderAvailable(uint32_t code);
+// The bits per pixel the encoder of code keeps: 8 for palette and grey
+// encoders, 24 for the others, 0 without an encoder.
+int AviEncoderBits(uint32_t code);
 // A movie of RGB frames of the given size written through the encoder of
 // code into a temporary file beside path; null when it cannot be made.
 AviEncoder* AviEncoderOpen(const std::string& path, uint32_t code, int width, int height, int rate, long quality,

@@ -10,6 +10,8 @@
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/io2d/avi_codecs.h"
+#include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/xplatform.h"
 
 namespace {
@@ -498,9 +500,53 @@ bool CAviDlg::VerifyData(int control, int value) {
 
 namespace {
 aviIO::OptionsDialogHook g_dialog = nullptr;
+aviIO::CompressorChooserHook g_chooser = nullptr;
+constexpr unsigned kQuestion = 0x24;  // yes and no, question icon
+constexpr int kAnswerYes = 6;
+
+bool AskYes(const CXTString<wchar_t>& text, unsigned style) {
+  return CMessageBox(static_cast<const wchar_t*>(text), style, 0) == kAnswerYes;
 }
+constexpr uint32_t kMsvc = 'm' | 's' << 8 | 'v' << 16 | uint32_t('c') << 24;
+}  // namespace
 
 void aviIO::SetOptionsDialogHook(OptionsDialogHook hook) { g_dialog = hook; }
+
+void aviIO::SetCompressorChooserHook(CompressorChooserHook hook) { g_chooser = hook; }
+
+int aviIO::ChooseCompressor(int width, int height, int& depth, CWnd* parent, Compressor& choice) {
+  const Compressor asked = choice;
+  for (;;) {
+    if (g_chooser == nullptr) return choice.code == 0 || AviEncoderAvailable(uint32_t(choice.code)) ? 1 : 0;
+    if (!g_chooser(choice, width, height, depth, parent)) return 0;
+    // Full frames.
+    if (choice.code == 0) return 1;
+    const int bits = AviEncoderBits(uint32_t(choice.code));
+    if (bits == 0) return 0;
+    if (depth == 8 && bits > 8) {
+      if (AskYes(LoadResourceString(7264, L"You selected a 256 colors or less image conversion.\nYou choose a 16 or 24 "
+                                                L"bits compressor.\nChoosing a 8 bits compressor,  will decrease avi file "
+                                                L"size \nwithout reducing movie quality.\n\nDo you want to choose another "
+                                                L"compressor ?"),
+                      kQuestion)) {
+        choice = asked;
+        continue;
+      }
+      depth = 24;
+    } else if (depth == 24 && bits < 16) {
+      if (AskYes(LoadResourceString(7263, L"You selected a 24 bits image format for your movie.\nYou choose a 8 "
+                                                L"bits compressor.\nMovie quality will be lowest than the one you "
+                                                L"requested.\n\nDo you want to choose another compressor ?"),
+                      kQuestion)) {
+        choice = asked;
+        continue;
+      }
+      depth = 8;
+    }
+    if (choice.code == kMsvc) depth = 24;
+    return 1;
+  }
+}
 
 aviIO::aviIO(CFileIo& io) : C2DParser(io) {}
 
@@ -560,14 +606,15 @@ bool aviIO::SaveOptionsDialog(CFrameBitmap* frames, int) {
   AviOptions o;
   o.Read(bag);
   o.depth = o.toPalette != 0 ? 8 : 24;
-  // The compressor is the one the options name ('COMP', 0 for full
-  // frames); an unknown one is refused here rather than at the first frame.
-  if (o.compressor != 0 && !AviEncoderAvailable(uint32_t(o.compressor))) return false;
-  bag.SetULong(FCC("COMP"), o.compressor);
-  bag.SetLong(FCC("QUAL"), o.quality);
+  // A compressor without an encoder is refused here rather than at the
+  // first frame.
+  Compressor choice{o.compressor, o.quality, o.dataRate, o.keyRate};
+  if (!ChooseCompressor(o.width, o.height, o.depth, m_manager->GetParentWnd(), choice)) return false;
+  bag.SetULong(FCC("COMP"), choice.code);
+  bag.SetLong(FCC("QUAL"), choice.quality);
   bag.SetInt(FCC("DEPH"), o.depth);
-  bag.SetLong(FCC("AVIR"), o.dataRate);
-  bag.SetLong(FCC("KEYF"), o.keyRate);
+  bag.SetLong(FCC("AVIR"), choice.dataRate);
+  bag.SetLong(FCC("KEYF"), choice.keyRate);
   return true;
 }
 

@@ -253,6 +253,21 @@ class aviIO : public C2DParser {
   using OptionsDialogHook = bool (*)(CAviDlg& dialog, CLayerBitmap* first, CCustomData& options, CWnd* parent);
   static void SetOptionsDialogHook(OptionsDialogHook hook);
 
+  // The compressor chooser, titled "Choose your AVI compressor": it sees
+  // the movie's size and depth and the current choice (code 0: full
+  // frames) and changes it; false when cancelled. Without one the
+  // options' compressor stays chosen.
+  struct Compressor {
+    unsigned long code = 0;
+    long quality = -1, dataRate = 300, keyRate = 15;
+  };
+  using CompressorChooserHook = bool (*)(Compressor& choice, int width, int height, int depth, CWnd* parent);
+  static void SetCompressorChooserHook(CompressorChooserHook hook);
+  // Lets the user choose the compressor; a compressor that keeps more or
+  // fewer bits than the movie's depth is questioned, and kept with the
+  // depth changed when the user does not choose another. 0 when cancelled.
+  int ChooseCompressor(int width, int height, int& depth, CWnd* parent, Compressor& choice);
+
  private:
   AviOptions m_options;
   // Reading.

@@ -10,6 +10,7 @@
 #include "bitmapqorl/io2d/avi_codecs.h"
 #include "bitmapqorl/io2d/avi_file.h"
 #include "io2d_test_support.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace {
 
@@ -436,4 +437,53 @@ TEST_F(AviFiles, AFailedSaveKeepsTheOldFileAndRecordsTheError) {
   aviIO parser(io);
   EXPECT_EQ(parser.PrepareSaving(m_folder.Path("no/such/folder.avi"), frames, 1), IO_BITMAP_FAILED);
   EXPECT_EQ(io.GetIoError(), IO_FILE_CANNOT_OPEN);
+}
+
+TEST_F(AviFiles, TheChosenCompressorAndDepthAreKept) {
+  struct Case {
+    const char* what;
+    unsigned toPalette;
+    const char* chosen;  // null: the chooser is cancelled; "" full frames
+    bool accepted;
+    unsigned long code;
+    int depth;
+  };
+  // The questions are answered No (a silent thread): the choice stays and
+  // the depth follows the compressor.
+  const Case cases[] = {
+      {"cancelled", 0, nullptr, false, 0, 0},
+      {"full frames at 8 bits", 1, "", true, 0, 8},
+      {"full frames at 24 bits", 0, "", true, 0, 24},
+      {"a 24-bit compressor for an 8-bit movie", 1, "MJPG", true, FileCode("MJPG"), 24},
+      {"a 24-bit compressor for a 24-bit movie", 0, "MJPG", true, FileCode("MJPG"), 24},
+      {"a compressor without an encoder", 0, "zz9q", false, 0, 0},
+  };
+  static const char* chosen = nullptr;
+  static int calls = 0;
+  aviIO::SetCompressorChooserHook([](aviIO::Compressor& choice, int, int, int, CWnd*) {
+    ++calls;
+    if (chosen == nullptr) return false;
+    choice.code = *chosen != 0 ? FileCode(chosen) : 0;
+    choice.quality = 5000;
+    return true;
+  });
+  SetSilentThread(true, 0);
+  for (const Case& c : cases) {
+    C2DIo io(CFileNameSpec(m_folder.Path("c.avi"), 0), kFlags, nullptr);
+    io.GetCustomData().SetUInt(FCC("256C"), c.toPalette);
+    CFrameBitmap frames;
+    frames.Add(RgbFrame(16, 8, {1, 2, 3}));
+    aviIO parser(io);
+    chosen = c.chosen, calls = 0;
+    EXPECT_EQ(parser.SaveOptionsDialog(&frames, 1), c.accepted) << c.what;
+    EXPECT_EQ(calls, 1) << c.what;
+    if (!c.accepted) continue;
+    AviOptions o;
+    o.Read(io.GetCustomData());
+    EXPECT_EQ(o.compressor, c.code) << c.what;
+    EXPECT_EQ(o.depth, c.depth) << c.what;
+    EXPECT_EQ(o.quality, 5000) << c.what;
+  }
+  SetSilentThread(false, 0);
+  aviIO::SetCompressorChooserHook(nullptr);
 }
