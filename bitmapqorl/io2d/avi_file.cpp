@@ -75,7 +75,7 @@ struct Walker {
         // Nesting deeper than hdrl/strl/movi/rec is not looked into.
         if (depth < 4) {
           if (type == kStrl) inVideo = false;
-          const int r = type == kMovi ? Movi(c.offset + 4, c.offset + c.size)
+          const int r = type == kMovi ? Movi(c.offset + 4, c.offset + c.size, 0)
                                       : List(c.offset + 4, c.offset + c.size, depth + 1);
           if (r != AVI_OK) return r;
           if (type == kStrl) ++streams;
@@ -115,14 +115,16 @@ struct Walker {
     return AVI_OK;
   }
 
-  int Movi(uint64_t begin, uint64_t end) {
+  // Frames sit in "movi" or in one level of "rec " lists inside it.
+  int Movi(uint64_t begin, uint64_t end, int depth) {
     for (uint64_t at = begin; at + 8 <= end;) {
       AviChunk c;
       // A movie cut short keeps the frames before the cut.
       if (!Header(at, end, c)) return AVI_OK;
       if (c.id == kList) {
         uint8_t t[4];
-        if (c.size >= 4 && source.Read(c.offset, t, 4) && Le32(t) == kRec) Movi(c.offset + 4, c.offset + c.size);
+        if (depth == 0 && c.size >= 4 && source.Read(c.offset, t, 4) && Le32(t) == kRec)
+          Movi(c.offset + 4, c.offset + c.size, 1);
       } else if (StreamOf(c.id) == movie.streamNumber && movie.streamNumber >= 0) {
         const uint16_t kind = KindOf(c.id);
         if (kind == kDb || kind == kDc) {
@@ -587,6 +589,8 @@ IoBitmapResult aviIO::PrepareReading(const CXTString<wchar_t>& fileName) {
   }
   return IO_BITMAP_READY;
 }
+
+int aviIO::PrepareModify(const CXTString<wchar_t>& fileName) { return PrepareReading(fileName) == IO_BITMAP_READY; }
 
 CLayerBitmap* aviIO::Read(const CXTString<wchar_t>&, int frame) {
   if (m_source == nullptr) return nullptr;

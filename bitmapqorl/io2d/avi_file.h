@@ -243,6 +243,8 @@ class aviIO : public C2DParser {
 
   // The length of the video stream in frames.
   int GetFrameNbr() const;
+  // Opens the movie and its video stream as for reading; 1 when done.
+  int PrepareModify(const CXTString<wchar_t>& fileName);
   // The frame as it goes into the movie: a copy or conversion (deleteAfter
   // set) or the frame's own colour layer; null without a colour layer.
   Bitmap* PrepareBitmap(CLayerBitmap& layer, int& deleteAfter) const;

@@ -219,6 +219,19 @@ TEST_F(AviFiles, TruncatedAndHostileMoviesAreRefused) {
       EXPECT_EQ(AviDecodeFrame(source, movie, 0), nullptr) << c.what;
     }
   }
+  // "rec " lists nested far deeper than any movie has them: the frame in
+  // the innermost is not looked for, and the stack is not exhausted.
+  Bytes nested(good.begin(), good.begin() + 224);
+  const uint32_t levels = 100000;
+  for (uint32_t i = 0; i < levels; ++i) Tag(nested, "LIST"), L32(nested, 12 * (levels - 1 - i) + 4 + 16), Tag(nested, "rec ");
+  Tag(nested, "00db"), L32(nested, 8), nested.insert(nested.end(), 8, 0);
+  const uint32_t moviLength = uint32_t(nested.size() - 220), riffLength = uint32_t(nested.size() - 8);
+  std::memcpy(&nested[216], &moviLength, 4);
+  std::memcpy(&nested[4], &riffLength, 4);
+  AviMemorySource deep(nested.data(), nested.size());
+  AviMovie deepMovie;
+  EXPECT_EQ(AviParse(deep, deepMovie), AVI_OK);
+  EXPECT_TRUE(deepMovie.frameChunk.empty());
   // Through the driver: a file that is no movie, and one that is missing.
   WriteBytes(m_folder.Host("text.avi"), {'h', 'e', 'l', 'l', 'o'});
   C2DIo text(CFileNameSpec(m_folder.Path("text.avi"), 0), FILE_PARSER_LOADING | kFlags, nullptr);
