@@ -42,6 +42,7 @@ struct OpenSource {
 
 struct Manager {
   int opens = 0;  // manager opens; SANE is loaded while above 0
+  HWND parent = nullptr;  // the window of the last open
   uint32_t nextId = 1;
   std::map<uint32_t, OpenSource> sources;
   std::vector<std::string> listed;  // the GETFIRST/GETNEXT list
@@ -329,6 +330,7 @@ int16_t ScannerSourceManagerEntry(TW_IDENTITY*, TW_IDENTITY* destination, uint32
     if (message == MSG_OPENDSM) {
       if (m.opens == 0 && sane_init(nullptr, nullptr) != SANE_STATUS_GOOD) return Fail(TWCC_BUMMER);
       ++m.opens;
+      if (data != nullptr) m.parent = *static_cast<HWND*>(data);
       return TWRC_SUCCESS;
     }
     if (message == MSG_CLOSEDSM) {
@@ -343,11 +345,7 @@ int16_t ScannerSourceManagerEntry(TW_IDENTITY*, TW_IDENTITY* destination, uint32
     return Fail(TWCC_BADVALUE);
   }
   if (m.opens == 0) return Fail(TWCC_SEQERROR);
-  HWND parent = nullptr;
-  if (group == DG_CONTROL && argument == DAT_IDENTITY) {
-    if (!m.sources.empty()) parent = m.sources.begin()->second.parent;
-    return Identity(message, static_cast<TW_IDENTITY*>(data), parent);
-  }
+  if (group == DG_CONTROL && argument == DAT_IDENTITY) return Identity(message, static_cast<TW_IDENTITY*>(data), m.parent);
   OpenSource* source = Find(destination);
   if (group == DG_CONTROL && argument == DAT_EVENT) {
     auto* event = static_cast<TW_EVENT*>(data);
