@@ -64,8 +64,8 @@ class Scanner : public ::testing::Test {
   // SANE keeps the configuration folder it first found for the whole
   // process: every test rewrites the files of one folder.
   static const TempFolder& ConfigFolder() {
-    static const TempFolder* folder = new TempFolder();
-    return *folder;
+    static const TempFolder folder;
+    return folder;
   }
   void Configure(const std::vector<std::string>& backends) {
     std::string list;
