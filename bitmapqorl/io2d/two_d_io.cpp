@@ -4,6 +4,7 @@
 
 #include "bitmapqorl/io2d/magick_parser.h"
 
+#include "bitmapqorl/io2d/avi_file.h"
 #include "bitmapqorl/io2d/bmp_file.h"
 #include "bitmapqorl/io2d/depth_files.h"
 #include "bitmapqorl/io2d/hdr_file.h"
@@ -102,6 +103,7 @@ C2DIo::~C2DIo() { CloseParser(); }
 
 C2DParser* C2DIo::MakeParser() {
   switch (GetClass()) {
+    case FCC("AVI "): return new aviIO(*this);
     case FCC("IFF "): return new iffIO(*this);
     case FCC("PIC "): return new PicIO(*this);
     case FCC("ZFIL"): return new zIO(*this);
@@ -113,7 +115,7 @@ C2DParser* C2DIo::MakeParser() {
     case FCC("RLA "): return new rlaIO(*this);
     default:
       if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new CMagickParser(*this);
-      // The other formats ('AVI ', 'FLAS', 'IHTM') have no parser built in.
+      // The other formats ('FLAS', 'IHTM') have no parser built in.
       SetIoError(IO_FILE_UNKNOWN_TYPE, nullptr, IoLogInfo::levelError);
       return nullptr;
   }
