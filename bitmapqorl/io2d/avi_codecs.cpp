@@ -1,4 +1,5 @@
-// AVI codecs through libavformat, libavcodec and libswscale.
+// AVI codecs through libavformat, libavcodec and libswscale: the module the
+// library loads at its first movie (see avi_codecs.h).
 #include "bitmapqorl/io2d/avi_codecs.h"
 
 #include <cstdlib>
@@ -24,6 +25,9 @@ constexpr int kMaxSide = 32768;
 void Quiet() { av_log_set_level(AV_LOG_QUIET); }
 
 }  // namespace
+
+static void ModuleDecoderClose(AviDecoder* d);
+static bool ModuleEncoderClose(AviEncoder* e, bool commit);
 
 // --- decoding ----------------------------------------------------------------------------
 
@@ -89,17 +93,17 @@ CLayerBitmap* ToImage(AviDecoder& d) {
 
 }  // namespace
 
-AviDecoder* AviDecoderOpen(const std::string& path) {
+static AviDecoder* ModuleDecoderOpen(const std::string& path) {
   auto* d = new AviDecoder;
   d->path = path;
   if (!Start(*d)) {
-    AviDecoderClose(d);
+    ModuleDecoderClose(d);
     return nullptr;
   }
   return d;
 }
 
-CLayerBitmap* AviDecoderFrame(AviDecoder* d, int frame) {
+static CLayerBitmap* ModuleDecoderFrame(AviDecoder* d, int frame) {
   if (d == nullptr || frame < 0) return nullptr;
   if (frame < d->next || d->codec == nullptr) {
     // Back to the start: frames are decoded from the first one on.
@@ -128,7 +132,7 @@ CLayerBitmap* AviDecoderFrame(AviDecoder* d, int frame) {
   }
 }
 
-void AviDecoderClose(AviDecoder* d) {
+static void ModuleDecoderClose(AviDecoder* d) {
   if (d == nullptr) return;
   Release(*d);
   delete d;
@@ -170,12 +174,12 @@ bool Drain(AviEncoder& e, const AVFrame* frame) {
 
 }  // namespace
 
-bool AviEncoderAvailable(uint32_t code) {
+static bool ModuleEncoderAvailable(uint32_t code) {
   Quiet();
   return EncoderOf(code) != nullptr;
 }
 
-int AviEncoderBits(uint32_t code) {
+static int ModuleEncoderBits(uint32_t code) {
   Quiet();
   const AVCodec* encoder = EncoderOf(code);
   if (encoder == nullptr) return 0;
@@ -185,7 +189,7 @@ int AviEncoderBits(uint32_t code) {
   return small ? 8 : 24;
 }
 
-AviEncoder* AviEncoderOpen(const std::string& path, uint32_t code, int width, int height, int rate, long quality,
+static AviEncoder* ModuleEncoderOpen(const std::string& path, uint32_t code, int width, int height, int rate, long quality,
                            long dataRate, long keyRate) {
   Quiet();
   const AVCodec* encoder = EncoderOf(code);
@@ -239,13 +243,13 @@ AviEncoder* AviEncoderOpen(const std::string& path, uint32_t code, int width, in
   ok = ok && avio_open(&e->format->pb, e->temp.c_str(), AVIO_FLAG_WRITE) >= 0;
   ok = ok && avformat_write_header(e->format, nullptr) >= 0;
   if (!ok) {
-    AviEncoderClose(e, false);
+    ModuleEncoderClose(e, false);
     return nullptr;
   }
   return e;
 }
 
-bool AviEncoderFrame(AviEncoder* e, const Bitmap& rgb) {
+static bool ModuleEncoderFrame(AviEncoder* e, const Bitmap& rgb) {
   if (e == nullptr || rgb.GetBaseClass() != BITMAP_RGB || rgb.GetWidth() != e->codec->width ||
       rgb.GetHeight() != e->codec->height)
     return false;
@@ -259,7 +263,7 @@ bool AviEncoderFrame(AviEncoder* e, const Bitmap& rgb) {
   return Drain(*e, e->frame);
 }
 
-bool AviEncoderClose(AviEncoder* e, bool commit) {
+static bool ModuleEncoderClose(AviEncoder* e, bool commit) {
   if (e == nullptr) return false;
   bool ok = commit && e->format != nullptr && e->format->pb != nullptr && Drain(*e, nullptr) &&
             av_write_trailer(e->format) == 0;
@@ -273,4 +277,11 @@ bool AviEncoderClose(AviEncoder* e, bool commit) {
   if (!ok) ::unlink(e->temp.c_str());
   delete e;
   return ok;
+}
+
+extern "C" __attribute__((visibility("default"))) const AviCodecTable* TessarinAviCodecTable() {
+  static const AviCodecTable table{&ModuleDecoderOpen,    &ModuleDecoderFrame, &ModuleDecoderClose,
+                                   &ModuleEncoderAvailable, &ModuleEncoderBits,  &ModuleEncoderOpen,
+                                   &ModuleEncoderFrame,   &ModuleEncoderClose};
+  return &table;
 }

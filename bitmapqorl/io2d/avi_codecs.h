@@ -2,6 +2,11 @@
 // stream the library does not read itself are decoded, and movies saved
 // with a compressor are encoded. Compressor codes are four-character codes
 // as a movie file holds them (first character in the low byte).
+//
+// The codecs live in a module of their own (libbitmapqorl_avcodecs.so beside
+// the library), opened at the first call, so that a program that never
+// touches a movie does not load libavcodec and the hundred libraries behind
+// it. Without the module no decoder opens and no encoder is available.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +37,16 @@ bool AviEncoderFrame(AviEncoder* encoder, const Bitmap& rgb);
 // With commit the movie is finished and moved to its name (false when that
 // fails); without it is dropped. The encoder is freed either way.
 bool AviEncoderClose(AviEncoder* encoder, bool commit);
+
+// What the module gives: the functions above, in their order.
+struct AviCodecTable {
+  AviDecoder* (*decoderOpen)(const std::string& path);
+  CLayerBitmap* (*decoderFrame)(AviDecoder* decoder, int frame);
+  void (*decoderClose)(AviDecoder* decoder);
+  bool (*encoderAvailable)(uint32_t code);
+  int (*encoderBits)(uint32_t code);
+  AviEncoder* (*encoderOpen)(const std::string& path, uint32_t code, int width, int height, int rate, long quality,
+                             long dataRate, long keyRate);
+  bool (*encoderFrame)(AviEncoder* encoder, const Bitmap& rgb);
+  bool (*encoderClose)(AviEncoder* encoder, bool commit);
+};

@@ -503,7 +503,9 @@ bool CAviDlg::VerifyData(int control, int value) {
 namespace {
 aviIO::OptionsDialogHook g_dialog = nullptr;
 aviIO::CompressorChooserHook g_chooser = nullptr;
-constexpr unsigned kQuestion = 0x24;  // yes and no, question icon
+// Yes and no with a question icon, No the default: a silent run keeps the
+// compressor chosen rather than asking for another one without end.
+constexpr unsigned kQuestion = 0x24 | 0x100;
 constexpr int kAnswerYes = 6;
 
 bool AskYes(const CXTString<wchar_t>& text, unsigned style) {

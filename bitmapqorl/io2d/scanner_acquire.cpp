@@ -1,9 +1,12 @@
 // Scanner acquisition: the session class and its source manager over SANE.
 #include "bitmapqorl/io2d/scanner_acquire.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -14,6 +17,85 @@
 #include "platform/win32/window_tree.h"
 
 namespace {
+
+// SANE is opened at the first scanner call rather than linked, so that a
+// program that never scans does not load it and its backends' libraries.
+// Without it every call fails as a SANE without devices does.
+struct SaneLibrary {
+  decltype(&::sane_init) init = nullptr;
+  decltype(&::sane_exit) exit = nullptr;
+  decltype(&::sane_get_devices) getDevices = nullptr;
+  decltype(&::sane_open) open = nullptr;
+  decltype(&::sane_close) close = nullptr;
+  decltype(&::sane_get_option_descriptor) getOptionDescriptor = nullptr;
+  decltype(&::sane_control_option) controlOption = nullptr;
+  decltype(&::sane_get_parameters) getParameters = nullptr;
+  decltype(&::sane_start) start = nullptr;
+  decltype(&::sane_read) read = nullptr;
+  decltype(&::sane_cancel) cancel = nullptr;
+};
+
+const SaneLibrary& Sane() {
+  static const SaneLibrary library = [] {
+    SaneLibrary l;
+    void* module = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return l;
+    auto take = [module](auto& f, const char* name) { f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(module, name)); };
+    take(l.init, "sane_init");
+    take(l.exit, "sane_exit");
+    take(l.getDevices, "sane_get_devices");
+    take(l.open, "sane_open");
+    take(l.close, "sane_close");
+    take(l.getOptionDescriptor, "sane_get_option_descriptor");
+    take(l.controlOption, "sane_control_option");
+    take(l.getParameters, "sane_get_parameters");
+    take(l.start, "sane_start");
+    take(l.read, "sane_read");
+    take(l.cancel, "sane_cancel");
+    // A library missing one entry is not used at all.
+    if (!l.init || !l.exit || !l.getDevices || !l.open || !l.close || !l.getOptionDescriptor || !l.controlOption ||
+        !l.getParameters || !l.start || !l.read || !l.cancel)
+      l = SaneLibrary();
+    return l;
+  }();
+  return library;
+}
+
+SANE_Status SaneInit(SANE_Int* version, SANE_Auth_Callback authorize) {
+  return Sane().init != nullptr ? Sane().init(version, authorize) : SANE_STATUS_UNSUPPORTED;
+}
+void SaneExit() {
+  if (Sane().exit != nullptr) Sane().exit();
+}
+SANE_Status SaneGetDevices(const SANE_Device*** list, SANE_Bool local) {
+  return Sane().getDevices != nullptr ? Sane().getDevices(list, local) : SANE_STATUS_UNSUPPORTED;
+}
+SANE_Status SaneOpen(SANE_String_Const name, SANE_Handle* handle) {
+  return Sane().open != nullptr ? Sane().open(name, handle) : SANE_STATUS_UNSUPPORTED;
+}
+void SaneClose(SANE_Handle handle) {
+  if (Sane().close != nullptr) Sane().close(handle);
+}
+const SANE_Option_Descriptor* SaneGetOptionDescriptor(SANE_Handle handle, SANE_Int option) {
+  return Sane().getOptionDescriptor != nullptr ? Sane().getOptionDescriptor(handle, option) : nullptr;
+}
+SANE_Status SaneControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value, SANE_Int* info) {
+  return Sane().controlOption != nullptr ? Sane().controlOption(handle, option, action, value, info)
+                                         : SANE_STATUS_UNSUPPORTED;
+}
+SANE_Status SaneGetParameters(SANE_Handle handle, SANE_Parameters* parameters) {
+  return Sane().getParameters != nullptr ? Sane().getParameters(handle, parameters) : SANE_STATUS_UNSUPPORTED;
+}
+SANE_Status SaneStart(SANE_Handle handle) {
+  return Sane().start != nullptr ? Sane().start(handle) : SANE_STATUS_UNSUPPORTED;
+}
+SANE_Status SaneRead(SANE_Handle handle, SANE_Byte* data, SANE_Int size, SANE_Int* length) {
+  return Sane().read != nullptr ? Sane().read(handle, data, size, length) : SANE_STATUS_UNSUPPORTED;
+}
+void SaneCancel(SANE_Handle handle) {
+  if (Sane().cancel != nullptr) Sane().cancel(handle);
+}
+
 
 // A scan larger than this is refused rather than held in memory.
 constexpr uint64_t kMaxImageBytes = 1ull << 30;
@@ -74,7 +156,7 @@ uint16_t ConditionOf(SANE_Status s) {
 std::vector<std::string> DeviceNames(std::vector<const SANE_Device*>* devices = nullptr) {
   const SANE_Device** list = nullptr;
   std::vector<std::string> names;
-  if (sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || list == nullptr) return names;
+  if (SaneGetDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || list == nullptr) return names;
   for (size_t i = 0; list[i] != nullptr; ++i) {
     names.push_back(list[i]->name != nullptr ? list[i]->name : "");
     if (devices != nullptr) devices->push_back(list[i]);
@@ -131,7 +213,7 @@ int16_t Identity(uint16_t message, TW_IDENTITY* id, HWND parent) {
     case MSG_OPENDS: {
       SANE_Handle handle = nullptr;
       const std::string name(id->ProductName, strnlen(id->ProductName, sizeof id->ProductName));
-      const SANE_Status s = sane_open(name.c_str(), &handle);
+      const SANE_Status s = SaneOpen(name.c_str(), &handle);
       if (s != SANE_STATUS_GOOD) return Fail(s == SANE_STATUS_INVAL ? uint16_t(TWCC_NODS) : ConditionOf(s));
       id->Id = m.nextId++;
       OpenSource& source = m.sources[id->Id];
@@ -141,8 +223,8 @@ int16_t Identity(uint16_t message, TW_IDENTITY* id, HWND parent) {
     case MSG_CLOSEDS: {
       OpenSource* source = Find(id);
       if (source == nullptr) return Fail(TWCC_SEQERROR);
-      if (source->started) sane_cancel(source->handle);
-      sane_close(source->handle);
+      if (source->started) SaneCancel(source->handle);
+      SaneClose(source->handle);
       m.sources.erase(id->Id);
       return TWRC_SUCCESS;
     }
@@ -177,7 +259,7 @@ int16_t Capability(OpenSource& source, uint16_t message, TW_CAPABILITY* cap) {
 // Starts scanning the next frame when none is under way.
 SANE_Status Start(OpenSource& source) {
   if (source.started) return SANE_STATUS_GOOD;
-  const SANE_Status s = sane_start(source.handle);
+  const SANE_Status s = SaneStart(source.handle);
   source.started = s == SANE_STATUS_GOOD;
   return s;
 }
@@ -186,12 +268,12 @@ SANE_Status Start(OpenSource& source) {
 // before a frame starts, while the options can be read.
 SANE_Int Resolution(SANE_Handle handle) {
   for (SANE_Int i = 1;; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
+    const SANE_Option_Descriptor* d = SaneGetOptionDescriptor(handle, i);
     if (d == nullptr) return 0;
     if (d->name == nullptr || std::strcmp(d->name, SANE_NAME_SCAN_RESOLUTION) != 0 || d->size != sizeof(SANE_Word))
       continue;
     SANE_Word w = 0;
-    if (sane_control_option(handle, i, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return 0;
+    if (SaneControlOption(handle, i, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return 0;
     return d->type == SANE_TYPE_FIXED ? SANE_Int(SANE_UNFIX(w)) : w;
   }
 }
@@ -202,7 +284,7 @@ int16_t ImageInfo(OpenSource& source, TW_IMAGEINFO* info) {
   const SANE_Status s = Start(source);
   if (s != SANE_STATUS_GOOD) return Fail(ConditionOf(s));
   SANE_Parameters p{};
-  if (sane_get_parameters(source.handle, &p) != SANE_STATUS_GOOD) return Fail(TWCC_OPERATIONERROR);
+  if (SaneGetParameters(source.handle, &p) != SANE_STATUS_GOOD) return Fail(TWCC_OPERATIONERROR);
   std::memset(info, 0, sizeof *info);
   info->XResolution.Whole = info->YResolution.Whole = int16_t(resolution);
   info->ImageWidth = p.pixels_per_line, info->ImageLength = p.lines;
@@ -221,7 +303,7 @@ int16_t NativeTransfer(OpenSource& source, HGLOBAL* out) {
   if (started == SANE_STATUS_CANCELLED) return TWRC_CANCEL;
   if (started != SANE_STATUS_GOOD) return Fail(ConditionOf(started));
   SANE_Parameters p{};
-  if (sane_get_parameters(source.handle, &p) != SANE_STATUS_GOOD) return Fail(TWCC_OPERATIONERROR);
+  if (SaneGetParameters(source.handle, &p) != SANE_STATUS_GOOD) return Fail(TWCC_OPERATIONERROR);
   const bool colour = p.format == SANE_FRAME_RGB;
   if ((p.format != SANE_FRAME_GRAY && !colour) || (p.depth != 1 && p.depth != 8 && p.depth != 16) ||
       (colour && p.depth == 1) || p.pixels_per_line < 1 || p.pixels_per_line > kMaxSide || p.bytes_per_line < 1 ||
@@ -241,20 +323,20 @@ int16_t NativeTransfer(OpenSource& source, HGLOBAL* out) {
   SANE_Status s = SANE_STATUS_GOOD;
   for (;;) {
     SANE_Int got = 0;
-    s = sane_read(source.handle, chunk.data(), SANE_Int(chunk.size()), &got);
+    s = SaneRead(source.handle, chunk.data(), SANE_Int(chunk.size()), &got);
     if (s != SANE_STATUS_GOOD) break;
     if (got > 0) data.insert(data.end(), chunk.begin(), chunk.begin() + got);
     if (data.size() > kMaxImageBytes) {
-      sane_cancel(source.handle), source.started = false;
+      SaneCancel(source.handle), source.started = false;
       return Fail(TWCC_LOWMEMORY);
     }
   }
   if (s == SANE_STATUS_CANCELLED) {
-    sane_cancel(source.handle), source.started = false;
+    SaneCancel(source.handle), source.started = false;
     return TWRC_CANCEL;
   }
   if (s != SANE_STATUS_EOF) {
-    sane_cancel(source.handle), source.started = false;
+    SaneCancel(source.handle), source.started = false;
     return Fail(ConditionOf(s));
   }
   const int height = int(std::min<size_t>(data.size() / inLine, size_t(kMaxSide)));
@@ -298,7 +380,7 @@ int16_t NativeTransfer(OpenSource& source, HGLOBAL* out) {
 
 int16_t Pending(OpenSource& source, uint16_t message, TW_PENDINGXFERS* pending) {
   if (pending == nullptr) return Fail(TWCC_BADVALUE);
-  if (source.started) sane_cancel(source.handle), source.started = false;
+  if (source.started) SaneCancel(source.handle), source.started = false;
   const int before = source.pending;
   if (message == MSG_ENDXFER && source.pending > 0) --source.pending;
   if (message == MSG_RESET) source.pending = 0;
@@ -328,7 +410,7 @@ int16_t ScannerSourceManagerEntry(TW_IDENTITY*, TW_IDENTITY* destination, uint32
   }
   if (group == DG_CONTROL && argument == DAT_PARENT) {
     if (message == MSG_OPENDSM) {
-      if (m.opens == 0 && sane_init(nullptr, nullptr) != SANE_STATUS_GOOD) return Fail(TWCC_BUMMER);
+      if (m.opens == 0 && SaneInit(nullptr, nullptr) != SANE_STATUS_GOOD) return Fail(TWCC_BUMMER);
       ++m.opens;
       if (data != nullptr) m.parent = *static_cast<HWND*>(data);
       return TWRC_SUCCESS;
@@ -336,9 +418,9 @@ int16_t ScannerSourceManagerEntry(TW_IDENTITY*, TW_IDENTITY* destination, uint32
     if (message == MSG_CLOSEDSM) {
       if (m.opens == 0) return Fail(TWCC_SEQERROR);
       if (--m.opens == 0) {
-        for (auto& [id, source] : m.sources) sane_close(source.handle);
+        for (auto& [id, source] : m.sources) SaneClose(source.handle);
         m.sources.clear();
-        sane_exit();
+        SaneExit();
       }
       return TWRC_SUCCESS;
     }
@@ -373,7 +455,7 @@ int16_t ScannerSourceManagerEntry(TW_IDENTITY*, TW_IDENTITY* destination, uint32
     }
     if (message == MSG_DISABLEDS) {
       if (!source->enabled) return Fail(TWCC_SEQERROR);
-      if (source->started) sane_cancel(source->handle), source->started = false;
+      if (source->started) SaneCancel(source->handle), source->started = false;
       source->enabled = false, source->pending = 0;
       return TWRC_SUCCESS;
     }
