@@ -10,6 +10,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/render/gl_matrix.h"
 #include "3dqorl/render/layer_base.h"
+#include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_mirror.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/render_target.h"
@@ -26,7 +27,7 @@ namespace {
 // date.
 constexpr unsigned int kRendererInvalid = 2048;
 constexpr unsigned long long kGeometryModes = 0xE;
-constexpr unsigned long long kWireModes = GLVIEWMODE_WIREFRAME | GLVIEW_WIRE_OVERLAY;
+constexpr unsigned long long kWireModes = (unsigned long long)GLVIEWMODE_WIREFRAME | GLVIEW_WIRE_OVERLAY;
 constexpr unsigned long long kUVChecker = 0x200000000ull;
 constexpr unsigned long long kCullingBit = 0x100000000000000ull;
 constexpr unsigned int kOffscreenDrawing = 0x1000000;
@@ -53,7 +54,7 @@ int Viewport(int which) {
 C3DRendererOpenGL3::C3DRendererOpenGL3(C3DView* view) : C3DRendererBase(view) { m_triangulated.reserve(1000); }
 
 C3DRendererOpenGL3::~C3DRendererOpenGL3() {
-  if (m_uvChecker.id != kNoTexture && glDeleteTextures != nullptr) UnLoadExternalGLTexture(m_uvChecker);
+  if (m_uvChecker.id != kNoTexture) UnLoadExternalGLTexture(m_uvChecker);
   ReleaseTriangulated();
 }
 
@@ -79,7 +80,10 @@ void C3DRendererOpenGL3::InitGLContext() {
     m_defaultShaders[GL3_SHADER_SELECTION] = new C3DShader(CXTString<wchar_t>(L"selection"));
   }
   for (int k = 0; k < GL3_SHADER_COUNT; ++k) m_shaders[k] = m_defaultShaders[k];
-  // The default layers of the slots come with their layer classes.
+  if (m_defaultLayers[GL3_LAYER_GEOM] == nullptr) {
+    m_defaultLayers[GL3_LAYER_GEOM] = new C3DLayerGeom(this, false);
+    m_defaultLayers[GL3_LAYER_GEOM_TRANSPARENT] = new C3DLayerGeom(this, true);
+  }
   for (int k = 0; k < GL3_LAYER_COUNT; ++k) m_layers[k] = m_defaultLayers[k];
 }
 

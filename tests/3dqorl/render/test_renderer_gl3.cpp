@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "3dqorl/objects/primitives.h"
+#include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_mirror.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/render_target.h"
@@ -226,6 +227,8 @@ TEST_F(GL3Renderer, LightsFollowTheCamera) {
 TEST_F(GL3Renderer, AnAttachedLayerHoldsItsSlotUntilDetached) {
   GL3_OR_SKIP(r, 8, 8);
   using R = C3DRendererOpenGL3;
+  C3DLayerBase* geometry = r->GetLayer(R::GL3_LAYER_GEOM);
+  ASSERT_NE(dynamic_cast<C3DLayerGeom*>(geometry), nullptr);
   auto* first = new TriangleLayer(r);
   EXPECT_TRUE(r->AttachLayer(R::GL3_LAYER_GEOM, first, false, true));
   EXPECT_EQ(r->GetLayer(R::GL3_LAYER_GEOM), first);
@@ -236,7 +239,7 @@ TEST_F(GL3Renderer, AnAttachedLayerHoldsItsSlotUntilDetached) {
   EXPECT_EQ(TriangleLayer::destroyed, 1);
   EXPECT_TRUE(r->DetachLayer(R::GL3_LAYER_GEOM, true, false));
   EXPECT_EQ(TriangleLayer::destroyed, 2);
-  EXPECT_EQ(r->GetLayer(R::GL3_LAYER_GEOM), nullptr);
+  EXPECT_EQ(r->GetLayer(R::GL3_LAYER_GEOM), geometry);
   EXPECT_FALSE(r->DetachLayer(R::GL3_LAYER_GEOM, true, false));
   EXPECT_FALSE(r->AttachLayer(R::GL3_LAYER(16), nullptr, false, true));
 
@@ -446,7 +449,9 @@ TEST_F(GL3Renderer, PicksReadTheNodeIdUnderThePoint) {
     C3DNodeArray out;
     const unsigned int count = r->SelectNodesFromRect(&out, c.rect, c.flags);
     EXPECT_EQ(count, c.expected != nullptr ? 1u : 0u);
-    if (c.expected != nullptr && out.GetSize() == 1) EXPECT_EQ(out[0], c.expected);
+    if (c.expected != nullptr && out.GetSize() == 1) {
+      EXPECT_EQ(out[0], c.expected);
+    }
     EXPECT_FALSE(front->IsFlagSet(1));  // shown again
     EXPECT_FALSE(r->IsPicking());
   }

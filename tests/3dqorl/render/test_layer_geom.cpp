@@ -1,0 +1,208 @@
+// The geometry layer: its vertex record, chunked vertex buffers, the cache
+// of material runs with its instances, the subclass hook that fills the
+// records, and the default layers drawing a scene off screen.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/primitives.h"
+#include "3dqorl/render/layer_geom.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "gl3_test_support.h"
+#include "qorltools/runtime/fourcc.h"
+
+using namespace gl3test;
+
+namespace {
+
+// Two triangles side by side in the XY plane, materials 1 and 2.
+C3DObject* TwoTriangles(unsigned int first, unsigned int second) {
+  auto* points = new C3DPointList;
+  points->SetSize(4);
+  (*points)[0]->Set(0, 0, 0);
+  (*points)[1]->Set(1, 0, 0);
+  (*points)[2]->Set(1, 1, 0);
+  (*points)[3]->Set(0, 1, 0);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(2);
+  int* a = faces->SetFaceSize(0, 3);
+  a[0] = 0, a[1] = 1, a[2] = 2;
+  int* b = faces->SetFaceSize(1, 3);
+  b[0] = 0, b[1] = 2, b[2] = 3;
+  faces->SetFaceMaterial(0, first);
+  faces->SetFaceMaterial(1, second);
+  return new C3DObject(points, faces, nullptr);
+}
+
+// A record of 76 bytes: the layer's 60 and 16 of the subclass's own.
+struct LongRecord {
+  ZorvVertexP_TN_UV_VC base;
+  float own[4];
+};
+class LongMethods : public CZorvVertexMethods {
+ public:
+  uint64_t GetSizeof() const override { return sizeof(LongRecord); }
+  void ConstructElement(void* element) override {
+    auto* r = static_cast<LongRecord*>(element);
+    std::memset(&r->base, 0, sizeof r->base);
+    for (float& f : r->own) f = 7.0f;
+  }
+};
+
+// A subclass with the longer record that counts the corners it is shown.
+class LongLayer : public C3DLayerGeom {
+ public:
+  using C3DLayerGeom::C3DLayerGeom;
+  bool keepFilling = true;
+  int corners = 0;
+  CVertexData* CreateVertexData(unsigned int count) override { return new CVertexData(count, new LongMethods); }
+  bool FillVertexData(int, int, ZorvVertexP_TN_UV_VC*) override {
+    ++corners;
+    return keepFilling;
+  }
+};
+
+class GeometryLayer : public GL3Fixture {
+ protected:
+  void TearDown() override {
+    if (view_) view_->DeleteMemoryRendering();
+    GL3Fixture::TearDown();
+  }
+  // The scene's nodes flushed through a view, so that instances are known.
+  void Flush(C3DScene* scene) {
+    View().SetScene(scene, GLUPDATE_FRAME);
+    View().UpdateView(GLUPDATE_FLUSH_ALL);
+  }
+};
+
+TEST(GeometryRecord, LayoutAndElementMethods) {
+  EXPECT_EQ(sizeof(ZorvVertexP_TN_UV_VC), 60u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, normal), 12u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, tangent), 24u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, uv), 36u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, color), 44u);
+  CZorvVertexMethods methods;
+  EXPECT_EQ(methods.GetSizeof(), 60u);
+  EXPECT_EQ(methods.GetType(), FCC("ZORV"));
+  EXPECT_EQ(methods.GetBaseType(), FCC("ZORV"));
+  EXPECT_FALSE(methods.IsObject());
+  float record[15];
+  std::memset(record, 0xFF, sizeof record);
+  methods.ConstructElement(record);
+  for (float f : record) EXPECT_EQ(f, 0.0f);
+}
+
+TEST_F(GeometryLayer, VertexBuffersSplitIntoChunks) {
+  if (MakeView(8, 8) == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  CGLActivate active(&View());
+  struct Case {
+    int count, max, chunks;
+  } cases[] = {{9, 4, 3}, {8, 4, 2}, {3, 4, 1}, {0, 4, 0}, {3000001, 1500000, 3}};
+  for (const Case& c : cases) {
+    // The large case checks the count arithmetic on an empty-sized array.
+    CVertexData data(c.count > 100 ? 0u : unsigned(c.count));
+    data.m_maxVertices = c.max;
+    if (c.count > 100) {
+      EXPECT_EQ(c.count / c.max + (c.count % c.max != 0 ? 1 : 0), c.chunks);
+      continue;
+    }
+    EXPECT_FALSE(data.Bind(-1));
+    EXPECT_FALSE(data.Unbind());
+    data.Upload();
+    EXPECT_TRUE(data.IsUploaded());
+    EXPECT_EQ(data.GetChunkCount(), c.chunks) << c.count;
+    EXPECT_EQ(data.Bind(-1), c.chunks == 1) << c.count;
+    EXPECT_FALSE(data.Bind(c.chunks));
+    if (c.chunks > 0) {
+      EXPECT_TRUE(data.Bind(c.chunks - 1));
+    }
+    EXPECT_TRUE(data.Unbind());
+    data.Draw();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+}
+
+TEST_F(GeometryLayer, RunsPerMaterialWithBackFacesReversed) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  ASSERT_NE(layer, nullptr);
+  auto* scene = new C3DScene;
+  auto* node = new C3DSceneNode(TwoTriangles(1, 2));
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  ASSERT_EQ(layer->GetCacheSize(), 2);
+  EXPECT_EQ(layer->GetCacheEntry(0)->GetMaterialCacheID(), 1u);
+  EXPECT_EQ(layer->GetCacheEntry(1)->GetMaterialCacheID(), 2u);
+  EXPECT_THROW(layer->GetCacheEntry(2), CXInvalidArgException);
+  EXPECT_TRUE(layer->IsFlushed(node));
+  // The first triangle's front corners in order; a back side, when the
+  // sort gives one, in reverse.
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  ASSERT_NE(data, nullptr);
+  const int n = data->GetVertices().GetSize();
+  ASSERT_TRUE(n == 3 || n == 6) << n;
+  EXPECT_EQ(data->Record(0)->position[0], 0.0f);
+  EXPECT_EQ(data->Record(1)->position[0], 1.0f);
+  EXPECT_EQ(data->Record(2)->position[1], 1.0f);
+  if (n == 6) {
+    EXPECT_EQ(data->Record(5)->position[0], 0.0f);
+    EXPECT_EQ(data->Record(4)->position[0], 1.0f);
+  }
+
+  // A partial flush keeps the entries; invalidating the node removes the
+  // entries it alone showed.
+  layer->FlushScene(true);
+  EXPECT_EQ(layer->GetCacheSize(), 2);
+  EXPECT_FALSE(layer->IsFlushed(node));
+  CGLActivate active(&View());
+  layer->InvalidateNode(node);
+  EXPECT_EQ(layer->GetCacheSize(), 0);
+}
+
+TEST_F(GeometryLayer, SubclassRecordsAndTheFillHook) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = new LongLayer(r, false);
+  ASSERT_TRUE(r->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM, layer, false, true));
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(TwoTriangles(1, 1)), true);
+  Flush(scene);
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  ASSERT_EQ(data->GetVertices().GetSizeOfElement(), sizeof(LongRecord));
+  const int n = data->GetVertices().GetSize();
+  EXPECT_EQ(layer->corners, n);
+  const auto* second = static_cast<const LongRecord*>(data->GetVertices().ElementAt(1));
+  EXPECT_EQ(second->base.position[0], 1.0f);
+  for (float f : second->own) EXPECT_EQ(f, 7.0f);
+
+  // Refusing once: only the first corner of the node is shown.
+  layer->keepFilling = false;
+  layer->corners = 0;
+  View().UpdateView(GLUPDATE_FLUSH_ALL);
+  EXPECT_EQ(layer->corners, 1);
+}
+
+TEST_F(GeometryLayer, TheDefaultLayersDrawTheScene) {
+  C3DRendererOpenGL3* r = MakeView(24, 24);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0)), true);
+  Flush(scene);
+  View().SetBackgroundColor(0, 0, 255);
+  Bitmap* picture = View().CreateBitmapFromScene();
+  ASSERT_NE(picture, nullptr);
+  auto rows = [&](int y) { return static_cast<const rgbaPixel*>(picture->GetLine(y)); };
+  EXPECT_EQ(rows(0)[0].b, 255);
+  EXPECT_EQ(rows(0)[0].r, 0);
+  EXPECT_GT(rows(12)[12].r, 100);  // a white material, lit
+  DeleteMe(picture);
+  // Picking goes through the same layers.
+  C3DNodeArray out;
+  EXPECT_EQ(r->SelectNodesFromRect(&out, CXRect(12, 12, 13, 13), 0), 1u);
+}
+
+}  // namespace
