@@ -11,6 +11,7 @@
 #include "3dqorl/render/gl_matrix.h"
 #include "3dqorl/render/layer_base.h"
 #include "3dqorl/render/layer_geom.h"
+#include "3dqorl/render/layer_grid.h"
 #include "3dqorl/render/layer_mirror.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/render_target.h"
@@ -83,6 +84,8 @@ void C3DRendererOpenGL3::InitGLContext() {
   if (m_defaultLayers[GL3_LAYER_GEOM] == nullptr) {
     m_defaultLayers[GL3_LAYER_GEOM] = new C3DLayerGeom(this, false);
     m_defaultLayers[GL3_LAYER_GEOM_TRANSPARENT] = new C3DLayerGeom(this, true);
+    m_defaultLayers[GL3_LAYER_GRID] = new C3DLayerGrid(this);
+    m_defaultLayers[GL3_LAYER_GIZMO] = new C3DLayerGizmo(this);
   }
   for (int k = 0; k < GL3_LAYER_COUNT; ++k) m_layers[k] = m_defaultLayers[k];
 }

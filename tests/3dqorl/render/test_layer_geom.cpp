@@ -9,6 +9,7 @@
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/layer_geom.h"
+#include "3dqorl/render/layer_grid.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "gl3_test_support.h"
 #include "qorltools/runtime/fourcc.h"
@@ -203,6 +204,80 @@ TEST_F(GeometryLayer, TheDefaultLayersDrawTheScene) {
   // Picking goes through the same layers.
   C3DNodeArray out;
   EXPECT_EQ(r->SelectNodesFromRect(&out, CXRect(12, 12, 13, 13), 0), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayer, PlacementFollowsTheSceneBox) {
+  using P = C3DTPoint<float>;
+  // A flat scene: the zero extent takes the extent's length.
+  const C3DLayerGrid::Placement flat = C3DLayerGrid::Place(P(-5, -5, 0), P(5, 5, 0), P(0, 0, 0));
+  EXPECT_GT(flat.extent.z, 0.0f);
+  EXPECT_NEAR(flat.extent.z, std::sqrt(200.0f), 1e-3);
+  EXPECT_EQ(flat.step, 100.0);
+  // A box straddling level 0 puts the grid at level 0 (Z up and Y up).
+  const C3DLayerGrid::Placement box = C3DLayerGrid::Place(P(-2, -3, -4), P(2, 3, 4), P(0, 0, 0));
+  struct Case {
+    bool freeMode, yUp;
+    double expected[3];
+    float axis;
+  } cases[] = {{false, false, {0, 0, 0}, 0.0f}, {false, true, {0, 0, 0}, 0.0f}, {true, false, {0, 0, 0}, 0.0f}};
+  for (const Case& c : cases) {
+    double t[3];
+    float axis = -1;
+    C3DLayerGrid::Translation(box, c.freeMode, c.yUp, t, axis);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(t[k], c.expected[k]);
+    EXPECT_EQ(axis, c.axis);
+  }
+  // Above the ground: the grid goes to the bottom of the box.
+  const C3DLayerGrid::Placement high = C3DLayerGrid::Place(P(0, 0, 150), P(10, 10, 160), P(5, 5, 155));
+  double t[3];
+  float axis = 0;
+  C3DLayerGrid::Translation(high, false, false, t, axis);
+  EXPECT_EQ(t[2], high.origin[2] - high.extent.z);
+  EXPECT_EQ(axis, 0.35f);
+  // A small box gets a fine step.
+  const C3DLayerGrid::Placement small = C3DLayerGrid::Place(P(0, 0, 0), P(0.05f, 0.05f, 0.05f), P(0.025f, 0.025f, 0.025f));
+  EXPECT_LT(small.step, 1.0);
+}
+
+TEST_F(GeometryLayer, GizmosOnlyForSelectedCamerasAndLightsWithTheirFlag) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* gizmo = dynamic_cast<C3DLayerGizmo*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GIZMO));
+  ASSERT_NE(gizmo, nullptr);
+  EXPECT_TRUE(gizmo->CanDisplay(OBJECT_KIND_CAMERA));
+  EXPECT_TRUE(gizmo->CanDisplay(OBJECT_KIND_LIGHT));
+  EXPECT_FALSE(gizmo->CanDisplay(OBJECT_KIND_POLYGON));
+  auto* scene = new C3DScene;
+  auto* camera = new C3DSceneNode(C3DBaseObject::Create(OBJECT_KIND_CAMERA));
+  auto* light = new C3DSceneNode(C3DBaseObject::Create(OBJECT_KIND_LIGHT));
+  scene->AddNode(nullptr, camera, true);
+  scene->AddNode(nullptr, light, true);
+  Flush(scene);
+  CGLActivate active(&View());
+  const glmatrix::Mat m = glmatrix::Identity();
+  float p[16], v[16];
+  std::copy(m.begin(), m.end(), p);
+  std::copy(m.begin(), m.end(), v);
+  C3DShader* wire = r->GetShader(C3DRendererOpenGL3::GL3_SHADER_WIREFRAME);
+  struct Case {
+    C3DSceneNode* node;
+    bool selected;
+    unsigned long long flags;
+    bool drawn;
+  } cases[] = {{camera, false, 0x40000000000ull, false}, {camera, true, 0x40000000000ull, true},
+               {camera, true, 0x80000000000ull, false},  {light, true, 0x40000000000ull, false},
+               {light, true, 0x80000000000ull, true},   {light, false, 0xC0000000000ull, false}};
+  const unsigned long long kept = View().GetViewFlags();
+  for (const Case& c : cases) {
+    c.node->SetFlags(2, c.selected);
+    r->ForceChangeViewSettings((kept & ~0xC0000000000ull) | c.flags);
+    EXPECT_EQ(gizmo->RenderNode(c.node, p, v, &View(), wire), c.drawn);
+  }
+  r->ForceChangeViewSettings(kept);
 }
 
 }  // namespace
