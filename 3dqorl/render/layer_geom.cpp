@@ -7,7 +7,9 @@
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel.h"
+#include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/render/gl_matrix.h"
 #include "3dqorl/render/pass_uniforms.h"
@@ -230,6 +232,7 @@ bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, uns
   m_element.object = object;
   m_element.mode = mode & 0xF;
   m_element.twoSidedTexture = object->GetFaceList()->HasBackFaceMaterials();
+  if (!(mode & 1) && (mode & 0x100004)) m_element.pointNormals = object->GetPointNormalChannel();
   float factor = 0;
   if (!(mode & 0x100000) || object->GetGlobalVCChannel(factor) == kNoChannelID)
     m_element.viewFlags &= ~GLVIEW_VERTEX_COLORS;
@@ -300,6 +303,11 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
 
   C3DFaceList& faces = *object->GetFaceList();
   const C3DPointList& points = *object->GetPointList();
+  if (m_element.pointNormals != nullptr) {
+    CGeomInfo info;
+    info.Init(node, object);
+    m_element.pointNormals->PrepareSmoothing(&info, nullptr);
+  }
   unsigned int count = 0;
   bool changed = false;
   int* sorted = faces.Sort(m_element.twoSidedTexture ? 1537 : 513, count, changed);
@@ -352,6 +360,13 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
       ZorvVertexP_TN_UV_VC* record = run->m_vertexData->Record(front ? filled + k : filled + 2 - k);
       const C3DTPoint<float>& p = *points[index[k]];
       record->position[0] = p.x, record->position[1] = p.y, record->position[2] = p.z;
+      if (m_element.pointNormals != nullptr) {
+        if (const C3DTVector<float>* n = m_element.pointNormals->GetSmoothNormalByCorner(face, k)) {
+          const float sign = front ? 1.0f : -1.0f;
+          record->normal[0] = sign * n->x, record->normal[1] = sign * n->y, record->normal[2] = sign * n->z;
+          run->m_vertexData->m_hasNormals = true;
+        }
+      }
       if (fill) fill = FillVertexData(entry, index[k], record);
     }
     filled += 3;

@@ -18,6 +18,7 @@
 
 class C3DGeomObject;
 class C3DMaterial;
+class CPointNormalChannel;
 struct HGLRC__;
 
 // The interleaved vertex record: position, normal, tangent (not
@@ -162,6 +163,7 @@ class C3DLayerGeom : public C3DLayerBase {
     unsigned int materialId = 0xFFFFFFFFu;
     bool front = true;
     bool twoSidedTexture = false;
+    CPointNormalChannel* pointNormals = nullptr;
   };
 
   CXArray<CMaterialGLCacheID*> m_cache;

@@ -193,6 +193,15 @@ TEST_F(GeometryLayer, TheDefaultLayersDrawTheScene) {
   auto* scene = new C3DScene;
   scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0)), true);
   Flush(scene);
+  // The full flush made the smooth normals the records carry.
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  EXPECT_TRUE(data->m_hasNormals);
+  const ZorvVertexP_TN_UV_VC* first = data->Record(0);
+  EXPECT_NEAR(std::sqrt(first->normal[0] * first->normal[0] + first->normal[1] * first->normal[1] +
+                        first->normal[2] * first->normal[2]),
+              1.0, 1e-3);
   View().SetBackgroundColor(0, 0, 255);
   Bitmap* picture = View().CreateBitmapFromScene();
   ASSERT_NE(picture, nullptr);
