@@ -12,6 +12,7 @@
 #include "3dqorl/render/layer_base.h"
 #include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_grid.h"
+#include "3dqorl/render/layer_normal.h"
 #include "3dqorl/render/layer_mirror.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/render_target.h"
@@ -86,6 +87,7 @@ void C3DRendererOpenGL3::InitGLContext() {
     m_defaultLayers[GL3_LAYER_GEOM_TRANSPARENT] = new C3DLayerGeom(this, true);
     m_defaultLayers[GL3_LAYER_GRID] = new C3DLayerGrid(this);
     m_defaultLayers[GL3_LAYER_GIZMO] = new C3DLayerGizmo(this);
+    m_defaultLayers[GL3_LAYER_NORMAL] = new C3DLayerNormal(this);
   }
   for (int k = 0; k < GL3_LAYER_COUNT; ++k) m_layers[k] = m_defaultLayers[k];
 }

@@ -290,3 +290,27 @@ TEST_F(GeometryLayer, GizmosOnlyForSelectedCamerasAndLightsWithTheirFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GeometryLayer, NormalsAreNeverDrawnOffScreenNorForUnselectedNodes) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  C3DLayerBase* normals = r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_NORMAL);
+  ASSERT_NE(normals, nullptr);
+  EXPECT_TRUE(normals->CanDisplay(OBJECT_KIND_POLYGON));
+  EXPECT_FALSE(normals->CanDisplay(OBJECT_KIND_CAMERA));
+  auto* scene = new C3DScene;
+  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  CGLActivate active(&View());
+  r->ForceChangeViewSettings(View().GetViewFlags() | GLVIEW_SELECTION_NORMALS);
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (bool selected : {false, true}) {
+    node->SetFlags(2, selected);
+    EXPECT_FALSE(normals->RenderNode(node, m, m, &View(), nullptr));
+  }
+}
+
+}  // namespace

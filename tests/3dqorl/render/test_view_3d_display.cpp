@@ -90,6 +90,17 @@ TEST(View3DDisplay, TheOpenGL3RendererDrawsTheSceneInAWindow) {
     return corner != CLR_INVALID && GetBValue(corner) > 200 && GetRValue(corner) < 50 && centre != CLR_INVALID &&
            GetRValue(centre) > 100;
   }));
+  // On screen the grid and the normals of the selected cube draw too.
+  scene->GetChildNode(scene->GetRoot())->SetFlags(2, true);
+  GlViewSettings s = view->GetViewSettings();
+  s.viewFlags |= GLVIEW_ORBIT_GIZMO | GLVIEW_SELECTION_NORMALS;
+  s.changeMask = 0xFFFFFFFF;
+  view->SetViewSettings(s);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, 40, 30);
+    return centre != CLR_INVALID && GetRValue(centre) > 100;
+  }));
   view->DestroyWindow();
   DestroyWindow(top);
   DeleteMe(scene);
