@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/point_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -247,12 +248,33 @@ bool C3DLayerGeom::FlushBeginFace(int face, bool front) {
   if (faces.GetFaceFlags(unsigned(face)) & 1) return false;
   m_element.face = face;
   const unsigned int id = front ? faces.GetFaceMaterial(unsigned(face)) : faces.GetBackFaceMaterial(unsigned(face), true);
-  if (front != m_element.front || id != m_element.materialId) {
+  const bool changed = front != m_element.front || id != m_element.materialId;
+  if (changed) {
     m_element.front = front;
     m_element.materialId = id;
     C3DMaterial* material = m_element.scene != nullptr ? m_element.scene->GetMaterialByID(id) : nullptr;
     if (material == nullptr && m_element.scene != nullptr) material = m_element.scene->GetMaterialByID(0);
     m_element.material = material;
+  }
+  if (m_element.viewFlags & GLVIEW_TEXTURE) {
+    if (changed) {
+      m_element.uvFaces = nullptr, m_element.uvPoints = nullptr;
+      if (m_element.material != nullptr) {
+        CGeomInfo info;
+        info.Init(m_element.node, m_element.object);
+        const unsigned int channelId = m_element.material->GetUVWChannelID(&info, CMaterialMap::MAP_DIFFUSE, front);
+        auto* channel = static_cast<CUVWChannel*>(m_element.object->GetChannelByID(channelId, CHANNEL_UVW));
+        if (channel != nullptr) m_element.uvFaces = channel->GetUVWFaceList(), m_element.uvPoints = channel->GetUVWPointList();
+      }
+    }
+    int count = 0;
+    m_element.uvCorners = nullptr;
+    if (m_element.uvFaces != nullptr && m_element.uvPoints != nullptr && !m_element.uvFaces->IsFaceSkipped(unsigned(face))) {
+      const int* corners = m_element.uvFaces->GetIndexes(unsigned(face), count);
+      if (count == faces.GetFaceSize(unsigned(face))) m_element.uvCorners = corners;
+    }
+  } else {
+    m_element.uvCorners = nullptr;
   }
   const unsigned int flags = faces.GetFaceFlags(unsigned(face));
   if (flags & 0x74) {
@@ -356,8 +378,34 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
     if (corners != 3 || run->m_vertexData == nullptr) continue;
     if (filled + 3 > run->m_vertexData->GetVertices().GetSize())
       run->m_vertexData->GetVertices().SetSize(filled + 3, true);
+    // Texture coordinates of the three corners, when the face has them.
+    float uv[3][2] = {};
+    const int* uvCorners = m_element.uvCorners;
+    for (int k = 0; uvCorners != nullptr && k < 3; ++k) {
+      const auto* t = static_cast<const CUVWPoint*>((*m_element.uvPoints)[uvCorners[k]]);
+      if (t == nullptr) {
+        uvCorners = nullptr;
+        break;
+      }
+      uv[k][0] = t->u, uv[k][1] = t->v;
+    }
     for (int k = 0; k < 3; ++k) {
       ZorvVertexP_TN_UV_VC* record = run->m_vertexData->Record(front ? filled + k : filled + 2 - k);
+      if (uvCorners != nullptr) {
+        record->uv[0] = uv[k][0], record->uv[1] = uv[k][1];
+        run->m_vertexData->m_hasUV = true;
+        // The tangent from the edges to the previous and the next corner.
+        const int k1 = (k + 2) % 3, k2 = (k + 1) % 3;
+        const C3DTPoint<float>& p0 = *points[index[k]];
+        const C3DTPoint<float>& p1 = *points[index[k1]];
+        const C3DTPoint<float>& p2 = *points[index[k2]];
+        const float du1 = uv[k1][0] - uv[k][0], dv1 = uv[k1][1] - uv[k][1];
+        const float du2 = uv[k2][0] - uv[k][0], dv2 = uv[k2][1] - uv[k][1];
+        const float det = du1 * dv2 - du2 * dv1;
+        if (det != 0)
+          for (int a = 0; a < 3; ++a)
+            record->tangent[a] = ((p1[a] - p0[a]) * dv2 - (p2[a] - p0[a]) * dv1) / det;
+      }
       const C3DTPoint<float>& p = *points[index[k]];
       record->position[0] = p.x, record->position[1] = p.y, record->position[2] = p.z;
       if (m_element.pointNormals != nullptr) {

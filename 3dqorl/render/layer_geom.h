@@ -18,6 +18,8 @@
 
 class C3DGeomObject;
 class C3DMaterial;
+class CFaceList;
+class CPointList;
 class CPointNormalChannel;
 struct HGLRC__;
 
@@ -164,6 +166,11 @@ class C3DLayerGeom : public C3DLayerBase {
     bool front = true;
     bool twoSidedTexture = false;
     CPointNormalChannel* pointNormals = nullptr;
+    // The texture faces and points of the current material and side, and
+    // the current face's texture corners (null when none).
+    CFaceList* uvFaces = nullptr;
+    CPointList* uvPoints = nullptr;
+    const int* uvCorners = nullptr;
   };
 
   CXArray<CMaterialGLCacheID*> m_cache;

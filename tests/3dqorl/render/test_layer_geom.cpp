@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_grid.h"
+#include "3dqorl/scene/material.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "gl3_test_support.h"
 #include "qorltools/runtime/fourcc.h"
@@ -311,6 +313,65 @@ TEST_F(GeometryLayer, NormalsAreNeverDrawnOffScreenNorForUnselectedNodes) {
     node->SetFlags(2, selected);
     EXPECT_FALSE(normals->RenderNode(node, m, m, &View(), nullptr));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A cube with texture coordinates whose material maps a red and green
+// checker image through them.
+C3DScene* TexturedCube(const fs::path& image) {
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << "P6\n2 2\n255\n";
+    const unsigned char pixels[] = {255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 0, 0};
+    out.write(reinterpret_cast<const char*>(pixels), sizeof pixels);
+  }
+  auto* scene = new C3DScene;
+  unsigned int id = kNoMaterialID;
+  C3DMaterial* material = scene->GetMaterials().CreateNewMaterial(id);
+  material->SetDiffuseColor(0, CRGBColor(255, 255, 255));
+  material->SetFlags(2, true);  // the texture replaces the diffuse colour
+  material->AddMaterialMap(CXTString<wchar_t>(image.c_str()), 7, CMaterialMap::MAP_DIFFUSE,
+                           CMaterialMap::PROJECTION_UVW_CHANNEL);
+  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, true, id, 7)), true);
+  return scene;
+}
+
+TEST_F(GeometryLayer, TexturedFacesCarryTheirCoordinatesOnlyWithTexturesOn) {
+  C3DRendererOpenGL3* r = MakeView(24, 24);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  Flush(TexturedCube(dir_ / "checker.ppm"));
+  ASSERT_GE(layer->GetCacheSize(), 1);
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  ASSERT_TRUE(View().GetViewFlags() & GLVIEW_TEXTURE);
+  EXPECT_TRUE(data->m_hasUV);
+  for (int i = 0; i < data->GetVertices().GetSize(); ++i) {
+    const ZorvVertexP_TN_UV_VC* record = data->Record(i);
+    EXPECT_TRUE(record->uv[0] >= 0 && record->uv[0] <= 1 && record->uv[1] >= 0 && record->uv[1] <= 1) << i;
+  }
+  EXPECT_NE(r->GetTextureIDFromMaterialID(layer->GetCacheEntry(0)->GetMaterialCacheID()),
+            C3DRendererOpenGL3::kNoTexture);
+  // The picture shows the image's colours (red and green, blended by the
+  // linear filter), not the white of the material.
+  View().SetBackgroundColor(0, 0, 255);
+  Bitmap* picture = View().CreateBitmapFromScene();
+  ASSERT_NE(picture, nullptr);
+  const rgbaPixel& centre = static_cast<const rgbaPixel*>(picture->GetLine(12))[12];
+  EXPECT_LT(centre.b + 60, std::min(centre.r, centre.g))
+      << int(centre.r) << "," << int(centre.g) << "," << int(centre.b);
+  DeleteMe(picture);
+
+  // Textures off: no coordinates in the records.
+  GlViewSettings s = View().GetViewSettings();
+  s.viewFlags &= ~GLVIEW_TEXTURE;
+  s.changeMask = 0xFFFFFFFF;
+  View().SetViewSettings(s);
+  View().UpdateView(GLUPDATE_FLUSH_ALL);
+  ASSERT_GE(layer->GetCacheSize(), 1);
+  EXPECT_FALSE(layer->GetCacheEntry(0)->m_vertexData->m_hasUV);
 }
 
 }  // namespace
