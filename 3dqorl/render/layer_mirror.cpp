@@ -18,7 +18,7 @@ constexpr int kRecordFloats = 15;
 
 C3DLayerMirror::~C3DLayerMirror() {
   if (GetRenderer() != nullptr && m_texture.id != 0xFFFFFFFFu) GetRenderer()->UnLoadExternalGLTexture(m_texture);
-  if (m_buffer != 0xFFFFFFFFu) glDeleteBuffers(1, &m_buffer);
+  delete m_floor;
 }
 
 void C3DLayerMirror::FloorRecords(float f, float out[6 * kRecordFloats]) {
@@ -52,7 +52,7 @@ bool C3DLayerMirror::Render(float* projection, float* view, C3DView* glView, C3D
   C3DRendererOpenGL3* renderer = GetRenderer();
   if (renderer == nullptr || glView == nullptr) return true;
   renderer->SetCullMode(true, 0, true);
-  if (SetupPass(renderer, projection, view, glView, shader)) {
+  if (SetupPass(projection, view, glView, shader)) {
     const GlViewSettings& settings = glView->GetViewSettings();
     const CRGBColor& bg = settings.background;
     Set3f(shader, C3DShader::AmbientColor, bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f);
@@ -70,11 +70,13 @@ bool C3DLayerMirror::Render(float* projection, float* view, C3DView* glView, C3D
     glDisable(GL_ALPHA_TEST);
 
     // The floor follows the far plane: rewritten and uploaded every time.
+    if (m_floor == nullptr) m_floor = CreateVertexData(6);
     float records[6 * kRecordFloats];
     FloorRecords(renderer->GetSafeZFar(), records);
-    if (m_buffer == 0xFFFFFFFFu) glGenBuffers(1, &m_buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof records, records, GL_STATIC_DRAW);
+    for (int k = 0; k < 6; ++k) std::memcpy(m_floor->Record(k), records + k * kRecordFloats, sizeof(float) * kRecordFloats);
+    m_floor->m_hasNormals = true;
+    m_floor->m_hasVertexColors = m_floor->m_hasUV = false;
+    m_floor->Upload();
 
     Set1i(shader, C3DShader::HasNormal, 1);
     Set1i(shader, C3DShader::HasUV, 0);
@@ -110,15 +112,7 @@ bool C3DLayerMirror::Render(float* projection, float* view, C3DView* glView, C3D
     Set1ui(shader, C3DShader::NodeUID32, 0);
     Set3f(shader, C3DShader::HighlightColor, 0.5f, 0.8f, 1.0f);
     Set1i(shader, C3DShader::UseHighlightColor, 0);
-    const int offsets[5] = {0, 12, 24, 36, 44}, sizes[5] = {3, 3, 3, 2, 4};
-    for (int a = 0; a < 5; ++a) {
-      glEnableVertexAttribArray(GLuint(a));
-      glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, kRecordFloats * 4,
-                            reinterpret_cast<const void*>(intptr_t(offsets[a])));
-    }
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    for (int a = 0; a < 5; ++a) glDisableVertexAttribArray(GLuint(a));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_floor->DrawChunks();
   }
   renderer->SetCullMode((glView->GetViewFlags() & GLVIEW_CULL_BACKFACES) != 0, 0, true);
   glDisable(GL_BLEND);

@@ -4,12 +4,12 @@
 // geometry (CanDisplay is false) and draws only the floor.
 #pragma once
 
-#include "3dqorl/render/layer_base.h"
+#include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/shader.h"
 
-class C3DLayerMirror : public C3DLayerBase {
+class C3DLayerMirror : public C3DLayerGeom {
  public:
-  explicit C3DLayerMirror(C3DRendererOpenGL3* renderer) : C3DLayerBase(renderer) {}
+  explicit C3DLayerMirror(C3DRendererOpenGL3* renderer) : C3DLayerGeom(renderer, false) {}
   ~C3DLayerMirror() override;
   bool Render(float* projection, float* view, C3DView* glView, C3DShader* shader) override;
   bool CanDisplay(_OBJECT_KINDOF) override { return false; }
@@ -19,6 +19,6 @@ class C3DLayerMirror : public C3DLayerBase {
   static void FloorRecords(float f, float out[6 * 15]);
 
  private:
-  unsigned int m_buffer = 0xFFFFFFFFu;
+  CVertexData* m_floor = nullptr;
   ExternalGLTextureRecord m_texture;
 };

@@ -11,6 +11,7 @@
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_grid.h"
+#include "3dqorl/render/layer_mirror.h"
 #include "3dqorl/scene/material.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "gl3_test_support.h"
@@ -372,6 +373,53 @@ TEST_F(GeometryLayer, TexturedFacesCarryTheirCoordinatesOnlyWithTexturesOn) {
   View().UpdateView(GLUPDATE_FLUSH_ALL);
   ASSERT_GE(layer->GetCacheSize(), 1);
   EXPECT_FALSE(layer->GetCacheEntry(0)->m_vertexData->m_hasUV);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeometryLayer, TheFloorFollowsTheFarPlaneAndTheUpAxis) {
+  C3DRendererOpenGL3* r = MakeView(16, 16);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  float records[6 * 15];
+  C3DLayerMirror::FloorRecords(10, records);
+  const float corners[6][4] = {{-10, -10, 0, 0}, {10, -10, 5, 0}, {10, 10, 5, 5},
+                               {-10, -10, 0, 0}, {10, 10, 5, 5},  {-10, 10, 0, 5}};
+  for (int k = 0; k < 6; ++k) {
+    const float* rec = records + k * 15;
+    EXPECT_EQ(rec[0], corners[k][0]);
+    EXPECT_EQ(rec[1], corners[k][1]);
+    EXPECT_EQ(rec[2], 0.0f);
+    EXPECT_EQ(rec[5], 1.0f);  // normal (0, 0, 1)
+    EXPECT_EQ(rec[9], corners[k][2]);
+    EXPECT_EQ(rec[10], corners[k][3]);
+  }
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 3), 2, 2, 2, false, 0, 0)), true);
+  Flush(scene);
+  // Z up: the floor stays in XY, lowered to the bottom of the box.
+  float m[16];
+  C3DLayerMirror::FloorMatrix(&View(), m);
+  EXPECT_NEAR(m[10], 1, 1e-6);
+  EXPECT_NEAR(m[14], 2, 1e-5);
+  // Y up: the floor turns into the XZ plane, its normal along Y.
+  GlViewSettings s = View().GetViewSettings();
+  s.camera.SetOrbitAxis(C3DCameraManager::UP_AXIS_Y);
+  s.changeMask = 0xFFFFFFFF;
+  View().SetViewSettings(s);
+  C3DLayerMirror::FloorMatrix(&View(), m);
+  EXPECT_NEAR(std::fabs(m[9]), 1, 1e-6);
+  EXPECT_NEAR(m[10], 0, 1e-6);
+  // Drawn with the shadow on, the floor leaves the frame without GL errors.
+  CGLActivate active(&View());
+  glGetError();
+  r->EnableShadow(true);
+  r->ForceChangeViewSettings(View().GetViewFlags() | GLVIEW_SHADOW);
+  Bitmap* picture = View().CreateBitmapFromScene();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  DeleteMe(picture);
 }
 
 }  // namespace
