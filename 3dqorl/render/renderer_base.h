@@ -4,9 +4,10 @@
 // cache, the light manager and the per-frame tables of transparent
 // materials and objects, and the default texture-mapping walk.
 //
-// The renderers themselves ('GL2 ' fixed pipeline, 'GL3 ' OpenGL 3) come
-// from the renderer factory (SetRendererFactory); until one is installed a
-// view gets a renderer that clears to the background colour.
+// The renderers themselves come from the renderer factory
+// (SetRendererFactory); without one a view asking for 'GL3 ' gets the
+// OpenGL 3 renderer, and any other class (or a context without OpenGL 3)
+// a renderer that clears to the background colour.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +31,7 @@ class NTBitmap;
 struct HGLRC__;
 enum BitmapType : uint32_t;
 
-// The renderer's lights; the renderers fill it.
-class C3DLightManager {
- public:
-  virtual ~C3DLightManager() = default;
-};
+class C3DLightManager;
 
 // Kinds of call lists a render element stands for.
 enum _CallListType : int { CALLLIST_NONE = 0 };

@@ -8,6 +8,7 @@
 
 #include "3dqorl/objects/base_object.h"
 #include "3dqorl/objects/camera.h"
+#include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -351,6 +352,7 @@ void C3DView::FlushScene(bool partial) {
   CHashMap<unsigned long long, unsigned long long, C3DSceneNode*> before;
   if (keepIds) before = m_nodeIds;
   C3DNodeIdTable deleted;
+  m_deletedNodes.Clear();
   m_lock.Lock();
   ++m_lockCount;
   m_nodeIds.Clear();
@@ -362,7 +364,10 @@ void C3DView::FlushScene(bool partial) {
     C3DSceneNode* node = nullptr;
     for (unsigned int pos = before.GetFirst(); pos != kHashEndPosition;) {
       before.GetNext(pos, id, node);
-      if (!m_nodeIds.IsFound(id)) deleted.Insert(id);
+      if (!m_nodeIds.IsFound(id)) {
+        deleted.Insert(id);
+        m_deletedNodes.Insert(id, node);
+      }
     }
   }
   // The renderer's flush runs outside the lock.
@@ -481,6 +486,15 @@ void C3DView::MaterialChanged(unsigned int materialId) {
   if (m_renderer != nullptr && m_renderer->MaterialChanged(materialId)) UpdateView(GLUPDATE_FLUSH_CHANGED);
 }
 
+bool C3DView::HasGL3Context() const {
+  CGLActivate active(this);
+  if (wglGetCurrentContext() == nullptr) return false;
+  if (glCreateProgram == nullptr && !GetGLPlatform()->InitExtensions()) return false;
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  return major >= 3 && glCreateProgram != nullptr && glGenFramebuffers != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Drawing
 
@@ -514,6 +528,12 @@ void C3DView::SizeChanged(int width, int height) {
 }
 
 void C3DView::InitGLContext() {
+  if (dynamic_cast<C3DRendererOpenGL3*>(m_renderer) != nullptr && !HasGL3Context()) {
+    // The OpenGL 3 renderer needs its programs: without them the view
+    // clears only.
+    delete m_renderer;
+    m_renderer = new C3DClearRenderer(this, kRendererGL3);
+  }
   m_renderer->InitGLContext();
   CGLActivate active(this);
   OnViewerEvent(GLVIEWER_CONTEXT_READY);

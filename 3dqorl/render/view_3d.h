@@ -109,6 +109,11 @@ class C3DView : public CView {
   // (of the selection with 0x80000) fills the view.
   void AdjustViewClipping(unsigned int flags);
   C3DSceneNode* GetNodeByID(unsigned long long id) const;
+  // The nodes the last partial flush found gone, by id (their pointers are
+  // for comparison only).
+  const CHashMap<unsigned long long, unsigned long long, C3DSceneNode*>& GetDeletedNodeMap() const {
+    return m_deletedNodes;
+  }
 
   // --- selection -----------------------------------------------------------
   enum GLSelectMode : unsigned int { SELECT_REPLACE = 1, SELECT_TOGGLE = 2, SELECT_REMOVE = 4 };
@@ -131,6 +136,8 @@ class C3DView : public CView {
   void SwitchTo2DMode(bool enter, unsigned int mode, unsigned int extra);
   void SizeChanged(int width, int height);
   void InitGLContext();
+  // The view's context offers OpenGL 3 with its entry points loaded.
+  bool HasGL3Context() const;
   virtual void OnViewerEvent(_GLViewerEvent) {}
   virtual bool IsTextureEnabled() const { return true; }
 
@@ -229,6 +236,7 @@ class C3DView : public CView {
   C3DRendererBase* m_renderer = nullptr;
   C3DInstanceMap m_instances;
   CHashMap<unsigned long long, unsigned long long, C3DSceneNode*> m_nodeIds{23};
+  CHashMap<unsigned long long, unsigned long long, C3DSceneNode*> m_deletedNodes{23};
 
   DECLARE_MESSAGE_MAP()
 };

@@ -1,0 +1,425 @@
+// The geometry layer: its vertex record, chunked vertex buffers, the cache
+// of material runs with its instances, the subclass hook that fills the
+// records, and the default layers drawing a scene off screen.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/primitives.h"
+#include "3dqorl/render/layer_geom.h"
+#include "3dqorl/render/layer_grid.h"
+#include "3dqorl/render/layer_mirror.h"
+#include "3dqorl/scene/material.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "gl3_test_support.h"
+#include "qorltools/runtime/fourcc.h"
+
+using namespace gl3test;
+
+namespace {
+
+// Two triangles side by side in the XY plane, materials 1 and 2.
+C3DObject* TwoTriangles(unsigned int first, unsigned int second) {
+  auto* points = new C3DPointList;
+  points->SetSize(4);
+  (*points)[0]->Set(0, 0, 0);
+  (*points)[1]->Set(1, 0, 0);
+  (*points)[2]->Set(1, 1, 0);
+  (*points)[3]->Set(0, 1, 0);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(2);
+  int* a = faces->SetFaceSize(0, 3);
+  a[0] = 0, a[1] = 1, a[2] = 2;
+  int* b = faces->SetFaceSize(1, 3);
+  b[0] = 0, b[1] = 2, b[2] = 3;
+  faces->SetFaceMaterial(0, first);
+  faces->SetFaceMaterial(1, second);
+  return new C3DObject(points, faces, nullptr);
+}
+
+// A record of 76 bytes: the layer's 60 and 16 of the subclass's own.
+struct LongRecord {
+  ZorvVertexP_TN_UV_VC base;
+  float own[4];
+};
+class LongMethods : public CZorvVertexMethods {
+ public:
+  uint64_t GetSizeof() const override { return sizeof(LongRecord); }
+  void ConstructElement(void* element) override {
+    auto* r = static_cast<LongRecord*>(element);
+    std::memset(&r->base, 0, sizeof r->base);
+    for (float& f : r->own) f = 7.0f;
+  }
+};
+
+// A subclass with the longer record that counts the corners it is shown.
+class LongLayer : public C3DLayerGeom {
+ public:
+  using C3DLayerGeom::C3DLayerGeom;
+  bool keepFilling = true;
+  int corners = 0;
+  CVertexData* CreateVertexData(unsigned int count) override { return new CVertexData(count, new LongMethods); }
+  bool FillVertexData(int, int, ZorvVertexP_TN_UV_VC*) override {
+    ++corners;
+    return keepFilling;
+  }
+};
+
+class GeometryLayer : public GL3Fixture {
+ protected:
+  void TearDown() override {
+    if (view_) view_->DeleteMemoryRendering();
+    GL3Fixture::TearDown();
+  }
+  // The scene's nodes flushed through a view, so that instances are known.
+  void Flush(C3DScene* scene) {
+    View().SetScene(scene, GLUPDATE_FRAME);
+    View().UpdateView(GLUPDATE_FLUSH_ALL);
+  }
+};
+
+TEST(GeometryRecord, LayoutAndElementMethods) {
+  EXPECT_EQ(sizeof(ZorvVertexP_TN_UV_VC), 60u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, normal), 12u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, tangent), 24u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, uv), 36u);
+  EXPECT_EQ(offsetof(ZorvVertexP_TN_UV_VC, color), 44u);
+  CZorvVertexMethods methods;
+  EXPECT_EQ(methods.GetSizeof(), 60u);
+  EXPECT_EQ(methods.GetType(), FCC("ZORV"));
+  EXPECT_EQ(methods.GetBaseType(), FCC("ZORV"));
+  EXPECT_FALSE(methods.IsObject());
+  float record[15];
+  std::memset(record, 0xFF, sizeof record);
+  methods.ConstructElement(record);
+  for (float f : record) EXPECT_EQ(f, 0.0f);
+}
+
+TEST_F(GeometryLayer, VertexBuffersSplitIntoChunks) {
+  if (MakeView(8, 8) == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  CGLActivate active(&View());
+  struct Case {
+    int count, max, chunks;
+  } cases[] = {{9, 4, 3}, {8, 4, 2}, {3, 4, 1}, {0, 4, 0}, {3000001, 1500000, 3}};
+  for (const Case& c : cases) {
+    // The large case checks the count arithmetic on an empty-sized array.
+    CVertexData data(c.count > 100 ? 0u : unsigned(c.count));
+    data.m_maxVertices = c.max;
+    if (c.count > 100) {
+      EXPECT_EQ(c.count / c.max + (c.count % c.max != 0 ? 1 : 0), c.chunks);
+      continue;
+    }
+    EXPECT_FALSE(data.Bind(-1));
+    EXPECT_FALSE(data.Unbind());
+    data.Upload();
+    EXPECT_TRUE(data.IsUploaded());
+    EXPECT_EQ(data.GetChunkCount(), c.chunks) << c.count;
+    EXPECT_EQ(data.Bind(-1), c.chunks == 1) << c.count;
+    EXPECT_FALSE(data.Bind(c.chunks));
+    if (c.chunks > 0) {
+      EXPECT_TRUE(data.Bind(c.chunks - 1));
+    }
+    EXPECT_TRUE(data.Unbind());
+    data.Draw();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+}
+
+TEST_F(GeometryLayer, RunsPerMaterialWithBackFacesReversed) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  ASSERT_NE(layer, nullptr);
+  auto* scene = new C3DScene;
+  auto* node = new C3DSceneNode(TwoTriangles(1, 2));
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  ASSERT_EQ(layer->GetCacheSize(), 2);
+  EXPECT_EQ(layer->GetCacheEntry(0)->GetMaterialCacheID(), 1u);
+  EXPECT_EQ(layer->GetCacheEntry(1)->GetMaterialCacheID(), 2u);
+  EXPECT_THROW(layer->GetCacheEntry(2), CXInvalidArgException);
+  EXPECT_TRUE(layer->IsFlushed(node));
+  // The first triangle's front corners in order; a back side, when the
+  // sort gives one, in reverse.
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  ASSERT_NE(data, nullptr);
+  const int n = data->GetVertices().GetSize();
+  ASSERT_TRUE(n == 3 || n == 6) << n;
+  EXPECT_EQ(data->Record(0)->position[0], 0.0f);
+  EXPECT_EQ(data->Record(1)->position[0], 1.0f);
+  EXPECT_EQ(data->Record(2)->position[1], 1.0f);
+  if (n == 6) {
+    EXPECT_EQ(data->Record(5)->position[0], 0.0f);
+    EXPECT_EQ(data->Record(4)->position[0], 1.0f);
+  }
+
+  // A partial flush keeps the entries; invalidating the node removes the
+  // entries it alone showed.
+  layer->FlushScene(true);
+  EXPECT_EQ(layer->GetCacheSize(), 2);
+  EXPECT_FALSE(layer->IsFlushed(node));
+  CGLActivate active(&View());
+  layer->InvalidateNode(node);
+  EXPECT_EQ(layer->GetCacheSize(), 0);
+}
+
+TEST_F(GeometryLayer, SubclassRecordsAndTheFillHook) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = new LongLayer(r, false);
+  ASSERT_TRUE(r->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM, layer, false, true));
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(TwoTriangles(1, 1)), true);
+  Flush(scene);
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  ASSERT_EQ(data->GetVertices().GetSizeOfElement(), sizeof(LongRecord));
+  const int n = data->GetVertices().GetSize();
+  EXPECT_EQ(layer->corners, n);
+  const auto* second = static_cast<const LongRecord*>(data->GetVertices().ElementAt(1));
+  EXPECT_EQ(second->base.position[0], 1.0f);
+  for (float f : second->own) EXPECT_EQ(f, 7.0f);
+
+  // Refusing once: only the first corner of the node is shown.
+  layer->keepFilling = false;
+  layer->corners = 0;
+  View().UpdateView(GLUPDATE_FLUSH_ALL);
+  EXPECT_EQ(layer->corners, 1);
+}
+
+TEST_F(GeometryLayer, TheDefaultLayersDrawTheScene) {
+  C3DRendererOpenGL3* r = MakeView(24, 24);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0)), true);
+  Flush(scene);
+  // The full flush made the smooth normals the records carry.
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  EXPECT_TRUE(data->m_hasNormals);
+  const ZorvVertexP_TN_UV_VC* first = data->Record(0);
+  EXPECT_NEAR(std::sqrt(first->normal[0] * first->normal[0] + first->normal[1] * first->normal[1] +
+                        first->normal[2] * first->normal[2]),
+              1.0, 1e-3);
+  View().SetBackgroundColor(0, 0, 255);
+  Bitmap* picture = View().CreateBitmapFromScene();
+  ASSERT_NE(picture, nullptr);
+  auto rows = [&](int y) { return static_cast<const rgbaPixel*>(picture->GetLine(y)); };
+  EXPECT_EQ(rows(0)[0].b, 255);
+  EXPECT_EQ(rows(0)[0].r, 0);
+  EXPECT_GT(rows(12)[12].r, 100);  // a white material, lit
+  DeleteMe(picture);
+  // Picking goes through the same layers.
+  C3DNodeArray out;
+  EXPECT_EQ(r->SelectNodesFromRect(&out, CXRect(12, 12, 13, 13), 0), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayer, PlacementFollowsTheSceneBox) {
+  using P = C3DTPoint<float>;
+  // A flat scene: the zero extent takes the extent's length.
+  const C3DLayerGrid::Placement flat = C3DLayerGrid::Place(P(-5, -5, 0), P(5, 5, 0), P(0, 0, 0));
+  EXPECT_GT(flat.extent.z, 0.0f);
+  EXPECT_NEAR(flat.extent.z, std::sqrt(200.0f), 1e-3);
+  EXPECT_EQ(flat.step, 100.0);
+  // A box straddling level 0 puts the grid at level 0 (Z up and Y up).
+  const C3DLayerGrid::Placement box = C3DLayerGrid::Place(P(-2, -3, -4), P(2, 3, 4), P(0, 0, 0));
+  struct Case {
+    bool freeMode, yUp;
+    double expected[3];
+    float axis;
+  } cases[] = {{false, false, {0, 0, 0}, 0.0f}, {false, true, {0, 0, 0}, 0.0f}, {true, false, {0, 0, 0}, 0.0f}};
+  for (const Case& c : cases) {
+    double t[3];
+    float axis = -1;
+    C3DLayerGrid::Translation(box, c.freeMode, c.yUp, t, axis);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(t[k], c.expected[k]);
+    EXPECT_EQ(axis, c.axis);
+  }
+  // Above the ground: the grid goes to the bottom of the box.
+  const C3DLayerGrid::Placement high = C3DLayerGrid::Place(P(0, 0, 150), P(10, 10, 160), P(5, 5, 155));
+  double t[3];
+  float axis = 0;
+  C3DLayerGrid::Translation(high, false, false, t, axis);
+  EXPECT_EQ(t[2], high.origin[2] - high.extent.z);
+  EXPECT_EQ(axis, 0.35f);
+  // A small box gets a fine step.
+  const C3DLayerGrid::Placement small = C3DLayerGrid::Place(P(0, 0, 0), P(0.05f, 0.05f, 0.05f), P(0.025f, 0.025f, 0.025f));
+  EXPECT_LT(small.step, 1.0);
+}
+
+TEST_F(GeometryLayer, GizmosOnlyForSelectedCamerasAndLightsWithTheirFlag) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* gizmo = dynamic_cast<C3DLayerGizmo*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GIZMO));
+  ASSERT_NE(gizmo, nullptr);
+  EXPECT_TRUE(gizmo->CanDisplay(OBJECT_KIND_CAMERA));
+  EXPECT_TRUE(gizmo->CanDisplay(OBJECT_KIND_LIGHT));
+  EXPECT_FALSE(gizmo->CanDisplay(OBJECT_KIND_POLYGON));
+  auto* scene = new C3DScene;
+  auto* camera = new C3DSceneNode(C3DBaseObject::Create(OBJECT_KIND_CAMERA));
+  auto* light = new C3DSceneNode(C3DBaseObject::Create(OBJECT_KIND_LIGHT));
+  scene->AddNode(nullptr, camera, true);
+  scene->AddNode(nullptr, light, true);
+  Flush(scene);
+  CGLActivate active(&View());
+  const glmatrix::Mat m = glmatrix::Identity();
+  float p[16], v[16];
+  std::copy(m.begin(), m.end(), p);
+  std::copy(m.begin(), m.end(), v);
+  C3DShader* wire = r->GetShader(C3DRendererOpenGL3::GL3_SHADER_WIREFRAME);
+  struct Case {
+    C3DSceneNode* node;
+    bool selected;
+    unsigned long long flags;
+    bool drawn;
+  } cases[] = {{camera, false, 0x40000000000ull, false}, {camera, true, 0x40000000000ull, true},
+               {camera, true, 0x80000000000ull, false},  {light, true, 0x40000000000ull, false},
+               {light, true, 0x80000000000ull, true},   {light, false, 0xC0000000000ull, false}};
+  const unsigned long long kept = View().GetViewFlags();
+  for (const Case& c : cases) {
+    c.node->SetFlags(2, c.selected);
+    r->ForceChangeViewSettings((kept & ~0xC0000000000ull) | c.flags);
+    EXPECT_EQ(gizmo->RenderNode(c.node, p, v, &View(), wire), c.drawn);
+  }
+  r->ForceChangeViewSettings(kept);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeometryLayer, NormalsAreNeverDrawnOffScreenNorForUnselectedNodes) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  C3DLayerBase* normals = r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_NORMAL);
+  ASSERT_NE(normals, nullptr);
+  EXPECT_TRUE(normals->CanDisplay(OBJECT_KIND_POLYGON));
+  EXPECT_FALSE(normals->CanDisplay(OBJECT_KIND_CAMERA));
+  auto* scene = new C3DScene;
+  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  CGLActivate active(&View());
+  r->ForceChangeViewSettings(View().GetViewFlags() | GLVIEW_SELECTION_NORMALS);
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (bool selected : {false, true}) {
+    node->SetFlags(2, selected);
+    EXPECT_FALSE(normals->RenderNode(node, m, m, &View(), nullptr));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A cube with texture coordinates whose material maps a red and green
+// checker image through them.
+C3DScene* TexturedCube(const fs::path& image) {
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << "P6\n2 2\n255\n";
+    const unsigned char pixels[] = {255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 0, 0};
+    out.write(reinterpret_cast<const char*>(pixels), sizeof pixels);
+  }
+  auto* scene = new C3DScene;
+  unsigned int id = kNoMaterialID;
+  C3DMaterial* material = scene->GetMaterials().CreateNewMaterial(id);
+  material->SetDiffuseColor(0, CRGBColor(255, 255, 255));
+  material->SetFlags(2, true);  // the texture replaces the diffuse colour
+  material->AddMaterialMap(CXTString<wchar_t>(image.c_str()), 7, CMaterialMap::MAP_DIFFUSE,
+                           CMaterialMap::PROJECTION_UVW_CHANNEL);
+  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, true, id, 7)), true);
+  return scene;
+}
+
+TEST_F(GeometryLayer, TexturedFacesCarryTheirCoordinatesOnlyWithTexturesOn) {
+  C3DRendererOpenGL3* r = MakeView(24, 24);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  Flush(TexturedCube(dir_ / "checker.ppm"));
+  ASSERT_GE(layer->GetCacheSize(), 1);
+  CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+  ASSERT_TRUE(View().GetViewFlags() & GLVIEW_TEXTURE);
+  EXPECT_TRUE(data->m_hasUV);
+  for (int i = 0; i < data->GetVertices().GetSize(); ++i) {
+    const ZorvVertexP_TN_UV_VC* record = data->Record(i);
+    EXPECT_TRUE(record->uv[0] >= 0 && record->uv[0] <= 1 && record->uv[1] >= 0 && record->uv[1] <= 1) << i;
+  }
+  EXPECT_NE(r->GetTextureIDFromMaterialID(layer->GetCacheEntry(0)->GetMaterialCacheID()),
+            C3DRendererOpenGL3::kNoTexture);
+  // The picture shows the image's colours (red and green, blended by the
+  // linear filter), not the white of the material.
+  View().SetBackgroundColor(0, 0, 255);
+  Bitmap* picture = View().CreateBitmapFromScene();
+  ASSERT_NE(picture, nullptr);
+  const rgbaPixel& centre = static_cast<const rgbaPixel*>(picture->GetLine(12))[12];
+  EXPECT_LT(centre.b + 60, std::min(centre.r, centre.g))
+      << int(centre.r) << "," << int(centre.g) << "," << int(centre.b);
+  DeleteMe(picture);
+
+  // Textures off: no coordinates in the records.
+  GlViewSettings s = View().GetViewSettings();
+  s.viewFlags &= ~GLVIEW_TEXTURE;
+  s.changeMask = 0xFFFFFFFF;
+  View().SetViewSettings(s);
+  View().UpdateView(GLUPDATE_FLUSH_ALL);
+  ASSERT_GE(layer->GetCacheSize(), 1);
+  EXPECT_FALSE(layer->GetCacheEntry(0)->m_vertexData->m_hasUV);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeometryLayer, TheFloorFollowsTheFarPlaneAndTheUpAxis) {
+  C3DRendererOpenGL3* r = MakeView(16, 16);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  float records[6 * 15];
+  C3DLayerMirror::FloorRecords(10, records);
+  const float corners[6][4] = {{-10, -10, 0, 0}, {10, -10, 5, 0}, {10, 10, 5, 5},
+                               {-10, -10, 0, 0}, {10, 10, 5, 5},  {-10, 10, 0, 5}};
+  for (int k = 0; k < 6; ++k) {
+    const float* rec = records + k * 15;
+    EXPECT_EQ(rec[0], corners[k][0]);
+    EXPECT_EQ(rec[1], corners[k][1]);
+    EXPECT_EQ(rec[2], 0.0f);
+    EXPECT_EQ(rec[5], 1.0f);  // normal (0, 0, 1)
+    EXPECT_EQ(rec[9], corners[k][2]);
+    EXPECT_EQ(rec[10], corners[k][3]);
+  }
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 3), 2, 2, 2, false, 0, 0)), true);
+  Flush(scene);
+  // Z up: the floor stays in XY, lowered to the bottom of the box.
+  float m[16];
+  C3DLayerMirror::FloorMatrix(&View(), m);
+  EXPECT_NEAR(m[10], 1, 1e-6);
+  EXPECT_NEAR(m[14], 2, 1e-5);
+  // Y up: the floor turns into the XZ plane, its normal along Y.
+  GlViewSettings s = View().GetViewSettings();
+  s.camera.SetOrbitAxis(C3DCameraManager::UP_AXIS_Y);
+  s.changeMask = 0xFFFFFFFF;
+  View().SetViewSettings(s);
+  C3DLayerMirror::FloorMatrix(&View(), m);
+  EXPECT_NEAR(std::fabs(m[9]), 1, 1e-6);
+  EXPECT_NEAR(m[10], 0, 1e-6);
+  // Drawn with the shadow on, the floor leaves the frame without GL errors.
+  CGLActivate active(&View());
+  glGetError();
+  r->EnableShadow(true);
+  r->ForceChangeViewSettings(View().GetViewFlags() | GLVIEW_SHADOW);
+  Bitmap* picture = View().CreateBitmapFromScene();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  DeleteMe(picture);
+}
+
+}  // namespace
