@@ -1,0 +1,340 @@
+// The fixed-pipeline renderer on Mesa's compatibility profile, off screen in
+// pbuffers: what it can show, lit and textured frames read back, the GL
+// objects it records and releases, display lists rebuilt for changed
+// objects, transparency, picking and the coverage mask.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "3dqorl/objects/primitives.h"
+#include "3dqorl/render/gl2_renderer.h"
+#include "3dqorl/render/view_3d.h"
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "tests/3dqorl/magick_test_support.h"
+#include "qorltools/services/app_profile.h"
+#include "tests/3dqorl/scene/scene_archive_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSize = 120;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class GL2Renderer : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { magicktest::StartMagick(); }
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("gl2_renderer_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    profile_.SetProfileFile(CXTString<wchar_t>((dir_ / "app.ini").c_str()));
+    SetApplicationProfile(&profile_);
+    profile_.WriteProfileInt(L"Render", L"GL2", 1);
+    SetRendererFactory(&CreateFixedPipelineRenderer);
+    scene_ = new C3DScene;
+  }
+  void TearDown() override {
+    if (view_ != nullptr) {
+      view_->DeleteMemoryRendering();
+      delete view_;
+    }
+    DeleteMe(scene_);
+    CMaterialMapCache::Delete();
+    SetRendererFactory(nullptr);
+    SetApplicationProfile(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  C3DMaterial* Material(const CRGBColor& colour, float transparency = 0) {
+    C3DMaterial* m = scene_->GetMaterials().CreateNewMaterial();
+    m->SetDiffuseColor(0, colour);
+    m->SetAmbientColor(0, colour);
+    m->SetTransparencyFactor(0, transparency);
+    return m;
+  }
+  C3DSceneNode* Cube(const C3DTPoint<float>& centre, float size, unsigned int material, const wchar_t* name) {
+    return scenetest::Add(*scene_, nullptr, name, CreateCubeObject(centre, size, size, size, true, material, 1));
+  }
+  // The view over the scene, framed and flushed.
+  void Open(unsigned long long extraFlags = 0, unsigned long long clearedFlags = 0) {
+    view_ = new C3DView;
+    ASSERT_EQ(view_->CreateMemoryRendering(kSize, kSize, 32), 1);
+    ASSERT_EQ(view_->GetRendererClass(), C3DRendererOpenGL2::kRendererClass);
+    view_->SetScene(scene_, GLUPDATE_FRAME);
+    view_->SetBackgroundColor(0, 0, 0);
+    GlViewSettings s = view_->GetViewSettings();
+    s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+    s.viewFlags = (GLVIEW_DEFAULT_FLAGS | extraFlags) & ~clearedFlags;
+    view_->SetViewSettings(s);
+    view_->UpdateView(GLUPDATE_FLUSH_ALL);
+  }
+  C3DRendererOpenGL2* Renderer() { return static_cast<C3DRendererOpenGL2*>(view_->GetRenderer()); }
+  // A fresh frame's pixel (x, y from the top).
+  Rgb Pixel(int x, int y) {
+    Bitmap* b = view_->CreateBitmapFromScene();
+    EXPECT_NE(b, nullptr);
+    if (b == nullptr) return {-1, -1, -1};
+    const rgbaPixel p = static_cast<const rgbaPixel*>(b->GetLine(y))[x];
+    DeleteMe(b);
+    return {p.r, p.g, p.b};
+  }
+  C3DSceneNode* PickAt(const CXRect& r, unsigned int flags = 0) {
+    C3DNodeArray picked;
+    const unsigned int n = view_->GetRenderer()->SelectNodesFromRect(&picked, r, flags);
+    EXPECT_EQ(n, unsigned(picked.GetSize()));
+    return n == 1 ? picked[0] : nullptr;
+  }
+  void WritePpm(const fs::path& path, int w, int h, Rgb c) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (int i = 0; i < w * h; ++i) out.put(char(c.r)).put(char(c.g)).put(char(c.b));
+  }
+
+  fs::path dir_;
+  CApplicationProfile profile_;
+  C3DScene* scene_ = nullptr;
+  C3DView* view_ = nullptr;
+};
+
+}  // namespace
+
+TEST(GL2RendererFlags, WhatTheFixedPipelineCanShow) {
+  struct Case {
+    unsigned long long in, previous, out;
+    bool reflush;
+  };
+  const Case cases[] = {
+      // Matcap and normal-map modes become solid; shadows, mirror and
+      // vignetting are never shown.
+      {0x8 | 0x100000 | 0xE0000000ull, 0x8 | 0x100000, 0x2 | 0x100000, false},
+      {0x4 | 0x1000, 0x4 | 0x1000, 0x2 | 0x1000, false},
+      // Wireframe: the selection box on, texturing, user normals, vertex
+      // colours and smooth shading off.
+      {0x1 | 0x1E0000 | 0x20000000, 0, 0x1 | 0x2000000, false},
+      // Smooth to flat shading in solid mode: a reflush, and no user normals
+      // or vertex colours without smooth shading.
+      {0x2 | 0xC0000, 0x2 | 0x1C0000, 0x2, true},
+      {0x2 | 0x100000, 0x2 | 0x100000, 0x2 | 0x100000, false},
+  };
+  C3DRendererOpenGL2 renderer(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.in);
+    bool reflush = false;
+    EXPECT_EQ(renderer.AdjustViewFlags(c.in, c.previous, reflush), c.out);
+    EXPECT_EQ(reflush, c.reflush);
+  }
+  EXPECT_EQ(renderer.GetRendererClass(), 0x474C3220u);
+}
+
+TEST(GL2RendererFlags, TextureUploadSizes) {
+  struct Case {
+    int w, h, limit, uw, uh;
+  };
+  const Case cases[] = {{300, 200, 4096, 512, 256}, {300, 200, 256, 256, 256}, {1, 3, 4096, 4, 4},
+                        {5000, 4096, 16384, 8192, 4096}, {5000, 64, 4096, 4096, 64}};
+  for (const Case& c : cases) {
+    const CXSize s = TextureUploadSize(c.w, c.h, c.limit);
+    EXPECT_EQ(s.cx, c.uw) << c.w << "x" << c.h << " / " << c.limit;
+    EXPECT_EQ(s.cy, c.uh) << c.w << "x" << c.h << " / " << c.limit;
+  }
+}
+
+TEST_F(GL2Renderer, ALitCubeShowsItsMaterial) {
+  Cube({0, 0, 0}, 1, Material(CRGBColor(255, 0, 0))->GetMaterialID(), L"cube");
+  Open();
+  const Rgb centre = Pixel(kSize / 2, kSize / 2);
+  EXPECT_GT(centre.r, 80);
+  EXPECT_LT(centre.g, 20);
+  EXPECT_LT(centre.b, 20);
+  const Rgb corner = Pixel(1, 1);
+  EXPECT_EQ(corner.r + corner.g + corner.b, 0);
+}
+
+TEST_F(GL2Renderer, ListsPerKindAndTheirRelease) {
+  C3DSceneNode* a = Cube({0, 0, 0}, 1, Material(CRGBColor(255, 0, 0))->GetMaterialID(), L"a");
+  C3DSceneNode* b = Cube({2, 0, 0}, 1, Material(CRGBColor(0, 0, 255))->GetMaterialID(), L"b");
+  // One transparent face on a: its opaque faces and that face get lists of
+  // their own.
+  const unsigned int glass = Material(CRGBColor(0, 255, 0), 0.5f)->GetMaterialID();
+  static_cast<C3DFaceList*>(a->GetGeomObject()->GetFaceList())->SetFaceMaterial(0, glass);
+  Open();
+  C3DRendererOpenGL2* r = Renderer();
+  CGLActivate active(view_);
+  const unsigned long long keyA = a->GetGeomObject()->GetObjectID(), keyB = b->GetGeomObject()->GetObjectID();
+  for (unsigned int kind : {1u, 2u, 4u}) EXPECT_NE(r->FindGLObject(keyA, kind), 0xFFFFFFFFu) << kind;
+  EXPECT_NE(r->FindGLObject(keyB, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(r->FindGLObject(keyB, 4), 0xFFFFFFFFu);  // b has nothing transparent
+  EXPECT_TRUE(r->HasCompiledLists(a->GetGeomObject()));
+
+  // A nested list creates nothing.
+  const unsigned int before = r->FindGLObject(keyB, 2);
+  r->BeginCallList(a->GetGeomObject(), 8);
+  r->BeginCallList(b->GetGeomObject(), 2);
+  r->EndCallList();
+  r->EndCallList();
+  EXPECT_EQ(r->FindGLObject(keyB, 2), before);
+  EXPECT_NE(r->FindGLObject(keyA, 8), 0xFFFFFFFFu);
+
+  // Releasing one object's lists leaves the other's.
+  EXPECT_TRUE(r->ReleaseGLObjects(0xFFF, a->GetGeomObject()));
+  EXPECT_EQ(r->FindGLObject(keyA, 2), 0xFFFFFFFFu);
+  EXPECT_FALSE(r->HasCompiledLists(a->GetGeomObject()));
+  EXPECT_EQ(r->FindGLObject(keyB, 2), before);
+  EXPECT_TRUE(glIsList(before));
+  EXPECT_FALSE(r->ReleaseGLObjects(0xFFF, a->GetGeomObject()));
+}
+
+TEST_F(GL2Renderer, AChangedObjectGetsItsListsRebuilt) {
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, Material(CRGBColor(255, 255, 255))->GetMaterialID(), L"cube");
+  Cube({0, 0, 0}, 3, 0, L"frame")->GetBaseObject()->SetFlags(16, true);  // framed, never drawn
+  Open();
+  EXPECT_GT(Pixel(kSize / 2, kSize / 2).r, 60);
+  // The object's points move out of sight: after the incremental flush the
+  // centre shows the background.
+  auto* points = static_cast<C3DPointList*>(node->GetGeomObject()->GetPointList());
+  for (int i = 0; i < points->GetSize(); ++i) (*points)[i]->x += 50;
+  node->GetGeomObject()->Invalidate(2048, true);
+  view_->UpdateView(GLUPDATE_FLUSH_CHANGED);
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2).r, 0);
+}
+
+TEST_F(GL2Renderer, TransparentFacesBlendOverWhatIsBehind) {
+  // A half-transparent red cube in front of an opaque blue one, whichever
+  // way the camera looks: the centre shows both.
+  Cube({0, 0, 0}, 0.6f, Material(CRGBColor(0, 0, 255))->GetMaterialID(), L"inner");
+  Cube({0, 0, 0}, 1.2f, Material(CRGBColor(255, 0, 0), 0.5f)->GetMaterialID(), L"glass");
+  Open();
+  const Rgb centre = Pixel(kSize / 2, kSize / 2);
+  EXPECT_GT(centre.r, 30);
+  EXPECT_GT(centre.b, 30);
+  // Without transparency display the glass is drawn as it is, opaque
+  // where it has been drawn last.
+  EXPECT_TRUE(Renderer()->HasTransparentObjects());
+}
+
+TEST_F(GL2Renderer, TexturesAreRoundedSharedAndDrawn) {
+  WritePpm(dir_ / "wood.ppm", 300, 200, {200, 100, 50});
+  C3DMaterial* m1 = Material(CRGBColor(255, 255, 255));
+  C3DMaterial* m2 = Material(CRGBColor(255, 255, 255));
+  const CXTString<wchar_t> path((dir_ / "wood.ppm").c_str());
+  m1->AddMaterialMap(path, 1, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
+  m2->AddMaterialMap(path, 1, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
+  m1->SetFlags(2, true);  // drawn white under its texture
+  Cube({0, 0, 0}, 1, m1->GetMaterialID(), L"a");
+  Cube({0, 0, 0}, 0.5f, m2->GetMaterialID(), L"b");  // inside a
+  Open();
+  C3DRendererOpenGL2* r = Renderer();
+  CGLActivate active(view_);
+  const unsigned int t1 = r->FindGLObject(m1->GetMaterialID(), 0x1000);
+  const unsigned int t2 = r->FindGLObject(m2->GetMaterialID(), 0x1000);
+  ASSERT_NE(t1, 0xFFFFFFFFu);
+  EXPECT_EQ(t1, t2);
+  GLint w = 0, h = 0;
+  glBindTexture(GL_TEXTURE_2D, t1);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  EXPECT_EQ(w, 512);
+  EXPECT_EQ(h, 256);
+  // Mapping one material again keeps the texture of the other.
+  r->InitMaterialMapping(m2->GetMaterialID(), C3DRendererBase::MAPPING_MATERIAL_CHANGED);
+  EXPECT_TRUE(glIsTexture(t1));
+  EXPECT_EQ(r->FindGLObject(m1->GetMaterialID(), 0x1000), t1);
+  EXPECT_EQ(r->FindGLObject(m2->GetMaterialID(), 0x1000), t1);
+  active.Deactivate();
+
+  // The texture's colour shows on the cube, the lighting scaling it.
+  const Rgb c = Pixel(kSize / 2, kSize / 2);
+  ASSERT_GT(c.r, 40);
+  EXPECT_NEAR(double(c.g) / c.r, 0.5, 0.08);
+  EXPECT_NEAR(double(c.b) / c.r, 0.25, 0.08);
+  // Without texturing the white material shows.
+  GlViewSettings s = view_->GetViewSettings();
+  s.viewFlags &= ~GLVIEW_TEXTURE;
+  s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS | GlViewSettings::GLVS_APPLY_UPDATE;
+  view_->SetViewSettings(s);
+  view_->UpdateView(GLUPDATE_FLUSH_ALL);
+  const Rgb plain = Pixel(kSize / 2, kSize / 2);
+  EXPECT_NEAR(plain.g, plain.r, 3);
+  EXPECT_NEAR(plain.b, plain.r, 3);
+}
+
+TEST_F(GL2Renderer, PicksTheNearerNodeAndThroughTheSelection) {
+  C3DSceneNode* a = Cube({-0.3f, -0.3f, -0.3f}, 1.2f, Material(CRGBColor(255, 0, 0))->GetMaterialID(), L"a");
+  C3DSceneNode* b = Cube({0.3f, 0.3f, 0.3f}, 1.2f, Material(CRGBColor(0, 0, 255))->GetMaterialID(), L"b");
+  Cube({0, 0, 0}, 6, 0, L"frame")->GetBaseObject()->SetFlags(16, true);
+  Open();
+  // The view looks at the scene's centre, inside both cubes.
+  const auto& eye = view_->GetViewSettings().camera.GetEye();
+  const auto distance = [&](float c) {
+    return (eye.x - c) * (eye.x - c) + (eye.y - c) * (eye.y - c) + (eye.z - c) * (eye.z - c);
+  };
+  C3DSceneNode* nearer = distance(-0.3f) < distance(0.3f) ? a : b;
+  C3DSceneNode* farther = nearer == a ? b : a;
+  const int c = kSize / 2;
+  EXPECT_EQ(PickAt(CXRect(c, c, c, c)), nearer);  // a click
+  // Passing the selected node picks the one behind it; it is shown again.
+  nearer->SetFlags(2, true);
+  EXPECT_EQ(PickAt(CXRect(c, c, c, c), C3DRendererOpenGL2::kPickBehindSelection), farther);
+  EXPECT_FALSE(nearer->IsOneFlagSet(1));
+  EXPECT_EQ(PickAt(CXRect(c, c, c, c)), nearer);
+  // Nothing under the corner.
+  C3DNodeArray none;
+  EXPECT_EQ(view_->GetRenderer()->SelectNodesFromRect(&none, CXRect(1, 1, 1, 1), 0), 0u);
+  EXPECT_EQ(none.GetSize(), 0);
+  // The view's own display callback is back.
+  EXPECT_EQ(view_->GetRenderer()->GetDisplayCallback(), nullptr);
+}
+
+TEST_F(GL2Renderer, ARectanglePicksWhatItCovers) {
+  // A cube seen small at the centre under a wide field of view; a rectangle
+  // from far up-left to just past the centre covers it.
+  C3DSceneNode* small = Cube({0, 0, 0}, 1, Material(CRGBColor(255, 0, 0))->GetMaterialID(), L"small");
+  Open();
+  GlViewSettings s = view_->GetViewSettings();
+  s.camera.SetFov(120);
+  s.changeMask = GlViewSettings::GLVS_APPLY_CAMERA;
+  view_->SetViewSettings(s);
+  const int c = kSize / 2;
+  EXPECT_EQ(PickAt(CXRect(c - 50, c - 50, c + 2, c + 2)), small);
+  EXPECT_EQ(PickAt(CXRect(2, 2, 20, 20)), nullptr);
+}
+
+TEST_F(GL2Renderer, HiddenNodesAreDrawnOnlyAsGhosts) {
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, Material(CRGBColor(255, 255, 255))->GetMaterialID(), L"cube");
+  node->SetFlags(1, true);
+  Open(0, GLVIEW_GHOST_HIDDEN);
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2).r, 0);
+  GlViewSettings s = view_->GetViewSettings();
+  s.viewFlags |= GLVIEW_GHOST_HIDDEN;
+  s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+  view_->SetViewSettings(s);
+  // Stippled: of two neighbouring pixels one is drawn.
+  Bitmap* b = view_->CreateBitmapFromScene();
+  ASSERT_NE(b, nullptr);
+  const auto* row = static_cast<const rgbaPixel*>(b->GetLine(kSize / 2));
+  int drawn = 0;
+  for (int x = kSize / 2 - 4; x < kSize / 2 + 4; ++x) drawn += row[x].r > 0;
+  DeleteMe(b);
+  EXPECT_EQ(drawn, 4);
+}
+
+TEST_F(GL2Renderer, CoverageMaskOfAMemoryRendering) {
+  profile_.WriteProfileInt(L"Render", L"GLExtPBuf", 0);
+  Cube({0, 0, 0}, 1, Material(CRGBColor(255, 0, 0))->GetMaterialID(), L"cube");
+  Open();
+  ASSERT_FALSE(view_->IsDrawingFlagSet(GLDRAW_PBUFFER));
+  Bitmap* b = view_->CreateBitmapFromScene();
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->HasAlpha());
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(kSize / 2))[kSize / 2].a, 0);  // covered
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(1))[1].a, 0xFF);               // nothing drawn
+  DeleteMe(b);
+}
