@@ -12,6 +12,7 @@
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -337,4 +338,75 @@ TEST_F(GL2Renderer, CoverageMaskOfAMemoryRendering) {
   EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(kSize / 2))[kSize / 2].a, 0);  // covered
   EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(1))[1].a, 0xFF);               // nothing drawn
   DeleteMe(b);
+}
+
+TEST_F(GL2Renderer, NormalRescalingAndWindingFollowTheNodeScale) {
+  struct Case {
+    float x, y, z;
+    bool rescale, normalize;
+    GLint front;
+  };
+  const Case cases[] = {{1, 1, 1, false, false, GL_CCW},
+                        {2, 2, 2, true, false, GL_CCW},
+                        {1, 2, 3, false, true, GL_CCW},
+                        {-1, 1, 1, false, false, GL_CW}};
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, Material(CRGBColor(255, 255, 255))->GetMaterialID(), L"cube");
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z);
+    C3DScaleKey scale(kKeyIDScale);
+    scale.SetVector(C3DTVector<float>(c.x, c.y, c.z));
+    node->AddKey(0, scale);
+    Pixel(0, 0);
+    CGLActivate active(view_);
+    EXPECT_EQ(glIsEnabled(GL_RESCALE_NORMAL), GLboolean(c.rescale));
+    EXPECT_EQ(glIsEnabled(GL_NORMALIZE), GLboolean(c.normalize));
+    GLint front = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(front, c.front);
+  }
+}
+
+TEST_F(GL2Renderer, LightsAndProjection) {
+  Cube({0, 0, 0}, 1, Material(CRGBColor(255, 255, 255))->GetMaterialID(), L"cube");
+  Open();
+  const auto frame = [&](unsigned long long set, unsigned long long clear, int projection, float zoom) {
+    GlViewSettings s = view_->GetViewSettings();
+    s.viewFlags = (s.viewFlags | set) & ~clear;
+    s.camera.SetProjectionMode(C3DCameraManager::_PROJECTION_MODE(projection));
+    s.camera.SetOrthoZoom(zoom);
+    s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS | GlViewSettings::GLVS_APPLY_CAMERA;
+    view_->SetViewSettings(s);
+    Pixel(0, 0);
+  };
+  // Two lights without specular on the first; a single white-specular spot.
+  frame(0, GLVIEW_SINGLE_LIGHT, 1, 1);
+  {
+    CGLActivate active(view_);
+    float specular[4] = {};
+    glGetLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    EXPECT_EQ(specular[0], 0.0f);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+  }
+  frame(GLVIEW_SINGLE_LIGHT, 0, 1, 1);
+  {
+    CGLActivate active(view_);
+    float specular[4] = {};
+    glGetLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    EXPECT_EQ(specular[0], 1.0f);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+  }
+  // Orthographic: zoom 2 shows half the height of zoom 1.
+  float heights[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    frame(0, 0, 2, float(k + 1));
+    CGLActivate active(view_);
+    float projection[16] = {};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    ASSERT_NE(projection[5], 0.0f);
+    heights[k] = 2.0f / projection[5];
+    EXPECT_EQ(projection[15], 1.0f);  // no perspective
+  }
+  EXPECT_NEAR(heights[1], heights[0] / 2, heights[0] * 1e-4);
 }
