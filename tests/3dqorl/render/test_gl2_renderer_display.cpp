@@ -14,7 +14,9 @@
 #include "platform/win32/display_x11.h"
 #include "qorltools/services/app_profile.h"
 #include "tests/3dqorl/scene/scene_archive_support.h"
-#include "tests/platform/win32/window_test_support.h"
+#include "view_test_support.h"
+
+using viewtest::ViewInWindow;
 
 TEST(GL2RendererDisplay, TheWindowShowsTheLitCube) {
   wintest::VirtualDisplay display;
@@ -44,12 +46,10 @@ TEST(GL2RendererDisplay, TheWindowShowsTheLitCube) {
   EXPECT_GT(centre.r, 80);
   EXPECT_LT(centre.b, 20);
 
-  HWND top = wintest::MakeTopLevel(L"3D view", WS_POPUP | WS_VISIBLE, RECT{50, 50, 130, 110});
-  ASSERT_NE(top, nullptr);
-  C3DView* view = new C3DView;
-  CREATESTRUCTW cs{};
-  view->PreCreateWindow(cs);
-  ASSERT_TRUE(view->CreateEx(0, cs.lpszClass, L"", WS_CHILD | WS_VISIBLE | cs.style, 0, 0, 80, 60, top, nullptr));
+  ViewInWindow shown;
+  ASSERT_NE(shown.view, nullptr);
+  HWND top = shown.top;
+  C3DView* view = shown.view;
   view->SetScene(scene, GLUPDATE_FRAME);
   view->SetBackgroundColor(0, 128, 255);
   view->UpdateView(GLUPDATE_FLUSH_ALL);
@@ -68,8 +68,6 @@ TEST(GL2RendererDisplay, TheWindowShowsTheLitCube) {
       EXPECT_NEAR(GetBValue(shown), off.b, 3);
     }
   DeleteMe(picture);
-  view->DestroyWindow();
-  DestroyWindow(top);
   offscreen.DeleteMemoryRendering();
   DeleteMe(scene);
   SetRendererFactory(nullptr);
