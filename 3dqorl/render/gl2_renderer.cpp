@@ -904,7 +904,8 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
   const unsigned int faceFlags = faces->GetFaceFlags(i);
   if (faceFlags & 0x1) return false;
   unsigned int id = front ? faces->GetFaceMaterial(i) : faces->GetBackFaceMaterial(i, true);
-  if (MaterialOf(id) == nullptr) id = 0;
+  // Unknown ids draw as material 0; the face before's id is known.
+  if (((long long)id != m_faceMaterial || front != m_front) && MaterialOf(id) == nullptr) id = 0;
   if (front != m_front || (long long)id != m_faceMaterial) {
     m_materialChanged = true;
     m_front = front;
