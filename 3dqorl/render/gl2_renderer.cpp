@@ -817,6 +817,9 @@ void C3DRendererOpenGL2::ResetRenderElement(C3DSceneNode* node, C3DGeomObject* g
   m_front = true;
   m_faceHasUV = m_lastUV = false;
   m_uvFaces = nullptr, m_uvPoints = nullptr;
+  m_vcFaces = nullptr, m_vcPoints = nullptr;
+  m_vcFactor = 0;
+  m_faceHasVC = m_lastFaceHadVC = false;
   m_stipple = false;
   m_inPrimitive = false;
 }
@@ -871,8 +874,11 @@ bool C3DRendererOpenGL2::BeginNode(C3DSceneNode* node, C3DGeomObject* geometry, 
         faces->HasBackFaceMaterials() || faces->HasDifferentFrontAndBackUVChannel(&info, CMaterialMap::MAP_DIFFUSE);
   }
   const bool wire = m_drawMode == 1;
-  // Vertex colours are not drawn by this renderer's lists.
-  m_workFlags &= ~GLVIEW_VERTEX_COLORS;
+  CVCFaceList* vcFaces = nullptr;
+  CVCPointList* vcPoints = nullptr;
+  if (wire || !(f & kFlushSmooth) || geometry->GetChannels() == nullptr ||
+      geometry->GetChannels()->GetVCChannelByIndex(0, vcFaces, vcPoints) == nullptr)
+    m_workFlags &= ~GLVIEW_VERTEX_COLORS;
   if (wire) m_workFlags &= ~GLVIEW_TEXTURE;
   if (wire) {
     if (flags & GLVIEWMODE_SOLID) glDisable(GL_LIGHTING);
@@ -924,6 +930,25 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
         m_uvFaces = uvFaces, m_uvPoints = uvPoints;
     }
   }
+  if ((m_workFlags & GLVIEW_VERTEX_COLORS) && m_materialChanged) {
+    m_vcFaces = nullptr, m_vcPoints = nullptr;
+    if (C3DMaterial* material = MaterialOf(id)) {
+      CGeomInfo info(m_geometry);
+      float factor = 0;
+      const unsigned int channel = material->GetVCChannelID(&info, m_scene != nullptr ? m_scene->GetCurrentTime() : 0,
+                                                            factor);
+      CVCFaceList* vcFaces = nullptr;
+      CVCPointList* vcPoints = nullptr;
+      if (channel != kNone && factor != 0 &&
+          m_geometry->GetChannels()->GetVCChannelByID(channel, vcFaces, vcPoints) != nullptr)
+        m_vcFaces = vcFaces, m_vcPoints = vcPoints, m_vcFactor = factor;
+    }
+  }
+  m_faceHasVC = (m_workFlags & GLVIEW_VERTEX_COLORS) && m_vcFaces != nullptr && m_vcPoints != nullptr &&
+                i < m_vcFaces->GetSize() && m_vcFaces->GetFaceSize(i) > 0 && !(m_vcFaces->GetFaceFlags(i) & 0x3);
+  // A face after one drawn with its corner colours takes its material again.
+  if (m_lastFaceHadVC && !m_faceHasVC) m_materialChanged = true;
+  m_lastFaceHadVC = m_faceHasVC;
   m_faceHasUV = (m_workFlags & GLVIEW_TEXTURE) && m_uvFaces != nullptr && m_uvPoints != nullptr &&
                 i < m_uvFaces->GetSize() && m_uvFaces->GetFaceSize(i) > 0 && !(m_uvFaces->GetFaceFlags(i) & 0x3);
   unsigned int r = 1;
@@ -938,6 +963,7 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
       r |= 0x40;
     }
   }
+  if (m_faceHasVC) r |= 0x10;
   if (!wire) SetStipple((r & 0x40) != 0);
   if ((m_materialChanged || m_lastUV != m_faceHasUV) && !(r & 0x2)) {
     if (wire) {
@@ -1012,15 +1038,22 @@ void C3DRendererOpenGL2::DrawFaces(C3DSceneNode* node, C3DGeomObject* geometry, 
         FaceNormal(*points, corners, n, normal);
         if (!front) normal[0] = -normal[0], normal[1] = -normal[1], normal[2] = -normal[2];
         glNormal3fv(normal);
-        int uvCount = 0;
+        int uvCount = 0, vcCount = 0;
         const int* uv = m_faceHasUV ? m_uvFaces->GetIndexes(i, uvCount) : nullptr;
         if (uvCount != n) uv = nullptr;
+        const int* vc = m_faceHasVC ? m_vcFaces->GetIndexes(i, vcCount) : nullptr;
+        if (vcCount != n) vc = nullptr;
         // Polygons are drawn as fans from their first corner.
         for (int k = 1; k + 1 < n; ++k)
           for (int c : {0, k, k + 1}) {
             if (uv != nullptr && uv[c] >= 0 && uv[c] < m_uvPoints->GetSize()) {
               const auto* p = static_cast<const CUVWPoint*>((*m_uvPoints)[uv[c]]);
               glTexCoord2f(p->u, p->v);
+            }
+            if (vc != nullptr && vc[c] >= 0 && vc[c] < m_vcPoints->GetSize()) {
+              m_element.color = static_cast<const CVCPoint*>((*m_vcPoints)[vc[c]])->color;
+              m_corner = c, m_pointIndex = corners[c];
+              ApplyVertexMaterial();
             }
             if (smooth) {
               const float* v = &m_pointNormals[size_t(corners[c]) * 3];
@@ -1089,7 +1122,39 @@ void C3DRendererOpenGL2::ApplyWireMaterial(C3DMaterial* material) {
   m_lastMaterial = material->GetMaterialID();
 }
 
-void C3DRendererOpenGL2::ApplyVertexMaterial() { ApplyCurrentMaterial(); }
+void C3DRendererOpenGL2::ApplyVertexMaterial() {
+  const int answer = m_pointMaterial != nullptr ? m_pointMaterial(this, &m_element, m_callbackData) : 0;
+  if (answer == 1) return;
+  if (answer == 2) {
+    ApplyMaterial(&m_view->GetSelectionMaterial(), true);
+    return;
+  }
+  C3DMaterial* material = MaterialOf(unsigned(std::max(0ll, m_faceMaterial)));
+  if (material == nullptr) return;
+  const int t = m_scene != nullptr ? m_scene->GetCurrentTime() : 0;
+  const CRGBColor& c = m_element.color;
+  float ambient[4], diffuse[4];
+  if (answer == 3) {
+    ColorOf(c, 1.0f, ambient);
+    ColorOf(c, 1.0f, diffuse);
+  } else if (m_faceHasVC) {
+    // The corner's colour mixed into the diffuse colour by the material's
+    // factor and the colour's own alpha.
+    const float alpha = 1.0f - material->GetTransparencyFactor(t);
+    ColorOf(material->GetAmbientColor(t, true), alpha, ambient);
+    ColorOf(material->GetDiffuseColor(t, true), alpha, diffuse);
+    const float k = m_vcFactor * (c.a / 255.0f);
+    diffuse[0] = diffuse[0] * (1 - k) + c.r / 255.0f * k;
+    diffuse[1] = diffuse[1] * (1 - k) + c.g / 255.0f * k;
+    diffuse[2] = diffuse[2] * (1 - k) + c.b / 255.0f * k;
+  } else {
+    ApplyCurrentMaterial();
+    return;
+  }
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  m_lastMaterial = -1;  // the material's own colours are due again after
+}
 
 void C3DRendererOpenGL2::ApplyTexturedMaterial() {
   if (!(m_workFlags & GLVIEW_TEXTURE)) return;

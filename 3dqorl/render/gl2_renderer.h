@@ -160,6 +160,12 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   bool m_faceHasUV = false;
   CFaceList* m_uvFaces = nullptr;
   CPointList* m_uvPoints = nullptr;
+  CFaceList* m_vcFaces = nullptr;
+  CPointList* m_vcPoints = nullptr;
+  float m_vcFactor = 0;
+  bool m_faceHasVC = false;
+  bool m_lastFaceHadVC = false;
+  int m_corner = 0, m_pointIndex = 0;
   unsigned int m_lastFaceResult = 0;
   std::vector<float> m_pointNormals;
 };

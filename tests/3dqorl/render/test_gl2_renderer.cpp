@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "3dqorl/geometry/channel_lists.h"
+#include "3dqorl/objects/dependent_channels.h"
+#include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
@@ -409,4 +412,39 @@ TEST_F(GL2Renderer, LightsAndProjection) {
     EXPECT_EQ(projection[15], 1.0f);  // no perspective
   }
   EXPECT_NEAR(heights[1], heights[0] / 2, heights[0] * 1e-4);
+}
+
+TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
+  C3DMaterial* red = Material(CRGBColor(255, 0, 0));
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, red->GetMaterialID(), L"cube");
+  // Every corner green, fully mixed in.
+  C3DGeomObject* cube = node->GetGeomObject();
+  const unsigned int channel = 7;
+  ASSERT_NE(cube->GetChannels()->AddChannel(CHANNEL_VC, channel), nullptr);
+  CVCFaceList* faces = nullptr;
+  CVCPointList* colours = nullptr;
+  ASSERT_NE(cube->GetChannels()->GetVCChannelByID(channel, faces, colours), nullptr);
+  colours->SetSize(1);
+  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
+  const unsigned int count = cube->GetFaceList()->GetSize();
+  faces->SetSize(int(count));
+  for (unsigned int i = 0; i < count; ++i) {
+    int* corners = faces->SetFaceSize(i, cube->GetFaceList()->GetFaceSize(i));
+    for (int k = 0; k < cube->GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
+  }
+  red->SetVertexColor(0, channel, 1.0f);
+  struct Case {
+    bool smooth, green;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.smooth);
+    if (view_ != nullptr) {
+      view_->DeleteMemoryRendering();
+      delete view_;
+    }
+    Open(GLVIEW_VERTEX_COLORS, c.smooth ? 0 : GLVIEW_GOURAUD);
+    const Rgb centre = Pixel(kSize / 2, kSize / 2);
+    EXPECT_EQ(centre.g > 60, c.green);
+    EXPECT_EQ(centre.r > 60, !c.green);
+  }
 }
