@@ -24,6 +24,8 @@ constexpr unsigned int kNone = 0xFFFFFFFFu;
 constexpr unsigned int kNodeHidden = 1, kNodeSelected = 2;
 constexpr unsigned int kObjectSkipped = 16, kObjectWireOnly = 32;
 constexpr unsigned int kInvalidMark = 2048;
+// The world box of a node's own faces.
+constexpr unsigned int kOwnFacesBox = C3DGeomObject::BOX_FACES | C3DSceneNode::boxOwnOnly;
 constexpr unsigned int kSolidBit = GLVIEWMODE_SOLID, kWireBit = GLVIEWMODE_WIREFRAME;
 // The view's drawing flag that keeps selection highlights and boxes off.
 constexpr unsigned int kNoSelectionDrawing = 0x1000000;
@@ -58,6 +60,27 @@ bool ValidCorners(const C3DPointList& points, const int* corners, int n) {
   for (int k = 0; k < n; ++k)
     if (corners[k] < 0 || corners[k] >= points.GetSize()) return false;
   return true;
+}
+
+// Smooth normals: the unit sum of the face normals around each point, three
+// floats a point.
+std::vector<float> PointNormals(const C3DFaceList& faces, const C3DPointList& points) {
+  std::vector<float> normals(size_t(points.GetSize()) * 3, 0.0f);
+  for (unsigned int i = 0; i < faces.GetSize(); ++i) {
+    int n = 0;
+    const int* corners = faces.GetIndexes(i, n);
+    if (n < 3 || !ValidCorners(points, corners, n)) continue;
+    float normal[3];
+    FaceNormal(points, corners, n, normal);
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < 3; ++c) normals[size_t(corners[k]) * 3 + c] += normal[c];
+  }
+  for (size_t p = 0; p + 2 < normals.size(); p += 3) {
+    float* v = &normals[p];
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0) v[0] /= length, v[1] /= length, v[2] /= length;
+  }
+  return normals;
 }
 
 // A bilinear resampling of 8-bit pixels of `channels` components.
@@ -421,7 +444,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
 void C3DRendererOpenGL2::DrawSelectionBox(C3DSceneNode* node) {
   if (IsPicking() || m_view->IsOneDrawingFlagSet(kNoSelectionDrawing) || !node->IsGeomObject()) return;
   C3DTPoint<float> lo, hi;
-  if (!node->GetBoundingBox(GetScene()->GetCurrentTime(), lo, hi, 0, 0, ~0u)) return;
+  if (!node->GetBoundingBox(GetScene()->GetCurrentTime(), lo, hi, kOwnFacesBox, 0, 0)) return;
   float colour[4];
   glGetFloatv(GL_CURRENT_COLOR, colour);
   {
@@ -482,9 +505,51 @@ void C3DRendererOpenGL2::DrawNodeAxes(C3DSceneNode* node, const C4x4TMatrix<floa
   glColor4fv(colour);
 }
 
-void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode*) {
-  // Normal display is drawn by the OpenGL 3 renderer's normals layer; the
-  // fixed pipeline leaves it out.
+void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
+  const unsigned long long flags = GetViewSettings().viewFlags;
+  if (IsPicking() || !(flags & GLVIEW_SELECTION_NORMALS) || !node->IsOneFlagSet(kNodeSelected)) return;
+  C3DGeomObject* geometry = node->GetGeomObject();
+  if (geometry == nullptr || !(geometry->GetKindOf() & 7) || geometry->GetFaceList() == nullptr ||
+      geometry->GetPointList() == nullptr)
+    return;
+  auto* faces = static_cast<C3DFaceList*>(geometry->GetFaceList());
+  auto* points = static_cast<C3DPointList*>(geometry->GetPointList());
+  const int t = GetScene()->GetCurrentTime();
+  C3DTPoint<float> lo, hi;
+  if (!node->GetBoundingBox(t, lo, hi, kOwnFacesBox, 0, 0)) return;
+  C4x4TMatrix<float> M;
+  node->GetNodeTM(t, M, true);
+  C3DTVector<float> scale;
+  M.GetScaleFactors(scale);
+  const float scaleLength = std::sqrt(scale.x * scale.x + scale.y * scale.y + scale.z * scale.z);
+  const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+  const float length =
+      std::sqrt(dx * dx + dy * dy + dz * dz) / (scaleLength > 0 ? scaleLength : 1.0f) / 40.0f;
+  const std::vector<float> normals = PointNormals(*faces, *points);
+  float colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  {
+    CGLRenderingMode mode(m_view, 139, 0);
+    glPushMatrix();
+    glMultTransposeMatrixf(&M.m[0][0]);
+    glColor4f(1.0f, 0.1f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    for (unsigned int i = 0; i < faces->GetSize(); ++i) {
+      if (faces->GetFaceFlags(i) & 7) continue;
+      int n = 0;
+      const int* corners = faces->GetIndexes(i, n);
+      if (!ValidCorners(*points, corners, n)) continue;
+      for (int k = 0; k < n; ++k) {
+        const C3DTPoint<float>& p = *(*points)[corners[k]];
+        const float* v = &normals[size_t(corners[k]) * 3];
+        glVertex3f(p.x, p.y, p.z);
+        glVertex3f(p.x + length * v[0], p.y + length * v[1], p.z + length * v[2]);
+      }
+    }
+    glEnd();
+    glPopMatrix();
+  }
+  glColor4fv(colour);
 }
 
 void C3DRendererOpenGL2::DrawIndexLabels(C3DSceneNode*) {}
@@ -989,23 +1054,10 @@ void C3DRendererOpenGL2::DrawFaces(C3DSceneNode* node, C3DGeomObject* geometry, 
   auto* faces = static_cast<C3DFaceList*>(geometry->GetFaceList());
   auto* points = static_cast<C3DPointList*>(geometry->GetPointList());
   const unsigned int count = faces->GetSize();
-  // Smooth normals: the area-weighted face normals around each point.
-  m_pointNormals.assign(smooth ? size_t(points->GetSize()) * 3 : 0, 0.0f);
   if (smooth)
-    for (unsigned int i = 0; i < count; ++i) {
-      int n = 0;
-      const int* corners = faces->GetIndexes(i, n);
-      if (n < 3 || !ValidCorners(*points, corners, n)) continue;
-      float normal[3];
-      FaceNormal(*points, corners, n, normal);
-      for (int k = 0; k < n; ++k)
-        for (int c = 0; c < 3; ++c) m_pointNormals[size_t(corners[k]) * 3 + c] += normal[c];
-    }
-  for (size_t p = 0; p + 2 < m_pointNormals.size(); p += 3) {
-    float* v = &m_pointNormals[p];
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0) v[0] /= length, v[1] /= length, v[2] /= length;
-  }
+    m_pointNormals = PointNormals(*faces, *points);
+  else
+    m_pointNormals.clear();
   const int passes = HasTransparentObjects() && !m_inFlushCallback ? 2 : 1;
   bool skipped = false;
   for (int pass = 0; pass < passes; ++pass) {

@@ -448,3 +448,38 @@ TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
     EXPECT_EQ(centre.r > 60, !c.green);
   }
 }
+
+TEST_F(GL2Renderer, OverlaysOfTheSelectedNode) {
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, Material(CRGBColor(0, 0, 255))->GetMaterialID(), L"cube");
+  node->SetFlags(2, true);
+  // Pixels of the overlay colours: the normals red, the box green.
+  // Off screen, selection marks are kept out of captures; offScreen false
+  // draws as a window would.
+  const auto overlayPixels = [&](unsigned long long flags, bool offScreen = true) {
+    Open(flags, (GLVIEW_SELECTION_BBOX | GLVIEW_SELECTION_NORMALS) & ~flags);
+    if (!offScreen) view_->SetDrawingFlag(GLDRAW_OFFSCREEN, false);
+    Bitmap* b = view_->CreateBitmapFromScene();
+    int red = 0, green = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const rgbaPixel& p = static_cast<const rgbaPixel*>(b->GetLine(y))[x];
+        red += p.r > 100 && p.b < 50;
+        green += p.g > 100 && p.r < 50 && p.b < 50;
+      }
+    DeleteMe(b);
+    view_->SetDrawingFlag(GLDRAW_OFFSCREEN, true);
+    view_->DeleteMemoryRendering();
+    delete view_;
+    view_ = nullptr;
+    return std::pair(red, green);
+  };
+  const auto none = overlayPixels(0);
+  EXPECT_EQ(none.first + none.second, 0);
+  const auto normals = overlayPixels(GLVIEW_SELECTION_NORMALS);
+  EXPECT_GT(normals.first, 4);
+  EXPECT_EQ(normals.second, 0);
+  EXPECT_EQ(overlayPixels(GLVIEW_SELECTION_BBOX).second, 0);
+  const auto box = overlayPixels(GLVIEW_SELECTION_BBOX, false);
+  EXPECT_GT(box.second, 20);
+  EXPECT_EQ(box.first, 0);
+}
