@@ -483,3 +483,62 @@ TEST_F(GL2Renderer, OverlaysOfTheSelectedNode) {
   EXPECT_GT(box.second, 20);
   EXPECT_EQ(box.first, 0);
 }
+
+TEST_F(GL2Renderer, TheEngineCallbacksCanKeepGeometryOut) {
+  Cube({0, 0, 0}, 1, Material(CRGBColor(255, 255, 255))->GetMaterialID(), L"cube");
+  Open();
+  struct Case {
+    const char* name;
+    void (*install)(C3DRendererBase*);
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"none", [](C3DRendererBase*) {}, true},
+      {"begin-node refuses",
+       [](C3DRendererBase* r) {
+         r->SetBeginNodeCallback([](C3DRendererOpenGL2*, _RenderElement*, _CallListType&, void*) { return false; });
+       },
+       false},
+      {"faces skipped",
+       [](C3DRendererBase* r) {
+         r->SetFaceCallback([](C3DRendererOpenGL2*, _RenderElement*, void*) { return _FACE_RESULT(4); });
+       },
+       false},
+      {"faces accepted at once",
+       [](C3DRendererBase* r) {
+         r->SetFaceCallback([](C3DRendererOpenGL2*, _RenderElement*, void*) { return _FACE_RESULT(0x10); });
+       },
+       true},
+      {"solid pass vetoed",
+       [](C3DRendererBase* r) {
+         r->SetDisplayCallback([](C3DRendererOpenGL2*, C3DSceneNode* node, glCallbackDisplayState state,
+                                  unsigned int bits, void*) { return !(node == nullptr && state == 0 && bits == 2); });
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C3DRendererBase* r = view_->GetRenderer();
+    r->SetBeginNodeCallback(nullptr);
+    r->SetFaceCallback(nullptr);
+    r->SetDisplayCallback(nullptr);
+    c.install(r);
+    view_->UpdateView(GLUPDATE_FLUSH_ALL);
+    EXPECT_EQ(Pixel(kSize / 2, kSize / 2).r > 40, c.drawn);
+  }
+}
+
+TEST_F(GL2Renderer, FontListsAreRecordedAndGoWithTheContext) {
+  Open();
+  C3DRendererOpenGL2* r = Renderer();
+  CGLActivate active(view_);
+  EXPECT_EQ(r->GetFontList(nullptr), 0xFFFFFFFFu);
+  const unsigned int base = r->InitFont(nullptr, 0, 126);
+  ASSERT_NE(base, 0xFFFFFFFFu);
+  EXPECT_EQ(r->InitFont(nullptr, 0, 126), base);  // found again
+  EXPECT_EQ(r->GetFontList(nullptr), base);
+  EXPECT_TRUE(glIsList(base + 126));
+  r->DeleteGLContext();
+  EXPECT_EQ(r->GetFontList(nullptr), 0xFFFFFFFFu);
+  EXPECT_FALSE(glIsList(base));
+}
