@@ -25,7 +25,7 @@ constexpr unsigned int kNodeHidden = 1, kNodeSelected = 2;
 constexpr unsigned int kObjectSkipped = 16, kObjectWireOnly = 32;
 constexpr unsigned int kInvalidMark = 2048;
 // The world box of a node's own faces.
-constexpr unsigned int kOwnFacesBox = C3DGeomObject::BOX_FACES | C3DSceneNode::boxOwnOnly;
+constexpr unsigned int kOwnFacesBox = unsigned(C3DGeomObject::BOX_FACES) | unsigned(C3DSceneNode::boxOwnOnly);
 constexpr unsigned int kSolidBit = GLVIEWMODE_SOLID, kWireBit = GLVIEWMODE_WIREFRAME;
 // The view's drawing flag that keeps selection highlights and boxes off.
 constexpr unsigned int kNoSelectionDrawing = 0x1000000;
@@ -847,12 +847,20 @@ void C3DRendererOpenGL2::FlushPatch(C3DSceneNode* node, C3DPatch*) {
 }
 
 void C3DRendererOpenGL2::FlushCurve(C3DSceneNode* node, C3DCurve* curve) {
-  C3DGeomObject* geometry = reinterpret_cast<C3DGeomObject*>(curve);
+  C3DGeomObject* geometry = curve;
   if (geometry == nullptr || !BeginNode(node, geometry, 1)) return;
   if (auto* points = static_cast<C3DPointList*>(geometry->GetPointList())) {
-    ApplyWireMaterial(&m_view->GetWireframeMaterial());
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < points->GetSize(); ++i) glVertex3fv(&(*points)[i]->x);
+    C3DMaterial* own = MaterialOf(curve->GetMaterialID());
+    if (own == nullptr) own = MaterialOf(0);
+    const bool selectedOnly = (GetViewSettings().viewFlags & 0x2000) != 0;
+    const bool closed = (curve->GetCurveFlags() & 0x1000) && curve->GetCurveType() == 0;
+    glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
+    for (int i = 0; i < points->GetSize(); ++i) {
+      const bool selected = ((*points)[i]->flags & 0x1) != 0;
+      if (selectedOnly && !selected) continue;
+      ApplyWireMaterial(selected ? &m_view->GetSelectionMaterial() : own);
+      glVertex3fv(&(*points)[i]->x);
+    }
     glEnd();
   }
   EndNode();

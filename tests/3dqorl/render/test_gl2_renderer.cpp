@@ -442,7 +442,7 @@ TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
       view_->DeleteMemoryRendering();
       delete view_;
     }
-    Open(GLVIEW_VERTEX_COLORS, c.smooth ? 0 : GLVIEW_GOURAUD);
+    Open(GLVIEW_VERTEX_COLORS, c.smooth ? 0ull : 0ull + GLVIEW_GOURAUD);
     const Rgb centre = Pixel(kSize / 2, kSize / 2);
     EXPECT_EQ(centre.g > 60, c.green);
     EXPECT_EQ(centre.r > 60, !c.green);
@@ -541,4 +541,43 @@ TEST_F(GL2Renderer, FontListsAreRecordedAndGoWithTheContext) {
   r->DeleteGLContext();
   EXPECT_EQ(r->GetFontList(nullptr), 0xFFFFFFFFu);
   EXPECT_FALSE(glIsList(base));
+}
+
+TEST_F(GL2Renderer, CurvesAreLineStripsOrLoops) {
+  auto* curve = new C3DCurve;
+  curve->SetPointList(new C3DPointList, true);
+  auto* points = static_cast<C3DPointList*>(curve->GetPointList());
+  points->SetSize(4);
+  (*points)[1]->Set(1, 0, 0), (*points)[2]->Set(1, 1, 0), (*points)[3]->Set(0, 1, 0);
+  curve->SetMaterialID(Material(CRGBColor(0, 255, 0))->GetMaterialID());
+  scenetest::Add(*scene_, nullptr, L"curve", curve);
+  Open();
+  // The square faces the camera, about the scene's centre.
+  const C3DCameraManager& camera = view_->GetViewSettings().camera;
+  const C3DTVector<float> right = camera.GetRightAxis(), up = camera.GetUpAxis();
+  const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  for (int i = 0; i < 4; ++i)
+    (*points)[i]->Set(0.5f + corners[i][0] * right.x + corners[i][1] * up.x,
+                      0.5f + corners[i][0] * right.y + corners[i][1] * up.y,
+                      corners[i][0] * right.z + corners[i][1] * up.z);
+  // The green pixels of the curve's lines.
+  const auto greenPixels = [&](unsigned int info, unsigned long long flags) {
+    curve->SetCurveInfo(info);
+    GlViewSettings s = view_->GetViewSettings();
+    s.viewFlags = (GLVIEW_DEFAULT_FLAGS & ~0x2000ull) | flags;
+    s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+    view_->SetViewSettings(s);
+    view_->UpdateView(GLUPDATE_FLUSH_ALL);
+    Bitmap* b = view_->CreateBitmapFromScene();
+    int count = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) count += static_cast<const rgbaPixel*>(b->GetLine(y))[x].g > 60;
+    DeleteMe(b);
+    return count;
+  };
+  const int open = greenPixels(0, 0), closed = greenPixels(0x1000, 0);
+  EXPECT_GT(open, 20);
+  EXPECT_GT(closed, open * 5 / 4);
+  EXPECT_EQ(greenPixels(0x1001, 0), open);  // closed only for type 0
+  EXPECT_EQ(greenPixels(0, 0x2000), 0);     // no point selected
 }
