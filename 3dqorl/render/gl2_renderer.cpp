@@ -721,12 +721,12 @@ void C3DRendererOpenGL2::ReleaseScene() {
 void C3DRendererOpenGL2::DestroyMapping(bool keep) {
   m_mappingInitialised = false;
   if (!m_texturesMapped) return;
+  m_texturesMapped = false;
   ReleaseGLObjects(GLOBJECT_TEXTURE, nullptr);
   if (!keep) {
     EnableTexture(false);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
   }
-  m_texturesMapped = false;
 }
 
 void C3DRendererOpenGL2::DeleteGLContext() {

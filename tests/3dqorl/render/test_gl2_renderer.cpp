@@ -19,7 +19,6 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
-#include "tests/3dqorl/magick_test_support.h"
 #include "qorltools/services/app_profile.h"
 #include "tests/3dqorl/scene/scene_archive_support.h"
 
@@ -35,7 +34,6 @@ struct Rgb {
 
 class GL2Renderer : public testing::Test {
  protected:
-  static void SetUpTestSuite() { magicktest::StartMagick(); }
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("gl2_renderer_" + std::to_string(getpid()));
     fs::create_directories(dir_);
@@ -96,10 +94,22 @@ class GL2Renderer : public testing::Test {
     EXPECT_EQ(n, unsigned(picked.GetSize()));
     return n == 1 ? picked[0] : nullptr;
   }
-  void WritePpm(const fs::path& path, int w, int h, Rgb c) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << w << " " << h << "\n255\n";
-    for (int i = 0; i < w * h; ++i) out.put(char(c.r)).put(char(c.g)).put(char(c.b));
+  // A texture file of one colour, its picture already in the maps' cache at
+  // the size the renderer asks with low-resolution textures (the default):
+  // 2048, the profile's default.
+  CXTString<wchar_t> TextureFile(const char* name, int w, int h, Rgb c) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path) << "texture";
+    auto* bitmap = new rgbBitmap(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        rgbPixel& p = static_cast<rgbPixel*>(bitmap->GetLine(y))[x];
+        p.r = uint8_t(c.r), p.g = uint8_t(c.g), p.b = uint8_t(c.b);
+      }
+    const CXTString<wchar_t> file(path.c_str());
+    CMaterialMapCache::Add(file, CXTString<wchar_t>(), 2048, false, bitmap);
+    DeleteMe(bitmap);  // the cache holds its own reference
+    return file;
   }
 
   fs::path dir_;
@@ -225,10 +235,9 @@ TEST_F(GL2Renderer, TransparentFacesBlendOverWhatIsBehind) {
 }
 
 TEST_F(GL2Renderer, TexturesAreRoundedSharedAndDrawn) {
-  WritePpm(dir_ / "wood.ppm", 300, 200, {200, 100, 50});
   C3DMaterial* m1 = Material(CRGBColor(255, 255, 255));
   C3DMaterial* m2 = Material(CRGBColor(255, 255, 255));
-  const CXTString<wchar_t> path((dir_ / "wood.ppm").c_str());
+  const CXTString<wchar_t> path = TextureFile("wood.bmp", 300, 200, {200, 100, 50});
   m1->AddMaterialMap(path, 1, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
   m2->AddMaterialMap(path, 1, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
   m1->SetFlags(2, true);  // drawn white under its texture

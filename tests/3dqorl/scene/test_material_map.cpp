@@ -13,7 +13,6 @@
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/io2d/magick_parser.h"
-#include "../magick_test_support.h"
 #include "../geometry_test_support.h"
 #include "../keyframe_test_support.h"
 #include "qorltools/runtime/string_utils.h"
@@ -57,7 +56,14 @@ void WriteGrey(const std::string& path, int size) {
 
 class MaterialMapTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { magicktest::StartMagick(); }
+  static void SetUpTestSuite() {
+    CMagickParser::InitMagick();
+    static const bool registered = [] {
+      CMagickParser::RegisterFiles();
+      return true;
+    }();
+    (void)registered;
+  }
   void SetUp() override {
     char name[] = "/tmp/texmapXXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
