@@ -256,6 +256,11 @@ TEST_F(GL2Renderer, TexturesAreRoundedSharedAndDrawn) {
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
   EXPECT_EQ(w, 512);
   EXPECT_EQ(h, 256);
+  // One use per material, however often a material is mapped.
+  unsigned int uses = 0;
+  r->InitMaterialMapping(m1->GetMaterialID(), C3DRendererBase::MAPPING_INIT);
+  EXPECT_TRUE(r->GetTextureUseCounts().Find(t1, uses));
+  EXPECT_EQ(uses, 2u);
   // Mapping one material again keeps the texture of the other.
   r->InitMaterialMapping(m2->GetMaterialID(), C3DRendererBase::MAPPING_MATERIAL_CHANGED);
   EXPECT_TRUE(glIsTexture(t1));
