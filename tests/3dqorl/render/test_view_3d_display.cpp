@@ -40,12 +40,10 @@ TEST(View3DDisplay, TheWindowShowsTheOffScreenPicture) {
   ASSERT_NE(picture, nullptr);
 
   // The same view in a window: a child of a shown top-level window.
-  HWND top = wintest::MakeTopLevel(L"3D view", WS_POPUP | WS_VISIBLE, RECT{50, 50, 130, 110});
-  ASSERT_NE(top, nullptr);
-  C3DView* view = new C3DView;
-  CREATESTRUCTW cs{};
-  view->PreCreateWindow(cs);
-  ASSERT_TRUE(view->CreateEx(0, cs.lpszClass, L"", WS_CHILD | WS_VISIBLE | cs.style, 0, 0, 80, 60, top, nullptr));
+  ViewInWindow shown;
+  ASSERT_NE(shown.view, nullptr);
+  HWND top = shown.top;
+  C3DView* view = shown.view;
   view->SetScene(scene, 0);
   view->SetBackgroundColor(0, 128, 255);
   const int renders = FakeRenderer::renders;
@@ -60,8 +58,6 @@ TEST(View3DDisplay, TheWindowShowsTheOffScreenPicture) {
       ExpectNear(GetDisplayedPixel(top, x, y), static_cast<const rgbPixel*>(picture->GetLine(y))[x]);
     }
   DeleteMe(picture);
-  view->DestroyWindow();
-  DestroyWindow(top);
   offscreen.DeleteMemoryRendering();
   DeleteMe(scene);
   SetRendererFactory(nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "3dqorl/render/view_3d.h"
+#include "tests/platform/win32/window_test_support.h"
 
 namespace viewtest {
 
@@ -37,6 +38,30 @@ class FakeRenderer : public C3DClearRenderer {
       deleted.push_back(gone->GetNext(pos));
     return unsigned(++flushes);
   }
+};
+
+// An 80 x 60 view as a shown child of a shown top-level window at (50, 50);
+// null view when a window could not be made.
+struct ViewInWindow {
+  HWND top = nullptr;
+  C3DView* view = nullptr;
+  ViewInWindow() {
+    top = wintest::MakeTopLevel(L"3D view", WS_POPUP | WS_VISIBLE, RECT{50, 50, 130, 110});
+    if (top == nullptr) return;
+    auto* v = new C3DView;
+    CREATESTRUCTW cs{};
+    v->PreCreateWindow(cs);
+    if (v->CreateEx(0, cs.lpszClass, L"", WS_CHILD | WS_VISIBLE | cs.style, 0, 0, 80, 60, top, nullptr))
+      view = v;
+    else
+      delete v;
+  }
+  ~ViewInWindow() {
+    if (view != nullptr) view->DestroyWindow();
+    if (top != nullptr) DestroyWindow(top);
+  }
+  ViewInWindow(const ViewInWindow&) = delete;
+  ViewInWindow& operator=(const ViewInWindow&) = delete;
 };
 
 inline C3DRendererBase* MakeFake(C3DView* view, unsigned int rendererClass) {
