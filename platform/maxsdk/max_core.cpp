@@ -2,6 +2,7 @@
 // interface.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/maxsdk/max_materials.h"
 #include "platform/maxsdk/max_nodes.h"
@@ -87,6 +88,68 @@ void Mesh::setVCDisplayData(int channel) {
   vcFaceData = map.tf.data();
 }
 
+void Mesh::setNumMaps(int n) {
+  if (n > 0) return;
+  for (MeshMap& map : maps_) {
+    map.SetUsed(false);
+    map.tv.clear();
+    map.tf.clear();
+  }
+  setVCDisplayData(0);
+}
+
+namespace {
+Point3 Sub(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 Cross(const Point3& a, const Point3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+}  // namespace
+
+void Mesh::AutoSmooth(float angle, bool useSel, bool) {
+  (void)useSel;
+  const std::size_t n = faces.size();
+  const auto vertices = static_cast<unsigned int>(verts.size());
+  std::vector<Point3> normal(n);
+  for (std::size_t f = 0; f < n; ++f) {
+    const unsigned int* v = faces[f].v;
+    if (v[0] >= vertices || v[1] >= vertices || v[2] >= vertices) continue;
+    Point3 c = Cross(Sub(verts[v[1]], verts[v[0]]), Sub(verts[v[2]], verts[v[0]]));
+    const float len = std::sqrt(Dot(c, c));
+    if (len > 0) normal[f] = {c.x / len, c.y / len, c.z / len};
+  }
+  // Faces joined through shared edges within the angle form one group.
+  std::vector<std::size_t> up(n);
+  for (std::size_t f = 0; f < n; ++f) up[f] = f;
+  auto root = [&](std::size_t f) {
+    while (up[f] != f) f = up[f] = up[up[f]];
+    return f;
+  };
+  std::map<std::pair<unsigned int, unsigned int>, std::vector<std::size_t>> edges;
+  for (std::size_t f = 0; f < n; ++f)
+    for (int k = 0; k < 3; ++k) {
+      unsigned int a = faces[f].v[k], b = faces[f].v[(k + 1) % 3];
+      edges[{std::min(a, b), std::max(a, b)}].push_back(f);
+    }
+  const float limit = std::cos(angle);
+  for (const auto& [edge, list] : edges)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (std::size_t j = i + 1; j < list.size(); ++j)
+        if (Dot(normal[list[i]], normal[list[j]]) >= limit) up[root(list[i])] = root(list[j]);
+  std::map<std::size_t, unsigned int> groups;
+  for (std::size_t f = 0; f < n; ++f) {
+    auto it = groups.emplace(root(f), static_cast<unsigned int>(groups.size())).first;
+    faces[f].setSmGroup(1u << (it->second % 32));
+  }
+}
+
+void MeshNormalSpec::CheckNormals() {
+  for (MeshNormalFace& f : faces_)
+    for (int c = 0; c < 3; ++c)
+      if (f.GetSpecified(c) && (f.GetNormalID(c) < 0 || f.GetNormalID(c) >= GetNumNormals())) {
+        f.SetSpecified(c, false);
+        f.SetNormalID(c, -1);
+      }
+}
+
 MeshNormalSpec& Mesh::SpecifyNormals() {
   if (!normals_) normals_ = std::make_unique<MeshNormalSpec>();
   return *normals_;
@@ -151,7 +214,34 @@ void Modifier::ModifyObject(Mesh& mesh) {
 
 IDerivedObject::IDerivedObject(Object* base) : base_(base) { base_->AddDependent(this); }
 
-IDerivedObject::~IDerivedObject() { base_->RemoveDependent(this); }
+IDerivedObject::~IDerivedObject() {
+  if (base_ != nullptr) base_->RemoveDependent(this);
+}
+
+void IDerivedObject::DeleteModifier(int i) {
+  if (i < 0 || i >= NumModifiers()) return;
+  Modifier* modifier = modifiers_[std::size_t(i)];
+  ModContext context = contexts_[std::size_t(i)];
+  modifiers_.erase(modifiers_.begin() + i);
+  contexts_.erase(contexts_.begin() + i);
+  theHold.Put([this, i, modifier, context] {
+    modifiers_.insert(modifiers_.begin() + i, modifier);
+    contexts_.insert(contexts_.begin() + i, context);
+  });
+}
+
+void IDerivedObject::ReferenceObject(Object* object) {
+  if (object == nullptr || object == base_) return;
+  Object* old = base_;
+  old->RemoveDependent(this);
+  base_ = object;
+  base_->AddDependent(this);
+  theHold.Put([this, old] {
+    base_->RemoveDependent(this);
+    base_ = old;
+    base_->AddDependent(this);
+  });
+}
 
 void IDerivedObject::AddModifier(Modifier* modifier) {
   modifiers_.insert(modifiers_.begin(), modifier);
@@ -178,7 +268,20 @@ Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
 
 INode::~INode() = default;
 
-void INode::AttachChild(INode* child) {
+void INode::SetObjectRef(Object* object) {
+  Object* old = object_;
+  object_ = object;
+  if (old != object) theHold.Put([this, old] { object_ = old; });
+}
+
+void INode::Detach() {
+  if (parent_ == nullptr) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  parent_ = nullptr;
+}
+
+void INode::AttachChild(INode* child, int) {
   if (child == nullptr || child == this) return;
   // A node never becomes a child of its own subtree.
   for (INode* up = this; up != nullptr; up = up->parent_)
@@ -216,6 +319,7 @@ Interface::~Interface() {
 }
 
 void Interface::Reset() {
+  theHold.Clear();
   while (!things_.empty()) things_.pop_back();
   sceneMtls_.count = 0;
   curFilePath_.clear();
@@ -229,6 +333,22 @@ INode* Interface::CreateNode(INode* parent, const MCHAR* name) {
   node->SetName(name);
   (parent != nullptr ? parent : root_)->AttachChild(node);
   return node;
+}
+
+INode* Interface::CreateObjectNode(Object* object) {
+  if (object == nullptr) return nullptr;
+  Adopt(object);
+  INode* node = CreateNode(nullptr, L"");
+  node->SetObjectRef(object);
+  theHold.Put([node] { node->Detach(); });
+  return node;
+}
+
+void Interface::Adopt(Animatable* thing) {
+  if (thing == nullptr) return;
+  for (const auto& owned : things_)
+    if (owned.get() == thing) return;
+  things_.emplace_back(thing);
 }
 
 Interface* GetCOREInterface() {
@@ -270,6 +390,8 @@ void MtlBase::LocalMappingsRequired(int, BitArray& mapreq, BitArray&) {
 
 StdMat* NewDefaultStdMat() { return GetCOREInterface()->Make<StdMat>(); }
 
+MultiMtl* NewDefaultMultiMtl() { return GetCOREInterface()->Make<MultiMtl>(); }
+
 BitmapTex* NewDefaultBitmapTex() { return GetCOREInterface()->Make<BitmapTex>(); }
 
 void* CreateInstance(SClass_ID superClass, Class_ID id) {
@@ -277,5 +399,44 @@ void* CreateInstance(SClass_ID superClass, Class_ID id) {
     return static_cast<Texmap*>(GetCOREInterface()->Make<VertexColorMap>());
   if (superClass == TEXMAP_CLASS_ID && id == BMTEX_CLASS_ID) return static_cast<Texmap*>(NewDefaultBitmapTex());
   if (superClass == MATERIAL_CLASS_ID && id == DMTL_CLASS_ID) return static_cast<Mtl*>(NewDefaultStdMat());
+  if (superClass == HELPER_CLASS_ID && id == dummyClassID) return static_cast<Object*>(GetCOREInterface()->Make<DummyObject>());
+  if (superClass == SHAPE_CLASS_ID && id == splineShapeClassID) return static_cast<Object*>(GetCOREInterface()->Make<SplineShape>());
   return nullptr;
+}
+
+// ---- undo
+
+Hold theHold;
+
+void Hold::Accept(const MCHAR* name) {
+  if (depth_ == 0) return;
+  if (--depth_ > 0) return;
+  if (!pending_.empty()) entries_.push_back({name != nullptr ? name : L"", std::move(pending_)});
+  pending_.clear();
+}
+
+void Hold::Cancel() {
+  depth_ = 0;
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) (*it)();
+  pending_.clear();
+}
+
+std::vector<std::wstring> Hold::EntryNames() const {
+  std::vector<std::wstring> names;
+  for (const Entry& e : entries_) names.push_back(e.name);
+  return names;
+}
+
+bool Hold::Undo() {
+  if (entries_.empty()) return false;
+  Entry entry = std::move(entries_.back());
+  entries_.pop_back();
+  for (auto it = entry.undo.rbegin(); it != entry.undo.rend(); ++it) (*it)();
+  return true;
+}
+
+void Hold::Clear() {
+  depth_ = 0;
+  pending_.clear();
+  entries_.clear();
 }

@@ -148,6 +148,7 @@ class VertexColorMap : public Texmap {
 };
 
 StdMat* NewDefaultStdMat();
+MultiMtl* NewDefaultMultiMtl();
 BitmapTex* NewDefaultBitmapTex();
 // A new object of the class in the super class (the vertex-colour map in
 // the texture-map class), owned by the core interface; null for a class the

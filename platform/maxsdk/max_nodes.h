@@ -50,9 +50,24 @@ class ReferenceMaker : public Animatable {
   virtual void DeleteMe();
 };
 
+// Parts of an object a change concerns, and the change messages.
+using PartID = unsigned long;
+using RefMessage = unsigned int;
+inline constexpr PartID PART_ALL = 0x800037FF;
+inline constexpr RefMessage REFMSG_CHANGE = 0x50;
+inline constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x102;
+struct Interval {
+  TimeValue start = 0, end = 0;
+};
+inline constexpr Interval FOREVER{-0x7fffffff, 0x7fffffff};
+
 class ReferenceTarget : public ReferenceMaker {
  public:
   ~ReferenceTarget() override;
+  // Tells the dependents that the target changed; the stand-in keeps the
+  // (part, message) pairs it was sent.
+  void NotifyDependents(Interval, PartID part, RefMessage message) { notified.push_back({part, message}); }
+  std::vector<std::pair<PartID, RefMessage>> notified;
   // Calls proc for each maker that references this target, until it halts.
   int DoEnumDependents(DependentEnumProc* proc);
   void AddDependent(ReferenceMaker* maker);
@@ -128,6 +143,7 @@ class SplineShape : public Object {
   int IsShapeObject() override { return 1; }
   int NumVerts() const { return static_cast<int>(knots.size()); }
   std::vector<Point3> knots;
+  bool closed = false;
 };
 
 // Helpers, lights and cameras alike: nothing to convert.
@@ -140,6 +156,18 @@ class HelperObject : public Object {
  private:
   Class_ID id_;
 };
+
+// A dummy helper: a box between two corners.
+class DummyObject : public HelperObject {
+ public:
+  void SetBox(const Box3& b) { box = b; }
+  Box3 box;
+};
+
+// Channels of an object a modifier changes.
+using ChannelMask = unsigned int;
+inline constexpr ChannelMask TOPO_CHANNEL = 0x1, GEOM_CHANNEL = 0x2, SELECT_CHANNEL = 0x10,
+                             SUBSEL_TYPE_CHANNEL = 0x20, MTL_CHANNEL = 0x8;
 
 class ModContext {
  public:
@@ -157,6 +185,10 @@ class Modifier : public ReferenceTarget {
   void GetClassName(MSTR& name) override { name = name_.c_str(); }
   virtual Class_ID InputType() { return input_; }
   virtual bool DependOnTopology(ModContext&) { return topology_; }
+  // A deformation changes the geometry, one that depends on the topology
+  // the topology as well, unless the channels were given.
+  virtual ChannelMask ChannelsChanged() { return channels != 0 ? channels : topology_ ? TOPO_CHANNEL | GEOM_CHANNEL : GEOM_CHANNEL; }
+  ChannelMask channels = 0;
   // The input object changed in place.
   virtual void ModifyObject(Mesh& mesh);
   Point3 offset;
@@ -183,6 +215,10 @@ class IDerivedObject : public Object {
   ModContext* GetModContext(int i) { return &contexts_[static_cast<std::size_t>(i)]; }
   // Adds a modifier at the top of the stack.
   void AddModifier(Modifier* modifier);
+  // Removes modifier i from the stack (an undo step while holding).
+  void DeleteModifier(int i);
+  // Puts another object below the stack (an undo step while holding).
+  void ReferenceObject(Object* object);
   // The base object with every modifier applied, as a new triangle mesh the
   // caller owns; null when the base object is not a mesh.
   TriObject* Evaluate(TimeValue t);
@@ -209,9 +245,18 @@ class INode : public ReferenceTarget {
   INode* GetParentNode() { return parent_; }
   int NumberOfChildren() { return static_cast<int>(children_.size()); }
   INode* GetChildNode(int i) { return children_[static_cast<std::size_t>(i)]; }
-  void AttachChild(INode* child);
+  // Makes child a child of this node; world transforms are kept.
+  void AttachChild(INode* child, int keepTM = 1);
+  // Takes the node out of its parent (the node stays the interface's).
+  void Detach();
   int IsGroupHead() { return groupHead_; }
   void SetGroupHead(bool on) { groupHead_ = on; }
+  int IsGroupHeadOpen() { return groupHeadOpen_; }
+  void SetGroupHeadOpen(bool on) { groupHeadOpen_ = on; }
+  int IsGroupMember() { return groupMember_; }
+  void SetGroupMember(bool on) { groupMember_ = on; }
+  int IsGroupMemberOpen() { return groupMemberOpen_; }
+  void SetGroupMemberOpen(bool on) { groupMemberOpen_ = on; }
   int IsHidden() { return hidden_; }
   void Hide(bool on) { hidden_ = on; }
   int Selected() { return selected_; }
@@ -222,7 +267,8 @@ class INode : public ReferenceTarget {
   void SetMtl(Mtl* mtl) { mtl_ = mtl; }
 
   Object* GetObjectRef() { return object_; }
-  void SetObjectRef(Object* object) { object_ = object; }
+  // An undo step while holding.
+  void SetObjectRef(Object* object);
   // The object with the whole modifier stack applied; the node keeps the
   // result until the next evaluation.
   const ObjectState& EvalWorldState(TimeValue t, bool evalHidden = true);
@@ -239,6 +285,7 @@ class INode : public ReferenceTarget {
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
   bool groupHead_ = false, hidden_ = false, selected_ = false;
+  bool groupHeadOpen_ = false, groupMember_ = false, groupMemberOpen_ = false;
   std::uint32_t wireColor_ = 0;
   Mtl* mtl_ = nullptr;
   Object* object_ = nullptr;
@@ -287,6 +334,11 @@ class Interface {
     things_.push_back(std::move(owned));
     return raw;
   }
+  // A new node at the root showing the object, which the interface takes
+  // over (an undo step while holding).
+  INode* CreateObjectNode(Object* object);
+  // The interface takes over an object made by the caller.
+  void Adopt(Animatable* thing);
   // Empties the scene; the root stays.
   void Reset();
 
@@ -301,6 +353,34 @@ class Interface {
 // The host's interface; the test host makes one for the life of the
 // process.
 Interface* GetCOREInterface();
+
+// The undo system: changes made while holding are kept as one entry
+// under the name Accept gives them.
+class Hold {
+ public:
+  void Begin() { ++depth_; }
+  int Holding() const { return depth_ > 0; }
+  void Put(std::function<void()> undo) {
+    if (Holding()) pending_.push_back(std::move(undo));
+  }
+  // Ends the outermost hold with one entry of the name.
+  void Accept(const MCHAR* name);
+  void Cancel();
+  // The names of the entries, the latest last.
+  std::vector<std::wstring> EntryNames() const;
+  // Undoes the latest entry; false without one.
+  bool Undo();
+  void Clear();
+ private:
+  struct Entry {
+    std::wstring name;
+    std::vector<std::function<void()>> undo;
+  };
+  int depth_ = 0;
+  std::vector<std::function<void()>> pending_;
+  std::vector<Entry> entries_;
+};
+extern Hold theHold;
 
 class ClassDesc {
  public:
