@@ -15,6 +15,9 @@
 
 #include "platform/maxsdk/max_mesh.h"
 #include "platform/maxsdk/max_types.h"
+#include "platform/win32/user_types.h"
+
+inline constexpr int ROLLUP_CAT_STANDARD = 4000;
 
 class ReferenceMaker;
 class ReferenceTarget;
@@ -342,12 +345,45 @@ class Interface {
   // Empties the scene; the root stays.
   void Reset();
 
+  // ---- the user interface (max_ui.cpp)
+  HWND GetMAXHWnd();
+  // A rollup page of the Utilities panel made from a dialog template of
+  // the module; its window.
+  HWND AddRollupPage(HINSTANCE instance, const MCHAR* dialog, DLGPROC proc, const MCHAR* title, LPARAM param = 0,
+                     DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
+  void DeleteRollupPage(HWND page);
+  int GetSelNodeCount();
+  INode* GetSelNode(int i);
+  // Selects the node; with clearSel every other node is deselected.
+  void SelectNode(INode* node, int clearSel = 1);
+  void SetPickMode(class PickModeCallback* mode);
+  void ClearPickMode();
+  class PickModeCallback* GetPickMode() { return pickMode_; }
+  // The node under the cursor that passes the filter, or null.
+  INode* PickNode(HWND hwnd, struct IPoint2 point, class PickNodeCallback* filter);
+  void SetPickCandidate(INode* node) { pickCandidate_ = node; }
+  BOOL DoHitByNameDialog(class HitByNameDlgCallback* callback);
+  void ForceCompleteRedraw(BOOL doDisabled = TRUE) { (void)doDisabled, ++redraws_; }
+  int Redraws() const { return redraws_; }
+  void ViewportZoomExtents(BOOL all, BOOL selOnly) { (void)all, (void)selOnly, ++redraws_; }
+  BOOL CheckForSave();
+  BOOL LoadFromFile(const MCHAR* path, BOOL refresh = TRUE);
+  BOOL SaveToFile(const MCHAR* path, BOOL clearNeedSaveFlag = TRUE, BOOL useNewFile = TRUE);
+  void FileReset(BOOL noPrompt = FALSE);
+  // The full path of the current scene file, empty without one.
+  MSTR GetCurFilePathName() const { return curFileName_; }
+  void SetCurFilePathName(const MCHAR* path) { curFileName_ = path ? path : L""; }
+
  private:
   TimeValue time_ = 0;
   std::wstring curFilePath_;
   MtlBaseLib sceneMtls_;
   std::vector<std::unique_ptr<Animatable>> things_;
   INode* root_ = nullptr;
+  std::wstring curFileName_;
+  class PickModeCallback* pickMode_ = nullptr;
+  INode* pickCandidate_ = nullptr;
+  int redraws_ = 0;
 };
 
 // The host's interface; the test host makes one for the life of the

@@ -17,6 +17,33 @@ namespace maxtest {
 
 using maxplugin::CMax3DHelper;
 
+// Two triangles with texture coordinates, vertex colours (multiples of
+// 1/255) and smoothing groups, under a standard material.
+inline constexpr char kQuad[] = R"(material std Shared
+diffuse 1 0.5 0
+object tri Quad
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+f 0 1 2 0x11 0
+f 0 2 3 0x2 1
+map 1
+tv 0 0 0
+tv 1 0 0
+tv 1 1 0
+tv 0 1 0.5
+tf 0 1 2
+tf 0 2 3
+map 0
+tv 0 0 0
+tv 1 0.2 0.6
+tv 0.4 1 0
+tv 0 0 1
+tf 0 1 2
+tf 0 2 3
+)";
+
 class MaxConversion : public UtilityTest {
  protected:
   void SetUp() override {

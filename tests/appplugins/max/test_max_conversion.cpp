@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -470,9 +471,10 @@ node Quad2 P
   ASSERT_EQ(notices.shown.size(), 1u);
   EXPECT_EQ(notices.shown[0].id, maxplugin::kNoticeTriangulated);
   EXPECT_EQ(notices.shown[0].title, L"Triangulated nodes information");
-  // The table is sorted by node: the order of creation here.
-  EXPECT_EQ(notices.shown[0].text,
-            L"The following objects will be triangulated (converted into mesh):<br><br>Quad, Quad2");
+  // The table is sorted by node.
+  const bool quadFirst = std::less<INode*>()(Node(L"Quad"), Node(L"Quad2"));
+  EXPECT_EQ(notices.shown[0].text, std::wstring(L"The following objects will be triangulated (converted into mesh):<br><br>") +
+                                       (quadFirst ? L"Quad, Quad2" : L"Quad2, Quad"));
   ASSERT_NE(Object(L"Quad"), nullptr);
   EXPECT_EQ(Object(L"Quad")->GetFaceList()->GetSize(), 2u);
   notices.shown.clear();

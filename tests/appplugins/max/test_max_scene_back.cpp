@@ -16,33 +16,6 @@ namespace {
 
 using namespace maxtest;
 
-// Two triangles with texture coordinates, vertex colours (multiples of
-// 1/255) and smoothing groups, under a standard material.
-constexpr char kQuad[] = R"(material std Shared
-diffuse 1 0.5 0
-object tri Quad
-v 0 0 0
-v 1 0 0
-v 1 1 0
-v 0 1 0
-f 0 1 2 0x11 0
-f 0 2 3 0x2 1
-map 1
-tv 0 0 0
-tv 1 0 0
-tv 1 1 0
-tv 0 1 0.5
-tf 0 1 2
-tf 0 2 3
-map 0
-tv 0 0 0
-tv 1 0.2 0.6
-tv 0.4 1 0
-tv 0 0 1
-tf 0 1 2
-tf 0 2 3
-)";
-
 class MaxSceneBack : public MaxConversion {
  protected:
   void TearDown() override {
