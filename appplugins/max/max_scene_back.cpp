@@ -17,16 +17,12 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
 #include "appplugins/max/max_helper.h"
+#include "appplugins/max/max_mesh_channels.h"
 
 namespace maxplugin {
 namespace {
 
-// Faces whose channel corners carry nothing: invalid or undefined.
-constexpr unsigned int kFaceNoCorners = 0x1 | 0x2;
-constexpr unsigned int kNormalUnset = 0x4;
-constexpr unsigned int kNormalComputed = 0x8;
 constexpr ChannelMask kChangingModifier = TOPO_CHANNEL | GEOM_CHANNEL | SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL;
-constexpr unsigned int kNormalBlockFlag = 0x20;
 
 // The object's faces cut into triangles with the chosen channels, the
 // object's own lists when nothing had to be cut.
@@ -228,81 +224,11 @@ void CMax3DHelper::SetMaxFaces(Mesh& mesh, C3DGeomObject* object, const C3DFaceL
 }
 
 void CMax3DHelper::SetMaxMapChannel(Mesh& mesh, int mapChannel, CChannel* channel, const std::vector<unsigned int>& used) {
-  if (mapChannel < 0 || mapChannel >= mesh.getNumMaps()) return;
-  const CFaceList& faces = *channel->GetFaceList();
-  const CPointList& values = *channel->GetPointList();
-  const bool colours = channel->GetType() & CHANNEL_VC;
-  mesh.setMapSupport(mapChannel, true);
-  MeshMap& map = mesh.Map(mapChannel);
-  map.setNumVerts(values.GetSize());
-  for (int i = 0; i < values.GetSize(); ++i) {
-    if (colours) {
-      const CRGBColor& c = static_cast<const CVCPoint*>(values[i])->color;
-      map.tv[std::size_t(i)] = UVVert(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f);
-    } else {
-      const auto* uv = static_cast<const CUVWPoint*>(values[i]);
-      map.tv[std::size_t(i)] = UVVert(uv->u, -uv->v, uv->w);
-    }
-  }
-  map.setNumFaces(static_cast<int>(used.size()));
-  bool needsZero = false;
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    int n = 0;
-    const int* c = used[k] < faces.GetSize() ? faces.GetIndexes(used[k], n) : nullptr;
-    const bool sound = c != nullptr && n == 3 && !(faces.GetFaceFlags(used[k]) & kFaceNoCorners) && c[0] >= 0 &&
-                       c[1] >= 0 && c[2] >= 0 && c[0] < values.GetSize() && c[1] < values.GetSize() &&
-                       c[2] < values.GetSize();
-    if (sound) {
-      map.tf[k] = TVFace(unsigned(c[0]), unsigned(c[1]), unsigned(c[2]));
-    } else {
-      map.tf[k] = TVFace(0, 0, 0);
-      needsZero = true;
-    }
-  }
-  // A face without values points at map vertex 0, which must exist.
-  if (needsZero && map.getNumVerts() == 0) map.setNumVerts(1);
+  WriteMapChannel(mesh, mapChannel, channel, used);
 }
 
 void CMax3DHelper::SetMaxNormals(Mesh& mesh, CChannel* channel, const std::vector<unsigned int>& used) {
-  auto* normals = dynamic_cast<CSpecNormalChannel*>(channel);
-  C3DVectorList* vectors = normals != nullptr ? normals->GetNormalVectorList() : nullptr;
-  if (vectors == nullptr) {
-    mesh.ClearSpecifiedNormals();
-    return;
-  }
-  std::vector<int> index(static_cast<std::size_t>(vectors->GetSize()), -1);
-  int count = 0;
-  for (int i = 0; i < vectors->GetSize(); ++i)
-    if (!((*vectors)[i]->flags & kNormalUnset)) index[std::size_t(i)] = count++;
-  if (count == 0) {
-    mesh.ClearSpecifiedNormals();
-    return;
-  }
-  MeshNormalSpec& spec = mesh.SpecifyNormals();
-  spec.ClearAndFree();
-  spec.SetNumNormals(count);
-  spec.SetNumFaces(static_cast<int>(used.size()));
-  for (int i = 0; i < vectors->GetSize(); ++i) {
-    const int to = index[std::size_t(i)];
-    if (to < 0) continue;
-    const auto* v = (*vectors)[i];
-    spec.Normal(to) = Point3(v->x, v->y, v->z);
-    spec.SetNormalExplicit(to, !(v->flags & kNormalComputed));
-  }
-  const CFaceList& faces = *channel->GetFaceList();
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    if (used[k] >= faces.GetSize() || (faces.GetFaceFlags(used[k]) & kFaceNoCorners)) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(used[k], n);
-    for (int corner = 0; corner < 3 && corner < n; ++corner) {
-      if (c[corner] < 0 || c[corner] >= vectors->GetSize() || index[std::size_t(c[corner])] < 0) continue;
-      spec.Face(static_cast<int>(k)).SetNormalID(corner, index[std::size_t(c[corner])]);
-      spec.Face(static_cast<int>(k)).SetSpecified(corner, true);
-    }
-  }
-  spec.SetFlag(kNormalBlockFlag, true);
-  spec.SetParent(&mesh);
-  spec.CheckNormals();
+  WriteNormals(mesh, channel, used);
 }
 
 void CMax3DHelper::WriteMapChannels(Mesh& mesh, const std::vector<CChannel*>& channels, bool fromData,

@@ -3,6 +3,8 @@
 // boxes answered by the automatic validation on the manual clock.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "max_conversion_fixture.h"
 #include "platform/maxsdk/max_ui.h"
 #include "platform/win32/controls.h"
+#include "qorltools/files/file_registry.h"
 #include "qorltools/files/prefs_file.h"
+#include "tessarincore/frontend/batch_sheet.h"
+#include "3dqorl/scene/scene_io.h"
 #include "qorltools/services/app_paths.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_input.h"
@@ -258,6 +263,58 @@ TEST_F(UtilityPanel, SelectDialogListsWhatCanBeOptimizedAndOptimizesTheChoice) {
   EXPECT_EQ(listed, (std::vector<std::wstring>{L"Quad", L"Other"}));
   EXPECT_EQ(Faces(L"Other"), 1);
   EXPECT_FALSE(Checked(maxplugin::IDC_SELECT_OPTIMIZE));
+}
+
+// ---- the batch through the host
+
+struct BatchRun {
+  bool loadMaxFile = false;
+  std::wstring maxFile;
+  bool registeredDuringBatch = false;
+  bool loaded = false;
+};
+BatchRun g_batch;
+
+bool RunBatchWithoutSheet(CBatchSheet&) {
+  g_batch.registeredDuringBatch = fileGetClass(CXTString<wchar_t>(L"scene.max")) == maxplugin::kMaxFileClass;
+  if (g_batch.loadMaxFile) {
+    CSceneImportOptions options;
+    CXTString<wchar_t> error;
+    C3DScene* scene = Tessarin::LoadThroughMax(CXTString<wchar_t>(g_batch.maxFile.c_str()), options, error,
+                                                &TheUtility());
+    g_batch.loaded = scene != nullptr && scene->GetRoot()->GetFirstChildNode() != nullptr;
+    CSceneExportOptions exportOptions;
+    Tessarin::SaveThroughMax(true, CFileNameSpec(), exportOptions, scene, error, &TheUtility());
+  }
+  return true;
+}
+
+TEST_F(UtilityPanel, BatchResetsTheHostSceneOnlyWhenItLoadedOne) {
+  const std::filesystem::path file = s_utility->Root() / "scene.max";
+  maxtest::WriteFile(file, kScene);
+  int resets = 0;
+  maxhost::SetSceneFileHandlers({[](const std::wstring& path) {
+                                   std::ifstream in(std::filesystem::path(path), std::ios::binary);
+                                   std::string text((std::istreambuf_iterator<char>(in)), {});
+                                   return maxhost::ReadSceneScript(*GetCOREInterface(), text).ok;
+                                 },
+                                 nullptr, [&] { ++resets; }, nullptr});
+  const CBatchSheet::ShowHook before = CBatchSheet::SetShowHook(&RunBatchWithoutSheet);
+  Open();
+  for (bool loadMaxFile : {false, true}) {
+    Build(kScene);
+    resets = 0;
+    g_batch = {loadMaxFile, file.wstring()};
+    EXPECT_TRUE(TheUtility().BatchOptimization());
+    EXPECT_TRUE(g_batch.registeredDuringBatch);
+    EXPECT_EQ(g_batch.loaded, loadMaxFile);
+    EXPECT_EQ(fileGetClass(CXTString<wchar_t>(L"scene.max")), 0u);
+    EXPECT_EQ(resets, loadMaxFile ? 1 : 0);
+    EXPECT_EQ(TopLevel(L"Quad"), loadMaxFile ? 0 : 1);
+    EXPECT_TRUE(IsWindowEnabled(maxhost::MainWindow()));
+  }
+  CBatchSheet::SetShowHook(before);
+  maxhost::SetSceneFileHandlers({});
 }
 
 // ---- automatic validation of the host's boxes
