@@ -31,7 +31,6 @@ namespace {
 constexpr unsigned int kMapSlots = 23;
 constexpr unsigned long kEditableMeshPartA = 0xe44f10b3;
 
-bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 CXTString<wchar_t> Text(const MCHAR* s) { return CXTString<wchar_t>(s != nullptr ? s : L""); }
 
@@ -125,17 +124,6 @@ class VerifyDependence : public DependentEnumProc {
   bool m_refused = false;
   std::wstring m_objectName;
 };
-
-// A mesh the scene model can take: every corner names a vertex and every
-// vertex is a number.
-bool IsSoundMesh(const Mesh& mesh) {
-  const auto vertices = static_cast<unsigned int>(mesh.getNumVerts());
-  for (const Point3& p : mesh.verts)
-    if (!Finite(p)) return false;
-  for (const Face& f : mesh.faces)
-    if (f.v[0] >= vertices || f.v[1] >= vertices || f.v[2] >= vertices) return false;
-  return true;
-}
 
 // The channel whose colours a sub-material's vertex-colour map shows.
 int MeshVertexColorChannel(const Mesh& mesh) {

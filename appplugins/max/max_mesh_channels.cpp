@@ -8,6 +8,7 @@
 #include "3dqorl/geometry/point_list_3d.h"
 #include "3dqorl/geometry/vector_list.h"
 #include "3dqorl/objects/channel_kinds.h"
+#include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
 #include "appplugins/max/max_helper.h"
 
@@ -50,6 +51,41 @@ void CopyMapFaces(const MeshMap& map, CHANNEL* channel, const C3DFaceList& objec
 }
 
 }  // namespace
+
+std::vector<CChannel*> ChannelsOfType(CDependentChannels* set, unsigned int type) {
+  std::vector<CChannel*> out;
+  if (set == nullptr) return out;
+  for (int i = 0; i < set->GetSize(); ++i) {
+    CChannel* c = set->GetChannelByIndex(static_cast<unsigned int>(i), 0xFFFFFFFFu, true);
+    if (c != nullptr && (c->GetType() & type) && c->GetFaceList() != nullptr && c->GetPointList() != nullptr)
+      out.push_back(c);
+  }
+  return out;
+}
+
+// A mesh the scene model can take: every corner names a vertex and every
+// vertex is a number.
+bool IsSoundMesh(const Mesh& mesh) {
+  const auto vertices = static_cast<unsigned int>(mesh.getNumVerts());
+  for (const Point3& p : mesh.verts)
+    if (!Finite(p)) return false;
+  for (const Face& f : mesh.faces)
+    if (f.v[0] >= vertices || f.v[1] >= vertices || f.v[2] >= vertices) return false;
+  return true;
+}
+
+// The faces that become mesh faces: three corners, each naming a point.
+std::vector<unsigned int> TriangleFaces(const C3DFaceList& faces, int points) {
+  std::vector<unsigned int> out;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    if (n != 3 || c == nullptr) continue;
+    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= points || c[1] >= points || c[2] >= points) continue;
+    out.push_back(f);
+  }
+  return out;
+}
 
 void AddExplicitNormals(Mesh& mesh, C3DGeomObject* object) {
   MeshNormalSpec* spec = mesh.GetSpecifiedNormals();

@@ -10,10 +10,21 @@
 
 #include "platform/maxsdk/max_mesh.h"
 
+class C3DFaceList;
 class C3DGeomObject;
 class CChannel;
+class CDependentChannels;
 
 namespace maxplugin {
+
+// Every corner names a vertex and every vertex is a number.
+bool IsSoundMesh(const Mesh& mesh);
+// The faces of the list that become mesh faces: three corners, each
+// naming one of the points.
+std::vector<unsigned int> TriangleFaces(const C3DFaceList& faces, int points);
+
+// The valid channels of a type with their lists, in channel order.
+std::vector<CChannel*> ChannelsOfType(CDependentChannels* set, unsigned int type);
 
 // Adds the mesh's specified normals to the object, when they are sound
 // and given for every face.

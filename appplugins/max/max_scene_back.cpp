@@ -44,37 +44,13 @@ class Triangles {
 
   C3DFaceList* Faces() const { return faces_ != nullptr ? faces_ : object_->GetFaceList(); }
   CDependentChannels* Channels() const { return channels_ != nullptr ? channels_ : object_->GetChannels(); }
-  // The channels of a type in channel order, invalid ones left out.
-  std::vector<CChannel*> OfType(unsigned int type) const {
-    std::vector<CChannel*> out;
-    CDependentChannels* set = Channels();
-    if (set == nullptr) return out;
-    for (int i = 0; i < set->GetSize(); ++i) {
-      CChannel* c = set->GetChannelByIndex(static_cast<unsigned int>(i), 0xFFFFFFFFu, true);
-      if (c != nullptr && (c->GetType() & type) && c->GetFaceList() != nullptr && c->GetPointList() != nullptr)
-        out.push_back(c);
-    }
-    return out;
-  }
+  std::vector<CChannel*> OfType(unsigned int type) const { return ChannelsOfType(Channels(), type); }
 
  private:
   C3DGeomObject* object_;
   C3DFaceList* faces_ = nullptr;
   CDependentChannels* channels_ = nullptr;
 };
-
-// The faces that become mesh faces: three corners, each naming a point.
-std::vector<unsigned int> MeshFaces(const C3DFaceList& faces, int points) {
-  std::vector<unsigned int> out;
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    int n = 0;
-    const int* c = faces.GetIndexes(f, n);
-    if (n != 3 || c == nullptr) continue;
-    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= points || c[1] >= points || c[2] >= points) continue;
-    out.push_back(f);
-  }
-  return out;
-}
 
 Matrix3 ToMaxMatrix(const C4x4TMatrix<float>& m) {
   Matrix3 tm;
@@ -203,6 +179,7 @@ void CMax3DHelper::SetMaxFaces(Mesh& mesh, C3DGeomObject* object, const C3DFaceL
     const int* c = faces.GetIndexes(f, n);
     Face& face = mesh.faces[k];
     face.setVerts(c[0], c[1], c[2]);
+    face.setEdgeVisFlags(1, 1, 1);
     face.setSmGroup(0);
     if (slots != nullptr) {
       const unsigned int id = faces.GetFaceMaterial(f);
@@ -253,7 +230,7 @@ INode* CMax3DHelper::CreateMaxMesh(C3DSceneNode* node, C3DGeomObject* object) {
   Triangles triangles(object, types);
   const C3DFaceList& faces = *triangles.Faces();
   const C3DPointList& points = *object->GetPointList();
-  const std::vector<unsigned int> used = MeshFaces(faces, points.GetSize());
+  const std::vector<unsigned int> used = TriangleFaces(faces, points.GetSize());
 
   TriObject* tri = CreateNewTriObject();
   Mesh& mesh = tri->GetMesh();
@@ -363,7 +340,7 @@ INode* CMax3DHelper::UpdateMaxNode(C3DSceneNode* node) {
   Triangles triangles(object, types);
   const C3DFaceList& faces = *triangles.Faces();
   const C3DPointList& points = *object->GetPointList();
-  const std::vector<unsigned int> used = MeshFaces(faces, points.GetSize());
+  const std::vector<unsigned int> used = TriangleFaces(faces, points.GetSize());
   Mesh& mesh = tri->GetMesh();
   SetMaxVerts(mesh, points);
   SetMaxFaces(mesh, object, faces, used, nullptr);

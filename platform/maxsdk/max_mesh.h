@@ -19,8 +19,12 @@ class Face {
   void setSmGroup(unsigned int bits) { smGroup = bits; }
   unsigned short getMatID() const { return matId_; }
   void setMatID(unsigned short id) { matId_ = id; }
+  // Visibility of the edges from corner i to corner i + 1.
+  void setEdgeVisFlags(int a, int b, int c) { edgeVis_ = (a ? 1u : 0u) | (b ? 2u : 0u) | (c ? 4u : 0u); }
+  int getEdgeVis(int edge) const { return (edgeVis_ >> edge) & 1u; }
  private:
   unsigned short matId_ = 0;
+  unsigned int edgeVis_ = 0;
 };
 
 class TVFace {
