@@ -2,6 +2,10 @@
 // interface.
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
 #include <map>
 
 #include "platform/maxsdk/max_materials.h"
@@ -216,6 +220,28 @@ IDerivedObject::IDerivedObject(Object* base) : base_(base) { base_->AddDependent
 
 IDerivedObject::~IDerivedObject() {
   if (base_ != nullptr) base_->RemoveDependent(this);
+  for (Modifier* m : modifiers_) m->RemoveDependent(this);
+  for (ModContext& c : contexts_) delete c.localData;
+}
+
+namespace {
+class DerivedObjects : public DependentEnumProc {
+ public:
+  int proc(ReferenceMaker* maker) override {
+    if (auto* derived = dynamic_cast<IDerivedObject*>(maker)) found.push_back(derived);
+    return DEP_ENUM_CONTINUE;
+  }
+  std::vector<IDerivedObject*> found;
+};
+}  // namespace
+
+void Modifier::EnumModContexts(ModContextEnumProc* proc) {
+  if (proc == nullptr) return;
+  DerivedObjects derived;
+  DoEnumDependents(&derived);
+  for (IDerivedObject* d : derived.found)
+    for (int i = 0; i < d->NumModifiers(); ++i)
+      if (d->GetModifier(i) == this && !proc->proc(d->GetModContext(i))) return;
 }
 
 void IDerivedObject::DeleteModifier(int i) {
@@ -244,6 +270,7 @@ void IDerivedObject::ReferenceObject(Object* object) {
 }
 
 void IDerivedObject::AddModifier(Modifier* modifier) {
+  modifier->AddDependent(this);
   modifiers_.insert(modifiers_.begin(), modifier);
   contexts_.insert(contexts_.begin(), ModContext{});
 }
@@ -267,6 +294,86 @@ Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
 // ---- nodes
 
 INode::~INode() = default;
+
+namespace {
+
+// The line of a key: its start and the start of its value; npos without.
+std::pair<std::size_t, std::size_t> FindUserProp(const std::wstring& buffer, const std::wstring& key) {
+  std::size_t start = 0;
+  while (start < buffer.size()) {
+    std::size_t end = buffer.find(L'\n', start);
+    if (end == std::wstring::npos) end = buffer.size();
+    const std::size_t equals = buffer.find(L'=', start);
+    if (equals != std::wstring::npos && equals < end) {
+      std::size_t a = start, b = equals;
+      while (a < b && (buffer[a] == L' ' || buffer[a] == L'\t')) ++a;
+      while (b > a && (buffer[b - 1] == L' ' || buffer[b - 1] == L'\t')) --b;
+      if (buffer.compare(a, b - a, key) == 0) return {start, equals + 1};
+    }
+    start = end + 1;
+  }
+  return {std::wstring::npos, std::wstring::npos};
+}
+
+// The value text of a key up to the end of its line, blanks trimmed.
+bool UserPropText(const std::wstring& buffer, const MCHAR* key, std::wstring& text) {
+  if (key == nullptr) return false;
+  const auto [line, value] = FindUserProp(buffer, key);
+  if (line == std::wstring::npos) return false;
+  std::size_t end = buffer.find(L'\n', value);
+  if (end == std::wstring::npos) end = buffer.size();
+  std::size_t a = value, b = end;
+  while (a < b && (buffer[a] == L' ' || buffer[a] == L'\t')) ++a;
+  while (b > a && (buffer[b - 1] == L' ' || buffer[b - 1] == L'\t' || buffer[b - 1] == L'\r')) --b;
+  text = buffer.substr(a, b - a);
+  return !text.empty();
+}
+
+void SetUserPropText(std::wstring& buffer, const MCHAR* key, const std::wstring& value) {
+  if (key == nullptr) return;
+  const std::wstring line = std::wstring(key) + L" = " + value + L"\r\n";
+  const auto [start, ignored] = FindUserProp(buffer, key);
+  (void)ignored;
+  if (start == std::wstring::npos) {
+    if (!buffer.empty() && buffer.back() != L'\n') buffer += L"\r\n";
+    buffer += line;
+    return;
+  }
+  std::size_t end = buffer.find(L'\n', start);
+  end = end == std::wstring::npos ? buffer.size() : end + 1;
+  buffer.replace(start, end - start, line);
+}
+
+}  // namespace
+
+void INode::SetUserPropFloat(const MCHAR* key, float value) {
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%.9g", static_cast<double>(value));
+  SetUserPropText(userProps_, key, text);
+}
+
+void INode::SetUserPropInt(const MCHAR* key, int value) { SetUserPropText(userProps_, key, std::to_wstring(value)); }
+
+BOOL INode::GetUserPropFloat(const MCHAR* key, float& value) const {
+  std::wstring text;
+  if (!UserPropText(userProps_, key, text)) return FALSE;
+  wchar_t* end = nullptr;
+  const float v = std::wcstof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return FALSE;
+  value = v;
+  return TRUE;
+}
+
+BOOL INode::GetUserPropInt(const MCHAR* key, int& value) const {
+  std::wstring text;
+  if (!UserPropText(userProps_, key, text)) return FALSE;
+  wchar_t* end = nullptr;
+  errno = 0;
+  const long v = std::wcstol(text.c_str(), &end, 10);
+  if (end != text.c_str() + text.size() || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return FALSE;
+  value = static_cast<int>(v);
+  return TRUE;
+}
 
 void INode::SetObjectRef(Object* object) {
   Object* old = object_;

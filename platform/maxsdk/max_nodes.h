@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/maxsdk/max_mesh.h"
+#include "platform/maxsdk/max_params.h"
 #include "platform/maxsdk/max_types.h"
 #include "platform/win32/user_types.h"
 
@@ -175,6 +176,16 @@ inline constexpr ChannelMask TOPO_CHANNEL = 0x1, GEOM_CHANNEL = 0x2, SELECT_CHAN
 class ModContext {
  public:
   int id = 0;
+  // The modifier's data for this context; the derived object that holds
+  // the context deletes it.
+  LocalModData* localData = nullptr;
+};
+
+class ModContextEnumProc {
+ public:
+  virtual ~ModContextEnumProc() = default;
+  // FALSE stops the enumeration.
+  virtual BOOL proc(ModContext* mc) = 0;
 };
 
 // A modifier of the stand-in: it moves every vertex by an offset (a
@@ -194,6 +205,9 @@ class Modifier : public ReferenceTarget {
   ChannelMask channels = 0;
   // The input object changed in place.
   virtual void ModifyObject(Mesh& mesh);
+  // Calls proc for the context of each application of the modifier, in
+  // the order the derived objects took it, until it answers FALSE.
+  void EnumModContexts(ModContextEnumProc* proc);
   Point3 offset;
  private:
   std::wstring name_;
@@ -269,6 +283,16 @@ class INode : public ReferenceTarget {
   Mtl* GetMtl() { return mtl_; }
   void SetMtl(Mtl* mtl) { mtl_ = mtl; }
 
+  // User properties: "key = value" lines ending in "\r\n". Setting a key
+  // replaces its line or appends one; reading answers FALSE for a missing
+  // key or a value that does not parse.
+  MSTR GetUserPropBuffer() const { return userProps_; }
+  void SetUserPropBuffer(const MSTR& buffer) { userProps_ = buffer.str(); }
+  void SetUserPropFloat(const MCHAR* key, float value);
+  void SetUserPropInt(const MCHAR* key, int value);
+  BOOL GetUserPropFloat(const MCHAR* key, float& value) const;
+  BOOL GetUserPropInt(const MCHAR* key, int& value) const;
+
   Object* GetObjectRef() { return object_; }
   // An undo step while holding.
   void SetObjectRef(Object* object);
@@ -285,6 +309,7 @@ class INode : public ReferenceTarget {
 
  private:
   std::wstring name_;
+  std::wstring userProps_;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
   bool groupHead_ = false, hidden_ = false, selected_ = false;

@@ -1,0 +1,212 @@
+// The modifier's parameter block, local data, node user properties and
+// the parameter ids of files of versions 11.0 to 11.02.
+#include "appplugins/max/max_modifier_params.h"
+
+#include <functional>
+
+#include "tessarincore/decimation/multiresolution_object.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+
+namespace maxplugin {
+namespace {
+
+constexpr float kPercentHigh = 100.0f;
+
+ParamDef Def(ParamID id, const wchar_t* name, ParamType2 type, int flags, int display, float def, float low = 0,
+             float high = 0) {
+  return ParamDef{id, name, type, flags, display, def, low, high};
+}
+
+std::vector<ParamDef> Definitions() {
+  return {
+      Def(kVertexPercent, L"VertexPercent", TYPE_PCNT_FRAC, 0x21, 171, 1.0f, 0, kPercentHigh),
+      Def(kVertexCount, L"VertexCount", TYPE_INT, 0, 173, 0),
+      Def(kMagicTessor, L"MagicTessor", TYPE_FLOAT, 0x20, 166, 0.0f, 0.0001f, 0.3f),
+      Def(kSoloMode, L"SoloMode", TYPE_BOOL, 0, 168, 0),
+      Def(kProgressiveRatio, L"ProgressiveRatio", TYPE_BOOL, 0, 167, 1),
+      Def(kAutoCalculate, L"AutoCalculate", TYPE_BOOL, 0, 165, 0),
+      Def(kCalculate, L"Calculate", TYPE_BOOL, 0, 169, 0),
+      Def(kOptimizationMode, L"OptimizationMode", TYPE_INT, 0, 196, 1, 0, 2),
+      Def(kCornerMode, L"CornerMode", TYPE_INT, 0, 188, 0, 0, 3),
+      Def(kKeepMat, L"KeepMat", TYPE_BOOL, 0, 189, 1),
+      Def(kMatMode, L"MatMode", TYPE_INT, 0, 193, 1, 0, 2),
+      Def(kKeepUV, L"KeepUV", TYPE_BOOL, 0, 191, 0),
+      Def(kUVMode, L"UVMode", TYPE_INT, 0, 200, 1, 0, 2),
+      Def(kToleranceUV, L"ToleranceUV", TYPE_PCNT_FRAC, 0x20, 198, 0.0f, 0, kPercentHigh),
+      Def(kKeepVC, L"KeepVC", TYPE_BOOL, 0, 192, 0),
+      Def(kVCMode, L"VCMode", TYPE_INT, 0, 201, 1, 0, 2),
+      Def(kToleranceVC, L"ToleranceVC", TYPE_INT, 0x20, 199, 0, 0, 255),
+      Def(kKeepNormals, L"KeepNormals", TYPE_BOOL, 0, 190, 0),
+      Def(kNormalMode, L"NormalMode", TYPE_INT, 0, 194, 1, 0, 2),
+      Def(kNormalThreshold, L"NormalThreshold", TYPE_ANGLE, 0, 195, static_cast<float>(0.17453292519943295), 0, 90),
+      Def(kMergePoints, L"MergePoints", TYPE_BOOL, 0, 214, 0),
+      Def(kMergePointsThreshold, L"MergePointsThreshold", TYPE_PCNT_FRAC, 0, 215, 0.0f, 0, kPercentHigh),
+      Def(kMergeFaces, L"MergeFaces", TYPE_BOOL, 0, 212, 0),
+      Def(kMergeFacesAngle, L"MergeFacesAngle", TYPE_ANGLE, 0, 213, 0.0f, 0, 10),
+      Def(kPreserveSelection, L"PreserveSelection", TYPE_BOOL, 0, 184, 0),
+      Def(kInvertSelection, L"InvertSelection", TYPE_BOOL, 0, 183, 0),
+      Def(kSymmetryMode, L"SymmetryMode", TYPE_INT, 0x20, 207, 0, 0, 3),
+      Def(kSymmetryTolerance, L"SymmetryTolerance", TYPE_PCNT_FRAC, 0x20, 209, 0.0f, 0, kPercentHigh),
+      Def(kCompactFaces, L"CompactFaces", TYPE_BOOL, 0, 153, 1),
+      Def(kPreventFlip, L"PreventFlip", TYPE_BOOL, 0, 157, 1),
+      Def(kLockPoints, L"LockPoints", TYPE_BOOL, 0, 155, 0),
+      Def(kLimitRatio, L"LimitRatio", TYPE_BOOL, 0, 154, 0),
+  };
+}
+
+bool g_remapped = false;
+std::vector<ParamID> g_savedIDs;
+
+// The contexts of a modifier, as the enumeration gives them.
+class CollectContexts : public ModContextEnumProc {
+ public:
+  BOOL proc(ModContext* mc) override {
+    contexts.push_back(mc);
+    return TRUE;
+  }
+  std::vector<ModContext*> contexts;
+};
+
+std::vector<ModContext*> Contexts(Modifier& modifier) {
+  CollectContexts collect;
+  modifier.EnumModContexts(&collect);
+  return collect.contexts;
+}
+
+void WalkNodes(INode* node, const std::function<void(INode*)>& visit) {
+  for (int i = 0; i < node->NumberOfChildren(); ++i) {
+    visit(node->GetChildNode(i));
+    WalkNodes(node->GetChildNode(i), visit);
+  }
+}
+
+}  // namespace
+
+const ParamID kV11ParameterIDs[kV11ParameterCount] = {0,  1,  3,  4,  5,  6,  8,  9,  10, 11, 12,
+                                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                                      24, 25, 26, 27, 28, 29, 30, 2,  7};
+
+ParamBlockDesc2& TessarinParamBlockDesc() {
+  static ParamBlockDesc2 desc(0, L"Tessarin Parameters", 159, 3, Definitions());
+  return desc;
+}
+
+bool V11ParameterIDsRemapped() { return g_remapped; }
+
+void RemapV11ParameterIDs(bool on) {
+  if (on == g_remapped) return;
+  ParamBlockDesc2& desc = TessarinParamBlockDesc();
+  if (on) {
+    g_savedIDs.assign(static_cast<std::size_t>(desc.Count()), 0);
+    for (int i = 0; i < desc.Count(); ++i) {
+      ParamDef& def = desc.Def(i);
+      g_savedIDs[std::size_t(i)] = def.ID;
+      if (def.ID >= 0 && def.ID < kV11ParameterCount) def.ID = kV11ParameterIDs[def.ID];
+    }
+  } else {
+    for (int i = 0; i < desc.Count() && std::size_t(i) < g_savedIDs.size(); ++i) desc.Def(i).ID = g_savedIDs[std::size_t(i)];
+  }
+  g_remapped = on;
+}
+
+// ---- local data
+
+TessarinData::TessarinData() : magicSimilarity(static_cast<float>(CSceneOptimizer::GetDefaultSimilarity())) {}
+
+TessarinData::~TessarinData() { SetResult(nullptr); }
+
+void TessarinData::SetResult(CMultiresolutionObject* object) {
+  if (result != nullptr && result != object) DeleteMe(result);
+  result = object;
+}
+
+void TessarinData::Invalidate(bool request) {
+  validity = Interval{1, 0};
+  SetResult(nullptr);
+  recomputeRequested = request ? 1 : 0;
+  inputFaces = inputPoints = largestFaces = largestPoints = outputFaces = outputPoints = smallestPoints = 0;
+}
+
+LocalModData* TessarinData::Clone() {
+  auto* copy = new TessarinData;
+  copy->modeWord = modeWord;
+  copy->toleranceVC = toleranceVC;
+  copy->toleranceUV = toleranceUV;
+  copy->symmetryTolerance = symmetryTolerance;
+  copy->normalThreshold = normalThreshold;
+  copy->solo = solo;
+  copy->mergeFaces = mergeFaces;
+  copy->mergePoints = mergePoints;
+  copy->mergeFacesAngle = mergeFacesAngle;
+  copy->mergePointsThreshold = mergePointsThreshold;
+  copy->recomputeRequested = result != nullptr ? 1 : 0;
+  copy->inputFaces = inputFaces;
+  copy->inputPoints = inputPoints;
+  copy->largestFaces = largestFaces;
+  copy->largestPoints = largestPoints;
+  copy->outputFaces = outputFaces;
+  copy->outputPoints = outputPoints;
+  copy->smallestPoints = smallestPoints;
+  copy->soloRatio = soloRatio;
+  copy->magicMode = magicMode;
+  copy->magicTarget = magicTarget;
+  copy->magicSimilarity = magicSimilarity;
+  copy->targetRestored = targetRestored;
+  return copy;
+}
+
+void TessarinData::WriteProperties(INode& node) const {
+  node.SetUserPropFloat(kSoloRatioProperty, soloRatio);
+  node.SetUserPropInt(kMagicModeProperty, magicMode);
+  node.SetUserPropInt(kMagicTargetProperty, magicTarget);
+  node.SetUserPropFloat(kMagicSimilarityProperty, magicSimilarity);
+}
+
+void TessarinData::ReadProperties(INode& node) {
+  node.GetUserPropFloat(kSoloRatioProperty, soloRatio);
+  int mode = 0;
+  if (node.GetUserPropInt(kMagicModeProperty, mode)) {
+    magicMode = mode;
+    if (mode == 2) targetRestored = 1;
+  }
+  node.GetUserPropInt(kMagicTargetProperty, magicTarget);
+  node.GetUserPropFloat(kMagicSimilarityProperty, magicSimilarity);
+}
+
+std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context) {
+  std::vector<INode*> nodes;
+  Interface* core = GetCOREInterface();
+  if (core == nullptr || context == nullptr) return nodes;
+  WalkNodes(core->GetRootNode(), [&](INode* node) {
+    for (Object* o = node->GetObjectRef(); auto* derived = dynamic_cast<IDerivedObject*>(o); o = derived->GetObjRef())
+      for (int i = 0; i < derived->NumModifiers(); ++i)
+        if (derived->GetModifier(i) == &modifier && derived->GetModContext(i) == context) {
+          nodes.push_back(node);
+          return;
+        }
+  });
+  return nodes;
+}
+
+void SaveContextProperties(Modifier& modifier) {
+  for (ModContext* mc : Contexts(modifier)) {
+    auto* data = dynamic_cast<TessarinData*>(mc->localData);
+    if (data == nullptr) continue;
+    for (INode* node : GetContextNodes(modifier, mc)) data->WriteProperties(*node);
+  }
+}
+
+void RestoreContextsAfterLoad(Modifier& modifier, bool calculate) {
+  for (ModContext* mc : Contexts(modifier)) {
+    auto* data = dynamic_cast<TessarinData*>(mc->localData);
+    if (data == nullptr) {
+      delete mc->localData;
+      data = new TessarinData;
+      mc->localData = data;
+    }
+    for (INode* node : GetContextNodes(modifier, mc)) data->ReadProperties(*node);
+    if (calculate) data->recomputeRequested = 1;
+  }
+}
+
+}  // namespace maxplugin
