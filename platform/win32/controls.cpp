@@ -139,6 +139,15 @@ void PaintButton(HWND hwnd, DWORD type) {
   const LRESULT state = ButtonState(hwnd);
   const std::wstring text = p.Text();
   RECT r = p.client;
+  if (type == BS_OWNERDRAW) {
+    // The parent draws the button.
+    DRAWITEMSTRUCT d{ODT_BUTTON, UINT(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE,
+                     UINT(((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                          (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED)),
+                     hwnd, p.dc, r, 0};
+    SendMessageW(GetParent(hwnd), WM_DRAWITEM, d.CtlID, LPARAM(&d));
+    return;
+  }
   if (type == BS_GROUPBOX) {
     SIZE s{0, 0};
     GetTextExtentPoint32W(p.dc, text.c_str(), int(text.size()), &s);

@@ -3,7 +3,9 @@
 // boxes answered by the automatic validation on the manual clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@
 #include "tessarincore/frontend/batch_sheet.h"
 #include "3dqorl/scene/scene_io.h"
 #include "qorltools/services/app_paths.h"
+#include "tests/support/virtual_display.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_position.h"
@@ -263,6 +268,42 @@ TEST_F(UtilityPanel, SelectDialogListsWhatCanBeOptimizedAndOptimizesTheChoice) {
   EXPECT_EQ(listed, (std::vector<std::wstring>{L"Quad", L"Other"}));
   EXPECT_EQ(Faces(L"Other"), 1);
   EXPECT_FALSE(Checked(maxplugin::IDC_SELECT_OPTIMIZE));
+}
+
+// Pumps until done() holds or a second has passed.
+template <typename F>
+bool PumpUntil(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  UseSystemClock();
+  Open();
+  HWND top = maxhost::MainWindow();
+  RECT frame{}, box{}, folders{};
+  ASSERT_TRUE(GetWindowRect(top, &frame));
+  ASSERT_TRUE(GetWindowRect(Control(maxplugin::IDC_APPLY_MODIFIERS), &box));
+  ASSERT_TRUE(GetWindowRect(Control(maxplugin::IDC_MAX_FOLDERS), &folders));
+  // The folders button shows its picture: bitmap 101's blue in the middle.
+  const int fx = (folders.left + folders.right) / 2 - frame.left, fy = (folders.top + folders.bottom) / 2 - frame.top;
+  EXPECT_TRUE(PumpUntil([&] {
+    const COLORREF c = GetDisplayedPixel(top, fx, fy);
+    return c != CLR_INVALID && GetRValue(c) == 0x20 && GetGValue(c) == 0xB0 && GetBValue(c) == 0xF0;
+  }));
+  // A click of the X server on "Apply geometric modifier" clears it.
+  ASSERT_TRUE(SendDisplayClick(top, (box.left + box.right) / 2 - frame.left, (box.top + box.bottom) / 2 - frame.top));
+  EXPECT_TRUE(PumpUntil([&] { return !Checked(maxplugin::IDC_APPLY_MODIFIERS); }));
+  EXPECT_FALSE(TheUtility().ApplyModifiers());
+  Close();
+  maxhost::DestroyHostWindows();
 }
 
 // ---- the batch through the host
