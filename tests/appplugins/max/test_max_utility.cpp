@@ -3,9 +3,7 @@
 // boxes answered by the automatic validation on the manual clock.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "3dqorl/scene/scene_io.h"
 #include "qorltools/services/app_paths.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/wait_support.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
@@ -270,16 +269,13 @@ TEST_F(UtilityPanel, SelectDialogListsWhatCanBeOptimizedAndOptimizesTheChoice) {
   EXPECT_FALSE(Checked(maxplugin::IDC_SELECT_OPTIMIZE));
 }
 
-// Pumps until done() holds or a second has passed.
+// Pumps until done() holds.
 template <typename F>
 bool PumpUntil(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < end) {
+  return WaitFor([&] {
     Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+    return done();
+  });
 }
 
 TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
