@@ -58,17 +58,8 @@ bool g_remapped = false;
 std::vector<ParamID> g_savedIDs;
 
 // The contexts of a modifier, as the enumeration gives them.
-class CollectContexts : public ModContextEnumProc {
- public:
-  BOOL proc(ModContext* mc) override {
-    contexts.push_back(mc);
-    return TRUE;
-  }
-  std::vector<ModContext*> contexts;
-};
-
 std::vector<ModContext*> Contexts(Modifier& modifier) {
-  CollectContexts collect;
+  TessarinEnumProc collect(TessarinEnumProc::kCollect);
   modifier.EnumModContexts(&collect);
   return collect.contexts;
 }
@@ -186,6 +177,61 @@ std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context) {
         }
   });
   return nodes;
+}
+
+BOOL TessarinEnumProc::proc(ModContext* mc) {
+  if (mc == nullptr) return TRUE;
+  if (action == kCollect) {
+    contexts.push_back(mc);
+    return TRUE;
+  }
+  auto* data = dynamic_cast<TessarinData*>(mc->localData);
+  if (data == nullptr) return TRUE;
+  switch (action) {
+    case kInvalidateRequest:
+      data->Invalidate(true);
+      break;
+    case kInvalidate:
+      data->Invalidate(false);
+      break;
+    case kEmptyValidity:
+      data->validity = Interval{1, 0};
+      break;
+    case kCheckValid:
+      if (data->Result() != nullptr && data->validity.start <= time && time <= data->validity.end) break;
+      continueFlag = 0;
+      return FALSE;
+    case kMagicValue:
+      if (value != 0) {
+        data->magicMode = 1;
+        data->magicSimilarity = value;
+      } else {
+        data->magicMode = 0;
+      }
+      break;
+    case kMagicPendingOff:
+      if (data->magicMode == 1) data->magicMode = 0;
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+void SetMagicTessor(Modifier& modifier, TimeValue, bool on, bool selectedOnly, float similarity) {
+  for (ModContext* mc : Contexts(modifier)) {
+    auto* data = dynamic_cast<TessarinData*>(mc->localData);
+    if (data == nullptr) continue;
+    if (selectedOnly) {
+      bool selected = false;
+      for (INode* node : GetContextNodes(modifier, mc)) selected = selected || node->Selected();
+      if (!selected) continue;
+    }
+    if (on && data->magicMode == 2 && data->magicSimilarity == similarity) continue;
+    data->magicMode = on ? 1 : 0;
+    data->magicTarget = 0;
+    if (similarity != 0) data->magicSimilarity = similarity;
+  }
 }
 
 void SaveContextProperties(Modifier& modifier) {

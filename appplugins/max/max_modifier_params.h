@@ -122,6 +122,32 @@ void RestoreContextsAfterLoad(Modifier& modifier, bool calculate);
 // that shows it.
 void SaveContextProperties(Modifier& modifier);
 
+// The enumeration of a modifier's contexts with an action on their data.
+class TessarinEnumProc : public ModContextEnumProc {
+ public:
+  enum Action {
+    kInvalidateRequest = 0,  // cleared, a recomputation requested
+    kInvalidate = 1,         // cleared without
+    kEmptyValidity = 2,
+    kCheckValid = 3,         // stops at the first context without a result valid at the time
+    kCollect = 4,            // every context, also one without data
+    kMagicValue = 6,         // value 0: MagicTessor off; else a search with that similarity
+    kMagicPendingOff = 7,    // a pending search is dropped
+  };
+  TessarinEnumProc(Action action, float value = 0, TimeValue t = 0) : action(action), value(value), time(t) {}
+  BOOL proc(ModContext* mc) override;
+
+  Action action;
+  float value;
+  TimeValue time;
+  int continueFlag = 1;
+  std::vector<ModContext*> contexts;
+};
+
+// Switches MagicTessor for the contexts (with selectedOnly those shown by
+// a selected node); a similarity of 0 keeps each context's own.
+void SetMagicTessor(Modifier& modifier, TimeValue t, bool on, bool selectedOnly, float similarity);
+
 // The nodes whose pipeline holds the context, in scene order.
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context);
 

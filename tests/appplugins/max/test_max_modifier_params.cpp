@@ -194,4 +194,72 @@ TEST_F(ModifierContexts, PropertiesGoToEveryNodeOfAContextAndComeBack) {
   EXPECT_EQ(ContextOf(L"A")->localData, a);
 }
 
+TEST_F(ModifierContexts, EnumerationActionsOnTheContextsData) {
+  struct Case {
+    maxplugin::TessarinEnumProc::Action action;
+    float value;
+    std::uint8_t recompute;
+    int largest, magicMode;
+    float similarity;
+  };
+  const Case cases[] = {
+      {maxplugin::TessarinEnumProc::kInvalidateRequest, 0, 1, 0, 1, 0.02f},
+      {maxplugin::TessarinEnumProc::kInvalidate, 0, 0, 0, 1, 0.02f},
+      {maxplugin::TessarinEnumProc::kEmptyValidity, 0, 9, 50, 1, 0.02f},
+      {maxplugin::TessarinEnumProc::kMagicValue, 0.005f, 9, 50, 1, 0.005f},
+      {maxplugin::TessarinEnumProc::kMagicValue, 0, 9, 50, 0, 0.02f},
+      {maxplugin::TessarinEnumProc::kMagicPendingOff, 0, 9, 50, 0, 0.02f},
+  };
+  for (const Case& c : cases) {
+    auto* data = new TessarinData;
+    data->recomputeRequested = 9;
+    data->largestPoints = 50;
+    data->magicMode = 1;
+    data->magicSimilarity = 0.02f;
+    data->validity = Interval{0, 100};
+    delete ContextOf(L"A")->localData;
+    ContextOf(L"A")->localData = data;
+    // C has no data and is skipped.
+    maxplugin::TessarinEnumProc proc(c.action, c.value);
+    modifier->EnumModContexts(&proc);
+    EXPECT_EQ(data->recomputeRequested, c.recompute) << c.action;
+    EXPECT_EQ(data->largestPoints, c.largest) << c.action;
+    EXPECT_EQ(data->magicMode, c.magicMode) << c.action;
+    EXPECT_FLOAT_EQ(data->magicSimilarity, c.similarity) << c.action;
+    EXPECT_EQ(data->validity.start > data->validity.end, c.action <= 2) << c.action;
+  }
+  // Without a result nothing is valid: the check stops at once.
+  maxplugin::TessarinEnumProc check(maxplugin::TessarinEnumProc::kCheckValid, 0, 10);
+  modifier->EnumModContexts(&check);
+  EXPECT_EQ(check.continueFlag, 0);
+  maxplugin::TessarinEnumProc collect(maxplugin::TessarinEnumProc::kCollect);
+  modifier->EnumModContexts(&collect);
+  EXPECT_EQ(collect.contexts, (std::vector<ModContext*>{ContextOf(L"A"), ContextOf(L"C")}));
+}
+
+TEST_F(ModifierContexts, MagicTessorSwitchesTheSelectedContexts) {
+  auto* a = new TessarinData;
+  auto* c = new TessarinData;
+  ContextOf(L"A")->localData = a;
+  ContextOf(L"C")->localData = c;
+  a->magicTarget = c->magicTarget = 5;
+  GetCOREInterface()->SelectNode(Node(L"B"), 1);
+  maxplugin::SetMagicTessor(*modifier, 0, true, true, 0.01f);
+  EXPECT_EQ(a->magicMode, 1);
+  EXPECT_EQ(a->magicTarget, 0);
+  EXPECT_FLOAT_EQ(a->magicSimilarity, 0.01f);
+  EXPECT_EQ(c->magicMode, 0);
+  EXPECT_EQ(c->magicTarget, 5);
+  // A ratio already found with this similarity stays.
+  a->magicMode = 2;
+  a->magicTarget = 17;
+  maxplugin::SetMagicTessor(*modifier, 0, true, true, 0.01f);
+  EXPECT_EQ(a->magicMode, 2);
+  EXPECT_EQ(a->magicTarget, 17);
+  maxplugin::SetMagicTessor(*modifier, 0, false, false, 0);
+  EXPECT_EQ(a->magicMode, 0);
+  EXPECT_EQ(c->magicMode, 0);
+  EXPECT_FLOAT_EQ(a->magicSimilarity, 0.01f);
+}
+
 }  // namespace
