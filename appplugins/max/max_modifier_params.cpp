@@ -2,6 +2,7 @@
 // the parameter ids of files of versions 11.0 to 11.02.
 #include "appplugins/max/max_modifier_params.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "tessarincore/decimation/multiresolution_object.h"
@@ -232,6 +233,61 @@ void SetMagicTessor(Modifier& modifier, TimeValue, bool on, bool selectedOnly, f
     data->magicTarget = 0;
     if (similarity != 0) data->magicSimilarity = similarity;
   }
+}
+
+namespace {
+bool HasSelectedNode(Modifier& modifier, ModContext* mc) {
+  for (INode* node : GetContextNodes(modifier, mc))
+    if (node->Selected()) return true;
+  return false;
+}
+}  // namespace
+
+void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float value, TimeValue t,
+                  bool internalWrite) {
+  const ParamBlockDesc2& desc = TessarinParamBlockDesc();
+  const int index = desc.IDtoIndex(id);
+  const bool integral = index >= 0 && desc.Def(index).type != TYPE_FLOAT && desc.Def(index).type != TYPE_PCNT_FRAC &&
+                        desc.Def(index).type != TYPE_ANGLE;
+  switch (id) {
+    case kVertexPercent:
+      if (value < 0) value = 0;
+      if (block.GetInt(kSoloMode, t) && !internalWrite)
+        for (ModContext* mc : Contexts(modifier))
+          if (auto* data = dynamic_cast<TessarinData*>(mc->localData); data != nullptr && HasSelectedNode(modifier, mc)) {
+            data->soloRatio = value;
+            data->magicMode = 0;
+          }
+      break;
+    case kVertexCount: {
+      if (index >= 0 && desc.Def(index).rangeHigh > desc.Def(index).rangeLow)
+        value = std::min(std::max(value, desc.Def(index).rangeLow), desc.Def(index).rangeHigh);
+      const std::vector<ModContext*> contexts = Contexts(modifier);
+      auto* data = contexts.size() == 1 ? dynamic_cast<TessarinData*>(contexts.front()->localData) : nullptr;
+      if (data != nullptr && data->largestPoints != 0)
+        block.SetValue(kVertexPercent, t, std::min(1.0f, (value + 0.1f) / static_cast<float>(data->largestPoints)));
+      break;
+    }
+    case kCalculate: {
+      TessarinEnumProc clear(value != 0 ? TessarinEnumProc::kInvalidateRequest : TessarinEnumProc::kInvalidate);
+      modifier.EnumModContexts(&clear);
+      break;
+    }
+    case kPreserveSelection:
+      if (value == 0) block.SetValue(kInvertSelection, 0, 0);
+      break;
+    case kMagicTessor: {
+      TessarinEnumProc magic(TessarinEnumProc::kMagicValue, value, t);
+      modifier.EnumModContexts(&magic);
+      break;
+    }
+    default:
+      break;
+  }
+  if (integral)
+    block.SetValue(id, t, static_cast<int>(value));
+  else
+    block.SetValue(id, t, value);
 }
 
 void SaveContextProperties(Modifier& modifier) {

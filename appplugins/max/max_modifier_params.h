@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/maxsdk/max_materials.h"
 #include "platform/maxsdk/max_nodes.h"
 #include "platform/maxsdk/max_params.h"
 
@@ -147,6 +148,17 @@ class TessarinEnumProc : public ModContextEnumProc {
 // Switches MagicTessor for the contexts (with selectedOnly those shown by
 // a selected node); a similarity of 0 keeps each context's own.
 void SetMagicTessor(Modifier& modifier, TimeValue t, bool on, bool selectedOnly, float similarity);
+
+// What setting a parameter of the block does beyond storing it: a
+// negative VertexPercent becomes 0 and, in solo mode (unless the modifier
+// writes it itself), becomes the solo ratio of the selected contexts; a
+// VertexCount of a modifier with one context that knows its largest point
+// count n sets VertexPercent to min(1, (count + 0.1) / n); Calculate
+// clears every context's cache, asking for a recomputation when pressed;
+// PreserveSelection off clears InvertSelection; MagicTessor's value goes
+// to every context. The value is stored afterwards.
+void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float value, TimeValue t,
+                  bool internalWrite = false);
 
 // The nodes whose pipeline holds the context, in scene order.
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context);

@@ -470,6 +470,16 @@ int IParamBlock2::GetInt(int id, TimeValue) const {
   return it == ints_.end() ? 0 : it->second;
 }
 
+float IParamBlock2::GetFloat(int id, TimeValue) const {
+  auto it = floats_.find(id);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+
+bool IParamBlock2::SetValue(int id, TimeValue, float value) {
+  floats_[id] = value;
+  return true;
+}
+
 Texmap* IParamBlock2::GetTexmap(int id, TimeValue) const {
   auto it = maps_.find(id);
   return it == maps_.end() ? nullptr : it->second;

@@ -262,4 +262,58 @@ TEST_F(ModifierContexts, MagicTessorSwitchesTheSelectedContexts) {
   EXPECT_FLOAT_EQ(a->magicSimilarity, 0.01f);
 }
 
+TEST_F(ModifierContexts, SettingParametersReachesTheContexts) {
+  IParamBlock2 block;
+  auto* a = new TessarinData;
+  ContextOf(L"A")->localData = a;
+  // Two contexts: VertexCount sets no ratio.
+  a->largestPoints = 40;
+  maxplugin::SetParameter(*modifier, block, maxplugin::kVertexCount, 10, 0);
+  EXPECT_FLOAT_EQ(block.GetFloat(maxplugin::kVertexPercent), 0.0f);
+  EXPECT_EQ(block.GetInt(maxplugin::kVertexCount), 10);
+
+  // Solo mode: the selected context takes the ratio; negatives become 0.
+  block.SetValue(maxplugin::kSoloMode, 0, 1);
+  a->magicMode = 2;
+  GetCOREInterface()->SelectNode(Node(L"A"), 1);
+  maxplugin::SetParameter(*modifier, block, maxplugin::kVertexPercent, 0.4f, 0);
+  EXPECT_FLOAT_EQ(a->soloRatio, 0.4f);
+  EXPECT_EQ(a->magicMode, 0);
+  maxplugin::SetParameter(*modifier, block, maxplugin::kVertexPercent, 0.7f, 0, true);
+  EXPECT_FLOAT_EQ(a->soloRatio, 0.4f);
+  maxplugin::SetParameter(*modifier, block, maxplugin::kVertexPercent, -3, 0);
+  EXPECT_FLOAT_EQ(block.GetFloat(maxplugin::kVertexPercent), 0.0f);
+
+  block.SetValue(maxplugin::kInvertSelection, 0, 1);
+  maxplugin::SetParameter(*modifier, block, maxplugin::kPreserveSelection, 1, 0);
+  EXPECT_EQ(block.GetInt(maxplugin::kInvertSelection), 1);
+  maxplugin::SetParameter(*modifier, block, maxplugin::kPreserveSelection, 0, 0);
+  EXPECT_EQ(block.GetInt(maxplugin::kInvertSelection), 0);
+
+  maxplugin::SetParameter(*modifier, block, maxplugin::kCalculate, 1, 0);
+  EXPECT_EQ(a->recomputeRequested, 1);
+  maxplugin::SetParameter(*modifier, block, maxplugin::kMagicTessor, 0.01f, 0);
+  EXPECT_EQ(a->magicMode, 1);
+  EXPECT_FLOAT_EQ(a->magicSimilarity, 0.01f);
+}
+
+TEST_F(MaxConversion, VertexCountOfASingleContextSetsTheRatio) {
+  Build(std::string(kQuad) + "modifier tess Tessarin tri plain 0 0 0\nnode A Quad\nmodifier tess\n");
+  auto* derived = static_cast<IDerivedObject*>(Node(L"A")->GetObjectRef());
+  auto* data = new TessarinData;
+  derived->GetModContext(0)->localData = data;
+  IParamBlock2 block;
+  struct Case {
+    int largest;
+    float count, percent;
+  };
+  const Case cases[] = {{40, 10, 10.1f / 40}, {40, 60, 1.0f}, {0, 10, 0.5f}};
+  for (const Case& c : cases) {
+    block.SetValue(maxplugin::kVertexPercent, 0, 0.5f);
+    data->largestPoints = c.largest;
+    maxplugin::SetParameter(*derived->GetModifier(0), block, maxplugin::kVertexCount, c.count, 0);
+    EXPECT_FLOAT_EQ(block.GetFloat(maxplugin::kVertexPercent), c.percent) << c.largest << " " << c.count;
+  }
+}
+
 }  // namespace
