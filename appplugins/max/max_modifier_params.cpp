@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/maxsdk/max_host.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 
@@ -56,6 +57,16 @@ std::vector<ParamDef> Definitions() {
 }
 
 bool g_remapped = false;
+bool g_firstConversion = true;
+
+constexpr wchar_t kConvertCaption[] = L"Correcting Tessarin V11.0 to V11.02 compatibility issue";
+constexpr wchar_t kConvertOpenText[] =
+    L"Tessarin 11.0 to 11.02 optimization settings are incompatible with this version.\nLoading 3ds Max files that "
+    L"contains such Tessarin version result in a ParamBlock2 loading error.\nThis tools allows to load such file then "
+    L"save it for removing the incompatibility issue.\n\nPlease select a file that contains Tessarin V11.0 to V11.02 "
+    L"modifier.";
+constexpr wchar_t kConvertSaveText[] = L"Please give a new name to your file. This will remove the incompatibility issue.";
+constexpr unsigned int kOkBox = 0;
 std::vector<ParamID> g_savedIDs;
 
 // The contexts of a modifier, as the enumeration gives them.
@@ -99,6 +110,20 @@ void RemapV11ParameterIDs(bool on) {
     for (int i = 0; i < desc.Count() && std::size_t(i) < g_savedIDs.size(); ++i) desc.Def(i).ID = g_savedIDs[std::size_t(i)];
   }
   g_remapped = on;
+}
+
+void ResetV11FileExplanations() { g_firstConversion = true; }
+
+void ConvertV11File() {
+  Interface* ip = GetCOREInterface();
+  if (ip == nullptr) return;
+  if (g_firstConversion) HostMessageBox(kConvertOpenText, kConvertCaption, kOkBox);
+  RemapV11ParameterIDs(true);
+  ip->FileOpen();
+  RemapV11ParameterIDs(false);
+  if (g_firstConversion) HostMessageBox(kConvertSaveText, kConvertCaption, kOkBox);
+  ip->FileSaveAs();
+  g_firstConversion = false;
 }
 
 // ---- local data

@@ -62,6 +62,12 @@ extern const ParamID kV11ParameterIDs[kV11ParameterCount];
 void RemapV11ParameterIDs(bool on);
 bool V11ParameterIDsRemapped();
 
+// The command that mends a file of versions 11.0 to 11.02: the host's
+// file-open with the ids of those files, then its save-as; the
+// explanations show on the first use of the process only.
+void ConvertV11File();
+void ResetV11FileExplanations();
+
 // Keys of the node user properties.
 inline constexpr wchar_t kSoloRatioProperty[] = L"Tessarin SoloMode Ratio";
 inline constexpr wchar_t kMagicModeProperty[] = L"Tessarin MagicTessor Mode";

@@ -395,6 +395,9 @@ class Interface {
   BOOL LoadFromFile(const MCHAR* path, BOOL refresh = TRUE);
   BOOL SaveToFile(const MCHAR* path, BOOL clearNeedSaveFlag = TRUE, BOOL useNewFile = TRUE);
   void FileReset(BOOL noPrompt = FALSE);
+  // The host's file-open and save-as commands.
+  void FileOpen();
+  void FileSaveAs();
   // The full path of the current scene file, empty without one.
   MSTR GetCurFilePathName() const { return curFileName_; }
   void SetCurFilePathName(const MCHAR* path) { curFileName_ = path ? path : L""; }

@@ -166,6 +166,14 @@ void Interface::FileReset(BOOL) {
   Reset();
 }
 
+void Interface::FileOpen() {
+  if (State().files.open) State().files.open();
+}
+
+void Interface::FileSaveAs() {
+  if (State().files.saveAs) State().files.saveAs();
+}
+
 namespace maxhost {
 
 HWND MainWindow() {

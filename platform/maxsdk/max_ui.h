@@ -136,6 +136,9 @@ struct SceneFileHandlers {
   std::function<bool(const std::wstring& path)> save;
   std::function<void()> reset;
   std::function<bool()> checkForSave;
+  // The host's own file-open and save-as commands, with their dialogs.
+  std::function<void()> open;
+  std::function<void()> saveAs;
 };
 void SetSceneFileHandlers(SceneFileHandlers handlers);
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "appplugins/max/max_modifier_params.h"
+#include "platform/maxsdk/max_host.h"
+#include "platform/maxsdk/max_ui.h"
 #include "max_conversion_fixture.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 
@@ -66,6 +68,37 @@ TEST(ModifierParameters, TheV11TableAndTheRemap) {
   maxplugin::RemapV11ParameterIDs(false);
   EXPECT_FALSE(maxplugin::V11ParameterIDsRemapped());
   for (int i = 0; i < desc.Count(); ++i) EXPECT_EQ(desc.Def(i).ID, before[std::size_t(i)]);
+}
+
+TEST(ModifierParameters, TheV11CommandOpensWithTheOldIdsThenSavesExplainingOnce) {
+  std::vector<std::wstring> boxes, steps;
+  maxhost::SetMessageBoxHandler([&](const std::wstring& text, const std::wstring& caption, unsigned int) {
+    EXPECT_EQ(caption, L"Correcting Tessarin V11.0 to V11.02 compatibility issue");
+    boxes.push_back(text);
+    return 1;
+  });
+  maxhost::SceneFileHandlers files;
+  files.open = [&] {
+    steps.push_back(L"open");
+    EXPECT_TRUE(maxplugin::V11ParameterIDsRemapped());
+    EXPECT_EQ(maxplugin::TessarinParamBlockDesc().Def(4).ID, 3);  // ProgressiveRatio
+  };
+  files.saveAs = [&] {
+    steps.push_back(L"save");
+    EXPECT_FALSE(maxplugin::V11ParameterIDsRemapped());
+  };
+  maxhost::SetSceneFileHandlers(files);
+  maxplugin::ResetV11FileExplanations();
+  maxplugin::ConvertV11File();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].substr(0, 60), L"Tessarin 11.0 to 11.02 optimization settings are incompatibl");
+  EXPECT_EQ(boxes[1], L"Please give a new name to your file. This will remove the incompatibility issue.");
+  maxplugin::ConvertV11File();
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(steps, (std::vector<std::wstring>{L"open", L"save", L"open", L"save"}));
+  EXPECT_EQ(maxplugin::TessarinParamBlockDesc().Def(4).ID, 2);
+  maxhost::SetSceneFileHandlers({});
+  maxhost::SetMessageBoxHandler(nullptr);
 }
 
 TEST(ModifierLocalData, InvalidateAndCloneKeepTheRatioChoices) {

@@ -335,7 +335,7 @@ TEST_F(UtilityPanel, BatchResetsTheHostSceneOnlyWhenItLoadedOne) {
                                    std::string text((std::istreambuf_iterator<char>(in)), {});
                                    return maxhost::ReadSceneScript(*GetCOREInterface(), text).ok;
                                  },
-                                 nullptr, [&] { ++resets; }, nullptr});
+                                 nullptr, [&] { ++resets; }, nullptr, nullptr, nullptr});
   const CBatchSheet::ShowHook before = CBatchSheet::SetShowHook(&RunBatchWithoutSheet);
   Open();
   for (bool loadMaxFile : {false, true}) {
