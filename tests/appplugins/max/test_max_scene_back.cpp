@@ -278,3 +278,55 @@ TEST_F(MaxSceneBack, ChannelFaceWithoutValuesNamesAnExistingMapVertex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A material's map claims map channel 1 for its own channel; the object's
+// other texture-coordinate channel, met first, takes the next free map
+// channel instead of sharing 1 with it.
+TEST_F(MaxSceneBack, TexturedChannelsKeepMapChannelsOfTheirOwn) {
+  Build(R"(texmap bitmap Tex
+file a.png
+channel 2
+material std M
+slot 1 Tex
+object tri T
+v 0 0 0
+v 1 0 0
+v 0 1 0
+f 0 1 2
+map 1
+tv 0.1 0.1 0
+tv 0.2 0.2 0
+tv 0.3 0.3 0
+tf 0 1 2
+map 2
+tv 0.7 0.7 0
+tv 0.8 0.8 0
+tv 0.9 0.9 0
+tf 0 1 2
+node T T material=M
+)");
+  Convert({});
+  Back(false);
+  INode* made = Copy(L"T");
+  ASSERT_NE(made, nullptr);
+  const Mesh& mesh = MeshOf(made);
+  const Mesh& source = MeshOf(Node(L"T"));
+  std::vector<float> firsts;
+  for (int ch = 0; ch < mesh.getNumMaps(); ++ch)
+    if (mesh.mapSupport(ch)) firsts.push_back(mesh.Map(ch).tv[mesh.Map(ch).tf[0].t[0]].x);
+  // Both channels arrive, each on a map channel of its own.
+  ASSERT_EQ(firsts.size(), 2u);
+  EXPECT_NE(firsts[0], firsts[1]);
+  auto* std = dynamic_cast<StdMat*>(made->GetMtl());
+  ASSERT_NE(std, nullptr);
+  auto* tex = dynamic_cast<BitmapTex*>(std->GetSubTexmap(ID_DI));
+  ASSERT_NE(tex, nullptr);
+  // The map's channel holds the values of the channel it used.
+  const int used = tex->GetTheUVGen()->GetMapChannel();
+  ASSERT_TRUE(mesh.mapSupport(used));
+  EXPECT_FLOAT_EQ(mesh.Map(used).tv[mesh.Map(used).tf[0].t[0]].x, source.Map(2).tv[source.Map(2).tf[0].t[0]].x);
+}
+
+}  // namespace
