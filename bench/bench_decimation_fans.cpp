@@ -10,8 +10,8 @@
 //
 // The sizes are parameters: TESSARIN_BENCH_FAN_FACES (100000) for the
 // reductions, TESSARIN_BENCH_FAN_SEARCH_FACES (12500) for the similarity
-// search, whose cost on a fan still grows faster than its size (see
-// bench/README.md).
+// search (whose comparisons put samples along every edge by its length, so
+// that a fan's long edges get about N^1.5 of them: see bench/README.md).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,6 +23,7 @@
 #include "3dqorl/scene/scene_node.h"
 #include "bench/reduction_bench_support.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 
@@ -72,7 +73,7 @@ long long Reduce(const Triangles& t, Mode mode) {
   o->SetOptimizer(optimizer, nullptr);
   o->SetOptimizeMode(ModeWord(mode), false);
   bool cancelled = false;
-  o->Optimize(0.1, cancelled, 0x1);
+  o->Optimize(0.1, cancelled, MRRATIO_RATIO);
   const long long faces = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();
   DeleteMe(o);
   return faces;
@@ -90,7 +91,7 @@ long long Search(const Triangles& t) {
     CSceneOptimizer optimizer(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
     optimizer.SetScene(*scene, false);
     bool cancelled = false;
-    optimizer.Optimize(0.0, cancelled, 0x1);
+    optimizer.Optimize(0.0, cancelled, MRRATIO_RATIO);
     optimizer.MagicTessorOptimization(0x220, 0.002, CSceneOptimizer::APPLY_TO_ALL);
     if (C3DScene* result = optimizer.GetScene(CSceneOptimizer::SCENE_RESULT)) {
       C3DNodePos pos = result->GetFirstNode(7, 1, nullptr, nullptr);

@@ -25,6 +25,7 @@
 #include "3dqorl/objects/geom_compare.h"
 #include "3dqorl/objects/hausdorff_sampler.h"
 #include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/mr_object_properties.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "qorltools/files/file_ext.h"
@@ -176,7 +177,7 @@ void WarmUp() {
     o->SetOptimizer(optimizer, nullptr);
     o->SetOptimizeMode(kDefaultOptimizeMode, false);
     bool cancelled = false;
-    o->Optimize(0.1, cancelled, 0x1);
+    o->Optimize(0.1, cancelled, MRRATIO_RATIO);
     DeleteMe(o);
 #ifdef TESSARIN_HAVE_MESHOPT
     std::vector<unsigned int> out(t.indices.size());
@@ -223,7 +224,7 @@ void BM_Engine(benchmark::State& state, const std::string& name, double ratio, c
     o->SetOptimizer(optimizer, nullptr);
     o->SetOptimizeMode(kDefaultOptimizeMode, false);
     bool cancelled = false;
-    o->Optimize(ratio, cancelled, 0x1);
+    o->Optimize(ratio, cancelled, MRRATIO_RATIO);
     seconds += Now() - start;
     state.PauseTiming();
     faces = o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber();

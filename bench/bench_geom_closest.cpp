@@ -1,7 +1,11 @@
 // Closest-face queries on a mesh of about a million triangles (a bumpy
-// height field), through the face grid map: building the grid, and queries
-// near the surface, inside the box and far outside it, from one thread and
-// from several at once.
+// height field), through the face grid map's cells and through its tree:
+// building each, and queries near the surface, inside the box and far
+// outside it, from one thread and from several at once. Then the same two
+// searches on closed fans (a centre and a ring of rim points
+// (cos a, sin a, 0.05 sin 7a)) of growing size, with queries just off the
+// fan's surface: the cells around the centre list nearly every face, so a
+// query there costs the cells in proportion to the fan's size.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +15,7 @@
 
 #include "3dqorl/geometry/face_grid_map.h"
 #include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/face_tree.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_list_3d.h"
 
@@ -25,7 +30,24 @@ struct Mesh {
   CGeomInfo info;
   C3DFaceGridMap* grid = nullptr;
 
-  Mesh() {
+  Mesh() { HeightField(); }
+  // A closed fan of n faces.
+  explicit Mesh(int n) {
+    points->SetSize(n + 1);
+    (*points)[0]->Set(0, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n;
+      (*points)[i + 1]->Set(float(std::cos(a)), float(std::sin(a)), float(0.05 * std::sin(7 * a)));
+    }
+    faces->SetSize(n, 3, CFaceList::SETSIZE_NORMAL, -1);
+    for (int i = 1; i <= n; ++i) {
+      int* t = faces->SetFaceSize(unsigned(i - 1), 3);
+      t[0] = 0, t[1] = i, t[2] = i % n + 1;
+    }
+    info.SetPointList(points, nullptr, 0);
+    info.SetFaceList(faces, nullptr, 0);
+  }
+  void HeightField() {
     points->SetSize((kCells + 1) * (kCells + 1));
     for (int j = 0; j <= kCells; ++j)
       for (int i = 0; i <= kCells; ++i) {
@@ -93,7 +115,12 @@ void BM_BuildFaceGrid(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(m.faces->GetSize()));
 }
-BENCHMARK(BM_BuildFaceGrid)->Arg(0)->Arg(FACEGRID_BOX_REGISTRATION)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildFaceGrid)
+    ->Arg(0)
+    ->Arg(FACEGRID_BOX_REGISTRATION)
+    ->Arg(FACEGRID_TREE)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_ClosestFace(benchmark::State& state) {
   Mesh& m = TheMesh();
@@ -122,5 +149,47 @@ void BM_ClosestFaceWithinReach(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ClosestFaceWithinReach);
+
+void BM_ClosestFaceInTree(benchmark::State& state) {
+  Mesh& m = TheMesh();
+  static bool prepared = [&] { return m.faces->PrepareFaceTree(m.grid) != nullptr; }();
+  benchmark::DoNotOptimize(prepared);
+  const std::vector<C3DTPoint<double>> queries = Queries(int(state.range(0)), 4096);
+  size_t i = 0;
+  for (auto _ : state) {
+    double d;
+    benchmark::DoNotOptimize(m.faces->GetClosestFaceInTree(&m.info, m.grid, queries[i], d,
+                                                           std::numeric_limits<double>::infinity()));
+    i = (i + 1) % queries.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+// Prepared on the first run, from one thread, before the threaded runs.
+BENCHMARK(BM_ClosestFaceInTree)->Arg(0)->Arg(1)->Arg(2)->Threads(1)->Threads(4)->UseRealTime();
+
+// Fans: range(0) faces; range(1) 0 through the cells, 1 through the tree.
+// The queries lie within 0.001 of the fan, spread evenly over its area.
+void BM_FanClosestFace(benchmark::State& state) {
+  Mesh m(int(state.range(0)));
+  const bool tree = state.range(1) != 0;
+  C3DFaceGridMap* grid = m.faces->GetFaceGridMap(&m.info, tree ? FACEGRID_TREE : FACEGRID_SKIP_REPEATED);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<C3DTPoint<double>> queries;
+  for (int i = 0; i < 4096; ++i) {
+    const double r = std::sqrt(u(rng)), a = 2 * M_PI * u(rng);
+    queries.emplace_back(r * std::cos(a), r * std::sin(a), r * 0.05 * std::sin(7 * a) + 0.002 * (u(rng) - 0.5));
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    double d;
+    benchmark::DoNotOptimize(m.faces->GetClosestFace(&m.info, grid, queries[i], d,
+                                                     std::numeric_limits<double>::infinity()));
+    i = (i + 1) % queries.size();
+  }
+  m.faces->DeleteFaceGridMap(grid);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FanClosestFace)->ArgsProduct({{4000, 12500, 50000}, {0, 1}});
 
 }  // namespace

@@ -21,12 +21,20 @@ namespace {
 const char* const kNames[] = {"in.iff", "in.pic", "in.qorl", "in.gif", "in.jpg",
                               "in.png", "in.tif", "in.psd", "in.tga", "in.bmp"};
 
-// PIC and ZFIL pictures of more than 4 million pixels are legal and may come
-// from a few bytes of runs, but are too slow for the fuzzer.
+// PIC, ZFIL and run-length coded BMP pictures of more than 4 million pixels
+// are legal and may come from a few bytes of runs, but are too slow for the
+// fuzzer.
 bool TooSlow(size_t which, const uint8_t* file, size_t size) {
   if (which == 1) {
     PicHeader header;
     return PicReadHeader(file, size, header) && size_t(header.width) * header.height > (4u << 20);
+  }
+  if (which == 9 && size >= 26) {
+    // A run-length coded bitmap of any size may take a few bytes.
+    int32_t width, height;
+    std::memcpy(&width, file + 18, 4);
+    std::memcpy(&height, file + 22, 4);
+    return int64_t(width) * (height < 0 ? -int64_t(height) : int64_t(height)) > (4 << 20);
   }
   if (which == 2 && size >= 16) {
     uint32_t header[4];

@@ -6,6 +6,7 @@
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
@@ -309,16 +310,46 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
   m_faceStart.reserve(sides / 2 + 2);
   m_faces.reserve(sides);
   m_pointStart.resize(pointCount + 1);
-  CPointEdges around(faces, points);
-  for (uint32_t p = 0; p < pointCount; ++p) {
-    m_pointStart[p] = static_cast<uint32_t>(m_edges.size());
-    const unsigned int edges = around.Gather(static_cast<int>(p));
-    for (unsigned int i = 0; i < edges; ++i) {
-      unsigned int count = 0;
-      const int* f = around.GetFaces(i, count);
-      m_faceStart.push_back(static_cast<uint32_t>(m_faces.size()));
-      m_edges.push_back(C3DEdge(static_cast<int>(p), around.GetSecond(i)));
-      m_faces.insert(m_faces.end(), f, f + count);
+  // A point's edges depend on its faces alone: blocks of points gather
+  // theirs side by side (each with its own gathering scratch), a wave of
+  // blocks at a time, and the blocks are appended in point order, so the
+  // graph is the same whoever gathered which block.
+  struct Part {
+    uint32_t from = 0, to = 0;
+    std::vector<C3DEdge> edges;
+    std::vector<uint32_t> starts;  // of each edge's faces, in faces
+    std::vector<int> faces;
+  };
+  constexpr uint32_t kBlock = 4096, kWaveBlocks = 64;
+  std::vector<Part> parts(kWaveBlocks);
+  for (uint32_t wave = 0; wave < pointCount; wave += kBlock * kWaveBlocks) {
+    const uint32_t waveEnd = std::min(pointCount, wave + kBlock * kWaveBlocks);
+    for (Part& part : parts) part.from = part.to = 0;
+    OMPForBlocks(int(waveEnd - wave), int(kBlock), int(4 * kBlock), [&](int begin, int end) {
+      Part& part = parts[size_t(begin) / kBlock];
+      part.from = wave + uint32_t(begin), part.to = wave + uint32_t(end);
+      part.edges.clear(), part.starts.clear(), part.faces.clear();
+      CPointEdges around(faces, points);
+      for (uint32_t p = part.from; p < part.to; ++p) {
+        m_pointStart[p] = static_cast<uint32_t>(part.edges.size());
+        const unsigned int edges = around.Gather(static_cast<int>(p));
+        for (unsigned int i = 0; i < edges; ++i) {
+          unsigned int count = 0;
+          const int* f = around.GetFaces(i, count);
+          part.starts.push_back(static_cast<uint32_t>(part.faces.size()));
+          part.edges.push_back(C3DEdge(static_cast<int>(p), around.GetSecond(i)));
+          part.faces.insert(part.faces.end(), f, f + count);
+        }
+      }
+    });
+    for (const Part& part : parts) {
+      if (part.from == part.to) continue;
+      const uint32_t edgeBase = static_cast<uint32_t>(m_edges.size());
+      const uint32_t faceBase = static_cast<uint32_t>(m_faces.size());
+      for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase;
+      m_edges.insert(m_edges.end(), part.edges.begin(), part.edges.end());
+      for (const uint32_t start : part.starts) m_faceStart.push_back(faceBase + start);
+      m_faces.insert(m_faces.end(), part.faces.begin(), part.faces.end());
     }
   }
   m_pointStart[pointCount] = static_cast<uint32_t>(m_edges.size());

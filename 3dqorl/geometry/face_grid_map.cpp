@@ -9,6 +9,7 @@
 #include "3dqorl/geometry/face_distance.h"
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/geometry/face_tree.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/geometry_checksum.h"
 #include "qorltools/runtime/xtime.h"
@@ -174,6 +175,13 @@ void C3DFaceGridMap::Size(const C3DTBBox<float>& pointsBox, unsigned int faceCou
   m_dimensions = C3DTPoint<int>(dims[0], dims[1], dims[2]);
 }
 
+C3DFaceGridMap::~C3DFaceGridMap() = default;
+
+const C3DFaceTree* C3DFaceGridMap::GetSearchTree(const CGridFaceCache* records) {
+  if (m_tree == nullptr && records != nullptr) m_tree = std::make_unique<C3DFaceTree>(records, m_faceCount);
+  return m_tree.get();
+}
+
 int32_t C3DFaceGridMap::CellOf(double value, int axis) const {
   const double c = (value - origin[axis]) / cellSize[axis];
   if (!(c == c)) return 0;  // no cell size: everything in cell 0
@@ -261,6 +269,7 @@ unsigned int C3DFaceGridMap::Build(const CFaceList& faces, const C3DPointList& p
   m_faceCount = faceCount;
   const bool skipRepeated = (m_flags & FACEGRID_SKIP_REPEATED) != 0;
   const bool boxOnly = (m_flags & FACEGRID_BOX_REGISTRATION) != 0;
+  const bool noCells = (m_flags & FACEGRID_TREE) != 0;
 
   std::unordered_map<uint32_t, uint32_t> firstByHash;
   if (skipRepeated) firstByHash.reserve(23);
@@ -279,6 +288,7 @@ unsigned int C3DFaceGridMap::Build(const CFaceList& faces, const C3DPointList& p
 
     const C3DTPoint<float>& c0 = *points[corners[0]];
     FillGridFaceCache(records[f], c0, *points[corners[1]], *points[corners[2]]);
+    if (noCells) continue;  // the tree is built from the records alone
 
     double lo[3] = {c0.x, c0.y, c0.z}, hi[3] = {c0.x, c0.y, c0.z};
     for (int k = 1; k < count; ++k) {
@@ -334,6 +344,7 @@ unsigned int C3DFaceGridMap::Build(const CFaceList& faces, const C3DPointList& p
     }
   }
   Fill(pairs);
+  if (noCells) m_tree = std::make_unique<C3DFaceTree>(records, faceCount);
   return registered;
 }
 
@@ -553,11 +564,31 @@ void C3DFaceList::DeleteFaceGridMap(C3DFaceGridMap* grid) {
   DeleteMe(grid);  // a map this list no longer points to
 }
 
+const C3DFaceTree* C3DFaceList::PrepareFaceTree(C3DFaceGridMap* grid) {
+  const CGridFaceCache* records = CacheRecords(*this);
+  if (grid == nullptr || records == nullptr || grid->GetFaceCount() > GetSize()) return nullptr;
+  return grid->GetSearchTree(records);
+}
+
+unsigned int C3DFaceList::GetClosestFaceInTree(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point,
+                                               double& distance, double maxDistance) {
+  distance = std::numeric_limits<double>::infinity();
+  if (info == nullptr || info->GetSrcPointList(false) == nullptr || grid == nullptr) return kNoFace;
+  const CGridFaceCache* records = CacheRecords(*this);
+  const C3DFaceTree* tree = grid->GetSearchTree();
+  if (records == nullptr || tree == nullptr || grid->GetFaceCount() > GetSize()) return kNoFace;
+  return tree->FindClosestFace(records, point, distance, maxDistance);
+}
+
 unsigned int C3DFaceList::GetClosestFace(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point,
                                          double& distance, double maxDistance) {
   distance = std::numeric_limits<double>::infinity();
   if (info == nullptr || info->GetSrcPointList(false) == nullptr || grid == nullptr) return kNoFace;
   const CGridFaceCache* records = CacheRecords(*this);
   if (records == nullptr || grid->GetFaceCount() > GetSize()) return kNoFace;
+  if (grid->GetFlags() & FACEGRID_TREE) {
+    const C3DFaceTree* tree = grid->GetSearchTree();
+    return tree ? tree->FindClosestFace(records, point, distance, maxDistance) : kNoFace;
+  }
   return grid->FindClosestFace(records, point, distance, maxDistance);
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "3dqorl/geometry/point_grid.h"
 #include "3dqorl/geometry/point_list_3d.h"
@@ -21,6 +22,7 @@
 
 class CGeomInfo;
 class CFaceList;
+class C3DFaceTree;
 
 inline constexpr unsigned int kFaceGridCacheChunk = FCC("FGCH");
 
@@ -32,6 +34,9 @@ enum : unsigned int {
   // refined; without it only cells its plane crosses receive it, and each
   // dimension is first multiplied by 3.
   FACEGRID_BOX_REGISTRATION = 0x2,
+  // No cells: the faces are held in a bounding-volume tree (face_tree.h),
+  // which answers the closest-face queries with the same distances.
+  FACEGRID_TREE = 0x4,
 };
 
 // The cache record of one face (288 bytes, the 'GFCH' layout).
@@ -127,8 +132,15 @@ class C3DFaceGridMap : public C3DPointGridMap, public CInstanciatedObject {
   static double GetCachedFaceDistance(const CGridFaceCache& record, const double p[3], double planeDistance,
                                       unsigned int& segments);
 
+  // The bounding-volume tree over the same records (face_tree.h), made at
+  // the first call: its queries find the same closest distance as the
+  // cells' and need not measure every face that crosses a crowded cell.
+  // Not to be called while queries run on this map.
+  const C3DFaceTree* GetSearchTree(const CGridFaceCache* records);
+  const C3DFaceTree* GetSearchTree() const { return m_tree.get(); }
+
  protected:
-  ~C3DFaceGridMap() override {}
+  ~C3DFaceGridMap() override;
 
  private:
   // add(cell) for every cell of range that crosses(x, y, z) accepts, among
@@ -142,6 +154,7 @@ class C3DFaceGridMap : public C3DPointGridMap, public CInstanciatedObject {
   C3DTBBox<float> m_box;
   C3DTPoint<int> m_dimensions;
   unsigned int m_faceCount = 0;
+  std::unique_ptr<C3DFaceTree> m_tree;
 };
 
 // Fills one cache record from a triangle's corners.

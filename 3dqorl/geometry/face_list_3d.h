@@ -14,6 +14,7 @@
 class CBitArray;
 class CFBMaterialHashMap;
 class C3DFaceGridMap;
+class C3DFaceTree;
 
 class C3DFaceList : public CFaceList {
   XDECLARE_CREATABLE_CLASS(C3DFaceList)
@@ -84,6 +85,16 @@ class C3DFaceList : public CFaceList {
   // are not returned. Queries on one grid may run from several threads.
   unsigned int GetClosestFace(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point, double& distance,
                               double maxDistance);
+  // The grid's bounding-volume tree over this list's cache records, made
+  // when the grid has none yet; null without records. Not to be called
+  // while queries run on the grid.
+  const C3DFaceTree* PrepareFaceTree(C3DFaceGridMap* grid);
+  // As GetClosestFace, through the grid's tree (PrepareFaceTree): the same
+  // closest distance, without measuring every face of a crowded cell;
+  // distance holds +infinity when no face is nearer than maxDistance, and
+  // the face returned among several at the same distance may differ.
+  unsigned int GetClosestFaceInTree(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point,
+                                    double& distance, double maxDistance);
 
   // Distance from point to a triangle or quadrangle of the list; +infinity
   // for other faces and indices beyond the faces. Face flags are not read.

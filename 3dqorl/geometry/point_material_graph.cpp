@@ -1,5 +1,7 @@
 #include "3dqorl/geometry/point_material_graph.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -8,6 +10,7 @@
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/geom_info.h"
+#include "3dqorl/geometry/list_transform.h"
 #include "qorltools/runtime/large_block.h"
 
 namespace {
@@ -72,14 +75,21 @@ CFaceNormals::CFaceNormals(const CFaceList& faces, const CGeomInfo* info)
   // The live faces whose corners all lie in the point list, in face order
   // (the classifications ask for every one of them, in the order of their
   // points); any other face is computed when asked for.
+  // Each face's normal depends on that face alone: large lists share the
+  // faces out over the team, unless the calling thread is already a member
+  // of one (a scene's objects are classified one per member).
   const int pointCount = points->GetSize();
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    if (faces.IsFaceSkipped(f)) continue;
+  const int faceCount = static_cast<int>(faces.GetSize());
+  const int threads = OMPGetMaxThreadCount();
+#pragma omp parallel for schedule(static) num_threads(threads) \
+    if (kParallelTransforms && faceCount >= kParallelTransformMinimum && threads > 1 && !omp_in_parallel())
+  for (int f = 0; f < faceCount; ++f) {
+    if (faces.IsFaceSkipped(unsigned(f))) continue;
     int n = 0;
-    const int* c = faces.GetIndexes(f, n);
+    const int* c = faces.GetIndexes(unsigned(f), n);
     bool inside = true;
     for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
-    if (inside) Compute(static_cast<int>(f));
+    if (inside) Compute(f);
   }
 }
 

@@ -24,8 +24,11 @@ double GeomCompare(const C3DGeomObject* first, const C3DGeomObject* second, Mesh
   C3DFaceList* faces1 = info1.GetSrc3DFaceList();
   C3DFaceList* faces2 = info2.GetSrc3DFaceList();
   if (faces1 == nullptr || faces2 == nullptr) return kInfinity;
+  // The flags of a grid either list already has, so that it is shared;
+  // without one, a tree: the samples are measured through trees anyway.
   unsigned int gridFlags = faces1->GetFaceGridMapFlags();
   if (gridFlags == 0) gridFlags = faces2->GetFaceGridMapFlags();
+  if (gridFlags == 0) gridFlags = FACEGRID_TREE;
 
   // The grids are built here so that the two directions only read them.
   const long long start = timeGetTick();

@@ -133,6 +133,9 @@ bool CHausdorffSampler::Run() {
     std::lock_guard<std::mutex> hold(SharedLock());
     m_grid = targetFaces->GetFaceGridMap(true);
     if (m_grid == nullptr) m_grid = targetFaces->GetFaceGridMap(&m_targetInfo, FACEGRID_SKIP_REPEATED);
+    // The samples are measured through the grid's tree: the same closest
+    // distances, without reading every face of a crowded cell.
+    if (m_grid) targetFaces->PrepareFaceTree(m_grid);
   }
 
   const unsigned int sel = m_options & GC_SAMPLES_MASK;
@@ -211,7 +214,7 @@ double CHausdorffSampler::AddSample(const C3DTPoint<double>& point) {
     }
   }
   double d = kInfinity;
-  if (m_target->GetFaceList()->GetClosestFace(&m_targetInfo, m_grid, point, d, kInfinity) == 0xFFFFFFFFu)
+  if (m_target->GetFaceList()->GetClosestFaceInTree(&m_targetInfo, m_grid, point, d, kInfinity) == 0xFFFFFFFFu)
     return kInfinity;
   if (d > m_maximum) {
     m_maximum = d;

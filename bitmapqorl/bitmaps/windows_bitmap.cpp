@@ -1,13 +1,25 @@
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/byte_order.h"
+#include "bitmapqorl/bitmaps/indexed_bitmap.h"
+#include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/universal_pixel.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/resources.h"
+#include "qorltools/runtime/xexception.h"
 
 namespace {
+
+using byte_order::Le16;
+using byte_order::Le32;
 
 constexpr unsigned int kHeaderSize = sizeof(BITMAPINFOHEADER);
 static_assert(kHeaderSize == 40);
@@ -115,15 +127,750 @@ HBITMAP HBitmapFromMemory(const void* bytes, unsigned int size, bool& hasAlpha) 
   BITMAPINFO info{};
   std::memcpy(&info.bmiHeader, bytes, kHeaderSize);
   const BITMAPINFOHEADER& header = info.bmiHeader;
-  // Only blocks of the layout above: bottom-up, uncompressed, 24 or 32 bits.
-  if (header.biSize != kHeaderSize || header.biPlanes != 1 || (header.biBitCount != 24 && header.biBitCount != 32) ||
-      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight <= 0)
+  const int depth = header.biBitCount;
+  // Only blocks of the layout above: bottom-up, uncompressed.
+  if (header.biSize != kHeaderSize || header.biPlanes != 1 ||
+      (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) || header.biCompression != BI_RGB ||
+      header.biWidth <= 0 || header.biHeight <= 0)
     return nullptr;
-  const unsigned long long image =
-      RowBytes(header.biWidth, header.biBitCount) * static_cast<unsigned long long>(header.biHeight);
-  // The rows must lie inside the bytes given before anything is made.
-  if (image > size - kBitmapBlockRows) return nullptr;
-  HBITMAP handle = SectionOf(info, static_cast<const unsigned char*>(bytes) + kBitmapBlockRows);
-  if (handle != nullptr) hasAlpha = header.biBitCount == 32;
+  const unsigned long long table = depth < 16 ? kBitmapBlockColours : 0;
+  const unsigned long long image = RowBytes(header.biWidth, depth) * static_cast<unsigned long long>(header.biHeight);
+  // The colour table and the rows must lie inside the bytes given before
+  // anything is made.
+  if (table + image > size - kBitmapBlockRows) return nullptr;
+  const auto* block = static_cast<const unsigned char*>(bytes);
+  if (depth >= 16) {
+    HBITMAP handle = SectionOf(info, block + kBitmapBlockRows);
+    if (handle != nullptr) hasAlpha = depth == 32;
+    return handle;
+  }
+  // Colour indices: the section holds their colours.
+  std::vector<unsigned char> dib(kHeaderSize + table + image);
+  std::memcpy(dib.data(), block, kHeaderSize);
+  auto* copy = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  copy->biClrUsed = copy->biClrImportant = 1u << depth;
+  std::memcpy(dib.data() + kHeaderSize, block + kBitmapBlockRows, size_t(table + image));
+  // The rows follow the whole table, however few of its entries are used.
+  Bitmap* picture = ConvertPackedDIB(BITMAP_RGB, dib.data(), dib.size(), kHeaderSize + table);
+  if (picture == nullptr) return nullptr;
+  NTBitmap section(picture, false);
+  picture->DeleteBitmap();
+  return section.SafeDetach();
+}
+
+// --- packed DIBs --------------------------------------------------------------------
+
+namespace {
+
+
+// A channel of a bit-field pixel on the 8-bit scale.
+struct Field {
+  uint32_t mask = 0;
+  int shift = 0, bits = 0;
+  explicit Field(uint32_t m = 0) : mask(m) {
+    if (m == 0) return;
+    while (!((m >> shift) & 1)) ++shift;
+    while (bits < 32 - shift && ((m >> (shift + bits)) & 1)) ++bits;
+  }
+};
+
+uint8_t Widen(uint32_t x, int bits) {
+  uint32_t out = 0;
+  int filled = 0;
+  for (; filled < 8; filled += bits) out = (out << bits) | x;
+  return uint8_t(out >> (filled - 8));
+}
+
+uint8_t FieldValue(const Field& f, uint32_t v) {
+  if (f.mask == 0) return 0;
+  const uint32_t x = (v & f.mask) >> f.shift;
+  return f.bits >= 8 ? uint8_t(x >> (f.bits - 8)) : Widen(x, f.bits);
+}
+
+struct DibLayout {
+  int width = 0, height = 0;  // height above 0
+  bool topDown = false;
+  int depth = 0;
+  DWORD compression = BI_RGB;
+  int colours = 0;  // palette entries used
+  Field red, green, blue, alpha;
+  rgbPixel palette[256] = {};
+  const uint8_t* rows = nullptr;
+  size_t rowBytes = 0;
+  size_t runBytes = 0;  // run-length coded: the bytes of the codes
+};
+
+bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout& d) {
+  if (dib == nullptr || length < 12) return false;
+  const uint32_t headerSize = Le32(dib);
+  size_t at = headerSize;
+  int entryBytes = 4;
+  long long height;
+  uint32_t clrUsed = 0;
+  if (headerSize == 12) {
+    d.width = Le16(dib + 4);
+    height = Le16(dib + 6);
+    d.depth = Le16(dib + 10);
+    entryBytes = 3;
+  } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+    if (length < headerSize) return false;
+    const int32_t w = int32_t(Le32(dib + 4)), h = int32_t(Le32(dib + 8));
+    if (w <= 0 || h == 0 || h == INT32_MIN) return false;
+    d.width = w;
+    height = h;
+    d.depth = Le16(dib + 14);
+    d.compression = Le32(dib + 16);
+    clrUsed = Le32(dib + 32);
+    if (d.compression == BI_BITFIELDS || d.compression == BI_ALPHABITFIELDS) {
+      const size_t masks = d.compression == BI_BITFIELDS ? 3 : 4;
+      // The masks stand at 40, inside a larger header or after a smaller
+      // one.
+      const uint8_t* m = dib + 40;
+      const size_t masksEnd = 40 + masks * 4;
+      if (length < masksEnd) return false;
+      if (at < masksEnd) at = masksEnd;
+      d.red = Field(Le32(m)), d.green = Field(Le32(m + 4)), d.blue = Field(Le32(m + 8));
+      if (masks == 4 || headerSize >= 56) d.alpha = Field(Le32(m + 12));
+    }
+  } else {
+    return false;
+  }
+  if (d.width <= 0 || height == 0) return false;
+  d.topDown = height < 0;
+  d.height = int(height < 0 ? -height : height);
+  const int depth = d.depth;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+  const bool fields = d.compression == BI_BITFIELDS || d.compression == BI_ALPHABITFIELDS;
+  const bool runs = (d.compression == BI_RLE8 && depth == 8) || (d.compression == BI_RLE4 && depth == 4);
+  if (!(d.compression == BI_RGB || runs || (fields && (depth == 16 || depth == 32)))) return false;
+  // Run-length rows are stored bottom-up only.
+  if (runs && d.topDown) return false;
+  if (d.compression == BI_RGB && depth == 16) d.red = Field(0x7C00), d.green = Field(0x03E0), d.blue = Field(0x001F);
+  if (depth <= 8) {
+    const uint32_t most = 1u << depth;
+    const uint32_t stored = clrUsed != 0 ? clrUsed : most;
+    if (stored > 256 || length - at < size_t(stored) * size_t(entryBytes)) return false;
+    d.colours = int(stored < most ? stored : most);
+    for (uint32_t i = 0; i < stored && i < 256; ++i) {
+      const uint8_t* e = dib + at + size_t(i) * size_t(entryBytes);
+      d.palette[i] = rgbPixel{e[2], e[1], e[0]};
+    }
+    at += size_t(stored) * size_t(entryBytes);
+  } else if (clrUsed != 0) {
+    // A colour table may stand before the rows of any depth.
+    if (clrUsed > 256 || length - at < size_t(clrUsed) * 4) return false;
+    at += size_t(clrUsed) * 4;
+  }
+  if (bitsOffset != 0) at = bitsOffset;
+  if (at > length) return false;
+  d.rows = dib + at;
+  if (runs) {
+    d.runBytes = length - at;
+    return true;
+  }
+  d.rowBytes = size_t(RowBytes(d.width, depth));
+  return (length - at) / d.rowBytes >= size_t(d.height);
+}
+
+// Run-length coded indices (8 or 4 bits) into index rows, the picture's
+// first row first. Pixels the codes leave out stay 0; pixels they put
+// outside the picture (writers code the rows' padding too) are dropped.
+// False when a literal passes the codes' end or the codes end before the
+// last row.
+bool DecodeRuns(const DibLayout& d, std::vector<uint8_t>& indices) {
+  const size_t w = size_t(d.width), h = size_t(d.height);
+  if (w * h > 0x7FFFFFFF) return false;  // more than a bitmap holds
+  indices.assign(w * h, 0);
+  const uint8_t* p = d.rows;
+  const size_t n = d.runBytes;
+  const bool four = d.depth == 4;
+  size_t at = 0, x = 0, y = 0;  // y counts from the bottom
+  auto put = [&](uint8_t v) {
+    if (x < w && y < h) indices[(h - 1 - y) * w + x] = v;
+    ++x;
+  };
+  while (at + 2 <= n) {
+    const uint8_t count = p[at], value = p[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (unsigned k = 0; k < count; ++k) put(four ? uint8_t(k % 2 ? value & 0xF : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0, ++y;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // jump
+      if (at + 2 > n) return false;
+      x += p[at], y += p[at + 1];
+      at += 2;
+    } else {  // literal indices, padded to 16 bits
+      const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+      if (n - at < bytes) return false;
+      for (unsigned k = 0; k < value; ++k) {
+        const uint8_t b = p[at + (four ? k / 2 : k)];
+        put(four ? uint8_t(k % 2 ? b & 0xF : b >> 4) : b);
+      }
+      at += bytes + (bytes & 1);
+      if (at > n) at = n;
+    }
+    if (y >= h) return true;
+  }
+  return y + 1 >= h;
+}
+
+// The picture of a layout as an indexed, RGB or RGBA bitmap, top row first.
+Bitmap* DecodeLayout(const DibLayout& d) {
+  const int w = d.width, h = d.height;
+  auto row = [&](int y) { return d.rows + d.rowBytes * size_t(d.topDown ? y : h - 1 - y); };
+  if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
+    std::vector<uint8_t> indices;
+    if (!DecodeRuns(d, indices)) return nullptr;
+    auto* out = new indexedBitmap(w, h);
+    out->SetLut(d.palette, d.colours < 2 ? 2 : d.colours);
+    std::memcpy(out->GetPixels(), indices.data(), indices.size());
+    return out;
+  }
+  if (d.depth <= 8) {
+    auto* out = new indexedBitmap(w, h);
+    out->SetLut(d.palette, d.colours < 2 ? 2 : d.colours);
+    const int perByte = 8 / d.depth;
+    const unsigned mask = (1u << d.depth) - 1;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* in = row(y);
+      indexedPixel* line = out->GetLine(y);
+      for (int x = 0; x < w; ++x) {
+        const int shift = 8 - d.depth * (x % perByte + 1);
+        line[x].v = uint8_t((in[x / perByte] >> shift) & mask);
+      }
+    }
+    return out;
+  }
+  const bool alpha = d.depth == 32;
+  if (!alpha) {
+    auto* out = new rgbBitmap(w, h);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* in = row(y);
+      rgbPixel* line = out->GetLine(y);
+      for (int x = 0; x < w; ++x) {
+        if (d.depth == 24) {
+          line[x] = rgbPixel{in[3 * x + 2], in[3 * x + 1], in[3 * x]};
+        } else {
+          const uint32_t v = Le16(in + 2 * x);
+          line[x] = rgbPixel{FieldValue(d.red, v), FieldValue(d.green, v), FieldValue(d.blue, v)};
+        }
+      }
+    }
+    return out;
+  }
+  auto* out = new rgbaBitmap(w, h);
+  const bool fields = d.compression != BI_RGB;
+  bool anyAlpha = false;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* in = row(y);
+    rgbaPixel* line = out->GetLine(y);
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = in + 4 * x;
+      uint8_t r = p[2], g = p[1], b = p[0], a = p[3];
+      if (fields) {
+        const uint32_t v = Le32(p);
+        r = FieldValue(d.red, v), g = FieldValue(d.green, v), b = FieldValue(d.blue, v);
+        a = d.alpha.mask != 0 ? FieldValue(d.alpha, v) : 255;
+      }
+      anyAlpha |= a != 0;
+      line[x] = rgbaPixel{r, g, b, uint8_t(255 - a)};
+    }
+  }
+  // Rows whose fourth byte is never set carry no alpha: they are opaque.
+  if (!anyAlpha)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out->GetLine(y)[x].a = 0;
+  return out;
+}
+
+Bitmap* ToType(Bitmap* bitmap, BitmapType type) {
+  if (bitmap == nullptr || type == BITMAP_NONE || bitmap->GetType() == type) return bitmap;
+  Bitmap* converted = bitmap->ConvertToType(type, true);
+  if (converted == nullptr) bitmap->DeleteBitmap();
+  return converted;
+}
+
+}  // namespace
+
+Bitmap* ConvertPackedDIB(BitmapType type, const uint8_t* dib, size_t length, size_t bitsOffset) {
+  DibLayout layout;
+  if (!ReadLayout(dib, length, bitsOffset, layout)) return nullptr;
+  Bitmap* picture = nullptr;
+  try {
+    picture = DecodeLayout(layout);
+  } catch (CXException*) {
+    XDeleteThreadException();
+    return nullptr;
+  }
+  return ToType(picture, type);
+}
+
+Bitmap* ConvertNTBitmap(BitmapType type, const BITMAPINFOHEADER* header) {
+  if (header == nullptr) return nullptr;
+  // A DIB in memory is as long as its header says.
+  DibLayout layout;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(header);
+  size_t length = header->biSize + 16 + 1024;
+  if (header->biSize >= 40 && header->biWidth > 0 && header->biHeight != 0 && header->biHeight != INT32_MIN) {
+    const long long h = header->biHeight < 0 ? -(long long)header->biHeight : header->biHeight;
+    length += size_t(RowBytes(header->biWidth, header->biBitCount) * (unsigned long long)h) +
+              size_t(NTBitmap::PaletteSize(header));
+  }
+  return ConvertPackedDIB(type, bytes, length);
+}
+
+Bitmap* ConvertNTBitmap(BitmapType type, HBITMAP bitmap) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
+    return nullptr;
+  const int depth = info.bmBitsPixel == 32 && (type == BITMAP_NONE || type == BITMAP_RGBA) ? 32 : 24;
+  BITMAPINFO header = HeaderOf(info.bmWidth, info.bmHeight, depth);
+  std::vector<uint8_t> dib(kHeaderSize + header.bmiHeader.biSizeImage);
+  const UINT height = UINT(info.bmHeight);
+  if (GetDIBits(nullptr, bitmap, 0, height, dib.data() + kHeaderSize, &header, DIB_RGB_COLORS) != int(height))
+    return nullptr;
+  std::memcpy(dib.data(), &header.bmiHeader, kHeaderSize);
+  DibLayout layout;
+  if (!ReadLayout(dib.data(), dib.size(), 0, layout)) return nullptr;
+  Bitmap* picture = nullptr;
+  try {
+    if (depth == 32) {
+      // Alpha as the window layer holds it, a zero alpha included.
+      auto* out = new rgbaBitmap(layout.width, layout.height);
+      for (int y = 0; y < layout.height; ++y) {
+        const uint8_t* in = layout.rows + layout.rowBytes * size_t(layout.height - 1 - y);
+        for (int x = 0; x < layout.width; ++x)
+          out->GetLine(y)[x] = rgbaPixel{in[4 * x + 2], in[4 * x + 1], in[4 * x], uint8_t(255 - in[4 * x + 3])};
+      }
+      picture = out;
+    } else {
+      picture = DecodeLayout(layout);
+    }
+  } catch (CXException*) {
+    XDeleteThreadException();
+    return nullptr;
+  }
+  return ToType(picture, type);
+}
+
+Bitmap* ConvertFromCBitmap(BitmapType type, const CBitmap& bitmap) { return ConvertNTBitmap(type, HBITMAP(bitmap)); }
+
+rgbBitmap* Convert24BitNTBitmap(unsigned int width, unsigned int height, const uint8_t* rows) {
+  if (width == 0 || height == 0 || rows == nullptr || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return nullptr;
+  auto* out = new rgbBitmap(int(width), int(height));
+  const size_t row = size_t(RowBytes(width, 24));
+  for (unsigned y = 0; y < height; ++y) {
+    const uint8_t* in = rows + row * size_t(height - 1 - y);
+    rgbPixel* line = out->GetLine(int(y));
+    for (unsigned x = 0; x < width; ++x) line[x] = rgbPixel{in[3 * x + 2], in[3 * x + 1], in[3 * x]};
+  }
+  return out;
+}
+
+Bitmap* BitmapFromIconParts(Bitmap* colour, Bitmap* mask) {
+  if (colour == nullptr) return mask != nullptr ? ToType(mask, BITMAP_G8) : nullptr;
+  auto* rgba = dynamic_cast<rgbaBitmap*>(colour);
+  // A colour picture with alpha of its own needs no mask.
+  if (rgba != nullptr && !rgba->IsFullyTransparent()) {
+    if (mask != nullptr) mask->DeleteBitmap();
+    if (rgba->IsFullyOpaque()) return ToType(rgba, BITMAP_RGB);
+    return rgba;
+  }
+  if (mask == nullptr) return ToType(colour, BITMAP_RGB);
+  rgbBitmap* rgb = static_cast<rgbBitmap*>(ToType(colour, BITMAP_RGB));
+  Bitmap* alpha = ToType(mask, BITMAP_ALPHA);
+  if (rgb == nullptr || alpha == nullptr) {
+    if (rgb) rgb->DeleteBitmap();
+    if (alpha) alpha->DeleteBitmap();
+    return nullptr;
+  }
+  rgbaBitmap* combined = rgbaBitmap::CreateRGBABitmap(rgb, alpha, false);
+  alpha->DeleteBitmap();
+  if (combined == nullptr || combined->IsFullyOpaque()) {
+    if (combined) combined->DeleteBitmap();
+    return rgb;
+  }
+  rgb->DeleteBitmap();
+  return combined;
+}
+
+bool StretchCBitmap(CBitmap& bitmap, int width, int height) {
+  BITMAP info{};
+  if (HBITMAP(bitmap) == nullptr || bitmap.GetBitmap(&info) == 0) return false;
+  if (info.bmWidth == width && info.bmHeight == height) return true;
+  Bitmap* picture = ConvertNTBitmap(BITMAP_NONE, HBITMAP(bitmap));
+  if (picture == nullptr) return false;
+  const bool resized = picture->Resize(width, height, true) != 0;
+  NTBitmap section;
+  if (resized) section.Attach(picture, true, true);
+  picture->DeleteBitmap();
+  if (!resized || section.GetHandle() == nullptr) return false;
+  bitmap.DeleteObject();
+  return bitmap.Attach(section.SafeDetach()) != 0;
+}
+
+bool StretchCBitmapFromResource(unsigned int id, CBitmap& bitmap, const CSize& size) {
+  bitmap.DeleteObject();
+  if (!bitmap.LoadBitmap(id)) return false;
+  if (size.cx == -1 && size.cy == -1) return true;
+  return StretchCBitmap(bitmap, size.cx, size.cy);
+}
+
+// --- NTBitmap ------------------------------------------------------------------------------
+
+NTBitmap::NTBitmap(const Bitmap* source, bool useAlpha) { Attach(source, useAlpha, true); }
+NTBitmap::NTBitmap(const CBitmap* source) {
+  if (source != nullptr) ConvertFromCBitmap(*source);
+}
+NTBitmap::NTBitmap(const NTBitmap* other) { Attach(other); }
+NTBitmap::NTBitmap(const NTBitmap& other) { Attach(&other); }
+NTBitmap& NTBitmap::operator=(const NTBitmap& other) {
+  if (this != &other) Attach(&other);
+  return *this;
+}
+NTBitmap::~NTBitmap() { Detach(); }
+
+void NTBitmap::Detach() {
+  if (m_hBitmap != nullptr) DeleteObject(m_hBitmap);
+  m_hBitmap = nullptr;
+  m_nWidth = m_nHeight = m_nBitsPerPixel = 0;
+}
+
+HBITMAP NTBitmap::SafeDetach() {
+  HBITMAP handle = m_hBitmap;
+  m_hBitmap = nullptr;
+  m_nWidth = m_nHeight = m_nBitsPerPixel = 0;
   return handle;
+}
+
+bool NTBitmap::MakeSection(int width, int height, int depth, const uint8_t* rows) {
+  Detach();
+  if (width <= 0 || height <= 0) return false;
+  const BITMAPINFO info = HeaderOf(width, height, depth);
+  m_hBitmap = rows != nullptr ? SectionOf(info, rows) : CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  m_nWidth = width, m_nHeight = height, m_nBitsPerPixel = depth;
+  return m_hBitmap != nullptr;
+}
+
+bool NTBitmap::Create(int width, int height, int bitsPerPixel) {
+  MakeSection(width, height, bitsPerPixel == 32 ? 32 : 24, nullptr);
+  return true;
+}
+
+bool NTBitmap::Attach(const NTBitmap* other) {
+  if (other == this) return true;
+  if (other == nullptr || other->GetHandle() == nullptr) {
+    Detach();
+    return true;
+  }
+  std::vector<uint8_t> rows;
+  if (!other->GetRows(rows)) {
+    Detach();
+    return false;
+  }
+  return MakeSection(other->m_nWidth, other->m_nHeight, other->m_nBitsPerPixel, rows.data());
+}
+
+bool NTBitmap::Attach(const wchar_t* resourceName) {
+  CBitmap loaded;
+  loaded.Attach(LoadBitmapW(AfxGetResourceHandle(), resourceName));
+  ConvertFromCBitmap(loaded);
+  return true;
+}
+
+bool NTBitmap::Attach(const Bitmap* source, bool useAlpha, bool premultiply) {
+  Detach();
+  if (source == nullptr || source->GetWidth() <= 0 || source->GetHeight() <= 0) return true;
+  const int width = source->GetWidth(), height = source->GetHeight();
+  BitmapType family = source->GetBaseClass();
+  // What the section is made from: RGBA and grey with alpha as they are
+  // (with alpha), an image-library picture with alpha as RGBA, indexed
+  // colours through their palette, anything else as RGB.
+  if (family == BITMAP_MAGICK) family = useAlpha && source->HasAlpha() ? BITMAP_RGBA : BITMAP_RGB;
+  else if ((family == BITMAP_RGBA || family == BITMAP_GA) && !useAlpha) family = BITMAP_RGB;
+  else if (family != BITMAP_RGBA && family != BITMAP_GA && family != BITMAP_INDEXED) family = BITMAP_RGB;
+  const Bitmap* pixels = source;
+  Bitmap* converted = nullptr;
+  if (family != source->GetBaseClass()) {
+    converted = const_cast<Bitmap*>(source)->ConvertToType(family, false);
+    if (converted == nullptr) return true;
+    pixels = converted;
+  }
+  const int depth = family == BITMAP_RGBA || family == BITMAP_GA ? 32 : 24;
+  const size_t row = size_t(RowBytes(width, depth));
+  std::vector<uint8_t> rows(row * size_t(height), 0);
+  const rgbPixel* lut = family == BITMAP_INDEXED ? static_cast<const indexedBitmap*>(pixels)->GetLut() : nullptr;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = rows.data() + row * size_t(height - 1 - y);
+    const void* line = pixels->GetLine(y);
+    for (int x = 0; x < width; ++x, out += depth / 8) {
+      SPix p;
+      if (family == BITMAP_RGBA) {
+        const rgbaPixel& c = static_cast<const rgbaPixel*>(line)[x];
+        p = SPix(c.r, c.g, c.b, c.a);
+      } else if (family == BITMAP_GA) {
+        const gaPixel& c = static_cast<const gaPixel*>(line)[x];
+        p = SPix(c.v, c.v, c.v, c.a);
+      } else {
+        const rgbPixel c = lut != nullptr ? lut[static_cast<const indexedPixel*>(line)[x].v]
+                                          : static_cast<const rgbPixel*>(line)[x];
+        out[0] = c.b, out[1] = c.g, out[2] = c.r;
+        continue;
+      }
+      if (premultiply) {
+        PutPremultiplied(out, uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), uint8_t(p.a));
+      } else {
+        out[0] = uint8_t(p.b), out[1] = uint8_t(p.g), out[2] = uint8_t(p.r), out[3] = uint8_t(255 - p.a);
+      }
+    }
+  }
+  if (converted != nullptr) converted->DeleteBitmap();
+  MakeSection(width, height, depth, rows.data());
+  return true;
+}
+
+bool NTBitmap::GetRows(std::vector<uint8_t>& rows) const {
+  rows.clear();
+  if (m_hBitmap == nullptr) return false;
+  BITMAPINFO info = HeaderOf(m_nWidth, m_nHeight, m_nBitsPerPixel);
+  rows.assign(info.bmiHeader.biSizeImage, 0);
+  return GetDIBits(nullptr, m_hBitmap, 0, UINT(m_nHeight), rows.data(), &info, DIB_RGB_COLORS) == m_nHeight;
+}
+
+bool NTBitmap::GetBitmapInfo(BITMAPINFO256* info) const {
+  if (info == nullptr || m_hBitmap == nullptr) return false;
+  InitBitmapInfo(info, m_nWidth, m_nHeight, m_nBitsPerPixel, nullptr, 0);
+  info->bmiHeader.biSizeImage = DWORD(RowBytes(m_nWidth, m_nBitsPerPixel) * (unsigned long long)m_nHeight);
+  return true;
+}
+
+void NTBitmap::InitBitmapInfo(BITMAPINFO256* info, int width, int height, int bitsPerPixel, const rgbPixel* palette,
+                              int count) {
+  std::memset(info, 0, sizeof *info);
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  h.biSize = kHeaderSize, h.biWidth = width, h.biHeight = height, h.biPlanes = 1;
+  h.biBitCount = WORD(bitsPerPixel), h.biCompression = BI_RGB;
+  if (bitsPerPixel < 24) {
+    if (count < 0) count = 0;
+    if (count > 256) count = 256;
+    h.biClrUsed = h.biClrImportant = DWORD(count);
+    if (palette != nullptr)
+      for (int i = 0; i < count; ++i) info->bmiColors[i] = RGBQUAD{palette[i].b, palette[i].g, palette[i].r, 0};
+  }
+}
+
+int NTBitmap::PaletteSize(const BITMAPINFOHEADER* header) {
+  if (header->biClrUsed != 0) return int(header->biClrUsed * 4);
+  switch (header->biBitCount) {
+    case 1: return 8;
+    case 4: return 64;
+    case 8: return 1024;
+    default: return 0;
+  }
+}
+
+int NTBitmap::DIBNumColors(const BITMAPINFOHEADER* header) {
+  if (header->biClrUsed != 0) return int(header->biClrUsed);
+  switch (header->biBitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+CSize NTBitmap::GetPixelPrintSize(CDC* dc, float widthCm, float heightCm) {
+  return CSize(int(float(dc->GetDeviceCaps(LOGPIXELSX)) / 2.54f * widthCm),
+               int(float(dc->GetDeviceCaps(LOGPIXELSY)) / 2.54f * heightCm));
+}
+
+NTBitmap* NTBitmap::Capture(CDC* dc, const CRect& area) {
+  auto* result = new NTBitmap();
+  CDC memory;
+  CBitmap copy;
+  if (dc == nullptr || area.Width() <= 0 || area.Height() <= 0 || !memory.CreateCompatibleDC(dc) ||
+      !copy.CreateCompatibleBitmap(dc->GetSafeHdc(), area.Width(), area.Height()))
+    return result;
+  HGDIOBJ old = memory.SelectObject(HGDIOBJ(HBITMAP(copy)));
+  ::BitBlt(memory, 0, 0, area.Width(), area.Height(), *dc, area.left, area.top, SRCCOPY);
+  memory.SelectObject(old);
+  result->ConvertFromCBitmap(copy);
+  return result;
+}
+
+bool NTBitmap::ConvertFromCBitmap(const CBitmap& source) {
+  BITMAP info{};
+  Detach();
+  if (HBITMAP(source) == nullptr || source.GetBitmap(&info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
+    return true;
+  const int depth = info.bmBitsPixel == 32 ? 32 : 24;
+  BITMAPINFO header = HeaderOf(info.bmWidth, info.bmHeight, depth);
+  std::vector<uint8_t> rows(header.bmiHeader.biSizeImage);
+  if (GetDIBits(nullptr, HBITMAP(source), 0, UINT(info.bmHeight), rows.data(), &header, DIB_RGB_COLORS) !=
+      info.bmHeight)
+    return true;
+  MakeSection(info.bmWidth, info.bmHeight, depth, rows.data());
+  return true;
+}
+
+bool NTBitmap::ConvertToCBitmap(CBitmap& target) const {
+  std::vector<uint8_t> rows;
+  if (!GetRows(rows)) return false;
+  if (HBITMAP(target) == nullptr && !target.CreateCompatibleBitmap(nullptr, m_nWidth, m_nHeight)) return false;
+  const BITMAPINFO info = HeaderOf(m_nWidth, m_nHeight, m_nBitsPerPixel);
+  return SetDIBits(nullptr, HBITMAP(target), 0, UINT(m_nHeight), rows.data(), &info, DIB_RGB_COLORS) > 0;
+}
+
+// --- drawing -------------------------------------------------------------------------------
+
+namespace {
+
+// The section selected into a memory context for the life of the object.
+class Selected {
+ public:
+  Selected(CDC* dc, HBITMAP bitmap) {
+    if (dc != nullptr && bitmap != nullptr && m_dc.CreateCompatibleDC(dc)) m_old = m_dc.SelectObject(HGDIOBJ(bitmap));
+  }
+  ~Selected() {
+    if (m_old != nullptr) m_dc.SelectObject(m_old);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+  bool Ok() const { return m_old != nullptr; }
+  HDC Dc() const { return m_dc.GetSafeHdc(); }
+
+ private:
+  CDC m_dc;
+  HGDIOBJ m_old = nullptr;
+};
+
+void Stretch(CDC* dc, const CRect& to, HDC from, const CRect& source, int mode) {
+  const int old = SetStretchBltMode(*dc, mode);
+  StretchBlt(*dc, to.left, to.top, to.Width(), to.Height(), from, source.left, source.top, source.Width(),
+             source.Height(), SRCCOPY);
+  SetStretchBltMode(*dc, old);
+}
+
+}  // namespace
+
+void NTBitmap::Draw(CDC* dc, int x, int y, float zoom, unsigned int) const {
+  Selected s(dc, m_hBitmap);
+  if (!s.Ok()) return;
+  const CRect to(x, y, x + int(float(m_nWidth) * zoom), y + int(float(m_nHeight) * zoom));
+  Stretch(dc, to, s.Dc(), CRect(0, 0, m_nWidth, m_nHeight), HALFTONE);
+}
+
+bool NTBitmap::Draw(CDC* dc, const CRect& rect, int flags, int sourceWidth, int sourceHeight) const {
+  if (sourceWidth == -1) sourceWidth = m_nWidth;
+  if (sourceHeight == -1) sourceHeight = m_nHeight;
+  CRect to = rect;
+  if ((flags & 1) && sourceWidth > 0 && sourceHeight > 0) {
+    const float scale = std::min(float(rect.Width()) / float(sourceWidth), float(rect.Height()) / float(sourceHeight));
+    const int w = int(float(sourceWidth) * scale), h = int(float(sourceHeight) * scale);
+    const int left = (flags & 2) ? rect.left + (rect.Width() - w) / 2 : rect.left;
+    const int top = (flags & 2) ? rect.top + (rect.Height() - h) / 2 : rect.top;
+    to = CRect(left, top, left + w, top + h);
+  }
+  Selected s(dc, m_hBitmap);
+  if (s.Ok()) Stretch(dc, to, s.Dc(), CRect(0, 0, sourceWidth, sourceHeight), (flags & 8) ? COLORONCOLOR : HALFTONE);
+  return true;
+}
+
+void NTBitmap::DrawToFitInfo(int& x, int& y, float& scale, const CRect& rect, int flags) const {
+  x = rect.left, y = rect.top, scale = 1.0f;
+  if (m_nWidth <= 0 || m_nHeight <= 0) return;
+  const float sx = float(rect.Width()) / float(m_nWidth), sy = float(rect.Height()) / float(m_nHeight);
+  scale = std::min(sx, sy);
+  if ((flags & 4) && sx > 1.0f && sy > 1.0f) scale = 1.0f;
+  if (flags & 2) {
+    x = rect.left + int((float(rect.Width()) - float(m_nWidth) * scale) / 2.0f);
+    y = rect.top + int((float(rect.Height()) - float(m_nHeight) * scale) / 2.0f);
+  }
+}
+
+void NTBitmap::DrawToFit(CDC* dc, const CRect& rect, int flags) const {
+  int x, y;
+  float scale;
+  DrawToFitInfo(x, y, scale, rect, flags);
+  Draw(dc, x, y, scale, unsigned(flags));
+}
+
+void NTBitmap::DrawInViewport(CDC* dc, const CRect& source, const CRect& destination, unsigned int flags) const {
+  if ((flags & 0x20) && HasAlpha()) {
+    AlphaDrawInViewport(dc, source, destination, 1.0f, int(flags));
+    return;
+  }
+  Selected s(dc, m_hBitmap);
+  if (s.Ok()) Stretch(dc, destination, s.Dc(), source, HALFTONE);
+}
+
+void NTBitmap::Blend(CDC* dc, const CRect& source, const CRect& destination, float opacity, int flags) const {
+  Selected s(dc, m_hBitmap);
+  if (!s.Ok()) return;
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, uint8_t(int(opacity * 255.0f)), uint8_t(HasAlpha() ? AC_SRC_ALPHA : 0)};
+  if (!(flags & 0x40)) {
+    AlphaBlend(*dc, destination.left, destination.top, destination.Width(), destination.Height(), s.Dc(), source.left,
+               source.top, source.Width(), source.Height(), blend);
+    return;
+  }
+  // Onto a checkerboard of 16-pixel cells in destination coordinates.
+  const int w = destination.Width(), h = destination.Height();
+  if (w <= 0 || h <= 0) return;
+  CDC board;
+  CBitmap surface;
+  if (!board.CreateCompatibleDC(dc) || !surface.CreateCompatibleBitmap(*dc, w, h)) return;
+  HGDIOBJ old = board.SelectObject(HGDIOBJ(HBITMAP(surface)));
+  HBRUSH dark = CreateSolidBrush(0x808080), light = CreateSolidBrush(0xC0C0C0);
+  const RECT all{0, 0, w, h};
+  FillRect(board, &all, dark);
+  for (int top = destination.top - (((destination.top % 16) + 16) % 16); top < destination.bottom; top += 16)
+    for (int left = destination.left - (((destination.left % 16) + 16) % 16); left < destination.right; left += 16) {
+      const int column = left >= 0 ? left / 16 : -((-left + 15) / 16), row = top >= 0 ? top / 16 : -((-top + 15) / 16);
+      if (((column + row) & 1) == 0) continue;
+      const RECT cell{left - destination.left, top - destination.top, left - destination.left + 16,
+                      top - destination.top + 16};
+      FillRect(board, &cell, light);
+    }
+  DeleteObject(dark), DeleteObject(light);
+  AlphaBlend(board, 0, 0, w, h, s.Dc(), source.left, source.top, source.Width(), source.Height(), blend);
+  ::BitBlt(*dc, destination.left, destination.top, w, h, board, 0, 0, SRCCOPY);
+  board.SelectObject(old);
+}
+
+void NTBitmap::AlphaDrawInViewport(CDC* dc, const CRect& source, const CRect& destination, float opacity,
+                                   int flags) const {
+  if (opacity == 1.0f && !HasAlpha()) {
+    DrawInViewport(dc, source, destination, unsigned(flags) & ~0x20u);
+    return;
+  }
+  Blend(dc, source, destination, opacity, flags);
+}
+
+void NTBitmap::AlphaDrawToFit(CDC* dc, const CRect& rect, float opacity, int flags) const {
+  if (opacity == 1.0f && !HasAlpha()) {
+    DrawToFit(dc, rect, flags);
+    return;
+  }
+  int x, y;
+  float scale;
+  DrawToFitInfo(x, y, scale, rect, flags);
+  const CRect to(x, y, x + int(float(m_nWidth) * scale), y + int(float(m_nHeight) * scale));
+  Blend(dc, CRect(0, 0, m_nWidth, m_nHeight), to, opacity, flags & ~0x40);
+}
+
+void NTBitmap::DrawAlpha(CDC* dc, const CRect& rect, float opacity, unsigned int flags, int sourceWidth,
+                         int sourceHeight) const {
+  if (m_hBitmap == nullptr) return;
+  if (opacity == 1.0f && !HasAlpha()) {
+    Draw(dc, rect, int(flags), sourceWidth, sourceHeight);
+    return;
+  }
+  if (sourceWidth == -1) sourceWidth = m_nWidth;
+  if (sourceHeight == -1) sourceHeight = m_nHeight;
+  Blend(dc, CRect(0, 0, sourceWidth, sourceHeight), rect, opacity, int(flags) & ~0x40);
 }

@@ -3,18 +3,20 @@
 
 #include <cstring>
 
+#include "bitmapqorl/bitmaps/byte_order.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/io_file.h"
 #include "qorltools/runtime/xexception.h"
 
 namespace {
 
+using byte_order::Le32;
+using byte_order::Be32;
+using byte_order::Be16;
+
 constexpr float kRunMarker = -0.01f;
 constexpr uint32_t kPicMagic = 0x5380F634;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]); }
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 float FloatOf(uint32_t bits) {
   float v;
   std::memcpy(&v, &bits, 4);

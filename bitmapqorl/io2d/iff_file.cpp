@@ -4,15 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bitmapqorl/bitmaps/byte_order.h"
 #include "qorltools/runtime/xexception.h"
 
 namespace {
 
+using byte_order::Be32;
+using byte_order::Be16;
+
 constexpr uint32_t kCamgHalfBrite = 0x80;
 constexpr uint32_t kCamgHam = 0x800;
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]); }
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }

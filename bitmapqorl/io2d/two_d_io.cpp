@@ -4,7 +4,10 @@
 
 #include "bitmapqorl/io2d/magick_parser.h"
 
+#include "bitmapqorl/io2d/bmp_file.h"
 #include "bitmapqorl/io2d/depth_files.h"
+#include "bitmapqorl/io2d/hdr_file.h"
+#include "bitmapqorl/io2d/rla_file.h"
 #include "bitmapqorl/io2d/iff_file.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "qorltools/controls/file_dialogs.h"
@@ -103,10 +106,14 @@ C2DParser* C2DIo::MakeParser() {
     case FCC("PIC "): return new PicIO(*this);
     case FCC("ZFIL"): return new zIO(*this);
     case FCC("ZPIC"): return new zPicIO(*this);
+    case FCC("BMP "):
+    case FCC("ICON"):
+    case FCC("CURS"): return new bmpIO(*this);
+    case FCC("HDR "): return new HDRIo(*this);
+    case FCC("RLA "): return new rlaIO(*this);
     default:
       if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new CMagickParser(*this);
-      // The other formats ('AVI ', 'BMP ', 'CURS', 'ICON', 'FLAS', 'HDR ',
-      // 'IHTM', 'RLA ') have no parser built in.
+      // The other formats ('AVI ', 'FLAS', 'IHTM') have no parser built in.
       SetIoError(IO_FILE_UNKNOWN_TYPE, nullptr, IoLogInfo::levelError);
       return nullptr;
   }

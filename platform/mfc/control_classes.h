@@ -3,10 +3,12 @@
 // CompareItem and DeleteItem reflected from their parent.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/mfc/wnd.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/scroll_bars.h"
 
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
@@ -200,6 +202,32 @@ class CComboBox : public CWnd, public CListItemsOwner {
 
 class CScrollBar : public CWnd {
   DECLARE_DYNAMIC(CScrollBar)
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(WC_SCROLLBAR, nullptr, style, rect, parent, id); }
+  int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+  int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
+  void GetScrollRange(int* minPos, int* maxPos) const { ::GetScrollRange(m_hWnd, SB_CTL, minPos, maxPos); }
+  void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw); }
+  void ShowScrollBar(BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, SB_CTL, show); }
+  BOOL EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH) { return ::EnableScrollBar(m_hWnd, SB_CTL, arrows); }
+  BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE) {
+    if (info == nullptr) return FALSE;
+    info->cbSize = sizeof(SCROLLINFO);
+    ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw);
+    return TRUE;
+  }
+  BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const {
+    if (info == nullptr) return FALSE;
+    info->cbSize = sizeof(SCROLLINFO);
+    info->fMask = mask;
+    return ::GetScrollInfo(m_hWnd, SB_CTL, info);
+  }
+  // The largest position the thumb reaches: the range's end less the page.
+  int GetScrollLimit() const {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hWnd, SB_CTL, &info);
+    return std::max(info.nMin, info.nMax - std::max(0, int(info.nPage) - 1));
+  }
 };
 
 class CSliderCtrl : public CWnd {

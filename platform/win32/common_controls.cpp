@@ -26,35 +26,11 @@ namespace {
 DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 void NotifyCommand(HWND hwnd, WORD code) { NotifyParentCommand(hwnd, code); }
 
-LRESULT SendNotify(HWND hwnd, NMHDR* header, UINT code) {
-  header->hwndFrom = hwnd;
-  header->idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
-  header->code = code;
-  HWND parent = GetParent(hwnd);
-  return parent != nullptr ? SendMessageW(parent, WM_NOTIFY, header->idFrom, LPARAM(header)) : 0;
-}
+LRESULT SendNotify(HWND hwnd, NMHDR* header, UINT code) { return NotifyParent(hwnd, header, code); }
 
-// The state record of a control, owned through its extra bytes.
-template <typename T>
-T* StateOf(HWND hwnd) {
-  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0));
-}
-
-// Makes the record at WM_NCCREATE and frees it at WM_NCDESTROY; false when
-// the message is not for the control (no record).
 template <typename T>
 T* Lifetime(HWND hwnd, UINT message) {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(hwnd, 0, LONG_PTR(new T));
-    return nullptr;
-  }
-  T* state = StateOf<T>(hwnd);
-  if (message == WM_NCDESTROY && state != nullptr) {
-    delete state;
-    SetWindowLongPtrW(hwnd, 0, 0);
-    return nullptr;
-  }
-  return state;
+  return ControlLifetime<T>(hwnd, message);
 }
 
 // A paint pass with the dialog font, the background left to the caller.
@@ -241,6 +217,14 @@ LRESULT CALLBACK_Trackbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       (void)v;
       return 0;
     }
+    case WM_MOUSEWHEEL: {
+      // A notch up moves the thumb a line towards the low end, as the up key does.
+      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      if (notches == 0) return 0;
+      MoveThumb(hwnd, t, t->pos - notches * t->line, notches > 0 ? TB_LINEUP : TB_LINEDOWN);
+      ScrollNotify(hwnd, TB_ENDTRACK, 0);
+      return 0;
+    }
     case WM_KEYUP:
       if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR ||
           wParam == VK_NEXT || wParam == VK_HOME || wParam == VK_END)
@@ -353,7 +337,7 @@ LRESULT CALLBACK_Buddy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND updown = HWND(GetPropW(hwnd, kBuddyOwner));
   auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kBuddyProc));
   if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(updown)) {
-    if (UpDown* u = StateOf<UpDown>(updown)) {
+    if (UpDown* u = ControlState<UpDown>(updown)) {
       Step(updown, u, wParam == VK_UP ? 1 : -1);
       return 0;
     }

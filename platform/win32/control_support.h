@@ -43,6 +43,39 @@ struct ControlPaintScope {
   ControlPaintScope& operator=(const ControlPaintScope&) = delete;
 };
 
+// WM_NOTIFY with the control's id and a notification code to its parent;
+// the parent's answer (0 without a parent).
+inline LRESULT NotifyParent(HWND hwnd, NMHDR* header, UINT code) {
+  header->hwndFrom = hwnd;
+  header->idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
+  header->code = code;
+  HWND parent = GetParent(hwnd);
+  return parent != nullptr ? SendMessageW(parent, WM_NOTIFY, header->idFrom, LPARAM(header)) : 0;
+}
+
+// The state record of a control, owned through its first extra bytes.
+template <typename T>
+T* ControlState(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+// Makes the record at WM_NCCREATE and frees it at WM_NCDESTROY; null when
+// the message is not for the control (no record).
+template <typename T>
+T* ControlLifetime(HWND hwnd, UINT message) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(hwnd, 0, LONG_PTR(new T));
+    return nullptr;
+  }
+  T* state = ControlState<T>(hwnd);
+  if (message == WM_NCDESTROY && state != nullptr) {
+    delete state;
+    SetWindowLongPtrW(hwnd, 0, 0);
+    return nullptr;
+  }
+  return state;
+}
+
 // Registers a system control class with one pointer of extra bytes.
 inline void RegisterControlClass(const wchar_t* name, WNDPROC proc, UINT style, LPCWSTR cursor) {
   WNDCLASSEXW wc{};

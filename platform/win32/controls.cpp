@@ -3,6 +3,7 @@
 #include "platform/win32/controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/scroll_bars.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
@@ -140,12 +142,17 @@ void PaintButton(HWND hwnd, DWORD type) {
   const std::wstring text = p.Text();
   RECT r = p.client;
   if (type == BS_OWNERDRAW) {
-    // The parent draws the button.
-    DRAWITEMSTRUCT d{ODT_BUTTON, UINT(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE,
-                     UINT(((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
-                          (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED)),
-                     hwnd, p.dc, r, 0};
-    SendMessageW(GetParent(hwnd), WM_DRAWITEM, d.CtlID, LPARAM(&d));
+    // The parent draws the whole button.
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_BUTTON;
+    d.CtlID = UINT(GetDlgCtrlID(hwnd));
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                  (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+    d.hwndItem = hwnd;
+    d.hDC = p.dc;
+    d.rcItem = r;
+    if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, d.CtlID, LPARAM(&d));
     return;
   }
   if (type == BS_GROUPBOX) {
@@ -360,6 +367,7 @@ struct EditState {
   size_t selStart = 0, selEnd = 0;
   size_t limit = 0x7FFFFFFE;
   bool modified = false;
+  int firstLine = 0;  // the first line in view of a multi-line edit
 };
 constexpr int kEditState = 0;
 
@@ -402,6 +410,68 @@ void MoveCaret(EditState* e, size_t to, bool extend) {
   if (!extend) e->selStart = to;
 }
 
+// The lines of a multi-line edit: their height, how many the text takes
+// (wrapped to the width), how many the control shows, and the line the
+// caret is on.
+struct EditLines {
+  int height = 16, count = 1, visible = 1, caret = 0;
+};
+
+EditLines LinesOf(HWND hwnd, const EditState* e) {
+  EditLines l;
+  const std::wstring text = TextOf(hwnd);
+  HDC dc = GetDC(hwnd);
+  HANDLE font = GetPropW(hwnd, kFontProperty);
+  SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+  SIZE high{0, 0};
+  GetTextExtentPoint32W(dc, L"Ag", 2, &high);
+  l.height = std::max<int>(1, high.cy);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT r{0, 0, std::max<LONG>(1, client.right - 4), 0};
+  if (!text.empty()) DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ReleaseDC(hwnd, dc);
+  l.count = std::max(1, int((r.bottom - r.top + l.height - 1) / l.height));
+  l.visible = std::max(1, int(client.bottom - 2) / l.height);
+  const size_t at = std::min(e->selEnd, text.size());
+  l.caret = int(std::count(text.begin(), text.begin() + long(at), L'\n'));
+  return l;
+}
+
+// Scrolls a multi-line edit to a first line, within the text; the lines moved.
+int ScrollEditTo(HWND hwnd, EditState* e, int first) {
+  const EditLines l = LinesOf(hwnd, e);
+  first = std::clamp(first, 0, std::max(0, l.count - l.visible));
+  const int moved = first - e->firstLine;
+  if (moved == 0) return 0;
+  e->firstLine = first;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_VSCROLL);
+  return moved;
+}
+
+void ScrollEditToCaret(HWND hwnd, EditState* e) {
+  const EditLines l = LinesOf(hwnd, e);
+  if (l.caret < e->firstLine) ScrollEditTo(hwnd, e, l.caret);
+  else if (l.caret >= e->firstLine + l.visible) ScrollEditTo(hwnd, e, l.caret - l.visible + 1);
+}
+
+// A scroll code moved over a multi-line edit: the lines moved.
+int ScrollEditBy(HWND hwnd, EditState* e, WORD code, int thumb) {
+  const EditLines l = LinesOf(hwnd, e);
+  switch (code) {
+    case SB_LINEUP: return ScrollEditTo(hwnd, e, e->firstLine - 1);
+    case SB_LINEDOWN: return ScrollEditTo(hwnd, e, e->firstLine + 1);
+    case SB_PAGEUP: return ScrollEditTo(hwnd, e, e->firstLine - l.visible);
+    case SB_PAGEDOWN: return ScrollEditTo(hwnd, e, e->firstLine + l.visible);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return ScrollEditTo(hwnd, e, thumb);
+    case SB_TOP: return ScrollEditTo(hwnd, e, 0);
+    case SB_BOTTOM: return ScrollEditTo(hwnd, e, l.count);
+    default: return 0;
+  }
+}
+
 LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   EditState* e = EditOf(hwnd);
   switch (message) {
@@ -427,6 +497,18 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (style & ES_PASSWORD) text.assign(text.size(), L'*');
       SetTextColor(p.dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       RECT r{p.client.left + 2, p.client.top + 1, p.client.right - 2, p.client.bottom - 1};
+      int scrolled = 0;  // the height of the lines above the view
+      if (style & ES_MULTILINE) {
+        const EditLines lines = LinesOf(hwnd, e);
+        e->firstLine = std::clamp(e->firstLine, 0, std::max(0, lines.count - lines.visible));
+        scrolled = e->firstLine * lines.height;
+        if (style & WS_VSCROLL) {
+          SCROLLINFO bar{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, lines.count - 1, UINT(lines.visible), e->firstLine, 0};
+          SetScrollInfo(hwnd, SB_VERT, &bar, FALSE);
+        }
+        IntersectClipRect(p.dc, r.left, r.top, r.right, r.bottom);
+        r.top -= scrolled;
+      }
       DrawTextW(p.dc, text.c_str(), -1, &r, DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
       if (GetFocus() == hwnd && !(style & ES_READONLY)) {
         // The caret: a line as high as the text, after the character before the selection's end.
@@ -439,7 +521,7 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         GetTextExtentPoint32W(p.dc, L"Ag", 2, &high);
         const int x = std::min<int>(r.left + before.cx, p.client.right - 1);
         const int top = r.top + line * high.cy;
-        RECT caret{x, top, x + 1, std::min<LONG>(top + high.cy, p.client.bottom)};
+        RECT caret{x, std::max<LONG>(top, p.client.top), x + 1, std::min<LONG>(top + high.cy, p.client.bottom)};
         FillRect(p.dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
       }
       return 0;
@@ -493,6 +575,32 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrW(hwnd, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
       return TRUE;
     }
+    case EM_GETFIRSTVISIBLELINE: return (style & ES_MULTILINE) ? e->firstLine : 0;
+    case EM_LINESCROLL:
+      if (!(style & ES_MULTILINE)) return FALSE;
+      ScrollEditTo(hwnd, e, e->firstLine + int(lParam));
+      return TRUE;
+    case EM_SCROLL: {
+      if (!(style & ES_MULTILINE)) return FALSE;
+      const WORD code = WORD(wParam);
+      if (code != SB_LINEUP && code != SB_LINEDOWN && code != SB_PAGEUP && code != SB_PAGEDOWN) return FALSE;
+      return MAKELRESULT(WORD(std::abs(ScrollEditBy(hwnd, e, code, 0))), TRUE);
+    }
+    case EM_SCROLLCARET:
+      if (style & ES_MULTILINE) ScrollEditToCaret(hwnd, e);
+      return TRUE;
+    case WM_VSCROLL:
+      if (style & ES_MULTILINE) {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        GetScrollInfo(hwnd, SB_VERT, &info);
+        ScrollEditBy(hwnd, e, LOWORD(wParam), info.nTrackPos);
+      }
+      return 0;
+    case WM_MOUSEWHEEL:
+      // A multi-line edit scrolls three lines a notch; a single line passes the wheel on.
+      if (!(style & ES_MULTILINE)) return DefWindowProcW(hwnd, message, wParam, lParam);
+      ScrollEditTo(hwnd, e, e->firstLine - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
+      return 0;
     case EM_GETLINECOUNT: {
       const std::wstring text = TextOf(hwnd);
       return LRESULT(1 + std::count(text.begin(), text.end(), L'\n'));
@@ -506,13 +614,14 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (c == L'\r') {
-        if (style & ES_MULTILINE) ReplaceSelection(hwnd, e, L"\r\n", true);
+        if (style & ES_MULTILINE) ReplaceSelection(hwnd, e, L"\r\n", true), ScrollEditToCaret(hwnd, e);
         return 0;
       }
       if (c < L' ' && c != L'\t') return 0;
       if (c == L'\t' && !(style & ES_MULTILINE)) return 0;
       if ((style & ES_NUMBER) && (c < L'0' || c > L'9')) return 0;
       ReplaceSelection(hwnd, e, std::wstring(1, c), true);
+      if (style & ES_MULTILINE) ScrollEditToCaret(hwnd, e);
       return 0;
     }
     case WM_KEYDOWN: {
@@ -529,6 +638,10 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           break;
         case VK_HOME: MoveCaret(e, 0, shift); break;
         case VK_END: MoveCaret(e, length, shift); break;
+        case VK_PRIOR:
+        case VK_NEXT:
+          if (style & ES_MULTILINE) ScrollEditBy(hwnd, e, wParam == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+          return 0;
         case VK_DELETE:
           if (style & ES_READONLY) break;
           if (e->selStart == e->selEnd && e->selEnd < length) e->selEnd = e->selEnd + 1;
@@ -571,6 +684,7 @@ void RegisterSystemControls() {
   Register(WC_DIALOG, &DefDlgProcW, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_3DFACE);
   RegisterListControls();
   RegisterCommonControls();
+  RegisterItemViewsAndBars();
 }
 
 }  // namespace kwin

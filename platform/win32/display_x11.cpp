@@ -40,6 +40,7 @@ Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0,
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
 Atom gTakeFocus = 0;
 std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
+std::unordered_map<HWND, RECT> gPlaced;  // where each shown window's X11 window was put
 HWND gFocused = nullptr;                 // the window last given the input focus
 unsigned long gFocusSerial = 0;          // the request that gave it: focus events before it are stale
 HWND gGrabbed = nullptr;                 // the pop-up holding pointer and keyboard
@@ -258,6 +259,7 @@ void SyncWindows() {
     XDestroyWindow(gDisplay, it->second);
     gTitles.erase(it->first);
     gMapped.erase(it->first);
+    gPlaced.erase(it->first);
     if (gFocused == it->first) gFocused = nullptr;
     if (gGrabbed == it->first) gGrabbed = nullptr;  // the grab ends with its window
     it = gShown.erase(it);
@@ -268,6 +270,17 @@ void SyncWindows() {
     if (now == title) continue;
     title = std::move(now);
     SetTitle(gShown[hwnd], title);
+  }
+  // A shown window moved or resized in the tree takes its X11 window along.
+  for (const Top& t : tops) {
+    const auto shown = gShown.find(t.hwnd);
+    if (!t.visible || shown == gShown.end()) continue;
+    RECT& placed = gPlaced[t.hwnd];
+    if (EqualRect(&placed, &t.rect)) continue;
+    placed = t.rect;
+    XMoveResizeWindow(gDisplay, shown->second, t.rect.left, t.rect.top, unsigned(std::max(1, int(t.rect.right - t.rect.left))),
+                      unsigned(std::max(1, int(t.rect.bottom - t.rect.top))));
+    InvalidateRect(t.hwnd, nullptr, TRUE);
   }
   // Bottom first, so that each window raised on showing ends above those
   // below it in the tree's Z order.
@@ -286,6 +299,7 @@ void SyncWindows() {
     if (!popUp) DescribeManaged(t->hwnd, xid, t->style, t->owner, t->rect);
     XMapRaised(gDisplay, xid);
     gShown[t->hwnd] = xid;
+    gPlaced[t->hwnd] = t->rect;
     InvalidateRect(t->hwnd, nullptr, TRUE);
   }
   FollowFocusAndCapture();
@@ -310,6 +324,7 @@ void HandleEvent(const XEvent& e) {
     case ConfigureNotify:
       if (e.xconfigure.width != r.right - r.left || e.xconfigure.height != r.bottom - r.top)
         SetWindowPos(hwnd, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      GetWindowRect(hwnd, &gPlaced[hwnd]);  // the server's size is where the window is
       break;
     case MapNotify: gMapped[hwnd] = true; break;
     case UnmapNotify: gMapped.erase(hwnd); break;
@@ -473,6 +488,7 @@ void CloseDisplay() {
   gShown.clear();
   gTitles.clear();
   gMapped.clear();
+  gPlaced.clear();
   gFocused = gGrabbed = nullptr;
   XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);

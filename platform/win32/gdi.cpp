@@ -579,7 +579,20 @@ cairo_scaled_font_t* DcFont(DeviceContext* dc) {
   return f != nullptr ? f->scaled : nullptr;
 }
 
-std::string Utf8(const wchar_t* text, size_t n) { return win32_text::ToUtf8(text, n); }
+// Text as cairo takes it. Noncharacters are no text to cairo, which would
+// keep the font in error for every later call: they show as U+FFFD, as
+// surrogates and values past U+10FFFF do in every UTF-8 form.
+std::string Utf8(const wchar_t* text, size_t n) {
+  std::string out;
+  out.reserve(n);
+  char bytes[4];
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = uint32_t(text[i]);
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) c = 0xFFFD;
+    out.append(bytes, size_t(win32_text::EncodeUtf8(c, bytes)));
+  }
+  return out;
+}
 
 struct FontMetrics {
   int ascent, descent, height, average, maximum;
@@ -1383,27 +1396,59 @@ BOOL PatBlt(HDC dcHandle, int x, int y, int width, int height, DWORD rop) {
   });
 }
 
+namespace {
+
+// The top-left and bottom-right colours of an edge's outer or inner ring;
+// false when the edge has no such ring. Soft raised edges light the outer
+// ring brighter and the inner one less; flat edges are a shadow line around
+// the face; mono ones a frame line around the window colour.
+bool RingColours(UINT edge, UINT flags, bool outer, int* tl, int* br) {
+  const UINT raised = outer ? BDR_RAISEDOUTER : BDR_RAISEDINNER, sunken = outer ? BDR_SUNKENOUTER : BDR_SUNKENINNER;
+  if (edge & raised) *tl = outer ? COLOR_3DLIGHT : COLOR_3DHIGHLIGHT, *br = outer ? COLOR_3DDKSHADOW : COLOR_3DSHADOW;
+  if (edge & sunken) *tl = outer ? COLOR_3DSHADOW : COLOR_3DDKSHADOW, *br = outer ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT;
+  if (!(edge & (raised | sunken))) return false;
+  if ((flags & BF_SOFT) && (edge & raised)) *tl = outer ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT;
+  if (flags & BF_MONO) *tl = *br = outer ? COLOR_WINDOWFRAME : COLOR_WINDOW;
+  else if (flags & BF_FLAT) *tl = *br = outer ? COLOR_3DSHADOW : COLOR_3DFACE;
+  return true;
+}
+
+// A diagonal edge: each ring a one-pixel line from the opposite corner to
+// the corner the flags end at, the inner ring one pixel inside the outer;
+// a line that ends at the top takes a ring's top-left colour, one that ends
+// at the bottom its bottom-right colour.
+BOOL DrawDiagonalEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
+  RECT r = *rect;
+  const bool endTop = (flags & BF_TOP) != 0, endRight = (flags & BF_RIGHT) != 0;
+  const int w = int(r.right - r.left) - 1, h = int(r.bottom - r.top) - 1;
+  if (w < 0 || h < 0) return TRUE;
+  for (int ring = 0; ring < 2; ++ring) {
+    int tl = -1, br = -1;
+    if (!RingColours(edge, flags, ring == 0, &tl, &br)) continue;
+    const COLORREF color = GetSysColor(endTop ? tl : br);
+    // From the start corner to the end corner, a pixel a step along the longer side.
+    const int steps = std::max(w, h);
+    for (int i = 0; i <= steps; ++i) {
+      const int dx = steps == 0 ? 0 : int((long long)i * w / steps), dy = steps == 0 ? 0 : int((long long)i * h / steps);
+      const int x = endRight ? r.left + dx : r.right - 1 - dx;
+      const int y = endTop ? r.bottom - 1 - dy : r.top + dy;
+      SetPixel(dc, x + (ring == 1 ? (endRight == endTop ? -1 : 1) : 0), y, color);
+    }
+  }
+  if (flags & BF_ADJUST) InflateRect(rect, -1, -1);
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL DrawEdge(HDC dcHandle, RECT* rect, UINT edge, UINT flags) {
   if (rect == nullptr) return FALSE;
+  if (flags & BF_DIAGONAL) return DrawDiagonalEdge(dcHandle, rect, edge, flags);
   RECT r = *rect;
-  // Outer then inner ring: top-left and bottom-right colours of each.
-  struct Ring {
-    UINT raised, sunken;
-    int raisedTl, raisedBr, sunkenTl, sunkenBr;
-  };
-  const Ring rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT},
-                         {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHIGHLIGHT, COLOR_3DSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
-  for (const Ring& ring : rings) {
+  // Outer then inner ring.
+  for (const bool outer : {true, false}) {
     int tl = -1, br = -1;
-    if (edge & ring.raised) tl = ring.raisedTl, br = ring.raisedBr;
-    if (edge & ring.sunken) tl = ring.sunkenTl, br = ring.sunkenBr;
-    if (tl < 0) continue;
-    const bool outer = &ring == &rings[0];
-    // Soft raised edges light the outer ring brighter and the inner one less; flat
-    // edges are a shadow line around the face; mono ones a frame line around the window colour.
-    if ((flags & BF_SOFT) && (edge & ring.raised)) tl = outer ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT;
-    if (flags & BF_MONO) tl = br = outer ? COLOR_WINDOWFRAME : COLOR_WINDOW;
-    else if (flags & BF_FLAT) tl = br = outer ? COLOR_3DSHADOW : COLOR_3DFACE;
+    if (!RingColours(edge, flags, outer, &tl, &br)) continue;
     HBRUSH tlb = GetSysColorBrush(tl), brb = GetSysColorBrush(br);
     if (flags & BF_TOP) { RECT e{r.left, r.top, r.right, r.top + 1}; FillRect(dcHandle, &e, tlb); }
     if (flags & BF_LEFT) { RECT e{r.left, r.top, r.left + 1, r.bottom}; FillRect(dcHandle, &e, tlb); }

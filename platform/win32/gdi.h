@@ -320,6 +320,12 @@ inline constexpr UINT BF_TOP = 0x0002;
 inline constexpr UINT BF_RIGHT = 0x0004;
 inline constexpr UINT BF_BOTTOM = 0x0008;
 inline constexpr UINT BF_RECT = 0x000F;
+// A diagonal edge: a line across the rectangle to the corner the side bits name.
+inline constexpr UINT BF_DIAGONAL = 0x0010;
+inline constexpr UINT BF_DIAGONAL_ENDTOPRIGHT = BF_DIAGONAL | BF_TOP | BF_RIGHT;
+inline constexpr UINT BF_DIAGONAL_ENDTOPLEFT = BF_DIAGONAL | BF_TOP | BF_LEFT;
+inline constexpr UINT BF_DIAGONAL_ENDBOTTOMLEFT = BF_DIAGONAL | BF_BOTTOM | BF_LEFT;
+inline constexpr UINT BF_DIAGONAL_ENDBOTTOMRIGHT = BF_DIAGONAL | BF_BOTTOM | BF_RIGHT;
 inline constexpr UINT BF_MIDDLE = 0x0800;
 inline constexpr UINT BF_SOFT = 0x1000;
 inline constexpr UINT BF_FLAT = 0x4000;

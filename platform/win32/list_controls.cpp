@@ -3,6 +3,7 @@
 // on insertion when asked (by text without case, or through the parent's
 // WM_COMPAREITEM for owner-drawn items without strings).
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -885,6 +886,12 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_KEYDOWN: ComboKey(hwnd, s, wParam); return 0;
+    case WM_MOUSEWHEEL: {
+      // A closed box steps through its items as the arrow keys do, a notch an item.
+      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      for (int i = 0; i < std::abs(notches); ++i) ComboKey(hwnd, s, notches > 0 ? VK_UP : VK_DOWN);
+      return 0;
+    }
     case WM_CHAR: {
       if (s->edit != nullptr) return SendMessageW(s->edit, message, wParam, lParam);
       const wchar_t c[2] = {wchar_t(wParam), 0};

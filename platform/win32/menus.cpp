@@ -45,6 +45,12 @@ thread_local bool tTracking = false;
 thread_local bool tEndMenu = false;
 thread_local bool tFromBar = false;  // the pop-up tracked hangs from a menu bar
 thread_local int tBarMove = 0;       // the way Left or Right left it: to the bar's previous or next menu
+thread_local int tBarJump = -1;      // the bar item the mouse moved onto while it was open
+
+// The item of a window's menu bar under a screen point, -1 for none, and the
+// item shown open (both defined with the bar below).
+int BarItemAt(HWND hwnd, POINT screen);
+int BarHot(HWND hwnd);
 
 Menu* MenuOf(HMENU h) {
   const auto it = gMenus.find(uintptr_t(h));
@@ -684,6 +690,11 @@ struct Tracker {
         if (inside) {
           while (levels.size() > levelIndex + 1) Close();
           if (item >= 0) Select(*levels.back(), item);
+        } else if (tFromBar) {
+          // Along the bar the open menu follows the mouse to the item under it.
+          const int barItem = BarItemAt(owner, pt);
+          if (barItem >= 0 && barItem != BarHot(owner) && GetSubMenu(GetMenu(owner), barItem) != nullptr)
+            tBarJump = barItem, done = true;
         }
         break;
       case WM_LBUTTONDOWN:
@@ -799,6 +810,16 @@ std::vector<BarItem> BarLayout(HWND hwnd) {
   return out;
 }
 
+int BarItemAt(HWND hwnd, POINT screen) {
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  const POINT at{screen.x - window.left, screen.y - window.top};
+  const auto items = BarLayout(hwnd);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (PtInRect(&items[i].rect, at)) return int(i);
+  return -1;
+}
+
 int BarHot(HWND hwnd) {
   std::lock_guard guard(gBarLock);
   const auto it = gBarHot.find(hwnd);
@@ -823,6 +844,7 @@ int OpenBarItem(HWND hwnd, const BarItem& item) {
   GetWindowRect(hwnd, &window);
   tFromBar = true;
   tBarMove = 0;
+  tBarJump = -1;
   TrackPopupMenuEx(item.sub, TPM_LEFTALIGN | TPM_TOPALIGN, window.left + item.rect.left, window.top + item.rect.bottom,
                    hwnd, nullptr);
   tFromBar = false;
@@ -879,6 +901,10 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard) {
     SetBarHot(hwnd, index);
     if (open) {
       const int move = OpenBarItem(hwnd, items[size_t(index)]);
+      if (tBarJump >= 0 && tBarJump < n) {
+        index = tBarJump;
+        continue;
+      }
       if (move == 0) break;
       index = (index + move + n) % n;
       continue;

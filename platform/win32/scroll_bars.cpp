@@ -46,20 +46,32 @@ struct Parts {
   int track;  // the length the thumb moves over
 };
 
+// Whether a bar runs up and down: the window's vertical bar, or a scroll-bar
+// control with SBS_VERT.
+bool IsVertical(HWND hwnd, int which) {
+  if (which == SB_CTL) return (DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE)) & SBS_VERT) != 0;
+  return which == SB_VERT;
+}
+
 bool PartsOf(HWND hwnd, int which, Parts* p) {
   const DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
-  if (!(style & (which == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return false;
+  if (which != SB_CTL && !(style & (which == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return false;
   RECT window, client;
   GetWindowRect(hwnd, &window);
   GetClientRect(hwnd, &client);
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
   OffsetRect(&client, -window.left, -window.top);
-  const int size = GetSystemMetrics(which == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
-  const bool vertical = which == SB_VERT;
-  p->bar = vertical ? RECT{client.right, client.top, client.right + size, client.bottom}
-                    : RECT{client.left, client.bottom, client.right, client.bottom + size};
+  const bool vertical = IsVertical(hwnd, which);
+  const int size = GetSystemMetrics(vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
+  if (which == SB_CTL) {
+    p->bar = client;  // a control is all bar
+  } else {
+    p->bar = vertical ? RECT{client.right, client.top, client.right + size, client.bottom}
+                      : RECT{client.left, client.bottom, client.right, client.bottom + size};
+  }
   const int length = vertical ? p->bar.bottom - p->bar.top : p->bar.right - p->bar.left;
-  const int arrow = std::min(size, length / 2);
+  const int breadth = vertical ? p->bar.right - p->bar.left : p->bar.bottom - p->bar.top;
+  const int arrow = std::min(which == SB_CTL ? std::max(1, breadth) : size, length / 2);
   p->first = p->second = p->bar;
   if (vertical) p->first.bottom = p->bar.top + arrow, p->second.top = p->bar.bottom - arrow;
   else p->first.right = p->bar.left + arrow, p->second.left = p->bar.right - arrow;
@@ -70,7 +82,7 @@ bool PartsOf(HWND hwnd, int which, Parts* p) {
   }
   const int span = length - 2 * arrow;
   const long long range = (long long)b.max - b.min + 1;
-  int thumb = b.page > 0 ? int(std::max<long long>(8, span * (long long)b.page / std::max(1LL, range))) : size;
+  int thumb = b.page > 0 ? int(std::max<long long>(8, span * (long long)b.page / std::max(1LL, range))) : arrow;
   thumb = std::min(thumb, std::max(0, span));
   p->track = span - thumb;
   const long long moves = std::max(1LL, range - std::max<long long>(b.page, 1));
@@ -92,8 +104,27 @@ int PositionAt(HWND hwnd, int which, const Parts& p, int offset) {
   return Clamp(b, b.min + int(moves * std::clamp(offset, 0, std::max(0, p.track)) / std::max(1, p.track)));
 }
 
+// A bar of a window scrolls the window; a scroll-bar control tells its parent.
 void SendScroll(HWND hwnd, int which, WORD code, int pos) {
-  SendMessageW(hwnd, which == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, WORD(pos)), 0);
+  const UINT message = IsVertical(hwnd, which) ? WM_VSCROLL : WM_HSCROLL;
+  if (which == SB_CTL) {
+    HWND parent = GetParent(hwnd);
+    if (parent != nullptr) SendMessageW(parent, message, MAKEWPARAM(code, WORD(pos)), LPARAM(hwnd));
+    return;
+  }
+  SendMessageW(hwnd, message, MAKEWPARAM(code, WORD(pos)), 0);
+}
+
+// The track, the arrow buttons at its ends and the thumb between.
+void PaintBar(HWND hwnd, HDC dc, int which, const Parts& p) {
+  const bool vertical = IsVertical(hwnd, which);
+  const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  FillRect(dc, &p.bar, GetSysColorBrush(COLOR_SCROLLBAR));
+  RECT first = p.first, second = p.second, thumb = p.thumb;
+  const UINT inactive = enabled ? 0 : DFCS_INACTIVE;
+  DrawFrameControl(dc, &first, DFC_SCROLL, (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+  DrawFrameControl(dc, &second, DFC_SCROLL, (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+  if (enabled && !IsRectEmpty(&thumb)) DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
 }
 
 }  // namespace
@@ -108,14 +139,7 @@ void PaintWindowScrollBars(HWND hwnd, HDC dc) {
   Parts v{}, h{};
   const bool hasV = PartsOf(hwnd, SB_VERT, &v), hasH = PartsOf(hwnd, SB_HORZ, &h);
   for (int which : {SB_VERT, SB_HORZ}) {
-    const Parts& p = which == SB_VERT ? v : h;
-    if (!(which == SB_VERT ? hasV : hasH)) continue;
-    // The track; the arrow buttons at its ends; the thumb between.
-    FillRect(dc, &p.bar, GetSysColorBrush(COLOR_SCROLLBAR));
-    RECT first = p.first, second = p.second, thumb = p.thumb;
-    DrawFrameControl(dc, &first, DFC_SCROLL, which == SB_VERT ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
-    DrawFrameControl(dc, &second, DFC_SCROLL, which == SB_VERT ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
-    if (!IsRectEmpty(&thumb)) DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    if (which == SB_VERT ? hasV : hasH) PaintBar(hwnd, dc, which, which == SB_VERT ? v : h);
   }
   if (hasV && hasH) {
     RECT corner{v.bar.left, h.bar.top, v.bar.right, h.bar.bottom};
@@ -123,14 +147,22 @@ void PaintWindowScrollBars(HWND hwnd, HDC dc) {
   }
 }
 
+void PaintScrollBarControl(HWND hwnd, HDC dc) {
+  Parts p;
+  if (PartsOf(hwnd, SB_CTL, &p)) PaintBar(hwnd, dc, SB_CTL, p);
+}
+
 void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen) {
-  const int which = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+  TrackScrollBar(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, screen);
+}
+
+void TrackScrollBar(HWND hwnd, int which, POINT screen) {
   Parts p;
   if (!PartsOf(hwnd, which, &p)) return;
   RECT window;
   GetWindowRect(hwnd, &window);
   const POINT at{screen.x - window.left, screen.y - window.top};
-  const bool vertical = which == SB_VERT;
+  const bool vertical = IsVertical(hwnd, which);
   auto along = [&](POINT q) { return vertical ? q.y : q.x; };
   if (PtInRect(&p.thumb, at)) {
     // The thumb follows the pointer until the button comes up.
@@ -181,7 +213,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     b.pos = Clamp(b, b.pos);
     pos = b.pos;
   }
-  if (redraw && bar != SB_CTL) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  if (redraw) RedrawWindow(hwnd, nullptr, nullptr, bar == SB_CTL ? RDW_INVALIDATE : RDW_FRAME | RDW_INVALIDATE);
   return pos;
 }
 

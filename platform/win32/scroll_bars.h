@@ -23,6 +23,32 @@ struct SCROLLINFO {
   int nTrackPos;
 };
 
+// The scroll-bar control ("ScrollBar"): a bar of its own that tells its
+// parent of each scroll (WM_HSCROLL or WM_VSCROLL with the control as
+// lParam); its range, page and position are the SB_CTL bar.
+inline constexpr const wchar_t* WC_SCROLLBAR = L"ScrollBar";
+inline constexpr DWORD SBS_HORZ = 0x0000;
+inline constexpr DWORD SBS_VERT = 0x0001;
+inline constexpr DWORD SBS_TOPALIGN = 0x0002;
+inline constexpr DWORD SBS_LEFTALIGN = 0x0002;
+inline constexpr DWORD SBS_BOTTOMALIGN = 0x0004;
+inline constexpr DWORD SBS_RIGHTALIGN = 0x0004;
+inline constexpr DWORD SBS_SIZEBOX = 0x0008;
+inline constexpr DWORD SBS_SIZEGRIP = 0x0010;
+inline constexpr UINT SBM_SETPOS = 0x00E0;
+inline constexpr UINT SBM_GETPOS = 0x00E1;
+inline constexpr UINT SBM_SETRANGE = 0x00E2;
+inline constexpr UINT SBM_GETRANGE = 0x00E3;
+inline constexpr UINT SBM_ENABLE_ARROWS = 0x00E4;
+inline constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
+inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+inline constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+inline constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+
 // The position after clamping to [min, max - page + 1]; 0 for a bad window.
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);

@@ -507,6 +507,35 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
   return 0;
 }
 
+SHORT VkKeyScanW(WCHAR ch) {
+  constexpr int kShift = 0x100, kCtrl = 0x200;
+  if (ch >= L'a' && ch <= L'z') return SHORT(ch - L'a' + 'A');
+  if (ch >= L'A' && ch <= L'Z') return SHORT(kShift | ch);
+  if (ch >= L'0' && ch <= L'9') return SHORT(ch);
+  // Control characters typed with Ctrl and a letter, save those of keys
+  // of their own below.
+  const bool ownKey = ch == L'\b' || ch == L'\t' || ch == L'\r' || ch == 0x1B;
+  if (ch >= 1 && ch <= 26 && !ownKey) return SHORT(kCtrl | ('A' + ch - 1));
+  struct Pair {
+    UINT vk;
+    wchar_t plain, shifted;
+  };
+  static constexpr Pair kKeys[] = {
+      {VK_OEM_1, L';', L':'},     {VK_OEM_PLUS, L'=', L'+'},   {VK_OEM_COMMA, L',', L'<'}, {VK_OEM_MINUS, L'-', L'_'},
+      {VK_OEM_PERIOD, L'.', L'>'}, {VK_OEM_2, L'/', L'?'},     {VK_OEM_3, L'`', L'~'},     {VK_OEM_4, L'[', L'{'},
+      {VK_OEM_5, L'\\', L'|'},    {VK_OEM_6, L']', L'}'},      {VK_OEM_7, L'\'', L'"'},    {VK_SPACE, L' ', 0},
+      {VK_RETURN, L'\r', 0},      {VK_TAB, L'\t', 0},          {VK_BACK, L'\b', 0},         {VK_ESCAPE, 0x1B, 0},
+  };
+  for (const Pair& p : kKeys) {
+    if (p.plain == ch) return SHORT(p.vk);
+    if (p.shifted == ch) return SHORT(kShift | p.vk);
+  }
+  static constexpr wchar_t kShiftedDigits[] = L")!@#$%^&*(";
+  for (int i = 0; i < 10; ++i)
+    if (kShiftedDigits[i] == ch) return SHORT(kShift | ('0' + i));
+  return -1;
+}
+
 BOOL SetCursorPos(int x, int y) {
   std::lock_guard guard(System().lock);
   StoreCursorLocked(POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});

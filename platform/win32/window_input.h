@@ -72,6 +72,10 @@ SHORT GetAsyncKeyState(int vk);
 // MAPVK_VK_TO_VSC (0) and MAPVK_VSC_TO_VK (1) for the US layout.
 UINT MapVirtualKeyW(UINT code, UINT mapType);
 inline UINT MapVirtualKey(UINT code, UINT mapType) { return MapVirtualKeyW(code, mapType); }
+// The key that types a character on the US layout: the virtual-key code in
+// the low byte and the shift state in the high byte (1 Shift, 2 Ctrl,
+// 4 Alt); -1 when no key types it.
+SHORT VkKeyScanW(WCHAR ch);
 
 BOOL SetCursorPos(int x, int y);
 BOOL GetCursorPos(POINT* point);

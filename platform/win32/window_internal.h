@@ -335,6 +335,10 @@ void PaintMenuBar(HWND hwnd, HDC windowDc);
 bool InMenuBar(HWND hwnd, POINT screen);
 void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard);
 void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen);
+// The same for a bar (SB_HORZ, SB_VERT, or SB_CTL for a scroll-bar control,
+// which tells its parent), and the painting of a scroll-bar control.
+void TrackScrollBar(HWND hwnd, int which, POINT screen);
+void PaintScrollBarControl(HWND hwnd, HDC dc);
 
 // Destroys a window's system menu and its menu bar (its destruction).
 void ForgetWindowMenus(HWND hwnd, HMENU bar);
@@ -356,6 +360,9 @@ bool FetchClipboardText(std::wstring* text);
 void RegisterSystemControls();
 void RegisterListControls();
 void RegisterCommonControls();
+// The header, list view, tree view, status bar, toolbar, tooltip, rebar,
+// scroll-bar and rich edit classes.
+void RegisterItemViewsAndBars();
 // Registers a class; a system class is never unregistered.
 ATOM RegisterClassInternal(const WNDCLASSEXW* wc, bool system);
 

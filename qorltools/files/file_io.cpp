@@ -382,8 +382,20 @@ CXTString<wchar_t> CIoOptions::GetLogText(unsigned int levelMask) const {
   return text;
 }
 
-void CIoOptions::DisplayLog(unsigned int levelMask, CWnd*) {
+namespace {
+std::atomic<CIoOptions::LogDisplay> g_logDisplay{nullptr};
+}  // namespace
+
+CIoOptions::LogDisplay CIoOptions::SetLogDisplay(LogDisplay display) { return g_logDisplay.exchange(display); }
+
+void CIoOptions::DisplayLog(unsigned int levelMask, CWnd* parent) {
   if (IsSilentThread(0) || !IsFlagSet(IO_OPTIONS_LOG)) return;
+  const CLog log = GetLog();
+  if (log.GetSize() == 0) return;
+  if (const LogDisplay display = g_logDisplay.load()) {
+    display(log, levelMask, parent);
+    return;
+  }
   const String text = GetLogText(levelMask);
   if (!text.IsEmpty()) xMessageBox(static_cast<const wchar_t*>(text), 0, 0);
 }

@@ -262,10 +262,14 @@ class CIoOptions {
   CLog GetLog() const;
   // The entries of levels in the mask, one per line.
   CXTString<wchar_t> GetLogText(unsigned int levelMask) const;
-  // Shows the entries of levels in the mask, when the log is in use and the
-  // thread is not silent. There is no log dialog here: the text goes to a
-  // message box.
+  // Shows the entries of levels in the mask in the log window installed by
+  // the window framework (a message box of their text without it), when
+  // the log is in use, holds an entry and the thread is not silent.
   void DisplayLog(unsigned int levelMask, CWnd* parent);
+  // The log window: shows the entries of levels in the mask modally.
+  // Answers the one it replaces.
+  using LogDisplay = void (*)(const CLog& log, unsigned int levelMask, CWnd* parent);
+  static LogDisplay SetLogDisplay(LogDisplay display);
 
   // The persistent option bits as they stand (process-wide).
   static unsigned int GetPersistentBits();

@@ -34,7 +34,8 @@ constexpr int kLastWriteTime = 2;
 
 // The string of the replace question and the box style (Yes/No, question).
 constexpr unsigned int kReplaceQuestionId = 5300;
-constexpr unsigned int kYesNoQuestion = 0x4 | 0x20;
+// Yes, No with No as the default: a silent thread never replaces a file.
+constexpr unsigned int kYesNoQuestion = 0x4 | 0x20 | 0x100;
 constexpr int kAnswerYes = 6;
 
 // How many numbered names are tried before giving up.

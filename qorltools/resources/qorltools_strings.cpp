@@ -85,6 +85,8 @@ const XStringResource kQorlToolsStrings[] = {
     {5380, L"File access failed %s", L"Échec de l'accès au fichier %s"},
     {5381, L"There is no information in the file. The operation is canceled.",
      L"Le fichier ne contient aucune information. L'opération est annulée."},
+    {5235, L"Some parameters are invalid.\nPlease, correct invalid values.",
+     L"Certains paramètres ne sont pas valides.\nVeuillez corriger les valeurs non valides."},
     {5382, L"No enough memory", L"Mémoire insuffisante"},
     {5383, L"There is nothing to save.\nFile saving is canceled.",
      L"Il n'y a rien à enregistrer.\nL'enregistrement du fichier est annulé."},
@@ -92,6 +94,16 @@ const XStringResource kQorlToolsStrings[] = {
      L"Une erreur inconnue s'est produite lors de l'accès au fichier"},
     {5385, L"Unknown file type", L"Type de fichier inconnu"},
     {5387, L"Operation canceled", L"Opération annulée"},
+    // The operators of search expressions.
+    {5308, L"! - table !leg = (table but not leg)", L"! - table !pied = (table mais pas pied)"},
+    {5309, L"&& - table && leg = (table and leg)", L"&& - table && pied = (table et pied)"},
+    {5310, L"? - Any single characters", L"? - N'importe quel caractère"},
+    {5311, L"\"\" - A group of words separated by one or more spaces",
+     L"\"\" - Un groupe de mots séparés par un ou plusieurs espaces"},
+    {5312, L"^ - table ^ leg = (table or leg)", L"^ - table ^ pied = (table ou pied)"},
+    {5313, L"() - table (leg ^ drawer) = (table and (leg or drawer)",
+     L"() - table (pied ^ tiroir) = (table et (pied ou tiroir)"},
+    {5314, L"* - zero or more of any character", L"* - zéro ou plusieurs caractères quelconques"},
 };
 
 char g_qorlToolsModule;

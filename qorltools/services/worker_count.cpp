@@ -82,3 +82,14 @@ void OMPForEach(int count, const std::function<void(int)>& body) {
 #endif
   if (error) std::rethrow_exception(error);
 }
+
+void OMPForBlocks(int count, int block, int minimum, const std::function<void(int, int)>& body) {
+  if (count <= 0) return;
+  if (block <= 0) block = count;
+  if (count < minimum || count <= block || OMPGetMaxThreadCount() <= 1 || omp_in_parallel()) {
+    body(0, count);
+    return;
+  }
+  const int blocks = count / block + (count % block != 0 ? 1 : 0);
+  OMPForEach(blocks, [&](int b) { body(b * block, std::min(count, (b + 1) * block)); });
+}

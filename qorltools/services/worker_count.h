@@ -35,3 +35,11 @@ void OMPInitMaxThreadCount();
 // throws is thrown again once the team has ended; items not yet started
 // are then skipped.
 void OMPForEach(int count, const std::function<void(int)>& body);
+
+// body(begin, end) over [0, count) in blocks of block items, the blocks on
+// the team of OMPForEach when count reaches minimum, more than one worker
+// is allowed and the calling thread is not a member of a running team
+// already (its cores are taken: a team inside would only wait for them);
+// otherwise body(0, count) on the calling thread. For loops whose blocks
+// depend on nothing but their own items.
+void OMPForBlocks(int count, int block, int minimum, const std::function<void(int, int)>& body);

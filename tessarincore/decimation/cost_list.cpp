@@ -7,8 +7,21 @@
 
 #include "3dqorl/geometry/face_graph.h"
 #include "qorltools/runtime/large_block.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
+
+// Points per block of the parallel steps of the preparation, and the
+// fewest points for which a team is worth starting. Each block's results
+// depend on that block alone, so the results are the same whichever member
+// takes which block (OMPForBlocks).
+constexpr int kPointBlock = 4096;
+constexpr int kParallelPoints = 4 * kPointBlock;
+
+template <class F>
+void ForPointBlocks(int count, F body) {
+  OMPForBlocks(count, kPointBlock, kParallelPoints, body);
+}
 
 bool Selected(const CExtPointList& points, int i) {
   const C3DExtPoint* p = points[i];
@@ -34,6 +47,7 @@ class CScratch {
   CScratch& operator=(const CScratch&) = delete;
   T& operator[](size_t i) { return m_data[i]; }
   T* Get() { return m_data; }
+  const T* Get() const { return m_data; }
   void Release() {
     xFreeBlock(m_data);
     m_data = nullptr;
@@ -94,17 +108,29 @@ class CandidateEdges {
       }
     }
 
-    // Each run sorted, its repeats dropped, and moved down to follow the
-    // previous one.
+    // Each run sorted and its repeats dropped, block by block of points
+    // (its length kept in unique), then moved down to follow the previous
+    // one.
     uint32_t* larger = m_larger.Get();
+    CScratch<uint32_t> unique{size_t(pointCount) + 1};
+    ForPointBlocks(pointCount, [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        const uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        uint32_t* run = larger + begin;
+        const uint32_t n = ends[i] - begin;
+        std::sort(run, run + n);
+        uint32_t kept = 0;
+        for (uint32_t j = 0; j < n; ++j)
+          if (j == 0 || run[j] != run[j - 1]) run[kept++] = run[j];
+        unique[size_t(i)] = kept;
+      }
+    });
     uint32_t begin = 0, out = 0;
     for (int i = 0; i < pointCount; ++i) {
       const uint32_t end = ends[i];
-      uint32_t* run = larger + begin;
-      const uint32_t n = end - begin;
-      std::sort(run, run + n);
-      for (uint32_t j = 0; j < n; ++j)
-        if (j == 0 || run[j] != run[j - 1]) larger[out++] = run[j];
+      const uint32_t n = unique[size_t(i)];
+      if (out != begin) std::copy(larger + begin, larger + begin + n, larger + out);
+      out += n;
       ends[i] = out;
       begin = end;
     }
@@ -112,18 +138,22 @@ class CandidateEdges {
   }
 
   unsigned int Count() const { return m_count; }
-  // visit(smaller, larger) for every edge, in order; ask(larger) for the
-  // edge kAhead places on before each visit.
+  int PointCount() const { return m_pointCount; }
+  // visit(smaller, larger, index) for every edge of the smaller points
+  // [from, to), in order; index is the edge's place among all edges.
+  // ask(larger) for the edge kAhead places on before each visit.
   template <class F, class A>
-  void ForEach(F visit, A ask) {
+  void ForEach(int from, int to, F visit, A ask) const {
     constexpr uint32_t kAhead = 8;
     const uint32_t* ends = m_ends.Get();
     const uint32_t* larger = m_larger.Get();
-    uint32_t j = 0;
-    for (int i = 0; i < m_pointCount; ++i)
+    if (from >= to) return;
+    uint32_t j = from == 0 ? 0 : ends[from - 1];
+    const uint32_t last = ends[to - 1];
+    for (int i = from; i < to; ++i)
       for (const uint32_t end = ends[i]; j < end; ++j) {
-        if (j + kAhead < m_count) ask(int(larger[j + kAhead]));
-        visit(i, int(larger[j]));
+        if (j + kAhead < last) ask(int(larger[j + kAhead]));
+        visit(i, int(larger[j]), j);
       }
   }
   void Release() {
@@ -149,6 +179,13 @@ void CCostRecords::SetSize(int count) {
   m_size = count;
 }
 
+void CCostRecords::Allocate(int count) {
+  RemoveAll();
+  if (count <= 0) return;
+  m_data = static_cast<CContractionCost*>(xAllocateBlock(size_t(count) * sizeof(CContractionCost)));
+  m_size = count;
+}
+
 void CCostRecords::RemoveAll() {
   xFreeBlock(m_data);
   m_data = nullptr;
@@ -164,18 +201,29 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   // records are made, before the heap and the index are sized: the three
   // are never held together.
   CandidateEdges edges(points, faces);
-  m_records.SetSize(int(edges.Count()));
-  CContractionCost* record = m_records.GetData();
-  // The smaller ends come in order; the larger ones are asked of the cache
-  // a few edges ahead (flags and quadric: every line of the record).
-  edges.ForEach(
-      [&](int first, int second) {
-        *record = CContractionCost();
-        record->first = first, record->second = second;
-        costing.ComputePairCost(context, points, record);
-        ++record;
-      },
-      [&](int larger) { PrefetchPoint(points, larger); });
+  // The records are made and costed block by block of smaller points, each
+  // block with a costing of its own (its scratch only): a record's cost
+  // depends on its two points alone.
+  m_records.Allocate(int(edges.Count()));
+  CContractionCost* records = m_records.GetData();
+  auto cost = [&](CPairCosting& with, int from, int to) {
+    edges.ForEach(
+        from, to,
+        [&](int first, int second, uint32_t index) {
+          CContractionCost* record = new (&records[index]) CContractionCost();
+          record->first = first, record->second = second;
+          with.ComputePairCost(context, points, record);
+        },
+        [&](int larger) { PrefetchPoint(points, larger); });
+  };
+  ForPointBlocks(edges.PointCount(), [&](int from, int to) {
+    if (from == 0 && to == edges.PointCount()) {
+      cost(costing, from, to);
+    } else {
+      CPairCosting own;
+      cost(own, from, to);
+    }
+  });
   edges.Release();
 
   m_heap.Clear();
@@ -191,7 +239,6 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   // it (the slot where its probe starts asked for some records ahead), and
   // the heap is built in one pass.
   const unsigned int count = unsigned(m_records.GetSize());
-  CContractionCost* records = m_records.GetData();
   constexpr unsigned int kAhead = 16;
   for (unsigned int i = 0; i < count; ++i) {
     if (i + kAhead < count) m_index.Prefetch(records[i + kAhead].first, records[i + kAhead].second);

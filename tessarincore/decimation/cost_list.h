@@ -31,6 +31,9 @@ class CCostRecords {
   const CContractionCost* GetData() const { return m_data; }
   // count fresh records in place of the present ones.
   void SetSize(int count);
+  // count records in place of the present ones, left for the caller to
+  // construct, every one of them, before any other use.
+  void Allocate(int count);
   void RemoveAll();
 
  private:

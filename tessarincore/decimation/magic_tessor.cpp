@@ -222,7 +222,9 @@ struct MagicTessorSearch {
     if (reference == nullptr) return false;
     CGeomInfo info(reference);
     C3DFaceList* refFaces = reference->GetFaceList();
-    C3DFaceGridMap* grid = refFaces->GetFaceGridMap(&info, 1);
+    // Repeated faces skipped; the faces in a tree rather than in cells,
+    // which the comparison's samples are measured through.
+    C3DFaceGridMap* grid = refFaces->GetFaceGridMap(&info, FACEGRID_SKIP_REPEATED | FACEGRID_TREE);
     refFaces->InitEdgeToFaceGraph(&info);
 
     CompareSearchState state(object->GetRemovablePtNbr(), run.flags, run.similarity);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "qorltools/services/worker_count.h"
 #include "test_face_graph_support.h"
 #include "test_obj_reader.h"
 
@@ -615,4 +616,37 @@ TEST(FaceGraph, HelperQueriesAnswerInTheOrderOfTheirSet) {
   EXPECT_GT(helper.GetSet().GetHashTableSize(), 23u);
   for (int p = 0; p < 31 * 31; p += 5) check(p, p + 1), check(p, p + 32);
   m.faces->DeletePointToFaceGraph();
+}
+
+TEST(FaceGraph, EdgeGraphFromPointsIsTheSameOnOneThreadAndOnSeveral) {
+  // Enough points for the build's team; quads and a few triangles and
+  // hexagons mixed, so that edges have one, two or more faces.
+  Corners faces = GridQuads(180, 150);
+  for (int i = 0; i < 40; ++i) faces.push_back({i * 7, i * 7 + 1, i * 7 + 182});
+  faces.push_back({500, 501, 502, 683, 682, 681});
+  auto edges = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    Mesh m(faces, 181 * 151);
+    m.faces->InitPointToFaceGraph(m.info.get());
+    m.faces->InitEdgeToFaceGraphFromPoints(m.info.get());
+    OMPSetMaxThreadCount(saved);
+    std::vector<std::vector<int>> all;
+    const CEdgeToFaceGraph& graph = m.faces->GetEdgeGraph();
+    for (unsigned int e = 0; e < graph.GetCount(); ++e) {
+      unsigned int n = 0;
+      const int* f = graph.GetFaces(e, n);
+      std::vector<int> row = {graph.GetEdge(e).first, graph.GetEdge(e).second};
+      row.insert(row.end(), f, f + n);
+      all.push_back(row);
+    }
+    // Lookups go through the per-point starts: one in each block.
+    for (int p = 0; p + 1 < 181 * 151; p += 4000) all.push_back(FacesOfEdge(*m.faces, p, p + 1));
+    all.push_back(FacesOfEdge(*m.faces, 500, 501));
+    return all;
+  };
+  const auto serial = edges(1);
+  ASSERT_GT(serial.size(), 50000u);
+  EXPECT_EQ(edges(3), serial);
+  EXPECT_EQ(edges(8), serial);
 }

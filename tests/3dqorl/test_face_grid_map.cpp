@@ -20,24 +20,6 @@ namespace {
 constexpr unsigned int kNone = 0xFFFFFFFFu;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A bumpy height field of (cells + 1)² points, two triangles per cell.
-meshtest::Mesh HeightField(int cells, float size) {
-  std::vector<float> xyz;
-  meshtest::Corners faces;
-  for (int j = 0; j <= cells; ++j)
-    for (int i = 0; i <= cells; ++i) {
-      const float x = size * i / cells, y = size * j / cells;
-      xyz.insert(xyz.end(), {x, y, 0.3f * size * std::sin(x * 3 / size) * std::cos(y * 2 / size)});
-    }
-  for (int j = 0; j < cells; ++j)
-    for (int i = 0; i < cells; ++i) {
-      const int a = j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
-      faces.push_back({a, b, d});
-      faces.push_back({a, d, c});
-    }
-  return meshtest::Mesh(xyz, faces);
-}
-
 // The nearest face by trying every one.
 double NearestByExhaustion(meshtest::Mesh& m, const C3DTPoint<float>& p) {
   double best = kInf;
@@ -109,7 +91,7 @@ TEST(FaceGridMapSizing, DimensionsFollowTheExtents) {
 }
 
 TEST(FaceGridMap, SharedByFlagsAndReleasedByTheLastHolder) {
-  meshtest::Mesh m = HeightField(4, 1);
+  meshtest::Mesh m = meshtest::HeightField(4, 1);
   C3DFaceGridMap* a = m.faces->GetFaceGridMap(&m.info, 0);
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(m.faces->GetDataChunks().HasDataChunk(kFaceGridCacheChunk));
@@ -125,7 +107,7 @@ TEST(FaceGridMap, SharedByFlagsAndReleasedByTheLastHolder) {
 }
 
 TEST(FaceGridMap, OtherFlagsReplaceTheMapWhileItsHolderKeepsIt) {
-  meshtest::Mesh m = HeightField(4, 1);
+  meshtest::Mesh m = meshtest::HeightField(4, 1);
   C3DFaceGridMap* old = m.faces->GetFaceGridMap(&m.info, 0);
   C3DFaceGridMap* box = m.faces->GetFaceGridMap(&m.info, FACEGRID_BOX_REGISTRATION);
   ASSERT_NE(box, nullptr);
@@ -169,7 +151,7 @@ TEST(FaceGridMap, CacheRecordOfATriangle) {
 }
 
 TEST(FaceGridMap, ClosestFaceMatchesExhaustiveSearch) {
-  meshtest::Mesh m = HeightField(12, 2);
+  meshtest::Mesh m = meshtest::HeightField(12, 2);
   for (unsigned int flags : {0u, unsigned(FACEGRID_BOX_REGISTRATION), unsigned(FACEGRID_SKIP_REPEATED)}) {
     SCOPED_TRACE(flags);
     C3DFaceGridMap* grid = m.faces->GetFaceGridMap(&m.info, flags);
@@ -230,7 +212,7 @@ TEST(FaceGridMap, FacesAreRegisteredWhereTheyPassAndNearThemOnly) {
   }
   Case cases[] = {{"fan", meshtest::Mesh(fan, fanFaces)},
                   {"soup", meshtest::Mesh(soup, soupFaces)},
-                  {"height field", HeightField(12, 2.0f)}};
+                  {"height field", meshtest::HeightField(12, 2.0f)}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     C3DTBBox<float> box;
@@ -313,7 +295,7 @@ TEST(FaceGridMap, DeletedFacesAreNeverFound) {
 }
 
 TEST(FaceGridMap, QueriesFromSeveralThreadsAtOnce) {
-  meshtest::Mesh m = HeightField(20, 3);
+  meshtest::Mesh m = meshtest::HeightField(20, 3);
   C3DFaceGridMap* grid = m.faces->GetFaceGridMap(&m.info, 0);
   ASSERT_NE(grid, nullptr);
   const std::vector<C3DTPoint<float>> queries = QueryPoints(400, -1.0f, 4.0f, 11);

@@ -37,6 +37,25 @@ struct Mesh {
   }
 };
 
+// A bumpy height field of (cells + 1)² points, two triangles per cell,
+// moved by offset along x and y.
+inline Mesh HeightField(int cells, float size, float offset = 0.0f) {
+  std::vector<float> xyz;
+  Corners faces;
+  for (int j = 0; j <= cells; ++j)
+    for (int i = 0; i <= cells; ++i) {
+      const float x = size * i / cells, y = size * j / cells;
+      xyz.insert(xyz.end(), {offset + x, offset + y, 0.3f * size * std::sin(x * 3 / size) * std::cos(y * 2 / size)});
+    }
+  for (int j = 0; j < cells; ++j)
+    for (int i = 0; i < cells; ++i) {
+      const int a = j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
+      faces.push_back({a, b, d});
+      faces.push_back({a, d, c});
+    }
+  return Mesh(xyz, faces);
+}
+
 // The corners of face f of a list.
 inline std::vector<int> CornersOf(const CFaceList& list, unsigned int f) {
   int n = 0;

@@ -44,3 +44,16 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::fclose(f);
   return bytes;
 }
+
+#include "bitmapqorl/io2d/two_d_io.h"
+
+// Writes the bytes as the named file of the folder and reads its first
+// frame through the driver, silently; code receives the driver's result.
+inline CLayerBitmap* ReadThroughDriver(const TempFolder& folder, const char* name, const std::vector<uint8_t>& file,
+                                       int& code) {
+  WriteBytes(folder.Host(name), file);
+  C2DIo io(CFileNameSpec(folder.Path(name), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  CLayerBitmap* image = io.PrepareReading() == IO_BITMAP_READY ? io.Read(0) : nullptr;
+  code = io.GetIoError();
+  return image;
+}

@@ -75,8 +75,8 @@ TEST_F(TwoDIo, MissingFilesAndRequiredDialogs) {
   // The driver gives the ZPIC reader no size: nothing is read.
   EXPECT_EQ(given.Read(0), nullptr);
 
-  WriteBytes(m_folder.Host("x.rla"), {1, 2, 3});
-  C2DIo unbuilt(CFileNameSpec(m_folder.Path("x.rla"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  WriteBytes(m_folder.Host("x.swf"), {1, 2, 3});
+  C2DIo unbuilt(CFileNameSpec(m_folder.Path("x.swf"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
   EXPECT_EQ(unbuilt.PrepareReading(), IO_BITMAP_FAILED);
   EXPECT_EQ(unbuilt.GetIoError(), IO_FILE_UNKNOWN_TYPE);
 }

@@ -408,6 +408,47 @@ TEST(WorkerCount, ForEachVisitsEveryItemOnceAndRethrows) {
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 
+TEST(WorkerCount, ForBlocksCoversEveryItemOnceInWholeBlocks) {
+  const int saved = OMPGetMaxThreadCount();
+  struct Case {
+    unsigned int threads;
+    int count, block, minimum;
+    bool split;  // in blocks, rather than one call for everything
+  };
+  const Case cases[] = {
+      {4, 1000, 64, 256, true},    // large enough: whole blocks, the last one short
+      {4, 200, 64, 256, false},    // below the minimum
+      {1, 1000, 64, 256, false},   // one worker
+      {4, 64, 64, 0, false},       // one block only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    OMPSetMaxThreadCount(c.threads);
+    std::vector<std::atomic<int>> visits(size_t(c.count));
+    std::atomic<int> calls{0}, badBlocks{0};
+    OMPForBlocks(c.count, c.block, c.minimum, [&](int begin, int end) {
+      calls.fetch_add(1);
+      if (c.split && (begin % c.block != 0 || (end - begin != c.block && end != c.count))) badBlocks.fetch_add(1);
+      for (int i = begin; i < end; ++i) visits[size_t(i)].fetch_add(1);
+    });
+    for (const std::atomic<int>& v : visits) ASSERT_EQ(v.load(), 1);
+    EXPECT_EQ(badBlocks.load(), 0);
+    EXPECT_EQ(calls.load(), c.split ? (c.count + c.block - 1) / c.block : 1);
+  }
+#ifndef TESSARIN_STD_TEAM
+  // Inside a running team: one call on the member.
+  OMPSetMaxThreadCount(4);
+  std::atomic<int> insideCalls{0};
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp single
+    OMPForBlocks(1000, 64, 256, [&](int, int) { insideCalls.fetch_add(1); });
+  }
+  EXPECT_EQ(insideCalls.load(), 1);
+#endif
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes
 
@@ -420,16 +461,23 @@ struct BoxCase {
 TEST(MessageBox, AnswersByStyle) {
   const BoxCase cases[] = {
       {0x0, 1, 1},    // OK
-      {0x1, 2, 1},    // OK, Cancel
+      {0x1, 1, 1},    // OK, Cancel
       {0x101, 2, 2},  // OK, Cancel with the second button as default
+      {0x201, 1, 1},  // OK, Cancel: a third default button is the first
       {0x2, 3, 3},    // Abort, Retry, Ignore
+      {0x102, 4, 4},  // Abort, Retry, Ignore with Retry as default
+      {0x202, 5, 5},  // Abort, Retry, Ignore with Ignore as default
       {0x203, 2, 2},  // Yes, No, Cancel with the third button as default
-      {0x4, 7, 6},    // Yes, No
+      {0x4, 6, 6},    // Yes, No
       {0x104, 7, 7},  // Yes, No with No as default
-      {0x5, 2, 4},    // Retry, Cancel
+      {0x204, 6, 6},  // Yes, No: a third default button is the first
+      {0x5, 4, 4},    // Retry, Cancel
+      {0x105, 2, 2},  // Retry, Cancel with Cancel as default
       {0x6, 2, 2},    // Cancel, Try again, Continue
-      {0x34, 7, 6},   // icon bits do not change the buttons
-      {0x304, 7, 6},  // a default button past the last one is the first
+      {0x34, 6, 6},   // icon bits do not change the buttons
+      // Silent: the second-button bit is tested first; the box itself takes
+      // a default past its last button as the first.
+      {0x304, 7, 6},
   };
   for (const BoxCase& c : cases) {
     testing::internal::CaptureStderr();

@@ -420,14 +420,21 @@ TEST_F(FileIoTest, ReportShowsNothingWhenSilentSuccessfulOrLoggedElsewhere) {
   SetSilentThread(false, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-  // In use, the log is shown in place of the warning box.
+  // In use, the log is shown in the log window in place of the warning box.
+  static std::wstring shownLog;
+  shownLog.clear();
+  const CIoOptions::LogDisplay window = CIoOptions::SetLogDisplay([](const CIoOptions::CLog& log, unsigned mask, CWnd*) {
+    for (int i = 0; i < log.GetSize(); ++i)
+      if ((static_cast<unsigned>(log[i].level) & mask) != 0) shownLog += std::wstring(log[i].text) + L"\n";
+  });
   logChoice.SetFlag(CIoOptions::IO_OPTIONS_LOG, true);
   logChoice.AddLogInfo(IoLogInfo::levelInformation, String(L"not shown"));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(manager.ReportIoError(&logChoice, 6));
   const std::string shown = testing::internal::GetCapturedStderr();
-  EXPECT_NE(shown.find("entry"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("not shown"), std::string::npos) << shown;
+  CIoOptions::SetLogDisplay(window);
+  EXPECT_NE(shownLog.find(L"entry"), std::wstring::npos);
+  EXPECT_EQ(shownLog.find(L"not shown"), std::wstring::npos);
   EXPECT_EQ(shown.find(Narrow(xLoadString(5377))), std::string::npos) << shown;
 }
 

@@ -74,7 +74,7 @@ TEST(LibraryStartup, FlagsLeaveOutTheirPart) {
   Init3DQorl(QORL3D_NO_IO_PLUGINS | QORL3D_NO_COMMAND_NAMES);
   CFileExt record;
   EXPECT_FALSE(XsiRegistered(record));
-  EXPECT_TRUE(CCommandMgr::GetGroupName(FCC("3DCO")).IsEmpty());
+  EXPECT_EQ(CCommandMgr::GetGroupName(FCC("3DCO")), CXTString<wchar_t>(L"Other"));
   Close3DQorl(QORL3D_NO_IO_PLUGINS | QORL3D_NO_COMMAND_NAMES);
   Init3DQorl(QORL3D_NO_IO_PLUGINS);
   EXPECT_FALSE(XsiRegistered(record));

@@ -278,4 +278,37 @@ TEST_F(Dialogs, ButtonClickNeedsPressAndReleaseInside) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+DRAWITEMSTRUCT g_drawn{};
+int g_drawCalls = 0;
+
+LRESULT DrawingParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM) {
+    g_drawn = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    ++g_drawCalls;
+    return TRUE;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(OwnerDrawnButton, ThePaintAsksTheParentToDrawTheWholeButton) {
+  RegisterTestClass(L"TestDrawingParent", &DrawingParentProc);
+  HWND top = CreateWindowExW(0, L"TestDrawingParent", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                             nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExW(0, L"Button", L"drawn", WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_OWNERDRAW, 5, 6, 80,
+                                20, top, HMENU(INT_PTR(42)), nullptr, nullptr);
+  g_drawCalls = 0;
+  InvalidateRect(button, nullptr, TRUE);
+  UpdateWindow(button);
+  EXPECT_EQ(g_drawCalls, 1);
+  EXPECT_EQ(g_drawn.CtlType, ODT_BUTTON);
+  EXPECT_EQ(g_drawn.CtlID, 42u);
+  EXPECT_EQ(g_drawn.hwndItem, button);
+  EXPECT_EQ(g_drawn.itemAction, ODA_DRAWENTIRE);
+  EXPECT_EQ(g_drawn.itemState & ODS_DISABLED, ODS_DISABLED);
+  EXPECT_EQ(g_drawn.rcItem.right, 80);
+  EXPECT_EQ(g_drawn.rcItem.bottom, 20);
+  DestroyWindow(top);
+  UnregisterClassW(L"TestDrawingParent", nullptr);
+}
+
 }  // namespace

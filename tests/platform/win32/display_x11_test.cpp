@@ -20,6 +20,7 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "window_test_support.h"
+#include "x11_key_events.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -243,20 +244,7 @@ TEST_F(X11Windows, ManagedWindowsAddNoFrameOfTheirOwnSoRectanglesMatchTheScreen)
   EXPECT_EQ(client.right, 98);
 }
 
-// A key press and release sent to one X11 window.
-void SendKey(Display* x, ::Window to, KeySym sym) {
-  for (int type : {KeyPress, KeyRelease}) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = x;
-    e.xkey.window = to;
-    e.xkey.root = DefaultRootWindow(x);
-    e.xkey.keycode = XKeysymToKeycode(x, sym);
-    e.xkey.same_screen = True;
-    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-  }
-  XFlush(x);
-}
+void SendKey(Display* x, ::Window to, KeySym sym) { SendXKey(x, to, sym); }
 
 // What a modal message box looked like from the timer that then answered it with Return.
 struct ModalLook {

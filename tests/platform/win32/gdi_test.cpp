@@ -239,6 +239,35 @@ TEST(Gdi, EdgesDrawTheirRingsInTheColoursOfTheirKind) {
   }
 }
 
+TEST(Gdi, DiagonalEdgesRunToTheCornerTheyNameInTheColourOfThatEnd) {
+  struct Case {
+    UINT flags;
+    POINT start, end;  // the outer ring's first and last pixels
+    int colour;        // raised: lit when the line ends at the top, shaded when at the bottom
+  };
+  const Case cases[] = {
+      {BF_DIAGONAL_ENDTOPRIGHT, {0, 9}, {9, 0}, COLOR_3DLIGHT},
+      {BF_DIAGONAL_ENDTOPLEFT, {9, 9}, {0, 0}, COLOR_3DLIGHT},
+      {BF_DIAGONAL_ENDBOTTOMRIGHT, {0, 0}, {9, 9}, COLOR_3DDKSHADOW},
+      {BF_DIAGONAL_ENDBOTTOMLEFT, {9, 0}, {0, 9}, COLOR_3DDKSHADOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    Canvas canvas(10, 10);
+    RECT r{0, 0, 10, 10};
+    EXPECT_TRUE(DrawEdge(canvas.dc, &r, BDR_RAISEDOUTER, c.flags));
+    EXPECT_EQ(canvas.At(c.start.x, c.start.y), COLORREF(GetSysColor(c.colour)));
+    EXPECT_EQ(canvas.At(c.end.x, c.end.y), COLORREF(GetSysColor(c.colour)));
+    const int stepX = c.end.x > c.start.x ? 1 : -1, stepY = c.end.y > c.start.y ? 1 : -1;
+    EXPECT_EQ(canvas.At(c.start.x + 4 * stepX, c.start.y + 4 * stepY), COLORREF(GetSysColor(c.colour)));  // on the way
+    // Nothing of the rectangle's sides is drawn.
+    int drawn = 0;
+    for (int x = 0; x < 10; ++x)
+      for (int y = 0; y < 10; ++y) drawn += canvas.At(x, y) != kWhite;
+    EXPECT_EQ(drawn, 10);
+  }
+}
+
 TEST(Gdi, FrameControlsPointTheirArrowsAndShowTheirState) {
   // Arrows: a single pixel at the point, the broad base opposite it.
   struct Arrow {

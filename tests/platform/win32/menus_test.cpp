@@ -157,16 +157,22 @@ TEST_F(Menus, SystemMenuAndMenuBar) {
   EXPECT_FALSE(IsMenu(system));
 }
 
-TEST_F(Menus, MenuBarWorksByMouseAltF10AndArrows) {
+// A frame with a bar of File (Open, 101, first) and Edit (Undo grayed, Cut 302,
+// Paste 303), and a point on each of the bar's items.
+struct MenuBarFrame {
+  HWND frame;
+  POINT onFile, onEdit, client;
+};
+MenuBarFrame MakeMenuBarFrame() {
   HWND frame = MakeTopLevel(L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HMENU edit = CreatePopupMenu();
   AppendMenuW(edit, MF_STRING | MF_GRAYED, 301, L"&Undo");
   AppendMenuW(edit, MF_STRING, 302, L"Cu&t");
   AppendMenuW(edit, MF_STRING, 303, L"&Paste");
   HMENU bar = CreateMenu();
-  AppendMenuW(bar, MF_POPUP, UINT_PTR(SampleMenu()), L"&File");  // Open (101) first
+  AppendMenuW(bar, MF_POPUP, UINT_PTR(SampleMenu()), L"&File");
   AppendMenuW(bar, MF_POPUP, UINT_PTR(edit), L"&Edit");
-  ASSERT_TRUE(SetMenu(frame, bar));
+  SetMenu(frame, bar);
   // The bar's row sits right above the client area; "Edit" follows "File", each padded by 8 pixels a side.
   POINT client{0, 0};
   ClientToScreen(frame, &client);
@@ -175,7 +181,13 @@ TEST_F(Menus, MenuBarWorksByMouseAltF10AndArrows) {
   RECT file{0, 0, 0, 0};
   DrawTextW(dc, L"&File", -1, &file, DT_SINGLELINE | DT_CALCRECT);
   DeleteDC(dc);
-  const POINT onEdit{client.x + file.right + 16 + 6, client.y - GetSystemMetrics(SM_CYMENU) / 2};
+  const int row = client.y - GetSystemMetrics(SM_CYMENU) / 2;
+  return MenuBarFrame{frame, POINT{client.x + 6, row}, POINT{client.x + file.right + 16 + 6, row}, client};
+}
+
+TEST_F(Menus, MenuBarWorksByMouseAltF10AndArrows) {
+  const auto [frame, onFile, onEdit, client] = MakeMenuBarFrame();
+  ASSERT_NE(GetMenu(frame), nullptr);
   EXPECT_EQ(SendMessageW(frame, WM_NCHITTEST, 0, MAKELPARAM(onEdit.x, onEdit.y)), HTMENU);
   EXPECT_EQ(SendMessageW(frame, WM_NCHITTEST, 0, MAKELPARAM(onEdit.x, client.y - GetSystemMetrics(SM_CYMENU) - 5)),
             HTCAPTION);
@@ -209,6 +221,20 @@ TEST_F(Menus, MenuBarWorksByMouseAltF10AndArrows) {
     }
     EXPECT_FALSE(Messages(WM_INITMENU, frame).empty() && c.command != 0);
   }
+}
+
+TEST_F(Menus, AnOpenBarMenuFollowsTheMouseAlongTheBar) {
+  const auto [frame, onFile, onEdit, client] = MakeMenuBarFrame();
+  (void)client;
+  Log().clear();
+  Click(onFile);     // File opens
+  MoveMouse(onEdit);  // the mouse along the bar opens Edit in its place, on Cut
+  Tap(VK_RETURN);
+  Pump();
+  Pump();
+  const auto commands = Messages(WM_COMMAND, frame);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(LOWORD(commands[0].wParam), 302);
 }
 
 }  // namespace

@@ -25,22 +25,6 @@ LRESULT FaceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Fills its whole client area with the colour kept in its user data.
-LRESULT SolidProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
-    RECT r;
-    GetClientRect(hwnd, &r);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 bool Dark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100; }
 
 // A rectangle of screen coordinates in the coordinates of the X11 window of
@@ -99,7 +83,7 @@ class Drawing : public ::testing::Test {
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = L"TestFace";
     RegisterClassExW(&wc);
-    RegisterTestClass(L"TestSolid", &SolidProc);
+    RegisterTestClass(L"TestSolid", &SolidFillProc);
   }
   static void TearDownTestSuite() {
     DestroyAll();

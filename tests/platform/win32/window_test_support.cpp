@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 
 namespace wintest {
@@ -59,6 +60,21 @@ HWND MakeTopLevel(const wchar_t* title, DWORD style, RECT r) {
 HWND MakeChild(HWND parent, int id, RECT r, DWORD style) {
   return CreateWindowExW(0, RecorderClass(), L"child", WS_CHILD | style, r.left, r.top, r.right - r.left,
                          r.bottom - r.top, parent, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+}
+
+LRESULT SolidFillProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 void Pump() {

@@ -34,6 +34,9 @@ std::vector<Record> Messages(UINT message, HWND hwnd = nullptr);
 const wchar_t* RecorderClass();
 // Registers a class with a procedure of the test's own.
 ATOM RegisterTestClass(const wchar_t* name, WNDPROC proc);
+// A window procedure that fills the client area with the colour kept in
+// the window's user data.
+LRESULT SolidFillProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HWND MakeTopLevel(const wchar_t* title = L"top", DWORD style = WS_OVERLAPPEDWINDOW, RECT r = {100, 100, 500, 400});
 HWND MakeChild(HWND parent, int id, RECT r = {10, 10, 60, 40}, DWORD style = WS_VISIBLE);
 // Dispatches every message waiting for the calling thread.

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <set>
 #include <utility>
 
 #include "3dqorl/geometry/geom_info.h"
 #include "decimation_test_support.h"
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/cost_list.h"
 
 using dectest::MakeFaces;
@@ -247,4 +250,75 @@ TEST(CostList, RemoveAndRebuildAroundAPointOfManyNeighbours) {
   EXPECT_EQ(list.GetIndex().GetCount(), edges);
   for (int i = 1; i <= kRim; ++i) EXPECT_NE(list.GetIndex().Lookup(0, i), nullptr);
   faces->DeletePointToFaceGraph();
+}
+
+namespace {
+
+// A bumpy grid of 160 × 160 points (enough for the preparation's team),
+// every point and face selected, with its quadrics and point graph.
+struct BumpyGrid {
+  dectest::ExtPointsPtr points;
+  dectest::FacesPtr faces;
+  std::unique_ptr<CGeomInfo> info;
+  CPairCostContext context;
+
+  BumpyGrid() {
+    constexpr int n = 160;
+    std::vector<dectest::XYZ> xyz;
+    dectest::Corners corners;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        xyz.push_back({float(i), float(j), float(2 * std::sin(i * 0.3) * std::cos(j * 0.2) + 0.1 * ((i * 7 + j * 3) % 5))});
+    for (int j = 0; j + 1 < n; ++j)
+      for (int i = 0; i + 1 < n; ++i) {
+        const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+        corners.push_back({a, b, d});
+        corners.push_back({a, d, c});
+      }
+    points = MakePoints(xyz);
+    faces = MakeFaces(corners);
+    points->SetPointsFlags(POINT_ENGINE_STATE1, true);
+    faces->SetFacesFlags(FACE_MARKED, true);
+    info = std::make_unique<CGeomInfo>(faces.get(), points.get());
+    faces->InitPointToFaceGraph(info.get());
+    ComputePointsQuadric(*points, *faces);
+    context.qualityMin.Set(-10, -10, -10);
+    context.qualityMax.Set(200, 200, 10);
+  }
+  ~BumpyGrid() { faces->DeletePointToFaceGraph(); }
+};
+
+// The engine's thread count for a scope.
+struct Threads {
+  unsigned int saved = unsigned(OMPGetMaxThreadCount());
+  explicit Threads(unsigned int n) { OMPSetMaxThreadCount(n); }
+  ~Threads() { OMPSetMaxThreadCount(saved); }
+};
+
+}  // namespace
+
+TEST(CostList, SeveralThreadsMakeTheRecordsAndHeapOfOne) {
+  BumpyGrid grid;
+  CPairCosting costing;
+  COrderedCostList serial;
+  {
+    Threads one(1);
+    serial.InitOrderedCostList(grid.context, costing, *grid.points, *grid.faces);
+  }
+  ASSERT_GT(serial.GetRecords().GetSize(), 70000);
+  for (unsigned int threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    Threads several(threads);
+    COrderedCostList parallel;
+    parallel.InitOrderedCostList(grid.context, costing, *grid.points, *grid.faces);
+    ASSERT_EQ(parallel.GetRecords().GetSize(), serial.GetRecords().GetSize());
+    const CContractionCost* a = serial.GetRecords().GetData();
+    const CContractionCost* b = parallel.GetRecords().GetData();
+    for (int i = 0; i < serial.GetRecords().GetSize(); ++i) {
+      // Ends, cost and placement to the bit, flags and heap slot.
+      ASSERT_EQ(std::memcmp(&a[i], &b[i], offsetof(CInitialCost, flags)), 0) << i;
+      ASSERT_EQ(a[i].flags, b[i].flags) << i;
+      ASSERT_EQ(a[i].heapSlot, b[i].heapSlot) << i;
+    }
+  }
 }

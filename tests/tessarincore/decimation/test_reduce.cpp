@@ -14,6 +14,7 @@
 #include "mr_test_objects.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/track_contractions.h"
+#include "qorltools/services/worker_count.h"
 
 using dectest::MakeFaces;
 using dectest::MakePoints;
@@ -179,6 +180,37 @@ TEST(Reduce, TwoRunsGiveTheSameLogAndMesh) {
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, b);
   EXPECT_EQ(ca, cb);
+}
+
+TEST(Reduce, OneThreadAndSeveralGiveTheSameLogAndMesh) {
+  // Large enough for the preparation's parallel steps (face normals, edge
+  // gathering, initial costs).
+  auto run = [](unsigned int threads, std::vector<uint8_t>& log, unsigned int& checksum) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    ObjectPtr o = Icosphere(6);
+    CSceneOptimizer track(SCENEOPTIMIZER_KEEP_SOURCE | SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+    o->SetOptimizer(track, nullptr);
+    ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode, false));
+    bool cancelled = false;
+    o->Optimize(0.1, cancelled, kRatio);
+    OMPSetMaxThreadCount(saved);
+    ASSERT_NE(o->GetTrackInfo(), nullptr);
+    log = LogBytes(*o);
+    checksum = o->GetOptimizedPointList()->GetChecksum(3) ^ o->GetOptimizedFaceList()->GetChecksum(3);
+  };
+  std::vector<uint8_t> serial;
+  unsigned int serialChecksum = 0;
+  run(1, serial, serialChecksum);
+  ASSERT_FALSE(serial.empty());
+  for (unsigned int threads : {2u, 5u}) {
+    SCOPED_TRACE(threads);
+    std::vector<uint8_t> log;
+    unsigned int checksum = 0;
+    run(threads, log, checksum);
+    EXPECT_EQ(log, serial);
+    EXPECT_EQ(checksum, serialChecksum);
+  }
 }
 
 TEST(Reduce, ContractionRecordsComeInOrder) {

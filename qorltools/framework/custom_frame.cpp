@@ -1,0 +1,271 @@
+#include "qorltools/framework/custom_frame.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/mfc/win_app.h"
+#include "platform/mfc/wnd.h"
+#include "qorltools/framework/window_helpers.h"
+#include "qorltools/services/app_profile.h"
+
+namespace {
+
+constexpr wchar_t kFrameSettings[] = L"framesettings";
+constexpr unsigned kPersistentModes = 0xFFFF0000u;
+constexpr UINT kDisableModal = 0x036C;  // WM_DISABLEMODAL
+constexpr UINT kHelpCommand = 57670;
+
+BOOL CollectTopLevel(HWND hwnd, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
+
+// The frame of the window that is active: the window itself when it is a
+// frame, else its parent frame.
+CFrameWnd* ActiveFrame() {
+  CWnd* active = CWnd::GetActiveWindow();
+  if (active == nullptr) return nullptr;
+  if (active->IsFrameWnd()) return static_cast<CFrameWnd*>(active);
+  return active->GetParentFrame();
+}
+
+}  // namespace
+
+UINT CustomFrameDifferMessage() {
+  static const UINT message = RegisterWindowMessageW(L"CustomFrameRegisterMsg");
+  return message;
+}
+
+IMPLEMENT_DYNCREATE(CCustomFrameWnd, CFrameWnd)
+
+CCustomFrameWnd::CCustomFrameWnd() { m_windowPos.Init(this, 0); }
+
+CCustomFrameWnd::~CCustomFrameWnd() {
+  delete m_systemMenu;
+  delete m_mainMenu;
+}
+
+CXTString<wchar_t> CCustomFrameWnd::GetClassNameW() const {
+  return CXTString<wchar_t>(FrameClassSection(GetRuntimeClass()).c_str());
+}
+
+BOOL CCustomFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {
+  if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  cs.dwExStyle &= ~(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
+  cs.style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  SetCreationFlag(CFRAME_PREPARED, true);
+  return TRUE;
+}
+
+int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
+  CApplicationProfile* profile = GetApplicationProfile();
+  const CXTString<wchar_t> section = GetClassNameW();
+  const unsigned settings = profile != nullptr && !section.IsEmpty()
+                                ? profile->GetProfileInt(section, kFrameSettings, 0x10000)
+                                : 0x10000u;
+  m_mode |= settings;
+  delete m_systemMenu;
+  m_systemMenu = nullptr;
+  if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
+    m_systemMenu = new CCustomMenu;
+    if (!m_systemMenu->Attach(system)) {
+      delete m_systemMenu;
+      m_systemMenu = nullptr;
+    }
+  }
+  m_mainMenu = CreateMainMenu();
+  if (m_mainMenu != nullptr) {
+    SetCreationFlag(CFRAME_HAS_MENU, true);
+    InitMenu(m_mainMenu);
+  }
+  // The bars are set up whether or not a main menu was made.
+  if (!InitToolbars(nullptr)) return -1;
+  SetCreationFlag(CFRAME_CREATED, true);
+  return 0;
+}
+
+void CCustomFrameWnd::OnFirstDisplay() {
+  unsigned showCmd = SW_SHOW;
+  if (!IsFlagSet(CFRAME_NO_STATE)) showCmd = m_windowPos.LoadWindowState();
+  if (showCmd != SW_HIDE) {
+    SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(int(showCmd));
+  }
+}
+
+void CCustomFrameWnd::FirstDisplayOnce() {
+  if (IsCreationFlagSet(CFRAME_DISPLAYED, true)) return;
+  SetCreationFlag(CFRAME_DISPLAYED, true);
+  try {
+    OnFirstDisplay();
+    RecalcLayout();
+  } catch (...) {
+    // The frame is shown all the same.
+  }
+}
+
+void CCustomFrameWnd::SaveAllWindowPosition() {
+  if (!IsCreationFlagSet(CFRAME_DISPLAYED, true) || IsFlagSet(CFRAME_NO_STATE) ||
+      IsCreationFlagSet(CFRAME_SAVED, true))
+    return;
+  SetCreationFlag(CFRAME_SAVED, true);
+  if (IsFullScreen() && (GetStyle() & WS_CHILD) != 0 && !m_parentWasFullScreen) {
+    if (auto* parent = dynamic_cast<CCustomFrameWnd*>(GetParentFrame())) parent->SetFullScreen(0);
+  }
+  m_windowPos.SaveWindowState();
+}
+
+BOOL CCustomFrameWnd::DestroyWindow() {
+  SaveAllWindowPosition();
+  return CFrameWnd::DestroyWindow();
+}
+
+void CCustomFrameWnd::HandleDestroy() {
+  SetCreationFlag(CFRAME_DESTROYING, true);
+  CApplicationProfile* profile = GetApplicationProfile();
+  const CXTString<wchar_t> section = GetClassNameW();
+  if (profile != nullptr && !section.IsEmpty())
+    profile->WriteProfileInt(section, kFrameSettings, int(m_mode & kPersistentModes));
+  if (m_systemMenu != nullptr) {
+    m_systemMenu->Detach();  // the window's own system menu goes with it
+    delete m_systemMenu;
+    m_systemMenu = nullptr;
+  }
+}
+
+void CCustomFrameWnd::ToggleFullScreen() {
+  const bool entering = !IsFullScreen();
+  auto* parent = (GetStyle() & WS_CHILD) != 0 ? dynamic_cast<CCustomFrameWnd*>(GetParentFrame()) : nullptr;
+  if (parent != nullptr) {
+    if (entering) {
+      m_parentWasFullScreen = parent->IsFullScreen();
+      if (!m_parentWasFullScreen) parent->SetFullScreen(1);
+    } else if (!m_parentWasFullScreen) {
+      parent->SetFullScreen(0);
+    }
+  }
+  m_windowPos.SetFullScreen(entering, false);
+}
+
+CFrameWnd* CCustomFrameWnd::LockModalState(bool keepTopLevelEnabled) {
+  ++m_cModalStack;
+  CFrameWnd* reactivate = GetActiveFrame();
+  CWnd* active = CWnd::GetActiveWindow();
+  CWnd* activeTop = active != nullptr ? active->GetTopLevelParent() : nullptr;
+  if (reactivate == nullptr || activeTop == nullptr || activeTop->m_hWnd != reactivate->m_hWnd ||
+      !reactivate->IsWindowEnabled())
+    reactivate = nullptr;
+  CWnd* top = GetTopLevelParent();
+  HWND topHandle = top != nullptr ? top->m_hWnd : m_hWnd;
+  std::vector<HWND> windows;
+  EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
+  for (HWND hwnd : windows) {
+    if (!::IsWindowEnabled(hwnd) || CWnd::FromHandlePermanent(hwnd) == nullptr) continue;
+    if (!IsDescendant(topHandle, hwnd)) continue;
+    if (SendMessageW(hwnd, kDisableModal, 0, 0) != 0) continue;
+    if (keepTopLevelEnabled && hwnd == topHandle) continue;
+    ::EnableWindow(hwnd, FALSE);
+    m_disabledWindows[hwnd] = m_cModalStack;
+  }
+  return reactivate;
+}
+
+void CCustomFrameWnd::UnlockModalState(CFrameWnd* activate) {
+  if (m_cModalStack == 0) return;
+  if (m_disabledWindows.empty()) {
+    --m_cModalStack;
+    return;
+  }
+  for (auto it = m_disabledWindows.begin(); it != m_disabledWindows.end();) {
+    if (!::IsWindow(it->first)) {
+      it = m_disabledWindows.erase(it);
+    } else if (it->second == m_cModalStack) {
+      ::EnableWindow(it->first, TRUE);
+      it = m_disabledWindows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (--m_cModalStack == 0) m_disabledWindows.clear();
+  if (activate != nullptr) activate->SetActiveWindow();
+}
+
+void CCustomFrameWnd::DoCommandUpdate() {
+  if (m_hWnd == nullptr || !IsWindowVisible()) return;
+  SendMessage(WM_IDLEUPDATECMDUI, 1, 0);
+  SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, TRUE, TRUE);
+}
+
+LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      const LRESULT base = CFrameWnd::WindowProc(message, wParam, lParam);
+      if (base == -1) return -1;
+      return HandleCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+    }
+    case WM_DESTROY:
+      HandleDestroy();
+      break;
+    case WM_SHOWWINDOW:
+      if (wParam != 0 && lParam == SW_PARENTOPENING) {
+        if (WasFullScreen() != 0) {
+          m_windowPos.SetFullScreen(true, false);
+          return 0;
+        }
+        if (WasMaximized() != 0) {
+          ShowWindow(SW_SHOWMAXIMIZED);
+          return 0;
+        }
+      }
+      if (wParam != 0) FirstDisplayOnce();
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      const LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+      if (IsWindowVisible()) FirstDisplayOnce();
+      return result;
+    }
+    case WM_WINDOWPOSCHANGING:
+      if (IsCreationFlagSet(CFRAME_DISPLAYED, true)) m_windowPos.OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
+    case WM_GETMINMAXINFO: {
+      const LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+      m_windowPos.OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+      return result;
+    }
+    case WM_ACTIVATE:
+      if (IsFlagSet(CFRAME_STAY_ON_TOP) && LOWORD(wParam) != WA_INACTIVE)
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+    case WM_ACTIVATEAPP:
+      if (IsFlagSet(CFRAME_STAY_ON_TOP)) {
+        if (wParam != 0) {
+          ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        } else if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd != m_hWnd) {
+          ::SetWindowPos(m_hWnd, main->m_hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+      }
+      break;
+    default:
+      if (message == CustomFrameDifferMessage()) {
+        if (wParam == 1) {
+          if (CView* view = GetActiveView()) ::InvalidateRect(view->m_hWnd, nullptr, lParam != 0);
+        }
+        return 1;
+      }
+      break;
+  }
+  return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CCustomFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // F10 does not open the menu.
+  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == VK_F10) return 0;
+  return CFrameWnd::DefWindowProc(message, wParam, lParam);
+}
+
+BOOL CCustomFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  CFrameWnd* active = ActiveFrame();
+  if ((active != nullptr && active->m_hWnd == m_hWnd) || IsInHelpMode() || LOWORD(wParam) == kHelpCommand)
+    return CFrameWnd::OnCommand(wParam, lParam);
+  return 0;
+}

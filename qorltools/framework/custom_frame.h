@@ -1,0 +1,107 @@
+// The custom frame window: the top-level frame that the system's program
+// and viewer windows derive from. It keeps per-class settings in the
+// application profile (section GetClassNameW(), entry "framesettings"),
+// restores its placement and full-screen mode at its first display and
+// saves them when it is destroyed (CWindowPos), carries the system menu as
+// a custom menu, can stay on top, and has a modal lock that disables the
+// application's other windows.
+//
+// Not here: the panels, docking workspaces, menu bar, drop target and
+// taskbar button of the extended frame, which this window layer has no
+// classes for; workspace loading and saving answer false.
+#pragma once
+
+#include <unordered_map>
+
+#include "platform/mfc/frame_wnd.h"
+#include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/window_placement.h"
+#include "qorltools/runtime/xstring.h"
+
+// Mode flags (the bits from 0x10000 up are kept in "framesettings").
+inline constexpr unsigned CFRAME_NO_DROP = 0x1;
+inline constexpr unsigned CFRAME_MODIFIED = 0x2;
+inline constexpr unsigned CFRAME_STAY_ON_TOP = 0x4;
+inline constexpr unsigned CFRAME_NO_STATE = 0x20;
+// Creation flags.
+inline constexpr unsigned CFRAME_CREATED = 0x1;
+inline constexpr unsigned CFRAME_PREPARED = 0x2;
+inline constexpr unsigned CFRAME_DISPLAYED = 0x4;
+inline constexpr unsigned CFRAME_HAS_MENU = 0x8;
+inline constexpr unsigned CFRAME_DESTROYING = 0x20;
+inline constexpr unsigned CFRAME_SAVED = 0x80;
+
+// The registered message that makes a frame repaint its view later
+// (wParam 1; lParam non-zero erases the background).
+UINT CustomFrameDifferMessage();
+
+class CCustomFrameWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CCustomFrameWnd)
+ public:
+  CCustomFrameWnd();
+  ~CCustomFrameWnd() override;
+
+  // The profile section of the frame's settings: its run-time class name.
+  virtual CXTString<wchar_t> GetClassNameW() const;
+  // The main menu (none by default) and its preparation.
+  virtual CCustomMenu* CreateMainMenu() { return nullptr; }
+  virtual void InitMenu(CCustomMenu*) {}
+  // The frame's bars; false fails creation.
+  virtual bool InitToolbars(CWnd*) { return true; }
+  virtual void OnFirstDisplay();
+
+  bool IsFlagSet(unsigned mode) const { return (m_mode & mode) == mode; }
+  void SetFlag(unsigned mode, bool on) { m_mode = on ? m_mode | mode : m_mode & ~mode; }
+  bool IsCreationFlagSet(unsigned bits, bool all) const {
+    return all ? (m_creation & bits) == bits : (m_creation & bits) != 0;
+  }
+  void SetCreationFlag(unsigned flag, bool on) { m_creation = on ? m_creation | flag : m_creation & ~flag; }
+  unsigned GetModeFlags() const { return m_mode; }
+
+  // Saves the placement once, before destruction (nothing before the first
+  // display or with CFRAME_NO_STATE).
+  void SaveAllWindowPosition();
+  BOOL DestroyWindow() override;
+
+  bool IsFullScreen() const { return m_windowPos.IsFullScreen(); }
+  void SetFullScreen(int on) { m_windowPos.SetFullScreen(on != 0, false); }
+  int WasFullScreen() const { return m_windowPos.WasFullScreen(); }
+  int WasMaximized() const { return m_windowPos.WasMaximized(); }
+  // A child frame takes its parent frame into full-screen mode and back.
+  void ToggleFullScreen();
+  CWindowPos& GetWindowPos() { return m_windowPos; }
+
+  // Disables the application's windows below this frame's top-level
+  // parent (it too unless keepTopLevelEnabled) and answers the frame to
+  // activate when unlocking; locks nest, each unlock enabling the windows
+  // of its depth.
+  CFrameWnd* LockModalState(bool keepTopLevelEnabled);
+  void UnlockModalState(CFrameWnd* activate);
+  bool IsInModalState() const { return false; }
+  int GetModalDepth() const { return m_cModalStack; }
+  void BeginModalState() override { LockModalState(false); }
+  void EndModalState() override { UnlockModalState(nullptr); }
+
+  // Sends WM_IDLEUPDATECMDUI to the visible frame and its descendants.
+  void DoCommandUpdate();
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+
+ private:
+  int HandleCreate(CREATESTRUCTW* cs);
+  void FirstDisplayOnce();
+  void HandleDestroy();
+
+  unsigned m_mode = 0;
+  unsigned m_creation = 0;
+  CWindowPos m_windowPos;
+  CCustomMenu* m_systemMenu = nullptr;
+  CCustomMenu* m_mainMenu = nullptr;
+  std::unordered_map<HWND, int> m_disabledWindows;  // window disabled by the lock, at its depth
+  bool m_parentWasFullScreen = false;
+};

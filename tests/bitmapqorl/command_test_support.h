@@ -1,0 +1,351 @@
+// Test helpers for the command framework: a command whose answers a test
+// sets, a frame that records what the manager asks of it, a view window that
+// hands its input to the manager as the frame's view does, answers to the
+// message boxes, and the stored form of a parameter bag written by hand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bitmapqorl/commands/command_frame.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/qorl_command.h"
+#include "platform/win32/dialog_manager.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_messages.h"
+#include "platform/win32/window_styles.h"
+#include "platform/win32/window_tree.h"
+#include "qorltools/runtime/fourcc.h"
+
+namespace command_test {
+
+using String = CXTString<wchar_t>;
+
+inline std::wstring Text(const String& s) { return std::wstring(static_cast<const wchar_t*>(s)); }
+
+// A command with settable identity, state and answers; it logs the calls
+// the framework makes.
+class TestCommand : public CQorlCommand {
+ public:
+  TestCommand(const char (&commandClass)[5], unsigned int id, const wchar_t* name = L"Test")
+      : m_id(FCC("TEST"), FCC("TEST"), FCC(commandClass), FCC("CATE"), id, 1), m_name(name) {}
+
+  CXTString<wchar_t> GetName() const override { return m_name; }
+  CCommandID GetCommandID() const override { return m_id; }
+  unsigned int GetOptions() const override {
+    return m_options != ~0u ? m_options : CQorlCommand::GetOptions();
+  }
+  CommandResult OnApplyCommand() override {
+    log.push_back("apply");
+    return applyResult;
+  }
+  CommandResult OnCancelCommand() override {
+    log.push_back("cancel");
+    return CMD_CANCELLED;
+  }
+  CommandResult OnValidateCommand() override { return validateResult; }
+  CommandResult OnCloseCommand() override {
+    log.push_back("close");
+    return closeResult;
+  }
+  void OnGetFocus(int reason, CQorlCommand*, CommandResult result) override {
+    log.push_back("focus " + std::to_string(reason) + " " + std::to_string(result));
+  }
+  void OnLooseFocus(int reason, CQorlCommand*) override { log.push_back("lose " + std::to_string(reason)); }
+  int HasDialog() override { return hasDialog; }
+  int OnOpenDialog() override {
+    log.push_back("dialog");
+    return openDialog;
+  }
+  void OnTimer(unsigned int id) override {
+    timerCalls.push_back(id);
+    if (onTimer) onTimer(id);
+  }
+  int OnLButtonDown(unsigned int, const CPoint& p) override { return Mouse("ldown", p); }
+  int OnLButtonUp(unsigned int, const CPoint& p) override { return Mouse("lup", p); }
+  int OnRButtonDown(unsigned int, const CPoint& p) override { return Mouse("rdown", p); }
+  int OnRButtonUp(unsigned int, const CPoint& p) override { return Mouse("rup", p); }
+  void OnMouseMove(unsigned int, const CPoint& p) override { Mouse("move", p); }
+  void OnDraw(CDC*) override { log.push_back("draw"); }
+  void OnInitAccess() override {
+    if (initAccess) initAccess(GetAccess());
+  }
+  int OnGetHelp(HelpInfo type, CXTString<wchar_t>& text) override {
+    if (type == HELP_DESCRIPTION && !description.IsEmpty()) {
+      text = description;
+      return 1;
+    }
+    return 0;
+  }
+
+  void SetOptions(unsigned int options) { m_options = options; }
+  void SetVersion(unsigned int version) { m_id.SetVersion(version); }
+  void SetGroup(unsigned int group) { m_id.SetType(group, group); }
+  void SetCategory(unsigned int category) { m_id.SetCategory(category); }
+  void SetName(const wchar_t* name) { m_name = name; }
+
+  // What a mouse handler saw, and what the manager said about the click.
+  struct MouseCall {
+    std::string what;
+    CPoint point;
+    bool staticClick;
+    unsigned int singleClick;
+  };
+  std::vector<MouseCall> mouse;
+  std::vector<std::string> log;
+  std::vector<unsigned int> timerCalls;
+  std::function<void(unsigned int)> onTimer;
+  std::function<void(CCommandAccess&)> initAccess;
+  CommandResult applyResult = CMD_OK;
+  CommandResult validateResult = CMD_OK;
+  CommandResult closeResult = CMD_OK;
+  int hasDialog = 0;
+  int openDialog = 1;
+  String description;
+
+ private:
+  int Mouse(const char* what, const CPoint& p) {
+    CCommandMgr* m = GetCommandMgr();
+    mouse.push_back({what, p, m != nullptr && m->IsStaticClick(), m != nullptr ? m->IsSingleClick() : 0});
+    return 1;
+  }
+
+  CCommandID m_id;
+  String m_name;
+  unsigned int m_options = ~0u;
+};
+
+// A frame window of the window layer with its manager and a view child;
+// it records the manager's questions and answers as a test sets.
+class TestFrame : public CCommandFrameWnd {
+ public:
+  TestFrame() {
+    Create(nullptr, L"Commands", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
+    m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), this, 1);
+    manager.Init(this);
+  }
+  ~TestFrame() override {
+    m_view.DestroyWindow();
+    DestroyWindow();
+  }
+
+  int IsActiveCommand(CQorlCommand* command, HINSTANCE, unsigned int) override {
+    for (const auto& [c, mode] : activeModes)
+      if (c == command) return mode;
+    return COMMAND_ACTIVE;
+  }
+  int OnApplyCommand(CQorlCommand*) override { return allowApply; }
+  // The commands' timers run on one timer of the frame window.
+  void EnableCommandTimer(bool on) override {
+    timerRunning = on;
+    if (on)
+      SetTimer(kCommandTimer, 10);
+    else
+      KillTimer(kCommandTimer);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && wParam == kCommandTimer) {
+      manager.OnTimer();
+      return 0;
+    }
+    return CCommandFrameWnd::WindowProc(message, wParam, lParam);
+  }
+  static constexpr UINT_PTR kCommandTimer = 77;
+  void DoCommandUpdate() override { ++updates; }
+  CWnd* GetViewer() override { return &m_view; }
+  void AddCommandToMenu(CQorlCommand* command) override { menuOrder.push_back(command); }
+  void AddCommandToToolbar(CQorlCommand* command) override { toolbarOrder.push_back(command); }
+  bool GetCommandHelp(CQorlCommand*, HelpInfo, CXTString<wchar_t>& text) override {
+    text = helpExtra;
+    return !helpExtra.IsEmpty();
+  }
+  void PostNcDestroy() override {}
+
+  CWnd& ViewWindow() { return m_view; }
+
+  CCommandMgr manager;
+  std::vector<std::pair<CQorlCommand*, int>> activeModes;
+  std::vector<CQorlCommand*> menuOrder;
+  std::vector<CQorlCommand*> toolbarOrder;
+  int allowApply = 1;
+  bool timerRunning = false;
+  int updates = 0;
+  String helpExtra;
+
+ private:
+  // The view hands its mouse input to the manager, as the frame's view does.
+  class InputView : public CWnd {
+   public:
+    explicit InputView(TestFrame& frame) : m_frame(frame) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      const CPoint point(short(LOWORD(lParam)), short(HIWORD(lParam)));
+      CCommandMgr& m = m_frame.manager;
+      switch (message) {
+        case WM_LBUTTONDOWN:
+          return m.OnLButtonDown(UINT(wParam), point), 0;
+        case WM_LBUTTONUP:
+          return m.OnLButtonUp(UINT(wParam), point), 0;
+        case WM_RBUTTONDOWN:
+          return m.OnRButtonDown(UINT(wParam), point), 0;
+        case WM_RBUTTONUP:
+          return m.OnRButtonUp(UINT(wParam), point), 0;
+        case WM_MOUSEMOVE:
+          return m.OnMouseMove(UINT(wParam), point), 0;
+        case WM_CHAR:
+          return m.OnKey(static_cast<unsigned char>(wParam)), 0;
+        default:
+          return CWnd::WindowProc(message, wParam, lParam);
+      }
+    }
+
+   private:
+    TestFrame& m_frame;
+  };
+  InputView m_view{*this};
+};
+
+// Registers the commands with the frame's manager and initialises them
+// without a parameter file.
+inline void Start(TestFrame& frame, std::initializer_list<CQorlCommand*> commands) {
+  for (CQorlCommand* command : commands) frame.manager.AddCommand(command, nullptr);
+  frame.manager.InitCommands(String(), String());
+}
+
+// Delivers every queued message of the thread.
+inline void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Mouse input as the user gives it, in screen coordinates: a move to the
+// point, then the button changes there.
+inline void MouseInput(int x, int y, DWORD buttons) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi = MOUSEINPUT{x, y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
+  POINT at{};
+  GetCursorPos(&at);
+  if (at.x != x || at.y != y) {
+    SendInput(1, &in, sizeof(INPUT));
+    Pump();
+  }
+  if (buttons == 0) return;
+  in.mi.dwFlags = buttons;
+  SendInput(1, &in, sizeof(INPUT));
+  Pump();
+}
+
+// A key pressed and released as the user does it, to the focus window.
+inline void KeyInput(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+  Pump();
+}
+
+// Answers every message box shown while it lives with one button, and
+// counts the boxes.
+class BoxAnswers {
+ public:
+  explicit BoxAnswers(int answer) {
+    s_answer = answer;
+    s_boxes = 0;
+    m_hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~BoxAnswers() { UnhookWindowsHookEx(m_hook); }
+  BoxAnswers(const BoxAnswers&) = delete;
+  BoxAnswers& operator=(const BoxAnswers&) = delete;
+  int Boxes() const { return s_boxes; }
+
+ private:
+  static LRESULT Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+      wchar_t name[16] = {};
+      GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16);
+      if (std::wstring(name) == L"#32770") {
+        ++s_boxes;
+        PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, WPARAM(s_answer), 0);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline int s_answer = 0;
+  static inline int s_boxes = 0;
+  HHOOK m_hook;
+};
+
+// --- stored forms written from their layout ---------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// One value record of a bag: id, size, type, value.
+inline Bytes Value(uint32_t id, uint32_t type, const Bytes& value) {
+  Bytes b;
+  Put32(b, id);
+  Put32(b, uint32_t(value.size()));
+  Put32(b, type);
+  b.insert(b.end(), value.begin(), value.end());
+  return b;
+}
+
+inline Bytes Word(uint32_t v) {
+  Bytes b;
+  Put32(b, v);
+  return b;
+}
+
+// A bag in its 'CUS5' form: magic, total size, a 20-byte header (version 1,
+// count, value bytes, kind 0, reserved), then the value records.
+inline Bytes Bag(const std::vector<Bytes>& values) {
+  Bytes records;
+  uint32_t valueBytes = 0;
+  for (const Bytes& v : values) {
+    records.insert(records.end(), v.begin(), v.end());
+    valueBytes += uint32_t(v.size() - 12);
+  }
+  Bytes b{'5', 'S', 'U', 'C'};
+  if (values.empty()) {
+    Put32(b, 0);
+    return b;
+  }
+  Put32(b, uint32_t(records.size() + 20));
+  Put32(b, 1);
+  Put32(b, uint32_t(values.size()));
+  Put32(b, valueBytes);
+  Put32(b, 0);
+  Put32(b, 0);
+  b.insert(b.end(), records.begin(), records.end());
+  return b;
+}
+
+// The 'COID' value of an id: six little-endian words.
+inline Bytes StoredId(uint32_t group, uint32_t module, uint32_t cls, uint32_t category, uint32_t id,
+                      uint32_t version) {
+  Bytes b;
+  for (uint32_t w : {group, module, cls, category, id, version}) Put32(b, w);
+  return b;
+}
+
+// The framework's stamp of a TestCommand with that class, id and version.
+inline std::vector<Bytes> Stamp(const char (&cls)[5], uint32_t id, uint32_t version = 1,
+                                uint32_t group = FCC("TEST")) {
+  return {Value(FCC("COID"), FCC(" BIN"), StoredId(group, group, FCC(cls), FCC("CATE"), id, version)),
+          Value(FCC("COGP"), FCC("UINT"), Word(group))};
+}
+
+}  // namespace command_test

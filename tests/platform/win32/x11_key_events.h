@@ -1,0 +1,24 @@
+// Real X key events for the tests that drive windows on an X11 display.
+#pragma once
+
+#include <X11/Xlib.h>
+#undef DestroyAll  // an X11 close-down mode, not the test helper
+
+namespace wintest {
+
+// A key press and release sent to one X11 window.
+inline void SendXKey(Display* x, ::Window to, KeySym sym) {
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = x;
+    e.xkey.window = to;
+    e.xkey.root = DefaultRootWindow(x);
+    e.xkey.keycode = XKeysymToKeycode(x, sym);
+    e.xkey.same_screen = True;
+    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  }
+  XFlush(x);
+}
+
+}  // namespace wintest

@@ -1,0 +1,218 @@
+// The custom frame window on the window layer: its settings and placement
+// in the application profile, its first display, stay-on-top mode and the
+// modal lock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../platform/win32/registry_test_support.h"
+#include "qorltools/framework/custom_frame.h"
+#include "qorltools/services/app_profile.h"
+#include "qorltools/services/profile_utils.h"
+#include "tests/platform/win32/window_test_support.h"
+
+class CTestMainFrame : public CCustomFrameWnd {
+  DECLARE_DYNCREATE(CTestMainFrame)
+ public:
+  int commands = 0;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (code == CN_COMMAND && id == 4711) ++commands;
+    return CCustomFrameWnd::OnCmdMsg(id, code, extra, info);
+  }
+};
+IMPLEMENT_DYNCREATE(CTestMainFrame, CCustomFrameWnd)
+
+namespace {
+
+constexpr wchar_t kSection[] = L"CTestMainFrame";
+
+class CustomFrameTest : public RegistryFolderTest {
+ protected:
+  void SetUp() override {
+    RegistryFolderTest::SetUp();
+    m_profile.SetRegistryKey(L"Kelvane", L"Frame test");
+    SetApplicationProfile(&m_profile);
+  }
+  void TearDown() override {
+    wintest::DestroyAll();
+    wintest::Pump();
+    SetApplicationProfile(nullptr);
+    RegistryFolderTest::TearDown();
+  }
+  CTestMainFrame* Make() {
+    auto* frame = new CTestMainFrame;
+    EXPECT_TRUE(frame->Create(nullptr, L"main", WS_OVERLAPPEDWINDOW, CRect(10, 10, 400, 300)));
+    return frame;
+  }
+  int Value(const wchar_t* entry) { return int(m_profile.GetProfileInt(kSection, entry, -1)); }
+  bool HasPlacement() {
+    void* data = nullptr;
+    unsigned size = 0;
+    const bool found = GetProfileBinary(kSection, L"placement", &data, &size) != 0;
+    delete[] static_cast<unsigned char*>(data);
+    return found;
+  }
+  CApplicationProfile m_profile;
+};
+
+TEST_F(CustomFrameTest, FirstStartOpensMaximisedAndKeepsOnlyPersistentSettings) {
+  CTestMainFrame* frame = Make();
+  EXPECT_EQ(frame->GetModeFlags(), 0x10000u);
+  EXPECT_TRUE(frame->IsCreationFlagSet(CFRAME_CREATED | CFRAME_PREPARED, true));
+  EXPECT_EQ(frame->GetStyle() & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN), WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  frame->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(frame->IsCreationFlagSet(CFRAME_DISPLAYED, true));
+  EXPECT_TRUE(frame->IsZoomed());
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  frame->GetWindowPlacement(&wp);
+  EXPECT_EQ(CRect(wp.rcNormalPosition), CWindowPos::DefaultRect());
+  frame->SetFlag(CFRAME_MODIFIED | CFRAME_STAY_ON_TOP | 0x20000, true);
+  frame->DestroyWindow();
+  EXPECT_EQ(Value(L"framesettings"), 0x30000);
+  EXPECT_EQ(Value(L"maximized"), 1);
+  EXPECT_TRUE(HasPlacement());
+
+  // The next start reads the settings back and opens where it was.
+  CTestMainFrame* again = Make();
+  EXPECT_EQ(again->GetModeFlags(), 0x30000u);
+  again->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(again->IsZoomed());
+  again->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, AFrameWithoutStateShowsPlainlyAndStoresNothing) {
+  CTestMainFrame* frame = Make();
+  frame->SetFlag(CFRAME_NO_STATE, true);
+  frame->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_FALSE(frame->IsZoomed());
+  CRect r;
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r, CRect(10, 10, 400, 300));
+  frame->DestroyWindow();
+  EXPECT_FALSE(HasPlacement());
+  EXPECT_EQ(Value(L"maximized"), -1);
+  EXPECT_EQ(Value(L"framesettings"), 0x10000);
+}
+
+TEST_F(CustomFrameTest, PositionsAreSavedOnce) {
+  CTestMainFrame* frame = Make();
+  frame->SaveAllWindowPosition();  // before the first display: nothing
+  EXPECT_FALSE(frame->IsCreationFlagSet(CFRAME_SAVED, true));
+  frame->ShowWindow(SW_SHOW);
+  frame->ShowWindow(SW_RESTORE);
+  frame->MoveWindow(100, 100, 500, 400);
+  frame->SaveAllWindowPosition();
+  frame->MoveWindow(300, 300, 500, 400);
+  frame->DestroyWindow();  // saves nothing more
+  void* data = nullptr;
+  unsigned size = 0;
+  ASSERT_EQ(GetProfileBinary(kSection, L"placement", &data, &size), 1);
+  ASSERT_EQ(size, 44u);
+  WINDOWPLACEMENT wp{};
+  std::memcpy(&wp, data, 44);
+  delete[] static_cast<unsigned char*>(data);
+  EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(100, 100, 600, 500));
+}
+
+TEST_F(CustomFrameTest, StayOnTopWhenActivated) {
+  for (bool onTop : {false, true}) {
+    CTestMainFrame* frame = Make();
+    frame->SetFlag(CFRAME_NO_STATE, true);
+    frame->SetFlag(CFRAME_STAY_ON_TOP, onTop);
+    frame->ShowWindow(SW_SHOW);
+    HWND other = wintest::MakeTopLevel(L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetActiveWindow(other);
+    frame->SetActiveWindow();
+    EXPECT_EQ((frame->GetExStyle() & WS_EX_TOPMOST) != 0, onTop);
+    frame->DestroyWindow();
+    DestroyWindow(other);
+  }
+}
+
+TEST_F(CustomFrameTest, NestedModalLocks) {
+  CTestMainFrame* frame = Make();
+  frame->SetFlag(CFRAME_NO_STATE, true);
+  frame->ShowWindow(SW_SHOW);
+  const auto owned = [&](const wchar_t* title) {
+    auto* wnd = new CWnd;
+    wnd->CreateEx(0, wintest::RecorderClass(), title, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, frame->m_hWnd, nullptr);
+    return wnd;
+  };
+  CWnd* first = owned(L"first");
+  HWND stranger = wintest::MakeTopLevel(L"stranger", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  frame->LockModalState(true);  // depth 1: the frame itself stays enabled
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_FALSE(first->IsWindowEnabled());
+  EXPECT_TRUE(IsWindowEnabled(stranger));  // no window object of the frame's
+  CWnd* second = owned(L"second");
+  frame->LockModalState(false);  // depth 2: the frame and the new window
+  EXPECT_FALSE(frame->IsWindowEnabled());
+  EXPECT_FALSE(second->IsWindowEnabled());
+  EXPECT_EQ(frame->GetModalDepth(), 2);
+  frame->UnlockModalState(nullptr);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_TRUE(second->IsWindowEnabled());
+  EXPECT_FALSE(first->IsWindowEnabled());  // locked at depth 1
+  frame->UnlockModalState(nullptr);
+  EXPECT_TRUE(first->IsWindowEnabled());
+  EXPECT_EQ(frame->GetModalDepth(), 0);
+  frame->UnlockModalState(nullptr);  // at depth 0: nothing
+  EXPECT_EQ(frame->GetModalDepth(), 0);
+  first->DestroyWindow();
+  second->DestroyWindow();
+  delete first;
+  delete second;
+  frame->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, CommandsGoOnlyToTheActiveFrame) {
+  CTestMainFrame* a = Make();
+  CTestMainFrame* b = Make();
+  for (CTestMainFrame* f : {a, b}) {
+    f->SetFlag(CFRAME_NO_STATE, true);
+    f->ShowWindow(SW_SHOW);
+  }
+  a->SetActiveWindow();
+  a->SendMessage(WM_COMMAND, 4711, 0);
+  b->SendMessage(WM_COMMAND, 4711, 0);  // not the active window's frame: ignored
+  EXPECT_EQ(a->commands, 1);
+  EXPECT_EQ(b->commands, 0);
+  b->SetActiveWindow();
+  b->SendMessage(WM_COMMAND, 4711, 0);
+  EXPECT_EQ(b->commands, 1);
+  a->DestroyWindow();
+  b->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, AChildFrameTakesItsParentIntoFullScreen) {
+  CTestMainFrame* parent = Make();
+  parent->SetFlag(CFRAME_NO_STATE, true);
+  parent->ShowWindow(SW_SHOW);
+  for (bool parentAlready : {false, true}) {
+    auto* child = new CTestMainFrame;
+    ASSERT_TRUE(child->Create(nullptr, L"child", WS_CHILD | WS_VISIBLE | WS_CAPTION, CRect(5, 5, 200, 150), parent));
+    if (parentAlready) parent->SetFullScreen(1);
+    child->ToggleFullScreen();
+    EXPECT_TRUE(child->IsFullScreen());
+    EXPECT_TRUE(parent->IsFullScreen());
+    child->ToggleFullScreen();
+    EXPECT_FALSE(child->IsFullScreen());
+    // A parent that was in full screen before stays there.
+    EXPECT_EQ(parent->IsFullScreen(), parentAlready);
+    child->DestroyWindow();
+  }
+  parent->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, RegisteredRepaintMessageAndF10) {
+  CTestMainFrame* frame = Make();
+  EXPECT_NE(CustomFrameDifferMessage(), 0u);
+  EXPECT_EQ(frame->SendMessage(CustomFrameDifferMessage(), 1, 1), 1);
+  EXPECT_EQ(frame->SendMessage(CustomFrameDifferMessage(), 7, 0), 1);
+  EXPECT_EQ(frame->SendMessage(WM_SYSKEYDOWN, VK_F10, 0), 0);
+  frame->DestroyWindow();
+}
+
+}  // namespace
