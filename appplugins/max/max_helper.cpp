@@ -1,6 +1,8 @@
 // Nodes and meshes from 3ds Max to the scene model.
 #include "appplugins/max/max_helper.h"
 
+#include "appplugins/max/max_mesh_channels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -27,14 +29,8 @@ namespace maxplugin {
 namespace {
 
 constexpr unsigned int kMapSlots = 23;
-constexpr float kByteScale = 255.0f;
-// Flags of the explicit normals: the placeholder at 0, a normal that 3ds
-// Max computed rather than the user set.
-constexpr unsigned int kNormalUnset = 0x4;
-constexpr unsigned int kNormalComputed = 0x8;
 constexpr unsigned long kEditableMeshPartA = 0xe44f10b3;
 
-bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 CXTString<wchar_t> Text(const MCHAR* s) { return CXTString<wchar_t>(s != nullptr ? s : L""); }
 
@@ -128,137 +124,6 @@ class VerifyDependence : public DependentEnumProc {
   bool m_refused = false;
   std::wstring m_objectName;
 };
-
-// A mesh the scene model can take: every corner names a vertex and every
-// vertex is a number.
-bool IsSoundMesh(const Mesh& mesh) {
-  const auto vertices = static_cast<unsigned int>(mesh.getNumVerts());
-  for (const Point3& p : mesh.verts)
-    if (!Finite(p)) return false;
-  for (const Face& f : mesh.faces)
-    if (f.v[0] >= vertices || f.v[1] >= vertices || f.v[2] >= vertices) return false;
-  return true;
-}
-
-// A map channel the scene model can take: one map face per mesh face, each
-// corner naming a map vertex, every value a number.
-bool IsSoundMap(const MeshMap& map, int faces) {
-  if (map.getNumFaces() != faces) return false;
-  const auto values = static_cast<unsigned int>(map.getNumVerts());
-  for (const UVVert& v : map.tv)
-    if (!Finite(v)) return false;
-  for (const TVFace& f : map.tf)
-    if (f.t[0] >= values || f.t[1] >= values || f.t[2] >= values) return false;
-  return true;
-}
-
-template <typename CHANNEL>
-void CopyMapFaces(const MeshMap& map, CHANNEL* channel, const C3DFaceList& objectFaces) {
-  CFaceList& faces = *channel->GetFaceList();
-  faces.SetSize(objectFaces, -1);
-  for (int i = 0; i < map.getNumFaces(); ++i) {
-    int* corners = faces.SetFaceSize(static_cast<unsigned int>(i), 3);
-    if (corners == nullptr) continue;
-    for (int k = 0; k < 3; ++k) corners[k] = static_cast<int>(map.tf[std::size_t(i)].t[k]);
-  }
-  faces.FreeExtra();
-}
-
-void AddExplicitNormals(Mesh& mesh, C3DObject* object) {
-  MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
-  if (spec == nullptr || spec->GetNumNormals() < 1 || spec->GetNumFaces() != mesh.getNumFaces()) return;
-  const int normals = spec->GetNumNormals();
-  // A normal id out of range or a normal that is no number: the block is
-  // not the mesh's, and no normal is taken from it.
-  for (int i = 0; i < normals; ++i)
-    if (!Finite(spec->Normal(i))) return;
-  for (int f = 0; f < spec->GetNumFaces(); ++f)
-    for (int c = 0; c < 3; ++c)
-      if (spec->Face(f).GetSpecified(c) && (spec->Face(f).GetNormalID(c) < 0 || spec->Face(f).GetNormalID(c) >= normals))
-        return;
-
-  auto* channel = new CSpecNormalChannel(kNoChannelID);
-  CFaceList& faces = *channel->GetFaceList();
-  faces.SetSizeAndFlags(*object->GetFaceList(), 0);
-  std::vector<int> index(static_cast<std::size_t>(normals), -1);
-  std::vector<int> order;  // 3ds Max normal of each vector from 1 on
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    const MeshNormalFace& nf = spec->Face(f);
-    if (!nf.GetSpecified(0) && !nf.GetSpecified(1) && !nf.GetSpecified(2)) {
-      faces.SetFaceSize(static_cast<unsigned int>(f), 0);
-      faces.SetFaceFlag(static_cast<unsigned int>(f), FACE_UNDEFINED, true);
-      continue;
-    }
-    int* corners = faces.SetFaceSize(static_cast<unsigned int>(f), 3);
-    if (corners == nullptr) continue;
-    for (int c = 0; c < 3; ++c) {
-      if (!nf.GetSpecified(c)) {
-        corners[c] = 0;
-        continue;
-      }
-      int& slot = index[static_cast<std::size_t>(nf.GetNormalID(c))];
-      if (slot < 0) {
-        order.push_back(nf.GetNormalID(c));
-        slot = static_cast<int>(order.size());
-      }
-      corners[c] = slot;
-    }
-  }
-  C3DVectorList& vectors = *channel->GetNormalVectorList();
-  vectors.SetSize(static_cast<int>(order.size()) + 1);
-  vectors[0]->Set(1.0f, 0.0f, 0.0f);
-  vectors[0]->flags = kNormalUnset;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const Point3& n = spec->Normal(order[k]);
-    C3DTVector<float>* v = vectors[static_cast<int>(k) + 1];
-    v->Set(n.x, n.y, n.z);
-    v->flags = spec->GetNormalExplicit(order[k]) ? 0u : kNormalComputed;
-  }
-  channel->FreeExtra();
-  if (!channel->Normalize()) {
-    DeleteMe(channel);
-    return;
-  }
-  object->AddChannel(channel, kNoChannelID);
-}
-
-void AddMapChannels(const Mesh& mesh, C3DObject* object, unsigned int options) {
-  const C3DFaceList& objectFaces = *object->GetFaceList();
-  for (int ch = 0; ch < MAX_MESHMAPS && ch < mesh.getNumMaps(); ++ch) {
-    if (!mesh.mapSupport(ch)) continue;
-    const MeshMap& map = mesh.Map(ch);
-    if (!map.IsUsed() || map.getNumFaces() == 0 || map.getNumVerts() == 0) continue;
-    const bool texture = MapChannelID(ch) == MAPCHANNEL_TEXTURE;
-    if (texture ? !(options & CMax3DHelper::kUVChannels) : !(options & CMax3DHelper::kVertexColors)) continue;
-    if (!IsSoundMap(map, mesh.getNumFaces())) continue;
-    CChannel* added = nullptr;
-    if (texture) {
-      auto* channel = new CUVWChannel(static_cast<unsigned int>(ch));
-      CPointList& values = *channel->GetPointList();
-      values.SetSize(map.getNumVerts());
-      for (int i = 0; i < map.getNumVerts(); ++i) {
-        auto* value = static_cast<CUVWPoint*>(values[i]);
-        const UVVert& uv = map.tv[std::size_t(i)];
-        value->u = uv.x, value->v = -uv.y, value->w = uv.z;
-      }
-      CopyMapFaces(map, channel, objectFaces);
-      added = channel;
-    } else {
-      auto* channel = new CVCChannel(0);
-      CPointList& values = *channel->GetPointList();
-      values.SetSize(map.getNumVerts());
-      for (int i = 0; i < map.getNumVerts(); ++i) {
-        const UVVert& c = map.tv[std::size_t(i)];
-        static_cast<CVCPoint*>(values[i])->color.SetColor(c.x, c.y, c.z, kByteScale);
-      }
-      CopyMapFaces(map, channel, objectFaces);
-      added = channel;
-    }
-    added->GetCustomData().SetInt(kMapChannelKey, ch);
-    added->FreeExtra();
-    object->AddChannel(added, kNoChannelID);
-  }
-}
 
 // The channel whose colours a sub-material's vertex-colour map shows.
 int MeshVertexColorChannel(const Mesh& mesh) {
@@ -526,7 +391,7 @@ C3DSceneNode* CMax3DHelper::CreateMeshNode(INode* node) {
   }
   faces.FreeExtra();
   if (m_options & kNormals) AddExplicitNormals(mesh, object);
-  AddMapChannels(mesh, object, m_options);
+  AddMapChannels(mesh, object, (m_options & kUVChannels) != 0, (m_options & kVertexColors) != 0);
   object->GetCustomData().SetULongInt(kNodeObjectKey, MaxNodeHandle(node));
   if (m_options & kClean) object->Clean();
   auto* sceneNode = new C3DSceneNode(nullptr);

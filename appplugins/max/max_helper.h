@@ -33,6 +33,9 @@ class C3DObjectCreator;
 class C3DScene;
 class C3DSceneNode;
 class C3DGeomObject;
+class C3DCurve;
+class C3DFaceList;
+class CChannel;
 
 namespace maxplugin {
 
@@ -111,6 +114,20 @@ class CMax3DHelper {
 
   const std::vector<INode*>& GetTriangulatedNodes() const { return m_triangulated; }
 
+  // ---- the way back (max_scene_back.cpp)
+  // Writes every node of the scene into 3ds Max: with update, polygon
+  // objects whose node still exists go into it; the rest become new nodes,
+  // children of their converted parents as group members.
+  void ConvertSceneToMax(C3DScene* scene, bool update);
+  // Writes the node's polygon object into the 3ds Max node it came from;
+  // that node, or null when it is gone or cannot take a mesh.
+  INode* UpdateMaxNode(C3DSceneNode* node);
+  // A new 3ds Max node for a polygon object, curve or group; null for any
+  // other object.
+  INode* CreateMaxNode(C3DSceneNode* node);
+  // Whether the 3ds Max node the object came from is still in the scene.
+  bool IsMaxNodeInScene(C3DObject* object);
+
  protected:
   void AddMaxNode(INode* node, C3DSceneNode* parent, bool silent);
   C3DSceneNode* CreateMeshNode(INode* node);
@@ -119,6 +136,19 @@ class CMax3DHelper {
   bool VerifyDependence(INode* node, bool silent);
   void GetNodeMatrix(INode* node, float out[4][4]);
   TimeValue Now() const;
+
+  INode* MaxNodeOf(C3DObject* object);
+  unsigned int SelectChannels(C3DGeomObject* object) const;
+  int AllocateMapChannel(unsigned int sceneChannel, bool vertexColors);
+  INode* CreateMaxMesh(C3DSceneNode* node, C3DGeomObject* object);
+  INode* CreateMaxSpline(C3DSceneNode* node, C3DCurve* curve);
+  void SetMaxFaces(Mesh& mesh, C3DGeomObject* object, const C3DFaceList& faces, const std::vector<unsigned int>& used,
+                   std::vector<Mtl*>* slots);
+  void SetMaxMapChannel(Mesh& mesh, int mapChannel, CChannel* channel, const std::vector<unsigned int>& used);
+  void SetMaxNormals(Mesh& mesh, CChannel* channel, const std::vector<unsigned int>& used);
+  void WriteMapChannels(Mesh& mesh, const std::vector<CChannel*>& channels, bool fromData,
+                        const std::vector<unsigned int>& used);
+  void RemoveAppliedModifiers(INode* maxNode);
 
   C3DObjectCreator* m_creator = nullptr;
   C3DScene* m_scene = nullptr;

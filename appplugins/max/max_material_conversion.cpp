@@ -228,19 +228,12 @@ Mtl* CMax3DHelper::CreateMaxMaterial(C3DGeomObject* object, C3DMaterial* materia
   std->SetShininess(material->GetSpecularFactor(0), t);
   std->SetOpacity(1.0f - material->GetTransparencyFactor(0), t);
 
-  // The 3ds Max map channel of a scene channel id for the node being
-  // written: the first texture-coordinate channel takes 1, the first
-  // vertex-colour channel 0, every other one the next free channel.
+  // The map channel of a scene channel for the node being written, kept
+  // for the node's channels.
   auto allocate = [&](unsigned int sceneChannel, bool vertexColors) {
     int channel = 0;
     if (m_channelMap.Find(sceneChannel, channel)) return channel;
-    const unsigned int flag = vertexColors ? 2u : 1u;
-    if (!(m_mapChannelFlags & flag)) {
-      m_mapChannelFlags |= flag;
-      channel = vertexColors ? 0 : 1;
-    } else {
-      channel = m_nextMapChannel++;
-    }
+    channel = AllocateMapChannel(sceneChannel, vertexColors);
     m_channelMap.Insert(sceneChannel, channel);
     return channel;
   };

@@ -1,6 +1,7 @@
 #include "appplugins/max/max_shell.h"
 
 #include "3dqorl/scene/library_startup.h"
+#include "appplugins/max/max_utility.h"
 #include "appplugins/max/product_folder.h"
 #include "platform/win32/common_controls.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
@@ -26,13 +27,15 @@ const wchar_t* LoadInto(unsigned int id, wchar_t* buffer, int chars) {
   return LoadStringW(g_app->Instance(), id, buffer, chars) > 0 ? buffer : nullptr;
 }
 
-// The utility's panel and the modifier are built elsewhere: their classes
-// describe themselves and make no object yet.
+// The utility's class hands out its one utility object; the modifier is
+// built elsewhere and makes no object yet.
 class CPluginClassDesc : public ClassDesc {
  public:
   explicit CPluginClassDesc(PluginKind kind) : m_kind(kind) {}
   int IsPublic() override { return 1; }
-  void* Create(bool) override { return nullptr; }
+  void* Create(bool) override {
+    return m_kind == PluginKind::Utility ? static_cast<UtilityObj*>(&TheUtility()) : nullptr;
+  }
   const MCHAR* ClassName() override {
     if (m_kind == PluginKind::Modifier) return L"Tessarin";
     const wchar_t* name = LoadPluginString(IDS_UTILITY_CLASS_NAME);

@@ -2,6 +2,11 @@
 // interface.
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <map>
 
 #include "platform/maxsdk/max_materials.h"
 #include "platform/maxsdk/max_nodes.h"
@@ -87,6 +92,68 @@ void Mesh::setVCDisplayData(int channel) {
   vcFaceData = map.tf.data();
 }
 
+void Mesh::setNumMaps(int n) {
+  if (n > 0) return;
+  for (MeshMap& map : maps_) {
+    map.SetUsed(false);
+    map.tv.clear();
+    map.tf.clear();
+  }
+  setVCDisplayData(0);
+}
+
+namespace {
+Point3 Sub(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 Cross(const Point3& a, const Point3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+}  // namespace
+
+void Mesh::AutoSmooth(float angle, bool useSel, bool) {
+  (void)useSel;
+  const std::size_t n = faces.size();
+  const auto vertices = static_cast<unsigned int>(verts.size());
+  std::vector<Point3> normal(n);
+  for (std::size_t f = 0; f < n; ++f) {
+    const unsigned int* v = faces[f].v;
+    if (v[0] >= vertices || v[1] >= vertices || v[2] >= vertices) continue;
+    Point3 c = Cross(Sub(verts[v[1]], verts[v[0]]), Sub(verts[v[2]], verts[v[0]]));
+    const float len = std::sqrt(Dot(c, c));
+    if (len > 0) normal[f] = {c.x / len, c.y / len, c.z / len};
+  }
+  // Faces joined through shared edges within the angle form one group.
+  std::vector<std::size_t> up(n);
+  for (std::size_t f = 0; f < n; ++f) up[f] = f;
+  auto root = [&](std::size_t f) {
+    while (up[f] != f) f = up[f] = up[up[f]];
+    return f;
+  };
+  std::map<std::pair<unsigned int, unsigned int>, std::vector<std::size_t>> edges;
+  for (std::size_t f = 0; f < n; ++f)
+    for (int k = 0; k < 3; ++k) {
+      unsigned int a = faces[f].v[k], b = faces[f].v[(k + 1) % 3];
+      edges[{std::min(a, b), std::max(a, b)}].push_back(f);
+    }
+  const float limit = std::cos(angle);
+  for (const auto& [edge, list] : edges)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (std::size_t j = i + 1; j < list.size(); ++j)
+        if (Dot(normal[list[i]], normal[list[j]]) >= limit) up[root(list[i])] = root(list[j]);
+  std::map<std::size_t, unsigned int> groups;
+  for (std::size_t f = 0; f < n; ++f) {
+    auto it = groups.emplace(root(f), static_cast<unsigned int>(groups.size())).first;
+    faces[f].setSmGroup(1u << (it->second % 32));
+  }
+}
+
+void MeshNormalSpec::CheckNormals() {
+  for (MeshNormalFace& f : faces_)
+    for (int c = 0; c < 3; ++c)
+      if (f.GetSpecified(c) && (f.GetNormalID(c) < 0 || f.GetNormalID(c) >= GetNumNormals())) {
+        f.SetSpecified(c, false);
+        f.SetNormalID(c, -1);
+      }
+}
+
 MeshNormalSpec& Mesh::SpecifyNormals() {
   if (!normals_) normals_ = std::make_unique<MeshNormalSpec>();
   return *normals_;
@@ -151,9 +218,59 @@ void Modifier::ModifyObject(Mesh& mesh) {
 
 IDerivedObject::IDerivedObject(Object* base) : base_(base) { base_->AddDependent(this); }
 
-IDerivedObject::~IDerivedObject() { base_->RemoveDependent(this); }
+IDerivedObject::~IDerivedObject() {
+  if (base_ != nullptr) base_->RemoveDependent(this);
+  for (Modifier* m : modifiers_) m->RemoveDependent(this);
+  for (ModContext& c : contexts_) delete c.localData;
+}
+
+namespace {
+class DerivedObjects : public DependentEnumProc {
+ public:
+  int proc(ReferenceMaker* maker) override {
+    if (auto* derived = dynamic_cast<IDerivedObject*>(maker)) found.push_back(derived);
+    return DEP_ENUM_CONTINUE;
+  }
+  std::vector<IDerivedObject*> found;
+};
+}  // namespace
+
+void Modifier::EnumModContexts(ModContextEnumProc* proc) {
+  if (proc == nullptr) return;
+  DerivedObjects derived;
+  DoEnumDependents(&derived);
+  for (IDerivedObject* d : derived.found)
+    for (int i = 0; i < d->NumModifiers(); ++i)
+      if (d->GetModifier(i) == this && !proc->proc(d->GetModContext(i))) return;
+}
+
+void IDerivedObject::DeleteModifier(int i) {
+  if (i < 0 || i >= NumModifiers()) return;
+  Modifier* modifier = modifiers_[std::size_t(i)];
+  ModContext context = contexts_[std::size_t(i)];
+  modifiers_.erase(modifiers_.begin() + i);
+  contexts_.erase(contexts_.begin() + i);
+  theHold.Put([this, i, modifier, context] {
+    modifiers_.insert(modifiers_.begin() + i, modifier);
+    contexts_.insert(contexts_.begin() + i, context);
+  });
+}
+
+void IDerivedObject::ReferenceObject(Object* object) {
+  if (object == nullptr || object == base_) return;
+  Object* old = base_;
+  old->RemoveDependent(this);
+  base_ = object;
+  base_->AddDependent(this);
+  theHold.Put([this, old] {
+    base_->RemoveDependent(this);
+    base_ = old;
+    base_->AddDependent(this);
+  });
+}
 
 void IDerivedObject::AddModifier(Modifier* modifier) {
+  modifier->AddDependent(this);
   modifiers_.insert(modifiers_.begin(), modifier);
   contexts_.insert(contexts_.begin(), ModContext{});
 }
@@ -178,7 +295,100 @@ Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
 
 INode::~INode() = default;
 
-void INode::AttachChild(INode* child) {
+namespace {
+
+// The line of a key: its start and the start of its value; npos without.
+std::pair<std::size_t, std::size_t> FindUserProp(const std::wstring& buffer, const std::wstring& key) {
+  std::size_t start = 0;
+  while (start < buffer.size()) {
+    std::size_t end = buffer.find(L'\n', start);
+    if (end == std::wstring::npos) end = buffer.size();
+    const std::size_t equals = buffer.find(L'=', start);
+    if (equals != std::wstring::npos && equals < end) {
+      std::size_t a = start, b = equals;
+      while (a < b && (buffer[a] == L' ' || buffer[a] == L'\t')) ++a;
+      while (b > a && (buffer[b - 1] == L' ' || buffer[b - 1] == L'\t')) --b;
+      if (buffer.compare(a, b - a, key) == 0) return {start, equals + 1};
+    }
+    start = end + 1;
+  }
+  return {std::wstring::npos, std::wstring::npos};
+}
+
+// The value text of a key up to the end of its line, blanks trimmed.
+bool UserPropText(const std::wstring& buffer, const MCHAR* key, std::wstring& text) {
+  if (key == nullptr) return false;
+  const auto [line, value] = FindUserProp(buffer, key);
+  if (line == std::wstring::npos) return false;
+  std::size_t end = buffer.find(L'\n', value);
+  if (end == std::wstring::npos) end = buffer.size();
+  std::size_t a = value, b = end;
+  while (a < b && (buffer[a] == L' ' || buffer[a] == L'\t')) ++a;
+  while (b > a && (buffer[b - 1] == L' ' || buffer[b - 1] == L'\t' || buffer[b - 1] == L'\r')) --b;
+  text = buffer.substr(a, b - a);
+  return !text.empty();
+}
+
+void SetUserPropText(std::wstring& buffer, const MCHAR* key, const std::wstring& value) {
+  if (key == nullptr) return;
+  const std::wstring line = std::wstring(key) + L" = " + value + L"\r\n";
+  const auto [start, ignored] = FindUserProp(buffer, key);
+  (void)ignored;
+  if (start == std::wstring::npos) {
+    if (!buffer.empty() && buffer.back() != L'\n') buffer += L"\r\n";
+    buffer += line;
+    return;
+  }
+  std::size_t end = buffer.find(L'\n', start);
+  end = end == std::wstring::npos ? buffer.size() : end + 1;
+  buffer.replace(start, end - start, line);
+}
+
+}  // namespace
+
+void INode::SetUserPropFloat(const MCHAR* key, float value) {
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%.9g", static_cast<double>(value));
+  SetUserPropText(userProps_, key, text);
+}
+
+void INode::SetUserPropInt(const MCHAR* key, int value) { SetUserPropText(userProps_, key, std::to_wstring(value)); }
+
+BOOL INode::GetUserPropFloat(const MCHAR* key, float& value) const {
+  std::wstring text;
+  if (!UserPropText(userProps_, key, text)) return FALSE;
+  wchar_t* end = nullptr;
+  const float v = std::wcstof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return FALSE;
+  value = v;
+  return TRUE;
+}
+
+BOOL INode::GetUserPropInt(const MCHAR* key, int& value) const {
+  std::wstring text;
+  if (!UserPropText(userProps_, key, text)) return FALSE;
+  wchar_t* end = nullptr;
+  errno = 0;
+  const long v = std::wcstol(text.c_str(), &end, 10);
+  if (end != text.c_str() + text.size() || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return FALSE;
+  value = static_cast<int>(v);
+  return TRUE;
+}
+
+void INode::SetObjectRef(Object* object) {
+  Object* old = object_;
+  object_ = object;
+  if (old != object) theHold.Put([this, old] { object_ = old; });
+}
+
+void INode::Detach() {
+  if (parent_ == nullptr) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  parent_ = nullptr;
+}
+
+void INode::AttachChild(INode* child, int) {
   if (child == nullptr || child == this) return;
   // A node never becomes a child of its own subtree.
   for (INode* up = this; up != nullptr; up = up->parent_)
@@ -216,6 +426,7 @@ Interface::~Interface() {
 }
 
 void Interface::Reset() {
+  theHold.Clear();
   while (!things_.empty()) things_.pop_back();
   sceneMtls_.count = 0;
   curFilePath_.clear();
@@ -231,6 +442,22 @@ INode* Interface::CreateNode(INode* parent, const MCHAR* name) {
   return node;
 }
 
+INode* Interface::CreateObjectNode(Object* object) {
+  if (object == nullptr) return nullptr;
+  Adopt(object);
+  INode* node = CreateNode(nullptr, L"");
+  node->SetObjectRef(object);
+  theHold.Put([node] { node->Detach(); });
+  return node;
+}
+
+void Interface::Adopt(Animatable* thing) {
+  if (thing == nullptr) return;
+  for (const auto& owned : things_)
+    if (owned.get() == thing) return;
+  things_.emplace_back(thing);
+}
+
 Interface* GetCOREInterface() {
   static Interface core;
   return &core;
@@ -241,6 +468,16 @@ Interface* GetCOREInterface() {
 int IParamBlock2::GetInt(int id, TimeValue) const {
   auto it = ints_.find(id);
   return it == ints_.end() ? 0 : it->second;
+}
+
+float IParamBlock2::GetFloat(int id, TimeValue) const {
+  auto it = floats_.find(id);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+
+bool IParamBlock2::SetValue(int id, TimeValue, float value) {
+  floats_[id] = value;
+  return true;
 }
 
 Texmap* IParamBlock2::GetTexmap(int id, TimeValue) const {
@@ -270,6 +507,8 @@ void MtlBase::LocalMappingsRequired(int, BitArray& mapreq, BitArray&) {
 
 StdMat* NewDefaultStdMat() { return GetCOREInterface()->Make<StdMat>(); }
 
+MultiMtl* NewDefaultMultiMtl() { return GetCOREInterface()->Make<MultiMtl>(); }
+
 BitmapTex* NewDefaultBitmapTex() { return GetCOREInterface()->Make<BitmapTex>(); }
 
 void* CreateInstance(SClass_ID superClass, Class_ID id) {
@@ -277,5 +516,44 @@ void* CreateInstance(SClass_ID superClass, Class_ID id) {
     return static_cast<Texmap*>(GetCOREInterface()->Make<VertexColorMap>());
   if (superClass == TEXMAP_CLASS_ID && id == BMTEX_CLASS_ID) return static_cast<Texmap*>(NewDefaultBitmapTex());
   if (superClass == MATERIAL_CLASS_ID && id == DMTL_CLASS_ID) return static_cast<Mtl*>(NewDefaultStdMat());
+  if (superClass == HELPER_CLASS_ID && id == dummyClassID) return static_cast<Object*>(GetCOREInterface()->Make<DummyObject>());
+  if (superClass == SHAPE_CLASS_ID && id == splineShapeClassID) return static_cast<Object*>(GetCOREInterface()->Make<SplineShape>());
   return nullptr;
+}
+
+// ---- undo
+
+Hold theHold;
+
+void Hold::Accept(const MCHAR* name) {
+  if (depth_ == 0) return;
+  if (--depth_ > 0) return;
+  if (!pending_.empty()) entries_.push_back({name != nullptr ? name : L"", std::move(pending_)});
+  pending_.clear();
+}
+
+void Hold::Cancel() {
+  depth_ = 0;
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) (*it)();
+  pending_.clear();
+}
+
+std::vector<std::wstring> Hold::EntryNames() const {
+  std::vector<std::wstring> names;
+  for (const Entry& e : entries_) names.push_back(e.name);
+  return names;
+}
+
+bool Hold::Undo() {
+  if (entries_.empty()) return false;
+  Entry entry = std::move(entries_.back());
+  entries_.pop_back();
+  for (auto it = entry.undo.rbegin(); it != entry.undo.rend(); ++it) (*it)();
+  return true;
+}
+
+void Hold::Clear() {
+  depth_ = 0;
+  pending_.clear();
+  entries_.clear();
 }

@@ -14,15 +14,18 @@
 class Texmap;
 class UVGen;
 
-// A parameter block: integer and texture-map parameters by id.
+// A parameter block: integer, float and texture-map parameters by id.
 class IParamBlock2 {
  public:
   int GetInt(int id, TimeValue t = 0) const;
+  float GetFloat(int id, TimeValue t = 0) const;
   Texmap* GetTexmap(int id, TimeValue t = 0) const;
   bool SetValue(int id, TimeValue t, int value);
+  bool SetValue(int id, TimeValue t, float value);
   bool SetValue(int id, TimeValue t, Texmap* value);
  private:
   std::map<int, int> ints_;
+  std::map<int, float> floats_;
   std::map<int, Texmap*> maps_;
 };
 
@@ -148,6 +151,7 @@ class VertexColorMap : public Texmap {
 };
 
 StdMat* NewDefaultStdMat();
+MultiMtl* NewDefaultMultiMtl();
 BitmapTex* NewDefaultBitmapTex();
 // A new object of the class in the super class (the vertex-colour map in
 // the texture-map class), owned by the core interface; null for a class the

@@ -19,8 +19,12 @@ class Face {
   void setSmGroup(unsigned int bits) { smGroup = bits; }
   unsigned short getMatID() const { return matId_; }
   void setMatID(unsigned short id) { matId_ = id; }
+  // Visibility of the edges from corner i to corner i + 1.
+  void setEdgeVisFlags(int a, int b, int c) { edgeVis_ = (a ? 1u : 0u) | (b ? 2u : 0u) | (c ? 4u : 0u); }
+  int getEdgeVis(int edge) const { return (edgeVis_ >> edge) & 1u; }
  private:
   unsigned short matId_ = 0;
+  unsigned int edgeVis_ = 0;
 };
 
 class TVFace {
@@ -80,6 +84,12 @@ class MeshNormalSpec {
   const Point3& Normal(int i) const { return normals_[static_cast<std::size_t>(i)]; }
   MeshNormalFace& Face(int i) { return faces_[static_cast<std::size_t>(i)]; }
   const MeshNormalFace& Face(int i) const { return faces_[static_cast<std::size_t>(i)]; }
+  void ClearAndFree() { normals_.clear(), explicit_.clear(), faces_.clear(), flags_ = 0; }
+  unsigned int GetFlags() const { return flags_; }
+  void SetFlag(unsigned int bits, bool on = true) { flags_ = on ? (flags_ | bits) : (flags_ & ~bits); }
+  void SetParent(class Mesh* mesh) { parent_ = mesh; }
+  // Unspecifies the corners whose normal id lies out of range.
+  void CheckNormals();
   bool GetNormalExplicit(int i) const { return i >= 0 && i < GetNumNormals() && explicit_[static_cast<std::size_t>(i)]; }
   void SetNormalExplicit(int i, bool on) {
     if (i >= 0 && i < GetNumNormals()) explicit_[static_cast<std::size_t>(i)] = on;
@@ -88,6 +98,8 @@ class MeshNormalSpec {
   std::vector<Point3> normals_;
   std::vector<bool> explicit_;
   std::vector<MeshNormalFace> faces_;
+  unsigned int flags_ = 0;
+  class Mesh* parent_ = nullptr;
 };
 
 class Mesh {
@@ -116,6 +128,16 @@ class Mesh {
   int curVCChan = 0;
   const UVVert* vertColArray = nullptr;
   const TVFace* vcFaceData = nullptr;
+
+  // With 0 every map channel is removed (channels of the stand-in stay
+  // addressable, unused and empty).
+  void setNumMaps(int n);
+  // Gives the faces smoothing groups: faces that share an edge and whose
+  // normals lie within angle (radians) of each other share a group.
+  void AutoSmooth(float angle, bool useSel, bool preventIndirect = false);
+  void InvalidateGeomCache() {}
+  void InvalidateTopologyCache() {}
+  void buildBoundingBox() {}
 
   MeshNormalSpec* GetSpecifiedNormals() { return normals_.get(); }
   // Creates the specified normals when missing.

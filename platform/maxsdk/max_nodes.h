@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "platform/maxsdk/max_mesh.h"
+#include "platform/maxsdk/max_params.h"
 #include "platform/maxsdk/max_types.h"
+#include "platform/win32/user_types.h"
+
+inline constexpr int ROLLUP_CAT_STANDARD = 4000;
 
 class ReferenceMaker;
 class ReferenceTarget;
@@ -50,9 +54,24 @@ class ReferenceMaker : public Animatable {
   virtual void DeleteMe();
 };
 
+// Parts of an object a change concerns, and the change messages.
+using PartID = unsigned long;
+using RefMessage = unsigned int;
+inline constexpr PartID PART_ALL = 0x800037FF;
+inline constexpr RefMessage REFMSG_CHANGE = 0x50;
+inline constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x102;
+struct Interval {
+  TimeValue start = 0, end = 0;
+};
+inline constexpr Interval FOREVER{-0x7fffffff, 0x7fffffff};
+
 class ReferenceTarget : public ReferenceMaker {
  public:
   ~ReferenceTarget() override;
+  // Tells the dependents that the target changed; the stand-in keeps the
+  // (part, message) pairs it was sent.
+  void NotifyDependents(Interval, PartID part, RefMessage message) { notified.push_back({part, message}); }
+  std::vector<std::pair<PartID, RefMessage>> notified;
   // Calls proc for each maker that references this target, until it halts.
   int DoEnumDependents(DependentEnumProc* proc);
   void AddDependent(ReferenceMaker* maker);
@@ -128,6 +147,7 @@ class SplineShape : public Object {
   int IsShapeObject() override { return 1; }
   int NumVerts() const { return static_cast<int>(knots.size()); }
   std::vector<Point3> knots;
+  bool closed = false;
 };
 
 // Helpers, lights and cameras alike: nothing to convert.
@@ -141,9 +161,31 @@ class HelperObject : public Object {
   Class_ID id_;
 };
 
+// A dummy helper: a box between two corners.
+class DummyObject : public HelperObject {
+ public:
+  void SetBox(const Box3& b) { box = b; }
+  Box3 box;
+};
+
+// Channels of an object a modifier changes.
+using ChannelMask = unsigned int;
+inline constexpr ChannelMask TOPO_CHANNEL = 0x1, GEOM_CHANNEL = 0x2, SELECT_CHANNEL = 0x10,
+                             SUBSEL_TYPE_CHANNEL = 0x20, MTL_CHANNEL = 0x8;
+
 class ModContext {
  public:
   int id = 0;
+  // The modifier's data for this context; the derived object that holds
+  // the context deletes it.
+  LocalModData* localData = nullptr;
+};
+
+class ModContextEnumProc {
+ public:
+  virtual ~ModContextEnumProc() = default;
+  // FALSE stops the enumeration.
+  virtual BOOL proc(ModContext* mc) = 0;
 };
 
 // A modifier of the stand-in: it moves every vertex by an offset (a
@@ -157,8 +199,15 @@ class Modifier : public ReferenceTarget {
   void GetClassName(MSTR& name) override { name = name_.c_str(); }
   virtual Class_ID InputType() { return input_; }
   virtual bool DependOnTopology(ModContext&) { return topology_; }
+  // A deformation changes the geometry, one that depends on the topology
+  // the topology as well, unless the channels were given.
+  virtual ChannelMask ChannelsChanged() { return channels != 0 ? channels : topology_ ? TOPO_CHANNEL | GEOM_CHANNEL : GEOM_CHANNEL; }
+  ChannelMask channels = 0;
   // The input object changed in place.
   virtual void ModifyObject(Mesh& mesh);
+  // Calls proc for the context of each application of the modifier, in
+  // the order the derived objects took it, until it answers FALSE.
+  void EnumModContexts(ModContextEnumProc* proc);
   Point3 offset;
  private:
   std::wstring name_;
@@ -183,6 +232,10 @@ class IDerivedObject : public Object {
   ModContext* GetModContext(int i) { return &contexts_[static_cast<std::size_t>(i)]; }
   // Adds a modifier at the top of the stack.
   void AddModifier(Modifier* modifier);
+  // Removes modifier i from the stack (an undo step while holding).
+  void DeleteModifier(int i);
+  // Puts another object below the stack (an undo step while holding).
+  void ReferenceObject(Object* object);
   // The base object with every modifier applied, as a new triangle mesh the
   // caller owns; null when the base object is not a mesh.
   TriObject* Evaluate(TimeValue t);
@@ -209,9 +262,18 @@ class INode : public ReferenceTarget {
   INode* GetParentNode() { return parent_; }
   int NumberOfChildren() { return static_cast<int>(children_.size()); }
   INode* GetChildNode(int i) { return children_[static_cast<std::size_t>(i)]; }
-  void AttachChild(INode* child);
+  // Makes child a child of this node; world transforms are kept.
+  void AttachChild(INode* child, int keepTM = 1);
+  // Takes the node out of its parent (the node stays the interface's).
+  void Detach();
   int IsGroupHead() { return groupHead_; }
   void SetGroupHead(bool on) { groupHead_ = on; }
+  int IsGroupHeadOpen() { return groupHeadOpen_; }
+  void SetGroupHeadOpen(bool on) { groupHeadOpen_ = on; }
+  int IsGroupMember() { return groupMember_; }
+  void SetGroupMember(bool on) { groupMember_ = on; }
+  int IsGroupMemberOpen() { return groupMemberOpen_; }
+  void SetGroupMemberOpen(bool on) { groupMemberOpen_ = on; }
   int IsHidden() { return hidden_; }
   void Hide(bool on) { hidden_ = on; }
   int Selected() { return selected_; }
@@ -221,8 +283,19 @@ class INode : public ReferenceTarget {
   Mtl* GetMtl() { return mtl_; }
   void SetMtl(Mtl* mtl) { mtl_ = mtl; }
 
+  // User properties: "key = value" lines ending in "\r\n". Setting a key
+  // replaces its line or appends one; reading answers FALSE for a missing
+  // key or a value that does not parse.
+  MSTR GetUserPropBuffer() const { return userProps_; }
+  void SetUserPropBuffer(const MSTR& buffer) { userProps_ = buffer.str(); }
+  void SetUserPropFloat(const MCHAR* key, float value);
+  void SetUserPropInt(const MCHAR* key, int value);
+  BOOL GetUserPropFloat(const MCHAR* key, float& value) const;
+  BOOL GetUserPropInt(const MCHAR* key, int& value) const;
+
   Object* GetObjectRef() { return object_; }
-  void SetObjectRef(Object* object) { object_ = object; }
+  // An undo step while holding.
+  void SetObjectRef(Object* object);
   // The object with the whole modifier stack applied; the node keeps the
   // result until the next evaluation.
   const ObjectState& EvalWorldState(TimeValue t, bool evalHidden = true);
@@ -236,9 +309,11 @@ class INode : public ReferenceTarget {
 
  private:
   std::wstring name_;
+  std::wstring userProps_;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
   bool groupHead_ = false, hidden_ = false, selected_ = false;
+  bool groupHeadOpen_ = false, groupMember_ = false, groupMemberOpen_ = false;
   std::uint32_t wireColor_ = 0;
   Mtl* mtl_ = nullptr;
   Object* object_ = nullptr;
@@ -287,8 +362,45 @@ class Interface {
     things_.push_back(std::move(owned));
     return raw;
   }
+  // A new node at the root showing the object, which the interface takes
+  // over (an undo step while holding).
+  INode* CreateObjectNode(Object* object);
+  // The interface takes over an object made by the caller.
+  void Adopt(Animatable* thing);
   // Empties the scene; the root stays.
   void Reset();
+
+  // ---- the user interface (max_ui.cpp)
+  HWND GetMAXHWnd();
+  // A rollup page of the Utilities panel made from a dialog template of
+  // the module; its window.
+  HWND AddRollupPage(HINSTANCE instance, const MCHAR* dialog, DLGPROC proc, const MCHAR* title, LPARAM param = 0,
+                     DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
+  void DeleteRollupPage(HWND page);
+  int GetSelNodeCount();
+  INode* GetSelNode(int i);
+  // Selects the node; with clearSel every other node is deselected.
+  void SelectNode(INode* node, int clearSel = 1);
+  void SetPickMode(class PickModeCallback* mode);
+  void ClearPickMode();
+  class PickModeCallback* GetPickMode() { return pickMode_; }
+  // The node under the cursor that passes the filter, or null.
+  INode* PickNode(HWND hwnd, struct IPoint2 point, class PickNodeCallback* filter);
+  void SetPickCandidate(INode* node) { pickCandidate_ = node; }
+  BOOL DoHitByNameDialog(class HitByNameDlgCallback* callback);
+  void ForceCompleteRedraw(BOOL doDisabled = TRUE) { (void)doDisabled, ++redraws_; }
+  int Redraws() const { return redraws_; }
+  void ViewportZoomExtents(BOOL all, BOOL selOnly) { (void)all, (void)selOnly, ++redraws_; }
+  BOOL CheckForSave();
+  BOOL LoadFromFile(const MCHAR* path, BOOL refresh = TRUE);
+  BOOL SaveToFile(const MCHAR* path, BOOL clearNeedSaveFlag = TRUE, BOOL useNewFile = TRUE);
+  void FileReset(BOOL noPrompt = FALSE);
+  // The host's file-open and save-as commands.
+  void FileOpen();
+  void FileSaveAs();
+  // The full path of the current scene file, empty without one.
+  MSTR GetCurFilePathName() const { return curFileName_; }
+  void SetCurFilePathName(const MCHAR* path) { curFileName_ = path ? path : L""; }
 
  private:
   TimeValue time_ = 0;
@@ -296,11 +408,43 @@ class Interface {
   MtlBaseLib sceneMtls_;
   std::vector<std::unique_ptr<Animatable>> things_;
   INode* root_ = nullptr;
+  std::wstring curFileName_;
+  class PickModeCallback* pickMode_ = nullptr;
+  INode* pickCandidate_ = nullptr;
+  int redraws_ = 0;
 };
 
 // The host's interface; the test host makes one for the life of the
 // process.
 Interface* GetCOREInterface();
+
+// The undo system: changes made while holding are kept as one entry
+// under the name Accept gives them.
+class Hold {
+ public:
+  void Begin() { ++depth_; }
+  int Holding() const { return depth_ > 0; }
+  void Put(std::function<void()> undo) {
+    if (Holding()) pending_.push_back(std::move(undo));
+  }
+  // Ends the outermost hold with one entry of the name.
+  void Accept(const MCHAR* name);
+  void Cancel();
+  // The names of the entries, the latest last.
+  std::vector<std::wstring> EntryNames() const;
+  // Undoes the latest entry; false without one.
+  bool Undo();
+  void Clear();
+ private:
+  struct Entry {
+    std::wstring name;
+    std::vector<std::function<void()>> undo;
+  };
+  int depth_ = 0;
+  std::vector<std::function<void()>> pending_;
+  std::vector<Entry> entries_;
+};
+extern Hold theHold;
 
 class ClassDesc {
  public:

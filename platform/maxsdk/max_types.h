@@ -80,6 +80,10 @@ struct Point3 {
   bool operator==(const Point3&) const = default;
 };
 using UVVert = Point3;
+
+struct Box3 {
+  Point3 pmin, pmax;
+};
 using VertColor = Point3;
 
 struct Color {

@@ -221,7 +221,7 @@ class Reader {
   }
 
   void NewModifier(const std::vector<std::string>& w) {
-    Need(w, 8);
+    if (w.size() != 9) Need(w, 8);
     Leave();
     Class_ID input;
     if (w[3] == "tri") input = triObjectClassID;
@@ -232,6 +232,10 @@ class Reader {
     if (w[4] != "topology" && w[4] != "plain") throw Failure{"modifier: topology or plain"};
     auto* mod = core_.Make<Modifier>(Wide(w[2]), input, w[4] == "topology");
     mod->offset = Point3(Number(w[5]), Number(w[6]), Number(w[7]));
+    if (w.size() > 8) {
+      if (w[8].rfind("channels=", 0) != 0) throw Failure{"modifier: channels=MASK"};
+      mod->channels = static_cast<ChannelMask>(Integer(w[8].substr(9), 1, 0xFFFFFFFFll));
+    }
     Enter(modifiers_, w[1], mod);
   }
 

@@ -18,9 +18,10 @@
 //     n X Y Z [explicit]         a specified normal
 //     nf FACE A B C              the normal ids of a face's corners (-1:
 //                                not specified)
-//   modifier NAME CLASS INPUT DEPENDS DX DY DZ
+//   modifier NAME CLASS INPUT DEPENDS DX DY DZ [channels=MASK]
 //                                INPUT: tri, deform, map or patch;
-//                                DEPENDS: topology or plain
+//                                DEPENDS: topology or plain; MASK: the
+//                                channels it changes
 //   material KIND NAME [A B]     KIND: std, multi, generic (class A B)
 //     ambient|diffuse|specular R G B, shininess S, opacity O
 //     sub I NAME|-               sub-material I of a multi material

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/material_map.h"
 #include "appplugins/max/max_helper.h"
+#include "max_conversion_fixture.h"
 #include "max_test_support.h"
 #include "platform/maxsdk/scene_script.h"
 #include "qorltools/runtime/element_array.h"
@@ -47,70 +49,6 @@ tv 0 0 0
 tv 1 1 1
 tf 0 1 2
 )";
-
-class MaxConversion : public UtilityTest {
- protected:
-  void SetUp() override {
-    UtilityTest::SetUp();
-    if (HasFatalFailure()) return;
-    maxplugin::SetNoticeHandler(&notices);
-  }
-  void TearDown() override {
-    maxplugin::SetNoticeHandler(nullptr);
-    if (scene) DeleteMe(scene);
-    GetCOREInterface()->Reset();
-  }
-
-  void Build(const std::string& script) {
-    const auto r = maxhost::ReadSceneScript(*GetCOREInterface(), script);
-    ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
-  }
-  INode* Node(const wchar_t* name, INode* from = nullptr) {
-    if (from == nullptr) from = GetCOREInterface()->GetRootNode();
-    for (int i = 0; i < from->NumberOfChildren(); ++i) {
-      INode* c = from->GetChildNode(i);
-      if (std::wstring(c->GetName()) == name) return c;
-      if (INode* deeper = Node(name, c)) return deeper;
-    }
-    return nullptr;
-  }
-  // Converts the named nodes (all top-level nodes when none are named).
-  void Convert(std::vector<const wchar_t*> names, unsigned int options = CMax3DHelper::kOptionsPanel,
-               bool silent = false, bool clean = true) {
-    if (scene != nullptr) DeleteMe(scene);
-    scene = nullptr;
-    helper = std::make_unique<CMax3DHelper>(options, nullptr);
-    Tab<INode*> table;
-    INode* root = GetCOREInterface()->GetRootNode();
-    if (names.empty())
-      for (int i = 0; i < root->NumberOfChildren(); ++i) {
-        INode* n = root->GetChildNode(i);
-        table.Append(1, &n);
-      }
-    for (const wchar_t* name : names) {
-      INode* n = Node(name);
-      ASSERT_NE(n, nullptr);
-      table.Append(1, &n);
-    }
-    helper->ConvertNodes(table, silent);
-    scene = helper->TakeConvertedScene(clean);
-    ASSERT_NE(scene, nullptr);
-  }
-  C3DObject* Object(const wchar_t* name) {
-    C3DSceneNode* node = FindNode(scene, name);
-    return node != nullptr ? dynamic_cast<C3DObject*>(node->GetGeomObject()) : nullptr;
-  }
-  C3DMaterial* FaceMaterial(C3DObject* object, unsigned int face) {
-    return scene->GetMaterials().FindByID(object->GetFaceList()->GetFaceMaterial(face));
-  }
-  static const uint32_t* FaceData(C3DObject* object, unsigned int face) {
-    return static_cast<const uint32_t*>(object->GetFaceList()->GetDataChunks().GetData(maxplugin::kMaxFaceDataKey, face));
-  }
-
-  RecordingNotices notices;
-  std::unique_ptr<CMax3DHelper> helper;
-  C3DScene* scene = nullptr;
-};
 
 TEST_F(MaxConversion, MeshBecomesPolygonObjectWithItsChannelsAndFaceData) {
   Build(std::string(kTriangle) + "node Tri Tri material=Shared\n");
@@ -533,9 +471,10 @@ node Quad2 P
   ASSERT_EQ(notices.shown.size(), 1u);
   EXPECT_EQ(notices.shown[0].id, maxplugin::kNoticeTriangulated);
   EXPECT_EQ(notices.shown[0].title, L"Triangulated nodes information");
-  // The table is sorted by node: the order of creation here.
-  EXPECT_EQ(notices.shown[0].text,
-            L"The following objects will be triangulated (converted into mesh):<br><br>Quad, Quad2");
+  // The table is sorted by node.
+  const bool quadFirst = std::less<INode*>()(Node(L"Quad"), Node(L"Quad2"));
+  EXPECT_EQ(notices.shown[0].text, std::wstring(L"The following objects will be triangulated (converted into mesh):<br><br>") +
+                                       (quadFirst ? L"Quad, Quad2" : L"Quad2, Quad"));
   ASSERT_NE(Object(L"Quad"), nullptr);
   EXPECT_EQ(Object(L"Quad")->GetFaceList()->GetSize(), 2u);
   notices.shown.clear();

@@ -1,11 +1,5 @@
 #include "window_test_support.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include "platform/win32/display_x11.h"
@@ -135,39 +129,6 @@ void DestroyAll() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }
   Log().clear();
-}
-
-VirtualDisplay::VirtualDisplay() {
-  const int number = 90 + int(getpid() % 500);
-  name_ = ":" + std::to_string(number);
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server with it
-    execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-    _exit(127);
-  }
-  for (int i = 0; i < 100 && pid_ > 0; ++i) {
-    struct stat st;
-    if (stat(socket.c_str(), &st) == 0 && OpenDisplay(name_.c_str())) return;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // it could not start
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  Stop();
-}
-
-VirtualDisplay::~VirtualDisplay() { Stop(); }
-
-bool VirtualDisplay::open() const { return IsDisplayOpen(); }
-
-void VirtualDisplay::Stop() {
-  CloseDisplay();
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
 }
 
 }  // namespace wintest

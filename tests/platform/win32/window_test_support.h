@@ -15,6 +15,7 @@
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_timers.h"
 #include "platform/win32/window_tree.h"
+#include "tests/support/virtual_display.h"
 
 namespace wintest {
 
@@ -47,23 +48,7 @@ void MoveMouse(POINT screen);
 // Destroys every top-level window the calling thread still has.
 void DestroyAll();
 
-// A private X server for a test, opened as the layer's display when Xvfb
-// can be started; closed and stopped with the object.
-class VirtualDisplay {
- public:
-  VirtualDisplay();
-  ~VirtualDisplay();
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  bool open() const;
-  // The display's name, for a connection of the test's own.
-  const std::string& name() const { return name_; }
-
- private:
-  void Stop();
-  std::string name_;
-  pid_t pid_ = -1;
-};
+using VirtualDisplay = testsupport::VirtualDisplay;
 
 // Pumps messages until done() holds or a second has passed.
 template <typename F>

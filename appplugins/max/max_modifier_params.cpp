@@ -1,0 +1,339 @@
+// The modifier's parameter block, local data, node user properties and
+// the parameter ids of files of versions 11.0 to 11.02.
+#include "appplugins/max/max_modifier_params.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/maxsdk/max_host.h"
+#include "tessarincore/decimation/multiresolution_object.h"
+#include "tessarincore/decimation/scene_optimizer.h"
+
+namespace maxplugin {
+namespace {
+
+constexpr float kPercentHigh = 100.0f;
+
+ParamDef Def(ParamID id, const wchar_t* name, ParamType2 type, int flags, int display, float def, float low = 0,
+             float high = 0) {
+  return ParamDef{id, name, type, flags, display, def, low, high};
+}
+
+std::vector<ParamDef> Definitions() {
+  return {
+      Def(kVertexPercent, L"VertexPercent", TYPE_PCNT_FRAC, 0x21, 171, 1.0f, 0, kPercentHigh),
+      Def(kVertexCount, L"VertexCount", TYPE_INT, 0, 173, 0),
+      Def(kMagicTessor, L"MagicTessor", TYPE_FLOAT, 0x20, 166, 0.0f, 0.0001f, 0.3f),
+      Def(kSoloMode, L"SoloMode", TYPE_BOOL, 0, 168, 0),
+      Def(kProgressiveRatio, L"ProgressiveRatio", TYPE_BOOL, 0, 167, 1),
+      Def(kAutoCalculate, L"AutoCalculate", TYPE_BOOL, 0, 165, 0),
+      Def(kCalculate, L"Calculate", TYPE_BOOL, 0, 169, 0),
+      Def(kOptimizationMode, L"OptimizationMode", TYPE_INT, 0, 196, 1, 0, 2),
+      Def(kCornerMode, L"CornerMode", TYPE_INT, 0, 188, 0, 0, 3),
+      Def(kKeepMat, L"KeepMat", TYPE_BOOL, 0, 189, 1),
+      Def(kMatMode, L"MatMode", TYPE_INT, 0, 193, 1, 0, 2),
+      Def(kKeepUV, L"KeepUV", TYPE_BOOL, 0, 191, 0),
+      Def(kUVMode, L"UVMode", TYPE_INT, 0, 200, 1, 0, 2),
+      Def(kToleranceUV, L"ToleranceUV", TYPE_PCNT_FRAC, 0x20, 198, 0.0f, 0, kPercentHigh),
+      Def(kKeepVC, L"KeepVC", TYPE_BOOL, 0, 192, 0),
+      Def(kVCMode, L"VCMode", TYPE_INT, 0, 201, 1, 0, 2),
+      Def(kToleranceVC, L"ToleranceVC", TYPE_INT, 0x20, 199, 0, 0, 255),
+      Def(kKeepNormals, L"KeepNormals", TYPE_BOOL, 0, 190, 0),
+      Def(kNormalMode, L"NormalMode", TYPE_INT, 0, 194, 1, 0, 2),
+      Def(kNormalThreshold, L"NormalThreshold", TYPE_ANGLE, 0, 195, static_cast<float>(0.17453292519943295), 0, 90),
+      Def(kMergePoints, L"MergePoints", TYPE_BOOL, 0, 214, 0),
+      Def(kMergePointsThreshold, L"MergePointsThreshold", TYPE_PCNT_FRAC, 0, 215, 0.0f, 0, kPercentHigh),
+      Def(kMergeFaces, L"MergeFaces", TYPE_BOOL, 0, 212, 0),
+      Def(kMergeFacesAngle, L"MergeFacesAngle", TYPE_ANGLE, 0, 213, 0.0f, 0, 10),
+      Def(kPreserveSelection, L"PreserveSelection", TYPE_BOOL, 0, 184, 0),
+      Def(kInvertSelection, L"InvertSelection", TYPE_BOOL, 0, 183, 0),
+      Def(kSymmetryMode, L"SymmetryMode", TYPE_INT, 0x20, 207, 0, 0, 3),
+      Def(kSymmetryTolerance, L"SymmetryTolerance", TYPE_PCNT_FRAC, 0x20, 209, 0.0f, 0, kPercentHigh),
+      Def(kCompactFaces, L"CompactFaces", TYPE_BOOL, 0, 153, 1),
+      Def(kPreventFlip, L"PreventFlip", TYPE_BOOL, 0, 157, 1),
+      Def(kLockPoints, L"LockPoints", TYPE_BOOL, 0, 155, 0),
+      Def(kLimitRatio, L"LimitRatio", TYPE_BOOL, 0, 154, 0),
+  };
+}
+
+bool g_remapped = false;
+bool g_firstConversion = true;
+
+constexpr wchar_t kConvertCaption[] = L"Correcting Tessarin V11.0 to V11.02 compatibility issue";
+constexpr wchar_t kConvertOpenText[] =
+    L"Tessarin 11.0 to 11.02 optimization settings are incompatible with this version.\nLoading 3ds Max files that "
+    L"contains such Tessarin version result in a ParamBlock2 loading error.\nThis tools allows to load such file then "
+    L"save it for removing the incompatibility issue.\n\nPlease select a file that contains Tessarin V11.0 to V11.02 "
+    L"modifier.";
+constexpr wchar_t kConvertSaveText[] = L"Please give a new name to your file. This will remove the incompatibility issue.";
+constexpr unsigned int kOkBox = 0;
+std::vector<ParamID> g_savedIDs;
+
+// The contexts of a modifier, as the enumeration gives them.
+std::vector<ModContext*> Contexts(Modifier& modifier) {
+  TessarinEnumProc collect(TessarinEnumProc::kCollect);
+  modifier.EnumModContexts(&collect);
+  return collect.contexts;
+}
+
+void WalkNodes(INode* node, const std::function<void(INode*)>& visit) {
+  for (int i = 0; i < node->NumberOfChildren(); ++i) {
+    visit(node->GetChildNode(i));
+    WalkNodes(node->GetChildNode(i), visit);
+  }
+}
+
+}  // namespace
+
+const ParamID kV11ParameterIDs[kV11ParameterCount] = {0,  1,  3,  4,  5,  6,  8,  9,  10, 11, 12,
+                                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                                      24, 25, 26, 27, 28, 29, 30, 2,  7};
+
+ParamBlockDesc2& TessarinParamBlockDesc() {
+  static ParamBlockDesc2 desc(0, L"Tessarin Parameters", 159, 3, Definitions());
+  return desc;
+}
+
+bool V11ParameterIDsRemapped() { return g_remapped; }
+
+void RemapV11ParameterIDs(bool on) {
+  if (on == g_remapped) return;
+  ParamBlockDesc2& desc = TessarinParamBlockDesc();
+  if (on) {
+    g_savedIDs.assign(static_cast<std::size_t>(desc.Count()), 0);
+    for (int i = 0; i < desc.Count(); ++i) {
+      ParamDef& def = desc.Def(i);
+      g_savedIDs[std::size_t(i)] = def.ID;
+      if (def.ID >= 0 && def.ID < kV11ParameterCount) def.ID = kV11ParameterIDs[def.ID];
+    }
+  } else {
+    for (int i = 0; i < desc.Count() && std::size_t(i) < g_savedIDs.size(); ++i) desc.Def(i).ID = g_savedIDs[std::size_t(i)];
+  }
+  g_remapped = on;
+}
+
+void ResetV11FileExplanations() { g_firstConversion = true; }
+
+void ConvertV11File() {
+  Interface* ip = GetCOREInterface();
+  if (ip == nullptr) return;
+  if (g_firstConversion) HostMessageBox(kConvertOpenText, kConvertCaption, kOkBox);
+  RemapV11ParameterIDs(true);
+  ip->FileOpen();
+  RemapV11ParameterIDs(false);
+  if (g_firstConversion) HostMessageBox(kConvertSaveText, kConvertCaption, kOkBox);
+  ip->FileSaveAs();
+  g_firstConversion = false;
+}
+
+// ---- local data
+
+TessarinData::TessarinData() : magicSimilarity(static_cast<float>(CSceneOptimizer::GetDefaultSimilarity())) {}
+
+TessarinData::~TessarinData() { SetResult(nullptr); }
+
+void TessarinData::SetResult(CMultiresolutionObject* object) {
+  if (result != nullptr && result != object) DeleteMe(result);
+  result = object;
+}
+
+void TessarinData::Invalidate(bool request) {
+  validity = Interval{1, 0};
+  SetResult(nullptr);
+  recomputeRequested = request ? 1 : 0;
+  inputFaces = inputPoints = largestFaces = largestPoints = outputFaces = outputPoints = smallestPoints = 0;
+}
+
+LocalModData* TessarinData::Clone() {
+  auto* copy = new TessarinData;
+  copy->modeWord = modeWord;
+  copy->toleranceVC = toleranceVC;
+  copy->toleranceUV = toleranceUV;
+  copy->symmetryTolerance = symmetryTolerance;
+  copy->normalThreshold = normalThreshold;
+  copy->solo = solo;
+  copy->mergeFaces = mergeFaces;
+  copy->mergePoints = mergePoints;
+  copy->mergeFacesAngle = mergeFacesAngle;
+  copy->mergePointsThreshold = mergePointsThreshold;
+  copy->recomputeRequested = result != nullptr ? 1 : 0;
+  copy->inputFaces = inputFaces;
+  copy->inputPoints = inputPoints;
+  copy->largestFaces = largestFaces;
+  copy->largestPoints = largestPoints;
+  copy->outputFaces = outputFaces;
+  copy->outputPoints = outputPoints;
+  copy->smallestPoints = smallestPoints;
+  copy->soloRatio = soloRatio;
+  copy->magicMode = magicMode;
+  copy->magicTarget = magicTarget;
+  copy->magicSimilarity = magicSimilarity;
+  copy->targetRestored = targetRestored;
+  return copy;
+}
+
+void TessarinData::WriteProperties(INode& node) const {
+  node.SetUserPropFloat(kSoloRatioProperty, soloRatio);
+  node.SetUserPropInt(kMagicModeProperty, magicMode);
+  node.SetUserPropInt(kMagicTargetProperty, magicTarget);
+  node.SetUserPropFloat(kMagicSimilarityProperty, magicSimilarity);
+}
+
+void TessarinData::ReadProperties(INode& node) {
+  node.GetUserPropFloat(kSoloRatioProperty, soloRatio);
+  int mode = 0;
+  if (node.GetUserPropInt(kMagicModeProperty, mode)) {
+    magicMode = mode;
+    if (mode == 2) targetRestored = 1;
+  }
+  node.GetUserPropInt(kMagicTargetProperty, magicTarget);
+  node.GetUserPropFloat(kMagicSimilarityProperty, magicSimilarity);
+}
+
+std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context) {
+  std::vector<INode*> nodes;
+  Interface* core = GetCOREInterface();
+  if (core == nullptr || context == nullptr) return nodes;
+  WalkNodes(core->GetRootNode(), [&](INode* node) {
+    for (Object* o = node->GetObjectRef(); auto* derived = dynamic_cast<IDerivedObject*>(o); o = derived->GetObjRef())
+      for (int i = 0; i < derived->NumModifiers(); ++i)
+        if (derived->GetModifier(i) == &modifier && derived->GetModContext(i) == context) {
+          nodes.push_back(node);
+          return;
+        }
+  });
+  return nodes;
+}
+
+BOOL TessarinEnumProc::proc(ModContext* mc) {
+  if (mc == nullptr) return TRUE;
+  if (action == kCollect) {
+    contexts.push_back(mc);
+    return TRUE;
+  }
+  auto* data = dynamic_cast<TessarinData*>(mc->localData);
+  if (data == nullptr) return TRUE;
+  switch (action) {
+    case kInvalidateRequest:
+      data->Invalidate(true);
+      break;
+    case kInvalidate:
+      data->Invalidate(false);
+      break;
+    case kEmptyValidity:
+      data->validity = Interval{1, 0};
+      break;
+    case kCheckValid:
+      if (data->Result() != nullptr && data->validity.start <= time && time <= data->validity.end) break;
+      continueFlag = 0;
+      return FALSE;
+    case kMagicValue:
+      if (value != 0) {
+        data->magicMode = 1;
+        data->magicSimilarity = value;
+      } else {
+        data->magicMode = 0;
+      }
+      break;
+    case kMagicPendingOff:
+      if (data->magicMode == 1) data->magicMode = 0;
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+void SetMagicTessor(Modifier& modifier, TimeValue, bool on, bool selectedOnly, float similarity) {
+  for (ModContext* mc : Contexts(modifier)) {
+    auto* data = dynamic_cast<TessarinData*>(mc->localData);
+    if (data == nullptr) continue;
+    if (selectedOnly) {
+      bool selected = false;
+      for (INode* node : GetContextNodes(modifier, mc)) selected = selected || node->Selected();
+      if (!selected) continue;
+    }
+    if (on && data->magicMode == 2 && data->magicSimilarity == similarity) continue;
+    data->magicMode = on ? 1 : 0;
+    data->magicTarget = 0;
+    if (similarity != 0) data->magicSimilarity = similarity;
+  }
+}
+
+namespace {
+bool HasSelectedNode(Modifier& modifier, ModContext* mc) {
+  for (INode* node : GetContextNodes(modifier, mc))
+    if (node->Selected()) return true;
+  return false;
+}
+}  // namespace
+
+void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float value, TimeValue t,
+                  bool internalWrite) {
+  const ParamBlockDesc2& desc = TessarinParamBlockDesc();
+  const int index = desc.IDtoIndex(id);
+  const bool integral = index >= 0 && desc.Def(index).type != TYPE_FLOAT && desc.Def(index).type != TYPE_PCNT_FRAC &&
+                        desc.Def(index).type != TYPE_ANGLE;
+  switch (id) {
+    case kVertexPercent:
+      if (value < 0) value = 0;
+      if (block.GetInt(kSoloMode, t) && !internalWrite)
+        for (ModContext* mc : Contexts(modifier))
+          if (auto* data = dynamic_cast<TessarinData*>(mc->localData); data != nullptr && HasSelectedNode(modifier, mc)) {
+            data->soloRatio = value;
+            data->magicMode = 0;
+          }
+      break;
+    case kVertexCount: {
+      if (index >= 0 && desc.Def(index).rangeHigh > desc.Def(index).rangeLow)
+        value = std::min(std::max(value, desc.Def(index).rangeLow), desc.Def(index).rangeHigh);
+      const std::vector<ModContext*> contexts = Contexts(modifier);
+      auto* data = contexts.size() == 1 ? dynamic_cast<TessarinData*>(contexts.front()->localData) : nullptr;
+      if (data != nullptr && data->largestPoints != 0)
+        block.SetValue(kVertexPercent, t, std::min(1.0f, (value + 0.1f) / static_cast<float>(data->largestPoints)));
+      break;
+    }
+    case kCalculate: {
+      TessarinEnumProc clear(value != 0 ? TessarinEnumProc::kInvalidateRequest : TessarinEnumProc::kInvalidate);
+      modifier.EnumModContexts(&clear);
+      break;
+    }
+    case kPreserveSelection:
+      if (value == 0) block.SetValue(kInvertSelection, 0, 0);
+      break;
+    case kMagicTessor: {
+      TessarinEnumProc magic(TessarinEnumProc::kMagicValue, value, t);
+      modifier.EnumModContexts(&magic);
+      break;
+    }
+    default:
+      break;
+  }
+  if (integral)
+    block.SetValue(id, t, static_cast<int>(value));
+  else
+    block.SetValue(id, t, value);
+}
+
+void SaveContextProperties(Modifier& modifier) {
+  for (ModContext* mc : Contexts(modifier)) {
+    auto* data = dynamic_cast<TessarinData*>(mc->localData);
+    if (data == nullptr) continue;
+    for (INode* node : GetContextNodes(modifier, mc)) data->WriteProperties(*node);
+  }
+}
+
+void RestoreContextsAfterLoad(Modifier& modifier, bool calculate) {
+  for (ModContext* mc : Contexts(modifier)) {
+    auto* data = dynamic_cast<TessarinData*>(mc->localData);
+    if (data == nullptr) {
+      delete mc->localData;
+      data = new TessarinData;
+      mc->localData = data;
+    }
+    for (INode* node : GetContextNodes(modifier, mc)) data->ReadProperties(*node);
+    if (calculate) data->recomputeRequested = 1;
+  }
+}
+
+}  // namespace maxplugin

@@ -1,0 +1,228 @@
+// The stand-in host's user interface on the window layer.
+#include "platform/maxsdk/max_ui.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/win32/controls.h"
+#include "platform/win32/dialog_manager.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_styles.h"
+#include "platform/win32/window_tree.h"
+
+namespace {
+
+struct Registration {
+  NOTIFYPROC proc;
+  void* param;
+  int code;
+};
+
+struct HostState {
+  HWND main = nullptr;
+  HWND panel = nullptr;
+  std::vector<Registration> notifications;
+  maxhost::HitByNameChooser chooser;
+  maxhost::SceneFileHandlers files;
+};
+
+HostState& State() {
+  static HostState state;
+  return state;
+}
+
+void Walk(INode* node, const std::function<void(INode*)>& visit) {
+  for (int i = 0; i < node->NumberOfChildren(); ++i) {
+    INode* child = node->GetChildNode(i);
+    visit(child);
+    Walk(child, visit);
+  }
+}
+
+std::vector<INode*> Selected(Interface& core) {
+  std::vector<INode*> out;
+  Walk(core.GetRootNode(), [&](INode* n) {
+    if (n->Selected()) out.push_back(n);
+  });
+  return out;
+}
+
+}  // namespace
+
+void ICustButton::Enable(BOOL on) { EnableWindow(hwnd_, on); }
+BOOL ICustButton::IsEnabled() const { return IsWindowEnabled(hwnd_); }
+void ICustButton::SetCheck(BOOL on) { SendMessageW(hwnd_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+BOOL ICustButton::IsChecked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+ICustButton* GetICustButton(HWND hwnd) { return hwnd != nullptr ? new ICustButton(hwnd) : nullptr; }
+void ReleaseICustButton(ICustButton* button) { delete button; }
+
+HCURSOR GetSysCursor(int) { return nullptr; }
+
+int RegisterNotification(NOTIFYPROC proc, void* param, int code) {
+  State().notifications.push_back({proc, param, code});
+  return TRUE;
+}
+
+int UnRegisterNotification(NOTIFYPROC proc, void* param, int code) {
+  auto& list = State().notifications;
+  const auto before = list.size();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const Registration& r) { return r.proc == proc && r.param == param && r.code == code; }),
+             list.end());
+  return list.size() != before;
+}
+
+void BroadcastNotification(int code) {
+  const std::vector<Registration> list = State().notifications;
+  for (const Registration& r : list)
+    if (r.code == code) {
+      NotifyInfo info{code, nullptr};
+      r.proc(r.param, &info);
+    }
+}
+
+// ---- the interface's user interface
+
+HWND Interface::GetMAXHWnd() { return maxhost::MainWindow(); }
+
+HWND Interface::AddRollupPage(HINSTANCE instance, const MCHAR* dialog, DLGPROC proc, const MCHAR*, LPARAM param,
+                              DWORD, int) {
+  HWND page = CreateDialogParamW(instance, dialog, maxhost::UtilityPanelWindow(), proc, param);
+  if (page != nullptr) ShowWindow(page, SW_SHOW);
+  return page;
+}
+
+void Interface::DeleteRollupPage(HWND page) {
+  if (page != nullptr) DestroyWindow(page);
+}
+
+int Interface::GetSelNodeCount() { return static_cast<int>(Selected(*this).size()); }
+
+INode* Interface::GetSelNode(int i) {
+  const std::vector<INode*> nodes = Selected(*this);
+  return i >= 0 && i < static_cast<int>(nodes.size()) ? nodes[std::size_t(i)] : nullptr;
+}
+
+void Interface::SelectNode(INode* node, int clearSel) {
+  if (clearSel) Walk(GetRootNode(), [](INode* n) { n->Select(false); });
+  if (node != nullptr) node->Select(true);
+  BroadcastNotification(NOTIFY_SELECTIONSET_CHANGED);
+}
+
+void Interface::SetPickMode(PickModeCallback* mode) {
+  if (pickMode_ == mode) return;
+  ClearPickMode();
+  pickMode_ = mode;
+  if (mode != nullptr) mode->EnterMode(this);
+}
+
+void Interface::ClearPickMode() {
+  PickModeCallback* mode = std::exchange(pickMode_, nullptr);
+  if (mode != nullptr) mode->ExitMode(this);
+}
+
+INode* Interface::PickNode(HWND, IPoint2, PickNodeCallback* filter) {
+  if (pickCandidate_ == nullptr) return nullptr;
+  if (filter != nullptr && !filter->Filter(pickCandidate_)) return nullptr;
+  return pickCandidate_;
+}
+
+BOOL Interface::DoHitByNameDialog(HitByNameDlgCallback* callback) {
+  if (callback == nullptr) return FALSE;
+  std::vector<INode*> listed;
+  Walk(GetRootNode(), [&](INode* n) {
+    if (!callback->useFilter() || callback->filter(n)) listed.push_back(n);
+  });
+  const std::vector<INode*> chosen = State().chooser ? State().chooser(listed) : std::vector<INode*>{};
+  if (chosen.empty()) return FALSE;
+  if (callback->useProc()) {
+    Tab<INode*> tab;
+    for (INode* n : chosen) tab.Append(1, &n);
+    callback->proc(tab);
+  }
+  return TRUE;
+}
+
+BOOL Interface::CheckForSave() { return State().files.checkForSave ? State().files.checkForSave() : TRUE; }
+
+BOOL Interface::LoadFromFile(const MCHAR* path, BOOL) {
+  if (path == nullptr || !State().files.load || !State().files.load(path)) return FALSE;
+  curFileName_ = path;
+  return TRUE;
+}
+
+BOOL Interface::SaveToFile(const MCHAR* path, BOOL, BOOL) {
+  if (path == nullptr || !State().files.save || !State().files.save(path)) return FALSE;
+  curFileName_ = path;
+  return TRUE;
+}
+
+void Interface::FileReset(BOOL) {
+  if (State().files.reset) State().files.reset();
+  Reset();
+}
+
+void Interface::FileOpen() {
+  if (State().files.open) State().files.open();
+}
+
+void Interface::FileSaveAs() {
+  if (State().files.saveAs) State().files.saveAs();
+}
+
+namespace maxhost {
+
+HWND MainWindow() {
+  HostState& s = State();
+  if (s.main == nullptr || !IsWindow(s.main))
+    s.main = CreateWindowExW(0, WC_DIALOG, L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                             nullptr);
+  return s.main;
+}
+
+HWND UtilityPanelWindow() {
+  HostState& s = State();
+  if (s.panel == nullptr || !IsWindow(s.panel))
+    s.panel = CreateWindowExW(0, WC_DIALOG, L"Utilities", WS_CHILD | WS_VISIBLE, 600, 0, 200, 600, MainWindow(),
+                              nullptr, nullptr, nullptr);
+  return s.panel;
+}
+
+void DestroyHostWindows() {
+  HostState& s = State();
+  if (s.main != nullptr && IsWindow(s.main)) DestroyWindow(s.main);
+  s.main = s.panel = nullptr;
+}
+
+void SetHitByNameChooser(HitByNameChooser chooser) { State().chooser = std::move(chooser); }
+
+void SetSceneFileHandlers(SceneFileHandlers handlers) { State().files = std::move(handlers); }
+
+bool PickInViewport(INode* node) {
+  Interface* core = GetCOREInterface();
+  PickModeCallback* mode = core->GetPickMode();
+  if (mode == nullptr) return false;
+  core->SetPickCandidate(node);
+  ViewExp view;
+  if (mode->HitTest(core, MainWindow(), &view, IPoint2{}, 0)) {
+    view.hit = node;
+    if (mode->Pick(core, &view)) core->ClearPickMode();
+  }
+  core->SetPickCandidate(nullptr);
+  return true;
+}
+
+bool RightClickInViewport() {
+  Interface* core = GetCOREInterface();
+  PickModeCallback* mode = core->GetPickMode();
+  if (mode == nullptr) return false;
+  ViewExp view;
+  if (mode->RightClick(core, &view)) core->ClearPickMode();
+  return true;
+}
+
+}  // namespace maxhost
