@@ -26,26 +26,35 @@ class PrivateDisplay {
   PrivateDisplay() {
     const char* old = std::getenv("DISPLAY");
     if (old != nullptr) m_saved = old;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+    // Numbers of this test's own range, tried until a server starts.
+    for (int attempt = 0; attempt < 8 && m_name.empty(); ++attempt) {
+      const int number = 600 + int((getpid() + attempt * 37) % 300);
+      const std::string name = ":" + std::to_string(number);
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+      struct stat st {};
+      if (stat(socket.c_str(), &st) == 0) continue;  // another server's
+      m_pid = fork();
+      if (m_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 300 && m_pid > 0; ++i) {
+        if (stat(socket.c_str(), &st) == 0) {
+          m_name = name;
+          break;
+        }
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;  // it could not start
+        usleep(10000);
+      }
+      if (m_name.empty() && m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+      }
     }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = m_pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
-    close(fds[0]);
-    if (n > 0) {
-      m_name = ":" + std::string(number, size_t(n));
-      while (!m_name.empty() && (m_name.back() == '\n')) m_name.pop_back();
-      setenv("DISPLAY", m_name.c_str(), 1);
-    }
+    if (!m_name.empty()) setenv("DISPLAY", m_name.c_str(), 1);
   }
   ~PrivateDisplay() {
     if (m_pid > 0) {
