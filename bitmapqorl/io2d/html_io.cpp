@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "qorltools/files/shortcut.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "qorltools/runtime/xexception.h"
 
 extern char** environ;
@@ -35,6 +35,8 @@ constexpr int kRendererNoDisplay = 3;
 constexpr int kRendererTimedOut = 5;
 // The renderer stops itself at the limit; it is ended this much later.
 constexpr auto kGrace = std::chrono::milliseconds(500);
+// How often a waiting read looks for its thread's cancellation, in ms.
+constexpr long kCancelCheck = 50;
 
 std::mutex g_programLock;
 std::string g_program;
@@ -105,17 +107,22 @@ class RendererRun {
     return true;
   }
 
-  // Fills size bytes by the deadline; false at its end of output or at
-  // the deadline (timedOut set).
-  bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut) {
+  // Fills size bytes by the deadline; false at its end of output, at the
+  // deadline (timedOut set) or when the calling thread is cancelled
+  // (cancelled set).
+  bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut, bool& cancelled) {
     while (size > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
         timedOut = true;
         return false;
       }
+      if (ShouldCancelThread(0)) {
+        cancelled = true;
+        return false;
+      }
       pollfd p{m_output, POLLIN, 0};
-      const int ready = ::poll(&p, 1, int(left < INT_MAX ? left : INT_MAX));
+      const int ready = ::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) continue;
       const ssize_t n = ::read(m_output, into, size);
@@ -223,15 +230,21 @@ CLayerBitmap* HtmlIO::Read(const CXTString<wchar_t>& path, int) {
     SetIoError(IO_FILE_NO_MEMORY);
     return nullptr;
   }
-  bool timedOut = false;
+  bool timedOut = false, cancelled = false;
   uint8_t header[kHeaderSize];
-  bool drawn = run.ReadExactly(header, kHeaderSize, deadline, timedOut) && std::memcmp(header, "KHR1", 4) == 0 &&
-               GetLE32(header + 4) == uint32_t(m_width) && GetLE32(header + 8) == uint32_t(m_height);
+  bool drawn = run.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled) &&
+               std::memcmp(header, "KHR1", 4) == 0 && GetLE32(header + 4) == uint32_t(m_width) &&
+               GetLE32(header + 8) == uint32_t(m_height);
   drawn = drawn && run.ReadExactly(reinterpret_cast<uint8_t*>(colour->GetPixels()),
-                                   size_t(m_width) * size_t(m_height) * sizeof(rgbPixel), deadline, timedOut);
-  const int code = run.Finish(drawn || timedOut ? Clock::now() : deadline);
+                                   size_t(m_width) * size_t(m_height) * sizeof(rgbPixel), deadline, timedOut,
+                                   cancelled);
+  const int code = run.Finish(drawn || timedOut || cancelled ? Clock::now() : deadline);
   if (!drawn) {
     colour->DeleteBitmap();
+    if (cancelled) {
+      SetIoError(IO_FILE_CANCELLED);
+      return nullptr;
+    }
     CXTString<wchar_t> text;
     if (timedOut || code == kRendererTimedOut)
       text.Format(static_cast<const wchar_t*>(LoadResourceString(IDS_HTML_TIME_LIMIT, nullptr)), limit);

@@ -9,8 +9,9 @@
 // download and navigating nowhere but the page's own local file, and
 // writes the visible part once the page has loaded.
 //
-// Every read is bounded in time: at the limit the program and the page's
-// processes are ended and the read gives null. Only local files are read.
+// Every read is bounded in time: at the limit, or when the reading thread
+// is cancelled, the program and the page's processes are ended and the
+// read gives null. Only local files are read.
 #pragma once
 
 #include <string>
@@ -27,7 +28,8 @@ class HtmlIO : public C2DParser {
   // One RGB layer of the rendering size; the frame is ignored. Null with
   // the cause as the I/O error text when there is no engine or no display,
   // when the page does not load or the time limit passes; -1 when the file
-  // cannot be opened, -9 for a rendering size outside 1 to kMaxSide.
+  // cannot be opened, -9 for a rendering size outside 1 to kMaxSide, -11
+  // when the thread was cancelled.
   CLayerBitmap* Read(const CXTString<wchar_t>& path, int frame) override;
   // The rendering size (800 x 600 until set). The driver's three-argument
   // request does not reach it.

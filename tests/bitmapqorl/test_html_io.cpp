@@ -16,6 +16,7 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/io2d/html_io.h"
 #include "io2d_test_support.h"
+#include "qorltools/runtime/thread_tree.h"
 
 namespace {
 
@@ -197,6 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.name;
       return name.substr(0, name.find('.'));
     });
+
+TEST_F(HtmlIOTest, ACancelledThreadStopsWaitingForThePage) {
+  WritePage("loop.html", "<html><body><script>for (;;) {}</script></body></html>");
+  SetCancelThread(true, 0);
+  auto image = Render("loop.html", [](HtmlIO& html) { html.SetTimeLimit(600000); });
+  SetCancelThread(false, 0);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(code, IO_FILE_CANCELLED);
+}
 
 TEST_F(HtmlIOTest, WithoutEngineDisplayOrValidSizeReadGivesNullWithTheCause) {
   WritePage("page.html", std::string(kBlockPage) + "</body></html>");
