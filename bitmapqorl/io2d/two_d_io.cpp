@@ -7,6 +7,8 @@
 #include "bitmapqorl/io2d/avi_file.h"
 #include "bitmapqorl/io2d/bmp_file.h"
 #include "bitmapqorl/io2d/depth_files.h"
+#include "bitmapqorl/io2d/flash_io.h"
+#include "bitmapqorl/io2d/html_io.h"
 #include "bitmapqorl/io2d/hdr_file.h"
 #include "bitmapqorl/io2d/rla_file.h"
 #include "bitmapqorl/io2d/iff_file.h"
@@ -113,9 +115,11 @@ C2DParser* C2DIo::MakeParser() {
     case FCC("CURS"): return new bmpIO(*this);
     case FCC("HDR "): return new HDRIo(*this);
     case FCC("RLA "): return new rlaIO(*this);
+    case FCC("FLAS"): return new FlashIO(*this);
+    case FCC("IHTM"): return new HtmlIO(*this);
     default:
       if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new CMagickParser(*this);
-      // The other formats ('FLAS', 'IHTM') have no parser built in.
+      // Every other format goes to the image library or has no parser.
       SetIoError(IO_FILE_UNKNOWN_TYPE, nullptr, IoLogInfo::levelError);
       return nullptr;
   }

@@ -66,6 +66,14 @@ enum BitmapQorlStringId : unsigned int {
   IDS_JPEG_QUALITY_LOW = 7327,
   IDS_JPEG_QUALITY_BEST = 7328,
   IDS_JPEG_QUALITY_MEDIUM = 7329,
+  // Flash movies.
+  IDS_FLASH_NOT_AVAILABLE = 7201,
+  IDS_FLASH_PREVIEW = 7202,
+  // HTML pages.
+  IDS_HTML_NO_ENGINE = 7203,
+  IDS_HTML_NO_DISPLAY = 7204,
+  IDS_HTML_NOT_LOADED = 7205,
+  IDS_HTML_TIME_LIMIT = 7206,
 };
 
 // The module of the library's string table.

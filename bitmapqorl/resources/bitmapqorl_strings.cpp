@@ -64,6 +64,20 @@ const XStringResource kBitmapQorlStrings[] = {
      L"L'image doit être convertie pour être enregistrée.\nVoulez-vous continuer ?"},
     {IDS_EXPORT_CANT_SAVE, L"This export can't save your image", L"Cet export ne peut pas enregistrer votre image"},
     {IDS_SAVE_IMAGE_FAILED, L"Save image failed", L"Échec de l'enregistrement de l'image"},
+    {IDS_FLASH_NOT_AVAILABLE,
+     L"Flash preview is not possible using the x64 bits version of the software, because Adobe Flash Player x64 "
+     L"bits is not yet available.",
+     L"L'aperçu Flash n'est pas possible avec la version 64 bits du logiciel, car Adobe Flash Player 64 bits "
+     L"n'est pas encore disponible."},
+    {IDS_FLASH_PREVIEW, L"Flash preview", L"Aperçu Flash"},
+    {IDS_HTML_NO_ENGINE, L"HTML pages cannot be rendered: the page renderer %s cannot be started.",
+     L"Les pages HTML ne peuvent pas être rendues : le moteur de rendu %s ne peut pas être lancé."},
+    {IDS_HTML_NO_DISPLAY, L"HTML pages cannot be rendered without a display.",
+     L"Les pages HTML ne peuvent pas être rendues sans écran."},
+    {IDS_HTML_NOT_LOADED, L"The page could not be loaded or drawn.",
+     L"La page n'a pas pu être chargée ou dessinée."},
+    {IDS_HTML_TIME_LIMIT, L"The page was not rendered within %d ms.",
+     L"La page n'a pas été rendue en %d ms."},
     // The JPEG options.
     {IDS_JPEG_QUALITY_HIGH, L"<b>High</b> image quality. <b>Large</b> file size.",
      L"Qualité d'image <b>haute</b>. Taille de fichier <b>grande</b>."},

@@ -157,23 +157,6 @@ bool TargetOfUrl(const std::string& url, std::string& target) {
   return true;
 }
 
-std::string FileUrl(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string url = kFileScheme;
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      url += char(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
-}
-
 std::string Utf8(const String& text) {
   const XCW2A utf8(text, xEncodingUtf8);
   return static_cast<const char*>(utf8) != nullptr ? std::string(utf8) : std::string();
@@ -197,6 +180,23 @@ bool ReadSymbolicLink(const std::string& host, const String& linkPath, String& t
 }
 
 }  // namespace
+
+std::string fileUrlOfHostPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = kFileScheme;
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      url += char(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
 
 // ---------------------------------------------------------------------------
 // CShortcut
@@ -277,7 +277,7 @@ int CShortcut::CreateShortcut(const String& linkFile, const String& target, cons
     String absolute = target;
     absolute.Replace(L'\\', L'/');
     if (fileIsPathRelative(absolute)) absolute = fileMakeAbsolutePath(fileGetCurrentDirectory(), absolute, false);
-    url = FileUrl(Utf8(absolute));
+    url = fileUrlOfHostPath(Utf8(absolute));
   }
   const String comment = !description.IsEmpty() ? description : linkInfo.GetName();
 

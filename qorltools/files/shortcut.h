@@ -10,8 +10,14 @@
 // always null. Links are written as desktop entries.
 #pragma once
 
+#include <string>
+
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
+
+// The file: URL of an absolute host path (UTF-8): every byte but letters,
+// digits, '/', '-', '.', '_' and '~' escaped as %XX.
+std::string fileUrlOfHostPath(const std::string& path);
 
 class CShortcut {
  public:

@@ -75,8 +75,9 @@ TEST_F(TwoDIo, MissingFilesAndRequiredDialogs) {
   // The driver gives the ZPIC reader no size: nothing is read.
   EXPECT_EQ(given.Read(0), nullptr);
 
-  WriteBytes(m_folder.Host("x.swf"), {1, 2, 3});
-  C2DIo unbuilt(CFileNameSpec(m_folder.Path("x.swf"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  // A registered class without a 2D parser (audio).
+  WriteBytes(m_folder.Host("x.wav"), {1, 2, 3});
+  C2DIo unbuilt(CFileNameSpec(m_folder.Path("x.wav"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
   EXPECT_EQ(unbuilt.PrepareReading(), IO_BITMAP_FAILED);
   EXPECT_EQ(unbuilt.GetIoError(), IO_FILE_UNKNOWN_TYPE);
 }

@@ -1,0 +1,270 @@
+// TessarinHtmlRender: draws one local HTML page into a picture with
+// WebKitGTK, for the bitmap library's HTML parser, which starts it.
+//
+//   TessarinHtmlRender FILE-URI WIDTH HEIGHT TIME-LIMIT-MS
+//
+// The page is laid out in an off-screen window of WIDTH x HEIGHT without
+// border or scroll bars. Once it has loaded, its visible part is written to
+// standard output as the 12-byte header "KHR1" + width + height (32-bit
+// little-endian) followed by width x height pixels of red, green and blue.
+//
+// The page is kept to itself: it shows no dialog (alerts, confirmations,
+// prompts, file, colour and option choosers, context menus, permission
+// questions), opens no window, starts no download, and navigates nowhere
+// but the given file and about:blank; media do not play by themselves.
+//
+// Exit codes: 0 drawn, 2 bad arguments, 3 no display, 4 the page did not
+// load (or its process ended), 5 the time limit passed, 6 the snapshot
+// failed.
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum ExitCode { kDrawn = 0, kBadArguments = 2, kNoDisplay = 3, kLoadFailed = 4, kTimedOut = 5, kSnapshotFailed = 6 };
+
+constexpr int kMaxSide = 16384;
+
+struct Render {
+  std::string uri;
+  int width = 0, height = 0;
+  GMainLoop* loop = nullptr;
+  int result = kLoadFailed;
+  bool snapshotting = false;
+};
+
+void Finish(Render& r, int result) {
+  if (r.result == kLoadFailed || result != kLoadFailed) r.result = result;
+  g_main_loop_quit(r.loop);
+}
+
+bool WriteAll(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+void PutLE32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
+// The surface's pixels (the page's visible part) as width x height RGB,
+// white where the surface is smaller.
+bool WritePicture(cairo_surface_t* surface, int width, int height) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  const uint8_t* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  uint8_t header[12] = {'K', 'H', 'R', '1'};
+  PutLE32(header + 4, uint32_t(width));
+  PutLE32(header + 8, uint32_t(height));
+  bool ok = WriteAll(header, sizeof header);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  for (int y = 0; y < height && ok; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    for (int x = 0; x < width; ++x) {
+      row[size_t(x) * 3] = uint8_t(src[x] >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(src[x] >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(src[x]);
+    }
+    ok = WriteAll(row.data(), row.size());
+  }
+  cairo_surface_destroy(image);
+  return ok;
+}
+
+void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
+  auto& r = *static_cast<Render*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (surface == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    Finish(r, kSnapshotFailed);
+    return;
+  }
+  const bool written = WritePicture(surface, r.width, r.height);
+  cairo_surface_destroy(surface);
+  // The page's scripts and media stop before the view goes.
+  webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view));
+  Finish(r, written ? kDrawn : kSnapshotFailed);
+}
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& r = *static_cast<Render*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || r.snapshotting) return;
+  r.snapshotting = true;
+  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               OnSnapshot, data);
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  auto& r = *static_cast<Render*>(data);
+  if (!r.snapshotting) Finish(r, kLoadFailed);
+  return TRUE;
+}
+
+void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  Finish(*static_cast<Render*>(data), kLoadFailed);
+}
+
+gboolean OnTimeLimit(gpointer data) {
+  Finish(*static_cast<Render*>(data), kTimedOut);
+  return G_SOURCE_REMOVE;
+}
+
+// Only the page itself and about:blank may be navigated to; new windows
+// and anything that cannot be shown (downloads) are refused.
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+  const auto& r = *static_cast<const Render*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const gchar* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (target != nullptr && (r.uri == target || std::strcmp(target, "about:blank") == 0))
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+  }
+}
+
+// Answers that keep every question of the page unasked.
+gboolean Refuse() { return TRUE; }
+GtkWidget* NoWindow() { return nullptr; }
+gboolean DenyPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+gboolean CancelAuthentication(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+bool ParseSide(const char* text, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1 || v > kMaxSide) return false;
+  value = int(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Render r;
+  long limit = 0;
+  if (argc != 5 || std::strncmp(argv[1], "file://", 7) != 0 || !ParseSide(argv[2], r.width) ||
+      !ParseSide(argv[3], r.height)) {
+    std::fprintf(stderr, "usage: %s FILE-URI WIDTH HEIGHT TIME-LIMIT-MS\n", argv[0]);
+    return kBadArguments;
+  }
+  limit = std::strtol(argv[4], nullptr, 10);
+  if (limit < 1) return kBadArguments;
+  r.uri = argv[1];
+
+  // The process keeps the C locale; no accessibility bus is looked for.
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  gtk_disable_setlocale();
+  int gtkArgc = 1;
+  if (!gtk_init_check(&gtkArgc, &argv)) {
+    std::fprintf(stderr, "%s: no display to render on\n", argv[0]);
+    return kNoDisplay;
+  }
+
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  g_signal_connect(context, "download-started", G_CALLBACK(CancelDownload), nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserStyleSheet* noScrollBars = webkit_user_style_sheet_new(
+      "::-webkit-scrollbar { display: none !important; } html, body { scrollbar-width: none !important; }",
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, noScrollBars);
+  webkit_user_style_sheet_unref(noScrollBars);
+
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_DENY, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                            "user-content-manager", content, "website-policies", policies,
+                                            nullptr));
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), &r);
+  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), &r);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessEnded), &r);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), &r);
+  g_signal_connect(view, "create", G_CALLBACK(NoWindow), nullptr);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "run-color-chooser", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "show-option-menu", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "show-notification", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(Refuse), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(DenyPermission), nullptr);
+  g_signal_connect(view, "authenticate", G_CALLBACK(CancelAuthentication), nullptr);
+
+  // An off-screen window has no frame; it is never mapped on the display.
+  GtkWidget* window = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), r.width, r.height);
+  gtk_widget_set_size_request(GTK_WIDGET(view), r.width, r.height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+
+  r.loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(guint(limit), OnTimeLimit, &r);
+  webkit_web_view_load_uri(view, r.uri.c_str());
+  g_main_loop_run(r.loop);
+  // The page's processes stay in this group; started as its leader, the
+  // renderer takes them with it (a page stuck in a script does not notice
+  // that its connection went).
+  std::fflush(stdout);
+  if (getpgrp() == getpid()) {
+    signal(SIGTERM, SIG_IGN);
+    kill(0, SIGTERM);
+  }
+  _exit(r.result);
+}

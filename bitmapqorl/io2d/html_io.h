@@ -1,0 +1,56 @@
+// HTML pages ('IHTM', .htm, .html, ...), rendered into one RGB image.
+//
+// The page is drawn by the WebKitGTK browser engine in a program of its
+// own, TessarinHtmlRender beside the library (or the one set with
+// SetRendererProgram), so that the engine and its toolkit load only when a
+// page is read and a page that hangs or crashes takes nothing else with it.
+// The program lays the page out off screen at the rendering size, without
+// border, scroll bars or any dialog, opening no window, starting no
+// download and navigating nowhere but the page's own local file, and
+// writes the visible part once the page has loaded.
+//
+// Every read is bounded in time: at the limit, or when the reading thread
+// is cancelled, the program and the page's processes are ended and the
+// read gives null. Only local files are read.
+#pragma once
+
+#include <string>
+
+#include "bitmapqorl/io2d/two_d_io.h"
+
+class HtmlIO : public C2DParser {
+ public:
+  explicit HtmlIO(CFileIo& io) : C2DParser(io) {}
+  HtmlIO(const HtmlIO&) = default;
+  HtmlIO& operator=(const HtmlIO&) = default;
+  ~HtmlIO() override = default;
+
+  // One RGB layer of the rendering size; the frame is ignored. Null with
+  // the cause as the I/O error text when there is no engine or no display,
+  // when the page does not load or the time limit passes; -1 when the file
+  // cannot be opened, -9 for a rendering size outside 1 to kMaxSide, -11
+  // when the thread was cancelled.
+  CLayerBitmap* Read(const CXTString<wchar_t>& path, int frame) override;
+  // The rendering size (800 x 600 until set). The driver's three-argument
+  // request does not reach it.
+  void SetNeededBitmapSize(int width, int height) { m_width = width, m_height = height; }
+  using C2DParser::SetNeededBitmapSize;
+  // How long one read may take, in milliseconds (kDefaultTimeLimit until set).
+  void SetTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
+
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+
+  // The rendering program; empty (the default) for the one beside the
+  // library.
+  static void SetRendererProgram(const std::string& path);
+  static std::string GetRendererProgram();
+
+  static constexpr int kMaxSide = 8192;
+  static constexpr int kDefaultTimeLimit = 20000;
+
+ private:
+  int m_width = 800;
+  int m_height = 600;
+  int m_timeLimit = kDefaultTimeLimit;
+};
