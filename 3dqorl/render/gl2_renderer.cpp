@@ -12,6 +12,7 @@
 #include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
@@ -19,6 +20,17 @@
 #include "qorltools/services/app_profile.h"
 
 namespace {
+
+// Multiplies the current matrix by a row-major matrix. The fixed pipeline
+// takes columns; transposing here keeps to GL 1.1 entry points, which every
+// context has whether or not its extension loader ran.
+void MultRowMajor(const float* m) {
+  float columns[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) columns[c * 4 + r] = m[r * 4 + c];
+  glMultMatrixf(columns);
+}
+
 
 constexpr unsigned int kNone = 0xFFFFFFFFu;
 constexpr unsigned int kNodeHidden = 1, kNodeSelected = 2;
@@ -303,7 +315,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
   glLoadIdentity();
   InitLighting();
   const C4x4TMatrix<float>& viewMatrix = camera.GetViewMatrix();
-  glMultTransposeMatrixf(&viewMatrix.m[0][0]);
+  MultRowMajor(&viewMatrix.m[0][0]);
   float V[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, V);
 
@@ -384,7 +396,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
                          double(M[0][2]) * (double(M[1][0]) * M[2][1] - double(M[1][1]) * M[2][0]);
       glFrontFace(det < 0 ? GL_CW : GL_CCW);
       glLoadMatrixf(V);
-      glMultTransposeMatrixf(&M.m[0][0]);
+      MultRowMajor(&M.m[0][0]);
 
       const bool wireOnly = base->IsOneFlagSet(kObjectWireOnly);
       if (wireOnly && (j == 1 || j == 2)) {
@@ -531,7 +543,7 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
   {
     CGLRenderingMode mode(m_view, 139, 0);
     glPushMatrix();
-    glMultTransposeMatrixf(&M.m[0][0]);
+    MultRowMajor(&M.m[0][0]);
     glColor4f(1.0f, 0.1f, 0.0f, 1.0f);
     glBegin(GL_LINES);
     for (unsigned int i = 0; i < faces->GetSize(); ++i) {
