@@ -6,6 +6,7 @@
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
@@ -216,5 +217,6 @@ void SetRendererFactory(C3DRendererFactory factory) { gFactory = factory; }
 C3DRendererBase* CreateRenderer(C3DView* view, unsigned int rendererClass) {
   const C3DRendererFactory factory = gFactory;
   if (factory != nullptr) return factory(view, rendererClass);
-  return rendererClass == C3DRendererOpenGL3::kRendererClass ? new C3DRendererOpenGL3(view) : nullptr;
+  if (rendererClass == C3DRendererOpenGL3::kRendererClass) return new C3DRendererOpenGL3(view);
+  return CreateFixedPipelineRenderer(view, rendererClass);
 }
