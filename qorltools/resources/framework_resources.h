@@ -12,5 +12,15 @@ inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;
 
+// The notification box and its controls.
+inline constexpr UINT IDD_NOTIFY = 5100;
+inline constexpr int IDC_NOTIFY_CHECK = 5047;
+inline constexpr int IDC_NOTIFY_HINT = 5048;
+inline constexpr int IDC_NOTIFY_TITLE = 5049;
+inline constexpr int IDC_NOTIFY_TEXT = 5050;
+inline constexpr int IDC_NOTIFY_CORNER = 5046;
+inline constexpr int IDC_NOTIFY_FIRST = 44017;
+inline constexpr int IDC_NOTIFY_SECOND = 44016;
+
 // The library's resource module, its resources registered.
 HINSTANCE xFrameworkResources();
