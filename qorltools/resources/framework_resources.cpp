@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/rich_edit.h"
 #include "platform/win32/window_styles.h"
@@ -67,6 +68,29 @@ DialogTemplate NotifyTemplate(const NotifyTexts& t) {
       }};
 }
 
+DialogTemplate InfoBoxTemplate() {
+  return DialogTemplate{DS_SETFONT | WS_POPUP | WS_BORDER, 0, 0, 0, 209, 46, L"", L"MS Shell Dlg", 8,
+                        {{WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, 0, 7, 7, 195, 32, IDC_INFO_TEXT, WC_STATIC,
+                          L""}}};
+}
+
+DialogTemplate ProgressTemplate(const wchar_t* hide, const wchar_t* cancel) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION, 0, 0, 0, 229, 165, L"", L"MS Shell Dlg", 8,
+      {
+          {kChild | SS_CENTER | SS_SUNKEN, 0, 7, 7, 215, 12, IDC_PROGRESS_TITLE, WC_STATIC, L""},
+          {kChild | SS_CENTER | SS_SUNKEN, 0, 7, 23, 215, 39, IDC_PROGRESS_STATUS, WC_STATIC, L""},
+          {kChild, 0, 7, 67, 215, 10, IDC_PROGRESS_LABEL1, WC_STATIC, L" 0 %"},
+          {kChild, 0, 7, 79, 215, 10, IDC_PROGRESS_BAR1, PROGRESS_CLASS, L""},
+          {kChild, 0, 7, 95, 215, 10, IDC_PROGRESS_TEXT2, WC_STATIC, L""},
+          {kChild, 0, 7, 107, 215, 10, IDC_PROGRESS_LABEL2, WC_STATIC, L" 0 %"},
+          {kChild, 0, 7, 119, 215, 10, IDC_PROGRESS_BAR2, PROGRESS_CLASS, L""},
+          {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 142, 144, 80, 14, IDC_PROGRESS_HIDE, WC_BUTTON, hide},
+          {kChild | WS_TABSTOP, 0, 7, 144, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
 }  // namespace
 
 HINSTANCE xFrameworkResources() {
@@ -78,6 +102,9 @@ HINSTANCE xFrameworkResources() {
   static const DialogTemplate notifyFrench = NotifyTemplate(
       {L"Ne plus afficher ce dialogue", L"OK", L"Annuler",
        L"Les préférences vous permettent de modifier ce réglage plus tard si vous choisissez 'Toujours répondre...'"});
+  static const DialogTemplate infoBox = InfoBoxTemplate();
+  static const DialogTemplate progress = ProgressTemplate(L"Hide and continue", L"Cancel");
+  static const DialogTemplate progressFrench = ProgressTemplate(L"Masquer et continuer", L"Annuler");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ResourceSet set = {
@@ -85,11 +112,11 @@ HINSTANCE xFrameworkResources() {
       {},
       {},
       {},
-      {{IDD_LOG_INFO, &logInfo}, {IDD_NOTIFY, &notify}},
+      {{IDD_LOG_INFO, &logInfo}, {IDD_NOTIFY, &notify}, {IDD_INFO_BOX, &infoBox}, {IDD_PROGRESS, &progress}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
   };
-  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}, {IDD_NOTIFY, &notifyFrench}}, {}};
+  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}, {IDD_NOTIFY, &notifyFrench}, {IDD_INFO_BOX, &infoBox}, {IDD_PROGRESS, &progressFrench}}, {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);
     RegisterResources(xGetQorlToolsResourceHandle(), &french);

@@ -45,6 +45,8 @@ const XStringResource kQorlToolsStrings[] = {
     {5289, L"Always answer with the selected choice", L"Toujours répondre avec le choix sélectionné"},
     {5290, L"Always answer Yes", L"Toujours répondre Oui"},
     {5291, L"No", L"Non"},
+    {5293, L"OK", L"OK"},
+    {5297, L"%M mn : %S s elapsed", L"%M mn : %S s écoulées"},
     {5389, L"Yes", L"Oui"},
     {5356, L"Centimeters|cm", L"Centimètres|cm"},
     {5359, L"Foot|ft", L"Pied|ft"},
