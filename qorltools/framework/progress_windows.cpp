@@ -228,6 +228,13 @@ CInfoBox::CInfoBox(CWnd* parent, unsigned textId, bool showAtOnce) : CInfoBox(sh
   if (textId != unsigned(-1)) ChangeTitle(textId);
 }
 
+CInfoBox::~CInfoBox() {
+  if (m_hWnd != nullptr) {
+    m_deleteOnDestroy = false;
+    DestroyWindow();
+  }
+}
+
 BOOL CInfoBox::Create(CWnd* parent) {
   if (m_hWnd != nullptr) return FALSE;
   return CTopInfoWnd::Create(IDD_INFO_BOX, parent);
@@ -262,6 +269,11 @@ CProgressDlg::CProgressDlg(unsigned mode) : CTopInfoWnd(IDD_PROGRESS, false), m_
 }
 
 CProgressDlg::~CProgressDlg() {
+  // The window goes while the controls it holds still exist.
+  if (m_hWnd != nullptr) {
+    m_deleteOnDestroy = false;
+    DestroyWindow();
+  }
   std::lock_guard<std::mutex> lock(Live().lock);
   Live().windows.erase(this);
 }
@@ -279,8 +291,13 @@ BOOL CProgressDlg::Create(CWnd* parent, const CXTString<wchar_t>& status, const 
     m_pending = 0;
     m_endText.Empty();
     m_errorTick = -1;
+    m_windowLive = true;
   }
   if (!CTopInfoWnd::Create(IDD_PROGRESS, parent)) {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_windowLive = false;
+    }
     ReEnableParent();
     return FALSE;
   }
@@ -516,13 +533,16 @@ void CProgressDlg::ReEnableParent() {
 
 void CProgressDlg::DelayDestroy(unsigned milliseconds) {
   if ((m_mode & kThreaded) != 0) {
+    bool live;
     {
       std::lock_guard<std::mutex> lock(m_lock);
       m_destroyDelay = milliseconds;
       m_pending |= kPendingDestroy;
+      live = m_windowLive;
     }
-    // The window's timer ends it; without a window the object goes now.
-    if (m_hWnd == nullptr) delete this;
+    // The window's timer ends a window being made or shown; without one the
+    // object goes now.
+    if (!live) delete this;
     return;
   }
   CTopInfoWnd::DelayDestroy(milliseconds);
@@ -627,6 +647,7 @@ void CProgressDlg::ProcessThreadEvent() {
   unsigned pending;
   bool cancelled;
   int percents[2] = {-1, -1};
+  unsigned delay = 0;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     cancelled = m_cancelled;
@@ -656,6 +677,7 @@ void CProgressDlg::ProcessThreadEvent() {
         }
     }
     endText = m_endText;
+    delay = m_destroyDelay;
   }
   if (!cancelled) {
     if ((pending & kPendingError) != 0) {
@@ -674,7 +696,7 @@ void CProgressDlg::ProcessThreadEvent() {
   }
   if ((pending & kPendingDestroy) == 0) return;
   if (cancelled || endText.IsEmpty()) {
-    if (m_firstShownTick == 0 || Now() - m_firstShownTick > m_destroyDelay) {
+    if (m_firstShownTick == 0 || Now() - m_firstShownTick > delay) {
       m_deleteOnDestroy = true;
       DestroyWindow();  // deletes the object
     }
@@ -701,6 +723,10 @@ void CProgressDlg::ProcessThreadEvent() {
 }
 
 void CProgressDlg::OnDestroy() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_windowLive = false;
+  }
   TaskbarScroller(TASKBAR_SCROLLER_END, kTaskbarOwner, 0, 0, this);
   KillTimer(kThreadTimer);
   KillTimer(kErrorTimer);

@@ -17,6 +17,7 @@
 // the maximum being kept above the minimum.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/mfc/control_classes.h"
@@ -63,7 +64,7 @@ class CTopInfoWnd : public CQorlDialog {
   bool m_showAtOnce;
   bool m_shown = false;
   unsigned long long m_creationTick = 0;
-  unsigned long long m_creatorThread = 0;
+  std::atomic<unsigned long long> m_creatorThread{0};
   HWND m_parentWnd = nullptr;
   HWND m_previousActive = nullptr;
   HWND m_previousFocus = nullptr;
@@ -81,6 +82,7 @@ class CInfoBox : public CTopInfoWnd {
   explicit CInfoBox(bool showAtOnce = false);
   CInfoBox(CWnd* parent, const CXTString<wchar_t>& text, bool showAtOnce);
   CInfoBox(CWnd* parent, unsigned textId, bool showAtOnce);
+  ~CInfoBox() override;
 
   BOOL Create(CWnd* parent);
   void ChangeTitle(const CXTString<wchar_t>& text);
@@ -178,6 +180,9 @@ class CProgressDlg : public CTopInfoWnd {
   unsigned m_pending = 0;
   bool m_cancelled = false;
   bool m_inTimer = false;
+  // Whether a window is being made or exists, for workers that end the
+  // window (under the lock).
+  bool m_windowLive = false;
   CCustomStatic m_statusLine;
   CProgressCtrl m_barCtrls[2];
 };

@@ -114,7 +114,9 @@ TEST_P(ProgressPositions, ShowThePercentOfTheRange) {
   EXPECT_EQ(dialog.GetPercent(true), c.percent);
   HWND bar = ::GetDlgItem(dialog.m_hWnd, IDC_PROGRESS_BAR1);
   EXPECT_EQ(int(::SendMessageW(bar, PBM_GETPOS, 0, 0)), c.percent);
-  if (c.changed) EXPECT_EQ(ItemText(dialog.m_hWnd, IDC_PROGRESS_LABEL1), std::to_wstring(c.percent) + L" %");
+  if (c.changed) {
+    EXPECT_EQ(ItemText(dialog.m_hWnd, IDC_PROGRESS_LABEL1), std::to_wstring(c.percent) + L" %");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressPositions, ::testing::ValuesIn(kPosCases),
@@ -219,23 +221,54 @@ TEST_F(InfoWindows, ACancelledThreadedWindowAskedToGoDisappearsWithoutTheText) {
   EXPECT_FALSE(::IsWindow(hwnd));
 }
 
-TEST_F(InfoWindows, AWorkerThatEndsBeforeTheWindowIsShownLeavesNoWindow) {
-  auto* dialog = new CProgressDlg(CProgressDlg::kThreaded);
-  std::atomic<bool> created{false};
-  std::thread worker([&] {
-    while (!created.load()) std::this_thread::yield();
-    dialog->SetStatus(L"working");
-    dialog->SetPos(50, true);
-    dialog->DelayDestroy(0);
-  });
+// A progress window whose worker runs, and ends, while the window is being made.
+class RacedProgress : public CProgressDlg {
+ public:
+  RacedProgress() : CProgressDlg(CProgressDlg::kThreaded) {}
+  BOOL OnInitDialog() override {
+    const BOOL result = CProgressDlg::OnInitDialog();
+    std::thread([this] {
+      SetStatus(L"working");
+      SetRange(0, 10, true);
+      SetPos(5, true);
+      DelayDestroy(0);
+    }).join();
+    return result;
+  }
+};
+
+TEST_F(InfoWindows, AWorkerThatEndsWhileTheWindowIsMadeLeavesNoWindow) {
+  auto* dialog = new RacedProgress;
   ASSERT_TRUE(dialog->Create(&owner));
   const HWND hwnd = dialog->m_hWnd;
-  created = true;
+  Wait(500);
+  EXPECT_FALSE(::IsWindow(hwnd));  // destroyed and deleted at the first tick
+  Wait(1000);                      // and no timer of it is left to fire
+}
+
+TEST_F(InfoWindows, AWorkerThatCancelsWhileTheWindowRunsLeavesNoWindow) {
+  auto* dialog = new CProgressDlg(CProgressDlg::kThreaded);
+  ASSERT_TRUE(dialog->Create(&owner));
+  const HWND hwnd = dialog->m_hWnd;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) {
+      dialog->SetPos(i, true);
+      dialog->SetStatus(L"step");
+    }
+    dialog->OnCancel();
+    bool stopped = !dialog->OffsetPos(1, true);
+    EXPECT_TRUE(stopped);
+    dialog->DelayDestroy(0);
+    done = true;
+  });
+  while (!done.load()) {
+    AdvanceManualClock(50);
+    wintest::Pump();
+  }
   worker.join();
   Wait(500);
   EXPECT_FALSE(::IsWindow(hwnd));
-  // No timer of it is left to fire.
-  Wait(1000);
 }
 
 }  // namespace
