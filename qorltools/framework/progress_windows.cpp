@@ -616,8 +616,8 @@ void CProgressDlg::OnTimer(UINT_PTR id) {
   if (id == kThreadTimer) {
     if (m_inTimer) return;
     m_inTimer = true;
-    ProcessThreadEvent();
-    m_inTimer = false;
+    // The hand-over may end the window and delete this object.
+    if (!ProcessThreadEvent()) m_inTimer = false;
     return;
   }
   if (id == kErrorTimer) {
@@ -640,9 +640,9 @@ void CProgressDlg::OnTimer(UINT_PTR id) {
   CTopInfoWnd::OnTimer(id);
 }
 
-void CProgressDlg::ProcessThreadEvent() {
+bool CProgressDlg::ProcessThreadEvent() {
   PumpMessages();
-  if (m_hWnd == nullptr) return;
+  if (m_hWnd == nullptr) return false;
   CXTString<wchar_t> status, title, cancel, error, endText;
   unsigned pending;
   bool cancelled;
@@ -694,13 +694,14 @@ void CProgressDlg::ProcessThreadEvent() {
       }
     PumpMessages();
   }
-  if ((pending & kPendingDestroy) == 0) return;
+  if ((pending & kPendingDestroy) == 0) return false;
   if (cancelled || endText.IsEmpty()) {
     if (m_firstShownTick == 0 || Now() - m_firstShownTick > delay) {
       m_deleteOnDestroy = true;
       DestroyWindow();  // deletes the object
+      return true;
     }
-    return;
+    return false;
   }
   {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -720,6 +721,7 @@ void CProgressDlg::ProcessThreadEvent() {
   ::ShowWindow(::GetDlgItem(m_hWnd, IDCANCEL), SW_HIDE);
   if (!::IsWindowVisible(m_hWnd)) ShowWindow(SW_SHOWNOACTIVATE);
   PumpMessages();
+  return false;
 }
 
 void CProgressDlg::OnDestroy() {

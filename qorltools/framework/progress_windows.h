@@ -152,7 +152,8 @@ class CProgressDlg : public CTopInfoWnd {
   int VerifyData(unsigned id, unsigned notification) override;
   void OnTimer(UINT_PTR id);
   void OnDestroy();
-  void ProcessThreadEvent();
+  // True when it ended the window and deleted the object.
+  bool ProcessThreadEvent();
   void UpdatePercent(int bar);
   DECLARE_MESSAGE_MAP()
 
