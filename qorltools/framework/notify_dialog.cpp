@@ -150,7 +150,7 @@ int CNotifyDlg::ShowDialog2(unsigned flags, unsigned id, const CXTString<wchar_t
   if (m_remembered == 0 || (flags & NOTIFY_FORCE) != 0) {
     if ((flags & NOTIFY_PRESELECT_DEFAULT) != 0) m_answer = byDefault;
     if (IsSilent()) return m_answer;
-    m_remembered = 0;
+    // The check box starts as the entry left it.
     const INT_PTR result = DoModal();
     if (result == kFirst || result == kSecond) m_answer = int(result);
     if (question && m_remembered != 0 &&

@@ -112,14 +112,15 @@ TEST_F(NotifyBox, ATickedAnswerIsStoredAsAnEightByteEntryAndNotAskedAgain) {
   EXPECT_FALSE(CNotifyDlg::DialogIsShown(kId));
   EXPECT_EQ(CNotifyDlg::GetDefaultAnswer(kId), CNotifyDlg::kSecond);
 
-  // Forced, it shows again; its check box is hidden and the answer is kept unticked.
+  // Forced, it shows again; its check box is hidden and keeps the answer remembered.
   owner.steps.push_back([] {
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(::GetActiveWindow(), IDC_NOTIFY_CHECK)));
     ClickItem(CNotifyDlg::kFirst);
   });
   EXPECT_EQ(Show(NOTIFY_FORCE | NOTIFY_ONE_BUTTON), CNotifyDlg::kFirst);
   EXPECT_EQ(owner.ran, 3);
-  EXPECT_TRUE(CNotifyDlg::DialogIsShown(kId));
+  EXPECT_FALSE(CNotifyDlg::DialogIsShown(kId));
+  EXPECT_EQ(CNotifyDlg::GetDefaultAnswer(kId), CNotifyDlg::kFirst);
 }
 
 TEST_F(NotifyBox, AlwaysYesTickedAndNoPressedAnswersNoAndAsksAgain) {
@@ -174,8 +175,9 @@ TEST_P(SilentNotify, AnswersWithoutABoxAndStoresNothing) {
   if (c.stored != 0) {
     CNotifyDlg::SetDefaultAnswer(kId, int(c.stored));  // remembered
     if (c.remembered == 0) {
-      // The entry of a box shown and not ticked.
-      owner.steps.push_back([&] { ClickItem(c.stored == uint32_t(CNotifyDlg::kFirst) ? CNotifyDlg::kFirst : CNotifyDlg::kSecond); });
+      // The entry of a box shown again and unticked.
+      owner.steps.push_back([] { ClickItem(IDC_NOTIFY_CHECK); });
+      owner.steps.push_back([&] { ClickItem(int(c.stored)); });
       Show(NOTIFY_FORCE);
     }
   }
