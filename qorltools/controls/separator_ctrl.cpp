@@ -5,7 +5,7 @@
 
 #include "platform/win32/gdi.h"
 #include "qorltools/resources/framework_resources.h"
-#include "qorltools/runtime/string_utils.h"
+#include "qorltools/framework/drawing_helpers.h"
 #include "qorltools/runtime/xstring.h"
 
 namespace {
@@ -18,37 +18,14 @@ constexpr UINT kFollowPeriod = 200;
 constexpr int kTitleLineHeight = 20;
 
 // Shared by every separator; the last one destroyed frees them.
-HBITMAP g_pictures[2] = {nullptr, nullptr};
+CBitmap g_pictures[2];
 int g_instances = 0;
 
-HBITMAP Picture(bool second) {
-  HBITMAP& picture = g_pictures[second ? 1 : 0];
-  if (picture == nullptr)
-    picture = ::LoadBitmapW(xFrameworkResources(),
-                            MAKEINTRESOURCEW(WORD(second ? IDB_SEPARATOR_BUTTON_ON : IDB_SEPARATOR_BUTTON)));
+CBitmap& Picture(bool second) {
+  CBitmap& picture = g_pictures[second ? 1 : 0];
+  if (picture.GetSafeHandle() == nullptr)
+    LoadDIBBitmap(picture, xFrameworkResources(), second ? IDB_SEPARATOR_BUTTON_ON : IDB_SEPARATOR_BUTTON);
   return picture;
-}
-
-// Draws a picture with its transparent colour left out, blended by opacity.
-void DrawPicture(HDC dc, HBITMAP picture, int x, int y, double opacity) {
-  if (picture == nullptr) return;
-  HDC source = ::CreateCompatibleDC(dc);
-  HGDIOBJ old = ::SelectObject(source, picture);
-  for (int py = 0; py < kButtonSize; ++py)
-    for (int px = 0; px < kButtonSize; ++px) {
-      const COLORREF c = ::GetPixel(source, px, py);
-      if (c == kTransparent || c == CLR_INVALID) continue;
-      COLORREF out = c;
-      if (opacity < 1.0) {
-        const COLORREF under = ::GetPixel(dc, x + px, y + py);
-        auto mix = [&](int a, int b) { return BYTE(a * opacity + b * (1.0 - opacity) + 0.5); };
-        out = RGB(mix(GetRValue(c), GetRValue(under)), mix(GetGValue(c), GetGValue(under)),
-                  mix(GetBValue(c), GetBValue(under)));
-      }
-      ::SetPixel(dc, x + px, y + py, out);
-    }
-  ::SelectObject(source, old);
-  ::DeleteDC(source);
 }
 
 void FillWith(HDC dc, const RECT& r, COLORREF color) {
@@ -57,12 +34,12 @@ void FillWith(HDC dc, const RECT& r, COLORREF color) {
   ::DeleteObject(brush);
 }
 
-// The window text without its markup tags.
+// The window text with its markup.
 CXTString<wchar_t> TitleOf(HWND hwnd) {
   const int length = ::GetWindowTextLengthW(hwnd);
   std::vector<wchar_t> text(size_t(length) + 1, L'\0');
   ::GetWindowTextW(hwnd, text.data(), length + 1);
-  return CleanEnhancedText(CXTString<wchar_t>(text.data()));
+  return CXTString<wchar_t>(text.data());
 }
 
 }  // namespace
@@ -85,16 +62,12 @@ CSeparatorCtrl::CSeparatorCtrl(bool autoDelete) : m_autoDelete(autoDelete) { ++g
 CSeparatorCtrl::~CSeparatorCtrl() {
   if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) DestroyWindow();
   if (--g_instances == 0)
-    for (HBITMAP& picture : g_pictures)
-      if (picture != nullptr) {
-        ::DeleteObject(picture);
-        picture = nullptr;
-      }
+    for (CBitmap& picture : g_pictures) picture.DeleteObject();
 }
 
 int CSeparatorCtrl::InstanceCount() { return g_instances; }
 
-bool CSeparatorCtrl::PicturesLoaded() { return g_pictures[0] != nullptr || g_pictures[1] != nullptr; }
+bool CSeparatorCtrl::PicturesLoaded() { return g_pictures[0].GetSafeHandle() != nullptr || g_pictures[1].GetSafeHandle() != nullptr; }
 
 int CSeparatorCtrl::SubclassStatic(HWND hwnd) {
   if (hwnd == nullptr) return 0;
@@ -134,11 +107,10 @@ void CSeparatorCtrl::DrawItem(DRAWITEMSTRUCT* item) {
   const DWORD style = GetStyle();
   const COLORREF color = ::GetSysColor((style & WS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   const CXTString<wchar_t> title = TitleOf(m_hWnd);
-  const wchar_t* text = title;
+  CDC* cdc = CDC::FromHandle(dc);
   HGDIOBJ oldFont = ::SelectObject(dc, HGDIOBJ(SendMessage(WM_GETFONT)));
-  RECT measured{client.left + kTextIndent, client.top, client.left + width - 10, client.top};
-  ::DrawTextW(dc, text, title.GetLength(), &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  const SIZE size{measured.right - measured.left, measured.bottom - measured.top};
+  const CSize size = DrawEnhancedText(cdc, title, client.left + kTextIndent, client.top, width - 10, -1,
+                                      ETEXT_MEASURE, nullptr);
 
   auto textRect = [&](SIZE s) {
     const DWORD align = style & BS_CENTER;
@@ -159,8 +131,7 @@ void CSeparatorCtrl::DrawItem(DRAWITEMSTRUCT* item) {
   }
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, color);
-  RECT drawn{at.left, at.top, at.left + size.cx + kTextIndent, at.bottom};
-  ::DrawTextW(dc, text, title.GetLength(), &drawn, DT_SINGLELINE | DT_NOPREFIX);
+  DrawEnhancedText(cdc, title, at.left, at.top, size.cx + kTextIndent, -1, 0, nullptr);
 
   const int y = at.top + size.cy - 6;
   const bool hasButton = (m_flags & SEPARATOR_HAS_BUTTON) != 0;
@@ -169,8 +140,8 @@ void CSeparatorCtrl::DrawItem(DRAWITEMSTRUCT* item) {
                                : RECT{at.right + 4, y, client.right, y + kLineThickness};
   FillWith(dc, right, color);
   if (hasButton) {
-    DrawPicture(dc, Picture((m_flags & SEPARATOR_BUTTON_ON) != 0), client.right - 17, client.top + 2,
-                (m_flags & SEPARATOR_HOT) != 0 ? 1.0 : 0.6);
+    DrawTransparentCBitmap(cdc, Picture((m_flags & SEPARATOR_BUTTON_ON) != 0), client.right - 17, client.top + 2,
+                           kTransparent, (m_flags & SEPARATOR_HOT) != 0 ? 1.0f : 0.6f, kButtonSize, kButtonSize);
     m_buttonRect = RECT{client.right - 20, client.top + 2, client.right - 5, client.top + 17};
   }
   ::SelectObject(dc, oldFont);

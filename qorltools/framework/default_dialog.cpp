@@ -12,6 +12,7 @@
 #include "qorltools/controls/arrow_button.h"
 #include "qorltools/controls/separator_ctrl.h"
 #include "qorltools/framework/message_box.h"
+#include "qorltools/framework/window_helpers.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -157,7 +158,9 @@ int CDefaultDlg::ValidateDialog(int save, CCustomData* record) {
 
 void CDefaultDlg::InvalidParams(unsigned id, unsigned messageId, int force) {
   if ((m_state == 2 || force) && m_paramsValid) {
-    if (messageId != unsigned(-1)) CMessageBox(messageId != 0 ? messageId : kInvalidParamsMessage, MB_OK | MB_ICONWARNING, 0);
+    if (messageId != unsigned(-1))
+      CaptionedMessageBox(CXTString<wchar_t>(), xLoadString(messageId != 0 ? messageId : kInvalidParamsMessage),
+                          MB_OK | MB_ICONWARNING);
     if (HWND control = Control(id)) {
       ::SetFocus(control);
       if (IsWritableEdit(control)) ::PostMessageW(control, EM_SETSEL, 0, -1);
@@ -632,21 +635,10 @@ void CDefaultDlg::InitDialogPosition() {
                        m_record->GetInt(qorl::FourCC("DGYP"), y, 0);
     if (known) ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     else m_dialog->CenterWindow();
-    // Keeps the dialog inside the display's work area.
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (::GetMonitorInfoW(::MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor)) {
-      RECT r;
-      ::GetWindowRect(dialog, &r);
-      const RECT& area = monitor.rcWork;
-      int left = r.left, top = r.top;
-      if (r.right > area.right) left -= r.right - area.right;
-      if (r.bottom > area.bottom) top -= r.bottom - area.bottom;
-      if (left < area.left) left = area.left;
-      if (top < area.top) top = area.top;
-      if (left != r.left || top != r.top)
-        ::SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    RECT r;
+    ::GetWindowRect(dialog, &r);
+    int left = r.left, top = r.top;
+    SetWindowInDisplay(m_dialog, left, top, WID_MOVE);
   }
   if (!::IsWindowVisible(dialog)) PostToDialog(DLG_MSG_SHOW, 0);
 }

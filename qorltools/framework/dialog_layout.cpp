@@ -9,6 +9,7 @@
 
 #include "qorltools/controls/separator_ctrl.h"
 #include "qorltools/framework/default_dialog.h"
+#include "qorltools/framework/drawing_helpers.h"
 
 namespace {
 
@@ -383,12 +384,8 @@ void CDefaultDlg::FitTextHeight(HWND control) {
   const int length = ::GetWindowTextLengthW(control);
   std::vector<wchar_t> text(size_t(length) + 1, L'\0');
   ::GetWindowTextW(control, text.data(), length + 1);
-  HDC dc = ::GetDC(dialog);
-  HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(dialog, WM_GETFONT, 0, 0)));
-  RECT measured{0, 0, width, 0};
-  ::DrawTextW(dc, text.data(), length, &measured, DT_CALCRECT | DT_WORDBREAK);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(dialog, dc);
+  const CSize size = GetTextLength(m_dialog, CXTString<wchar_t>(text.data()), width, ETEXT_MULTILINE, nullptr);
+  const RECT measured{0, 0, width, size.cy};
   const int d = Height(measured) - Height(own->reference);
   if (d == 0) return;
   own->reference = {own->reference.left, own->reference.top, own->reference.left + width,

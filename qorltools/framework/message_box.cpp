@@ -49,7 +49,11 @@ int SilentMessageBoxAnswer(unsigned style) {
 
 int CMessageBox(const wchar_t* text, unsigned style, unsigned) {
   if (IsSilentThread(0)) return SilentMessageBoxAnswer(style);
-  const CXTString<wchar_t> caption = GetApplicationName(true);
+  return CaptionedMessageBox(GetApplicationName(true), text, style);
+}
+
+int CaptionedMessageBox(const CXTString<wchar_t>& caption, const wchar_t* text, unsigned style) {
+  if (IsSilentThread(0)) return SilentMessageBoxAnswer(style);
   const wchar_t* body = text != nullptr ? text : L"";
   WriteToConsole(caption, body);
   // The application's box: owned by the window a modal window of this

@@ -13,6 +13,8 @@
 int CMessageBox(const wchar_t* text, unsigned style, unsigned helpContext);
 // The same with the text of string resource id.
 int CMessageBox(unsigned id, unsigned style, unsigned helpContext);
+// The same box under caption (empty stays empty).
+int CaptionedMessageBox(const CXTString<wchar_t>& caption, const wchar_t* text, unsigned style);
 // The answer of a box of that style in a silent thread: its default button
 // (MB_DEFBUTTON2 is tested before MB_DEFBUTTON3; a default past the box's
 // last button is its first).

@@ -1,108 +1,189 @@
-// The information box and the two-bar progress window that long operations
-// show. Each window keeps its own state (created, visible, title, bars,
-// status line, whether Cancel was pressed) and tells the display hook what
-// changed; the layer that owns the display installs the hook. Without a hook
-// the windows show nothing: their state still follows the calls, and Cancel
-// is never pressed unless PressCancel says so.
+// The small modeless windows long operations show their state in, driven
+// by the operation itself:
+// - CTopInfoWnd, the base: appears only when the operation lasts longer
+//   than 200 ms (unless shown at once), disables its parent while visible
+//   and gives activation and focus back afterwards, pumps the thread's
+//   messages on request and can destroy itself after a delay;
+// - CInfoBox: a one-line box with a centred markup text;
+// - CProgressDlg: title line, status text, one or two bars with their
+//   percentages (and elapsed time), Cancel, "Hide and continue", error and
+//   end-of-process texts.
+// A thread marked silent never shows any of them.
 //
-// The windows belong to the thread that created them; only that thread
-// calls them.
+// CProgressDlg's setters may be called from worker threads: they only store
+// (under the window's own lock), and a threaded window (mode 0x40000) shows
+// what they stored at its 500 ms tick on the user-interface thread. The
+// percentage is (position - minimum) * 100 / (maximum - minimum) in 64 bits,
+// the maximum being kept above the minimum.
 #pragma once
 
-#include "qorltools/runtime/xstring.h"
+#include <atomic>
+#include <mutex>
 
-class CWnd;
+#include "platform/mfc/control_classes.h"
+#include "qorltools/controls/custom_static.h"
+#include "qorltools/files/custom_data.h"
+#include "qorltools/framework/default_dialog.h"
 
-enum ProgressWindowEvent : int {
-  PROGRESS_WINDOW_CREATED = 1,
-  PROGRESS_WINDOW_CHANGED = 2,
-  PROGRESS_WINDOW_DESTROYED = 3,
+class CTopInfoWnd : public CQorlDialog {
+  DECLARE_DYNAMIC(CTopInfoWnd)
+ public:
+  CTopInfoWnd(unsigned templateId, bool showAtOnce);
+  ~CTopInfoWnd() override;
+
+  virtual void DelayDestroy(unsigned milliseconds);
+  virtual void DisableParent();
+  virtual void ReEnableParent();
+
+  // Creates the window hidden; shown at once or after the delayed show.
+  BOOL Create(unsigned templateId, CWnd* parent);
+  BOOL DestroyWindow() override;
+  // Allows the window to be visible and shows it with command.
+  void ShowWindow(int command);
+  void PumpMessages();
+
+  bool IsCreated() const { return m_hWnd != nullptr; }
+  bool IsWindowVisible() const { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd) != 0; }
+  bool IsShown() const { return m_shown; }
+  CWnd* GetParentWnd() const { return m_parentWnd != nullptr ? CWnd::FromHandle(m_parentWnd) : nullptr; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void OnShowWindow(BOOL show, UINT status);
+  void OnTimer(UINT_PTR id);
+  void OnDestroy();
+  void PostNcDestroy() override;
+  // The application's main thread, or without one the thread that created
+  // the window.
+  bool IsUserInterfaceThread() const;
+  DECLARE_MESSAGE_MAP()
+
+ protected:
+  CCustomData m_data;
+  bool m_showAtOnce;
+  bool m_shown = false;
+  unsigned long long m_creationTick = 0;
+  std::atomic<unsigned long long> m_creatorThread{0};
+  HWND m_parentWnd = nullptr;
+  HWND m_previousActive = nullptr;
+  HWND m_previousFocus = nullptr;
+  bool m_parentDisabled = false;
+  bool m_noPreferences = true;
+  unsigned m_preferencesKey = 0;
+  unsigned long long m_firstShownTick = 0;
+  unsigned m_destroyDelay = 0;
+  bool m_deleteOnDestroy = false;
 };
 
-class CInfoBox {
+class CInfoBox : public CTopInfoWnd {
+  DECLARE_DYNAMIC(CInfoBox)
  public:
-  using DisplayHook = void (*)(CInfoBox& box, ProgressWindowEvent event);
+  explicit CInfoBox(bool showAtOnce = false);
+  CInfoBox(CWnd* parent, const CXTString<wchar_t>& text, bool showAtOnce);
+  CInfoBox(CWnd* parent, unsigned textId, bool showAtOnce);
+  ~CInfoBox() override;
 
-  explicit CInfoBox(bool autoDelete = false) : m_autoDelete(autoDelete) {}
-  virtual ~CInfoBox();
-  CInfoBox(const CInfoBox&) = delete;
-  CInfoBox& operator=(const CInfoBox&) = delete;
-
-  // Creates the box, visible, above parent; false when it exists already.
-  bool Create(CWnd* parent);
-  bool DestroyWindow();
-  void ChangeTitle(const CXTString<wchar_t>& title);
-  // 0 hides the box, any other command shows it (8: without activating it).
-  void ShowWindow(int command);
-
-  bool IsCreated() const { return m_created; }
-  bool IsWindowVisible() const { return m_created && m_visible; }
+  BOOL Create(CWnd* parent);
+  void ChangeTitle(const CXTString<wchar_t>& text);
+  void ChangeTitle(unsigned textId);
   const CXTString<wchar_t>& GetTitle() const { return m_title; }
-  CWnd* GetParentWnd() const { return m_parent; }
-  bool IsAutoDelete() const { return m_autoDelete; }
+  void Init() {}
 
-  // Installs the display of every information box; returns the previous one.
-  static DisplayHook SetDisplayHook(DisplayHook hook);
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
 
  private:
-  void Notify(ProgressWindowEvent event);
-
-  bool m_autoDelete;
-  bool m_created = false;
-  bool m_visible = false;
-  CWnd* m_parent = nullptr;
+  CCustomStatic m_text;
   CXTString<wchar_t> m_title;
 };
 
-class CProgressDlg {
+class CProgressDlg : public CTopInfoWnd {
+  DECLARE_DYNAMIC(CProgressDlg)
  public:
-  using DisplayHook = void (*)(CProgressDlg& dialog, ProgressWindowEvent event);
+  static constexpr unsigned kNoCancel = 0x1000;
+  static constexpr unsigned kPreferences = 0x2000;
+  static constexpr unsigned kSecondBar = 0x4000;
+  static constexpr unsigned kNoTitle = 0x8000;
+  static constexpr unsigned kElapsed = 0x10000;
+  static constexpr unsigned kTallStatus = 0x20000;
+  static constexpr unsigned kThreaded = 0x40000;
+  static constexpr unsigned kModeless = 0x80000;
 
-  // The mode bit that shows the second bar.
-  static constexpr unsigned int kSecondBar = 0x4000;
+  explicit CProgressDlg(unsigned mode = 0);
+  ~CProgressDlg() override;
 
-  explicit CProgressDlg(int style = 0) : m_style(style) {}
-  virtual ~CProgressDlg();
-  CProgressDlg(const CProgressDlg&) = delete;
-  CProgressDlg& operator=(const CProgressDlg&) = delete;
-
-  void SetProgressDlgMode(unsigned int mode) { m_mode = mode; }
-  unsigned int GetProgressDlgMode() const { return m_mode; }
+  BOOL Create(CWnd* parent, const CXTString<wchar_t>& status = CXTString<wchar_t>(),
+              const CXTString<wchar_t>& title = CXTString<wchar_t>());
+  void SetProgressDlgMode(unsigned mode);
+  unsigned GetProgressDlgMode() const { return m_mode; }
   bool IsSecondBarShown() const { return (m_mode & kSecondBar) != 0; }
 
-  // Creates the window above parent at x, y (-1: default place); Cancel is
-  // released. False when it exists already.
-  bool Create(CWnd* parent, int x, int y);
-  bool DestroyWindow();
-  bool IsCreated() const { return m_created; }
-
-  // The first bar (first true) or the second.
-  void SetRange(int minimum, int maximum, bool first);
-  void SetPos(int pos, bool first);
-  void SetStatus(const CXTString<wchar_t>& text);
-  void GetRange(bool first, int& minimum, int& maximum) const;
-  int GetPos(bool first) const { return m_bars[first ? 0 : 1].pos; }
-  const CXTString<wchar_t>& GetStatus() const { return m_status; }
-  int GetStyle() const { return m_style; }
-
-  // Whether the user pressed Cancel; reset clears it after the answer.
+  // The bar: main true for the first.
+  void SetRange(int minimum, int maximum, bool main);
+  bool SetPos(int position, bool main);
+  bool OffsetPos(int delta, bool main);
+  void SetStep(int step, bool main);
+  void SetStatus(const wchar_t* text);
+  void SetTitle(const wchar_t* text);
+  void SetCancel(const wchar_t* text);
+  void SetErrorMsg(const wchar_t* text);
+  void SetEndProcessMsg(const wchar_t* text);
+  void EnableCancel(bool enable);
   bool CheckCancelButton(bool reset);
-  // What the display does when the user presses Cancel.
-  void PressCancel() { m_cancelPressed = true; }
+  void DelayDestroy(unsigned milliseconds) override;
+  void DisableParent() override;
+  void ReEnableParent() override;
 
-  static DisplayHook SetDisplayHook(DisplayHook hook);
+  void GetRange(bool main, int& minimum, int& maximum) const;
+  int GetPos(bool main) const;
+  CXTString<wchar_t> GetStatus() const;
+  // The percentage the bar shows (0..100).
+  int GetPercent(bool main) const;
+
+  void OnCancel() override;
+  void OnOK() override {}
+  // Cancel only raises the flag: the window stays.
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  int VerifyData(unsigned id, unsigned notification) override;
+  void OnTimer(UINT_PTR id);
+  void OnDestroy();
+  // True when it ended the window and deleted the object.
+  bool ProcessThreadEvent();
+  void UpdatePercent(int bar);
+  DECLARE_MESSAGE_MAP()
 
  private:
   struct Bar {
-    int minimum = 0, maximum = 0, pos = 0;
+    unsigned long long startTick = 0;
+    int minimum = 0, maximum = 100, position = 0, step = 10;
+    bool fresh = false;  // no position since the range was set
+    bool changed = false;
+    int percent = 0;
   };
-  void Notify(ProgressWindowEvent event);
+  static int PercentOf(const Bar& bar, long long position);
+  void ShowStatusLine(const CXTString<wchar_t>& text);
+  void SetItem(int id, const CXTString<wchar_t>& text);
+  // Stores a text: true on the interface thread with a window (the caller
+  // shows it at once), else the text is marked pending.
+  bool StoreText(CXTString<wchar_t>& stored, unsigned pending, const wchar_t* text);
+  void SetControlText(CXTString<wchar_t>& stored, unsigned pending, int id, const wchar_t* text);
 
-  int m_style;
-  unsigned int m_mode = 0;
-  bool m_created = false;
-  bool m_cancelPressed = false;
-  CWnd* m_parent = nullptr;
+  mutable std::mutex m_lock;
   Bar m_bars[2];
-  CXTString<wchar_t> m_status;
+  long long m_errorTick = -1;
+  unsigned m_mode;
+  CXTString<wchar_t> m_status, m_cancelText, m_titleText, m_errorText, m_endText;
+  unsigned m_pending = 0;
+  bool m_cancelled = false;
+  bool m_inTimer = false;
+  // Whether a window is being made or exists, for workers that end the
+  // window (under the lock).
+  bool m_windowLive = false;
+  CCustomStatic m_statusLine;
+  CProgressCtrl m_barCtrls[2];
 };

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/common_controls.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/rich_edit.h"
 #include "platform/win32/window_styles.h"
 #include "qorltools/resources/string_table.h"
@@ -43,11 +45,66 @@ DialogTemplate LogInfoTemplate(const wchar_t* caption) {
       }};
 }
 
+struct NotifyTexts {
+  const wchar_t* check;
+  const wchar_t* first;
+  const wchar_t* second;
+  const wchar_t* hint;
+};
+
+DialogTemplate NotifyTemplate(const NotifyTexts& t) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_BORDER,
+      0, 0, 0, 305, 129, L"", L"MS Shell Dlg", 8,
+      {
+          {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 110, 180, 10, IDC_NOTIFY_CHECK, WC_BUTTON, t.check},
+          {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 248, 108, 50, 14, IDC_NOTIFY_FIRST, WC_BUTTON, t.first},
+          {kChild | WS_TABSTOP, 0, 194, 108, 50, 14, IDC_NOTIFY_SECOND, WC_BUTTON, t.second},
+          {kChild, 0, 7, 22, 291, 56, IDC_NOTIFY_TEXT, WC_STATIC, L""},
+          {kChild, 0, 2, 2, 8, 8, IDC_NOTIFY_CORNER, WC_BUTTON, L""},
+          {kChild | SS_CENTER, 0, 7, 7, 291, 10, IDC_NOTIFY_TITLE, WC_STATIC, L""},
+          {kChild, 0, 7, 84, 291, 18, IDC_NOTIFY_HINT, WC_STATIC, t.hint},
+      }};
+}
+
+DialogTemplate InfoBoxTemplate() {
+  return DialogTemplate{DS_SETFONT | WS_POPUP | WS_BORDER, 0, 0, 0, 209, 46, L"", L"MS Shell Dlg", 8,
+                        {{WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, 0, 7, 7, 195, 32, IDC_INFO_TEXT, WC_STATIC,
+                          L""}}};
+}
+
+DialogTemplate ProgressTemplate(const wchar_t* hide, const wchar_t* cancel) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION, 0, 0, 0, 229, 165, L"", L"MS Shell Dlg", 8,
+      {
+          {kChild | SS_CENTER | SS_SUNKEN, 0, 7, 7, 215, 12, IDC_PROGRESS_TITLE, WC_STATIC, L""},
+          {kChild | SS_CENTER | SS_SUNKEN, 0, 7, 23, 215, 39, IDC_PROGRESS_STATUS, WC_STATIC, L""},
+          {kChild, 0, 7, 67, 215, 10, IDC_PROGRESS_LABEL1, WC_STATIC, L" 0 %"},
+          {kChild, 0, 7, 79, 215, 10, IDC_PROGRESS_BAR1, PROGRESS_CLASS, L""},
+          {kChild, 0, 7, 95, 215, 10, IDC_PROGRESS_TEXT2, WC_STATIC, L""},
+          {kChild, 0, 7, 107, 215, 10, IDC_PROGRESS_LABEL2, WC_STATIC, L" 0 %"},
+          {kChild, 0, 7, 119, 215, 10, IDC_PROGRESS_BAR2, PROGRESS_CLASS, L""},
+          {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 142, 144, 80, 14, IDC_PROGRESS_HIDE, WC_BUTTON, hide},
+          {kChild | WS_TABSTOP, 0, 7, 144, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
 }  // namespace
 
 HINSTANCE xFrameworkResources() {
   static const DialogTemplate logInfo = LogInfoTemplate(L"Log information");
   static const DialogTemplate logInfoFrench = LogInfoTemplate(L"Journal d'information");
+  static const DialogTemplate notify = NotifyTemplate(
+      {L"Do not display this dialog again", L"OK", L"Cancel",
+       L"The preferences allow you to adjust this setting later if you choose 'Always answer...'"});
+  static const DialogTemplate notifyFrench = NotifyTemplate(
+      {L"Ne plus afficher ce dialogue", L"OK", L"Annuler",
+       L"Les préférences vous permettent de modifier ce réglage plus tard si vous choisissez 'Toujours répondre...'"});
+  static const DialogTemplate infoBox = InfoBoxTemplate();
+  static const DialogTemplate progress = ProgressTemplate(L"Hide and continue", L"Cancel");
+  static const DialogTemplate progressFrench = ProgressTemplate(L"Masquer et continuer", L"Annuler");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ResourceSet set = {
@@ -55,11 +112,11 @@ HINSTANCE xFrameworkResources() {
       {},
       {},
       {},
-      {{IDD_LOG_INFO, &logInfo}},
+      {{IDD_LOG_INFO, &logInfo}, {IDD_NOTIFY, &notify}, {IDD_INFO_BOX, &infoBox}, {IDD_PROGRESS, &progress}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
   };
-  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}}, {}};
+  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}, {IDD_NOTIFY, &notifyFrench}, {IDD_INFO_BOX, &infoBox}, {IDD_PROGRESS, &progressFrench}}, {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);
     RegisterResources(xGetQorlToolsResourceHandle(), &french);

@@ -12,5 +12,28 @@ inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;
 
+// The notification box and its controls.
+inline constexpr UINT IDD_NOTIFY = 5100;
+inline constexpr int IDC_NOTIFY_CHECK = 5047;
+inline constexpr int IDC_NOTIFY_HINT = 5048;
+inline constexpr int IDC_NOTIFY_TITLE = 5049;
+inline constexpr int IDC_NOTIFY_TEXT = 5050;
+inline constexpr int IDC_NOTIFY_CORNER = 5046;
+inline constexpr int IDC_NOTIFY_FIRST = 44017;
+inline constexpr int IDC_NOTIFY_SECOND = 44016;
+
+// The information box and the progress window.
+inline constexpr UINT IDD_INFO_BOX = 5096;
+inline constexpr int IDC_INFO_TEXT = 5038;
+inline constexpr UINT IDD_PROGRESS = 5102;
+inline constexpr int IDC_PROGRESS_HIDE = 5057;
+inline constexpr int IDC_PROGRESS_LABEL1 = 5058;
+inline constexpr int IDC_PROGRESS_LABEL2 = 5059;
+inline constexpr int IDC_PROGRESS_BAR1 = 5060;
+inline constexpr int IDC_PROGRESS_BAR2 = 5061;
+inline constexpr int IDC_PROGRESS_STATUS = 5062;
+inline constexpr int IDC_PROGRESS_TITLE = 5063;
+inline constexpr int IDC_PROGRESS_TEXT2 = 5064;
+
 // The library's resource module, its resources registered.
 HINSTANCE xFrameworkResources();

@@ -15,12 +15,18 @@
 
 #include "platform/win32/user_types.h"
 #include "qorltools/files/custom_data.h"
-#include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_pages.h"
 
 class CWnd;
+
+// What changed in a window the display shows.
+enum ProgressWindowEvent : int {
+  PROGRESS_WINDOW_CREATED = 1,
+  PROGRESS_WINDOW_CHANGED = 2,
+  PROGRESS_WINDOW_DESTROYED = 3,
+};
 
 // The progress window of an interactive batch: the current file, the log
 // lines with their levels, and a Cancel button that reads "OK" while the

@@ -44,7 +44,7 @@ void CEngineProgressWindows::SetInfoBoxTitle(const CXTString<wchar_t>& title) {
 
 void CEngineProgressWindows::OpenProgress(CWnd* parent, unsigned int mode) {
   m_progressDlg.SetProgressDlgMode(mode);
-  m_progressDlg.Create(parent, -1, -1);
+  m_progressDlg.Create(parent);
 }
 
 CEngineProgressWindows* EngineProgressWindows(CSceneOptimizer& optimizer) {

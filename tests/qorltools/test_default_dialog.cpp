@@ -171,6 +171,11 @@ TEST_F(DialogLayer, OnlyTheFirstInvalidValueIsReported) {
   const size_t first = said.find(kInvalidText);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(said.find(kInvalidText, first + 1), std::string::npos) << said;
+  // The box has an empty caption: its line starts with the text.
+  const size_t line = said.rfind('\n', first);
+  EXPECT_EQ(said.substr(line == std::string::npos ? 0 : line + 1, first - (line == std::string::npos ? 0 : line + 1)),
+            ": ")
+      << said;
 }
 
 // --- OK, Cancel and the ways of closing --------------------------------------------------

@@ -20,47 +20,27 @@ bool Default(CSceneOptimizer& o, unsigned int code) {
 CProgressDlg& ProgressDlgOf(CSceneOptimizer& o) { return EngineProgressWindows(o)->GetProgressDlg(); }
 CInfoBox& InfoBoxOf(CSceneOptimizer& o) { return EngineProgressWindows(o)->GetInfoBox(); }
 
-// Counts the windows the display is asked to create and destroy.
-struct DisplayCount {
-  static inline int created = 0, destroyed = 0;
-  static void Dialog(CProgressDlg&, ProgressWindowEvent e) { Count(e); }
-  static void Box(CInfoBox&, ProgressWindowEvent e) { Count(e); }
-  static void Count(ProgressWindowEvent e) {
-    created += e == PROGRESS_WINDOW_CREATED;
-    destroyed += e == PROGRESS_WINDOW_DESTROYED;
-  }
-  DisplayCount() {
-    created = destroyed = 0;
-    CProgressDlg::SetDisplayHook(&Dialog);
-    CInfoBox::SetDisplayHook(&Box);
-  }
-  ~DisplayCount() {
-    CProgressDlg::SetDisplayHook(nullptr);
-    CInfoBox::SetDisplayHook(nullptr);
-  }
-};
-
 }  // namespace
 
 TEST(DefaultProgressCallback, NestedBeginsOpenOneWindowAndTheLastEndClosesIt) {
-  DisplayCount display;
   CSceneOptimizer optimizer;
   EXPECT_FALSE(CSceneOptimizer::DefaultProgressCallback(kBegin, optimizer.GetProgressInfo(), nullptr));
   Default(optimizer, kBegin);
+  const HWND opened = ProgressDlgOf(optimizer).m_hWnd;
   Default(optimizer, kBegin);
   EXPECT_TRUE(ProgressDlgOf(optimizer).IsCreated());
+  EXPECT_EQ(ProgressDlgOf(optimizer).m_hWnd, opened);  // the nested begin opens no other window
   EXPECT_EQ(ProgressDlgOf(optimizer).GetProgressDlgMode(), 0x18000u);
   Default(optimizer, kEnd);
   EXPECT_TRUE(ProgressDlgOf(optimizer).IsCreated());
   Default(optimizer, kEnd);
   EXPECT_FALSE(ProgressDlgOf(optimizer).IsCreated());
-  EXPECT_EQ(DisplayCount::created, 1);
-  EXPECT_EQ(DisplayCount::destroyed, 1);
+  EXPECT_FALSE(::IsWindow(opened));
 
   // The information box nests the same way and takes its title from the text.
   optimizer.SetScene(*opttest::GridScene({2}), true);
   optimizer.SetConstraintRatio(0.5f);  // 2065 and 33
-  EXPECT_EQ(DisplayCount::created, 2);
+  EXPECT_FALSE(ProgressDlgOf(optimizer).IsCreated());
   EXPECT_FALSE(InfoBoxOf(optimizer).IsCreated());
   optimizer.ShowInformation(true, -1);
   optimizer.SetConstraintRatio(0.25f);
@@ -68,7 +48,6 @@ TEST(DefaultProgressCallback, NestedBeginsOpenOneWindowAndTheLastEndClosesIt) {
   EXPECT_EQ(InfoBoxOf(optimizer).GetTitle(), CXTString<wchar_t>(L"Initializing optimization..."));
   optimizer.ShowInformation(false, 0);
   EXPECT_FALSE(InfoBoxOf(optimizer).IsCreated());
-  EXPECT_EQ(DisplayCount::created, 3);
 }
 
 TEST(DefaultProgressCallback, ACancelStaysSetUntilTheNextOutermostBegin) {
@@ -84,7 +63,7 @@ TEST(DefaultProgressCallback, ACancelStaysSetUntilTheNextOutermostBegin) {
   Default(optimizer, kEnd);
   Default(optimizer, kEnd);
   Default(optimizer, kBegin);
-  ProgressDlgOf(optimizer).PressCancel();
+  ProgressDlgOf(optimizer).OnCancel();
   bool workerAnswer = true;
   std::thread([&] { workerAnswer = Default(optimizer, TESSOR_CODE_CANCEL); }).join();
   EXPECT_FALSE(workerAnswer);
