@@ -43,11 +43,20 @@ DialogTemplate LogInfoTemplate(const wchar_t* caption) {
       }};
 }
 
+// The options below the file dialog's own controls.
+DialogTemplate FileOptionsTemplate(const wchar_t* text) {
+  return DialogTemplate{
+      DS_SETFONT | WS_CHILD | DS_CONTROL, 0, 0, 0, 284, 16, L"", L"MS Shell Dlg", 8,
+      {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 62, 2, 200, 10, 29, WC_BUTTON, text}}};
+}
+
 }  // namespace
 
 HINSTANCE xFrameworkResources() {
   static const DialogTemplate logInfo = LogInfoTemplate(L"Log information");
   static const DialogTemplate logInfoFrench = LogInfoTemplate(L"Journal d'information");
+  static const DialogTemplate fileOptions = FileOptionsTemplate(L"Display only common file extensions");
+  static const DialogTemplate fileOptionsFrench = FileOptionsTemplate(L"N'afficher que les extensions courantes");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ResourceSet set = {
@@ -55,11 +64,11 @@ HINSTANCE xFrameworkResources() {
       {},
       {},
       {},
-      {{IDD_LOG_INFO, &logInfo}},
+      {{IDD_LOG_INFO, &logInfo}, {IDD_FILE_OPTIONS, &fileOptions}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
   };
-  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}}, {}};
+  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}, {IDD_FILE_OPTIONS, &fileOptionsFrench}}, {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);
     RegisterResources(xGetQorlToolsResourceHandle(), &french);

@@ -12,5 +12,8 @@ inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;
 
+// The options of the file dialog (check box 29, the common types only).
+inline constexpr UINT IDD_FILE_OPTIONS = 5090;
+
 // The library's resource module, its resources registered.
 HINSTANCE xFrameworkResources();
