@@ -1973,3 +1973,51 @@ void ForgetWindowSurface(HWND hwnd) {
 }
 
 }  // namespace kwin
+
+int EnumFontsW(HDC dc, LPCWSTR face, FONTENUMPROCW proc, LPARAM data) {
+  if (proc == nullptr) return 0;
+  struct Family {
+    bool outline = false;
+    bool latin = false;
+  };
+  std::map<std::wstring, Family> families;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_CHARSET, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, wanted);
+  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr) continue;
+    const char* bytes = reinterpret_cast<const char*>(family);
+    Family& f = families[win32_text::FromUtf8Lenient(bytes, std::strlen(bytes))];
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch && format != nullptr) {
+      const std::string kind = reinterpret_cast<const char*>(format);
+      f.outline = f.outline || kind == "TrueType" || kind == "CFF";
+    }
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars != nullptr)
+      f.latin = f.latin || FcCharSetHasChar(chars, 'A');
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  int last = 1;
+  for (const auto& [name, f] : families) {
+    if (face != nullptr && *face != 0 && name != face) continue;
+    LOGFONTW lf{};
+    lf.lfHeight = -13;
+    lf.lfWeight = 400;
+    lf.lfCharSet = f.latin ? 0 : SYMBOL_CHARSET;
+    lf.lfOutPrecision = 3;
+    std::wcsncpy(lf.lfFaceName, name.c_str(), 31);
+    TEXTMETRICW metrics{};
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = dc != nullptr ? SelectObject(dc, font) : nullptr;
+    if (dc != nullptr) GetTextMetricsW(dc, &metrics);
+    if (dc != nullptr) SelectObject(dc, old);
+    DeleteObject(font);
+    last = proc(&lf, &metrics, f.outline ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE, data);
+    if (last == 0) break;
+  }
+  return last;
+}

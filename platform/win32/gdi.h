@@ -220,6 +220,16 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
+// The installed font families, one call per family name in name order:
+// its LOGFONTW (face, weight 400, the symbol character set 2 when the
+// family has no Latin letters, else 0) and TEXTMETRICW, and its type
+// (TRUETYPE_FONTTYPE for TrueType and OpenType outlines). A non-null face
+// keeps that family only. The procedure's 0 stops; the last value returned.
+inline constexpr DWORD RASTER_FONTTYPE = 0x1;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x4;
+inline constexpr BYTE SYMBOL_CHARSET = 2;
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
+int EnumFontsW(HDC dc, LPCWSTR face, FONTENUMPROCW proc, LPARAM data);
 // A bitmap of 32 bits per pixel (the only depth kept), black.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);

@@ -91,6 +91,39 @@ DialogTemplate ProgressTemplate(const wchar_t* hide, const wchar_t* cancel) {
       }};
 }
 
+// The options below the file dialog's own controls.
+DialogTemplate FileOptionsTemplate(const wchar_t* text) {
+  return DialogTemplate{
+      DS_SETFONT | WS_CHILD | DS_CONTROL, 0, 0, 0, 284, 16, L"", L"MS Shell Dlg", 8,
+      {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 62, 2, 200, 10, 29, WC_BUTTON, text}}};
+}
+
+DialogTemplate MultipleFilesTemplate(const wchar_t* caption, const wchar_t* text, const wchar_t* all,
+                                     const wchar_t* none) {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+      0, 0, 0, 262, 172, caption, L"MS Shell Dlg", 8,
+      {
+          {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 7, 248, 18, 5033, WC_STATIC, text},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT, 0, 7,
+           28, 248, 116, 5041, WC_LISTBOX, L""},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 7, 151, 60, 14, 5068, WC_BUTTON, all},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 73, 151, 60, 14, 5084, WC_BUTTON, none},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 205, 151, 50, 14, IDOK, WC_BUTTON, L"&Ok"},
+      }};
+}
+
+DialogTemplate SearchFilesTemplate(const wchar_t* caption, const wchar_t* cancel) {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION,
+      0, 0, 0, 220, 74, caption, L"MS Shell Dlg", 8,
+      {
+          {WS_CHILD | WS_VISIBLE | ACS_TRANSPARENT | ACS_CENTER, 0, 7, 7, 206, 28, 5067, ANIMATE_CLASS, L""},
+          {WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 7, 38, 206, 10, 5031, WC_STATIC, L""},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 85, 54, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
 }  // namespace
 
 HINSTANCE xFrameworkResources() {
@@ -105,6 +138,19 @@ HINSTANCE xFrameworkResources() {
   static const DialogTemplate infoBox = InfoBoxTemplate();
   static const DialogTemplate progress = ProgressTemplate(L"Hide and continue", L"Cancel");
   static const DialogTemplate progressFrench = ProgressTemplate(L"Masquer et continuer", L"Annuler");
+  static const DialogTemplate fileOptions = FileOptionsTemplate(L"Display only common file extensions");
+  static const DialogTemplate fileOptionsFrench = FileOptionsTemplate(L"N'afficher que les extensions courantes");
+  static const DialogTemplate multipleFiles = MultipleFilesTemplate(
+      L"Select files",
+      L"Several files have been found. Select the files on which you would like to apply depth of field effects:",
+      L"&Select all", L"&Unselect All");
+  static const DialogTemplate multipleFilesFrench = MultipleFilesTemplate(
+      L"Sélectionner des fichiers",
+      L"Plusieurs fichiers ont été trouvés. Sélectionnez les fichiers auxquels appliquer les effets de profondeur "
+      L"de champ :",
+      L"&Tout sélectionner", L"&Tout désélectionner");
+  static const DialogTemplate searchFiles = SearchFilesTemplate(L"Searching files...", L"Cancel");
+  static const DialogTemplate searchFilesFrench = SearchFilesTemplate(L"Recherche de fichiers...", L"Annuler");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ResourceSet set = {
@@ -112,11 +158,28 @@ HINSTANCE xFrameworkResources() {
       {},
       {},
       {},
-      {{IDD_LOG_INFO, &logInfo}, {IDD_NOTIFY, &notify}, {IDD_INFO_BOX, &infoBox}, {IDD_PROGRESS, &progress}},
+      {{IDD_LOG_INFO, &logInfo},
+       {IDD_NOTIFY, &notify},
+       {IDD_INFO_BOX, &infoBox},
+       {IDD_PROGRESS, &progress},
+       {IDD_FILE_OPTIONS, &fileOptions},
+       {IDD_MULTIPLE_FILES, &multipleFiles},
+       {IDD_SEARCH_FILES, &searchFiles}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
   };
-  static const ResourceSet french = {kFrench, {}, {}, {}, {{IDD_LOG_INFO, &logInfoFrench}, {IDD_NOTIFY, &notifyFrench}, {IDD_INFO_BOX, &infoBox}, {IDD_PROGRESS, &progressFrench}}, {}};
+  static const ResourceSet french = {kFrench,
+                                     {},
+                                     {},
+                                     {},
+                                     {{IDD_LOG_INFO, &logInfoFrench},
+                                      {IDD_NOTIFY, &notifyFrench},
+                                      {IDD_INFO_BOX, &infoBox},
+                                      {IDD_PROGRESS, &progressFrench},
+                                      {IDD_FILE_OPTIONS, &fileOptionsFrench},
+                                      {IDD_MULTIPLE_FILES, &multipleFilesFrench},
+                                      {IDD_SEARCH_FILES, &searchFilesFrench}},
+                                     {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);
     RegisterResources(xGetQorlToolsResourceHandle(), &french);

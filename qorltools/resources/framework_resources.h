@@ -35,5 +35,22 @@ inline constexpr int IDC_PROGRESS_STATUS = 5062;
 inline constexpr int IDC_PROGRESS_TITLE = 5063;
 inline constexpr int IDC_PROGRESS_TEXT2 = 5064;
 
+// The options of the file dialog (check box 29, the common types only).
+inline constexpr UINT IDD_FILE_OPTIONS = 5090;
+
+// The file choice ("Select files") and search progress ("Searching
+// files...") dialogs.
+inline constexpr UINT IDD_SEARCH_FILES = 5103;
+inline constexpr UINT IDD_MULTIPLE_FILES = 5104;
+inline constexpr int IDC_MULTIPLE_FILES_TEXT = 5033;
+inline constexpr int IDC_MULTIPLE_FILES_LIST = 5041;
+inline constexpr int IDC_MULTIPLE_FILES_ALL = 5068;
+inline constexpr int IDC_MULTIPLE_FILES_NONE = 5084;
+inline constexpr int IDC_SEARCH_TEXT = 5031;
+inline constexpr int IDC_SEARCH_ANIMATION = 5067;
+// The search animations (resources of type "AVI").
+inline constexpr UINT IDR_SEARCH_ANIMATION = 5125;
+inline constexpr UINT IDR_SEARCH_ANIMATION_ALT = 5126;
+
 // The library's resource module, its resources registered.
 HINSTANCE xFrameworkResources();

@@ -109,6 +109,10 @@ const XStringResource kQorlToolsStrings[] = {
     {5313, L"() - table (leg ^ drawer) = (table and (leg or drawer)",
      L"() - table (pied ^ tiroir) = (table et (pied ou tiroir)"},
     {5314, L"* - zero or more of any character", L"* - zéro ou plusieurs caractères quelconques"},
+    // File dialogs.
+    {5149, L"All files (*.*)", L"Tous les fichiers (*.*)"},
+    {5151, L"All kind of files (", L"Tous types de fichiers ("},
+    {5287, L"Select one or several files to open", L"Sélectionnez un ou plusieurs fichiers à ouvrir"},
 };
 
 char g_qorlToolsModule;

@@ -1,0 +1,267 @@
+// The sheet, the open dialog, the file choice and the search window on an
+// X11 display: each opened once, driven by real X events (key presses to
+// the focused window, button clicks), its pixels read back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/win32/display_x11.h"
+#include "qorltools/controls/file_dialogs.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/framework/custom_property_sheet.h"
+#include "qorltools/framework/file_choice_dialogs.h"
+#include "qorltools/resources/framework_resources.h"
+#include "tests/qorltools/dialog_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#undef DestroyAll  // an X11 close-down mode, not the test helper
+
+namespace {
+
+// Steps played from a timer, each until it says it is done.
+struct Script {
+  Display* x = nullptr;
+  std::deque<std::function<bool()>> steps;
+  int ticks = 0, waitedSince = -1;
+  bool finished = false;
+};
+Script* g_script = nullptr;
+
+void Tick(HWND, UINT, UINT_PTR id, DWORD) {
+  Script& s = *g_script;
+  if (++s.ticks > 500 || s.steps.empty()) {
+    // Done, or the events never arrived: whatever is open is closed.
+    KillTimer(nullptr, id);
+    s.finished = s.steps.empty();
+    if (HWND active = GetActiveWindow()) PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  if (s.steps.front()()) s.steps.pop_front();
+}
+
+std::string FocusName(Display* x, ::Window& focus) {
+  int revert = 0;
+  focus = 0;
+  XGetInputFocus(x, &focus, &revert);
+  char* name = nullptr;
+  std::string out;
+  if (focus != 0 && XFetchName(x, focus, &name) && name != nullptr) {
+    out = name;
+    XFree(name);
+  }
+  return out;
+}
+
+class OnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.open()) GTEST_SKIP() << "no X server";
+    script.x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(script.x, nullptr);
+    g_script = &script;
+  }
+  void TearDown() override {
+    g_script = nullptr;
+    if (script.x != nullptr) XCloseDisplay(script.x);
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+  }
+  UINT_PTR Start() { return SetTimer(nullptr, 0, 20, &Tick); }
+
+  // Waits until the window titled title has the X focus and a few ticks
+  // have painted it.
+  std::function<bool()> Shown(const char* title, HWND* out) {
+    return [this, title, out] {
+      ::Window focus;
+      if (FocusName(script.x, focus) != title) return false;
+      if (script.waitedSince < 0) script.waitedSince = script.ticks;
+      if (script.ticks < script.waitedSince + 5) return false;
+      script.waitedSince = -1;
+      xFocus = focus;
+      *out = ::GetActiveWindow();
+      return *out != nullptr;
+    };
+  }
+  // A click at the middle of a control, sent through the X server.
+  static bool Click(HWND top, HWND control) {
+    RECT frame, r;
+    ::GetWindowRect(top, &frame);
+    ::GetWindowRect(control, &r);
+    return SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
+  }
+  // Dark pixels the display shows in the top left of a control, where its
+  // first text line stands (each pixel is read back from the server).
+  static int Ink(HWND top, HWND control) {
+    RECT frame, r;
+    ::GetWindowRect(top, &frame);
+    ::GetWindowRect(control, &r);
+    int dark = 0;
+    for (int y = r.top + 1; y < std::min<LONG>(r.bottom - 1, r.top + 20); ++y)
+      for (int x = r.left + 1; x < std::min<LONG>(r.right - 1, r.left + 80); ++x) {
+        const COLORREF c = GetDisplayedPixel(top, x - frame.left, y - frame.top);
+        dark += c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100;
+      }
+    return dark;
+  }
+  void Keys(std::initializer_list<KeySym> keys) {
+    for (KeySym k : keys) wintest::SendXKey(script.x, xFocus, k);
+  }
+
+  wintest::VirtualDisplay display;
+  Script script;
+  ::Window xFocus = 0;
+};
+
+// ---- the sheet ----
+
+constexpr int kValue = 201;
+
+const DialogTemplate& PageTemplate() {
+  static const DialogTemplate page = {
+      DS_SETFONT | WS_CHILD | WS_CAPTION, 0, 0, 0, 160, 60, L"Page", L"MS Shell Dlg", 8,
+      {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 10, 60, 12, kValue, WC_EDIT, L""}}};
+  return page;
+}
+
+class CValuePage : public CCustomPropertyPage {
+ public:
+  explicit CValuePage(unsigned key) : CCustomPropertyPage(0, 0), key(key) {
+    m_lpDialogTemplate = &PageTemplate();
+    m_strCaption = L"Values";
+    m_psp.pszTitle = m_strCaption.c_str();
+  }
+  unsigned key;
+  int value = 0;
+  void PreInitData(CCustomData& record) override { record.GetInt(key, value, 5); }
+  void InitData(CCustomData& record) override { record.GetInt(key, value, 5); }
+  void ExchangeData() override { ExchangeInt(kValue, value, 0, 0x31, 1, 100, 1); }
+  void SaveData(CCustomData& record) override { record.SetInt(key, value); }
+};
+
+int CountPush(int, void* user) { return ++*static_cast<int*>(user); }
+
+TEST_F(OnDisplay, SheetCustomButtonAndOkWithRealClicks) {
+  constexpr unsigned kKey = qorl::FourCC("VALU");
+  CCustomPropertySheet sheet(L"Sheet on display");
+  CValuePage page(kKey);
+  sheet.GetData().SetInt(kKey, 7);
+  sheet.AddPage(&page);
+  sheet.AddButton(L"Print", 0);
+  int pushed = 0, buttonInk = 0;
+  sheet.SetCustomButtonCallback(&CountPush, &pushed);
+  HWND top = nullptr;
+  script.steps.push_back(Shown("Sheet on display", &top));
+  script.steps.push_back([&] {
+    buttonInk = Ink(top, ::GetDlgItem(top, 53280));
+    ::SetFocus(::GetDlgItem(page.m_hWnd, kValue));
+    ::SendDlgItemMessageW(page.m_hWnd, kValue, EM_SETSEL, 0, -1);
+    Keys({XK_4, XK_2});
+    return Click(top, ::GetDlgItem(top, 53280));
+  });
+  script.steps.push_back([&] { return pushed > 0 && Click(top, ::GetDlgItem(top, IDOK)); });
+  const UINT_PTR timer = Start();
+  const INT_PTR result = sheet.DoModal();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(pushed, 1);
+  EXPECT_GT(buttonInk, 0) << "the custom button shows its text";
+  int stored = 0;
+  EXPECT_TRUE(sheet.GetData().GetInt(kKey, stored, 0));
+  EXPECT_EQ(stored, 42);
+}
+
+// ---- the open dialog ----
+
+TEST_F(OnDisplay, OpenDialogListsTheFolderAndTakesATypedName) {
+  char name[] = "/tmp/xfiledispXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  for (const char* file : {"b.bmp", "c.bmp", "d.txt"}) std::ofstream(dir + "/" + file) << "x";
+  fileCloseRegisteredFiles();
+  CFileNameSpec chosen(CXTString<wchar_t>(std::wstring(dir.begin(), dir.end()).c_str()), 0);
+  int listInk = 0, entries = 0;
+  HWND top = nullptr;
+  script.steps.push_back(Shown("Open", &top));
+  script.steps.push_back([&] {
+    HWND list = ::GetDlgItem(top, IDC_FILE_LIST);
+    listInk = Ink(top, list);
+    entries = int(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    Keys({XK_c, XK_period, XK_b, XK_m, XK_p, XK_Return});
+    return true;
+  });
+  const UINT_PTR timer = Start();
+  const bool ok = fileOpenFile(nullptr, chosen, 0x1000, FCC("ALLF"));
+  KillTimer(nullptr, timer);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(chosen.GetFileName())),
+            std::wstring(dir.begin(), dir.end()) + L"/c.bmp");
+  EXPECT_EQ(entries, 3) << "the parent entry and the two pictures";
+  EXPECT_GT(listInk, 0);
+}
+
+// ---- the file choice ----
+
+TEST_F(OnDisplay, FileChoiceButtonsWithRealClicks) {
+  CFileNameArrayW files, chosen;
+  for (const wchar_t* n : {L"a.obj", L"b.obj"}) files.Add(CXTString<wchar_t>(n));
+  int listInk = 0;
+  HWND top = nullptr;
+  script.steps.push_back(Shown("Select files", &top));
+  script.steps.push_back([&] {
+    listInk = Ink(top, ::GetDlgItem(top, IDC_MULTIPLE_FILES_LIST));
+    return Click(top, ::GetDlgItem(top, IDC_MULTIPLE_FILES_NONE));
+  });
+  script.steps.push_back([&] {
+    if (::SendDlgItemMessageW(top, IDC_MULTIPLE_FILES_LIST, LB_GETSELCOUNT, 0, 0) != 0) return false;
+    return Click(top, ::GetDlgItem(top, IDC_MULTIPLE_FILES_ALL));
+  });
+  script.steps.push_back([&] {
+    if (::SendDlgItemMessageW(top, IDC_MULTIPLE_FILES_LIST, LB_GETSELCOUNT, 0, 0) != 2) return false;
+    return Click(top, ::GetDlgItem(top, IDOK));
+  });
+  const UINT_PTR timer = Start();
+  const bool ok = fileMultipleFilesDialog(chosen, files, L"b.obj");
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(chosen.GetSize(), 2);
+  EXPECT_GT(listInk, 0);
+}
+
+// ---- the search window ----
+
+TEST_F(OnDisplay, SearchWindowCancelWithARealClick) {
+  CSearchFileInfo info;
+  info.SetSearchInformation(1, L"Searching files...", L"Looking in <b>models</b>", 0);
+  ASSERT_TRUE(info.Create());
+  info.ShowWindow(SW_SHOW);
+  int textInk = 0;
+  HWND top = nullptr;
+  script.steps.push_back(Shown("Searching files...", &top));
+  script.steps.push_back([&] {
+    textInk = Ink(top, ::GetDlgItem(top, IDC_SEARCH_TEXT));
+    return Click(top, ::GetDlgItem(top, IDCANCEL));
+  });
+  const UINT_PTR timer = Start();
+  // The search's own loop: a step of work, then the messages.
+  for (int i = 0; i < 2000 && !info.UserCancel() && info.m_hWnd != nullptr; ++i) {
+    info.PumpMessages();
+    WaitMessage();
+  }
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(info.UserCancel(), 1);
+  EXPECT_EQ(info.m_hWnd, nullptr);
+  EXPECT_GT(textInk, 0);
+}
+
+}  // namespace
