@@ -7,10 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/win32/common_controls.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/kernel.h"
 #include "qorltools/framework/window_helpers.h"
 
 IMPLEMENT_DYNAMIC(CCustomRichEditCtrl, CRichEditCtrl)
+IMPLEMENT_DYNAMIC(CCustomSlider, CSliderCtrl)
 
 namespace {
 
@@ -269,3 +272,86 @@ bool DrawRTFToBitmap(CBitmap& bitmap, const CXTString<char>& rtf, const CSize& s
   return drawn;
 }
 
+
+// ---- Slider ----
+
+BOOL CCustomSlider::OnEraseBkgnd(CDC* dc) {
+  CWnd* parent = GetParent();
+  if (parent == nullptr || dc == nullptr) return TRUE;
+  m_background.DeleteObject();
+  CRect clip;
+  dc->GetClipBox(&clip);
+  if (clip.IsRectEmpty()) return TRUE;
+  CRect inParent = clip;
+  ClientToScreen(&inParent);
+  parent->ScreenToClient(&inParent);
+  CClientDC parentDC(parent);
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc) || !m_background.CreateCompatibleBitmap(dc->m_hDC, clip.right, clip.bottom))
+    return TRUE;
+  HGDIOBJ previous = memory.SelectObject(m_background.m_hObject);
+  memory.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &parentDC, inParent.left, inParent.top, SRCCOPY);
+  memory.SelectObject(previous);
+  return TRUE;
+}
+
+void CCustomSlider::OnCustomDraw(NMHDR* header, LRESULT* result) {
+  auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+  *result = CDRF_DODEFAULT;
+  if (draw->dwDrawStage == CDDS_PREPAINT) {
+    *result = CDRF_NOTIFYITEMDRAW;
+    return;
+  }
+  if (draw->dwDrawStage != CDDS_ITEMPREPAINT) return;
+  CDC dc;
+  dc.Attach(draw->hdc);
+  if (m_background.m_hObject != nullptr) {
+    const int saved = dc.SaveDC();
+    if (draw->dwItemSpec != TBCD_TICS) dc.IntersectClipRect(&m_thumb);
+    CDC memory;
+    if (memory.CreateCompatibleDC(&dc)) {
+      CRect client;
+      GetClientRect(&client);
+      HGDIOBJ previous = memory.SelectObject(m_background.m_hObject);
+      dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+      memory.SelectObject(previous);
+    }
+    dc.RestoreDC(saved);
+  }
+  if (draw->dwItemSpec == TBCD_THUMB) {
+    m_thumb = draw->rc;
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
+    CRect channel;
+    SendMessage(TBM_GETCHANNELRECT, 0, LPARAM(static_cast<RECT*>(&channel)));
+    dc.Draw3dRect(&channel, light, dark);
+    dc.Draw3dRect(&m_thumb, light, dark);
+    CRect inside(m_thumb.left + 1, m_thumb.top + 1, m_thumb.right - 1, m_thumb.bottom - 1);
+    dc.FillSolidRect(&inside, GetSysColor(COLOR_BTNFACE));
+    *result = CDRF_SKIPDEFAULT;
+  } else if (draw->dwItemSpec == TBCD_CHANNEL) {
+    *result = CDRF_SKIPDEFAULT;
+  }
+  dc.Detach();
+}
+
+LRESULT CCustomSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) {
+    CDC dc;
+    dc.Attach(HDC(wParam));
+    const BOOL done = OnEraseBkgnd(&dc);
+    dc.Detach();
+    return done;
+  }
+  return CSliderCtrl::WindowProc(message, wParam, lParam);
+}
+
+BOOL CCustomSlider::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (message == WM_NOTIFY && header != nullptr && header->code == UINT(NM_CUSTOMDRAW)) {
+    LRESULT answer = CDRF_DODEFAULT;
+    OnCustomDraw(header, &answer);
+    if (result != nullptr) *result = answer;
+    return TRUE;
+  }
+  return CSliderCtrl::OnChildNotify(message, wParam, lParam, result);
+}

@@ -1,12 +1,14 @@
 // Rich-edit helpers: RTF or plain text into a rich-edit control and back,
 // the size formatted text needs, and rendering into a device context or a
-// new bitmap.
+// new bitmap. CCustomSlider is a track bar that shows its parent's pixels
+// behind itself and draws its own channel and thumb.
 //
 // Text formats of the helpers: 0 automatic (RTF when the text starts with
 // an RTF header, else plain text), 1 plain Unicode text, 2 RTF; any other
 // value is the control's stream format.
 #pragma once
 
+#include "platform/mfc/control_classes.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/geometry_types.h"
 #include "platform/mfc/rich_edit_classes.h"
@@ -53,3 +55,23 @@ bool DrawRTFToBitmap(CBitmap& bitmap, CCustomRichEditCtrl& ctrl, CDC& dc, const 
                      COLORREF background, const CRect& margins);
 bool DrawRTFToBitmap(CBitmap& bitmap, const CXTString<char>& rtf, const CSize& size, COLORREF background);
 
+
+class CCustomSlider : public CSliderCtrl {
+  DECLARE_DYNAMIC(CCustomSlider)
+ public:
+  CCustomSlider() = default;
+  ~CCustomSlider() override = default;
+  // Kept for callers; the drawing always shows the parent's pixels.
+  void SetTransparentBackground(int on) { m_transparentBackground = on; }
+  // Takes a snapshot of the parent's pixels behind the erased area.
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnCustomDraw(NMHDR* header, LRESULT* result);
+  CRect GetThumbRect() const { return m_thumb; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  int m_transparentBackground = 0;
+  CBitmap m_background;
+  CRect m_thumb;  // from this slider's last thumb drawing
+};

@@ -207,3 +207,59 @@ TEST_F(RichEditHelpersTest, FilesLoadAsRtfOrTextAndHostileRtfShowsOnlyItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent painted in vertical stripes of red and blue, 4 pixels each.
+class CStripedParent : public CWnd {
+ public:
+  static COLORREF Stripe(int x) { return (x / 4) % 2 == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_PAINT) {
+      CPaintDC dc(this);
+      CRect client;
+      GetClientRect(&client);
+      for (int x = 0; x < client.right; ++x) dc.FillSolidRect(x, 0, 1, client.bottom, Stripe(x));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST(CustomSlider, ShowsItsParentsPixelsAroundItsOwnChannelAndThumb) {
+  CStripedParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"striped", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr,
+                              nullptr));
+  parent.UpdateWindow();
+  // Two sliders: each keeps its own thumb rectangle.
+  CCustomSlider first, second;
+  ASSERT_TRUE(first.Create(WS_CHILD | WS_VISIBLE, CRect(20, 10, 220, 50), &parent, 1));
+  ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE, CRect(20, 60, 120, 100), &parent, 2));
+  first.SetRange(0, 100);
+  second.SetRange(0, 100);
+  first.SetPos(10);
+  second.SetPos(90);
+  for (CCustomSlider* s : {&first, &second}) s->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_NE(first.GetThumbRect(), second.GetThumbRect());
+  RECT thumb{};
+  first.SendMessage(TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+  EXPECT_EQ(first.GetThumbRect(), CRect(thumb));
+
+  CClientDC dc(&first);
+  // Away from the channel and thumb: the parent's stripes (the slider sits
+  // at x = 20 in its parent).
+  for (int x : {2, 5, 190})
+    EXPECT_EQ(dc.GetPixel(x, 2) & 0xFFFFFF, CStripedParent::Stripe(x + 20)) << x;
+  // The thumb's inside is the button face, its frame light and dark.
+  const CRect t = first.GetThumbRect();
+  EXPECT_EQ(dc.GetPixel(t.CenterPoint().x, t.CenterPoint().y) & 0xFFFFFF, GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(dc.GetPixel(t.left, t.top) & 0xFFFFFF, GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(dc.GetPixel(t.right - 1, t.bottom - 1) & 0xFFFFFF, GetSysColor(COLOR_BTNSHADOW));
+  first.DestroyWindow();
+  second.DestroyWindow();
+  parent.DestroyWindow();
+  wintest::Pump();
+}
+
+}  // namespace
