@@ -200,9 +200,10 @@ TEST_F(RichEditHelpersTest, FilesLoadAsRtfOrTextAndHostileRtfShowsOnlyItsText) {
   // escape at the end stops the reading.
   const std::string rtf = WriteFile("note.RTF",
                                     "{\\rtf1 {\\b Hi}{\\object {\\*\\objdata 0102}}{\\pict ff00}"
-                                    "{\\field{\\*\\fldinst HYPERLINK \"file:///etc\"}{\\fldrslt link}} end\\'4");
+                                    "{\\field{\\*\\fldinst HYPERLINK \"file:///etc\"}{\\fldrslt link}}"
+                                    "{\\field{\\fldinst INCLUDETEXT \"/etc/passwd\"}{\\fldrslt  two}} end\\'4");
   EXPECT_EQ(LoadTxtFileInRichEdit(std::wstring(rtf.begin(), rtf.end()).c_str(), ctrl, 1), 1);
-  EXPECT_EQ(Text(), L"Hilink end");
+  EXPECT_EQ(Text(), L"Hilink two end");
   EXPECT_TRUE(BoldAt(0));
 }
 
