@@ -7,31 +7,9 @@
 #include "qorltools/controls/custom_tooltip.h"
 #include "qorltools/controls/rich_edit_helpers.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/qorltools/striped_window_support.h"
 
 namespace {
-
-// A window filled with one colour, green unless told.
-class CPlainWnd : public CWnd {
- public:
-  COLORREF colour = RGB(0, 160, 0);
-  bool striped = false;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_ERASEBKGND) return 1;
-    if (message == WM_PAINT) {
-      CPaintDC dc(this);
-      CRect client;
-      GetClientRect(&client);
-      for (int x = 0; x < client.right; ++x)
-        dc.FillSolidRect(x, 0, 1, client.bottom, striped && (x / 4) % 2 != 0 ? RGB(0, 0, 255) : colour);
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-  BOOL Make(const CRect& r) {
-    return CreateEx(0, AfxRegisterWndClass(0), L"plain", WS_POPUP | WS_VISIBLE, r.left, r.top, r.Width(), r.Height(),
-                    nullptr, nullptr);
-  }
-};
 
 bool Near(COLORREF a, COLORREF b) {
   return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
@@ -41,9 +19,10 @@ bool Near(COLORREF a, COLORREF b) {
 TEST(ControlsDisplay, ARealClickShowsTheTipWithItsShadowNextToTheCursor) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server could be started";
-  CPlainWnd owner;
+  const COLORREF green = RGB(0, 160, 0);
+  CStripedWnd owner(green, green);
   ASSERT_TRUE(owner.Make(CRect(40, 100, 440, 400)));
-  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(owner.m_hWnd, 5, 5) == owner.colour; }));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(owner.m_hWnd, 5, 5) == green; }));
   CCustomToolTip tip;
   ASSERT_TRUE(tip.Create(&owner, 0));
   tip.SetDelayTime(0);
@@ -62,7 +41,7 @@ TEST(ControlsDisplay, ARealClickShowsTheTipWithItsShadowNextToTheCursor) {
   ASSERT_NE(tip.GetShadow(), nullptr);
   EXPECT_TRUE(wintest::PumpUntil([&] {
     const COLORREF shade = GetDisplayedPixel(tip.GetShadow()->m_hWnd, r.Width() - 2, r.Height() - 2);
-    return shade != CLR_INVALID && GetRValue(shade) < 200 && !Near(shade, owner.colour);
+    return shade != CLR_INVALID && GetRValue(shade) < 200 && !Near(shade, green);
   }));
   tip.DestroyWindow();
   owner.DestroyWindow();
@@ -72,9 +51,7 @@ TEST(ControlsDisplay, ARealClickShowsTheTipWithItsShadowNextToTheCursor) {
 TEST(ControlsDisplay, TheSliderShowsItsParentsStripesAroundItsThumb) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server could be started";
-  CPlainWnd parent;
-  parent.colour = RGB(255, 0, 0);
-  parent.striped = true;
+  CStripedWnd parent(RGB(255, 0, 0), RGB(0, 0, 255));
   ASSERT_TRUE(parent.Make(CRect(40, 40, 340, 140)));
   ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(parent.m_hWnd, 1, 1) == RGB(255, 0, 0); }));
   CCustomSlider slider;
@@ -89,7 +66,7 @@ TEST(ControlsDisplay, TheSliderShowsItsParentsStripesAroundItsThumb) {
   }));
   // Above the channel the parent's own stripes show.
   for (int x : {21, 25, 201})
-    EXPECT_EQ(GetDisplayedPixel(parent.m_hWnd, x, 22), (x / 4) % 2 != 0 ? RGB(0, 0, 255) : RGB(255, 0, 0)) << x;
+    EXPECT_EQ(GetDisplayedPixel(parent.m_hWnd, x, 22), parent.Stripe(x)) << x;
   slider.DestroyWindow();
   parent.DestroyWindow();
   wintest::Pump();

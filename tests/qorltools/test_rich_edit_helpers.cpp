@@ -12,6 +12,7 @@
 
 #include "qorltools/controls/rich_edit_helpers.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/qorltools/striped_window_support.h"
 
 namespace {
 
@@ -211,27 +212,9 @@ TEST_F(RichEditHelpersTest, FilesLoadAsRtfOrTextAndHostileRtfShowsOnlyItsText) {
 
 namespace {
 
-// A parent painted in vertical stripes of red and blue, 4 pixels each.
-class CStripedParent : public CWnd {
- public:
-  static COLORREF Stripe(int x) { return (x / 4) % 2 == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_ERASEBKGND) return 1;
-    if (message == WM_PAINT) {
-      CPaintDC dc(this);
-      CRect client;
-      GetClientRect(&client);
-      for (int x = 0; x < client.right; ++x) dc.FillSolidRect(x, 0, 1, client.bottom, Stripe(x));
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
-
 TEST(CustomSlider, ShowsItsParentsPixelsAroundItsOwnChannelAndThumb) {
-  CStripedParent parent;
-  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"striped", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr,
-                              nullptr));
+  CStripedWnd parent(RGB(255, 0, 0), RGB(0, 0, 255));
+  ASSERT_TRUE(parent.Make(CRect(0, 0, 300, 120)));
   parent.UpdateWindow();
   // Two sliders: each keeps its own thumb rectangle.
   CCustomSlider first, second;
@@ -251,7 +234,7 @@ TEST(CustomSlider, ShowsItsParentsPixelsAroundItsOwnChannelAndThumb) {
   // Away from the channel and thumb: the parent's stripes (the slider sits
   // at x = 20 in its parent).
   for (int x : {2, 5, 190})
-    EXPECT_EQ(dc.GetPixel(x, 2) & 0xFFFFFF, CStripedParent::Stripe(x + 20)) << x;
+    EXPECT_EQ(dc.GetPixel(x, 2) & 0xFFFFFF, parent.Stripe(x + 20)) << x;
   // The thumb's inside is the button face, its frame light and dark.
   const CRect t = first.GetThumbRect();
   EXPECT_EQ(dc.GetPixel(t.CenterPoint().x, t.CenterPoint().y) & 0xFFFFFF, GetSysColor(COLOR_BTNFACE));
