@@ -1,5 +1,6 @@
-// The rich-edit helpers on the window layer's rich-edit control: loading
-// RTF and plain text, reading it back, measuring and rendering.
+// The rich-edit helpers on the window layer's rich-edit control (loading
+// RTF and plain text, reading it back, measuring and rendering) and the
+// slider over a patterned parent.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
