@@ -224,6 +224,21 @@ void CRecentFileList::WriteList(CWinAppProfile& profile) const {
   }
 }
 
+BOOL CRecentFileList::GetDisplayName(std::wstring& name, int index, const wchar_t* directory, int directoryLength,
+                                     BOOL atLeastName) const {
+  if (index < 0 || size_t(index) >= m_files.size() || m_files[size_t(index)].empty()) return FALSE;
+  const std::wstring& path = m_files[size_t(index)];
+  name = path;
+  if (directory != nullptr && directoryLength > 0 && path.size() > size_t(directoryLength) &&
+      path.compare(0, size_t(directoryLength), directory, size_t(directoryLength)) == 0)
+    name = path.substr(size_t(directoryLength));
+  if (atLeastName && m_nMaxDisplayLength > 0 && int(name.size()) > m_nMaxDisplayLength) {
+    const size_t slash = name.find_last_of(L"/\\");
+    if (slash != std::wstring::npos) name = name.substr(slash + 1);
+  }
+  return TRUE;
+}
+
 void CRecentFileList::UpdateMenu(CCmdUI* cmdUI) {
   if (cmdUI == nullptr) return;
   HMENU menu = cmdUI->m_pMenu != nullptr ? cmdUI->m_pMenu->m_hMenu : nullptr;

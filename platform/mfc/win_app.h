@@ -67,8 +67,15 @@ class CRecentFileList {
   virtual void WriteList(CWinAppProfile& profile) const;
   // Fills the menu item of the first command with the list (numbered items).
   virtual void UpdateMenu(CCmdUI* cmdUI);
+  // The name shown for entry index: relative to the directory (which ends
+  // with a separator) when it lies inside it; the file name alone when
+  // longer than the display length (atLeastName). FALSE past the last.
+  virtual BOOL GetDisplayName(std::wstring& name, int index, const wchar_t* directory, int directoryLength,
+                              BOOL atLeastName = TRUE) const;
 
   UINT m_nStart;
+  UINT m_nNumberStart = 0;      // the number shown before the first entry, less one
+  std::wstring m_strOriginal;   // the text of the list's menu entry while the list is empty
   std::wstring m_strSectionName;
   std::wstring m_strEntryFormat;
   int m_nSize;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
@@ -195,11 +196,28 @@ LRESULT CALLBACK_Trackbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
       PaintScope p(hwnd);
       FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
+      // Custom draw: the parent may draw the tick marks, the channel and the
+      // thumb itself (in that order), each answer skipping the default part.
+      HWND parent = GetParent(hwnd);
+      NMCUSTOMDRAW cd{};
+      cd.hdr = NMHDR{hwnd, UINT_PTR(GetDlgCtrlID(hwnd)), UINT(NM_CUSTOMDRAW)};
+      cd.hdc = p.dc;
+      cd.rc = p.client;
+      cd.dwDrawStage = CDDS_PREPAINT;
+      const LRESULT answer = parent != nullptr ? SendMessageW(parent, WM_NOTIFY, cd.hdr.idFrom, LPARAM(&cd)) : 0;
+      const auto byDefault = [&](DWORD_PTR part, const RECT& r) {
+        if (!(answer & CDRF_NOTIFYITEMDRAW)) return true;
+        cd.dwDrawStage = CDDS_ITEMPREPAINT;
+        cd.dwItemSpec = part;
+        cd.rc = r;
+        return !(SendMessageW(parent, WM_NOTIFY, cd.hdr.idFrom, LPARAM(&cd)) & CDRF_SKIPDEFAULT);
+      };
       RECT channel = ChannelRect(hwnd);
-      DrawEdge(p.dc, &channel, EDGE_SUNKEN, BF_RECT);
-      PaintTicks(hwnd, t, p.dc, channel);
       RECT thumb = ThumbRect(hwnd, t);
-      if (!(StyleOf(hwnd) & TBS_NOTHUMB)) DrawEdge(p.dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+      if (byDefault(TBCD_TICS, p.client)) PaintTicks(hwnd, t, p.dc, channel);
+      if (byDefault(TBCD_CHANNEL, channel)) DrawEdge(p.dc, &channel, EDGE_SUNKEN, BF_RECT);
+      if (!(StyleOf(hwnd) & TBS_NOTHUMB) && byDefault(TBCD_THUMB, thumb))
+        DrawEdge(p.dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
       if (GetFocus() == hwnd) DrawFocusRect(p.dc, &p.client);
       return 0;
     }

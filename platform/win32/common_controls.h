@@ -221,6 +221,10 @@ inline constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
 inline constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
 inline constexpr UINT TBM_GETTHUMBRECT = WM_USER + 25;
 inline constexpr UINT TBM_GETCHANNELRECT = WM_USER + 26;
+// Parts of a trackbar in its custom draw (NMCUSTOMDRAW::dwItemSpec).
+inline constexpr DWORD_PTR TBCD_TICS = 1;
+inline constexpr DWORD_PTR TBCD_THUMB = 2;
+inline constexpr DWORD_PTR TBCD_CHANNEL = 3;
 inline constexpr UINT TBM_SETPOSNOTIFY = WM_USER + 34;
 inline constexpr WORD TB_LINEUP = 0;
 inline constexpr WORD TB_LINEDOWN = 1;

@@ -237,7 +237,8 @@ class RtfReader {
             std::vector<Format>* formats, int* pendingSkip) {
     RtfState& st = stack.back();
     static const char* const kDestinations[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header",
-                                                "footer", "listtable", "listoverridetable", "generator", "themedata", "datastore"};
+                                                "footer", "listtable", "listoverridetable", "generator", "themedata", "datastore",
+                                                "fldinst"};
     for (const char* d : kDestinations)
       if (w == d) {
         st.skip = true;

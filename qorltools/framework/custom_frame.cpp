@@ -1,8 +1,10 @@
 #include "qorltools/framework/custom_frame.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/mfc/cmd_target.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
 #include "qorltools/framework/window_helpers.h"
@@ -18,6 +20,34 @@ constexpr UINT kHelpCommand = 57670;
 BOOL CollectTopLevel(HWND hwnd, LPARAM list) {
   reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
   return TRUE;
+}
+
+// A deep copy of a menu, sub-menus included; null for none.
+HMENU CopyMenu(HMENU source) {
+  if (source == nullptr || !::IsMenu(source)) return nullptr;
+  HMENU copy = ::CreateMenu();
+  const int count = ::GetMenuItemCount(source);
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_DATA;
+    info.dwTypeData = text;
+    info.cch = 255;
+    if (!::GetMenuItemInfoW(source, UINT(i), TRUE, &info)) continue;
+    info.hSubMenu = CopyMenu(info.hSubMenu);
+    info.dwTypeData = text;
+    ::InsertMenuItemW(copy, UINT(i), TRUE, &info);
+  }
+  return copy;
+}
+
+// The position of the item with id directly in menu, -1 when none.
+int DirectPosition(HMENU menu, unsigned id) {
+  const int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i)
+    if (::GetSubMenu(menu, i) == nullptr && ::GetMenuItemID(menu, i) == id) return i;
+  return -1;
 }
 
 // The frame of the window that is active: the window itself when it is a
@@ -42,7 +72,7 @@ CCustomFrameWnd::CCustomFrameWnd() { m_windowPos.Init(this, 0); }
 
 CCustomFrameWnd::~CCustomFrameWnd() {
   delete m_systemMenu;
-  delete m_mainMenu;
+  if (IsCreationFlagSet(CFRAME_HAS_MENU, true)) delete m_mainMenu;
 }
 
 CXTString<wchar_t> CCustomFrameWnd::GetClassNameW() const {
@@ -77,6 +107,8 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
   if (m_mainMenu != nullptr) {
     SetCreationFlag(CFRAME_HAS_MENU, true);
     InitMenu(m_mainMenu);
+    // Without its menu bar the frame still opens, without its other bars.
+    if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE, MENUBAR_ID)) return 0;
   }
   // The bars are set up whether or not a main menu was made.
   if (!InitToolbars(nullptr)) return -1;
@@ -131,6 +163,118 @@ void CCustomFrameWnd::HandleDestroy() {
     delete m_systemMenu;
     m_systemMenu = nullptr;
   }
+  ReleaseMenu();
+}
+
+int CCustomFrameWnd::InitMenu(CCustomMenu* menu) {
+  if (menu == nullptr) return 0;
+  HMENU current = m_menuBar.GetMenu() != nullptr ? m_menuBar.GetMenu() : ::GetMenu(m_hWnd);
+  if (current != nullptr) {
+    menu->LoadMenuW(CopyMenu(current));
+  } else {
+    menu->Attach(::CreateMenu());
+  }
+  // The menu bar shows the menu in place of the window's own menu.
+  if (::GetMenu(m_hWnd) != nullptr) {
+    m_hMenuDefault = ::GetMenu(m_hWnd);
+    ::SetMenu(m_hWnd, nullptr);
+  }
+  m_menuBar.SetMenu(menu->m_hMenu);
+  return 1;
+}
+
+void CCustomFrameWnd::ReleaseMenu() {
+  if (!IsCreationFlagSet(CFRAME_HAS_MENU, true) || m_mainMenu == nullptr) return;
+  m_menuBar.SetMenu(nullptr);
+  m_mainMenu->DestroyMenu();
+  delete m_mainMenu;
+  m_mainMenu = nullptr;
+  SetCreationFlag(CFRAME_HAS_MENU, false);
+  m_hMenuDefault = nullptr;
+  if (m_hWnd != nullptr) ::SetMenu(m_hWnd, nullptr);
+}
+
+void CCustomFrameWnd::ReplaceMenu(CCustomMenu* menu, int owned) {
+  ReleaseMenu();
+  m_mainMenu = menu;
+  SetCreationFlag(CFRAME_HAS_MENU, owned != 0);
+  m_menuBar.SetMenu(menu != nullptr ? menu->m_hMenu : nullptr);
+}
+
+CMenu* CCustomFrameWnd::GetMenu() const {
+  if (m_menuBar.GetMenu() != nullptr) return CMenu::FromHandle(m_menuBar.GetMenu());
+  return CFrameWnd::GetMenu();
+}
+
+void CCustomFrameWnd::AddDynamicMenu(unsigned position, CCustomMenu* menu, CCustomMenu* source, int deleteSource) {
+  if (menu == nullptr || source == nullptr || menu->m_hMenu == nullptr || source->m_hMenu == nullptr) return;
+  HMENU sub = ::GetSubMenu(source->m_hMenu, 0);
+  wchar_t title[256] = {};
+  ::GetMenuStringW(source->m_hMenu, 0, title, 256, MF_BYPOSITION);
+  ::InsertMenuW(menu->m_hMenu, position, MF_BYPOSITION | MF_POPUP | MF_STRING, UINT_PTR(sub), title);
+  m_menuInsertions.Add(_MenuInsertionInfo{menu, source, int(position), -1, deleteSource});
+}
+
+void CCustomFrameWnd::RemoveDynamicEntry(CCustomMenu* menu, unsigned commandId) {
+  if (menu == nullptr || menu->m_hMenu == nullptr) return;
+  const int position = DirectPosition(menu->m_hMenu, commandId);
+  if (position < 0) return;
+  ::RemoveMenu(menu->m_hMenu, UINT(position), MF_BYPOSITION);
+  m_menuInsertions.Add(_MenuInsertionInfo{menu, nullptr, position, int(commandId), 0});
+}
+
+void CCustomFrameWnd::UndoDynamicChanges() {
+  const int count = m_menuInsertions.GetSize();
+  if (count == 0) return;
+  for (int i = count - 1; i >= 0; --i) {
+    const _MenuInsertionInfo& change = m_menuInsertions[i];
+    if (change.menu == nullptr || change.menu->m_hMenu == nullptr) continue;
+    if (change.sourceMenu != nullptr) {
+      ::RemoveMenu(change.menu->m_hMenu, UINT(change.position), MF_BYPOSITION);  // the sub-menu stays its source's
+    } else {
+      ::InsertMenuW(change.menu->m_hMenu, UINT(change.position), MF_BYPOSITION | MF_STRING, UINT_PTR(change.commandId),
+                    nullptr);
+    }
+  }
+  for (int i = 0; i < count; ++i)
+    if (m_menuInsertions[i].sourceMenu != nullptr && m_menuInsertions[i].deleteSource != 0)
+      delete m_menuInsertions[i].sourceMenu;
+  m_menuInsertions.RemoveAll(false);
+}
+
+void CCustomFrameWnd::UpdateRecentFileMenu(CRecentFileList* list, CCmdUI* cmdUI) {
+  if (list == nullptr || cmdUI == nullptr) return;
+  auto* menu = dynamic_cast<CCustomMenu*>(cmdUI->m_pMenu);
+  if (list->m_strOriginal.empty() && menu != nullptr) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu->m_hMenu, cmdUI->m_nID, text, 256, MF_BYCOMMAND);
+    list->m_strOriginal = text;
+  }
+  if (list->GetCount() == 0 || (*list)[0].empty()) {
+    if (!list->m_strOriginal.empty()) cmdUI->SetText(list->m_strOriginal.c_str());
+    cmdUI->Enable(FALSE);
+    return;
+  }
+  if (menu == nullptr) return;
+  for (int i = 0; i < list->GetSize(); ++i) ::DeleteMenu(menu->m_hMenu, cmdUI->m_nID + UINT(i), MF_BYCOMMAND);
+  std::error_code error;
+  std::wstring directory = std::filesystem::current_path(error).wstring();
+  if (directory.empty() || directory.back() != L'/') directory += L'/';
+  std::wstring name;
+  for (int j = 0; list->GetDisplayName(name, j, directory.c_str(), int(directory.size()), TRUE); ++j) {
+    std::wstring text = L"&";
+    text += wchar_t(L'0' + (list->m_nNumberStart + UINT(j) + 1) % 10);
+    text += L' ';
+    for (wchar_t c : name) {
+      if (c == L'&') text += L'&';
+      text += c;
+    }
+    menu->InsertMenuW(UINT(j), MF_BYPOSITION | MF_STRING, cmdUI->m_nID++, text.c_str(), static_cast<CBitmap*>(nullptr));
+    ++cmdUI->m_nIndex;
+  }
+  --cmdUI->m_nIndex;
+  cmdUI->m_nIndexMax = UINT(menu->GetMenuItemCount());
+  cmdUI->m_bEnableChanged = TRUE;
 }
 
 void CCustomFrameWnd::ToggleFullScreen() {
@@ -236,6 +380,18 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       if (IsFlagSet(CFRAME_STAY_ON_TOP) && LOWORD(wParam) != WA_INACTIVE)
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
+    case WM_EXITMENULOOP:
+      UndoDynamicChanges();
+      break;
+    case WM_INITMENUPOPUP: {
+      HMENU popup = HMENU(wParam);
+      BOOL systemMenu = HIWORD(DWORD_PTR(lParam)) != 0;
+      // While custom menus lock their update, their pop-ups open without it.
+      if (dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(popup)) != nullptr)
+        systemMenu = CCustomMenu::lockMenuUpdate;
+      OnInitMenuPopup(popup, LOWORD(DWORD_PTR(lParam)), systemMenu);
+      return 0;
+    }
     case WM_ACTIVATEAPP:
       if (IsFlagSet(CFRAME_STAY_ON_TOP)) {
         if (wParam != 0) {

@@ -6,16 +6,22 @@
 // a custom menu, can stay on top, and has a modal lock that disables the
 // application's other windows.
 //
-// Not here: the panels, docking workspaces, menu bar, drop target and
-// taskbar button of the extended frame, which this window layer has no
-// classes for; workspace loading and saving answer false.
+// The main menu is shown in the frame's menu bar; changes made to a menu
+// while it is open (AddDynamicMenu, RemoveDynamicEntry) are undone when the
+// menu loop ends.
+//
+// Not here: the panels, docking workspaces, drop target and taskbar button
+// of the extended frame, which this window layer has no classes for;
+// workspace loading and saving answer false.
 #pragma once
 
 #include <unordered_map>
 
 #include "platform/mfc/frame_wnd.h"
 #include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/window_placement.h"
+#include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 
 // Mode flags (the bits from 0x10000 up are kept in "framesettings").
@@ -35,6 +41,17 @@ inline constexpr unsigned CFRAME_SAVED = 0x80;
 // (wParam 1; lParam non-zero erases the background).
 UINT CustomFrameDifferMessage();
 
+class CRecentFileList;
+
+// One temporary change of a menu, undone at the end of the menu loop.
+struct _MenuInsertionInfo {
+  CCustomMenu* menu;        // the menu changed, not owned
+  CCustomMenu* sourceMenu;  // an added pop-up's source; null for a removed entry
+  int position;
+  int commandId;            // a removed entry's command; -1 for an added pop-up
+  int deleteSource;         // the source is deleted when the change is undone
+};
+
 class CCustomFrameWnd : public CFrameWnd {
   DECLARE_DYNCREATE(CCustomFrameWnd)
  public:
@@ -43,9 +60,29 @@ class CCustomFrameWnd : public CFrameWnd {
 
   // The profile section of the frame's settings: its run-time class name.
   virtual CXTString<wchar_t> GetClassNameW() const;
-  // The main menu (none by default) and its preparation.
-  virtual CCustomMenu* CreateMainMenu() { return nullptr; }
-  virtual void InitMenu(CCustomMenu*) {}
+  // The main menu (a new empty menu by default, owned by the frame) and
+  // its preparation: it takes a copy of the frame's menu when there is one
+  // and becomes the menu of the menu bar.
+  virtual CCustomMenu* CreateMainMenu() { return new CCustomMenu; }
+  virtual int InitMenu(CCustomMenu* menu);
+  // Destroys an owned main menu and leaves the frame without a menu.
+  virtual void ReleaseMenu();
+  void ReplaceMenu(CCustomMenu* menu, int owned);
+  CCustomMenu* GetMainMenu() const { return m_mainMenu; }
+  // The menu bar's menu when it holds one, else the window's menu.
+  CMenu* GetMenu() const;
+  CCustomMenuBar& GetMenuBar() { return m_menuBar; }
+  virtual bool IsMenuOpen() const { return false; }
+  // Inserts source's first sub-menu, titled by source's first entry, into
+  // menu at position until the menu loop ends.
+  void AddDynamicMenu(unsigned position, CCustomMenu* menu, CCustomMenu* source, int deleteSource);
+  // Removes the entry with commandId held directly by menu until the menu
+  // loop ends; nothing when menu does not hold it.
+  void RemoveDynamicEntry(CCustomMenu* menu, unsigned commandId);
+  int GetDynamicChangeCount() const { return m_menuInsertions.GetSize(); }
+  // Renders the recent-file list into cmdUI's custom menu: "&<digit> name"
+  // entries from cmdUI's command on, or the placeholder, disabled.
+  void UpdateRecentFileMenu(CRecentFileList* list, CCmdUI* cmdUI);
   // The frame's bars; false fails creation.
   virtual bool InitToolbars(CWnd*) { return true; }
   virtual void OnFirstDisplay();
@@ -96,12 +133,15 @@ class CCustomFrameWnd : public CFrameWnd {
   int HandleCreate(CREATESTRUCTW* cs);
   void FirstDisplayOnce();
   void HandleDestroy();
+  void UndoDynamicChanges();
 
   unsigned m_mode = 0;
   unsigned m_creation = 0;
   CWindowPos m_windowPos;
   CCustomMenu* m_systemMenu = nullptr;
   CCustomMenu* m_mainMenu = nullptr;
+  CCustomMenuBar m_menuBar;
+  CXArray<_MenuInsertionInfo> m_menuInsertions;
   std::unordered_map<HWND, int> m_disabledWindows;  // window disabled by the lock, at its depth
   bool m_parentWasFullScreen = false;
 };

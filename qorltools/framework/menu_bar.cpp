@@ -1,0 +1,289 @@
+#include "qorltools/framework/menu_bar.h"
+
+#include <string>
+
+#include "platform/mfc/dialog.h"
+#include "platform/mfc/frame_wnd.h"
+#include "qorltools/framework/custom_frame.h"
+#include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/drawing_helpers.h"
+
+IMPLEMENT_DYNCREATE(CCustomMenuButton, CObject)
+IMPLEMENT_DYNAMIC(CCustomMenuBar, CWnd)
+
+namespace {
+
+CCustomPopupMenu* g_activePopup = nullptr;
+constexpr int kItemPadding = 8;
+
+std::wstring ItemString(HMENU menu, UINT position) {
+  wchar_t buffer[256] = {};
+  ::GetMenuStringW(menu, position, buffer, 256, MF_BYPOSITION);
+  return buffer;
+}
+
+// The nearest custom frame: the window itself when it is a frame, then its
+// parent frames.
+CCustomFrameWnd* NearestCustomFrame(const CWnd* wnd) {
+  if (wnd == nullptr || wnd->m_hWnd == nullptr) return nullptr;
+  CWnd* frame = wnd->IsFrameWnd() ? const_cast<CWnd*>(wnd) : wnd->GetParentFrame();
+  while (frame != nullptr) {
+    if (auto* custom = dynamic_cast<CCustomFrameWnd*>(frame)) return custom;
+    frame = frame->GetParentFrame();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MenuImageSizes& GetMenuImageSizes() {
+  static MenuImageSizes sizes;
+  return sizes;
+}
+
+CCustomPopupMenu* GetActivePopupMenu() { return g_activePopup; }
+
+// ---- Menu buttons ----
+
+CCustomMenuButton::CCustomMenuButton(UINT command, HMENU subMenu, const std::wstring& text)
+    : m_command(command), m_text(text), m_subMenu(subMenu) {}
+
+void CCustomMenuButton::CopyFrom(const CCustomMenuButton& source) {
+  m_command = source.m_command;
+  m_text = source.m_text;
+  m_image = source.m_image;
+  m_showImage = source.m_showImage;
+  m_subMenu = nullptr;
+  if (source.IsKindOf(RUNTIME_CLASS(CCustomMenuButton))) {
+    m_subMenu = source.m_subMenu;
+    m_largeMenu = source.m_largeMenu;
+  }
+}
+
+CCustomPopupMenu* CCustomMenuButton::CreatePopupMenu() const {
+  auto* popup = new CCustomPopupMenu;
+  popup->m_autoDestroy = false;
+  return popup;
+}
+
+void CCustomMenuButton::PrepareDraw(int standardImage) {
+  if (CCustomMenu::IsStandardMenuDraw()) {
+    m_image = standardImage;
+    return;
+  }
+  const CCustomToolbarImage* list = CCustomMenu::GetImageList(m_largeMenu);
+  m_image = list != nullptr ? list->GetImage(m_command) : -1;
+  m_showImage = m_image != -1;
+}
+
+// ---- The bar of a pop-up ----
+
+int CCustomPopupMenuBar::ImportFromMenu(HMENU menu, BOOL) {
+  if (!::IsMenu(menu)) return 0;
+  m_buttons.clear();
+  const int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_SUBMENU;
+    ::GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+    auto button = std::make_unique<CCustomMenuButton>(info.wID, info.hSubMenu, ItemString(menu, UINT(i)));
+    button->m_largeMenu = m_largeMenu;
+    m_buttons.push_back(std::move(button));
+  }
+  return 1;
+}
+
+void CCustomPopupMenuBar::PrepareToPaint() {
+  MenuImageSizes& sizes = GetMenuImageSizes();
+  if (CCustomMenu::IsStandardMenuDraw()) sizes.menuImage = CSize(16, 16);
+  for (auto& button : m_buttons) button->PrepareDraw(button->m_image);
+}
+
+// ---- Pop-up menus ----
+
+BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMessage) {
+  if (auto* custom = dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(menu))) {
+    m_bar.m_largeMenu = custom->IsLargeMenu();
+    MenuImageSizes& sizes = GetMenuImageSizes();
+    sizes.menuImage = m_bar.m_largeMenu ? CSize(32, 32) : CSize(24, 24);
+    sizes.menuButton = m_bar.m_largeMenu ? CSize(36, 36) : CSize(26, 26);
+    sizes.toolbarImage = sizes.currentImage = sizes.menuImage;
+  }
+  if (auto* frame = dynamic_cast<CCustomFrameWnd*>(owner)) {
+    if (CView* view = frame->GetActiveView()) owner = view;
+  }
+  m_owner = owner;
+  if (!::IsMenu(menu) || owner == nullptr || owner->m_hWnd == nullptr) return FALSE;
+  m_bar.m_notificationFrame = NearestCustomFrame(owner);
+  if (m_bar.ImportFromMenu(menu, TRUE) == 0) return FALSE;
+  m_bar.PrepareToPaint();
+  // The pop-up is part of the menu loop its bar or manager reports; the
+  // owner updates the items' states before it shows.
+  owner->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
+  UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY;
+  if (m_rightAlign != 0) flags |= TPM_RIGHTALIGN;
+  CCustomPopupMenu* outer = g_activePopup;
+  g_activePopup = this;
+  m_chosen = UINT(::TrackPopupMenu(menu, flags, x, y, 0, owner->m_hWnd, nullptr));
+  g_activePopup = outer;
+  if (m_chosen != 0 && !m_trackMode) {
+    CWnd* target = owner;
+    if (ownMessage == 0) {
+      if (CWnd* frame = owner->GetTopLevelFrame()) target = frame;
+    }
+    target->SendMessage(WM_COMMAND, m_chosen, 0);
+  }
+  return TRUE;
+}
+
+// ---- The context-menu manager ----
+
+CCustomPopupMenu* CCustomMenuManager::ShowPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL ownMessage, BOOL,
+                                                    BOOL rightAlign) {
+  if (dynamic_cast<CDialog*>(owner) != nullptr) ownMessage = TRUE;
+  if (menu == nullptr) throw std::invalid_argument("no menu to show");
+  if (m_trackMode) {
+    ownMessage = TRUE;
+  } else if (ownMessage == 0) {
+    while (owner != nullptr && (owner->GetStyle() & WS_CHILD) != 0) owner = owner->GetParent();
+  }
+  auto* popup = new CCustomPopupMenu(m_trackMode, rightAlign);
+  popup->m_autoDestroy = false;
+  if (!m_keepActiveMenu && g_activePopup != nullptr && g_activePopup->GetOwner() != nullptr)
+    ::EndMenu();  // closes the pop-up being shown
+  if (!popup->Create(owner, x, y, menu, ownMessage)) {
+    delete popup;
+    return nullptr;
+  }
+  return popup;
+}
+
+CCustomMenuManager* GetCustomMenuManager() {
+  static CCustomMenuManager manager;
+  return &manager;
+}
+
+// ---- The frame's menu bar ----
+
+BOOL CCustomMenuBar::Create(CWnd* parent, DWORD style, UINT id) {
+  if (parent == nullptr) return FALSE;
+  const LPCWSTR windowClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW));
+  return CWnd::Create(windowClass, nullptr, (style & ~DWORD(0xFFFF)) | WS_CHILD, CRect(0, 0, 0, m_height), parent,
+                      id);
+}
+
+void CCustomMenuBar::SetMenu(HMENU menu) {
+  m_menu = menu;
+  if (m_hWnd != nullptr) Invalidate();
+}
+
+CRect CCustomMenuBar::GetItemRect(int index) const {
+  CRect item(0, 0, 0, m_height);
+  if (m_menu == nullptr || m_hWnd == nullptr || index < 0 || index >= ::GetMenuItemCount(m_menu)) return CRect(0, 0, 0, 0);
+  CClientDC dc(const_cast<CCustomMenuBar*>(this));
+  dc.SelectObject(GetNormalFont());
+  for (int i = 0; i <= index; ++i) {
+    std::wstring text = ItemString(m_menu, UINT(i));
+    std::erase(text, L'&');
+    item.left = item.right;
+    item.right = item.left + dc.GetTextExtent(text).cx + 2 * kItemPadding;
+  }
+  return item;
+}
+
+int CCustomMenuBar::HitTest(CPoint point) const {
+  if (m_menu == nullptr) return -1;
+  const int count = ::GetMenuItemCount(m_menu);
+  for (int i = 0; i < count; ++i)
+    if (GetItemRect(i).PtInRect(point)) return i;
+  return -1;
+}
+
+void CCustomMenuBar::OpenItem(int index) {
+  HMENU sub = m_menu != nullptr ? ::GetSubMenu(m_menu, index) : nullptr;
+  if (sub == nullptr) return;
+  CRect item = GetItemRect(index);
+  ClientToScreen(&item);
+  CWnd* owner = GetParentFrame();
+  if (owner == nullptr) owner = GetParent();
+  CCustomPopupMenu popup;
+  popup.Create(owner, item.left, item.bottom, sub, FALSE);
+}
+
+CWnd* CCustomMenuBar::LoopFrame() const {
+  if (m_hWnd == nullptr) return nullptr;
+  if (CCustomFrameWnd* frame = NearestCustomFrame(this)) return frame;
+  return GetTopLevelFrame();
+}
+
+bool CCustomMenuBar::EnterMenuLoop() {
+  if (m_hWnd == nullptr) return false;
+  CWnd* frame = LoopFrame();
+  if (frame == nullptr) return false;
+  if (auto* custom = dynamic_cast<CCustomFrameWnd*>(frame); custom != nullptr && custom->IsMenuOpen()) return false;
+  frame->SendMessage(WM_ENTERMENULOOP, 0, 0);
+  SetTimer(MENUBAR_LOOP_TIMER, 50, nullptr);
+  return true;
+}
+
+void CCustomMenuBar::ExitMenuLoop() {
+  if (m_hWnd != nullptr) KillTimer(MENUBAR_LOOP_TIMER);
+  if (CWnd* frame = LoopFrame()) frame->PostMessage(WM_EXITMENULOOP, 0, 0);
+}
+
+void CCustomMenuBar::Paint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
+  if (m_menu == nullptr) return;
+  dc.SelectObject(GetNormalFont());
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(GetSysColor(COLOR_MENUTEXT));
+  const int count = ::GetMenuItemCount(m_menu);
+  for (int i = 0; i < count; ++i) {
+    CRect item = GetItemRect(i);
+    dc.DrawText(ItemString(m_menu, UINT(i)), &item, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+}
+
+LRESULT CCustomMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETFOCUS:
+      EnterMenuLoop();
+      break;
+    case WM_KILLFOCUS:
+      ExitMenuLoop();
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (!EnterMenuLoop()) return 0;  // a menu of the frame is open: the press is dropped
+      const int item = HitTest(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+      if (item >= 0) OpenItem(item);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wParam == MENUBAR_LOOP_TIMER && g_activePopup == nullptr) ExitMenuLoop();
+      break;
+    case WM_SYSCOLORCHANGE:
+      RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+      return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZEPARENT: {
+      auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+      if (layout == nullptr) return 0;
+      RECT& r = layout->rect;
+      ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, m_height, TRUE);
+      r.top += m_height;
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

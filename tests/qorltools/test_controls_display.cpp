@@ -1,0 +1,75 @@
+// The tooltip and the slider on an X11 display: a real click places the
+// cursor, the tip with its shadow shows next to it, and the slider shows
+// its parent's pixels, all read back from the screen.
+#include <gtest/gtest.h>
+
+#include "platform/win32/display_x11.h"
+#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/controls/rich_edit_helpers.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/qorltools/striped_window_support.h"
+
+namespace {
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
+         std::abs(GetBValue(a) - GetBValue(b)) < 24;
+}
+
+TEST(ControlsDisplay, ARealClickShowsTheTipWithItsShadowNextToTheCursor) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  const COLORREF green = RGB(0, 160, 0);
+  CStripedWnd owner(green, green);
+  ASSERT_TRUE(owner.Make(CRect(40, 100, 440, 400)));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(owner.m_hWnd, 5, 5) == green; }));
+  CCustomToolTip tip;
+  ASSERT_TRUE(tip.Create(&owner, 0));
+  tip.SetDelayTime(0);
+  ASSERT_TRUE(SendDisplayClick(owner.m_hWnd, 100, 200));
+  ASSERT_TRUE(wintest::PumpUntil([] {  // the click has moved the cursor
+    POINT at{};
+    ::GetCursorPos(&at);
+    return at.x == 140 && at.y == 300;
+  }));
+  tip.SetText(5, L"Title<br>Shown on the screen", 1);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return tip.IsWindowVisible() != 0; }));
+  const CRect r = tip.GetTipRect();
+  EXPECT_EQ(r.bottom, 100 + 200 - 5);  // above the cursor
+  const COLORREF fill = COLORREF(tip.GetParams().Word(10));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return Near(GetDisplayedPixel(tip.m_hWnd, r.Width() - 4, 3), fill); }));
+  ASSERT_NE(tip.GetShadow(), nullptr);
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF shade = GetDisplayedPixel(tip.GetShadow()->m_hWnd, r.Width() - 2, r.Height() - 2);
+    return shade != CLR_INVALID && GetRValue(shade) < 200 && !Near(shade, green);
+  }));
+  tip.DestroyWindow();
+  owner.DestroyWindow();
+  wintest::Pump();
+}
+
+TEST(ControlsDisplay, TheSliderShowsItsParentsStripesAroundItsThumb) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  CStripedWnd parent(RGB(255, 0, 0), RGB(0, 0, 255));
+  ASSERT_TRUE(parent.Make(CRect(40, 40, 340, 140)));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(parent.m_hWnd, 1, 1) == RGB(255, 0, 0); }));
+  CCustomSlider slider;
+  ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(20, 20, 220, 60), &parent, 1));
+  slider.SetRange(0, 100);
+  slider.SetPos(50);
+  slider.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  const CRect thumb = slider.GetThumbRect();
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    return GetDisplayedPixel(parent.m_hWnd, 20 + thumb.CenterPoint().x, 20 + thumb.CenterPoint().y) ==
+           GetSysColor(COLOR_BTNFACE);
+  }));
+  // Above the channel the parent's own stripes show.
+  for (int x : {21, 25, 201})
+    EXPECT_EQ(GetDisplayedPixel(parent.m_hWnd, x, 22), parent.Stripe(x)) << x;
+  slider.DestroyWindow();
+  parent.DestroyWindow();
+  wintest::Pump();
+}
+
+}  // namespace
