@@ -165,7 +165,14 @@ TEST_F(OnDisplay, SheetCustomButtonAndOkWithRealClicks) {
     ::SetFocus(::GetDlgItem(page.m_hWnd, kValue));
     ::SendDlgItemMessageW(page.m_hWnd, kValue, EM_SETSEL, 0, -1);
     Keys({XK_4, XK_2});
-    return Click(top, ::GetDlgItem(top, 53280));
+    return true;
+  });
+  // The keys and the clicks travel by different ways to the server: the
+  // click waits until the typed value has arrived.
+  script.steps.push_back([&] {
+    wchar_t typed[8] = {};
+    ::GetDlgItemTextW(page.m_hWnd, kValue, typed, 8);
+    return std::wstring(typed) == L"42" && Click(top, ::GetDlgItem(top, 53280));
   });
   script.steps.push_back([&] { return pushed > 0 && Click(top, ::GetDlgItem(top, IDOK)); });
   const UINT_PTR timer = Start();
