@@ -78,6 +78,13 @@ CPropertySheet::CPropertySheet(UINT idCaption, CWnd* parent, UINT selectPage)
   m_psh.nStartPage = selectPage;
 }
 
+CPropertyPage::~CPropertyPage() {
+  if (m_pSheet == nullptr) return;
+  std::vector<CPropertyPage*>& pages = m_pSheet->m_pages;
+  pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+  m_pSheet = nullptr;
+}
+
 CPropertySheet::~CPropertySheet() {
   if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) ::DestroyWindow(m_hWnd);
   for (CPropertyPage* page : m_pages) page->m_pSheet = nullptr;

@@ -58,6 +58,9 @@ class CPropertyPage : public CDialog {
   CPropertyPage() = default;
   explicit CPropertyPage(UINT idTemplate, UINT idCaption = 0);
   CPropertyPage(const DialogTemplate* dialog, const wchar_t* caption);
+  // A page destroyed before its sheet (a member of a derived sheet) leaves
+  // the sheet's list, so the sheet never reaches it afterwards.
+  ~CPropertyPage() override;
 
   // TRUE lets the page show (its controls are filled again after the first time).
   virtual BOOL OnSetActive();
@@ -148,6 +151,7 @@ class CPropertySheet : public CWnd {
   void Finish(int result);
 
   std::vector<CPropertyPage*> m_pages;
+  friend class CPropertyPage;
   std::wstring m_strCaption;
   int m_active = -1;
   DWORD m_wizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
