@@ -163,7 +163,14 @@ MeshNormalSpec& Mesh::SpecifyNormals() {
 
 void ReferenceMaker::DeleteMe() { delete this; }
 
-ReferenceTarget::~ReferenceTarget() = default;
+// A derived object can be pointed at an object made after it, so the things
+// of a scene do not go in the reverse order of their making: the dependents
+// still alive are told, and forget the target.
+ReferenceTarget::~ReferenceTarget() {
+  const std::vector<ReferenceMaker*> makers = std::move(dependents_);
+  dependents_.clear();
+  for (ReferenceMaker* m : makers) m->TargetDeleted(this);
+}
 
 int ReferenceTarget::DoEnumDependents(DependentEnumProc* proc) {
   const std::vector<ReferenceMaker*> makers = dependents_;
@@ -250,22 +257,34 @@ void IDerivedObject::DeleteModifier(int i) {
   ModContext context = contexts_[std::size_t(i)];
   modifiers_.erase(modifiers_.begin() + i);
   contexts_.erase(contexts_.begin() + i);
+  if (std::find(modifiers_.begin(), modifiers_.end(), modifier) == modifiers_.end()) modifier->RemoveDependent(this);
   theHold.Put([this, i, modifier, context] {
+    modifier->AddDependent(this);
     modifiers_.insert(modifiers_.begin() + i, modifier);
     contexts_.insert(contexts_.begin() + i, context);
   });
 }
 
+void IDerivedObject::TargetDeleted(ReferenceTarget* target) {
+  if (target == base_) base_ = nullptr;
+  for (std::size_t i = modifiers_.size(); i-- > 0;)
+    if (modifiers_[i] == target) {
+      delete contexts_[i].localData;
+      modifiers_.erase(modifiers_.begin() + std::ptrdiff_t(i));
+      contexts_.erase(contexts_.begin() + std::ptrdiff_t(i));
+    }
+}
+
 void IDerivedObject::ReferenceObject(Object* object) {
   if (object == nullptr || object == base_) return;
   Object* old = base_;
-  old->RemoveDependent(this);
+  if (old != nullptr) old->RemoveDependent(this);
   base_ = object;
   base_->AddDependent(this);
   theHold.Put([this, old] {
-    base_->RemoveDependent(this);
+    if (base_ != nullptr) base_->RemoveDependent(this);
     base_ = old;
-    base_->AddDependent(this);
+    if (base_ != nullptr) base_->AddDependent(this);
   });
 }
 
@@ -276,7 +295,7 @@ void IDerivedObject::AddModifier(Modifier* modifier) {
 }
 
 TriObject* IDerivedObject::Evaluate(TimeValue t) {
-  Object* converted = base_->ConvertToType(t, triObjectClassID);
+  Object* converted = base_ != nullptr ? base_->ConvertToType(t, triObjectClassID) : nullptr;
   if (converted == nullptr) return nullptr;
   auto* tri = CreateNewTriObject();
   tri->mesh = static_cast<TriObject*>(converted)->mesh;

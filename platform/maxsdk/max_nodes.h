@@ -52,6 +52,9 @@ class ReferenceMaker : public Animatable {
   // Frees an object the caller owns (a conversion's result); never called
   // on one the scene holds.
   virtual void DeleteMe();
+  // Called by a target this maker depends on while the target is destroyed:
+  // the maker drops every pointer it keeps to it.
+  virtual void TargetDeleted(ReferenceTarget*) {}
 };
 
 // Parts of an object a change concerns, and the change messages.
@@ -223,9 +226,9 @@ class IDerivedObject : public Object {
   ~IDerivedObject() override;
   Class_ID ClassID() override { return derivObjClassID; }
   SClass_ID SuperClassID() override { return GEN_DERIVOB_CLASS_ID; }
-  int CanConvertToType(Class_ID id) override { return base_->CanConvertToType(id); }
+  int CanConvertToType(Class_ID id) override { return base_ != nullptr && base_->CanConvertToType(id); }
   Object* ConvertToType(TimeValue t, Class_ID id) override;
-  Object* FindBaseObject() override { return base_->FindBaseObject(); }
+  Object* FindBaseObject() override { return base_ != nullptr ? base_->FindBaseObject() : nullptr; }
   Object* GetObjRef() { return base_; }
   int NumModifiers() const { return static_cast<int>(modifiers_.size()); }
   Modifier* GetModifier(int i) { return modifiers_[static_cast<std::size_t>(i)]; }
@@ -239,6 +242,7 @@ class IDerivedObject : public Object {
   // The base object with every modifier applied, as a new triangle mesh the
   // caller owns; null when the base object is not a mesh.
   TriObject* Evaluate(TimeValue t);
+  void TargetDeleted(ReferenceTarget* target) override;
  private:
   Object* base_;
   std::vector<Modifier*> modifiers_;

@@ -12,6 +12,15 @@
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_tree.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// SANE's backends are built without frame pointers and are unloaded at
+// sane_exit: the leak checker needs the full unwinder to reach libsane's
+// frames, which tests/lsan.supp names for the blocks a backend keeps.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+#endif
+
 namespace {
 
 constexpr wchar_t kOwner[] = L"ScannerTestOwner";

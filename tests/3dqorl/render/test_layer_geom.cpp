@@ -74,9 +74,11 @@ class GeometryLayer : public GL3Fixture {
     if (view_) view_->DeleteMemoryRendering();
     GL3Fixture::TearDown();
   }
-  // The scene's nodes flushed through a view, so that instances are known.
+  // The nodes of a new scene flushed through a view, so that instances are
+  // known. The view holds a reference of its own: the test's one goes.
   void Flush(C3DScene* scene) {
     View().SetScene(scene, GLUPDATE_FRAME);
+    DeleteMe(scene);
     View().UpdateView(GLUPDATE_FLUSH_ALL);
   }
 };

@@ -42,12 +42,18 @@ class GL3Renderer : public GL3Fixture {
     if (view_) view_->DeleteMemoryRendering();
     GL3Fixture::TearDown();
   }
-  // The view on a scene of cubes, framed, flushed, with a triangle layer in
-  // slot 1.
+  // The view takes over a new scene: it holds a reference of its own, the
+  // test's one goes.
+  void Give(C3DScene* scene, unsigned int update) {
+    View().SetScene(scene, update);
+    DeleteMe(scene);
+  }
+  // The view on a new scene of cubes, framed, flushed, with a triangle layer
+  // in slot 1.
   TriangleLayer* Show(C3DRendererOpenGL3* r, C3DScene* scene) {
     auto* layer = new TriangleLayer(r);
     EXPECT_TRUE(r->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM, layer, false, true));
-    View().SetScene(scene, GLUPDATE_FRAME);
+    Give(scene, GLUPDATE_FRAME);
     View().SetBackgroundColor(0, 0, 255);
     View().UpdateView(GLUPDATE_FLUSH_ALL);
     return layer;
@@ -190,7 +196,7 @@ TEST_F(GL3Renderer, LightsFollowTheCamera) {
   GL3_OR_SKIP(r, 8, 8);
   C3DLightManager lights;
   // An empty scene: both lights at the eye.
-  View().SetScene(new C3DScene, 0);
+  Give(new C3DScene, 0);
   View().InitClippingPlane();
   lights.UpdateLightPos(&View());
   const C3DTVector<float> eye = View().GetViewSettings().camera.GetEye();
@@ -200,7 +206,7 @@ TEST_F(GL3Renderer, LightsFollowTheCamera) {
   EXPECT_EQ(lights.GetLightGLViewMatrix(-1), lights.GetLightGLViewMatrix(0));
 
   std::vector<C3DSceneNode*> nodes;
-  View().SetScene(Cubes({{C3DTPoint<float>(0, 0, 0), 2.0}}, nodes), GLUPDATE_FRAME);
+  Give(Cubes({{C3DTPoint<float>(0, 0, 0), 2.0}}, nodes), GLUPDATE_FRAME);
   View().InitClippingPlane();
   lights.UpdateLightPos(&View());
   const GlViewSettings& s = View().GetViewSettings();

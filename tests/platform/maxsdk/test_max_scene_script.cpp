@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/maxsdk/max_materials.h"
@@ -182,3 +183,35 @@ TEST(MaxSdkMatrix, InverseUndoesAnAffineMatrix) {
 }
 
 }  // namespace
+
+// Things are not always destroyed after what they reference: a derived object
+// forgets a base object or modifier destroyed before it, and one taken off its
+// stack no longer counts it among its dependents.
+TEST(MaxSdkObjects, DerivedObjectsForgetTargetsDestroyedBeforeThem) {
+  struct Derived : DependentEnumProc {
+    int found = 0;
+    int proc(ReferenceMaker* m) override { return found += m->SuperClassID() == GEN_DERIVOB_CLASS_ID, DEP_ENUM_CONTINUE; }
+  };
+  TriObject first;
+  Modifier removed(L"Push", defObjectClassID, false);
+  auto kept = std::make_unique<Modifier>(L"Bend", defObjectClassID, false);
+  IDerivedObject derived(&first);
+  derived.AddModifier(&removed);
+  derived.AddModifier(kept.get());
+
+  derived.DeleteModifier(1);
+  ASSERT_EQ(derived.NumModifiers(), 1);
+  Derived onRemoved;
+  removed.DoEnumDependents(&onRemoved);
+  EXPECT_EQ(onRemoved.found, 0);
+
+  auto later = std::make_unique<TriObject>();
+  derived.ReferenceObject(later.get());
+  later.reset();
+  EXPECT_EQ(derived.GetObjRef(), nullptr);
+  EXPECT_EQ(derived.FindBaseObject(), nullptr);
+  EXPECT_EQ(derived.Evaluate(0), nullptr);
+
+  kept.reset();
+  EXPECT_EQ(derived.NumModifiers(), 0);
+}
