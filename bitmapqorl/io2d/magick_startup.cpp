@@ -131,7 +131,10 @@ unsigned int CMagickParser::GetCoderAbilities(const char* name, bool raw, bool d
 }
 
 void CMagickParser::RegisterFiles() {
-  if (g_registered) return;
+  // Once per registry: a registry closed and made afresh (the libraries
+  // closed and started again) holds the built-in types only, and takes the
+  // image library's types again.
+  if (g_registered && fileGetLoader(L"x.png") == FILE_CODE_MAGICK) return;
   // The table holds what the library reports of its coders; asking the
   // library itself would open every one of its coder modules.
   size_t count = 0;

@@ -83,6 +83,18 @@ TEST_F(MagickParser, RegisteredFormatsCarryTheLibrarysCodes) {
   CMagickParser::RegisterFiles();
 }
 
+// The libraries closed and started again (the 3ds Max plug-ins count their
+// starts) make a fresh registry with the built-in types only: registering
+// again gives the image library's types back.
+TEST_F(MagickParser, AFreshRegistryTakesTheTypesAgain) {
+  CMagickParser::RegisterFiles();
+  ASSERT_EQ(fileGetLoader(L"a.png"), FILE_CODE_MAGICK);
+  fileCloseRegisteredFiles();
+  EXPECT_NE(fileGetLoader(L"a.png"), FILE_CODE_MAGICK);
+  CMagickParser::RegisterFiles();
+  EXPECT_EQ(fileGetLoader(L"a.png"), FILE_CODE_MAGICK);
+}
+
 // --- progress stacks -------------------------------------------------------------
 
 int g_calls = 0;
