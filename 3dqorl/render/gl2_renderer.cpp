@@ -183,12 +183,7 @@ unsigned long long C3DRendererOpenGL2::AdjustViewFlags(unsigned long long a, uns
 }
 
 void C3DRendererOpenGL2::InitViewFromViewFlag(bool alphaToCoverage) {
-  glEnable(GL_MULTISAMPLE);
-  if (alphaToCoverage)
-    glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-  else
-    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-  InitMapping();
+  BeginViewFromViewFlag(alphaToCoverage);
   const unsigned long long flags = GetViewSettings().viewFlags;
   if (flags & GLVIEWMODE_SOLID) {
     glEnable(GL_LIGHTING);

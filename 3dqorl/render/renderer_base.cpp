@@ -165,6 +165,15 @@ bool C3DRendererBase::HasTransparency(const C3DBaseObject* object) const {
   return object != nullptr && m_transparentObjects.IsFound(object->GetObjectID());
 }
 
+void C3DRendererBase::BeginViewFromViewFlag(bool alphaToCoverage) {
+  glEnable(GL_MULTISAMPLE);
+  if (alphaToCoverage)
+    glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  else
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  InitMapping();
+}
+
 void C3DRendererBase::InitMapping() {
   C3DScene* scene = GetScene();
   if (scene == nullptr || !m_view->IsTextureEnabled()) return;

@@ -145,6 +145,9 @@ class C3DRendererBase {
 
  protected:
   void SetLightManager(C3DLightManager* lights) { m_lights = lights; }
+  // What both renderers' InitViewFromViewFlag start with: multisampling on,
+  // alpha to coverage as asked, the mapping initialised.
+  void BeginViewFromViewFlag(bool alphaToCoverage);
 
   C3DView* m_view;
   bool m_picking = false;

@@ -263,12 +263,7 @@ unsigned long long C3DRendererOpenGL3::AdjustViewFlags(unsigned long long flags,
 }
 
 void C3DRendererOpenGL3::InitViewFromViewFlag(bool alphaToCoverage) {
-  glEnable(GL_MULTISAMPLE);
-  if (alphaToCoverage)
-    glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-  else
-    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-  InitMapping();
+  BeginViewFromViewFlag(alphaToCoverage);
   glDisable(GL_LIGHTING);
   const unsigned long long flags = m_view->GetViewFlags();
   if (flags & kGeometryModes) {

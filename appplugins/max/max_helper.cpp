@@ -362,13 +362,7 @@ C3DSceneNode* CMax3DHelper::CreateMeshNode(INode* node) {
 
   C3DObject* object = m_creator->GetNewPolygonalObject();
   if (object == nullptr) return nullptr;
-  C3DPointList& points = *object->GetPointList();
-  points.SetSize(mesh.getNumVerts());
-  for (int i = 0; i < mesh.getNumVerts(); ++i) {
-    const Point3& p = mesh.verts[std::size_t(i)];
-    points[i]->Set(p.x, p.y, p.z);
-    if (mesh.vertSel[i]) points[i]->flags |= POINT_SELECTED;
-  }
+  CopyMeshPoints(mesh, *object->GetPointList());
   C3DFaceList& faces = *object->GetFaceList();
   faces.SetSize(mesh.getNumFaces(), CFaceList::SETSIZE_NORMAL, 3);
   faces.AddDataChunk(kMaxFaceDataKey, new CMaxFaceMethods2);

@@ -87,6 +87,15 @@ std::vector<unsigned int> TriangleFaces(const C3DFaceList& faces, int points) {
   return out;
 }
 
+void CopyMeshPoints(const Mesh& mesh, C3DPointList& points) {
+  points.SetSize(mesh.getNumVerts());
+  for (int i = 0; i < mesh.getNumVerts(); ++i) {
+    const Point3& p = mesh.verts[std::size_t(i)];
+    points[i]->Set(p.x, p.y, p.z);
+    if (mesh.vertSel[i]) points[i]->flags |= POINT_SELECTED;
+  }
+}
+
 void AddExplicitNormals(Mesh& mesh, C3DGeomObject* object) {
   MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
   if (spec == nullptr || spec->GetNumNormals() < 1 || spec->GetNumFaces() != mesh.getNumFaces()) return;

@@ -11,6 +11,7 @@
 #include "platform/maxsdk/max_mesh.h"
 
 class C3DFaceList;
+class C3DPointList;
 class C3DGeomObject;
 class CChannel;
 class CDependentChannels;
@@ -22,6 +23,9 @@ bool IsSoundMesh(const Mesh& mesh);
 // The faces of the list that become mesh faces: three corners, each
 // naming one of the points.
 std::vector<unsigned int> TriangleFaces(const C3DFaceList& faces, int points);
+
+// The mesh's vertices as the object's points, selected vertices selected.
+void CopyMeshPoints(const Mesh& mesh, C3DPointList& points);
 
 // The valid channels of a type with their lists, in channel order.
 std::vector<CChannel*> ChannelsOfType(CDependentChannels* set, unsigned int type);

@@ -34,13 +34,7 @@ C3DSceneNode* ConvertMeshToNode(const CXTString<wchar_t>& name, TriObject* triOb
   C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
   C3DObject* object = creator.GetNewPolygonalObject();
   if (object == nullptr) return nullptr;
-  C3DPointList& points = *object->GetPointList();
-  points.SetSize(mesh.getNumVerts());
-  for (int i = 0; i < mesh.getNumVerts(); ++i) {
-    const Point3& p = mesh.verts[std::size_t(i)];
-    points[i]->Set(p.x, p.y, p.z);
-    if (mesh.vertSel[i]) points[i]->flags |= POINT_SELECTED;
-  }
+  CopyMeshPoints(mesh, *object->GetPointList());
   C3DFaceList& faces = *object->GetFaceList();
   faces.SetSize(mesh.getNumFaces(), CFaceList::SETSIZE_NORMAL, 3);
   faces.AddDataChunk(kModifierFaceDataKey, new CMaxFaceMethods);

@@ -17,6 +17,7 @@
 
 #include "bitmapqorl/bitmaps/byte_order.h"
 #include "bitmapqorl/io2d/jpeg_transform.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/runtime/xplatform.h"
 
 extern char** environ;
@@ -1151,20 +1152,15 @@ void Run::List(const JpegInfo& info) const {
 bool Run::WriteBack(const std::string& path, const JpegFile& file, const struct stat& st) {
   std::vector<uint8_t> bytes;
   if (!file.Write(bytes)) throw FatalError{"Can't write back - didn't read all"};
-  // Written beside the original under a name of its own, then renamed over
-  // it: the original stays whole until the new file is complete.
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw FatalError{"Could not open file for write"};
-  bool ok = WriteAll(fd, bytes);
-  ok = ok && fchmod(fd, st.st_mode & 07777) == 0;
+  // Written beside the original under a name of its own (keeping its
+  // permissions and times), then renamed over it: the original stays whole
+  // until the new file is complete.
+  CReplacingFile out(path);
+  if (!out.Open()) throw FatalError{"Could not open file for write"};
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ok = ok && futimens(fd, times) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  if (!out.Write(bytes.data(), bytes.size()) || utimensat(AT_FDCWD, out.TemporaryPath().c_str(), times, 0) != 0 ||
+      !out.Commit())
     throw FatalError{"Could not open file for write"};
-  }
   return true;
 }
 
