@@ -123,10 +123,12 @@ int CCommandFrameWnd::CancelFullScreen(CCommandFrameWnd* frame, MSG* message, vo
 
 BOOL CCommandFrameWnd::PreTranslateMessage(MSG* msg) {
   // A callback may remove itself: the list is walked by index to its
-  // current end.
-  for (size_t i = 0; i < m_callbacks.size(); ++i) {
+  // current end, and the pair that moved up into a removed one's place is
+  // called next.
+  for (size_t i = 0; i < m_callbacks.size();) {
     const CallbackEntry entry = m_callbacks[i];
     if (entry.callback != nullptr && entry.callback(this, msg, entry.data) != 0) return TRUE;
+    if (i < m_callbacks.size() && m_callbacks[i].callback == entry.callback && m_callbacks[i].data == entry.data) ++i;
   }
   if (ProcessKeyMsg(msg)) return TRUE;
   return CCustomFrameWnd::PreTranslateMessage(msg);

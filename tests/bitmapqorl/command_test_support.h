@@ -45,6 +45,7 @@ class TestCommand : public CQorlCommand {
   unsigned int GetOptions() const override {
     return m_options != ~0u ? m_options : CQorlCommand::GetOptions();
   }
+  CommandResult OnOpenCommand(unsigned int&, void*) override { return openResult; }
   CommandResult OnApplyCommand() override {
     log.push_back("apply");
     return applyResult;
@@ -106,6 +107,7 @@ class TestCommand : public CQorlCommand {
   std::vector<unsigned int> timerCalls;
   std::function<void(unsigned int)> onTimer;
   std::function<void(CCommandAccess&)> initAccess;
+  CommandResult openResult = CMD_OK;
   CommandResult applyResult = CMD_OK;
   CommandResult validateResult = CMD_OK;
   CommandResult closeResult = CMD_OK;
