@@ -65,22 +65,12 @@ bool LoopUntil(F done) {
   return false;
 }
 
-std::string NameOf(Display* x, ::Window w) {
-  char* name = nullptr;
-  std::string out;
-  if (XFetchName(x, w, &name) && name != nullptr) {
-    out = name;
-    XFree(name);
-  }
-  return out;
-}
-
 // The X window that has the input focus, once it is the one of that title.
 ::Window FocusNamed(Display* x, const char* title) {
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(x, &focus, &revert);
-  return focus != 0 && focus != PointerRoot && NameOf(x, focus) == title ? focus : 0;
+  return focus != 0 && focus != PointerRoot && wintest::XWindowName(x, focus) == title ? focus : 0;
 }
 
 TEST(CommandFrameDisplay, ARealKeyRunsTheCommandAndItsDialogOpensAndCloses) {
