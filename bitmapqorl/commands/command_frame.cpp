@@ -158,6 +158,11 @@ bool CCommandFrameWnd::GetCommandHelp(const CQorlCommand* command, HelpInfo type
 
 // --- commands -----------------------------------------------------------------------
 
+void CCommandFrameWnd::AddCommandToMenu(CQorlCommand* command) {
+  CCommandMenu* menu = GetCommandMenu(command);
+  ::AddCommandToMenu(m_commands, command, menu != nullptr ? menu : GetMenu());
+}
+
 void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) {
   if (command == nullptr) return;
   m_ownedCommands.Add(command);
@@ -166,7 +171,7 @@ void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) 
 
 void CCommandFrameWnd::InitCommands() {
   m_commands.InitCommands(GetUserPreferencesPath(true), GetClassNameW() + L".prefs");
-  if (CCustomMenu* menu = GetMainMenu()) {
+  if (CCommandMenu* menu = GetMenu()) {
     menu->RemoveDuplicatedSeparator();
     menu->DeleteEmptyPopup();
   }

@@ -12,6 +12,7 @@
 
 #include "bitmapqorl/commands/command_dialog.h"
 #include "bitmapqorl/commands/command_id.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/commands/command_view.h"
 #include "qorltools/framework/custom_frame.h"
@@ -126,9 +127,14 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual int UpdateState(CQorlCommand*) { return 0; }
   // The viewer's help for the command; false without a viewer.
   virtual bool GetCommandHelp(const CQorlCommand* command, HelpInfo type, CXTString<wchar_t>& text) const;
+  // The main menu, as a command menu.
+  virtual CCommandMenu* GetMenu() const { return dynamic_cast<CCommandMenu*>(GetMainMenu()); }
+  // The menu a command goes in; null for the main menu.
+  virtual CCommandMenu* GetCommandMenu(CQorlCommand*) { return nullptr; }
   // Places a command in the frame's menus and on its toolbars; called in
-  // menu order, then in toolbar order, when the manager initialises.
-  virtual void AddCommandToMenu(CQorlCommand*) {}
+  // menu order, then in toolbar order, when the manager initialises. A
+  // command goes in the menu GetCommandMenu gives, by its menu place.
+  virtual void AddCommandToMenu(CQorlCommand* command);
   virtual void AddCommandToToolbar(CQorlCommand*) {}
 
   // Whether a registered command takes part in this frame.
@@ -141,6 +147,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual void OnCloseCommand(CQorlCommand*, void* /*openData*/) {}
 
   bool IsMenuOpen() const override { return m_menuLoop != 0; }
+  CCustomMenu* CreateMainMenu() override { return new CCommandMenu(&m_commands, false); }
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

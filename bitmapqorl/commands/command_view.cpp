@@ -3,11 +3,11 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "bitmapqorl/commands/command_frame.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/menu.h"
 #include "platform/win32/window_messages.h"
-#include "qorltools/framework/custom_menu.h"
 
 IMPLEMENT_DYNCREATE(CCommandView, CScrollView)
 
@@ -56,7 +56,7 @@ void CCommandView::SetVolatileCommand(CQorlCommand* command) {
 void CCommandView::ShowRightMenu(const CPoint& point) {
   CCommandMgr* manager = Manager();
   if (manager == nullptr) return;
-  CCustomMenu menu;
+  CCommandMenu menu(manager, true);
   if (!menu.CreatePopupMenu()) return;
   if (manager->FillRightMenu(&menu)) {
     POINT at = point;
