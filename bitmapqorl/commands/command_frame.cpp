@@ -427,6 +427,12 @@ LRESULT CCommandFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
       if (HandleSysCommand(wParam)) return 0;
       break;
+    case WM_SYSCOLORCHANGE: {
+      // The pictures follow the new colours; once, by the thread's main window.
+      CWnd* main = AfxGetMainWnd();
+      if (main == nullptr || main->m_hWnd == m_hWnd) CCommandMgr::ResetBitmapCache(::GetMessageTime());
+      break;
+    }
     case WM_ENTERMENULOOP:
       m_menuLoop = 1;
       break;

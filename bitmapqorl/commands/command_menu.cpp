@@ -2,6 +2,7 @@
 
 #include "bitmapqorl/commands/command_frame.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_pictures.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/window_messages.h"
@@ -13,9 +14,17 @@ constexpr unsigned int kStateGreyed = 0x80;
 
 bool IsSeparator(HMENU menu, int index) { return ::GetMenuItemID(menu, index) == 0; }
 
-int Insert(CCommandMenu* menu, int index, unsigned int flags, unsigned int windowId, const CXTString<wchar_t>& text) {
-  return menu->InsertMenuW(unsigned(index), flags | MF_BYPOSITION, windowId, static_cast<const wchar_t*>(text),
-                           static_cast<CBitmap*>(nullptr));
+// The command's menu picture at the menu's icon size on its background;
+// null when it has none.
+CBitmap* MenuPicture(CCommandMenu* menu, CQorlCommand* command) {
+  const void* picture =
+      CCommandMgr::GetBitmap(command, menu->GetIconSize(), menu->GetBackgroundColor(), int(PICT_MENU_NORMAL));
+  return const_cast<CBitmap*>(static_cast<const CBitmap*>(picture));
+}
+
+int Insert(CCommandMenu* menu, int index, unsigned int flags, unsigned int windowId, CQorlCommand* command, int name) {
+  return menu->InsertMenuW(unsigned(index), flags | MF_BYPOSITION, windowId,
+                           static_cast<const wchar_t*>(command->GetMenuName(name)), MenuPicture(menu, command));
 }
 
 // The index where a command placed relative to a reference item goes.
@@ -104,12 +113,12 @@ bool CCommandMenu::InsertCommand(unsigned int commandId, unsigned int position, 
   if (command->GetState(CS_CHECKED)) flags |= MF_CHECKED;
   if (position == 0xFFFFFFFFu) position = unsigned(GetMenuItemCount());
   if (data != nullptr) m_data.Insert(commandId, data);
-  return Insert(this, int(position), flags, windowId, command->GetMenuName(1)) == 1;
+  return Insert(this, int(position), flags, windowId, command, 1) == 1;
 }
 
 int CCommandMenu::SortInsertMenuUsingCommandBitmap(unsigned int flags, unsigned long long itemId, const wchar_t* text,
-                                                   CQorlCommand*) {
-  InsertMenuW(GetSortPosition(text), flags | MF_BYPOSITION, UINT_PTR(itemId), text, static_cast<CBitmap*>(nullptr));
+                                                   CQorlCommand* command) {
+  InsertMenuW(GetSortPosition(text), flags | MF_BYPOSITION, UINT_PTR(itemId), text, MenuPicture(this, command));
   return 0;
 }
 
@@ -149,7 +158,7 @@ int AddCommandToMenu(CCommandMgr& manager, CQorlCommand* command, CCommandMenu* 
   } else {
     index = menu->GetMenuItemCount();
   }
-  Insert(menu, index, MF_STRING, windowId, command->GetMenuName(1));
+  Insert(menu, index, MF_STRING, windowId, command, 1);
   if (sub != 0) {
     const int at = GetMenuPositionFromID(menu, windowId);
     ::InsertMenuW(menu->m_hMenu, unsigned(sub > 0 ? at + 1 : at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
@@ -165,6 +174,6 @@ int AddCommandToMenu(CCommandMenu* menu, CCommandMgr* manager, unsigned int comm
   manager->UpdateState(command);
   if (command->GetState(CS_CHECKED)) flags |= MF_CHECKED;
   menu->InsertMenuW(position, flags, manager->GetWindowsId(command), static_cast<const wchar_t*>(command->GetMenuName(0)),
-                    static_cast<CBitmap*>(nullptr));
+                    MenuPicture(menu, command));
   return int(position) + 1;
 }
