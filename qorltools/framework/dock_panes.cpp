@@ -1,6 +1,7 @@
 #include "qorltools/framework/dock_panes.h"
 
 #include <algorithm>
+#include <string>
 #include <cstring>
 
 #include "platform/win32/monitors.h"
@@ -30,7 +31,8 @@ std::map<HWND, CDockingManager*>& Managers() {
 }
 
 LPCWSTR PaneClass() {
-  static LPCWSTR name = AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE));
+  static const std::wstring registered = AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE));
+  const LPCWSTR name = registered.c_str();
   return name;
 }
 
@@ -54,6 +56,7 @@ class CDockLayoutWnd : public CWnd {
     if (message == WM_NCDESTROY) {
       CDockingManager* manager = m_manager;
       m_manager = nullptr;
+      if (manager != nullptr) manager->ForgetLayoutWindow();
       const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
       delete manager;
       return r;
@@ -126,23 +129,37 @@ void CDockablePane::Slide(BOOL out) {
   if (out) SetFocus();
 }
 
+BOOL CDockablePane::IsVisible() const {
+  if (m_hWnd == nullptr) return FALSE;
+  return m_group != nullptr ? m_tabShown : BOOL(HasVisibleStyle(this));
+}
+
 void CDockablePane::ShowPane(BOOL show, BOOL delay, BOOL activate) {
   if (m_hWnd == nullptr) return;
   if (m_group != nullptr) {
-    const int index = m_group->FindTab(this);
+    CTabbedPane* group = m_group;
+    const int index = group->FindTab(this);
+    m_tabShown = show;
     if (show) {
-      m_group->SetActiveTab(index);
-      m_group->ShowPane(TRUE, delay, FALSE);
-    } else if (index == m_group->GetActiveTabIndex()) {
-      m_group->ShowPane(FALSE, delay, FALSE);
+      CDockablePane* active = group->GetActiveTab();
+      if (activate || active == nullptr || !active->m_tabShown) group->SetActiveTab(index);
+      group->CDockablePane::ShowPane(TRUE, delay, FALSE);
+    } else if (index == group->GetActiveTabIndex()) {
+      int next = -1;
+      for (int i = 0; i < group->GetTabsNum() && next < 0; ++i)
+        if (i != index && group->GetTab(i)->m_tabShown) next = i;
+      if (next >= 0)
+        group->SetActiveTab(next);
+      else
+        group->CDockablePane::ShowPane(FALSE, delay, FALSE);
     }
+    if (group->GetTabWnd()->m_hWnd != nullptr) group->GetTabWnd()->Invalidate();
   } else {
     if (m_floatFrame != nullptr) m_floatFrame->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
-    if (m_autoHide) {
-      m_slidOut = show;
-    }
+    if (m_autoHide) m_slidOut = show;
     ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
-    if (m_divider != nullptr && m_divider->m_hWnd != nullptr) m_divider->ShowWindow(show && !m_autoHide ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (m_divider != nullptr && m_divider->m_hWnd != nullptr)
+      m_divider->ShowWindow(show && !m_autoHide && m_alignment != 0 ? SW_SHOWNOACTIVATE : SW_HIDE);
   }
   if (show && activate) SetFocus();
   if (!delay && m_manager != nullptr) m_manager->AdjustDockingLayout();
@@ -167,6 +184,7 @@ CTabbedPane* CDockablePane::AttachToTabWnd(CDockablePane* target, BOOL setActive
       delete group;
       return nullptr;
     }
+    if (!group->IsAutoDestroy() && target->m_manager != nullptr) target->m_manager->AdoptGroup(group);
     group->EnableDocking(target->m_enabledAlignment);
     group->m_dockedSize = target->m_dockedSize;
     CDockingManager* manager = target->m_manager;
@@ -236,6 +254,10 @@ LRESULT CDockablePane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Tab groups.
 
+void CTabbedPane::PostNcDestroy() {
+  if (m_autoDestroy) delete this;
+}
+
 CTabbedPane::~CTabbedPane() {
   for (CDockablePane* p : m_tabs) p->m_group = nullptr;
   m_tabs.clear();
@@ -302,6 +324,7 @@ void CTabbedPane::AddTab(CDockablePane* pane, BOOL setActive) {
   }
   if (pane->m_group != nullptr) pane->m_group->RemoveTab(pane);
   pane->m_group = this;
+  pane->m_tabShown = TRUE;
   pane->m_alignment = 0;
   pane->SetParent(this);
   m_tabs.push_back(pane);
@@ -405,7 +428,8 @@ LRESULT CTabbedPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CPaneDivider::Create(CDockablePane* pane, CWnd* frame) {
   m_pane = pane;
-  static LPCWSTR cls = AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE));
+  static const std::wstring registered = AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE));
+  const LPCWSTR cls = registered.c_str();
   return CWnd::Create(cls, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kWidth, kWidth), frame, 0);
 }
 
@@ -496,7 +520,7 @@ void CPaneContainerManager::GetMinMaxOffset(CPaneDivider* divider, int& minOffse
     manager->GetFrame()->GetClientRect(&client);
     room = (across ? client.Height() : client.Width()) - 50 - CPaneDivider::kWidth;
     for (CDockablePane* other : manager->GetPanes())
-      if (other != pane && other->IsWindowVisible() && !other->IsAutoHideMode() && other->GetCurrentAlignment() != 0 &&
+      if (other != pane && HasVisibleStyle(other) && !other->IsAutoHideMode() && other->GetCurrentAlignment() != 0 &&
           other->GetParentTabbedPane() == nullptr) {
         const DWORD side = other->GetCurrentAlignment();
         if ((side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM) == across)
@@ -512,7 +536,8 @@ CDockingManager::CDockingManager(CFrameWnd* frame) : m_frame(frame), m_container
   if (frame != nullptr && frame->m_hWnd != nullptr) {
     Managers()[frame->m_hWnd] = this;
     auto* layout = new CDockLayoutWnd(this);
-    static LPCWSTR cls = AfxRegisterWndClass(0);
+    static const std::wstring registered = AfxRegisterWndClass(0);
+  const LPCWSTR cls = registered.c_str();
     if (layout->Create(cls, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame, kLayoutWindowId)) {
       ::SetWindowPos(layout->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       m_layoutWnd = layout;
@@ -526,6 +551,11 @@ CDockingManager::~CDockingManager() {
   for (auto it = Managers().begin(); it != Managers().end();)
     it = it->second == this ? Managers().erase(it) : std::next(it);
   for (CDockablePane* p : m_panes) p->m_manager = nullptr;
+  for (CTabbedPane* group : m_groups) {
+    group->m_manager = nullptr;
+    if (group->m_hWnd != nullptr) group->DestroyWindow();
+    delete group;
+  }
   if (m_layoutWnd != nullptr && m_layoutWnd->m_hWnd != nullptr) {
     static_cast<CDockLayoutWnd*>(m_layoutWnd)->Forget();
     m_layoutWnd->DestroyWindow();
@@ -592,7 +622,7 @@ BOOL CDockingManager::DockPane(CDockablePane* pane, DWORD alignment) {
       delete divider;
   }
   if (pane->m_divider != nullptr)
-    pane->m_divider->ShowWindow(pane->IsWindowVisible() && !pane->m_autoHide ? SW_SHOWNOACTIVATE : SW_HIDE);
+    pane->m_divider->ShowWindow(HasVisibleStyle(pane) && !pane->m_autoHide ? SW_SHOWNOACTIVATE : SW_HIDE);
   AdjustDockingLayout();
   return TRUE;
 }
@@ -611,7 +641,7 @@ void CDockingManager::Layout(RECT& r) {
   for (DWORD side : {CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT, CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM})
     for (CDockablePane* p : m_panes) {
       if (p->m_hWnd == nullptr || p->m_alignment != side || p->m_group != nullptr || p->m_floatFrame != nullptr ||
-          p->m_autoHide || !p->IsWindowVisible())
+          p->m_autoHide || !HasVisibleStyle(p))
         continue;
       const int d = CPaneDivider::kWidth;
       const bool across = side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM;
@@ -678,8 +708,8 @@ std::vector<BYTE> CDockingManager::SerializeState() const {
   for (const Stored& s : stored) {
     CDockablePane* place = s.place;
     uint32_t flags = 0;
-    const bool shown = place->m_floatFrame != nullptr ? place->m_floatFrame->IsWindowVisible() != 0
-                                                      : place->IsWindowVisible() != 0 || place->IsSlidOut();
+    const bool shown = place->m_floatFrame != nullptr ? HasVisibleStyle(place->m_floatFrame)
+                                                      : HasVisibleStyle(place) || place->IsSlidOut();
     if (shown) flags |= kStoredShown;
     if (place->m_floatFrame != nullptr) flags |= kStoredFloating;
     if (place->m_autoHide) flags |= kStoredAutoHide;
@@ -743,7 +773,11 @@ BOOL CDockingManager::ApplyState(const BYTE* data, size_t size) {
     if (r.groupId != 0 && r.groupId != r.id) {
       CDockablePane* first = FindPane(r.groupId);
       if (first != nullptr && first->m_group != nullptr) {
-        first->m_group->AddTab(pane, (r.flags & kStoredActiveTab) != 0);
+        CTabbedPane* group = first->m_group;
+        if (pane->m_group != group)
+          group->AddTab(pane, (r.flags & kStoredActiveTab) != 0);
+        else if ((r.flags & kStoredActiveTab) != 0)
+          group->SetActiveTab(group->FindTab(pane));
         continue;
       }
     }

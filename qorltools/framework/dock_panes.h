@@ -62,6 +62,12 @@ class CDockingManager;
 class CTabbedPane;
 class CPaneDivider;
 
+// Whether a window is marked visible itself, whatever its parents are (a
+// pane of a frame not yet shown counts as shown).
+inline bool HasVisibleStyle(const CWnd* wnd) {
+  return wnd != nullptr && wnd->m_hWnd != nullptr && (wnd->GetStyle() & WS_VISIBLE) != 0;
+}
+
 class CDockablePane : public CWnd {
   DECLARE_DYNAMIC(CDockablePane)
  public:
@@ -103,9 +109,12 @@ class CDockablePane : public CWnd {
   CDockingManager* GetDockingManager() const { return m_manager; }
   CPaneDivider* GetDefaultDivider() const { return m_divider; }
 
-  // Shows or hides the pane (for a tab: its group, with it as the active
-  // tab); activate gives it the focus; delay leaves the frame's layout to
-  // a later adjustment.
+  // Whether the pane is shown: for a tab, whether its tab is in its
+  // group's strip (the active tab's window alone is visible).
+  BOOL IsVisible() const;
+  // Shows or hides the pane; activate gives it the focus (a tab becomes
+  // the active one); delay leaves the frame's layout to a later
+  // adjustment. A tab shown shows its group; the last tab hidden hides it.
   virtual void ShowPane(BOOL show, BOOL delay, BOOL activate);
   // Puts the pane into target's tab group (made from target when it has
   // none, of the class m_pTabbedControlBarRTC of target); the group.
@@ -133,6 +142,7 @@ class CDockablePane : public CWnd {
   CPaneDivider* m_divider = nullptr;
   BOOL m_autoHide = FALSE;
   BOOL m_slidOut = FALSE;
+  BOOL m_tabShown = TRUE;
 };
 
 // A tab group: a pane that holds other panes, one shown at a time, with a
@@ -158,6 +168,7 @@ class CTabbedPane : public CDockablePane {
   CWnd* GetTabWnd() { return &m_tabWnd; }
   CRect GetTabRect(int index) const;
   BOOL IsAutoDestroy() const { return m_autoDestroy; }
+  void PostNcDestroy() override;
   void ShowPane(BOOL show, BOOL delay, BOOL activate) override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -252,6 +263,11 @@ class CDockingManager {
   std::vector<BYTE> SerializeState() const;
   BOOL ApplyState(const BYTE* data, size_t size);
 
+  // The layout window is going: the manager forgets it.
+  void ForgetLayoutWindow() { m_layoutWnd = nullptr; }
+  // A tab group the manager made and deletes at its end.
+  void AdoptGroup(CTabbedPane* group) { m_groups.push_back(group); }
+
  private:
   CFrameWnd* m_frame;
   CWnd* m_layoutWnd = nullptr;
@@ -259,4 +275,5 @@ class CDockingManager {
   DWORD m_autoHideAlignment = 0;
   std::unique_ptr<CPaneContainerManager> m_containers;
   std::vector<CDockablePane*> m_panes;  // in docking order
+  std::vector<CTabbedPane*> m_groups;   // made here without automatic destruction
 };

@@ -123,19 +123,19 @@ bool CCustomDockablePane::IsPaneShown() const {
   if (m_hWnd == nullptr) return false;
   if (CTabbedPane* group = GetParentTabbedPane()) {
     CWnd* tabs = group->GetTabWnd();
-    return tabs != nullptr && tabs->m_hWnd != nullptr && tabs->IsWindowVisible() && IsWindowVisible();
+    return tabs != nullptr && tabs->m_hWnd != nullptr && HasVisibleStyle(tabs) && HasVisibleStyle(group) && IsVisible();
   }
-  return IsWindowVisible() != 0;
+  return HasVisibleStyle(this);
 }
 
 bool CCustomDockablePane::IsPaneActive() const {
   if (m_hWnd == nullptr) return false;
   if (CTabbedPane* group = GetParentTabbedPane()) {
     CWnd* tabs = group->GetTabWnd();
-    return tabs != nullptr && tabs->m_hWnd != nullptr && tabs->IsWindowVisible() && group->GetActiveTab() == this;
+    return tabs != nullptr && tabs->m_hWnd != nullptr && HasVisibleStyle(tabs) && HasVisibleStyle(group) && group->GetActiveTab() == this;
   }
   if (IsAutoHideMode()) return IsSlidOut() != 0;
-  return IsWindowVisible() != 0;
+  return HasVisibleStyle(this);
 }
 
 void CCustomDockablePane::ChangeActivationFlag(bool active) {
@@ -182,7 +182,8 @@ CRect CCustomDockablePane::GetDefaultPaneRect(CWnd* wnd) { return DefaultPaneRec
 
 LRESULT CCustomDockablePane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == CustomDockRegisterMessage()) {
-    if (wParam == 1) ChangeActivationFlag(IsWindowVisible() != 0);
+    // Visible within the frame: a tab of a hidden group is not.
+    if (wParam == 1) ChangeActivationFlag(HasVisibleStyle(this) && (GetParentTabbedPane() == nullptr || HasVisibleStyle(GetParentTabbedPane())));
     return 0;
   }
   switch (message) {

@@ -1,6 +1,7 @@
 #include "qorltools/framework/splitter_wnd.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/win32/virtual_keys.h"
 #include "qorltools/framework/visual_manager.h"
@@ -39,7 +40,8 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int columns, DWORD style
   m_columns.assign(size_t(columns), CRowColInfo{});
   CRect client;
   parent->GetClientRect(&client);
-  static LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE));
+  static const std::wstring registered = AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE));
+  const LPCWSTR cls = registered.c_str();
   return CWnd::Create(cls, L"", style | WS_CHILD, client, parent, id);
 }
 
@@ -182,15 +184,23 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_LBUTTONDOWN:
-      if (!m_tracking) StartTracking(HitTest(CPoint(lParam)));
+      if (!m_tracking) {
+        const CPoint p(lParam);
+        const int hit = HitTest(p);
+        m_trackOffset = hit >= kHitColumnBar ? int(p.x) - GetColumnBarRect(hit - kHitColumnBar).left
+                        : hit != 0          ? int(p.y) - GetRowBarRect(hit - kHitRowBar).top
+                                            : 0;
+        StartTracking(hit);
+      }
       return 0;
     case WM_MOUSEMOVE:
       if (m_tracking) {
         const CPoint p(lParam);
         CRect client;
         GetClientRect(&client);
-        m_trackPos = m_trackHit >= kHitColumnBar ? std::clamp(int(p.x), 0, std::max(0, int(client.right) - m_cxSplitter))
-                                                  : std::clamp(int(p.y), 0, std::max(0, int(client.bottom) - m_cySplitter));
+        m_trackPos = m_trackHit >= kHitColumnBar
+                         ? std::clamp(int(p.x) - m_trackOffset, 0, std::max(0, int(client.right) - m_cxSplitter))
+                         : std::clamp(int(p.y) - m_trackOffset, 0, std::max(0, int(client.bottom) - m_cySplitter));
       }
       return 0;
     case WM_LBUTTONUP:

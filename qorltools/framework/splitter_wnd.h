@@ -61,7 +61,8 @@ class CSplitterWnd : public CWnd {
   std::vector<CRowColInfo> m_rows, m_columns;
   BOOL m_tracking = FALSE;
   int m_trackHit = 0;
-  int m_trackPos = 0;  // where the dragged bar's near edge would go
+  int m_trackPos = 0;     // where the dragged bar's near edge would go
+  int m_trackOffset = 0;  // the grab point's distance from that edge
 };
 
 // The splitter of the frame's extended look: bars drawn by the current
