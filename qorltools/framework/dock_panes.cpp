@@ -22,6 +22,7 @@ constexpr UINT kLayoutWindowId = 0xE8FE;
 constexpr uint32_t kLayoutVersion = 1;
 constexpr uint32_t kMaxStoredPanes = 256;
 constexpr size_t kHeaderBytes = 16, kRecordBytes = 36;
+constexpr UINT kCloseFloatFrame = WM_APP + 0x3F1;  // to a pane's small frame: its pane has gone
 
 enum : uint32_t { kStoredShown = 1, kStoredFloating = 2, kStoredAutoHide = 4, kStoredActiveTab = 8 };
 
@@ -80,6 +81,10 @@ class CPaneFrameWnd : public CMiniFrameWnd {
       return 0;
     }
     if (message == WM_CLOSE) return 0;  // panes come back through their owner
+    if (message == kCloseFloatFrame) {
+      DestroyWindow();
+      return 0;
+    }
     return CMiniFrameWnd::WindowProc(message, wParam, lParam);
   }
   void PostNcDestroy() override { delete this; }
@@ -239,11 +244,11 @@ LRESULT CDockablePane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_group != nullptr) m_group->RemoveTab(this);
       if (m_manager != nullptr) m_manager->RemovePane(this);
       if (m_floatFrame != nullptr) {
+        // The small frame goes once the pane in it has gone.
         CMiniFrameWnd* frame = m_floatFrame;
         m_floatFrame = nullptr;
         static_cast<CPaneFrameWnd*>(frame)->m_pane = nullptr;
-        SetParent(nullptr);
-        frame->DestroyWindow();
+        frame->PostMessage(kCloseFloatFrame, 0, 0);
       }
       break;
     default:

@@ -164,7 +164,9 @@ void CCustomDockablePane::EnableCallbacks(bool on) {
 
 void CCustomDockablePane::Destroy() {
   m_callbackFlags &= ~DOCKPANE_CALLBACKS;
-  if (m_dockControl != nullptr) {
+  // A pane whose window has gone (with the small frame it floated in) took
+  // its content window with it.
+  if (m_dockControl != nullptr && m_hWnd != nullptr) {
     CWnd* control = m_dockControl->GetControl();
     if (control != nullptr && control->m_hWnd != nullptr) control->DestroyWindow();
   }
