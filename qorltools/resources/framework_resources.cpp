@@ -34,6 +34,19 @@ struct ButtonPicture {
   }
 };
 
+// A 12-pixel cross on the key colour: the close button of panel strips.
+constexpr int kCloseSize = 12;
+struct ClosePicture {
+  uint32_t pixels[kCloseSize * kCloseSize];
+  ClosePicture() {
+    for (int y = 0; y < kCloseSize; ++y)
+      for (int x = 0; x < kCloseSize; ++x) {
+        const bool cross = y >= 2 && y < kCloseSize - 2 && (x == y || x == y + 1 || x == kCloseSize - 1 - y || x == kCloseSize - 2 - y);
+        pixels[y * kCloseSize + x] = cross ? kMark : kKey;
+      }
+  }
+};
+
 DialogTemplate LogInfoTemplate(const wchar_t* caption) {
   return DialogTemplate{
       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
@@ -153,6 +166,7 @@ HINSTANCE xFrameworkResources() {
   static const DialogTemplate searchFilesFrench = SearchFilesTemplate(L"Recherche de fichiers...", L"Annuler");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
+  static const ClosePicture close;
   static const ResourceSet set = {
       kEnglishUs,
       {},
@@ -166,7 +180,8 @@ HINSTANCE xFrameworkResources() {
        {IDD_MULTIPLE_FILES, &multipleFiles},
        {IDD_SEARCH_FILES, &searchFiles}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
-       {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
+       {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels},
+       {IDB_PANEL_CLOSE, kCloseSize, kCloseSize, close.pixels}},
   };
   static const ResourceSet french = {kFrench,
                                      {},

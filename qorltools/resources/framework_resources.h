@@ -8,6 +8,10 @@
 inline constexpr UINT IDB_SEPARATOR_BUTTON = 5008;
 inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 
+// The close button of a frame panel's name strip, and its tooltip.
+inline constexpr UINT IDB_PANEL_CLOSE = 5001;
+inline constexpr UINT IDS_CLOSE_PANEL = 5183;
+
 // The log information dialog and its text box.
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;

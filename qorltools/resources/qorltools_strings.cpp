@@ -80,6 +80,8 @@ const XStringResource kQorlToolsStrings[] = {
      L"rights are insufficient.",
      L"Impossible d'ouvrir le fichier %s.\nLe fichier est peut-être absent, ouvert par un autre "
      L"processus, ou vos droits d'accès sont insuffisants."},
+    // Frame panels.
+    {5183, L"Close panel", L"Fermer le panneau"},
     {5226, L"File successfully loaded", L"Fichier chargé avec succès"},
     {5227, L"File successfully saved", L"Fichier enregistré avec succès"},
     {5376, L"Unauthorized access", L"Accès non autorisé"},
