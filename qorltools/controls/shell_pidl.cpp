@@ -343,8 +343,10 @@ int ShellCopyFiles(const CShellPathArray& files, const CXTString<wchar_t>& folde
   String firstFolder = first;
   while (firstFolder.GetLength() > 1 && fileIsSlashTerminated(firstFolder)) firstFolder.Delete(firstFolder.GetLength() - 1, 1);
   std::error_code error;
-  if (std::filesystem::is_directory(Native(firstFolder), error) &&
-      fileIsSameDir(FolderPart(firstFolder), destination)) {
+  String above = firstFolder;
+  if (std::filesystem::is_directory(Native(firstFolder), error) && fileGetParentDirectory(above) &&
+      fileIsSameDir(fileIsSlashTerminated(above) ? above : above + L"/", destination)) {
+    // The folder part of a folder is the folder itself.
     if (fileIsSameFile(FolderPart(first), destination)) return 0;
     shellFlags |= FOF_RENAMEONCOLLISION;
   }
