@@ -1,15 +1,24 @@
-// The frame side of the command framework: CCommandFrameWnd, the window that
-// owns a command manager and answers its questions, and CCommandDlg, the
-// base of a command's dialogs. Both hold the least the commands and the
-// manager ask of them; each hook has the behaviour of a frame or dialog
-// that adds nothing of its own.
+// CCommandFrameWnd: the main window of every program, a custom frame that
+// hosts commands. It owns the command manager, runs commands from menu and
+// toolbar ids, shortcut keys and requests posted from any thread, routes the
+// command timer and status-bar help texts to the manager, remembers the
+// last viewing tool in the profile (integer "lastcommand" in the section
+// named by the frame's class), lets other code see each message first
+// through message callbacks, and keeps the frame open while a running
+// command's save question is answered.
 #pragma once
 
+#include <vector>
+
+#include "bitmapqorl/commands/command_dialog.h"
 #include "bitmapqorl/commands/command_id.h"
-#include "platform/mfc/frame_wnd.h"
+#include "bitmapqorl/commands/command_menu.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_view.h"
+#include "qorltools/framework/custom_frame.h"
+#include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 
-class CCommandMgr;
 class CCustomData;
 class CQorlCommand;
 
@@ -20,10 +29,113 @@ enum _COMMANDMGR_ACTIVE_MODE : int {
   COMMAND_ACTIVE = 1,
 };
 
-class CCommandFrameWnd : public CFrameWnd {
+// The timer that drives the commands' timers, every 10 ms.
+inline constexpr UINT_PTR COMMAND_FRAME_TIMER = 99;
+inline constexpr UINT COMMAND_FRAME_TIMER_PERIOD = 10;
+
+// Frame state bits.
+inline constexpr unsigned int CMDFRAME_CLOSE_QUESTION = 0x1;  // a close question is being asked
+inline constexpr unsigned int CMDFRAME_POPUP_PREPARED = 0x2;  // a command popup was filled in this menu loop
+
+// Requests of the registered message "CommandFrameWndRegisterMsg" (wParam).
+inline constexpr WPARAM CMDFRAME_REQUEST_DESTROY = 1;
+inline constexpr WPARAM CMDFRAME_REQUEST_POPUP_CLOSED = 2;
+inline constexpr WPARAM CMDFRAME_REQUEST_RUN = 3;
+
+// The profile entry of the last command.
+inline constexpr wchar_t COMMAND_FRAME_LAST_COMMAND[] = L"lastcommand";
+
+class CCommandFrameWnd : public CCustomFrameWnd {
+  DECLARE_DYNCREATE(CCommandFrameWnd)
  public:
-  CCommandFrameWnd() = default;
-  ~CCommandFrameWnd() override = default;
+  // Sees a message before the frame; non-zero consumes it.
+  using MessageCallback = int (*)(CCommandFrameWnd* frame, MSG* message, void* data);
+
+  CCommandFrameWnd();
+  ~CCommandFrameWnd() override;
+
+  // --- message callbacks ---
+  // Appends the pair; its index.
+  int AddMessageCallback(MessageCallback callback, void* data);
+  // Removes the first pair of that callback; 0 when it is not in the list.
+  int RemoveMessageCallback(MessageCallback callback);
+  int GetMessageCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
+  // Ends full-screen mode on Escape typed outside popup windows, then
+  // removes itself.
+  static int CancelFullScreen(CCommandFrameWnd* frame, MSG* message, void* data);
+
+  // --- the view ---
+  // Creates the viewer's window as a visible child of parent (this frame
+  // when null); 0 without a viewer.
+  int CreateView(CWnd* parent, unsigned int id);
+  // The view the commands draw in, given this frame and made the active
+  // view; null clears both. The frame destroys its window, never the object.
+  void SetViewer(CCommandView* viewer);
+  CCommandView* GetViewer() const { return m_viewer; }
+  void SetBackgroundColor(COLORREF color);
+
+  // --- commands ---
+  CCommandMgr* GetCommands() { return &m_commands; }
+  const CCommandMgr* GetCommands() const { return &m_commands; }
+  CQorlCommand* GetCurrentCommand() const { return m_commands.GetCurrentCommand(); }
+  CQorlCommand* FindCommand(unsigned int id) { return m_commands.GetCommandById(id, false); }
+  CQorlCommand* FindCommandByWindowID(unsigned int windowId) { return m_commands.GetWindowsCommand(windowId, false); }
+  // The command remembered in the profile, null when none.
+  CQorlCommand* GetLastCommand();
+  CommandResult GetRunCommandResult() const { return m_runResult; }
+  void DisableCommands(unsigned int level) { m_commands.SetDisableCommandsLevel(level); }
+  // Runs the command of that id through the virtual RunCommand; 0 when none.
+  int RunCommand(unsigned int id, unsigned int flags, void* data);
+  // Asks the frame, through its message queue, to run a command: the only
+  // way other threads may start one. The result of posting; 0 for a null
+  // command.
+  int PostRunCommand(unsigned int id, unsigned int flags);
+  int PostRunCommand(CQorlCommand* command, unsigned int flags);
+  // Posts the close request of the system menu.
+  void PostCloseWindow();
+  // Shortcut handling of a key message; true when the key ran something.
+  bool ProcessKeyMsg(MSG* message);
+  // The document was replaced, or saved: the modified mark is cleared and
+  // the undo list told.
+  void DocumentChanged();
+  void DocumentSaved();
+  // Runs or stops the frame's command timer (nothing before the window).
+  virtual void EnableCommandTimer(int on);
+  // Status-bar help: through the command status bar when there is one,
+  // else into pane 0 of the frame's status bar.
+  void SetHelp(const CXTString<wchar_t>& text, int mode) const;
+  void SetHelp(unsigned int stringId, int mode) const;
+  // Refreshes the command user interface (menus, toolbars).
+  virtual void DoCommandUpdate() { CCustomFrameWnd::DoCommandUpdate(); }
+  // The document's modified mark.
+  virtual void SetModifiedFlag(bool modified) { SetFlag(CFRAME_MODIFIED, modified); }
+  virtual bool IsModified() const { return IsFlagSet(CFRAME_MODIFIED); }
+  unsigned int GetFrameState() const { return m_state; }
+  unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
+
+  // --- hooks of the commands and the manager ---
+  virtual void GetIdleMessage(CXTString<wchar_t>&) const {}
+  virtual void UpdateStatusBar(HelpInfo) {}
+  virtual int SaveEnabled() const { return 1; }
+  // CMD_OK to go on, CMD_CANCELLED to stay, CMD_NOT_APPLIED when saving
+  // failed; this frame has nothing to save.
+  virtual CommandResult AskForSave(int, int) { return CMD_OK; }
+  // Opens the command through the manager; 1 when it runs.
+  virtual int RunCommand(CQorlCommand* command, unsigned int flags, void* data);
+  virtual CommandResult ValidateCommand(CommandValidation validation);
+  // Non-zero when the frame set the command's state itself.
+  virtual int UpdateState(CQorlCommand*) { return 0; }
+  // The viewer's help for the command; false without a viewer.
+  virtual bool GetCommandHelp(const CQorlCommand* command, HelpInfo type, CXTString<wchar_t>& text) const;
+  // The main menu, as a command menu.
+  virtual CCommandMenu* GetMenu() const { return dynamic_cast<CCommandMenu*>(GetMainMenu()); }
+  // The menu a command goes in; null for the main menu.
+  virtual CCommandMenu* GetCommandMenu(CQorlCommand*) { return nullptr; }
+  // Places a command in the frame's menus and on its toolbars; called in
+  // menu order, then in toolbar order, when the manager initialises. A
+  // command goes in the menu GetCommandMenu gives, by its menu place.
+  virtual void AddCommandToMenu(CQorlCommand* command);
+  virtual void AddCommandToToolbar(CQorlCommand*) {}
 
   // Whether a registered command takes part in this frame.
   virtual int IsActiveCommand(CQorlCommand*, HINSTANCE /*module*/, unsigned int /*group*/) { return COMMAND_ACTIVE; }
@@ -33,54 +145,52 @@ class CCommandFrameWnd : public CFrameWnd {
   // What is kept as the command's open data until it closes.
   virtual void* OnOpenCommand(CQorlCommand*, void* data) { return data; }
   virtual void OnCloseCommand(CQorlCommand*, void* /*openData*/) {}
-  // Non-zero when the frame set the command's state itself.
-  virtual int UpdateState(CQorlCommand*) { return 0; }
-  // Text the frame adds to a command's help; true when it added some.
-  virtual bool GetCommandHelp(CQorlCommand*, HelpInfo, CXTString<wchar_t>&) { return false; }
-  // Runs or stops the one timer that serves the commands' timers.
-  virtual void EnableCommandTimer(bool) {}
-  // Refreshes the command user interface (menus, toolbars).
-  virtual void DoCommandUpdate() {}
-  // The document's modified mark.
-  virtual void SetModifiedFlag(bool modified) { m_modified = modified; }
-  virtual bool IsModified() const { return m_modified; }
-  // The view the commands work in; null when the frame has none.
-  virtual CWnd* GetViewer() { return nullptr; }
-  // Places a command in the frame's menus and on its toolbars; called in
-  // menu order, then in toolbar order, when the manager initialises.
-  virtual void AddCommandToMenu(CQorlCommand*) {}
-  virtual void AddCommandToToolbar(CQorlCommand*) {}
+
+  bool IsMenuOpen() const override { return m_menuLoop != 0; }
+  CCustomMenu* CreateMainMenu() override { return new CCommandMenu(&m_commands, false); }
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnFirstDisplay() override;
+  bool GetMessageString(UINT id, std::wstring& text) const override;
+
+ protected:
+  // ask ? AskForSave : CMD_OK.
+  virtual CommandResult OnCloseDocument(bool ask) { return ask ? AskForSave(0, 0) : CMD_OK; }
+  // The frame's own commands, registered at creation before the frame's
+  // bars exist; derived frames add theirs (AddOwnedCommand).
+  virtual void AddCommands() {}
+  // Initialises the manager's commands with the parameter file
+  // "<class>.prefs" of the user preferences folder, then tidies the main
+  // menu.
+  virtual void InitCommands();
+  // Re-runs the remembered command when it still exists and is a viewing
+  // tool; 1 when it ran.
+  virtual int RestoreLastCommand();
+
+  // Registers a command the frame owns and deletes when it is destroyed.
+  void AddOwnedCommand(CQorlCommand* command, HINSTANCE module);
 
  private:
-  bool m_modified = false;
-};
+  struct CallbackEntry {
+    MessageCallback callback;
+    void* data;
+  };
 
-class CCommandDlg : public CWnd {
- public:
-  CCommandDlg() = default;
-  ~CCommandDlg() override;
+  int HandleCreate(UINT message, WPARAM wParam, LPARAM lParam);
+  void HandleDestroy();
+  LRESULT HandleRegistered(WPARAM request, LPARAM record);
+  bool HandleSysCommand(WPARAM code);
+  void HandleCommandHelp(WPARAM wParam, LPARAM lParam);
+  void RememberLastCommand(const CQorlCommand* command);
+  CWnd* MessageBar() const;
 
-  // Destroys the window and takes the dialog out of its command, which
-  // deletes it: nothing of the object may be used afterwards (a dialog that
-  // belongs to no command only loses its window).
-  virtual void DestroyDialog();
-  // Whether the dialog is the command's options panel.
-  virtual bool IsPanelOptions() const { return false; }
-  // Checks the values of the controls (mode 1: without saving them into
-  // record when it is null); true when every value is valid.
-  virtual bool ValidateControls(int /*mode*/, CCustomData* /*record*/) { return true; }
-
-  virtual void OnDialogExit(bool /*applied*/) {}
-  // Writes the controls into the command before it applies.
-  virtual void OnApplyCommand() {}
-  virtual void OnCancelCommand() {}
-  virtual void OnCommandGetFocus(int /*reason*/, CQorlCommand*, CommandResult) {}
-  virtual void OnCommandLooseFocus(int /*reason*/, CQorlCommand*) {}
-  virtual void UpdateOK(unsigned int) {}
-
-  void SetCommand(CQorlCommand* command) { m_command = command; }
-  CQorlCommand* GetCommand() const { return m_command; }
-
- private:
-  CQorlCommand* m_command = nullptr;
+  unsigned int m_state = 0;
+  std::vector<CallbackEntry> m_callbacks;
+  CCommandMgr m_commands;
+  CCommandView* m_viewer = nullptr;
+  CommandResult m_runResult = CMD_OK;
+  unsigned int m_fullScreenCommand = 0;
+  CXArray<CQorlCommand*> m_ownedCommands;
+  unsigned int m_menuLoop = 0;
 };

@@ -1,5 +1,7 @@
 #include "bitmapqorl/commands/command_mgr.h"
 
+#include "bitmapqorl/commands/command_pictures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +99,7 @@ unsigned int CCommandMgr::GetFreePopupCmdId(CQorlCommand* command) {
 CCommandMgr::CCommandMgr() {
   m_scriptModes.reserve(5);
   m_stack.reserve(5);
+  command_pictures::LoadOnce();  // the first manager of the process brings the pictures of the last run
 }
 
 CCommandMgr::~CCommandMgr() = default;

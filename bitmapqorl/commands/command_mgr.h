@@ -191,6 +191,18 @@ class CCommandMgr {
   void OnTimer();
   int GetTimerCount() const { return static_cast<int>(m_timers.size()); }
 
+  // --- the process-wide picture cache ---
+  // The command's picture of that size, background colour and kind, made on
+  // the first request; null when it has none. Not owned by the caller.
+  static const void* GetBitmap(CQorlCommand* command, const CSize& size, unsigned long background, int kind);
+  // Drops the command's pictures of a kind (menu: the normal look; toolbar:
+  // every look).
+  static void RemoveBitmapFromCache(CQorlCommand* command, const CSize& size, unsigned long background, int kind);
+  // Empties the cache and deletes its file, once per message time.
+  static void ResetBitmapCache(unsigned long time);
+  // Saves the cache when it changed, then empties it (library shut-down).
+  static void CloseBitmapCache();
+
   // --- right-button menu ---
   bool FillRightMenu(CMenu* menu);
   bool DoRightMenu(unsigned int id);

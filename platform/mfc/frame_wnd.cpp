@@ -241,14 +241,21 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
   if (lParam != 0) {
     text = reinterpret_cast<LPCWSTR>(lParam);
   } else if (wParam != 0) {
-    const wchar_t* s = nullptr;
-    const int length = LoadStringW(AfxGetResourceHandle(), UINT(wParam), reinterpret_cast<LPWSTR>(&s), 0);
-    if (length > 0) text.assign(s, size_t(length));
-    text = text.substr(0, text.find(L'\n'));  // the prompt, without the tip
+    GetMessageString(UINT(wParam), text);
   }
   HWND bar = ::GetDlgItem(m_hWnd, int(AFX_IDW_STATUS_BAR));
   if (bar != nullptr) ::SetWindowTextW(bar, text.c_str());
   return 0;
+}
+
+bool CFrameWnd::GetMessageString(UINT id, std::wstring& text) const {
+  text.clear();
+  const wchar_t* s = nullptr;
+  const int length = LoadStringW(AfxGetResourceHandle(), id, reinterpret_cast<LPWSTR>(&s), 0);
+  if (length <= 0) return false;
+  text.assign(s, size_t(length));
+  text = text.substr(0, text.find(L'\n'));  // the prompt, without the tip
+  return true;
 }
 
 void CFrameWnd::SetMessageText(LPCWSTR text) { SendMessage(WM_SETMESSAGESTRING, 0, LPARAM(text)); }

@@ -73,6 +73,9 @@ class CFrameWnd : public CWnd {
   BOOL IsInHelpMode() const { return m_bHelpMode; }
 
   virtual void SetMessageText(LPCWSTR text);
+  // The prompt shown in the status bar for a command id: the part of its
+  // string resource before the first line break; false when it has none.
+  virtual bool GetMessageString(UINT id, std::wstring& text) const;
   void SetMessageText(UINT id);
   void SetTitle(LPCWSTR title) { m_strTitle = title != nullptr ? title : L""; }
   const std::wstring& GetTitle() const { return m_strTitle; }

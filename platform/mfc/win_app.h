@@ -11,6 +11,9 @@
 
 class CWnd;
 
+// Kinds of help request.
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+
 class CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
@@ -123,6 +126,10 @@ class CWinApp : public CWinThread {
   // Reads the recent-file list (of maxFiles entries) from the profile.
   void LoadStdProfileSettings(UINT maxFiles = 4);
   virtual void AddToRecentFileList(const wchar_t* path);
+  // Shows the help topic of data (HELP_CONTEXT: a topic id); the
+  // application that has a help viewer answers it, the default shows
+  // nothing.
+  virtual void WinHelpInternal(DWORD_PTR /*data*/, UINT /*command*/ = HELP_CONTEXT) {}
 
   const wchar_t* m_pszAppName = nullptr;
   const wchar_t* m_pszExeName = nullptr;

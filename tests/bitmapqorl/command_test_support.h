@@ -1,10 +1,12 @@
 // Test helpers for the command framework: a command whose answers a test
-// sets, a frame that records what the manager asks of it, a view window that
-// hands its input to the manager as the frame's view does, answers to the
+// sets, a command frame that records what the manager asks of it, with a
+// view that also hands typed characters to the manager, answers to the
 // message boxes, and the stored form of a parameter bag written by hand.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_styles.h"
 #include "platform/win32/window_tree.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/runtime/fourcc.h"
 
 namespace command_test {
@@ -35,12 +38,14 @@ class TestCommand : public CQorlCommand {
  public:
   TestCommand(const char (&commandClass)[5], unsigned int id, const wchar_t* name = L"Test")
       : m_id(FCC("TEST"), FCC("TEST"), FCC(commandClass), FCC("CATE"), id, 1), m_name(name) {}
+  ~TestCommand() override;
 
   CXTString<wchar_t> GetName() const override { return m_name; }
   CCommandID GetCommandID() const override { return m_id; }
   unsigned int GetOptions() const override {
     return m_options != ~0u ? m_options : CQorlCommand::GetOptions();
   }
+  CommandResult OnOpenCommand(unsigned int&, void*) override { return openResult; }
   CommandResult OnApplyCommand() override {
     log.push_back("apply");
     return applyResult;
@@ -102,6 +107,7 @@ class TestCommand : public CQorlCommand {
   std::vector<unsigned int> timerCalls;
   std::function<void(unsigned int)> onTimer;
   std::function<void(CCommandAccess&)> initAccess;
+  CommandResult openResult = CMD_OK;
   CommandResult applyResult = CMD_OK;
   CommandResult validateResult = CMD_OK;
   CommandResult closeResult = CMD_OK;
@@ -121,18 +127,38 @@ class TestCommand : public CQorlCommand {
   unsigned int m_options = ~0u;
 };
 
-// A frame window of the window layer with its manager and a view child;
-// it records the manager's questions and answers as a test sets.
+// The frames of the tests that are alive: a command that dies before its
+// frame takes the frame's commands out of the manager first, as a frame's
+// owner does before it deletes its commands.
+inline std::vector<CCommandMgr*>& LiveManagers() {
+  static std::vector<CCommandMgr*> managers;
+  return managers;
+}
+
+// The user preferences folder of the test program: a folder of its own.
+inline void UseTestPreferences() {
+  static const bool done = [] {
+    char pattern[] = "/tmp/cmdframe-prefs-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) SetUserPreferencesPath(CXTString<wchar_t>(pattern));
+    return true;
+  }();
+  (void)done;
+}
+
+// A command frame of the window layer with a view child; it records the
+// manager's questions and answers as a test sets.
 class TestFrame : public CCommandFrameWnd {
  public:
-  TestFrame() {
+  TestFrame() : manager(*GetCommands()) {
+    UseTestPreferences();
+    LiveManagers().push_back(&manager);
     Create(nullptr, L"Commands", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
+    SetViewer(&m_view);
     m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), this, 1);
-    manager.Init(this);
   }
   ~TestFrame() override {
-    m_view.DestroyWindow();
     DestroyWindow();
+    std::erase(LiveManagers(), &manager);
   }
 
   int IsActiveCommand(CQorlCommand* command, HINSTANCE, unsigned int) override {
@@ -141,27 +167,14 @@ class TestFrame : public CCommandFrameWnd {
     return COMMAND_ACTIVE;
   }
   int OnApplyCommand(CQorlCommand*) override { return allowApply; }
-  // The commands' timers run on one timer of the frame window.
-  void EnableCommandTimer(bool on) override {
-    timerRunning = on;
-    if (on)
-      SetTimer(kCommandTimer, 10);
-    else
-      KillTimer(kCommandTimer);
+  void EnableCommandTimer(int on) override {
+    timerRunning = on != 0;
+    CCommandFrameWnd::EnableCommandTimer(on);
   }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_TIMER && wParam == kCommandTimer) {
-      manager.OnTimer();
-      return 0;
-    }
-    return CCommandFrameWnd::WindowProc(message, wParam, lParam);
-  }
-  static constexpr UINT_PTR kCommandTimer = 77;
   void DoCommandUpdate() override { ++updates; }
-  CWnd* GetViewer() override { return &m_view; }
   void AddCommandToMenu(CQorlCommand* command) override { menuOrder.push_back(command); }
   void AddCommandToToolbar(CQorlCommand* command) override { toolbarOrder.push_back(command); }
-  bool GetCommandHelp(CQorlCommand*, HelpInfo, CXTString<wchar_t>& text) override {
+  bool GetCommandHelp(const CQorlCommand*, HelpInfo, CXTString<wchar_t>& text) const override {
     text = helpExtra;
     return !helpExtra.IsEmpty();
   }
@@ -169,7 +182,7 @@ class TestFrame : public CCommandFrameWnd {
 
   CWnd& ViewWindow() { return m_view; }
 
-  CCommandMgr manager;
+  CCommandMgr& manager;
   std::vector<std::pair<CQorlCommand*, int>> activeModes;
   std::vector<CQorlCommand*> menuOrder;
   std::vector<CQorlCommand*> toolbarOrder;
@@ -179,36 +192,33 @@ class TestFrame : public CCommandFrameWnd {
   String helpExtra;
 
  private:
-  // The view hands its mouse input to the manager, as the frame's view does.
-  class InputView : public CWnd {
+  // The frame's view; typed characters go to the manager as keys.
+  class InputView : public CCommandView {
    public:
-    explicit InputView(TestFrame& frame) : m_frame(frame) {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      const CPoint point(short(LOWORD(lParam)), short(HIWORD(lParam)));
-      CCommandMgr& m = m_frame.manager;
-      switch (message) {
-        case WM_LBUTTONDOWN:
-          return m.OnLButtonDown(UINT(wParam), point), 0;
-        case WM_LBUTTONUP:
-          return m.OnLButtonUp(UINT(wParam), point), 0;
-        case WM_RBUTTONDOWN:
-          return m.OnRButtonDown(UINT(wParam), point), 0;
-        case WM_RBUTTONUP:
-          return m.OnRButtonUp(UINT(wParam), point), 0;
-        case WM_MOUSEMOVE:
-          return m.OnMouseMove(UINT(wParam), point), 0;
-        case WM_CHAR:
-          return m.OnKey(static_cast<unsigned char>(wParam)), 0;
-        default:
-          return CWnd::WindowProc(message, wParam, lParam);
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+      CCommandMgr* m = GetFrame() != nullptr ? GetFrame()->GetCommands() : nullptr;
+      if (m != nullptr && message == WM_CHAR) {
+        m->OnKey(static_cast<unsigned char>(wParam));
+        *result = 0;
+        return TRUE;
       }
+      if (m != nullptr && message == WM_RBUTTONUP) {  // no right-button menu here
+        m->OnRButtonUp(UINT(wParam), CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        *result = 0;
+        return TRUE;
+      }
+      return CCommandView::OnWndMsg(message, wParam, lParam, result);
     }
-
-   private:
-    TestFrame& m_frame;
+    void PostNcDestroy() override {}  // a member of the frame
   };
-  InputView m_view{*this};
+  InputView m_view;
 };
+
+inline TestCommand::~TestCommand() {
+  CCommandMgr* m = GetCommandMgr();
+  if (m != nullptr && std::find(LiveManagers().begin(), LiveManagers().end(), m) != LiveManagers().end())
+    m->RemoveCommands();
+}
 
 // Registers the commands with the frame's manager and initialises them
 // without a parameter file.

@@ -11,7 +11,7 @@ using namespace command_test;
 // A dialog of a command, with its window on the window layer.
 class TestDialog : public CCommandDlg {
  public:
-  TestDialog(bool panel, std::vector<std::string>& log) : m_panel(panel), m_log(log) {
+  TestDialog(bool panel, std::vector<std::string>& log) : CCommandDlg(nullptr, 0), m_panel(panel), m_log(log) {
     CreateEx(0, nullptr, L"panel", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr);
   }
   ~TestDialog() override { m_log.push_back("dialog deleted"); }

@@ -32,16 +32,6 @@ struct Play {
 };
 Play* g_play = nullptr;
 
-std::string NameOf(Display* x, ::Window w) {
-  char* name = nullptr;
-  std::string out;
-  if (XFetchName(x, w, &name) && name != nullptr) {
-    out = name;
-    XFree(name);
-  }
-  return out;
-}
-
 
 bool Dark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100; }
 
@@ -58,7 +48,7 @@ void PlayTheUser(HWND, UINT, UINT_PTR id, DWORD) {
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(play.x, &focus, &revert);
-  if (dialog == nullptr || focus == 0 || NameOf(play.x, focus) != "Options") return;
+  if (dialog == nullptr || focus == 0 || wintest::XWindowName(play.x, focus) != "Options") return;
   // A few ticks for the first paint to reach the display.
   if (play.dialog == nullptr) play.shownAt = play.ticks;
   play.dialog = dialog;

@@ -1,5 +1,8 @@
-// Real X key events for the tests that drive windows on an X11 display.
+// Real X key events for the tests that drive windows on an X11 display,
+// and the names the server knows windows by.
 #pragma once
+
+#include <string>
 
 #include <X11/Xlib.h>
 #undef DestroyAll  // an X11 close-down mode, not the test helper
@@ -19,6 +22,17 @@ inline void SendXKey(Display* x, ::Window to, KeySym sym) {
     XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
   }
   XFlush(x);
+}
+
+// The title of an X11 window; empty when it has none.
+inline std::string XWindowName(Display* x, ::Window w) {
+  char* name = nullptr;
+  std::string out;
+  if (XFetchName(x, w, &name) && name != nullptr) {
+    out = name;
+    XFree(name);
+  }
+  return out;
 }
 
 }  // namespace wintest
