@@ -12,6 +12,7 @@
 #include "platform/win32/control_support.h"
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/scroll_bars.h"
 #include "platform/win32/virtual_keys.h"
@@ -194,6 +195,17 @@ void PaintButton(HWND hwnd, DWORD type) {
       DrawFocusRect(p.dc, &label);
     }
     return;
+  }
+  // A push button's parent may draw it itself (custom draw).
+  if (HWND parent = GetParent(hwnd)) {
+    NMCUSTOMDRAW cd{};
+    cd.hdr = NMHDR{hwnd, UINT_PTR(GetDlgCtrlID(hwnd)), UINT(NM_CUSTOMDRAW)};
+    cd.dwDrawStage = CDDS_PREPAINT;
+    cd.hdc = p.dc;
+    cd.rc = r;
+    cd.uItemState = (IsWindowEnabled(hwnd) ? 0 : CDIS_DISABLED) | ((state & BST_PUSHED) ? CDIS_SELECTED : 0) |
+                    ((state & BST_FOCUS) ? CDIS_FOCUS : 0);
+    if (SendMessageW(parent, WM_NOTIFY, cd.hdr.idFrom, LPARAM(&cd)) & CDRF_SKIPDEFAULT) return;
   }
   const bool isDefault = type == BS_DEFPUSHBUTTON || type == BS_DEFSPLITBUTTON;
   if (IsSplitType(type)) {

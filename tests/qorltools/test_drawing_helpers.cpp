@@ -3,7 +3,6 @@
 // bitmaps, shading and bitmap resources.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 
 #include <cstdlib>
 #include <set>
@@ -13,6 +12,7 @@
 #include "platform/win32/resources.h"
 #include "qorltools/framework/drawing_helpers.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/support/golden_picture.h"
 
 namespace {
 
@@ -296,37 +296,13 @@ TEST(EnhancedText, MatchesTheGoldenImage) {
   DrawEnhancedText(canvas.dc(), L"<g>green</g> and <k>brown</k><br><i>blue</i> line", 4, 22, 210, -1, ETEXT_MULTILINE,
                    nullptr);
   const std::string path = std::string(TESSARIN_SOURCE_DIR) + "/tests/qorltools/fixtures/enhanced-text.png";
-  if (const char* write = std::getenv("TESSARIN_WRITE_GOLDEN"); write != nullptr && std::string(write) == "1") {
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    auto* rows = cairo_image_surface_get_data(out);
-    const int stride = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const COLORREF c = canvas.At(x, y);
-        reinterpret_cast<uint32_t*>(rows + y * stride)[x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-      }
-    cairo_surface_mark_dirty(out);
-    ASSERT_EQ(cairo_surface_write_to_png(out, path.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(out);
-  }
-  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << path;
-  ASSERT_EQ(cairo_image_surface_get_width(golden), w);
-  ASSERT_EQ(cairo_image_surface_get_height(golden), h);
-  const auto* rows = cairo_image_surface_get_data(golden);
-  const int stride = cairo_image_surface_get_stride(golden);
-  int worst = 0, differing = 0;
+  std::vector<uint32_t> picture;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const uint32_t g = reinterpret_cast<const uint32_t*>(rows + y * stride)[x];
       const COLORREF c = canvas.At(x, y);
-      const int d = std::max({std::abs(int((g >> 16) & 0xFF) - GetRValue(c)), std::abs(int((g >> 8) & 0xFF) - GetGValue(c)),
-                              std::abs(int(g & 0xFF) - GetBValue(c))});
-      worst = std::max(worst, d);
-      if (d > 4) ++differing;
+      picture.push_back((uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c));
     }
-  cairo_surface_destroy(golden);
-  EXPECT_EQ(differing, 0) << "worst difference " << worst;
+  testsupport::ExpectGoldenPicture(picture, w, h, path);
 }
 
 // ---------------------------------------------------------------------------

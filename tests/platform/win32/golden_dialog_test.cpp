@@ -4,7 +4,6 @@
 // few levels per channel. Fonts are the deterministic ones
 // (Liberation Sans through fontconfig), so the picture is the same on every
 // machine of the build. TESSARIN_WRITE_GOLDEN=1 writes the picture afresh.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "platform/win32/scroll_bars.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/window_styles.h"
+#include "tests/support/golden_picture.h"
 #include "window_test_support.h"
 
 namespace {
@@ -189,33 +189,7 @@ TEST(GoldenDialog, EveryControlMatchesTheReferencePicture) {
   }
 
   const std::string path = std::string(TESSARIN_SOURCE_DIR) + "/tests/platform/win32/fixtures/reference-dialog.png";
-  if (const char* write = std::getenv("TESSARIN_WRITE_GOLDEN"); write != nullptr && std::string(write) == "1") {
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    unsigned char* rows = cairo_image_surface_get_data(out);
-    const int stride = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(rows + y * stride)[x] = picture[size_t(y * w + x)];
-    cairo_surface_mark_dirty(out);
-    ASSERT_EQ(cairo_surface_write_to_png(out, path.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(out);
-  }
-  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << path;
-  ASSERT_EQ(cairo_image_surface_get_width(golden), w);
-  ASSERT_EQ(cairo_image_surface_get_height(golden), h);
-  const unsigned char* rows = cairo_image_surface_get_data(golden);
-  const int stride = cairo_image_surface_get_stride(golden);
-  int worst = 0, differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t g = reinterpret_cast<const uint32_t*>(rows + y * stride)[x], p = picture[size_t(y * w + x)];
-      int d = 0;
-      for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((g >> shift) & 0xFF) - int((p >> shift) & 0xFF)));
-      worst = std::max(worst, d);
-      if (d > 4) ++differing;
-    }
-  cairo_surface_destroy(golden);
-  EXPECT_EQ(differing, 0) << "worst difference " << worst << " (TESSARIN_WRITE_GOLDEN=1 writes the picture afresh)";
+  testsupport::ExpectGoldenPicture(picture, w, h, path);
   DestroyWindow(dlg);
   wintest::DestroyAll();
 }
