@@ -103,6 +103,8 @@ C3DScene* Apply3DCommand(CCommandMgr* manager, unsigned int commandId, const C3D
   CCustomData input;
   input.SetPtr(COMMAND3D_SCENE, scene);
   command->GetInputData() = input;
+  // A scene left from an earlier run is not this run's result.
+  command->GetOutput().RemoveCustom(COMMAND3D_SCENE);
   manager->SetScriptMode(kScriptRun);
   const CommandResult result = manager->StackCommand(command, 2, nullptr);
   manager->SetScriptMode(0);
