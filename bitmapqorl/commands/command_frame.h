@@ -112,6 +112,8 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual bool IsModified() const { return IsFlagSet(CFRAME_MODIFIED); }
   unsigned int GetFrameState() const { return m_state; }
   unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
+  // The command the floating toolbar of the full-screen mode shows.
+  void SetFullScreenCommand(unsigned int id) { m_fullScreenCommand = id; }
 
   // --- hooks of the commands and the manager ---
   virtual void GetIdleMessage(CXTString<wchar_t>&) const {}

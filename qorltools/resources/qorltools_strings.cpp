@@ -5,6 +5,9 @@
 namespace {
 
 const XStringResource kQorlToolsStrings[] = {
+    // The shell's delete question.
+    {5152, L"Do you want to delete the following %d item(s) ?\n\n%s",
+     L"Voulez-vous supprimer les %d élément(s) suivant(s) ?\n\n%s"},
     // Batch job descriptions.
     {5157, L"Files are created in <b>%s</b> directory.",
      L"Les fichiers sont créés dans le répertoire <b>%s</b>."},

@@ -92,6 +92,11 @@ TEST_F(Sheets, ModelessSheetsChangePagesValidateAndApply) {
   EXPECT_GE(page.left, tab.left);
   EXPECT_LE(page.right, tab.right);
   EXPECT_LE(page.bottom, tab.bottom);
+  // The page lies above the tab control: a point on one of its controls
+  // finds that control.
+  RECT field;
+  a.GetDlgItem(kValue)->GetWindowRect(&field);
+  EXPECT_EQ(::WindowFromPoint(POINT{field.left + 2, field.top + 2}), a.GetDlgItem(kValue)->m_hWnd);
 
   // A page whose data does not pass stays.
   a.SetDlgItemText(kValue, L"500");
