@@ -34,6 +34,59 @@ struct ButtonPicture {
   }
 };
 
+// The tree's pictures, 16 x 16: closed and open folders on the mask colour
+// red, an empty leaf, and the four check states side by side on white.
+constexpr int kTreeImage = 16;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kFolder = 0xFFE0B040u;
+constexpr uint32_t kFolderEdge = 0xFF806010u;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kGrey = 0xFF808080u;
+
+struct FolderPicture {
+  uint32_t pixels[kTreeImage * kTreeImage];
+  explicit FolderPicture(bool open) {
+    for (int y = 0; y < kTreeImage; ++y)
+      for (int x = 0; x < kTreeImage; ++x) {
+        const bool tab = y >= 2 && y < 4 && x >= 1 && x < 7;
+        const bool body = y >= 4 && y < 14 && x >= 1 && x < 15;
+        const bool edge = body && (y == 4 || y == 13 || x == 1 || x == 14);
+        uint32_t c = kKey;
+        if (tab || body) c = edge || tab ? kFolderEdge : kFolder;
+        if (open && body && y >= 8 && !edge) c = kWhite;  // the open folder shows a sheet inside
+        pixels[y * kTreeImage + x] = c;
+      }
+  }
+};
+
+struct LeafPicture {
+  uint32_t pixels[kTreeImage * kTreeImage];
+  LeafPicture() {
+    for (uint32_t& p : pixels) p = kWhite;
+  }
+};
+
+struct CheckPictures {
+  static constexpr int kWidth = 4 * kTreeImage;
+  uint32_t pixels[kWidth * kTreeImage];
+  CheckPictures() {
+    for (uint32_t& p : pixels) p = kWhite;
+    for (int box = 1; box < 4; ++box) {
+      const int left = box * kTreeImage;
+      for (int y = 2; y < 15; ++y)
+        for (int x = 2; x < 15; ++x) {
+          const bool frame = y == 2 || y == 14 || x == 2 || x == 14;
+          const bool cross = (x - 2 == y - 2 || x - 2 == 14 - y) && x > 4 && x < 12 && y > 4 && y < 12;
+          uint32_t c = kWhite;
+          if (frame) c = kBlack;
+          else if (cross && box == 1) c = kBlack;
+          else if (cross && box == 3) c = kGrey;
+          pixels[y * kWidth + left + x] = c;
+        }
+    }
+  }
+};
+
 DialogTemplate LogInfoTemplate(const wchar_t* caption) {
   return DialogTemplate{
       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
@@ -153,6 +206,10 @@ HINSTANCE xFrameworkResources() {
   static const DialogTemplate searchFilesFrench = SearchFilesTemplate(L"Recherche de fichiers...", L"Annuler");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
+  static const FolderPicture closedFolder(false);
+  static const FolderPicture openFolder(true);
+  static const LeafPicture leaf;
+  static const CheckPictures checks;
   static const ResourceSet set = {
       kEnglishUs,
       {},
@@ -166,7 +223,11 @@ HINSTANCE xFrameworkResources() {
        {IDD_MULTIPLE_FILES, &multipleFiles},
        {IDD_SEARCH_FILES, &searchFiles}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
-       {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
+       {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels},
+       {IDB_TREE_CHECK_STATES, CheckPictures::kWidth, kTreeImage, checks.pixels},
+       {IDB_TREE_CLOSED_FOLDER, kTreeImage, kTreeImage, closedFolder.pixels},
+       {IDB_TREE_LEAF, kTreeImage, kTreeImage, leaf.pixels},
+       {IDB_TREE_OPEN_FOLDER, kTreeImage, kTreeImage, openFolder.pixels}},
   };
   static const ResourceSet french = {kFrench,
                                      {},

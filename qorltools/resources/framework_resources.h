@@ -8,6 +8,14 @@
 inline constexpr UINT IDB_SEPARATOR_BUTTON = 5008;
 inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 
+// Pictures of the tree control: the check states (four 16 x 16 images side
+// by side: blank, checked, unchecked, mixed), the closed folder, the leaf
+// and the open folder.
+inline constexpr UINT IDB_TREE_CHECK_STATES = 5000;
+inline constexpr UINT IDB_TREE_CLOSED_FOLDER = 5002;
+inline constexpr UINT IDB_TREE_LEAF = 5003;
+inline constexpr UINT IDB_TREE_OPEN_FOLDER = 5004;
+
 // The log information dialog and its text box.
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;
