@@ -12,6 +12,7 @@
 #include "platform/win32/control_support.h"
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/scroll_bars.h"
 #include "platform/win32/virtual_keys.h"
@@ -154,6 +155,20 @@ void PaintButton(HWND hwnd, DWORD type) {
     d.rcItem = r;
     if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, d.CtlID, LPARAM(&d));
     return;
+  }
+  if (type != BS_GROUPBOX) {
+    // Custom drawing: the parent may paint the button itself.
+    NMCUSTOMDRAW cd{};
+    cd.hdr.hwndFrom = hwnd;
+    cd.hdr.idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
+    cd.hdr.code = NM_CUSTOMDRAW;
+    cd.dwDrawStage = CDDS_PREPAINT;
+    cd.hdc = p.dc;
+    cd.rc = r;
+    cd.uItemState = ((state & BST_PUSHED) ? CDIS_SELECTED : 0) | ((state & BST_FOCUS) ? CDIS_FOCUS : 0) |
+                    (IsWindowEnabled(hwnd) ? 0 : CDIS_DISABLED);
+    HWND parent = GetParent(hwnd);
+    if (parent != nullptr && (SendMessageW(parent, WM_NOTIFY, cd.hdr.idFrom, LPARAM(&cd)) & CDRF_SKIPDEFAULT)) return;
   }
   if (type == BS_GROUPBOX) {
     SIZE s{0, 0};

@@ -4,6 +4,7 @@
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/rich_edit.h"
 #include "platform/win32/window_styles.h"
 #include "qorltools/resources/string_table.h"
@@ -86,6 +87,31 @@ struct CheckPictures {
     }
   }
 };
+
+struct ComboMenuTexts {
+  const wchar_t* add;
+  const wchar_t* remove;
+  const wchar_t* setDefault;
+  const wchar_t* noDefault;
+  const wchar_t* cut;
+  const wchar_t* copy;
+  const wchar_t* paste;
+};
+
+// The context menu of a settings combo box.
+MenuResource ComboSettingsMenu(const ComboMenuTexts& t) {
+  return MenuResource{IDR_COMBO_SETTINGS_MENU,
+                      {{MF_POPUP, 0, L"Settings",
+                        {{MF_STRING, 44005, t.add, {}},
+                         {MF_STRING, 44008, t.remove, {}},
+                         {MF_SEPARATOR, 0, nullptr, {}},
+                         {MF_STRING, 44011, t.setDefault, {}},
+                         {MF_STRING, 44010, t.noDefault, {}},
+                         {MF_SEPARATOR, 0, nullptr, {}},
+                         {MF_STRING, 44007, t.cut, {}},
+                         {MF_STRING, 44006, t.copy, {}},
+                         {MF_STRING, 44009, t.paste, {}}}}}};
+}
 
 DialogTemplate LogInfoTemplate(const wchar_t* caption) {
   return DialogTemplate{
@@ -213,7 +239,8 @@ HINSTANCE xFrameworkResources() {
   static const ResourceSet set = {
       kEnglishUs,
       {},
-      {},
+      {ComboSettingsMenu({L"&Add To List", L"&Delete From List", L"&Set As Default Choice", L"&Remove Default Choice",
+                          L"Cu&t", L"&Copy", L"&Paste"})},
       {},
       {{IDD_LOG_INFO, &logInfo},
        {IDD_NOTIFY, &notify},
@@ -231,7 +258,9 @@ HINSTANCE xFrameworkResources() {
   };
   static const ResourceSet french = {kFrench,
                                      {},
-                                     {},
+                                     {ComboSettingsMenu({L"&Ajouter à la liste", L"&Supprimer de la liste",
+                                                         L"C&hoix par défaut", L"A&ucun choix par défaut", L"Cou&per",
+                                                         L"&Copier", L"C&oller"})},
                                      {},
                                      {{IDD_LOG_INFO, &logInfoFrench},
                                       {IDD_NOTIFY, &notifyFrench},

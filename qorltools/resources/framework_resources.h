@@ -16,6 +16,9 @@ inline constexpr UINT IDB_TREE_CLOSED_FOLDER = 5002;
 inline constexpr UINT IDB_TREE_LEAF = 5003;
 inline constexpr UINT IDB_TREE_OPEN_FOLDER = 5004;
 
+// The context menu of the settings combo box.
+inline constexpr UINT IDR_COMBO_SETTINGS_MENU = 5120;
+
 // The log information dialog and its text box.
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;
