@@ -4,6 +4,8 @@
 // the tree's items.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -154,5 +156,44 @@ inline void KeyWith(UINT vk, const std::vector<UINT>& keys = {}) {
   for (UINT k : keys) wintest::Key(k, false);
   wintest::Pump();
 }
+
+// A parent window on the manual clock, the tree made in it and the model
+// a { a1 { a11 } a2 } b { b1 } c.
+class TreeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseManualClock(50000);
+    ASSERT_TRUE(parent.Make());
+    ::SetForegroundWindow(parent.m_hWnd);
+  }
+  void TearDown() override {
+    delete tree;
+    parent.DestroyWindow();
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    UseSystemClock();
+  }
+  RecordingTree& Make(int mode, DWORD style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
+    tree = new RecordingTree(mode);
+    EXPECT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | style, RECT{0, 0, 400, 480}, &parent, 7));
+    wintest::Pump();  // the image lists arrive
+    tree->SetFocus();
+    return *tree;
+  }
+  // The sample model, attached sorted and expanded.
+  RecordingTree& MakeSample(int mode, DWORD style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
+    nodes = Build(model, {{-1, L"a"}, {0, L"a1"}, {1, L"a11"}, {0, L"a2"}, {-1, L"b"}, {4, L"b1"}, {-1, L"c"}});
+    Make(mode, style).AttachTree(&model, 1, 1);
+    tree->SetFocus();
+    return *tree;
+  }
+  HTREEITEM I(const wchar_t* text) { return ByText(*tree, text); }
+  POINT Label(const wchar_t* text) { return PointOn(*tree, I(text), TVHT_ONITEMLABEL); }
+
+  ParentWnd parent;
+  RecordingTree* tree = nullptr;
+  CTree model;
+  std::vector<NamedNode*> nodes;
+};
 
 }  // namespace treetest

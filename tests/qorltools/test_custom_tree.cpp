@@ -12,41 +12,7 @@ using namespace treetest;
 
 namespace {
 
-class CustomTree : public ::testing::Test {
- protected:
-  void SetUp() override {
-    UseManualClock(50000);
-    ASSERT_TRUE(parent.Make());
-    ::SetForegroundWindow(parent.m_hWnd);
-  }
-  void TearDown() override {
-    delete tree;
-    parent.DestroyWindow();
-    wintest::DestroyAll();
-    AfxDeleteTempMap();
-    UseSystemClock();
-  }
-  RecordingTree& Make(int mode, DWORD style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
-    tree = new RecordingTree(mode);
-    EXPECT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | style, RECT{0, 0, 400, 480}, &parent, 7));
-    wintest::Pump();  // the image lists arrive
-    tree->SetFocus();
-    return *tree;
-  }
-  // a { a1 { a11 } a2 } b { b1 } c, attached sorted and expanded.
-  RecordingTree& MakeSample(int mode) {
-    nodes = Build(model, {{-1, L"a"}, {0, L"a1"}, {1, L"a11"}, {0, L"a2"}, {-1, L"b"}, {4, L"b1"}, {-1, L"c"}});
-    Make(mode).AttachTree(&model, 1, 1);
-    return *tree;
-  }
-  HTREEITEM I(const wchar_t* text) { return ByText(*tree, text); }
-  POINT Label(const wchar_t* text) { return PointOn(*tree, I(text), TVHT_ONITEMLABEL); }
-
-  ParentWnd parent;
-  RecordingTree* tree = nullptr;
-  CTree model;
-  std::vector<NamedNode*> nodes;
-};
+using CustomTree = TreeFixture;
 
 std::wstring Texts(CCustomTree& tree) {
   std::wstring out;

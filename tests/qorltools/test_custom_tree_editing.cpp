@@ -10,28 +10,10 @@ using namespace treetest;
 
 namespace {
 
-class TreeEditing : public ::testing::Test {
+class TreeEditing : public TreeFixture {
  protected:
-  void SetUp() override {
-    UseManualClock(80000);
-    ASSERT_TRUE(parent.Make());
-    ::SetForegroundWindow(parent.m_hWnd);
-    nodes = Build(model, {{-1, L"a"}, {0, L"a1"}, {1, L"a11"}, {0, L"a2"}, {-1, L"b"}, {4, L"b1"}, {-1, L"c"}});
-  }
-  void TearDown() override {
-    delete tree;
-    parent.DestroyWindow();
-    wintest::DestroyAll();
-    AfxDeleteTempMap();
-    UseSystemClock();
-  }
   RecordingTree& Make(int mode, DWORD style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
-    tree = new RecordingTree(mode);
-    EXPECT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | style, RECT{0, 0, 400, 480}, &parent, 7));
-    wintest::Pump();
-    tree->AttachTree(&model, 1, 1);
-    tree->SetFocus();
-    return *tree;
+    return MakeSample(mode, style);
   }
   RecordingTree& MakeChecked() {
     Make(CUSTOMTREE_CHECK_BOXES);
@@ -39,17 +21,12 @@ class TreeEditing : public ::testing::Test {
     tree->Reset();
     return *tree;
   }
-  HTREEITEM I(const wchar_t* text) { return ByText(*tree, text); }
   std::wstring Checks() {
     std::wstring out;
     for (HTREEITEM item : AllItems(*tree)) out += L"-XOM"[tree->IsCheck(item)];
     return out;
   }
 
-  ParentWnd parent;
-  RecordingTree* tree = nullptr;
-  CTree model;
-  std::vector<NamedNode*> nodes;
 };
 
 // Items in order: a a1 a11 a2 b b1 c; X checked, O unchecked, M mixed.
@@ -141,6 +118,7 @@ class CheckingTree : public RecordingTree {
 };
 
 TEST_F(TreeEditing, NoDeletionIsAskedForAnItemAlreadyRemoved) {
+  nodes = Build(model, {{-1, L"a"}, {0, L"a1"}, {1, L"a11"}, {0, L"a2"}, {-1, L"b"}, {4, L"b1"}, {-1, L"c"}});
   auto* t = new CheckingTree;
   tree = t;
   ASSERT_TRUE(t->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 480}, &parent, 7));
