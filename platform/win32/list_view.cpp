@@ -697,7 +697,7 @@ COLORREF Or(COLORREF c, int sys) { return c == CLR_DEFAULT || c == CLR_NONE ? Ge
 void DrawStateImage(HDC dc, ListView* l, UINT state, RECT r) {
   const int index = int((state & LVIS_STATEIMAGEMASK) >> 12);
   if (l->state != nullptr) {
-    if (index > 0) DrawListImage(l->state, index - 1, dc, r);
+    if (index > 0) DrawListImage(l->state, index, dc, r);  // image 0 of the list stands for no state
   } else if (l->exStyle & LVS_EX_CHECKBOXES) {
     const int cy = (r.top + r.bottom) / 2;
     RECT box{r.left + 2, cy - 6, r.left + 15, cy + 7};

@@ -575,7 +575,8 @@ void Paint(HWND hwnd, Tree* t) {
       PaintButton(p.dc, parts.button, Expanded(n));
     const UINT stateIndex = (n->state & TVIS_STATEIMAGEMASK) >> 12;
     if (t->state != nullptr) {
-      if (stateIndex > 0) DrawListImage(t->state, int(stateIndex) - 1, p.dc, parts.check);
+      // State image n is image n of the state list; image 0 stands for no state.
+      if (stateIndex > 0) DrawListImage(t->state, int(stateIndex), p.dc, parts.check);
     } else if (style & TVS_CHECKBOXES) {
       RECT box{parts.check.left + 1, midY - 6, parts.check.left + 14, midY + 7};
       DrawFrameControl(p.dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (stateIndex == 2 ? DFCS_CHECKED : 0));
