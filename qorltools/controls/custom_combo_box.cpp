@@ -148,7 +148,7 @@ void CCustomComboBox::DrawItem(DRAWITEMSTRUCT* item) {
 CEdit* CCustomComboBox::GetEditControl() const {
   COMBOBOXINFO info{};
   if (m_hWnd == nullptr || !GetComboBoxInfo(&info) || info.hwndItem == nullptr || info.hwndItem == m_hWnd) return nullptr;
-  return static_cast<CEdit*>(CWnd::FromHandle(info.hwndItem));
+  return m_edit.Of(info.hwndItem);
 }
 
 CXTString<wchar_t> CCustomComboBox::GetText() const { return CXTString<wchar_t>(GetWindowText().c_str()); }
@@ -223,7 +223,7 @@ CButton* CCustomComboBox::GetCheckBox() const {
   CWnd* parent = GetParent();
   if (parent == nullptr || m_checkBoxId < 0) return nullptr;
   HWND box = ::GetDlgItem(parent->m_hWnd, m_checkBoxId);
-  return box != nullptr ? static_cast<CButton*>(CWnd::FromHandle(box)) : nullptr;
+  return m_checkBox.Of(box);
 }
 
 void CCustomComboBox::SetSettingsList(CDefaultDlg* dialog, int checkBoxId, const CXArray<CXTString<wchar_t>>& choices,

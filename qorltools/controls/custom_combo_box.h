@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/mfc/control_classes.h"
+#include "platform/mfc/item_view_classes.h"
 #include "qorltools/resources/framework_resources.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -113,4 +114,6 @@ class CCustomComboBox : public CComboBox {
   int m_checkBoxId = -1;
   CXTString<wchar_t> m_setDefaultLabel;
   CXTString<wchar_t> m_removeDefaultLabel;
+  CBorrowedWnd<CEdit> m_edit;
+  CBorrowedWnd<CButton> m_checkBox;
 };

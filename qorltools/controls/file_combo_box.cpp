@@ -78,7 +78,7 @@ CFileComboBox::~CFileComboBox() {
 CEdit* CFileComboBox::GetEditCtrl() const {
   COMBOBOXINFO info{};
   if (m_hWnd == nullptr || !GetComboBoxInfo(&info) || info.hwndItem == nullptr || info.hwndItem == m_hWnd) return nullptr;
-  return static_cast<CEdit*>(CWnd::FromHandle(info.hwndItem));
+  return m_edit.Of(info.hwndItem);
 }
 
 // ---- The edit field ----

@@ -11,6 +11,7 @@
 
 #include "platform/mfc/control_classes.h"
 #include "platform/mfc/dc.h"
+#include "platform/mfc/item_view_classes.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -102,4 +103,5 @@ class CFileComboBox : public CMFCFontComboBox {
   CXArray<SectionInfo> m_sectionInfos;
   CHashTable<unsigned int> m_headers;
   CXArray<CXTString<wchar_t>> m_commonPaths;
+  CBorrowedWnd<CEdit> m_edit;
 };

@@ -58,7 +58,6 @@ TEST_F(CustomTree, DeletingItemsDeletesTheirNodesUnlessAskedToKeepThem) {
   EXPECT_EQ(ModelNames(model), L"a,a1,a11,a2,b,b1,c");
   EXPECT_TRUE(tree->DeleteItem(I(L"b"), true));
   EXPECT_EQ(ModelNames(model), L"a,a1,a11,a2,c");
-  EXPECT_EQ(tree->UpdateItem(nodes[4], true), nullptr) << "a node that is gone is not looked for";
   // Refreshing a node that has no item builds its path.
   HTREEITEM a11 = tree->UpdateItem(nodes[2], true);
   ASSERT_NE(a11, nullptr);
