@@ -41,6 +41,9 @@ const XStringResource kQorlToolsStrings[] = {
     // String utilities: sizes, yes and no, units.
     {5175, L"Bytes", L"Octets"},
     {5213, L": ", L" : "},
+    // Section titles of the file combo box's list.
+    {5217, L"Parent folder", L"Dossier parent"},
+    {5218, L"Sub folders", L"Sous-dossiers"},
     {5229, L"%.2f Gb", L"%.2f Go"},
     {5236, L"%.2f Kb", L"%.2f Ko"},
     {5270, L"%.2f Mb", L"%.2f Mo"},
