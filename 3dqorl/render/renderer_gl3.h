@@ -138,6 +138,10 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   void DrawArrow(double x1, double y1, double z1, double x2, double y2, double z2, double radius);
   void DrawGizmo(C3DTPoint<float> center, double size, float r, float g, float b);
 
+  // The text the view's corner shows: the name of the camera node the
+  // view looks through, else the camera's rotation mode.
+  CXTString<wchar_t> GetCaption() const;
+
   // Frames per second over the last 26 frames (0 until then).
   double GetAverageFrameRate() const { return m_frameRate; }
 
