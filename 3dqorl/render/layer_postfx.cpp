@@ -9,7 +9,7 @@
 #include "3dqorl/render/view_3d.h"
 
 bool C3DLayerPostFx::Render(float*, float*, C3DView*, C3DShader* shader) {
-  if (shader == nullptr || shader->GetProgram() < 1) return false;
+  if (shader == nullptr || int(shader->GetProgram()) < 1) return false;
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glMatrixMode(GL_PROJECTION);
