@@ -100,6 +100,14 @@ class OverlayLayers : public GL3Fixture {
     DeleteMe(scene);
     View().UpdateView(GLUPDATE_FLUSH_ALL);
   }
+  // The view on a new scene of one cube of side 2 at the origin.
+  C3DSceneNode* ShowCube() {
+    auto* scene = new C3DScene;
+    auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+    scene->AddNode(nullptr, node, true);
+    Show(scene);
+    return node;
+  }
   void Flags(unsigned long long set, unsigned long long clear) {
     GlViewSettings s = View().GetViewSettings();
     s.viewFlags = (s.viewFlags | set) & ~clear;
@@ -269,10 +277,7 @@ TEST_F(OverlayLayers, CurvesDrawTheirTypeAndSelectedPoints) {
 
 TEST_F(OverlayLayers, BoxesOnlyForShownSelectedNodesWithTheFlag) {
   GL3_OR_SKIP(r, 32, 32);
-  auto* scene = new C3DScene;
-  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
-  scene->AddNode(nullptr, node, true);
-  Show(scene);
+  C3DSceneNode* node = ShowCube();
   auto* layer = Layer<C3DLayerBoundingBox>(r, C3DRendererOpenGL3::GL3_LAYER_BOUNDING_BOX);
   float p[16], m[16];
   Matrices(p, m);
@@ -316,10 +321,7 @@ TEST(TransformAxes, AxesAreUnitUnlessTheirSquaresSumToOne) {
 
 TEST_F(OverlayLayers, NodeAxesAndTheTripod) {
   GL3_OR_SKIP(r, 32, 32);
-  auto* scene = new C3DScene;
-  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
-  scene->AddNode(nullptr, node, true);
-  Show(scene);
+  C3DSceneNode* node = ShowCube();
   auto* axes = Layer<C3DLayerTransform>(r, C3DRendererOpenGL3::GL3_LAYER_TRANSFORM);
   float p[16], m[16];
   Matrices(p, m);
@@ -346,10 +348,7 @@ TEST_F(OverlayLayers, TheTextLayerDrawsIndicesOfSelectedObjectsAndTheCaption) {
   GL3_OR_SKIP(r, 64, 64);
   auto* text = Layer<C3DLayerText>(r, C3DRendererOpenGL3::GL3_LAYER_TEXT);
   if (text->GetFontID() <= 0) GTEST_SKIP() << "the text font is not beside the library";
-  auto* scene = new C3DScene;
-  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
-  scene->AddNode(nullptr, node, true);
-  Show(scene);
+  C3DSceneNode* node = ShowCube();
   float p[16], m[16];
   Matrices(p, m);
   EXPECT_FALSE(text->RenderNode(node, p, m, &View(), nullptr));  // not selected
@@ -415,11 +414,8 @@ TEST_F(OverlayLayers, WithoutItsFontTheTextLayerDrawsNothing) {
   C3DLayerText text(r);
   SetApplicationPath(kept);
   EXPECT_EQ(text.GetFontID(), GLTEXT_CANNOT_OPEN);
-  auto* scene = new C3DScene;
-  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+  C3DSceneNode* node = ShowCube();
   node->SetFlags(2, true);
-  scene->AddNode(nullptr, node, true);
-  Show(scene);
   Flags(GLVIEW_POINT_NUMBERS, 0);
   float p[16], m[16];
   Matrices(p, m);
@@ -489,9 +485,7 @@ TEST(SectionSquare, GrowsWithThePlanesDistanceToTheCentre) {
 
 TEST_F(OverlayLayers, TheSectionLayerOutlinesTheFirstPlaneOnly) {
   GL3_OR_SKIP(r, 32, 32);
-  auto* scene = new C3DScene;
-  scene->AddNode(nullptr, new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0)), true);
-  Show(scene);
+  ShowCube();
   C3DLayerSlice slice(r);
   EXPECT_FALSE(slice.CanDisplay(OBJECT_KIND_POLYGON));
   float p[16], m[16];
