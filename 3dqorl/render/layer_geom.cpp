@@ -13,6 +13,7 @@
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/render/gl_matrix.h"
+#include "3dqorl/render/layer_overlay.h"
 #include "3dqorl/render/pass_uniforms.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
@@ -221,6 +222,7 @@ void C3DLayerGeom::InitFlushElement() {
   m_element.view = renderer != nullptr ? renderer->Get3DView() : nullptr;
   m_element.viewFlags = m_element.view != nullptr ? m_element.view->GetViewFlags() : 0;
   m_element.mode = 0xFFFFFFFFu;
+  m_element.drawMode = 1;
 }
 
 bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, unsigned int mode) {
@@ -234,8 +236,10 @@ bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, uns
   m_element.mode = mode & 0xF;
   m_element.twoSidedTexture = object->GetFaceList()->HasBackFaceMaterials();
   if (!(mode & 1) && (mode & 0x100004)) m_element.pointNormals = object->GetPointNormalChannel();
-  float factor = 0;
-  if (!(mode & 0x100000) || object->GetGlobalVCChannel(factor) == kNoChannelID)
+  CVCFaceList* vcFaces = nullptr;
+  CVCPointList* vcPoints = nullptr;
+  if (!(mode & 0x100000) || object->GetChannels() == nullptr ||
+      object->GetChannels()->GetVCChannelByIndex(0, vcFaces, vcPoints) == nullptr)
     m_element.viewFlags &= ~GLVIEW_VERTEX_COLORS;
   if (m_element.mode & 1) m_element.viewFlags &= ~GLVIEW_TEXTURE;
   return true;
@@ -276,14 +280,110 @@ bool C3DLayerGeom::FlushBeginFace(int face, bool front) {
   } else {
     m_element.uvCorners = nullptr;
   }
+  if (m_element.viewFlags & GLVIEW_VERTEX_COLORS) {
+    if (changed) {
+      m_element.vcFaces = nullptr, m_element.vcPoints = nullptr, m_element.vcFactor = 0;
+      float factor = 0;
+      unsigned int channelId = m_element.object->GetGlobalVCChannel(factor);
+      if (channelId == kNoChannelID && m_element.material != nullptr) {
+        CGeomInfo info;
+        info.Init(m_element.node, m_element.object);
+        channelId = m_element.material->GetVCChannelID(&info, 0, factor);
+      }
+      CVCFaceList* vcFaces = nullptr;
+      CVCPointList* vcPoints = nullptr;
+      if (channelId != kNoChannelID && factor != 0 && m_element.object->GetChannels() != nullptr &&
+          m_element.object->GetChannels()->GetVCChannelByID(channelId, vcFaces, vcPoints) != nullptr) {
+        m_element.vcFaces = vcFaces, m_element.vcPoints = vcPoints, m_element.vcFactor = factor;
+      } else {
+        InitMaterial();
+      }
+    }
+    m_element.vcCorners = nullptr;
+    if (m_element.vcFaces != nullptr && m_element.vcPoints != nullptr &&
+        !m_element.vcFaces->IsFaceSkipped(unsigned(face))) {
+      int count = 0;
+      const int* corners = m_element.vcFaces->GetIndexes(unsigned(face), count);
+      if (count == faces.GetFaceSize(unsigned(face))) m_element.vcCorners = corners;
+    }
+  } else {
+    m_element.vcCorners = nullptr;
+  }
+  m_element.drawMode = 1;
   const unsigned int flags = faces.GetFaceFlags(unsigned(face));
   if (flags & 0x74) {
     if (!(flags & 0x40) && (m_element.viewFlags & 0x2000)) return false;
     if (flags & 4) {
-      if ((m_element.mode & 1) || !(m_element.viewFlags & GLVIEW_GHOST_HIDDEN)) return false;
+      if (m_element.mode & 1) return false;
+      if (!(m_element.viewFlags & GLVIEW_GHOST_HIDDEN)) return false;
+      m_element.drawMode = 65;
+    }
+    if (!(m_element.mode & 1)) {
+      const unsigned long long rendererFlags = m_element.view != nullptr ? m_element.view->GetViewFlags() : 0;
+      if ((flags & 0x10) && !(m_element.viewFlags & GLVIEW_CULLING_ON)) m_element.viewFlags |= GLVIEW_CULL_RESTORE;
+      if ((flags & 0x20) && (rendererFlags & GLVIEW_CULLING_ON)) m_element.viewFlags |= GLVIEW_CULL_RESTORE;
     }
   }
+  // A wire flush draws in the view's wireframe colours.
+  if ((m_element.mode & 1) && m_element.view != nullptr && m_element.node != nullptr &&
+      m_element.node->GetBaseObject() != nullptr) {
+    const unsigned int kind = m_element.node->GetBaseObject()->GetKindOf();
+    if (kind & OBJECT_KIND_LIGHT)
+      m_element.material = &m_element.view->GetWireframeLightMaterial();
+    else if (kind & OBJECT_KIND_CAMERA)
+      m_element.material = &m_element.view->GetWireframeCameraMaterial();
+    else if (m_element.viewFlags & 2)
+      m_element.material = &m_element.view->GetWireframeMaterial();
+  }
+  C3DRendererOpenGL3* renderer = GetRenderer();
+  const bool texturing = renderer != nullptr && renderer->IsTextureEnabled();
+  if (id == m_currentMaterial && texturing == (m_element.uvCorners != nullptr)) return true;
+  if (m_element.mode & 1) {
+    InitDiffuseColor(m_element.material);
+    m_currentMaterial = id;
+  } else if (m_element.viewFlags & GLVIEW_TEXTURE) {
+    InitTexture();
+    m_currentMaterial = id;
+  }
   return true;
+}
+
+void C3DLayerGeom::InitTexture() {
+  C3DRendererOpenGL3* renderer = GetRenderer();
+  if (renderer == nullptr || !renderer->IsTextureEnabled() || m_element.material == nullptr) return;
+  if (m_element.material->GetMaterialID() == m_currentMaterial &&
+      (m_element.uvCorners != nullptr) == renderer->IsTextureEnabled())
+    return;
+  InitMaterial();
+  m_currentMaterial = m_element.material->GetMaterialID();
+}
+
+void C3DLayerGeom::InitPointMaterial() {
+  if (m_element.vcCorners == nullptr || m_element.material == nullptr || m_element.view == nullptr) {
+    InitMaterial();
+    return;
+  }
+  const int index = m_element.vcCorners[m_element.corner];
+  const auto* colour = index >= 0 && index < int(m_element.vcPoints->GetSize())
+                           ? static_cast<const CVCPoint*>(m_element.vcPoints->ElementAt(index))
+                           : nullptr;
+  if (colour == nullptr) {
+    InitMaterial();
+    return;
+  }
+  float ambient[4], diffuse[4];
+  m_element.material->FloatGetAmbientColor(0, ambient);
+  m_element.material->FloatGetDiffuseColor(0, diffuse);
+  const float f = m_element.vcFactor * (float(colour->color[3]) / 255.0f);
+  unsigned char mixed[3];
+  for (int k = 0; k < 3; ++k)
+    mixed[k] = (unsigned char)std::lround(255.0f * (diffuse[k] * (1 - f) + float(colour->color[k]) / 255.0f * f));
+  C3DMaterial& target = m_element.view->GetVertexColorMaterial();
+  target.SetAmbientColor(0, CRGBColor((unsigned char)std::lround(ambient[0] * 255), (unsigned char)std::lround(ambient[1] * 255),
+                                      (unsigned char)std::lround(ambient[2] * 255)));
+  target.SetDiffuseColor(0, CRGBColor(mixed[0], mixed[1], mixed[2]));
+  target.SetSpecularFactor(0, m_element.material->GetSpecularFactor(0));
+  InitMaterial(&target, true);
 }
 
 bool C3DLayerGeom::FillVertexData(int, int, ZorvVertexP_TN_UV_VC*) { return false; }
@@ -413,6 +513,16 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
           const float sign = front ? 1.0f : -1.0f;
           record->normal[0] = sign * n->x, record->normal[1] = sign * n->y, record->normal[2] = sign * n->z;
           run->m_vertexData->m_hasNormals = true;
+        }
+      }
+      if (m_element.vcCorners != nullptr) {
+        const int c = m_element.vcCorners[k];
+        if (c >= 0 && c < int(m_element.vcPoints->GetSize())) {
+          const auto* colour = static_cast<const CVCPoint*>(m_element.vcPoints->ElementAt(c));
+          for (int b = 0; b < 4; ++b) record->color[b] = float(colour->color[b]) / 255.0f;
+          run->m_vertexData->m_hasVertexColors = true;
+          m_element.corner = k;
+          InitPointMaterial();
         }
       }
       if (fill) fill = FillVertexData(entry, index[k], record);
@@ -575,6 +685,7 @@ bool C3DLayerGeom::DisplayPass(CMaterialGLCacheID* entry, C3DShader* shader) {
     C4x4TMatrix<float> tm;
     node->GetNodeTM(t, tm, true);
     const glmatrix::Mat model = glmatrix::FromRowMajor(tm);
+    SetNormalRescale(model.data());
     glFrontFace(glmatrix::Determinant3(model) < 0 ? GL_CW : GL_CCW);
     if (flags & GLVIEW_SECTION)
       Set1f(shader, C3DShader::sectionThreshold, view->GetViewSettings().camera.GetDist2Target() / 400);

@@ -135,10 +135,13 @@ class C3DLayerGeom : public C3DLayerBase {
   virtual bool FillVertexData(int faceEntry, int pointIndex, ZorvVertexP_TN_UV_VC* record);
   virtual void InitMaterial() {}
   virtual void InitMaterial(C3DMaterial*, bool) {}
-  virtual void InitPointMaterial() { InitMaterial(); }
+  // The element material mixed with the current corner's colour by the
+  // colour factor into the view's vertex-colour material; InitMaterial
+  // alone for a face without colours.
+  virtual void InitPointMaterial();
   virtual void ReinitCurrentMaterial() { m_currentMaterial = 0xFFFFFFFFu; }
   virtual void InitDiffuseColor(C3DMaterial*) {}
-  virtual void InitTexture() {}
+  virtual void InitTexture();
 
   void DeleteCache();
   void UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* node);
@@ -171,6 +174,15 @@ class C3DLayerGeom : public C3DLayerBase {
     CFaceList* uvFaces = nullptr;
     CPointList* uvPoints = nullptr;
     const int* uvCorners = nullptr;
+    // The same for the vertex colours, with the colour factor.
+    CFaceList* vcFaces = nullptr;
+    CPointList* vcPoints = nullptr;
+    const int* vcCorners = nullptr;
+    float vcFactor = 0;
+    // 1, or 65 for a face hidden by its material but shown as a ghost.
+    unsigned int drawMode = 1;
+    // The corner whose record is being written.
+    int corner = 0;
   };
 
   CXArray<CMaterialGLCacheID*> m_cache;
