@@ -56,6 +56,8 @@ char g_rendererStringsModule;
   return true;
 }();
 
+C3DRendererOpenGL3::LayerFactory g_layerFactories[C3DRendererOpenGL3::GL3_LAYER_COUNT] = {};
+
 int ProfileInt(const wchar_t* entry, int def) {
   const CApplicationProfile* profile = GetApplicationProfile();
   return profile != nullptr ? int(profile->GetProfileInt(L"Render", entry, def)) : def;
@@ -116,6 +118,8 @@ void C3DRendererOpenGL3::InitGLContext() {
     m_defaultLayers[GL3_LAYER_BOUNDING_BOX] = new C3DLayerBoundingBox(this);
     m_defaultLayers[GL3_LAYER_TRANSFORM_SCENE] = new C3DLayerTransform(this);
     m_defaultLayers[GL3_LAYER_TEXT] = new C3DLayerText(this);
+    for (int k = 0; k < GL3_LAYER_COUNT; ++k)
+      if (m_defaultLayers[k] == nullptr && g_layerFactories[k] != nullptr) m_defaultLayers[k] = g_layerFactories[k](this);
   }
   for (int k = 0; k < GL3_LAYER_COUNT; ++k) m_layers[k] = m_defaultLayers[k];
 }
@@ -145,6 +149,10 @@ void C3DRendererOpenGL3::DeleteGLContext() {
 
 // ---------------------------------------------------------------------------
 // Slots
+
+void C3DRendererOpenGL3::SetDefaultLayerFactory(GL3_LAYER slot, LayerFactory factory) {
+  if (InRange(slot, GL3_LAYER_COUNT)) g_layerFactories[slot] = factory;
+}
 
 bool C3DRendererOpenGL3::AttachLayer(GL3_LAYER slot, C3DLayerBase* layer, bool redraw, bool deleteOnFailure) {
   if (!InRange(slot, GL3_LAYER_COUNT) || m_layers[slot] != m_defaultLayers[slot]) {
@@ -739,6 +747,9 @@ unsigned int C3DRendererOpenGL3::ProcessGLTexture(const Bitmap* bitmap, unsigned
     if (line == nullptr) return kNoTexture;
     std::copy(line, line + row, source.begin() + std::ptrdiff_t(y * row));
   }
+  // The bitmaps keep transparency (0 opaque); GL takes opacity.
+  if (inComponents == 4)
+    for (size_t k = 3; k < source.size(); k += 4) source[k] = (unsigned char)(255 - source[k]);
   components = dropAlpha ? 3u : unsigned(inComponents);
   std::vector<unsigned char> scaled(size_t(tw) * th * inComponents);
   const GLenum format = inComponents == 4 ? GL_RGBA : GL_RGB;

@@ -59,6 +59,10 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
     GL3_SHADER_COUNT = 9
   };
   using ExternalGLTexture = ExternalGLTextureRecord;
+  // Makes the default layer of a slot whose layer class lives in a higher
+  // folder (the viewer's point-of-interest layer); installed by that folder.
+  using LayerFactory = C3DLayerBase* (*)(C3DRendererOpenGL3* renderer);
+  static void SetDefaultLayerFactory(GL3_LAYER slot, LayerFactory factory);
 
   explicit C3DRendererOpenGL3(C3DView* view);
   C3DRendererOpenGL3(const C3DRendererOpenGL3&) = delete;

@@ -19,6 +19,7 @@
 #include "3dqorl/render/view_settings.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/selection_manager.h"
 #include "platform/gl/wgl.h"
 #include "platform/mfc/frame_wnd.h"
 #include "qorltools/runtime/guid_mgr.h"
@@ -184,6 +185,8 @@ class C3DView : public CView {
   C3DMaterial& GetWireframeMaterial() { return m_wireframeMaterial; }
   C3DMaterial& GetWireframeCameraMaterial() { return m_wireCameraMaterial; }
   C3DMaterial& GetWireframeLightMaterial() { return m_wireLightMaterial; }
+  // The screen areas overlay layers register for clicks.
+  CSelectionManager& GetSelectionManager() { return m_selectionManager; }
   C3DMaterial& GetUserMaterial() { return m_vertexColorMaterial; }
   C3DMaterial& GetVertexColorMaterial() { return m_vertexColorMaterial; }
   static void GetControlsColor(CRGBColor& color) { color = CRGBColor(0, 220, 0); }
@@ -211,6 +214,7 @@ class C3DView : public CView {
   CGuidMgr m_guids{100};
   C3DMaterial m_selectionMaterial, m_wireCameraMaterial, m_wireLightMaterial, m_wireframeMaterial,
       m_vertexColorMaterial;
+  CSelectionManager m_selectionManager;
   mutable HDC m_savedDC = nullptr;
   mutable HGLRC m_savedContext = nullptr;
   mutable int m_activations = 0;
