@@ -258,7 +258,9 @@ TEST_F(PoiLayer, FocusedPointsShowAFullIconAndTheirNote) {
   // Half the side: a quarter of the pixels.
   EXPECT_GT(full.icon, 3 * small.icon);
   EXPECT_LT(full.icon, 5 * small.icon);
-  if (layer->GetNoteTexture(poiNode_->GetNodeID()).id != 0xFFFFFFFFu) EXPECT_GT(full.below, 1000);
+  if (layer->GetNoteTexture(poiNode_->GetNodeID()).id != 0xFFFFFFFFu) {
+    EXPECT_GT(full.below, 1000);  // the note bubble under the icon
+  }
   View().SetDrawingFlag(GLDRAW_OFFSCREEN, true);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
