@@ -56,22 +56,36 @@ void CVertexData::Release() {
   m_vertexBuffers = m_indexBuffers = nullptr;
   m_chunkCount = 0;
   m_uploaded = false;
+  m_uploadedCount = 0;
 }
 
 void CVertexData::Upload() {
-  Release();
   const int count = m_vertices->GetSize();
   const int size = int(m_vertices->GetSizeOfElement());
-  m_chunkCount = count / m_maxVertices + (count % m_maxVertices != 0 ? 1 : 0);
-  m_vertexBuffers = new unsigned int[size_t(std::max(m_chunkCount, 1))];
+  const int chunks = count / m_maxVertices + (count % m_maxVertices != 0 ? 1 : 0);
+  const bool hasIndices = m_indices != nullptr && m_indexCount > 0;
+  // As many chunks as last time, no indices: the same buffers take the new
+  // records (in place when a chunk keeps its size).
+  const bool inPlace = m_uploaded && chunks == m_chunkCount && chunks > 0 && !hasIndices && m_indexBuffers == nullptr;
+  const int previous = m_uploadedCount;
+  if (!inPlace) {
+    Release();
+    m_chunkCount = chunks;
+    m_vertexBuffers = new unsigned int[size_t(std::max(m_chunkCount, 1))];
+  }
   for (int k = 0; k < m_chunkCount; ++k) {
     const int n = k + 1 < m_chunkCount ? m_maxVertices : count - k * m_maxVertices;
-    glGenBuffers(1, &m_vertexBuffers[k]);
+    const int before = k + 1 < m_chunkCount ? m_maxVertices : previous - k * m_maxVertices;
+    if (!inPlace) glGenBuffers(1, &m_vertexBuffers[k]);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[k]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size) * n, m_vertices->ElementAt(k * m_maxVertices), GL_STATIC_DRAW);
+    const void* first = m_vertices->ElementAt(k * m_maxVertices);
+    if (inPlace && n == before)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size) * n, first);
+    else
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size) * n, first, GL_STATIC_DRAW);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  if (m_indices != nullptr && m_indexCount > 0) {
+  if (hasIndices) {
     m_indexBuffers = new unsigned int[1];
     glGenBuffers(1, &m_indexBuffers[0]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffers[0]);
@@ -79,6 +93,7 @@ void CVertexData::Upload() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
   m_uploaded = true;
+  m_uploadedCount = count;
 }
 
 bool CVertexData::Bind(int chunk) {
@@ -158,11 +173,49 @@ CVertexData* C3DLayerGeom::CreateVertexData(unsigned int count) { return new CVe
 void C3DLayerGeom::DeleteCache() {
   for (int i = 0; i < m_cache.GetSize(); ++i) delete m_cache[i];
   m_cache.RemoveAll(false);
+  DropReusable(nullptr);
 }
 
 void C3DLayerGeom::FlushScene(bool keepCache) {
   m_flushed.Clear();
+  DropReusable(nullptr);
   if (!keepCache) DeleteCache();
+}
+
+void C3DLayerGeom::DropReusable(C3DSceneNode* node) {
+  for (size_t i = 0; i < m_reusable.size();) {
+    if (node != nullptr && m_reusable[i].node != node) {
+      ++i;
+      continue;
+    }
+    delete m_reusable[i].entry;
+    m_reusable.erase(m_reusable.begin() + std::ptrdiff_t(i));
+  }
+}
+
+CMaterialGLCacheID* C3DLayerGeom::TakeReusable(C3DSceneNode* node, unsigned int materialId, unsigned int count) {
+  if (m_reusable.empty() || count == 0) return nullptr;
+  unsigned int instanceCount = 0;
+  C3DSceneNode* const* instances =
+      m_element.view != nullptr ? m_element.view->GetInstancesByID(node, instanceCount) : nullptr;
+  for (size_t i = 0; i < m_reusable.size(); ++i) {
+    ReusableRun& kept = m_reusable[i];
+    bool mine = kept.node == node;
+    for (unsigned int k = 0; !mine && instances != nullptr && k < instanceCount; ++k) mine = kept.node == instances[k];
+    if (!mine || kept.entry->GetMaterialCacheID() != materialId || kept.entry->m_vertexData == nullptr) continue;
+    CMaterialGLCacheID* entry = kept.entry;
+    m_reusable.erase(m_reusable.begin() + std::ptrdiff_t(i));
+    CVertexData* data = entry->m_vertexData;
+    CElementArray& records = data->GetVertices();
+    const int keptSize = records.GetSize();
+    records.SetSize(int(count), true);
+    // Records kept from the last fill start again as new ones.
+    CElementMethods* methods = records.GetMethods();
+    for (int r = 0; r < std::min(keptSize, int(count)); ++r) methods->ConstructElement(records.ElementAt(r));
+    data->m_hasNormals = data->m_hasUV = data->m_hasVertexColors = false;
+    return entry;
+  }
+  return nullptr;
 }
 
 void C3DLayerGeom::InvalidateNode(C3DSceneNode* node) {
@@ -172,16 +225,20 @@ void C3DLayerGeom::InvalidateNode(C3DSceneNode* node) {
   C3DSceneNode* const* instances = view != nullptr ? view->GetInstancesByID(node, count) : nullptr;
   if (instances == nullptr) {
     m_flushed.Remove(node);
-    UpdateCache(nullptr, node);
+    RemoveInstances(nullptr, node, node);
     return;
   }
   for (unsigned int k = 0; k < count; ++k) {
     m_flushed.Remove(instances[k]);
-    UpdateCache(nullptr, instances[k]);
+    RemoveInstances(nullptr, instances[k], node);
   }
 }
 
 void C3DLayerGeom::UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* node) {
+  RemoveInstances(deleted, node, nullptr);
+}
+
+void C3DLayerGeom::RemoveInstances(const C3DDeletedNodeMap* deleted, C3DSceneNode* node, C3DSceneNode* keepFor) {
   if (deleted == nullptr && node == nullptr) return;
   CHashTable<C3DSceneNode*> gone;
   if (deleted != nullptr) {
@@ -190,6 +247,7 @@ void C3DLayerGeom::UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* n
     for (unsigned int pos = deleted->GetFirst(); pos != kHashEndPosition;) {
       deleted->GetNext(pos, id, value);
       gone.Insert(value);
+      DropReusable(value);
     }
   }
   for (int i = 0; i < m_cache.GetSize();) {
@@ -201,7 +259,10 @@ void C3DLayerGeom::UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* n
     }
     for (C3DSceneNode* n : drop) instances.Remove(n);
     if (instances.GetCount() == 0) {
-      delete m_cache[i];
+      if (keepFor != nullptr)
+        m_reusable.push_back(ReusableRun{keepFor, m_cache[i]});
+      else
+        delete m_cache[i];
       m_cache.RemoveAt(i);
     } else {
       ++i;
@@ -467,8 +528,11 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
           break;
         ++n;
       }
-      run = new CMaterialGLCacheID;
-      run->m_vertexData = n >= 1 ? CreateVertexData(unsigned(3 * n)) : nullptr;
+      run = TakeReusable(node, id, unsigned(3 * n));
+      if (run == nullptr) {
+        run = new CMaterialGLCacheID;
+        run->m_vertexData = n >= 1 ? CreateVertexData(unsigned(3 * n)) : nullptr;
+      }
       runMaterial = id;
       runMaterialObject = m_element.material;
       filled = 0;
@@ -531,6 +595,9 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
   }
   FinishRun(run, filled, runMaterial, runMaterialObject);
   delete[] sorted;
+  // Runs the node no longer has.
+  DropReusable(node);
+  for (unsigned int k = 0; list != nullptr && k < instances; ++k) DropReusable(list[k]);
   FlushEndNode();
 }
 

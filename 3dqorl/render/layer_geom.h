@@ -16,6 +16,8 @@
 #include "qorltools/runtime/element_array.h"
 #include "qorltools/runtime/xarray.h"
 
+#include <vector>
+
 class C3DGeomObject;
 class C3DMaterial;
 class CFaceList;
@@ -78,6 +80,9 @@ class CVertexData {
   unsigned int* m_indices = nullptr;
   int m_indexCount = 0;
   bool m_uploaded = false;
+  // The vertex count of the last upload: an upload of as many chunks
+  // refills the same buffers in place.
+  int m_uploadedCount = 0;
 };
 
 // One cached run of faces of one material, with the nodes that show it.
@@ -185,6 +190,15 @@ class C3DLayerGeom : public C3DLayerBase {
     int corner = 0;
   };
 
+  // Runs of invalidated nodes kept, with their arrays and buffers, for the
+  // node's next flush to refill in place (a multiresolution object replayed
+  // to another ratio keeps its materials); dropped at the next scene flush.
+  struct ReusableRun {
+    C3DSceneNode* node;
+    CMaterialGLCacheID* entry;
+  };
+  std::vector<ReusableRun> m_reusable;
+
   CXArray<CMaterialGLCacheID*> m_cache;
   bool m_transparent;
   CHashTable<C3DSceneNode*> m_flushed{23};
@@ -193,6 +207,15 @@ class C3DLayerGeom : public C3DLayerBase {
   unsigned int m_currentMaterial = 0xFFFFFFFFu;
 
  private:
+  // A kept run of node (or of one of its instances) for the material, with
+  // its vertex array sized to count records constructed afresh; null when
+  // none is kept.
+  CMaterialGLCacheID* TakeReusable(C3DSceneNode* node, unsigned int materialId, unsigned int count);
+  // Deletes the kept runs of node, every kept run for null.
+  void DropReusable(C3DSceneNode* node);
+  // Takes node (or the nodes of deleted) out of every entry; entries left
+  // without instances are deleted, or kept for reuse under keepFor.
+  void RemoveInstances(const C3DDeletedNodeMap* deleted, C3DSceneNode* node, C3DSceneNode* keepFor);
   // Uploads and caches a run that received vertices, else deletes it.
   void FinishRun(CMaterialGLCacheID*& run, int count, unsigned int materialId, C3DMaterial* material);
 };

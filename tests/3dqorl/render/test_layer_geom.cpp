@@ -569,3 +569,50 @@ TEST_F(GeometryLayer, InstancesSetTheNormalRescalingOfTheirScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GeometryLayer, AReflushedNodeRefillsItsRunsInPlace) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  auto* scene = new C3DScene;
+  C3DObject* object = TwoTriangles(1, 2);
+  auto* node = new C3DSceneNode(object);
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  ASSERT_EQ(layer->GetCacheSize(), 2);
+  CVertexData* first = layer->GetCacheEntry(0)->m_vertexData;
+  CVertexData* second = layer->GetCacheEntry(1)->m_vertexData;
+  const int count = first->GetVertices().GetSize();
+  CGLActivate active(&View());
+  // The geometry changes as a replay changes it: same materials, moved
+  // points.
+  (*object->GetPointList())[1]->Set(2, 0, 0);
+  layer->InvalidateNode(node);
+  EXPECT_EQ(layer->GetCacheSize(), 0);
+  layer->Flush3DObject(node, object);
+  ASSERT_EQ(layer->GetCacheSize(), 2);
+  EXPECT_EQ(layer->GetCacheEntry(0)->m_vertexData, first);
+  EXPECT_EQ(layer->GetCacheEntry(1)->m_vertexData, second);
+  EXPECT_EQ(first->GetVertices().GetSize(), count);
+  EXPECT_EQ(first->Record(1)->position[0], 2.0f);
+  EXPECT_TRUE(first->IsUploaded());
+  EXPECT_TRUE(layer->GetCacheEntry(0)->GetInstanceNodes().IsFound(node));
+  // One material gone: its run is not kept; the other is refilled.
+  object->GetFaceList()->SetFaceMaterial(1, 1);
+  layer->InvalidateNode(node);
+  layer->Flush3DObject(node, object);
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  EXPECT_EQ(layer->GetCacheEntry(0)->m_vertexData, first);
+  EXPECT_EQ(layer->GetCacheEntry(0)->m_vertexData->GetVertices().GetSize(), 2 * count);
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  EXPECT_TRUE(layer->Render(m, m, &View(), r->GetShader(C3DRendererOpenGL3::GL3_SHADER_PHONG)));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // A full flush builds afresh.
+  View().UpdateView(GLUPDATE_FLUSH_ALL);
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  EXPECT_TRUE(layer->GetCacheEntry(0)->GetInstanceNodes().IsFound(node));
+}
+
+}  // namespace
