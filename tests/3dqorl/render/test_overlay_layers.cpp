@@ -375,9 +375,14 @@ TEST_F(OverlayLayers, TheTextLayerDrawsIndicesOfSelectedObjectsAndTheCaption) {
   };
   const auto plain = picture(L"Ete");
   EXPECT_EQ(picture(L"\u00C9t\u00E9"), plain);
-  int lit = 0;
-  for (size_t i = 0; i < plain.size(); i += 4) lit += plain[i] > 128;
-  EXPECT_GT(lit, 10);
+  auto lit = [](const std::vector<unsigned char>& rgba) {
+    int n = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] > 128;
+    return n;
+  };
+  EXPECT_GT(lit(plain), 10);
+  // A letter that keeps no plain form does not end the caption.
+  EXPECT_GT(lit(picture(L"x\u20ACxx")), lit(picture(L"x\u20AC")));
   EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
 }
 
