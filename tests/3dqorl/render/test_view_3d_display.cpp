@@ -160,7 +160,7 @@ TEST(View3DDisplay, OnScreenTheCaptionAndTheSelectionOverlaysShow) {
   };
   box(false);
   // The selected cube, drawn in its highlight, before its box.
-  wintest::PumpUntil([&] { return count(40, 20, 80, 60, [](int r, int g, int b) { return b > 200 && r > 80; }) > 20; });
+  wintest::PumpUntil([&] { return count(40, 20, 80, 60, [](int r, int, int b) { return b > 200 && r > 80; }) > 20; });
   const int without = count(0, 0, 120, 90, green);
   box(true);
   EXPECT_TRUE(wintest::PumpUntil([&] { return count(0, 0, 120, 90, green) > without + 10; })) << without;
