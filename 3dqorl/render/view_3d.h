@@ -19,6 +19,7 @@
 #include "3dqorl/render/view_settings.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/selection_manager.h"
 #include "bitmapqorl/commands/command_view.h"
 #include "platform/gl/wgl.h"
 #include "platform/mfc/frame_wnd.h"
@@ -185,6 +186,8 @@ class C3DView : public CCommandView {
   C3DMaterial& GetWireframeMaterial() { return m_wireframeMaterial; }
   C3DMaterial& GetWireframeCameraMaterial() { return m_wireCameraMaterial; }
   C3DMaterial& GetWireframeLightMaterial() { return m_wireLightMaterial; }
+  // The screen areas overlay layers register for clicks.
+  CSelectionManager& GetSelectionManager() { return m_selectionManager; }
   C3DMaterial& GetUserMaterial() { return m_vertexColorMaterial; }
   C3DMaterial& GetVertexColorMaterial() { return m_vertexColorMaterial; }
   static void GetControlsColor(CRGBColor& color) { color = CRGBColor(0, 220, 0); }
@@ -212,6 +215,7 @@ class C3DView : public CCommandView {
   CGuidMgr m_guids{100};
   C3DMaterial m_selectionMaterial, m_wireCameraMaterial, m_wireLightMaterial, m_wireframeMaterial,
       m_vertexColorMaterial;
+  CSelectionManager m_selectionManager;
   mutable HDC m_savedDC = nullptr;
   mutable HGLRC m_savedContext = nullptr;
   mutable int m_activations = 0;
