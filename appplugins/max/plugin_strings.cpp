@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/window_styles.h"
 
 namespace maxplugin {
@@ -100,18 +102,185 @@ const ResourceSet& UtilityStrings() {
   return set;
 }
 
+// The modifier's rollups: 108 dialog units wide.
+constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kSpinner = kChild | UDS_ALIGNRIGHT;
+constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kGroup = kChild | BS_GROUPBOX;
+constexpr DWORD kRollup = WS_CHILD | DS_SETFONT;
+
+const DialogTemplate& LevelRollup() {
+  static const DialogTemplate dialog = {
+      kRollup, 0, 0, 0, 108, 147, L"", L"MS Shell Dlg", 8,
+      {
+          {kChild, 0, 4, 6, 40, 8, 144, WC_STATIC, L"Vertex %"},
+          {kEdit, 0, 46, 4, 44, 12, 109, WC_EDIT, L""},
+          {kSpinner, 0, 92, 4, 10, 12, 110, UPDOWN_CLASS, L""},
+          {kChild, 0, 4, 22, 40, 8, -1, WC_STATIC, L"Vertex Count"},
+          {kEdit, 0, 46, 20, 44, 12, 113, WC_EDIT, L""},
+          {kSpinner, 0, 92, 20, 10, 12, 114, UPDOWN_CLASS, L""},
+          {kCheck, 0, 4, 36, 100, 10, 116, WC_BUTTON, L"Solo Mode"},
+          {kChild | WS_TABSTOP | BS_AUTO3STATE, 0, 4, 51, 52, 10, 107, WC_BUTTON, L"MagicTessor"},
+          {kList, 0, 58, 49, 46, 60, 108, WC_COMBOBOX, L""},
+          {kCheck, 0, 4, 66, 100, 10, 115, WC_BUTTON, L"Progressive Optimization"},
+          {kCheck, 0, 4, 80, 100, 10, 106, WC_BUTTON, L"Auto Calculate"},
+          {kCustomCheckButton, 0, 4, 94, 100, 14, 112, WC_BUTTON, L"Calculate"},
+          {kChild | SS_CENTER | WS_BORDER, 0, 0, 114, 107, 28, 111, WC_STATIC, L""},
+      }};
+  return dialog;
+}
+
+const DialogTemplate& OptionsRollup() {
+  static const DialogTemplate dialog = {
+      kRollup, 0, 0, 0, 108, 374, L"", L"MS Shell Dlg", 8,
+      {
+          {kList, 0, 8, 14, 92, 60, 117, WC_COMBOBOX, L""},
+          {kList, 0, 8, 30, 92, 60, 121, WC_COMBOBOX, L""},
+          {kCheck, 0, 8, 62, 92, 10, 123, WC_BUTTON, L"Keep Material Boundaries"},
+          {kList, 0, 8, 74, 92, 60, 127, WC_COMBOBOX, L""},
+          {kCheck, 0, 8, 92, 92, 10, 125, WC_BUTTON, L"Keep Textures"},
+          {kList, 0, 8, 104, 92, 60, 138, WC_COMBOBOX, L""},
+          {kChild, 0, 8, 122, 40, 8, -1, WC_STATIC, L"Tolerance"},
+          {kEdit, 0, 50, 120, 40, 12, 139, WC_EDIT, L""},
+          {kSpinner, 0, 90, 120, 10, 12, 140, UPDOWN_CLASS, L""},
+          {kCheck, 0, 8, 152, 92, 10, 126, WC_BUTTON, L"Keep &Vertex Colors"},
+          {kList, 0, 8, 164, 92, 60, 141, WC_COMBOBOX, L""},
+          {kChild, 0, 8, 182, 40, 8, -1, WC_STATIC, L"Tolerance"},
+          {kEdit, 0, 50, 180, 40, 12, 142, WC_EDIT, L""},
+          {kSpinner, 0, 90, 180, 10, 12, 143, UPDOWN_CLASS, L""},
+          {kCheck, 0, 8, 212, 92, 10, 124, WC_BUTTON, L"Keep Normals"},
+          {kList, 0, 8, 224, 92, 60, 134, WC_COMBOBOX, L""},
+          {kChild, 0, 8, 242, 40, 8, -1, WC_STATIC, L"Threshold Angle"},
+          {kEdit, 0, 50, 240, 40, 12, 135, WC_EDIT, L""},
+          {kSpinner, 0, 90, 240, 10, 12, 136, UPDOWN_CLASS, L""},
+          {kCheck, 0, 8, 272, 92, 10, 131, WC_BUTTON, L"Merge Vertices"},
+          {kChild, 0, 8, 286, 40, 8, -1, WC_STATIC, L"Threshold"},
+          {kEdit, 0, 50, 284, 40, 12, 132, WC_EDIT, L""},
+          {kSpinner, 0, 90, 284, 10, 12, 133, UPDOWN_CLASS, L""},
+          {kCheck, 0, 8, 300, 92, 10, 128, WC_BUTTON, L"Merge Faces"},
+          {kChild, 0, 8, 314, 40, 8, -1, WC_STATIC, L"Threshold Angle"},
+          {kEdit, 0, 50, 312, 40, 12, 129, WC_EDIT, L""},
+          {kSpinner, 0, 90, 312, 10, 12, 130, UPDOWN_CLASS, L""},
+          {kCheck, 0, 8, 344, 92, 10, 137, WC_BUTTON, L"Preserve Vertices"},
+          {kCheck, 0, 18, 358, 82, 10, 122, WC_BUTTON, L"Invert"},
+          {kGroup, 0, 2, 2, 104, 46, -1, WC_BUTTON, L"Geometry"},
+          {kGroup, 0, 2, 50, 104, 88, -1, WC_BUTTON, L"Materials and UV"},
+          {kGroup, 0, 2, 140, 104, 58, -1, WC_BUTTON, L"Vertex Colors"},
+          {kGroup, 0, 2, 200, 104, 58, -1, WC_BUTTON, L"Normals"},
+          {kGroup, 0, 2, 260, 104, 70, -1, WC_BUTTON, L"Merge Tools"},
+          {kGroup, 0, 2, 332, 104, 40, -1, WC_BUTTON, L"Sub-Object Selection"},
+      }};
+  return dialog;
+}
+
+const DialogTemplate& SymmetryRollup() {
+  static const DialogTemplate dialog = {
+      kRollup, 0, 0, 0, 108, 34, L"", L"MS Shell Dlg", 8,
+      {
+          {kList, 0, 4, 2, 100, 60, 145, WC_COMBOBOX, L""},
+          {kChild, 0, 4, 20, 44, 8, -1, WC_STATIC, L"Tolerance"},
+          {kEdit, 0, 50, 18, 42, 12, 146, WC_EDIT, L""},
+          {kSpinner, 0, 92, 18, 10, 12, 147, UPDOWN_CLASS, L""},
+      }};
+  return dialog;
+}
+
+const DialogTemplate& AdvancedRollup() {
+  static const DialogTemplate dialog = {
+      kRollup, 0, 0, 0, 108, 86, L"", L"MS Shell Dlg", 8,
+      {
+          {kCheck, 0, 4, 4, 100, 10, 101, WC_BUTTON, L"Favor Compacts Faces"},
+          {kCheck, 0, 4, 18, 100, 10, 104, WC_BUTTON, L"Prevent Flipped Normals"},
+          {kCheck, 0, 4, 32, 100, 10, 102, WC_BUTTON, L"&Stop Automatically"},
+          {kCheck, 0, 4, 46, 100, 10, 103, WC_BUTTON, L"&Lock Vertex Position"},
+          {kCustomButton, 0, 4, 64, 100, 14, 105, WC_BUTTON, L"Help"},
+      }};
+  return dialog;
+}
+
 const ResourceSet& ModifierStrings() {
   static const ResourceSet set{
     0x0409,
     {
+        {153, L"Compact faces"},
+        {154, L"Limit optimization"},
+        {155, L"Lock vertices"},
+        {156, L"Advanced Settings"},
+        {157, L"Prevent flip"},
         {IDS_MODIFIER_CATEGORY, L"Kelvane"},
+        {159, L"Tessarin"},
         {IDS_MODIFIER_FOLDER_MISSING,
          L"%s folder is missing.\nTessarin is not correctly setup.\nPlease, reinstall the application."},
         {IDS_MODIFIER_DESCRIPTION, L"Reduce the number of polygons of objects"},
+        {164, L"Computing MagicTessor\nStep %d %c - ESC to cancel"},
+        {165, L"Auto Calculate"},
+        {166, L"MagicTessor"},
+        {167, L"Progressive Ratio"},
+        {168, L"Solo Mode"},
+        {169, L"Calculate"},
+        {170, L"Optimization level"},
+        {171, L"Vertex %"},
+        {173, L"Vertex Count"},
+        {174, L"Tessor Borders|Protect Borders|Exclude Borders"},
+        {175, L"Ignore Corners|Preserve Corners|Protect Corners|Exclude Corners"},
+        {177, L"Low|Medium|Precise|High"},
+        {178, L"Preserve Materials|Protect Materials|Exclude Materials"},
+        {179, L"Preserve Normals|Protect Normals|Exclude Normals"},
+        {180, L"No Symmetry|XY Symmetry|YZ Symmetry|XZ Symmetry"},
+        {181, L"Preserve UV|Protect UV|Exclude UV"},
+        {182, L"Preserve VC|Protect VC|Exclude VC"},
+        {183, L"Invert selection"},
+        {184, L"Preserve selection"},
+        {186, L"Statistics (Before / After)\nPoints: %d / %d\nFaces: %d / %d"},
+        {188, L"Corner Mode"},
+        {189, L"Keep Material Boundaries"},
+        {190, L"Keep Normals"},
+        {191, L"Keep Textures"},
+        {192, L"Keep Vertex Colors"},
+        {193, L"Material Boundary mode"},
+        {194, L"Normal Mode"},
+        {195, L"Normal Threshold"},
+        {196, L"Optimization Mode"},
+        {197, L"Optimization Options"},
+        {198, L"Tolerance UV"},
+        {199, L"Tolerance VC"},
+        {200, L"Mode UV"},
+        {201, L"Mode VC"},
+        {202, L"Optimization Canceled"},
+        {204, L"Computing Optimization"},
+        {205, L"Optimization Invalid"},
+        {206, L"Modifier Ready"},
+        {207, L"Mode Symmetry"},
+        {208, L"Symmetry Settings"},
+        {209, L"Symmetry Tolerance"},
+        {210, L"Do you want to leave the solo mode and lost mesh specific ratio settings and MagicTessor related "
+              L"settings?"},
+        {211, L"Solo Mode"},
+        {212, L"Merge Faces"},
+        {213, L"Merges Faces Threshold"},
+        {214, L"Merge Vertices"},
+        {215, L"Merge Vertices Threshold"},
+        {216, L"Vertex %"},
+        {217, L"% (various)"},
     },
+    {{152,
+      {{MF_POPUP,
+        0,
+        L"Help",
+        {
+            {0, 32804, L"&Check Update...", {}},
+            {MF_SEPARATOR, 0, nullptr, {}},
+            {0, 32808, L"C&ontact Technical Support...", {}},
+            {0, 32806, L"&Forum...", {}},
+            {0, 32805, L"&Kelvane Website...", {}},
+            {MF_SEPARATOR, 0, nullptr, {}},
+            {0, 32803, L"&Help", {}},
+            {MF_SEPARATOR, 0, nullptr, {}},
+            {0, 32801, L"&About", {}},
+        }}}}},
     {},
-    {},
-    {},
+    {{148, &AdvancedRollup()}, {149, &LevelRollup()}, {150, &OptionsRollup()}, {151, &SymmetryRollup()}},
     {},
   };
   return set;

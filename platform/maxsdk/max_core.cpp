@@ -367,14 +367,15 @@ TriObject* IDerivedObject::Evaluate(TimeValue t, INode* node) {
   }
   // The stack applies from the bottom (the last modifier) up.
   for (std::size_t i = modifiers_.size(); i-- > 0;) {
+    // The object comes locked; a modifier that changes it unlocks it.
     Object* before = os.obj;
+    if (before != nullptr && before != base_) before->LockObject();
     modifiers_[i]->ModifyObject(t, contexts_[i], &os, node);
     if (os.obj != before) {
       // The modifier put a new object of its own making in the state.
       if (os.obj == base_) os.obj = before;
       else owned.reset(os.obj);
     }
-    if (os.obj != nullptr) os.obj->LockObject();
   }
   if (owned == nullptr) return nullptr;
   if (owned->IsSubClassOf(triObjectClassID)) return static_cast<TriObject*>(owned.release());
