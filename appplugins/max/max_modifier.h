@@ -182,6 +182,8 @@ class Tessarin : public Modifier {
   void ShowProgressText(const CXTString<wchar_t>& text);
   // A long operation begins: the outermost one resets the progress state.
   void BeginProgress();
+  // Before a reduction or a search: nothing shown, nothing cancelled.
+  void ResetProgress();
   void ShowMagicStep(const TessorProgressInfo& info);
   void RedrawControl(ParamID id);
 };

@@ -188,6 +188,9 @@ void Tessarin::Reduce(TimeValue t, ModContext& mc, TessarinData& data, TriObject
   const bool single = GetSingleModContext(t) == &mc;
   const int previousOutput = data.outputPoints;
   bool cancelled = false;
+  // A cancel answered to an earlier operation must not stop this one: the
+  // optimizer may ask before it says it begins.
+  ResetProgress();
   auto* scene = new C3DScene;
   {
     CSceneOptimizer optimizer;
@@ -327,6 +330,7 @@ float Tessarin::ApplyRatio(ModContext&, TessarinData& data, Mesh& mesh, const Re
   const std::size_t contexts = ModifierContexts(*this).size();
   const bool single = contexts == 1;
   if (data.magicMode == 1) {
+    ResetProgress();
     CXArray<CMultiresolutionObject*> objects;
     objects.Add(object);
     CSceneOptimizer::MagicTessorParams params;
@@ -407,14 +411,17 @@ void Tessarin::NotifyInputChanged(const Interval&, PartID partID, RefMessage mes
 
 // ---- progress
 
+void Tessarin::ResetProgress() {
+  GetAsyncKeyState(VK_ESCAPE);
+  magicStepTime = static_cast<unsigned long long>(timeGetTick());
+  magicStep = 0;
+  cancel = false;
+  lastPercent = -1;
+  nesting = 0;
+}
+
 void Tessarin::BeginProgress() {
-  if (nesting == 0) {
-    GetAsyncKeyState(VK_ESCAPE);
-    magicStepTime = static_cast<unsigned long long>(timeGetTick());
-    magicStep = 0;
-    cancel = false;
-    lastPercent = -1;
-  }
+  if (nesting == 0) ResetProgress();
   ++nesting;
 }
 

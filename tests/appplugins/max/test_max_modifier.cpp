@@ -365,20 +365,22 @@ TEST_F(ModifierStack, TheModeWordFollowsTheParameters) {
 }
 
 TEST_F(ModifierStack, EscapeCancelsAndTheNextEvaluationReducesAgain) {
-  Build(Grid("A", 8, false) + "node A A\n");
+  // Enough points for the merge to ask whether to stop.
+  Build(Grid("A", 12, false) + "node A A\n");
   Apply({L"A"});
   Evaluate(L"A");
   Open();
   Block().SetValue(maxplugin::kMergePoints, 0, 1);
   Block().SetValue(maxplugin::kCalculate, 0, 1);
   PressEscape(true);
-  EXPECT_EQ(Points(L"A"), 81);
+  EXPECT_EQ(Points(L"A"), 169);
   EXPECT_EQ(Status(), L"Optimization Canceled");
   EXPECT_EQ(Block().GetInt(maxplugin::kCalculate), 0);
   EXPECT_EQ(Data(L"A")->Result(), nullptr);
   // The merge's progress callback is not left on the stack.
   void* user = nullptr;
   EXPECT_EQ(progressGetCallback(user), nullptr);
+  // The cancel answered to the merge does not stop the next reduction.
   PressEscape(false);
   Block().SetValue(maxplugin::kMergePoints, 0, 0);
   Block().SetValue(maxplugin::kAutoCalculate, 0, 1);
