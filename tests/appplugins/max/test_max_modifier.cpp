@@ -25,6 +25,11 @@
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/decimation/tessor_progress.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/wait_support.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/window_position.h"
 
 namespace {
 
@@ -662,6 +667,50 @@ TEST_F(ModifierStack, ProgressCountsFromTheStartOfTheRange) {
   Tessarin::OnOptimizerProgress(TESSOR_PROGRESS_END, info, m);
   EXPECT_FALSE(Tessarin::OnOptimizerProgress(TESSOR_PROGRESS_BEGIN, info, m));
   EXPECT_FALSE(Tessarin::OnOptimizerProgress(TESSOR_PROGRESS_CANCEL, info, m));
+}
+
+// Dispatches every message waiting for the thread, until done() holds.
+template <typename F>
+bool PumpUntil(F done) {
+  return WaitFor([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return done();
+  });
+}
+
+TEST_F(ModifierStack, TheRollupsOnAnXServer) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Build(Grid("A", 8, false) + "node A A\n");
+  Apply({L"A"});
+  Evaluate(L"A");
+  Open();
+  HWND top = maxhost::MainWindow();
+  RECT frame{}, status{}, automatic{};
+  ASSERT_TRUE(GetWindowRect(top, &frame));
+  ASSERT_TRUE(GetWindowRect(Item(0, mod::IDC_STATUS), &status));
+  ASSERT_TRUE(GetWindowRect(Item(0, mod::IDC_AUTO_CALCULATE), &automatic));
+  // "Modifier Ready" is drawn in the status box: dark text inside its
+  // border.
+  EXPECT_TRUE(PumpUntil([&] {
+    for (int y = status.top + 2; y < status.top + 16; ++y)
+      for (int x = status.left + 2; x < status.right - 2; ++x) {
+        const COLORREF c = GetDisplayedPixel(top, x - frame.left, y - frame.top);
+        if (c != CLR_INVALID && GetRValue(c) < 0x60 && GetGValue(c) < 0x60 && GetBValue(c) < 0x60) return true;
+      }
+    return false;
+  }));
+  // A click of the X server on "Auto Calculate" sets the parameter, and
+  // the next evaluation reduces.
+  ASSERT_TRUE(SendDisplayClick(top, (automatic.left + automatic.right) / 2 - frame.left,
+                               (automatic.top + automatic.bottom) / 2 - frame.top));
+  EXPECT_TRUE(PumpUntil([&] { return Block().GetInt(maxplugin::kAutoCalculate) == 1; }));
+  Evaluate(L"A");
+  EXPECT_NE(Data(L"A")->Result(), nullptr);
 }
 
 }  // namespace
