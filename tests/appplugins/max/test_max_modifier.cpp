@@ -669,6 +669,42 @@ TEST_F(ModifierStack, ProgressCountsFromTheStartOfTheRange) {
   EXPECT_FALSE(Tessarin::OnOptimizerProgress(TESSOR_PROGRESS_CANCEL, info, m));
 }
 
+void Tap(UINT key) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = static_cast<WORD>(key);
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+TEST_F(ModifierStack, TheHelpMenuEndsWithTheFileConversion) {
+  Build(Grid("A", 2, false) + "node A A\n");
+  Apply({L"A"});
+  Evaluate(L"A");
+  Open();
+  int opened = 0;
+  maxhost::SceneFileHandlers files;
+  files.open = [&] {
+    ++opened;
+    EXPECT_TRUE(maxplugin::V11ParameterIDsRemapped());
+  };
+  maxhost::SetSceneFileHandlers(files);
+  maxplugin::ResetV11FileExplanations();
+  // The menu opened by the help button: its last item, chosen from the
+  // keyboard.
+  Tap(VK_UP);
+  Tap(VK_RETURN);
+  Click(3, mod::IDC_HELP_BUTTON);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(maxplugin::V11ParameterIDsRemapped());
+  EXPECT_EQ(boxes.size(), 2u);
+  // Escape closes it with nothing done.
+  Tap(VK_ESCAPE);
+  Click(3, mod::IDC_HELP_BUTTON);
+  EXPECT_EQ(opened, 1);
+  maxhost::SetSceneFileHandlers({});
+}
+
 // Dispatches every message waiting for the thread, until done() holds.
 template <typename F>
 bool PumpUntil(F done) {
