@@ -597,6 +597,42 @@ TEST_F(ModifierStack, MagicTessorFindsATargetAndACancelSwitchesItOff) {
   (void)small;
 }
 
+TEST_F(ModifierStack, TheMagicTessorBoxSwitchesTheSelectedObjects) {
+  Build(Grid("A", 4, false) + Grid("B", 4, false) + "node A A selected\nnode B B\n");
+  Apply({L"A", L"B"});
+  Evaluate(L"A");
+  Evaluate(L"B");
+  Open();
+  // The box waits for every object's result.
+  EXPECT_FALSE(Enabled(0, mod::IDC_MAGIC));
+  Block().SetValue(maxplugin::kCalculate, 0, 1);
+  Evaluate(L"A");
+  Evaluate(L"B");
+  EXPECT_TRUE(Enabled(0, mod::IDC_MAGIC));
+  // The preset chosen in the combo is the similarity asked for.
+  int count = 0;
+  const double* presets = CSceneOptimizer::GetDefaultSimilarityValues(count);
+  ASSERT_EQ(count, 4);
+  SendMessageW(Item(0, mod::IDC_MAGIC_COMBO), CB_SETCURSEL, 2, 0);
+  Click(0, mod::IDC_MAGIC);
+  EXPECT_EQ(Check(0, mod::IDC_MAGIC), BST_CHECKED);
+  EXPECT_EQ(Data(L"A")->magicMode, 1);
+  EXPECT_FLOAT_EQ(Data(L"A")->magicSimilarity, float(presets[2]));
+  EXPECT_EQ(Data(L"B")->magicMode, 0);
+  EXPECT_EQ(Block().GetInt(maxplugin::kSoloMode), 1);
+  // With the selection mixed the box shows indeterminate; a click on it
+  // counts as off.
+  core->SelectNode(Node(L"B"), 0);
+  m->UpdatePanel(0);
+  EXPECT_EQ(Check(0, mod::IDC_MAGIC), BST_INDETERMINATE);
+  SendMessageW(Item(0, mod::IDC_MAGIC), BM_SETCHECK, BST_INDETERMINATE, 0);
+  SendMessageW(m->maps[0]->GetHWnd(), WM_COMMAND, MAKEWPARAM(mod::IDC_MAGIC, BN_CLICKED),
+               reinterpret_cast<LPARAM>(Item(0, mod::IDC_MAGIC)));
+  EXPECT_EQ(Check(0, mod::IDC_MAGIC), BST_UNCHECKED);
+  EXPECT_EQ(Data(L"A")->magicMode, 0);
+  EXPECT_EQ(Data(L"B")->magicMode, 0);
+}
+
 TEST_F(ModifierStack, SavedValuesComeBackAfterLoading) {
   Build(Grid("A", 8, false) + "node A A\n");
   Apply({L"A"});
