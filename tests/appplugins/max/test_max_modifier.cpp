@@ -105,6 +105,9 @@ class ModifierStack : public ::testing::Test {
   }
   void TearDown() override {
     PressEscape(false);
+    // Input left waiting would reach the next test's menus.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     if (m != nullptr && m->TestAFlag(A_MOD_BEING_EDITED)) m->EndEditParams(core, 0, nullptr);
     maxhost::SetMessageBoxHandler(nullptr);
     core->Reset();
