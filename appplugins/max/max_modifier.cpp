@@ -206,9 +206,8 @@ class TessarinDlgProc : public ParamMap2UserDlgProc {
     if (page == nullptr) return;
     const bool on = IsDlgButtonChecked(page, IDC_SOLO) == BST_CHECKED;
     if (!on) {
+      // The host's message box, over its main window.
       const std::wstring question = Text(IDS_SOLO_QUESTION), title = Text(IDS_SOLO_TITLE);
-      HWND owner = m.ip != nullptr ? m.ip->GetMAXHWnd() : nullptr;
-      (void)owner;
       if (HostMessageBox(question.c_str(), title.c_str(), MB_YESNO | MB_DEFBUTTON2) == IDNO) {
         CheckDlgButton(page, IDC_SOLO, BST_CHECKED);
         return;

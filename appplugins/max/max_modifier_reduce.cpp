@@ -179,6 +179,7 @@ void Tessarin::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode*
 
 void Tessarin::Reduce(TimeValue t, ModContext& mc, TessarinData& data, TriObject& tri, const ReductionSettings& s) {
   status &= 0x0F;
+  const int previousOutput = data.outputPoints;
   data.Invalidate(false);
   s.StoreIn(data);
   const HCURSOR previousCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -186,7 +187,6 @@ void Tessarin::Reduce(TimeValue t, ModContext& mc, TessarinData& data, TriObject
   ShowStatusText(t, status);
   Mesh& mesh = tri.GetMesh();
   const bool single = GetSingleModContext(t) == &mc;
-  const int previousOutput = data.outputPoints;
   bool cancelled = false;
   // A cancel answered to an earlier operation must not stop this one: the
   // optimizer may ask before it says it begins.
