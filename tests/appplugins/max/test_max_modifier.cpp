@@ -586,18 +586,20 @@ TEST_F(ModifierStack, MagicTessorFindsATargetAndACancelSwitchesItOff) {
 
   // A cancelled search ends MagicTessor for the context, and the searches
   // pending elsewhere.
-  Tessarin* small = m;
-  Apply({L"Big"});
+  Apply({L"Big", L"A"});
   Evaluate(L"Big");
+  Evaluate(L"A");
   Block().SetValue(maxplugin::kCalculate, 0, 1);
   Evaluate(L"Big");
+  Evaluate(L"A");
   ASSERT_NE(Data(L"Big")->Result(), nullptr);
   Data(L"Big")->magicMode = 1;
+  Data(L"A")->magicMode = 1;
   PressEscape(true);
   Evaluate(L"Big");
   EXPECT_EQ(Data(L"Big")->magicMode, 0);
+  EXPECT_EQ(Data(L"A")->magicMode, 0);
   EXPECT_EQ(Points(L"Big"), 41 * 41);
-  (void)small;
 }
 
 TEST_F(ModifierStack, TheMagicTessorBoxSwitchesTheSelectedObjects) {
