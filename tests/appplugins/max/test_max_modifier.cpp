@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,15 @@ TEST_F(ModifierStack, ANewModifierIsReadyAndReducesWhenCalculateIsPressed) {
   EXPECT_EQ(out->ChannelValidity(0, GEOM_CHAN_NUM), Interval(0, 0));
   EXPECT_EQ(out->ChannelValidity(0, TOPO_CHAN_NUM), Interval(0, 0));
   EXPECT_FALSE(out->IsObjectLocked());
+
+  // A copy of the context reduces at its first evaluation.
+  std::unique_ptr<TessarinData> copied(static_cast<TessarinData*>(data->Clone()));
+  EXPECT_EQ(copied->recomputeRequested, 1);
+  EXPECT_EQ(copied->Result(), nullptr);
+  // A change of the block makes every context's output stale at once.
+  EXPECT_EQ(data->validity, Interval(0, 0));
+  Block().SetValue(maxplugin::kProgressiveRatio, 0, 1);
+  EXPECT_TRUE(data->validity.Empty());
 
   // A ratio typed in replays the kept result.
   CMultiresolutionObject* kept = data->Result();
