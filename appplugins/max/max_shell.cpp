@@ -68,6 +68,7 @@ C3dsMaxDll::~C3dsMaxDll() {
 BOOL C3dsMaxDll::InitInstance() {
   m_instance = &g_instanceMarker;
   RegisterResources(m_instance, &PluginResources(m_kind));
+  if (const ResourceSet* french = PluginFrenchResources(m_kind)) RegisterResources(m_instance, french);
   SetPluginApp(this);
   if (!g_commonControls) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};

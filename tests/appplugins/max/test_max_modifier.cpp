@@ -18,6 +18,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_messages.h"
@@ -294,6 +295,23 @@ TEST_F(ModifierStack, ANewModifierIsReadyAndReducesWhenCalculateIsPressed) {
   Type(0, mod::IDC_COUNT_EDIT, L"500");
   EXPECT_FLOAT_EQ(Block().GetFloat(maxplugin::kVertexPercent), 1.0f);
   EXPECT_EQ(data->Result(), kept);
+}
+
+TEST_F(ModifierStack, AFrenchInterfaceShowsTheFrenchRollups) {
+  Build(Grid("A", 2, false) + "node A A\n");
+  Apply({L"A"});
+  Evaluate(L"A");
+  const LANGID before = GetThreadUILanguage();
+  SetThreadUILanguage(kFrench);
+  Open();
+  EXPECT_EQ(Status(), L"Modificateur pr\u00eat");
+  EXPECT_EQ(Text(0, mod::IDC_SOLO), L"Mode solo");
+  EXPECT_EQ(Text(3, mod::IDC_HELP_BUTTON), L"Aide");
+  wchar_t item[64] = L"";
+  SendMessageW(Item(1, mod::IDC_CORNER_COMBO), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(std::wstring(item), L"Ignorer les coins");
+  m->EndEditParams(core, 0, nullptr);
+  SetThreadUILanguage(before);
 }
 
 TEST_F(ModifierStack, BeforeAnyEvaluationThePanelShowsNoResult) {
