@@ -196,14 +196,22 @@ void TessarinData::WriteProperties(INode& node) const {
 }
 
 void TessarinData::ReadProperties(INode& node) {
-  node.GetUserPropFloat(kSoloRatioProperty, soloRatio);
+  // A value no saved record can hold (a damaged or edited property) is
+  // refused like a missing one.
+  float ratio = 0;
+  if (node.GetUserPropFloat(kSoloRatioProperty, ratio) && ratio >= 0 && ratio <= 1) soloRatio = ratio;
   int mode = 0;
-  if (node.GetUserPropInt(kMagicModeProperty, mode)) {
+  if (node.GetUserPropInt(kMagicModeProperty, mode) && mode >= 0 && mode <= 2) {
     magicMode = mode;
     if (mode == 2) targetRestored = 1;
   }
-  node.GetUserPropInt(kMagicTargetProperty, magicTarget);
-  node.GetUserPropFloat(kMagicSimilarityProperty, magicSimilarity);
+  int target = 0;
+  if (node.GetUserPropInt(kMagicTargetProperty, target) && target >= 0) magicTarget = target;
+  const ParamDef* range = TessarinParamBlockDesc().GetParamDef(kMagicTessor);
+  float similarity = 0;
+  if (node.GetUserPropFloat(kMagicSimilarityProperty, similarity) && similarity >= range->rangeLow &&
+      similarity <= range->rangeHigh)
+    magicSimilarity = similarity;
 }
 
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context) {

@@ -357,9 +357,11 @@ float Tessarin::ApplyRatio(ModContext&, TessarinData& data, Mesh& mesh, const Re
     unsigned int mode = kObjectRatio;
     const auto largest = static_cast<float>(data.largestPoints);
     if (data.magicMode == 2) {
+      // A target beyond the object (a file of another mesh) is its largest
+      // size.
       replaced = true;
-      count = data.magicTarget;
-      if (largest > 0) ratio = static_cast<float>(data.magicTarget) / largest;
+      count = std::min(data.magicTarget, data.largestPoints);
+      if (largest > 0) ratio = static_cast<float>(count) / largest;
       mode = kObjectPointCount;
     } else {
       count = static_cast<int>(largest * ratio);

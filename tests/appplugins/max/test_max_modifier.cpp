@@ -700,6 +700,21 @@ TEST_F(ModifierStack, SavedValuesComeBackAfterLoading) {
   EXPECT_EQ(Points(L"A"), 30);
   EXPECT_EQ(data->magicMode, 2);
   EXPECT_EQ(data->targetRestored, 0);
+
+  // A target larger than the object (a damaged file) is its largest size.
+  Node(L"A")->SetUserPropInt(maxplugin::kMagicTargetProperty, 5000);
+  delete Context(L"A")->localData;
+  Context(L"A")->localData = nullptr;
+  {
+    ILoad load;
+    m->Load(&load);
+    load.FinishLoad();
+  }
+  EXPECT_EQ(Data(L"A")->magicTarget, 5000);
+  EXPECT_EQ(Points(L"A"), 81);
+  // Replayed, the ratio it stands for is the whole object, never more.
+  EXPECT_EQ(Points(L"A"), 81);
+  EXPECT_FLOAT_EQ(Data(L"A")->soloRatio, 1.0f);
 }
 
 TEST_F(ModifierStack, ProgressCountsFromTheStartOfTheRange) {
