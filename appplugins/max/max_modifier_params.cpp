@@ -87,13 +87,6 @@ std::vector<ParamID> g_savedIDs;
 
 std::vector<ModContext*> Contexts(Modifier& modifier) { return ModifierContexts(modifier); }
 
-void WalkNodes(INode* node, const std::function<void(INode*)>& visit) {
-  for (int i = 0; i < node->NumberOfChildren(); ++i) {
-    visit(node->GetChildNode(i));
-    WalkNodes(node->GetChildNode(i), visit);
-  }
-}
-
 }  // namespace
 
 const ParamID kV11ParameterIDs[kV11ParameterCount] = {0,  1,  3,  4,  5,  6,  8,  9,  10, 11, 12,
@@ -214,18 +207,47 @@ void TessarinData::ReadProperties(INode& node) {
     magicSimilarity = similarity;
 }
 
+namespace {
+
+// The nodes among a modifier's dependents; what depends on a node is not
+// looked at.
+class MyEnumProc : public DependentEnumProc {
+ public:
+  int proc(ReferenceMaker* maker) override {
+    if (maker == nullptr || maker->SuperClassID() != BASENODE_CLASS_ID) return DEP_ENUM_CONTINUE;
+    nodes.push_back(static_cast<INode*>(maker));
+    return DEP_ENUM_SKIP;
+  }
+  std::vector<INode*> nodes;
+};
+
+// Whether a node's pipeline holds the context.
+class TessorModGeomPipelineEnumProc : public GeomPipelineEnumProc {
+ public:
+  explicit TessorModGeomPipelineEnumProc(ModContext* context) : m_context(context) {}
+  int proc(ReferenceTarget*, IDerivedObject* derObj, int index) override {
+    if (derObj == nullptr || index < 0 || derObj->GetModContext(index) != m_context) return PIPE_ENUM_CONTINUE;
+    found = true;
+    return PIPE_ENUM_STOP;
+  }
+  bool found = false;
+
+ private:
+  ModContext* m_context;
+};
+
+}  // namespace
+
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context) {
   std::vector<INode*> nodes;
-  Interface* core = GetCOREInterface();
-  if (core == nullptr || context == nullptr) return nodes;
-  WalkNodes(core->GetRootNode(), [&](INode* node) {
-    for (Object* o = node->GetObjectRef(); auto* derived = dynamic_cast<IDerivedObject*>(o); o = derived->GetObjRef())
-      for (int i = 0; i < derived->NumModifiers(); ++i)
-        if (derived->GetModifier(i) == &modifier && derived->GetModContext(i) == context) {
-          nodes.push_back(node);
-          return;
-        }
-  });
+  if (context == nullptr) return nodes;
+  MyEnumProc dependents;
+  modifier.DoEnumDependents(&dependents);
+  for (INode* node : dependents.nodes) {
+    TessorModGeomPipelineEnumProc pipeline(context);
+    EnumGeomPipeline(&pipeline, node->GetObjectRef(), false);
+    if (pipeline.found) nodes.push_back(node);
+  }
   return nodes;
 }
 

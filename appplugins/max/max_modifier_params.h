@@ -174,7 +174,8 @@ void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float val
 void ParameterSetEffects(Modifier& modifier, IParamBlock2& block, ParamID id, float& value, TimeValue t,
                          bool internalWrite);
 
-// The nodes whose pipeline holds the context, in scene order.
+// The nodes whose pipeline holds the context, in the order they became
+// dependents of the modifier's derived objects.
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context);
 
 }  // namespace maxplugin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <map>
 
 #include "platform/maxsdk/max_materials.h"
@@ -173,12 +174,22 @@ ReferenceTarget::~ReferenceTarget() {
 }
 
 int ReferenceTarget::DoEnumDependents(DependentEnumProc* proc) {
-  const std::vector<ReferenceMaker*> makers = dependents_;
-  for (ReferenceMaker* m : makers) {
-    const int r = proc->proc(m);
-    if (r == DEP_ENUM_HALT) return 1;
-  }
-  return 0;
+  if (proc == nullptr) return 0;
+  std::vector<ReferenceMaker*> seen;
+  // Depth first, in the order each target took its dependents.
+  const std::function<bool(ReferenceTarget*)> walk = [&](ReferenceTarget* target) {
+    const std::vector<ReferenceMaker*> makers = target->dependents_;
+    for (ReferenceMaker* m : makers) {
+      if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+      seen.push_back(m);
+      const int r = proc->proc(m);
+      if (r == DEP_ENUM_HALT) return true;
+      if (r == DEP_ENUM_SKIP) continue;
+      if (auto* next = dynamic_cast<ReferenceTarget*>(m); next != nullptr && walk(next)) return true;
+    }
+    return false;
+  };
+  return walk(this) ? 1 : 0;
 }
 
 void ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target) {
@@ -402,7 +413,27 @@ Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
 
 // ---- nodes
 
-INode::~INode() = default;
+INode::~INode() {
+  if (object_ != nullptr) object_->RemoveDependent(this);
+}
+
+void INode::TargetDeleted(ReferenceTarget* target) {
+  if (target == object_) object_ = nullptr;
+}
+
+int EnumGeomPipeline(GeomPipelineEnumProc* proc, ReferenceTarget* start, bool includeEmptyDOs) {
+  if (proc == nullptr) return PIPE_ENUM_CONTINUE;
+  ReferenceTarget* at = start;
+  while (auto* derived = dynamic_cast<IDerivedObject*>(at)) {
+    if (derived->NumModifiers() == 0 && includeEmptyDOs && proc->proc(derived, derived, -1) == PIPE_ENUM_STOP)
+      return PIPE_ENUM_STOP;
+    for (int i = 0; i < derived->NumModifiers(); ++i)
+      if (proc->proc(derived->GetModifier(i), derived, i) == PIPE_ENUM_STOP) return PIPE_ENUM_STOP;
+    at = derived->GetObjRef();
+  }
+  if (at != nullptr && proc->proc(at, nullptr, 0) == PIPE_ENUM_STOP) return PIPE_ENUM_STOP;
+  return PIPE_ENUM_CONTINUE;
+}
 
 namespace {
 
@@ -486,8 +517,16 @@ BOOL INode::GetUserPropInt(const MCHAR* key, int& value) const {
 
 void INode::SetObjectRef(Object* object) {
   Object* old = object_;
-  object_ = object;
-  if (old != object) theHold.Put([this, old] { object_ = old; });
+  if (old == object) return;
+  auto point = [this](Object* to) {
+    if (object_ != nullptr) object_->RemoveDependent(this);
+    object_ = to;
+    if (object_ != nullptr) object_->AddDependent(this);
+  };
+  point(object);
+  // The undo points the node back; an object the undo brings back is
+  // alive, since undoing runs before the scene is emptied.
+  theHold.Put([point, old] { point(old); });
 }
 
 void INode::Detach() {

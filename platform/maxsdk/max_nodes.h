@@ -116,7 +116,9 @@ class ReferenceTarget : public ReferenceMaker {
     (void)remap;
     return nullptr;
   }
-  // Calls proc for each maker that references this target, until it halts.
+  // Calls proc for each maker that references this target and, unless
+  // proc answers DEP_ENUM_SKIP for it, for the makers that reference that
+  // one in turn (each maker once), until proc halts.
   int DoEnumDependents(DependentEnumProc* proc);
   void AddDependent(ReferenceMaker* maker);
   void RemoveDependent(ReferenceMaker* maker);
@@ -390,7 +392,9 @@ class INode : public ReferenceTarget {
   INode() = default;
   ~INode() override;
   Class_ID ClassID() override { return Class_ID(0x0001, 0); }
-  SClass_ID SuperClassID() override { return 0x0001; }
+  SClass_ID SuperClassID() override { return BASENODE_CLASS_ID; }
+  // The node depends on its object.
+  void TargetDeleted(ReferenceTarget* target) override;
 
   const MCHAR* GetName() { return name_.c_str(); }
   void SetName(const MCHAR* name) { name_ = name ? name : L""; }
@@ -430,7 +434,7 @@ class INode : public ReferenceTarget {
   BOOL GetUserPropInt(const MCHAR* key, int& value) const;
 
   Object* GetObjectRef() { return object_; }
-  // An undo step while holding.
+  // An undo step while holding; the node becomes a dependent of the object.
   void SetObjectRef(Object* object);
   // The object with the whole modifier stack applied; the node keeps the
   // result until the next evaluation.
@@ -457,6 +461,19 @@ class INode : public ReferenceTarget {
   ObjectState state_;
   std::unique_ptr<Object> evaluated_;
 };
+
+// The walk down a node's geometry pipeline: each modifier of each derived
+// object from the top (with the derived object and the modifier's index),
+// then the base object (without a derived object).
+inline constexpr int PIPE_ENUM_CONTINUE = 0;
+inline constexpr int PIPE_ENUM_STOP = 1;
+class GeomPipelineEnumProc {
+ public:
+  virtual ~GeomPipelineEnumProc() = default;
+  virtual int proc(ReferenceTarget* object, IDerivedObject* derObj, int index) = 0;
+};
+// PIPE_ENUM_STOP when the procedure stopped the walk.
+int EnumGeomPipeline(GeomPipelineEnumProc* proc, ReferenceTarget* start, bool includeEmptyDOs = false);
 
 class MtlBaseLib {
  public:

@@ -66,6 +66,7 @@ class Class_ID {
 };
 
 // Super classes.
+inline constexpr SClass_ID BASENODE_CLASS_ID = 0x0001;
 inline constexpr SClass_ID GEN_DERIVOB_CLASS_ID = 0x0002;
 inline constexpr SClass_ID GEOMOBJECT_CLASS_ID = 0x0010;
 inline constexpr SClass_ID SHAPE_CLASS_ID = 0x0040;
