@@ -408,9 +408,13 @@ TEST_F(ModifierStack, EscapeCancelsAndTheNextEvaluationReducesAgain) {
   Open();
   Block().SetValue(maxplugin::kMergePoints, 0, 1);
   Block().SetValue(maxplugin::kCalculate, 0, 1);
+  const HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   PressEscape(true);
   EXPECT_EQ(Points(L"A"), 169);
   EXPECT_EQ(Status(), L"Optimization Canceled");
+  // The wait cursor goes with the reduction, whatever its end.
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+  SetCursor(cursor);
   EXPECT_EQ(Block().GetInt(maxplugin::kCalculate), 0);
   EXPECT_EQ(Data(L"A")->Result(), nullptr);
   // The merge's progress callback is not left on the stack.
