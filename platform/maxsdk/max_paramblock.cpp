@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "platform/maxsdk/max_ui.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/message_queue.h"
@@ -267,6 +268,28 @@ INT_PTR IParamMap2::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         Invalidate(def->ID);
       }
+    }
+  }
+  if (msg == WM_NOTIFY && lParam != 0) {
+    // A spinner's arrows step its value by its scale, shown units.
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    ParamBlockDesc2* desc = block_ != nullptr ? block_->GetDesc() : nullptr;
+    for (int i = 0; header->code == UDN_DELTAPOS && desc != nullptr && i < desc->Count(); ++i) {
+      const ParamDef& def = desc->Def(i);
+      if (def.map != mapID_ || def.control != TYPE_SPINNER || def.controlIDs[1] != static_cast<int>(header->idFrom))
+        continue;
+      const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+      double shown = (def.IsFloat() ? Shown(def, block_->GetFloat(def.ID, t)) : block_->GetInt(def.ID, t)) +
+                     delta * double(def.scale);
+      if (def.rangeHigh > def.rangeLow) shown = std::clamp(shown, double(def.rangeLow), double(def.rangeHigh));
+      if (def.IsFloat())
+        block_->SetValue(def.ID, t, static_cast<float>(Stored(def, shown)));
+      else
+        block_->SetValue(def.ID, t, static_cast<int>(std::lround(shown)));
+      Invalidate(def.ID);
+      // The control's own position is not used.
+      SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1);
+      return TRUE;
     }
   }
   return userProc_ != nullptr ? userProc_->DlgProc(t, this, hwnd, msg, wParam, lParam) : FALSE;

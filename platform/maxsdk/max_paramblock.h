@@ -81,8 +81,9 @@ class ParamMap2UserDlgProc {
 // One rollup of a block: a page of the command panel made from a dialog
 // of the plug-in, whose controls show the parameters of the map. A check
 // box or check button sets its parameter when clicked; a spinner's edit
-// control sets it when it loses the focus (percentages are shown times
-// 100, angles in degrees, both clamped into the range).
+// control sets it when it loses the focus, its arrows step it by the
+// parameter's scale (percentages are shown times 100, angles in degrees,
+// both clamped into the range).
 class IParamMap2 {
  public:
   IParamMap2(IParamBlock2* block, int mapID, IObjParam* ip, HINSTANCE instance, int dialog, const MCHAR* title);

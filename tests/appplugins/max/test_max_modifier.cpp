@@ -287,6 +287,16 @@ TEST_F(ModifierStack, ANewModifierIsReadyAndReducesWhenCalculateIsPressed) {
   EXPECT_EQ(Evaluate(L"A", 160)->ChannelValidity(160, GEOM_CHAN_NUM), Interval(160, 160));
   EXPECT_EQ(data->Result(), kept);
 
+  // The spinner's arrows step by a tenth of a percent.
+  NMUPDOWN step{};
+  step.hdr.hwndFrom = Item(0, mod::IDC_PERCENT_SPIN);
+  step.hdr.idFrom = mod::IDC_PERCENT_SPIN;
+  step.hdr.code = UDN_DELTAPOS;
+  step.iDelta = 1;
+  SendMessageW(m->maps[0]->GetHWnd(), WM_NOTIFY, mod::IDC_PERCENT_SPIN, reinterpret_cast<LPARAM>(&step));
+  EXPECT_FLOAT_EQ(Block().GetFloat(maxplugin::kVertexPercent), 0.501f);
+  EXPECT_EQ(Text(0, mod::IDC_PERCENT_EDIT), L"50.10");
+
   // A count sets the ratio to (count + 0.1) / largest, never above 1, the
   // count kept within the object's range.
   Type(0, mod::IDC_COUNT_EDIT, L"40");
