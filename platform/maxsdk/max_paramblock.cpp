@@ -235,6 +235,16 @@ void IParamMap2::Invalidate() {
     if (desc->Def(i).map == mapID_) Invalidate(desc->Def(i).ID);
 }
 
+void IParamMap2::SetShown(const ParamDef& def, TimeValue t, double shown) {
+  // The range is in shown units; an empty one (none given, or none set at
+  // run time) bounds nothing.
+  if (def.rangeHigh > def.rangeLow) shown = std::clamp(shown, double(def.rangeLow), double(def.rangeHigh));
+  if (def.IsFloat())
+    block_->SetValue(def.ID, t, static_cast<float>(Stored(def, shown)));
+  else
+    block_->SetValue(def.ID, t, static_cast<int>(std::lround(shown)));
+}
+
 INT_PTR IParamMap2::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) SetWindowLongPtrW(hwnd, DWLP_USER, static_cast<LONG_PTR>(lParam));
   auto* map = reinterpret_cast<IParamMap2*>(GetWindowLongPtrW(hwnd, DWLP_USER));
@@ -257,15 +267,7 @@ INT_PTR IParamMap2::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         GetWindowTextW(item, text, 64);
         wchar_t* end = nullptr;
         double shown = std::wcstod(text, &end);
-        if (end != text && std::isfinite(shown)) {
-          // The range is in shown units; one set at run time (or a block
-          // without one) bounds the value only when it is not empty.
-          if (def->rangeHigh > def->rangeLow) shown = std::clamp(shown, double(def->rangeLow), double(def->rangeHigh));
-          if (def->IsFloat())
-            block_->SetValue(def->ID, t, static_cast<float>(Stored(*def, shown)));
-          else
-            block_->SetValue(def->ID, t, static_cast<int>(std::lround(shown)));
-        }
+        if (end != text && std::isfinite(shown)) SetShown(*def, t, shown);
         Invalidate(def->ID);
       }
     }
@@ -281,11 +283,7 @@ INT_PTR IParamMap2::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
       double shown = (def.IsFloat() ? Shown(def, block_->GetFloat(def.ID, t)) : block_->GetInt(def.ID, t)) +
                      delta * double(def.scale);
-      if (def.rangeHigh > def.rangeLow) shown = std::clamp(shown, double(def.rangeLow), double(def.rangeHigh));
-      if (def.IsFloat())
-        block_->SetValue(def.ID, t, static_cast<float>(Stored(def, shown)));
-      else
-        block_->SetValue(def.ID, t, static_cast<int>(std::lround(shown)));
+      SetShown(def, t, shown);
       Invalidate(def.ID);
       // The control's own position is not used.
       SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1);

@@ -107,6 +107,8 @@ class IParamMap2 {
   static INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   ParamDef* DefOfControl(int controlID);
+  // Sets a parameter from the value its control shows.
+  void SetShown(const ParamDef& def, TimeValue t, double shown);
   IParamBlock2* block_;
   int mapID_;
   IObjParam* ip_;
