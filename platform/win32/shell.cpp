@@ -66,7 +66,75 @@ void CoTaskMemFree(void* block) { g_allocator.Free(block); }
 
 // ---- Lists ----
 
+UINT ILGetSize(LPCITEMIDLIST list) {
+  if (list == nullptr) return 0;
+  UINT size = 0;
+  const BYTE* p = reinterpret_cast<const BYTE*>(list);
+  for (USHORT cb; (cb = shell_internal::ItemSize(p)) != 0; p += cb) size += cb;
+  return size + 2;
+}
+
+LPITEMIDLIST ILCombine(LPCITEMIDLIST first, LPCITEMIDLIST second) {
+  if (first == nullptr && second == nullptr) return nullptr;
+  const size_t a = first != nullptr ? ILGetSize(first) - 2 : 0;
+  const size_t b = second != nullptr ? ILGetSize(second) - 2 : 0;
+  auto* out = static_cast<BYTE*>(CoTaskMemAlloc(a + b + 2));
+  if (out == nullptr) return nullptr;
+  if (a != 0) std::memcpy(out, first, a);
+  if (b != 0) std::memcpy(out + a, second, b);
+  out[a + b] = out[a + b + 1] = 0;
+  return reinterpret_cast<LPITEMIDLIST>(out);
+}
+
+LPITEMIDLIST ILClone(LPCITEMIDLIST list) { return list != nullptr ? ILCombine(list, nullptr) : nullptr; }
+
+LPCITEMIDLIST ILFindLastID(LPCITEMIDLIST list) {
+  if (list == nullptr) return nullptr;
+  const BYTE* p = reinterpret_cast<const BYTE*>(list);
+  const BYTE* last = p;
+  for (USHORT cb; (cb = shell_internal::ItemSize(p)) != 0; p += cb) last = p;
+  return reinterpret_cast<LPCITEMIDLIST>(last);
+}
+
+LPCITEMIDLIST ILGetNext(LPCITEMIDLIST item) {
+  if (item == nullptr) return nullptr;
+  const BYTE* p = reinterpret_cast<const BYTE*>(item);
+  const USHORT cb = shell_internal::ItemSize(p);
+  if (cb == 0) return nullptr;
+  p += cb;
+  return shell_internal::ItemSize(p) != 0 ? reinterpret_cast<LPCITEMIDLIST>(p) : nullptr;
+}
+
+void ILFree(LPITEMIDLIST list) { CoTaskMemFree(list); }
+
+HRESULT UrlCreateFromPathW(const wchar_t* path, wchar_t* url, DWORD* size, DWORD) {
+  if (path == nullptr || size == nullptr) return E_INVALIDARG;
+  const std::wstring text = shell_internal::Wide("file://" + shell_internal::EncodePath(shell_internal::Narrow(path)));
+  if (url == nullptr || *size <= text.size()) {
+    *size = static_cast<DWORD>(text.size() + 1);
+    return E_POINTER;
+  }
+  std::wmemcpy(url, text.c_str(), text.size() + 1);
+  *size = static_cast<DWORD>(text.size());
+  return S_OK;
+}
+
 namespace shell_internal {
+
+std::string EncodePath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> Elements(LPCITEMIDLIST list) {
   std::vector<std::string> names;
@@ -84,14 +152,6 @@ std::string PathOf(LPCITEMIDLIST list) {
   std::string path;
   for (const std::string& name : Elements(list)) path += "/" + name;
   return path.empty() ? "/" : path;
-}
-
-size_t ListSize(LPCITEMIDLIST list) {
-  if (list == nullptr) return 0;
-  size_t size = 0;
-  const BYTE* p = reinterpret_cast<const BYTE*>(list);
-  for (USHORT cb; (cb = ItemSize(p)) != 0; p += cb) size += cb;
-  return size + 2;
 }
 
 LPITEMIDLIST MakeList(const std::vector<std::pair<std::string, bool>>& items) {
@@ -129,29 +189,9 @@ LPITEMIDLIST ListOfPath(const std::string& path, bool mustExist) {
   return MakeList(items);
 }
 
-LPITEMIDLIST Concatenate(LPCITEMIDLIST first, LPCITEMIDLIST second) {
-  if (first == nullptr && second == nullptr) return nullptr;
-  const size_t a = first != nullptr ? ListSize(first) - 2 : 0;
-  const size_t b = second != nullptr ? ListSize(second) - 2 : 0;
-  auto* out = static_cast<BYTE*>(CoTaskMemAlloc(a + b + 2));
-  if (out == nullptr) return nullptr;
-  if (a != 0) std::memcpy(out, first, a);
-  if (b != 0) std::memcpy(out + a, second, b);
-  out[a + b] = out[a + b + 1] = 0;
-  return reinterpret_cast<LPITEMIDLIST>(out);
-}
-
 bool IsFolderItem(LPCITEMIDLIST item) {
   const BYTE* p = reinterpret_cast<const BYTE*>(item);
   return item != nullptr && ItemSize(p) >= 4 && p[2] == SHELL_ITEM_FOLDER;
-}
-
-LPCITEMIDLIST LastItem(LPCITEMIDLIST list) {
-  if (list == nullptr) return nullptr;
-  const BYTE* p = reinterpret_cast<const BYTE*>(list);
-  const BYTE* last = p;
-  for (USHORT cb; (cb = ItemSize(p)) != 0; p += cb) last = p;
-  return reinterpret_cast<LPCITEMIDLIST>(last);
 }
 
 std::wstring Wide(const std::string& text) { return win32_text::FromUtf8Lenient(text.data(), text.size()); }
@@ -195,21 +235,13 @@ ULONG AttributesOfPath(const std::string& path) {
   return attributes;
 }
 
-class FolderEnumerator final : public IEnumIDList {
+class FolderEnumerator final : public RefCounted<IEnumIDList> {
  public:
   explicit FolderEnumerator(std::vector<std::pair<std::string, bool>> items) : m_items(std::move(items)) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    *object = iid == IID_IUnknown ? this : nullptr;
-    if (*object == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    *object = nullptr;
+    return iid == IID_IUnknown ? Give(static_cast<IEnumIDList*>(this), object) : E_NOINTERFACE;
   }
   HRESULT Next(ULONG count, LPITEMIDLIST* items, ULONG* fetched) override {
     if (items == nullptr) return E_POINTER;
@@ -235,29 +267,21 @@ class FolderEnumerator final : public IEnumIDList {
   }
 
  private:
-  ~FolderEnumerator() = default;
+  ~FolderEnumerator() override = default;
   std::vector<std::pair<std::string, bool>> m_items;
   size_t m_next = 0;
-  std::atomic<ULONG> m_refs{1};
 };
 
 // A folder of the file system, known by its path ("/" for the desktop).
-class FileSystemFolder final : public IShellFolder {
+class FileSystemFolder final : public RefCounted<IShellFolder> {
  public:
   explicit FileSystemFolder(std::string path) : m_path(std::move(path)) {}
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    *object = (iid == IID_IUnknown || iid == IID_IShellFolder) ? this : nullptr;
-    if (*object == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    *object = nullptr;
+    return iid == IID_IUnknown || iid == IID_IShellFolder ? Give(static_cast<IShellFolder*>(this), object)
+                                                          : E_NOINTERFACE;
   }
 
   HRESULT ParseDisplayName(HWND, void*, const wchar_t* name, ULONG* eaten, LPITEMIDLIST* list,
@@ -280,7 +304,7 @@ class FileSystemFolder final : public IShellFolder {
     if (!mine.empty()) {
       const BYTE* p = reinterpret_cast<const BYTE*>(absolute);
       for (size_t i = 0; i < mine.size() && ItemSize(p) != 0; ++i) p += ItemSize(p);
-      LPITEMIDLIST rest = Concatenate(reinterpret_cast<LPCITEMIDLIST>(p), nullptr);
+      LPITEMIDLIST rest = ILClone(reinterpret_cast<LPCITEMIDLIST>(p));
       CoTaskMemFree(absolute);
       if (rest == nullptr) return E_OUTOFMEMORY;
       absolute = rest;
@@ -408,7 +432,7 @@ class FileSystemFolder final : public IShellFolder {
   }
 
  private:
-  ~FileSystemFolder() = default;
+  ~FileSystemFolder() override = default;
   std::string Child(const std::string& relative) const { return m_path == "/" ? "/" + relative : m_path + "/" + relative; }
   std::string Join(LPCITEMIDLIST list) const {
     std::string path = m_path == "/" ? std::string() : m_path;
@@ -423,7 +447,6 @@ class FileSystemFolder final : public IShellFolder {
   }
 
   std::string m_path;
-  std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace

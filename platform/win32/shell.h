@@ -101,6 +101,24 @@ using LPCITEMIDLIST = const ITEMIDLIST*;
 using PIDLIST_ABSOLUTE = ITEMIDLIST*;
 using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
 
+// The list helpers, tolerant of null lists. New lists are on the task
+// allocator.
+// The items' counts plus 2 for the terminator; 0 for null.
+UINT ILGetSize(LPCITEMIDLIST list);
+LPITEMIDLIST ILClone(LPCITEMIDLIST list);
+// first's items followed by second's; null when both are null.
+LPITEMIDLIST ILCombine(LPCITEMIDLIST first, LPCITEMIDLIST second);
+// The last item (the list itself with one item or none).
+LPCITEMIDLIST ILFindLastID(LPCITEMIDLIST list);
+// The item after item; null at the terminator.
+LPCITEMIDLIST ILGetNext(LPCITEMIDLIST item);
+void ILFree(LPITEMIDLIST list);
+
+// The file URL of an absolute path ("file:///a%20b"): UTF-8 bytes outside
+// the unreserved characters and "/" percent-encoded. size holds the room
+// in characters and receives the length; E_POINTER when it does not fit.
+HRESULT UrlCreateFromPathW(const wchar_t* path, wchar_t* url, DWORD* size, DWORD flags);
+
 // The kind byte of an item.
 inline constexpr BYTE SHELL_ITEM_FILE = 0;
 inline constexpr BYTE SHELL_ITEM_FOLDER = 1;

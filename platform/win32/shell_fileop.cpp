@@ -84,21 +84,6 @@ std::string TrashFolder() {
   return base + "/Trash";
 }
 
-std::string EncodePath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // Moves a file or folder into the trash with its information record.
 bool MoveToTrash(const std::string& path) {
   const std::string trash = TrashFolder();

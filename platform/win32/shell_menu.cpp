@@ -46,25 +46,17 @@ constexpr Command kPaste = {"paste", L"&Paste", "Inserts the items you have copi
 constexpr Command kDelete = {"delete", L"&Delete", "Moves the selected items to the trash."};
 constexpr Command kRename = {"rename", L"Rena&me", "Renames the selected item."};
 
-class FileContextMenu final : public IContextMenu3 {
+class FileContextMenu final : public RefCounted<IContextMenu3> {
  public:
   FileContextMenu(HWND owner, std::vector<std::string> paths) : m_owner(owner), m_paths(std::move(paths)) {}
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IContextMenu) *object = static_cast<IContextMenu*>(this);
-    else if (iid == IID_IContextMenu2) *object = static_cast<IContextMenu2*>(this);
-    else if (iid == IID_IContextMenu3) *object = static_cast<IContextMenu3*>(this);
-    else *object = nullptr;
-    if (*object == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IContextMenu) return Give(static_cast<IContextMenu*>(this), object);
+    if (iid == IID_IContextMenu2) return Give(static_cast<IContextMenu2*>(this), object);
+    if (iid == IID_IContextMenu3) return Give(static_cast<IContextMenu3*>(this), object);
+    return E_NOINTERFACE;
   }
 
   HRESULT QueryContextMenu(HMENU menu, UINT index, UINT first, UINT last, UINT flags) override {
@@ -166,11 +158,10 @@ class FileContextMenu final : public IContextMenu3 {
   }
 
  private:
-  ~FileContextMenu() = default;
+  ~FileContextMenu() override = default;
   HWND m_owner;
   std::vector<std::string> m_paths;
   std::vector<const Command*> m_commands;
-  std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace

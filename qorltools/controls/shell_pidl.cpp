@@ -53,17 +53,9 @@ struct Held {
 
 }  // namespace
 
-UINT ShellGetSize(LPCITEMIDLIST list) {
-  if (list == nullptr) return 0;
-  UINT size = 0;
-  for (const BYTE* p = reinterpret_cast<const BYTE*>(list); Count(p) != 0; p += Count(p)) size += Count(p);
-  return size + 2;
-}
+UINT ShellGetSize(LPCITEMIDLIST list) { return ILGetSize(list); }
 
-LPITEMIDLIST ShellClone(LPCITEMIDLIST list) {
-  if (list == nullptr) return nullptr;
-  return CopyBytes(reinterpret_cast<const BYTE*>(list), ShellGetSize(list) - 2);
-}
+LPITEMIDLIST ShellClone(LPCITEMIDLIST list) { return ILClone(list); }
 
 LPITEMIDLIST ShellCopyPrefix(LPCITEMIDLIST list, LPCITEMIDLIST item) {
   if (list == nullptr) return nullptr;
@@ -75,34 +67,11 @@ LPITEMIDLIST ShellCopyPrefix(LPCITEMIDLIST list, LPCITEMIDLIST item) {
   return CopyBytes(start, size);
 }
 
-LPITEMIDLIST ShellConcatenate(LPCITEMIDLIST first, LPCITEMIDLIST second) {
-  if (first == nullptr && second == nullptr) return nullptr;
-  const UINT a = first != nullptr ? ShellGetSize(first) - 2 : 0;
-  const UINT b = second != nullptr ? ShellGetSize(second) - 2 : 0;
-  auto* out = static_cast<BYTE*>(CoTaskMemAlloc(a + b + 2));
-  if (out == nullptr) return nullptr;
-  if (a != 0) std::memcpy(out, first, a);
-  if (b != 0) std::memcpy(out + a, second, b);
-  out[a + b] = out[a + b + 1] = 0;
-  return reinterpret_cast<LPITEMIDLIST>(out);
-}
+LPITEMIDLIST ShellConcatenate(LPCITEMIDLIST first, LPCITEMIDLIST second) { return ILCombine(first, second); }
 
-LPCITEMIDLIST ShellGetLastItem(LPCITEMIDLIST list) {
-  if (list == nullptr) return nullptr;
-  const BYTE* p = reinterpret_cast<const BYTE*>(list);
-  const BYTE* last = p;
-  for (; Count(p) != 0; p += Count(p)) last = p;
-  return reinterpret_cast<LPCITEMIDLIST>(last);
-}
+LPCITEMIDLIST ShellGetLastItem(LPCITEMIDLIST list) { return ILFindLastID(list); }
 
-LPCITEMIDLIST ShellGetNextItem(LPCITEMIDLIST item) {
-  if (item == nullptr) return nullptr;
-  const BYTE* p = reinterpret_cast<const BYTE*>(item);
-  const USHORT cb = Count(p);
-  if (cb == 0) return nullptr;
-  p += cb;
-  return Count(p) != 0 ? reinterpret_cast<LPCITEMIDLIST>(p) : nullptr;
-}
+LPCITEMIDLIST ShellGetNextItem(LPCITEMIDLIST item) { return ILGetNext(item); }
 
 LPITEMIDLIST ShellGetParent(LPCITEMIDLIST list) { return ShellCopyPrefix(list, ShellGetLastItem(list)); }
 
@@ -547,21 +516,6 @@ std::string Md5Hex(const std::string& message) {
   return out;
 }
 
-std::string FileUri(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool ShellRefreshExplorerThumbnail(const wchar_t* path) {
@@ -574,7 +528,10 @@ bool ShellRefreshExplorerThumbnail(const wchar_t* path) {
   const std::string base =
       (cache != nullptr && *cache != 0 ? std::string(cache) : std::string(home != nullptr ? home : "") + "/.cache") +
       "/thumbnails/";
-  const std::string name = Md5Hex(FileUri(file.string())) + ".png";
+  wchar_t url[4096];
+  DWORD size = 4096;
+  if (FAILED(UrlCreateFromPathW(Utf8Text(file.string()), url, &size, 0))) return false;
+  const std::string name = Md5Hex(Native(String(url))) + ".png";
   // Every size the viewers keep; the next look makes the picture afresh.
   for (const char* size : {"normal", "large", "x-large", "xx-large"}) std::filesystem::remove(base + size + "/" + name, error);
   SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW | SHCNF_FLUSH, static_cast<const wchar_t*>(Utf8Text(file.string())), nullptr);
