@@ -8,7 +8,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/rich_edit.h"
-#include "qorltools/resources/framework_resources.h"
+#include "qorltools/framework/added_dialogs.h"
 
 namespace {
 
@@ -46,16 +46,7 @@ HINSTANCE TipResources() {
       TipTemplate({L"Tip of the Day", L"&Don't display this dialog again", L"&Next Tip", L"&Close"});
   static const DialogTemplate french =
       TipTemplate({L"Astuce du jour", L"&Ne plus afficher", L"Astuce &suivante", L"&Fermer"});
-  static const ResourceSet englishSet = {kEnglishUs, {}, {}, {}, {{IDD_TIP, &english}}, {}};
-  static const ResourceSet frenchSet = {kFrench, {}, {}, {}, {{IDD_TIP, &french}}, {}};
-  HINSTANCE module = xFrameworkResources();
-  static const bool added = [module] {
-    AddResources(module, &englishSet);
-    AddResources(module, &frenchSet);
-    return true;
-  }();
-  (void)added;
-  return module;
+  return AddFrameworkDialog(IDD_TIP, english, french);
 }
 
 // The tips text: the bytes of the program's "TXT" resource up to the first

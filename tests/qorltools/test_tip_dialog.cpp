@@ -30,18 +30,6 @@ const std::vector<CustomResource>& Tips() {
   return entries;
 }
 
-std::wstring TextOf(HWND hwnd) {
-  std::wstring text(512, L'\0');
-  text.resize(size_t(::GetWindowTextW(hwnd, text.data(), int(text.size()))));
-  return text;
-}
-
-POINT CentreOf(HWND hwnd) {
-  RECT r;
-  ::GetWindowRect(hwnd, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 class TipDialog : public RegistryFolderTest {
  protected:
   void SetUp() override {
@@ -65,7 +53,7 @@ class TipDialog : public RegistryFolderTest {
     for (auto& act : actions)
       owner.steps.push_back([&shown, act] {
         HWND box = ::GetActiveWindow();
-        std::wstring tip = TextOf(::GetDlgItem(box, IDC_TIP_TEXT));
+        std::wstring tip = dlgtest::WindowTextOf(::GetDlgItem(box, IDC_TIP_TEXT));
         std::erase(tip, L'\r');
         std::erase(tip, L'\n');
         shown.push_back(tip);
@@ -82,7 +70,7 @@ class TipDialog : public RegistryFolderTest {
 };
 
 auto Press(int id) {
-  return [id](HWND box) { wintest::Click(CentreOf(::GetDlgItem(box, id))); };
+  return [id](HWND box) { wintest::Click(dlgtest::CentreOf(::GetDlgItem(box, id))); };
 }
 void Look(HWND) {}
 
@@ -111,9 +99,9 @@ TEST_F(TipDialog, EachOpeningShowsTheTipAfterTheLastAndTheLastWrapsToTheFirst) {
 
 TEST_F(TipDialog, DontDisplaySuppressesOnlyTheStartUpTip) {
   auto checkAndClose = [](HWND box) {
-    wintest::Click(CentreOf(::GetDlgItem(box, IDC_TIP_DONT_DISPLAY)));
+    wintest::Click(dlgtest::CentreOf(::GetDlgItem(box, IDC_TIP_DONT_DISPLAY)));
     wintest::Pump();
-    wintest::Click(CentreOf(::GetDlgItem(box, IDOK)));
+    wintest::Click(dlgtest::CentreOf(::GetDlgItem(box, IDOK)));
   };
   EXPECT_EQ(Run(true, {checkAndClose}).size(), 1u);
   EXPECT_EQ(Stored(L"ShowTipDlg"), 1);
