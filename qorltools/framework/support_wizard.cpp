@@ -48,109 +48,163 @@ DialogItemTemplate Label(short x, short y, short cx, short cy, const wchar_t* te
   return {kChild | SS_LEFT, 0, x, y, cx, cy, kStatic, WC_STATIC, text};
 }
 
-const std::vector<PageSpec>& Specs() {
-  static const std::vector<PageSpec> specs = {
-      {IDD_SUPPORT_BEGIN, L"Technical Support", Role::Begin,
+// The pages in English, or in French.
+std::vector<PageSpec> MakeSpecs(bool french) {
+  auto t = [french](const wchar_t* english, const wchar_t* frenchText) { return french ? frenchText : english; };
+  const wchar_t* support = t(L"Technical Support", L"Support technique");
+  const wchar_t* bug = t(L"Bug report", L"Rapport de bogue");
+  const wchar_t* information = t(L"Information request", L"Demande d'information");
+  const wchar_t* suggestion = t(L"Suggestion", L"Suggestion");
+  return {
+      {IDD_SUPPORT_BEGIN, support, Role::Begin,
        {Label(7, 7, 303, 26,
-              L"Welcome in the Kelvane technical support.\nThis wizard allows you to report a bug, to get help on the "
-              L"software or to send us ideas for improving it."),
-        Label(7, 40, 303, 10, L"Select the kind of information you want to send us"),
+              t(L"Welcome in the Kelvane technical support.\nThis wizard allows you to report a bug, to get help on the "
+                L"software or to send us ideas for improving it.",
+                L"Bienvenue dans le support technique Kelvane.\nCet assistant vous permet de signaler un bogue, "
+                L"d'obtenir de l'aide sur le logiciel ou de nous envoyer des id\u00e9es pour l'am\u00e9liorer.")),
+        Label(7, 40, 303, 10,
+              t(L"Select the kind of information you want to send us",
+                L"Choisissez le type d'information que vous voulez nous envoyer")),
         {kSimpleList, 0, 7, 54, 303, 60, IDC_SUPPORT_KIND, WC_COMBOBOX, L""}}},
-      {IDD_SUPPORT_BUG1, L"Bug report", Role::Lists,
-       {Label(7, 7, 303, 10, L"Bug importance"),
+      {IDD_SUPPORT_BUG1, bug, Role::Lists,
+       {Label(7, 7, 303, 10, t(L"Bug importance", L"Importance du bogue")),
         {kSimpleList, 0, 7, 18, 303, 52, IDC_SUPPORT_IMPORTANCE, WC_COMBOBOX, L""},
-        Label(7, 74, 303, 10, L"Bug frequency"),
+        Label(7, 74, 303, 10, t(L"Bug frequency", L"Fr\u00e9quence du bogue")),
         {kSimpleList, 0, 7, 85, 303, 52, IDC_SUPPORT_FREQUENCY, WC_COMBOBOX, L""}}},
-      {IDD_SUPPORT_BUG2, L"Bug report", Role::Text,
-       {Label(7, 7, 303, 10, L"Describe the bug the more accurately you can"),
+      {IDD_SUPPORT_BUG2, bug, Role::Text,
+       {Label(7, 7, 303, 10,
+              t(L"Describe the bug the more accurately you can", L"D\u00e9crivez le bogue le plus pr\u00e9cis\u00e9ment possible")),
         {kTextBox, 0, 7, 20, 303, 116, IDC_SUPPORT_DESCRIPTION, WC_EDIT, L""}}},
-      {IDD_SUPPORT_BUG3, L"Bug report", Role::Optional,
-       {Label(7, 7, 303, 18, L"If it's possible, tell us actions we must do in order to reproduce the bug."),
+      {IDD_SUPPORT_BUG3, bug, Role::Optional,
+       {Label(7, 7, 303, 18,
+              t(L"If it's possible, tell us actions we must do in order to reproduce the bug.",
+                L"Si possible, indiquez-nous les actions \u00e0 faire pour reproduire le bogue.")),
         {kTextBox, 0, 7, 28, 303, 108, IDC_SUPPORT_STEPS, WC_EDIT, L""}}},
-      {IDD_SUPPORT_BUG4, L"Bug report", Role::File,
+      {IDD_SUPPORT_BUG4, bug, Role::File,
        {Label(7, 7, 303, 26,
-              L"If this is necessary, you can send us a file implied in the bug process. If the file is too big, "
-              L"please send it in a compressed format."),
-        Label(7, 36, 303, 10, L"This file will be use for debugging purpose only.\n"),
+              t(L"If this is necessary, you can send us a file implied in the bug process. If the file is too big, "
+                L"please send it in a compressed format.",
+                L"Si n\u00e9cessaire, vous pouvez nous envoyer un fichier concern\u00e9 par le bogue. Si le fichier est "
+                L"trop gros, envoyez-le sous forme compress\u00e9e.")),
+        Label(7, 36, 303, 10,
+              t(L"This file will be use for debugging purpose only.\n",
+                L"Ce fichier ne servira qu'\u00e0 la correction du bogue.\n")),
         {kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, 0, 7, 52, 240, 12, IDC_SUPPORT_FILE, WC_EDIT,
          L""},
-        {kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 253, 51, 57, 14, IDC_SUPPORT_BROWSE, WC_BUTTON, L"Browse..."}}},
-      {IDD_SUPPORT_INFO1, L"Information request", Role::Lists,
-       {Label(7, 7, 303, 10, L"Select the kind of information you want to ask us"),
+        {kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 253, 51, 57, 14, IDC_SUPPORT_BROWSE, WC_BUTTON,
+         t(L"Browse...", L"Parcourir...")}}},
+      {IDD_SUPPORT_INFO1, information, Role::Lists,
+       {Label(7, 7, 303, 10,
+              t(L"Select the kind of information you want to ask us",
+                L"Choisissez le type d'information que vous voulez nous demander")),
         {kSimpleList, 0, 7, 20, 303, 60, IDC_SUPPORT_INFO_KIND, WC_COMBOBOX, L""}}},
-      {IDD_SUPPORT_INFO2, L"Information request", Role::Text,
-       {Label(7, 7, 303, 10, L"Explain your request:"),
+      {IDD_SUPPORT_INFO2, information, Role::Text,
+       {Label(7, 7, 303, 10, t(L"Explain your request:", L"Expliquez votre demande :")),
         {kTextBox, 0, 7, 20, 303, 116, IDC_SUPPORT_REQUEST, WC_EDIT, L""}}},
-      {IDD_SUPPORT_SUGGEST1, L"Suggestion", Role::Lists,
-       {Label(7, 7, 303, 10, L"Your suggest is about:"),
+      {IDD_SUPPORT_SUGGEST1, suggestion, Role::Lists,
+       {Label(7, 7, 303, 10, t(L"Your suggest is about:", L"Votre suggestion concerne :")),
         {kSimpleList | CBS_SORT, 0, 7, 20, 303, 110, IDC_SUPPORT_TOPIC, WC_COMBOBOX, L""}}},
-      {IDD_SUPPORT_SUGGEST2, L"Suggestion", Role::Text,
-       {Label(7, 7, 303, 10, L"Explain your suggestion:"),
+      {IDD_SUPPORT_SUGGEST2, suggestion, Role::Text,
+       {Label(7, 7, 303, 10, t(L"Explain your suggestion:", L"Expliquez votre suggestion :")),
         {kTextBox, 0, 7, 20, 303, 116, IDC_SUPPORT_SUGGESTION, WC_EDIT, L""}}},
-      {IDD_SUPPORT_END, L"Technical Support", Role::End,
-       {Label(7, 7, 303, 18, L"Thanks for these information.\nHere is the information that we send to our technical "
-                             L"support."),
+      {IDD_SUPPORT_END, support, Role::End,
+       {Label(7, 7, 303, 18,
+              t(L"Thanks for these information.\nHere is the information that we send to our technical support.",
+                L"Merci pour ces informations.\nVoici le message que nous envoyons \u00e0 notre support technique.")),
         {kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 7, 27, 303, 90,
          IDC_SUPPORT_MESSAGE, WC_EDIT, L""},
-        Label(7, 120, 303, 18, L"To send the email to our support, click on the Finish button.\nWe will reply you as soon "
-                               L"as possible.")}},
+        Label(7, 120, 303, 18,
+              t(L"To send the email to our support, click on the Finish button.\nWe will reply you as soon as possible.",
+                L"Pour envoyer le message \u00e0 notre support, cliquez sur le bouton Terminer.\nNous vous "
+                L"r\u00e9pondrons d\u00e8s que possible."))}},
   };
-  return specs;
 }
 
-// The list items of a page's lists, by control id.
+bool FrenchNow() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_FRENCH; }
+
+const std::vector<PageSpec>& Specs(bool french) {
+  static const std::vector<PageSpec> english = MakeSpecs(false);
+  static const std::vector<PageSpec> frenchSpecs = MakeSpecs(true);
+  return french ? frenchSpecs : english;
+}
+const std::vector<PageSpec>& Specs() { return Specs(FrenchNow()); }
+
+// The list items of a page's lists, by control id, in the thread's language.
 const std::vector<const wchar_t*>& ItemsOf(int id) {
-  static const std::vector<const wchar_t*> kinds = {L"Bug report", L"Information request on how to use the software",
-                                                    L"Suggestion to improve the software"};
-  static const std::vector<const wchar_t*> importance = {
-      L"Low (display problems, incomprehensible messages...)", L"Medium (usability, slow algorithm...)",
-      L"Important (tool malfunction, file import/export error...)", L"Major (software crash, OS crash...)"};
-  static const std::vector<const wchar_t*> frequency = {L"Sometimes", L"Frequent", L"Systematic"};
-  static const std::vector<const wchar_t*> information = {L"Help on the way to use the software",
-                                                          L"Commercial information", L"Others..."};
-  static const std::vector<const wchar_t*> topics = {
-      L"Setup process", L"Help file", L"Contextual help", L"Improve an existing tool", L"Usability improvement",
-      L"Adding a new tool", L"Display", L"Preferences", L"Software organization (menu, keyboard shortcuts...)",
-      L"Others..."};
+  struct Lists {
+    std::vector<const wchar_t*> kinds, importance, frequency, information, topics;
+  };
+  static const Lists english = {
+      {L"Bug report", L"Information request on how to use the software", L"Suggestion to improve the software"},
+      {L"Low (display problems, incomprehensible messages...)", L"Medium (usability, slow algorithm...)",
+       L"Important (tool malfunction, file import/export error...)", L"Major (software crash, OS crash...)"},
+      {L"Sometimes", L"Frequent", L"Systematic"},
+      {L"Help on the way to use the software", L"Commercial information", L"Others..."},
+      {L"Setup process", L"Help file", L"Contextual help", L"Improve an existing tool", L"Usability improvement",
+       L"Adding a new tool", L"Display", L"Preferences", L"Software organization (menu, keyboard shortcuts...)",
+       L"Others..."}};
+  static const Lists french = {
+      {L"Rapport de bogue", L"Demande d'information sur l'utilisation du logiciel",
+       L"Suggestion pour am\u00e9liorer le logiciel"},
+      {L"Faible (probl\u00e8mes d'affichage, messages incompr\u00e9hensibles...)",
+       L"Moyenne (ergonomie, algorithme lent...)",
+       L"Importante (outil d\u00e9faillant, erreur d'import/export de fichier...)",
+       L"Majeure (plantage du logiciel, du syst\u00e8me...)"},
+      {L"Parfois", L"Fr\u00e9quent", L"Syst\u00e9matique"},
+      {L"Aide sur l'utilisation du logiciel", L"Information commerciale", L"Autres..."},
+      {L"Installation", L"Fichier d'aide", L"Aide contextuelle", L"Am\u00e9liorer un outil existant",
+       L"Am\u00e9liorer l'ergonomie", L"Ajouter un nouvel outil", L"Affichage", L"Pr\u00e9f\u00e9rences",
+       L"Organisation du logiciel (menus, raccourcis clavier...)", L"Autres..."}};
   static const std::vector<const wchar_t*> none;
+  const Lists& lists = FrenchNow() ? french : english;
   switch (id) {
-    case IDC_SUPPORT_KIND: return kinds;
-    case IDC_SUPPORT_IMPORTANCE: return importance;
-    case IDC_SUPPORT_FREQUENCY: return frequency;
-    case IDC_SUPPORT_INFO_KIND: return information;
-    case IDC_SUPPORT_TOPIC: return topics;
+    case IDC_SUPPORT_KIND: return lists.kinds;
+    case IDC_SUPPORT_IMPORTANCE: return lists.importance;
+    case IDC_SUPPORT_FREQUENCY: return lists.frequency;
+    case IDC_SUPPORT_INFO_KIND: return lists.information;
+    case IDC_SUPPORT_TOPIC: return lists.topics;
     default: return none;
   }
 }
 
 HINSTANCE SupportResources() {
-  static std::vector<DialogTemplate> templates;
-  static const ResourceSet* strings = [] {
-    static const ResourceSet english = {kEnglishUs,
-                                        {{kCaptionString, L"Technical Support"},
-                                         {kReleaseString, L"Release %s"},
-                                         {kFilterString, L"All files (*.*)|*.*|"},
-                                         {kBrowseTitleString, L"Select a file to join with your mail"},
-                                         {kSendFailedString,
-                                          L"The message could not be handed to your mail program. It is still "
-                                          L"shown on this page: copy it to keep it, or try again."}},
-                                        {},
-                                        {},
-                                        {},
-                                        {}};
-    return &english;
-  }();
+  static const ResourceSet english = {kEnglishUs,
+                                      {{kCaptionString, L"Technical Support"},
+                                       {kReleaseString, L"Release %s"},
+                                       {kFilterString, L"All files (*.*)|*.*|"},
+                                       {kBrowseTitleString, L"Select a file to join with your mail"},
+                                       {kSendFailedString,
+                                        L"The message could not be handed to your mail program. It is still shown "
+                                        L"on this page: copy it to keep it, or try again."}},
+                                      {},
+                                      {},
+                                      {},
+                                      {}};
+  static const ResourceSet french = {kFrench,
+                                     {{kCaptionString, L"Support technique"},
+                                      {kReleaseString, L"Version %s"},
+                                      {kFilterString, L"Tous les fichiers (*.*)|*.*|"},
+                                      {kBrowseTitleString, L"Choisissez un fichier \u00e0 joindre \u00e0 votre message"},
+                                      {kSendFailedString,
+                                       L"Le message n'a pas pu \u00eatre transmis \u00e0 votre messagerie. Il reste "
+                                       L"affich\u00e9 sur cette page : copiez-le pour le garder, ou r\u00e9essayez."}},
+                                     {},
+                                     {},
+                                     {},
+                                     {}};
+  auto pages = [](bool french) {
+    std::vector<DialogTemplate> out;
+    for (const PageSpec& s : Specs(french))
+      out.push_back(DialogTemplate{DS_SETFONT | WS_CHILD | WS_CAPTION | WS_DISABLED, 0, 0, 0, 317, 143, s.caption,
+                                   L"MS Shell Dlg", 8, s.items});
+    return out;
+  };
+  static const std::vector<DialogTemplate> templates[2] = {pages(false), pages(true)};
   HINSTANCE module = nullptr;
-  static const bool made = [] {
-    templates.reserve(Specs().size());
-    for (const PageSpec& s : Specs())
-      templates.push_back(DialogTemplate{DS_SETFONT | WS_CHILD | WS_CAPTION | WS_DISABLED, 0, 0, 0, 317, 143, s.caption,
-                                         L"MS Shell Dlg", 8, s.items});
-    return true;
-  }();
-  (void)made;
-  for (size_t i = 0; i < Specs().size(); ++i) module = AddFrameworkDialog(Specs()[i].id, templates[i], templates[i]);
-  AddResources(module, strings);
+  for (size_t i = 0; i < templates[0].size(); ++i)
+    module = AddFrameworkDialog(Specs(false)[i].id, templates[0][i], templates[1][i]);
+  AddResources(module, &english);
+  AddResources(module, &french);
   return module;
 }
 

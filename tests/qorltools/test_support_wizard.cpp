@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/resources.h"
 #include "platform/win32/virtual_keys.h"
 #include "qorltools/framework/support_wizard.h"
 #include "qorltools/services/app_paths.h"
@@ -201,6 +202,29 @@ TEST_F(SupportWizard, AMessageTheMailProgramRefusesKeepsTheWizardOpen) {
   EXPECT_EQ(seen[7], (Look{IDD_SUPPORT_END, "BF"}));
   EXPECT_EQ(mail.sent.size(), 1u);
   EXPECT_EQ(Narrow(mail.sent[0].subject).substr(8), " - Information request on how to use the software");
+}
+
+TEST_F(SupportWizard, TheLibraryCarriesTheWizardInFrench) {
+  const LANGID previous = GetThreadUILanguage();
+  SetThreadUILanguage(kFrench);
+  std::wstring caption, firstKind, page;
+  {
+    CTechnicalSupport french(&owner);
+    owner.steps.push_back([&] {
+      HWND sheet = french.m_hWnd;
+      caption = dlgtest::WindowTextOf(sheet);
+      HWND current = HWND(::SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      HWND list = ::GetDlgItem(current, IDC_SUPPORT_KIND);
+      std::wstring item(128, L'\0');
+      item.resize(size_t(::SendMessageW(list, CB_GETLBTEXT, 0, LPARAM(item.data()))));
+      firstKind = item;
+      french.PressButton(PSBTN_CANCEL);
+    });
+    EXPECT_EQ(french.DoModal(), IDCANCEL);
+  }
+  SetThreadUILanguage(previous);
+  EXPECT_EQ(caption, L"Support technique");
+  EXPECT_EQ(firstKind, L"Rapport de bogue");
 }
 
 struct SubjectCase {
