@@ -43,6 +43,10 @@ class UpgradeDialog : public ::testing::Test {
     m_root = fs::temp_directory_path() / ("tessarin_upgrade_dialog_" + std::to_string(getpid()));
     fs::create_directories(m_root);
     SetUserPreferencesPath(String(m_root.wstring().c_str()));
+    // The product's preference file is found once per process: its folder
+    // may be one an earlier test made and removed.
+    m_prefsFolder = fs::path(std::wstring(static_cast<const wchar_t*>(GetPreferencesFile()))).parent_path();
+    m_madeFolder = fs::create_directories(m_prefsFolder);
     XOnlineUpgradeSettings s;
     s.productId = 7, s.majorVersion = 13, s.minorVersion = 5;
     s.webServer = String(W(Url("")).c_str());
@@ -66,6 +70,10 @@ class UpgradeDialog : public ::testing::Test {
     InternetOverrideConnectedState(-1);
     SetOnlineUpgradeSettings(XOnlineUpgradeSettings());
     SetUserPreferencesPath(m_savedPrefs);
+    // Only a folder of the tests' own is cleared.
+    if (m_madeFolder || m_prefsFolder.string().rfind(fs::temp_directory_path().string(), 0) == 0)
+      fs::remove(fs::path(std::wstring(static_cast<const wchar_t*>(GetPreferencesFile()))));
+    if (m_madeFolder) fs::remove_all(m_prefsFolder);
     fs::remove_all(m_root);
   }
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(m_server.Port()) + path; }
@@ -118,7 +126,8 @@ class UpgradeDialog : public ::testing::Test {
 
   testnet::LocalHttpServer m_server;
   testnet::TestPublisher m_publisher;
-  fs::path m_root;
+  fs::path m_root, m_prefsFolder;
+  bool m_madeFolder = false;
   String m_savedPrefs;
   dlgtest::CScriptOwner m_owner;
 };
