@@ -60,19 +60,6 @@ void LookWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
 
 bool Shows(HWND top, POINT at, COLORREF color) { return GetDisplayedPixel(top, at.x, at.y) == color; }
 
-// Pumps until done holds; a display that also shows what earlier tests
-// left may take a few seconds to come up.
-template <typename F>
-bool PumpUntilShown(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    wintest::Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 class PeripheryDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,14 +75,16 @@ class PeripheryDisplay : public ::testing::Test {
 };
 
 TEST_F(PeripheryDisplay, TheSplashShowsItsPictureAndAClickClosesIt) {
+  // Input that earlier tests left waiting would reach the splash first.
+  wintest::Pump();
   CSplashWnd::EnableSplashScreen(1);
   CSplashWnd::ShowSplashScreen(kPicture, 0, nullptr);
   ASSERT_NE(CSplashWnd::c_pSplashWnd, nullptr);
   HWND splash = CSplashWnd::c_pSplashWnd->m_hWnd;
-  EXPECT_TRUE(PumpUntilShown([&] { return Shows(splash, POINT{10, 10}, RGB(0, 192, 0)); }));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return Shows(splash, POINT{10, 10}, RGB(0, 192, 0)); }));
   EXPECT_EQ(GetDisplayedPixel(splash, 0, 0), RGB(0, 0, 0));
   ASSERT_TRUE(SendDisplayClick(splash, 20, 20));
-  EXPECT_TRUE(PumpUntilShown([] { return CSplashWnd::c_pSplashWnd == nullptr; }));
+  EXPECT_TRUE(wintest::PumpUntil([] { return CSplashWnd::c_pSplashWnd == nullptr; }));
   CSplashWnd::EnableSplashScreen(0);
 }
 
@@ -169,12 +158,12 @@ TEST_F(PeripheryDisplay, AClickOnTheFormatBarMakesTheSelectionBold) {
   // The bar's face shows beside its buttons.
   RECT bar;
   ::GetWindowRect(dialog.bar.m_hWnd, &bar);
-  EXPECT_TRUE(PumpUntilShown(
+  EXPECT_TRUE(wintest::PumpUntil(
       [&] { return Shows(dialog.m_hWnd, POINT{bar.right - top.left - 4, bar.top - top.top + 4}, GetSysColor(COLOR_3DFACE)); }));
   ASSERT_TRUE(SendDisplayClick(dialog.m_hWnd, at.x, at.y));
   CHARFORMATW f{};
   f.cbSize = sizeof(f);
-  EXPECT_TRUE(PumpUntilShown([&] {
+  EXPECT_TRUE(wintest::PumpUntil([&] {
     ::SendMessageW(text, EM_GETCHARFORMAT, SCF_SELECTION, LPARAM(&f));
     return (f.dwEffects & CFE_BOLD) != 0;
   }));
