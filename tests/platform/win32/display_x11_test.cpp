@@ -245,6 +245,17 @@ TEST_F(X11Windows, ManagedWindowsAddNoFrameOfTheirOwnSoRectanglesMatchTheScreen)
                                nullptr, nullptr, nullptr);
   GetClientRect(popUp, &client);
   EXPECT_EQ(client.right, 98);
+  // A client edge is the layer's own: drawn at the top of the X11 window,
+  // with no caption's height above it (the manager draws the caption).
+  HWND edged = CreateWindowExW(WS_EX_CLIENTEDGE, RecorderClass(), L"Edged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 300,
+                               200, 150, nullptr, nullptr, nullptr, nullptr);
+  POINT inside{0, 0};
+  ClientToScreen(edged, &inside);
+  EXPECT_EQ(std::vector<long>({inside.x, inside.y}), std::vector<long>({12, 302}));
+  EXPECT_TRUE(PumpUntil([&] {
+    return GetDisplayedPixel(edged, 0, 0) == GetSysColor(COLOR_3DSHADOW) &&
+           GetDisplayedPixel(edged, 1, 1) == GetSysColor(COLOR_3DDKSHADOW);
+  }));
 }
 
 void SendKey(Display* x, ::Window to, KeySym sym) { SendXKey(x, to, sym); }
