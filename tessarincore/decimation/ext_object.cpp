@@ -513,7 +513,8 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   // have dropped it.
   assert(!m_graphHeld || m_optFaces->GetPointGraph() != nullptr);
   if (cancelled()) return false;
-  m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces);
+  m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces,
+                              IsGraphCurrent() ? m_optFaces->GetPointGraph() : nullptr);
   if (m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {
     if (m_track == nullptr) m_track = new CTrackContractions(-1, -1);
     const int uv = m_optChannels != nullptr ? m_optChannels->GetChannelsNumber(kModeChannelUVW, false) : 0;
