@@ -528,7 +528,8 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
 
 void C3DExtObject::InitPointsQuadric(C3DFaceList* faces) {
   if (faces == nullptr || m_optPoints == nullptr) return;
-  if (!ComputePointsQuadric(*m_optPoints, *faces)) return;
+  const bool current = faces == m_optFaces && IsGraphCurrent();
+  if (!ComputePointsQuadric(*m_optPoints, *faces, current ? faces->GetPointGraph() : nullptr)) return;
   CleanShown();
   BuildPointGraph();
   RecountRemovable();
