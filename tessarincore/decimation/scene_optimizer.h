@@ -29,6 +29,7 @@
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/decimation/reduction_sink.h"
 #include "tessarincore/decimation/tessor_progress.h"
 #include "tessarincore/decimation/tessor_windows.h"
 
@@ -62,7 +63,7 @@ enum _SCENEOPTIMIZER_FLAGS : unsigned int {
   SCENEOPTIMIZER_NEW_SCENE = 0x2000000,
 };
 
-class CSceneOptimizer {
+class CSceneOptimizer : public CReductionSink {
  public:
   // One optimisable node: its multiresolution object (null when it holds
   // none), the reducible object (may be null) and the node.
@@ -134,7 +135,8 @@ class CSceneOptimizer {
       m_flags.fetch_and(~bits, std::memory_order_relaxed);
   }
   // True when every bit of f is set.
-  bool IsFlagSet(_SCENEOPTIMIZER_FLAGS f) const { return (GetFlags() & unsigned(f)) == unsigned(f); }
+  bool IsFlagSet(_SCENEOPTIMIZER_FLAGS f) const { return HasFlags(unsigned(f)); }
+  bool HasFlags(unsigned int bits) const override { return (GetFlags() & bits) == bits; }
   unsigned int SaveFlags() const { return GetFlags() & 0xFFFFu; }
   // Sets the saved bits of v; never clears any.
   void LoadFlags(unsigned int v) { SetFlags(v & 0xFFFFu, true); }
@@ -150,7 +152,7 @@ class CSceneOptimizer {
 
   // ---- node selection
   // False only when hidden nodes are skipped and node is hidden.
-  bool CanOptimizeNode(const C3DSceneNode* node) const;
+  bool CanOptimizeNode(const C3DSceneNode* node) const override;
   // Appends the optimisable nodes of the multiresolution scene when there
   // is one, else of the source scene; the array's count.
   int GetOptimizableObjects(OptimizableObjects& objects, unsigned int applyTo, bool skipHidden);
@@ -187,8 +189,8 @@ class CSceneOptimizer {
 
   // ---- progress: each operation does nothing without a callback, else
   // changes the record and calls the callback under the progress lock.
-  void AddProgressPos(unsigned int n);
-  void AddProgressRange(unsigned int n);
+  void AddProgressPos(unsigned int n) override;
+  void AddProgressRange(unsigned int n) override;
   void SetProgressRange(unsigned int minimum, unsigned int maximum);
   void SetProgressPos(unsigned int n);
   // The object count; min, max, pos and the object position go to 0.
@@ -201,7 +203,7 @@ class CSceneOptimizer {
   // Sets the cancel state (no lock, no call); any thread may call it.
   void CancelProgress() { m_progress.SetCancelState(true); }
   // True at once when cancel is set; else asks the callback. Any thread.
-  bool CheckCancelButton();
+  bool CheckCancelButton() override;
   const TessorProgressInfo& GetProgressInfo() const { return m_progress; }
   // The callback that drives the information box and the progress window;
   // user is the optimizer.
@@ -243,7 +245,7 @@ class CSceneOptimizer {
   int Optimize(double ratio, bool& cancelled, unsigned int flags);
   bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
   // The ratio of one object for a global ratio, through its threshold.
-  double GetObjectRatioFromGlobalRatio(double ratio, double threshold, unsigned int flags, bool& clamped) const;
+  double GetObjectRatioFromGlobalRatio(double ratio, double threshold, unsigned int flags, bool& clamped) const override;
   static double GetObjectRatioFromGlobalRatio(bool progressive, double ratio, double threshold, unsigned int flags,
                                               bool& clamped);
   double ComputePredictiveRatio(C3DObject* object) const;
