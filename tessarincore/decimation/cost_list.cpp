@@ -31,9 +31,12 @@ void ForFaceBlocks(int count, F body) {
   OMPForBlocks(count, 2 * kPointBlock, 2 * kParallelPoints, body);
 }
 
+// Whether point i, a corner of a live face around a contracted point, is
+// selected for reduction. Such corners are points of the list: the quadric
+// step leaves no live face with a corner outside it.
 bool Selected(const CExtPointList& points, int i) {
-  const C3DExtPoint* p = points[i];
-  return p != nullptr && (p->flags & POINT_ENGINE_STATE1) != 0;
+  assert(i >= 0 && i < points.GetSize());
+  return (points[i]->flags & POINT_ENGINE_STATE1) != 0;
 }
 
 // Asks the cache for every line of point i's record (flags, coordinates and
@@ -472,9 +475,12 @@ void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList
   // (flags and quadric, all lines of the record) and, for the removed
   // point's neighbours, the index slots of their coming edges to the kept
   // point (those of the kept point's own edges are probed here already).
-  const int pointCount = points.GetSize();
+  // The neighbours are corners of live faces, points of the list (see
+  // Selected).
+  [[maybe_unused]] const int pointCount = points.GetSize();
   auto askPoint = [&](int other) {
-    if (other >= 0 && other < pointCount) PrefetchPoint(points, other);
+    assert(other >= 0 && other < pointCount);
+    PrefetchPoint(points, other);
   };
   TakeAround(faces, removedPoint, removed, count, [&](int other) {
     askPoint(other);
