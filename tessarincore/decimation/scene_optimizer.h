@@ -29,6 +29,7 @@
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/decimation/optimizer_progress.h"
 #include "tessarincore/decimation/reduction_sink.h"
 #include "tessarincore/decimation/tessor_progress.h"
 #include "tessarincore/decimation/tessor_windows.h"
@@ -145,7 +146,7 @@ class CSceneOptimizer : public CReductionSink {
   CWnd* GetOptimizerWnd() const { return m_optimizerWnd; }
   // A null callback silences all progress.
   void SetProgressCallback(TessorProgressCallback callback, void* user);
-  TessorProgressCallback GetProgressCallback() const { return m_callback; }
+  TessorProgressCallback GetProgressCallback() const { return m_progress.GetCallback(); }
   // The process-wide thread count of parallel teams.
   void SetMaxThreadCount(unsigned int count);
   unsigned int GetMaxThreadCount() const;
@@ -201,10 +202,10 @@ class CSceneOptimizer : public CReductionSink {
   // (with the string id, or without text for -1) or closes it.
   void ShowInformation(bool show, int stringId);
   // Sets the cancel state (no lock, no call); any thread may call it.
-  void CancelProgress() { m_progress.SetCancelState(true); }
+  void CancelProgress() { m_progress.Record().SetCancelState(true); }
   // True at once when cancel is set; else asks the callback. Any thread.
   bool CheckCancelButton() override;
-  const TessorProgressInfo& GetProgressInfo() const { return m_progress; }
+  const TessorProgressInfo& GetProgressInfo() const { return m_progress.Record(); }
   // The callback that drives the information box and the progress window;
   // user is the optimizer.
   static bool DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user);
@@ -397,30 +398,23 @@ class CSceneOptimizer : public CReductionSink {
   static void ForEachInTeam(int count, const std::function<void(int)>& body);
 
   // Holds the progress lock for its lifetime.
-  class ProgressScope {
+  class ProgressScope : public COptimizerProgress::Scope {
    public:
-    explicit ProgressScope(const CSceneOptimizer& optimizer);
-    ~ProgressScope();
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-
-   private:
-    const CSceneOptimizer& m_optimizer;
+    explicit ProgressScope(const CSceneOptimizer& optimizer) : COptimizerProgress::Scope(optimizer.m_progress) {}
   };
   // Under the progress lock: change(record), then the callback with code;
   // nothing without a callback. The callback's answer.
   template <class Change>
   bool Report(unsigned int code, Change&& change) {
-    if (m_callback == nullptr) return false;
-    ProgressScope scope(*this);
-    change(m_progress);
-    return m_callback(code, m_progress, m_callbackUser);
+    return m_progress.Report(code, static_cast<Change&&>(change));
   }
   // The callback without the lock (begin and end of a run).
   void Notify(unsigned int code);
   // The record, for the fields a run sets on the calling thread before its
   // begin (state, several objects); every other change goes through Report.
-  TessorProgressInfo& ProgressRecord() { return m_progress; }
+  TessorProgressInfo& ProgressRecord() { return m_progress.Record(); }
+  // The progress channel itself.
+  COptimizerProgress& Progress() { return m_progress; }
   // The reducible objects of the source scene in node-walk order (each
   // shared object once).
   void ForEachSrcObject(const std::function<void(C3DExtObject*, C3DSceneNode*)>& f) const;
@@ -432,12 +426,9 @@ class CSceneOptimizer : public CReductionSink {
 
  private:
   friend struct MagicTessorSearch;
-  struct ProgressLock;
   struct RunRecord;
   enum SumKind { kInitialRemovableFaces, kInitialRemovablePoints, kRemovedFaces, kRemovedPoints, kSymmetricPairs };
   int SumOverNodes(SumKind kind);
-  void CreateProgressLock();
-  void DestroyProgressLock();
   template <class F>
   bool AnyObject(F&& f);
   template <class Set>
@@ -446,10 +437,7 @@ class CSceneOptimizer : public CReductionSink {
   bool OnObjectOrTeam(C3DExtObject* object, Op&& op);
 
   std::atomic<unsigned int> m_flags;
-  TessorProgressInfo m_progress;
-  TessorProgressCallback m_callback = &CSceneOptimizer::DefaultProgressCallback;
-  void* m_callbackUser = nullptr;
-  ProgressLock* m_progressLock = nullptr;
+  COptimizerProgress m_progress;
   C3DScene* m_srcScene = nullptr;
   C3DScene* m_mrScene = nullptr;
   std::atomic<bool> m_busy{false};
