@@ -13,14 +13,12 @@ constexpr unsigned int kWalkKinds = 7;
 }  // namespace
 
 CSceneOptimizer::CSceneOptimizer(unsigned int flags)
-    : m_flags(flags), m_progress(&CSceneOptimizer::DefaultProgressCallback, this) {
-  if (CTessorWindows* windows = TessorGetWindows()) m_windows = windows->CreateProgressWindows();
-}
+    : m_flags(flags), m_progress(&CSceneOptimizer::DefaultProgressCallback, this) {}
 
 CSceneOptimizer::~CSceneOptimizer() {
   SetMultiresolutionScene(nullptr);
   DeleteScene();
-  m_windows.reset();
+  m_display.Release();
 }
 
 // ---- scenes

@@ -29,6 +29,7 @@
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/decimation/optimizer_display.h"
 #include "tessarincore/decimation/optimizer_progress.h"
 #include "tessarincore/decimation/reduction_sink.h"
 #include "tessarincore/decimation/tessor_progress.h"
@@ -142,8 +143,8 @@ class CSceneOptimizer : public CReductionSink {
   // Sets the saved bits of v; never clears any.
   void LoadFlags(unsigned int v) { SetFlags(v & 0xFFFFu, true); }
 
-  void SetOptimizerWnd(CWnd* window) { m_optimizerWnd = window; }
-  CWnd* GetOptimizerWnd() const { return m_optimizerWnd; }
+  void SetOptimizerWnd(CWnd* window) { m_display.SetParent(window); }
+  CWnd* GetOptimizerWnd() const { return m_display.GetParent(); }
   // A null callback silences all progress.
   void SetProgressCallback(TessorProgressCallback callback, void* user);
   TessorProgressCallback GetProgressCallback() const { return m_progress.GetCallback(); }
@@ -211,7 +212,7 @@ class CSceneOptimizer : public CReductionSink {
   static bool DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user);
   // The optimizer's information box and progress window; null when no
   // windows are installed.
-  CTessorProgressWindows* GetProgressWindows() { return m_windows.get(); }
+  CTessorProgressWindows* GetProgressWindows() { return m_display.GetWindows(); }
 
   // ---- initialisation lock and settings fan-out
   // Requires a source scene.
@@ -443,8 +444,5 @@ class CSceneOptimizer : public CReductionSink {
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_magicBusy{false};
   int m_lockCount = 0;
-  int m_infoBoxNesting = 0;
-  int m_progressNesting = 0;
-  CWnd* m_optimizerWnd = nullptr;
-  std::unique_ptr<CTessorProgressWindows> m_windows;
+  COptimizerDisplay m_display;
 };

@@ -20,10 +20,6 @@ namespace {
 
 // The pause of a polling loop.
 constexpr unsigned int kPollMilliseconds = 50;
-// Progress window layouts: one bar, or a second bar for the elements of
-// the object the first bar counts.
-constexpr unsigned int kOneObjectMode = 0x18000;
-constexpr unsigned int kSeveralObjectsMode = 0x1C000;
 
 }  // namespace
 
@@ -103,53 +99,7 @@ bool CSceneOptimizer::DefaultProgressCallback(unsigned int code, const TessorPro
   // Windows belong to the main thread: elsewhere only cancel is answered.
   if (CXThread::GetCurrentThreadID() != info.GetMainOptimizerThreadID())
     return (code & TESSOR_PROGRESS_CANCEL) != 0 && info.GetCancelState();
-  TessorProgressInfo& record = self->m_progress.Record();
-  const unsigned int display = code & TESSOR_DISPLAY_MASK;
-  CTessorProgressWindows* windows = self->m_windows.get();
-  if (display == TESSOR_DISPLAY_INFOBOX) {
-    if (code & TESSOR_PROGRESS_BEGIN) {
-      if (self->m_infoBoxNesting == 0) {
-        record.SetCancelState(false);
-        if (windows != nullptr && !windows->IsInfoBoxOpen()) windows->OpenInfoBox(self->m_optimizerWnd);
-      }
-      ++self->m_infoBoxNesting;
-    } else if (code & TESSOR_PROGRESS_END) {
-      if (self->m_infoBoxNesting > 0 && --self->m_infoBoxNesting == 0 && windows != nullptr &&
-          windows->IsInfoBoxOpen())
-        windows->CloseInfoBox();
-      return false;
-    }
-    if ((code & TESSOR_PROGRESS_TEXT) && windows != nullptr) windows->SetInfoBoxTitle(info.GetText());
-    return false;
-  }
-  if (display != TESSOR_DISPLAY_PROGRESS) return false;
-  const bool open = windows != nullptr && windows->IsProgressOpen();
-  if (code & TESSOR_PROGRESS_BEGIN) {
-    if (self->m_progressNesting == 0 && !open) {
-      record.SetCancelState(false);
-      if (windows != nullptr)
-        windows->OpenProgress(self->m_optimizerWnd, info.IsSeveralObjects() ? kSeveralObjectsMode : kOneObjectMode);
-    }
-    ++self->m_progressNesting;
-  } else if (code & TESSOR_PROGRESS_END) {
-    if (self->m_progressNesting > 0 && --self->m_progressNesting == 0 && windows != nullptr) windows->CloseProgress();
-    return false;
-  }
-  if (windows != nullptr && windows->IsProgressOpen()) {
-    const bool single = info.GetObjectCount() <= 1;
-    if (code & TESSOR_PROGRESS_RANGE) windows->SetProgressRange(info.GetMin(), info.GetMax(), single);
-    if (!single && (code & TESSOR_PROGRESS_OBJECT_COUNT)) windows->SetProgressRange(0, info.GetObjectCount(), true);
-    if (!single && (code & TESSOR_PROGRESS_OBJECT_POS)) windows->SetProgressPos(info.GetObjectPos(), true);
-    if (code & TESSOR_PROGRESS_POS) windows->SetProgressPos(info.GetPos(), single);
-    if (code & TESSOR_PROGRESS_TEXT) windows->SetProgressStatus(info.GetText());
-  }
-  if (code & TESSOR_PROGRESS_CANCEL) {
-    const bool cancel =
-        (windows != nullptr && windows->IsProgressOpen() && windows->IsCancelPressed()) || record.GetCancelState();
-    record.SetCancelState(cancel);
-    return cancel;
-  }
-  return false;
+  return self->m_display.Show(code, info, self->m_progress.Record());
 }
 
 // ---- worker and team
