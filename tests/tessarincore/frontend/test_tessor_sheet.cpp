@@ -11,6 +11,8 @@
 #include "3dqorl/scene/scene.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/profile_utils.h"
@@ -20,6 +22,9 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/platform/win32/window_test_support.cpp"
 #include "tests/qorltools/dialog_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
+
+#include <X11/keysym.h>
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
@@ -456,6 +461,67 @@ TEST_F(MagicTessorDialog, OnlySelectedClearsAndDisablesHiddenAndReopeningShowsTh
   int locked = 0;
   EXPECT_TRUE(Stored().GetBool(qorl::FourCC("LOCK"), locked));
   EXPECT_EQ(locked, 1);
+}
+
+// ---- on an X11 display
+
+struct DisplayPlay {
+  Display* x = nullptr;
+  HWND dialog = nullptr;
+  int ticks = 0, shownAt = 0;
+  bool pressed = false;
+  int countInk = 0;  // dark pixels of the mesh count line
+};
+DisplayPlay* g_displayPlay = nullptr;
+
+void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
+  DisplayPlay& play = *g_displayPlay;
+  if (++play.ticks > 300) {
+    KillTimer(nullptr, id);
+    if (play.dialog != nullptr) PostMessageW(play.dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  if (play.pressed) return;
+  HWND dialog = FindWindowW(nullptr, L"MagicTessor settings");
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(play.x, &focus, &revert);
+  if (dialog == nullptr || focus == 0) return;
+  if (play.dialog == nullptr) play.shownAt = play.ticks;
+  play.dialog = dialog;
+  if (play.ticks < play.shownAt + 5) return;
+  RECT text, frame;
+  GetWindowRect(GetDlgItem(dialog, 52), &text);
+  GetWindowRect(dialog, &frame);
+  for (int y = text.top; y < text.bottom; ++y)
+    for (int x = text.left; x < text.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(dialog, x - frame.left, y - frame.top);
+      play.countInk += c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+    }
+  // Enter presses the default button.
+  wintest::SendXKey(play.x, focus, XK_Return);
+  play.pressed = true;
+}
+
+TEST_F(MagicTessorDialog, OnADisplayTheCountIsDrawnAndEnterKeepsTheChoices) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  DisplayPlay play;
+  play.x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(play.x, nullptr);
+  g_displayPlay = &play;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &PlayOnDisplay);
+  CMagicTessorDlg dialog(&optimizer, nullptr);
+  const INT_PTR result = dialog.DoModal();
+  KillTimer(nullptr, timer);
+  g_displayPlay = nullptr;
+  XCloseDisplay(play.x);
+  EXPECT_TRUE(play.pressed);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_GT(play.countInk, 0) << "\"2 mesh(es) concerned\" is drawn";
+  unsigned int similarity = 0;
+  EXPECT_TRUE(Stored().GetUInt(qorl::FourCC("SIMI"), similarity));
+  EXPECT_EQ(similarity, 2u);
 }
 
 }  // namespace
