@@ -2,6 +2,7 @@
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/window_styles.h"
 
 namespace {
@@ -125,6 +126,19 @@ DialogTemplate MagicTessor() {
       }};
 }
 
+DialogTemplate BatchInfo() {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 388, 238, L"Batch optimization",
+      L"MS Shell Dlg", 8,
+      {
+          {kLabel, 0, 7, 7, 48, 8, 30, WC_STATIC, L"Current file:"},
+          {kLabel | SS_NOPREFIX, 0, 58, 7, 323, 8, IDC_BATCH_CURRENT_FILE, WC_STATIC, L""},
+          {kShown | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 0, 7, 20, 374, 190,
+           IDC_BATCH_LINES, WC_LISTVIEW, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 169, 217, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+      }};
+}
+
 struct ComboList {
   UINT dialog;
   int control;
@@ -149,6 +163,7 @@ const ResourceSet& Set() {
   static const DialogTemplate advanced = AdvancedPage();
   static const DialogTemplate ratioBar = RatioBar();
   static const DialogTemplate magic = MagicTessor();
+  static const DialogTemplate batchInfo = BatchInfo();
   static const ResourceSet set = {kEnglishUs,
                                   {},
                                   {},
@@ -156,7 +171,8 @@ const ResourceSet& Set() {
                                   {{IDD_TESSOR_ADVANCED, &advanced},
                                    {IDD_MAGIC_TESSOR, &magic},
                                    {IDD_TESSOR_OPTIMIZATION, &optimization},
-                                   {IDD_TESSOR_VALIDATE, &ratioBar}},
+                                   {IDD_TESSOR_VALIDATE, &ratioBar},
+                                   {IDD_BATCH_INFO, &batchInfo}},
                                   {}};
   return set;
 }

@@ -1,5 +1,5 @@
-// The optimizer's dialog templates (the settings pages, the ratio bar and
-// the MagicTessor dialog), with the item lists of their combo boxes, which a
+// The front end's dialog templates (the optimizer's settings pages, its
+// ratio bar and the MagicTessor dialog, the batch's progress window), with the item lists of their combo boxes, which a
 // template cannot hold: each dialog fills its lists from these when it
 // opens. Registered with the window layer on first use.
 #pragma once
@@ -11,6 +11,10 @@ inline constexpr UINT IDD_TESSOR_ADVANCED = 3124;
 inline constexpr UINT IDD_MAGIC_TESSOR = 3126;
 inline constexpr UINT IDD_TESSOR_OPTIMIZATION = 3127;
 inline constexpr UINT IDD_TESSOR_VALIDATE = 3130;
+// The batch's progress window, its current-file text and its list.
+inline constexpr UINT IDD_BATCH_INFO = 3133;
+inline constexpr int IDC_BATCH_CURRENT_FILE = 8;
+inline constexpr int IDC_BATCH_LINES = 9;
 
 // The module the templates are registered under.
 HINSTANCE TessorDialogModule();

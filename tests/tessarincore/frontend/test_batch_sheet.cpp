@@ -116,8 +116,8 @@ TEST_F(BatchSheet, StatusTextsOfOneFileShareALineAndStatusOnlyTextsAreNotLogged)
 TEST_F(BatchSheet, ClosingTheProgressWindowCancels) {
   BatchTessorOptions options(m_bag, 11);
   CBatchSheet sheet(options, nullptr);
-  // No window: nothing can show the batch, so it is cancelled.
-  EXPECT_TRUE(sheet.CheckCancel());
+  // No window yet: nobody can have cancelled through it.
+  EXPECT_FALSE(sheet.CheckCancel());
   CBatchSheet::BatchProgressCallback(TESSOR_CODE_LOG_BEGIN, TessorProgressInfo(), &sheet);
   ASSERT_NE(sheet.GetProgressWindow(), nullptr);
   EXPECT_FALSE(CBatchSheet::BatchProgressCallback(TESSOR_CODE_LOG_CANCEL, TessorProgressInfo(), &sheet));
