@@ -12,13 +12,14 @@
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/framework/default_dialog.h"
+#include "tessarincore/frontend/batch_sheet_windows.h"
 #include "tessarincore/frontend/tessarin_resources.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 
 namespace {
 
 std::atomic<CVyrBatchInfoDlg::DisplayHook> g_infoHook{nullptr};
-std::atomic<CBatchSheet::ShowHook> g_showHook{nullptr};
+std::atomic<CBatchSheet::ShowHook> g_showHook{&ShowBatchPropertySheet};
 
 // The cancel check pumps the window's messages at most this often.
 constexpr unsigned long long kPumpInterval = 200;
@@ -221,7 +222,9 @@ COLORREF CVyrBatchInfoDlg::BkColorForLevel(int level) {
 // ---------------------------------------------------------------------------
 // The sheet
 
-CBatchSheet::ShowHook CBatchSheet::SetShowHook(ShowHook hook) { return g_showHook.exchange(hook); }
+CBatchSheet::ShowHook CBatchSheet::SetShowHook(ShowHook hook) {
+  return g_showHook.exchange(hook != nullptr ? hook : &ShowBatchPropertySheet);
+}
 
 CBatchSheet::CBatchSheet(const BatchTessorOptions& options, HWND parent)
     : CBatchOptimizer(options, parent), m_parentWnd(parent != nullptr ? CWnd::FromHandle(parent) : nullptr) {

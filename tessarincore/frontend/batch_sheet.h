@@ -7,8 +7,8 @@
 // of the window layer (dialog 3133, the lines in a list view coloured by
 // level); a display hook, when one is installed, hears of every change and
 // then plays the user in place of the dialog's modal wait at the end. The
-// sheet is shown by its show hook (without one it cannot be shown, and
-// nothing runs).
+// sheet is shown by its show hook, the property sheet of the window
+// layer unless another one is installed.
 #pragma once
 
 #include <deque>
@@ -133,6 +133,7 @@ class CBatchSheet : public CBatchOptimizer {
   CVyrBatchDstDlg& GetDestinationPage() { return m_destinationPage; }
   CWnd* GetParentWnd() const { return m_parentWnd; }
 
+  // Null puts the window layer's property sheet back.
   static ShowHook SetShowHook(ShowHook hook);
 
  private:

@@ -7,6 +7,7 @@ namespace {
 
 const XStringResource kTessarinStrings[] = {
     {3147, L"An error occurs when opening %s log file", L"Une erreur s'est produite à l'ouverture du journal %s"},
+    {3148, L"Batch optimization", L"Optimisation par lot"},
     {3149, L"Enter at least a non-null value to optimize your files",
      L"Entrez au moins une valeur non nulle pour optimiser vos fichiers"},
     {3150, L"(%d selected files)", L"(%d fichiers sélectionnés)"},
@@ -54,6 +55,7 @@ const XStringResource kTessarinStrings[] = {
      L"%s (SDK %d)\nCopyright (C) Kelvane. Tous droits réservés."},
     {5163, L"Batch processing is completed", L"Le traitement par lot est terminé"},
     {5177, L"Can't create %s folder.", L"Impossible de créer le répertoire %s."},
+    {5203, L"&Current album", L"&Album courant"},
     {5211, L"Selected directory does not exist.", L"Le répertoire sélectionné n'existe pas."},
     {5293, L"OK", L"OK"},
     {9286, L"Reading scene %s", L"Lecture de la scène %s"},

@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr unsigned int kNotifySelChange = 1;  // CBN_SELCHANGE
-constexpr unsigned int kNotifyDropDown = 7;   // CBN_DROPDOWN
-constexpr unsigned int kNotifyCloseUp = 8;    // CBN_CLOSEUP
 constexpr unsigned int kNotifyClicked = 0;    // BN_CLICKED
 constexpr unsigned int kNotifyKillFocus = 0x200;  // EN_KILLFOCUS
 
@@ -56,20 +54,6 @@ int IndexOf(OPTIMIZE_MODE_WORD mode, const ModeCombo& combo, int fallback) {
   for (int i = combo.clearsWithFirst ? 1 : 0; i < combo.count; ++i)
     if ((mode & combo.bits[i]) != 0) return i;
   return fallback;
-}
-
-// The short texts of the closed combo boxes, and the slot of the saved long
-// texts.
-struct ShortTexts {
-  unsigned int id;
-  unsigned int stringId;
-};
-constexpr ShortTexts kShortTexts[] = {{3054, 3181}, {3115, 3231}, {3119, 3233}, {3077, 3187}};
-
-int ShortSlot(unsigned int id) {
-  for (int i = 0; i < 4; ++i)
-    if (kShortTexts[i].id == id) return i;
-  return -1;
 }
 
 void ChangeViewFlags(C3DView* view, unsigned long long clear, unsigned long long set) {
@@ -158,11 +142,7 @@ BOOL COptimizerDialogBar::OnInitDialog() {
   FillCombos(kCombos, 6);
   CTessorPage::OnInitDialog();
   SetDataToDialog();
-  for (int i = 0; i < 4; ++i) {
-    int count = 0;
-    m_longItems[i] = ExtractStringFromCombo(kShortTexts[i].id, count);
-    ComboFromExtractString(kShortTexts[i].id, xLoadString(kShortTexts[i].stringId), -1);
-  }
+  m_combos.Init(*this);
   ModifyControls(DLG_MOD_HIDE, 53u, 3023u, 3026u, 3055u, 0u);
   ModifyControls(DLG_MOD_COLLAPSE, 3042u, 3110u, 3123u, 3108u, 3094u, 0u);
   DoControlModification(false);
@@ -170,19 +150,10 @@ BOOL COptimizerDialogBar::OnInitDialog() {
   return TRUE;
 }
 
-void COptimizerDialogBar::SwapComboTexts(unsigned int id, bool longTexts) {
-  const int slot = ShortSlot(id);
-  if (slot < 0) return;
-  ComboFromExtractString(id, longTexts ? m_longItems[slot] : xLoadString(kShortTexts[slot].stringId), -1);
-}
-
 int COptimizerDialogBar::VerifyData(unsigned int id, unsigned int notification) {
   GetDataFromDialog();
   if (!AreParamsValid()) return 0;
-  if (ShortSlot(id) >= 0 && (notification == kNotifyDropDown || notification == kNotifyCloseUp)) {
-    SwapComboTexts(id, notification == kNotifyDropDown);
-    return 1;
-  }
+  if (m_combos.Swap(*this, id, notification)) return 1;
   if (FindCombo(id) != nullptr && notification == kNotifySelChange) OnComboChange(id);
   if ((id == 3043 || id == 3045 || id == 3046 || id == 3044) && notification == kNotifyClicked) OnKeepBox(id);
   if (notification == kNotifyKillFocus) {

@@ -7,6 +7,7 @@
 
 #include "qorltools/framework/custom_property_sheet.h"
 #include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 
 class CTessorSheet;
 class CSceneOptimizer;
@@ -80,10 +81,7 @@ class COptimizerDialogBar : public CTessorPage {
   // The handlers of the edits and combo boxes with a tolerance.
   void OnComboChange(unsigned int id);
   void OnKeepBox(unsigned int id);
-  // Swaps the items of a combo box with a short and a long form.
-  void SwapComboTexts(unsigned int id, bool longTexts);
-
-  CXTString<wchar_t> m_longItems[4];
+  CShortLongCombos m_combos;
 };
 
 // "Advanced": symmetry, quality switches and the vertex-position lock.

@@ -15,6 +15,29 @@ inline constexpr UINT IDD_TESSOR_VALIDATE = 3130;
 inline constexpr UINT IDD_BATCH_INFO = 3133;
 inline constexpr int IDC_BATCH_CURRENT_FILE = 8;
 inline constexpr int IDC_BATCH_LINES = 9;
+// The pages of the batch sheet: optimised files, source files,
+// optimisation.
+inline constexpr UINT IDD_BATCH_DESTINATION = 3131;
+inline constexpr UINT IDD_BATCH_SOURCE = 3132;
+inline constexpr UINT IDD_BATCH_OPTIMIZE = 3134;
+
+class CDefaultDlg;
+
+// The combo boxes whose closed box shows a short name and whose open list
+// the long one (material boundaries, texture seams, vertex colours, normal
+// breaks), with the same ids on the optimizer's page and on the batch's.
+class CShortLongCombos {
+ public:
+  // Saves each list's items as the dialog filled them (once) and shows the
+  // short ones.
+  void Init(CDefaultDlg& dialog);
+  // A list that drops down gets its long items, one that closes its short
+  // ones, the selection kept; false for other controls and notifications.
+  bool Swap(CDefaultDlg& dialog, unsigned int id, unsigned int notification);
+
+ private:
+  CXTString<wchar_t> m_long[4];
+};
 
 // The module the templates are registered under.
 HINSTANCE TessorDialogModule();

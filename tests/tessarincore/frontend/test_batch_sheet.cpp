@@ -150,9 +150,10 @@ TEST_F(BatchSheet, TheProgressWindowWaitsAtTheEndUnlessToldToClose) {
 }
 
 TEST_F(BatchSheet, TheSheetRunsTheBatchOnlyOnOK) {
-  // Without a sheet to show, an interactive batch runs nothing.
+  // A sheet that is not shown runs nothing.
   BatchTessorOptions options(m_bag, 0x401);
   CBatchSheet sheet(options, nullptr);
+  CBatchSheet::SetShowHook([](CBatchSheet&) { return false; });
   EXPECT_FALSE(DoBatchOptimization(sheet));
   EXPECT_TRUE(m_display.events.empty());
   static bool s_ok = false;
