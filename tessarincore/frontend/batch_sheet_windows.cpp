@@ -151,6 +151,36 @@ void CBatchSourceWnd::AfterRules(unsigned int, unsigned int) {
 
 // ---- "Optimization"
 
+void CVyrEdit::SetHasValue(bool has) {
+  if (has == m_hasValue) return;
+  m_hasValue = has;
+  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+LRESULT CVyrEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool blank = !m_hasValue && ::GetFocus() != m_hWnd;
+  if (blank && message == WM_ERASEBKGND) {
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    HBRUSH brush = ::IsWindowEnabled(m_hWnd)
+                       ? GetSysColorBrush(COLOR_GRAYTEXT)
+                       : HBRUSH(::SendMessageW(::GetParent(m_hWnd), WM_CTLCOLORSTATIC, wParam, LPARAM(m_hWnd)));
+    if (brush == nullptr) brush = GetSysColorBrush(COLOR_BTNFACE);
+    ::FillRect(HDC(wParam), &client, brush);
+    return 1;
+  }
+  if (blank && message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    WindowProc(WM_ERASEBKGND, WPARAM(dc), 0);
+    ::EndPaint(m_hWnd, &paint);
+    return 0;
+  }
+  // The text shows again with the focus, and goes when it leaves.
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 CBatchOptimizeWnd::CBatchOptimizeWnd(CBatchSheet& batch)
     : CBatchPageWnd(IDD_BATCH_OPTIMIZE, batch, batch.GetOptimizePage()) {}
 
@@ -222,6 +252,10 @@ BOOL CBatchOptimizeWnd::OnInitDialog() {
   static constexpr unsigned int kCombos[] = {3052, 3048, 3019, 3025, 3054, 3115, 3119, 3077, 3112};
   FillCombos(kCombos, 9);
   CBatchPageWnd::OnInitDialog();
+  for (int k = 0; k < 5; ++k) {
+    m_levelEdits[k].SubclassDlgItem(UINT(3096 + k), this);
+    m_levelEdits[k].SetHasValue(Rules().m_levels[k] != 0);
+  }
   m_combos.Init(*this);
   return TRUE;
 }
@@ -261,7 +295,13 @@ void CBatchOptimizeWnd::BeforeRules(unsigned int id, unsigned int notification) 
   m_combos.Swap(*this, id, notification);
 }
 
-void CBatchOptimizeWnd::AfterRules(unsigned int, unsigned int) {
+void CBatchOptimizeWnd::AfterLevels(unsigned int id) {
+  for (unsigned int k = 0; k < 5; ++k)
+    if (id == 0 || id == 3096 + k) m_levelEdits[k].SetHasValue(Rules().m_levels[k] != 0);
+}
+
+void CBatchOptimizeWnd::AfterRules(unsigned int id, unsigned int) {
+  if (m_levelEdits[0].m_hWnd != nullptr) AfterLevels(id);
   const unsigned int mode = Rules().m_levelMode;
   EnableControls(mode == 0, 3096u, 3097u, 3098u, 3099u, 3100u, 0u);
   EnableControls(mode == 1, 3101u, 3102u, 0u);

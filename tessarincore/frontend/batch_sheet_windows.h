@@ -47,8 +47,20 @@ class CBatchSourceWnd : public CBatchPageWnd {
   CVyrBatchSrcDlg& Rules() { return m_batch.GetSourcePage(); }
 };
 
-// One key of the optimisation page: its control and how it is exchanged.
-struct BatchOptimizeKey;
+// A level field: while it holds no value and has not the keyboard focus
+// it shows no text, a grey box when enabled and the dialog's colour when
+// disabled; with a value, or the focus, it is a normal edit.
+class CVyrEdit : public CWnd {
+ public:
+  void SetHasValue(bool has);
+  bool HasValue() const { return m_hasValue; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool m_hasValue = true;
+};
 
 class CBatchOptimizeWnd : public CBatchPageWnd {
  public:
@@ -71,8 +83,14 @@ class CBatchOptimizeWnd : public CBatchPageWnd {
   void AfterRules(unsigned int id, unsigned int notification) override;
 
  private:
+  // Each level field shows whether it holds a value.
+  void AfterLevels(unsigned int id);
   CVyrBatchOptimize& Rules() { return m_batch.GetOptimizePage(); }
   CShortLongCombos m_combos;
+  CVyrEdit m_levelEdits[5];
+
+ public:
+  CVyrEdit& GetLevelEdit(int index) { return m_levelEdits[index]; }
 };
 
 class CBatchDestinationWnd : public CBatchPageWnd {

@@ -159,4 +159,34 @@ TEST_F(BatchSheetWindows, FiveEmptyLevelsAreRefusedAndCancelStoresNothing) {
   EXPECT_FALSE(settings.HasData(FCC("LEV1"))) << "a cancelled sheet stores nothing";
 }
 
+TEST_F(BatchSheetWindows, StoredModesOutOfRangeReadAsTheirDefaultsAndTheControlsFollowTheirSwitches) {
+  CCustomData settings;
+  settings.SetString(FCC("SRDI"), Wide(Path("scenes")));
+  settings.SetUInt(FCC("NRMD"), 5);
+  settings.SetUInt(FCC("SYME"), 7);
+  BatchTessorOptions options(settings, BATCH_CLOSE_AT_END);
+  CBatchSheet batch(options, owner.m_hWnd);
+  owner.steps.push_back([&] {
+    CBatchPropertySheet* sheet = Shown();
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetActivePage(1);
+    CWnd& page = sheet->GetOptimizeWnd();
+    EXPECT_EQ(::SendMessageW(Item(page, 3077), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(Item(page, 3112), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3114))) << "no symmetry: no tolerance";
+    // The optimal level by default: only its two lists.
+    EXPECT_TRUE(::IsWindowEnabled(Item(page, 3052)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3096)));
+    Press(Item(page, 3086));
+    EXPECT_TRUE(::IsWindowEnabled(Item(page, 3101)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3052)));
+    Press(Item(page, 3039));
+    EXPECT_TRUE(::IsWindowEnabled(Item(page, 3047)));
+    Press(Item(page, 3103));
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3047))) << "neither test on: no automatic stop";
+    Press(::GetDlgItem(sheet->m_hWnd, IDCANCEL));
+  });
+  EXPECT_FALSE(batch.Batch());
+}
+
 }  // namespace

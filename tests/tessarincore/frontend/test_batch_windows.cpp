@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "qorltools/runtime/fourcc.h"
+
 #include "platform/mfc/wnd.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/item_views.h"
 #include "tessarincore/frontend/batch_sheet.h"
+#include "tessarincore/frontend/batch_sheet_windows.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -126,6 +129,65 @@ TEST(ProgressDialogDisplay, LinesShowTheBackgroundOfTheirLevel) {
   });
   for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i], wanted[i]) << "line " << i;
   window.DestroyWindow();
+  wintest::DestroyAll();
+}
+
+// What the timer saw of the batch sheet on the display.
+struct SheetPlay {
+  int ticks = 0, shownAt = -1;
+  HWND sheet = nullptr;
+  COLORREF empty = CLR_INVALID, filled = CLR_INVALID, disabled = CLR_INVALID;
+  bool done = false;
+};
+SheetPlay* g_sheetPlay = nullptr;
+
+COLORREF CentreOf(HWND top, HWND control) {
+  RECT frame, r;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(control, &r);
+  return GetDisplayedPixel(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
+}
+
+void PlayTheSheet(HWND, UINT, UINT_PTR id, DWORD) {
+  SheetPlay& play = *g_sheetPlay;
+  if (++play.ticks > 300 || play.done) {
+    KillTimer(nullptr, id);
+    if (play.sheet != nullptr) PostMessageW(play.sheet, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  auto* sheet = dynamic_cast<CBatchPropertySheet*>(CWnd::FromHandlePermanent(FindWindowW(nullptr, L"Batch optimization")));
+  if (sheet == nullptr) return;
+  if (play.shownAt < 0) {
+    play.shownAt = play.ticks;
+    play.sheet = sheet->m_hWnd;
+    sheet->SetActivePage(1);
+    return;
+  }
+  if (play.ticks < play.shownAt + 10) return;
+  CWnd& page = sheet->GetOptimizeWnd();
+  play.filled = CentreOf(play.sheet, ::GetDlgItem(page.m_hWnd, 3096));
+  play.empty = CentreOf(play.sheet, ::GetDlgItem(page.m_hWnd, 3097));
+  play.done = true;
+}
+
+TEST(BatchSheetDisplay, AnEmptyLevelShowsAsAGreyBoxAndAFilledOneAsAnEdit) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CCustomData settings;
+  settings.SetUInt(FCC("LEVM"), 0);
+  settings.SetUInt(FCC("LEV1"), 50);
+  BatchTessorOptions options(settings, BATCH_CLOSE_AT_END);
+  CBatchSheet batch(options, nullptr);
+  SheetPlay play;
+  g_sheetPlay = &play;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &PlayTheSheet);
+  EXPECT_FALSE(batch.Batch());
+  KillTimer(nullptr, timer);
+  g_sheetPlay = nullptr;
+  EXPECT_TRUE(play.done);
+  EXPECT_EQ(play.empty, GetSysColor(COLOR_GRAYTEXT)) << "level 2 is 0";
+  EXPECT_NE(play.filled, GetSysColor(COLOR_GRAYTEXT));
+  EXPECT_NE(play.filled, CLR_INVALID);
   wintest::DestroyAll();
 }
 
