@@ -524,4 +524,42 @@ TEST_F(MagicTessorDialog, OnADisplayTheCountIsDrawnAndEnterKeepsTheChoices) {
   EXPECT_EQ(similarity, 2u);
 }
 
+TEST_F(TessorSheet, OnADisplayAClickOnComputeShowsTheResultLayoutAndItsStatistics) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  COptimizerWnd shown;
+  ASSERT_TRUE(shown.CreateEx(0, nullptr, L"optimizer on display", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 1000,
+                             nullptr, nullptr));
+  CTessorSheet onDisplay(&shown, nullptr);
+  shown.AddCallbackWnd(&onDisplay, 1);
+  ASSERT_TRUE(onDisplay.CreateSheet(&shown));
+  auto* scene = new C3DScene;
+  AddObject(*scene, Grid(10));
+  shown.SetCurrentScene(scene, true);
+  HWND compute = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_COMPUTE);
+  auto ink = [&](HWND control) {
+    RECT frame, r;
+    ::GetWindowRect(shown.m_hWnd, &frame);
+    ::GetWindowRect(control, &r);
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = GetDisplayedPixel(shown.m_hWnd, x - frame.left, y - frame.top);
+        dark += c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+      }
+    return dark;
+  };
+  // The button's caption is drawn before the click.
+  ASSERT_TRUE(wintest::PumpUntil([&] { return ink(compute) > 0; }));
+  RECT frame, r;
+  ::GetWindowRect(shown.m_hWnd, &frame);
+  ::GetWindowRect(compute, &r);
+  ASSERT_TRUE(SendDisplayClick(shown.m_hWnd, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return onDisplay.IsMultiresolutionMode(); }));
+  HWND slider = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_SLIDER);
+  EXPECT_TRUE(wintest::PumpUntil([&] { return ink(slider) > 0; })) << "the slider is drawn";
+  EXPECT_GT(ink(::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_STATISTICS)), 0);
+  shown.RemoveCallbackWnd(&onDisplay);
+}
+
 }  // namespace
