@@ -1,0 +1,88 @@
+#include "bitmapqorl/resources/palette_dialogs.h"
+
+#include "platform/win32/common_controls.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/window_styles.h"
+#include "qorltools/resources/string_table.h"
+
+namespace {
+
+struct Texts {
+  const wchar_t* caption;
+  const wchar_t* mode;
+  const wchar_t* adaptive;
+  const wchar_t* colors;
+  const wchar_t* noDither;
+  const wchar_t* dither;
+  const wchar_t* cancel;
+};
+
+DialogTemplate Indexed(const Texts& t) {
+  constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+  constexpr DWORD kList = kShown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 234, 146, t.caption, L"MS Sans Serif",
+      8,
+      {
+          {kShown | BS_GROUPBOX, 0, 7, 7, 220, 32, IDC_STATIC, WC_BUTTON, t.mode},
+          {kList, 0, 14, 19, 206, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
+          {kShown | BS_GROUPBOX, 0, 7, 44, 220, 58, IDC_STATIC, WC_BUTTON, t.adaptive},
+          {kList, 0, 14, 56, 90, 80, IDC_INDEXED_DEPTH, WC_COMBOBOX, L""},
+          {kShown | SS_LEFT, 0, 112, 58, 30, 8, IDC_STATIC, WC_STATIC, t.colors},
+          {kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0, 146, 56, 40, 12, IDC_INDEXED_COLORS, WC_EDIT,
+           L""},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 76, 90, 10, IDC_INDEXED_NO_DITHER, WC_BUTTON,
+           t.noDither},
+          {kShown | BS_AUTORADIOBUTTON, 0, 112, 76, 90, 10, IDC_INDEXED_DITHER, WC_BUTTON, t.dither},
+          {kShown | SS_LEFT, 0, 7, 108, 220, 10, IDC_INDEXED_INFO, WC_STATIC, L"Colnbr"},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 116, 125, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 177, 125, 50, 14, IDCANCEL, WC_BUTTON, t.cancel},
+      }};
+}
+
+const XStringResource kStrings[] = {
+    {7269, L"Colors number must be between 2 and 256", L"Le nombre de couleurs doit être compris entre 2 et 256"},
+    {7280, L"The image has %d colors", L"L'image a %d couleurs"},
+    {7394, L"One of the layer has more than 256 colors", L"Un des calques a plus de 256 couleurs"},
+    {7428, L"Macro command mode", L"Mode macro commande"},
+};
+
+char g_module;
+
+}  // namespace
+
+HINSTANCE PaletteDialogModule() {
+  static const DialogTemplate english =
+      Indexed({L"Indexed Color", L"Mode", L"Adaptive palette", L"Colors", L"No dithering", L"Dithering", L"Cancel"});
+  static const DialogTemplate french = Indexed({L"Couleur indexée", L"Mode", L"Palette adaptative", L"Couleurs",
+                                                L"Pas de tramage", L"Tramage", L"Annuler"});
+  static const ResourceSet englishSet = {kEnglishUs, {}, {}, {}, {{IDD_CONVERT_INDEXED, &english}}, {}};
+  static const ResourceSet frenchSet = {kFrench, {}, {}, {}, {{IDD_CONVERT_INDEXED, &french}}, {}};
+  static const bool registered = [] {
+    RegisterResources(&g_module, &englishSet);
+    RegisterResources(&g_module, &frenchSet);
+    xRegisterStringTable(&g_module, kStrings, sizeof kStrings / sizeof kStrings[0]);
+    return true;
+  }();
+  (void)registered;
+  return &g_module;
+}
+
+const DialogTemplate* PaletteDialogTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_CONVERT_INDEXED)));
+}
+
+namespace {
+bool French() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_FRENCH; }
+}  // namespace
+
+CXTString<wchar_t> PaletteModeItems() {
+  return French() ? L"Palette exacte, palette adaptative sinon|Palette exacte, pas de conversion sinon|Palette adaptative"
+                  : L"Exact palette, adaptive palette otherwise|Exact palette, no conversion otherwise|Adaptive palette";
+}
+
+CXTString<wchar_t> PaletteDepthItems() {
+  return CXTString<wchar_t>(L"1 bit / pixel|2 bits / pixel|3 bits / pixel|4 bits / pixel|5 bits / pixel|"
+                            L"6 bits / pixel|7 bits / pixel|8 bits / pixel|") +
+         (French() ? L"Autre" : L"Other");
+}

@@ -1,0 +1,201 @@
+// The palette settings on the "Indexed Color" dialog, driven by scripted
+// input while the dialog's modal loop waits: the record's values on the
+// controls, the colour depth following the count and back, the controls
+// greyed by the exact-only mode, the information line for the image, and
+// the refused colour counts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bitmapqorl/bitmaps/convert_index_dialog.h"
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/resources/palette_dialogs.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tests/platform/win32/window_test_support.cpp"
+#include "tests/qorltools/dialog_test_support.h"
+
+namespace dlgtest {
+BEGIN_MESSAGE_MAP(CScriptOwner, CWnd)
+  ON_WM_ENTERIDLE()
+END_MESSAGE_MAP()
+}  // namespace dlgtest
+
+namespace {
+
+constexpr unsigned int kColors = qorl::FourCC("CONB"), kMode = qorl::FourCC("MODE"), kDither = qorl::FourCC("DITH");
+
+std::string Narrow(const CXTString<wchar_t>& s) {
+  std::string out;
+  for (const wchar_t* p = s; *p != 0; ++p) out += char(*p);
+  return out;
+}
+
+// An image of one RGB layer with count distinct colours.
+CLayerBitmap* Image(int count) {
+  auto* image = new CLayerBitmap;
+  const int width = count;
+  auto* layer = new rgbBitmap(width, 1);
+  auto* pixels = static_cast<rgbPixel*>(layer->GetLine(0));
+  for (int x = 0; x < width; ++x) pixels[x] = rgbPixel{uint8_t(x), uint8_t(x >> 8), 7};
+  image->AddLayer(layer);
+  return image;
+}
+
+class IndexedColor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 500, nullptr,
+                               nullptr));
+  }
+  void TearDown() override {
+    owner.DestroyWindow();
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+  }
+  HWND Item(int id) const { return ::GetDlgItem(dialog->m_hWnd, id); }
+  int Selection(int id) const { return int(::SendMessageW(Item(id), CB_GETCURSEL, 0, 0)); }
+  // The list takes the focus as a click on it would.
+  void Choose(int id, int index) {
+    ::SetFocus(Item(id));
+    ::SendMessageW(Item(id), CB_SETCURSEL, WPARAM(index), 0);
+    ::SendMessageW(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(Item(id)));
+    wintest::Pump();
+  }
+  void TypeCount(const wchar_t* text) {
+    ::SetFocus(Item(IDC_INDEXED_COLORS));
+    ::SendMessageW(Item(IDC_INDEXED_COLORS), EM_SETSEL, 0, -1);
+    dlgtest::Type(text);
+    wintest::Pump();
+  }
+  void Press(int id) {
+    RECT r;
+    ::GetWindowRect(Item(id), &r);
+    wintest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    wintest::Pump();
+  }
+  std::string Text(int id) const { return Narrow(dialog->GetText(unsigned(id))); }
+  // Runs the dialog over the image with step as the user.
+  INT_PTR Run(CLayerBitmap* image, std::function<void()> step) {
+    CConvertIndexedDlg box(image, &record, &owner);
+    dialog = &box;
+    owner.steps.push_back(std::move(step));
+    const INT_PTR result = box.DoModal();
+    dialog = nullptr;
+    return result;
+  }
+  unsigned int Stored(unsigned int key) const {
+    unsigned int value = 0;
+    record.GetUInt(key, value, 9999);
+    return value;
+  }
+
+  dlgtest::CScriptOwner owner;
+  CCustomData record;
+  CConvertIndexedDlg* dialog = nullptr;
+};
+
+TEST_F(IndexedColor, AStoredRecordOpensWithItsCountDepthAndDitheringAndTheExactOnlyModeAsZero) {
+  record.SetUInt(kColors, 16);
+  record.SetUInt(kMode, 1);
+  record.SetUInt(kDither, 1);
+  EXPECT_EQ(Run(nullptr,
+                [&] {
+                  EXPECT_EQ(Text(IDC_INDEXED_COLORS), "16");
+                  EXPECT_EQ(Selection(IDC_INDEXED_DEPTH), 3) << "4 bits / pixel";
+                  EXPECT_EQ(Selection(IDC_INDEXED_MODE), 0);
+                  EXPECT_EQ(::SendMessageW(Item(IDC_INDEXED_DITHER), BM_GETCHECK, 0, 0), BST_CHECKED);
+                  EXPECT_EQ(Text(IDC_INDEXED_INFO), "");
+                  Press(IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(Stored(kColors), 16u);
+  EXPECT_EQ(Stored(kMode), 0u);
+  EXPECT_EQ(Stored(kDither), 1u);
+}
+
+TEST_F(IndexedColor, TheDepthFollowsTheCountAndTheCountTheDepth) {
+  record.SetUInt(kColors, 100);
+  EXPECT_EQ(Run(nullptr,
+                [&] {
+                  EXPECT_EQ(Selection(IDC_INDEXED_DEPTH), 8) << "Other";
+                  TypeCount(L"64");
+                  EXPECT_EQ(Selection(IDC_INDEXED_DEPTH), 5) << "6 bits / pixel";
+                  Choose(IDC_INDEXED_DEPTH, 2);
+                  EXPECT_EQ(Text(IDC_INDEXED_COLORS), "8");
+                  Choose(IDC_INDEXED_DEPTH, 8);
+                  EXPECT_EQ(Text(IDC_INDEXED_COLORS), "8") << "Other leaves the count";
+                  Press(IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(Stored(kColors), 8u);
+}
+
+TEST_F(IndexedColor, TheExactOnlyModeGreysTheAdaptiveSettings) {
+  EXPECT_EQ(Run(nullptr,
+                [&] {
+                  const int adaptive[] = {IDC_INDEXED_DEPTH, IDC_INDEXED_COLORS, IDC_INDEXED_NO_DITHER,
+                                          IDC_INDEXED_DITHER};
+                  Choose(IDC_INDEXED_MODE, 1);
+                  for (int id : adaptive) EXPECT_FALSE(::IsWindowEnabled(Item(id))) << id;
+                  Choose(IDC_INDEXED_MODE, 2);
+                  for (int id : adaptive) EXPECT_TRUE(::IsWindowEnabled(Item(id))) << id;
+                  Press(IDCANCEL);
+                }),
+            IDCANCEL);
+  EXPECT_FALSE(record.HasData(kColors)) << "Cancel writes nothing";
+}
+
+TEST_F(IndexedColor, TheInformationLineCountsTheImageAndTooManyColoursRefuseTheExactOnlyMode) {
+  std::unique_ptr<CLayerBitmap> few(Image(3)), many(Image(300));
+  EXPECT_EQ(Run(few.get(),
+                [&] {
+                  EXPECT_EQ(Text(IDC_INDEXED_INFO), "The image has 3 colors");
+                  Press(IDCANCEL);
+                }),
+            IDCANCEL);
+  EXPECT_EQ(Run(many.get(),
+                [&] {
+                  EXPECT_EQ(Text(IDC_INDEXED_INFO), "One of the layer has more than 256 colors");
+                  Choose(IDC_INDEXED_MODE, 2);
+                  Choose(IDC_INDEXED_MODE, 1);
+                  EXPECT_EQ(Selection(IDC_INDEXED_MODE), 2) << "an exact palette of 300 colours is refused";
+                  EXPECT_TRUE(::IsWindowEnabled(Item(IDC_INDEXED_COLORS)));
+                  Press(IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(Stored(kMode), 2u);
+}
+
+TEST_F(IndexedColor, CountsOutsideTwoTo256AreRefusedWithTheirMessage) {
+  for (const wchar_t* count : {L"1", L"300"}) {
+    std::string said;
+    bool open = false;
+    EXPECT_EQ(Run(nullptr,
+                  [&] {
+                    TypeCount(count);
+                    testing::internal::CaptureStderr();
+                    Press(IDOK);
+                    said = testing::internal::GetCapturedStderr();
+                    open = ::IsWindow(dialog->m_hWnd) != 0;
+                    Press(IDCANCEL);
+                  }),
+              IDCANCEL);
+    EXPECT_TRUE(open);
+    EXPECT_NE(said.find("Colors number must be between 2 and 256"), std::string::npos) << said;
+  }
+}
+
+TEST(IndexedColorFlags, ModesAndDitheringGiveTheReductionFlags) {
+  struct Case {
+    unsigned int mode, dither, flags;
+  };
+  for (const Case& c : {Case{0, 0, 0x21}, Case{1, 0, 0x2}, Case{2, 0, 0x1}, Case{0, 1, 0x31}, Case{2, 1, 0x11}}) {
+    CCommonConvertIndexDlg settings;
+    settings.m_mode = c.mode;
+    settings.m_dither = c.dither;
+    EXPECT_EQ(settings.GetCreateFlags(), c.flags) << c.mode << "/" << c.dither;
+  }
+}
+
+}  // namespace
