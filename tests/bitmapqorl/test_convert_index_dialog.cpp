@@ -14,6 +14,11 @@
 #include "qorltools/runtime/fourcc.h"
 #include "tests/platform/win32/window_test_support.cpp"
 #include "tests/qorltools/dialog_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
+
+#include <X11/keysym.h>
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
 
 namespace dlgtest {
 BEGIN_MESSAGE_MAP(CScriptOwner, CWnd)
@@ -196,6 +201,67 @@ TEST(IndexedColorFlags, ModesAndDitheringGiveTheReductionFlags) {
     settings.m_dither = c.dither;
     EXPECT_EQ(settings.GetCreateFlags(), c.flags) << c.mode << "/" << c.dither;
   }
+}
+
+// ---- on an X11 display
+
+struct Play {
+  Display* x = nullptr;
+  int ticks = 0, shownAt = -1;
+  HWND dialog = nullptr;
+  int ink = 0;
+  bool pressed = false;
+};
+Play* g_play = nullptr;
+
+void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
+  Play& play = *g_play;
+  if (++play.ticks > 300) {
+    KillTimer(nullptr, id);
+    if (play.dialog != nullptr) PostMessageW(play.dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  if (play.pressed) return;
+  HWND dialog = FindWindowW(nullptr, L"Indexed Color");
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(play.x, &focus, &revert);
+  if (dialog == nullptr || focus == 0) return;
+  if (play.shownAt < 0) play.shownAt = play.ticks;
+  play.dialog = dialog;
+  if (play.ticks < play.shownAt + 5) return;
+  RECT frame, text;
+  GetWindowRect(dialog, &frame);
+  GetWindowRect(GetDlgItem(dialog, IDC_INDEXED_INFO), &text);
+  for (int y = text.top; y < text.bottom; ++y)
+    for (int x = text.left; x < text.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(dialog, x - frame.left, y - frame.top);
+      play.ink += c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+    }
+  wintest::SendXKey(play.x, focus, XK_Escape);
+  play.pressed = true;
+}
+
+TEST(IndexedColorDisplay, TheInformationLineIsDrawnAndEscapeCancels) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  std::unique_ptr<CLayerBitmap> image(Image(5));
+  CCustomData record;
+  Play play;
+  play.x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(play.x, nullptr);
+  g_play = &play;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &PlayOnDisplay);
+  CConvertIndexedDlg dialog(image.get(), &record, nullptr);
+  const INT_PTR result = dialog.DoModal();
+  KillTimer(nullptr, timer);
+  g_play = nullptr;
+  XCloseDisplay(play.x);
+  EXPECT_TRUE(play.pressed);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_GT(play.ink, 0) << "\"The image has 5 colors\" is drawn";
+  EXPECT_FALSE(record.HasData(kColors));
+  wintest::DestroyAll();
 }
 
 }  // namespace
