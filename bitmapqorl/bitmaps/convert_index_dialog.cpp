@@ -4,7 +4,7 @@
 
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
-#include "bitmapqorl/resources/palette_dialogs.h"
+#include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/runtime/fourcc.h"
 

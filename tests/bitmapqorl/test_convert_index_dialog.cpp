@@ -10,7 +10,7 @@
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
-#include "bitmapqorl/resources/palette_dialogs.h"
+#include "bitmapqorl/resources/option_dialogs.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tests/platform/win32/window_test_support.cpp"
 #include "tests/qorltools/dialog_test_support.h"

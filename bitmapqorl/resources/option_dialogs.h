@@ -1,6 +1,7 @@
-// The palette conversion dialog's template ("Indexed Color", English and
-// French) with the items of its lists and its texts, registered with the
-// window layer on first use.
+// Templates of the bitmap library's option dialogs: the palette conversion
+// dialog ("Indexed Color", English and French) with the items of its lists
+// and its texts, and the compression settings; registered with the window
+// layer on first use.
 #pragma once
 
 #include "platform/win32/resources.h"
@@ -20,9 +21,15 @@ inline constexpr UINT IDS_INDEXED_IMAGE_COLORS = 7280;
 inline constexpr UINT IDS_INDEXED_TOO_MANY = 7394;
 inline constexpr UINT IDS_INDEXED_MACRO = 7428;
 
-// The module of the template and its texts.
+// The compression settings: the quality slider and the number beside it.
+inline constexpr UINT IDD_COMPRESSION = 7176;
+inline constexpr int IDC_COMPRESSION_QUALITY = 7165;
+inline constexpr int IDC_COMPRESSION_NUMBER = 7166;
+
+// The module of the templates and their texts.
 HINSTANCE PaletteDialogModule();
 const DialogTemplate* PaletteDialogTemplate();
+const DialogTemplate* CompressionDialogTemplate();
 // The items of the mode list and of the colour-depth list, '|' between
 // them, in the thread's language.
 CXTString<wchar_t> PaletteModeItems();

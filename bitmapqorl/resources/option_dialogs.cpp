@@ -1,4 +1,4 @@
-#include "bitmapqorl/resources/palette_dialogs.h"
+#include "bitmapqorl/resources/option_dialogs.h"
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
@@ -40,6 +40,23 @@ DialogTemplate Indexed(const Texts& t) {
       }};
 }
 
+DialogTemplate Compression(const wchar_t* caption, const wchar_t* quality, const wchar_t* low, const wchar_t* high,
+                           const wchar_t* cancel) {
+  constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 186, 70, caption, L"MS Shell Dlg", 8,
+      {
+          {kShown | SS_LEFT, 0, 7, 9, 40, 8, IDC_STATIC, WC_STATIC, quality},
+          {kShown | WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS, 0, 46, 7, 104, 14, IDC_COMPRESSION_QUALITY, TRACKBAR_CLASS,
+           L""},
+          {kShown | SS_RIGHT, 0, 152, 9, 26, 8, IDC_COMPRESSION_NUMBER, WC_STATIC, L"100"},
+          {kShown | SS_LEFT, 0, 46, 24, 40, 8, IDC_STATIC, WC_STATIC, low},
+          {kShown | SS_RIGHT, 0, 110, 24, 40, 8, IDC_STATIC, WC_STATIC, high},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 72, 49, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 129, 49, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
 const XStringResource kStrings[] = {
     {7269, L"Colors number must be between 2 and 256", L"Le nombre de couleurs doit être compris entre 2 et 256"},
     {7280, L"The image has %d colors", L"L'image a %d couleurs"},
@@ -56,8 +73,13 @@ HINSTANCE PaletteDialogModule() {
       Indexed({L"Indexed Color", L"Mode", L"Adaptive palette", L"Colors", L"No dithering", L"Dithering", L"Cancel"});
   static const DialogTemplate french = Indexed({L"Couleur indexée", L"Mode", L"Palette adaptative", L"Couleurs",
                                                 L"Pas de tramage", L"Tramage", L"Annuler"});
-  static const ResourceSet englishSet = {kEnglishUs, {}, {}, {}, {{IDD_CONVERT_INDEXED, &english}}, {}};
-  static const ResourceSet frenchSet = {kFrench, {}, {}, {}, {{IDD_CONVERT_INDEXED, &french}}, {}};
+  static const DialogTemplate compression = Compression(L"Compression Settings", L"Quality:", L"Low", L"High", L"Cancel");
+  static const DialogTemplate compressionFrench =
+      Compression(L"Paramètres de compression", L"Qualité :", L"Basse", L"Haute", L"Annuler");
+  static const ResourceSet englishSet = {
+      kEnglishUs, {}, {}, {}, {{IDD_CONVERT_INDEXED, &english}, {IDD_COMPRESSION, &compression}}, {}};
+  static const ResourceSet frenchSet = {
+      kFrench, {}, {}, {}, {{IDD_CONVERT_INDEXED, &french}, {IDD_COMPRESSION, &compressionFrench}}, {}};
   static const bool registered = [] {
     RegisterResources(&g_module, &englishSet);
     RegisterResources(&g_module, &frenchSet);
@@ -70,6 +92,10 @@ HINSTANCE PaletteDialogModule() {
 
 const DialogTemplate* PaletteDialogTemplate() {
   return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_CONVERT_INDEXED)));
+}
+
+const DialogTemplate* CompressionDialogTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_COMPRESSION)));
 }
 
 namespace {
