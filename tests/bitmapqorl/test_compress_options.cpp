@@ -12,7 +12,7 @@
 #include "platform/win32/common_controls.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
-#include "tests/qorltools/dialog_test_support.h"
+#include "tests/bitmapqorl/option_dialog_support.h"
 
 namespace {
 
@@ -24,23 +24,15 @@ unsigned long long Attribute(const CCustomData& bitmapData, unsigned int id, _TA
   return value.GetUInt();
 }
 
-class CompressionSettings : public ::testing::Test {
+using optiontest::Press;
+
+class CompressionSettings : public optiontest::OwnedDialog {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 500, nullptr,
-                               nullptr));
-  }
-  void TearDown() override {
-    owner.DestroyWindow();
-    wintest::DestroyAll();
-    AfxDeleteTempMap();
-  }
   CCustomData BitmapData() const {
     CCustomData data;
     options.GetCustomData(kBitmapDataKey, data);
     return data;
   }
-  dlgtest::CScriptOwner owner;
   CCustomData options;
 };
 
@@ -50,13 +42,6 @@ std::string Number(HWND dialog) {
   std::string out;
   for (const wchar_t* p = text; *p != 0; ++p) out += char(*p);
   return out;
-}
-
-void Press(HWND button) {
-  RECT r;
-  ::GetWindowRect(button, &r);
-  wintest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  wintest::Pump();
 }
 
 TEST_F(CompressionSettings, WithoutAStoredQualityItStartsAt75AndOkStoresTheSlidersValue) {

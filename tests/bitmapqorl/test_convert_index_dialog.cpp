@@ -13,7 +13,7 @@
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tests/platform/win32/window_test_support.cpp"
-#include "tests/qorltools/dialog_test_support.h"
+#include "tests/bitmapqorl/option_dialog_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 
 #include <X11/keysym.h>
@@ -47,17 +47,8 @@ CLayerBitmap* Image(int count) {
   return image;
 }
 
-class IndexedColor : public ::testing::Test {
+class IndexedColor : public optiontest::OwnedDialog {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 500, nullptr,
-                               nullptr));
-  }
-  void TearDown() override {
-    owner.DestroyWindow();
-    wintest::DestroyAll();
-    AfxDeleteTempMap();
-  }
   HWND Item(int id) const { return ::GetDlgItem(dialog->m_hWnd, id); }
   int Selection(int id) const { return int(::SendMessageW(Item(id), CB_GETCURSEL, 0, 0)); }
   // The list takes the focus as a click on it would.
@@ -73,12 +64,7 @@ class IndexedColor : public ::testing::Test {
     dlgtest::Type(text);
     wintest::Pump();
   }
-  void Press(int id) {
-    RECT r;
-    ::GetWindowRect(Item(id), &r);
-    wintest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    wintest::Pump();
-  }
+  void Press(int id) { optiontest::Press(Item(id)); }
   std::string Text(int id) const { return Narrow(dialog->GetText(unsigned(id))); }
   // Runs the dialog over the image with step as the user.
   INT_PTR Run(CLayerBitmap* image, std::function<void()> step) {
@@ -95,7 +81,6 @@ class IndexedColor : public ::testing::Test {
     return value;
   }
 
-  dlgtest::CScriptOwner owner;
   CCustomData record;
   CConvertIndexedDlg* dialog = nullptr;
 };
