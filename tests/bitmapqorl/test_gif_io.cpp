@@ -1,0 +1,108 @@
+// Animated GIF files written through the 2D driver: the frames prepared to
+// the animation's size and palette, read back by the image library with
+// their count, size, delays and colours; frames that cannot be prepared.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <list>
+#include <string>
+
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/gif_io.h"
+#include "io2d_test_support.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/tag_values.h"
+
+namespace {
+
+// A frame whose red follows the column and blue the frame.
+CLayerBitmap* Frame(int width, int height, uint8_t shade, unsigned int delay) {
+  auto* frame = new CLayerBitmap;
+  auto* layer = new rgbBitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<rgbPixel*>(layer->GetLine(y));
+    for (int x = 0; x < width; ++x) row[x] = rgbPixel{uint8_t(x), 0, shade};
+  }
+  frame->AddLayer(layer);
+  CTagValue value;
+  value.SetUInt(delay);
+  frame->SetImageAttribute(FCC("ANDE"), value);
+  return frame;
+}
+
+class GifWriter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CMagickParser::InitMagick(); }
+  // Saves the frames as one animation with the options.
+  bool Save(CFrameBitmap& frames, const std::string& name, unsigned int width, unsigned int height,
+            unsigned int sizeMode) {
+    C2DIo io(CFileNameSpec(m_folder.Path(name.c_str()), 0), FILE_PARSER_SILENT, nullptr);
+    if (io.PrepareSaving(frames, frames.GetFrameNbr()) != IO_BITMAP_READY) return false;
+    io.GetCustomData().SetUInt(FCC("WIDY"), width);
+    io.GetCustomData().SetUInt(FCC("HEIG"), height);
+    io.GetCustomData().SetUInt(FCC("KPSZ"), sizeMode);
+    return io.Save(frames, 0);
+  }
+  std::list<Magick::Image> Read(const std::string& name) {
+    std::list<Magick::Image> images;
+    Magick::readImages(&images, xHostPath(m_folder.Path(name.c_str())));
+    return images;
+  }
+  TempFolder m_folder;
+};
+
+TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(40, 30, 10, 10));
+  frames.AddTailFrame(Frame(20, 20, 20, 20));
+  frames.AddTailFrame(Frame(60, 45, 30, 30));
+  ASSERT_TRUE(Save(frames, "anim.gif", 40, 30, 0));
+  const std::list<Magick::Image> images = Read("anim.gif");
+  ASSERT_EQ(images.size(), 3u);
+  size_t delay = 10;
+  for (const Magick::Image& image : images) {
+    EXPECT_EQ(image.columns(), 40u);
+    EXPECT_EQ(image.rows(), 30u);
+    EXPECT_EQ(image.animationDelay(), delay);
+    EXPECT_EQ(image.classType(), MagickCore::PseudoClass) << "a palette image";
+    EXPECT_LE(image.colorMapSize(), 256u);
+    delay += 10;
+  }
+  // The source frames are left as they were.
+  EXPECT_EQ(frames.GetFrame(1)->GetWidth(), 20);
+}
+
+TEST_F(GifWriter, CroppedFramesKeepTheirMiddle) {
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(200, 100, 0, 10));
+  frames.AddTailFrame(Frame(200, 100, 50, 10));
+  ASSERT_TRUE(Save(frames, "crop.gif", 100, 100, 1));
+  const std::list<Magick::Image> images = Read("crop.gif");
+  ASSERT_EQ(images.size(), 2u);
+  // Pixels read as colours of their own, not through the palette.
+  Magick::Image first = images.front();
+  first.classType(MagickCore::DirectClass);
+  ASSERT_EQ(first.columns(), 100u);
+  ASSERT_EQ(first.rows(), 100u);
+  auto red = [&](ssize_t x) { return int(Magick::ColorRGB(first.pixelColor(x, 50)).red() * 255.0 + 0.5); };
+  EXPECT_EQ(red(0), 50) << "columns 50 to 149 are kept";
+  EXPECT_EQ(red(99), 149);
+}
+
+TEST_F(GifWriter, WithoutAnAnimationSizeEveryFrameIsDroppedAndNothingIsWritten) {
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(10, 10, 0, 10));
+  frames.AddTailFrame(Frame(10, 10, 9, 10));
+  EXPECT_FALSE(Save(frames, "none.gif", 0, 10, 0));
+  EXPECT_FALSE(std::filesystem::exists(xHostPath(m_folder.Path("none.gif"))));
+}
+
+TEST_F(GifWriter, TheOptionsSummarySaysYesToEverythingWithoutBitmapData) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, nullptr);
+  gifIO parser(io);
+  EXPECT_EQ(xHostPath(parser.GetParametersInfo()), "Compression: Yes\nProgressive: Yes\nAlpha: Yes\n");
+}
+
+}  // namespace
