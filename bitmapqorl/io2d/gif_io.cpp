@@ -5,6 +5,7 @@
 
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/dialog_manager.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/fourcc.h"
@@ -29,13 +30,74 @@ unsigned long long Attribute(const CCustomData& data, unsigned int key, unsigned
   return value.GetUInt();
 }
 
-void SetColorAttribute(CCustomData& data, unsigned int key, unsigned long colour) {
+// A number attribute of the bitmap data or a frame (colours included).
+void SetUIntAttribute(CCustomData& data, unsigned int key, unsigned long colour) {
   CTagValue value;
   value.SetUInt(colour);
   CLayerBitmap::SetImageAttribute(data, key, value);
 }
 
 }  // namespace
+
+// ---- the settings of a single picture
+
+CGIFOptions::CGIFOptions(CLayerBitmap* layer, CCustomData* options, CWnd* parent)
+    : CQorlDialog(options, IDD_GIF_SETTINGS, parent), m_layer(layer) {
+  m_lpDialogTemplate = GifSettingsTemplate();
+}
+
+CGIFOptions::~CGIFOptions() = default;
+
+void CGIFOptions::InitData(CCustomData& options) {
+  CCustomData bitmapData;
+  options.GetCustomData(kBitmapDataKey, bitmapData);
+  InitData(options, bitmapData);
+}
+
+void CGIFOptions::SaveData(CCustomData& options) {
+  CCustomData bitmapData;
+  options.GetCustomData(kBitmapDataKey, bitmapData);
+  SaveData(options, bitmapData);
+  options.SetCustomData(kBitmapDataKey, bitmapData);
+}
+
+void CGIFOptions::InitData(const CCustomData&, const CCustomData& bitmapData) {
+  m_progressive = Attribute(bitmapData, FCC("INTE"), 3) != 1;
+  m_lzw = 1;
+  m_transparency = Attribute(bitmapData, FCC("ALPH"), 2) == 2;
+}
+
+void CGIFOptions::SaveData(CCustomData&, CCustomData& bitmapData) const {
+  SetUIntAttribute(bitmapData, FCC("COMP"), 11);
+  SetUIntAttribute(bitmapData, FCC("INTE"), m_progressive ? 3 : 1);
+  SetUIntAttribute(bitmapData, FCC("ALPH"), m_transparency ? 2 : 1);
+}
+
+void CGIFOptions::ExchangeData() {
+  ExchangeBool(IDC_GIF_LZW, m_lzw);
+  ExchangeBool(IDC_GIF_PROGRESSIVE, m_progressive);
+  ExchangeBool(IDC_GIF_TRANSPARENCY, m_transparency);
+}
+
+int CGIFOptions::VerifyData(unsigned int id, unsigned int) {
+  GetDataFromDialog();
+  if (!AreParamsValid()) return 0;
+  if (id == 0) EnableControl(IDC_GIF_LZW, false);
+  m_lzw = 1;
+  SetDataToDialog();
+  return 1;
+}
+
+// ---- the parser
+
+bool gifIO::SaveOptionsDialog(CFrameBitmap* frames, int count) {
+  if (frames == nullptr || frames->GetFrameNbr() == 0) return true;
+  if (count != 1 && frames->GetFrameNbr() != 1) return true;
+  C2DIo* driver = dynamic_cast<C2DIo*>(m_manager);
+  if (driver == nullptr) return true;
+  CGIFOptions dialog(frames->GetFrame(0), &driver->GetCustomData(), m_manager->GetParentWnd());
+  return dialog.DoModal() == IDOK;
+}
 
 BitmapExport gifIO::CheckBitmap(CLayerBitmap& layers, int& wanted, int& needed) {
   wanted = 0x20000020;
@@ -118,7 +180,7 @@ bool gifIO::PrepareBitmap(CLayerBitmap* frame) {
       for (int x = 0; x < alpha->GetWidth() && !found; ++x) {
         if (a[x].v == 0) continue;
         const rgbPixel& c = indexed->GetLut()[p[x].v];
-        SetColorAttribute(attributes, FCC("BKCL"), unsigned(c.r) | unsigned(c.g) << 8 | unsigned(c.b) << 16);
+        SetUIntAttribute(attributes, FCC("BKCL"), unsigned(c.r) | unsigned(c.g) << 8 | unsigned(c.b) << 16);
         found = true;
       }
     }

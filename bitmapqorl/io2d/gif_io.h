@@ -8,11 +8,38 @@
 #pragma once
 
 #include "bitmapqorl/io2d/magick_parser.h"
+#include "qorltools/framework/default_dialog.h"
+
+// The GIF settings of a single picture, kept in the bitmap data ('2DBP' of
+// the option record): 'COMP' always 11 (LZW, a box that cannot be
+// cleared), 'INTE' 3 progressive or 1, 'ALPH' 2 transparency from the
+// alpha channel or 1.
+class CGIFOptions : public CQorlDialog {
+ public:
+  CGIFOptions(CLayerBitmap* layer, CCustomData* options, CWnd* parent);
+  ~CGIFOptions() override;
+
+  void InitData(CCustomData& options) override;
+  void SaveData(CCustomData& options) override;
+  void InitData(const CCustomData& options, const CCustomData& bitmapData);
+  void SaveData(CCustomData& options, CCustomData& bitmapData) const;
+  void ExchangeData() override;
+  int VerifyData(unsigned int id, unsigned int notification) override;
+
+  int m_progressive = 1, m_lzw = 1, m_transparency = 1;
+
+ private:
+  CLayerBitmap* m_layer;
+};
 
 class gifIO : public CMagickParser {
  public:
   explicit gifIO(CFileIo& manager) : CMagickParser(manager) {}
 
+  // The settings of a single picture (CGIFOptions) before it is saved;
+  // false when the user cancelled. An animation's settings are those of
+  // the option bag.
+  bool SaveOptionsDialog(CFrameBitmap* frames, int count) override;
   // 1 when several frames are saved (they are prepared here) or the layer
   // is indexed already, else 2: the driver adds an indexed layer.
   BitmapExport CheckBitmap(CLayerBitmap& layers, int& wanted, int& needed) override;

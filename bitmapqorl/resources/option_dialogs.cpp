@@ -57,6 +57,20 @@ DialogTemplate Compression(const wchar_t* caption, const wchar_t* quality, const
       }};
 }
 
+DialogTemplate GifSettings(const wchar_t* caption, const wchar_t* lzw, const wchar_t* progressive,
+                           const wchar_t* transparency, const wchar_t* cancel) {
+  constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 76, caption, L"MS Shell Dlg", 8,
+      {
+          {kCheck, 0, 7, 7, 186, 10, IDC_GIF_LZW, WC_BUTTON, lzw},
+          {kCheck, 0, 7, 21, 186, 10, IDC_GIF_PROGRESSIVE, WC_BUTTON, progressive},
+          {kCheck, 0, 7, 35, 186, 10, IDC_GIF_TRANSPARENCY, WC_BUTTON, transparency},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 86, 55, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 143, 55, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
 const XStringResource kStrings[] = {
     {7269, L"Colors number must be between 2 and 256", L"Le nombre de couleurs doit être compris entre 2 et 256"},
     {7280, L"The image has %d colors", L"L'image a %d couleurs"},
@@ -76,10 +90,25 @@ HINSTANCE PaletteDialogModule() {
   static const DialogTemplate compression = Compression(L"Compression Settings", L"Quality:", L"Low", L"High", L"Cancel");
   static const DialogTemplate compressionFrench =
       Compression(L"Paramètres de compression", L"Qualité :", L"Basse", L"Haute", L"Annuler");
+  static const DialogTemplate gif = GifSettings(L"GIF Settings", L"&LZW Compression", L"&Progressive Gif",
+                                                L"&Transparency determined from the alpha channel", L"Cancel");
+  static const DialogTemplate gifFrench =
+      GifSettings(L"Paramètres GIF", L"Compression &LZW", L"Gif &progressif",
+                  L"&Transparence déterminée par le canal alpha", L"Annuler");
   static const ResourceSet englishSet = {
-      kEnglishUs, {}, {}, {}, {{IDD_CONVERT_INDEXED, &english}, {IDD_COMPRESSION, &compression}}, {}};
+      kEnglishUs,
+      {},
+      {},
+      {},
+      {{IDD_CONVERT_INDEXED, &english}, {IDD_COMPRESSION, &compression}, {IDD_GIF_SETTINGS, &gif}},
+      {}};
   static const ResourceSet frenchSet = {
-      kFrench, {}, {}, {}, {{IDD_CONVERT_INDEXED, &french}, {IDD_COMPRESSION, &compressionFrench}}, {}};
+      kFrench,
+      {},
+      {},
+      {},
+      {{IDD_CONVERT_INDEXED, &french}, {IDD_COMPRESSION, &compressionFrench}, {IDD_GIF_SETTINGS, &gifFrench}},
+      {}};
   static const bool registered = [] {
     RegisterResources(&g_module, &englishSet);
     RegisterResources(&g_module, &frenchSet);
@@ -96,6 +125,10 @@ const DialogTemplate* PaletteDialogTemplate() {
 
 const DialogTemplate* CompressionDialogTemplate() {
   return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_COMPRESSION)));
+}
+
+const DialogTemplate* GifSettingsTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_GIF_SETTINGS)));
 }
 
 namespace {

@@ -26,10 +26,17 @@ inline constexpr UINT IDD_COMPRESSION = 7176;
 inline constexpr int IDC_COMPRESSION_QUALITY = 7165;
 inline constexpr int IDC_COMPRESSION_NUMBER = 7166;
 
+// The GIF settings of a single picture.
+inline constexpr UINT IDD_GIF_SETTINGS = 7178;
+inline constexpr int IDC_GIF_LZW = 7104;
+inline constexpr int IDC_GIF_PROGRESSIVE = 7163;
+inline constexpr int IDC_GIF_TRANSPARENCY = 7073;
+
 // The module of the templates and their texts.
 HINSTANCE PaletteDialogModule();
 const DialogTemplate* PaletteDialogTemplate();
 const DialogTemplate* CompressionDialogTemplate();
+const DialogTemplate* GifSettingsTemplate();
 // The items of the mode list and of the colour-depth list, '|' between
 // them, in the thread's language.
 CXTString<wchar_t> PaletteModeItems();

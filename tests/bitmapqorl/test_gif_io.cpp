@@ -12,6 +12,8 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/io2d/gif_io.h"
 #include "io2d_test_support.h"
+#include "bitmapqorl/resources/option_dialogs.h"
+#include "tests/bitmapqorl/option_dialog_support.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
 
@@ -103,6 +105,40 @@ TEST_F(GifWriter, TheOptionsSummarySaysYesToEverythingWithoutBitmapData) {
   C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, nullptr);
   gifIO parser(io);
   EXPECT_EQ(xHostPath(parser.GetParametersInfo()), "Compression: Yes\nProgressive: Yes\nAlpha: Yes\n");
+}
+
+// ---- the settings of a single picture
+
+class GifSettings : public optiontest::OwnedDialog {};
+
+TEST_F(GifSettings, LzwCannotBeClearedAndOkWritesTheThreeValuesIntoTheBitmapData) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(8, 8, 0, 0));
+  bool lzwEnabled = true, progressive = false, transparency = false;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    lzwEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_GIF_LZW));
+    progressive = ::SendDlgItemMessageW(dialog, IDC_GIF_PROGRESSIVE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    transparency = ::SendDlgItemMessageW(dialog, IDC_GIF_TRANSPARENCY, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    optiontest::Press(::GetDlgItem(dialog, IDC_GIF_PROGRESSIVE));
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 1));
+  EXPECT_FALSE(lzwEnabled);
+  EXPECT_TRUE(progressive) << "progressive by default";
+  EXPECT_TRUE(transparency) << "transparency from the alpha channel by default";
+  CCustomData data;
+  io.GetBitmapData(data);
+  CTagValue v;
+  ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("COMP"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
+  EXPECT_EQ(v.GetUInt(), 11u);
+  ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("INTE"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
+  EXPECT_EQ(v.GetUInt(), 1u);
+  ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("ALPH"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
+  EXPECT_EQ(v.GetUInt(), 2u);
+  EXPECT_EQ(xHostPath(parser.GetParametersInfo()), "Compression: Yes\nProgressive: No\nAlpha: Yes\n");
 }
 
 }  // namespace
