@@ -1,7 +1,6 @@
 #include "bitmapqorl/io2d/compress_options.h"
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
-#include "bitmapqorl/io2d/two_d_io.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
@@ -15,9 +14,7 @@ constexpr unsigned int kDefaultQuality = 75;
 }  // namespace
 
 CCompressOptions::CCompressOptions(CLayerBitmap* bitmap, CCustomData* options, CWnd* parent)
-    : CQorlDialog(options, IDD_COMPRESSION, parent), m_bitmap(bitmap) {
-  m_lpDialogTemplate = CompressionDialogTemplate();
-}
+    : CIOBmapOptions(bitmap, options, IDD_COMPRESSION, CompressionDialogTemplate(), parent) {}
 
 CCompressOptions::~CCompressOptions() = default;
 
@@ -26,19 +23,6 @@ BOOL CCompressOptions::OnInitDialog() {
   const BOOL result = CQorlDialog::OnInitDialog();
   ShowNumber();
   return result;
-}
-
-void CCompressOptions::InitData(CCustomData& options) {
-  CCustomData bitmapData;
-  options.GetCustomData(kBitmapDataKey, bitmapData);
-  InitData(options, bitmapData);
-}
-
-void CCompressOptions::SaveData(CCustomData& options) {
-  CCustomData bitmapData;
-  options.GetCustomData(kBitmapDataKey, bitmapData);
-  SaveData(options, bitmapData);
-  options.SetCustomData(kBitmapDataKey, bitmapData);
 }
 
 void CCompressOptions::InitData(const CCustomData& options, const CCustomData& bitmapData) {

@@ -5,21 +5,18 @@
 // the starting value and takes the new one.
 #pragma once
 
-#include "qorltools/framework/default_dialog.h"
+#include "bitmapqorl/io2d/bitmap_options_dialog.h"
 
-class CLayerBitmap;
-
-class CCompressOptions : public CQorlDialog {
+class CCompressOptions : public CIOBmapOptions {
  public:
   CCompressOptions(CLayerBitmap* bitmap, CCustomData* options, CWnd* parent);
   ~CCompressOptions() override;
 
   BOOL OnInitDialog() override;
-  // The option record; the bitmap-data bag is its nested '2DBP'.
-  void InitData(CCustomData& options) override;
-  void SaveData(CCustomData& options) override;
-  void InitData(const CCustomData& options, const CCustomData& bitmapData);
-  void SaveData(CCustomData& options, CCustomData& bitmapData) const;
+  using CIOBmapOptions::InitData;
+  using CIOBmapOptions::SaveData;
+  void InitData(const CCustomData& options, const CCustomData& bitmapData) override;
+  void SaveData(CCustomData& options, CCustomData& bitmapData) const override;
   void ExchangeData() override;
   int VerifyData(unsigned int id, unsigned int notification) override;
 
@@ -29,7 +26,6 @@ class CCompressOptions : public CQorlDialog {
  private:
   void ShowNumber();
 
-  CLayerBitmap* m_bitmap;
   unsigned int m_quality = 75;
   bool m_fromBitmapData = false;
 };

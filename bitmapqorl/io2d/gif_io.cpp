@@ -42,24 +42,9 @@ void SetUIntAttribute(CCustomData& data, unsigned int key, unsigned long colour)
 // ---- the settings of a single picture
 
 CGIFOptions::CGIFOptions(CLayerBitmap* layer, CCustomData* options, CWnd* parent)
-    : CQorlDialog(options, IDD_GIF_SETTINGS, parent), m_layer(layer) {
-  m_lpDialogTemplate = GifSettingsTemplate();
-}
+    : CIOBmapOptions(layer, options, IDD_GIF_SETTINGS, GifSettingsTemplate(), parent) {}
 
 CGIFOptions::~CGIFOptions() = default;
-
-void CGIFOptions::InitData(CCustomData& options) {
-  CCustomData bitmapData;
-  options.GetCustomData(kBitmapDataKey, bitmapData);
-  InitData(options, bitmapData);
-}
-
-void CGIFOptions::SaveData(CCustomData& options) {
-  CCustomData bitmapData;
-  options.GetCustomData(kBitmapDataKey, bitmapData);
-  SaveData(options, bitmapData);
-  options.SetCustomData(kBitmapDataKey, bitmapData);
-}
 
 void CGIFOptions::InitData(const CCustomData&, const CCustomData& bitmapData) {
   m_progressive = Attribute(bitmapData, FCC("INTE"), 3) != 1;

@@ -8,28 +8,25 @@
 #pragma once
 
 #include "bitmapqorl/io2d/magick_parser.h"
-#include "qorltools/framework/default_dialog.h"
+#include "bitmapqorl/io2d/bitmap_options_dialog.h"
 
 // The GIF settings of a single picture, kept in the bitmap data ('2DBP' of
 // the option record): 'COMP' always 11 (LZW, a box that cannot be
 // cleared), 'INTE' 3 progressive or 1, 'ALPH' 2 transparency from the
 // alpha channel or 1.
-class CGIFOptions : public CQorlDialog {
+class CGIFOptions : public CIOBmapOptions {
  public:
   CGIFOptions(CLayerBitmap* layer, CCustomData* options, CWnd* parent);
   ~CGIFOptions() override;
 
-  void InitData(CCustomData& options) override;
-  void SaveData(CCustomData& options) override;
-  void InitData(const CCustomData& options, const CCustomData& bitmapData);
-  void SaveData(CCustomData& options, CCustomData& bitmapData) const;
+  using CIOBmapOptions::InitData;
+  using CIOBmapOptions::SaveData;
+  void InitData(const CCustomData& options, const CCustomData& bitmapData) override;
+  void SaveData(CCustomData& options, CCustomData& bitmapData) const override;
   void ExchangeData() override;
   int VerifyData(unsigned int id, unsigned int notification) override;
 
   int m_progressive = 1, m_lzw = 1, m_transparency = 1;
-
- private:
-  CLayerBitmap* m_layer;
 };
 
 class gifIO : public CMagickParser {
