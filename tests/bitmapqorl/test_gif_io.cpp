@@ -39,12 +39,13 @@ class GifWriter : public ::testing::Test {
   static void SetUpTestSuite() { CMagickParser::InitMagick(); }
   // Saves the frames as one animation with the options.
   bool Save(CFrameBitmap& frames, const std::string& name, unsigned int width, unsigned int height,
-            unsigned int sizeMode) {
+            unsigned int sizeMode, unsigned int loops = 0) {
     C2DIo io(CFileNameSpec(m_folder.Path(name.c_str()), 0), FILE_PARSER_SILENT, nullptr);
     if (io.PrepareSaving(frames, frames.GetFrameNbr()) != IO_BITMAP_READY) return false;
     io.GetCustomData().SetUInt(FCC("WIDY"), width);
     io.GetCustomData().SetUInt(FCC("HEIG"), height);
     io.GetCustomData().SetUInt(FCC("KPSZ"), sizeMode);
+    io.GetCustomData().SetUInt(FCC("ITER"), loops);
     return io.Save(frames, 0);
   }
   std::list<Magick::Image> Read(const std::string& name) {
@@ -60,7 +61,7 @@ TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
   frames.AddTailFrame(Frame(40, 30, 10, 10));
   frames.AddTailFrame(Frame(20, 20, 20, 20));
   frames.AddTailFrame(Frame(60, 45, 30, 30));
-  ASSERT_TRUE(Save(frames, "anim.gif", 40, 30, 0));
+  ASSERT_TRUE(Save(frames, "anim.gif", 40, 30, 0, 3));
   const std::list<Magick::Image> images = Read("anim.gif");
   ASSERT_EQ(images.size(), 3u);
   size_t delay = 10;
@@ -70,6 +71,7 @@ TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
     EXPECT_EQ(image.animationDelay(), delay);
     EXPECT_EQ(image.classType(), MagickCore::PseudoClass) << "a palette image";
     EXPECT_LE(image.colorMapSize(), 256u);
+    EXPECT_EQ(image.animationIterations(), 3u) << "the loops";
     delay += 10;
   }
   // The source frames are left as they were.
