@@ -356,6 +356,37 @@ TEST_F(TessorSheet, PointStepsAreAHundredthOfLargeTotalsAndCtrlShiftSpeedsUpFace
   wintest::Pump();
 }
 
+TEST_F(TessorSheet, MagicTessorSearchesTheRatioWithTheDialogsChoices) {
+  auto* scene = new C3DScene;
+  AddObject(*scene, Grid(16));
+  Open(scene);
+  Compute();
+  ASSERT_TRUE(sheet->IsMultiresolutionMode());
+  const int total = Optimizer().GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_FACES, CSceneOptimizer::APPLY_TO_ALL);
+  bool shown = false;
+  window.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    wchar_t title[64] = {};
+    ::GetWindowTextW(dialog, title, 64);
+    shown = std::wstring(title) == L"MagicTessor settings";
+    // "Little similar": the search may go far.
+    ::SendDlgItemMessageW(dialog, 3052, CB_SETCURSEL, 0, 0);
+    Press(::GetDlgItem(dialog, IDOK));
+  });
+  Press(Bar(CTessorValidate::IDC_MAGIC));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(window.GetRedrawLocks(), 0) << "the redraw lock is given back";
+  const int reached =
+      Optimizer().GetMultiresolutionInfo(CSceneOptimizer::MRINFO_CURRENT_FACES, CSceneOptimizer::APPLY_TO_ALL);
+  EXPECT_LT(reached, total) << "the search reduced the grid";
+  EXPECT_GT(reached, 0);
+  CCustomData stored;
+  ASSERT_TRUE(stored.LoadFromPrefs(GetPreferencesFile(), qorl::FourCC("DIAL"), qorl::FourCC("MKTS")));
+  unsigned int similarity = 9;
+  EXPECT_TRUE(stored.GetUInt(qorl::FourCC("SIMI"), similarity));
+  EXPECT_EQ(similarity, 0u);
+}
+
 // ---- the MagicTessor dialog
 
 class MagicTessorDialog : public frontendtest::ScratchProduct {
