@@ -5,6 +5,7 @@
 
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/io2d/anim_gif_dialog.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/dialog_manager.h"
 #include "qorltools/framework/message_box.h"
@@ -77,10 +78,13 @@ int CGIFOptions::VerifyData(unsigned int id, unsigned int) {
 
 bool gifIO::SaveOptionsDialog(CFrameBitmap* frames, int count) {
   if (frames == nullptr || frames->GetFrameNbr() == 0) return true;
-  if (count != 1 && frames->GetFrameNbr() != 1) return true;
   C2DIo* driver = dynamic_cast<C2DIo*>(m_manager);
   if (driver == nullptr) return true;
-  CGIFOptions dialog(frames->GetFrame(0), &driver->GetCustomData(), m_manager->GetParentWnd());
+  if (count == 1 || frames->GetFrameNbr() == 1) {
+    CGIFOptions dialog(frames->GetFrame(0), &driver->GetCustomData(), m_manager->GetParentWnd());
+    return dialog.DoModal() == IDOK;
+  }
+  CAnimGifDlg dialog(*frames, &driver->GetCustomData(), m_manager->GetParentWnd());
   return dialog.DoModal() == IDOK;
 }
 

@@ -33,9 +33,8 @@ class gifIO : public CMagickParser {
  public:
   explicit gifIO(CFileIo& manager) : CMagickParser(manager) {}
 
-  // The settings of a single picture (CGIFOptions) before it is saved;
-  // false when the user cancelled. An animation's settings are those of
-  // the option bag.
+  // The settings of a single picture (CGIFOptions) or of an animation
+  // (CAnimGifDlg) before it is saved; false when the user cancelled.
   bool SaveOptionsDialog(CFrameBitmap* frames, int count) override;
   // 1 when several frames are saved (they are prepared here) or the layer
   // is indexed already, else 2: the driver adds an indexed layer.

@@ -71,6 +71,55 @@ DialogTemplate GifSettings(const wchar_t* caption, const wchar_t* lzw, const wch
       }};
 }
 
+DialogTemplate AnimatedGif() {
+  constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+  constexpr DWORD kList = kShown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+  constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+  constexpr DWORD kCheck = kShown | WS_TABSTOP | BS_AUTOCHECKBOX;
+  constexpr DWORD kPush = kShown | WS_TABSTOP | BS_PUSHBUTTON;
+  constexpr DWORD kLabel = kShown | SS_LEFT;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 380, 250, L"Create Animated GIF",
+      L"MS Shell Dlg", 8,
+      {
+          {kShown | BS_GROUPBOX, 0, 7, 7, 180, 80, IDC_STATIC, WC_BUTTON, L"Colors"},
+          {kList, 0, 14, 19, 166, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
+          {kList, 0, 14, 37, 80, 80, IDC_INDEXED_DEPTH, WC_COMBOBOX, L""},
+          {kEdit | ES_NUMBER, 0, 100, 37, 40, 12, IDC_INDEXED_COLORS, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 56, 80, 10, IDC_INDEXED_NO_DITHER, WC_BUTTON,
+           L"No dithering"},
+          {kShown | BS_AUTORADIOBUTTON, 0, 100, 56, 80, 10, IDC_INDEXED_DITHER, WC_BUTTON, L"Dithering"},
+          {kShown | BS_GROUPBOX, 0, 7, 91, 180, 72, IDC_STATIC, WC_BUTTON, L"Images size"},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 103, 80, 10, IDC_AGIF_RESIZE, WC_BUTTON,
+           L"&Resize source"},
+          {kShown | BS_AUTORADIOBUTTON, 0, 100, 103, 80, 10, IDC_AGIF_CROP, WC_BUTTON, L"&Crop source"},
+          {kLabel, 0, 14, 119, 30, 8, IDC_STATIC, WC_STATIC, L"Width"},
+          {kEdit | ES_NUMBER | WS_GROUP, 0, 46, 117, 40, 12, IDC_AGIF_WIDTH, WC_EDIT, L""},
+          {kLabel, 0, 96, 119, 30, 8, IDC_STATIC, WC_STATIC, L"Height"},
+          {kEdit | ES_NUMBER, 0, 128, 117, 40, 12, IDC_AGIF_HEIGHT, WC_EDIT, L""},
+          {kCheck, 0, 14, 133, 100, 10, IDC_AGIF_KEEP_PROPORTIONS, WC_BUTTON, L"&Keep proportions"},
+          {kLabel, 0, 14, 149, 60, 8, IDC_STATIC, WC_STATIC, L"Background color"},
+          {kPush, 0, 80, 147, 40, 12, IDC_AGIF_BACKGROUND, WC_BUTTON, L""},
+          {kPush, 0, 124, 147, 20, 12, IDC_AGIF_PICK_BACKGROUND, WC_BUTTON, L""},
+          {kLabel, 0, 7, 170, 90, 18, IDC_STATIC, WC_STATIC, L"Animation loops\n0 for infinite loops"},
+          {kEdit | ES_NUMBER, 0, 100, 170, 40, 12, IDC_AGIF_LOOPS, WC_EDIT, L""},
+          {kCheck, 0, 7, 192, 150, 10, IDC_AGIF_LZW, WC_BUTTON, L"C&ompressed Gif (LZW)"},
+          {kShown | BS_GROUPBOX, 0, 193, 7, 180, 100, 31, WC_BUTTON, L"Settings for the selected images"},
+          {kCheck, 0, 200, 19, 100, 10, IDC_AGIF_TRANSPARENCY, WC_BUTTON, L"&Transparency"},
+          {kLabel, 0, 200, 35, 70, 8, IDC_AGIF_TRANSPARENCY_LABEL, WC_STATIC, L"Transparency color"},
+          {kPush, 0, 274, 33, 40, 12, IDC_AGIF_TRANSPARENCY_COLOR, WC_BUTTON, L""},
+          {kPush, 0, 318, 33, 20, 12, IDC_AGIF_PICK_TRANSPARENCY, WC_BUTTON, L""},
+          {kLabel, 0, 200, 53, 70, 8, IDC_STATIC, WC_STATIC, L"Display delay (in sec)"},
+          {kEdit, 0, 274, 51, 40, 12, IDC_AGIF_DELAY, WC_EDIT, L""},
+          {kLabel, 0, 200, 71, 70, 8, IDC_STATIC, WC_STATIC, L"Disposal mode"},
+          {kList, 0, 274, 69, 92, 80, IDC_AGIF_DISPOSAL, WC_COMBOBOX, L""},
+          {kShown | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOTIFY, 0, 193, 112, 180, 110,
+           IDC_AGIF_IMAGES, WC_LISTBOX, L""},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 266, 229, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kPush, 0, 323, 229, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+      }};
+}
+
 const XStringResource kStrings[] = {
     {7269, L"Colors number must be between 2 and 256", L"Le nombre de couleurs doit être compris entre 2 et 256"},
     {7280, L"The image has %d colors", L"L'image a %d couleurs"},
@@ -95,12 +144,16 @@ HINSTANCE PaletteDialogModule() {
   static const DialogTemplate gifFrench =
       GifSettings(L"Paramètres GIF", L"Compression &LZW", L"Gif &progressif",
                   L"&Transparence déterminée par le canal alpha", L"Annuler");
+  static const DialogTemplate animated = AnimatedGif();
   static const ResourceSet englishSet = {
       kEnglishUs,
       {},
       {},
       {},
-      {{IDD_CONVERT_INDEXED, &english}, {IDD_COMPRESSION, &compression}, {IDD_GIF_SETTINGS, &gif}},
+      {{IDD_CONVERT_INDEXED, &english},
+       {IDD_COMPRESSION, &compression},
+       {IDD_GIF_SETTINGS, &gif},
+       {IDD_ANIMATED_GIF, &animated}},
       {}};
   static const ResourceSet frenchSet = {
       kFrench,
@@ -129,6 +182,15 @@ const DialogTemplate* CompressionDialogTemplate() {
 
 const DialogTemplate* GifSettingsTemplate() {
   return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_GIF_SETTINGS)));
+}
+
+const DialogTemplate* AnimatedGifTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_ANIMATED_GIF)));
+}
+
+CXTString<wchar_t> AnimatedGifDisposalItems() {
+  return L"Browser default|Leave in place and overlap by the next image|Restore background when displaying the "
+         L"image|Restore previous state when displaying next image";
 }
 
 namespace {

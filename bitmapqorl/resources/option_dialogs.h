@@ -32,11 +32,32 @@ inline constexpr int IDC_GIF_LZW = 7104;
 inline constexpr int IDC_GIF_PROGRESSIVE = 7163;
 inline constexpr int IDC_GIF_TRANSPARENCY = 7073;
 
+// The animated GIF settings.
+inline constexpr UINT IDD_ANIMATED_GIF = 7173;
+inline constexpr int IDC_AGIF_RESIZE = 7069;
+inline constexpr int IDC_AGIF_CROP = 7070;
+inline constexpr int IDC_AGIF_WIDTH = 7072;
+inline constexpr int IDC_AGIF_HEIGHT = 7062;
+inline constexpr int IDC_AGIF_KEEP_PROPORTIONS = 7065;
+inline constexpr int IDC_AGIF_BACKGROUND = 7058;
+inline constexpr int IDC_AGIF_PICK_BACKGROUND = 7067;
+inline constexpr int IDC_AGIF_LOOPS = 7064;
+inline constexpr int IDC_AGIF_LZW = 7066;
+inline constexpr int IDC_AGIF_TRANSPARENCY = 7071;
+inline constexpr int IDC_AGIF_TRANSPARENCY_COLOR = 7059;
+inline constexpr int IDC_AGIF_PICK_TRANSPARENCY = 7068;
+inline constexpr int IDC_AGIF_TRANSPARENCY_LABEL = 64;
+inline constexpr int IDC_AGIF_DELAY = 7060;
+inline constexpr int IDC_AGIF_DISPOSAL = 7061;
+inline constexpr int IDC_AGIF_IMAGES = 7063;
+
 // The module of the templates and their texts.
 HINSTANCE PaletteDialogModule();
 const DialogTemplate* PaletteDialogTemplate();
 const DialogTemplate* CompressionDialogTemplate();
 const DialogTemplate* GifSettingsTemplate();
+const DialogTemplate* AnimatedGifTemplate();
+CXTString<wchar_t> AnimatedGifDisposalItems();
 // The items of the mode list and of the colour-depth list, '|' between
 // them, in the thread's language.
 CXTString<wchar_t> PaletteModeItems();

@@ -10,6 +10,7 @@
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/anim_gif_dialog.h"
 #include "bitmapqorl/io2d/gif_io.h"
 #include "io2d_test_support.h"
 #include "bitmapqorl/resources/option_dialogs.h"
@@ -141,6 +142,93 @@ TEST_F(GifSettings, LzwCannotBeClearedAndOkWritesTheThreeValuesIntoTheBitmapData
   ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("ALPH"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
   EXPECT_EQ(v.GetUInt(), 2u);
   EXPECT_EQ(xHostPath(parser.GetParametersInfo()), "Compression: Yes\nProgressive: No\nAlpha: Yes\n");
+}
+
+TEST_F(GifSettings, TheAnimationDialogShowsMixedDelaysAndWritesOneTypedDelayToEverySelectedImage) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(40, 30, 0, 50));
+  frames.AddTailFrame(Frame(40, 30, 1, 0));
+  frames.AddTailFrame(Frame(40, 30, 2, 0));
+  // Only the first frame has its own settings.
+  for (int i : {1, 2}) frames.GetFrame(i)->GetCustomData().RemoveAll();
+  CTagValue alpha;
+  alpha.SetUInt(2);
+  frames.GetFrame(0)->SetImageAttribute(FCC("ALPH"), alpha);
+  std::string delay, zero, big;
+  bool mixed = false, transparency = false;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* box = dynamic_cast<CAnimGifDlg*>(CWnd::FromHandlePermanent(dialog));
+    ASSERT_NE(box, nullptr);
+    delay = xHostPath(box->GetText(IDC_AGIF_DELAY));
+    mixed = box->IsMixed(IDC_AGIF_DELAY);
+    transparency = ::SendDlgItemMessageW(dialog, IDC_AGIF_TRANSPARENCY, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    HWND edit = ::GetDlgItem(dialog, IDC_AGIF_DELAY);
+    auto type = [&](const wchar_t* text) {
+      ::SetFocus(edit);
+      ::SendMessageW(edit, EM_SETSEL, 0, -1);
+      dlgtest::Type(text);
+      wintest::Pump();
+      ::SetFocus(::GetDlgItem(dialog, IDC_AGIF_LOOPS));
+      wintest::Pump();
+      return xHostPath(box->GetText(IDC_AGIF_DELAY));
+    };
+    zero = type(L"0");
+    big = type(L"100");
+    type(L"2.0");
+    EXPECT_FALSE(box->IsMixed(IDC_AGIF_DELAY));
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 3));
+  EXPECT_EQ(delay, "0.5");
+  EXPECT_TRUE(mixed) << "the others have the default of 1 s";
+  EXPECT_TRUE(transparency);
+  EXPECT_EQ(zero, "0.1");
+  EXPECT_EQ(big, "65.0");
+  for (int i = 0; i < 3; ++i) {
+    CTagValue v;
+    ASSERT_NE(frames.GetFrame(i)->GetImageAttribute(FCC("ANDE"), v, TAGDATA_UINT), 0) << i;
+    EXPECT_EQ(v.GetUInt(), 200u) << i;
+  }
+  unsigned int width = 0;
+  EXPECT_TRUE(io.GetCustomData().GetUInt(FCC("WIDY"), width));
+  EXPECT_EQ(width, 40u) << "the first frame's size";
+}
+
+TEST_F(GifSettings, KeptProportionsFollowTheFirstFrameAndAZeroWidthIsRefused) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(400, 300, 0, 10));
+  frames.AddTailFrame(Frame(400, 300, 1, 10));
+  std::string height, said;
+  bool open = false;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* box = dynamic_cast<CAnimGifDlg*>(CWnd::FromHandlePermanent(dialog));
+    ASSERT_NE(box, nullptr);
+    HWND width = ::GetDlgItem(dialog, IDC_AGIF_WIDTH);
+    ::SetFocus(width);
+    ::SendMessageW(width, EM_SETSEL, 0, -1);
+    dlgtest::Type(L"200");
+    wintest::Pump();
+    height = xHostPath(box->GetText(IDC_AGIF_HEIGHT));
+    ::SetFocus(width);
+    ::SendMessageW(width, EM_SETSEL, 0, -1);
+    dlgtest::Type(L"0");
+    wintest::Pump();
+    testing::internal::CaptureStderr();
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+    said = testing::internal::GetCapturedStderr();
+    open = ::IsWindow(dialog) != 0;
+    optiontest::Press(::GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_FALSE(parser.SaveOptionsDialog(&frames, 2));
+  EXPECT_EQ(height, "150");
+  EXPECT_TRUE(open) << "a width of 0 keeps the dialog open";
+  EXPECT_NE(said.find("invalid"), std::string::npos) << said;
 }
 
 }  // namespace
