@@ -10,6 +10,9 @@
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/anim_gif_dialog.h"
+#include "bitmapqorl/io2d/compress_options.h"
+#include "bitmapqorl/io2d/gif_io.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tests/platform/win32/window_test_support.cpp"
@@ -192,6 +195,8 @@ TEST(IndexedColorFlags, ModesAndDitheringGiveTheReductionFlags) {
 
 struct Play {
   Display* x = nullptr;
+  const wchar_t* title = nullptr;
+  int control = 0;
   int ticks = 0, shownAt = -1;
   HWND dialog = nullptr;
   int ink = 0;
@@ -199,6 +204,8 @@ struct Play {
 };
 Play* g_play = nullptr;
 
+// Once the dialog has the focus and has been drawn: the dark pixels of one
+// control, then Escape.
 void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
   Play& play = *g_play;
   if (++play.ticks > 300) {
@@ -207,7 +214,7 @@ void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
     return;
   }
   if (play.pressed) return;
-  HWND dialog = FindWindowW(nullptr, L"Indexed Color");
+  HWND dialog = FindWindowW(nullptr, play.title);
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(play.x, &focus, &revert);
@@ -217,7 +224,7 @@ void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
   if (play.ticks < play.shownAt + 5) return;
   RECT frame, text;
   GetWindowRect(dialog, &frame);
-  GetWindowRect(GetDlgItem(dialog, IDC_INDEXED_INFO), &text);
+  GetWindowRect(GetDlgItem(dialog, play.control), &text);
   for (int y = text.top; y < text.bottom; ++y)
     for (int x = text.left; x < text.right; ++x) {
       const COLORREF c = GetDisplayedPixel(dialog, x - frame.left, y - frame.top);
@@ -227,26 +234,65 @@ void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
   play.pressed = true;
 }
 
-TEST(IndexedColorDisplay, TheInformationLineIsDrawnAndEscapeCancels) {
+// Runs a dialog on a private display; its result, the control's dark pixels.
+template <class Dialog>
+std::pair<INT_PTR, int> OnDisplay(const wchar_t* title, int control, Dialog& dialog, bool& ran) {
   wintest::VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  std::unique_ptr<CLayerBitmap> image(Image(5));
-  CCustomData record;
+  ran = display.open();
+  if (!ran) return {0, 0};
   Play play;
   play.x = XOpenDisplay(display.name().c_str());
-  ASSERT_NE(play.x, nullptr);
+  if (play.x == nullptr) return {0, 0};
+  play.title = title;
+  play.control = control;
   g_play = &play;
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, &PlayOnDisplay);
-  CConvertIndexedDlg dialog(image.get(), &record, nullptr);
   const INT_PTR result = dialog.DoModal();
   KillTimer(nullptr, timer);
   g_play = nullptr;
   XCloseDisplay(play.x);
-  EXPECT_TRUE(play.pressed);
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_GT(play.ink, 0) << "\"The image has 5 colors\" is drawn";
-  EXPECT_FALSE(record.HasData(kColors));
   wintest::DestroyAll();
+  EXPECT_TRUE(play.pressed) << "the dialog was shown";
+  return {result, play.ink};
+}
+
+TEST(OptionDialogsDisplay, TheIndexedColorInformationLineIsDrawnAndEscapeCancels) {
+  std::unique_ptr<CLayerBitmap> image(Image(5));
+  CCustomData record;
+  CConvertIndexedDlg dialog(image.get(), &record, nullptr);
+  bool ran = false;
+  const auto [result, ink] = OnDisplay(L"Indexed Color", IDC_INDEXED_INFO, dialog, ran);
+  if (!ran) GTEST_SKIP() << "no X server";
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_GT(ink, 0) << "\"The image has 5 colors\" is drawn";
+  EXPECT_FALSE(record.HasData(kColors));
+}
+
+TEST(OptionDialogsDisplay, TheCompressionNumberIsDrawn) {
+  CCustomData record;
+  CCompressOptions dialog(nullptr, &record, nullptr);
+  bool ran = false;
+  const auto [result, ink] = OnDisplay(L"Compression Settings", IDC_COMPRESSION_NUMBER, dialog, ran);
+  if (!ran) GTEST_SKIP() << "no X server";
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_GT(ink, 0) << "\"75\" is drawn";
+}
+
+TEST(OptionDialogsDisplay, TheGifSettingsOfOnePictureAndOfAnAnimationAreDrawn) {
+  CCustomData record;
+  CGIFOptions single(nullptr, &record, nullptr);
+  bool ran = false;
+  const auto [singleResult, singleInk] = OnDisplay(L"GIF Settings", IDC_GIF_PROGRESSIVE, single, ran);
+  if (!ran) GTEST_SKIP() << "no X server";
+  EXPECT_EQ(singleResult, IDCANCEL);
+  EXPECT_GT(singleInk, 0);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Image(4));
+  frames.AddTailFrame(Image(4));
+  CAnimGifDlg animated(frames, &record, nullptr);
+  const auto [animatedResult, animatedInk] = OnDisplay(L"Create Animated GIF", IDC_AGIF_LZW, animated, ran);
+  EXPECT_EQ(animatedResult, IDCANCEL);
+  EXPECT_GT(animatedInk, 0);
 }
 
 }  // namespace
