@@ -259,8 +259,7 @@ BOOL CPropertySheet::MakePage(int index) {
   child.x = child.y = 0;
   if (!page->CreateFromTemplate(&child, m_hWnd)) return FALSE;
   const RECT r = PageRect();
-  // Above the tab control it sits on, so that clicks reach its controls.
-  ::SetWindowPos(page->m_hWnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+  ::SetWindowPos(page->m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 
