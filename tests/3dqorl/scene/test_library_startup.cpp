@@ -25,6 +25,13 @@ void RegistryWithoutXsi() {
   ASSERT_FALSE(fileGetFileExt(L".xsi", record));
 }
 
+// Puts the library's own ".xsi" type back for the tests that follow.
+void RestoreLibraryXsiType() {
+  RegistryWithoutXsi();
+  Init3DQorl(QORL3D_NO_COMMAND_NAMES);
+  Close3DQorl(QORL3D_NO_COMMAND_NAMES);
+}
+
 }  // namespace
 
 TEST(LibraryStartup, OnlyTheLastCloseSaves) {
@@ -71,15 +78,19 @@ TEST(LibraryStartup, FirstStartRegistersTheXsiTypeAndTheCommandNames) {
 
 TEST(LibraryStartup, FlagsLeaveOutTheirPart) {
   RegistryWithoutXsi();
+  // Names registered before (by another start in this process) stay as
+  // they are.
+  CCommandMgr::RegisterGroupName(FCC("3DCO"), CXTString<wchar_t>(L"Before"));
   Init3DQorl(QORL3D_NO_IO_PLUGINS | QORL3D_NO_COMMAND_NAMES);
   CFileExt record;
   EXPECT_FALSE(XsiRegistered(record));
-  EXPECT_EQ(CCommandMgr::GetGroupName(FCC("3DCO")), CXTString<wchar_t>(L"Other"));
+  EXPECT_EQ(CCommandMgr::GetGroupName(FCC("3DCO")), CXTString<wchar_t>(L"Before"));
   Close3DQorl(QORL3D_NO_IO_PLUGINS | QORL3D_NO_COMMAND_NAMES);
   Init3DQorl(QORL3D_NO_IO_PLUGINS);
   EXPECT_FALSE(XsiRegistered(record));
-  EXPECT_FALSE(CCommandMgr::GetGroupName(FCC("3DCO")).IsEmpty());
+  EXPECT_EQ(CCommandMgr::GetGroupName(FCC("3DCO")), CXTString<wchar_t>(L"3D commands"));
   Close3DQorl(QORL3D_NO_IO_PLUGINS);
+  RestoreLibraryXsiType();
 }
 
 TEST(LibraryStartup, AnXsiTypeRegisteredFirstIsKept) {
@@ -96,6 +107,7 @@ TEST(LibraryStartup, AnXsiTypeRegisteredFirstIsKept) {
   ASSERT_TRUE(XsiRegistered(record));
   EXPECT_EQ(record.GetLoader(), FCC("PLGP"));
   Close3DQorl(QORL3D_NO_COMMAND_NAMES);
+  RestoreLibraryXsiType();
 }
 
 TEST(LibraryStartup, TheTextsRejoinTheResourceChainOnce) {
