@@ -1,9 +1,11 @@
 #include "bitmapqorl/commands/command_frame.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <unordered_map>
 
+#include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/win_app.h"
@@ -161,6 +163,42 @@ bool CCommandFrameWnd::GetCommandHelp(const CQorlCommand* command, HelpInfo type
 void CCommandFrameWnd::AddCommandToMenu(CQorlCommand* command) {
   CCommandMenu* menu = GetCommandMenu(command);
   ::AddCommandToMenu(m_commands, command, menu != nullptr ? menu : GetMenu());
+}
+
+void CCommandFrameWnd::AddCommandToToolbar(CQorlCommand* command) {
+  ::AddCommandToToolbar(m_commands, command, GetCommandToolbar(command));
+}
+
+namespace {
+
+void CollectIn(HWND window, HWND frame, std::vector<CCustomToolbar*>& found) {
+  for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    auto* toolbar = dynamic_cast<CCustomToolbar*>(CWnd::FromHandlePermanent(child));
+    if (toolbar == nullptr) {
+      CollectIn(child, frame, found);
+      continue;
+    }
+    if (std::find(found.begin(), found.end(), toolbar) == found.end()) found.push_back(toolbar);
+  }
+}
+
+}  // namespace
+
+std::vector<CCustomToolbar*> CCommandFrameWnd::CollectToolbars() const {
+  std::vector<CCustomToolbar*> found;
+  if (m_hWnd == nullptr) return found;
+  CollectIn(m_hWnd, m_hWnd, found);
+  // Floating toolbars: top-level windows this frame owns that are no frames.
+  for (HWND top = ::GetWindow(::GetDesktopWindow(), GW_CHILD); top != nullptr; top = ::GetWindow(top, GW_HWNDNEXT)) {
+    if (::GetWindow(top, GW_OWNER) != m_hWnd) continue;
+    if (dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(top)) != nullptr) continue;
+    if (auto* toolbar = dynamic_cast<CCustomToolbar*>(CWnd::FromHandlePermanent(top))) {
+      if (std::find(found.begin(), found.end(), toolbar) == found.end()) found.push_back(toolbar);
+      continue;
+    }
+    CollectIn(top, m_hWnd, found);
+  }
+  return found;
 }
 
 void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) {
@@ -370,6 +408,7 @@ void CCommandFrameWnd::HandleDestroy() {
 
 void CCommandFrameWnd::OnFirstDisplay() {
   CCustomFrameWnd::OnFirstDisplay();
+  for (CCustomToolbar* toolbar : CollectToolbars()) toolbar->OnFirstDisplay();
   if (!GetWindowPos().IsFullScreen()) GetWindowPos().ShowToolbars(0x31);
   RestoreLastCommand();
   if (IsFullScreen()) AddMessageCallback(&CCommandFrameWnd::CancelFullScreen, nullptr);

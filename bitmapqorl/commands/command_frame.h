@@ -20,6 +20,7 @@
 #include "qorltools/runtime/xstring.h"
 
 class CCustomData;
+class CCustomToolbar;
 class CQorlCommand;
 
 // What the frame answers to IsActiveCommand.
@@ -135,7 +136,15 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // menu order, then in toolbar order, when the manager initialises. A
   // command goes in the menu GetCommandMenu gives, by its menu place.
   virtual void AddCommandToMenu(CQorlCommand* command);
-  virtual void AddCommandToToolbar(CQorlCommand*) {}
+  virtual void AddCommandToToolbar(CQorlCommand* command);
+  // The toolbar a command goes on; null for none.
+  virtual CCustomToolbar* GetCommandToolbar(CQorlCommand*) { return nullptr; }
+  // The frame's drop-down for a toolbar button at a screen point; 0 when it
+  // has none.
+  virtual int OpenPopup(unsigned int /*windowsId*/, CPoint /*point*/, int /*atArrow*/) { return 0; }
+  // Every command toolbar of this frame: its child windows and the
+  // top-level windows it owns (floating toolbars), without duplicates.
+  std::vector<CCustomToolbar*> CollectToolbars() const;
 
   // Whether a registered command takes part in this frame.
   virtual int IsActiveCommand(CQorlCommand*, HINSTANCE /*module*/, unsigned int /*group*/) { return COMMAND_ACTIVE; }
