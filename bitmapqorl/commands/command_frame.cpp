@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bitmapqorl/commands/command_toolbar.h"
+#include "bitmapqorl/commands/toolbar_group.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/win_app.h"
@@ -199,6 +200,19 @@ std::vector<CCustomToolbar*> CCommandFrameWnd::CollectToolbars() const {
     CollectIn(top, m_hWnd, found);
   }
   return found;
+}
+
+CTransparentToolbar* CCommandFrameWnd::InitFullscreenToolbar(const CPoint& point) {
+  CQorlCommand* command = m_fullScreenCommand != 0 ? m_commands.GetCommandById(m_fullScreenCommand, false) : nullptr;
+  if (command == nullptr) return nullptr;
+  auto* toolbar = new CTransparentToolbar;
+  if (!toolbar->InitToolbar(this, 0xE88D, 1)) {
+    delete toolbar;
+    return nullptr;
+  }
+  toolbar->AddCommand(command, 0);
+  toolbar->Show(point);
+  return toolbar;
 }
 
 void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) {

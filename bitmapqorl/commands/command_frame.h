@@ -21,6 +21,7 @@
 
 class CCustomData;
 class CCustomToolbar;
+class CTransparentToolbar;
 class CQorlCommand;
 
 // What the frame answers to IsActiveCommand.
@@ -113,6 +114,11 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual bool IsModified() const { return IsFlagSet(CFRAME_MODIFIED); }
   unsigned int GetFrameState() const { return m_state; }
   unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
+  void SetFullScreenCommand(unsigned int id) { m_fullScreenCommand = id; }
+  // The floating toolbar of full-screen mode, holding the full-screen
+  // command and shown at the point; null without that command. The caller
+  // owns it.
+  virtual CTransparentToolbar* InitFullscreenToolbar(const CPoint& point);
 
   // --- hooks of the commands and the manager ---
   virtual void GetIdleMessage(CXTString<wchar_t>&) const {}
