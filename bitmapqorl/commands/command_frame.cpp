@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "bitmapqorl/commands/command_status_bar.h"
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/toolbar_group.h"
 #include "bitmapqorl/commands/qorl_command.h"
@@ -364,7 +365,9 @@ BOOL CCommandFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
 
 bool CCommandFrameWnd::GetMessageString(UINT id, std::wstring& text) const {
   auto* self = const_cast<CCommandFrameWnd*>(this);
+  CCommandStatusBar* bar = GetCommandStatusBar();
   if (CQorlCommand* command = self->m_commands.GetWindowsCommand(id, false)) {
+    if (bar != nullptr && !bar->IsCommandTextLock()) bar->LockCommandText();
     String help;
     command->GetHelp(HELP_TEXT, help);
     text = static_cast<const wchar_t*>(help);
@@ -373,6 +376,14 @@ bool CCommandFrameWnd::GetMessageString(UINT id, std::wstring& text) const {
   String help;
   if (self->m_commands.GetPopupCmdHelp(id, HELP_TEXT, help)) {
     text = static_cast<const wchar_t*>(help);
+    return true;
+  }
+  if (id == AFX_IDS_IDLEMESSAGE && bar != nullptr) {
+    String idle;
+    GetIdleMessage(idle);
+    bar->SetIdleHelp(idle);
+    if (bar->IsCommandTextLock()) bar->UnlockCommandText();
+    text.clear();
     return true;
   }
   return CCustomFrameWnd::GetMessageString(id, text);
@@ -386,10 +397,23 @@ CWnd* CCommandFrameWnd::MessageBar() const {
   return bar != nullptr ? CWnd::FromHandle(bar) : nullptr;
 }
 
-void CCommandFrameWnd::SetHelp(const CXTString<wchar_t>& text, int) const {
+CCommandStatusBar* CCommandFrameWnd::GetCommandStatusBar() const {
+  return dynamic_cast<CCommandStatusBar*>(MessageBar());
+}
+
+void CCommandFrameWnd::SetHelp(const CXTString<wchar_t>& text, int mode) const {
   CWnd* bar = MessageBar();
   if (bar == nullptr) return;
+  if (auto* commandBar = dynamic_cast<CCommandStatusBar*>(bar)) {
+    commandBar->SetHelp(text, mode);
+    return;
+  }
   ::SendMessageW(bar->m_hWnd, SB_SETTEXTW, 0, LPARAM(static_cast<const wchar_t*>(text)));
+}
+
+void CCommandFrameWnd::UpdateStatusBar(HelpInfo kind) {
+  CCommandStatusBar* bar = GetCommandStatusBar();
+  if (bar != nullptr && !bar->IsCommandTextLock()) bar->UpdateHelp(kind);
 }
 
 void CCommandFrameWnd::SetHelp(unsigned int stringId, int mode) const {

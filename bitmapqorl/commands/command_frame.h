@@ -20,6 +20,7 @@
 #include "qorltools/runtime/xstring.h"
 
 class CCustomData;
+class CCommandStatusBar;
 class CCustomToolbar;
 class CTransparentToolbar;
 class CQorlCommand;
@@ -122,7 +123,10 @@ class CCommandFrameWnd : public CCustomFrameWnd {
 
   // --- hooks of the commands and the manager ---
   virtual void GetIdleMessage(CXTString<wchar_t>&) const {}
-  virtual void UpdateStatusBar(HelpInfo) {}
+  // The command status bar's help of that kind, unless its text is locked.
+  virtual void UpdateStatusBar(HelpInfo kind);
+  // The message bar when it is a command status bar; null otherwise.
+  CCommandStatusBar* GetCommandStatusBar() const;
   virtual int SaveEnabled() const { return 1; }
   // CMD_OK to go on, CMD_CANCELLED to stay, CMD_NOT_APPLIED when saving
   // failed; this frame has nothing to save.
