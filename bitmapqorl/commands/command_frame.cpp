@@ -222,6 +222,17 @@ void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) 
   m_commands.AddCommand(command, module);
 }
 
+void CCommandFrameWnd::LoadPlugins(unsigned int group) {
+  const String folder = GetPluginsDirectory();
+  if (!folder.IsEmpty()) m_plugins.LoadPlugins(folder, group, nullptr);
+}
+
+void CCommandFrameWnd::AddPluginCommands(unsigned int group) {
+  LoadPlugins(group);
+  for (int p = 0; p < m_plugins.GetPluginNumber(); ++p)
+    for (int c = 0; c < m_plugins.GetCommandNbr(p); ++c) m_commands.AddCommand(m_plugins.GetCommand(p, c), m_plugins.GetInstance(p));
+}
+
 void CCommandFrameWnd::InitCommands() {
   m_commands.InitCommands(GetUserPreferencesPath(true), GetClassNameW() + L".prefs");
   if (CCommandMenu* menu = GetMenu()) {
@@ -435,6 +446,7 @@ void CCommandFrameWnd::HandleDestroy() {
   m_commands.RemoveCommands();
   for (int i = 0; i < m_ownedCommands.GetSize(); ++i) delete m_ownedCommands[i];
   m_ownedCommands.RemoveAll(false);
+  m_plugins.ReleasePlugins();
   PendingRuns().DropAll(m_hWnd);
   if (m_viewer != nullptr) {
     CCommandView* viewer = m_viewer;

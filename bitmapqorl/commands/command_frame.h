@@ -14,6 +14,7 @@
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_plugins.h"
 #include "bitmapqorl/commands/command_view.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/runtime/xarray.h"
@@ -189,6 +190,15 @@ class CCommandFrameWnd : public CCustomFrameWnd {
 
   // Registers a command the frame owns and deletes when it is destroyed.
   void AddOwnedCommand(CQorlCommand* command, HINSTANCE module);
+  // Loads the command plug-ins of the group from the program's plug-ins
+  // folder and registers their commands, each with its plug-in's module.
+  virtual void AddPluginCommands(unsigned int group);
+  // The loader's plug-ins of the group from the plug-ins folder; nothing
+  // when no folder is set.
+  virtual void LoadPlugins(unsigned int group);
+
+ public:
+  CCommandPluginLoader& GetPluginLoader() { return m_plugins; }
 
  private:
   struct CallbackEntry {
@@ -206,6 +216,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
 
   unsigned int m_state = 0;
   std::vector<CallbackEntry> m_callbacks;
+  CCommandPluginLoader m_plugins;
   CCommandMgr m_commands;
   CCommandView* m_viewer = nullptr;
   CommandResult m_runResult = CMD_OK;
