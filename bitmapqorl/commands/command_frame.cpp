@@ -9,6 +9,7 @@
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/toolbar_group.h"
 #include "bitmapqorl/commands/qorl_command.h"
+#include "bitmapqorl/commands/stock_commands.h"
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/bars.h"
@@ -214,6 +215,45 @@ CTransparentToolbar* CCommandFrameWnd::InitFullscreenToolbar(const CPoint& point
   toolbar->AddCommand(command, 0);
   toolbar->Show(point);
   return toolbar;
+}
+
+void CCommandFrameWnd::AddCommands() {
+  CXArray<CQorlCommand*> stock;
+  stock.Add(new CShowAllPanelsCommand, 1);
+  stock.Add(new CTogglePanelCommand, 1);
+  if (!IsFlagSet(CFRAME_NO_STATE)) stock.Add(new CResetWindowsCommand, 1);
+  stock.Add(new CShowToolBarCommand, 1);
+  stock.Add(new CShowStatusBarCommand, 1);
+  for (int i = 0; i < stock.GetSize(); ++i) AddOwnedCommand(stock[i], AfxGetResourceHandle());
+}
+
+void CCommandFrameWnd::ShowToolbars(bool show, bool) {
+  for (CCustomToolbar* toolbar : CollectToolbars()) {
+    CWnd* host = toolbar->GetParent();
+    // A floating toolbar goes with its frame.
+    if (host != nullptr && host != this && dynamic_cast<CFrameWnd*>(host) != nullptr)
+      host->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    toolbar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+  }
+  RecalcLayout();
+}
+
+bool CCommandFrameWnd::AreToolbarsShown() const {
+  for (CCustomToolbar* toolbar : CollectToolbars())
+    if ((toolbar->GetStyle() & WS_VISIBLE) != 0) return true;
+  return false;
+}
+
+void CCommandFrameWnd::ShowStatusBar(bool show) {
+  if (CWnd* bar = MessageBar()) {
+    bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    RecalcLayout();
+  }
+}
+
+bool CCommandFrameWnd::IsStatusBarShown() const {
+  CWnd* bar = MessageBar();
+  return bar != nullptr && (bar->GetStyle() & WS_VISIBLE) != 0;
 }
 
 void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) {

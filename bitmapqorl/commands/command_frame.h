@@ -122,6 +122,23 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // owns it.
   virtual CTransparentToolbar* InitFullscreenToolbar(const CPoint& point);
 
+  // --- panels and bars, as the window commands reach them ---
+  // The panels are the docking layout's: this frame has none, and derived
+  // frames that hold panels answer for them.
+  virtual void HidePanels(bool) {}
+  virtual bool AreSomePanelsHidden() const { return false; }
+  virtual void ShowAllPanels() {}
+  // Restores the initial window layout.
+  virtual void ResetWindowPosition() {}
+  // Shows or hides every command toolbar of the frame.
+  virtual void ShowToolbars(bool show, bool keepMenuBar);
+  virtual bool AreToolbarsShown() const;
+  virtual void ShowStatusBar(bool show);
+  virtual bool IsStatusBarShown() const;
+  // The program's picture ids (the about box's for 1); 0 here.
+  virtual unsigned int GetProductResourceID(int) const { return 0; }
+  virtual void PrepareForHelp() {}
+
   // --- hooks of the commands and the manager ---
   virtual void GetIdleMessage(CXTString<wchar_t>&) const {}
   // The command status bar's help of that kind, unless its text is locked.
@@ -178,8 +195,9 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // ask ? AskForSave : CMD_OK.
   virtual CommandResult OnCloseDocument(bool ask) { return ask ? AskForSave(0, 0) : CMD_OK; }
   // The frame's own commands, registered at creation before the frame's
-  // bars exist; derived frames add theirs (AddOwnedCommand).
-  virtual void AddCommands() {}
+  // bars exist: the stock window commands (no layout reset for a frame
+  // without a saved position); derived frames add theirs (AddOwnedCommand).
+  virtual void AddCommands();
   // Initialises the manager's commands with the parameter file
   // "<class>.prefs" of the user preferences folder, then tidies the main
   // menu.
