@@ -55,7 +55,8 @@ bool Spawn(const std::string& program, const std::string& argument) {
   return true;
 }
 
-CCustomFrameWnd* FrameOf(const CQorlCommand& command) {
+// The frame of the command's manager; null without a manager.
+CCommandFrameWnd* FrameOf(const CQorlCommand& command) {
   return command.GetCommandMgr() != nullptr ? command.GetCommandFrameWnd() : nullptr;
 }
 
@@ -108,7 +109,7 @@ CTogglePanelCommand::CTogglePanelCommand()
                     KEY_VIRTUAL, 0, 0, 0) {}
 
 CommandResult CTogglePanelCommand::OnApplyCommand() {
-  CCommandFrameWnd* frame = GetCommandMgr() != nullptr ? GetCommandFrameWnd() : nullptr;
+  CCommandFrameWnd* frame = FrameOf(*this);
   if (frame == nullptr) return CMD_NOT_APPLIED;
   frame->HidePanels(!frame->AreSomePanelsHidden());
   return CMD_OK;
@@ -119,7 +120,7 @@ CShowAllPanelsCommand::CShowAllPanelsCommand()
                     KEY_VIRTUAL | KEY_CONTROL, 0, 1, 0) {}
 
 CommandResult CShowAllPanelsCommand::OnApplyCommand() {
-  CCommandFrameWnd* frame = GetCommandMgr() != nullptr ? GetCommandFrameWnd() : nullptr;
+  CCommandFrameWnd* frame = FrameOf(*this);
   if (frame == nullptr) return CMD_NOT_APPLIED;
   frame->ShowAllPanels();
   return CMD_OK;
@@ -129,7 +130,7 @@ CResetWindowsCommand::CResetWindowsCommand()
     : CStockCommand({kWindowCategory, FCC("RSWD"), IDS_RESET_WINDOWS, IDS_RESET_WINDOWS_HELP, true}, 0, 0, 0, 2, 0) {}
 
 CommandResult CResetWindowsCommand::OnApplyCommand() {
-  CCommandFrameWnd* frame = GetCommandMgr() != nullptr ? GetCommandFrameWnd() : nullptr;
+  CCommandFrameWnd* frame = FrameOf(*this);
   if (frame == nullptr) return CMD_NOT_APPLIED;
   frame->ResetWindowPosition();
   return CMD_OK;
@@ -139,7 +140,7 @@ CShowToolBarCommand::CShowToolBarCommand()
     : CStockCommand({kWindowCategory, FCC("GNST"), IDS_SHOW_TOOLBARS, IDS_SHOW_TOOLBARS_HELP, false}, 0, 0, 0, 0, 1) {}
 
 CommandResult CShowToolBarCommand::OnApplyCommand() {
-  CCommandFrameWnd* frame = GetCommandMgr() != nullptr ? GetCommandFrameWnd() : nullptr;
+  CCommandFrameWnd* frame = FrameOf(*this);
   if (frame == nullptr) return CMD_NOT_APPLIED;
   frame->ShowToolbars(!frame->AreToolbarsShown(), true);
   return CMD_OK;
@@ -150,7 +151,7 @@ CShowStatusBarCommand::CShowStatusBarCommand()
                     1) {}
 
 CommandResult CShowStatusBarCommand::OnApplyCommand() {
-  CCommandFrameWnd* frame = GetCommandMgr() != nullptr ? GetCommandFrameWnd() : nullptr;
+  CCommandFrameWnd* frame = FrameOf(*this);
   if (frame == nullptr) return CMD_NOT_APPLIED;
   frame->ShowStatusBar(!frame->IsStatusBarShown());
   return CMD_OK;

@@ -114,7 +114,9 @@ TEST(StockCommands, IdentitiesShortcutsPlacesAndTexts) {
     String other;
     EXPECT_EQ(c.OnGetHelp(HELP_HINT, other), 0);
     // Without a manager the window commands do nothing.
-    if (e.category == FCC("WNDW")) EXPECT_EQ(c.OnApplyCommand(), CMD_NOT_APPLIED);
+    if (e.category == FCC("WNDW")) {
+      EXPECT_EQ(c.OnApplyCommand(), CMD_NOT_APPLIED);
+    }
   }
 }
 
