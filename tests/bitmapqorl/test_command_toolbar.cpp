@@ -14,6 +14,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_timers.h"
+#include "tests/support/golden_picture.h"
 
 namespace {
 
@@ -306,7 +307,18 @@ TEST_F(ToolbarTest, TheHotButtonShowsTheNormalLookAndTheOthersTheDesaturatedOne)
   CRect r2 = Item(Wid(two));
   const COLORREF hot = ::GetPixel(dc, r1.CenterPoint().x, r1.CenterPoint().y);
   const COLORREF cold = ::GetPixel(dc, r2.CenterPoint().x, r2.CenterPoint().y);
+  // The whole toolbar as drawn, against its golden picture.
+  SIZE size{};
+  t.GetMaxSize(&size);
+  std::vector<uint32_t> picture;
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      const COLORREF c = ::GetPixel(dc, x, y);
+      picture.push_back((uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c));
+    }
   ::ReleaseDC(t.m_hWnd, dc);
+  testsupport::ExpectGoldenPicture(picture, size.cx, size.cy,
+                                   std::string(TESSARIN_SOURCE_DIR) + "/tests/bitmapqorl/fixtures/command-toolbar.png");
   EXPECT_GT(GetRValue(hot), 0xC0);  // the red picture
   EXPECT_LT(GetGValue(hot), 0x40);
   // Desaturated: the channels come closer.
