@@ -1,8 +1,9 @@
 // The OpenGL 3 renderer on Mesa's llvmpipe, off screen: frames per second
 // of the sample scene and of a one-million-face sphere, beside a plain draw
 // of the same vertex buffer with the same program; and the geometry
-// layer's vertex-cache build of that sphere, beside a plain copy of the
-// same point and face arrays into records uploaded the same way.
+// layer's vertex-cache build of that sphere and its refill in place after
+// a change, beside a plain copy of the same point and face arrays into
+// records uploaded the same way.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -125,6 +126,31 @@ void BM_VertexCacheBuild(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * object->GetFaceList()->GetSize(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VertexCacheBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The flush of a node whose geometry changed but kept its materials (a
+// multiresolution object replayed to another ratio): its runs are refilled
+// in their arrays and buffers.
+void BM_VertexCacheUpdate(benchmark::State& state) {
+  C3DScene* scene = Sphere();
+  Viewer v(scene);
+  if (v.renderer == nullptr) {
+    state.SkipWithError("no OpenGL 3 off screen");
+    return;
+  }
+  CGLActivate active(v.view.get());
+  C3DLayerGeom layer(v.renderer, false);
+  C3DSceneNode* node = scene->GetChildNode(scene->GetRoot());
+  C3DObject* object = *node->GetBaseObject();
+  layer.Flush3DObject(node, object);
+  for (auto _ : state) {
+    layer.InvalidateNode(node);
+    layer.Flush3DObject(node, object);
+    glFinish();
+  }
+  state.counters["faces/s"] =
+      benchmark::Counter(double(state.iterations()) * object->GetFaceList()->GetSize(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VertexCacheUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same corners copied into 60-byte records and uploaded once.
 void BM_PlainCopyMillionFaces(benchmark::State& state) {

@@ -32,8 +32,8 @@ fuzz::Bytes Seed() {
   view.SetFov(60);
   helper.SetCameraMgr(view);
   C3DPoi poi;
-  poi.title = L"title";
-  poi.note = L"note";
+  poi.SetTitle(CXTString<wchar_t>(L"title"));
+  poi.SetNote(CXTString<wchar_t>(L"note"));
   helper.SetPoi(poi);
   bag.SetDouble(C3DCamera::kFovKey, 1.0);
   bag.SetInt(C3DCamera::kProjectionKey, 1);

@@ -13,6 +13,7 @@
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/render/gl_matrix.h"
+#include "3dqorl/render/layer_overlay.h"
 #include "3dqorl/render/pass_uniforms.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
@@ -55,22 +56,36 @@ void CVertexData::Release() {
   m_vertexBuffers = m_indexBuffers = nullptr;
   m_chunkCount = 0;
   m_uploaded = false;
+  m_uploadedCount = 0;
 }
 
 void CVertexData::Upload() {
-  Release();
   const int count = m_vertices->GetSize();
   const int size = int(m_vertices->GetSizeOfElement());
-  m_chunkCount = count / m_maxVertices + (count % m_maxVertices != 0 ? 1 : 0);
-  m_vertexBuffers = new unsigned int[size_t(std::max(m_chunkCount, 1))];
+  const int chunks = count / m_maxVertices + (count % m_maxVertices != 0 ? 1 : 0);
+  const bool hasIndices = m_indices != nullptr && m_indexCount > 0;
+  // As many chunks as last time, no indices: the same buffers take the new
+  // records (in place when a chunk keeps its size).
+  const bool inPlace = m_uploaded && chunks == m_chunkCount && chunks > 0 && !hasIndices && m_indexBuffers == nullptr;
+  const int previous = m_uploadedCount;
+  if (!inPlace) {
+    Release();
+    m_chunkCount = chunks;
+    m_vertexBuffers = new unsigned int[size_t(std::max(m_chunkCount, 1))];
+  }
   for (int k = 0; k < m_chunkCount; ++k) {
     const int n = k + 1 < m_chunkCount ? m_maxVertices : count - k * m_maxVertices;
-    glGenBuffers(1, &m_vertexBuffers[k]);
+    const int before = k + 1 < m_chunkCount ? m_maxVertices : previous - k * m_maxVertices;
+    if (!inPlace) glGenBuffers(1, &m_vertexBuffers[k]);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[k]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size) * n, m_vertices->ElementAt(k * m_maxVertices), GL_STATIC_DRAW);
+    const void* first = m_vertices->ElementAt(k * m_maxVertices);
+    if (inPlace && n == before)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size) * n, first);
+    else
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size) * n, first, GL_STATIC_DRAW);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  if (m_indices != nullptr && m_indexCount > 0) {
+  if (hasIndices) {
     m_indexBuffers = new unsigned int[1];
     glGenBuffers(1, &m_indexBuffers[0]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffers[0]);
@@ -78,6 +93,7 @@ void CVertexData::Upload() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
   m_uploaded = true;
+  m_uploadedCount = count;
 }
 
 bool CVertexData::Bind(int chunk) {
@@ -157,11 +173,49 @@ CVertexData* C3DLayerGeom::CreateVertexData(unsigned int count) { return new CVe
 void C3DLayerGeom::DeleteCache() {
   for (int i = 0; i < m_cache.GetSize(); ++i) delete m_cache[i];
   m_cache.RemoveAll(false);
+  DropReusable(nullptr);
 }
 
 void C3DLayerGeom::FlushScene(bool keepCache) {
   m_flushed.Clear();
+  DropReusable(nullptr);
   if (!keepCache) DeleteCache();
+}
+
+void C3DLayerGeom::DropReusable(C3DSceneNode* node) {
+  for (size_t i = 0; i < m_reusable.size();) {
+    if (node != nullptr && m_reusable[i].node != node) {
+      ++i;
+      continue;
+    }
+    delete m_reusable[i].entry;
+    m_reusable.erase(m_reusable.begin() + std::ptrdiff_t(i));
+  }
+}
+
+CMaterialGLCacheID* C3DLayerGeom::TakeReusable(C3DSceneNode* node, unsigned int materialId, unsigned int count) {
+  if (m_reusable.empty() || count == 0) return nullptr;
+  unsigned int instanceCount = 0;
+  C3DSceneNode* const* instances =
+      m_element.view != nullptr ? m_element.view->GetInstancesByID(node, instanceCount) : nullptr;
+  for (size_t i = 0; i < m_reusable.size(); ++i) {
+    ReusableRun& kept = m_reusable[i];
+    bool mine = kept.node == node;
+    for (unsigned int k = 0; !mine && instances != nullptr && k < instanceCount; ++k) mine = kept.node == instances[k];
+    if (!mine || kept.entry->GetMaterialCacheID() != materialId || kept.entry->m_vertexData == nullptr) continue;
+    CMaterialGLCacheID* entry = kept.entry;
+    m_reusable.erase(m_reusable.begin() + std::ptrdiff_t(i));
+    CVertexData* data = entry->m_vertexData;
+    CElementArray& records = data->GetVertices();
+    const int keptSize = records.GetSize();
+    records.SetSize(int(count), true);
+    // Records kept from the last fill start again as new ones.
+    CElementMethods* methods = records.GetMethods();
+    for (int r = 0; r < std::min(keptSize, int(count)); ++r) methods->ConstructElement(records.ElementAt(r));
+    data->m_hasNormals = data->m_hasUV = data->m_hasVertexColors = false;
+    return entry;
+  }
+  return nullptr;
 }
 
 void C3DLayerGeom::InvalidateNode(C3DSceneNode* node) {
@@ -171,16 +225,20 @@ void C3DLayerGeom::InvalidateNode(C3DSceneNode* node) {
   C3DSceneNode* const* instances = view != nullptr ? view->GetInstancesByID(node, count) : nullptr;
   if (instances == nullptr) {
     m_flushed.Remove(node);
-    UpdateCache(nullptr, node);
+    RemoveInstances(nullptr, node, node);
     return;
   }
   for (unsigned int k = 0; k < count; ++k) {
     m_flushed.Remove(instances[k]);
-    UpdateCache(nullptr, instances[k]);
+    RemoveInstances(nullptr, instances[k], node);
   }
 }
 
 void C3DLayerGeom::UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* node) {
+  RemoveInstances(deleted, node, nullptr);
+}
+
+void C3DLayerGeom::RemoveInstances(const C3DDeletedNodeMap* deleted, C3DSceneNode* node, C3DSceneNode* keepFor) {
   if (deleted == nullptr && node == nullptr) return;
   CHashTable<C3DSceneNode*> gone;
   if (deleted != nullptr) {
@@ -189,6 +247,7 @@ void C3DLayerGeom::UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* n
     for (unsigned int pos = deleted->GetFirst(); pos != kHashEndPosition;) {
       deleted->GetNext(pos, id, value);
       gone.Insert(value);
+      DropReusable(value);
     }
   }
   for (int i = 0; i < m_cache.GetSize();) {
@@ -200,7 +259,10 @@ void C3DLayerGeom::UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* n
     }
     for (C3DSceneNode* n : drop) instances.Remove(n);
     if (instances.GetCount() == 0) {
-      delete m_cache[i];
+      if (keepFor != nullptr)
+        m_reusable.push_back(ReusableRun{keepFor, m_cache[i]});
+      else
+        delete m_cache[i];
       m_cache.RemoveAt(i);
     } else {
       ++i;
@@ -221,6 +283,7 @@ void C3DLayerGeom::InitFlushElement() {
   m_element.view = renderer != nullptr ? renderer->Get3DView() : nullptr;
   m_element.viewFlags = m_element.view != nullptr ? m_element.view->GetViewFlags() : 0;
   m_element.mode = 0xFFFFFFFFu;
+  m_element.drawMode = 1;
 }
 
 bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, unsigned int mode) {
@@ -234,8 +297,10 @@ bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, uns
   m_element.mode = mode & 0xF;
   m_element.twoSidedTexture = object->GetFaceList()->HasBackFaceMaterials();
   if (!(mode & 1) && (mode & 0x100004)) m_element.pointNormals = object->GetPointNormalChannel();
-  float factor = 0;
-  if (!(mode & 0x100000) || object->GetGlobalVCChannel(factor) == kNoChannelID)
+  CVCFaceList* vcFaces = nullptr;
+  CVCPointList* vcPoints = nullptr;
+  if (!(mode & 0x100000) || object->GetChannels() == nullptr ||
+      object->GetChannels()->GetVCChannelByIndex(0, vcFaces, vcPoints) == nullptr)
     m_element.viewFlags &= ~GLVIEW_VERTEX_COLORS;
   if (m_element.mode & 1) m_element.viewFlags &= ~GLVIEW_TEXTURE;
   return true;
@@ -276,14 +341,110 @@ bool C3DLayerGeom::FlushBeginFace(int face, bool front) {
   } else {
     m_element.uvCorners = nullptr;
   }
+  if (m_element.viewFlags & GLVIEW_VERTEX_COLORS) {
+    if (changed) {
+      m_element.vcFaces = nullptr, m_element.vcPoints = nullptr, m_element.vcFactor = 0;
+      float factor = 0;
+      unsigned int channelId = m_element.object->GetGlobalVCChannel(factor);
+      if (channelId == kNoChannelID && m_element.material != nullptr) {
+        CGeomInfo info;
+        info.Init(m_element.node, m_element.object);
+        channelId = m_element.material->GetVCChannelID(&info, 0, factor);
+      }
+      CVCFaceList* vcFaces = nullptr;
+      CVCPointList* vcPoints = nullptr;
+      if (channelId != kNoChannelID && factor != 0 && m_element.object->GetChannels() != nullptr &&
+          m_element.object->GetChannels()->GetVCChannelByID(channelId, vcFaces, vcPoints) != nullptr) {
+        m_element.vcFaces = vcFaces, m_element.vcPoints = vcPoints, m_element.vcFactor = factor;
+      } else {
+        InitMaterial();
+      }
+    }
+    m_element.vcCorners = nullptr;
+    if (m_element.vcFaces != nullptr && m_element.vcPoints != nullptr &&
+        !m_element.vcFaces->IsFaceSkipped(unsigned(face))) {
+      int count = 0;
+      const int* corners = m_element.vcFaces->GetIndexes(unsigned(face), count);
+      if (count == faces.GetFaceSize(unsigned(face))) m_element.vcCorners = corners;
+    }
+  } else {
+    m_element.vcCorners = nullptr;
+  }
+  m_element.drawMode = 1;
   const unsigned int flags = faces.GetFaceFlags(unsigned(face));
   if (flags & 0x74) {
     if (!(flags & 0x40) && (m_element.viewFlags & 0x2000)) return false;
     if (flags & 4) {
-      if ((m_element.mode & 1) || !(m_element.viewFlags & GLVIEW_GHOST_HIDDEN)) return false;
+      if (m_element.mode & 1) return false;
+      if (!(m_element.viewFlags & GLVIEW_GHOST_HIDDEN)) return false;
+      m_element.drawMode = 65;
+    }
+    if (!(m_element.mode & 1)) {
+      const unsigned long long rendererFlags = m_element.view != nullptr ? m_element.view->GetViewFlags() : 0;
+      if ((flags & 0x10) && !(m_element.viewFlags & GLVIEW_CULLING_ON)) m_element.viewFlags |= GLVIEW_CULL_RESTORE;
+      if ((flags & 0x20) && (rendererFlags & GLVIEW_CULLING_ON)) m_element.viewFlags |= GLVIEW_CULL_RESTORE;
     }
   }
+  // A wire flush draws in the view's wireframe colours.
+  if ((m_element.mode & 1) && m_element.view != nullptr && m_element.node != nullptr &&
+      m_element.node->GetBaseObject() != nullptr) {
+    const unsigned int kind = m_element.node->GetBaseObject()->GetKindOf();
+    if (kind & OBJECT_KIND_LIGHT)
+      m_element.material = &m_element.view->GetWireframeLightMaterial();
+    else if (kind & OBJECT_KIND_CAMERA)
+      m_element.material = &m_element.view->GetWireframeCameraMaterial();
+    else if (m_element.viewFlags & 2)
+      m_element.material = &m_element.view->GetWireframeMaterial();
+  }
+  C3DRendererOpenGL3* renderer = GetRenderer();
+  const bool texturing = renderer != nullptr && renderer->IsTextureEnabled();
+  if (id == m_currentMaterial && texturing == (m_element.uvCorners != nullptr)) return true;
+  if (m_element.mode & 1) {
+    InitDiffuseColor(m_element.material);
+    m_currentMaterial = id;
+  } else if (m_element.viewFlags & GLVIEW_TEXTURE) {
+    InitTexture();
+    m_currentMaterial = id;
+  }
   return true;
+}
+
+void C3DLayerGeom::InitTexture() {
+  C3DRendererOpenGL3* renderer = GetRenderer();
+  if (renderer == nullptr || !renderer->IsTextureEnabled() || m_element.material == nullptr) return;
+  if (m_element.material->GetMaterialID() == m_currentMaterial &&
+      (m_element.uvCorners != nullptr) == renderer->IsTextureEnabled())
+    return;
+  InitMaterial();
+  m_currentMaterial = m_element.material->GetMaterialID();
+}
+
+void C3DLayerGeom::InitPointMaterial() {
+  if (m_element.vcCorners == nullptr || m_element.material == nullptr || m_element.view == nullptr) {
+    InitMaterial();
+    return;
+  }
+  const int index = m_element.vcCorners[m_element.corner];
+  const auto* colour = index >= 0 && index < int(m_element.vcPoints->GetSize())
+                           ? static_cast<const CVCPoint*>(m_element.vcPoints->ElementAt(index))
+                           : nullptr;
+  if (colour == nullptr) {
+    InitMaterial();
+    return;
+  }
+  float ambient[4], diffuse[4];
+  m_element.material->FloatGetAmbientColor(0, ambient);
+  m_element.material->FloatGetDiffuseColor(0, diffuse);
+  const float f = m_element.vcFactor * (float(colour->color[3]) / 255.0f);
+  unsigned char mixed[3];
+  for (int k = 0; k < 3; ++k)
+    mixed[k] = (unsigned char)std::lround(255.0f * (diffuse[k] * (1 - f) + float(colour->color[k]) / 255.0f * f));
+  C3DMaterial& target = m_element.view->GetVertexColorMaterial();
+  target.SetAmbientColor(0, CRGBColor((unsigned char)std::lround(ambient[0] * 255), (unsigned char)std::lround(ambient[1] * 255),
+                                      (unsigned char)std::lround(ambient[2] * 255)));
+  target.SetDiffuseColor(0, CRGBColor(mixed[0], mixed[1], mixed[2]));
+  target.SetSpecularFactor(0, m_element.material->GetSpecularFactor(0));
+  InitMaterial(&target, true);
 }
 
 bool C3DLayerGeom::FillVertexData(int, int, ZorvVertexP_TN_UV_VC*) { return false; }
@@ -367,8 +528,11 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
           break;
         ++n;
       }
-      run = new CMaterialGLCacheID;
-      run->m_vertexData = n >= 1 ? CreateVertexData(unsigned(3 * n)) : nullptr;
+      run = TakeReusable(node, id, unsigned(3 * n));
+      if (run == nullptr) {
+        run = new CMaterialGLCacheID;
+        run->m_vertexData = n >= 1 ? CreateVertexData(unsigned(3 * n)) : nullptr;
+      }
       runMaterial = id;
       runMaterialObject = m_element.material;
       filled = 0;
@@ -415,12 +579,25 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
           run->m_vertexData->m_hasNormals = true;
         }
       }
+      if (m_element.vcCorners != nullptr) {
+        const int c = m_element.vcCorners[k];
+        if (c >= 0 && c < int(m_element.vcPoints->GetSize())) {
+          const auto* colour = static_cast<const CVCPoint*>(m_element.vcPoints->ElementAt(c));
+          for (int b = 0; b < 4; ++b) record->color[b] = float(colour->color[b]) / 255.0f;
+          run->m_vertexData->m_hasVertexColors = true;
+          m_element.corner = k;
+          InitPointMaterial();
+        }
+      }
       if (fill) fill = FillVertexData(entry, index[k], record);
     }
     filled += 3;
   }
   FinishRun(run, filled, runMaterial, runMaterialObject);
   delete[] sorted;
+  // Runs the node no longer has.
+  DropReusable(node);
+  for (unsigned int k = 0; list != nullptr && k < instances; ++k) DropReusable(list[k]);
   FlushEndNode();
 }
 
@@ -575,6 +752,7 @@ bool C3DLayerGeom::DisplayPass(CMaterialGLCacheID* entry, C3DShader* shader) {
     C4x4TMatrix<float> tm;
     node->GetNodeTM(t, tm, true);
     const glmatrix::Mat model = glmatrix::FromRowMajor(tm);
+    SetNormalRescale(model.data());
     glFrontFace(glmatrix::Determinant3(model) < 0 ? GL_CW : GL_CCW);
     if (flags & GLVIEW_SECTION)
       Set1f(shader, C3DShader::sectionThreshold, view->GetViewSettings().camera.GetDist2Target() / 400);

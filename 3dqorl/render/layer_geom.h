@@ -16,6 +16,8 @@
 #include "qorltools/runtime/element_array.h"
 #include "qorltools/runtime/xarray.h"
 
+#include <vector>
+
 class C3DGeomObject;
 class C3DMaterial;
 class CFaceList;
@@ -78,6 +80,9 @@ class CVertexData {
   unsigned int* m_indices = nullptr;
   int m_indexCount = 0;
   bool m_uploaded = false;
+  // The vertex count of the last upload: an upload of as many chunks
+  // refills the same buffers in place.
+  int m_uploadedCount = 0;
 };
 
 // One cached run of faces of one material, with the nodes that show it.
@@ -135,10 +140,13 @@ class C3DLayerGeom : public C3DLayerBase {
   virtual bool FillVertexData(int faceEntry, int pointIndex, ZorvVertexP_TN_UV_VC* record);
   virtual void InitMaterial() {}
   virtual void InitMaterial(C3DMaterial*, bool) {}
-  virtual void InitPointMaterial() { InitMaterial(); }
+  // The element material mixed with the current corner's colour by the
+  // colour factor into the view's vertex-colour material; InitMaterial
+  // alone for a face without colours.
+  virtual void InitPointMaterial();
   virtual void ReinitCurrentMaterial() { m_currentMaterial = 0xFFFFFFFFu; }
   virtual void InitDiffuseColor(C3DMaterial*) {}
-  virtual void InitTexture() {}
+  virtual void InitTexture();
 
   void DeleteCache();
   void UpdateCache(const C3DDeletedNodeMap* deleted, C3DSceneNode* node);
@@ -171,7 +179,25 @@ class C3DLayerGeom : public C3DLayerBase {
     CFaceList* uvFaces = nullptr;
     CPointList* uvPoints = nullptr;
     const int* uvCorners = nullptr;
+    // The same for the vertex colours, with the colour factor.
+    CFaceList* vcFaces = nullptr;
+    CPointList* vcPoints = nullptr;
+    const int* vcCorners = nullptr;
+    float vcFactor = 0;
+    // 1, or 65 for a face hidden by its material but shown as a ghost.
+    unsigned int drawMode = 1;
+    // The corner whose record is being written.
+    int corner = 0;
   };
+
+  // Runs of invalidated nodes kept, with their arrays and buffers, for the
+  // node's next flush to refill in place (a multiresolution object replayed
+  // to another ratio keeps its materials); dropped at the next scene flush.
+  struct ReusableRun {
+    C3DSceneNode* node;
+    CMaterialGLCacheID* entry;
+  };
+  std::vector<ReusableRun> m_reusable;
 
   CXArray<CMaterialGLCacheID*> m_cache;
   bool m_transparent;
@@ -181,6 +207,15 @@ class C3DLayerGeom : public C3DLayerBase {
   unsigned int m_currentMaterial = 0xFFFFFFFFu;
 
  private:
+  // A kept run of node (or of one of its instances) for the material, with
+  // its vertex array sized to count records constructed afresh; null when
+  // none is kept.
+  CMaterialGLCacheID* TakeReusable(C3DSceneNode* node, unsigned int materialId, unsigned int count);
+  // Deletes the kept runs of node, every kept run for null.
+  void DropReusable(C3DSceneNode* node);
+  // Takes node (or the nodes of deleted) out of every entry; entries left
+  // without instances are deleted, or kept for reuse under keepFor.
+  void RemoveInstances(const C3DDeletedNodeMap* deleted, C3DSceneNode* node, C3DSceneNode* keepFor);
   // Uploads and caches a run that received vertices, else deletes it.
   void FinishRun(CMaterialGLCacheID*& run, int count, unsigned int materialId, C3DMaterial* material);
 };

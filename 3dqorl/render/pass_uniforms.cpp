@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "3dqorl/render/gl_matrix.h"
@@ -93,24 +94,9 @@ bool SetupPass(C3DRendererOpenGL3* renderer, const float* projection, const floa
     float plane[4] = {0, 0, 0, 0};
     if ((settings.viewFlags & GLVIEW_SECTION) && settings.sections != nullptr && settings.sections->GetSize() > 0) {
       const C3DPlaneSection& section = (*settings.sections)[0];
-      // Rotations about Y, then X, then Z of the identity; the normal is the
-      // rotated Z axis.
-      double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-      const int axes[3] = {1, 0, 2};
-      for (int k = 0; k < 3; ++k) {
-        const double a = section.angles[k];
-        if (std::fabs(a) < 1e-15) continue;
-        const double c = std::cos(a * M_PI / 180), s = std::sin(a * M_PI / 180);
-        double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        const int i = (axes[k] + 1) % 3, j = (axes[k] + 2) % 3;
-        r[i][i] = c, r[i][j] = -s, r[j][i] = s, r[j][j] = c;
-        double out[3][3] = {};
-        for (int p = 0; p < 3; ++p)
-          for (int q = 0; q < 3; ++q)
-            for (int t = 0; t < 3; ++t) out[p][q] += m[p][t] * r[t][q];
-        for (int p = 0; p < 3; ++p)
-          for (int q = 0; q < 3; ++q) m[p][q] = out[p][q];
-      }
+      double m[3][3];
+      SectionRotation(section, m);
+      // The normal is the rotated Z axis.
       const double n[3] = {m[0][2], m[1][2], m[2][2]};
       plane[0] = float(n[0]), plane[1] = float(n[1]), plane[2] = float(n[2]);
       plane[3] = float(-(n[0] * section.position.x + n[1] * section.position.y + n[2] * section.position.z));
@@ -119,6 +105,26 @@ bool SetupPass(C3DRendererOpenGL3* renderer, const float* projection, const floa
     Set1f(shader, C3DShader::sectionThreshold, 0.0f);
   }
   return true;
+}
+
+void SectionRotation(const C3DPlaneSection& section, double m[3][3]) {
+  // Rotations about Y, then X, then Z of the identity.
+  const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::copy(&identity[0][0], &identity[0][0] + 9, &m[0][0]);
+  const int axes[3] = {1, 0, 2};
+  for (int k = 0; k < 3; ++k) {
+    const double a = section.angles[k];
+    if (std::fabs(a * M_PI / 180) < 1e-15) continue;
+    const double c = std::cos(a * M_PI / 180), s = std::sin(a * M_PI / 180);
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const int i = (axes[k] + 1) % 3, j = (axes[k] + 2) % 3;
+    r[i][i] = c, r[i][j] = -s, r[j][i] = s, r[j][j] = c;
+    double out[3][3] = {};
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q)
+        for (int t = 0; t < 3; ++t) out[p][q] += m[p][t] * r[t][q];
+    std::copy(&out[0][0], &out[0][0] + 9, &m[0][0]);
+  }
 }
 
 void ClosePass() {

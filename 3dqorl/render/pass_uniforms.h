@@ -6,6 +6,8 @@
 
 #include "3dqorl/render/shader.h"
 
+class C3DPlaneSection;
+
 class C3DRendererOpenGL3;
 class C3DView;
 
@@ -15,6 +17,10 @@ namespace gl3pass {
 // The program is left in use.
 bool SetupPass(C3DRendererOpenGL3* renderer, const float* projection, const float* view, C3DView* glView,
                C3DShader* shader);
+// The rotation of a section plane (a math matrix, m[row][column]): about
+// Y by its first angle, then about X by its second, then about Z by its
+// third (degrees); angles that small skip. Its normal is the third column.
+void SectionRotation(const C3DPlaneSection& section, double m[3][3]);
 // Closes a pass: blending off, no program, texture units 0 to 2 disabled.
 void ClosePass();
 

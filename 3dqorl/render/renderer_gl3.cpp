@@ -14,6 +14,9 @@
 #include "3dqorl/render/layer_grid.h"
 #include "3dqorl/render/layer_normal.h"
 #include "3dqorl/render/layer_mirror.h"
+#include "3dqorl/render/layer_overlay.h"
+#include "3dqorl/render/layer_postfx.h"
+#include "3dqorl/render/layer_text.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/render_target.h"
 #include "3dqorl/render/view_3d.h"
@@ -21,6 +24,7 @@
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/resources/string_table.h"
 #include "qorltools/services/app_profile.h"
 
 namespace {
@@ -34,6 +38,25 @@ constexpr unsigned long long kUVChecker = 0x200000000ull;
 constexpr unsigned long long kCullingBit = 0x100000000000000ull;
 constexpr unsigned int kOffscreenDrawing = 0x1000000;
 constexpr int kMaxTextureSide = 8192;
+
+// The view caption's texts.
+constexpr unsigned int IDS_FREE_MODE = 9275;
+constexpr unsigned int IDS_ORBITAL_MODE = 9333;
+
+const XStringResource kRendererStrings[] = {
+    {IDS_FREE_MODE, L"Free mode", nullptr},
+    {IDS_ORBITAL_MODE, L"Orbital Mode (%s-UP)", nullptr},
+};
+
+char g_rendererStringsModule;
+
+[[maybe_unused]] const bool g_rendererStringsRegistered = [] {
+  xRegisterStringTable(&g_rendererStringsModule, kRendererStrings,
+                       sizeof kRendererStrings / sizeof kRendererStrings[0]);
+  return true;
+}();
+
+C3DRendererOpenGL3::LayerFactory g_layerFactories[C3DRendererOpenGL3::GL3_LAYER_COUNT] = {};
 
 int ProfileInt(const wchar_t* entry, int def) {
   const CApplicationProfile* profile = GetApplicationProfile();
@@ -88,6 +111,15 @@ void C3DRendererOpenGL3::InitGLContext() {
     m_defaultLayers[GL3_LAYER_GRID] = new C3DLayerGrid(this);
     m_defaultLayers[GL3_LAYER_GIZMO] = new C3DLayerGizmo(this);
     m_defaultLayers[GL3_LAYER_NORMAL] = new C3DLayerNormal(this);
+    m_defaultLayers[GL3_LAYER_WIREFRAME] = new C3DLayerWireFrame(this);
+    m_defaultLayers[GL3_LAYER_POSTFX] = new C3DLayerPostFx(this);
+    m_defaultLayers[GL3_LAYER_CURVE] = new C3DLayerCurve(this);
+    m_defaultLayers[GL3_LAYER_TRANSFORM] = new C3DLayerTransform(this);
+    m_defaultLayers[GL3_LAYER_BOUNDING_BOX] = new C3DLayerBoundingBox(this);
+    m_defaultLayers[GL3_LAYER_TRANSFORM_SCENE] = new C3DLayerTransform(this);
+    m_defaultLayers[GL3_LAYER_TEXT] = new C3DLayerText(this);
+    for (int k = 0; k < GL3_LAYER_COUNT; ++k)
+      if (m_defaultLayers[k] == nullptr && g_layerFactories[k] != nullptr) m_defaultLayers[k] = g_layerFactories[k](this);
   }
   for (int k = 0; k < GL3_LAYER_COUNT; ++k) m_layers[k] = m_defaultLayers[k];
 }
@@ -117,6 +149,10 @@ void C3DRendererOpenGL3::DeleteGLContext() {
 
 // ---------------------------------------------------------------------------
 // Slots
+
+void C3DRendererOpenGL3::SetDefaultLayerFactory(GL3_LAYER slot, LayerFactory factory) {
+  if (InRange(slot, GL3_LAYER_COUNT)) g_layerFactories[slot] = factory;
+}
 
 bool C3DRendererOpenGL3::AttachLayer(GL3_LAYER slot, C3DLayerBase* layer, bool redraw, bool deleteOnFailure) {
   if (!InRange(slot, GL3_LAYER_COUNT) || m_layers[slot] != m_defaultLayers[slot]) {
@@ -483,9 +519,12 @@ void C3DRendererOpenGL3::RenderScene(bool skipDrawing, C3DNodeIdTable* nodes) {
   }
 
   PostEffect(m_postFxTarget2, nullptr, false, m_shaders[GL3_SHADER_POSTFX2], P.data(), M.data());
-  if (!offscreen)
+  if (!offscreen) {
     for (int slot : {GL3_LAYER_OVERLAY, GL3_LAYER_TRANSFORM_SCENE})
       if (m_layers[slot] != nullptr) m_layers[slot]->Render(P.data(), M.data(), m_view, nullptr);
+    if (auto* text = dynamic_cast<C3DLayerText*>(m_layers[GL3_LAYER_TEXT]))
+      text->DrawCaption(GetCaption(), 15, 15, P.data(), M.data(), m_view);
+  }
 
   const double micros =
       double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
@@ -500,6 +539,18 @@ void C3DRendererOpenGL3::RenderScene(bool skipDrawing, C3DNodeIdTable* nodes) {
   glLoadIdentity();
   m_view->DrawGDI();
   if (depthOnly) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+CXTString<wchar_t> C3DRendererOpenGL3::GetCaption() const {
+  const GlViewSettings& settings = GetViewSettings();
+  if (settings.cameraNode != -1)
+    if (C3DSceneNode* node = m_view->GetNodeByID((unsigned long long)settings.cameraNode)) return node->GetName();
+  if (settings.camera.GetRotationMode() == C3DCameraManager::ROTATION_FREE)
+    return LoadResourceString(IDS_FREE_MODE, L"Free mode");
+  CXTString<wchar_t> caption;
+  caption.Format(LoadResourceString(IDS_ORBITAL_MODE, L"Orbital Mode (%s-UP)"),
+                 settings.camera.GetOrbitAxis() == C3DCameraManager::UP_AXIS_Y ? L"Y" : L"Z");
+  return caption;
 }
 
 // ---------------------------------------------------------------------------
@@ -696,6 +747,9 @@ unsigned int C3DRendererOpenGL3::ProcessGLTexture(const Bitmap* bitmap, unsigned
     if (line == nullptr) return kNoTexture;
     std::copy(line, line + row, source.begin() + std::ptrdiff_t(y * row));
   }
+  // The bitmaps keep transparency (0 opaque); GL takes opacity.
+  if (inComponents == 4)
+    for (size_t k = 3; k < source.size(); k += 4) source[k] = (unsigned char)(255 - source[k]);
   components = dropAlpha ? 3u : unsigned(inComponents);
   std::vector<unsigned char> scaled(size_t(tw) * th * inComponents);
   const GLenum format = inComponents == 4 ? GL_RGBA : GL_RGB;

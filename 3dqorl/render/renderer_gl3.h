@@ -59,6 +59,10 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
     GL3_SHADER_COUNT = 9
   };
   using ExternalGLTexture = ExternalGLTextureRecord;
+  // Makes the default layer of a slot whose layer class lives in a higher
+  // folder (the viewer's point-of-interest layer); installed by that folder.
+  using LayerFactory = C3DLayerBase* (*)(C3DRendererOpenGL3* renderer);
+  static void SetDefaultLayerFactory(GL3_LAYER slot, LayerFactory factory);
 
   explicit C3DRendererOpenGL3(C3DView* view);
   C3DRendererOpenGL3(const C3DRendererOpenGL3&) = delete;
@@ -137,6 +141,10 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   // --- drawing helpers (fixed function, current GL matrices) ---------------
   void DrawArrow(double x1, double y1, double z1, double x2, double y2, double z2, double radius);
   void DrawGizmo(C3DTPoint<float> center, double size, float r, float g, float b);
+
+  // The text the view's corner shows: the name of the camera node the
+  // view looks through, else the camera's rotation mode.
+  CXTString<wchar_t> GetCaption() const;
 
   // Frames per second over the last 26 frames (0 until then).
   double GetAverageFrameRate() const { return m_frameRate; }

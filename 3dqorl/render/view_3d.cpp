@@ -60,9 +60,9 @@ HBITMAP MakeSection(int width, int height, int depth) {
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(C3DView, CView)
+IMPLEMENT_DYNCREATE(C3DView, CCommandView)
 
-BEGIN_MESSAGE_MAP(C3DView, CView)
+BEGIN_MESSAGE_MAP(C3DView, CCommandView)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
@@ -542,11 +542,11 @@ void C3DView::InitGLContext() {
 BOOL C3DView::PreCreateWindow(CREATESTRUCTW& cs) {
   cs.lpszClass = AfxRegisterWndClass(CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
   cs.style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  return CView::PreCreateWindow(cs);
+  return CCommandView::PreCreateWindow(cs);
 }
 
 int C3DView::OnCreate(CREATESTRUCTW* cs) {
-  if (CView::OnCreate(cs) == -1) return -1;
+  if (CCommandView::OnCreate(cs) == -1) return -1;
   if (!CreateMultiSampleGLContext()) return -1;
   {
     CGLActivate active(this);
@@ -558,16 +558,16 @@ int C3DView::OnCreate(CREATESTRUCTW* cs) {
 
 void C3DView::OnDestroy() {
   SetScene(nullptr, 0);
-  CView::OnDestroy();
+  CCommandView::OnDestroy();
 }
 
 BOOL C3DView::DestroyWindow() {
   DeleteGLContext(true);
-  return CView::DestroyWindow();
+  return CCommandView::DestroyWindow();
 }
 
 void C3DView::OnSize(UINT type, int width, int height) {
-  CView::OnSize(type, width, height);
+  CCommandView::OnSize(type, width, height);
   SizeChanged(width, height);
 }
 

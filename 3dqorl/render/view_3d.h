@@ -5,9 +5,9 @@
 // (settings, flags, scene, materials) into the right amount of renderer
 // work, and captures its picture into a Bitmap.
 //
-// The view stands on the window layer's CView until the command view of
-// the viewer frame is built; what it asks of the frame (viewer events,
-// settings flags, the command manager) is left out until then.
+// The view is a command view: its frame's command manager takes its mouse
+// input. What it asks of the 3D viewer frame (viewer events, settings
+// flags) is left out until that frame is built.
 //
 // CGLActivate makes a view's context current for a scope; CGLRenderingMode
 // pushes and pops the GL state of a drawing pass.
@@ -19,6 +19,8 @@
 #include "3dqorl/render/view_settings.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/selection_manager.h"
+#include "bitmapqorl/commands/command_view.h"
 #include "platform/gl/wgl.h"
 #include "platform/mfc/frame_wnd.h"
 #include "qorltools/runtime/guid_mgr.h"
@@ -48,7 +50,7 @@ enum : unsigned int {
 
 enum _GLViewerEvent : int { GLVIEWER_CONTEXT_READY = 1, GLVIEWER_CONTEXT_DELETING = 2 };
 
-class C3DView : public CView {
+class C3DView : public CCommandView {
   DECLARE_DYNCREATE(C3DView)
 
  public:
@@ -184,6 +186,8 @@ class C3DView : public CView {
   C3DMaterial& GetWireframeMaterial() { return m_wireframeMaterial; }
   C3DMaterial& GetWireframeCameraMaterial() { return m_wireCameraMaterial; }
   C3DMaterial& GetWireframeLightMaterial() { return m_wireLightMaterial; }
+  // The screen areas overlay layers register for clicks.
+  CSelectionManager& GetSelectionManager() { return m_selectionManager; }
   C3DMaterial& GetUserMaterial() { return m_vertexColorMaterial; }
   C3DMaterial& GetVertexColorMaterial() { return m_vertexColorMaterial; }
   static void GetControlsColor(CRGBColor& color) { color = CRGBColor(0, 220, 0); }
@@ -211,6 +215,7 @@ class C3DView : public CView {
   CGuidMgr m_guids{100};
   C3DMaterial m_selectionMaterial, m_wireCameraMaterial, m_wireLightMaterial, m_wireframeMaterial,
       m_vertexColorMaterial;
+  CSelectionManager m_selectionManager;
   mutable HDC m_savedDC = nullptr;
   mutable HGLRC m_savedContext = nullptr;
   mutable int m_activations = 0;

@@ -15,3 +15,9 @@ inline constexpr unsigned int IDS_CHANGE_ORIENTATION = 9205;  // "Change scene o
 inline constexpr unsigned int IDS_REMOVING_OBJECT = 9207;  // "Removing object %s"
 inline constexpr unsigned int IDS_CONCATENATING_SCENE = 9211;  // "Concatenating 3D scene"
 inline constexpr unsigned int IDS_SWAP_COORDINATES = 9212;  // "Swap coordinates"
+// The scene information tags: their display names and groups.
+inline constexpr unsigned int IDS_TAG_SCENE_NODES = 9561;  // "Scene Node Number"
+inline constexpr unsigned int IDS_TAG_FACE_NUMBER = 9558;  // "Scene Face Number"
+inline constexpr unsigned int IDS_TAG_POINT_NUMBER = 9560;  // "Scene Point Number"
+inline constexpr unsigned int IDS_TAG_SCENE_GROUP = 9545;  // "Scene"
+inline constexpr unsigned int IDS_TAG_OBJECT_GROUP = 9520;  // "Object"

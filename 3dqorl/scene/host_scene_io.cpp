@@ -36,10 +36,10 @@ enum : unsigned int {
   kIdBridgeNeeded = 9491,
   kIdSelectBridgeTitle = 9495,
   kIdMaxTitle = 9541,
-  kIdBridgeNotSet = 9543,
-  kIdBridgeNotStarted = 9544,
-  kIdBridgeNotRead = 9545,
-  kIdBridgeNotWritten = 9546,
+  kIdBridgeNotSet = 9600,
+  kIdBridgeNotStarted = 9601,
+  kIdBridgeNotRead = 9602,
+  kIdBridgeNotWritten = 9603,
 };
 // Notification ids.
 enum : unsigned int {

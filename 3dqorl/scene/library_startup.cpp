@@ -1,5 +1,7 @@
 #include "3dqorl/scene/library_startup.h"
 
+#include "3dqorl/scene/export_sheet.h"
+#include "3dqorl/scene/scene_io.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/resources/string_table.h"
@@ -76,6 +78,7 @@ void Set3DPreferencesSaver(C3DPreferencesSaver saver) { g_preferencesSaver = sav
 void Init3DQorl(unsigned int flags) {
   if (flags & QORL3D_JOIN_RESOURCES) JoinResourceChain();
   if (++g_startCount > 1) return;
+  SetExportOptionsSheetHook(Show3DExportSheet);
   if (!(flags & QORL3D_NO_IO_PLUGINS)) {
     RegisterIOPlugins(FILE_KIND_3D, CXTString<wchar_t>());
     RegisterXsiType();

@@ -15,6 +15,12 @@ const XStringResource kSceneStrings[] = {
      L"Pour lire et écrire les fichiers XSI Softimage, Autodesk Crosswalk version 2013 doit être installé.\n"
      L"Cette application gratuite peut être téléchargée sur <a href=\"%s\">le site de son éditeur</a>."},
     {9571, L"XSI file support", L"Support des fichiers XSI"},
+    // Scene information tags.
+    {9561, L"Scene Node Number", nullptr},
+    {9558, L"Scene Face Number", nullptr},
+    {9560, L"Scene Point Number", nullptr},
+    {9545, L"Scene", L"Scène"},
+    {9520, L"Object", L"Objet"},
 };
 
 char g_sceneStringsModule;

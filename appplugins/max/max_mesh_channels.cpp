@@ -154,6 +154,16 @@ void AddExplicitNormals(Mesh& mesh, C3DGeomObject* object) {
   object->AddChannel(channel, kNoChannelID);
 }
 
+void MapChannelPresence(const Mesh& mesh, bool& textureCoordinates, bool& vertexColors) {
+  textureCoordinates = vertexColors = false;
+  for (int ch = 0; ch < mesh.getNumMaps(); ++ch) {
+    if (!mesh.mapSupport(ch)) continue;
+    const MeshMap& map = mesh.Map(ch);
+    if (!map.IsUsed() || map.getNumFaces() == 0 || map.getNumVerts() == 0) continue;
+    (MapChannelID(ch) == MAPCHANNEL_TEXTURE ? textureCoordinates : vertexColors) = true;
+  }
+}
+
 void AddMapChannels(const Mesh& mesh, C3DGeomObject* object, bool textureCoordinates, bool vertexColors) {
   const C3DFaceList& objectFaces = *object->GetFaceList();
   for (int ch = 0; ch < MAX_MESHMAPS && ch < mesh.getNumMaps(); ++ch) {

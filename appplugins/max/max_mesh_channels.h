@@ -30,6 +30,10 @@ void CopyMeshPoints(const Mesh& mesh, C3DPointList& points);
 // The valid channels of a type with their lists, in channel order.
 std::vector<CChannel*> ChannelsOfType(CDependentChannels* set, unsigned int type);
 
+// Whether the mesh has a map channel in use, with values and faces, of
+// texture coordinates and of vertex colours.
+void MapChannelPresence(const Mesh& mesh, bool& textureCoordinates, bool& vertexColors);
+
 // Adds the mesh's specified normals to the object, when they are sound
 // and given for every face.
 void AddExplicitNormals(Mesh& mesh, C3DGeomObject* object);

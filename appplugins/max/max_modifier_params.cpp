@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "appplugins/max/max_modifier.h"
 #include "platform/maxsdk/max_host.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
@@ -19,40 +20,55 @@ ParamDef Def(ParamID id, const wchar_t* name, ParamType2 type, int flags, int di
   return ParamDef{id, name, type, flags, display, def, low, high};
 }
 
+using namespace modifier;
+
 std::vector<ParamDef> Definitions() {
+  PBAccessor* a = modifier::TessarinAccessor();
+  constexpr ParamControlType box = TYPE_SINGLECHEKBOX, spin = TYPE_SPINNER;
   return {
-      Def(kVertexPercent, L"VertexPercent", TYPE_PCNT_FRAC, 0x21, 171, 1.0f, 0, kPercentHigh),
-      Def(kVertexCount, L"VertexCount", TYPE_INT, 0, 173, 0),
-      Def(kMagicTessor, L"MagicTessor", TYPE_FLOAT, 0x20, 166, 0.0f, 0.0001f, 0.3f),
+      Def(kVertexPercent, L"VertexPercent", TYPE_PCNT_FRAC, 0x21, 171, 1.0f, 0, kPercentHigh)
+          .Control(spin, 0, IDC_PERCENT_EDIT, IDC_PERCENT_SPIN, 0.1f)
+          .Disabled()
+          .Accessor(a),
+      Def(kVertexCount, L"VertexCount", TYPE_INT, 0, 173, 0)
+          .Control(spin, 0, IDC_COUNT_EDIT, IDC_COUNT_SPIN, 1.0f)
+          .Disabled()
+          .Accessor(a),
+      Def(kMagicTessor, L"MagicTessor", TYPE_FLOAT, 0x20, 166, 0.0f, 0.0001f, 0.3f).Accessor(a),
       Def(kSoloMode, L"SoloMode", TYPE_BOOL, 0, 168, 0),
-      Def(kProgressiveRatio, L"ProgressiveRatio", TYPE_BOOL, 0, 167, 1),
-      Def(kAutoCalculate, L"AutoCalculate", TYPE_BOOL, 0, 165, 0),
-      Def(kCalculate, L"Calculate", TYPE_BOOL, 0, 169, 0),
+      Def(kProgressiveRatio, L"ProgressiveRatio", TYPE_BOOL, 0, 167, 1).Control(box, 0, IDC_PROGRESSIVE),
+      Def(kAutoCalculate, L"AutoCalculate", TYPE_BOOL, 0, 165, 0).Control(box, 0, IDC_AUTO_CALCULATE),
+      Def(kCalculate, L"Calculate", TYPE_BOOL, 0, 169, 0).Control(TYPE_CHECKBUTTON, 0, IDC_CALCULATE).Accessor(a),
       Def(kOptimizationMode, L"OptimizationMode", TYPE_INT, 0, 196, 1, 0, 2),
       Def(kCornerMode, L"CornerMode", TYPE_INT, 0, 188, 0, 0, 3),
-      Def(kKeepMat, L"KeepMat", TYPE_BOOL, 0, 189, 1),
+      Def(kKeepMat, L"KeepMat", TYPE_BOOL, 0, 189, 1).Control(box, 1, IDC_KEEP_MAT),
       Def(kMatMode, L"MatMode", TYPE_INT, 0, 193, 1, 0, 2),
-      Def(kKeepUV, L"KeepUV", TYPE_BOOL, 0, 191, 0),
+      Def(kKeepUV, L"KeepUV", TYPE_BOOL, 0, 191, 0).Control(box, 1, IDC_KEEP_UV),
       Def(kUVMode, L"UVMode", TYPE_INT, 0, 200, 1, 0, 2),
-      Def(kToleranceUV, L"ToleranceUV", TYPE_PCNT_FRAC, 0x20, 198, 0.0f, 0, kPercentHigh),
-      Def(kKeepVC, L"KeepVC", TYPE_BOOL, 0, 192, 0),
+      Def(kToleranceUV, L"ToleranceUV", TYPE_PCNT_FRAC, 0x20, 198, 0.0f, 0, kPercentHigh)
+          .Control(spin, 1, IDC_UV_EDIT, IDC_UV_SPIN, 0.1f),
+      Def(kKeepVC, L"KeepVC", TYPE_BOOL, 0, 192, 0).Control(box, 1, IDC_KEEP_VC),
       Def(kVCMode, L"VCMode", TYPE_INT, 0, 201, 1, 0, 2),
-      Def(kToleranceVC, L"ToleranceVC", TYPE_INT, 0x20, 199, 0, 0, 255),
-      Def(kKeepNormals, L"KeepNormals", TYPE_BOOL, 0, 190, 0),
+      Def(kToleranceVC, L"ToleranceVC", TYPE_INT, 0x20, 199, 0, 0, 255).Control(spin, 1, IDC_VC_EDIT, IDC_VC_SPIN, 1.0f),
+      Def(kKeepNormals, L"KeepNormals", TYPE_BOOL, 0, 190, 0).Control(box, 1, IDC_KEEP_NORMALS),
       Def(kNormalMode, L"NormalMode", TYPE_INT, 0, 194, 1, 0, 2),
-      Def(kNormalThreshold, L"NormalThreshold", TYPE_ANGLE, 0, 195, static_cast<float>(0.17453292519943295), 0, 90),
-      Def(kMergePoints, L"MergePoints", TYPE_BOOL, 0, 214, 0),
-      Def(kMergePointsThreshold, L"MergePointsThreshold", TYPE_PCNT_FRAC, 0, 215, 0.0f, 0, kPercentHigh),
-      Def(kMergeFaces, L"MergeFaces", TYPE_BOOL, 0, 212, 0),
-      Def(kMergeFacesAngle, L"MergeFacesAngle", TYPE_ANGLE, 0, 213, 0.0f, 0, 10),
-      Def(kPreserveSelection, L"PreserveSelection", TYPE_BOOL, 0, 184, 0),
-      Def(kInvertSelection, L"InvertSelection", TYPE_BOOL, 0, 183, 0),
+      Def(kNormalThreshold, L"NormalThreshold", TYPE_ANGLE, 0, 195, static_cast<float>(0.17453292519943295), 0, 90)
+          .Control(spin, 1, IDC_NORMAL_EDIT, IDC_NORMAL_SPIN, 0.1f),
+      Def(kMergePoints, L"MergePoints", TYPE_BOOL, 0, 214, 0).Control(box, 1, IDC_MERGE_POINTS),
+      Def(kMergePointsThreshold, L"MergePointsThreshold", TYPE_PCNT_FRAC, 0, 215, 0.0f, 0, kPercentHigh)
+          .Control(spin, 1, IDC_MERGE_POINTS_EDIT, IDC_MERGE_POINTS_SPIN, 1.0f),
+      Def(kMergeFaces, L"MergeFaces", TYPE_BOOL, 0, 212, 0).Control(box, 1, IDC_MERGE_FACES),
+      Def(kMergeFacesAngle, L"MergeFacesAngle", TYPE_ANGLE, 0, 213, 0.0f, 0, 10)
+          .Control(spin, 1, IDC_MERGE_FACES_EDIT, IDC_MERGE_FACES_SPIN, 0.1f),
+      Def(kPreserveSelection, L"PreserveSelection", TYPE_BOOL, 0, 184, 0).Control(box, 1, IDC_PRESERVE).Accessor(a),
+      Def(kInvertSelection, L"InvertSelection", TYPE_BOOL, 0, 183, 0).Control(box, 1, IDC_INVERT),
       Def(kSymmetryMode, L"SymmetryMode", TYPE_INT, 0x20, 207, 0, 0, 3),
-      Def(kSymmetryTolerance, L"SymmetryTolerance", TYPE_PCNT_FRAC, 0x20, 209, 0.0f, 0, kPercentHigh),
-      Def(kCompactFaces, L"CompactFaces", TYPE_BOOL, 0, 153, 1),
-      Def(kPreventFlip, L"PreventFlip", TYPE_BOOL, 0, 157, 1),
-      Def(kLockPoints, L"LockPoints", TYPE_BOOL, 0, 155, 0),
-      Def(kLimitRatio, L"LimitRatio", TYPE_BOOL, 0, 154, 0),
+      Def(kSymmetryTolerance, L"SymmetryTolerance", TYPE_PCNT_FRAC, 0x20, 209, 0.0f, 0, kPercentHigh)
+          .Control(spin, 2, IDC_SYMMETRY_EDIT, IDC_SYMMETRY_SPIN, 0.1f),
+      Def(kCompactFaces, L"CompactFaces", TYPE_BOOL, 0, 153, 1).Control(box, 3, IDC_ADV_COMPACT),
+      Def(kPreventFlip, L"PreventFlip", TYPE_BOOL, 0, 157, 1).Control(box, 3, IDC_ADV_FLIP),
+      Def(kLockPoints, L"LockPoints", TYPE_BOOL, 0, 155, 0).Control(box, 3, IDC_ADV_LOCK),
+      Def(kLimitRatio, L"LimitRatio", TYPE_BOOL, 0, 154, 0).Control(box, 3, IDC_ADV_LIMIT),
   };
 }
 
@@ -69,19 +85,7 @@ constexpr wchar_t kConvertSaveText[] = L"Please give a new name to your file. Th
 constexpr unsigned int kOkBox = 0;
 std::vector<ParamID> g_savedIDs;
 
-// The contexts of a modifier, as the enumeration gives them.
-std::vector<ModContext*> Contexts(Modifier& modifier) {
-  TessarinEnumProc collect(TessarinEnumProc::kCollect);
-  modifier.EnumModContexts(&collect);
-  return collect.contexts;
-}
-
-void WalkNodes(INode* node, const std::function<void(INode*)>& visit) {
-  for (int i = 0; i < node->NumberOfChildren(); ++i) {
-    visit(node->GetChildNode(i));
-    WalkNodes(node->GetChildNode(i), visit);
-  }
-}
+std::vector<ModContext*> Contexts(Modifier& modifier) { return ModifierContexts(modifier); }
 
 }  // namespace
 
@@ -90,7 +94,12 @@ const ParamID kV11ParameterIDs[kV11ParameterCount] = {0,  1,  3,  4,  5,  6,  8,
                                                       24, 25, 26, 27, 28, 29, 30, 2,  7};
 
 ParamBlockDesc2& TessarinParamBlockDesc() {
-  static ParamBlockDesc2 desc(0, L"Tessarin Parameters", 159, 3, Definitions());
+  static ParamBlockDesc2 desc = [] {
+    ParamBlockDesc2 d(0, L"Tessarin Parameters", 159, 3, Definitions());
+    d.refNo = 0;
+    d.rollups = {{IDD_LEVEL, 170}, {IDD_OPTIONS, 197}, {IDD_SYMMETRY, 208}, {IDD_ADVANCED, 156}};
+    return d;
+  }();
   return desc;
 }
 
@@ -180,29 +189,76 @@ void TessarinData::WriteProperties(INode& node) const {
 }
 
 void TessarinData::ReadProperties(INode& node) {
-  node.GetUserPropFloat(kSoloRatioProperty, soloRatio);
+  // A value no saved record can hold (a damaged or edited property) is
+  // refused like a missing one.
+  float ratio = 0;
+  if (node.GetUserPropFloat(kSoloRatioProperty, ratio) && ratio >= 0 && ratio <= 1) soloRatio = ratio;
   int mode = 0;
-  if (node.GetUserPropInt(kMagicModeProperty, mode)) {
+  if (node.GetUserPropInt(kMagicModeProperty, mode) && mode >= 0 && mode <= 2) {
     magicMode = mode;
     if (mode == 2) targetRestored = 1;
   }
-  node.GetUserPropInt(kMagicTargetProperty, magicTarget);
-  node.GetUserPropFloat(kMagicSimilarityProperty, magicSimilarity);
+  int target = 0;
+  if (node.GetUserPropInt(kMagicTargetProperty, target) && target >= 0) magicTarget = target;
+  const ParamDef* range = TessarinParamBlockDesc().GetParamDef(kMagicTessor);
+  float similarity = 0;
+  if (node.GetUserPropFloat(kMagicSimilarityProperty, similarity) && similarity >= range->rangeLow &&
+      similarity <= range->rangeHigh)
+    magicSimilarity = similarity;
 }
+
+namespace {
+
+// The nodes among a modifier's dependents; what depends on a node is not
+// looked at.
+class MyEnumProc : public DependentEnumProc {
+ public:
+  int proc(ReferenceMaker* maker) override {
+    if (maker == nullptr || maker->SuperClassID() != BASENODE_CLASS_ID) return DEP_ENUM_CONTINUE;
+    nodes.push_back(static_cast<INode*>(maker));
+    return DEP_ENUM_SKIP;
+  }
+  std::vector<INode*> nodes;
+};
+
+// Whether a node's pipeline holds the context.
+class TessorModGeomPipelineEnumProc : public GeomPipelineEnumProc {
+ public:
+  explicit TessorModGeomPipelineEnumProc(ModContext* context) : m_context(context) {}
+  int proc(ReferenceTarget*, IDerivedObject* derObj, int index) override {
+    if (derObj == nullptr || index < 0 || derObj->GetModContext(index) != m_context) return PIPE_ENUM_CONTINUE;
+    found = true;
+    return PIPE_ENUM_STOP;
+  }
+  bool found = false;
+
+ private:
+  ModContext* m_context;
+};
+
+}  // namespace
 
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context) {
   std::vector<INode*> nodes;
-  Interface* core = GetCOREInterface();
-  if (core == nullptr || context == nullptr) return nodes;
-  WalkNodes(core->GetRootNode(), [&](INode* node) {
-    for (Object* o = node->GetObjectRef(); auto* derived = dynamic_cast<IDerivedObject*>(o); o = derived->GetObjRef())
-      for (int i = 0; i < derived->NumModifiers(); ++i)
-        if (derived->GetModifier(i) == &modifier && derived->GetModContext(i) == context) {
-          nodes.push_back(node);
-          return;
-        }
-  });
+  if (context == nullptr) return nodes;
+  MyEnumProc dependents;
+  modifier.DoEnumDependents(&dependents);
+  for (INode* node : dependents.nodes) {
+    TessorModGeomPipelineEnumProc pipeline(context);
+    EnumGeomPipeline(&pipeline, node->GetObjectRef(), false);
+    if (pipeline.found) nodes.push_back(node);
+  }
   return nodes;
+}
+
+std::vector<ModContext*> ModifierContexts(Modifier& modifier) {
+  TessarinEnumProc collect(TessarinEnumProc::kCollect);
+  modifier.EnumModContexts(&collect);
+  return collect.contexts;
+}
+
+TessarinData* ContextData(ModContext* mc) {
+  return mc != nullptr ? dynamic_cast<TessarinData*>(mc->localData) : nullptr;
 }
 
 BOOL TessarinEnumProc::proc(ModContext* mc) {
@@ -268,12 +324,10 @@ bool HasSelectedNode(Modifier& modifier, ModContext* mc) {
 }
 }  // namespace
 
-void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float value, TimeValue t,
-                  bool internalWrite) {
+void ParameterSetEffects(Modifier& modifier, IParamBlock2& block, ParamID id, float& value, TimeValue t,
+                         bool internalWrite) {
   const ParamBlockDesc2& desc = TessarinParamBlockDesc();
   const int index = desc.IDtoIndex(id);
-  const bool integral = index >= 0 && desc.Def(index).type != TYPE_FLOAT && desc.Def(index).type != TYPE_PCNT_FRAC &&
-                        desc.Def(index).type != TYPE_ANGLE;
   switch (id) {
     case kVertexPercent:
       if (value < 0) value = 0;
@@ -285,12 +339,17 @@ void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float val
           }
       break;
     case kVertexCount: {
-      if (index >= 0 && desc.Def(index).rangeHigh > desc.Def(index).rangeLow)
+      if (index >= 0 && (desc.Def(index).flags & P_HAS_RANGE))
         value = std::min(std::max(value, desc.Def(index).rangeLow), desc.Def(index).rangeHigh);
       const std::vector<ModContext*> contexts = Contexts(modifier);
       auto* data = contexts.size() == 1 ? dynamic_cast<TessarinData*>(contexts.front()->localData) : nullptr;
-      if (data != nullptr && data->largestPoints != 0)
+      if (data != nullptr && data->largestPoints != 0) {
+        const bool recording = macroRecorder->Enabled();
+        if (recording) macroRecorder->Disable();
         block.SetValue(kVertexPercent, t, std::min(1.0f, (value + 0.1f) / static_cast<float>(data->largestPoints)));
+        if (IParamMap2* map = block.GetMap(0)) map->Invalidate(kVertexPercent);
+        if (recording) macroRecorder->Enable();
+      }
       break;
     }
     case kCalculate: {
@@ -299,7 +358,12 @@ void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float val
       break;
     }
     case kPreserveSelection:
-      if (value == 0) block.SetValue(kInvertSelection, 0, 0);
+      if (value == 0) {
+        const bool recording = macroRecorder->Enabled();
+        if (recording) macroRecorder->Disable();
+        block.SetValue(kInvertSelection, 0, 0);
+        if (recording) macroRecorder->Enable();
+      }
       break;
     case kMagicTessor: {
       TessarinEnumProc magic(TessarinEnumProc::kMagicValue, value, t);
@@ -309,7 +373,13 @@ void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float val
     default:
       break;
   }
-  if (integral)
+}
+
+void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float value, TimeValue t,
+                  bool internalWrite) {
+  ParameterSetEffects(modifier, block, id, value, t, internalWrite);
+  const ParamDef* def = TessarinParamBlockDesc().GetParamDef(id);
+  if (def != nullptr && !def->IsFloat())
     block.SetValue(id, t, static_cast<int>(value));
   else
     block.SetValue(id, t, value);

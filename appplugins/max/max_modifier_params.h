@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/maxsdk/max_materials.h"
+#include "platform/maxsdk/max_paramblock.h"
 #include "platform/maxsdk/max_nodes.h"
 #include "platform/maxsdk/max_params.h"
 
@@ -151,6 +151,11 @@ class TessarinEnumProc : public ModContextEnumProc {
   std::vector<ModContext*> contexts;
 };
 
+// The contexts of a modifier, as the enumeration gives them, and the data
+// of one (null without).
+std::vector<ModContext*> ModifierContexts(Modifier& modifier);
+TessarinData* ContextData(ModContext* mc);
+
 // Switches MagicTessor for the contexts (with selectedOnly those shown by
 // a selected node); a similarity of 0 keeps each context's own.
 void SetMagicTessor(Modifier& modifier, TimeValue t, bool on, bool selectedOnly, float similarity);
@@ -165,8 +170,12 @@ void SetMagicTessor(Modifier& modifier, TimeValue t, bool on, bool selectedOnly,
 // to every context. The value is stored afterwards.
 void SetParameter(Modifier& modifier, IParamBlock2& block, ParamID id, float value, TimeValue t,
                   bool internalWrite = false);
+// The same without storing: value is the one to store.
+void ParameterSetEffects(Modifier& modifier, IParamBlock2& block, ParamID id, float& value, TimeValue t,
+                         bool internalWrite);
 
-// The nodes whose pipeline holds the context, in scene order.
+// The nodes whose pipeline holds the context, in the order they became
+// dependents of the modifier's derived objects.
 std::vector<INode*> GetContextNodes(Modifier& modifier, ModContext* context);
 
 }  // namespace maxplugin

@@ -1,6 +1,7 @@
 #include "appplugins/max/max_shell.h"
 
 #include "3dqorl/scene/library_startup.h"
+#include "appplugins/max/max_modifier.h"
 #include "appplugins/max/max_utility.h"
 #include "appplugins/max/product_folder.h"
 #include "platform/win32/common_controls.h"
@@ -67,6 +68,7 @@ C3dsMaxDll::~C3dsMaxDll() {
 BOOL C3dsMaxDll::InitInstance() {
   m_instance = &g_instanceMarker;
   RegisterResources(m_instance, &PluginResources(m_kind));
+  if (const ResourceSet* french = PluginFrenchResources(m_kind)) RegisterResources(m_instance, french);
   SetPluginApp(this);
   if (!g_commonControls) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
@@ -121,9 +123,9 @@ const wchar_t* LoadPluginString(unsigned int id) { return LoadInto(id, g_strings
 const wchar_t* LoadPluginNoticeString(unsigned int id) { return LoadInto(id, g_notices, kNoticeChars); }
 
 ClassDesc* PluginClassDesc(int index) {
-  static CPluginClassDesc utility(PluginKind::Utility), modifier(PluginKind::Modifier);
+  static CPluginClassDesc utility(PluginKind::Utility);
   if (index != 0 || g_app == nullptr || !g_app->Started()) return nullptr;
-  return g_app->Kind() == PluginKind::Utility ? static_cast<ClassDesc*>(&utility) : &modifier;
+  return g_app->Kind() == PluginKind::Utility ? static_cast<ClassDesc*>(&utility) : modifier::GetTessarinDesc();
 }
 
 }  // namespace maxplugin

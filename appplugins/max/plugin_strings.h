@@ -34,8 +34,10 @@ enum : unsigned int {
   IDS_MODIFIER_DESCRIPTION = 162,
 };
 
-// The string table of one plug-in.
+// The string table of one plug-in, and its French resources (null for a
+// plug-in without).
 const ResourceSet& PluginResources(PluginKind kind);
+const ResourceSet* PluginFrenchResources(PluginKind kind);
 // The string of the plug-in's description and of its missing-folder
 // message.
 unsigned int DescriptionStringId(PluginKind kind);

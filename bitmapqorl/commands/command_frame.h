@@ -116,20 +116,15 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual bool IsModified() const { return IsFlagSet(CFRAME_MODIFIED); }
   unsigned int GetFrameState() const { return m_state; }
   unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
+  // The command the floating toolbar of the full-screen mode shows.
   void SetFullScreenCommand(unsigned int id) { m_fullScreenCommand = id; }
   // The floating toolbar of full-screen mode, holding the full-screen
   // command and shown at the point; null without that command. The caller
   // owns it.
   virtual CTransparentToolbar* InitFullscreenToolbar(const CPoint& point);
 
-  // --- panels and bars, as the window commands reach them ---
-  // The panels are the docking layout's: this frame has none, and derived
-  // frames that hold panels answer for them.
-  virtual void HidePanels(bool) {}
-  virtual bool AreSomePanelsHidden() const { return false; }
-  virtual void ShowAllPanels() {}
-  // Restores the initial window layout.
-  virtual void ResetWindowPosition() {}
+  // --- bars, as the window commands reach them (the panels are the
+  // framework frame's) ---
   // Shows or hides every command toolbar of the frame.
   virtual void ShowToolbars(bool show, bool keepMenuBar);
   virtual bool AreToolbarsShown() const;

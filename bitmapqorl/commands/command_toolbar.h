@@ -16,6 +16,7 @@
 
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/image_list.h"
+#include "qorltools/framework/dock_panes.h"
 #include "qorltools/controls/custom_tooltip.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
@@ -45,17 +46,9 @@ inline constexpr unsigned int TBF_SHOWN = 0x8000;
 inline constexpr unsigned int TBF_DRAGGING = 0x10000;
 inline constexpr unsigned int TBF_FLOATING = 0x20000;
 
-// The bar styles of the creation style.
-inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
-inline constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
-inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
-inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
-inline constexpr DWORD CBRS_BORDER_LEFT = 0x0100;
-inline constexpr DWORD CBRS_BORDER_TOP = 0x0200;
-inline constexpr DWORD CBRS_BORDER_RIGHT = 0x0400;
-inline constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800;
-inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
-inline constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0004;
+// The bar styles of the creation style are the docking layout's; the
+// toolbar's dynamic-size bit is the one its creation styles carry.
+inline constexpr DWORD TOOLBAR_SIZE_DYNAMIC = 0x0004;
 inline constexpr DWORD TOOLBAR_STYLE_HORIZONTAL = 0x50402824;
 inline constexpr DWORD TOOLBAR_STYLE_VERTICAL = 0x50401424;
 

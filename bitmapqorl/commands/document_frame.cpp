@@ -40,7 +40,7 @@ LRESULT CDocumentFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return result;
   }
   if (message == WM_DESTROY) {
-    if (m_panel != nullptr) m_panel->EndTask(true);
+    if (CDockableFilePanel* panel = GetDockableFilePane()) panel->EndTask(true);
     if (m_list != nullptr) m_list->RemoveAll();
   }
   return CCommandFrameWnd::WindowProc(message, wParam, lParam);
@@ -51,10 +51,9 @@ void CDocumentFrameWnd::OnFirstDisplay() {
   ShowThumbnails(GetFileNbr() > 1 && IsFlagSet(DOCFRAME_AUTO_THUMBNAILS) ? PANEL_SHOW : PANEL_HIDE);
 }
 
-bool CDocumentFrameWnd::ShowThumbnails(PanelShowMode mode) {
-  if (m_panel == nullptr) return false;
-  m_thumbnailsShown = mode == PANEL_TOGGLE ? !m_thumbnailsShown : mode == PANEL_SHOW;
-  return true;
+CDockableFilePanel* CDocumentFrameWnd::GetDockableFilePane() const {
+  CCustomFramePanels* panels = GetFramePanels();
+  return panels != nullptr ? dynamic_cast<CDockableFilePanel*>(panels->GetPanelPane(0)) : nullptr;
 }
 
 void CDocumentFrameWnd::ShowPanelForList() {
@@ -117,14 +116,14 @@ unsigned int CDocumentFrameWnd::SetCurrentFile(const CFileNameSpec& spec, bool a
   }
   OnAfterLoadingFile(spec);
   SetCurrentFilePath(spec);
-  if (m_panel != nullptr) m_panel->SetCurrentFile(spec.GetFileName());
+  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->SetCurrentFile(spec.GetFileName());
   return FindFile(spec);
 }
 
 bool CDocumentFrameWnd::InvalidateFile(const CFileNameSpec& spec, bool keepCache) {
   if (FindFile(spec) == kNone) return false;
   if (!keepCache) m_list->InvalidateFile(spec);
-  if (m_panel != nullptr) m_panel->InvalidateFile(spec.GetFileName(), nullptr);
+  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->InvalidateFile(spec.GetFileName(), nullptr);
   return true;
 }
 
@@ -145,7 +144,7 @@ unsigned int CDocumentFrameWnd::OpenFile(const CFileNameSpec& spec, unsigned int
     working &= ~OPEN_RELOAD;
     if (!(working & OPEN_ADD) && RemoveFiles(true) != CMD_OK) return FindFile(m_current);
     m_list->AddTailFile(spec, nullptr, 1);
-    if (m_panel != nullptr) m_panel->InsertFile(spec.GetFileName(), -1);
+    if (CDockableFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), -1);
     ShowPanelForList();
     OnInsertFile(spec, kNone);
   }
@@ -169,7 +168,7 @@ bool CDocumentFrameWnd::InsertFile(const CFileNameSpec& spec, bool makeCurrent, 
     m_list->InsertFile(position, spec, data, 1);
   if (makeCurrent && SetCurrentFile(spec, true, false) == kNone) return false;
   if (data != nullptr) m_list->SetDocumentCacheFlag(spec, CDocumentFileList::CACHE_KEPT);
-  if (m_panel != nullptr) m_panel->InsertFile(spec.GetFileName(), int(position));
+  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), int(position));
   ShowPanelForList();
   OnInsertFile(spec, position);
   return true;
@@ -182,9 +181,9 @@ bool CDocumentFrameWnd::RemoveFile(const CFileNameSpec& spec, bool selectNext, b
   if (index == kNone) return false;
   OnRemoveFile(spec.GetFileName());
   m_list->RemoveFile(index, false);
-  if (m_panel != nullptr) {
-    m_panel->EndTask(false);
-    m_panel->RemoveFile(spec.GetFileName());
+  if (CDockableFilePanel* panel = GetDockableFilePane()) {
+    panel->EndTask(false);
+    panel->RemoveFile(spec.GetFileName());
   }
   if (!current) return true;
   SetModifiedFlag(false);
@@ -200,7 +199,7 @@ CommandResult CDocumentFrameWnd::RemoveFiles(bool ask) {
   const CommandResult answer = OnCloseDocument(ask);
   if (answer != CMD_OK) return answer;
   if (m_list != nullptr) m_list->RemoveAll();
-  if (m_panel != nullptr) m_panel->FilesChanged();
+  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->FilesChanged();
   OnFilesRemoved();
   DocumentChanged();
   return CMD_OK;
@@ -210,7 +209,7 @@ bool CDocumentFrameWnd::RenameFile(const CFileNameSpec& oldSpec, const CFileName
   if (oldSpec.IsSameFile(newSpec)) return true;
   OnRenameFile(oldSpec.GetFileName(), newSpec.GetFileName());
   if (m_list != nullptr) m_list->RenameFile(oldSpec, newSpec);
-  if (m_panel != nullptr) m_panel->RenameFile(oldSpec.GetFileName(), newSpec.GetFileName());
+  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->RenameFile(oldSpec.GetFileName(), newSpec.GetFileName());
   if (oldSpec.IsSameFile(m_current)) SetCurrentFilePath(newSpec);
   return true;
 }

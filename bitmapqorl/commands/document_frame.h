@@ -12,6 +12,7 @@
 
 #include "bitmapqorl/commands/command_frame.h"
 #include "bitmapqorl/viewer2d/dockable_file_panel.h"
+#include "qorltools/framework/frame_panels.h"
 #include "qorltools/files/document_file_list.h"
 #include "qorltools/files/file_name_spec.h"
 
@@ -47,10 +48,10 @@ class CDocumentFrameWnd : public CCommandFrameWnd {
   CXTString<wchar_t> GetFilePath(unsigned int index) const;
   unsigned int FindFile(const CFileNameSpec& spec) const;
   const CDocumentFileList* GetFileList() const { return m_list; }
-  // Panel 0; null when the derived frame made none.
-  CDockableFilePanel* GetDockableFilePane() const { return m_panel; }
-  bool AreThumbnailsShown() const { return m_panel != nullptr && m_thumbnailsShown; }
-  bool ShowThumbnails(PanelShowMode mode);
+  // Panel 0, the thumbnail panel; null when the derived frame made none.
+  CDockableFilePanel* GetDockableFilePane() const;
+  bool AreThumbnailsShown() const { return IsPanelShown(0); }
+  bool ShowThumbnails(PanelShowMode mode) { return TogglePanel(0, int(mode)); }
   virtual void ThumbnailSelectionIsChanging() {}
   // The window title for the current file.
   virtual void UpdateTitle(bool, const CXTString<wchar_t>& path);
@@ -71,10 +72,9 @@ class CDocumentFrameWnd : public CCommandFrameWnd {
   virtual CDocumentFileList* CreateDocumentList() = 0;
   // Loads the file into the view; false on failure.
   virtual bool LoadCurrentFile(const CFileNameSpec& spec, bool reload) = 0;
-  // Makes panel 0 (the thumbnail panel): none here.
-  virtual bool CreatePanel(unsigned int) { return false; }
-  // Derived frames give the thumbnail panel they made.
-  void SetDockableFilePane(CDockableFilePanel* panel) { m_panel = panel; }
+  // Makes panel 0, the thumbnail panel: a docking pane that is also a
+  // CDockableFilePanel. None here.
+  bool CreatePanel(unsigned int) override { return false; }
 
   CommandResult OnCloseDocument(bool ask) override;
   CommandResult RemoveFiles(bool ask);
@@ -87,6 +87,4 @@ class CDocumentFrameWnd : public CCommandFrameWnd {
 
   CFileNameSpec m_current;
   CDocumentFileList* m_list = nullptr;
-  CDockableFilePanel* m_panel = nullptr;
-  bool m_thumbnailsShown = false;
 };

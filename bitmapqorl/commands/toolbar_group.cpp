@@ -67,7 +67,7 @@ DWORD Ticks() { return DWORD(LayerTickCount()); }
 IMPLEMENT_DYNCREATE(CTransparentToolbar, CCustomToolbar)
 
 CTransparentToolbar::CTransparentToolbar() : CCustomToolbar(true) {
-  SetCreationFlag(int(WS_VISIBLE | CBRS_SIZE_DYNAMIC), false);
+  SetCreationFlag(int(WS_VISIBLE | TOOLBAR_SIZE_DYNAMIC), false);
 }
 
 CTransparentToolbar::~CTransparentToolbar() {

@@ -131,6 +131,11 @@ class CDlgFormatSelection : public CFormatSelection {
 
  protected:
   int FindFormat(unsigned int format) const;
+  CFormatSelectionHost* GetHost() const { return m_pHost; }
+  // Keeps the confirmed option values of a format.
+  void StoreFormatProperties(unsigned int format, const CCustomData& values) {
+    m_properties.SetCustomData(format, values);
+  }
   void InitControls();
 
  private:

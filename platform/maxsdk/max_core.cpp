@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <map>
 
 #include "platform/maxsdk/max_materials.h"
@@ -173,12 +174,73 @@ ReferenceTarget::~ReferenceTarget() {
 }
 
 int ReferenceTarget::DoEnumDependents(DependentEnumProc* proc) {
+  if (proc == nullptr) return 0;
+  std::vector<ReferenceMaker*> seen;
+  // Depth first, in the order each target took its dependents.
+  const std::function<bool(ReferenceTarget*)> walk = [&](ReferenceTarget* target) {
+    const std::vector<ReferenceMaker*> makers = target->dependents_;
+    for (ReferenceMaker* m : makers) {
+      if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+      seen.push_back(m);
+      const int r = proc->proc(m);
+      if (r == DEP_ENUM_HALT) return true;
+      if (r == DEP_ENUM_SKIP) continue;
+      if (auto* next = dynamic_cast<ReferenceTarget*>(m); next != nullptr && walk(next)) return true;
+    }
+    return false;
+  };
+  return walk(this) ? 1 : 0;
+}
+
+void ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target) {
+  ReferenceTarget* old = GetReference(i);
+  if (old == target) return;
+  if (old != nullptr) old->RemoveDependent(this);
+  SetReference(i, target);
+  if (target != nullptr) target->AddDependent(this);
+}
+
+void ReferenceTarget::NotifyDependents(Interval changeInt, PartID part, RefMessage message) {
+  notified.push_back({part, message});
+  // A chain of references that loops back stops at the first repeat.
+  static thread_local std::vector<ReferenceTarget*> passing;
+  if (std::find(passing.begin(), passing.end(), this) != passing.end()) return;
+  passing.push_back(this);
   const std::vector<ReferenceMaker*> makers = dependents_;
   for (ReferenceMaker* m : makers) {
-    const int r = proc->proc(m);
-    if (r == DEP_ENUM_HALT) return 1;
+    // A dependent an earlier one's answer removed is left out.
+    if (std::find(dependents_.begin(), dependents_.end(), m) == dependents_.end()) continue;
+    PartID p = part;
+    if (m->NotifyRefChanged(changeInt, this, p, message, true) != REF_SUCCEED) continue;
+    if (auto* target = dynamic_cast<ReferenceTarget*>(m)) target->NotifyDependents(changeInt, p, message);
   }
-  return 0;
+  passing.pop_back();
+}
+
+ReferenceTarget* RemapDir::CloneRef(ReferenceTarget* from) {
+  if (from == nullptr) return nullptr;
+  for (const auto& [original, copy] : copies_)
+    if (original == from) return copy;
+  ReferenceTarget* copy = from->Clone(*this);
+  copies_.push_back({from, copy});
+  return copy;
+}
+
+ILoad::~ILoad() {
+  for (PostLoadCallback* c : callbacks_) delete c;
+}
+
+void ILoad::RegisterPostLoadCallback(PostLoadCallback* callback) {
+  if (callback != nullptr) callbacks_.push_back(callback);
+}
+
+void ILoad::FinishLoad() {
+  // A callback may register another; each runs once, and frees itself.
+  while (!callbacks_.empty()) {
+    PostLoadCallback* c = callbacks_.front();
+    callbacks_.erase(callbacks_.begin());
+    c->proc(this);
+  }
 }
 
 void ReferenceTarget::AddDependent(ReferenceMaker* maker) {
@@ -217,6 +279,11 @@ Object* PolyObject::ConvertToType(TimeValue, Class_ID id) {
       mesh.faces.push_back(f);
     }
   return tri;
+}
+
+void Modifier::ModifyObject(TimeValue, ModContext&, ObjectState* os, INode*) {
+  if (os == nullptr || os->obj == nullptr || !os->obj->IsSubClassOf(triObjectClassID)) return;
+  ModifyObject(static_cast<TriObject*>(os->obj)->GetMesh());
 }
 
 void Modifier::ModifyObject(Mesh& mesh) {
@@ -294,15 +361,49 @@ void IDerivedObject::AddModifier(Modifier* modifier) {
   contexts_.insert(contexts_.begin(), ModContext{});
 }
 
-TriObject* IDerivedObject::Evaluate(TimeValue t) {
-  Object* converted = base_ != nullptr ? base_->ConvertToType(t, triObjectClassID) : nullptr;
-  if (converted == nullptr) return nullptr;
-  auto* tri = CreateNewTriObject();
-  tri->mesh = static_cast<TriObject*>(converted)->mesh;
-  if (converted != base_) converted->DeleteMe();
+TriObject* IDerivedObject::Evaluate(TimeValue t, INode* node) {
+  if (base_ == nullptr) return nullptr;
+  // The pipeline works on a mesh of its own; an object that does not
+  // become one goes up as it is, and no modifier may change it.
+  std::unique_ptr<Object> owned;
+  ObjectState os{base_};
+  if (base_->CanConvertToType(triObjectClassID)) {
+    Object* converted = base_->ConvertToType(t, triObjectClassID);
+    if (converted == nullptr) return nullptr;
+    auto* tri = CreateNewTriObject();
+    tri->mesh = static_cast<TriObject*>(converted)->mesh;
+    if (converted != base_) converted->DeleteMe();
+    owned.reset(tri);
+    os.obj = tri;
+  }
   // The stack applies from the bottom (the last modifier) up.
-  for (auto m = modifiers_.rbegin(); m != modifiers_.rend(); ++m) (*m)->ModifyObject(tri->mesh);
-  return tri;
+  for (std::size_t i = modifiers_.size(); i-- > 0;) {
+    // The object comes locked; a modifier that changes it unlocks it.
+    Object* before = os.obj;
+    if (before != nullptr && before != base_) before->LockObject();
+    modifiers_[i]->ModifyObject(t, contexts_[i], &os, node);
+    if (os.obj != before) {
+      // The modifier put a new object of its own making in the state.
+      if (os.obj == base_) os.obj = before;
+      else owned.reset(os.obj);
+    }
+  }
+  if (owned == nullptr) return nullptr;
+  if (owned->IsSubClassOf(triObjectClassID)) return static_cast<TriObject*>(owned.release());
+  Object* converted = owned->ConvertToType(t, triObjectClassID);
+  return converted != nullptr && converted != owned.get() ? static_cast<TriObject*>(converted) : nullptr;
+}
+
+RefResult IDerivedObject::NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& partID,
+                                           RefMessage message, bool) {
+  if (message == REFMSG_BEGIN_EDIT || message == REFMSG_END_EDIT) return REF_SUCCEED;
+  // Modifier 0 is the top: every modifier above the one that changed, or
+  // every one for the base object.
+  std::size_t above = target == base_ ? modifiers_.size() : 0;
+  for (std::size_t i = 0; i < modifiers_.size() && target != base_; ++i)
+    if (modifiers_[i] == target) above = i;
+  for (std::size_t i = above; i-- > 0;) modifiers_[i]->NotifyInputChanged(changeInt, partID, message, &contexts_[i]);
+  return REF_SUCCEED;
 }
 
 Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
@@ -312,7 +413,27 @@ Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID id) {
 
 // ---- nodes
 
-INode::~INode() = default;
+INode::~INode() {
+  if (object_ != nullptr) object_->RemoveDependent(this);
+}
+
+void INode::TargetDeleted(ReferenceTarget* target) {
+  if (target == object_) object_ = nullptr;
+}
+
+int EnumGeomPipeline(GeomPipelineEnumProc* proc, ReferenceTarget* start, bool includeEmptyDOs) {
+  if (proc == nullptr) return PIPE_ENUM_CONTINUE;
+  ReferenceTarget* at = start;
+  while (auto* derived = dynamic_cast<IDerivedObject*>(at)) {
+    if (derived->NumModifiers() == 0 && includeEmptyDOs && proc->proc(derived, derived, -1) == PIPE_ENUM_STOP)
+      return PIPE_ENUM_STOP;
+    for (int i = 0; i < derived->NumModifiers(); ++i)
+      if (proc->proc(derived->GetModifier(i), derived, i) == PIPE_ENUM_STOP) return PIPE_ENUM_STOP;
+    at = derived->GetObjRef();
+  }
+  if (at != nullptr && proc->proc(at, nullptr, 0) == PIPE_ENUM_STOP) return PIPE_ENUM_STOP;
+  return PIPE_ENUM_CONTINUE;
+}
 
 namespace {
 
@@ -396,8 +517,16 @@ BOOL INode::GetUserPropInt(const MCHAR* key, int& value) const {
 
 void INode::SetObjectRef(Object* object) {
   Object* old = object_;
-  object_ = object;
-  if (old != object) theHold.Put([this, old] { object_ = old; });
+  if (old == object) return;
+  auto point = [this](Object* to) {
+    if (object_ != nullptr) object_->RemoveDependent(this);
+    object_ = to;
+    if (object_ != nullptr) object_->AddDependent(this);
+  };
+  point(object);
+  // The undo points the node back; an object the undo brings back is
+  // alive, since undoing runs before the scene is emptied.
+  theHold.Put([point, old] { point(old); });
 }
 
 void INode::Detach() {
@@ -424,7 +553,7 @@ const ObjectState& INode::EvalWorldState(TimeValue t, bool) {
   evaluated_.reset();
   state_.obj = object_;
   if (auto* derived = dynamic_cast<IDerivedObject*>(object_)) {
-    evaluated_.reset(derived->Evaluate(t));
+    evaluated_.reset(derived->Evaluate(t, this));
     state_.obj = evaluated_.get();
   }
   return state_;
@@ -484,34 +613,10 @@ Interface* GetCOREInterface() {
 
 // ---- materials and maps
 
-int IParamBlock2::GetInt(int id, TimeValue) const {
-  auto it = ints_.find(id);
-  return it == ints_.end() ? 0 : it->second;
-}
-
-float IParamBlock2::GetFloat(int id, TimeValue) const {
-  auto it = floats_.find(id);
-  return it == floats_.end() ? 0.0f : it->second;
-}
-
-bool IParamBlock2::SetValue(int id, TimeValue, float value) {
-  floats_[id] = value;
-  return true;
-}
-
-Texmap* IParamBlock2::GetTexmap(int id, TimeValue) const {
-  auto it = maps_.find(id);
-  return it == maps_.end() ? nullptr : it->second;
-}
-
-bool IParamBlock2::SetValue(int id, TimeValue, int value) {
-  ints_[id] = value;
-  return true;
-}
-
-bool IParamBlock2::SetValue(int id, TimeValue, Texmap* value) {
-  maps_[id] = value;
-  return true;
+void MtlBase::SetParamBlockCount(int n) {
+  const auto count = static_cast<std::size_t>(std::max(n, 0));
+  while (blocks_.size() > count) blocks_.pop_back();
+  while (blocks_.size() < count) blocks_.push_back(std::make_unique<IParamBlock2>());
 }
 
 void MtlBase::SetSubTexmap(int i, Texmap* map) {

@@ -5,29 +5,16 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/maxsdk/max_nodes.h"
+#include "platform/maxsdk/max_paramblock.h"
 #include "platform/maxsdk/max_types.h"
 
 class Texmap;
 class UVGen;
-
-// A parameter block: integer, float and texture-map parameters by id.
-class IParamBlock2 {
- public:
-  int GetInt(int id, TimeValue t = 0) const;
-  float GetFloat(int id, TimeValue t = 0) const;
-  Texmap* GetTexmap(int id, TimeValue t = 0) const;
-  bool SetValue(int id, TimeValue t, int value);
-  bool SetValue(int id, TimeValue t, float value);
-  bool SetValue(int id, TimeValue t, Texmap* value);
- private:
-  std::map<int, int> ints_;
-  std::map<int, float> floats_;
-  std::map<int, Texmap*> maps_;
-};
 
 class MtlBase : public ReferenceTarget {
  public:
@@ -38,16 +25,18 @@ class MtlBase : public ReferenceTarget {
   virtual void SetSubTexmap(int i, Texmap* map);
   // The map channels this map needs, as bits of mapreq.
   virtual void LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitArray& bumpreq);
-  int NumParamBlocks() const { return static_cast<int>(blocks_.size()); }
-  IParamBlock2* GetParamBlock(int i) { return i >= 0 && i < NumParamBlocks() ? &blocks_[std::size_t(i)] : nullptr; }
+  int NumParamBlocks() override { return static_cast<int>(blocks_.size()); }
+  IParamBlock2* GetParamBlock(int i) override {
+    return i >= 0 && i < NumParamBlocks() ? blocks_[std::size_t(i)].get() : nullptr;
+  }
   // Gives the object n parameter blocks.
-  void SetParamBlockCount(int n) { blocks_.resize(static_cast<std::size_t>(std::max(n, 0))); }
+  void SetParamBlockCount(int n);
   // The channels LocalMappingsRequired answers.
   std::vector<int> requiredChannels;
  private:
   MSTR name_;
   std::vector<Texmap*> subTexmaps_;
-  std::vector<IParamBlock2> blocks_;
+  std::vector<std::unique_ptr<IParamBlock2>> blocks_;
 };
 
 class Mtl : public MtlBase {

@@ -32,6 +32,10 @@ inline constexpr int DEP_ENUM_CONTINUE = 0;
 inline constexpr int DEP_ENUM_HALT = 1;
 inline constexpr int DEP_ENUM_SKIP = 2;
 
+// The flags of an animatable: set while a modifier's parameters are
+// shown in the command panel.
+inline constexpr unsigned long A_MOD_BEING_EDITED = 0x40;
+
 class DependentEnumProc {
  public:
   virtual ~DependentEnumProc() = default;
@@ -45,7 +49,31 @@ class Animatable {
   virtual SClass_ID SuperClassID() = 0;
   // The class name, localised.
   virtual void GetClassName(MSTR& name) { name = L""; }
+  // Sub-animatables and parameter blocks.
+  virtual int NumSubs() { return 0; }
+  virtual Animatable* SubAnim(int) { return nullptr; }
+  virtual int NumParamBlocks() { return 0; }
+  virtual IParamBlock2* GetParamBlock(int) { return nullptr; }
+  virtual IParamBlock2* GetParamBlockByID(short) { return nullptr; }
+  void SetAFlag(unsigned long bits) { aflags_ |= bits; }
+  void ClearAFlag(unsigned long bits) { aflags_ &= ~bits; }
+  bool TestAFlag(unsigned long bits) const { return (aflags_ & bits) != 0; }
+ private:
+  unsigned long aflags_ = 0;
 };
+
+// Parts of an object a change concerns, and the change messages.
+using PartID = unsigned long;
+using RefMessage = unsigned int;
+inline constexpr PartID PART_TOPO = 0x1, PART_GEOM = 0x2, PART_TEXMAP = 0x4, PART_MTL = 0x8, PART_SELECT = 0x10,
+                        PART_VERTCOLOR = 0x80;
+inline constexpr PartID PART_ALL = 0x800037FF;
+inline constexpr RefMessage REFMSG_CHANGE = 0x50;
+inline constexpr RefMessage REFMSG_BEGIN_EDIT = 0x90;
+inline constexpr RefMessage REFMSG_END_EDIT = 0xA0;
+inline constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x102;
+
+enum RefResult { REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3 };
 
 class ReferenceMaker : public Animatable {
  public:
@@ -55,27 +83,42 @@ class ReferenceMaker : public Animatable {
   // Called by a target this maker depends on while the target is destroyed:
   // the maker drops every pointer it keeps to it.
   virtual void TargetDeleted(ReferenceTarget*) {}
+  // The references the maker holds.
+  virtual int NumRefs() { return 0; }
+  virtual ReferenceTarget* GetReference(int) { return nullptr; }
+  // Makes target reference i; the maker becomes a dependent of the target
+  // and stops depending on the one it replaces.
+  void ReplaceReference(int i, ReferenceTarget* target);
+  // A target the maker references changed; REF_SUCCEED passes the message
+  // on to the maker's own dependents.
+  virtual RefResult NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& partID,
+                                     RefMessage message, bool propagate) {
+    (void)changeInt, (void)target, (void)partID, (void)message, (void)propagate;
+    return REF_SUCCEED;
+  }
+ protected:
+  virtual void SetReference(int, ReferenceTarget*) {}
 };
 
-// Parts of an object a change concerns, and the change messages.
-using PartID = unsigned long;
-using RefMessage = unsigned int;
-inline constexpr PartID PART_ALL = 0x800037FF;
-inline constexpr RefMessage REFMSG_CHANGE = 0x50;
-inline constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x102;
-struct Interval {
-  TimeValue start = 0, end = 0;
-};
-inline constexpr Interval FOREVER{-0x7fffffff, 0x7fffffff};
+class RemapDir;
 
 class ReferenceTarget : public ReferenceMaker {
  public:
   ~ReferenceTarget() override;
-  // Tells the dependents that the target changed; the stand-in keeps the
-  // (part, message) pairs it was sent.
-  void NotifyDependents(Interval, PartID part, RefMessage message) { notified.push_back({part, message}); }
+  // Tells the dependents that the target changed (each passes it on when
+  // it answers REF_SUCCEED); the stand-in keeps the (part, message) pairs
+  // it was sent.
+  void NotifyDependents(Interval changeInt, PartID part, RefMessage message);
   std::vector<std::pair<PartID, RefMessage>> notified;
-  // Calls proc for each maker that references this target, until it halts.
+  // A copy whose references are cloned through the remap directory; null
+  // for a class that cannot be copied.
+  virtual ReferenceTarget* Clone(RemapDir& remap) {
+    (void)remap;
+    return nullptr;
+  }
+  // Calls proc for each maker that references this target and, unless
+  // proc answers DEP_ENUM_SKIP for it, for the makers that reference that
+  // one in turn (each maker once), until proc halts.
   int DoEnumDependents(DependentEnumProc* proc);
   void AddDependent(ReferenceMaker* maker);
   void RemoveDependent(ReferenceMaker* maker);
@@ -89,15 +132,40 @@ class BaseObject : public ReferenceTarget {
   virtual const MCHAR* GetObjectName() { return L"Object"; }
 };
 
+// The object's channels, by number, as their validities are kept.
+inline constexpr int TOPO_CHAN_NUM = 0, GEOM_CHAN_NUM = 1, TEXMAP_CHAN_NUM = 2, MTL_CHAN_NUM = 3, SELECT_CHAN_NUM = 4,
+                     SUBSEL_TYPE_CHAN_NUM = 5, DISP_ATTRIB_CHAN_NUM = 6, VERT_COLOR_CHAN_NUM = 7, NUM_OBJ_CHANS = 11;
+inline constexpr unsigned long OBJECT_LOCKED = 0x08000000;
+
 class Object : public BaseObject {
  public:
   virtual int CanConvertToType(Class_ID id) { return id == ClassID(); }
+  virtual bool IsSubClassOf(Class_ID id) { return id == ClassID(); }
+  // The validity of a channel (every channel starts valid for ever).
+  Interval ChannelValidity(TimeValue, int channel) const {
+    return channel >= 0 && channel < NUM_OBJ_CHANS ? validity_[channel] : NEVER;
+  }
+  void SetChannelValidity(int channel, Interval v) {
+    if (channel >= 0 && channel < NUM_OBJ_CHANS) validity_[channel] = v;
+  }
+  // Narrows a channel's validity to v.
+  void UpdateValidity(int channel, Interval v) {
+    if (channel >= 0 && channel < NUM_OBJ_CHANS) validity_[channel] &= v;
+  }
+  // An object the pipeline locks may not be changed in place.
+  void LockObject() { objectFlags_ |= OBJECT_LOCKED; }
+  void UnlockObject() { objectFlags_ &= ~OBJECT_LOCKED; }
+  bool IsObjectLocked() const { return (objectFlags_ & OBJECT_LOCKED) != 0; }
   // This object when it is of the class, else a new object the caller owns,
   // or null.
   virtual Object* ConvertToType(TimeValue t, Class_ID id);
   // The object below every modifier.
   virtual Object* FindBaseObject() { return this; }
   virtual int IsShapeObject() { return 0; }
+ private:
+  Interval validity_[NUM_OBJ_CHANS] = {FOREVER, FOREVER, FOREVER, FOREVER, FOREVER, FOREVER,
+                                       FOREVER, FOREVER, FOREVER, FOREVER, FOREVER};
+  unsigned long objectFlags_ = 0;
 };
 
 class GeomObject : public Object {
@@ -108,6 +176,7 @@ class GeomObject : public Object {
 class TriObject : public GeomObject {
  public:
   Class_ID ClassID() override { return triObjectClassID; }
+  bool IsSubClassOf(Class_ID id) override { return id == triObjectClassID; }
   const MCHAR* GetObjectName() override { return L"Mesh"; }
   Object* ConvertToType(TimeValue t, Class_ID id) override;
   Mesh& GetMesh() { return mesh; }
@@ -120,6 +189,7 @@ TriObject* CreateNewTriObject();
 class EditTriObject : public TriObject {
  public:
   Class_ID ClassID() override { return EDITTRIOBJ_CLASS_ID; }
+  bool IsSubClassOf(Class_ID id) override { return id == triObjectClassID || id == EDITTRIOBJ_CLASS_ID; }
   int CanConvertToType(Class_ID id) override { return id == triObjectClassID || id == EDITTRIOBJ_CLASS_ID; }
   Object* ConvertToType(TimeValue t, Class_ID id) override;
 };
@@ -191,10 +261,51 @@ class ModContextEnumProc {
   virtual BOOL proc(ModContext* mc) = 0;
 };
 
-// A modifier of the stand-in: it moves every vertex by an offset (a
-// deformation) and declares its input class and whether it depends on the
-// topology of its input.
-class Modifier : public ReferenceTarget {
+struct ObjectState {
+  Object* obj = nullptr;
+};
+
+// Saving and loading of a scene file: a loader runs the post-load
+// callbacks registered while it read, once the whole file is in.
+enum IOResult { IO_OK = 0, IO_END = 1, IO_ERROR = 2 };
+class ILoad;
+class PostLoadCallback {
+ public:
+  virtual ~PostLoadCallback() = default;
+  // Called once; the callback frees itself when it is done.
+  virtual void proc(ILoad* iload) = 0;
+};
+class ISave {};
+class ILoad {
+ public:
+  ILoad() = default;
+  // Callbacks never run are freed.
+  ~ILoad();
+  ILoad(const ILoad&) = delete;
+  ILoad& operator=(const ILoad&) = delete;
+  void RegisterPostLoadCallback(PostLoadCallback* callback);
+  // The host: the file is read; runs the callbacks in their order.
+  void FinishLoad();
+ private:
+  std::vector<PostLoadCallback*> callbacks_;
+};
+
+// The copies made by one clone operation: a target referenced twice is
+// copied once.
+class RemapDir {
+ public:
+  ReferenceTarget* CloneRef(ReferenceTarget* from);
+ private:
+  std::vector<std::pair<ReferenceTarget*, ReferenceTarget*>> copies_;
+};
+
+using IObjParam = Interface;
+
+// A modifier. The stand-in's own modifiers move every vertex by an offset
+// (a deformation) and declare their input class and whether they depend
+// on the topology of their input; plug-in modifiers derive and replace
+// the operations of the pipeline.
+class Modifier : public BaseObject {
  public:
   Modifier(std::wstring name, Class_ID input, bool topology) : name_(std::move(name)), input_(input), topology_(topology) {}
   Class_ID ClassID() override { return Class_ID(0x7a3c0001, 0x10); }
@@ -205,9 +316,31 @@ class Modifier : public ReferenceTarget {
   // A deformation changes the geometry, one that depends on the topology
   // the topology as well, unless the channels were given.
   virtual ChannelMask ChannelsChanged() { return channels != 0 ? channels : topology_ ? TOPO_CHANNEL | GEOM_CHANNEL : GEOM_CHANNEL; }
+  virtual ChannelMask ChannelsUsed() { return ChannelsChanged(); }
   ChannelMask channels = 0;
+  // How long the modifier's own effect holds from t.
+  virtual Interval LocalValidity(TimeValue) { return FOREVER; }
+  // Modifies the object of the state for one context; the object may be
+  // replaced by another (which the pipeline then owns). The stand-in's
+  // modifiers move the vertices of a triangle mesh.
+  virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node);
+  // Something below the modifier in a stack changed.
+  virtual void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) {
+    (void)changeInt, (void)partID, (void)message, (void)mc;
+  }
+  // The command panel shows or hides the modifier's parameters.
+  virtual void BeginEditParams(IObjParam* ip, unsigned long flags, Animatable* prev) { (void)ip, (void)flags, (void)prev; }
+  virtual void EndEditParams(IObjParam* ip, unsigned long flags, Animatable* next) { (void)ip, (void)flags, (void)next; }
+  virtual IOResult Save(ISave*) { return IO_OK; }
+  virtual IOResult Load(ILoad*) { return IO_OK; }
+  // What a clone copies of the base modifier.
+  void BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap) { (void)from, (void)to, (void)remap; }
   // The input object changed in place.
   virtual void ModifyObject(Mesh& mesh);
+ protected:
+  // A plug-in modifier.
+  Modifier() : Modifier(L"", defObjectClassID, false) {}
+ public:
   // Calls proc for the context of each application of the modifier, in
   // the order the derived objects took it, until it answers FALSE.
   void EnumModContexts(ModContextEnumProc* proc);
@@ -239,18 +372,19 @@ class IDerivedObject : public Object {
   void DeleteModifier(int i);
   // Puts another object below the stack (an undo step while holding).
   void ReferenceObject(Object* object);
-  // The base object with every modifier applied, as a new triangle mesh the
-  // caller owns; null when the base object is not a mesh.
-  TriObject* Evaluate(TimeValue t);
+  // The base object with every modifier applied, from the last up, as a
+  // new triangle mesh the caller owns; null when no mesh comes out. An
+  // object that is not a mesh goes up the stack as it is.
+  TriObject* Evaluate(TimeValue t, INode* node = nullptr);
   void TargetDeleted(ReferenceTarget* target) override;
+  // A change of the base object or of a modifier reaches the modifiers
+  // above it (edits of a modifier's panel stay its own).
+  RefResult NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& partID, RefMessage message,
+                             bool propagate) override;
  private:
   Object* base_;
   std::vector<Modifier*> modifiers_;
   std::vector<ModContext> contexts_;
-};
-
-struct ObjectState {
-  Object* obj = nullptr;
 };
 
 class INode : public ReferenceTarget {
@@ -258,7 +392,9 @@ class INode : public ReferenceTarget {
   INode() = default;
   ~INode() override;
   Class_ID ClassID() override { return Class_ID(0x0001, 0); }
-  SClass_ID SuperClassID() override { return 0x0001; }
+  SClass_ID SuperClassID() override { return BASENODE_CLASS_ID; }
+  // The node depends on its object.
+  void TargetDeleted(ReferenceTarget* target) override;
 
   const MCHAR* GetName() { return name_.c_str(); }
   void SetName(const MCHAR* name) { name_ = name ? name : L""; }
@@ -298,7 +434,7 @@ class INode : public ReferenceTarget {
   BOOL GetUserPropInt(const MCHAR* key, int& value) const;
 
   Object* GetObjectRef() { return object_; }
-  // An undo step while holding.
+  // An undo step while holding; the node becomes a dependent of the object.
   void SetObjectRef(Object* object);
   // The object with the whole modifier stack applied; the node keeps the
   // result until the next evaluation.
@@ -325,6 +461,19 @@ class INode : public ReferenceTarget {
   ObjectState state_;
   std::unique_ptr<Object> evaluated_;
 };
+
+// The walk down a node's geometry pipeline: each modifier of each derived
+// object from the top (with the derived object and the modifier's index),
+// then the base object (without a derived object).
+inline constexpr int PIPE_ENUM_CONTINUE = 0;
+inline constexpr int PIPE_ENUM_STOP = 1;
+class GeomPipelineEnumProc {
+ public:
+  virtual ~GeomPipelineEnumProc() = default;
+  virtual int proc(ReferenceTarget* object, IDerivedObject* derObj, int index) = 0;
+};
+// PIPE_ENUM_STOP when the procedure stopped the walk.
+int EnumGeomPipeline(GeomPipelineEnumProc* proc, ReferenceTarget* start, bool includeEmptyDOs = false);
 
 class MtlBaseLib {
  public:
@@ -427,7 +576,7 @@ Interface* GetCOREInterface();
 class Hold {
  public:
   void Begin() { ++depth_; }
-  int Holding() const { return depth_ > 0; }
+  int Holding() const { return depth_ > 0 && suspended_ == 0; }
   void Put(std::function<void()> undo) {
     if (Holding()) pending_.push_back(std::move(undo));
   }
@@ -439,12 +588,19 @@ class Hold {
   // Undoes the latest entry; false without one.
   bool Undo();
   void Clear();
+  // While suspended nothing is held.
+  void Suspend() { ++suspended_; }
+  void Resume() {
+    if (suspended_ > 0) --suspended_;
+  }
+  bool IsSuspended() const { return suspended_ > 0; }
  private:
   struct Entry {
     std::wstring name;
     std::vector<std::function<void()>> undo;
   };
   int depth_ = 0;
+  int suspended_ = 0;
   std::vector<std::function<void()>> pending_;
   std::vector<Entry> entries_;
 };
@@ -460,7 +616,6 @@ class ClassDesc {
   virtual Class_ID ClassID() = 0;
   virtual const MCHAR* Category() = 0;
 };
-using ClassDesc2 = ClassDesc;
 
 // The SDK version a plug-in is built for: release, API and SDK revision.
 inline constexpr unsigned long MAX_RELEASE = 25000;

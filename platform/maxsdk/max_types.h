@@ -18,6 +18,26 @@ using ULONG_MAX_ID = unsigned long;
 // Ticks: 4800 per second.
 inline constexpr TimeValue TIME_TICKSPERSEC = 4800;
 
+// A span of time, both ends included; an interval whose start lies after
+// its end is empty.
+struct Interval {
+  TimeValue start = 0, end = 0;
+  constexpr Interval() = default;
+  constexpr Interval(TimeValue s, TimeValue e) : start(s), end(e) {}
+  constexpr bool Empty() const { return start > end; }
+  constexpr bool InInterval(TimeValue t) const { return start <= t && t <= end; }
+  void SetInstant(TimeValue t) { start = end = t; }
+  void SetEmpty() { start = 1, end = 0; }
+  // The intersection.
+  Interval& operator&=(const Interval& o) {
+    start = std::max(start, o.start), end = std::min(end, o.end);
+    return *this;
+  }
+  constexpr bool operator==(const Interval&) const = default;
+};
+inline constexpr Interval FOREVER{-0x7fffffff, 0x7fffffff};
+inline constexpr Interval NEVER{1, 0};
+
 class WStr {
  public:
   WStr() = default;
@@ -46,6 +66,7 @@ class Class_ID {
 };
 
 // Super classes.
+inline constexpr SClass_ID BASENODE_CLASS_ID = 0x0001;
 inline constexpr SClass_ID GEN_DERIVOB_CLASS_ID = 0x0002;
 inline constexpr SClass_ID GEOMOBJECT_CLASS_ID = 0x0010;
 inline constexpr SClass_ID SHAPE_CLASS_ID = 0x0040;

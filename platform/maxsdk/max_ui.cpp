@@ -27,6 +27,7 @@ struct HostState {
   std::vector<Registration> notifications;
   maxhost::HitByNameChooser chooser;
   maxhost::SceneFileHandlers files;
+  std::vector<HWND> pages;
 };
 
 HostState& State() {
@@ -91,13 +92,32 @@ HWND Interface::GetMAXHWnd() { return maxhost::MainWindow(); }
 
 HWND Interface::AddRollupPage(HINSTANCE instance, const MCHAR* dialog, DLGPROC proc, const MCHAR*, LPARAM param,
                               DWORD, int) {
-  HWND page = CreateDialogParamW(instance, dialog, maxhost::UtilityPanelWindow(), proc, param);
-  if (page != nullptr) ShowWindow(page, SW_SHOW);
+  HWND panel = maxhost::UtilityPanelWindow();
+  HWND page = CreateDialogParamW(instance, dialog, panel, proc, param);
+  if (page == nullptr) return nullptr;
+  // Pages stack down the panel in the order they were added.
+  int top = 0;
+  for (HWND other : State().pages)
+    if (IsWindow(other)) {
+      RECT r{};
+      GetWindowRect(other, &r);
+      POINT bottom{0, r.bottom};
+      ScreenToClient(panel, &bottom);
+      top = std::max(top, static_cast<int>(bottom.y));
+    }
+  RECT own{};
+  GetWindowRect(page, &own);
+  MoveWindow(page, 0, top, own.right - own.left, own.bottom - own.top, TRUE);
+  State().pages.push_back(page);
+  ShowWindow(page, SW_SHOW);
   return page;
 }
 
 void Interface::DeleteRollupPage(HWND page) {
-  if (page != nullptr) DestroyWindow(page);
+  if (page == nullptr) return;
+  auto& pages = State().pages;
+  pages.erase(std::remove(pages.begin(), pages.end(), page), pages.end());
+  DestroyWindow(page);
 }
 
 int Interface::GetSelNodeCount() { return static_cast<int>(Selected(*this).size()); }
@@ -196,6 +216,7 @@ void DestroyHostWindows() {
   HostState& s = State();
   if (s.main != nullptr && IsWindow(s.main)) DestroyWindow(s.main);
   s.main = s.panel = nullptr;
+  s.pages.clear();
 }
 
 void SetHitByNameChooser(HitByNameChooser chooser) { State().chooser = std::move(chooser); }

@@ -200,6 +200,12 @@ class CComboBox : public CWnd, public CListItemsOwner {
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
+// The framework's font combo box, the base of combo boxes that draw their
+// items themselves.
+class CMFCFontComboBox : public CComboBox {
+  DECLARE_DYNAMIC(CMFCFontComboBox)
+};
+
 class CScrollBar : public CWnd {
   DECLARE_DYNAMIC(CScrollBar)
  public:

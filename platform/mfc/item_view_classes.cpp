@@ -7,6 +7,7 @@
 
 IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CMFCListCtrl, CListCtrl)
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 
 namespace {

@@ -163,6 +163,18 @@ class CListCtrl : public CWnd {
   CBorrowedWnd<CHeaderCtrl> m_header;
 };
 
+// The framework's richer list: cells ask overridable hooks for their
+// colours and font; the list's own header is the header control.
+class CMFCListCtrl : public CListCtrl {
+  DECLARE_DYNAMIC(CMFCListCtrl)
+ public:
+  virtual CHeaderCtrl& GetHeaderCtrl() { return *CListCtrl::GetHeaderCtrl(); }
+  virtual COLORREF OnGetCellTextColor(int, int) { return GetTextColor(); }
+  virtual COLORREF OnGetCellBkColor(int, int) { return GetBkColor(); }
+  // Null: the list's own font.
+  virtual HFONT OnGetCellFont(int, int, DWORD_PTR = 0) { return nullptr; }
+};
+
 class CTreeCtrl : public CWnd {
   DECLARE_DYNAMIC(CTreeCtrl)
  public:

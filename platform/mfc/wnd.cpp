@@ -11,6 +11,12 @@
 #include "platform/win32/resources.h"
 
 namespace {
+// The last window that had its last call (WM_NCDESTROY) on this thread: a
+// creation that fails tells by it whether its object is gone already.
+thread_local const CWnd* g_finishedDuringCreate = nullptr;
+}  // namespace
+
+namespace {
 
 constexpr const wchar_t* kObjectProperty = L"KwinFrameworkObject";
 
@@ -184,12 +190,18 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     return FALSE;
   }
   HookWindowCreate(this);
+  const CWnd* outer = g_finishedDuringCreate;
+  g_finishedDuringCreate = nullptr;
   HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, DWORD(cs.style), cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
   UnhookWindowCreate();
+  const bool finished = g_finishedDuringCreate == this;
+  g_finishedDuringCreate = outer;
   if (hwnd == nullptr) {
     // A window that failed after it was attached has been through
-    // WM_NCDESTROY already; one that never was gets its last call here.
+    // WM_NCDESTROY already, and may have deleted itself there; one that
+    // never was gets its last call here.
+    if (finished) return FALSE;
     if (m_hWnd == nullptr) PostNcDestroy();
     m_hWnd = nullptr;
     return FALSE;
@@ -615,6 +627,7 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // (a frame deletes itself there).
     wnd->Detach();
     wnd->m_pfnSuper = nullptr;
+    g_finishedDuringCreate = wnd;
     wnd->PostNcDestroy();
   }
   return result;

@@ -156,6 +156,20 @@ void PaintButton(HWND hwnd, DWORD type) {
     if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, d.CtlID, LPARAM(&d));
     return;
   }
+  if (type != BS_GROUPBOX) {
+    // Custom drawing: the parent may paint the button itself.
+    NMCUSTOMDRAW cd{};
+    cd.hdr.hwndFrom = hwnd;
+    cd.hdr.idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
+    cd.hdr.code = NM_CUSTOMDRAW;
+    cd.dwDrawStage = CDDS_PREPAINT;
+    cd.hdc = p.dc;
+    cd.rc = r;
+    cd.uItemState = ((state & BST_PUSHED) ? CDIS_SELECTED : 0) | ((state & BST_FOCUS) ? CDIS_FOCUS : 0) |
+                    (IsWindowEnabled(hwnd) ? 0 : CDIS_DISABLED);
+    HWND parent = GetParent(hwnd);
+    if (parent != nullptr && (SendMessageW(parent, WM_NOTIFY, cd.hdr.idFrom, LPARAM(&cd)) & CDRF_SKIPDEFAULT)) return;
+  }
   if (type == BS_GROUPBOX) {
     SIZE s{0, 0};
     GetTextExtentPoint32W(p.dc, text.c_str(), int(text.size()), &s);

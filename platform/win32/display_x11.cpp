@@ -39,6 +39,8 @@ Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
 Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
 Atom gTakeFocus = 0;
+Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0;
+bool gManagerAnswers = false;  // a window manager runs and tells a window's frame before mapping it
 std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
 std::unordered_map<HWND, RECT> gPlaced;  // where each shown window's X11 window was put
 HWND gFocused = nullptr;                 // the window last given the input focus
@@ -112,16 +114,34 @@ UINT VirtualKeyOf(KeySym sym) {
   return 0;
 }
 
+// The part of a window rectangle its X11 window takes: all of it but the
+// window manager's frame.
+RECT InsideFrame(RECT r, const RECT& frame) {
+  r.left += frame.left, r.top += frame.top, r.right -= frame.right, r.bottom -= frame.bottom;
+  if (r.right <= r.left) r.right = r.left + 1;
+  if (r.bottom <= r.top) r.bottom = r.top + 1;
+  return r;
+}
+
+RECT AroundFrame(RECT r, const RECT& frame) {
+  r.left -= frame.left, r.top -= frame.top, r.right += frame.right, r.bottom += frame.bottom;
+  return r;
+}
+
 void Present(HWND hwnd, ::Window xid) {
   auto* backing = static_cast<cairo_surface_t*>(WindowSurfaceOf(hwnd));
   if (backing == nullptr) return;
-  const int w = cairo_image_surface_get_width(backing), h = cairo_image_surface_get_height(backing);
+  // The backing image holds the whole window rectangle; the X11 window shows
+  // what lies inside the window manager's frame.
+  const RECT frame = ManagerFrameOf(hwnd);
+  const int w = std::max(1, cairo_image_surface_get_width(backing) - int(frame.left + frame.right));
+  const int h = std::max(1, cairo_image_surface_get_height(backing) - int(frame.top + frame.bottom));
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(gDisplay, xid, &attributes)) return;
   cairo_surface_t* target = cairo_xlib_surface_create(gDisplay, xid, attributes.visual, w, h);
   cairo_t* cr = cairo_create(target);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, backing, 0, 0);
+  cairo_set_source_surface(cr, backing, -double(frame.left), -double(frame.top));
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(target);
@@ -154,8 +174,9 @@ std::wstring TitleOf(HWND hwnd) {
 }
 
 // What a managed window tells the window manager: its name, class, owner,
-// kind, the size it may take and the protocols it follows.
-void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const RECT& rect) {
+// kind, the size it may take and the protocols it follows. `rect` is where
+// its X11 window goes, inside the frame the manager is expected to add.
+void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const RECT& rect, const RECT& frame) {
   const std::wstring title = TitleOf(hwnd);
   SetTitle(xid, title);
   gTitles[hwnd] = title;
@@ -180,17 +201,20 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   if (dialog && !IsWindowEnabled(owner))
     XChangeProperty(gDisplay, xid, gNetWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&gNetWmStateModal), 1);
-  // Placed where the program put it; a window without a sizing frame keeps its size.
+  // Placed where the program put it, the X11 window itself (static gravity:
+  // the manager's frame goes around it); a window without a sizing frame
+  // keeps its size.
   XSizeHints* size = XAllocSizeHints();
-  size->flags = USPosition | USSize | PMinSize;
+  size->flags = USPosition | USSize | PMinSize | PWinGravity;
+  size->win_gravity = StaticGravity;
   size->x = rect.left, size->y = rect.top;
   size->width = int(rect.right - rect.left), size->height = int(rect.bottom - rect.top);
   MINMAXINFO limits{};
   limits.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
   limits.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
   SendMessageW(hwnd, WM_GETMINMAXINFO, 0, LPARAM(&limits));
-  size->min_width = std::max(1, int(limits.ptMinTrackSize.x));
-  size->min_height = std::max(1, int(limits.ptMinTrackSize.y));
+  size->min_width = std::max(1, int(limits.ptMinTrackSize.x - frame.left - frame.right));
+  size->min_height = std::max(1, int(limits.ptMinTrackSize.y - frame.top - frame.bottom));
   if (!(style & WS_THICKFRAME)) {
     size->flags |= PMaxSize;
     size->min_width = size->max_width = size->width;
@@ -198,6 +222,133 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   }
   XSetWMNormalHints(gDisplay, xid, size);
   XFree(size);
+}
+
+// The frame a window manager put around a window (_NET_FRAME_EXTENTS: left,
+// right, top, bottom); false when it set none.
+bool ReadFrameExtents(::Window xid, RECT* frame) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(gDisplay, xid, gFrameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &rest, &data) !=
+          Success ||
+      data == nullptr)
+    return false;
+  const bool ok = type == XA_CARDINAL && format == 32 && count == 4;
+  if (ok) {
+    const long* v = reinterpret_cast<const long*>(data);
+    // A frame wider than the screen is no frame a manager would draw.
+    auto width = [](long n) { return LONG(std::clamp(n, 0L, 4096L)); };
+    *frame = RECT{width(v[0]), width(v[2]), width(v[1]), width(v[3])};
+  }
+  XFree(data);
+  return ok;
+}
+
+// The window a running window manager names on the root and on itself
+// (_NET_SUPPORTING_WM_CHECK); 0 when none runs.
+::Window ManagerCheckWindow() {
+  auto named = [](::Window on) -> ::Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    ::Window out = 0;
+    if (XGetWindowProperty(gDisplay, on, gNetWmCheck, 0, 1, False, XA_WINDOW, &type, &format, &count, &rest, &data) ==
+            Success &&
+        data != nullptr) {
+      if (type == XA_WINDOW && format == 32 && count == 1) out = ::Window(*reinterpret_cast<const long*>(data));
+      XFree(data);
+    }
+    return out;
+  };
+  const ::Window check = named(DefaultRootWindow(gDisplay));
+  return check != 0 && named(check) == check ? check : 0;
+}
+
+// Whether the running manager announces _NET_REQUEST_FRAME_EXTENTS.
+bool ManagerTellsFrames() {
+  if (ManagerCheckWindow() == 0) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(gDisplay, DefaultRootWindow(gDisplay), gNetSupported, 0, 4096, False, XA_ATOM, &type, &format,
+                         &count, &rest, &data) != Success ||
+      data == nullptr)
+    return false;
+  const long* atoms = reinterpret_cast<const long*>(data);
+  const bool found = format == 32 && std::find(atoms, atoms + count, long(gRequestFrameExtents)) != atoms + count;
+  XFree(data);
+  return found;
+}
+
+// Asks the manager which frame it would give a window not mapped yet, and
+// waits a little for the answer; false when none came.
+bool AskFrameExtents(::Window xid, RECT* frame) {
+  XDeleteProperty(gDisplay, xid, gFrameExtents);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = gRequestFrameExtents;
+  e.xclient.format = 32;
+  XSendEvent(gDisplay, DefaultRootWindow(gDisplay), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XFlush(gDisplay);
+  for (int tries = 0; tries < 150; ++tries) {
+    if (ReadFrameExtents(xid, frame)) return true;
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+// Learns the frames the running manager gives windows that can be sized and
+// windows that cannot, from two windows it is asked about and never sees
+// mapped; empty frames when no manager runs or it does not tell.
+void LearnTypicalFrames() {
+  gManagerAnswers = ManagerTellsFrames();
+  for (const bool sizable : {false, true}) {
+    RECT frame{};
+    if (gManagerAnswers) {
+      XSetWindowAttributes a{};
+      const ::Window probe = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 200, 100, 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, 0, &a);
+      const Atom type = gNetWmTypeNormal;
+      XChangeProperty(gDisplay, probe, gNetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+      XSizeHints* size = XAllocSizeHints();
+      size->flags = PMinSize | (sizable ? 0 : PMaxSize);
+      size->min_width = size->max_width = 200;
+      size->min_height = size->max_height = 100;
+      if (sizable) size->min_width = size->min_height = 1;
+      XSetWMNormalHints(gDisplay, probe, size);
+      XFree(size);
+      if (!AskFrameExtents(probe, &frame)) frame = RECT{};
+      XDestroyWindow(gDisplay, probe);
+    }
+    SetTypicalManagerFrame(sizable, frame);
+  }
+}
+
+// The manager's frame around a shown window changed (it framed the window,
+// or the user changed its decorations): the X11 window stays where it
+// stands, and the window rectangle grows or shrinks around it.
+void FollowFrame(HWND hwnd, ::Window xid) {
+  RECT frame{};
+  if (!ReadFrameExtents(xid, &frame)) frame = RECT{};
+  const RECT old = ManagerFrameOf(hwnd);
+  const DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  if (!IsManagedTopLevel(style)) return;
+  if (gManagerAnswers || frame.left + frame.top + frame.right + frame.bottom > 0)
+    SetTypicalManagerFrame((style & WS_THICKFRAME) != 0, frame);
+  StoreManagerFrame(hwnd, frame);
+  if (EqualRect(&old, &frame)) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const RECT now = AroundFrame(InsideFrame(r, old), frame);
+  SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  GetWindowRect(hwnd, &gPlaced[hwnd]);
 }
 
 // The active window holds the X input focus, so that keys reach it wherever
@@ -278,25 +429,45 @@ void SyncWindows() {
     RECT& placed = gPlaced[t.hwnd];
     if (EqualRect(&placed, &t.rect)) continue;
     placed = t.rect;
-    XMoveResizeWindow(gDisplay, shown->second, t.rect.left, t.rect.top, unsigned(std::max(1, int(t.rect.right - t.rect.left))),
-                      unsigned(std::max(1, int(t.rect.bottom - t.rect.top))));
+    const RECT inner = InsideFrame(t.rect, ManagerFrameOf(t.hwnd));
+    XMoveResizeWindow(gDisplay, shown->second, inner.left, inner.top, unsigned(inner.right - inner.left),
+                      unsigned(inner.bottom - inner.top));
     InvalidateRect(t.hwnd, nullptr, TRUE);
   }
   // Bottom first, so that each window raised on showing ends above those
   // below it in the tree's Z order.
   for (auto t = tops.rbegin(); t != tops.rend(); ++t) {
     if (!t->visible || gShown.count(t->hwnd)) continue;
-    const int w = std::max(1, int(t->rect.right - t->rect.left)), h = std::max(1, int(t->rect.bottom - t->rect.top));
     const bool popUp = IsPopUp(t->style);
+    RECT frame = ManagerFrameOf(t->hwnd);
+    RECT inner = InsideFrame(t->rect, frame);
     XSetWindowAttributes a{};
     a.override_redirect = popUp ? True : False;
     a.background_pixmap = None;  // the window's image covers it all: no flash of another colour
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                   PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-    const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), t->rect.left, t->rect.top, unsigned(w),
-                                       unsigned(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                   PointerMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+    const ::Window xid = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), inner.left, inner.top,
+                                       unsigned(inner.right - inner.left), unsigned(inner.bottom - inner.top), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent,
                                        CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
-    if (!popUp) DescribeManaged(t->hwnd, xid, t->style, t->owner, t->rect);
+    if (!popUp) {
+      DescribeManaged(t->hwnd, xid, t->style, t->owner, inner, frame);
+      // The manager says the frame it will draw before the window shows, so
+      // that the window keeps the rectangle the program gave it and the
+      // client area takes what the frame leaves.
+      RECT told;
+      if (gManagerAnswers && AskFrameExtents(xid, &told)) {
+        StoreManagerFrame(t->hwnd, told);
+        if (!EqualRect(&told, &frame)) {
+          frame = told;
+          inner = InsideFrame(t->rect, frame);
+          SetWindowPos(t->hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+          XMoveResizeWindow(gDisplay, xid, inner.left, inner.top, unsigned(inner.right - inner.left),
+                            unsigned(inner.bottom - inner.top));
+        }
+      }
+    }
     XMapRaised(gDisplay, xid);
     gShown[t->hwnd] = xid;
     gPlaced[t->hwnd] = t->rect;
@@ -313,18 +484,35 @@ void HandleEvent(const XEvent& e) {
     AnswerSelectionRequest(e.xselectionrequest);
     return;
   }
+  if (e.type == PropertyNotify && e.xproperty.window == DefaultRootWindow(gDisplay)) {
+    // A window manager started or ended: the frames it draws are learnt afresh.
+    if (e.xproperty.atom == gNetWmCheck || e.xproperty.atom == gNetSupported) LearnTypicalFrames();
+    return;
+  }
   HWND hwnd = WindowOfX(e.xany.window);
   if (hwnd == nullptr) return;
   RECT r;
   GetWindowRect(hwnd, &r);
+  const RECT frame = ManagerFrameOf(hwnd);
   switch (e.type) {
     case Expose:
       if (e.xexpose.count == 0) Present(hwnd, e.xany.window);
       break;
-    case ConfigureNotify:
-      if (e.xconfigure.width != r.right - r.left || e.xconfigure.height != r.bottom - r.top)
-        SetWindowPos(hwnd, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      GetWindowRect(hwnd, &gPlaced[hwnd]);  // the server's size is where the window is
+    case ConfigureNotify: {
+      // Where the X11 window is on the screen, however deep the manager put
+      // it; the window rectangle is that with the manager's frame around it.
+      int x = 0, y = 0;
+      ::Window child;
+      if (!XTranslateCoordinates(gDisplay, e.xany.window, DefaultRootWindow(gDisplay), 0, 0, &x, &y, &child)) break;
+      const RECT now = AroundFrame(RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height}, frame);
+      if (!EqualRect(&now, &r))
+        SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      GetWindowRect(hwnd, &gPlaced[hwnd]);  // the server's geometry is where the window is
+      break;
+    }
+    case PropertyNotify:
+      if (e.xproperty.atom == gFrameExtents) FollowFrame(hwnd, e.xany.window);
       break;
     case MapNotify: gMapped[hwnd] = true; break;
     case UnmapNotify: gMapped.erase(hwnd); break;
@@ -356,7 +544,7 @@ void HandleEvent(const XEvent& e) {
       in.type = INPUT_MOUSE;
       const int x = e.type == MotionNotify ? e.xmotion.x : e.xbutton.x;
       const int y = e.type == MotionNotify ? e.xmotion.y : e.xbutton.y;
-      in.mi.dx = r.left + x, in.mi.dy = r.top + y;
+      in.mi.dx = r.left + frame.left + x, in.mi.dy = r.top + frame.top + y;
       in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
       if (e.type != MotionNotify) {
         const bool down = e.type == ButtonPress;
@@ -476,7 +664,14 @@ bool OpenDisplay(const char* name) {
   gNetWmTypeNormal = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_NORMAL", False);
   gNetWmState = XInternAtom(gDisplay, "_NET_WM_STATE", False);
   gNetWmStateModal = XInternAtom(gDisplay, "_NET_WM_STATE_MODAL", False);
+  gFrameExtents = XInternAtom(gDisplay, "_NET_FRAME_EXTENTS", False);
+  gRequestFrameExtents = XInternAtom(gDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
+  gNetSupported = XInternAtom(gDisplay, "_NET_SUPPORTED", False);
+  gNetWmCheck = XInternAtom(gDisplay, "_NET_SUPPORTING_WM_CHECK", False);
   gSelectionWindow = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
+  // A window manager that starts or ends later is seen on the root.
+  XSelectInput(gDisplay, DefaultRootWindow(gDisplay), PropertyChangeMask);
+  LearnTypicalFrames();
   SetDisplayAttached(true);
   return true;
 }
@@ -490,6 +685,8 @@ void CloseDisplay() {
   gMapped.clear();
   gPlaced.clear();
   gFocused = gGrabbed = nullptr;
+  gManagerAnswers = false;
+  for (const bool sizable : {false, true}) SetTypicalManagerFrame(sizable, RECT{});
   XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);
   gSelectionWindow = 0;
@@ -507,7 +704,13 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y) {
   std::lock_guard guard(gXLock);
   const auto it = gShown.find(hwnd);
   if (gDisplay == nullptr || it == gShown.end()) return CLR_INVALID;
+  // Window coordinates count from the outer corner of the manager's frame.
+  const RECT frame = ManagerFrameOf(hwnd);
+  x -= int(frame.left), y -= int(frame.top);
+  XWindowAttributes a;
   XSync(gDisplay, False);
+  if (!XGetWindowAttributes(gDisplay, it->second, &a) || x < 0 || y < 0 || x >= a.width || y >= a.height)
+    return CLR_INVALID;  // on the manager's frame, or outside the window
   XImage* image = XGetImage(gDisplay, it->second, x, y, 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return CLR_INVALID;
   const unsigned long p = XGetPixel(image, 0, 0);
@@ -519,6 +722,8 @@ bool SendDisplayClick(HWND hwnd, int x, int y) {
   std::lock_guard guard(gXLock);
   const auto it = gShown.find(hwnd);
   if (gDisplay == nullptr || it == gShown.end()) return false;
+  const RECT frame = ManagerFrameOf(hwnd);
+  x -= int(frame.left), y -= int(frame.top);
   for (int type : {ButtonPress, ButtonRelease}) {
     XEvent e{};
     e.xbutton.type = type;

@@ -16,8 +16,10 @@ bool OpenDisplay(const char* name);
 void CloseDisplay();
 bool IsDisplayOpen();
 // The colour the display shows at a point of a top-level window's X11
-// window (window coordinates); CLR_INVALID when it is not shown.
+// window (window coordinates, from the outer corner of a window manager's
+// frame); CLR_INVALID when it is not shown there.
 COLORREF GetDisplayedPixel(HWND hwnd, int x, int y);
 // Sends the X server a synthetic button press and release at a point of a
-// top-level window's X11 window, as a user's click arrives.
+// top-level window's X11 window (window coordinates), as a user's click
+// arrives.
 bool SendDisplayClick(HWND hwnd, int x, int y);

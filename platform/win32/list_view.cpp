@@ -697,7 +697,7 @@ COLORREF Or(COLORREF c, int sys) { return c == CLR_DEFAULT || c == CLR_NONE ? Ge
 void DrawStateImage(HDC dc, ListView* l, UINT state, RECT r) {
   const int index = int((state & LVIS_STATEIMAGEMASK) >> 12);
   if (l->state != nullptr) {
-    if (index > 0) DrawListImage(l->state, index - 1, dc, r);
+    if (index > 0) DrawListImage(l->state, index, dc, r);  // image 0 of the list stands for no state
   } else if (l->exStyle & LVS_EX_CHECKBOXES) {
     const int cy = (r.top + r.bottom) / 2;
     RECT box{r.left + 2, cy - 6, r.left + 15, cy + 7};
@@ -727,9 +727,10 @@ void PaintItem(HWND hwnd, ListView* l, HDC dc, int i, bool focused, LRESULT want
   const COLORREF selText = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
   auto drawText = [&](int sub, RECT r, int fmt, bool highlight) {
     COLORREF t = text, b = back;
+    LRESULT cellAnswer = CDRF_DODEFAULT;
     if ((itemAnswer & CDRF_NOTIFYSUBITEMDRAW) && View(hwnd) == LVS_REPORT) {
-      const LRESULT a = CustomDraw(hwnd, dc, CDDS_ITEMPREPAINT | CDDS_SUBITEM, r, i, sub, cdState, param, &t, &b);
-      if (a & CDRF_SKIPDEFAULT) return;
+      cellAnswer = CustomDraw(hwnd, dc, CDDS_ITEMPREPAINT | CDDS_SUBITEM, r, i, sub, cdState, param, &t, &b);
+      if (cellAnswer & CDRF_SKIPDEFAULT) return;
     }
     if (highlight) {
       FillRect(dc, &r, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
@@ -748,6 +749,8 @@ void PaintItem(HWND hwnd, ListView* l, HDC dc, int i, bool focused, LRESULT want
       DrawTextW(dc, s.c_str(), -1, &tr,
                 UINT(fmt == LVCFMT_RIGHT ? DT_RIGHT : fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT) | DT_SINGLELINE |
                     DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    if (cellAnswer & CDRF_NOTIFYPOSTPAINT)
+      CustomDraw(hwnd, dc, CDDS_ITEMPOSTPAINT | CDDS_SUBITEM, r, i, sub, cdState, param, nullptr, nullptr);
   };
   const bool fullRow = View(hwnd) == LVS_REPORT && (l->exStyle & LVS_EX_FULLROWSELECT);
   if (fullRow && selected) {

@@ -49,8 +49,14 @@ bool HasGripper(HWND hwnd, const Rebar* r, const Band& b) {
   return std::count_if(r->bands.begin(), r->bands.end(), Shown) > 1;
 }
 
+// CCS_VERT: the bands stand one below the other across the whole width,
+// each its caption strip and then its length; none takes up the rest.
+constexpr int kVerticalHeader = 20;
+bool Vertical(HWND hwnd) { return (ControlStyle(hwnd) & CCS_VERT) != 0; }
+
 int HeaderWidth(HWND hwnd, const Rebar* r, const Band& b) {
   if (b.header >= 0) return b.header;
+  if (Vertical(hwnd)) return kVerticalHeader;
   int w = HasGripper(hwnd, r, b) ? kRebarGripperWidth : 2;
   if (!b.text.empty() && !(b.style & RBBS_HIDETITLE)) w += TextWidth(hwnd, r->font, b.text) + 6;
   if (b.image >= 0 && r->images != nullptr) w += ImageWidth(r->images) + 2;
@@ -61,7 +67,36 @@ int BandHeight(const Band& b) { return int(std::max<UINT>(b.cyMinChild, b.style 
 
 // Lays out the bands in rows and moves their children; tells the parent
 // when the bar's height changes.
+void LayoutVertical(HWND hwnd, Rebar* r) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const bool borders = (ControlStyle(hwnd) & RBS_BANDBORDERS) != 0;
+  int y = 0;
+  for (Band& b : r->bands) {
+    if (!Shown(b)) {
+      b.rect = RECT{0, 0, 0, 0};
+      if (b.child != nullptr) ShowWindow(b.child, SW_HIDE);
+      continue;
+    }
+    const int header = HeaderWidth(hwnd, r, b);
+    const int length = header + int(std::max(b.cx, b.cxMinChild));
+    b.rect = RECT{0, y, c.right, y + length};
+    y += length + (borders ? 2 : 0);
+    if (b.child == nullptr) continue;
+    SetWindowPos(b.child, nullptr, 2, b.rect.top + header, std::max(0, int(c.right) - 4), std::max(0, length - header),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(b.child, SW_SHOWNA);
+  }
+  r->rows = 1;
+  r->height = y;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 void Layout(HWND hwnd, Rebar* r, bool placeSelf = true) {
+  if (Vertical(hwnd)) {
+    LayoutVertical(hwnd, r);
+    return;
+  }
   RECT c;
   GetClientRect(hwnd, &c);
   const int width = std::max<int>(1, int(c.right));
@@ -179,7 +214,10 @@ void FillBand(HWND hwnd, const Rebar* r, const Band& b, REBARBANDINFOW* out) {
     out->cxMinChild = b.cxMinChild, out->cyMinChild = b.cyMinChild;
     out->cyChild = b.cyChild, out->cyMaxChild = b.cyMaxChild, out->cyIntegral = b.cyIntegral;
   }
-  if (out->fMask & RBBIM_SIZE) out->cx = UINT(std::max<LONG>(0, b.rect.right - b.rect.left - HeaderWidth(hwnd, r, b)));
+  if (out->fMask & RBBIM_SIZE) {
+    const LONG extent = Vertical(hwnd) ? b.rect.bottom - b.rect.top : b.rect.right - b.rect.left;
+    out->cx = UINT(std::max<LONG>(0, extent - HeaderWidth(hwnd, r, b)));
+  }
   if (out->fMask & RBBIM_ID) out->wID = b.id;
   if (out->fMask & RBBIM_IDEALSIZE) out->cxIdeal = b.cxIdeal;
   if (out->fMask & RBBIM_LPARAM) out->lParam = b.param;
@@ -301,8 +339,8 @@ LRESULT CALLBACK_Rebar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         info->flags = RBHT_NOWHERE;
       } else {
         const Band& b = r->bands[size_t(info->iBand)];
-        const int x = info->pt.x - b.rect.left;
-        info->flags = HasGripper(hwnd, r, b) && x < kRebarGripperWidth ? RBHT_GRABBER
+        const int x = Vertical(hwnd) ? info->pt.y - b.rect.top : info->pt.x - b.rect.left;
+        info->flags = !Vertical(hwnd) && HasGripper(hwnd, r, b) && x < kRebarGripperWidth ? RBHT_GRABBER
                       : x < HeaderWidth(hwnd, r, b)                     ? RBHT_CAPTION
                                                                        : RBHT_CLIENT;
       }
@@ -372,7 +410,7 @@ LRESULT CALLBACK_Rebar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       for (const Band& b : r->bands) {
         if (!Shown(b)) continue;
         FillColor(p.dc, b.rect, b.back);
-        if (HasGripper(hwnd, r, b)) PaintGripper(p.dc, b.rect);
+        if (!Vertical(hwnd) && HasGripper(hwnd, r, b)) PaintGripper(p.dc, b.rect);
         int x = b.rect.left + (HasGripper(hwnd, r, b) ? kRebarGripperWidth : 2);
         if (b.image >= 0 && r->images != nullptr) {
           RECT icon{x, b.rect.top, x + ImageWidth(r->images), b.rect.bottom};
@@ -381,6 +419,7 @@ LRESULT CALLBACK_Rebar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (!b.text.empty() && !(b.style & RBBS_HIDETITLE)) {
           RECT tr{x + 2, b.rect.top, b.rect.left + HeaderWidth(hwnd, r, b), b.rect.bottom};
+          if (Vertical(hwnd)) tr = RECT{b.rect.left + 4, b.rect.top, b.rect.right, b.rect.top + HeaderWidth(hwnd, r, b)};
           SetTextColor(p.dc, b.fore != CLR_DEFAULT ? b.fore : r->text != CLR_DEFAULT ? r->text : GetSysColor(COLOR_BTNTEXT));
           DrawTextW(p.dc, b.text.c_str(), -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }

@@ -2,6 +2,7 @@
 #include "platform/win32/resources.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -72,10 +73,68 @@ void RegisterResources(HINSTANCE module, const ResourceSet* set) {
   sets.push_back(set);
 }
 
+void AddResources(HINSTANCE module, const ResourceSet* set) {
+  if (set == nullptr) return;
+  std::lock_guard guard(gLock);
+  auto& sets = gSets[module];
+  if (std::find(sets.begin(), sets.end(), set) == sets.end()) sets.push_back(set);
+}
+
 void UnregisterResources(HINSTANCE module) {
   std::lock_guard guard(gLock);
   gSets.erase(module);
 }
+
+namespace {
+std::unordered_map<HINSTANCE, std::vector<const std::vector<CustomResource>*>> gCustom;
+
+bool SameType(const wchar_t* a, LPCWSTR b) {
+  if (IS_INTRESOURCE(b) || a == nullptr) return IS_INTRESOURCE(b) && ULONG_PTR(a) == ULONG_PTR(b);
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (towupper(wint_t(*a)) != towupper(wint_t(*b))) return false;
+  return *a == *b;
+}
+}  // namespace
+
+void RegisterCustomResources(HINSTANCE module, const std::vector<CustomResource>* entries) {
+  std::lock_guard guard(gLock);
+  if (entries == nullptr) {
+    gCustom.erase(module);
+    return;
+  }
+  auto& lists = gCustom[module];
+  if (std::find(lists.begin(), lists.end(), entries) == lists.end()) lists.push_back(entries);
+}
+
+HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
+  if (name == nullptr || !IS_INTRESOURCE(name) || type == nullptr) return SetLastError(kResourceNotFound), nullptr;
+  const UINT id = UINT(ULONG_PTR(name));
+  const LANGID language = tLanguage;
+  std::lock_guard guard(gLock);
+  const auto it = gCustom.find(module);
+  HRSRC best = nullptr;
+  int bestRank = 4;
+  if (it != gCustom.end())
+    for (const auto* list : it->second)
+      for (const CustomResource& r : *list) {
+        if (r.id != id || !SameType(r.type, type)) continue;
+        const int rank = r.language == language                                  ? 0
+                         : PRIMARYLANGID(r.language) == PRIMARYLANGID(language) ? 1
+                         : PRIMARYLANGID(r.language) == LANG_ENGLISH             ? 2
+                                                                                 : 3;
+        if (rank < bestRank) best = &r, bestRank = rank;
+      }
+  if (best == nullptr) SetLastError(kResourceNotFound);
+  return best;
+}
+
+HANDLE LoadResource(HINSTANCE, HRSRC resource) {
+  return resource == nullptr ? nullptr : const_cast<void*>(resource->data);
+}
+
+const void* LockResource(HANDLE loaded) { return loaded; }
+
+DWORD SizeofResource(HINSTANCE, HRSRC resource) { return resource == nullptr ? 0 : resource->size; }
 
 LANGID SetThreadUILanguage(LANGID language) {
   tLanguage = language == 0 ? kEnglishUs : language;

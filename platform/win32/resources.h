@@ -81,7 +81,30 @@ struct ResourceSet {
 // Registers a set for a module (the set must outlive its use); a second set
 // of the same language replaces the first.
 void RegisterResources(HINSTANCE module, const ResourceSet* set);
+// Adds a further set for a module beside those of its language (the parts
+// of a library that keep their resources apart); added once.
+void AddResources(HINSTANCE module, const ResourceSet* set);
 void UnregisterResources(HINSTANCE module);
+
+// Resources of a type of the program's own ("TXT" and the like): raw bytes
+// under a numeric id. FindResourceW takes the entry of the thread's
+// language, then English, then any; the bytes stay where they were given.
+struct CustomResource {
+  UINT id;
+  const wchar_t* type;
+  LANGID language;
+  const void* data;
+  DWORD size;
+};
+using HRSRC = const CustomResource*;
+// Registers entries for a module (they must outlive their use); null
+// forgets the module's entries.
+void RegisterCustomResources(HINSTANCE module, const std::vector<CustomResource>* entries);
+HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type);
+// The resource's bytes (LoadResource and LockResource) and their count.
+HANDLE LoadResource(HINSTANCE module, HRSRC resource);
+const void* LockResource(HANDLE loaded);
+DWORD SizeofResource(HINSTANCE module, HRSRC resource);
 
 LANGID SetThreadUILanguage(LANGID language);
 LANGID GetThreadUILanguage();

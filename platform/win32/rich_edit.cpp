@@ -871,6 +871,7 @@ LRESULT CALLBACK_RichEdit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       if (in->dwMask & PFM_STARTINDENT) r->para.dxStartIndent = in->dxStartIndent;
       if (in->dwMask & PFM_RIGHTINDENT) r->para.dxRightIndent = in->dxRightIndent;
       if (in->dwMask & PFM_OFFSET) r->para.dxOffset = in->dxOffset;
+      if (in->dwMask & PFM_NUMBERING) r->para.wNumbering = in->wNumbering;
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
@@ -880,7 +881,7 @@ LRESULT CALLBACK_RichEdit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       const UINT size = out->cbSize;
       *out = r->para;
       out->cbSize = size;
-      out->dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET;
+      out->dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_NUMBERING;
       return out->dwMask;
     }
     case EM_STREAMIN: return StreamIn(hwnd, r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));

@@ -45,6 +45,7 @@ struct Tree {
   int originX = 0;
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, line = CLR_DEFAULT;
   bool layingOut = false;
+  bool redrawOff = false;  // WM_SETREDRAW FALSE: layout and painting wait
   // A press that may become a drag or a label edit.
   Node* pressed = nullptr;
   POINT pressPoint{0, 0};
@@ -200,7 +201,7 @@ Parts PartsOf(HWND hwnd, Tree* t, Node* n, int row) {
 }
 
 void Layout(HWND hwnd, Tree* t) {
-  if (t->layingOut) return;
+  if (t->layingOut || t->redrawOff) return;
   t->layingOut = true;
   const int rows = int(Visible(t).size());
   for (int pass = 0; pass < 2; ++pass) {
@@ -306,11 +307,12 @@ void ApplyItem(HWND hwnd, Tree* t, Node* n, const TVITEMW& in) {
   if (in.mask & TVIF_CHILDREN) n->children = in.cChildren, n->childrenSet = true;
   if (in.mask & TVIF_PARAM) n->param = in.lParam;
   if (in.mask & TVIF_STATE) {
-    const UINT mask = in.stateMask & ~TVIS_SELECTED;  // the caret moves only through TVM_SELECTITEM
-    n->state = (n->state & ~mask) | (in.state & mask);
-    if ((in.stateMask & TVIS_SELECTED) && n != t->caret) n->state = (n->state & ~TVIS_SELECTED) | (in.state & TVIS_SELECTED);
+    // The selected state is the item's own: the caret moves only through
+    // TVM_SELECTITEM, and an item other than the caret may show selected too.
+    n->state = (n->state & ~in.stateMask) | (in.state & in.stateMask);
   }
   (void)hwnd;
+  (void)t;
 }
 
 Node* Insert(HWND hwnd, Tree* t, const TVINSERTSTRUCTW* in) {
@@ -573,14 +575,15 @@ void Paint(HWND hwnd, Tree* t) {
       PaintButton(p.dc, parts.button, Expanded(n));
     const UINT stateIndex = (n->state & TVIS_STATEIMAGEMASK) >> 12;
     if (t->state != nullptr) {
-      if (stateIndex > 0) DrawListImage(t->state, int(stateIndex) - 1, p.dc, parts.check);
+      // State image n is image n of the state list; image 0 stands for no state.
+      if (stateIndex > 0) DrawListImage(t->state, int(stateIndex), p.dc, parts.check);
     } else if (style & TVS_CHECKBOXES) {
       RECT box{parts.check.left + 1, midY - 6, parts.check.left + 14, midY + 7};
       DrawFrameControl(p.dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (stateIndex == 2 ? DFCS_CHECKED : 0));
     }
-    const bool selected = n == t->caret && (focused || (style & TVS_SHOWSELALWAYS));
+    const bool selected = (n->state & TVIS_SELECTED) && (focused || (style & TVS_SHOWSELALWAYS));
     const bool highlighted = selected || n == t->drop || (n->state & TVIS_DROPHILITED);
-    UINT cdState = (n == t->caret ? CDIS_SELECTED : 0) | (n == t->caret && focused ? CDIS_FOCUS : 0);
+    UINT cdState = ((n->state & TVIS_SELECTED) ? CDIS_SELECTED : 0) | (n == t->caret && focused ? CDIS_FOCUS : 0);
     COLORREF text = t->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : t->text, back = CLR_DEFAULT;
     if (highlighted) {
       text = GetSysColor(focused || n == t->drop ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
@@ -744,6 +747,10 @@ LRESULT CALLBACK_TreeView(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT: t->font = HFONT(wParam); if (lParam) InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_GETFONT: return LRESULT(t->font);
     case WM_ERASEBKGND: return 1;
+    case WM_SETREDRAW:
+      t->redrawOff = wParam == 0;
+      if (!t->redrawOff) Layout(hwnd, t);
+      return 0;
     case WM_PAINT: Paint(hwnd, t); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: return ItemViewFocus(hwnd, message);
@@ -814,7 +821,12 @@ LRESULT CALLBACK_TreeView(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       Node* n = in != nullptr ? NodeOf(t, in->hItem) : nullptr;
       if (n == nullptr) return FALSE;
       ApplyItem(hwnd, t, n, *in);
-      Layout(hwnd, t);
+      // A change of state alone moves no row unless an item opened or closed.
+      if (in->mask == TVIF_STATE && !(in->stateMask & TVIS_EXPANDED)) {
+        if (!t->redrawOff) InvalidateRect(hwnd, nullptr, TRUE);
+      } else {
+        Layout(hwnd, t);
+      }
       return TRUE;
     }
     case TVM_GETITEMSTATE: {

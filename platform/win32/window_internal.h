@@ -93,6 +93,11 @@ struct Window {
   bool erasePending = false;
   bool internalPaint = false;
 
+  // The frame a window manager draws around a shown top-level window, outside
+  // its X11 window (left, top, right, bottom widths), once the manager said.
+  RECT managerFrame{};
+  bool managerFrameKnown = false;
+
   bool destroying = false;  // DestroyWindow has begun
   bool destroyMessageSent = false;
   uint32_t lastActivePopup = 0;
@@ -275,8 +280,20 @@ std::vector<HWND> ChildrenLocked(uint32_t index);
 // The deepest visible, enabled window under a screen point (0: none).
 uint32_t WindowFromPointLocked(POINT point);
 
-// The non-client insets of a window with these styles.
-RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// The non-client insets of a window with these styles; a managed top-level
+// window on a display has the window manager's frame (`manager`, or the one
+// it gives windows of the kind) outside its X11 window.
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu, const RECT* manager = nullptr);
+// The frame the running window manager gives managed windows that can be
+// sized or not, as it last reported one (empty without a display or a
+// manager), and its record by the display back end.
+RECT TypicalManagerFrame(bool sizable);
+void SetTypicalManagerFrame(bool sizable, const RECT& frame);
+// The window manager's frame around a window: the one it reported for the
+// window, else the typical one for a managed top-level window (empty for
+// every other window and without a display); and the record of a report.
+RECT ManagerFrameOf(HWND hwnd);
+void StoreManagerFrame(HWND hwnd, const RECT& frame);
 // Top-level windows other than pop-ups (menus, drop lists, tooltips, a
 // splash: WS_POPUP without a caption) are the window manager's to frame.
 inline bool IsManagedTopLevel(DWORD style) {

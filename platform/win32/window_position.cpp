@@ -296,7 +296,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         {
           std::lock_guard guard(System().lock);
           // The frame hangs off the edges, so that the client area fills the parent.
-          const RECT inset = FrameInsets(w->style, w->exStyle, false);
+          const RECT inset = FrameInsets(w->style, w->exStyle, false, w->managerFrameKnown ? &w->managerFrame : nullptr);
           const RECT area = ParentClientLocked(w);
           target = RECT{area.left - inset.left, area.top - inset.left, area.right + inset.right,
                         area.bottom + inset.bottom};

@@ -40,7 +40,8 @@ bool IsOwnThread(const Window* w) { return w->queue.load() == CurrentQueue(); }
 
 // The non-client default of WM_NCCALCSIZE: the frame and the scroll bars.
 void DefaultClientRect(const Window* w, RECT* r) {
-  const RECT inset = FrameInsets(w->style, w->exStyle, w->menu != nullptr && !(w->style & WS_CHILD));
+  const RECT inset = FrameInsets(w->style, w->exStyle, w->menu != nullptr && !(w->style & WS_CHILD),
+                                 w->managerFrameKnown ? &w->managerFrame : nullptr);
   r->left += inset.left, r->top += inset.top, r->right -= inset.right, r->bottom -= inset.bottom;
   if (w->style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
   if (w->style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
@@ -57,6 +58,13 @@ void PaintFrame(HWND hwnd, DWORD style, DWORD exStyle) {
   RECT r;
   GetWindowRect(hwnd, &r);
   OffsetRect(&r, -r.left, -r.top);
+  const bool managed = IsManagedTopLevel(style) && DisplayAttached();
+  if (managed) {
+    // The window manager draws its frame and caption outside the X11 window.
+    const RECT outer = ManagerFrameOf(hwnd);
+    r.left += outer.left, r.top += outer.top, r.right -= outer.right, r.bottom -= outer.bottom;
+    style &= ~(WS_THICKFRAME | WS_DLGFRAME | WS_BORDER | WS_CAPTION), exStyle &= ~WS_EX_DLGMODALFRAME;
+  }
   auto band = [&](int width) {
     // Fills a band of the frame with the face colour, leaving r inside it.
     RECT inner = r;
@@ -66,7 +74,6 @@ void PaintFrame(HWND hwnd, DWORD style, DWORD exStyle) {
       FillRect(dc, &side, GetSysColorBrush(COLOR_3DFACE));
     r = inner;
   };
-  if (IsManagedTopLevel(style) && DisplayAttached()) style &= ~(WS_THICKFRAME | WS_DLGFRAME | WS_BORDER), exStyle &= ~WS_EX_DLGMODALFRAME;
   int thick = 0;
   if (style & WS_THICKFRAME) thick = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
   else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) thick = GetSystemMetrics(SM_CXFIXEDFRAME);
@@ -376,13 +383,47 @@ bool IsVisibleLocked(const Window* w) {
   }
 }
 
-RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
+namespace {
+std::mutex gTypicalFrameLock;  // a leaf: nothing is called while it is held
+RECT gTypicalFrame[2] = {};    // fixed, sizable
+}  // namespace
+
+RECT TypicalManagerFrame(bool sizable) {
+  std::lock_guard guard(gTypicalFrameLock);
+  return gTypicalFrame[sizable ? 1 : 0];
+}
+
+void SetTypicalManagerFrame(bool sizable, const RECT& frame) {
+  std::lock_guard guard(gTypicalFrameLock);
+  gTypicalFrame[sizable ? 1 : 0] = frame;
+}
+
+RECT ManagerFrameOf(HWND hwnd) {
+  DWORD style = 0;
+  {
+    std::lock_guard guard(System().lock);
+    const Window* w = Lookup(hwnd);
+    if (w == nullptr || !IsTopLevelLocked(w) || !IsManagedTopLevel(w->style) || !DisplayAttached()) return RECT{};
+    if (w->managerFrameKnown) return w->managerFrame;
+    style = w->style;
+  }
+  return TypicalManagerFrame((style & WS_THICKFRAME) != 0);
+}
+
+void StoreManagerFrame(HWND hwnd, const RECT& frame) {
+  std::lock_guard guard(System().lock);
+  if (Window* w = Lookup(hwnd)) w->managerFrame = frame, w->managerFrameKnown = true;
+}
+
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu, const RECT* manager) {
   RECT r{0, 0, 0, 0};
   auto grow = [&r](int n) { r.left += n, r.top += n, r.right += n, r.bottom += n; };
   // On a display, the window manager frames the top-level windows other than
-  // pop-ups, outside their X11 window: the layer adds no caption or frame of
-  // its own, so that the window and client rectangles match what is shown.
+  // pop-ups, outside their X11 window, with the frame and caption it reports:
+  // the layer draws none of its own, so that the window and client
+  // rectangles match what is shown.
   if (IsManagedTopLevel(style) && DisplayAttached()) {
+    r = manager != nullptr ? *manager : TypicalManagerFrame((style & WS_THICKFRAME) != 0);
     if (exStyle & WS_EX_CLIENTEDGE) grow(GetSystemMetrics(SM_CXEDGE));
     if (exStyle & WS_EX_STATICEDGE) grow(GetSystemMetrics(SM_CXBORDER));
     if (menu) r.top += GetSystemMetrics(SM_CYMENU);

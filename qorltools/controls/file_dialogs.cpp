@@ -59,10 +59,6 @@ bool fileSaveFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigne
   return RunDialog(parent, true, name, kinds, classFilter);
 }
 
-HANDLE ShellGetIcon(const CXTString<wchar_t>&, int) { return nullptr; }
-
-CXTString<wchar_t> ShellGetIconLocation(const CXTString<wchar_t>&, int&) { return CXTString<wchar_t>(); }
-
 namespace {
 
 // The controls run the dialogs that the file layer asks for.

@@ -3,8 +3,7 @@
 //
 // An installed answer hook stands for the user (a scripted or silent run);
 // otherwise the dialogs show on the display, and without a display they
-// answer as cancelled (false, the name unchanged). The shell has no icons to
-// give: icon requests answer null and empty.
+// answer as cancelled (false, the name unchanged).
 #pragma once
 
 #include <string>
@@ -18,6 +17,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xstring.h"
+#include "qorltools/controls/shell_pidl.h"
 
 
 // Stands for the user of a file dialog: saving tells which dialog; kinds
@@ -34,12 +34,7 @@ bool fileOpenFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigne
 // The save-file dialog; true when a name was chosen.
 bool fileSaveFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter, bool flag);
 
-// The shell's icon for the file or folder at path (an icon handle the caller
-// destroys); null here, as for an empty path.
-HANDLE ShellGetIcon(const CXTString<wchar_t>& path, int small);
-// The file that holds the shell's icon for path, with the icon's index in
-// it; empty here, the index unchanged.
-CXTString<wchar_t> ShellGetIconLocation(const CXTString<wchar_t>& path, int& index);
+// The shell's icons of files and folders: qorltools/controls/shell_pidl.h.
 
 // ---- The open and save dialog over the file-type registry ----
 

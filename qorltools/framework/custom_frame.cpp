@@ -7,6 +7,7 @@
 #include "platform/mfc/cmd_target.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
+#include "qorltools/framework/visual_manager.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/services/app_profile.h"
 
@@ -71,6 +72,7 @@ IMPLEMENT_DYNCREATE(CCustomFrameWnd, CFrameWnd)
 CCustomFrameWnd::CCustomFrameWnd() { m_windowPos.Init(this, 0); }
 
 CCustomFrameWnd::~CCustomFrameWnd() {
+  delete m_panels;
   delete m_systemMenu;
   if (IsCreationFlagSet(CFRAME_HAS_MENU, true)) delete m_mainMenu;
 }
@@ -83,6 +85,10 @@ BOOL CCustomFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   cs.dwExStyle &= ~(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
   cs.style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (!IsCreationFlagSet(CFRAME_PREPARED, true)) {
+    m_panels = CreateFramePanels();
+    CCustomVisualManager::InstallOnce();
+  }
   SetCreationFlag(CFRAME_PREPARED, true);
   return TRUE;
 }
@@ -94,6 +100,11 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
                                 ? profile->GetProfileInt(section, kFrameSettings, 0x10000)
                                 : 0x10000u;
   m_mode |= settings;
+  if (CDockingManager* docking = CDockingManager::ForFrame(this)) {
+    docking->EnableDocking(CBRS_ALIGN_ANY);
+    docking->EnableAutoHidePanes(CBRS_ALIGN_ANY);
+    docking->SetContainerManager(new CCustomPaneContainerManager);
+  }
   delete m_systemMenu;
   m_systemMenu = nullptr;
   if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
@@ -118,11 +129,98 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
 
 void CCustomFrameWnd::OnFirstDisplay() {
   unsigned showCmd = SW_SHOW;
-  if (!IsFlagSet(CFRAME_NO_STATE)) showCmd = m_windowPos.LoadWindowState();
+  bool loaded = false;
+  if (!IsFlagSet(CFRAME_NO_STATE)) {
+    showCmd = m_windowPos.LoadWindowState();
+    loaded = LoadWindowPos(GetWorkspaceSection(false), true);
+  }
+  if (m_panels != nullptr) {
+    m_panels->OnFirstDisplay(loaded);
+    m_panels->ShowAllPanels();
+  }
   if (showCmd != SW_HIDE) {
     SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(int(showCmd));
   }
+  // The layout as first shown is kept once, for resets.
+  if (!IsFlagSet(CFRAME_NO_STATE) && m_panels != nullptr && m_panels->GetPanelCount() != 0) {
+    CDockingManager* docking = GetDockingManager();
+    const CXTString<wchar_t> start = GetWorkspaceSection(true);
+    if (docking != nullptr && !docking->StateExists(start)) SaveWindowPos(start);
+  }
+}
+
+CXTString<wchar_t> CCustomFrameWnd::GetWorkspaceSection(bool start) const {
+  CXTString<wchar_t> section = GetClassNameW();
+  section += start ? L"-WorkSpace-Start" : L"-WorkSpace";
+  return section;
+}
+
+void CCustomFrameWnd::InsertPanel(unsigned panelId, CCustomDockablePane* pane, CDockControl* control) {
+  if (m_panels != nullptr) m_panels->InsertPanel(panelId, pane, control);
+}
+
+void CCustomFrameWnd::ActivatePanel(unsigned panelId, bool restoreHidden) {
+  if (m_panels == nullptr) return;
+  if (restoreHidden) m_panels->HidePanels(false);
+  m_panels->ActivatePanel(panelId);
+}
+
+bool CCustomFrameWnd::TogglePanel(unsigned panelId, int mode) {
+  CCustomDockablePane* pane = m_panels != nullptr ? m_panels->GetPanelPane(panelId) : nullptr;
+  if (pane == nullptr || pane->m_hWnd == nullptr) return false;
+  if (mode == 0) {
+    pane->ShowPane(FALSE, FALSE, FALSE);
+    return false;
+  }
+  if (mode == 1) {
+    pane->ShowPane(TRUE, FALSE, FALSE);
+    return true;
+  }
+  if (pane->IsPaneActive()) {
+    pane->ShowPane(FALSE, FALSE, FALSE);
+    return false;
+  }
+  m_panels->ActivatePanel(panelId);
+  return true;
+}
+
+void CCustomFrameWnd::AdjustDockingLayout() {
+  if (IsCreationFlagSet(CFRAME_DESTROYING | CFRAME_PANELS_CHANGING, false)) return;
+  if (CDockingManager* docking = GetDockingManager()) docking->AdjustDockingLayout();
+}
+
+bool CCustomFrameWnd::LoadWindowPos(const wchar_t* section, bool) {
+  CApplicationProfile* profile = GetApplicationProfile();
+  CDockingManager* docking = GetDockingManager();
+  if (profile == nullptr || docking == nullptr) return false;
+  try {
+    profile->WriteProfileInt(section, L"LoadingState", 1);
+    const bool loaded = docking->LoadState(section) != 0;
+    profile->WriteProfileInt(section, L"LoadingState", 0);
+    return loaded;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CCustomFrameWnd::SaveWindowPos(const wchar_t* section) {
+  CApplicationProfile* profile = GetApplicationProfile();
+  CDockingManager* docking = GetDockingManager();
+  if (profile == nullptr || docking == nullptr) return false;
+  profile->WriteProfileInt(section, L"SavingState", 1);
+  const bool saved = docking->SaveState(section) != 0;
+  if (saved) profile->WriteProfileInt(section, L"SavingState", 0);
+  return saved;
+}
+
+bool CCustomFrameWnd::ResetWindowPosition() {
+  CDockingManager* docking = GetDockingManager();
+  const CXTString<wchar_t> start = GetWorkspaceSection(true);
+  if (GetApplicationProfile() == nullptr || docking == nullptr || !docking->StateExists(start)) return false;
+  LoadWindowPos(start, true);
+  docking->CleanState(GetWorkspaceSection(false));
+  return true;
 }
 
 void CCustomFrameWnd::FirstDisplayOnce() {
@@ -141,6 +239,7 @@ void CCustomFrameWnd::SaveAllWindowPosition() {
       IsCreationFlagSet(CFRAME_SAVED, true))
     return;
   SetCreationFlag(CFRAME_SAVED, true);
+  if (m_panels != nullptr && m_panels->GetPanelCount() != 0) SaveWindowPos(GetWorkspaceSection(false));
   if (IsFullScreen() && (GetStyle() & WS_CHILD) != 0 && !m_parentWasFullScreen) {
     if (auto* parent = dynamic_cast<CCustomFrameWnd*>(GetParentFrame())) parent->SetFullScreen(0);
   }
@@ -154,6 +253,7 @@ BOOL CCustomFrameWnd::DestroyWindow() {
 
 void CCustomFrameWnd::HandleDestroy() {
   SetCreationFlag(CFRAME_DESTROYING, true);
+  if (m_panels != nullptr) m_panels->OnDestroy();
   CApplicationProfile* profile = GetApplicationProfile();
   const CXTString<wchar_t> section = GetClassNameW();
   if (profile != nullptr && !section.IsEmpty())

@@ -10,15 +10,21 @@
 // while it is open (AddDynamicMenu, RemoveDynamicEntry) are undone when the
 // menu loop ends.
 //
-// Not here: the panels, docking workspaces, drop target and taskbar button
-// of the extended frame, which this window layer has no classes for;
-// workspace loading and saving answer false.
+// The frame owns its panel set (CreateFramePanels), docks panes on all
+// four sides through its docking manager, and keeps its docking layout in
+// the profile sections GetClassNameW() + "-WorkSpace" (the current layout,
+// loaded at the first display and saved before destruction) and
+// GetClassNameW() + "-WorkSpace-Start" (the layout as first shown, written
+// once, for ResetWindowPosition).
+//
+// Not here: the drop target and taskbar button of the extended frame.
 #pragma once
 
 #include <unordered_map>
 
 #include "platform/mfc/frame_wnd.h"
 #include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/frame_panels.h"
 #include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/window_placement.h"
 #include "qorltools/runtime/xarray.h"
@@ -35,6 +41,7 @@ inline constexpr unsigned CFRAME_PREPARED = 0x2;
 inline constexpr unsigned CFRAME_DISPLAYED = 0x4;
 inline constexpr unsigned CFRAME_HAS_MENU = 0x8;
 inline constexpr unsigned CFRAME_DESTROYING = 0x20;
+inline constexpr unsigned CFRAME_PANELS_CHANGING = 0x40;  // suppresses docking-layout adjustment
 inline constexpr unsigned CFRAME_SAVED = 0x80;
 
 // The registered message that makes a frame repaint its view later
@@ -83,6 +90,44 @@ class CCustomFrameWnd : public CFrameWnd {
   // Renders the recent-file list into cmdUI's custom menu: "&<digit> name"
   // entries from cmdUI's command on, or the placeholder, disabled.
   void UpdateRecentFileMenu(CRecentFileList* list, CCmdUI* cmdUI);
+  // The panel set, made before the window exists; panels are created by
+  // derived frames (CreatePanel) and inserted by id.
+  virtual CCustomFramePanels* CreateFramePanels() { return new CCustomFramePanels(this); }
+  virtual bool CreatePanel(unsigned /*panelId*/) { return false; }
+  CCustomFramePanels* GetFramePanels() const { return m_panels; }
+  void InsertPanel(unsigned panelId, CCustomDockablePane* pane, CDockControl* control);
+  bool IsPanelShown(unsigned panelId) const { return m_panels != nullptr && m_panels->IsPanelShown(panelId); }
+  bool IsPanelActive(unsigned panelId) const { return m_panels != nullptr && m_panels->IsPanelActive(panelId); }
+  CWnd* GetPanelControlWnd(unsigned panelId) const {
+    return m_panels != nullptr ? m_panels->GetPanelControlWnd(panelId) : nullptr;
+  }
+  void HidePanels(bool hide) {
+    if (m_panels != nullptr) m_panels->HidePanels(hide);
+  }
+  void ShowAllPanels() {
+    if (m_panels != nullptr) m_panels->ShowAllPanels();
+  }
+  bool AreSomePanelsHidden() const { return m_panels != nullptr && m_panels->AreSomePanelsHidden(); }
+  // With restoreHidden the panels hidden by HidePanels(true) come back
+  // first.
+  void ActivatePanel(unsigned panelId, bool restoreHidden);
+  // Mode 0 hides (false), 1 shows (true), other values toggle: an active
+  // panel is hidden (false), another shown and activated (true). false for
+  // an unknown panel.
+  bool TogglePanel(unsigned panelId, int mode);
+  CDockingManager* GetDockingManager() const { return CDockingManager::ForFrame(const_cast<CCustomFrameWnd*>(this), false); }
+  // Lays the docked panes out again, except while the frame is being
+  // destroyed or its panels change.
+  void AdjustDockingLayout();
+  // The docking layout of a profile section (LoadingState / SavingState
+  // mark the operation in that section); false without a profile or when
+  // no usable layout is stored.
+  bool LoadWindowPos(const wchar_t* section, bool showToolbars);
+  bool SaveWindowPos(const wchar_t* section);
+  // Back to the layout as first shown; false without one.
+  bool ResetWindowPosition();
+  CXTString<wchar_t> GetWorkspaceSection(bool start) const;
+
   // The frame's bars; false fails creation.
   virtual bool InitToolbars(CWnd*) { return true; }
   virtual void OnFirstDisplay();
@@ -142,6 +187,7 @@ class CCustomFrameWnd : public CFrameWnd {
   CCustomMenu* m_mainMenu = nullptr;
   CCustomMenuBar m_menuBar;
   CXArray<_MenuInsertionInfo> m_menuInsertions;
+  CCustomFramePanels* m_panels = nullptr;
   std::unordered_map<HWND, int> m_disabledWindows;  // window disabled by the lock, at its depth
   bool m_parentWasFullScreen = false;
 };

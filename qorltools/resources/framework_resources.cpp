@@ -4,6 +4,7 @@
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/rich_edit.h"
 #include "platform/win32/window_styles.h"
 #include "qorltools/resources/string_table.h"
@@ -33,6 +34,97 @@ struct ButtonPicture {
     }
   }
 };
+
+// A 12-pixel cross on the key colour: the close button of panel strips.
+constexpr int kCloseSize = 12;
+struct ClosePicture {
+  uint32_t pixels[kCloseSize * kCloseSize];
+  ClosePicture() {
+    for (int y = 0; y < kCloseSize; ++y)
+      for (int x = 0; x < kCloseSize; ++x) {
+        const bool cross = y >= 2 && y < kCloseSize - 2 && (x == y || x == y + 1 || x == kCloseSize - 1 - y || x == kCloseSize - 2 - y);
+        pixels[y * kCloseSize + x] = cross ? kMark : kKey;
+      }
+  }
+};
+
+// The tree's pictures, 16 x 16: closed and open folders on the mask colour
+// red, an empty leaf, and the four check states side by side on white.
+constexpr int kTreeImage = 16;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kFolder = 0xFFE0B040u;
+constexpr uint32_t kFolderEdge = 0xFF806010u;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kGrey = 0xFF808080u;
+
+struct FolderPicture {
+  uint32_t pixels[kTreeImage * kTreeImage];
+  explicit FolderPicture(bool open) {
+    for (int y = 0; y < kTreeImage; ++y)
+      for (int x = 0; x < kTreeImage; ++x) {
+        const bool tab = y >= 2 && y < 4 && x >= 1 && x < 7;
+        const bool body = y >= 4 && y < 14 && x >= 1 && x < 15;
+        const bool edge = body && (y == 4 || y == 13 || x == 1 || x == 14);
+        uint32_t c = kKey;
+        if (tab || body) c = edge || tab ? kFolderEdge : kFolder;
+        if (open && body && y >= 8 && !edge) c = kWhite;  // the open folder shows a sheet inside
+        pixels[y * kTreeImage + x] = c;
+      }
+  }
+};
+
+struct LeafPicture {
+  uint32_t pixels[kTreeImage * kTreeImage];
+  LeafPicture() {
+    for (uint32_t& p : pixels) p = kWhite;
+  }
+};
+
+struct CheckPictures {
+  static constexpr int kWidth = 4 * kTreeImage;
+  uint32_t pixels[kWidth * kTreeImage];
+  CheckPictures() {
+    for (uint32_t& p : pixels) p = kWhite;
+    for (int box = 1; box < 4; ++box) {
+      const int left = box * kTreeImage;
+      for (int y = 2; y < 15; ++y)
+        for (int x = 2; x < 15; ++x) {
+          const bool frame = y == 2 || y == 14 || x == 2 || x == 14;
+          const bool cross = (x - 2 == y - 2 || x - 2 == 14 - y) && x > 4 && x < 12 && y > 4 && y < 12;
+          uint32_t c = kWhite;
+          if (frame) c = kBlack;
+          else if (cross && box == 1) c = kBlack;
+          else if (cross && box == 3) c = kGrey;
+          pixels[y * kWidth + left + x] = c;
+        }
+    }
+  }
+};
+
+struct ComboMenuTexts {
+  const wchar_t* add;
+  const wchar_t* remove;
+  const wchar_t* setDefault;
+  const wchar_t* noDefault;
+  const wchar_t* cut;
+  const wchar_t* copy;
+  const wchar_t* paste;
+};
+
+// The context menu of a settings combo box.
+MenuResource ComboSettingsMenu(const ComboMenuTexts& t) {
+  return MenuResource{IDR_COMBO_SETTINGS_MENU,
+                      {{MF_POPUP, 0, L"Settings",
+                        {{MF_STRING, 44005, t.add, {}},
+                         {MF_STRING, 44008, t.remove, {}},
+                         {MF_SEPARATOR, 0, nullptr, {}},
+                         {MF_STRING, 44011, t.setDefault, {}},
+                         {MF_STRING, 44010, t.noDefault, {}},
+                         {MF_SEPARATOR, 0, nullptr, {}},
+                         {MF_STRING, 44007, t.cut, {}},
+                         {MF_STRING, 44006, t.copy, {}},
+                         {MF_STRING, 44009, t.paste, {}}}}}};
+}
 
 DialogTemplate LogInfoTemplate(const wchar_t* caption) {
   return DialogTemplate{
@@ -153,10 +245,16 @@ HINSTANCE xFrameworkResources() {
   static const DialogTemplate searchFilesFrench = SearchFilesTemplate(L"Recherche de fichiers...", L"Annuler");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
+  static const ClosePicture close;
+  static const FolderPicture closedFolder(false);
+  static const FolderPicture openFolder(true);
+  static const LeafPicture leaf;
+  static const CheckPictures checks;
   static const ResourceSet set = {
       kEnglishUs,
       {},
-      {},
+      {ComboSettingsMenu({L"&Add To List", L"&Delete From List", L"&Set As Default Choice", L"&Remove Default Choice",
+                          L"Cu&t", L"&Copy", L"&Paste"})},
       {},
       {{IDD_LOG_INFO, &logInfo},
        {IDD_NOTIFY, &notify},
@@ -166,11 +264,18 @@ HINSTANCE xFrameworkResources() {
        {IDD_MULTIPLE_FILES, &multipleFiles},
        {IDD_SEARCH_FILES, &searchFiles}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
-       {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels}},
+       {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels},
+       {IDB_PANEL_CLOSE, kCloseSize, kCloseSize, close.pixels},
+       {IDB_TREE_CHECK_STATES, CheckPictures::kWidth, kTreeImage, checks.pixels},
+       {IDB_TREE_CLOSED_FOLDER, kTreeImage, kTreeImage, closedFolder.pixels},
+       {IDB_TREE_LEAF, kTreeImage, kTreeImage, leaf.pixels},
+       {IDB_TREE_OPEN_FOLDER, kTreeImage, kTreeImage, openFolder.pixels}},
   };
   static const ResourceSet french = {kFrench,
                                      {},
-                                     {},
+                                     {ComboSettingsMenu({L"&Ajouter à la liste", L"&Supprimer de la liste",
+                                                         L"C&hoix par défaut", L"A&ucun choix par défaut", L"Cou&per",
+                                                         L"&Copier", L"C&oller"})},
                                      {},
                                      {{IDD_LOG_INFO, &logInfoFrench},
                                       {IDD_NOTIFY, &notifyFrench},

@@ -8,6 +8,20 @@
 inline constexpr UINT IDB_SEPARATOR_BUTTON = 5008;
 inline constexpr UINT IDB_SEPARATOR_BUTTON_ON = 5010;
 
+// The close button of a frame panel's name strip, and its tooltip.
+inline constexpr UINT IDB_PANEL_CLOSE = 5001;
+inline constexpr UINT IDS_CLOSE_PANEL = 5183;
+// Pictures of the tree control: the check states (four 16 x 16 images side
+// by side: blank, checked, unchecked, mixed), the closed folder, the leaf
+// and the open folder.
+inline constexpr UINT IDB_TREE_CHECK_STATES = 5000;
+inline constexpr UINT IDB_TREE_CLOSED_FOLDER = 5002;
+inline constexpr UINT IDB_TREE_LEAF = 5003;
+inline constexpr UINT IDB_TREE_OPEN_FOLDER = 5004;
+
+// The context menu of the settings combo box.
+inline constexpr UINT IDR_COMBO_SETTINGS_MENU = 5120;
+
 // The log information dialog and its text box.
 inline constexpr UINT IDD_LOG_INFO = 5097;
 inline constexpr int IDC_LOG_TEXT = 5042;

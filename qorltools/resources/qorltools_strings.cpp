@@ -5,6 +5,9 @@
 namespace {
 
 const XStringResource kQorlToolsStrings[] = {
+    // The shell's delete question.
+    {5152, L"Do you want to delete the following %d item(s) ?\n\n%s",
+     L"Voulez-vous supprimer les %d élément(s) suivant(s) ?\n\n%s"},
     // Batch job descriptions.
     {5157, L"Files are created in <b>%s</b> directory.",
      L"Les fichiers sont créés dans le répertoire <b>%s</b>."},
@@ -38,6 +41,9 @@ const XStringResource kQorlToolsStrings[] = {
     // String utilities: sizes, yes and no, units.
     {5175, L"Bytes", L"Octets"},
     {5213, L": ", L" : "},
+    // Section titles of the file combo box's list.
+    {5217, L"Parent folder", L"Dossier parent"},
+    {5218, L"Sub folders", L"Sous-dossiers"},
     {5229, L"%.2f Gb", L"%.2f Go"},
     {5236, L"%.2f Kb", L"%.2f Ko"},
     {5270, L"%.2f Mb", L"%.2f Mo"},
@@ -80,6 +86,8 @@ const XStringResource kQorlToolsStrings[] = {
      L"rights are insufficient.",
      L"Impossible d'ouvrir le fichier %s.\nLe fichier est peut-être absent, ouvert par un autre "
      L"processus, ou vos droits d'accès sont insuffisants."},
+    // Frame panels.
+    {5183, L"Close panel", L"Fermer le panneau"},
     {5226, L"File successfully loaded", L"Fichier chargé avec succès"},
     {5227, L"File successfully saved", L"Fichier enregistré avec succès"},
     {5376, L"Unauthorized access", L"Accès non autorisé"},

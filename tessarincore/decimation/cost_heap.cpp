@@ -1,9 +1,26 @@
 #include "tessarincore/decimation/cost_heap.h"
 
+#include <atomic>
 #include <cassert>
 
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/large_block.h"
+#include "qorltools/services/worker_count.h"
+
+namespace {
+
+// Slots per block of the parallel builds, and the fewest slots for which a
+// team is worth starting.
+constexpr unsigned int kSlotBlock = 4096;
+constexpr unsigned int kParallelSlots = 2 * kSlotBlock;
+
+template <class F>
+void ForSlotBlocks(unsigned int count, F body) {
+  OMPForBlocks(int(count), int(kSlotBlock), int(kParallelSlots),
+               [&](int from, int to) { body(unsigned(from), unsigned(to)); });
+}
+
+}  // namespace
 
 CostHeap::~CostHeap() { Free(); }
 
@@ -29,13 +46,28 @@ void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
 
 void CostHeap::Build(unsigned int count) {
   assert(m_count == 0 && count <= m_capacity);
-  for (unsigned int i = 0; i < count; ++i) {
-    m_slots[i + 1] = SlotOf(m_records + i);
-    m_records[i].heapSlot = i + 1;
-  }
+  ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
+    for (unsigned int i = from; i < to; ++i) {
+      m_slots[i + 1] = SlotOf(m_records + i);
+      m_records[i].heapSlot = i + 1;
+    }
+  });
   m_count = count;
   if (count < 2) return;
-  for (unsigned int position = Parent(count); position >= 1; --position) SiftDown(position, m_slots[position]);
+  // Level by level from the deepest parent up: the slots of one level head
+  // subtrees apart, so moving them down in any order (on the team) leaves
+  // the heap that moving them down one after the other from the last does.
+  const unsigned int last = Parent(count);
+  unsigned int starts[32];
+  int levels = 0;
+  for (uint64_t start = 1; start <= last; start = FirstChild(start)) starts[levels++] = unsigned(start);
+  for (int level = levels; level-- > 0;) {
+    const unsigned int from = starts[level];
+    const unsigned int to = level + 1 < levels ? starts[level + 1] - 1 : last;
+    ForSlotBlocks(to - from + 1, [&](unsigned int begin, unsigned int end) {
+      for (unsigned int i = end; i-- > begin;) SiftDown(from + i, m_slots[from + i]);
+    });
+  }
 }
 
 unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
@@ -141,7 +173,9 @@ bool CostHeap::IsConsistent() const {
 
 void CCostIndex::Allocate(unsigned int size) {
   Slot* slots = static_cast<Slot*>(xAllocateBlock(size_t(size) * sizeof(Slot)));
-  for (unsigned int i = 0; i < size; ++i) slots[i] = Slot{0, 0, kEmpty};
+  ForSlotBlocks(size, [&](unsigned int from, unsigned int to) {
+    for (unsigned int i = from; i < to; ++i) slots[i] = Slot{0, 0, kEmpty};
+  });
   xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
@@ -155,7 +189,9 @@ void CCostIndex::InitHashTable(unsigned int count) {
 }
 
 void CCostIndex::Clear() {
-  for (unsigned int i = 0; i < m_size; ++i) m_slots[i].record = kEmpty;
+  ForSlotBlocks(m_size, [&](unsigned int from, unsigned int to) {
+    for (unsigned int i = from; i < to; ++i) m_slots[i].record = kEmpty;
+  });
   m_count = 0;
 }
 
@@ -165,6 +201,30 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
     if (++pos == m_size) pos = 0;
   m_slots[pos] = Slot{first, second, record};
   ++m_count;
+}
+
+void CCostIndex::InsertAllAbsent(unsigned int count) {
+  assert(m_count == 0 && count <= m_size / 2);
+  // Members claim free slots one at a time; where a record lands depends
+  // on who came first, but a probe from its home finds it wherever it
+  // landed, so lookups, removals and the order of contractions do not.
+  ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
+    constexpr unsigned int kAhead = 16;
+    for (unsigned int i = from; i < to; ++i) {
+      if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
+      const CContractionCost& r = m_records[i];
+      for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1) {
+        std::atomic_ref<uint32_t> claim(m_slots[pos].record);
+        uint32_t expected = kEmpty;
+        if (claim.load(std::memory_order_relaxed) != kEmpty ||
+            !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
+          continue;
+        m_slots[pos].first = r.first, m_slots[pos].second = r.second;
+        break;
+      }
+    }
+  });
+  m_count = count;
 }
 
 bool CCostIndex::Insert(CContractionCost* record) {

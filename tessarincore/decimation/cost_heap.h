@@ -212,6 +212,10 @@ class CCostIndex {
   // The same for a record whose edge is known not to be indexed: no probe
   // for it first.
   void InsertAbsent(CContractionCost* record);
+  // Indexes records 0 .. count - 1 of the records' array, of distinct
+  // edges none of which is indexed, into the empty table sized for them
+  // (InitHashTable), on the team for many records.
+  void InsertAllAbsent(unsigned int count);
   // Takes the edge out of the index; its record (null when there was none).
   CContractionCost* Take(int first, int second);
   // The same, answering whether the edge was there.

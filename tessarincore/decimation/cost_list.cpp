@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/cost_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cfloat>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "3dqorl/geometry/face_graph.h"
 #include "qorltools/runtime/large_block.h"
 #include "qorltools/services/worker_count.h"
+#include "tessarincore/decimation/preparation_team.h"
 
 namespace {
 
@@ -23,9 +25,18 @@ void ForPointBlocks(int count, F body) {
   OMPForBlocks(count, kPointBlock, kParallelPoints, body);
 }
 
+// The same for faces.
+template <class F>
+void ForFaceBlocks(int count, F body) {
+  OMPForBlocks(count, 2 * kPointBlock, 2 * kParallelPoints, body);
+}
+
+// Whether point i, a corner of a live face around a contracted point, is
+// selected for reduction. Such corners are points of the list: the quadric
+// step leaves no live face with a corner outside it.
 bool Selected(const CExtPointList& points, int i) {
-  const C3DExtPoint* p = points[i];
-  return p != nullptr && (p->flags & POINT_ENGINE_STATE1) != 0;
+  assert(i >= 0 && i < points.GetSize());
+  return (points[i]->flags & POINT_ENGINE_STATE1) != 0;
 }
 
 // Asks the cache for every line of point i's record (flags, coordinates and
@@ -66,46 +77,25 @@ class CScratch {
 // is sorted and its repeats dropped.
 class CandidateEdges {
  public:
-  CandidateEdges(const CExtPointList& points, const C3DFaceList& faces)
+  // With graph, the point-to-face graph of faces as they stand, the runs
+  // are gathered point by point on the team; the edges are the same.
+  CandidateEdges(const CExtPointList& points, const C3DFaceList& faces, const CPointToFaceGraph* graph)
       : m_pointCount(points.GetSize() > 0 ? points.GetSize() : 0),
         m_ends(size_t(m_pointCount) + 1),
         m_larger(3 * size_t(faces.GetSize())) {
     const int pointCount = m_pointCount;
-    const unsigned int faceCount = faces.GetSize();
     uint32_t* ends = m_ends.Get();
     {
       // Whether each point is selected, read in one sweep of the records.
       CScratch<uint8_t> selected{size_t(pointCount)};
       const C3DExtPoint* p = points.GetFirst();
-      for (int i = 0; i < pointCount; ++i) selected[size_t(i)] = (p[i].flags & POINT_ENGINE_STATE1) != 0 ? 1 : 0;
-      for (int i = 0; i <= pointCount; ++i) ends[i] = 0;
-
-      // The edges as (smaller << 32 | larger), counted by smaller end.
-      CScratch<uint64_t> found{3 * size_t(faceCount)};
-      size_t count = 0;
-      for (unsigned int f = 0; f < faceCount; ++f) {
-        if (!faces.IsFaceFlagSet(f, FACE_MARKED)) continue;
-        int n = 0;
-        const int* c = faces.GetIndexes(f, n);
-        if (c == nullptr || n < 3) continue;
-        if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount || c[2] >= pointCount)
-          continue;
-        for (int k = 0; k < 3; ++k) {
-          const int a = c[k], b = c[k == 2 ? 0 : k + 1];
-          if (a == b || (selected[size_t(a)] | selected[size_t(b)]) == 0) continue;
-          const uint32_t lo = uint32_t(a < b ? a : b), hi = uint32_t(a < b ? b : a);
-          found[count++] = uint64_t(lo) << 32 | hi;
-          ++ends[lo + 1];
-        }
-      }
-      selected.Release();
-      // ends[i] becomes the start of point i's run; each edge advances its
-      // run's start, so that ends[i] is the run's end afterwards.
-      for (int i = 0; i < pointCount; ++i) ends[i + 1] += ends[i];
-      for (size_t e = 0; e < count; ++e) {
-        const uint64_t v = found[e];
-        m_larger[ends[v >> 32]++] = uint32_t(v);
-      }
+      ForPointBlocks(pointCount, [&](int from, int to) {
+        for (int i = from; i < to; ++i) selected[size_t(i)] = (p[i].flags & POINT_ENGINE_STATE1) != 0 ? 1 : 0;
+      });
+      if (graph != nullptr && SplitsOnTeam(pointCount, kPointBlock, kParallelPoints) && GraphCoversFaces(faces, *graph))
+        GatherByPoint(faces, *graph, selected.Get());
+      else
+        GatherByFace(faces, selected.Get());
     }
 
     // Each run sorted and its repeats dropped, block by block of points
@@ -137,6 +127,97 @@ class CandidateEdges {
     m_count = out;
   }
 
+
+ private:
+  // The candidate edges of face f among its first three corners, as
+  // visit(smaller, larger); nothing for a face that adds none.
+  template <class F>
+  static void EdgesOfFace(const C3DFaceList& faces, unsigned int f, int pointCount, const uint8_t* selected, F visit) {
+    if (!faces.IsFaceFlagSet(f, FACE_MARKED)) return;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    if (c == nullptr || n < 3) return;
+    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= pointCount || c[1] >= pointCount || c[2] >= pointCount) return;
+    for (int k = 0; k < 3; ++k) {
+      const int a = c[k], b = c[k == 2 ? 0 : k + 1];
+      if (a == b || (selected[a] | selected[b]) == 0) continue;
+      visit(uint32_t(a < b ? a : b), uint32_t(a < b ? b : a));
+    }
+  }
+
+  // Whether the graph lists every face that can add an edge: one record
+  // per point, and no marked face left out for its skip flags.
+  bool GraphCoversFaces(const C3DFaceList& faces, const CPointToFaceGraph& graph) const {
+    if (graph.GetSize() != unsigned(m_pointCount)) return false;
+    const int faceCount = int(faces.GetSize());
+    bool skipped = false;
+    ForFaceBlocks(faceCount, [&](int from, int to) {
+      bool any = false;
+      for (int f = from; f < to && !any; ++f)
+        any = (faces.GetFaceFlags(unsigned(f)) & kFaceSkipMask) != 0 && faces.IsFaceFlagSet(unsigned(f), FACE_MARKED);
+      if (any) std::atomic_ref<bool>(skipped).store(true, std::memory_order_relaxed);
+    });
+    return !skipped;
+  }
+
+  // Every point's run of larger ends (repeats included) from the faces in
+  // index order, counted by smaller end in one pass and placed in a second.
+  void GatherByFace(const C3DFaceList& faces, const uint8_t* selected) {
+    const int pointCount = m_pointCount;
+    const unsigned int faceCount = faces.GetSize();
+    uint32_t* ends = m_ends.Get();
+    for (int i = 0; i <= pointCount; ++i) ends[i] = 0;
+    // The edges as (smaller << 32 | larger), counted by smaller end.
+    CScratch<uint64_t> found{3 * size_t(faceCount)};
+    size_t count = 0;
+    for (unsigned int f = 0; f < faceCount; ++f)
+      EdgesOfFace(faces, f, pointCount, selected, [&](uint32_t lo, uint32_t hi) {
+        found[count++] = uint64_t(lo) << 32 | hi;
+        ++ends[lo + 1];
+      });
+    // ends[i] becomes the start of point i's run; each edge advances its
+    // run's start, so that ends[i] is the run's end afterwards.
+    for (int i = 0; i < pointCount; ++i) ends[i + 1] += ends[i];
+    for (size_t e = 0; e < count; ++e) {
+      const uint64_t v = found[e];
+      m_larger[ends[v >> 32]++] = uint32_t(v);
+    }
+  }
+
+  // The same runs (in another order inside each, which the sorting
+  // undoes) from each point's faces, block by block of points: a point's
+  // run holds the edges of its faces of which it is the smaller end.
+  void GatherByPoint(const C3DFaceList& faces, const CPointToFaceGraph& graph, const uint8_t* selected) {
+    const int pointCount = m_pointCount;
+    uint32_t* ends = m_ends.Get();
+    auto around = [&](int point, auto visit) {
+      unsigned int n = 0;
+      const int* list = graph.GetFaces(point, n);
+      for (unsigned int k = 0; k < n; ++k)
+        EdgesOfFace(faces, unsigned(list[k]), pointCount, selected, [&](uint32_t lo, uint32_t hi) {
+          if (lo == uint32_t(point)) visit(hi);
+        });
+    };
+    ends[0] = 0;
+    ForPointBlocks(pointCount, [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        uint32_t n = 0;
+        around(i, [&](uint32_t) { ++n; });
+        ends[i + 1] = n;
+      }
+    });
+    for (int i = 0; i < pointCount; ++i) ends[i + 1] += ends[i];
+    ForPointBlocks(pointCount, [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        uint32_t at = ends[i];
+        around(i, [&](uint32_t hi) { m_larger[at++] = hi; });
+      }
+    });
+    // ends[i] is the run's end, as the pass by face leaves it.
+    for (int i = 0; i < pointCount; ++i) ends[i] = ends[i + 1];
+  }
+
+ public:
   unsigned int Count() const { return m_count; }
   int PointCount() const { return m_pointCount; }
   // visit(smaller, larger, index) for every edge of the smaller points
@@ -193,14 +274,15 @@ void CCostRecords::RemoveAll() {
 }
 
 void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing,
-                                           const CExtPointList& points, const C3DFaceList& faces) {
+                                           const CExtPointList& points, const C3DFaceList& faces,
+                                           const CPointToFaceGraph* graph) {
   // The candidate edges are gathered by their smaller point, so that the
   // records come in point order and the costing reads the point records
   // (flags, coordinates and quadric) from one end of the list to the other
   // rather than at random places. The gathering is released once the
   // records are made, before the heap and the index are sized: the three
   // are never held together.
-  CandidateEdges edges(points, faces);
+  CandidateEdges edges(points, faces, graph);
   // The records are made and costed block by block of smaller points, each
   // block with a costing of its own (its scratch only): a record's cost
   // depends on its two points alone.
@@ -213,6 +295,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
           CContractionCost* record = new (&records[index]) CContractionCost();
           record->first = first, record->second = second;
           with.ComputePairCost(context, points, record);
+          record->SetGeneration(0);
         },
         [&](int larger) { PrefetchPoint(points, larger); });
   };
@@ -236,15 +319,9 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   m_index.InitHashTable(unsigned(m_records.GetSize()));
   m_index.SetRecords(m_records.GetData());
   // The records are of distinct edges: each is indexed without a probe for
-  // it (the slot where its probe starts asked for some records ahead), and
-  // the heap is built in one pass.
+  // it, and the heap is built in one pass.
   const unsigned int count = unsigned(m_records.GetSize());
-  constexpr unsigned int kAhead = 16;
-  for (unsigned int i = 0; i < count; ++i) {
-    if (i + kAhead < count) m_index.Prefetch(records[i + kAhead].first, records[i + kAhead].second);
-    records[i].SetGeneration(0);
-    m_index.InsertAbsent(&records[i]);
-  }
+  m_index.InsertAllAbsent(count);
   m_heap.Build(count);
   ForgetLazy();
 }
@@ -398,9 +475,12 @@ void COrderedCostList::DetachCosts(const C3DFaceList& faces, const CExtPointList
   // (flags and quadric, all lines of the record) and, for the removed
   // point's neighbours, the index slots of their coming edges to the kept
   // point (those of the kept point's own edges are probed here already).
-  const int pointCount = points.GetSize();
+  // The neighbours are corners of live faces, points of the list (see
+  // Selected).
+  [[maybe_unused]] const int pointCount = points.GetSize();
   auto askPoint = [&](int other) {
-    if (other >= 0 && other < pointCount) PrefetchPoint(points, other);
+    assert(other >= 0 && other < pointCount);
+    PrefetchPoint(points, other);
   };
   TakeAround(faces, removedPoint, removed, count, [&](int other) {
     askPoint(other);

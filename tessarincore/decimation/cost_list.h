@@ -48,9 +48,11 @@ class COrderedCostList {
   // 0x1000000; each record costed, pushed and indexed with generation 0,
   // the records in the order of their edges (smaller point, then larger).
   // Faces with fewer than three corners or a corner that is not a point of
-  // the list add no edge. The point-to-face graph is not needed.
+  // the list add no edge. The point-to-face graph is not needed; given
+  // (built from faces as they stand), the edges are gathered from it on the
+  // team, with the same records.
   void InitOrderedCostList(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
-                           const C3DFaceList& faces);
+                           const C3DFaceList& faces, const CPointToFaceGraph* graph = nullptr);
   // Puts the record into the heap with the generation (modulo 8) and into
   // the index unless its edge is indexed already.
   void InsertCost(CContractionCost* record, unsigned char generation);

@@ -30,7 +30,7 @@ XIMPLEMENT_CREATABLE_CLASS(C3DExtObject, C3DObject, 1)
 
 void C3DExtObject::InitObject() {
   InitSettings();
-  m_optimizer = nullptr, m_node = nullptr;
+  m_optimizer = nullptr, m_sink = nullptr, m_node = nullptr;
   m_lastRatio = 1.0;
   m_initialRemovablePoints = m_initialRemovableFaces = m_removedPoints = m_removedFaces = 0;
   m_materialFrontier = m_flaggedPoints = false;
@@ -111,7 +111,7 @@ void C3DExtObject::SetChannels(CDependentChannels* channels, bool release) {
 
 void C3DExtObject::SetOptimizer(CSceneOptimizer& optimizer, C3DSceneNode* node) {
   if (m_optimizer != nullptr || m_node != nullptr) return;
-  m_optimizer = &optimizer, m_node = node;
+  m_optimizer = &optimizer, m_sink = &optimizer, m_node = node;
   if (KeepsSource()) {
     m_optFaces = new C3DFaceList;
     m_optPoints = new CExtPointList;
@@ -151,7 +151,7 @@ bool C3DExtObject::PrepareDisplayedObject(bool optimised) {
 }
 
 int C3DExtObject::Counted(int value) const {
-  if (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node)) return 0;
+  if (m_sink != nullptr && !m_sink->CanOptimizeNode(m_node)) return 0;
   return IsExtFlagSet(EXTOBJ_SELECTION_APPLIED) ? value : 0;
 }
 
@@ -457,11 +457,11 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   if (m_initialPoints != nullptr && m_initialFaces != nullptr) CleanAndPrepareObject();
   if (m_initialPoints == nullptr || m_initialFaces == nullptr || m_optPoints == nullptr || m_optFaces == nullptr ||
       m_initialPoints->GetSize() == 0 || m_initialFaces->GetSize() == 0 ||
-      (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node))) {
+      (m_sink != nullptr && !m_sink->CanOptimizeNode(m_node))) {
     InvalidateOptimization();
     return true;
   }
-  auto cancelled = [this] { return m_optimizer != nullptr && m_optimizer->CheckCancelButton(); };
+  auto cancelled = [this] { return m_sink != nullptr && m_sink->CheckCancelButton(); };
   if (cancelled()) return false;
 
   m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
@@ -513,8 +513,9 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   // have dropped it.
   assert(!m_graphHeld || m_optFaces->GetPointGraph() != nullptr);
   if (cancelled()) return false;
-  m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces);
-  if (m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {
+  m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces,
+                              IsGraphCurrent() ? m_optFaces->GetPointGraph() : nullptr);
+  if (m_sink != nullptr && m_sink->HasFlags(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {
     if (m_track == nullptr) m_track = new CTrackContractions(-1, -1);
     const int uv = m_optChannels != nullptr ? m_optChannels->GetChannelsNumber(kModeChannelUVW, false) : 0;
     m_track->ReserveContractions(m_costs.GetHeap().Count(), uv);
@@ -527,7 +528,8 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
 
 void C3DExtObject::InitPointsQuadric(C3DFaceList* faces) {
   if (faces == nullptr || m_optPoints == nullptr) return;
-  if (!ComputePointsQuadric(*m_optPoints, *faces)) return;
+  const bool current = faces == m_optFaces && IsGraphCurrent();
+  if (!ComputePointsQuadric(*m_optPoints, *faces, current ? faces->GetPointGraph() : nullptr)) return;
   CleanShown();
   BuildPointGraph();
   RecountRemovable();

@@ -221,7 +221,7 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
  private:
   int Counted(int value) const;
   bool KeepsSource() const {
-    return m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_KEEP_SOURCE);
+    return m_sink != nullptr && m_sink->HasFlags(SCENEOPTIMIZER_KEEP_SOURCE);
   }
   void RecountRemovable();
   // Marks removed the triangles whose second and third corners coincide at
@@ -280,6 +280,47 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // surface (CContractionCheck): lay a face flat, leave a duplicate face or
   // a new non-manifold edge.
   bool SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position);
+  // The working state of one reduction call, carried from one contraction
+  // to the next.
+  struct CReductionState {
+    // Ratio exactly 0: contracting until one record is left.
+    bool whole = false;
+    // The target counts points, else faces.
+    bool pointsMode = false;
+    // Removable points or faces still to go, and the count at the last
+    // progress report.
+    long long toRemove = 0;
+    long long lastReported = 0;
+    // The mirror plane: its axis (-1 without one) and coordinate.
+    int axis = -1;
+    float plane = 0.0f;
+    // The mode grades contractions (compact faces, flipped normals).
+    bool quality = false;
+    CPairCostContext context;
+    // The contraction chosen: its record, the new position, the kept and
+    // removed points.
+    CContractionCost current;
+    C3DTPoint<float> position;
+    int kept = 0;
+    int removed = 0;
+    // The mirror image of the last contraction comes next: its edge, and
+    // whether the last contraction kept its record's first point.
+    bool mirrorNext = false;
+    bool lastKeptFirst = true;
+    C3DEdge mirror;
+  };
+  // Contracts until the state's target is reached or the candidates run
+  // out or stop, reporting progress to sink (null: no reports); false on a
+  // cancel, after the contraction that saw it.
+  bool ReduceToTarget(CReductionState& state, CReductionSink* sink);
+  // The next contraction into state: the mirror image of the last one, or
+  // the best candidate that the grading lets through; false when the loop
+  // ends (target reached, cost limit, automatic stop, nothing acceptable
+  // left), heap and index left in step.
+  bool ChooseContraction(CReductionState& state);
+  // Performs state's contraction: the log, the two points and their
+  // quadrics, the faces and the candidates around the kept point.
+  void PerformContraction(CReductionState& state);
   // Whether the mirror edge may be contracted (both points live, the edge
   // still a side of a face); its record leaves heap and index.
   bool TakeMirrorRecord(int m1, int m2);
@@ -313,6 +354,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   int m_removedPoints = 0;
   int m_removedFaces = 0;
   CSceneOptimizer* m_optimizer = nullptr;
+  // The same optimizer, as far as the preparation and the reduction ask
+  // of it and report to it.
+  CReductionSink* m_sink = nullptr;
   C3DSceneNode* m_node = nullptr;
   bool m_materialFrontier = false;
   bool m_flaggedPoints = false;

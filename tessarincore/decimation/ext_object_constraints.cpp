@@ -8,6 +8,7 @@
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/objects/channel_kinds.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/engine_tolerances.h"
 #include "tessarincore/decimation/ext_object.h"
 
@@ -17,6 +18,11 @@ constexpr OPTIMIZE_MODE_WORD kSymmetryModes = kOptimizeSymmetryMask;
 constexpr unsigned int kCorner = POINT_3D_CORNER | POINT_2D_CORNER;
 // The corner-protect weight: the float nearest 0.2, used as a double.
 constexpr double kCornerWeight = double(0.2f);
+
+// Points or faces per block of the selection marks, and the fewest for a
+// team.
+constexpr int kMarkBlock = 8192;
+constexpr int kParallelMarks = 4 * kMarkBlock;
 
 bool Has(OPTIMIZE_MODE_WORD mode, OPTIMIZE_MODE_WORD bits) { return (mode & bits) == bits; }
 
@@ -160,17 +166,20 @@ unsigned int C3DExtObject::SelectionMarks(OPTIMIZE_MODE_WORD mode, unsigned int 
 }
 
 void C3DExtObject::SetSelectedPoints(C3DPointList& points, C3DFaceList& faces) {
-  points.SetPointsFlags(POINT_ENGINE_STATE_MASK, false);
   const int n = points.GetSize();
   auto p = points.Records();
-  for (int i = 0; i < n; ++i) {
-    bool ownMirror = false;
-    if (m_symmetryPairs != nullptr) {
-      const int* m = m_symmetryPairs->Find(i);
-      ownMirror = m != nullptr && *m == i;
+  // Each point's marks depend on that point alone.
+  OMPForBlocks(n, kMarkBlock, kParallelMarks, [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      bool ownMirror = false;
+      if (m_symmetryPairs != nullptr) {
+        const int* m = m_symmetryPairs->Find(i);
+        ownMirror = m != nullptr && *m == i;
+      }
+      const unsigned int flags = p[i].flags & ~unsigned(POINT_ENGINE_STATE_MASK);
+      p[i].flags = flags | SelectionMarks(m_mode, flags, ownMirror);
     }
-    p[i].flags |= SelectionMarks(m_mode, p[i].flags, ownMirror);
-  }
+  });
   if (m_excludedMaterials.GetCount() == 0) return;
   for (unsigned int f = 0; f < faces.GetSize(); ++f) {
     if (m_excludedMaterials.Find(faces.GetFaceMaterial(f)) == nullptr) continue;
@@ -184,17 +193,20 @@ void C3DExtObject::SetSelectedPoints(C3DPointList& points, C3DFaceList& faces) {
 void C3DExtObject::SetSelectedFaces(C3DPointList& points, C3DFaceList& faces) {
   const int n = points.GetSize();
   const auto p = points.Records();
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    unsigned int marks = kFaceAllCornersSelected;
-    int count = 0;
-    const int* c = faces.GetIndexes(f, count);
-    for (int k = 0; c != nullptr && k < count; ++k) {
-      const bool selected = c[k] >= 0 && c[k] < n && (p[c[k]].flags & POINT_ENGINE_STATE1) != 0;
-      marks = selected ? (marks | FACE_MARKED) : (marks & ~kFaceAllCornersSelected);
+  // Each face's marks depend on its corners alone.
+  OMPForBlocks(int(faces.GetSize()), kMarkBlock, kParallelMarks, [&](int from, int to) {
+    for (unsigned int f = unsigned(from); f < unsigned(to); ++f) {
+      unsigned int marks = kFaceAllCornersSelected;
+      int count = 0;
+      const int* c = faces.GetIndexes(f, count);
+      for (int k = 0; c != nullptr && k < count; ++k) {
+        const bool selected = c[k] >= 0 && c[k] < n && (p[c[k]].flags & POINT_ENGINE_STATE1) != 0;
+        marks = selected ? (marks | FACE_MARKED) : (marks & ~kFaceAllCornersSelected);
+      }
+      faces.SetFaceFlags(f, FACE_MARKED | kFaceAllCornersSelected, false);
+      faces.SetFaceFlags(f, marks, true);
     }
-    faces.SetFaceFlags(f, FACE_MARKED | kFaceAllCornersSelected, false);
-    faces.SetFaceFlags(f, marks, true);
-  }
+  });
 }
 
 void C3DExtObject::InitConstraints(C3DFaceList* faces) {

@@ -89,11 +89,11 @@ unsigned int CarriedTypes(OPTIMIZE_MODE_WORD mode) {
 
 CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled, bool keepGeometry) {
   cancelled = false;
-  if (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node)) {
+  if (m_sink != nullptr && !m_sink->CanOptimizeNode(m_node)) {
     InvalidateOptimization();
     return nullptr;
   }
-  if (m_optimizer == nullptr || !m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) return nullptr;
+  if (m_sink == nullptr || !m_sink->HasFlags(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) return nullptr;
   if (m_optPoints == nullptr || m_optFaces == nullptr || !IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY)) return nullptr;
   const bool keep = KeepsSource();
   const int optFaces = int(m_optFaces->GetSize());
@@ -173,7 +173,7 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
   points->SetSize(optPoints, true);
   mr->SetMaxSize(optFaces, optPoints);
   faces->SetFacesFlags(FACE_INVALID, false);
-  m_optimizer->AddProgressRange(unsigned(std::min<long long>(3LL * n, 0xFFFFFFFFll)));
+  m_sink->AddProgressRange(unsigned(std::min<long long>(3LL * n, 0xFFFFFFFFll)));
   auto addPoint = [&](int p) {
     if (p < 0 || p >= optPoints || pointMap[p] != kNone || t >= optPoints) return false;
     pointMap[p] = unsigned(t);
@@ -183,8 +183,8 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
   for (int i = n - 1, sinceReport = 0; i >= 0; --i) {
     if (++sinceReport == kProgressStep) {
       sinceReport = 0;
-      m_optimizer->AddProgressPos(kProgressStep);
-      if (m_optimizer->CheckCancelButton()) {
+      m_sink->AddProgressPos(kProgressStep);
+      if (m_sink->CheckCancelButton()) {
         cancelled = true;
         return nullptr;
       }
@@ -231,9 +231,9 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
   }
   mr->InheritFlags(*this, 0);
   mr->SetTrackInfo(log);
-  m_optimizer->AddProgressPos(n);
+  m_sink->AddProgressPos(n);
   faces->UpdateIndex(&pointMap, false);
-  m_optimizer->AddProgressPos(n);
+  m_sink->AddProgressPos(n);
   mr->PrepareGeometry(false);
 
   if (m_extMode & kOptimizeExtKeepRebuildData) {

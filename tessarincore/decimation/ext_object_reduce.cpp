@@ -214,7 +214,7 @@ void C3DExtObject::ApplyNormalMerges() {
 }
 
 bool C3DExtObject::RecordsContractions() const {
-  return m_track != nullptr && m_optimizer != nullptr && m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
+  return m_track != nullptr && m_sink != nullptr && m_sink->HasFlags(SCENEOPTIMIZER_TRACK_CONTRACTIONS);
 }
 
 void C3DExtObject::InvalidateChannelFaces(unsigned int face) {
@@ -346,7 +346,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   m_targetRefused = false;
   if (m_points == nullptr || m_faces == nullptr) return 0;
   cancelled = false;
-  if (m_optimizer != nullptr && !m_optimizer->CanOptimizeNode(m_node)) {
+  if (m_sink != nullptr && !m_sink->CanOptimizeNode(m_node)) {
     InvalidateOptimization();
     return 0;
   }
@@ -355,9 +355,9 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     return 0;
   }
   const bool ratioMode = (flags & MRRATIO_RATIO) != 0, pointsMode = (flags & MRRATIO_POINTS) != 0;
-  if (m_optimizer != nullptr && !m_optimizer->IsFlagSet(SCENEOPTIMIZER_TRACK_CONTRACTIONS) && ratioMode) {
+  if (m_sink != nullptr && !m_sink->HasFlags(SCENEOPTIMIZER_TRACK_CONTRACTIONS) && ratioMode) {
     bool scratch = false;
-    ratio = m_optimizer->GetObjectRatioFromGlobalRatio(ratio, GetProgressiveThreshold(), flags, scratch);
+    ratio = m_sink->GetObjectRatioFromGlobalRatio(ratio, GetProgressiveThreshold(), flags, scratch);
   }
   const long long removable = pointsMode ? GetInitialRemovablePointsNumber() : GetInitialRemovableFacesNumber();
   const long long target = ratioMode ? (long long)(double(removable) * ratio) : (long long)ratio;
@@ -391,166 +391,184 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     return 0;
   }
   SetExtFlag(EXTOBJ_REDUCING, true);
-  CostHeap& heap = m_costs.GetHeap();
-  const bool whole = ratio == 0.0;
-  if (whole) {
-    toRemove = heap.Count();
-    if (toRemove != 0 && m_optimizer != nullptr) m_optimizer->AddProgressRange(unsigned(toRemove));
-  } else if (m_optimizer != nullptr) {
-    m_optimizer->AddProgressRange(unsigned(toRemove));
+  CReductionState state;
+  state.whole = ratio == 0.0;
+  state.pointsMode = pointsMode;
+  state.toRemove = toRemove;
+  if (state.whole) {
+    state.toRemove = m_costs.GetHeap().Count();
+    if (state.toRemove != 0 && m_sink != nullptr) m_sink->AddProgressRange(unsigned(state.toRemove));
+  } else if (m_sink != nullptr) {
+    m_sink->AddProgressRange(unsigned(state.toRemove));
   }
-  long long lastReported = toRemove;
-
+  state.lastReported = state.toRemove;
   // The mirror plane's coordinate.
   const OPTIMIZE_MODE_WORD symmetry = m_mode & kOptimizeSymmetryMask;
-  int axis = -1;
-  float plane = 0.0f;
   if (symmetry != 0) {
-    axis = symmetry == OPTIMIZE_SYMMETRY_XY ? 2 : symmetry == OPTIMIZE_SYMMETRY_XZ ? 1 : symmetry == OPTIMIZE_SYMMETRY_YZ ? 0 : -1;
-    if (axis >= 0) plane = float((double(m_boxMin[axis]) + double(m_boxMax[axis])) * 0.5);
+    const int axis = symmetry == OPTIMIZE_SYMMETRY_XY   ? 2
+                     : symmetry == OPTIMIZE_SYMMETRY_XZ ? 1
+                     : symmetry == OPTIMIZE_SYMMETRY_YZ ? 0
+                                                        : -1;
+    state.axis = axis;
+    if (axis >= 0) state.plane = float((double(m_boxMin[axis]) + double(m_boxMax[axis])) * 0.5);
   }
+  state.context = CostContext();
+  state.quality = (m_mode & (OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP)) != 0;
 
-  CExtPointList& points = *m_optPoints;
-  C3DFaceList& faces = *m_optFaces;
-  const CPairCostContext context = CostContext();
-  const bool quality = (m_mode & (OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP)) != 0;
-  CContractionCost current;
-  C3DTPoint<float> position;
-  bool mirrorNext = false, lastKeptFirst = true;
-  C3DEdge mirror;
-  while (heap.Count() > 1) {
-    int kept = 0, removed = 0;
-    bool mirrorStep = false;
-    if (mirrorNext) {
-      const int m1 = mirror.first, m2 = mirror.second;
-      mirrorNext = false;
-      if (TakeMirrorRecord(m1, m2)) {
-        mirrorStep = true;
-        kept = lastKeptFirst ? m1 : m2;
-        removed = lastKeptFirst ? m2 : m1;
-        current.first = m1, current.second = m2;
-        if (axis >= 0) position[axis] = 2 * plane - position[axis];
-      }
+  if (!ReduceToTarget(state, m_sink)) {
+    cancelled = true;
+    if (KeepsSource()) {
+      InvalidateOptimization();
+    } else {
+      // In place the contractions done cannot be undone: the object stays
+      // partly reduced and says so.
+      m_partlyReduced = true;
+      SetExtFlag(EXTOBJ_REDUCING, false);
     }
-    if (!mirrorStep) {
-      if (!whole && toRemove <= 0) break;
-      unsigned int deferrals = heap.Count() - 1;
-      CContractionCost* record = nullptr;
-      bool stop = false, spoiled = false;
-      for (;;) {
-        heap.Pop(record);
-        if (m_costs.RefreshStale(context, m_costing, points, record)) continue;
-        current = *record;
-        current.GetPosition(position, points);
-        if (current.GetPlacementKind() == CONTRACTION_PLACE_SECOND)
-          kept = current.second, removed = current.first;
-        else
-          kept = current.first, removed = current.second;
-        if (deferrals == 0) {
-          // The last candidate of the round goes without grading, but never
-          // lays a face flat, doubles a face or makes an edge non-manifold.
-          if (quality && SpoilsSurface(kept, removed, position)) {
-            record->SetPriority(CONTRACTION_PRIORITY_REJECTED);
-            spoiled = true;
-          }
-          if ((m_mode & OPTIMIZE_AUTO_STOP) && record->GetPriority() > 1) stop = true;
-          break;
-        }
-        unsigned int grade = m_costing.VerifyPairQuality(context, points, faces, kept, removed, position);
-        // A face of zero area has no orientation to test and no shape to
-        // lose, and a doubled face or a third face on an edge is no surface:
-        // refused as a turned-over face is.
-        if (grade <= 1 && quality && SpoilsSurface(kept, removed, position)) grade = CONTRACTION_PRIORITY_REJECTED;
-        if (grade <= 1) break;
-        record->SetPriority(grade);
-        // Popped records stay indexed until contracted.
-        m_costs.ReturnCost(record, 0);
-        --deferrals;
-      }
-      if (stop) {
-        m_costs.Invalidate();
-        break;
-      }
-      if (spoiled) {
-        // Nothing else is left to take this round: the reduction ends here,
-        // the record back in the heap.
-        m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
-        break;
-      }
-      if (m_constraintRatio != -1.0f && record->cost > m_constraintRatio) {
-        m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
-        break;
-      }
-      m_costs.GetIndex().RemoveEdge(record->first, record->second);
-      if (m_workingSymmetry != nullptr && axis >= 0) {
-        const int a = current.first, b = current.second;
-        C3DEdge found;
-        if (m_workingSymmetry->GetSymetricEdge(&faces, C3DEdge(a, b), found, true) ==
-            C3DPointSymetryMap::SYMMETRIC_EDGE_FOUND) {
-          const int ma = found.first, mb = found.second;
-          const bool selfMirror = (removed == a && ma == a) || (removed == b && mb == b);
-          const bool selected = (removed == a && points[ma] != nullptr && (points[ma]->flags & POINT_ENGINE_STATE1)) ||
-                                (removed == b && points[mb] != nullptr && (points[mb]->flags & POINT_ENGINE_STATE1));
-          // In the record's order: the mirrors of its first and second points.
-          if (selected && !selfMirror) mirrorNext = true, mirror = found;
-        }
-        if (const int* pair = m_workingSymmetry->Find(removed)) {
-          const int other = *pair;
-          m_workingSymmetry->Remove(removed, false);
-          if (other != removed) m_workingSymmetry->Remove(other, false);
-        }
-      }
-      lastKeptFirst = kept == current.first;
-    }
-
-    // Performing the contraction.
-    C3DExtPoint& K = *points[kept];
-    C3DExtPoint& R = *points[removed];
-    if (RecordsContractions()) {
-      CTrackEdgeContraction* e = m_track->AddEdgeContraction();
-      e->SetEdgeContraction(removed, kept);
-      e->SetPoint(K);
-    }
-    R.flags |= POINT_INVALID;
-    K.x = position.x, K.y = position.y, K.z = position.z;
-    MergeQuadrics(K, R);
-    // The records around both points leave the index; those UpdateCost
-    // reuses move to their new places in the heap, the others leave it
-    // there.
-    unsigned int count = 0;
-    m_costs.DetachCosts(faces, points, removed, kept, m_removed, count);
-    m_removed.SetSize(int(count));
-    const unsigned int collapsed = ReplacePointInFaceList(unsigned(removed), unsigned(kept), &current);
-    if (whole)
-      toRemove = heap.Count() - COrderedCostList::HeldCount(m_removed);
-    else
-      toRemove -= pointsMode ? 1 : collapsed;
-    m_costs.UpdateCost(context, m_costing, points, faces, kept, m_removed, uint8_t(current.GetGeneration()));
-    if (m_optimizer != nullptr && (toRemove == 0 || lastReported - toRemove > kProgressStep)) {
-      m_optimizer->AddProgressPos(unsigned(lastReported - toRemove));
-      lastReported = toRemove;
-      if (m_optimizer->CheckCancelButton()) {
-        cancelled = true;
-        ++m_removedPoints;
-        if (KeepsSource()) {
-          InvalidateOptimization();
-        } else {
-          // In place the contractions done cannot be undone: the object
-          // stays partly reduced and says so.
-          m_partlyReduced = true;
-          SetExtFlag(EXTOBJ_REDUCING, false);
-        }
-        return 0;
-      }
-    }
-    ++m_removedPoints;
-    assert(CheckInvariantsAround(kept));
+    return 0;
   }
   SetExtFlag(EXTOBJ_REDUCING, false);
   SetExtFlag(EXTOBJ_REDUCED, true);
   m_partlyReduced = false;
   if (m_track != nullptr) m_track->FreeExtra();
   return pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber();
+}
+
+bool C3DExtObject::ReduceToTarget(CReductionState& state, CReductionSink* sink) {
+  const CostHeap& heap = m_costs.GetHeap();
+  while (heap.Count() > 1) {
+    if (!ChooseContraction(state)) break;
+    PerformContraction(state);
+    // Progress and the cancel question only every kProgressStep units.
+    bool cancel = false;
+    if (sink != nullptr && (state.toRemove == 0 || state.lastReported - state.toRemove > kProgressStep)) {
+      sink->AddProgressPos(unsigned(state.lastReported - state.toRemove));
+      state.lastReported = state.toRemove;
+      cancel = sink->CheckCancelButton();
+    }
+    ++m_removedPoints;
+    if (cancel) return false;
+    assert(CheckInvariantsAround(state.kept));
+  }
+  return true;
+}
+
+bool C3DExtObject::ChooseContraction(CReductionState& state) {
+  if (state.mirrorNext) {
+    const int m1 = state.mirror.first, m2 = state.mirror.second;
+    state.mirrorNext = false;
+    if (TakeMirrorRecord(m1, m2)) {
+      state.kept = state.lastKeptFirst ? m1 : m2;
+      state.removed = state.lastKeptFirst ? m2 : m1;
+      state.current.first = m1, state.current.second = m2;
+      if (state.axis >= 0) state.position[state.axis] = 2 * state.plane - state.position[state.axis];
+      return true;
+    }
+  }
+  if (!state.whole && state.toRemove <= 0) return false;
+  CostHeap& heap = m_costs.GetHeap();
+  CExtPointList& points = *m_optPoints;
+  C3DFaceList& faces = *m_optFaces;
+  int& kept = state.kept;
+  int& removed = state.removed;
+  CContractionCost& current = state.current;
+  unsigned int deferrals = heap.Count() - 1;
+  CContractionCost* record = nullptr;
+  bool stop = false, spoiled = false;
+  for (;;) {
+    heap.Pop(record);
+    if (m_costs.RefreshStale(state.context, m_costing, points, record)) continue;
+    current = *record;
+    current.GetPosition(state.position, points);
+    if (current.GetPlacementKind() == CONTRACTION_PLACE_SECOND)
+      kept = current.second, removed = current.first;
+    else
+      kept = current.first, removed = current.second;
+    if (deferrals == 0) {
+      // The last candidate of the round goes without grading, but never
+      // lays a face flat, doubles a face or makes an edge non-manifold.
+      if (state.quality && SpoilsSurface(kept, removed, state.position)) {
+        record->SetPriority(CONTRACTION_PRIORITY_REJECTED);
+        spoiled = true;
+      }
+      if ((m_mode & OPTIMIZE_AUTO_STOP) && record->GetPriority() > 1) stop = true;
+      break;
+    }
+    unsigned int grade = m_costing.VerifyPairQuality(state.context, points, faces, kept, removed, state.position);
+    // A face of zero area has no orientation to test and no shape to
+    // lose, and a doubled face or a third face on an edge is no surface:
+    // refused as a turned-over face is.
+    if (grade <= 1 && state.quality && SpoilsSurface(kept, removed, state.position))
+      grade = CONTRACTION_PRIORITY_REJECTED;
+    if (grade <= 1) break;
+    record->SetPriority(grade);
+    // Popped records stay indexed until contracted.
+    m_costs.ReturnCost(record, 0);
+    --deferrals;
+  }
+  if (stop) {
+    m_costs.Invalidate();
+    return false;
+  }
+  if (spoiled) {
+    // Nothing else is left to take this round: the reduction ends here,
+    // the record back in the heap.
+    m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
+    return false;
+  }
+  if (m_constraintRatio != -1.0f && record->cost > m_constraintRatio) {
+    m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
+    return false;
+  }
+  m_costs.GetIndex().RemoveEdge(record->first, record->second);
+  if (m_workingSymmetry != nullptr && state.axis >= 0) {
+    const int a = current.first, b = current.second;
+    C3DEdge found;
+    if (m_workingSymmetry->GetSymetricEdge(&faces, C3DEdge(a, b), found, true) ==
+        C3DPointSymetryMap::SYMMETRIC_EDGE_FOUND) {
+      const int ma = found.first, mb = found.second;
+      const bool selfMirror = (removed == a && ma == a) || (removed == b && mb == b);
+      const bool selected = (removed == a && points[ma] != nullptr && (points[ma]->flags & POINT_ENGINE_STATE1)) ||
+                            (removed == b && points[mb] != nullptr && (points[mb]->flags & POINT_ENGINE_STATE1));
+      // In the record's order: the mirrors of its first and second points.
+      if (selected && !selfMirror) state.mirrorNext = true, state.mirror = found;
+    }
+    if (const int* pair = m_workingSymmetry->Find(removed)) {
+      const int other = *pair;
+      m_workingSymmetry->Remove(removed, false);
+      if (other != removed) m_workingSymmetry->Remove(other, false);
+    }
+  }
+  state.lastKeptFirst = kept == current.first;
+  return true;
+}
+
+void C3DExtObject::PerformContraction(CReductionState& state) {
+  CExtPointList& points = *m_optPoints;
+  C3DFaceList& faces = *m_optFaces;
+  const int kept = state.kept, removed = state.removed;
+  C3DExtPoint& K = *points[kept];
+  C3DExtPoint& R = *points[removed];
+  if (RecordsContractions()) {
+    CTrackEdgeContraction* e = m_track->AddEdgeContraction();
+    e->SetEdgeContraction(removed, kept);
+    e->SetPoint(K);
+  }
+  R.flags |= POINT_INVALID;
+  K.x = state.position.x, K.y = state.position.y, K.z = state.position.z;
+  MergeQuadrics(K, R);
+  // The records around both points leave the index; those UpdateCost
+  // reuses move to their new places in the heap, the others leave it
+  // there.
+  unsigned int count = 0;
+  m_costs.DetachCosts(faces, points, removed, kept, m_removed, count);
+  m_removed.SetSize(int(count));
+  const unsigned int collapsed = ReplacePointInFaceList(unsigned(removed), unsigned(kept), &state.current);
+  if (state.whole)
+    state.toRemove = m_costs.GetHeap().Count() - COrderedCostList::HeldCount(m_removed);
+  else
+    state.toRemove -= state.pointsMode ? 1 : collapsed;
+  m_costs.UpdateCost(state.context, m_costing, points, faces, kept, m_removed, uint8_t(state.current.GetGeneration()));
 }
 
 bool C3DExtObject::SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position) {

@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/pair_cost.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 
@@ -226,16 +227,19 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   const bool flips = (context.mode & OPTIMIZE_PREVENT_FLIP) != 0;
   if (!compact && !flips) return CONTRACTION_PRIORITY_NORMAL;
 
-  const int pointCount = points.GetSize();
+  [[maybe_unused]] const int pointCount = points.GetSize();
   const C3DExtPoint* p = points.GetFirst();
-  // The three current corners of face f; false unless it is a triangle of
-  // points of the list.
+  // The three current corners of face f; false unless it is a triangle.
+  // The faces come from the point graph, which lists live faces only, and
+  // a live face's corners are points of the list: the quadric step marks
+  // every face with a corner outside it removed before any pair is costed
+  // (the object is cleaned and the graph built again), and a contraction
+  // only ever writes the kept point into a face.
   auto triangle = [&](int f, const int*& c) {
     int n = 0;
     c = faces.GetIndexes(unsigned(f), n);
     if (c == nullptr || n != 3) return false;
-    for (int k = 0; k < 3; ++k)
-      if (c[k] < 0 || c[k] >= pointCount) return false;
+    assert(c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] < pointCount && c[1] < pointCount && c[2] < pointCount);
     return true;
   };
 

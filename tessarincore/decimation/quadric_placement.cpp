@@ -1,10 +1,16 @@
 #include "tessarincore/decimation/quadric_placement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "3dqorl/geometry/face_list.h"
+#include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "qorltools/services/worker_count.h"
+#include "tessarincore/decimation/preparation_team.h"
 
 bool CQuadricPlacement::InverseExist(const CSymMatrix& m, C3DTPoint<float>& out) {
   const double* q = m.q;
@@ -106,11 +112,71 @@ double CPartScale::At(int point) {
   return m_scale[size_t(point)];
 }
 
-bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces) {
+namespace {
+
+// Faces per block of the parallel passes, and the fewest for a team.
+constexpr int kFaceBlock = 8192;
+constexpr int kParallelFaces = 4 * kFaceBlock;
+
+// What a face of the list gives the quadrics.
+enum class FacePlane {
+  kNone,     // fewer than three corners: nothing, and no mark
+  kOutside,  // a corner that is not a point of the list: marked
+  kShort,    // a normal shorter than kDegenerateNormalLength: marked
+             // unless its part is small enough (CPartScale)
+  kPlane,    // the plane form of its first three corners
+};
+
+// The normal of a face's first three corners, not normalised, with its
+// length.
+struct FaceNormal {
+  const C3DExtPoint* first;
+  double x, y, z, length;
+};
+
+FaceNormal NormalOf(const C3DExtPoint* p, const int* corners) {
+  const C3DExtPoint& a = p[corners[0]];
+  const C3DExtPoint& b = p[corners[1]];
+  const C3DExtPoint& c = p[corners[2]];
+  const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+  const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  return FaceNormal{&a, nx, ny, nz, std::sqrt(nx * nx + ny * ny + nz * nz)};
+}
+
+// The plane form of the unit plane through the face's first corner.
+void UnitPlane(const FaceNormal& n, double plane[]) {
+  const double ex = n.x / n.length, ey = n.y / n.length, ez = n.z / n.length;
+  const C3DExtPoint& a = *n.first;
+  CSymMatrix::PlaneForm(ex, ey, ez, -(ex * a.x + ey * a.y + ez * a.z), plane);
+}
+
+// The plane form of face f into plane when it has one; for kShort the
+// normal's length in length.
+FacePlane PlaneOf(const C3DExtPoint* p, int pointCount, const int* corners, int count, double plane[],
+                  double& length) {
+  if (corners == nullptr || count < 3) return FacePlane::kNone;
+  for (int k = 0; k < count; ++k)
+    if (corners[k] < 0 || corners[k] >= pointCount) return FacePlane::kOutside;
+  const FaceNormal n = NormalOf(p, corners);
+  length = n.length;
+  if (!(length >= kDegenerateNormalLength)) return FacePlane::kShort;
+  UnitPlane(n, plane);
+  return FacePlane::kPlane;
+}
+
+// A short normal that its part's scale still accepts: the plane form is
+// made as for a long one.
+void ShortPlane(const C3DExtPoint* p, const int* corners, double plane[]) { UnitPlane(NormalOf(p, corners), plane); }
+
+void AddPlane(double* q, const double plane[]) {
+  for (int v = 0; v < CSymMatrix::kValues; ++v) q[v] += plane[v];
+}
+
+// The faces in index order, each plane added to its corners in turn.
+bool QuadricsByFace(CExtPointList& points, CFaceList& faces) {
   const int pointCount = points.GetSize();
   C3DExtPoint* p = points.GetFirst();
-  for (int i = 0; i < pointCount; ++i) p[i].quadric.Init();
-
   bool degenerate = false;
   CPartScale scale(faces, points);
   const unsigned int faceCount = faces.GetSize();
@@ -120,32 +186,118 @@ bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces) {
   for (unsigned int f = 0; f < faceCount; ++f) {
     int count = 0;
     const int* corners = faces.GetIndexes(f, count);
-    if (corners == nullptr || count < 3) continue;
-    bool inside = true;
-    for (int k = 0; k < count && inside; ++k) inside = corners[k] >= 0 && corners[k] < pointCount;
-    if (!inside) {
+    double length = 0.0;
+    FacePlane kind = PlaneOf(p, pointCount, corners, count, plane, length);
+    if (kind == FacePlane::kNone) continue;
+    if (kind == FacePlane::kShort && length >= kDegenerateNormalLength * scale.At(corners[0])) {
+      ShortPlane(p, corners, plane);
+      kind = FacePlane::kPlane;
+    }
+    if (kind != FacePlane::kPlane) {
       faces.SetFaceFlag(f, FACE_INVALID, true);
       degenerate = true;
       continue;
     }
-    const C3DExtPoint& a = p[corners[0]];
-    const C3DExtPoint& b = p[corners[1]];
-    const C3DExtPoint& c = p[corners[2]];
-    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
-    const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (!(length >= kDegenerateNormalLength) && !(length >= kDegenerateNormalLength * scale.At(corners[0]))) {
-      faces.SetFaceFlag(f, FACE_INVALID, true);
-      degenerate = true;
-      continue;
-    }
-    const double ex = nx / length, ey = ny / length, ez = nz / length;
-    CSymMatrix::PlaneForm(ex, ey, ez, -(ex * a.x + ey * a.y + ez * a.z), plane);
-    for (int k = 0; k < count; ++k) {
-      double* q = p[corners[k]].quadric.q;
-      for (int v = 0; v < CSymMatrix::kValues; ++v) q[v] += plane[v];
-    }
+    for (int k = 0; k < count; ++k) AddPlane(p[corners[k]].quadric.q, plane);
   }
   return degenerate;
+}
+
+// The same sums point by point on the team, from the graph: a point's
+// faces come in index order, so its quadric adds the same planes in the
+// same order. False, nothing done, when the graph cannot stand for the
+// faces (a face it leaves out for its skip flags, or a record out of
+// order).
+bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFaceGraph& graph, bool& degenerate) {
+  const int pointCount = points.GetSize();
+  if (graph.GetSize() != unsigned(pointCount)) return false;
+  C3DExtPoint* p = points.GetFirst();
+  const int faceCount = int(faces.GetSize());
+  // Which faces are left out (marked) or have a short normal, block by
+  // block; the short ones are judged afterwards on this thread (the part
+  // scale is computed once, at its first question).
+  const int blocks = faceCount / kFaceBlock + 1;
+  std::vector<std::vector<int>> outside(static_cast<size_t>(blocks)), shorter(static_cast<size_t>(blocks));
+  std::atomic<bool> skipped{false};
+  OMPForBlocks(faceCount, kFaceBlock, kParallelFaces, [&](int from, int to) {
+    std::vector<int>& out = outside[size_t(from / kFaceBlock)];
+    std::vector<int>& low = shorter[size_t(from / kFaceBlock)];
+    double plane[CSymMatrix::kValues], length = 0.0;
+    for (int f = from; f < to; ++f) {
+      if ((faces.GetFaceFlags(unsigned(f)) & kFaceSkipMask) != 0) skipped.store(true, std::memory_order_relaxed);
+      int count = 0;
+      const int* corners = faces.GetIndexes(unsigned(f), count);
+      const FacePlane kind = PlaneOf(p, pointCount, corners, count, plane, length);
+      if (kind == FacePlane::kOutside) out.push_back(f);
+      if (kind == FacePlane::kShort) low.push_back(f);
+    }
+  });
+  if (skipped.load()) return false;
+  // Every face's record lists its faces once each, in index order.
+  std::atomic<bool> unordered{false};
+  OMPForBlocks(pointCount, kFaceBlock, kParallelFaces, [&](int from, int to) {
+    for (int i = from; i < to && !unordered.load(std::memory_order_relaxed); ++i) {
+      unsigned int n = 0;
+      const int* list = graph.GetFaces(i, n);
+      for (unsigned int k = 1; k < n; ++k)
+        if (list[k] <= list[k - 1]) unordered.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (unordered.load()) return false;
+
+  CPartScale scale(faces, points);
+  std::vector<uint8_t> adds(size_t(faceCount), 1);
+  degenerate = false;
+  for (int b = 0; b < blocks; ++b) {
+    for (int f : outside[size_t(b)]) adds[size_t(f)] = 0;
+    for (int f : shorter[size_t(b)]) {
+      int count = 0;
+      const int* corners = faces.GetIndexes(unsigned(f), count);
+      double plane[CSymMatrix::kValues], length = 0.0;
+      PlaneOf(p, pointCount, corners, count, plane, length);
+      if (!(length >= kDegenerateNormalLength * scale.At(corners[0]))) adds[size_t(f)] = 0;
+    }
+  }
+  for (int b = 0; b < blocks; ++b)
+    for (const std::vector<int>* list : {&outside[size_t(b)], &shorter[size_t(b)]})
+      for (int f : *list)
+        if (adds[size_t(f)] == 0) {
+          faces.SetFaceFlag(unsigned(f), FACE_INVALID, true);
+          degenerate = true;
+        }
+
+  OMPForBlocks(pointCount, kFaceBlock, kParallelFaces, [&](int from, int to) {
+    double plane[CSymMatrix::kValues], length = 0.0;
+    for (int i = from; i < to; ++i) {
+      double* q = p[i].quadric.q;
+      unsigned int n = 0;
+      const int* list = graph.GetFaces(i, n);
+      for (unsigned int k = 0; k < n; ++k) {
+        const int f = list[k];
+        if (adds[size_t(f)] == 0) continue;
+        int count = 0;
+        const int* corners = faces.GetIndexes(unsigned(f), count);
+        const FacePlane kind = PlaneOf(p, pointCount, corners, count, plane, length);
+        if (kind == FacePlane::kNone) continue;
+        if (kind == FacePlane::kShort) ShortPlane(p, corners, plane);
+        // A point listed twice by a face takes its plane twice.
+        for (int c = 0; c < count; ++c)
+          if (corners[c] == i) AddPlane(q, plane);
+      }
+    }
+  });
+  return true;
+}
+
+}  // namespace
+
+bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces, const CPointToFaceGraph* graph) {
+  const int pointCount = points.GetSize();
+  C3DExtPoint* p = points.GetFirst();
+  for (int i = 0; i < pointCount; ++i) p[i].quadric.Init();
+  bool degenerate = false;
+  if (graph != nullptr && SplitsOnTeam(pointCount, kFaceBlock, kParallelFaces) &&
+      QuadricsByPoint(points, faces, *graph, degenerate))
+    return degenerate;
+  return QuadricsByFace(points, faces);
 }

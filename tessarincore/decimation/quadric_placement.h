@@ -59,6 +59,8 @@ class CQuadricPlacement {
 // bounding box, held to 1 at most, so that the absolute thresholds stay as
 // they are for parts at least that large and shrink with tinier ones.
 // Computed for every point at the first question.
+class CPointToFaceGraph;
+
 class CPartScale {
  public:
   CPartScale(const CFaceList& faces, const C3DPointList& points) : m_faces(faces), m_points(points) {}
@@ -76,5 +78,7 @@ class CPartScale {
 // the face, without any weighting. Faces whose normal is shorter than 1e-15
 // (times the scale of their part, CPartScale) get face property 1 and add
 // nothing; so do faces with a corner that is not a point of the list. True
-// when some face was marked so.
-bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces);
+// when some face was marked so. Given graph, the point-to-face graph of
+// faces as they stand, the sums are made point by point on the team, to
+// the same bits.
+bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces, const CPointToFaceGraph* graph = nullptr);

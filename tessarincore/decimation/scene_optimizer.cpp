@@ -12,16 +12,13 @@ constexpr unsigned int kWalkKinds = 7;
 
 }  // namespace
 
-CSceneOptimizer::CSceneOptimizer(unsigned int flags) : m_flags(flags), m_callbackUser(this) {
-  if (CTessorWindows* windows = TessorGetWindows()) m_windows = windows->CreateProgressWindows();
-  CreateProgressLock();
-}
+CSceneOptimizer::CSceneOptimizer(unsigned int flags)
+    : m_flags(flags), m_progress(&CSceneOptimizer::DefaultProgressCallback, this) {}
 
 CSceneOptimizer::~CSceneOptimizer() {
   SetMultiresolutionScene(nullptr);
   DeleteScene();
-  m_windows.reset();
-  DestroyProgressLock();
+  m_display.Release();
 }
 
 // ---- scenes
@@ -62,7 +59,7 @@ void CSceneOptimizer::SetMultiresolutionScene(C3DScene* scene) {
 // ---- flags, callback, threads
 
 void CSceneOptimizer::SetProgressCallback(TessorProgressCallback callback, void* user) {
-  m_callback = callback, m_callbackUser = user;
+  m_progress.SetCallback(callback, user);
 }
 
 void CSceneOptimizer::SetMaxThreadCount(unsigned int count) { OMPSetMaxThreadCount(count); }

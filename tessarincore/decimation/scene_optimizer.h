@@ -29,6 +29,9 @@
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 #include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/decimation/optimizer_display.h"
+#include "tessarincore/decimation/optimizer_progress.h"
+#include "tessarincore/decimation/reduction_sink.h"
 #include "tessarincore/decimation/tessor_progress.h"
 #include "tessarincore/decimation/tessor_windows.h"
 
@@ -62,7 +65,7 @@ enum _SCENEOPTIMIZER_FLAGS : unsigned int {
   SCENEOPTIMIZER_NEW_SCENE = 0x2000000,
 };
 
-class CSceneOptimizer {
+class CSceneOptimizer : public CReductionSink {
  public:
   // One optimisable node: its multiresolution object (null when it holds
   // none), the reducible object (may be null) and the node.
@@ -134,23 +137,24 @@ class CSceneOptimizer {
       m_flags.fetch_and(~bits, std::memory_order_relaxed);
   }
   // True when every bit of f is set.
-  bool IsFlagSet(_SCENEOPTIMIZER_FLAGS f) const { return (GetFlags() & unsigned(f)) == unsigned(f); }
+  bool IsFlagSet(_SCENEOPTIMIZER_FLAGS f) const { return HasFlags(unsigned(f)); }
+  bool HasFlags(unsigned int bits) const override { return (GetFlags() & bits) == bits; }
   unsigned int SaveFlags() const { return GetFlags() & 0xFFFFu; }
   // Sets the saved bits of v; never clears any.
   void LoadFlags(unsigned int v) { SetFlags(v & 0xFFFFu, true); }
 
-  void SetOptimizerWnd(CWnd* window) { m_optimizerWnd = window; }
-  CWnd* GetOptimizerWnd() const { return m_optimizerWnd; }
+  void SetOptimizerWnd(CWnd* window) { m_display.SetParent(window); }
+  CWnd* GetOptimizerWnd() const { return m_display.GetParent(); }
   // A null callback silences all progress.
   void SetProgressCallback(TessorProgressCallback callback, void* user);
-  TessorProgressCallback GetProgressCallback() const { return m_callback; }
+  TessorProgressCallback GetProgressCallback() const { return m_progress.GetCallback(); }
   // The process-wide thread count of parallel teams.
   void SetMaxThreadCount(unsigned int count);
   unsigned int GetMaxThreadCount() const;
 
   // ---- node selection
   // False only when hidden nodes are skipped and node is hidden.
-  bool CanOptimizeNode(const C3DSceneNode* node) const;
+  bool CanOptimizeNode(const C3DSceneNode* node) const override;
   // Appends the optimisable nodes of the multiresolution scene when there
   // is one, else of the source scene; the array's count.
   int GetOptimizableObjects(OptimizableObjects& objects, unsigned int applyTo, bool skipHidden);
@@ -187,8 +191,8 @@ class CSceneOptimizer {
 
   // ---- progress: each operation does nothing without a callback, else
   // changes the record and calls the callback under the progress lock.
-  void AddProgressPos(unsigned int n);
-  void AddProgressRange(unsigned int n);
+  void AddProgressPos(unsigned int n) override;
+  void AddProgressRange(unsigned int n) override;
   void SetProgressRange(unsigned int minimum, unsigned int maximum);
   void SetProgressPos(unsigned int n);
   // The object count; min, max, pos and the object position go to 0.
@@ -199,16 +203,16 @@ class CSceneOptimizer {
   // (with the string id, or without text for -1) or closes it.
   void ShowInformation(bool show, int stringId);
   // Sets the cancel state (no lock, no call); any thread may call it.
-  void CancelProgress() { m_progress.SetCancelState(true); }
+  void CancelProgress() { m_progress.Record().SetCancelState(true); }
   // True at once when cancel is set; else asks the callback. Any thread.
-  bool CheckCancelButton();
-  const TessorProgressInfo& GetProgressInfo() const { return m_progress; }
+  bool CheckCancelButton() override;
+  const TessorProgressInfo& GetProgressInfo() const { return m_progress.Record(); }
   // The callback that drives the information box and the progress window;
   // user is the optimizer.
   static bool DefaultProgressCallback(unsigned int code, const TessorProgressInfo& info, void* user);
   // The optimizer's information box and progress window; null when no
   // windows are installed.
-  CTessorProgressWindows* GetProgressWindows() { return m_windows.get(); }
+  CTessorProgressWindows* GetProgressWindows() { return m_display.GetWindows(); }
 
   // ---- initialisation lock and settings fan-out
   // Requires a source scene.
@@ -243,7 +247,7 @@ class CSceneOptimizer {
   int Optimize(double ratio, bool& cancelled, unsigned int flags);
   bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
   // The ratio of one object for a global ratio, through its threshold.
-  double GetObjectRatioFromGlobalRatio(double ratio, double threshold, unsigned int flags, bool& clamped) const;
+  double GetObjectRatioFromGlobalRatio(double ratio, double threshold, unsigned int flags, bool& clamped) const override;
   static double GetObjectRatioFromGlobalRatio(bool progressive, double ratio, double threshold, unsigned int flags,
                                               bool& clamped);
   double ComputePredictiveRatio(C3DObject* object) const;
@@ -395,30 +399,23 @@ class CSceneOptimizer {
   static void ForEachInTeam(int count, const std::function<void(int)>& body);
 
   // Holds the progress lock for its lifetime.
-  class ProgressScope {
+  class ProgressScope : public COptimizerProgress::Scope {
    public:
-    explicit ProgressScope(const CSceneOptimizer& optimizer);
-    ~ProgressScope();
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-
-   private:
-    const CSceneOptimizer& m_optimizer;
+    explicit ProgressScope(const CSceneOptimizer& optimizer) : COptimizerProgress::Scope(optimizer.m_progress) {}
   };
   // Under the progress lock: change(record), then the callback with code;
   // nothing without a callback. The callback's answer.
   template <class Change>
   bool Report(unsigned int code, Change&& change) {
-    if (m_callback == nullptr) return false;
-    ProgressScope scope(*this);
-    change(m_progress);
-    return m_callback(code, m_progress, m_callbackUser);
+    return m_progress.Report(code, static_cast<Change&&>(change));
   }
   // The callback without the lock (begin and end of a run).
   void Notify(unsigned int code);
   // The record, for the fields a run sets on the calling thread before its
   // begin (state, several objects); every other change goes through Report.
-  TessorProgressInfo& ProgressRecord() { return m_progress; }
+  TessorProgressInfo& ProgressRecord() { return m_progress.Record(); }
+  // The progress channel itself.
+  COptimizerProgress& Progress() { return m_progress; }
   // The reducible objects of the source scene in node-walk order (each
   // shared object once).
   void ForEachSrcObject(const std::function<void(C3DExtObject*, C3DSceneNode*)>& f) const;
@@ -430,12 +427,9 @@ class CSceneOptimizer {
 
  private:
   friend struct MagicTessorSearch;
-  struct ProgressLock;
   struct RunRecord;
   enum SumKind { kInitialRemovableFaces, kInitialRemovablePoints, kRemovedFaces, kRemovedPoints, kSymmetricPairs };
   int SumOverNodes(SumKind kind);
-  void CreateProgressLock();
-  void DestroyProgressLock();
   template <class F>
   bool AnyObject(F&& f);
   template <class Set>
@@ -444,17 +438,11 @@ class CSceneOptimizer {
   bool OnObjectOrTeam(C3DExtObject* object, Op&& op);
 
   std::atomic<unsigned int> m_flags;
-  TessorProgressInfo m_progress;
-  TessorProgressCallback m_callback = &CSceneOptimizer::DefaultProgressCallback;
-  void* m_callbackUser = nullptr;
-  ProgressLock* m_progressLock = nullptr;
+  COptimizerProgress m_progress;
   C3DScene* m_srcScene = nullptr;
   C3DScene* m_mrScene = nullptr;
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_magicBusy{false};
   int m_lockCount = 0;
-  int m_infoBoxNesting = 0;
-  int m_progressNesting = 0;
-  CWnd* m_optimizerWnd = nullptr;
-  std::unique_ptr<CTessorProgressWindows> m_windows;
+  COptimizerDisplay m_display;
 };

@@ -1,14 +1,6 @@
-// The progress protocol of the scene optimizer: the progress operations, the
-// default callback, and the worker and team helpers of the long operations.
-//
-// The progress lock is an OpenMP nested lock, so that a callback may call a
-// progress operation of the same optimizer on the same thread. Under
-// ThreadSanitizer the lock is a standard recursive mutex instead, as the
-// team of the parallel loops is made of standard threads there
-// (OMPForEach): the OpenMP run time is not instrumented, and the sanitizer
-// would not see the ordering its locks give.
-#include <omp.h>
-
+// The progress protocol of the scene optimizer: the progress operations
+// (over its progress channel, optimizer_progress.h), the default callback,
+// and the worker and team helpers of the long operations.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,43 +20,10 @@ namespace {
 
 // The pause of a polling loop.
 constexpr unsigned int kPollMilliseconds = 50;
-// Progress window layouts: one bar, or a second bar for the elements of
-// the object the first bar counts.
-constexpr unsigned int kOneObjectMode = 0x18000;
-constexpr unsigned int kSeveralObjectsMode = 0x1C000;
 
 }  // namespace
 
-struct CSceneOptimizer::ProgressLock {
-#ifdef TESSARIN_STD_TEAM
-  std::recursive_mutex mutex;
-  void Lock() { mutex.lock(); }
-  void Unlock() { mutex.unlock(); }
-#else
-  omp_nest_lock_t lock;
-  ProgressLock() { omp_init_nest_lock(&lock); }
-  ~ProgressLock() { omp_destroy_nest_lock(&lock); }
-  void Lock() { omp_set_nest_lock(&lock); }
-  void Unlock() { omp_unset_nest_lock(&lock); }
-#endif
-};
-
-void CSceneOptimizer::CreateProgressLock() { m_progressLock = new ProgressLock; }
-
-void CSceneOptimizer::DestroyProgressLock() {
-  delete m_progressLock;
-  m_progressLock = nullptr;
-}
-
-CSceneOptimizer::ProgressScope::ProgressScope(const CSceneOptimizer& optimizer) : m_optimizer(optimizer) {
-  m_optimizer.m_progressLock->Lock();
-}
-
-CSceneOptimizer::ProgressScope::~ProgressScope() { m_optimizer.m_progressLock->Unlock(); }
-
-void CSceneOptimizer::Notify(unsigned int code) {
-  if (m_callback != nullptr) m_callback(code, m_progress, m_callbackUser);
-}
+void CSceneOptimizer::Notify(unsigned int code) { m_progress.Call(code); }
 
 // ---- progress operations
 
@@ -94,11 +53,11 @@ void CSceneOptimizer::SetProgressMeshRange(unsigned int count) {
 }
 
 void CSceneOptimizer::SetMeshPos(unsigned int n) {
-  if (m_callback == nullptr) return;
+  if (!m_progress.HasCallback()) return;
   ProgressScope scope(*this);
-  m_progress.SetObjectPos(int(n));
-  m_callback(TESSOR_CODE_OBJECT_POS, m_progress, m_callbackUser);
-  if (m_progress.IsSeveralObjects()) m_callback(TESSOR_CODE_SET_POS, m_progress, m_callbackUser);
+  m_progress.Record().SetObjectPos(int(n));
+  m_progress.Call(TESSOR_CODE_OBJECT_POS);
+  if (m_progress.Record().IsSeveralObjects()) m_progress.Call(TESSOR_CODE_SET_POS);
 }
 
 void CSceneOptimizer::SetProgressStatus(const CXTString<wchar_t>& text) {
@@ -117,23 +76,13 @@ void CSceneOptimizer::ShowInformation(bool show, int stringId) {
   }
 }
 
-bool CSceneOptimizer::CheckCancelButton() {
-  if (m_progress.GetCancelState()) return true;
-  if (m_callback == nullptr) return false;
-  ProgressScope scope(*this);
-  if (m_callback(TESSOR_CODE_CANCEL, m_progress, m_callbackUser)) m_progress.SetCancelState(true);
-  return m_progress.GetCancelState();
-}
+bool CSceneOptimizer::CheckCancelButton() { return m_progress.CheckCancel(); }
 
-void CSceneOptimizer::PollCancel() {
-  if (m_progress.GetCancelState() || m_callback == nullptr) return;
-  ProgressScope scope(*this);
-  if (m_callback(TESSOR_CODE_CANCEL, m_progress, m_callbackUser)) m_progress.SetCancelState(true);
-}
+void CSceneOptimizer::PollCancel() { m_progress.CheckCancel(); }
 
 void CSceneOptimizer::BeginSettings(TessorProgressInfo::ProgressState state, unsigned int textId,
                                     const wchar_t* text) {
-  m_progress.SetState(state);
+  m_progress.Record().SetState(state);
   if (m_lockCount != 0) return;
   Report(TESSOR_CODE_INFO_TEXT, [=](TessorProgressInfo& p) { p.SetText(LoadResourceString(textId, text)); });
 }
@@ -150,53 +99,7 @@ bool CSceneOptimizer::DefaultProgressCallback(unsigned int code, const TessorPro
   // Windows belong to the main thread: elsewhere only cancel is answered.
   if (CXThread::GetCurrentThreadID() != info.GetMainOptimizerThreadID())
     return (code & TESSOR_PROGRESS_CANCEL) != 0 && info.GetCancelState();
-  TessorProgressInfo& record = self->m_progress;
-  const unsigned int display = code & TESSOR_DISPLAY_MASK;
-  CTessorProgressWindows* windows = self->m_windows.get();
-  if (display == TESSOR_DISPLAY_INFOBOX) {
-    if (code & TESSOR_PROGRESS_BEGIN) {
-      if (self->m_infoBoxNesting == 0) {
-        record.SetCancelState(false);
-        if (windows != nullptr && !windows->IsInfoBoxOpen()) windows->OpenInfoBox(self->m_optimizerWnd);
-      }
-      ++self->m_infoBoxNesting;
-    } else if (code & TESSOR_PROGRESS_END) {
-      if (self->m_infoBoxNesting > 0 && --self->m_infoBoxNesting == 0 && windows != nullptr &&
-          windows->IsInfoBoxOpen())
-        windows->CloseInfoBox();
-      return false;
-    }
-    if ((code & TESSOR_PROGRESS_TEXT) && windows != nullptr) windows->SetInfoBoxTitle(info.GetText());
-    return false;
-  }
-  if (display != TESSOR_DISPLAY_PROGRESS) return false;
-  const bool open = windows != nullptr && windows->IsProgressOpen();
-  if (code & TESSOR_PROGRESS_BEGIN) {
-    if (self->m_progressNesting == 0 && !open) {
-      record.SetCancelState(false);
-      if (windows != nullptr)
-        windows->OpenProgress(self->m_optimizerWnd, info.IsSeveralObjects() ? kSeveralObjectsMode : kOneObjectMode);
-    }
-    ++self->m_progressNesting;
-  } else if (code & TESSOR_PROGRESS_END) {
-    if (self->m_progressNesting > 0 && --self->m_progressNesting == 0 && windows != nullptr) windows->CloseProgress();
-    return false;
-  }
-  if (windows != nullptr && windows->IsProgressOpen()) {
-    const bool single = info.GetObjectCount() <= 1;
-    if (code & TESSOR_PROGRESS_RANGE) windows->SetProgressRange(info.GetMin(), info.GetMax(), single);
-    if (!single && (code & TESSOR_PROGRESS_OBJECT_COUNT)) windows->SetProgressRange(0, info.GetObjectCount(), true);
-    if (!single && (code & TESSOR_PROGRESS_OBJECT_POS)) windows->SetProgressPos(info.GetObjectPos(), true);
-    if (code & TESSOR_PROGRESS_POS) windows->SetProgressPos(info.GetPos(), single);
-    if (code & TESSOR_PROGRESS_TEXT) windows->SetProgressStatus(info.GetText());
-  }
-  if (code & TESSOR_PROGRESS_CANCEL) {
-    const bool cancel =
-        (windows != nullptr && windows->IsProgressOpen() && windows->IsCancelPressed()) || record.GetCancelState();
-    record.SetCancelState(cancel);
-    return cancel;
-  }
-  return false;
+  return self->m_display.Show(code, info, self->m_progress.Record());
 }
 
 // ---- worker and team

@@ -47,9 +47,9 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
   GetSrcExtObjects(run.objects, true);
   const int count = int(run.objects.GetSize());
   const bool several = count > 1;
-  m_progress.SetState(TessorProgressInfo::PROGRESS_OPTIMIZE);
-  m_progress.SetSeveralObjects(several);
-  if (m_callback != nullptr) {
+  ProgressRecord().SetState(TessorProgressInfo::PROGRESS_OPTIMIZE);
+  ProgressRecord().SetSeveralObjects(several);
+  if (m_progress.HasCallback()) {
     Notify(TESSOR_CODE_RUN_BEGIN);
     Report(TESSOR_CODE_OBJECT_COUNT, [count](TessorProgressInfo& p) {
       p.SetRange(0, 0);
@@ -63,7 +63,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
   // left as they are.
   auto reduce = [&run, this](int i) {
     if (run.cancelled.load(std::memory_order_acquire)) return;
-    if (m_progress.GetCancelState()) {
+    if (m_progress.Record().GetCancelState()) {
       run.cancelled.store(true, std::memory_order_release);
       return;
     }
@@ -84,24 +84,25 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
   bool first = true;
   int lastDone = 0, lastPos = 0;
   auto poll = [&] {
-    if (m_callback == nullptr) return;
+    if (!m_progress.HasCallback()) return;
     const int done = run.objectsDone.load(std::memory_order_acquire);
     ProgressScope scope(*this);
-    const int pos = m_progress.GetPos();
+    TessorProgressInfo& record = m_progress.Record();
+    const int pos = record.GetPos();
     if (!first && done == lastDone && pos - lastPos < kReportStep) return;
     first = false, lastDone = done, lastPos = pos;
     if (several) {
-      m_progress.SetObjectPos(done);
-      m_callback(TESSOR_CODE_OBJECT_POS, m_progress, m_callbackUser);
+      record.SetObjectPos(done);
+      m_progress.Call(TESSOR_CODE_OBJECT_POS);
     }
-    m_callback(TESSOR_CODE_SET_POS, m_progress, m_callbackUser);
+    m_progress.Call(TESSOR_CODE_SET_POS);
     CXTString<wchar_t> text, line;
     text.Format(static_cast<const wchar_t*>(LoadResourceString(IDS_OBJECTS_OPTIMIZED, L"%d object(s) optimized...")), done);
     line.Format(static_cast<const wchar_t*>(LoadResourceString(IDS_ELEMENTS_REMOVED, L"%d elements have been removed.")), pos);
     text += L"\n";
     text += line;
-    m_progress.SetText(text);
-    m_callback(TESSOR_CODE_STATUS, m_progress, m_callbackUser);
+    record.SetText(text);
+    m_progress.Call(TESSOR_CODE_STATUS);
   };
 
   RunWorkerOfRun([&] { ForEachInTeam(count, reduce); }, poll);

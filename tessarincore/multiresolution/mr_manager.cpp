@@ -48,26 +48,26 @@ void MREndChunk(CXFile& file, unsigned long long position) {
 void* ReadChunk(CXFile& file, MRChunkHeader& header, uint32_t required) {
   unsigned char h[kMRChunkHeaderSize];
   void* payload = nullptr;
-  try {
-    if (file.Read(h, kMRChunkHeaderSize) == kMRChunkHeaderSize) {
-      std::memcpy(&header.tag, h, 4);
-      std::memcpy(&header.reserved, h + 4, 4);
-      std::memcpy(&header.size, h + 8, 8);
-      // The payload is read only when the file still holds it: a damaged
-      // size never decides an allocation.
-      const unsigned long long pos = file.GetPosition(), length = file.GetLength();
-      const bool fits = pos != CXFile::kBadPosition && pos <= length && header.size <= length - pos &&
-                        header.size <= 0xFFFFFFFFu;
-      if ((required == 0 || header.tag == required) && fits) {
+  void* const read = XTryDeleting(
+      [&]() -> void* {
+        if (file.Read(h, kMRChunkHeaderSize) != kMRChunkHeaderSize) return nullptr;
+        std::memcpy(&header.tag, h, 4);
+        std::memcpy(&header.reserved, h + 4, 4);
+        std::memcpy(&header.size, h + 8, 8);
+        // The payload is read only when the file still holds it: a damaged
+        // size never decides an allocation.
+        const unsigned long long pos = file.GetPosition(), length = file.GetLength();
+        const bool fits = pos != CXFile::kBadPosition && pos <= length && header.size <= length - pos &&
+                          header.size <= 0xFFFFFFFFu;
+        if ((required != 0 && header.tag != required) || !fits) return nullptr;
         payload = std::malloc(header.size > 0 ? size_t(header.size) : 1);
         if (payload != nullptr &&
             file.Read(payload, static_cast<unsigned int>(header.size)) == static_cast<unsigned int>(header.size))
           return payload;
-      }
-    }
-  } catch (CXException* e) {
-    e->Delete();
-  }
+        return nullptr;
+      },
+      static_cast<void*>(nullptr));
+  if (read != nullptr) return read;
   std::free(payload);
   header.tag = 0;
   header.size = 0;

@@ -105,17 +105,19 @@ bool Skip(CXFile& file, bool seekable, uint64_t size) {
 
 // Writes bytes as a new file; false when it cannot be created or written.
 bool WriteNewFile(const WString& path, const void* data, size_t size) {
-  try {
-    CXFile out(true);
-    if (!out.Open(path, CXFile::modeCreate | CXFile::modeWrite | CXFile::typeBinary)) return false;
-    if (size) out.Write(data, unsigned(size));
-    out.Close();
-    return true;
-  } catch (CXException* e) {
-    e->Delete();
-    fileDelete(path);
-    return false;
-  }
+  enum Outcome { kWritten, kNotOpened, kFailed };
+  const Outcome outcome = XTryDeleting(
+      [&] {
+        CXFile out(true);
+        if (!out.Open(path, CXFile::modeCreate | CXFile::modeWrite | CXFile::typeBinary)) return kNotOpened;
+        if (size) out.Write(data, unsigned(size));
+        out.Close();
+        return kWritten;
+      },
+      kFailed);
+  // What a failed write left behind goes.
+  if (outcome == kFailed) fileDelete(path);
+  return outcome == kWritten;
 }
 
 void ResetStream(MRReadFileInfo& s, const wchar_t* ext) {
@@ -331,7 +333,7 @@ unsigned int CMRReader::LoadMRLayerFile(const wchar_t* pathArg, CMRArray<MRLayer
     if (!XTryDeleting([&] { return zip.ExtractFile(TitleOf(path) + L".mrl", local); }, false)) return 0;
   }
   std::string text;
-  try {
+  const bool listed = XTryDeleting([&] {
     CXFile* file = nullptr;
     CXInternetSession* session = nullptr;
     if (IsURL(local)) {
@@ -351,11 +353,9 @@ unsigned int CMRReader::LoadMRLayerFile(const wchar_t* pathArg, CMRArray<MRLayer
       MRCloseFile(file);
     }
     delete session;
-    if (file == nullptr && text.empty()) return 0;
-  } catch (CXException* e) {
-    e->Delete();
-    return 0;
-  }
+    return file != nullptr || !text.empty();
+  }, false);
+  if (!listed) return 0;
   // Layer names are bare names beside the list: inside the archive for a
   // zip, else in the list's own folder (or below its URL).
   const WString folder = zip.IsOpen() ? WString() : FolderOf(path);

@@ -92,25 +92,20 @@ MRDownloadCode CMRReader::DownloadMRFilePacket(unsigned int id, unsigned int) {
   if (id == 0 || (id != d->data.id && id != d->bitmaps.id)) return MRDOWNLOAD_FAILED;
   MRReadFileInfo& s = id == d->data.id ? d->data : d->bitmaps;
   if (s.buffer.empty() && s.result == MRDOWNLOAD_MORE) s.result = MRDOWNLOAD_FAILED;
-  MRDownloadCode result = MRDOWNLOAD_FAILED;
-  try {
-    const MRDownloadCode read = ReadMRPacket(s);
-    if (read == MRDOWNLOAD_FAILED) {
-      result = read;
-    } else {
-      MRDownloadCode processed;
-      if (&s == &d->bitmaps)
-        processed = ProcessBitmapPacket();
-      else
-        processed = IsFlagSet(MRMGR_RAW_DATA) ? ProcessRawObjectPacket() : ProcessInterleavedObjectsPacket();
-      // A packet the objects cannot take fails the stream even when it was
-      // the last one.
-      result = processed == MRDOWNLOAD_FAILED ? MRDOWNLOAD_FAILED : read == MRDOWNLOAD_DONE ? MRDOWNLOAD_DONE : processed;
-    }
-  } catch (CXException* e) {
-    e->Delete();
-    result = MRDOWNLOAD_FAILED;
-  }
+  const MRDownloadCode result = XTryDeleting(
+      [&] {
+        const MRDownloadCode read = ReadMRPacket(s);
+        if (read == MRDOWNLOAD_FAILED) return read;
+        MRDownloadCode processed;
+        if (&s == &d->bitmaps)
+          processed = ProcessBitmapPacket();
+        else
+          processed = IsFlagSet(MRMGR_RAW_DATA) ? ProcessRawObjectPacket() : ProcessInterleavedObjectsPacket();
+        // A packet the objects cannot take fails the stream even when it
+        // was the last one.
+        return processed == MRDOWNLOAD_FAILED ? MRDOWNLOAD_FAILED : read == MRDOWNLOAD_DONE ? MRDOWNLOAD_DONE : processed;
+      },
+      MRDOWNLOAD_FAILED);
   if (&s == &d->bitmaps && result != MRDOWNLOAD_MORE && d->bitmapOut) {
     // A bitmap cut short is the reader's own partial file: it goes.
     MRCloseFile(d->bitmapOut);

@@ -31,7 +31,7 @@ WString NameOf(const WString& s) { return s.Mid(std::max(s.ReverseFind(L'/'), s.
 // The whole content of a file; false when it cannot be read.
 bool ReadWhole(const WString& path, std::vector<unsigned char>& out) {
   out.clear();
-  try {
+  const bool read = XTryDeleting([&] {
     CXFile f(true);
     if (!f.Open(path, CXFile::modeRead | CXFile::typeBinary | CXFile::shareDenyNone)) return false;
     const unsigned long long length = f.GetLength();
@@ -40,11 +40,10 @@ bool ReadWhole(const WString& path, std::vector<unsigned char>& out) {
     if (length && f.Read(out.data(), unsigned(length)) != length) return false;
     f.Close();
     return true;
-  } catch (CXException* e) {
-    e->Delete();
-    out.clear();
-    return false;
-  }
+  }, false);
+  // Nothing of a file that could not be read is kept.
+  if (!read) out.clear();
+  return read;
 }
 
 void DeleteAll(CReplacingFiles& staged, const std::vector<WString>& list) {
@@ -493,7 +492,7 @@ unsigned int CMRWriter::ScatterMRFile(std::vector<CXTString<wchar_t>>& list, con
   if (size == 0 || name.GetLength() < 2 || name.Right(2) != L".0") return 0;
   const WString stem = name.Left(name.GetLength() - 2);
   unsigned int pieces = 0;
-  try {
+  const bool split = XTryDeleting([&] {
     CXFile source(true);
     if (source.Open(StagedName(staged, name), CXFile::modeRead | CXFile::typeBinary)) {
       std::vector<unsigned char> buffer(size);
@@ -535,10 +534,8 @@ unsigned int CMRWriter::ScatterMRFile(std::vector<CXTString<wchar_t>>& list, con
       }
       if (!ok) pieces = 0;
     }
-  } catch (CXException* e) {
-    e->Delete();
-    pieces = 0;
-  }
+  });
+  if (!split) pieces = 0;
   return pieces;
 }
 

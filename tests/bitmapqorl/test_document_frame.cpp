@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmapqorl/commands/document_frame.h"
+#include "qorltools/framework/dockable_pane.h"
 #include "command_test_support.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,8 @@ class TestList : public CDocumentFileList {
   }
 };
 
-class LogPanel : public CDockableFilePanel {
+// The thumbnail panel: a docking pane that logs what the frame tells it.
+class LogPanel : public CCustomDockablePane, public CDockableFilePanel {
  public:
   explicit LogPanel(std::vector<std::string>& log) : m_log(log) {}
   void InsertFile(const String& path, int position) override {
@@ -62,7 +64,7 @@ class LogPanel : public CDockableFilePanel {
 // the names in failing.
 class DocFrame : public CDocumentFrameWnd {
  public:
-  explicit DocFrame(unsigned int mode = 0) : m_panel(log) {
+  explicit DocFrame(unsigned int mode = 0) {
     UseTestPreferences();
     SetFlag(mode, true);
     Create(nullptr, L"Documents", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200));
@@ -91,8 +93,12 @@ class DocFrame : public CDocumentFrameWnd {
  protected:
   void AddCommands() override {}
   bool CreatePanel(unsigned int id) override {
-    if (id == 0) SetDockableFilePane(&m_panel);
-    return id == 0;
+    if (id != 0) return false;
+    auto* pane = new LogPanel(log);
+    pane->Create(L"Thumbnails", this, CRect(0, 0, 120, 200), TRUE, 0x100, WS_CHILD | WS_VISIBLE | CBRS_LEFT);
+    InsertPanel(0, pane, new CDockControl(nullptr));
+    GetFramePanels()->AttachPanelToWnd(0, false, CBRS_ALIGN_LEFT);
+    return true;
   }
   void OnBeforeClosingFile() override { log.push_back("before closing"); }
   void OnAfterClosingFile() override { log.push_back("after closing"); }
@@ -115,9 +121,6 @@ class DocFrame : public CDocumentFrameWnd {
     log.push_back(std::string(reload ? "reload " : "load ") + Base(s));
     return failing.count(Base(s)) == 0;
   }
-
- private:
-  LogPanel m_panel;
 };
 
 class DocumentFrameTest : public ::testing::Test {
@@ -166,6 +169,8 @@ TEST_F(DocumentFrameTest, AFileThatFailsToLoadLeavesTheListAndThePanel) {
 
 TEST_F(DocumentFrameTest, AddingShowsThePanelWhenTheModeAsksForIt) {
   DocFrame frame(DOCFRAME_AUTO_THUMBNAILS);
+  ASSERT_NE(frame.GetDockableFilePane(), nullptr);
+  frame.ShowThumbnails(PANEL_HIDE);
   frame.OpenFile(Spec("a.png"), 0);
   EXPECT_FALSE(frame.AreThumbnailsShown());
   frame.OpenFile(Spec("b.png"), OPEN_ADD);

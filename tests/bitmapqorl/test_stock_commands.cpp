@@ -13,6 +13,7 @@
 
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/stock_commands.h"
+#include "qorltools/framework/dockable_pane.h"
 #include "command_test_support.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/virtual_keys.h"
@@ -30,22 +31,18 @@ struct WithStockCommands {
   ~WithStockCommands() { TestFrame::stockCommands = false; }
 };
 
-// A frame with panels that the window commands show and hide.
+// A frame with one docked panel that the window commands show and hide.
 class PanelFrame : public TestFrame {
  public:
-  void HidePanels(bool hide) override {
-    hidden = hide;
-    if (!hide) all = false;
+  PanelFrame() {
+    auto* pane = new CCustomDockablePane;
+    pane->Create(L"Panel", this, CRect(0, 0, 120, 200), TRUE, 0x101, WS_CHILD | WS_VISIBLE | CBRS_LEFT);
+    auto* content = new CWnd;
+    content->Create(nullptr, L"content", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), pane, 0xE900);
+    InsertPanel(1, pane, new CDockControl(content));
+    GetFramePanels()->AttachPanelToWnd(1, false, CBRS_ALIGN_LEFT);
+    TogglePanel(1, 1);
   }
-  bool AreSomePanelsHidden() const override { return hidden; }
-  void ShowAllPanels() override {
-    hidden = false;
-    all = true;
-  }
-  void ResetWindowPosition() override { ++resets; }
-  bool hidden = false;
-  bool all = false;
-  int resets = 0;
 };
 
 struct Expected {
@@ -150,13 +147,17 @@ TEST(StockCommands, KeysAndRunsToggleThePanelsToolbarsAndStatusBar) {
   f12[0].type = f12[1].type = INPUT_KEYBOARD;
   f12[0].ki.wVk = f12[1].ki.wVk = VK_F12;
   f12[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  ASSERT_TRUE(frame.IsPanelShown(1));
   SendInput(2, f12, sizeof(INPUT));
   FramePump(frame);
-  EXPECT_TRUE(frame.hidden);
+  EXPECT_TRUE(frame.AreSomePanelsHidden());
+  EXPECT_FALSE(frame.IsPanelShown(1));
   SendInput(2, f12, sizeof(INPUT));
   FramePump(frame);
-  EXPECT_FALSE(frame.hidden);
-  frame.hidden = true;
+  EXPECT_FALSE(frame.AreSomePanelsHidden());
+  EXPECT_TRUE(frame.IsPanelShown(1));
+  frame.TogglePanel(1, 0);
+  ASSERT_FALSE(frame.IsPanelShown(1));
   INPUT ctrl[4]{};
   for (INPUT& in : ctrl) in.type = INPUT_KEYBOARD;
   ctrl[0].ki.wVk = ctrl[3].ki.wVk = VK_CONTROL;
@@ -164,8 +165,7 @@ TEST(StockCommands, KeysAndRunsToggleThePanelsToolbarsAndStatusBar) {
   ctrl[2].ki.dwFlags = ctrl[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(4, ctrl, sizeof(INPUT));
   FramePump(frame);
-  EXPECT_TRUE(frame.all);
-  EXPECT_FALSE(frame.hidden);
+  EXPECT_TRUE(frame.IsPanelShown(1));
 
   EXPECT_TRUE(frame.AreToolbarsShown());
   EXPECT_EQ(frame.RunCommand(FCC("GNST"), 0, nullptr), 1);
@@ -177,8 +177,7 @@ TEST(StockCommands, KeysAndRunsToggleThePanelsToolbarsAndStatusBar) {
   EXPECT_FALSE(frame.IsStatusBarShown());
   frame.RunCommand(FCC("GNSS"), 0, nullptr);
   EXPECT_TRUE(frame.IsStatusBarShown());
-  frame.RunCommand(FCC("RSWD"), 0, nullptr);
-  EXPECT_EQ(frame.resets, 1);
+  EXPECT_EQ(frame.RunCommand(FCC("RSWD"), 0, nullptr), 1);
   frame.manager.RemoveCommands();
 }
 

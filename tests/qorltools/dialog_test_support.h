@@ -157,6 +157,18 @@ class CScriptOwner : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
+inline std::wstring WindowTextOf(HWND hwnd) {
+  std::wstring text(size_t(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(size_t(::GetWindowTextW(hwnd, text.data(), int(text.size()))));
+  return text;
+}
+
+inline POINT CentreOf(HWND hwnd) {
+  RECT r;
+  ::GetWindowRect(hwnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 inline void Type(const wchar_t* text) {
   for (const wchar_t* c = text; *c != 0; ++c) {
     if (*c == L'.') {

@@ -31,10 +31,13 @@ class ErrorReport : public testing::Test {
     m_oldData = old != nullptr ? old : "";
     m_hadData = old != nullptr;
     setenv("XDG_DATA_HOME", m_root.c_str(), 1);
+    // The data folder is found once and kept: found again under this root.
+    SetInternalProductName(GetInternalProductName(), true);
   }
   void TearDown() override {
     if (m_hadData) setenv("XDG_DATA_HOME", m_oldData.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+    SetInternalProductName(GetInternalProductName(), true);
     fs::remove_all(m_root);
   }
   std::string Path(const std::string& name) const { return m_root + "/" + name; }

@@ -62,6 +62,7 @@ class PluginLoader {
  public:
   PluginLoader() {
     RegisterResources(Instance(), &maxplugin::PluginResources(kKind));
+    if (const ResourceSet* french = maxplugin::PluginFrenchResources(kKind)) RegisterResources(Instance(), french);
     Start();
   }
   ~PluginLoader() {

@@ -12,6 +12,7 @@
 #include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_grid.h"
 #include "3dqorl/render/layer_mirror.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/material.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "gl3_test_support.h"
@@ -422,6 +423,196 @@ TEST_F(GeometryLayer, TheFloorFollowsTheFarPlaneAndTheUpAxis) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   DeleteMe(picture);
+}
+
+}  // namespace
+
+namespace {
+
+// A vertex-colour channel with one colour per corner of the object's faces
+// (corner k of face f takes colours[3 f + k]).
+CChannel* AddColours(C3DGeomObject& object, const std::vector<CRGBColor>& colours) {
+  CChannel* channel = CChannel::Create(CHANNEL_VC, 0xFFFFFFFFu);
+  channel->GetPointList()->SetSize(int(colours.size()));
+  for (size_t i = 0; i < colours.size(); ++i)
+    static_cast<CVCPoint*>(channel->GetPointList()->ElementAt(int(i)))->color = colours[i];
+  const unsigned int faces = object.GetFaceNbr();
+  channel->GetFaceList()->SetSize(faces);
+  for (unsigned int f = 0; f < faces; ++f) {
+    int* c = channel->GetFaceList()->SetFaceSize(f, 3);
+    for (int k = 0; k < 3; ++k) c[k] = int(3 * f) + k;
+  }
+  object.AddChannel(channel, 0xFFFFFFFFu);
+  return channel;
+}
+
+// Counts the materials a subclass is told to use for coloured corners.
+class PointMaterialLayer : public C3DLayerGeom {
+ public:
+  using C3DLayerGeom::C3DLayerGeom;
+  std::vector<CRGBColor> diffuse;
+  void InitMaterial(C3DMaterial* material, bool) override {
+    float c[4];
+    material->FloatGetDiffuseColor(0, c);
+    diffuse.push_back(CRGBColor((unsigned char)std::lround(c[0] * 255), (unsigned char)std::lround(c[1] * 255),
+                                (unsigned char)std::lround(c[2] * 255)));
+  }
+};
+
+TEST_F(GeometryLayer, VertexColoursReachTheRecordsAndTheCornerMaterial) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = new PointMaterialLayer(r, false);
+  ASSERT_TRUE(r->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM, layer, false, true));
+  auto* scene = new C3DScene;
+  unsigned int id = kNoMaterialID;
+  scene->GetMaterials().CreateNewMaterial(id)->SetDiffuseColor(0, CRGBColor(0, 0, 0));
+  C3DObject* object = TwoTriangles(id, id);
+  const std::vector<CRGBColor> colours = {CRGBColor(255, 0, 0, 255), CRGBColor(0, 255, 0, 255),
+                                          CRGBColor(0, 0, 255, 255), CRGBColor(255, 255, 0, 0),
+                                          CRGBColor(51, 102, 153, 255), CRGBColor(0, 0, 0, 255)};
+  CChannel* channel = AddColours(*object, colours);
+  object->SetGlobalVCChannel(channel->GetChannelID(), 0.5f);
+  scene->AddNode(nullptr, new C3DSceneNode(object), true);
+  View().SetScene(scene, GLUPDATE_FRAME);
+  DeleteMe(scene);
+  GlViewSettings s = View().GetViewSettings();
+  struct Case {
+    bool on;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    s.viewFlags = c.on ? (s.viewFlags | GLVIEW_VERTEX_COLORS) : (s.viewFlags & ~GLVIEW_VERTEX_COLORS);
+    s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+    View().SetViewSettings(s);
+    layer->diffuse.clear();
+    View().UpdateView(GLUPDATE_FLUSH_ALL);
+    ASSERT_EQ(layer->GetCacheSize(), 1);
+    CVertexData* data = layer->GetCacheEntry(0)->m_vertexData;
+    EXPECT_EQ(data->m_hasVertexColors, c.on);
+    if (!c.on) {
+      EXPECT_TRUE(layer->diffuse.empty());
+      EXPECT_EQ(data->Record(0)->color[0], 0.0f);
+      continue;
+    }
+    // Each corner's bytes over 255, in the order the corners were written.
+    std::vector<std::array<float, 4>> seen;
+    for (int v = 0; v < data->GetVertices().GetSize(); ++v) {
+      const float* rgba = data->Record(v)->color;
+      seen.push_back({rgba[0], rgba[1], rgba[2], rgba[3]});
+    }
+    const std::array<float, 4> fifth = {0.2f, 0.4f, 0.6f, 1.0f};
+    EXPECT_NE(std::find_if(seen.begin(), seen.end(),
+                           [&](const std::array<float, 4>& x) {
+                             for (int k = 0; k < 4; ++k)
+                               if (std::fabs(x[size_t(k)] - fifth[size_t(k)]) > 1e-6) return false;
+                             return true;
+                           }),
+              seen.end());
+    // The corner material mixes the black diffuse colour with the corner's
+    // by the factor times the corner's alpha: red at half, yellow (alpha 0)
+    // not at all.
+    ASSERT_EQ(layer->diffuse.size(), 6u);
+    EXPECT_NE(std::find(layer->diffuse.begin(), layer->diffuse.end(), CRGBColor(128, 0, 0)), layer->diffuse.end());
+    EXPECT_NE(std::find(layer->diffuse.begin(), layer->diffuse.end(), CRGBColor(0, 0, 0)), layer->diffuse.end());
+    EXPECT_EQ(std::find(layer->diffuse.begin(), layer->diffuse.end(), CRGBColor(128, 128, 0)), layer->diffuse.end());
+  }
+}
+
+TEST_F(GeometryLayer, FacesHiddenByTheirMaterialShowOnlyAsGhosts) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  auto* scene = new C3DScene;
+  C3DObject* object = TwoTriangles(0, 0);
+  object->GetFaceList()->SetFaceFlags(1, 4, true);
+  scene->AddNode(nullptr, new C3DSceneNode(object), true);
+  View().SetScene(scene, GLUPDATE_FRAME);
+  DeleteMe(scene);
+  GlViewSettings s = View().GetViewSettings();
+  int counts[2] = {};
+  for (bool ghosts : {false, true}) {
+    s.viewFlags = ghosts ? (s.viewFlags | GLVIEW_GHOST_HIDDEN) : (s.viewFlags & ~GLVIEW_GHOST_HIDDEN);
+    s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+    View().SetViewSettings(s);
+    View().UpdateView(GLUPDATE_FLUSH_ALL);
+    int vertices = 0;
+    for (int i = 0; i < layer->GetCacheSize(); ++i) vertices += layer->GetCacheEntry(i)->m_vertexData->GetVertices().GetSize();
+    counts[ghosts] = vertices;
+  }
+  // Without ghosts only the first triangle (one side or both) is cached.
+  EXPECT_TRUE(counts[0] == 3 || counts[0] == 6) << counts[0];
+  EXPECT_EQ(counts[1], 2 * counts[0]);
+}
+
+TEST_F(GeometryLayer, InstancesSetTheNormalRescalingOfTheirScale) {
+  C3DRendererOpenGL3* r = MakeView(16, 16);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* scene = new C3DScene;
+  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  CGLActivate active(&View());
+  struct Case {
+    float x, y, z;
+    bool rescale, normalize;
+  } cases[] = {{1, 1, 1, false, false}, {2, 2, 2, true, false}, {2, 1, 1, false, true}};
+  for (const Case& c : cases) {
+    C3DScaleKey scale(kKeyIDScale);
+    scale.SetVector(C3DTVector<float>(c.x, c.y, c.z));
+    node->AddKey(0, scale);
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_TRUE(layer->Render(m, m, &View(), r->GetShader(C3DRendererOpenGL3::GL3_SHADER_PHONG)));
+    EXPECT_EQ(glIsEnabled(GL_RESCALE_NORMAL), GLboolean(c.rescale)) << c.x << c.y << c.z;
+    EXPECT_EQ(glIsEnabled(GL_NORMALIZE), GLboolean(c.normalize)) << c.x << c.y << c.z;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeometryLayer, AReflushedNodeRefillsItsRunsInPlace) {
+  C3DRendererOpenGL3* r = MakeView(8, 8);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+  auto* scene = new C3DScene;
+  C3DObject* object = TwoTriangles(1, 2);
+  auto* node = new C3DSceneNode(object);
+  scene->AddNode(nullptr, node, true);
+  Flush(scene);
+  ASSERT_EQ(layer->GetCacheSize(), 2);
+  CVertexData* first = layer->GetCacheEntry(0)->m_vertexData;
+  CVertexData* second = layer->GetCacheEntry(1)->m_vertexData;
+  const int count = first->GetVertices().GetSize();
+  CGLActivate active(&View());
+  // The geometry changes as a replay changes it: same materials, moved
+  // points.
+  (*object->GetPointList())[1]->Set(2, 0, 0);
+  layer->InvalidateNode(node);
+  EXPECT_EQ(layer->GetCacheSize(), 0);
+  layer->Flush3DObject(node, object);
+  ASSERT_EQ(layer->GetCacheSize(), 2);
+  EXPECT_EQ(layer->GetCacheEntry(0)->m_vertexData, first);
+  EXPECT_EQ(layer->GetCacheEntry(1)->m_vertexData, second);
+  EXPECT_EQ(first->GetVertices().GetSize(), count);
+  EXPECT_EQ(first->Record(1)->position[0], 2.0f);
+  EXPECT_TRUE(first->IsUploaded());
+  EXPECT_TRUE(layer->GetCacheEntry(0)->GetInstanceNodes().IsFound(node));
+  // One material gone: its run is not kept; the other is refilled.
+  object->GetFaceList()->SetFaceMaterial(1, 1);
+  layer->InvalidateNode(node);
+  layer->Flush3DObject(node, object);
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  EXPECT_EQ(layer->GetCacheEntry(0)->m_vertexData, first);
+  EXPECT_EQ(layer->GetCacheEntry(0)->m_vertexData->GetVertices().GetSize(), 2 * count);
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  EXPECT_TRUE(layer->Render(m, m, &View(), r->GetShader(C3DRendererOpenGL3::GL3_SHADER_PHONG)));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // A full flush builds afresh.
+  View().UpdateView(GLUPDATE_FLUSH_ALL);
+  ASSERT_EQ(layer->GetCacheSize(), 1);
+  EXPECT_TRUE(layer->GetCacheEntry(0)->GetInstanceNodes().IsFound(node));
 }
 
 }  // namespace

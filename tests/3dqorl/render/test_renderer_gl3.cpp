@@ -359,6 +359,28 @@ TEST_F(GL3Renderer, TexturesArePowersOfTwoUnderTheLimit) {
   DeleteMe(rgba);
 }
 
+TEST_F(GL3Renderer, TexturesTakeOpacityFromTheBitmapsTransparency) {
+  GL3_OR_SKIP(r, 8, 8);
+  // A bitmap's fourth byte is its transparency: 0 opaque, 255 clear.
+  auto* bitmap = new rgbaBitmap(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) bitmap->GetLine(y)[x] = rgbaPixel{10, 20, 30, uint8_t(x == 0 ? 255 : x == 1 ? 64 : 0)};
+  unsigned int components = 0;
+  const unsigned int id = r->ProcessGLTexture(bitmap, components, GL_NEAREST, 0, 0, false, 0);
+  ASSERT_NE(id, C3DRendererOpenGL3::kNoTexture);
+  std::vector<unsigned char> texels(4 * 4 * 4);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  EXPECT_EQ(texels[3], 0);                 // clear
+  EXPECT_EQ(texels[4 + 3], 255 - 64);
+  EXPECT_EQ(texels[8 + 3], 255);           // opaque
+  EXPECT_EQ(texels[8], 10);
+  EXPECT_EQ(bitmap->GetLine(0)[2].a, 0);  // the bitmap stays as it was
+  glDeleteTextures(1, &id);
+  DeleteMe(bitmap);
+}
+
 // ---------------------------------------------------------------------------
 // Frames
 

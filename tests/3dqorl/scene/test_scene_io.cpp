@@ -3,6 +3,8 @@
 // default and forced options, the result codes, the log lines, and the
 // update and save paths.
 #include <gtest/gtest.h>
+
+#include "3dqorl/scene/export_sheet.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -181,8 +183,12 @@ class SceneIoTest : public ::testing::Test {
     SetUserPreferencesPath(Wide(m_dir + "/prefs/"));
     std::filesystem::create_directory(m_dir + "/prefs");
     EnablePreferencesSaving(true);
+    // The parsers here answer their own dialogs; the library's sheet has
+    // tests of its own.
+    SetExportOptionsSheetHook(nullptr);
   }
   void TearDown() override {
+    SetExportOptionsSheetHook(Show3DExportSheet);
     CloseLogFile();
     SetInternalProductName(m_product, true);
     std::error_code ignored;

@@ -75,16 +75,17 @@ class RecordingNotices : public maxplugin::CNoticeHandler {
   int answer = maxplugin::kNoticeYes;
 };
 
-// The utility started on a temporary setup for a whole test suite.
+// The utility (or the modifier) started on a temporary setup for a whole
+// test suite.
 class StartedUtility {
  public:
-  StartedUtility() {
+  explicit StartedUtility(maxplugin::PluginKind kind = maxplugin::PluginKind::Utility) {
     fs::create_directories(root_.path / "product");
     fs::permissions(root_.path / "product", fs::perms::owner_all | fs::perms::group_read |
                                                 fs::perms::group_exec | fs::perms::others_read |
                                                 fs::perms::others_exec);
     UseSetup(root_.path, (root_.path / "product").string());
-    app_ = std::make_unique<maxplugin::C3dsMaxDll>(maxplugin::PluginKind::Utility);
+    app_ = std::make_unique<maxplugin::C3dsMaxDll>(kind);
     started_ = app_->InitInstance() != FALSE;
   }
   ~StartedUtility() {

@@ -158,6 +158,10 @@ TEST(ModifierUserProperties, ReadingTakesWhatParsesAndLeavesTheRest) {
       {L"Tessarin SoloMode Ratio = abc\r\nTessarin MagicTessor Mode = 99999999999\r\nTessarin MagicTessor Target =\r\n",
        1.0f, 0, 0, 0},
       {L"Tessarin MagicTessor Mode = 1\nTessarin SoloMode Ratio = nan\n", 1.0f, 1, 0, 0},
+      // Values no record holds are refused.
+      {L"Tessarin SoloMode Ratio = 1.5\r\nTessarin MagicTessor Mode = 7\r\nTessarin MagicTessor Target = -4\r\n", 1.0f,
+       0, 0, 0},
+      {L"Tessarin SoloMode Ratio = -0.1\r\nTessarin MagicTessor Mode = -1\r\n", 1.0f, 0, 0, 0},
   };
   for (const Case& c : cases) {
     INode node;
@@ -169,6 +173,19 @@ TEST(ModifierUserProperties, ReadingTakesWhatParsesAndLeavesTheRest) {
     EXPECT_EQ(data.magicTarget, c.target) << c.buffer;
     EXPECT_EQ(data.targetRestored, c.restored) << c.buffer;
   }
+  // A similarity outside the search's range keeps the default.
+  for (const wchar_t* similarity : {L"0", L"-0.01", L"0.5", L"1e30"}) {
+    INode node;
+    node.SetUserPropBuffer(std::wstring(L"Tessarin MagicTessor Threshold = ") + similarity);
+    TessarinData data;
+    data.ReadProperties(node);
+    EXPECT_FLOAT_EQ(data.magicSimilarity, float(CSceneOptimizer::GetDefaultSimilarity())) << similarity;
+  }
+  INode node;
+  node.SetUserPropBuffer(L"Tessarin MagicTessor Threshold = 0.005");
+  TessarinData data;
+  data.ReadProperties(node);
+  EXPECT_FLOAT_EQ(data.magicSimilarity, 0.005f);
 }
 
 class ModifierContexts : public MaxConversion {

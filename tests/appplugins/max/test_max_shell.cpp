@@ -46,15 +46,10 @@ struct HostRun {
   bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
 };
 
-// Runs the test host on a scene script with the plug-ins, listing modules.
-HostRun RunHost(const fs::path& root, const std::vector<std::string>& plugins,
-                const std::string& script = "# nothing\n") {
-  WriteFile(root / "scene.txt", script);
-  std::string command = kBin + "/MaxTestHost --modules " + (root / "scene.txt").string();
-  for (const std::string& p : plugins) command += " " + kBin + "/" + p;
-  command += " 2>&1";
+// Runs a command, its output and its exit status.
+HostRun RunCommand(const std::string& command) {
   HostRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
   std::size_t n;
@@ -62,6 +57,15 @@ HostRun RunHost(const fs::path& root, const std::vector<std::string>& plugins,
   const int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs the test host on a scene script with the plug-ins, listing modules.
+HostRun RunHost(const fs::path& root, const std::vector<std::string>& plugins,
+                const std::string& script = "# nothing\n") {
+  WriteFile(root / "scene.txt", script);
+  std::string command = kBin + "/MaxTestHost --modules " + (root / "scene.txt").string();
+  for (const std::string& p : plugins) command += " " + kBin + "/" + p;
+  return RunCommand(command);
 }
 
 TEST(MaxShell, BothPluginsTakeTheProductLibrariesFromTheProductFolder) {
@@ -83,6 +87,40 @@ TEST(MaxShell, BothPluginsTakeTheProductLibrariesFromTheProductFolder) {
     EXPECT_TRUE(run.Has("module " + (product / name).string() + "\n")) << name << "\n" << run.output;
     EXPECT_FALSE(run.Has("module " + kBin + "/" + name + "\n")) << name << "\n" << run.output;
   }
+}
+
+TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
+  TempFolder root;
+  const fs::path product = root.path / "product";
+  FillProductFolder(product);
+  UseSetup(root.path, product.string());
+  // A bumpy 10 x 10 grid: 121 points, 200 triangles.
+  std::string script = "object tri Grid\n";
+  for (int y = 0; y <= 10; ++y)
+    for (int x = 0; x <= 10; ++x)
+      script += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * 7 + y * 3) % 5 * 0.05) + "\n";
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const int a = y * 11 + x;
+      script += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 12) + "\n";
+      script += "f " + std::to_string(a) + " " + std::to_string(a + 12) + " " + std::to_string(a + 11) + "\n";
+    }
+  script += "node G Grid\n";
+  WriteFile(root.path / "grid.txt", script);
+  auto run = [&](const std::string& options) {
+    return RunCommand(kBin + "/MaxTestHost " + options + " " + (root.path / "grid.txt").string() + " " + kBin +
+                      "/TessarinMod.so");
+  };
+  // Applied: the input passes until Calculate is pressed.
+  HostRun plain = run("--apply");
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  EXPECT_TRUE(plain.Has("mesh G points 121 faces 200\n")) << plain.output;
+  // Calculate (4), then VertexPercent (0) at a half: the kept result is
+  // replayed at the ratio.
+  HostRun reduced = run("--apply --set 4 1 --set 0 0.5");
+  ASSERT_EQ(reduced.status, 0) << reduced.output;
+  EXPECT_TRUE(reduced.Has("mesh G points 60 faces ")) << reduced.output;
+  EXPECT_FALSE(reduced.Has("message box")) << reduced.output;
 }
 
 TEST(MaxShell, AnUnusableSetupShowsItsMessagesAndLoadsNothing) {

@@ -215,3 +215,44 @@ TEST(MaxSdkObjects, DerivedObjectsForgetTargetsDestroyedBeforeThem) {
   kept.reset();
   EXPECT_EQ(derived.NumModifiers(), 0);
 }
+
+// A modifier's dependents reach through its derived objects to the nodes
+// that show them, unless the walk skips a maker; a node's pipeline is
+// walked from the top modifier down to the base object.
+TEST(MaxSdkObjects, DependentsAndPipelinesReachTheNodes) {
+  struct Order : DependentEnumProc, GeomPipelineEnumProc {
+    int skipOf = 0;
+    std::vector<SClass_ID> seen;
+    std::vector<int> indexes;
+    int proc(ReferenceMaker* m) override {
+      seen.push_back(m->SuperClassID());
+      return m->SuperClassID() == SClass_ID(skipOf) ? DEP_ENUM_SKIP : DEP_ENUM_CONTINUE;
+    }
+    int proc(ReferenceTarget*, IDerivedObject* derObj, int index) override {
+      indexes.push_back(derObj != nullptr ? index : -9);
+      return PIPE_ENUM_CONTINUE;
+    }
+  };
+  TriObject base;
+  Modifier lower(L"Push", defObjectClassID, false), upper(L"Bend", defObjectClassID, false);
+  IDerivedObject derived(&base);
+  derived.AddModifier(&lower);
+  derived.AddModifier(&upper);
+  auto node = std::make_unique<INode>();
+  node->SetObjectRef(&derived);
+  Order all;
+  lower.DoEnumDependents(&all);
+  EXPECT_EQ(all.seen, (std::vector<SClass_ID>{GEN_DERIVOB_CLASS_ID, BASENODE_CLASS_ID}));
+  Order skipping;
+  skipping.skipOf = int(GEN_DERIVOB_CLASS_ID);
+  lower.DoEnumDependents(&skipping);
+  EXPECT_EQ(skipping.seen, (std::vector<SClass_ID>{GEN_DERIVOB_CLASS_ID}));
+  Order pipeline;
+  EXPECT_EQ(EnumGeomPipeline(&pipeline, node->GetObjectRef()), PIPE_ENUM_CONTINUE);
+  EXPECT_EQ(pipeline.indexes, (std::vector<int>{0, 1, -9}));
+  // A node destroyed first leaves no dependent behind.
+  node.reset();
+  Order after;
+  derived.DoEnumDependents(&after);
+  EXPECT_TRUE(after.seen.empty());
+}

@@ -92,6 +92,11 @@ TEST_F(Sheets, ModelessSheetsChangePagesValidateAndApply) {
   EXPECT_GE(page.left, tab.left);
   EXPECT_LE(page.right, tab.right);
   EXPECT_LE(page.bottom, tab.bottom);
+  // The page lies above the tab control: a point on one of its controls
+  // finds that control.
+  RECT field;
+  a.GetDlgItem(kValue)->GetWindowRect(&field);
+  EXPECT_EQ(::WindowFromPoint(POINT{field.left + 2, field.top + 2}), a.GetDlgItem(kValue)->m_hWnd);
 
   // A page whose data does not pass stays.
   a.SetDlgItemText(kValue, L"500");
@@ -135,6 +140,21 @@ TEST_F(Sheets, ModelessSheetsChangePagesValidateAndApply) {
   sheet.PressButton(PSBTN_CANCEL);
   EXPECT_EQ(log, (std::vector<std::string>{"A reset", "B reset"}));
   EXPECT_EQ(sheet.m_hWnd, nullptr);
+}
+
+TEST_F(Sheets, APointOfTheShownPageHitsThePageNotTheTabsAroundIt) {
+  CNumberPage a(&kPageA, 5, &log, "A"), b(&kPageB, 50, &log, "B");
+  CPropertySheet sheet(L"Options");
+  sheet.AddPage(&a);
+  sheet.AddPage(&b);
+  ASSERT_TRUE(sheet.Create());
+  for (CNumberPage* page : {&a, &b}) {
+    ASSERT_TRUE(sheet.SetActivePage(page));
+    RECT r;
+    page->GetDlgItem(kValue)->GetWindowRect(&r);
+    EXPECT_EQ(::WindowFromPoint(POINT{r.left + 2, r.top + 2}), page->GetDlgItem(kValue)->m_hWnd);
+  }
+  sheet.DestroyWindow();
 }
 
 TEST_F(Sheets, ModalSheetsTakeKeysAndEndWithOk) {

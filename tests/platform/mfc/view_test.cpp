@@ -95,3 +95,28 @@ TEST(ImageList, MaskedImagesCutFromAStripDrawWithTransparency) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame that deletes itself at its last call and refuses its creation.
+class CRefusingFrame : public CFrameWnd {
+ public:
+  static int made;
+  CRefusingFrame() { ++made; }
+  ~CRefusingFrame() override { --made; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CREATE) return -1;
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  }
+};
+int CRefusingFrame::made = 0;
+
+TEST(FrameCreation, AFrameThatRefusesItsCreationIsDeletedOnceAndNotTouchedAfter) {
+  HWND top = wintest::MakeTopLevel(L"holder", WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
+  auto* frame = new CRefusingFrame;
+  EXPECT_FALSE(frame->Create(nullptr, L"refused", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), CWnd::FromHandle(top)));
+  EXPECT_EQ(CRefusingFrame::made, 0);  // gone with its window, and only then
+  wintest::DestroyAll();
+}
+
+}  // namespace

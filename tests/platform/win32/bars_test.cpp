@@ -300,6 +300,54 @@ TEST_F(Bars, RebarsLayBandsInRowsAndMoveTheirChildren) {
   EXPECT_FALSE(rebar.DeleteBand(7));
 }
 
+TEST_F(Bars, VerticalRebarsStackBandsUnderTheirCaptions) {
+  CReBarCtrl rebar;
+  ASSERT_TRUE(rebar.Create(WS_CHILD | WS_VISIBLE | CCS_VERT | CCS_NORESIZE, CRect(0, 0, 200, 400),
+                           CWnd::FromHandle(parent.hwnd), 81));
+  std::vector<HWND> children;
+  for (UINT length : {100u, 0u, 50u}) {
+    HWND child = CreateWindowExW(0, L"Static", L"", WS_CHILD, 0, 0, 10, 10, rebar, nullptr, nullptr, nullptr);
+    REBARBANDINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = RBBIM_CHILD | RBBIM_SIZE | RBBIM_TEXT;
+    info.hwndChild = child;
+    info.cx = length;
+    info.lpText = const_cast<wchar_t*>(L"Band");
+    ASSERT_TRUE(rebar.InsertBand(UINT(-1), &info));
+    children.push_back(child);
+  }
+  RECT r0, r1, r2, borders;
+  rebar.GetRect(0, &r0), rebar.GetRect(1, &r1), rebar.GetRect(2, &r2);
+  rebar.GetBandBorders(0, &borders);
+  const int header = borders.left;
+  EXPECT_GT(header, 0);
+  // Full width, one below the other, each its caption and its length; the
+  // last does not take up the rest.
+  EXPECT_EQ(r0.left, 0);
+  EXPECT_EQ(r0.right, 200);
+  EXPECT_EQ(r0.bottom - r0.top, header + 100);
+  EXPECT_EQ(r1.top, r0.bottom);
+  EXPECT_EQ(r1.bottom - r1.top, header);
+  EXPECT_EQ(r2.bottom - r2.top, header + 50);
+  EXPECT_EQ(InParent(children[0]).top - InParent(rebar).top, r0.top + header);
+  REBARBANDINFOW length{};
+  length.cbSize = sizeof(length);
+  length.fMask = RBBIM_SIZE;
+  rebar.GetBandInfo(2, &length);
+  EXPECT_EQ(length.cx, 50u);
+  // Captions and bodies are told apart along the height.
+  RBHITTESTINFO hit{};
+  hit.pt = POINT{100, r2.top + header / 2};
+  EXPECT_EQ(rebar.HitTest(&hit), 2);
+  EXPECT_EQ(hit.flags, RBHT_CAPTION);
+  hit.pt = POINT{100, r2.top + header + 10};
+  rebar.HitTest(&hit);
+  EXPECT_EQ(hit.flags, RBHT_CLIENT);
+  rebar.MaximizeBand(1);
+  rebar.GetBandInfo(1, &length);
+  EXPECT_EQ(length.cx, 0x7FFFu);
+}
+
 TEST_F(Bars, TheFrameworkListWalksItsSelectionAndGrowsLongTexts) {
   CListCtrl list;
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 100), CWnd::FromHandle(parent.hwnd), 90));

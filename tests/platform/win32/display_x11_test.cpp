@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -242,6 +245,17 @@ TEST_F(X11Windows, ManagedWindowsAddNoFrameOfTheirOwnSoRectanglesMatchTheScreen)
                                nullptr, nullptr, nullptr);
   GetClientRect(popUp, &client);
   EXPECT_EQ(client.right, 98);
+  // A client edge is the layer's own: drawn at the top of the X11 window,
+  // with no caption's height above it (the manager draws the caption).
+  HWND edged = CreateWindowExW(WS_EX_CLIENTEDGE, RecorderClass(), L"Edged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 300,
+                               200, 150, nullptr, nullptr, nullptr, nullptr);
+  POINT inside{0, 0};
+  ClientToScreen(edged, &inside);
+  EXPECT_EQ(std::vector<long>({inside.x, inside.y}), std::vector<long>({12, 302}));
+  EXPECT_TRUE(PumpUntil([&] {
+    return GetDisplayedPixel(edged, 0, 0) == GetSysColor(COLOR_3DSHADOW) &&
+           GetDisplayedPixel(edged, 1, 1) == GetSysColor(COLOR_3DDKSHADOW);
+  }));
 }
 
 void SendKey(Display* x, ::Window to, KeySym sym) { SendXKey(x, to, sym); }
@@ -356,6 +370,187 @@ TEST_F(X11Windows, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
   ASSERT_NE(listX, 0u);
   SendKey(wm.x(), listX, XK_Escape);
   EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+}
+
+// A Debian window manager (openbox) running on the private display, for as
+// long as the object lives; running() is false when it is not installed or
+// did not come up.
+class OpenboxOn {
+ public:
+  OpenboxOn(const std::string& display, const Observer& wm) : wm_(wm) {
+    char dir[] = "/tmp/kwin-openbox-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return;
+    home_ = dir;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      setenv("DISPLAY", display.c_str(), 1);
+      // Its settings and cache stay in a folder of the test's own.
+      setenv("HOME", home_.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+      setenv("XDG_CACHE_HOME", home_.c_str(), 1);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, 2);
+      execlp("openbox", "openbox", "--sm-disable", nullptr);
+      _exit(127);
+    }
+    // Up when it names itself on the root (_NET_SUPPORTING_WM_CHECK).
+    for (int i = 0; i < 500 && pid_ > 0 && !running(); ++i) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~OpenboxOn() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!home_.empty()) std::filesystem::remove_all(home_);
+  }
+  OpenboxOn(const OpenboxOn&) = delete;
+  OpenboxOn& operator=(const OpenboxOn&) = delete;
+  bool running() const {
+    return pid_ > 0 && wm_.Property(DefaultRootWindow(wm_.x()), "_NET_SUPPORTING_WM_CHECK").size() == sizeof(long);
+  }
+
+ private:
+  const Observer& wm_;
+  std::string home_;
+  pid_t pid_ = -1;
+};
+
+// The client window anywhere in the tree whose _NET_WM_NAME is utf8 (a
+// window manager puts it inside a frame of its own).
+::Window FindNamed(const Observer& wm, ::Window in, const std::string& utf8) {
+  if (wm.Property(in, "_NET_WM_NAME") == utf8) return in;
+  ::Window root, parent, *children = nullptr, found = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(wm.x(), in, &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && found == 0; ++i) found = FindNamed(wm, children[i], utf8);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The window's outermost ancestor below the root (its manager's frame) and
+// where an X11 window is on the screen.
+::Window FrameOf(const Observer& wm, ::Window w) {
+  for (;;) {
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(wm.x(), w, &root, &parent, &children, &n)) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return w;
+    w = parent;
+  }
+}
+
+std::vector<long> ScreenGeometry(const Observer& wm, ::Window w) {
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  ::Window child;
+  XSync(wm.x(), False);
+  if (!XGetWindowAttributes(wm.x(), w, &a) ||
+      !XTranslateCoordinates(wm.x(), w, DefaultRootWindow(wm.x()), 0, 0, &x, &y, &child))
+    return {};
+  return {x, y, x + a.width, y + a.height};
+}
+
+std::vector<long> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// _NET_FRAME_EXTENTS of a client window as left, top, right, bottom.
+std::vector<long> Extents(const Observer& wm, ::Window w) {
+  const std::string bytes = wm.Property(w, "_NET_FRAME_EXTENTS");
+  if (bytes.size() != 4 * sizeof(long)) return {};
+  const long* v = reinterpret_cast<const long*>(bytes.data());
+  return {v[0], v[2], v[1], v[3]};
+}
+
+TEST_F(X11Windows, UnderAWindowManagerRectanglesFollowTheFrameItDraws) {
+  const Observer& wm = *observer_;
+  OpenboxOn openbox(display_.name(), wm);
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  // The layer learns the manager's frame when it starts: AdjustWindowRectEx counts it from then on.
+  RECT adjusted{};
+  ASSERT_TRUE(PumpUntil([&] {
+    adjusted = RECT{0, 0, 300, 200};
+    AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    return adjusted.top < 0;
+  }));
+  RegisterTestClass(L"TestFramedRed", &RedProc);
+  const std::string title = "Cadre \xC3\xA9 \xE2\x9C\x93";
+  HWND framed = CreateWindowExW(0, L"TestFramedRed", L"Cadre \u00E9 \u2713", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 120,
+                                400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(framed, nullptr);
+  ::Window client = 0;
+  std::vector<long> extents;
+  ASSERT_TRUE(PumpUntil([&] {
+    client = FindNamed(wm, DefaultRootWindow(wm.x()), title);
+    if (client != 0) extents = Extents(wm, client);
+    return client != 0 && FrameOf(wm, client) != client && extents.size() == 4 && GetDisplayedPixel(framed, int(extents[0]) + 5, int(extents[1]) + 5) == RGB(255, 0, 0);
+  }));
+  // The manager framed the window, with a title bar, and the frame is what the layer counts.
+  EXPECT_EQ(wm.Property(client, "WM_NAME"), "Cadre \xE9 ?");
+  EXPECT_GT(extents[1], extents[3]);
+  EXPECT_EQ(std::vector<long>({-extents[0], -extents[1], 300 + extents[2], 200 + extents[3]}), Corners(adjusted));
+  // The window keeps the rectangle the program gave it: the frame's outer
+  // edge; the X11 window, the client area, lies inside it.
+  RECT r, c;
+  GetWindowRect(framed, &r);
+  EXPECT_EQ(Corners(r), std::vector<long>({100, 120, 500, 420}));
+  EXPECT_EQ(ScreenGeometry(wm, FrameOf(wm, client)), Corners(r));
+  const std::vector<long> inner{100 + extents[0], 120 + extents[1], 500 - extents[2], 420 - extents[3]};
+  EXPECT_EQ(ScreenGeometry(wm, client), inner);
+  GetClientRect(framed, &c);
+  MapWindowPoints(framed, nullptr, reinterpret_cast<POINT*>(&c), 2);
+  EXPECT_EQ(Corners(c), inner);
+  // The image is shown inside the frame, and clicks land where they are made.
+  EXPECT_EQ(GetDisplayedPixel(framed, int(extents[0]) + 35, int(extents[1]) + 5), RGB(0, 0, 0));
+  EXPECT_EQ(GetDisplayedPixel(framed, 2, 2), CLR_INVALID);  // the manager's frame
+  ASSERT_TRUE(SendDisplayClick(framed, int(extents[0]) + 12, int(extents[1]) + 17));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowLongPtrW(framed, GWLP_USERDATA) != 0; }));
+  const LPARAM at = GetWindowLongPtrW(framed, GWLP_USERDATA);
+  EXPECT_EQ(std::vector<int>({GET_X_LPARAM(at), GET_Y_LPARAM(at)}), std::vector<int>({12, 17}));
+  // Moved by the manager (as a user drags its title bar), the window follows.
+  XEvent move{};
+  move.xclient.type = ClientMessage;
+  move.xclient.window = client;
+  move.xclient.message_type = wm.atom("_NET_MOVERESIZE_WINDOW");
+  move.xclient.format = 32;
+  move.xclient.data.l[0] = NorthWestGravity | (1 << 8) | (1 << 9) | (2 << 12);  // x and y, from a pager
+  move.xclient.data.l[1] = 200, move.xclient.data.l[2] = 150;
+  XSendEvent(wm.x(), DefaultRootWindow(wm.x()), False, SubstructureRedirectMask | SubstructureNotifyMask, &move);
+  XFlush(wm.x());
+  EXPECT_TRUE(PumpUntil([&] {
+    GetWindowRect(framed, &r);
+    return r.left != 100;
+  }));
+  EXPECT_EQ(ScreenGeometry(wm, FrameOf(wm, client)), Corners(r));
+  GetClientRect(framed, &c);
+  MapWindowPoints(framed, nullptr, reinterpret_cast<POINT*>(&c), 2);
+  EXPECT_EQ(Corners(c), ScreenGeometry(wm, client));
+  // A dialog without a sizing frame gets the frame the manager gives such
+  // windows, and AdjustWindowRectEx foretold it.
+  const DWORD fixed = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  RECT wanted{0, 0, 200, 100};
+  AdjustWindowRectEx(&wanted, fixed, FALSE, 0);
+  HWND dialog = CreateWindowExW(0, RecorderClass(), L"Fixed", fixed, 600, 300, wanted.right - wanted.left,
+                                wanted.bottom - wanted.top, framed, nullptr, nullptr, nullptr);
+  ::Window dialogX = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    dialogX = FindNamed(wm, DefaultRootWindow(wm.x()), "Fixed");
+    return dialogX != 0 && FrameOf(wm, dialogX) != dialogX && Extents(wm, dialogX).size() == 4;
+  }));
+  GetClientRect(dialog, &c);
+  EXPECT_EQ(std::vector<long>({c.right, c.bottom}), std::vector<long>({200, 100}));
+  GetWindowRect(dialog, &r);
+  EXPECT_EQ(ScreenGeometry(wm, FrameOf(wm, dialogX)), Corners(r));
+  DestroyAll();
+  Pump();
+  UnregisterClassW(L"TestFramedRed", nullptr);
 }
 
 }  // namespace

@@ -322,3 +322,36 @@ TEST(CostList, SeveralThreadsMakeTheRecordsAndHeapOfOne) {
     }
   }
 }
+
+TEST(CostList, EdgesGatheredFromThePointGraphGiveTheRecordsOfTheFacePass) {
+  BumpyGrid grid;
+  // Faces without the selected mark and points not selected for reduction
+  // add no edge either way.
+  for (unsigned int f = 0; f < grid.faces->GetSize(); f += 7) grid.faces->SetFaceFlag(f, FACE_MARKED, false);
+  for (int i = 0; i < grid.points->GetSize(); i += 5) (*grid.points)[i]->flags &= ~unsigned(POINT_ENGINE_STATE1);
+  CPairCosting costing;
+  COrderedCostList byFace;
+  {
+    Threads one(1);
+    byFace.InitOrderedCostList(grid.context, costing, *grid.points, *grid.faces);
+  }
+  ASSERT_GT(byFace.GetRecords().GetSize(), 50000);
+  for (unsigned int threads : {1u, 4u, 8u}) {
+    SCOPED_TRACE(threads);
+    Threads several(threads);
+    COrderedCostList byPoint;
+    byPoint.InitOrderedCostList(grid.context, costing, *grid.points, *grid.faces, grid.faces->GetPointGraph());
+    ASSERT_EQ(byPoint.GetRecords().GetSize(), byFace.GetRecords().GetSize());
+    const CContractionCost* a = byFace.GetRecords().GetData();
+    const CContractionCost* b = byPoint.GetRecords().GetData();
+    for (int i = 0; i < byFace.GetRecords().GetSize(); ++i) {
+      ASSERT_EQ(std::memcmp(&a[i], &b[i], offsetof(CInitialCost, flags)), 0) << i;
+      ASSERT_EQ(a[i].flags, b[i].flags) << i;
+      ASSERT_EQ(a[i].heapSlot, b[i].heapSlot) << i;
+      // Indexed on the team, each record is found under its edge.
+      ASSERT_EQ(byPoint.GetIndex().Lookup(b[i].first, b[i].second), &b[i]) << i;
+    }
+    EXPECT_EQ(byPoint.GetIndex().GetCount(), unsigned(byPoint.GetRecords().GetSize()));
+    EXPECT_TRUE(byPoint.GetHeap().IsConsistent());
+  }
+}

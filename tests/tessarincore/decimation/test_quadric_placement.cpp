@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "decimation_test_support.h"
+#include "3dqorl/geometry/face_graph.h"
+#include "3dqorl/geometry/geom_info.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/quadric_placement.h"
 
 using dectest::MakeFaces;
@@ -194,4 +200,68 @@ TEST(ContractionCost, PositionByPlacementKind) {
   record.SetPriority(CONTRACTION_PRIORITY_REJECTED);
   EXPECT_EQ(record.GetGeneration(), 5u);
   EXPECT_EQ(record.flags, 0xA0 | 0x8 | 0x3);
+}
+
+namespace {
+
+// A bumpy grid of 200 × 200 points (enough for the team), with faces that
+// add a plane twice to one point (a quad that repeats its first corner),
+// faces too flat to add any, and a tiny triangle of its own whose part's
+// scale still accepts its short normal.
+struct QuadricGrid {
+  dectest::ExtPointsPtr points;
+  dectest::FacesPtr faces;
+  std::unique_ptr<CGeomInfo> info;
+
+  QuadricGrid() {
+    constexpr int n = 200;
+    std::vector<dectest::XYZ> xyz;
+    dectest::Corners corners;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) xyz.push_back({float(i), float(j), float(std::sin(i * 0.37) * std::cos(j * 0.21))});
+    for (int j = 0; j + 1 < n; ++j)
+      for (int i = 0; i + 1 < n; ++i) {
+        const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+        if ((i + j) % 97 == 0) {
+          corners.push_back({a, b, d, a});
+        } else if ((i + 3 * j) % 89 == 0) {
+          corners.push_back({a, b, b});
+        } else {
+          corners.push_back({a, b, d});
+        }
+        corners.push_back({a, d, c});
+      }
+    const int t = int(xyz.size());
+    xyz.push_back({-0.001f, -0.001f, 0});
+    xyz.push_back({-0.001f + 1e-8f, -0.001f, 0});
+    xyz.push_back({-0.001f, -0.001f + 1e-8f, 0});
+    corners.push_back({t, t + 1, t + 2});
+    points = MakePoints(xyz);
+    faces = MakeFaces(corners);
+    info = std::make_unique<CGeomInfo>(faces.get(), points.get());
+    faces->InitPointToFaceGraph(info.get());
+  }
+  ~QuadricGrid() { faces->DeletePointToFaceGraph(); }
+};
+
+}  // namespace
+
+TEST(QuadricPlacement, PointByPointOnTheTeamGivesTheQuadricsAndMarksOfTheFacePass) {
+  QuadricGrid byFace, byPoint;
+  const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+  OMPSetMaxThreadCount(1);
+  const bool flatByFace = ComputePointsQuadric(*byFace.points, *byFace.faces);
+  OMPSetMaxThreadCount(8);
+  const bool flatByPoint = ComputePointsQuadric(*byPoint.points, *byPoint.faces, byPoint.faces->GetPointGraph());
+  OMPSetMaxThreadCount(saved);
+  EXPECT_TRUE(flatByFace);
+  EXPECT_EQ(flatByPoint, flatByFace);
+  const int last = byFace.points->GetSize() - 1;
+  // The tiny triangle adds its plane z = 0.
+  EXPECT_EQ((*byFace.points)[last]->quadric.q[CSymMatrix::Q22], 1.0);
+  for (int i = 0; i <= last; ++i)
+    ASSERT_EQ(std::memcmp((*byFace.points)[i]->quadric.q, (*byPoint.points)[i]->quadric.q, sizeof(CSymMatrix::q)), 0)
+        << i;
+  for (unsigned int f = 0; f < byFace.faces->GetSize(); ++f)
+    ASSERT_EQ(byFace.faces->GetFaceFlags(f), byPoint.faces->GetFaceFlags(f)) << f;
 }

@@ -1,0 +1,22 @@
+// The 3D viewer's texts, English and French, registered in the resource
+// chain when the library loads.
+#include "qorltools/resources/string_table.h"
+
+namespace {
+
+const XStringResource kViewerStrings[] = {
+    {9527,
+     L"<e><b>OpenGL2 is activated</b></e>: this can reduce rendering and thumbnails quality. Use "
+     L"<b>Preferences</b> to deactivate OpenGL2.",
+     L"<e><b>OpenGL2 est activé</b></e> : la qualité du rendu et des vignettes peut en être réduite. Utilisez les "
+     L"<b>Préférences</b> pour désactiver OpenGL2."},
+};
+
+char g_viewerStringsModule;
+
+[[maybe_unused]] const bool g_registered = [] {
+  xRegisterStringTable(&g_viewerStringsModule, kViewerStrings, sizeof kViewerStrings / sizeof kViewerStrings[0]);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "qorltools/controls/web_page_view.h"
+
+#include <atomic>
+#include <cwctype>
+#include <mutex>
+
+#include "platform/win32/controls.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/unicode_units.h"
+#include "qorltools/framework/drawing_helpers.h"
+#include "qorltools/runtime/string_utils.h"
+#include "qorltools/runtime/xexception.h"
+#include "qorltools/services/xinternet.h"
+
+namespace {
+
+constexpr UINT kPageArrived = WM_APP + 0x316;
+constexpr unsigned long kTimeoutMs = 10000;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The UTF-8 of a code point (none for a surrogate or beyond the range).
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp == 0 || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A character reference at text[i] ('&'); the index after it, or i when it is none.
+size_t DecodeReference(const std::string& text, size_t i, std::string& out) {
+  const size_t end = text.find(';', i);
+  if (end == std::string::npos || end - i > 10) return i;
+  const std::string name = text.substr(i + 1, end - i - 1);
+  static const struct {
+    const char* name;
+    unsigned long cp;
+  } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
+  for (const auto& n : kNamed)
+    if (name == n.name) {
+      AppendUtf8(out, n.cp);
+      return end + 1;
+    }
+  if (name.size() >= 2 && name[0] == '#') {
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 7) return i;
+    unsigned long cp = 0;
+    for (char c : digits) {
+      const int d = std::isdigit(static_cast<unsigned char>(c))                 ? c - '0'
+                    : hex && std::isxdigit(static_cast<unsigned char>(c))       ? (std::tolower(c) - 'a' + 10)
+                                                                                : -1;
+      if (d < 0) return i;
+      cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+    }
+    AppendUtf8(out, cp);
+    return end + 1;
+  }
+  return i;
+}
+
+}  // namespace
+
+// What the fetching thread and the view share.
+struct CWebPageView::Fetch {
+  std::mutex lock;
+  std::string page;
+  bool done = false;
+  std::atomic<bool> stop{false};
+  HWND notify = nullptr;
+};
+
+BEGIN_MESSAGE_MAP(CWebPageView, CWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_MESSAGE(kPageArrived, OnPageArrived)
+END_MESSAGE_MAP()
+
+CWebPageView::CWebPageView() = default;
+
+CWebPageView::~CWebPageView() {
+  Stop();
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+void CWebPageView::Stop() {
+  if (m_fetch != nullptr) m_fetch->stop.store(true);
+  if (m_thread.joinable()) m_thread.join();
+  m_fetch.reset();
+}
+
+bool CWebPageView::CreateView(CWnd* parent, const RECT& rect, UINT id) {
+  return CreateEx(0, AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_WINDOW)), L"", WS_CHILD | WS_VISIBLE,
+                  rect, parent, id) != FALSE;
+}
+
+int CWebPageView::OnCreate(CREATESTRUCTW* create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  RECT client;
+  GetClientRect(&client);
+  m_text = ::CreateWindowExW(0, WC_EDIT, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0,
+                             client.right, client.bottom, m_hWnd, nullptr, nullptr, nullptr);
+  if (m_text == nullptr) return -1;
+  if (CFont* font = GetNormalFont()) ::SendMessageW(m_text, WM_SETFONT, WPARAM(HFONT(*font)), FALSE);
+  return 0;
+}
+
+void CWebPageView::OnSize(UINT, int width, int height) {
+  if (m_text != nullptr) ::MoveWindow(m_text, 0, 0, width, height, TRUE);
+}
+
+bool CWebPageView::Navigate(const CXTString<wchar_t>& address) {
+  Stop();
+  m_shown.Empty();
+  m_done = false;
+  if (m_text != nullptr) ::SetWindowTextW(m_text, L"");
+  const CXTString<wchar_t> lower = LowerCaseString(address);
+  if (m_hWnd == nullptr || (lower.Find(L"https://") != 0 && lower.Find(L"http://") != 0)) return false;
+  m_fetch = std::make_shared<Fetch>();
+  m_fetch->notify = m_hWnd;
+  std::shared_ptr<Fetch> fetch = m_fetch;
+  const CXTString<wchar_t> url = address;
+  m_thread = std::thread([fetch, url] {
+    std::string page;
+    try {
+      CXInternetSession session(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+      session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kTimeoutMs);
+      session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kTimeoutMs);
+      std::unique_ptr<CXStdioFile> file(session.OpenURL(url, 1, INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY));
+      auto* http = dynamic_cast<CXHttpFile*>(file.get());
+      unsigned long status = 0;
+      if (http != nullptr && http->QueryInfoStatusCode(status) && status == 200) {
+        char piece[4096];
+        while (!fetch->stop.load() && page.size() < kMaxPageBytes) {
+          const unsigned int n = file->Read(piece, sizeof piece);
+          if (n == 0) break;
+          page.append(piece, std::min<size_t>(n, kMaxPageBytes - page.size()));
+        }
+      }
+      if (file != nullptr) file->Close();
+    } catch (CXException*) {
+      page.clear();
+    }
+    XDeleteThreadException();
+    std::lock_guard<std::mutex> guard(fetch->lock);
+    fetch->page = std::move(page);
+    fetch->done = true;
+    if (!fetch->stop.load()) ::PostMessageW(fetch->notify, kPageArrived, 0, 0);
+  });
+  return true;
+}
+
+LRESULT CWebPageView::OnPageArrived(WPARAM, LPARAM) {
+  if (m_fetch == nullptr) return 0;
+  std::string page;
+  {
+    std::lock_guard<std::mutex> guard(m_fetch->lock);
+    if (!m_fetch->done) return 0;
+    page = m_fetch->page;
+  }
+  if (m_thread.joinable()) m_thread.join();
+  m_shown = PageText(page);
+  m_done = true;
+  // The edit control breaks lines at CR LF.
+  CXTString<wchar_t> shown = m_shown;
+  shown.Replace(L"\n", L"\r\n");
+  if (m_text != nullptr) ::SetWindowTextW(m_text, shown);
+  return 0;
+}
+
+CXTString<wchar_t> CWebPageView::GetShownText() const { return m_shown; }
+bool CWebPageView::IsDone() const { return m_done; }
+
+CXTString<wchar_t> CWebPageView::PageText(const std::string& html) {
+  const std::string page = html.substr(0, std::min(html.size(), kMaxPageBytes));
+  std::string out;
+  bool blank = false;  // a blank is pending
+  auto breakLine = [&] {
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    blank = false;
+  };
+  size_t i = 0;
+  while (i < page.size()) {
+    const char c = page[i];
+    if (c == '<') {
+      const size_t close = page.find('>', i + 1);
+      if (close == std::string::npos) break;  // an unclosed tag ends the text
+      std::string tag = Lower(page.substr(i + 1, close - i - 1));
+      if (tag.rfind("!--", 0) == 0) {
+        const size_t end = page.find("-->", i + 4);
+        i = end == std::string::npos ? page.size() : end + 3;
+        continue;
+      }
+      const bool closing = !tag.empty() && tag[0] == '/';
+      size_t nameEnd = closing ? 1 : 0;
+      while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd]))) ++nameEnd;
+      const std::string name = tag.substr(closing ? 1 : 0, nameEnd - (closing ? 1 : 0));
+      i = close + 1;
+      if (!closing && (name == "script" || name == "style")) {
+        const size_t end = Lower(page.substr(i)).find("</" + name);
+        i = end == std::string::npos ? page.size() : i + end;
+        continue;
+      }
+      static const char* const kBlocks[] = {"p", "br", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6",
+                                            "ul", "ol", "table", "title", "hr"};
+      for (const char* b : kBlocks)
+        if (name == b) {
+          breakLine();
+          break;
+        }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      blank = !out.empty() && out.back() != '\n';
+      ++i;
+      continue;
+    }
+    if (blank) out += ' ', blank = false;
+    if (c == '&') {
+      const size_t next = DecodeReference(page, i, out);
+      if (next != i) {
+        i = next;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  // A page's bytes that are no UTF-8 still show, as replacement characters.
+  return CXTString<wchar_t>(win32_text::FromUtf8Lenient(out.data(), out.size()).c_str());
+}
