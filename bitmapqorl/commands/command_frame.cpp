@@ -1,10 +1,15 @@
 #include "bitmapqorl/commands/command_frame.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <unordered_map>
 
+#include "bitmapqorl/commands/command_status_bar.h"
+#include "bitmapqorl/commands/command_toolbar.h"
+#include "bitmapqorl/commands/toolbar_group.h"
 #include "bitmapqorl/commands/qorl_command.h"
+#include "bitmapqorl/commands/stock_commands.h"
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/bars.h"
@@ -163,10 +168,109 @@ void CCommandFrameWnd::AddCommandToMenu(CQorlCommand* command) {
   ::AddCommandToMenu(m_commands, command, menu != nullptr ? menu : GetMenu());
 }
 
+void CCommandFrameWnd::AddCommandToToolbar(CQorlCommand* command) {
+  ::AddCommandToToolbar(m_commands, command, GetCommandToolbar(command));
+}
+
+namespace {
+
+void CollectIn(HWND window, HWND frame, std::vector<CCustomToolbar*>& found) {
+  for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    auto* toolbar = dynamic_cast<CCustomToolbar*>(CWnd::FromHandlePermanent(child));
+    if (toolbar == nullptr) {
+      CollectIn(child, frame, found);
+      continue;
+    }
+    if (std::find(found.begin(), found.end(), toolbar) == found.end()) found.push_back(toolbar);
+  }
+}
+
+}  // namespace
+
+std::vector<CCustomToolbar*> CCommandFrameWnd::CollectToolbars() const {
+  std::vector<CCustomToolbar*> found;
+  if (m_hWnd == nullptr) return found;
+  CollectIn(m_hWnd, m_hWnd, found);
+  // Floating toolbars: top-level windows this frame owns that are no frames.
+  for (HWND top = ::GetWindow(::GetDesktopWindow(), GW_CHILD); top != nullptr; top = ::GetWindow(top, GW_HWNDNEXT)) {
+    if (::GetWindow(top, GW_OWNER) != m_hWnd) continue;
+    if (dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(top)) != nullptr) continue;
+    if (auto* toolbar = dynamic_cast<CCustomToolbar*>(CWnd::FromHandlePermanent(top))) {
+      if (std::find(found.begin(), found.end(), toolbar) == found.end()) found.push_back(toolbar);
+      continue;
+    }
+    CollectIn(top, m_hWnd, found);
+  }
+  return found;
+}
+
+CTransparentToolbar* CCommandFrameWnd::InitFullscreenToolbar(const CPoint& point) {
+  CQorlCommand* command = m_fullScreenCommand != 0 ? m_commands.GetCommandById(m_fullScreenCommand, false) : nullptr;
+  if (command == nullptr) return nullptr;
+  auto* toolbar = new CTransparentToolbar;
+  if (!toolbar->InitToolbar(this, 0xE88D, 1)) {
+    delete toolbar;
+    return nullptr;
+  }
+  toolbar->AddCommand(command, 0);
+  toolbar->Show(point);
+  return toolbar;
+}
+
+void CCommandFrameWnd::AddCommands() {
+  CXArray<CQorlCommand*> stock;
+  stock.Add(new CShowAllPanelsCommand, 1);
+  stock.Add(new CTogglePanelCommand, 1);
+  if (!IsFlagSet(CFRAME_NO_STATE)) stock.Add(new CResetWindowsCommand, 1);
+  stock.Add(new CShowToolBarCommand, 1);
+  stock.Add(new CShowStatusBarCommand, 1);
+  for (int i = 0; i < stock.GetSize(); ++i) AddOwnedCommand(stock[i], AfxGetResourceHandle());
+}
+
+void CCommandFrameWnd::ShowToolbars(bool show, bool) {
+  for (CCustomToolbar* toolbar : CollectToolbars()) {
+    CWnd* host = toolbar->GetParent();
+    // A floating toolbar goes with its frame.
+    if (host != nullptr && host != this && dynamic_cast<CFrameWnd*>(host) != nullptr)
+      host->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    toolbar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+  }
+  RecalcLayout();
+}
+
+bool CCommandFrameWnd::AreToolbarsShown() const {
+  for (CCustomToolbar* toolbar : CollectToolbars())
+    if ((toolbar->GetStyle() & WS_VISIBLE) != 0) return true;
+  return false;
+}
+
+void CCommandFrameWnd::ShowStatusBar(bool show) {
+  if (CWnd* bar = MessageBar()) {
+    bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    RecalcLayout();
+  }
+}
+
+bool CCommandFrameWnd::IsStatusBarShown() const {
+  CWnd* bar = MessageBar();
+  return bar != nullptr && (bar->GetStyle() & WS_VISIBLE) != 0;
+}
+
 void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) {
   if (command == nullptr) return;
   m_ownedCommands.Add(command);
   m_commands.AddCommand(command, module);
+}
+
+void CCommandFrameWnd::LoadPlugins(unsigned int group) {
+  const String folder = GetPluginsDirectory();
+  if (!folder.IsEmpty()) m_plugins.LoadPlugins(folder, group, nullptr);
+}
+
+void CCommandFrameWnd::AddPluginCommands(unsigned int group) {
+  LoadPlugins(group);
+  for (int p = 0; p < m_plugins.GetPluginNumber(); ++p)
+    for (int c = 0; c < m_plugins.GetCommandNbr(p); ++c) m_commands.AddCommand(m_plugins.GetCommand(p, c), m_plugins.GetInstance(p));
 }
 
 void CCommandFrameWnd::InitCommands() {
@@ -312,7 +416,9 @@ BOOL CCommandFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
 
 bool CCommandFrameWnd::GetMessageString(UINT id, std::wstring& text) const {
   auto* self = const_cast<CCommandFrameWnd*>(this);
+  CCommandStatusBar* bar = GetCommandStatusBar();
   if (CQorlCommand* command = self->m_commands.GetWindowsCommand(id, false)) {
+    if (bar != nullptr && !bar->IsCommandTextLock()) bar->LockCommandText();
     String help;
     command->GetHelp(HELP_TEXT, help);
     text = static_cast<const wchar_t*>(help);
@@ -321,6 +427,14 @@ bool CCommandFrameWnd::GetMessageString(UINT id, std::wstring& text) const {
   String help;
   if (self->m_commands.GetPopupCmdHelp(id, HELP_TEXT, help)) {
     text = static_cast<const wchar_t*>(help);
+    return true;
+  }
+  if (id == AFX_IDS_IDLEMESSAGE && bar != nullptr) {
+    String idle;
+    GetIdleMessage(idle);
+    bar->SetIdleHelp(idle);
+    if (bar->IsCommandTextLock()) bar->UnlockCommandText();
+    text.clear();
     return true;
   }
   return CCustomFrameWnd::GetMessageString(id, text);
@@ -334,10 +448,23 @@ CWnd* CCommandFrameWnd::MessageBar() const {
   return bar != nullptr ? CWnd::FromHandle(bar) : nullptr;
 }
 
-void CCommandFrameWnd::SetHelp(const CXTString<wchar_t>& text, int) const {
+CCommandStatusBar* CCommandFrameWnd::GetCommandStatusBar() const {
+  return dynamic_cast<CCommandStatusBar*>(MessageBar());
+}
+
+void CCommandFrameWnd::SetHelp(const CXTString<wchar_t>& text, int mode) const {
   CWnd* bar = MessageBar();
   if (bar == nullptr) return;
+  if (auto* commandBar = dynamic_cast<CCommandStatusBar*>(bar)) {
+    commandBar->SetHelp(text, mode);
+    return;
+  }
   ::SendMessageW(bar->m_hWnd, SB_SETTEXTW, 0, LPARAM(static_cast<const wchar_t*>(text)));
+}
+
+void CCommandFrameWnd::UpdateStatusBar(HelpInfo kind) {
+  CCommandStatusBar* bar = GetCommandStatusBar();
+  if (bar != nullptr && !bar->IsCommandTextLock()) bar->UpdateHelp(kind);
 }
 
 void CCommandFrameWnd::SetHelp(unsigned int stringId, int mode) const {
@@ -359,6 +486,7 @@ void CCommandFrameWnd::HandleDestroy() {
   m_commands.RemoveCommands();
   for (int i = 0; i < m_ownedCommands.GetSize(); ++i) delete m_ownedCommands[i];
   m_ownedCommands.RemoveAll(false);
+  m_plugins.ReleasePlugins();
   PendingRuns().DropAll(m_hWnd);
   if (m_viewer != nullptr) {
     CCommandView* viewer = m_viewer;
@@ -370,6 +498,7 @@ void CCommandFrameWnd::HandleDestroy() {
 
 void CCommandFrameWnd::OnFirstDisplay() {
   CCustomFrameWnd::OnFirstDisplay();
+  for (CCustomToolbar* toolbar : CollectToolbars()) toolbar->OnFirstDisplay();
   if (!GetWindowPos().IsFullScreen()) GetWindowPos().ShowToolbars(0x31);
   RestoreLastCommand();
   if (IsFullScreen()) AddMessageCallback(&CCommandFrameWnd::CancelFullScreen, nullptr);

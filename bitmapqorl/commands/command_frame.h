@@ -14,12 +14,16 @@
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_plugins.h"
 #include "bitmapqorl/commands/command_view.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 
 class CCustomData;
+class CCommandStatusBar;
+class CCustomToolbar;
+class CTransparentToolbar;
 class CQorlCommand;
 
 // What the frame answers to IsActiveCommand.
@@ -114,10 +118,28 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
   // The command the floating toolbar of the full-screen mode shows.
   void SetFullScreenCommand(unsigned int id) { m_fullScreenCommand = id; }
+  // The floating toolbar of full-screen mode, holding the full-screen
+  // command and shown at the point; null without that command. The caller
+  // owns it.
+  virtual CTransparentToolbar* InitFullscreenToolbar(const CPoint& point);
+
+  // --- bars, as the window commands reach them (the panels are the
+  // framework frame's) ---
+  // Shows or hides every command toolbar of the frame.
+  virtual void ShowToolbars(bool show, bool keepMenuBar);
+  virtual bool AreToolbarsShown() const;
+  virtual void ShowStatusBar(bool show);
+  virtual bool IsStatusBarShown() const;
+  // The program's picture ids (the about box's for 1); 0 here.
+  virtual unsigned int GetProductResourceID(int) const { return 0; }
+  virtual void PrepareForHelp() {}
 
   // --- hooks of the commands and the manager ---
   virtual void GetIdleMessage(CXTString<wchar_t>&) const {}
-  virtual void UpdateStatusBar(HelpInfo) {}
+  // The command status bar's help of that kind, unless its text is locked.
+  virtual void UpdateStatusBar(HelpInfo kind);
+  // The message bar when it is a command status bar; null otherwise.
+  CCommandStatusBar* GetCommandStatusBar() const;
   virtual int SaveEnabled() const { return 1; }
   // CMD_OK to go on, CMD_CANCELLED to stay, CMD_NOT_APPLIED when saving
   // failed; this frame has nothing to save.
@@ -137,7 +159,15 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // menu order, then in toolbar order, when the manager initialises. A
   // command goes in the menu GetCommandMenu gives, by its menu place.
   virtual void AddCommandToMenu(CQorlCommand* command);
-  virtual void AddCommandToToolbar(CQorlCommand*) {}
+  virtual void AddCommandToToolbar(CQorlCommand* command);
+  // The toolbar a command goes on; null for none.
+  virtual CCustomToolbar* GetCommandToolbar(CQorlCommand*) { return nullptr; }
+  // The frame's drop-down for a toolbar button at a screen point; 0 when it
+  // has none.
+  virtual int OpenPopup(unsigned int /*windowsId*/, CPoint /*point*/, int /*atArrow*/) { return 0; }
+  // Every command toolbar of this frame: its child windows and the
+  // top-level windows it owns (floating toolbars), without duplicates.
+  std::vector<CCustomToolbar*> CollectToolbars() const;
 
   // Whether a registered command takes part in this frame.
   virtual int IsActiveCommand(CQorlCommand*, HINSTANCE /*module*/, unsigned int /*group*/) { return COMMAND_ACTIVE; }
@@ -160,8 +190,9 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // ask ? AskForSave : CMD_OK.
   virtual CommandResult OnCloseDocument(bool ask) { return ask ? AskForSave(0, 0) : CMD_OK; }
   // The frame's own commands, registered at creation before the frame's
-  // bars exist; derived frames add theirs (AddOwnedCommand).
-  virtual void AddCommands() {}
+  // bars exist: the stock window commands (no layout reset for a frame
+  // without a saved position); derived frames add theirs (AddOwnedCommand).
+  virtual void AddCommands();
   // Initialises the manager's commands with the parameter file
   // "<class>.prefs" of the user preferences folder, then tidies the main
   // menu.
@@ -172,6 +203,15 @@ class CCommandFrameWnd : public CCustomFrameWnd {
 
   // Registers a command the frame owns and deletes when it is destroyed.
   void AddOwnedCommand(CQorlCommand* command, HINSTANCE module);
+  // Loads the command plug-ins of the group from the program's plug-ins
+  // folder and registers their commands, each with its plug-in's module.
+  virtual void AddPluginCommands(unsigned int group);
+  // The loader's plug-ins of the group from the plug-ins folder; nothing
+  // when no folder is set.
+  virtual void LoadPlugins(unsigned int group);
+
+ public:
+  CCommandPluginLoader& GetPluginLoader() { return m_plugins; }
 
  private:
   struct CallbackEntry {
@@ -189,6 +229,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
 
   unsigned int m_state = 0;
   std::vector<CallbackEntry> m_callbacks;
+  CCommandPluginLoader m_plugins;
   CCommandMgr m_commands;
   CCommandView* m_viewer = nullptr;
   CommandResult m_runResult = CMD_OK;

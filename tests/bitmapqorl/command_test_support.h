@@ -179,6 +179,12 @@ class TestFrame : public CCommandFrameWnd {
     return !helpExtra.IsEmpty();
   }
   void PostNcDestroy() override {}
+  // The stock commands only for the frames of the tests that want them
+  // (WithStockCommands): the others see their own commands alone.
+  void AddCommands() override {
+    if (stockCommands) CCommandFrameWnd::AddCommands();
+  }
+  static inline bool stockCommands = false;
 
   CWnd& ViewWindow() { return m_view; }
 
@@ -231,6 +237,20 @@ inline void Start(TestFrame& frame, std::initializer_list<CQorlCommand*> command
 inline void Pump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Messages as the application's loop delivers them: each window from the
+// message's own up to its top-level window, then the frame, may take it
+// before it is dispatched.
+inline void FramePump(CCommandFrameWnd& frame) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+    HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root != frame.m_hWnd && frame.GetSafeHwnd() != nullptr && frame.PreTranslateMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -19,20 +19,6 @@ namespace {
 
 using namespace command_test;
 
-// Messages as the application's loop delivers them: each window from the
-// message's own up to its top-level window, then the frame, may take it
-// before it is dispatched.
-void FramePump(CCommandFrameWnd& frame) {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-    HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root != frame.m_hWnd && frame.GetSafeHwnd() != nullptr && frame.PreTranslateMessage(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
 void PressKey(CCommandFrameWnd& frame, WORD vk) {
   INPUT in[2]{};
   in[0].type = in[1].type = INPUT_KEYBOARD;

@@ -1,0 +1,107 @@
+// A command frame's toolbar and status bar on an X11 display: a click the
+// X server delivers on a toolbar button runs its command, and the button's
+// picture and the status bar's text are read back from the display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bitmapqorl/commands/command_pictures.h"
+#include "bitmapqorl/commands/command_status_bar.h"
+#include "bitmapqorl/commands/command_toolbar.h"
+#include "command_test_support.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/resources.h"
+#include "tests/support/virtual_display.h"
+
+namespace {
+
+using namespace command_test;
+
+constexpr UINT kPicture = 7831;
+char g_module;
+const std::vector<uint32_t> kRed(32 * 32, 0xFFE02020u);
+
+class Bar : public CCommandStatusBar {
+ public:
+  Bar() : CCommandStatusBar(0) {}
+  void SetHelpBar() override {
+    const unsigned int ids[] = {STATUSBAR_COMMAND_PANE, STATUSBAR_INFO_PANE};
+    SetIndicators(ids, 2);
+  }
+};
+
+template <typename F>
+bool LoopUntil(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(CommandBarsDisplay, ARealClickRunsTheButtonsCommandAndTheBarsAreShown) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const ResourceSet resources{kEnglishUs, {}, {}, {}, {}, {{kPicture, 32, 32, kRed.data()}}};
+  RegisterResources(reinterpret_cast<HINSTANCE>(&g_module), &resources);
+  command_pictures::Empty(false);
+  {
+    TestFrame frame;
+    TestCommand paint("SIMP", 1, L"Paint");
+    paint.initAccess = [](CCommandAccess& access) {
+      access.SetOptions(ACCESS_TOOLBAR);
+      access.SetBitmap(kPicture, 0);
+    };
+    frame.manager.AddCommand(&paint, reinterpret_cast<HINSTANCE>(&g_module));
+    frame.manager.InitCommands(String(), String());
+    CCustomToolbar toolbar;
+    ASSERT_TRUE(toolbar.InitToolbar(&frame, 0xE800, 0, String(L"Tools"), 0, true));
+    ::SetWindowPos(toolbar.m_hWnd, nullptr, 0, 205, 100, 40, SWP_NOZORDER);
+    ASSERT_EQ(toolbar.AddCommand(&paint, 0), 1);
+    toolbar.OnFirstDisplay();
+    Bar bar;
+    ASSERT_TRUE(bar.Init(&frame));
+    // Where the frame's layout would put it in a 400-pixel frame.
+    ::SetWindowPos(bar.m_hWnd, nullptr, 0, 250, 380, bar.CalcFixedLayout(TRUE, TRUE).cy, SWP_NOZORDER);
+    bar.SetInfo(String(L"Ready"));
+
+    RECT button;
+    toolbar.GetItemRect(0, &button);
+    POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ::MapWindowPoints(toolbar.m_hWnd, frame.m_hWnd, &centre, 1);
+    RECT frameRect, clientOrigin{0, 0, 0, 0};
+    frame.GetWindowRect(&frameRect);
+    ::MapWindowPoints(frame.m_hWnd, nullptr, reinterpret_cast<POINT*>(&clientOrigin), 1);
+    const int ox = clientOrigin.left - frameRect.left, oy = clientOrigin.top - frameRect.top;
+    // The cold look of the red picture: red stays the strongest channel.
+    EXPECT_TRUE(LoopUntil([&] {
+      const COLORREF c = GetDisplayedPixel(frame.m_hWnd, ox + centre.x, oy + centre.y);
+      return c != CLR_INVALID && GetRValue(c) > GetGValue(c) + 30;
+    }));
+    // The bold information text shows dark pixels in its pane.
+    const CRect info = bar.GetPaneRect(bar.CommandToIndex(STATUSBAR_INFO_PANE));
+    POINT infoOrigin{info.left, info.top};
+    ::MapWindowPoints(bar.m_hWnd, frame.m_hWnd, &infoOrigin, 1);
+    EXPECT_TRUE(LoopUntil([&] {
+      int dark = 0;
+      for (int y = 0; y < info.Height(); ++y)
+        for (int xx = 0; xx < info.Width(); ++xx) {
+          const COLORREF c = GetDisplayedPixel(frame.m_hWnd, ox + infoOrigin.x + xx, oy + infoOrigin.y + y);
+          if (c != CLR_INVALID && GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) ++dark;
+        }
+      return dark > 5;
+    }));
+
+    ASSERT_TRUE(SendDisplayClick(frame.m_hWnd, ox + centre.x, oy + centre.y));
+    EXPECT_TRUE(LoopUntil([&] { return std::count(paint.log.begin(), paint.log.end(), "apply") == 1; }));
+    frame.manager.RemoveCommands();
+  }
+  command_pictures::Empty(false);
+  UnregisterResources(reinterpret_cast<HINSTANCE>(&g_module));
+}
+
+}  // namespace
