@@ -4,7 +4,7 @@
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/framework/message_box.h"
-#include "qorltools/framework/notify_dialog.h"
+#include "bitmapqorl/commands/notify_dialog2.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ bool C3DCommand::WarnAboutSelection(unsigned int& nodeFlags, unsigned int kinds)
     return true;
   }
   if (scene->GetSelectedNodeNumber(nullptr, kinds) != 0) return true;
-  const int answer = CNotifyDlg::ShowDialog(
+  const int answer = CNotifyDlg2::ShowDialog(
       kSelectionNoticeFlags, kSelectionNotice, GetName(),
       L"You haven't selected any appropriate object.\n\nWould you like to apply the command to the whole scene?",
       String(), String(), L"Always answer Yes (for all commands)");
