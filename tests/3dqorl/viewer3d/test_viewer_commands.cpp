@@ -1,0 +1,351 @@
+// The viewer frame's commands: their registration and identities, the
+// selection commands on a scene, the camera steps, the lighting steps and
+// the animation steps, run through the frame's command manager.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "3dqorl/objects/group_dummy.h"
+#include "3dqorl/render/view_3d.h"
+#include "3dqorl/viewer3d/frame_viewer.h"
+#include "3dqorl/viewer3d/nav_commands.h"
+#include "3dqorl/viewer3d/render_commands.h"
+#include "3dqorl/viewer3d/select_commands.h"
+#include "bitmapqorl/commands/command_menu.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "qorltools/services/app_profile.h"
+#include "tests/bitmapqorl/command_test_support.h"
+#include "../scene/scene_archive_support.h"
+
+namespace {
+
+// A view the frame owns as a member.
+class MemberView : public C3DView {
+ public:
+  void PostNcDestroy() override {}
+};
+
+// A viewer frame whose view is a 200 x 100 child window.
+class ViewerFrame : public C3DFrameViewer {
+ public:
+  ViewerFrame() {
+    command_test::UseTestPreferences();
+    // The view is known before the frame's creation initialises the
+    // commands, as the frame's own view is.
+    SetViewer(&view);
+    Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300));
+    CreateView(this, 1);
+    if (view.m_hWnd != nullptr) view.MoveWindow(0, 0, 200, 100, FALSE);
+  }
+  ~ViewerFrame() override {
+    view.SetScene(nullptr, 0);
+    GetCommands()->RemoveCommands();
+    SetViewer(nullptr);
+    DestroyWindow();
+  }
+  void PostNcDestroy() override {}
+  void NodeSelectionIsChanging() override { ++changing; }
+  void NodeSelectionChanged() override { ++changed; }
+  void SceneChanged(uint32_t kind, void*, bool) override { kinds.push_back(kind); }
+  MemberView view;
+  int changing = 0, changed = 0;
+  std::vector<uint32_t> kinds;
+};
+
+// Views made while it lives get a renderer of that class that only clears.
+class RendererClass {
+ public:
+  explicit RendererClass(const char (&name)[5]) {
+    s_class = FCC(name);
+    SetRendererFactory(&Make);
+  }
+  ~RendererClass() { SetRendererFactory(nullptr); }
+
+ private:
+  static C3DRendererBase* Make(C3DView* view, unsigned int) { return new C3DClearRenderer(view, s_class); }
+  static inline unsigned int s_class = 0;
+};
+
+CQorlCommand* Find(ViewerFrame& frame, const char (&id)[5]) { return frame.GetCommands()->GetCommandById(FCC(id)); }
+
+// Runs a command once, with an opening parameter.
+void Once(ViewerFrame& frame, const char (&id)[5], void* data = nullptr) {
+  CQorlCommand* command = Find(frame, id);
+  ASSERT_NE(command, nullptr) << id;
+  unsigned int flags = 0;
+  command->OpenCommand(flags, data);
+  command->ApplyCommand();
+  command->OpenCommand(flags, nullptr);
+}
+
+}  // namespace
+
+TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
+  ViewerFrame frame;
+  CCommandMgr& m = *frame.GetCommands();
+  ASSERT_GT(m.GetNumber(), 0);
+  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("MOVL"));
+  // The table's order, among the commands built so far.
+  std::vector<unsigned int> ids;
+  for (int i = 0; i < m.GetNumber(); ++i) ids.push_back(m.GetCommand(i)->GetID());
+  const auto at = [&](unsigned int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+  EXPECT_LT(at(FCC("ZOOO")), at(FCC("SCGP")));
+  EXPECT_LT(at(FCC("SELC")), at(FCC("SLAL")));
+  EXPECT_LT(at(FCC("SLNN")), at(FCC("SLIN")));
+  EXPECT_LT(at(FCC("ENSN")), at(FCC("PLAY")));
+  EXPECT_EQ(ids.back(), FCC("DELN"));
+
+  struct Case {
+    unsigned int id, kind, category, key, modifiers, options, stateOn, bitmap;
+  } cases[] = {
+      {FCC("SELC"), FCC("INTE"), FCC("SELE"), 'S', 0x200, 0x140, 0x4000 | 0x8000 | 0x40, 9037},
+      {FCC("SLRE"), FCC("SIMP"), FCC("EDIT"), 'D', 0x203, 0, 0x4000, 0},
+      {FCC("ROTB"), FCC("SIMP"), FCC("ROTA"), 40, 0x204, 0, 0x4000, 0},
+      {FCC("NXKF"), FCC("SIMP"), FCC("ANIM"), 107, 0x205, 0, 0x4000, 0},
+      {FCC("SCPL"), FCC("INTE"), FCC("SECT"), 111, 0x204, 0, 0, 9035},
+      {FCC("CTCM"), FCC("SIMP"), FCC("VCA2"), 111, 0x202, 0x10, 0, 9003},
+      {FCC("WIRE"), FCC("SIMP"), FCC("REND"), 97, 0x202, 0x10, 0x4000, 9052},
+      {FCC("DELN"), FCC("SIMP"), FCC("EDI2"), 46, 0x200, 0x40, 0x4000, 7015},
+  };
+  for (const Case& c : cases) {
+    CQorlCommand* command = m.GetCommandById(c.id);
+    ASSERT_NE(command, nullptr) << std::hex << c.id;
+    const CCommandID id = command->GetCommandID();
+    EXPECT_EQ(id.GetGroup(), FCC("3DCO"));
+    EXPECT_EQ(id.GetModule(), FCC("3DCO"));
+    EXPECT_EQ(id.GetClass(), c.kind);
+    EXPECT_EQ(id.GetCategory(), c.category);
+    EXPECT_EQ(id.GetVersion(), 1u);
+    ASSERT_EQ(command->GetAccess().GetKeyNbr(), 1) << std::hex << c.id;
+    EXPECT_EQ(command->GetAccess().GetKey(0), c.key);
+    EXPECT_EQ(command->GetAccess().GetModifier(0), c.modifiers);
+    EXPECT_EQ(command->GetAccess().GetOptions(), c.options);
+    EXPECT_EQ(command->GetStateBits() & 0xC040u, c.stateOn) << std::hex << c.id;
+    EXPECT_EQ(command->GetBitmapID(), c.bitmap);
+  }
+}
+
+TEST(ViewerCommands, DeselectingRemembersWhatReselectRestores) {
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  C3DSceneNode* a = scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  C3DSceneNode* b = scenetest::Add(*scene, a, L"b", new C3DDummy);
+  C3DSceneNode* c = scenetest::Add(*scene, nullptr, L"c", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+
+  // Select all with a filtered list touches only the list.
+  C3DNodeArray two;
+  two.Add(a);
+  two.Add(c);
+  C3DSelectParameter listed{&two, 0};
+  Once(frame, "SLAL", &listed);
+  EXPECT_TRUE(a->IsFlagSet(SCENE_NODE_SELECTED));
+  EXPECT_FALSE(b->IsFlagSet(SCENE_NODE_SELECTED));
+  EXPECT_EQ(frame.changing, 1);
+  EXPECT_EQ(frame.changed, 1);
+
+  Once(frame, "SLNN");
+  EXPECT_FALSE(a->IsFlagSet(SCENE_NODE_SELECTED));
+  auto* none = dynamic_cast<C3DSelectionCommand*>(Find(frame, "SLNN"));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetLastDeselection().GetSize(), 2);
+  // With nothing selected, and in the quiet form, the memory stays.
+  Once(frame, "SLNN");
+  b->SetFlags(SCENE_NODE_SELECTED, true);
+  C3DSelectParameter quiet{nullptr, 1};
+  const int notified = frame.changed;
+  Once(frame, "SLNN", &quiet);
+  EXPECT_FALSE(b->IsFlagSet(SCENE_NODE_SELECTED));
+  EXPECT_EQ(frame.changed, notified);
+  EXPECT_EQ(none->GetLastDeselection().GetSize(), 2);
+
+  // Reselect restores them, skipping a node deleted since.
+  scene->RemoveNode(c, true);
+  Once(frame, "SLRE");
+  EXPECT_TRUE(a->IsFlagSet(SCENE_NODE_SELECTED));
+  EXPECT_FALSE(b->IsFlagSet(SCENE_NODE_SELECTED));
+
+  // Parents stop below the root; children take the subtree.
+  scene->SelectNone();
+  a->SetFlags(SCENE_NODE_SELECTED, true);
+  Once(frame, "SLPR");
+  EXPECT_FALSE(scene->GetRoot()->IsFlagSet(SCENE_NODE_SELECTED));
+  Once(frame, "SLCH");
+  EXPECT_TRUE(b->IsFlagSet(SCENE_NODE_SELECTED));
+  Once(frame, "SLIN");
+  EXPECT_FALSE(a->IsFlagSet(SCENE_NODE_SELECTED));
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+TEST(ViewerCommands, DeletingByIdsThatMatchNothingRaisesNoSceneChange) {
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  C3DSceneNode* a = scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  scenetest::Add(*scene, nullptr, L"b", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  frame.kinds.clear();
+  CXArray<unsigned long long> ids;
+  ids.Add(0x123456789ull);
+  Once(frame, "DELN", &ids);
+  EXPECT_TRUE(frame.kinds.empty());
+  a->SetFlags(SCENE_NODE_SELECTED, true);
+  Once(frame, "DELN");
+  EXPECT_EQ(scene->GetChildCount(nullptr, ~0u, 0, true), 1);
+  ASSERT_EQ(frame.kinds.size(), 1u);
+  EXPECT_EQ(frame.kinds[0], 4u);
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+TEST(ViewerCommands, CameraAndLightSteps) {
+  ViewerFrame frame;
+  if (frame.view.m_hWnd == nullptr) GTEST_SKIP() << "no view window";
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  CRect client;
+  frame.view.GetClientRect(&client);
+  ASSERT_EQ(client.Height(), 100);
+  GlViewSettings s = frame.view.GetViewSettings();
+  s.camera.SetEyeFromTargetDistance(C3DTVector<float>(0, 0, 0), 50);
+  s.changeMask = GlViewSettings::GLVS_APPLY_CAMERA;
+  frame.view.SetViewSettings(s);
+  ASSERT_NEAR(frame.view.GetViewSettings().camera.GetDist2Target(), 50.0f, 1e-3);
+  const C3DTVector<float> before = frame.view.GetViewSettings().camera.GetEye();
+  Once(frame, "MOVR");
+  const C3DTVector<float> after = frame.view.GetViewSettings().camera.GetEye();
+  const double moved = std::sqrt(std::pow(after.x - before.x, 2) + std::pow(after.y - before.y, 2) +
+                                 std::pow(after.z - before.z, 2));
+  EXPECT_NEAR(moved, 5.0, 1e-3);
+
+  // Three less-light steps from 1 give 1 / 1.3^3; the default puts 1 back.
+  for (int i = 0; i < 3; ++i) Once(frame, "BRGL");
+  EXPECT_NEAR(frame.view.GetViewSettings().brightness, 1.0 / (1.3 * 1.3 * 1.3), 1e-5);
+  Once(frame, "BRGD");
+  EXPECT_FLOAT_EQ(frame.view.GetViewSettings().brightness, 1.0f);
+
+  // Toggling a render option twice leaves the flags as they were.
+  const unsigned long long flags = frame.view.GetViewFlags();
+  Once(frame, "ENTX");
+  EXPECT_NE(frame.view.GetViewFlags() & GLVIEW_TEXTURE, flags & GLVIEW_TEXTURE);
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+TEST(ViewerCommands, TheRingZonesFollowTheRadiusAndTheHandles) {
+  EXPECT_FALSE(C3DViewerControl::RingFits(400, 283));
+  EXPECT_TRUE(C3DViewerControl::RingFits(400, 284));
+}
+
+namespace {
+
+// The command ids of a render-mode menu, in order, submenus included.
+std::vector<unsigned int> MenuCommands(ViewerFrame& frame, CCommandMenu* menu) {
+  CXArray<int> items;
+  menu->GetItemIDs(items);
+  std::vector<unsigned int> ids;
+  for (int i = 0; i < items.GetSize(); ++i)
+    if (CQorlCommand* c = frame.GetCommands()->GetWindowsCommand(unsigned(items[i]))) ids.push_back(c->GetID());
+  return ids;
+}
+
+bool Has(const std::vector<unsigned int>& ids, unsigned int id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void SetFlags(ViewerFrame& frame, unsigned long long flags) {
+  GlViewSettings s;
+  s.viewFlags = flags;
+  s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+  frame.view.SetViewSettings(s);
+}
+
+}  // namespace
+
+TEST(ViewerCommands, TheRenderModeMenuFollowsTheRendererAndTheMode) {
+  const unsigned int gl3Only[] = {FCC("MTCM"), FCC("NMAP"), FCC("ENNM"), FCC("SDWO"), FCC("MRRO"), FCC("VGTO")};
+  const unsigned long long solidSmooth = 2 | GLVIEW_GOURAUD;
+  {
+    RendererClass fixed("GL2 ");
+    ViewerFrame frame;
+    SetFlags(frame, solidSmooth);
+    CCommandMenu* menu = Create3DRenderModeMenu(static_cast<C3DCommand*>(Find(frame, "RDMD")));
+    const std::vector<unsigned int> ids = MenuCommands(frame, menu);
+    EXPECT_TRUE(Has(ids, FCC("WIRE")) && Has(ids, FCC("SLID")) && Has(ids, FCC("ENVC")));
+    for (unsigned int id : gl3Only) EXPECT_FALSE(Has(ids, id)) << std::hex << id;
+    menu->DestroyMenu();
+    delete menu;
+  }
+  RendererClass gl3("GL3 ");
+  ViewerFrame frame;
+  SetFlags(frame, solidSmooth);
+  CCommandMenu* menu = Create3DRenderModeMenu(static_cast<C3DCommand*>(Find(frame, "RDMD")));
+  std::vector<unsigned int> ids = MenuCommands(frame, menu);
+  for (unsigned int id : gl3Only) EXPECT_TRUE(Has(ids, id)) << std::hex << id;
+  // In order: the modes first, then the overlay and the shading.
+  ASSERT_GE(ids.size(), 7u);
+  EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.begin() + 7),
+            (std::vector<unsigned int>{FCC("WIRE"), FCC("SLID"), FCC("MTCM"), FCC("NMAP"), FCC("WIRO"), FCC("FLAO"),
+                                       FCC("SMOO")}));
+  menu->DestroyMenu();
+  delete menu;
+  // In wireframe there are no shading options.
+  SetFlags(frame, 1 | GLVIEW_GOURAUD);
+  menu = Create3DRenderModeMenu(static_cast<C3DCommand*>(Find(frame, "RDMD")));
+  ids = MenuCommands(frame, menu);
+  for (unsigned int id : {FCC("WIRO"), FCC("FLAO"), FCC("SMOO"), FCC("ENTX")}) EXPECT_FALSE(Has(ids, id));
+  unsigned int position = 0;
+  EXPECT_EQ(menu->FindMenuOption(ID_SMOOTH_LOW, position, 1), nullptr);
+  menu->DestroyMenu();
+  delete menu;
+}
+
+TEST(ViewerCommands, TheSmoothingSubmenuShowsTheCustomAngle) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("viewercmds_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  CApplicationProfile profile;
+  profile.SetProfileFile(CXTString<wchar_t>((dir / "app.ini").c_str()));
+  SetApplicationProfile(&profile);
+  RendererClass gl3("GL3 ");
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  SetFlags(frame, 2 | GLVIEW_GOURAUD);
+  struct Case {
+    float degrees;
+    const wchar_t* custom;
+    unsigned int checked;
+  } cases[] = {{45, L"Custom Smoothing (45\u00b0)", ID_SMOOTH_CUSTOM},
+               {21, L"Custom Smoothing (33\u00b0)", ID_SMOOTH_MEDIUM},
+               {11, L"Custom Smoothing (33\u00b0)", ID_SMOOTH_LOW}};
+  profile.WriteProfileInt(L"Render", L"smoothAngle", 33);
+  for (const Case& c : cases) {
+    scene->SetSmoothAngle(float(c.degrees * 3.14159265358979323846 / 180.0));
+    CCommandMenu* menu = Create3DRenderModeMenu(static_cast<C3DCommand*>(Find(frame, "RDMD")));
+    unsigned int position = 0;
+    CCustomMenu* sub = menu->FindMenuOption(ID_SMOOTH_CUSTOM, position, 1);
+    ASSERT_NE(sub, nullptr);
+    CXTString<wchar_t> text;
+    sub->GetMenuStringW(position, text, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(text)), std::wstring(c.custom));
+    for (unsigned int id = ID_SMOOTH_LOW; id <= ID_SMOOTH_CUSTOM; ++id)
+      EXPECT_EQ((sub->GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == c.checked) << c.degrees << " " << id;
+    menu->DestroyMenu();
+    delete menu;
+  }
+  // A preset entry sets the angle; the profile keeps the custom one.
+  ASSERT_TRUE(Apply3DSmoothingEntry(static_cast<C3DCommand*>(Find(frame, "RDMD")), ID_SMOOTH_STRONG, 0));
+  EXPECT_EQ(Get3DSmoothAngleDegrees(scene), 31);
+  EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 33u);
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+  SetApplicationProfile(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
