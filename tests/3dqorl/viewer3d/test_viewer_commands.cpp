@@ -32,14 +32,15 @@ class MemberView : public C3DView {
 // A viewer frame whose view is a 200 x 100 child window.
 class ViewerFrame : public C3DFrameViewer {
  public:
-  ViewerFrame() {
+  // A shown frame takes input at a view of that size.
+  explicit ViewerFrame(bool shown = false, int width = 200, int height = 100) {
     command_test::UseTestPreferences();
     // The view is known before the frame's creation initialises the
     // commands, as the frame's own view is.
     SetViewer(&view);
-    Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300));
+    Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | (shown ? WS_VISIBLE : 0), CRect(0, 0, width + 100, height + 100));
     CreateView(this, 1);
-    if (view.m_hWnd != nullptr) view.MoveWindow(0, 0, 200, 100, FALSE);
+    if (view.m_hWnd != nullptr) view.MoveWindow(0, 0, width, height, FALSE);
   }
   ~ViewerFrame() override {
     view.SetScene(nullptr, 0);
@@ -348,4 +349,106 @@ TEST(ViewerCommands, TheSmoothingSubmenuShowsTheCustomAngle) {
   SetApplicationProfile(nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
+}
+
+namespace {
+
+// Delivers the queued messages as the program's loop does, shortcuts
+// through the frame first.
+void FramePump(ViewerFrame& frame) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (frame.PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Press(ViewerFrame& frame, WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+  FramePump(frame);
+}
+
+// Mouse input at a point of the view's client area.
+void Mouse(ViewerFrame& frame, int x, int y, DWORD buttons, DWORD data = 0) {
+  POINT p{x, y};
+  frame.view.ClientToScreen(&p);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi = MOUSEINPUT{p.x, p.y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
+  SendInput(1, &in, sizeof(INPUT));
+  FramePump(frame);
+  if (buttons == 0) return;
+  in.mi.dwFlags = buttons;
+  in.mi.mouseData = data;
+  SendInput(1, &in, sizeof(INPUT));
+  FramePump(frame);
+}
+
+double Distance(const C3DTVector<float>& a, const C3DTVector<float>& b) {
+  return std::sqrt(std::pow(double(a.x) - b.x, 2) + std::pow(double(a.y) - b.y, 2) + std::pow(double(a.z) - b.z, 2));
+}
+
+}  // namespace
+
+TEST(ViewerCommands, KeysWheelAndDragsMoveTheCamera) {
+  ViewerFrame frame(true, 300, 300);
+  if (frame.view.m_hWnd == nullptr) GTEST_SKIP() << "no view window";
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  ASSERT_TRUE(frame.RunCommand(FCC("SELC"), 0, nullptr));
+  ASSERT_NE(frame.GetCurrentCommand(), nullptr);
+  EXPECT_EQ(frame.GetCurrentCommand()->GetID(), FCC("SELC"));
+  GlViewSettings s = frame.view.GetViewSettings();
+  s.camera.SetEyeFromTargetDistance(C3DTVector<float>(0, 0, 0), 60);
+  s.changeMask = GlViewSettings::GLVS_APPLY_CAMERA;
+  frame.view.SetViewSettings(s);
+  const auto eye = [&] { return frame.view.GetViewSettings().camera.GetEye(); };
+  const auto dist = [&] { return double(frame.view.GetViewSettings().camera.GetDist2Target()); };
+
+  // An arrow key moves by ten pixels' worth at the target's depth.
+  SetFocus(frame.view.m_hWnd);
+  C3DTVector<float> before = eye();
+  Press(frame, VK_LEFT);
+  EXPECT_NEAR(Distance(before, eye()), 10.0 / 300.0 * 60.0, 1e-3);
+  // Numeric-pad 8 looks from the top, and checks that command.
+  Press(frame, VK_NUMPAD8);
+  EXPECT_EQ(frame.view.GetViewSettings().direction, C3DCameraManager::RVIEW_TOP);
+  for (unsigned int id : {FCC("VTOP"), FCC("VFRO")}) frame.GetCommands()->UpdateState(frame.GetCommands()->GetCommandById(id));
+  EXPECT_TRUE(Find(frame, "VTOP")->IsChecked());
+  EXPECT_FALSE(Find(frame, "VFRO")->IsChecked());
+  Press(frame, VK_NUMPAD5);
+  EXPECT_EQ(frame.view.GetViewSettings().direction, C3DCameraManager::RVIEW_FRONT);
+
+  // The wheel zooms towards the scene: forward brings the eye closer.
+  const double far = dist();
+  Mouse(frame, 150, 150, MOUSEEVENTF_WHEEL, DWORD(WHEEL_DELTA));
+  EXPECT_LT(dist(), far);
+  const double near = dist();
+  Mouse(frame, 150, 150, MOUSEEVENTF_WHEEL, DWORD(-WHEEL_DELTA));
+  EXPECT_GT(dist(), near);
+
+  // A left drag orbits: the eye turns about the target at the same distance.
+  before = eye();
+  const double held = dist();
+  Mouse(frame, 150, 150, MOUSEEVENTF_LEFTDOWN);
+  Mouse(frame, 170, 150, 0);
+  Mouse(frame, 190, 150, 0);
+  Mouse(frame, 190, 150, MOUSEEVENTF_LEFTUP);
+  EXPECT_GT(Distance(before, eye()), 1.0);
+  EXPECT_NEAR(dist(), held, 1e-2 * held);
+
+  // A middle drag pans: the eye moves in the view plane.
+  before = eye();
+  Mouse(frame, 150, 150, MOUSEEVENTF_MIDDLEDOWN);
+  Mouse(frame, 150, 180, 0);
+  Mouse(frame, 150, 180, MOUSEEVENTF_MIDDLEUP);
+  EXPECT_GT(Distance(before, eye()), 1.0);
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
 }
