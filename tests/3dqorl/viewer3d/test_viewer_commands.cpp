@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "3dqorl/objects/camera.h"
 #include "3dqorl/objects/group_dummy.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/nav_commands.h"
@@ -449,6 +451,158 @@ TEST(ViewerCommands, KeysWheelAndDragsMoveTheCamera) {
   Mouse(frame, 150, 180, 0);
   Mouse(frame, 150, 180, MOUSEEVENTF_MIDDLEUP);
   EXPECT_GT(Distance(before, eye()), 1.0);
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+TEST(ViewerCommands, TheHoverZoneFollowsTheRingAndItsHandles) {
+  ViewerFrame frame(false, 400, 400);
+  if (frame.view.m_hWnd == nullptr) GTEST_SKIP() << "no view window";
+  auto* select = dynamic_cast<C3DViewerControl*>(Find(frame, "SELC"));
+  ASSERT_NE(select, nullptr);
+  select->SetNavigationTool(C3DViewerControl::TOOL_FREE, 0);
+  ASSERT_EQ(select->GetNavigationMode(), unsigned(C3DViewerControl::MODE_FREE));
+  // The centre is (200, 200): radii along a diagonal-free line, then the
+  // handle squares on the ring.
+  struct Case {
+    int x, y;
+    unsigned int zone;
+  } cases[] = {
+      // r = 126, between the handles: outside, as the ring band lies
+      // beyond half the smaller side minus the radius (75).
+      {200 + 116, 250, C3DViewerControl::ZONE_OUTSIDE},
+      {200, 200 + 116, C3DViewerControl::ZONE_INSIDE},
+      {200, 200 + 117, C3DViewerControl::ZONE_VERTICAL},
+      {200, 200 - 133, C3DViewerControl::ZONE_VERTICAL},
+      {200, 200 + 134, C3DViewerControl::ZONE_OUTSIDE},
+      {200 - 117, 200, C3DViewerControl::ZONE_HORIZONTAL},
+      {200 + 133, 208, C3DViewerControl::ZONE_HORIZONTAL},
+      {200 + 125, 209, C3DViewerControl::ZONE_OUTSIDE},  // on the ring, outside the square
+      {200 + 134, 200, C3DViewerControl::ZONE_OUTSIDE},
+      {200 + 10, 200 + 10, C3DViewerControl::ZONE_INSIDE},
+  };
+  for (const Case& c : cases) {
+    select->UpdateNavigationZone(CPoint(c.x, c.y), false);
+    EXPECT_EQ(select->GetNavigationZone(), c.zone) << c.x << "," << c.y;
+  }
+  // No ring when half the smaller side is below 142.
+  EXPECT_TRUE(C3DViewerControl::RingFits(284, 400));
+  EXPECT_FALSE(C3DViewerControl::RingFits(283, 400));
+}
+
+TEST(ViewerCommands, AnimationStepsStayInTheSceneRange) {
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  C3DSceneNode* a = scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  a->CreateKey(0, kKeyIDMatrix);
+  a->CreateKey(10, kKeyIDMatrix);
+  a->CreateKey(20, kKeyIDMatrix);
+  frame.SetCurrentScene(scene, true);
+  frame.kinds.clear();
+  Once(frame, "NXFR");
+  EXPECT_EQ(scene->GetCurrentTime(), 1);
+  Once(frame, "NXKF");
+  EXPECT_EQ(scene->GetCurrentTime(), 10);
+  Once(frame, "NXKF");
+  EXPECT_EQ(scene->GetCurrentTime(), 20);
+  EXPECT_EQ(frame.kinds, (std::vector<uint32_t>{0x8000, 0x8000, 0x8000}));
+  // At the end: nothing after, no notification.
+  Once(frame, "NXKF");
+  Once(frame, "NXFR");
+  EXPECT_EQ(scene->GetCurrentTime(), 20);
+  EXPECT_EQ(frame.kinds.size(), 3u);
+  Once(frame, "PRKF");
+  EXPECT_EQ(scene->GetCurrentTime(), 10);
+  Once(frame, "PRFR");
+  EXPECT_EQ(scene->GetCurrentTime(), 9);
+
+  // Playing: the timer runs; at the last tick the next one wraps to 0.
+  CQorlCommand* play = Find(frame, "PLAY");
+  Once(frame, "PLAY");
+  EXPECT_TRUE(play->IsTimerEnabled(1));
+  scene->SetCurrentTime(20);
+  play->OnTimer(1);
+  EXPECT_EQ(scene->GetCurrentTime(), 0);
+  play->OnTimer(1);
+  EXPECT_EQ(scene->GetCurrentTime(), 1);
+  // Disabled in wireframe, yet still playing.
+  SetFlags(frame, 1);
+  frame.GetCommands()->UpdateState(play);
+  EXPECT_FALSE(play->IsEnabled());
+  EXPECT_TRUE(play->IsChecked());
+  Once(frame, "PLAY");
+  EXPECT_FALSE(play->IsTimerEnabled(1));
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+TEST(ViewerCommands, SectionCommandsNeedTheOpenGL3Renderer) {
+  RendererClass fixed("GL2 ");
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  CQorlCommand* display = Find(frame, "SHSC");
+  if (display != nullptr) {
+    frame.GetCommands()->UpdateState(display);
+    EXPECT_FALSE(display->IsEnabled());
+  }
+  CQorlCommand* plane = Find(frame, "SCPL");
+  if (plane != nullptr) {
+    unsigned int flags = 0;
+    EXPECT_EQ(plane->OpenCommand(flags, nullptr), 3);
+  }
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+TEST(ViewerCommands, CamerasAreVisitedAndMade) {
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  // Without a camera: disabled, and applied anyway nothing to do.
+  CQorlCommand* next = Find(frame, "NXCM");
+  frame.GetCommands()->UpdateState(next);
+  EXPECT_FALSE(next->IsEnabled());
+  unsigned int flags = 0;
+  next->OpenCommand(flags, nullptr);
+  EXPECT_EQ(next->ApplyCommand(), CMD3D_NOTHING_TO_DO);
+
+  // Two cameras made from the view are numbered after those there.
+  Once(frame, "CTCM");
+  Once(frame, "CTCM");
+  std::vector<std::wstring> names;
+  C3DNodePos pos = scene->GetFirstNode(OBJECT_KIND_CAMERA, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene->GetNextNode(pos))
+    if (node->GetBaseObject() != nullptr && node->GetBaseObject()->GetKindOf() == OBJECT_KIND_CAMERA)
+      names.push_back(std::wstring(static_cast<const wchar_t*>(node->GetName())));
+  ASSERT_EQ(names.size(), 2u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names[0].substr(names[0].size() - 2), L" 1");
+  EXPECT_EQ(names[1].substr(names[1].size() - 2), L" 2");
+  EXPECT_EQ(std::count(frame.kinds.begin(), frame.kinds.end(), 2u), 2);
+  frame.GetCommands()->UpdateState(next);
+  EXPECT_TRUE(next->IsEnabled());
+
+  // The projection switch flips perspective and orthographic.
+  const auto projection = [&] { return frame.view.GetViewSettings().camera.GetProjectionMode(); };
+  const auto first = projection();
+  Once(frame, "CPJM");
+  EXPECT_NE(projection(), first);
+  Once(frame, "CPJM");
+  EXPECT_EQ(projection(), first);
+
+  // Next starts the 25 ms transition, which ends after 13 ticks.
+  next->OpenCommand(flags, nullptr);
+  EXPECT_EQ(next->ApplyCommand(), CMD_OK);
+  EXPECT_TRUE(next->IsTimerEnabled(9876));
+  int ticks = 0;
+  while (next->IsTimerEnabled(9876) && ticks < 100) {
+    next->OnTimer(9876);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 13);
   frame.view.SetScene(nullptr, 0);
   DeleteMe(scene);
 }
