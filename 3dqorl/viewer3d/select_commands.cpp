@@ -8,7 +8,9 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "qorltools/files/file_registry.h"
 
 namespace {
 
@@ -144,8 +146,7 @@ CommandResult C3DSelectCommand::OnOpenCommand(unsigned int& flags, void* data) {
     UpdateNavigationZone(PreviousPoint(), false);
   } else if (Id() == FCC("SELC")) {
     C3DPreferences::UserDefaultRotateMode stored;
-    const C3DFrameViewer* frame = Get3DFrameWnd();
-    const unsigned int fileClass = frame != nullptr ? frame->GetCurrentFile().GetClass() : 0;
+    const unsigned int fileClass = FileClass();
     C3DPreferences* prefs = C3DPreferences::Get3DPreferences();
     if (prefs != nullptr && prefs->GetDefaultRotationSettings(stored, fileClass)) {
       const C3DView* view = GetView();
@@ -233,6 +234,92 @@ int C3DSelectCommand::OnLButtonUp(unsigned int flags, const CPoint& point) {
 void C3DSelectCommand::OnDraw(CDC*) {
   CCommandMgr* manager = GetCommandMgr();
   if (manager != nullptr && manager->GetCurrentCommand() == this) DrawNavigationOverlay(GetView());
+}
+
+unsigned int C3DSelectCommand::FileClass() const {
+  const C3DFrameViewer* frame = Get3DFrameWnd();
+  return frame != nullptr ? frame->GetCurrentFile().GetClass() : 0;
+}
+
+CCommandMenu* C3DSelectCommand::CreateToolMenu() {
+  CCommandMenu* menu = New3DCommandMenu(this, nullptr, nullptr);
+  if (menu->InsertCommand(FCC("SPRO"), 0)) menu->AppendMenuW(MF_SEPARATOR, 0, nullptr, nullptr);
+  const C3DView* view = GetView();
+  const unsigned int axis = view != nullptr ? unsigned(view->GetViewSettings().camera.GetOrbitAxis()) : 0u;
+  const bool orbital = GetNavigationMode() == MODE_ORBIT;
+  const auto check = [](bool on) { return MF_STRING | (on ? MF_CHECKED : 0u); };
+  menu->AppendMenuW(check(!orbital), ID_FREE_ROTATION, L"&Free Rotation", nullptr);
+  menu->AppendMenuW(check(orbital), ID_ORBITAL_ROTATION, L"&Orbital Rotation", nullptr);
+  if (CCustomMenu* axes = menu->InsertODPopupMenu(L"&Orbit axis", 0xFFFFFFFF, MF_BYPOSITION)) {
+    axes->AppendMenuW(check(axis == 2), ID_AXIS_Y, L"Y-Up", nullptr);
+    axes->AppendMenuW(check(axis == 0 || axis == 3), ID_AXIS_Z, L"Z-Up", nullptr);
+  }
+  CXTString<wchar_t> extension = fileGetMainExtension(FileClass());
+  if (extension.IsEmpty()) extension = L"unknown";
+  CXTString<wchar_t> text;
+  text.Format(L"Default choice for %s", static_cast<const wchar_t*>(extension));
+  C3DPreferences::UserDefaultRotateMode stored;
+  C3DPreferences* prefs = C3DPreferences::Get3DPreferences();
+  const bool isDefault = prefs != nullptr && prefs->GetDefaultRotationSettings(stored, FileClass()) &&
+                         stored.mode == (orbital ? 0u : 1u) && stored.axis == axis;
+  menu->AppendMenuW(check(isDefault), ID_DEFAULT_CHOICE, text, nullptr);
+  CCustomMenu::SetItemBitmap(ID_FREE_ROTATION, 9032);
+  CCustomMenu::SetItemBitmap(ID_AXIS_Y, 9033);
+  CCustomMenu::SetItemBitmap(ID_AXIS_Z, 9034);
+  CCustomMenu::SetItemBitmap(ID_ORBITAL_ROTATION, axis == 2 ? 9033 : 9034);
+  return menu;
+}
+
+void C3DSelectCommand::DoToolMenuChoice(unsigned int id) {
+  C3DView* view = GetView();
+  CCommandMgr* manager = GetCommandMgr();
+  CQorlCommand* picked = manager != nullptr ? manager->GetWindowsCommand(id) : nullptr;
+  if (id == FCC("SPRO") || (picked != nullptr && picked->GetID() == FCC("SPRO"))) {
+    if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->RunCommand(FCC("SPRO"), 0, nullptr);
+    return;
+  }
+  switch (id) {
+    case ID_FREE_ROTATION: SetNavigationTool(TOOL_FREE, 0); break;
+    case ID_ORBITAL_ROTATION: SetNavigationTool(TOOL_ORBIT, 0); break;
+    case ID_AXIS_Y:
+    case ID_AXIS_Z:
+      SetNavigationTool(TOOL_ORBIT, 0);
+      if (view != nullptr) {
+        GlViewSettings s;
+        s.camera = view->GetViewSettings().camera;
+        s.camera.ResetOrbitAxis(id == ID_AXIS_Y ? C3DCameraManager::UP_AXIS_Y : C3DCameraManager::UP_AXIS_Z, false);
+        s.changeMask = 0xF0010400;
+        view->SetViewSettings(s);
+      }
+      break;
+    case ID_DEFAULT_CHOICE:
+      if (C3DPreferences* prefs = C3DPreferences::Get3DPreferences()) {
+        C3DPreferences::UserDefaultRotateMode mode;
+        mode.mode = GetNavigationMode() != MODE_ORBIT ? 1 : 0;
+        mode.axis = view != nullptr ? unsigned(view->GetViewSettings().camera.GetOrbitAxis()) : 0;
+        prefs->SetDefaultRotationSettings(mode, FileClass());
+      }
+      break;
+    default: break;
+  }
+}
+
+int C3DSelectCommand::OnToolbarMenu(CPoint& point) {
+  C3DView* view = GetView();
+  if (view == nullptr || view->m_hWnd == nullptr) return 1;
+  CCommandMenu* menu = CreateToolMenu();
+  const unsigned int chosen = menu->TrackPopupMenu(point, view, TPM_RETURNCMD, 0);
+  menu->DestroyMenu();
+  delete menu;
+  if (chosen != 0) DoToolMenuChoice(chosen);
+  return 1;
+}
+
+int C3DSelectCommand::OnRButtonUp(unsigned int, const CPoint&) {
+  POINT at{0, 0};
+  ::GetCursorPos(&at);
+  CPoint point(at);
+  return OnToolbarMenu(point);
 }
 
 int C3DSelectCommand::OnGetHelp(HelpInfo kind, CXTString<wchar_t>& text) {

@@ -47,9 +47,26 @@ class C3DSelectCommand : public C3DViewerControl {
   int OnLButtonUp(unsigned int flags, const CPoint& point) override;
   void OnDraw(CDC* dc) override;
   void OnTimer(unsigned int id) override;
+  int OnRButtonUp(unsigned int flags, const CPoint& point) override;
+  // The tool menu at the point (screen coordinates).
+  int OnToolbarMenu(CPoint& point) override;
   int OnGetHelp(HelpInfo kind, CXTString<wchar_t>& text) override;
 
+  // Window ids of the tool menu.
+  enum : unsigned int {
+    ID_FREE_ROTATION = 48000,
+    ID_DEFAULT_CHOICE = 48001,
+    ID_ORBITAL_ROTATION = 48002,
+    ID_AXIS_Y = 48003,
+    ID_AXIS_Z = 48004,
+  };
+  // The tool menu as it would show now; the caller deletes it.
+  CCommandMenu* CreateToolMenu();
+  // Carries out a choice of the tool menu (a window id, or a command id).
+  void DoToolMenuChoice(unsigned int id);
+
  private:
+  unsigned int FileClass() const;
   bool m_temporary = false;
 };
 

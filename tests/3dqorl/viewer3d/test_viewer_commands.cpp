@@ -606,3 +606,27 @@ TEST(ViewerCommands, CamerasAreVisitedAndMade) {
   frame.view.SetScene(nullptr, 0);
   DeleteMe(scene);
 }
+
+TEST(ViewerCommands, TheSelectToolMenuSwitchesRotationAndAxis) {
+  ViewerFrame frame;
+  auto* select = dynamic_cast<C3DSelectCommand*>(Find(frame, "SELC"));
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->GetNavigationMode(), unsigned(C3DViewerControl::MODE_ORBIT));
+  CCommandMenu* menu = select->CreateToolMenu();
+  EXPECT_TRUE(menu->GetMenuState(C3DSelectCommand::ID_ORBITAL_ROTATION, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(menu->GetMenuState(C3DSelectCommand::ID_FREE_ROTATION, MF_BYCOMMAND) & MF_CHECKED);
+  CXTString<wchar_t> text;
+  menu->GetMenuText(C3DSelectCommand::ID_DEFAULT_CHOICE, text, MF_BYCOMMAND);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(text)), L"Default choice for unknown");
+  menu->DestroyMenu();
+  delete menu;
+
+  select->DoToolMenuChoice(C3DSelectCommand::ID_FREE_ROTATION);
+  EXPECT_EQ(select->GetNavigationMode(), unsigned(C3DViewerControl::MODE_FREE));
+  EXPECT_EQ(frame.view.GetViewSettings().camera.GetRotationMode(), C3DCameraManager::ROTATION_FREE);
+  select->DoToolMenuChoice(C3DSelectCommand::ID_AXIS_Y);
+  EXPECT_EQ(select->GetNavigationMode(), unsigned(C3DViewerControl::MODE_ORBIT));
+  EXPECT_EQ(frame.view.GetViewSettings().camera.GetOrbitAxis(), C3DCameraManager::UP_AXIS_Y);
+  select->DoToolMenuChoice(C3DSelectCommand::ID_AXIS_Z);
+  EXPECT_EQ(frame.view.GetViewSettings().camera.GetOrbitAxis(), C3DCameraManager::UP_AXIS_Z);
+}
