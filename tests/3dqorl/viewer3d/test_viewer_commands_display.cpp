@@ -11,6 +11,7 @@
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "bitmapqorl/commands/command_mgr.h"
 #include "platform/win32/display_x11.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
@@ -143,6 +144,23 @@ TEST(ViewerCommandsDisplay, RealKeysAndTheWheelZoomTheShownScene) {
     for (int i = 0; i < 4; ++i) SendXWheel(x, xFrame, 60, 45, Button5);
     EXPECT_TRUE(LoopUntil(frame, [&] { return frame.view.GetViewSettings().camera.GetDist2Target() > near; }));
     EXPECT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) < closer; }));
+
+    // The section plane: opening puts one plane through the scene centre
+    // and switches the display on; the display switch does nothing while
+    // it is open and flips the display once it is closed.
+    if (frame.view.GetRendererClass() == FCC("GL3 ")) {
+      ASSERT_TRUE(frame.RunCommand(FCC("SCPL"), 0, nullptr));
+      ASSERT_NE(frame.view.GetViewSettings().sections, nullptr);
+      EXPECT_EQ(frame.view.GetViewSettings().sections->GetSize(), 1);
+      EXPECT_TRUE(frame.view.GetViewFlags() & GLVIEW_SECTION);
+      frame.RunCommand(FCC("SHSC"), 0, nullptr);
+      EXPECT_TRUE(frame.view.GetViewFlags() & GLVIEW_SECTION);
+      EXPECT_EQ(frame.GetCurrentCommand()->GetID(), FCC("SCPL"));
+      frame.GetCommands()->CloseCurrentCommand(VALIDATE_APPLY);
+      EXPECT_TRUE(frame.view.GetViewFlags() & GLVIEW_SECTION);
+      frame.RunCommand(FCC("SHSC"), 0, nullptr);
+      EXPECT_FALSE(frame.view.GetViewFlags() & GLVIEW_SECTION);
+    }
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
