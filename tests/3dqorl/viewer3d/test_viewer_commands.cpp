@@ -47,6 +47,8 @@ class ViewerFrame : public C3DFrameViewer {
   ~ViewerFrame() override {
     view.SetScene(nullptr, 0);
     GetCommands()->RemoveCommands();
+    // The view's own DestroyWindow releases its GL contexts.
+    if (view.m_hWnd != nullptr) view.DestroyWindow();
     SetViewer(nullptr);
     DestroyWindow();
   }

@@ -40,6 +40,8 @@ class ShownViewer : public C3DFrameViewer {
   ~ShownViewer() override {
     view.SetScene(nullptr, 0);
     GetCommands()->RemoveCommands();
+    // The view's own DestroyWindow releases its GL contexts.
+    if (view.m_hWnd != nullptr) view.DestroyWindow();
     SetViewer(nullptr);
     DestroyWindow();
   }
