@@ -538,6 +538,30 @@ TEST(ViewerCommands, AnimationStepsStayInTheSceneRange) {
   DeleteMe(scene);
 }
 
+TEST(ViewerCommands, ATransitionToADeletedCameraEnds) {
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  Once(frame, "CTCM");
+  CQorlCommand* next = Find(frame, "NXCM");
+  unsigned int flags = 0;
+  next->OpenCommand(flags, nullptr);
+  ASSERT_EQ(next->ApplyCommand(), CMD_OK);
+  next->OnTimer(9876);
+  EXPECT_TRUE(next->IsTimerEnabled(9876));
+  C3DNodePos pos = scene->GetFirstNode(OBJECT_KIND_CAMERA, 0, nullptr, nullptr);
+  C3DSceneNode* camera = nullptr;
+  while (C3DSceneNode* node = scene->GetNextNode(pos))
+    if (node->GetBaseObject() != nullptr && node->GetBaseObject()->GetKindOf() == OBJECT_KIND_CAMERA) camera = node;
+  ASSERT_NE(camera, nullptr);
+  scene->RemoveNode(camera, true);
+  next->OnTimer(9876);
+  EXPECT_FALSE(next->IsTimerEnabled(9876));
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
 TEST(ViewerCommands, SectionCommandsNeedTheOpenGL3Renderer) {
   RendererClass fixed("GL2 ");
   ViewerFrame frame;
