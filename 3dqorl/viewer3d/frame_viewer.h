@@ -94,6 +94,11 @@ class C3DFrameViewer : public CCommandFrameWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
+  // ---- The viewer's commands ----
+  // Registers the viewer commands in the order of the frame's command
+  // list, then the stock window commands.
+  void AddCommands() override;
+
   CFileNameSpec m_currentFile;
   CXArray<C3DCallbackWnd*, C3DCallbackWnd*> m_callbacks;
   C3DScene* m_scene = nullptr;

@@ -101,6 +101,9 @@ constexpr KeyMap kKeys[] = {
     {XK_equal, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},
     {XK_semicolon, VK_OEM_1}, {XK_apostrophe, VK_OEM_7}, {XK_bracketleft, VK_OEM_4}, {XK_bracketright, VK_OEM_6},
     {XK_backslash, VK_OEM_5}, {XK_grave, VK_OEM_3},
+    // The numeric pad's operators, which the 3D viewer's shortcuts use.
+    {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Decimal, VK_DECIMAL},
 };
 
 UINT VirtualKeyOf(KeySym sym) {

@@ -1,0 +1,59 @@
+// The viewer frame's registration of its commands, in the order of the
+// frame's command list.
+#include <initializer_list>
+
+#include "3dqorl/viewer3d/anim_commands.h"
+#include "3dqorl/viewer3d/delete_node_command.h"
+#include "3dqorl/viewer3d/frame_viewer.h"
+#include "3dqorl/viewer3d/nav_commands.h"
+#include "3dqorl/viewer3d/render_commands.h"
+#include "3dqorl/viewer3d/section_commands.h"
+#include "3dqorl/viewer3d/select_commands.h"
+#include "3dqorl/viewer3d/visit_commands.h"
+
+void C3DFrameViewer::AddCommands() {
+  const auto add = [this](CQorlCommand* command) { AddOwnedCommand(command, nullptr); };
+  const auto steps = [&](std::initializer_list<unsigned int> ids) {
+    for (unsigned int id : ids) add(new C3DCameraStepCommand(id));
+  };
+  // Full screen, the scenes list and the panes' commands come with the
+  // frame's document and its panes.
+  steps({FCC("MOVL"), FCC("MOVR"), FCC("MOVU"), FCC("MOVB"), FCC("ZOOI"), FCC("ZOOO")});
+  add(new C3DSectionGroup);
+  add(new C3DCreateSectionPlane);
+  add(new C3DDisplaySection);
+  add(new C3DSelectCommand);
+  for (unsigned int id : {FCC("SLAL"), FCC("SLNN"), FCC("SLIN"), FCC("SLRE"), FCC("SLIS"), FCC("SLPR"), FCC("SLCH")}) add(new C3DSelectionCommand(id));
+  // Reshow, show and hide and the properties commands come with theirs.
+  steps({FCC("ROTL"), FCC("ROTR"), FCC("ROTU"), FCC("ROTB")});
+  for (unsigned int id : {FCC("VTOP"), FCC("VBOT"), FCC("VLEF"), FCC("VRIG"), FCC("VFRO"), FCC("VBAC")}) add(new C3DViewCommand(id));
+  add(new C3DOpeningViewPrefsCommand);
+  steps({FCC("ZOSL"), FCC("RSZO")});
+  add(new C3DViewCameraCommand(FCC("VWCM")));
+  add(new C3DNextCameraCommand(FCC("NXCM")));
+  add(new C3DNextCameraCommand(FCC("PVCM")));
+  add(new C3DCreateCameraCommand);
+  add(new C3DViewCameraCommand(FCC("VWPI")));
+  add(new C3DNextCameraCommand(FCC("NXPI")));
+  add(new C3DNextCameraCommand(FCC("PVPI")));
+  add(new C3DRenderModeMenu);
+  add(new C3DChangeProjectionModeCommand);
+  add(new C3DRenderModeGroup);
+  add(new C3DRenderModeCommand(FCC("WIRE")));
+  add(new C3DRenderModeCommand(FCC("SLID")));
+  add(new C3DRenderOptionsCommand(FCC("SMOO")));
+  add(new C3DRenderOptionsCommand(FCC("WIRO")));
+  add(new C3DRenderOptionsCommand(FCC("FLAO")));
+  add(new C3DRenderModeCommand(FCC("NMAP")));
+  add(new C3DRenderOptionsCommand(FCC("SDWO")));
+  add(new C3DRenderOptionsCommand(FCC("MRRO")));
+  add(new C3DRenderModeCommand(FCC("MTCM")));
+  add(new C3DRenderOptionsCommand(FCC("VGTO")));
+  for (unsigned int id : {FCC("BRGD"), FCC("BRGL"), FCC("BRGM")}) add(new C3DBrightnessCommand(id));
+  for (unsigned int id : {FCC("ENTX"), FCC("ENNM"), FCC("ENVC"), FCC("ENSN")}) add(new C3DRenderOptionsCommand(id));
+  // The preferences command comes with the preference sheet.
+  for (unsigned int id : {FCC("PLAY"), FCC("PRFR"), FCC("NXFR"), FCC("PRKF"), FCC("NXKF")}) add(new C3DAnimationCommand(id));
+  // The file and help commands come with the document frame.
+  add(new C3DDeleteNodeCommand);
+  CCommandFrameWnd::AddCommands();
+}
