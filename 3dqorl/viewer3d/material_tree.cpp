@@ -47,10 +47,13 @@ void C3DMaterialTree::UpdateTree() {
   RedrawLock lock(*this);
   DeleteAllItems(false);
   if (m_scene == nullptr) return;
-  unsigned int pos = m_scene->GetFirstMaterial();
-  while (C3DMaterial* material = m_scene->GetNextMaterial(pos)) {
-    const unsigned int id = material->GetMaterialID();
-    if (!CanAddMaterial(id)) continue;
+  // The table is walked itself: its positions are hash slots, not counts.
+  const CMaterials& table = m_scene->GetMaterials();
+  for (unsigned int pos = table.GetFirst(); pos != kHashEndPosition;) {
+    unsigned int id = 0;
+    C3DMaterial* material = nullptr;
+    table.GetNext(pos, id, material);
+    if (material == nullptr || !CanAddMaterial(id)) continue;
     const int icon = material->GetMaterialMap(C3DMaterial::MAP_DIFFUSE) != nullptr ? m_iconTextured : m_iconPlain;
     const CXTString<wchar_t> name = material->GetName();
     const _TreeCheckState state = material->IsFlagSet(kMaterialHidden) ? TREE_CHECK_UNCHECKED : TREE_CHECK_CHECKED;

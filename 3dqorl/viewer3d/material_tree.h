@@ -4,6 +4,7 @@
 // drawn with it.
 #pragma once
 
+#include "3dqorl/objects/base_object.h"
 #include "3dqorl/viewer3d/panels_3d.h"
 
 // The material tree's callback kind id.
@@ -13,7 +14,7 @@ inline constexpr unsigned int kMaterialHidden = 0x1;
 // Face property bit: hidden by its material.
 inline constexpr unsigned int kFaceHiddenByMaterial = 0x4;
 // The object invalidation that makes the renderer refresh the faces.
-inline constexpr unsigned int kInvalidateFaces = 0x4;
+inline constexpr unsigned int kInvalidateFaces = UPDATE_FACE_PROPERTIES;
 // The material panel's mode word (bit 0x10: check boxes).
 inline constexpr unsigned int kMaterialTreeMode = 0x218;
 
