@@ -220,6 +220,11 @@ LRESULT C3DFrameViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (C3DPreferences* preferences = C3DPreferences::Get3DPreferences()) preferences->Save();
     return result;
   }
+  if (message == WM_SHOWWINDOW) {
+    const LRESULT result = CCommandFrameWnd::WindowProc(message, wParam, lParam);
+    if (auto* panels = dynamic_cast<C3DPanels*>(GetFramePanels())) panels->SetTooltipPolling(wParam != 0);
+    return result;
+  }
   return CCommandFrameWnd::WindowProc(message, wParam, lParam);
 }
 

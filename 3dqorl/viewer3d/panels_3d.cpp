@@ -75,7 +75,22 @@ CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
   }
   InsertPanel(panelId, pane, panel);
   AttachPanelToWnd(panelId, true, kDockAllSides);
+  SetTooltipPolling(pane, m_viewer->IsWindowVisible() != FALSE);
   return nullptr;
+}
+
+void C3DPanels::SetTooltipPolling(CCustomDockablePane* pane, bool on) {
+  CCustomToolTip& tip = pane->GetToolTip();
+  if (tip.m_hWnd == nullptr) return;
+  if (on)
+    tip.SetTimer(CTIP_POLL_TIMER, 500, nullptr);
+  else
+    tip.KillTimer(CTIP_POLL_TIMER);
+}
+
+void C3DPanels::SetTooltipPolling(bool on) {
+  for (const PanelInfo& p : kPanels)
+    if (CCustomDockablePane* pane = GetPanelPane(p.id)) SetTooltipPolling(pane, on);
 }
 
 // ---- The tree base ----

@@ -51,8 +51,13 @@ class C3DPanels : public CCustomFramePanels {
   // also when this call created it.
   CDockControl* CreatePanel(unsigned panelId);
   C3DFrameViewer* GetViewer() const { return m_viewer; }
+  // The panes' tooltips watch the controls under the cursor only while the
+  // frame is shown: a hidden frame keeps no timer running.
+  void SetTooltipPolling(bool on);
 
  private:
+  void SetTooltipPolling(CCustomDockablePane* pane, bool on);
+
   C3DFrameViewer* m_viewer;
 };
 
