@@ -317,3 +317,21 @@ TEST_F(PaneFixture, DeletingInTheTreeReportsOnceWithoutARebuild) {
   // No delayed rebuild was asked for.
   EXPECT_EQ(frame.Objects()->GetFilterPanel()->GetPendingTime(), 0);
 }
+
+TEST(ViewerPanels, APanesTooltipPollsOnlyWhileTheFrameIsShown) {
+  PaneFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400)));
+  CCustomDockablePane* pane = frame.GetFramePanels()->GetPanelPane(PANEL3D_OBJECTS);
+  ASSERT_NE(pane, nullptr);
+  const HWND tip = pane->GetToolTip().m_hWnd;
+  ASSERT_NE(tip, nullptr);
+  // Hidden: no timer keeps the thread busy, so a headless message box is
+  // still answered while the frame exists.
+  EXPECT_FALSE(::KillTimer(tip, CTIP_POLL_TIMER));
+  frame.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(::KillTimer(tip, CTIP_POLL_TIMER));
+  frame.ShowWindow(SW_HIDE);
+  EXPECT_FALSE(::KillTimer(tip, CTIP_POLL_TIMER));
+  frame.DestroyWindow();
+  wintest::DestroyAll();
+}
