@@ -281,7 +281,7 @@ TEST_F(PaneFixture, AFilterListsMatchesAndTheirAncestorsAndSpacesCancelIt) {
 
 TEST_F(PaneFixture, DoubleClicksOpenPropertiesOrZoom) {
   C3DSceneNode* a = Node(nullptr, L"a");
-  Node(a, L"child");
+  C3DSceneNode* child = Node(a, L"child");
   frame.AddStubs({FCC("ZOSL")});
   Show();
   C3DObjectTree& tree = *frame.Objects();
@@ -303,6 +303,15 @@ TEST_F(PaneFixture, DoubleClicksOpenPropertiesOrZoom) {
   tree.DoubleClick(custom, TVHT_ONITEMICON);
   wintest::Key(VK_MENU, false);
   EXPECT_EQ(frame.propertiesOf, (std::vector<C3DSceneNode*>{a}));
+  // Alt+Enter typed on the caret item opens its properties too.
+  ::SetForegroundWindow(frame.m_hWnd);
+  tree.SetFocus();
+  tree.SelectItem(ItemOf(tree, L"child"), true);
+  wintest::Key(VK_MENU, true);
+  wintest::Tap(VK_RETURN);
+  wintest::Key(VK_MENU, false);
+  wintest::Pump();
+  EXPECT_EQ(frame.propertiesOf, (std::vector<C3DSceneNode*>{a, child}));
 }
 
 TEST_F(PaneFixture, DeletingInTheTreeReportsOnceWithoutARebuild) {
