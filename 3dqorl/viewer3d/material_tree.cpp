@@ -179,9 +179,17 @@ void C3DMaterialTree::DoubleClick(HTREEITEM item, UINT hitFlags) {
   m_frame->ShowProperties(GetItemMaterial(item));
 }
 
-void C3DMaterialTree::ShowRightMenu(HTREEITEM, UINT) {
-  const UINT chosen = TrackPaneMenu(IDR_MATERIAL_TREE_MENU, 128);
-  switch (chosen) {
+CCommandMenu* C3DMaterialTree::BuildRightMenu(HTREEITEM item) {
+  CCommandMenu* menu = LoadPaneMenu(IDR_MATERIAL_TREE_MENU);
+  if (menu != nullptr && item != nullptr) {
+    menu->AppendMenuW(MF_SEPARATOR, 0, nullptr, nullptr);
+    menu->InsertCommand(FCC("MPRO"), 0xFFFFFFFFu);
+  }
+  return menu;
+}
+
+void C3DMaterialTree::ShowRightMenu(HTREEITEM item, UINT) {
+  switch (TrackPaneMenu(BuildRightMenu(item), TPM_RETURNCMD | 128)) {
     case ID_MATERIALS_SHOW_ALL: OnSelectAll(); break;
     case ID_MATERIALS_SHOW_NONE: OnSelectNone(); break;
     case ID_MATERIALS_INVERT: OnSelectInvert(); break;

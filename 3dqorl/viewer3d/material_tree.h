@@ -51,6 +51,10 @@ class C3DMaterialTree : public C3DBaseTreeWnd {
   // The item of the material takes its current name.
   void MaterialChanged(unsigned int id);
 
+  // The right menu: show all, show none, invert, and for a clicked item
+  // the material properties command; the caller destroys and deletes it.
+  CCommandMenu* BuildRightMenu(HTREEITEM item);
+
   // The material id of an item.
   unsigned int GetItemMaterial(HTREEITEM item) const;
   HTREEITEM FindMaterialItem(unsigned int id);

@@ -430,9 +430,24 @@ void C3DObjectTree::DoubleClick(HTREEITEM item, UINT hitFlags) {
     m_frame->RunCommand(FCC("ZOSL"), 0, nullptr);
 }
 
-void C3DObjectTree::ShowRightMenu(HTREEITEM, UINT) {
-  const UINT chosen = TrackPaneMenu(IDR_OBJECT_TREE_MENU, TPM_RIGHTBUTTON);
-  if (chosen != 0) OnCmdMsg(chosen, 0, nullptr, nullptr);
+CCommandMenu* C3DObjectTree::BuildRightMenu(HTREEITEM item) {
+  CCommandMenu* menu = LoadPaneMenu(IDR_OBJECT_TREE_MENU);
+  if (menu == nullptr) return nullptr;
+  if (auto* selection = dynamic_cast<CCommandMenu*>(CMenu::FromHandlePermanent(::GetSubMenu(menu->m_hMenu, 0)))) {
+    unsigned int at = 4;
+    for (unsigned int id : {FCC("SLIS"), FCC("SLPR"), FCC("SLCH")})
+      if (selection->InsertCommand(id, at)) ++at;
+    selection->InsertMenuW(at, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr, nullptr);
+  }
+  menu->AppendMenuW(MF_SEPARATOR, 0, nullptr, nullptr);
+  menu->InsertCommand(FCC("DELN"), 0xFFFFFFFFu);
+  menu->AppendMenuW(MF_SEPARATOR, 0, nullptr, nullptr);
+  menu->InsertCommand(FCC("SPRO"), 0xFFFFFFFFu, GetItemSceneNode(item));
+  return menu;
+}
+
+void C3DObjectTree::ShowRightMenu(HTREEITEM item, UINT) {
+  TrackPaneMenu(BuildRightMenu(item), TPM_RIGHTBUTTON);
 }
 
 // ---- The right menu's entries ----

@@ -83,6 +83,11 @@ class C3DObjectTree : public C3DBaseTreeWnd {
   C3DSceneNode* GetItemSceneNode(HTREEITEM item);
   HTREEITEM FindNodeItem(const C3DSceneNode* node);
 
+  // The right menu for the clicked item (null for none): the entries of
+  // menu 9187 with the selection, delete and properties commands; the
+  // caller destroys and deletes it.
+  CCommandMenu* BuildRightMenu(HTREEITEM item);
+
   // ---- The right menu's entries ----
   void OnObjectsSelect(unsigned int commandId);
   void OnObjectsExpandSelection(bool expand);

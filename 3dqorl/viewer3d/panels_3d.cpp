@@ -144,15 +144,30 @@ HTREEITEM C3DBaseTreeWnd::InsertRootItem(const CXTString<wchar_t>& text, LPARAM 
   return InsertItem(&insert);
 }
 
-UINT C3DBaseTreeWnd::TrackPaneMenu(unsigned int menuId, UINT flags) {
-  HMENU menu = ::LoadMenuW(PaneResources(), MAKEINTRESOURCEW(WORD(menuId)));
+CCommandMenu* C3DBaseTreeWnd::LoadPaneMenu(unsigned int menuId) {
+  HMENU loaded = ::LoadMenuW(PaneResources(), MAKEINTRESOURCEW(WORD(menuId)));
+  if (loaded == nullptr) return nullptr;
+  HMENU popup = ::GetSubMenu(loaded, 0);
+  // The popup leaves its bar, which goes.
+  if (popup != nullptr) ::RemoveMenu(loaded, 0, MF_BYPOSITION);
+  ::DestroyMenu(loaded);
+  if (popup == nullptr) return nullptr;
+  auto* menu = new CCommandMenu(m_frame != nullptr ? m_frame->GetCommands() : nullptr, false);
+  if (menu->LoadMenuW(popup) == 0) {
+    ::DestroyMenu(popup);
+    delete menu;
+    return nullptr;
+  }
+  return menu;
+}
+
+UINT C3DBaseTreeWnd::TrackPaneMenu(CCommandMenu* menu, UINT flags) {
   if (menu == nullptr) return 0;
-  HMENU popup = ::GetSubMenu(menu, 0);
   CPoint at;
   ::GetCursorPos(&at);
-  const UINT chosen =
-      popup != nullptr ? UINT(::TrackPopupMenu(popup, TPM_RETURNCMD | flags, at.x, at.y, 0, m_hWnd, nullptr)) : 0;
-  ::DestroyMenu(menu);
+  const UINT chosen = menu->TrackPopupMenu(at, this, flags, 0);
+  menu->DestroyMenu();
+  delete menu;
   return chosen;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "3dqorl/viewer3d/callback_wnd.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/custom_button.h"
 #include "platform/mfc/control_classes.h"
 #include "platform/mfc/data_exchange.h"
@@ -104,9 +105,12 @@ class C3DBaseTreeWnd : public CCustomTree, public C3DCallbackWnd {
   int AddPaneBitmap(unsigned int bitmapId);
   // Appends a root-level item with its data, icon and check state.
   HTREEITEM InsertRootItem(const CXTString<wchar_t>& text, LPARAM data, int icon, _TreeCheckState state);
-  // Tracks the first popup of a menu of the pane resources at the cursor;
-  // the chosen id, 0 for none.
-  UINT TrackPaneMenu(unsigned int menuId, UINT flags);
+  // A command menu of the frame's commands holding the first popup of a
+  // menu of the pane resources; the caller destroys and deletes it.
+  CCommandMenu* LoadPaneMenu(unsigned int menuId);
+  // Tracks the menu at the cursor with the tree as owner, then destroys
+  // and deletes it; the chosen id (flags with TPM_RETURNCMD), 0 for none.
+  UINT TrackPaneMenu(CCommandMenu* menu, UINT flags);
 
   bool m_filterActive = false;
   int m_checkNesting = 0;

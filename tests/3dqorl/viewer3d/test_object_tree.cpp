@@ -4,6 +4,7 @@
 #include "tests/3dqorl/viewer3d/pane_test_support.h"
 
 #include "3dqorl/objects/camera.h"
+#include "3dqorl/scene/material.h"
 
 using namespace panetest;
 
@@ -343,4 +344,54 @@ TEST(ViewerPanels, APanesTooltipPollsOnlyWhileTheFrameIsShown) {
   EXPECT_FALSE(::KillTimer(tip, CTIP_POLL_TIMER));
   frame.DestroyWindow();
   wintest::DestroyAll();
+}
+
+namespace {
+
+// The texts of a menu's items, separators as "-".
+std::wstring MenuTexts(HMENU menu) {
+  std::wstring out;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {0};
+    ::GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+    if (!out.empty()) out += L"|";
+    out += text[0] != 0 ? text : L"-";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PaneFixture, TheRightMenusCarryTheirCommands) {
+  C3DSceneNode* a = Node(nullptr, L"a");
+  frame.AddStubs({FCC("SLIS"), FCC("SLPR"), FCC("SLCH"), FCC("DELN"), FCC("SPRO"), FCC("MPRO")});
+  frame.GetCommands()->InitCommands(String(), String());
+  Show();
+  CCommandMenu* menu = frame.Objects()->BuildRightMenu(ItemOf(*frame.Objects(), L"a"));
+  ASSERT_NE(menu, nullptr);
+  // The selection commands before "Expand Selection", then delete and
+  // properties at the end, properties with the clicked node (command items
+  // show their name and shortcut column).
+  EXPECT_EQ(MenuTexts(::GetSubMenu(menu->m_hMenu, 0)),
+            L"Select &All\tCtrl+A|Select &None\tCtrl+D|&Invert Selection\tCtrl+I|-|stub\t|stub\t|stub\t|-|&Expand "
+            L"Selection|&Collapse Selection");
+  EXPECT_EQ(MenuTexts(menu->m_hMenu), L"&Selection|S&how / Hide|-|E&xpand All|Collapse &All|-|stub\t|-|stub\t");
+  EXPECT_EQ(menu->GetCommandData(FCC("SPRO")), a);
+  menu->DestroyMenu();
+  delete menu;
+  // The material menu adds its properties only for a clicked item.
+  CCommandMenu* materials = frame.Materials()->BuildRightMenu(nullptr);
+  ASSERT_NE(materials, nullptr);
+  EXPECT_EQ(MenuTexts(materials->m_hMenu), L"Show &All|Show &None|&Invert Display State");
+  materials->DestroyMenu();
+  delete materials;
+  unsigned int id = kNoMaterialID;
+  scene->GetMaterials().CreateNewMaterial(id)->SetName(L"paint");
+  frame.SceneChanged(SCENE_CHANGE_MATERIAL, nullptr, false);
+  Wait(1000);
+  materials = frame.Materials()->BuildRightMenu(ItemOf(*frame.Materials(), L"paint"));
+  ASSERT_NE(materials, nullptr);
+  EXPECT_EQ(MenuTexts(materials->m_hMenu), L"Show &All|Show &None|&Invert Display State|-|stub\t");
+  materials->DestroyMenu();
+  delete materials;
 }
