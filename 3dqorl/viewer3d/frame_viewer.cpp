@@ -2,6 +2,7 @@
 
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/viewer3d/panels_3d.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "qorltools/runtime/fourcc.h"
@@ -219,5 +220,52 @@ LRESULT C3DFrameViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (C3DPreferences* preferences = C3DPreferences::Get3DPreferences()) preferences->Save();
     return result;
   }
+  if (message == WM_SHOWWINDOW) {
+    const LRESULT result = CCommandFrameWnd::WindowProc(message, wParam, lParam);
+    if (auto* panels = dynamic_cast<C3DPanels*>(GetFramePanels())) panels->SetTooltipPolling(wParam != 0);
+    return result;
+  }
   return CCommandFrameWnd::WindowProc(message, wParam, lParam);
 }
+
+// ---- Panels ----
+
+CCustomFramePanels* C3DFrameViewer::CreateFramePanels() { return new C3DPanels(this); }
+
+bool C3DFrameViewer::CreatePanel(unsigned panelId) {
+  auto* panels = dynamic_cast<C3DPanels*>(GetFramePanels());
+  if (panelId == PANEL3D_FILES || panels == nullptr) return false;
+  panels->CreatePanel(panelId);
+  return GetFramePanels()->GetPanelControl(panelId) != nullptr;
+}
+
+BOOL C3DFrameViewer::OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) {
+  if (!CCommandFrameWnd::OnCreateClient(cs, context)) return FALSE;
+  const C3DView* view = Get3DView();
+  if (view != nullptr && view->GetRendererClass() == FCC("GL3 ")) CreatePanel(PANEL3D_NOTES);
+  CreatePanel(PANEL3D_MATERIALS);
+  CreatePanel(PANEL3D_OBJECTS);
+  return TRUE;
+}
+
+bool C3DFrameViewer::ShowObjects(int mode) {
+  const bool shown = TogglePanel(PANEL3D_OBJECTS, mode);
+  for (int i = 0; i < GetCallbackWndCount(); ++i) m_callbacks[i]->ShowObjects(shown);
+  return shown;
+}
+
+bool C3DFrameViewer::ShowMaterials(int mode) {
+  const bool shown = TogglePanel(PANEL3D_MATERIALS, mode);
+  for (int i = 0; i < GetCallbackWndCount(); ++i) m_callbacks[i]->ShowMaterials(shown);
+  return shown;
+}
+
+bool C3DFrameViewer::ShowNotes(int mode) {
+  const bool shown = TogglePanel(PANEL3D_NOTES, mode);
+  for (int i = 0; i < GetCallbackWndCount(); ++i) m_callbacks[i]->ShowNotes(shown);
+  return shown;
+}
+
+// The information sheets hook in here; without them nothing opens.
+void C3DFrameViewer::ShowProperties(C3DSceneNode*) {}
+void C3DFrameViewer::ShowProperties(unsigned int) {}

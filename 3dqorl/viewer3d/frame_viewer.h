@@ -93,11 +93,29 @@ class C3DFrameViewer : public CCommandFrameWnd {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // ---- Panels: materials (1), objects (2), notes (3) ----
+  CCustomFramePanels* CreateFramePanels() override;
+  // Panels other than the file list are made by the panel set.
+  bool CreatePanel(unsigned panelId) override;
+  // Shows (mode 1), hides (0) or toggles (2) the pane, tells the callback
+  // windows and answers whether it is now shown.
+  bool ShowObjects(int mode);
+  bool ShowMaterials(int mode);
+  bool ShowNotes(int mode);
+  // The node information sheet of the node, and the material information
+  // sheet of the material; nothing while a node sheet (kind 103) is open.
+  virtual void ShowProperties(C3DSceneNode* node);
+  virtual void ShowProperties(unsigned int materialId);
+
  protected:
   // ---- The viewer's commands ----
   // Registers the viewer commands in the order of the frame's command
   // list, then the stock window commands.
   void AddCommands() override;
+
+  // The notes panel with the OpenGL 3 renderer, then the materials and the
+  // objects panels.
+  BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
 
   CFileNameSpec m_currentFile;
   CXArray<C3DCallbackWnd*, C3DCallbackWnd*> m_callbacks;

@@ -1,0 +1,123 @@
+// The viewer frame's object and material panes on an X11 display: shown by
+// the X11 back end, a check box clicked with real X events, its pixels read
+// back from the screen.
+#include "tests/3dqorl/viewer3d/pane_test_support.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win32/display_x11.h"
+
+#include <X11/Xlib.h>
+#undef DestroyAll  // an X11 close-down mode, not the test helper
+
+using namespace panetest;
+
+namespace {
+
+void Settle() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (std::chrono::steady_clock::now() < end) {
+    wintest::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+POINT OnTop(HWND top, HWND child, POINT p) {
+  ClientToScreen(child, &p);
+  RECT frame;
+  GetWindowRect(top, &frame);
+  return POINT{p.x - frame.left, p.y - frame.top};
+}
+
+// A left click at a point of a top-level window, delivered by the X server.
+void ClickOnTop(Display* x, HWND top, POINT at) {
+  RECT frame;
+  GetWindowRect(top, &frame);
+  int rx = 0, ry = 0;
+  ::Window window = 0;
+  XTranslateCoordinates(x, DefaultRootWindow(x), DefaultRootWindow(x), frame.left + at.x, frame.top + at.y, &rx, &ry,
+                        &window);
+  ASSERT_NE(window, 0u);
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.type = type;
+    e.xany.display = x;
+    e.xany.window = window;
+    e.xbutton.x = at.x, e.xbutton.y = at.y, e.xbutton.button = Button1;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.same_screen = True;
+    XSendEvent(x, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+  }
+  XFlush(x);
+}
+
+// The pixels of the 16 x 16 square from a point's left edge, centred on it.
+std::vector<COLORREF> Square(HWND top, POINT at) {
+  std::vector<COLORREF> out;
+  for (int dy = -7; dy <= 8; ++dy)
+    for (int dx = 0; dx < 16; ++dx) out.push_back(GetDisplayedPixel(top, at.x + dx, at.y + dy));
+  return out;
+}
+
+// The client point at the left edge of an item's check box.
+POINT BoxOf(CCustomTree& tree, HTREEITEM item) {
+  RECT row{};
+  tree.GetItemRect(item, &row, FALSE);
+  const int y = (row.top + row.bottom) / 2;
+  for (int px = 0; px < row.right; ++px) {
+    UINT flags = 0;
+    if (tree.HitTest(CPoint(px, y), &flags) == item && (flags & TVHT_ONITEMSTATEICON)) return POINT{px, y};
+  }
+  return POINT{-1, -1};
+}
+
+class PanesDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.open()) GTEST_SKIP() << "no X server could be started";
+    x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+  }
+  void TearDown() override {
+    wintest::DestroyAll();
+    if (x != nullptr) XCloseDisplay(x);
+  }
+  wintest::VirtualDisplay display;
+  Display* x = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PanesDisplay, ACheckBoxClickedOnScreenHidesTheNodeAndRedraws) {
+  auto* scene = new C3DScene;
+  C3DSceneNode* node = scenetest::Add(*scene, nullptr, L"box", new C3DDummy);
+  unsigned int id = kNoMaterialID;
+  scene->GetMaterials().CreateNewMaterial(id)->SetName(L"paint");
+  {
+    PaneFrame frame;
+    frame.SetFlag(CFRAME_NO_STATE, true);
+    ASSERT_TRUE(frame.Create(nullptr, L"3D", WS_POPUP, CRect(40, 40, 840, 640)));
+    frame.ShowWindow(SW_SHOW);
+    frame.ActivatePanel(PANEL3D_OBJECTS, false);
+    frame.SetCurrentScene(scene, true);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(frame.m_hWnd, 10, 10) != CLR_INVALID; }));
+    // The delayed rebuild, on the system clock.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return frame.Objects()->GetCount() == 1; }));
+    Settle();
+    C3DObjectTree& tree = *frame.Objects();
+    const POINT box = BoxOf(tree, tree.GetRootItem());
+    ASSERT_GE(box.x, 0);
+    const POINT at = OnTop(frame.m_hWnd, tree.m_hWnd, box);
+    const std::vector<COLORREF> before = Square(frame.m_hWnd, at);
+    ClickOnTop(x, frame.m_hWnd, POINT{at.x + 6, at.y});
+    ASSERT_TRUE(wintest::PumpUntil([&] { return node->IsFlagSet(SCENE_NODE_HIDDEN); }));
+    Settle();
+    EXPECT_EQ(tree.IsCheck(tree.GetRootItem()), TREE_CHECK_UNCHECKED);
+    // The box is drawn again in its unchecked picture.
+    EXPECT_NE(Square(frame.m_hWnd, at), before);
+    frame.DestroyWindow();
+    wintest::Pump();
+  }
+  DeleteMe(scene);
+}
