@@ -54,6 +54,8 @@ class PaneFrame : public C3DFrameViewer {
   }
   bool Make() { return Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 700)) != FALSE; }
   void PostNcDestroy() override {}
+  // The tests register the commands the panes run as stubs of their own.
+  void AddCommands() override {}
   int RunCommand(CQorlCommand* command, unsigned int flags, void* data) override {
     RunRecord r{command->GetCommandID().GetID(), flags, 0, {}};
     if (r.id == FCC("NXCM") && data != nullptr) r.nodeId = *static_cast<unsigned long long*>(data);

@@ -53,6 +53,10 @@ class ViewerFrame : public C3DFrameViewer {
     DestroyWindow();
   }
   void PostNcDestroy() override {}
+  // The view alone fills the frame: input goes to it, not to the panes.
+  BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override {
+    return CCommandFrameWnd::OnCreateClient(cs, context);
+  }
   void NodeSelectionIsChanging() override { ++changing; }
   void NodeSelectionChanged() override { ++changed; }
   void SceneChanged(uint32_t kind, void*, bool) override { kinds.push_back(kind); }
@@ -102,7 +106,11 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   EXPECT_LT(at(FCC("SELC")), at(FCC("SLAL")));
   EXPECT_LT(at(FCC("SLNN")), at(FCC("SLIN")));
   EXPECT_LT(at(FCC("ENSN")), at(FCC("PLAY")));
-  EXPECT_EQ(ids.back(), FCC("DELN"));
+  // The viewer's own commands end with DELN; the stock window commands of
+  // every command frame follow.
+  const auto deln = at(FCC("DELN"));
+  ASSERT_LT(deln, static_cast<long>(ids.size()));
+  for (size_t i = deln + 1; i < ids.size(); ++i) EXPECT_NE(m.GetCommand(int(i))->GetGroup(), FCC("3DCO")) << i;
 
   struct Case {
     unsigned int id, kind, category, key, modifiers, options, stateOn, bitmap;
