@@ -221,3 +221,36 @@ LRESULT C3DFrameViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return CCommandFrameWnd::WindowProc(message, wParam, lParam);
 }
+
+// ---- Panels ----
+
+bool C3DFrameViewer::ShowObjects(int mode) {
+  const bool shown = TogglePanel(PANEL_OBJECTS, mode);
+  TellPanelShown(PANEL_OBJECTS, shown);
+  return shown;
+}
+
+bool C3DFrameViewer::ShowMaterials(int mode) {
+  const bool shown = TogglePanel(PANEL_MATERIALS, mode);
+  TellPanelShown(PANEL_MATERIALS, shown);
+  return shown;
+}
+
+bool C3DFrameViewer::ShowNotes(int mode) {
+  const bool shown = TogglePanel(PANEL_NOTES, mode);
+  TellPanelShown(PANEL_NOTES, shown);
+  return shown;
+}
+
+void C3DFrameViewer::TellPanelShown(unsigned int panelId, bool shown) {
+  for (int i = 0; i < GetCallbackWndCount(); ++i) {
+    C3DCallbackWnd* window = m_callbacks[i];
+    if (panelId == PANEL_OBJECTS) window->ShowObjects(shown);
+    else if (panelId == PANEL_MATERIALS) window->ShowMaterials(shown);
+    else window->ShowNotes(shown);
+  }
+}
+
+void C3DFrameViewer::ToolbarsSizeChanged() {
+  if (GetSafeHwnd() != nullptr) RecalcLayout();
+}

@@ -77,6 +77,38 @@ class C3DFrameViewer : public CCommandFrameWnd {
   void LockWindow();
   void UnlockWindow();
 
+  // ---- Panels ----
+  // Panel ids of the viewer's panes.
+  enum : unsigned int { PANEL_MATERIALS = 1, PANEL_OBJECTS = 2, PANEL_NOTES = 3 };
+  // Mode 0 hides, 1 shows, 2 toggles the pane, then every callback window
+  // hears of its visibility; the visibility.
+  bool ShowObjects(int mode);
+  bool ShowMaterials(int mode);
+  bool ShowNotes(int mode);
+  bool IsPanelShown(unsigned int panelId) const { return CCommandFrameWnd::IsPanelShown(panelId); }
+  bool IsFullScreen() const { return CCommandFrameWnd::IsFullScreen(); }
+  void ToggleFullScreen() { CCommandFrameWnd::ToggleFullScreen(); }
+  bool IsFrameFlagSet(unsigned int bits) const { return IsFlagSet(bits); }
+  void SetFrameFlag(unsigned int bits, bool on) { SetFlag(bits, on); }
+  // Applies the small-icons bit of the settings word to the toolbars and
+  // lays the frame out again. The toolbars belong to the document frame;
+  // until it comes this only recalculates the layout.
+  virtual void ToolbarsSizeChanged();
+
+  // ---- The document frame's file handling ----
+  // Narrow hooks standing for the document frame (its file list and
+  // thumbnails list); a document frame answers them from its list.
+  // The path the file selectors start from: the current file's.
+  virtual CXTString<wchar_t> GetCurrentFilePath() const { return m_currentFile.GetFileName(); }
+  // The index of the open file of that path, -1 when it is not open.
+  virtual int FindFile(const CXTString<wchar_t>&) const { return -1; }
+  // Opens a file with the document frame's open flags; its index, -1 on
+  // failure.
+  virtual int OpenFile(const CXTString<wchar_t>&, int) { return -1; }
+  // Mode 0 hides, 1 shows, 2 toggles the scenes list; whether it is shown.
+  virtual bool ShowThumbnails(int) { return false; }
+  virtual bool AreThumbnailsShown() const { return false; }
+
   // ---- The viewer settings word ----
   static unsigned int GetSettings();
   bool IsSettingsFlagSet(unsigned int bits) const { return (GetSettings() & bits) != 0; }
@@ -94,6 +126,9 @@ class C3DFrameViewer : public CCommandFrameWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
+  // The callback windows hear of a pane's visibility.
+  void TellPanelShown(unsigned int panelId, bool shown);
+
   CFileNameSpec m_currentFile;
   CXArray<C3DCallbackWnd*, C3DCallbackWnd*> m_callbacks;
   C3DScene* m_scene = nullptr;
