@@ -1,6 +1,7 @@
 #include "3dqorl/viewer3d/display_commands.h"
 
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "3dqorl/viewer3d/render_sheet.h"
 #include "bitmapqorl/commands/command_access.h"
 #include "qorltools/framework/notify_dialog.h"
 
@@ -85,5 +86,7 @@ C3DPrefsCommand::C3DPrefsCommand() : C3DSimpleCommand(FCC("EDIT"), FCC("PREF"), 
 CommandResult C3DPrefsCommand::OnApplyCommand() {
   C3DFrameViewer* frame = Get3DFrameWnd();
   if (frame == nullptr || frame->Get3DView() == nullptr) return CMD_OK;
+  CRenderSheet sheet(frame, frame->Get3DView());
+  sheet.DoModal();
   return CMD_OK;
 }
