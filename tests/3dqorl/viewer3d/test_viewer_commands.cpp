@@ -101,15 +101,13 @@ void TypeFileNames(HWND dialog, const wchar_t* names) {
 
 struct FolderAnswer {
   std::wstring folder;
-  std::wstring askedAt;
   bool ok = true;
   int calls = 0;
 };
 
-bool AnswerFolder(const String& initial, String& chosen, void* user) {
+bool AnswerFolder(const String&, String& chosen, void* user) {
   auto* answer = static_cast<FolderAnswer*>(user);
   ++answer->calls;
-  answer->askedAt = W(initial);
   chosen = String(answer->folder.c_str());
   return answer->ok;
 }
@@ -221,7 +219,8 @@ TEST_F(ViewerCommandsTest, MergingAFolderWithoutSceneFilesAsksNothing) {
   C3DScene* current = new C3DScene;
   frame.SetCurrentScene(current, true);
   std::ofstream(dir / "notes.txt") << "x";
-  FolderAnswer answer{dir.wstring()};
+  FolderAnswer answer;
+  answer.folder = dir.wstring();
   SetFolderPickerAnswer(&AnswerFolder, &answer);
   auto& merge = Make<C3DMergeFolder>();
   EXPECT_EQ(merge.GetID(), FCC("DMRG"));
@@ -240,7 +239,8 @@ TEST_F(ViewerCommandsTest, MergingAFolderTakesSubfoldersAndCanReplaceTheScene) {
   frame.SetCurrentScene(current, true);
   WriteScene(dir / "a.3dif", L"atop", CRGBColor(1, 2, 3));
   WriteScene(dir / "sub" / "b.3dif", L"btop", CRGBColor(4, 5, 6));
-  FolderAnswer answer{dir.wstring()};
+  FolderAnswer answer;
+  answer.folder = dir.wstring();
   SetFolderPickerAnswer(&AnswerFolder, &answer);
   auto& merge = Make<C3DMergeFolder>();
 
