@@ -2,6 +2,7 @@
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_styles.h"
 
@@ -65,6 +66,58 @@ HINSTANCE RenderResources() {
           {kPush, 0, 7, 136, 60, 14, 9142, WC_BUTTON, L"&Add path"},
           {kPush, 0, 73, 136, 60, 14, 9145, WC_BUTTON, L"&Remove path"},
       }};
+  static const DialogTemplate material = {
+      kPage, 0, 0, 0, 260, 230, L"Settings", L"MS Sans Serif", 8,
+      {
+          {kLabel, 0, 7, 9, 60, 10, 0xFFFF, WC_STATIC, L"Name:"},
+          {kEdit, 0, 70, 7, 180, 12, 9116, WC_EDIT, L""},
+          {kLabel, 0, 7, 27, 60, 10, 0xFFFF, WC_STATIC, L"Diffuse:"},
+          {kEdit, 0, 70, 25, 40, 12, 9101, WC_EDIT, L""},
+          {kLabel, 0, 115, 27, 90, 10, 9099, WC_STATIC, L""},
+          {kPush, 0, 210, 25, 40, 12, 9100, WC_BUTTON, L""},
+          {kLabel, 0, 7, 43, 60, 10, 0xFFFF, WC_STATIC, L"Ambient:"},
+          {kEdit, 0, 70, 41, 40, 12, 9094, WC_EDIT, L""},
+          {kLabel, 0, 115, 43, 90, 10, 9095, WC_STATIC, L""},
+          {kPush, 0, 210, 41, 40, 12, 9096, WC_BUTTON, L""},
+          {kLabel, 0, 7, 59, 60, 10, 0xFFFF, WC_STATIC, L"Specular:"},
+          {kEdit, 0, 70, 57, 40, 12, 9162, WC_EDIT, L""},
+          {kLabel, 0, 115, 59, 90, 10, 9160, WC_STATIC, L""},
+          {kPush, 0, 210, 57, 40, 12, 9161, WC_BUTTON, L""},
+          {kLabel, 0, 7, 75, 60, 10, 0xFFFF, WC_STATIC, L"Transparency:"},
+          {kEdit, 0, 70, 73, 40, 12, 9164, WC_EDIT, L""},
+          {kLabel, 0, 7, 91, 60, 10, 0xFFFF, WC_STATIC, L"Smooth angle:"},
+          {kEdit, 0, 70, 89, 60, 12, 9159, WC_EDIT, L""},
+          {kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 7, 107, 160, 60, 9111, WC_LISTBOX, L""},
+          {kLabel, 0, 7, 173, 40, 10, 0xFFFF, WC_STATIC, L"Channel:"},
+          {kChild | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 50, 171, 117, 80, 9113, WC_COMBOBOX, L""},
+          {kPush, 0, 175, 107, 75, 60, 9112, WC_BUTTON, L""},
+          {kPush, 0, 7, 190, 70, 14, 9115, WC_BUTTON, L"&Modify file"},
+          {kPush, 0, 83, 190, 70, 14, 9138, WC_BUTTON, L"&Open bitmap"},
+      }};
+  static const DialogTemplate additional = {
+      kPage, 0, 0, 0, 260, 230, L"Additional data", L"MS Shell Dlg", 8,
+      {
+          {kEdit | ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL, 0, 7, 7, 246, 216, 9117, WC_EDIT, L""},
+      }};
+  constexpr DWORD kList = kChild | WS_TABSTOP | WS_BORDER | LVS_REPORT;
+  static const DialogTemplate nodeGeneral = {
+      kPage, 0, 0, 0, 260, 230, L"Transformations", L"MS Shell Dlg", 8,
+      {
+          {kEdit, 0, 7, 7, 246, 12, 9123, WC_EDIT, L""},
+          {kLabel, 0, 7, 23, 246, 10, 9125, WC_STATIC, L""},
+          {kLabel, 0, 7, 35, 246, 10, 9127, WC_STATIC, L"Object type:"},
+          {kChild | BS_GROUPBOX, 0, 4, 48, 252, 92, 41, WC_BUTTON, L"Transformation matrix"},
+          {kList, 0, 10, 60, 240, 60, 9126, WC_LISTVIEW, L""},
+          {kCheck, 0, 10, 124, 240, 10, 9124, WC_BUTTON, L"Matrix relative to the parent object"},
+          {kChild | BS_GROUPBOX, 0, 4, 144, 252, 80, 52, WC_BUTTON, L"Bounding box"},
+          {kList, 0, 10, 156, 240, 62, 9118, WC_LISTVIEW, L""},
+      }};
+  static const DialogTemplate nodeMaterials = {
+      kPage, 0, 0, 0, 260, 230, L"Materials", L"MS Shell Dlg", 8,
+      {
+          {kList, 0, 7, 7, 246, 196, 9121, WC_LISTVIEW, L""},
+          {kLabel, 0, 7, 210, 246, 10, 9122, WC_STATIC, L""},
+      }};
   static const ResourceSet set = {kEnglishUs,
                                   {},
                                   {},
@@ -72,7 +125,11 @@ HINSTANCE RenderResources() {
                                   {{IDD_RENDER_GENERAL, &general},
                                    {IDD_RENDER_COLORS, &colors},
                                    {IDD_RENDER_TEXTURES, &textures},
-                                   {IDD_RENDER_PATHS, &paths}},
+                                   {IDD_RENDER_PATHS, &paths},
+                                   {IDD_MATERIAL_SETTINGS, &material},
+                                   {IDD_NODE_ADDITIONAL_DATA, &additional},
+                                   {IDD_NODE_GENERAL, &nodeGeneral},
+                                   {IDD_NODE_MATERIALS, &nodeMaterials}},
                                   {}};
   static const bool registered = [] {
     RegisterResources(reinterpret_cast<HINSTANCE>(&g_renderModule), &set);

@@ -95,6 +95,14 @@ class C3DFrameViewer : public CCommandFrameWnd {
   // until it comes this only recalculates the layout.
   virtual void ToolbarsSizeChanged();
 
+  // ---- Information sheets ----
+  // A modal material information sheet for the current scene's material;
+  // nothing for the all-ones id.
+  void ShowProperties(unsigned int materialId, unsigned int);
+  // The modeless node information sheet for the node; nothing while one is
+  // open.
+  void ShowProperties(C3DSceneNode* node);
+
   // ---- The document frame's file handling ----
   // Narrow hooks standing for the document frame (its file list and
   // thumbnails list); a document frame answers them from its list.
