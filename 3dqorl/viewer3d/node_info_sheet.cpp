@@ -1,6 +1,8 @@
 #include "3dqorl/viewer3d/node_info_sheet.h"
 
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/objects/geom_object.h"
@@ -8,7 +10,9 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "platform/win32/clipboard.h"
 #include "platform/win32/item_views.h"
+#include "platform/win32/virtual_keys.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/services/app_paths.h"
 
@@ -155,6 +159,52 @@ void CNodeInfoDlg::Refresh() {
     }
   }
   ShowMatrix();
+}
+
+BOOL CNodeInfoDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN) {
+    const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const WPARAM key = msg->wParam;
+    if (((key == 'C' || key == VK_INSERT) && control) || key == 'X') CopyMatrix();
+  }
+  return CCustomPropertyPage::PreTranslateMessage(msg);
+}
+
+void CNodeInfoDlg::CopyMatrix() {
+  HWND list = Item(*this, 9126);
+  const int rows = int(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  const int columns = ColumnCount(list);
+  std::wstring text;
+  for (int r = 0; r < rows; ++r) {
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = LVIS_SELECTED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, WPARAM(r), reinterpret_cast<LPARAM>(&state));
+    for (int c = 0; c < columns; ++c) {
+      wchar_t cell[64] = {};
+      LVITEMW item{};
+      item.iSubItem = c;
+      item.pszText = cell;
+      item.cchTextMax = 64;
+      ::SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(r), reinterpret_cast<LPARAM>(&item));
+      text += cell;
+      text += L'\t';
+    }
+    text += L"\r\n";
+  }
+  if (!::OpenClipboard(m_hWnd)) return;
+  ::EmptyClipboard();
+  const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    if (void* data = ::GlobalLock(block)) {
+      memcpy(data, text.c_str(), bytes);
+      ::GlobalUnlock(block);
+      ::SetClipboardData(CF_UNICODETEXT, block);
+    } else {
+      ::GlobalFree(block);
+    }
+  }
+  ::CloseClipboard();
 }
 
 int CNodeInfoDlg::VerifyData(unsigned int id, unsigned int notification) {

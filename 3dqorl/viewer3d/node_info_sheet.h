@@ -19,6 +19,11 @@ class CNodeInfoDlg : public CCustomPropertyPage {
   int VerifyData(unsigned int id, unsigned int notification) override;
   void Refresh();
   int GetMatrixMode() const { return m_matrixMode; }
+  // Ctrl+C, Ctrl+Insert and X copy the matrix as text.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // Every row of the matrix list selected and put on the clipboard, each
+  // cell followed by a tab and each row by CR LF.
+  void CopyMatrix();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

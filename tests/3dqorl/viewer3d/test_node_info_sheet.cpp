@@ -10,6 +10,7 @@
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/node_info_sheet.h"
 #include "platform/mfc/property_sheet.h"
+#include "platform/win32/clipboard.h"
 #include "platform/win32/item_views.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -136,4 +137,32 @@ TEST_F(NodeSheetTest, TheMatrixModeIsKeptForTheNextRun) {
   ASSERT_NE(Sheet(), nullptr);
   EXPECT_EQ(Sheet()->GetGeneralPage().GetMatrixMode(), 1 - before);
   EXPECT_EQ(::IsDlgButtonChecked(Sheet()->GetGeneralPage().m_hWnd, 9124) == BST_CHECKED, before == 0);
+}
+
+TEST_F(NodeSheetTest, CtrlCCopiesTheMatrixAsTabbedRows) {
+  frame.ShowProperties(a);
+  CNodeInfoSheet* sheet = Sheet();
+  ASSERT_NE(sheet, nullptr);
+  CNodeInfoDlg& page = sheet->GetGeneralPage();
+  ::SetFocus(::GetDlgItem(page.m_hWnd, 9126));
+  wintest::Key(VK_CONTROL, true);
+  wintest::Tap('C');
+  wintest::Key(VK_CONTROL, false);
+  // The application's loop: the sheet's windows see the keys first.
+  MSG message;
+  for (int i = 0; i < 200 && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i)
+    if (!CWnd::WalkPreTranslateTree(sheet->m_hWnd, &message)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE block = ::GetClipboardData(CF_UNICODETEXT);
+  const auto* text = block != nullptr ? static_cast<const wchar_t*>(::GlobalLock(block)) : nullptr;
+  const std::wstring copied = text != nullptr ? text : L"";
+  if (text != nullptr) ::GlobalUnlock(block);
+  ::CloseClipboard();
+  // The world matrix of a node at the origin: the identity.
+  EXPECT_EQ(copied,
+            L"0\t1.00000\t0.00000\t0.00000\t0.00000\t\r\n1\t0.00000\t1.00000\t0.00000\t0.00000\t\r\n"
+            L"2\t0.00000\t0.00000\t1.00000\t0.00000\t\r\n3\t0.00000\t0.00000\t0.00000\t1.00000\t\r\n");
 }

@@ -22,6 +22,7 @@
 #include "3dqorl/viewer3d/merge_commands.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/win32/common_controls.h"
 #include "qorltools/controls/select_folder_dialog.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -97,6 +98,20 @@ void TypeFileNames(HWND dialog, const wchar_t* names) {
   ::SetFocus(edit);
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names));
   wintest::Tap(VK_RETURN);
+}
+
+// The user picks the file type whose line names the pattern.
+void ChooseType(HWND dialog, const wchar_t* pattern) {
+  HWND combo = ::GetDlgItem(dialog, IDC_FILE_TYPE);
+  const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[512] = {};
+    ::SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    if (std::wstring(text).find(pattern) == std::wstring::npos) continue;
+    ::SendMessageW(combo, CB_SETCURSEL, WPARAM(i), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_TYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    return;
+  }
 }
 
 struct FolderAnswer {
@@ -308,7 +323,12 @@ TEST_F(ViewerCommandsTest, SavingWritesTheSceneAndOpensTheSavedFile) {
   EXPECT_TRUE(frame.opened.empty());
 
   frame.start = (dir / "saved.3dif").wstring();
-  frame.steps.push_back([](HWND dialog) { TypeFileNames(dialog, L"saved.3dif"); });
+  frame.steps.push_back([](HWND dialog) {
+    ChooseType(dialog, L"*.3dif");
+    TypeFileNames(dialog, L"saved.3dif");
+  });
+  // The format's options sheet, when the saved settings ask for it: OK.
+  frame.steps.push_back([](HWND) { wintest::Tap(VK_RETURN); });
   EXPECT_EQ(save.OnApplyCommand(current), CMD_OK);
   ASSERT_EQ(frame.opened.size(), 1u);
   EXPECT_EQ(frame.opened[0].second, 15);
