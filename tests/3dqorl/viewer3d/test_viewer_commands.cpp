@@ -24,6 +24,7 @@
 #include "platform/mfc/file_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/select_folder_dialog.h"
+#include "qorltools/framework/notify_dialog.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "../scene/scene_archive_support.h"
@@ -374,4 +375,29 @@ TEST_F(ViewerCommandsTest, TheScenesListCommandTogglesAndRemembersTheList) {
   EXPECT_FALSE(frame.IsFrameFlagSet(FRAME3D_THUMBNAILS_SHOWN));
   scenes.UpdateState();
   EXPECT_FALSE(scenes.IsChecked());
+}
+
+TEST_F(ViewerCommandsTest, FullScreenTellsHowToLeaveItOnlyOnTheWayIn) {
+  CNotifyDlg::ForgetRecord();
+  auto& full = Make<C3DFullScreenCommand>();
+  const int callbacks = frame.GetMessageCallbackCount();
+  // The notice waits for the user: it is dismissed at its first idle moment.
+  int notices = 0;
+  frame.steps.push_back([&](HWND) {
+    ++notices;
+    wintest::Tap(VK_RETURN);
+  });
+  EXPECT_EQ(full.OnApplyCommand(), CMD_OK);
+  EXPECT_TRUE(frame.IsFullScreen());
+  EXPECT_EQ(frame.GetMessageCallbackCount(), callbacks + 1);
+  frame.steps.clear();
+  frame.steps.push_back([&](HWND) {
+    ++notices;
+    wintest::Tap(VK_RETURN);
+  });
+  EXPECT_EQ(full.OnApplyCommand(), CMD_OK);
+  EXPECT_FALSE(frame.IsFullScreen());
+  EXPECT_EQ(notices, 1);
+  frame.steps.clear();
+  CNotifyDlg::ForgetRecord();
 }
