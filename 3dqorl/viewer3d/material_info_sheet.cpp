@@ -12,6 +12,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/callback_wnd.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/string_utils.h"
@@ -189,6 +190,25 @@ void CMaterialInfo::ChooseChannel() {
 }
 
 int CMaterialInfo::VerifyData(unsigned int id, unsigned int notification) {
+  C3DMaterial* material = m_sheet->GetMaterial();
+  if (material != nullptr && notification == BN_CLICKED && (id == 9096 || id == 9100 || id == 9161)) {
+    CRGBColor current = id == 9096   ? material->GetAmbientColor(0, false)
+                        : id == 9100 ? material->GetDiffuseColor(0, false)
+                                     : material->GetSpecularColor(0);
+    CHOOSECOLORW record{};
+    record.lStructSize = sizeof record;
+    record.hwndOwner = m_hWnd;
+    record.rgbResult = current.GetRGB();
+    record.Flags = CC_RGBINIT | CC_FULLOPEN | CC_SOLIDCOLOR | CC_ANYCOLOR;
+    if (ChooseColorW(&record)) {
+      const CRGBColor chosen(GetRValue(record.rgbResult), GetGValue(record.rgbResult), GetBValue(record.rgbResult));
+      if (id == 9096) material->SetAmbientColor(0, chosen);
+      else if (id == 9100) material->SetDiffuseColor(0, chosen);
+      else material->SetSpecularColor(0, chosen);
+      material->SetFlag(MATERIAL_COLOR_CHANGED, true);
+      RefreshMaterial();
+    }
+  }
   if (id == 9111 && notification == LBN_SELCHANGE) UpdateMapSelection();
   if (id == 9113 && notification == CBN_SELCHANGE) ChooseChannel();
   return CCustomPropertyPage::VerifyData(id, notification);

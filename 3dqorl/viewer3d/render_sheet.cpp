@@ -5,6 +5,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
+#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/select_folder_dialog.h"
 #include "qorltools/files/file_name_spec.h"
@@ -278,6 +279,20 @@ CRenderColorPrefs::CRenderColorPrefs(CRenderSheet* sheet) : CRenderPage(IDD_REND
 }
 
 void CRenderColorPrefs::ExchangeData() { ExchangeBool(9155, m_singleLight); }
+
+int CRenderColorPrefs::VerifyData(unsigned int id, unsigned int notification) {
+  static const unsigned int kButtons[4] = {9168, 9154, 9097, 9108};
+  for (int i = 0; i < 4; ++i) {
+    if (id != kButtons[i] || notification != BN_CLICKED) continue;
+    CHOOSECOLORW record{};
+    record.lStructSize = sizeof record;
+    record.hwndOwner = m_hWnd;
+    record.rgbResult = m_colors[i];
+    record.Flags = CC_FULLOPEN | CC_ANYCOLOR | CC_SOLIDCOLOR | CC_RGBINIT;
+    if (ChooseColorW(&record)) m_colors[i] = record.rgbResult;
+  }
+  return CRenderPage::VerifyData(id, notification);
+}
 
 void CRenderColorPrefs::SaveData(CCustomData& record) {
   if (m_hWnd == nullptr) return;

@@ -50,6 +50,7 @@ class CRenderColorPrefs : public CRenderPage {
  public:
   explicit CRenderColorPrefs(CRenderSheet* sheet);
   void ExchangeData() override;
+  int VerifyData(unsigned int id, unsigned int notification) override;
   void SaveData(CCustomData& record) override;
   // The colours in the order wireframe, selection, background, light, as
   // 0x00BBGGRR.

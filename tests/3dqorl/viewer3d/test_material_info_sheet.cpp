@@ -12,6 +12,7 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/material_map.h"
 #include "3dqorl/viewer3d/material_info_sheet.h"
+#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/qorltools/dialog_test_support.h"
@@ -165,4 +166,27 @@ TEST_F(MaterialSheetTest, AMapChannelTheNodeLacksIsMarkedMissingOnlyWithANode) {
   // A normal map shows its channel as the only entry.
   EXPECT_EQ(normal, L"9");
   EXPECT_EQ(normalEntries, (std::vector<std::wstring>{L"9"}));
+}
+
+namespace {
+bool PickGreen(CHOOSECOLORW& record, void*) {
+  record.rgbResult = RGB(0, 200, 0);
+  return (record.Flags & 0x183) == 0x183;
+}
+}  // namespace
+
+TEST_F(MaterialSheetTest, AColourChosenForASwatchIsSetAtOnce) {
+  SetColourDialogAnswer(&PickGreen, nullptr);
+  std::wstring text;
+  owner.steps.push_back([&] {
+    ::SendMessageW(sheet->GetSettingsPage().m_hWnd, WM_COMMAND, MAKEWPARAM(9100, BN_CLICKED), LPARAM(Item(9100)));
+    text = Text(9099);
+    ClickSheet(IDCANCEL);
+  });
+  EXPECT_EQ(Run(nullptr), IDCANCEL);
+  SetColourDialogAnswer(nullptr, nullptr);
+  // Colours do not wait for OK.
+  EXPECT_EQ(material->GetDiffuseColor(0, false).GetRGB(), RGB(0, 200, 0));
+  EXPECT_TRUE(material->IsFlagSet(MATERIAL_COLOR_CHANGED));
+  EXPECT_EQ(text, std::wstring(material->GetDiffuseColor(0, false).GetRGBAString()));
 }

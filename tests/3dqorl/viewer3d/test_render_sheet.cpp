@@ -14,6 +14,7 @@
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
+#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/select_folder_dialog.h"
 #include "qorltools/services/app_profile.h"
@@ -247,4 +248,27 @@ TEST_F(RenderSheetTest, WithoutTexturingTheSheetHasThreePages) {
   EXPECT_EQ(Run(), IDCANCEL);
   EXPECT_EQ(pages, 3);
   EXPECT_EQ(sheet, nullptr);
+}
+
+namespace {
+bool PickBlue(CHOOSECOLORW& record, void* user) {
+  *static_cast<COLORREF*>(user) = record.rgbResult;
+  record.rgbResult = RGB(0, 0, 255);
+  return true;
+}
+}  // namespace
+
+TEST_F(RenderSheetTest, AChosenBackgroundIsStoredAsAWindowsColourAndReachesTheView) {
+  COLORREF initial = 0;
+  SetColourDialogAnswer(&PickBlue, &initial);
+  frame.steps.push_back([&] { ShowPage(1); });
+  frame.steps.push_back([&] {
+    Click(PageItem(sheet->GetColorPage(), 9097));
+  });
+  frame.steps.push_back([&] { ClickSheet(IDOK); });
+  EXPECT_EQ(Run(), IDOK);
+  SetColourDialogAnswer(nullptr, nullptr);
+  EXPECT_EQ(initial, COLORREF(8421504));  // the default grey
+  EXPECT_EQ(Key(L"backgroundcolor", -1), 0xFF0000);
+  EXPECT_EQ(frame.view.GetViewSettings().background.GetRGB(), 0xFF0000u);
 }
