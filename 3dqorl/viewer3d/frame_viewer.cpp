@@ -2,6 +2,8 @@
 
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/viewer3d/material_info_sheet.h"
+#include "3dqorl/viewer3d/node_info_sheet.h"
 #include "3dqorl/viewer3d/panels_3d.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "bitmapqorl/commands/qorl_command.h"
@@ -266,6 +268,24 @@ bool C3DFrameViewer::ShowNotes(int mode) {
   return shown;
 }
 
-// The information sheets hook in here; without them nothing opens.
-void C3DFrameViewer::ShowProperties(C3DSceneNode*) {}
-void C3DFrameViewer::ShowProperties(unsigned int) {}
+void C3DFrameViewer::ToolbarsSizeChanged() {
+  if (GetSafeHwnd() != nullptr) RecalcLayout();
+}
+
+// ---- Information sheets ----
+
+void C3DFrameViewer::ShowProperties(unsigned int materialId, unsigned int) {
+  if (materialId == 0xFFFFFFFFu) return;
+  CMaterialInfoSheet sheet(GetCurrentScene(), materialId, nullptr, this);
+  sheet.DoModal();
+}
+
+void C3DFrameViewer::ShowProperties(C3DSceneNode* node) {
+  if (FindCallbackWnd(CALLBACK_NODE_INFO_SHEET) != 0xFFFFFFFFu) return;
+  auto* sheet = new CNodeInfoSheet(this, node);
+  if (!sheet->Create(this)) {
+    delete sheet;
+    return;
+  }
+  AddCallbackWnd(sheet, true);
+}

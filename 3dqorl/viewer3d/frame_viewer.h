@@ -77,6 +77,39 @@ class C3DFrameViewer : public CCommandFrameWnd {
   void LockWindow();
   void UnlockWindow();
 
+  // ---- Panels ----
+  bool IsPanelShown(unsigned int panelId) const { return CCommandFrameWnd::IsPanelShown(panelId); }
+  bool IsFullScreen() const { return CCommandFrameWnd::IsFullScreen(); }
+  void ToggleFullScreen() { CCommandFrameWnd::ToggleFullScreen(); }
+  bool IsFrameFlagSet(unsigned int bits) const { return IsFlagSet(bits); }
+  void SetFrameFlag(unsigned int bits, bool on) { SetFlag(bits, on); }
+  // Applies the small-icons bit of the settings word to the toolbars and
+  // lays the frame out again. The toolbars belong to the document frame;
+  // until it comes this only recalculates the layout.
+  virtual void ToolbarsSizeChanged();
+
+  // ---- Information sheets ----
+  // A modal material information sheet for the current scene's material;
+  // nothing for the all-ones id.
+  virtual void ShowProperties(unsigned int materialId, unsigned int flags = 0);
+  // The modeless node information sheet for the node; nothing while one is
+  // open.
+  virtual void ShowProperties(C3DSceneNode* node);
+
+  // ---- The document frame's file handling ----
+  // Narrow hooks standing for the document frame (its file list and
+  // thumbnails list); a document frame answers them from its list.
+  // The path the file selectors start from: the current file's.
+  virtual CXTString<wchar_t> GetCurrentFilePath() const { return m_currentFile.GetFileName(); }
+  // The index of the open file of that path, -1 when it is not open.
+  virtual int FindFile(const CXTString<wchar_t>&) const { return -1; }
+  // Opens a file with the document frame's open flags; its index, -1 on
+  // failure.
+  virtual int OpenFile(const CXTString<wchar_t>&, int) { return -1; }
+  // Mode 0 hides, 1 shows, 2 toggles the scenes list; whether it is shown.
+  virtual bool ShowThumbnails(int) { return false; }
+  virtual bool AreThumbnailsShown() const { return false; }
+
   // ---- The viewer settings word ----
   static unsigned int GetSettings();
   bool IsSettingsFlagSet(unsigned int bits) const { return (GetSettings() & bits) != 0; }
@@ -102,10 +135,6 @@ class C3DFrameViewer : public CCommandFrameWnd {
   bool ShowObjects(int mode);
   bool ShowMaterials(int mode);
   bool ShowNotes(int mode);
-  // The node information sheet of the node, and the material information
-  // sheet of the material; nothing while a node sheet (kind 103) is open.
-  virtual void ShowProperties(C3DSceneNode* node);
-  virtual void ShowProperties(unsigned int materialId);
 
  protected:
   // ---- The viewer's commands ----

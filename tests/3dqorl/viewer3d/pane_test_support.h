@@ -72,7 +72,7 @@ class PaneFrame : public C3DFrameViewer {
     return 1;
   }
   void ShowProperties(C3DSceneNode* node) override { propertiesOf.push_back(node); }
-  void ShowProperties(unsigned int material) override { materialProperties.push_back(material); }
+  void ShowProperties(unsigned int material, unsigned int) override { materialProperties.push_back(material); }
   // Registers stand-ins for the commands the panes run.
   void AddStubs(const std::vector<unsigned int>& ids) {
     for (unsigned int id : ids) {

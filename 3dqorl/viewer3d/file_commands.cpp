@@ -1,0 +1,137 @@
+#include "3dqorl/viewer3d/file_commands.h"
+
+#include "3dqorl/scene/scene_io.h"
+#include "3dqorl/viewer3d/frame_viewer.h"
+#include "bitmapqorl/commands/command_access.h"
+#include "qorltools/controls/file_dialogs.h"
+#include "qorltools/services/profile_utils.h"
+
+namespace {
+
+using String = CXTString<wchar_t>;
+
+constexpr unsigned int k3DFileKind = 0x4000;
+constexpr unsigned int kAllFormats = FCC("ALLF");
+// Bit of the open mode word: one file only.
+constexpr unsigned int kOpenSingleFile = 0x2;
+// Open flags of the document frame: the first file replaces, later ones add;
+// a saved file is opened with every flag.
+constexpr int kOpenFirst = 0, kOpenNext = 2, kOpenSaved = 15;
+// The framework's standard help requests.
+constexpr WPARAM kHelpCommand = 0xE146, kContextHelpCommand = 0xE145;
+
+void PostHelp(C3DFrameViewer* frame, WPARAM id) {
+  if (frame != nullptr && frame->GetSafeHwnd() != nullptr) frame->PostMessage(WM_COMMAND, id, 0);
+}
+
+}  // namespace
+
+C3DSimpleCommand::C3DSimpleCommand(unsigned int category, unsigned int id, unsigned int nameId, unsigned int helpId)
+    : m_category(category), m_id(id), m_nameId(nameId), m_helpId(helpId) {}
+
+String C3DSimpleCommand::GetName() const { return LoadResourceString(m_nameId, nullptr); }
+
+CCommandID C3DSimpleCommand::GetCommandID() const {
+  return CCommandID(FCC("3DCO"), FCC("3DCO"), FCC("SIMP"), m_category, m_id, 1);
+}
+
+int C3DSimpleCommand::OnGetHelp(HelpInfo type, String& text) {
+  if (type != HELP_DESCRIPTION) return 0;
+  text = LoadResourceString(m_helpId, nullptr);
+  return 1;
+}
+
+// ---- Close ----
+
+C3DCloseViewer::C3DCloseViewer() : C3DSimpleCommand(FCC("FILE"), FCC("CLOS"), 9590, 9591) {
+  GetAccess().SetAccess(VK_F4, KEY_VIRTUAL | KEY_ALT, 0);
+}
+
+void C3DCloseViewer::SetNameAndKey(unsigned int nameId, unsigned int key, unsigned int modifiers) {
+  m_nameId = nameId;
+  GetAccess().SetKeyAccess(key, modifiers);
+}
+
+CommandResult C3DCloseViewer::OnApplyCommand() {
+  if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->PostCloseWindow();
+  return CMD_OK;
+}
+
+// ---- Open ----
+
+C3DOpen::C3DOpen() : C3DSimpleCommand(FCC("FILE"), FCC("OPEN"), 9592, 9593) {
+  GetAccess().SetAccess('O', KEY_VIRTUAL | KEY_CONTROL, 0);
+  GetAccess().SetBitmap(7017, 0);
+}
+
+CommandResult C3DOpen::OnOpenCommand(unsigned int&, void* data) {
+  m_mode = static_cast<unsigned int>(reinterpret_cast<uintptr_t>(data));
+  return CMD_OK;
+}
+
+CommandResult C3DOpen::OnApplyCommand() {
+  C3DFrameViewer* frame = Get3DFrameWnd();
+  if (frame == nullptr) return CMD_CANCELLED;
+  if (const CommandResult answer = frame->AskForSave(0, 0); answer != CMD_OK) return answer;
+  CXWaitCursor wait(true);
+  CXArray<String, const String&> files;
+  const String start = frame->GetCurrentFilePath();
+  if (m_mode & kOpenSingleFile) {
+    CFileNameSpec chosen(start, 0);
+    if (fileOpenFile(frame, chosen, k3DFileKind, kAllFormats)) files.Add(chosen.GetFileName());
+  } else {
+    fileOpenFiles(frame, start, files, k3DFileKind, kAllFormats);
+  }
+  if (files.GetSize() == 0) return CMD_CANCELLED;
+  bool opened = false;
+  for (int i = 0; i < files.GetSize(); ++i) {
+    if (frame->FindFile(files[i]) != -1) continue;
+    if (frame->OpenFile(files[i], opened ? kOpenNext : kOpenFirst) != -1) opened = true;
+  }
+  return opened ? CMD_OK : CMD_CANCELLED;
+}
+
+// ---- Save as ----
+
+C3DSaveAs::C3DSaveAs() : C3DSimpleCommand(FCC("FILE"), FCC("SAVS"), 9594, 9595) {
+  GetAccess().SetAccess('S', KEY_VIRTUAL | KEY_CONTROL | KEY_SHIFT, 704);
+  GetAccess().SetBitmap(7018, 0);
+}
+
+CommandResult C3DSaveAs::OnApplyCommand(C3DScene* scene) {
+  C3DFrameViewer* frame = Get3DFrameWnd();
+  if (frame == nullptr || frame->SaveEnabled() == 0) return CMD_OK;
+  CXWaitCursor wait(true);
+  C3DIo io(CFileNameSpec(frame->GetCurrentFilePath(), 0), 0, frame);
+  if (!io.FileDialogBox(k3DFileKind, false)) return CMD_CANCELLED;
+  if (!io.Save(true, scene, nullptr, 0)) {
+    frame->SetHelp(9596, 1);
+    return CMD_NOT_APPLIED;
+  }
+  frame->DocumentSaved();
+  const bool reopened = frame->OpenFile(io.GetCurrentCompleteFileName(), kOpenSaved) != -1;
+  frame->SetHelp(reopened ? 9597 : 9598, 1);
+  return CMD_OK;
+}
+
+// ---- Help ----
+
+C3DHelp::C3DHelp() : C3DSimpleCommand(FCC("HELP"), FCC("3HLP"), 9599, 9600) {
+  SetState(CS_PASSIVE, 1);
+  GetAccess().SetAccess(VK_F1, KEY_VIRTUAL, 0);
+  GetAccess().SetBitmap(7020, 0);
+}
+
+CommandResult C3DHelp::OnApplyCommand() {
+  PostHelp(Get3DFrameWnd(), kHelpCommand);
+  return CMD_OK;
+}
+
+C3DHelpOn::C3DHelpOn() : C3DSimpleCommand(FCC("HELP"), FCC("3HPO"), 9601, 9602) {
+  GetAccess().SetAccess(VK_F1, KEY_VIRTUAL | KEY_SHIFT, 0);
+}
+
+CommandResult C3DHelpOn::OnApplyCommand() {
+  PostHelp(Get3DFrameWnd(), kContextHelpCommand);
+  return CMD_OK;
+}

@@ -1,0 +1,214 @@
+#include "3dqorl/viewer3d/save_as_bitmap.h"
+
+#include <cmath>
+
+#include "3dqorl/render/view_3d.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/viewer3d/frame_viewer.h"
+#include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/commands/command_access.h"
+#include "bitmapqorl/io2d/two_d_io.h"
+#include "qorltools/framework/progress_windows.h"
+#include "qorltools/runtime/string_utils.h"
+#include "qorltools/services/profile_utils.h"
+
+namespace {
+
+using String = CXTString<wchar_t>;
+
+constexpr unsigned int kImageKinds = 0x13000;
+// The view's change masks: settings, and settings taken back with the
+// direction.
+constexpr unsigned int kSettingsMask = 0x414;
+constexpr unsigned int kTakenMask = 17;
+constexpr unsigned int kSceneFlags = 0x20000;
+constexpr unsigned int kRenderModeBits = 0xF;
+constexpr unsigned long long kShadingBits = 0x300000;
+constexpr unsigned int kPositionCurrent = 0, kFirstUserView = 7;
+
+const wchar_t* const kRenderModes[] = {L"Wireframe", L"Flat", L"Flat & wireframe", L"Smooth", L"Smooth & wireframe"};
+const wchar_t* const kPositions[] = {L"Current", L"Front", L"Back", L"Left", L"Right", L"Top", L"Bottom"};
+const wchar_t* const kDirections[] = {L"Horizontal (towards the right)", L"Horizontal (towards the left)",
+                                      L"Vertical (towards the top)", L"Vertical (towards the bottom)"};
+
+// The direction numbers of the view for 'RDPS'.
+C3DCameraManager::_RVIEW_FLAG DirectionOf(unsigned int position) {
+  using C = C3DCameraManager;
+  static const C::_RVIEW_FLAG kDirections[] = {C::RVIEW_CUSTOM, C::RVIEW_FRONT, C::RVIEW_BACK, C::RVIEW_LEFT,
+                                              C::RVIEW_RIGHT,  C::RVIEW_TOP,   C::RVIEW_BOTTOM};
+  if (position < 7) return kDirections[position];
+  return position == kFirstUserView ? C::RVIEW_CUSTOM : C::RVIEW_FRONT;
+}
+
+unsigned long long RenderModeFlags(unsigned int mode) {
+  switch (mode) {
+    case 0: return 0x1;
+    case 1: return 0x2;
+    case 2: return 0x200002;
+    case 4: return 0x300002;
+    default: return 0x100002;
+  }
+}
+
+void ApplyCamera(C3DView& view, GlViewSettings& settings) {
+  settings.changeMask = GlViewSettings::GLVS_APPLY_CAMERA;
+  view.SetViewSettings(settings);
+}
+
+}  // namespace
+
+C3DSaveAsBitmap::C3DSaveAsBitmap() {
+  GetAccess().SetAccess('S', KEY_VIRTUAL | KEY_CONTROL | KEY_ALT, 0);
+  GetAccess().SetBitmap(9022, 0);
+  SetState(CS_PASSIVE | 0x20000, 1);
+  SetInputDataFormat(22, 0);
+  SetOutputDataFormat(1);
+}
+
+String C3DSaveAsBitmap::GetName() const { return L"Save Scene As Image..."; }
+
+CCommandID C3DSaveAsBitmap::GetCommandID() const {
+  return CCommandID(FCC("3DCO"), FCC("3DCO"), FCC("DIAL"), FCC("FILE"), FCC("SAVB"), 1);
+}
+
+C3DSaveAsBitmap::Params C3DSaveAsBitmap::InitParams() {
+  const CCustomData& bag = GetCustomData();
+  Params p;
+  bag.GetULongInt(SAVB_BACKGROUND, p.background, 0xFFFFFF);
+  bag.GetBool(SAVB_SMOOTH, p.smooth, true);
+  bag.GetUInt(SAVB_RENDER_MODE, p.renderMode, 3);
+  bag.GetUInt(SAVB_POSITION, p.position, 0);
+  bag.GetUInt(SAVB_WIDTH, p.width, 720);
+  bag.GetUInt(SAVB_HEIGHT, p.height, 568);
+  bag.GetBool(SAVB_ANIMATED, p.animated, false);
+  bag.GetUInt(SAVB_IMAGES, p.images, 12);
+  bag.GetUInt(SAVB_AMPLITUDE, p.amplitude, 360);
+  bag.GetUInt(SAVB_MOVEMENT, p.movement, 0);
+  if (IsScripting()) GetOutput().SetUInt(SAVB_IMAGE_COUNT, p.animated ? p.images : 1);
+  return p;
+}
+
+void C3DSaveAsBitmap::Move(GlViewSettings& settings, unsigned int direction, float angle) {
+  switch (direction) {
+    case 1: settings.camera.RotateOrbit(-angle, 0, true); break;
+    case 2: settings.camera.RotateOrbit(0, angle, true); break;
+    case 3: settings.camera.RotateOrbit(0, -angle, true); break;
+    default: settings.camera.RotateOrbit(angle, 0, true); break;
+  }
+}
+
+GlViewSettings C3DSaveAsBitmap::BuildSettings(C3DScene* scene) {
+  GlViewSettings settings;
+  const Params p = InitParams();
+  if (C3DView* view = GetView()) settings = view->GetViewSettings();
+  unsigned int mask = kSettingsMask;
+  settings.direction = DirectionOf(p.position);
+  UpdateUserView(p.position, settings, scene);
+  if (settings.direction == C3DCameraManager::RVIEW_CUSTOM)
+    mask = (mask & ~GlViewSettings::GLVS_APPLY_DIRECTION) | GlViewSettings::GLVS_APPLY_CAMERA;
+  else
+    mask = (mask & ~GlViewSettings::GLVS_APPLY_CAMERA) | GlViewSettings::GLVS_APPLY_DIRECTION;
+  settings.changeMask = mask;
+  settings.viewFlags = (settings.viewFlags & ~(kRenderModeBits | kShadingBits)) | RenderModeFlags(p.renderMode);
+  return settings;
+}
+
+CommandResult C3DSaveAsBitmap::OnApplyCommand(C3DScene* scene) {
+  GlViewSettings settings = BuildSettings(scene);
+  return OnApplyCommand(settings, scene);
+}
+
+CommandResult C3DSaveAsBitmap::OnApplyCommand(GlViewSettings& settings, C3DScene* scene) {
+  const Params p = InitParams();
+  const unsigned int factor = p.smooth ? 2 : 1;
+  // Sizes beyond any image the writers take are refused before rendering.
+  constexpr unsigned int kMaxSide = 16384;
+  if (p.width == 0 || p.height == 0 || p.width > kMaxSide || p.height > kMaxSide) return CMD_NOT_APPLIED;
+  C3DView view;
+  if (view.CreateMemoryRendering(int(p.width * factor), int(p.height * factor), 32) != 1) return CMD_NOT_APPLIED;
+  const bool scripting = IsScripting();
+  const unsigned int count = p.animated ? (p.images != 0 ? p.images : 1) : 1;
+  CFrameBitmap frames;
+  CInfoBox info;
+  C3DFrameViewer* frame = Get3DFrameWnd();
+  if (p.animated && !scripting && frame != nullptr) info.Create(frame);
+
+  view.SetScene(scene, kSceneFlags);
+  view.SetViewSettings(settings);
+  settings = view.GetViewSettings();
+  settings.changeMask = kTakenMask;
+  const auto colour = static_cast<uint32_t>(p.background);
+  view.SetBackgroundColor(uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF));
+
+  const float step = float(p.amplitude) * float(M_PI) / 180.0f / float(count);
+  unsigned int first = 0;
+  if (scripting) {
+    GetInputData().GetUInt(SAVB_IMAGE_INDEX, first, 0);
+    if (first >= count) first = count - 1;
+    Move(settings, p.movement, float(first) * step);
+    ApplyCamera(view, settings);
+  }
+  for (unsigned int i = first; i < count; ++i) {
+    view.UpdateView(0);
+    Bitmap* picture = view.CreateBitmapFromScene();
+    if (picture == nullptr) {
+      view.SetScene(nullptr, 0);
+      view.DeleteMemoryRendering();
+      return CMD_NOT_APPLIED;
+    }
+    if (p.smooth) picture->Resize(int(p.width), int(p.height), 1);
+    auto* layers = new CLayerBitmap;
+    layers->Add(picture);
+    frames.Add(layers);
+    if (scripting) break;
+    if (p.animated) {
+      if (info.GetSafeHwnd() != nullptr) info.ChangeTitle(FormatString(L"Rendering image %d", int(i)));
+      Move(settings, p.movement, step);
+      ApplyCamera(view, settings);
+    }
+  }
+  view.SetScene(nullptr, 0);
+  view.DeleteMemoryRendering();
+
+  if (scripting) {
+    GetOutput().SetPtr(SAVB_BITMAP, frames[0]);
+    frames.DetachAll();
+    return CMD_OK;
+  }
+  if (info.GetSafeHwnd() != nullptr) info.DestroyWindow();
+  String name = scene != nullptr ? scene->GetFilepath() : String();
+  C2DIo io(CFileNameSpec(name, 0), 0, frame);
+  if (!io.FileDialogBox(int(kImageKinds), false)) return CMD_CANCELLED;
+  const IoBitmapResult prepared = io.PrepareSaving(frames, frames.GetSize());
+  if (prepared == IO_BITMAP_READY) {
+    CXWaitCursor wait(true);
+    if (io.Save(frames, 0)) return CMD_OK;
+  }
+  if (prepared == IO_BITMAP_READY || prepared == IO_BITMAP_FAILED) {
+    if (frame != nullptr) frame->SetHelp(String(L"<e>An error occurs when saving image.<b>Image has not been saved.</b></e>"), 1);
+  }
+  return CMD_NOT_APPLIED;
+}
+
+int C3DSaveAsBitmap::OnGetHelp(HelpInfo type, String& text) {
+  if (type == HELP_DESCRIPTION) {
+    text = L"Saves an image using the scene current point of view";
+    return 1;
+  }
+  if (type != HELP_NO_PARAMETERS) return 0;
+  const Params p = InitParams();
+  const auto colour = static_cast<uint32_t>(p.background);
+  text = FormatString(L"Color: %d %d %d\n", int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+  text += FormatString(L"Anti-aliasing: %s\n", static_cast<const wchar_t*>(YesNoString(p.smooth)));
+  text += FormatString(L"Render mode: %s\n", p.renderMode < 5 ? kRenderModes[p.renderMode] : kRenderModes[3]);
+  text += FormatString(L"Point of view: %s\n", p.position < 7 ? kPositions[p.position] : kPositions[kPositionCurrent]);
+  text += FormatString(L"Image size: %d %d\n", int(p.width), int(p.height));
+  text += FormatString(L"Animated: %s\n", static_cast<const wchar_t*>(YesNoString(p.animated)));
+  if (p.animated) {
+    text += FormatString(L"%d images\n", int(p.images));
+    text += FormatString(L"Direction: %s\n", p.movement < 4 ? kDirections[p.movement] : kDirections[0]);
+    text += FormatString(L"Amplitude: %d", int(p.amplitude));
+  }
+  return 1;
+}
