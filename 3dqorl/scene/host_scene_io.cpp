@@ -36,10 +36,10 @@ enum : unsigned int {
   kIdBridgeNeeded = 9491,
   kIdSelectBridgeTitle = 9495,
   kIdMaxTitle = 9541,
-  kIdBridgeNotSet = 9600,
-  kIdBridgeNotStarted = 9601,
-  kIdBridgeNotRead = 9602,
-  kIdBridgeNotWritten = 9603,
+  kIdBridgeNotSet = 9640,
+  kIdBridgeNotStarted = 9641,
+  kIdBridgeNotRead = 9642,
+  kIdBridgeNotWritten = 9643,
 };
 // Notification ids.
 enum : unsigned int {
