@@ -160,13 +160,27 @@ void AnswerIdleDialog(HWND dialog, int attempt) {
   IsDialogMessageW(dialog, &key);
 }
 
+// How long a loop without a display may wait for nothing but timers
+// before it counts as idle: a window's periodic timer (a tooltip's poll, a
+// command timer) would otherwise hold it for ever.
+constexpr long long kTimerOnlyWaitMs = 2000;
+thread_local long long t_timerOnlyWait = 0;
+
 bool WaitForModalInput(HWND dialog, HWND owner, int& idle) {
   MSG peek;
   if (owner != nullptr) SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, LPARAM(dialog));
-  if (PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) return true;
-  if (!DisplayAttached() && NextTimerDelay(CurrentQueue()) < 0) {
-    AnswerIdleDialog(dialog, idle++);
+  if (PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (peek.message != WM_TIMER) t_timerOnlyWait = 0;
     return true;
+  }
+  if (!DisplayAttached()) {
+    const long long delay = NextTimerDelay(CurrentQueue());
+    if (delay < 0 || t_timerOnlyWait >= kTimerOnlyWaitMs) {
+      t_timerOnlyWait = 0;
+      AnswerIdleDialog(dialog, idle++);
+      return true;
+    }
+    t_timerOnlyWait += std::max(delay, 1LL);
   }
   WaitMessage();
   return true;

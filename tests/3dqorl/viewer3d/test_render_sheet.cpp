@@ -48,6 +48,11 @@ class SheetFrame : public C3DFrameViewer {
     DestroyWindow();
   }
   void PostNcDestroy() override {}
+  // The sheet's frame needs no panes; their tooltips would keep the
+  // headless message boxes from being answered.
+  BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override {
+    return CCommandFrameWnd::OnCreateClient(cs, context);
+  }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_ENTERIDLE && !steps.empty()) {
       auto step = std::move(steps.front());

@@ -194,6 +194,17 @@ TEST_F(Dialogs, IdleModalDialogWithoutADisplayIsAnswered) {
   EXPECT_EQ(out.name, L"old");
 }
 
+// A window's periodic timer (a tooltip's poll, a command timer) does not
+// keep a box without a display from being answered.
+TEST_F(Dialogs, AnIdleBoxIsAnsweredThoughAWindowTimerKeepsFiring) {
+  HWND ticking = wintest::MakeTopLevel(L"ticking");
+  ASSERT_NE(ticking, nullptr);
+  ASSERT_NE(SetTimer(ticking, 7, 10, nullptr), 0u);
+  EXPECT_EQ(MessageBoxW(nullptr, L"Done.", nullptr, MB_OK), IDOK);
+  KillTimer(ticking, 7);
+  DestroyWindow(ticking);
+}
+
 // Refuses OK by showing a message box, as a dialog that checks its fields does;
 // the box's coming and going repaints the dialog. Gives up after a few tries.
 INT_PTR RefusingProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
