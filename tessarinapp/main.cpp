@@ -24,6 +24,7 @@
 #include "3dqorl/scene/library_startup.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "platform/win32/display_x11.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
@@ -344,7 +345,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "TessarinApp: %s\n", Narrow(options.GetCommandLineRefusal()).c_str());
       status = 2;
     } else if (batch) {
+      // With a user interface the progress window shows on the display
+      // when there is one.
+      const char* name = std::getenv("DISPLAY");
+      const bool window = !(options.GetFlags() & BATCH_NO_UI) && name != nullptr && *name != '\0' && OpenDisplay(name);
       status = RunBatch(options);
+      if (window) CloseDisplay();
     } else {
       // No batch: the program's place is its main dialog.
       const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';

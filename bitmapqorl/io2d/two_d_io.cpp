@@ -9,6 +9,7 @@
 #include "bitmapqorl/io2d/depth_files.h"
 #include "bitmapqorl/io2d/flash_io.h"
 #include "bitmapqorl/io2d/html_io.h"
+#include "bitmapqorl/io2d/gif_io.h"
 #include "bitmapqorl/io2d/hdr_file.h"
 #include "bitmapqorl/io2d/rla_file.h"
 #include "bitmapqorl/io2d/iff_file.h"
@@ -117,6 +118,10 @@ C2DParser* C2DIo::MakeParser() {
     case FCC("RLA "): return new rlaIO(*this);
     case FCC("FLAS"): return new FlashIO(*this);
     case FCC("IHTM"): return new HtmlIO(*this);
+    case FCC("GIF "):
+      if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new gifIO(*this);
+      SetIoError(IO_FILE_UNKNOWN_TYPE, nullptr, IoLogInfo::levelError);
+      return nullptr;
     default:
       if (CFileIo::GetParser() == FILE_CODE_MAGICK) return new CMagickParser(*this);
       // Every other format goes to the image library or has no parser.

@@ -88,6 +88,9 @@ class C2DIo : public CFileIo {
   bool Save(CLayerBitmap& layer, int firstIndex);
   void SetNeededBitmapSize(int width, int height, bool shrink);
   void SetBackgroundColor(unsigned long colour);
+  // The frames of the save under way (the file's images, or the files of
+  // a numbered series).
+  int GetFrameCount() const { return m_nFrameCount; }
   void GetBitmapData(CCustomData& out) const;
   void SetBitmapData(const CCustomData& data);
 

@@ -275,6 +275,8 @@ void CPropertySheet::ShowPage(int index) {
   CPropertyPage* old = GetActivePage();
   if (old != nullptr && old != page && old->m_hWnd != nullptr) old->ShowWindow(SW_HIDE);
   m_active = index;
+  // Above the tab control, which spans the page area.
+  ::SetWindowPos(page->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   page->ShowWindow(SW_SHOW);
   if (!IsWizard()) ::SendDlgItemMessageW(m_hWnd, AFX_IDC_TAB_CONTROL, TCM_SETCURSEL, WPARAM(index), 0);
   UpdateButtons();

@@ -1,19 +1,25 @@
 #include "tessarincore/frontend/batch_sheet.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/mfc/wnd.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xthread.h"
+#include "qorltools/framework/default_dialog.h"
+#include "tessarincore/frontend/batch_sheet_windows.h"
 #include "tessarincore/frontend/tessarin_resources.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 
 namespace {
 
 std::atomic<CVyrBatchInfoDlg::DisplayHook> g_infoHook{nullptr};
-std::atomic<CBatchSheet::ShowHook> g_showHook{nullptr};
+std::atomic<CBatchSheet::ShowHook> g_showHook{&ShowBatchPropertySheet};
 
 // The cancel check pumps the window's messages at most this often.
 constexpr unsigned long long kPumpInterval = 200;
@@ -21,9 +27,117 @@ constexpr unsigned long long kPumpInterval = 200;
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The dialog of the progress window
+
+class CBatchInfoWindow : public CQorlDialog {
+ public:
+  explicit CBatchInfoWindow(CVyrBatchInfoDlg& model) : CQorlDialog(&m_record, IDD_BATCH_INFO, nullptr), m_model(model) {
+    m_lpDialogTemplate = TessorDialogTemplate(IDD_BATCH_INFO);
+  }
+  ~CBatchInfoWindow() override {
+    if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) DestroyWindow();
+  }
+  bool Open(CWnd* parent) { return m_lpDialogTemplate != nullptr && CreateIndirect(m_lpDialogTemplate, parent) != FALSE; }
+
+  BOOL OnInitDialog() override {
+    CQorlDialog::OnInitDialog();
+    // One column without a title, wider than the lines.
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = 1024;
+    ::SendMessageW(List(), LVM_INSERTCOLUMNW, 0, LPARAM(&column));
+    return TRUE;
+  }
+  void ExchangeData() override { ExchangeString(IDC_BATCH_CURRENT_FILE, m_currentFile, 0, 1); }
+
+  HWND List() const { return ::GetDlgItem(m_hWnd, IDC_BATCH_LINES); }
+  int Count() const { return int(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0)); }
+  void Append(const CXTString<wchar_t>& text, int level) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = Count();
+    item.pszText = const_cast<wchar_t*>(static_cast<const wchar_t*>(text));
+    item.lParam = level;
+    ::SendMessageW(List(), LVM_INSERTITEMW, 0, LPARAM(&item));
+  }
+  void ReplaceLast(const CXTString<wchar_t>& text) {
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = const_cast<wchar_t*>(static_cast<const wchar_t*>(text));
+    ::SendMessageW(List(), LVM_SETITEMTEXTW, WPARAM(Count() - 1), LPARAM(&item));
+  }
+  void DropFirst() { ::SendMessageW(List(), LVM_DELETEITEM, 0, 0); }
+  void ShowLast() { ::SendMessageW(List(), LVM_ENSUREVISIBLE, WPARAM(Count() - 1), FALSE); }
+
+  // Runs the window's modal loop until its button is pressed.
+  void Wait() {
+    m_waiting = true;
+    RunModalLoop();
+    m_waiting = false;
+  }
+
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID == IDCANCEL && nCode == 0 && pHandlerInfo == nullptr) {
+      // At the end the button closes the waiting window; during the batch
+      // it cancels, and the window goes.
+      if (m_waiting)
+        EndModalLoop(IDCANCEL);
+      else
+        m_model.PressCancel();
+      return TRUE;
+    }
+    return CQorlDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == WM_NOTIFY) {
+      auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+      if (draw != nullptr && draw->nmcd.hdr.code == NM_CUSTOMDRAW && draw->nmcd.hdr.idFrom == UINT_PTR(IDC_BATCH_LINES)) {
+        LRESULT answer = CDRF_DODEFAULT;
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) answer = CDRF_NOTIFYITEMDRAW;
+        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+          draw->clrTextBk = CVyrBatchInfoDlg::BkColorForLevel(int(draw->nmcd.lItemlParam));
+        if (result != nullptr) *result = answer;
+        ::SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, answer);
+        return TRUE;
+      }
+    }
+    return CQorlDialog::OnWndMsg(message, wParam, lParam, result);
+  }
+
+  CXTString<wchar_t> m_currentFile;
+
+ private:
+  CCustomData m_record;
+  CVyrBatchInfoDlg& m_model;
+  bool m_waiting = false;
+};
+
+// ---------------------------------------------------------------------------
 // The progress window
 
+CVyrBatchInfoDlg::CVyrBatchInfoDlg() = default;
+
 CVyrBatchInfoDlg::~CVyrBatchInfoDlg() { DestroyWindow(); }
+
+CWnd* CVyrBatchInfoDlg::GetDialog() const { return m_dialog != nullptr && m_dialog->m_hWnd != nullptr ? m_dialog.get() : nullptr; }
+
+void CVyrBatchInfoDlg::Mirror(bool replaced) {
+  CBatchInfoWindow* dialog = m_dialog.get();
+  if (dialog == nullptr || dialog->m_hWnd == nullptr) return;
+  const unsigned long long fresh = m_appended - m_mirrored;
+  if (fresh == 0 && replaced && dialog->Count() > 0) dialog->ReplaceLast(m_lines.back().text);
+  // The newest lines, at most as many as are kept.
+  const size_t from = m_lines.size() - size_t(std::min<unsigned long long>(fresh, m_lines.size()));
+  for (size_t i = from; i < m_lines.size(); ++i) {
+    if (dialog->Count() > int(kMaxLines)) dialog->DropFirst();
+    dialog->Append(m_lines[i].text, m_lines[i].level);
+  }
+  m_mirrored = m_appended;
+  if (dialog->Count() > 0) dialog->ShowLast();
+  dialog->m_currentFile = m_currentFile;
+  dialog->SetDataToDialog();
+  dialog->SetText(IDCANCEL, m_button);
+}
 
 CVyrBatchInfoDlg::DisplayHook CVyrBatchInfoDlg::SetDisplayHook(DisplayHook hook) { return g_infoHook.exchange(hook); }
 
@@ -33,9 +147,14 @@ void CVyrBatchInfoDlg::Notify(ProgressWindowEvent event) {
 
 bool CVyrBatchInfoDlg::Create(CWnd* parent) {
   if (m_created) return false;
+  auto dialog = std::make_unique<CBatchInfoWindow>(*this);
+  if (!dialog->Open(parent)) return false;
+  dialog->ShowWindow(SW_SHOW);
+  m_dialog = std::move(dialog);
   m_created = true;
   m_parent = parent;
   m_button = L"Cancel";
+  Mirror(false);
   Notify(PROGRESS_WINDOW_CREATED);
   return true;
 }
@@ -44,6 +163,7 @@ bool CVyrBatchInfoDlg::DestroyWindow() {
   if (!m_created) return false;
   m_created = false;
   m_waiting = false;
+  if (m_dialog != nullptr) m_dialog->DestroyWindow();
   Notify(PROGRESS_WINDOW_DESTROYED);
   if (m_parent != nullptr) m_parent->SetActiveWindow();
   return true;
@@ -56,7 +176,9 @@ void CVyrBatchInfoDlg::AddLine(const CXTString<wchar_t>& text, int level, bool r
   } else {
     if (m_lines.size() > kMaxLines) m_lines.pop_front();
     m_lines.push_back({text, level});
+    ++m_appended;
   }
+  Mirror(replace);
   Notify(PROGRESS_WINDOW_CHANGED);
   PumpMessages();
 }
@@ -64,6 +186,7 @@ void CVyrBatchInfoDlg::AddLine(const CXTString<wchar_t>& text, int level, bool r
 void CVyrBatchInfoDlg::SetCurrentFile(const CXTString<wchar_t>& path) {
   if (!m_created) return;
   m_currentFile = fileCompactPath(path, kCurrentFileChars);
+  Mirror(false);
   Notify(PROGRESS_WINDOW_CHANGED);
 }
 
@@ -71,9 +194,12 @@ void CVyrBatchInfoDlg::WaitForUser() {
   if (!m_created) return;
   m_button = LoadResourceString(IDS_BATCH_OK, L"OK");
   m_waiting = true;
-  // The display runs the window's modal loop until the button is pressed;
-  // without one nobody can press it.
+  Mirror(false);
+  // A display hook plays the user; else, on a display, the window's modal
+  // loop runs until its button is pressed. Without a display nobody can
+  // press it.
   Notify(PROGRESS_WINDOW_CHANGED);
+  if (g_infoHook.load() == nullptr && m_created && m_dialog != nullptr && IsDisplayOpen()) m_dialog->Wait();
   m_waiting = false;
 }
 
@@ -96,7 +222,9 @@ COLORREF CVyrBatchInfoDlg::BkColorForLevel(int level) {
 // ---------------------------------------------------------------------------
 // The sheet
 
-CBatchSheet::ShowHook CBatchSheet::SetShowHook(ShowHook hook) { return g_showHook.exchange(hook); }
+CBatchSheet::ShowHook CBatchSheet::SetShowHook(ShowHook hook) {
+  return g_showHook.exchange(hook != nullptr ? hook : &ShowBatchPropertySheet);
+}
 
 CBatchSheet::CBatchSheet(const BatchTessorOptions& options, HWND parent)
     : CBatchOptimizer(options, parent), m_parentWnd(parent != nullptr ? CWnd::FromHandle(parent) : nullptr) {
@@ -177,8 +305,11 @@ bool CBatchSheet::CheckCancel() {
     m_progressWnd->PumpMessages();
     m_lastPumpTick = GetTickCount64();
   }
-  if (m_progressWnd != nullptr && m_progressWnd->HasWindow()) return false;
-  // The user closed the window (or there never was one).
+  // Without a window (none made yet, or none could be made) nobody can
+  // have cancelled through it.
+  if (m_progressWnd == nullptr) return CBatchOptimizer::CheckCancel();
+  if (m_progressWnd->HasWindow()) return false;
+  // The user closed the window.
   Log(LoadResourceString(IDS_OPERATION_CANCELED, L"Operation canceled"), false);
   return true;
 }

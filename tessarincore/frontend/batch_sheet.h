@@ -3,15 +3,16 @@
 // window that lists the log lines while the batch runs; with option flag 8
 // the batch runs at once, without the sheet.
 //
-// The windows keep their own state and tell the display what changed
-// through hooks that the layer owning the display installs: the sheet is
-// shown by its show hook (without one it cannot be shown, and nothing
-// runs), the progress window by its display hook (without one it shows
-// nothing, its lines and state still follow the calls, and waiting for the
-// user returns at once).
+// The progress window keeps its lines and state and shows them in a dialog
+// of the window layer (dialog 3133, the lines in a list view coloured by
+// level); a display hook, when one is installed, hears of every change and
+// then plays the user in place of the dialog's modal wait at the end. The
+// sheet is shown by its show hook, the property sheet of the window
+// layer unless another one is installed.
 #pragma once
 
 #include <deque>
+#include <memory>
 
 #include "platform/win32/user_types.h"
 #include "qorltools/files/custom_data.h"
@@ -20,6 +21,7 @@
 #include "tessarincore/frontend/batch_pages.h"
 
 class CWnd;
+class CBatchInfoWindow;
 
 // What changed in a window the display shows.
 enum ProgressWindowEvent : int {
@@ -44,7 +46,7 @@ class CVyrBatchInfoDlg {
   // The characters of the current-file line.
   static constexpr int kCurrentFileChars = 80;
 
-  CVyrBatchInfoDlg() = default;
+  CVyrBatchInfoDlg();
   virtual ~CVyrBatchInfoDlg();
   CVyrBatchInfoDlg(const CVyrBatchInfoDlg&) = delete;
   CVyrBatchInfoDlg& operator=(const CVyrBatchInfoDlg&) = delete;
@@ -70,6 +72,8 @@ class CVyrBatchInfoDlg {
   const CXTString<wchar_t>& GetButtonText() const { return m_button; }
   bool IsWaiting() const { return m_waiting; }
   CWnd* GetParentWnd() const { return m_parent; }
+  // The dialog that shows the window; null when it has none.
+  CWnd* GetDialog() const;
 
   // The background of a line of a level: warnings yellow, errors light red,
   // any other light green.
@@ -79,7 +83,12 @@ class CVyrBatchInfoDlg {
 
  private:
   void Notify(ProgressWindowEvent event);
+  // Brings the dialog up to the lines and texts.
+  void Mirror(bool replaced);
 
+  std::unique_ptr<CBatchInfoWindow> m_dialog;
+  // The lines shown in the dialog: every appended line counts.
+  unsigned long long m_appended = 0, m_mirrored = 0;
   bool m_created = false;
   bool m_waiting = false;
   CWnd* m_parent = nullptr;
@@ -124,6 +133,7 @@ class CBatchSheet : public CBatchOptimizer {
   CVyrBatchDstDlg& GetDestinationPage() { return m_destinationPage; }
   CWnd* GetParentWnd() const { return m_parentWnd; }
 
+  // Null puts the window layer's property sheet back.
   static ShowHook SetShowHook(ShowHook hook);
 
  private:

@@ -142,6 +142,21 @@ TEST_F(Sheets, ModelessSheetsChangePagesValidateAndApply) {
   EXPECT_EQ(sheet.m_hWnd, nullptr);
 }
 
+TEST_F(Sheets, APointOfTheShownPageHitsThePageNotTheTabsAroundIt) {
+  CNumberPage a(&kPageA, 5, &log, "A"), b(&kPageB, 50, &log, "B");
+  CPropertySheet sheet(L"Options");
+  sheet.AddPage(&a);
+  sheet.AddPage(&b);
+  ASSERT_TRUE(sheet.Create());
+  for (CNumberPage* page : {&a, &b}) {
+    ASSERT_TRUE(sheet.SetActivePage(page));
+    RECT r;
+    page->GetDlgItem(kValue)->GetWindowRect(&r);
+    EXPECT_EQ(::WindowFromPoint(POINT{r.left + 2, r.top + 2}), page->GetDlgItem(kValue)->m_hWnd);
+  }
+  sheet.DestroyWindow();
+}
+
 TEST_F(Sheets, ModalSheetsTakeKeysAndEndWithOk) {
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));

@@ -116,8 +116,8 @@ TEST_F(BatchSheet, StatusTextsOfOneFileShareALineAndStatusOnlyTextsAreNotLogged)
 TEST_F(BatchSheet, ClosingTheProgressWindowCancels) {
   BatchTessorOptions options(m_bag, 11);
   CBatchSheet sheet(options, nullptr);
-  // No window: nothing can show the batch, so it is cancelled.
-  EXPECT_TRUE(sheet.CheckCancel());
+  // No window yet: nobody can have cancelled through it.
+  EXPECT_FALSE(sheet.CheckCancel());
   CBatchSheet::BatchProgressCallback(TESSOR_CODE_LOG_BEGIN, TessorProgressInfo(), &sheet);
   ASSERT_NE(sheet.GetProgressWindow(), nullptr);
   EXPECT_FALSE(CBatchSheet::BatchProgressCallback(TESSOR_CODE_LOG_CANCEL, TessorProgressInfo(), &sheet));
@@ -150,9 +150,10 @@ TEST_F(BatchSheet, TheProgressWindowWaitsAtTheEndUnlessToldToClose) {
 }
 
 TEST_F(BatchSheet, TheSheetRunsTheBatchOnlyOnOK) {
-  // Without a sheet to show, an interactive batch runs nothing.
+  // A sheet that is not shown runs nothing.
   BatchTessorOptions options(m_bag, 0x401);
   CBatchSheet sheet(options, nullptr);
+  CBatchSheet::SetShowHook([](CBatchSheet&) { return false; });
   EXPECT_FALSE(DoBatchOptimization(sheet));
   EXPECT_TRUE(m_display.events.empty());
   static bool s_ok = false;

@@ -1,0 +1,134 @@
+// COptimizerWnd: the window of an interactive optimizer session. A 3D viewer
+// frame that shows the scene being reduced, holds the settings sheet (which
+// owns the session's scene optimizer), adds the engine's own commands and
+// decides which viewer commands stay while a reduction is shown. It runs
+// modally between DoModal and EndModal; only one exists at a time.
+#pragma once
+
+#include "3dqorl/viewer3d/callback_wnd.h"
+#include "3dqorl/viewer3d/frame_viewer.h"
+#include "qorltools/files/file_name_spec.h"
+
+class C3DView;
+class C3DScene;
+class C3DSceneNode;
+class CSceneOptimizer;
+class CTessorSheet;
+
+// The engine's callback-window base: the viewer's callbacks plus one call
+// the settings sheet makes on its children when a new scene arrives.
+class C3DTessorCallbackWnd : public C3DCallbackWnd {
+ public:
+  using C3DCallbackWnd::C3DCallbackWnd;
+  virtual void OnUserLoadNewScene() {}
+};
+
+// Session flags of the optimizer window.
+enum : unsigned int {
+  // Show the splash screen while the window is built.
+  OPTIMIZER_SESSION_SPLASH = 0x1,
+  // The stand-alone program: "Apply" saves the result to a file.
+  OPTIMIZER_SESSION_SAVE = 0x2,
+  // A scene without any object is accepted.
+  OPTIMIZER_SESSION_EMPTY_SCENE = 0x4,
+  // Set after the session: the scene optimizer owns its scene.
+  OPTIMIZER_SESSION_OWNS_SCENE = 0x100,
+  // Set after the session: the scene was replaced during it.
+  OPTIMIZER_SESSION_NEW_SCENE = 0x200,
+};
+
+// The modal result of "Apply".
+inline constexpr int OPTIMIZER_APPLY = 43000;
+
+class COptimizerWnd : public C3DFrameViewer {
+  DECLARE_DYNCREATE(COptimizerWnd)
+ public:
+  // Pane kinds of the window.
+  enum : int { PANE_SCENE = 4, PANE_MATERIAL = 5, PANE_TESSOR = 6 };
+
+  COptimizerWnd();
+  ~COptimizerWnd() override;
+
+  // The window of the running session, null when none.
+  static COptimizerWnd* GetCurrent();
+
+  // ---- Callback windows, by pointer ----
+  bool AddCallbackWnd(C3DCallbackWnd* window, int /*priority*/) {
+    const int before = GetCallbackWndCount();
+    return C3DFrameViewer::AddCallbackWnd(window, true) != before;
+  }
+  bool IsCallbackWnd(const C3DCallbackWnd* window) const;
+  void RemoveCallbackWnd(C3DCallbackWnd* window) { C3DFrameViewer::AddCallbackWnd(window, false); }
+
+  // ---- Session ----
+  void InitScene(C3DScene* scene, const CFileNameSpec& file, unsigned int flags);
+  unsigned int GetSessionFlags() const { return m_sessionFlags; }
+  void SetSessionFlags(unsigned int flags) { m_sessionFlags = flags; }
+  void SetFlags(unsigned int flags) { m_sessionFlags = flags; }
+  // Reduces to ratio (nothing for exactly 1), unlocks redrawing and runs
+  // the modal loop; the code given to EndModal.
+  int DoModal(float ratio);
+  // 43000 ("Apply") keeps the result (with session flag 2 it saves it and
+  // the loop goes on); any other code asks before dropping a computed
+  // result and may keep the loop running.
+  virtual void EndModal(int code);
+  int GetModalResult() const { return m_modalResult; }
+  bool IsCancelled() const { return m_cancelled != 0; }
+  bool IsModal() const { return m_modal != 0; }
+
+  // The result was changed by the user since the last save.
+  void SetModified(bool modified) { SetModifiedFlag(modified); }
+
+  // While locked the window does not redraw.
+  void LockRedraw(bool lock);
+  int GetRedrawLocks() const { return m_redrawLocks; }
+  virtual void UpdateTitle() {}
+
+  // ---- Panes and sheet ----
+  // Kinds 4, 5 and 6; false for any other kind or a failed creation.
+  bool CreatePanel(unsigned int kind) override;
+  CTessorSheet* GetTessorSheet() const { return m_sheet; }
+  CSceneOptimizer* GetOptimizer() const;
+  // Hands in a sheet made elsewhere (null gives it back); the window
+  // destroys only a sheet it made.
+  void AttachTessorSheet(CTessorSheet* sheet) { m_sheet = sheet; }
+  bool ArePreviewLayersAttached() const { return m_previewLayers != 0; }
+  // Reads a scene file into the window; false leaves the current scene.
+  bool LoadCurrentFile(const CFileNameSpec& file, bool ask);
+
+  // ---- Command framework ----
+  int IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsigned int group) override;
+  int OnApplyCommand(CQorlCommand* command) override;
+  void* OnOpenCommand(CQorlCommand* command, void* data) override;
+  void OnCloseCommand(CQorlCommand* command, void* data) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnSceneChanged() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Frames of the document base answer this; 3000 for the splash picture.
+  static unsigned int GetProductResourceID(int kind) { return kind == 1 ? 3000 : 0; }
+  static bool EnableThumbnailsPane() { return false; }
+
+ protected:
+  void AddCommands() override;
+  // The session (or whoever made the window) deletes it: it outlives its
+  // window until the result has been read.
+  void PostNcDestroy() override {}
+
+ private:
+  int HandleCreate(CREATESTRUCTW* cs);
+  void HandleDestroy();
+
+  unsigned int m_sessionFlags = 0;
+  HWND m_focus = nullptr;
+  int m_cancelled = 1;
+  unsigned char m_modal = 0;
+  unsigned char m_previewLayers = 0;
+  int m_modalResult = 0;
+  int m_redrawLocks = 0;
+  CTessorSheet* m_sheet = nullptr;
+  bool m_ownsSheet = false;
+};
+
+// The settings sheet of the running optimizer window, null without one.
+CTessorSheet* GetTessorSheet();

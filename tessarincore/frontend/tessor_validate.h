@@ -1,0 +1,102 @@
+// CTessorValidate: the strip under the sheet's tabs from which the user
+// computes the reduction, picks its level with the slider or an element
+// count, starts the MagicTessor search, reads the statistics and applies or
+// leaves the session. Level changes are not applied on the spot: the bar
+// keeps the request, posts "DifferOptimize" to itself and applies it when
+// the message arrives, skipping a request that changes nothing.
+#pragma once
+
+#include "qorltools/framework/default_dialog.h"
+#include "tessarincore/frontend/optimizer_window.h"
+
+class CTessorSheet;
+class CSceneOptimizer;
+
+// The request flags of "DifferOptimize".
+enum : unsigned int {
+  DIFFER_BY_RATIO = 0x1,
+  DIFFER_BY_COUNT = 0x2,
+  DIFFER_FACES = 0x10,
+  DIFFER_POINTS = 0x20,
+  DIFFER_ONE_STEP = 0x100,
+  DIFFER_SELECTION = 0x400,
+};
+
+class CTessorValidate : public CQorlDialog, public C3DTessorCallbackWnd {
+ public:
+  enum : unsigned int {
+    IDC_UNLOCK = 3095,
+    IDC_COMPUTE = 3024,
+    IDC_PROGRESSIVE = 3104,
+    IDC_AUTO = 3010,
+    IDC_SLIDER = 3038,
+    IDC_COUNT = 3037,
+    IDC_FACES = 3083,
+    IDC_VERTEXES = 3093,
+    IDC_MAGIC = 3080,
+    IDC_STATISTICS = 3081,
+    IDC_HINT = 3082,
+    IDC_APPLY = 43000,
+    IDC_EXIT = 43001,
+  };
+  static constexpr int kSliderRange = 1000;
+
+  explicit CTessorValidate(CWnd* parent);
+  ~CTessorValidate() override;
+
+  void SetTessorSheet(CTessorSheet* sheet) { m_sheet = sheet; }
+  bool CreateBar(CWnd* parent);
+
+  void Apply();
+  void ApplyToChanged();
+  void Cancel();
+  void ExchangeData() override;
+  double GetCurrentRatio() const;
+  void IncreaseByOne(bool up);
+  bool IsAutoCalculateMode() const;
+  void NodeSelectionChanged(const CXArray<C3DSceneNode*>& nodes) override;
+  void ObjectLockStatusChanged(bool locked);
+  LRESULT OnDifferOptimize(WPARAM flags, LPARAM force);
+  LRESULT OnDifferSelection(WPARAM, LPARAM);
+  void OnHScroll(UINT code, UINT pos, HWND bar);
+  BOOL OnInitDialog() override;
+  void OnUserLoadNewScene() override;
+  void Optimize(double ratio);
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void RestoreParameters();
+  void SceneChanged(C3DScene* scene, unsigned int flags, void* data) override;
+  void SetAutoCalculateMode(bool on, double ratio);
+  void SetCurrentRatio(double ratio);
+  void UpdateInfo(int fromSlider, int takeCount);
+  void UpdateProgressiveMode();
+  int VerifyData(unsigned int id, unsigned int notification) override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  int GetRequestedCount() const { return m_requestedCount; }
+  bool IsUnlockShown() const { return m_unlockShown; }
+  bool IsSameRatio() const { return m_sameRatio; }
+
+ private:
+  CSceneOptimizer* Optimizer() const;
+  bool HasResult() const;
+  bool FacesChecked() const;
+  // The counting mode of the statistics and the steps.
+  unsigned int CountingMode() const;
+  void PostDifferOptimize(unsigned int flags, bool force);
+  void RunMagicTessor();
+  bool SeveralNodes() const;
+
+  CTessorSheet* m_sheet = nullptr;
+  C3DScene* m_scene = nullptr;
+  CCustomData m_record;
+  int m_requestedCount = 0;
+  double m_currentRatio = 1.0;
+  double m_previousRatio = 1.0;
+  int m_previousCount = 0;
+  bool m_firstCall = true;
+  bool m_progressive = false;
+  bool m_resultShown = false;
+  bool m_sameRatio = true;
+  bool m_unlockShown = false;
+  bool m_lockSeen = false;
+};

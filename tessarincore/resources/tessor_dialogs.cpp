@@ -1,0 +1,380 @@
+#include "tessarincore/resources/tessor_dialogs.h"
+
+#include "platform/win32/common_controls.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/item_views.h"
+#include "platform/win32/window_styles.h"
+#include "qorltools/framework/default_dialog.h"
+
+namespace {
+
+constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kHidden = WS_CHILD;
+constexpr DWORD kCheck = kShown | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kList = kShown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kGroup = kShown | BS_GROUPBOX;
+constexpr DWORD kNumber = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kSpin = kShown | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
+constexpr DWORD kLabel = kShown | SS_LEFT;
+constexpr DWORD kPage = DS_SETFONT | DS_CONTROL | WS_CHILD | WS_CAPTION;
+
+DialogTemplate OptimizationPage() {
+  return DialogTemplate{
+      kPage, 0, 0, 0, 193, 282, L"Optimization", L"MS Sans Serif", 8,
+      {
+          {kGroup, 0, 4, 4, 185, 48, 30, WC_BUTTON, L"Geometry"},
+          {kList, 0, 10, 16, 172, 80, 3019, WC_COMBOBOX, L""},
+          {kList, 0, 10, 33, 172, 80, 3025, WC_COMBOBOX, L""},
+          {kLabel, 0, 10, 50, 40, 8, 53, WC_STATIC, L"Strength"},
+          {kShown | TBS_HORZ, 0, 50, 48, 40, 12, 3023, TRACKBAR_CLASS, L""},
+          {kShown | TBS_HORZ, 0, 92, 48, 40, 12, 3026, TRACKBAR_CLASS, L""},
+          {kShown | TBS_HORZ, 0, 134, 48, 40, 12, 3055, TRACKBAR_CLASS, L""},
+          {kGroup, 0, 4, 56, 185, 84, 41, WC_BUTTON, L"Materials and UVs"},
+          {kCheck, 0, 10, 70, 88, 10, 3043, WC_BUTTON, L"&Keep Material Boundaries"},
+          {kList, 0, 100, 68, 82, 80, 3054, WC_COMBOBOX, L""},
+          {kCheck, 0, 10, 88, 88, 10, 3045, WC_BUTTON, L"Keep UV Textures"},
+          {kList, 0, 100, 86, 82, 80, 3115, WC_COMBOBOX, L""},
+          {kLabel, 0, 10, 106, 60, 8, 52, WC_STATIC, L"UV Tolerance"},
+          {kNumber, 0, 100, 104, 40, 12, 3117, WC_EDIT, L""},
+          {kSpin, 0, 140, 104, 10, 12, 3116, UPDOWN_CLASS, L""},
+          {kCheck, 0, 10, 120, 88, 10, 3042, WC_BUTTON, L"Flip edges (alpha)"},
+          {kCheck, 0, 100, 120, 82, 10, 3110, WC_BUTTON, L"Small Faces First (alpha)"},
+          {kCheck, 0, 10, 128, 88, 10, 3123, WC_BUTTON, L"Weight Map (alpha)"},
+          {kGroup, 0, 4, 144, 185, 48, 63, WC_BUTTON, L"Vertex Colors"},
+          {kCheck, 0, 10, 158, 88, 10, 3046, WC_BUTTON, L"Keep &Vertex Colors"},
+          {kList, 0, 100, 156, 82, 80, 3119, WC_COMBOBOX, L""},
+          {kLabel, 0, 10, 176, 60, 8, 65, WC_STATIC, L"RGB Tolerance"},
+          {kNumber, 0, 100, 174, 40, 12, 3121, WC_EDIT, L""},
+          {kSpin, 0, 140, 174, 10, 12, 3120, UPDOWN_CLASS, L""},
+          {kGroup, 0, 4, 196, 185, 64, 64, WC_BUTTON, L"Normals"},
+          {kCheck, 0, 10, 210, 88, 10, 3044, WC_BUTTON, L"Keep Normals"},
+          {kList, 0, 100, 208, 82, 80, 3077, WC_COMBOBOX, L""},
+          {kLabel, 0, 10, 228, 60, 8, 66, WC_STATIC, L"Threshold Angle"},
+          {kNumber, 0, 100, 226, 40, 12, 3079, WC_EDIT, L""},
+          {kSpin, 0, 140, 226, 10, 12, 3078, UPDOWN_CLASS, L""},
+          {kCheck, 0, 10, 244, 88, 10, 3108, WC_BUTTON, L"Separated Constraint"},
+          {kCheck, 0, 100, 244, 82, 10, 3094, WC_BUTTON, L"By vertex (not working)"},
+      }};
+}
+
+DialogTemplate AdvancedPage() {
+  return DialogTemplate{
+      kPage, 0, 0, 0, 192, 203, L"Advanced", L"MS Sans Serif", 8,
+      {
+          {kGroup, 0, 4, 4, 184, 60, 30, WC_BUTTON, L"Symmetry"},
+          {kList, 0, 10, 16, 172, 80, 3112, WC_COMBOBOX, L""},
+          {kLabel, 0, 10, 35, 60, 8, 41, WC_STATIC, L"Tolerance"},
+          {kNumber, 0, 80, 33, 40, 12, 3114, WC_EDIT, L""},
+          {kSpin, 0, 120, 33, 10, 12, 3113, UPDOWN_CLASS, L""},
+          {kShown | SS_CENTER, 0, 10, 50, 172, 8, 3111, WC_STATIC, L""},
+          {kGroup, 0, 4, 68, 184, 54, 52, WC_BUTTON, L"Optimization quality control"},
+          {kCheck, 0, 10, 80, 170, 10, 3039, WC_BUTTON, L"Favor Compact Faces"},
+          {kCheck, 0, 10, 94, 170, 10, 3103, WC_BUTTON, L"Prevent Flipped Normals"},
+          {kCheck, 0, 10, 108, 170, 10, 3047, WC_BUTTON, L"Stop Optimization Automatically"},
+          {kGroup, 0, 4, 126, 184, 28, 63, WC_BUTTON, L"Other options"},
+          {kCheck, 0, 10, 138, 170, 10, 3088, WC_BUTTON, L"Lock Vertex Position"},
+      }};
+}
+
+DialogTemplate RatioBar() {
+  constexpr DWORD kPush = kShown | WS_TABSTOP | BS_PUSHBUTTON;
+  return DialogTemplate{
+      DS_SETFONT | DS_CONTROL | WS_CHILD, 0, 0, 0, 192, 205, L"", L"MS Sans Serif", 8,
+      {
+          {kHidden | WS_TABSTOP | BS_PUSHBUTTON, 0, 4, 2, 184, 14, 3095, WC_BUTTON, L"Unlock optimization"},
+          {kPush, 0, 4, 20, 184, 16, 3024, WC_BUTTON, L"Compute Optimization"},
+          {kHidden | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 4, 40, 120, 10, 3104, WC_BUTTON, L"Progressive Optimization"},
+          {kCheck, 0, 4, 52, 120, 10, 3010, WC_BUTTON, L"Auto Calculate"},
+          {kShown | WS_TABSTOP | TBS_AUTOTICKS | TBS_HORZ, 0, 4, 64, 184, 16, 3038, TRACKBAR_CLASS, L""},
+          {kNumber | ES_NUMBER, 0, 4, 84, 60, 12, 3037, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 70, 86, 50, 10, 3083, WC_BUTTON, L"&Faces"},
+          {kShown | BS_AUTORADIOBUTTON, 0, 124, 86, 60, 10, 3093, WC_BUTTON, L"&Vertexes"},
+          {kPush | WS_GROUP, 0, 4, 100, 184, 16, 3080, WC_BUTTON, L"MagicTessor"},
+          {kLabel, 0, 4, 120, 184, 32, 3081, WC_STATIC, L"optimization"},
+          {kLabel, 0, 4, 154, 184, 28, 3082, WC_STATIC, L"Information"},
+          {kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 4, 186, 90, 14, 43000, WC_BUTTON, L"Apply"},
+          {kPush, 0, 98, 186, 90, 14, 43001, WC_BUTTON, L"Exit"},
+          {kHidden | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 4, 170, 40, 10, 3122, WC_BUTTON, L"View"},
+          {kHidden | WS_TABSTOP | BS_PUSHBUTTON, 0, 48, 170, 60, 12, 3057, WC_BUTTON, L"Metro Ref"},
+          {kHidden | WS_TABSTOP | BS_PUSHBUTTON, 0, 112, 170, 60, 12, 3056, WC_BUTTON, L"Metro Comp"},
+      }};
+}
+
+DialogTemplate MagicTessor() {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 209, 245, L"MagicTessor settings",
+      L"MS Shell Dlg", 8,
+      {
+          {kLabel, 0, 7, 7, 195, 10, 43, WC_STATIC, L"MagicTessor defines automatically the best optimization ratio."},
+          {kLabel, 0, 7, 20, 195, 26, 63, WC_STATIC,
+           L"Similarity conditions the resemblance of the optimized object  compared to original object. You can "
+           L"reach the selected similarity level more or less quickly."},
+          {kLabel, 0, 7, 48, 195, 18, 64, WC_STATIC,
+           L"For a selected similarity level, the fast mode will provide more polygons than the precise mode that "
+           L"will search for the optimal solution."},
+          {kGroup, 0, 7, 70, 195, 48, 30, WC_BUTTON, L"Accuracy"},
+          {kLabel, 0, 14, 84, 92, 8, 41, WC_STATIC, L"Similarity to the original"},
+          {kList, 0, 110, 82, 85, 80, 3052, WC_COMBOBOX, L""},
+          {kLabel, 0, 14, 100, 92, 8, 42, WC_STATIC, L"Speed of process"},
+          {kList, 0, 110, 98, 85, 80, 3048, WC_COMBOBOX, L""},
+          {kGroup, 0, 7, 122, 195, 96, 31, WC_BUTTON, L"Mesh to process"},
+          {kShown | SS_CENTER, 0, 14, 136, 181, 10, 52, WC_STATIC, L"Meshes"},
+          {kCheck, 0, 14, 154, 181, 10, 3050, WC_BUTTON, L"Include lock meshes"},
+          {kCheck, 0, 14, 172, 181, 10, 3051, WC_BUTTON, L"Include only selected meshes"},
+          {kCheck, 0, 14, 190, 181, 10, 3049, WC_BUTTON, L"Include hidden meshes"},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 96, 224, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 152, 224, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+      }};
+}
+
+DialogTemplate BatchInfo() {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 388, 238, L"Batch optimization",
+      L"MS Shell Dlg", 8,
+      {
+          {kLabel, 0, 7, 7, 48, 8, 30, WC_STATIC, L"Current file:"},
+          {kLabel | SS_NOPREFIX, 0, 58, 7, 323, 8, IDC_BATCH_CURRENT_FILE, WC_STATIC, L""},
+          {kShown | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 0, 7, 20, 374, 190,
+           IDC_BATCH_LINES, WC_LISTVIEW, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 169, 217, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+      }};
+}
+
+DialogTemplate BatchSource() {
+  constexpr DWORD kRadio = kShown | BS_AUTORADIOBUTTON;
+  constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+  return DialogTemplate{
+      kPage, 0, 0, 0, 300, 170, L"Source files", L"MS Shell Dlg", 8,
+      {
+          {kGroup, 0, 7, 7, 286, 92, 3018, WC_BUTTON, L"Source files"},
+          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 20, 200, 10, 18, WC_BUTTON, L"Current &selection"},
+          {kHidden | WS_TABSTOP | BS_PUSHBUTTON, 0, 226, 18, 60, 14, 3017, WC_BUTTON, L"Select..."},
+          {kRadio, 0, 14, 36, 270, 10, 19, WC_BUTTON, L"Current &directory"},
+          {kRadio, 0, 14, 52, 270, 10, 20, WC_BUTTON, L"S&elected directory"},
+          {kEdit, 0, 24, 66, 200, 12, 23, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 230, 65, 56, 14, 11, WC_BUTTON, L"Browse..."},
+          {kCheck, 0, 24, 84, 200, 10, 16, WC_BUTTON, L"Include sub directories"},
+          {kGroup, 0, 7, 104, 286, 58, IDC_STATIC, WC_BUTTON, L"Source directory"},
+          {kList | WS_GROUP, 0, 14, 118, 150, 60, 22, WC_COMBOBOX, L""},
+          {kEdit, 0, 170, 118, 116, 12, 21, WC_EDIT, L""},
+          {kLabel, 0, 170, 134, 116, 8, IDC_STATIC, WC_STATIC, L"ex: .3ds;.lwo;dxf"},
+      }};
+}
+
+DialogTemplate BatchOptimize() {
+  constexpr DWORD kRadio = kShown | BS_AUTORADIOBUTTON;
+  constexpr DWORD kLevel = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER;
+  return DialogTemplate{
+      kPage, 0, 0, 0, 389, 307, L"Optimization", L"MS Shell Dlg", 8,
+      {
+          {kGroup, 0, 7, 7, 375, 70, 30, WC_BUTTON, L"Optimization Level"},
+          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 20, 100, 10, 3085, WC_BUTTON, L"Predefined Vertex %"},
+          {kRadio, 0, 14, 38, 100, 10, 3086, WC_BUTTON, L"Automatic Vertex %"},
+          {kRadio, 0, 14, 56, 100, 10, 3087, WC_BUTTON, L"Optimal Level"},
+          {kLevel | WS_GROUP, 0, 120, 19, 30, 12, 3096, WC_EDIT, L""},
+          {kLevel, 0, 160, 19, 30, 12, 3097, WC_EDIT, L""},
+          {kLevel, 0, 200, 19, 30, 12, 3098, WC_EDIT, L""},
+          {kLevel, 0, 240, 19, 30, 12, 3099, WC_EDIT, L""},
+          {kLevel, 0, 280, 19, 30, 12, 3100, WC_EDIT, L""},
+          {kLabel, 0, 314, 21, 10, 8, IDC_STATIC, WC_STATIC, L"%"},
+          {kLevel, 0, 120, 37, 30, 12, 3101, WC_EDIT, L""},
+          {kLabel, 0, 154, 39, 70, 8, IDC_STATIC, WC_STATIC, L"Optimization Levels"},
+          {kLabel, 0, 226, 39, 16, 8, IDC_STATIC, WC_STATIC, L"from"},
+          {kLevel, 0, 244, 37, 30, 12, 3102, WC_EDIT, L""},
+          {kLabel, 0, 278, 39, 10, 8, IDC_STATIC, WC_STATIC, L"%"},
+          {kLabel, 0, 120, 57, 40, 8, IDC_STATIC, WC_STATIC, L"Similarity"},
+          {kList, 0, 160, 55, 90, 60, 3052, WC_COMBOBOX, L""},
+          {kLabel, 0, 256, 57, 30, 8, IDC_STATIC, WC_STATIC, L"Speed"},
+          {kList, 0, 288, 55, 86, 60, 3048, WC_COMBOBOX, L""},
+          {kGroup, 0, 7, 81, 186, 60, 41, WC_BUTTON, L"Optimization Options"},
+          {kList, 0, 14, 93, 172, 60, 3019, WC_COMBOBOX, L""},
+          {kList, 0, 14, 109, 172, 60, 3025, WC_COMBOBOX, L""},
+          {kCheck, 0, 14, 126, 90, 10, 3104, WC_BUTTON, L"Progressive Optimization"},
+          {kCheck, 0, 104, 126, 86, 10, 3084, WC_BUTTON, L"&Optimize Hidden Objects"},
+          {kGroup, 0, 196, 81, 186, 60, 36, WC_BUTTON, L"Materials and UVs"},
+          {kCheck, 0, 202, 94, 84, 10, 3043, WC_BUTTON, L"&Keep Material Boundaries"},
+          {kList, 0, 290, 92, 86, 60, 3054, WC_COMBOBOX, L""},
+          {kCheck, 0, 202, 110, 84, 10, 3045, WC_BUTTON, L"Keep UV Boundaries"},
+          {kList, 0, 290, 108, 86, 60, 3115, WC_COMBOBOX, L""},
+          {kLabel, 0, 202, 126, 60, 8, IDC_STATIC, WC_STATIC, L"UV Tolerance"},
+          {kNumber, 0, 290, 124, 40, 12, 3117, WC_EDIT, L""},
+          {kSpin, 0, 330, 124, 10, 12, 3116, UPDOWN_CLASS, L""},
+          {kGroup, 0, 7, 145, 375, 46, 37, WC_BUTTON, L"Vertex Colors and Normals"},
+          {kCheck, 0, 14, 158, 80, 10, 3046, WC_BUTTON, L"Keep &Vertex Colors"},
+          {kList, 0, 96, 156, 90, 60, 3119, WC_COMBOBOX, L""},
+          {kLabel, 0, 14, 174, 60, 8, IDC_STATIC, WC_STATIC, L"RGB Tolerance"},
+          {kNumber, 0, 96, 172, 40, 12, 3121, WC_EDIT, L""},
+          {kSpin, 0, 136, 172, 10, 12, 3120, UPDOWN_CLASS, L""},
+          {kCheck, 0, 202, 158, 80, 10, 3044, WC_BUTTON, L"Keep Normals"},
+          {kList, 0, 284, 156, 92, 60, 3077, WC_COMBOBOX, L""},
+          {kLabel, 0, 202, 174, 60, 8, IDC_STATIC, WC_STATIC, L"Threshold Angle"},
+          {kNumber, 0, 284, 172, 40, 12, 3079, WC_EDIT, L""},
+          {kSpin, 0, 324, 172, 10, 12, 3078, UPDOWN_CLASS, L""},
+          {kGroup, 0, 7, 195, 186, 46, 52, WC_BUTTON, L"Symmetry Options"},
+          {kList, 0, 14, 207, 172, 60, 3112, WC_COMBOBOX, L""},
+          {kLabel, 0, 14, 225, 40, 8, IDC_STATIC, WC_STATIC, L"Tolerance"},
+          {kNumber, 0, 60, 223, 40, 12, 3114, WC_EDIT, L""},
+          {kSpin, 0, 100, 223, 10, 12, 3113, UPDOWN_CLASS, L""},
+          {kGroup, 0, 196, 195, 186, 46, 53, WC_BUTTON, L"Pre-processing"},
+          {kCheck, 0, 202, 208, 70, 10, 3091, WC_BUTTON, L"&Merge Vertices"},
+          {kLabel, 0, 276, 208, 40, 8, IDC_STATIC, WC_STATIC, L"Threshold"},
+          {kNumber, 0, 320, 206, 40, 12, 3092, WC_EDIT, L""},
+          {kCheck, 0, 202, 224, 70, 10, 3089, WC_BUTTON, L"Mer&ge Faces"},
+          {kLabel, 0, 276, 224, 44, 8, IDC_STATIC, WC_STATIC, L"Threshold Angle"},
+          {kNumber, 0, 320, 222, 40, 12, 3090, WC_EDIT, L""},
+          {kGroup, 0, 7, 245, 375, 54, 63, WC_BUTTON, L"Advanced Options"},
+          {kCheck, 0, 14, 258, 170, 10, 3039, WC_BUTTON, L"Favor Compacts Faces"},
+          {kCheck, 0, 14, 272, 170, 10, 3103, WC_BUTTON, L"Prevent Flipped Normals"},
+          {kCheck, 0, 202, 258, 170, 10, 3088, WC_BUTTON, L"Keep Point Position"},
+          {kCheck, 0, 202, 272, 170, 10, 3047, WC_BUTTON, L"Stop Optimization Automatically"},
+      }};
+}
+
+DialogTemplate BatchDestination() {
+  constexpr DWORD kRadio = kShown | BS_AUTORADIOBUTTON;
+  constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+  return DialogTemplate{
+      kPage, 0, 0, 0, 300, 290, L"Optimized files", L"MS Shell Dlg", 8,
+      {
+          {kGroup, 0, 7, 7, 286, 76, 30, WC_BUTTON, L"File names"},
+          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 19, 270, 10, 3040, WC_BUTTON,
+           L"Number by order of creation (scene1, scene2, scene3...)"},
+          {kRadio, 0, 14, 31, 270, 10, 3041, WC_BUTTON, L"Number par optimization level (scene25, scene50, scene75...)"},
+          {kCheck | WS_GROUP, 0, 14, 43, 270, 10, 3016, WC_BUTTON,
+           L"&Name files in order to never replace a file of the destination directory"},
+          {kLabel, 0, 14, 58, 90, 8, 41, WC_STATIC, L"Prefix to add to the name"},
+          {kEdit, 0, 14, 67, 120, 12, 3013, WC_EDIT, L""},
+          {kLabel, 0, 150, 58, 90, 8, 52, WC_STATIC, L"Suffix to add to the name"},
+          {kEdit, 0, 150, 67, 120, 12, 3014, WC_EDIT, L""},
+          {kGroup, 0, 7, 87, 286, 92, 63, WC_BUTTON, L"Optimized files directory"},
+          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 99, 270, 10, 12, WC_BUTTON,
+           L"In the &same directory than the source files"},
+          {kRadio, 0, 14, 111, 270, 10, 13, WC_BUTTON, L"In a s&ub directory of the source files"},
+          {kRadio, 0, 14, 123, 270, 10, 14, WC_BUTTON, L"In the selected &directory"},
+          {kEdit | WS_GROUP, 0, 24, 137, 200, 12, 15, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 230, 136, 56, 14, 10, WC_BUTTON, L"Browse..."},
+          {kCheck, 0, 24, 153, 200, 10, 17, WC_BUTTON, L"Recreate directories tree"},
+          {kLabel | SS_NOPREFIX, 0, 24, 165, 262, 10, 3012, WC_STATIC, L""},
+          {kGroup, 0, 7, 183, 286, 62, 64, WC_BUTTON, L"Optimized files format"},
+          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 195, 270, 10, 25, WC_BUTTON,
+           L"&Keep source file format if possible, otherwise convert to selected format"},
+          {kRadio, 0, 14, 207, 270, 10, 26, WC_BUTTON, L"&Convert to the selected format"},
+          {kList | WS_GROUP, 0, 24, 221, 180, 80, 24, WC_COMBOBOX, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 210, 220, 76, 14, 27, WC_BUTTON, L"&Properties"},
+          {kCheck, 0, 24, 234, 200, 10, 28, WC_BUTTON, L"D&isplay only common file extensions"},
+          {kGroup, 0, 7, 249, 286, 34, 65, WC_BUTTON, L"Other Settings"},
+          {kLabel, 0, 14, 263, 50, 8, 66, WC_STATIC, L"Log filename"},
+          {kEdit, 0, 66, 261, 158, 12, 3015, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 230, 260, 56, 14, 3011, WC_BUTTON, L"Browse..."},
+      }};
+}
+
+struct ComboList {
+  UINT dialog;
+  int control;
+  const wchar_t* items;
+};
+
+constexpr ComboList kLists[] = {
+    {IDD_TESSOR_OPTIMIZATION, 3019, L"Tess Borders|Protect Borders|Exclude Borders"},
+    {IDD_TESSOR_OPTIMIZATION, 3025, L"Ignore Corners|Preserve Corners|Protect Corners|Exclude Corners"},
+    {IDD_TESSOR_OPTIMIZATION, 3054,
+     L"Preserve Material Boundaries|Protect Material Boundaries|Exclude Material Boundaries"},
+    {IDD_TESSOR_OPTIMIZATION, 3115, L"Preserve UV Seams|Protect UV Seams|Exclude UV Seams"},
+    {IDD_TESSOR_OPTIMIZATION, 3119, L"Preserve VC Boundaries|Protect VC Boundaries|Exclude VC Boundaries"},
+    {IDD_TESSOR_OPTIMIZATION, 3077, L"Preserve Normal Breaks|Protect Normal breaks|Exclude Normal Breaks"},
+    {IDD_TESSOR_ADVANCED, 3112, L"No Symmetry|XY Symmetry|YZ Symmetry|XZ Symmetry"},
+    {IDD_MAGIC_TESSOR, 3052, L"Little similar|Nearly similar|Similar|Very similar"},
+    {IDD_MAGIC_TESSOR, 3048, L"Fast|Normal|Accurate"},
+    {IDD_BATCH_SOURCE, 22, L"All 3D files|Include following extensions|Exclude following extensions"},
+    {IDD_BATCH_OPTIMIZE, 3052, L"Little similar|Nearly similar|Similar|Very similar"},
+    {IDD_BATCH_OPTIMIZE, 3048, L"Fast|Normal|Accurate"},
+    {IDD_BATCH_OPTIMIZE, 3019, L"Tessor Borders|Protect Borders|Exclude Borders"},
+    {IDD_BATCH_OPTIMIZE, 3025, L"Ignore Corners|Preserve Corners|Protect Corners|Exclude Corners"},
+    {IDD_BATCH_OPTIMIZE, 3054,
+     L"Preserve Material Boundaries|Protect Material Boundaries|Exclude Material Boundaries"},
+    {IDD_BATCH_OPTIMIZE, 3115, L"Preserve UV Seams|Protect UV Seams|Exclude UV Seams"},
+    {IDD_BATCH_OPTIMIZE, 3119, L"Preserve VC Boundaries|Protect VC Boundaries|Exclude VC Boundaries"},
+    {IDD_BATCH_OPTIMIZE, 3077, L"Preserve Normal Breaks|Protect Normal Breaks|Exclude Normal Breaks"},
+    {IDD_BATCH_OPTIMIZE, 3112, L"No Symmetry|XY Symmetry|YZ Symmetry|XZ Symmetry"},
+};
+
+const ResourceSet& Set() {
+  static const DialogTemplate optimization = OptimizationPage();
+  static const DialogTemplate advanced = AdvancedPage();
+  static const DialogTemplate ratioBar = RatioBar();
+  static const DialogTemplate magic = MagicTessor();
+  static const DialogTemplate batchInfo = BatchInfo();
+  static const DialogTemplate batchSource = BatchSource();
+  static const DialogTemplate batchOptimize = BatchOptimize();
+  static const DialogTemplate batchDestination = BatchDestination();
+  static const ResourceSet set = {kEnglishUs,
+                                  {},
+                                  {},
+                                  {},
+                                  {{IDD_TESSOR_ADVANCED, &advanced},
+                                   {IDD_MAGIC_TESSOR, &magic},
+                                   {IDD_TESSOR_OPTIMIZATION, &optimization},
+                                   {IDD_TESSOR_VALIDATE, &ratioBar},
+                                   {IDD_BATCH_INFO, &batchInfo},
+                                   {IDD_BATCH_SOURCE, &batchSource},
+                                   {IDD_BATCH_OPTIMIZE, &batchOptimize},
+                                   {IDD_BATCH_DESTINATION, &batchDestination}},
+                                  {}};
+  return set;
+}
+
+char g_module;
+
+}  // namespace
+
+HINSTANCE TessorDialogModule() {
+  static const bool registered = [] {
+    RegisterResources(&g_module, &Set());
+    return true;
+  }();
+  (void)registered;
+  return &g_module;
+}
+
+const DialogTemplate* TessorDialogTemplate(UINT id) {
+  return FindDialogResource(TessorDialogModule(), MAKEINTRESOURCEW(WORD(id)));
+}
+
+CXTString<wchar_t> TessorComboItems(UINT dialogId, int controlId) {
+  for (const ComboList& list : kLists)
+    if (list.dialog == dialogId && list.control == controlId) return CXTString<wchar_t>(list.items);
+  return CXTString<wchar_t>();
+}
+
+namespace {
+
+struct ShortTexts {
+  unsigned int id;
+  unsigned int stringId;
+};
+constexpr ShortTexts kShortTexts[4] = {{3054, 3181}, {3115, 3231}, {3119, 3233}, {3077, 3187}};
+constexpr unsigned int kDropDown = 7;  // CBN_DROPDOWN
+constexpr unsigned int kCloseUp = 8;   // CBN_CLOSEUP
+
+}  // namespace
+
+void CShortLongCombos::Init(CDefaultDlg& dialog) {
+  for (int i = 0; i < 4; ++i) {
+    if (m_long[i].IsEmpty()) {
+      int count = 0;
+      m_long[i] = dialog.ExtractStringFromCombo(kShortTexts[i].id, count);
+    }
+    dialog.ComboFromExtractString(kShortTexts[i].id, xLoadString(kShortTexts[i].stringId), -1);
+  }
+}
+
+bool CShortLongCombos::Swap(CDefaultDlg& dialog, unsigned int id, unsigned int notification) {
+  if (notification != kDropDown && notification != kCloseUp) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (kShortTexts[i].id != id) continue;
+    dialog.ComboFromExtractString(id, notification == kDropDown ? m_long[i] : xLoadString(kShortTexts[i].stringId), -1);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,234 @@
+// Animated GIF files written through the 2D driver: the frames prepared to
+// the animation's size and palette, read back by the image library with
+// their count, size, delays and colours; frames that cannot be prepared.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <list>
+#include <string>
+
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/anim_gif_dialog.h"
+#include "bitmapqorl/io2d/gif_io.h"
+#include "io2d_test_support.h"
+#include "bitmapqorl/resources/option_dialogs.h"
+#include "tests/bitmapqorl/option_dialog_support.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/tag_values.h"
+
+namespace {
+
+// A frame whose red follows the column and blue the frame.
+CLayerBitmap* Frame(int width, int height, uint8_t shade, unsigned int delay) {
+  auto* frame = new CLayerBitmap;
+  auto* layer = new rgbBitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<rgbPixel*>(layer->GetLine(y));
+    for (int x = 0; x < width; ++x) row[x] = rgbPixel{uint8_t(x), 0, shade};
+  }
+  frame->AddLayer(layer);
+  CTagValue value;
+  value.SetUInt(delay);
+  frame->SetImageAttribute(FCC("ANDE"), value);
+  return frame;
+}
+
+class GifWriter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CMagickParser::InitMagick(); }
+  // Saves the frames as one animation with the options.
+  bool Save(CFrameBitmap& frames, const std::string& name, unsigned int width, unsigned int height,
+            unsigned int sizeMode, unsigned int loops = 0) {
+    C2DIo io(CFileNameSpec(m_folder.Path(name.c_str()), 0), FILE_PARSER_SILENT, nullptr);
+    if (io.PrepareSaving(frames, frames.GetFrameNbr()) != IO_BITMAP_READY) return false;
+    io.GetCustomData().SetUInt(FCC("WIDY"), width);
+    io.GetCustomData().SetUInt(FCC("HEIG"), height);
+    io.GetCustomData().SetUInt(FCC("KPSZ"), sizeMode);
+    io.GetCustomData().SetUInt(FCC("ITER"), loops);
+    return io.Save(frames, 0);
+  }
+  std::list<Magick::Image> Read(const std::string& name) {
+    std::list<Magick::Image> images;
+    Magick::readImages(&images, xHostPath(m_folder.Path(name.c_str())));
+    return images;
+  }
+  TempFolder m_folder;
+};
+
+TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(40, 30, 10, 10));
+  frames.AddTailFrame(Frame(20, 20, 20, 20));
+  frames.AddTailFrame(Frame(60, 45, 30, 30));
+  ASSERT_TRUE(Save(frames, "anim.gif", 40, 30, 0, 3));
+  const std::list<Magick::Image> images = Read("anim.gif");
+  ASSERT_EQ(images.size(), 3u);
+  size_t delay = 10;
+  for (const Magick::Image& image : images) {
+    EXPECT_EQ(image.columns(), 40u);
+    EXPECT_EQ(image.rows(), 30u);
+    EXPECT_EQ(image.animationDelay(), delay);
+    EXPECT_EQ(image.classType(), MagickCore::PseudoClass) << "a palette image";
+    EXPECT_LE(image.colorMapSize(), 256u);
+    EXPECT_EQ(image.animationIterations(), 3u) << "the loops";
+    delay += 10;
+  }
+  // The source frames are left as they were.
+  EXPECT_EQ(frames.GetFrame(1)->GetWidth(), 20);
+}
+
+TEST_F(GifWriter, CroppedFramesKeepTheirMiddle) {
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(200, 100, 0, 10));
+  frames.AddTailFrame(Frame(200, 100, 50, 10));
+  ASSERT_TRUE(Save(frames, "crop.gif", 100, 100, 1));
+  const std::list<Magick::Image> images = Read("crop.gif");
+  ASSERT_EQ(images.size(), 2u);
+  // Pixels read as colours of their own, not through the palette.
+  Magick::Image first = images.front();
+  first.classType(MagickCore::DirectClass);
+  ASSERT_EQ(first.columns(), 100u);
+  ASSERT_EQ(first.rows(), 100u);
+  auto red = [&](ssize_t x) { return int(Magick::ColorRGB(first.pixelColor(x, 50)).red() * 255.0 + 0.5); };
+  EXPECT_EQ(red(0), 50) << "columns 50 to 149 are kept";
+  EXPECT_EQ(red(99), 149);
+}
+
+TEST_F(GifWriter, WithoutAnAnimationSizeEveryFrameIsDroppedAndNothingIsWritten) {
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(10, 10, 0, 10));
+  frames.AddTailFrame(Frame(10, 10, 9, 10));
+  EXPECT_FALSE(Save(frames, "none.gif", 0, 10, 0));
+  EXPECT_FALSE(std::filesystem::exists(xHostPath(m_folder.Path("none.gif"))));
+}
+
+TEST_F(GifWriter, TheOptionsSummarySaysYesToEverythingWithoutBitmapData) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, nullptr);
+  gifIO parser(io);
+  EXPECT_EQ(xHostPath(parser.GetParametersInfo()), "Compression: Yes\nProgressive: Yes\nAlpha: Yes\n");
+}
+
+// ---- the settings of a single picture
+
+class GifSettings : public optiontest::OwnedDialog {};
+
+TEST_F(GifSettings, LzwCannotBeClearedAndOkWritesTheThreeValuesIntoTheBitmapData) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(8, 8, 0, 0));
+  bool lzwEnabled = true, progressive = false, transparency = false;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    lzwEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_GIF_LZW));
+    progressive = ::SendDlgItemMessageW(dialog, IDC_GIF_PROGRESSIVE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    transparency = ::SendDlgItemMessageW(dialog, IDC_GIF_TRANSPARENCY, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    optiontest::Press(::GetDlgItem(dialog, IDC_GIF_PROGRESSIVE));
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 1));
+  EXPECT_FALSE(lzwEnabled);
+  EXPECT_TRUE(progressive) << "progressive by default";
+  EXPECT_TRUE(transparency) << "transparency from the alpha channel by default";
+  CCustomData data;
+  io.GetBitmapData(data);
+  CTagValue v;
+  ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("COMP"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
+  EXPECT_EQ(v.GetUInt(), 11u);
+  ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("INTE"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
+  EXPECT_EQ(v.GetUInt(), 1u);
+  ASSERT_NE(CLayerBitmap::GetImageAttribute(data, FCC("ALPH"), v, TAGDATA_UINT, CXTString<wchar_t>()), 0);
+  EXPECT_EQ(v.GetUInt(), 2u);
+  EXPECT_EQ(xHostPath(parser.GetParametersInfo()), "Compression: Yes\nProgressive: No\nAlpha: Yes\n");
+}
+
+TEST_F(GifSettings, TheAnimationDialogShowsMixedDelaysAndWritesOneTypedDelayToEverySelectedImage) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(40, 30, 0, 50));
+  frames.AddTailFrame(Frame(40, 30, 1, 0));
+  frames.AddTailFrame(Frame(40, 30, 2, 0));
+  // Only the first frame has its own settings.
+  for (int i : {1, 2}) frames.GetFrame(i)->GetCustomData().RemoveAll();
+  CTagValue alpha;
+  alpha.SetUInt(2);
+  frames.GetFrame(0)->SetImageAttribute(FCC("ALPH"), alpha);
+  std::string delay, zero, big;
+  bool mixed = false, transparency = false;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* box = dynamic_cast<CAnimGifDlg*>(CWnd::FromHandlePermanent(dialog));
+    ASSERT_NE(box, nullptr);
+    delay = xHostPath(box->GetText(IDC_AGIF_DELAY));
+    mixed = box->IsMixed(IDC_AGIF_DELAY);
+    transparency = ::SendDlgItemMessageW(dialog, IDC_AGIF_TRANSPARENCY, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    HWND edit = ::GetDlgItem(dialog, IDC_AGIF_DELAY);
+    auto type = [&](const wchar_t* text) {
+      ::SetFocus(edit);
+      ::SendMessageW(edit, EM_SETSEL, 0, -1);
+      dlgtest::Type(text);
+      wintest::Pump();
+      ::SetFocus(::GetDlgItem(dialog, IDC_AGIF_LOOPS));
+      wintest::Pump();
+      return xHostPath(box->GetText(IDC_AGIF_DELAY));
+    };
+    zero = type(L"0");
+    big = type(L"100");
+    type(L"2.0");
+    EXPECT_FALSE(box->IsMixed(IDC_AGIF_DELAY));
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 3));
+  EXPECT_EQ(delay, "0.5");
+  EXPECT_TRUE(mixed) << "the others have the default of 1 s";
+  EXPECT_TRUE(transparency);
+  EXPECT_EQ(zero, "0.1");
+  EXPECT_EQ(big, "65.0");
+  for (int i = 0; i < 3; ++i) {
+    CTagValue v;
+    ASSERT_NE(frames.GetFrame(i)->GetImageAttribute(FCC("ANDE"), v, TAGDATA_UINT), 0) << i;
+    EXPECT_EQ(v.GetUInt(), 200u) << i;
+  }
+  unsigned int width = 0;
+  EXPECT_TRUE(io.GetCustomData().GetUInt(FCC("WIDY"), width));
+  EXPECT_EQ(width, 40u) << "the first frame's size";
+}
+
+TEST_F(GifSettings, KeptProportionsFollowTheFirstFrameAndAZeroWidthIsRefused) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(400, 300, 0, 10));
+  frames.AddTailFrame(Frame(400, 300, 1, 10));
+  std::string height, said;
+  bool open = false;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* box = dynamic_cast<CAnimGifDlg*>(CWnd::FromHandlePermanent(dialog));
+    ASSERT_NE(box, nullptr);
+    HWND width = ::GetDlgItem(dialog, IDC_AGIF_WIDTH);
+    ::SetFocus(width);
+    ::SendMessageW(width, EM_SETSEL, 0, -1);
+    dlgtest::Type(L"200");
+    wintest::Pump();
+    height = xHostPath(box->GetText(IDC_AGIF_HEIGHT));
+    ::SetFocus(width);
+    ::SendMessageW(width, EM_SETSEL, 0, -1);
+    dlgtest::Type(L"0");
+    wintest::Pump();
+    testing::internal::CaptureStderr();
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+    said = testing::internal::GetCapturedStderr();
+    open = ::IsWindow(dialog) != 0;
+    optiontest::Press(::GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_FALSE(parser.SaveOptionsDialog(&frames, 2));
+  EXPECT_EQ(height, "150");
+  EXPECT_TRUE(open) << "a width of 0 keeps the dialog open";
+  EXPECT_NE(said.find("invalid"), std::string::npos) << said;
+}
+
+}  // namespace
