@@ -21,6 +21,7 @@
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -30,36 +31,7 @@ namespace {
 using opttest::AddObject;
 using opttest::Grid;
 
-// Answers every message box shown while it lives with one button, and
-// counts the boxes.
-class BoxAnswer {
- public:
-  explicit BoxAnswer(int answer) {
-    s_answer = answer;
-    s_boxes = 0;
-    m_hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
-  }
-  ~BoxAnswer() { UnhookWindowsHookEx(m_hook); }
-  BoxAnswer(const BoxAnswer&) = delete;
-  BoxAnswer& operator=(const BoxAnswer&) = delete;
-  int Boxes() const { return s_boxes; }
-
- private:
-  static LRESULT Hook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-      wchar_t name[16] = {};
-      GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16);
-      if (std::wstring(name) == L"#32770") {
-        ++s_boxes;
-        PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, WPARAM(s_answer), 0);
-      }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-  }
-  static inline int s_answer = 0;
-  static inline int s_boxes = 0;
-  HHOOK m_hook;
-};
+using BoxAnswer = command_test::BoxAnswers;
 
 // The save dialog of the tests: answers with the path set here, or
 // cancels when it is empty.
