@@ -32,6 +32,7 @@ bool CPaneTessor::CreatePane(COptimizerWnd* viewer, C3DScene* scene) {
     ::GetWindowRect(m_sheet->m_hWnd, &s);
     const int width = (t.right - t.left) + 2 * (t.left - s.left);
     SetMinMaxWidth(unsigned(width), unsigned(width));
+    SetWindowPos(nullptr, 0, 0, width, s.bottom - s.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return true;
 }

@@ -14,6 +14,20 @@ class CSceneOptimizer;
 class CTessorSheet;
 class CWnd;
 
+// Session flags.
+enum : unsigned int {
+  // Show the splash screen while the window is built.
+  OPTIMIZER_SESSION_SPLASH = 0x1,
+  // The stand-alone program: "Apply" saves the result to a file.
+  OPTIMIZER_SESSION_SAVE = 0x2,
+  // A scene without any object is accepted.
+  OPTIMIZER_SESSION_EMPTY_SCENE = 0x4,
+  // Set after the session: the scene optimizer owns its scene.
+  OPTIMIZER_SESSION_OWNS_SCENE = 0x100,
+  // Set after the session: the scene was replaced during it.
+  OPTIMIZER_SESSION_NEW_SCENE = 0x200,
+};
+
 // The session handle; allocated zero-filled by InitOptimizer, freed by
 // StopOptimizer.
 struct _TessorInfo {

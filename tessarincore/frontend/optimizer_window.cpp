@@ -8,6 +8,7 @@
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/viewer3d/command_3d.h"
 #include "bitmapqorl/commands/qorl_command.h"
+#include "qorltools/framework/frame_panels.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/fourcc.h"
@@ -145,6 +146,9 @@ bool COptimizerWnd::CreatePanel(unsigned int kind) {
       return false;
   }
   InsertPanel(kind, pane, control);
+  if (CCustomFramePanels* panels = GetFramePanels()) panels->AttachPanelToWnd(kind, false, CBRS_ALIGN_RIGHT);
+  // The optimization pane is exactly as wide as its sheet.
+  if (kind == PANE_TESSOR) pane->SetDockedSize(pane->GetMinWidth());
   return true;
 }
 
@@ -307,6 +311,10 @@ LRESULT COptimizerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return result;
     }
+    case WM_CLOSE:
+      // The close box of the display's window manager.
+      EndModal(2);
+      return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
         EndModal(2);

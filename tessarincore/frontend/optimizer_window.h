@@ -8,6 +8,7 @@
 #include "3dqorl/viewer3d/callback_wnd.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "qorltools/files/file_name_spec.h"
+#include "tessarincore/frontend/optimizer_session.h"
 
 class C3DView;
 class C3DScene;
@@ -21,20 +22,6 @@ class C3DTessorCallbackWnd : public C3DCallbackWnd {
  public:
   using C3DCallbackWnd::C3DCallbackWnd;
   virtual void OnUserLoadNewScene() {}
-};
-
-// Session flags of the optimizer window.
-enum : unsigned int {
-  // Show the splash screen while the window is built.
-  OPTIMIZER_SESSION_SPLASH = 0x1,
-  // The stand-alone program: "Apply" saves the result to a file.
-  OPTIMIZER_SESSION_SAVE = 0x2,
-  // A scene without any object is accepted.
-  OPTIMIZER_SESSION_EMPTY_SCENE = 0x4,
-  // Set after the session: the scene optimizer owns its scene.
-  OPTIMIZER_SESSION_OWNS_SCENE = 0x100,
-  // Set after the session: the scene was replaced during it.
-  OPTIMIZER_SESSION_NEW_SCENE = 0x200,
 };
 
 // The modal result of "Apply".
