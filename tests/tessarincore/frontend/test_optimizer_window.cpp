@@ -10,7 +10,11 @@
 
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "qorltools/controls/custom_tooltip.h"
@@ -413,3 +417,86 @@ TEST_F(OptimizerSession, ThePreviewLayersComeOffWithAResultAndBackWithoutOne) {
 }
 
 }  // namespace
+
+// ---- on a display
+
+namespace {
+
+// The faces of every geometric object of a scene.
+unsigned long long FacesOf(C3DScene& scene) {
+  unsigned long long n = 0;
+  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr)
+    if (object != nullptr && object->GetFaceList() != nullptr) n += object->GetFaceList()->GetSize();
+  return n;
+}
+
+// A real click of the display's pointer in the middle of a control.
+bool ClickOn(HWND top, HWND control) {
+  RECT frame, r;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(control, &r);
+  return SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
+}
+
+}  // namespace
+
+TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Open(24, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  const HWND top = Window().m_hWnd;
+  Window().UnlockWindow();  // as the modal loop's start does
+  ::SetWindowPos(top, nullptr, 0, 0, 1100, 1000, SWP_NOZORDER);
+  wintest::Pump();
+  CTessorValidate& bar = Sheet().GetRatioBar();
+  HWND compute = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_COMPUTE);
+  // The view draws the grid over the background before anything is done.
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  RECT frame, v;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(view->m_hWnd, &v);
+  const int cx = (v.left + v.right) / 2 - frame.left, cy = (v.top + v.bottom) / 2 - frame.top;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, cx, cy);
+    const COLORREF corner = GetDisplayedPixel(top, v.left - frame.left + 2, v.bottom - frame.top - 40);
+    return centre != CLR_INVALID && corner != CLR_INVALID && centre != corner;
+  })) << "the grid is drawn in the view";
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(top, 0, 0) != CLR_INVALID; }));
+  ASSERT_TRUE(ClickOn(top, compute));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return Sheet().IsMultiresolutionMode(); }));
+  // The slider dropped at 10 %.
+  HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
+  const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
+  const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
+  const int position = low + (high - low) / 10;
+  ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
+  ::SendMessageW(bar.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
+  wintest::Pump();
+  ASSERT_EQ(::SendMessageW(::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
+  const int shown = bar.GetRequestedCount();
+  EXPECT_GT(shown, 0);
+  // "Save..." writes the result through the save dialog.
+  g_savePath = std::wstring(Wide(m_root + "/ten.3dif"));
+  HWND save = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_APPLY);
+  ASSERT_TRUE(::IsWindowEnabled(save));
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    RECT f, r;
+    ::GetWindowRect(top, &f);
+    ::GetWindowRect(save, &r);
+    return GetDisplayedPixel(top, r.left + 4 - f.left, r.top + 4 - f.top) != CLR_INVALID;
+  })) << "the button is on the display";
+  BoxAnswer options(IDOK);  // the format's save options, as they are
+  ASSERT_TRUE(ClickOn(top, save));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(m_root + "/ten.3dif"); }));
+  EXPECT_EQ(Window().GetModalResult(), 0) << "the window stays open";
+  C3DIo io(CFileNameSpec(Wide(m_root + "/ten.3dif"), 0), 1, nullptr);
+  C3DScene* saved = io.Read(false, nullptr, 0);
+  io.CloseParser();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(FacesOf(*saved), (unsigned long long)shown);
+  DeleteMe(saved);
+}
