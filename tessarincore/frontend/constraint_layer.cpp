@@ -104,6 +104,7 @@ bool AttachConstraintLayers(C3DView* view) {
   attached = renderer->AttachShader(C3DRendererOpenGL3::GL3_SHADER_PHONG, new C3DShader(L"phong4Tsr"), true) &&
              attached;
   view->Deactivate();
+  view->UpdateView(0x100000);  // the scene again through the layers now in place
   return attached;
 }
 
@@ -115,4 +116,5 @@ void DetachConstraintLayers(C3DView* view) {
   renderer->DetachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM_TRANSPARENT, true, false);
   renderer->DetachShader(C3DRendererOpenGL3::GL3_SHADER_PHONG, true);
   view->Deactivate();
+  view->UpdateView(0x100000);  // the scene again through the layers now in place
 }

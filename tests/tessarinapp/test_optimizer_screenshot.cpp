@@ -1,0 +1,117 @@
+// The optimizer window as the program shows it, on a private X server: the
+// sample scene opened, "Compute Optimization" clicked, the slider dropped at
+// 10 %; the view then shows the reduced scene. With TESSARIN_SCREENSHOT set
+// to a path, the window's picture is written there as PNG (the README's
+// picture, refreshed by scripts/screenshot).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef DestroyAll
+#include <cairo.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "3dqorl/scene/scene.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
+#include "samples/sample_scene.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tests/platform/win32/window_test_support.cpp"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+
+namespace {
+
+constexpr int kWidth = 1100, kHeight = 1000;
+
+bool ClickOn(HWND top, HWND control) {
+  RECT frame, r;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(control, &r);
+  return SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
+}
+
+// The display's picture of the rectangle as a PNG file.
+bool WritePicture(const std::string& display, int width, int height, const std::string& path) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  bool written = false;
+  if (image != nullptr) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+      for (int px = 0; px < width; ++px)
+        reinterpret_cast<uint32_t*>(data + y * stride)[px] = uint32_t(XGetPixel(image, px, y)) & 0xFFFFFFu;
+    cairo_surface_mark_dirty(surface);
+    written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(x);
+  return written;
+}
+
+class OptimizerScreenshot : public frontendtest::ScratchProduct {};
+
+TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  InitTessarin(0);
+  C3DScene* scene = sample::CreateSampleScene(1);
+  C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
+  TessorConvertScene(*scene, creator);
+  CFileNameSpec file(frontendtest::Wide(m_root + "/sample.3dif"), 0);
+  _TessorInfo* info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  COptimizerWnd& window = *info->window;
+  const HWND top = window.m_hWnd;
+  window.UnlockWindow();  // as the modal loop's start does
+  ::SetWindowPos(top, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
+  CTessorValidate& bar = info->sheet->GetRatioBar();
+  HWND compute = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_COMPUTE);
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    RECT f, r;
+    ::GetWindowRect(top, &f);
+    ::GetWindowRect(compute, &r);
+    return GetDisplayedPixel(top, r.left + 2 - f.left, r.top + 2 - f.top) != CLR_INVALID;
+  }));
+  ASSERT_TRUE(ClickOn(top, compute));
+  // The reduction of the whole sample takes a few seconds.
+  bool computed = false;
+  for (int second = 0; second < 30 && !computed; ++second)
+    computed = wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); });
+  ASSERT_TRUE(computed);
+  HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
+  const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
+  const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
+  const int position = low + (high - low) / 10;
+  ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
+  ::SendMessageW(bar.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
+  // The view draws the scene: its centre is not the background of its corner.
+  C3DView* view = window.Get3DView();
+  ASSERT_NE(view, nullptr);
+  RECT f, v;
+  ::GetWindowRect(top, &f);
+  ::GetWindowRect(view->m_hWnd, &v);
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, (v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top);
+    const COLORREF corner = GetDisplayedPixel(top, v.left + 4 - f.left, v.top + 40 - f.top);
+    return centre != CLR_INVALID && corner != CLR_INVALID && centre != corner;
+  }));
+  wintest::PumpUntil([] { return false; });  // the last frames settle
+  EXPECT_LT(bar.GetRequestedCount(), 10000) << "the count follows the slider";
+  if (const char* path = std::getenv("TESSARIN_SCREENSHOT")) {
+    EXPECT_TRUE(WritePicture(display.name(), kWidth, kHeight, path)) << path;
+  }
+  StopOptimizer(info, nullptr);
+  CloseTessarin(0);
+}
+
+}  // namespace
