@@ -24,17 +24,11 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/platform/win32/window_test_support.cpp"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
 
 namespace {
 
 constexpr int kWidth = 1100, kHeight = 1000;
-
-bool ClickOn(HWND top, HWND control) {
-  RECT frame, r;
-  ::GetWindowRect(top, &frame);
-  ::GetWindowRect(control, &r);
-  return SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
-}
 
 // The display's picture of the rectangle as a PNG file.
 bool WritePicture(const std::string& display, int width, int height, const std::string& path) {
@@ -82,18 +76,13 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
     ::GetWindowRect(compute, &r);
     return GetDisplayedPixel(top, r.left + 2 - f.left, r.top + 2 - f.top) != CLR_INVALID;
   }));
-  ASSERT_TRUE(ClickOn(top, compute));
+  ASSERT_TRUE(optwintest::ClickOn(top, compute));
   // The reduction of the whole sample takes a few seconds.
   bool computed = false;
   for (int second = 0; second < 30 && !computed; ++second)
     computed = wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); });
   ASSERT_TRUE(computed);
-  HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
-  const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
-  const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
-  const int position = low + (high - low) / 10;
-  ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
-  ::SendMessageW(bar.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
+  optwintest::DropSliderAtTenth(bar);
   // The view draws the scene: its centre is not the background of its corner.
   C3DView* view = window.Get3DView();
   ASSERT_NE(view, nullptr);

@@ -29,6 +29,7 @@
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
 
 namespace {
 
@@ -432,14 +433,6 @@ unsigned long long FacesOf(C3DScene& scene) {
   return n;
 }
 
-// A real click of the display's pointer in the middle of a control.
-bool ClickOn(HWND top, HWND control) {
-  RECT frame, r;
-  ::GetWindowRect(top, &frame);
-  ::GetWindowRect(control, &r);
-  return SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
-}
-
 }  // namespace
 
 TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
@@ -466,15 +459,10 @@ TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheC
     return centre != CLR_INVALID && corner != CLR_INVALID && centre != corner;
   })) << "the grid is drawn in the view";
   ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(top, 0, 0) != CLR_INVALID; }));
-  ASSERT_TRUE(ClickOn(top, compute));
+  ASSERT_TRUE(optwintest::ClickOn(top, compute));
   ASSERT_TRUE(wintest::PumpUntil([&] { return Sheet().IsMultiresolutionMode(); }));
   // The slider dropped at 10 %.
-  HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
-  const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
-  const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
-  const int position = low + (high - low) / 10;
-  ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
-  ::SendMessageW(bar.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
+  optwintest::DropSliderAtTenth(bar);
   wintest::Pump();
   ASSERT_EQ(::SendMessageW(::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
   const int shown = bar.GetRequestedCount();
@@ -490,7 +478,7 @@ TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheC
     return GetDisplayedPixel(top, r.left + 4 - f.left, r.top + 4 - f.top) != CLR_INVALID;
   })) << "the button is on the display";
   BoxAnswer options(IDOK);  // the format's save options, as they are
-  ASSERT_TRUE(ClickOn(top, save));
+  ASSERT_TRUE(optwintest::ClickOn(top, save));
   ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(m_root + "/ten.3dif"); }));
   EXPECT_EQ(Window().GetModalResult(), 0) << "the window stays open";
   C3DIo io(CFileNameSpec(Wide(m_root + "/ten.3dif"), 0), 1, nullptr);
