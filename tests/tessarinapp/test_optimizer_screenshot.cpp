@@ -64,6 +64,14 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
   CFileNameSpec file(frontendtest::Wide(m_root + "/sample.3dif"), 0);
   _TessorInfo* info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
   ASSERT_NE(info, nullptr);
+  // The window goes before its display, whatever the test's outcome.
+  struct StopFirst {
+    _TessorInfo* info;
+    ~StopFirst() {
+      StopOptimizer(info, nullptr);
+      CloseTessarin(0);
+    }
+  } stopFirst{info};
   COptimizerWnd& window = *info->window;
   const HWND top = window.m_hWnd;
   window.UnlockWindow();  // as the modal loop's start does
@@ -99,8 +107,6 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
   if (const char* path = std::getenv("TESSARIN_SCREENSHOT")) {
     EXPECT_TRUE(WritePicture(display.name(), kWidth, kHeight, path)) << path;
   }
-  StopOptimizer(info, nullptr);
-  CloseTessarin(0);
 }
 
 }  // namespace

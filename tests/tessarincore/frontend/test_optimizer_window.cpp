@@ -438,6 +438,14 @@ unsigned long long FacesOf(C3DScene& scene) {
 TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
+  // The window goes before its display, whatever the test's outcome.
+  struct StopFirst {
+    _TessorInfo*& info;
+    ~StopFirst() {
+      if (info != nullptr) StopOptimizer(info, nullptr);
+      info = nullptr;
+    }
+  } stopFirst{info};
   Open(24, OPTIMIZER_SESSION_SAVE);
   ASSERT_NE(info, nullptr);
   const HWND top = Window().m_hWnd;
