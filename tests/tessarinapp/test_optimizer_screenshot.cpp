@@ -10,12 +10,16 @@
 #undef DestroyAll
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "3dqorl/scene/scene.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
+#include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 #include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_window.h"
@@ -23,6 +27,7 @@
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/platform/win32/window_test_support.cpp"
+#include "tests/support/run_program.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
@@ -107,6 +112,76 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
   if (const char* path = std::getenv("TESSARIN_SCREENSHOT")) {
     EXPECT_TRUE(WritePicture(display.name(), kWidth, kHeight, path)) << path;
   }
+}
+
+}  // namespace
+
+// ---- the program itself
+
+namespace {
+
+// The top-level X window of that name, 0 when none is mapped.
+::Window FindMapped(Display* x, const char* title) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes a;
+    char* name = nullptr;
+    if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && XFetchName(x, children[i], &name) &&
+        name != nullptr) {
+      if (std::string(name) == title) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+TEST(OptimizerProgram, OnADisplayTheProgramOpensItsWindowOnTheFileAndEndsWhenItIsClosed) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("optimizer_program_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  C3DScene* sample = sample::CreateSampleScene(1);
+  std::string error;
+  ASSERT_TRUE(sample::SaveSampleScene(*sample, (root / "sample.3dif").string(), error)) << error;
+  DeleteMe(sample);
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  testsupport::RunAs environment;
+  environment.environment = {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                             "XDG_DATA_HOME=" + (root / "data").string(),
+                             "TESSARIN_COMMON_DIR=" + (root / "common").string(), "DISPLAY=" + display.name()};
+  testsupport::ProgramRun run;
+  std::thread program([&] {
+    run = testsupport::RunProgram(std::string(TESSARIN_BIN_DIR) + "/TessarinApp", {(root / "sample.3dif").string()},
+                                  environment);
+  });
+  ::Window window = 0;
+  for (int i = 0; i < 1500 && window == 0; ++i) {
+    window = FindMapped(x, "Tessarin");
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(window, 0u) << "the optimizer window was shown";
+  if (window != 0) {
+    // The window manager's close box.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &close);
+    XFlush(x);
+  }
+  program.join();
+  XCloseDisplay(x);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
