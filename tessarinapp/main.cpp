@@ -2,8 +2,9 @@
 // reads its command line into batch settings and, when they ask for a
 // batch, runs it without any window of its own and ends; otherwise, on a
 // display, it opens the optimizer window on the scene file named on its
-// command line (an empty scene without one, or with "-dde"), where "Save..."
-// writes the result, and ends when the window is closed.
+// command line, then on an empty scene for each "-dde" (an empty scene when
+// neither is given), where "Save..." writes the result, and ends when the
+// last window is closed.
 //
 // A command-line batch prints one line per file and written level with the
 // triangle counts reached, then a summary per level, and ends with a status
@@ -417,7 +418,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TessarinApp: the display %s cannot be opened\n", std::getenv("DISPLAY"));
         status = 2;
       } else {
-        status = RunSession(SceneArgument(argc, wargv.data()));
+        // The file of the command line first, then one session on an empty
+        // scene per "-dde"; an empty scene when neither is given.
+        const CXTString<wchar_t> path = SceneArgument(argc, wargv.data());
+        int sessions = 0;
+        if (!path.IsEmpty()) {
+          status = RunSession(path);
+          ++sessions;
+        }
+        for (int i = 1; i < argc; ++i)
+          if (CXTString<wchar_t>(wargv[size_t(i)]).CompareNoCase(L"-dde") == 0) {
+            status = std::max(status, RunSession(CXTString<wchar_t>()));
+            ++sessions;
+          }
+        if (sessions == 0) status = RunSession(CXTString<wchar_t>());
         CloseDisplay();
       }
     }

@@ -10,11 +10,13 @@
 #undef DestroyAll
 #include <cairo.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "3dqorl/scene/scene.h"
 #include "platform/win32/common_controls.h"
@@ -139,35 +141,25 @@ namespace {
   return found;
 }
 
-TEST(OptimizerProgram, OnADisplayTheProgramOpensItsWindowOnTheFileAndEndsWhenItIsClosed) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("optimizer_program_" + std::to_string(getpid()));
-  std::filesystem::create_directories(root);
-  C3DScene* sample = sample::CreateSampleScene(1);
-  std::string error;
-  ASSERT_TRUE(sample::SaveSampleScene(*sample, (root / "sample.3dif").string(), error)) << error;
-  DeleteMe(sample);
-  testsupport::VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  Display* x = XOpenDisplay(display.name().c_str());
-  ASSERT_NE(x, nullptr);
-  testsupport::RunAs environment;
-  environment.environment = {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                             "XDG_DATA_HOME=" + (root / "data").string(),
-                             "TESSARIN_COMMON_DIR=" + (root / "common").string(), "DISPLAY=" + display.name()};
-  testsupport::ProgramRun run;
+// Runs the program with args and closes each optimizer window it shows
+// with the window manager's close box; the windows closed and the run.
+int CloseEachWindow(const std::string& display, const std::vector<std::string>& args,
+                    const testsupport::RunAs& environment, testsupport::ProgramRun& run) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return -1;
+  std::atomic<bool> ended{false};
   std::thread program([&] {
-    run = testsupport::RunProgram(std::string(TESSARIN_BIN_DIR) + "/TessarinApp", {(root / "sample.3dif").string()},
-                                  environment);
+    run = testsupport::RunProgram(std::string(TESSARIN_BIN_DIR) + "/TessarinApp", args, environment);
+    ended = true;
   });
-  ::Window window = 0;
-  for (int i = 0; i < 1500 && window == 0; ++i) {
-    window = FindMapped(x, "Tessarin");
-    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_NE(window, 0u) << "the optimizer window was shown";
-  if (window != 0) {
-    // The window manager's close box.
+  int closed = 0;
+  ::Window last = 0;
+  for (int i = 0; i < 3000 && !ended; ++i) {
+    const ::Window window = FindMapped(x, "Tessarin");
+    if (window == 0 || window == last) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = window;
@@ -177,10 +169,41 @@ TEST(OptimizerProgram, OnADisplayTheProgramOpensItsWindowOnTheFileAndEndsWhenItI
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(x, window, False, NoEventMask, &close);
     XFlush(x);
+    last = window;
+    ++closed;
   }
   program.join();
   XCloseDisplay(x);
-  EXPECT_EQ(run.status, 0) << run.err;
+  return closed;
+}
+
+TEST(OptimizerProgram, OnADisplayEachSessionOpensItsWindowAndTheProgramEndsWhenTheLastIsClosed) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("optimizer_program_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  C3DScene* sample = sample::CreateSampleScene(1);
+  std::string error;
+  ASSERT_TRUE(sample::SaveSampleScene(*sample, (root / "sample.3dif").string(), error)) << error;
+  DeleteMe(sample);
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::RunAs environment;
+  environment.environment = {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                             "XDG_DATA_HOME=" + (root / "data").string(),
+                             "TESSARIN_COMMON_DIR=" + (root / "common").string(), "DISPLAY=" + display.name()};
+  const struct {
+    std::vector<std::string> args;
+    int windows;
+  } cases[] = {
+      {{(root / "sample.3dif").string()}, 1},
+      {{"-dde", "-DDE"}, 2},
+      {{}, 1},
+  };
+  for (const auto& c : cases) {
+    testsupport::ProgramRun run;
+    EXPECT_EQ(CloseEachWindow(display.name(), c.args, environment, run), c.windows) << c.args.size();
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
   std::filesystem::remove_all(root);
 }
 
