@@ -30,9 +30,15 @@ void Dispatch() {
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
 }
 
+// The optimizer window without its panes: the session's sheet is made here.
+class CSheetHost : public COptimizerWnd {
+ public:
+  bool CreatePanel(unsigned int) override { return false; }
+};
+
 // One session: the window, the sheet and the computed result.
 struct Session {
-  COptimizerWnd window;
+  CSheetHost window;
   std::unique_ptr<CTessorSheet> sheet;
   Session() {
     window.CreateEx(0, nullptr, L"optimizer", WS_OVERLAPPEDWINDOW, 0, 0, 900, 1100, nullptr, nullptr);

@@ -1,7 +1,10 @@
 // TessarinApp, the stand-alone program. It starts the four libraries,
 // reads its command line into batch settings and, when they ask for a
-// batch, runs it without any window of its own and ends; otherwise its
-// place is the main dialog, which needs a display.
+// batch, runs it without any window of its own and ends; otherwise, on a
+// display, it opens the optimizer window on the scene file named on its
+// command line, then on an empty scene for each "-dde" (an empty scene when
+// neither is given), where "Save..." writes the result, and ends when the
+// last window is closed.
 //
 // A command-line batch prints one line per file and written level with the
 // triangle counts reached, then a summary per level, and ends with a status
@@ -40,6 +43,9 @@
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tessarincore/frontend/batch_sheet.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "3dqorl/scene/scene_io.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace {
@@ -311,6 +317,51 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   return false;
 }
 
+// The scene file the command line names: the first argument that is no
+// option and names an existing file; empty when none.
+CXTString<wchar_t> SceneArgument(int argc, wchar_t** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const CXTString<wchar_t> arg(argv[i]);
+    if (!arg.IsEmpty() && arg[0] != L'-' && fileExists(arg) && !fileIsDirectory(arg, true)) return arg;
+  }
+  return CXTString<wchar_t>();
+}
+
+// One optimizer session on the display: the scene read from path and
+// converted for the engine, or an empty scene; "Apply" saves the result
+// from inside the window. 0 when the window ran, 1 when the file could not
+// be read or the window not be made.
+int RunSession(const CXTString<wchar_t>& path) {
+  C3DScene* scene = nullptr;
+  CFileNameSpec file;
+  unsigned int flags = OPTIMIZER_SESSION_SAVE;
+  if (!path.IsEmpty()) {
+    file = CFileNameSpec(path, 0);
+    C3DIo io(file, 1, nullptr);
+    scene = io.Read(false, nullptr, 0x1000000);
+    io.CloseParser();
+    if (scene == nullptr) {
+      std::fprintf(stderr, "TessarinApp: %s could not be read\n", Narrow(path).c_str());
+      return 1;
+    }
+    C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
+    TessorConvertScene(*scene, creator);
+  } else {
+    scene = new C3DScene;
+    flags |= OPTIMIZER_SESSION_EMPTY_SCENE;
+  }
+  _TessorInfo* info = InitOptimizer(scene, file, nullptr, flags);
+  if (info == nullptr) {
+    // Refused (a scene without objects): still ours.
+    DeleteMe(scene);
+    std::fprintf(stderr, "TessarinApp: %s holds no object to reduce\n", Narrow(path).c_str());
+    return 1;
+  }
+  StartOptimizer(info, 1.0f);
+  StopOptimizer(info, nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,19 +403,37 @@ int main(int argc, char** argv) {
       status = RunBatch(options);
       if (window) CloseDisplay();
     } else {
-      // No batch: the program's place is its main dialog.
+      // No batch: the program's place is the optimizer window, on a
+      // display; "-version" alone only shows the banner.
       const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-      if (!display) {
+      if (HasArgument(argc, wargv.data(), L"-version")) {
+        status = 0;
+      } else if (!display) {
         std::fprintf(stderr,
                      "TessarinApp: the main window needs a display (DISPLAY is not set); these options run a batch "
                      "without one:\n%s",
                      Narrow(BatchTessorOptions::GetCommandLineHelp()).c_str());
+        status = 2;
+      } else if (!OpenDisplay(std::getenv("DISPLAY"))) {
+        std::fprintf(stderr, "TessarinApp: the display %s cannot be opened\n", std::getenv("DISPLAY"));
+        status = 2;
       } else {
-        std::fprintf(stderr,
-                     "TessarinApp: the interactive session is not available in this build; give batch options such "
-                     "as -input-dir or -input-files to run a batch.\n");
+        // The file of the command line first, then one session on an empty
+        // scene per "-dde"; an empty scene when neither is given.
+        const CXTString<wchar_t> path = SceneArgument(argc, wargv.data());
+        int sessions = 0;
+        if (!path.IsEmpty()) {
+          status = RunSession(path);
+          ++sessions;
+        }
+        for (int i = 1; i < argc; ++i)
+          if (CXTString<wchar_t>(wargv[size_t(i)]).CompareNoCase(L"-dde") == 0) {
+            status = std::max(status, RunSession(CXTString<wchar_t>()));
+            ++sessions;
+          }
+        if (sessions == 0) status = RunSession(CXTString<wchar_t>());
+        CloseDisplay();
       }
-      status = HasArgument(argc, wargv.data(), L"-version") ? 0 : 2;
     }
   }
 

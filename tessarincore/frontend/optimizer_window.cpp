@@ -1,44 +1,330 @@
 #include "tessarincore/frontend/optimizer_window.h"
 
-#include <algorithm>
+#include <atomic>
 
+#include "3dqorl/render/renderer_base.h"
+#include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "3dqorl/viewer3d/command_3d.h"
+#include "bitmapqorl/commands/qorl_command.h"
+#include "qorltools/framework/frame_panels.h"
+#include "qorltools/framework/message_box.h"
+#include "qorltools/resources/string_table.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tessarincore/frontend/constraint_layer.h"
+#include "tessarincore/frontend/optimizer_commands.h"
+#include "tessarincore/frontend/optimizer_panes.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/frontend/tessor_sheet.h"
 
-bool COptimizerWnd::AddCallbackWnd(C3DCallbackWnd* window, int priority) {
-  if (window == nullptr || IsCallbackWnd(window)) return false;
-  const auto at = std::find_if(m_callbacks.begin(), m_callbacks.end(),
-                               [&](const CallbackEntry& e) { return e.priority < priority; });
-  m_callbacks.insert(at, CallbackEntry{window, priority});
-  return true;
+IMPLEMENT_DYNCREATE(COptimizerWnd, C3DFrameViewer)
+
+namespace {
+
+std::atomic<COptimizerWnd*> gCurrent{nullptr};
+
+// Strings of the window.
+constexpr unsigned int kTitleString = 3141;
+constexpr unsigned int kQuitString = 3216;
+// Frame mode bit with which the document frame leaves out its file panel.
+constexpr unsigned int kNoFilePanel = 0x100;
+// 3D view flag the window sets at creation.
+constexpr unsigned long long kOptimizerViewFlag = 0x10000000000000ull;
+// The renderer class whose layers show the constraint preview.
+constexpr unsigned int kGL3 = FCC("GL3 ");
+// Command states of the framework's stock commands.
+constexpr unsigned int kStockCommand = 0x4000;
+
+bool IsOneOf(unsigned int id, std::initializer_list<unsigned int> ids) {
+  for (unsigned int code : ids)
+    if (id == code) return true;
+  return false;
+}
+
+// Commands that change the source scene.
+bool IsSceneModifying(unsigned int id) {
+  return IsOneOf(id, {FCC("CMUN"), FCC("CRCB"), FCC("CRSC"), FCC("DMRG"), FCC("FMRG"), FCC("MRGF"), FCC("MRGP"), FCC("MRMT"), FCC("MROB"), FCC("TRIA"), FCC("XPIS")});
+}
+
+}  // namespace
+
+COptimizerWnd::COptimizerWnd() {
+  gCurrent = this;
+  SetFlag(kNoFilePanel, true);
+}
+
+COptimizerWnd::~COptimizerWnd() {
+  // Destroyed here, while the window's own handlers still run.
+  if (m_hWnd != nullptr) DestroyWindow();
+  COptimizerWnd* self = this;
+  gCurrent.compare_exchange_strong(self, nullptr);
+}
+
+COptimizerWnd* COptimizerWnd::GetCurrent() { return gCurrent; }
+
+CTessorSheet* GetTessorSheet() {
+  const COptimizerWnd* window = COptimizerWnd::GetCurrent();
+  return window != nullptr ? window->GetTessorSheet() : nullptr;
 }
 
 bool COptimizerWnd::IsCallbackWnd(const C3DCallbackWnd* window) const {
-  return std::any_of(m_callbacks.begin(), m_callbacks.end(), [&](const CallbackEntry& e) { return e.window == window; });
+  for (int i = 0; i < GetCallbackWndCount(); ++i)
+    if (GetCallbackWnd(i) == window) return true;
+  return false;
 }
 
-void COptimizerWnd::RemoveCallbackWnd(const C3DCallbackWnd* window) {
-  std::erase_if(m_callbacks, [&](const CallbackEntry& e) { return e.window == window; });
+CSceneOptimizer* COptimizerWnd::GetOptimizer() const {
+  return m_sheet != nullptr ? &m_sheet->GetOptimizer() : nullptr;
 }
 
-template <class F>
-void COptimizerWnd::ForEachCallback(F&& f) {
-  const std::vector<CallbackEntry> copy = m_callbacks;
-  for (const CallbackEntry& e : copy)
-    if (IsCallbackWnd(e.window)) f(*e.window);
+void COptimizerWnd::LockRedraw(bool lock) {
+  m_redrawLocks += lock ? 1 : -1;
+  if (lock)
+    LockWindow();
+  else
+    UnlockWindow();
 }
 
-void COptimizerWnd::SetCurrentScene(C3DScene* scene, bool) {
-  m_scene = scene;
-  ForEachCallback([&](C3DCallbackWnd& w) { w.SceneChanged(scene, SCENE_CHANGE_REPLACED, nullptr); });
+// ---- Session ----
+
+void COptimizerWnd::InitScene(C3DScene* scene, const CFileNameSpec& file, unsigned int flags) {
+  m_sessionFlags = flags;
+  m_currentFile = file;
+  if (scene != nullptr) scene->SetFilename(file);
+  UpdateTitle();
+  if (m_hWnd != nullptr) SetCurrentScene(scene, true);
 }
 
-void COptimizerWnd::EndModal(int result) {
-  m_modalResult = result;
-  if (m_hWnd != nullptr && (m_nFlags & WF_MODALLOOP) != 0) EndModalLoop(result);
+int COptimizerWnd::DoModal(float ratio) {
+  if (m_sheet != nullptr) m_sheet->SetOptimizeRatio(ratio);
+  UnlockWindow();
+  m_modal = 1;
+  const int result = RunModalLoop(0);
+  m_modal = 0;
+  return result;
 }
 
-void COptimizerWnd::NodeSelectionChanged() {
-  C3DNodeArray nodes;
-  if (m_scene != nullptr) m_scene->GetSelectedNodes(nullptr, nodes, ~0u);
-  ForEachCallback([&](C3DCallbackWnd& w) { w.NodeSelectionChanged(nodes); });
+void COptimizerWnd::EndModal(int code) {
+  if (code == OPTIMIZER_APPLY) {
+    m_cancelled = 0;
+    if ((m_sessionFlags & OPTIMIZER_SESSION_SAVE) != 0) {
+      RunCommand(FCC("TSSA"), 0, nullptr);
+      return;
+    }
+    if (m_sheet != nullptr) m_sheet->SaveState();
+  } else {
+    if (m_sheet != nullptr && m_sheet->IsMultiresolutionMode() && IsModified() &&
+        CaptionedMessageBox(xLoadString(kTitleString), xLoadString(kQuitString), MB_YESNO | MB_TOPMOST) == IDNO)
+      return;
+    m_cancelled = 1;
+  }
+  m_modalResult = code;
+  if (m_hWnd != nullptr) SaveAllWindowPosition();
+  if (m_hWnd != nullptr && (m_nFlags & WF_MODALLOOP) != 0) EndModalLoop(code);
+  m_modal = 0;
+}
+
+// ---- Panes ----
+
+bool COptimizerWnd::CreatePanel(unsigned int kind) {
+  CCustomDockablePane* pane = nullptr;
+  CDockControl* control = nullptr;
+  switch (kind) {
+    case PANE_TESSOR: {
+      auto* tessor = new CPaneTessor;
+      if (!tessor->CreatePane(this, GetCurrentScene())) {
+        delete tessor;
+        return false;
+      }
+      m_sheet = tessor->GetSheet();
+      pane = tessor;
+      control = new CDockControl(m_sheet);
+      break;
+    }
+    default:
+      return false;
+  }
+  InsertPanel(kind, pane, control);
+  if (CCustomFramePanels* panels = GetFramePanels()) panels->AttachPanelToWnd(kind, false, CBRS_ALIGN_RIGHT);
+  // The optimization pane is exactly as wide as its sheet.
+  if (kind == PANE_TESSOR) pane->SetDockedSize(pane->GetMinWidth());
+  return true;
+}
+
+bool COptimizerWnd::LoadCurrentFile(const CFileNameSpec& file, bool ask) {
+  unsigned int openFlags = 1;
+  if (IsFlagSet(0x10))
+    openFlags |= 2;
+  else if (ask)
+    openFlags |= 4;
+  C3DIo io(file, openFlags, this);
+  C3DScene* scene = io.Read(false, nullptr, 0x1000000);
+  bool loaded = false;
+  if (scene != nullptr) {
+    C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
+    if (TessorConvertScene(*scene, creator) >= 0) {
+      m_currentFile = file;
+      SetCurrentScene(scene, true);
+      loaded = GetCurrentScene() == scene;
+    }
+    if (!loaded) DeleteMe(scene);
+  }
+  io.CloseParser();
+  return loaded;
+}
+
+// ---- Command framework ----
+
+void COptimizerWnd::AddCommands() {
+  AddOwnedCommand(new C3DTessorSaveAs, nullptr);
+  AddOwnedCommand(new C3DTessorShowConstraint, nullptr);
+  AddOwnedCommand(new C3DNoTooltip, nullptr);
+  C3DFrameViewer::AddCommands();
+}
+
+int COptimizerWnd::IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsigned int group) {
+  if (command == nullptr) return COMMAND_REMOVED;
+  const CCommandID id = command->GetCommandID();
+  const unsigned int moduleCode = id.GetModule();
+  if (moduleCode == FCC("GNCD")) return COMMAND_ACTIVE;
+  if (moduleCode != FCC("3DCO") && moduleCode != FCC("TSCM")) return COMMAND_REMOVED;
+  const unsigned int code = id.GetID();
+  if (IsOneOf(code, {FCC("CMUN"), FCC("CRCB"), FCC("CRJT"), FCC("CRLY"), FCC("TSSA"), FCC("CRSC"), FCC("CTCM"), FCC("CTRS"), FCC("DMRG"), FCC("FMRG"), FCC("MRGF"), FCC("MRGP"),
+                     FCC("MRMT"), FCC("MROB"), FCC("OPEN"), FCC("SLFC"), FCC("TRIA"), FCC("XPIS")}))
+    return COMMAND_ACTIVE;
+  if (code == FCC("VIST")) return COMMAND_REMOVED;
+  if (!command->GetState(kStockCommand)) return COMMAND_REMOVED;
+  const unsigned int category = id.GetCategory();
+  if (category == FCC("VCAM")) return COMMAND_ACTIVE;
+  if (category == FCC("ANIM") || category == FCC("VPO2") || category == FCC("VPOI")) return COMMAND_REMOVED;
+  if (IsOneOf(code, {FCC("3HLP"), FCC("CLOS"), FCC("DPFN"), FCC("DPPN"), FCC("ENSN"), FCC("ENTX"), FCC("ENVC"), FCC("SAVS"), FCC("SCGP"), FCC("SHMA"), FCC("SHNT"), FCC("SHOB"),
+                     FCC("SHSC")}))
+    return COMMAND_REMOVED;
+  return C3DFrameViewer::IsActiveCommand(command, module, group);
+}
+
+int COptimizerWnd::OnApplyCommand(CQorlCommand* command) {
+  if (command != nullptr && command->GetID() == FCC("DELN") && m_sheet != nullptr && m_sheet->IsMultiresolutionMode())
+    return 0;
+  return 1;
+}
+
+void* COptimizerWnd::OnOpenCommand(CQorlCommand* command, void* data) {
+  if (command == nullptr) return data;
+  const unsigned int code = command->GetID();
+  if (IsSceneModifying(code)) {
+    if (m_sheet != nullptr) m_sheet->ModifyScene(CSceneOptimizer::MODIFY_SCENE_BEGIN);
+    return data;
+  }
+  if (code == FCC("OPEN")) return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(data) | 1u);
+  return data;
+}
+
+void COptimizerWnd::OnCloseCommand(CQorlCommand* command, void*) {
+  if (command == nullptr || m_sheet == nullptr) return;
+  const unsigned int code = command->GetID();
+  if (IsSceneModifying(code)) {
+    const bool applied = command->GetState(CS_APPLIED);
+    m_sheet->ModifyScene(applied ? CSceneOptimizer::MODIFY_SCENE_CONVERT : CSceneOptimizer::MODIFY_SCENE_END);
+    if (applied) SceneChanged(SCENE_CHANGE_REPLACED, nullptr, true);
+    return;
+  }
+  if (code == FCC("CTCM") && m_sheet->IsMultiresolutionMode()) {
+    CXSingleLock lock;
+    unsigned int count = 0;
+    const auto* nodes = static_cast<C3DSceneNode* const*>(
+        command->GetOutput().GetArray(COMMAND3D_NODES, count, sizeof(C3DSceneNode*), &lock));
+    C3DScene* source = m_sheet->GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE);
+    if (nodes != nullptr && count > 0 && nodes[0] != nullptr && source != nullptr)
+      if (C3DSceneNode* copy = nodes[0]->Copy(0, nullptr)) source->AddNode(source->GetRoot(), copy, true);
+  }
+}
+
+BOOL COptimizerWnd::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && m_sheet != nullptr &&
+      (msg->wParam == VK_ADD || msg->wParam == VK_SUBTRACT) &&
+      ((::GetKeyState(VK_CONTROL) & 0x8000) != 0 || (::GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+    m_sheet->GetRatioBar().IncreaseByOne(msg->wParam == VK_ADD);
+    return TRUE;
+  }
+  return C3DFrameViewer::PreTranslateMessage(msg);
+}
+
+void COptimizerWnd::OnSceneChanged() {
+  if (m_sheet == nullptr) return;
+  C3DView* view = Get3DView();
+  if (view == nullptr || view->GetRendererClass() != kGL3) return;
+  if (m_sheet->IsMultiresolutionMode()) {
+    if (m_previewLayers == 0) return;
+    m_previewLayers = 0;
+    DetachConstraintLayers(view);
+    return;
+  }
+  if (m_previewLayers != 0) return;
+  if (AttachConstraintLayers(view)) m_previewLayers = 1;
+}
+
+// ---- Creation and destruction ----
+
+int COptimizerWnd::HandleCreate(CREATESTRUCTW*) {
+  auto* view = new C3DView;
+  SetViewer(view);
+  if (CreateView(this, AFX_IDW_PANE_FIRST) == 0) {
+    SetViewer(nullptr);
+    delete view;
+  }
+  UpdateTitle();
+  LockWindow();
+  SetViewFlags(kOptimizerViewFlag, 1);
+  for (unsigned int kind : {unsigned(PANE_SCENE), unsigned(PANE_MATERIAL), unsigned(PANE_TESSOR)}) CreatePanel(kind);
+  ActivatePanel(PANE_SCENE, false);
+  RecalcLayout();
+  return 0;
+}
+
+void COptimizerWnd::HandleDestroy() {
+  if (m_sheet != nullptr) m_sheet->GetOptimizer().Clean();
+  m_scene = nullptr;
+  if (C3DView* view = Get3DView()) view->SetScene(nullptr, 0);
+}
+
+LRESULT COptimizerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      if (C3DFrameViewer::WindowProc(message, wParam, lParam) == -1) return -1;
+      return HandleCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+    case WM_DESTROY:
+      HandleDestroy();
+      // The view deletes itself with its window.
+      return C3DFrameViewer::WindowProc(message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return TRUE;
+    case WM_ACTIVATEAPP:
+      if (wParam == FALSE) m_focus = ::GetFocus();
+      return C3DFrameViewer::WindowProc(message, wParam, lParam);
+    case WM_ACTIVATE: {
+      const LRESULT result = C3DFrameViewer::WindowProc(message, wParam, lParam);
+      if (LOWORD(wParam) != WA_INACTIVE && m_focus != nullptr) {
+        if (::IsChild(m_hWnd, m_focus)) ::SetFocus(m_focus);
+        m_focus = nullptr;
+      }
+      return result;
+    }
+    case WM_CLOSE:
+      // The close box of the display's window manager.
+      EndModal(2);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        EndModal(2);
+        return 0;
+      }
+      return C3DFrameViewer::WindowProc(message, wParam, lParam);
+    case WM_KICKIDLE:
+      DoCommandUpdate();
+      return 0;
+    default:
+      return C3DFrameViewer::WindowProc(message, wParam, lParam);
+  }
 }

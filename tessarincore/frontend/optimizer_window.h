@@ -1,17 +1,20 @@
-// What the optimizer's settings sheet, its pages and its ratio bar reach of
-// the optimizer window: the viewer's callback windows, its 3D view, the
-// scene it shows, the session flags, the end of the modal session and the
-// keys its command manager takes. The full window (frame, panes, commands)
-// derives from this class and overrides what it draws or routes.
+// COptimizerWnd: the window of an interactive optimizer session. A 3D viewer
+// frame that shows the scene being reduced, holds the settings sheet (which
+// owns the session's scene optimizer), adds the engine's own commands and
+// decides which viewer commands stay while a reduction is shown. It runs
+// modally between DoModal and EndModal; only one exists at a time.
 #pragma once
 
 #include "3dqorl/viewer3d/callback_wnd.h"
-#include "platform/mfc/wnd.h"
-
-#include <vector>
+#include "3dqorl/viewer3d/frame_viewer.h"
+#include "qorltools/files/file_name_spec.h"
+#include "tessarincore/frontend/optimizer_session.h"
 
 class C3DView;
 class C3DScene;
+class C3DSceneNode;
+class CSceneOptimizer;
+class CTessorSheet;
 
 // The engine's callback-window base: the viewer's callbacks plus one call
 // the settings sheet makes on its children when a new scene arrives.
@@ -21,68 +24,98 @@ class C3DTessorCallbackWnd : public C3DCallbackWnd {
   virtual void OnUserLoadNewScene() {}
 };
 
-// Session flags of the optimizer window.
-enum : unsigned int {
-  // The stand-alone program: "Apply" saves the result to a file.
-  OPTIMIZER_SESSION_SAVE = 0x2,
-};
+// The modal result of "Apply".
+inline constexpr int OPTIMIZER_APPLY = 43000;
 
-class COptimizerWnd : public CWnd {
+class COptimizerWnd : public C3DFrameViewer {
+  DECLARE_DYNCREATE(COptimizerWnd)
  public:
-  COptimizerWnd() = default;
-  ~COptimizerWnd() override = default;
+  // Pane kinds of the window.
+  enum : int { PANE_SCENE = 4, PANE_MATERIAL = 5, PANE_TESSOR = 6 };
 
-  // Higher priorities first, equal ones in the order they came; false when
-  // the window is registered already.
-  bool AddCallbackWnd(C3DCallbackWnd* window, int priority);
+  COptimizerWnd();
+  ~COptimizerWnd() override;
+
+  // The window of the running session, null when none.
+  static COptimizerWnd* GetCurrent();
+
+  // ---- Callback windows, by pointer ----
+  bool AddCallbackWnd(C3DCallbackWnd* window, int /*priority*/) {
+    const int before = GetCallbackWndCount();
+    return C3DFrameViewer::AddCallbackWnd(window, true) != before;
+  }
   bool IsCallbackWnd(const C3DCallbackWnd* window) const;
-  void RemoveCallbackWnd(const C3DCallbackWnd* window);
+  void RemoveCallbackWnd(C3DCallbackWnd* window) { C3DFrameViewer::AddCallbackWnd(window, false); }
 
-  virtual C3DView* GetViewer() const { return m_view; }
-  void SetViewer(C3DView* view) { m_view = view; }
-
-  // The scene the window shows; the callback windows hear of it (flags 1).
-  virtual void SetCurrentScene(C3DScene* scene, bool adjustView);
-  C3DScene* GetCurrentScene() const { return m_scene; }
-  virtual void UpdateTitle() {}
-
+  // ---- Session ----
+  void InitScene(C3DScene* scene, const CFileNameSpec& file, unsigned int flags);
   unsigned int GetSessionFlags() const { return m_sessionFlags; }
   void SetSessionFlags(unsigned int flags) { m_sessionFlags = flags; }
-
-  // Ends the modal session with result (43000 after "Apply", 2 to leave).
-  virtual void EndModal(int result);
+  void SetFlags(unsigned int flags) { m_sessionFlags = flags; }
+  // Reduces to ratio (nothing for exactly 1), unlocks redrawing and runs
+  // the modal loop; the code given to EndModal.
+  int DoModal(float ratio);
+  // 43000 ("Apply") keeps the result (with session flag 2 it saves it and
+  // the loop goes on); any other code asks before dropping a computed
+  // result and may keep the loop running.
+  virtual void EndModal(int code);
   int GetModalResult() const { return m_modalResult; }
+  bool IsCancelled() const { return m_cancelled != 0; }
+  bool IsModal() const { return m_modal != 0; }
 
   // The result was changed by the user since the last save.
-  void SetModified(bool modified) { m_modified = modified; }
-  bool IsModified() const { return m_modified; }
-
-  // Around a change of the scene's selection made from outside the viewer;
-  // the end tells the callback windows with the selected nodes.
-  virtual void NodeSelectionIsChanging() {}
-  virtual void NodeSelectionChanged();
+  void SetModified(bool modified) { SetModifiedFlag(modified); }
 
   // While locked the window does not redraw.
-  virtual void LockRedraw(bool lock) { m_redrawLocks += lock ? 1 : -1; }
+  void LockRedraw(bool lock);
   int GetRedrawLocks() const { return m_redrawLocks; }
+  virtual void UpdateTitle() {}
 
-  // A key for the frame's command manager; true when a command took it.
-  virtual bool ProcessKeyMsg(const MSG* /*msg*/) { return false; }
+  // ---- Panes and sheet ----
+  // Kinds 4, 5 and 6; false for any other kind or a failed creation.
+  bool CreatePanel(unsigned int kind) override;
+  CTessorSheet* GetTessorSheet() const { return m_sheet; }
+  CSceneOptimizer* GetOptimizer() const;
+  // Hands in a sheet made elsewhere (null gives it back); the window
+  // destroys only a sheet it made.
+  void AttachTessorSheet(CTessorSheet* sheet) { m_sheet = sheet; }
+  bool ArePreviewLayersAttached() const { return m_previewLayers != 0; }
+  // Reads a scene file into the window; false leaves the current scene.
+  bool LoadCurrentFile(const CFileNameSpec& file, bool ask);
+
+  // ---- Command framework ----
+  int IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsigned int group) override;
+  int OnApplyCommand(CQorlCommand* command) override;
+  void* OnOpenCommand(CQorlCommand* command, void* data) override;
+  void OnCloseCommand(CQorlCommand* command, void* data) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnSceneChanged() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Frames of the document base answer this; 3000 for the splash picture.
+  unsigned int GetProductResourceID(int kind) const override { return kind == 1 ? 3000 : 0; }
+  static bool EnableThumbnailsPane() { return false; }
+
+ protected:
+  void AddCommands() override;
+  // The session (or whoever made the window) deletes it: it outlives its
+  // window until the result has been read.
+  void PostNcDestroy() override {}
 
  private:
-  // Each notification walks a copy: a window may leave from its callback.
-  template <class F>
-  void ForEachCallback(F&& f);
+  int HandleCreate(CREATESTRUCTW* cs);
+  void HandleDestroy();
 
-  struct CallbackEntry {
-    C3DCallbackWnd* window;
-    int priority;
-  };
-  std::vector<CallbackEntry> m_callbacks;
-  C3DView* m_view = nullptr;
-  C3DScene* m_scene = nullptr;
   unsigned int m_sessionFlags = 0;
+  HWND m_focus = nullptr;
+  int m_cancelled = 1;
+  unsigned char m_modal = 0;
+  unsigned char m_previewLayers = 0;
   int m_modalResult = 0;
-  bool m_modified = false;
   int m_redrawLocks = 0;
+  CTessorSheet* m_sheet = nullptr;
+  bool m_ownsSheet = false;
 };
+
+// The settings sheet of the running optimizer window, null without one.
+CTessorSheet* GetTessorSheet();

@@ -6,6 +6,22 @@
 namespace {
 
 const XStringResource kTessarinStrings[] = {
+    {3139, L"Activates or deactivates the display of tooltips on toolbars and dialogs",
+     L"Active ou désactive l'affichage des bulles d'aide des barres d'outils et des dialogues"},
+    {3140, L"Activate Tooltips", L"Activer les bulles d'aide"},
+    {3141, L"Tessarin", L"Tessarin"},
+    {3196, L"Optimization", L"Optimisation"},
+    {3216, L"Do you want to quit Tessarin?", L"Voulez-vous quitter Tessarin ?"},
+    {3222,
+     L"This mode displays or not the optimization constraints. If activated the color code is the following:\n\n"
+     L"<b>No color</b>: optimization is performed without any constraint.\n<b>Yellow</b>: point is preserved, "
+     L"which means it has a low constraint.\n<b>Orange</b> : point is protected with a greater constraint.\n"
+     L"<b>Red</b>: point is excluded from the optimization process and it is not modified.",
+     L"Ce mode affiche ou non les contraintes d'optimisation. S'il est actif, le code des couleurs est le "
+     L"suivant :\n\n<b>Sans couleur</b> : l'optimisation se fait sans contrainte.\n<b>Jaune</b> : le point est "
+     L"préservé, sa contrainte est faible.\n<b>Orange</b> : le point est protégé par une contrainte plus forte.\n"
+     L"<b>Rouge</b> : le point est exclu de l'optimisation et n'est pas modifié."},
+    {3223, L"Display Constraints", L"Afficher les contraintes"},
     {3147, L"An error occurs when opening %s log file", L"Une erreur s'est produite à l'ouverture du journal %s"},
     {3148, L"Batch optimization", L"Optimisation par lot"},
     {3149, L"Enter at least a non-null value to optimize your files",

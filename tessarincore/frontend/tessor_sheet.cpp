@@ -83,7 +83,7 @@ BOOL CTessorSheet::OnInitDialog() {
   const BOOL result = CCustomPropertySheet::OnInitDialog();
   for (int id : {int(IDOK), int(IDCANCEL), int(ID_APPLY_NOW)})
     if (HWND button = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(button, SW_HIDE);
-  if (m_window != nullptr) m_view = m_window->GetViewer();
+  if (m_window != nullptr) m_view = m_window->Get3DView();
   LayOut();
   return result;
 }
@@ -341,7 +341,12 @@ int CTessorSheet::HandleKeydown(MSG* msg) {
 }
 
 void CTessorSheet::ChangeDisplayMode(int mode, bool set) {
-  m_displayMode = set ? (m_displayMode | mode) : (m_displayMode & ~mode);
+  // Setting no bit at all clears the mode.
+  const int wanted = !set ? (m_displayMode & ~mode) : mode != 0 ? (m_displayMode | mode) : 0;
+  if (wanted == m_displayMode) return;
+  m_displayMode = wanted;
+  m_dragging = false;
+  UpdateView(0x100000);
 }
 
 void CTessorSheet::UpdateView(unsigned int flags) {

@@ -461,5 +461,8 @@ BOOL CTessorValidate::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     return TRUE;
   }
   if (message == WM_HSCROLL) OnHScroll(LOWORD(wParam), HIWORD(wParam), HWND(lParam));
+  // The sheet grows or shrinks with the bar's layout, so that every button
+  // of the bar stays inside it and takes clicks.
+  if (message == WM_SIZE && m_sheet != nullptr && m_sheet->m_hWnd != nullptr) ::SendMessageW(m_sheet->m_hWnd, WM_SIZE, 0, 0);
   return CQorlDialog::OnWndMsg(message, wParam, lParam, result);
 }

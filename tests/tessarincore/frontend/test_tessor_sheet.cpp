@@ -79,6 +79,8 @@ bool Checked(HWND box) { return ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CH
 class CScriptWindow : public COptimizerWnd {
  public:
   std::deque<std::function<void()>> steps;
+  // The test's own sheet stands in for the window's panes.
+  bool CreatePanel(unsigned int) override { return false; }
 
  protected:
   void OnEnterIdle(UINT, CWnd*) {
@@ -558,7 +560,7 @@ TEST_F(MagicTessorDialog, OnADisplayTheCountIsDrawnAndEnterKeepsTheChoices) {
 TEST_F(TessorSheet, OnADisplayAClickOnComputeShowsTheResultLayoutAndItsStatistics) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  COptimizerWnd shown;
+  CScriptWindow shown;
   ASSERT_TRUE(shown.CreateEx(0, nullptr, L"optimizer on display", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 1000,
                              nullptr, nullptr));
   CTessorSheet onDisplay(&shown, nullptr);

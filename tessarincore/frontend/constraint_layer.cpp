@@ -1,0 +1,120 @@
+#include "tessarincore/frontend/constraint_layer.h"
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/render/renderer_gl3.h"
+#include "3dqorl/render/shader.h"
+#include "3dqorl/render/view_3d.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+
+namespace {
+
+constexpr int kAttributes = 6;
+constexpr int kAttributeSizes[kAttributes] = {3, 3, 3, 2, 4, 4};
+constexpr int kAttributeOffsets[kAttributes] = {0, 12, 24, 36, 44, 60};
+constexpr unsigned int kNoBuffer = 0xFFFFFFFFu;
+// Display-mode bit of the constraint colours.
+constexpr int kShowConstraints = 1;
+
+}  // namespace
+
+bool ConstraintColour(unsigned int f, float rgba[4]) {
+  const bool movable = (f & CONSTRAINT_POINT_MOVABLE) != 0;
+  const bool protectedPoint = (f & CONSTRAINT_POINT_PROTECTED) != 0;
+  const bool preserved = (f & CONSTRAINT_POINT_PRESERVED) != 0;
+  if (movable && !protectedPoint && !preserved) return false;
+  if (!movable) {
+    rgba[0] = 1, rgba[1] = 0, rgba[2] = 0;
+  } else if (protectedPoint) {
+    rgba[0] = 1, rgba[1] = 0.5f, rgba[2] = 0.15f;
+  } else {
+    rgba[0] = 1, rgba[1] = 0.94f, rgba[2] = 0;
+  }
+  rgba[3] = 1;
+  return true;
+}
+
+unsigned int CZorvVertexTsrMethods::GetType() const { return FCC("ZOTS"); }
+
+void CZorvVertexTsrMethods::ConstructElement(void* element) { std::memset(element, 0, sizeof(ZorvVertexTsr)); }
+
+bool CVertexDataTsr::Bind(int chunk) {
+  if (!m_uploaded || (chunk == -1 && m_chunkCount >= 2)) return false;
+  if (chunk == -1) chunk = 0;
+  if (chunk < 0 || chunk >= m_chunkCount || m_vertexBuffers[chunk] == kNoBuffer) return false;
+  glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[chunk]);
+  for (int a = 0; a < kAttributes; ++a) {
+    glEnableVertexAttribArray(GLuint(a));
+    glVertexAttribPointer(GLuint(a), kAttributeSizes[a], GL_FLOAT, GL_FALSE, GLsizei(sizeof(ZorvVertexTsr)),
+                          reinterpret_cast<const void*>(intptr_t(kAttributeOffsets[a])));
+  }
+  if (m_indexBuffers != nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffers[0]);
+  return true;
+}
+
+bool CVertexDataTsr::Unbind() {
+  if (!m_uploaded) return false;
+  for (int a = 0; a < kAttributes; ++a) glDisableVertexAttribArray(GLuint(a));
+  return true;
+}
+
+C3DLayerGeom4Tsr::C3DLayerGeom4Tsr(C3DRendererOpenGL3* renderer, int index) : C3DLayerGeom(renderer, index == 1) {
+  C3DView* view = renderer != nullptr ? renderer->Get3DView() : nullptr;
+  CWnd* parent = view != nullptr && view->m_hWnd != nullptr ? view->GetParent() : nullptr;
+  m_window = dynamic_cast<COptimizerWnd*>(parent);
+  if (m_window == nullptr) m_window = COptimizerWnd::GetCurrent();
+  m_sheet = m_window != nullptr ? m_window->GetTessorSheet() : nullptr;
+}
+
+CVertexData* C3DLayerGeom4Tsr::CreateVertexData(unsigned int count) {
+  auto* data = new CVertexDataTsr(count);
+  data->m_maxVertices = 1500000;
+  return data;
+}
+
+bool C3DLayerGeom4Tsr::FillConstraint(const CTessorSheet* sheet, unsigned int pointFlags,
+                                      ZorvVertexP_TN_UV_VC* record) {
+  if (sheet == nullptr || sheet->IsMultiresolutionMode() || (sheet->GetDisplayMode() & kShowConstraints) == 0)
+    return false;
+  ConstraintColour(pointFlags, reinterpret_cast<ZorvVertexTsr*>(record)->constraint);
+  return true;
+}
+
+bool C3DLayerGeom4Tsr::FillVertexData(int, int pointIndex, ZorvVertexP_TN_UV_VC* record) {
+  const C3DGeomObject* object = m_element.object;
+  const CPointList* points = object != nullptr ? object->GetPointList() : nullptr;
+  const CPt* point = points != nullptr ? points->ElementAt(pointIndex) : nullptr;
+  if (point == nullptr) return m_sheet != nullptr && FillConstraint(m_sheet, CONSTRAINT_POINT_MOVABLE, record);
+  return FillConstraint(m_sheet, point->GetFlags(), record);
+}
+
+bool AttachConstraintLayers(C3DView* view) {
+  auto* renderer = view != nullptr ? dynamic_cast<C3DRendererOpenGL3*>(view->GetRenderer()) : nullptr;
+  if (renderer == nullptr) return false;
+  view->Activate();
+  bool attached = renderer->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM, new C3DLayerGeom4Tsr(renderer, 0), false, true);
+  attached = renderer->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM_TRANSPARENT, new C3DLayerGeom4Tsr(renderer, 1),
+                                   false, true) && attached;
+  attached = renderer->AttachShader(C3DRendererOpenGL3::GL3_SHADER_PHONG, new C3DShader(L"phong4Tsr"), true) &&
+             attached;
+  view->Deactivate();
+  view->UpdateView(0x100000);  // the scene again through the layers now in place
+  return attached;
+}
+
+void DetachConstraintLayers(C3DView* view) {
+  auto* renderer = view != nullptr ? dynamic_cast<C3DRendererOpenGL3*>(view->GetRenderer()) : nullptr;
+  if (renderer == nullptr) return;
+  view->Activate();
+  renderer->DetachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM, true, false);
+  renderer->DetachLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM_TRANSPARENT, true, false);
+  renderer->DetachShader(C3DRendererOpenGL3::GL3_SHADER_PHONG, true);
+  view->Deactivate();
+  view->UpdateView(0x100000);  // the scene again through the layers now in place
+}

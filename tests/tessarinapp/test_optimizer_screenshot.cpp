@@ -1,0 +1,210 @@
+// The optimizer window as the program shows it, on a private X server: the
+// sample scene opened, "Compute Optimization" clicked, the slider dropped at
+// 10 %; the view then shows the reduced scene. With TESSARIN_SCREENSHOT set
+// to a path, the window's picture is written there as PNG (the README's
+// picture, refreshed by scripts/screenshot).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef DestroyAll
+#include <cairo.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "3dqorl/scene/scene.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tests/platform/win32/window_test_support.cpp"
+#include "tests/support/run_program.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
+
+namespace {
+
+constexpr int kWidth = 1100, kHeight = 1000;
+
+// The display's picture of the rectangle as a PNG file.
+bool WritePicture(const std::string& display, int width, int height, const std::string& path) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  bool written = false;
+  if (image != nullptr) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+      for (int px = 0; px < width; ++px)
+        reinterpret_cast<uint32_t*>(data + y * stride)[px] = uint32_t(XGetPixel(image, px, y)) & 0xFFFFFFu;
+    cairo_surface_mark_dirty(surface);
+    written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(x);
+  return written;
+}
+
+class OptimizerScreenshot : public frontendtest::ScratchProduct {};
+
+TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  InitTessarin(0);
+  C3DScene* scene = sample::CreateSampleScene(1);
+  C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
+  TessorConvertScene(*scene, creator);
+  CFileNameSpec file(frontendtest::Wide(m_root + "/sample.3dif"), 0);
+  _TessorInfo* info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  // The window goes before its display, whatever the test's outcome.
+  struct StopFirst {
+    _TessorInfo* info;
+    ~StopFirst() {
+      StopOptimizer(info, nullptr);
+      CloseTessarin(0);
+    }
+  } stopFirst{info};
+  COptimizerWnd& window = *info->window;
+  const HWND top = window.m_hWnd;
+  window.UnlockWindow();  // as the modal loop's start does
+  ::SetWindowPos(top, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
+  CTessorValidate& bar = info->sheet->GetRatioBar();
+  HWND compute = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_COMPUTE);
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    RECT f, r;
+    ::GetWindowRect(top, &f);
+    ::GetWindowRect(compute, &r);
+    return GetDisplayedPixel(top, r.left + 2 - f.left, r.top + 2 - f.top) != CLR_INVALID;
+  }));
+  ASSERT_TRUE(optwintest::ClickOn(top, compute));
+  // The reduction of the whole sample takes a few seconds.
+  bool computed = false;
+  for (int second = 0; second < 30 && !computed; ++second)
+    computed = wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); });
+  ASSERT_TRUE(computed);
+  optwintest::DropSliderAtTenth(bar);
+  // The view draws the scene: its centre is not the background of its corner.
+  C3DView* view = window.Get3DView();
+  ASSERT_NE(view, nullptr);
+  RECT f, v;
+  ::GetWindowRect(top, &f);
+  ::GetWindowRect(view->m_hWnd, &v);
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, (v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top);
+    const COLORREF corner = GetDisplayedPixel(top, v.left + 4 - f.left, v.top + 40 - f.top);
+    return centre != CLR_INVALID && corner != CLR_INVALID && centre != corner;
+  }));
+  wintest::PumpUntil([] { return false; });  // the last frames settle
+  EXPECT_LT(bar.GetRequestedCount(), 10000) << "the count follows the slider";
+  if (const char* path = std::getenv("TESSARIN_SCREENSHOT")) {
+    EXPECT_TRUE(WritePicture(display.name(), kWidth, kHeight, path)) << path;
+  }
+}
+
+}  // namespace
+
+// ---- the program itself
+
+namespace {
+
+// The top-level X window of that name, 0 when none is mapped.
+::Window FindMapped(Display* x, const char* title) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes a;
+    char* name = nullptr;
+    if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && XFetchName(x, children[i], &name) &&
+        name != nullptr) {
+      if (std::string(name) == title) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Runs the program with args and closes each optimizer window it shows
+// with the window manager's close box; the windows closed and the run.
+int CloseEachWindow(const std::string& display, const std::vector<std::string>& args,
+                    const testsupport::RunAs& environment, testsupport::ProgramRun& run) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return -1;
+  std::atomic<bool> ended{false};
+  std::thread program([&] {
+    run = testsupport::RunProgram(std::string(TESSARIN_BIN_DIR) + "/TessarinApp", args, environment);
+    ended = true;
+  });
+  int closed = 0;
+  ::Window last = 0;
+  for (int i = 0; i < 3000 && !ended; ++i) {
+    const ::Window window = FindMapped(x, "Tessarin");
+    if (window == 0 || window == last) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &close);
+    XFlush(x);
+    last = window;
+    ++closed;
+  }
+  program.join();
+  XCloseDisplay(x);
+  return closed;
+}
+
+TEST(OptimizerProgram, OnADisplayEachSessionOpensItsWindowAndTheProgramEndsWhenTheLastIsClosed) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("optimizer_program_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  C3DScene* sample = sample::CreateSampleScene(1);
+  std::string error;
+  ASSERT_TRUE(sample::SaveSampleScene(*sample, (root / "sample.3dif").string(), error)) << error;
+  DeleteMe(sample);
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::RunAs environment;
+  environment.environment = {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                             "XDG_DATA_HOME=" + (root / "data").string(),
+                             "TESSARIN_COMMON_DIR=" + (root / "common").string(), "DISPLAY=" + display.name()};
+  const struct {
+    std::vector<std::string> args;
+    int windows;
+  } cases[] = {
+      {{(root / "sample.3dif").string()}, 1},
+      {{"-dde", "-DDE"}, 2},
+      {{}, 1},
+  };
+  for (const auto& c : cases) {
+    testsupport::ProgramRun run;
+    EXPECT_EQ(CloseEachWindow(display.name(), c.args, environment, run), c.windows) << c.args.size();
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// What the optimizer window's display tests share: a real click of the
+// display's pointer on a control and the slider of the ratio bar dropped
+// at a tenth of its range.
+#pragma once
+
+#include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
+#include "tessarincore/frontend/tessor_validate.h"
+
+namespace optwintest {
+
+inline bool ClickOn(HWND top, HWND control) {
+  RECT frame, r;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(control, &r);
+  return SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top);
+}
+
+inline void DropSliderAtTenth(CTessorValidate& bar) {
+  HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
+  const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
+  const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
+  const int position = low + (high - low) / 10;
+  ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
+  ::SendMessageW(bar.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
+}
+
+}  // namespace optwintest

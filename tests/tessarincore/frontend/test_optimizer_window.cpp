@@ -1,0 +1,498 @@
+// The optimizer window and its session driven through the window layer: a
+// session opened on a scene, its endings, the commands it adds and the
+// states it gives the viewer's commands, the keypad steps of the count and
+// the constraint preview of the OpenGL 3 view.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+
+#include "3dqorl/render/renderer_gl3.h"
+#include "3dqorl/render/view_3d.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
+#include "bitmapqorl/commands/command_id.h"
+#include "bitmapqorl/commands/qorl_command.h"
+#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/files/file_hooks.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tessarincore/frontend/constraint_layer.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tests/bitmapqorl/command_test_support.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
+
+namespace {
+
+using opttest::AddObject;
+using opttest::Grid;
+
+using BoxAnswer = command_test::BoxAnswers;
+
+// The save dialog of the tests: answers with the path set here, or
+// cancels when it is empty.
+std::wstring g_savePath;
+bool ScriptedDialog(bool, CWnd*, CFileNameSpec& name, unsigned int, unsigned int, bool) {
+  if (g_savePath.empty()) return false;
+  name = CFileNameSpec(CXTString<wchar_t>(g_savePath.c_str()), 0);
+  return true;
+}
+
+// A command of any identity and state, to ask the window about.
+class Probe : public CQorlCommand {
+ public:
+  Probe(unsigned int module, unsigned int category, unsigned int id, unsigned int state)
+      : m_id(FCC("3DCO"), module, FCC("SIMP"), category, id, 1) {
+    SetState(state, 1);
+  }
+  CXTString<wchar_t> GetName() const override { return L"probe"; }
+  CCommandID GetCommandID() const override { return m_id; }
+
+ private:
+  CCommandID m_id;
+};
+
+class OptimizerSession : public frontendtest::ScratchProduct {
+ protected:
+  void SetUp() override {
+    ScratchProduct::SetUp();
+    InitTessarin(0);
+    fileSetDialogHook(&ScriptedDialog);
+    g_savePath.clear();
+  }
+  void TearDown() override {
+    if (info != nullptr) StopOptimizer(info, nullptr);
+    fileSetDialogHook(nullptr);
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    CloseTessarin(0);
+    ScratchProduct::TearDown();
+  }
+  // A session on a grid scene of n x n quads, or on an empty one.
+  void Open(int n, unsigned int flags, CWnd* parent = nullptr) {
+    scene = new C3DScene;
+    if (n > 0) AddObject(*scene, Grid(n));
+    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+    info = InitOptimizer(scene, file, parent, flags);
+    if (info == nullptr) return;
+    wintest::Pump();
+  }
+  COptimizerWnd& Window() { return *info->window; }
+  CTessorSheet& Sheet() { return *info->sheet; }
+  // Computes the complete reduction as the Compute button does.
+  void Compute() {
+    Sheet().GetRatioBar().Optimize(0.5);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Sheet().IsMultiresolutionMode(); }));
+  }
+  int Run(const char (&code)[5]) {
+    Window().RunCommand(FCC(code), 0, nullptr);
+    return int(Window().GetRunCommandResult());
+  }
+  static CXTString<wchar_t> Wide(const std::string& s) { return frontendtest::Wide(s); }
+
+  C3DScene* scene = nullptr;
+  CFileNameSpec file;
+  _TessorInfo* info = nullptr;
+};
+
+TEST_F(OptimizerSession, AnEmptySceneIsRefusedWithoutFlag4AndOpensWithIt) {
+  Open(0, OPTIMIZER_SESSION_SAVE);
+  EXPECT_EQ(info, nullptr);
+  EXPECT_EQ(COptimizerWnd::GetCurrent(), nullptr);
+  DeleteMe(scene);  // refused: still the caller's
+  Open(0, OPTIMIZER_SESSION_SAVE | OPTIMIZER_SESSION_EMPTY_SCENE);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->window, COptimizerWnd::GetCurrent());
+  ASSERT_NE(info->sheet, nullptr);
+  EXPECT_EQ(GetTessorSheet(), info->sheet);
+  EXPECT_EQ(info->optimizer, &info->sheet->GetOptimizer());
+  EXPECT_EQ(info->flags, 6u);
+  EXPECT_EQ(Window().GetSessionFlags(), 6u);
+  EXPECT_EQ(Window().GetCurrentScene(), scene);
+}
+
+TEST_F(OptimizerSession, TheFileBeingOptimisedIsNamedInTheProfileUntilTheSessionStops) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  const std::string path = m_root + "/grid.3dif";
+  EXPECT_EQ(frontendtest::Narrow(TessorGetCurrentOptimizedFile()), path);
+  EXPECT_EQ(frontendtest::Narrow(GetApplicationProfile()->GetProfileString(L"settings", L"CurrentOptimizedFile", L"")),
+            path);
+  StopOptimizer(info, nullptr);
+  info = nullptr;
+  EXPECT_EQ(frontendtest::Narrow(GetApplicationProfile()->GetProfileString(L"settings", L"CurrentOptimizedFile", L"?")),
+            "");
+  EXPECT_EQ(COptimizerWnd::GetCurrent(), nullptr);
+  EXPECT_EQ(GetTessorSheet(), nullptr);
+}
+
+TEST_F(OptimizerSession, TheCallersWindowsHideDuringTheSessionAndThoseTheUserHidStayHidden) {
+  HWND parent = wintest::MakeTopLevel(L"caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND owned = CreateWindowExW(0, wintest::RecorderClass(), L"owned", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, parent, nullptr,
+                               nullptr, nullptr);
+  HWND hiddenByUser = CreateWindowExW(0, wintest::RecorderClass(), L"hidden", WS_POPUP, 10, 10, 50, 50, parent, nullptr,
+                                      nullptr, nullptr);
+  HWND other = wintest::MakeTopLevel(L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_NE(owned, nullptr);
+  ASSERT_NE(hiddenByUser, nullptr);
+  Open(4, 0, CWnd::FromHandle(parent));
+  ASSERT_NE(info, nullptr);
+  EXPECT_FALSE(IsWindowVisible(parent));
+  EXPECT_FALSE(IsWindowVisible(owned));
+  EXPECT_TRUE(IsWindowVisible(other));
+  StopOptimizer(info, CWnd::FromHandle(parent));
+  info = nullptr;
+  EXPECT_TRUE(IsWindowVisible(parent));
+  EXPECT_TRUE(IsWindowVisible(owned));
+  EXPECT_FALSE(IsWindowVisible(hiddenByUser));
+  EXPECT_NE(GetActiveWindow(), owned) << "shown back without activation";
+}
+
+TEST_F(OptimizerSession, ClosingBeforeAnyResultAsksNothingAndGivesNoResult) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  BoxAnswer answer(IDNO);
+  PostMessageW(Window().m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  StartOptimizer(info, 1.0f);
+  EXPECT_EQ(answer.Boxes(), 0);
+  EXPECT_EQ(Window().GetModalResult(), 2);
+  EXPECT_TRUE(Window().IsCancelled());
+  EXPECT_FALSE(Sheet().IsMultiresolutionMode()) << "a ratio of 1 starts no reduction";
+  EXPECT_EQ(GetOptimizerResult(info), nullptr);
+}
+
+TEST_F(OptimizerSession, QuittingAComputedModifiedResultAsksAndNoKeepsTheWindow) {
+  Open(6, 0);
+  ASSERT_NE(info, nullptr);
+  Compute();
+  Window().SetModified(true);
+  {
+    BoxAnswer answer(IDNO);
+    Window().EndModal(2);
+    EXPECT_EQ(answer.Boxes(), 1);
+  }
+  EXPECT_EQ(Window().GetModalResult(), 0) << "the loop goes on";
+  {
+    BoxAnswer answer(IDYES);
+    Window().EndModal(2);
+    EXPECT_EQ(answer.Boxes(), 1);
+  }
+  EXPECT_EQ(Window().GetModalResult(), 2);
+  EXPECT_TRUE(Window().IsCancelled());
+  EXPECT_EQ(GetOptimizerResult(info), nullptr);
+}
+
+TEST_F(OptimizerSession, ApplyEndsTheLoopWith43000AndStoresTheSettings) {
+  Open(6, 0);
+  ASSERT_NE(info, nullptr);
+  Compute();
+  PostMessageW(Sheet().GetRatioBar().m_hWnd, WM_COMMAND, MAKEWPARAM(CTessorValidate::IDC_APPLY, BN_CLICKED),
+               LPARAM(GetDlgItem(Sheet().GetRatioBar().m_hWnd, CTessorValidate::IDC_APPLY)));
+  StartOptimizer(info, 1.0f);
+  EXPECT_EQ(Window().GetModalResult(), OPTIMIZER_APPLY);
+  EXPECT_FALSE(Window().IsCancelled());
+  EXPECT_NE(GetApplicationProfile()->GetProfileInt(L"settings", L"optimizationModeVersion", 0), 0);
+  C3DScene* result = GetOptimizerResult(info);
+  ASSERT_NE(result, nullptr);
+  EXPECT_LT(result->GetChildCount(nullptr, ~0u, 0, true), 2);
+}
+
+TEST_F(OptimizerSession, WithFlag2ApplySavesACopyAndTheWindowStays) {
+  Open(6, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  Compute();
+  g_savePath = std::wstring(Wide(m_root + "/saved.3dif"));
+  Window().EndModal(OPTIMIZER_APPLY);
+  EXPECT_EQ(Window().GetModalResult(), 0) << "no end of the loop";
+  EXPECT_FALSE(Window().IsCancelled());
+  EXPECT_TRUE(std::filesystem::exists(m_root + "/saved.3dif"));
+  EXPECT_TRUE(Sheet().IsMultiresolutionMode()) << "the result stays";
+}
+
+TEST_F(OptimizerSession, SaveAsIsCancelledOrReportsAFailedWrite) {
+  Open(4, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  g_savePath.clear();
+  EXPECT_EQ(Run("TSSA"), 11);
+  g_savePath = std::wstring(Wide(m_root + "/no/such/folder/x.3dif"));
+  {
+    BoxAnswer answer(IDOK);  // the driver's report of the failed write
+    EXPECT_EQ(Run("TSSA"), 7);
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_root + "/no/such/folder/x.3dif"));
+  EXPECT_EQ(Window().GetCurrentScene(), scene) << "the source scene stays";
+  g_savePath = std::wstring(Wide(m_root + "/source.3dif"));
+  EXPECT_EQ(Run("TSSA"), 0);
+  EXPECT_TRUE(std::filesystem::exists(m_root + "/source.3dif"));
+  EXPECT_FALSE(Window().IsModified());
+}
+
+TEST_F(OptimizerSession, DisplayConstraintsFromAStoredNineGoesToZeroThenOne) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  Sheet().ChangeDisplayMode(9, true);
+  ASSERT_EQ(Sheet().GetDisplayMode(), 9);
+  CQorlCommand* show = Window().FindCommand(FCC("CTRS"));
+  ASSERT_NE(show, nullptr);
+  Run("CTRS");
+  EXPECT_EQ(Sheet().GetDisplayMode(), 0);
+  Window().GetCommands()->UpdateState(show);
+  EXPECT_FALSE(show->IsChecked());
+  Run("CTRS");
+  EXPECT_EQ(Sheet().GetDisplayMode(), 1);
+  Window().GetCommands()->UpdateState(show);
+  EXPECT_TRUE(show->IsChecked());
+  CXTString<wchar_t> help;
+  show->GetHelp(HELP_DESCRIPTION, help);
+  EXPECT_NE(std::wstring(help).find(L"<b>Orange</b> : point is protected"), std::wstring::npos);
+  show->GetHelp(HELP_HINT, help);
+  EXPECT_EQ(std::wstring(help).find(L"Orange"), std::wstring::npos);
+}
+
+TEST_F(OptimizerSession, ActivateTooltipsIsCheckedExactlyWhileTooltipsAreOn) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  CQorlCommand* tips = Window().FindCommand(FCC("TSTT"));
+  ASSERT_NE(tips, nullptr);
+  const bool before = CCustomToolTip::IsTooltipsEnabled();
+  for (int click = 0; click < 2; ++click) {
+    Run("TSTT");
+    Window().GetCommands()->UpdateState(tips);
+    EXPECT_EQ(CCustomToolTip::IsTooltipsEnabled(), click == 0 ? !before : before);
+    EXPECT_EQ(tips->IsChecked(), CCustomToolTip::IsTooltipsEnabled());
+  }
+}
+
+TEST_F(OptimizerSession, CommandStatesWhileAReductionIsShown) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  struct Case {
+    const char* what;
+    unsigned int module, category, id, state;
+    int expected;
+  };
+  const unsigned int stock = CS_PASSIVE;
+  const Case cases[] = {
+      {"generic module", FCC("GNCD"), FCC("FILE"), FCC("ANY1"), 0, 1},
+      {"open", FCC("3DCO"), FCC("FILE"), FCC("OPEN"), 0, 1},
+      {"save as of the engine", FCC("TSCM"), FCC("FILE"), FCC("TSSA"), 0, 1},
+      {"merge", FCC("3DCO"), FCC("EDIT"), FCC("FMRG"), 0, 1},
+      {"visit", FCC("3DCO"), FCC("VIEW"), FCC("VIST"), stock, -1},
+      {"not stock", FCC("3DCO"), FCC("VIEW"), FCC("ABCD"), 0, -1},
+      {"camera views", FCC("3DCO"), FCC("VCAM"), FCC("ABCD"), stock, 1},
+      {"animation", FCC("3DCO"), FCC("ANIM"), FCC("ABCD"), stock, -1},
+      {"points of interest", FCC("3DCO"), FCC("VPOI"), FCC("ABCD"), stock, -1},
+      {"viewer save as", FCC("3DCO"), FCC("FILE"), FCC("SAVS"), stock, -1},
+      {"show objects", FCC("3DCO"), FCC("VIEW"), FCC("SHOB"), stock, -1},
+      {"other stock", FCC("3DCO"), FCC("VIEW"), FCC("ABCD"), stock, 1},
+      {"other module", FCC("2DCO"), FCC("VIEW"), FCC("OPEN"), stock, -1},
+  };
+  for (const Case& c : cases) {
+    Probe probe(c.module, c.category, c.id, c.state);
+    EXPECT_EQ(Window().IsActiveCommand(&probe, nullptr, 0), c.expected) << c.what;
+  }
+}
+
+TEST_F(OptimizerSession, DeletingNodesIsRefusedOnlyWhileAResultExists) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  Probe deleteNode(FCC("3DCO"), FCC("EDIT"), FCC("DELN"), 0);
+  Probe open(FCC("3DCO"), FCC("FILE"), FCC("OPEN"), 0);
+  EXPECT_EQ(Window().OnApplyCommand(&deleteNode), 1);
+  EXPECT_EQ(Window().OnOpenCommand(&open, reinterpret_cast<void*>(uintptr_t(4))),
+            reinterpret_cast<void*>(uintptr_t(5)));
+  Compute();
+  EXPECT_EQ(Window().OnApplyCommand(&deleteNode), 0);
+  EXPECT_EQ(Window().OnApplyCommand(&open), 1);
+}
+
+TEST_F(OptimizerSession, CtrlAndTheKeypadSignsStepTheRequestedCount) {
+  Open(10, 0);
+  ASSERT_NE(info, nullptr);
+  Compute();
+  CTessorValidate& bar = Sheet().GetRatioBar();
+  const int start = bar.GetRequestedCount();
+  MSG key{Window().m_hWnd, WM_KEYDOWN, VK_SUBTRACT, 0, 0, {}};
+  EXPECT_FALSE(Window().PreTranslateMessage(&key)) << "without Ctrl or Shift the key goes on";
+  EXPECT_EQ(bar.GetRequestedCount(), start);
+  wintest::Key(VK_CONTROL, true);
+  wintest::Pump();
+  EXPECT_TRUE(Window().PreTranslateMessage(&key));
+  const int lowered = bar.GetRequestedCount();
+  EXPECT_LT(lowered, start);
+  key.wParam = VK_ADD;
+  EXPECT_TRUE(Window().PreTranslateMessage(&key));
+  EXPECT_GT(bar.GetRequestedCount(), lowered);
+  wintest::Key(VK_CONTROL, false);
+  wintest::Pump();
+}
+
+// ---- constraint preview
+
+TEST(ConstraintColours, EachCombinationOfPointFlagsHasItsColour) {
+  struct Case {
+    unsigned int flags;
+    bool coloured;
+    float r, g, b;
+  };
+  const Case cases[] = {
+      {0x1000000, false, 0, 0, 0},            // free
+      {0x1000000 | 0x2000000, true, 1, 0.5f, 0.15f},   // protected: orange
+      {0x1000000 | 0x4000000, true, 1, 0.94f, 0},      // preserved: yellow
+      {0x1000000 | 0x6000000, true, 1, 0.5f, 0.15f},   // both: orange
+      {0, true, 1, 0, 0},                     // excluded: red
+      {0x6000000, true, 1, 0, 0},             // excluded whatever else it has
+  };
+  for (const Case& c : cases) {
+    float rgba[4] = {0, 0, 0, 0};
+    EXPECT_EQ(ConstraintColour(c.flags, rgba), c.coloured) << std::hex << c.flags;
+    EXPECT_FLOAT_EQ(rgba[0], c.r) << std::hex << c.flags;
+    EXPECT_FLOAT_EQ(rgba[1], c.g) << std::hex << c.flags;
+    EXPECT_FLOAT_EQ(rgba[2], c.b) << std::hex << c.flags;
+    EXPECT_FLOAT_EQ(rgba[3], c.coloured ? 1.0f : 0.0f) << std::hex << c.flags;
+  }
+}
+
+TEST(ConstraintColours, TheRecordIsTheBaseRecordAndTheColourIn76Bytes) {
+  EXPECT_EQ(offsetof(ZorvVertexTsr, base.position), 0u);
+  EXPECT_EQ(offsetof(ZorvVertexTsr, base.normal), 12u);
+  EXPECT_EQ(offsetof(ZorvVertexTsr, base.tangent), 24u);
+  EXPECT_EQ(offsetof(ZorvVertexTsr, base.uv), 36u);
+  EXPECT_EQ(offsetof(ZorvVertexTsr, base.color), 44u);
+  EXPECT_EQ(offsetof(ZorvVertexTsr, constraint), 60u);
+  C3DLayerGeom4Tsr layer(nullptr, 0);
+  std::unique_ptr<CVertexData> data(layer.CreateVertexData(3));
+  ASSERT_NE(dynamic_cast<CVertexDataTsr*>(data.get()), nullptr);
+  EXPECT_EQ(data->GetVertices().GetSizeOfElement(), 76u);
+  EXPECT_EQ(data->GetVertices().GetSize(), 3);
+  EXPECT_EQ(data->m_maxVertices, 1500000);
+  const auto* bytes = static_cast<const unsigned char*>(data->GetVertices().ElementAt(2));
+  for (int i = 0; i < 76; ++i) ASSERT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(OptimizerSession, TheConstraintColourIsWrittenOnlyBeforeAResultAndWithTheModeOn) {
+  Open(6, 0);
+  ASSERT_NE(info, nullptr);
+  ZorvVertexTsr record{};
+  auto* base = reinterpret_cast<ZorvVertexP_TN_UV_VC*>(&record);
+  Sheet().ChangeDisplayMode(1, true);
+  EXPECT_TRUE(C3DLayerGeom4Tsr::FillConstraint(&Sheet(), 0, base));
+  EXPECT_FLOAT_EQ(record.constraint[0], 1);
+  EXPECT_FLOAT_EQ(record.constraint[3], 1);
+  Sheet().ChangeDisplayMode(0, true);
+  ZorvVertexTsr off{};
+  EXPECT_FALSE(C3DLayerGeom4Tsr::FillConstraint(&Sheet(), 0, reinterpret_cast<ZorvVertexP_TN_UV_VC*>(&off)));
+  EXPECT_FLOAT_EQ(off.constraint[3], 0);
+  Sheet().ChangeDisplayMode(1, true);
+  Compute();
+  EXPECT_FALSE(C3DLayerGeom4Tsr::FillConstraint(&Sheet(), 0, reinterpret_cast<ZorvVertexP_TN_UV_VC*>(&off)));
+}
+
+TEST_F(OptimizerSession, ThePreviewLayersComeOffWithAResultAndBackWithoutOne) {
+  Open(6, 0);
+  ASSERT_NE(info, nullptr);
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  auto* renderer = dynamic_cast<C3DRendererOpenGL3*>(view->GetRenderer());
+  if (renderer == nullptr) GTEST_SKIP() << "no OpenGL 3 renderer";
+  EXPECT_TRUE(Window().ArePreviewLayersAttached());
+  EXPECT_NE(dynamic_cast<C3DLayerGeom4Tsr*>(renderer->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM)), nullptr);
+  EXPECT_NE(dynamic_cast<C3DLayerGeom4Tsr*>(renderer->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM_TRANSPARENT)),
+            nullptr);
+  Compute();
+  Window().OnSceneChanged();
+  EXPECT_FALSE(Window().ArePreviewLayersAttached());
+  EXPECT_EQ(dynamic_cast<C3DLayerGeom4Tsr*>(renderer->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM)), nullptr);
+  Sheet().ResetOptimisation(1);
+  Window().OnSceneChanged();
+  EXPECT_TRUE(Window().ArePreviewLayersAttached());
+}
+
+}  // namespace
+
+// ---- on a display
+
+namespace {
+
+// The faces of every geometric object of a scene.
+unsigned long long FacesOf(C3DScene& scene) {
+  unsigned long long n = 0;
+  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr)
+    if (object != nullptr && object->GetFaceList() != nullptr) n += object->GetFaceList()->GetSize();
+  return n;
+}
+
+}  // namespace
+
+TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  // The window goes before its display, whatever the test's outcome.
+  struct StopFirst {
+    _TessorInfo*& info;
+    ~StopFirst() {
+      if (info != nullptr) StopOptimizer(info, nullptr);
+      info = nullptr;
+    }
+  } stopFirst{info};
+  Open(24, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  const HWND top = Window().m_hWnd;
+  Window().UnlockWindow();  // as the modal loop's start does
+  ::SetWindowPos(top, nullptr, 0, 0, 1100, 1000, SWP_NOZORDER);
+  wintest::Pump();
+  CTessorValidate& bar = Sheet().GetRatioBar();
+  HWND compute = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_COMPUTE);
+  // The view draws the grid over the background before anything is done.
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  RECT frame, v;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(view->m_hWnd, &v);
+  const int cx = (v.left + v.right) / 2 - frame.left, cy = (v.top + v.bottom) / 2 - frame.top;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, cx, cy);
+    const COLORREF corner = GetDisplayedPixel(top, v.left - frame.left + 2, v.bottom - frame.top - 40);
+    return centre != CLR_INVALID && corner != CLR_INVALID && centre != corner;
+  })) << "the grid is drawn in the view";
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(top, 0, 0) != CLR_INVALID; }));
+  ASSERT_TRUE(optwintest::ClickOn(top, compute));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return Sheet().IsMultiresolutionMode(); }));
+  // The slider dropped at 10 %.
+  optwintest::DropSliderAtTenth(bar);
+  wintest::Pump();
+  ASSERT_EQ(::SendMessageW(::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
+  const int shown = bar.GetRequestedCount();
+  EXPECT_GT(shown, 0);
+  // "Save..." writes the result through the save dialog.
+  g_savePath = std::wstring(Wide(m_root + "/ten.3dif"));
+  HWND save = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_APPLY);
+  ASSERT_TRUE(::IsWindowEnabled(save));
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    RECT f, r;
+    ::GetWindowRect(top, &f);
+    ::GetWindowRect(save, &r);
+    return GetDisplayedPixel(top, r.left + 4 - f.left, r.top + 4 - f.top) != CLR_INVALID;
+  })) << "the button is on the display";
+  BoxAnswer options(IDOK);  // the format's save options, as they are
+  ASSERT_TRUE(optwintest::ClickOn(top, save));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(m_root + "/ten.3dif"); }));
+  EXPECT_EQ(Window().GetModalResult(), 0) << "the window stays open";
+  C3DIo io(CFileNameSpec(Wide(m_root + "/ten.3dif"), 0), 1, nullptr);
+  C3DScene* saved = io.Read(false, nullptr, 0);
+  io.CloseParser();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(FacesOf(*saved), (unsigned long long)shown);
+  DeleteMe(saved);
+}
