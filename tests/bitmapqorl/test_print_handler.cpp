@@ -70,8 +70,8 @@ testsupport::PrintServer* PrintHandlerTest::server = nullptr;
 std::string RunText(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
     pclose(p);
   }
   return out;
@@ -255,22 +255,24 @@ TEST_F(PrintHandlerTest, AJobLeavesAPdfOfItsPagesAndPaper) {
   ASSERT_NE(pagesAt, std::string::npos) << info;
   EXPECT_EQ(std::stoi(info.substr(pagesAt + 6)), 2) << info;
   EXPECT_NE(info.find("595.2"), std::string::npos) << info;
-  EXPECT_NE(info.find("841.8"), std::string::npos) << info;
-  // The page at 25.4 dots per inch: one pixel a millimetre.
-  const std::string ppm = RunText("pdftoppm -r 25.4 -f 1 -l 1 -gray '" + jobs[0] + "'");
+  EXPECT_NE(info.find("841.9"), std::string::npos) << info;
+  // The first page rasterised at 254 dots per inch: ten pixels a millimetre.
+  const std::string ppm = RunText("pdftoppm -r 254 -f 1 -l 1 -gray '" + jobs[0] + "'");
   std::istringstream in(ppm);
   std::string magic;
   int w = 0, hgt = 0, max = 0;
   in >> magic >> w >> hgt >> max;
   in.get();
   ASSERT_EQ(magic, "P5");
-  if (std::getenv("PRINT_KEEP")) std::ofstream("/tmp/print-page.pgm", std::ios::binary) << ppm;
-  ASSERT_EQ(w, 210);
+  ASSERT_NEAR(w, 2100, 2);
   std::vector<unsigned char> pixels(size_t(w) * size_t(hgt));
   in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
-  EXPECT_LT(pixels[40 * size_t(w) + 40], 40);    // inside the square
-  EXPECT_GT(pixels[100 * size_t(w) + 100], 215);  // the white paper
-  EXPECT_GT(pixels[10 * size_t(w) + 70], 215);
+  auto at = [&](int xMm, int yMm) { return pixels[size_t(yMm) * 10 * size_t(w) + size_t(xMm) * 10]; };
+  EXPECT_LT(at(40, 40), 40);    // inside the square
+  EXPECT_LT(at(21, 21), 40);
+  EXPECT_GT(at(100, 100), 215);  // the white paper
+  EXPECT_GT(at(70, 10), 215);
+  EXPECT_GT(at(40, 62), 215);
 }
 
 TEST_F(PrintHandlerTest, AStoppedPageAbortsTheJob) {
