@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bitmapqorl/print/print_handler.h"
-#include "tests/support/print_server.h"
+#include "tests/bitmapqorl/print_test_support.h"
 
 namespace {
 
@@ -46,36 +46,10 @@ class PagedHandler : public CPrintGenericHandler {
   int noPrinter = 0;
 };
 
-class PrintHandlerTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server = new testsupport::PrintServer();
-    if (server->open()) {
-      server->AddPrinter("Office", false, true);
-      server->AddPrinter("Duplex", true, false);
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    if (!server->open()) GTEST_SKIP() << "cupsd is not available";
-    setenv("CUPS_SERVER", server->socket().c_str(), 1);
-  }
-  static testsupport::PrintServer* server;
+struct HandlerPrinters {
+  static std::vector<PrinterEntry> List() { return {{"Office", false, true}, {"Duplex", true, false}}; }
 };
-testsupport::PrintServer* PrintHandlerTest::server = nullptr;
-
-std::string RunText(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using PrintHandlerTest = PrintServerTest<HandlerPrinters>;
 
 TEST_F(PrintHandlerTest, OpensTheDefaultPrinterAndListsPrintersAndPapers) {
   EXPECT_EQ(CPrintGenericHandler::IsPrintPossible(), 1);
@@ -256,18 +230,9 @@ TEST_F(PrintHandlerTest, AJobLeavesAPdfOfItsPagesAndPaper) {
   EXPECT_EQ(std::stoi(info.substr(pagesAt + 6)), 2) << info;
   EXPECT_NE(info.find("595.2"), std::string::npos) << info;
   EXPECT_NE(info.find("841.9"), std::string::npos) << info;
-  // The first page rasterised at 254 dots per inch: ten pixels a millimetre.
-  const std::string ppm = RunText("pdftoppm -r 254 -f 1 -l 1 -gray '" + jobs[0] + "'");
-  std::istringstream in(ppm);
-  std::string magic;
-  int w = 0, hgt = 0, max = 0;
-  in >> magic >> w >> hgt >> max;
-  in.get();
-  ASSERT_EQ(magic, "P5");
-  ASSERT_NEAR(w, 2100, 2);
-  std::vector<unsigned char> pixels(size_t(w) * size_t(hgt));
-  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
-  auto at = [&](int xMm, int yMm) { return pixels[size_t(yMm) * 10 * size_t(w) + size_t(xMm) * 10]; };
+  const PageRaster raster = RasteriseFirstPage(jobs[0]);
+  ASSERT_NEAR(raster.width, 2100, 2);
+  auto at = [&](int xMm, int yMm) { return GetGValue(raster.At(float(xMm), float(yMm))); };
   EXPECT_LT(at(40, 40), 40);    // inside the square
   EXPECT_LT(at(21, 21), 40);
   EXPECT_GT(at(100, 100), 215);  // the white paper
