@@ -82,6 +82,9 @@ enum BitmapQorlStringId : unsigned int {
   IDS_ABOUT = 7441,
   IDS_ABOUT_HELP = 7438,
   IDS_HELP_NOT_OPENED = 7480,
+  // Printing.
+  IDS_PRINT_NO_PRINTER = 7411,
+  IDS_PRINT_TURN_PAGES = 7414,
   // The 2D I/O driver.
   IDS_NO_PARAMETERS = 7429,
   IDS_IMAGE_MUST_BE_CONVERTED = 7474,

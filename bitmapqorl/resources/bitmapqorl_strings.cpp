@@ -207,6 +207,14 @@ const XStringResource kBitmapQorlStrings[] = {
     {7386, L"Horizontal resolution", nullptr},
     {7387, L"Vertical resolution", nullptr},
     {7407, L"Chunky format|Planar format", nullptr},
+    // Printing.
+    {IDS_PRINT_NO_PRINTER, L"No printer is connected to this computer",
+     L"Aucune imprimante n'est connectée à cet ordinateur"},
+    {IDS_PRINT_TURN_PAGES,
+     L"The odd pages are currently printing. When printing is finished, turn the pages 90 degrees and replace them "
+     L"in the printer's paper tray.\nNote: be sure that the first page to be printed is on the top. If it is not "
+     L"reverse the page order.",
+     nullptr},
 };
 
 char g_bitmapQorlModule;

@@ -93,7 +93,6 @@ inline constexpr DWORD INTERNET_CONNECTION_LAN = 0x02;
 inline constexpr DWORD INTERNET_CONNECTION_OFFLINE = 0x20;
 
 // Errors (the thread's last error).
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_INTERNET_OUT_OF_HANDLES = 12001;
 inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr DWORD ERROR_INTERNET_EXTENDED_ERROR = 12003;

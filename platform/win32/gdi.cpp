@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +85,8 @@ struct DeviceContext {
   bool client = true;
   RECT paintClip{};
   bool painting = false;
+  std::map<int, int> caps;  // device capabilities of a printer DC
+  std::function<void()> onDelete;
 };
 
 std::recursive_mutex gLock;
@@ -983,6 +986,15 @@ HGDIOBJ GetCurrentObject(HDC dcHandle, UINT type) {
   }
 }
 
+BOOL SetDeviceCaps(HDC dcHandle, const std::map<int, int>& caps, std::function<void()> onDelete) {
+  std::lock_guard guard(gLock);
+  DeviceContext* dc = DcOf(dcHandle);
+  if (dc == nullptr) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  dc->caps = caps;
+  dc->onDelete = std::move(onDelete);
+  return TRUE;
+}
+
 HDC CreateCompatibleDC(HDC) {
   std::lock_guard guard(gLock);
   return MakeDc(nullptr, true);
@@ -994,7 +1006,9 @@ BOOL DeleteDC(HDC dcHandle) {
   if (it == gDcs.end()) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
   ReferenceState(it->second->s, -1);
   for (const DcState& s : it->second->saved) ReferenceState(s, -1);
+  const std::function<void()> onDelete = std::move(it->second->onDelete);
   gDcs.erase(it);
+  if (onDelete) onDelete();
   return TRUE;
 }
 
@@ -1074,7 +1088,14 @@ BOOL RestoreDC(HDC dcHandle, int saved) {
   return TRUE;
 }
 
-int GetDeviceCaps(HDC, int index) {
+int GetDeviceCaps(HDC dcHandle, int index) {
+  {
+    std::lock_guard guard(gLock);
+    if (DeviceContext* dc = DcOf(dcHandle); dc != nullptr && !dc->caps.empty()) {
+      const auto it = dc->caps.find(index);
+      return it == dc->caps.end() ? 0 : it->second;
+    }
+  }
   switch (index) {
     case HORZRES: return kScreenWidth;
     case VERTRES: return kScreenHeight;

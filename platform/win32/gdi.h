@@ -16,6 +16,9 @@
 // refused with the function's failure value, never followed.
 #pragma once
 
+#include <functional>
+#include <map>
+
 #include "platform/win32/user_types.h"
 
 inline constexpr int HS_HORIZONTAL = 0;
@@ -271,7 +274,15 @@ inline constexpr int VERTRES = 10;
 inline constexpr int BITSPIXEL = 12;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
 int GetDeviceCaps(HDC dc, int index);
+// Gives a memory DC the capabilities of a device (a printer's page): from
+// then on GetDeviceCaps answers these, and 0 for any other index; onDelete
+// runs once the DC is deleted.
+BOOL SetDeviceCaps(HDC dc, const std::map<int, int>& caps, std::function<void()> onDelete = {});
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
