@@ -121,6 +121,12 @@ const XStringResource kQorlToolsStrings[] = {
     {5149, L"All files (*.*)", L"Tous les fichiers (*.*)"},
     {5151, L"All kind of files (", L"Tous types de fichiers ("},
     {5287, L"Select one or several files to open", L"Sélectionnez un ou plusieurs fichiers à ouvrir"},
+    // Shell folder tree and folder picker.
+    {5369, L"Loading...", L"Chargement..."},
+    {5173, L"New Folder", L"Nouveau dossier"},
+    {5177, L"Can't create %s folder.", L"Impossible de créer le dossier %s."},
+    {5317, L"The selected directory includes many subdirectories.\nDo you want to continue?",
+     L"Le répertoire sélectionné contient de nombreux sous-répertoires.\nVoulez-vous continuer ?"},
 };
 
 char g_qorlToolsModule;
