@@ -9,6 +9,7 @@
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/unicode_units.h"
+#include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/framework/message_box.h"
 
@@ -174,6 +175,8 @@ void CShellTreeCtrl::InitializeControl() {
   CWaitingTreeCtrl::InitializeControl();
   SetMode(CUSTOMTREE_SINGLE_SELECTION, 1, 0);
   SetMode(CUSTOMTREE_KEEP_ONE, 1, 0);
+  m_changeTime = -1;
+  SetTimer(kShellChangeTimer, 500);
 }
 
 void CShellTreeCtrl::Init(unsigned int flags) {
@@ -365,6 +368,10 @@ int CShellTreeCtrl::EnumFolderItems(HTREEITEM item, LPCITEMIDLIST list, unsigned
     SetPopulationCount(int(thread->Results().size()), 0);
     AddFolderItems(item, flags, list, thread->Results(), refresh, &kept);
     delete thread;
+    // A folder shown open is watched for new, removed and renamed entries.
+    if (!refresh && item != nullptr)
+      m_watcher.AddRefreshNotification(CShellPidl(target).GetPath(true, true), false,
+                                       FILE_NOTIFY_CHANGE_DIR_NAME | ((flags & SHELLTREE_FILES) ? FILE_NOTIFY_CHANGE_FILE_NAME : 0));
   }
   HTREEITEM parent = item != nullptr ? item : TVI_ROOT;
   if (refresh && stale != nullptr && item != nullptr) {
@@ -761,6 +768,42 @@ int CShellTreeCtrl::UserDeleteItem(HTREEITEM item) {
   return 0;
 }
 
+// ---- Folder watching ----
+
+bool CShellTreeCtrl::CheckRefreshNotification() {
+  bool processed = false;
+  while (m_watcher.CheckRefreshNotification()) {
+    processed = true;
+    std::vector<String> paths;
+    CHashTable<String>& changes = m_watcher.GetChanges();
+    for (unsigned int pos = changes.GetFirst(); pos != kHashEndPosition;) paths.push_back(changes.GetNext(pos));
+    for (String path : paths) {
+      if (path.Find(L'$') >= 0) continue;  // recycle-bin folders
+      if (!IsDirectory(path)) path = fileStripName(path);
+      if (HTREEITEM item = FindItemByPath(path, FINDPATH_ITEM_OR_PARENT)) Refresh(item, false);
+    }
+    m_watcher.ReleaseChanges();
+  }
+  return processed;
+}
+
+void CShellTreeCtrl::UnlockRefreshNotification(bool lockDirectoryChange) {
+  if (!m_watcher.UnlockRefresh()) return;
+  if (lockDirectoryChange) ++m_directoryChangeLock;
+  CheckRefreshNotification();
+  if (lockDirectoryChange) --m_directoryChangeLock;
+}
+
+void CShellTreeCtrl::OnChangeTimer() {
+  const long long now = (long long)LayerTickCount();
+  if (m_changeTime == -1) {
+    if (CheckRefreshNotification()) m_changeTime = now;
+  } else if (now - m_changeTime > 3000) {
+    // A batch is followed by a pause, so that bursts refresh a folder once.
+    m_changeTime = -1;
+  }
+}
+
 // ---- Messages ----
 
 BOOL CShellTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -793,7 +836,14 @@ LRESULT CShellTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnEnumTimer();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kShellChangeTimer) {
+    OnChangeTimer();
+    return 0;
+  }
   if (message == WM_DESTROY) {
+    KillTimer(kShellChangeTimer);
+    m_watcher.RemoveAll();
+    ++m_directoryChangeLock;
     StopThreads();
     if (m_enumTimer) KillTimer(kShellEnumTimer), m_enumTimer = false;
   }

@@ -12,6 +12,7 @@
 
 #include "qorltools/controls/shell_pidl.h"
 #include "qorltools/controls/waiting_tree_ctrl.h"
+#include "qorltools/controls/watch_folder.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/services/custom_thread.h"
 
@@ -38,7 +39,8 @@ enum : unsigned int {
   SHELLTREE_ENUMERATING = 0x200000,
 };
 
-// The timer that collects background listings.
+// The timers: change polling (500 ms) and background listings (1000 ms).
+inline constexpr UINT_PTR kShellChangeTimer = 12;
 inline constexpr UINT_PTR kShellEnumTimer = 14;
 
 // What an item's tree data is.
@@ -141,6 +143,18 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   void Refresh(HTREEITEM item, bool recursive);
   bool IsEnumerating() const { return !m_threads.empty(); }
 
+  // ---- Folder watching ----
+  bool AddRefreshNotification(const CXTString<wchar_t>& path, bool subtree, DWORD filter) {
+    return m_watcher.AddRefreshNotification(path, subtree, filter);
+  }
+  bool RemoveRefreshNotification(const CXTString<wchar_t>&) { return false; }
+  // Refreshes the items of the folders that changed; whether a batch was
+  // processed.
+  bool CheckRefreshNotification();
+  void LockRefreshNotification() { m_watcher.LockRefresh(); }
+  void UnlockRefreshNotification(bool lockDirectoryChange);
+  CWatchFolder& GetWatcher() { return m_watcher; }
+
   // ---- Commands ----
   bool CanCreateDirectory(const CXTString<wchar_t>& path);
   // Creates "New Folder" (or "New Folder (2)", "(3)" ...) in parentPath;
@@ -172,4 +186,8 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   HWND m_shellOwner = nullptr;
   CHashTable<HTREEITEM> m_roots;
   bool m_enumTimer = false;
+  CWatchFolder m_watcher;
+  long long m_changeTime = -1;
+  int m_directoryChangeLock = 0;
+  void OnChangeTimer();
 };

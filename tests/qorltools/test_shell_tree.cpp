@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "qorltools/controls/shell_tree_ctrl.h"
 #include "tests/qorltools/custom_tree_support.h"
@@ -148,6 +149,7 @@ TEST_F(ShellTreeTest, AFillThatFailsClosesTheBranchAndKeepsItsButton) {
   Make(0);
   ClickButton(top);
   HTREEITEM alpha2 = Child(top, L"alpha2");
+  tree->LockRefreshNotification();  // the watch would take the item away
   fs::remove_all(root + "/alpha2");  // gone before it is opened: cannot be read
   ClickButton(alpha2);
   wintest::Pump();
@@ -332,6 +334,71 @@ TEST_F(ShellTreeTest, DeletingAFolderMovesTheCurrentDirectoryOutOfIt) {
   EXPECT_EQ(Child(top, L"gamma"), nullptr);
   EXPECT_EQ(fs::current_path(), fs::path(root));
   unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ShellTreeTest, AWatchedFolderShowsChangesAfterHalfASecondThenPausesThreeSeconds) {
+  Make(0);
+  ClickButton(top);
+  ASSERT_GE(tree->GetWatcher().GetCount(), 1);
+  fs::create_directories(root + "/made");
+  AdvanceManualClock(500);
+  wintest::Pump();
+  EXPECT_NE(Child(top, L"made"), nullptr);
+  // Within the pause nothing more is read.
+  fs::create_directories(root + "/later");
+  AdvanceManualClock(500);
+  wintest::Pump();
+  EXPECT_EQ(Child(top, L"later"), nullptr);
+  for (int i = 0; i < 7; ++i) AdvanceManualClock(500), wintest::Pump();
+  EXPECT_NE(Child(top, L"later"), nullptr);
+  // A change in a path with "$" is left alone.
+  fs::create_directories(root + "/$Recycle");
+  for (int i = 0; i < 10; ++i) AdvanceManualClock(500), wintest::Pump();
+  EXPECT_EQ(Child(top, L"$Recycle"), nullptr);
+}
+
+TEST_F(ShellTreeTest, ClosingTheTreeStopsEveryWatch) {
+  const int before = OpenDirectoryWatchCount();
+  Make(0);
+  ClickButton(top);
+  EXPECT_GT(OpenDirectoryWatchCount(), before);
+  tree->DestroyWindow();
+  EXPECT_EQ(OpenDirectoryWatchCount(), before);
+}
+
+class WatchFolderTest : public ShellTreeTest {};
+
+TEST_F(WatchFolderTest, AFolderIsWatchedOnceAndMissingOnesAreRefused) {
+  CWatchFolder watcher;
+  EXPECT_TRUE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("").c_str()), true, FILE_NOTIFY_CHANGE_DIR_NAME));
+  EXPECT_TRUE(watcher.AddRefreshNotification(CXTString<wchar_t>((P("") + L"/").c_str()), true, FILE_NOTIFY_CHANGE_DIR_NAME));
+  EXPECT_EQ(watcher.GetCount(), 1);
+  EXPECT_FALSE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("missing").c_str()), true, 2));
+  EXPECT_FALSE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("a.txt").c_str()), true, 2));
+  // Below the subtree, changes name their path; removed folders end with "/".
+  fs::create_directories(root + "/alpha2/inner/new");
+  fs::remove(root + "/alpha2/inner/deep");
+  ASSERT_TRUE(watcher.CheckRefreshNotification());
+  std::set<std::wstring> paths;
+  auto& changes = watcher.GetChanges();
+  for (unsigned int pos = changes.GetFirst(); pos != kHashEndPosition;) paths.insert(static_cast<const wchar_t*>(changes.GetNext(pos)));
+  EXPECT_FALSE(watcher.CheckRefreshNotification());  // locked while taken
+  watcher.ReleaseChanges();
+  EXPECT_EQ(paths, (std::set<std::wstring>{P("alpha2/inner/new/"), P("alpha2/inner/deep/")}));
+}
+
+TEST_F(WatchFolderTest, ChangesThatDoNotFitAreNotLostButNameTheWatchedFolder) {
+  CWatchFolder watcher;
+  ASSERT_TRUE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("empty").c_str()), false,
+                                             FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_FILE_NAME));
+  // More records than one read's buffer holds.
+  for (int i = 0; i < 80; ++i)
+    std::ofstream(root + "/empty/a-rather-long-file-name-to-fill-the-change-buffer-" + std::to_string(i) + ".txt") << "x";
+  ASSERT_TRUE(watcher.CheckRefreshNotification());
+  auto& changes = watcher.GetChanges();
+  EXPECT_EQ(changes.GetCount(), 1u);
+  EXPECT_TRUE(changes.IsFound(CXTString<wchar_t>((P("empty") + L"/").c_str())));
+  watcher.ReleaseChanges();
 }
 
 }  // namespace
