@@ -193,8 +193,10 @@ void CShellTreeCtrl::AddRootFolderContent(LPCITEMIDLIST list, unsigned int flags
     EnumFolderItems(parent == TVI_ROOT ? nullptr : parent, list, flags, false, nullptr);
     return;
   }
-  CShellPidl desktop(FOLDERID_Desktop);
-  if (!desktop.IsNull()) AddRootItem(desktop, flags, parent);
+  // The top of the namespace is the root of the file system (the user's
+  // desktop folder is one folder below it).
+  CShellPidl top(FOLDERID_ComputerFolder);
+  if (!top.IsNull()) AddRootItem(top, flags, parent);
 }
 
 HTREEITEM CShellTreeCtrl::AddRootItem(LPCITEMIDLIST list, unsigned int flags, HTREEITEM parent) {
@@ -572,7 +574,7 @@ HTREEITEM CShellTreeCtrl::FindItemByPIDL(LPCITEMIDLIST absolute) {
 
 HTREEITEM CShellTreeCtrl::DeepestItemAbove(LPCITEMIDLIST list, int& level) {
   HTREEITEM deepest = nullptr;
-  level = 0;
+  level = -1;  // the root of the file system has no level
   auto consider = [&](HTREEITEM item) {
     TVITEMDATA* data = Data(item);
     if (data == nullptr || !IsPrefix(data->pidl, list)) return;
@@ -581,6 +583,7 @@ HTREEITEM CShellTreeCtrl::DeepestItemAbove(LPCITEMIDLIST list, int& level) {
   };
   for (HTREEITEM item : Items(m_roots)) consider(item);
   for (HTREEITEM top = GetRootItem(); top != nullptr; top = GetNextSiblingItem(top)) consider(top);
+  if (deepest == nullptr) level = 0;
   return deepest;
 }
 
