@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "platform/mfc/frame_wnd.h"
@@ -46,6 +47,13 @@ String Wide(const std::string& text) {
 bool SameList(LPCITEMIDLIST a, LPCITEMIDLIST b) {
   const UINT sa = ShellGetSize(a), sb = ShellGetSize(b);
   return sa == sb && (sa == 0 || std::memcmp(a, b, sa) == 0);
+}
+
+// The bytes of a list's last item, as a key.
+std::string LastItemKey(LPCITEMIDLIST list) {
+  LPCITEMIDLIST last = ShellGetLastItem(list);
+  if (last == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(last), last->mkid.cb);
 }
 
 // Whether prefix's items start list.
@@ -417,11 +425,12 @@ bool CShellTreeCtrl::Refill(HTREEITEM item) {
 void CShellTreeCtrl::AddFolderItems(HTREEITEM parent, unsigned int flags, LPCITEMIDLIST parentList,
                                     std::vector<CShellPidl>& children, bool refresh, CHashTable<HTREEITEM>* kept) {
   HTREEITEM under = parent != nullptr ? parent : TVI_ROOT;
-  std::vector<HTREEITEM> existing;
+  // The children there already, by their last identifier's bytes.
+  std::unordered_map<std::string, HTREEITEM> existing;
   if (refresh) {
     if (Data(parent) != nullptr) Refill(parent);
     for (HTREEITEM child = GetChildItem(under); child != nullptr; child = GetNextSiblingItem(child))
-      if (Data(child) != nullptr) existing.push_back(child);
+      if (TVITEMDATA* data = Data(child)) existing.emplace(LastItemKey(data->pidl), child);
   }
   for (CShellPidl& child : children) {
     unsigned int childFlags = flags & 0xFFu;
@@ -430,12 +439,11 @@ void CShellTreeCtrl::AddFolderItems(HTREEITEM parent, unsigned int flags, LPCITE
     if (!CanDisplay(parentList, flags, absolute, childFlags)) continue;
     HTREEITEM item = nullptr;
     if (refresh) {
-      for (size_t i = 0; i < existing.size(); ++i) {
-        if (!SameList(ShellGetLastItem(Data(existing[i])->pidl), ShellGetLastItem(absolute))) continue;
-        item = existing[i];
-        existing.erase(existing.begin() + ptrdiff_t(i));
+      auto found = existing.find(LastItemKey(absolute));
+      if (found != existing.end()) {
+        item = found->second;
+        existing.erase(found);
         if (Refill(item) && HasNoChildren(item)) SetItemState(item, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE);
-        break;
       }
     }
     if (item == nullptr) item = InsertSubItem(under, parentList, child, childFlags);
