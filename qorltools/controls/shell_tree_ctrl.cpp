@@ -12,6 +12,7 @@
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/message_box.h"
 
 IMPLEMENT_DYNCREATE(CShellTreeCtrl, CCustomTree)
@@ -777,6 +778,144 @@ int CShellTreeCtrl::UserDeleteItem(HTREEITEM item) {
   }
   fs::current_path(before, error);
   return 0;
+}
+
+// ---- Menus ----
+
+namespace {
+// "Expand All", "Select Direct Sub-folders...", "Select All Sub-folders...".
+constexpr unsigned int kExpandAllId = 5172;
+constexpr unsigned int kSelectDirectId = 5171;
+constexpr unsigned int kSelectAllId = 5174;
+}  // namespace
+
+CMenu* CShellTreeCtrl::CreateMenu() { return new CCustomMenu; }
+
+bool CShellTreeCtrl::GetItemContextMenu(HTREEITEM item, CShellContextMenu& contextMenu) {
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr) return false;
+  CShellPidl parentList;
+  parentList.Attach(ShellGetParent(data->pidl));
+  Released<IShellFolder> folder{BindFolder(parentList)};
+  if (folder.p == nullptr) return false;
+  CWnd* owner = AfxGetMainWnd();
+  return contextMenu.GetItemContextMenu(folder.p, ShellGetLastItem(data->pidl), owner != nullptr ? owner : this);
+}
+
+int CShellTreeCtrl::GetMenu(CMenu& menu, CShellContextMenu& contextMenu, HTREEITEM item, int& inserted) {
+  inserted = 0;
+  if (m_mode & CUSTOMTREE_READ_ONLY) return 0;
+  if (GetItemContextMenu(item, contextMenu)) contextMenu.QueryContextMenu(menu, 0, kShellMenuFirst, kShellMenuLast, 24);
+  unsigned int at = 0;
+  auto add = [&](UINT flags, UINT id, const CXTString<wchar_t>& text) {
+    menu.InsertMenu(at++, MF_BYPOSITION | flags, id, text);
+    ++inserted;
+  };
+  if (IsDirectory(GetPath(item))) {
+    add(MF_STRING, SHELLTREE_CMD_NEW_FOLDER, xLoadString(kNewFolderId));
+    add(MF_SEPARATOR, 0, String());
+  }
+  if (GetChildItem(item) != nullptr) {
+    if (!IsSingle()) {
+      add(MF_STRING, SHELLTREE_CMD_SELECT_DIRECT, xLoadString(kSelectDirectId));
+      add(MF_STRING, SHELLTREE_CMD_SELECT_ALL, xLoadString(kSelectAllId));
+    }
+    add(MF_STRING, SHELLTREE_CMD_EXPAND_ALL, xLoadString(kExpandAllId));
+    add(MF_SEPARATOR, 0, String());
+  }
+  return 1;
+}
+
+bool CShellTreeCtrl::RecurseExpand(HTREEITEM item, bool isRoot) {
+  if (item == nullptr) return true;
+  if (!isRoot && strcasecmp(fs::path(Trimmed(Native(GetPath(item)))).extension().c_str(), ".zip") == 0) return true;
+  Expand(item, TVE_EXPAND);
+  for (HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child)) {
+    if (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) return false;
+    if (!RecurseExpand(child, false)) return false;
+  }
+  return true;
+}
+
+int CShellTreeCtrl::DoMenu(HTREEITEM item, CShellContextMenu& contextMenu, unsigned int command) {
+  (void)contextMenu;
+  switch (command) {
+    case SHELLTREE_CMD_NEW_FOLDER: {
+      HTREEITEM first = GetFirstSelectedItem();
+      CreateDirectoryW(GetPath(first != nullptr ? first : item), true, false);
+      m_mode &= ~CUSTOMTREE_RIGHT_KEEPS_SELECTION;
+      break;
+    }
+    case SHELLTREE_CMD_EXPAND_ALL:
+      Expand(item, TVE_EXPAND);
+      for (HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child))
+        if (!RecurseExpand(child, false)) break;
+      break;
+    case SHELLTREE_CMD_SELECT_DIRECT:
+    case SHELLTREE_CMD_SELECT_ALL: {
+      // The folder and its sub-folders (at every depth for the second).
+      MultiSelection bracket(*this);
+      std::vector<HTREEITEM> pending{item};
+      while (!pending.empty()) {
+        HTREEITEM at = pending.back();
+        pending.pop_back();
+        SelectItem(at, TREESEL_SELECT, false);
+        if (at != item && command == SHELLTREE_CMD_SELECT_DIRECT) continue;
+        Expand(at, TVE_EXPAND);
+        for (HTREEITEM child = GetChildItem(at); child != nullptr; child = GetNextSiblingItem(child))
+          if (IsDirectory(GetPath(child))) pending.push_back(child);
+      }
+      m_mode |= CUSTOMTREE_MENU_CHANGED_SELECTION;
+      break;
+    }
+    default:
+      InvokeCommand(item, nullptr, command);
+  }
+  return 1;
+}
+
+int CShellTreeCtrl::InvokeCommand(HTREEITEM item, const wchar_t* verb, unsigned int command) {
+  if (item == nullptr) return 0;
+  CShellContextMenu contextMenu;
+  CMenu popup;
+  popup.CreatePopupMenu();
+  if (!GetItemContextMenu(item, contextMenu) ||
+      !contextMenu.QueryContextMenu(popup, 0, kShellMenuFirst, kShellMenuLast, 24))
+    return 0;
+  if (verb == nullptr) {
+    CXTString<wchar_t> named;
+    contextMenu.GetCommandVerb(command, named);
+    if (named.CompareNoCase(L"delete") == 0) return UserCanDeleteItem(item) ? UserDeleteItem(item) : 0;
+    if (named.CompareNoCase(L"rename") == 0) return UserCanRenameItem(item) ? EditItem(item) : 0;
+    return contextMenu.InvokeCommand(command) ? 1 : 0;
+  }
+  if (!contextMenu.InvokeVerb(verb, false)) return 0;
+  if (String(verb).CompareNoCase(L"delete") == 0 && Exists(GetPath(item))) return 0;
+  return 1;
+}
+
+void CShellTreeCtrl::ShowRightMenu(HTREEITEM item, UINT hitFlags) {
+  if (!(hitFlags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) return;
+  POINT cursor{};
+  ::GetCursorPos(&cursor);
+  POINT client = cursor;
+  ::ScreenToClient(m_hWnd, &client);
+  UINT hit = 0;
+  HTREEITEM under = HitTest(CPoint(client.x, client.y), &hit);
+  if (under == nullptr || !(hit & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) return;
+  if (item == nullptr) item = under;
+  CMenu* menu = CreateMenu();
+  menu->CreatePopupMenu();
+  CShellContextMenu contextMenu;
+  int inserted = 0;
+  if (GetMenu(*menu, contextMenu, item, inserted)) {
+    contextMenu.Attach(this);
+    const UINT command = UINT(menu->TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, cursor.x, cursor.y, this));
+    contextMenu.Detach();
+    if (command != 0) DoMenu(item, contextMenu, command);
+  }
+  menu->DestroyMenu();
+  delete menu;
 }
 
 // ---- Folder watching ----

@@ -10,11 +10,23 @@
 #include <mutex>
 #include <vector>
 
+#include "qorltools/controls/shell_context_menu.h"
 #include "qorltools/controls/shell_pidl.h"
 #include "qorltools/controls/waiting_tree_ctrl.h"
 #include "qorltools/controls/watch_folder.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/services/custom_thread.h"
+
+// The tree's own menu commands.
+enum : unsigned int {
+  SHELLTREE_CMD_NEW_FOLDER = 50000,
+  SHELLTREE_CMD_EXPAND_ALL = 50001,
+  SHELLTREE_CMD_SELECT_DIRECT = 50002,
+  SHELLTREE_CMD_SELECT_ALL = 50003,
+};
+// The shell menu's command range.
+inline constexpr unsigned int kShellMenuFirst = 20000;
+inline constexpr unsigned int kShellMenuLast = 21000;
 
 // The item flag word.
 enum : unsigned int {
@@ -110,6 +122,11 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
                          unsigned int childFlags);
   virtual void Init(unsigned int flags);
   virtual void OnSetItemText(TVITEMDATA* data, CXTString<wchar_t>& text) { (void)data, (void)text; }
+  virtual CMenu* CreateMenu();
+  // The item's menu: the shell's commands, then the tree's own; inserted
+  // receives how many of the tree's entries went in. 0 in read-only mode.
+  virtual int GetMenu(CMenu& menu, CShellContextMenu& contextMenu, HTREEITEM item, int& inserted);
+  virtual int DoMenu(HTREEITEM item, CShellContextMenu& contextMenu, unsigned int command);
 
   // ---- Overrides ----
   int PopulateItem(HTREEITEM item) override;
@@ -120,6 +137,7 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   void OnMultiSelectionChanged() override {}
   BOOL ReplaceIcon(HTREEITEM, bool) override { return 0; }
   void InitializeControl() override;
+  void ShowRightMenu(HTREEITEM item, UINT hitFlags) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -156,6 +174,10 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   CWatchFolder& GetWatcher() { return m_watcher; }
 
   // ---- Commands ----
+  // Runs a shell verb ("delete", "rename"...) or command id on the item.
+  int InvokeCommand(HTREEITEM item, const wchar_t* verb, unsigned int command);
+  bool GetItemContextMenu(HTREEITEM item, CShellContextMenu& contextMenu);
+  bool RecurseExpand(HTREEITEM item, bool isRoot);
   bool CanCreateDirectory(const CXTString<wchar_t>& path);
   // Creates "New Folder" (or "New Folder (2)", "(3)" ...) in parentPath;
   // with edit the new item's label is edited.

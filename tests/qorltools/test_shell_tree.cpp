@@ -366,6 +366,67 @@ TEST_F(ShellTreeTest, ClosingTheTreeStopsEveryWatch) {
   EXPECT_EQ(OpenDirectoryWatchCount(), before);
 }
 
+TEST_F(ShellTreeTest, TheItemMenuAddsTheTreesOwnCommandsByWhatTheItemIs) {
+  Make(SHELLTREE_FILES | SHELLTREE_NO_EXTENSION);
+  ClickButton(top);
+  ClickButton(Child(top, L"alpha2"));
+  const struct {
+    std::wstring item;
+    bool single;
+    bool readOnly;
+    int result;
+    int inserted;
+  } cases[] = {
+      {L"alpha2", true, false, 1, 4},   // new folder, expand all
+      {L"alpha2", false, false, 1, 6},  // and the two selections
+      {L"gamma", true, false, 1, 2},    // not opened: new folder only
+      {L"a", true, false, 1, 0},        // a file
+      {L"alpha2", true, true, 0, 0},    // read-only: no menu
+  };
+  for (const auto& c : cases) {
+    tree->SetMode(CUSTOMTREE_SINGLE_SELECTION, c.single, 0);
+    tree->SetMode(CUSTOMTREE_READ_ONLY, c.readOnly, 0);
+    CMenu menu;
+    menu.CreatePopupMenu();
+    CShellContextMenu shellMenu;
+    int inserted = -1;
+    EXPECT_EQ(tree->GetMenu(menu, shellMenu, Child(top, c.item), inserted), c.result) << c.item;
+    EXPECT_EQ(inserted, c.inserted) << c.item << " single " << c.single;
+    if (c.result != 0) EXPECT_GT(menu.GetMenuItemCount(), c.inserted) << c.item;  // the shell's commands follow
+    menu.DestroyMenu();
+  }
+}
+
+TEST_F(ShellTreeTest, MenuCommandsExpandEverythingAndDeleteThroughTheShell) {
+  Make(0);
+  ClickButton(top);
+  HTREEITEM alpha2 = Child(top, L"alpha2");
+  CShellContextMenu unused;
+  tree->DoMenu(top, unused, SHELLTREE_CMD_EXPAND_ALL);
+  HTREEITEM inner = Child(alpha2, L"inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(tree->GetItemState(inner, TVIS_EXPANDED), 0u);
+  EXPECT_NE(Child(inner, L"deep"), nullptr);
+  // The shell's delete command goes through the tree's delete.
+  CMenu menu;
+  menu.CreatePopupMenu();
+  CShellContextMenu shellMenu;
+  int inserted = 0;
+  HTREEITEM beta = Child(top, L"beta");
+  ASSERT_EQ(tree->GetMenu(menu, shellMenu, beta, inserted), 1);
+  const unsigned int offset = shellMenu.FindVerb(L"delete");
+  ASSERT_NE(offset, 0xFFFFFFFFu);
+  SetShellDeleteQuestion([](const CXTString<wchar_t>&, CWnd*) { return IDYES; });
+  const std::string home = root + "/xdg";
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  tree->DoMenu(beta, shellMenu, kShellMenuFirst + offset);
+  SetShellDeleteQuestion(nullptr);
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_FALSE(fs::exists(root + "/beta"));
+  EXPECT_EQ(Child(top, L"beta"), nullptr);
+  menu.DestroyMenu();
+}
+
 class WatchFolderTest : public ShellTreeTest {};
 
 TEST_F(WatchFolderTest, AFolderIsWatchedOnceAndMissingOnesAreRefused) {
