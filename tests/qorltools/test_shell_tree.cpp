@@ -211,10 +211,16 @@ TEST_F(ShellTreeTest, TheResultsOfAListingWhoseItemWasDeletedAreDropped) {
   ClickButton(top);
   ASSERT_TRUE(tree->IsEnumerating());
   tree->CTreeCtrl::DeleteItem(top);
+  // A new item in its place (the window layer may give it the same handle)
+  // that is filled through the same flag must not receive the old results.
+  CShellPidl other(P("gamma").c_str(), nullptr);
+  HTREEITEM again = tree->AddRootItem(other, SHELLTREE_ROOT, TVI_ROOT);
+  reinterpret_cast<TVITEMDATA*>(tree->CTreeCtrl::GetItemData(again))->flags |= SHELLTREE_ENUMERATING;
   slow.Release();
   SetShellEnumerationHook(nullptr, nullptr);
   ASSERT_TRUE(wintest::PumpUntil([&] { return !tree->IsEnumerating() || (AdvanceManualClock(1000), false); }));
-  EXPECT_EQ(tree->GetCount(), 0u);
+  EXPECT_EQ(tree->GetCount(), 1u);
+  EXPECT_EQ(tree->GetChildItem(again), nullptr);
 }
 
 TEST_F(ShellTreeTest, RefreshRemovesAVanishedFolderWithItsSubtreeButKeepsKeptItems) {
