@@ -398,7 +398,9 @@ TEST_F(ShellTreeTest, TheItemMenuAddsTheTreesOwnCommandsByWhatTheItemIs) {
     int inserted = -1;
     EXPECT_EQ(tree->GetMenu(menu, shellMenu, Child(top, c.item), inserted), c.result) << c.item;
     EXPECT_EQ(inserted, c.inserted) << c.item << " single " << c.single;
-    if (c.result != 0) EXPECT_GT(menu.GetMenuItemCount(), c.inserted) << c.item;  // the shell's commands follow
+    if (c.result != 0) {
+      EXPECT_GT(menu.GetMenuItemCount(), c.inserted) << c.item;  // the shell's commands follow
+    }
     menu.DestroyMenu();
   }
 }
