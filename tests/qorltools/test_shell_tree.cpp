@@ -59,6 +59,24 @@ struct SlowListing {
   }
 };
 
+// The trash of the desktop in the test's folder for the scope; the earlier
+// setting comes back afterwards.
+struct TrashInside {
+  explicit TrashInside(const std::string& folder) {
+    const char* old = getenv("XDG_DATA_HOME");
+    had = old != nullptr;
+    if (had) saved = old;
+    fs::create_directories(folder);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~TrashInside() {
+    if (had) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+  }
+  bool had = false;
+  std::string saved;
+};
+
 class RefreshingTree : public CShellTreeCtrl {
  public:
   int WantsRefresh(HTREEITEM) override { return refreshOnClose; }
@@ -329,9 +347,7 @@ TEST_F(ShellTreeTest, DeletingAFolderMovesTheCurrentDirectoryOutOfIt) {
   Make(0);
   ClickButton(top);
   SetShellDeleteQuestion([](const CXTString<wchar_t>&, CWnd*) { return IDYES; });
-  const std::string home = root + "/xdg";
-  fs::create_directories(home);
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  TrashInside trash(root + "/xdg");
   fs::current_path(root + "/gamma");
   HTREEITEM gamma = Child(top, L"gamma");
   EXPECT_NE(tree->UserDeleteItem(gamma), 0);
@@ -339,7 +355,6 @@ TEST_F(ShellTreeTest, DeletingAFolderMovesTheCurrentDirectoryOutOfIt) {
   EXPECT_FALSE(fs::exists(root + "/gamma"));
   EXPECT_EQ(Child(top, L"gamma"), nullptr);
   EXPECT_EQ(fs::current_path(), fs::path(root));
-  unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ShellTreeTest, AWatchedFolderShowsChangesAfterHalfASecondThenPausesThreeSeconds) {
@@ -425,11 +440,11 @@ TEST_F(ShellTreeTest, MenuCommandsExpandEverythingAndDeleteThroughTheShell) {
   const unsigned int offset = shellMenu.FindVerb(L"delete");
   ASSERT_NE(offset, 0xFFFFFFFFu);
   SetShellDeleteQuestion([](const CXTString<wchar_t>&, CWnd*) { return IDYES; });
-  const std::string home = root + "/xdg";
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
-  tree->DoMenu(beta, shellMenu, kShellMenuFirst + offset);
+  {
+    TrashInside trash(root + "/xdg");
+    tree->DoMenu(beta, shellMenu, kShellMenuFirst + offset);
+  }
   SetShellDeleteQuestion(nullptr);
-  unsetenv("XDG_DATA_HOME");
   EXPECT_FALSE(fs::exists(root + "/beta"));
   EXPECT_EQ(Child(top, L"beta"), nullptr);
   menu.DestroyMenu();
