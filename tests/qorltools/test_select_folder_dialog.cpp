@@ -12,6 +12,7 @@
 #include "qorltools/resources/framework_resources.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/runtime/xthread.h"
+#include "platform/win32/window_timers.h"
 #include "tests/platform/win32/window_test_support.h"
 
 namespace fs = std::filesystem;
@@ -49,12 +50,16 @@ class SelectFolderTest : public ::testing::Test {
     fs::create_directories(root + "/a/a1");
     fs::create_directories(root + "/a/a2");
     fs::create_directories(root + "/b");
+    // The picker watches the folders it shows, /tmp among them, which other
+    // programs change all the time: its timers run on the test's clock.
+    UseManualClock(50000);
   }
   void TearDown() override {
     if (picker != nullptr && picker->m_hWnd != nullptr) picker->DestroyWindow();
     delete picker;
     wintest::DestroyAll();
     AfxDeleteTempMap();
+    UseSystemClock();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
