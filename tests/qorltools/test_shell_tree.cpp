@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,25 @@ TEST_F(ShellTreeTest, ASlowFolderFillsLaterOnTheTimerInListingOrder) {
   EXPECT_EQ(Children(*tree, top), listed);
   ClickButton(top);
   EXPECT_EQ(Children(*tree, top), listed);
+}
+
+TEST_F(ShellTreeTest, ALateListingMergesWithAFolderOpenedMeanwhile) {
+  Make(0);
+  SlowListing slow;
+  SetShellEnumerationHook(&SlowListing::Hook, &slow);
+  // Filling the way to a path below the slow folder adds that one level at
+  // once.
+  HTREEITEM inner = tree->ExpandToPath(CXTString<wchar_t>(P("alpha2").c_str()), EXPANDPATH_FILL_ONLY);
+  ASSERT_TRUE(tree->IsEnumerating());
+  EXPECT_EQ(Text(*tree, inner), L"alpha2");
+  EXPECT_EQ(Children(*tree, top), L"alpha2");
+  slow.Release();
+  SetShellEnumerationHook(nullptr, nullptr);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return !tree->IsEnumerating() || (AdvanceManualClock(1000), false); }));
+  // Every folder once, the one opened meanwhile kept as it was.
+  std::wstring names = Children(*tree, top);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L','), 4) << names;
+  EXPECT_EQ(Child(top, L"alpha2"), inner);
 }
 
 TEST_F(ShellTreeTest, TheResultsOfAListingWhoseItemWasDeletedAreDropped) {
