@@ -4,6 +4,7 @@
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/rich_edit.h"
 #include "platform/win32/window_styles.h"
@@ -216,6 +217,29 @@ DialogTemplate SearchFilesTemplate(const wchar_t* caption, const wchar_t* cancel
       }};
 }
 
+DialogTemplate SelectFolderTemplate(const wchar_t* caption, const wchar_t* path, const wchar_t* subdirs,
+                                    const wchar_t* newFolder, const wchar_t* cancel, const wchar_t* note) {
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+      0, 0, 0, 230, 250, caption, L"MS Shell Dlg", 8,
+      {
+          {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 7, 216, 20, IDC_SELFOLDER_INFO, WC_STATIC, L""},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+               TVS_EDITLABELS | TVS_SHOWSELALWAYS,
+           0, 7, 30, 216, 140, IDC_SELFOLDER_TREE, WC_TREEVIEW, L""},
+          {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 176, 30, 10, IDC_SELFOLDER_PATH_LABEL, WC_STATIC, path},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 40, 174, 183, 12, IDC_SELFOLDER_PATH,
+           WC_EDIT, L""},
+          {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 190, 216, 18, IDC_SELFOLDER_NOTE, WC_STATIC, note},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 210, 150, 10, IDC_SELFOLDER_SUBDIRS, WC_BUTTON,
+           subdirs},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 7, 229, 50, 14, IDC_SELFOLDER_NEW, WC_BUTTON,
+           newFolder},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 117, 229, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 173, 229, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
 }  // namespace
 
 HINSTANCE xFrameworkResources() {
@@ -243,6 +267,12 @@ HINSTANCE xFrameworkResources() {
       L"&Tout sélectionner", L"&Tout désélectionner");
   static const DialogTemplate searchFiles = SearchFilesTemplate(L"Searching files...", L"Cancel");
   static const DialogTemplate searchFilesFrench = SearchFilesTemplate(L"Recherche de fichiers...", L"Annuler");
+  static const DialogTemplate selectFolder =
+      SelectFolderTemplate(L"Browse", L"&Path:", L"&Include subdirectories", L"&New...", L"&Cancel",
+                           L"You can also enter a relative path (ie. : ..\\images, .\\samples...)");
+  static const DialogTemplate selectFolderFrench =
+      SelectFolderTemplate(L"Parcourir", L"&Chemin :", L"&Inclure les sous-répertoires", L"&Nouveau...",
+                           L"&Annuler", L"Vous pouvez aussi entrer un chemin relatif (ex. : ..\\images, .\\samples...)");
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ClosePicture close;
@@ -262,7 +292,8 @@ HINSTANCE xFrameworkResources() {
        {IDD_PROGRESS, &progress},
        {IDD_FILE_OPTIONS, &fileOptions},
        {IDD_MULTIPLE_FILES, &multipleFiles},
-       {IDD_SEARCH_FILES, &searchFiles}},
+       {IDD_SEARCH_FILES, &searchFiles},
+       {IDD_SELECT_FOLDER, &selectFolder}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels},
        {IDB_PANEL_CLOSE, kCloseSize, kCloseSize, close.pixels},
@@ -283,7 +314,8 @@ HINSTANCE xFrameworkResources() {
                                       {IDD_PROGRESS, &progressFrench},
                                       {IDD_FILE_OPTIONS, &fileOptionsFrench},
                                       {IDD_MULTIPLE_FILES, &multipleFilesFrench},
-                                      {IDD_SEARCH_FILES, &searchFilesFrench}},
+                                      {IDD_SEARCH_FILES, &searchFilesFrench},
+                                      {IDD_SELECT_FOLDER, &selectFolderFrench}},
                                      {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);

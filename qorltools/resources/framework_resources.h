@@ -56,6 +56,15 @@ inline constexpr UINT IDD_FILE_OPTIONS = 5090;
 // files...") dialogs.
 inline constexpr UINT IDD_SEARCH_FILES = 5103;
 inline constexpr UINT IDD_MULTIPLE_FILES = 5104;
+// The folder picker "Browse".
+inline constexpr UINT IDD_SELECT_FOLDER = 5105;
+inline constexpr int IDC_SELFOLDER_TREE = 5018;
+inline constexpr int IDC_SELFOLDER_PATH_LABEL = 30;
+inline constexpr int IDC_SELFOLDER_INFO = 5069;
+inline constexpr int IDC_SELFOLDER_PATH = 5070;
+inline constexpr int IDC_SELFOLDER_NOTE = 5071;
+inline constexpr int IDC_SELFOLDER_SUBDIRS = 5072;
+inline constexpr int IDC_SELFOLDER_NEW = 44018;
 inline constexpr int IDC_MULTIPLE_FILES_TEXT = 5033;
 inline constexpr int IDC_MULTIPLE_FILES_LIST = 5041;
 inline constexpr int IDC_MULTIPLE_FILES_ALL = 5068;

@@ -121,6 +121,17 @@ const XStringResource kQorlToolsStrings[] = {
     {5149, L"All files (*.*)", L"Tous les fichiers (*.*)"},
     {5151, L"All kind of files (", L"Tous types de fichiers ("},
     {5287, L"Select one or several files to open", L"Sélectionnez un ou plusieurs fichiers à ouvrir"},
+    // Shell folder tree and folder picker.
+    {5369, L"Loading...", L"Chargement..."},
+    {5173, L"New Folder", L"Nouveau dossier"},
+    {5172, L"Expand All", L"Tout développer"},
+    {5171, L"Select Direct Sub-folders\t(Ctrl and/or Shift)+Click",
+     L"Sélectionner les sous-dossiers directs\t(Ctrl et/ou Maj)+Clic"},
+    {5174, L"Select All Sub-folders\t(Ctrl and/or Shift)+Click",
+     L"Sélectionner tous les sous-dossiers\t(Ctrl et/ou Maj)+Clic"},
+    {5177, L"Can't create %s folder.", L"Impossible de créer le dossier %s."},
+    {5317, L"The selected directory includes many subdirectories.\nDo you want to continue?",
+     L"Le répertoire sélectionné contient de nombreux sous-répertoires.\nVoulez-vous continuer ?"},
 };
 
 char g_qorlToolsModule;

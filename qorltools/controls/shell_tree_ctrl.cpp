@@ -1,0 +1,1001 @@
+#include "qorltools/controls/shell_tree_ctrl.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <unistd.h>
+
+#include "platform/mfc/frame_wnd.h"
+#include "platform/mfc/win_app.h"
+#include "platform/win32/unicode_units.h"
+#include "platform/win32/window_timers.h"
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/message_box.h"
+
+IMPLEMENT_DYNCREATE(CShellTreeCtrl, CCustomTree)
+
+namespace fs = std::filesystem;
+using String = CXTString<wchar_t>;
+
+namespace {
+
+// Attributes the file-system namespace never reports but the tree asks.
+constexpr ULONG kGhosted = 0x8000;
+constexpr ULONG kShare = 0x20000;
+constexpr ULONG kRemovable = 0x2000000;
+constexpr ULONG kIsSlow = 0x4000;
+// "New Folder", "Can't create %s folder."
+constexpr unsigned int kNewFolderId = 5173;
+constexpr unsigned int kCannotCreateId = 5177;
+// A listing that takes longer than this goes on in the background.
+constexpr auto kForegroundListing = std::chrono::milliseconds(250);
+constexpr unsigned int kStoredFlags = 0xFFFF0FFFu;
+constexpr UINT OverlayMask(UINT index) { return index << 8; }
+
+std::atomic<ShellEnumerationHook> g_enumHook{nullptr};
+std::atomic<void*> g_enumHookUser{nullptr};
+
+std::string Native(const String& path) { return win32_text::ToUtf8(std::wstring(static_cast<const wchar_t*>(path))); }
+String Wide(const std::string& text) {
+  std::wstring out;
+  win32_text::FromUtf8(text.data(), text.size(), out);
+  return String(out.c_str());
+}
+
+bool SameList(LPCITEMIDLIST a, LPCITEMIDLIST b) {
+  const UINT sa = ShellGetSize(a), sb = ShellGetSize(b);
+  return sa == sb && (sa == 0 || std::memcmp(a, b, sa) == 0);
+}
+
+// The bytes of a list's last item, as a key.
+std::string LastItemKey(LPCITEMIDLIST list) {
+  LPCITEMIDLIST last = ShellGetLastItem(list);
+  if (last == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(last), last->mkid.cb);
+}
+
+// Whether prefix's items start list.
+bool IsPrefix(LPCITEMIDLIST prefix, LPCITEMIDLIST list) {
+  const UINT sp = ShellGetSize(prefix), sl = ShellGetSize(list);
+  if (sp == 0 || sp > sl) return false;
+  return std::memcmp(prefix, list, sp - 2) == 0;
+}
+
+bool IsDirectory(const String& path) {
+  std::error_code error;
+  return !path.IsEmpty() && fs::is_directory(Native(path), error);
+}
+bool Exists(const String& path) {
+  std::error_code error;
+  return !path.IsEmpty() && fs::exists(fs::symlink_status(Native(path), error));
+}
+
+String SlashTerminated(String path) {
+  if (path.IsEmpty() || path[path.GetLength() - 1] != L'/') path += L"/";
+  return path;
+}
+
+// The path without its trailing separator ("/" stays).
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The items of a set, in slot order.
+std::vector<HTREEITEM> Items(const CHashTable<HTREEITEM>& set) {
+  std::vector<HTREEITEM> out;
+  for (unsigned int pos = set.GetFirst(); pos != kHashEndPosition;) out.push_back(set.GetNext(pos));
+  return out;
+}
+
+template <class T>
+struct Released {
+  T* p = nullptr;
+  ~Released() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+}  // namespace
+
+void SetShellEnumerationHook(ShellEnumerationHook hook, void* user) {
+  g_enumHookUser = user;
+  g_enumHook = hook;
+}
+
+// ---- The background listing ----
+
+CShellEnumThread::CShellEnumThread(IEnumIDList* enumerator) : m_enumerator(enumerator) {
+  if (m_enumerator != nullptr) m_enumerator->AddRef();
+}
+
+CShellEnumThread::~CShellEnumThread() {
+  if (m_enumerator != nullptr) m_enumerator->Release();
+}
+
+bool CShellEnumThread::Start() {
+  SetFlag(flagCustom, true);
+  SetThreadName("ENUMSHL");
+  return true;
+}
+
+bool CShellEnumThread::Run() {
+  if (m_enumerator == nullptr) return false;
+  for (;;) {
+    if (MustTerminate()) return false;
+    LPITEMIDLIST item = nullptr;
+    ULONG fetched = 0;
+    if (m_enumerator->Next(1, &item, &fetched) != S_OK || fetched != 1 || item == nullptr) {
+      if (item != nullptr) CoTaskMemFree(item);
+      return true;
+    }
+    CShellPidl pidl;
+    pidl.Attach(item);
+    m_results.push_back(pidl);
+    if (ShellEnumerationHook hook = g_enumHook) hook(g_enumHookUser);
+  }
+}
+
+// ---- The tree ----
+
+CShellTreeCtrl::CShellTreeCtrl(int mode) : CWaitingTreeCtrl(mode) { SHGetDesktopFolder(&m_desktop); }
+
+CShellTreeCtrl::~CShellTreeCtrl() {
+  StopThreads();
+  if (m_desktop != nullptr) m_desktop->Release();
+}
+
+void CShellTreeCtrl::StopThreads() {
+  // The threads only read their enumerators: each is asked to stop and
+  // waited for, so that none outlives the tree.
+  for (CShellEnumThread* thread : m_threads) thread->StopThread();
+  for (CShellEnumThread* thread : m_threads) {
+    while (!thread->IsTerminated()) CXThread::SleepCurrentThread(1);
+    delete thread;
+  }
+  m_threads.clear();
+}
+
+TVITEMDATA* CShellTreeCtrl::Data(HTREEITEM item) const {
+  if (item == nullptr || item == TVI_ROOT) return nullptr;
+  return reinterpret_cast<TVITEMDATA*>(CTreeCtrl::GetItemData(item));
+}
+
+LPCITEMIDLIST CShellTreeCtrl::GetItemIDList(HTREEITEM item) const {
+  TVITEMDATA* data = Data(item);
+  return data != nullptr ? data->pidl.Get() : nullptr;
+}
+
+IShellFolder* CShellTreeCtrl::BindFolder(LPCITEMIDLIST list) const {
+  if (m_desktop == nullptr) return nullptr;
+  if (list == nullptr || ShellIsEmpty(list)) {
+    m_desktop->AddRef();
+    return m_desktop;
+  }
+  IShellFolder* folder = nullptr;
+  if (FAILED(m_desktop->BindToObject(list, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)))) return nullptr;
+  return folder;
+}
+
+void CShellTreeCtrl::InitializeControl() {
+  CWaitingTreeCtrl::InitializeControl();
+  SetMode(CUSTOMTREE_SINGLE_SELECTION, 1, 0);
+  SetMode(CUSTOMTREE_KEEP_ONE, 1, 0);
+  m_changeTime = -1;
+  SetTimer(kShellChangeTimer, 500);
+}
+
+void CShellTreeCtrl::Init(unsigned int flags) {
+  if (m_shellOwner == nullptr) {
+    CWnd* main = AfxGetMainWnd();
+    m_shellOwner = main != nullptr ? main->m_hWnd : nullptr;
+  }
+  AddRootFolderContent(nullptr, flags, TVI_ROOT);
+}
+
+void CShellTreeCtrl::AddRootFolderContent(LPCITEMIDLIST list, unsigned int flags, HTREEITEM parent) {
+  if (list != nullptr) {
+    RedrawLock lock(*this);
+    EnumFolderItems(parent == TVI_ROOT ? nullptr : parent, list, flags, false, nullptr);
+    return;
+  }
+  // The top of the namespace is the root of the file system (the user's
+  // desktop folder is one folder below it).
+  CShellPidl top(FOLDERID_ComputerFolder);
+  if (!top.IsNull()) AddRootItem(top, flags, parent);
+}
+
+HTREEITEM CShellTreeCtrl::AddRootItem(LPCITEMIDLIST list, unsigned int flags, HTREEITEM parent) {
+  return InsertSubItem(parent, nullptr, list, flags);
+}
+
+HTREEITEM CShellTreeCtrl::InsertSubItem(HTREEITEM parent, LPCITEMIDLIST parentList, LPCITEMIDLIST childList,
+                                        unsigned int flags) {
+  auto* data = new TVITEMDATA;
+  data->pidl.Combine(parentList, childList);
+  data->flags = flags & kStoredFlags;
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent != nullptr ? parent : TVI_ROOT;
+  insert.hInsertAfter = (flags & SHELLTREE_INSERT_FIRST) ? TVI_FIRST : (flags & SHELLTREE_INSERT_SORTED) ? TVI_SORT : TVI_LAST;
+  wchar_t text[260] = {0};
+  TVITEMW& item = insert.item;
+  item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_STATE;
+  item.pszText = text;
+  item.cchTextMax = int(std::size(text));
+  item.lParam = LPARAM(data);
+  FillItem(item, data, (TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN) & ~m_callbackMask);
+  if (m_callbackMask & TVIF_TEXT) item.pszText = LPSTR_TEXTCALLBACKW;
+  if (m_callbackMask & TVIF_IMAGE) item.iImage = I_IMAGECALLBACK;
+  if (m_callbackMask & TVIF_SELECTEDIMAGE) item.iSelectedImage = I_IMAGECALLBACK;
+  if (m_callbackMask & TVIF_CHILDREN) item.cChildren = I_CHILDRENCALLBACK;
+  HTREEITEM inserted = CTreeCtrl::InsertItem(&insert);
+  if (inserted == nullptr) {
+    delete data;
+    return nullptr;
+  }
+  if (flags & SHELLTREE_ROOT) m_roots.Insert(inserted);
+  return inserted;
+}
+
+void CShellTreeCtrl::FillItem(TVITEMW& item, TVITEMDATA* data, UINT mask) {
+  if (data == nullptr) return;
+  LPCITEMIDLIST list = data->pidl;
+  CShellPidl parentList;
+  parentList.Attach(ShellGetParent(list));
+  LPCITEMIDLIST last = ShellGetLastItem(list);
+  Released<IShellFolder> folder{BindFolder(parentList)};
+  if (folder.p == nullptr) return;
+  const unsigned int flags = data->flags;
+
+  if ((mask & TVIF_TEXT) && item.pszText != nullptr && item.pszText != LPSTR_TEXTCALLBACKW && item.cchTextMax > 0) {
+    String text;
+    if (flags & SHELLTREE_PARSING_TEXT) {
+      text = data->pidl.GetPath(true, false);
+      if (!(flags & SHELLTREE_NO_ENUM)) {
+        const int slash = text.ReverseFind(L'/');
+        text = slash >= 0 ? text.Mid(slash + 1) : String();
+      }
+    }
+    if (text.IsEmpty()) {
+      CShellString name;
+      if (SUCCEEDED(folder.p->GetDisplayNameOf(
+              last, (flags & SHELLTREE_NO_ENUM) ? SHGDN_NORMAL : SHGDN_INFOLDER, name.GetPointer(last, STRRET_WSTR))))
+        text = name;
+      if (flags & SHELLTREE_NO_EXTENSION) text = fileRemoveExtension(text);
+    }
+    OnSetItemText(data, text);
+    std::wcsncpy(item.pszText, text, size_t(item.cchTextMax) - 1);
+    item.pszText[item.cchTextMax - 1] = 0;
+  }
+
+  if (!(flags & SHELLTREE_NO_ICONS) && (mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))) {
+    ULONG attributes = SFGAO_FOLDER | kGhosted | SFGAO_LINK | kShare;
+    folder.p->GetAttributesOf(1, &last, &attributes);
+    if (attributes & kGhosted) item.state |= TVIS_CUT, item.stateMask |= TVIS_CUT;
+    if (attributes & kShare) {
+      item.state |= OverlayMask(1), item.stateMask |= TVIS_OVERLAYMASK;
+    } else if (attributes & SFGAO_LINK) {
+      item.state |= OverlayMask(2), item.stateMask |= TVIS_OVERLAYMASK;
+      data->flags |= SHELLTREE_LINK;
+    }
+    // The shell's picture indices, on the tree's own pictures.
+    const bool isFolder = (attributes & SFGAO_FOLDER) != 0;
+    item.iImage = isFolder ? m_closedFolderImage : m_leafImage;
+    item.iSelectedImage = isFolder ? m_openFolderImage : m_leafImage;
+  }
+
+  if (mask & TVIF_CHILDREN) {
+    ULONG attributes = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | kRemovable | kIsSlow;
+    if (!(data->flags & SHELLTREE_ZIP_FILE)) folder.p->GetAttributesOf(1, &last, &attributes);
+    if (attributes & kIsSlow) data->flags |= SHELLTREE_SLOW;
+    item.cChildren = 0;
+    if (attributes & SFGAO_FOLDER) {
+      const String path = data->pidl.GetPath(true, true);
+      if (!path.IsEmpty() && !(data->flags & SHELLTREE_SLOW) && (data->flags & SHELLTREE_ZIP_CHILDREN) &&
+          !(data->flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP))) {
+        std::error_code error;
+        for (fs::directory_iterator it(Native(path), fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error))
+          if (strcasecmp(it->path().extension().c_str(), ".zip") == 0) {
+            item.cChildren = 1;
+            data->flags |= SHELLTREE_ZIP_FOLDERS;
+            break;
+          }
+      }
+      if (data->flags & (SHELLTREE_FILES | SHELLTREE_ZIP_FOLDERS | SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) {
+        item.cChildren = 1;
+      } else if (data->flags & SHELLTREE_SLOW) {
+        item.cChildren = (attributes & SFGAO_FILESYSANCESTOR) ? 1 : item.cChildren;
+      } else if (item.cChildren == 0) {
+        ULONG sub = SFGAO_HASSUBFOLDER;
+        folder.p->GetAttributesOf(1, &last, &sub);
+        item.cChildren = (sub & SFGAO_HASSUBFOLDER) ? 1 : 0;
+      }
+    }
+  }
+}
+
+int CShellTreeCtrl::CanDisplay(LPCITEMIDLIST, unsigned int, LPCITEMIDLIST childList, unsigned int childFlags) {
+  if (!(childFlags & SHELLTREE_FILESYSTEM_ONLY)) return 1;
+  ULONG attributes = SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR;
+  if (m_desktop == nullptr || FAILED(m_desktop->GetAttributesOf(1, &childList, &attributes))) return 0;
+  return (attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)) != 0;
+}
+
+int CShellTreeCtrl::PopulateItem(HTREEITEM item) {
+  if (item == TVI_ROOT) return 1;
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr) return 0;
+  CShellPidl list(data->pidl);
+  const int result = EnumFolderItems(item, list, data->flags, false, nullptr);
+  if (data->flags & SHELLTREE_ENUMERATING) return 0;
+  return result;
+}
+
+int CShellTreeCtrl::EnumFolderItems(HTREEITEM item, LPCITEMIDLIST list, unsigned int flags, bool refresh,
+                                    CHashTable<HTREEITEM>* stale) {
+  TVITEMDATA* data = Data(item);
+  if (data != nullptr && (data->flags & SHELLTREE_ENUMERATING)) return 1;
+  CShellPidl target(list);
+  if (flags & SHELLTREE_LINK) {
+    // A link lists its target.
+    std::error_code error;
+    const fs::path resolved = fs::canonical(Native(CShellPidl(list).GetPath(true, false)), error);
+    if (error) return 0;
+    target = CShellPidl(static_cast<const wchar_t*>(Wide(resolved.string())), m_hWnd);
+    if (target.IsNull()) return 0;
+  }
+  Released<IShellFolder> folder{BindFolder(target)};
+  if (folder.p == nullptr) return 0;
+  CHashTable<HTREEITEM> kept;
+  if (!(flags & SHELLTREE_NO_ENUM)) {
+    DWORD what = SHCONTF_FOLDERS;
+    if (flags & (SHELLTREE_FILES | SHELLTREE_ZIP_FOLDERS | SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) what |= SHCONTF_NONFOLDERS;
+    if (flags & SHELLTREE_HIDDEN) what |= SHCONTF_INCLUDEHIDDEN;
+    Released<IEnumIDList> enumerator;
+    if (FAILED(folder.p->EnumObjects(m_shellOwner, what, &enumerator.p)) || enumerator.p == nullptr) return 0;
+    auto* thread = new CShellEnumThread(enumerator.p);
+    if (CXThread::BeginThread(thread, 1, CXThread::createKeepObject, 0) == nullptr) {
+      delete thread;
+      return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!thread->IsTerminated() && (data == nullptr || std::chrono::steady_clock::now() - start < kForegroundListing))
+      CXThread::SleepCurrentThread(1);
+    if (!thread->IsTerminated()) {
+      // Slow: the thread goes on, and its children arrive on timer 14.
+      thread->m_item = item;
+      thread->m_flags = flags;
+      thread->m_folder = CShellPidl(list);
+      thread->m_refresh = refresh;
+      m_threads.push_back(thread);
+      data->flags |= SHELLTREE_ENUMERATING;
+      if (!m_enumTimer) m_enumTimer = SetTimer(kShellEnumTimer, 1000) != 0;
+      return 1;
+    }
+    SetPopulationCount(int(thread->Results().size()), 0);
+    AddFolderItems(item, flags, list, thread->Results(), refresh, &kept);
+    delete thread;
+    // A folder shown open is watched for new, removed and renamed entries.
+    if (!refresh && item != nullptr)
+      m_watcher.AddRefreshNotification(CShellPidl(target).GetPath(true, true), false,
+                                       FILE_NOTIFY_CHANGE_DIR_NAME | ((flags & SHELLTREE_FILES) ? FILE_NOTIFY_CHANGE_FILE_NAME : 0));
+  }
+  HTREEITEM parent = item != nullptr ? item : TVI_ROOT;
+  if (refresh && stale != nullptr && item != nullptr) {
+    TVITEMW tv{};
+    tv.mask = TVIF_CHILDREN;
+    tv.hItem = item;
+    GetItem(&tv);
+    if (HasNoChildren(item) && tv.cChildren != 0) SetItemState(item, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+    for (HTREEITEM child = GetChildItem(parent); child != nullptr; child = GetNextSiblingItem(child)) {
+      if (kept.IsFound(child)) continue;
+      TVITEMDATA* childData = Data(child);
+      if (childData != nullptr && !childData->pidl.IsNull() && (childData->flags & SHELLTREE_KEEP)) continue;
+      AddStale(child, *stale);
+    }
+  }
+  if (GetPopulationCount(nullptr) > 0) SortChildren(parent, list);
+  int total = 0;
+  GetPopulationCount(&total);
+  UpdatePopulation(total);
+  return 1;
+}
+
+void CShellTreeCtrl::AddStale(HTREEITEM item, CHashTable<HTREEITEM>& stale) {
+  stale.Insert(item);
+  for (HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child)) AddStale(child, stale);
+}
+
+bool CShellTreeCtrl::Refill(HTREEITEM item) {
+  wchar_t text[260] = {0};
+  TVITEMW tv{};
+  tv.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_STATE;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = int(std::size(text));
+  FillItem(tv, Data(item), tv.mask & ~m_callbackMask);
+  tv.mask &= ~m_callbackMask | TVIF_STATE;
+  SetItem(&tv);
+  return tv.cChildren != 0;
+}
+
+void CShellTreeCtrl::AddFolderItems(HTREEITEM parent, unsigned int flags, LPCITEMIDLIST parentList,
+                                    std::vector<CShellPidl>& children, bool refresh, CHashTable<HTREEITEM>* kept) {
+  HTREEITEM under = parent != nullptr ? parent : TVI_ROOT;
+  // The children there already, by their last identifier's bytes.
+  std::unordered_map<std::string, HTREEITEM> existing;
+  if (refresh) {
+    if (Data(parent) != nullptr) Refill(parent);
+    for (HTREEITEM child = GetChildItem(under); child != nullptr; child = GetNextSiblingItem(child))
+      if (TVITEMDATA* data = Data(child)) existing.emplace(LastItemKey(data->pidl), child);
+  }
+  for (CShellPidl& child : children) {
+    unsigned int childFlags = flags & 0xFFu;
+    if (flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) childFlags |= SHELLTREE_IN_ZIP;
+    CShellPidl absolute(parentList, child);
+    if (!CanDisplay(parentList, flags, absolute, childFlags)) continue;
+    HTREEITEM item = nullptr;
+    if (refresh) {
+      auto found = existing.find(LastItemKey(absolute));
+      if (found != existing.end()) {
+        item = found->second;
+        existing.erase(found);
+        if (Refill(item) && HasNoChildren(item)) SetItemState(item, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+      }
+    }
+    if (item == nullptr) item = InsertSubItem(under, parentList, child, childFlags);
+    if (refresh && kept != nullptr && item != nullptr) kept->Insert(item);
+    IncreasePopulation(1);
+  }
+}
+
+namespace {
+int CompareItems(LPARAM a, LPARAM b, LPARAM folderParam) {
+  auto* folder = reinterpret_cast<IShellFolder*>(folderParam);
+  const auto* x = reinterpret_cast<const TVITEMDATA*>(a);
+  const auto* y = reinterpret_cast<const TVITEMDATA*>(b);
+  if (folder == nullptr || x == nullptr || y == nullptr) return 0;
+  const HRESULT r = folder->CompareIDs(0, ShellGetLastItem(x->pidl), ShellGetLastItem(y->pidl));
+  if (FAILED(r) && (r & 0xFFFF) == 0) return 0;
+  const short code = short(r & 0xFFFF);
+  return code < 0 ? -1 : code > 0 ? 1 : 0;
+}
+}  // namespace
+
+void CShellTreeCtrl::SortChildren(HTREEITEM parent, LPCITEMIDLIST parentList) {
+  Released<IShellFolder> folder{BindFolder(parentList)};
+  if (folder.p == nullptr) return;
+  TVSORTCB sort{};
+  sort.hParent = parent;
+  sort.lpfnCompare = CompareItems;
+  sort.lParam = LPARAM(folder.p);
+  SortChildrenCB(&sort);
+}
+
+void CShellTreeCtrl::OnEnumTimer() {
+  for (size_t i = m_threads.size(); i-- > 0;) {
+    CShellEnumThread* thread = m_threads[i];
+    if (!thread->IsTerminated()) continue;
+    TVITEMDATA* data = Data(thread->m_item);
+    if (thread->m_item != nullptr && data != nullptr && (data->flags & SHELLTREE_ENUMERATING)) {
+      data->flags &= ~SHELLTREE_ENUMERATING;
+      // Merged with what the branch holds by now (a path opened meanwhile
+      // may have added a child): nothing is listed twice.
+      CHashTable<HTREEITEM> kept;
+      AddFolderItems(thread->m_item, thread->m_flags, thread->m_folder, thread->Results(), true, &kept);
+      if (thread->m_refresh) {
+        CHashTable<HTREEITEM> stale;
+        for (HTREEITEM child = GetChildItem(thread->m_item); child != nullptr; child = GetNextSiblingItem(child)) {
+          TVITEMDATA* childData = Data(child);
+          if (kept.IsFound(child) || (childData != nullptr && (childData->flags & SHELLTREE_KEEP))) continue;
+          stale.Insert(child);
+        }
+        for (HTREEITEM item : Items(stale)) CTreeCtrl::DeleteItem(item);
+      }
+    }
+    delete thread;
+    m_threads.erase(m_threads.begin() + ptrdiff_t(i));
+  }
+  if (m_threads.empty() && m_enumTimer) {
+    KillTimer(kShellEnumTimer);
+    m_enumTimer = false;
+  }
+}
+
+void CShellTreeCtrl::Refresh(HTREEITEM item, bool recursive) {
+  std::vector<HTREEITEM> collected;
+  if (item != nullptr) {
+    collected.push_back(item);
+    if (recursive)
+      for (HTREEITEM next = GetNextItem(item, true); next != nullptr; next = GetNextItem(next, true)) {
+        HTREEITEM up = next;
+        while (up != nullptr && up != item) up = GetParentItem(up);
+        if (up != item) break;
+        if (GetChildItem(next) != nullptr) collected.push_back(next);
+      }
+  } else if (recursive) {
+    for (HTREEITEM next = GetNextItem(GetRootItem(), true); next != nullptr; next = GetNextItem(next, true))
+      if (GetChildItem(next) != nullptr) collected.push_back(next);
+    if (HTREEITEM first = GetRootItem(); first != nullptr && GetChildItem(first) != nullptr)
+      collected.insert(collected.begin(), first);
+  }
+  if (collected.empty()) return;
+  CHashTable<HTREEITEM> stale;
+  {
+    RedrawLock lock(*this);
+    for (HTREEITEM each : collected) {
+      if (stale.IsFound(each)) continue;
+      TVITEMDATA* data = Data(each);
+      if (data == nullptr || data->pidl.IsNull()) continue;
+      CShellPidl list(data->pidl);
+      EnumFolderItems(each, list, data->flags, true, &stale);
+    }
+    for (HTREEITEM each : Items(stale)) {
+      HTREEITEM parent = GetParentItem(each);
+      if (parent != nullptr && stale.IsFound(parent)) continue;  // goes with its parent
+      CTreeCtrl::DeleteItem(each);
+    }
+  }
+}
+
+int CShellTreeCtrl::HasAttributes(HTREEITEM item, ULONG mask) {
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr || m_desktop == nullptr) return 0;
+  ULONG attributes = mask;
+  LPCITEMIDLIST list = data->pidl;
+  if (FAILED(m_desktop->GetAttributesOf(1, &list, &attributes))) return 0;
+  return (attributes & mask) == mask;
+}
+
+CXTString<wchar_t> CShellTreeCtrl::GetPath(HTREEITEM item) const {
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr) return String();
+  return data->pidl.GetPath(true, true);
+}
+
+CXTString<wchar_t> CShellTreeCtrl::GetPathOrDisplayName(LPCITEMIDLIST list) const {
+  CShellPidl pidl(list);
+  String path = pidl.GetPath(true, false);
+  return path.IsEmpty() ? pidl.GetPath(false, false) : path;
+}
+
+HTREEITEM CShellTreeCtrl::FindItemByPIDL(HTREEITEM parent, LPCITEMIDLIST relative) {
+  for (HTREEITEM child = parent != nullptr ? GetChildItem(parent) : GetRootItem(); child != nullptr;
+       child = GetNextSiblingItem(child)) {
+    TVITEMDATA* data = Data(child);
+    if (data != nullptr && SameList(ShellGetLastItem(data->pidl), ShellGetLastItem(relative))) return child;
+  }
+  return nullptr;
+}
+
+HTREEITEM CShellTreeCtrl::FindItemByPIDL(LPCITEMIDLIST absolute) {
+  for (HTREEITEM item = GetRootItem(); item != nullptr; item = GetNextItem(item, true)) {
+    TVITEMDATA* data = Data(item);
+    if (data == nullptr) break;
+    if (SameList(data->pidl, absolute)) return item;
+  }
+  return nullptr;
+}
+
+HTREEITEM CShellTreeCtrl::DeepestItemAbove(LPCITEMIDLIST list, int& level) {
+  HTREEITEM deepest = nullptr;
+  level = -1;  // the root of the file system has no level
+  auto consider = [&](HTREEITEM item) {
+    TVITEMDATA* data = Data(item);
+    if (data == nullptr || !IsPrefix(data->pidl, list)) return;
+    CShellPidlNavigator mine(data->pidl);
+    if (mine.GetLevelCount() > level) deepest = item, level = mine.GetLevelCount();
+  };
+  for (HTREEITEM item : Items(m_roots)) consider(item);
+  for (HTREEITEM top = GetRootItem(); top != nullptr; top = GetNextSiblingItem(top)) consider(top);
+  if (deepest == nullptr) level = 0;
+  return deepest;
+}
+
+HTREEITEM CShellTreeCtrl::FindItemByPath(const CXTString<wchar_t>& path, FindByPathMode mode) {
+  if (path.IsEmpty()) return nullptr;
+  std::string native = Trimmed(Native(path));
+  if (mode != FINDPATH_EXACT && !Exists(Wide(native))) {
+    do {
+      const std::string up = fs::path(native).parent_path().string();
+      if (up == native || up.empty()) return nullptr;
+      native = up;
+    } while (mode == FINDPATH_NEAREST && !Exists(Wide(native)));
+    if (mode == FINDPATH_ITEM_OR_PARENT) mode = FINDPATH_EXACT;
+  }
+  CShellPidl list(static_cast<const wchar_t*>(Wide(native)), m_hWnd);
+  if (list.IsNull()) return nullptr;
+  CShellPidlNavigator levels(list);
+  const int count = levels.GetLevelCount();
+  // The deepest top-level or root item above the path, then its children
+  // level by level.
+  int level = 0;
+  HTREEITEM current = DeepestItemAbove(list, level);
+  if (current == nullptr) return nullptr;
+  while (level < count) {
+    CShellPidl next;
+    next.Attach(levels.GetLevels(level + 1));
+    HTREEITEM found = FindItemByPIDL(current, next);
+    if (found == nullptr) {
+      if (mode == FINDPATH_NEAREST) return current;
+      if (mode == FINDPATH_ITEM_OR_PARENT && level + 1 >= count - 1) return current;
+      return nullptr;
+    }
+    current = found;
+    ++level;
+  }
+  return current;
+}
+
+HTREEITEM CShellTreeCtrl::ExpandToPath(const CXTString<wchar_t>& path, unsigned int flags) {
+  HTREEITEM caret = CTreeCtrl::GetSelectedItem();
+  if (path.IsEmpty()) return caret;
+  std::error_code error;
+  fs::path wanted(Native(path));
+  if (wanted.is_relative()) wanted = fs::current_path(error) / wanted;
+  std::string native = Trimmed(wanted.lexically_normal().string());
+  if (caret != nullptr && Trimmed(Native(GetPath(caret))) == native) return caret;
+  CShellPidl list;
+  for (;;) {
+    list = CShellPidl(static_cast<const wchar_t*>(Wide(native)), m_hWnd);
+    if (!list.IsNull()) break;
+    const std::string up = fs::path(native).parent_path().string();
+    if (up == native || up.empty()) return caret;
+    native = up;
+  }
+  CShellPidlNavigator levels(list);
+  const int count = levels.GetLevelCount();
+  int level = 0;
+  HTREEITEM current = DeepestItemAbove(list, level);
+  if (current == nullptr) return caret;
+  {
+    RedrawLock lock(*this);
+    auto open = [&](HTREEITEM item) {
+      if (flags & EXPANDPATH_FILL_ONLY) {
+        if (HasNoChildren(item)) PopulateItem(item);
+      } else {
+        Expand(item, TVE_EXPAND);
+      }
+    };
+    while (level < count) {
+      open(current);
+      CShellPidl next;
+      next.Attach(levels.GetLevels(level + 1));
+      HTREEITEM found = FindItemByPIDL(current, next);
+      if (found == nullptr) {
+        // Not listed (yet): the level is added under the item.
+        TVITEMDATA* data = Data(current);
+        if (data == nullptr) break;
+        std::vector<CShellPidl> one;
+        one.emplace_back(ShellGetLastItem(next));
+        CShellPidl parentList(data->pidl);
+        AddFolderItems(current, data->flags, parentList, one, false, nullptr);
+        found = FindItemByPIDL(current, next);
+        if (found == nullptr) break;
+      }
+      current = found;
+      ++level;
+    }
+    if (flags & EXPANDPATH_TARGET) open(current);
+  }
+  if (!(flags & EXPANDPATH_NO_SELECT)) Select(current, TVGN_CARET);
+  if (flags & EXPANDPATH_VISIBLE) EnsureVisible(current);
+  return current;
+}
+
+// ---- Commands ----
+
+int CShellTreeCtrl::UserCanRenameItem(HTREEITEM item) { return HasAttributes(item, SFGAO_CANRENAME); }
+
+int CShellTreeCtrl::UserCanDeleteItem(HTREEITEM item) {
+  return HasAttributes(item, SFGAO_FILESYSTEM | SFGAO_CANDELETE);
+}
+
+bool CShellTreeCtrl::CanCreateDirectory(const CXTString<wchar_t>& path) { return IsDirectory(path); }
+
+bool CShellTreeCtrl::CreateDirectoryW(const CXTString<wchar_t>& parentPath, bool edit, bool quiet) {
+  const String parent = SlashTerminated(parentPath);
+  const String base = parent + xLoadString(kNewFolderId);
+  String candidate = base;
+  for (int n = 2; Exists(candidate); ++n) {
+    String suffix;
+    suffix.Format(L" (%d)", n);
+    candidate = base + suffix;
+  }
+  std::error_code error;
+  if (!IsDirectory(parent) || !fs::create_directory(Native(candidate), error) || error) {
+    if (!quiet) {
+      String text;
+      text.Format(static_cast<const wchar_t*>(xLoadString(kCannotCreateId)), static_cast<const wchar_t*>(candidate));
+      CMessageBox(text, MB_OK | MB_ICONWARNING, 0);
+    }
+    return false;
+  }
+  if (HTREEITEM parentItem = FindItemByPath(parent, FINDPATH_EXACT)) Refresh(parentItem, false);
+  HTREEITEM item = ExpandToPath(candidate, EXPANDPATH_VISIBLE);
+  if (edit && item != nullptr && Trimmed(Native(GetPath(item))) == Native(candidate)) EditItem(item);
+  return true;
+}
+
+int CShellTreeCtrl::UserRenameItem(HTREEITEM item, CXTString<wchar_t>& newText) {
+  String name = newText;
+  name.Trim();
+  if (name.IsEmpty()) return 0;
+  // A name is one path element, never a way out of its folder.
+  if (name.Find(L'/') >= 0 || name == L"." || name == L"..") return 0;
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr) return 0;
+  const String oldPath = GetPath(item);
+  if (oldPath.IsEmpty()) return 0;
+  const bool directory = IsDirectory(oldPath);
+  const std::string oldNative = Trimmed(Native(oldPath));
+  const std::string folder = fs::path(oldNative).parent_path().string();
+  std::string newNative = (folder == "/" ? std::string() : folder) + "/" + Native(name);
+  if (!directory && (data->flags & SHELLTREE_NO_EXTENSION)) {
+    const std::string oldExtension = fs::path(oldNative).extension().string();
+    const std::string newExtension = fs::path(newNative).extension().string();
+    if (strcasecmp(oldExtension.c_str(), newExtension.c_str()) != 0) newNative += oldExtension;
+  }
+  if (newNative == oldNative) return 1;
+  std::error_code error;
+  const fs::path before = fs::current_path(error);
+  if (directory) fs::current_path(folder, error);
+  HWND focus = ::GetFocus();
+  const int renamed = ShellRenameFiles(Wide(oldNative), Wide(newNative), SHELL_OPERATION_SILENT, this, nullptr);
+  if (focus != nullptr && ::IsWindow(focus)) ::SetFocus(focus);
+  if (directory) fs::current_path(before, error);
+  if (renamed == 0) return 0;
+  ClearSelection(false);
+  HTREEITEM parent = GetParentItem(item);
+  if (parent != nullptr) Refresh(parent, false);
+  if (directory) ExpandToPath(Wide(newNative + "/"), EXPANDPATH_VISIBLE);
+  return renamed;
+}
+
+int CShellTreeCtrl::UserDeleteItem(HTREEITEM item) {
+  const String path = GetPath(item);
+  if (path.IsEmpty()) return 0;
+  std::error_code error;
+  const fs::path before = fs::current_path(error);
+  const bool directory = IsDirectory(path);
+  const std::string native = Trimmed(Native(path));
+  if (directory) {
+    const std::string current = before.string();
+    if (current == native || current.rfind(native + "/", 0) == 0)
+      fs::current_path(fs::path(native).parent_path(), error);
+  }
+  CShellPathArray files;
+  files.Add(Wide(native));
+  CWnd* owner = static_cast<CWnd*>(GetParentFrame());
+  const int deleted = ShellDeleteFiles(files, 0, owner != nullptr ? owner : GetParent());
+  if (deleted != 0 && !Exists(Wide(native))) {
+    CTreeCtrl::DeleteItem(item);
+    return deleted;
+  }
+  fs::current_path(before, error);
+  return 0;
+}
+
+// ---- Menus ----
+
+namespace {
+// "Expand All", "Select Direct Sub-folders...", "Select All Sub-folders...".
+constexpr unsigned int kExpandAllId = 5172;
+constexpr unsigned int kSelectDirectId = 5171;
+constexpr unsigned int kSelectAllId = 5174;
+}  // namespace
+
+CMenu* CShellTreeCtrl::CreateMenu() { return new CCustomMenu; }
+
+bool CShellTreeCtrl::GetItemContextMenu(HTREEITEM item, CShellContextMenu& contextMenu) {
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr) return false;
+  CShellPidl parentList;
+  parentList.Attach(ShellGetParent(data->pidl));
+  Released<IShellFolder> folder{BindFolder(parentList)};
+  if (folder.p == nullptr) return false;
+  CWnd* owner = AfxGetMainWnd();
+  return contextMenu.GetItemContextMenu(folder.p, ShellGetLastItem(data->pidl), owner != nullptr ? owner : this);
+}
+
+int CShellTreeCtrl::GetMenu(CMenu& menu, CShellContextMenu& contextMenu, HTREEITEM item, int& inserted) {
+  inserted = 0;
+  if (m_mode & CUSTOMTREE_READ_ONLY) return 0;
+  if (GetItemContextMenu(item, contextMenu)) contextMenu.QueryContextMenu(menu, 0, kShellMenuFirst, kShellMenuLast, 24);
+  unsigned int at = 0;
+  auto add = [&](UINT flags, UINT id, const CXTString<wchar_t>& text) {
+    menu.InsertMenu(at++, MF_BYPOSITION | flags, id, text);
+    ++inserted;
+  };
+  if (IsDirectory(GetPath(item))) {
+    add(MF_STRING, SHELLTREE_CMD_NEW_FOLDER, xLoadString(kNewFolderId));
+    add(MF_SEPARATOR, 0, String());
+  }
+  if (GetChildItem(item) != nullptr) {
+    if (!IsSingle()) {
+      add(MF_STRING, SHELLTREE_CMD_SELECT_DIRECT, xLoadString(kSelectDirectId));
+      add(MF_STRING, SHELLTREE_CMD_SELECT_ALL, xLoadString(kSelectAllId));
+    }
+    add(MF_STRING, SHELLTREE_CMD_EXPAND_ALL, xLoadString(kExpandAllId));
+    add(MF_SEPARATOR, 0, String());
+  }
+  return 1;
+}
+
+bool CShellTreeCtrl::RecurseExpand(HTREEITEM item, bool isRoot) {
+  if (item == nullptr) return true;
+  if (!isRoot && strcasecmp(fs::path(Trimmed(Native(GetPath(item)))).extension().c_str(), ".zip") == 0) return true;
+  Expand(item, TVE_EXPAND);
+  for (HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child)) {
+    if (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) return false;
+    if (!RecurseExpand(child, false)) return false;
+  }
+  return true;
+}
+
+int CShellTreeCtrl::DoMenu(HTREEITEM item, CShellContextMenu& contextMenu, unsigned int command) {
+  (void)contextMenu;
+  switch (command) {
+    case SHELLTREE_CMD_NEW_FOLDER: {
+      HTREEITEM first = GetFirstSelectedItem();
+      CreateDirectoryW(GetPath(first != nullptr ? first : item), true, false);
+      m_mode &= ~CUSTOMTREE_RIGHT_KEEPS_SELECTION;
+      break;
+    }
+    case SHELLTREE_CMD_EXPAND_ALL:
+      Expand(item, TVE_EXPAND);
+      for (HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child))
+        if (!RecurseExpand(child, false)) break;
+      break;
+    case SHELLTREE_CMD_SELECT_DIRECT:
+    case SHELLTREE_CMD_SELECT_ALL: {
+      // The folder and its sub-folders (at every depth for the second).
+      MultiSelection bracket(*this);
+      std::vector<HTREEITEM> pending{item};
+      while (!pending.empty()) {
+        HTREEITEM at = pending.back();
+        pending.pop_back();
+        SelectItem(at, TREESEL_SELECT, false);
+        if (at != item && command == SHELLTREE_CMD_SELECT_DIRECT) continue;
+        Expand(at, TVE_EXPAND);
+        for (HTREEITEM child = GetChildItem(at); child != nullptr; child = GetNextSiblingItem(child))
+          if (IsDirectory(GetPath(child))) pending.push_back(child);
+      }
+      m_mode |= CUSTOMTREE_MENU_CHANGED_SELECTION;
+      break;
+    }
+    default:
+      InvokeCommand(item, nullptr, command);
+  }
+  return 1;
+}
+
+int CShellTreeCtrl::InvokeCommand(HTREEITEM item, const wchar_t* verb, unsigned int command) {
+  if (item == nullptr) return 0;
+  CShellContextMenu contextMenu;
+  CMenu popup;
+  popup.CreatePopupMenu();
+  if (!GetItemContextMenu(item, contextMenu) ||
+      !contextMenu.QueryContextMenu(popup, 0, kShellMenuFirst, kShellMenuLast, 24))
+    return 0;
+  if (verb == nullptr) {
+    CXTString<wchar_t> named;
+    contextMenu.GetCommandVerb(command, named);
+    if (named.CompareNoCase(L"delete") == 0) return UserCanDeleteItem(item) ? UserDeleteItem(item) : 0;
+    if (named.CompareNoCase(L"rename") == 0) return UserCanRenameItem(item) ? EditItem(item) : 0;
+    return contextMenu.InvokeCommand(command) ? 1 : 0;
+  }
+  if (!contextMenu.InvokeVerb(verb, false)) return 0;
+  if (String(verb).CompareNoCase(L"delete") == 0 && Exists(GetPath(item))) return 0;
+  return 1;
+}
+
+void CShellTreeCtrl::ShowRightMenu(HTREEITEM item, UINT hitFlags) {
+  if (!(hitFlags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) return;
+  POINT cursor{};
+  ::GetCursorPos(&cursor);
+  POINT client = cursor;
+  ::ScreenToClient(m_hWnd, &client);
+  UINT hit = 0;
+  HTREEITEM under = HitTest(CPoint(client.x, client.y), &hit);
+  if (under == nullptr || !(hit & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) return;
+  if (item == nullptr) item = under;
+  CMenu* menu = CreateMenu();
+  menu->CreatePopupMenu();
+  CShellContextMenu contextMenu;
+  int inserted = 0;
+  if (GetMenu(*menu, contextMenu, item, inserted)) {
+    contextMenu.Attach(this);
+    const UINT command = UINT(menu->TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, cursor.x, cursor.y, this));
+    contextMenu.Detach();
+    if (command != 0) DoMenu(item, contextMenu, command);
+  }
+  menu->DestroyMenu();
+  delete menu;
+}
+
+// ---- Folder watching ----
+
+bool CShellTreeCtrl::CheckRefreshNotification() {
+  bool processed = false;
+  while (m_watcher.CheckRefreshNotification()) {
+    processed = true;
+    std::vector<String> paths;
+    CHashTable<String>& changes = m_watcher.GetChanges();
+    for (unsigned int pos = changes.GetFirst(); pos != kHashEndPosition;) paths.push_back(changes.GetNext(pos));
+    for (String path : paths) {
+      if (path.Find(L'$') >= 0) continue;  // recycle-bin folders
+      if (!IsDirectory(path)) path = fileStripName(path);
+      if (HTREEITEM item = FindItemByPath(path, FINDPATH_ITEM_OR_PARENT)) Refresh(item, false);
+    }
+    m_watcher.ReleaseChanges();
+  }
+  return processed;
+}
+
+void CShellTreeCtrl::UnlockRefreshNotification(bool lockDirectoryChange) {
+  if (!m_watcher.UnlockRefresh()) return;
+  if (lockDirectoryChange) ++m_directoryChangeLock;
+  CheckRefreshNotification();
+  if (lockDirectoryChange) --m_directoryChangeLock;
+}
+
+void CShellTreeCtrl::OnChangeTimer() {
+  const long long now = (long long)LayerTickCount();
+  if (m_changeTime == -1) {
+    if (CheckRefreshNotification()) m_changeTime = now;
+  } else if (now - m_changeTime > 3000) {
+    // A batch is followed by a pause, so that bursts refresh a folder once.
+    m_changeTime = -1;
+  }
+}
+
+// ---- Messages ----
+
+BOOL CShellTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_NOTIFY && lParam != 0) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->code == TVN_DELETEITEMW) {
+      const auto* tv = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+      HTREEITEM item = tv->itemOld.hItem;
+      m_roots.Remove(item);
+      // A listing still running for the item is cut loose from it.
+      for (CShellEnumThread* thread : m_threads)
+        if (thread->m_item == item) thread->m_item = nullptr;
+      delete reinterpret_cast<TVITEMDATA*>(tv->itemOld.lParam);
+    } else if (header->code == TVN_GETDISPINFOW) {
+      auto* d = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+      FillItem(d->item, reinterpret_cast<TVITEMDATA*>(d->item.lParam), d->item.mask & m_callbackMask);
+      *result = 0;
+      return TRUE;
+    } else if (header->code == TVN_ENDLABELEDITW) {
+      CWaitingTreeCtrl::OnChildNotify(message, wParam, lParam, result);
+      *result = 0;
+      return TRUE;
+    }
+  }
+  return CWaitingTreeCtrl::OnChildNotify(message, wParam, lParam, result);
+}
+
+LRESULT CShellTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kShellEnumTimer) {
+    OnEnumTimer();
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kShellChangeTimer) {
+    OnChangeTimer();
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    KillTimer(kShellChangeTimer);
+    m_watcher.RemoveAll();
+    ++m_directoryChangeLock;
+    StopThreads();
+    if (m_enumTimer) KillTimer(kShellEnumTimer), m_enumTimer = false;
+  }
+  return CWaitingTreeCtrl::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,215 @@
+// CShellTreeCtrl: a tree of the shell namespace filled lazily as branches
+// open. Each item holds its absolute identifier list and a flag word; a
+// folder whose listing takes longer than a quarter second goes on in the
+// background ("ENUMSHL" threads) and its children arrive on timer 14.
+// The tree refreshes folders, finds and opens items by path, and creates,
+// renames and deletes folders and files through the shell.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "qorltools/controls/shell_context_menu.h"
+#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/controls/waiting_tree_ctrl.h"
+#include "qorltools/controls/watch_folder.h"
+#include "qorltools/runtime/hash_map.h"
+#include "qorltools/services/custom_thread.h"
+
+// The tree's own menu commands.
+enum : unsigned int {
+  SHELLTREE_CMD_NEW_FOLDER = 50000,
+  SHELLTREE_CMD_EXPAND_ALL = 50001,
+  SHELLTREE_CMD_SELECT_DIRECT = 50002,
+  SHELLTREE_CMD_SELECT_ALL = 50003,
+};
+// The shell menu's command range.
+inline constexpr unsigned int kShellMenuFirst = 20000;
+inline constexpr unsigned int kShellMenuLast = 21000;
+
+// The item flag word.
+enum : unsigned int {
+  SHELLTREE_FILES = 0x1,
+  SHELLTREE_HIDDEN = 0x2,
+  SHELLTREE_FILESYSTEM_ONLY = 0x4,
+  SHELLTREE_ZIP_CHILDREN = 0x8,
+  SHELLTREE_NO_ENUM = 0x10,
+  SHELLTREE_PARSING_TEXT = 0x20,
+  SHELLTREE_NO_EXTENSION = 0x40,
+  SHELLTREE_KEEP = 0x100,
+  SHELLTREE_NO_ICONS = 0x200,
+  SHELLTREE_ROOT = 0x400,
+  SHELLTREE_INSERT_LAST = 0x1000,
+  SHELLTREE_INSERT_FIRST = 0x2000,
+  SHELLTREE_INSERT_SORTED = 0x4000,
+  SHELLTREE_ZIP_FOLDERS = 0x10000,
+  SHELLTREE_ZIP_FILE = 0x20000,
+  SHELLTREE_IN_ZIP = 0x40000,
+  SHELLTREE_LINK = 0x80000,
+  SHELLTREE_SLOW = 0x100000,
+  SHELLTREE_ENUMERATING = 0x200000,
+};
+
+// The timers: change polling (500 ms) and background listings (1000 ms).
+inline constexpr UINT_PTR kShellChangeTimer = 12;
+inline constexpr UINT_PTR kShellEnumTimer = 14;
+
+// What an item's tree data is.
+struct TVITEMDATA {
+  CShellPidl pidl;
+  unsigned int flags = 0;
+};
+
+// How FindItemByPath matches.
+enum FindByPathMode : int {
+  FINDPATH_EXACT = 0,
+  FINDPATH_ITEM_OR_PARENT = 1,
+  FINDPATH_NEAREST = 2,
+};
+
+// Flags of ExpandToPath.
+enum : unsigned int {
+  EXPANDPATH_VISIBLE = 0x1,
+  EXPANDPATH_NO_SELECT = 0x2,
+  EXPANDPATH_TARGET = 0x4,
+  EXPANDPATH_FILL_ONLY = 0x8,
+};
+
+class CShellTreeCtrl;
+
+// A background listing of one folder: it reads the enumerator to its end
+// (or until asked to stop) into its own result list, which the user
+// interface takes once the thread has ended.
+class CShellEnumThread : public CCustomThread {
+ public:
+  explicit CShellEnumThread(IEnumIDList* enumerator);
+  ~CShellEnumThread() override;
+  CShellEnumThread(const CShellEnumThread&) = delete;
+  CShellEnumThread& operator=(const CShellEnumThread&) = delete;
+
+  bool Start() override;
+  bool Run() override;
+
+  // The results; read only after the thread has ended.
+  std::vector<CShellPidl>& Results() { return m_results; }
+
+  // What the user interface ties the thread to (touched by it only).
+  HTREEITEM m_item = nullptr;
+  unsigned int m_flags = 0;
+  CShellPidl m_folder;
+  bool m_refresh = false;
+
+ private:
+  IEnumIDList* m_enumerator;
+  std::vector<CShellPidl> m_results;
+};
+
+// Called by every listing thread after each item it fetched (tests make a
+// folder slow with it); null for none.
+using ShellEnumerationHook = void (*)(void* user);
+void SetShellEnumerationHook(ShellEnumerationHook hook, void* user);
+
+class CShellTreeCtrl : public CWaitingTreeCtrl {
+  DECLARE_DYNCREATE(CShellTreeCtrl)
+ public:
+  CShellTreeCtrl() : CShellTreeCtrl(0) {}
+  explicit CShellTreeCtrl(int mode);
+  ~CShellTreeCtrl() override;
+
+  // ---- Virtual operations added ----
+  virtual int CanDisplay(LPCITEMIDLIST parentList, unsigned int parentFlags, LPCITEMIDLIST childList,
+                         unsigned int childFlags);
+  virtual void Init(unsigned int flags);
+  virtual void OnSetItemText(TVITEMDATA* data, CXTString<wchar_t>& text) { (void)data, (void)text; }
+  virtual CMenu* CreateMenu();
+  // The item's menu: the shell's commands, then the tree's own; inserted
+  // receives how many of the tree's entries went in. 0 in read-only mode.
+  virtual int GetMenu(CMenu& menu, CShellContextMenu& contextMenu, HTREEITEM item, int& inserted);
+  virtual int DoMenu(HTREEITEM item, CShellContextMenu& contextMenu, unsigned int command);
+
+  // ---- Overrides ----
+  int PopulateItem(HTREEITEM item) override;
+  int UserCanRenameItem(HTREEITEM item) override;
+  int UserRenameItem(HTREEITEM item, CXTString<wchar_t>& newText) override;
+  int UserCanDeleteItem(HTREEITEM item) override;
+  int UserDeleteItem(HTREEITEM item) override;
+  void OnMultiSelectionChanged() override {}
+  BOOL ReplaceIcon(HTREEITEM, bool) override { return 0; }
+  void InitializeControl() override;
+  void ShowRightMenu(HTREEITEM item, UINT hitFlags) override;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- Filling ----
+  void AddRootFolderContent(LPCITEMIDLIST list, unsigned int flags, HTREEITEM parent);
+  HTREEITEM AddRootItem(LPCITEMIDLIST list, unsigned int flags, HTREEITEM parent);
+  void SetCallbackMask(unsigned int mask) { m_callbackMask = mask & (TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN); }
+  unsigned int GetCallbackMask() const { return m_callbackMask; }
+  void SetShellOwner(CWnd* owner) { m_shellOwner = owner != nullptr ? owner->m_hWnd : nullptr; }
+  HWND GetShellOwner() const { return m_shellOwner; }
+
+  // ---- Items ----
+  LPCITEMIDLIST GetItemIDList(HTREEITEM item) const;
+  int HasAttributes(HTREEITEM item, ULONG mask);
+  CXTString<wchar_t> GetPath(HTREEITEM item) const;
+  CXTString<wchar_t> GetPathOrDisplayName(LPCITEMIDLIST list) const;
+  HTREEITEM FindItemByPIDL(HTREEITEM parent, LPCITEMIDLIST relative);
+  HTREEITEM FindItemByPIDL(LPCITEMIDLIST absolute);
+  HTREEITEM FindItemByPath(const CXTString<wchar_t>& path, FindByPathMode mode);
+  HTREEITEM ExpandToPath(const CXTString<wchar_t>& path, unsigned int flags);
+  void Refresh(HTREEITEM item, bool recursive);
+  bool IsEnumerating() const { return !m_threads.empty(); }
+
+  // ---- Folder watching ----
+  bool AddRefreshNotification(const CXTString<wchar_t>& path, bool subtree, DWORD filter) {
+    return m_watcher.AddRefreshNotification(path, subtree, filter);
+  }
+  bool RemoveRefreshNotification(const CXTString<wchar_t>&) { return false; }
+  // Refreshes the items of the folders that changed; whether a batch was
+  // processed.
+  bool CheckRefreshNotification();
+  void LockRefreshNotification() { m_watcher.LockRefresh(); }
+  void UnlockRefreshNotification(bool lockDirectoryChange);
+  CWatchFolder& GetWatcher() { return m_watcher; }
+
+  // ---- Commands ----
+  // Runs a shell verb ("delete", "rename"...) or command id on the item.
+  int InvokeCommand(HTREEITEM item, const wchar_t* verb, unsigned int command);
+  bool GetItemContextMenu(HTREEITEM item, CShellContextMenu& contextMenu);
+  bool RecurseExpand(HTREEITEM item, bool isRoot);
+  bool CanCreateDirectory(const CXTString<wchar_t>& path);
+  // Creates "New Folder" (or "New Folder (2)", "(3)" ...) in parentPath;
+  // with edit the new item's label is edited.
+  bool CreateDirectoryW(const CXTString<wchar_t>& parentPath, bool edit, bool quiet);
+
+ protected:
+  HTREEITEM InsertSubItem(HTREEITEM parent, LPCITEMIDLIST parentList, LPCITEMIDLIST childList, unsigned int flags);
+  void FillItem(TVITEMW& item, TVITEMDATA* data, UINT mask);
+  int EnumFolderItems(HTREEITEM item, LPCITEMIDLIST list, unsigned int flags, bool refresh,
+                      CHashTable<HTREEITEM>* stale);
+  void AddFolderItems(HTREEITEM parent, unsigned int flags, LPCITEMIDLIST parentList, std::vector<CShellPidl>& children,
+                      bool refresh, CHashTable<HTREEITEM>* kept);
+  void SortChildren(HTREEITEM parent, LPCITEMIDLIST parentList);
+  void OnEnumTimer();
+  void StopThreads();
+  TVITEMDATA* Data(HTREEITEM item) const;
+  IShellFolder* BindFolder(LPCITEMIDLIST list) const;
+  void AddStale(HTREEITEM item, CHashTable<HTREEITEM>& stale);
+  // Fills the item's shown fields again; whether it claims children.
+  bool Refill(HTREEITEM item);
+  // The deepest root or top-level item whose list starts list, with its
+  // level count.
+  HTREEITEM DeepestItemAbove(LPCITEMIDLIST list, int& level);
+
+  IShellFolder* m_desktop = nullptr;
+  std::vector<CShellEnumThread*> m_threads;
+  unsigned int m_callbackMask = 0;
+  HWND m_shellOwner = nullptr;
+  CHashTable<HTREEITEM> m_roots;
+  bool m_enumTimer = false;
+  CWatchFolder m_watcher;
+  long long m_changeTime = -1;
+  int m_directoryChangeLock = 0;
+  void OnChangeTimer();
+};

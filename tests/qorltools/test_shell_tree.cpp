@@ -1,0 +1,508 @@
+// The waiting tree and the shell folder tree over a temporary folder tree,
+// driven through the window layer: clicks on the expand buttons, the
+// virtual clock for the background listing's timer, and the items, texts
+// and files checked afterwards.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "qorltools/controls/shell_tree_ctrl.h"
+#include "tests/qorltools/custom_tree_support.h"
+
+namespace fs = std::filesystem;
+using namespace treetest;
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// The names of the item's children, in tree order.
+std::wstring Children(CTreeCtrl& tree, HTREEITEM item) {
+  std::wstring out;
+  for (HTREEITEM c = tree.GetChildItem(item); c != nullptr; c = tree.GetNextSiblingItem(c))
+    out += (out.empty() ? L"" : L",") + tree.GetItemText(c);
+  return out;
+}
+
+bool HasButton(CTreeCtrl& tree, HTREEITEM item) {
+  TVITEMW tv{};
+  tv.mask = TVIF_CHILDREN;
+  tv.hItem = item;
+  tree.GetItem(&tv);
+  return tv.cChildren != 0;
+}
+
+// A listing made slow: the first item fetched waits until released.
+struct SlowListing {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  bool entered = false;
+  static void Hook(void* user) {
+    auto* self = static_cast<SlowListing*>(user);
+    std::unique_lock<std::mutex> hold(self->lock);
+    self->entered = true;
+    self->changed.notify_all();
+    self->changed.wait(hold, [self] { return self->released; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      released = true;
+    }
+    changed.notify_all();
+  }
+};
+
+// The trash of the desktop in the test's folder for the scope; the earlier
+// setting comes back afterwards.
+struct TrashInside {
+  explicit TrashInside(const std::string& folder) {
+    const char* old = getenv("XDG_DATA_HOME");
+    had = old != nullptr;
+    if (had) saved = old;
+    fs::create_directories(folder);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~TrashInside() {
+    if (had) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+  }
+  bool had = false;
+  std::string saved;
+};
+
+class RefreshingTree : public CShellTreeCtrl {
+ public:
+  int WantsRefresh(HTREEITEM) override { return refreshOnClose; }
+  int refreshOnClose = 0;
+};
+
+class ShellTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/xshelltreeXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root = name;
+    for (const char* dir : {"beta", "Alpha", "alpha2/inner/deep", "empty", "gamma"}) fs::create_directories(root + "/" + dir);
+    for (const char* file : {"a.txt", "Alpha/x.dat", "gamma/g.txt"}) std::ofstream(root + "/" + file) << "x";
+    UseManualClock(50000);
+    ASSERT_TRUE(parent.Make());
+    ::SetForegroundWindow(parent.m_hWnd);
+  }
+  void TearDown() override {
+    SetShellEnumerationHook(nullptr, nullptr);
+    if (tree != nullptr) tree->DestroyWindow();
+    delete tree;
+    parent.DestroyWindow();
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    UseSystemClock();
+    std::error_code ignored;
+    fs::current_path("/", ignored);
+    fs::remove_all(root, ignored);
+  }
+  // The tree with the temporary folder as its one root item.
+  RefreshingTree& Make(unsigned int flags) {
+    tree = new RefreshingTree;
+    EXPECT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS,
+                             RECT{0, 0, 400, 480}, &parent, 7));
+    wintest::Pump();
+    CShellPidl list(W(root).c_str(), nullptr);
+    top = tree->AddRootItem(list, flags | SHELLTREE_ROOT, TVI_ROOT);
+    EXPECT_NE(top, nullptr);
+    tree->SetFocus();
+    return *tree;
+  }
+  // A click on the item's expand button.
+  void ClickButton(HTREEITEM item) {
+    POINT p = PointOn(*tree, item, TVHT_ONITEMBUTTON);
+    ASSERT_NE(p.x, -1);
+    ClickWith(p);
+  }
+  HTREEITEM Child(HTREEITEM item, const std::wstring& text) {
+    for (HTREEITEM c = tree->GetChildItem(item); c != nullptr; c = tree->GetNextSiblingItem(c))
+      if (tree->GetItemText(c) == text) return c;
+    return nullptr;
+  }
+  std::wstring P(const std::string& rel) { return W(root + (rel.empty() ? "" : "/" + rel)); }
+
+  std::string root;
+  ParentWnd parent;
+  RefreshingTree* tree = nullptr;
+  HTREEITEM top = nullptr;
+};
+
+TEST_F(ShellTreeTest, OpeningABranchFillsItSortedAndAnEmptyFillLosesTheButton) {
+  Make(0);
+  EXPECT_EQ(tree->GetItemText(top), fs::path(root).filename().wstring());
+  ASSERT_TRUE(HasButton(*tree, top));
+  ClickButton(top);
+  // Folders only, without regard to case; the wait item is gone.
+  EXPECT_EQ(Children(*tree, top), L"Alpha,alpha2,beta,empty,gamma");
+  EXPECT_EQ(tree->GetWaitItem(), nullptr);
+  EXPECT_NE(tree->GetItemState(top, TVIS_EXPANDED), 0u);
+  // A folder with only files has no button; one with folders has.
+  EXPECT_FALSE(HasButton(*tree, Child(top, L"gamma")));
+  EXPECT_TRUE(HasButton(*tree, Child(top, L"alpha2")));
+}
+
+TEST_F(ShellTreeTest, WithFilesEveryFolderOffersItsButtonUntilItIsFoundEmpty) {
+  Make(SHELLTREE_FILES | SHELLTREE_NO_EXTENSION);
+  ClickButton(top);
+  EXPECT_EQ(Children(*tree, top), L"Alpha,alpha2,beta,empty,gamma,a");
+  HTREEITEM empty = Child(top, L"empty");
+  ASSERT_TRUE(HasButton(*tree, empty));
+  ClickButton(empty);
+  EXPECT_FALSE(HasButton(*tree, empty));
+  EXPECT_EQ(tree->GetChildItem(empty), nullptr);
+}
+
+TEST_F(ShellTreeTest, AFillThatFailsClosesTheBranchAndKeepsItsButton) {
+  Make(0);
+  ClickButton(top);
+  HTREEITEM alpha2 = Child(top, L"alpha2");
+  tree->LockRefreshNotification();  // the watch would take the item away
+  fs::remove_all(root + "/alpha2");  // gone before it is opened: cannot be read
+  ClickButton(alpha2);
+  wintest::Pump();
+  EXPECT_TRUE(HasButton(*tree, alpha2));
+  EXPECT_EQ(tree->GetItemState(alpha2, TVIS_EXPANDED), 0u);
+  EXPECT_EQ(tree->GetChildItem(alpha2), nullptr);
+  // Back, it opens.
+  fs::create_directories(root + "/alpha2/inner");
+  ClickButton(alpha2);
+  EXPECT_EQ(Children(*tree, alpha2), L"inner");
+}
+
+TEST_F(ShellTreeTest, ABranchThatWantsRefreshIsEmptiedOnCloseAndFilledAnew) {
+  Make(0);
+  tree->refreshOnClose = 1;
+  ClickButton(top);
+  HTREEITEM alpha2 = Child(top, L"alpha2");
+  ClickButton(alpha2);
+  EXPECT_EQ(Children(*tree, alpha2), L"inner");
+  ClickButton(alpha2);  // closes: the children go
+  wintest::Pump();
+  EXPECT_EQ(tree->GetChildItem(alpha2), nullptr);
+  EXPECT_EQ(tree->GetItemState(alpha2, TVIS_EXPANDED), 0u);
+  fs::create_directories(root + "/alpha2/added");
+  ClickButton(alpha2);
+  EXPECT_EQ(Children(*tree, alpha2), L"added,inner");
+}
+
+TEST_F(ShellTreeTest, ASlowFolderFillsLaterOnTheTimerInListingOrder) {
+  Make(0);
+  SlowListing slow;
+  SetShellEnumerationHook(&SlowListing::Hook, &slow);
+  ClickButton(top);
+  // The listing goes on in the background: the branch closed again, with
+  // its button and the item marked.
+  auto* data = reinterpret_cast<TVITEMDATA*>(tree->CTreeCtrl::GetItemData(top));
+  EXPECT_NE(data->flags & SHELLTREE_ENUMERATING, 0u);
+  EXPECT_TRUE(tree->IsEnumerating());
+  EXPECT_TRUE(HasButton(*tree, top));
+  EXPECT_EQ(tree->GetChildItem(top), nullptr);
+  slow.Release();
+  SetShellEnumerationHook(nullptr, nullptr);
+  AdvanceManualClock(1000);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return !tree->IsEnumerating() || (AdvanceManualClock(1000), false); }));
+  EXPECT_EQ(data->flags & SHELLTREE_ENUMERATING, 0u);
+  // Listing order, not sorted: the same names as the directory gives them.
+  std::wstring listed;
+  for (const auto& entry : fs::directory_iterator(root))
+    if (entry.is_directory()) listed += (listed.empty() ? L"" : L",") + entry.path().filename().wstring();
+  EXPECT_EQ(Children(*tree, top), listed);
+  ClickButton(top);
+  EXPECT_EQ(Children(*tree, top), listed);
+}
+
+TEST_F(ShellTreeTest, ALateListingMergesWithAFolderOpenedMeanwhile) {
+  Make(0);
+  SlowListing slow;
+  SetShellEnumerationHook(&SlowListing::Hook, &slow);
+  // Filling the way to a path below the slow folder adds that one level at
+  // once.
+  HTREEITEM inner = tree->ExpandToPath(CXTString<wchar_t>(P("alpha2").c_str()), EXPANDPATH_FILL_ONLY);
+  ASSERT_TRUE(tree->IsEnumerating());
+  EXPECT_EQ(Text(*tree, inner), L"alpha2");
+  EXPECT_EQ(Children(*tree, top), L"alpha2");
+  slow.Release();
+  SetShellEnumerationHook(nullptr, nullptr);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return !tree->IsEnumerating() || (AdvanceManualClock(1000), false); }));
+  // Every folder once, the one opened meanwhile kept as it was.
+  std::wstring names = Children(*tree, top);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L','), 4) << names;
+  EXPECT_EQ(Child(top, L"alpha2"), inner);
+}
+
+TEST_F(ShellTreeTest, TheResultsOfAListingWhoseItemWasDeletedAreDropped) {
+  Make(0);
+  SlowListing slow;
+  SetShellEnumerationHook(&SlowListing::Hook, &slow);
+  ClickButton(top);
+  ASSERT_TRUE(tree->IsEnumerating());
+  tree->CTreeCtrl::DeleteItem(top);
+  // A new item in its place (the window layer may give it the same handle)
+  // that is filled through the same flag must not receive the old results.
+  CShellPidl other(P("gamma").c_str(), nullptr);
+  HTREEITEM again = tree->AddRootItem(other, SHELLTREE_ROOT, TVI_ROOT);
+  reinterpret_cast<TVITEMDATA*>(tree->CTreeCtrl::GetItemData(again))->flags |= SHELLTREE_ENUMERATING;
+  slow.Release();
+  SetShellEnumerationHook(nullptr, nullptr);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return !tree->IsEnumerating() || (AdvanceManualClock(1000), false); }));
+  EXPECT_EQ(tree->GetCount(), 1u);
+  EXPECT_EQ(tree->GetChildItem(again), nullptr);
+}
+
+TEST_F(ShellTreeTest, RefreshRemovesAVanishedFolderWithItsSubtreeButKeepsKeptItems) {
+  Make(0);
+  ClickButton(top);
+  HTREEITEM alpha2 = Child(top, L"alpha2");
+  ClickButton(alpha2);
+  ClickButton(Child(alpha2, L"inner"));
+  // An item the caller placed with the keep flag, for a folder not on disk.
+  CShellPidl keptList(P("beta").c_str(), nullptr);
+  HTREEITEM kept = tree->AddRootItem(keptList, SHELLTREE_KEEP, top);
+  fs::remove(root + "/beta");
+  fs::remove_all(root + "/alpha2");
+  fs::create_directories(root + "/delta");
+  const UINT before = tree->GetCount();
+  tree->Refresh(nullptr, false);  // changes nothing
+  EXPECT_EQ(tree->GetCount(), before);
+  tree->Refresh(top, false);
+  EXPECT_EQ(Children(*tree, top), L"Alpha,beta,delta,empty,gamma");
+  EXPECT_EQ(Child(top, L"alpha2"), nullptr);
+  EXPECT_EQ(Child(top, L"beta"), kept);
+}
+
+TEST_F(ShellTreeTest, FindingByPathFollowsItsMode) {
+  Make(SHELLTREE_FILES);
+  ClickButton(top);
+  ClickButton(Child(top, L"gamma"));
+  const struct {
+    std::string path;
+    FindByPathMode mode;
+    std::wstring found;  // "-" for none
+  } cases[] = {
+      {"gamma/g.txt", FINDPATH_EXACT, L"g.txt"},
+      {"gamma/missing.txt", FINDPATH_EXACT, L"-"},
+      {"gamma/missing.txt", FINDPATH_ITEM_OR_PARENT, L"gamma"},
+      {"gamma/missing/deeper.txt", FINDPATH_ITEM_OR_PARENT, L"-"},
+      {"gamma/missing/deeper.txt", FINDPATH_NEAREST, L"gamma"},
+      {"alpha2/inner", FINDPATH_EXACT, L"-"},  // not filled yet
+      {"alpha2/inner", FINDPATH_NEAREST, L"alpha2"},
+      {"", FINDPATH_EXACT, fs::path(root).filename().wstring()},
+  };
+  for (const auto& c : cases) {
+    HTREEITEM item = tree->FindItemByPath(CXTString<wchar_t>(P(c.path).c_str()), c.mode);
+    EXPECT_EQ(Text(*tree, item), c.found) << c.path << " mode " << c.mode;
+  }
+  EXPECT_EQ(tree->FindItemByPath(L"/nowhere/at/all", FINDPATH_NEAREST), nullptr);
+}
+
+TEST_F(ShellTreeTest, ExpandingToAPathOpensEveryLevelAndSelectsTheTarget) {
+  Make(0);
+  HTREEITEM deep = tree->ExpandToPath(CXTString<wchar_t>(P("alpha2/inner/deep").c_str()), EXPANDPATH_VISIBLE);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(tree->GetItemText(deep), L"deep");
+  EXPECT_EQ(tree->GetSelectedItem(), deep);
+  EXPECT_EQ(tree->GetPath(deep), CXTString<wchar_t>((P("alpha2/inner/deep") + L"/").c_str()));
+  // A missing tail stops at the deepest existing folder.
+  HTREEITEM near = tree->ExpandToPath(CXTString<wchar_t>(P("gamma/none/nothing").c_str()), 0);
+  EXPECT_EQ(Text(*tree, near), L"gamma");
+}
+
+TEST_F(ShellTreeTest, NewFoldersAreNumberedPastTheNamesTaken) {
+  Make(0);
+  ClickButton(top);
+  fs::create_directories(root + "/New Folder");
+  fs::create_directories(root + "/New Folder (2)");
+  ASSERT_TRUE(tree->CreateDirectoryW(CXTString<wchar_t>(P("").c_str()), false, true));
+  EXPECT_TRUE(fs::is_directory(root + "/New Folder (3)"));
+  EXPECT_EQ(Text(*tree, tree->GetSelectedItem()), L"New Folder (3)");
+  EXPECT_FALSE(tree->CreateDirectoryW(CXTString<wchar_t>(P("gone").c_str()), false, true));
+}
+
+TEST_F(ShellTreeTest, RenamingKeepsAHiddenExtensionAndStaysInItsFolder) {
+  Make(SHELLTREE_FILES | SHELLTREE_NO_EXTENSION);
+  ClickButton(top);
+  const struct {
+    std::wstring typed;
+    int result;
+    std::string onDisk;  // the file a.txt became, "" when refused
+  } cases[] = {
+      {L"  b ", 1, "b.txt"},
+      {L"c.doc", 1, "c.doc.txt"},
+      {L"d.TXT", 1, "d.TXT"},
+      {L"", 0, ""},
+      {L"../out", 0, ""},
+      {L"..", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(root + "/a.txt") << "x";
+    tree->Refresh(top, false);
+    HTREEITEM a = Child(top, L"a");
+    ASSERT_NE(a, nullptr) << c.typed << " " << Children(*tree, top);
+    CXTString<wchar_t> typed(c.typed.c_str());
+    EXPECT_EQ(tree->UserRenameItem(a, typed) != 0, c.result != 0) << c.typed;
+    if (!c.onDisk.empty()) {
+      EXPECT_TRUE(fs::exists(root + "/" + c.onDisk)) << c.typed;
+      EXPECT_FALSE(fs::exists(root + "/a.txt")) << c.typed;
+      fs::remove(root + "/" + c.onDisk);
+    } else {
+      EXPECT_TRUE(fs::exists(root + "/a.txt")) << c.typed;
+    }
+  }
+  EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "out"));
+}
+
+TEST_F(ShellTreeTest, DeletingAFolderMovesTheCurrentDirectoryOutOfIt) {
+  Make(0);
+  ClickButton(top);
+  SetShellDeleteQuestion([](const CXTString<wchar_t>&, CWnd*) { return IDYES; });
+  TrashInside trash(root + "/xdg");
+  fs::current_path(root + "/gamma");
+  HTREEITEM gamma = Child(top, L"gamma");
+  EXPECT_NE(tree->UserDeleteItem(gamma), 0);
+  SetShellDeleteQuestion(nullptr);
+  EXPECT_FALSE(fs::exists(root + "/gamma"));
+  EXPECT_EQ(Child(top, L"gamma"), nullptr);
+  EXPECT_EQ(fs::current_path(), fs::path(root));
+}
+
+TEST_F(ShellTreeTest, AWatchedFolderShowsChangesAfterHalfASecondThenPausesThreeSeconds) {
+  Make(0);
+  ClickButton(top);
+  ASSERT_GE(tree->GetWatcher().GetCount(), 1);
+  fs::create_directories(root + "/made");
+  AdvanceManualClock(500);
+  wintest::Pump();
+  EXPECT_NE(Child(top, L"made"), nullptr);
+  // Within the pause nothing more is read.
+  fs::create_directories(root + "/later");
+  AdvanceManualClock(500);
+  wintest::Pump();
+  EXPECT_EQ(Child(top, L"later"), nullptr);
+  for (int i = 0; i < 7; ++i) AdvanceManualClock(500), wintest::Pump();
+  EXPECT_NE(Child(top, L"later"), nullptr);
+  // A change in a path with "$" is left alone.
+  fs::create_directories(root + "/$Recycle");
+  for (int i = 0; i < 10; ++i) AdvanceManualClock(500), wintest::Pump();
+  EXPECT_EQ(Child(top, L"$Recycle"), nullptr);
+}
+
+TEST_F(ShellTreeTest, ClosingTheTreeStopsEveryWatch) {
+  const int before = OpenDirectoryWatchCount();
+  Make(0);
+  ClickButton(top);
+  EXPECT_GT(OpenDirectoryWatchCount(), before);
+  tree->DestroyWindow();
+  EXPECT_EQ(OpenDirectoryWatchCount(), before);
+}
+
+TEST_F(ShellTreeTest, TheItemMenuAddsTheTreesOwnCommandsByWhatTheItemIs) {
+  Make(SHELLTREE_FILES | SHELLTREE_NO_EXTENSION);
+  ClickButton(top);
+  ClickButton(Child(top, L"alpha2"));
+  const struct {
+    std::wstring item;
+    bool single;
+    bool readOnly;
+    int result;
+    int inserted;
+  } cases[] = {
+      {L"alpha2", true, false, 1, 4},   // new folder, expand all
+      {L"alpha2", false, false, 1, 6},  // and the two selections
+      {L"gamma", true, false, 1, 2},    // not opened: new folder only
+      {L"a", true, false, 1, 0},        // a file
+      {L"alpha2", true, true, 0, 0},    // read-only: no menu
+  };
+  for (const auto& c : cases) {
+    tree->SetMode(CUSTOMTREE_SINGLE_SELECTION, c.single, 0);
+    tree->SetMode(CUSTOMTREE_READ_ONLY, c.readOnly, 0);
+    CMenu menu;
+    menu.CreatePopupMenu();
+    CShellContextMenu shellMenu;
+    int inserted = -1;
+    EXPECT_EQ(tree->GetMenu(menu, shellMenu, Child(top, c.item), inserted), c.result) << c.item;
+    EXPECT_EQ(inserted, c.inserted) << c.item << " single " << c.single;
+    if (c.result != 0) {
+      EXPECT_GT(menu.GetMenuItemCount(), c.inserted) << c.item;  // the shell's commands follow
+    }
+    menu.DestroyMenu();
+  }
+}
+
+TEST_F(ShellTreeTest, MenuCommandsExpandEverythingAndDeleteThroughTheShell) {
+  Make(0);
+  ClickButton(top);
+  HTREEITEM alpha2 = Child(top, L"alpha2");
+  CShellContextMenu unused;
+  tree->DoMenu(top, unused, SHELLTREE_CMD_EXPAND_ALL);
+  HTREEITEM inner = Child(alpha2, L"inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(tree->GetItemState(inner, TVIS_EXPANDED), 0u);
+  EXPECT_NE(Child(inner, L"deep"), nullptr);
+  // The shell's delete command goes through the tree's delete.
+  CMenu menu;
+  menu.CreatePopupMenu();
+  CShellContextMenu shellMenu;
+  int inserted = 0;
+  HTREEITEM beta = Child(top, L"beta");
+  ASSERT_EQ(tree->GetMenu(menu, shellMenu, beta, inserted), 1);
+  const unsigned int offset = shellMenu.FindVerb(L"delete");
+  ASSERT_NE(offset, 0xFFFFFFFFu);
+  SetShellDeleteQuestion([](const CXTString<wchar_t>&, CWnd*) { return IDYES; });
+  {
+    TrashInside trash(root + "/xdg");
+    tree->DoMenu(beta, shellMenu, kShellMenuFirst + offset);
+  }
+  SetShellDeleteQuestion(nullptr);
+  EXPECT_FALSE(fs::exists(root + "/beta"));
+  EXPECT_EQ(Child(top, L"beta"), nullptr);
+  menu.DestroyMenu();
+}
+
+class WatchFolderTest : public ShellTreeTest {};
+
+TEST_F(WatchFolderTest, AFolderIsWatchedOnceAndMissingOnesAreRefused) {
+  CWatchFolder watcher;
+  EXPECT_TRUE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("").c_str()), true, FILE_NOTIFY_CHANGE_DIR_NAME));
+  EXPECT_TRUE(watcher.AddRefreshNotification(CXTString<wchar_t>((P("") + L"/").c_str()), true, FILE_NOTIFY_CHANGE_DIR_NAME));
+  EXPECT_EQ(watcher.GetCount(), 1);
+  EXPECT_FALSE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("missing").c_str()), true, 2));
+  EXPECT_FALSE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("a.txt").c_str()), true, 2));
+  // Below the subtree, changes name their path; removed folders end with "/".
+  fs::create_directories(root + "/alpha2/inner/new");
+  fs::remove(root + "/alpha2/inner/deep");
+  ASSERT_TRUE(watcher.CheckRefreshNotification());
+  std::set<std::wstring> paths;
+  auto& changes = watcher.GetChanges();
+  for (unsigned int pos = changes.GetFirst(); pos != kHashEndPosition;) paths.insert(static_cast<const wchar_t*>(changes.GetNext(pos)));
+  EXPECT_FALSE(watcher.CheckRefreshNotification());  // locked while taken
+  watcher.ReleaseChanges();
+  EXPECT_EQ(paths, (std::set<std::wstring>{P("alpha2/inner/new/"), P("alpha2/inner/deep/")}));
+}
+
+TEST_F(WatchFolderTest, ChangesThatDoNotFitAreNotLostButNameTheWatchedFolder) {
+  CWatchFolder watcher;
+  ASSERT_TRUE(watcher.AddRefreshNotification(CXTString<wchar_t>(P("empty").c_str()), false,
+                                             FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_FILE_NAME));
+  // More records than one read's buffer holds.
+  for (int i = 0; i < 80; ++i)
+    std::ofstream(root + "/empty/a-rather-long-file-name-to-fill-the-change-buffer-" + std::to_string(i) + ".txt") << "x";
+  ASSERT_TRUE(watcher.CheckRefreshNotification());
+  auto& changes = watcher.GetChanges();
+  EXPECT_EQ(changes.GetCount(), 1u);
+  EXPECT_TRUE(changes.IsFound(CXTString<wchar_t>((P("empty") + L"/").c_str())));
+  watcher.ReleaseChanges();
+}
+
+}  // namespace
