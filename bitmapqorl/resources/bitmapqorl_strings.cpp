@@ -177,6 +177,9 @@ const XStringResource kBitmapQorlStrings[] = {
     {7386, L"Horizontal resolution", nullptr},
     {7387, L"Vertical resolution", nullptr},
     {7407, L"Chunky format|Planar format", nullptr},
+    // The thumbnail list and its panel.
+    {IDS_IMAGES_LIST, L"Images list", L"Liste des images"},
+    {IDS_THUMBNAIL_IMAGE, L"Image %d", L"Image %d"},
 };
 
 char g_bitmapQorlModule;
