@@ -26,11 +26,6 @@ constexpr unsigned kWorkerReadFlags = 19;
 
 }  // namespace
 
-UINT ImagesCtrlNotifyMessage() {
-  static const UINT message = ::RegisterWindowMessageW(L"ImagesCtrlNotify");
-  return message;
-}
-
 ImagesCtrlItem::~ImagesCtrlItem() { delete thumbnail; }
 
 // ---- The worker record ----
@@ -62,7 +57,8 @@ void CThreadImagesCtrlInfo::WaitIdle() const {
 }
 
 bool CThreadImagesCtrlInfo::Resume() {
-  if (thread == nullptr) return false;
+  if (thread == nullptr || !IsIdle()) return false;
+  OnHandOver();
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_idle) return false;
   // Busy from now on, so that the next tick waits for this item.

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "bitmapqorl/commands/command_id.h"  // WM_IMAGESCTRL_NOTIFICATION, "ImagesCtrlNotify"
 #include "bitmapqorl/viewer2d/layer_file_list.h"
 #include "platform/mfc/geometry_types.h"
 #include "platform/mfc/image_list.h"
@@ -30,11 +31,7 @@ class CFrameBitmap;
 class CLayerBitmap;
 class NTBitmap;
 
-// The registered "ImagesCtrlNotify" message (wParam: the notification code).
-UINT ImagesCtrlNotifyMessage();
-#define WM_IMAGESCTRL_NOTIFICATION (ImagesCtrlNotifyMessage())
-
-// Notification codes of "ImagesCtrlNotify".
+// Notification codes of "ImagesCtrlNotify" (wParam).
 inline constexpr WPARAM IMAGESCTRL_SELECTION_CHANGED = 1;   // posted
 inline constexpr WPARAM IMAGESCTRL_SELECTION_CHANGING = 2;  // sent, first change of a burst
 
@@ -80,6 +77,10 @@ class CThreadImagesCtrlInfo {
   void WaitIdle() const;
   // Hands `current` to the idle worker; false when it is busy or missing.
   bool Resume();
+  // Called on the interface thread as an item is handed over, before the
+  // worker wakes: a derived record takes here what its worker needs of
+  // windows or frames.
+  virtual void OnHandOver() {}
   // Sets stop, wakes the worker and returns once its thread has ended and
   // the thread object is deleted; current becomes null.
   void EndThread();
