@@ -362,6 +362,7 @@ TEST_F(ImagesCtrl, DestroyingTheListWhileTheWorkerReadsWaitsForTheRead) {
   auto* info = new GatedInfo;
   Make(IMAGESCTRL_ONE_PER_ENTRY, info);
   list->InsertFile(folder.Path("large.tiff"), kAny);
+  info->WaitIdle();  // the new worker waits for its first item
   AdvanceManualClock(250);
   wintest::Pump();
   while (!info->reading.load()) std::this_thread::yield();
