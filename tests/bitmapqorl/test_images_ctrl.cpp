@@ -272,6 +272,25 @@ TEST_F(ImagesCtrl, TheWorkerFillsAFolderAndLeavesADamagedFileWithoutThumbnail) {
   list->InvalidateFile(9u, image.get());  // beyond the items: nothing
 }
 
+TEST_F(ImagesCtrl, TheInterfaceThreadReadsTheListWhileTheWorkerUsesItsCache) {
+  CLayerFileList documents;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".tiff";
+    WriteImage(folder, name.c_str(), i % 2 ? "red" : "blue", 12, 12);
+    documents.AddTailFile(CFileNameSpec(folder.Path(name.c_str()), 0));
+  }
+  Make(IMAGESCTRL_ONE_PER_ENTRY);
+  list->SetFileList(&documents, CSize(16, 16));
+  // Each tick the viewer reads a document while the worker computes.
+  for (unsigned i = 0; i < 40 && list->IsThumbnailTimerRunning(); ++i) {
+    AdvanceManualClock(250);
+    wintest::Pump();
+    EXPECT_NE(documents.LoadLayerBitmap(i % 12, LAYERLIST_SILENT, nullptr), nullptr);
+    list->GetThumbnailThread()->WaitIdle();
+  }
+  EXPECT_EQ(Thumbnails(), std::vector<bool>(12, true));
+}
+
 TEST_F(ImagesCtrl, AHiddenListComputesNothingUntilShown) {
   WriteImage(folder, "red.tiff", "red", 8, 8);
   Make(IMAGESCTRL_ONE_PER_ENTRY | IMAGESCTRL_ONLY_VISIBLE);
