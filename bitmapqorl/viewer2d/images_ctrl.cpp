@@ -549,7 +549,10 @@ int CImagesCtrl::OnItemDraw(CDC* dc, int item, UINT state, LPARAM lParam) {
   if (!CListCtrl::GetItemRect(item, &bounds, LVIR_BOUNDS)) return 1;
   if (bounds.top >= client.bottom || bounds.bottom <= client.top) return 1;
   const auto* record = reinterpret_cast<const ImagesCtrlItem*>(lParam);
-  if (record == nullptr || record->thumbnail == nullptr) return 0;
+  if (record == nullptr) return 0;
+  // The item the worker is computing is its own until the worker is idle.
+  if (record == m_info->current && !m_info->IsIdle()) return 0;
+  if (record->thumbnail == nullptr) return 0;
   CRect icon;
   CListCtrl::GetItemRect(item, &icon, LVIR_ICON);
   record->thumbnail->AlphaDrawToFit(dc, icon, 1.f, 6);
