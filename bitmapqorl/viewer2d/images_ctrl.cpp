@@ -585,7 +585,9 @@ BOOL CImagesCtrl::PreTranslateMessage(MSG* message) {
 }
 
 BOOL CImagesCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_NOTIFY && lParam != 0) {
+  const UINT code = message == WM_NOTIFY && lParam != 0 ? reinterpret_cast<const NMHDR*>(lParam)->code : 0;
+  // Only these two carry a whole NMLISTVIEW.
+  if (code == LVN_ITEMCHANGING || code == LVN_ITEMCHANGED) {
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
     const bool selectionMoves = (change->uChanged & LVIF_STATE) != 0 &&
                                 ((change->uNewState ^ change->uOldState) & LVIS_SELECTED) != 0;

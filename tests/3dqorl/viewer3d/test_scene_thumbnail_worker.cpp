@@ -99,6 +99,13 @@ class SceneThumbnails : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  // The scene the frame shows: the view keeps a pointer to it, so it goes after the view.
+  struct Shown {
+    C3DScene* scene = nullptr;
+    ~Shown() {
+      if (scene != nullptr) DeleteMe(scene);
+    }
+  } shown;
   C3DView view;
   C3DFrameViewer frame;
   C3DFileList list{&frame};
@@ -109,14 +116,14 @@ class SceneThumbnails : public ::testing::Test {
 
 TEST_F(SceneThumbnails, TheShownFileIsDrawnFromTheSceneAsItStands) {
   // The frame shows the file's scene with an unsaved change: a green cube.
-  C3DScene* edited = Cube(CRGBColor(0, 255, 0));
-  frame.SetCurrentScene(edited, false);
-  ImagesCtrlItem shown = Item(Path("shown.3dif"));
-  Compute(shown);
-  EXPECT_FALSE(shown.pending);
-  ASSERT_NE(shown.thumbnail, nullptr);
-  EXPECT_EQ(shown.thumbnail->GetWidth(), 48);
-  const Counts fromScene = CountColours(*shown.thumbnail);
+  shown.scene = Cube(CRGBColor(0, 255, 0));
+  frame.SetCurrentScene(shown.scene, false);
+  ImagesCtrlItem item = Item(Path("shown.3dif"));
+  Compute(item);
+  EXPECT_FALSE(item.pending);
+  ASSERT_NE(item.thumbnail, nullptr);
+  EXPECT_EQ(item.thumbnail->GetWidth(), 48);
+  const Counts fromScene = CountColours(*item.thumbnail);
   EXPECT_GT(fromScene.green, 0);
   EXPECT_EQ(fromScene.red, 0);
   EXPECT_FALSE(list.IsInCache(DocumentFileInfo(Path("shown.3dif"))));
