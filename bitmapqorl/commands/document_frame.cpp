@@ -40,7 +40,7 @@ LRESULT CDocumentFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return result;
   }
   if (message == WM_DESTROY) {
-    if (CDockableFilePanel* panel = GetDockableFilePane()) panel->EndTask(true);
+    if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->EndTask(true);
     if (m_list != nullptr) m_list->RemoveAll();
   }
   return CCommandFrameWnd::WindowProc(message, wParam, lParam);
@@ -51,9 +51,9 @@ void CDocumentFrameWnd::OnFirstDisplay() {
   ShowThumbnails(GetFileNbr() > 1 && IsFlagSet(DOCFRAME_AUTO_THUMBNAILS) ? PANEL_SHOW : PANEL_HIDE);
 }
 
-CDockableFilePanel* CDocumentFrameWnd::GetDockableFilePane() const {
+CDocumentFilePanel* CDocumentFrameWnd::GetDockableFilePane() const {
   CCustomFramePanels* panels = GetFramePanels();
-  return panels != nullptr ? dynamic_cast<CDockableFilePanel*>(panels->GetPanelPane(0)) : nullptr;
+  return panels != nullptr ? dynamic_cast<CDocumentFilePanel*>(panels->GetPanelPane(0)) : nullptr;
 }
 
 void CDocumentFrameWnd::ShowPanelForList() {
@@ -116,14 +116,14 @@ unsigned int CDocumentFrameWnd::SetCurrentFile(const CFileNameSpec& spec, bool a
   }
   OnAfterLoadingFile(spec);
   SetCurrentFilePath(spec);
-  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->SetCurrentFile(spec.GetFileName());
+  if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->SetCurrentFile(spec.GetFileName());
   return FindFile(spec);
 }
 
 bool CDocumentFrameWnd::InvalidateFile(const CFileNameSpec& spec, bool keepCache) {
   if (FindFile(spec) == kNone) return false;
   if (!keepCache) m_list->InvalidateFile(spec);
-  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->InvalidateFile(spec.GetFileName(), nullptr);
+  if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->InvalidateFile(spec.GetFileName(), nullptr);
   return true;
 }
 
@@ -144,7 +144,7 @@ unsigned int CDocumentFrameWnd::OpenFile(const CFileNameSpec& spec, unsigned int
     working &= ~OPEN_RELOAD;
     if (!(working & OPEN_ADD) && RemoveFiles(true) != CMD_OK) return FindFile(m_current);
     m_list->AddTailFile(spec, nullptr, 1);
-    if (CDockableFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), -1);
+    if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), -1);
     ShowPanelForList();
     OnInsertFile(spec, kNone);
   }
@@ -168,7 +168,7 @@ bool CDocumentFrameWnd::InsertFile(const CFileNameSpec& spec, bool makeCurrent, 
     m_list->InsertFile(position, spec, data, 1);
   if (makeCurrent && SetCurrentFile(spec, true, false) == kNone) return false;
   if (data != nullptr) m_list->SetDocumentCacheFlag(spec, CDocumentFileList::CACHE_KEPT);
-  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), int(position));
+  if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), int(position));
   ShowPanelForList();
   OnInsertFile(spec, position);
   return true;
@@ -181,7 +181,7 @@ bool CDocumentFrameWnd::RemoveFile(const CFileNameSpec& spec, bool selectNext, b
   if (index == kNone) return false;
   OnRemoveFile(spec.GetFileName());
   m_list->RemoveFile(index, false);
-  if (CDockableFilePanel* panel = GetDockableFilePane()) {
+  if (CDocumentFilePanel* panel = GetDockableFilePane()) {
     panel->EndTask(false);
     panel->RemoveFile(spec.GetFileName());
   }
@@ -199,7 +199,7 @@ CommandResult CDocumentFrameWnd::RemoveFiles(bool ask) {
   const CommandResult answer = OnCloseDocument(ask);
   if (answer != CMD_OK) return answer;
   if (m_list != nullptr) m_list->RemoveAll();
-  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->FilesChanged();
+  if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->FilesChanged();
   OnFilesRemoved();
   DocumentChanged();
   return CMD_OK;
@@ -209,7 +209,7 @@ bool CDocumentFrameWnd::RenameFile(const CFileNameSpec& oldSpec, const CFileName
   if (oldSpec.IsSameFile(newSpec)) return true;
   OnRenameFile(oldSpec.GetFileName(), newSpec.GetFileName());
   if (m_list != nullptr) m_list->RenameFile(oldSpec, newSpec);
-  if (CDockableFilePanel* panel = GetDockableFilePane()) panel->RenameFile(oldSpec.GetFileName(), newSpec.GetFileName());
+  if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->RenameFile(oldSpec.GetFileName(), newSpec.GetFileName());
   if (oldSpec.IsSameFile(m_current)) SetCurrentFilePath(newSpec);
   return true;
 }

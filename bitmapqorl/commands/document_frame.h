@@ -11,7 +11,7 @@
 #pragma once
 
 #include "bitmapqorl/commands/command_frame.h"
-#include "bitmapqorl/viewer2d/dockable_file_panel.h"
+#include "bitmapqorl/viewer2d/document_file_panel.h"
 #include "qorltools/framework/frame_panels.h"
 #include "qorltools/files/document_file_list.h"
 #include "qorltools/files/file_name_spec.h"
@@ -49,7 +49,7 @@ class CDocumentFrameWnd : public CCommandFrameWnd {
   unsigned int FindFile(const CFileNameSpec& spec) const;
   const CDocumentFileList* GetFileList() const { return m_list; }
   // Panel 0, the thumbnail panel; null when the derived frame made none.
-  CDockableFilePanel* GetDockableFilePane() const;
+  CDocumentFilePanel* GetDockableFilePane() const;
   bool AreThumbnailsShown() const { return IsPanelShown(0); }
   bool ShowThumbnails(PanelShowMode mode) { return TogglePanel(0, int(mode)); }
   virtual void ThumbnailSelectionIsChanging() {}
@@ -73,7 +73,7 @@ class CDocumentFrameWnd : public CCommandFrameWnd {
   // Loads the file into the view; false on failure.
   virtual bool LoadCurrentFile(const CFileNameSpec& spec, bool reload) = 0;
   // Makes panel 0, the thumbnail panel: a docking pane that is also a
-  // CDockableFilePanel. None here.
+  // CDocumentFilePanel. None here.
   bool CreatePanel(unsigned int) override { return false; }
 
   CommandResult OnCloseDocument(bool ask) override;

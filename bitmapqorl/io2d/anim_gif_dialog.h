@@ -16,7 +16,7 @@
 
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
 #include "bitmapqorl/io2d/bitmap_options_dialog.h"
-#include "bitmapqorl/viewer2d/images_ctrl.h"
+#include "bitmapqorl/io2d/frame_list_box.h"
 #include "platform/mfc/dc.h"
 
 class CFrameBitmap;
@@ -55,7 +55,7 @@ class CAnimGifDlg : public CIOBmapOptions {
 
   CFrameBitmap& m_frames;
   CCommonConvertIndexDlg m_palette;
-  CImagesCtrl m_list;
+  CFrameListBox m_list;
   std::vector<CCustomData> m_images;
   std::set<unsigned int> m_mixed;
   CFont m_bold;

@@ -103,6 +103,9 @@ enum BitmapQorlStringId : unsigned int {
   IDS_HTML_NO_DISPLAY = 7204,
   IDS_HTML_NOT_LOADED = 7205,
   IDS_HTML_TIME_LIMIT = 7206,
+  // The thumbnail list and its panel.
+  IDS_IMAGES_LIST = 7317,
+  IDS_THUMBNAIL_IMAGE = 7318,
 };
 
 // The module of the library's string table.

@@ -215,6 +215,9 @@ const XStringResource kBitmapQorlStrings[] = {
      L"in the printer's paper tray.\nNote: be sure that the first page to be printed is on the top. If it is not "
      L"reverse the page order.",
      nullptr},
+    // The thumbnail list and its panel.
+    {IDS_IMAGES_LIST, L"Images list", L"Liste des images"},
+    {IDS_THUMBNAIL_IMAGE, L"Image %d", L"Image %d"},
 };
 
 char g_bitmapQorlModule;

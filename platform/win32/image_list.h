@@ -15,6 +15,7 @@ inline constexpr UINT ILC_COLOR8 = 0x0008;
 inline constexpr UINT ILC_COLOR16 = 0x0010;
 inline constexpr UINT ILC_COLOR24 = 0x0018;
 inline constexpr UINT ILC_COLOR32 = 0x0020;
+inline constexpr UINT ILC_COLORDDB = 0x00FE;  // the display's depth
 inline constexpr UINT ILD_NORMAL = 0x0000;
 inline constexpr UINT ILD_TRANSPARENT = 0x0001;
 inline constexpr UINT ILD_MASK = 0x0010;

@@ -145,6 +145,8 @@ bool CDocumentFileList::InvalidateFile(const CFileNameSpec& spec) const {
 }
 
 bool CDocumentFileList::IsInCache(const DocumentFileInfo& entry) const {
+  // A thumbnail worker asks while the interface thread may read into the cache.
+  CXSingleLock lock(&m_lock, true);
   return m_cache.IsFound(GetCacheKey(entry.GetFilePath())) != 0;
 }
 

@@ -41,7 +41,7 @@ class TestList : public CDocumentFileList {
 };
 
 // The thumbnail panel: a docking pane that logs what the frame tells it.
-class LogPanel : public CCustomDockablePane, public CDockableFilePanel {
+class LogPanel : public CCustomDockablePane, public CDocumentFilePanel {
  public:
   explicit LogPanel(std::vector<std::string>& log) : m_log(log) {}
   void InsertFile(const String& path, int position) override {
