@@ -118,6 +118,7 @@ enum BitmapQorlStringId : unsigned int {
   IDS_VIEWER2D_ASK_SAVE = 7319,
   IDS_VIEWER2D_SHIFT_ZOOM = 7211,
   IDS_VIEWER2D_SPACE_MOVE = 7209,
+  IDS_VIEWER2D_IMAGE_SELECTION = 7388,
 };
 
 // The module of the library's string table.

@@ -127,6 +127,7 @@ const XStringResource kBitmapQorlStrings[] = {
      L"L'image a été modifiée.\nVoulez-vous l'enregistrer ?"},
     {IDS_VIEWER2D_SHIFT_ZOOM, L"<k>Shift</k>: Zoom in / out", L"<k>Maj</k> : zoom avant / arrière"},
     {IDS_VIEWER2D_SPACE_MOVE, L"<k>Space bar</k>: Move", L"<k>Barre d'espace</k> : déplacer"},
+    {IDS_VIEWER2D_IMAGE_SELECTION, L"Image selection", L"Sélection d'image"},
     // The JPEG options.
     {IDS_JPEG_QUALITY_HIGH, L"<b>High</b> image quality. <b>Large</b> file size.",
      L"Qualité d'image <b>haute</b>. Taille de fichier <b>grande</b>."},

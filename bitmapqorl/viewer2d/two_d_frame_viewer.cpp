@@ -7,6 +7,7 @@
 #include "bitmapqorl/commands/qorl_command.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/viewer2d/image_undo.h"
 #include "bitmapqorl/viewer2d/layer_file_list.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel.h"
@@ -188,6 +189,9 @@ bool C2DFrameViewer::LoadCurrentBitmap(const CXTString<wchar_t>& path, unsigned 
       ReplaceCurrentBitmap(step);
     }
   }
+  // Another layer or frame of the same file is one undo step.
+  CCommandMgr* commands = GetCommands();
+  C2DFrameUndo* undo = same && commands->CanStoreUndoRedo() ? C2DFrameUndo::CreateUndoFrame(this) : nullptr;
   // Whether the zoom still comes from a fit, before the new picture resets
   // the view's scroll position.
   const bool refit = IsSettingsFlagSet(SETTINGS2D_FITTED | SETTINGS2D_AUTO_FIT);
@@ -197,6 +201,7 @@ bool C2DFrameViewer::LoadCurrentBitmap(const CXTString<wchar_t>& path, unsigned 
   Bitmap* shown = m_currentBitmap != nullptr ? m_currentBitmap->GetLayer(m_currentLayer) : nullptr;
   if (m_view != nullptr)
     m_view->SetBitmap(shown != nullptr ? new NTBitmap(shown, IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA)) : nullptr, 1, 1);
+  if (undo != nullptr) commands->AddUndoRedo(undo, C2DFrameUndo::CreateRedoFrame(this));
   if (!same) {
     DocumentChanged();
     if (refit) FitImage();
