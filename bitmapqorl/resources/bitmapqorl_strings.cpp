@@ -128,6 +128,10 @@ const XStringResource kBitmapQorlStrings[] = {
     {IDS_VIEWER2D_SHIFT_ZOOM, L"<k>Shift</k>: Zoom in / out", L"<k>Maj</k> : zoom avant / arrière"},
     {IDS_VIEWER2D_SPACE_MOVE, L"<k>Space bar</k>: Move", L"<k>Barre d'espace</k> : déplacer"},
     {IDS_VIEWER2D_IMAGE_SELECTION, L"Image selection", L"Sélection d'image"},
+    {IDS_VIEWER2D_NO_COMMAND, L"Cannot find required command.", L"Impossible de trouver la commande requise."},
+    {IDS_VIEWER2D_CANNOT_APPLY, L"Cannot apply %s command to %s.", L"Impossible d'appliquer la commande %s à %s."},
+    {IDS_VIEWER2D_DIALOG_FAILED, L"Error when opening the dialog box %s command",
+     L"Erreur à l'ouverture de la boîte de dialogue de la commande %s"},
     // The JPEG options.
     {IDS_JPEG_QUALITY_HIGH, L"<b>High</b> image quality. <b>Large</b> file size.",
      L"Qualité d'image <b>haute</b>. Taille de fichier <b>grande</b>."},

@@ -7,6 +7,7 @@
 #include "bitmapqorl/commands/qorl_command.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/viewer2d/bitmap_command.h"
 #include "bitmapqorl/viewer2d/image_undo.h"
 #include "bitmapqorl/viewer2d/layer_file_list.h"
 #include "platform/mfc/win_app.h"
@@ -201,6 +202,8 @@ bool C2DFrameViewer::LoadCurrentBitmap(const CXTString<wchar_t>& path, unsigned 
   Bitmap* shown = m_currentBitmap != nullptr ? m_currentBitmap->GetLayer(m_currentLayer) : nullptr;
   if (m_view != nullptr)
     m_view->SetBitmap(shown != nullptr ? new NTBitmap(shown, IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA)) : nullptr, 1, 1);
+  if (auto* command = dynamic_cast<CBitmapCommand*>(GetCurrentCommand()))
+    command->OnSetCurrentLayer(m_currentBitmap, layer);
   if (undo != nullptr) commands->AddUndoRedo(undo, C2DFrameUndo::CreateRedoFrame(this));
   if (!same) {
     DocumentChanged();
