@@ -5,6 +5,8 @@
 // the status panes, the save question and the frame's command states.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
@@ -309,6 +311,22 @@ TEST_F(Viewer2D, TheSaveQuestion) {
     EXPECT_EQ(boxes.Boxes(), 1);
     EXPECT_EQ(viewer.IsModified(), c.modifiedAfter) << c.answer;
   }
+}
+
+TEST_F(Viewer2D, DroppedFilesOpenOnlyWhenTheyAreImages) {
+  TestViewer viewer;
+  std::ofstream(folder.Host("notes.txt")) << "text";
+  CXArray<String> paths;
+  paths.Add(folder.Path("notes.txt"));
+  viewer.OnDropFiles(paths);
+  EXPECT_EQ(viewer.GetFileNbr(), 0u);
+  paths.Add(Image("a.png", 8, 6));
+  paths.Add(Image("b.png", 8, 6));
+  viewer.OnDropFiles(paths);
+  EXPECT_EQ(viewer.GetFileNbr(), 2u);
+  EXPECT_EQ(Text(viewer.GetCurrentFileName()), L"a.png");  // the first image becomes current
+  EXPECT_EQ(viewer.GetPreferredDropType(3), 2u);
+  EXPECT_EQ(viewer.GetPreferredDropType(5), 5u);
 }
 
 TEST_F(Viewer2D, AnAnimationWithoutADelayStepsEveryHundredMillisecondsAndWraps) {
