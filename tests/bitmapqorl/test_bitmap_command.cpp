@@ -12,6 +12,8 @@
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/viewer2d/bitmap_command.h"
+#include "bitmapqorl/viewer2d/bitmap_dialog.h"
+#include "platform/win32/dialog_manager.h"
 #include "bitmap_test_support.h"
 #include "viewer2d_test_support.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 using namespace viewer2d_test;
 using command_test::BoxAnswers;
+using command_test::Pump;
 
 constexpr unsigned int kParam = FCC("LEVL");
 
@@ -206,6 +209,53 @@ TEST_F(ImageCommand, TheDialogFromCodeStartsFromTheCommandsOwnParametersForAnoth
   EXPECT_EQ(command.calls, 0);  // the dialog alone: nothing applied
   CCustomData none;
   EXPECT_EQ(ShowBitmapCommandDialog(viewer.GetCommands(), FCC("NONE"), none), 0);
+  viewer.GetCommands()->RemoveCommands();
+}
+
+const DialogTemplate& LevelTemplate() {
+  static const DialogTemplate dialog = {
+      DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 40, 40, 120, 50, L"Level", L"MS Shell Dlg", 8,
+      {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 8, 30, 45, 14, IDOK, WC_BUTTON, L"OK"}}};
+  return dialog;
+}
+
+class LevelDlg : public CBitmapDlg {
+ public:
+  explicit LevelDlg(CBitmapCommand* command) : CBitmapDlg(1, command, nullptr) {
+    m_lpDialogTemplate = &LevelTemplate();
+  }
+  using CBitmapDlg::ParametersModified;
+};
+
+TEST_F(ImageCommand, ABurstOfChangesGivesOnePreviewAfterTheQuietTime) {
+  TestViewer viewer;
+  LevelCommand command(LevelCommand::IN_PLACE);
+  Register(viewer, command);
+  viewer.SetCurrentBitmap(Layers(1), 0);
+  auto* dialog = new LevelDlg(&command);
+  dialog->EnablePreview(1, 50);
+  EXPECT_EQ(dialog->GetPreviewDelay(), 100u);  // never under 100 ms
+  dialog->EnablePreview(1, 1000);
+  ASSERT_EQ(dialog->OpenDialog(1, 0), 1);
+  Advance(1000);
+  const int first = command.calls;  // the preview asked for when enabled
+  EXPECT_EQ(first, 1);
+  for (int i = 0; i < 3; ++i) {
+    dialog->InvalidatePreview();
+    Advance(300);
+  }
+  const int before = command.calls;
+  EXPECT_EQ(before, first);
+  Advance(600);  // 900 ms after the last change
+  EXPECT_EQ(command.calls, before);
+  Advance(600);  // 1500 ms after it
+  EXPECT_EQ(command.calls, before + 1);
+  Advance(2000);
+  EXPECT_EQ(command.calls, before + 1);  // one preview for the burst
+  dialog->EnablePreview(0);
+  EXPECT_EQ(dialog->GetPreviewFlags() & BITMAPDLG_PREVIEW, 0u);
+  dialog->DestroyDialog();
+  Pump();
   viewer.GetCommands()->RemoveCommands();
 }
 
