@@ -37,12 +37,15 @@ class PanelFrame : public TestFrame {
   PanelFrame() {
     auto* pane = new CCustomDockablePane;
     pane->Create(L"Panel", this, CRect(0, 0, 120, 200), TRUE, 0x101, WS_CHILD | WS_VISIBLE | CBRS_LEFT);
-    auto* content = new CWnd;
-    content->Create(nullptr, L"content", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), pane, 0xE900);
-    InsertPanel(1, pane, new CDockControl(content));
+    m_content.Create(nullptr, L"content", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), pane, 0xE900);
+    InsertPanel(1, pane, new CDockControl(&m_content));
     GetFramePanels()->AttachPanelToWnd(1, false, CBRS_ALIGN_LEFT);
     TogglePanel(1, 1);
   }
+  ~PanelFrame() override { DestroyWindow(); }  // the panel's content goes with the frame
+
+ private:
+  CWnd m_content;
 };
 
 struct Expected {

@@ -1,0 +1,628 @@
+#include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
+
+#include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/qorl_command.h"
+#include "bitmapqorl/io2d/two_d_io.h"
+#include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/viewer2d/bitmap_command.h"
+#include "bitmapqorl/viewer2d/image_undo.h"
+#include "bitmapqorl/viewer2d/layer_file_list.h"
+#include "platform/mfc/win_app.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/window_messages.h"
+#include "platform/win32/window_styles.h"
+#include "platform/win32/window_timers.h"
+#include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
+#include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/message_box.h"
+#include "qorltools/resources/string_table.h"
+#include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/app_profile.h"
+#include "qorltools/services/profile_utils.h"
+#include "qorltools/services/tag_values.h"
+
+IMPLEMENT_DYNCREATE(C2DFrameViewer, CDocumentFrameWnd)
+
+namespace {
+
+constexpr unsigned int kAnyIndex = 0xFFFFFFFFu;
+constexpr unsigned int kStoredBits = 0xFFFF;
+constexpr unsigned int kTransientBits = 0xFF0000;
+constexpr unsigned int kZoomPaneBits = SETTINGS2D_AUTO_FIT | SETTINGS2D_ZOOM_LOCK;
+
+// The window layer's clock, which the timers follow.
+unsigned int Now() { return static_cast<unsigned int>(LayerTickCount()); }
+
+unsigned int ReadStoredSettings() {
+  const CApplicationProfile* profile = GetApplicationProfile();
+  return profile != nullptr ? profile->GetProfileInt(VIEWER2D_SECTION, VIEWER2D_SETTINGS, int(VIEWER2D_DEFAULT_SETTINGS))
+                            : VIEWER2D_DEFAULT_SETTINGS;
+}
+
+void WriteStoredSettings(unsigned int value) {
+  if (CApplicationProfile* profile = GetApplicationProfile())
+    profile->WriteProfileInt(VIEWER2D_SECTION, VIEWER2D_SETTINGS, int(value & kStoredBits));
+}
+
+// The popup path of a command category, as string ids ended by 0.
+struct CategoryMenu {
+  unsigned int category;
+  int path[4];
+};
+const CategoryMenu kCategoryMenus[] = {
+    {FCC("COLO"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_MODES_COLORS, 0, 0}},
+    {FCC("EDIT"), {IDS_VIEWER2D_EDIT, 0, 0, 0}},
+    {FCC("FGEO"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_GEOMETRY, 0}},
+    {FCC("FILE"), {IDS_VIEWER2D_FILE, 0, 0, 0}},
+    {FCC("FTCL"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_COLORS, 0}},
+    {FCC("FTNS"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_NOISE, 0}},
+    {FCC("FTSH"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_BLUR_SHARPEN, 0}},
+    {FCC("FTSP"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_SPECIAL_EFFECTS, 0}},
+    {FCC("HELP"), {IDS_VIEWER2D_HELP, 0, 0, 0}},
+    {FCC("LSLS"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_LOSSLESS_JPEG, 0, 0}},
+    {FCC("MODI"), {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_MODIFY, 0, 0}},
+    {FCC("VIEW"), {IDS_VIEWER2D_VIEW, 0, 0, 0}},
+    {FCC("VWTO"), {IDS_VIEWER2D_VIEW, 0, 0, 0}},
+    {FCC("WNDW"), {IDS_VIEWER2D_WINDOW, 0, 0, 0}},
+};
+
+// The popups the viewer's menu always has, in menu order.
+const int kMenuPopups[][4] = {
+    {IDS_VIEWER2D_FILE, 0, 0, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_MODES_COLORS, 0, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_MODIFY, 0, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_BLUR_SHARPEN, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_NOISE, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_COLORS, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_SPECIAL_EFFECTS, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_FILTERS, IDS_VIEWER2D_GEOMETRY, 0},
+    {IDS_VIEWER2D_EDIT, IDS_VIEWER2D_LOSSLESS_JPEG, 0, 0},
+    {IDS_VIEWER2D_VIEW, 0, 0, 0},
+    {IDS_VIEWER2D_WINDOW, 0, 0, 0},
+    {IDS_VIEWER2D_HELP, 0, 0, 0},
+};
+
+CMenu* FollowPopups(CMenu* menu, int create, const int* path) {
+  for (int i = 0; i < 4 && path[i] != 0 && menu != nullptr; ++i) menu = FindPopupMenu(menu, create, path[i], nullptr);
+  return menu;
+}
+
+}  // namespace
+
+C2DFrameViewer::C2DFrameViewer() : m_settings(ReadStoredSettings()) { SetFullScreenCommand(FCC("FULL")); }
+
+C2DFrameViewer::~C2DFrameViewer() {
+  if (m_hWnd != nullptr) DestroyWindow();
+  ReleasePreview();
+  delete m_statusBar;
+  // A view whose window was made deletes itself with it.
+  if (m_view != nullptr && m_view->m_hWnd == nullptr) delete m_view;
+  delete m_currentBitmap;
+}
+
+// --- the image -------------------------------------------------------------------
+
+Bitmap* C2DFrameViewer::GetCurrentLayerBitmap() const {
+  return m_currentBitmap != nullptr ? m_currentBitmap->GetLayer(m_currentLayer) : nullptr;
+}
+
+unsigned int C2DFrameViewer::GetCurrentFrame() const {
+  return m_currentBitmap != nullptr ? m_currentBitmap->GetFileCurrentFrame() : 0;
+}
+
+unsigned int C2DFrameViewer::GetCurrentFrameNbr() const {
+  return m_currentBitmap != nullptr ? m_currentBitmap->GetFileFrameNbr() : 0;
+}
+
+int C2DFrameViewer::GetLayers(CXArray<unsigned int, unsigned int>& out, ActiveLayerMode mode) const {
+  out.RemoveAll(false);
+  if (m_currentBitmap == nullptr) return 0;
+  if (mode == ALL_LAYERS) {
+    const int count = m_currentBitmap->GetLayersNumber(0xFFFFFFF);
+    for (int i = 0; i < count; ++i) out.Add(unsigned(i));
+  } else {
+    out.Add(m_currentLayer);
+  }
+  return out.GetSize();
+}
+
+NTBitmap* C2DFrameViewer::GetDisplayedBitmap() const { return m_view != nullptr ? m_view->GetBitmap() : nullptr; }
+
+float C2DFrameViewer::GetZoom() const { return m_view != nullptr ? m_view->GetCoord().GetZoom() : 1.0f; }
+
+CSize C2DFrameViewer::GetViewerSize() const {
+  CRect client;
+  if (m_hWnd != nullptr) GetClientRect(&client);
+  return client.Size();
+}
+
+void C2DFrameViewer::ReplaceCurrentBitmap(CLayerBitmap* bitmap) {
+  if (bitmap == m_currentBitmap) return;
+  delete m_currentBitmap;
+  m_currentBitmap = bitmap;
+}
+
+void C2DFrameViewer::ReleasePreview() {
+  if (m_previewBitmap != nullptr) m_previewBitmap->Delete();
+  m_previewBitmap = nullptr;
+}
+
+// Stops a running playback as the user would, without forcing it.
+void C2DFrameViewer::StopPlayback() {
+  if (m_animationPlaying != 0 && OnCloseVideo() != 0) {
+    m_animationPlaying = 0;
+    if (m_hWnd != nullptr) KillTimer(VIEWER2D_ANIMATION_TIMER);
+  }
+}
+
+bool C2DFrameViewer::LoadCurrentBitmap(const CXTString<wchar_t>& path, unsigned int layer, unsigned int frame) {
+  if (path.IsEmpty()) {
+    ReplaceCurrentBitmap(nullptr);
+    m_currentLayer = kAnyIndex;
+    return false;
+  }
+  const bool same = fileIsSameFile(path, GetCurrentFilePath().GetFileName());
+  if (same && layer == m_currentLayer && frame == GetCurrentFrame()) return true;
+  const bool wasAnimating = m_animationPlaying != 0;
+  if (IsPlayingVideo(false)) {
+    if (wasAnimating && AskForSave(1, 1) != CMD_OK) return false;
+    StopPlayback();
+  }
+  if (!same) {
+    const CDocumentFileList* list = GetFileList();
+    CLayerBitmap* read = list != nullptr ? list->GetFileBitmap(CFileNameSpec(path, 0), CSize(-1, -1),
+                                                                 IsFlagSet(DOCFRAME_LOADING_OPTION) ? 1u : 0u, this)
+                                         : nullptr;
+    if (read == nullptr) return false;
+    ReplaceCurrentBitmap(read);
+  }
+  if (wasAnimating && frame != kAnyIndex && m_currentBitmap != nullptr &&
+      frame != m_currentBitmap->GetFileCurrentFrame()) {
+    OpenVideo(m_currentBitmap);
+    if (m_animationPlaying != 0) {
+      CXWaitCursor wait(true);
+      C2DIo reader(CFileNameSpec(path, 0), 3, AfxGetMainWnd());
+      CLayerBitmap* step = reader.PrepareReading() == IO_BITMAP_READY ? reader.Read(int(frame)) : nullptr;
+      ReplaceCurrentBitmap(step);
+    }
+  }
+  // Another layer or frame of the same file is one undo step.
+  CCommandMgr* commands = GetCommands();
+  C2DFrameUndo* undo = same && commands->CanStoreUndoRedo() ? C2DFrameUndo::CreateUndoFrame(this) : nullptr;
+  // Whether the zoom still comes from a fit, before the new picture resets
+  // the view's scroll position.
+  const bool refit = IsSettingsFlagSet(SETTINGS2D_FITTED | SETTINGS2D_AUTO_FIT);
+  SetCurrentFilePath(CFileNameSpec(path, 0));
+  m_currentLayer = layer;
+  ReleasePreview();
+  Bitmap* shown = m_currentBitmap != nullptr ? m_currentBitmap->GetLayer(m_currentLayer) : nullptr;
+  if (m_view != nullptr)
+    m_view->SetBitmap(shown != nullptr ? new NTBitmap(shown, IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA)) : nullptr, 1, 1);
+  if (auto* command = dynamic_cast<CBitmapCommand*>(GetCurrentCommand()))
+    command->OnSetCurrentLayer(m_currentBitmap, layer);
+  if (undo != nullptr) commands->AddUndoRedo(undo, C2DFrameUndo::CreateRedoFrame(this));
+  if (!same) {
+    DocumentChanged();
+    if (refit) FitImage();
+  }
+  if (m_hWnd != nullptr) SetWindowText(path);
+  OnCurrentLayerChanged(m_currentBitmap, layer);
+  return true;
+}
+
+bool C2DFrameViewer::LoadCurrentFile(const CFileNameSpec& path, bool) {
+  return LoadCurrentBitmap(path.GetFileName(), 0, 0);
+}
+
+void C2DFrameViewer::SetCurrentBitmap(CLayerBitmap* bitmap, unsigned int layer) {
+  if (bitmap == nullptr) return;
+  ReplaceCurrentBitmap(bitmap);
+  if (layer != kAnyIndex) m_currentLayer = layer;
+  if (m_currentLayer >= unsigned(bitmap->GetLayersNumber(0xFFFFFFF))) m_currentLayer = 0;
+  InvalidateCurrentBitmap();
+  OnCurrentLayerChanged(m_currentBitmap, m_currentLayer);
+}
+
+void C2DFrameViewer::InvalidateCurrentBitmap() {
+  ReleasePreview();
+  InvalidateNTBitmap();
+  if (CDocumentFilePanel* panel = GetDockableFilePane())
+    panel->InvalidateFile(GetCurrentFilePath().GetFileName(), m_currentBitmap);
+}
+
+void C2DFrameViewer::InvalidateNTBitmap() {
+  const Bitmap* source = m_previewBitmap != nullptr ? m_previewBitmap : GetCurrentLayerBitmap();
+  if (m_view != nullptr)
+    m_view->SetBitmap(source != nullptr ? new NTBitmap(source, IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA)) : nullptr, 1,
+                      1);
+}
+
+void C2DFrameViewer::SetPreviewBitmap(Bitmap* bitmap) {
+  if (bitmap == m_previewBitmap) return;
+  ReleasePreview();
+  if (bitmap != nullptr) bitmap->AddRef();
+  m_previewBitmap = bitmap;
+  InvalidateNTBitmap();
+}
+
+void C2DFrameViewer::SetPreviewNTBitmap(NTBitmap* bitmap, bool owned) {
+  if (bitmap != nullptr) {
+    m_settings |= SETTINGS2D_PREVIEW;
+    if (m_view != nullptr) m_view->SetBitmap(bitmap, 1, owned ? 1 : 0);
+    return;
+  }
+  m_settings &= ~unsigned(SETTINGS2D_PREVIEW);
+  InvalidateNTBitmap();
+}
+
+void C2DFrameViewer::OnSetCurrentFilePath(const CFileNameSpec& path) {
+  if (m_currentBitmap != nullptr) m_currentBitmap->SetFilename(path);
+}
+
+bool C2DFrameViewer::OnSetEmptyFile() {
+  ReplaceCurrentBitmap(new CLayerBitmap);
+  return true;
+}
+
+CDocumentFileList* C2DFrameViewer::CreateDocumentList() { return new CLayerFileList; }
+
+void C2DFrameViewer::OnCurrentLayerChanged(CLayerBitmap*, unsigned int layer) {
+  if (m_statusBar != nullptr && m_statusBar->m_hWnd != nullptr) m_statusBar->LayerChanged(m_currentBitmap, int(layer));
+}
+
+// --- transparency ----------------------------------------------------------------
+
+bool C2DFrameViewer::CanShowAlphaChannel() const {
+  if (IsSettingsFlagSet(SETTINGS2D_PREVIEW)) return false;
+  const Bitmap* layer = GetCurrentLayerBitmap();
+  return layer != nullptr && layer->HasAlpha();
+}
+
+bool C2DFrameViewer::IsAlphaChannelShown() const {
+  const NTBitmap* shown = GetDisplayedBitmap();
+  if (shown == nullptr) return false;
+  if (IsSettingsFlagSet(SETTINGS2D_PREVIEW)) return shown->HasAlpha();
+  if (IsPlayingVideo(true) || !IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA)) return false;
+  return shown->HasAlpha();
+}
+
+void C2DFrameViewer::ShowAlphaChannel(bool show) {
+  if (IsSettingsFlagSet(SETTINGS2D_PREVIEW) || !CanShowAlphaChannel()) return;
+  if (IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA) == show) return;
+  m_settings = show ? m_settings | SETTINGS2D_SHOW_ALPHA : m_settings & ~unsigned(SETTINGS2D_SHOW_ALPHA);
+  WriteSettings();
+  InvalidateNTBitmap();
+  if (m_view != nullptr && m_view->m_hWnd != nullptr) m_view->Invalidate(TRUE);
+}
+
+// --- zoom ------------------------------------------------------------------------
+
+void C2DFrameViewer::RedrawZoomPane() const {
+  if (m_statusBar != nullptr) m_statusBar->RedrawZoomFactor();
+}
+
+void C2DFrameViewer::FitImage() {
+  if (m_view == nullptr) return;
+  m_view->GetCoord().AutoFit(1, IsSettingsFlagSet(SETTINGS2D_ENLARGE) ? 1 : 0);
+  RedrawZoomPane();
+  if (IsSettingsFlagSet(SETTINGS2D_AUTO_FIT)) m_settings |= SETTINGS2D_FITTED;
+}
+
+bool C2DFrameViewer::Zoom(float factor) {
+  m_settings &= ~unsigned(SETTINGS2D_FITTED);
+  const bool changed = m_view != nullptr && m_view->GetCoord().SetZoom(factor, 1);
+  if (changed) SetFastDrawMode();
+  RedrawZoomPane();
+  return changed;
+}
+
+void C2DFrameViewer::ZoomAndCenter(float factor, const CPoint& docPoint) {
+  m_settings &= ~unsigned(SETTINGS2D_FITTED);
+  SetFastDrawMode();
+  if (m_view != nullptr) m_view->GetCoord().SetZoomAndCenter(factor, docPoint, 1, 1);
+  RedrawZoomPane();
+}
+
+void C2DFrameViewer::ZoomOnRect(const CRect& docRect) {
+  SetFastDrawMode();
+  if (m_view != nullptr) m_view->GetCoord().SetVisDoc(docRect);
+  RedrawZoomPane();
+}
+
+void C2DFrameViewer::AutoZoom(int enlarge) {
+  if (m_view != nullptr) m_view->GetCoord().AutoFit(1, enlarge);
+  RedrawZoomPane();
+  if (IsSettingsFlagSet(SETTINGS2D_AUTO_FIT)) m_settings |= SETTINGS2D_FITTED;
+}
+
+void C2DFrameViewer::SaveZoom() { WriteProfileFloat(VIEWER2D_SECTION, VIEWER2D_ZOOMLOCK, GetZoom()); }
+
+void C2DFrameViewer::RestoreZoom() {
+  float zoom = 1.0f;
+  if (GetProfileFloat(VIEWER2D_SECTION, VIEWER2D_ZOOMLOCK, zoom, 1.0f) == 0) return;
+  if (m_view != nullptr) m_view->GetCoord().SetZoom(zoom, 0);
+  RedrawZoomPane();
+}
+
+bool C2DFrameViewer::DrawsTransparency() const {
+  const NTBitmap* shown = GetDisplayedBitmap();
+  if (shown == nullptr || !shown->HasAlpha()) return false;
+  return IsSettingsFlagSet(SETTINGS2D_PREVIEW) || (IsSettingsFlagSet(SETTINGS2D_SHOW_ALPHA) && !IsPlayingVideo(true));
+}
+
+void C2DFrameViewer::SetFastDrawMode() { m_fastDrawTick = DrawsTransparency() ? -1 : (long long)Now(); }
+
+void C2DFrameViewer::CancelFastDrawMode() {
+  if (m_fastDrawTick == -1) return;
+  m_fastDrawTick = -1;
+  if (m_view != nullptr && m_view->m_hWnd != nullptr) m_view->Invalidate(FALSE);
+}
+
+// --- playback --------------------------------------------------------------------
+
+int C2DFrameViewer::CanPlayVideo() const {
+  if (m_currentBitmap == nullptr) return 0;
+  const CFileNameSpec file = m_currentBitmap->GetFilename();
+  const unsigned int kind = fileGetClass(file.GetFileName());
+  if (kind == FCC("AVI ") || kind == FCC("FLAS")) return 1;
+  return fileGetKindOf(file.GetFileName()) == VIEWER2D_ANIMATED_KIND ? 1 : 0;
+}
+
+int C2DFrameViewer::IsPlayingVideo(bool videoOnly) const { return videoOnly ? 0 : m_animationPlaying; }
+
+int C2DFrameViewer::OpenVideo(CLayerBitmap* bitmap) {
+  if (bitmap == nullptr || !CanPlayVideo() || !CloseVideo(0, 0)) return 0;
+  const CXTString<wchar_t> file = bitmap->GetFilename().GetFileName();
+  // Movies have no playback window on this system: only the frame timer
+  // plays, images registered as animated.
+  if (fileGetKindOf(file) != VIEWER2D_ANIMATED_KIND) return 0;
+  m_animationPlaying = 1;
+  CTagValue delay;
+  m_animationDelay = bitmap->GetImageAttribute(FCC("ANDE"), delay, TAGDATA_UINT) != 0 ? unsigned(delay.GetUInt())
+                                                                                        : VIEWER2D_DEFAULT_DELAY;
+  m_lastAnimationTick = Now();
+  if (m_hWnd != nullptr) SetTimer(VIEWER2D_ANIMATION_TIMER, VIEWER2D_ANIMATION_PERIOD, nullptr);
+  OnOpenVideo(bitmap);
+  return 1;
+}
+
+int C2DFrameViewer::CloseVideo(int, int force) {
+  if (m_animationPlaying == 0) return 1;
+  if (OnCloseVideo() == 0 && force == 0) return 0;
+  m_animationPlaying = 0;
+  if (m_hWnd != nullptr) KillTimer(VIEWER2D_ANIMATION_TIMER);
+  return 1;
+}
+
+// --- settings --------------------------------------------------------------------
+
+void C2DFrameViewer::WriteSettings() const { WriteStoredSettings(m_settings); }
+
+void C2DFrameViewer::SetSettingsFlag(unsigned int bits, bool on) {
+  m_settings = on ? m_settings | bits : m_settings & ~bits;
+  if ((bits & kTransientBits) == 0) WriteSettings();
+  if ((bits & kZoomPaneBits) != 0) RedrawZoomPane();
+}
+
+unsigned int C2DFrameViewer::GetDefaultSettings() { return ReadStoredSettings(); }
+
+void C2DFrameViewer::ModifyDefaultSettings(unsigned int value) { WriteStoredSettings(value); }
+
+void C2DFrameViewer::ModifyDefaultSettings(unsigned int bits, int on) {
+  const unsigned int value = ReadStoredSettings();
+  WriteStoredSettings(on != 0 ? value | bits : value & ~bits);
+}
+
+// --- dropped files ---------------------------------------------------------------
+
+void C2DFrameViewer::OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) {
+  bool first = true;
+  for (int i = 0; i < paths.GetSize(); ++i) {
+    if ((fileGetKindOf(paths[i]) & VIEWER2D_IMAGE_KINDS) == 0) continue;
+    OpenFile(CFileNameSpec(paths[i], 0), first ? OPEN_ADD | OPEN_MAKE_CURRENT : OPEN_ADD);
+    first = false;
+  }
+}
+
+// --- the command frame's hooks -----------------------------------------------------
+
+BOOL C2DFrameViewer::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CDocumentFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return m_view != nullptr && m_view->m_hWnd != nullptr && m_view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL C2DFrameViewer::PreCreateWindow(CREATESTRUCTW& cs) {
+  const BOOL result = CDocumentFrameWnd::PreCreateWindow(cs);
+  cs.style &= ~LONG(WS_CLIPCHILDREN);
+  return result;
+}
+
+bool C2DFrameViewer::InitToolbars(CWnd*) {
+  if (!IsFlagSet(VIEWER2D_MODE_NO_STATUS_BAR)) {
+    if (m_statusBar == nullptr || !m_statusBar->Init(this)) return false;
+  }
+  if (IsFlagSet(VIEWER2D_MODE_NO_TOOLBARS)) return true;
+  const struct {
+    unsigned int id;
+    unsigned int title;
+  } bars[3] = {{VIEWER2D_FILE_TOOLBAR, IDS_VIEWER2D_FILE},
+               {VIEWER2D_VIEW_TOOLBAR, IDS_VIEWER2D_VIEW},
+               {VIEWER2D_EDIT_TOOLBAR, IDS_VIEWER2D_EDIT}};
+  const int large = IsSettingsFlagSet(SETTINGS2D_LARGE_BUTTONS) ? 1 : 0;
+  for (int i = 0; i < 3; ++i)
+    if (!m_toolbars[i].InitToolbar(this, bars[i].id, large, xLoadString(bars[i].title), 0, true)) return false;
+  return true;
+}
+
+int C2DFrameViewer::InitMenu(CCustomMenu* menu) {
+  if (CDocumentFrameWnd::InitMenu(menu) == 0) return 0;
+  for (const auto& path : kMenuPopups) FollowPopups(menu, 1, path);
+  return 1;
+}
+
+CMenu* C2DFrameViewer::FindCategoryPopup(unsigned int category) const {
+  for (const CategoryMenu& entry : kCategoryMenus)
+    if (entry.category == category) return FollowPopups(GetMainMenu(), 0, entry.path);
+  return nullptr;
+}
+
+CCommandMenu* C2DFrameViewer::GetCommandMenu(CQorlCommand* command) {
+  if (command == nullptr) return nullptr;
+  return dynamic_cast<CCommandMenu*>(FindCategoryPopup(command->GetCommandID().GetCategory()));
+}
+
+CCustomToolbar* C2DFrameViewer::GetCommandToolbar(CQorlCommand* command) {
+  if (command == nullptr || IsFlagSet(VIEWER2D_MODE_NO_TOOLBARS)) return nullptr;
+  const unsigned int category = command->GetCommandID().GetCategory();
+  if (category == FCC("COLO") || category == FCC("EDIT") || category == FCC("MODI") || category == FCC("VWTO"))
+    return &m_toolbars[2];
+  if (category == FCC("FILE")) return &m_toolbars[0];
+  if (category == FCC("MODE") || category == FCC("VIEW")) return &m_toolbars[1];
+  return nullptr;
+}
+
+void C2DFrameViewer::AddCommands() {
+  AddPluginCommands(FCC("BITM"));
+  CDocumentFrameWnd::AddCommands();
+}
+
+void C2DFrameViewer::OnFirstDisplay() {
+  if (IsSettingsFlagSet(SETTINGS2D_AUTO_FIT)) {
+    FitImage();
+  } else if (IsSettingsFlagSet(SETTINGS2D_ZOOM_LOCK)) {
+    RestoreZoom();
+  }
+  CQorlCommand* last = GetLastCommand();
+  CQorlCommand* move = FindCommand(FCC("MOVE"));
+  if (last != nullptr && last != move) {
+    RunCommand(last, 0, nullptr);
+  } else if (move != nullptr) {
+    GetCommands()->UpdateState(move);
+    if (move->GetState(CS_ENABLED)) {
+      RunCommand(move, 0, nullptr);
+    } else if (CQorlCommand* zoom = FindCommand(FCC("ZOOM"))) {
+      RunCommand(zoom, 0, nullptr);
+    }
+  }
+  CDocumentFrameWnd::OnFirstDisplay();
+}
+
+void C2DFrameViewer::GetIdleMessage(CXTString<wchar_t>& text) const {
+  const CQorlCommand* current = GetCurrentCommand();
+  const unsigned int id = current != nullptr ? current->GetID() : 0;
+  if (id != FCC("ZOOM")) text = xLoadString(IDS_VIEWER2D_SHIFT_ZOOM);
+  if (m_view != nullptr && m_view->m_hWnd != nullptr && (m_view->GetStyle() & (WS_HSCROLL | WS_VSCROLL)) != 0 &&
+      id != FCC("MOVE"))
+    text = text + CXTString<wchar_t>(L" ") + xLoadString(IDS_VIEWER2D_SPACE_MOVE);
+}
+
+void C2DFrameViewer::UpdateStatusBar(HelpInfo kind) {
+  if (kind == HelpInfo(8) && m_statusBar != nullptr && m_statusBar->m_hWnd != nullptr) {
+    m_statusBar->LayerChanged(m_currentBitmap, int(m_currentLayer));
+    m_statusBar->RedrawZoomFactor();
+    return;
+  }
+  CDocumentFrameWnd::UpdateStatusBar(kind);
+}
+
+CommandResult C2DFrameViewer::AskForSave(int saveAs, int noCancel) {
+  if (SaveEnabled() == 0 || !IsModified()) return CMD_OK;
+  const int answer = CMessageBox(IDS_VIEWER2D_ASK_SAVE, noCancel != 0 ? MB_YESNO : MB_YESNOCANCEL, 0xFFFFFFFF);
+  if (answer == IDYES) {
+    const unsigned int id = saveAs != 0 ? FCC("SAVA") : FCC("SAVE");
+    if (FindCommand(id) == nullptr) return CMD_NOT_APPLIED;
+    return GetCommands()->StackCommand(id, 0, nullptr) == CMD_OK ? CMD_OK : CMD_NOT_APPLIED;
+  }
+  if (answer == IDNO) {
+    InvalidateFile(GetCurrentFilePath(), true);
+    SetModifiedFlag(false);
+    return CMD_OK;
+  }
+  return CMD_CANCELLED;  // cancelled, or a box that gave no answer: nothing is lost
+}
+
+int C2DFrameViewer::UpdateState(CQorlCommand* command) {
+  if (command == nullptr) return 0;
+  if (IsPlayingVideo(false)) {
+    const unsigned int id = command->GetID();
+    if (m_animationPlaying != 0 && command->GetCommandID().GetCategory() == FCC("VIEW")) {
+      command->SetState(CS_ENABLED, true);
+      return 1;
+    }
+    if (id == FCC("PLVD") || id == FCC("DSLY") || id == FCC("CLOS") || id == FCC("FULL")) return 0;
+    command->SetState(CS_ENABLED, false);
+    return 1;
+  }
+  if (GetDisplayedBitmap() != nullptr) {
+    command->SetState(CS_ENABLED, true);
+    return 0;
+  }
+  command->SetState(CS_ENABLED, false);
+  return 1;
+}
+
+// --- messages --------------------------------------------------------------------
+
+void C2DFrameViewer::OnTimerTick(UINT_PTR id) {
+  if (id == VIEWER2D_FAST_DRAW_TIMER) {
+    if (m_fastDrawTick != -1 && Now() - unsigned(m_fastDrawTick) > VIEWER2D_FAST_DRAW_PERIOD) CancelFastDrawMode();
+    return;
+  }
+  if (id != VIEWER2D_ANIMATION_TIMER || m_animationPlaying == 0) return;
+  if (Now() - m_lastAnimationTick <= m_animationDelay) return;
+  unsigned int next = GetCurrentFrame() + 1;
+  if (next >= GetCurrentFrameNbr()) next = 0;
+  LoadCurrentBitmap(GetCurrentFilePath().GetFileName(), m_currentLayer, next);
+  m_lastAnimationTick = Now();
+}
+
+void C2DFrameViewer::OnDestroyFrame() {
+  SetCreationFlag(CFRAME_DESTROYING, true);
+  ValidateCommand(VALIDATE_CANCEL);
+  ReplaceCurrentBitmap(nullptr);
+  CloseVideo(0, 1);
+  KillTimer(VIEWER2D_FAST_DRAW_TIMER);
+}
+
+LRESULT C2DFrameViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      if (m_statusBar == nullptr) m_statusBar = CreateStatusBar();
+      if (GetViewer() == nullptr) {
+        m_view = new C2DView;
+        SetViewer(m_view);
+      }
+      const LRESULT result = CDocumentFrameWnd::WindowProc(message, wParam, lParam);
+      if (result == -1) return -1;
+      SetTimer(VIEWER2D_FAST_DRAW_TIMER, VIEWER2D_FAST_DRAW_PERIOD, nullptr);
+      return result;
+    }
+    case WM_DESTROY: {
+      OnDestroyFrame();
+      const LRESULT result = CDocumentFrameWnd::WindowProc(message, wParam, lParam);
+      m_view = nullptr;  // its window is gone, and the view with it
+      return result;
+    }
+    case WM_TIMER:
+      if (wParam == VIEWER2D_FAST_DRAW_TIMER || wParam == VIEWER2D_ANIMATION_TIMER) {
+        OnTimerTick(wParam);
+        return 0;
+      }
+      break;
+    case WM_SIZE: {
+      const LRESULT result = CDocumentFrameWnd::WindowProc(message, wParam, lParam);
+      SetFastDrawMode();
+      return result;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) SetFastDrawMode();
+      break;
+    default:
+      break;
+  }
+  return CDocumentFrameWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,123 @@
+// The 2D viewer on an X11 display: an image opened in the viewer shows its
+// pixels at zoom 1, and after a real wheel notch over the view at zoom 2,
+// read back from the display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win32/display_x11.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/virtual_display.h"
+#include "viewer2d_test_support.h"
+
+#include <X11/Xlib.h>
+#undef DestroyAll  // an X11 close-down mode
+
+namespace {
+
+using namespace viewer2d_test;
+
+template <typename F>
+bool LoopUntil(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+::Window FocusNamed(Display* x, const char* title) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  return focus != 0 && focus != PointerRoot && wintest::XWindowName(x, focus) == title ? focus : 0;
+}
+
+// The image: four quadrants of 20 x 15 pixels.
+COLORREF Quadrant(int x, int y) {
+  static const COLORREF colours[4] = {RGB(200, 30, 30), RGB(30, 160, 40), RGB(20, 40, 210), RGB(240, 220, 20)};
+  return colours[(x >= 20 ? 1 : 0) + (y >= 15 ? 2 : 0)];
+}
+
+class ViewerDisplay : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    UseSystemClock();  // the display's events run on real time
+  }
+};
+
+TEST_F(ViewerDisplay, TheImageIsShownAtZoomOneAndAfterARealWheelNotchAtZoomTwo) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  WriteImage(folder.Host("quads.png"), 40, 30, [](int px, int py) {
+    const COLORREF c = Quadrant(px, py);
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return std::string(text);
+  });
+  C2DFrameViewer::ModifyDefaultSettings(SETTINGS2D_LARGE_BUTTONS);  // no auto fit
+  {
+    TestViewer viewer(CRect(0, 0, 420, 340));
+    ASSERT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("quads.png"), 0), 0), 0xFFFFFFFFu);
+    viewer.SetFocus();
+    // The frame's title is the image's path.
+    const std::string title = folder.Host("quads.png");
+    ::Window xFrame = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (xFrame = FocusNamed(x, title.c_str())) != 0; }));
+    C2DView& view = *viewer.GetView();
+    RECT frameRect;
+    viewer.GetWindowRect(&frameRect);
+    // The displayed colour of a document pixel, through the view's mapping.
+    const auto shown = [&](int px, int py) {
+      CPoint page(px, py);
+      view.GetCoord().DocToPage(page);  // the middle of the pixel on screen
+      POINT at{page.x, page.y};
+      view.ClientToScreen(&at);
+      return GetDisplayedPixel(viewer.m_hWnd, at.x - frameRect.left, at.y - frameRect.top);
+    };
+    const auto matches = [&] {
+      for (int py : {0, 7, 14, 15, 22, 29})
+        for (int px : {0, 10, 19, 20, 30, 39})
+          if (shown(px, py) != Quadrant(px, py)) return false;
+      return true;
+    };
+    ASSERT_FLOAT_EQ(viewer.GetZoom(), 1.0f);
+    viewer.Invalidate();
+    EXPECT_TRUE(LoopUntil(matches));
+
+    // A real wheel notch forward over the middle of the image.
+    CPoint middle(20, 15);
+    view.GetCoord().DocToPage(middle);
+    POINT at{middle.x, middle.y};
+    view.ClientToScreen(&at);
+    for (int type : {ButtonPress, ButtonRelease}) {
+      XEvent e{};
+      e.xbutton.type = type;
+      e.xbutton.display = x;
+      e.xbutton.window = xFrame;
+      e.xbutton.root = DefaultRootWindow(x);
+      e.xbutton.button = 4;
+      e.xbutton.x = at.x - frameRect.left;
+      e.xbutton.y = at.y - frameRect.top;
+      e.xbutton.same_screen = True;
+      XSendEvent(x, xFrame, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XFlush(x);
+    EXPECT_TRUE(LoopUntil([&] { return viewer.GetZoom() == 2.0f; }));
+    EXPECT_TRUE(LoopUntil(matches));
+  }
+  XCloseDisplay(x);
+}
+
+}  // namespace
