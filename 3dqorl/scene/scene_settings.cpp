@@ -162,7 +162,8 @@ unsigned int C3DScene::GetMaterialID(const CXTString<wchar_t>& name) const {
 }
 
 C3DMaterial* C3DScene::GetNextMaterial(unsigned int& pos) const {
-  if (pos == kNoMaterialID || pos >= m_materials.GetCount()) {
+  // The position is a slot of the material table, not a count.
+  if (pos == kHashEndPosition) {
     pos = kNoMaterialID;
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "3dqorl/objects/camera.h"
 #include "3dqorl/objects/group_dummy.h"
@@ -246,4 +247,16 @@ TEST(SceneFiles, LinkedFilesOfEveryMap) {
   EXPECT_NE(files[0].Find(L"bump.png"), -1);
   EXPECT_NE(files[1].Find(L"wood.png"), -1);
   EXPECT_NE(files[2].Find(L"wood_alpha.png"), -1);
+}
+
+// The walk over the materials reaches every one, whatever the slots of
+// the table they sit in.
+TEST(SceneMaterials, TheWalkReachesEveryMaterial) {
+  C3DScene scene;
+  std::set<unsigned int> made;
+  for (int i = 0; i < 40; ++i) made.insert(scene.GetMaterials().CreateNewMaterial()->GetMaterialID());
+  std::set<unsigned int> walked;
+  for (unsigned int pos = scene.GetFirstMaterial(); pos != kHashEndPosition;)
+    if (C3DMaterial* m = scene.GetNextMaterial(pos)) walked.insert(m->GetMaterialID());
+  EXPECT_EQ(walked, made);
 }
