@@ -1,5 +1,6 @@
 #include "qorltools/controls/shell_pidl.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -450,69 +451,17 @@ CXTString<wchar_t> ShellGetType(const CXTString<wchar_t>& path) {
 
 namespace {
 
-// MD5 (RFC 1321), the key of the desktop's thumbnail files.
+// The MD5 of the file's URI in hex: the name of its cached thumbnails.
 std::string Md5Hex(const std::string& message) {
-  static const uint32_t k[64] = {
-      0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-      0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-      0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-      0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-      0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-      0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-      0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-      0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-  static const int r[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                            14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-  uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-  std::string data = message;
-  const uint64_t bits = static_cast<uint64_t>(message.size()) * 8;
-  data += static_cast<char>(0x80);
-  while (data.size() % 64 != 56) data += static_cast<char>(0);
-  for (int i = 0; i < 8; ++i) data += static_cast<char>((bits >> (8 * i)) & 0xFF);
-  for (size_t block = 0; block < data.size(); block += 64) {
-    uint32_t w[16];
-    for (int i = 0; i < 16; ++i) {
-      const auto* b = reinterpret_cast<const unsigned char*>(data.data() + block + 4 * i);
-      w[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
-    for (int i = 0; i < 64; ++i) {
-      uint32_t f;
-      int g;
-      if (i < 16) {
-        f = (b & c) | (~b & d);
-        g = i;
-      } else if (i < 32) {
-        f = (d & b) | (~d & c);
-        g = (5 * i + 1) % 16;
-      } else if (i < 48) {
-        f = b ^ c ^ d;
-        g = (3 * i + 5) % 16;
-      } else {
-        f = c ^ (b | ~d);
-        g = (7 * i) % 16;
-      }
-      const uint32_t next = d;
-      d = c;
-      c = b;
-      const uint32_t sum = a + f + k[i] + w[g];
-      b = b + ((sum << r[i]) | (sum >> (32 - r[i])));
-      a = next;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(message.data(), message.size(), digest, &size, EVP_md5(), nullptr) != 1) return std::string();
   static const char kHex[] = "0123456789abcdef";
   std::string out;
-  for (uint32_t v : h)
-    for (int i = 0; i < 4; ++i) {
-      const unsigned byte = (v >> (8 * i)) & 0xFF;
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
   return out;
 }
 
@@ -531,7 +480,9 @@ bool ShellRefreshExplorerThumbnail(const wchar_t* path) {
   wchar_t url[4096];
   DWORD size = 4096;
   if (FAILED(UrlCreateFromPathW(Utf8Text(file.string()), url, &size, 0))) return false;
-  const std::string name = Md5Hex(Native(String(url))) + ".png";
+  const std::string digest = Md5Hex(Native(String(url)));
+  if (digest.empty()) return false;
+  const std::string name = digest + ".png";
   // Every size the viewers keep; the next look makes the picture afresh.
   for (const char* size : {"normal", "large", "x-large", "xx-large"}) std::filesystem::remove(base + size + "/" + name, error);
   SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW | SHCNF_FLUSH, static_cast<const wchar_t*>(Utf8Text(file.string())), nullptr);
