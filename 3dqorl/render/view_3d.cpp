@@ -557,12 +557,14 @@ int C3DView::OnCreate(CREATESTRUCTW* cs) {
 }
 
 void C3DView::OnDestroy() {
+  // Here rather than in DestroyWindow: a view inside a frame is destroyed
+  // with its parent and never sees its own DestroyWindow.
+  DeleteGLContext(true);
   SetScene(nullptr, 0);
   CCommandView::OnDestroy();
 }
 
 BOOL C3DView::DestroyWindow() {
-  DeleteGLContext(true);
   return CCommandView::DestroyWindow();
 }
 

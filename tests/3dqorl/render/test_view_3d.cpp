@@ -33,6 +33,7 @@ class ScriptedPlatform : public CGLPlatform {
   std::vector<int> samplesAsked;
   std::vector<int> msKeyDuringAttempt;
   int makeCurrentCalls = 0;
+  int liveContexts = 0;
 
   BOOL ChoosePixelFormatARB(HDC dc, const int* ia, const float* fa, UINT max, int* formats, UINT* count) override {
     int samples = 0;
@@ -51,6 +52,16 @@ class ScriptedPlatform : public CGLPlatform {
   }
   BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) override {
     return format != rejectedFormat && CGLPlatform::SetPixelFormat(dc, format, pfd);
+  }
+  HGLRC CreateContext(HDC dc) override {
+    HGLRC context = CGLPlatform::CreateContext(dc);
+    if (context != nullptr) ++liveContexts;
+    return context;
+  }
+  BOOL DeleteContext(HGLRC context) override {
+    const BOOL deleted = CGLPlatform::DeleteContext(context);
+    if (deleted) --liveContexts;
+    return deleted;
   }
   BOOL MakeCurrent(HDC dc, HGLRC context) override {
     ++makeCurrentCalls;
@@ -174,6 +185,21 @@ TEST_F(View3D, NestedActivationsSwitchContextsOnce) {
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   CGLActivate none(nullptr);
   view.DeleteMemoryRendering();
+}
+
+// A view inside a frame is destroyed with its parent, without its own
+// DestroyWindow: its context goes with it all the same.
+TEST_F(View3D, AViewDestroyedWithItsParentFreesItsContext) {
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Static", L"parent", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr));
+  C3DView* view = new C3DView;
+  CREATESTRUCTW cs{};
+  view->PreCreateWindow(cs);
+  ASSERT_TRUE(view->CreateEx(0, cs.lpszClass, L"view", WS_CHILD | cs.style, 0, 0, 64, 48, parent.GetSafeHwnd(), nullptr));
+  ASSERT_NE(view->GetGLContext(), nullptr);
+  EXPECT_EQ(platform_.liveContexts, 1);
+  parent.DestroyWindow();  // the view deletes itself with its window
+  EXPECT_EQ(platform_.liveContexts, 0);
 }
 
 TEST_F(View3D, MemoryRenderingCapturesThePbuffer) {
