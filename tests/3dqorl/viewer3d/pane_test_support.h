@@ -38,8 +38,9 @@ class StubCommand : public C3DCommand {
 struct RunRecord {
   unsigned int id;
   unsigned int flags;
-  unsigned long long nodeId;  // NXCM's parameter
+  unsigned long long nodeId;  // NXCM's parameter, NXPI's (the id itself)
   std::vector<C3DSceneNode*> nodes;  // the selection commands' list
+  std::vector<unsigned long long> ids;  // DELN's list
 };
 
 class PaneFrame : public C3DFrameViewer {
@@ -57,8 +58,18 @@ class PaneFrame : public C3DFrameViewer {
   // The tests register the commands the panes run as stubs of their own.
   void AddCommands() override {}
   int RunCommand(CQorlCommand* command, unsigned int flags, void* data) override {
-    RunRecord r{command->GetCommandID().GetID(), flags, 0, {}};
+    RunRecord r{command->GetCommandID().GetID(), flags, 0, {}, {}};
     if (r.id == FCC("NXCM") && data != nullptr) r.nodeId = *static_cast<unsigned long long*>(data);
+    if (r.id == FCC("NXPI")) r.nodeId = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(data));
+    // The node deletion itself: the listed nodes leave the scene.
+    if (r.id == FCC("DELN") && data != nullptr) {
+      const auto* ids = static_cast<const CXArray<unsigned long long>*>(data);
+      for (int i = 0; i < ids->GetSize(); ++i) {
+        r.ids.push_back((*ids)[i]);
+        if (C3DScene* scene = GetCurrentScene())
+          if (C3DSceneNode* node = scene->GetNodeByID((*ids)[i], false)) scene->RemoveNode(node, true);
+      }
+    }
     if ((r.id == FCC("SLAL") || r.id == FCC("SLNN") || r.id == FCC("SLIN")) && data != nullptr) {
       auto* nodes = *static_cast<C3DNodeArray**>(data);
       for (int i = 0; i < nodes->GetSize(); ++i) r.nodes.push_back((*nodes)[i]);
