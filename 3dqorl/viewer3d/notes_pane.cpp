@@ -1,5 +1,6 @@
 #include "3dqorl/viewer3d/notes_pane.h"
 
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -303,6 +304,7 @@ void C3DNotePanel::SetEditMode(bool on) {
 }
 
 void C3DNotePanel::ShowNothing() {
+  StorePoiEdits();
   m_pointShown = false;
   m_note.SetNoteHint(CXTString<wchar_t>());
   SetEditMode(false);
@@ -315,6 +317,8 @@ void C3DNotePanel::PaintColor() {
 
 void C3DNotePanel::ShowPoiOfNode(C3DSceneNode* node) {
   if (node == nullptr) {
+    // Letting the point go ends its editing: what was typed is kept.
+    StorePoiEdits();
     m_pointShown = false;
     if (m_hWnd == nullptr) return;
     if (m_list.m_hWnd != nullptr) m_list.SetCurSel(-1);
@@ -375,6 +379,8 @@ void C3DNotePanel::StorePoiEdits() {
 }
 
 void C3DNotePanel::FillPoiList(C3DScene* scene) {
+  // The shown point's pending edits go to its node while its entry exists.
+  StorePoiEdits();
   FreeEntries();
   if (scene == nullptr || m_list.m_hWnd == nullptr) return;
   scene->Sort(nullptr, true, kPoiKind, 0, false);
@@ -417,8 +423,6 @@ bool C3DNotePanel::RemovePoiEntry(unsigned long long id) {
     CXArray<unsigned long long> ids;
     ids.Add(node->GetNodeID());
     RemoveItem(index);
-    // Nothing is left to store into the node being deleted.
-    m_editing = false;
     if (m_frame != nullptr) m_frame->RunCommand(FCC("DELN"), 2, &ids);
   }
   ShowPoiOfNode(nullptr);
@@ -457,8 +461,16 @@ void C3DNotePanel::ImportText() {
   std::string line;
   while (in && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // UTF-8 when the line decodes as such (a replacement character it did
+    // not spell out marks a byte that does not), Latin-1 otherwise.
     const XCA2W wide(line.c_str(), xEncodingUtf8);
-    if (static_cast<const wchar_t*>(wide) != nullptr) text += static_cast<const wchar_t*>(wide);
+    const wchar_t* decoded = wide;
+    const bool utf8 = decoded != nullptr && (std::wcschr(decoded, L'\uFFFD') == nullptr ||
+                                             line.find("\xEF\xBF\xBD") != std::string::npos);
+    if (utf8)
+      text += decoded;
+    else
+      for (unsigned char c : line) text += wchar_t(c);
     text += L"\r\n";
   }
   // The file's text replaces the note as it stands: it is not read as

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,17 @@ class PaneFrame : public C3DFrameViewer {
       GetCommands()->AddCommand(stubs.back().get(), nullptr);
     }
   }
+  // Steps that stand for the user in a modal dialog the frame owns, one
+  // each time the dialog waits.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ENTERIDLE && !steps.empty()) {
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(reinterpret_cast<HWND>(lParam));
+      return 0;
+    }
+    return C3DFrameViewer::WindowProc(message, wParam, lParam);
+  }
   C3DObjectTree* Objects() {
     auto* panel = dynamic_cast<C3DObjectPanel*>(GetPanelControlWnd(PANEL3D_OBJECTS));
     return panel != nullptr ? &panel->GetObjectTree() : nullptr;
@@ -104,6 +117,7 @@ class PaneFrame : public C3DFrameViewer {
   std::vector<C3DSceneNode*> propertiesOf;
   std::vector<unsigned int> materialProperties;
   std::vector<std::unique_ptr<StubCommand>> stubs;
+  std::deque<std::function<void(HWND)>> steps;
 };
 
 // Messages as the application's loop delivers them: the windows from the

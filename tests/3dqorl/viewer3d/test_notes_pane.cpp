@@ -5,11 +5,16 @@
 // read-only pane, and notes from a file shown as formatted text only.
 #include "tests/3dqorl/viewer3d/pane_test_support.h"
 
+#include <unistd.h>
+
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
 
 #include "3dqorl/objects/camera.h"
 #include "3dqorl/viewer3d/notes_pane.h"
 #include "3dqorl/viewer3d/poi.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/colour_dialog.h"
 #include "platform/win32/virtual_keys.h"
 
@@ -217,6 +222,29 @@ TEST_F(NotesPane, TypingRefreshesTheViewTwoSecondsAfterTheLastKeyAndStoresWhenEd
   EXPECT_EQ(Text(Pane().GetTitleEdit()), L"window");
 }
 
+// Typed text is stored when editing ends; the pane letting go of the point
+// without a selection-changing notice ends it too.
+TEST_F(NotesPane, TypedTextSurvivesTheListBeingRebuiltOrThePointLetGo) {
+  C3DSceneNode* cube = Node(nullptr, L"cube");
+  C3DSceneNode* door = AddPoi(cube, L"door", L"old");
+  Open();
+  Focus(Pane().GetRichNote());
+  wintest::Tap(VK_END);
+  Type(L"er");
+  // Another point of interest arrives: the list is filled again.
+  C3DSceneNode* window = AddPoi(cube, L"window");
+  frame.SceneChanged(SCENE_CHANGE_NODE_ADDED, window, false);
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(Stored(door).GetNote())).find(L"older"), std::wstring::npos);
+  // The selection moves to the cube without the changing notice.
+  Select(door);
+  Focus(Pane().GetRichNote());
+  wintest::Tap(VK_END);
+  Type(L"s");
+  scene->Select(cube, 0);
+  frame.NodeSelectionChanged();
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(Stored(door).GetNote())).find(L"olders"), std::wstring::npos);
+}
+
 TEST_F(NotesPane, DeletingTheLastPointEmptiesTheListAndStillMovesOn) {
   C3DSceneNode* cube = Node(nullptr, L"cube");
   C3DSceneNode* door = AddPoi(cube, L"door", L"note");
@@ -256,6 +284,54 @@ TEST_F(NotesPane, EditsSurviveTheScenesArchive) {
   EXPECT_EQ(back.GetTitle(), CXTString<wchar_t>(L"door"));
   EXPECT_EQ(back.GetTargetID(), cube->GetNodeID());
   DeleteMe(read);
+}
+
+TEST_F(NotesPane, ImportingAFileReplacesTheNoteWithItsLinesAsPlainText) {
+  C3DSceneNode* cube = Node(nullptr, L"cube");
+  AddPoi(cube, L"door", L"old");
+  Open();
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("notes_import_" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream out(file, std::ios::binary);
+    // UTF-8, a line in Latin-1, no line end at the end.
+    out << "first line \xC3\xA9\r\n{\\rtf1 \\b not rich}\ncaf\xE9\nlast";
+  }
+  const std::wstring path = file.wstring();
+  // Cancelled: nothing changes.
+  frame.steps.push_back([](HWND) { wintest::Tap(VK_ESCAPE); });
+  ClickOn(*Pane().GetDlgItem(IDC_NOTE_IMPORT));
+  EXPECT_EQ(Text(Pane().GetRichNote()), L"old");
+  frame.steps.push_back([path](HWND dialog) {
+    HWND edit = ::GetDlgItem(dialog, IDC_FILE_NAME);
+    ::SetFocus(edit);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    wintest::Tap(VK_RETURN);
+  });
+  ClickOn(*Pane().GetDlgItem(IDC_NOTE_IMPORT));
+  EXPECT_EQ(Text(Pane().GetRichNote()), L"first line \u00E9\r\n{\\rtf1 \\b not rich}\r\ncaf\u00E9\r\nlast\r\n");
+  std::filesystem::remove(file);
+}
+
+TEST_F(NotesPane, ControlKeysFormatTheNote) {
+  C3DSceneNode* cube = Node(nullptr, L"cube");
+  AddPoi(cube, L"door", L"plain");
+  Open();
+  CCustomRichEditCtrl& note = Pane().GetRichNote();
+  Focus(note);
+  wintest::Key(VK_CONTROL, true);
+  wintest::Tap('A');
+  wintest::Tap('B');
+  wintest::Key(VK_CONTROL, false);
+  AppPump();
+  long from = -1, to = -1;
+  note.GetSel(from, to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 5);
+  CHARFORMATW format{};
+  note.GetSelectionCharFormat(format);
+  EXPECT_TRUE(format.dwEffects & CFE_BOLD);
+  // The keys were the pane's, not typed into the note.
+  EXPECT_EQ(Text(note), L"plain");
 }
 
 // The view's screen areas of points of interest.
