@@ -127,6 +127,31 @@ TEST_F(PoiCommands, AWrongSelectionOrAMissedRayCreatesNothing) {
   }
 }
 
+// The tool's clicks as the command manager hands them on.
+TEST_F(PoiCommands, AClickOnNothingOrADragCreatesNothing) {
+  C3DSceneNode* a = Cube(L"A");
+  Show();
+  Look(C3DTVector<float>(0, -10, 0), C3DTVector<float>(0, 0, 0));
+  ASSERT_EQ(frame.CCommandFrameWnd::RunCommand(create, 0, nullptr), 1);
+  CCommandMgr& manager = *frame.GetCommands();
+  ASSERT_EQ(manager.GetCurrentCommand(), create);
+  a->SetFlag(SCENE_NODE_SELECTED, true);
+  // The view's renderer picks nothing here: a click on empty space.
+  manager.OnLButtonDown(MK_LBUTTON, CPoint(20, 20));
+  manager.OnLButtonUp(0, CPoint(20, 20));
+  EXPECT_EQ(create->GetLastPoint(), CPoint(20, 20));
+  EXPECT_FALSE(create->IsPicked());
+  EXPECT_EQ(create->GetOptions(), 4u);
+  EXPECT_FALSE(a->IsFlagSet(SCENE_NODE_SELECTED));
+  EXPECT_EQ(PoiCount(), 0);
+  // A drag is the select tool's and creates nothing.
+  manager.OnLButtonDown(MK_LBUTTON, CPoint(20, 20));
+  for (int x = 30; x <= 120; x += 10) manager.OnMouseMove(MK_LBUTTON, CPoint(x, 20));
+  manager.OnLButtonUp(0, CPoint(120, 20));
+  EXPECT_FALSE(create->IsPicked());
+  EXPECT_EQ(PoiCount(), 0);
+}
+
 TEST_F(PoiCommands, OpeningTheToolEmptiesTheSelectionAndShowsTheNotes) {
   C3DSceneNode* a = Cube(L"A");
   Show();
