@@ -127,6 +127,31 @@ int C3DCreatePoiCommand::OnLButtonUp(unsigned int flags, const CPoint& point) {
   return 1;
 }
 
+CCommandMenu* C3DCreatePoiCommand::CreateRightMenu() {
+  CCommandMenu* menu = CreateToolMenu();
+  if (CCommandMgr* manager = GetCommandMgr()) manager->FillRightMenu(menu);
+  return menu;
+}
+
+void C3DCreatePoiCommand::DoRightMenuChoice(unsigned int id) {
+  CCommandMgr* manager = GetCommandMgr();
+  if (id == 0 || (manager != nullptr && manager->DoRightMenu(id))) return;
+  DoToolMenuChoice(id);
+}
+
+int C3DCreatePoiCommand::OnRButtonUp(unsigned int, const CPoint&) {
+  C3DView* view = GetView();
+  if (view == nullptr || view->m_hWnd == nullptr) return 1;
+  POINT at{0, 0};
+  ::GetCursorPos(&at);
+  CCommandMenu* menu = CreateRightMenu();
+  const unsigned int chosen = menu->TrackPopupMenu(CPoint(at), view, TPM_RETURNCMD, 0);
+  menu->DestroyMenu();
+  delete menu;
+  DoRightMenuChoice(chosen);
+  return 1;
+}
+
 CommandResult C3DCreatePoiCommand::OnApplyCommand() {
   C3DFrameViewer* frame = Get3DFrameWnd();
   C3DView* view = GetView();

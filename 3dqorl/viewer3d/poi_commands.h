@@ -22,6 +22,12 @@ class C3DCreatePoiCommand : public C3DSelectCommand {
   // the last click hits it.
   CommandResult OnApplyCommand() override;
   int OnLButtonUp(unsigned int flags, const CPoint& point) override;
+  // The select tool's menu with the command manager's entries (cancel, and
+  // validate once a point was picked), at the cursor.
+  int OnRButtonUp(unsigned int flags, const CPoint& point) override;
+  // That menu, for the caller to destroy and delete; a choice made in it.
+  CCommandMenu* CreateRightMenu();
+  void DoRightMenuChoice(unsigned int id);
   unsigned int GetOptions() const override { return m_picked ? 6u : 4u; }
   int OnGetHelp(HelpInfo kind, CXTString<wchar_t>& text) override;
 

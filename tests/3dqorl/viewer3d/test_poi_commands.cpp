@@ -152,6 +152,23 @@ TEST_F(PoiCommands, AClickOnNothingOrADragCreatesNothing) {
   EXPECT_EQ(PoiCount(), 0);
 }
 
+TEST_F(PoiCommands, TheRightMenuJoinsTheSelectToolsEntriesAndTheCancel) {
+  Cube(L"A");
+  Show();
+  ASSERT_EQ(frame.CCommandFrameWnd::RunCommand(create, 0, nullptr), 1);
+  CCommandMenu* menu = create->CreateRightMenu();
+  EXPECT_NE(menu->GetMenuState(C3DSelectCommand::ID_FREE_ROTATION, MF_BYCOMMAND), 0xFFFFFFFFu);
+  EXPECT_NE(menu->GetMenuState(ID_COMMAND_RIGHT_CANCEL, MF_BYCOMMAND), 0xFFFFFFFFu);
+  // Nothing picked yet: nothing to validate.
+  EXPECT_EQ(menu->GetMenuState(ID_COMMAND_RIGHT_VALIDATE, MF_BYCOMMAND), 0xFFFFFFFFu);
+  menu->DestroyMenu();
+  delete menu;
+  create->DoRightMenuChoice(C3DSelectCommand::ID_FREE_ROTATION);
+  EXPECT_EQ(create->GetNavigationMode(), unsigned(C3DViewerControl::MODE_FREE));
+  create->DoRightMenuChoice(ID_COMMAND_RIGHT_CANCEL);
+  EXPECT_NE(frame.GetCommands()->GetCurrentCommand(), create);
+}
+
 TEST_F(PoiCommands, OpeningTheToolEmptiesTheSelectionAndShowsTheNotes) {
   C3DSceneNode* a = Cube(L"A");
   Show();
