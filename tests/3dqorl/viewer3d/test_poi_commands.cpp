@@ -6,6 +6,7 @@
 #include "tests/3dqorl/viewer3d/pane_test_support.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/viewer3d/notes_pane.h"
@@ -97,7 +98,9 @@ TEST_F(PoiCommands, NodesAreNumberedOverTheSceneAndTitlesPerObject) {
     CXSingleLock lock;
     const void* made = create->GetCustomData().GetArray(COMMAND3D_NODES, count, sizeof(C3DSceneNode*), &lock);
     ASSERT_EQ(count, 1u);
-    EXPECT_EQ(*static_cast<C3DSceneNode* const*>(made), node);
+    C3DSceneNode* first = nullptr;
+    std::memcpy(&first, made, sizeof first);  // the bag's buffer keeps no alignment
+    EXPECT_EQ(first, node);
     EXPECT_EQ(frame.view.GetViewSettings().cameraNode, (long long)node->GetNodeID());
     EXPECT_EQ(Pane().GetTitleEdit().GetWindowText(), std::wstring(c.title));
   }
