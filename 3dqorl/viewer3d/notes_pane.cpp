@@ -116,8 +116,13 @@ void C3DNoteCallback::OnAfterLoadingFile(const CFileNameSpec&) {
   if (m_pane->m_hWnd != nullptr) m_pane->SetTimer(kNoteFirstDisplayTimer, kNoteFirstDisplayPeriod, nullptr);
 }
 
+void C3DNoteCallback::OnSceneIsChanging(C3DScene*, C3DScene*) { m_pane->ShowPoiOfNode(nullptr); }
+
 void C3DNoteCallback::SceneChanged(C3DScene* scene, uint32_t kind, void* data) {
-  if (kind == SCENE_CHANGE_NODE_ADDED && IsPoiNode(static_cast<C3DSceneNode*>(data))) m_pane->FillPoiList(scene);
+  if (kind == SCENE_CHANGE_NODE_ADDED && IsPoiNode(static_cast<C3DSceneNode*>(data)))
+    m_pane->FillPoiList(scene);
+  else if (kind == SCENE_CHANGE_REPLACED)  // the scene shown is left in its order
+    m_pane->FillPoiList(scene, false);
 }
 
 void C3DNoteCallback::NodeSelectionIsChanging() { m_pane->StorePoiEdits(); }
@@ -378,12 +383,12 @@ void C3DNotePanel::StorePoiEdits() {
   if (m_frame != nullptr) m_frame->SceneChanged(SCENE_CHANGE_NODE_ADDED, node, true);
 }
 
-void C3DNotePanel::FillPoiList(C3DScene* scene) {
+void C3DNotePanel::FillPoiList(C3DScene* scene, bool sort) {
   // The shown point's pending edits go to its node while its entry exists.
   StorePoiEdits();
   FreeEntries();
   if (scene == nullptr || m_list.m_hWnd == nullptr) return;
-  scene->Sort(nullptr, true, kPoiKind, 0, false);
+  if (sort) scene->Sort(nullptr, true, kPoiKind, 0, false);
   int selected = -1;
   C3DNodePos pos = scene->GetFirstNode(kPoiKind, 0, nullptr, nullptr);
   while (C3DSceneNode* node = scene->GetNextNode(pos)) {

@@ -78,6 +78,9 @@ class C3DNoteCallback : public C3DCallbackWnd {
       : C3DCallbackWnd(CALLBACK_NOTES_FORWARDER, 0), m_frame(frame), m_pane(pane) {}
   void OnBeforeClosingFile() override;
   void OnAfterLoadingFile(const CFileNameSpec& file) override;
+  // The outgoing scene's pending edits are stored and its point let go; the
+  // incoming scene's points are listed once it is current.
+  void OnSceneIsChanging(C3DScene* incoming, C3DScene* outgoing) override;
   void SceneChanged(C3DScene* scene, uint32_t kind, void* data) override;
   void NodeSelectionIsChanging() override;
   void NodeSelectionChanged(const C3DNodeArray& nodes) override;
@@ -110,7 +113,8 @@ class C3DNotePanel : public CQorlDialog, public CDockControl {
   void ShowPoiOfNode(C3DSceneNode* node);
   // Writes the controls back into the point-of-interest node.
   void StorePoiEdits();
-  void FillPoiList(C3DScene* scene);
+  // Sorts the scene first unless told not to.
+  void FillPoiList(C3DScene* scene, bool sort = true);
   // A point-of-interest node id, or kSelectedPoiEntry to delete the
   // selected point of interest; true when an entry was removed.
   bool RemovePoiEntry(unsigned long long id);

@@ -245,6 +245,33 @@ TEST_F(NotesPane, TypedTextSurvivesTheListBeingRebuiltOrThePointLetGo) {
   EXPECT_NE(std::wstring(static_cast<const wchar_t*>(Stored(door).GetNote())).find(L"olders"), std::wstring::npos);
 }
 
+// Another scene shown in the frame: the list is that scene's, and what was
+// typed in the first one's note stays there.
+TEST_F(NotesPane, ReplacingTheSceneKeepsTheEditsAndListsTheNewScene) {
+  C3DSceneNode* cube = Node(nullptr, L"cube");
+  C3DSceneNode* door = AddPoi(cube, L"door", L"old");
+  Open();
+  Focus(Pane().GetRichNote());
+  wintest::Tap(VK_END);
+  Type(L"er");
+  C3DScene* first = scene;
+  scene = new C3DScene;
+  AddPoi(Node(nullptr, L"wall"), L"gate");
+  frame.SetCurrentScene(scene, true);
+  wintest::Pump();
+  EXPECT_EQ(List(), L"gate");
+  EXPECT_FALSE(Pane().IsPointShown());
+  EXPECT_EQ(Text(Pane().GetTitleEdit()), L"");
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(Stored(door).GetNote())).find(L"older"), std::wstring::npos);
+  // Back to the first scene for the fixture to release.
+  C3DScene* second = scene;
+  scene = first;
+  frame.SetCurrentScene(scene, true);
+  wintest::Pump();
+  EXPECT_EQ(List(), L"door*");
+  DeleteMe(second);
+}
+
 TEST_F(NotesPane, DeletingTheLastPointEmptiesTheListAndStillMovesOn) {
   C3DSceneNode* cube = Node(nullptr, L"cube");
   C3DSceneNode* door = AddPoi(cube, L"door", L"note");
