@@ -102,6 +102,12 @@ class NotesPane : public PaneFixture {
     for (const wchar_t* c = text; *c != 0; ++c) wintest::Tap(*c == L' ' ? VK_SPACE : UINT(std::towupper(*c)));
     wintest::Pump();
   }
+  // The user types at the end of the shown note.
+  void TypeInNote(const wchar_t* text) {
+    Focus(Pane().GetRichNote());
+    wintest::Tap(VK_END);
+    Type(text);
+  }
   static void Focus(CWnd& wnd) {
     ::SetFocus(wnd.m_hWnd);
     wintest::Pump();
@@ -203,9 +209,7 @@ TEST_F(NotesPane, TypingRefreshesTheViewTwoSecondsAfterTheLastKeyAndStoresWhenEd
   Open();
   auto* object = dynamic_cast<CountingCamera*>(door->GetBaseObject());
   ASSERT_NE(object, nullptr);
-  Focus(Pane().GetRichNote());
-  wintest::Tap(VK_END);
-  Type(L"er");
+  TypeInNote(L"er");
   ASSERT_EQ(Text(Pane().GetRichNote()), L"older");
   Wait(1500);
   Type(L" s");
@@ -228,18 +232,14 @@ TEST_F(NotesPane, TypedTextSurvivesTheListBeingRebuiltOrThePointLetGo) {
   C3DSceneNode* cube = Node(nullptr, L"cube");
   C3DSceneNode* door = AddPoi(cube, L"door", L"old");
   Open();
-  Focus(Pane().GetRichNote());
-  wintest::Tap(VK_END);
-  Type(L"er");
+  TypeInNote(L"er");
   // Another point of interest arrives: the list is filled again.
   C3DSceneNode* window = AddPoi(cube, L"window");
   frame.SceneChanged(SCENE_CHANGE_NODE_ADDED, window, false);
   EXPECT_NE(std::wstring(static_cast<const wchar_t*>(Stored(door).GetNote())).find(L"older"), std::wstring::npos);
   // The selection moves to the cube without the changing notice.
   Select(door);
-  Focus(Pane().GetRichNote());
-  wintest::Tap(VK_END);
-  Type(L"s");
+  TypeInNote(L"s");
   scene->Select(cube, 0);
   frame.NodeSelectionChanged();
   EXPECT_NE(std::wstring(static_cast<const wchar_t*>(Stored(door).GetNote())).find(L"olders"), std::wstring::npos);
@@ -251,9 +251,7 @@ TEST_F(NotesPane, ReplacingTheSceneKeepsTheEditsAndListsTheNewScene) {
   C3DSceneNode* cube = Node(nullptr, L"cube");
   C3DSceneNode* door = AddPoi(cube, L"door", L"old");
   Open();
-  Focus(Pane().GetRichNote());
-  wintest::Tap(VK_END);
-  Type(L"er");
+  TypeInNote(L"er");
   C3DScene* first = scene;
   scene = new C3DScene;
   AddPoi(Node(nullptr, L"wall"), L"gate");
