@@ -4,6 +4,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/material_tree.h"
+#include "3dqorl/viewer3d/notes_pane.h"
 #include "3dqorl/viewer3d/object_tree.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/resources.h"
@@ -40,6 +41,7 @@ struct PanelInfo {
 constexpr PanelInfo kPanels[] = {
     {PANEL3D_MATERIALS, IDB_PANEL_MATERIALS, IDS_PANEL_MATERIALS},
     {PANEL3D_OBJECTS, IDB_PANEL_OBJECTS, IDS_PANEL_OBJECTS},
+    {PANEL3D_NOTES, IDB_PANEL_NOTES, IDS_PANEL_NOTES},
 };
 
 }  // namespace
@@ -55,7 +57,6 @@ CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
   const PanelInfo* info = nullptr;
   for (const PanelInfo& p : kPanels)
     if (p.id == panelId) info = &p;
-  // The notes panel comes with its pane; nothing else has a panel here.
   if (info == nullptr || m_viewer == nullptr || m_viewer->m_hWnd == nullptr) return nullptr;
   auto* pane = new CCustomDockablePane;
   const CRect rect = CCustomDockablePane::GetDefaultPaneRect(m_viewer);
@@ -64,16 +65,24 @@ CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
     return nullptr;
   }
   pane->SetWindowText(xLoadString(info->title));
-  C3DFilterPanel* panel = panelId == PANEL3D_MATERIALS
-                              ? static_cast<C3DFilterPanel*>(new C3DMaterialPanel(pane, m_viewer))
-                              : static_cast<C3DFilterPanel*>(new C3DObjectPanel(pane, m_viewer));
-  if (!panel->Create(panel->m_nIDTemplate, pane)) {
-    delete panel;
+  CQorlDialog* content = nullptr;
+  CDockControl* control = nullptr;
+  if (panelId == PANEL3D_NOTES) {
+    auto* notes = new C3DNotePanel(pane, m_viewer);
+    content = notes, control = notes;
+  } else {
+    C3DFilterPanel* panel = panelId == PANEL3D_MATERIALS
+                                ? static_cast<C3DFilterPanel*>(new C3DMaterialPanel(pane, m_viewer))
+                                : static_cast<C3DFilterPanel*>(new C3DObjectPanel(pane, m_viewer));
+    content = panel, control = panel;
+  }
+  if (!content->Create(content->m_nIDTemplate, pane)) {
+    delete content;
     pane->DestroyWindow();
     delete pane;
     return nullptr;
   }
-  InsertPanel(panelId, pane, panel);
+  InsertPanel(panelId, pane, control);
   AttachPanelToWnd(panelId, true, kDockAllSides);
   SetTooltipPolling(pane, m_viewer->IsWindowVisible() != FALSE);
   return nullptr;

@@ -6,6 +6,7 @@
 #include "3dqorl/viewer3d/delete_node_command.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/nav_commands.h"
+#include "3dqorl/viewer3d/poi_commands.h"
 #include "3dqorl/viewer3d/render_commands.h"
 #include "3dqorl/viewer3d/section_commands.h"
 #include "3dqorl/viewer3d/select_commands.h"
@@ -18,6 +19,7 @@ void C3DFrameViewer::AddCommands() {
   };
   // Full screen, the scenes list and the panes' commands come with the
   // frame's document and its panes.
+  add(new C3DShowNotesCommand);
   steps({FCC("MOVL"), FCC("MOVR"), FCC("MOVU"), FCC("MOVB"), FCC("ZOOI"), FCC("ZOOO")});
   add(new C3DSectionGroup);
   add(new C3DCreateSectionPlane);
@@ -33,9 +35,12 @@ void C3DFrameViewer::AddCommands() {
   add(new C3DNextCameraCommand(FCC("NXCM")));
   add(new C3DNextCameraCommand(FCC("PVCM")));
   add(new C3DCreateCameraCommand);
+  add(new C3DVisitGroup);
   add(new C3DViewCameraCommand(FCC("VWPI")));
   add(new C3DNextCameraCommand(FCC("NXPI")));
   add(new C3DNextCameraCommand(FCC("PVPI")));
+  add(new C3DCreatePoiCommand);
+  add(new C3DDeletePoiCommand);
   add(new C3DRenderModeMenu);
   add(new C3DChangeProjectionModeCommand);
   add(new C3DRenderModeGroup);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,9 @@ class StubCommand : public C3DCommand {
 struct RunRecord {
   unsigned int id;
   unsigned int flags;
-  unsigned long long nodeId;  // NXCM's parameter
+  unsigned long long nodeId;  // NXCM's parameter, NXPI's (the id itself)
   std::vector<C3DSceneNode*> nodes;  // the selection commands' list
+  std::vector<unsigned long long> ids;  // DELN's list
 };
 
 class PaneFrame : public C3DFrameViewer {
@@ -57,8 +60,18 @@ class PaneFrame : public C3DFrameViewer {
   // The tests register the commands the panes run as stubs of their own.
   void AddCommands() override {}
   int RunCommand(CQorlCommand* command, unsigned int flags, void* data) override {
-    RunRecord r{command->GetCommandID().GetID(), flags, 0, {}};
+    RunRecord r{command->GetCommandID().GetID(), flags, 0, {}, {}};
     if (r.id == FCC("NXCM") && data != nullptr) r.nodeId = *static_cast<unsigned long long*>(data);
+    if (r.id == FCC("NXPI")) r.nodeId = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(data));
+    // The node deletion itself: the listed nodes leave the scene.
+    if (r.id == FCC("DELN") && data != nullptr) {
+      const auto* ids = static_cast<const CXArray<unsigned long long>*>(data);
+      for (int i = 0; i < ids->GetSize(); ++i) {
+        r.ids.push_back((*ids)[i]);
+        if (C3DScene* scene = GetCurrentScene())
+          if (C3DSceneNode* node = scene->GetNodeByID((*ids)[i], false)) scene->RemoveNode(node, true);
+      }
+    }
     if ((r.id == FCC("SLAL") || r.id == FCC("SLNN") || r.id == FCC("SLIN")) && data != nullptr) {
       auto* nodes = *static_cast<C3DNodeArray**>(data);
       for (int i = 0; i < nodes->GetSize(); ++i) r.nodes.push_back((*nodes)[i]);
@@ -80,6 +93,17 @@ class PaneFrame : public C3DFrameViewer {
       GetCommands()->AddCommand(stubs.back().get(), nullptr);
     }
   }
+  // Steps that stand for the user in a modal dialog the frame owns, one
+  // each time the dialog waits.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ENTERIDLE && !steps.empty()) {
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(reinterpret_cast<HWND>(lParam));
+      return 0;
+    }
+    return C3DFrameViewer::WindowProc(message, wParam, lParam);
+  }
   C3DObjectTree* Objects() {
     auto* panel = dynamic_cast<C3DObjectPanel*>(GetPanelControlWnd(PANEL3D_OBJECTS));
     return panel != nullptr ? &panel->GetObjectTree() : nullptr;
@@ -93,6 +117,7 @@ class PaneFrame : public C3DFrameViewer {
   std::vector<C3DSceneNode*> propertiesOf;
   std::vector<unsigned int> materialProperties;
   std::vector<std::unique_ptr<StubCommand>> stubs;
+  std::deque<std::function<void(HWND)>> steps;
 };
 
 // Messages as the application's loop delivers them: the windows from the

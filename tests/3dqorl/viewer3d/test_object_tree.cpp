@@ -27,8 +27,10 @@ TEST_F(PaneFixture, ThePanelsAreMadeOnceAndOnlyForTheirIds) {
   ASSERT_NE(panels, nullptr);
   ASSERT_NE(frame.Objects(), nullptr);
   ASSERT_NE(frame.Materials(), nullptr);
+  // The notes panel comes with the OpenGL 3 renderer the view reports.
+  ASSERT_NE(panels->GetPanelControl(PANEL3D_NOTES), nullptr);
   const unsigned count = panels->GetPanelCount();
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, 3u);
   // A second request answers the existing controller.
   EXPECT_EQ(panels->CreatePanel(PANEL3D_MATERIALS), panels->GetPanelControl(PANEL3D_MATERIALS));
   // An unknown id makes nothing.

@@ -1,7 +1,11 @@
-// The viewer frame's object and material panes on an X11 display: shown by
-// the X11 back end, a check box clicked with real X events, its pixels read
-// back from the screen.
+// The viewer frame's object, material and notes panes on an X11 display:
+// shown by the X11 back end, a check box and an edit clicked with real X
+// events, their pixels read back from the screen.
 #include "tests/3dqorl/viewer3d/pane_test_support.h"
+
+#include "3dqorl/objects/camera.h"
+#include "3dqorl/viewer3d/notes_pane.h"
+#include "3dqorl/viewer3d/poi.h"
 
 #include <chrono>
 #include <thread>
@@ -116,6 +120,48 @@ TEST_F(PanesDisplay, ACheckBoxClickedOnScreenHidesTheNodeAndRedraws) {
     EXPECT_EQ(tree.IsCheck(tree.GetRootItem()), TREE_CHECK_UNCHECKED);
     // The box is drawn again in its unchecked picture.
     EXPECT_NE(Square(frame.m_hWnd, at), before);
+    frame.DestroyWindow();
+    wintest::Pump();
+  }
+  DeleteMe(scene);
+}
+
+TEST_F(PanesDisplay, TheNotesPaneDrawsTheNoteAndTakesAClickOnTheTitle) {
+  auto* scene = new C3DScene;
+  C3DSceneNode* cube = scenetest::Add(*scene, nullptr, L"cube", new C3DDummy);
+  C3DSceneNode* marker = scenetest::Add(*scene, nullptr, L"door", new C3DCamera(OBJECT_KIND_POI));
+  C3DPoi poi;
+  poi.SetTargetID(cube->GetNodeID());
+  poi.SetTitle(L"door");
+  poi.SetNote(L"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\b RED RED RED}");
+  SetNodePoi(marker, poi);
+  {
+    PaneFrame frame;
+    frame.SetFlag(CFRAME_NO_STATE, true);
+    ASSERT_TRUE(frame.Create(nullptr, L"3D", WS_POPUP, CRect(40, 40, 840, 640)));
+    frame.ShowWindow(SW_SHOW);
+    frame.SetCurrentScene(scene, true);
+    frame.OnAfterLoadingFile(CFileNameSpec());
+    auto* pane = dynamic_cast<C3DNotePanel*>(frame.GetPanelControlWnd(PANEL3D_NOTES));
+    ASSERT_NE(pane, nullptr);
+    // The first display after loading, on the system clock.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return pane->IsPointShown(); }));
+    frame.ActivatePanel(PANEL3D_NOTES, false);
+    Settle();
+    // The note's first line, in red ink.
+    CWnd& note = pane->GetRichNote();
+    int red = 0;
+    for (int y = 2; y < 24; ++y)
+      for (int x = 2; x < 120; ++x) {
+        const POINT at = OnTop(frame.m_hWnd, note.m_hWnd, POINT{x, y});
+        const COLORREF c = GetDisplayedPixel(frame.m_hWnd, at.x, at.y);
+        if (GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100) ++red;
+      }
+    EXPECT_GT(red, 0);
+    // A click on the title edit gives it the focus.
+    CWnd& title = pane->GetTitleEdit();
+    ClickOnTop(x, frame.m_hWnd, OnTop(frame.m_hWnd, title.m_hWnd, POINT{10, 5}));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return ::GetFocus() == title.m_hWnd; }));
     frame.DestroyWindow();
     wintest::Pump();
   }

@@ -97,7 +97,8 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   ViewerFrame frame;
   CCommandMgr& m = *frame.GetCommands();
   ASSERT_GT(m.GetNumber(), 0);
-  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("MOVL"));
+  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("SHNT"));
+  EXPECT_EQ(m.GetCommand(1)->GetID(), FCC("MOVL"));
   // The table's order, among the commands built so far.
   std::vector<unsigned int> ids;
   for (int i = 0; i < m.GetNumber(); ++i) ids.push_back(m.GetCommand(i)->GetID());
@@ -106,6 +107,10 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   EXPECT_LT(at(FCC("SELC")), at(FCC("SLAL")));
   EXPECT_LT(at(FCC("SLNN")), at(FCC("SLIN")));
   EXPECT_LT(at(FCC("ENSN")), at(FCC("PLAY")));
+  EXPECT_LT(at(FCC("CTCM")), at(FCC("VIST")));
+  EXPECT_LT(at(FCC("VIST")), at(FCC("VWPI")));
+  EXPECT_LT(at(FCC("PVPI")), at(FCC("CTPI")));
+  EXPECT_LT(at(FCC("CTPI")), at(FCC("DLPI")));
   // The viewer's own commands end with DELN; the stock window commands of
   // every command frame follow.
   const auto deln = at(FCC("DELN"));
@@ -121,6 +126,8 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
       {FCC("NXKF"), FCC("SIMP"), FCC("ANIM"), 107, 0x205, 0, 0x4000, 0},
       {FCC("SCPL"), FCC("INTE"), FCC("SECT"), 111, 0x204, 0, 0, 9035},
       {FCC("CTCM"), FCC("SIMP"), FCC("VCA2"), 111, 0x202, 0x10, 0, 9003},
+      {FCC("CTPI"), FCC("INTE"), FCC("VPOI"), 111, 0x201, 80, 0, 9026},
+      {FCC("SHNT"), FCC("SIMP"), FCC("VIEW"), 'N', 0x200, 0, 0x4000, 9031},
       {FCC("WIRE"), FCC("SIMP"), FCC("REND"), 97, 0x202, 0x10, 0x4000, 9052},
       {FCC("DELN"), FCC("SIMP"), FCC("EDI2"), 46, 0x200, 0x40, 0x4000, 7015},
   };
