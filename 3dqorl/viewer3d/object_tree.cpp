@@ -274,8 +274,9 @@ void C3DObjectTree::NodeSelectionChanged(const C3DNodeArray& nodes) {
   if (nodes.GetSize() != 1 || m_frame == nullptr) return;
   const unsigned int kind = KindOf(nodes[0]);
   if (kind == OBJECT_KIND_CAMERA || kind == OBJECT_KIND_POI) {
-    unsigned long long id = nodes[0]->GetNodeID();
-    m_frame->RunCommand(FCC("NXCM"), 2, &id);
+    // The command takes the node id itself as its parameter.
+    const unsigned long long id = nodes[0]->GetNodeID();
+    m_frame->RunCommand(FCC("NXCM"), 2, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
   }
 }
 

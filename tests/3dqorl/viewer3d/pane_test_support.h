@@ -40,7 +40,7 @@ class StubCommand : public C3DCommand {
 struct RunRecord {
   unsigned int id;
   unsigned int flags;
-  unsigned long long nodeId;  // NXCM's parameter, NXPI's (the id itself)
+  unsigned long long nodeId;  // NXCM's and NXPI's parameter (the id itself)
   std::vector<C3DSceneNode*> nodes;  // the selection commands' list
   std::vector<unsigned long long> ids;  // DELN's list
 };
@@ -61,8 +61,8 @@ class PaneFrame : public C3DFrameViewer {
   void AddCommands() override {}
   int RunCommand(CQorlCommand* command, unsigned int flags, void* data) override {
     RunRecord r{command->GetCommandID().GetID(), flags, 0, {}, {}};
-    if (r.id == FCC("NXCM") && data != nullptr) r.nodeId = *static_cast<unsigned long long*>(data);
-    if (r.id == FCC("NXPI")) r.nodeId = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(data));
+    // Both take the node id itself as their parameter, as the commands read it.
+    if (r.id == FCC("NXCM") || r.id == FCC("NXPI")) r.nodeId = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(data));
     // The node deletion itself: the listed nodes leave the scene.
     if (r.id == FCC("DELN") && data != nullptr) {
       const auto* ids = static_cast<const CXArray<unsigned long long>*>(data);
