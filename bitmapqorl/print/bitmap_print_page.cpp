@@ -19,6 +19,11 @@ CPrintBitmapPage::CPrintBitmapPage(CLayerBitmap* image, CPrintBitmapHandler* han
 
 BOOL CPrintBitmapPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
+  // The system's default range: the up arrow raises the value the data
+  // layer steps.
+  for (int spin : {IDC_PB_WIDTH_SPIN, IDC_PB_HEIGHT_SPIN}) {
+    if (HWND h = ::GetDlgItem(m_hWnd, spin)) ::SendMessageW(h, UDM_SETRANGE32, 100, 0);
+  }
   ComboFromExtractString(IDC_PB_ACTION, PrintActionItems(), int(m_action));
   CDefaultDlg::OnInitDialog();
   return TRUE;
@@ -164,6 +169,7 @@ void CPrintBitmapPage::UpdateBitmapSize() {
 }
 
 int CPrintBitmapPage::VerifyData(unsigned id, unsigned code) {
+  if (Refreshing()) return 1;
   GetDataFromDialog();
   if (!AreParamsValid()) return 0;
   switch (id) {

@@ -40,7 +40,9 @@ BOOL CPrintPageSetup::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   for (int spin : {IDC_PS_FROM_SPIN, IDC_PS_TO_SPIN, IDC_PS_COPIES_SPIN, IDC_PS_FIRST_PAGE_SPIN, IDC_PS_LEFT_SPIN,
                    IDC_PS_TOP_SPIN, IDC_PS_RIGHT_SPIN, IDC_PS_BOTTOM_SPIN}) {
-    if (HWND h = ::GetDlgItem(m_hWnd, spin)) ::SendMessageW(h, UDM_SETRANGE32, 0, 9999);
+    // The system's default range: the up arrow raises the value the data
+    // layer steps.
+    if (HWND h = ::GetDlgItem(m_hWnd, spin)) ::SendMessageW(h, UDM_SETRANGE32, 100, 0);
   }
   if (!m_handler->IsFlagSet(PRINT_PAGE_MULTI_PAGE)) {
     ShowControls(0, IDC_PS_TWO_SIDED, IDC_PS_TWO_SIDE_MODE, IDC_PS_MIRROR, IDC_PS_FIRST_PAGE_ON, IDC_PS_FIRST_PAGE,
@@ -304,6 +306,7 @@ void CPrintPageSetup::OnPageNumberChange(int) {
 }
 
 int CPrintPageSetup::VerifyData(unsigned id, unsigned code) {
+  if (Refreshing()) return 1;
   GetDataFromDialog();
   if (!AreParamsValid()) return 0;
   const bool range = m_handler->GetPrintedPageMode() == PRINT_PAGES_RANGE;

@@ -63,6 +63,17 @@ void CPrintPropertyPage::SetPropertySheet(CCustomPropertySheet* sheet) {
   if (sheet != nullptr && m_handler != nullptr) SetDialog(this, &m_handler->GetCustomData());
 }
 
+void CPrintPropertyPage::SetDataToDialog() {
+  ++m_refreshing;
+  try {
+    CCustomPropertyPage::SetDataToDialog();
+  } catch (...) {
+    --m_refreshing;
+    throw;
+  }
+  --m_refreshing;
+}
+
 // --- preview -----------------------------------------------------------------
 
 CSize CPrintPreviewButton::PageSize(int numerator, int denominator) {

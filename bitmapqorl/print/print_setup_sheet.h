@@ -34,8 +34,15 @@ class CPrintPropertyPage : public CCustomPropertyPage {
   CPrintGenericHandler* GetHandler() const { return m_handler; }
   CGenericPrintSetupSheet* GetPrintSheet() const { return m_sheet; }
 
+  // The values go to the controls without the controls' change notices
+  // coming back as edits of the user.
+  void SetDataToDialog() override;
+
  protected:
+  bool Refreshing() const { return m_refreshing != 0; }
+
   CPrintGenericHandler* m_handler;
+  int m_refreshing = 0;
   CGenericPrintSetupSheet* m_sheet = nullptr;
 };
 
