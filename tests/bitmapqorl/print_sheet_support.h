@@ -100,11 +100,39 @@ inline void Drag(POINT from, POINT to) {
   wintest::Pump();
 }
 
-class SheetTest : public PrintServerTest<SheetPrinters> {
+// The preview drawn as the control draws it, into a bitmap of its size.
+struct PreviewPicture {
+  explicit PreviewPicture(CPrintPreviewButton& preview) {
+    ::GetClientRect(preview.m_hWnd, &client);
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(dc, client.right, client.bottom);
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(&client, RGB(1, 2, 3));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = preview.m_hWnd;
+    item.hDC = dc;
+    item.rcItem = client;
+    preview.DrawItem(&item);
+  }
+  int Count(COLORREF colour) const {
+    int n = 0;
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) n += ::GetPixel(dc, x, y) == colour ? 1 : 0;
+    return n;
+  }
+  RECT client{};
+  CDC dc;
+  CBitmap bitmap;
+};
+
+template <class Printers>
+class SheetTestOf : public PrintServerTest<Printers> {
  protected:
   void SetUp() override {
-    PrintServerTest<SheetPrinters>::SetUp();
-    if (IsSkipped()) return;
+    PrintServerTest<Printers>::SetUp();
+    if (testing::Test::IsSkipped()) return;
     m_product = GetInternalProductName();
     m_folder = std::filesystem::temp_directory_path() / ("tessarin_print_sheet_" + std::to_string(getpid()));
     std::filesystem::create_directories(m_folder);
@@ -139,5 +167,7 @@ class SheetTest : public PrintServerTest<SheetPrinters> {
   CXTString<wchar_t> m_product;
   std::filesystem::path m_folder;
 };
+
+using SheetTest = SheetTestOf<SheetPrinters>;
 
 }  // namespace printsheet

@@ -243,33 +243,6 @@ TEST_F(PrintSetupSheet, PageDownOnTheScrollBarAdvancesOnePage) {
   EXPECT_EQ(Run(sheet), IDCANCEL);
 }
 
-// The preview drawn as the control draws it, into a bitmap of its size.
-struct PreviewPicture {
-  explicit PreviewPicture(CPrintPreviewButton& preview) {
-    ::GetClientRect(preview.m_hWnd, &client);
-    dc.CreateCompatibleDC(nullptr);
-    bitmap.CreateCompatibleBitmap(dc, client.right, client.bottom);
-    dc.SelectObject(&bitmap);
-    dc.FillSolidRect(&client, RGB(1, 2, 3));
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.itemAction = ODA_DRAWENTIRE;
-    item.hwndItem = preview.m_hWnd;
-    item.hDC = dc;
-    item.rcItem = client;
-    preview.DrawItem(&item);
-  }
-  int Count(COLORREF colour) const {
-    int n = 0;
-    for (int y = 0; y < client.bottom; ++y)
-      for (int x = 0; x < client.right; ++x) n += ::GetPixel(dc, x, y) == colour ? 1 : 0;
-    return n;
-  }
-  RECT client{};
-  CDC dc;
-  CBitmap bitmap;
-};
-
 TEST_F(PrintSetupSheet, TheClipSwitchPaintsTheUnprintableBordersRedAndIsRemembered) {
   PagedDocument doc;
   RecordingPage page(&doc);
