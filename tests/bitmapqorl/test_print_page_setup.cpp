@@ -140,6 +140,18 @@ TEST_F(PrinterSettingsPage, AnotherPrinterKeepsThePaperItOffers) {
   EXPECT_EQ(Run(s.sheet), IDCANCEL);
 }
 
+TEST_F(PrinterSettingsPage, ACancelledDriverDialogChangesNothing) {
+  SetupOnly s(0, &owner);
+  owner.steps.push_back([&] {
+    const short paper = short(s.doc.GetFormID());
+    optiontest::Press(s.Item(IDC_PS_PROPERTIES));
+    EXPECT_EQ(short(s.doc.GetFormID()), paper);
+    EXPECT_EQ(s.doc.GetOrientation(), 1);
+    EXPECT_EQ(::SendMessageW(s.Item(IDC_PS_PORTRAIT), BM_GETCHECK, 0, 0), BST_CHECKED);
+  });
+  EXPECT_EQ(Run(s.sheet), IDCANCEL);
+}
+
 TEST_F(PrinterSettingsPage, DriverDuplexDisablesTheTwoSidedControls) {
   SetupOnly s(PRINT_PAGE_MULTI_PAGE, &owner, 4);
   s.doc.SetPrinterName(L"Duplex");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qorltools/framework/window_helpers.h"
+#include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tests/bitmapqorl/print_sheet_support.h"
 
@@ -213,6 +214,39 @@ TEST_F(PrintSetupSheet, ZoomStopsAtFourTimesTheFitAndAtATwentiethOrOne) {
   EXPECT_EQ(Run(sheet), IDCANCEL);
 }
 
+TEST_F(PrintSetupSheet, TheWheelZoomsAtTheCursor) {
+  SheetWithPage setup(0, &owner);
+  CGenericPrintSetupSheet& sheet = setup.sheet;
+  CPrintPreviewButton& preview = sheet.GetPreview();
+  int fit = 0;
+  // The wheel goes through the sheet's own loop, which hands it to the
+  // sheet before any window.
+  const auto wheel = [&](int delta) {
+    wintest::MoveMouse(dlgtest::CentreOf(preview.m_hWnd));
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.mouseData = DWORD(delta);
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &in, sizeof(INPUT));
+  };
+  owner.steps.push_back([&] {
+    fit = preview.GetNumerator();
+    wheel(WHEEL_DELTA);
+  });
+  owner.steps.push_back([&] {
+    EXPECT_EQ(preview.GetNumerator(), 2 * fit);
+    // Zoomed in at the page's middle: the view shows the middle.
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(::GetScrollInfo(preview.m_hWnd, SB_VERT, &info));
+    EXPECT_NEAR(info.nPos + int(info.nPage) / 2, info.nMax / 2, 3);
+    wheel(-WHEEL_DELTA);
+  });
+  owner.steps.push_back([&] { EXPECT_EQ(preview.GetNumerator(), fit); });
+  EXPECT_EQ(Run(sheet), IDCANCEL);
+}
+
 TEST_F(PrintSetupSheet, PageDownOnTheScrollBarAdvancesOnePage) {
   SheetWithPage setup(0, &owner);
   CGenericPrintSetupSheet& sheet = setup.sheet;
@@ -285,6 +319,42 @@ TEST_F(PrintSetupSheet, TheClipSwitchPaintsTheUnprintableBordersRedAndIsRemember
   sheet.AddPage(&second);
   owner.steps.push_back([&] { EXPECT_FALSE(again.IsFlagSet(PRINT_PAGE_HIDE_CLIP_AREA)); });
   EXPECT_EQ(Run(sheet), IDCANCEL);
+}
+
+TEST(PrintResources, TemplatesAndTextsInEnglishAndFrench) {
+  const LANGID before = ::GetThreadUILanguage();
+  const unsigned short strings = xGetThreadResourceLanguage();
+  const struct {
+    LANGID language;
+    unsigned short stringLanguage;
+    const wchar_t *setup, *image, *print, *twoSide;
+  } cases[] = {
+      {kEnglishUs, XLANG_ENGLISH_US, L"Printer Settings", L"Image Settings", L"&Print", L"Odd pages then even pages"},
+      {kFrench, XLANG_FRENCH, L"Paramètres de l'imprimante", L"Paramètres de l'image", L"&Imprimer",
+       L"Pages impaires puis pages paires"},
+  };
+  for (const auto& c : cases) {
+    ::SetThreadUILanguage(c.language);
+    xSetThreadResourceLanguage(c.stringLanguage);
+    ASSERT_NE(PrintPageSetupTemplate(), nullptr);
+    EXPECT_EQ(std::wstring(PrintPageSetupTemplate()->title), c.setup);
+    EXPECT_EQ(std::wstring(PrintBitmapPageTemplate()->title), c.image);
+    EXPECT_EQ(std::wstring(PrintString(IDS_PRINT_BUTTON)), c.print);
+    const std::wstring items(PrintTwoSideItems());
+    EXPECT_EQ(items.substr(0, items.find(L'|')), c.twoSide);
+  }
+  ::SetThreadUILanguage(before);
+  xSetThreadResourceLanguage(strings);
+  // The zoom pictures: 64 x 64, 32 bits.
+  for (UINT id : {IDB_PRINT_ZOOM_FIT, IDB_PRINT_ZOOM_IN, IDB_PRINT_ZOOM_OUT}) {
+    CBitmap picture;
+    ASSERT_TRUE(picture.Attach(::LoadBitmapW(PrintResourceModule(), MAKEINTRESOURCEW(WORD(id))))) << id;
+    BITMAP info{};
+    picture.GetBitmap(&info);
+    EXPECT_EQ(info.bmWidth, 64);
+    EXPECT_EQ(info.bmHeight, 64);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+  }
 }
 
 TEST_F(PrintSetupSheet, ASheetWithoutPagesIsRefused) {
