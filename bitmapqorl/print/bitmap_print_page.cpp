@@ -61,7 +61,8 @@ void CPrintBitmapPage::SaveData(CCustomData& bag) {
 
 void CPrintBitmapPage::InitData(CCustomData&) {
   if (m_position.m_hWnd != nullptr) m_position.SetPosition(m_bitmapHandler->GetBitmapPosition());
-  m_dimensionsCaption = GetText(IDC_PB_DIMENSIONS);
+  // Once: afterwards the caption holds a unit, no longer the template.
+  if (m_dimensionsCaption.IsEmpty()) m_dimensionsCaption = GetText(IDC_PB_DIMENSIONS);
   OnUnitChanged(GetCurrentUnit());
 }
 

@@ -101,6 +101,17 @@ TEST_F(BitmapPrintPage, WithoutResolutionTheRealSizeIsUnknownAndTheFullPageServe
   EXPECT_EQ(Run(s.sheet), IDCANCEL);
 }
 
+TEST_F(BitmapPrintPage, TheDimensionsCaptionFollowsTheUnitAfterTheSettingsAreReread) {
+  ImageSheet s(Image(400, 300), &owner, 0);
+  owner.steps.push_back([&] {
+    EXPECT_EQ(TextOf(s.Item(IDC_PB_DIMENSIONS)), L"Dimensions (in mm)");
+    s.page.ReinitDialog(s.handler.GetCustomData());
+    s.sheet.SetCurrentUnit(UNIT_INCH);
+    EXPECT_EQ(TextOf(s.Item(IDC_PB_DIMENSIONS)), L"Dimensions (in in)");
+  });
+  EXPECT_EQ(Run(s.sheet), IDCANCEL);
+}
+
 TEST_F(BitmapPrintPage, AdjustAndOrientTurnsATallImagePortraitAndFitsItsHeight) {
   ImageSheet s(Image(1000, 2000), &owner, 1);
   s.handler.SetOrientation(0);
