@@ -334,6 +334,9 @@ CGenericPrintSetupSheet::~CGenericPrintSetupSheet() {
 }
 
 INT_PTR CGenericPrintSetupSheet::DoModal() {
+  // Refused before any window exists, rather than from inside the loop.
+  if (m_handler->IsFlagSet(PRINT_PAGE_OWN_SETUP_PAGE) && m_setupPage == nullptr)
+    throw std::invalid_argument("the print setup sheet's own printer settings page was not registered");
   if (!m_handler->IsFlagSet(PRINT_PAGE_OWN_SETUP_PAGE) && m_setupPage == nullptr) {
     m_setupPage = new CPrintPageSetup(m_handler);
     m_ownsSetupPage = true;
@@ -356,11 +359,12 @@ void CGenericPrintSetupSheet::ForEachShownPage(F f) {
 }
 
 void CGenericPrintSetupSheet::InitPagesFromData(CCustomData&) {
-  if (m_setupPage == nullptr) throw std::invalid_argument("the print setup sheet has no printer settings page");
   CCustomData& bag = m_handler->GetCustomData();
   CCustomPropertyPage* setup = m_setupPage;
-  setup->PreInitData(bag);
-  if (setup->m_hWnd != nullptr) setup->ReinitDialog(bag);
+  if (setup != nullptr) {
+    setup->PreInitData(bag);
+    if (setup->m_hWnd != nullptr) setup->ReinitDialog(bag);
+  }
   for (int i = 0; i < GetPageCount(); ++i) {
     auto* page = static_cast<CCustomPropertyPage*>(GetPage(i));
     if (page == setup) continue;

@@ -361,6 +361,18 @@ TEST_F(PrintSetupSheet, ASheetWithoutPagesIsRefused) {
   PagedDocument doc;
   CGenericPrintSetupSheet sheet(PRINT_PAGE_OWN_SETUP_PAGE, &doc, &owner);
   EXPECT_THROW(sheet.CreateCustomButtons(), std::invalid_argument);
+  // Its own printer settings page announced but never registered.
+  RecordingPage page(&doc);
+  sheet.AddPage(&page);
+  EXPECT_THROW(sheet.DoModal(), std::invalid_argument);
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+  // Registered, the caller's page serves.
+  CPrintPageSetup own(&doc);
+  sheet.AddPage(&own);
+  sheet.SetSetupPage(&own);
+  owner.steps.push_back([&] { EXPECT_EQ(sheet.GetSetupPage(), &own); });
+  EXPECT_EQ(Run(sheet), IDCANCEL);
+  EXPECT_EQ(sheet.GetPageCount(), 2);
 }
 
 }  // namespace
