@@ -102,7 +102,8 @@ TEST_F(PrinterSettingsPage, ThePageRangeKeepsFromBeforeTo) {
     const struct {
       const wchar_t *to, *from;
       int first, last;
-    } cases[] = {{L"3", L"5", 5, 5}, {L"3", L"12", 10, 10}, {L"8", L"2", 2, 8}, {L"8", L"0", 1, 8}};
+    } cases[] = {{L"3", L"5", 5, 5},   {L"3", L"12", 10, 10}, {L"8", L"2", 2, 8},
+                 {L"8", L"0", 1, 8},   {L"0", L"12", 10, 10}};
     for (const auto& c : cases) {
       TypeInto(s.Item(IDC_PS_TO), c.to);
       TypeInto(s.Item(IDC_PS_FROM), c.from);
@@ -111,6 +112,9 @@ TEST_F(PrinterSettingsPage, ThePageRangeKeepsFromBeforeTo) {
       EXPECT_EQ(first, c.first) << c.from;
       EXPECT_EQ(last, c.last) << c.from;
       EXPECT_EQ(s.Text(IDC_PS_TO), std::to_wstring(c.last));
+      // Never a page the document does not have.
+      EXPECT_LE(s.doc.GetPageNbrToPrint(0), 10);
+      EXPECT_GE(s.doc.GetPageNbrToPrint(0), 1);
     }
   });
   EXPECT_EQ(Run(s.sheet), IDCANCEL);

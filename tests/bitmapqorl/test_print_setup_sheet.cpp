@@ -298,6 +298,11 @@ TEST_F(PrintSetupSheet, TheClipSwitchPaintsTheUnprintableBordersRedAndIsRemember
       EXPECT_EQ(button->GetBackgroundColor(), 0x0000FFu);
       PreviewPicture shown(preview);
       EXPECT_GT(shown.Count(RGB(255, 0, 0)), 0);
+      // Told not to draw, the control leaves its pixels alone.
+      doc.SetFlag(PRINT_PAGE_NO_PREVIEW_DRAWING, 1);
+      PreviewPicture blank(preview);
+      EXPECT_EQ(blank.Count(RGB(1, 2, 3)), blank.client.right * blank.client.bottom);
+      doc.SetFlag(PRINT_PAGE_NO_PREVIEW_DRAWING, 0);
       optiontest::Press(Item(sheet, IDOK));
     });
     EXPECT_EQ(sheet.DoModal(), IDOK);
