@@ -52,8 +52,12 @@ CFSize CPrintBitmapHandler::FitToArea(const CFRect& area, int imageWidth, int im
   return size;
 }
 
+float CPrintBitmapHandler::ResolutionX(const CLayerBitmap& image) {
+  return FloatAttribute(image, "RESX", TAGDATA_RESOLUTION, 0.0f);
+}
+
 bool CPrintBitmapHandler::RealSize(const CLayerBitmap& image, CFSize& sizeMm) {
-  float x = FloatAttribute(image, "RESX", TAGDATA_RESOLUTION, 0.0f);
+  float x = ResolutionX(image);
   if (!(x > 0.0f)) return false;
   float y = FloatAttribute(image, "RESY", TAGDATA_RESOLUTION, 0.0f);
   if (!(y > 0.0f)) y = x;

@@ -34,6 +34,8 @@ class CPrintBitmapHandler : public CPrintGenericHandler {
   // The image's size from its resolution, in millimetres; false when it
   // has none.
   static bool RealSize(const CLayerBitmap& image, CFSize& sizeMm);
+  // The image's horizontal resolution, 0 when unknown.
+  static float ResolutionX(const CLayerBitmap& image);
 
  private:
   CLayerBitmap* m_image;

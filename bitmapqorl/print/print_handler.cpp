@@ -717,3 +717,52 @@ int CPrintGenericHandler::Print(CDC& dc, int page, int drawFlags, CPrintStatus*)
   }
   return 1;
 }
+
+// --- preview ----------------------------------------------------------------------
+
+BOOL CCustomPreviewDC::RestoreDC(int saved) {
+  const BOOL done = m_hDC != nullptr ? ::RestoreDC(m_hDC, saved) : FALSE;
+  m_printerFont = m_hAttribDC != nullptr ? ::GetCurrentObject(m_hAttribDC, OBJ_FONT) : nullptr;
+  return done;
+}
+
+BOOL CCustomPreviewDC::PtVisible(int x, int y) const {
+  const RECT& a = GetDrawnArea();
+  return x >= a.left && x < a.right && y >= a.top && y < a.bottom ? TRUE : FALSE;
+}
+
+BOOL CCustomPreviewDC::RectVisible(const RECT* rect) const {
+  if (rect == nullptr) return FALSE;
+  RECT common{};
+  const RECT& a = GetDrawnArea();
+  return ::IntersectRect(&common, rect, &a);
+}
+
+void CPrintGenericHandler::SetPreviewDC(HDC out, const CRect& client, const CFRect& page, const CPoint& scroll,
+                                        int intersect) {
+  if (!IsValidDC() || out == nullptr) return;
+  m_previewOutput = out;
+  m_previewSavePrinter = ::SaveDC(m_printerDC);
+  m_previewSaveOutput = ::SaveDC(out);
+  m_previewDC.SetAttribDC(m_printerDC);
+  m_previewDC.SetOutputDC(out);
+  const CSize offset(client.left + RoundedInt(page.left) + scroll.x, client.top + RoundedInt(page.top) + scroll.y);
+  m_previewDC.SetTopLeftOffset(offset);
+  ::SetWindowOrgEx(out, 0, 0, nullptr);
+  ::SetViewportOrgEx(out, offset.cx, offset.cy, nullptr);
+  if (intersect) {
+    ::IntersectClipRect(out, client.left - offset.cx, client.top - offset.cy, client.right - offset.cx,
+                        client.bottom - offset.cy);
+  }
+  m_previewDC.MirrorMappingMode(FALSE);
+}
+
+void CPrintGenericHandler::ReleasePreviewDC() {
+  if (!IsValidDC() || m_previewOutput == nullptr) return;
+  m_previewDC.ReleaseOutputDC();
+  m_previewDC.ReleaseAttribDC();
+  ::RestoreDC(m_printerDC, m_previewSavePrinter);
+  ::RestoreDC(m_previewOutput, m_previewSaveOutput);
+  m_previewOutput = nullptr;
+  m_previewSavePrinter = m_previewSaveOutput = 0;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/mfc/dc.h"
+#include "platform/mfc/preview_dc.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/winspool.h"
 #include "qorltools/files/custom_data.h"
@@ -73,6 +74,21 @@ class CPrintStatus {
  private:
   CWnd* m_parent;
   int m_low = 0, m_high = 0, m_pos = 0;
+};
+
+// The preview of the print setup sheet: the page drawn for the printer,
+// shown on the screen. The visibility tests answer for the screen, where
+// the shown part of the page is.
+class CCustomPreviewDC : public CPreviewDC {
+ public:
+  BOOL RestoreDC(int saved);
+  BOOL PtVisible(int x, int y) const;
+  BOOL RectVisible(const RECT* rect) const;
+  // The attribute DC's font after the last RestoreDC.
+  HGDIOBJ GetPrinterFont() const { return m_printerFont; }
+
+ private:
+  HGDIOBJ m_printerFont = nullptr;
 };
 
 class CPrintGenericHandler {
@@ -171,6 +187,14 @@ class CPrintGenericHandler {
   int EndDoc(CDC& dc, int silent);
   bool IsPrinting() const { return (m_flags & PRINT_PAGE_PRINTING) != 0; }
 
+  // Preview.
+  CCustomPreviewDC& GetPreviewDC() { return m_previewDC; }
+  // Sets the preview DC up to draw into out: the page rectangle lies in
+  // the client rectangle, moved by scroll (the negated scroll positions).
+  void SetPreviewDC(HDC out, const CRect& client, const CFRect& page, const CPoint& scroll, int intersect);
+  // Shows the page drawn onto the output and restores both DCs.
+  void ReleasePreviewDC();
+
  protected:
   void Init();
   void InitPrinter();
@@ -203,6 +227,7 @@ class CPrintGenericHandler {
   int m_twoSided = 0;
   int m_mirror = 0;
   int m_firstPageEnabled = 0;
+  CCustomPreviewDC m_previewDC;
   HDC m_printerDC = nullptr;
   HDC m_previewOutput = nullptr;
   HANDLE m_printer = nullptr;
