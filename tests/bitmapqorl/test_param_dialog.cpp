@@ -17,7 +17,9 @@
 #include "bitmapqorl/viewer2d/image_undo.h"
 #include "bitmapqorl/viewer2d/param_dialog.h"
 #include "bitmapqorl/viewer2d/two_d_resources.h"
+#include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/resources.h"
 #include "bitmap_test_support.h"
 #include "viewer2d_test_support.h"
 
@@ -323,6 +325,43 @@ TEST_F(ParamDialog, AppliedThroughItsDialogTheFilterGivesWhatItGivesDirectlyAndU
   EXPECT_EQ(Bytes(viewer.GetCurrentLayerBitmap()), expected);
   ASSERT_EQ(viewer.FindCommand(FCC("UNDO"))->ApplyCommand(), CMD_OK);
   EXPECT_EQ(Bytes(viewer.GetCurrentLayerBitmap()), original);
+}
+
+
+// Every dialog of the library exists in French with the English layout.
+TEST(DialogTemplates, FrenchTemplatesKeepTheEnglishLayout) {
+  struct Case {
+    const char* what;
+    const DialogTemplate* (*get)();
+    const wchar_t* frenchCancel;
+  };
+  const Case cases[] = {{"parameters", &ParamDialogTemplate, L"Annuler"},
+                        {"indexed colour", &PaletteDialogTemplate, L"Annuler"},
+                        {"compression", &CompressionDialogTemplate, L"Annuler"},
+                        {"GIF", &GifSettingsTemplate, L"Annuler"},
+                        {"animated GIF", &AnimatedGifTemplate, L"Annuler"}};
+  const LANGID before = GetThreadUILanguage();
+  for (const Case& c : cases) {
+    SetThreadUILanguage(kEnglishUs);
+    const DialogTemplate* english = c.get();
+    SetThreadUILanguage(kFrench);
+    const DialogTemplate* french = c.get();
+    SetThreadUILanguage(before);
+    ASSERT_NE(english, nullptr) << c.what;
+    ASSERT_NE(french, nullptr) << c.what;
+    EXPECT_NE(english, french) << c.what;
+    EXPECT_EQ(english->cx, french->cx) << c.what;
+    EXPECT_EQ(english->cy, french->cy) << c.what;
+    ASSERT_EQ(english->items.size(), french->items.size()) << c.what;
+    bool cancel = false;
+    for (size_t i = 0; i < english->items.size(); ++i) {
+      EXPECT_EQ(english->items[i].id, french->items[i].id) << c.what << " " << i;
+      EXPECT_EQ(english->items[i].x, french->items[i].x) << c.what << " " << i;
+      EXPECT_EQ(english->items[i].y, french->items[i].y) << c.what << " " << i;
+      if (french->items[i].id == IDCANCEL) cancel = std::wstring(french->items[i].text) == c.frenchCancel;
+    }
+    EXPECT_TRUE(cancel) << c.what;
+  }
 }
 
 }  // namespace
