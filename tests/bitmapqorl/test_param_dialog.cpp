@@ -211,7 +211,7 @@ TEST_F(ParamDialog, AValueOutOfRangeIsRefusedAndNotPreviewed) {
 TEST_F(ParamDialog, TheControlPreviewsOnceAfterAQuietTimeOnTheVisiblePart) {
   TestViewer viewer;
   RedLevel& filter = *new RedLevel;
-  Open(viewer, filter, 600, 400);
+  Open(viewer, filter, 300, 200);
   C2DParamDlg* dialog = Show(viewer, filter);
   ASSERT_NE(dialog, nullptr);
   CPreviewBitmapControl& preview = dialog->GetPreview();
@@ -219,7 +219,7 @@ TEST_F(ParamDialog, TheControlPreviewsOnceAfterAQuietTimeOnTheVisiblePart) {
   Advance(2000);
   ASSERT_EQ(filter.calls, 1);  // the first preview
   // Only the visible part, at screen size: not the whole image.
-  EXPECT_LT(filter.inputWidth, 600);
+  EXPECT_LT(filter.inputWidth, 300);
   EXPECT_GT(filter.inputWidth, 0);
   // Two changes within a second: one preview, 1.2 to 1.7 s after the last.
   Slide(dialog, IDC_PARAM_SLIDER1, 20);
@@ -241,9 +241,11 @@ TEST_F(ParamDialog, TheControlPreviewsOnceAfterAQuietTimeOnTheVisiblePart) {
 
   // Panning computes it again for the new part.
   HWND control = preview.m_hWnd;
-  ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
-  ::SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 20));
-  ::SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
+  const CSize scrolled = preview.GetCoord().GetScrollPos();
+  ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+  ::SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 30));
+  ::SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
+  EXPECT_EQ(preview.GetCoord().GetScrollPos().cx, scrolled.cx - 20);
   Advance(2000);
   EXPECT_EQ(filter.calls, 3);
   // And zooming with its icon.
@@ -261,7 +263,7 @@ TEST_F(ParamDialog, TheControlPreviewsOnceAfterAQuietTimeOnTheVisiblePart) {
 TEST_F(ParamDialog, InFitModeTheFilterSeesTheFullImageSize) {
   TestViewer viewer;
   RedLevel& filter = *new RedLevel;
-  Open(viewer, filter, 500, 300);
+  Open(viewer, filter, 320, 150);
   filter.configure = [](C2DParamDlg& d) {
     d.InitParamInfo(1, PARAM_FLOAT, 0.0, 1.0, 0.5, kLabel, 2);
     d.GetPreview().SetFlag(PREVIEW_FIT, 1);
@@ -270,8 +272,8 @@ TEST_F(ParamDialog, InFitModeTheFilterSeesTheFullImageSize) {
   ASSERT_NE(dialog, nullptr);
   Advance(2000);
   ASSERT_EQ(filter.calls, 1);
-  EXPECT_EQ(filter.sawWidth, 500u);
-  EXPECT_LT(filter.inputWidth, 500);
+  EXPECT_EQ(filter.sawWidth, 320u);
+  EXPECT_LT(filter.inputWidth, 320);
   EXPECT_TRUE(dialog->GetPreview().GetZoomInRect().IsRectEmpty());
   filter.UserValidateDialog(DIALOG_CANCEL, 1);
   Pump();
