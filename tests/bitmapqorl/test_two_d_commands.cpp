@@ -184,7 +184,7 @@ TEST_F(ViewerCommands, EveryCommandHasItsIdentityShortcutAndPlaces) {
   }
 }
 
-TEST_F(ViewerCommands, TheZoomToolZoomsInOnAClickAndOutOnARightClick) {
+TEST_F(ViewerCommands, TheZoomToolZoomsOnClicksAndOnRectanglesWiderThanFivePixels) {
   TestViewer viewer;
   viewer.SetSettingsFlag(SETTINGS2D_AUTO_FIT, false);
   ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 200, 150), 0), 0), 0xFFFFFFFFu);
@@ -194,6 +194,21 @@ TEST_F(ViewerCommands, TheZoomToolZoomsInOnAClickAndOutOnARightClick) {
   viewer.SetActiveWindow();
   view->SetZoom(1.0f);
   const HWND hwnd = view->m_hWnd;
+  // A drag of 4 x 4 pixels does nothing, one of 6 x 2 zooms on its
+  // rectangle.
+  struct Case {
+    const char* what;
+    POINT to;
+    bool zooms;
+  };
+  // The image lies in the middle of the view: the drags start on it.
+  const CPoint start(view->GetCoord().ClientCenter());
+  for (const Case& c : {Case{"4 x 4 drag", {4, 4}, false}, Case{"6 x 2 drag", {6, 2}, true}}) {
+    view->SetZoom(1.0f);
+    wintest::QueueDrag(hwnd, {{start.x + 1, start.y + 1}, {start.x + c.to.x, start.y + c.to.y}});
+    zoom->OnLButtonDown(MK_LBUTTON, start);
+    EXPECT_EQ(viewer.GetZoom() > 1.5f, c.zooms) << c.what << " zoom " << viewer.GetZoom();
+  }
   // A click zooms in one standard step; the right button zooms out.
   view->SetZoom(1.0f);
   wintest::QueueDrag(hwnd, {{50, 40}});
