@@ -90,7 +90,8 @@ class ParamDialog : public ViewerTest {
   // A viewer on an image with the filter registered.
   void Open(TestViewer& viewer, RedLevel& filter, int width = 40, int height = 30) {
     viewer.AddOwnedCommand(&filter, nullptr);  // deleted with the viewer
-    ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", width, height), 0), 0), 0xFFFFFFFFu);
+    // A small file opened, then the picture the test wants in its place.
+    ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 4, 4), 0), 0), 0xFFFFFFFFu);
     auto* image = new CLayerBitmap;
     image->AddLayer(FilledBitmap<rgbaBitmap>(width, height, rgbaPixel{0x20, 0x40, 0x60, 0}));
     viewer.SetCurrentBitmap(image, 0);

@@ -187,7 +187,10 @@ TEST_F(ViewerCommands, EveryCommandHasItsIdentityShortcutAndPlaces) {
 TEST_F(ViewerCommands, TheZoomToolZoomsOnClicksAndOnRectanglesWiderThanFivePixels) {
   TestViewer viewer;
   viewer.SetSettingsFlag(SETTINGS2D_AUTO_FIT, false);
-  ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 200, 150), 0), 0), 0xFFFFFFFFu);
+  ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 4, 4), 0), 0), 0xFFFFFFFFu);
+  auto* image = new CLayerBitmap;
+  image->AddLayer(FilledBitmap<rgbaBitmap>(200, 150, rgbaPixel{9, 9, 9, 0}));
+  viewer.SetCurrentBitmap(image, 0);
   CQorlCommand* zoom = Command(viewer, "ZOOM");
   ASSERT_EQ(viewer.RunCommand(zoom, 0, nullptr), 1);
   C2DView* view = viewer.GetView();
