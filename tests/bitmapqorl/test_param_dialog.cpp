@@ -18,6 +18,7 @@
 #include "bitmapqorl/viewer2d/param_dialog.h"
 #include "bitmapqorl/viewer2d/two_d_resources.h"
 #include "bitmapqorl/resources/option_dialogs.h"
+#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/resources.h"
 #include "bitmap_test_support.h"
@@ -330,6 +331,48 @@ TEST_F(ParamDialog, AppliedThroughItsDialogTheFilterGivesWhatItGivesDirectlyAndU
   EXPECT_EQ(Bytes(viewer.GetCurrentLayerBitmap()), original);
 }
 
+
+TEST_F(ParamDialog, TheSwatchTakesTheColourChosenInTheColourDialog) {
+  TestViewer viewer;
+  RedLevel& filter = *new RedLevel;
+  Open(viewer, filter);
+  filter.configure = [](C2DParamDlg& d) {
+    d.InitParamInfo(1, PARAM_FLOAT, 0.0, 1.0, 0.5, kLabel, 2);
+    d.InitColor(1, RGB(1, 2, 3), kLabel);
+    d.InitCheck(1, 1, kLabel);
+  };
+  filter.GetCustomData().SetULong(FCC("COL1"), RGB(4, 5, 6));
+  C2DParamDlg* dialog = Show(viewer, filter);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetColor(1), RGB(4, 5, 6));  // the record's colour
+  EXPECT_EQ(::SendDlgItemMessageW(dialog->m_hWnd, IDC_PARAM_CHECK1, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Advance(2000);
+  const int before = filter.calls;
+  SetColourDialogAnswer(
+      [](CHOOSECOLORW& record, void*) {
+        EXPECT_EQ(record.rgbResult, RGB(4, 5, 6));
+        EXPECT_EQ(record.Flags & (CC_RGBINIT | CC_FULLOPEN), CC_RGBINIT | CC_FULLOPEN);
+        record.rgbResult = RGB(90, 80, 70);
+        return true;
+      },
+      nullptr);
+  HWND swatch = ::GetDlgItem(dialog->m_hWnd, IDC_PARAM_SWATCH1);
+  ::SendMessageW(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PARAM_SWATCH1, BN_CLICKED), LPARAM(swatch));
+  SetColourDialogAnswer(nullptr, nullptr);
+  EXPECT_EQ(dialog->GetColor(1), RGB(90, 80, 70));
+  auto* button = dynamic_cast<CCustomButton*>(CWnd::FromHandlePermanent(swatch));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetBackgroundColor(), RGB(90, 80, 70));
+  CCustomData saved;
+  dialog->SaveData(saved);
+  unsigned long colour = 0;
+  EXPECT_TRUE(saved.GetULong(FCC("COL1"), colour));
+  EXPECT_EQ(colour, RGB(90, 80, 70));
+  Advance(2000);
+  EXPECT_EQ(filter.calls, before + 1);  // a new colour is previewed
+  filter.UserValidateDialog(DIALOG_CANCEL, 1);
+  Pump();
+}
 
 // Every dialog of the library exists in French with the English layout.
 TEST(DialogTemplates, FrenchTemplatesKeepTheEnglishLayout) {
