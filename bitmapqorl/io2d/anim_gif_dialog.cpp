@@ -4,11 +4,10 @@
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/resources/option_dialogs.h"
-#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
-#include "qorltools/framework/window_helpers.h"
+
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
 
@@ -245,29 +244,13 @@ int CAnimGifDlg::ColorCallback(unsigned long& color, void* button) {
 }
 
 void CAnimGifDlg::ChooseColor(int which) {
-  CHOOSECOLORW record{};
-  record.lStructSize = sizeof record;
-  record.hwndOwner = m_hWnd;
-  record.rgbResult = ColorOf(which);
-  record.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!::ChooseColorW(&record)) return;
-  ColorOf(which) = record.rgbResult;
-  m_colorButtons[which].SetBackgroundColor(ColorOf(which));
-  DialogChange(unsigned(kColorButtonIds[which]), 1, kClicked);
+  if (ChooseSwatchColour(this, m_colorButtons[which], ColorOf(which)))
+    DialogChange(unsigned(kColorButtonIds[which]), 1, kClicked);
 }
 
 void CAnimGifDlg::PickScreenColor(int which) {
-  COLORREF color = ColorOf(which);
-  const bool picked = PickColor(
-      this, color,
-      [](COLORREF& live, void* button) {
-        unsigned long value = live;
-        return ColorCallback(value, button);
-      },
-      &m_colorButtons[which]);
-  if (picked) ColorOf(which) = color;
-  m_colorButtons[which].SetBackgroundColor(ColorOf(which));
-  if (picked) DialogChange(unsigned(kPickButtonIds[which]), 1, kClicked);
+  if (PickSwatchColour(this, m_colorButtons[which], ColorOf(which)))
+    DialogChange(unsigned(kPickButtonIds[which]), 1, kClicked);
 }
 
 BOOL CAnimGifDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

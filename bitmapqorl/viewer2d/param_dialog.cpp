@@ -4,10 +4,8 @@
 
 #include "bitmapqorl/viewer2d/bitmap_command.h"
 #include "bitmapqorl/viewer2d/two_d_resources.h"
-#include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/window_messages.h"
-#include "qorltools/framework/window_helpers.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/string_utils.h"
 
@@ -239,29 +237,11 @@ int C2DParamDlg::ColorCallback(unsigned long& color, void* button) {
 }
 
 void C2DParamDlg::OnColorPicker(unsigned int i) {
-  COLORREF color = m_colors[i];
-  const bool picked = PickColor(
-      this, color,
-      [](COLORREF& live, void* button) {
-        unsigned long value = live;
-        return ColorCallback(value, button);
-      },
-      &m_colorButtons[i]);
-  if (picked) m_colors[i] = color;
-  m_colorButtons[i].SetBackgroundColor(m_colors[i]);
-  if (picked) DialogChange(unsigned(IDC_PARAM_SWATCH1) + i, 0, 0);
+  if (PickSwatchColour(this, m_colorButtons[i], m_colors[i])) DialogChange(unsigned(IDC_PARAM_SWATCH1) + i, 0, 0);
 }
 
 void C2DParamDlg::OnColorSelector(unsigned int i) {
-  CHOOSECOLORW record{};
-  record.lStructSize = sizeof record;
-  record.hwndOwner = m_hWnd;
-  record.rgbResult = m_colors[i];
-  record.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!::ChooseColorW(&record)) return;
-  m_colors[i] = record.rgbResult;
-  m_colorButtons[i].SetBackgroundColor(m_colors[i]);
-  DialogChange(unsigned(IDC_PARAM_SWATCH1) + i, 0, 0);
+  if (ChooseSwatchColour(this, m_colorButtons[i], m_colors[i])) DialogChange(unsigned(IDC_PARAM_SWATCH1) + i, 0, 0);
 }
 
 BOOL C2DParamDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
