@@ -4,6 +4,7 @@
 
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
+#include "platform/win32/colour_dialog.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/item_views.h"
@@ -335,4 +336,30 @@ BOOL CCustomButton::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     return TRUE;
   }
   return CButton::OnWndMsg(message, wParam, lParam, result);
+}
+
+bool ChooseSwatchColour(CWnd* owner, CCustomButton& swatch, unsigned long& colour) {
+  CHOOSECOLORW record{};
+  record.lStructSize = sizeof record;
+  record.hwndOwner = owner != nullptr ? owner->m_hWnd : nullptr;
+  record.rgbResult = COLORREF(colour);
+  record.Flags = CC_RGBINIT | CC_FULLOPEN;
+  const bool chosen = ::ChooseColorW(&record) != FALSE;
+  if (chosen) colour = record.rgbResult;
+  swatch.SetBackgroundColor(colour);
+  return chosen;
+}
+
+bool PickSwatchColour(CWnd* owner, CCustomButton& swatch, unsigned long& colour) {
+  COLORREF picked = COLORREF(colour);
+  const bool chosen = PickColor(
+      owner, picked,
+      [](COLORREF& live, void* button) {
+        static_cast<CCustomButton*>(button)->SetBackgroundColor(live);
+        return 1;
+      },
+      &swatch);
+  if (chosen) colour = picked;
+  swatch.SetBackgroundColor(colour);
+  return chosen;
 }

@@ -103,3 +103,11 @@ class CCustomButton : public CButton {
   float m_scale = 1.0f;
   unsigned int m_flags = CBD_EDGE;
 };
+
+// A colour swatch's two ways of choosing its colour. The colour dialog
+// (initial colour given, fully open) and the screen eyedropper, during
+// which the swatch follows the colour under the cursor; either repaints
+// the swatch with the colour it ends on. True when a colour was chosen,
+// colour then holding it.
+bool ChooseSwatchColour(CWnd* owner, CCustomButton& swatch, unsigned long& colour);
+bool PickSwatchColour(CWnd* owner, CCustomButton& swatch, unsigned long& colour);

@@ -166,8 +166,10 @@ bool CDocumentFrameWnd::InsertFile(const CFileNameSpec& spec, bool makeCurrent, 
     m_list->AddTailFile(spec, data, 1);
   else
     m_list->InsertFile(position, spec, data, 1);
-  if (makeCurrent && SetCurrentFile(spec, true, false) == kNone) return false;
+  // The list owns the document from now on, also when it cannot be made
+  // current (the user kept the file on screen).
   if (data != nullptr) m_list->SetDocumentCacheFlag(spec, CDocumentFileList::CACHE_KEPT);
+  if (makeCurrent && SetCurrentFile(spec, true, false) == kNone) return false;
   if (CDocumentFilePanel* panel = GetDockableFilePane()) panel->InsertFile(spec.GetFileName(), int(position));
   ShowPanelForList();
   OnInsertFile(spec, position);

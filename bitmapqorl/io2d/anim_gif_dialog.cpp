@@ -5,6 +5,9 @@
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window_input.h"
+
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
 
@@ -13,6 +16,10 @@ namespace {
 constexpr unsigned int kTransparency = FCC("TRSP"), kTransparencyColor = FCC("TRCL"), kDelay = FCC("DELA"),
                        kDisposal = FCC("DISP");
 constexpr unsigned int kEditChange = 0x300, kEditKillFocus = 0x200, kClicked = 0, kSelChange = 1;
+// The eyedropper picture of the foundation library.
+constexpr int kEyedropperBitmap = 5009;
+constexpr int kColorButtonIds[2] = {IDC_AGIF_BACKGROUND, IDC_AGIF_TRANSPARENCY_COLOR};
+constexpr int kPickButtonIds[2] = {IDC_AGIF_PICK_BACKGROUND, IDC_AGIF_PICK_TRANSPARENCY};
 
 bool FrameAttribute(const CLayerBitmap* frame, unsigned int key, unsigned long long& value) {
   CTagValue v;
@@ -44,6 +51,11 @@ BOOL CAnimGifDlg::OnInitDialog() {
   ComboFromExtractString(IDC_AGIF_DISPOSAL, AnimatedGifDisposalItems(), -1);
   ::SendDlgItemMessageW(m_hWnd, IDC_AGIF_DISPOSAL, CB_SETDROPPEDWIDTH, 250, 0);
   m_list.SubclassDlgItem(IDC_AGIF_IMAGES, this);
+  for (int i = 0; i < 2; ++i) {
+    m_colorButtons[i].SubclassDlgItem(kColorButtonIds[i], this);
+    m_pickButtons[i].SubclassDlgItem(kPickButtonIds[i], this);
+    m_pickButtons[i].SetTransparentBitmap(kEyedropperBitmap, 0, 0);
+  }
   m_list.SetFrames(&m_frames);
   m_list.SelectAll();
   LOGFONTW font{};
@@ -207,11 +219,60 @@ int CAnimGifDlg::VerifyData(unsigned int id, unsigned int notification) {
   if (id == 0 || (id == unsigned(IDC_AGIF_IMAGES) && notification == kSelChange)) ShowSelection();
   const bool edit = notification == kEditChange || notification == kEditKillFocus;
   if ((id == unsigned(IDC_AGIF_DELAY) && edit) || (id == unsigned(IDC_AGIF_DISPOSAL) && notification == kSelChange) ||
-      (id == unsigned(IDC_AGIF_TRANSPARENCY) && notification == kClicked))
+      (id == unsigned(IDC_AGIF_TRANSPARENCY) && notification == kClicked) ||
+      id == unsigned(IDC_AGIF_TRANSPARENCY_COLOR) || id == unsigned(IDC_AGIF_PICK_TRANSPARENCY))
     WriteSelection(id);
-  EnableControls(m_shownTransparency != 0, unsigned(IDC_AGIF_TRANSPARENCY_COLOR),
-                 unsigned(IDC_AGIF_PICK_TRANSPARENCY), 0u);
+  UpdateDialogControls();
   if (id == IDOK) WriteFrameAttributes();
   SetDataToDialog();
   return 1;
+}
+
+// --- colours --------------------------------------------------------------------
+
+void CAnimGifDlg::UpdateDialogControls() {
+  if (m_hWnd == nullptr) return;
+  for (int i = 0; i < 2; ++i)
+    if (m_colorButtons[i].m_hWnd != nullptr) m_colorButtons[i].SetBackgroundColor(ColorOf(i));
+  EnableControls(m_shownTransparency != 0, unsigned(IDC_AGIF_TRANSPARENCY_COLOR),
+                 unsigned(IDC_AGIF_PICK_TRANSPARENCY), 0u);
+}
+
+int CAnimGifDlg::ColorCallback(unsigned long& color, void* button) {
+  if (auto* target = static_cast<CCustomButton*>(button)) target->SetBackgroundColor(color);
+  return 1;
+}
+
+void CAnimGifDlg::ChooseColor(int which) {
+  if (ChooseSwatchColour(this, m_colorButtons[which], ColorOf(which)))
+    DialogChange(unsigned(kColorButtonIds[which]), 1, kClicked);
+}
+
+void CAnimGifDlg::PickScreenColor(int which) {
+  if (PickSwatchColour(this, m_colorButtons[which], ColorOf(which)))
+    DialogChange(unsigned(kPickButtonIds[which]), 1, kClicked);
+}
+
+BOOL CAnimGifDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nCode == 0 && pHandlerInfo == nullptr) {
+    for (int i = 0; i < 2; ++i) {
+      if (int(nID) == kColorButtonIds[i]) {
+        ChooseColor(i);
+        return TRUE;
+      }
+      if (int(nID) == kPickButtonIds[i]) {
+        PickScreenColor(i);
+        return TRUE;
+      }
+    }
+  }
+  return CIOBmapOptions::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CAnimGifDlg::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == 'A' && ::GetKeyState(int(VK_CONTROL)) < 0) {
+    m_list.SelectAll();
+    DialogChange(unsigned(IDC_AGIF_IMAGES), 1, kSelChange);
+  }
+  return CIOBmapOptions::PreTranslateMessage(msg);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
+#include "bitmapqorl/commands/custom_button.h"
 #include "bitmapqorl/io2d/bitmap_options_dialog.h"
 #include "bitmapqorl/io2d/frame_list_box.h"
 #include "platform/mfc/dc.h"
@@ -33,6 +34,14 @@ class CAnimGifDlg : public CIOBmapOptions {
   void SaveData(CCustomData& options, CCustomData& bitmapData) const override;
   void ExchangeData() override;
   int VerifyData(unsigned int id, unsigned int notification) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // Ctrl+A selects every image.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The colour buttons painted with their colours, the transparency colour
+  // usable only with transparency on.
+  void UpdateDialogControls();
+  // Paints the button with the colour under the eyedropper; 1.
+  static int ColorCallback(unsigned long& color, void* button);
 
   // The settings of one image: transparency, its colour, delay, disposal.
   const CCustomData& GetImageSettings(int frame) const { return m_images[size_t(frame)]; }
@@ -52,6 +61,11 @@ class CAnimGifDlg : public CIOBmapOptions {
   void WriteSelection(unsigned int id);
   void SetMixed(unsigned int id, bool mixed);
   void WriteFrameAttributes();
+  // The colour dialog on the background (0) or transparency colour (1).
+  void ChooseColor(int which);
+  // The eyedropper for that colour.
+  void PickScreenColor(int which);
+  unsigned long& ColorOf(int which) { return which == 0 ? m_background : m_transparencyColor; }
 
   CFrameBitmap& m_frames;
   CCommonConvertIndexDlg m_palette;
@@ -59,6 +73,10 @@ class CAnimGifDlg : public CIOBmapOptions {
   std::vector<CCustomData> m_images;
   std::set<unsigned int> m_mixed;
   CFont m_bold;
+  // The background colour and its eyedropper, the transparency colour and
+  // its eyedropper.
+  CCustomButton m_colorButtons[2];
+  CCustomButton m_pickButtons[2];
   int m_firstWidth = 0, m_firstHeight = 0;
   // The per-image values the controls showed before the change.
   float m_shownDelay = 1.0f;

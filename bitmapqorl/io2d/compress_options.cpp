@@ -1,7 +1,9 @@
 #include "bitmapqorl/io2d/compress_options.h"
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/io2d/two_d_io.h"
 #include "bitmapqorl/resources/option_dialogs.h"
+#include "platform/win32/display_x11.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
 
@@ -64,4 +66,19 @@ int CCompressOptions::VerifyData(unsigned int id, unsigned int) {
   if (id == unsigned(IDC_COMPRESSION_QUALITY)) ShowNumber();
   SetDataToDialog();
   return 1;
+}
+
+bool RunCompressionOptions(CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent) {
+  CCustomData record;
+  record.SetCustomData(kBitmapDataKey, bitmapData);
+  CCompressOptions dialog(first, &record, parent);
+  if (dialog.DoModal() != IDOK) return false;
+  record.GetCustomData(kBitmapDataKey, bitmapData);
+  return true;
+}
+
+bool ShowImageLibrarySaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent) {
+  // JPEG files have their options but no dialog window of their own yet.
+  if (classId == qorl::FourCC("JPEG") || !IsDisplayOpen()) return true;
+  return RunCompressionOptions(first, bitmapData, parent);
 }

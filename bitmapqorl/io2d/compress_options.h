@@ -29,3 +29,12 @@ class CCompressOptions : public CIOBmapOptions {
   unsigned int m_quality = 75;
   bool m_fromBitmapData = false;
 };
+
+// The save options the image-library parser offers (its options dialog
+// hook): the compression settings for the classes that have them, on the
+// bitmap data of the save. True when accepted, or when nothing is asked:
+// without a display, as the file dialogs do, the options stay as they are.
+bool ShowImageLibrarySaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent);
+// The compression dialog on that bitmap data, whatever the display; true on
+// OK with the chosen values in bitmapData.
+bool RunCompressionOptions(CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent);

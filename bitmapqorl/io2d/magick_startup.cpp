@@ -9,6 +9,7 @@
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/io2d/compress_options.h"
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/xplatform.h"
@@ -101,6 +102,11 @@ void CMagickParser::SetResourceLimits() {
   SetMagickResourceLimit(HeightResource, 16384);
 }
 
+namespace {
+// Installed once: a hook set later (by a test) is not replaced.
+bool g_dialogHookInstalled = false;
+}  // namespace
+
 void CMagickParser::InitMagick() {
   // The library's coders and delegates are the system's: the search path of
   // programs stays as it is.
@@ -119,6 +125,11 @@ void CMagickParser::InitMagick() {
   }
   CLayerBitmap::InitAttributeTable();
   RegisterFiles();
+  // The save options dialogs the parser offers.
+  if (!g_dialogHookInstalled) {
+    SetOptionsDialogHook(&ShowImageLibrarySaveOptions);
+    g_dialogHookInstalled = true;
+  }
 }
 
 void CMagickParser::DestroyMagick() {}

@@ -98,11 +98,11 @@ enum BitmapQorlStringId : unsigned int {
   // Flash movies.
   IDS_FLASH_NOT_AVAILABLE = 7201,
   IDS_FLASH_PREVIEW = 7202,
-  // HTML pages.
-  IDS_HTML_NO_ENGINE = 7203,
-  IDS_HTML_NO_DISPLAY = 7204,
-  IDS_HTML_NOT_LOADED = 7205,
-  IDS_HTML_TIME_LIMIT = 7206,
+  // HTML pages (ids of their own: 7203 to 7206 name 2D viewer commands).
+  IDS_HTML_NO_ENGINE = 7641,
+  IDS_HTML_NO_DISPLAY = 7642,
+  IDS_HTML_NOT_LOADED = 7643,
+  IDS_HTML_TIME_LIMIT = 7644,
   // The thumbnail list and its panel.
   IDS_IMAGES_LIST = 7317,
   IDS_THUMBNAIL_IMAGE = 7318,

@@ -71,7 +71,29 @@ DialogTemplate GifSettings(const wchar_t* caption, const wchar_t* lzw, const wch
       }};
 }
 
-DialogTemplate AnimatedGif() {
+struct AnimatedTexts {
+  const wchar_t* caption;
+  const wchar_t* colors;
+  const wchar_t* noDither;
+  const wchar_t* dither;
+  const wchar_t* size;
+  const wchar_t* resize;
+  const wchar_t* crop;
+  const wchar_t* width;
+  const wchar_t* height;
+  const wchar_t* keep;
+  const wchar_t* background;
+  const wchar_t* loops;
+  const wchar_t* lzw;
+  const wchar_t* selected;
+  const wchar_t* transparency;
+  const wchar_t* transparencyColor;
+  const wchar_t* delay;
+  const wchar_t* disposal;
+  const wchar_t* cancel;
+};
+
+DialogTemplate AnimatedGif(const AnimatedTexts& t) {
   constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
   constexpr DWORD kList = kShown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
   constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
@@ -79,44 +101,44 @@ DialogTemplate AnimatedGif() {
   constexpr DWORD kPush = kShown | WS_TABSTOP | BS_PUSHBUTTON;
   constexpr DWORD kLabel = kShown | SS_LEFT;
   return DialogTemplate{
-      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 380, 250, L"Create Animated GIF",
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 380, 250, t.caption,
       L"MS Shell Dlg", 8,
       {
-          {kShown | BS_GROUPBOX, 0, 7, 7, 180, 80, IDC_STATIC, WC_BUTTON, L"Colors"},
+          {kShown | BS_GROUPBOX, 0, 7, 7, 180, 80, IDC_STATIC, WC_BUTTON, t.colors},
           {kList, 0, 14, 19, 166, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
           {kList, 0, 14, 37, 80, 80, IDC_INDEXED_DEPTH, WC_COMBOBOX, L""},
           {kEdit | ES_NUMBER, 0, 100, 37, 40, 12, IDC_INDEXED_COLORS, WC_EDIT, L""},
           {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 56, 80, 10, IDC_INDEXED_NO_DITHER, WC_BUTTON,
-           L"No dithering"},
-          {kShown | BS_AUTORADIOBUTTON, 0, 100, 56, 80, 10, IDC_INDEXED_DITHER, WC_BUTTON, L"Dithering"},
-          {kShown | BS_GROUPBOX, 0, 7, 91, 180, 72, IDC_STATIC, WC_BUTTON, L"Images size"},
+           t.noDither},
+          {kShown | BS_AUTORADIOBUTTON, 0, 100, 56, 80, 10, IDC_INDEXED_DITHER, WC_BUTTON, t.dither},
+          {kShown | BS_GROUPBOX, 0, 7, 91, 180, 72, IDC_STATIC, WC_BUTTON, t.size},
           {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 103, 80, 10, IDC_AGIF_RESIZE, WC_BUTTON,
-           L"&Resize source"},
-          {kShown | BS_AUTORADIOBUTTON, 0, 100, 103, 80, 10, IDC_AGIF_CROP, WC_BUTTON, L"&Crop source"},
-          {kLabel, 0, 14, 119, 30, 8, IDC_STATIC, WC_STATIC, L"Width"},
+           t.resize},
+          {kShown | BS_AUTORADIOBUTTON, 0, 100, 103, 80, 10, IDC_AGIF_CROP, WC_BUTTON, t.crop},
+          {kLabel, 0, 14, 119, 30, 8, IDC_STATIC, WC_STATIC, t.width},
           {kEdit | ES_NUMBER | WS_GROUP, 0, 46, 117, 40, 12, IDC_AGIF_WIDTH, WC_EDIT, L""},
-          {kLabel, 0, 96, 119, 30, 8, IDC_STATIC, WC_STATIC, L"Height"},
+          {kLabel, 0, 96, 119, 30, 8, IDC_STATIC, WC_STATIC, t.height},
           {kEdit | ES_NUMBER, 0, 128, 117, 40, 12, IDC_AGIF_HEIGHT, WC_EDIT, L""},
-          {kCheck, 0, 14, 133, 100, 10, IDC_AGIF_KEEP_PROPORTIONS, WC_BUTTON, L"&Keep proportions"},
-          {kLabel, 0, 14, 149, 60, 8, IDC_STATIC, WC_STATIC, L"Background color"},
+          {kCheck, 0, 14, 133, 100, 10, IDC_AGIF_KEEP_PROPORTIONS, WC_BUTTON, t.keep},
+          {kLabel, 0, 14, 149, 60, 8, IDC_STATIC, WC_STATIC, t.background},
           {kPush, 0, 80, 147, 40, 12, IDC_AGIF_BACKGROUND, WC_BUTTON, L""},
           {kPush, 0, 124, 147, 20, 12, IDC_AGIF_PICK_BACKGROUND, WC_BUTTON, L""},
-          {kLabel, 0, 7, 170, 90, 18, IDC_STATIC, WC_STATIC, L"Animation loops\n0 for infinite loops"},
+          {kLabel, 0, 7, 170, 90, 18, IDC_STATIC, WC_STATIC, t.loops},
           {kEdit | ES_NUMBER, 0, 100, 170, 40, 12, IDC_AGIF_LOOPS, WC_EDIT, L""},
-          {kCheck, 0, 7, 192, 150, 10, IDC_AGIF_LZW, WC_BUTTON, L"C&ompressed Gif (LZW)"},
-          {kShown | BS_GROUPBOX, 0, 193, 7, 180, 100, 31, WC_BUTTON, L"Settings for the selected images"},
-          {kCheck, 0, 200, 19, 100, 10, IDC_AGIF_TRANSPARENCY, WC_BUTTON, L"&Transparency"},
-          {kLabel, 0, 200, 35, 70, 8, IDC_AGIF_TRANSPARENCY_LABEL, WC_STATIC, L"Transparency color"},
+          {kCheck, 0, 7, 192, 150, 10, IDC_AGIF_LZW, WC_BUTTON, t.lzw},
+          {kShown | BS_GROUPBOX, 0, 193, 7, 180, 100, 31, WC_BUTTON, t.selected},
+          {kCheck, 0, 200, 19, 100, 10, IDC_AGIF_TRANSPARENCY, WC_BUTTON, t.transparency},
+          {kLabel, 0, 200, 35, 70, 8, IDC_AGIF_TRANSPARENCY_LABEL, WC_STATIC, t.transparencyColor},
           {kPush, 0, 274, 33, 40, 12, IDC_AGIF_TRANSPARENCY_COLOR, WC_BUTTON, L""},
           {kPush, 0, 318, 33, 20, 12, IDC_AGIF_PICK_TRANSPARENCY, WC_BUTTON, L""},
-          {kLabel, 0, 200, 53, 70, 8, IDC_STATIC, WC_STATIC, L"Display delay (in sec)"},
+          {kLabel, 0, 200, 53, 70, 8, IDC_STATIC, WC_STATIC, t.delay},
           {kEdit, 0, 274, 51, 40, 12, IDC_AGIF_DELAY, WC_EDIT, L""},
-          {kLabel, 0, 200, 71, 70, 8, IDC_STATIC, WC_STATIC, L"Disposal mode"},
+          {kLabel, 0, 200, 71, 70, 8, IDC_STATIC, WC_STATIC, t.disposal},
           {kList, 0, 274, 69, 92, 80, IDC_AGIF_DISPOSAL, WC_COMBOBOX, L""},
           {kShown | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOTIFY, 0, 193, 112, 180, 110,
            IDC_AGIF_IMAGES, WC_LISTBOX, L""},
           {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 266, 229, 50, 14, IDOK, WC_BUTTON, L"OK"},
-          {kPush, 0, 323, 229, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+          {kPush, 0, 323, 229, 50, 14, IDCANCEL, WC_BUTTON, t.cancel},
       }};
 }
 
@@ -144,7 +166,8 @@ HINSTANCE PaletteDialogModule() {
   static const DialogTemplate gifFrench =
       GifSettings(L"Paramètres GIF", L"Compression &LZW", L"Gif &progressif",
                   L"&Transparence déterminée par le canal alpha", L"Annuler");
-  static const DialogTemplate animated = AnimatedGif();
+  static const DialogTemplate animated = AnimatedGif({L"Create Animated GIF", L"Colors", L"No dithering", L"Dithering", L"Images size", L"&Resize source", L"&Crop source", L"Width", L"Height", L"&Keep proportions", L"Background color", L"Animation loops\n0 for infinite loops", L"C&ompressed Gif (LZW)", L"Settings for the selected images", L"&Transparency", L"Transparency color", L"Display delay (in sec)", L"Disposal mode", L"Cancel"});
+  static const DialogTemplate animatedFrench = AnimatedGif({L"Créer un GIF animé", L"Couleurs", L"Pas de tramage", L"Tramage", L"Taille des images", L"&Redimensionner la source", L"Re&cadrer la source", L"Largeur", L"Hauteur", L"&Garder les proportions", L"Couleur de fond", L"Boucles de l'animation\n0 pour une boucle infinie", L"Gif c&ompressé (LZW)", L"Réglages des images sélectionnées", L"&Transparence", L"Couleur de transparence", L"Durée d'affichage (en s)", L"Mode de disposition", L"Annuler"});
   static const ResourceSet englishSet = {
       kEnglishUs,
       {},
@@ -160,7 +183,10 @@ HINSTANCE PaletteDialogModule() {
       {},
       {},
       {},
-      {{IDD_CONVERT_INDEXED, &french}, {IDD_COMPRESSION, &compressionFrench}, {IDD_GIF_SETTINGS, &gifFrench}},
+      {{IDD_CONVERT_INDEXED, &french},
+       {IDD_COMPRESSION, &compressionFrench},
+       {IDD_GIF_SETTINGS, &gifFrench},
+       {IDD_ANIMATED_GIF, &animatedFrench}},
       {}};
   static const bool registered = [] {
     RegisterResources(&g_module, &englishSet);
@@ -188,14 +214,17 @@ const DialogTemplate* AnimatedGifTemplate() {
   return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_ANIMATED_GIF)));
 }
 
-CXTString<wchar_t> AnimatedGifDisposalItems() {
-  return L"Browser default|Leave in place and overlap by the next image|Restore background when displaying the "
-         L"image|Restore previous state when displaying next image";
-}
-
 namespace {
 bool French() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_FRENCH; }
 }  // namespace
+
+CXTString<wchar_t> AnimatedGifDisposalItems() {
+  if (French())
+    return L"Par défaut du navigateur|Laisser en place et recouvrir par l'image suivante|Restaurer le fond à "
+           L"l'affichage de l'image|Restaurer l'état précédent à l'affichage de l'image suivante";
+  return L"Browser default|Leave in place and overlap by the next image|Restore background when displaying the "
+         L"image|Restore previous state when displaying next image";
+}
 
 CXTString<wchar_t> PaletteModeItems() {
   return French() ? L"Palette exacte, palette adaptative sinon|Palette exacte, pas de conversion sinon|Palette adaptative"

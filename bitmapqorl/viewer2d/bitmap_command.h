@@ -45,6 +45,8 @@ class CBitmapCommand : public CQorlCommand {
   // The layers a command should work on.
   int GetLayers(CLayerBitmap* bitmap, CXArray<unsigned int, unsigned int>& layers, ActiveLayerMode mode) const;
   int IsPreviewing() const { return m_previewing; }
+  // Set by a preview control while it computes its preview.
+  void SetPreviewing(int on) { m_previewing = on; }
   // Computes the viewer's preview from a copy of its current layer, or
   // removes it with clear.
   CommandResult Preview(int clear);

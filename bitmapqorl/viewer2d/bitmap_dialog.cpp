@@ -1,6 +1,9 @@
 #include "bitmapqorl/viewer2d/bitmap_dialog.h"
 
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/viewer2d/bitmap_command.h"
+#include "bitmapqorl/viewer2d/preview_bitmap_control.h"
+#include "platform/win32/window_styles.h"
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_timers.h"
 
@@ -52,8 +55,44 @@ void CBitmapDlg::UpdatePreview() {
   m_previewedParameters = m_parameters;
 }
 
+template <typename F>
+void CBitmapDlg::ForEachPreviewControl(F action) {
+  if (m_hWnd == nullptr) return;
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    auto* control = dynamic_cast<CPreviewBitmapControl*>(CWnd::FromHandlePermanent(child));
+    if (control != nullptr && (::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0) action(*control);
+  }
+}
+
+void CBitmapDlg::EnablePreviews(int on, unsigned int delay) {
+  if ((m_flags & BITMAPDLG_PREVIEW) != 0) EnablePreview(on, delay);
+  if ((m_flags & BITMAPDLG_HAS_CONTROLS) != 0)
+    ForEachPreviewControl([on](CPreviewBitmapControl& control) { control.EnablePreview(on); });
+}
+
+void CBitmapDlg::CheckPreviewControl() {
+  if ((m_flags & BITMAPDLG_CONTROLS_FOUND) != 0 || m_hWnd == nullptr) return;
+  m_flags |= BITMAPDLG_CONTROLS_FOUND;
+  const Bitmap* source = m_viewer != nullptr                                             ? m_viewer->GetCurrentLayerBitmap()
+                         : m_inputBitmap != nullptr && m_inputBitmap->GetLayersNumber(0x0FFFFFFF) > 0 ? m_inputBitmap->GetLayer(0)
+                                                                                          : nullptr;
+  ForEachPreviewControl([&](CPreviewBitmapControl& control) {
+    control.Init(this, m_bitmapCommand, source);
+    m_flags |= BITMAPDLG_HAS_CONTROLS;
+  });
+}
+
+void CBitmapDlg::SetDataToDialog() {
+  CCommandDlg::SetDataToDialog();
+  CheckPreviewControl();
+  if ((m_flags & BITMAPDLG_HAS_CONTROLS) != 0)
+    ForEachPreviewControl([](CPreviewBitmapControl& control) { control.ParametersModified(); });
+  if ((m_flags & BITMAPDLG_PREVIEW) != 0) ParametersModified();
+}
+
 BOOL CBitmapDlg::OnInitDialog() {
   CCommandDlg::OnInitDialog();
+  CheckPreviewControl();
   if ((m_flags & BITMAPDLG_PREVIEW) != 0) StartTimer();
   return TRUE;
 }
@@ -64,7 +103,7 @@ BOOL CBitmapDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
 }
 
 void CBitmapDlg::OnApplyCommand() {
-  if ((m_flags & BITMAPDLG_PREVIEW) != 0) EnablePreview(0, 500);
+  EnablePreviews(0, 500);
   CCommandDlg::OnApplyCommand();
 }
 

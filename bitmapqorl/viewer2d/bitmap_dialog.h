@@ -17,6 +17,8 @@ inline constexpr unsigned int BITMAPDLG_DEFAULT_DELAY = 1000;
 inline constexpr unsigned int BITMAPDLG_MIN_DELAY = 100;
 // Flag bits.
 inline constexpr unsigned int BITMAPDLG_PREVIEW = 0x1;
+inline constexpr unsigned int BITMAPDLG_CONTROLS_FOUND = 0x2;  // the preview controls were looked up
+inline constexpr unsigned int BITMAPDLG_HAS_CONTROLS = 0x4;    // the dialog holds a preview control
 inline constexpr unsigned int BITMAPDLG_PENDING = 0x100;
 
 class CBitmapDlg : public CCommandDlg {
@@ -33,6 +35,9 @@ class CBitmapDlg : public CCommandDlg {
   unsigned int GetPreviewDelay() const { return m_previewDelay; }
 
   BOOL OnInitDialog() override;
+  // Writes the values into the controls, then marks the previews pending
+  // when the values changed.
+  void SetDataToDialog() override;
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void OnApplyCommand() override;
   void OnDialogExit(bool applied) override;
@@ -43,9 +48,15 @@ class CBitmapDlg : public CCommandDlg {
   void ParametersModified();
   // One step of the preview timer.
   void UpdatePreview();
+  // The viewer preview and every visible preview control, on or off.
+  void EnablePreviews(int on, unsigned int delay);
+  // Once: initialises the visible preview controls on the image.
+  void CheckPreviewControl();
 
  private:
   void StartTimer();
+  template <typename F>
+  void ForEachPreviewControl(F action);
 
   CCustomData m_parameters;
   CCustomData m_previewedParameters;

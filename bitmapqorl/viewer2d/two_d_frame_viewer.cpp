@@ -10,6 +10,8 @@
 #include "bitmapqorl/viewer2d/bitmap_command.h"
 #include "bitmapqorl/viewer2d/image_undo.h"
 #include "bitmapqorl/viewer2d/layer_file_list.h"
+#include "bitmapqorl/viewer2d/two_d_commands.h"
+#include "bitmapqorl/viewer2d/two_d_resources.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window_messages.h"
@@ -487,6 +489,11 @@ CCustomToolbar* C2DFrameViewer::GetCommandToolbar(CQorlCommand* command) {
 
 void C2DFrameViewer::AddCommands() {
   AddPluginCommands(FCC("BITM"));
+  Create2DViewerCommands(
+      [](CQorlCommand* command, void* frame) {
+        static_cast<C2DFrameViewer*>(frame)->AddOwnedCommand(command, Viewer2DResourceModule());
+      },
+      this);
   CDocumentFrameWnd::AddCommands();
 }
 

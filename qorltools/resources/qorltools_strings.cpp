@@ -5,6 +5,10 @@
 namespace {
 
 const XStringResource kQorlToolsStrings[] = {
+    // The full-screen notice.
+    {5176, L"Press the <b>Esc key</b> to cancel full screen mode",
+     L"Appuyez sur la <b>touche Échap</b> pour quitter le mode plein écran"},
+    {5215, L"Esc", L"Échap"},
     // The shell's delete question.
     {5152, L"Do you want to delete the following %d item(s) ?\n\n%s",
      L"Voulez-vous supprimer les %d élément(s) suivant(s) ?\n\n%s"},

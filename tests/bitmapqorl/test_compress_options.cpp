@@ -89,4 +89,30 @@ TEST_F(CompressionSettings, AQualityOfThePictureAppliesToThisSaveOnly) {
   EXPECT_EQ(Attribute(BitmapData(), kQuality, TAGDATA_UINT), 60u);
 }
 
+
+// The parser's dialog hook: on the bitmap data of the save, and without a
+// display nothing is asked.
+TEST_F(CompressionSettings, TheParsersHookWorksOnTheBitmapDataOfTheSave) {
+  CCustomData bitmapData;
+  CTagValue quality;
+  quality.SetUInt(40);
+  CLayerBitmap::SetImageAttribute(bitmapData, kQuality, quality);
+  EXPECT_TRUE(ShowImageLibrarySaveOptions(qorl::FourCC("PNG "), nullptr, bitmapData, &owner));
+  EXPECT_EQ(Attribute(bitmapData, kChosen, TAGDATA_BOOL), 9999u) << "no dialog without a display";
+  int shown = -1;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    HWND slider = ::GetDlgItem(dialog, IDC_COMPRESSION_QUALITY);
+    shown = int(::SendMessageW(slider, TBM_GETPOS, 0, 0));
+    ::SendMessageW(slider, TBM_SETPOS, TRUE, 90);
+    ::SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 90), LPARAM(slider));
+    wintest::Pump();
+    Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(RunCompressionOptions(nullptr, bitmapData, &owner));
+  EXPECT_EQ(shown, 40);
+  EXPECT_EQ(Attribute(bitmapData, kQuality, TAGDATA_UINT), 90u);
+  EXPECT_EQ(Attribute(bitmapData, kChosen, TAGDATA_BOOL), 1u);
+}
+
 }  // namespace

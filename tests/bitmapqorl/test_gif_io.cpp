@@ -14,6 +14,7 @@
 #include "bitmapqorl/io2d/gif_io.h"
 #include "io2d_test_support.h"
 #include "bitmapqorl/resources/option_dialogs.h"
+#include "platform/win32/colour_dialog.h"
 #include "tests/bitmapqorl/option_dialog_support.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
@@ -229,6 +230,57 @@ TEST_F(GifSettings, KeptProportionsFollowTheFirstFrameAndAZeroWidthIsRefused) {
   EXPECT_EQ(height, "150");
   EXPECT_TRUE(open) << "a width of 0 keeps the dialog open";
   EXPECT_NE(said.find("invalid"), std::string::npos) << said;
+}
+
+
+TEST_F(GifSettings, TheColourButtonsTakeTheChosenColoursForTheBackgroundAndTheSelectedImages) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(20, 10, 0, 10));
+  frames.AddTailFrame(Frame(20, 10, 1, 10));
+  // The user picks a colour in each colour dialog: the next of the list.
+  static std::list<COLORREF> picks;
+  picks = {RGB(10, 20, 30), RGB(200, 100, 50)};
+  SetColourDialogAnswer(
+      [](CHOOSECOLORW& record, void*) {
+        if (picks.empty()) return false;
+        record.rgbResult = picks.front();
+        picks.pop_front();
+        return true;
+      },
+      nullptr);
+  bool disabledWithoutTransparency = false, enabledWithIt = false;
+  COLORREF painted = 0;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* box = dynamic_cast<CAnimGifDlg*>(CWnd::FromHandlePermanent(dialog));
+    ASSERT_NE(box, nullptr);
+    disabledWithoutTransparency = !::IsWindowEnabled(::GetDlgItem(dialog, IDC_AGIF_TRANSPARENCY_COLOR));
+    optiontest::Press(::GetDlgItem(dialog, IDC_AGIF_BACKGROUND));
+    auto* button = dynamic_cast<CCustomButton*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, IDC_AGIF_BACKGROUND)));
+    ASSERT_NE(button, nullptr);
+    painted = button->GetBackgroundColor();
+    optiontest::Press(::GetDlgItem(dialog, IDC_AGIF_TRANSPARENCY));
+    enabledWithIt = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_AGIF_TRANSPARENCY_COLOR)) != 0;
+    optiontest::Press(::GetDlgItem(dialog, IDC_AGIF_TRANSPARENCY_COLOR));
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 2));
+  SetColourDialogAnswer(nullptr, nullptr);
+  EXPECT_TRUE(disabledWithoutTransparency);
+  EXPECT_TRUE(enabledWithIt);
+  EXPECT_EQ(painted, RGB(10, 20, 30));
+  unsigned int background = 0;
+  EXPECT_TRUE(io.GetCustomData().GetUInt(FCC("BACK"), background));
+  EXPECT_EQ(background, unsigned(RGB(10, 20, 30)));
+  for (int i = 0; i < 2; ++i) {
+    CTagValue v;
+    ASSERT_NE(frames.GetFrame(i)->GetImageAttribute(FCC("BKCL"), v, TAGDATA_UINT), 0) << i;
+    EXPECT_EQ(v.GetUInt(), unsigned(RGB(200, 100, 50))) << i;
+    ASSERT_NE(frames.GetFrame(i)->GetImageAttribute(FCC("ALPH"), v, TAGDATA_UINT), 0) << i;
+    EXPECT_EQ(v.GetUInt(), 2u) << i;
+  }
 }
 
 }  // namespace

@@ -244,40 +244,37 @@ TEST_F(Viewer2D, TheZoomLockRestoresTheSavedZoomOnFirstDisplay) {
 
 TEST_F(Viewer2D, HeldKeysRunTheZoomOrTheMoveToolUntilReleased) {
   TestViewer viewer;
-  TestCommand zoom("VIEW", FCC("ZOOM"), L"Zoom");
-  TestCommand move("VIEW", FCC("MOVE"), L"Move");
-  for (TestCommand* tool : {&zoom, &move}) {
-    tool->SetOptions(0);
-    viewer.GetCommands()->AddCommand(tool, nullptr);
-  }
-  viewer.GetCommands()->InitCommands(String(), String());
+  // The viewer's own tools.
+  CQorlCommand* zoom = viewer.FindCommand(FCC("ZOOM"));
+  CQorlCommand* move = viewer.FindCommand(FCC("MOVE"));
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(move, nullptr);
   ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 100, 80), 0), 0), 0xFFFFFFFFu);
-  ASSERT_EQ(viewer.RunCommand(&move, 0, nullptr), 1);
+  ASSERT_EQ(viewer.RunCommand(move, 0, nullptr), 1);
   viewer.SetActiveWindow();
   viewer.GetView()->SetFocus();
 
   Key(VK_SHIFT, true);
   Advance(200);
-  EXPECT_EQ(viewer.GetCurrentCommand(), &zoom);
+  EXPECT_EQ(viewer.GetCurrentCommand(), zoom);
   Key(VK_SHIFT, false);
   Advance(200);
-  EXPECT_EQ(viewer.GetCurrentCommand(), &move);
+  EXPECT_EQ(viewer.GetCurrentCommand(), move);
 
-  ASSERT_EQ(viewer.RunCommand(&zoom, 0, nullptr), 1);
+  ASSERT_EQ(viewer.RunCommand(zoom, 0, nullptr), 1);
   Key(VK_SPACE, true);
   Advance(200);
-  EXPECT_EQ(viewer.GetCurrentCommand(), &move);
+  EXPECT_EQ(viewer.GetCurrentCommand(), move);
   Key(VK_SPACE, false);
   Advance(200);
-  EXPECT_EQ(viewer.GetCurrentCommand(), &zoom);
+  EXPECT_EQ(viewer.GetCurrentCommand(), zoom);
 
-  ASSERT_EQ(viewer.RunCommand(&move, 0, nullptr), 1);
+  ASSERT_EQ(viewer.RunCommand(move, 0, nullptr), 1);
   viewer.SetSettingsFlag(SETTINGS2D_NO_SHIFT_ZOOM, true);
   Key(VK_SHIFT, true);
   Advance(200);
-  EXPECT_EQ(viewer.GetCurrentCommand(), &move);
+  EXPECT_EQ(viewer.GetCurrentCommand(), move);
   Key(VK_SHIFT, false);
-  viewer.GetCommands()->RemoveCommands();
 }
 
 TEST_F(Viewer2D, WithoutAnImageEveryCommandIsDisabledByTheFrame) {
@@ -289,9 +286,13 @@ TEST_F(Viewer2D, WithoutAnImageEveryCommandIsDisabledByTheFrame) {
   ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 10, 10), 0), 0), 0xFFFFFFFFu);
   EXPECT_EQ(viewer.UpdateState(&tool), 0);
   EXPECT_TRUE(tool.IsEnabled());
+  // The zoom tool runs on an image that fits: no hint of the Shift key,
+  // which would only run the zoom tool again.
   String idle;
+  ASSERT_NE(viewer.GetCurrentCommand(), nullptr);
+  EXPECT_EQ(viewer.GetCurrentCommand()->GetID(), FCC("ZOOM"));
   viewer.GetIdleMessage(idle);
-  EXPECT_EQ(Text(idle), L"<k>Shift</k>: Zoom in / out");
+  EXPECT_EQ(Text(idle), L"");
 }
 
 TEST_F(Viewer2D, TheSaveQuestion) {
@@ -303,7 +304,8 @@ TEST_F(Viewer2D, TheSaveQuestion) {
     CommandResult result;
     bool modifiedAfter;
   };
-  for (const Case& c : {Case{IDCANCEL, CMD_CANCELLED, true}, Case{IDYES, CMD_NOT_APPLIED, true},
+  // Yes saves through the viewer's save command.
+  for (const Case& c : {Case{IDCANCEL, CMD_CANCELLED, true}, Case{IDYES, CMD_OK, false},
                         Case{IDNO, CMD_OK, false}}) {
     viewer.SetModifiedFlag(true);
     BoxAnswers boxes(c.answer);

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <Magick++.h>
 
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "command_test_support.h"
@@ -28,6 +30,29 @@ void WriteImage(const std::string& path, int width, int height, F pixel) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) image.pixelColor(size_t(x), size_t(y), Magick::Color(pixel(x, y)));
   image.write(path);
+}
+
+// The red of every pixel of an RGB or RGBA layer.
+inline void SetRed(Bitmap* layer, uint8_t red) {
+  if (auto* rgba = dynamic_cast<rgbaBitmap*>(layer)) {
+    for (size_t i = 0; i < rgba->GetPixelCount(); ++i) rgba->GetPixels()[i].r = red;
+  } else if (auto* rgb = dynamic_cast<rgbBitmap*>(layer)) {
+    for (size_t i = 0; i < rgb->GetPixelCount(); ++i) rgb->GetPixels()[i].r = red;
+  } else {
+    ADD_FAILURE() << "a layer of type " << layer->GetType();
+  }
+}
+
+// The pixel bytes of an RGB or RGBA layer.
+inline std::vector<uint8_t> Bytes(const Bitmap* layer) {
+  const uint8_t* p = nullptr;
+  size_t size = 0;
+  if (const auto* rgba = dynamic_cast<const rgbaBitmap*>(layer)) {
+    p = reinterpret_cast<const uint8_t*>(rgba->GetPixels()), size = rgba->GetPixelCount() * sizeof(rgbaPixel);
+  } else if (const auto* rgb = dynamic_cast<const rgbBitmap*>(layer)) {
+    p = reinterpret_cast<const uint8_t*>(rgb->GetPixels()), size = rgb->GetPixelCount() * sizeof(rgbPixel);
+  }
+  return std::vector<uint8_t>(p, p + size);
 }
 
 // The viewer as a test drives it; it is not deleted by its window.
