@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmapqorl/print/bitmap_print_page.h"
+#include "bitmapqorl/print/viewer2d_printing.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
 #include "tests/bitmapqorl/bitmap_test_support.h"
@@ -224,4 +225,24 @@ TEST_F(BitmapPrintPageJob, ThePreviewAndThePrintedPagePutTheImageInTheSamePlace)
   EXPECT_NEAR(top / 10.0f, shown.top, 1.0f);
   EXPECT_NEAR(right / 10.0f, shown.right, 1.0f);
   EXPECT_NEAR(bottom / 10.0f, shown.bottom, 1.0f);
+}
+
+// The viewer's print command through the hooks the print library installs:
+// OK prints one page, Cancel prints nothing.
+TEST_F(BitmapPrintPageJob, TheViewerPrintsThroughTheInstalledHooks) {
+  EXPECT_TRUE(IsViewer2DPrintPossible());
+  std::unique_ptr<CLayerBitmap> image = Image(120, 80);
+  const size_t before = server->Jobs("Photo", 0).size();
+  owner.steps.push_back([&] {
+    HWND sheet = ::GetLastActivePopup(owner.m_hWnd);
+    optiontest::Press(::GetDlgItem(sheet, IDCANCEL));
+  });
+  PrintViewer2DLayers(*image, &owner);
+  EXPECT_EQ(server->Jobs("Photo", 0).size(), before);
+  owner.steps.push_back([&] {
+    HWND sheet = ::GetLastActivePopup(owner.m_hWnd);
+    optiontest::Press(::GetDlgItem(sheet, IDOK));
+  });
+  PrintViewer2DLayers(*image, &owner);
+  EXPECT_EQ(server->Jobs("Photo", before + 1).size(), before + 1);
 }
