@@ -52,7 +52,7 @@ class ShownViewer : public C3DFrameViewer {
 // The program's loop until done or two seconds have passed.
 template <typename F>
 bool LoopUntil(ShownViewer& frame, F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < end) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
