@@ -49,7 +49,7 @@ class ShownViewer : public C3DFrameViewer {
   MemberView view;
 };
 
-// The program's loop until done or two seconds have passed.
+// The program's loop until done or ten seconds have passed.
 template <typename F>
 bool LoopUntil(ShownViewer& frame, F done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
