@@ -6,11 +6,15 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "platform/win32/common_controls.h"
@@ -234,6 +238,67 @@ TEST_F(OptimizerSession, SaveAsIsCancelledOrReportsAFailedWrite) {
   EXPECT_EQ(Run("TSSA"), 0);
   EXPECT_TRUE(std::filesystem::exists(m_root + "/source.3dif"));
   EXPECT_FALSE(Window().IsModified());
+}
+
+// The materials the faces of every object of the scene name, by name, with
+// their diffuse colour; "?" for an id the scene has no material of.
+std::map<std::wstring, CRGBColor> MaterialsOfFaces(C3DScene& scene) {
+  std::map<std::wstring, CRGBColor> out;
+  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr) {
+    if (object == nullptr) continue;
+    CMaterialHashMap ids;
+    object->GetMaterialsHashMap(ids, true, true);
+    unsigned int p = ids.GetFirst();
+    while (p != kHashEndPosition) {
+      unsigned int id = 0, count = 0;
+      ids.GetNext(p, id, count);
+      const C3DMaterial* material = scene.GetMaterialByID(id);
+      if (material == nullptr)
+        out[L"?"] = CRGBColor();
+      else
+        out[std::wstring(material->GetName())] = material->GetDiffuseColor(0, false);
+    }
+  }
+  return out;
+}
+
+TEST_F(OptimizerSession, TheReducedSceneAndItsSavedCopyKeepTheMaterialsOfTheirFaces) {
+  scene = new C3DScene;
+  unsigned int id = kNoMaterialID;
+  C3DMaterial* material = scene->GetMaterials().CreateNewMaterial(id);
+  material->SetName(L"Red");
+  material->SetDiffuseColor(0, CRGBColor(200, 20, 20));
+  id = material->GetMaterialID();
+  C3DExtObject* grid = Grid(8);
+  for (unsigned int f = 0; f < grid->GetFaceList()->GetSize(); ++f) grid->GetFaceList()->SetFaceMaterial(f, id);
+  AddObject(*scene, grid);
+  file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+  info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  wintest::Pump();
+  Compute();
+  C3DScene* result = Sheet().GetOptimizer().GetScene(CSceneOptimizer::SCENE_RESULT);
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(Window().GetCurrentScene(), result) << "the view shows the result";
+  const auto shown = MaterialsOfFaces(*result);
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.begin()->first, L"Red");
+  EXPECT_EQ(shown.begin()->second.r, 200);
+  EXPECT_EQ(shown.begin()->second.g, 20);
+  g_savePath = std::wstring(Wide(m_root + "/reduced.3dif"));
+  BoxAnswer options(IDOK);
+  ASSERT_EQ(Run("TSSA"), 0);
+  C3DIo io(CFileNameSpec(Wide(m_root + "/reduced.3dif"), 0), 1, nullptr);
+  C3DScene* saved = io.Read(false, nullptr, 0);
+  io.CloseParser();
+  ASSERT_NE(saved, nullptr);
+  const auto written = MaterialsOfFaces(*saved);
+  DeleteMe(saved);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written.begin()->first, L"Red");
+  EXPECT_EQ(written.begin()->second.r, 200);
 }
 
 TEST_F(OptimizerSession, DisplayConstraintsFromAStoredNineGoesToZeroThenOne) {
