@@ -141,10 +141,11 @@ namespace {
   return found;
 }
 
-// Runs the program with args and closes each optimizer window it shows
-// with the window manager's close box; the windows closed and the run.
+// Runs the program with args and closes each window it shows with the
+// window manager's close box; the windows closed (with their widths, in
+// order) and the run.
 int CloseEachWindow(const std::string& display, const std::vector<std::string>& args,
-                    const testsupport::RunAs& environment, testsupport::ProgramRun& run) {
+                    const testsupport::RunAs& environment, testsupport::ProgramRun& run, std::vector<int>& widths) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return -1;
   std::atomic<bool> ended{false};
@@ -160,6 +161,8 @@ int CloseEachWindow(const std::string& display, const std::vector<std::string>& 
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
+    XWindowAttributes attributes;
+    widths.push_back(XGetWindowAttributes(x, window, &attributes) ? attributes.width : 0);
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = window;
@@ -177,7 +180,7 @@ int CloseEachWindow(const std::string& display, const std::vector<std::string>& 
   return closed;
 }
 
-TEST(OptimizerProgram, OnADisplayEachSessionOpensItsWindowAndTheProgramEndsWhenTheLastIsClosed) {
+TEST(OptimizerProgram, OnADisplayTheMainDialogComesBackAfterEachSessionAndClosingItEndsTheProgram) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("optimizer_program_" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
@@ -191,18 +194,24 @@ TEST(OptimizerProgram, OnADisplayEachSessionOpensItsWindowAndTheProgramEndsWhenT
   environment.environment = {"XDG_CONFIG_HOME=" + (root / "config").string(),
                              "XDG_DATA_HOME=" + (root / "data").string(),
                              "TESSARIN_COMMON_DIR=" + (root / "common").string(), "DISPLAY=" + display.name()};
+  // Each session's optimizer window, then the main dialog, which ends the
+  // program.
   const struct {
     std::vector<std::string> args;
     int windows;
   } cases[] = {
-      {{(root / "sample.3dif").string()}, 1},
-      {{"-dde", "-DDE"}, 2},
+      {{(root / "sample.3dif").string()}, 2},
+      {{"-dde", "-DDE"}, 3},
       {{}, 1},
   };
   for (const auto& c : cases) {
     testsupport::ProgramRun run;
-    EXPECT_EQ(CloseEachWindow(display.name(), c.args, environment, run), c.windows) << c.args.size();
+    std::vector<int> widths;
+    EXPECT_EQ(CloseEachWindow(display.name(), c.args, environment, run, widths), c.windows) << c.args.size();
     EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(widths.empty());
+    for (size_t i = 0; i + 1 < widths.size(); ++i)
+      EXPECT_GT(widths[i], widths.back()) << "an optimizer window is larger than the main dialog";
   }
   std::filesystem::remove_all(root);
 }
