@@ -9,8 +9,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/renderer_gl3.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/geometry/face_list_3d.h"
@@ -481,6 +484,69 @@ TEST_F(OptimizerSession, ThePreviewLayersComeOffWithAResultAndBackWithoutOne) {
   Sheet().ResetOptimisation(1);
   Window().OnSceneChanged();
   EXPECT_TRUE(Window().ArePreviewLayersAttached());
+}
+
+// The fixed-pipeline view of the window: the picture it draws, and how
+// many of its pixels differ between two pictures.
+class FixedPipelineSession : public OptimizerSession {
+ protected:
+  void SetUp() override {
+    OptimizerSession::SetUp();
+    m_profile.WriteProfileInt(L"Render", L"GL2", 1);
+    SetRendererFactory(&CreateFixedPipelineRenderer);
+  }
+  void TearDown() override {
+    if (info != nullptr && info->window->Get3DView() != nullptr) info->window->Get3DView()->DeleteMemoryRendering();
+    OptimizerSession::TearDown();
+    SetRendererFactory(nullptr);
+  }
+  std::vector<rgbaPixel> Picture() {
+    std::vector<rgbaPixel> pixels;
+    Bitmap* b = Window().Get3DView()->CreateBitmapFromScene();
+    if (b == nullptr) return pixels;
+    for (int y = 0; y < b->GetHeight(); ++y)
+      for (int x = 0; x < b->GetWidth(); ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
+    DeleteMe(b);
+    return pixels;
+  }
+  // Pixels of b redder than in a: the overlay's orange and red over grey.
+  static int Redder(const std::vector<rgbaPixel>& a, const std::vector<rgbaPixel>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += int(b[i].r) - int(b[i].b) > int(a[i].r) - int(a[i].b) + 30 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilAResultExists) {
+  Open(8, 0);
+  ASSERT_NE(info, nullptr);
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  // Drawn off screen, as the window would draw it on a display.
+  if (view->CreateMemoryRendering(120, 120, 32) != 1) GTEST_SKIP() << "no off-screen rendering";
+  if (view->GetRendererClass() != C3DRendererOpenGL2::kRendererClass) GTEST_SKIP() << "no fixed-pipeline view";
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  Window().UnlockWindow();
+  // The grid's borders are protected: orange with the display on.
+  Sheet().ChangeDisplayMode(0, true);
+  const std::vector<rgbaPixel> plain = Picture();
+  ASSERT_FALSE(plain.empty());
+  Sheet().ChangeDisplayMode(1, true);
+  EXPECT_NE(view->GetRenderer()->GetDisplayCallback(), nullptr);
+  const std::vector<rgbaPixel> shown = Picture();
+  EXPECT_GT(Redder(plain, shown), 20) << "the border's orange is drawn";
+  // Off again: the callbacks go and the picture is the plain one.
+  Sheet().ChangeDisplayMode(0, true);
+  EXPECT_EQ(view->GetRenderer()->GetDisplayCallback(), nullptr);
+  EXPECT_EQ(view->GetRenderer()->GetFlushCallback(), nullptr);
+  EXPECT_EQ(Redder(plain, Picture()), 0);
+  // Once a result exists nothing is drawn, though the mode is on.
+  Sheet().ChangeDisplayMode(1, true);
+  Compute();
+  const std::vector<rgbaPixel> reduced = Picture();
+  Sheet().ChangeDisplayMode(0, true);
+  EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
 }  // namespace
