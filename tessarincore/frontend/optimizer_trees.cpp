@@ -166,13 +166,20 @@ void C3DTessorTree::DoubleClick(HTREEITEM item, UINT hitFlags) {
   if (KeyDown(VK_CONTROL) || GetChildItem(item) == nullptr) m_window->RunCommand(FCC("ZOSL"), 0, nullptr);
 }
 
-void C3DTessorTree::Close() {
-  m_scene = nullptr;
+void C3DTessorTree::ForgetItems() {
   if (m_hWnd == nullptr) return;
+  // The records go, and the items with them: none is left pointing at a
+  // freed record.
   if (GetTree() != nullptr)
     DetachTree(0);
   else
-    DeleteAllItems(false);
+    DeleteAllItemsData();
+  DeleteAllItems(false);
+}
+
+void C3DTessorTree::Close() {
+  m_scene = nullptr;
+  ForgetItems();
 }
 
 CXTString<wchar_t> C3DTessorTree::GetTooltipText(HTREEITEM item) {
@@ -200,7 +207,7 @@ void C3DTessorTree::UpdateTooltip() {
 
 LRESULT C3DTessorTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_MOUSEMOVE) UpdateTooltip();
-  if (message == WM_DESTROY && GetTree() != nullptr) DetachTree(0);
+  if (message == WM_DESTROY) ForgetItems();
   return C3DBaseTreeWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -222,8 +229,7 @@ void C3DTessorMaterialTree::SceneChanged(C3DScene* scene, uint32_t kind, void* d
 void C3DTessorMaterialTree::Rebuild() {
   if (m_hWnd == nullptr) return;
   RedrawLock lock(*this);
-  DeleteAllItemsData();
-  DeleteAllItems(false);
+  ForgetItems();
   if (m_scene == nullptr) return;
   const std::vector<C3DExtObject*> objects = ReducibleObjects(m_scene);
   const int n = int(objects.size());
@@ -397,14 +403,11 @@ _TreeCheckState C3DTessorObjectTree::NodeCheckState(C3DSceneNode* node) {
 
 void C3DTessorObjectTree::SceneChanged(C3DScene* scene, uint32_t kind, void* data) {
   // Items of another scene point at nodes that may go with it.
-  if (scene != m_scene && m_hWnd != nullptr) {
-    DetachTree(0);
-    DeleteAllItems(false);
-  }
+  if (scene != m_scene) ForgetItems();
   m_scene = scene;
   if (scene == nullptr || (kind & 7) == 0 || data != nullptr || m_hWnd == nullptr) return;
   RedrawLock lock(*this);
-  DetachTree(0);
+  ForgetItems();
   AttachTree(scene, 1, 0, nullptr, nullptr);
   Resynchronise();
 }

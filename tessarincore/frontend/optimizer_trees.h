@@ -82,6 +82,8 @@ class C3DTessorTree : public C3DBaseTreeWnd {
  protected:
   static constexpr unsigned int kTreeViewUpdate = 0x10000;
   int MaterialIcon(unsigned int id);
+  // Frees every item's record and removes the items.
+  void ForgetItems();
 
   COptimizerWnd* m_window;
   CCustomDockablePane* m_pane = nullptr;

@@ -145,6 +145,11 @@ TEST_F(OptimizerPanes, ThePanesAreMadeWithTheirCaptionsAndTrees) {
   EXPECT_TRUE(Window().IsCallbackWnd(&Objects()));
   EXPECT_TRUE(Window().IsCallbackWnd(&Materials()));
   EXPECT_EQ(Items(Objects()), L"a:2");
+  // Closing the file empties both trees.
+  Objects().Close();
+  Materials().Close();
+  EXPECT_EQ(Items(Objects()), L"");
+  EXPECT_EQ(Items(Materials()), L"");
 }
 
 // The point items by how many of the objects keep their selected or
