@@ -188,8 +188,9 @@ LRESULT CTessarinDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           }
           break;
         case IDC_OPTIONS:
-          // The arrow part and the face both open the menu.
-          if (HIWORD(wParam) == kArrowButtonNotification || HIWORD(wParam) == BN_CLICKED) {
+          // Without a default click, a press anywhere on the button is a
+          // press on its arrow.
+          if (HIWORD(wParam) == kArrowButtonNotification) {
             OnOptions();
             return 0;
           }
