@@ -10,6 +10,8 @@
 
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/commands/command_menu.h"
+#include "bitmapqorl/commands/stock_commands.h"
+#include "platform/win32/window_input.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/controls/file_dialogs.h"
@@ -200,6 +202,37 @@ TEST_F(MainDialog, TheOptionsMenuHoldsTheHelpCommandsAndTheCommandLineHelp) {
   EXPECT_EQ(CMenuOptimizerWnd::GetWindowHelpContext(2), 0u);
   EXPECT_FALSE(CTessarinDlg::RunOptionsChoice(frame, 0)) << "no choice runs nothing";
   frame.DestroyWindow();
+}
+
+int g_aboutShown = 0;
+void RecordAbout(unsigned int) { ++g_aboutShown; }
+
+void Tap(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+TEST_F(MainDialog, AClickOnOptionsOpensTheMenuAndItsChoiceRuns) {
+  const StockHelpServices saved = GetStockHelpServices();
+  StockHelpServices services = saved;
+  services.showAbout = &RecordAbout;
+  SetStockHelpServices(services);
+  g_aboutShown = 0;
+  RECT r;
+  ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, 1001), &r);
+  ::SetForegroundWindow(dialog.m_hWnd);
+  // The press opens the menu; its seventh entry, "About", is then picked
+  // from the keyboard.
+  wintest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  for (int i = 0; i < 7; ++i) Tap(VK_DOWN);
+  Tap(VK_RETURN);
+  wintest::Pump();
+  SetStockHelpServices(saved);
+  EXPECT_EQ(g_aboutShown, 1);
+  EXPECT_TRUE(::IsWindowVisible(dialog.m_hWnd));
 }
 
 }  // namespace
