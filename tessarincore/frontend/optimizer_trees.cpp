@@ -373,7 +373,8 @@ void C3DTessorObjectTree::InitializeControl() {
 bool C3DTessorObjectTree::CanAddNode(CTreeNode* treeNode) {
   auto* node = static_cast<C3DSceneNode*>(treeNode);
   const unsigned int kind = KindOf(node);
-  return kind == OBJECT_KIND_GROUP || kind == OBJECT_KIND_DUMMY || TessorReducibleObject(node) != nullptr;
+  // Groups, to keep the hierarchy, and the objects the reduction reaches.
+  return kind == OBJECT_KIND_GROUP || TessorReducibleObject(node) != nullptr;
 }
 
 C3DSceneNode* C3DTessorObjectTree::GetItemSceneNode(HTREEITEM item) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/camera.h"
+#include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "platform/win32/item_views.h"
@@ -150,6 +152,21 @@ TEST_F(OptimizerPanes, ThePanesAreMadeWithTheirCaptionsAndTrees) {
   Materials().Close();
   EXPECT_EQ(Items(Objects()), L"");
   EXPECT_EQ(Items(Materials()), L"");
+}
+
+TEST_F(OptimizerPanes, TheSceneTreeShowsGroupsAndReducibleObjectsOnly) {
+  auto* group = new C3DSceneNode(new C3DGroup);
+  group->SetName(L"group");
+  scene->AddNode(nullptr, group, true);
+  C3DExtObject* grid = Grid(4);
+  auto* inside = new C3DSceneNode(grid);
+  inside->SetName(L"inside");
+  scene->AddNode(group, inside, true);
+  auto* camera = new C3DSceneNode(new C3DCamera);
+  camera->SetName(L"camera");
+  scene->AddNode(nullptr, camera, true);
+  Open();
+  EXPECT_EQ(Items(Objects()), L"group:2,inside:2");
 }
 
 // The point items by how many of the objects keep their selected or
