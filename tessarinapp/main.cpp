@@ -1,10 +1,10 @@
 // TessarinApp, the stand-alone program. It starts the four libraries,
 // reads its command line into batch settings and, when they ask for a
 // batch, runs it without any window of its own and ends; otherwise, on a
-// display, it opens the optimizer window on the scene file named on its
-// command line, then on an empty scene for each "-dde" (an empty scene when
-// neither is given), where "Save..." writes the result, and ends when the
-// last window is closed.
+// display, it opens its main dialog, then the optimizer window on the scene
+// file named on its command line and on an empty scene for each "-dde"
+// (where "Save..." writes the result), and ends when the main dialog is
+// closed. "-version" alone only prints the banner and opens no window.
 //
 // A command-line batch prints one line per file and written level with the
 // triangle counts reached, then a summary per level, and ends with a status
@@ -47,6 +47,9 @@
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "3dqorl/scene/scene_io.h"
 #include "tessarincore/frontend/tessarin_library.h"
+#include "tessarinapp/main_dialog.h"
+#include "platform/win32/window_messages.h"
+#include "qorltools/services/online_upgrade.h"
 
 namespace {
 
@@ -327,39 +330,40 @@ CXTString<wchar_t> SceneArgument(int argc, wchar_t** argv) {
   return CXTString<wchar_t>();
 }
 
-// One optimizer session on the display: the scene read from path and
-// converted for the engine, or an empty scene; "Apply" saves the result
-// from inside the window. 0 when the window ran, 1 when the file could not
-// be read or the window not be made.
-int RunSession(const CXTString<wchar_t>& path) {
-  C3DScene* scene = nullptr;
-  CFileNameSpec file;
-  unsigned int flags = OPTIMIZER_SESSION_SAVE;
+// The interactive program on the display: the main dialog, then a session
+// on the scene file of the command line and one on an empty scene per
+// "-dde", the dialog hidden while each runs; the dialog's loop until the
+// user leaves. 0, or 1 when the file could not be read or held nothing to
+// reduce.
+int RunInteractive(int argc, wchar_t** argv) {
+  TessarinRestoreCurrentFolder();
+  OnlineCheckUpgrade(false, false);
+  CTessarinDlg dialog;
+  if (!dialog.Create()) {
+    std::fprintf(stderr, "TessarinApp: the main window cannot be made\n");
+    return 2;
+  }
+  int status = 0;
+  const CXTString<wchar_t> path = SceneArgument(argc, argv);
   if (!path.IsEmpty()) {
-    file = CFileNameSpec(path, 0);
-    C3DIo io(file, 1, nullptr);
-    scene = io.Read(false, nullptr, 0x1000000);
-    io.CloseParser();
+    C3DScene* scene = TessarinReadScene(path);
     if (scene == nullptr) {
       std::fprintf(stderr, "TessarinApp: %s could not be read\n", Narrow(path).c_str());
-      return 1;
+      status = 1;
+    } else if (!TessarinRunSession(&dialog, scene, false)) {
+      std::fprintf(stderr, "TessarinApp: %s holds no object to reduce\n", Narrow(path).c_str());
+      status = 1;
     }
-    C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
-    TessorConvertScene(*scene, creator);
-  } else {
-    scene = new C3DScene;
-    flags |= OPTIMIZER_SESSION_EMPTY_SCENE;
   }
-  _TessorInfo* info = InitOptimizer(scene, file, nullptr, flags);
-  if (info == nullptr) {
-    // Refused (a scene without objects): still ours.
-    DeleteMe(scene);
-    std::fprintf(stderr, "TessarinApp: %s holds no object to reduce\n", Narrow(path).c_str());
-    return 1;
+  for (int i = 1; i < argc && !dialog.IsClosed(); ++i)
+    if (CXTString<wchar_t>(argv[i]).CompareNoCase(L"-dde") == 0) TessarinRunSession(&dialog, new C3DScene, true);
+  MSG msg;
+  while (!dialog.IsClosed() && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
   }
-  StartOptimizer(info, 1.0f);
-  StopOptimizer(info, nullptr);
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -418,20 +422,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TessarinApp: the display %s cannot be opened\n", std::getenv("DISPLAY"));
         status = 2;
       } else {
-        // The file of the command line first, then one session on an empty
-        // scene per "-dde"; an empty scene when neither is given.
-        const CXTString<wchar_t> path = SceneArgument(argc, wargv.data());
-        int sessions = 0;
-        if (!path.IsEmpty()) {
-          status = RunSession(path);
-          ++sessions;
-        }
-        for (int i = 1; i < argc; ++i)
-          if (CXTString<wchar_t>(wargv[size_t(i)]).CompareNoCase(L"-dde") == 0) {
-            status = std::max(status, RunSession(CXTString<wchar_t>()));
-            ++sessions;
-          }
-        if (sessions == 0) status = RunSession(CXTString<wchar_t>());
+        status = RunInteractive(argc, wargv.data());
         CloseDisplay();
       }
     }

@@ -55,6 +55,12 @@ C3DScene* C3DScene::Copy(C3DSceneNode* from, unsigned int flags, C3DObjectCreato
   scene->Inherit(this, flags);
   C3DObjectCreator local(scene);
   CopyChilds(scene, scene->GetRoot(), from != nullptr ? from : GetRoot(), flags, UseCreator(creator, local, scene));
+  // A creator may give the copy objects of its own whose faces name
+  // materials the source nodes did not show (a reducible object keeps its
+  // faces aside while it is reduced): those come along too.
+  CHashMap<unsigned int, unsigned int, unsigned int> used;
+  if (scene->GetMaterials(scene->GetRoot(), used, true) != 0)
+    scene->GetMaterials().CopyMaterials(m_materials, kCopyUsedMaterials, this, &used);
 
   bool any = false;
   C3DNodePos pos = scene->GetFirstNode(~0u, iterNoObject, nullptr, nullptr);

@@ -9,6 +9,18 @@ namespace {
 constexpr unsigned int kCaptionString = 3196;  // "Optimization"
 constexpr unsigned int kPaneId = 59523;
 constexpr DWORD kPaneStyle = 0x56001400 | CBRS_ALIGN_RIGHT;
+// The tree panes: their captions and ids, and the trees' window styles
+// (buttons, lines, lines at the root, no drag and drop, the selection
+// always shown) and control id.
+constexpr unsigned int kMaterialCaption = 3182;  // "Materials"
+constexpr unsigned int kMaterialPaneId = 59525;
+constexpr unsigned int kSceneCaption = 3217;  // "Scene"
+constexpr unsigned int kScenePaneId = 59524;
+constexpr DWORD kTreeStyle = 0x50000037;
+constexpr UINT kTreeId = 2;
+// Regular tabs; floating, auto-hide, resizable, closable.
+constexpr DWORD kTreePaneTabs = 32;
+constexpr DWORD kTreePaneAbilities = 15;
 
 }  // namespace
 
@@ -49,4 +61,48 @@ LRESULT CPaneTessor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     m_sheet = nullptr;
   }
   return CCustomDockablePane::WindowProc(message, wParam, lParam);
+}
+
+// ---- The tree panes ----
+
+CPaneTessorTree::~CPaneTessorTree() { delete m_tree; }
+
+bool CPaneTessorTree::CreateTreePane(COptimizerWnd* viewer, unsigned int caption, unsigned int id, C3DTessorTree* tree,
+                                     unsigned int mode) {
+  if (viewer == nullptr ||
+      !Create(xLoadString(caption), viewer, CRect(0, 0, 200, 200), TRUE, id, 0x56001400 | kTreePaneTabs,
+              kTreePaneAbilities)) {
+    delete tree;
+    return false;
+  }
+  tree->SetMode(mode, 1, 1);
+  if (!tree->Create(kTreeStyle, CRect(0, 0, 0, 0), this, kTreeId)) {
+    delete tree;
+    DestroyWindow();
+    return false;
+  }
+  tree->SetPane(this);
+  m_tree = tree;
+  viewer->AddCallbackWnd(tree, 1);
+  return true;
+}
+
+LRESULT CPaneTessorTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY && m_tree != nullptr) {
+    // The tree goes with its pane, while the viewer is still there.
+    if (COptimizerWnd* viewer = m_tree->GetWindow()) viewer->RemoveCallbackWnd(m_tree);
+    m_tree->DestroyWindow();
+    delete m_tree;
+    m_tree = nullptr;
+  }
+  return CCustomDockablePane::WindowProc(message, wParam, lParam);
+}
+
+bool CPaneMaterial::CreatePane(COptimizerWnd* viewer, C3DScene*) {
+  return CreateTreePane(viewer, kMaterialCaption, kMaterialPaneId, new C3DTessorMaterialTree(viewer),
+                        kTessorMaterialTreeMode);
+}
+
+bool CPaneScene::CreatePane(COptimizerWnd* viewer) {
+  return CreateTreePane(viewer, kSceneCaption, kScenePaneId, new C3DTessorObjectTree(viewer), kTessorObjectTreeMode);
 }

@@ -142,11 +142,36 @@ bool COptimizerWnd::CreatePanel(unsigned int kind) {
       control = new CDockControl(m_sheet);
       break;
     }
+    case PANE_MATERIAL:
+    case PANE_SCENE: {
+      CPaneTessorTree* tree = nullptr;
+      if (kind == PANE_MATERIAL) {
+        auto* material = new CPaneMaterial;
+        if (!material->CreatePane(this, GetCurrentScene())) {
+          delete material;
+          return false;
+        }
+        tree = m_materialPane = material;
+      } else {
+        auto* scene = new CPaneScene;
+        if (!scene->CreatePane(this)) {
+          delete scene;
+          return false;
+        }
+        tree = m_scenePane = scene;
+      }
+      pane = tree;
+      control = new CDockControl(tree->GetTree());
+      break;
+    }
     default:
       return false;
   }
   InsertPanel(kind, pane, control);
-  if (CCustomFramePanels* panels = GetFramePanels()) panels->AttachPanelToWnd(kind, false, CBRS_ALIGN_RIGHT);
+  // The trees share one tab group on the left, the sheet stands alone on
+  // the right.
+  if (CCustomFramePanels* panels = GetFramePanels())
+    panels->AttachPanelToWnd(kind, kind != PANE_TESSOR, kind == PANE_TESSOR ? CBRS_ALIGN_RIGHT : CBRS_ALIGN_LEFT);
   // The optimization pane is exactly as wide as its sheet.
   if (kind == PANE_TESSOR) pane->SetDockedSize(pane->GetMinWidth());
   return true;

@@ -15,6 +15,8 @@ class C3DScene;
 class C3DSceneNode;
 class CSceneOptimizer;
 class CTessorSheet;
+class CPaneMaterial;
+class CPaneScene;
 
 // The engine's callback-window base: the viewer's callbacks plus one call
 // the settings sheet makes on its children when a new scene arrives.
@@ -75,6 +77,8 @@ class COptimizerWnd : public C3DFrameViewer {
   // Kinds 4, 5 and 6; false for any other kind or a failed creation.
   bool CreatePanel(unsigned int kind) override;
   CTessorSheet* GetTessorSheet() const { return m_sheet; }
+  CPaneScene* GetScenePane() const { return m_scenePane; }
+  CPaneMaterial* GetMaterialPane() const { return m_materialPane; }
   CSceneOptimizer* GetOptimizer() const;
   // Hands in a sheet made elsewhere (null gives it back); the window
   // destroys only a sheet it made.
@@ -115,6 +119,8 @@ class COptimizerWnd : public C3DFrameViewer {
   int m_redrawLocks = 0;
   CTessorSheet* m_sheet = nullptr;
   bool m_ownsSheet = false;
+  CPaneScene* m_scenePane = nullptr;
+  CPaneMaterial* m_materialPane = nullptr;
 };
 
 // The settings sheet of the running optimizer window, null without one.

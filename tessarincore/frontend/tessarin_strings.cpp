@@ -11,6 +11,26 @@ const XStringResource kTessarinStrings[] = {
     {3140, L"Activate Tooltips", L"Activer les bulles d'aide"},
     {3141, L"Tessarin", L"Tessarin"},
     {3196, L"Optimization", L"Optimisation"},
+    {3146, L"<br>This operation apply to the selected meshes or to the whole scene if no selection is done.",
+     L"<br>Cette opération s'applique aux maillages sélectionnés ou à toute la scène s'il n'y a pas de sélection."},
+    {3179, L"Exclude Unselected Points", L"Exclure les points non sélectionnés"},
+    {3182, L"Materials", L"Matériaux"},
+    {3197, L"<b>Exclude unselected points from optimization</b>\n\nCheck to keep the points that are not selected.",
+     L"<b>Exclure de l'optimisation les points non sélectionnés</b>\n\nCochez pour conserver les points qui ne sont "
+     L"pas sélectionnés."},
+    {3198, L"<b>Exclude material from optimization</b>\n\nUncheck materials you don't want to optimize.",
+     L"<b>Exclure un matériau de l'optimisation</b>\n\nDécochez les matériaux que vous ne voulez pas optimiser."},
+    {3199,
+     L"<b>Tweak optimization</b>\n\nSelect one or more meshes to define a specific optimization level, using the "
+     L"optimization slider.<br><br>Click on the lock icon to delete this specific setting and uses the global "
+     L"optimization level for the object.",
+     L"<b>Ajuster l'optimisation</b>\n\nSélectionnez un ou plusieurs maillages pour leur donner un niveau "
+     L"d'optimisation propre avec le curseur d'optimisation.<br><br>Cliquez sur le cadenas pour supprimer ce réglage "
+     L"et appliquer à l'objet le niveau d'optimisation global."},
+    {3201, L"<b>Exclude selected points from optimization</b>\n\nCheck to keep the points that are selected.",
+     L"<b>Exclure de l'optimisation les points sélectionnés</b>\n\nCochez pour conserver les points sélectionnés."},
+    {3217, L"Scene", L"Scène"},
+    {3218, L"Exclude Selected Points", L"Exclure les points sélectionnés"},
     {3216, L"Do you want to quit Tessarin?", L"Voulez-vous quitter Tessarin ?"},
     {3222,
      L"This mode displays or not the optimization constraints. If activated the color code is the following:\n\n"

@@ -346,6 +346,8 @@ void CTessorSheet::ChangeDisplayMode(int mode, bool set) {
   if (wanted == m_displayMode) return;
   m_displayMode = wanted;
   m_dragging = false;
+  m_constraintDisplay = CConstraintDisplay{this, 0};
+  InstallConstraintDisplay(m_view, &m_constraintDisplay, wanted);
   UpdateView(0x100000);
 }
 

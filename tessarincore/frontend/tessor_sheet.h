@@ -10,6 +10,7 @@
 
 #include "qorltools/framework/custom_property_sheet.h"
 #include "tessarincore/decimation/scene_optimizer.h"
+#include "tessarincore/frontend/constraint_display.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessor_pages.h"
 #include "tessarincore/frontend/tessor_validate.h"
@@ -86,6 +87,8 @@ class CTessorSheet : public CCustomPropertySheet, public C3DCallbackWnd {
   C3DScene* m_scene;
   C3DView* m_view = nullptr;
   int m_displayMode = 0;
+  // What the fixed-pipeline renderer's constraint callbacks share.
+  CConstraintDisplay m_constraintDisplay;
   bool m_dragging = false;
   bool m_firstScene = true;
   bool m_nothingToOptimize = false;

@@ -90,6 +90,8 @@ BOOL CTessorValidate::OnInitDialog() {
   m_progressive = optimizer != nullptr && (optimizer->GetFlags() & SCENEOPTIMIZER_PROGRESSIVE) != 0;
   m_resultShown = !HasResult();
   CQorlDialog::OnInitDialog();
+  m_statistics.SubclassDlgItem(IDC_STATISTICS, this);
+  m_hint.SubclassDlgItem(IDC_HINT, this);
   if (HWND slider = Control(IDC_SLIDER)) {
     ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 1);
     ::SendMessageW(slider, TBM_SETRANGEMAX, FALSE, kSliderRange);
@@ -139,14 +141,23 @@ void CTessorValidate::RestoreParameters() {
   if (!result) UpdateInfo(0, 1);
 }
 
+void CTessorValidate::ShowTexts(const CXTString<wchar_t>& statistics, const wchar_t* hint) {
+  SetText(IDC_STATISTICS, statistics);
+  SetText(IDC_HINT, hint);
+  // Drawn again in the ordinary order of painting, after the bar whose
+  // layout may just have changed around them.
+  m_statistics.Invalidate(FALSE);
+  m_hint.Invalidate(FALSE);
+}
+
 void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
   CSceneOptimizer* optimizer = Optimizer();
   if (m_hWnd == nullptr || optimizer == nullptr) return;
   if (optimizer->GetSourceScene() != nullptr) optimizer->GetScene(2);
   if (!HasResult()) {
-    SetText(IDC_STATISTICS, Formatted(3213, optimizer->GetInitialRemovablePointsNumber()) + L"<br>" +
-                                Formatted(3170, optimizer->GetInitialRemovableFacesNumber()) + L"<br><br>");
-    SetText(IDC_HINT, L"");
+    ShowTexts(Formatted(3213, optimizer->GetInitialRemovablePointsNumber()) + L"<br>" +
+                  Formatted(3170, optimizer->GetInitialRemovableFacesNumber()) + L"<br><br>",
+              L"");
     return;
   }
   const auto mode = CSceneOptimizer::ApplyTo(CountingMode());
@@ -155,8 +166,9 @@ void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
   const int totalPoints = optimizer->GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_POINTS, mode);
   const int totalFaces = optimizer->GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_FACES, mode);
   const double optimized = totalFaces != 0 ? (1.0 - double(currentFaces) / totalFaces) * 100.0 : 0.0;
-  SetText(IDC_STATISTICS, Formatted(3214, currentPoints, totalPoints) + L"<br>" +
-                              Formatted(3171, currentFaces, totalFaces) + L"<br><br>" + Formatted(3195, optimized));
+  const CXTString<wchar_t> statistics = Formatted(3214, currentPoints, totalPoints) + L"<br>" +
+                                        Formatted(3171, currentFaces, totalFaces) + L"<br><br>" +
+                                        Formatted(3195, optimized);
   const bool canOptimize = m_sheet->CanOptimizeSomething();
   unsigned int hint = 0;
   if (!canOptimize)
@@ -165,7 +177,7 @@ void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
     hint = 3166;
   else if (!m_lockSeen && SeveralNodes())
     hint = 3186;
-  SetText(IDC_HINT, hint != 0 ? static_cast<const wchar_t*>(xLoadString(hint)) : L"");
+  ShowTexts(statistics, hint != 0 ? static_cast<const wchar_t*>(xLoadString(hint)) : L"");
   EnableControls(canOptimize, unsigned(IDC_COUNT), unsigned(IDC_SLIDER), unsigned(IDC_FACES),
                  unsigned(IDC_VERTEXES), 0u);
   HWND slider = Control(IDC_SLIDER);

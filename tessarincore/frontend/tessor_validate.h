@@ -6,6 +6,7 @@
 // the message arrives, skipping a request that changes nothing.
 #pragma once
 
+#include "qorltools/controls/custom_static.h"
 #include "qorltools/framework/default_dialog.h"
 #include "tessarincore/frontend/optimizer_window.h"
 
@@ -77,6 +78,8 @@ class CTessorValidate : public CQorlDialog, public C3DTessorCallbackWnd {
   bool IsSameRatio() const { return m_sameRatio; }
 
  private:
+  // The statistics and the hint, in markup.
+  void ShowTexts(const CXTString<wchar_t>& statistics, const wchar_t* hint);
   CSceneOptimizer* Optimizer() const;
   bool HasResult() const;
   bool FacesChecked() const;
@@ -89,6 +92,9 @@ class CTessorValidate : public CQorlDialog, public C3DTessorCallbackWnd {
   CTessorSheet* m_sheet = nullptr;
   C3DScene* m_scene = nullptr;
   CCustomData m_record;
+  // The statistics and the hint draw the markup of their texts.
+  CCustomStatic m_statistics;
+  CCustomStatic m_hint;
   int m_requestedCount = 0;
   double m_currentRatio = 1.0;
   double m_previousRatio = 1.0;

@@ -10,6 +10,7 @@
 #undef DestroyAll
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -141,10 +142,36 @@ namespace {
   return found;
 }
 
-// Runs the program with args and closes each optimizer window it shows
-// with the window manager's close box; the windows closed and the run.
+// Whether a mapped window shows dark text pixels (its captions drawn),
+// read from the screen over the part of it that is on the screen.
+bool HasInk(Display* x, ::Window window) {
+  XWindowAttributes a, screen;
+  const ::Window root = DefaultRootWindow(x);
+  if (!XGetWindowAttributes(x, window, &a) || !XGetWindowAttributes(x, root, &screen)) return false;
+  int left = 0, top = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(x, window, root, 0, 0, &left, &top, &child);
+  const int x0 = std::max(0, left), y0 = std::max(0, top);
+  const int x1 = std::min(screen.width, left + a.width), y1 = std::min(screen.height, top + a.height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  XImage* image = XGetImage(x, root, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  int dark = 0;
+  for (int py = 0; py < y1 - y0; py += 2)
+    for (int px = 0; px < x1 - x0; px += 2) {
+      const unsigned long p = XGetPixel(image, px, py);
+      dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 150 ? 1 : 0;
+    }
+  XDestroyImage(image);
+  return dark > 20;
+}
+
+// Runs the program with args and closes each window it shows with the
+// window manager's close box; the windows closed (with their widths, in
+// order) and the run.
 int CloseEachWindow(const std::string& display, const std::vector<std::string>& args,
-                    const testsupport::RunAs& environment, testsupport::ProgramRun& run) {
+                    const testsupport::RunAs& environment, testsupport::ProgramRun& run, std::vector<int>& widths,
+                    int& drawn) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return -1;
   std::atomic<bool> ended{false};
@@ -160,6 +187,15 @@ int CloseEachWindow(const std::string& display, const std::vector<std::string>& 
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
+    XWindowAttributes attributes;
+    widths.push_back(XGetWindowAttributes(x, window, &attributes) ? attributes.width : 0);
+    // Closed once it has drawn its texts.
+    bool ink = false;
+    for (int wait = 0; wait < 500 && !ink && !ended; ++wait) {
+      ink = HasInk(x, window);
+      if (!ink) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    drawn += ink ? 1 : 0;
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = window;
@@ -177,7 +213,7 @@ int CloseEachWindow(const std::string& display, const std::vector<std::string>& 
   return closed;
 }
 
-TEST(OptimizerProgram, OnADisplayEachSessionOpensItsWindowAndTheProgramEndsWhenTheLastIsClosed) {
+TEST(OptimizerProgram, OnADisplayTheMainDialogComesBackAfterEachSessionAndClosingItEndsTheProgram) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("optimizer_program_" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
@@ -191,18 +227,26 @@ TEST(OptimizerProgram, OnADisplayEachSessionOpensItsWindowAndTheProgramEndsWhenT
   environment.environment = {"XDG_CONFIG_HOME=" + (root / "config").string(),
                              "XDG_DATA_HOME=" + (root / "data").string(),
                              "TESSARIN_COMMON_DIR=" + (root / "common").string(), "DISPLAY=" + display.name()};
+  // Each session's optimizer window, then the main dialog, which ends the
+  // program.
   const struct {
     std::vector<std::string> args;
     int windows;
   } cases[] = {
-      {{(root / "sample.3dif").string()}, 1},
-      {{"-dde", "-DDE"}, 2},
+      {{(root / "sample.3dif").string()}, 2},
+      {{"-dde", "-DDE"}, 3},
       {{}, 1},
   };
   for (const auto& c : cases) {
     testsupport::ProgramRun run;
-    EXPECT_EQ(CloseEachWindow(display.name(), c.args, environment, run), c.windows) << c.args.size();
+    std::vector<int> widths;
+    int drawn = 0;
+    EXPECT_EQ(CloseEachWindow(display.name(), c.args, environment, run, widths, drawn), c.windows) << c.args.size();
+    EXPECT_EQ(drawn, c.windows) << "every window drew its texts";
     EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(widths.empty());
+    for (size_t i = 0; i + 1 < widths.size(); ++i)
+      EXPECT_GT(widths[i], widths.back()) << "an optimizer window is larger than the main dialog";
   }
   std::filesystem::remove_all(root);
 }

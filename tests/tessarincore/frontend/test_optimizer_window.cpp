@@ -6,11 +6,18 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/renderer_gl3.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "platform/win32/common_controls.h"
@@ -236,6 +243,67 @@ TEST_F(OptimizerSession, SaveAsIsCancelledOrReportsAFailedWrite) {
   EXPECT_FALSE(Window().IsModified());
 }
 
+// The materials the faces of every object of the scene name, by name, with
+// their diffuse colour; "?" for an id the scene has no material of.
+std::map<std::wstring, CRGBColor> MaterialsOfFaces(C3DScene& scene) {
+  std::map<std::wstring, CRGBColor> out;
+  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr) {
+    if (object == nullptr) continue;
+    CMaterialHashMap ids;
+    object->GetMaterialsHashMap(ids, true, true);
+    unsigned int p = ids.GetFirst();
+    while (p != kHashEndPosition) {
+      unsigned int id = 0, count = 0;
+      ids.GetNext(p, id, count);
+      const C3DMaterial* material = scene.GetMaterialByID(id);
+      if (material == nullptr)
+        out[L"?"] = CRGBColor();
+      else
+        out[std::wstring(material->GetName())] = material->GetDiffuseColor(0, false);
+    }
+  }
+  return out;
+}
+
+TEST_F(OptimizerSession, TheReducedSceneAndItsSavedCopyKeepTheMaterialsOfTheirFaces) {
+  scene = new C3DScene;
+  unsigned int id = kNoMaterialID;
+  C3DMaterial* material = scene->GetMaterials().CreateNewMaterial(id);
+  material->SetName(L"Red");
+  material->SetDiffuseColor(0, CRGBColor(200, 20, 20));
+  id = material->GetMaterialID();
+  C3DExtObject* grid = Grid(8);
+  for (unsigned int f = 0; f < grid->GetFaceList()->GetSize(); ++f) grid->GetFaceList()->SetFaceMaterial(f, id);
+  AddObject(*scene, grid);
+  file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+  info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+  ASSERT_NE(info, nullptr);
+  wintest::Pump();
+  Compute();
+  C3DScene* result = Sheet().GetOptimizer().GetScene(CSceneOptimizer::SCENE_RESULT);
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(Window().GetCurrentScene(), result) << "the view shows the result";
+  const auto shown = MaterialsOfFaces(*result);
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.begin()->first, L"Red");
+  EXPECT_EQ(shown.begin()->second.r, 200);
+  EXPECT_EQ(shown.begin()->second.g, 20);
+  g_savePath = std::wstring(Wide(m_root + "/reduced.3dif"));
+  BoxAnswer options(IDOK);
+  ASSERT_EQ(Run("TSSA"), 0);
+  C3DIo io(CFileNameSpec(Wide(m_root + "/reduced.3dif"), 0), 1, nullptr);
+  C3DScene* saved = io.Read(false, nullptr, 0);
+  io.CloseParser();
+  ASSERT_NE(saved, nullptr);
+  const auto written = MaterialsOfFaces(*saved);
+  DeleteMe(saved);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written.begin()->first, L"Red");
+  EXPECT_EQ(written.begin()->second.r, 200);
+}
+
 TEST_F(OptimizerSession, DisplayConstraintsFromAStoredNineGoesToZeroThenOne) {
   Open(4, 0);
   ASSERT_NE(info, nullptr);
@@ -416,6 +484,69 @@ TEST_F(OptimizerSession, ThePreviewLayersComeOffWithAResultAndBackWithoutOne) {
   Sheet().ResetOptimisation(1);
   Window().OnSceneChanged();
   EXPECT_TRUE(Window().ArePreviewLayersAttached());
+}
+
+// The fixed-pipeline view of the window: the picture it draws, and how
+// many of its pixels differ between two pictures.
+class FixedPipelineSession : public OptimizerSession {
+ protected:
+  void SetUp() override {
+    OptimizerSession::SetUp();
+    m_profile.WriteProfileInt(L"Render", L"GL2", 1);
+    SetRendererFactory(&CreateFixedPipelineRenderer);
+  }
+  void TearDown() override {
+    if (info != nullptr && info->window->Get3DView() != nullptr) info->window->Get3DView()->DeleteMemoryRendering();
+    OptimizerSession::TearDown();
+    SetRendererFactory(nullptr);
+  }
+  std::vector<rgbaPixel> Picture() {
+    std::vector<rgbaPixel> pixels;
+    Bitmap* b = Window().Get3DView()->CreateBitmapFromScene();
+    if (b == nullptr) return pixels;
+    for (int y = 0; y < b->GetHeight(); ++y)
+      for (int x = 0; x < b->GetWidth(); ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
+    DeleteMe(b);
+    return pixels;
+  }
+  // Pixels of b redder than in a: the overlay's orange and red over grey.
+  static int Redder(const std::vector<rgbaPixel>& a, const std::vector<rgbaPixel>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += int(b[i].r) - int(b[i].b) > int(a[i].r) - int(a[i].b) + 30 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilAResultExists) {
+  Open(8, 0);
+  ASSERT_NE(info, nullptr);
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  // Drawn off screen, as the window would draw it on a display.
+  if (view->CreateMemoryRendering(120, 120, 32) != 1) GTEST_SKIP() << "no off-screen rendering";
+  if (view->GetRendererClass() != C3DRendererOpenGL2::kRendererClass) GTEST_SKIP() << "no fixed-pipeline view";
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  Window().UnlockWindow();
+  // The grid's borders are protected: orange with the display on.
+  Sheet().ChangeDisplayMode(0, true);
+  const std::vector<rgbaPixel> plain = Picture();
+  ASSERT_FALSE(plain.empty());
+  Sheet().ChangeDisplayMode(1, true);
+  EXPECT_NE(view->GetRenderer()->GetDisplayCallback(), nullptr);
+  const std::vector<rgbaPixel> shown = Picture();
+  EXPECT_GT(Redder(plain, shown), 20) << "the border's orange is drawn";
+  // Off again: the callbacks go and the picture is the plain one.
+  Sheet().ChangeDisplayMode(0, true);
+  EXPECT_EQ(view->GetRenderer()->GetDisplayCallback(), nullptr);
+  EXPECT_EQ(view->GetRenderer()->GetFlushCallback(), nullptr);
+  EXPECT_EQ(Redder(plain, Picture()), 0);
+  // Once a result exists nothing is drawn, though the mode is on.
+  Sheet().ChangeDisplayMode(1, true);
+  Compute();
+  const std::vector<rgbaPixel> reduced = Picture();
+  Sheet().ChangeDisplayMode(0, true);
+  EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
+#include "qorltools/controls/custom_static.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/profile_utils.h"
@@ -309,6 +310,29 @@ TEST_F(TessorSheet, ComputeSwitchesToTheResultLayoutAndTheSliderReplaysTheLog) {
   EXPECT_TRUE(::IsWindowVisible(Bar(CTessorValidate::IDC_COMPUTE)));
 }
 
+TEST_F(TessorSheet, TheStatisticsAndTheHintAreLaidOutFromTheirMarkup) {
+  auto* scene = new C3DScene;
+  AddObject(*scene, Grid(12));
+  AddObject(*scene, Grid(6, 1));
+  Open(scene);
+  auto* statistics = dynamic_cast<CCustomStatic*>(CWnd::FromHandlePermanent(Bar(CTessorValidate::IDC_STATISTICS)));
+  auto* hint = dynamic_cast<CCustomStatic*>(CWnd::FromHandlePermanent(Bar(CTessorValidate::IDC_HINT)));
+  ASSERT_NE(statistics, nullptr) << "the statistics draw their markup";
+  ASSERT_NE(hint, nullptr) << "the hint draws its markup";
+  Compute();
+  ASSERT_TRUE(sheet->IsMultiresolutionMode());
+  // Each "<br>" starts a line and the tags take no room: the counts of
+  // points and faces, a blank line and the share optimized.
+  const CXSize size = statistics->GetTextSize();
+  CDC* dc = statistics->GetDC();
+  const CSize raw = dc->GetTextExtent(statistics->GetWindowText());
+  statistics->ReleaseDC(dc);
+  EXPECT_GE(size.cy, 4 * raw.cy - 4);
+  EXPECT_LT(size.cy, 5 * raw.cy);
+  EXPECT_LT(size.cx, raw.cx / 2) << "the longest line is a part of the text, without its tags";
+  EXPECT_GT(hint->GetTextSize().cy, 0) << "the hint to select meshes shows";
+}
+
 TEST_F(TessorSheet, KeyboardStepsOfTheCountFollowTheTotalAndStayInRange) {
   auto* scene = new C3DScene;
   AddObject(*scene, Grid(30));  // 961 points, 1800 faces
@@ -591,7 +615,9 @@ TEST_F(TessorSheet, OnADisplayAClickOnComputeShowsTheResultLayoutAndItsStatistic
   EXPECT_TRUE(wintest::PumpUntil([&] { return onDisplay.IsMultiresolutionMode(); }));
   HWND slider = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_SLIDER);
   EXPECT_TRUE(wintest::PumpUntil([&] { return ink(slider) > 0; })) << "the slider is drawn";
-  EXPECT_GT(ink(::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_STATISTICS)), 0);
+  EXPECT_TRUE(wintest::PumpUntil(
+      [&] { return ink(::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_STATISTICS)) > 0; }))
+      << "the statistics are drawn";
   shown.RemoveCallbackWnd(&onDisplay);
 }
 
