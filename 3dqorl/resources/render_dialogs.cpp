@@ -118,6 +118,12 @@ HINSTANCE RenderResources() {
           {kList, 0, 7, 7, 246, 196, 9121, WC_LISTVIEW, L""},
           {kLabel, 0, 7, 210, 246, 10, 9122, WC_STATIC, L""},
       }};
+  static const DialogTemplate nodeChannels = {
+      kPage, 0, 0, 0, 260, 230, L"Geometry", L"MS Shell Dlg", 8,
+      {
+          {kChild | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 7, 7, 246, 120, 9120, WC_COMBOBOX, L""},
+          {kList | LVS_SHOWSELALWAYS, 0, 7, 25, 246, 198, 9119, WC_LISTVIEW, L""},
+      }};
   static const ResourceSet set = {kEnglishUs,
                                   {},
                                   {},
@@ -129,7 +135,8 @@ HINSTANCE RenderResources() {
                                    {IDD_MATERIAL_SETTINGS, &material},
                                    {IDD_NODE_ADDITIONAL_DATA, &additional},
                                    {IDD_NODE_GENERAL, &nodeGeneral},
-                                   {IDD_NODE_MATERIALS, &nodeMaterials}},
+                                   {IDD_NODE_MATERIALS, &nodeMaterials},
+                                   {IDD_NODE_CHANNELS, &nodeChannels}},
                                   {}};
   static const bool registered = [] {
     RegisterResources(reinterpret_cast<HINSTANCE>(&g_renderModule), &set);

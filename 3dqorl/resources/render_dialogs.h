@@ -22,4 +22,5 @@ enum : unsigned int {
 enum : unsigned int {
   IDD_NODE_GENERAL = 9178,
   IDD_NODE_MATERIALS = 9177,
+  IDD_NODE_CHANNELS = 9176,
 };
