@@ -3,6 +3,7 @@
 // are checked.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "bitmapqorl/commands/command_mgr.h"
 #include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -51,16 +53,31 @@ class DialogFrame : public C3DFrameViewer {
   // runs the steps one message at a time.
   int Open() {
     PostMessageW(m_hWnd, kStep, 0, 0);
+    if (!waits.empty()) ::SetTimer(m_hWnd, kWaitTimer, 10, nullptr);
     return RunCommand(&command, 0, nullptr);
   }
   static constexpr UINT kStep = WM_APP + 7;
+  static constexpr UINT_PTR kWaitTimer = 71;
 
   C3DView view;
   ViewsCommand command;
   std::deque<std::function<void(HWND)>> steps;
+  // Steps that wait: each runs again at the next message until it is done.
+  std::deque<std::function<bool(HWND)>> waits;
 
  protected:
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    // Waiting steps run on a timer, so that the queue empties and the X
+    // server's events come in between.
+    if (message == WM_TIMER && wParam == kWaitTimer) {
+      CCommandDlg* dialog = command.GetDialog(1);
+      if (!waits.empty() && dialog != nullptr && dialog->m_hWnd != nullptr && dialog->IsWindowVisible() &&
+          waits.front()(dialog->m_hWnd))
+        waits.pop_front();
+      if (waits.empty()) ::KillTimer(m_hWnd, kWaitTimer);
+      *result = 0;
+      return TRUE;
+    }
     if (message == kStep && !steps.empty()) {
       CCommandDlg* dialog = command.GetDialog(1);
       if (dialog == nullptr || dialog->m_hWnd == nullptr || !dialog->IsWindowVisible()) {
@@ -286,4 +303,57 @@ TEST(SaveAsBitmapDialog, TheColourButtonChoosesTheBackground) {
   frame.command.GetCustomData().GetULongInt(SAVB_BACKGROUND, background, 0);
   // Red in the low byte: blue is the third.
   EXPECT_EQ(background, 0xFF0000u);
+}
+
+namespace {
+
+POINT CentreIn(HWND top, HWND control) {
+  RECT outer{}, inner{};
+  ::GetWindowRect(top, &outer);
+  ::GetWindowRect(control, &inner);
+  return POINT{(inner.left + inner.right) / 2 - outer.left, (inner.top + inner.bottom) / 2 - outer.top};
+}
+
+}  // namespace
+
+TEST(SaveAsBitmapDialogDisplay, ClickedThroughTheXServer) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  DialogFrame frame;
+  bool drawn = false, enabledAfterClick = false;
+  // The X server answers in its own time: steps wait up to five seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto give_up = [&] { return std::chrono::steady_clock::now() > deadline; };
+  std::function<bool(HWND)> waitAndClickAnimation = [&](HWND d) {
+    HWND box = ::GetDlgItem(d, 9071);
+    const POINT at = CentreIn(d, box);
+    if (GetDisplayedPixel(d, at.x, at.y) == CLR_INVALID && !give_up()) return false;
+    drawn = GetDisplayedPixel(d, at.x, at.y) != CLR_INVALID;
+    RECT r{}, outer{};
+    ::GetWindowRect(box, &r);
+    ::GetWindowRect(d, &outer);
+    SendDisplayClick(d, r.left + 6 - outer.left, (r.top + r.bottom) / 2 - outer.top);
+    return true;
+  };
+  std::function<bool(HWND)> waitAndCancel = [&](HWND d) {
+    enabledAfterClick = ::IsWindowEnabled(::GetDlgItem(d, 9075)) != 0;
+    if (!enabledAfterClick && !give_up()) return false;
+    const POINT cancel = CentreIn(d, ::GetDlgItem(d, IDCANCEL));
+    SendDisplayClick(d, cancel.x, cancel.y);
+    return true;
+  };
+  std::function<bool(HWND)> stuck = [&](HWND d) {
+    if (!give_up()) return false;
+    ::PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  };
+  frame.waits = {waitAndClickAnimation, waitAndCancel, stuck};
+  testing::internal::CaptureStderr();
+  frame.Open();
+  frame.waits.clear();
+  ::KillTimer(frame.m_hWnd, DialogFrame::kWaitTimer);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(drawn);
+  EXPECT_TRUE(enabledAfterClick);
+  EXPECT_FALSE(frame.command.GetCustomData().HasData(SAVB_ANIMATED));
 }
