@@ -1,5 +1,5 @@
-// The templates of the render preference pages and the information pages
-// (English).
+// The templates of the render preference pages (English) and the
+// information pages (English and French).
 #pragma once
 
 #include "platform/win32/dialog_manager.h"

@@ -148,6 +148,7 @@ CNodeInfoDlg::CNodeInfoDlg(CNodeInfoSheet* sheet) : CCustomPropertyPage(IDD_NODE
 
 BOOL CNodeInfoDlg::OnInitDialog() {
   CCustomPropertyPage::OnInitDialog();
+  m_typeLabel = GetText(9127);
   CCustomData record;
   record.LoadFromPrefs(PrefsFile(), kRecord, kRecord);
   record.GetInt(kMatrixKey, m_matrixMode, 0);
@@ -209,7 +210,7 @@ void CNodeInfoDlg::Refresh() {
     String instances;
     if (object != nullptr && object->GetInstanceCount() > 1)
       instances = FormatString(L"(%d %s)", object->GetInstanceCount(), Str(Text(9512, L"instances")));
-    SetText(9127, FormatString(L"%s %s %s", L"Object type:",
+    SetText(9127, FormatString(L"%s %s %s", Str(m_typeLabel),
                                object != nullptr ? static_cast<const wchar_t*>(object->GetTypeString()) : L"",
                                static_cast<const wchar_t*>(instances)));
     node->GetBoundingBox(t, low, high, 1, 0, 0);

@@ -35,6 +35,8 @@ class CNodeInfoDlg : public CCustomPropertyPage {
   void ShowMatrix();
   CNodeInfoSheet* m_sheet;
   int m_matrixMode = 0;
+  // The label of the type text, as the template gives it.
+  CXTString<wchar_t> m_typeLabel;
 };
 
 class CChannel;

@@ -22,6 +22,8 @@
 #include "platform/mfc/property_sheet.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/item_views.h"
+#include "platform/win32/resources.h"
+#include "qorltools/resources/string_table.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "../channel_test_support.h"
@@ -401,4 +403,24 @@ TEST_F(GeometrySheetTest, ADoubleClickOnAMaterialOpensItsSheetAndAChangeRefillsT
   EXPECT_TRUE(frame.steps.empty());
   EXPECT_EQ(std::wstring(steel->GetName()), L"iron");
   EXPECT_EQ(Row(page, 9121, 0)[0], L"iron");
+}
+
+TEST_F(GeometrySheetTest, InFrenchThePagesAndTextsAreFrench) {
+  // The templates follow the window layer's language, the texts the
+  // string tables'.
+  const LANGID before = SetThreadUILanguage(kFrench);
+  xSetThreadResourceLanguage(XLANG_FRENCH);
+  CNodeInfoSheet* sheet = Open(0);
+  ASSERT_NE(sheet, nullptr);
+  const std::wstring type = Text(sheet->GetGeneralPage(), 9127);
+  const std::wstring counts = Text(sheet->GetGeneralPage(), 9125);
+  ::SendMessageW(sheet->m_hWnd, PSM_SETCURSEL, 1, 0);
+  const std::vector<std::wstring> arrays = ComboEntries(sheet->GetChannelsPage(), 9120);
+  sheet->Close();
+  xSetThreadResourceLanguage(0);
+  SetThreadUILanguage(before);
+  EXPECT_EQ(type.rfind(L"Type d'objet :", 0), 0u) << type;
+  EXPECT_EQ(counts, L"4 points / 3 faces");
+  ASSERT_FALSE(arrays.empty());
+  EXPECT_EQ(arrays[0], L"Tableau de 3 faces");
 }
