@@ -136,7 +136,7 @@ HINSTANCE RenderResources() {
       kPage, 0, 0, 0, 260, 230, L"Geometry", L"MS Shell Dlg", 8,
       {
           {kChild | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 7, 7, 246, 120, 9120, WC_COMBOBOX, L""},
-          {kList | LVS_SHOWSELALWAYS, 0, 7, 25, 246, 198, 9119, WC_LISTVIEW, L""},
+          {kList | LVS_SHOWSELALWAYS | LVS_OWNERDATA, 0, 7, 25, 246, 198, 9119, WC_LISTVIEW, L""},
       }};
   static const ResourceSet set = {kEnglishUs,
                                   {},

@@ -1,6 +1,8 @@
 #include "3dqorl/viewer3d/node_info_sheet.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 
@@ -385,91 +387,80 @@ void CNodeInfoChannels::Refresh() {
 void CNodeInfoChannels::ShowArray() {
   if (m_hWnd == nullptr) return;
   HWND list = Item(*this, 9119);
-  ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  // The list holds no texts: each cell is asked for when it is drawn or
+  // read, so that an object of millions of faces shows at once.
+  ::SendMessageW(list, LVM_SETITEMCOUNT, 0, 0);
   RemoveColumns(list);
+  m_shown = Entry();
   const Entry* entry = Chosen();
   if (entry == nullptr) return;
-  if (entry->points != nullptr) ShowPoints(*entry);
-  else if (entry->faces != nullptr) ShowFaces(*entry);
-}
-
-void CNodeInfoChannels::ShowPoints(const Entry& entry) {
-  HWND list = Item(*this, 9119);
-  const CPointList* points = entry.points;
-  const PointKind kind = KindOf(points);
-  std::vector<String> titles;
-  switch (kind) {
-    case PointKind::Coordinates: titles = {L"X", L"Y", L"Z"}; break;
-    case PointKind::Texture: titles = {L"U", L"V", L"W"}; break;
-    case PointKind::Colour: titles = {L"R", L"G", L"B", L"A"}; break;
-    case PointKind::Weight: titles = {Text(9569, L"Weight")}; break;
-    case PointKind::Other: break;
-  }
+  m_shown = *entry;
   RECT client{};
   ::GetClientRect(list, &client);
-  const int width = titles.empty() ? 0 : std::max(40, int(client.right - kIndexColumn) / int(titles.size()));
   AddColumn(list, 0, String(), kIndexColumn);
-  for (size_t c = 0; c < titles.size(); ++c) AddColumn(list, int(c + 1), titles[c], width);
-  const bool channelList = entry.channel != nullptr;
-  const String unused = Text(9564, L"unused");
-  for (int i = 0; i < points->GetSize(); ++i) {
-    SetCell(list, i, 0, FormatString(L"%d", i));
-    if (IsUnusedPoint(points, channelList, i)) {
-      SetCell(list, i, 1, unused);
-      continue;
+  int rows = 0;
+  if (entry->points != nullptr) {
+    std::vector<String> titles;
+    switch (KindOf(entry->points)) {
+      case PointKind::Coordinates: titles = {L"X", L"Y", L"Z"}; break;
+      case PointKind::Texture: titles = {L"U", L"V", L"W"}; break;
+      case PointKind::Colour: titles = {L"R", L"G", L"B", L"A"}; break;
+      case PointKind::Weight: titles = {Text(9569, L"Weight")}; break;
+      case PointKind::Other: break;
     }
-    const CPt* point = (*points)[i];
-    switch (kind) {
+    const int width = titles.empty() ? 0 : std::max(40, int(client.right - kIndexColumn) / int(titles.size()));
+    for (size_t c = 0; c < titles.size(); ++c) AddColumn(list, int(c + 1), titles[c], width);
+    rows = entry->points->GetSize();
+  } else if (entry->faces != nullptr) {
+    const bool withMaterials = entry->channel == nullptr && dynamic_cast<const C3DFaceList*>(entry->faces) != nullptr;
+    constexpr int kCornerColumn = 50, kFaceIndexColumn = 150;
+    AddColumn(list, 1, Text(9510, L"Points number"), kCornerColumn);
+    const int rest = std::max(60, int(client.right) - kIndexColumn - kCornerColumn);
+    AddColumn(list, 2, Text(9506, L"Index"), withMaterials ? kFaceIndexColumn : rest);
+    if (withMaterials) AddColumn(list, 3, Text(9518, L"Name"), std::max(60, rest - kFaceIndexColumn));
+    rows = int(entry->faces->GetSize());
+  }
+  ::SendMessageW(list, LVM_SETITEMCOUNT, WPARAM(rows), 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+}
+
+String CNodeInfoChannels::CellOf(int row, int column) const {
+  if (row < 0 || column < 0) return String();
+  if (column == 0) return FormatString(L"%d", row);
+  if (const CPointList* points = m_shown.points) {
+    if (row >= points->GetSize()) return String();
+    if (IsUnusedPoint(points, m_shown.channel != nullptr, row))
+      return column == 1 ? Text(9564, L"unused") : String();
+    const CPt* point = (*points)[row];
+    switch (KindOf(points)) {
       case PointKind::Coordinates: {
         const auto* p = static_cast<const C3DTCoords<float>*>(point);
         const float values[] = {p->x, p->y, p->z};
-        for (int c = 0; c < 3; ++c) SetCell(list, i, c + 1, FormatString(L"%.5f", double(values[c])));
-        break;
+        return column <= 3 ? FormatString(L"%.5f", double(values[column - 1])) : String();
       }
       case PointKind::Texture: {
         const auto* p = static_cast<const CUVWPoint*>(point);
         const float values[] = {p->u, p->v, p->w};
-        for (int c = 0; c < 3; ++c) SetCell(list, i, c + 1, FormatString(L"%.5f", double(values[c])));
-        break;
+        return column <= 3 ? FormatString(L"%.5f", double(values[column - 1])) : String();
       }
-      case PointKind::Colour: {
-        const auto* p = static_cast<const CVCPoint*>(point);
-        for (int c = 0; c < 4; ++c) SetCell(list, i, c + 1, FormatString(L"%d", int((*p)[c])));
-        break;
-      }
+      case PointKind::Colour:
+        return column <= 4 ? FormatString(L"%d", int((*static_cast<const CVCPoint*>(point))[column - 1])) : String();
       case PointKind::Weight:
-        SetCell(list, i, 1, FormatString(L"%.5f", double(static_cast<const CWeightPoint*>(point)->weight)));
-        break;
-      case PointKind::Other: break;
+        return column == 1 ? FormatString(L"%.5f", double(static_cast<const CWeightPoint*>(point)->weight)) : String();
+      case PointKind::Other: return String();
     }
+    return String();
   }
-}
-
-void CNodeInfoChannels::ShowFaces(const Entry& entry) {
-  HWND list = Item(*this, 9119);
-  CFaceList* faces = entry.faces;
-  const auto* faces3d = entry.channel == nullptr ? dynamic_cast<const C3DFaceList*>(faces) : nullptr;
-  // Corners index the channel's own values in a channel face list.
-  const CPointList* values = entry.channel != nullptr ? entry.channel->GetPointList() : nullptr;
-  RECT client{};
-  ::GetClientRect(list, &client);
-  constexpr int kCornerColumn = 50, kFaceIndexColumn = 150;
-  AddColumn(list, 0, String(), kIndexColumn);
-  AddColumn(list, 1, Text(9510, L"Points number"), kCornerColumn);
-  const int rest = std::max(60, int(client.right) - kIndexColumn - kCornerColumn);
-  AddColumn(list, 2, Text(9506, L"Index"), faces3d != nullptr ? kFaceIndexColumn : rest);
-  if (faces3d != nullptr)
-    AddColumn(list, 3, Text(9518, L"Name"), std::max(60, rest - kFaceIndexColumn));
-  const bool backMaterials = faces3d != nullptr && faces3d->HasBackFaceMaterials();
-  C3DScene* scene = m_sheet->GetCurrentScene();
-  const String unused = Text(9564, L"unused");
-  const String hidden = Text(9484, L"hidden");
-  for (unsigned int f = 0; f < faces->GetSize(); ++f) {
-    const int row = int(f);
-    int count = 0;
-    const int* corners = faces->GetIndexes(f, count);
-    SetCell(list, row, 0, FormatString(L"%d", row));
-    SetCell(list, row, 1, FormatString(L"%d", count));
+  CFaceList* faces = m_shown.faces;
+  if (faces == nullptr || unsigned(row) >= faces->GetSize()) return String();
+  const auto f = unsigned(row);
+  int count = 0;
+  const int* corners = faces->GetIndexes(f, count);
+  if (column == 1) return FormatString(L"%d", count);
+  if (column == 2) {
+    // Corners index the channel's own values in a channel face list.
+    const CPointList* values = m_shown.channel != nullptr ? m_shown.channel->GetPointList() : nullptr;
+    const String unused = Text(9564, L"unused");
     const unsigned int flags = faces->GetFaceFlags(f);
     String text;
     if ((flags & (FACE_INVALID | FACE_UNDEFINED)) != 0) {
@@ -477,22 +468,38 @@ void CNodeInfoChannels::ShowFaces(const Entry& entry) {
     } else {
       for (int k = 0; k < count; ++k) {
         if (k > 0) text += L", ";
-        text += IsUnusedPoint(values, values != nullptr, corners[k])
-                    ? FormatString(L"%d (%s)", corners[k], Str(unused))
-                    : FormatString(L"%d", corners[k]);
+        text += IsUnusedPoint(values, values != nullptr, corners[k]) ? FormatString(L"%d (%s)", corners[k], Str(unused))
+                                                                     : FormatString(L"%d", corners[k]);
       }
     }
-    if ((flags & kHiddenFace) != 0) text += FormatString(L" (%s)", Str(hidden));
-    SetCell(list, row, 2, text);
-    if (faces3d != nullptr) {
-      String material = MaterialName(scene, faces3d->GetFaceMaterial(f));
-      if (backMaterials) {
-        material += L" - ";
-        material += MaterialName(scene, faces3d->GetBackFaceMaterial(f, false));
-      }
-      SetCell(list, row, 3, material);
-    }
+    if ((flags & kHiddenFace) != 0) text += FormatString(L" (%s)", Str(Text(9484, L"hidden")));
+    return text;
   }
+  const auto* faces3d = m_shown.channel == nullptr ? dynamic_cast<const C3DFaceList*>(faces) : nullptr;
+  if (column != 3 || faces3d == nullptr) return String();
+  C3DScene* scene = m_sheet->GetCurrentScene();
+  String material = MaterialName(scene, faces3d->GetFaceMaterial(f));
+  if (faces3d->HasBackFaceMaterials()) {
+    material += L" - ";
+    material += MaterialName(scene, faces3d->GetBackFaceMaterial(f, false));
+  }
+  return material;
+}
+
+BOOL CNodeInfoChannels::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header != nullptr && header->idFrom == 9119 && header->code == UINT(LVN_GETDISPINFOW)) {
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+    if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
+      const String text = CellOf(item.iItem, item.iSubItem);
+      const size_t length = std::min(size_t(text.GetLength()), size_t(item.cchTextMax - 1));
+      wmemcpy(item.pszText, Str(text), length);
+      item.pszText[length] = L'\0';
+    }
+    *result = 0;
+    return TRUE;
+  }
+  return CCustomPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 int CNodeInfoChannels::VerifyData(unsigned int id, unsigned int notification) {

@@ -60,6 +60,10 @@ class CNodeInfoChannels : public CCustomPropertyPage {
   void ShowArray();
   const CXTString<wchar_t>& GetCopiedText() const { return m_copied; }
 
+ protected:
+  // The list view asks for its cells.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
  private:
   // One array of the list: a face or a point list, and its owner (the
   // object's when channel is null).
@@ -68,11 +72,12 @@ class CNodeInfoChannels : public CCustomPropertyPage {
     CPointList* points = nullptr;
     const CChannel* channel = nullptr;
   };
-  void ShowPoints(const Entry& entry);
-  void ShowFaces(const Entry& entry);
+  // The text of a cell of the array shown.
+  CXTString<wchar_t> CellOf(int row, int column) const;
   const Entry* Chosen() const;
   CNodeInfoSheet* m_sheet;
   std::vector<Entry> m_entries;
+  Entry m_shown;
   CXTString<wchar_t> m_copied;
 };
 
