@@ -408,7 +408,8 @@ TEST_F(GeometrySheetTest, ADoubleClickOnAMaterialOpensItsSheetAndAChangeRefillsT
 TEST_F(GeometrySheetTest, InFrenchThePagesAndTextsAreFrench) {
   // The templates follow the window layer's language, the texts the
   // string tables'.
-  const LANGID before = SetThreadUILanguage(kFrench);
+  const LANGID before = GetThreadUILanguage();
+  SetThreadUILanguage(kFrench);
   xSetThreadResourceLanguage(XLANG_FRENCH);
   CNodeInfoSheet* sheet = Open(0);
   ASSERT_NE(sheet, nullptr);
