@@ -306,13 +306,14 @@ TEST_F(RenderSheetTest, BrowseFillsTheBridgePathAndOnlyAProgramIsStored) {
   { std::ofstream(program) << "#!/bin/sh\n"; }
   { std::ofstream(text) << "not a program\n"; }
   fs::permissions(program, fs::perms::owner_all);
+  C3DPreferences::Get3DPreferences()->SetMayaPath(String(), true, true);
   struct Case {
     fs::path chosen;
-    bool stored;
+    fs::path kept;
   };
-  for (const Case& c : {Case{text, false}, Case{program, true}}) {
+  // A file that is no program leaves the stored bridge as it was.
+  for (const Case& c : {Case{program, program}, Case{text, program}}) {
     SCOPED_TRACE(c.chosen.string());
-    C3DPreferences::Get3DPreferences()->SetMayaPath(String(), true, true);
     std::wstring field, title;
     frame.steps.push_back([&] {
       CWnd& page = sheet->GetGeneralPage();
@@ -334,6 +335,6 @@ TEST_F(RenderSheetTest, BrowseFillsTheBridgePathAndOnlyAProgramIsStored) {
     EXPECT_EQ(field, c.chosen.wstring());
     bool found = false;
     const String stored = C3DPreferences::Get3DPreferences()->GetMayaPath(found, false);
-    EXPECT_EQ(W(stored), c.stored ? c.chosen.wstring() : std::wstring());
+    EXPECT_EQ(W(stored), c.kept.wstring());
   }
 }
