@@ -1,5 +1,8 @@
 #include "3dqorl/resources/render_dialogs.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/item_views.h"
@@ -16,6 +19,17 @@ constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = kChild | SS_LEFT;
 
 char g_renderModule;
+
+// A copy of a template with another caption and other texts for some of
+// its controls, given by their place in the template.
+DialogTemplate Translated(const DialogTemplate& english, const wchar_t* caption,
+                          std::initializer_list<std::pair<size_t, const wchar_t*>> texts) {
+  DialogTemplate copy = english;
+  copy.title = caption;
+  for (const auto& [at, text] : texts)
+    if (at < copy.items.size()) copy.items[at].text = text;
+  return copy;
+}
 
 HINSTANCE RenderResources() {
   static const DialogTemplate general = {
@@ -118,6 +132,12 @@ HINSTANCE RenderResources() {
           {kList, 0, 7, 7, 246, 196, 9121, WC_LISTVIEW, L""},
           {kLabel, 0, 7, 210, 246, 10, 9122, WC_STATIC, L""},
       }};
+  static const DialogTemplate nodeChannels = {
+      kPage, 0, 0, 0, 260, 230, L"Geometry", L"MS Shell Dlg", 8,
+      {
+          {kChild | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 7, 7, 246, 120, 9120, WC_COMBOBOX, L""},
+          {kList | LVS_SHOWSELALWAYS | LVS_OWNERDATA, 0, 7, 25, 246, 198, 9119, WC_LISTVIEW, L""},
+      }};
   static const ResourceSet set = {kEnglishUs,
                                   {},
                                   {},
@@ -129,10 +149,35 @@ HINSTANCE RenderResources() {
                                    {IDD_MATERIAL_SETTINGS, &material},
                                    {IDD_NODE_ADDITIONAL_DATA, &additional},
                                    {IDD_NODE_GENERAL, &nodeGeneral},
-                                   {IDD_NODE_MATERIALS, &nodeMaterials}},
+                                   {IDD_NODE_MATERIALS, &nodeMaterials},
+                                   {IDD_NODE_CHANNELS, &nodeChannels}},
                                   {}};
+  // The information sheets' pages in French.
+  static const DialogTemplate materialFrench =
+      Translated(material, L"Paramètres",
+                 {{0, L"Nom :"}, {2, L"Diffuse :"}, {6, L"Ambiante :"}, {10, L"Spéculaire :"}, {14, L"Transparence :"},
+                  {16, L"Angle de lissage :"}, {19, L"Canal :"}, {22, L"&Modifier le fichier"},
+                  {23, L"&Ouvrir l'image"}});
+  static const DialogTemplate additionalFrench = Translated(additional, L"Données supplémentaires", {});
+  static const DialogTemplate nodeGeneralFrench =
+      Translated(nodeGeneral, L"Transformations",
+                 {{2, L"Type d'objet :"}, {3, L"Matrice de transformation"}, {5, L"Matrice relative à l'objet parent"},
+                  {6, L"Boîte englobante"}});
+  static const DialogTemplate nodeMaterialsFrench = Translated(nodeMaterials, L"Matériaux", {});
+  static const DialogTemplate nodeChannelsFrench = Translated(nodeChannels, L"Géométrie", {});
+  static const ResourceSet frenchSet = {kFrench,
+                                        {},
+                                        {},
+                                        {},
+                                        {{IDD_MATERIAL_SETTINGS, &materialFrench},
+                                         {IDD_NODE_ADDITIONAL_DATA, &additionalFrench},
+                                         {IDD_NODE_GENERAL, &nodeGeneralFrench},
+                                         {IDD_NODE_MATERIALS, &nodeMaterialsFrench},
+                                         {IDD_NODE_CHANNELS, &nodeChannelsFrench}},
+                                        {}};
   static const bool registered = [] {
     RegisterResources(reinterpret_cast<HINSTANCE>(&g_renderModule), &set);
+    RegisterResources(reinterpret_cast<HINSTANCE>(&g_renderModule), &frenchSet);
     return true;
   }();
   (void)registered;

@@ -1,5 +1,5 @@
-// The templates of the render preference pages and the information pages
-// (English).
+// The templates of the render preference pages (English) and the
+// information pages (English and French).
 #pragma once
 
 #include "platform/win32/dialog_manager.h"
@@ -22,4 +22,5 @@ enum : unsigned int {
 enum : unsigned int {
   IDD_NODE_GENERAL = 9178,
   IDD_NODE_MATERIALS = 9177,
+  IDD_NODE_CHANNELS = 9176,
 };

@@ -13,7 +13,11 @@
 #include "3dqorl/viewer3d/callback_wnd.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "platform/win32/colour_dialog.h"
+#include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
+#include "platform/mfc/win_app.h"
 #include "platform/win32/common_controls.h"
+#include "qorltools/controls/file_dialogs.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/string_utils.h"
 
@@ -29,6 +33,13 @@ constexpr unsigned int kFirstFound = kFirstUVWChannelID;
 // The smallest change of the smoothing angle, in degrees, that is stored.
 constexpr double kAngleTolerance = 0.005;
 constexpr double kDegrees = 180.0 / M_PI;
+// The preview's draw flags: an edge, the picture centred.
+constexpr int kPreviewFlags = 1024;
+constexpr int kPreviewPicture = 1280;
+// Open-file dialog: images of every kind, any file type.
+constexpr unsigned int kImageKinds = 0x13000;
+constexpr unsigned int kAnyFile = FCC("ALLF");
+constexpr int kViewerSide = 400;
 constexpr CMaterialMap::MapType kListedMaps[] = {CMaterialMap::MAP_DIFFUSE, CMaterialMap::MAP_NORMAL};
 
 HWND Item(const CWnd& page, unsigned int id) { return ::GetDlgItem(page.m_hWnd, static_cast<int>(id)); }
@@ -87,7 +98,15 @@ CMaterialInfo::CMaterialInfo(CMaterialInfoSheet* sheet) : CCustomPropertyPage(ID
   m_lpDialogTemplate = FindRenderTemplate(IDD_MATERIAL_SETTINGS);
 }
 
+CCustomButton& CMaterialInfo::GetSwatch(unsigned int id) {
+  return id == 9096 ? m_ambient : id == 9100 ? m_diffuse : m_specular;
+}
+
 BOOL CMaterialInfo::OnInitDialog() {
+  m_preview.SubclassDlgItem(9112, this);
+  m_ambient.SubclassDlgItem(9096, this);
+  m_diffuse.SubclassDlgItem(9100, this);
+  m_specular.SubclassDlgItem(9161, this);
   CCustomPropertyPage::OnInitDialog();
   m_sheet->RemoveApplyButton();
   RefreshMaterial();
@@ -106,6 +125,10 @@ void CMaterialInfo::RefreshMaterial() {
   SetText(9162, FormatString(L"%.2f", double(material->GetSpecularFactor(0))));
   SetText(9164, FormatString(L"%.2f", double(material->GetTransparencyFactor(0))));
   SetText(9159, FormatString(L"%.2f °", double(material->GetSmoothAngle(0)) * kDegrees));
+  m_specular.SetBackgroundColor(material->GetSpecularColor(0).GetRGB());
+  m_diffuse.SetBackgroundColor(material->GetDiffuseColor(0, false).GetRGB());
+  m_ambient.SetBackgroundColor(material->GetAmbientColor(0, false).GetRGB());
+  m_preview.SetFlags(kPreviewFlags, true);
   HWND list = Item(*this, 9111);
   ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (CMaterialMap::MapType type : kListedMaps) {
@@ -145,8 +168,19 @@ void CMaterialInfo::UpdateMapSelection() {
   if (material == nullptr || type == CMaterialMap::MAP_NONE) return;
   FillChannels();
   EnableControl(9115, true);
-  const CMaterialMap* map = material->GetMaterialMap(static_cast<CMaterialMap::MapType>(type));
+  CMaterialMap* map = material->GetMaterialMap(static_cast<CMaterialMap::MapType>(type));
   if (map == nullptr) return;
+  Bitmap* image = map->GetBitmap(512, true);
+  EnableControl(9138, image != nullptr);
+  if (image != nullptr) {
+    // The preview shows the image with its alpha inverted.
+    Bitmap* copy = image->Copy();
+    if (copy != nullptr) {
+      copy->InvertAlpha();
+      m_preview.SetBitmap(copy, kPreviewPicture);
+      copy->DeleteBitmap();
+    }
+  }
   HWND combo = Item(*this, 9113);
   const unsigned int id = map->GetChannelID(true);
   const String text = FormatString(L"%u", id);
@@ -210,8 +244,63 @@ int CMaterialInfo::VerifyData(unsigned int id, unsigned int notification) {
     }
   }
   if (id == 9111 && notification == LBN_SELCHANGE) UpdateMapSelection();
+  if (id == 9115 && notification == BN_CLICKED) ModifyFile();
+  if (id == 9138 && notification == BN_CLICKED) OpenBitmap();
   if (id == 9113 && notification == CBN_SELCHANGE) ChooseChannel();
   return CCustomPropertyPage::VerifyData(id, notification);
+}
+
+BOOL CMaterialInfo::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == 9111 && HIWORD(wParam) == LBN_DBLCLK) {
+    ModifyFile();
+    return TRUE;
+  }
+  return CCustomPropertyPage::OnCommand(wParam, lParam);
+}
+
+void CMaterialInfo::ModifyFile() {
+  C3DMaterial* material = m_sheet->GetMaterial();
+  HWND list = Item(*this, 9111);
+  const LRESULT at = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
+  if (material == nullptr || at == LB_ERR) return;
+  const auto type = static_cast<CMaterialMap::MapType>(SelectedMapType());
+  CMaterialMap* map = material->GetMaterialMap(type);
+  String start = map != nullptr ? map->GetBitmapPath(false, true)
+                                : (m_sheet->GetScene() != nullptr ? m_sheet->GetScene()->GetFilepath() : String());
+  CFileNameSpec chosen(start, 0);
+  if (!fileOpenFile(this, chosen, kImageKinds, kAnyFile)) return;
+  const String path = chosen.GetFileName();
+  if (path.IsEmpty()) return;
+  if (map != nullptr) map->SetFileName(path);
+  else material->AddMaterialMap(path, 0, type, static_cast<CMaterialMap::MapProjection>(1));
+  material->SetFlag(MATERIAL_MAP_CHANGED, true);
+  ::SendMessageW(list, LB_DELETESTRING, WPARAM(at), 0);
+  ::SendMessageW(list, LB_INSERTSTRING, WPARAM(at), reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(
+                                                        MapEntry(*material, type))));
+  ::SendMessageW(list, LB_SETITEMDATA, WPARAM(at), LPARAM(type));
+  ::SendMessageW(list, LB_SETCURSEL, WPARAM(at), 0);
+  UpdateMapSelection();
+}
+
+CWnd* CMaterialInfo::OpenBitmap() {
+  C3DMaterial* material = m_sheet->GetMaterial();
+  if (material == nullptr || SelectedMapType() == CMaterialMap::MAP_NONE) return nullptr;
+  const CMaterialMap* map = material->GetMaterialMap(static_cast<CMaterialMap::MapType>(SelectedMapType()));
+  if (map == nullptr) return nullptr;
+  const String image = map->GetBitmapPath(false, true);
+  const String alpha = map->GetBitmapPath(true, true);
+  if (image.IsEmpty() && alpha.IsEmpty()) return nullptr;
+  auto* viewer = new C2DFrameViewer;
+  const String title = fileStripPath(map->GetFileName(), false);
+  if (!viewer->Create(nullptr, title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                      CRect(0, 0, kViewerSide, kViewerSide), AfxGetMainWnd())) {
+    delete viewer;
+    return nullptr;
+  }
+  viewer->SetWindowPos(nullptr, 0, 0, kViewerSide, kViewerSide, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!image.IsEmpty()) viewer->OpenFile(CFileNameSpec(image, 0), 0);
+  if (!alpha.IsEmpty()) viewer->OpenFile(CFileNameSpec(alpha, 0), OPEN_ADD);
+  return viewer;
 }
 
 void CMaterialInfo::SaveData(CCustomData& record) {

@@ -4,6 +4,7 @@
 // custom data.
 #pragma once
 
+#include "bitmapqorl/commands/custom_button.h"
 #include "qorltools/framework/custom_property_sheet.h"
 
 class C3DFrameViewer;
@@ -37,6 +38,18 @@ class CMaterialInfo : public CCustomPropertyPage {
   int VerifyData(unsigned int id, unsigned int notification) override;
   void SaveData(CCustomData& record) override;
   void RefreshMaterial();
+  // The chosen map's file from an open-file dialog: the map's name changes,
+  // or a map of the chosen type is added.
+  void ModifyFile();
+  // The chosen map's image (and its alpha image) in a 2D viewer of its own;
+  // the viewer, null when there is nothing to show.
+  CWnd* OpenBitmap();
+  CCustomButton& GetPreview() { return m_preview; }
+  CCustomButton& GetSwatch(unsigned int id);
+
+ protected:
+  // A double click in the map list.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
   void FillChannels();
@@ -44,6 +57,8 @@ class CMaterialInfo : public CCustomPropertyPage {
   void ChooseChannel();
   unsigned int SelectedMapType() const;
   CMaterialInfoSheet* m_sheet;
+  CCustomButton m_preview;
+  CCustomButton m_ambient, m_diffuse, m_specular;
 };
 
 class CMaterialInfoSheet : public CCustomPropertySheet {

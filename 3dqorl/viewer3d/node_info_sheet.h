@@ -8,6 +8,9 @@
 #include "3dqorl/viewer3d/material_info_sheet.h"
 #include "qorltools/framework/custom_property_sheet.h"
 
+#include <map>
+#include <vector>
+
 class C3DFrameViewer;
 class CNodeInfoSheet;
 
@@ -32,6 +35,50 @@ class CNodeInfoDlg : public CCustomPropertyPage {
   void ShowMatrix();
   CNodeInfoSheet* m_sheet;
   int m_matrixMode = 0;
+  // The label of the type text, as the template gives it.
+  CXTString<wchar_t> m_typeLabel;
+};
+
+class CChannel;
+class CFaceList;
+class CPointList;
+
+// The raw arrays of the current node's geometry and channels: a list of
+// the arrays and a list view of the chosen one.
+class CNodeInfoChannels : public CCustomPropertyPage {
+ public:
+  explicit CNodeInfoChannels(CNodeInfoSheet* sheet);
+  ~CNodeInfoChannels() override;
+  void PreInitData(CCustomData&) override {}
+  BOOL OnInitDialog() override;
+  int VerifyData(unsigned int id, unsigned int notification) override;
+  // Ctrl+A selects every row; Ctrl+C, Ctrl+Insert and X copy the selected
+  // rows as text.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void Refresh();
+  // The list view rebuilt for the chosen array.
+  void ShowArray();
+  const CXTString<wchar_t>& GetCopiedText() const { return m_copied; }
+
+ protected:
+  // The list view asks for its cells.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  // One array of the list: a face or a point list, and its owner (the
+  // object's when channel is null).
+  struct Entry {
+    CFaceList* faces = nullptr;
+    CPointList* points = nullptr;
+    const CChannel* channel = nullptr;
+  };
+  // The text of a cell of the array shown.
+  CXTString<wchar_t> CellOf(int row, int column) const;
+  const Entry* Chosen() const;
+  CNodeInfoSheet* m_sheet;
+  std::vector<Entry> m_entries;
+  Entry m_shown;
+  CXTString<wchar_t> m_copied;
 };
 
 class CNodeInfoMaterials : public CCustomPropertyPage {
@@ -40,9 +87,17 @@ class CNodeInfoMaterials : public CCustomPropertyPage {
   void PreInitData(CCustomData&) override {}
   BOOL OnInitDialog() override;
   void Refresh();
+  // A double click on a row opens the material's information sheet; a
+  // change fills the row again.
+  void OpenMaterial(int row);
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
+  void FillRow(int row, unsigned int id, int count, bool insert);
   CNodeInfoSheet* m_sheet;
+  std::map<unsigned int, int> m_counts;
 };
 
 class CNodeInfoSheet : public CCustomPropertySheet, public C3DCallbackWnd {
@@ -65,6 +120,7 @@ class CNodeInfoSheet : public CCustomPropertySheet, public C3DCallbackWnd {
   C3DSceneNode* GetCurrentNode() const;
   const C3DNodeArray& GetNodes() const { return m_nodes; }
   CNodeInfoDlg& GetGeneralPage() { return m_general; }
+  CNodeInfoChannels& GetChannelsPage() { return m_channels; }
   CNodeInfoMaterials& GetMaterialsPage() { return m_materials; }
   CNodeAdditionalData& GetDataPage() { return m_data; }
 
@@ -73,6 +129,7 @@ class CNodeInfoSheet : public CCustomPropertySheet, public C3DCallbackWnd {
   C3DFrameViewer* m_frame;
   C3DNodeArray m_nodes;
   CNodeInfoDlg m_general;
+  CNodeInfoChannels m_channels;
   CNodeInfoMaterials m_materials;
   CNodeAdditionalData m_data;
 };

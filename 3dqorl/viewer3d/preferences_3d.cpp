@@ -275,6 +275,8 @@ void C3DPreferences::SetDefaultRotationSettings(const UserDefaultRotateMode& mod
   m_bag.SetCustomData(kRotationKey, modes);
 }
 
+bool C3DPreferences::IsBridgeProgram(const String& path) { return IsProgram(path); }
+
 String C3DPreferences::GetMayaPath(bool& found, bool checkDate) const {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   found = true;

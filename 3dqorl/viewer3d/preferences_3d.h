@@ -104,6 +104,9 @@ class C3DPreferences {
   bool GetDefaultRotationSettings(UserDefaultRotateMode& mode, unsigned int fileClass) const;
   void SetDefaultRotationSettings(const UserDefaultRotateMode& mode, unsigned int fileClass);
 
+  // Whether the bridge may be started from path: a regular, executable
+  // file named by an absolute path.
+  static bool IsBridgeProgram(const CXTString<wchar_t>& path);
   // The stored bridge path when it names a program (with checkDate, only
   // when this build stored it); otherwise the program the installer
   // recorded in the machine registry, stored then; else empty with found

@@ -5,6 +5,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/select_folder_dialog.h"
@@ -218,7 +219,63 @@ int CRenderGeneralPrefs::VerifyData(unsigned int id, unsigned int notification) 
   if (id == 9104) SelectDefaultFormat();
   if (id == 9107) EnableControls(::IsDlgButtonChecked(m_hWnd, 9107) == BST_CHECKED, 9105, 9106, 9104, 0);
   if (id == 9166) EnableControl(9165, ::IsDlgButtonChecked(m_hWnd, 9166) == BST_CHECKED);
+  if (id == 9053 && notification == BN_CLICKED) BrowseBridge();
   return CRenderPage::VerifyData(id, notification);
+}
+
+namespace {
+
+// The folder a bridge program is looked for first: the host's add-on
+// programs folder.
+constexpr const wchar_t* kProgramsFolder = L"/opt/";
+
+// The filter of the bridge's dialog: the text of the string, its patterns
+// in the host's form (programs have no extension here), '|' as NUL.
+std::wstring ProgramFilter() {
+  std::wstring text = static_cast<const wchar_t*>(LoadResourceString(5216, L"Executable files (*.exe)|*.exe||"));
+  std::wstring filter;
+  size_t field = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != L'|') continue;
+    std::wstring part = text.substr(start, i - start);
+    if (field % 2 == 1 && part == L"*.exe") part = L"*";
+    if (!part.empty()) {
+      filter += part;
+      filter += L'\0';
+    }
+    ++field;
+    start = i + 1;
+  }
+  filter += L'\0';
+  return filter;
+}
+
+}  // namespace
+
+void CRenderGeneralPrefs::BrowseBridge() {
+  GetDataFromDialog();
+  String start = m_mayaPath;
+  if (start.IsEmpty()) {
+    start = kProgramsFolder;
+    start += L"Autodesk/";
+  }
+  const std::wstring filter = ProgramFilter();
+  constexpr DWORD kFlags =
+      OFN_EXPLORER | OFN_ENABLESIZING | OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  const std::wstring startText = static_cast<const wchar_t*>(start);
+  const bool folderOnly = !startText.empty() && startText.back() == L'/';
+  CFileDialog dialog(TRUE, nullptr, folderOnly ? nullptr : startText.c_str(), kFlags, nullptr, this);
+  dialog.m_ofn.lpstrFilter = filter.c_str();
+  const String title = LoadResourceString(9495, nullptr);
+  dialog.m_ofn.lpstrTitle = static_cast<const wchar_t*>(title);
+  if (folderOnly) dialog.m_ofn.lpstrInitialDir = startText.c_str();
+  if (dialog.DoModal() != IDOK) return;
+  const String chosen(dialog.GetPathName().c_str());
+  if (chosen.IsEmpty()) return;
+  m_mayaPath = chosen;
+  SetText(9054, m_mayaPath);
+  SlideText(9054, -1);
 }
 
 void CRenderGeneralPrefs::SaveData(CCustomData& record) {
@@ -263,7 +320,8 @@ void CRenderGeneralPrefs::SaveData(CCustomData& record) {
       frame->SceneChanged(SCENE_CHANGE_PATCH_LEVEL, nullptr, true);
     }
   }
-  if ((m_mayaFound && m_mayaPath.IsEmpty()) || (!m_mayaPath.IsEmpty() && fileExists(m_mayaPath, nullptr)))
+  // Only a program is kept as the bridge: the path is started later.
+  if ((m_mayaFound && m_mayaPath.IsEmpty()) || C3DPreferences::IsBridgeProgram(m_mayaPath))
     prefs->SetMayaPath(m_mayaPath, false, false);
   CRenderPage::SaveData(record);
 }

@@ -32,6 +32,9 @@ class CRenderGeneralPrefs : public CRenderPage {
   void ExchangeData() override;
   int VerifyData(unsigned int id, unsigned int notification) override;
   void SaveData(CCustomData& record) override;
+  // The open-file dialog for the bridge program; a chosen file replaces
+  // the path.
+  void BrowseBridge();
 
  private:
   // Selects the system's choice for the default descriptor.

@@ -5,6 +5,7 @@
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "3dqorl/viewer3d/save_as_bitmap_dialog.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/commands/command_access.h"
@@ -72,8 +73,7 @@ CCommandID C3DSaveAsBitmap::GetCommandID() const {
   return CCommandID(FCC("3DCO"), FCC("3DCO"), FCC("DIAL"), FCC("FILE"), FCC("SAVB"), 1);
 }
 
-C3DSaveAsBitmap::Params C3DSaveAsBitmap::InitParams() {
-  const CCustomData& bag = GetCustomData();
+C3DSaveAsBitmap::Params C3DSaveAsBitmap::ReadParams(const CCustomData& bag) {
   Params p;
   bag.GetULongInt(SAVB_BACKGROUND, p.background, 0xFFFFFF);
   bag.GetBool(SAVB_SMOOTH, p.smooth, true);
@@ -85,6 +85,24 @@ C3DSaveAsBitmap::Params C3DSaveAsBitmap::InitParams() {
   bag.GetUInt(SAVB_IMAGES, p.images, 12);
   bag.GetUInt(SAVB_AMPLITUDE, p.amplitude, 360);
   bag.GetUInt(SAVB_MOVEMENT, p.movement, 0);
+  return p;
+}
+
+void C3DSaveAsBitmap::WriteParams(const Params& p, CCustomData& bag) {
+  bag.SetULongInt(SAVB_BACKGROUND, p.background);
+  bag.SetBool(SAVB_SMOOTH, p.smooth);
+  bag.SetUInt(SAVB_RENDER_MODE, p.renderMode);
+  bag.SetUInt(SAVB_POSITION, p.position);
+  bag.SetUInt(SAVB_WIDTH, p.width);
+  bag.SetUInt(SAVB_HEIGHT, p.height);
+  bag.SetBool(SAVB_ANIMATED, p.animated);
+  bag.SetUInt(SAVB_IMAGES, p.images);
+  bag.SetUInt(SAVB_AMPLITUDE, p.amplitude);
+  bag.SetUInt(SAVB_MOVEMENT, p.movement);
+}
+
+C3DSaveAsBitmap::Params C3DSaveAsBitmap::InitParams() {
+  const Params p = ReadParams(GetCustomData());
   if (IsScripting()) GetOutput().SetUInt(SAVB_IMAGE_COUNT, p.animated ? p.images : 1);
   return p;
 }
@@ -112,6 +130,11 @@ GlViewSettings C3DSaveAsBitmap::BuildSettings(C3DScene* scene) {
   settings.changeMask = mask;
   settings.viewFlags = (settings.viewFlags & ~(kRenderModeBits | kShadingBits)) | RenderModeFlags(p.renderMode);
   return settings;
+}
+
+int C3DSaveAsBitmap::OnOpenDialog(C3DScene*) {
+  auto* dialog = new C3DSaveAsBitmapDlg(this);
+  return dialog->OpenDialog(1, CMDDLG_MODAL);
 }
 
 CommandResult C3DSaveAsBitmap::OnApplyCommand(C3DScene* scene) {

@@ -8,6 +8,7 @@
 #include "3dqorl/render/view_settings.h"
 #include "3dqorl/viewer3d/command_3d.h"
 #include "bitmapqorl/commands/command_id.h"
+#include "qorltools/runtime/string_utils.h"
 
 // Parameter keys.
 inline constexpr unsigned int SAVB_BACKGROUND = FCC("BKCO");
@@ -50,6 +51,9 @@ class C3DSaveAsBitmap : public C3DCommand {
   // The parameters with their defaults; while scripting also writes the
   // number of images a script must ask for.
   Params InitParams();
+  // The ten parameters of a bag, with their defaults, and back.
+  static Params ReadParams(const CCustomData& bag);
+  static void WriteParams(const Params& params, CCustomData& bag);
   // The render settings of the parameters over the frame's view (the
   // defaults without a frame).
   GlViewSettings BuildSettings(C3DScene* scene);
@@ -61,6 +65,12 @@ class C3DSaveAsBitmap : public C3DCommand {
   virtual bool UpdateUserView(unsigned int, GlViewSettings&, C3DScene*) { return false; }
   virtual int GetDefaultUserView() { return 1; }
   virtual int GetUserViewSize() { return 0; }
+  // Appends the names of the user views; their number.
+  virtual int GetUserViewName(CXStringArrayW&) { return 0; }
+
+  int HasDialog() override { return 1; }
+  // The parameters edited in the command's dialog, modal.
+  int OnOpenDialog(C3DScene* scene) override;
 
  protected:
   // Renders (and, outside scripts, saves) the images.

@@ -14,6 +14,9 @@
 #include "3dqorl/viewer3d/material_info_sheet.h"
 #include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
+#include "bitmapqorl/io2d/magick_parser.h"
+#include "qorltools/controls/file_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/qorltools/dialog_test_support.h"
 #include "../scene/scene_archive_support.h"
@@ -189,4 +192,89 @@ TEST_F(MaterialSheetTest, AColourChosenForASwatchIsSetAtOnce) {
   EXPECT_EQ(material->GetDiffuseColor(0, false).GetRGB(), RGB(0, 200, 0));
   EXPECT_TRUE(material->IsFlagSet(MATERIAL_COLOR_CHANGED));
   EXPECT_EQ(text, std::wstring(material->GetDiffuseColor(0, false).GetRGBAString()));
+}
+
+namespace {
+struct ChosenFile {
+  std::wstring path;
+  unsigned int kinds = 0;
+  unsigned int filter = 0;
+  std::wstring start;
+};
+bool ChooseFile(bool saving, CFileNameSpec& name, unsigned int kinds, unsigned int filter, void* user) {
+  auto* chosen = static_cast<ChosenFile*>(user);
+  chosen->kinds = kinds;
+  chosen->filter = filter;
+  chosen->start = static_cast<const wchar_t*>(name.GetFileName());
+  if (saving) return false;
+  name = CFileNameSpec(chosen->path.c_str(), 0);
+  return true;
+}
+const std::wstring kFixture = L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png";
+}  // namespace
+
+TEST_F(MaterialSheetTest, ModifyFileAddsTheMapAndADoubleClickRenamesIt) {
+  ChosenFile chosen{L"/textures/new.png", 0, 0, L""};
+  fileSetDialogAnswer(&ChooseFile, &chosen);
+  std::vector<std::wstring> afterAdd, afterRename;
+  std::wstring startOfRename;
+  owner.steps.push_back([&] {
+    ::SendMessageW(sheet->GetSettingsPage().m_hWnd, WM_COMMAND, MAKEWPARAM(9115, BN_CLICKED), LPARAM(Item(9115)));
+    afterAdd = Entries(9111, LB_GETCOUNT, LB_GETTEXT);
+    chosen.path = L"/textures/other.png";
+    ::SendMessageW(sheet->GetSettingsPage().m_hWnd, WM_COMMAND, MAKEWPARAM(9111, LBN_DBLCLK), LPARAM(Item(9111)));
+    startOfRename = chosen.start;
+    afterRename = Entries(9111, LB_GETCOUNT, LB_GETTEXT);
+    ClickSheet(IDCANCEL);
+  });
+  EXPECT_EQ(Run(nullptr), IDCANCEL);
+  fileSetDialogAnswer(nullptr, nullptr);
+  EXPECT_EQ(chosen.kinds & 0x13000u, 0x13000u);
+  EXPECT_EQ(chosen.filter, FCC("ALLF"));
+  EXPECT_EQ(afterAdd, (std::vector<std::wstring>{L"Diffuse: new.png", L"Normal Map: -"}));
+  // The second dialog starts from the map's own file.
+  EXPECT_NE(startOfRename.find(L"new.png"), std::wstring::npos);
+  EXPECT_EQ(afterRename, (std::vector<std::wstring>{L"Diffuse: other.png", L"Normal Map: -"}));
+  const CMaterialMap* map = material->GetMaterialMap(CMaterialMap::MAP_DIFFUSE);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(std::wstring(map->GetFileName()), L"\\textures\\other.png");
+  // Map changes do not wait for OK.
+  EXPECT_TRUE(material->IsFlagSet(MATERIAL_MAP_CHANGED));
+}
+
+TEST_F(MaterialSheetTest, AMapWithAnImageIsPreviewedAndOpensInAViewer) {
+  CMagickParser::InitMagick();
+  static const bool registered = [] {
+    CMagickParser::RegisterFiles();
+    return true;
+  }();
+  (void)registered;
+  material->AddMaterialMap(kFixture.c_str(), 100, CMaterialMap::MAP_DIFFUSE,
+                           static_cast<CMaterialMap::MapProjection>(1));
+  material->SetDiffuseColor(0, CRGBColor(10, 20, 30));
+  bool openEnabled = false;
+  int previewWidth = 0;
+  COLORREF swatch = 0;
+  HWND viewer = nullptr;
+  owner.steps.push_back([&] {
+    openEnabled = ::IsWindowEnabled(Item(9138)) != 0;
+    previewWidth = sheet->GetSettingsPage().GetPreview().GetBitmap().GetWidth();
+    swatch = COLORREF(sheet->GetSettingsPage().GetSwatch(9100).GetBackgroundColor());
+    CWnd* opened = sheet->GetSettingsPage().OpenBitmap();
+    viewer = opened != nullptr ? opened->m_hWnd : nullptr;
+    ::SendMessageW(sheet->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(::GetDlgItem(sheet->m_hWnd, IDCANCEL)));
+  });
+  EXPECT_EQ(Run(nullptr), IDCANCEL);
+  EXPECT_TRUE(openEnabled);
+  EXPECT_GT(previewWidth, 0);
+  EXPECT_EQ(swatch, RGB(10, 20, 30));
+  ASSERT_NE(viewer, nullptr);
+  wchar_t title[128] = {};
+  ::GetWindowTextW(viewer, title, 128);
+  EXPECT_NE(std::wstring(title).find(L"custom-button-normal.png"), std::wstring::npos);
+  RECT r{};
+  ::GetWindowRect(viewer, &r);
+  EXPECT_EQ(r.right - r.left, 400);
+  EXPECT_EQ(r.bottom - r.top, 400);
+  ::DestroyWindow(viewer);
 }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/colour_dialog.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/select_folder_dialog.h"
@@ -54,6 +56,13 @@ class SheetFrame : public C3DFrameViewer {
     return CCommandFrameWnd::OnCreateClient(cs, context);
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    // A step posted for a dialog that runs a loop of its own.
+    if (message == kPostedStep && posted) {
+      auto step = std::move(posted);
+      posted = nullptr;
+      step();
+      return 0;
+    }
     if (message == WM_ENTERIDLE && !steps.empty()) {
       auto step = std::move(steps.front());
       steps.pop_front();
@@ -64,6 +73,8 @@ class SheetFrame : public C3DFrameViewer {
   }
   TestView view;
   std::deque<std::function<void()>> steps;
+  static constexpr UINT kPostedStep = WM_APP + 11;
+  std::function<void()> posted;
 };
 
 struct FolderAnswer {
@@ -276,4 +287,54 @@ TEST_F(RenderSheetTest, AChosenBackgroundIsStoredAsAWindowsColourAndReachesTheVi
   EXPECT_EQ(initial, COLORREF(8421504));  // the default grey
   EXPECT_EQ(Key(L"backgroundcolor", -1), 0xFF0000);
   EXPECT_EQ(frame.view.GetViewSettings().background.GetRGB(), 0xFF0000u);
+}
+
+namespace {
+
+// The file dialog that is up: the active window of the thread.
+void ChooseInFileDialog(const std::wstring& path) {
+  HWND dialog = ::GetActiveWindow();
+  ::SetWindowTextW(::GetDlgItem(dialog, IDC_FILE_NAME), path.c_str());
+  ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(::GetDlgItem(dialog, IDOK)));
+}
+
+}  // namespace
+
+TEST_F(RenderSheetTest, BrowseFillsTheBridgePathAndOnlyAProgramIsStored) {
+  const fs::path program = dir / "bridge";
+  const fs::path text = dir / "notes.txt";
+  { std::ofstream(program) << "#!/bin/sh\n"; }
+  { std::ofstream(text) << "not a program\n"; }
+  fs::permissions(program, fs::perms::owner_all);
+  C3DPreferences::Get3DPreferences()->SetMayaPath(String(), true, true);
+  struct Case {
+    fs::path chosen;
+    fs::path kept;
+  };
+  // A file that is no program leaves the stored bridge as it was.
+  for (const Case& c : {Case{program, program}, Case{text, program}}) {
+    SCOPED_TRACE(c.chosen.string());
+    std::wstring field, title;
+    frame.steps.push_back([&] {
+      CWnd& page = sheet->GetGeneralPage();
+      frame.posted = [&] {
+        wchar_t caption[256] = {};
+        ::GetWindowTextW(::GetActiveWindow(), caption, 256);
+        title = caption;
+        ChooseInFileDialog(c.chosen.wstring());
+      };
+      ::PostMessageW(frame.m_hWnd, SheetFrame::kPostedStep, 0, 0);
+      ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(9053, BN_CLICKED), LPARAM(PageItem(page, 9053)));
+      wchar_t shown[512] = {};
+      ::GetWindowTextW(PageItem(page, 9054), shown, 512);
+      field = shown;
+      ClickSheet(IDOK);
+    });
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(title, L"Select the plugin Maya2Kelvane[_Maya Version][_x64].exe");
+    EXPECT_EQ(field, c.chosen.wstring());
+    bool found = false;
+    const String stored = C3DPreferences::Get3DPreferences()->GetMayaPath(found, false);
+    EXPECT_EQ(W(stored), c.kept.wstring());
+  }
 }
