@@ -2,6 +2,7 @@
 #include "3dqorl/geometry/face_graph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "3dqorl/geometry/face_list.h"
@@ -13,14 +14,15 @@ namespace {
 // Faces with these flags take part in no graph.
 constexpr unsigned int kSkippedFace = 0x1 | 0x2;
 
-// Calls visit(face, corners, count) for every face not skipped, in order.
+// Calls visit(face, corners, count) for every face not skipped among the
+// faces begin .. end-1 (all of them by default), in order.
 template <class Visit>
-void ForEachLiveFace(const CFaceList& faces, Visit&& visit) {
-  const unsigned int faceCount = faces.GetSize();
+void ForEachLiveFace(const CFaceList& faces, Visit&& visit, unsigned int begin = 0, unsigned int end = ~0u) {
+  const unsigned int faceCount = std::min(end, faces.GetSize());
   // The flags words read in place.
   unsigned int withFlags = 0;
   const XRecordRun<const uint32_t> words = faces.GetFaceFlagRun(withFlags);
-  for (unsigned int f = 0; f < faceCount; ++f) {
+  for (unsigned int f = begin; f < faceCount; ++f) {
     const uint32_t flags = f < withFlags ? words[f] : 0u;
     if ((flags & kSkippedFace) != 0) continue;
     int n = 0;
@@ -39,10 +41,102 @@ unsigned int CornerBound(const CFaceList& faces) {
   return bound;
 }
 
+// Faces from this many on build the point graph on the team, in blocks of
+// kGraphFaceBlock faces.
+constexpr int kGraphTeamFaces = 1 << 15;
+constexpr int kGraphFaceBlock = 1 << 13;
+
+// Calls visit(point) once for every distinct corner of a face of n corners
+// that lies in [0, pointCount). A long face is sorted in scratch first.
+template <class Visit>
+void ForEachDistinctCorner(const int* c, int n, unsigned int pointCount, std::vector<int>& scratch, Visit&& visit) {
+  constexpr int kShortFace = 16;
+  if (n <= kShortFace) {
+    for (int k = 0; k < n; ++k) {
+      if (static_cast<unsigned int>(c[k]) >= pointCount) continue;  // also negative corners
+      bool repeated = false;
+      for (int j = 0; j < k && !repeated; ++j) repeated = c[j] == c[k];
+      if (!repeated) visit(static_cast<unsigned int>(c[k]));
+    }
+    return;
+  }
+  scratch.assign(c, c + n);
+  std::sort(scratch.begin(), scratch.end());
+  for (size_t k = 0; k < scratch.size(); ++k) {
+    if (static_cast<unsigned int>(scratch[k]) >= pointCount || (k > 0 && scratch[k] == scratch[k - 1])) continue;
+    visit(static_cast<unsigned int>(scratch[k]));
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Point-to-face graph.
+
+void CPointToFaceGraph::PlaceRecords() {
+  // Prefix sums give each record exactly its room.
+  uint32_t total = 0;
+  for (Record& r : m_records) {
+    r.offset = total;
+    r.capacity = r.count;
+    total += r.count;
+    r.count = 0;
+  }
+  // A reserve for the records that grow, so that the first of them does not
+  // reallocate the whole array.
+  m_faces.clear();
+  m_faces.shrink_to_fit();
+  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
+  m_faces.resize(total);
+}
+
+void CPointToFaceGraph::BuildOnTeam(const CFaceList& faces, unsigned int pointCount) {
+  // The records of Build: blocks of faces count their distinct corners into
+  // the records and then claim slots in them, both with atomic additions;
+  // the order in which members filled a record is undone by sorting it, and
+  // a record holds each face once, so it lists its faces in ascending order
+  // as the serial passes do, whoever filled which slot.
+  m_records.assign(pointCount, Record{0, 0, 0});
+  const int faceCount = static_cast<int>(faces.GetSize());
+  std::vector<uint32_t> bounds(size_t(faceCount / kGraphFaceBlock + 1), 0);
+  auto count = [&](uint32_t& field) { return std::atomic_ref<uint32_t>(field).fetch_add(1, std::memory_order_relaxed); };
+  OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
+    uint32_t bound = 0;
+    std::vector<int> scratch;
+    ForEachLiveFace(
+        faces,
+        [&](unsigned int, const int* c, int n) {
+          for (int k = 0; k < n; ++k)
+            if (c[k] >= 0 && static_cast<uint32_t>(c[k]) >= bound) bound = static_cast<uint32_t>(c[k]) + 1;
+          ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) { count(m_records[p].count); });
+        },
+        unsigned(begin), unsigned(end));
+    bounds[size_t(begin / kGraphFaceBlock)] = bound;
+  });
+  m_cornerBound = *std::max_element(bounds.begin(), bounds.end());
+  PlaceRecords();
+
+  OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
+    std::vector<int> scratch;
+    ForEachLiveFace(
+        faces,
+        [&](unsigned int f, const int* c, int n) {
+          ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) {
+            Record& r = m_records[p];
+            m_faces[r.offset + count(r.count)] = static_cast<int>(f);
+          });
+        },
+        unsigned(begin), unsigned(end));
+  });
+  constexpr int kPointBlock = 1 << 14;
+  OMPForBlocks(static_cast<int>(pointCount), kPointBlock, 0, [&](int begin, int end) {
+    for (int p = begin; p < end; ++p) {
+      const Record& r = m_records[size_t(p)];
+      assert(r.count == r.capacity);
+      if (r.count > 1) std::sort(m_faces.begin() + r.offset, m_faces.begin() + r.offset + r.count);
+    }
+  });
+}
 
 void CPointToFaceGraph::Clear() {
   m_records.clear();
@@ -51,6 +145,10 @@ void CPointToFaceGraph::Clear() {
 }
 
 void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
+  if (OMPSplitsBlocks(static_cast<int>(faces.GetSize()), kGraphFaceBlock, kGraphTeamFaces)) {
+    BuildOnTeam(faces, pointCount);
+    return;
+  }
   constexpr uint32_t kNone = 0xFFFFFFFFu;
   m_records.assign(pointCount, Record{kNone, 0, 0});
 
@@ -70,21 +168,7 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
   });
 
   m_cornerBound = bound;
-
-  // Prefix sums give each record exactly its room.
-  uint32_t total = 0;
-  for (Record& r : m_records) {
-    r.offset = total;
-    r.capacity = r.count;
-    total += r.count;
-    r.count = 0;
-  }
-  // A reserve for the records that grow, so that the first of them does not
-  // reallocate the whole array.
-  m_faces.clear();
-  m_faces.shrink_to_fit();
-  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
-  m_faces.resize(total);
+  PlaceRecords();
 
   // Filling pass in ascending face order: a repeated corner finds its face
   // already last in the record.

@@ -117,6 +117,11 @@ class CPointToFaceGraph {
     uint32_t count;
     uint32_t capacity;
   };
+  // Build's records made by blocks of faces side by side.
+  void BuildOnTeam(const CFaceList& faces, unsigned int pointCount);
+  // The records' counts made their room in a face array of that size, each
+  // record's count back to 0 for the filling pass.
+  void PlaceRecords();
   // Gives the record room for one more face.
   void Grow(Record& r);
   // Room for more entries at the end of the face array without moving it

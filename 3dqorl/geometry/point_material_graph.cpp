@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/list_transform.h"
 #include "qorltools/runtime/large_block.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
@@ -60,6 +62,45 @@ C3DTVector<double> UnitDifference(const C3DTPoint<float>& a, const C3DTPoint<flo
   const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (l > 1e-15) v = C3DTVector<double>(v.x / l, v.y / l, v.z / l);
   return v;
+}
+
+// Lists from this many points judge their points on the team, in blocks of
+// kJudgeBlock points.
+constexpr int kJudgeTeamPoints = 1 << 15;
+constexpr int kJudgeBlock = 1 << 13;
+
+// Judges points 0 .. n-1 by their faces' normals, each point by itself:
+// judge(i, normal) decides point i, where normal(face) gives the face's
+// normal or null when it is not computed yet, and returns 1 when it marked
+// the point, 0 when not, and -1 when it stopped at a normal it lacked
+// before marking anything. On the team a point's judge reads only the
+// normals computed already (a normal is computed when first asked for, so
+// only one thread may ask); the points that lacked one are judged again on
+// the calling thread afterwards, in point order, with every normal
+// available. The number of points marked.
+template <class Judge>
+unsigned int JudgePoints(int n, CFaceNormals& normals, Judge judge) {
+  std::atomic<unsigned int> marked{0};
+  std::vector<std::vector<int>> deferred(size_t(n / kJudgeBlock + 1));
+  OMPForBlocks(n, kJudgeBlock, kJudgeTeamPoints, [&](int begin, int end) {
+    unsigned int count = 0;
+    std::vector<int>& later = deferred[size_t(begin / kJudgeBlock)];
+    later.clear();
+    auto ready = [&](int face) { return normals.Ready(face); };
+    for (int i = begin; i < end; ++i) {
+      const int verdict = judge(i, ready);
+      if (verdict < 0)
+        later.push_back(i);
+      else
+        count += unsigned(verdict);
+    }
+    marked.fetch_add(count, std::memory_order_relaxed);
+  });
+  unsigned int count = marked.load();
+  auto any = [&](int face) { return &normals.Get(face); };
+  for (const std::vector<int>& later : deferred)
+    for (const int i : later) count += unsigned(std::max(0, judge(i, any)));
+  return count;
 }
 
 }  // namespace
@@ -256,21 +297,25 @@ void C3DPointList::InitShareCoplanarFacesFlag(const CGeomInfo* info, double angl
   CFaceNormals& normals = shared ? *shared : own.emplace(*faces, info);
   if (angle == 0) angle = 1.7453292519943294e-6;
   const double c = std::cos(angle);
-  for (int i = 0; i < n; ++i) {
+  JudgePoints(n, normals, [&](int i, auto normal) {
     int count = 0;
     const int* around = faces->GetFacesConnectedToPoint(i, count);
     bool coplanar = count >= 2;
     if (coplanar) {
-      const C3DTVector<float> m = normals.Get(around[0]);
+      const C3DTVector<float>* first = normal(around[0]);
+      if (first == nullptr) return -1;
+      const C3DTVector<float> m = *first;
       for (int k = 1; k < count && coplanar; ++k) {
-        const C3DTVector<float>& v = normals.Get(around[k]);
-        const double len = std::sqrt(Dot(v, v) * Dot(m, m));
-        const double cosine = len < 1e-15 ? 0.0 : std::clamp(Dot(v, m) / len, -1.0, 1.0);
+        const C3DTVector<float>* v = normal(around[k]);
+        if (v == nullptr) return -1;
+        const double len = std::sqrt(Dot(*v, *v) * Dot(m, m));
+        const double cosine = len < 1e-15 ? 0.0 : std::clamp(Dot(*v, m) / len, -1.0, 1.0);
         if (c > cosine) coplanar = false;
       }
     }
     p[i].SetFlag(POINT_COPLANAR_FACES, coplanar);
-  }
+    return coplanar ? 1 : 0;
+  });
 }
 
 unsigned int C3DPointList::Set2DCornerPointsStatus(
@@ -320,36 +365,50 @@ unsigned int C3DPointList::Set3DCornerPointsStatus(CFaceList* faces, double angl
   const unsigned int faceCount = faces->GetSize();
   if (faceCount == 0) return 0;
   const int n = GetSize();
-  std::vector<uint8_t> visited(static_cast<size_t>(n), 0);
   CGeomInfo info(faces, this);
   faces->InitPointToFaceGraph(&info);
   std::optional<CFaceNormals> own;
   CFaceNormals& normals = shared ? *shared : own.emplace(*faces, &info);
-  const double c = std::cos(angle);
-  unsigned int corners = 0;
-  const auto p = Records();
-  for (unsigned int f = 0; f < faceCount; ++f) {
-    // Skipped faces take no part in any geometric query: they neither judge
-    // a point nor are judged (the point graph leaves them out as well).
-    if (faces->IsFaceSkipped(f)) continue;
-    int size = 0;
-    const int* corner = faces->GetIndexes(f, size);
-    for (int k = 0; k < size; ++k) {
-      const int i = corner[k];
-      if (i < 0 || i >= n || visited[i]) continue;
-      visited[i] = 1;
-      const C3DTVector<float> nf = normals.Get(static_cast<int>(f));
-      int count = 0;
-      const int* around = faces->GetFacesConnectedToPoint(i, count);
-      for (int j = 0; j < count; ++j) {
-        if (c > Dot(normals.Get(around[j]), nf)) {
-          p[i].SetFlag(POINT_3D_CORNER, true);
-          ++corners;
-          break;
+  // A point is judged against the first live face that holds it. Skipped
+  // faces take no part in any geometric query: they neither judge a point
+  // nor are judged (the point graph leaves them out as well).
+  constexpr uint32_t kNoFace = 0xFFFFFFFFu;
+  CGraphArray<uint32_t> first(static_cast<size_t>(n), kNoFace);
+  OMPForBlocks(static_cast<int>(faceCount), kJudgeBlock, kJudgeTeamPoints, [&](int begin, int end) {
+    for (unsigned int f = unsigned(begin); f < unsigned(end); ++f) {
+      if (faces->IsFaceSkipped(f)) continue;
+      int size = 0;
+      const int* corner = faces->GetIndexes(f, size);
+      for (int k = 0; k < size; ++k) {
+        const int i = corner[k];
+        if (i < 0 || i >= n) continue;
+        // The smallest face wins whichever block gets there first.
+        std::atomic_ref<uint32_t> slot(first[size_t(i)]);
+        uint32_t held = slot.load(std::memory_order_relaxed);
+        while (f < held && !slot.compare_exchange_weak(held, f, std::memory_order_relaxed)) {
         }
       }
     }
-  }
+  });
+  const double c = std::cos(angle);
+  const auto p = Records();
+  const unsigned int corners = JudgePoints(n, normals, [&](int i, auto normal) {
+    if (first[size_t(i)] == kNoFace) return 0;
+    const C3DTVector<float>* judging = normal(static_cast<int>(first[size_t(i)]));
+    if (judging == nullptr) return -1;
+    const C3DTVector<float> nf = *judging;
+    int count = 0;
+    const int* around = faces->GetFacesConnectedToPoint(i, count);
+    for (int j = 0; j < count; ++j) {
+      const C3DTVector<float>* v = normal(around[j]);
+      if (v == nullptr) return -1;
+      if (c > Dot(*v, nf)) {
+        p[i].SetFlag(POINT_3D_CORNER, true);
+        return 1;
+      }
+    }
+    return 0;
+  });
   faces->DeletePointToFaceGraph();
   return corners;
 }

@@ -46,6 +46,9 @@ class CFaceNormals {
     if (!m_done[face]) Compute(face);
     return m_normals[face];
   }
+  // The normal of face when it is computed already, else null; members of
+  // a team read normals through this (Get may write).
+  const C3DTVector<float>* Ready(int face) const { return m_done[face] ? &m_normals[face] : nullptr; }
 
  private:
   void Compute(int face);
