@@ -396,8 +396,9 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
   m_pointStart.resize(pointCount + 1);
   // A point's edges depend on its faces alone: blocks of points gather
   // theirs side by side (each with its own gathering scratch), a wave of
-  // blocks at a time, and the blocks are appended in point order, so the
-  // graph is the same whoever gathered which block.
+  // blocks at a time, and the blocks are placed in point order (each copied
+  // into its place by a member), so the graph is the same whoever gathered
+  // or copied which block.
   struct Part {
     uint32_t from = 0, to = 0;
     std::vector<C3DEdge> edges;
@@ -426,15 +427,28 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
         }
       }
     });
-    for (const Part& part : parts) {
-      if (part.from == part.to) continue;
-      const uint32_t edgeBase = static_cast<uint32_t>(m_edges.size());
-      const uint32_t faceBase = static_cast<uint32_t>(m_faces.size());
-      for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase;
-      m_edges.insert(m_edges.end(), part.edges.begin(), part.edges.end());
-      for (const uint32_t start : part.starts) m_faceStart.push_back(faceBase + start);
-      m_faces.insert(m_faces.end(), part.faces.begin(), part.faces.end());
+    // Where each block's edges and faces go.
+    std::vector<uint32_t> edgeBase(parts.size()), faceBase(parts.size());
+    size_t edgeEnd = m_edges.size(), faceEnd = m_faces.size();
+    for (size_t b = 0; b < parts.size(); ++b) {
+      edgeBase[b] = static_cast<uint32_t>(edgeEnd), faceBase[b] = static_cast<uint32_t>(faceEnd);
+      if (parts[b].from == parts[b].to) continue;
+      edgeEnd += parts[b].edges.size(), faceEnd += parts[b].faces.size();
     }
+    m_edges.resize(edgeEnd);
+    m_faceStart.resize(edgeEnd);
+    m_faces.resize(faceEnd);
+    OMPForBlocks(int(parts.size()), 1, 4, [&](int begin, int end) {
+      for (int b = begin; b < end; ++b) {
+        const Part& part = parts[size_t(b)];
+        if (part.from == part.to) continue;
+        for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase[size_t(b)];
+        std::copy(part.edges.begin(), part.edges.end(), m_edges.begin() + edgeBase[size_t(b)]);
+        uint32_t* starts = m_faceStart.data() + edgeBase[size_t(b)];
+        for (size_t i = 0; i < part.starts.size(); ++i) starts[i] = faceBase[size_t(b)] + part.starts[i];
+        std::copy(part.faces.begin(), part.faces.end(), m_faces.begin() + faceBase[size_t(b)]);
+      }
+    });
   }
   m_pointStart[pointCount] = static_cast<uint32_t>(m_edges.size());
   Finish();

@@ -1,7 +1,5 @@
 #include "3dqorl/geometry/point_material_graph.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,7 +9,6 @@
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/geom_info.h"
-#include "3dqorl/geometry/list_transform.h"
 #include "qorltools/runtime/large_block.h"
 #include "qorltools/services/worker_count.h"
 
@@ -64,16 +61,16 @@ C3DTVector<double> UnitDifference(const C3DTPoint<float>& a, const C3DTPoint<flo
   return v;
 }
 
-// Lists from this many points judge their points on the team, in blocks of
-// kJudgeBlock points.
-constexpr int kJudgeTeamPoints = 1 << 15;
-constexpr int kJudgeBlock = 1 << 13;
+// Lists from this many faces or points go through them on the team, in
+// blocks of kTeamBlock.
+constexpr int kTeamItems = 1 << 15;
+constexpr int kTeamBlock = 1 << 13;
 
 // Judges points 0 .. n-1 by their faces' normals, each point by itself:
-// judge(i, normal) decides point i, where normal(face) gives the face's
-// normal or null when it is not computed yet, and returns 1 when it marked
-// the point, 0 when not, and -1 when it stopped at a normal it lacked
-// before marking anything. On the team a point's judge reads only the
+// judge(i, normal) decides point i, where normal(face, v) gives the face's
+// normal in v, or false when it is not computed yet, and returns 1 when it
+// marked the point, 0 when not, and -1 when it stopped at a normal it
+// lacked before marking anything. On the team a point's judge reads only the
 // normals computed already (a normal is computed when first asked for, so
 // only one thread may ask); the points that lacked one are judged again on
 // the calling thread afterwards, in point order, with every normal
@@ -81,12 +78,12 @@ constexpr int kJudgeBlock = 1 << 13;
 template <class Judge>
 unsigned int JudgePoints(int n, CFaceNormals& normals, Judge judge) {
   std::atomic<unsigned int> marked{0};
-  std::vector<std::vector<int>> deferred(size_t(n / kJudgeBlock + 1));
-  OMPForBlocks(n, kJudgeBlock, kJudgeTeamPoints, [&](int begin, int end) {
+  std::vector<std::vector<int>> deferred(size_t(n / kTeamBlock + 1));
+  OMPForBlocks(n, kTeamBlock, kTeamItems, [&](int begin, int end) {
     unsigned int count = 0;
-    std::vector<int>& later = deferred[size_t(begin / kJudgeBlock)];
+    std::vector<int>& later = deferred[size_t(begin / kTeamBlock)];
     later.clear();
-    auto ready = [&](int face) { return normals.Ready(face); };
+    auto ready = [&](int face, C3DTVector<float>& v) { return normals.Ready(face, v); };
     for (int i = begin; i < end; ++i) {
       const int verdict = judge(i, ready);
       if (verdict < 0)
@@ -97,7 +94,10 @@ unsigned int JudgePoints(int n, CFaceNormals& normals, Judge judge) {
     marked.fetch_add(count, std::memory_order_relaxed);
   });
   unsigned int count = marked.load();
-  auto any = [&](int face) { return &normals.Get(face); };
+  auto any = [&](int face, C3DTVector<float>& v) {
+    v = normals.Get(face);
+    return true;
+  };
   for (const std::vector<int>& later : deferred)
     for (const int i : later) count += unsigned(std::max(0, judge(i, any)));
   return count;
@@ -120,26 +120,26 @@ CFaceNormals::CFaceNormals(const CFaceList& faces, const CGeomInfo* info)
   // faces out over the team, unless the calling thread is already a member
   // of one (a scene's objects are classified one per member).
   const int pointCount = points->GetSize();
-  const int faceCount = static_cast<int>(faces.GetSize());
-  const int threads = OMPGetMaxThreadCount();
-#pragma omp parallel for schedule(static) num_threads(threads) \
-    if (kParallelTransforms && faceCount >= kParallelTransformMinimum && threads > 1 && !omp_in_parallel())
-  for (int f = 0; f < faceCount; ++f) {
-    if (faces.IsFaceSkipped(unsigned(f))) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(unsigned(f), n);
-    bool inside = true;
-    for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
-    if (inside) Compute(f);
-  }
+  OMPForBlocks(static_cast<int>(faces.GetSize()), kTeamBlock, kTeamItems, [&](int begin, int end) {
+    for (int f = begin; f < end; ++f) {
+      if (faces.IsFaceSkipped(unsigned(f))) continue;
+      int n = 0;
+      const int* c = faces.GetIndexes(unsigned(f), n);
+      bool inside = true;
+      for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
+      if (inside) Compute(f);
+    }
+  });
 }
 
 void CFaceNormals::Compute(int face) {
-  m_done[face] = 1;
   // The face view's normal, read straight from the corners.
   int n = 0;
   const int* c = m_faces.GetIndexes(static_cast<unsigned int>(face), n);
-  C3DFace::GetNormal(m_points, c, n, m_normals[face], true);
+  C3DTVector<float> normal;
+  C3DFace::GetNormal(m_points, c, n, normal, true);
+  m_normals[size_t(face)] = Normal{normal.x, normal.y, normal.z};
+  m_done[face] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -302,14 +302,12 @@ void C3DPointList::InitShareCoplanarFacesFlag(const CGeomInfo* info, double angl
     const int* around = faces->GetFacesConnectedToPoint(i, count);
     bool coplanar = count >= 2;
     if (coplanar) {
-      const C3DTVector<float>* first = normal(around[0]);
-      if (first == nullptr) return -1;
-      const C3DTVector<float> m = *first;
+      C3DTVector<float> m, v;
+      if (!normal(around[0], m)) return -1;
       for (int k = 1; k < count && coplanar; ++k) {
-        const C3DTVector<float>* v = normal(around[k]);
-        if (v == nullptr) return -1;
-        const double len = std::sqrt(Dot(*v, *v) * Dot(m, m));
-        const double cosine = len < 1e-15 ? 0.0 : std::clamp(Dot(*v, m) / len, -1.0, 1.0);
+        if (!normal(around[k], v)) return -1;
+        const double len = std::sqrt(Dot(v, v) * Dot(m, m));
+        const double cosine = len < 1e-15 ? 0.0 : std::clamp(Dot(v, m) / len, -1.0, 1.0);
         if (c > cosine) coplanar = false;
       }
     }
@@ -374,7 +372,7 @@ unsigned int C3DPointList::Set3DCornerPointsStatus(CFaceList* faces, double angl
   // nor are judged (the point graph leaves them out as well).
   constexpr uint32_t kNoFace = 0xFFFFFFFFu;
   CGraphArray<uint32_t> first(static_cast<size_t>(n), kNoFace);
-  OMPForBlocks(static_cast<int>(faceCount), kJudgeBlock, kJudgeTeamPoints, [&](int begin, int end) {
+  OMPForBlocks(static_cast<int>(faceCount), kTeamBlock, kTeamItems, [&](int begin, int end) {
     for (unsigned int f = unsigned(begin); f < unsigned(end); ++f) {
       if (faces->IsFaceSkipped(f)) continue;
       int size = 0;
@@ -394,15 +392,13 @@ unsigned int C3DPointList::Set3DCornerPointsStatus(CFaceList* faces, double angl
   const auto p = Records();
   const unsigned int corners = JudgePoints(n, normals, [&](int i, auto normal) {
     if (first[size_t(i)] == kNoFace) return 0;
-    const C3DTVector<float>* judging = normal(static_cast<int>(first[size_t(i)]));
-    if (judging == nullptr) return -1;
-    const C3DTVector<float> nf = *judging;
+    C3DTVector<float> nf, v;
+    if (!normal(static_cast<int>(first[size_t(i)]), nf)) return -1;
     int count = 0;
     const int* around = faces->GetFacesConnectedToPoint(i, count);
     for (int j = 0; j < count; ++j) {
-      const C3DTVector<float>* v = normal(around[j]);
-      if (v == nullptr) return -1;
-      if (c > Dot(*v, nf)) {
+      if (!normal(around[j], v)) return -1;
+      if (c > Dot(v, nf)) {
         p[i].SetFlag(POINT_3D_CORNER, true);
         return 1;
       }
