@@ -185,7 +185,7 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
     }
   });
 #ifndef NDEBUG
-  for (const Record& r : m_records) assert(r.count == r.capacity && r.offset + r.capacity <= total);
+  for (const Record& r : m_records) assert(r.count == r.capacity && r.offset + r.capacity <= m_faces.size());
 #endif
 }
 
