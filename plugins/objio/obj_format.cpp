@@ -21,6 +21,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/runtime/xstring.h"
+#include "qorltools/services/worker_count.h"
 
 namespace objio {
 namespace {
@@ -361,10 +362,23 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
     }
     materialIds.push_back(material != nullptr ? material->GetMaterialID() : 0u);
   }
-  for (const Group& g : parsed.groups) {
-    if (g.faceStart.size() < 2) continue;
-    auto* node = new C3DSceneNode(BuildObject(g, parsed, materialIds));
-    node->SetName(g.name.c_str());
+  // Each group's object depends on that group alone: the objects are built
+  // side by side, then bound to the scene in the file's order (which gives
+  // them their ids).
+  std::vector<const Group*> groups;
+  for (const Group& g : parsed.groups)
+    if (g.faceStart.size() >= 2) groups.push_back(&g);
+  std::vector<C3DObject*> objects(groups.size(), nullptr);
+  try {
+    OMPForEach(int(groups.size()),
+               [&](int i) { objects[size_t(i)] = BuildObject(*groups[size_t(i)], parsed, materialIds); });
+  } catch (...) {
+    for (C3DObject* object : objects) DeleteMe(object);
+    throw;
+  }
+  for (size_t i = 0; i < groups.size(); ++i) {
+    auto* node = new C3DSceneNode(objects[i]);
+    node->SetName(groups[i]->name.c_str());
     scene.AddNode(nullptr, node, true);
   }
   return true;
