@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,18 +71,6 @@ bool ParseFloat(std::string_view word, float& value) {
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(value);
 }
 
-// An index of the file (1-based, negative counting back from the last
-// entry) as a 0-based index below count; false when it names no entry.
-bool ParseIndex(std::string_view word, size_t count, int& index) {
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (ec != std::errc() || end != word.data() + word.size() || value == 0) return false;
-  const long long resolved = value > 0 ? value - 1 : (long long)count + value;
-  if (resolved < 0 || resolved >= (long long)count) return false;
-  index = int(resolved);
-  return true;
-}
-
 std::wstring Widen(std::string_view s) {
   // Names are UTF-8; a byte that is no part of well-formed UTF-8 becomes the
   // replacement character.
@@ -104,36 +94,154 @@ std::string Narrow(const std::wstring& s) {
   return out;
 }
 
+// One index of a face corner as read, before it is resolved against the
+// entries read so far.
+struct RawIndex {
+  long long value = 0;
+  enum State : uint8_t { absent, bad, given } state = absent;
+};
+
+// A face corner as read: its three indices, or more than three parts.
+struct RawCorner {
+  RawIndex index[3];
+  bool tooManyParts = false;
+};
+
+// What a line holds, read on its own: its tag, the rest after the tag,
+// and for vectors their numbers or the error they give, for faces their
+// corners as read. Which entries a face names and the groups and materials
+// depend on the lines before: those are settled in the file's order.
+struct ReadLine {
+  enum Kind : uint8_t { empty, position, uv, normal, face, group, material, other } kind = empty;
+  std::string_view rest;
+  int number = 0;
+  float value[3] = {0, 0, 0};
+  std::string error;           // a vector's error
+  size_t corner = 0, corners = 0;  // a face's corners in its block's array
+};
+
+// The first word of a corner's part as an index of the file; bad when it
+// is no number or 0.
+RawIndex ReadIndex(std::string_view word) {
+  RawIndex raw;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), raw.value);
+  raw.state = ec != std::errc() || end != word.data() + word.size() || raw.value == 0 ? RawIndex::bad : RawIndex::given;
+  return raw;
+}
+
+// At least required values; missing ones up to three are 0, a fourth
+// (the homogeneous weight of "v") is accepted and dropped.
+void ReadVector(ReadLine& line, int required, const char* what) {
+  std::string_view rest = line.rest;
+  int count = 0;
+  for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+    float f = 0;
+    if (!ParseFloat(word, f)) {
+      line.error = std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"";
+      return;
+    }
+    if (count < 3) line.value[count] = f;
+    if (++count > 4) {
+      line.error = std::string("too many numbers in a ") + what;
+      return;
+    }
+  }
+  if (count < required) line.error = std::string("too few numbers in a ") + what;
+}
+
+void ReadFace(ReadLine& line, std::vector<RawCorner>& corners) {
+  line.corner = corners.size();
+  std::string_view rest = line.rest;
+  for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+    RawCorner c;
+    std::string_view parts[3];
+    int n = 0;
+    for (size_t start = 0;; ++n) {
+      const size_t slash = word.find('/', start);
+      if (n == 3) {
+        c.tooManyParts = true;
+        break;
+      }
+      parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+    if (!c.tooManyParts) {
+      c.index[0] = ReadIndex(parts[0]);
+      for (int k = 1; k <= n && k < 3; ++k)
+        if (!parts[k].empty()) c.index[k] = ReadIndex(parts[k]);
+    }
+    corners.push_back(c);
+    // The face is refused at its first bad corner: the rest need no reading.
+    if (c.tooManyParts || c.index[0].state == RawIndex::bad) break;
+  }
+  line.corners = corners.size() - line.corner;
+}
+
+void ReadOne(ReadLine& line, std::string_view text, std::vector<RawCorner>& corners) {
+  const size_t hash = text.find('#');
+  if (hash != std::string_view::npos) text = text.substr(0, hash);
+  std::string_view rest = text;
+  const std::string_view tag = NextWord(rest);
+  line.rest = rest;
+  if (tag.empty()) {
+    line.kind = ReadLine::empty;
+  } else if (tag == "v") {
+    line.kind = ReadLine::position;
+    ReadVector(line, 3, "vertex");
+  } else if (tag == "vt") {
+    line.kind = ReadLine::uv;
+    ReadVector(line, 1, "texture coordinate");
+  } else if (tag == "vn") {
+    line.kind = ReadLine::normal;
+    ReadVector(line, 3, "normal");
+  } else if (tag == "f") {
+    line.kind = ReadLine::face;
+    ReadFace(line, corners);
+  } else if (tag == "g" || tag == "o") {
+    line.kind = ReadLine::group;
+  } else if (tag == "usemtl") {
+    line.kind = ReadLine::material;
+  } else {
+    line.kind = ReadLine::other;
+  }
+}
+
 class Parser {
  public:
   Parser(const std::wstring& defaultName, ReadError& error) : m_error(error) {
     m_parsed.groups.push_back(Group{defaultName, {}, {}, {}, false, false});
   }
 
-  bool Line(std::string_view line, int number) {
-    m_line = number;
-    const size_t hash = line.find('#');
-    if (hash != std::string_view::npos) line = line.substr(0, hash);
-    std::string_view rest = line;
-    const std::string_view tag = NextWord(rest);
-    if (tag.empty()) return true;
-    if (tag == "v") return Vector(rest, m_parsed.positions, 3, "vertex");
-    if (tag == "vt") return Vector(rest, m_parsed.uvs, 1, "texture coordinate");
-    if (tag == "vn") return Vector(rest, m_parsed.normals, 3, "normal");
-    if (tag == "f") return Face(rest);
-    if (tag == "g" || tag == "o") {
-      const std::string_view name = Trim(rest);
-      StartGroup(name.empty() ? L"default" : Widen(name));
-      return true;
+  bool Line(const ReadLine& line, const RawCorner* corners) {
+    m_line = line.number;
+    const std::string_view rest = line.rest;
+    switch (line.kind) {
+      case ReadLine::empty:
+      case ReadLine::other:
+        // Smoothing groups, material libraries, lines, points, curves and
+        // surfaces carry nothing the polygon objects keep.
+        return true;
+      case ReadLine::position:
+        return Vector(line, m_parsed.positions);
+      case ReadLine::uv:
+        return Vector(line, m_parsed.uvs);
+      case ReadLine::normal:
+        return Vector(line, m_parsed.normals);
+      case ReadLine::face:
+        return Face(rest, corners + line.corner, line.corners);
+      case ReadLine::group: {
+        const std::string_view name = Trim(rest);
+        StartGroup(name.empty() ? L"default" : Widen(name));
+        return true;
+      }
+      case ReadLine::material: {
+        const std::string_view name = Trim(rest);
+        if (name.empty()) return Fail("usemtl without a material name");
+        m_material = MaterialIndex(Widen(name));
+        return true;
+      }
     }
-    if (tag == "usemtl") {
-      const std::string_view name = Trim(rest);
-      if (name.empty()) return Fail("usemtl without a material name");
-      m_material = MaterialIndex(Widen(name));
-      return true;
-    }
-    // Smoothing groups, material libraries, lines, points, curves and
-    // surfaces carry nothing the polygon objects keep.
     return true;
   }
 
@@ -146,51 +254,41 @@ class Parser {
     return false;
   }
 
-  // At least required values; missing ones up to three are 0, a fourth
-  // (the homogeneous weight of "v") is accepted and dropped.
-  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
-    float value[3] = {0, 0, 0};
-    int count = 0;
-    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-      float f = 0;
-      if (!ParseFloat(word, f)) return Fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
-      if (count < 3) value[count] = f;
-      if (++count > 4) return Fail(std::string("too many numbers in a ") + what);
-    }
-    if (count < required) return Fail(std::string("too few numbers in a ") + what);
+  bool Vector(const ReadLine& line, std::vector<float>& out) {
+    if (!line.error.empty()) return Fail(line.error);
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
-    out.insert(out.end(), value, value + 3);
+    out.insert(out.end(), line.value, line.value + 3);
     return true;
   }
 
-  bool Face(std::string_view rest) {
+  // The corner'th word of a face's line, for its message.
+  static std::string Word(std::string_view rest, size_t corner) {
+    std::string_view word = NextWord(rest);
+    for (size_t k = 0; k < corner; ++k) word = NextWord(rest);
+    return std::string(word);
+  }
+
+  bool Face(std::string_view rest, const RawCorner* raw, size_t count) {
     Group& g = m_parsed.groups.back();
     const size_t first = g.corners.size();
     bool uv = false, normal = false;
-    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-      Corner c;
-      std::string_view parts[3];
-      int n = 0;
-      for (size_t start = 0;; ++n) {
-        const size_t slash = word.find('/', start);
-        if (n == 3) return Fail("bad face corner \"" + std::string(word) + "\"");
-        parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
+    // The entries an index may name: those read before this line.
+    const size_t entries[3] = {m_parsed.positions.size() / 3, m_parsed.uvs.size() / 3, m_parsed.normals.size() / 3};
+    static const char* const kNames[3] = {"vertex", "texture coordinate", "normal"};
+    for (size_t k = 0; k < count; ++k) {
+      if (raw[k].tooManyParts) return Fail("bad face corner \"" + Word(rest, k) + "\"");
+      int index[3] = {-1, -1, -1};
+      for (int part = 0; part < 3; ++part) {
+        const RawIndex& r = raw[k].index[part];
+        if (r.state == RawIndex::absent) continue;
+        const long long resolved = r.value > 0 ? r.value - 1 : (long long)entries[part] + r.value;
+        if (r.state == RawIndex::bad || resolved < 0 || resolved >= (long long)entries[part])
+          return Fail("face corner \"" + Word(rest, k) + "\" names no " + kNames[part]);
+        index[part] = int(resolved);
       }
-      if (!ParseIndex(parts[0], m_parsed.positions.size() / 3, c.v))
-        return Fail("face corner \"" + std::string(word) + "\" names no vertex");
-      if (n >= 1 && !parts[1].empty()) {
-        if (!ParseIndex(parts[1], m_parsed.uvs.size() / 3, c.t))
-          return Fail("face corner \"" + std::string(word) + "\" names no texture coordinate");
-        uv = true;
-      }
-      if (n >= 2 && !parts[2].empty()) {
-        if (!ParseIndex(parts[2], m_parsed.normals.size() / 3, c.n))
-          return Fail("face corner \"" + std::string(word) + "\" names no normal");
-        normal = true;
-      }
-      g.corners.push_back(c);
+      uv |= index[1] >= 0;
+      normal |= index[2] >= 0;
+      g.corners.push_back(Corner{index[0], index[1], index[2]});
       if (g.corners.size() - first > CFaceList::kMaxCorners) return Fail("face with too many corners");
     }
     if (g.corners.size() - first < 3) return Fail("face with fewer than three corners");
@@ -330,23 +428,85 @@ std::string Describe(const ReadError& error) {
 bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
   error = ReadError();
   Parser parser(defaultName, error);
-  std::string line;
+  // The text is read a block at a time; the block's lines are read side by
+  // side, then taken in the file's order.
+  constexpr size_t kBlockBytes = size_t(4) << 20;
+  constexpr int kLinesPerPart = 4096;
+  std::string block, carry;
+  std::vector<std::string_view> texts;
+  std::deque<std::string> joined;  // lines continued by a final backslash
+  std::vector<ReadLine> lines;
+  std::vector<std::vector<RawCorner>> corners;
   int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    // A backslash at the end continues the line.
-    while (!line.empty() && line.back() == '\\') {
-      line.pop_back();
-      std::string next;
-      if (!std::getline(in, next)) break;
-      ++number;
-      line += next;
+  bool end = false;
+  while (!end) {
+    block.swap(carry);
+    carry.clear();
+    const size_t had = block.size();
+    block.resize(had + kBlockBytes);
+    in.read(block.data() + had, std::streamsize(kBlockBytes));
+    block.resize(had + size_t(in.gcount()));
+    if (in.bad()) {
+      error.message = "read error";
+      return false;
     }
-    if (!parser.Line(line, number)) return false;
-  }
-  if (in.bad()) {
-    error.message = "read error";
-    return false;
+    end = !in;
+    // The block ends after its last line that no backslash continues; the
+    // rest starts the next block.
+    size_t cut = block.size();
+    if (!end) {
+      cut = 0;
+      for (size_t at = block.size(); at > 0 && cut == 0;) {
+        at = block.rfind('\n', at - 1);
+        if (at == std::string::npos) break;
+        if (at == 0 || block[at - 1] != '\\') cut = at + 1;
+      }
+      carry.assign(block, cut, std::string::npos);
+    }
+    // The logical lines, with their numbers: a backslash at the end of a
+    // line continues it on the next.
+    texts.clear();
+    joined.clear();
+    lines.clear();
+    const std::string_view text(block.data(), cut);
+    size_t start = 0;
+    auto physical = [&](std::string_view& piece) {
+      if (start >= text.size()) return false;
+      size_t stop = text.find('\n', start);
+      if (stop == std::string_view::npos) stop = text.size();
+      piece = text.substr(start, stop - start);
+      start = stop + 1;
+      return true;
+    };
+    for (std::string_view line; physical(line);) {
+      ++number;
+      if (!line.empty() && line.back() == '\\') {
+        std::string& whole = joined.emplace_back(line);
+        while (!whole.empty() && whole.back() == '\\') {
+          whole.pop_back();
+          std::string_view next;
+          if (!physical(next)) break;
+          ++number;
+          whole.append(next);
+        }
+        line = whole;
+      }
+      texts.push_back(line);
+      lines.emplace_back().number = number;
+    }
+    const int count = int(lines.size());
+    const int parts = count / kLinesPerPart + 1;
+    if (corners.size() < size_t(parts)) corners.resize(size_t(parts));
+    OMPForBlocks(count, kLinesPerPart, 2 * kLinesPerPart, [&](int begin, int stop) {
+      for (int part = begin / kLinesPerPart; part * kLinesPerPart < stop; ++part) {
+        std::vector<RawCorner>& own = corners[size_t(part)];
+        own.clear();
+        for (int i = part * kLinesPerPart; i < std::min(stop, (part + 1) * kLinesPerPart); ++i)
+          ReadOne(lines[size_t(i)], texts[size_t(i)], own);
+      }
+    });
+    for (int i = 0; i < count; ++i)
+      if (!parser.Line(lines[size_t(i)], corners[size_t(i / kLinesPerPart)].data())) return false;
   }
 
   // Everything parsed: only now does the scene change.
