@@ -113,11 +113,22 @@ struct RawCorner {
 // depend on the lines before: those are settled in the file's order.
 struct ReadLine {
   enum Kind : uint8_t { empty, position, uv, normal, face, group, material, other } kind = empty;
+  int number = 0;  // within its part
   std::string_view rest;
-  int number = 0;
   float value[3] = {0, 0, 0};
-  std::string error;           // a vector's error
-  size_t corner = 0, corners = 0;  // a face's corners in its block's array
+  int error = -1;                   // a vector's error in its part's errors
+  uint32_t corner = 0, corners = 0;  // a face's corners in its part's corners
+};
+
+// A stretch of whole lines of the text with what its lines hold; the
+// lines that hold nothing (blank, comments, unused statements) are left out.
+struct ReadPart {
+  std::string_view text;
+  int lineCount = 0;  // the file's lines in text
+  std::vector<ReadLine> lines;
+  std::vector<RawCorner> corners;
+  std::vector<std::string> errors;
+  std::deque<std::string> joined;  // lines continued by a final backslash
 };
 
 // The first word of a corner's part as an index of the file; bad when it
@@ -131,26 +142,24 @@ RawIndex ReadIndex(std::string_view word) {
 
 // At least required values; missing ones up to three are 0, a fourth
 // (the homogeneous weight of "v") is accepted and dropped.
-void ReadVector(ReadLine& line, int required, const char* what) {
+void ReadVector(ReadLine& line, int required, const char* what, std::vector<std::string>& errors) {
+  auto fail = [&](std::string message) {
+    line.error = int(errors.size());
+    errors.push_back(std::move(message));
+  };
   std::string_view rest = line.rest;
   int count = 0;
   for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
     float f = 0;
-    if (!ParseFloat(word, f)) {
-      line.error = std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"";
-      return;
-    }
+    if (!ParseFloat(word, f)) return fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
     if (count < 3) line.value[count] = f;
-    if (++count > 4) {
-      line.error = std::string("too many numbers in a ") + what;
-      return;
-    }
+    if (++count > 4) return fail(std::string("too many numbers in a ") + what);
   }
-  if (count < required) line.error = std::string("too few numbers in a ") + what;
+  if (count < required) fail(std::string("too few numbers in a ") + what);
 }
 
 void ReadFace(ReadLine& line, std::vector<RawCorner>& corners) {
-  line.corner = corners.size();
+  line.corner = uint32_t(corners.size());
   std::string_view rest = line.rest;
   for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
     RawCorner c;
@@ -175,10 +184,10 @@ void ReadFace(ReadLine& line, std::vector<RawCorner>& corners) {
     // The face is refused at its first bad corner: the rest need no reading.
     if (c.tooManyParts || c.index[0].state == RawIndex::bad) break;
   }
-  line.corners = corners.size() - line.corner;
+  line.corners = uint32_t(corners.size() - line.corner);
 }
 
-void ReadOne(ReadLine& line, std::string_view text, std::vector<RawCorner>& corners) {
+void ReadOne(ReadLine& line, std::string_view text, ReadPart& part) {
   const size_t hash = text.find('#');
   if (hash != std::string_view::npos) text = text.substr(0, hash);
   std::string_view rest = text;
@@ -188,16 +197,16 @@ void ReadOne(ReadLine& line, std::string_view text, std::vector<RawCorner>& corn
     line.kind = ReadLine::empty;
   } else if (tag == "v") {
     line.kind = ReadLine::position;
-    ReadVector(line, 3, "vertex");
+    ReadVector(line, 3, "vertex", part.errors);
   } else if (tag == "vt") {
     line.kind = ReadLine::uv;
-    ReadVector(line, 1, "texture coordinate");
+    ReadVector(line, 1, "texture coordinate", part.errors);
   } else if (tag == "vn") {
     line.kind = ReadLine::normal;
-    ReadVector(line, 3, "normal");
+    ReadVector(line, 3, "normal", part.errors);
   } else if (tag == "f") {
     line.kind = ReadLine::face;
-    ReadFace(line, corners);
+    ReadFace(line, part.corners);
   } else if (tag == "g" || tag == "o") {
     line.kind = ReadLine::group;
   } else if (tag == "usemtl") {
@@ -207,14 +216,61 @@ void ReadOne(ReadLine& line, std::string_view text, std::vector<RawCorner>& corn
   }
 }
 
+// Reads the lines of part.text: a backslash at the end of a line continues
+// it on the next, and the line has the number of its last part.
+void ReadPartLines(ReadPart& part) {
+  part.lines.clear(), part.corners.clear(), part.errors.clear(), part.joined.clear();
+  const std::string_view text = part.text;
+  size_t start = 0;
+  auto physical = [&](std::string_view& piece) {
+    if (start >= text.size()) return false;
+    size_t stop = text.find('\n', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    piece = text.substr(start, stop - start);
+    start = stop + 1;
+    return true;
+  };
+  int number = 0;
+  for (std::string_view line; physical(line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\\') {
+      std::string& whole = part.joined.emplace_back(line);
+      while (!whole.empty() && whole.back() == '\\') {
+        whole.pop_back();
+        std::string_view next;
+        if (!physical(next)) break;
+        ++number;
+        whole.append(next);
+      }
+      line = whole;
+    }
+    ReadLine read;
+    read.number = number;
+    ReadOne(read, line, part);
+    if (read.kind != ReadLine::empty && read.kind != ReadLine::other) part.lines.push_back(read);
+  }
+  part.lineCount = number;
+}
+
+// The end of the line of text that holds position, continued lines
+// included: just after its final newline, or the end of text.
+size_t LineEnd(std::string_view text, size_t position) {
+  for (size_t at = position; at < text.size(); ++at) {
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) break;
+    if (at == 0 || text[at - 1] != '\\') return at + 1;
+  }
+  return text.size();
+}
+
 class Parser {
  public:
   Parser(const std::wstring& defaultName, ReadError& error) : m_error(error) {
     m_parsed.groups.push_back(Group{defaultName, {}, {}, {}, false, false});
   }
 
-  bool Line(const ReadLine& line, const RawCorner* corners) {
-    m_line = line.number;
+  bool Line(const ReadLine& line, int number, const ReadPart& part) {
+    m_line = number;
     const std::string_view rest = line.rest;
     switch (line.kind) {
       case ReadLine::empty:
@@ -223,13 +279,13 @@ class Parser {
         // surfaces carry nothing the polygon objects keep.
         return true;
       case ReadLine::position:
-        return Vector(line, m_parsed.positions);
+        return Vector(line, part, m_parsed.positions);
       case ReadLine::uv:
-        return Vector(line, m_parsed.uvs);
+        return Vector(line, part, m_parsed.uvs);
       case ReadLine::normal:
-        return Vector(line, m_parsed.normals);
+        return Vector(line, part, m_parsed.normals);
       case ReadLine::face:
-        return Face(rest, corners + line.corner, line.corners);
+        return Face(rest, part.corners.data() + line.corner, line.corners);
       case ReadLine::group: {
         const std::string_view name = Trim(rest);
         StartGroup(name.empty() ? L"default" : Widen(name));
@@ -254,8 +310,8 @@ class Parser {
     return false;
   }
 
-  bool Vector(const ReadLine& line, std::vector<float>& out) {
-    if (!line.error.empty()) return Fail(line.error);
+  bool Vector(const ReadLine& line, const ReadPart& part, std::vector<float>& out) {
+    if (line.error >= 0) return Fail(part.errors[size_t(line.error)]);
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
     out.insert(out.end(), line.value, line.value + 3);
     return true;
@@ -428,15 +484,12 @@ std::string Describe(const ReadError& error) {
 bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
   error = ReadError();
   Parser parser(defaultName, error);
-  // The text is read a block at a time; the block's lines are read side by
-  // side, then taken in the file's order.
-  constexpr size_t kBlockBytes = size_t(4) << 20;
-  constexpr int kLinesPerPart = 4096;
+  // The text is read a block at a time; each block is cut into parts of
+  // whole lines, whose lines are read side by side, then taken in the
+  // file's order.
+  constexpr size_t kBlockBytes = size_t(4) << 20, kPartBytes = size_t(64) << 10;
   std::string block, carry;
-  std::vector<std::string_view> texts;
-  std::deque<std::string> joined;  // lines continued by a final backslash
-  std::vector<ReadLine> lines;
-  std::vector<std::vector<RawCorner>> corners;
+  std::vector<ReadPart> parts;
   int number = 0;
   bool end = false;
   while (!end) {
@@ -463,50 +516,22 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
       }
       carry.assign(block, cut, std::string::npos);
     }
-    // The logical lines, with their numbers: a backslash at the end of a
-    // line continues it on the next.
-    texts.clear();
-    joined.clear();
-    lines.clear();
     const std::string_view text(block.data(), cut);
-    size_t start = 0;
-    auto physical = [&](std::string_view& piece) {
-      if (start >= text.size()) return false;
-      size_t stop = text.find('\n', start);
-      if (stop == std::string_view::npos) stop = text.size();
-      piece = text.substr(start, stop - start);
-      start = stop + 1;
-      return true;
-    };
-    for (std::string_view line; physical(line);) {
-      ++number;
-      if (!line.empty() && line.back() == '\\') {
-        std::string& whole = joined.emplace_back(line);
-        while (!whole.empty() && whole.back() == '\\') {
-          whole.pop_back();
-          std::string_view next;
-          if (!physical(next)) break;
-          ++number;
-          whole.append(next);
-        }
-        line = whole;
-      }
-      texts.push_back(line);
-      lines.emplace_back().number = number;
+    const size_t count = text.size() / kPartBytes + 1;
+    if (parts.size() < count) parts.resize(count);
+    for (size_t i = 0, from = 0; i < count; ++i) {
+      const size_t to = i + 1 == count ? text.size() : std::max(from, LineEnd(text, (i + 1) * kPartBytes));
+      parts[i].text = text.substr(from, to - from);
+      from = to;
     }
-    const int count = int(lines.size());
-    const int parts = count / kLinesPerPart + 1;
-    if (corners.size() < size_t(parts)) corners.resize(size_t(parts));
-    OMPForBlocks(count, kLinesPerPart, 2 * kLinesPerPart, [&](int begin, int stop) {
-      for (int part = begin / kLinesPerPart; part * kLinesPerPart < stop; ++part) {
-        std::vector<RawCorner>& own = corners[size_t(part)];
-        own.clear();
-        for (int i = part * kLinesPerPart; i < std::min(stop, (part + 1) * kLinesPerPart); ++i)
-          ReadOne(lines[size_t(i)], texts[size_t(i)], own);
-      }
+    OMPForBlocks(int(count), 1, 2, [&](int begin, int stop) {
+      for (int i = begin; i < stop; ++i) ReadPartLines(parts[size_t(i)]);
     });
-    for (int i = 0; i < count; ++i)
-      if (!parser.Line(lines[size_t(i)], corners[size_t(i / kLinesPerPart)].data())) return false;
+    for (size_t i = 0; i < count; ++i) {
+      for (const ReadLine& line : parts[i].lines)
+        if (!parser.Line(line, number + line.number, parts[i])) return false;
+      number += parts[i].lineCount;
+    }
   }
 
   // Everything parsed: only now does the scene change.
