@@ -22,18 +22,11 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
-#include "qorltools/runtime/large_block.h"
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/worker_count.h"
 
 namespace objio {
 namespace {
-
-// The reader's large arrays live in blocks of their own, given back to the
-// system when the reading ends, so that the heap keeps no holes of them
-// while the scene is reduced and written.
-template <class T>
-using Array = std::vector<T, CLargeAllocator<T>>;
 
 // One face corner: 0-based indices into the file's positions, texture
 // coordinates and normals; -1 when the corner gives none.
@@ -43,14 +36,14 @@ struct Corner {
 
 struct Group {
   std::wstring name;
-  Array<Corner> corners;
-  Array<unsigned int> faceStart;  // faces' first corners, then the end
-  Array<int> material;            // per face, -1 for none
+  std::vector<Corner> corners;
+  std::vector<unsigned int> faceStart;  // faces' first corners, then the end
+  std::vector<int> material;            // per face, -1 for none
   bool hasUV = false, hasNormals = false;
 };
 
 struct Parsed {
-  Array<float> positions, uvs, normals;  // 3 per entry
+  std::vector<float> positions, uvs, normals;  // 3 per entry
   std::vector<std::wstring> materials;
   std::vector<Group> groups;
 };
@@ -132,8 +125,8 @@ struct ReadLine {
 struct ReadPart {
   std::string_view text;
   int lineCount = 0;  // the file's lines in text
-  Array<ReadLine> lines;
-  Array<RawCorner> corners;
+  std::vector<ReadLine> lines;
+  std::vector<RawCorner> corners;
   std::vector<std::string> errors;
   std::deque<std::string> joined;  // lines continued by a final backslash
 };
@@ -165,7 +158,7 @@ void ReadVector(ReadLine& line, int required, const char* what, std::vector<std:
   if (count < required) fail(std::string("too few numbers in a ") + what);
 }
 
-void ReadFace(ReadLine& line, Array<RawCorner>& corners) {
+void ReadFace(ReadLine& line, std::vector<RawCorner>& corners) {
   line.corner = uint32_t(corners.size());
   std::string_view rest = line.rest;
   for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
@@ -317,7 +310,7 @@ class Parser {
     return false;
   }
 
-  bool Vector(const ReadLine& line, const ReadPart& part, Array<float>& out) {
+  bool Vector(const ReadLine& line, const ReadPart& part, std::vector<float>& out) {
     if (line.error >= 0) return Fail(part.errors[size_t(line.error)]);
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
     out.insert(out.end(), line.value, line.value + 3);
@@ -397,25 +390,25 @@ class Remap {
     }
     return slot;
   }
-  const Array<int>& Used() const { return m_used; }
+  const std::vector<int>& Used() const { return m_used; }
 
  private:
-  Array<int> m_local;
-  Array<int> m_used;
+  std::vector<int> m_local;
+  std::vector<int> m_used;
 };
 
 // Fills a channel whose values are the group's entries of source (three
 // floats each) picked through one corner field; corners without an entry
 // share one extra value of zeros.
 template <typename Assign>
-void FillChannel(CChannel* channel, const Group& g, const Array<float>& source, int Corner::*field,
+void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& source, int Corner::*field,
                  Assign assign) {
   Remap remap(source.size() / 3);
   const unsigned int faces = unsigned(g.faceStart.size() - 1);
   CFaceList& list = *channel->GetFaceList();
   list.SetSize(int(faces));
   int missing = -1;
-  Array<int> local(g.corners.size());
+  std::vector<int> local(g.corners.size());
   for (size_t k = 0; k < g.corners.size(); ++k) {
     const int index = g.corners[k].*field;
     if (index >= 0) {
@@ -442,7 +435,7 @@ void FillChannel(CChannel* channel, const Group& g, const Array<float>& source, 
 
 C3DObject* BuildObject(const Group& g, const Parsed& parsed, const std::vector<unsigned int>& materialIds) {
   Remap remap(parsed.positions.size() / 3);
-  Array<int> local(g.corners.size());
+  std::vector<int> local(g.corners.size());
   for (size_t k = 0; k < g.corners.size(); ++k) local[k] = remap.Local(g.corners[k].v);
 
   auto* points = new C3DPointList;
@@ -495,7 +488,7 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
   // whole lines, whose lines are read side by side, then taken in the
   // file's order.
   constexpr size_t kBlockBytes = size_t(4) << 20, kPartBytes = size_t(64) << 10;
-  Array<char> block, carry;
+  std::string block, carry;
   std::vector<ReadPart> parts;
   int number = 0;
   bool end = false;
@@ -513,18 +506,17 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
     end = !in;
     // The block ends after its last line that no backslash continues; the
     // rest starts the next block.
-    const std::string_view all(block.data(), block.size());
-    size_t cut = all.size();
+    size_t cut = block.size();
     if (!end) {
       cut = 0;
-      for (size_t at = all.size(); at > 0 && cut == 0;) {
-        at = all.rfind('\n', at - 1);
-        if (at == std::string_view::npos) break;
-        if (at == 0 || all[at - 1] != '\\') cut = at + 1;
+      for (size_t at = block.size(); at > 0 && cut == 0;) {
+        at = block.rfind('\n', at - 1);
+        if (at == std::string::npos) break;
+        if (at == 0 || block[at - 1] != '\\') cut = at + 1;
       }
-      carry.assign(block.begin() + std::ptrdiff_t(cut), block.end());
+      carry.assign(block, cut, std::string::npos);
     }
-    const std::string_view text = all.substr(0, cut);
+    const std::string_view text(block.data(), cut);
     const size_t count = text.size() / kPartBytes + 1;
     if (parts.size() < count) parts.resize(count);
     for (size_t i = 0, from = 0; i < count; ++i) {
