@@ -3,11 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +69,18 @@ bool ParseFloat(std::string_view word, float& value) {
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(value);
 }
 
+// An index of the file (1-based, negative counting back from the last
+// entry) as a 0-based index below count; false when it names no entry.
+bool ParseIndex(std::string_view word, size_t count, int& index) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size() || value == 0) return false;
+  const long long resolved = value > 0 ? value - 1 : (long long)count + value;
+  if (resolved < 0 || resolved >= (long long)count) return false;
+  index = int(resolved);
+  return true;
+}
+
 std::wstring Widen(std::string_view s) {
   // Names are UTF-8; a byte that is no part of well-formed UTF-8 becomes the
   // replacement character.
@@ -94,210 +104,36 @@ std::string Narrow(const std::wstring& s) {
   return out;
 }
 
-// One index of a face corner as read, before it is resolved against the
-// entries read so far.
-struct RawIndex {
-  long long value = 0;
-  enum State : uint8_t { absent, bad, given } state = absent;
-};
-
-// A face corner as read: its three indices, or more than three parts.
-struct RawCorner {
-  RawIndex index[3];
-  bool tooManyParts = false;
-};
-
-// What a line holds, read on its own: its tag, the rest after the tag,
-// and for vectors their numbers or the error they give, for faces their
-// corners as read. Which entries a face names and the groups and materials
-// depend on the lines before: those are settled in the file's order.
-struct ReadLine {
-  enum Kind : uint8_t { empty, position, uv, normal, face, group, material, other } kind = empty;
-  int number = 0;  // within its part
-  std::string_view rest;
-  float value[3] = {0, 0, 0};
-  int error = -1;                   // a vector's error in its part's errors
-  uint32_t corner = 0, corners = 0;  // a face's corners in its part's corners
-};
-
-// A stretch of whole lines of the text with what its lines hold; the
-// lines that hold nothing (blank, comments, unused statements) are left out.
-struct ReadPart {
-  std::string_view text;
-  int lineCount = 0;  // the file's lines in text
-  std::vector<ReadLine> lines;
-  std::vector<RawCorner> corners;
-  std::vector<std::string> errors;
-  std::deque<std::string> joined;  // lines continued by a final backslash
-};
-
-// The first word of a corner's part as an index of the file; bad when it
-// is no number or 0.
-RawIndex ReadIndex(std::string_view word) {
-  RawIndex raw;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), raw.value);
-  raw.state = ec != std::errc() || end != word.data() + word.size() || raw.value == 0 ? RawIndex::bad : RawIndex::given;
-  return raw;
-}
-
-// At least required values; missing ones up to three are 0, a fourth
-// (the homogeneous weight of "v") is accepted and dropped.
-void ReadVector(ReadLine& line, int required, const char* what, std::vector<std::string>& errors) {
-  auto fail = [&](std::string message) {
-    line.error = int(errors.size());
-    errors.push_back(std::move(message));
-  };
-  std::string_view rest = line.rest;
-  int count = 0;
-  for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-    float f = 0;
-    if (!ParseFloat(word, f)) return fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
-    if (count < 3) line.value[count] = f;
-    if (++count > 4) return fail(std::string("too many numbers in a ") + what);
-  }
-  if (count < required) fail(std::string("too few numbers in a ") + what);
-}
-
-void ReadFace(ReadLine& line, std::vector<RawCorner>& corners) {
-  line.corner = uint32_t(corners.size());
-  std::string_view rest = line.rest;
-  for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-    RawCorner c;
-    std::string_view parts[3];
-    int n = 0;
-    for (size_t start = 0;; ++n) {
-      const size_t slash = word.find('/', start);
-      if (n == 3) {
-        c.tooManyParts = true;
-        break;
-      }
-      parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-      if (slash == std::string_view::npos) break;
-      start = slash + 1;
-    }
-    if (!c.tooManyParts) {
-      c.index[0] = ReadIndex(parts[0]);
-      for (int k = 1; k <= n && k < 3; ++k)
-        if (!parts[k].empty()) c.index[k] = ReadIndex(parts[k]);
-    }
-    corners.push_back(c);
-    // The face is refused at its first bad corner: the rest need no reading.
-    if (c.tooManyParts || c.index[0].state == RawIndex::bad) break;
-  }
-  line.corners = uint32_t(corners.size() - line.corner);
-}
-
-void ReadOne(ReadLine& line, std::string_view text, ReadPart& part) {
-  const size_t hash = text.find('#');
-  if (hash != std::string_view::npos) text = text.substr(0, hash);
-  std::string_view rest = text;
-  const std::string_view tag = NextWord(rest);
-  line.rest = rest;
-  if (tag.empty()) {
-    line.kind = ReadLine::empty;
-  } else if (tag == "v") {
-    line.kind = ReadLine::position;
-    ReadVector(line, 3, "vertex", part.errors);
-  } else if (tag == "vt") {
-    line.kind = ReadLine::uv;
-    ReadVector(line, 1, "texture coordinate", part.errors);
-  } else if (tag == "vn") {
-    line.kind = ReadLine::normal;
-    ReadVector(line, 3, "normal", part.errors);
-  } else if (tag == "f") {
-    line.kind = ReadLine::face;
-    ReadFace(line, part.corners);
-  } else if (tag == "g" || tag == "o") {
-    line.kind = ReadLine::group;
-  } else if (tag == "usemtl") {
-    line.kind = ReadLine::material;
-  } else {
-    line.kind = ReadLine::other;
-  }
-}
-
-// Reads the lines of part.text: a backslash at the end of a line continues
-// it on the next, and the line has the number of its last part.
-void ReadPartLines(ReadPart& part) {
-  part.lines.clear(), part.corners.clear(), part.errors.clear(), part.joined.clear();
-  const std::string_view text = part.text;
-  size_t start = 0;
-  auto physical = [&](std::string_view& piece) {
-    if (start >= text.size()) return false;
-    size_t stop = text.find('\n', start);
-    if (stop == std::string_view::npos) stop = text.size();
-    piece = text.substr(start, stop - start);
-    start = stop + 1;
-    return true;
-  };
-  int number = 0;
-  for (std::string_view line; physical(line);) {
-    ++number;
-    if (!line.empty() && line.back() == '\\') {
-      std::string& whole = part.joined.emplace_back(line);
-      while (!whole.empty() && whole.back() == '\\') {
-        whole.pop_back();
-        std::string_view next;
-        if (!physical(next)) break;
-        ++number;
-        whole.append(next);
-      }
-      line = whole;
-    }
-    ReadLine read;
-    read.number = number;
-    ReadOne(read, line, part);
-    if (read.kind != ReadLine::empty && read.kind != ReadLine::other) part.lines.push_back(read);
-  }
-  part.lineCount = number;
-}
-
-// The end of the line of text that holds position, continued lines
-// included: just after its final newline, or the end of text.
-size_t LineEnd(std::string_view text, size_t position) {
-  for (size_t at = position; at < text.size(); ++at) {
-    at = text.find('\n', at);
-    if (at == std::string_view::npos) break;
-    if (at == 0 || text[at - 1] != '\\') return at + 1;
-  }
-  return text.size();
-}
-
 class Parser {
  public:
   Parser(const std::wstring& defaultName, ReadError& error) : m_error(error) {
     m_parsed.groups.push_back(Group{defaultName, {}, {}, {}, false, false});
   }
 
-  bool Line(const ReadLine& line, int number, const ReadPart& part) {
+  bool Line(std::string_view line, int number) {
     m_line = number;
-    const std::string_view rest = line.rest;
-    switch (line.kind) {
-      case ReadLine::empty:
-      case ReadLine::other:
-        // Smoothing groups, material libraries, lines, points, curves and
-        // surfaces carry nothing the polygon objects keep.
-        return true;
-      case ReadLine::position:
-        return Vector(line, part, m_parsed.positions);
-      case ReadLine::uv:
-        return Vector(line, part, m_parsed.uvs);
-      case ReadLine::normal:
-        return Vector(line, part, m_parsed.normals);
-      case ReadLine::face:
-        return Face(rest, part.corners.data() + line.corner, line.corners);
-      case ReadLine::group: {
-        const std::string_view name = Trim(rest);
-        StartGroup(name.empty() ? L"default" : Widen(name));
-        return true;
-      }
-      case ReadLine::material: {
-        const std::string_view name = Trim(rest);
-        if (name.empty()) return Fail("usemtl without a material name");
-        m_material = MaterialIndex(Widen(name));
-        return true;
-      }
+    const size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::string_view rest = line;
+    const std::string_view tag = NextWord(rest);
+    if (tag.empty()) return true;
+    if (tag == "v") return Vector(rest, m_parsed.positions, 3, "vertex");
+    if (tag == "vt") return Vector(rest, m_parsed.uvs, 1, "texture coordinate");
+    if (tag == "vn") return Vector(rest, m_parsed.normals, 3, "normal");
+    if (tag == "f") return Face(rest);
+    if (tag == "g" || tag == "o") {
+      const std::string_view name = Trim(rest);
+      StartGroup(name.empty() ? L"default" : Widen(name));
+      return true;
     }
+    if (tag == "usemtl") {
+      const std::string_view name = Trim(rest);
+      if (name.empty()) return Fail("usemtl without a material name");
+      m_material = MaterialIndex(Widen(name));
+      return true;
+    }
+    // Smoothing groups, material libraries, lines, points, curves and
+    // surfaces carry nothing the polygon objects keep.
     return true;
   }
 
@@ -310,41 +146,51 @@ class Parser {
     return false;
   }
 
-  bool Vector(const ReadLine& line, const ReadPart& part, std::vector<float>& out) {
-    if (line.error >= 0) return Fail(part.errors[size_t(line.error)]);
+  // At least required values; missing ones up to three are 0, a fourth
+  // (the homogeneous weight of "v") is accepted and dropped.
+  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
+    float value[3] = {0, 0, 0};
+    int count = 0;
+    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+      float f = 0;
+      if (!ParseFloat(word, f)) return Fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
+      if (count < 3) value[count] = f;
+      if (++count > 4) return Fail(std::string("too many numbers in a ") + what);
+    }
+    if (count < required) return Fail(std::string("too few numbers in a ") + what);
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
-    out.insert(out.end(), line.value, line.value + 3);
+    out.insert(out.end(), value, value + 3);
     return true;
   }
 
-  // The corner'th word of a face's line, for its message.
-  static std::string Word(std::string_view rest, size_t corner) {
-    std::string_view word = NextWord(rest);
-    for (size_t k = 0; k < corner; ++k) word = NextWord(rest);
-    return std::string(word);
-  }
-
-  bool Face(std::string_view rest, const RawCorner* raw, size_t count) {
+  bool Face(std::string_view rest) {
     Group& g = m_parsed.groups.back();
     const size_t first = g.corners.size();
     bool uv = false, normal = false;
-    // The entries an index may name: those read before this line.
-    const size_t entries[3] = {m_parsed.positions.size() / 3, m_parsed.uvs.size() / 3, m_parsed.normals.size() / 3};
-    static const char* const kNames[3] = {"vertex", "texture coordinate", "normal"};
-    for (size_t k = 0; k < count; ++k) {
-      if (raw[k].tooManyParts) return Fail("bad face corner \"" + Word(rest, k) + "\"");
-      int index[3] = {-1, -1, -1};
-      for (int part = 0; part < 3; ++part) {
-        const RawIndex& r = raw[k].index[part];
-        if (r.state == RawIndex::absent) continue;
-        const long long resolved = r.value > 0 ? r.value - 1 : (long long)entries[part] + r.value;
-        if (r.state == RawIndex::bad || resolved < 0 || resolved >= (long long)entries[part])
-          return Fail("face corner \"" + Word(rest, k) + "\" names no " + kNames[part]);
-        index[part] = int(resolved);
+    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+      Corner c;
+      std::string_view parts[3];
+      int n = 0;
+      for (size_t start = 0;; ++n) {
+        const size_t slash = word.find('/', start);
+        if (n == 3) return Fail("bad face corner \"" + std::string(word) + "\"");
+        parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
       }
-      uv |= index[1] >= 0;
-      normal |= index[2] >= 0;
-      g.corners.push_back(Corner{index[0], index[1], index[2]});
+      if (!ParseIndex(parts[0], m_parsed.positions.size() / 3, c.v))
+        return Fail("face corner \"" + std::string(word) + "\" names no vertex");
+      if (n >= 1 && !parts[1].empty()) {
+        if (!ParseIndex(parts[1], m_parsed.uvs.size() / 3, c.t))
+          return Fail("face corner \"" + std::string(word) + "\" names no texture coordinate");
+        uv = true;
+      }
+      if (n >= 2 && !parts[2].empty()) {
+        if (!ParseIndex(parts[2], m_parsed.normals.size() / 3, c.n))
+          return Fail("face corner \"" + std::string(word) + "\" names no normal");
+        normal = true;
+      }
+      g.corners.push_back(c);
       if (g.corners.size() - first > CFaceList::kMaxCorners) return Fail("face with too many corners");
     }
     if (g.corners.size() - first < 3) return Fail("face with fewer than three corners");
@@ -484,54 +330,23 @@ std::string Describe(const ReadError& error) {
 bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
   error = ReadError();
   Parser parser(defaultName, error);
-  // The text is read a block at a time; each block is cut into parts of
-  // whole lines, whose lines are read side by side, then taken in the
-  // file's order.
-  constexpr size_t kBlockBytes = size_t(4) << 20, kPartBytes = size_t(64) << 10;
-  std::string block, carry;
-  std::vector<ReadPart> parts;
+  std::string line;
   int number = 0;
-  bool end = false;
-  while (!end) {
-    block.swap(carry);
-    carry.clear();
-    const size_t had = block.size();
-    block.resize(had + kBlockBytes);
-    in.read(block.data() + had, std::streamsize(kBlockBytes));
-    block.resize(had + size_t(in.gcount()));
-    if (in.bad()) {
-      error.message = "read error";
-      return false;
+  while (std::getline(in, line)) {
+    ++number;
+    // A backslash at the end continues the line.
+    while (!line.empty() && line.back() == '\\') {
+      line.pop_back();
+      std::string next;
+      if (!std::getline(in, next)) break;
+      ++number;
+      line += next;
     }
-    end = !in;
-    // The block ends after its last line that no backslash continues; the
-    // rest starts the next block.
-    size_t cut = block.size();
-    if (!end) {
-      cut = 0;
-      for (size_t at = block.size(); at > 0 && cut == 0;) {
-        at = block.rfind('\n', at - 1);
-        if (at == std::string::npos) break;
-        if (at == 0 || block[at - 1] != '\\') cut = at + 1;
-      }
-      carry.assign(block, cut, std::string::npos);
-    }
-    const std::string_view text(block.data(), cut);
-    const size_t count = text.size() / kPartBytes + 1;
-    if (parts.size() < count) parts.resize(count);
-    for (size_t i = 0, from = 0; i < count; ++i) {
-      const size_t to = i + 1 == count ? text.size() : std::max(from, LineEnd(text, (i + 1) * kPartBytes));
-      parts[i].text = text.substr(from, to - from);
-      from = to;
-    }
-    OMPForBlocks(int(count), 1, 2, [&](int begin, int stop) {
-      for (int i = begin; i < stop; ++i) ReadPartLines(parts[size_t(i)]);
-    });
-    for (size_t i = 0; i < count; ++i) {
-      for (const ReadLine& line : parts[i].lines)
-        if (!parser.Line(line, number + line.number, parts[i])) return false;
-      number += parts[i].lineCount;
-    }
+    if (!parser.Line(line, number)) return false;
+  }
+  if (in.bad()) {
+    error.message = "read error";
+    return false;
   }
 
   // Everything parsed: only now does the scene change.

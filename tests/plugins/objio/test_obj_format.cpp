@@ -192,56 +192,6 @@ TEST(ObjFormat, CommentsContinuationsAndUnusedStatementsAreAccepted) {
   EXPECT_EQ((*ObjectOf(nodes[0])->GetPointList())[2]->y, 1.0f);
 }
 
-TEST(ObjFormat, LongFilesReadInBlocksGiveEveryLineItsPlaceAndNumber) {
-  // Far more text than one block of reading (the reader takes 4 MiB at a
-  // time): vertices and faces with negative indices throughout, continued
-  // lines, one of them continued just where the first block ends, and at
-  // last a bad line whose number must be right.
-  std::string text;
-  int lines = 0, vertices = 0, faces = 0;
-  bool straddled = false;
-  while (text.size() < (size_t(9) << 20)) {
-    const size_t blockEnd = size_t(4) << 20, joint = std::string("f -3 \\\n").size();
-    if (!straddled && text.size() + 100 > blockEnd - joint) {
-      text += "#" + std::string(blockEnd - joint - text.size() - 2, '-') + "\n";
-      text += "f -3 \\\n-2 -1\n";
-      EXPECT_EQ(text.find("f -3 \\\n-2 -1"), blockEnd - joint);
-      straddled = true;
-      lines += 3;
-      ++faces;
-    }
-    for (int i = 0; i < 3; ++i, ++vertices, ++lines) text += "v " + std::to_string(vertices % 1000) + " 1 2\n";
-    if (vertices % 999 == 0) {
-      text += "f -3 \\\n-2 \\\n-1\n";
-      lines += 3;
-    } else {
-      text += "f -1 -2 -3\n";
-      ++lines;
-    }
-    ++faces;
-  }
-  {
-    C3DScene scene;
-    objio::ReadError error;
-    ASSERT_TRUE(Read(text, scene, error)) << objio::Describe(error);
-    const auto nodes = Nodes(scene);
-    ASSERT_EQ(nodes.size(), 1u);
-    EXPECT_EQ(ObjectOf(nodes[0])->GetPointList()->GetSize(), vertices);
-    ASSERT_EQ(ObjectOf(nodes[0])->GetFaceList()->GetSize(), unsigned(faces));
-    // The last face's corners: the last three vertices, last first.
-    std::vector<float> xs;
-    for (int c : Corners(*ObjectOf(nodes[0])->GetFaceList(), unsigned(faces - 1)))
-      xs.push_back((*ObjectOf(nodes[0])->GetPointList())[c]->x);
-    EXPECT_EQ(xs, (std::vector<float>{float((vertices - 1) % 1000), float((vertices - 2) % 1000),
-                                      float((vertices - 3) % 1000)}));
-  }
-  C3DScene scene;
-  objio::ReadError error;
-  EXPECT_FALSE(Read(text + "f 1 2 \\\n" + std::to_string(vertices + 1) + "\n", scene, error));
-  EXPECT_EQ(error.line, lines + 2);
-  EXPECT_EQ(error.message, "face corner \"" + std::to_string(vertices + 1) + "\" names no vertex");
-}
-
 TEST(ObjFormat, WrittenScenesReadBackAndMirroredNodesKeepFacingOut) {
   C3DScene scene;
   objio::ReadError error;
