@@ -1,5 +1,6 @@
 #include "plugins/objio/obj_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -224,12 +225,24 @@ class Parser {
 };
 
 // Entries of a file list that a group uses, renumbered from 0 in the order
-// of first use.
+// of first use. The table spans only the entries between the smallest and
+// the largest the group names (a group's entries are most often a run of
+// the file's), so that groups renumbered side by side need little room.
 class Remap {
  public:
-  explicit Remap(size_t count) : m_local(count, -1) {}
+  Remap(const Group& g, int Corner::*field) {
+    int low = std::numeric_limits<int>::max(), high = -1;
+    for (const Corner& c : g.corners) {
+      const int index = c.*field;
+      if (index < 0) continue;
+      low = std::min(low, index);
+      high = std::max(high, index);
+    }
+    m_first = high < 0 ? 0 : low;
+    m_local.assign(high < 0 ? 0 : size_t(high - low) + 1, -1);
+  }
   int Local(int index) {
-    int& slot = m_local[size_t(index)];
+    int& slot = m_local[size_t(index - m_first)];
     if (slot < 0) {
       slot = int(m_used.size());
       m_used.push_back(index);
@@ -239,6 +252,7 @@ class Remap {
   const std::vector<int>& Used() const { return m_used; }
 
  private:
+  int m_first = 0;
   std::vector<int> m_local;
   std::vector<int> m_used;
 };
@@ -249,7 +263,7 @@ class Remap {
 template <typename Assign>
 void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& source, int Corner::*field,
                  Assign assign) {
-  Remap remap(source.size() / 3);
+  Remap remap(g, field);
   const unsigned int faces = unsigned(g.faceStart.size() - 1);
   CFaceList& list = *channel->GetFaceList();
   list.SetSize(int(faces));
@@ -280,7 +294,7 @@ void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& so
 }
 
 C3DObject* BuildObject(const Group& g, const Parsed& parsed, const std::vector<unsigned int>& materialIds) {
-  Remap remap(parsed.positions.size() / 3);
+  Remap remap(g, &Corner::v);
   std::vector<int> local(g.corners.size());
   for (size_t k = 0; k < g.corners.size(); ++k) local[k] = remap.Local(g.corners[k].v);
 
