@@ -2,6 +2,7 @@
 #include "3dqorl/geometry/face_graph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "3dqorl/geometry/face_list.h"
@@ -13,14 +14,15 @@ namespace {
 // Faces with these flags take part in no graph.
 constexpr unsigned int kSkippedFace = 0x1 | 0x2;
 
-// Calls visit(face, corners, count) for every face not skipped, in order.
+// Calls visit(face, corners, count) for every face not skipped among the
+// faces begin .. end-1 (all of them by default), in order.
 template <class Visit>
-void ForEachLiveFace(const CFaceList& faces, Visit&& visit) {
-  const unsigned int faceCount = faces.GetSize();
+void ForEachLiveFace(const CFaceList& faces, Visit&& visit, unsigned int begin = 0, unsigned int end = ~0u) {
+  const unsigned int faceCount = std::min(end, faces.GetSize());
   // The flags words read in place.
   unsigned int withFlags = 0;
   const XRecordRun<const uint32_t> words = faces.GetFaceFlagRun(withFlags);
-  for (unsigned int f = 0; f < faceCount; ++f) {
+  for (unsigned int f = begin; f < faceCount; ++f) {
     const uint32_t flags = f < withFlags ? words[f] : 0u;
     if ((flags & kSkippedFace) != 0) continue;
     int n = 0;
@@ -39,10 +41,102 @@ unsigned int CornerBound(const CFaceList& faces) {
   return bound;
 }
 
+// Faces from this many on build the point graph on the team, in blocks of
+// kGraphFaceBlock faces.
+constexpr int kGraphTeamFaces = 1 << 15;
+constexpr int kGraphFaceBlock = 1 << 13;
+
+// Calls visit(point) once for every distinct corner of a face of n corners
+// that lies in [0, pointCount). A long face is sorted in scratch first.
+template <class Visit>
+void ForEachDistinctCorner(const int* c, int n, unsigned int pointCount, std::vector<int>& scratch, Visit&& visit) {
+  constexpr int kShortFace = 16;
+  if (n <= kShortFace) {
+    for (int k = 0; k < n; ++k) {
+      if (static_cast<unsigned int>(c[k]) >= pointCount) continue;  // also negative corners
+      bool repeated = false;
+      for (int j = 0; j < k && !repeated; ++j) repeated = c[j] == c[k];
+      if (!repeated) visit(static_cast<unsigned int>(c[k]));
+    }
+    return;
+  }
+  scratch.assign(c, c + n);
+  std::sort(scratch.begin(), scratch.end());
+  for (size_t k = 0; k < scratch.size(); ++k) {
+    if (static_cast<unsigned int>(scratch[k]) >= pointCount || (k > 0 && scratch[k] == scratch[k - 1])) continue;
+    visit(static_cast<unsigned int>(scratch[k]));
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Point-to-face graph.
+
+void CPointToFaceGraph::PlaceRecords() {
+  // Prefix sums give each record exactly its room.
+  uint32_t total = 0;
+  for (Record& r : m_records) {
+    r.offset = total;
+    r.capacity = r.count;
+    total += r.count;
+    r.count = 0;
+  }
+  // A reserve for the records that grow, so that the first of them does not
+  // reallocate the whole array.
+  m_faces.clear();
+  m_faces.shrink_to_fit();
+  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
+  m_faces.resize(total);
+}
+
+void CPointToFaceGraph::BuildOnTeam(const CFaceList& faces, unsigned int pointCount) {
+  // The records of Build: blocks of faces count their distinct corners into
+  // the records and then claim slots in them, both with atomic additions;
+  // the order in which members filled a record is undone by sorting it, and
+  // a record holds each face once, so it lists its faces in ascending order
+  // as the serial passes do, whoever filled which slot.
+  m_records.assign(pointCount, Record{0, 0, 0});
+  const int faceCount = static_cast<int>(faces.GetSize());
+  std::vector<uint32_t> bounds(size_t(faceCount / kGraphFaceBlock + 1), 0);
+  auto count = [&](uint32_t& field) { return std::atomic_ref<uint32_t>(field).fetch_add(1, std::memory_order_relaxed); };
+  OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
+    uint32_t bound = 0;
+    std::vector<int> scratch;
+    ForEachLiveFace(
+        faces,
+        [&](unsigned int, const int* c, int n) {
+          for (int k = 0; k < n; ++k)
+            if (c[k] >= 0 && static_cast<uint32_t>(c[k]) >= bound) bound = static_cast<uint32_t>(c[k]) + 1;
+          ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) { count(m_records[p].count); });
+        },
+        unsigned(begin), unsigned(end));
+    bounds[size_t(begin / kGraphFaceBlock)] = bound;
+  });
+  m_cornerBound = *std::max_element(bounds.begin(), bounds.end());
+  PlaceRecords();
+
+  OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
+    std::vector<int> scratch;
+    ForEachLiveFace(
+        faces,
+        [&](unsigned int f, const int* c, int n) {
+          ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) {
+            Record& r = m_records[p];
+            m_faces[r.offset + count(r.count)] = static_cast<int>(f);
+          });
+        },
+        unsigned(begin), unsigned(end));
+  });
+  constexpr int kPointBlock = 1 << 14;
+  OMPForBlocks(static_cast<int>(pointCount), kPointBlock, 0, [&](int begin, int end) {
+    for (int p = begin; p < end; ++p) {
+      const Record& r = m_records[size_t(p)];
+      assert(r.count == r.capacity);
+      if (r.count > 1) std::sort(m_faces.begin() + r.offset, m_faces.begin() + r.offset + r.count);
+    }
+  });
+}
 
 void CPointToFaceGraph::Clear() {
   m_records.clear();
@@ -51,6 +145,10 @@ void CPointToFaceGraph::Clear() {
 }
 
 void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
+  if (OMPSplitsBlocks(static_cast<int>(faces.GetSize()), kGraphFaceBlock, kGraphTeamFaces)) {
+    BuildOnTeam(faces, pointCount);
+    return;
+  }
   constexpr uint32_t kNone = 0xFFFFFFFFu;
   m_records.assign(pointCount, Record{kNone, 0, 0});
 
@@ -70,21 +168,7 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
   });
 
   m_cornerBound = bound;
-
-  // Prefix sums give each record exactly its room.
-  uint32_t total = 0;
-  for (Record& r : m_records) {
-    r.offset = total;
-    r.capacity = r.count;
-    total += r.count;
-    r.count = 0;
-  }
-  // A reserve for the records that grow, so that the first of them does not
-  // reallocate the whole array.
-  m_faces.clear();
-  m_faces.shrink_to_fit();
-  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
-  m_faces.resize(total);
+  PlaceRecords();
 
   // Filling pass in ascending face order: a repeated corner finds its face
   // already last in the record.
@@ -101,7 +185,7 @@ void CPointToFaceGraph::Build(const CFaceList& faces, unsigned int pointCount) {
     }
   });
 #ifndef NDEBUG
-  for (const Record& r : m_records) assert(r.count == r.capacity && r.offset + r.capacity <= total);
+  for (const Record& r : m_records) assert(r.count == r.capacity && r.offset + r.capacity <= m_faces.size());
 #endif
 }
 
@@ -312,8 +396,9 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
   m_pointStart.resize(pointCount + 1);
   // A point's edges depend on its faces alone: blocks of points gather
   // theirs side by side (each with its own gathering scratch), a wave of
-  // blocks at a time, and the blocks are appended in point order, so the
-  // graph is the same whoever gathered which block.
+  // blocks at a time, and the blocks are placed in point order (each copied
+  // into its place by a member), so the graph is the same whoever gathered
+  // or copied which block.
   struct Part {
     uint32_t from = 0, to = 0;
     std::vector<C3DEdge> edges;
@@ -342,15 +427,28 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
         }
       }
     });
-    for (const Part& part : parts) {
-      if (part.from == part.to) continue;
-      const uint32_t edgeBase = static_cast<uint32_t>(m_edges.size());
-      const uint32_t faceBase = static_cast<uint32_t>(m_faces.size());
-      for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase;
-      m_edges.insert(m_edges.end(), part.edges.begin(), part.edges.end());
-      for (const uint32_t start : part.starts) m_faceStart.push_back(faceBase + start);
-      m_faces.insert(m_faces.end(), part.faces.begin(), part.faces.end());
+    // Where each block's edges and faces go.
+    std::vector<uint32_t> edgeBase(parts.size()), faceBase(parts.size());
+    size_t edgeEnd = m_edges.size(), faceEnd = m_faces.size();
+    for (size_t b = 0; b < parts.size(); ++b) {
+      edgeBase[b] = static_cast<uint32_t>(edgeEnd), faceBase[b] = static_cast<uint32_t>(faceEnd);
+      if (parts[b].from == parts[b].to) continue;
+      edgeEnd += parts[b].edges.size(), faceEnd += parts[b].faces.size();
     }
+    m_edges.resize(edgeEnd);
+    m_faceStart.resize(edgeEnd);
+    m_faces.resize(faceEnd);
+    OMPForBlocks(int(parts.size()), 1, 4, [&](int begin, int end) {
+      for (int b = begin; b < end; ++b) {
+        const Part& part = parts[size_t(b)];
+        if (part.from == part.to) continue;
+        for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase[size_t(b)];
+        std::copy(part.edges.begin(), part.edges.end(), m_edges.begin() + edgeBase[size_t(b)]);
+        uint32_t* starts = m_faceStart.data() + edgeBase[size_t(b)];
+        for (size_t i = 0; i < part.starts.size(); ++i) starts[i] = faceBase[size_t(b)] + part.starts[i];
+        std::copy(part.faces.begin(), part.faces.end(), m_faces.begin() + faceBase[size_t(b)]);
+      }
+    });
   }
   m_pointStart[pointCount] = static_cast<uint32_t>(m_edges.size());
   Finish();

@@ -11,7 +11,10 @@
 
 #include <cassert>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "qorltools/runtime/hash_map.h"
@@ -23,6 +26,32 @@ class CFaceList;
 // the system when a graph is dropped.
 template <class T>
 using CGraphArray = std::vector<T, CLargeAllocator<T>>;
+
+// The allocator of arrays that are filled completely once sized: growing
+// one by resize leaves its new records unwritten, so that the members of a
+// team are the first to touch the new memory, each its own part, and no
+// record is written twice. For records that need no construction
+// (trivially copyable and destructible).
+template <class T>
+struct CGraphFillAllocator : CLargeAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = CGraphFillAllocator<U>;
+  };
+  CGraphFillAllocator() = default;
+  template <class U>
+  CGraphFillAllocator(const CGraphFillAllocator<U>&) {}
+  template <class U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using CGraphFillArray = std::vector<T, CGraphFillAllocator<T>>;
 
 // An undirected edge: two point indices, the smaller first.
 struct C3DEdge {
@@ -117,6 +146,11 @@ class CPointToFaceGraph {
     uint32_t count;
     uint32_t capacity;
   };
+  // Build's records made by blocks of faces side by side.
+  void BuildOnTeam(const CFaceList& faces, unsigned int pointCount);
+  // The records' counts made their room in a face array of that size, each
+  // record's count back to 0 for the filling pass.
+  void PlaceRecords();
   // Gives the record room for one more face.
   void Grow(Record& r);
   // Room for more entries at the end of the face array without moving it
@@ -127,7 +161,8 @@ class CPointToFaceGraph {
   void Pack();
 
   CGraphArray<Record> m_records;
-  CGraphArray<int> m_faces;
+  // Only the first count entries of a record are ever read.
+  CGraphFillArray<int> m_faces;
   uint32_t m_cornerBound = 0;
 };
 
@@ -216,9 +251,9 @@ class CEdgeToFaceGraph {
   void Append(int first, int second, int face);
   void Finish();
 
-  CGraphArray<C3DEdge> m_edges;
-  CGraphArray<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
-  CGraphArray<int> m_faces;
+  CGraphFillArray<C3DEdge> m_edges;
+  CGraphFillArray<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
+  CGraphFillArray<int> m_faces;
   CGraphArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
   CGraphArray<Pair> m_pending;
 };

@@ -1,9 +1,12 @@
 #include "3dqorl/geometry/point_list.h"
 
+#include <atomic>
+
 #include "3dqorl/geometry/archive_schema.h"
 #include "3dqorl/geometry/geometry_checksum.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
@@ -13,6 +16,24 @@ constexpr unsigned int kOriginalIndexChunk = FCC("POOI");
 bool CompatibleKinds(const CElementMethods* a, const CElementMethods* b) {
   if (!a || !b) return a == b;
   return a->GetType() == b->GetType() || a->IsKindOf(b) || b->IsKindOf(a);
+}
+
+// Large lists set and count flags in blocks of points on the team.
+constexpr int kTeamPoints = 1 << 15;
+constexpr int kPointBlock = 1 << 14;
+
+// The points for which test holds.
+template <class Test>
+int CountPoints(const CPointList& list, Test test) {
+  std::atomic<int> count{0};
+  OMPForBlocks(list.GetSize(), kPointBlock, kTeamPoints, [&](int begin, int end) {
+    int here = 0;
+    const CPt* p = list[begin];
+    for (int i = begin; i < end; ++i, p = list.GetNext(p))
+      if (test(*p)) ++here;
+    count.fetch_add(here, std::memory_order_relaxed);
+  });
+  return count.load();
 }
 
 }  // namespace
@@ -142,27 +163,18 @@ unsigned int CPointList::GetOriginalIndex(unsigned int i) const {
 }
 
 void CPointList::SetPointsFlags(unsigned int mask, bool on) {
-  const int n = GetSize();
-  CPt* p = GetFirst();
-  for (int i = 0; i < n; ++i, p = GetNext(p)) p->SetFlags(mask, on);
+  OMPForBlocks(GetSize(), kPointBlock, kTeamPoints, [&](int begin, int end) {
+    CPt* p = (*this)[begin];
+    for (int i = begin; i < end; ++i, p = GetNext(p)) p->SetFlags(mask, on);
+  });
 }
 
 int CPointList::GetNumberOfPoints(unsigned int mask, bool b) const {
-  int count = 0;
-  const int n = GetSize();
-  const CPt* p = GetFirst();
-  for (int i = 0; i < n; ++i, p = GetNext(p))
-    if (((p->flags & mask) != 0) == b) ++count;
-  return count;
+  return CountPoints(*this, [&](const CPt& p) { return ((p.flags & mask) != 0) == b; });
 }
 
 int CPointList::GetNumberOfPoints(_POINT_PROPERTIES prop, bool b) const {
-  int count = 0;
-  const int n = GetSize();
-  const CPt* p = GetFirst();
-  for (int i = 0; i < n; ++i, p = GetNext(p))
-    if (p->IsFlagSet(prop) == b) ++count;
-  return count;
+  return CountPoints(*this, [&](const CPt& p) { return p.IsFlagSet(prop) == b; });
 }
 
 unsigned int CPointList::GetFlagsChecksum() const {

@@ -1,8 +1,7 @@
 #include "3dqorl/geometry/point_material_graph.h"
 
-#include <omp.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -10,8 +9,8 @@
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/face_materials.h"
 #include "3dqorl/geometry/geom_info.h"
-#include "3dqorl/geometry/list_transform.h"
 #include "qorltools/runtime/large_block.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
@@ -62,6 +61,48 @@ C3DTVector<double> UnitDifference(const C3DTPoint<float>& a, const C3DTPoint<flo
   return v;
 }
 
+// Lists from this many faces or points go through them on the team, in
+// blocks of kTeamBlock.
+constexpr int kTeamItems = 1 << 15;
+constexpr int kTeamBlock = 1 << 13;
+
+// Judges points 0 .. n-1 by their faces' normals, each point by itself:
+// judge(i, normal) decides point i, where normal(face, v) gives the face's
+// normal in v, or false when it is not computed yet, and returns 1 when it
+// marked the point, 0 when not, and -1 when it stopped at a normal it
+// lacked before marking anything. On the team a point's judge reads only the
+// normals computed already (a normal is computed when first asked for, so
+// only one thread may ask); the points that lacked one are judged again on
+// the calling thread afterwards, in point order, with every normal
+// available. The number of points marked.
+template <class Judge>
+unsigned int JudgePoints(int n, CFaceNormals& normals, Judge judge) {
+  std::atomic<unsigned int> marked{0};
+  std::vector<std::vector<int>> deferred(size_t(n / kTeamBlock + 1));
+  OMPForBlocks(n, kTeamBlock, kTeamItems, [&](int begin, int end) {
+    unsigned int count = 0;
+    std::vector<int>& later = deferred[size_t(begin / kTeamBlock)];
+    later.clear();
+    auto ready = [&](int face, C3DTVector<float>& v) { return normals.Ready(face, v); };
+    for (int i = begin; i < end; ++i) {
+      const int verdict = judge(i, ready);
+      if (verdict < 0)
+        later.push_back(i);
+      else
+        count += unsigned(verdict);
+    }
+    marked.fetch_add(count, std::memory_order_relaxed);
+  });
+  unsigned int count = marked.load();
+  auto any = [&](int face, C3DTVector<float>& v) {
+    v = normals.Get(face);
+    return true;
+  };
+  for (const std::vector<int>& later : deferred)
+    for (const int i : later) count += unsigned(std::max(0, judge(i, any)));
+  return count;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,26 +120,26 @@ CFaceNormals::CFaceNormals(const CFaceList& faces, const CGeomInfo* info)
   // faces out over the team, unless the calling thread is already a member
   // of one (a scene's objects are classified one per member).
   const int pointCount = points->GetSize();
-  const int faceCount = static_cast<int>(faces.GetSize());
-  const int threads = OMPGetMaxThreadCount();
-#pragma omp parallel for schedule(static) num_threads(threads) \
-    if (kParallelTransforms && faceCount >= kParallelTransformMinimum && threads > 1 && !omp_in_parallel())
-  for (int f = 0; f < faceCount; ++f) {
-    if (faces.IsFaceSkipped(unsigned(f))) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(unsigned(f), n);
-    bool inside = true;
-    for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
-    if (inside) Compute(f);
-  }
+  OMPForBlocks(static_cast<int>(faces.GetSize()), kTeamBlock, kTeamItems, [&](int begin, int end) {
+    for (int f = begin; f < end; ++f) {
+      if (faces.IsFaceSkipped(unsigned(f))) continue;
+      int n = 0;
+      const int* c = faces.GetIndexes(unsigned(f), n);
+      bool inside = true;
+      for (int k = 0; k < n && inside; ++k) inside = c[k] >= 0 && c[k] < pointCount;
+      if (inside) Compute(f);
+    }
+  });
 }
 
 void CFaceNormals::Compute(int face) {
-  m_done[face] = 1;
   // The face view's normal, read straight from the corners.
   int n = 0;
   const int* c = m_faces.GetIndexes(static_cast<unsigned int>(face), n);
-  C3DFace::GetNormal(m_points, c, n, m_normals[face], true);
+  C3DTVector<float> normal;
+  C3DFace::GetNormal(m_points, c, n, normal, true);
+  m_normals[size_t(face)] = Normal{normal.x, normal.y, normal.z};
+  m_done[face] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -256,21 +297,23 @@ void C3DPointList::InitShareCoplanarFacesFlag(const CGeomInfo* info, double angl
   CFaceNormals& normals = shared ? *shared : own.emplace(*faces, info);
   if (angle == 0) angle = 1.7453292519943294e-6;
   const double c = std::cos(angle);
-  for (int i = 0; i < n; ++i) {
+  JudgePoints(n, normals, [&](int i, auto normal) {
     int count = 0;
     const int* around = faces->GetFacesConnectedToPoint(i, count);
     bool coplanar = count >= 2;
     if (coplanar) {
-      const C3DTVector<float> m = normals.Get(around[0]);
+      C3DTVector<float> m, v;
+      if (!normal(around[0], m)) return -1;
       for (int k = 1; k < count && coplanar; ++k) {
-        const C3DTVector<float>& v = normals.Get(around[k]);
+        if (!normal(around[k], v)) return -1;
         const double len = std::sqrt(Dot(v, v) * Dot(m, m));
         const double cosine = len < 1e-15 ? 0.0 : std::clamp(Dot(v, m) / len, -1.0, 1.0);
         if (c > cosine) coplanar = false;
       }
     }
     p[i].SetFlag(POINT_COPLANAR_FACES, coplanar);
-  }
+    return coplanar ? 1 : 0;
+  });
 }
 
 unsigned int C3DPointList::Set2DCornerPointsStatus(
@@ -320,36 +363,48 @@ unsigned int C3DPointList::Set3DCornerPointsStatus(CFaceList* faces, double angl
   const unsigned int faceCount = faces->GetSize();
   if (faceCount == 0) return 0;
   const int n = GetSize();
-  std::vector<uint8_t> visited(static_cast<size_t>(n), 0);
   CGeomInfo info(faces, this);
   faces->InitPointToFaceGraph(&info);
   std::optional<CFaceNormals> own;
   CFaceNormals& normals = shared ? *shared : own.emplace(*faces, &info);
-  const double c = std::cos(angle);
-  unsigned int corners = 0;
-  const auto p = Records();
-  for (unsigned int f = 0; f < faceCount; ++f) {
-    // Skipped faces take no part in any geometric query: they neither judge
-    // a point nor are judged (the point graph leaves them out as well).
-    if (faces->IsFaceSkipped(f)) continue;
-    int size = 0;
-    const int* corner = faces->GetIndexes(f, size);
-    for (int k = 0; k < size; ++k) {
-      const int i = corner[k];
-      if (i < 0 || i >= n || visited[i]) continue;
-      visited[i] = 1;
-      const C3DTVector<float> nf = normals.Get(static_cast<int>(f));
-      int count = 0;
-      const int* around = faces->GetFacesConnectedToPoint(i, count);
-      for (int j = 0; j < count; ++j) {
-        if (c > Dot(normals.Get(around[j]), nf)) {
-          p[i].SetFlag(POINT_3D_CORNER, true);
-          ++corners;
-          break;
+  // A point is judged against the first live face that holds it. Skipped
+  // faces take no part in any geometric query: they neither judge a point
+  // nor are judged (the point graph leaves them out as well).
+  constexpr uint32_t kNoFace = 0xFFFFFFFFu;
+  CGraphArray<uint32_t> first(static_cast<size_t>(n), kNoFace);
+  OMPForBlocks(static_cast<int>(faceCount), kTeamBlock, kTeamItems, [&](int begin, int end) {
+    for (unsigned int f = unsigned(begin); f < unsigned(end); ++f) {
+      if (faces->IsFaceSkipped(f)) continue;
+      int size = 0;
+      const int* corner = faces->GetIndexes(f, size);
+      for (int k = 0; k < size; ++k) {
+        const int i = corner[k];
+        if (i < 0 || i >= n) continue;
+        // The smallest face wins whichever block gets there first.
+        std::atomic_ref<uint32_t> slot(first[size_t(i)]);
+        uint32_t held = slot.load(std::memory_order_relaxed);
+        while (f < held && !slot.compare_exchange_weak(held, f, std::memory_order_relaxed)) {
         }
       }
     }
-  }
+  });
+  const double c = std::cos(angle);
+  const auto p = Records();
+  const unsigned int corners = JudgePoints(n, normals, [&](int i, auto normal) {
+    if (first[size_t(i)] == kNoFace) return 0;
+    C3DTVector<float> nf, v;
+    if (!normal(static_cast<int>(first[size_t(i)]), nf)) return -1;
+    int count = 0;
+    const int* around = faces->GetFacesConnectedToPoint(i, count);
+    for (int j = 0; j < count; ++j) {
+      if (!normal(around[j], v)) return -1;
+      if (c > Dot(v, nf)) {
+        p[i].SetFlag(POINT_3D_CORNER, true);
+        return 1;
+      }
+    }
+    return 0;
+  });
   faces->DeletePointToFaceGraph();
   return corners;
 }

@@ -42,17 +42,32 @@ class C3DPointMaterialGraph : public CPointMaterialGraph {
 class CFaceNormals {
  public:
   CFaceNormals(const CFaceList& faces, const CGeomInfo* info);
-  const C3DTVector<float>& Get(int face) {
+  C3DTVector<float> Get(int face) {
     if (!m_done[face]) Compute(face);
-    return m_normals[face];
+    return At(face);
+  }
+  // Whether the normal of face is computed already, and then the normal;
+  // members of a team read normals through this (Get may write).
+  bool Ready(int face, C3DTVector<float>& normal) const {
+    if (!m_done[face]) return false;
+    normal = At(face);
+    return true;
   }
 
  private:
+  struct Normal {
+    float x, y, z;
+  };
   void Compute(int face);
+  C3DTVector<float> At(int face) const {
+    const Normal& n = m_normals[size_t(face)];
+    return C3DTVector<float>(n.x, n.y, n.z);
+  }
 
   const CFaceList& m_faces;
   XRecordRun<const C3DTPoint<float>> m_points;
-  // Per-face arrays of large lists live in blocks of their own.
-  CGraphArray<C3DTVector<float>> m_normals;
+  // Per-face arrays of large lists live in blocks of their own; a normal is
+  // written before its mark, so its array is not cleared first.
+  CGraphFillArray<Normal> m_normals;
   CGraphArray<uint8_t> m_done;
 };

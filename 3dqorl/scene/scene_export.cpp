@@ -263,12 +263,10 @@ void PrepareObjects(C3DScene& scene, CSceneExportOptions& options) {
     }
     clean.push_back(object);
   }
-  const int count = int(clean.size());
-#pragma omp parallel for num_threads(OMPGetMaxThreadCount()) schedule(dynamic, OMPGetScheduleChunkSize(unsigned(count)))
-  for (int i = 0; i < count; ++i) {
+  OMPForEach(int(clean.size()), [&](int i) {
     clean[size_t(i)]->Clean();
     clean[size_t(i)]->CleanChannels(0xFFFFFFFF, true);
-  }
+  });
 }
 
 void Regroup(C3DScene& scene, const CSceneExportOptions& options) {
@@ -285,18 +283,17 @@ void Triangulate(C3DScene& scene, CSceneExportOptions& options) {
   const C3DNodeArray nodes = GeometryNodes(scene);
   const int count = nodes.GetSize();
   std::vector<char> done(size_t(count < 0 ? 0 : count), 0);
-#pragma omp parallel for num_threads(OMPGetMaxThreadCount()) schedule(dynamic, OMPGetScheduleChunkSize(unsigned(count)))
-  for (int i = 0; i < count; ++i) {
+  OMPForEach(count, [&](int i) {
     C3DGeomObject* object = GeomOf(nodes[i]);
-    if (object == nullptr) continue;
+    if (object == nullptr) return;
     // An object with nothing to split keeps its lists and is not reported.
     if (all) {
       if (!object->IsTriangular(_FACE_PROPERTIES(0), true))
         done[size_t(i)] = object->Triangulate(kEveryChannel, _FACE_PROPERTIES(0), true);
-      continue;
+      return;
     }
     C3DFaceList* faces = object->GetFaceList();
-    if (faces == nullptr) continue;
+    if (faces == nullptr) return;
     faces->SetFacesFlags(kSplitFaceMark, false);
     bool any = false;
     for (unsigned int f = 0; f < faces->GetSize(); ++f)
@@ -307,7 +304,7 @@ void Triangulate(C3DScene& scene, CSceneExportOptions& options) {
     if (any) done[size_t(i)] = object->Triangulate(kEveryChannel, _FACE_PROPERTIES(kSplitFaceMark), true);
     // The mark only served the split: none is written.
     if (object->GetFaceList() != nullptr) object->GetFaceList()->SetFacesFlags(kSplitFaceMark, false);
-  }
+  });
   for (int i = 0; i < count; ++i)
     if (done[size_t(i)]) Info(options, kTriangulatingString, L"Triangulating object %s", Text(nodes[i]->GetName()));
 }

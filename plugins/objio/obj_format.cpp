@@ -1,5 +1,6 @@
 #include "plugins/objio/obj_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/runtime/xstring.h"
+#include "qorltools/services/worker_count.h"
 
 namespace objio {
 namespace {
@@ -223,12 +225,24 @@ class Parser {
 };
 
 // Entries of a file list that a group uses, renumbered from 0 in the order
-// of first use.
+// of first use. The table spans only the entries between the smallest and
+// the largest the group names (a group's entries are most often a run of
+// the file's), so that groups renumbered side by side need little room.
 class Remap {
  public:
-  explicit Remap(size_t count) : m_local(count, -1) {}
+  Remap(const Group& g, int Corner::*field) {
+    int low = std::numeric_limits<int>::max(), high = -1;
+    for (const Corner& c : g.corners) {
+      const int index = c.*field;
+      if (index < 0) continue;
+      low = std::min(low, index);
+      high = std::max(high, index);
+    }
+    m_first = high < 0 ? 0 : low;
+    m_local.assign(high < 0 ? 0 : size_t(high - low) + 1, -1);
+  }
   int Local(int index) {
-    int& slot = m_local[size_t(index)];
+    int& slot = m_local[size_t(index - m_first)];
     if (slot < 0) {
       slot = int(m_used.size());
       m_used.push_back(index);
@@ -238,6 +252,7 @@ class Remap {
   const std::vector<int>& Used() const { return m_used; }
 
  private:
+  int m_first = 0;
   std::vector<int> m_local;
   std::vector<int> m_used;
 };
@@ -248,7 +263,7 @@ class Remap {
 template <typename Assign>
 void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& source, int Corner::*field,
                  Assign assign) {
-  Remap remap(source.size() / 3);
+  Remap remap(g, field);
   const unsigned int faces = unsigned(g.faceStart.size() - 1);
   CFaceList& list = *channel->GetFaceList();
   list.SetSize(int(faces));
@@ -279,7 +294,7 @@ void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& so
 }
 
 C3DObject* BuildObject(const Group& g, const Parsed& parsed, const std::vector<unsigned int>& materialIds) {
-  Remap remap(parsed.positions.size() / 3);
+  Remap remap(g, &Corner::v);
   std::vector<int> local(g.corners.size());
   for (size_t k = 0; k < g.corners.size(); ++k) local[k] = remap.Local(g.corners[k].v);
 
@@ -361,10 +376,23 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
     }
     materialIds.push_back(material != nullptr ? material->GetMaterialID() : 0u);
   }
-  for (const Group& g : parsed.groups) {
-    if (g.faceStart.size() < 2) continue;
-    auto* node = new C3DSceneNode(BuildObject(g, parsed, materialIds));
-    node->SetName(g.name.c_str());
+  // Each group's object depends on that group alone: the objects are built
+  // side by side, then bound to the scene in the file's order (which gives
+  // them their ids).
+  std::vector<const Group*> groups;
+  for (const Group& g : parsed.groups)
+    if (g.faceStart.size() >= 2) groups.push_back(&g);
+  std::vector<C3DObject*> objects(groups.size(), nullptr);
+  try {
+    OMPForEach(int(groups.size()),
+               [&](int i) { objects[size_t(i)] = BuildObject(*groups[size_t(i)], parsed, materialIds); });
+  } catch (...) {
+    for (C3DObject* object : objects) DeleteMe(object);
+    throw;
+  }
+  for (size_t i = 0; i < groups.size(); ++i) {
+    auto* node = new C3DSceneNode(objects[i]);
+    node->SetName(groups[i]->name.c_str());
     scene.AddNode(nullptr, node, true);
   }
   return true;

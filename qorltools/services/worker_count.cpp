@@ -83,10 +83,15 @@ void OMPForEach(int count, const std::function<void(int)>& body) {
   if (error) std::rethrow_exception(error);
 }
 
+bool OMPSplitsBlocks(int count, int block, int minimum) {
+  return count > 0 && block > 0 && count >= minimum && count > block && OMPGetMaxThreadCount() > 1 &&
+         !omp_in_parallel();
+}
+
 void OMPForBlocks(int count, int block, int minimum, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
   if (block <= 0) block = count;
-  if (count < minimum || count <= block || OMPGetMaxThreadCount() <= 1 || omp_in_parallel()) {
+  if (!OMPSplitsBlocks(count, block, minimum)) {
     body(0, count);
     return;
   }

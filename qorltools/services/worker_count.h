@@ -37,9 +37,14 @@ void OMPInitMaxThreadCount();
 void OMPForEach(int count, const std::function<void(int)>& body);
 
 // body(begin, end) over [0, count) in blocks of block items, the blocks on
-// the team of OMPForEach when count reaches minimum, more than one worker
-// is allowed and the calling thread is not a member of a running team
-// already (its cores are taken: a team inside would only wait for them);
+// the team of OMPForEach when OMPSplitsBlocks(count, block, minimum);
 // otherwise body(0, count) on the calling thread. For loops whose blocks
 // depend on nothing but their own items.
 void OMPForBlocks(int count, int block, int minimum, const std::function<void(int, int)>& body);
+
+// Whether OMPForBlocks splits: count reaches minimum and makes more than one
+// block, more than one worker is allowed and the calling thread is not a
+// member of a running team already (its cores are taken: a team inside
+// would only wait for them). Steps whose form for the team costs more work
+// in all than their serial form ask this first.
+bool OMPSplitsBlocks(int count, int block, int minimum);

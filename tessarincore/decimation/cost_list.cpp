@@ -9,7 +9,6 @@
 #include "3dqorl/geometry/face_graph.h"
 #include "qorltools/runtime/large_block.h"
 #include "qorltools/services/worker_count.h"
-#include "tessarincore/decimation/preparation_team.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ class CandidateEdges {
       ForPointBlocks(pointCount, [&](int from, int to) {
         for (int i = from; i < to; ++i) selected[size_t(i)] = (p[i].flags & POINT_ENGINE_STATE1) != 0 ? 1 : 0;
       });
-      if (graph != nullptr && SplitsOnTeam(pointCount, kPointBlock, kParallelPoints) && GraphCoversFaces(faces, *graph))
+      if (graph != nullptr && OMPSplitsBlocks(pointCount, kPointBlock, kParallelPoints) && GraphCoversFaces(faces, *graph))
         GatherByPoint(faces, *graph, selected.Get());
       else
         GatherByFace(faces, selected.Get());

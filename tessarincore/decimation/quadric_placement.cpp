@@ -10,7 +10,6 @@
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/point_list_3d.h"
 #include "qorltools/services/worker_count.h"
-#include "tessarincore/decimation/preparation_team.h"
 
 bool CQuadricPlacement::InverseExist(const CSymMatrix& m, C3DTPoint<float>& out) {
   const double* q = m.q;
@@ -296,7 +295,7 @@ bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces, const CPointT
   C3DExtPoint* p = points.GetFirst();
   for (int i = 0; i < pointCount; ++i) p[i].quadric.Init();
   bool degenerate = false;
-  if (graph != nullptr && SplitsOnTeam(pointCount, kFaceBlock, kParallelFaces) &&
+  if (graph != nullptr && OMPSplitsBlocks(pointCount, kFaceBlock, kParallelFaces) &&
       QuadricsByPoint(points, faces, *graph, degenerate))
     return degenerate;
   return QuadricsByFace(points, faces);

@@ -11,6 +11,7 @@
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
@@ -189,6 +190,62 @@ TEST(CornerStatus, CoplanarFaces) {
   EXPECT_EQ(cube.Flagged(POINT_COPLANAR_FACES).size(), 8u);
   cube.faces->DeletePointToFaceGraph();
   cube.faces->DeletePointToFaceGraph();
+}
+
+TEST(CornerStatus, ThreeDCornersAndCoplanarFacesAreTheSameOnOneThreadAndOnSeveral) {
+  // A rough height field large enough for the team: steep steps make 3D
+  // corners, flat patches coplanar points. Deleted faces are put into
+  // point records once the point graph is built, as an edit of a held graph
+  // may leave it: a flat one back at its corners inside a flat patch, and an
+  // upright one at a point of another flat patch (which it makes a corner).
+  // Their normals are not computed up front, so the points they touch are
+  // judged once the team is done.
+  constexpr int n = 200;
+  auto judge = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    Mesh m;
+    m.points.SetSize(n * n + 3);
+    m.points[n * n]->Set(0, 0, 0), m.points[n * n + 1]->Set(1, 0, 0), m.points[n * n + 2]->Set(0, 0, 1);
+    uint32_t seed = 12345;
+    for (int i = 0; i < n * n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const int x = i % n, y = i / n;
+      const float height = (x / 20 + y / 20) % 3 == 0 ? 0.0f : float(seed >> 29);
+      m.points[i]->Set(float(x), float(y), height);
+    }
+    std::vector<std::vector<int>> triangles;
+    for (int y = 0; y + 1 < n; ++y)
+      for (int x = 0; x + 1 < n; ++x) {
+        const int p = y * n + x;
+        triangles.push_back({p, p + 1, p + n + 1});
+        triangles.push_back({p, p + n + 1, p + n});
+      }
+    const int flat = 4000, upright = int(triangles.size());
+    triangles.push_back({n * n, n * n + 1, n * n + 2});
+    m.SetFaces(triangles);
+    m.faces->SetFaceFlags(unsigned(flat), FACE_INVALID, true);
+    m.faces->SetFaceFlags(unsigned(upright), FACE_INVALID, true);
+    CGeomInfo info(m.faces, &m.points);
+    m.faces->InitPointToFaceGraph(&info);
+    for (const int p : triangles[size_t(flat)]) m.faces->GraphConnectFace(p, flat);
+    m.faces->GraphConnectFace(5 * n + 65, upright);
+    const unsigned int corners = m.points.Set3DCornerPointsStatus(m.faces, kCornerAngle);
+    m.points.InitShareCoplanarFacesFlag(&info, 0);
+    m.faces->DeletePointToFaceGraph();
+    m.faces->DeletePointToFaceGraph();
+    OMPSetMaxThreadCount(saved);
+    return std::vector<std::vector<int>>{
+        {int(corners)}, m.Flagged(POINT_3D_CORNER), m.Flagged(POINT_COPLANAR_FACES)};
+  };
+  const auto serial = judge(1);
+  EXPECT_TRUE(std::binary_search(serial[1].begin(), serial[1].end(), 5 * n + 65));
+  EXPECT_TRUE(std::binary_search(serial[2].begin(), serial[2].end(), 10 * n + 10));
+  ASSERT_GT(serial[0][0], 1000);
+  EXPECT_EQ(int(serial[1].size()), serial[0][0]);
+  EXPECT_GT(serial[2].size(), 1000u);
+  EXPECT_EQ(judge(3), serial);
+  EXPECT_EQ(judge(8), serial);
 }
 
 namespace {

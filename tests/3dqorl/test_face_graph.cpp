@@ -650,3 +650,43 @@ TEST(FaceGraph, EdgeGraphFromPointsIsTheSameOnOneThreadAndOnSeveral) {
   EXPECT_EQ(edges(3), serial);
   EXPECT_EQ(edges(8), serial);
 }
+
+TEST(FaceGraph, PointGraphIsTheSameOnOneThreadAndOnSeveral) {
+  // Enough faces for the build's team, with what the serial passes take
+  // care of: corners repeated in a face (short and long faces), skipped
+  // faces, negative corners and corners beyond the records, and a point
+  // shared by faces far apart in the list.
+  Corners faces = GridQuads(200, 200);
+  faces[100] = {5, 6, 5, 207};
+  faces[20000] = {-1, 300, 301};
+  faces.push_back({7, 0, 40401, 40500, 7});
+  std::vector<int> ring;
+  for (int i = 0; i < 40; ++i) ring.push_back(1000 + (i % 25));
+  faces.push_back(ring);
+  for (int i = 0; i < 30; ++i) faces.push_back({0, 1 + i * 997, 2 + i * 997});
+  const int points = 201 * 201;
+  auto graph = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    Mesh m(faces, points);
+    m.faces->SetFaceFlag(300, FACE_INVALID, true);
+    m.faces->SetFaceFlag(35000, FACE_INVALID, true);
+    CPointToFaceGraph g;
+    g.Build(*m.faces, unsigned(points) - 100);
+    OMPSetMaxThreadCount(saved);
+    std::vector<std::vector<int>> rows = {{int(g.GetSize()), int(g.GetCornerBound()), int(g.GetEntryCount())}};
+    for (int p = 0; p < int(g.GetSize()); ++p) {
+      unsigned int n = 0;
+      const int* f = g.GetFaces(p, n);
+      rows.emplace_back(f, f + n);
+    }
+    return rows;
+  };
+  const auto serial = graph(1);
+  EXPECT_EQ(serial[0][1], 40501);
+  EXPECT_EQ(serial[1 + 5], (std::vector<int>{4, 5, 100}));
+  EXPECT_EQ(serial[1 + 1000].size(), 5u);
+  EXPECT_EQ(serial[1 + 0].size(), 32u);
+  EXPECT_EQ(graph(3), serial);
+  EXPECT_EQ(graph(8), serial);
+}

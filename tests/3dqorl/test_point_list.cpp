@@ -8,6 +8,7 @@
 #include "3dqorl/geometry/point_list_3d.h"
 #include "3dqorl/geometry/vector_list.h"
 #include "geometry_test_support.h"
+#include "qorltools/services/worker_count.h"
 
 using namespace geomtest;
 
@@ -160,6 +161,29 @@ TEST(PointList, PointStatus) {
   EXPECT_EQ(list.GetNumberOfPoints(POINT_3D_CORNER, true), 4);
   list.SetPointsFlags(0x101, false);
   EXPECT_EQ(list[3]->flags, 2u);
+}
+
+TEST(PointList, LargeListsSetAndCountFlagsOnAnyTeam) {
+  // Enough points for the team's blocks, with a count that ends inside a
+  // block: every point is set and counted once whatever the thread count.
+  constexpr int kPoints = 100003;
+  for (const unsigned int threads : {1u, 3u, 8u}) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    C3DPointList list;
+    Fill(list, kPoints);  // flags i
+    list.SetPointsFlags(0x100000, true);
+    list.SetPointsFlags(0x1, false);
+    EXPECT_EQ(list.GetNumberOfPoints(0x100000u, true), kPoints) << threads;
+    EXPECT_EQ(list.GetNumberOfPoints(0x1u, true), 0) << threads;
+    // Any of the bits 0x6: all but i % 8 of 0 and 1; both: i % 8 of 6 and 7.
+    EXPECT_EQ(list.GetNumberOfPoints(0x6u, true), kPoints - (kPoints + 7) / 8 - (kPoints + 6) / 8) << threads;
+    EXPECT_EQ(list.GetNumberOfPoints(static_cast<_POINT_PROPERTIES>(0x6), false),
+              kPoints - (kPoints + 1) / 8 - kPoints / 8)
+        << threads;
+    EXPECT_EQ(list[kPoints - 1]->flags, (unsigned(kPoints - 1) | 0x100000u) & ~1u) << threads;
+    OMPSetMaxThreadCount(saved);
+  }
 }
 
 TEST(PointList, FlagChecksum) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
@@ -94,6 +96,51 @@ TEST(ObjFormat, GroupsBecomeNodesWithTheirOwnPointsAndChannels) {
   EXPECT_EQ(tri->GetFaceList()->GetFaceMaterial(1), red->GetMaterialID());
 }
 
+TEST(ObjFormat, ManyGroupsGiveTheSameSceneOnOneThreadAndOnSeveral) {
+  // Groups of different sizes sharing the file's vertices, some with
+  // texture coordinates: the objects are built side by side and bound in
+  // the file's order.
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\nvt 0." + std::to_string(i % 10) + " 0\n";
+  for (int g = 0; g < 40; ++g) {
+    text += "g part" + std::to_string(g) + "\n";
+    for (int f = 0; f <= g % 9; ++f) {
+      const int a = 1 + (g + f) % 58;
+      text += g % 3 == 0 ? "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(a + 1) + "/1 " +
+                               std::to_string(a + 2) + "/2\n"
+                         : "f " + std::to_string(a + 2) + " " + std::to_string(a) + " " + std::to_string(a + 1) + "\n";
+    }
+  }
+  auto read = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    C3DScene scene;
+    objio::ReadError error;
+    EXPECT_TRUE(Read(text, scene, error)) << objio::Describe(error);
+    OMPSetMaxThreadCount(saved);
+    std::vector<std::vector<float>> rows;
+    unsigned long long lastId = 0;
+    for (C3DSceneNode* node : Nodes(scene)) {
+      C3DObject* object = ObjectOf(node);
+      EXPECT_GT(object->GetObjectID(), lastId);
+      lastId = object->GetObjectID();
+      std::vector<float> row{float(std::wcstol((const wchar_t*)node->GetName() + 4, nullptr, 10))};
+      for (int i = 0; i < object->GetPointList()->GetSize(); ++i)
+        row.insert(row.end(), {(*object->GetPointList())[i]->x, (*object->GetPointList())[i]->y});
+      for (unsigned int f = 0; f < object->GetFaceList()->GetSize(); ++f)
+        for (int c : Corners(*object->GetFaceList(), f)) row.push_back(float(c));
+      CChannel* uv = object->GetChannels()->GetChannelByIndex(0, CHANNEL_UVW, false);
+      row.push_back(uv != nullptr ? float(uv->GetPointList()->GetSize()) : -1.0f);
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const auto serial = read(1);
+  ASSERT_EQ(serial.size(), 40u);
+  EXPECT_EQ(serial[39][0], 39.0f);
+  EXPECT_EQ(read(8), serial);
+}
+
 TEST(ObjFormat, MalformedLinesAreRefusedWithTheirNumberAndTheSceneIsUntouched) {
   const struct {
     const char* text;
@@ -113,6 +160,12 @@ TEST(ObjFormat, MalformedLinesAreRefusedWithTheirNumberAndTheSceneIsUntouched) {
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n", 4, "bad face corner \"1/1/1/1\""},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1x 2 3\n", 4, "face corner \"1x\" names no vertex"},
       {"usemtl\n", 1, "usemtl without a material name"},
+      // The first bad corner of a face names the fault, whatever follows.
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 5 1/1/1/1\n", 4, "face corner \"5\" names no vertex"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/9 2 3x\n", 4, "face corner \"1/9\" names no texture coordinate"},
+      // A continued line has the number of its last part.
+      {"v 0 \\\n0 0\nv x\n", 3, "bad number in a vertex: \"x\""},
+      {"v 0 0 \\", 1, "too few numbers in a vertex"},
   };
   for (const auto& c : cases) {
     C3DScene scene;
