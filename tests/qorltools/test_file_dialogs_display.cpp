@@ -202,6 +202,8 @@ TEST_F(OnDisplay, OpenDialogListsTheFolderAndTakesATypedName) {
     HWND list = ::GetDlgItem(top, IDC_FILE_LIST);
     listInk = Ink(top, list);
     entries = int(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    // On a loaded machine the list may not be filled and drawn yet.
+    if (entries != 3 || listInk == 0) return false;
     Keys({XK_c, XK_period, XK_b, XK_m, XK_p, XK_Return});
     return true;
   });
