@@ -14,6 +14,7 @@
 
 #include "platform/mfc/win_app.h"
 #include "qorltools/framework/file_drag_source.h"
+#include "qorltools/framework/custom_frame.h"
 #include "qorltools/framework/file_drop_target.h"
 #include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/report_hooks.h"
@@ -187,12 +188,13 @@ class DropWindows : public ::testing::Test {
   }
   // The user presses the button in "from", drags into "to" and lets go;
   // the drag source runs on the queued input.
-  DROPEFFECT DragOut(const CShellPathArray& paths, bool control) {
+  DROPEFFECT DragOut(const CShellPathArray& paths, bool control) { return DragOnto(paths, control, to.m_hWnd, POINT{50, 50}); }
+  DROPEFFECT DragOnto(const CShellPathArray& paths, bool control, HWND into, POINT at) {
     wintest::QueueButton(from.m_hWnd, POINT{20, 20}, MOUSEEVENTF_LEFTDOWN);
     if (control) wintest::Key(VK_CONTROL, true);
     wintest::Pump();
     wintest::QueueDrag(from.m_hWnd, {POINT{60, 60}}, false);
-    wintest::QueueDrag(to.m_hWnd, {POINT{50, 50}, POINT{60, 60}}, true);
+    wintest::QueueDrag(into, {at, POINT{at.x + 10, at.y + 10}}, true);
     if (control) wintest::Key(VK_CONTROL, false);
     auto* source = new CCustomOleDataSource;
     const DROPEFFECT effect = source->DoFilesDrop(paths, CPoint(5, 5), nullptr,
@@ -274,6 +276,33 @@ TEST_F(DropWindows, DefaultEffectsFollowFoldersAndTheControlKey) {
   target.dropped.clear();
   EXPECT_EQ(DragOut(Paths({a}), false), DROPEFFECT_NONE);
   EXPECT_TRUE(target.dropped.empty());
+}
+
+class OpeningFrame : public CCustomFrameWnd {
+ public:
+  void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) override {
+    for (int i = 0; i < paths.GetSize(); ++i) opened.push_back(std::wstring(paths[i]));
+  }
+  std::vector<std::wstring> opened;
+};
+
+TEST_F(DropWindows, AFrameOpensDroppedFilesAndNeverTakesThemAway) {
+  const fs::path a = temp.root / "a.txt";
+  Write(a, "alpha");
+  for (const bool refusing : {false, true}) {
+    auto* frame = new OpeningFrame;
+    if (refusing) frame->SetFlag(CFRAME_NO_DROP, true);
+    ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, CRect(10, 10, 400, 300)));
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(CRect(650, 350, 1000, 700));
+    wintest::Pump();
+    // A file that would move by default is only opened: the source keeps it.
+    EXPECT_EQ(DragOnto(Paths({a}), false, frame->m_hWnd, POINT{100, 100}), refusing ? DROPEFFECT_NONE : DROPEFFECT_COPY);
+    EXPECT_EQ(frame->opened, refusing ? std::vector<std::wstring>{} : std::vector<std::wstring>{a.wstring()});
+    EXPECT_TRUE(fs::exists(a));
+    frame->DestroyWindow();
+    wintest::Pump();
+  }
 }
 
 TEST_F(DropWindows, ThreeVirtualFilesAreWrittenWithTheirProgress) {
