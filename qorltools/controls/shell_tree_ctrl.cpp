@@ -1089,8 +1089,8 @@ int CShellTreeFileDropTarget::DropCFile(CWnd*, CXFile* file, const CXTString<wch
     m_tree->EndDrag();
     return 0;
   }
-  CopyFileW(file, m_tree->GetPath(target), name, true);
-  return 1;
+  // Cancel on the question (or a failed write) ends the import.
+  return CopyFileW(file, m_tree->GetPath(target), name, true);
 }
 
 void CShellTreeFileDropTarget::EndDrag(CWnd*) { m_tree->EndDrag(); }

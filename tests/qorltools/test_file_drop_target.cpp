@@ -16,6 +16,7 @@
 #include "qorltools/framework/file_drag_source.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/framework/file_drop_target.h"
+#include "qorltools/framework/message_box.h"
 #include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/report_hooks.h"
 #include "tests/qorltools/drag_input_support.h"
@@ -388,7 +389,8 @@ TEST(CopyDroppedFileTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
     EXPECT_EQ(CFileDropTarget::CopyFileW(&source, W(temp.root), L"x.txt", true), c.result) << c.answer;
     EXPECT_EQ(Read(temp.root / "x.txt"), c.content) << c.answer;
   }
-  xSetMessageBoxHook(nullptr);
+  // The framework's own box comes back for the tests after this one.
+  xSetMessageBoxHook(static_cast<int (*)(const wchar_t*, unsigned, unsigned)>(&CMessageBox));
   ASSERT_EQ(gQuestions.size(), 3u);
   EXPECT_EQ(gQuestions[0], L"File x.txt already exists.\nDo you want to replace it?");
   EXPECT_EQ(gStyles[0], 0x3u | 0x20u | 0x100u);  // Yes, No, Cancel; question; No as default
