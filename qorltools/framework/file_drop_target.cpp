@@ -302,6 +302,8 @@ DROPEFFECT CFileDropTarget::OnDropEx(CWnd* window, COleDataObject* data, DROPEFF
   }
   m_dropTypes = 0;
   m_sourceFolder.Empty();
+  // A drop ends the drag as a leave does, however far it got.
+  EndDrag(window);
   return result;
 }
 

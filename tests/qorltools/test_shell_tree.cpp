@@ -19,6 +19,9 @@
 #include "qorltools/framework/file_drag_source.h"
 #include "tests/qorltools/custom_tree_support.h"
 #include "tests/qorltools/drag_input_support.h"
+#include "tests/qorltools/virtual_files_support.h"
+#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
 
 namespace fs = std::filesystem;
 using namespace treetest;
@@ -718,6 +721,37 @@ TEST_F(ShellTreeDropTest, AFolderDraggedOutOfTheTreeReachesAnotherWindow) {
   EXPECT_EQ(target.taken, DROPEFFECT_MOVE);
   EXPECT_EQ(tree->GetDragMode(), TREE_DRAG_NONE);
   EXPECT_TRUE(fs::exists(root + "/Alpha/x.dat"));  // the window only took the names
+}
+
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CancelEveryQuestion(const wchar_t*, unsigned, unsigned) { return IDCANCEL; }
+
+TEST_F(ShellTreeDropTest, VirtualFilesAreWrittenIntoTheFolderAndCancelOnTheQuestionEndsTheImport) {
+  Make(0);
+  ClickButton(top);
+  std::ofstream(root + "/empty/a.txt") << "mine";
+  droptest::VirtualFiles files({{"a.txt", false}, {"b.txt", false}}, {"theirs", "more"}, true);
+  xSetMessageBoxHook(CancelEveryQuestion);
+  const POINT label = PointOn(*tree, Child(top, L"empty"), TVHT_ONITEMLABEL);
+  wintest::QueueButton(other.m_hWnd, POINT{20, 20}, MOUSEEVENTF_LEFTDOWN);
+  wintest::Pump();
+  MoveTo(POINT{label.x + 1, label.y});
+  MoveTo(label);
+  Press(label, false);
+  COleDropSource source;
+  DWORD effect = 0;
+  EXPECT_EQ(::DoDragDrop(&files, source.GetInterface(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+  xSetMessageBoxHook(static_cast<int (*)(const wchar_t*, unsigned, unsigned)>(&CMessageBox));
+  wintest::Pump();
+  EXPECT_EQ(Read(root + "/empty/a.txt"), "mine");
+  EXPECT_FALSE(fs::exists(root + "/empty/b.txt"));
+  EXPECT_EQ(effect, DROPEFFECT_COPY);  // nothing moved: the source keeps its files
+  EXPECT_EQ(tree->GetDragMode(), TREE_DRAG_NONE);
 }
 
 }  // namespace
