@@ -132,7 +132,9 @@ class DragSourceClient {
         XNextEvent(x_, &e);
         if (e.type == SelectionRequest) {
           const XSelectionRequestEvent& r = e.xselectionrequest;
-          requestedTargets.push_back(XGetAtomName(x_, r.target));
+          char* asked = XGetAtomName(x_, r.target);
+          requestedTargets.push_back(asked != nullptr ? asked : "");
+          if (asked != nullptr) XFree(asked);
           XSelectionEvent reply{};
           reply.type = SelectionNotify;
           reply.requestor = r.requestor, reply.selection = r.selection, reply.target = r.target;
