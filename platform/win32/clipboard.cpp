@@ -12,7 +12,7 @@
 
 #include "platform/win32/drag_drop.h"
 #include "platform/win32/kernel.h"
-#include "platform/win32/shell_internal.h"
+#include "platform/win32/uri_list.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_tree.h"
 
@@ -50,9 +50,7 @@ bool SameName(const std::wstring& a, const wchar_t* b) {
 void OfferFiles() {
   const auto files = gFormats.find(CF_HDROP);
   if (files == gFormats.end()) return;
-  std::string uris;
-  for (const std::wstring& path : ReadFileList(files->second.data(), files->second.size()))
-    uris += "file://" + shell_internal::EncodePath(shell_internal::Narrow(path.c_str())) + "\r\n";
+  const std::string uris = FileUriList(ReadFileList(files->second.data(), files->second.size()));
   bool cut = false;
   const auto effect = gFormats.find(PreferredDropEffectFormat());
   if (effect != gFormats.end() && effect->second.size() >= 4) {

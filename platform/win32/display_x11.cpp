@@ -72,6 +72,18 @@ struct ForeignDrag {
   POINT last{};
 };
 ForeignDrag gDrag;
+
+// Our own drag over other clients' windows.
+struct OutgoingDrag {
+  bool active = false;
+  std::string uris;          // what the selection gives: file:// URIs, CR LF after each
+  ::Window grab = 0;         // our window holding the pointer
+  ::Window over = 0;         // the other client's window that takes XDND, 0 for none
+  long accepted = 0;         // its last status: bit 0 accepts
+  Atom action = None;        // the action it accepted, then the one it performed
+  bool finished = false;
+};
+OutgoingDrag gOut;
 bool gSelectionTaken = false;  // another client took the clipboard: told outside the lock
 
 // A request that fails (a window the window manager has not mapped yet, one
@@ -703,11 +715,52 @@ void HandleXdnd(const XClientMessageEvent& m) {
   }
 }
 
+void AnswerDragSelection(const XSelectionRequestEvent& r) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = r.display;
+  reply.requestor = r.requestor, reply.selection = r.selection, reply.target = r.target, reply.time = r.time;
+  reply.property = None;
+  if (gOut.active && r.target == gUriList) {
+    XChangeProperty(gDisplay, r.requestor, r.property, gUriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(gOut.uris.data()), int(gOut.uris.size()));
+    reply.property = r.property;
+  } else if (gOut.active && r.target == gTargets) {
+    const Atom offered[2] = {gTargets, gUriList};
+    XChangeProperty(gDisplay, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+    reply.property = r.property;
+  }
+  XSendEvent(gDisplay, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  XFlush(gDisplay);
+}
+
+// What the window under our drag tells: its status and its end.
+bool TakeOutgoingReply(const XEvent& e) {
+  if (e.type != ClientMessage || !gOut.active || ::Window(e.xclient.data.l[0]) != gOut.over) return false;
+  if (e.xclient.message_type == gXdndStatus) {
+    gOut.accepted = e.xclient.data.l[1] & 1;
+    gOut.action = gOut.accepted ? Atom(e.xclient.data.l[4]) : None;
+    return true;
+  }
+  if (e.xclient.message_type == gXdndFinished) {
+    gOut.finished = true;
+    if (!(e.xclient.data.l[1] & 1)) gOut.action = None;
+    else if (e.xclient.data.l[2] != 0) gOut.action = Atom(e.xclient.data.l[2]);
+    return true;
+  }
+  return false;
+}
+
 void HandleEvent(const XEvent& e) {
   if (e.type == SelectionRequest) {
-    AnswerSelectionRequest(e.xselectionrequest);
+    if (e.xselectionrequest.selection == gXdndSelection)
+      AnswerDragSelection(e.xselectionrequest);
+    else
+      AnswerSelectionRequest(e.xselectionrequest);
     return;
   }
+  if (TakeOutgoingReply(e)) return;
   if (e.type == SelectionClear && e.xselectionclear.window == gSelectionWindow &&
       e.xselectionclear.selection == gClipboard) {
     gSelectionUris.clear();
@@ -837,6 +890,131 @@ void PumpDisplay() {
   // The clipboard's lock is taken before the display's, never after it.
   if (taken) ClipboardTakenElsewhere();
   for (const XClientMessageEvent& m : dnd) HandleXdnd(m);
+}
+
+namespace {
+
+// The other client's top-level window under a root point that takes XDND
+// (its version at least 3), searched down from the root; 0 for none or
+// for one of ours.
+::Window AwareWindowAt(POINT at) {
+  ::Window from = DefaultRootWindow(gDisplay), child = 0;
+  int x = 0, y = 0;
+  for (int depth = 0; depth < 8; ++depth) {
+    if (!XTranslateCoordinates(gDisplay, DefaultRootWindow(gDisplay), from, at.x, at.y, &x, &y, &child) || child == 0)
+      return 0;
+    if (WindowOfX(child) != nullptr || child == gSelectionWindow) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(gDisplay, child, gXdndAware, 0, 1, False, XA_ATOM, &type, &format, &count, &rest, &data) ==
+            Success &&
+        data != nullptr) {
+      const long version = count == 1 && format == 32 ? *reinterpret_cast<const long*>(data) : 0;
+      XFree(data);
+      if (version >= 3) return child;
+    }
+    from = child;
+  }
+  return 0;
+}
+
+// Takes the replies of the window under the drag for a while (its status,
+// its end), answering its requests for the data meanwhile.
+void WaitForReply(bool finish) {
+  for (int tries = 0; tries < (finish ? 1000 : 100); ++tries) {
+    XEvent e;
+    bool any = false;
+    while (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionRequest, &e)) {
+      HandleEvent(e);
+      any = true;
+    }
+    if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, ClientMessage, &e)) {
+      const bool status = e.xclient.message_type == gXdndStatus;
+      HandleEvent(e);
+      if (finish ? gOut.finished : status) return;
+      any = true;
+    }
+    if (!any) {
+      struct timespec pause{0, 2000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+void SendToOver(Atom type, long l1, long l2, long l3, long l4) {
+  SendXdnd(gOut.over, type, l1, l2, l3, l4, gSelectionWindow);
+}
+
+}  // namespace
+
+bool BeginDisplayDrag(IDataObject* data) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr || gShown.empty() || data == nullptr) return false;
+  FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM m{};
+  if (data->GetData(&f, &m) != S_OK) return false;
+  const auto* bytes = static_cast<const BYTE*>(GlobalLock(m.hGlobal));
+  std::string uris = FileUriList(ReadFileList(bytes, GlobalSize(m.hGlobal)));
+  ReleaseStgMedium(&m);
+  if (uris.empty()) return false;
+  gOut = OutgoingDrag{};
+  gOut.active = true;
+  gOut.uris = std::move(uris);
+  // The pointer's motion comes to us wherever it goes.
+  gOut.grab = gShown.begin()->second;
+  for (const auto& [hwnd, xid] : gShown)
+    if (hwnd == GetAncestor(GetCapture() != nullptr ? GetCapture() : GetForegroundWindow(), GA_ROOT)) gOut.grab = xid;
+  XGrabPointer(gDisplay, gOut.grab, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+               GrabModeAsync, None, None, CurrentTime);
+  XSetSelectionOwner(gDisplay, gXdndSelection, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
+  return true;
+}
+
+DWORD DisplayDragOver(POINT screen, DWORD allowed) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr || !gOut.active) return DROPEFFECT_NONE;
+  const ::Window now = screen.x < 0 ? 0 : AwareWindowAt(screen);
+  if (now != gOut.over) {
+    if (gOut.over != 0) SendToOver(gXdndLeave, 0, 0, 0, 0);
+    gOut.over = now;
+    gOut.accepted = 0;
+    gOut.action = None;
+    if (now == 0) return DROPEFFECT_NONE;
+    SendToOver(gXdndEnter, kXdndVersion << 24, long(gUriList), 0, 0);
+  }
+  if (now == 0) return DROPEFFECT_NONE;
+  const Atom asked = (allowed & DROPEFFECT_COPY) ? gXdndCopy : (allowed & DROPEFFECT_MOVE) ? gXdndMove : gXdndLink;
+  SendToOver(gXdndPosition, 0, (long(screen.x) << 16) | long(screen.y & 0xFFFF), CurrentTime, long(asked));
+  WaitForReply(false);
+  if (!gOut.accepted) return DROPEFFECT_NONE;
+  if (gOut.action == gXdndMove) return DROPEFFECT_MOVE;
+  if (gOut.action == gXdndLink) return DROPEFFECT_LINK;
+  return DROPEFFECT_COPY;
+}
+
+DWORD FinishDisplayDrag(bool drop) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr || !gOut.active) return DROPEFFECT_NONE;
+  DWORD effect = DROPEFFECT_NONE;
+  if (gOut.over != 0) {
+    if (drop && gOut.accepted) {
+      SendToOver(gXdndDrop, 0, CurrentTime, 0, 0);
+      WaitForReply(true);
+      if (gOut.finished && gOut.action != None)
+        effect = gOut.action == gXdndMove ? DROPEFFECT_MOVE : gOut.action == gXdndLink ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+    } else {
+      SendToOver(gXdndLeave, 0, 0, 0, 0);
+    }
+  }
+  XUngrabPointer(gDisplay, CurrentTime);
+  if (XGetSelectionOwner(gDisplay, gXdndSelection) == gSelectionWindow)
+    XSetSelectionOwner(gDisplay, gXdndSelection, None, CurrentTime);
+  XFlush(gDisplay);
+  gOut = OutgoingDrag{};
+  return effect;
 }
 
 void OfferClipboardFiles(const std::string& uriList, bool cut) {

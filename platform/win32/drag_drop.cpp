@@ -171,6 +171,8 @@ struct Tracker {
   HWND window = nullptr;
   IDropTarget* target = nullptr;
   DWORD effect = DROPEFFECT_NONE;
+  bool display = false;  // the drag may go over other programs' windows
+  bool foreign = false;  // it is over one that takes it
 
   void Leave() {
     if (target != nullptr) {
@@ -199,6 +201,17 @@ struct Tracker {
   void Over(POINT at, DWORD keys) {
     HWND under = nullptr;
     IDropTarget* now = kwin::DropTargetAt(at, &under);
+    // Outside our windows, another program's window may take the drop.
+    if (display && now == nullptr && WindowFromPoint(at) == nullptr) {
+      Leave();
+      effect = kwin::DisplayDragOver(at, allowed);
+      foreign = effect != DROPEFFECT_NONE;
+      if (source != nullptr && source->GiveFeedback(effect) == DRAGDROP_S_USEDEFAULTCURSORS)
+        SetCursor(LoadCursorW(nullptr, effect != DROPEFFECT_NONE ? IDC_ARROW : IDC_NO));
+      return;
+    }
+    if (display) kwin::DisplayDragOver(POINT{-1, -1}, allowed);  // back over ours: the other window is left
+    foreign = false;
     const POINTL p{at.x, at.y};
     if (under != window || now != target) {
       Leave();
@@ -366,6 +379,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,
   if (tracker == nullptr) return E_OUTOFMEMORY;
   SetCapture(tracker);
   Tracker t{data, source, allowedEffects};
+  t.display = kwin::BeginDisplayDrag(data);
   // The drag follows the points of the input as it comes; the first one
   // enters the window under it.
   POINT cursor{};
@@ -401,7 +415,14 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,
     if (result == S_OK && (mouse || msg.wParam == VK_CONTROL || msg.wParam == VK_SHIFT || msg.wParam == VK_MENU))
       t.Over(cursor, keys);
   }
-  if (result == DRAGDROP_S_DROP && t.target != nullptr && t.effect != DROPEFFECT_NONE) {
+  // A drop on another program's window is that window's; the drag over
+  // other programs ends either way.
+  const bool there = result == DRAGDROP_S_DROP && t.foreign;
+  const DWORD theirs = t.display ? kwin::FinishDisplayDrag(there) : DROPEFFECT_NONE;
+  if (there) {
+    *effect = Allowed(theirs, allowedEffects) & ~DROPEFFECT_SCROLL;
+    if (*effect == DROPEFFECT_NONE) result = DRAGDROP_S_CANCEL;
+  } else if (result == DRAGDROP_S_DROP && t.target != nullptr && t.effect != DROPEFFECT_NONE) {
     *effect = t.Drop(cursor, KeyState());
   } else {
     t.Leave();

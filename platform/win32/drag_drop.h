@@ -8,7 +8,9 @@
 // ancestor with a registered target) with enter, over, leave and drop. With
 // a display open, files dragged from another X11 client over a shown window
 // arrive at the same targets (the back end reads the other client's
-// text/uri-list as a file list and offers it as CF_HDROP).
+// text/uri-list as a file list and offers it as CF_HDROP), and our drags
+// of files go on over other clients' windows (XDND, the file list offered
+// as text/uri-list).
 #pragma once
 
 #include <string>

@@ -1,6 +1,8 @@
 // The text/uri-list reader.
 #include "platform/win32/uri_list.h"
 
+#include "platform/win32/shell_internal.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -66,4 +68,11 @@ std::vector<std::string> LocalPathsOfUriList(const char* text, size_t size, cons
     if (LocalPath(line, host, &path)) paths.push_back(std::move(path));
   }
   return paths;
+}
+
+std::string FileUriList(const std::vector<std::wstring>& paths) {
+  std::string uris;
+  for (const std::wstring& path : paths)
+    uris += "file://" + shell_internal::EncodePath(shell_internal::Narrow(path.c_str())) + "\r\n";
+  return uris;
 }

@@ -14,3 +14,5 @@
 // a percent escape is malformed, or when the decoded path is not
 // absolute, holds a NUL or control character, or has a ".." element.
 std::vector<std::string> LocalPathsOfUriList(const char* text, size_t size, const std::string& host);
+// The list of the local paths as file:// URIs, CR LF after each.
+std::string FileUriList(const std::vector<std::wstring>& paths);

@@ -383,6 +383,15 @@ void ClipboardTakenElsewhere();
 // The drop target of the window under a screen point (its nearest
 // ancestor with one), with a reference, and that window; null for none.
 IDropTarget* DropTargetAt(POINT screen, HWND* window);
+// Our drag over other programs' windows (XDND), while a display is open:
+// begins by offering the data's file list as the drag's selection; over a
+// point outside our windows the effect the window there accepts (none when
+// it takes no drops); finishing drops there (or leaves) and gives the
+// effect it performed.
+bool BeginDisplayDrag(IDataObject* data);
+DWORD DisplayDragOver(POINT screen, DWORD allowed);
+DWORD FinishDisplayDrag(bool drop);
+
 // A drag another program runs over our windows: the targets under the
 // points it passes are entered, passed over and left as in our own drags.
 struct DropTracking;

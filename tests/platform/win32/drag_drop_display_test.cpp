@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mfc/ole_classes.h"
+#include "platform/win32/display_x11.h"
 #include "platform/win32/drag_drop.h"
+#include "platform/win32/gdi.h"
 #include "window_test_support.h"
 
 #include <X11/Xatom.h>
@@ -19,6 +22,35 @@
 using namespace wintest;
 
 namespace {
+
+// The text of a property a selection was converted into, deleted once read.
+std::string TakeProperty(Display* x, ::Window on, Atom property) {
+  Atom type;
+  int format;
+  unsigned long n, rest;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(x, on, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &n, &rest, &data) ==
+          Success &&
+      data != nullptr) {
+    text.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+  }
+  return text;
+}
+
+// An XDND message from one client's window to another's.
+void SendXdndMessage(Display* x, ::Window to, Atom type, ::Window from, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(from);
+  e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+  XSendEvent(x, to, False, NoEventMask, &e);
+  XFlush(x);
+}
 
 class FileTarget final : public IDropTarget {
  public:
@@ -102,15 +134,7 @@ class DragSourceClient {
 
  private:
   void Send(::Window target, Atom type, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = target;
-    e.xclient.message_type = type;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(self_);
-    e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
-    XSendEvent(x_, target, False, NoEventMask, &e);
-    XFlush(x_);
+    SendXdndMessage(x_, target, type, self_, l1, l2, l3, l4);
   }
 
   void Run(::Window target, int x, int y) {
@@ -245,17 +269,7 @@ TEST(XdndDrop, TheClipboardsFileListIsOfferedAsAUriList) {
     PumpUntil([&] {
       XEvent e;
       if (!XCheckTypedWindowEvent(x, self, SelectionNotify, &e)) return false;
-      if (e.xselection.property == None) return true;
-      Atom type;
-      int format;
-      unsigned long n, rest;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x, self, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &n, &rest, &data) ==
-              Success &&
-          data != nullptr) {
-        text.assign(reinterpret_cast<char*>(data), n);
-        XFree(data);
-      }
+      if (e.xselection.property != None) text = TakeProperty(x, self, into);
       return true;
     });
     return text;
@@ -268,6 +282,113 @@ TEST(XdndDrop, TheClipboardsFileListIsOfferedAsAUriList) {
   XFlush(x);
   EXPECT_TRUE(PumpUntil([] { return !IsClipboardFormatAvailable(CF_HDROP); }));
   XCloseDisplay(x);
+}
+
+
+// A second client whose window takes drops, as a file manager's would:
+// it accepts copies and reads the dropped URI list.
+class DropTargetClient {
+ public:
+  explicit DropTargetClient(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+  ~DropTargetClient() {
+    done = true;
+    if (thread_.joinable()) thread_.join();
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  bool ok() const { return x_ != nullptr; }
+  void Stop() {
+    done = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Shows the window at (700, 100)-(900, 300) and serves it until done.
+  void Start() {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.event_mask = PropertyChangeMask;
+    self_ = XCreateWindow(x_, DefaultRootWindow(x_), 700, 100, 200, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWEventMask, &a);
+    const long version = 5;
+    XChangeProperty(x_, self_, XInternAtom(x_, "XdndAware", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XMapRaised(x_, self_);
+    XSync(x_, False);
+    thread_ = std::thread([this] { Run(); });
+  }
+  std::atomic<bool> done{false}, finished{false};
+  std::atomic<int> entered{0}, positions{0};
+  std::string dropped;
+
+ private:
+  void Reply(::Window to, Atom type, long l1, long l2, long l4) { SendXdndMessage(x_, to, type, self_, l1, l2, 0, l4); }
+  void Run() {
+    const Atom enter = XInternAtom(x_, "XdndEnter", False), position = XInternAtom(x_, "XdndPosition", False);
+    const Atom status = XInternAtom(x_, "XdndStatus", False), drop = XInternAtom(x_, "XdndDrop", False);
+    const Atom finishedAtom = XInternAtom(x_, "XdndFinished", False), copy = XInternAtom(x_, "XdndActionCopy", False);
+    const Atom selection = XInternAtom(x_, "XdndSelection", False), uriList = XInternAtom(x_, "text/uri-list", False);
+    const Atom into = XInternAtom(x_, "TEST_DROPPED", False);
+    ::Window source = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < end) {
+      while (XPending(x_) > 0) {
+        XEvent e;
+        XNextEvent(x_, &e);
+        if (e.type == ClientMessage && e.xclient.message_type == enter) {
+          ++entered;
+          source = ::Window(e.xclient.data.l[0]);
+        } else if (e.type == ClientMessage && e.xclient.message_type == position) {
+          ++positions;
+          Reply(source, status, 1 | 2, 0, long(copy));
+        } else if (e.type == ClientMessage && e.xclient.message_type == drop) {
+          XConvertSelection(x_, selection, uriList, into, self_, CurrentTime);
+          XFlush(x_);
+        } else if (e.type == SelectionNotify && e.xselection.property != None) {
+          dropped = TakeProperty(x_, self_, into);
+          Reply(source, finishedAtom, 1, long(copy), 0);
+          finished = true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  Display* x_ = nullptr;
+  ::Window self_ = 0;
+  std::thread thread_;
+};
+
+TEST(XdndDrag, FilesDraggedOutReachAnotherClientsWindowAsAUriList) {
+  VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  HWND top = MakeTopLevel(L"drag from here", WS_POPUP | WS_VISIBLE, RECT{50, 60, 250, 260});
+  ASSERT_TRUE(PumpUntil([&] { return GetDisplayedPixel(top, 5, 5) != CLR_INVALID; }));
+  DropTargetClient other(display.name());
+  ASSERT_TRUE(other.ok());
+  other.Start();
+  // The user presses in our window, drags onto the other one and lets go.
+  MoveMouse(POINT{70, 80});
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = 70, in.mi.dy = 80;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &in, sizeof(INPUT));
+  Pump();
+  MoveMouse(POINT{760, 160});
+  MoveMouse(POINT{770, 170});
+  in.mi.dx = 770, in.mi.dy = 170;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof(INPUT));
+  IDataObject* data = CreateFileListDataObject({L"/tmp/a b.txt", L"/tmp/c.txt"});
+  COleDropSource source;
+  DWORD effect = 0;
+  EXPECT_EQ(DoDragDrop(data, source.GetInterface(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+  data->Release();
+  other.Stop();
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_TRUE(other.finished);
+  EXPECT_EQ(other.entered, 1);
+  EXPECT_GE(other.positions, 2);
+  EXPECT_EQ(other.dropped, "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n");
+  DestroyWindow(top);
+  Pump();
 }
 
 }  // namespace
