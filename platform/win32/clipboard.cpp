@@ -1,13 +1,18 @@
-// Global memory blocks and the text clipboard.
+// Global memory blocks and the clipboard.
 #include "platform/win32/clipboard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cwctype>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/drag_drop.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/uri_list.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_tree.h"
 
@@ -24,11 +29,36 @@ std::recursive_mutex gClipLock;
 DWORD gOpenedBy = 0;
 std::wstring gText;
 bool gHasText = false;
-HGLOBAL gHandedOut = nullptr;  // the block GetClipboardData gave, freed on change
+std::map<UINT, std::vector<uint8_t>> gFormats;  // every format but the text
+std::map<UINT, HGLOBAL> gHandedOut;  // the blocks GetClipboardData gave, freed on change
+std::vector<std::wstring> gFormatNames;  // registered formats from 0xC000
+constexpr UINT kFirstRegistered = 0xC000;
 
 void DropHandedOut() {
-  if (gHandedOut != nullptr) GlobalFree(gHandedOut);
-  gHandedOut = nullptr;
+  for (const auto& [format, block] : gHandedOut) GlobalFree(block);
+  gHandedOut.clear();
+}
+
+bool SameName(const std::wstring& a, const wchar_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != 0; ++i)
+    if (std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i]))) return false;
+  return i == a.size() && b[i] == 0;
+}
+
+// Offers the file list (when there is one) to the display's other clients.
+void OfferFiles() {
+  const auto files = gFormats.find(CF_HDROP);
+  if (files == gFormats.end()) return;
+  const std::string uris = FileUriList(ReadFileList(files->second.data(), files->second.size()));
+  bool cut = false;
+  const auto effect = gFormats.find(PreferredDropEffectFormat());
+  if (effect != gFormats.end() && effect->second.size() >= 4) {
+    DWORD value = 0;
+    std::memcpy(&value, effect->second.data(), 4);
+    cut = (value & DROPEFFECT_MOVE) != 0;
+  }
+  kwin::OfferClipboardFiles(uris, cut);
 }
 
 bool OpenedByMe() { return gOpenedBy != 0 && gOpenedBy == GetCurrentThreadId(); }
@@ -90,14 +120,26 @@ BOOL EmptyClipboard() {
   DropHandedOut();
   gText.clear();
   gHasText = false;
+  gFormats.clear();
+  kwin::OfferClipboardFiles(std::string(), false);
   return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   std::lock_guard guard(gClipLock);
   if (!OpenedByMe()) return SetLastError(kClipboardNotOpen), nullptr;
-  if (format != CF_UNICODETEXT || data == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  // Text is wide text here: narrow text is refused.
+  if (format == 0 || format == CF_TEXT || data == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   const SIZE_T bytes = GlobalSize(data);
+  if (format != CF_UNICODETEXT) {
+    const auto* block = static_cast<const uint8_t*>(GlobalLock(data));
+    if (block == nullptr) return nullptr;
+    DropHandedOut();
+    gFormats[format].assign(block, block + bytes);
+    GlobalFree(data);
+    OfferFiles();
+    return data;
+  }
   const auto* text = static_cast<const wchar_t*>(GlobalLock(data));
   if (text == nullptr) return nullptr;
   // The text ends at its 0 or at the end of the block, whichever comes first.
@@ -115,18 +157,66 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 HANDLE GetClipboardData(UINT format) {
   std::lock_guard guard(gClipLock);
   if (!OpenedByMe()) return SetLastError(kClipboardNotOpen), nullptr;
-  if (format != CF_UNICODETEXT) return nullptr;
+  const auto given = gHandedOut.find(format);
+  if (given != gHandedOut.end()) GlobalFree(given->second), gHandedOut.erase(given);
+  if (format != CF_UNICODETEXT) {
+    const auto it = gFormats.find(format);
+    if (it == gFormats.end()) return nullptr;
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
+    if (!it->second.empty()) std::memcpy(GlobalLock(out), it->second.data(), it->second.size());
+    return gHandedOut[format] = out;
+  }
   std::wstring text;
   if (kwin::FetchClipboardText(&text)) gText = text, gHasText = true;
   if (!gHasText) return nullptr;
-  DropHandedOut();
-  gHandedOut = GlobalAlloc(GMEM_MOVEABLE, (gText.size() + 1) * sizeof(wchar_t));
-  auto* out = static_cast<wchar_t*>(GlobalLock(gHandedOut));
-  std::memcpy(out, gText.c_str(), (gText.size() + 1) * sizeof(wchar_t));
-  return gHandedOut;
+  HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, (gText.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(out), gText.c_str(), (gText.size() + 1) * sizeof(wchar_t));
+  return gHandedOut[format] = out;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   std::lock_guard guard(gClipLock);
-  return format == CF_UNICODETEXT && gHasText;
+  return (format == CF_UNICODETEXT && gHasText) || (format != CF_UNICODETEXT && gFormats.count(format) != 0);
 }
+
+UINT EnumClipboardFormats(UINT format) {
+  std::lock_guard guard(gClipLock);
+  if (!OpenedByMe()) return SetLastError(kClipboardNotOpen), 0;
+  std::vector<UINT> all;
+  if (gHasText) all.push_back(CF_UNICODETEXT);
+  for (const auto& [id, bytes] : gFormats) all.push_back(id);
+  if (format == 0) return all.empty() ? 0 : all.front();
+  for (size_t i = 0; i + 1 < all.size(); ++i)
+    if (all[i] == format) return all[i + 1];
+  return 0;
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR name) {
+  if (name == nullptr || name[0] == 0) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  std::lock_guard guard(gClipLock);
+  for (size_t i = 0; i < gFormatNames.size(); ++i)
+    if (SameName(gFormatNames[i], name)) return kFirstRegistered + UINT(i);
+  gFormatNames.emplace_back(name);
+  return kFirstRegistered + UINT(gFormatNames.size() - 1);
+}
+
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int size) {
+  std::lock_guard guard(gClipLock);
+  if (format < kFirstRegistered || format - kFirstRegistered >= gFormatNames.size() || name == nullptr || size <= 0)
+    return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  const std::wstring& text = gFormatNames[format - kFirstRegistered];
+  const size_t n = std::min(text.size(), size_t(size - 1));
+  std::wmemcpy(name, text.data(), n);
+  name[n] = 0;
+  return int(n);
+}
+
+namespace kwin {
+
+void ClipboardTakenElsewhere() {
+  std::lock_guard guard(gClipLock);
+  DropHandedOut();
+  gFormats.clear();
+}
+
+}  // namespace kwin

@@ -1,9 +1,11 @@
 // Movable memory blocks (the platform's global memory, as the clipboard
-// hands data over) and the clipboard for text.
+// hands data over) and the clipboard: text, the shell file list and any
+// registered format.
 //
 // The clipboard keeps its data in the process; while a display is open it
-// also owns the display's CLIPBOARD selection when it has text, and reads
-// text another client holds there.
+// also owns the display's CLIPBOARD selection when it has text or files
+// (files as text/uri-list), reads text another client holds there, and
+// forgets its other formats when another client takes the selection.
 #pragma once
 
 #include "platform/win32/user_types.h"
@@ -32,3 +34,11 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // A block the clipboard keeps owning, valid until the clipboard changes.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+// The format after format (0 for the first), 0 after the last; the
+// clipboard must be open.
+UINT EnumClipboardFormats(UINT format);
+// A format id from 0xC000 for a name, the same for the same name whatever
+// its case; 0 for an empty name.
+UINT RegisterClipboardFormatW(LPCWSTR name);
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int size);
+inline UINT RegisterClipboardFormat(LPCWSTR name) { return RegisterClipboardFormatW(name); }

@@ -12,14 +12,18 @@
 #include <cctype>
 #include <cerrno>
 #include <ctime>
+#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/win32/drag_drop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/unicode_units.h"
+#include "platform/win32/uri_list.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_position.h"
@@ -48,6 +52,40 @@ unsigned long gFocusSerial = 0;          // the request that gave it: focus even
 HWND gGrabbed = nullptr;                 // the pop-up holding pointer and keyboard
 XErrorHandler gOldErrorHandler = nullptr;
 
+// The clipboard's file list as the selection offers it.
+std::string gSelectionUris;  // file:// URIs, CR LF after each
+bool gSelectionCut = false;
+Atom gUriList = 0, gCopiedFiles = 0;
+
+// Drags of other clients over our windows (XDND).
+Atom gXdndAware = 0, gXdndEnter = 0, gXdndPosition = 0, gXdndStatus = 0, gXdndLeave = 0, gXdndDrop = 0,
+     gXdndFinished = 0, gXdndSelection = 0, gXdndTypeList = 0, gXdndCopy = 0, gXdndMove = 0, gXdndLink = 0,
+     gXdndIncoming = 0;
+constexpr long kXdndVersion = 5;
+struct ForeignDrag {
+  ::Window source = 0;
+  bool offersFiles = false;
+  bool fetched = false;
+  std::vector<std::wstring> paths;
+  kwin::DropTracking* tracking = nullptr;
+  DWORD allowed = DROPEFFECT_NONE;
+  POINT last{};
+};
+ForeignDrag gDrag;
+
+// Our own drag over other clients' windows.
+struct OutgoingDrag {
+  bool active = false;
+  std::string uris;          // what the selection gives: file:// URIs, CR LF after each
+  ::Window grab = 0;         // our window holding the pointer
+  ::Window over = 0;         // the other client's window that takes XDND, 0 for none
+  long accepted = 0;         // its last status: bit 0 accepts
+  Atom action = None;        // the action it accepted, then the one it performed
+  bool finished = false;
+};
+OutgoingDrag gOut;
+bool gSelectionTaken = false;  // another client took the clipboard: told outside the lock
+
 // A request that fails (a window the window manager has not mapped yet, one
 // another client destroyed) is no reason to end the program.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
@@ -67,10 +105,25 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& r) {
   reply.target = r.target;
   reply.time = r.time;
   reply.property = None;
+  const bool files = r.selection == gClipboard && !gSelectionUris.empty();
   if (r.target == gTargets) {
-    const Atom offered[2] = {gTargets, gUtf8};
+    const Atom offered[4] = {gTargets, gUtf8, gUriList, gCopiedFiles};
     XChangeProperty(gDisplay, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 2);
+                    reinterpret_cast<const unsigned char*>(offered), files ? 4 : 2);
+    reply.property = r.property;
+  } else if (files && (r.target == gUriList || r.target == gCopiedFiles)) {
+    std::string text = gSelectionUris;
+    if (r.target == gCopiedFiles) {
+      // The file managers' form: the verb, then one URI a line.
+      text = std::string(gSelectionCut ? "cut" : "copy");
+      for (size_t at = 0; at < gSelectionUris.size();) {
+        const size_t end = gSelectionUris.find("\r\n", at);
+        text += "\n" + gSelectionUris.substr(at, end - at);
+        at = end == std::string::npos ? gSelectionUris.size() : end + 2;
+      }
+    }
+    XChangeProperty(gDisplay, r.requestor, r.property, r.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
     reply.property = r.property;
   } else if (r.target == gUtf8) {
     XChangeProperty(gDisplay, r.requestor, r.property, gUtf8, 8, PropModeReplace,
@@ -471,6 +524,9 @@ void SyncWindows() {
         }
       }
     }
+    // Files may be dragged onto it from other programs.
+    XChangeProperty(gDisplay, xid, gXdndAware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
     XMapRaised(gDisplay, xid);
     gShown[t->hwnd] = xid;
     gPlaced[t->hwnd] = t->rect;
@@ -482,9 +538,237 @@ void SyncWindows() {
 
 void Inject(const INPUT& in) { SendInput(1, &in, sizeof(INPUT)); }
 
+std::vector<XClientMessageEvent> gDndPending;  // handled once the display lock is let go
+
+bool IsXdnd(Atom type) {
+  return type == gXdndEnter || type == gXdndPosition || type == gXdndLeave || type == gXdndDrop;
+}
+
+void SendXdnd(::Window to, Atom type, long l1, long l2, long l3, long l4, ::Window from) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = gDisplay;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(from);
+  e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+  XSendEvent(gDisplay, to, False, NoEventMask, &e);
+  XFlush(gDisplay);
+}
+
+Atom ActionOf(DWORD effect) {
+  if (effect & DROPEFFECT_MOVE) return gXdndMove;
+  if (effect & DROPEFFECT_COPY) return gXdndCopy;
+  if (effect & DROPEFFECT_LINK) return gXdndLink;
+  return None;
+}
+
+// Whether the source offers a file list: the three types of the enter
+// message, or its XdndTypeList when it has more.
+bool OffersFiles(const XClientMessageEvent& m) {
+  if (!(m.data.l[1] & 1)) return Atom(m.data.l[2]) == gUriList || Atom(m.data.l[3]) == gUriList ||
+                                 Atom(m.data.l[4]) == gUriList;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(gDisplay, ::Window(m.data.l[0]), gXdndTypeList, 0, 1024, False, XA_ATOM, &type, &format,
+                         &count, &rest, &data) != Success ||
+      data == nullptr)
+    return false;
+  const long* atoms = reinterpret_cast<const long*>(data);
+  const bool found = format == 32 && std::find(atoms, atoms + count, long(gUriList)) != atoms + count;
+  XFree(data);
+  return found;
+}
+
+std::string HostName() {
+  char name[256] = {0};
+  if (gethostname(name, sizeof(name) - 1) != 0) return std::string();
+  return name;
+}
+
+// Reads the dragged files from the source (text/uri-list of local file
+// URIs only); a source that does not answer gives none.
+std::vector<std::wstring> FetchDraggedFiles(Time time) {
+  std::vector<std::wstring> out;
+  XDeleteProperty(gDisplay, gSelectionWindow, gXdndIncoming);
+  XConvertSelection(gDisplay, gXdndSelection, gUriList, gXdndIncoming, gSelectionWindow, time);
+  XFlush(gDisplay);
+  for (int tries = 0; tries < 250; ++tries) {
+    XEvent e;
+    if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionNotify, &e)) {
+      if (e.xselection.property == None || e.xselection.selection != gXdndSelection) return out;
+      Atom type;
+      int format;
+      unsigned long count, remaining;
+      unsigned char* data = nullptr;
+      const long kMaxLongs = 1 << 22;  // 16 MB of names at most
+      if (XGetWindowProperty(gDisplay, gSelectionWindow, gXdndIncoming, 0, kMaxLongs, True, AnyPropertyType, &type,
+                             &format, &count, &remaining, &data) != Success ||
+          data == nullptr)
+        return out;
+      if (format == 8)
+        for (const std::string& path : LocalPathsOfUriList(reinterpret_cast<const char*>(data), count, HostName()))
+          out.push_back(win32_text::FromUtf8Lenient(path.data(), path.size()));
+      XFree(data);
+      return out;
+    }
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return out;
+}
+
+DWORD AllowedFor(Atom action) {
+  if (action == gXdndMove) return DROPEFFECT_MOVE | DROPEFFECT_COPY;
+  if (action == gXdndLink) return DROPEFFECT_LINK | DROPEFFECT_COPY;
+  return DROPEFFECT_COPY;
+}
+
+// The key state of a drag from the pointer's modifiers; the button that
+// drags is down.
+DWORD DragKeys() {
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  DWORD keys = MK_LBUTTON;
+  if (XQueryPointer(gDisplay, DefaultRootWindow(gDisplay), &root, &child, &rx, &ry, &wx, &wy, &mask)) {
+    if (mask & ShiftMask) keys |= MK_SHIFT;
+    if (mask & ControlMask) keys |= MK_CONTROL;
+    if (mask & Mod1Mask) keys |= MK_ALT;
+  }
+  return keys;
+}
+
+void EndForeignDrag(bool drop, DWORD* effect) {
+  DWORD done = DROPEFFECT_NONE;
+  if (gDrag.tracking != nullptr) {
+    kwin::DropTracking* tracking = std::exchange(gDrag.tracking, nullptr);
+    DWORD keys;
+    {
+      std::lock_guard guard(gXLock);
+      keys = gDisplay != nullptr ? DragKeys() : 0;
+    }
+    done = kwin::FinishDropTracking(tracking, gDrag.last, keys, drop);
+  }
+  gDrag = ForeignDrag{};
+  if (effect != nullptr) *effect = done;
+}
+
+// One message of another client's drag, outside the display lock: the
+// targets it reaches may show windows of their own.
+void HandleXdnd(const XClientMessageEvent& m) {
+  const ::Window source = ::Window(m.data.l[0]);
+  if (m.message_type == gXdndEnter) {
+    EndForeignDrag(false, nullptr);
+    std::lock_guard guard(gXLock);
+    if (gDisplay == nullptr) return;
+    gDrag.source = source;
+    gDrag.offersFiles = OffersFiles(m);
+    return;
+  }
+  if (source == 0 || source != gDrag.source) return;  // not the drag that entered
+  if (m.message_type == gXdndLeave) {
+    EndForeignDrag(false, nullptr);
+    return;
+  }
+  if (m.message_type == gXdndPosition) {
+    const POINT at{LONG((m.data.l[2] >> 16) & 0xFFFF), LONG(m.data.l[2] & 0xFFFF)};
+    DWORD keys = 0;
+    {
+      std::lock_guard guard(gXLock);
+      if (gDisplay == nullptr) return;
+      if (gDrag.offersFiles && !gDrag.fetched) {
+        gDrag.paths = FetchDraggedFiles(Time(m.data.l[3]));
+        gDrag.fetched = true;
+      }
+      keys = DragKeys();
+    }
+    gDrag.last = at;
+    DWORD effect = DROPEFFECT_NONE;
+    if (!gDrag.paths.empty()) {
+      const DWORD allowed = AllowedFor(Atom(m.data.l[4]));
+      if (gDrag.tracking != nullptr && allowed != gDrag.allowed) {
+        kwin::FinishDropTracking(std::exchange(gDrag.tracking, nullptr), at, keys, false);
+      }
+      if (gDrag.tracking == nullptr) {
+        IDataObject* data = CreateFileListDataObject(gDrag.paths);
+        gDrag.tracking = kwin::StartDropTracking(data, allowed);
+        gDrag.allowed = allowed;
+        data->Release();
+      }
+      effect = kwin::TrackDropOver(gDrag.tracking, at, keys) & ~DROPEFFECT_SCROLL;
+    }
+    std::lock_guard guard(gXLock);
+    if (gDisplay != nullptr)
+      SendXdnd(source, gXdndStatus, (effect != DROPEFFECT_NONE ? 1 : 0) | 2, 0, 0, long(ActionOf(effect)), m.window);
+    return;
+  }
+  if (m.message_type == gXdndDrop) {
+    DWORD effect = DROPEFFECT_NONE;
+    EndForeignDrag(true, &effect);
+    std::lock_guard guard(gXLock);
+    if (gDisplay != nullptr)
+      SendXdnd(source, gXdndFinished, effect != DROPEFFECT_NONE ? 1 : 0, long(ActionOf(effect)), 0, 0, m.window);
+  }
+}
+
+void AnswerDragSelection(const XSelectionRequestEvent& r) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = r.display;
+  reply.requestor = r.requestor, reply.selection = r.selection, reply.target = r.target, reply.time = r.time;
+  reply.property = None;
+  if (gOut.active && r.target == gUriList) {
+    XChangeProperty(gDisplay, r.requestor, r.property, gUriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(gOut.uris.data()), int(gOut.uris.size()));
+    reply.property = r.property;
+  } else if (gOut.active && r.target == gTargets) {
+    const Atom offered[2] = {gTargets, gUriList};
+    XChangeProperty(gDisplay, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+    reply.property = r.property;
+  }
+  XSendEvent(gDisplay, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  XFlush(gDisplay);
+}
+
+// What the window under our drag tells: its status and its end.
+bool TakeOutgoingReply(const XEvent& e) {
+  if (e.type != ClientMessage || !gOut.active || ::Window(e.xclient.data.l[0]) != gOut.over) return false;
+  if (e.xclient.message_type == gXdndStatus) {
+    gOut.accepted = e.xclient.data.l[1] & 1;
+    gOut.action = gOut.accepted ? Atom(e.xclient.data.l[4]) : None;
+    return true;
+  }
+  if (e.xclient.message_type == gXdndFinished) {
+    gOut.finished = true;
+    if (!(e.xclient.data.l[1] & 1)) gOut.action = None;
+    else if (e.xclient.data.l[2] != 0) gOut.action = Atom(e.xclient.data.l[2]);
+    return true;
+  }
+  return false;
+}
+
 void HandleEvent(const XEvent& e) {
   if (e.type == SelectionRequest) {
-    AnswerSelectionRequest(e.xselectionrequest);
+    if (e.xselectionrequest.selection == gXdndSelection)
+      AnswerDragSelection(e.xselectionrequest);
+    else
+      AnswerSelectionRequest(e.xselectionrequest);
+    return;
+  }
+  if (TakeOutgoingReply(e)) return;
+  if (e.type == SelectionClear && e.xselectionclear.window == gSelectionWindow &&
+      e.xselectionclear.selection == gClipboard) {
+    gSelectionUris.clear();
+    gSelectionTaken = true;
+    return;
+  }
+  if (e.type == ClientMessage && IsXdnd(e.xclient.message_type)) {
+    gDndPending.push_back(e.xclient);
     return;
   }
   if (e.type == PropertyNotify && e.xproperty.window == DefaultRootWindow(gDisplay)) {
@@ -589,14 +873,157 @@ void HandleEvent(const XEvent& e) {
 namespace kwin {
 
 void PumpDisplay() {
-  std::lock_guard guard(gXLock);
-  if (gDisplay == nullptr) return;
-  SyncWindows();
-  while (XPending(gDisplay) > 0) {
-    XEvent e;
-    XNextEvent(gDisplay, &e);
-    HandleEvent(e);
+  std::vector<XClientMessageEvent> dnd;
+  bool taken = false;
+  {
+    std::lock_guard guard(gXLock);
+    if (gDisplay == nullptr) return;
+    SyncWindows();
+    while (XPending(gDisplay) > 0) {
+      XEvent e;
+      XNextEvent(gDisplay, &e);
+      HandleEvent(e);
+    }
+    dnd.swap(gDndPending);
+    taken = std::exchange(gSelectionTaken, false);
   }
+  // The clipboard's lock is taken before the display's, never after it.
+  if (taken) ClipboardTakenElsewhere();
+  for (const XClientMessageEvent& m : dnd) HandleXdnd(m);
+}
+
+namespace {
+
+// The other client's top-level window under a root point that takes XDND
+// (its version at least 3), searched down from the root; 0 for none or
+// for one of ours.
+::Window AwareWindowAt(POINT at) {
+  ::Window from = DefaultRootWindow(gDisplay), child = 0;
+  int x = 0, y = 0;
+  for (int depth = 0; depth < 8; ++depth) {
+    if (!XTranslateCoordinates(gDisplay, DefaultRootWindow(gDisplay), from, at.x, at.y, &x, &y, &child) || child == 0)
+      return 0;
+    if (WindowOfX(child) != nullptr || child == gSelectionWindow) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(gDisplay, child, gXdndAware, 0, 1, False, XA_ATOM, &type, &format, &count, &rest, &data) ==
+            Success &&
+        data != nullptr) {
+      const long version = count == 1 && format == 32 ? *reinterpret_cast<const long*>(data) : 0;
+      XFree(data);
+      if (version >= 3) return child;
+    }
+    from = child;
+  }
+  return 0;
+}
+
+// Takes the replies of the window under the drag for a while (its status,
+// its end), answering its requests for the data meanwhile.
+void WaitForReply(bool finish) {
+  for (int tries = 0; tries < (finish ? 1000 : 100); ++tries) {
+    XEvent e;
+    bool any = false;
+    while (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionRequest, &e)) {
+      HandleEvent(e);
+      any = true;
+    }
+    if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, ClientMessage, &e)) {
+      const bool status = e.xclient.message_type == gXdndStatus;
+      HandleEvent(e);
+      if (finish ? gOut.finished : status) return;
+      any = true;
+    }
+    if (!any) {
+      struct timespec pause{0, 2000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+void SendToOver(Atom type, long l1, long l2, long l3, long l4) {
+  SendXdnd(gOut.over, type, l1, l2, l3, l4, gSelectionWindow);
+}
+
+}  // namespace
+
+bool BeginDisplayDrag(IDataObject* data) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr || gShown.empty() || data == nullptr) return false;
+  FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM m{};
+  if (data->GetData(&f, &m) != S_OK) return false;
+  const auto* bytes = static_cast<const BYTE*>(GlobalLock(m.hGlobal));
+  std::string uris = FileUriList(ReadFileList(bytes, GlobalSize(m.hGlobal)));
+  ReleaseStgMedium(&m);
+  if (uris.empty()) return false;
+  gOut = OutgoingDrag{};
+  gOut.active = true;
+  gOut.uris = std::move(uris);
+  // The pointer's motion comes to us wherever it goes.
+  gOut.grab = gShown.begin()->second;
+  for (const auto& [hwnd, xid] : gShown)
+    if (hwnd == GetAncestor(GetCapture() != nullptr ? GetCapture() : GetForegroundWindow(), GA_ROOT)) gOut.grab = xid;
+  XGrabPointer(gDisplay, gOut.grab, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+               GrabModeAsync, None, None, CurrentTime);
+  XSetSelectionOwner(gDisplay, gXdndSelection, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
+  return true;
+}
+
+DWORD DisplayDragOver(POINT screen, DWORD allowed) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr || !gOut.active) return DROPEFFECT_NONE;
+  const ::Window now = screen.x < 0 ? 0 : AwareWindowAt(screen);
+  if (now != gOut.over) {
+    if (gOut.over != 0) SendToOver(gXdndLeave, 0, 0, 0, 0);
+    gOut.over = now;
+    gOut.accepted = 0;
+    gOut.action = None;
+    if (now == 0) return DROPEFFECT_NONE;
+    SendToOver(gXdndEnter, kXdndVersion << 24, long(gUriList), 0, 0);
+  }
+  if (now == 0) return DROPEFFECT_NONE;
+  const Atom asked = (allowed & DROPEFFECT_COPY) ? gXdndCopy : (allowed & DROPEFFECT_MOVE) ? gXdndMove : gXdndLink;
+  SendToOver(gXdndPosition, 0, (long(screen.x) << 16) | long(screen.y & 0xFFFF), CurrentTime, long(asked));
+  WaitForReply(false);
+  if (!gOut.accepted) return DROPEFFECT_NONE;
+  if (gOut.action == gXdndMove) return DROPEFFECT_MOVE;
+  if (gOut.action == gXdndLink) return DROPEFFECT_LINK;
+  return DROPEFFECT_COPY;
+}
+
+DWORD FinishDisplayDrag(bool drop) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr || !gOut.active) return DROPEFFECT_NONE;
+  DWORD effect = DROPEFFECT_NONE;
+  if (gOut.over != 0) {
+    if (drop && gOut.accepted) {
+      SendToOver(gXdndDrop, 0, CurrentTime, 0, 0);
+      WaitForReply(true);
+      if (gOut.finished && gOut.action != None)
+        effect = gOut.action == gXdndMove ? DROPEFFECT_MOVE : gOut.action == gXdndLink ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+    } else {
+      SendToOver(gXdndLeave, 0, 0, 0, 0);
+    }
+  }
+  XUngrabPointer(gDisplay, CurrentTime);
+  if (XGetSelectionOwner(gDisplay, gXdndSelection) == gSelectionWindow)
+    XSetSelectionOwner(gDisplay, gXdndSelection, None, CurrentTime);
+  XFlush(gDisplay);
+  gOut = OutgoingDrag{};
+  return effect;
+}
+
+void OfferClipboardFiles(const std::string& uriList, bool cut) {
+  std::lock_guard guard(gXLock);
+  gSelectionUris = uriList;
+  gSelectionCut = cut;
+  if (gDisplay == nullptr || uriList.empty()) return;
+  XSetSelectionOwner(gDisplay, gClipboard, gSelectionWindow, CurrentTime);
+  XFlush(gDisplay);
 }
 
 void OfferClipboardText(const std::wstring& text) {
@@ -671,6 +1098,21 @@ bool OpenDisplay(const char* name) {
   gRequestFrameExtents = XInternAtom(gDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
   gNetSupported = XInternAtom(gDisplay, "_NET_SUPPORTED", False);
   gNetWmCheck = XInternAtom(gDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+  gUriList = XInternAtom(gDisplay, "text/uri-list", False);
+  gCopiedFiles = XInternAtom(gDisplay, "x-special/gnome-copied-files", False);
+  gXdndAware = XInternAtom(gDisplay, "XdndAware", False);
+  gXdndEnter = XInternAtom(gDisplay, "XdndEnter", False);
+  gXdndPosition = XInternAtom(gDisplay, "XdndPosition", False);
+  gXdndStatus = XInternAtom(gDisplay, "XdndStatus", False);
+  gXdndLeave = XInternAtom(gDisplay, "XdndLeave", False);
+  gXdndDrop = XInternAtom(gDisplay, "XdndDrop", False);
+  gXdndFinished = XInternAtom(gDisplay, "XdndFinished", False);
+  gXdndSelection = XInternAtom(gDisplay, "XdndSelection", False);
+  gXdndTypeList = XInternAtom(gDisplay, "XdndTypeList", False);
+  gXdndCopy = XInternAtom(gDisplay, "XdndActionCopy", False);
+  gXdndMove = XInternAtom(gDisplay, "XdndActionMove", False);
+  gXdndLink = XInternAtom(gDisplay, "XdndActionLink", False);
+  gXdndIncoming = XInternAtom(gDisplay, "KWIN_XDND", False);
   gSelectionWindow = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
   // A window manager that starts or ends later is seen on the root.
   XSelectInput(gDisplay, DefaultRootWindow(gDisplay), PropertyChangeMask);
@@ -689,6 +1131,10 @@ void CloseDisplay() {
   gPlaced.clear();
   gFocused = gGrabbed = nullptr;
   gManagerAnswers = false;
+  gDndPending.clear();
+  gSelectionUris.clear();
+  if (gDrag.tracking != nullptr) kwin::FinishDropTracking(std::exchange(gDrag.tracking, nullptr), POINT{}, 0, false);
+  gDrag = ForeignDrag{};
   for (const bool sizable : {false, true}) SetTypicalManagerFrame(sizable, RECT{});
   XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);

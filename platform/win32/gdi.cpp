@@ -1959,6 +1959,36 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 
 BOOL GdiFlush() { return TRUE; }
 
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source, POINT* srcPosition, COLORREF,
+                         BLENDFUNCTION* blend, DWORD flags) {
+  if (!IsWindow(hwnd) || !(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (position != nullptr || size != nullptr) {
+    UINT move = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (position == nullptr) move |= SWP_NOMOVE;
+    if (size == nullptr) move |= SWP_NOSIZE;
+    SetWindowPos(hwnd, nullptr, position != nullptr ? position->x : 0, position != nullptr ? position->y : 0,
+                 size != nullptr ? size->cx : 0, size != nullptr ? size->cy : 0, move);
+  }
+  if (source == nullptr) return TRUE;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const int w = int(r.right - r.left), h = int(r.bottom - r.top);
+  const POINT from = srcPosition != nullptr ? *srcPosition : POINT{0, 0};
+  HDC dc = GetWindowDC(hwnd);
+  if (dc == nullptr) return FALSE;
+  const RECT all{0, 0, w, h};
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, &all, black);
+  DeleteObject(black);
+  BLENDFUNCTION use{AC_SRC_OVER, 0, 255, 0};
+  if ((flags & ULW_ALPHA) && blend != nullptr) use = *blend;
+  const BOOL ok = AlphaBlend(dc, 0, 0, w, h, source, from.x, from.y, w, h, use);
+  ReleaseDC(hwnd, dc);
+  kwin::PresentWindow(hwnd);
+  return ok;
+}
+
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   if (hwnd != nullptr && !IsWindow(hwnd) && flags == MONITOR_DEFAULTTONULL) return nullptr;
   return reinterpret_cast<HMONITOR>(uintptr_t(0x10001));

@@ -429,6 +429,16 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
                 BLENDFUNCTION blend);
 BOOL GdiFlush();
 
+inline constexpr DWORD ULW_COLORKEY = 0x1;
+inline constexpr DWORD ULW_ALPHA = 0x2;
+inline constexpr DWORD ULW_OPAQUE = 0x4;
+// A layered window (WS_EX_LAYERED) moved to position with size (either may
+// be null) and given the source's picture from srcPosition, blended with
+// ULW_ALPHA; without a compositor behind it, the window's image is the
+// blend over black. The colour key is not kept.
+BOOL UpdateLayeredWindow(HWND hwnd, HDC screen, POINT* position, SIZE* size, HDC source, POINT* srcPosition,
+                         COLORREF key, BLENDFUNCTION* blend, DWORD flags);
+
 // The one monitor: the screen, its work area the whole screen.
 inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
 inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;

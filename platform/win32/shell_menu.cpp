@@ -1,8 +1,10 @@
 // The context menu of file-system items: open with the desktop's
 // application, cut, copy, paste into a folder, delete to the trash and
-// rename. Opening runs the opener with an argument vector; the other
-// verbs but delete are the caller's to carry out (the menu only names
-// them), as the folder tree does.
+// rename. Opening runs the opener with an argument vector; cut and copy
+// put the items on the clipboard as a file list with the preferred drop
+// effect (move for a cut, copy and link for a copy), and paste copies or
+// moves the clipboard's files into the folder. Renaming is the caller's to
+// carry out (the menu only names it), as the folder tree does.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/drag_drop.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/shell_internal.h"
 
@@ -32,6 +35,54 @@ bool SpawnOpener(const char* const* argv) {
 }
 
 std::atomic<ShellOpener> g_opener{SpawnOpener};
+
+// Puts the paths on the clipboard as a file list, with the effect a paste
+// should have.
+HRESULT PutOnClipboard(HWND owner, const std::vector<std::string>& paths, DWORD effect) {
+  std::vector<std::wstring> wide;
+  for (const std::string& path : paths) wide.push_back(Wide(path));
+  if (wide.empty() || !OpenClipboard(owner)) return E_FAIL;
+  EmptyClipboard();
+  bool ok = SetClipboardData(CF_HDROP, DragCreateFileList(wide, POINT{0, 0}, FALSE)) != nullptr;
+  HGLOBAL block = GlobalAlloc(GHND, 4);
+  std::memcpy(GlobalLock(block), &effect, 4);
+  ok = SetClipboardData(PreferredDropEffectFormat(), block) != nullptr && ok;
+  CloseClipboard();
+  return ok ? S_OK : E_FAIL;
+}
+
+// Copies (or, after a cut, moves) the clipboard's files into the folder; a
+// name taken there gets a new one. A move empties the clipboard: its names
+// are gone.
+HRESULT PasteInto(HWND owner, const std::string& folder, bool quiet) {
+  if (!OpenClipboard(owner)) return E_FAIL;
+  std::vector<std::wstring> names;
+  DWORD effect = DROPEFFECT_COPY;
+  if (HANDLE list = GetClipboardData(CF_HDROP))
+    names = ReadFileList(static_cast<const BYTE*>(GlobalLock(list)), GlobalSize(list));
+  if (HANDLE preferred = GetClipboardData(PreferredDropEffectFormat()); preferred != nullptr && GlobalSize(preferred) >= 4)
+    std::memcpy(&effect, GlobalLock(preferred), 4);
+  CloseClipboard();
+  if (names.empty()) return E_FAIL;
+  const bool move = (effect & DROPEFFECT_MOVE) != 0;
+  std::wstring from;
+  for (const std::wstring& name : names) from += name + L'\0';
+  from += L'\0';
+  const std::wstring to = Wide(folder) + L'\0';
+  SHFILEOPSTRUCTW operation{};
+  operation.hwnd = owner;
+  operation.wFunc = move ? FO_MOVE : FO_COPY;
+  operation.pFrom = from.c_str();
+  operation.pTo = to.c_str();
+  operation.fFlags = FOF_ALLOWUNDO | FOF_RENAMEONCOLLISION;
+  if (quiet) operation.fFlags |= FOF_SILENT | FOF_NOERRORUI;
+  if (SHFileOperationW(&operation) != 0 || operation.fAnyOperationsAborted) return E_FAIL;
+  if (move && OpenClipboard(owner)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  return S_OK;
+}
 
 struct Command {
   const char* verb;
@@ -122,7 +173,15 @@ class FileContextMenu final : public RefCounted<IContextMenu3> {
       if (info->fMask & CMIC_MASK_FLAG_NO_UI) operation.fFlags |= FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
       return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted ? S_OK : E_FAIL;
     }
-    // Clipboard and renaming verbs are carried out by the caller.
+    const HWND owner = info->hwnd != nullptr ? info->hwnd : m_owner;
+    if (command == &kCopy) return PutOnClipboard(owner, m_paths, DROPEFFECT_COPY | DROPEFFECT_LINK);
+    if (command == &kCut) return PutOnClipboard(owner, m_paths, DROPEFFECT_MOVE);
+    if (command == &kPaste) {
+      std::error_code error;
+      if (m_paths.size() != 1 || !std::filesystem::is_directory(m_paths[0], error)) return E_FAIL;
+      return PasteInto(owner, m_paths[0], (info->fMask & CMIC_MASK_FLAG_NO_UI) != 0);
+    }
+    // Renaming is carried out by the caller.
     return E_NOTIMPL;
   }
 

@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "platform/win32/user_types.h"
+
+struct IDropTarget;
+struct IDataObject;
 #include "platform/win32/window_styles.h"
 
 // The layer's internals are not exported from the library, so that calls
@@ -371,6 +374,33 @@ void PumpDisplay();
 // and reading text another client holds (false without a display or text).
 void OfferClipboardText(const std::wstring& text);
 bool FetchClipboardText(std::wstring* text);
+// Offers the clipboard's file list (file:// URIs, one a line) as the
+// selection's text/uri-list, and as a copy or a cut to file managers.
+void OfferClipboardFiles(const std::string& uriList, bool cut);
+// Another client took the selection: what the clipboard held of ours goes.
+void ClipboardTakenElsewhere();
+
+// The drop target of the window under a screen point (its nearest
+// ancestor with one), with a reference, and that window; null for none.
+IDropTarget* DropTargetAt(POINT screen, HWND* window);
+// Our drag over other programs' windows (XDND), while a display is open:
+// begins by offering the data's file list as the drag's selection; over a
+// point outside our windows the effect the window there accepts (none when
+// it takes no drops); finishing drops there (or leaves) and gives the
+// effect it performed.
+bool BeginDisplayDrag(IDataObject* data);
+DWORD DisplayDragOver(POINT screen, DWORD allowed);
+DWORD FinishDisplayDrag(bool drop);
+
+// A drag another program runs over our windows: the targets under the
+// points it passes are entered, passed over and left as in our own drags.
+struct DropTracking;
+DropTracking* StartDropTracking(IDataObject* data, DWORD allowed);
+// The effect the target under the point chose (kept to the allowed ones).
+DWORD TrackDropOver(DropTracking* tracking, POINT screen, DWORD keys);
+// Drops (or with drop false leaves) and ends the tracking; the effect of
+// the drop.
+DWORD FinishDropTracking(DropTracking* tracking, POINT screen, DWORD keys, bool drop);
 
 // Registers the system control classes (called once at start), with the
 // list and common controls.

@@ -456,6 +456,8 @@ uint32_t WindowFromPointLocked(POINT point) {
   for (uint32_t top = At(System().desktop)->firstChild; top != 0; top = At(top)->next) {
     Window* t = At(top);
     if (!(t->style & WS_VISIBLE)) continue;
+    // A layered, transparent window (a drag picture) lets the mouse through.
+    if ((t->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
     RECT r = t->rect;
     if (!PtInRect(&r, point)) continue;
     uint32_t found = top;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unordered_map>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
+#include "platform/win32/drag_drop.h"
 #include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/file_drag_source.h"
 #include "qorltools/framework/message_box.h"
 
 IMPLEMENT_DYNCREATE(CShellTreeCtrl, CCustomTree)
@@ -185,6 +188,8 @@ void CShellTreeCtrl::InitializeControl() {
   SetMode(CUSTOMTREE_SINGLE_SELECTION, 1, 0);
   SetMode(CUSTOMTREE_KEEP_ONE, 1, 0);
   m_changeTime = -1;
+  m_cutItem = nullptr;
+  if (!(m_mode & SHELLTREE_MODE_NO_DROP)) m_fileDropTarget.Register(this);
   SetTimer(kShellChangeTimer, 500);
 }
 
@@ -887,12 +892,208 @@ int CShellTreeCtrl::InvokeCommand(HTREEITEM item, const wchar_t* verb, unsigned 
     contextMenu.GetCommandVerb(command, named);
     if (named.CompareNoCase(L"delete") == 0) return UserCanDeleteItem(item) ? UserDeleteItem(item) : 0;
     if (named.CompareNoCase(L"rename") == 0) return UserCanRenameItem(item) ? EditItem(item) : 0;
+    if (named.CompareNoCase(L"paste") == 0) return UserPasteItem(item);
     return contextMenu.InvokeCommand(command) ? 1 : 0;
   }
   if (!contextMenu.InvokeVerb(verb, false)) return 0;
-  if (String(verb).CompareNoCase(L"delete") == 0 && Exists(GetPath(item))) return 0;
+  const String named(verb);
+  if (named.CompareNoCase(L"delete") == 0 && Exists(GetPath(item))) return 0;
+  if (named.CompareNoCase(L"copy") == 0) {
+    // The cut item keeps its place but no longer looks cut: the clipboard holds a copy now.
+    if (m_cutItem != nullptr) SetItemState(m_cutItem, 0, TVIS_CUT);
+  } else if (named.CompareNoCase(L"cut") == 0) {
+    if (m_cutItem != nullptr && m_cutItem != item) SetItemState(m_cutItem, 0, TVIS_CUT);
+    SetItemState(item, TVIS_CUT, TVIS_CUT);
+    m_cutItem = item;
+    SetTimer(kShellCutTimer, 500);
+  } else if (named.CompareNoCase(L"paste") == 0) {
+    ExpandToPath(GetPath(item), EXPANDPATH_VISIBLE);
+    ForgetCutItem();
+  }
   return 1;
 }
+
+// ---- Clipboard ----
+
+int CShellTreeCtrl::UserPasteItem(HTREEITEM item) { return InvokeCommand(item, L"paste", 0); }
+
+int CShellTreeCtrl::CanRenameSelectedItem() {
+  if (GetEditControl() != nullptr) return 1;
+  HTREEITEM caret = CTreeCtrl::GetSelectedItem();
+  return caret != nullptr && UserCanRenameItem(caret) ? 1 : 0;
+}
+
+int CShellTreeCtrl::CanCopySelectedItem() {
+  if (GetEditControl() != nullptr) return 1;
+  return HasAttributes(CTreeCtrl::GetSelectedItem(), SFGAO_CANCOPY);
+}
+
+int CShellTreeCtrl::CanCutSelectedItem() {
+  if (GetEditControl() != nullptr) return 1;
+  return HasAttributes(CTreeCtrl::GetSelectedItem(), SFGAO_CANCOPY | SFGAO_CANDELETE);
+}
+
+int CShellTreeCtrl::CanPasteSelectedItem() {
+  if (GetEditControl() != nullptr) return 1;
+  if (m_mode & CUSTOMTREE_READ_ONLY) return 0;
+  return HasAttributes(CTreeCtrl::GetSelectedItem(), SFGAO_FILESYSTEM) && ::IsClipboardFormatAvailable(CF_HDROP) ? 1
+                                                                                                                   : 0;
+}
+
+// Copy and cut: the label's edit box takes them while it is open;
+// otherwise only the caret item stays selected and the verb runs on it.
+int CShellTreeCtrl::CopyOrCut(int available, UINT editMessage, const wchar_t* verb) {
+  if (!available) return 0;
+  if (CEdit* edit = GetEditControl()) {
+    edit->SendMessage(editMessage);
+    return 1;
+  }
+  HTREEITEM caret = CTreeCtrl::GetSelectedItem();
+  if (GetSelectedItemsNbr() > 1) SelectItem(caret, true);
+  HTREEITEM first = GetFirstSelectedItem();
+  InvokeCommand(first != nullptr ? first : caret, verb, 0);
+  return 1;
+}
+
+int CShellTreeCtrl::OnCopy() { return CopyOrCut(CanCopySelectedItem(), WM_COPY, L"copy"); }
+
+int CShellTreeCtrl::OnCut() { return CopyOrCut(CanCutSelectedItem(), WM_CUT, L"cut"); }
+
+int CShellTreeCtrl::OnPaste() {
+  if (!CanPasteSelectedItem()) return 0;
+  if (CEdit* edit = GetEditControl()) {
+    edit->Paste();
+    return 1;
+  }
+  HTREEITEM first = GetFirstSelectedItem();
+  InvokeCommand(first != nullptr ? first : CTreeCtrl::GetSelectedItem(), L"paste", 0);
+  return 1;
+}
+
+void CShellTreeCtrl::ForgetCutItem() {
+  if (m_cutItem != nullptr) SetItemState(m_cutItem, 0, TVIS_CUT);
+  m_cutItem = nullptr;
+}
+
+void CShellTreeCtrl::OnCutTimer() {
+  if (m_cutItem != nullptr && ::IsClipboardFormatAvailable(CF_HDROP) && ::OpenClipboard(m_hWnd)) {
+    String first;
+    if (HANDLE list = ::GetClipboardData(CF_HDROP)) {
+      wchar_t name[261];
+      if (DragQueryFileW(list, 0, name, 261) != 0) first = name;
+    }
+    ::CloseClipboard();
+    // The cut folder is still what the clipboard holds.
+    if (IsDirectory(first) && fileCompareDirectory(GetPath(m_cutItem), first) == DIR_SAME) return;
+  }
+  ForgetCutItem();
+  KillTimer(kShellCutTimer);
+}
+
+// ---- Drag and drop ----
+
+TreeDragDropMode CShellTreeCtrl::UserCanDragItem(HTREEITEM item) {
+  return HasAttributes(item, SFGAO_FILESYSTEM | SFGAO_CANCOPY | SFGAO_CANMOVE) ? TREE_DRAG_EXTERNAL : TREE_DRAG_NONE;
+}
+
+int CShellTreeCtrl::DoDrag(HTREEITEM item, CPoint& point) {
+  if (item == nullptr) return 0;
+  if (GetSelectedItemsNbr() > 1) SelectItem(item, true);
+  CShellPathArray paths;
+  paths.Add(Wide(Trimmed(Native(GetPath(item)))));
+  CDropWnd picture;
+  auto* source = new CCustomOleDataSource;
+  source->DoFilesDrop(paths, point, &picture, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  source->ExternalRelease();
+  Refresh(nullptr, true);
+  EndDrag();
+  return 1;
+}
+
+int CShellTreeCtrl::VerifyDirectory(HTREEITEM item, ULONG required, ULONG forbidden) {
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr || m_desktop == nullptr) return 0;
+  ULONG attributes = required | forbidden | SFGAO_FILESYSTEM;
+  LPCITEMIDLIST list = data->pidl;
+  if (FAILED(m_desktop->GetAttributesOf(1, &list, &attributes))) return 0;
+  return (attributes & required) == required && (attributes & forbidden) == 0 ? 1 : 0;
+}
+
+HTREEITEM CShellTreeCtrl::DropIsValid(HTREEITEM dragItem, HTREEITEM target) {
+  HTREEITEM valid = CWaitingTreeCtrl::DropIsValid(dragItem, target);
+  if (valid == nullptr) return nullptr;
+  // Checked on the item under the pointer, not the target of the last test.
+  return VerifyDirectory(valid, SFGAO_FOLDER | SFGAO_FILESYSTEM, SFGAO_READONLY) ? valid : nullptr;
+}
+
+BOOL CShellTreeCtrl::OnDrag(CPoint point, CXTString<wchar_t>& path) {
+  if (!CCustomTree::OnDrag(point)) return FALSE;
+  path = GetPath(GetDropTarget());
+  return TRUE;
+}
+
+// ---- The drop target ----
+
+namespace {
+
+// The file system a path lies on (its "drive"); 0 when unknown.
+dev_t DeviceOf(const String& path) {
+  struct stat st{};
+  return ::stat(Trimmed(Native(path)).c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+}  // namespace
+
+BOOL CShellTreeFileDropTarget::BeginDrag(CWnd*, CPoint& point) {
+  if (m_tree->GetDragItem() == nullptr) m_tree->BeginExternalDrag(point);
+  return TRUE;
+}
+
+BOOL CShellTreeFileDropTarget::CanDrop(CWnd*, unsigned int dropTypes, DROPEFFECT& effect, CPoint& point) {
+  String target;
+  if (!(dropTypes & (FILEDROP_HDROP | FILEDROP_CONTENTS)) || !m_tree->OnDrag(point, target)) return FALSE;
+  // Between file systems files are copied unless Ctrl asks for a move.
+  const bool control = ::GetKeyState(VK_CONTROL) < 0;
+  if ((dropTypes & FILEDROP_SEVERAL_FOLDERS) || DeviceOf(target) != DeviceOf(GetSourceFolder()))
+    effect = control ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  return TRUE;
+}
+
+int CShellTreeFileDropTarget::DropFiles(CWnd*, CShellPathArray& paths, DROPEFFECT& effect, CPoint&) {
+  HTREEITEM target = m_tree->GetDropTarget();
+  HTREEITEM dragItem = m_tree->GetDragItem();
+  if (m_tree->DropIsValid(dragItem, target) == nullptr) {
+    m_tree->EndDrag();
+    return 0;
+  }
+  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const String folder = m_tree->GetPath(target);
+  const String source = dragItem != nullptr ? m_tree->GetPath(dragItem) : String();
+  if (DoFileDrop(paths, folder, effect)) {
+    if (dragItem == nullptr) {
+      m_tree->Refresh(nullptr, true);
+    } else if (Exists(source)) {
+      m_tree->ExpandToPath(source, EXPANDPATH_VISIBLE);
+    } else {
+      const String moved = SlashTerminated(folder) + Wide(fs::path(Trimmed(Native(source))).filename().string());
+      m_tree->ExpandToPath(Exists(moved) ? moved : folder, EXPANDPATH_VISIBLE);
+    }
+  }
+  m_tree->EndDrag();
+  return 1;
+}
+
+int CShellTreeFileDropTarget::DropCFile(CWnd*, CXFile* file, const CXTString<wchar_t>& name, DROPEFFECT, CPoint&) {
+  HTREEITEM target = m_tree->GetDropTarget();
+  if (m_tree->DropIsValid(m_tree->GetDragItem(), target) == nullptr) {
+    m_tree->EndDrag();
+    return 0;
+  }
+  // Cancel on the question (or a failed write) ends the import.
+  return CopyFileW(file, m_tree->GetPath(target), name, true);
+}
+
+void CShellTreeFileDropTarget::EndDrag(CWnd*) { m_tree->EndDrag(); }
 
 void CShellTreeCtrl::ShowRightMenu(HTREEITEM item, UINT hitFlags) {
   if (!(hitFlags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) return;
@@ -963,6 +1164,7 @@ BOOL CShellTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
       const auto* tv = reinterpret_cast<const NMTREEVIEWW*>(lParam);
       HTREEITEM item = tv->itemOld.hItem;
       m_roots.Remove(item);
+      if (item == m_cutItem) m_cutItem = nullptr;
       // A listing still running for the item is cut loose from it.
       for (CShellEnumThread* thread : m_threads)
         if (thread->m_item == item) thread->m_item = nullptr;
@@ -990,8 +1192,15 @@ LRESULT CShellTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnChangeTimer();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kShellCutTimer) {
+    OnCutTimer();
+    return 0;
+  }
   if (message == WM_DESTROY) {
     KillTimer(kShellChangeTimer);
+    KillTimer(kShellCutTimer);
+    m_cutItem = nullptr;
+    m_fileDropTarget.Revoke();
     m_watcher.RemoveAll();
     ++m_directoryChangeLock;
     StopThreads();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qorltools/controls/shell_context_menu.h"
+#include "qorltools/framework/file_drop_target.h"
 #include "qorltools/controls/shell_pidl.h"
 #include "qorltools/controls/waiting_tree_ctrl.h"
 #include "qorltools/controls/watch_folder.h"
@@ -51,9 +52,14 @@ enum : unsigned int {
   SHELLTREE_ENUMERATING = 0x200000,
 };
 
-// The timers: change polling (500 ms) and background listings (1000 ms).
+// The timers: change polling (500 ms), background listings (1000 ms) and
+// the check of the cut item against the clipboard (500 ms).
 inline constexpr UINT_PTR kShellChangeTimer = 12;
 inline constexpr UINT_PTR kShellEnumTimer = 14;
+inline constexpr UINT_PTR kShellCutTimer = 1754;
+
+// The mode bit that keeps the tree from taking dropped files.
+inline constexpr unsigned int SHELLTREE_MODE_NO_DROP = 0x40;
 
 // What an item's tree data is.
 struct TVITEMDATA {
@@ -77,6 +83,21 @@ enum : unsigned int {
 };
 
 class CShellTreeCtrl;
+
+// The tree's drop target: files dropped on a folder of the tree are copied
+// or moved into it.
+class CShellTreeFileDropTarget : public CFileDropTarget {
+ public:
+  explicit CShellTreeFileDropTarget(CShellTreeCtrl* tree) : m_tree(tree) {}
+  BOOL BeginDrag(CWnd* window, CPoint& point) override;
+  BOOL CanDrop(CWnd* window, unsigned int dropTypes, DROPEFFECT& effect, CPoint& point) override;
+  int DropFiles(CWnd* window, CShellPathArray& paths, DROPEFFECT& effect, CPoint& point) override;
+  int DropCFile(CWnd* window, CXFile* file, const CXTString<wchar_t>& name, DROPEFFECT effect, CPoint& point) override;
+  void EndDrag(CWnd* window) override;
+
+ private:
+  CShellTreeCtrl* m_tree;
+};
 
 // A background listing of one folder: it reads the enumerator to its end
 // (or until asked to stop) into its own result list, which the user
@@ -127,6 +148,11 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   // receives how many of the tree's entries went in. 0 in read-only mode.
   virtual int GetMenu(CMenu& menu, CShellContextMenu& contextMenu, HTREEITEM item, int& inserted);
   virtual int DoMenu(HTREEITEM item, CShellContextMenu& contextMenu, unsigned int command);
+  virtual int UserPasteItem(HTREEITEM item);
+  virtual int CanRenameSelectedItem();
+  virtual int CanCopySelectedItem();
+  virtual int CanCutSelectedItem();
+  virtual int CanPasteSelectedItem();
 
   // ---- Overrides ----
   int PopulateItem(HTREEITEM item) override;
@@ -138,6 +164,12 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   BOOL ReplaceIcon(HTREEITEM, bool) override { return 0; }
   void InitializeControl() override;
   void ShowRightMenu(HTREEITEM item, UINT hitFlags) override;
+  int OnCopy() override;
+  int OnCut() override;
+  int OnPaste() override;
+  TreeDragDropMode UserCanDragItem(HTREEITEM item) override;
+  int DoDrag(HTREEITEM item, CPoint& point) override;
+  HTREEITEM DropIsValid(HTREEITEM dragItem, HTREEITEM target) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -183,6 +215,16 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   // with edit the new item's label is edited.
   bool CreateDirectoryW(const CXTString<wchar_t>& parentPath, bool edit, bool quiet);
 
+  // ---- Clipboard and drag and drop ----
+  // The item last cut, shown cut while the clipboard holds it.
+  HTREEITEM GetCutItem() const { return m_cutItem; }
+  // The base's hover and drop target; path receives the target's path.
+  BOOL OnDrag(CPoint point, CXTString<wchar_t>& path);
+  using CCustomTree::OnDrag;
+  // 1 when the item's attributes have every required bit and no forbidden one.
+  int VerifyDirectory(HTREEITEM item, ULONG required, ULONG forbidden);
+  CShellTreeFileDropTarget& GetFileDropTarget() { return m_fileDropTarget; }
+
  protected:
   HTREEITEM InsertSubItem(HTREEITEM parent, LPCITEMIDLIST parentList, LPCITEMIDLIST childList, unsigned int flags);
   void FillItem(TVITEMW& item, TVITEMDATA* data, UINT mask);
@@ -211,5 +253,10 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   CWatchFolder m_watcher;
   long long m_changeTime = -1;
   int m_directoryChangeLock = 0;
+  HTREEITEM m_cutItem = nullptr;
+  CShellTreeFileDropTarget m_fileDropTarget{this};
   void OnChangeTimer();
+  void OnCutTimer();
+  int CopyOrCut(int available, UINT editMessage, const wchar_t* verb);
+  void ForgetCutItem();
 };

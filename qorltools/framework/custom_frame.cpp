@@ -123,6 +123,7 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
   }
   // The bars are set up whether or not a main menu was made.
   if (!InitToolbars(nullptr)) return -1;
+  if (!IsFlagSet(CFRAME_NO_DROP)) m_dropTarget.Register(this);
   SetCreationFlag(CFRAME_CREATED, true);
   return 0;
 }
@@ -253,6 +254,7 @@ BOOL CCustomFrameWnd::DestroyWindow() {
 
 void CCustomFrameWnd::HandleDestroy() {
   SetCreationFlag(CFRAME_DESTROYING, true);
+  m_dropTarget.Revoke();
   if (m_panels != nullptr) m_panels->OnDestroy();
   CApplicationProfile* profile = GetApplicationProfile();
   const CXTString<wchar_t> section = GetClassNameW();
@@ -524,4 +526,35 @@ BOOL CCustomFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   if ((active != nullptr && active->m_hWnd == m_hWnd) || IsInHelpMode() || LOWORD(wParam) == kHelpCommand)
     return CFrameWnd::OnCommand(wParam, lParam);
   return 0;
+}
+
+// ---- Dropped files ----
+
+unsigned int CCustomFrameWnd::GetPreferredDropType(unsigned int types) const {
+  return IsFlagSet(CFRAME_NO_DROP) ? 0 : types & FILEDROP_HDROP;
+}
+
+bool CCustomFrameWnd::CanDrop(unsigned int) { return !IsFlagSet(CFRAME_NO_DROP); }
+
+bool CCustomFrameWnd::OnDropCFile(CFrameDropTarget*, CXFile*, const CXTString<wchar_t>&) { return false; }
+
+void CCustomFrameWnd::OnDropFiles(const CXArray<CXTString<wchar_t>>&) {}
+
+BOOL CFrameDropTarget::CanDrop(CWnd*, unsigned int dropTypes, DROPEFFECT& effect, CPoint&) {
+  // A frame opens what is dropped and never takes it away from its source.
+  effect = DROPEFFECT_COPY;
+  return m_frame->CanDrop(dropTypes) ? TRUE : FALSE;
+}
+
+unsigned int CFrameDropTarget::GetPreferredDropType(CWnd*, unsigned int dropTypes) {
+  return m_frame->GetPreferredDropType(dropTypes);
+}
+
+int CFrameDropTarget::DropFiles(CWnd*, CShellPathArray& paths, DROPEFFECT&, CPoint&) {
+  m_frame->OnDropFiles(paths);
+  return ::IsWindow(m_frame->m_hWnd) ? 1 : 0;
+}
+
+int CFrameDropTarget::DropCFile(CWnd*, CXFile* file, const CXTString<wchar_t>& name, DROPEFFECT, CPoint&) {
+  return m_frame->OnDropCFile(this, file, name) ? 1 : 0;
 }

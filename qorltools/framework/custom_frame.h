@@ -17,13 +17,19 @@
 // GetClassNameW() + "-WorkSpace-Start" (the layout as first shown, written
 // once, for ResetWindowPosition).
 //
-// Not here: the drop target and taskbar button of the extended frame.
+// Files dropped on the frame (unless CFRAME_NO_DROP is set when it is
+// created) go to its drop target, which asks the frame: a derived frame
+// answers GetPreferredDropType and CanDrop, and takes the names in
+// OnDropFiles and virtual files in OnDropCFile.
+//
+// Not here: the taskbar button of the extended frame.
 #pragma once
 
 #include <unordered_map>
 
 #include "platform/mfc/frame_wnd.h"
 #include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/file_drop_target.h"
 #include "qorltools/framework/frame_panels.h"
 #include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/window_placement.h"
@@ -49,6 +55,20 @@ inline constexpr unsigned CFRAME_SAVED = 0x80;
 UINT CustomFrameDifferMessage();
 
 class CRecentFileList;
+class CCustomFrameWnd;
+
+// The frame's drop target: every decision is the frame's.
+class CFrameDropTarget : public CFileDropTarget {
+ public:
+  explicit CFrameDropTarget(CCustomFrameWnd* frame) : m_frame(frame) {}
+  BOOL CanDrop(CWnd* window, unsigned int dropTypes, DROPEFFECT& effect, CPoint& point) override;
+  unsigned int GetPreferredDropType(CWnd* window, unsigned int dropTypes) override;
+  int DropFiles(CWnd* window, CShellPathArray& paths, DROPEFFECT& effect, CPoint& point) override;
+  int DropCFile(CWnd* window, CXFile* file, const CXTString<wchar_t>& name, DROPEFFECT effect, CPoint& point) override;
+
+ private:
+  CCustomFrameWnd* m_frame;
+};
 
 // One temporary change of a menu, undone at the end of the menu loop.
 struct _MenuInsertionInfo {
@@ -164,6 +184,15 @@ class CCustomFrameWnd : public CFrameWnd {
   void BeginModalState() override { LockModalState(false); }
   void EndModalState() override { UnlockModalState(nullptr); }
 
+  // ---- Dropped files ----
+  // The kinds of a drop to try: 0 with CFRAME_NO_DROP, else the file list.
+  virtual unsigned int GetPreferredDropType(unsigned int types) const;
+  virtual bool CanDrop(unsigned int types);
+  // A dropped file's content under its name; whether it was taken.
+  virtual bool OnDropCFile(CFrameDropTarget* target, CXFile* file, const CXTString<wchar_t>& name);
+  virtual void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths);
+  CFrameDropTarget& GetFileDropTarget() { return m_dropTarget; }
+
   // Sends WM_IDLEUPDATECMDUI to the visible frame and its descendants.
   void DoCommandUpdate();
 
@@ -190,4 +219,5 @@ class CCustomFrameWnd : public CFrameWnd {
   CCustomFramePanels* m_panels = nullptr;
   std::unordered_map<HWND, int> m_disabledWindows;  // window disabled by the lock, at its depth
   bool m_parentWasFullScreen = false;
+  CFrameDropTarget m_dropTarget{this};
 };

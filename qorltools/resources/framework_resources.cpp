@@ -81,6 +81,35 @@ struct LeafPicture {
   }
 };
 
+// The pictures that follow the pointer in a drag of files, 64 x 64 with
+// alpha: one sheet, or three sheets fanned out for several files; each
+// sheet has a half-transparent shadow on its right and bottom.
+constexpr int kDragImage = 64;
+constexpr uint32_t kSheet = 0xFFF8F8F8u;
+constexpr uint32_t kSheetEdge = 0xFF707070u;
+constexpr uint32_t kShadow = 0x80808080u;
+
+struct DragFilesPicture {
+  uint32_t pixels[kDragImage * kDragImage] = {};
+  explicit DragFilesPicture(bool several) {
+    const int sheets = several ? 3 : 1;
+    for (int s = sheets - 1; s >= 0; --s) {
+      const int left = 14 + 8 * s - (several ? 8 : 0), top = 8 + 6 * s - (several ? 6 : 0);
+      const int right = left + 30, bottom = top + 40;
+      for (int y = top; y < bottom + 3 && y < kDragImage; ++y)
+        for (int x = left; x < right + 3 && x < kDragImage; ++x) {
+          uint32_t& p = pixels[y * kDragImage + x];
+          const bool inside = x < right && y < bottom;
+          const bool edge = inside && (x == left || x == right - 1 || y == top || y == bottom - 1);
+          if (inside)
+            p = edge ? kSheetEdge : kSheet;
+          else if (x >= left + 3 && y >= top + 3 && (p >> 24) == 0)
+            p = kShadow;
+        }
+    }
+  }
+};
+
 struct CheckPictures {
   static constexpr int kWidth = 4 * kTreeImage;
   uint32_t pixels[kWidth * kTreeImage];
@@ -280,6 +309,8 @@ HINSTANCE xFrameworkResources() {
   static const FolderPicture openFolder(true);
   static const LeafPicture leaf;
   static const CheckPictures checks;
+  static const DragFilesPicture dragOne(false);
+  static const DragFilesPicture dragSeveral(true);
   static const ResourceSet set = {
       kEnglishUs,
       {},
@@ -300,7 +331,9 @@ HINSTANCE xFrameworkResources() {
        {IDB_TREE_CHECK_STATES, CheckPictures::kWidth, kTreeImage, checks.pixels},
        {IDB_TREE_CLOSED_FOLDER, kTreeImage, kTreeImage, closedFolder.pixels},
        {IDB_TREE_LEAF, kTreeImage, kTreeImage, leaf.pixels},
-       {IDB_TREE_OPEN_FOLDER, kTreeImage, kTreeImage, openFolder.pixels}},
+       {IDB_TREE_OPEN_FOLDER, kTreeImage, kTreeImage, openFolder.pixels},
+       {IDB_DRAG_ONE_FILE, kDragImage, kDragImage, dragOne.pixels},
+       {IDB_DRAG_SEVERAL_FILES, kDragImage, kDragImage, dragSeveral.pixels}},
   };
   static const ResourceSet french = {kFrench,
                                      {},

@@ -19,6 +19,11 @@ inline constexpr UINT IDB_TREE_CLOSED_FOLDER = 5002;
 inline constexpr UINT IDB_TREE_LEAF = 5003;
 inline constexpr UINT IDB_TREE_OPEN_FOLDER = 5004;
 
+// The pictures of a drag of files: one file, several files (64 x 64, 32
+// bits with alpha).
+inline constexpr UINT IDB_DRAG_ONE_FILE = 5006;
+inline constexpr UINT IDB_DRAG_SEVERAL_FILES = 5007;
+
 // The context menu of the settings combo box.
 inline constexpr UINT IDR_COMBO_SETTINGS_MENU = 5120;
 

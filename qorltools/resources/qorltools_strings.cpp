@@ -84,6 +84,9 @@ const XStringResource kQorlToolsStrings[] = {
     {5300, L"File %s already exists.\nDo you want to replace it?",
      L"Le fichier %s existe déjà\nSouhaitez vous le remplacer ?"},
     {5319, L"No hot key defined", L"Aucun raccourci clavier défini"},
+    // Importing dropped files.
+    {5234, L"Import files", L"Importer des fichiers"},
+    {5185, L"Copy file %d on %d", L"Copie du fichier %d sur %d"},
     // I/O results.
     {5179,
      L"Can't open the file %s.\nFile might be missing, open in another process or your access "

@@ -4,6 +4,8 @@
 // and files checked afterwards.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,8 +14,14 @@
 #include <mutex>
 #include <set>
 
+#include "platform/win32/drag_drop.h"
 #include "qorltools/controls/shell_tree_ctrl.h"
+#include "qorltools/framework/file_drag_source.h"
 #include "tests/qorltools/custom_tree_support.h"
+#include "tests/qorltools/drag_input_support.h"
+#include "tests/qorltools/virtual_files_support.h"
+#include "qorltools/framework/message_box.h"
+#include "qorltools/runtime/report_hooks.h"
 
 namespace fs = std::filesystem;
 using namespace treetest;
@@ -503,6 +511,247 @@ TEST_F(WatchFolderTest, ChangesThatDoNotFitAreNotLostButNameTheWatchedFolder) {
   EXPECT_EQ(changes.GetCount(), 1u);
   EXPECT_TRUE(changes.IsFound(CXTString<wchar_t>((P("empty") + L"/").c_str())));
   watcher.ReleaseChanges();
+}
+
+
+// ---- Clipboard and drag and drop ----
+
+// The clipboard's file list and preferred effect.
+std::vector<std::wstring> ClipboardFiles(DWORD* effect = nullptr) {
+  std::vector<std::wstring> names;
+  if (!OpenClipboard(nullptr)) return names;
+  if (HANDLE list = GetClipboardData(CF_HDROP)) {
+    const UINT count = DragQueryFileW(list, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      wchar_t name[300];
+      DragQueryFileW(list, i, name, 300);
+      names.emplace_back(name);
+    }
+  }
+  if (effect != nullptr) {
+    HANDLE e = GetClipboardData(PreferredDropEffectFormat());
+    *effect = e != nullptr ? *static_cast<const DWORD*>(GlobalLock(e)) : 0;
+  }
+  CloseClipboard();
+  return names;
+}
+
+void EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+class ShellTreeTransferTest : public ShellTreeTest {
+ protected:
+  void TearDown() override {
+    EmptyTheClipboard();
+    ShellTreeTest::TearDown();
+  }
+  void Select(HTREEITEM item) { ClickWith(PointOn(*tree, item, TVHT_ONITEMLABEL)); }
+  bool LooksCut(HTREEITEM item) { return (tree->GetItemState(item, TVIS_CUT) & TVIS_CUT) != 0; }
+};
+
+TEST_F(ShellTreeTransferTest, CopyAndCutPutTheFolderOnTheClipboardAndPasteCarriesItOut) {
+  Make(0);
+  ClickButton(top);
+  HTREEITEM alpha = Child(top, L"Alpha"), beta = Child(top, L"beta"), gamma = Child(top, L"gamma");
+  ASSERT_NE(alpha, nullptr);
+  Select(alpha);
+  EXPECT_EQ(tree->CanCopySelectedItem(), 1);
+  KeyWith('C', {VK_CONTROL});
+  DWORD effect = 0;
+  EXPECT_EQ(ClipboardFiles(&effect), std::vector<std::wstring>{P("Alpha")});
+  EXPECT_EQ(effect, DROPEFFECT_COPY | DROPEFFECT_LINK);
+  EXPECT_EQ(tree->GetCutItem(), nullptr);
+
+  // Cut beta, then gamma: the cut look moves.
+  Select(beta);
+  KeyWith('X', {VK_CONTROL});
+  EXPECT_EQ(ClipboardFiles(&effect), std::vector<std::wstring>{P("beta")});
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  EXPECT_TRUE(LooksCut(beta));
+  Select(gamma);
+  KeyWith('X', {VK_CONTROL});
+  EXPECT_FALSE(LooksCut(beta));
+  EXPECT_TRUE(LooksCut(gamma));
+  EXPECT_EQ(tree->GetCutItem(), gamma);
+
+  // Cut beta again and paste into empty: beta moves there, the clipboard is used up.
+  Select(beta);
+  KeyWith('X', {VK_CONTROL});
+  Select(Child(top, L"empty"));
+  EXPECT_EQ(tree->CanPasteSelectedItem(), 1);
+  KeyWith('V', {VK_CONTROL});
+  EXPECT_TRUE(fs::is_directory(root + "/empty/beta"));
+  EXPECT_FALSE(fs::exists(root + "/beta"));
+  EXPECT_EQ(tree->GetCutItem(), nullptr);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+
+  // A copy pasted into its own folder gets a new name; the original stays.
+  alpha = Child(top, L"Alpha");
+  Select(alpha);
+  KeyWith('C', {VK_CONTROL});
+  Select(top);
+  KeyWith('V', {VK_CONTROL});
+  EXPECT_TRUE(fs::exists(root + "/Alpha/x.dat"));
+  EXPECT_TRUE(fs::exists(root + "/Alpha - Copy/x.dat"));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
+}
+
+TEST_F(ShellTreeTransferTest, TheCutLookGoesWhenTheClipboardNoLongerHoldsTheFolder) {
+  Make(0);
+  ClickButton(top);
+  HTREEITEM gamma = Child(top, L"gamma");
+  Select(gamma);
+  KeyWith('X', {VK_CONTROL});
+  AdvanceManualClock(600);
+  wintest::Pump();
+  EXPECT_TRUE(LooksCut(gamma));  // still on the clipboard
+  // Text copied elsewhere empties the clipboard first.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL text = GlobalAlloc(GHND, 8);
+  std::memcpy(GlobalLock(text), L"x", sizeof(wchar_t));
+  SetClipboardData(CF_UNICODETEXT, text);
+  CloseClipboard();
+  AdvanceManualClock(600);
+  wintest::Pump();
+  EXPECT_FALSE(LooksCut(gamma));
+  EXPECT_EQ(tree->GetCutItem(), nullptr);
+}
+
+TEST_F(ShellTreeTransferTest, ReadOnlyTreesPasteNothing) {
+  Make(0);
+  ClickButton(top);
+  Select(Child(top, L"gamma"));
+  KeyWith('C', {VK_CONTROL});
+  tree->SetMode(CUSTOMTREE_READ_ONLY, 1, 0);
+  Select(Child(top, L"empty"));
+  EXPECT_EQ(tree->CanPasteSelectedItem(), 0);
+  KeyWith('V', {VK_CONTROL});
+  EXPECT_FALSE(fs::exists(root + "/empty/gamma"));
+}
+
+// A window that takes dropped files and keeps their names.
+class TakingTarget : public CFileDropTarget {
+ public:
+  BOOL CanDrop(CWnd*, unsigned int, DROPEFFECT&, CPoint&) override { return TRUE; }
+  int DropFiles(CWnd*, CShellPathArray& paths, DROPEFFECT& effect, CPoint&) override {
+    for (int i = 0; i < paths.GetSize(); ++i) names.push_back(std::wstring(paths[i]));
+    taken = effect;
+    return 1;
+  }
+  std::vector<std::wstring> names;
+  DROPEFFECT taken = 0;
+};
+
+class ShellTreeDropTest : public ShellTreeTransferTest {
+ protected:
+  void SetUp() override {
+    ShellTreeTransferTest::SetUp();
+    ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 100, 300,
+                               300, nullptr, nullptr));
+  }
+  void TearDown() override {
+    target.Revoke();
+    other.DestroyWindow();
+    ShellTreeTransferTest::TearDown();
+  }
+  void MoveTo(POINT screen) { wintest::MoveMouse(screen); }
+  // Drags the paths from the other window onto the item's label and drops.
+  DROPEFFECT DropOn(HTREEITEM item, const std::vector<std::string>& files, bool control) {
+    const POINT label = PointOn(*tree, item, TVHT_ONITEMLABEL);
+    wintest::QueueButton(other.m_hWnd, POINT{20, 20}, MOUSEEVENTF_LEFTDOWN);
+    if (control) wintest::Key(VK_CONTROL, true);
+    wintest::Pump();
+    MoveTo(POINT{label.x + 1, label.y});
+    MoveTo(label);
+    Press(label, false);
+    if (control) wintest::Key(VK_CONTROL, false);
+    CShellPathArray paths;
+    for (const std::string& f : files) paths.Add(CXTString<wchar_t>(W(f).c_str()));
+    auto* source = new CCustomOleDataSource;
+    const DROPEFFECT effect = source->DoFilesDrop(paths, CPoint(), nullptr, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    source->ExternalRelease();
+    wintest::Pump();
+    return effect;
+  }
+  CWnd other;
+  TakingTarget target;
+};
+
+TEST_F(ShellTreeDropTest, FilesDroppedOnAFolderMoveThereAndCopyWithControl) {
+  Make(0);
+  ClickButton(top);
+  EXPECT_EQ(DropOn(Child(top, L"empty"), {root + "/gamma/g.txt"}, false), DROPEFFECT_MOVE);
+  EXPECT_TRUE(fs::exists(root + "/empty/g.txt"));
+  EXPECT_FALSE(fs::exists(root + "/gamma/g.txt"));
+  EXPECT_EQ(tree->GetDragMode(), TREE_DRAG_NONE);
+  EXPECT_EQ(DropOn(Child(top, L"beta"), {root + "/a.txt"}, true), DROPEFFECT_COPY);
+  EXPECT_TRUE(fs::exists(root + "/beta/a.txt"));
+  EXPECT_TRUE(fs::exists(root + "/a.txt"));
+  // Files on another file system are copied unless Ctrl asks for a move.
+  struct stat here{}, there{};
+  const std::string shm = "/dev/shm/tessarin-drop-" + std::to_string(getpid());
+  if (stat("/dev/shm", &there) == 0 && stat(root.c_str(), &here) == 0 && here.st_dev != there.st_dev) {
+    std::ofstream(shm) << "far";
+    EXPECT_EQ(DropOn(Child(top, L"beta"), {shm}, false), DROPEFFECT_COPY);
+    EXPECT_TRUE(fs::exists(shm));
+    EXPECT_TRUE(fs::exists(root + "/beta/" + fs::path(shm).filename().string()));
+    fs::remove(shm);
+  }
+}
+
+TEST_F(ShellTreeDropTest, AFolderDraggedOutOfTheTreeReachesAnotherWindow) {
+  Make(0);
+  ClickButton(top);
+  ASSERT_TRUE(target.Register(&other));
+  const POINT start = PointOn(*tree, Child(top, L"Alpha"), TVHT_ONITEMLABEL);
+  Press(start, true);
+  wintest::Pump();
+  AdvanceManualClock(100);
+  // The drag starts on the first move; the rest of the input is the drag's.
+  MoveTo(POINT{start.x + 8, start.y + 3});
+  MoveTo(POINT{750, 150});
+  MoveTo(POINT{760, 160});
+  Press(POINT{760, 160}, false);
+  wintest::Pump();
+  EXPECT_EQ(target.names, std::vector<std::wstring>{P("Alpha")});
+  EXPECT_EQ(target.taken, DROPEFFECT_MOVE);
+  EXPECT_EQ(tree->GetDragMode(), TREE_DRAG_NONE);
+  EXPECT_TRUE(fs::exists(root + "/Alpha/x.dat"));  // the window only took the names
+}
+
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CancelEveryQuestion(const wchar_t*, unsigned, unsigned) { return IDCANCEL; }
+
+TEST_F(ShellTreeDropTest, VirtualFilesAreWrittenIntoTheFolderAndCancelOnTheQuestionEndsTheImport) {
+  Make(0);
+  ClickButton(top);
+  std::ofstream(root + "/empty/a.txt") << "mine";
+  droptest::VirtualFiles files({{"a.txt", false}, {"b.txt", false}}, {"theirs", "more"}, true);
+  xSetMessageBoxHook(CancelEveryQuestion);
+  const POINT label = PointOn(*tree, Child(top, L"empty"), TVHT_ONITEMLABEL);
+  wintest::QueueButton(other.m_hWnd, POINT{20, 20}, MOUSEEVENTF_LEFTDOWN);
+  wintest::Pump();
+  MoveTo(POINT{label.x + 1, label.y});
+  MoveTo(label);
+  Press(label, false);
+  COleDropSource source;
+  DWORD effect = 0;
+  EXPECT_EQ(::DoDragDrop(&files, source.GetInterface(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+  xSetMessageBoxHook(static_cast<int (*)(const wchar_t*, unsigned, unsigned)>(&CMessageBox));
+  wintest::Pump();
+  EXPECT_EQ(Read(root + "/empty/a.txt"), "mine");
+  EXPECT_FALSE(fs::exists(root + "/empty/b.txt"));
+  EXPECT_EQ(effect, DROPEFFECT_COPY);  // nothing moved: the source keeps its files
+  EXPECT_EQ(tree->GetDragMode(), TREE_DRAG_NONE);
 }
 
 }  // namespace
