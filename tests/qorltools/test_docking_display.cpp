@@ -1,6 +1,7 @@
 // Docked panels, the splitter and the rectangle tracker on an X11 display:
 // shown by the X11 back end, dragged with real X events, their pixels read
 // back from the screen.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -143,7 +144,9 @@ TEST_F(DockingDisplay, SplitterBarShowsItsGripAndAMovedBarIsTold) {
   CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CCustomVisualManager));
   auto* frame = new CCountingFrame;
   ASSERT_TRUE(frame->Create(nullptr, L"split", WS_POPUP, CRect(60, 60, 460, 460)));
-  auto* splitter = new CCustomSplitterWnd;
+  // The splitter object is the caller's: its window goes with the frame.
+  auto owned = std::make_unique<CCustomSplitterWnd>();
+  CCustomSplitterWnd* splitter = owned.get();
   ASSERT_TRUE(splitter->CreateStatic(frame, 1, 2));
   for (int c = 0; c < 2; ++c) {
     HWND pane = CreateWindowExW(0, L"TestSolidFill", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, splitter->m_hWnd,
