@@ -359,7 +359,10 @@ class FileSystemFolder final : public RefCounted<IShellFolder> {
     for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
       const bool fx = p[2] == SHELL_ITEM_FOLDER, fy = q[2] == SHELL_ITEM_FOLDER;
       if (fx != fy) return fx ? static_cast<HRESULT>(0xFFFF) : 1;
-      const int c = strcasecmp(x[i].c_str(), y[i].c_str());
+      // In reading order without case; names that differ only in case are
+      // still two files here, so their bytes settle it.
+      int c = strcasecmp(x[i].c_str(), y[i].c_str());
+      if (c == 0) c = x[i].compare(y[i]);
       if (c != 0) return c < 0 ? static_cast<HRESULT>(0xFFFF) : 1;
       p += ItemSize(p);
       q += ItemSize(q);

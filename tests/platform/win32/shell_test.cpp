@@ -199,6 +199,34 @@ TEST_F(ShellTest, FoldersListNameAndRenameTheirItems) {
   EXPECT_TRUE(fs::is_directory(root + "/docs/inner"));
 }
 
+// Folders first, then names in the order people read them; names that
+// differ only in case are still two items.
+TEST_F(ShellTest, ItemsCompareFoldersFirstAndTellCaseApart) {
+  Ref<IShellFolder> desktop, docs;
+  SHGetDesktopFolder(&desktop.p);
+  List docsList;
+  ASSERT_EQ(desktop.p->ParseDisplayName(nullptr, nullptr, W(root + "/docs").c_str(), nullptr, &docsList.p, nullptr),
+            S_OK);
+  ASSERT_EQ(desktop.p->BindToObject(docsList.p, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&docs.p)), S_OK);
+  for (const char* name : {"B.txt", "b.txt", "c.txt"}) std::ofstream(root + "/docs/" + name) << "x";
+  auto parse = [&](const wchar_t* name) {
+    LPITEMIDLIST item = nullptr;
+    EXPECT_EQ(docs.p->ParseDisplayName(nullptr, nullptr, name, nullptr, &item, nullptr), S_OK) << name;
+    return item;
+  };
+  LPITEMIDLIST upper = parse(L"B.txt"), lower = parse(L"b.txt"), c = parse(L"c.txt"), a = parse(L"a.txt"),
+               sub = parse(L"sub");
+  auto order = [&](LPCITEMIDLIST x, LPCITEMIDLIST y) { return short(docs.p->CompareIDs(0, x, y) & 0xFFFF); };
+  EXPECT_LT(order(sub, a), 0);
+  EXPECT_LT(order(a, upper), 0);
+  EXPECT_LT(order(lower, c), 0);
+  EXPECT_LT(order(upper, c), 0);
+  EXPECT_NE(order(upper, lower), 0);
+  EXPECT_EQ(order(upper, lower), -order(lower, upper));
+  EXPECT_EQ(order(lower, lower), 0);
+  for (LPITEMIDLIST item : {upper, lower, c, a, sub}) CoTaskMemFree(item);
+}
+
 TEST_F(ShellTest, CopiesAndMovesResolveConflictsWithoutAWindow) {
   const std::string a = root + "/docs/a.txt", docs = root + "/docs", data = root + "/data";
   // Into another folder.
