@@ -24,7 +24,7 @@ void C3DDisplaySceneCommand::UpdateState() {
 }
 
 CommandResult C3DDisplaySceneCommand::OnApplyCommand() {
-  if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->SetFrameFlag(FRAME3D_THUMBNAILS_SHOWN, frame->ShowThumbnails(kToggle));
+  if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->SetFrameFlag(FRAME3D_THUMBNAILS_SHOWN, frame->ShowThumbnails(PANEL_TOGGLE));
   return CMD_OK;
 }
 

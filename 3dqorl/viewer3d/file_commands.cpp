@@ -16,7 +16,8 @@ constexpr unsigned int kAllFormats = FCC("ALLF");
 constexpr unsigned int kOpenSingleFile = 0x2;
 // Open flags of the document frame: the first file replaces, later ones add;
 // a saved file is opened with every flag.
-constexpr int kOpenFirst = 0, kOpenNext = 2, kOpenSaved = 15;
+constexpr unsigned int kOpenFirst = 0, kOpenNext = OPEN_ADD, kOpenSaved = 15;
+constexpr unsigned int kNoFile = 0xFFFFFFFFu;
 // The framework's standard help requests.
 constexpr WPARAM kHelpCommand = 0xE146, kContextHelpCommand = 0xE145;
 
@@ -75,7 +76,7 @@ CommandResult C3DOpen::OnApplyCommand() {
   if (const CommandResult answer = frame->AskForSave(0, 0); answer != CMD_OK) return answer;
   CXWaitCursor wait(true);
   CXArray<String, const String&> files;
-  const String start = frame->GetCurrentFilePath();
+  const String start = frame->GetCurrentFilePath().GetFileName();
   if (m_mode & kOpenSingleFile) {
     CFileNameSpec chosen(start, 0);
     if (fileOpenFile(frame, chosen, k3DFileKind, kAllFormats)) files.Add(chosen.GetFileName());
@@ -85,8 +86,9 @@ CommandResult C3DOpen::OnApplyCommand() {
   if (files.GetSize() == 0) return CMD_CANCELLED;
   bool opened = false;
   for (int i = 0; i < files.GetSize(); ++i) {
-    if (frame->FindFile(files[i]) != -1) continue;
-    if (frame->OpenFile(files[i], opened ? kOpenNext : kOpenFirst) != -1) opened = true;
+    const CFileNameSpec file(files[i], 0);
+    if (frame->FindFile(file) != kNoFile) continue;
+    if (frame->OpenFile(file, opened ? kOpenNext : kOpenFirst) != kNoFile) opened = true;
   }
   return opened ? CMD_OK : CMD_CANCELLED;
 }
@@ -102,14 +104,14 @@ CommandResult C3DSaveAs::OnApplyCommand(C3DScene* scene) {
   C3DFrameViewer* frame = Get3DFrameWnd();
   if (frame == nullptr || frame->SaveEnabled() == 0) return CMD_OK;
   CXWaitCursor wait(true);
-  C3DIo io(CFileNameSpec(frame->GetCurrentFilePath(), 0), 0, frame);
+  C3DIo io(frame->GetCurrentFilePath(), 0, frame);
   if (!io.FileDialogBox(k3DFileKind, false)) return CMD_CANCELLED;
   if (!io.Save(true, scene, nullptr, 0)) {
     frame->SetHelp(9596, 1);
     return CMD_NOT_APPLIED;
   }
   frame->DocumentSaved();
-  const bool reopened = frame->OpenFile(io.GetCurrentCompleteFileName(), kOpenSaved) != -1;
+  const bool reopened = frame->OpenFile(CFileNameSpec(io.GetCurrentCompleteFileName(), 0), kOpenSaved) != kNoFile;
   frame->SetHelp(reopened ? 9597 : 9598, 1);
   return CMD_OK;
 }

@@ -92,7 +92,7 @@ CommandResult C3DMerge::OnApplyCommand() {
     folder = picker.GetSelectedFolder();
     Collect3DFiles(folder, files, 0);
   } else {
-    fileOpenFiles(frame, frame->GetCurrentFilePath(), files, k3DFileKind, kAllFormats);
+    fileOpenFiles(frame, frame->GetCurrentFilePath().GetFileName(), files, k3DFileKind, kAllFormats);
   }
   if (files.GetSize() == 0) return CMD_CANCELLED;
 

@@ -28,7 +28,9 @@ TEST_F(PaneFixture, ThePanelsAreMadeOnceAndOnlyForTheirIds) {
   ASSERT_NE(frame.Objects(), nullptr);
   ASSERT_NE(frame.Materials(), nullptr);
   const unsigned count = panels->GetPanelCount();
-  EXPECT_EQ(count, 2u);
+  // The scenes list, the materials and the objects.
+  EXPECT_EQ(count, 3u);
+  EXPECT_NE(dynamic_cast<CFileThumbnailList*>(panels->GetPanelControl(PANEL3D_FILES)), nullptr);
   // A second request answers the existing controller.
   EXPECT_EQ(panels->CreatePanel(PANEL3D_MATERIALS), panels->GetPanelControl(PANEL3D_MATERIALS));
   // An unknown id makes nothing.
