@@ -3,6 +3,8 @@
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_access.h"
+#include "bitmapqorl/commands/command_menu.h"
+#include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/services/profile_utils.h"
 
@@ -20,6 +22,8 @@ constexpr unsigned int kOpenFirst = 0, kOpenNext = OPEN_ADD, kOpenSaved = 15;
 constexpr unsigned int kNoFile = 0xFFFFFFFFu;
 // The framework's standard help requests.
 constexpr WPARAM kHelpCommand = 0xE146, kContextHelpCommand = 0xE145;
+// Tracking flag of a command menu: the chosen command runs.
+constexpr unsigned int kRunChosen = 0x10000000;
 
 void PostHelp(C3DFrameViewer* frame, WPARAM id) {
   if (frame != nullptr && frame->GetSafeHwnd() != nullptr) frame->PostMessage(WM_COMMAND, id, 0);
@@ -42,10 +46,17 @@ int C3DSimpleCommand::OnGetHelp(HelpInfo type, String& text) {
   return 1;
 }
 
+void C3DSimpleCommand::SetPlaces(unsigned int menuKind, int menuPosition, unsigned int toolbarKind,
+                                 int toolbarPosition) {
+  GetAccess().SetMenuPosition(menuKind, menuPosition, 0);
+  if (toolbarKind != 0) GetAccess().SetToolbarPosition(toolbarKind, toolbarPosition, 0);
+}
+
 // ---- Close ----
 
 C3DCloseViewer::C3DCloseViewer() : C3DSimpleCommand(FCC("FILE"), FCC("CLOS"), 9590, 9591) {
   GetAccess().SetAccess(VK_F4, KEY_VIRTUAL | KEY_ALT, 0);
+  SetPlaces(8, 5);
 }
 
 void C3DCloseViewer::SetNameAndKey(unsigned int nameId, unsigned int key, unsigned int modifiers) {
@@ -63,6 +74,7 @@ CommandResult C3DCloseViewer::OnApplyCommand() {
 C3DOpen::C3DOpen() : C3DSimpleCommand(FCC("FILE"), FCC("OPEN"), 9592, 9593) {
   GetAccess().SetAccess('O', KEY_VIRTUAL | KEY_CONTROL, 0);
   GetAccess().SetBitmap(7017, 0);
+  SetPlaces(4, 0, 4, 0);
 }
 
 CommandResult C3DOpen::OnOpenCommand(unsigned int&, void* data) {
@@ -98,6 +110,7 @@ CommandResult C3DOpen::OnApplyCommand() {
 C3DSaveAs::C3DSaveAs() : C3DSimpleCommand(FCC("FILE"), FCC("SAVS"), 9594, 9595) {
   GetAccess().SetAccess('S', KEY_VIRTUAL | KEY_CONTROL | KEY_SHIFT, 704);
   GetAccess().SetBitmap(7018, 0);
+  SetPlaces(8, 1, 8, 0x10000);
 }
 
 CommandResult C3DSaveAs::OnApplyCommand(C3DScene* scene) {
@@ -116,12 +129,28 @@ CommandResult C3DSaveAs::OnApplyCommand(C3DScene* scene) {
   return CMD_OK;
 }
 
+int C3DSaveAs::OnToolbarMenu(CPoint& point) {
+  C3DFrameViewer* frame = Get3DFrameWnd();
+  CCommandMgr* manager = GetCommandMgr();
+  if (frame == nullptr || manager == nullptr) return 1;
+  CCommandMenu menu(manager, false);
+  if (!menu.CreatePopupMenu()) return 1;
+  menu.InsertCommand(GetID(), 0xFFFFFFFF);
+  menu.InsertCommand(FCC("MAXL"), 0xFFFFFFFF);
+  menu.AppendMenuW(MF_SEPARATOR, 0, nullptr, nullptr);
+  menu.InsertCommand(frame->FindCommand(FCC("SAVB")) != nullptr ? FCC("SAVB") : FCC("SVB2"), 0xFFFFFFFF);
+  menu.TrackPopupMenu(point, frame, kRunChosen, 0);
+  menu.DestroyMenu();
+  return 1;
+}
+
 // ---- Help ----
 
 C3DHelp::C3DHelp() : C3DSimpleCommand(FCC("HELP"), FCC("3HLP"), 9599, 9600) {
   SetState(CS_PASSIVE, 1);
   GetAccess().SetAccess(VK_F1, KEY_VIRTUAL, 0);
   GetAccess().SetBitmap(7020, 0);
+  SetPlaces(4, 0);
 }
 
 CommandResult C3DHelp::OnApplyCommand() {
@@ -131,6 +160,7 @@ CommandResult C3DHelp::OnApplyCommand() {
 
 C3DHelpOn::C3DHelpOn() : C3DSimpleCommand(FCC("HELP"), FCC("3HPO"), 9601, 9602) {
   GetAccess().SetAccess(VK_F1, KEY_VIRTUAL | KEY_SHIFT, 0);
+  SetPlaces(4, 0x10000);
 }
 
 CommandResult C3DHelpOn::OnApplyCommand() {
