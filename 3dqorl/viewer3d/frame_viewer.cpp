@@ -385,6 +385,11 @@ void C3DFrameViewer::OnSetCurrentFilePath(const CFileNameSpec& file) {
   if (m_scene != nullptr && !file.GetFileName().IsEmpty()) m_scene->SetFilename(file);
 }
 
+void C3DFrameViewer::OnLoadingFileFailed(const CFileNameSpec&) {
+  if (m_scene != nullptr && !m_currentFile.GetFileName().IsEmpty() && FindFile(m_currentFile) != 0xFFFFFFFFu)
+    SetCurrentFilePath(m_currentFile);
+}
+
 void C3DFrameViewer::OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) {
   bool first = true;
   for (int i = 0; i < paths.GetSize(); ++i) {
@@ -487,6 +492,10 @@ CMenu* C3DFrameViewer::FindCategoryPopup(unsigned int category) const {
     return entry.subPopup != 0 ? FindPopupMenu(popup, 0, entry.subPopup, nullptr) : popup;
   }
   return nullptr;
+}
+
+void C3DFrameViewer::AddCommandToMenu(CQorlCommand* command) {
+  if (GetCommandMenu(command) != nullptr) CDocumentFrameWnd::AddCommandToMenu(command);
 }
 
 CCommandMenu* C3DFrameViewer::GetCommandMenu(CQorlCommand* command) {

@@ -192,6 +192,10 @@ class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   CDocumentFileList* CreateDocumentList() override;
   void OnFilesRemoved() override;
   void OnSetCurrentFilePath(const CFileNameSpec& file) override;
+  // The scene shown before stays, and with it the name of its file.
+  void OnLoadingFileFailed(const CFileNameSpec& file) override;
+  // Commands of a category without a popup go in no menu.
+  void AddCommandToMenu(CQorlCommand* command) override;
 
   CFileNameSpec m_currentFile;
   CCustomToolbar m_fileToolbar;
