@@ -14,6 +14,7 @@
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/commands/command_status_bar.h"
 #include "bitmapqorl/commands/qorl_command.h"
+#include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/frame_panels.h"
@@ -112,6 +113,8 @@ C3DFrameViewer::~C3DFrameViewer() {
   if (m_hWnd != nullptr) DestroyWindow();
   delete m_statusBar;
 }
+
+C2DFrameViewer* C3DFrameViewer::Get2DViewer() const { return new C2DFrameViewer; }
 
 // ---- Callback windows ----
 

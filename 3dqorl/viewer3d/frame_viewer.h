@@ -16,6 +16,8 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/xarray.h"
 
+class C2DFrameViewer;
+class C3DRendererBase;
 class CRenderStatusBar;
 
 // Bits of the viewer settings word (profile section "Render", key
@@ -51,6 +53,13 @@ class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
 
   // The frame's current 3D view; null when its viewer is not one.
   C3DView* Get3DView() const { return dynamic_cast<C3DView*>(GetViewer()); }
+
+  // A new 2D viewer frame for images; the caller owns it.
+  virtual C2DFrameViewer* Get2DViewer() const;
+  virtual bool IsActivePanelNote() const { return true; }
+  // Hooks for derived frames: a renderer's event, and drawing over the view.
+  virtual void OnViewerEvent(C3DRendererBase*, _GLViewerEvent) {}
+  virtual void OnDraw(CDC*) {}
 
   // ---- Callback windows ----
   // Adds (in front of the last window of at least its priority, at the
