@@ -111,6 +111,8 @@ C3DFrameViewer::C3DFrameViewer() : m_viewClass(RUNTIME_CLASS(C3DView)) { SetFull
 C3DFrameViewer::~C3DFrameViewer() {
   // Destroyed here, while the frame's own handlers still run.
   if (m_hWnd != nullptr) DestroyWindow();
+  if (m_scene == m_heldScene) m_scene = nullptr;
+  ReleaseHeldScene();
   delete m_statusBar;
 }
 
@@ -153,6 +155,7 @@ void C3DFrameViewer::SetCurrentScene(C3DScene* scene, bool resetView) {
   OnSceneIsChanging(scene, m_scene);
   m_scene = scene;
   if (C3DView* view = Get3DView()) view->SetScene(scene, resetView ? kResetView : 0);
+  ReleaseHeldScene();
   SceneChanged(SCENE_CHANGE_REPLACED, nullptr, true);
   OnSceneChanged();
   SetCurrentFilePath(m_currentFile);
@@ -302,6 +305,9 @@ LRESULT C3DFrameViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: {
       HandleDestroy();
       const LRESULT result = CDocumentFrameWnd::WindowProc(message, wParam, lParam);
+      // The files and the view are gone: the frame shows no scene.
+      m_scene = nullptr;
+      ReleaseHeldScene();
       if (C3DPreferences* preferences = C3DPreferences::Get3DPreferences()) preferences->Save();
       return result;
     }
@@ -372,14 +378,25 @@ bool C3DFrameViewer::LoadCurrentFile(const CFileNameSpec& file, bool reload) {
 bool C3DFrameViewer::OnSetEmptyFile() {
   auto* scene = new C3DScene;
   SetCurrentScene(scene, true);
-  // The view holds its own share.
-  if (scene->GetRefCount() > 1) DeleteMe(scene);
+  // The view holds its own share; without one the frame keeps it.
+  if (scene->GetRefCount() > 1)
+    DeleteMe(scene);
+  else
+    m_heldScene = scene;
   return true;
+}
+
+void C3DFrameViewer::ReleaseHeldScene() {
+  if (m_heldScene == nullptr || m_heldScene == m_scene) return;
+  C3DScene* held = m_heldScene;
+  m_heldScene = nullptr;
+  DeleteMe(held);
 }
 
 void C3DFrameViewer::OnFilesRemoved() {
   if (C3DView* view = Get3DView()) view->SetScene(nullptr, kResetView);
   m_scene = nullptr;
+  ReleaseHeldScene();
 }
 
 void C3DFrameViewer::OnSetCurrentFilePath(const CFileNameSpec& file) {

@@ -218,5 +218,10 @@ class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
  private:
   int HandleCreate(UINT message, WPARAM wParam, LPARAM lParam);
   void HandleDestroy();
+  void ReleaseHeldScene();
   CMenu* FindCategoryPopup(unsigned int category) const;
+
+  // The empty scene of a frame whose view does not hold it; released when
+  // another scene replaces it.
+  C3DScene* m_heldScene = nullptr;
 };
