@@ -16,6 +16,7 @@ constexpr unsigned int kNoticeFlags = 1;
 
 C3DDisplaySceneCommand::C3DDisplaySceneCommand() : C3DSimpleCommand(FCC("VIEW"), FCC("DSSC"), 9603, 9604) {
   GetAccess().SetAccess('L', KEY_VIRTUAL, 0);
+  SetPlaces(8, 0);
 }
 
 void C3DDisplaySceneCommand::UpdateState() {
@@ -24,7 +25,7 @@ void C3DDisplaySceneCommand::UpdateState() {
 }
 
 CommandResult C3DDisplaySceneCommand::OnApplyCommand() {
-  if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->SetFrameFlag(FRAME3D_THUMBNAILS_SHOWN, frame->ShowThumbnails(kToggle));
+  if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->SetFrameFlag(FRAME3D_THUMBNAILS_SHOWN, frame->ShowThumbnails(PANEL_TOGGLE));
   return CMD_OK;
 }
 
@@ -32,6 +33,7 @@ C3DShowObjectsCommand::C3DShowObjectsCommand() : C3DSimpleCommand(FCC("VIEW"), F
   SetState(CS_PASSIVE, 1);
   GetAccess().SetAccess('O', KEY_VIRTUAL, 0);
   GetAccess().SetBitmap(9023, 0);
+  SetPlaces(8, 0x10000);
 }
 
 void C3DShowObjectsCommand::UpdateState() {
@@ -48,6 +50,7 @@ C3DShowMaterialsCommand::C3DShowMaterialsCommand() : C3DSimpleCommand(FCC("VIEW"
   SetState(CS_PASSIVE, 1);
   GetAccess().SetAccess('M', KEY_VIRTUAL, 0);
   GetAccess().SetBitmap(9025, 0);
+  SetPlaces(8, 0x20000);
 }
 
 void C3DShowMaterialsCommand::UpdateState() {
@@ -64,6 +67,7 @@ C3DFullScreenCommand::C3DFullScreenCommand() : C3DSimpleCommand(FCC("VIEW"), FCC
   SetState(CS_PASSIVE, 1);
   GetAccess().SetAccess(VK_TAB, KEY_VIRTUAL, ACCESS_TOOLBAR);
   GetAccess().SetBitmap(7019, 0);
+  SetPlaces(8, 5, 8, 0x10003);
 }
 
 CommandResult C3DFullScreenCommand::OnApplyCommand() {
@@ -82,6 +86,7 @@ C3DPrefsCommand::C3DPrefsCommand() : C3DSimpleCommand(FCC("EDIT"), FCC("PREF"), 
   SetState(CS_PASSIVE, 1);
   GetAccess().SetAccess('P', KEY_VIRTUAL | KEY_ALT, ACCESS_TOOLBAR);
   GetAccess().SetBitmap(7029, 0);
+  SetPlaces(8, 7, 8, 3);
 }
 
 CommandResult C3DPrefsCommand::OnApplyCommand() {

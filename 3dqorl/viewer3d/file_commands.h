@@ -16,6 +16,9 @@ class C3DSimpleCommand : public C3DCommand {
   int OnGetHelp(HelpInfo type, CXTString<wchar_t>& text) override;
 
  protected:
+  // The command's places: a menu, and a toolbar when toolbarKind is set.
+  void SetPlaces(unsigned int menuKind, int menuPosition, unsigned int toolbarKind = 0, int toolbarPosition = 0);
+
   unsigned int m_category;
   unsigned int m_id;
   unsigned int m_nameId;
@@ -49,6 +52,10 @@ class C3DSaveAs : public C3DSimpleCommand {
  public:
   C3DSaveAs();
   CommandResult OnApplyCommand(C3DScene* scene) override;
+  // The button's menu: this command, 'MAXL', a separator, then saving as
+  // an image ('SAVB', else 'SVB2'); commands not registered are left out.
+  // The chosen one runs.
+  int OnToolbarMenu(CPoint& point) override;
 };
 
 class C3DHelp : public C3DSimpleCommand {

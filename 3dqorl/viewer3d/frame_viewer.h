@@ -1,21 +1,24 @@
-// C3DFrameViewer: the top-level window of the 3D viewer, a command frame
-// that shows one scene at a time in its 3D view and relays every viewer
-// event to its registered callback windows, in list order.
-//
-// Built so far: the callback list, the scene switch and the event relays,
-// the view's flags and settings, the viewer settings word and the answers
-// the frame gives its commands. The document frame's file handling, the
-// toolbars, the status bar, the panes and the viewer's commands come with
-// the parts they need.
+// C3DFrameViewer: the top-level window of the 3D viewer, a document frame
+// over the list of scene files that shows one scene at a time in its 3D
+// view, keeps the scenes list (panel 0) with its thumbnails, owns the File,
+// View and Tools toolbars and the render status bar, places its commands
+// in menus and toolbars by category, and relays every viewer event to its
+// registered callback windows, in list order.
 #pragma once
 
 #include <cstdint>
 
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/viewer3d/callback_wnd.h"
-#include "bitmapqorl/commands/command_frame.h"
+#include "bitmapqorl/commands/command_toolbar.h"
+#include "bitmapqorl/commands/document_frame.h"
+#include "bitmapqorl/viewer2d/dockable_file_panel.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/xarray.h"
+
+class C2DFrameViewer;
+class C3DRendererBase;
+class CRenderStatusBar;
 
 // Bits of the viewer settings word (profile section "Render", key
 // "settings"; 0x3100 when absent).
@@ -26,14 +29,37 @@ enum Settings3DFrame : unsigned int {
   SETTINGS3D_DEFAULT = 0x3100,
 };
 
-class C3DFrameViewer : public CCommandFrameWnd {
+// Frame mode bit of a frame without the scenes list (the engine's window).
+inline constexpr unsigned int FRAME3D_NO_FILE_PANEL = 0x100;
+// The toolbars' window ids and the dock bar the Tools toolbar goes to.
+inline constexpr unsigned int FRAME3D_FILE_TOOLBAR = 59433;
+inline constexpr unsigned int FRAME3D_VIEW_TOOLBAR = 59434;
+inline constexpr unsigned int FRAME3D_TOOLS_TOOLBAR = 59435;
+inline constexpr unsigned int FRAME3D_LEFT_DOCK_BAR = 59420;
+// The toolbars' docking sides: all, and left or right only.
+inline constexpr DWORD FRAME3D_DOCK_ANY = 0xF000;
+inline constexpr DWORD FRAME3D_DOCK_LEFT_RIGHT = 0x5000;
+
+class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   DECLARE_DYNCREATE(C3DFrameViewer)
  public:
   C3DFrameViewer();
   ~C3DFrameViewer() override;
 
+  // The class of the view the window makes when it is created without
+  // one (C3DView); null makes none.
+  void SetViewClass(const CRuntimeClass* viewClass) { m_viewClass = viewClass; }
+  const CRuntimeClass* GetViewClass() const { return m_viewClass; }
+
   // The frame's current 3D view; null when its viewer is not one.
   C3DView* Get3DView() const { return dynamic_cast<C3DView*>(GetViewer()); }
+
+  // A new 2D viewer frame for images; the caller owns it.
+  virtual C2DFrameViewer* Get2DViewer() const;
+  virtual bool IsActivePanelNote() const { return true; }
+  // Hooks for derived frames: a renderer's event, and drawing over the view.
+  virtual void OnViewerEvent(C3DRendererBase*, _GLViewerEvent) {}
+  virtual void OnDraw(CDC*) {}
 
   // ---- Callback windows ----
   // Adds (in front of the last window of at least its priority, at the
@@ -59,10 +85,10 @@ class C3DFrameViewer : public CCommandFrameWnd {
   virtual void NodeSelectionIsChanging();
   virtual void NodeSelectionChanged();
   virtual void NodeDisplayChanged();
-  virtual void OnBeforeClosingFile();
-  virtual void OnAfterClosingFile();
-  virtual void OnBeforeLoadingFile(const CFileNameSpec& file);
-  virtual void OnAfterLoadingFile(const CFileNameSpec& file);
+  void OnBeforeClosingFile() override;
+  void OnAfterClosingFile() override;
+  void OnBeforeLoadingFile(const CFileNameSpec& file) override;
+  void OnAfterLoadingFile(const CFileNameSpec& file) override;
 
   // ---- The view ----
   unsigned long long GetViewFlags() const;
@@ -83,9 +109,8 @@ class C3DFrameViewer : public CCommandFrameWnd {
   void ToggleFullScreen() { CCommandFrameWnd::ToggleFullScreen(); }
   bool IsFrameFlagSet(unsigned int bits) const { return IsFlagSet(bits); }
   void SetFrameFlag(unsigned int bits, bool on) { SetFlag(bits, on); }
-  // Applies the small-icons bit of the settings word to the toolbars and
-  // lays the frame out again. The toolbars belong to the document frame;
-  // until it comes this only recalculates the layout.
+  // Applies the large-icons bit of the settings word to the File, Tools
+  // and View toolbars and lays the frame out again.
   virtual void ToolbarsSizeChanged();
 
   // ---- Information sheets ----
@@ -96,19 +121,40 @@ class C3DFrameViewer : public CCommandFrameWnd {
   // open.
   virtual void ShowProperties(C3DSceneNode* node);
 
-  // ---- The document frame's file handling ----
-  // Narrow hooks standing for the document frame (its file list and
-  // thumbnails list); a document frame answers them from its list.
-  // The path the file selectors start from: the current file's.
-  virtual CXTString<wchar_t> GetCurrentFilePath() const { return m_currentFile.GetFileName(); }
-  // The index of the open file of that path, -1 when it is not open.
-  virtual int FindFile(const CXTString<wchar_t>&) const { return -1; }
-  // Opens a file with the document frame's open flags; its index, -1 on
-  // failure.
-  virtual int OpenFile(const CXTString<wchar_t>&, int) { return -1; }
-  // Mode 0 hides, 1 shows, 2 toggles the scenes list; whether it is shown.
-  virtual bool ShowThumbnails(int) { return false; }
-  virtual bool AreThumbnailsShown() const { return false; }
+  // ---- Files ----
+  // Opens the dropped paths of the 3D file kind in order: the first with
+  // flags 6, the others with 2; other paths are skipped.
+  void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths);
+  // 0 at once when saving is off or nothing changed; else the question
+  // (Yes/No with noCancel, Yes/No/Cancel otherwise): Cancel 11, Yes runs
+  // 'SAVS' (7 when it is missing or fails), No forgets the changes.
+  CommandResult AskForSave(int ignored, int noCancel) override;
+
+  // ---- Bars and menus ----
+  CCustomToolbar& GetFileToolbar() { return m_fileToolbar; }
+  CCustomToolbar& GetViewToolbar() { return m_viewToolbar; }
+  CCustomToolbar& GetToolsToolbar() { return m_toolsToolbar; }
+  CRenderStatusBar* GetStatusBarControl() const { return m_statusBar; }
+  virtual CRenderStatusBar* CreateStatusBar() const;
+  bool InitToolbars(CWnd* anchor) override;
+  int InitMenu(CCustomMenu* menu) override;
+  // The bars, the panes and the view as the frame lays them out, then the
+  // File and View toolbars in a row along the top of the view's room and
+  // the Tools toolbar down its left side.
+  void RecalcLayout(BOOL notify = TRUE) override;
+  void OnFirstDisplay() override;
+  CCommandMenu* GetCommandMenu(CQorlCommand* command) override;
+  CCustomToolbar* GetCommandToolbar(CQorlCommand* command) override;
+
+  // ---- What the scenes list asks of its frame ----
+  CWnd* GetPanelParent() override { return this; }
+  const CDocumentFileList* GetFileList() const override { return CDocumentFrameWnd::GetFileList(); }
+  CFileNameSpec GetCurrentFilePath() const override { return CDocumentFrameWnd::GetCurrentFilePath(); }
+  unsigned SetCurrentFile(const CFileNameSpec& path, bool ask, bool reload) override {
+    return CDocumentFrameWnd::SetCurrentFile(path, ask, reload);
+  }
+  CommandResult CloseRunningCommands() override { return ValidateCommand(VALIDATE_ASK_YESNO); }
+  void ThumbnailSelectionIsChanging() override {}
 
   // ---- The viewer settings word ----
   static unsigned int GetSettings();
@@ -146,7 +192,36 @@ class C3DFrameViewer : public CCommandFrameWnd {
   // objects panels.
   BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
 
+  // ---- The document frame's hooks ----
+  // Reads the file through the document list; false (the scene kept) when
+  // it cannot be read.
+  bool LoadCurrentFile(const CFileNameSpec& file, bool reload) override;
+  // An empty scene, made current with the view reset.
+  bool OnSetEmptyFile() override;
+  CDocumentFileList* CreateDocumentList() override;
+  void OnFilesRemoved() override;
+  void OnSetCurrentFilePath(const CFileNameSpec& file) override;
+  // The scene shown before stays, and with it the name of its file.
+  void OnLoadingFileFailed(const CFileNameSpec& file) override;
+  // Commands of a category without a popup go in no menu.
+  void AddCommandToMenu(CQorlCommand* command) override;
+
   CFileNameSpec m_currentFile;
+  CCustomToolbar m_fileToolbar;
+  CCustomToolbar m_viewToolbar;
+  CCustomToolbar m_toolsToolbar{false};
+  CRenderStatusBar* m_statusBar = nullptr;
   CXArray<C3DCallbackWnd*, C3DCallbackWnd*> m_callbacks;
   C3DScene* m_scene = nullptr;
+  const CRuntimeClass* m_viewClass;
+
+ private:
+  int HandleCreate(UINT message, WPARAM wParam, LPARAM lParam);
+  void HandleDestroy();
+  void ReleaseHeldScene();
+  CMenu* FindCategoryPopup(unsigned int category) const;
+
+  // The empty scene of a frame whose view does not hold it; released when
+  // another scene replaces it.
+  C3DScene* m_heldScene = nullptr;
 };

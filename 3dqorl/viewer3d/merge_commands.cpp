@@ -69,6 +69,7 @@ void Collect3DFiles(const String& folder, PathList& files, int depth) {
 C3DMerge::C3DMerge() {
   GetAccess().SetAccess('M', KEY_VIRTUAL | KEY_CONTROL, 0);
   GetAccess().SetBitmap(9020, 0);
+  GetAccess().SetMenuPosition(8, 0x10000, 0);
 }
 
 String C3DMerge::GetName() const { return LoadResourceString(kFilesName, nullptr); }
@@ -92,7 +93,7 @@ CommandResult C3DMerge::OnApplyCommand() {
     folder = picker.GetSelectedFolder();
     Collect3DFiles(folder, files, 0);
   } else {
-    fileOpenFiles(frame, frame->GetCurrentFilePath(), files, k3DFileKind, kAllFormats);
+    fileOpenFiles(frame, frame->GetCurrentFilePath().GetFileName(), files, k3DFileKind, kAllFormats);
   }
   if (files.GetSize() == 0) return CMD_CANCELLED;
 
@@ -142,6 +143,7 @@ C3DMergeFolder::C3DMergeFolder() {
   m_folder = true;
   GetAccess().SetAccess('M', KEY_VIRTUAL | KEY_CONTROL | KEY_SHIFT, 0);
   GetAccess().SetBitmap(9021, 0);
+  GetAccess().SetMenuPosition(8, 0x20000, 0);
 }
 
 String C3DMergeFolder::GetName() const { return LoadResourceString(kFolderName, nullptr); }

@@ -4,12 +4,17 @@
 
 #include "3dqorl/viewer3d/anim_commands.h"
 #include "3dqorl/viewer3d/delete_node_command.h"
+#include "3dqorl/viewer3d/display_commands.h"
+#include "3dqorl/viewer3d/file_commands.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "3dqorl/viewer3d/merge_commands.h"
 #include "3dqorl/viewer3d/nav_commands.h"
+#include "3dqorl/viewer3d/open_group.h"
 #include "3dqorl/viewer3d/poi_commands.h"
 #include "3dqorl/viewer3d/render_commands.h"
 #include "3dqorl/viewer3d/section_commands.h"
 #include "3dqorl/viewer3d/select_commands.h"
+#include "3dqorl/viewer3d/show_commands.h"
 #include "3dqorl/viewer3d/visit_commands.h"
 
 void C3DFrameViewer::AddCommands() {
@@ -17,8 +22,10 @@ void C3DFrameViewer::AddCommands() {
   const auto steps = [&](std::initializer_list<unsigned int> ids) {
     for (unsigned int id : ids) add(new C3DCameraStepCommand(id));
   };
-  // Full screen, the scenes list and the panes' commands come with the
-  // frame's document and its panes.
+  add(new C3DFullScreenCommand);
+  add(new C3DDisplaySceneCommand);
+  add(new C3DShowObjectsCommand);
+  add(new C3DShowMaterialsCommand);
   add(new C3DShowNotesCommand);
   steps({FCC("MOVL"), FCC("MOVR"), FCC("MOVU"), FCC("MOVB"), FCC("ZOOI"), FCC("ZOOO")});
   add(new C3DSectionGroup);
@@ -26,7 +33,14 @@ void C3DFrameViewer::AddCommands() {
   add(new C3DDisplaySection);
   add(new C3DSelectCommand);
   for (unsigned int id : {FCC("SLAL"), FCC("SLNN"), FCC("SLIN"), FCC("SLRE"), FCC("SLIS"), FCC("SLPR"), FCC("SLCH")}) add(new C3DSelectionCommand(id));
-  // Reshow, show and hide and the properties commands come with theirs.
+  add(new C3DReshow);
+  add(new C3DShowAll);
+  add(new C3DShowHideSel);
+  add(new C3DShowSelection);
+  add(new C3DNodePropertiesCommand);
+  add(new C3DMaterialShowAll);
+  add(new C3DMaterialHideAll);
+  add(new C3DMaterialPropertiesCommand);
   steps({FCC("ROTL"), FCC("ROTR"), FCC("ROTU"), FCC("ROTB")});
   for (unsigned int id : {FCC("VTOP"), FCC("VBOT"), FCC("VLEF"), FCC("VRIG"), FCC("VFRO"), FCC("VBAC")}) add(new C3DViewCommand(id));
   add(new C3DOpeningViewPrefsCommand);
@@ -56,9 +70,16 @@ void C3DFrameViewer::AddCommands() {
   add(new C3DRenderOptionsCommand(FCC("VGTO")));
   for (unsigned int id : {FCC("BRGD"), FCC("BRGL"), FCC("BRGM")}) add(new C3DBrightnessCommand(id));
   for (unsigned int id : {FCC("ENTX"), FCC("ENNM"), FCC("ENVC"), FCC("ENSN")}) add(new C3DRenderOptionsCommand(id));
-  // The preferences command comes with the preference sheet.
+  add(new C3DPrefsCommand);
   for (unsigned int id : {FCC("PLAY"), FCC("PRFR"), FCC("NXFR"), FCC("PRKF"), FCC("NXKF")}) add(new C3DAnimationCommand(id));
-  // The file and help commands come with the document frame.
+  add(new C3DCloseViewer);
+  add(new C3DSaveAs);
+  add(new C3DOpenGroup);
+  add(new C3DOpen);
+  add(new C3DMerge);
+  add(new C3DMergeFolder);
+  add(new C3DHelp);
+  add(new C3DHelpOn);
   add(new C3DDeleteNodeCommand);
   CCommandFrameWnd::AddCommands();
 }

@@ -293,11 +293,14 @@ void COptimizerWnd::OnSceneChanged() {
 // ---- Creation and destruction ----
 
 int COptimizerWnd::HandleCreate(CREATESTRUCTW*) {
-  auto* view = new C3DView;
-  SetViewer(view);
-  if (CreateView(this, AFX_IDW_PANE_FIRST) == 0) {
-    SetViewer(nullptr);
-    delete view;
+  // The viewer frame made the view already, unless its view class is none.
+  if (GetViewer() == nullptr) {
+    auto* view = new C3DView;
+    SetViewer(view);
+    if (CreateView(this, AFX_IDW_PANE_FIRST) == 0) {
+      SetViewer(nullptr);
+      delete view;
+    }
   }
   UpdateTitle();
   LockWindow();

@@ -72,6 +72,8 @@ class COptimizerWnd : public C3DFrameViewer {
   void LockRedraw(bool lock);
   int GetRedrawLocks() const { return m_redrawLocks; }
   virtual void UpdateTitle() {}
+  // The window keeps its own title, not the name of the file it shows.
+  void UpdateTitle(bool, const CXTString<wchar_t>&) override { UpdateTitle(); }
 
   // ---- Panes and sheet ----
   // Kinds 4, 5 and 6; false for any other kind or a failed creation.

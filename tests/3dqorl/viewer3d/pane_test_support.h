@@ -25,6 +25,12 @@ namespace panetest {
 
 using String = CXTString<wchar_t>;
 
+// A view the frame owns as a member: its window does not delete it.
+class MemberView : public C3DView {
+ public:
+  void PostNcDestroy() override {}
+};
+
 // A viewer command that only records what it was given.
 class StubCommand : public C3DCommand {
  public:
@@ -55,7 +61,12 @@ class PaneFrame : public C3DFrameViewer {
     if (m_hWnd != nullptr) DestroyWindow();
     SetViewer(nullptr);
   }
-  bool Make() { return Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 700)) != FALSE; }
+  bool Make() {
+    if (!Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 700))) return false;
+    // The scenes list shares the panes' tab group: the objects tab goes in front.
+    ActivatePanel(PANEL3D_OBJECTS, false);
+    return true;
+  }
   void PostNcDestroy() override {}
   // The tests register the commands the panes run as stubs of their own.
   void AddCommands() override {}
@@ -112,7 +123,7 @@ class PaneFrame : public C3DFrameViewer {
     auto* panel = dynamic_cast<C3DMaterialPanel*>(GetPanelControlWnd(PANEL3D_MATERIALS));
     return panel != nullptr ? &panel->GetMaterialTree() : nullptr;
   }
-  C3DView view;
+  MemberView view;
   std::vector<RunRecord> runs;
   std::vector<C3DSceneNode*> propertiesOf;
   std::vector<unsigned int> materialProperties;

@@ -43,6 +43,7 @@ class ViewerFrame : public C3DFrameViewer {
  public:
   ViewerFrame() {
     command_test::UseTestPreferences();
+    SetViewClass(nullptr);
     Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200));
     SetViewer(&view);
   }

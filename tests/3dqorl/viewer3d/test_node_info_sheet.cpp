@@ -88,6 +88,7 @@ class NodeSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     command_test::UseTestPreferences();
+    frame.SetViewClass(nullptr);
     frame.Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
     frame.SetViewer(&view);
     scene = new C3DScene;

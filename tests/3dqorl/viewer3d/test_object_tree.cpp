@@ -30,7 +30,9 @@ TEST_F(PaneFixture, ThePanelsAreMadeOnceAndOnlyForTheirIds) {
   // The notes panel comes with the OpenGL 3 renderer the view reports.
   ASSERT_NE(panels->GetPanelControl(PANEL3D_NOTES), nullptr);
   const unsigned count = panels->GetPanelCount();
-  EXPECT_EQ(count, 3u);
+  // The scenes list, the notes, the materials and the objects.
+  EXPECT_EQ(count, 4u);
+  EXPECT_NE(dynamic_cast<CFileThumbnailList*>(panels->GetPanelControl(PANEL3D_FILES)), nullptr);
   // A second request answers the existing controller.
   EXPECT_EQ(panels->CreatePanel(PANEL3D_MATERIALS), panels->GetPanelControl(PANEL3D_MATERIALS));
   // An unknown id makes nothing.

@@ -42,6 +42,7 @@ class SheetFrame : public C3DFrameViewer {
  public:
   SheetFrame() {
     command_test::UseTestPreferences();
+    SetViewClass(nullptr);
     Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
     SetViewer(&view);
   }

@@ -55,6 +55,7 @@ TEST(RenderSheetDisplay, ClickedThroughTheXServer) {
   SetApplicationProfile(&profile);
   {
     DisplayFrame frame;
+    frame.SetViewClass(nullptr);
     frame.Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
     C3DView view;
     frame.SetViewer(&view);

@@ -21,6 +21,7 @@ class BitmapFrame : public C3DFrameViewer {
  public:
   BitmapFrame() {
     command_test::UseTestPreferences();
+    SetViewClass(nullptr);
     Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200));
     SetViewer(&view);
     GetCommands()->AddCommand(&command, nullptr);

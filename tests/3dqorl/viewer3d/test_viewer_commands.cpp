@@ -97,8 +97,7 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   ViewerFrame frame;
   CCommandMgr& m = *frame.GetCommands();
   ASSERT_GT(m.GetNumber(), 0);
-  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("SHNT"));
-  EXPECT_EQ(m.GetCommand(1)->GetID(), FCC("MOVL"));
+  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("FULL"));
   // The table's order, among the commands built so far.
   std::vector<unsigned int> ids;
   for (int i = 0; i < m.GetNumber(); ++i) ids.push_back(m.GetCommand(i)->GetID());
@@ -107,6 +106,15 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   EXPECT_LT(at(FCC("SELC")), at(FCC("SLAL")));
   EXPECT_LT(at(FCC("SLNN")), at(FCC("SLIN")));
   EXPECT_LT(at(FCC("ENSN")), at(FCC("PLAY")));
+  // The frame's, the panes' and the file commands at their places.
+  for (const auto& [before, after] : std::vector<std::pair<unsigned int, unsigned int>>{
+           {FCC("FULL"), FCC("DSSC")}, {FCC("DSSC"), FCC("SHOB")}, {FCC("SHMA"), FCC("SHNT")}, {FCC("SHNT"), FCC("MOVL")},
+           {FCC("SLCH"), FCC("SWRE")}, {FCC("SWRE"), FCC("SWAL")}, {FCC("SPRO"), FCC("MWAL")},
+           {FCC("MPRO"), FCC("ROTL")}, {FCC("ENSN"), FCC("PREF")}, {FCC("PREF"), FCC("PLAY")},
+           {FCC("NXKF"), FCC("CLOS")}, {FCC("CLOS"), FCC("SAVS")}, {FCC("SAVS"), FCC("OPGP")},
+           {FCC("OPGP"), FCC("OPEN")}, {FCC("OPEN"), FCC("FMRG")}, {FCC("FMRG"), FCC("DMRG")},
+           {FCC("DMRG"), FCC("3HLP")}, {FCC("3HLP"), FCC("3HPO")}, {FCC("3HPO"), FCC("DELN")}})
+    EXPECT_LT(at(before), at(after)) << std::hex << before << " " << after;
   EXPECT_LT(at(FCC("CTCM")), at(FCC("VIST")));
   EXPECT_LT(at(FCC("VIST")), at(FCC("VWPI")));
   EXPECT_LT(at(FCC("PVPI")), at(FCC("CTPI")));
@@ -130,6 +138,9 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
       {FCC("SHNT"), FCC("SIMP"), FCC("VIEW"), 'N', 0x200, 0, 0x4000, 9031},
       {FCC("WIRE"), FCC("SIMP"), FCC("REND"), 97, 0x202, 0x10, 0x4000, 9052},
       {FCC("DELN"), FCC("SIMP"), FCC("EDI2"), 46, 0x200, 0x40, 0x4000, 7015},
+      {FCC("FULL"), FCC("SIMP"), FCC("VIEW"), 9, 0x200, 0x40, 0x4000, 7019},
+      {FCC("SAVS"), FCC("SIMP"), FCC("FILE"), 'S', 0x203, 0x2c0, 0, 7018},
+      {FCC("SPRO"), FCC("SIMP"), FCC("EDI2"), 13, 0x204, 0x40, 0x4000, 7022},
   };
   for (const Case& c : cases) {
     CQorlCommand* command = m.GetCommandById(c.id);
@@ -147,6 +158,51 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
     EXPECT_EQ(command->GetStateBits() & 0xC040u, c.stateOn) << std::hex << c.id;
     EXPECT_EQ(command->GetBitmapID(), c.bitmap);
   }
+}
+
+TEST(ViewerCommands, CommandsTakeTheirMenuAndToolbarPlaces) {
+  ViewerFrame frame;
+  CCommandMgr& m = *frame.GetCommands();
+  struct Case {
+    unsigned int id, menuKind;
+    int menuPosition;
+    unsigned int toolbarKind;
+    int toolbarPosition;
+  } cases[] = {
+      {FCC("FULL"), 8, 5, 8, 0x10003}, {FCC("DSSC"), 8, 0, 0, 0},        {FCC("SHMA"), 8, 0x20000, 0, 0},
+      {FCC("PREF"), 8, 7, 8, 3},       {FCC("CLOS"), 8, 5, 0, 0},        {FCC("SAVS"), 8, 1, 8, 0x10000},
+      {FCC("OPGP"), 0, 0, 8, 0},       {FCC("OPEN"), 4, 0, 4, 0},        {FCC("DMRG"), 8, 0x20000, 0, 0},
+      {FCC("3HPO"), 4, 0x10000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CQorlCommand* command = m.GetCommandById(c.id);
+    ASSERT_NE(command, nullptr) << std::hex << c.id;
+    int position = 0, sub = 0;
+    EXPECT_EQ(command->GetAccess().GetMenuPosition(position, sub), c.menuKind) << std::hex << c.id;
+    if (c.menuKind != 0) {
+      EXPECT_EQ(position, c.menuPosition) << std::hex << c.id;
+    }
+    EXPECT_EQ(command->GetAccess().GetToolbarPosition(position, sub), c.toolbarKind) << std::hex << c.id;
+    if (c.toolbarKind != 0) {
+      EXPECT_EQ(position, c.toolbarPosition) << std::hex << c.id;
+    }
+  }
+  // The open tools group: a toolbar button of the File category, without
+  // a shortcut, named and described by its group.
+  CQorlCommand* group = m.GetCommandById(FCC("OPGP"));
+  ASSERT_NE(group, nullptr);
+  const CCommandID id = group->GetCommandID();
+  EXPECT_EQ(id.GetGroup(), FCC("3DCO"));
+  EXPECT_EQ(id.GetModule(), FCC("3DCO"));
+  EXPECT_EQ(id.GetClass(), FCC("SIMP"));
+  EXPECT_EQ(id.GetCategory(), FCC("FILE"));
+  EXPECT_EQ(id.GetVersion(), 1u);
+  EXPECT_EQ(group->GetAccess().GetKeyNbr(), 0);
+  EXPECT_EQ(group->GetBitmapID(), 7017u);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(group->GetName())), L"Open...");
+  CXTString<wchar_t> help;
+  ASSERT_NE(group->OnGetHelp(HELP_DESCRIPTION, help), 0);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(help)), L"3D Open file tools");
 }
 
 TEST(ViewerCommands, DeselectingRemembersWhatReselectRestores) {

@@ -34,8 +34,7 @@ class ShownViewer : public C3DFrameViewer {
     command_test::UseTestPreferences();
     SetViewer(&view);
     Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 220, 200));
-    CreateView(this, 1);
-    if (view.m_hWnd != nullptr) view.MoveWindow(0, 0, 120, 90, FALSE);
+    // The frame made the view's window and lays it out beside its bars.
   }
   ~ShownViewer() override {
     view.SetScene(nullptr, 0);
@@ -80,9 +79,12 @@ int CubePixels(ShownViewer& frame) {
   frame.view.ClientToScreen(&origin);
   RECT outer;
   frame.GetWindowRect(&outer);
+  // The frame lays its view out: every pixel of it counts.
+  RECT view{};
+  frame.view.GetClientRect(&view);
   int n = 0;
-  for (int y = 0; y < 90; y += 4)
-    for (int x = 0; x < 120; x += 4) {
+  for (int y = 0; y < view.bottom; y += 4)
+    for (int x = 0; x < view.right; x += 4) {
       const COLORREF c = GetDisplayedPixel(frame.m_hWnd, origin.x - outer.left + x, origin.y - outer.top + y);
       if (c != CLR_INVALID && GetRValue(c) > 100) ++n;
     }

@@ -36,14 +36,15 @@ namespace fs = std::filesystem;
 
 std::wstring W(const String& text) { return std::wstring(static_cast<const wchar_t*>(text)); }
 
-// A viewer frame whose document-frame answers are the test's: the files it
-// holds, the files it was asked to open with their modes, and what it says
-// about leaving the current document. At each idle moment of a modal loop
-// it plays the next step of the user.
+// A viewer frame over its own document list of scene files that logs the
+// files it loads, says what the test wants about leaving the current
+// document and, at each idle moment of a modal loop, plays the next step
+// of the user.
 class ViewerFrame : public C3DFrameViewer {
  public:
   ViewerFrame() {
     command_test::UseTestPreferences();
+    SetViewClass(nullptr);
     Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
     SetViewer(&view);
   }
@@ -54,24 +55,20 @@ class ViewerFrame : public C3DFrameViewer {
   }
   void PostNcDestroy() override {}
 
-  int FindFile(const String& path) const override {
-    for (size_t i = 0; i < held.size(); ++i)
-      if (held[i] == W(path)) return static_cast<int>(i);
-    return -1;
+  bool LoadCurrentFile(const CFileNameSpec& file, bool reload) override {
+    loaded.push_back(W(file.GetFileName()));
+    return C3DFrameViewer::LoadCurrentFile(file, reload);
   }
-  int OpenFile(const String& path, int mode) override {
-    opened.emplace_back(W(path), mode);
-    if (refuse) return -1;
-    held.push_back(W(path));
-    return static_cast<int>(held.size()) - 1;
+  CommandResult AskForSave(int ignored, int noCancel) override {
+    return leave == CMD_OK ? C3DFrameViewer::AskForSave(ignored, noCancel) : leave;
   }
-  String GetCurrentFilePath() const override { return String(start.c_str()); }
-  CommandResult AskForSave(int, int) override { return leave; }
-  bool ShowThumbnails(int mode) override {
-    thumbnails = mode == 2 ? !thumbnails : mode == 1;
-    return thumbnails;
+  // The files of the document list, in order.
+  std::vector<std::wstring> Held() const {
+    std::vector<std::wstring> held;
+    for (unsigned int i = 0; i < GetFileNbr(); ++i) held.push_back(W(GetFilePath(i)));
+    return held;
   }
-  bool AreThumbnailsShown() const override { return thumbnails; }
+  std::wstring Current() const { return W(CDocumentFrameWnd::GetCurrentFilePath().GetFileName()); }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_ENTERIDLE && !steps.empty()) {
@@ -84,12 +81,8 @@ class ViewerFrame : public C3DFrameViewer {
   }
 
   C3DView view;
-  std::vector<std::wstring> held;
-  std::vector<std::pair<std::wstring, int>> opened;
-  std::wstring start;
+  std::vector<std::wstring> loaded;
   CommandResult leave = CMD_OK;
-  bool refuse = false;
-  bool thumbnails = false;
   std::deque<std::function<void(HWND)>> steps;
 };
 
@@ -141,7 +134,14 @@ class ViewerCommandsTest : public ::testing::Test {
     if (!display->open()) GTEST_SKIP() << "no Xvfb";
     dir = fs::temp_directory_path() / ("viewercmds_" + std::to_string(getpid()));
     fs::create_directories(dir / "sub");
-    frame.start = (dir / "").wstring();
+    StartInFolder();
+  }
+  // The file selectors start in the test's folder.
+  void StartInFolder() { frame.SetCurrentFilePath(CFileNameSpec(String((dir / "").c_str()), 0)); }
+  // The scene made current, as a scene without a file.
+  void Show(C3DScene* scene) {
+    frame.SetCurrentScene(scene, true);
+    StartInFolder();
   }
   void TearDown() override {
     frame.GetCommands()->RemoveCommands();
@@ -201,7 +201,7 @@ TEST_F(ViewerCommandsTest, MergedFilesBecomeTopLevelGroupsAndKnownMaterialsAreNo
   C3DScene* current = io.Read();
   ASSERT_NE(current, nullptr);
   const unsigned int materials = current->GetMaterials().GetCount();
-  frame.SetCurrentScene(current, true);
+  Show(current);
   WriteScene(dir / "red.3dif", L"redtop", CRGBColor(255, 0, 0));
   WriteScene(dir / "green.3dif", L"greentop", CRGBColor(0, 255, 0));
 
@@ -224,7 +224,7 @@ TEST_F(ViewerCommandsTest, MergeWithoutSceneOrChoiceChangesNothing) {
   auto& merge = Make<C3DMerge>();
   EXPECT_EQ(merge.OnApplyCommand(), CMD_NOT_APPLIED);
   C3DScene* current = new C3DScene;
-  frame.SetCurrentScene(current, true);
+  Show(current);
   frame.steps.push_back([](HWND) { wintest::Tap(VK_ESCAPE); });
   EXPECT_EQ(merge.OnApplyCommand(), CMD_CANCELLED);
   EXPECT_TRUE(TopLevel(current).empty());
@@ -233,7 +233,7 @@ TEST_F(ViewerCommandsTest, MergeWithoutSceneOrChoiceChangesNothing) {
 
 TEST_F(ViewerCommandsTest, MergingAFolderWithoutSceneFilesAsksNothing) {
   C3DScene* current = new C3DScene;
-  frame.SetCurrentScene(current, true);
+  Show(current);
   std::ofstream(dir / "notes.txt") << "x";
   FolderAnswer answer;
   answer.folder = dir.wstring();
@@ -252,7 +252,7 @@ TEST_F(ViewerCommandsTest, MergingAFolderWithoutSceneFilesAsksNothing) {
 TEST_F(ViewerCommandsTest, MergingAFolderTakesSubfoldersAndCanReplaceTheScene) {
   C3DScene* current = new C3DScene;
   scenetest::Add(*current, nullptr, L"mine", new C3DDummy);
-  frame.SetCurrentScene(current, true);
+  Show(current);
   WriteScene(dir / "a.3dif", L"atop", CRGBColor(1, 2, 3));
   WriteScene(dir / "sub" / "b.3dif", L"btop", CRGBColor(4, 5, 6));
   FolderAnswer answer;
@@ -285,23 +285,32 @@ TEST_F(ViewerCommandsTest, OpeningSkipsFilesAlreadyOpenAndTheFirstOpenedTakesMod
   const String a = WriteScene(dir / "a.3dif", L"a", CRGBColor(1, 1, 1));
   const String b = WriteScene(dir / "b.3dif", L"b", CRGBColor(2, 2, 2));
   const String c = WriteScene(dir / "c.3dif", L"c", CRGBColor(3, 3, 3));
-  frame.held.push_back(W(a));
+  ASSERT_NE(frame.OpenFile(CFileNameSpec(a, 0), 0), 0xFFFFFFFFu);
+  frame.loaded.clear();
   auto& open = Make<C3DOpen>();
   frame.steps.push_back([](HWND dialog) { TypeFileNames(dialog, L"\"a.3dif\" \"b.3dif\" \"c.3dif\""); });
   EXPECT_EQ(open.OnApplyCommand(), CMD_OK);
-  EXPECT_EQ(frame.opened, (std::vector<std::pair<std::wstring, int>>{{W(b), 0}, {W(c), 2}}));
+  // a was open already; b replaced the list (mode 0) and is shown; c was
+  // added behind it (mode 2).
+  EXPECT_EQ(frame.loaded, (std::vector<std::wstring>{W(b)}));
+  EXPECT_EQ(frame.Held(), (std::vector<std::wstring>{W(b), W(c)}));
+  EXPECT_EQ(frame.Current(), W(b));
+  ASSERT_NE(frame.GetCurrentScene(), nullptr);
+  EXPECT_EQ(TopLevel(frame.GetCurrentScene()), (std::vector<std::wstring>{L"b"}));
 
   // One file only with bit 1 of the open mode; a file that fails to open
-  // leaves the next one the first.
-  frame.opened.clear();
-  frame.held.clear();
+  // opens nothing.
+  frame.loaded.clear();
   unsigned int flags = 0;
   open.OnOpenCommand(flags, reinterpret_cast<void*>(uintptr_t{2}));
   EXPECT_EQ(open.GetOpenMode(), 2u);
-  frame.refuse = true;
-  frame.steps.push_back([](HWND dialog) { TypeFileNames(dialog, L"c.3dif"); });
+  std::ofstream(dir / "d.3dif", std::ios::binary) << "not a scene";
+  frame.steps.push_back([](HWND dialog) { TypeFileNames(dialog, L"d.3dif"); });
+  // The reader's error box: OK.
+  frame.steps.push_back([](HWND) { wintest::Tap(VK_RETURN); });
   EXPECT_EQ(open.OnApplyCommand(), CMD_CANCELLED);
-  EXPECT_EQ(frame.opened, (std::vector<std::pair<std::wstring, int>>{{W(c), 0}}));
+  EXPECT_EQ(frame.loaded, (std::vector<std::wstring>{(dir / "d.3dif").wstring()}));
+  EXPECT_TRUE(frame.Held().empty());
 }
 
 TEST_F(ViewerCommandsTest, OpeningStopsWhenTheDocumentMayNotBeLeftOrTheSelectorIsCancelled) {
@@ -311,19 +320,20 @@ TEST_F(ViewerCommandsTest, OpeningStopsWhenTheDocumentMayNotBeLeftOrTheSelectorI
   frame.leave = CMD_OK;
   frame.steps.push_back([](HWND) { wintest::Tap(VK_ESCAPE); });
   EXPECT_EQ(open.OnApplyCommand(), CMD_CANCELLED);
-  EXPECT_TRUE(frame.opened.empty());
+  EXPECT_TRUE(frame.loaded.empty());
+  EXPECT_TRUE(frame.Held().empty());
 }
 
 TEST_F(ViewerCommandsTest, SavingWritesTheSceneAndOpensTheSavedFile) {
   C3DScene* current = new C3DScene;
   scenetest::Add(*current, nullptr, L"kept", CreateCubeObject({0, 0, 0}, 1, 1, 1, false, 0, 1));
-  frame.SetCurrentScene(current, true);
+  Show(current);
   auto& save = Make<C3DSaveAs>();
   frame.steps.push_back([](HWND) { wintest::Tap(VK_ESCAPE); });
   EXPECT_EQ(save.OnApplyCommand(current), CMD_CANCELLED);
-  EXPECT_TRUE(frame.opened.empty());
+  EXPECT_TRUE(frame.Held().empty());
 
-  frame.start = (dir / "saved.3dif").wstring();
+  frame.SetCurrentFilePath(CFileNameSpec(String((dir / "saved.3dif").c_str()), 0));
   frame.steps.push_back([](HWND dialog) {
     ChooseType(dialog, L"*.3dif");
     TypeFileNames(dialog, L"saved.3dif");
@@ -331,14 +341,13 @@ TEST_F(ViewerCommandsTest, SavingWritesTheSceneAndOpensTheSavedFile) {
   // The format's options sheet, when the saved settings ask for it: OK.
   frame.steps.push_back([](HWND) { wintest::Tap(VK_RETURN); });
   EXPECT_EQ(save.OnApplyCommand(current), CMD_OK);
-  ASSERT_EQ(frame.opened.size(), 1u);
-  EXPECT_EQ(frame.opened[0].second, 15);
+  // The saved file is listed and shown, read back from the disk.
+  EXPECT_EQ(frame.Held(), (std::vector<std::wstring>{(dir / "saved.3dif").wstring()}));
+  EXPECT_EQ(frame.Current(), (dir / "saved.3dif").wstring());
+  ASSERT_NE(frame.GetCurrentScene(), nullptr);
+  EXPECT_NE(frame.GetCurrentScene(), current);
+  EXPECT_EQ(TopLevel(frame.GetCurrentScene()), (std::vector<std::wstring>{L"kept"}));
   EXPECT_TRUE(fs::exists(dir / "saved.3dif"));
-  C3DIo io(CFileNameSpec(String((dir / "saved.3dif").c_str()), 0), 1, nullptr);
-  C3DScene* back = io.Read();
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(TopLevel(back), (std::vector<std::wstring>{L"kept"}));
-  DeleteMe(back);
   DeleteMe(current);
 }
 
