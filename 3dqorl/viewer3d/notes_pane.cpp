@@ -613,7 +613,9 @@ bool C3DNotePanel::OnPoiAreaEvent(CSelectionManager* manager, CSelectionManager:
   C3DSceneNode* node = scene->GetNodeByID(nodeId, false);
   if (node != nullptr && !IsPoiNode(node)) return false;
   if (event == CSelectionManager::AREA_UNREGISTERED) {
-    pane->RemovePoiEntry(nodeId);
+    // The renderer drops a point's area each time it builds the note again:
+    // only a point gone from the scene leaves the list.
+    if (node == nullptr) pane->RemovePoiEntry(nodeId);
     return true;
   }
   pane->StorePoiEdits();

@@ -100,11 +100,6 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
                                 ? profile->GetProfileInt(section, kFrameSettings, 0x10000)
                                 : 0x10000u;
   m_mode |= settings;
-  if (CDockingManager* docking = CDockingManager::ForFrame(this)) {
-    docking->EnableDocking(CBRS_ALIGN_ANY);
-    docking->EnableAutoHidePanes(CBRS_ALIGN_ANY);
-    docking->SetContainerManager(new CCustomPaneContainerManager);
-  }
   delete m_systemMenu;
   m_systemMenu = nullptr;
   if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
@@ -184,6 +179,12 @@ bool CCustomFrameWnd::TogglePanel(unsigned panelId, int mode) {
   }
   m_panels->ActivatePanel(panelId);
   return true;
+}
+
+void CCustomFrameWnd::RecalcLayout(BOOL notify) {
+  // Bars made after the docking manager still go before the panes.
+  if (CDockingManager* docking = CDockingManager::ForFrame(this, false)) docking->KeepLayoutLast();
+  CFrameWnd::RecalcLayout(notify);
 }
 
 void CCustomFrameWnd::AdjustDockingLayout() {
@@ -445,6 +446,13 @@ void CCustomFrameWnd::DoCommandUpdate() {
 LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
+      // Docking is on before the client is made: panes made with the
+      // client dock at once, beside the view rather than under it.
+      if (CDockingManager* docking = CDockingManager::ForFrame(this)) {
+        docking->EnableDocking(CBRS_ALIGN_ANY);
+        docking->EnableAutoHidePanes(CBRS_ALIGN_ANY);
+        docking->SetContainerManager(new CCustomPaneContainerManager);
+      }
       const LRESULT base = CFrameWnd::WindowProc(message, wParam, lParam);
       if (base == -1) return -1;
       return HandleCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));

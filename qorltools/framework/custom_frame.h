@@ -139,6 +139,7 @@ class CCustomFrameWnd : public CFrameWnd {
   // Lays the docked panes out again, except while the frame is being
   // destroyed or its panels change.
   void AdjustDockingLayout();
+  void RecalcLayout(BOOL notify = TRUE) override;
   // The docking layout of a profile section (LoadingState / SavingState
   // mark the operation in that section); false without a profile or when
   // no usable layout is stored.

@@ -642,6 +642,12 @@ void CDockingManager::AdjustDockingLayout() {
   if (m_frame != nullptr && m_frame->m_hWnd != nullptr) m_frame->RecalcLayout();
 }
 
+void CDockingManager::KeepLayoutLast() {
+  if (m_layoutWnd == nullptr || m_layoutWnd->m_hWnd == nullptr) return;
+  if (::GetWindow(m_layoutWnd->m_hWnd, GW_HWNDNEXT) == nullptr) return;
+  ::SetWindowPos(m_layoutWnd->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
 void CDockingManager::Layout(RECT& r) {
   for (DWORD side : {CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT, CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM})
     for (CDockablePane* p : m_panes) {

@@ -252,6 +252,9 @@ class CDockingManager {
   void AdjustDockingLayout();
   // Takes the docked panes' room from the layout rectangle.
   void Layout(RECT& rect);
+  // Puts the layout window after the frame's other children, so that the
+  // frame's bars take their room first and the panes the rest.
+  void KeepLayoutLast();
 
   // The layout in the profile (see the head of this file).
   BOOL SaveState(const wchar_t* section) const;

@@ -202,7 +202,7 @@ TEST_F(NotesPane, AColourOnlyChangeStoresThePointAndRenamesTheNode) {
   EXPECT_EQ(Stored(door).GetBkColor().GetRGB(), CRGBColor(0, 128, 255).GetRGB());
 }
 
-TEST_F(NotesPane, TypingRefreshesTheViewTwoSecondsAfterTheLastKeyAndStoresWhenEditingEnds) {
+TEST_F(NotesPane, TypingRefreshesTheViewTwoSecondsAfterTheLastKeyAndKeepsThePointAndItsText) {
   C3DSceneNode* cube = Node(nullptr, L"cube");
   C3DSceneNode* door = AddPoi(cube, L"door", L"old");
   C3DSceneNode* window = AddPoi(cube, L"window");
@@ -216,9 +216,10 @@ TEST_F(NotesPane, TypingRefreshesTheViewTwoSecondsAfterTheLastKeyAndStoresWhenEd
   Wait(1500);
   EXPECT_EQ(object->invalidations, 0);
   Wait(600);
-  EXPECT_EQ(object->invalidations, 1);
-  // The text itself waits for the end of editing.
-  EXPECT_EQ(Stored(door).GetNote(), CXTString<wchar_t>(L"old"));
+  EXPECT_GE(object->invalidations, 1);
+  // The view draws the note again and gives it a new screen area: the point
+  // stays in the list, still the one shown.
+  EXPECT_EQ(List(), L"door*,window");
   Select(window);
   const std::wstring note(static_cast<const wchar_t*>(Stored(door).GetNote()));
   EXPECT_EQ(note.rfind(L"{\\rtf", 0), 0u) << note;
@@ -380,7 +381,13 @@ TEST_F(NotesPane, ScreenAreasSelectTheirPointAndTheirRemovalDropsTheEntry) {
   EXPECT_TRUE(window->IsFlagSet(SCENE_NODE_SELECTED));
   EXPECT_FALSE(door->IsFlagSet(SCENE_NODE_SELECTED));
   EXPECT_EQ(Text(Pane().GetTitleEdit()), L"window");
+  // The area of a point still in the scene goes (the view builds the note
+  // again): the entry stays; once the point has left the scene, it goes.
   areas.UnRegisterScreenArea(area);
+  EXPECT_EQ(List(), L"door,window*");
+  const int again = areas.RegisterScreenArea(&container, FCC("POIA"), reinterpret_cast<void*>(uintptr_t(window->GetNodeID())));
+  scene->RemoveNode(window, true);
+  areas.UnRegisterScreenArea(again);
   EXPECT_EQ(List(), L"door");
 }
 

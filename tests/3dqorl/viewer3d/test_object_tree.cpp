@@ -22,6 +22,33 @@ class Listener : public C3DCallbackWnd {
 
 }  // namespace
 
+// The panes made with the frame's client dock at once: the menu bar spans
+// the frame, the panes' group and the view share the room below it side by
+// side.
+TEST_F(PaneFixture, ThePanesDockBesideTheViewUnderTheMenuBar) {
+  const CCustomDockablePane* objects = frame.GetFramePanels()->GetPanelPane(PANEL3D_OBJECTS);
+  ASSERT_NE(objects, nullptr);
+  const CWnd* group = objects->GetParent();
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group->m_hWnd, frame.m_hWnd) << "the panes share a tab group";
+  const auto rectOf = [](HWND w) {
+    CRect r;
+    ::GetWindowRect(w, &r);
+    return r;
+  };
+  const CRect menu = rectOf(frame.GetMenuBar().m_hWnd), panes = rectOf(group->m_hWnd),
+              view = rectOf(frame.view.m_hWnd);
+  CRect client;
+  frame.GetClientRect(&client);
+  frame.ClientToScreen(&client);
+  EXPECT_EQ(menu.Width(), client.Width());
+  EXPECT_GE(panes.top, menu.bottom);
+  EXPECT_GT(panes.Width(), 0);
+  EXPECT_GT(view.Width(), 0);
+  CRect overlap;
+  EXPECT_FALSE(overlap.IntersectRect(&panes, &view)) << "the view covers the panes";
+}
+
 TEST_F(PaneFixture, ThePanelsAreMadeOnceAndOnlyForTheirIds) {
   auto* panels = dynamic_cast<C3DPanels*>(frame.GetFramePanels());
   ASSERT_NE(panels, nullptr);

@@ -42,6 +42,10 @@ class PoiCommands : public PaneFixture {
     s.camera.SetSmoothView(eye, target, C3DTVector<float>(0, 0, 0), 1.0f);
     s.changeMask = GlViewSettings::GLVS_APPLY_CAMERA;
     frame.view.SetViewSettings(s);
+    // The tool takes the point of the user's last click: the middle of the view.
+    CRect client;
+    frame.view.GetClientRect(&client);
+    create->OnLButtonUp(0, client.CenterPoint());
   }
   void SelectOnly(std::initializer_list<C3DSceneNode*> nodes) {
     scene->SelectNone();
@@ -88,10 +92,11 @@ TEST_F(PoiCommands, NodesAreNumberedOverTheSceneAndTitlesPerObject) {
     EXPECT_EQ(poi.GetTargetID(), c.target->GetNodeID());
     EXPECT_EQ(unsigned(poi.GetLayout()), 3u);
     // On the front face, pulled toward the eye by a hundredth of the
-    // cube's diagonal; the box is the scene's extent.
-    EXPECT_NEAR(poi.GetPosition().y, -1.0f - 0.01f * std::sqrt(12.0f), 1e-4f);
-    EXPECT_NEAR(poi.GetPosition().z, 0.0f, 1e-4f);
-    EXPECT_NEAR(poi.GetPosition().x, 0.0f, 1e-4f);
+    // cube's diagonal, within a pixel of the middle; the box is the scene's
+    // extent.
+    EXPECT_NEAR(poi.GetPosition().y, -1.0f - 0.01f * std::sqrt(12.0f), 1e-3f);
+    EXPECT_NEAR(poi.GetPosition().z, 0.0f, 1e-2f);
+    EXPECT_NEAR(poi.GetPosition().x, 0.0f, 1e-2f);
     EXPECT_NEAR(poi.GetBBox().x, 2.0f, 1e-4f);
     // The command's created nodes, the view through the node, the pane on it.
     unsigned int count = 0;
