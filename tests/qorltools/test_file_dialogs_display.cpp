@@ -38,14 +38,17 @@ Script* g_script = nullptr;
 
 void Tick(HWND, UINT, UINT_PTR id, DWORD) {
   Script& s = *g_script;
-  if (++s.ticks > 500 || s.steps.empty()) {
-    // Done, or the events never arrived: whatever is open is closed.
+  if (++s.ticks > 500) {
+    // The events never arrived, or the window never closed: whatever is
+    // open is closed.
     KillTimer(nullptr, id);
-    s.finished = s.steps.empty();
     if (HWND active = GetActiveWindow()) PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
     return;
   }
-  if (s.steps.front()()) s.steps.pop_front();
+  // The last step's keys or click may still be on their way through the
+  // server: the window closes by itself once they arrive.
+  if (!s.steps.empty() && s.steps.front()()) s.steps.pop_front();
+  s.finished = s.steps.empty();
 }
 
 std::string FocusName(Display* x, ::Window& focus) {
