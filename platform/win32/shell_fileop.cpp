@@ -72,9 +72,22 @@ bool MoveAny(const std::string& from, const std::string& to) {
   fs::rename(from, to, error);
   if (!error) return true;
   // Another file system: copy, then remove the source.
-  if (error != std::errc::cross_device_link || !CopyAny(from, to)) return false;
+  if (error != std::errc::cross_device_link) return false;
+  if (!CopyAny(from, to)) {
+    fs::remove_all(to, error);  // the original is whole: no part copy stays
+    return false;
+  }
   fs::remove_all(from, error);
   return !error;
+}
+
+// Where a path's own entry lies: its folder with links followed, then its
+// name as it is, so that a link stands for itself and not for its target.
+fs::path EntryOf(const std::string& path) {
+  std::error_code error;
+  const fs::path p(path);
+  if (p.filename().empty() || p.filename() == "." || p.filename() == "..") return fs::weakly_canonical(p, error);
+  return fs::weakly_canonical(p.parent_path().empty() ? fs::path(".") : p.parent_path(), error) / p.filename();
 }
 
 std::string TrashFolder() {
@@ -109,10 +122,20 @@ bool MoveToTrash(const std::string& path) {
     const std::string text = "[Trash Info]\nPath=" + EncodePath(absolute) + "\nDeletionDate=" + date + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    if (written && !Exists(trash + "/files/" + entry) && MoveAny(path, trash + "/files/" + entry)) return true;
-    ::unlink(info.c_str());
-    if (!written) return false;
-    if (Exists(trash + "/files/" + entry)) continue;
+    if (!written) {
+      ::unlink(info.c_str());
+      return false;
+    }
+    if (Exists(trash + "/files/" + entry)) {
+      ::unlink(info.c_str());  // taken by an entry without its record
+      continue;
+    }
+    if (MoveAny(path, trash + "/files/" + entry)) return true;
+    // A move across file systems that copied everything but could not
+    // remove all of the original keeps its copy and record: what was
+    // removed can still be restored. The delete has failed all the same,
+    // and is not tried again under another name.
+    if (!Exists(trash + "/files/" + entry)) ::unlink(info.c_str());
     return false;
   }
   return false;
@@ -204,7 +227,7 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
         to = destination + "/" + fs::path(from).filename().string();
       }
     }
-    const fs::path source = fs::weakly_canonical(from, error), target = fs::weakly_canonical(to, error);
+    const fs::path source = EntryOf(from), target = EntryOf(to);
     if (source == target && !copy) continue;
     // A folder never goes inside itself.
     if (const auto mismatch = std::mismatch(source.begin(), source.end(), target.begin(), target.end());

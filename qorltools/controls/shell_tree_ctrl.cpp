@@ -777,11 +777,14 @@ int CShellTreeCtrl::UserDeleteItem(HTREEITEM item) {
   files.Add(Wide(native));
   CWnd* owner = static_cast<CWnd*>(GetParentFrame());
   const int deleted = ShellDeleteFiles(files, 0, owner != nullptr ? owner : GetParent());
-  if (deleted != 0 && !Exists(Wide(native))) {
+  if (!Exists(Wide(native))) {
     CTreeCtrl::DeleteItem(item);
     return deleted;
   }
   fs::current_path(before, error);
+  // A delete that stopped part way has removed some of what the item
+  // holds: its opened branches show what is left.
+  if (GetChildItem(item) != nullptr) Refresh(item, true);
   return 0;
 }
 

@@ -4,6 +4,9 @@
 // and files checked afterwards.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -752,6 +755,194 @@ TEST_F(ShellTreeDropTest, VirtualFilesAreWrittenIntoTheFolderAndCancelOnTheQuest
   EXPECT_FALSE(fs::exists(root + "/empty/b.txt"));
   EXPECT_EQ(effect, DROPEFFECT_COPY);  // nothing moved: the source keeps its files
   EXPECT_EQ(tree->GetDragMode(), TREE_DRAG_NONE);
+}
+
+// ---- Links and deletes that stop part way ----
+
+// A file or folder that nothing may remove: immutable where the process may
+// set the flag (as root), else a folder without write permission. False
+// when neither holds.
+bool Lock(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd >= 0) {
+    int flags = 0;
+    bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (set) return true;
+  }
+  if (::geteuid() == 0) return false;
+  return ::chmod(fs::is_directory(path) ? path.c_str() : fs::path(path).parent_path().c_str(), on ? 0555 : 0755) == 0;
+}
+
+class ShellTreeLinkTest : public ShellTreeTest {
+ protected:
+  void SetUp() override {
+    ShellTreeTest::SetUp();
+    char name[] = "/tmp/xoutsideXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    outside = name;
+    fs::create_directories(outside + "/sub");
+    std::ofstream(outside + "/o.txt") << "theirs";
+    std::ofstream(outside + "/sub/s.txt") << "theirs too";
+    SetShellDeleteQuestion([](const CXTString<wchar_t>&, CWnd*) { return IDYES; });
+  }
+  void TearDown() override {
+    SetShellDeleteQuestion(nullptr);
+    for (const std::string& path : locked) Lock(path, false);
+    std::error_code ignored;
+    fs::remove_all(outside, ignored);
+    if (!otherTrash.empty()) fs::remove_all(otherTrash, ignored);
+    ShellTreeTest::TearDown();
+  }
+  // The item selected by a click on its label (a click on the selected
+  // one would edit it), then the key pressed.
+  void KeyOn(HTREEITEM item, UINT key) {
+    if (!tree->IsItemSelected(item) || tree->GetSelectedItem() != item)
+      ClickWith(PointOn(*tree, item, TVHT_ONITEMLABEL));
+    KeyWith(key);
+  }
+  void RenameByKeys(HTREEITEM item, const wchar_t* typed) {
+    KeyOn(item, VK_F2);
+    CEdit* edit = tree->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    ::SetWindowTextW(edit->m_hWnd, typed);
+    KeyWith(VK_RETURN);
+  }
+  // A trash folder on another file system than the tree's, so that a
+  // delete copies and then removes; empty when there is none.
+  std::string TrashElsewhere() {
+    struct stat here{}, there{};
+    if (::stat(root.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) return "";
+    char name[] = "/dev/shm/xtrashXXXXXX";
+    if (mkdtemp(name) == nullptr) return "";
+    otherTrash = name;
+    return otherTrash;
+  }
+  void ExpectOutsideWhole() {
+    EXPECT_EQ(Read(outside + "/o.txt"), "theirs");
+    EXPECT_EQ(Read(outside + "/sub/s.txt"), "theirs too");
+  }
+  // Every item under item is on disk, and every entry of an opened folder
+  // has its item.
+  void ExpectTreeMatchesDisk(HTREEITEM item) {
+    const std::string path = Trimmed(tree->GetPath(item));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    if (tree->GetChildItem(item) == nullptr) return;
+    std::set<std::wstring> shown, onDisk;
+    for (HTREEITEM c = tree->GetChildItem(item); c != nullptr; c = tree->GetNextSiblingItem(c)) {
+      shown.insert(tree->GetItemText(c));
+      ExpectTreeMatchesDisk(c);
+    }
+    for (const auto& entry : fs::directory_iterator(path)) onDisk.insert(W(entry.path().filename().string()));
+    EXPECT_EQ(shown, onDisk) << path;
+  }
+  static std::string Trimmed(const CXTString<wchar_t>& path) {
+    std::wstring w = static_cast<const wchar_t*>(path);
+    while (w.size() > 1 && w.back() == L'/') w.pop_back();
+    return std::string(w.begin(), w.end());
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string outside, otherTrash;
+  std::vector<std::string> locked;
+};
+
+TEST_F(ShellTreeLinkTest, ALinkedFolderIsRenamedAndDeletedAsTheLinkItself) {
+  // A link to a folder elsewhere, and one to the folder above the one shown.
+  const struct {
+    const char* name;
+    std::string target;
+  } cases[] = {{"linked", outside}, {"above", fs::path(root).parent_path().string()}};
+  for (const auto& c : cases) {
+    fs::create_directory_symlink(c.target, root + "/" + c.name);
+    Make(0);
+    ClickButton(top);
+    HTREEITEM link = Child(top, W(c.name));
+    ASSERT_NE(link, nullptr) << c.name << " " << Children(*tree, top);
+    RenameByKeys(link, L"renamed");
+    EXPECT_TRUE(fs::is_symlink(root + "/renamed")) << c.name;
+    EXPECT_EQ(fs::read_symlink(root + "/renamed"), fs::path(c.target)) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/" + c.name))) << c.name;
+    EXPECT_TRUE(fs::is_directory(c.target)) << c.name;
+    ExpectOutsideWhole();
+    HTREEITEM renamed = Child(top, L"renamed");
+    ASSERT_NE(renamed, nullptr) << c.name << " " << Children(*tree, top);
+    {
+      TrashInside trash(root + "/xdg");
+      KeyOn(renamed, VK_DELETE);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/renamed"))) << c.name;
+    EXPECT_EQ(Child(top, L"renamed"), nullptr) << c.name;
+    EXPECT_TRUE(fs::is_directory(c.target)) << c.name;
+    ExpectOutsideWhole();
+    tree->DestroyWindow();
+    delete tree;
+    tree = nullptr;
+  }
+}
+
+TEST_F(ShellTreeLinkTest, DeletingAFolderThatHoldsAnOutwardLinkRemovesOnlyTheLink) {
+  // Into a trash beside the folders (a move), then into one on another
+  // file system (a copy, then a removal of the original).
+  for (const bool elsewhere : {false, true}) {
+    const std::string trashAt = elsewhere ? TrashElsewhere() : root + "/xdg";
+    if (trashAt.empty()) continue;
+    fs::create_directories(root + "/holder/inner");
+    fs::create_directory_symlink(outside, root + "/holder/out");
+    fs::create_symlink(outside + "/o.txt", root + "/holder/inner/o-link.txt");
+    Make(SHELLTREE_FILES);
+    ClickButton(top);
+    HTREEITEM holder = Child(top, L"holder");
+    ASSERT_NE(holder, nullptr);
+    {
+      TrashInside trash(trashAt);
+      KeyOn(holder, VK_DELETE);
+    }
+    EXPECT_FALSE(fs::exists(root + "/holder")) << elsewhere;
+    EXPECT_EQ(Child(top, L"holder"), nullptr) << elsewhere;
+    ExpectOutsideWhole();
+    // The trash holds the links as links.
+    EXPECT_TRUE(fs::is_symlink(trashAt + "/Trash/files/holder/out")) << elsewhere;
+    tree->DestroyWindow();
+    delete tree;
+    tree = nullptr;
+  }
+}
+
+TEST_F(ShellTreeLinkTest, ADeleteThatStopsPartWayLeavesTheTreeShowingWhatIsOnDisk) {
+  const std::string trashAt = TrashElsewhere();
+  if (trashAt.empty()) GTEST_SKIP() << "no second file system for the trash";
+  // Files that go, and a folder whose file cannot be removed.
+  fs::create_directories(root + "/gamma/locked");
+  for (const char* name : {"g1.txt", "g2.txt", "g3.txt", "g4.txt"}) std::ofstream(root + "/gamma/" + name) << "x";
+  std::ofstream(root + "/gamma/locked/keep.txt") << "kept";
+  if (!Lock(root + "/gamma/locked/keep.txt", true)) GTEST_SKIP() << "nothing here can be made unremovable";
+  locked.push_back(root + "/gamma/locked/keep.txt");
+  Make(SHELLTREE_FILES);
+  ClickButton(top);
+  HTREEITEM gamma = Child(top, L"gamma");
+  ASSERT_NE(gamma, nullptr);
+  ClickButton(gamma);
+  ClickButton(Child(gamma, L"locked"));
+  {
+    TrashInside trash(trashAt);
+    KeyOn(gamma, VK_DELETE);
+  }
+  EXPECT_EQ(Read(root + "/gamma/locked/keep.txt"), "kept");
+  ASSERT_EQ(Child(top, L"gamma"), gamma);
+  ExpectTreeMatchesDisk(top);
+  // One attempt, one entry in the trash: what was removed can be restored.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(trashAt + "/Trash/files")) {
+    ++entries;
+    EXPECT_TRUE(fs::exists(trashAt + "/Trash/info/" + entry.path().filename().string() + ".trashinfo"));
+  }
+  EXPECT_EQ(entries, 1);
 }
 
 }  // namespace
