@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <string>
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
@@ -78,6 +79,20 @@ TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
   }
   // The source frames are left as they were.
   EXPECT_EQ(frames.GetFrame(1)->GetWidth(), 20);
+  // The system's own driver reads the same frames back with their delays.
+  C2DIo reader(CFileNameSpec(m_folder.Path("anim.gif"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(reader.PrepareReading(), IO_BITMAP_READY);
+  unsigned int expected = 10;
+  for (int i = 0; i < 3; ++i, expected += 10) {
+    std::unique_ptr<CLayerBitmap> frame(reader.Read(i));
+    ASSERT_NE(frame, nullptr) << i;
+    EXPECT_EQ(frame->GetWidth(), 40) << i;
+    EXPECT_EQ(frame->GetHeight(), 30) << i;
+    CTagValue delay;
+    ASSERT_NE(frame->GetImageAttribute(FCC("ANDE"), delay, TAGDATA_UINT), 0) << i;
+    EXPECT_EQ(delay.GetUInt(), expected) << i;
+  }
+  EXPECT_EQ(std::unique_ptr<CLayerBitmap>(reader.Read(3)), nullptr) << "three frames only";
 }
 
 TEST_F(GifWriter, CroppedFramesKeepTheirMiddle) {
