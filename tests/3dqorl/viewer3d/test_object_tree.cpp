@@ -4,6 +4,8 @@
 #include "tests/3dqorl/viewer3d/pane_test_support.h"
 
 #include "3dqorl/objects/camera.h"
+#include "3dqorl/viewer3d/display_commands.h"
+#include "3dqorl/viewer3d/render_sheet.h"
 #include "3dqorl/scene/material.h"
 
 using namespace panetest;
@@ -425,4 +427,58 @@ TEST_F(PaneFixture, TheRightMenusCarryTheirCommands) {
   EXPECT_EQ(MenuTexts(materials->m_hMenu), L"Show &All|Show &None|&Invert Display State|-|stub\t");
   materials->DestroyMenu();
   delete materials;
+}
+
+// The objects and materials commands toggle their lists and show them
+// checked while shown; the preferences command opens the render sheet over
+// the frame's view, which the user closes.
+// The state update is the command manager's; the test asks for it.
+template <class Command>
+struct Updated : Command {
+  using Command::UpdateState;
+};
+
+TEST_F(PaneFixture, TheListCommandsToggleTheirPanesAndThePreferencesOpenTheSheet) {
+  Updated<C3DShowObjectsCommand> objects;
+  Updated<C3DShowMaterialsCommand> materials;
+  C3DPrefsCommand preferences;
+  for (CQorlCommand* c : std::initializer_list<CQorlCommand*>{&objects, &materials, &preferences})
+    frame.GetCommands()->AddCommand(c, nullptr);
+  // A pane in front goes; one behind another tab comes to the front first.
+  const auto toggles = [&](auto& command, unsigned int panel) {
+    const CCustomDockablePane* pane = frame.GetFramePanels()->GetPanelPane(panel);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(frame.IsPanelShown(panel));
+    const bool inFront = pane->IsPaneActive();
+    command.UpdateState();
+    EXPECT_TRUE(command.GetStateBits() & CS_CHECKED);
+    if (!inFront) {
+      EXPECT_EQ(command.OnApplyCommand(), CMD_OK);
+      wintest::Pump();
+      EXPECT_TRUE(pane->IsPaneActive());
+      EXPECT_TRUE(frame.IsPanelShown(panel));
+    }
+    EXPECT_EQ(command.OnApplyCommand(), CMD_OK);
+    wintest::Pump();
+    EXPECT_FALSE(frame.IsPanelShown(panel));
+    command.UpdateState();
+    EXPECT_FALSE(command.GetStateBits() & CS_CHECKED);
+    EXPECT_EQ(command.OnApplyCommand(), CMD_OK);
+    wintest::Pump();
+    EXPECT_TRUE(frame.IsPanelShown(panel));
+    command.UpdateState();
+    EXPECT_TRUE(command.GetStateBits() & CS_CHECKED);
+  };
+  toggles(objects, PANEL3D_OBJECTS);
+  toggles(materials, PANEL3D_MATERIALS);
+  bool sheetShown = false;
+  frame.steps.push_back([&sheetShown](HWND dialog) {
+    sheetShown = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetAncestor(dialog, GA_ROOT))) != nullptr;
+    wintest::Tap(VK_ESCAPE);
+  });
+  EXPECT_EQ(preferences.OnApplyCommand(), CMD_OK);
+  EXPECT_TRUE(sheetShown);
+  EXPECT_TRUE(frame.steps.empty());
+  // The frame lets go of the commands before they go.
+  frame.DestroyWindow();
 }
