@@ -39,6 +39,9 @@ constexpr unsigned int kNoFilePanel = 0x100;
 constexpr unsigned long long kOptimizerViewFlag = 0x10000000000000ull;
 // The renderer class whose layers show the constraint preview.
 constexpr unsigned int kGL3 = FCC("GL3 ");
+// The open command's mode bit that asks for one file: the window shows
+// one scene.
+constexpr uintptr_t kOpenSingleFile = 0x2;
 // Command states of the framework's stock commands.
 constexpr unsigned int kStockCommand = 0x4000;
 // The popups of the main menu the engine's commands go to.
@@ -370,7 +373,7 @@ void* COptimizerWnd::OnOpenCommand(CQorlCommand* command, void* data) {
     if (m_sheet != nullptr) m_sheet->ModifyScene(CSceneOptimizer::MODIFY_SCENE_BEGIN);
     return data;
   }
-  if (code == FCC("OPEN")) return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(data) | 1u);
+  if (code == FCC("OPEN")) return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(data) | kOpenSingleFile);
   return data;
 }
 

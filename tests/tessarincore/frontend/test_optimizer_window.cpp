@@ -383,8 +383,9 @@ TEST_F(OptimizerSession, DeletingNodesIsRefusedOnlyWhileAResultExists) {
   Probe deleteNode(FCC("3DCO"), FCC("EDIT"), FCC("DELN"), 0);
   Probe open(FCC("3DCO"), FCC("FILE"), FCC("OPEN"), 0);
   EXPECT_EQ(Window().OnApplyCommand(&deleteNode), 1);
+  // Open asks for a single file (mode bit 0x2), whatever else it was given.
   EXPECT_EQ(Window().OnOpenCommand(&open, reinterpret_cast<void*>(uintptr_t(4))),
-            reinterpret_cast<void*>(uintptr_t(5)));
+            reinterpret_cast<void*>(uintptr_t(6)));
   Compute();
   EXPECT_EQ(Window().OnApplyCommand(&deleteNode), 0);
   EXPECT_EQ(Window().OnApplyCommand(&open), 1);
@@ -746,19 +747,7 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
 
 // ---- on a display
 
-namespace {
-
-// The faces of every geometric object of a scene.
-unsigned long long FacesOf(C3DScene& scene) {
-  unsigned long long n = 0;
-  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (scene.GetNextNode(object, pos) != nullptr)
-    if (object != nullptr && object->GetFaceList() != nullptr) n += object->GetFaceList()->GetSize();
-  return n;
-}
-
-}  // namespace
+using optwintest::FacesOf;
 
 TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
   wintest::VirtualDisplay display;
