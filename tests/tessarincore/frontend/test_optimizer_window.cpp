@@ -518,6 +518,30 @@ TEST_F(OptimizerSession, EngineAndHelpCommandsGoToTheEditAndHelpMenus) {
   }
 }
 
+// The window with a print command of a plug-in among its commands.
+class WindowWithPrint : public COptimizerWnd {
+ protected:
+  void AddCommands() override {
+    auto* print = new Probe(FCC("3DCO"), FCC("FILE"), FCC("PRNT"), CS_PASSIVE);
+    print->GetAccess().SetMenuPosition(PLACE_SECTION, 0x10005, 0);
+    AddOwnedCommand(print, nullptr);
+    COptimizerWnd::AddCommands();
+  }
+};
+
+TEST_F(OptimizerSession, APrintCommandGoesToTheThirdSectionOfItsMenu) {
+  auto* window = new WindowWithPrint;
+  ASSERT_TRUE(window->CreateEx(0, nullptr, L"Tessarin", 0x90CF0000, 0, 0, 600, 600, nullptr, nullptr));
+  CQorlCommand* print = window->FindCommand(FCC("PRNT"));
+  ASSERT_NE(print, nullptr);
+  int position = 0, sub = -1;
+  EXPECT_EQ(print->GetMenuPosition(position, sub), PLACE_SECTION);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(sub, 0);
+  window->DestroyWindow();
+  delete window;
+}
+
 TEST_F(OptimizerSession, F1ShowsTheHelpFileBesideTheProgramAndSaysSoWhenThereIsNone) {
   CWinApp app(L"Tessarin");
   Open(4, 0);
