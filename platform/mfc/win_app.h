@@ -130,6 +130,11 @@ class CWinApp : public CWinThread {
   // application that has a help viewer answers it, the default shows
   // nothing.
   virtual void WinHelpInternal(DWORD_PTR /*data*/, UINT /*command*/ = HELP_CONTEXT) {}
+  // The help file the help commands show, kept by the application.
+  void SetHelpFilePath(const wchar_t* path) {
+    m_helpFile = path != nullptr ? path : L"";
+    m_pszHelpFilePath = m_helpFile.c_str();
+  }
 
   const wchar_t* m_pszAppName = nullptr;
   const wchar_t* m_pszExeName = nullptr;
@@ -143,7 +148,7 @@ class CWinApp : public CWinThread {
 
  protected:
   CWinAppProfile m_profile;
-  std::wstring m_appName, m_profileName, m_registryKey;
+  std::wstring m_appName, m_profileName, m_registryKey, m_helpFile;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -23,6 +23,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/unicode_units.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/uri_list.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
@@ -42,6 +43,8 @@ std::string gSelectionText;     // UTF-8
 Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
 Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
+std::unordered_map<HWND, HICON> gIcons;          // the big icon each shown window was given
+Atom gNetWmIcon = 0;
 Atom gTakeFocus = 0;
 Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0;
 bool gManagerAnswers = false;  // a window manager runs and tells a window's frame before mapping it
@@ -223,6 +226,30 @@ void SetTitle(::Window xid, const std::wstring& title) {
                   reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
 }
 
+HICON BigIconOf(HWND hwnd) {
+  std::lock_guard guard(kwin::System().lock);
+  const kwin::Window* w = kwin::Lookup(hwnd);
+  return w != nullptr ? w->iconBig : nullptr;
+}
+
+// The window's big icon for the window manager (_NET_WM_ICON: width,
+// height, then ARGB pixels row by row); none when it has no icon picture.
+void SetIcon(::Window xid, HICON icon) {
+  const BitmapResource* picture = GetIconPicture(icon);
+  if (picture == nullptr || picture->width <= 0 || picture->height <= 0) {
+    XDeleteProperty(gDisplay, xid, gNetWmIcon);
+    return;
+  }
+  const size_t count = size_t(picture->width) * size_t(picture->height);
+  std::vector<unsigned long> data;
+  data.reserve(2 + count);
+  data.push_back(static_cast<unsigned long>(picture->width));
+  data.push_back(static_cast<unsigned long>(picture->height));
+  for (size_t i = 0; i < count; ++i) data.push_back(picture->pixels[i]);
+  XChangeProperty(gDisplay, xid, gNetWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
 std::wstring TitleOf(HWND hwnd) {
   std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
@@ -236,6 +263,7 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   const std::wstring title = TitleOf(hwnd);
   SetTitle(xid, title);
   gTitles[hwnd] = title;
+  SetIcon(xid, gIcons[hwnd] = BigIconOf(hwnd));
   std::string name = program_invocation_short_name != nullptr ? program_invocation_short_name : "kwin";
   std::string cls = name;
   if (!cls.empty()) cls[0] = char(std::toupper(static_cast<unsigned char>(cls[0])));
@@ -465,6 +493,7 @@ void SyncWindows() {
     }
     XDestroyWindow(gDisplay, it->second);
     gTitles.erase(it->first);
+    gIcons.erase(it->first);
     gMapped.erase(it->first);
     gPlaced.erase(it->first);
     if (gFocused == it->first) gFocused = nullptr;
@@ -477,6 +506,13 @@ void SyncWindows() {
     if (now == title) continue;
     title = std::move(now);
     SetTitle(gShown[hwnd], title);
+  }
+  // So does an icon.
+  for (auto& [hwnd, icon] : gIcons) {
+    const HICON now = BigIconOf(hwnd);
+    if (now == icon) continue;
+    icon = now;
+    SetIcon(gShown[hwnd], icon);
   }
   // A shown window moved or resized in the tree takes its X11 window along.
   for (const Top& t : tops) {
@@ -1087,6 +1123,7 @@ bool OpenDisplay(const char* name) {
   gTargets = XInternAtom(gDisplay, "TARGETS", False);
   gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
   gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
+  gNetWmIcon = XInternAtom(gDisplay, "_NET_WM_ICON", False);
   gTakeFocus = XInternAtom(gDisplay, "WM_TAKE_FOCUS", False);
   gOldErrorHandler = XSetErrorHandler(&IgnoreError);
   gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);
@@ -1127,6 +1164,7 @@ void CloseDisplay() {
   for (const auto& [hwnd, xid] : gShown) XDestroyWindow(gDisplay, xid);
   gShown.clear();
   gTitles.clear();
+  gIcons.clear();
   gMapped.clear();
   gPlaced.clear();
   gFocused = gGrabbed = nullptr;

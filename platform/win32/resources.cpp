@@ -224,6 +224,40 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
   return CreateBitmap(b->width, b->height, 1, 32, b->pixels);
 }
 
+namespace {
+std::unordered_map<HINSTANCE, const std::vector<BitmapResource>*> gIcons;
+}  // namespace
+
+void RegisterIcons(HINSTANCE module, const std::vector<BitmapResource>* icons) {
+  std::lock_guard guard(gLock);
+  if (icons == nullptr)
+    gIcons.erase(module);
+  else
+    gIcons[module] = icons;
+}
+
+HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
+  if (name == nullptr || !IS_INTRESOURCE(name)) return SetLastError(kResourceNotFound), nullptr;
+  const UINT id = UINT(ULONG_PTR(name));
+  std::lock_guard guard(gLock);
+  const auto it = gIcons.find(module);
+  if (it != gIcons.end())
+    for (const BitmapResource& icon : *it->second)
+      if (icon.id == id && icon.pixels != nullptr) return reinterpret_cast<HICON>(const_cast<BitmapResource*>(&icon));
+  SetLastError(kResourceNotFound);
+  return nullptr;
+}
+
+const BitmapResource* GetIconPicture(HICON icon) {
+  if (icon == nullptr) return nullptr;
+  std::lock_guard guard(gLock);
+  // Only the address of a registered entry is read as one.
+  for (const auto& [module, icons] : gIcons)
+    for (const BitmapResource& entry : *icons)
+      if (reinterpret_cast<HICON>(const_cast<BitmapResource*>(&entry)) == icon) return &entry;
+  return nullptr;
+}
+
 const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name) {
   const DialogResource* d = Find(module, name, &ResourceSet::dialogs);
   return d == nullptr ? nullptr : d->dialog;

@@ -121,6 +121,14 @@ BOOL DestroyAcceleratorTable(HACCEL table);
 // to hwnd; 1 when it did.
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG* msg);
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
+// Icons: a module's pictures under numeric ids, in the form of its bitmaps
+// (the entries must outlive their use; null forgets the module's icons).
+// LoadIconW answers a shared handle, valid while the entries are
+// registered and never destroyed by the caller; GetIconPicture reads a
+// handle back, null for any handle that is not such an icon.
+void RegisterIcons(HINSTANCE module, const std::vector<BitmapResource>* icons);
+HICON LoadIconW(HINSTANCE module, LPCWSTR name);
+const BitmapResource* GetIconPicture(HICON icon);
 const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name);
 INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
 HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);

@@ -4,20 +4,26 @@
 #include <new>
 
 #include "3dqorl/scene/scene.h"
+#include "platform/mfc/win_app.h"
+#include "qorltools/framework/start_windows.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/services/online_upgrade.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/optimizer_window_resources.h"
 
 namespace {
 
 constexpr unsigned int kTitleString = 3141;
 constexpr DWORD kWindowStyle = 0x90CF0000;
 constexpr int kHiddenSlots = 23;
+// The help file beside the program (the help commands say so when it is missing).
+constexpr wchar_t kHelpFile[] = L"Tessarin.chm";
 
 // The windows the running session hid or disabled.
 CHashTable<HWND>& HiddenWindows() {
@@ -57,9 +63,18 @@ void RestoreWindows(int mode) {
 }
 
 _TessorInfo* InitOptimizer(C3DScene* scene, CFileNameSpec& file, CWnd* parent, unsigned int flags) {
+  if (CWinApp* app = AfxGetApp()) app->SetHelpFilePath(GetApplicationPath(true) + kHelpFile);
   if (scene == nullptr) return nullptr;
   if ((flags & OPTIMIZER_SESSION_EMPTY_SCENE) == 0 && scene->GetChildCount(nullptr, ~0u, 0, true) == 0) return nullptr;
   const HCURSOR cursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  if ((flags & OPTIMIZER_SESSION_SPLASH) != 0) {
+    // The picture is the engine library's.
+    const HINSTANCE previous = AfxGetResourceHandle();
+    AfxSetResourceHandle(OptimizerWindowModule());
+    CSplashWnd::EnableSplashScreen(1);
+    CSplashWnd::ShowSplashScreen(IDB_OPTIMIZER_SPLASH, 1, nullptr);
+    AfxSetResourceHandle(previous);
+  }
   auto* window = new COptimizerWnd;
   if (!window->CreateEx(0, nullptr, xLoadString(kTitleString), kWindowStyle, 0, 0, 600, 600, nullptr, nullptr)) {
     delete window;

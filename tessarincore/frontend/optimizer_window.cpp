@@ -1,6 +1,8 @@
 #include "tessarincore/frontend/optimizer_window.h"
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_3d.h"
@@ -8,15 +10,19 @@
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/viewer3d/command_3d.h"
 #include "bitmapqorl/commands/qorl_command.h"
+#include "bitmapqorl/commands/stock_commands.h"
+#include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/frame_panels.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/fourcc.h"
+#include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/frontend/constraint_layer.h"
 #include "tessarincore/frontend/optimizer_commands.h"
 #include "tessarincore/frontend/optimizer_panes.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/optimizer_window_resources.h"
 
 IMPLEMENT_DYNCREATE(COptimizerWnd, C3DFrameViewer)
 
@@ -33,8 +39,17 @@ constexpr unsigned int kNoFilePanel = 0x100;
 constexpr unsigned long long kOptimizerViewFlag = 0x10000000000000ull;
 // The renderer class whose layers show the constraint preview.
 constexpr unsigned int kGL3 = FCC("GL3 ");
+// The open command's mode bit that asks for one file: the window shows
+// one scene.
+constexpr uintptr_t kOpenSingleFile = 0x2;
 // Command states of the framework's stock commands.
 constexpr unsigned int kStockCommand = 0x4000;
+// The popups of the main menu the engine's commands go to.
+constexpr int kMenuEdit = 9269;
+constexpr int kMenuHelp = 9281;
+// Command categories of the engine's commands and of its help commands.
+constexpr unsigned int kEngineCategory = FCC("TSCM");
+constexpr unsigned int kEngineHelpCategory = FCC("TSHP");
 
 bool IsOneOf(unsigned int id, std::initializer_list<unsigned int> ids) {
   for (unsigned int code : ids)
@@ -45,6 +60,20 @@ bool IsOneOf(unsigned int id, std::initializer_list<unsigned int> ids) {
 // Commands that change the source scene.
 bool IsSceneModifying(unsigned int id) {
   return IsOneOf(id, {FCC("CMUN"), FCC("CRCB"), FCC("CRSC"), FCC("DMRG"), FCC("FMRG"), FCC("MRGF"), FCC("MRGP"), FCC("MRMT"), FCC("MROB"), FCC("TRIA"), FCC("XPIS")});
+}
+
+// The popup of menu (or of one of its popups) that holds the item id.
+HMENU PopupHolding(HMENU menu, UINT id) {
+  if (menu == nullptr) return nullptr;
+  const int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = ::GetSubMenu(menu, i)) {
+      if (HMENU found = PopupHolding(sub, id)) return found;
+    } else if (::GetMenuItemID(menu, i) == id) {
+      return menu;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -205,7 +234,109 @@ void COptimizerWnd::AddCommands() {
   AddOwnedCommand(new C3DTessorSaveAs, nullptr);
   AddOwnedCommand(new C3DTessorShowConstraint, nullptr);
   AddOwnedCommand(new C3DNoTooltip, nullptr);
+  for (CQorlCommand* help : std::initializer_list<CQorlCommand*>{new CHelpCommand, new CHelpAboutKelvane, new CHelpCheckUpgrade, new CHelpDownloadUpgrade,
+                                                                  new CHelpTechnicalSupport, new CHelpForum, new CHelpAbout})
+    AddOwnedCommand(help, nullptr);
   C3DFrameViewer::AddCommands();
+}
+
+void COptimizerWnd::InitCommands() {
+  const auto place = [this](unsigned int id, int position) {
+    CQorlCommand* command = FindCommand(id);
+    if (command == nullptr) return;
+    CCommandAccess access = command->GetAccess();
+    access.SetMenuPosition(PLACE_SECTION, position, 0);
+    command->SetAccess(access);
+  };
+  place(FCC("PRNT"), 3);
+  place(FCC("RSZO"), 0);
+  place(FCC("ZOSL"), 0x10000);
+  C3DFrameViewer::InitCommands();
+  CQorlCommand* move = FindCommand(FCC("MOVE"));
+  CCustomMenu* menu = GetMainMenu();
+  if (move == nullptr || menu == nullptr) return;
+  HMENU popup = PopupHolding(menu->m_hMenu, GetCommands()->GetWindowsId(move));
+  if (popup != nullptr && ::GetMenuItemCount(popup) > 0 && ::GetSubMenu(popup, 0) == nullptr && ::GetMenuItemID(popup, 0) == 0)
+    ::DeleteMenu(popup, 0, MF_BYPOSITION);
+}
+
+CCommandMenu* COptimizerWnd::GetCommandMenu(CQorlCommand* command) {
+  const unsigned int category = command != nullptr ? command->GetCommandID().GetCategory() : 0;
+  if (category == kEngineCategory || category == kEngineHelpCategory)
+    return dynamic_cast<CCommandMenu*>(FindPopupMenu(GetMainMenu(), 0, category == kEngineCategory ? kMenuEdit : kMenuHelp, nullptr));
+  return C3DFrameViewer::GetCommandMenu(command);
+}
+
+CCustomToolbar* COptimizerWnd::GetCommandToolbar(CQorlCommand* command) {
+  if (command != nullptr && command->GetCommandID().GetCategory() == kEngineCategory) return &m_toolbar;
+  return C3DFrameViewer::GetCommandToolbar(command);
+}
+
+// ---- Bars and sheets ----
+
+bool COptimizerWnd::InitToolbars(CWnd* neighbour) {
+  const int large = IsSettingsFlagSet(SETTINGS3D_LARGE_TOOLBARS) ? 1 : 0;
+  if (!m_toolbar.InitToolbar(this, OPTIMIZER_TOOLBAR, large, xLoadString(kTitleString), 0, true)) return false;
+  // Docked on any side; the layout puts it beside the viewer's toolbars.
+  m_toolbar.SetCreationFlag(int(FRAME3D_DOCK_ANY), true);
+  m_toolbarNeighbour = neighbour;
+  return C3DFrameViewer::InitToolbars(&m_toolbar);
+}
+
+void COptimizerWnd::ToolbarsSizeChanged() {
+  if (m_toolbar.GetSafeHwnd() != nullptr) m_toolbar.SetLargeIcons(IsSettingsFlagSet(SETTINGS3D_LARGE_TOOLBARS) ? 1 : 0);
+  C3DFrameViewer::ToolbarsSizeChanged();
+}
+
+void COptimizerWnd::RecalcLayout(BOOL notify) {
+  C3DFrameViewer::RecalcLayout(notify);
+  if (m_hWnd == nullptr || IsCreationFlagSet(CFRAME_DESTROYING, true) || m_toolbar.GetSafeHwnd() == nullptr ||
+      !m_toolbar.IsWindowVisible())
+    return;
+  HWND view = ::GetDlgItem(m_hWnd, int(AFX_IDW_PANE_FIRST));
+  if (view == nullptr) return;
+  const auto clientRect = [this](HWND window) {
+    CRect r;
+    ::GetWindowRect(window, &r);
+    ScreenToClient(&r);
+    return r;
+  };
+  const CRect bar = clientRect(m_toolbar.m_hWnd);
+  CRect room = clientRect(view);
+  // To the left of the neighbour when it is shown, else after the last of
+  // the viewer's toolbars in the row above the view; without such a row
+  // the toolbar takes one of its own.
+  CWnd* neighbour = m_toolbarNeighbour;
+  if (neighbour == nullptr || neighbour->GetSafeHwnd() == nullptr || !neighbour->IsWindowVisible()) {
+    neighbour = nullptr;
+    for (CCustomToolbar* row : {&m_fileToolbar, &m_viewToolbar})
+      if (row->GetSafeHwnd() != nullptr && row->IsWindowVisible() && clientRect(row->m_hWnd).bottom <= room.top) neighbour = row;
+  }
+  if (neighbour != nullptr && neighbour != m_toolbarNeighbour) {
+    const CRect after = clientRect(neighbour->m_hWnd);
+    ::SetWindowPos(m_toolbar.m_hWnd, nullptr, after.right, after.top, bar.Width(), bar.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  if (neighbour != nullptr) {
+    const CRect before = clientRect(neighbour->m_hWnd);
+    ::SetWindowPos(m_toolbar.m_hWnd, nullptr, before.left - bar.Width(), before.top, bar.Width(), bar.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  ::SetWindowPos(m_toolbar.m_hWnd, nullptr, room.left, room.top, bar.Width(), bar.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(view, nullptr, room.left, room.top + bar.Height(), room.Width(), std::max(0, room.Height() - bar.Height()),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void COptimizerWnd::ShowProperties(C3DSceneNode* node) {
+  auto* object = node != nullptr ? dynamic_cast<C3DExtObject*>(node->GetBaseObject()) : nullptr;
+  if (object == nullptr) {
+    C3DFrameViewer::ShowProperties(node);
+    return;
+  }
+  const bool optimised = object->PrepareDisplayedObject(false);
+  C3DFrameViewer::ShowProperties(node);
+  object->PrepareDisplayedObject(optimised);
 }
 
 int COptimizerWnd::IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsigned int group) {
@@ -242,7 +373,7 @@ void* COptimizerWnd::OnOpenCommand(CQorlCommand* command, void* data) {
     if (m_sheet != nullptr) m_sheet->ModifyScene(CSceneOptimizer::MODIFY_SCENE_BEGIN);
     return data;
   }
-  if (code == FCC("OPEN")) return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(data) | 1u);
+  if (code == FCC("OPEN")) return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(data) | kOpenSingleFile);
   return data;
 }
 
@@ -302,6 +433,7 @@ int COptimizerWnd::HandleCreate(CREATESTRUCTW*) {
       delete view;
     }
   }
+  if (HICON icon = ::LoadIconW(OptimizerWindowModule(), MAKEINTRESOURCEW(IDI_OPTIMIZER))) SetIcon(icon, TRUE);
   UpdateTitle();
   LockWindow();
   SetViewFlags(kOptimizerViewFlag, 1);

@@ -28,6 +28,9 @@ class C3DTessorCallbackWnd : public C3DCallbackWnd {
 
 // The modal result of "Apply".
 inline constexpr int OPTIMIZER_APPLY = 43000;
+// The window's own toolbar, and the command category of the commands that
+// go on it.
+inline constexpr unsigned int OPTIMIZER_TOOLBAR = 59443;
 
 class COptimizerWnd : public C3DFrameViewer {
   DECLARE_DYNCREATE(COptimizerWnd)
@@ -89,6 +92,24 @@ class COptimizerWnd : public C3DFrameViewer {
   // Reads a scene file into the window; false leaves the current scene.
   bool LoadCurrentFile(const CFileNameSpec& file, bool ask);
 
+  // ---- Bars, menus and sheets ----
+  CCustomToolbar& GetOptimizerToolbar() { return m_toolbar; }
+  // The own toolbar, docked to the left of neighbour when given, then the
+  // viewer's bars; false when a toolbar cannot be made.
+  bool InitToolbars(CWnd* neighbour) override;
+  void ToolbarsSizeChanged() override;
+  // The viewer's layout, with the own toolbar in the top row after the
+  // viewer's toolbars.
+  void RecalcLayout(BOOL notify = TRUE) override;
+  // The engine's commands ('TSCM') go to the Edit menu and the own
+  // toolbar, its help commands ('TSHP') to the Help menu.
+  CCommandMenu* GetCommandMenu(CQorlCommand* command) override;
+  CCustomToolbar* GetCommandToolbar(CQorlCommand* command) override;
+  using C3DFrameViewer::ShowProperties;
+  // A reducible object is shown with its initial geometry, then shown as
+  // it was again.
+  void ShowProperties(C3DSceneNode* node) override;
+
   // ---- Command framework ----
   int IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsigned int group) override;
   int OnApplyCommand(CQorlCommand* command) override;
@@ -104,6 +125,9 @@ class COptimizerWnd : public C3DFrameViewer {
 
  protected:
   void AddCommands() override;
+  // The print and zoom commands take their places in this window's menus;
+  // the popup of the move commands loses its leading separator.
+  void InitCommands() override;
   // The session (or whoever made the window) deletes it: it outlives its
   // window until the result has been read.
   void PostNcDestroy() override {}
@@ -112,6 +136,8 @@ class COptimizerWnd : public C3DFrameViewer {
   int HandleCreate(CREATESTRUCTW* cs);
   void HandleDestroy();
 
+  CCustomToolbar m_toolbar;
+  CWnd* m_toolbarNeighbour = nullptr;
   unsigned int m_sessionFlags = 0;
   HWND m_focus = nullptr;
   int m_cancelled = 1;

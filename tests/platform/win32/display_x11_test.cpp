@@ -22,6 +22,7 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/resources.h"
 #include "window_test_support.h"
 #include "x11_key_events.h"
 
@@ -212,6 +213,37 @@ TEST_F(X11Windows, TopLevelWindowsAreManagedWithTheirTitleClassAndOwner) {
   XSendEvent(wm.x(), mainX, False, NoEventMask, &e);
   XFlush(wm.x());
   EXPECT_TRUE(PumpUntil([&] { return !Messages(WM_CLOSE, main).empty(); }));
+}
+
+TEST_F(X11Windows, TheBigIconGoesToTheWindowManagerAsWidthHeightAndArgbPixels) {
+  const Observer& wm = *observer_;
+  static const uint32_t first[4] = {0xFF102030u, 0x80FFFFFFu, 0xFF000000u, 0xFFABCDEFu};
+  static const uint32_t second[1] = {0xFF00FF00u};
+  static const std::vector<BitmapResource> icons = {{1, 2, 2, first}, {2, 1, 1, second}};
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(uintptr_t(0x7100));
+  RegisterIcons(module, &icons);
+  HWND top = MakeTopLevel(L"With icon", WS_OVERLAPPEDWINDOW, RECT{40, 50, 340, 250});
+  SendMessageW(top, WM_SETICON, ICON_BIG, LPARAM(LoadIconW(module, MAKEINTRESOURCEW(1))));
+  ShowWindow(top, SW_SHOW);
+  ::Window x = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (x = wm.Named("With icon")) != 0; }));
+  // Each value one long, as Xlib hands out format 32 (sign-extended): the
+  // 32 bits the server keeps.
+  const auto values = [&] {
+    const std::string bytes = wm.Property(x, "_NET_WM_ICON");
+    std::vector<unsigned long> out(bytes.size() / sizeof(long));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(long));
+    for (unsigned long& v : out) v &= 0xFFFFFFFFul;
+    return out;
+  };
+  EXPECT_EQ(values(), (std::vector<unsigned long>{2, 2, 0xFF102030u, 0x80FFFFFFu, 0xFF000000u, 0xFFABCDEFu}));
+  // A new icon replaces it; none takes it away.
+  SendMessageW(top, WM_SETICON, ICON_BIG, LPARAM(LoadIconW(module, MAKEINTRESOURCEW(2))));
+  EXPECT_TRUE(PumpUntil([&] { return values() == std::vector<unsigned long>{1, 1, 0xFF00FF00u}; }));
+  SendMessageW(top, WM_SETICON, ICON_BIG, 0);
+  EXPECT_TRUE(PumpUntil([&] { return values().empty(); }));
+  DestroyWindow(top);
+  RegisterIcons(module, nullptr);
 }
 
 TEST_F(X11Windows, ManagedWindowsAddNoFrameOfTheirOwnSoRectanglesMatchTheScreen) {

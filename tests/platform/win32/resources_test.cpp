@@ -89,4 +89,31 @@ TEST_F(Resources, MenusAcceleratorsAndDialogs) {
   EXPECT_EQ(DialogBoxParamW(Module(), MAKEINTRESOURCEW(301), top, nullptr, 0), -1);
 }
 
+TEST(Icons, AnIconLoadsByModuleAndIdAndOnlyItsHandleReadsBack) {
+  static const uint32_t pixels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  static const std::vector<BitmapResource> icons = {{7, 2, 2, pixels}};
+  RegisterIcons(Module(), &icons);
+  const HICON icon = LoadIconW(Module(), MAKEINTRESOURCEW(7));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(LoadIconW(Module(), MAKEINTRESOURCEW(7)), icon) << "shared";
+  const BitmapResource* picture = GetIconPicture(icon);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pixels[2], 0xFFFF0000u);
+  EXPECT_EQ(LoadIconW(Module(), MAKEINTRESOURCEW(8)), nullptr);
+  EXPECT_EQ(LoadIconW(reinterpret_cast<HINSTANCE>(uintptr_t(0x7001)), MAKEINTRESOURCEW(7)), nullptr);
+  EXPECT_EQ(LoadIconW(Module(), L"named"), nullptr);
+  // A handle that is no loaded icon (a cursor, a stray value) is not read.
+  EXPECT_EQ(GetIconPicture(LoadCursorW(nullptr, IDC_ARROW)), nullptr);
+  EXPECT_EQ(GetIconPicture(reinterpret_cast<HICON>(uintptr_t(0x1234))), nullptr);
+  // The window keeps its big and small icons apart.
+  HWND top = MakeTopLevel();
+  EXPECT_EQ(SendMessageW(top, WM_SETICON, ICON_BIG, LPARAM(icon)), 0);
+  EXPECT_EQ(HICON(SendMessageW(top, WM_GETICON, ICON_BIG, 0)), icon);
+  EXPECT_EQ(HICON(SendMessageW(top, WM_GETICON, ICON_SMALL, 0)), nullptr);
+  RegisterIcons(Module(), nullptr);
+  EXPECT_EQ(LoadIconW(Module(), MAKEINTRESOURCEW(7)), nullptr);
+  EXPECT_EQ(GetIconPicture(icon), nullptr);
+  DestroyAll();
+}
+
 }  // namespace

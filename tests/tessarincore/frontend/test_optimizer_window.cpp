@@ -20,12 +20,19 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
+#include "platform/mfc/win_app.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
+#include "platform/win32/resources.h"
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "qorltools/controls/custom_tooltip.h"
 #include "qorltools/files/file_hooks.h"
+#include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/start_windows.h"
+#include "qorltools/services/app_paths.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "3dqorl/viewer3d/node_info_sheet.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/constraint_layer.h"
 #include "tessarincore/frontend/optimizer_session.h"
@@ -376,8 +383,9 @@ TEST_F(OptimizerSession, DeletingNodesIsRefusedOnlyWhileAResultExists) {
   Probe deleteNode(FCC("3DCO"), FCC("EDIT"), FCC("DELN"), 0);
   Probe open(FCC("3DCO"), FCC("FILE"), FCC("OPEN"), 0);
   EXPECT_EQ(Window().OnApplyCommand(&deleteNode), 1);
+  // Open asks for a single file (mode bit 0x2), whatever else it was given.
   EXPECT_EQ(Window().OnOpenCommand(&open, reinterpret_cast<void*>(uintptr_t(4))),
-            reinterpret_cast<void*>(uintptr_t(5)));
+            reinterpret_cast<void*>(uintptr_t(6)));
   Compute();
   EXPECT_EQ(Window().OnApplyCommand(&deleteNode), 0);
   EXPECT_EQ(Window().OnApplyCommand(&open), 1);
@@ -402,6 +410,216 @@ TEST_F(OptimizerSession, CtrlAndTheKeypadSignsStepTheRequestedCount) {
   EXPECT_TRUE(Window().PreTranslateMessage(&key));
   EXPECT_GT(bar.GetRequestedCount(), lowered);
   wintest::Key(VK_CONTROL, false);
+  wintest::Pump();
+}
+
+// ---- bars, menus and help
+
+// The client rectangle of a child of the window.
+CRect ClientRectOf(CWnd& frame, HWND child) {
+  CRect r;
+  ::GetWindowRect(child, &r);
+  frame.ScreenToClient(&r);
+  return r;
+}
+
+TEST_F(OptimizerSession, TheOwnToolbarHoldsTheEngineCommandsBesideTheViewersToolbars) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  CCustomToolbar& own = Window().GetOptimizerToolbar();
+  ASSERT_NE(own.m_hWnd, nullptr);
+  EXPECT_EQ(own.GetDlgCtrlID(), int(OPTIMIZER_TOOLBAR));
+  wchar_t title[32] = {};
+  ::GetWindowTextW(own.m_hWnd, title, 32);
+  EXPECT_EQ(std::wstring(title), L"Tessarin");
+  EXPECT_EQ(own.AreIconsLarge(), 1);
+  // The constraint display ('TSCM') is on it; save as ('FILE') is not.
+  CCommandMgr* manager = Window().GetCommands();
+  CQorlCommand* constraints = Window().FindCommand(FCC("CTRS"));
+  CQorlCommand* save = Window().FindCommand(FCC("TSSA"));
+  ASSERT_NE(constraints, nullptr);
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(Window().GetCommandToolbar(constraints), &own);
+  EXPECT_NE(own.GetRecordIndex(manager->GetWindowsId(constraints)), -1);
+  EXPECT_EQ(own.GetRecordIndex(manager->GetWindowsId(save)), -1);
+  EXPECT_EQ(Window().GetCommandToolbar(save), &Window().GetFileToolbar());
+  // In the row above the view, after the viewer's toolbars, over none of them.
+  Window().RecalcLayout();
+  const CRect bar = ClientRectOf(Window(), own.m_hWnd);
+  const CRect view = ClientRectOf(Window(), Window().Get3DView()->m_hWnd);
+  const CRect viewBar = ClientRectOf(Window(), Window().GetViewToolbar().m_hWnd);
+  EXPECT_LE(bar.bottom, view.top);
+  EXPECT_GE(bar.left, viewBar.right);
+  EXPECT_EQ(bar.top, viewBar.top);
+  // Small icons with the viewer's setting.
+  C3DFrameViewer::ModifyDefaultSettings(SETTINGS3D_LARGE_TOOLBARS, false);
+  Window().ToolbarsSizeChanged();
+  EXPECT_EQ(own.AreIconsLarge(), 0);
+  // Without the viewer's toolbars the own one takes a row of its own.
+  Window().GetFileToolbar().ShowWindow(SW_HIDE);
+  Window().GetViewToolbar().ShowWindow(SW_HIDE);
+  Window().RecalcLayout();
+  const CRect alone = ClientRectOf(Window(), own.m_hWnd);
+  EXPECT_LE(alone.bottom, ClientRectOf(Window(), Window().Get3DView()->m_hWnd).top);
+}
+
+TEST_F(OptimizerSession, EngineAndHelpCommandsGoToTheEditAndHelpMenus) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  CMenu* menu = Window().GetMainMenu();
+  ASSERT_NE(menu, nullptr);
+  CMenu* edit = FindPopupMenu(menu, 0, 9269, nullptr);
+  CMenu* help = FindPopupMenu(menu, 0, 9281, nullptr);
+  CMenu* file = FindPopupMenu(menu, 0, 9271, nullptr);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(help, nullptr);
+  struct Case {
+    unsigned int category;
+    CMenu* popup;
+  } cases[] = {{FCC("TSCM"), edit}, {FCC("TSHP"), help}, {FCC("HLPY"), help}, {FCC("FILE"), file}, {FCC("NONE"), nullptr}};
+  for (const Case& c : cases) {
+    Probe probe(FCC("TSCM"), c.category, FCC("ABCD"), 0);
+    CMenu* found = Window().GetCommandMenu(&probe);
+    EXPECT_EQ(found != nullptr ? found->m_hMenu : nullptr, c.popup != nullptr ? c.popup->m_hMenu : nullptr) << std::hex << c.category;
+  }
+  // The stock help commands are in the Help menu, every one of them active.
+  CCommandMgr* manager = Window().GetCommands();
+  const auto holds = [&](CMenu* popup, unsigned int id) {
+    CQorlCommand* command = Window().FindCommand(id);
+    if (command == nullptr) return false;
+    const UINT windowsId = manager->GetWindowsId(command);
+    for (int i = 0; i < popup->GetMenuItemCount(); ++i)
+      if (::GetMenuItemID(popup->m_hMenu, i) == windowsId) return true;
+    return false;
+  };
+  for (unsigned int id : {FCC("STHL"), FCC("STBK"), FCC("STUG"), FCC("STDW"), FCC("STTS"), FCC("STFU"), FCC("STAB")}) {
+    CQorlCommand* command = Window().FindCommand(id);
+    ASSERT_NE(command, nullptr) << std::hex << id;
+    EXPECT_EQ(Window().IsActiveCommand(command, nullptr, 0), 1) << std::hex << id;
+    EXPECT_TRUE(holds(help, id)) << std::hex << id;
+  }
+  // Fit on view and zoom selection lead the View menu, before its first
+  // separator.
+  CMenu* view = FindPopupMenu(menu, 0, 9457, nullptr);
+  ASSERT_NE(view, nullptr);
+  int firstSeparator = view->GetMenuItemCount();
+  for (int i = 0; i < view->GetMenuItemCount(); ++i)
+    if ((::GetMenuState(view->m_hMenu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) != 0) {
+      firstSeparator = i;
+      break;
+    }
+  for (unsigned int id : {FCC("RSZO"), FCC("ZOSL")}) {
+    const UINT windowsId = manager->GetWindowsId(Window().FindCommand(id));
+    int at = -1;
+    for (int i = 0; i < view->GetMenuItemCount(); ++i)
+      if (::GetMenuItemID(view->m_hMenu, i) == windowsId) at = i;
+    EXPECT_GE(at, 0) << std::hex << id;
+    EXPECT_LT(at, firstSeparator) << std::hex << id;
+  }
+}
+
+// The window with a print command of a plug-in among its commands.
+class WindowWithPrint : public COptimizerWnd {
+ protected:
+  void AddCommands() override {
+    auto* print = new Probe(FCC("3DCO"), FCC("FILE"), FCC("PRNT"), CS_PASSIVE);
+    print->GetAccess().SetMenuPosition(PLACE_SECTION, 0x10005, 0);
+    AddOwnedCommand(print, nullptr);
+    COptimizerWnd::AddCommands();
+  }
+};
+
+TEST_F(OptimizerSession, APrintCommandGoesToTheThirdSectionOfItsMenu) {
+  auto* window = new WindowWithPrint;
+  ASSERT_TRUE(window->CreateEx(0, nullptr, L"Tessarin", 0x90CF0000, 0, 0, 600, 600, nullptr, nullptr));
+  CQorlCommand* print = window->FindCommand(FCC("PRNT"));
+  ASSERT_NE(print, nullptr);
+  int position = 0, sub = -1;
+  EXPECT_EQ(print->GetMenuPosition(position, sub), PLACE_SECTION);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(sub, 0);
+  window->DestroyWindow();
+  delete window;
+}
+
+TEST_F(OptimizerSession, F1ShowsTheHelpFileBesideTheProgramAndSaysSoWhenThereIsNone) {
+  CWinApp app(L"Tessarin");
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(app.m_pszHelpFilePath, nullptr);
+  EXPECT_EQ(std::wstring(app.m_pszHelpFilePath), std::wstring(GetApplicationPath(true)) + L"Tessarin.chm");
+  // No help file is installed beside the test program: F1 tells the user.
+  ASSERT_FALSE(std::filesystem::exists(frontendtest::Narrow(GetApplicationPath(true)) + "Tessarin.chm"));
+  BoxAnswer answer(IDOK);
+  MSG key{Window().m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {}};
+  EXPECT_TRUE(Window().PreTranslateMessage(&key));
+  wintest::Pump();
+  EXPECT_EQ(answer.Boxes(), 1);
+  EXPECT_EQ(Window().GetRunCommandResult(), CMD_NOT_APPLIED);
+  StopOptimizer(info, nullptr);
+  info = nullptr;
+}
+
+TEST_F(OptimizerSession, TheSplashShowsWhileTheWindowIsBuiltOnlyWithFlag1) {
+  for (const unsigned int flags : {0u, unsigned(OPTIMIZER_SESSION_SPLASH)}) {
+    Open(4, flags);
+    ASSERT_NE(info, nullptr);
+    CSplashWnd* splash = CSplashWnd::c_pSplashWnd;
+    if (flags == 0) {
+      EXPECT_EQ(splash, nullptr);
+    } else {
+      ASSERT_NE(splash, nullptr);
+      EXPECT_TRUE(splash->IsWindowVisible());
+      CRect r;
+      splash->GetClientRect(&r);
+      EXPECT_EQ(r.Width(), 400);
+      EXPECT_EQ(r.Height(), 240);
+      CSplashWnd::HideSplashScreen();
+      wintest::Pump();
+      EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr);
+      CSplashWnd::EnableSplashScreen(0);
+    }
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+  }
+}
+
+TEST_F(OptimizerSession, TheWindowsBigIconIsTheEnginesPicture) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  const HICON icon = HICON(::SendMessageW(Window().m_hWnd, WM_GETICON, ICON_BIG, 0));
+  const BitmapResource* picture = GetIconPicture(icon);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->id, 3135u);
+  EXPECT_EQ(picture->width, 32);
+  EXPECT_EQ(picture->height, 32);
+  EXPECT_EQ(GetIconPicture(HICON(::SendMessageW(Window().m_hWnd, WM_GETICON, ICON_SMALL, 0))), nullptr);
+}
+
+TEST_F(OptimizerSession, TheNodeSheetOfAReducedObjectCountsItsInitialGeometry) {
+  Open(6, 0);
+  ASSERT_NE(info, nullptr);
+  Compute();
+  C3DScene* source = Sheet().GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE);
+  ASSERT_NE(source, nullptr);
+  C3DSceneNode* node = source->GetRoot()->GetFirstChildNode();
+  ASSERT_NE(node, nullptr);
+  auto* object = dynamic_cast<C3DExtObject*>(node->GetBaseObject());
+  ASSERT_NE(object, nullptr);
+  object->PrepareDisplayedObject(true);
+  const unsigned int initialFaces = object->GetInitialFaceList()->GetSize();
+  const unsigned int shownFaces = object->GetFaceList()->GetSize();
+  ASSERT_LT(shownFaces, initialFaces) << "the reduced geometry is shown";
+  Window().ShowProperties(node);
+  const unsigned int at = Window().FindCallbackWnd(CALLBACK_NODE_INFO_SHEET);
+  ASSERT_NE(at, 0xFFFFFFFFu);
+  auto* sheet = dynamic_cast<CNodeInfoSheet*>(Window().GetCallbackWnd(int(at)));
+  ASSERT_NE(sheet, nullptr);
+  wchar_t text[128] = {};
+  ::GetWindowTextW(::GetDlgItem(sheet->GetGeneralPage().m_hWnd, 9125), text, 128);
+  EXPECT_NE(std::wstring(text).find(L"/ " + std::to_wstring(initialFaces) + L" faces"), std::wstring::npos) << text;
+  EXPECT_EQ(object->GetFaceList()->GetSize(), shownFaces) << "shown reduced again";
+  sheet->Close();
   wintest::Pump();
 }
 
@@ -553,19 +771,7 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
 
 // ---- on a display
 
-namespace {
-
-// The faces of every geometric object of a scene.
-unsigned long long FacesOf(C3DScene& scene) {
-  unsigned long long n = 0;
-  C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (scene.GetNextNode(object, pos) != nullptr)
-    if (object != nullptr && object->GetFaceList() != nullptr) n += object->GetFaceList()->GetSize();
-  return n;
-}
-
-}  // namespace
+using optwintest::FacesOf;
 
 TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
   wintest::VirtualDisplay display;
