@@ -1,4 +1,4 @@
-// A scene file opened in the viewer frame on an X11 display and looked at
+// A scene file dropped on the viewer frame on an X11 display and looked at
 // through the scene's camera: the picture the window shows is the picture a
 // view renders off screen of the same file, at the same size and with the
 // same settings, but for the smoothing of edges.
@@ -23,6 +23,7 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "platform/win32/display_x11.h"
 #include "tests/3dqorl/scene/scene_archive_support.h"
+#include "tests/platform/win32/xdnd_drag_source.h"
 #include "tests/support/virtual_display.h"
 #include "shown_viewer_support.h"
 
@@ -220,8 +221,24 @@ TEST(ViewerScreenshotDisplay, TheWindowShowsTheSceneFileAsItRendersOffScreen) {
     ::Window xFrame = 0;
     frame.SetFocus();
     ASSERT_TRUE(LoopUntil(frame, [&] { return (xFrame = FocusNamed(x, "Viewer")) != 0; }));
-    ASSERT_NE(frame.OpenFile(CFileNameSpec(CXTString<wchar_t>(file.c_str()), 0), OPEN_ADD | OPEN_MAKE_CURRENT),
-              0xFFFFFFFFu);
+    RECT client{};
+    frame.view.GetClientRect(&client);
+    ASSERT_GT(client.right, 100);
+    ASSERT_GT(client.bottom, 100);
+
+    // The file dragged from another client, as from a file manager, and
+    // dropped in the middle of the view.
+    wintest::DragSourceClient source(display.name(), "file://" + file.string() + "\r\n");
+    ASSERT_TRUE(source.ok());
+    ::Window aware = 0;
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (aware = source.FindAware()) != 0; }));
+    POINT middle{client.right / 2, client.bottom / 2};
+    frame.view.ClientToScreen(&middle);
+    source.Start(aware, int(middle.x), int(middle.y));
+    ASSERT_TRUE(LoopUntil(frame, [&] { return source.done.load(); }));
+    EXPECT_EQ(source.finishedOk, 1);
+    ASSERT_EQ(frame.GetFileNbr(), 1u);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(frame.GetCurrentFile().GetFileName())), file.wstring());
     C3DScene* scene = frame.GetCurrentScene();
     ASSERT_NE(scene, nullptr);
     C3DSceneNode* camera = CameraOf(scene);
@@ -237,10 +254,6 @@ TEST(ViewerScreenshotDisplay, TheWindowShowsTheSceneFileAsItRendersOffScreen) {
              std::abs(eye.x - kEye.x) + std::abs(eye.y - kEye.y) + std::abs(eye.z - kEye.z) < 1e-3f;
     }));
 
-    RECT client{};
-    frame.view.GetClientRect(&client);
-    ASSERT_GT(client.right, 100);
-    ASSERT_GT(client.bottom, 100);
     const Picture off = OffScreen(file, frame.view, int(client.right), int(client.bottom));
     ASSERT_EQ(off.w, int(client.right));
     for (const Shape& s : kShapes) EXPECT_GT(CountOfHue(off, s.colour), 200) << "off screen, no " << s.name;
