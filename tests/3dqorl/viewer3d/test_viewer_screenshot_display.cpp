@@ -254,6 +254,8 @@ TEST(ViewerScreenshotDisplay, TheWindowShowsTheSceneFileAsItRendersOffScreen) {
              std::abs(eye.x - kEye.x) + std::abs(eye.y - kEye.y) + std::abs(eye.z - kEye.z) < 1e-3f;
     }));
 
+    // The view's size now that the scene is laid out in the frame.
+    frame.view.GetClientRect(&client);
     const Picture off = OffScreen(file, frame.view, int(client.right), int(client.bottom));
     ASSERT_EQ(off.w, int(client.right));
     for (const Shape& s : kShapes) EXPECT_GT(CountOfHue(off, s.colour), 200) << "off screen, no " << s.name;
