@@ -16,8 +16,8 @@ CommandResult C3DAnimationCommand::OnApplyCommand(C3DScene* scene) {
     case FCC("PLAY"):
       if (IsTimerEnabled(kPlayTimer))
         CloseTimer(kPlayTimer);
-      else
-        SetTimer(kPlayTimer, kPlayPeriod, false);
+      else  // runs on after the command has closed, until played again
+        SetTimer(kPlayTimer, kPlayPeriod, true);
       break;
     case FCC("NXFR"): MoveTo(scene, t + 1); break;
     case FCC("PRFR"): MoveTo(scene, t - 1); break;

@@ -43,7 +43,9 @@ CommandResult C3DNextCameraCommand::OnApplyCommand(C3DScene* scene) {
   m_moving = node->GetNodeID();
   m_progress = 0;
   if (IsTimerEnabled(camvisit::kTransitionTimer)) CloseTimer(camvisit::kTransitionTimer);
-  SetTimer(camvisit::kTransitionTimer, camvisit::kTransitionPeriod, false);
+  // The command closes once applied: the transition's timer outlives it and
+  // is closed at the end of the transition.
+  SetTimer(camvisit::kTransitionTimer, camvisit::kTransitionPeriod, true);
   return CMD_OK;
 }
 

@@ -417,6 +417,19 @@ LRESULT CCommandStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       if (began && OnItemClick(m_mouseOverItem, point)) return 0;
       break;
     }
+    case WM_SIZEPARENT: {
+      // The frame's layout: the bar takes its height from the bottom of the
+      // room left, so that the view and the panes end above it.
+      auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+      if (layout == nullptr) return 0;
+      CRect own;
+      GetWindowRect(&own);
+      RECT& room = layout->rect;
+      const int height = std::min(own.Height(), int(room.bottom - room.top));
+      ::MoveWindow(m_hWnd, room.left, room.bottom - height, room.right - room.left, height, TRUE);
+      room.bottom -= height;
+      return 0;
+    }
     case WM_DESTROY:
       KillTimer(STATUSBAR_HELP_TIMER);
       KillTimer(STATUSBAR_MOUSE_TIMER);

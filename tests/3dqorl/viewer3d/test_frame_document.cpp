@@ -258,6 +258,21 @@ TEST_F(FrameDocumentTest, TheStatusBarFollowsTheSceneItsSelectionTimeAndVisibili
   EXPECT_EQ(bar->GetPaneStyle(0), SBPS_OWNERDRAW);
   EXPECT_EQ(bar->GetPaneWidth(1), 75);
   EXPECT_EQ(bar->GetPaneStyle(3), SBPS_STRETCH | SBPS_OWNERDRAW);
+  // The bar lies along the bottom of the frame, and the panes and the rest
+  // of the frame's layout end above it.
+  CRect client, strip;
+  frame.GetClientRect(&client);
+  bar->GetWindowRect(&strip);
+  frame.ScreenToClient(&strip);
+  EXPECT_EQ(strip.bottom, client.bottom);
+  EXPECT_GT(strip.Height(), 0);
+  for (HWND child = ::GetWindow(frame.m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (child == bar->m_hWnd || !::IsWindowVisible(child)) continue;
+    CRect r;
+    ::GetWindowRect(child, &r);
+    frame.ScreenToClient(&r);
+    if (!r.IsRectEmpty()) EXPECT_LE(r.bottom, strip.top) << "child " << ::GetDlgCtrlID(child);
+  }
 
   auto* scene = new C3DScene;
   scene->GetMaterials().CreateNewMaterial();

@@ -22,14 +22,11 @@
 #include "qorltools/services/app_profile.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "../scene/scene_archive_support.h"
+#include "shown_viewer_support.h"
 
 namespace {
 
-// A view the frame owns as a member.
-class MemberView : public C3DView {
- public:
-  void PostNcDestroy() override {}
-};
+using viewertest::MemberView;
 
 // A viewer frame whose view is a 200 x 100 child window.
 class ViewerFrame : public C3DFrameViewer {
@@ -44,14 +41,7 @@ class ViewerFrame : public C3DFrameViewer {
     CreateView(this, 1);
     if (view.m_hWnd != nullptr) view.MoveWindow(0, 0, width, height, FALSE);
   }
-  ~ViewerFrame() override {
-    view.SetScene(nullptr, 0);
-    GetCommands()->RemoveCommands();
-    // The view's own DestroyWindow releases its GL contexts.
-    if (view.m_hWnd != nullptr) view.DestroyWindow();
-    SetViewer(nullptr);
-    DestroyWindow();
-  }
+  ~ViewerFrame() override { viewertest::CloseWithMemberView(*this, view); }
   void PostNcDestroy() override {}
   // The view alone fills the frame: input goes to it, not to the panes.
   BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override {
@@ -89,6 +79,15 @@ void Once(ViewerFrame& frame, const char (&id)[5], void* data = nullptr) {
   command->OpenCommand(flags, data);
   command->ApplyCommand();
   command->OpenCommand(flags, nullptr);
+}
+
+// The frame's current scene: one object and a camera made from the view.
+C3DScene* SceneWithCamera(ViewerFrame& frame) {
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
+  frame.SetCurrentScene(scene, true);
+  Once(frame, "CTCM");
+  return scene;
 }
 
 }  // namespace
@@ -611,10 +610,7 @@ TEST(ViewerCommands, AnimationStepsStayInTheSceneRange) {
 
 TEST(ViewerCommands, ATransitionToADeletedCameraEnds) {
   ViewerFrame frame;
-  C3DScene* scene = new C3DScene;
-  scenetest::Add(*scene, nullptr, L"a", new C3DDummy);
-  frame.SetCurrentScene(scene, true);
-  Once(frame, "CTCM");
+  C3DScene* scene = SceneWithCamera(frame);
   CQorlCommand* next = Find(frame, "NXCM");
   unsigned int flags = 0;
   next->OpenCommand(flags, nullptr);
@@ -649,6 +645,34 @@ TEST(ViewerCommands, SectionCommandsNeedTheOpenGL3Renderer) {
     unsigned int flags = 0;
     EXPECT_EQ(plane->OpenCommand(flags, nullptr), 3);
   }
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
+}
+
+// Run through the frame, as a key or a menu runs them, the simple commands
+// close once applied; the camera transition and the playing go on.
+TEST(ViewerCommands, TimersOfCommandsRunFromTheFrameOutliveTheirClose) {
+  ViewerFrame frame;
+  C3DScene* scene = SceneWithCamera(frame);
+  struct Case {
+    unsigned int id, timer;
+  };
+  for (const Case& c : {Case{FCC("NXCM"), 9876}, Case{FCC("PLAY"), 1}}) {
+    SCOPED_TRACE(c.id);
+    const unsigned int id = c.id;
+    CQorlCommand* command = frame.GetCommands()->GetCommandById(id);
+    ASSERT_NE(command, nullptr);
+    frame.RunCommand(id, 0, nullptr);
+    ASSERT_NE(frame.GetCurrentCommand(), command);
+    EXPECT_TRUE(command->IsTimerEnabled(c.timer));
+  }
+  // Played again, the animation stops.
+  frame.RunCommand(FCC("PLAY"), 0, nullptr);
+  EXPECT_FALSE(Find(frame, "PLAY")->IsTimerEnabled(1));
+  // The transition closes its timer when it arrives.
+  CQorlCommand* next = Find(frame, "NXCM");
+  for (int ticks = 0; next->IsTimerEnabled(9876) && ticks < 100; ++ticks) next->OnTimer(9876);
+  EXPECT_FALSE(next->IsTimerEnabled(9876));
   frame.view.SetScene(nullptr, 0);
   DeleteMe(scene);
 }

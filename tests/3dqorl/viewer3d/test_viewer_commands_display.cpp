@@ -3,19 +3,14 @@
 // and the picture read back from the display shows the scene zoomed.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
-#include "3dqorl/viewer3d/frame_viewer.h"
-#include "bitmapqorl/commands/command_mgr.h"
 #include "platform/win32/display_x11.h"
-#include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/virtual_display.h"
+#include "shown_viewer_support.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -23,54 +18,7 @@
 
 namespace {
 
-class MemberView : public C3DView {
- public:
-  void PostNcDestroy() override {}
-};
-
-class ShownViewer : public C3DFrameViewer {
- public:
-  ShownViewer() {
-    command_test::UseTestPreferences();
-    SetViewer(&view);
-    Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 220, 200));
-    // The frame made the view's window and lays it out beside its bars.
-  }
-  ~ShownViewer() override {
-    view.SetScene(nullptr, 0);
-    GetCommands()->RemoveCommands();
-    // The view's own DestroyWindow releases its GL contexts.
-    if (view.m_hWnd != nullptr) view.DestroyWindow();
-    SetViewer(nullptr);
-    DestroyWindow();
-  }
-  void PostNcDestroy() override {}
-  MemberView view;
-};
-
-// The program's loop until done or ten seconds have passed.
-template <typename F>
-bool LoopUntil(ShownViewer& frame, F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (frame.PreTranslateMessage(&msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
-::Window FocusNamed(Display* x, const char* title) {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x, &focus, &revert);
-  return focus != 0 && focus != PointerRoot && wintest::XWindowName(x, focus) == title ? focus : 0;
-}
+using namespace viewertest;
 
 // Pixels of the view, every fourth one, brighter in red than the blue
 // background: the lit cube.
