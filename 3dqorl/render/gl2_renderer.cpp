@@ -291,6 +291,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
     glTranslated((viewport[2] - 2 * (x - viewport[0])) / w, (viewport[3] - 2 * (y - viewport[1])) / h, 0);
     glScaled(viewport[2] / w, viewport[3] / h, 1.0);
   }
+  if (m_view->HasProjectionTile()) glMultMatrixf(m_view->GetTileMatrix().data());
   m_view->InitClippingPlane();
   const C3DCameraManager& camera = s.camera;
   const double zNear = GetSafeZNear(), zFar = GetSafeZFar();

@@ -403,6 +403,7 @@ void C3DRendererOpenGL3::RenderScene(bool skipDrawing, C3DNodeIdTable* nodes) {
     const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5f * pi / 180.0f) / camera.GetOrthoZoom();
     P = glmatrix::Ortho(-h * settings.aspectRatio, h * settings.aspectRatio, -h, h, GetSafeZNear(), GetSafeZFar());
   }
+  if (m_view->HasProjectionTile()) P = glmatrix::Multiply(m_view->GetTileMatrix(), P);
   glmatrix::Mat M = glmatrix::FromRowMajor(camera.GetViewMatrix());
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

@@ -521,10 +521,37 @@ void C3DView::SwitchTo2DMode(bool enter, unsigned int mode, unsigned int extra) 
 void C3DView::SizeChanged(int width, int height) {
   if (m_contexts.empty()) return;
   CGLActivate active(this);
-  const float ratio = height != 0 ? float(width) / float(height) : 0.0f;
+  const float ratio = HasProjectionTile()    ? float(m_tileFull[0]) / float(m_tileFull[1])
+                      : height != 0 ? float(width) / float(height)
+                                    : 0.0f;
   m_settings.aspectRatio = ratio != 0.0f ? ratio : 1.0f;
   glViewport(0, 0, width, height);
   if (m_hWnd != nullptr) Invalidate(FALSE);
+}
+
+void C3DView::SetProjectionTile(int fullWidth, int fullHeight, int left, int top, int width, int height) {
+  if (fullWidth <= 0 || fullHeight <= 0 || width <= 0 || height <= 0) {
+    m_tileFull[0] = m_tileFull[1] = 0;
+    if (m_height != 0) m_settings.aspectRatio = float(m_width) / float(m_height);
+    return;
+  }
+  m_tileFull[0] = fullWidth, m_tileFull[1] = fullHeight;
+  m_tile[0] = left, m_tile[1] = top, m_tile[2] = width, m_tile[3] = height;
+  m_settings.aspectRatio = float(fullWidth) / float(fullHeight);
+}
+
+glmatrix::Mat C3DView::GetTileMatrix() const {
+  glmatrix::Mat m = glmatrix::Identity();
+  if (!HasProjectionTile()) return m;
+  // The tile's edges in normalised device coordinates (y upwards), then
+  // the scale and offset that take them to -1 and 1.
+  const double w = m_tileFull[0], h = m_tileFull[1];
+  const double x0 = -1.0 + 2.0 * m_tile[0] / w, x1 = -1.0 + 2.0 * (m_tile[0] + m_tile[2]) / w;
+  const double y1 = 1.0 - 2.0 * m_tile[1] / h, y0 = 1.0 - 2.0 * (m_tile[1] + m_tile[3]) / h;
+  const double sx = 2.0 / (x1 - x0), sy = 2.0 / (y1 - y0);
+  m[0] = float(sx), m[5] = float(sy);
+  m[12] = float(-sx * (x0 + x1) * 0.5), m[13] = float(-sy * (y0 + y1) * 0.5);
+  return m;
 }
 
 void C3DView::InitGLContext() {

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "3dqorl/render/gl_matrix.h"
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_settings.h"
 #include "3dqorl/scene/material.h"
@@ -165,6 +166,17 @@ class C3DView : public CCommandView {
   static unsigned char ComponentFromIndex(int index, unsigned int bits, unsigned int shift);
   void CreateRGBPalette(CDC* dc);
 
+  // Tiles of a picture larger than one target: the target shows the part
+  // (left, top, width, height, in pixels from the top left) of a picture
+  // of fullWidth x fullHeight with the same camera. The projection is
+  // narrowed to that part and the aspect is the whole picture's. A full
+  // size of 0 ends the tiling.
+  void SetProjectionTile(int fullWidth, int fullHeight, int left, int top, int width, int height);
+  bool HasProjectionTile() const { return m_tileFull[0] > 0; }
+  // The matrix that narrows clip coordinates to the tile, to be applied
+  // after the projection (the identity without a tile).
+  glmatrix::Mat GetTileMatrix() const;
+
   bool IsDrawingFlagSet(unsigned int f) const { return (m_drawingFlags & f) == f; }
   bool IsOneDrawingFlagSet(unsigned int f) const { return (m_drawingFlags & f) != 0; }
   void SetDrawingFlag(unsigned int f, bool on) { m_drawingFlags = on ? (m_drawingFlags | f) : (m_drawingFlags & ~f); }
@@ -233,6 +245,8 @@ class C3DView : public CCommandView {
   CWnd* m_hiddenWindow = nullptr;
   HPBUFFERARB m_pbuffer = nullptr;
   HDC m_pbufferDC = nullptr;
+  int m_tileFull[2] = {0, 0};
+  double m_tile[4] = {0, 0, 0, 0};  // left, top, width, height
   int m_width = 0, m_height = 0, m_actualWidth = 0, m_actualHeight = 0, m_depth = 0;
   unsigned int m_drawingFlags = 0;
   unsigned long long m_previousFlags = ~0ull;

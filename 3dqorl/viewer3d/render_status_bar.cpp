@@ -1,5 +1,8 @@
 #include "3dqorl/viewer3d/render_status_bar.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "qorltools/framework/drawing_helpers.h"
@@ -35,7 +38,39 @@ constexpr unsigned int kGeometryKinds = 0xFFFFFF;
 constexpr int kCountsIndent = 5;
 constexpr unsigned int kTwoLineDraw = 0x2012, kOneLineDraw = 0x2010;
 
+// The command-UI state of one pane: enabling clears its disabled style,
+// a text replaces the pane's.
+class CPaneCmdUI : public CCmdUI {
+ public:
+  CPaneCmdUI(CCommandStatusBar& bar, int index, unsigned int id) : m_bar(bar), m_index(index) {
+    m_nID = id;
+    m_nIndex = UINT(index);
+    m_nIndexMax = UINT(bar.GetPaneCount());
+    m_pOther = &bar;
+  }
+  void Enable(BOOL on) override {
+    m_bEnableChanged = TRUE;
+    const unsigned int style = m_bar.GetPaneStyle(m_index);
+    const unsigned int wanted = on ? style & ~SBPS_DISABLED : style | SBPS_DISABLED;
+    if (wanted == style) return;
+    m_bar.SetPaneInfo(m_index, m_nID, wanted, m_bar.GetPaneWidth(m_index));
+    if (m_bar.m_hWnd != nullptr) m_bar.Invalidate(TRUE);
+  }
+  void SetText(LPCWSTR text) override { m_bar.SetPaneText(m_index, String(text != nullptr ? text : L"")); }
+  void SetCheck(int) override {}
+  void SetRadio(BOOL) override {}
+
+ private:
+  CCommandStatusBar& m_bar;
+  int m_index;
+};
+
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CRenderStatusBar, CCommandStatusBar)
+  ON_UPDATE_COMMAND_UI(RENDER_STATUS_COUNTS, OnUpdatePane)
+  ON_UPDATE_COMMAND_UI(RENDER_STATUS_FRAME, OnUpdatePane)
+END_MESSAGE_MAP()
 
 CRenderStatusBar::CRenderStatusBar()
     : CCommandStatusBar(SBF_TWO_LINES), C3DCallbackWnd(CALLBACK_RENDER_STATUS_BAR, 0) {}
@@ -105,6 +140,7 @@ void CRenderStatusBar::UpdateSceneInfo(C3DScene* scene) {
 }
 
 void CRenderStatusBar::OnDrawPane(CDC* dc, int index, const CRect& rect) {
+  if (index >= 0 && index < GetPaneCount() && !IsPaneEnabled(index)) return;
   if (index < 0 || index >= GetPaneCount() || kPanes[0].id != RENDER_STATUS_COUNTS || index != kCountsPane) {
     CCommandStatusBar::OnDrawPane(dc, index, rect);
     return;
@@ -115,7 +151,24 @@ void CRenderStatusBar::OnDrawPane(CDC* dc, int index, const CRect& rect) {
   DrawEnhancedText(dc, GetPaneText(index), inside.left, inside.top, inside.Width(), inside.Height(), flags, nullptr);
 }
 
+void CRenderStatusBar::OnUpdatePane(CCmdUI* ui) { ui->Enable(TRUE); }
+
+void CRenderStatusBar::UpdatePanes() {
+  C3DFrameViewer* frame = Viewer();
+  // The panes of the layout SetHelpBar gives; the command pane (id 0) has
+  // no update.
+  const int count = std::min(GetPaneCount(), int(std::size(kPanes)));
+  for (int i = 0; i < count; ++i) {
+    CPaneCmdUI ui(*this, i, kPanes[i].id);
+    if (!ui.DoUpdate(this, FALSE) && frame != nullptr) ui.DoUpdate(frame, FALSE);
+  }
+}
+
 LRESULT CRenderStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_IDLEUPDATECMDUI) {
+    UpdatePanes();
+    return 0;
+  }
   if (message != WM_SHOWWINDOW) return CCommandStatusBar::WindowProc(message, wParam, lParam);
   const LRESULT result = CCommandStatusBar::WindowProc(message, wParam, lParam);
   m_live = wParam != 0 && GetPaneCount() > 0;

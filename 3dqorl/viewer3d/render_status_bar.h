@@ -35,9 +35,15 @@ class CRenderStatusBar : public CCommandStatusBar, public C3DCallbackWnd {
   bool IsLive() const { return m_live; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The command-UI update of every pane (the idle update): the bar's own
+  // handlers first, then the frame's.
+  void UpdatePanes();
+  bool IsPaneEnabled(int index) const { return (GetPaneStyle(index) & SBPS_DISABLED) == 0; }
 
  protected:
   void OnDrawPane(CDC* dc, int index, const CRect& rect) override;
+  // The update of the counts and frame panes: they are enabled.
+  void OnUpdatePane(CCmdUI* ui);
 
  private:
   C3DFrameViewer* Viewer() const;
@@ -46,4 +52,6 @@ class CRenderStatusBar : public CCommandStatusBar, public C3DCallbackWnd {
   void SetPane(int index, const CXTString<wchar_t>& text);
 
   bool m_live = true;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,8 @@
 #include "3dqorl/viewer3d/save_as_bitmap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
@@ -8,6 +10,7 @@
 #include "3dqorl/viewer3d/save_as_bitmap_dialog.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/commands/command_access.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "qorltools/framework/progress_windows.h"
@@ -55,6 +58,87 @@ unsigned long long RenderModeFlags(unsigned int mode) {
 void ApplyCamera(C3DView& view, GlViewSettings& settings) {
   settings.changeMask = GlViewSettings::GLVS_APPLY_CAMERA;
   view.SetViewSettings(settings);
+}
+
+// How an image is rendered: in one piece through a target of the image's
+// size (twice it when anti-aliased), or, beyond the target limit, in
+// tiles. Tiles of an anti-aliased image overlap by a margin, so that
+// halving each one filters its edge pixels with their true neighbours.
+struct TilePlan {
+  bool tiled = false;
+  unsigned int factor = 1;
+  unsigned int fullWidth = 0, fullHeight = 0;  // the rendered picture, factor included
+  int targetWidth = 0, targetHeight = 0;
+  unsigned int stepX = 0, stepY = 0, margin = 0;  // in image pixels
+};
+
+constexpr unsigned int kSmoothMargin = 4;
+constexpr unsigned int kSmallestTile = 16;
+
+TilePlan PlanTiles(unsigned int width, unsigned int height, unsigned int factor, unsigned int limit) {
+  TilePlan plan;
+  plan.factor = factor;
+  plan.fullWidth = width * factor, plan.fullHeight = height * factor;
+  limit = std::max(limit, kSmallestTile * factor);
+  if (plan.fullWidth <= limit && plan.fullHeight <= limit) {
+    plan.targetWidth = int(plan.fullWidth), plan.targetHeight = int(plan.fullHeight);
+    plan.stepX = width, plan.stepY = height;
+    return plan;
+  }
+  plan.tiled = true;
+  plan.margin = factor > 1 && limit / factor > 4 * kSmoothMargin ? kSmoothMargin : 0;
+  const unsigned int side = limit / factor - 2 * plan.margin;
+  plan.stepX = std::min(width, side), plan.stepY = std::min(height, side);
+  plan.targetWidth = int((plan.stepX + 2 * plan.margin) * factor);
+  plan.targetHeight = int((plan.stepY + 2 * plan.margin) * factor);
+  return plan;
+}
+
+// One image of width x height rendered as the plan says; null when the
+// view gives no picture.
+Bitmap* RenderImage(C3DView& view, const TilePlan& plan, unsigned int width, unsigned int height) {
+  if (!plan.tiled) {
+    view.UpdateView(0);
+    Bitmap* picture = view.CreateBitmapFromScene();
+    if (picture != nullptr && plan.factor > 1) picture->Resize(int(width), int(height), 1);
+    return picture;
+  }
+  Bitmap* image = nullptr;
+  size_t pixelBytes = 0;
+  const int m = int(plan.margin), f = int(plan.factor);
+  for (unsigned int top = 0; top < height; top += plan.stepY)
+    for (unsigned int left = 0; left < width; left += plan.stepX) {
+      view.SetProjectionTile(int(plan.fullWidth), int(plan.fullHeight), (int(left) - m) * f, (int(top) - m) * f,
+                             plan.targetWidth, plan.targetHeight);
+      view.UpdateView(0);
+      Bitmap* tile = view.CreateBitmapFromScene();
+      if (tile == nullptr) {
+        DeleteMe(image);
+        return nullptr;
+      }
+      if (f > 1) tile->Resize(plan.targetWidth / f, plan.targetHeight / f, 1);
+      if (image == nullptr) {
+        const bool alpha = tile->GetType() == BITMAP_RGBA;
+        image = alpha ? static_cast<Bitmap*>(new rgbaBitmap(int(width), int(height)))
+                      : static_cast<Bitmap*>(new rgbBitmap(int(width), int(height)));
+        pixelBytes = alpha ? 4 : 3;
+      }
+      const unsigned int columns = std::min(plan.stepX, width - left), rows = std::min(plan.stepY, height - top);
+      if (tile->GetType() != image->GetType() || tile->GetWidth() < m + int(columns) ||
+          tile->GetHeight() < m + int(rows)) {
+        DeleteMe(tile);
+        DeleteMe(image);
+        return nullptr;
+      }
+      for (unsigned int y = 0; y < rows; ++y) {
+        const auto* from = static_cast<const unsigned char*>(tile->GetLine(int(y) + m));
+        auto* to = static_cast<unsigned char*>(image->GetLine(int(top + y)));
+        std::memcpy(to + left * pixelBytes, from + size_t(m) * pixelBytes, columns * pixelBytes);
+      }
+      DeleteMe(tile);
+    }
+  view.SetProjectionTile(0, 0, 0, 0, 0, 0);
+  return image;
 }
 
 }  // namespace
@@ -144,19 +228,25 @@ CommandResult C3DSaveAsBitmap::OnApplyCommand(C3DScene* scene) {
 
 CommandResult C3DSaveAsBitmap::OnApplyCommand(GlViewSettings& settings, C3DScene* scene) {
   const Params p = InitParams();
-  const unsigned int factor = p.smooth ? 2 : 1;
-  // Sizes beyond any image the writers take are refused before rendering.
-  constexpr unsigned int kMaxSide = 16384;
-  if (p.width == 0 || p.height == 0 || p.width > kMaxSide || p.height > kMaxSide) return CMD_NOT_APPLIED;
+  C3DFrameViewer* frame = Get3DFrameWnd();
+  if (p.width == 0 || p.height == 0) return CMD_NOT_APPLIED;
+  // The whole image is held in memory (and again by the writer): a size
+  // beyond the bound is refused before any rendering.
+  if (p.width > kMaxSide || p.height > kMaxSide || (unsigned long long)p.width * p.height > kMaxPixels) {
+    if (frame != nullptr) frame->SetHelp(String(L"<e>The image is too large.<b>Image has not been saved.</b></e>"), 1);
+    return CMD_NOT_APPLIED;
+  }
+  const TilePlan plan = PlanTiles(p.width, p.height, p.smooth ? 2 : 1, m_tileLimit);
   C3DView view;
-  if (view.CreateMemoryRendering(int(p.width * factor), int(p.height * factor), 32) != 1) return CMD_NOT_APPLIED;
+  if (view.CreateMemoryRendering(plan.targetWidth, plan.targetHeight, 32) != 1) return CMD_NOT_APPLIED;
   const bool scripting = IsScripting();
   const unsigned int count = p.animated ? (p.images != 0 ? p.images : 1) : 1;
   CFrameBitmap frames;
   CInfoBox info;
-  C3DFrameViewer* frame = Get3DFrameWnd();
   if (p.animated && !scripting && frame != nullptr) info.Create(frame);
 
+  // The whole picture's aspect frames the camera, also when it is tiled.
+  if (plan.tiled) view.SetProjectionTile(int(plan.fullWidth), int(plan.fullHeight), 0, 0, plan.targetWidth, plan.targetHeight);
   view.SetScene(scene, kSceneFlags);
   view.SetViewSettings(settings);
   settings = view.GetViewSettings();
@@ -173,14 +263,12 @@ CommandResult C3DSaveAsBitmap::OnApplyCommand(GlViewSettings& settings, C3DScene
     ApplyCamera(view, settings);
   }
   for (unsigned int i = first; i < count; ++i) {
-    view.UpdateView(0);
-    Bitmap* picture = view.CreateBitmapFromScene();
+    Bitmap* picture = RenderImage(view, plan, p.width, p.height);
     if (picture == nullptr) {
       view.SetScene(nullptr, 0);
       view.DeleteMemoryRendering();
       return CMD_NOT_APPLIED;
     }
-    if (p.smooth) picture->Resize(int(p.width), int(p.height), 1);
     auto* layers = new CLayerBitmap;
     layers->Add(picture);
     frames.Add(layers);

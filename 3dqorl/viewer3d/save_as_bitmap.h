@@ -68,6 +68,14 @@ class C3DSaveAsBitmap : public C3DCommand {
   // Appends the names of the user views; their number.
   virtual int GetUserViewName(CXStringArrayW&) { return 0; }
 
+  // The largest side of the off-screen target the images are rendered
+  // through; a larger image is rendered in tiles of at most that side.
+  void SetTileLimit(unsigned int side) { m_tileLimit = side; }
+  unsigned int GetTileLimit() const { return m_tileLimit; }
+  // The largest image side and pixel count rendered.
+  static constexpr unsigned int kMaxSide = 32768;
+  static constexpr unsigned long long kMaxPixels = 1ull << 26;
+
   int HasDialog() override { return 1; }
   // The parameters edited in the command's dialog, modal.
   int OnOpenDialog(C3DScene* scene) override;
@@ -75,4 +83,7 @@ class C3DSaveAsBitmap : public C3DCommand {
  protected:
   // Renders (and, outside scripts, saves) the images.
   CommandResult OnApplyCommand(GlViewSettings& settings, C3DScene* scene);
+
+ private:
+  unsigned int m_tileLimit = 4096;
 };

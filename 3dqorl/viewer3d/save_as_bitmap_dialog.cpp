@@ -18,7 +18,7 @@ constexpr unsigned int kCurrentView = 0;
 constexpr int kPositionDropWidth = 300;
 constexpr int kPickerBitmap = 5009;
 // The sizes the command renders.
-constexpr unsigned int kMaxSide = 16384;
+constexpr unsigned int kMaxSide = C3DSaveAsBitmap::kMaxSide;
 constexpr unsigned int kRange = DLG_RANGE_MIN | DLG_RANGE_MAX | DLG_RANGE_REPORT;
 
 COLORREF ColourOf(unsigned long long background) { return COLORREF(background & 0xFFFFFF); }

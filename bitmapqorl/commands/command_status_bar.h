@@ -40,6 +40,7 @@ inline constexpr unsigned int SBPS_NOBORDERS = 0x0100;
 inline constexpr unsigned int SBPS_POPOUT = 0x0200;
 inline constexpr unsigned int SBPS_OWNERDRAW = 0x1000;
 inline constexpr unsigned int SBPS_STRETCH = 0x08000000;
+inline constexpr unsigned int SBPS_DISABLED = 0x04000000;  // drawn without its text
 
 inline constexpr unsigned int STATUSBAR_COMMAND_PANE = 0;
 inline constexpr unsigned int STATUSBAR_INFO_PANE = 59216;

@@ -543,6 +543,29 @@ LRESULT CImagesCtrl::OnImagesCtrlNotification(WPARAM code, LPARAM lParam) {
 
 // ---- Drawing ----
 
+void CImagesCtrl::DrawMissingThumbnail(CDC* dc, const CRect& icon, const CSize& size) {
+  // A pale square of the thumbnail size (fitted into the icon) with a grey
+  // edge, crossed out in red: the file was read and gave no picture.
+  const int side = std::max(0, std::min({int(size.cx), int(size.cy), icon.Width() - 4, icon.Height() - 4}));
+  if (side < 4) return;
+  const CPoint centre = icon.CenterPoint();
+  const CRect box(centre.x - side / 2, centre.y - side / 2, centre.x - side / 2 + side, centre.y - side / 2 + side);
+  dc->FillSolidRect(&box, kMissingFill);
+  CPen edge(PS_SOLID, 1, kMissingEdge);
+  CGdiObject* old = dc->SelectObject(&edge);
+  HGDIOBJ oldBrush = dc->SelectStockObject(NULL_BRUSH);
+  dc->Rectangle(box.left, box.top, box.right, box.bottom);
+  CPen cross(PS_SOLID, 2, kMissingCross);
+  dc->SelectObject(&cross);
+  const int inset = side / 4;
+  dc->MoveTo(box.left + inset, box.top + inset);
+  dc->LineTo(box.right - inset, box.bottom - inset);
+  dc->MoveTo(box.right - inset, box.top + inset);
+  dc->LineTo(box.left + inset, box.bottom - inset);
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(old);
+}
+
 int CImagesCtrl::OnItemDraw(CDC* dc, int item, UINT state, LPARAM lParam) {
   CRect client, bounds;
   GetClientRect(&client);
@@ -552,10 +575,13 @@ int CImagesCtrl::OnItemDraw(CDC* dc, int item, UINT state, LPARAM lParam) {
   if (record == nullptr) return 0;
   // The item the worker is computing is its own until the worker is idle.
   if (record == m_info->current && !m_info->IsIdle()) return 0;
-  if (record->thumbnail == nullptr) return 0;
+  if (record->thumbnail == nullptr && record->pending) return 0;
   CRect icon;
   CListCtrl::GetItemRect(item, &icon, LVIR_ICON);
-  record->thumbnail->AlphaDrawToFit(dc, icon, 1.f, 6);
+  if (record->thumbnail != nullptr)
+    record->thumbnail->AlphaDrawToFit(dc, icon, 1.f, 6);
+  else
+    DrawMissingThumbnail(dc, icon, m_info->size);
   if (state & CDIS_FOCUS) {
     CPen pen(PS_DOT, 1, RGB(0, 0, 0));
     CGdiObject* old = dc->SelectObject(&pen);

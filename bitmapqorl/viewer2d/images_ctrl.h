@@ -188,6 +188,10 @@ class CImagesCtrl : public CCustomListCtrl {
   int IsNotifyItemDraw() override { return 1; }
   int IsItemDraw(int, UINT, LPARAM) override { return 1; }
   int OnItemDraw(CDC* dc, int item, UINT state, LPARAM lParam) override;
+  // The picture of an item whose file gave no thumbnail.
+  static constexpr COLORREF kMissingFill = RGB(236, 236, 236), kMissingEdge = RGB(150, 150, 150),
+                            kMissingCross = RGB(200, 40, 40);
+  static void DrawMissingThumbnail(CDC* dc, const CRect& icon, const CSize& size);
   virtual CXTString<wchar_t> GetThumbnailItemName(const CXTString<wchar_t>& name, unsigned frame);
   virtual CXTString<wchar_t> GetThumbnailItemName(const CXTString<wchar_t>& name, const CLayerBitmap* bitmap,
                                                   unsigned layer, unsigned frame);

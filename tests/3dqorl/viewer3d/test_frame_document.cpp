@@ -3,6 +3,8 @@
 // the render status bar's panes, the toolbars and menus its commands go
 // to, and the menus of the open tools group and the save button.
 #include <gtest/gtest.h>
+
+#include <map>
 #include <unistd.h>
 
 #include <algorithm>
@@ -321,6 +323,53 @@ TEST_F(FrameDocumentTest, TheStatusBarFollowsTheSceneItsSelectionTimeAndVisibili
 
   frame.DestroyWindow();
   DeleteMe(scene);
+}
+
+TEST_F(FrameDocumentTest, TheIdleUpdateEnablesTheCountsAndFramePanesOfTheStatusBar) {
+  DocFrame frame;
+  frame.commands = [](DocFrame&) {};
+  ASSERT_TRUE(frame.Make());
+  CRenderStatusBar* bar = frame.GetStatusBarControl();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetPaneCount(), 4);
+  // Pixels of the pane other than its most common colour.
+  const auto ink = [&](int index) {
+    bar->Invalidate(TRUE);
+    bar->UpdateWindow();
+    const CRect r = bar->GetPaneRect(index);
+    HDC dc = ::GetDC(bar->m_hWnd);
+    std::map<COLORREF, int> colours;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) ++colours[::GetPixel(dc, x, y)];
+    ::ReleaseDC(bar->m_hWnd, dc);
+    int most = 0, all = 0;
+    for (const auto& [colour, n] : colours) most = std::max(most, n), all += n;
+    return all - most;
+  };
+  // The panes' edges without any text, then with their texts.
+  const CXTString<wchar_t> frameText = bar->GetPaneText(1), unitText = bar->GetPaneText(2);
+  bar->SetPaneText(1, L"");
+  bar->SetPaneText(2, L"");
+  const int blank[] = {ink(1), ink(2)};
+  bar->SetPaneText(1, frameText);
+  bar->SetPaneText(2, unitText);
+  const int written[] = {ink(1), ink(2)};
+  EXPECT_GT(written[0], blank[0] + 10);
+  EXPECT_GT(written[1], blank[1] + 10);
+  const unsigned int ids[] = {RENDER_STATUS_COUNTS, RENDER_STATUS_FRAME, RENDER_STATUS_UNIT};
+  for (int i = 0; i < 3; ++i) bar->SetPaneInfo(i, ids[i], bar->GetPaneStyle(i) | SBPS_DISABLED, bar->GetPaneWidth(i));
+  // A disabled pane shows no text.
+  EXPECT_EQ(ink(1), blank[0]);
+  EXPECT_EQ(ink(2), blank[1]);
+  // The frame's idle update reaches the bar, which enables its counts and
+  // frame panes; nothing answers for the unit pane, which stays as it is.
+  frame.SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+  EXPECT_EQ((std::vector<bool>{bar->IsPaneEnabled(0), bar->IsPaneEnabled(1), bar->IsPaneEnabled(2)}),
+            (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(bar->GetPaneStyle(1), SBPS_NOBORDERS);
+  EXPECT_EQ(ink(1), written[0]);
+  EXPECT_EQ(ink(2), blank[1]);
+  frame.DestroyWindow();
 }
 
 // ---- Toolbars and menus ----

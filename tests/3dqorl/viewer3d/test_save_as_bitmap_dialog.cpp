@@ -232,7 +232,7 @@ TEST(SaveAsBitmapDialog, ASizeTheRendererCannotMakeKeepsTheDialogOpen) {
   // The box that tells of the invalid value answers at once.
   SetSilentThread(true, 0);
   std::vector<bool> stillOpen;
-  for (const wchar_t* width : {L"0", L"16385"}) {
+  for (const wchar_t* width : {L"0", L"32769"}) {
     frame.steps.push_back([&, width](HWND d) {
       Type(d, 9080, width);
       Press(d, IDOK);

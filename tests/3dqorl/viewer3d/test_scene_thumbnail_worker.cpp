@@ -1,7 +1,7 @@
 // The scene thumbnail worker: the frame's current file drawn from the scene
 // the frame shows (unsaved changes included), other files from the
-// document list, a damaged file left without a thumbnail, and a worker
-// stopped while it waits.
+// document list, a damaged file left without a thumbnail and shown
+// crossed out in the list, and a worker stopped while it waits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/scene_thumbnail_worker.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
+#include "platform/win32/window_timers.h"
+#include "tests/platform/win32/window_test_support.h"
 #include "../scene/scene_archive_support.h"
 
 namespace {
@@ -165,6 +167,62 @@ TEST_F(SceneThumbnails, ADamagedSceneGetsNoThumbnailAndIsNoLongerPending) {
   Compute(other);
   EXPECT_FALSE(other.pending);
   EXPECT_EQ(other.thumbnail, nullptr);
+}
+
+TEST_F(SceneThumbnails, TheListShowsADamagedSceneCrossedOutBesideTheDrawnOnes) {
+  UseManualClock(50000);
+  // A window of the framework, which hands the list its drawing notices back.
+  CWnd top;
+  ASSERT_TRUE(top.CreateEx(0, AfxRegisterWndClass(0), L"scenes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 320,
+                           nullptr, nullptr));
+  auto* listWorker = new TestWorker(&frame);
+  listWorker->currentFile = CFileNameSpec(Path("shown.3dif"), 0);
+  {
+    CImagesCtrl thumbnails(listWorker);
+    thumbnails.SetFlags(IMAGESCTRL_ONE_PER_ENTRY);
+    ASSERT_TRUE(thumbnails.Create(WS_CHILD | WS_VISIBLE | LVS_ICON, RECT{0, 0, 500, 300}, &top, 7));
+    thumbnails.SetFileList(&list, CSize(48, 48));
+    ASSERT_EQ(thumbnails.GetItemCount(), 3);
+    for (int i = 0; i < 20 && thumbnails.IsThumbnailTimerRunning(); ++i) {
+      AdvanceManualClock(250);
+      wintest::Pump();
+      listWorker->WaitIdle();
+    }
+    EXPECT_FALSE(thumbnails.IsThumbnailTimerRunning());
+    ASSERT_EQ(thumbnails.GetItemRecord(2)->thumbnail, nullptr);
+    EXPECT_FALSE(thumbnails.GetItemRecord(2)->pending);
+
+    thumbnails.Invalidate(TRUE);
+    thumbnails.UpdateWindow();
+    HDC dc = ::GetDC(thumbnails.m_hWnd);
+    // Per item: pixels of the placeholder's pale fill, and red ones (the
+    // cube's or the cross's).
+    std::vector<std::pair<int, int>> seen;
+    for (int item = 0; item < 3; ++item) {
+      CRect icon;
+      ASSERT_TRUE(thumbnails.GetItemRect(item, &icon, LVIR_ICON));
+      int pale = 0, red = 0;
+      for (int y = icon.top; y < icon.bottom; ++y)
+        for (int x = icon.left; x < icon.right; ++x) {
+          const COLORREF c = ::GetPixel(dc, x, y);
+          pale += c == CImagesCtrl::kMissingFill;
+          red += GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100;
+        }
+      seen.emplace_back(pale, red);
+    }
+    ::ReleaseDC(thumbnails.m_hWnd, dc);
+    for (int item = 0; item < 2; ++item) {
+      EXPECT_EQ(seen[item].first, 0) << item;
+      EXPECT_GT(seen[item].second, 50) << item;
+    }
+    // The damaged scene: a pale square of most of the thumbnail, crossed out.
+    EXPECT_GT(seen[2].first, 48 * 48 / 2);
+    EXPECT_GT(seen[2].second, 20);
+    thumbnails.DestroyWindow();
+  }
+  top.DestroyWindow();
+  wintest::Pump();
+  UseSystemClock();
 }
 
 TEST_F(SceneThumbnails, StoppingAWaitingWorkerEndsItWithTheWorkerIdle) {
