@@ -190,7 +190,30 @@ struct Target {
   int width = 0, height = 0;
   POINT origin{0, 0};
   RECT clip{};
+  // Parts of the clip a window DC leaves to the windows inside it (children
+  // of a window that clips them), in surface coordinates.
+  std::vector<RECT> holes;
 };
+
+void AddHole(HWND hwnd, const RECT& topRect, Target* t) {
+  if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE)) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  OffsetRect(&r, -topRect.left, -topRect.top);
+  if (IntersectRect(&r, &r, &t->clip)) t->holes.push_back(r);
+}
+
+// Leaves out of a window DC's drawing the windows that draw themselves over
+// it: the visible children of a window that clips its children, and the
+// visible siblings above a window (or above one of its parents) that clips
+// its siblings.
+void AddHoles(HWND hwnd, HWND top, const RECT& topRect, Target* t) {
+  if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CLIPCHILDREN)
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) AddHole(c, topRect, t);
+  for (HWND a = hwnd; a != nullptr && a != top; a = GetAncestor(a, GA_PARENT))
+    if (GetWindowLongPtrW(a, GWL_STYLE) & WS_CLIPSIBLINGS)
+      for (HWND s = GetWindow(a, GW_HWNDPREV); s != nullptr; s = GetWindow(s, GW_HWNDPREV)) AddHole(s, topRect, t);
+}
 
 cairo_surface_t* BackingOf(HWND top) {
   RECT r;
@@ -243,6 +266,7 @@ bool TargetOf(DeviceContext* dc, Target* t) {
       OffsetRect(&paint, t->origin.x, t->origin.y);
       IntersectRect(&t->clip, &t->clip, &paint);
     }
+    AddHoles(dc->hwnd, top, topRect, t);
   } else {
     GdiObject* b = ObjectOf(dc->s.bitmap, Kind::Bitmap);
     if (b == nullptr) return false;
@@ -253,6 +277,39 @@ bool TargetOf(DeviceContext* dc, Target* t) {
   }
   if (dc->s.clipped) IntersectRect(&t->clip, &t->clip, &dc->s.clip);
   return true;
+}
+
+// Whether the clip lets a device pixel through.
+bool Shows(const Target& t, int x, int y) {
+  if (x < t.clip.left || x >= t.clip.right || y < t.clip.top || y >= t.clip.bottom) return false;
+  for (const RECT& h : t.holes)
+    if (x >= h.left && x < h.right && y >= h.top && y < h.bottom) return false;
+  return true;
+}
+
+// Calls f(y, left, right) for each run of a device rectangle's rows that the
+// clip lets through.
+template <typename F>
+void ForEachSpan(const Target& t, RECT r, F f) {
+  if (!IntersectRect(&r, &r, &t.clip)) return;
+  if (t.holes.empty()) {
+    for (int y = r.top; y < r.bottom; ++y) f(y, int(r.left), int(r.right));
+    return;
+  }
+  std::vector<std::pair<int, int>> cuts;
+  for (int y = r.top; y < r.bottom; ++y) {
+    cuts.clear();
+    for (const RECT& h : t.holes)
+      if (y >= h.top && y < h.bottom && h.left < r.right && h.right > r.left) cuts.emplace_back(h.left, h.right);
+    std::sort(cuts.begin(), cuts.end());
+    int x = r.left;
+    for (const auto& [from, to] : cuts) {
+      if (from > x) f(y, x, from);
+      x = std::max(x, to);
+      if (x >= r.right) break;
+    }
+    if (x < r.right) f(y, x, int(r.right));
+  }
 }
 
 // Logical to device (surface) coordinates.
@@ -287,7 +344,22 @@ struct Canvas {
       cairo_translate(cr, 0, t.height);
       cairo_scale(cr, 1, -1);
     }
-    cairo_rectangle(cr, t.clip.left, t.clip.top, t.clip.right - t.clip.left, t.clip.bottom - t.clip.top);
+    if (t.holes.empty()) {
+      cairo_rectangle(cr, t.clip.left, t.clip.top, t.clip.right - t.clip.left, t.clip.bottom - t.clip.top);
+    } else {
+      const cairo_rectangle_int_t whole{t.clip.left, t.clip.top, t.clip.right - t.clip.left, t.clip.bottom - t.clip.top};
+      cairo_region_t* region = cairo_region_create_rectangle(&whole);
+      for (const RECT& h : t.holes) {
+        const cairo_rectangle_int_t hole{h.left, h.top, h.right - h.left, h.bottom - h.top};
+        cairo_region_subtract_rectangle(region, &hole);
+      }
+      for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+        cairo_rectangle_int_t part;
+        cairo_region_get_rectangle(region, i, &part);
+        cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+      }
+      cairo_region_destroy(region);
+    }
     cairo_clip(cr);
     const POINT o = ToDevice(dc, t, 0, 0);
     cairo_translate(cr, o.x, o.y);
@@ -342,39 +414,37 @@ COLORREF SolidColorOf(const DeviceContext* dc, HGDIOBJ h, const GdiObject* o) {
 void FillDevice(DeviceContext* dc, const Target& t, RECT r, HBRUSH brushHandle, int op) {
   GdiObject* b = BrushOf(brushHandle);
   if (b == nullptr || b->brushStyle == BS_NULL) return;
-  if (!IntersectRect(&r, &r, &t.clip)) return;
   cairo_surface_flush(t.surface);
   const bool solid = b->brushStyle == BS_SOLID;
   const uint32_t solidPixel = PixelOf(SolidColorOf(dc, brushHandle, b));
-  for (int y = r.top; y < r.bottom; ++y) {
+  ForEachSpan(t, r, [&](int y, int left, int right) {
     uint32_t* row = PixelRow(t, y);
     if (solid && op == 0) {
-      std::fill(row + r.left, row + r.right, solidPixel);
-      continue;
+      std::fill(row + left, row + right, solidPixel);
+      return;
     }
-    for (int x = r.left; x < r.right; ++x) {
+    for (int x = left; x < right; ++x) {
       uint32_t p = solidPixel;
       if (!solid && !BrushPixel(dc, b, x, y, &p)) continue;
       row[x] = op == 0 ? p : ((row[x] ^ p) | 0xFF000000u);
     }
-  }
+  });
   cairo_surface_mark_dirty(t.surface);
 }
 
 // Pixel operations on a device rectangle.
 template <typename F>
 void ForPixels(const Target& t, RECT r, F f) {
-  if (!IntersectRect(&r, &r, &t.clip)) return;
   cairo_surface_flush(t.surface);
-  for (int y = r.top; y < r.bottom; ++y) {
+  ForEachSpan(t, r, [&](int y, int left, int right) {
     uint32_t* row = PixelRow(t, y);
-    for (int x = r.left; x < r.right; ++x) f(row[x], x, y);
-  }
+    for (int x = left; x < right; ++x) f(row[x], x, y);
+  });
   cairo_surface_mark_dirty(t.surface);
 }
 
 void PlotPen(DeviceContext* dc, const Target& t, int x, int y, uint32_t pen) {
-  if (x < t.clip.left || x >= t.clip.right || y < t.clip.top || y >= t.clip.bottom) return;
+  if (!Shows(t, x, y)) return;
   uint32_t& p = PixelRow(t, y)[x];
   switch (dc->s.rop2) {
     case R2_NOP: break;
@@ -707,7 +777,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   o->brushStyle = BS_PATTERN;
   o->pattern.assign(64, 0xFF000000u);
   cairo_surface_flush(b->surface);
-  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}};
+  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}, {}};
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
       o->pattern[size_t(y * 8 + x)] = PixelRow(t, y % b->height)[x % b->width] | 0xFF000000u;
@@ -812,7 +882,7 @@ GdiObject* DibTarget(HBITMAP bitmap, UINT start, UINT& lines, const BITMAPINFOHE
 // The surface row of DIB row i of a header: a positive height counts from
 // the bottom.
 uint32_t* SurfaceRowOf(GdiObject* b, const BITMAPINFOHEADER& h, UINT i) {
-  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}};
+  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}, {}};
   return PixelRow(t, h.biHeight > 0 ? b->height - 1 - int(i) : int(i));
 }
 
@@ -1044,6 +1114,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (window.right - window.left != client.right || window.bottom - window.top != client.bottom)
     SendMessageW(hwnd, WM_NCPAINT, 1, 0);
   ValidateRect(hwnd, nullptr);
+  InvalidateChildrenUnder(hwnd, update);
   HDC dcHandle;
   {
     std::lock_guard guard(gLock);
@@ -1223,7 +1294,7 @@ COLORREF SetPixel(HDC dcHandle, int x, int y, COLORREF color) {
     Target t;
     if (!TargetOf(dc, &t)) return CLR_INVALID;
     const POINT p = ToDevice(dc, t, x, y);
-    if (p.x < t.clip.left || p.x >= t.clip.right || p.y < t.clip.top || p.y >= t.clip.bottom) return CLR_INVALID;
+    if (!Shows(t, p.x, p.y)) return CLR_INVALID;
     cairo_surface_flush(t.surface);
     PixelRow(t, p.y)[p.x] = PixelOf(color);
     cairo_surface_mark_dirty(t.surface);
@@ -1873,34 +1944,34 @@ BOOL Blit(HDC dstHandle, int x, int y, int w, int h, HDC srcHandle, int sx, int 
   if (sw == w && sh == h && w > 0 && h > 0) {
     // One to one: whole rows, clipped to the source.
     const int ox = sx - d0.x + reader.origin.x, oy = sy - d0.y + reader.origin.y;
-    const int left = std::max<int>(r.left, -ox), right = std::min<int>(r.right, reader.t.width - ox);
-    for (int py = r.top; py < r.bottom && left < right; ++py) {
-      const int srcRow = py + oy;
-      if (srcRow < 0 || srcRow >= reader.t.height) continue;
+    RECT rows = r;
+    rows.left = std::max<int>(r.left, -ox), rows.right = std::min<int>(r.right, reader.t.width - ox);
+    rows.top = std::max<int>(r.top, -oy), rows.bottom = std::min<int>(r.bottom, reader.t.height - oy);
+    ForEachSpan(t, rows, [&](int py, int left, int right) {
       uint32_t* row = PixelRow(t, py);
-      const uint32_t* from = PixelRow(reader.t, srcRow) + ox;
+      const uint32_t* from = PixelRow(reader.t, py + oy) + ox;
       if constexpr (kCopy) {
         std::memcpy(row + left, from + left, size_t(right - left) * 4);
       } else {
         for (int px = left; px < right; ++px) write(row[px], from[px]);
       }
-    }
+    });
     if (snapshot != nullptr) cairo_surface_destroy(snapshot);
     cairo_surface_mark_dirty(t.surface);
     return TRUE;
   }
-  for (int py = r.top; py < r.bottom; ++py) {
+  ForEachSpan(t, r, [&](int py, int left, int right) {
     uint32_t* row = PixelRow(t, py);
     const long long fy = (long long)(py - d0.y) * sh / h;
     const int srcY = sy + int(fy) - ((py - d0.y) * sh < 0 && (py - d0.y) * sh % h != 0 ? 1 : 0);
-    for (int px = r.left; px < r.right; ++px) {
+    for (int px = left; px < right; ++px) {
       const long long fx = (long long)(px - d0.x) * sw / w;
       const int srcX = sx + int(fx);
       bool inside;
       const uint32_t v = reader.At(srcX, srcY, &inside);
       if (inside) write(row[px], v);
     }
-  }
+  });
   if (snapshot != nullptr) cairo_surface_destroy(snapshot);
   cairo_surface_mark_dirty(t.surface);
   return TRUE;

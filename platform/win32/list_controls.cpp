@@ -719,6 +719,16 @@ LRESULT CALLBACK_ComboBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (ModelMessage(m, false, message, wParam, lParam, &result)) return result;
   const int buttonWidth = GetSystemMetrics(SM_CXVSCROLL);
   switch (message) {
+    case WM_WINDOWPOSCHANGING: {
+      // A box with a drop-down list keeps the height of its selection field;
+      // a taller height asked for is that of the open list.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (s->type != CBS_SIMPLE && pos != nullptr && !(pos->flags & SWP_NOSIZE) && pos->cy != s->selectionHeight) {
+        if (pos->cy > s->selectionHeight) s->droppedHeight = pos->cy;
+        pos->cy = s->selectionHeight;
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
     case WM_CREATE: {
       m.MeasureFixed();
       RECT made;

@@ -4,6 +4,8 @@
 // tooltip window whose texts the parent gives through TTN_GETDISPINFO.
 // A click sends WM_COMMAND with the button's command id.
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,28 @@ const std::wstring& TextOfButton(const Toolbar* t, const Button& b) {
   return none;
 }
 
+// A tip given for a button shows the text up to a tab, as the button does.
+void CutAtTab(NMTTDISPINFOW& d) {
+  if (d.lpszText == nullptr || d.lpszText == LPSTR_TEXTCALLBACKW || d.lpszText == d.szText) {
+    if (wchar_t* tab = std::wcschr(d.szText, L'\t')) *tab = 0;
+    return;
+  }
+  if (IS_INTRESOURCE(d.lpszText)) return;
+  const wchar_t* tab = std::wcschr(d.lpszText, L'\t');
+  if (tab == nullptr) return;
+  const size_t length = std::min<size_t>(size_t(tab - d.lpszText), std::size(d.szText) - 1);
+  std::wmemcpy(d.szText, d.lpszText, length);
+  d.szText[length] = 0;
+  d.lpszText = d.szText;
+}
+
+// What a button shows: its text up to a tab; the part after it (a menu
+// item's accelerator) is for menus.
+std::wstring ShownText(const Toolbar* t, const Button& b) {
+  const std::wstring& text = TextOfButton(t, b);
+  return text.substr(0, text.find(L'\t'));
+}
+
 bool ListStyle(HWND hwnd) { return (ControlStyle(hwnd) & TBSTYLE_LIST) != 0; }
 
 int TextHeight(HWND hwnd, const Toolbar* t) {
@@ -81,7 +105,7 @@ int TextHeight(HWND hwnd, const Toolbar* t) {
 int ButtonWidth(HWND hwnd, Toolbar* t, const Button& b) {
   if (IsSeparator(b)) return b.width > 0 ? b.width : 8;
   if (b.width > 0) return b.width;
-  const std::wstring& text = TextOfButton(t, b);
+  const std::wstring text = ShownText(t, b);
   int w = t->button.cx;
   if (!text.empty()) {
     const int tw = TextWidth(hwnd, t->font, text) + 8;
@@ -296,7 +320,7 @@ void PaintButton(HWND hwnd, Toolbar* t, HDC dc, int index, RECT r) {
     content.right = (b.style & BTNS_WHOLEDROPDOWN) ? arrow.left : arrow.left;
   }
   if (down) OffsetRect(&content, 1, 1);
-  const std::wstring& text = TextOfButton(t, b);
+  const std::wstring text = ShownText(t, b);
   const int textRows = text.empty() || ListStyle(hwnd) ? 0 : TextHeight(hwnd, t);
   HIMAGELIST list = !enabled && t->disabled != nullptr ? t->disabled : hot && t->hot != nullptr ? t->hot : t->images;
   RECT image = content;
@@ -334,7 +358,9 @@ LRESULT CALLBACK_Toolbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       auto* h = reinterpret_cast<NMHDR*>(lParam);
       if (h != nullptr && h->hwndFrom == t->tooltip) {
         HWND to = NotifyWindow(hwnd, t);
-        return to != nullptr ? SendMessageW(to, WM_NOTIFY, wParam, lParam) : 0;
+        const LRESULT answer = to != nullptr ? SendMessageW(to, WM_NOTIFY, wParam, lParam) : 0;
+        if (h->code == TTN_GETDISPINFOW) CutAtTab(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
+        return answer;
       }
       return 0;
     }

@@ -309,6 +309,10 @@ void ActivateOtherWindow(HWND hwnd);         // hwnd is hidden or destroyed whil
 void ActivateWindow(HWND hwnd, WORD how);    // activation of a shown or clicked window
 void MarkPaintLocked(Window* w, uint32_t index);
 void ClearUpdateLocked(Window* w, uint32_t index);
+// A window that does not clip its children is about to paint an area of its
+// client area over them: the visible windows inside it there are drawn
+// again after it, even those that painted since the area became invalid.
+void InvalidateChildrenUnder(HWND hwnd, const RECT& area);
 void WakeQueue(ThreadQueue* queue);
 void WakeAllQueues();
 void KillWindowTimers(ThreadQueue* queue, HWND hwnd);

@@ -77,9 +77,38 @@ void InvalidateLocked(Window* w, uint32_t index, const RECT* rect, bool erase) {
   }
 }
 
+// Invalidates an area of a window and the same area of every visible window
+// inside it, whether or not they clip their children: what was drawn there
+// is gone (a window shown, moved on its top-level window's image, or taken
+// off the windows under it).
+void InvalidateTreeLocked(uint32_t index, const RECT* rect) {
+  Window* w = At(index);
+  InvalidateLocked(w, index, rect, true);
+  for (uint32_t c = w->firstChild; c != 0; c = At(c)->next) {
+    Window* child = At(c);
+    if (!(child->style & WS_VISIBLE)) continue;
+    if (rect == nullptr) {
+      InvalidateTreeLocked(c, nullptr);
+      continue;
+    }
+    RECT local = *rect;
+    OffsetRect(&local, -child->client.left, -child->client.top);
+    InvalidateTreeLocked(c, &local);
+  }
+}
+
+// The part of the parent a child no longer covers: the parent and the
+// windows under it there are drawn again.
 void InvalidateParentAreaLocked(const Window* w, const RECT& rectInParent) {
   if (w->parent == 0 || IsRoot(w->parent)) return;
-  InvalidateLocked(At(w->parent), w->parent, &rectInParent, true);
+  InvalidateTreeLocked(w->parent, &rectInParent);
+}
+
+// Where a window's client area starts on its top-level window's image.
+POINT ImageOriginLocked(const Window* w, const RECT& rect, const RECT& client) {
+  if (IsTopLevelLocked(w)) return POINT{client.left - rect.left, client.top - rect.top};
+  const POINT parent = w->parent == 0 || IsRoot(w->parent) ? POINT{0, 0} : ClientOriginLocked(At(w->parent));
+  return POINT{parent.x + client.left, parent.y + client.top};
 }
 
 }  // namespace
@@ -93,6 +122,19 @@ void MarkPaintLocked(Window* w, uint32_t index) {
     q->paintPending.push_back(index);
   if (w->update.right > w->update.left) w->updatePending = true;
   WakeQueue(q);
+}
+
+void InvalidateChildrenUnder(HWND hwnd, const RECT& area) {
+  std::lock_guard guard(System().lock);
+  Window* w = Lookup(hwnd);
+  if (w == nullptr || (w->style & WS_CLIPCHILDREN)) return;
+  for (uint32_t c = w->firstChild; c != 0; c = At(c)->next) {
+    const Window* child = At(c);
+    if (!(child->style & WS_VISIBLE)) continue;
+    RECT local = area;
+    OffsetRect(&local, -child->client.left, -child->client.top);
+    InvalidateTreeLocked(c, &local);
+  }
 }
 
 void ClearUpdateLocked(Window* w, uint32_t index) {
@@ -199,8 +241,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) w->style &= ~WS_VISIBLE, hidden = true;
     const bool sized = (client.right - client.left) != (oldClient.right - oldClient.left) ||
                        (client.bottom - client.top) != (oldClient.bottom - oldClient.top);
+    const POINT from = ImageOriginLocked(w, oldRect, oldClient), to = ImageOriginLocked(w, newRect, client);
+    const bool shifted = from.x != to.x || from.y != to.y;
     if (!(flags & SWP_NOREDRAW)) {
-      if (shown || ((sized || (flags & SWP_FRAMECHANGED)) && (w->style & WS_VISIBLE)))
+      // A window shown, or moved on the image, is drawn again with all it holds.
+      if (shown || (shifted && (w->style & WS_VISIBLE)))
+        InvalidateTreeLocked(index, nullptr);
+      else if ((sized || (flags & SWP_FRAMECHANGED)) && (w->style & WS_VISIBLE))
         InvalidateLocked(w, index, nullptr, true);
       if (hidden || (geometryChanged && (w->style & WS_VISIBLE))) InvalidateParentAreaLocked(w, oldRect);
     }

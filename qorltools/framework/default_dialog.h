@@ -254,6 +254,9 @@ class CDefaultDlg {
   // In child order: the drag hit test walks the controls in this order.
   std::vector<std::pair<HWND, DlgControlInfo>> m_controls;
   std::vector<DlgModificationInfo> m_modifications;
+  // The rows (reference tops and bottoms) whose space the modifications
+  // being applied have closed already.
+  std::vector<std::pair<int, int>> m_closedRows;
   unsigned m_flags = 0;
   POINT m_dragPoint{0, 0};
 };

@@ -201,6 +201,28 @@ void CDefaultDlg::ShowControlAndResizeDlg(unsigned flags, unsigned id, int value
     if ((flags & DLG_MOD_REDUCE_GAP) != 0) gap -= value;
   }
   int shift = -Height(own->layout) - gap;
+  if ((flags & (DLG_MOD_COLLAPSE | DLG_MOD_COLLAPSE_GROUP | DLG_MOD_FOLD)) != 0) {
+    // Controls side by side in one row, or rows that overlap, close their
+    // common space once: only the part of this one's rows not closed yet.
+    const int from = own->reference.top - gap, to = own->reference.top + Height(own->layout);
+    std::vector<std::pair<int, int>> open{{from, to}};
+    for (const auto& [closedFrom, closedTo] : m_closedRows) {
+      std::vector<std::pair<int, int>> rest;
+      for (const auto& [a, b] : open) {
+        if (closedTo <= a || closedFrom >= b) {
+          rest.emplace_back(a, b);
+          continue;
+        }
+        if (a < closedFrom) rest.emplace_back(a, closedFrom);
+        if (closedTo < b) rest.emplace_back(closedTo, b);
+      }
+      open = std::move(rest);
+    }
+    int closedAlready = to - from;
+    for (const auto& [a, b] : open) closedAlready -= b - a;
+    shift += closedAlready;
+    if (from < to) m_closedRows.emplace_back(from, to);
+  }
   if (separator && (flags & DLG_MOD_FOLD) != 0) shift += kSeparatorTitleLine;
   // The value of 0x100 has reduced the gap already; otherwise it is a new height.
   if (value != -1 && (flags & DLG_MOD_REDUCE_GAP) == 0) shift += value;
@@ -218,6 +240,7 @@ void CDefaultDlg::DoControlModification(bool collapseEmptyGroups) {
   }
   SetRedraw(false);
   RestoreDialogState(false);
+  m_closedRows.clear();
   if (collapseEmptyGroups) {
     std::vector<unsigned> hidden;
     auto remove = [&](unsigned id) { std::erase(hidden, id); };

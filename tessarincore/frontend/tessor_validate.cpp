@@ -144,10 +144,6 @@ void CTessorValidate::RestoreParameters() {
 void CTessorValidate::ShowTexts(const CXTString<wchar_t>& statistics, const wchar_t* hint) {
   SetText(IDC_STATISTICS, statistics);
   SetText(IDC_HINT, hint);
-  // Drawn again in the ordinary order of painting, after the bar whose
-  // layout may just have changed around them.
-  m_statistics.Invalidate(FALSE);
-  m_hint.Invalidate(FALSE);
 }
 
 void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {

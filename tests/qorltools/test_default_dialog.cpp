@@ -545,6 +545,22 @@ TEST_F(DialogLayer, AReducedGapClosesTheGapLessTheValueOnce) {
   EXPECT_EQ(before.top - InDialog(dlg, kFast).top, height + gap - 2);
 }
 
+TEST_F(DialogLayer, CollapsingTheControlsOfOneRowClosesTheRowOnce) {
+  COptionsDlg dlg(&bag, &owner);
+  OpenModeless(dlg);
+  const RECT before = InDialog(dlg, kMode);
+  dlg.ModifyControl(kFast, DLG_MOD_COLLAPSE);
+  dlg.DoControlModification(false);
+  const int closed = before.top - InDialog(dlg, kMode).top;
+  EXPECT_GT(closed, 0);
+  // The radio button beside it goes too: the row's space is closed once.
+  dlg.ModifyControls(DLG_MOD_COLLAPSE, kFast, kFine, 0);
+  dlg.DoControlModification(false);
+  EXPECT_EQ(before.top - InDialog(dlg, kMode).top, closed);
+  const RECT smooth = InDialog(dlg, kSmooth);
+  EXPECT_GE(InDialog(dlg, kMode).top, smooth.bottom) << "the row below stays below the row above";
+}
+
 TEST_F(DialogLayer, AControlHiddenInTheReferenceMovesNothingWhenCollapsed) {
   COptionsDlg dlg(&bag, &owner);
   ASSERT_TRUE(dlg.CreateIndirect(&OptionsTemplate(), &owner));

@@ -159,6 +159,20 @@ TEST_F(Bars, ToolbarButtonsClickCheckGroupAndDropDown) {
   info.lpszText = text;
   SendMessageW(tips, TTM_GETTEXTW, 80, LPARAM(&info));
   EXPECT_STREQ(text, L"Fourth");
+  // A menu item's text given as the tip shows without its accelerator part,
+  // in the answer's buffer or in a text of the parent's own.
+  static const wchar_t kMenuText[] = L"Less Light\tCtrl+L";
+  for (const bool own : {false, true}) {
+    parent.answer = [own](NMHDR* h) -> LRESULT {
+      auto* d = reinterpret_cast<NMTTDISPINFOW*>(h);
+      if (h->code != TTN_GETDISPINFOW) return 0;
+      if (own) d->lpszText = const_cast<LPWSTR>(kMenuText);
+      else wcscpy(d->szText, kMenuText);
+      return 0;
+    };
+    SendMessageW(tips, TTM_GETTEXTW, 80, LPARAM(&info));
+    EXPECT_STREQ(text, L"Less Light") << own;
+  }
   // Deleting and hiding buttons keeps commands, indexes and tools together.
   EXPECT_TRUE(bar.DeleteButton(0));
   EXPECT_EQ(bar.CommandToIndex(104), 3);
@@ -188,6 +202,16 @@ TEST_F(Bars, ToolbarTextsComeFromItsStringsOrTheButton) {
   info.pszText = const_cast<LPWSTR>(L"Print all");
   EXPECT_TRUE(bar.SetButtonInfo(2, &info));
   EXPECT_EQ(bar.GetButtonText(2), L"Print all");
+  // A menu item's text on a button shows without its accelerator part: the
+  // button is as wide as with the part before the tab alone.
+  RECT plain, menu;
+  info.pszText = const_cast<LPWSTR>(L"Less Light");
+  bar.SetButtonInfo(2, &info);
+  bar.GetItemRect(1, &plain);
+  info.pszText = const_cast<LPWSTR>(L"Less Light\tCtrl+L");
+  bar.SetButtonInfo(2, &info);
+  bar.GetItemRect(1, &menu);
+  EXPECT_EQ(menu.right - menu.left, plain.right - plain.left);
 }
 
 TEST_F(Bars, TooltipsShowAfterTheMouseRestsOnATool) {

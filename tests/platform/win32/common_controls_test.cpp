@@ -190,6 +190,15 @@ TEST_F(Controls, DropDownCombosTypeIntoTheirEditAndSelectWithArrows) {
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_FALSE(IsWindowVisible(info.hwndList));
   EXPECT_EQ(Codes(combo), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+  // Sized again by its owner, as a dialog gives a drop-down the room of its
+  // items: the box keeps its field's height, so that it covers no control
+  // below it, and the height asked for is that of its list.
+  SetWindowPos(combo, nullptr, 0, 0, closed.right - closed.left, 64, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT sized;
+  GetWindowRect(combo, &sized);
+  EXPECT_EQ(sized.bottom - sized.top, closed.bottom - closed.top);
+  SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+  EXPECT_EQ(dropped.bottom - dropped.top, 64);
   EXPECT_EQ(SendMessageW(combo, CB_SELECTSTRING, WPARAM(-1), LPARAM(L"er")), 1);
   EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 7, 0), CB_ERR);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
