@@ -311,8 +311,14 @@ LRESULT C3DFrameViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (C3DPreferences* preferences = C3DPreferences::Get3DPreferences()) preferences->Save();
       return result;
     }
-    case WM_ERASEBKGND:
-      return 1;  // the view covers the client area
+    case WM_ERASEBKGND: {
+      // The frame clips its children: only what the view, the bars and the
+      // panes leave uncovered is filled.
+      RECT client;
+      ::GetClientRect(m_hWnd, &client);
+      ::FillRect(reinterpret_cast<HDC>(wParam), &client, ::GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     case WM_SHOWWINDOW: {
       const bool firstShow = wParam != 0 && !IsCreationFlagSet(CFRAME_DISPLAYED, true);
       const LRESULT result = CDocumentFrameWnd::WindowProc(message, wParam, lParam);

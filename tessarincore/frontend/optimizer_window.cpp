@@ -458,8 +458,6 @@ LRESULT COptimizerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HandleDestroy();
       // The view deletes itself with its window.
       return C3DFrameViewer::WindowProc(message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return TRUE;
     case WM_ACTIVATEAPP:
       if (wParam == FALSE) m_focus = ::GetFocus();
       return C3DFrameViewer::WindowProc(message, wParam, lParam);

@@ -158,6 +158,13 @@ TEST_F(PanesDisplay, TheNotesPaneDrawsTheNoteAndTakesAClickOnTheTitle) {
         if (GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100) ++red;
       }
     EXPECT_GT(red, 0);
+    // The toolbars' row beside the bars is the frame's own face, not left
+    // undrawn.
+    RECT f, v;
+    ::GetWindowRect(frame.m_hWnd, &f);
+    ::GetWindowRect(frame.view.m_hWnd, &v);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    if (v.top - f.top > 30) EXPECT_EQ(GetDisplayedPixel(frame.m_hWnd, v.right - f.left - 5, v.top - f.top - 3), face);
     // A click on the title edit gives it the focus.
     CWnd& title = pane->GetTitleEdit();
     ClickOnTop(x, frame.m_hWnd, OnTop(frame.m_hWnd, title.m_hWnd, POINT{10, 5}));
