@@ -273,7 +273,9 @@ TEST_F(FrameDocumentTest, TheStatusBarFollowsTheSceneItsSelectionTimeAndVisibili
     CRect r;
     ::GetWindowRect(child, &r);
     frame.ScreenToClient(&r);
-    if (!r.IsRectEmpty()) EXPECT_LE(r.bottom, strip.top) << "child " << ::GetDlgCtrlID(child);
+    if (!r.IsRectEmpty()) {
+      EXPECT_LE(r.bottom, strip.top) << "child " << ::GetDlgCtrlID(child);
+    }
   }
 
   auto* scene = new C3DScene;

@@ -164,7 +164,9 @@ TEST_F(PanesDisplay, TheNotesPaneDrawsTheNoteAndTakesAClickOnTheTitle) {
     ::GetWindowRect(frame.m_hWnd, &f);
     ::GetWindowRect(frame.view.m_hWnd, &v);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    if (v.top - f.top > 30) EXPECT_EQ(GetDisplayedPixel(frame.m_hWnd, v.right - f.left - 5, v.top - f.top - 3), face);
+    if (v.top - f.top > 30) {
+      EXPECT_EQ(GetDisplayedPixel(frame.m_hWnd, v.right - f.left - 5, v.top - f.top - 3), face);
+    }
     // A click on the title edit gives it the focus.
     CWnd& title = pane->GetTitleEdit();
     ClickOnTop(x, frame.m_hWnd, OnTop(frame.m_hWnd, title.m_hWnd, POINT{10, 5}));

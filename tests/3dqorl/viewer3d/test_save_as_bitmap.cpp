@@ -181,7 +181,9 @@ TEST_F(SaveAsBitmapImages, TheTurntableTurnsTheCameraByTheAmplitudeOverTheImageC
       EXPECT_LT(DifferentShare(*turned->GetLayer(0), *views[c.position]->GetLayer(0), 24), 0.01) << limit;
       // The neighbouring views are not it.
       for (const auto& [position, other] : views)
-        if (position != c.position) EXPECT_GT(DifferentShare(*turned->GetLayer(0), *other->GetLayer(0), 24), 0.02);
+        if (position != c.position) {
+          EXPECT_GT(DifferentShare(*turned->GetLayer(0), *other->GetLayer(0), 24), 0.02);
+        }
     }
   }
 }
