@@ -232,11 +232,13 @@ TEST_F(X11Windows, TheBigIconGoesToTheWindowManagerAsWidthHeightAndArgbPixels) {
   const auto values = [&] {
     const std::string bytes = wm.Property(x, "_NET_WM_ICON");
     std::vector<unsigned long> out(bytes.size() / sizeof(long));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(long));
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(long));
     for (unsigned long& v : out) v &= 0xFFFFFFFFul;
     return out;
   };
-  EXPECT_EQ(values(), (std::vector<unsigned long>{2, 2, 0xFF102030u, 0x80FFFFFFu, 0xFF000000u, 0xFFABCDEFu}));
+  // The property may reach the server after the window is named.
+  const std::vector<unsigned long> expected{2, 2, 0xFF102030u, 0x80FFFFFFu, 0xFF000000u, 0xFFABCDEFu};
+  EXPECT_TRUE(PumpUntil([&] { return values() == expected; })) << values().size();
   // A new icon replaces it; none takes it away.
   SendMessageW(top, WM_SETICON, ICON_BIG, LPARAM(LoadIconW(module, MAKEINTRESOURCEW(2))));
   EXPECT_TRUE(PumpUntil([&] { return values() == std::vector<unsigned long>{1, 1, 0xFF00FF00u}; }));
