@@ -1,0 +1,8 @@
+# Read by ctest after the discovered tests. Under the address sanitizer the
+# leak checker's exit-time scan crashes ("Tracer caught signal 11") on the
+# dynamic TLS that Mesa's software driver leaves in these processes; their
+# memory errors are still checked, their leaks are not.
+foreach(test GL2Renderer.PicksTheNearerNodeAndThroughTheSelection
+             OptimizerScreenshot.TheSampleSceneReducedToTenPercentIsShown)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "TZ=UTC;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+endforeach()
