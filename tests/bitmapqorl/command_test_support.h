@@ -5,10 +5,12 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -240,6 +242,29 @@ inline void Pump() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+// Messages as the program's loop delivers them: the windows from the
+// message's own up to its top-level window may take it first.
+inline void AppPump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The program's loop until done() holds or the seconds have passed.
+template <typename F>
+bool AppPumpUntil(F done, int seconds, int napMs = 2) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    AppPump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(napMs));
+  }
+  return false;
 }
 
 // Messages as the application's loop delivers them: each window from the

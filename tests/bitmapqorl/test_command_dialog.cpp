@@ -103,14 +103,7 @@ void Post(HWND to, UINT message, WPARAM wParam = 0) { PostMessageW(to, message, 
 
 // Messages as the program's loop hands them out: pre-translated from the
 // target's own window up to its top-level one first.
-void LoopPump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+void LoopPump() { command_test::AppPump(); }
 
 TEST(CommandDialog, ModalResultSaysWhetherTheCommandApplied) {
   const struct {

@@ -51,18 +51,7 @@ class ZoomCommand : public TestCommand {
 // seconds have passed.
 template <typename F>
 bool LoopUntil(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+  return command_test::AppPumpUntil(done, 2);
 }
 
 // The X window that has the input focus, once it is the one of that title.

@@ -18,6 +18,7 @@
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "bitmapqorl/viewer2d/images_ctrl.h"
+#include "command_test_support.h"
 #include "io2d_test_support.h"
 #include "platform/win32/window_timers.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -112,14 +113,7 @@ class ImagesCtrl : public ::testing::Test {
 };
 
 // The program's loop: pre-translation, then dispatch.
-void ProgramLoop() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+void ProgramLoop() { command_test::AppPump(); }
 
 }  // namespace
 

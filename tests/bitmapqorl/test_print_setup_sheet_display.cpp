@@ -24,22 +24,10 @@ using PrintSetupSheetDisplay = SheetTestOf<DisplayPrinters>;
 
 template <typename F>
 bool LoopUntil(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < end) {
-    wintest::Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+  return wintest::PumpUntil(done, 3);
 }
 
-// A child's centre in its top-level window's coordinates.
-POINT CentreInTop(HWND top, HWND child) {
-  RECT c, t;
-  ::GetWindowRect(child, &c);
-  ::GetWindowRect(top, &t);
-  return POINT{(c.left + c.right) / 2 - t.left, (c.top + c.bottom) / 2 - t.top};
-}
+using wintest::CentreIn;
 
 TEST_F(PrintSetupSheetDisplay, ThePreviewShowsTheImageAndRealClicksZoomAndClose) {
   testsupport::VirtualDisplay display;
@@ -57,16 +45,16 @@ TEST_F(PrintSetupSheetDisplay, ThePreviewShowsTheImageAndRealClicksZoomAndClose)
     HWND top = sheet.m_hWnd;
     CPrintPreviewButton& preview = sheet.GetPreview();
     // The image is centred on the page, which is centred in the view.
-    const POINT middle = CentreInTop(top, preview.m_hWnd);
+    const POINT middle = CentreIn(top, preview.m_hWnd);
     shown = LoopUntil([&] {
       const COLORREF c = GetDisplayedPixel(top, middle.x, middle.y);
       return c != CLR_INVALID && GetGValue(c) > 100 && GetRValue(c) < 90 && GetBValue(c) < 90;
     });
     const int before = preview.GetNumerator();
-    const POINT in = CentreInTop(top, ::GetDlgItem(top, IDC_PRINT_ZOOM_IN));
+    const POINT in = CentreIn(top, ::GetDlgItem(top, IDC_PRINT_ZOOM_IN));
     ASSERT_TRUE(SendDisplayClick(top, in.x, in.y));
     zoomed = LoopUntil([&] { return preview.GetNumerator() == 2 * before; });
-    const POINT cancel = CentreInTop(top, ::GetDlgItem(top, IDCANCEL));
+    const POINT cancel = CentreIn(top, ::GetDlgItem(top, IDCANCEL));
     closed = SendDisplayClick(top, cancel.x, cancel.y);
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);

@@ -133,14 +133,7 @@ class PaneFrame : public C3DFrameViewer {
 
 // Messages as the application's loop delivers them: the windows from the
 // message's own up to its top-level window may take it first.
-inline void AppPump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using command_test::AppPump;
 
 // Moves the manual clock on in steps of 10 ms, pumping after each.
 inline void Wait(unsigned int ms) {

@@ -34,13 +34,7 @@ class DisplayFrame : public C3DFrameViewer {
   std::deque<std::function<bool()>> steps;
 };
 
-// The point of a control in its top-level window's coordinates.
-POINT CentreIn(HWND top, HWND control) {
-  RECT outer{}, inner{};
-  ::GetWindowRect(top, &outer);
-  ::GetWindowRect(control, &inner);
-  return POINT{(inner.left + inner.right) / 2 - outer.left, (inner.top + inner.bottom) / 2 - outer.top};
-}
+using wintest::CentreIn;
 
 }  // namespace
 

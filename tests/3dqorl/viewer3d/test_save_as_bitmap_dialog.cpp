@@ -305,16 +305,7 @@ TEST(SaveAsBitmapDialog, TheColourButtonChoosesTheBackground) {
   EXPECT_EQ(background, 0xFF0000u);
 }
 
-namespace {
-
-POINT CentreIn(HWND top, HWND control) {
-  RECT outer{}, inner{};
-  ::GetWindowRect(top, &outer);
-  ::GetWindowRect(control, &inner);
-  return POINT{(inner.left + inner.right) / 2 - outer.left, (inner.top + inner.bottom) / 2 - outer.top};
-}
-
-}  // namespace
+using wintest::CentreIn;
 
 TEST(SaveAsBitmapDialogDisplay, ClickedThroughTheXServer) {
   wintest::VirtualDisplay display;

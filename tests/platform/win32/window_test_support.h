@@ -50,16 +50,24 @@ void DestroyAll();
 
 using VirtualDisplay = testsupport::VirtualDisplay;
 
-// Pumps messages until done() holds or a second has passed.
+// Pumps messages until done() holds or the seconds have passed.
 template <typename F>
-bool PumpUntil(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+bool PumpUntil(F done, int seconds = 1) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     Pump();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+// A control's centre in its top-level window's coordinates.
+inline POINT CentreIn(HWND top, HWND control) {
+  RECT outer{}, inner{};
+  ::GetWindowRect(top, &outer);
+  ::GetWindowRect(control, &inner);
+  return POINT{(inner.left + inner.right) / 2 - outer.left, (inner.top + inner.bottom) / 2 - outer.top};
 }
 
 }  // namespace wintest
