@@ -185,8 +185,15 @@ int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool index
     p.prev = (i - 1 + n) % n;
     p.next = (i + 1) % n;
   }
+  // The nodes' scratch holds whatever an earlier use left there, so the
+  // first angles go into the index without dropping the old ones: a stale
+  // NaN angle is equivalent to every key of the ordered set, and erasing it
+  // would empty the set.
   CCornerIndex index(ring, indexed);
-  for (int i = 0; i < n; ++i) SetAngle(ring, index, i);
+  for (int i = 0; i < n; ++i) {
+    UpdateAngle(ring, i);
+    index.Add(i);
+  }
   auto sharpest = [&](int first, int stop) {
     return index.Active() ? index.SharpestConvex(first, stop) : SharpestConvex(ring, first, stop);
   };

@@ -129,7 +129,7 @@ TEST(PolygonTriangulation, StarPolygonsOfManySizes) {
 
 // Large polygons are cut through an ordered index of their corners; the
 // cuts are those of the walk around the ring, ties between equal angles
-// included.
+// included, whatever the work list held before.
 TEST(PolygonTriangulation, IndexedCuttingMatchesTheRingWalk) {
   struct Case {
     const char* name;
@@ -162,6 +162,14 @@ TEST(PolygonTriangulation, IndexedCuttingMatchesTheRingWalk) {
     Clip(walked, c.xy);  // sizes and fills the work lists
     Clip(indexed, c.xy);
     std::vector<int> a(size_t(3 * (n - 2)), -1), b(a);
+    // The work list's scratch as an earlier use may leave it: undefined
+    // angles on every node.
+    for (int i = 0; i < n; ++i) {
+      auto* node = reinterpret_cast<CTriangulationNode*>(reinterpret_cast<uint8_t*>(indexed.ElementAt(i)) +
+                                                         kTriangulationNodeOffset);
+      node->angle = std::nan("");
+      node->convex = true;
+    }
     const int na = ClipPolygonEarsWith(walked, n, a.data(), false);
     const int nb = ClipPolygonEarsWith(indexed, n, b.data(), true);
     EXPECT_GT(na, 0);
