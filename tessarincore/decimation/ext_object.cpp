@@ -200,6 +200,12 @@ void C3DExtObject::InvalidateOptimization() {
   SetExtFlags(EXTOBJ_REDUCING | EXTOBJ_REDUCED, false);
 }
 
+void C3DExtObject::ReleaseOptimization() {
+  m_costs.Release();
+  ReleasePointGraph();
+  SetExtFlag(EXTOBJ_COSTS_READY, false);
+}
+
 void C3DExtObject::ResetOptimization() {
   SetExtFlag(EXTOBJ_PREPARED, false);
   InitOptimization(true);

@@ -96,6 +96,11 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   bool InitOptimization(bool countsOnly);
   // Drops the preparation too and prepares again (counts only).
   void ResetOptimization();
+  // Gives the memory of a finished reduction back: cost records, heap,
+  // index and point graph. The reduced geometry, the counts and the log
+  // stay; a later, lower target costs the pairs of the geometry as it
+  // stands again, so it need not give what one reduction would.
+  void ReleaseOptimization();
 
   // Reduces the object to a target: a ratio of its removable points or
   // faces to keep (flags bit 0x1) or a count to keep; points (flags 0x20)

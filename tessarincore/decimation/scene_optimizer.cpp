@@ -87,6 +87,10 @@ CMultiresolutionObject* CSceneOptimizer::GetMultiresolutionObject(C3DSceneNode* 
   return dynamic_cast<CMultiresolutionObject*>(node->GetBaseObject());
 }
 
+void CSceneOptimizer::ReleaseOptimization() {
+  ForEachSrcObject([](C3DExtObject* object, C3DSceneNode*) { object->ReleaseOptimization(); });
+}
+
 void CSceneOptimizer::ForEachSrcObject(const std::function<void(C3DExtObject*, C3DSceneNode*)>& f) const {
   if (m_srcScene == nullptr) return;
   C3DNodePos pos = m_srcScene->GetFirstNode(kWalkKinds, C3DScene::iterOnce, nullptr, nullptr);

@@ -124,6 +124,10 @@ class CSceneOptimizer : public CReductionSink {
   void DeleteScene();
   // Releases the multiresolution scene, then DeleteScene.
   void Clean();
+  // Gives back what the reductions of the source scene's objects hold
+  // (C3DExtObject::ReleaseOptimization), once no further level is asked of
+  // them: the geometry reduced in place stays.
+  void ReleaseOptimization();
   bool IsNewScene() const { return IsFlagSet(SCENEOPTIMIZER_NEW_SCENE); }
   bool OptimizerHandleDeletion() const { return IsFlagSet(SCENEOPTIMIZER_OWNS_SCENE); }
 

@@ -89,6 +89,13 @@ CSceneOptimizer::MagicTessorResult MagicTessorSearch(CSceneOptimizer& optimizer,
   return params.result;
 }
 
+// Whether no level after the ratio at index is reduced.
+bool IsLastLevel(const BatchReductionSettings& s, const std::vector<double>& ratios, size_t index) {
+  for (size_t j = index + 1; j < ratios.size(); ++j)
+    if (!BatchSkipsLevel(s, ratios, j)) return false;
+  return true;
+}
+
 // A copy of the reduced scene for writing, or null. The batch's optimizer
 // reduces its scene in place, so the copy is made from the source scene:
 // its nodes with copies of their objects, and the materials they use. In
@@ -443,6 +450,9 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       bool cancelled = false;
       optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
+      // After the last level the engine's structures are not needed for
+      // the copy and the writing.
+      if (IsLastLevel(s, ratios, i)) optimizer->ReleaseOptimization();
       C3DScene* copy = CopyReducedScene(*optimizer);
       if (copy == nullptr) continue;
       int points, faces;

@@ -144,6 +144,38 @@ TEST(Reduce, InPlaceRefusesALargerTarget) {
   EXPECT_EQ(o->GetRemovedFacesNumber(), 240);
 }
 
+// A finished reduction gives its records, heap, index and point graph
+// back and keeps the geometry it reduced, in place or apart; a later, lower
+// target builds them again from that geometry.
+TEST(Reduce, AReleasedReductionKeepsItsGeometryAndCanGoOn) {
+  for (const unsigned int flags : {0u, unsigned(SCENEOPTIMIZER_KEEP_SOURCE)}) {
+    SCOPED_TRACE(flags);
+    ObjectPtr o = Icosphere(3);
+    CSceneOptimizer optimizer(flags);
+    o->SetOptimizer(optimizer, nullptr);
+    bool cancelled = false;
+    ASSERT_EQ(o->Optimize(0.5, cancelled, kRatio), 640);
+    ASSERT_GT(o->GetCostList().GetHeap().GetCapacity(), 1000u);
+    std::vector<int> live;
+    ForEachLiveTriangle(*o, [&](unsigned int f, auto&, auto&, auto&) { live.push_back(int(f)); });
+
+    o->ReleaseOptimization();
+    const COrderedCostList& costs = o->GetCostList();
+    EXPECT_EQ(costs.GetRecords().GetSize(), 0);
+    EXPECT_LT(costs.GetHeap().GetCapacity(), 64u);
+    EXPECT_LT(costs.GetIndex().GetHashTableSize(), 64u);
+    EXPECT_FALSE(o->GetOptimizedFaceList()->HasPointToFaceGraph());
+    std::vector<int> kept;
+    ForEachLiveTriangle(*o, [&](unsigned int f, auto&, auto&, auto&) { kept.push_back(int(f)); });
+    EXPECT_EQ(kept, live);
+    EXPECT_EQ(o->GetRemovedFacesNumber(), 640);
+
+    EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), 960);
+    EXPECT_FALSE(cancelled);
+    ExpectConsistent(*o);
+  }
+}
+
 TEST(Reduce, CostLimitStopsAndStopsAgain) {
   ObjectPtr o = Icosphere(3);
   CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);

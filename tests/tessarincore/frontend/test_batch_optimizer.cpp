@@ -18,6 +18,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/fourcc.h"
+#include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
@@ -45,6 +46,10 @@ struct Recorder {
   std::string failOn;
   std::string throwOnText;  // the progress callback throws on this text
   int scenesReleased = 0;
+  // The reducible object of the last scene loaded, and at each write
+  // whether its reduction still held cost records.
+  C3DExtObject* reducible = nullptr;
+  std::vector<bool> recordsHeld;
 };
 Recorder* g_recorder = nullptr;
 
@@ -105,6 +110,9 @@ C3DScene* FakeLoad(const CXTString<wchar_t>& path, CSceneImportOptions&, CXTStri
   // Load callbacks answer scenes of reducible objects.
   C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
   TessorConvertScene(*scene, creator);
+  C3DNodePos pos = scene->GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  if (scene->GetNextNode(object, pos) != nullptr) g_recorder->reducible = dynamic_cast<C3DExtObject*>(object);
   return scene;
 }
 
@@ -126,6 +134,8 @@ bool FakeSave(bool cleanup, const CFileNameSpec& file, CSceneExportOptions&, C3D
   WriteBytes(name, "out");
   g_recorder->saved.push_back(std::filesystem::path(name).filename().string());
   g_recorder->savedFaces.push_back(scene != nullptr ? FaceCount(*scene) : -1);
+  if (g_recorder->reducible != nullptr)
+    g_recorder->recordsHeld.push_back(g_recorder->reducible->GetCostList().GetRecords().GetSize() > 0);
   return true;
 }
 
@@ -415,6 +425,9 @@ TEST_F(BatchEngine, LevelsRunTheSceneOptimizer) {
   EXPECT_LT(m_recorder.savedFaces[0], 200);
   EXPECT_LT(m_recorder.savedFaces[1], m_recorder.savedFaces[0]);
   EXPECT_GT(m_recorder.savedFaces[1], 0);
+  // The next level goes on from the engine's structures; the last one is
+  // written with them given back.
+  EXPECT_EQ(m_recorder.recordsHeld, (std::vector<bool>{true, false}));
   // The end-of-file notice; the optimizer owned and released the scene.
   EXPECT_EQ(m_recorder.notices, 1);
   EXPECT_EQ(m_recorder.noticesWithScene, 0);
