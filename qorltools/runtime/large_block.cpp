@@ -1,5 +1,8 @@
 #include "qorltools/runtime/large_block.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,4 +56,10 @@ void xFreeBlock(void* block) {
     munmap(h, h->mapped);
   else
     std::free(h);
+}
+
+void xReturnFreeHeapPages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }

@@ -14,6 +14,10 @@
 void* xAllocateBlock(size_t bytes);
 // Releases a block of xAllocateBlock (null does nothing).
 void xFreeBlock(void* block);
+// Gives the heap's free pages back to the system, so that the holes a
+// finished phase left (a reader's buffers, say) are not counted resident
+// beside what the next phase builds.
+void xReturnFreeHeapPages();
 
 template <class T>
 struct CLargeAllocator {

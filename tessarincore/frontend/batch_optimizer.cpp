@@ -17,6 +17,7 @@
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/large_block.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/progress.h"
@@ -397,6 +398,10 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   optimizer->SetOptimizeMode(BatchOptimizeModeWord(s, m_outputClass, m_sourceClass), true);
   optimizer->UnlockInitialization();
   SetBatchState(BATCH_STATE_OPTIMIZER_READY, nullptr);
+  // The reader's buffers, the lists the conversion replaced and the
+  // preparation's temporaries are free by now: their pages go back before
+  // the reduction maps its structures beside them.
+  xReturnFreeHeapPages();
 
   int levelCount = 0;
   const std::vector<double> ratios = BatchLevelRatios(s, levelCount);
