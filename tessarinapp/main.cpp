@@ -32,6 +32,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/replacing_file.h"
+#include "qorltools/runtime/large_block.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/runtime/xplatform.h"
@@ -371,6 +372,10 @@ int RunInteractive(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
   // An interrupted or limited write leaves no temporary file behind.
   InstallTemporaryFileCleanup();
+  // The reader's growing lists and the engine's temporaries are freed
+  // while the reduction's structures are held: mapped apart, their pages
+  // go back to the system at once.
+  xMapHeapBlocksFrom(size_t(1) << 20);
   std::setlocale(LC_ALL, "");
   // The arguments as wide text; names keep their bytes.
   std::vector<CXTString<wchar_t>> wide;

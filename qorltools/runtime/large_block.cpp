@@ -63,3 +63,11 @@ void xReturnFreeHeapPages() {
   malloc_trim(0);
 #endif
 }
+
+void xMapHeapBlocksFrom(size_t bytes) {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, int(bytes));
+#else
+  (void)bytes;
+#endif
+}

@@ -18,6 +18,12 @@ void xFreeBlock(void* block);
 // finished phase left (a reader's buffers, say) are not counted resident
 // beside what the next phase builds.
 void xReturnFreeHeapPages();
+// Heap blocks from bytes on are mapped apart from the heap and given back
+// whole when freed, whatever was freed before; the allocator's own
+// threshold would otherwise rise with the first large block freed, and the
+// large arrays allocated after it stay in the heap as resident holes once
+// freed. For a program's start.
+void xMapHeapBlocksFrom(size_t bytes);
 
 template <class T>
 struct CLargeAllocator {
