@@ -211,9 +211,19 @@ void C3DExtObject::ResetOptimization() {
   InitOptimization(true);
 }
 
+// Faces and points already taken (an object reduced in place, prepared
+// again) are not there to remove.
 void C3DExtObject::RecountRemovable() {
-  m_initialRemovablePoints = m_optPoints->GetSize() - m_optPoints->GetNumberOfPoints(POINT_ENGINE_STATE1, false);
-  m_initialRemovableFaces = int(m_optFaces->GetSize()) - m_optFaces->GetNumberOfFaces(FACE_MARKED, false);
+  const CExtPointList& points = *m_optPoints;
+  int removablePoints = 0;
+  for (int i = 0; i < points.GetSize(); ++i)
+    if (points[i] != nullptr && (points[i]->flags & (POINT_ENGINE_STATE1 | POINT_INVALID)) == POINT_ENGINE_STATE1)
+      ++removablePoints;
+  int removableFaces = 0;
+  for (unsigned int f = 0; f < m_optFaces->GetSize(); ++f)
+    if ((m_optFaces->GetFaceFlags(f) & (FACE_MARKED | FACE_INVALID)) == FACE_MARKED) ++removableFaces;
+  m_initialRemovablePoints = removablePoints;
+  m_initialRemovableFaces = removableFaces;
 }
 
 void C3DExtObject::CleanShown() {

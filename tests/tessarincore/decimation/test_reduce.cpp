@@ -640,3 +640,29 @@ TEST(Reduce, FansReachTheirTargetFacingUp) {
         });
       }
 }
+
+// A reduction given up (new settings invalidate it) and asked again for a
+// lower target: apart from its source it starts again from the source; in
+// place it starts from what is left, and the faces already taken are not
+// counted again (they were, and every face went).
+TEST(Reduce, AGivenUpReductionAskedAgainCountsOnlyTheFacesThere) {
+  struct Case {
+    unsigned int flags;
+    int removed, live;
+  };
+  for (const Case& c : {Case{0u, 480, 160}, Case{unsigned(SCENEOPTIMIZER_KEEP_SOURCE), 960, 320}}) {
+    SCOPED_TRACE(c.flags);
+    ObjectPtr o = Icosphere(3);
+    CSceneOptimizer optimizer(c.flags);
+    o->SetOptimizer(optimizer, nullptr);
+    bool cancelled = false;
+    ASSERT_EQ(o->Optimize(0.5, cancelled, kRatio), 640);
+    o->InvalidateOptimization();
+    EXPECT_EQ(o->Optimize(0.25, cancelled, kRatio), c.removed);
+    EXPECT_FALSE(cancelled);
+    int live = 0;
+    ForEachLiveTriangle(*o, [&](unsigned int, auto&, auto&, auto&) { ++live; });
+    EXPECT_EQ(live, c.live);
+    EXPECT_TRUE(o->CheckInvariants());
+  }
+}
