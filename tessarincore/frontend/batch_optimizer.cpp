@@ -113,7 +113,14 @@ class CReadyCopies : public C3DObjectCreator {
     try {
       OMPForEach(int(sources.size()), [&](int i) {
         C3DObjectCreator outside(nullptr);
-        copies[size_t(i)] = sources[size_t(i)]->Copy(0, &outside);
+        C3DBaseObject* copy = sources[size_t(i)]->Copy(0, &outside);
+        copies[size_t(i)] = copy;
+        // The material count of its faces, which the scene copy asks for
+        // once the objects are bound, is kept by the copy's face list.
+        if (C3DGeomObject* geom = C3DBaseObject::ToGeomObject(copy)) {
+          CMaterialHashMap counts;
+          geom->GetMaterialsHashMap(counts, true, true);
+        }
       });
     } catch (...) {
       for (C3DBaseObject* copy : copies) DeleteMe(copy);
@@ -155,20 +162,21 @@ C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
     copy = source->Copy(nullptr, 0, &ready);
   }
   if (copy == nullptr) return nullptr;
-  std::vector<C3DObject*> polygons;
-  C3DNodePos pos = copy->GetFirstNode(~0u, 0, nullptr, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (copy->GetNextNode(object, pos) != nullptr) {
-    auto* polygon = dynamic_cast<C3DObject*>(object);
-    if (polygon == nullptr || polygon->GetPointList() == nullptr || polygon->GetFaceList() == nullptr) continue;
-    polygons.push_back(polygon);
-  }
-  OMPForEach(int(polygons.size()), [&polygons](int i) {
-    C3DObject* polygon = polygons[size_t(i)];
-    polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
-    polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
+  // Each geometric object once: a polygon object has its unused points
+  // marked, then every object that is not empty is cleaned.
+  C3DNodeArray nodes;
+  copy->GetNodesByType(nullptr, kGeomObjectKinds, nodes, true, true);
+  C3DSceneNode* const* list = nodes.GetData();
+  OMPForEach(nodes.GetSize(), [list](int i) {
+    C3DGeomObject* geom = list[i]->GetGeomObject();
+    if (geom == nullptr) return;
+    auto* polygon = dynamic_cast<C3DObject*>(geom);
+    if (polygon != nullptr && polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
+      polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
+      polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
+    }
+    if (!geom->IsFlagSet(OBJECT_EMPTY)) geom->Clean();
   });
-  copy->Clean();
   return copy;
 }
 
