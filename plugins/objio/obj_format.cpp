@@ -246,7 +246,14 @@ class Parser {
 
   // The blank-separated words of rest (a line's end of line removed) into
   // words; false past max words.
-  static int Words(std::string_view rest, std::string_view* words, int max) {
+  // A word of a line; left uninitialised until Words sets it.
+  struct Word {
+    const char* begin;
+    size_t size;
+    std::string_view View() const { return std::string_view(begin, size); }
+  };
+
+  static int Words(std::string_view rest, Word* words, int max) {
     const char* p = rest.data();
     const char* end = p + rest.size();
     while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
@@ -257,7 +264,7 @@ class Parser {
       const char* start = p;
       while (p < end && *p != ' ' && *p != '\t') ++p;
       if (n == max) return -1;
-      words[n++] = std::string_view(start, size_t(p - start));
+      words[n++] = Word{start, size_t(p - start)};
     }
     return n;
   }
@@ -265,13 +272,13 @@ class Parser {
   // "v" with three or four well-formed numbers; false leaves the line to
   // the full way.
   bool QuickVertex(std::string_view rest) {
-    std::string_view words[4];
+    Word words[4];
     const int n = Words(rest, words, 4);
     if (n < 3) return false;
     float value[3];
     float weight = 0;
     for (int i = 0; i < n; ++i)
-      if (!ParseFloat(words[i], i < 3 ? value[i] : weight)) return false;
+      if (!ParseFloat(words[i].View(), i < 3 ? value[i] : weight)) return false;
     std::vector<float>& out = m_parsed.positions;
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return false;
     out.insert(out.end(), value, value + 3);
@@ -281,7 +288,7 @@ class Parser {
   // "f" with well-formed corners only; false leaves the line to the full
   // way, with the group as it was.
   bool QuickFace(std::string_view rest) {
-    std::string_view words[16];
+    Word words[16];
     const int n = Words(rest, words, 16);
     if (n < 3 || size_t(n) > CFaceList::kMaxCorners) return false;
     Group& g = m_parsed.groups.back();
@@ -290,7 +297,7 @@ class Parser {
     bool uv = false, normal = false;
     for (int i = 0; i < n; ++i) {
       Corner c;
-      const std::string_view word = words[i];
+      const std::string_view word = words[i].View();
       const size_t slash = word.find('/');
       bool ok;
       if (slash == std::string_view::npos) {
