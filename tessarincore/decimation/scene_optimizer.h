@@ -245,12 +245,6 @@ class CSceneOptimizer : public CReductionSink {
   // sum of the objects' removed counts; 0 when a run of this optimizer is
   // under way (cancelled left as it was). Requires a source scene.
   int Optimize(double ratio, bool& cancelled, unsigned int flags);
-  // Called on the team member that reduced it with each object a run of
-  // Optimize has reduced to its end (not for one left by a cancel), while
-  // the other objects go on: it may read the object, and runs alongside
-  // the calls for other objects. Null for none.
-  using ObjectReducedHook = std::function<void(C3DExtObject&)>;
-  void SetObjectReducedHook(ObjectReducedHook hook) { m_objectReduced = std::move(hook); }
   bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
   // The ratio of one object for a global ratio, through its threshold.
   double GetObjectRatioFromGlobalRatio(double ratio, double threshold, unsigned int flags, bool& clamped) const override;
@@ -451,5 +445,4 @@ class CSceneOptimizer : public CReductionSink {
   std::atomic<bool> m_magicBusy{false};
   int m_lockCount = 0;
   COptimizerDisplay m_display;
-  ObjectReducedHook m_objectReduced;
 };

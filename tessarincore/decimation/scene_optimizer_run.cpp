@@ -78,10 +78,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     const int result = object->Optimize(target, objectCancel, objectFlags);
     run.objectsDone.fetch_add(1, std::memory_order_acq_rel);
     run.removed.fetch_add(result, std::memory_order_acq_rel);
-    if (objectCancel)
-      run.cancelled.store(true, std::memory_order_release);
-    else if (m_objectReduced)
-      m_objectReduced(*object);
+    if (objectCancel) run.cancelled.store(true, std::memory_order_release);
   };
 
   bool first = true;

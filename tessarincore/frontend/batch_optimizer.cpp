@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +24,6 @@
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/progress.h"
 #include "qorltools/services/worker_count.h"
-#include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
@@ -100,41 +98,42 @@ CSceneOptimizer::MagicTessorResult MagicTessorSearch(CSceneOptimizer& optimizer,
 // made ahead side by side; objects without one are copied as usual.
 class CReadyCopies : public C3DObjectCreator {
  public:
-  CReadyCopies() = default;
+  // The plain polygon objects of scene that a copy of it makes afresh (a
+  // shared object keeps its sharing and a multiresolution object its
+  // levels, so those are copied on the way).
+  explicit CReadyCopies(C3DScene& scene) {
+    std::vector<const C3DBaseObject*> sources;
+    C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+    C3DGeomObject* object = nullptr;
+    while (scene.GetNextNode(object, pos) != nullptr)
+      if (auto* polygon = dynamic_cast<C3DObject*>(object);
+          polygon != nullptr && !polygon->IsInstanciated() && dynamic_cast<CMultiresolutionObject*>(polygon) == nullptr)
+        sources.push_back(polygon);
+    std::vector<C3DBaseObject*> copies(sources.size(), nullptr);
+    try {
+      OMPForEach(int(sources.size()), [&](int i) {
+        C3DObjectCreator outside(nullptr);
+        C3DBaseObject* copy = sources[size_t(i)]->Copy(0, &outside);
+        copies[size_t(i)] = copy;
+        // The material count of its faces, which the scene copy asks for
+        // once the objects are bound, is kept by the copy's face list.
+        if (C3DGeomObject* geom = C3DBaseObject::ToGeomObject(copy)) {
+          CMaterialHashMap counts;
+          geom->GetMaterialsHashMap(counts, true, true);
+        }
+      });
+    } catch (...) {
+      for (C3DBaseObject* copy : copies) DeleteMe(copy);
+      throw;
+    }
+    for (size_t i = 0; i < sources.size(); ++i)
+      if (copies[i] != nullptr) m_ready[sources[i]] = copies[i];
+  }
   ~CReadyCopies() override {
     for (auto& [source, copy] : m_ready) DeleteMe(copy);
   }
   CReadyCopies(const CReadyCopies&) = delete;
   CReadyCopies& operator=(const CReadyCopies&) = delete;
-
-  // Whether a copy of the scene makes object afresh as a plain polygon
-  // object (a shared object keeps its sharing and a multiresolution object
-  // its levels, so those are copied on the way).
-  static bool Takes(const C3DBaseObject* object) {
-    const auto* polygon = dynamic_cast<const C3DObject*>(object);
-    return polygon != nullptr && !polygon->IsInstanciated() &&
-           dynamic_cast<const CMultiresolutionObject*>(polygon) == nullptr;
-  }
-
-  // A copy of source made now; several threads may add at once.
-  void Add(const C3DBaseObject* source) {
-    C3DBaseObject* copy = MakeCopy(source);
-    if (copy == nullptr) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    C3DBaseObject*& slot = m_ready[source];
-    DeleteMe(slot);
-    slot = copy;
-  }
-
-  // Copies, side by side, of the objects of scene that have none yet.
-  void Complete(C3DScene& scene) {
-    std::vector<const C3DBaseObject*> sources;
-    C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
-    C3DGeomObject* object = nullptr;
-    while (scene.GetNextNode(object, pos) != nullptr)
-      if (Takes(object) && m_ready.find(object) == m_ready.end()) sources.push_back(object);
-    OMPForEach(int(sources.size()), [&](int i) { Add(sources[size_t(i)]); });
-  }
 
   C3DBaseObject* TakeReadyCopy(const C3DBaseObject* object) override {
     const auto it = m_ready.find(object);
@@ -145,19 +144,6 @@ class CReadyCopies : public C3DObjectCreator {
   }
 
  private:
-  static C3DBaseObject* MakeCopy(const C3DBaseObject* source) {
-    C3DObjectCreator outside(nullptr);
-    C3DBaseObject* copy = source->Copy(0, &outside);
-    // The material count of its faces, which the scene copy asks for once
-    // the objects are bound, is kept by the copy's face list.
-    if (C3DGeomObject* geom = C3DBaseObject::ToGeomObject(copy)) {
-      CMaterialHashMap counts;
-      geom->GetMaterialsHashMap(counts, true, true);
-    }
-    return copy;
-  }
-
-  std::mutex m_mutex;
   std::unordered_map<const C3DBaseObject*, C3DBaseObject*> m_ready;
 };
 
@@ -166,13 +152,15 @@ class CReadyCopies : public C3DObjectCreator {
 // its nodes with copies of their objects, and the materials they use. In
 // the copy the points no face uses any more are marked invalid and the
 // objects cleaned, so that only the reduced geometry is written. The
-// objects are copied (those of ready ahead), marked and cleaned side by
-// side.
-C3DScene* CopyReducedScene(CSceneOptimizer& optimizer, CReadyCopies& ready) {
+// objects are copied, marked and cleaned side by side.
+C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
   C3DScene* source = optimizer.GetSourceScene();
   if (source == nullptr) return nullptr;
-  ready.Complete(*source);
-  C3DScene* copy = source->Copy(nullptr, 0, &ready);
+  C3DScene* copy = nullptr;
+  {
+    CReadyCopies ready(*source);
+    copy = source->Copy(nullptr, 0, &ready);
+  }
   if (copy == nullptr) return nullptr;
   // Each geometric object once: a polygon object has its unused points
   // marked, then every object that is not empty is cleaned.
@@ -501,8 +489,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       C3DScene* result = multiresolution
                              ? optimizer->GetScene(CSceneOptimizer::SCENE_RESULT)
                              : optimizer->GetScene(CSceneOptimizer::SCENE_FROZEN | CSceneOptimizer::SCENE_COPY);
-      CReadyCopies ready;
-      if (result == nullptr && !multiresolution) result = CopyReducedScene(*optimizer, ready);
+      if (result == nullptr && !multiresolution) result = CopyReducedScene(*optimizer);
       if (result != nullptr) {
         int points, faces;
         CountScene(*result, points, faces);
@@ -523,21 +510,9 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       first = false;
       SetCurrentLevel(number, BatchLevelPercentage(r));
       bool cancelled = false;
-      // Each object is copied for writing as soon as it is reduced, while
-      // the others go on.
-      CReadyCopies ready;
-      {
-        optimizer->SetObjectReducedHook([&ready](C3DExtObject& object) {
-          if (CReadyCopies::Takes(&object)) ready.Add(&object);
-        });
-        struct HookScope {
-          CSceneOptimizer& optimizer;
-          ~HookScope() { optimizer.SetObjectReducedHook(nullptr); }
-        } hook{*optimizer};
-        optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
-      }
+      optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
-      C3DScene* copy = CopyReducedScene(*optimizer, ready);
+      C3DScene* copy = CopyReducedScene(*optimizer);
       if (copy == nullptr) continue;
       int points, faces;
       CountScene(*copy, points, faces);

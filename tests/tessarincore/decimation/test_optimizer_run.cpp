@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
-#include <vector>
 
 #include "qorltools/services/log_file.h"
 #include "qorltools/services/worker_count.h"
@@ -234,40 +231,6 @@ TEST(OptimizerRun, ACancelLeavesTheObjectsNotStartedUntouched) {
       EXPECT_EQ(objects[i]->GetOptimizedFaceList()->GetSize(), faceCounts[i]) << i;
     }
   }
-  OMPSetMaxThreadCount(0xFFFFFFFFu);
-}
-
-TEST(OptimizerRun, EachObjectReducedToItsEndIsHandedOverOnceAndACancelledOneIsNot) {
-  ScenePtr scene(GridScene(SixteenSizes()));
-  CSceneOptimizer optimizer;
-  optimizer.SetScene(*scene, false);
-  optimizer.SetMaxThreadCount(4);
-  Prepare(optimizer);
-  std::mutex mutex;
-  std::map<C3DExtObject*, std::vector<int>> handed;  // removed faces when handed
-  optimizer.SetObjectReducedHook([&](C3DExtObject& o) {
-    std::lock_guard<std::mutex> lock(mutex);
-    handed[&o].push_back(o.GetRemovedFacesNumber());
-  });
-  bool cancelled = false;
-  EXPECT_GT(optimizer.Optimize(0.3, cancelled, kFaceRatio), 0);
-  EXPECT_FALSE(cancelled);
-  const std::vector<C3DExtObject*> objects = Objects(*scene);
-  EXPECT_EQ(handed.size(), objects.size());
-  for (C3DExtObject* o : objects) EXPECT_EQ(handed[o], std::vector<int>{o->GetRemovedFacesNumber()});
-
-  // A run cancelled in its first object hands over none.
-  ScenePtr other(GridScene({10, 11, 12}));
-  CSceneOptimizer stopped;
-  stopped.SetScene(*other, false);
-  stopped.SetMaxThreadCount(1);
-  Prepare(stopped);
-  int calls = 0;
-  stopped.SetObjectReducedHook([&calls](C3DExtObject&) { ++calls; });
-  stopped.SetProgressCallback(&CancelAtFirstReport, &stopped);
-  EXPECT_EQ(stopped.Optimize(0.5, cancelled, kPointRatio), 0);
-  EXPECT_TRUE(cancelled);
-  EXPECT_EQ(calls, 0);
   OMPSetMaxThreadCount(0xFFFFFFFFu);
 }
 
