@@ -32,6 +32,8 @@ C3DBaseObject* C3DObjectCreator::GetNewObjectFrom(const C3DBaseObject* object, b
 
 bool C3DObjectCreator::CanProcess(const C3DSceneNode*, const C3DBaseObject*) { return true; }
 
+C3DBaseObject* C3DObjectCreator::TakeReadyCopy(const C3DBaseObject*) { return nullptr; }
+
 C3DFaceList* C3DObjectCreator::GetNewFaceList() { return new C3DFaceList; }
 
 C3DPointList* C3DObjectCreator::GetNewPointList() { return new C3DPointList; }

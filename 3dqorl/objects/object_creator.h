@@ -42,6 +42,10 @@ class C3DObjectCreator {
   // true; a creator that returns an object it filled sets it false.
   virtual C3DBaseObject* GetNewObjectFrom(const C3DBaseObject* object, bool& copyGeometry);
   virtual bool CanProcess(const C3DSceneNode* node, const C3DBaseObject* object);
+  // A copy of object made ahead (outside any scene), which a node copy then
+  // takes in place of copying object itself, or null; the default has none.
+  // The copy is the caller's from then on.
+  virtual C3DBaseObject* TakeReadyCopy(const C3DBaseObject* object);
   virtual C3DFaceList* GetNewFaceList();
   virtual C3DPointList* GetNewPointList();
   // With a face list and a point list from the two operations above.

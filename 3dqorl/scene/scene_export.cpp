@@ -220,9 +220,13 @@ constexpr DeclinedChannels kDeclinedChannels[] = {
     {EXPORT_IGNORE_SPEC_NORMALS, CHANNEL_EXPLICIT_NORMAL, kRemovingNormalsString, L"Removing %s specified normals"},
 };
 
+// Below this many faces in all, the objects of an export are cleaned on
+// the calling thread.
+constexpr unsigned long long kTeamCleanFaces = 250000;
+
 // The pass over every geometric object once: faces that are not written,
 // back-face materials, declined channels, patches; then the objects that
-// remain are cleaned in parallel.
+// remain are cleaned (side by side when they hold enough faces).
 void PrepareObjects(C3DScene& scene, CSceneExportOptions& options) {
   const unsigned long long flags = options.GetExportFlags();
   std::vector<C3DGeomObject*> clean;
@@ -263,10 +267,20 @@ void PrepareObjects(C3DScene& scene, CSceneExportOptions& options) {
     }
     clean.push_back(object);
   }
-  OMPForEach(int(clean.size()), [&](int i) {
+  const auto one = [&](int i) {
     clean[size_t(i)]->Clean();
     clean[size_t(i)]->CleanChannels(0xFFFFFFFF, true);
-  });
+  };
+  // Objects small in all (an already reduced scene, most often) are
+  // cleaned here: a team would cost more than their work, and its members
+  // would then compete with this thread's own writing.
+  unsigned long long faces = 0;
+  for (const C3DGeomObject* object : clean) faces += object->GetFaceNbr();
+  if (faces < kTeamCleanFaces) {
+    for (int i = 0; i < int(clean.size()); ++i) one(i);
+  } else {
+    OMPForEach(int(clean.size()), one);
+  }
 }
 
 void Regroup(C3DScene& scene, const CSceneExportOptions& options) {

@@ -5,6 +5,7 @@
 #include "3dqorl/geometry/point_list_3d.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/object_creator.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_archive.h"
 #include "qorltools/runtime/fourcc.h"
@@ -524,7 +525,13 @@ bool C3DSceneNode::SwapTransformations(unsigned int mode) {
 C3DSceneNode* C3DSceneNode::Copy(unsigned int flags, C3DObjectCreator* creator) const {
   auto* node = new C3DSceneNode;
   if (!(flags & 0x100) && m_object != nullptr) {
-    C3DBaseObject* object = m_object->Copy(int(flags), creator);
+    // A copy made ahead only joins the creator's scene here, as a copy
+    // made now would on being made.
+    C3DBaseObject* object = creator != nullptr && !(flags & 0x10) ? creator->TakeReadyCopy(m_object) : nullptr;
+    if (object != nullptr)
+      object->SetScene(creator->GetScene());
+    else
+      object = m_object->Copy(int(flags), creator);
     if (object == nullptr) {
       delete node;
       return nullptr;

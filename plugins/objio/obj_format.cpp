@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -82,6 +83,19 @@ bool ParseIndex(std::string_view word, size_t count, int& index) {
   return true;
 }
 
+// ParseIndex, with plain positive numbers of up to nine digits read here.
+bool QuickIndex(std::string_view word, size_t count, int& index) {
+  if (word.empty() || word.size() > 9) return ParseIndex(word, count, index);
+  long long value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return ParseIndex(word, count, index);
+    value = value * 10 + (c - '0');
+  }
+  if (value == 0 || value > (long long)count) return false;
+  index = int(value - 1);
+  return true;
+}
+
 std::wstring Widen(std::string_view s) {
   // Names are UTF-8; a byte that is no part of well-formed UTF-8 becomes the
   // replacement character.
@@ -105,6 +119,65 @@ std::string Narrow(const std::wstring& s) {
   return out;
 }
 
+// The lines of a stream, read a block at a time: each without its line
+// feed, as getline gives them (a last line without one is a line when it
+// holds anything).
+class Lines {
+ public:
+  explicit Lines(std::istream& in) : m_in(in), m_block(kBlockBytes) {}
+
+  // The next line, valid until the next call; false at the end.
+  bool Next(std::string_view& line) {
+    for (;;) {
+      if (m_pos < m_size) {
+        const char* start = m_block.data() + m_pos;
+        const void* feed = std::memchr(start, '\n', m_size - m_pos);
+        if (feed != nullptr) {
+          const size_t length = size_t(static_cast<const char*>(feed) - start);
+          m_pos += length + 1;
+          if (m_carry.empty()) {
+            line = std::string_view(start, length);
+          } else {
+            m_carry.append(start, length);
+            m_line.swap(m_carry);
+            m_carry.clear();
+            line = m_line;
+          }
+          return true;
+        }
+        // The line goes on in the next block.
+        m_carry.append(start, m_size - m_pos);
+        m_pos = m_size;
+      }
+      if (m_ended || !Fill()) {
+        m_ended = true;
+        if (m_carry.empty()) return false;
+        m_line.swap(m_carry);
+        m_carry.clear();
+        line = m_line;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = 1 << 20;
+
+  bool Fill() {
+    m_pos = m_size = 0;
+    if (!m_in) return false;
+    m_in.read(m_block.data(), std::streamsize(m_block.size()));
+    m_size = size_t(m_in.gcount());
+    return m_size > 0;
+  }
+
+  std::istream& m_in;
+  std::vector<char> m_block;
+  size_t m_pos = 0, m_size = 0;
+  bool m_ended = false;
+  std::string m_carry, m_line;
+};
+
 class Parser {
  public:
   Parser(const std::wstring& defaultName, ReadError& error) : m_error(error) {
@@ -113,6 +186,13 @@ class Parser {
 
   bool Line(std::string_view line, int number) {
     m_line = number;
+    // Plain vertex and face lines, the bulk of a file, take a short way;
+    // any line it does not take whole goes the full way below, which
+    // reads it alike or names its fault.
+    if (line.size() > 2 && line[1] == ' ') {
+      if (line[0] == 'v' && QuickVertex(line.substr(2))) return true;
+      if (line[0] == 'f' && QuickFace(line.substr(2))) return true;
+    }
     const size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
     std::string_view rest = line;
@@ -164,6 +244,95 @@ class Parser {
     return true;
   }
 
+  // The blank-separated words of rest (a line's end of line removed) into
+  // words; false past max words.
+  // A word of a line; left uninitialised until Words sets it.
+  struct Word {
+    const char* begin;
+    size_t size;
+    std::string_view View() const { return std::string_view(begin, size); }
+  };
+
+  static int Words(std::string_view rest, Word* words, int max) {
+    const char* p = rest.data();
+    const char* end = p + rest.size();
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+    int n = 0;
+    while (p < end) {
+      while (p < end && (*p == ' ' || *p == '\t')) ++p;
+      if (p == end) break;
+      const char* start = p;
+      while (p < end && *p != ' ' && *p != '\t') ++p;
+      if (n == max) return -1;
+      words[n++] = Word{start, size_t(p - start)};
+    }
+    return n;
+  }
+
+  // "v" with three or four well-formed numbers; false leaves the line to
+  // the full way.
+  bool QuickVertex(std::string_view rest) {
+    Word words[4];
+    const int n = Words(rest, words, 4);
+    if (n < 3) return false;
+    float value[3];
+    float weight = 0;
+    for (int i = 0; i < n; ++i)
+      if (!ParseFloat(words[i].View(), i < 3 ? value[i] : weight)) return false;
+    std::vector<float>& out = m_parsed.positions;
+    if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return false;
+    out.insert(out.end(), value, value + 3);
+    return true;
+  }
+
+  // "f" with well-formed corners only; false leaves the line to the full
+  // way, with the group as it was.
+  bool QuickFace(std::string_view rest) {
+    Word words[16];
+    const int n = Words(rest, words, 16);
+    if (n < 3 || size_t(n) > CFaceList::kMaxCorners) return false;
+    Group& g = m_parsed.groups.back();
+    const size_t first = g.corners.size();
+    if (first + size_t(n) >= size_t(std::numeric_limits<int>::max())) return false;
+    bool uv = false, normal = false;
+    for (int i = 0; i < n; ++i) {
+      Corner c;
+      const std::string_view word = words[i].View();
+      const size_t slash = word.find('/');
+      bool ok;
+      if (slash == std::string_view::npos) {
+        ok = QuickIndex(word, m_parsed.positions.size() / 3, c.v);
+      } else {
+        const std::string_view tail = word.substr(slash + 1);
+        const size_t second = tail.find('/');
+        const std::string_view t = tail.substr(0, second);
+        const std::string_view nrm = second == std::string_view::npos ? std::string_view() : tail.substr(second + 1);
+        ok = nrm.find('/') == std::string_view::npos &&
+             QuickIndex(word.substr(0, slash), m_parsed.positions.size() / 3, c.v) &&
+             (t.empty() || QuickIndex(t, m_parsed.uvs.size() / 3, c.t)) &&
+             (nrm.empty() || QuickIndex(nrm, m_parsed.normals.size() / 3, c.n));
+        uv |= !t.empty();
+        normal |= !nrm.empty();
+      }
+      if (!ok) {
+        g.corners.resize(first);
+        return false;
+      }
+      g.corners.push_back(c);
+    }
+    return EndFace(g, uv, normal);
+  }
+
+  // The face whose corners were just appended to g ends there.
+  bool EndFace(Group& g, bool uv, bool normal) {
+    if (g.faceStart.empty()) g.faceStart.push_back(0);
+    g.faceStart.push_back(unsigned(g.corners.size()));
+    g.material.push_back(m_material);
+    g.hasUV |= uv;
+    g.hasNormals |= normal;
+    return true;
+  }
+
   bool Face(std::string_view rest) {
     Group& g = m_parsed.groups.back();
     const size_t first = g.corners.size();
@@ -196,12 +365,7 @@ class Parser {
     }
     if (g.corners.size() - first < 3) return Fail("face with fewer than three corners");
     if (g.corners.size() >= size_t(std::numeric_limits<int>::max())) return Fail("too many face corners");
-    if (g.faceStart.empty()) g.faceStart.push_back(0);
-    g.faceStart.push_back(unsigned(g.corners.size()));
-    g.material.push_back(m_material);
-    g.hasUV |= uv;
-    g.hasNormals |= normal;
-    return true;
+    return EndFace(g, uv, normal);
   }
 
   void StartGroup(std::wstring name) {
@@ -344,19 +508,26 @@ std::string Describe(const ReadError& error) {
 bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
   error = ReadError();
   Parser parser(defaultName, error);
-  std::string line;
+  Lines lines(in);
+  std::string_view view;
+  std::string joined;
   int number = 0;
-  while (std::getline(in, line)) {
+  while (lines.Next(view)) {
     ++number;
-    // A backslash at the end continues the line.
-    while (!line.empty() && line.back() == '\\') {
-      line.pop_back();
-      std::string next;
-      if (!std::getline(in, next)) break;
-      ++number;
-      line += next;
+    if (view.empty() || view.back() != '\\') {
+      if (!parser.Line(view, number)) return false;
+      continue;
     }
-    if (!parser.Line(line, number)) return false;
+    // A backslash at the end continues the line.
+    joined.assign(view);
+    while (!joined.empty() && joined.back() == '\\') {
+      joined.pop_back();
+      std::string_view next;
+      if (!lines.Next(next)) break;
+      ++number;
+      joined += next;
+    }
+    if (!parser.Line(joined, number)) return false;
   }
   if (in.bad()) {
     error.message = "read error";

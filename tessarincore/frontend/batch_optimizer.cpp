@@ -4,8 +4,11 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/object_creator.h"
 #include "3dqorl/resources/scene_string_ids.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
@@ -21,7 +24,9 @@
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/progress.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/mr_object_properties.h"
+#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
@@ -97,25 +102,89 @@ bool IsLastLevel(const BatchReductionSettings& s, const std::vector<double>& rat
   return true;
 }
 
+// A creator that hands the scene copy the copies of the source's objects
+// made ahead side by side; objects without one are copied as usual.
+class CReadyCopies : public C3DObjectCreator {
+ public:
+  // The plain polygon objects of scene that a copy of it makes afresh (a
+  // shared object keeps its sharing and a multiresolution object its
+  // levels, so those are copied on the way).
+  explicit CReadyCopies(C3DScene& scene) {
+    std::vector<const C3DBaseObject*> sources;
+    C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+    C3DGeomObject* object = nullptr;
+    while (scene.GetNextNode(object, pos) != nullptr)
+      if (auto* polygon = dynamic_cast<C3DObject*>(object);
+          polygon != nullptr && !polygon->IsInstanciated() && dynamic_cast<CMultiresolutionObject*>(polygon) == nullptr)
+        sources.push_back(polygon);
+    std::vector<C3DBaseObject*> copies(sources.size(), nullptr);
+    try {
+      OMPForEach(int(sources.size()), [&](int i) {
+        C3DObjectCreator outside(nullptr);
+        C3DBaseObject* copy = sources[size_t(i)]->Copy(0, &outside);
+        copies[size_t(i)] = copy;
+        // The material count of its faces, which the scene copy asks for
+        // once the objects are bound, is kept by the copy's face list.
+        if (C3DGeomObject* geom = C3DBaseObject::ToGeomObject(copy)) {
+          CMaterialHashMap counts;
+          geom->GetMaterialsHashMap(counts, true, true);
+        }
+      });
+    } catch (...) {
+      for (C3DBaseObject* copy : copies) DeleteMe(copy);
+      throw;
+    }
+    for (size_t i = 0; i < sources.size(); ++i)
+      if (copies[i] != nullptr) m_ready[sources[i]] = copies[i];
+  }
+  ~CReadyCopies() override {
+    for (auto& [source, copy] : m_ready) DeleteMe(copy);
+  }
+  CReadyCopies(const CReadyCopies&) = delete;
+  CReadyCopies& operator=(const CReadyCopies&) = delete;
+
+  C3DBaseObject* TakeReadyCopy(const C3DBaseObject* object) override {
+    const auto it = m_ready.find(object);
+    if (it == m_ready.end()) return nullptr;
+    C3DBaseObject* copy = it->second;
+    m_ready.erase(it);
+    return copy;
+  }
+
+ private:
+  std::unordered_map<const C3DBaseObject*, C3DBaseObject*> m_ready;
+};
+
 // A copy of the reduced scene for writing, or null. The batch's optimizer
 // reduces its scene in place, so the copy is made from the source scene:
 // its nodes with copies of their objects, and the materials they use. In
 // the copy the points no face uses any more are marked invalid and the
-// objects cleaned, so that only the reduced geometry is written.
+// objects cleaned, so that only the reduced geometry is written. The
+// objects are copied, marked and cleaned side by side.
 C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
   C3DScene* source = optimizer.GetSourceScene();
   if (source == nullptr) return nullptr;
-  C3DScene* copy = source->Copy(nullptr, 0, nullptr);
-  if (copy == nullptr) return nullptr;
-  C3DNodePos pos = copy->GetFirstNode(~0u, 0, nullptr, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (copy->GetNextNode(object, pos) != nullptr) {
-    auto* polygon = dynamic_cast<C3DObject*>(object);
-    if (polygon == nullptr || polygon->GetPointList() == nullptr || polygon->GetFaceList() == nullptr) continue;
-    polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
-    polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
+  C3DScene* copy = nullptr;
+  {
+    CReadyCopies ready(*source);
+    copy = source->Copy(nullptr, 0, &ready);
   }
-  copy->Clean();
+  if (copy == nullptr) return nullptr;
+  // Each geometric object once: a polygon object has its unused points
+  // marked, then every object that is not empty is cleaned.
+  C3DNodeArray nodes;
+  copy->GetNodesByType(nullptr, kGeomObjectKinds, nodes, true, true);
+  C3DSceneNode* const* list = nodes.GetData();
+  OMPForEach(nodes.GetSize(), [list](int i) {
+    C3DGeomObject* geom = list[i]->GetGeomObject();
+    if (geom == nullptr) return;
+    auto* polygon = dynamic_cast<C3DObject*>(geom);
+    if (polygon != nullptr && polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
+      polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
+      polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
+    }
+    if (!geom->IsFlagSet(OBJECT_EMPTY)) geom->Clean();
+  });
   return copy;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "3dqorl/objects/geom_object.h"
@@ -130,6 +131,59 @@ TEST(SceneCopy, SharedObjectsStaySharedOnlyInAnotherScene) {
   EXPECT_NE(own[0], first->GetBaseObject());
   EXPECT_EQ(own[0]->GetInstanceCount(), 1);
   EXPECT_NE(own[0]->GetObjectID(), first->GetObjectID());
+}
+
+// Hands out copies made ahead, outside any scene, for the objects it holds.
+class ReadyCopies : public C3DObjectCreator {
+ public:
+  void Make(const C3DBaseObject* object) {
+    C3DObjectCreator outside(nullptr);
+    ready.push_back({object, object->Copy(0, &outside)});
+  }
+  C3DBaseObject* TakeReadyCopy(const C3DBaseObject* object) override {
+    for (auto& [source, copy] : ready)
+      if (source == object && copy != nullptr) return std::exchange(copy, nullptr);
+    return nullptr;
+  }
+  std::vector<std::pair<const C3DBaseObject*, C3DBaseObject*>> ready;
+};
+
+TEST(SceneCopy, ACopyMadeAheadJoinsTheCopyAsOneMadeThereWould) {
+  C3DScene scene;
+  C3DSceneNode* group = Add(scene, nullptr, L"G", new C3DGroup);
+  C3DSceneNode* a = Add(scene, group, L"A", Triangle(1));
+  Add(scene, group, L"B", Triangle(2));
+  C3DSceneNode* c = Add(scene, group, L"C", Triangle(3));
+  ReadyCopies creator;
+  creator.Make(a->GetBaseObject());
+  creator.Make(c->GetBaseObject());
+  const std::vector<C3DBaseObject*> made{creator.ready[0].second, creator.ready[1].second};
+
+  SceneRef plain(scene.Copy(nullptr, 0, nullptr));
+  SceneRef ahead(scene.Copy(nullptr, 0, &creator));
+  ASSERT_NE(plain.scene, nullptr);
+  ASSERT_NE(ahead.scene, nullptr);
+  auto objects = [](C3DScene* s) {
+    std::vector<C3DBaseObject*> out;
+    for (C3DSceneNode* n = s->GetRoot()->GetFirstChildNode()->GetFirstChildNode(); n; n = n->GetNextSiblingNode())
+      out.push_back(n->GetBaseObject());
+    return out;
+  };
+  const auto p = objects(plain.scene), q = objects(ahead.scene);
+  ASSERT_EQ(q.size(), 3u);
+  // Siblings come out reversed: C B A. The copies made ahead are the
+  // copy's own objects, bound to it with the ids a copy made there gets.
+  EXPECT_EQ(q[0], made[1]);
+  EXPECT_EQ(q[2], made[0]);
+  EXPECT_EQ(creator.TakeReadyCopy(a->GetBaseObject()), nullptr);
+  for (size_t i = 0; i < q.size(); ++i) {
+    EXPECT_EQ(q[i]->GetScene(), ahead.scene);
+    EXPECT_EQ(q[i]->GetObjectID(), p[i]->GetObjectID());
+    EXPECT_EQ(q[i]->GetUpdateFlags(), p[i]->GetUpdateFlags());
+    const C3DPointList& qp = *static_cast<C3DObject*>(q[i])->GetPointList();
+    ASSERT_EQ(qp.GetSize(), static_cast<C3DObject*>(p[i])->GetPointList()->GetSize());
+    EXPECT_EQ(qp[0]->x, (*static_cast<C3DObject*>(p[i])->GetPointList())[0]->x);
+  }
 }
 
 TEST(SceneCopy, SelectionFlattenAndSkipFlags) {

@@ -192,6 +192,53 @@ TEST(ObjFormat, CommentsContinuationsAndUnusedStatementsAreAccepted) {
   EXPECT_EQ((*ObjectOf(nodes[0])->GetPointList())[2]->y, 1.0f);
 }
 
+TEST(ObjFormat, LinesAcrossTheReadersBlocksKeepTheirValuesAndNumbers) {
+  // Some 3 MiB of vertex and face lines in every accepted form (weights,
+  // tabs, comments, carriage returns, slashes, continuations), so that
+  // lines and continued lines straddle the blocks the file is read in.
+  std::string text = "vt 0.5 0.25\nvn 0 0 1\n";
+  const int count = 90000;
+  for (int i = 0; i < count; ++i) {
+    const std::string x = std::to_string(i) + ".5", y = std::to_string(-i);
+    switch (i % 5) {
+      case 0: text += "v " + x + " " + y + " 0.125\n"; break;
+      case 1: text += "v  " + x + "\t" + y + " 0.125 1\r\n"; break;
+      case 2: text += "v " + x + " " + y + " 0.125 # note\n"; break;
+      case 3: text += "v " + x + " \\\n" + y + " 0.125\n"; break;
+      default: text += "v +" + x + " " + y + " 1.25e-1\t\n"; break;
+    }
+    if (i >= 2) {
+      const std::string a = std::to_string(i - 1), b = std::to_string(i), c = std::to_string(i + 1);
+      text += i % 3 == 0 ? "f " + a + "/1/1 " + b + "//1 " + c + "/1\n" : "f -3 -2 -1#c\n";
+    }
+  }
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read(text, scene, error)) << objio::Describe(error);
+  const auto nodes = Nodes(scene);
+  ASSERT_EQ(nodes.size(), 1u);
+  const C3DObject* object = ObjectOf(nodes[0]);
+  ASSERT_EQ(object->GetPointList()->GetSize(), count);
+  ASSERT_EQ(object->GetFaceList()->GetSize(), unsigned(count - 2));
+  // Points in the order of first use: the first face names 1 2 3.
+  int wrong = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto* p = (*object->GetPointList())[i];
+    wrong += p->x != float(i) + 0.5f || p->y != float(-i) || p->z != 0.125f;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_NE(object->GetChannels()->GetChannelByIndex(0, CHANNEL_UVW, false), nullptr);
+  EXPECT_NE(object->GetChannels()->GetChannelByIndex(0, CHANNEL_EXPLICIT_NORMAL, false), nullptr);
+
+  // A fault far into the file names its line, continued lines counted.
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  C3DScene failed;
+  EXPECT_FALSE(Read(text + "f 1 2 " + std::to_string(count + 1) + "\n", failed, error));
+  EXPECT_EQ(error.line, lines + 1);
+  EXPECT_EQ(error.message, "face corner \"" + std::to_string(count + 1) + "\" names no vertex");
+}
+
 TEST(ObjFormat, WrittenScenesReadBackAndMirroredNodesKeepFacingOut) {
   C3DScene scene;
   objio::ReadError error;
