@@ -1,28 +1,49 @@
 // CPointList: the status of points derived from the faces that use them.
 #include "3dqorl/geometry/point_list.h"
 
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_list.h"
-#include "qorltools/runtime/bit_array.h"
+#include "qorltools/services/worker_count.h"
+
+namespace {
+
+// Faces and points per block of the status passes on the team, and the
+// fewest of each for a team.
+constexpr int kStatusFaceBlock = 1 << 14;
+constexpr int kStatusTeamFaces = 1 << 15;
+constexpr int kStatusPointBlock = 1 << 14;
+constexpr int kStatusTeamPoints = 1 << 14;
+
+}  // namespace
 
 void CPointList::SetInvalidPoints(const CFaceList& faces, bool keep) {
   if (!keep) SetPointsFlags(POINT_INVALID, false);
   const int pointCount = GetSize();
   if (pointCount == 0) return;
 
-  // One bit per point, cleared by every corner of a live face.
-  CBitArray unused;
-  unused.SetSize(static_cast<unsigned int>(pointCount), true);
-  const unsigned int faceCount = static_cast<unsigned int>(faces.GetSize());
-  for (unsigned int f = 0; f < faceCount; ++f) {
-    if ((faces.GetFaceFlags(f) & kFaceSkipMask) != 0) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(f, n);
-    for (int k = 0; k < n; ++k)
-      if (c[k] >= 0 && c[k] < pointCount) unused.SetAt(static_cast<unsigned int>(c[k]), false);
-  }
-  for (int p = 0; p < pointCount; ++p)
-    if (unused.GetAt(static_cast<unsigned int>(p))) (*this)[p]->SetFlag(POINT_INVALID, true);
+  // One byte per point, set by every corner of a live face (blocks of faces
+  // side by side: every write stores the same value), then each point
+  // unused marked.
+  std::vector<uint8_t> used(static_cast<size_t>(pointCount), 0);
+  const int faceCount = static_cast<int>(faces.GetSize());
+  OMPForBlocks(faceCount, kStatusFaceBlock, kStatusTeamFaces, [&](int begin, int end) {
+    for (unsigned int f = static_cast<unsigned int>(begin); f < static_cast<unsigned int>(end); ++f) {
+      if ((faces.GetFaceFlags(f) & kFaceSkipMask) != 0) continue;
+      int n = 0;
+      const int* c = faces.GetIndexes(f, n);
+      for (int k = 0; k < n; ++k)
+        if (c[k] >= 0 && c[k] < pointCount)
+          std::atomic_ref<uint8_t>(used[static_cast<size_t>(c[k])]).store(1, std::memory_order_relaxed);
+    }
+  });
+  OMPForBlocks(pointCount, kStatusPointBlock, kStatusTeamPoints, [&](int begin, int end) {
+    for (int p = begin; p < end; ++p)
+      if (used[static_cast<size_t>(p)] == 0) (*this)[p]->SetFlag(POINT_INVALID, true);
+  });
 }
 
 void CPointList::SetBorderPointsStatus(CAssociationMap<C3DEdge, int, unsigned short, CSimpleCollection>& edgeToFaces,
