@@ -17,6 +17,8 @@ constexpr int kStatusFaceBlock = 1 << 14;
 constexpr int kStatusTeamFaces = 1 << 15;
 constexpr int kStatusPointBlock = 1 << 14;
 constexpr int kStatusTeamPoints = 1 << 14;
+constexpr int kStatusEdgeBlock = 1 << 15;
+constexpr int kStatusTeamEdges = 1 << 16;
 
 }  // namespace
 
@@ -53,26 +55,38 @@ void CPointList::SetBorderPointsStatus(CAssociationMap<C3DEdge, int, unsigned sh
 
 void CPointList::SetBorderPointsStatus(const CEdgeToFaceGraph& edgeToFaces, bool nearBorder) {
   SetPointsFlags(POINT_BORDER | POINT_INNER_EDGE | POINT_NEAR_BORDER, false);
-  const unsigned int edges = edgeToFaces.GetCount();
-  for (unsigned int i = 0; i < edges; ++i) {
-    unsigned int count = 0;
-    edgeToFaces.GetFaces(i, count);
-    const _POINT_PROPERTIES bit = count == 1 ? POINT_BORDER : POINT_INNER_EDGE;
-    const C3DEdge& e = edgeToFaces.GetEdge(i);
-    if (CPt* a = (*this)[e.first]) a->SetFlag(bit, true);
-    if (CPt* b = (*this)[e.second]) b->SetFlag(bit, true);
-  }
+  const int edges = static_cast<int>(edgeToFaces.GetCount());
+  // Blocks of edges side by side: the bits are added by atomic or (read
+  // first, as most are there already), which leaves the flags that one
+  // pass leaves.
+  auto flagsOf = [](CPt* p) { return std::atomic_ref<uint32_t>(p->flags); };
+  auto add = [&](CPt* p, unsigned int bit) {
+    if (p != nullptr && (flagsOf(p).load(std::memory_order_relaxed) & bit) == 0)
+      flagsOf(p).fetch_or(bit, std::memory_order_relaxed);
+  };
+  OMPForBlocks(edges, kStatusEdgeBlock, kStatusTeamEdges, [&](int begin, int end) {
+    for (unsigned int i = static_cast<unsigned int>(begin); i < static_cast<unsigned int>(end); ++i) {
+      unsigned int count = 0;
+      edgeToFaces.GetFaces(i, count);
+      const unsigned int bit = count == 1 ? POINT_BORDER : POINT_INNER_EDGE;
+      const C3DEdge& e = edgeToFaces.GetEdge(i);
+      add((*this)[e.first], bit);
+      add((*this)[e.second], bit);
+    }
+  });
   if (!nearBorder) return;
-  for (unsigned int i = 0; i < edges; ++i) {
-    const C3DEdge& e = edgeToFaces.GetEdge(i);
-    CPt* a = (*this)[e.first];
-    CPt* b = (*this)[e.second];
-    if (a == nullptr || b == nullptr) continue;
-    const bool aBorder = a->IsFlagSet(POINT_BORDER);
-    const bool bBorder = b->IsFlagSet(POINT_BORDER);
-    if (aBorder == bBorder) continue;
-    (aBorder ? b : a)->SetFlag(POINT_NEAR_BORDER, true);
-  }
+  OMPForBlocks(edges, kStatusEdgeBlock, kStatusTeamEdges, [&](int begin, int end) {
+    for (unsigned int i = static_cast<unsigned int>(begin); i < static_cast<unsigned int>(end); ++i) {
+      const C3DEdge& e = edgeToFaces.GetEdge(i);
+      CPt* a = (*this)[e.first];
+      CPt* b = (*this)[e.second];
+      if (a == nullptr || b == nullptr) continue;
+      const bool aBorder = (flagsOf(a).load(std::memory_order_relaxed) & POINT_BORDER) != 0;
+      const bool bBorder = (flagsOf(b).load(std::memory_order_relaxed) & POINT_BORDER) != 0;
+      if (aBorder == bBorder) continue;
+      add(aBorder ? b : a, POINT_NEAR_BORDER);
+    }
+  });
 }
 
 bool CPointList::Clean(CFaceList* faces, CXArray<unsigned int, unsigned int>* map) {
