@@ -499,9 +499,7 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
     m_qualityMin[axis] = m_boxMin[axis] - grow;
     m_qualityMax[axis] = m_boxMax[axis] + grow;
   }
-  InitUVWFlags();
-  InitVCFlags();
-  InitNormalFlags();
+  InitChannelFlags();
   InitSymetryMap();
   if (cancelled()) return false;
   InitSelectionMode(*m_initialFaces, *m_initialPoints);

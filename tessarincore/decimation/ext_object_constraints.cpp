@@ -66,11 +66,33 @@ bool C3DExtObject::BeginFlagStep(unsigned int done, OPTIMIZE_MODE_WORD feature, 
   SetExtFlag(EXTOBJ_SELECTION_APPLIED, false);
   if (m_initialPoints == nullptr) return true;
   if (!(m_mode & feature)) {
-    m_initialPoints->SetPointsFlags(pointFlags, false);
+    if (m_gatherFlagClears)
+      m_pendingPointFlags |= pointFlags;
+    else
+      m_initialPoints->SetPointsFlags(pointFlags, false);
     return true;
   }
+  // The detection sees the flags cleared by the steps before.
+  ClearPendingPointFlags();
   detect = true;
   return true;
+}
+
+void C3DExtObject::ClearPendingPointFlags() {
+  if (m_pendingPointFlags != 0 && m_initialPoints != nullptr) m_initialPoints->SetPointsFlags(m_pendingPointFlags, false);
+  m_pendingPointFlags = 0;
+}
+
+void C3DExtObject::InitChannelFlags() {
+  struct Gathering {
+    C3DExtObject& o;
+    explicit Gathering(C3DExtObject& object) : o(object) { o.m_gatherFlagClears = true, o.m_pendingPointFlags = 0; }
+    ~Gathering() { o.m_gatherFlagClears = false; }
+  } gathering(*this);
+  InitUVWFlags();
+  InitVCFlags();
+  InitNormalFlags();
+  ClearPendingPointFlags();
 }
 
 // Each detector of a channel type over the initial geometry, the first one

@@ -282,3 +282,26 @@ TEST(Constraints, PlanesOnTheTeamAreThoseOfOneThread) {
       ASSERT_EQ(std::memcmp(&serial[i], &team[i], sizeof(CSymMatrix)), 0) << i;
   }
 }
+
+TEST(Constraints, FeaturesNotKeptClearTheirStaleSeamFlags) {
+  // Seam flags left on the points from an earlier setting: each feature not
+  // kept clears its own, whether or not a step between them detects.
+  struct Case {
+    OPTIMIZE_MODE_WORD mode;
+    unsigned int cleared;
+  };
+  const Case cases[] = {
+      {OPTIMIZE_MODE_WORD(0), POINT_UV_MASK | POINT_VC_SEAM | POINT_NORMAL_SEAM},
+      {OPTIMIZE_MODE_WORD(OPTIMIZE_UV_KEEP), POINT_VC_SEAM | POINT_NORMAL_SEAM},
+      {OPTIMIZE_MODE_WORD(OPTIMIZE_VC_KEEP), POINT_UV_MASK | POINT_NORMAL_SEAM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ProbePtr o = Square();
+    C3DPointList& p = *o->GetInitialPointList();
+    for (int i = 0; i < 4; ++i) p[i]->flags |= POINT_UV_MASK | POINT_VC_SEAM | POINT_NORMAL_SEAM;
+    o->SetOptimizeMode(c.mode, false);
+    ASSERT_TRUE(o->InitOptimization(true));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i]->flags & c.cleared, 0u) << i;
+  }
+}
