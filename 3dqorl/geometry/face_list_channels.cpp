@@ -8,10 +8,16 @@
 #include "3dqorl/geometry/face_list_triangulate.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/object_hooks.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
 constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
+
+// Faces per block of the clean's passes on the team, and the fewest faces
+// for a team.
+constexpr int kCleanBlock = 1 << 14;
+constexpr int kCleanTeamFaces = 1 << 15;
 
 // The source channel set of a bundle, or null.
 CDependentChannels* SourceChannels(const CGeomInfo* info) {
@@ -88,29 +94,44 @@ void CFaceList::CleanPointsIndex(const CGeomInfo* info) {
     for (CFaceList* list : channels)
       if (face < list->GetSize()) list->SetFaceFlags(face, FACE_INVALID | FACE_UNDEFINED, true);
   };
-  for (unsigned int i = 0; i < GetSize(); ++i) {
-    if (IsFaceSkipped(i)) continue;
-    int n = 0;
-    int* c = GetIndexes(i, n);
-    if (n == 3) {
-      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) invalidate(i);
-      continue;
-    }
-    // Repeats (a, a) and spikes (a, b, a): corner k goes when it equals the
-    // next or the one after, and position k is examined again.
-    for (int k = 0; n >= 3 && k < n;) {
-      if (c[k] != c[(k + 1) % n] && c[k] != c[(k + 2) % n]) {
-        ++k;
+  // Triangles lose no corner: blocks of faces judge theirs side by side
+  // (each face's flags are its own) and list the other faces, which are
+  // then cleaned in order on the calling thread.
+  const int count = static_cast<int>(GetSize());
+  const int blocks = count <= 0 ? 0 : (count - 1) / kCleanBlock + 1;
+  std::vector<std::vector<unsigned int>> polygons(static_cast<size_t>(blocks));
+  OMPForBlocks(count, kCleanBlock, kCleanTeamFaces, [&](int begin, int end) {
+    std::vector<unsigned int>& others = polygons[static_cast<size_t>(begin / kCleanBlock)];
+    for (unsigned int i = static_cast<unsigned int>(begin); i < static_cast<unsigned int>(end); ++i) {
+      if (IsFaceSkipped(i)) continue;
+      int n = 0;
+      const int* c = GetIndexes(i, n);
+      if (n != 3) {
+        others.push_back(i);
         continue;
       }
-      m_records.RemoveEntry(i, static_cast<unsigned int>(k));
-      --n;
-      for (CFaceList* list : channels)
-        if (!list->IsFaceSkipped(i) && list->GetFaceSize(i) > k)
-          list->m_records.RemoveEntry(i, static_cast<unsigned int>(k));
+      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) invalidate(i);
     }
-    if (n < 3) invalidate(i);
-  }
+  });
+  for (const std::vector<unsigned int>& block : polygons)
+    for (const unsigned int i : block) {
+      int n = 0;
+      int* c = GetIndexes(i, n);
+      // Repeats (a, a) and spikes (a, b, a): corner k goes when it equals the
+      // next or the one after, and position k is examined again.
+      for (int k = 0; n >= 3 && k < n;) {
+        if (c[k] != c[(k + 1) % n] && c[k] != c[(k + 2) % n]) {
+          ++k;
+          continue;
+        }
+        m_records.RemoveEntry(i, static_cast<unsigned int>(k));
+        --n;
+        for (CFaceList* list : channels)
+          if (!list->IsFaceSkipped(i) && list->GetFaceSize(i) > k)
+            list->m_records.RemoveEntry(i, static_cast<unsigned int>(k));
+      }
+      if (n < 3) invalidate(i);
+    }
 }
 
 bool CFaceList::Clean(const CGeomInfo* info) {

@@ -1,14 +1,20 @@
 // CFaceList: removing faces through a face map, permuting faces by an index
 // array and renumbering corners. The clean of a whole object, which keeps
 // its channels in step, is defined with the object model.
+#include <algorithm>
 #include <vector>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/point_list.h"
+#include "qorltools/services/worker_count.h"
 
 namespace {
 
 constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
+
+// Faces per block of the face map's passes, and the fewest faces for a team.
+constexpr unsigned int kMapBlock = 1u << 14;
+constexpr unsigned int kMapTeamFaces = 1u << 15;
 
 }  // namespace
 
@@ -50,14 +56,35 @@ bool CFaceList::Clean(const CGeomInfo* info, bool cleanPointsIndex, CXArray<unsi
   const unsigned int count = GetSize();
   CXArray<unsigned int, unsigned int> own;
   CXArray<unsigned int, unsigned int>& map = faceMap != nullptr ? *faceMap : own;
-  map.SetSize(static_cast<int>(count));
-  unsigned int* m = map.GetData();
-  unsigned int j = 0;
-  for (unsigned int k = 0; k < count; ++k) m[k] = IsFaceFlagSet(k, FACE_INVALID) ? kNoIndex : j++;
-  if (j == count) {
+  // The faces kept in each block first (a list with none to remove, the
+  // usual case, writes no map), then each block numbers its own from the
+  // count of those before it.
+  const int blocks = count == 0 ? 0 : static_cast<int>((count - 1) / kMapBlock + 1);
+  std::vector<unsigned int> kept(static_cast<size_t>(blocks) + 1, 0u);
+  auto forBlocks = [&](auto body) {
+    OMPForBlocks(static_cast<int>(count), static_cast<int>(kMapBlock), static_cast<int>(kMapTeamFaces),
+                 [&](int begin, int end) {
+                   for (int b = begin / static_cast<int>(kMapBlock); b * kMapBlock < static_cast<unsigned int>(end); ++b)
+                     body(static_cast<size_t>(b), static_cast<unsigned int>(b) * kMapBlock,
+                          std::min(count, (static_cast<unsigned int>(b) + 1) * kMapBlock));
+                 });
+  };
+  forBlocks([&](size_t b, unsigned int begin, unsigned int end) {
+    unsigned int n = 0;
+    for (unsigned int k = begin; k < end; ++k) n += IsFaceFlagSet(k, FACE_INVALID) ? 0u : 1u;
+    kept[b + 1] = n;
+  });
+  for (size_t b = 0; b < static_cast<size_t>(blocks); ++b) kept[b + 1] += kept[b];
+  if (kept[static_cast<size_t>(blocks)] == count) {
     map.RemoveAll(false);
     return false;
   }
+  map.SetSize(static_cast<int>(count));
+  unsigned int* m = map.GetData();
+  forBlocks([&](size_t b, unsigned int begin, unsigned int end) {
+    unsigned int j = kept[b];
+    for (unsigned int k = begin; k < end; ++k) m[k] = IsFaceFlagSet(k, FACE_INVALID) ? kNoIndex : j++;
+  });
   return KeepFaces(m);
 }
 

@@ -110,13 +110,16 @@ int* C3DFaceList::Sort(unsigned int flags, unsigned int& count, bool& changed) {
     }
     // A strict weak order: material (unsigned, -1 last), then for key 2 the
     // larger masked property bits, then the face index, front before back.
-    // Faces with equal flags words therefore keep their index order.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    // Faces with equal flags words therefore keep their index order. No two
+    // entries are equivalent, so a list in order already (one material, the
+    // usual case) is the sorted one and is not sorted again.
+    const auto before = [](const Entry& a, const Entry& b) {
       if (a.material != b.material) return a.material < b.material;
       if (a.masked != b.masked) return a.masked > b.masked;
       if (a.face != b.face) return a.face < b.face;
       return a.entry > b.entry;
-    });
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
     for (unsigned int e = 0; e < count; ++e) order[e] = entries[e].entry;
   }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/geometry/face_list.h"
@@ -14,6 +15,10 @@
 
 namespace {
 
+// Faces per block of the one-material test on the team, and the fewest
+// faces for a team.
+constexpr int kMaterialBlock = 1 << 14;
+constexpr int kMaterialTeamFaces = 1 << 15;
 
 // The front (property record) or back ('BKMT') material of a face;
 // 0xFFFFFFFF when the list keeps none.
@@ -28,21 +33,40 @@ unsigned int FaceMaterial(const CFaceList& faces, unsigned int face, bool front)
 }
 
 // Whether the faces not skipped all carry the same material (or none).
+// Blocks of faces on the team each find their first live face's material
+// and whether another follows; the blocks are then taken in order.
 bool OneMaterial(const CFaceList& faces, bool front) {
   // Property records without a material word give none for every face.
   if (front && faces.GetSizeOfData(kFacePropertyChunk) < sizeof(C3DFaceProperty)) return true;
-  bool seen = false;
-  unsigned int only = kNoMaterial;
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    if (faces.IsFaceSkipped(f)) continue;
-    const auto* p = front ? static_cast<const C3DFaceProperty*>(faces.GetMainData(f)) : nullptr;
-    const unsigned int m = front ? (p ? p->material : kNoMaterial) : FaceMaterial(faces, f, false);
-    if (!seen) {
-      seen = true;
-      only = m;
-    } else if (m != only) {
-      return false;
+  const int count = static_cast<int>(faces.GetSize());
+  struct Block {
+    bool seen = false, mixed = false;
+    unsigned int only = kNoMaterial;
+  };
+  std::vector<Block> blocks(static_cast<size_t>(count / kMaterialBlock + 1));
+  std::atomic<bool> mixed{false};
+  OMPForBlocks(count, kMaterialBlock, kMaterialTeamFaces, [&](int begin, int end) {
+    Block& b = blocks[static_cast<size_t>(begin / kMaterialBlock)];
+    for (unsigned int f = static_cast<unsigned int>(begin); f < static_cast<unsigned int>(end); ++f) {
+      if (mixed.load(std::memory_order_relaxed)) return;
+      if (faces.IsFaceSkipped(f)) continue;
+      const auto* p = front ? static_cast<const C3DFaceProperty*>(faces.GetMainData(f)) : nullptr;
+      const unsigned int m = front ? (p ? p->material : kNoMaterial) : FaceMaterial(faces, f, false);
+      if (!b.seen) {
+        b.seen = true;
+        b.only = m;
+      } else if (m != b.only) {
+        mixed.store(true, std::memory_order_relaxed);
+        return;
+      }
     }
+  });
+  if (mixed.load()) return false;
+  const Block* first = nullptr;
+  for (const Block& b : blocks) {
+    if (!b.seen) continue;
+    if (first == nullptr) first = &b;
+    else if (b.only != first->only) return false;
   }
   return true;
 }
@@ -268,20 +292,25 @@ bool C3DPointList::InitShareSeveralMaterialsFlag() {
   const C3DPointMaterialGraph* back = GetPointMaterialGraph(false);
   const int n = GetSize();
   const auto p = Records();
-  bool flagged = false;
-  for (int i = 0; i < n; ++i) {
-    int count;
-    front->GetMaterials(i, count);
-    bool several = count > 0;
-    // The back pass only adds the flag.
-    if (!several && back) {
-      back->GetMaterials(i, count);
-      several = count > 0;
+  // Each point by itself, blocks of points on the team.
+  std::atomic<bool> flagged{false};
+  OMPForBlocks(n, kTeamBlock, kTeamItems, [&](int begin, int end) {
+    bool any = false;
+    for (int i = begin; i < end; ++i) {
+      int count;
+      front->GetMaterials(i, count);
+      bool several = count > 0;
+      // The back pass only adds the flag.
+      if (!several && back) {
+        back->GetMaterials(i, count);
+        several = count > 0;
+      }
+      p[i].SetFlag(POINT_SEVERAL_MATERIALS, several);
+      any |= several;
     }
-    p[i].SetFlag(POINT_SEVERAL_MATERIALS, several);
-    flagged |= several;
-  }
-  return flagged;
+    if (any) flagged.store(true, std::memory_order_relaxed);
+  });
+  return flagged.load();
 }
 
 void C3DPointList::InitShareCoplanarFacesFlag(const CGeomInfo* info, double angle, CFaceNormals* shared) {

@@ -1,5 +1,6 @@
 #include "tessarincore/decimation/ext_object.h"
 
+#include <atomic>
 #include <cassert>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/engine_tolerances.h"
 #include "tessarincore/decimation/quadric_placement.h"
 #include "tessarincore/decimation/track_contractions.h"
@@ -255,6 +257,22 @@ void C3DExtObject::BuildPointGraph(bool reuse) {
 
 namespace {
 
+// Faces per block of the preparation's face passes on the team, and the
+// fewest faces for a team.
+constexpr int kFaceBlock = 1 << 14;
+constexpr int kTeamFaces = 1 << 15;
+
+// Whether every face has three corners or fewer, blocks of faces side by
+// side.
+bool AllTriangles(const C3DFaceList& faces) {
+  std::atomic<bool> larger{false};
+  OMPForBlocks(static_cast<int>(faces.GetSize()), kFaceBlock, kTeamFaces, [&](int from, int to) {
+    for (unsigned int f = unsigned(from); f < unsigned(to) && !larger.load(std::memory_order_relaxed); ++f)
+      if (faces.GetFaceSize(f) > 3) larger.store(true, std::memory_order_relaxed);
+  });
+  return !larger.load();
+}
+
 // The squared distance of a face's second and third corners, or -1 when the
 // face is not a triangle of points of the list.
 double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f) {
@@ -275,17 +293,29 @@ bool C3DExtObject::MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList&
   // unit box diagonal, closer than that times the part's diagonal: a tiny
   // object keeps the faces that are sound at its own scale.
   constexpr double kCoincident = 1e-15;
+  // Blocks of faces find the close pairs side by side; each is then judged
+  // at its part's scale in face order (the scale is worked out at its first
+  // question, before any face is marked).
+  const int count = static_cast<int>(faces.GetSize());
+  std::vector<std::vector<unsigned int>> close(static_cast<size_t>(count / kFaceBlock + 1));
+  OMPForBlocks(count, kFaceBlock, kTeamFaces, [&](int from, int to) {
+    std::vector<unsigned int>& out = close[static_cast<size_t>(from / kFaceBlock)];
+    for (unsigned int f = unsigned(from); f < unsigned(to); ++f) {
+      const double gap = CornerGap(faces, points, f);
+      if (gap >= 0.0 && gap < kCoincident) out.push_back(f);
+    }
+  });
   CPartScale scale(faces, points);
   bool marked = false;
-  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-    const double gap = CornerGap(faces, points, f);
-    if (gap < 0.0 || gap >= kCoincident) continue;
-    int n = 0;
-    const int* c = faces.GetIndexes(f, n);
-    if (gap >= kCoincident * scale.At(c[1])) continue;
-    faces.SetFaceFlag(f, FACE_INVALID, true);
-    marked = true;
-  }
+  for (const std::vector<unsigned int>& block : close)
+    for (const unsigned int f : block) {
+      const double gap = CornerGap(faces, points, f);
+      int n = 0;
+      const int* c = faces.GetIndexes(f, n);
+      if (gap >= kCoincident * scale.At(c[1])) continue;
+      faces.SetFaceFlag(f, FACE_INVALID, true);
+      marked = true;
+    }
   return marked;
 }
 
@@ -296,8 +326,7 @@ bool C3DExtObject::CleanAndPrepareObject() {
   if (KeepsSource()) Show(m_initialFaces, m_initialPoints, m_initialChannels);
   CleanShown();
 
-  bool triangles = true;
-  for (unsigned int f = 0; f < m_initialFaces->GetSize() && triangles; ++f) triangles = m_initialFaces->GetFaceSize(f) <= 3;
+  const bool triangles = AllTriangles(*m_initialFaces);
   SetExtFlag(EXTOBJ_TRIANGLES_ONLY, triangles);
   SetExtFlag(EXTOBJ_CHANNEL_STATE, false);
   if (triangles && MarkCoincidentCorners(*m_initialFaces, *m_initialPoints)) CleanShown();
@@ -486,9 +515,7 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
     m_qualityMin[axis] = m_boxMin[axis] - grow;
     m_qualityMax[axis] = m_boxMax[axis] + grow;
   }
-  InitUVWFlags();
-  InitVCFlags();
-  InitNormalFlags();
+  InitChannelFlags();
   InitSymetryMap();
   if (cancelled()) return false;
   InitSelectionMode(*m_initialFaces, *m_initialPoints);

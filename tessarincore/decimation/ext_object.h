@@ -335,6 +335,11 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Starts a feature-flag step: false when done already; detect says
   // whether the feature is kept (else its point flags were cleared).
   bool BeginFlagStep(unsigned int done, OPTIMIZE_MODE_WORD feature, unsigned int pointFlags, bool& detect);
+  // The three feature-flag steps of a preparation in turn, the point flags
+  // of the features not kept cleared in one pass over the points (before
+  // any detection that follows them, and at the end).
+  void InitChannelFlags();
+  void ClearPendingPointFlags();
   template <class C, class F>
   void DetectOnChannels(unsigned int type, F detect);
   // The plane through edge (a, b) perpendicular to face, weighted into the
@@ -364,6 +369,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   CReductionSink* m_sink = nullptr;
   C3DSceneNode* m_node = nullptr;
   bool m_materialFrontier = false;
+  // While InitChannelFlags runs: the point flags left to clear.
+  bool m_gatherFlagClears = false;
+  unsigned int m_pendingPointFlags = 0;
   bool m_flaggedPoints = false;
   // This object holds a reference on the point graph of the optimised faces.
   bool m_graphHeld = false;

@@ -4,6 +4,7 @@
 // the constraint planes that protected features add to the quadrics.
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -23,6 +24,10 @@ constexpr double kCornerWeight = double(0.2f);
 // team.
 constexpr int kMarkBlock = 8192;
 constexpr int kParallelMarks = 4 * kMarkBlock;
+// Points per block of the constraint edges' gathering, and the fewest for a
+// team.
+constexpr int kEdgeBlock = 4096;
+constexpr int kParallelEdges = 4 * kEdgeBlock;
 
 bool Has(OPTIMIZE_MODE_WORD mode, OPTIMIZE_MODE_WORD bits) { return (mode & bits) == bits; }
 
@@ -61,11 +66,33 @@ bool C3DExtObject::BeginFlagStep(unsigned int done, OPTIMIZE_MODE_WORD feature, 
   SetExtFlag(EXTOBJ_SELECTION_APPLIED, false);
   if (m_initialPoints == nullptr) return true;
   if (!(m_mode & feature)) {
-    m_initialPoints->SetPointsFlags(pointFlags, false);
+    if (m_gatherFlagClears)
+      m_pendingPointFlags |= pointFlags;
+    else
+      m_initialPoints->SetPointsFlags(pointFlags, false);
     return true;
   }
+  // The detection sees the flags cleared by the steps before.
+  ClearPendingPointFlags();
   detect = true;
   return true;
+}
+
+void C3DExtObject::ClearPendingPointFlags() {
+  if (m_pendingPointFlags != 0 && m_initialPoints != nullptr) m_initialPoints->SetPointsFlags(m_pendingPointFlags, false);
+  m_pendingPointFlags = 0;
+}
+
+void C3DExtObject::InitChannelFlags() {
+  struct Gathering {
+    C3DExtObject& o;
+    explicit Gathering(C3DExtObject& object) : o(object) { o.m_gatherFlagClears = true, o.m_pendingPointFlags = 0; }
+    ~Gathering() { o.m_gatherFlagClears = false; }
+  } gathering(*this);
+  InitUVWFlags();
+  InitVCFlags();
+  InitNormalFlags();
+  ClearPendingPointFlags();
 }
 
 // Each detector of a channel type over the initial geometry, the first one
@@ -222,12 +249,13 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
   const bool byFlags = Has(mode, 0x180) || Has(mode, 0xC00) || Has(mode, 0x6000) || Has(mode, 0x30000) ||
                        Has(mode, OPTIMIZE_CORNER_PROTECT);
   const bool borders = Has(mode, OPTIMIZE_BORDER_PROTECT);
-  auto edge = [&](int a, int b, const int* around, unsigned int count) {
+  // Each edge's weights, from flags the planes leave as they are (they
+  // clear the coplanar mark only): whether an edge adds planes does not
+  // depend on the edges before it. visit(wa, wb) for one that does.
+  auto weigh = [&](int a, int b, unsigned int count, auto visit) {
     if (count == 0 || a < 0 || b < 0 || a >= n || b >= n) return;
     if (!byFlags && !(borders && count == 1)) return;
-    C3DExtPoint& A = *points[a];
-    C3DExtPoint& B = *points[b];
-    const unsigned int fa = A.flags, fb = B.flags;
+    const unsigned int fa = points[a]->flags, fb = points[b]->flags;
     const bool sa = (fa & POINT_ENGINE_STATE1) != 0, sb = (fb & POINT_ENGINE_STATE1) != 0;
     if (!sa && !sb) return;
     const auto both = [fa, fb](unsigned int bits) { return (fa & bits) != 0 && (fb & bits) != 0; };
@@ -245,20 +273,43 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
     if (!sa) wa = 0.0;
     if (!sb) wb = 0.0;
     if (wa == 0.0 && wb == 0.0) return;
-    for (unsigned int k = 0; k < count && k < 2; ++k) AddConstraintPlane(*faces, around[k], a, b, wa, wb);
+    visit(wa, wb);
+  };
+  auto edge = [&](int a, int b, const int* around, unsigned int count) {
+    weigh(a, b, count, [&](double wa, double wb) {
+      for (unsigned int k = 0; k < count && k < 2; ++k) AddConstraintPlane(*faces, around[k], a, b, wa, wb);
+    });
   };
   if (faces == m_optFaces && IsGraphCurrent()) {
     // The edges are gathered point by point through the held point graph,
-    // in the edge graph's order, without building it.
-    CPointEdges edges(*faces, *faces->GetPointGraph());
-    for (int a = 0; a < n; ++a) {
-      const unsigned int m = edges.Gather(a);
-      for (unsigned int i = 0; i < m; ++i) {
-        unsigned int count = 0;
-        const int* around = edges.GetFaces(i, count);
-        edge(a, edges.GetSecond(i), around, count);
+    // in the edge graph's order, without building it: blocks of points on
+    // the team list the planes to add, which are then added block after
+    // block, in the order of one pass.
+    struct Plane {
+      int face, a, b;
+      double wa, wb;
+    };
+    const CPointToFaceGraph& graph = *faces->GetPointGraph();
+    const int blocks = n <= 0 ? 0 : (n - 1) / kEdgeBlock + 1;
+    std::vector<std::vector<Plane>> planes(static_cast<size_t>(blocks));
+    // Unsplit, the one call lists every plane in the first block's list.
+    OMPForBlocks(n, kEdgeBlock, kParallelEdges, [&](int from, int to) {
+      CPointEdges edges(*faces, graph);
+      std::vector<Plane>& out = planes[size_t(from / kEdgeBlock)];
+      for (int a = from; a < to; ++a) {
+        const unsigned int m = edges.Gather(a);
+        for (unsigned int i = 0; i < m; ++i) {
+          unsigned int count = 0;
+          const int* around = edges.GetFaces(i, count);
+          const int b = edges.GetSecond(i);
+          weigh(a, b, count, [&](double wa, double wb) {
+            for (unsigned int k = 0; k < count && k < 2; ++k) out.push_back({around[k], a, b, wa, wb});
+          });
+        }
       }
-    }
+    });
+    for (const std::vector<Plane>& block : planes)
+      for (const Plane& plane : block) AddConstraintPlane(*faces, plane.face, plane.a, plane.b, plane.wa, plane.wb);
     return;
   }
   CGeomInfo info(faces, &points);

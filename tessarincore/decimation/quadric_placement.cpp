@@ -268,6 +268,7 @@ bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFace
   OMPForBlocks(pointCount, kFaceBlock, kParallelFaces, [&](int from, int to) {
     double plane[CSymMatrix::kValues], length = 0.0;
     for (int i = from; i < to; ++i) {
+      p[i].quadric.Init();
       double* q = p[i].quadric.q;
       unsigned int n = 0;
       const int* list = graph.GetFaces(i, n);
@@ -293,10 +294,11 @@ bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFace
 bool ComputePointsQuadric(CExtPointList& points, CFaceList& faces, const CPointToFaceGraph* graph) {
   const int pointCount = points.GetSize();
   C3DExtPoint* p = points.GetFirst();
-  for (int i = 0; i < pointCount; ++i) p[i].quadric.Init();
   bool degenerate = false;
+  // On the team each point clears its own quadric before its sum.
   if (graph != nullptr && OMPSplitsBlocks(pointCount, kFaceBlock, kParallelFaces) &&
       QuadricsByPoint(points, faces, *graph, degenerate))
     return degenerate;
+  for (int i = 0; i < pointCount; ++i) p[i].quadric.Init();
   return QuadricsByFace(points, faces);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "3dqorl/geometry/channel_lists.h"
@@ -359,4 +360,70 @@ TEST(PointMaterialGraph, BackMaterialsAddTheFlag) {
   // The back graph stays after the last user.
   fan.points.DeletePointMaterialGraph();
   EXPECT_NE(fan.points.GetPointMaterialGraph(false), nullptr);
+}
+
+TEST(PointMaterialGraph, LargeListsGiveTheSameFlagsOnAnyTeam) {
+  // 200 x 200 points in rows, two triangles a square: whether one material
+  // covers the live faces is asked block by block of faces on the team,
+  // and each point is flagged by itself; the flags are those of one thread
+  // whether the blocks agree, differ from each other though each holds one
+  // material, or have no live face at all.
+  constexpr int n = 200, squares = (n - 1) * (n - 1);
+  struct Case {
+    const char* name;
+    std::function<unsigned(int)> material;  // of face f, or 0 for a removed face
+    bool several;
+    int flagged;
+  };
+  const Case cases[] = {
+      {"one material", [](int) { return 3u; }, false, 0},
+      {"another on removed faces only", [](int f) { return f % 5 == 0 ? 0u : 3u; }, false, 0},
+      {"a second material on the last face", [](int f) { return f == 2 * squares - 1 ? 4u : 3u; }, true, 3},
+      {"halves of their own, a removed band between",
+       [](int f) { return f < squares - 20000 ? 3u : f < squares + 20000 ? 0u : 4u; }, false, 0},
+      {"halves of their own", [](int f) { return f < squares ? 3u : 4u; }, true, n + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto flags = [&](unsigned int threads, bool& several) {
+      C3DPointList points;
+      C3DFaceList faces;
+      points.SetSize(n * n);
+      for (int i = 0; i < n * n; ++i) points[i]->Set(float(i % n), float(i / n), 0);
+      faces.SetSize(2 * squares);
+      for (int s = 0; s < squares; ++s) {
+        const int p = s / (n - 1) * n + s % (n - 1);
+        const int corners[2][3] = {{p, p + 1, p + n + 1}, {p, p + n + 1, p + n}};
+        for (int k = 0; k < 2; ++k) {
+          const unsigned int f = unsigned(2 * s + k);
+          int* at = faces.SetFaceSize(f, 3);
+          std::copy(corners[k], corners[k] + 3, at);
+          const unsigned m = c.material(int(f));
+          faces.SetFaceMaterial(f, m == 0 ? 7u : m);
+          if (m == 0) faces.SetFaceFlags(f, FACE_INVALID, true);
+        }
+      }
+      CGeomInfo info(&faces, &points);
+      const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+      OMPSetMaxThreadCount(threads);
+      points.InitPointMaterialGraph(&info);
+      several = points.InitShareSeveralMaterialsFlag();
+      points.DeletePointMaterialGraph();
+      OMPSetMaxThreadCount(saved);
+      std::vector<int> out;
+      for (int i = 0; i < n * n; ++i)
+        if (points[i]->flags & POINT_SEVERAL_MATERIALS) out.push_back(i);
+      return out;
+    };
+    bool serialSeveral = false;
+    const std::vector<int> serial = flags(1, serialSeveral);
+    EXPECT_EQ(serialSeveral, c.several);
+    if (c.flagged != 0) EXPECT_EQ(int(serial.size()), c.flagged);
+    for (unsigned int threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      bool several = false;
+      EXPECT_EQ(flags(threads, several), serial);
+      EXPECT_EQ(several, serialSeveral);
+    }
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "channel_test_support.h"
+#include "qorltools/services/worker_count.h"
 #include "test_face_graph_support.h"
 
 using namespace graphtest;
@@ -241,4 +242,71 @@ TEST(FaceListClean, UpdateIndexRenumbersCorners) {
   array[1] = 4;
   EXPECT_TRUE(list->UpdateIndex(&array, false));
   EXPECT_EQ(AllCorners(*list), (Corners{{5, 4, 2}, {2, 0, 9}}));
+}
+
+TEST(FaceListClean, LargeListsCleanTheSameOnAnyTeam) {
+  // 100,000 faces over a grid, with degenerate triangles, quads that lose
+  // a repeated corner, faces marked invalid beforehand and points nobody
+  // uses: the clean judges triangles, numbers the kept faces and finds the
+  // unused points block by block on the team, and gives the faces, flags,
+  // points, channel and face map of one thread.
+  constexpr int cols = 250, rows = 200, stride = cols + 1;
+  Corners corners;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const int a = y * stride + x, b = a + 1, c = a + stride + 1, d = a + stride;
+      const int i = y * cols + x;
+      if (i % 97 == 0) corners.push_back({a, b, b});
+      else if (i % 89 == 0) corners.push_back({a, b, b, c});
+      else corners.push_back({a, b, c});
+      corners.push_back({a, c, d});
+    }
+  // Points past the grid are used by no face.
+  const int pointCount = stride * (rows + 1) + 700;
+  struct Result {
+    bool changed = false;
+    std::vector<unsigned int> map;
+    Corners faces, uv;
+    std::vector<unsigned int> flags;
+    std::vector<float> x;
+  };
+  auto clean = [&](unsigned int threads, bool complete) {
+    ChannelMesh m(corners, pointCount);
+    for (unsigned int f = 5; f < m.faces->GetSize(); f += 113) m.faces->SetFaceFlag(f, FACE_INVALID, true);
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    Result r;
+    CXArray<unsigned int, unsigned int> map;
+    r.changed = complete ? m.faces->Clean(m.info.get()) : m.faces->Clean(m.info.get(), true, &map);
+    OMPSetMaxThreadCount(saved);
+    r.map = Entries(map);
+    r.faces = AllCorners(*m.faces);
+    r.uv = AllCorners(*m.uvFaces);
+    for (unsigned int f = 0; f < m.faces->GetSize(); ++f) r.flags.push_back(m.faces->GetFaceFlags(f));
+    for (int i = 0; i < m.points->GetSize(); ++i) r.x.push_back((*m.points)[i]->x);
+    return r;
+  };
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    const Result serial = clean(1, complete);
+    EXPECT_TRUE(serial.changed);
+    EXPECT_LT(serial.faces.size(), corners.size() - 1000);
+    if (complete) EXPECT_EQ(serial.x.size(), size_t(pointCount - 700));
+    else EXPECT_EQ(serial.map.size(), corners.size());
+    // The kept faces are numbered in order, across the blocks.
+    unsigned int kept = 0;
+    for (size_t k = 0; k < serial.map.size(); ++k)
+      if (serial.map[k] != kNone) ASSERT_EQ(serial.map[k], kept++) << k;
+    if (!complete) EXPECT_EQ(kept, serial.faces.size());
+    for (unsigned int threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      const Result team = clean(threads, complete);
+      EXPECT_EQ(team.changed, serial.changed);
+      EXPECT_EQ(team.map, serial.map);
+      EXPECT_EQ(team.faces, serial.faces);
+      EXPECT_EQ(team.uv, serial.uv);
+      EXPECT_EQ(team.flags, serial.flags);
+      EXPECT_EQ(team.x, serial.x);
+    }
+  }
 }

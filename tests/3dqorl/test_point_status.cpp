@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "3dqorl/geometry/point_list.h"
+#include "qorltools/services/worker_count.h"
 #include "test_face_graph_support.h"
 
 using namespace graphtest;
@@ -92,4 +93,43 @@ TEST(PointStatus, BorderInnerAndNearBorderOnAGrid) {
   m.points->SetBorderPointsStatus(m.faces->GetEdgeGraph(), false);
   EXPECT_TRUE(PointsWith(*m.points, POINT_NEAR_BORDER).empty());
   EXPECT_EQ(PointsWith(*m.points, POINT_BORDER).size(), 8u);
+}
+
+TEST(PointStatus, BorderStatusOfALargeGridIsTheSameOnAnyTeam) {
+  // 300 x 300 quads with a square hole every 37 cells: blocks of edges set
+  // the border, inner-edge and near-border bits side by side, and every
+  // point ends with the bits of one pass.
+  constexpr int cols = 300;
+  Corners quads;
+  for (const std::vector<int>& q : GridQuads(cols, cols)) {
+    const int x = q[0] % (cols + 1), y = q[0] / (cols + 1);
+    if (x % 37 == 5 && y % 37 == 11) continue;
+    quads.push_back(q);
+  }
+  auto status = [&](unsigned int threads) {
+    Mesh m(quads, (cols + 1) * (cols + 1));
+    m.faces->InitEdgeToFaceGraph(m.info.get());
+    for (int i = 0; i < m.points->GetSize(); i += 3) (*m.points)[i]->SetFlag(POINT_NEAR_BORDER, true);
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    m.points->SetBorderPointsStatus(m.faces->GetEdgeGraph(), true);
+    OMPSetMaxThreadCount(saved);
+    std::vector<unsigned int> flags;
+    for (int i = 0; i < m.points->GetSize(); ++i) flags.push_back((*m.points)[i]->flags);
+    return flags;
+  };
+  const std::vector<unsigned int> serial = status(1);
+  // The points of the outer rim and the four corners of each of the 64
+  // one-cell holes.
+  int border = 0, near = 0;
+  for (unsigned int f : serial) {
+    border += (f & POINT_BORDER) != 0;
+    near += (f & POINT_NEAR_BORDER) != 0;
+  }
+  EXPECT_EQ(border, 4 * cols + 64 * 4);
+  EXPECT_GT(near, 4 * cols);
+  for (unsigned int threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(status(threads), serial);
+  }
 }

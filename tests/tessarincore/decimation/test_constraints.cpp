@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
 #include "decimation_test_support.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/ext_object.h"
 
 using dectest::MakeFaces;
@@ -231,4 +233,75 @@ TEST(Constraints, PlanesThroughThePointGraphMatchTheEdgeGraph) {
     constrained += walked[i] == CSymMatrix(true) ? 0 : 1;
   }
   EXPECT_GT(constrained, 20);
+}
+
+TEST(Constraints, PlanesOnTheTeamAreThoseOfOneThread) {
+  // A bumpy open grid of 150 x 150 squares (enough points for the team)
+  // with corners marked here and there: the planes of borders and corners
+  // are listed by blocks of points side by side and added in the order of
+  // one pass, so every quadric is the same to the bit at any thread count.
+  constexpr int n = 150;
+  const dectest::Mesh m = dectest::GridMesh(n, [](int x, int y) {
+    return dectest::XYZ{float(x), float(y), float(0.4 * std::sin(x * 0.73) * std::cos(y * 0.41))};
+  });
+  ProbePtr o(new Probe(MakePoints(m.points).release(), MakeFaces(m.faces).release()));
+  ASSERT_TRUE(o->SetOptimizeMode(OPTIMIZE_MODE_WORD(0x8000000 | 0x20), false));
+  ASSERT_TRUE(o->InitOptimization(true));
+  CExtPointList& p = *o->GetOptimizedPointList();
+  C3DFaceList& held = *o->GetOptimizedFaceList();
+  ASSERT_NE(held.GetPointGraph(), nullptr);
+  ASSERT_GT(p.GetSize(), 16384);
+  for (int i = 0; i < p.GetSize(); i += 7) p[i]->flags |= POINT_3D_CORNER;
+  auto planes = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    // A start of its own at each point, so that the order of the planes
+    // added shows in the sums' last bits.
+    for (int i = 0; i < p.GetSize(); ++i) {
+      p[i]->quadric.Init();
+      p[i]->quadric.q[CSymMatrix::Q00] = 1.0 / (i + 3);
+    }
+    o->InitConstraints(&held);
+    OMPSetMaxThreadCount(saved);
+    std::vector<CSymMatrix> q;
+    for (int i = 0; i < p.GetSize(); ++i) q.push_back(p[i]->quadric);
+    return q;
+  };
+  const std::vector<CSymMatrix> serial = planes(1);
+  int constrained = 0;
+  for (size_t i = 0; i < serial.size(); ++i) {
+    CSymMatrix start(true);
+    start.q[CSymMatrix::Q00] = 1.0 / (double(i) + 3);
+    constrained += std::memcmp(&serial[i], &start, sizeof(CSymMatrix)) == 0 ? 0 : 1;
+  }
+  EXPECT_GT(constrained, 3000);
+  for (unsigned int threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    const std::vector<CSymMatrix> team = planes(threads);
+    for (size_t i = 0; i < serial.size(); ++i)
+      ASSERT_EQ(std::memcmp(&serial[i], &team[i], sizeof(CSymMatrix)), 0) << i;
+  }
+}
+
+TEST(Constraints, FeaturesNotKeptClearTheirStaleSeamFlags) {
+  // Seam flags left on the points from an earlier setting: each feature not
+  // kept clears its own, whether or not a step between them detects.
+  struct Case {
+    OPTIMIZE_MODE_WORD mode;
+    unsigned int cleared;
+  };
+  const Case cases[] = {
+      {OPTIMIZE_MODE_WORD(0), POINT_UV_MASK | POINT_VC_SEAM | POINT_NORMAL_SEAM},
+      {OPTIMIZE_MODE_WORD(OPTIMIZE_UV_KEEP), POINT_VC_SEAM | POINT_NORMAL_SEAM},
+      {OPTIMIZE_MODE_WORD(OPTIMIZE_VC_KEEP), POINT_UV_MASK | POINT_NORMAL_SEAM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ProbePtr o = Square();
+    C3DPointList& p = *o->GetInitialPointList();
+    for (int i = 0; i < 4; ++i) p[i]->flags |= POINT_UV_MASK | POINT_VC_SEAM | POINT_NORMAL_SEAM;
+    o->SetOptimizeMode(c.mode, false);
+    ASSERT_TRUE(o->InitOptimization(true));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i]->flags & c.cleared, 0u) << i;
+  }
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/ext_object.h"
 
 using dectest::MakeFaces;
@@ -355,5 +357,45 @@ TEST(ExtObject, CoincidentCornersAreMeasuredAtThePartsScale) {
     // a plane.
     ASSERT_TRUE(o->InitOptimization(false)) << c.name;
     EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), c.faces) << c.name;
+  }
+}
+
+TEST(ExtObject, CoincidentCornersOfALargeObjectGoOnAnyTeam) {
+  // A grid of 33,800 triangles (enough for the team) with 50 faces spread
+  // through it whose second and third corners are two points at one place:
+  // blocks of faces find them side by side, and each goes at any thread
+  // count, with the points only it used.
+  constexpr int n = 130;
+  const dectest::Mesh grid = dectest::GridMesh(n, [](int x, int y) {
+    return dectest::XYZ{float(x), float(y), float(0.1 * std::sin(x * 0.3 + y * 0.2))};
+  });
+  std::vector<dectest::XYZ> v = grid.points;
+  dectest::Corners f;
+  for (size_t i = 0; i < grid.faces.size(); ++i) {
+    f.push_back(grid.faces[i]);
+    if (i % 676 != 0) continue;
+    const int a = int(v.size());
+    v.push_back({float(i % 97), -5.0f, 1.0f});
+    v.push_back({float(i % 97), -5.0f, 1.0f});
+    f.push_back({grid.faces[i][0], a, a + 1});
+  }
+  ASSERT_EQ(f.size(), grid.faces.size() + 50);
+  for (unsigned int threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    ObjectPtr o(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    OMPSetMaxThreadCount(saved);
+    const C3DFaceList& faces = *o->GetInitialFaceList();
+    ASSERT_EQ(faces.GetSize(), grid.faces.size());
+    EXPECT_EQ(o->GetInitialPointList()->GetSize(), int(grid.points.size()));
+    for (unsigned int i = 0; i < faces.GetSize(); i += 331) {
+      int count = 0;
+      const int* c = faces.GetIndexes(i, count);
+      EXPECT_EQ(std::vector<int>(c, c + count), grid.faces[i]) << i;
+    }
   }
 }

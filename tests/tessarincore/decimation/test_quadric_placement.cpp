@@ -248,6 +248,10 @@ struct QuadricGrid {
 
 TEST(QuadricPlacement, PointByPointOnTheTeamGivesTheQuadricsAndMarksOfTheFacePass) {
   QuadricGrid byFace, byPoint;
+  // Sums left from an earlier preparation are cleared either way.
+  for (QuadricGrid* grid : {&byFace, &byPoint})
+    for (int i = 0; i < grid->points->GetSize(); ++i)
+      for (double& v : (*grid->points)[i]->quadric.q) v = 0.5 + i;
   const unsigned int saved = unsigned(OMPGetMaxThreadCount());
   OMPSetMaxThreadCount(1);
   const bool flatByFace = ComputePointsQuadric(*byFace.points, *byFace.faces);
