@@ -186,7 +186,7 @@ TEST_F(CommandLine, StatusTellsFailuresAndMissingBatches) {
 }
 
 // The libraries that only some paths need (archives, digests and
-// signatures, JPEG transforms) are not loaded by the version or by a batch that reads and
+// signatures, JPEG transforms, GL entry points beyond 1.1) are not loaded by the version or by a batch that reads and
 // writes OBJ files: the loader's record of the libraries it starts lists
 // none of them.
 TEST_F(CommandLine, VersionAndABatchLoadNoLibraryOnlySomePathsNeed) {
@@ -202,7 +202,7 @@ TEST_F(CommandLine, VersionAndABatchLoadNoLibraryOnlySomePathsNeed) {
     const ProgramRun run = RunProgram(args, traced);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     ASSERT_NE(run.err.find("calling init:"), std::string::npos) << "no record of the loader";
-    for (const char* library : {"/libcrypto.so", "/libzip.so", "/libturbojpeg.so"})
+    for (const char* library : {"/libcrypto.so", "/libzip.so", "/libturbojpeg.so", "/libGLEW.so"})
       EXPECT_EQ(run.err.find(library), std::string::npos) << library;
   }
 }
