@@ -438,7 +438,12 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
     m_edges.resize(edgeEnd);
     m_faceStart.resize(edgeEnd);
     m_faces.resize(faceEnd);
-    OMPForBlocks(int(parts.size()), 1, 4, [&](int begin, int end) {
+    // Only the blocks gathered are copied: a small object's one block does
+    // not start a team.
+    int gathered = 0;
+    for (size_t b = 0; b < parts.size(); ++b)
+      if (parts[b].from != parts[b].to) gathered = int(b) + 1;
+    OMPForBlocks(gathered, 1, 4, [&](int begin, int end) {
       for (int b = begin; b < end; ++b) {
         const Part& part = parts[size_t(b)];
         if (part.from == part.to) continue;

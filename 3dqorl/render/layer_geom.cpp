@@ -1,6 +1,6 @@
 #include "3dqorl/render/layer_geom.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "3dqorl/render/layer_text.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 #include <GL/glu.h>
 
 #include <cstdio>

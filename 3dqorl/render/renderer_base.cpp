@@ -1,6 +1,6 @@
 #include "3dqorl/render/renderer_base.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "3dqorl/render/shader.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "3dqorl/render/view_3d.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "3dqorl/viewer3d/layer_poi.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 #include <GL/glu.h>
 
 #include <algorithm>

@@ -1,7 +1,10 @@
 // Layered and animated images, and the image attribute table.
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "bitmapqorl/bitmaps/exif_attributes.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -77,13 +80,6 @@ AttributeIndex& TheIndex() {
 CXTString<wchar_t> DisplayName(const _AttributeInfo& row) {
   if (row.nameStringId != 0) return LoadResourceString(row.nameStringId, nullptr);
   return CXTString<wchar_t>(XCA2W(row.name));
-}
-
-int CompareIds(const void* a, const void* b) {
-  const _AttributeInfo* ra = CLayerBitmap::GetAttributeInfo(unsigned(*static_cast<const int*>(a)));
-  const _AttributeInfo* rb = CLayerBitmap::GetAttributeInfo(unsigned(*static_cast<const int*>(b)));
-  if (ra->group != rb->group) return ra->group < rb->group ? -1 : 1;
-  return DisplayName(*ra).CompareNoCase(DisplayName(*rb));
 }
 
 unsigned int CategoryOfGroup(unsigned int group) {
@@ -546,15 +542,33 @@ unsigned int CLayerBitmap::GetFileFrameNbr() const {
 // --- the attribute index ------------------------------------------------------------
 
 void CLayerBitmap::InitAttributeTable() {
-  AttributeIndex& index = TheIndex();
-  if (index.sorted.GetSize() > 0) return;
-  for (const _AttributeInfo* table : {kBaseRows, GetExifAttributeTable()}) {
-    for (const _AttributeInfo* row = table; row->id != 0; ++row) {
-      index.rows.Insert(row->id, row);
-      index.sorted.Add(int(row->id));
+  // Built on first use, by whichever thread comes first.
+  static std::once_flag built;
+  std::call_once(built, [] {
+    AttributeIndex& index = TheIndex();
+    for (const _AttributeInfo* table : {kBaseRows, GetExifAttributeTable()})
+      for (const _AttributeInfo* row = table; row->id != 0; ++row) index.rows.Insert(row->id, row);
+    // Listing order: by group, then by display name without case; rows that
+    // compare equal keep the table's order. Each display name is made once.
+    struct Key {
+      unsigned int group;
+      CXTString<wchar_t> name;
+      int id;
+    };
+    std::vector<Key> keys;
+    for (const _AttributeInfo* table : {kBaseRows, GetExifAttributeTable()}) {
+      for (const _AttributeInfo* row = table; row->id != 0; ++row) {
+        const _AttributeInfo* indexed = nullptr;
+        index.rows.Find(row->id, indexed);
+        keys.push_back({indexed->group, DisplayName(*indexed), int(row->id)});
+      }
     }
-  }
-  std::qsort(index.sorted.GetData(), size_t(index.sorted.GetSize()), sizeof(int), CompareIds);
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.group != b.group) return a.group < b.group;
+      return a.name.CompareNoCase(b.name) < 0;
+    });
+    for (const Key& key : keys) index.sorted.Add(key.id);
+  });
 }
 
 const _AttributeInfo* CLayerBitmap::GetAttributeInfo(unsigned int id) {

@@ -12,8 +12,8 @@
 // every one.
 //
 // The attribute table describes every attribute (name, flags, data type,
-// display name, group); InitAttributeTable builds its index once, before
-// attributes are set or read; it is read-only afterwards.
+// display name, group); its index is built once, on the first look-up
+// (InitAttributeTable builds it ahead), and is read-only afterwards.
 #pragma once
 
 #include <cstdint>

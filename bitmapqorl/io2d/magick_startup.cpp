@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
 #include "bitmapqorl/io2d/compress_options.h"
 #include "bitmapqorl/io2d/magick_parser.h"
@@ -123,7 +122,6 @@ void CMagickParser::InitMagick() {
     SetResourceLimits();
     g_started = true;
   }
-  CLayerBitmap::InitAttributeTable();
   RegisterFiles();
   // The save options dialogs the parser offers.
   if (!g_dialogHookInstalled) {

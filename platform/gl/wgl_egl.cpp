@@ -1,7 +1,6 @@
 // The EGL implementation of the GL platform.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/glew.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gl/gl_functions.h"
 #include "platform/gl/wgl.h"
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_tree.h"
@@ -344,8 +344,7 @@ BOOL CGLPlatform::SwapBuffers(HDC dc) {
 
 bool CGLPlatform::InitExtensions() {
   if (tCurrent == nullptr) return false;
-  glewExperimental = GL_TRUE;
-  const GLenum result = glewInit();
+  const GLenum result = kgl::StartEntryPoints();
   // Without a GLX display GLEW answers GLEW_ERROR_NO_GLX_DISPLAY once it
   // has loaded the GL entry points.
   return result == GLEW_OK || result == GLEW_ERROR_NO_GLX_DISPLAY;

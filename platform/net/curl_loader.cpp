@@ -5,29 +5,18 @@
 // first call; without libcurl it fails as libcurl reports a failed start.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
+
+#include "platform/win32/late_library.h"
 
 namespace {
 
-void* Library() {
-  static void* handle = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] { handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL); });
-  return handle;
-}
-
-template <class F>
-F Resolve(const char* name) {
-  void* library = Library();
-  return library != nullptr ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
-}
+constinit CLateLibrary g_library("libcurl.so.4");
 
 // The libcurl function of the same name, resolved once.
 #define CURL_FORWARD(name) \
-  static const auto real = Resolve<decltype(&::name)>(#name)
+  static const auto real = g_library.Resolve<decltype(&::name)>(#name)
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,27 @@ bool WriteAll(int fd, const unsigned char* bytes, unsigned long long size) {
     size -= (unsigned long long)n;
   }
   return true;
+}
+
+// True when the file at path holds exactly the bytes.
+bool FileHolds(const std::string& path, const unsigned char* bytes, unsigned long long size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long long)st.st_size == size;
+  unsigned char chunk[4096];
+  while (same && size > 0) {
+    const ssize_t n = read(fd, chunk, size < sizeof chunk ? size_t(size) : sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::memcmp(chunk, bytes, size_t(n)) != 0) {
+      same = false;
+      break;
+    }
+    bytes += n;
+    size -= (unsigned long long)n;
+  }
+  close(fd);
+  return same;
 }
 
 // Replaces target by a file holding the bytes: a temporary file beside it
@@ -156,6 +178,12 @@ class CRecordWriter {
   }
   unsigned int GetCount() const { return m_count; }
   bool WriteTo(const std::string& target) { return ReplaceFile(target, m_memory.GetBuffer(), m_memory.GetLength()); }
+  // A record file that already holds these bytes is left alone: no write,
+  // no flush to disk.
+  bool WriteUnlessHeld(const std::string& target) {
+    if (FileHolds(target, m_memory.GetBuffer(), m_memory.GetLength())) return true;
+    return WriteTo(target);
+  }
 
  private:
   CCustomMemFile m_memory;
@@ -211,7 +239,7 @@ bool SaveCustomDataToPrefs(const CCustomData& data, const CXTString<wchar_t>& fi
     }
     writer.Add(key1, key2, data);
     writer.Finish();
-    return writer.WriteTo(host);
+    return writer.WriteUnlessHeld(host);
   } catch (CXException*) {
     // A damaged record file or a full memory: the file stays as it was.
     return false;

@@ -6,7 +6,9 @@
 // Records carry no length: a record is reached by reading every bag before
 // it. A save rewrites the whole file, with every record of other keys
 // passed through and the saved record last, so that no key pair appears
-// twice.
+// twice. A save whose new content is byte for byte the file's present
+// content writes nothing: the file, its time stamps and the disk are left
+// alone.
 //
 // Saving never writes the record file in place. The new content is built in
 // memory, written to a temporary file created exclusively beside the record

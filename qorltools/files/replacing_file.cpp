@@ -19,7 +19,9 @@ struct Slot {
   std::atomic<int> state{0};
   char path[PATH_MAX];
 };
-Slot g_slots[kSlots];
+// Constant-initialised: zero in the program's image, so that no page of the
+// half-megabyte table is touched before a temporary file is made.
+constinit Slot g_slots[kSlots];
 
 int Enter(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <cwctype>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,70 @@ bool IsNetworkFileSystem(const std::string& type) {
   return false;
 }
 
+// The mount points and whether each is a network file system, in the
+// order of /proc/self/mounts.
+struct MountPoint {
+  std::string point;
+  bool network;
+};
+
+std::vector<MountPoint> ReadMountPoints() {
+  std::vector<MountPoint> points;
+  FILE* mounts = fopen("/proc/self/mounts", "re");
+  if (mounts == nullptr) return points;
+  char line[4096];
+  while (fgets(line, sizeof line, mounts) != nullptr) {
+    char device[1024], point[1024], type[256];
+    if (sscanf(line, "%1023s %1023s %255s", device, point, type) != 3) continue;
+    points.push_back({UnescapeMountField(point), IsNetworkFileSystem(type)});
+  }
+  fclose(mounts);
+  return points;
+}
+
+// The mount table, read once and again only after a mount or an unmount:
+// the kernel flags a change on an open descriptor of /proc/self/mounts as a
+// priority event. Where that descriptor cannot be had, the table is read
+// for each question.
+class CMountTable {
+ public:
+  bool IsOnNetwork(const std::string& absolute) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_opened) {
+      m_opened = true;
+      m_watch = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    }
+    bool changed = true;
+    if (m_watch >= 0 && m_read) {
+      struct pollfd watch = {m_watch, POLLPRI, 0};
+      changed = poll(&watch, 1, 0) != 0;
+    }
+    if (changed) {
+      m_points = ReadMountPoints();
+      m_read = m_watch >= 0;
+    }
+    size_t bestLength = 0;
+    bool network = false;
+    for (const MountPoint& mount : m_points) {
+      const std::string& point = mount.point;
+      const bool covers = point == "/" || (absolute.compare(0, point.size(), point) == 0 &&
+                                           (absolute.size() == point.size() || absolute[point.size()] == '/'));
+      if (covers && point.size() >= bestLength) {
+        bestLength = point.size();
+        network = mount.network;
+      }
+    }
+    return network;
+  }
+
+ private:
+  std::mutex m_lock;
+  bool m_opened = false;
+  int m_watch = -1;  // kept open for the life of the process
+  bool m_read = false;
+  std::vector<MountPoint> m_points;
+};
+
 bool IsOnNetworkFileSystem(const std::string& host) {
   std::string absolute = host;
   if (absolute.empty() || absolute[0] != '/') {
@@ -260,25 +326,8 @@ bool IsOnNetworkFileSystem(const std::string& host) {
     if (getcwd(cwd, sizeof cwd) == nullptr) return false;
     absolute = std::string(cwd) + "/" + absolute;
   }
-  FILE* mounts = fopen("/proc/self/mounts", "re");
-  if (mounts == nullptr) return false;
-  char line[4096];
-  size_t bestLength = 0;
-  bool network = false;
-  while (fgets(line, sizeof line, mounts) != nullptr) {
-    char device[1024], point[1024], type[256];
-    if (sscanf(line, "%1023s %1023s %255s", device, point, type) != 3) continue;
-    const std::string mountPoint = UnescapeMountField(point);
-    const bool covers = mountPoint == "/" ||
-                        (absolute.compare(0, mountPoint.size(), mountPoint) == 0 &&
-                         (absolute.size() == mountPoint.size() || absolute[mountPoint.size()] == '/'));
-    if (covers && mountPoint.size() >= bestLength) {
-      bestLength = mountPoint.size();
-      network = IsNetworkFileSystem(type);
-    }
-  }
-  fclose(mounts);
-  return network;
+  static CMountTable* const table = new CMountTable;
+  return table->IsOnNetwork(absolute);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "tessarincore/frontend/constraint_display.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/point_list_3d.h"

@@ -1,6 +1,6 @@
 #include "tessarincore/frontend/constraint_layer.h"
 
-#include <GL/glew.h>
+#include "platform/gl/gl_functions.h"
 
 #include <cstdint>
 #include <cstring>

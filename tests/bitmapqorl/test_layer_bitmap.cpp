@@ -247,6 +247,13 @@ TEST(LayerBitmap, AttributeIndexIsSortedByGroupThenName) {
     const _AttributeInfo* a = CLayerBitmap::GetAttributeInfo(unsigned(ids[i - 1]));
     const _AttributeInfo* b = CLayerBitmap::GetAttributeInfo(unsigned(ids[i]));
     ASSERT_LE(a->group, b->group) << i;
+    if (a->group != b->group) continue;
+    // Within a group, by the name shown, without case.
+    const auto shown = [](const _AttributeInfo* row) {
+      return row->nameStringId != 0 ? LoadResourceString(row->nameStringId, nullptr)
+                                    : CXTString<wchar_t>(XCA2W(row->name));
+    };
+    ASSERT_LE(shown(a).CompareNoCase(shown(b)), 0) << i;
   }
   EXPECT_EQ(CLayerBitmap::GetAttributeInfo(0x45589003)->group, 3u);
   EXPECT_EQ(CLayerBitmap::GetAttributeInfo(FCC("GPDT"))->dataType, 16u);

@@ -76,6 +76,45 @@ TEST_F(PrefsFileTest, SaveReplacesEveryRecordOfTheKeysAndPutsItLast) {
   EXPECT_EQ(Read("test.prefs"), U32(2) + Record(kA, kB, IntBag(9)) + Record(kC, kD, IntBag(4)));
 }
 
+// A save that changes nothing leaves the file itself in place (same inode,
+// no replacement); one that changes a value, or only the order of the
+// records, replaces it.
+TEST_F(PrefsFileTest, SaveRewritesTheFileOnlyWhenItsBytesChange) {
+  const auto inode = [this] {
+    struct stat st;
+    return stat(Path("test.prefs").c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ASSERT_TRUE(SaveCustomDataToPrefs(IntData(5), File(), kA, kB));
+  ASSERT_TRUE(SaveCustomDataToPrefs(IntData(6), File(), kC, kD));
+  const std::string stored = U32(2) + Record(kA, kB, IntBag(5)) + Record(kC, kD, IntBag(6));
+  ASSERT_EQ(Read("test.prefs"), stored);
+  ino_t before = inode();
+  ASSERT_TRUE(SaveCustomDataToPrefs(IntData(6), File(), kC, kD));
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(Read("test.prefs"), stored);
+
+  struct Case {
+    const char* what;
+    unsigned int key1, key2;
+    int value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a value changed", kC, kD, 7, U32(2) + Record(kA, kB, IntBag(5)) + Record(kC, kD, IntBag(7))},
+      {"same value, record moved last", kA, kB, 5, U32(2) + Record(kC, kD, IntBag(7)) + Record(kA, kB, IntBag(5))},
+      {"a record added", kB, kC, 1,
+       U32(3) + Record(kC, kD, IntBag(7)) + Record(kA, kB, IntBag(5)) + Record(kB, kC, IntBag(1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    before = inode();
+    ASSERT_TRUE(SaveCustomDataToPrefs(IntData(c.value), File(), c.key1, c.key2));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(Read("test.prefs"), c.expected);
+    EXPECT_FALSE(Exists("test.prefs.tmp"));
+  }
+}
+
 TEST_F(PrefsFileTest, EmptyBagIsStoredInItsShortFormAndLoadsBack) {
   ASSERT_TRUE(SaveCustomDataToPrefs(CCustomData(), File(), kA, kB));
   EXPECT_EQ(Read("test.prefs"), U32(1) + Record(kA, kB, EmptyBag()));

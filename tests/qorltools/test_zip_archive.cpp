@@ -16,6 +16,7 @@
 #include "qorltools/files/zip_archive.h"
 #include "qorltools/services/log_file.h"
 #include "test_platform_folder.h"
+#include "tests/support/mapped_files.h"
 
 namespace {
 
@@ -268,6 +269,26 @@ TEST_F(ZipTest, LinkAlreadyInDestinationIsNotFollowed) {
   EXPECT_FALSE(archiveObject.ExtractFile(0, Wide(Path("out")), true, nullptr, 65536));
   EXPECT_FALSE(Exists("elsewhere/b.txt"));
   EXPECT_FALSE(Exists("elsewhere/target.txt"));
+}
+
+// libzip is loaded by the first archive opened, not at start-up; 0 when it
+// was not mapped before and an archive made then reads back.
+int ArchiveAfterALateLoad(const String& path) {
+  if (MappedFilesContaining("/libzip") != 0) return 1;
+  {
+    CZip zip;
+    if (!zip.Open(path, CZipArchive::zipCreate, 0)) return 2;
+    if (!zip.AddNewFile(L"/dev/null", L"empty", 6)) return 3;
+  }
+  CZip zip;
+  if (!zip.Open(path, CZipArchive::zipOpenReadOnly, 0) || zip.GetCount(false) != 1) return 4;
+  return MappedFilesContaining("/libzip") == 0 ? 5 : 0;
+}
+
+TEST_F(ZipTest, FirstArchiveLoadsTheLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const String path = Wide(Path("late.zip"));
+  EXPECT_EXIT(std::exit(ArchiveAfterALateLoad(path)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ZipTest, CreatedArchiveListsCountsFindsAndExtracts) {

@@ -185,6 +185,28 @@ TEST_F(CommandLine, StatusTellsFailuresAndMissingBatches) {
   EXPECT_NE(out.find("Tessarin Command Line 13"), std::string::npos) << out;
 }
 
+// The libraries that only some paths need (archives, digests and
+// signatures, JPEG transforms, GL entry points beyond 1.1) are not loaded by the version or by a batch that reads and
+// writes OBJ files: the loader's record of the libraries it starts lists
+// none of them.
+TEST_F(CommandLine, VersionAndABatchLoadNoLibraryOnlySomePathsNeed) {
+  WriteGrid(m_dir / "grid.obj", 4);
+  const std::vector<std::vector<std::string>> runs{
+      {"-version"},
+      {"-input-files", (m_dir / "grid.obj").string(), "-output-dir", (m_dir / "out").string(), "-level1", "50",
+       "-noui"}};
+  RunAs traced;
+  traced.environment = {"LD_DEBUG=libs", "HOME=" + m_dir.string()};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.front());
+    const ProgramRun run = RunProgram(args, traced);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_NE(run.err.find("calling init:"), std::string::npos) << "no record of the loader";
+    for (const char* library : {"/libcrypto.so", "/libzip.so", "/libturbojpeg.so", "/libGLEW.so"})
+      EXPECT_EQ(run.err.find(library), std::string::npos) << library;
+  }
+}
+
 // The README's main job: the sample scene at 50 % and 10 % keeps about those
 // shares of its triangles (each object's share follows the scene's
 // progressive ratios, so the scene's total lies a little above the level).
