@@ -418,7 +418,9 @@ TEST(PointMaterialGraph, LargeListsGiveTheSameFlagsOnAnyTeam) {
     bool serialSeveral = false;
     const std::vector<int> serial = flags(1, serialSeveral);
     EXPECT_EQ(serialSeveral, c.several);
-    if (c.flagged != 0) EXPECT_EQ(int(serial.size()), c.flagged);
+    if (c.flagged != 0) {
+      EXPECT_EQ(int(serial.size()), c.flagged);
+    }
     for (unsigned int threads : {2u, 3u, 8u}) {
       SCOPED_TRACE(threads);
       bool several = false;

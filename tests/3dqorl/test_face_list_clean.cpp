@@ -291,13 +291,20 @@ TEST(FaceListClean, LargeListsCleanTheSameOnAnyTeam) {
     const Result serial = clean(1, complete);
     EXPECT_TRUE(serial.changed);
     EXPECT_LT(serial.faces.size(), corners.size() - 1000);
-    if (complete) EXPECT_EQ(serial.x.size(), size_t(pointCount - 700));
-    else EXPECT_EQ(serial.map.size(), corners.size());
+    if (complete) {
+      EXPECT_EQ(serial.x.size(), size_t(pointCount - 700));
+    } else {
+      EXPECT_EQ(serial.map.size(), corners.size());
+    }
     // The kept faces are numbered in order, across the blocks.
     unsigned int kept = 0;
     for (size_t k = 0; k < serial.map.size(); ++k)
-      if (serial.map[k] != kNone) ASSERT_EQ(serial.map[k], kept++) << k;
-    if (!complete) EXPECT_EQ(kept, serial.faces.size());
+      if (serial.map[k] != kNone) {
+        ASSERT_EQ(serial.map[k], kept++) << k;
+      }
+    if (!complete) {
+      EXPECT_EQ(kept, serial.faces.size());
+    }
     for (unsigned int threads : {2u, 3u, 8u}) {
       SCOPED_TRACE(threads);
       const Result team = clean(threads, complete);
