@@ -12,7 +12,6 @@
 // when a file failed (each failure has a line on standard error), 2 when
 // nothing could be run (a refused option, no file to read).
 #include <unistd.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -377,11 +376,6 @@ int main(int argc, char** argv) {
   // while the reduction's structures are held: mapped apart, their pages
   // go back to the system at once.
   xMapHeapBlocksFrom(size_t(1) << 20);
-  // On a machine already busy, a team takes only the cores left free: the
-  // members beyond them would wait for a core at every step and spin
-  // meanwhile. Results are the same for any team size; an OMP_DYNAMIC set
-  // by the user stands.
-  if (std::getenv("OMP_DYNAMIC") == nullptr) omp_set_dynamic(1);
   std::setlocale(LC_ALL, "");
   // The arguments as wide text; names keep their bytes.
   std::vector<CXTString<wchar_t>> wide;
