@@ -179,13 +179,31 @@ void CCostIndex::Allocate(unsigned int size) {
   xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
+  m_spread = m_points != 0 && !m_longRun ? (uint64_t(size) << 32) / m_points : 0;
 }
 
-void CCostIndex::InitHashTable(unsigned int count) {
+void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
   unsigned int size = NextPrime(2 * count + 2);
   if (size < 5) size = 5;
+  m_points = points;
+  m_longRun = false;
+  if (size == m_size && m_count == 0) {
+    m_spread = m_points != 0 ? (uint64_t(size) << 32) / m_points : 0;
+    return;
+  }
   if (size == m_size) return;
   Allocate(size);
+}
+
+void CCostIndex::FileByHash() {
+  m_longRun = true;
+  const unsigned int size = m_size;
+  Slot* old = m_slots;
+  m_slots = nullptr;
+  Allocate(size);
+  for (unsigned int i = 0; i < size; ++i)
+    if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
+  xFreeBlock(old);
 }
 
 void CCostIndex::Clear() {
@@ -197,10 +215,14 @@ void CCostIndex::Clear() {
 
 void CCostIndex::Place(int first, int second, uint32_t record) {
   unsigned int pos = Home(first, second);
-  while (m_slots[pos].record != kEmpty)
+  unsigned int steps = 0;
+  while (m_slots[pos].record != kEmpty) {
     if (++pos == m_size) pos = 0;
+    ++steps;
+  }
   m_slots[pos] = Slot{first, second, record};
   ++m_count;
+  if (steps > kLongRun && m_spread != 0) m_longRun = true;
 }
 
 void CCostIndex::InsertAllAbsent(unsigned int count) {
@@ -208,12 +230,15 @@ void CCostIndex::InsertAllAbsent(unsigned int count) {
   // Members claim free slots one at a time; where a record lands depends
   // on who came first, but a probe from its home finds it wherever it
   // landed, so lookups, removals and the order of contractions do not.
+  std::atomic<bool> longRun{false};
   ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
     constexpr unsigned int kAhead = 16;
+    bool longSeen = false;
     for (unsigned int i = from; i < to; ++i) {
       if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
       const CContractionCost& r = m_records[i];
-      for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1) {
+      unsigned int steps = 0;
+      for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
         std::atomic_ref<uint32_t> claim(m_slots[pos].record);
         uint32_t expected = kEmpty;
         if (claim.load(std::memory_order_relaxed) != kEmpty ||
@@ -222,9 +247,12 @@ void CCostIndex::InsertAllAbsent(unsigned int count) {
         m_slots[pos].first = r.first, m_slots[pos].second = r.second;
         break;
       }
+      longSeen = longSeen || steps > kLongRun;
     }
+    if (longSeen) longRun.store(true, std::memory_order_relaxed);
   });
   m_count = count;
+  if (longRun.load() && m_spread != 0) FileByHash();
 }
 
 bool CCostIndex::Insert(CContractionCost* record) {
@@ -248,6 +276,7 @@ void CCostIndex::InsertAbsent(CContractionCost* record) {
   }
   assert(record >= m_records);
   Place(record->first, record->second, uint32_t(record - m_records));
+  if (m_longRun && m_spread != 0) FileByHash();
 }
 
 CContractionCost* CCostIndex::Take(int first, int second) {

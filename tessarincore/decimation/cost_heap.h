@@ -180,6 +180,15 @@ struct CCostIndexMethods {
 // + 2)) for n records, 23 when released, grown by the same rule when more
 // than half full. Every indexed record lies in the array given to
 // SetRecords.
+//
+// Sized with the number of points, the index files an edge near a place
+// proportional to its smaller point instead (about two slots per record
+// of the point), so that the edges a contraction reaches around one point
+// lie on a few neighbouring lines rather than each on a line of its own.
+// A point with very many edges would make a long run of them; the first
+// entry placed farther than kLongRun slots from its home turns the table
+// back to the hash for the rest of the reduction. Where an entry lies
+// never shows outside the index.
 class CCostIndex {
  public:
   CCostIndex() { Allocate(kDefaultSize); }
@@ -192,12 +201,18 @@ class CCostIndex {
   void SetRecords(CContractionCost* records) { m_records = records; }
   unsigned int GetCount() const { return m_count; }
   unsigned int GetHashTableSize() const { return m_size; }
-  // An empty table sized for count records (kept when it has that size).
-  void InitHashTable(unsigned int count);
+  // An empty table sized for count records (kept when it has that size);
+  // points (when not 0) files the edges by their smaller point, see above.
+  void InitHashTable(unsigned int count, unsigned int points = 0);
+  // Whether the edges are filed by their smaller point now.
+  bool IsByPoint() const { return m_spread != 0; }
   // Every slot empty; the size kept.
   void Clear();
-  // Back to the empty table of 23 slots.
-  void Free() { Allocate(kDefaultSize); }
+  // Back to the empty table of 23 slots, filed by the hash.
+  void Free() {
+    m_points = 0;
+    Allocate(kDefaultSize);
+  }
 
   // The indexed record of the edge, or null.
   CContractionCost* Lookup(int first, int second) const {
@@ -230,8 +245,13 @@ class CCostIndex {
   static_assert(sizeof(Slot) == 12);
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr unsigned int kDefaultSize = 23;
+  static constexpr unsigned int kLongRun = 64;
 
   unsigned int Home(int first, int second) const {
+    if (m_spread != 0) {
+      const uint64_t at = (static_cast<uint64_t>(static_cast<uint32_t>(first)) * m_spread) >> 32;
+      return at < m_size ? unsigned(at) : CCostIndexMethods::Modulo(uint32_t(at), m_size, m_sizeInverse);
+    }
     return CCostIndexMethods::Modulo(CCostIndexMethods::HashKey(first, second), m_size, m_sizeInverse);
   }
   const Slot* Find(int first, int second) const {
@@ -243,8 +263,11 @@ class CCostIndex {
     }
   }
   void Allocate(unsigned int size);
-  // Puts an entry whose edge is not indexed into the table as it stands.
+  // Puts an entry whose edge is not indexed into the table as it stands;
+  // an entry placed farther than kLongRun from its home sets m_longRun.
   void Place(int first, int second, uint32_t record);
+  // After a long run: the entries filed by the hash again, the size kept.
+  void FileByHash();
 
   Slot* m_slots = nullptr;
   CContractionCost* m_records = nullptr;
@@ -252,4 +275,9 @@ class CCostIndex {
   unsigned int m_count = 0;
   // CCostIndexMethods::Inverse (m_size).
   uint64_t m_sizeInverse = 0;
+  // The point count the table files by (0: by the hash), and the slots
+  // per point in 32.32 fixed point (0: by the hash).
+  unsigned int m_points = 0;
+  uint64_t m_spread = 0;
+  bool m_longRun = false;
 };

@@ -315,7 +315,7 @@ void COrderedCostList::InitOrderedCostList(const CPairCostContext& context, CPai
   m_heap.Init(sentinel, unsigned(m_records.GetSize()));
   m_heap.SetRecords(m_records.GetData());
   m_index.Clear();
-  m_index.InitHashTable(unsigned(m_records.GetSize()));
+  m_index.InitHashTable(unsigned(m_records.GetSize()), unsigned(points.GetSize()));
   m_index.SetRecords(m_records.GetData());
   // The records are of distinct edges: each is indexed without a probe for
   // it, and the heap is built in one pass.

@@ -554,6 +554,17 @@ void C3DExtObject::PerformContraction(CReductionState& state) {
     e->SetEdgeContraction(removed, kept);
     e->SetPoint(K);
   }
+  // The faces that collapse are among the removed point's; their flags
+  // words, written once the records are detached, are asked for now.
+  {
+    unsigned int flagged = 0;
+    const XRecordRun<const uint32_t> flags = faces.GetFaceFlagRun(flagged);
+    int around = 0;
+    const int* list = faces.GetFacesConnectedToPoint(removed, around);
+    if (flags && around < kHubFaces)
+      for (int i = 0; i < around; ++i)
+        if (unsigned(list[i]) < flagged) __builtin_prefetch(&flags[list[i]], 1);
+  }
   R.flags |= POINT_INVALID;
   K.x = state.position.x, K.y = state.position.y, K.z = state.position.z;
   MergeQuadrics(K, R);

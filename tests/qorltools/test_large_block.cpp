@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "qorltools/runtime/large_block.h"
 
@@ -27,7 +30,7 @@ bool Holds(const void* p, size_t n) {
 TEST(LargeBlock, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
   // Heap blocks and page-backed blocks, several alive at once: each keeps
   // what was written to it and is aligned to 16 bytes.
-  const size_t sizes[] = {0, 16, 4000, 65520, 65536, 300000, 2000000};
+  const size_t sizes[] = {0, 16, 4000, 65520, 65536, 300000, 2000000, 4194288, 4194304, 9000000};
   std::vector<void*> blocks;
   for (size_t n : sizes) {
     void* p = xAllocateBlock(n);
@@ -39,6 +42,34 @@ TEST(LargeBlock, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
   for (size_t i = 0; i < blocks.size(); ++i) EXPECT_TRUE(Holds(blocks[i], sizes[i])) << sizes[i];
   for (void* p : blocks) xFreeBlock(p);
   xFreeBlock(nullptr);
+}
+
+TEST(LargeBlock, AReleasedBlockLeavesTheResidentSet) {
+  // Blocks laid on huge-page boundaries are unmapped whole when released
+  // (the mapping starts before the block's header), so a touched block's
+  // memory leaves the process.
+  auto resident = [] {
+    long pages = 0, rss = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return -1L;
+    const int read = std::fscanf(f, "%ld %ld", &pages, &rss);
+    std::fclose(f);
+    return read == 2 ? rss * sysconf(_SC_PAGESIZE) : -1L;
+  };
+  const size_t n = size_t(64) << 20;
+  void* p = xAllocateBlock(n);
+  std::memset(p, 1, n);
+  const long before = resident();
+  xFreeBlock(p);
+  const long after = resident();
+  ASSERT_GE(before, 0);
+  EXPECT_GE(before - after, long(n) - (long(4) << 20));
+  // The addresses around it are still usable: a block allocated next holds
+  // its bytes.
+  void* q = xAllocateBlock(n / 2);
+  Fill(q, n / 2);
+  EXPECT_TRUE(Holds(q, n / 2));
+  xFreeBlock(q);
 }
 
 TEST(LargeBlock, ContainersOnTheAllocator) {

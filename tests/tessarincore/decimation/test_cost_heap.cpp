@@ -237,3 +237,63 @@ TEST(CostIndex, LookupByEdge) {
   EXPECT_EQ(index.GetCount(), 50u);
   for (int i = 150; i < 200; ++i) EXPECT_EQ(index.Lookup(r[i].first, r[i].second), &r[i]);
 }
+
+TEST(CostIndex, FiledByPointAndBackToTheHashAfterALongRun) {
+  // The edges of a 60 x 60 grid of points filed by their smaller point,
+  // then a fan of 300 edges at point 0 (one long run), both through the
+  // team's filling and through single insertions: every lookup, removal
+  // and reinsertion finds its record in either filing, growth included.
+  constexpr int kSide = 60, kPoints = kSide * kSide;
+  std::vector<CContractionCost> grid;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int p = y * kSide + x;
+      if (x + 1 < kSide) grid.push_back(Record(p, p + 1, 0, 1));
+      if (y + 1 < kSide) grid.push_back(Record(p, p + kSide, 0, 1));
+      if (x + 1 < kSide && y + 1 < kSide) grid.push_back(Record(p, p + kSide + 1, 0, 1));
+    }
+  const size_t gridCount = grid.size();
+  std::vector<CContractionCost> all = grid;
+  for (int i = 0; i < 300; ++i) all.push_back(Record(0, kPoints + i, 0, 1));
+  auto holdsAll = [](const CCostIndex& index, std::vector<CContractionCost>& records, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      if (index.Lookup(records[i].first, records[i].second) != &records[i]) return false;
+    return index.GetCount() == count && index.Lookup(1, 0) == nullptr;
+  };
+  struct Case {
+    const char* name;
+    bool fan;
+  } cases[] = {{"grid", false}, {"grid and fan", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CContractionCost> records = c.fan ? all : grid;
+    CCostIndex index;
+    index.SetRecords(records.data());
+    index.InitHashTable(unsigned(records.size()), kPoints);
+    EXPECT_TRUE(index.IsByPoint());
+    index.InsertAllAbsent(unsigned(records.size()));
+    EXPECT_EQ(index.IsByPoint(), !c.fan);
+    EXPECT_TRUE(holdsAll(index, records, records.size()));
+    // Removals shift the runs back; what is left is still found.
+    for (size_t i = 0; i < records.size(); i += 2) ASSERT_TRUE(index.RemoveEdge(records[i].first, records[i].second));
+    for (size_t i = 1; i < records.size(); i += 2) ASSERT_EQ(index.Lookup(records[i].first, records[i].second), &records[i]);
+    for (size_t i = 0; i < records.size(); i += 2) ASSERT_EQ(index.Lookup(records[i].first, records[i].second), nullptr);
+  }
+  // One at a time into a table sized for the grid, which the fan makes
+  // grow: the fan turns the filing back to the hash when it comes.
+  std::vector<CContractionCost> records = all;
+  CCostIndex index;
+  index.SetRecords(records.data());
+  index.InitHashTable(unsigned(gridCount), kPoints);
+  const unsigned int gridSize = index.GetHashTableSize();
+  for (size_t i = 0; i < gridCount; ++i) index.InsertAbsent(&records[i]);
+  EXPECT_TRUE(index.IsByPoint());
+  EXPECT_TRUE(holdsAll(index, records, gridCount));
+  for (size_t i = gridCount; i < records.size(); ++i) index.InsertAbsent(&records[i]);
+  EXPECT_FALSE(index.IsByPoint());
+  EXPECT_GT(index.GetHashTableSize(), gridSize);
+  EXPECT_TRUE(holdsAll(index, records, records.size()));
+  // Released, the table files by the hash.
+  index.Free();
+  EXPECT_FALSE(index.IsByPoint());
+}
