@@ -17,7 +17,7 @@ namespace {
 constexpr int kSlots = 128;
 struct Slot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
 // Constant-initialised: zero in the program's image, so that no page of the
 // half-megabyte table is touched before a temporary file is made.
