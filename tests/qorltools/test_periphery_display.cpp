@@ -111,6 +111,9 @@ TEST_F(PeripheryDisplay, TheUpgradeDialogShowsAndDoNotUpdateEndsIt) {
     if (skip == nullptr || !Shows(box, InTop(skip, 0, -12), GetSysColor(COLOR_3DFACE))) return false;
     std::wstring title(64, L'\0');
     title.resize(size_t(::GetWindowTextW(box, title.data(), 64)));
+    // The dialog's texts are set while it starts: on a busy machine the
+    // timer may come before they are.
+    if (title.empty()) return false;
     caption = title;
     ClickOn(skip);
     return true;
