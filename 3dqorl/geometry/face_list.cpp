@@ -540,6 +540,13 @@ int CFaceList::GetNumberOfFaces(unsigned int mask, bool has) const {
   return n;
 }
 
+int CFaceList::CountFacesWithFlags(unsigned int mask, unsigned int value) const {
+  int n = 0;
+  for (unsigned int f = 0; f < GetSize(); ++f)
+    if ((GetFaceFlags(f) & mask) == value) ++n;
+  return n;
+}
+
 int CFaceList::GetNumberOfFaces(_FACE_PROPERTIES property, bool has) const {
   int n = 0;
   for (unsigned int f = 0; f < GetSize(); ++f)

@@ -314,6 +314,8 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   // ---- counting and whole-list edits
   int GetNumberOfFaces(unsigned int mask, bool has) const;
   int GetNumberOfFaces(_FACE_PROPERTIES property, bool has) const;
+  // Faces whose flags under mask are value.
+  int CountFacesWithFlags(unsigned int mask, unsigned int value) const;
   unsigned int GetIndexesCount(_FACE_PROPERTIES property, bool has) const;
   bool IsTriangular(_FACE_PROPERTIES property, bool has) const;
   bool HasQuadrangle(_FACE_PROPERTIES property, bool has) const;

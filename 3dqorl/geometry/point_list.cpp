@@ -177,6 +177,10 @@ int CPointList::GetNumberOfPoints(_POINT_PROPERTIES prop, bool b) const {
   return CountPoints(*this, [&](const CPt& p) { return p.IsFlagSet(prop) == b; });
 }
 
+int CPointList::CountPointsWithFlags(unsigned int mask, unsigned int value) const {
+  return CountPoints(*this, [&](const CPt& p) { return (p.flags & mask) == value; });
+}
+
 unsigned int CPointList::GetFlagsChecksum() const {
   uint32_t h = 0;
   const int n = GetSize();

@@ -100,6 +100,8 @@ class CPointList : public CElementArray, public CInstanciatedObject {
   int GetNumberOfPoints(unsigned int mask, bool b) const;
   // Points for which "every bit of p is set" gives b.
   int GetNumberOfPoints(_POINT_PROPERTIES p, bool b) const;
+  // Points whose flags under mask are value.
+  int CountPointsWithFlags(unsigned int mask, unsigned int value) const;
 
   // The checksum of the points' flags words (POINT_INVALID points skipped).
   unsigned int GetFlagsChecksum() const;

@@ -216,16 +216,8 @@ void C3DExtObject::ResetOptimization() {
 // Faces and points already taken (an object reduced in place, prepared
 // again) are not there to remove.
 void C3DExtObject::RecountRemovable() {
-  const CExtPointList& points = *m_optPoints;
-  int removablePoints = 0;
-  for (int i = 0; i < points.GetSize(); ++i)
-    if (points[i] != nullptr && (points[i]->flags & (POINT_ENGINE_STATE1 | POINT_INVALID)) == POINT_ENGINE_STATE1)
-      ++removablePoints;
-  int removableFaces = 0;
-  for (unsigned int f = 0; f < m_optFaces->GetSize(); ++f)
-    if ((m_optFaces->GetFaceFlags(f) & (FACE_MARKED | FACE_INVALID)) == FACE_MARKED) ++removableFaces;
-  m_initialRemovablePoints = removablePoints;
-  m_initialRemovableFaces = removableFaces;
+  m_initialRemovablePoints = m_optPoints->CountPointsWithFlags(POINT_ENGINE_STATE1 | POINT_INVALID, POINT_ENGINE_STATE1);
+  m_initialRemovableFaces = m_optFaces->CountFacesWithFlags(FACE_MARKED | FACE_INVALID, FACE_MARKED);
 }
 
 void C3DExtObject::CleanShown() {
