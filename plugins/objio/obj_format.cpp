@@ -244,8 +244,6 @@ class Parser {
     return true;
   }
 
-  // The blank-separated words of rest (a line's end of line removed) into
-  // words; false past max words.
   // A word of a line; left uninitialised until Words sets it.
   struct Word {
     const char* begin;
@@ -253,6 +251,8 @@ class Parser {
     std::string_view View() const { return std::string_view(begin, size); }
   };
 
+  // The blank-separated words of rest (a line's end of line removed) into
+  // words: their count, or -1 past max words.
   static int Words(std::string_view rest, Word* words, int max) {
     const char* p = rest.data();
     const char* end = p + rest.size();
@@ -297,23 +297,13 @@ class Parser {
     bool uv = false, normal = false;
     for (int i = 0; i < n; ++i) {
       Corner c;
-      const std::string_view word = words[i].View();
-      const size_t slash = word.find('/');
-      bool ok;
-      if (slash == std::string_view::npos) {
-        ok = QuickIndex(word, m_parsed.positions.size() / 3, c.v);
-      } else {
-        const std::string_view tail = word.substr(slash + 1);
-        const size_t second = tail.find('/');
-        const std::string_view t = tail.substr(0, second);
-        const std::string_view nrm = second == std::string_view::npos ? std::string_view() : tail.substr(second + 1);
-        ok = nrm.find('/') == std::string_view::npos &&
-             QuickIndex(word.substr(0, slash), m_parsed.positions.size() / 3, c.v) &&
-             (t.empty() || QuickIndex(t, m_parsed.uvs.size() / 3, c.t)) &&
-             (nrm.empty() || QuickIndex(nrm, m_parsed.normals.size() / 3, c.n));
-        uv |= !t.empty();
-        normal |= !nrm.empty();
-      }
+      std::string_view parts[3];
+      const bool ok = CornerParts(words[i].View(), parts) &&
+                      QuickIndex(parts[0], m_parsed.positions.size() / 3, c.v) &&
+                      (parts[1].empty() || QuickIndex(parts[1], m_parsed.uvs.size() / 3, c.t)) &&
+                      (parts[2].empty() || QuickIndex(parts[2], m_parsed.normals.size() / 3, c.n));
+      uv |= !parts[1].empty();
+      normal |= !parts[2].empty();
       if (!ok) {
         g.corners.resize(first);
         return false;
@@ -333,6 +323,19 @@ class Parser {
     return true;
   }
 
+  // A face corner "v", "v/t", "v//n" or "v/t/n" split at its slashes, the
+  // parts it does not have empty; false with more than two slashes.
+  static bool CornerParts(std::string_view word, std::string_view (&parts)[3]) {
+    size_t start = 0;
+    for (int n = 0;; ++n) {
+      const size_t slash = word.find('/', start);
+      if (n == 3) return false;
+      parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+      if (slash == std::string_view::npos) return true;
+      start = slash + 1;
+    }
+  }
+
   bool Face(std::string_view rest) {
     Group& g = m_parsed.groups.back();
     const size_t first = g.corners.size();
@@ -340,22 +343,15 @@ class Parser {
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
       Corner c;
       std::string_view parts[3];
-      int n = 0;
-      for (size_t start = 0;; ++n) {
-        const size_t slash = word.find('/', start);
-        if (n == 3) return Fail("bad face corner \"" + std::string(word) + "\"");
-        parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-      }
+      if (!CornerParts(word, parts)) return Fail("bad face corner \"" + std::string(word) + "\"");
       if (!ParseIndex(parts[0], m_parsed.positions.size() / 3, c.v))
         return Fail("face corner \"" + std::string(word) + "\" names no vertex");
-      if (n >= 1 && !parts[1].empty()) {
+      if (!parts[1].empty()) {
         if (!ParseIndex(parts[1], m_parsed.uvs.size() / 3, c.t))
           return Fail("face corner \"" + std::string(word) + "\" names no texture coordinate");
         uv = true;
       }
-      if (n >= 2 && !parts[2].empty()) {
+      if (!parts[2].empty()) {
         if (!ParseIndex(parts[2], m_parsed.normals.size() / 3, c.n))
           return Fail("face corner \"" + std::string(word) + "\" names no normal");
         normal = true;
