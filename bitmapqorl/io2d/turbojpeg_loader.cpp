@@ -10,31 +10,28 @@ namespace {
 
 constinit CLateLibrary g_library("libturbojpeg.so.0");
 
-// The library's function of the same name, resolved once.
-#define TURBOJPEG_FORWARD(name) static const auto real = g_library.Resolve<decltype(&::name)>(#name)
-
 }  // namespace
 
 extern "C" {
 
 tjhandle tjInitTransform(void) {
-  TURBOJPEG_FORWARD(tjInitTransform);
+  LATE_LIBRARY_FUNCTION(g_library, tjInitTransform);
   return real != nullptr ? real() : nullptr;
 }
 
 int tjTransform(tjhandle handle, const unsigned char* jpegBuf, unsigned long jpegSize, int n, unsigned char** dstBufs,
                 unsigned long* dstSizes, tjtransform* transforms, int flags) {
-  TURBOJPEG_FORWARD(tjTransform);
+  LATE_LIBRARY_FUNCTION(g_library, tjTransform);
   return real != nullptr ? real(handle, jpegBuf, jpegSize, n, dstBufs, dstSizes, transforms, flags) : -1;
 }
 
 int tjDestroy(tjhandle handle) {
-  TURBOJPEG_FORWARD(tjDestroy);
+  LATE_LIBRARY_FUNCTION(g_library, tjDestroy);
   return real != nullptr ? real(handle) : -1;
 }
 
 void tjFree(unsigned char* buffer) {
-  TURBOJPEG_FORWARD(tjFree);
+  LATE_LIBRARY_FUNCTION(g_library, tjFree);
   if (real != nullptr) real(buffer);
 }
 

@@ -11,42 +11,36 @@ namespace {
 
 constinit CLateLibrary g_library("libcrypto.so.3");
 
-// The libcrypto function of the same name, resolved once: it forwards, or
-// gives `fallback` without the library.
-#define CRYPTO_CALL(name, fallback, ...)                                \
-  static const auto real = g_library.Resolve<decltype(&::name)>(#name); \
-  return real != nullptr ? real(__VA_ARGS__) : fallback
-
 }  // namespace
 
 extern "C" {
 
-const EVP_MD* EVP_md5(void) { CRYPTO_CALL(EVP_md5, nullptr); }
-EVP_MD_CTX* EVP_MD_CTX_new(void) { CRYPTO_CALL(EVP_MD_CTX_new, nullptr); }
+const EVP_MD* EVP_md5(void) { LATE_LIBRARY_CALL(g_library, EVP_md5, nullptr); }
+EVP_MD_CTX* EVP_MD_CTX_new(void) { LATE_LIBRARY_CALL(g_library, EVP_MD_CTX_new, nullptr); }
 void EVP_MD_CTX_free(EVP_MD_CTX* ctx) {
-  static const auto real = g_library.Resolve<decltype(&::EVP_MD_CTX_free)>("EVP_MD_CTX_free");
+  LATE_LIBRARY_FUNCTION(g_library, EVP_MD_CTX_free);
   if (real != nullptr) real(ctx);
 }
 void EVP_PKEY_free(EVP_PKEY* key) {
-  static const auto real = g_library.Resolve<decltype(&::EVP_PKEY_free)>("EVP_PKEY_free");
+  LATE_LIBRARY_FUNCTION(g_library, EVP_PKEY_free);
   if (real != nullptr) real(key);
 }
 int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type,
                ENGINE* impl) {
-  CRYPTO_CALL(EVP_Digest, 0, data, count, md, size, type, impl);
+  LATE_LIBRARY_CALL(g_library, EVP_Digest, 0, data, count, md, size, type, impl);
 }
 int EVP_DigestVerifyInit(EVP_MD_CTX* ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e, EVP_PKEY* key) {
-  CRYPTO_CALL(EVP_DigestVerifyInit, 0, ctx, pctx, type, e, key);
+  LATE_LIBRARY_CALL(g_library, EVP_DigestVerifyInit, 0, ctx, pctx, type, e, key);
 }
 int EVP_DigestVerify(EVP_MD_CTX* ctx, const unsigned char* signature, size_t length, const unsigned char* data,
                      size_t size) {
-  CRYPTO_CALL(EVP_DigestVerify, 0, ctx, signature, length, data, size);
+  LATE_LIBRARY_CALL(g_library, EVP_DigestVerify, 0, ctx, signature, length, data, size);
 }
 int EVP_DecodeBlock(unsigned char* out, const unsigned char* in, int n) {
-  CRYPTO_CALL(EVP_DecodeBlock, -1, out, in, n);
+  LATE_LIBRARY_CALL(g_library, EVP_DecodeBlock, -1, out, in, n);
 }
 EVP_PKEY* EVP_PKEY_new_raw_public_key(int type, ENGINE* e, const unsigned char* key, size_t length) {
-  CRYPTO_CALL(EVP_PKEY_new_raw_public_key, nullptr, type, e, key, length);
+  LATE_LIBRARY_CALL(g_library, EVP_PKEY_new_raw_public_key, nullptr, type, e, key, length);
 }
 
 }  // extern "C"

@@ -14,10 +14,6 @@ namespace {
 
 constinit CLateLibrary g_library("libcurl.so.4");
 
-// The libcurl function of the same name, resolved once.
-#define CURL_FORWARD(name) \
-  static const auto real = g_library.Resolve<decltype(&::name)>(#name)
-
 }  // namespace
 
 // The header declares the two variadic functions with an enumeration as the
@@ -29,34 +25,34 @@ constinit CLateLibrary g_library("libcurl.so.4");
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-  CURL_FORWARD(curl_global_init);
+  LATE_LIBRARY_FUNCTION(g_library, curl_global_init);
   return real != nullptr ? real(flags) : CURLE_FAILED_INIT;
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* data) {
-  CURL_FORWARD(curl_slist_append);
+  LATE_LIBRARY_FUNCTION(g_library, curl_slist_append);
   return real != nullptr ? real(list, data) : nullptr;
 }
 
 void curl_slist_free_all(curl_slist* list) {
-  CURL_FORWARD(curl_slist_free_all);
+  LATE_LIBRARY_FUNCTION(g_library, curl_slist_free_all);
   if (real != nullptr) real(list);
 }
 
 time_t curl_getdate(const char* p, const time_t* unused) {
-  CURL_FORWARD(curl_getdate);
+  LATE_LIBRARY_FUNCTION(g_library, curl_getdate);
   return real != nullptr ? real(p, unused) : time_t(-1);
 }
 
 CURL* curl_easy_init(void) {
-  CURL_FORWARD(curl_easy_init);
+  LATE_LIBRARY_FUNCTION(g_library, curl_easy_init);
   return real != nullptr ? real() : nullptr;
 }
 
 // The one argument after the option is a long, a pointer, a function or a
 // curl_off_t, as the option's number range says.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
-  CURL_FORWARD(curl_easy_setopt);
+  LATE_LIBRARY_FUNCTION(g_library, curl_easy_setopt);
   if (real == nullptr) return CURLE_FAILED_INIT;
   va_list args;
   va_start(args, option);
@@ -76,18 +72,18 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
 }
 
 CURLcode curl_easy_perform(CURL* curl) {
-  CURL_FORWARD(curl_easy_perform);
+  LATE_LIBRARY_FUNCTION(g_library, curl_easy_perform);
   return real != nullptr ? real(curl) : CURLE_FAILED_INIT;
 }
 
 void curl_easy_cleanup(CURL* curl) {
-  CURL_FORWARD(curl_easy_cleanup);
+  LATE_LIBRARY_FUNCTION(g_library, curl_easy_cleanup);
   if (real != nullptr) real(curl);
 }
 
 // Every piece of information is written through the one pointer given.
 CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
-  CURL_FORWARD(curl_easy_getinfo);
+  LATE_LIBRARY_FUNCTION(g_library, curl_easy_getinfo);
   if (real == nullptr) return CURLE_FAILED_INIT;
   va_list args;
   va_start(args, info);
@@ -97,42 +93,42 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
 }
 
 CURLcode curl_easy_pause(CURL* handle, int bitmask) {
-  CURL_FORWARD(curl_easy_pause);
+  LATE_LIBRARY_FUNCTION(g_library, curl_easy_pause);
   return real != nullptr ? real(handle, bitmask) : CURLE_FAILED_INIT;
 }
 
 CURLM* curl_multi_init(void) {
-  CURL_FORWARD(curl_multi_init);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_init);
   return real != nullptr ? real() : nullptr;
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* curl) {
-  CURL_FORWARD(curl_multi_add_handle);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_add_handle);
   return real != nullptr ? real(multi, curl) : CURLM_INTERNAL_ERROR;
 }
 
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* curl) {
-  CURL_FORWARD(curl_multi_remove_handle);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_remove_handle);
   return real != nullptr ? real(multi, curl) : CURLM_INTERNAL_ERROR;
 }
 
 CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra_fds[], unsigned int extra_nfds, int timeout_ms, int* ret) {
-  CURL_FORWARD(curl_multi_poll);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_poll);
   return real != nullptr ? real(multi, extra_fds, extra_nfds, timeout_ms, ret) : CURLM_INTERNAL_ERROR;
 }
 
 CURLMcode curl_multi_perform(CURLM* multi, int* running_handles) {
-  CURL_FORWARD(curl_multi_perform);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_perform);
   return real != nullptr ? real(multi, running_handles) : CURLM_INTERNAL_ERROR;
 }
 
 CURLMcode curl_multi_cleanup(CURLM* multi) {
-  CURL_FORWARD(curl_multi_cleanup);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_cleanup);
   return real != nullptr ? real(multi) : CURLM_INTERNAL_ERROR;
 }
 
 CURLMsg* curl_multi_info_read(CURLM* multi, int* msgs_in_queue) {
-  CURL_FORWARD(curl_multi_info_read);
+  LATE_LIBRARY_FUNCTION(g_library, curl_multi_info_read);
   return real != nullptr ? real(multi, msgs_in_queue) : nullptr;
 }
 

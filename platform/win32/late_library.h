@@ -9,6 +9,15 @@
 
 #include <mutex>
 
+// In a loader's function of the library's own name: `real`, the library's
+// function of that name, resolved at the first call (null without it).
+#define LATE_LIBRARY_FUNCTION(library, name) static const auto real = (library).Resolve<decltype(&::name)>(#name)
+// The same, and the call forwarded with the arguments, or `fallback`
+// without the library.
+#define LATE_LIBRARY_CALL(library, name, fallback, ...) \
+  LATE_LIBRARY_FUNCTION(library, name);                 \
+  return real != nullptr ? real(__VA_ARGS__) : fallback
+
 class CLateLibrary {
  public:
   // name: the file name the loader searches for (with its version).
