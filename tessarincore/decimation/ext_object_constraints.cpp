@@ -31,11 +31,45 @@ constexpr int kParallelEdges = 4 * kEdgeBlock;
 
 bool Has(OPTIMIZE_MODE_WORD mode, OPTIMIZE_MODE_WORD bits) { return (mode & bits) == bits; }
 
+// The features of the points that a level keeps, protects or excludes:
+// the level's bits (the protect and exclude levels go with the keep bit),
+// the point flags the keep and protect levels respect, those the exclude
+// level leaves alone, the points the protect level leaves alone as well,
+// and the flags both ends of an edge carry for it to add constraint planes.
+struct FeatureRule {
+  OPTIMIZE_MODE_WORD keep, protect, exclude;
+  unsigned int kept, excluded, protectExcludes, planes;
+};
+constexpr FeatureRule kFeatureRules[] = {
+    {OPTIMIZE_MATERIAL_KEEP, OPTIMIZE_MATERIAL_KEEP | OPTIMIZE_MATERIAL_PROTECT,
+     OPTIMIZE_MATERIAL_KEEP | OPTIMIZE_MATERIAL_EXCLUDE, POINT_SEVERAL_MATERIALS, POINT_SEVERAL_MATERIALS, 0,
+     POINT_SEVERAL_MATERIALS},
+    // A junction of texture seams cannot be moved without tearing one of
+    // them: under protected seams it stays where it is.
+    {OPTIMIZE_UV_KEEP, OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT, OPTIMIZE_UV_KEEP | OPTIMIZE_UV_EXCLUDE, POINT_UV_SEAM,
+     POINT_UV_MASK, POINT_UV_JUNCTION, POINT_UV_MASK},
+    {OPTIMIZE_VC_KEEP, OPTIMIZE_VC_KEEP | OPTIMIZE_VC_PROTECT, OPTIMIZE_VC_KEEP | OPTIMIZE_VC_EXCLUDE, POINT_VC_SEAM,
+     POINT_VC_SEAM, 0, POINT_VC_SEAM},
+    {OPTIMIZE_NORMAL_KEEP, OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_PROTECT,
+     OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_EXCLUDE, POINT_NORMAL_SEAM, POINT_NORMAL_SEAM, 0, POINT_NORMAL_SEAM},
+};
+
+// Whether some rule of the table holds: test(rule) for each.
+template <class Test>
+bool AnyRule(Test test) {
+  for (const FeatureRule& r : kFeatureRules)
+    if (test(r)) return true;
+  return false;
+}
+
+// Whether some point feature is at the protect level.
+bool AnyFeatureProtected(OPTIMIZE_MODE_WORD mode) {
+  return AnyRule([mode](const FeatureRule& r) { return Has(mode, r.protect); });
+}
+
 // Whether some feature is at the protect level (constraint planes needed).
 bool AnyProtectLevel(OPTIMIZE_MODE_WORD mode) {
-  return Has(mode, OPTIMIZE_BORDER_PROTECT) || Has(mode, OPTIMIZE_MATERIAL_KEEP | OPTIMIZE_MATERIAL_PROTECT) ||
-         Has(mode, OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT) || Has(mode, OPTIMIZE_VC_KEEP | OPTIMIZE_VC_PROTECT) ||
-         Has(mode, OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_PROTECT);
+  return Has(mode, OPTIMIZE_BORDER_PROTECT) || AnyFeatureProtected(mode);
 }
 
 C3DTVector<double> UnitOr100(double x, double y, double z) {
@@ -172,22 +206,21 @@ unsigned int C3DExtObject::SelectionMarks(OPTIMIZE_MODE_WORD mode, unsigned int 
   const auto any = [f](unsigned int bits) { return (f & bits) != 0; };
   // Excluded features leave the point alone.
   if ((Has(mode, OPTIMIZE_BORDER_EXCLUDE) && any(POINT_BORDER)) ||
-      (Has(mode, 0x280) && any(POINT_SEVERAL_MATERIALS)) || (Has(mode, 0x1400) && any(POINT_UV_MASK)) ||
-      (Has(mode, 0xC00) && any(POINT_UV_JUNCTION)) || (Has(mode, 0xA000) && any(POINT_VC_SEAM)) ||
-      (Has(mode, 0x50000) && any(POINT_NORMAL_SEAM)) || (Has(mode, OPTIMIZE_EXCLUDE_SELECTED) && any(POINT_SELECTED)) ||
+      AnyRule([&](const FeatureRule& r) {
+        return (Has(mode, r.exclude) && any(r.excluded)) || (Has(mode, r.protect) && any(r.protectExcludes));
+      }) ||
+      (Has(mode, OPTIMIZE_EXCLUDE_SELECTED) && any(POINT_SELECTED)) ||
       (Has(mode, OPTIMIZE_EXCLUDE_UNSELECTED) && !any(POINT_SELECTED)) ||
       (Has(mode, OPTIMIZE_CORNER_EXCLUDE) && any(kCorner)))
     return 0;
   constexpr unsigned int kSelected = POINT_ENGINE_STATE1;
   if ((Has(mode, OPTIMIZE_BORDER_PROTECT) && any(POINT_BORDER)) || (Has(mode, OPTIMIZE_CORNER_PROTECT) && any(kCorner)) ||
-      (Has(mode, 0x180) && any(POINT_SEVERAL_MATERIALS)) || (Has(mode, 0xC00) && any(POINT_UV_SEAM)) ||
-      (Has(mode, 0x6000) && any(POINT_VC_SEAM)) || (Has(mode, 0x30000) && any(POINT_NORMAL_SEAM)))
+      AnyRule([&](const FeatureRule& r) { return Has(mode, r.protect) && any(r.kept); }))
     return kSelected | POINT_ENGINE_STATE2 | POINT_ENGINE_STATE3;
   if ((Has(mode, OPTIMIZE_BORDER_PRESERVE) && any(POINT_BORDER)) ||
       (Has(mode, OPTIMIZE_CORNER_PRESERVE) && any(kCorner)) ||
-      (Has(mode, OPTIMIZE_MATERIAL_KEEP) && any(POINT_SEVERAL_MATERIALS)) ||
-      (Has(mode, OPTIMIZE_UV_KEEP) && any(POINT_UV_SEAM)) || (Has(mode, OPTIMIZE_VC_KEEP) && any(POINT_VC_SEAM)) ||
-      (Has(mode, OPTIMIZE_NORMAL_KEEP) && any(POINT_NORMAL_SEAM)) || ((mode & kSymmetryModes) != 0 && ownMirror))
+      AnyRule([&](const FeatureRule& r) { return Has(mode, r.keep) && any(r.kept); }) ||
+      ((mode & kSymmetryModes) != 0 && ownMirror))
     return kSelected | POINT_ENGINE_STATE3;
   return kSelected;
 }
@@ -246,8 +279,7 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
   // the other) and of their faces.
   // Only border edges matter when no feature of the points is protected:
   // the others are left before their points are read.
-  const bool byFlags = Has(mode, 0x180) || Has(mode, 0xC00) || Has(mode, 0x6000) || Has(mode, 0x30000) ||
-                       Has(mode, OPTIMIZE_CORNER_PROTECT);
+  const bool byFlags = AnyFeatureProtected(mode) || Has(mode, OPTIMIZE_CORNER_PROTECT);
   const bool borders = Has(mode, OPTIMIZE_BORDER_PROTECT);
   // Each edge's weights, from flags the planes leave as they are (they
   // clear the coplanar mark only): whether an edge adds planes does not
@@ -260,9 +292,8 @@ void C3DExtObject::InitConstraints(C3DFaceList* faces) {
     if (!sa && !sb) return;
     const auto both = [fa, fb](unsigned int bits) { return (fa & bits) != 0 && (fb & bits) != 0; };
     double wa = 0.0, wb = 0.0;
-    if ((Has(mode, OPTIMIZE_BORDER_PROTECT) && count == 1) || (Has(mode, 0x180) && both(POINT_SEVERAL_MATERIALS)) ||
-        (Has(mode, 0xC00) && both(POINT_UV_MASK)) || (Has(mode, 0x6000) && both(POINT_VC_SEAM)) ||
-        (Has(mode, 0x30000) && both(POINT_NORMAL_SEAM))) {
+    if ((Has(mode, OPTIMIZE_BORDER_PROTECT) && count == 1) ||
+        AnyRule([&](const FeatureRule& r) { return Has(mode, r.protect) && both(r.planes); })) {
       wa = wb = 1.0;
     } else if (Has(mode, OPTIMIZE_CORNER_PROTECT) && ((fa | fb) & kCorner) != 0) {
       wa = (fa & kCorner) ? kCornerWeight : 0.0;

@@ -40,18 +40,26 @@ enum OPTIMIZE_MODE : unsigned long long {
 };
 
 // Masks of the exclusive groups.
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeSelectionMask = 0x3;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeBorderMask = 0x70;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeMaterialLevels = 0x300;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeUVLevels = 0x1800;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeVCLevels = 0xC000;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeNormalLevels = 0x60000;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeSymmetryMask = 0x380000;
-inline constexpr OPTIMIZE_MODE_WORD kOptimizeCornerMask = 0x1C000000;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeSelectionMask = OPTIMIZE_EXCLUDE_SELECTED | OPTIMIZE_EXCLUDE_UNSELECTED;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeBorderMask =
+    OPTIMIZE_BORDER_PRESERVE | OPTIMIZE_BORDER_PROTECT | OPTIMIZE_BORDER_EXCLUDE;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeMaterialLevels = OPTIMIZE_MATERIAL_PROTECT | OPTIMIZE_MATERIAL_EXCLUDE;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeUVLevels = OPTIMIZE_UV_PROTECT | OPTIMIZE_UV_EXCLUDE;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeVCLevels = OPTIMIZE_VC_PROTECT | OPTIMIZE_VC_EXCLUDE;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeNormalLevels = OPTIMIZE_NORMAL_PROTECT | OPTIMIZE_NORMAL_EXCLUDE;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeSymmetryMask =
+    OPTIMIZE_SYMMETRY_XY | OPTIMIZE_SYMMETRY_XZ | OPTIMIZE_SYMMETRY_YZ;
+inline constexpr OPTIMIZE_MODE_WORD kOptimizeCornerMask =
+    OPTIMIZE_CORNER_PRESERVE | OPTIMIZE_CORNER_PROTECT | OPTIMIZE_CORNER_EXCLUDE;
+static_assert(kOptimizeBorderMask == 0x70 && kOptimizeMaterialLevels == 0x300 && kOptimizeUVLevels == 0x1800 &&
+              kOptimizeVCLevels == 0xC000 && kOptimizeNormalLevels == 0x60000 && kOptimizeSymmetryMask == 0x380000 &&
+              kOptimizeCornerMask == 0x1C000000);
 
 // The word clients give a new object when they have none: automatic stop,
 // flip prevention, compact faces and protected borders.
-inline constexpr OPTIMIZE_MODE_WORD kDefaultOptimizeMode = 0x1C00020;
+inline constexpr OPTIMIZE_MODE_WORD kDefaultOptimizeMode =
+    OPTIMIZE_AUTO_STOP | OPTIMIZE_PREVENT_FLIP | OPTIMIZE_COMPACT_FACES | OPTIMIZE_BORDER_PROTECT;
+static_assert(kDefaultOptimizeMode == 0x1C00020);
 
 // Bit 0 of the extended mode word: record what rebuilding a reduced object
 // from the unreduced one needs.

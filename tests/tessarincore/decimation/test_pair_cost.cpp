@@ -53,24 +53,25 @@ TEST(PairCost, MoveFactors) {
     bool edgeBound;
   };
   const Case cases[] = {
-      {0x0, 0x0, 0, 8, false},
-      {0x1C00020, 0x10 | 0x80, 0, 8, false},
-      {0x0, kSel | 0x80, 0, 7, false},
-      {0x80000, kSel, 5, 6, false},
-      {0x80000, kSel, 6, 1, false},  // paired with another point
-      {0x0, kSel, 5, 1, false},      // no symmetry mode
-      {0x20, kSel | 0x10, 0, 5, false},
-      {0x10, kSel | 0x30, 0, 4, false},
-      {0x40, kSel | 0x10, 0, 1, false},  // border excluded elsewhere, not graded
-      {0x20 | 0x4000000, kSel | 0x10 | 0x100, 0, 5, true},
-      {0x20 | 0x8000000, kSel | 0x30, 0, 4, false},
-      {0x400, kSel | 0x1000, 0, 4, true},
-      {0x10000, kSel | 0x4000, 0, 2, true},
-      {0x2000, kSel | 0x2000, 0, 4, false},
-      {0x80, kSel | 0x40000, 0, 3, false},
-      {0x4000000, kSel | 0x200, 0, 2, true},
-      {0x10000000, kSel | 0x200, 0, 1, false},  // corner exclusion: not graded here
-      {0x0, kSel | 0x1000 | 0x4000 | 0x2000 | 0x40000 | 0x100, 0, 1, false},
+      {0, 0, 0, 8, false},
+      {kDefaultOptimizeMode, POINT_BORDER | POINT_GRADED_APART, 0, 8, false},
+      {0, kSel | POINT_GRADED_APART, 0, 7, false},
+      {OPTIMIZE_SYMMETRY_XY, kSel, 5, 6, false},
+      {OPTIMIZE_SYMMETRY_XY, kSel, 6, 1, false},  // paired with another point
+      {0, kSel, 5, 1, false},                     // no symmetry mode
+      {OPTIMIZE_BORDER_PROTECT, kSel | POINT_BORDER, 0, 5, false},
+      {OPTIMIZE_BORDER_PRESERVE, kSel | POINT_BORDER | POINT_INNER_EDGE, 0, 4, false},
+      {OPTIMIZE_BORDER_EXCLUDE, kSel | POINT_BORDER, 0, 1, false},  // border excluded elsewhere, not graded
+      {OPTIMIZE_BORDER_PROTECT | OPTIMIZE_CORNER_PRESERVE, kSel | POINT_BORDER | POINT_3D_CORNER, 0, 5, true},
+      {OPTIMIZE_BORDER_PROTECT | OPTIMIZE_CORNER_PROTECT, kSel | POINT_BORDER | POINT_INNER_EDGE, 0, 4, false},
+      {OPTIMIZE_UV_KEEP, kSel | POINT_UV_SEAM, 0, 4, true},
+      {OPTIMIZE_NORMAL_KEEP, kSel | POINT_NORMAL_SEAM, 0, 2, true},
+      {OPTIMIZE_VC_KEEP, kSel | POINT_VC_SEAM, 0, 4, false},
+      {OPTIMIZE_MATERIAL_KEEP, kSel | POINT_SEVERAL_MATERIALS, 0, 3, false},
+      {OPTIMIZE_CORNER_PRESERVE, kSel | POINT_2D_CORNER, 0, 2, true},
+      {OPTIMIZE_CORNER_EXCLUDE, kSel | POINT_2D_CORNER, 0, 1, false},  // corner exclusion: not graded here
+      {0, kSel | POINT_UV_SEAM | POINT_NORMAL_SEAM | POINT_VC_SEAM | POINT_SEVERAL_MATERIALS | POINT_3D_CORNER, 0, 1,
+       false},
   };
   for (const Case& c : cases) {
     CPairCostContext context = Context(c.mode);
@@ -84,9 +85,9 @@ TEST(PairCost, MoveFactors) {
   }
   // The border case overwrites the flag with the corner status.
   P border;
-  border.flags = kSel | 0x10;
+  border.flags = kSel | POINT_BORDER;
   bool edgeBound = true;
-  CPairCosting::GetPointMoveFactor(Context(0x20 | 0x4000000), &border, 0, edgeBound);
+  CPairCosting::GetPointMoveFactor(Context(OPTIMIZE_BORDER_PROTECT | OPTIMIZE_CORNER_PRESERVE), &border, 0, edgeBound);
   EXPECT_FALSE(edgeBound);
 }
 
@@ -108,7 +109,7 @@ TEST(PairCost, PlacementRules) {
   {
     // Texture coordinates kept: no free optimum, the line search instead.
     Pair pair(kSel, kSel, target, zero);
-    costing.ComputePairCost(Context(0x400), *pair.points, &pair.record);
+    costing.ComputePairCost(Context(OPTIMIZE_UV_KEEP), *pair.points, &pair.record);
     EXPECT_EQ(pair.record.flags, kCostFlagsEdge);
     EXPECT_DOUBLE_EQ(pair.record.GetT(), 0.25);
     EXPECT_FLOAT_EQ(pair.record.cost, 9.0f);
@@ -116,26 +117,26 @@ TEST(PairCost, PlacementRules) {
   {
     // A free point with a border point under border mode: the border end
     // only, whatever the quadric prefers.
-    Pair pair(kSel, kSel | 0x10, target, zero);
-    costing.ComputePairCost(Context(0x20), *pair.points, &pair.record);
+    Pair pair(kSel, kSel | POINT_BORDER, target, zero);
+    costing.ComputePairCost(Context(OPTIMIZE_BORDER_PROTECT), *pair.points, &pair.record);
     EXPECT_EQ(pair.record.flags, kCostFlagsSecond);
     EXPECT_FLOAT_EQ(pair.record.cost, float(0.25 * 0.25 + 9));
-    Pair other(kSel | 0x10, kSel, target, zero);
-    costing.ComputePairCost(Context(0x20), *other.points, &other.record);
+    Pair other(kSel | POINT_BORDER, kSel, target, zero);
+    costing.ComputePairCost(Context(OPTIMIZE_BORDER_PROTECT), *other.points, &other.record);
     EXPECT_EQ(other.record.flags, kCostFlagsFirst);
     EXPECT_DOUBLE_EQ(other.record.GetT(), 1.0);
   }
   {
     // Position locked: ends only, a tie goes to the second point.
     Pair pair(kSel, kSel, PointQuadric(0.5, 0, 0), zero);
-    costing.ComputePairCost(Context(0x2000000), *pair.points, &pair.record);
+    costing.ComputePairCost(Context(OPTIMIZE_LOCK_POSITION), *pair.points, &pair.record);
     EXPECT_EQ(pair.record.flags, kCostFlagsSecond);
     EXPECT_DOUBLE_EQ(pair.record.GetT(), 0.0);
     EXPECT_FLOAT_EQ(pair.record.cost, 0.25f);
     EXPECT_EQ(costing.candidate, P(0, 0, 0));
     // The cheaper end wins.
     Pair near(kSel, kSel, PointQuadric(0.9, 0, 0), zero);
-    costing.ComputePairCost(Context(0x2000000), *near.points, &near.record);
+    costing.ComputePairCost(Context(OPTIMIZE_LOCK_POSITION), *near.points, &near.record);
     EXPECT_EQ(near.record.flags, kCostFlagsFirst);
   }
   {
@@ -166,8 +167,8 @@ TEST(PairCost, ThreeWayChoice) {
   for (const Case& c : cases) {
     CSymMatrix q(true);
     q.q[CSymMatrix::Q03] = c.q03, q.q[CSymMatrix::Q33] = c.q33;
-    Pair pair(kSel | 0x1000, kSel | 0x1000, q, CSymMatrix(true));
-    costing.ComputePairCost(Context(0x400), *pair.points, &pair.record);
+    Pair pair(kSel | POINT_UV_SEAM, kSel | POINT_UV_SEAM, q, CSymMatrix(true));
+    costing.ComputePairCost(Context(OPTIMIZE_UV_KEEP), *pair.points, &pair.record);
     EXPECT_EQ(pair.record.flags, c.flags) << c.q03;
     EXPECT_FLOAT_EQ(pair.record.cost, c.cost) << c.q03;
   }
@@ -180,14 +181,14 @@ TEST(PairCost, UndefinedErrorsNeverChooseAForbiddenMidpoint) {
   CSymMatrix q(true);
   q.q[CSymMatrix::Q33] = std::numeric_limits<double>::quiet_NaN();
   Pair pair(kSel, kSel, q, CSymMatrix(true));
-  costing.ComputePairCost(Context(0x2000000), *pair.points, &pair.record);
+  costing.ComputePairCost(Context(OPTIMIZE_LOCK_POSITION), *pair.points, &pair.record);
   EXPECT_EQ(pair.record.flags, kCostFlagsSecond);
   EXPECT_EQ(pair.record.cost, FLT_MAX);
   // A border end alone allowed, with an infinite error: that end.
   CSymMatrix huge(true);
   huge.q[CSymMatrix::Q33] = 1e300;
-  Pair border(kSel | 0x10, kSel, huge, CSymMatrix(true));
-  costing.ComputePairCost(Context(0x2000000 | 0x20), *border.points, &border.record);
+  Pair border(kSel | POINT_BORDER, kSel, huge, CSymMatrix(true));
+  costing.ComputePairCost(Context(OPTIMIZE_LOCK_POSITION | OPTIMIZE_BORDER_PROTECT), *border.points, &border.record);
   EXPECT_EQ(border.record.flags, kCostFlagsFirst);
   EXPECT_EQ(border.record.cost, FLT_MAX);
 }
@@ -211,15 +212,18 @@ TEST(PairQuality, FlipsCompactnessAndTheQualityBox) {
   CPairCosting costing;
   // Contract 4 into 0, keeping the position of point 4 moved slightly: no
   // harm done.
-  EXPECT_EQ(costing.VerifyPairQuality(Context(0xC00000), *fan.points, *fan.faces, 0, 4, P(0.2f, 0, 0)), 1);
+  EXPECT_EQ(costing.VerifyPairQuality(Context(OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP), *fan.points, *fan.faces,
+                                      0, 4, P(0.2f, 0, 0)),
+            1);
   // Moving the centre far past point 2 folds the triangles (1, 2, 4) and
   // (2, 3, 4) over.
-  EXPECT_EQ(costing.VerifyPairQuality(Context(0x800000), *fan.points, *fan.faces, 0, 4, P(-3, 0, 0)), 3);
-  EXPECT_EQ(costing.VerifyPairQuality(Context(0x0), *fan.points, *fan.faces, 0, 4, P(-3, 0, 0)), 1);
+  EXPECT_EQ(costing.VerifyPairQuality(Context(OPTIMIZE_PREVENT_FLIP), *fan.points, *fan.faces, 0, 4, P(-3, 0, 0)), 3);
+  EXPECT_EQ(costing.VerifyPairQuality(Context(0), *fan.points, *fan.faces, 0, 4, P(-3, 0, 0)), 1);
   // A squashed but unflipped result: compactness falls below a fifth.
-  EXPECT_EQ(costing.VerifyPairQuality(Context(0x400000), *fan.points, *fan.faces, 1, 4, P(-1.9f, 0.05f, 0)), 2);
+  EXPECT_EQ(
+      costing.VerifyPairQuality(Context(OPTIMIZE_COMPACT_FACES), *fan.points, *fan.faces, 1, 4, P(-1.9f, 0.05f, 0)), 2);
   // The quality box: strictly outside refuses, on the boundary passes.
-  CPairCostContext box = Context(0x0);
+  CPairCostContext box = Context(0);
   box.qualityMax.Set(0.5f, 10, 10);
   EXPECT_EQ(costing.VerifyPairQuality(box, *fan.points, *fan.faces, 0, 4, P(0.5f, 0, 0)), 1);
   EXPECT_EQ(costing.VerifyPairQuality(box, *fan.points, *fan.faces, 0, 4, P(0.50001f, 0, 0)), 3);
@@ -228,7 +232,9 @@ TEST(PairQuality, FlipsCompactnessAndTheQualityBox) {
   auto two = MakeFaces({{0, 1, 2}, {3, 4, 5}});
   CGeomInfo info(two.get(), far.get());
   two->InitPointToFaceGraph(&info);
-  EXPECT_EQ(costing.VerifyPairQuality(Context(0xC00000), *far, *two, 0, 0, P(100, 0, 0)), 1);
+  EXPECT_EQ(costing.VerifyPairQuality(Context(OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP), *far, *two, 0, 0,
+                                      P(100, 0, 0)),
+            1);
   two->DeletePointToFaceGraph();
 }
 

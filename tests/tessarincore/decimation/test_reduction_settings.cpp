@@ -63,42 +63,61 @@ TEST(ReductionSettings, GroupTable) {
     unsigned int cleared;
   };
   const Case cases[] = {
-      {0x0, 0x1, true, 0x1, 0x20000},
-      {0x1, 0x2, true, 0x2, 0x20000},
-      {0x2, 0x3, false, 0x0, 0x20000},
-      {0x1, 0x1, true, 0x1, 0},  // unchanged
-      {0x10, 0x20, false, 0x20, 0x20000},  // a border level is always set
-      {0x20, 0x40, true, 0x40, 0x20000},
-      {0x40, 0x40, false, 0x40, 0},
-      {0x0, 0x80, true, 0x80, 0x20000},
-      {0x380, 0x80, false, 0x300, 0x20000},
-      {0x100, 0x200, true, 0x200, 0x20000},
-      {0x300, 0x300, false, 0x0, 0x20000},
-      {0x0, 0x400, true, 0x400, 0x10A0200},
-      {0x400, 0x800, true, 0xC00, 0x10A0200},
-      {0xC00, 0x1000, true, 0x1400, 0x10A0200},
-      {0x1C00, 0x800, false, 0x400, 0x10A0200},  // both levels go, preserve stays
-      {0x1C00, 0x400, false, 0x1800, 0x10A0200},
-      {0x0, 0x2000, true, 0x2000, 0x1120200},
-      {0x2000, 0x8000, true, 0xA000, 0x1120200},
-      {0xE000, 0xC000, false, 0x2000, 0x1120200},
-      {0x0, 0x10000, true, 0x10000, 0x1220200},
-      {0x10000, 0x40000, true, 0x50000, 0x1220200},
-      {0x70000, 0x60000, false, 0x10000, 0x1220200},
-      {0x0, 0x80000, true, 0x80000, 0x400000},
-      {0x80000, 0x100000, true, 0x100000, 0x400000},
-      {0x100000, 0x100000, true, 0x100000, 0},  // the plane already chosen
-      {0x200000, 0x380000, false, 0x0, 0x400000},
-      {0x0, 0x400000, true, 0x400000, 0},
-      {0x800000, 0x800000, false, 0x0, 0},
-      {0x0, 0x1000000, true, 0x1000000, 0},
-      {0x0, 0x2000000, true, 0x2000000, 0},
-      {0x0, 0x400000000ull, true, 0x400000000ull, 0},
-      {0x0, 0x8000000, true, 0x8000000, 0x20000},
-      {0x8000000, 0x10000000, true, 0x10000000, 0x20000},
-      {0x4000000, 0x1C000000, false, 0x0, 0x20000},
-      {0x0, 0x8, true, 0x0, 0},  // no meaning
-      {0x20, 0x30, true, 0x20, 0},
+      {0, OPTIMIZE_EXCLUDE_SELECTED, true, OPTIMIZE_EXCLUDE_SELECTED, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_EXCLUDE_SELECTED, OPTIMIZE_EXCLUDE_UNSELECTED, true, OPTIMIZE_EXCLUDE_UNSELECTED,
+       EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_EXCLUDE_UNSELECTED, OPTIMIZE_EXCLUDE_SELECTED | OPTIMIZE_EXCLUDE_UNSELECTED, false, 0,
+       EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_EXCLUDE_SELECTED, OPTIMIZE_EXCLUDE_SELECTED, true, OPTIMIZE_EXCLUDE_SELECTED, 0},  // unchanged
+      {OPTIMIZE_BORDER_PRESERVE, OPTIMIZE_BORDER_PROTECT, false, OPTIMIZE_BORDER_PROTECT,
+       EXTOBJ_SELECTION_APPLIED},  // a border level is always set
+      {OPTIMIZE_BORDER_PROTECT, OPTIMIZE_BORDER_EXCLUDE, true, OPTIMIZE_BORDER_EXCLUDE, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_BORDER_EXCLUDE, OPTIMIZE_BORDER_EXCLUDE, false, OPTIMIZE_BORDER_EXCLUDE, 0},
+      {0, OPTIMIZE_MATERIAL_KEEP, true, OPTIMIZE_MATERIAL_KEEP, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_MATERIAL_KEEP | OPTIMIZE_MATERIAL_PROTECT | OPTIMIZE_MATERIAL_EXCLUDE, OPTIMIZE_MATERIAL_KEEP, false,
+       OPTIMIZE_MATERIAL_PROTECT | OPTIMIZE_MATERIAL_EXCLUDE, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_MATERIAL_PROTECT, OPTIMIZE_MATERIAL_EXCLUDE, true, OPTIMIZE_MATERIAL_EXCLUDE, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_MATERIAL_PROTECT | OPTIMIZE_MATERIAL_EXCLUDE, OPTIMIZE_MATERIAL_PROTECT | OPTIMIZE_MATERIAL_EXCLUDE,
+       false, 0, EXTOBJ_SELECTION_APPLIED},
+      {0, OPTIMIZE_UV_KEEP, true, OPTIMIZE_UV_KEEP,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_UV_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_UV_KEEP, OPTIMIZE_UV_PROTECT, true, OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_UV_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT, OPTIMIZE_UV_EXCLUDE, true, OPTIMIZE_UV_KEEP | OPTIMIZE_UV_EXCLUDE,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_UV_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT | OPTIMIZE_UV_EXCLUDE, OPTIMIZE_UV_PROTECT, false, OPTIMIZE_UV_KEEP,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_UV_FLAGS |
+           EXTOBJ_POINTS_STATE},  // both levels go, preserve stays
+      {OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT | OPTIMIZE_UV_EXCLUDE, OPTIMIZE_UV_KEEP, false,
+       OPTIMIZE_UV_PROTECT | OPTIMIZE_UV_EXCLUDE,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_UV_FLAGS | EXTOBJ_POINTS_STATE},
+      {0, OPTIMIZE_VC_KEEP, true, OPTIMIZE_VC_KEEP,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_VC_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_VC_KEEP, OPTIMIZE_VC_EXCLUDE, true, OPTIMIZE_VC_KEEP | OPTIMIZE_VC_EXCLUDE,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_VC_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_VC_KEEP | OPTIMIZE_VC_PROTECT | OPTIMIZE_VC_EXCLUDE, OPTIMIZE_VC_PROTECT | OPTIMIZE_VC_EXCLUDE, false,
+       OPTIMIZE_VC_KEEP, EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_VC_FLAGS | EXTOBJ_POINTS_STATE},
+      {0, OPTIMIZE_NORMAL_KEEP, true, OPTIMIZE_NORMAL_KEEP,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_NORMAL_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_NORMAL_KEEP, OPTIMIZE_NORMAL_EXCLUDE, true, OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_EXCLUDE,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_NORMAL_FLAGS | EXTOBJ_POINTS_STATE},
+      {OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_PROTECT | OPTIMIZE_NORMAL_EXCLUDE,
+       OPTIMIZE_NORMAL_PROTECT | OPTIMIZE_NORMAL_EXCLUDE, false, OPTIMIZE_NORMAL_KEEP,
+       EXTOBJ_CHANNEL_STATE | EXTOBJ_SELECTION_APPLIED | EXTOBJ_NORMAL_FLAGS | EXTOBJ_POINTS_STATE},
+      {0, OPTIMIZE_SYMMETRY_XY, true, OPTIMIZE_SYMMETRY_XY, EXTOBJ_SYMMETRY_MAP},
+      {OPTIMIZE_SYMMETRY_XY, OPTIMIZE_SYMMETRY_XZ, true, OPTIMIZE_SYMMETRY_XZ, EXTOBJ_SYMMETRY_MAP},
+      {OPTIMIZE_SYMMETRY_XZ, OPTIMIZE_SYMMETRY_XZ, true, OPTIMIZE_SYMMETRY_XZ, 0},  // the plane already chosen
+      {OPTIMIZE_SYMMETRY_YZ, kOptimizeSymmetryMask, false, 0, EXTOBJ_SYMMETRY_MAP},
+      {0, OPTIMIZE_COMPACT_FACES, true, OPTIMIZE_COMPACT_FACES, 0},
+      {OPTIMIZE_PREVENT_FLIP, OPTIMIZE_PREVENT_FLIP, false, 0, 0},
+      {0, OPTIMIZE_AUTO_STOP, true, OPTIMIZE_AUTO_STOP, 0},
+      {0, OPTIMIZE_LOCK_POSITION, true, OPTIMIZE_LOCK_POSITION, 0},
+      {0, OPTIMIZE_TRIANGULATE_ALL, true, OPTIMIZE_TRIANGULATE_ALL, 0},
+      {0, OPTIMIZE_CORNER_PROTECT, true, OPTIMIZE_CORNER_PROTECT, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_CORNER_PROTECT, OPTIMIZE_CORNER_EXCLUDE, true, OPTIMIZE_CORNER_EXCLUDE, EXTOBJ_SELECTION_APPLIED},
+      {OPTIMIZE_CORNER_PRESERVE, kOptimizeCornerMask, false, 0, EXTOBJ_SELECTION_APPLIED},
+      {0, 0x8, true, 0, 0},  // no meaning
+      {OPTIMIZE_BORDER_PROTECT, OPTIMIZE_BORDER_PRESERVE | OPTIMIZE_BORDER_PROTECT, true, OPTIMIZE_BORDER_PROTECT, 0},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -117,25 +136,25 @@ TEST(ReductionSettings, GroupTable) {
 
 TEST(ReductionSettings, ChannelGroupsNeedTheirChannel) {
   Settings s(0);
-  s.SetOptimizeMode(M(0x20), true);
+  s.SetOptimizeMode(M(OPTIMIZE_BORDER_PROTECT), true);
   s.SetExtFlags(kAllFlags, true);
   s.invalidations = 0;
   // Without a texture channel: refused at once, 0x400 cleared.
-  EXPECT_FALSE(s.SetOptimizeMode(M(0x800), true));
-  EXPECT_EQ(s.GetOptimizeMode() & 0x1C00, 0u);
-  EXPECT_FALSE(s.SetOptimizeMode(M(0x2000), true));
-  EXPECT_FALSE(s.SetOptimizeMode(M(0x10000), true));
-  EXPECT_EQ(s.GetOptimizeMode(), 0x20u);
+  EXPECT_FALSE(s.SetOptimizeMode(M(OPTIMIZE_UV_PROTECT), true));
+  EXPECT_EQ(s.GetOptimizeMode() & (OPTIMIZE_UV_KEEP | kOptimizeUVLevels), 0u);
+  EXPECT_FALSE(s.SetOptimizeMode(M(OPTIMIZE_VC_KEEP), true));
+  EXPECT_FALSE(s.SetOptimizeMode(M(OPTIMIZE_NORMAL_KEEP), true));
+  EXPECT_EQ(s.GetOptimizeMode(), OPTIMIZE_BORDER_PROTECT);
   EXPECT_EQ(s.GetExtFlags(), kAllFlags);
   EXPECT_EQ(s.invalidations, 0);
 
   // The channel goes away after 0x400 was set: the bit is dropped, with no
   // invalidation.
   Settings t(kModeChannelUVW);
-  EXPECT_TRUE(t.SetOptimizeMode(M(0x400), true));
+  EXPECT_TRUE(t.SetOptimizeMode(M(OPTIMIZE_UV_KEEP), true));
   t.channels = 0;
   t.invalidations = 0;
-  EXPECT_FALSE(t.SetOptimizeMode(M(0x1000), true));
+  EXPECT_FALSE(t.SetOptimizeMode(M(OPTIMIZE_UV_EXCLUDE), true));
   EXPECT_EQ(t.GetOptimizeMode(), 0u);
   EXPECT_EQ(t.invalidations, 0);
 }
@@ -143,8 +162,8 @@ TEST(ReductionSettings, ChannelGroupsNeedTheirChannel) {
 TEST(ReductionSettings, LockedChangesDoNotReinitialise) {
   Settings s;
   s.LockInitialization();
-  EXPECT_TRUE(s.SetOptimizeMode(M(0x20), true));
-  EXPECT_TRUE(s.SetOptimizeMode(M(0x800000), true));
+  EXPECT_TRUE(s.SetOptimizeMode(M(OPTIMIZE_BORDER_PROTECT), true));
+  EXPECT_TRUE(s.SetOptimizeMode(M(OPTIMIZE_PREVENT_FLIP), true));
   EXPECT_EQ(s.invalidations, 2);
   EXPECT_EQ(s.inits, 0);
   s.UnlockInitialization();
@@ -177,11 +196,11 @@ TEST(ReductionSettings, WholeWord) {
 
   // No border level in the word: the level stays; bit 34 is never touched.
   Settings t;
-  t.SetOptimizeMode(M(0x40), true);
-  t.SetOptimizeMode(M(0x400000000ull), true);
+  t.SetOptimizeMode(M(OPTIMIZE_BORDER_EXCLUDE), true);
+  t.SetOptimizeMode(M(OPTIMIZE_TRIANGULATE_ALL), true);
   EXPECT_TRUE(t.SetOptimizeMode(0x800000ull, false));
   EXPECT_EQ(t.GetOptimizeMode(), 0x400000040ull | 0x800000);
-  t.SetOptimizeMode(M(0x400000000ull), false);
+  t.SetOptimizeMode(M(OPTIMIZE_TRIANGULATE_ALL), false);
   EXPECT_FALSE(t.SetOptimizeMode(0x400800040ull, false));
   EXPECT_EQ(t.GetOptimizeMode(), 0x800040ull);
 
@@ -215,7 +234,7 @@ TEST(ReductionSettings, Tolerances) {
   // Without the feature: stored, false, no invalidation, getter -1.
   EXPECT_FALSE(s.SetUVWTolerance(2.5f));
   EXPECT_EQ(s.GetUVWTolerance(), -1.0f);
-  s.SetOptimizeMode(M(0x400), true);
+  s.SetOptimizeMode(M(OPTIMIZE_UV_KEEP), true);
   EXPECT_EQ(s.GetUVWTolerance(), 1.0f);
   EXPECT_FALSE(s.SetUVWTolerance(1.0f));  // the clamped value is already stored
   s.SetExtFlags(kAllFlags, true);
@@ -230,7 +249,7 @@ TEST(ReductionSettings, Tolerances) {
 
   EXPECT_FALSE(s.SetVCTolerance(300));
   EXPECT_EQ(s.GetVCTolerance(), -1);
-  s.SetOptimizeMode(M(0x2000), true);
+  s.SetOptimizeMode(M(OPTIMIZE_VC_KEEP), true);
   EXPECT_EQ(s.GetVCTolerance(), 255);
   s.SetExtFlags(kAllFlags, true);
   EXPECT_TRUE(s.SetVCTolerance(-5));
@@ -239,7 +258,7 @@ TEST(ReductionSettings, Tolerances) {
 
   EXPECT_FALSE(s.SetNormalThreshold(2.0));
   EXPECT_EQ(s.GetNormalThreshold(), -1.0);
-  s.SetOptimizeMode(M(0x10000), true);
+  s.SetOptimizeMode(M(OPTIMIZE_NORMAL_KEEP), true);
   EXPECT_EQ(s.GetNormalThreshold(), 1.5707963267948966);
   s.SetExtFlags(kAllFlags, true);
   EXPECT_TRUE(s.SetNormalThreshold(0.17453292519943295));
@@ -248,7 +267,7 @@ TEST(ReductionSettings, Tolerances) {
   // Symmetry: any plane counts; the getter answers the stored value.
   EXPECT_FALSE(s.SetSymetryTolerance(0.5f));
   EXPECT_EQ(s.GetSymetryTolerance(), 0.5f);
-  s.SetOptimizeMode(M(0x200000), true);
+  s.SetOptimizeMode(M(OPTIMIZE_SYMMETRY_YZ), true);
   s.SetExtFlags(kAllFlags, true);
   EXPECT_TRUE(s.SetSymetryTolerance(7.0f));
   EXPECT_EQ(s.GetSymetryTolerance(), 1.0f);
