@@ -56,6 +56,14 @@ void OMPForEach(int count, const std::function<void(int)>& body) {
       if (!failed.exchange(true)) error = std::current_exception();
     }
   };
+  // A team of one runs on the calling thread. A parallel region of one
+  // member would make the loops inside it nested regions, for which the run
+  // time keeps no pool: each of them would start threads of its own.
+  if (threads == 1) {
+    for (int i = 0; i < count; ++i) one(i);
+    if (error) std::rethrow_exception(error);
+    return;
+  }
 #ifdef TESSARIN_STD_TEAM
   // The same dynamic schedule: each member takes the next chunk.
   std::atomic<int> next{0};

@@ -449,6 +449,27 @@ TEST(WorkerCount, ForBlocksCoversEveryItemOnceInWholeBlocks) {
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 
+TEST(WorkerCount, ATeamOfOneRunsOnTheCallerSoTheLoopsInsideSplitAtTheTopLevel) {
+  const int saved = OMPGetMaxThreadCount();
+  OMPSetMaxThreadCount(4);
+  // One item: the body runs on the calling thread, outside any parallel
+  // region, and the blocks inside it go to a team of their own at the top
+  // level (a nested region would start new threads at every call).
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> blocks{0}, nested{0}, elsewhere{0};
+  OMPForEach(1, [&](int) {
+    if (std::this_thread::get_id() != caller || omp_get_level() != 0) elsewhere.fetch_add(1);
+    OMPForBlocks(4096, 256, 512, [&](int, int) {
+      blocks.fetch_add(1);
+      if (omp_get_level() > 1) nested.fetch_add(1);
+    });
+  });
+  EXPECT_EQ(elsewhere.load(), 0);
+  EXPECT_EQ(blocks.load(), 16);
+  EXPECT_EQ(nested.load(), 0);
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes
 
