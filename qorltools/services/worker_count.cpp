@@ -13,6 +13,9 @@ namespace {
 
 // 0 until start-up or the first use sets it.
 int g_workerCount = 0;
+// Whether the count is the run time's maximum taken at start-up (split loops
+// size their teams by their items) rather than one asked for.
+bool g_sizedByWork = true;
 
 int RuntimeMaximum() {
   const int maximum = omp_get_max_threads();
@@ -21,7 +24,10 @@ int RuntimeMaximum() {
 
 }  // namespace
 
-void OMPInitMaxThreadCount() { g_workerCount = RuntimeMaximum(); }
+void OMPInitMaxThreadCount() {
+  g_workerCount = RuntimeMaximum();
+  g_sizedByWork = true;
+}
 
 int OMPGetMaxThreadCount() {
   if (g_workerCount == 0) OMPInitMaxThreadCount();
@@ -30,6 +36,7 @@ int OMPGetMaxThreadCount() {
 
 void OMPSetMaxThreadCount(unsigned int count) {
   const int maximum = RuntimeMaximum();
+  g_sizedByWork = false;
   if (count > static_cast<unsigned int>(maximum)) {
     g_workerCount = maximum;
   } else {
@@ -42,9 +49,24 @@ int OMPGetScheduleChunkSize(unsigned int itemCount) {
   return chunk == 0 ? 1 : static_cast<int>(chunk);
 }
 
-void OMPForEach(int count, const std::function<void(int)>& body) {
-  if (count <= 0) return;
-  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
+namespace {
+
+// The fewest items of a blocks loop that each member of a team sized by
+// the work takes: below that, waking a member and waiting for it at the end
+// cost more than the items it would take (a 70k-face object's batch took
+// 1.6 times as long on the default team of 15 as on one thread).
+constexpr int kItemsPerMember = 65536;
+
+// Members of the team of a blocks loop: one per block and no more than the
+// workers allowed; on the default team, also one per kItemsPerMember items.
+int BlockTeamSize(int count, int block) {
+  const int blocks = count / block + (count % block != 0 ? 1 : 0);
+  const int members = std::min(OMPGetMaxThreadCount(), blocks);
+  return std::max(1, g_sizedByWork ? std::min(members, count / kItemsPerMember) : members);
+}
+
+void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body) {
+  threads = std::max(1, std::min(threads, count));
   const int chunk = OMPGetScheduleChunkSize(unsigned(count));
   std::exception_ptr error;
   std::atomic<bool> failed{false};
@@ -91,8 +113,15 @@ void OMPForEach(int count, const std::function<void(int)>& body) {
   if (error) std::rethrow_exception(error);
 }
 
+}  // namespace
+
+void OMPForEach(int count, const std::function<void(int)>& body) {
+  if (count <= 0) return;
+  ForEachOnTeam(OMPGetMaxThreadCount(), count, body);
+}
+
 bool OMPSplitsBlocks(int count, int block, int minimum) {
-  return count > 0 && block > 0 && count >= minimum && count > block && OMPGetMaxThreadCount() > 1 &&
+  return count > 0 && block > 0 && count >= minimum && count > block && BlockTeamSize(count, block) > 1 &&
          !omp_in_parallel();
 }
 
@@ -104,5 +133,5 @@ void OMPForBlocks(int count, int block, int minimum, const std::function<void(in
     return;
   }
   const int blocks = count / block + (count % block != 0 ? 1 : 0);
-  OMPForEach(blocks, [&](int b) { body(b * block, std::min(count, (b + 1) * block)); });
+  ForEachOnTeam(BlockTeamSize(count, block), blocks, [&](int b) { body(b * block, std::min(count, (b + 1) * block)); });
 }

@@ -20,6 +20,9 @@ extern "C" {
 
 int OMPGetMaxThreadCount();
 // The count becomes count, 1 for 0, at most the OpenMP run time's maximum.
+// A count set here is the team every split loop takes; the count taken at
+// start-up is a maximum, and a split loop's team then has a member per
+// 65,536 items at most, so small work stays on one thread.
 void OMPSetMaxThreadCount(unsigned int count);
 // itemCount / (count * 24), at least 1.
 int OMPGetScheduleChunkSize(unsigned int itemCount);
@@ -43,7 +46,7 @@ void OMPForEach(int count, const std::function<void(int)>& body);
 void OMPForBlocks(int count, int block, int minimum, const std::function<void(int, int)>& body);
 
 // Whether OMPForBlocks splits: count reaches minimum and makes more than one
-// block, more than one worker is allowed and the calling thread is not a
+// block, its team has more than one member and the calling thread is not a
 // member of a running team already (its cores are taken: a team inside
 // would only wait for them). Steps whose form for the team costs more work
 // in all than their serial form ask this first.

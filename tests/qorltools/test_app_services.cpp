@@ -449,6 +449,25 @@ TEST(WorkerCount, ForBlocksCoversEveryItemOnceInWholeBlocks) {
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 
+TEST(WorkerCount, TheDefaultTeamIsSizedByTheItemsAndAnAskedCountIsKept) {
+  // The count of start-up: one member per 65,536 items at most, so a loop
+  // over 100,000 items stays on the calling thread.
+  OMPInitMaxThreadCount();
+  if (OMPGetMaxThreadCount() < 2) GTEST_SKIP() << "one worker only";
+  EXPECT_FALSE(OMPSplitsBlocks(100000, 4096, 16384));
+  EXPECT_TRUE(OMPSplitsBlocks(140000, 4096, 16384));
+  std::atomic<int> calls{0};
+  OMPForBlocks(100000, 4096, 16384, [&](int, int) { calls.fetch_add(1); });
+  EXPECT_EQ(calls.load(), 1);
+  // A count asked for is the team every split loop takes.
+  OMPSetMaxThreadCount(2);
+  EXPECT_TRUE(OMPSplitsBlocks(100000, 4096, 16384));
+  calls = 0;
+  OMPForBlocks(100000, 4096, 16384, [&](int, int) { calls.fetch_add(1); });
+  EXPECT_EQ(calls.load(), 25);
+  OMPInitMaxThreadCount();
+}
+
 TEST(WorkerCount, ATeamOfOneRunsOnTheCallerSoTheLoopsInsideSplitAtTheTopLevel) {
   const int saved = OMPGetMaxThreadCount();
   OMPSetMaxThreadCount(4);
