@@ -205,7 +205,8 @@ void CTessorValidate::OnHScroll(UINT code, UINT, HWND bar) {
   if (bar == nullptr || bar != Control(IDC_SLIDER) || optimizer == nullptr) return;
   m_sheet->SetDragging(code == SB_THUMBTRACK);
   unsigned int flags = 0;
-  if (code >= 2) {
+  // A page step or the thumb sets the ratio; an arrow steps the level.
+  if (code >= SB_PAGEUP) {
     flags = DIFFER_BY_RATIO;
     m_currentRatio = GetCurrentRatio();
   } else if (optimizer->IsProgressiveRatioEnabled()) {
@@ -291,7 +292,7 @@ void CTessorValidate::Optimize(double ratio) {
   if (optimizer == nullptr || optimizer->GetSourceScene() == nullptr) return;
   if (!HasResult()) {
     bool cancelled = false;
-    optimizer->Optimize(0, cancelled, 17);
+    optimizer->Optimize(0, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
     if (cancelled) return;
     m_currentRatio = m_previousRatio = 1.0;
     m_sheet->InitMultiresolutionMode();

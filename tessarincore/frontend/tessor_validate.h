@@ -8,20 +8,24 @@
 
 #include "qorltools/controls/custom_static.h"
 #include "qorltools/framework/default_dialog.h"
+#include "tessarincore/decimation/mr_object_properties.h"
+#include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/frontend/optimizer_window.h"
 
 class CTessorSheet;
-class CSceneOptimizer;
 
-// The request flags of "DifferOptimize".
+// The request flags of "DifferOptimize": the level-selection bits that the
+// request hands to CSceneOptimizer::SetMultiresolutionRatio.
 enum : unsigned int {
-  DIFFER_BY_RATIO = 0x1,
-  DIFFER_BY_COUNT = 0x2,
-  DIFFER_FACES = 0x10,
-  DIFFER_POINTS = 0x20,
-  DIFFER_ONE_STEP = 0x100,
-  DIFFER_SELECTION = 0x400,
+  DIFFER_BY_RATIO = CSceneOptimizer::RATIO_BY_RATIO,
+  DIFFER_BY_COUNT = CSceneOptimizer::RATIO_BY_COUNT,
+  DIFFER_FACES = MRRATIO_FACES,
+  DIFFER_POINTS = MRRATIO_POINTS,
+  DIFFER_ONE_STEP = MRRATIO_NO_CORRECTION,
+  DIFFER_SELECTION = MRRATIO_IGNORE_LOCK,
 };
+static_assert(DIFFER_BY_RATIO == 0x1 && DIFFER_BY_COUNT == 0x2 && DIFFER_FACES == 0x10 && DIFFER_POINTS == 0x20 &&
+              DIFFER_ONE_STEP == 0x100 && DIFFER_SELECTION == 0x400);
 
 class CTessorValidate : public CQorlDialog, public C3DTessorCallbackWnd {
  public:
