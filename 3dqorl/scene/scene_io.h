@@ -44,6 +44,7 @@ enum _IMPORT_FLAGS : unsigned long long {
   IMPORT_GENERATE_UVW = 0x100,
   IMPORT_DISCONNECT_BORDER_FACES = 0x200,
   IMPORT_REMOVE_HIDDEN = 0x400,
+  IMPORT_FOR_UPDATE = 0x1000000,  // the scene is read to be written back over its file
   IMPORT_SKIP_CHECKOUT = 0x2000000,
   IMPORT_NO_PERSISTENT_IDS = 0x4000000,
 };

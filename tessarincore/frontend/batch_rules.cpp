@@ -3,20 +3,25 @@
 #include <algorithm>
 #include <functional>
 
+#include "3dqorl/scene/scene_io.h"
 #include "bitmapqorl/io2d/format_selection.h"
+#include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/fourcc.h"
+#include "tessarincore/decimation/magic_tessor.h"
 #include "tessarincore/frontend/batch_options.h"
 
 namespace {
 
-constexpr unsigned int kSceneFileKind = 0x4000;
 constexpr unsigned int kJtkfClass = FCC("JTKF");
-// Cleared and set when a 'JTKF' scene is written as 'JTKF'.
-constexpr OPTIMIZE_MODE_WORD kJtkfCleared = 0x49000;
-constexpr OPTIMIZE_MODE_WORD kJtkfSet = 0x36C00;
+// Cleared and set when a 'JTKF' scene is written as 'JTKF': texture
+// coordinates, colours and normals protected, none excluded.
+constexpr OPTIMIZE_MODE_WORD kJtkfCleared = OPTIMIZE_UV_EXCLUDE | OPTIMIZE_VC_EXCLUDE | OPTIMIZE_NORMAL_EXCLUDE;
+constexpr OPTIMIZE_MODE_WORD kJtkfSet = OPTIMIZE_UV_KEEP | OPTIMIZE_UV_PROTECT | OPTIMIZE_VC_KEEP | OPTIMIZE_VC_PROTECT |
+                                        OPTIMIZE_NORMAL_KEEP | OPTIMIZE_NORMAL_PROTECT;
+static_assert(kJtkfCleared == 0x49000 && kJtkfSet == 0x36C00);
 
 unsigned int UIntOf(const CCustomData& bag, const char (&key)[5], unsigned int def) {
   unsigned int v;
@@ -152,7 +157,7 @@ CXTString<wchar_t> BatchOutputName(const CCustomData& bag, const CXTString<wchar
 }
 
 bool BatchFileMatch(const CXTString<wchar_t>& path, unsigned int kind, const CXStringSetW& patterns) {
-  if (fileGetKindOf(path) != kSceneFileKind) return false;
+  if (fileGetKindOf(path) != FILE_KIND_3D) return false;
   const unsigned int unmatched = fileMatchWilcards(fileStripPath(path, false), patterns) ? 0u : 1u;
   return kind + unmatched != 2;
 }
@@ -160,53 +165,45 @@ bool BatchFileMatch(const CXTString<wchar_t>& path, unsigned int kind, const CXS
 namespace {
 
 constexpr unsigned int kWaveFrontClass = FCC("WAVF");
-constexpr unsigned int kPropertyCanWrite = 0x2;
-// Import flags.
-constexpr unsigned int kImportSkipHidden = 0x400;
-constexpr unsigned int kImportForUpdate = 0x1000000;
-// Export flags.
-constexpr unsigned int kExportHidden = 0x100;
-constexpr unsigned int kExportBatch = 0x40000000;
-constexpr unsigned int kExportUpdate = 0x80000000;
 
 }  // namespace
 
 unsigned int BatchOutputClass(const CCustomData& settings, unsigned int sourceClass) {
   const unsigned int mode = CFormatSelection::GetMode(settings);
-  if (mode == FORMAT_KEEP_SOURCE_IF_POSSIBLE && sourceClass != 0 && (fileGetProperties(sourceClass) & kPropertyCanWrite) != 0) return sourceClass;
+  if (mode == FORMAT_KEEP_SOURCE_IF_POSSIBLE && sourceClass != 0 && (fileGetProperties(sourceClass) & FILE_PROP_WRITE) != 0) return sourceClass;
   const unsigned int chosen = CFormatSelection::GetFormat(settings, FORMAT_SELECTION_3D);
-  return (fileGetKindOf(chosen) & kSceneFileKind) != 0 ? chosen : kWaveFrontClass;
+  return (fileGetKindOf(chosen) & FILE_KIND_3D) != 0 ? chosen : kWaveFrontClass;
 }
 
 unsigned int BatchImportFlags(unsigned int optionFlags, const BatchReductionSettings& s, unsigned int savedExportFlags,
                               bool canUpdate, unsigned int sourceClass, unsigned int outputClass) {
   unsigned int flags = 0;
   if (optionFlags & BATCH_NO_SHEET) {
-    if (s.updateMode) flags |= kImportForUpdate;
-    if (!s.hiddenNodes) flags |= kImportSkipHidden;
+    if (s.updateMode) flags |= IMPORT_FOR_UPDATE;
+    if (!s.hiddenNodes) flags |= IMPORT_REMOVE_HIDDEN;
     return flags;
   }
-  if ((savedExportFlags & kExportHidden) == 0) flags |= kImportSkipHidden;
-  if ((savedExportFlags & kExportUpdate) != 0 && canUpdate) {
-    flags |= kImportForUpdate;
+  if ((savedExportFlags & EXPORT_HIDDEN) == 0) flags |= IMPORT_REMOVE_HIDDEN;
+  if ((savedExportFlags & EXPORT_UPDATE_FILE) != 0 && canUpdate) {
+    flags |= IMPORT_FOR_UPDATE;
   } else if (sourceClass == kJtkfClass && outputClass == kJtkfClass) {
-    flags |= kImportForUpdate;
+    flags |= IMPORT_FOR_UPDATE;
   }
   return flags;
 }
 
 unsigned int BatchExportFlags(unsigned int optionFlags, const BatchReductionSettings& s, unsigned int savedExportFlags) {
-  unsigned int flags = savedExportFlags | kExportBatch;
+  unsigned int flags = savedExportFlags | EXPORT_SCENE_ITSELF;
   if (optionFlags & BATCH_NO_SHEET) {
-    if (s.updateMode) flags |= kExportUpdate;
-    if (s.hiddenNodes) flags |= kExportHidden;
+    if (s.updateMode) flags |= EXPORT_UPDATE_FILE;
+    if (s.hiddenNodes) flags |= EXPORT_HIDDEN;
   }
   return flags;
 }
 
 unsigned int BatchMagicTessorFlags(const BatchReductionSettings& s) {
-  const unsigned int speed = s.speed == 0 ? 0x120 : s.speed == 1 ? 0x220 : 0x420;
-  return (s.hiddenNodes ? 2u : 0u) | speed;
+  const unsigned int speed = s.speed == 0 ? MAGICTESSOR_COARSE : s.speed == 1 ? MAGICTESSOR_NORMAL : MAGICTESSOR_FINE;
+  return (s.hiddenNodes ? unsigned(MAGICTESSOR_INCLUDE_HIDDEN) : 0u) | MAGICTESSOR_EXTENDED_COMPARE | speed;
 }
 
 CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
