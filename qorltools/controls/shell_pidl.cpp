@@ -356,7 +356,9 @@ int ShellDeleteFiles(const CShellPathArray& files, int flags, CWnd* parent) {
     text.Format(static_cast<const wchar_t*>(xLoadString(kShellDeleteQuestionId)), count,
                 static_cast<const wchar_t*>(list));
     const ShellDeleteQuestion question = g_deleteQuestion;
-    const int answer = question != nullptr ? question(text, parent) : CMessageBox(text, MB_YESNO | MB_ICONQUESTION, 0);
+    // No is the default answer: a box nobody answers deletes nothing.
+    const int answer = question != nullptr ? question(text, parent)
+                                           : CMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 0);
     if (answer != IDYES) return 0;
     shellFlags |= FOF_NOCONFIRMATION;
   }

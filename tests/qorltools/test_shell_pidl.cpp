@@ -13,6 +13,7 @@
 #include "platform/win32/menus.h"
 #include "qorltools/controls/shell_context_menu.h"
 #include "qorltools/controls/shell_pidl.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "tests/platform/win32/window_test_support.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,16 @@ TEST_F(ShellPidlTest, RenamesDropUnchangedPairsAndDeletesAskFirst) {
   last.Add(Wide(docs + "/f0.txt"));
   EXPECT_EQ(ShellDeleteFiles(last, SHELL_OPERATION_SILENT, nullptr), 1);
   EXPECT_TRUE(asked.IsEmpty());
+  // The question's own box has No as its default: where nobody can answer
+  // it (a silent thread), nothing is deleted.
+  SetShellDeleteQuestion(nullptr);
+  SetSilentThread(true, 0);
+  std::ofstream(docs + "/kept.txt") << "kept";
+  CShellPathArray kept;
+  kept.Add(Wide(docs + "/kept.txt"));
+  EXPECT_EQ(ShellDeleteFiles(kept, 0, nullptr), 0);
+  SetSilentThread(false, 0);
+  EXPECT_TRUE(fs::exists(docs + "/kept.txt"));
 }
 
 TEST_F(ShellPidlTest, CopiesReportTheirRenamedTargets) {
