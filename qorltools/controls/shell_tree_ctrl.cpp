@@ -190,6 +190,9 @@ void CShellTreeCtrl::InitializeControl() {
   m_changeTime = -1;
   m_cutItem = nullptr;
   if (!(m_mode & SHELLTREE_MODE_NO_DROP)) m_fileDropTarget.Register(this);
+  // Volumes mounted later are watched from their roots.
+  m_watcher.SetNotifyWindow(m_hWnd);
+  m_watcher.EnableDriveInsertionNotification(true, FILE_NOTIFY_CHANGE_DIR_NAME);
   SetTimer(kShellChangeTimer, 500);
 }
 
@@ -1148,7 +1151,17 @@ void CShellTreeCtrl::UnlockRefreshNotification(bool lockDirectoryChange) {
   if (lockDirectoryChange) --m_directoryChangeLock;
 }
 
+LRESULT CShellTreeCtrl::OnDeviceChange(WPARAM event, LPARAM data) {
+  const unsigned int result = m_watcher.OnDeviceChange(event, data);
+  if (result == 0) return CWaitingTreeCtrl::WindowProc(WM_DEVICECHANGE, event, data);
+  if (result & (4 | 8)) SetTimer(kShellDeviceTimer, 2000);
+  return 1;
+}
+
 void CShellTreeCtrl::OnChangeTimer() {
+  // Volumes mounted or unmounted since the last tick arrive as
+  // WM_DEVICECHANGE.
+  m_watcher.CheckDeviceChanges();
   const long long now = (long long)LayerTickCount();
   if (m_changeTime == -1) {
     if (CheckRefreshNotification()) m_changeTime = now;
@@ -1199,8 +1212,15 @@ LRESULT CShellTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnCutTimer();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kShellDeviceTimer) {
+    KillTimer(kShellDeviceTimer);
+    Refresh(nullptr, true);
+    return 0;
+  }
+  if (message == WM_DEVICECHANGE) return OnDeviceChange(wParam, lParam);
   if (message == WM_DESTROY) {
     KillTimer(kShellChangeTimer);
+    KillTimer(kShellDeviceTimer);
     KillTimer(kShellCutTimer);
     m_cutItem = nullptr;
     m_fileDropTarget.Revoke();

@@ -55,6 +55,8 @@ enum : unsigned int {
 // The timers: change polling (500 ms), background listings (1000 ms) and
 // the check of the cut item against the clipboard (500 ms).
 inline constexpr UINT_PTR kShellChangeTimer = 12;
+// The whole tree is refreshed 2 seconds after a volume came or went.
+inline constexpr UINT_PTR kShellDeviceTimer = 13;
 inline constexpr UINT_PTR kShellEnumTimer = 14;
 inline constexpr UINT_PTR kShellCutTimer = 1754;
 
@@ -204,6 +206,9 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   void LockRefreshNotification() { m_watcher.LockRefresh(); }
   void UnlockRefreshNotification(bool lockDirectoryChange);
   CWatchFolder& GetWatcher() { return m_watcher; }
+  // WM_DEVICECHANGE: a volume that arrived or was removed refreshes the
+  // tree on timer 13; the message's result.
+  LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
   // ---- Commands ----
   // Runs a shell verb ("delete", "rename"...) or command id on the item.

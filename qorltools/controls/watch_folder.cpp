@@ -24,7 +24,10 @@ String SlashTerminated(String path) {
 }
 }  // namespace
 
-CWatchFolder::~CWatchFolder() { RemoveAll(); }
+CWatchFolder::~CWatchFolder() {
+  RemoveAll();
+  CloseMountWatch(m_mounts);
+}
 
 bool CWatchFolder::AddRefreshNotification(const CXTString<wchar_t>& path, bool subtree, DWORD filter) {
   if (!IsDirectory(path)) return false;
@@ -99,4 +102,51 @@ bool CWatchFolder::ReleaseChanges() {
   m_changes.Clear();
   m_lock = 0;
   return false;
+}
+
+void CWatchFolder::EnableDriveInsertionNotification(bool subtree, DWORD filter) {
+  m_driveInsertion = true;
+  m_insertSubtree = subtree;
+  m_insertFilter = filter;
+  // The mount table read now is what later polls compare with.
+  if (m_mounts == nullptr) m_mounts = OpenMountWatch();
+}
+
+void CWatchFolder::SetNotifyWindow(HWND window) {
+  if (m_notifyWindow == nullptr) m_notifyWindow = window;
+}
+
+int CWatchFolder::CheckDeviceChanges() {
+  if (m_mounts == nullptr) m_mounts = OpenMountWatch();
+  return SendMountChanges(m_mounts, m_notifyWindow);
+}
+
+unsigned int CWatchFolder::OnDeviceChange(WPARAM event, LPARAM data) {
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+  if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_VOLUME) return 0;
+  const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data);
+  if (volume->dbcv_path == nullptr) return 0;
+  const String root = SlashTerminated(String(volume->dbcv_path));
+  m_lastDevicePath = root;
+  if (event == DBT_DEVICEARRIVAL) {
+    if (m_driveInsertion) AddRefreshNotification(root, m_insertSubtree, m_insertFilter);
+    return 1 | 4;
+  }
+  if (event == DBT_DEVICEQUERYREMOVE || event == DBT_DEVICEREMOVECOMPLETE) {
+    // The watches on the volume stop: after a removal query they stay
+    // listed, to be armed again when the removal fails.
+    const bool keep = event == DBT_DEVICEQUERYREMOVE;
+    const std::wstring prefix(static_cast<const wchar_t*>(root));
+    for (int i = int(m_watches.size()) - 1; i >= 0; --i) {
+      const std::wstring path(static_cast<const wchar_t*>(m_watches[size_t(i)]->path));
+      if (path.compare(0, prefix.size(), prefix) == 0) RemoveRefreshNotification(i, keep);
+    }
+    return keep ? (1 | 0x10) : (1 | 8);
+  }
+  if (event == DBT_DEVICEQUERYREMOVEFAILED) {
+    for (NotifyDriveInfo* entry : m_watches)
+      if (entry->watch == nullptr) AddRefreshNotification(entry->path, entry->subtree, entry->filter);
+    return 1;
+  }
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -479,6 +480,53 @@ TEST_F(ShellTreeTest, MenuCommandsExpandEverythingAndDeleteThroughTheShell) {
   EXPECT_FALSE(fs::exists(root + "/beta"));
   EXPECT_EQ(Child(top, L"beta"), nullptr);
   menu.DestroyMenu();
+}
+
+// A bind mount for the scope (the tests run as root on CI); unmounted at the
+// end whatever happens.
+struct BindMount {
+  BindMount(const std::string& from, const std::string& to) : point(to) {
+    mounted = mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() { Unmount(); }
+  void Unmount() {
+    if (mounted) mounted = umount2(point.c_str(), MNT_DETACH) != 0;
+  }
+  std::string point;
+  bool mounted = false;
+};
+
+TEST_F(ShellTreeTest, AVolumeMountedAndUnmountedUnderTheTreeIsShownTwoSecondsLater) {
+  fs::create_directories(root + "/mnt/before");
+  fs::create_directories(root + "/volume/inside");
+  Make(0);
+  ClickButton(top);
+  HTREEITEM mnt = Child(top, L"mnt");
+  ASSERT_NE(mnt, nullptr);
+  ClickButton(mnt);
+  ASSERT_EQ(Children(*tree, mnt), L"before");
+  BindMount volume(root + "/volume", root + "/mnt");
+  if (!volume.mounted) GTEST_SKIP() << "no permission to mount";
+  // The change poll sees the new mount point and the tree, told of a
+  // volume's arrival, refreshes itself two seconds later.
+  AdvanceManualClock(500);
+  wintest::Pump();
+  EXPECT_EQ(tree->GetWatcher().GetLastDevicePath(), CXTString<wchar_t>(P("mnt/").c_str()));
+  EXPECT_EQ(Children(*tree, mnt), L"before");
+  for (int i = 0; i < 5; ++i) AdvanceManualClock(500), wintest::Pump();
+  mnt = Child(top, L"mnt");
+  ASSERT_NE(mnt, nullptr);
+  EXPECT_EQ(Children(*tree, mnt), L"inside");
+  // The volume's root is watched from its arrival on.
+  const int watches = tree->GetWatcher().GetCount();
+  EXPECT_GE(watches, 2);
+  volume.Unmount();
+  ASSERT_FALSE(volume.mounted);
+  for (int i = 0; i < 6; ++i) AdvanceManualClock(500), wintest::Pump();
+  mnt = Child(top, L"mnt");
+  ASSERT_NE(mnt, nullptr);
+  EXPECT_EQ(Children(*tree, mnt), L"before");
+  EXPECT_EQ(tree->GetWatcher().GetCount(), watches - 1);
 }
 
 class WatchFolderTest : public ShellTreeTest {};
