@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_system_ops.h"
 #include "platform/win32/drag_drop.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/file_drag_source.h"
@@ -1149,6 +1151,72 @@ void CShellTreeCtrl::UnlockRefreshNotification(bool lockDirectoryChange) {
   if (lockDirectoryChange) ++m_directoryChangeLock;
   CheckRefreshNotification();
   if (lockDirectoryChange) --m_directoryChangeLock;
+}
+
+// ---- Selection and the current directory ----
+
+void CShellTreeCtrl::SelectionChange(HTREEITEM item, int selected) {
+  CWaitingTreeCtrl::SelectionChange(item, selected);
+  if (selected) NotifyDirectoryChange(item);
+}
+
+void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM item) {
+  if (item == nullptr || IsMultiSelecting()) return;
+  TVITEMDATA* data = Data(item);
+  if (data == nullptr) return;
+  const String path = data->pidl.GetPath(true, false);
+  const _ChangeDirInfo kind = HasAttributes(item, SFGAO_FILESYSTEM) ? CHANGEDIR_FILE_SYSTEM : CHANGEDIR_VIRTUAL;
+  if (path.IsEmpty()) return;
+  // The root of a removable or network volume is watched once one of its
+  // folders is chosen (fixed volumes are watched where their folders open).
+  const unsigned int drive = fileGetDriveType(path);
+  if (kind == CHANGEDIR_FILE_SYSTEM && (drive == FILE_DRIVE_REMOVABLE || drive == FILE_DRIVE_REMOTE)) {
+    std::error_code error;
+    fs::path at = fs::absolute(Native(path), error);
+    struct stat st {};
+    if (!error && stat(at.c_str(), &st) == 0) {
+      // The mount point: the highest folder above on the same device.
+      const dev_t device = st.st_dev;
+      while (at.has_parent_path() && at.parent_path() != at) {
+        struct stat up {};
+        if (stat(at.parent_path().c_str(), &up) != 0 || up.st_dev != device) break;
+        at = at.parent_path();
+      }
+      AddRefreshNotification(String(win32_text::FromUtf8Lenient(at.c_str(), std::strlen(at.c_str())).c_str()), true,
+                             FILE_NOTIFY_CHANGE_DIR_NAME);
+    }
+  }
+  if (m_directoryChangeLock == 0) NotifyDirectoryChange(item, path, kind);
+}
+
+void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM, const CXTString<wchar_t>& path, _ChangeDirInfo kind) {
+  if (kind != CHANGEDIR_FILE_SYSTEM || !IsDirectory(path)) return;
+  std::error_code error;
+  fs::current_path(Native(path), error);
+}
+
+void CShellTreeCtrl::SelectPaths(const CShellPathArray& paths, HTREEITEM item) {
+  if (IsSingle()) return;
+  const unsigned int options = OnSelectPaths(paths);
+  if (options & SELECTPATHS_CANCEL) return;
+  const bool lock = (options & SELECTPATHS_LOCK_DIRECTORY) != 0;
+  std::optional<MultiSelection> bracket;
+  if (lock) {
+    ++m_directoryChangeLock;
+  } else {
+    bracket.emplace(*this);
+  }
+  if (!(options & SELECTPATHS_KEEP_SELECTION) && item != nullptr) SelectItem(item, true);
+  const unsigned int expand = (options & SELECTPATHS_EXPAND_VISIBLE) ? (EXPANDPATH_VISIBLE | EXPANDPATH_FILL_ONLY)
+                                                                     : EXPANDPATH_NO_SELECT;
+  std::vector<HTREEITEM> found;
+  for (int i = 0; i < int(paths.GetSize()); ++i) {
+    HTREEITEM at = FindItemByPath(paths[i], FINDPATH_EXACT);
+    if (at == nullptr) at = ExpandToPath(paths[i], expand);
+    if (at != nullptr) found.push_back(at);
+  }
+  for (HTREEITEM at : found) SelectItem(at, TREESEL_SELECT, false);
+  if (lock) --m_directoryChangeLock;
 }
 
 LRESULT CShellTreeCtrl::OnDeviceChange(WPARAM event, LPARAM data) {

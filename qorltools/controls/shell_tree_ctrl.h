@@ -76,6 +76,21 @@ enum FindByPathMode : int {
   FINDPATH_NEAREST = 2,
 };
 
+// What the path told to NotifyDirectoryChange is.
+enum _ChangeDirInfo : int {
+  CHANGEDIR_FILE_SYSTEM = 1,  // a folder of the file system
+  CHANGEDIR_IN_ZIP = 2,       // an item inside a zip file
+  CHANGEDIR_VIRTUAL = 4,      // a shell item outside the file system
+};
+
+// Option bits OnSelectPaths answers for SelectPaths.
+enum : unsigned int {
+  SELECTPATHS_EXPAND_VISIBLE = 0x1,  // expand with EXPANDPATH_VISIBLE | EXPANDPATH_FILL_ONLY
+  SELECTPATHS_LOCK_DIRECTORY = 0x2,  // a directory-change lock in place of the multi-selection bracket
+  SELECTPATHS_KEEP_SELECTION = 0x4,  // the item is not selected first
+  SELECTPATHS_CANCEL = 0x8,
+};
+
 // Flags of ExpandToPath.
 enum : unsigned int {
   EXPANDPATH_VISIBLE = 0x1,
@@ -163,6 +178,7 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   int UserCanDeleteItem(HTREEITEM item) override;
   int UserDeleteItem(HTREEITEM item) override;
   void OnMultiSelectionChanged() override {}
+  void SelectionChange(HTREEITEM item, int selected) override;
   BOOL ReplaceIcon(HTREEITEM, bool) override { return 0; }
   void InitializeControl() override;
   void ShowRightMenu(HTREEITEM item, UINT hitFlags) override;
@@ -206,6 +222,26 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   void LockRefreshNotification() { m_watcher.LockRefresh(); }
   void UnlockRefreshNotification(bool lockDirectoryChange);
   CWatchFolder& GetWatcher() { return m_watcher; }
+  // The selection moved to item: its path becomes the current directory
+  // through the virtual NotifyDirectoryChange (unless the directory-change
+  // lock is raised), and the root of a removable or network volume it lies
+  // on is watched. Nothing during a multi-selection.
+  void NotifyDirectoryChange(HTREEITEM item);
+  // By default a file-system folder becomes the process's current
+  // directory.
+  virtual void NotifyDirectoryChange(HTREEITEM item, const CXTString<wchar_t>& path, _ChangeDirInfo kind);
+  void LockDirectoryChangeNotification() { ++m_directoryChangeLock; }
+  void UnlockDirectoryChangeNotification() {
+    if (m_directoryChangeLock > 0) --m_directoryChangeLock;
+  }
+  int GetDirectoryChangeLock() const { return m_directoryChangeLock; }
+  // Selects the items of the paths, expanding the tree to those not shown
+  // yet (nothing in single-selection mode); OnSelectPaths gives the options.
+  void SelectPaths(const CShellPathArray& paths, HTREEITEM item);
+  virtual unsigned int OnSelectPaths(const CShellPathArray& paths) {
+    (void)paths;
+    return 0;
+  }
   // WM_DEVICECHANGE: a volume that arrived or was removed refreshes the
   // tree on timer 13; the message's result.
   LRESULT OnDeviceChange(WPARAM event, LPARAM data);

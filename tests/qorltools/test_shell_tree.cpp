@@ -389,6 +389,44 @@ TEST_F(ShellTreeTest, DeletingAFolderMovesTheCurrentDirectoryOutOfIt) {
   EXPECT_EQ(fs::current_path(), fs::path(root));
 }
 
+TEST_F(ShellTreeTest, TheSelectedFolderBecomesTheCurrentDirectoryUnlessTheLockIsRaised) {
+  Make(0);
+  ClickButton(top);
+  fs::current_path("/");
+  HTREEITEM beta = Child(top, L"beta");
+  ASSERT_NE(beta, nullptr);
+  ClickWith(PointOn(*tree, beta, TVHT_ONITEMLABEL));
+  EXPECT_EQ(fs::current_path(), fs::path(root + "/beta"));
+  tree->LockDirectoryChangeNotification();
+  ClickWith(PointOn(*tree, Child(top, L"gamma"), TVHT_ONITEMLABEL));
+  EXPECT_EQ(fs::current_path(), fs::path(root + "/beta"));
+  tree->UnlockDirectoryChangeNotification();
+  ClickWith(PointOn(*tree, Child(top, L"empty"), TVHT_ONITEMLABEL));
+  EXPECT_EQ(fs::current_path(), fs::path(root + "/empty"));
+}
+
+TEST_F(ShellTreeTest, SelectingPathsExpandsToThemAndSelectsThemAllInMultiSelection) {
+  Make(0);
+  CShellPathArray paths;
+  paths.Add(CXTString<wchar_t>(P("alpha2/inner/deep").c_str()));
+  paths.Add(CXTString<wchar_t>(P("gamma").c_str()));
+  // Single selection: nothing.
+  tree->SelectPaths(paths, top);
+  EXPECT_EQ(tree->FindItemByPath(CXTString<wchar_t>(P("alpha2/inner/deep").c_str()), FINDPATH_EXACT), nullptr);
+  tree->SetMode(CUSTOMTREE_SINGLE_SELECTION, 0, 0);
+  fs::current_path("/");
+  tree->SelectPaths(paths, top);
+  HTREEITEM deep = tree->FindItemByPath(CXTString<wchar_t>(P("alpha2/inner/deep").c_str()), FINDPATH_EXACT);
+  HTREEITEM gamma = tree->FindItemByPath(CXTString<wchar_t>(P("gamma").c_str()), FINDPATH_EXACT);
+  ASSERT_NE(deep, nullptr);
+  ASSERT_NE(gamma, nullptr);
+  EXPECT_TRUE(tree->IsItemSelected(deep));
+  EXPECT_TRUE(tree->IsItemSelected(gamma));
+  EXPECT_TRUE(tree->IsItemSelected(top));
+  // A multi-selection leaves the current directory alone.
+  EXPECT_EQ(fs::current_path(), fs::path("/"));
+}
+
 TEST_F(ShellTreeTest, AWatchedFolderShowsChangesAfterHalfASecondThenPausesThreeSeconds) {
   Make(0);
   ClickButton(top);

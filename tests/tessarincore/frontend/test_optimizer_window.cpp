@@ -24,6 +24,7 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/window_timers.h"
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "qorltools/controls/custom_tooltip.h"
@@ -561,6 +562,9 @@ TEST_F(OptimizerSession, F1ShowsTheHelpFileBesideTheProgramAndSaysSoWhenThereIsN
 }
 
 TEST_F(OptimizerSession, TheSplashShowsWhileTheWindowIsBuiltOnlyWithFlag1) {
+  // The splash goes after 750 ms of its own timer: on a busy machine the
+  // window can take longer to build, so the layer's clock stands still.
+  UseManualClock(100000);
   for (const unsigned int flags : {0u, unsigned(OPTIMIZER_SESSION_SPLASH)}) {
     Open(4, flags);
     ASSERT_NE(info, nullptr);
@@ -582,6 +586,7 @@ TEST_F(OptimizerSession, TheSplashShowsWhileTheWindowIsBuiltOnlyWithFlag1) {
     StopOptimizer(info, nullptr);
     info = nullptr;
   }
+  UseSystemClock();
 }
 
 TEST_F(OptimizerSession, TheWindowsBigIconIsTheEnginesPicture) {
