@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/mfc/file_dialog.h"
+#include "platform/mfc/win_app.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/item_views.h"
 #include "platform/win32/kernel.h"
@@ -212,6 +214,18 @@ int LoadTxtFileInRichEdit(const wchar_t* path, CCustomRichEditCtrl& ctrl, int cl
     SetTxtToRichEdit(ctrl, CXTString<wchar_t>(static_cast<const char*>(bytes)), RICHTEXT_PLAIN);
   }
   return 1;
+}
+
+int LoadTxtInRichEdit(CWnd* parent, CCustomRichEditCtrl& ctrl, int clearWhenEmpty) {
+  constexpr unsigned int kRtfFilter = 5306, kTextFilter = 5355, kTitle = 5316;
+  const CXTString<wchar_t> filter = xLoadString(kRtfFilter) + xLoadString(kTextFilter) + L"|";
+  const CXTString<wchar_t> title = xLoadString(kTitle);
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES |
+                     OFN_ENABLESIZING, filter, parent != nullptr ? parent : AfxGetMainWnd());
+  dialog.m_ofn.lpstrTitle = title;
+  if (dialog.DoModal() != IDOK) return 0;
+  const std::wstring path = dialog.GetPathName();
+  return LoadTxtFileInRichEdit(path.c_str(), ctrl, clearWhenEmpty);
 }
 
 CSize GetRTFHeight(CCustomRichEditCtrl& ctrl, CDC& dc, const CXTString<char>& rtf, unsigned width) {

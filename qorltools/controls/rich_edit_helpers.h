@@ -42,6 +42,10 @@ int GetTxtFromRichEdit(CCustomRichEditCtrl& ctrl, CXTString<wchar_t>& out, int f
 // file clears it when clearWhenEmpty; 0 on a file error, else 1 (also when
 // the file no longer exists).
 int LoadTxtFileInRichEdit(const wchar_t* path, CCustomRichEditCtrl& ctrl, int clearWhenEmpty);
+// Asks for a text or RTF file in the file-open dialog (owned by parent, or
+// by the main window) and loads it as LoadTxtFileInRichEdit does; 0 when
+// the user cancels or the file cannot be read.
+int LoadTxtInRichEdit(CWnd* parent, CCustomRichEditCtrl& ctrl, int clearWhenEmpty);
 
 // The narrowest size, to a few pixels, at which the RTF keeps the height it
 // has at width; (0, 0) when nothing was read.

@@ -9,6 +9,10 @@ const XStringResource kQorlToolsStrings[] = {
     {5176, L"Press the <b>Esc key</b> to cancel full screen mode",
      L"Appuyez sur la <b>touche Échap</b> pour quitter le mode plein écran"},
     {5215, L"Esc", L"Échap"},
+    // The text import of rich-edit controls.
+    {5306, L"Wordpad text (*.rtf)|*.rtf|", L"Texte Wordpad (*.rtf)|*.rtf|"},
+    {5355, L"Text files (*.txt)|*.txt|", L"Fichiers texte (*.txt)|*.txt|"},
+    {5316, L"Select a text to import", L"Choisissez un texte à importer"},
     // The shell's delete question.
     {5152, L"Do you want to delete the following %d item(s) ?\n\n%s",
      L"Voulez-vous supprimer les %d élément(s) suivant(s) ?\n\n%s"},

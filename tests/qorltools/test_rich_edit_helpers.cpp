@@ -11,7 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/mfc/file_dialog.h"
 #include "qorltools/controls/rich_edit_helpers.h"
+#include "tests/qorltools/dialog_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/qorltools/striped_window_support.h"
 
@@ -181,6 +183,30 @@ TEST_F(RichEditHelpersTest, BitmapsAreFittedDrawnAndRefusedWhenOccupiedOrEmpty) 
   own.GetBitmap(&info);
   EXPECT_EQ(info.bmWidth, 80);
   EXPECT_EQ(info.bmHeight, 30);
+}
+
+TEST_F(RichEditHelpersTest, TheImportAsksForTheFileInTheOpenDialogAndCancelLoadsNothing) {
+  const std::string rtf = WriteFile("import.rtf", "{\\rtf1 {\\b bold} plain}");
+  dlgtest::CScriptOwner owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 500, nullptr,
+                             nullptr));
+  std::wstring title;
+  // The dialog's title, then the path typed and confirmed.
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    title = dlgtest::WindowTextOf(dialog);
+    ::SetDlgItemTextW(dialog, IDC_FILE_NAME, std::wstring(rtf.begin(), rtf.end()).c_str());
+    ::SetFocus(::GetDlgItem(dialog, IDC_FILE_NAME));
+    wintest::Tap(VK_RETURN);
+  });
+  EXPECT_EQ(LoadTxtInRichEdit(&owner, ctrl, 1), 1);
+  EXPECT_EQ(title, L"Select a text to import");
+  EXPECT_EQ(Text(), L"bold plain");
+  EXPECT_TRUE(BoldAt(0));
+  owner.steps.push_back([] { wintest::Tap(VK_ESCAPE); });
+  EXPECT_EQ(LoadTxtInRichEdit(&owner, ctrl, 1), 0);
+  EXPECT_EQ(Text(), L"bold plain");
+  owner.DestroyWindow();
 }
 
 TEST_F(RichEditHelpersTest, FilesLoadAsRtfOrTextAndHostileRtfShowsOnlyItsText) {
