@@ -417,6 +417,42 @@ TEST_F(AviFiles, CompressedMoviesAreEncodedAndDecoded) {
   EXPECT_EQ(io.Read(3), nullptr);
 }
 
+// Frames of odd sizes (rows of no whole number of words, pixel blocks
+// ending anywhere) saved with every compressor of the build that can open
+// a movie of their size; run under AddressSanitizer too, which sees the
+// scaler read past a frame's pixels.
+TEST_F(AviFiles, OddSizedFramesAreSavedWithEveryCompressor) {
+  const char* const codes[] = {"MJPG", "XVID", "FMP4", "DIVX", "DX50", "MP42", "MP43", "DIV3", "WMV1", "WMV2",
+                               "H264", "X264", "avc1", "HEVC", "FFV1", "HFYU", "FFVH", "MSVC", "CRAM", "cvid",
+                               "ZLIB", "MPG1", "MPG2", "mp4v", "VP80", "VP90", "AV01", "SNOW", "ULRG", "ULY0",
+                               "ULY2", "MJLS", "LJPG", "MPNG", "ASV1", "ASV2", "FLV1", "MRLE", "M8RG", "I420"};
+  const struct {
+    int width, height;
+  } sizes[] = {{33, 17}, {7, 5}, {101, 3}};
+  int tried = 0;
+  for (const char* code : codes) {
+    if (!AviEncoderAvailable(FileCode(code))) continue;
+    ++tried;
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width) + " x " + std::to_string(size.height));
+      CFrameBitmap frames;
+      for (int f = 0; f < 3; ++f) frames.Add(RgbFrame(size.width, size.height, rgbPixel{uint8_t(60 * f), 90, 200}));
+      AviOptions options;
+      options.width = size.width, options.height = size.height, options.compressor = FileCode(code);
+      // Some encoders take no such size: their movie is refused whole.
+      const bool saved = SaveMovie("odd.avi", frames, options);
+      if (std::string(code) == "MJPG") {
+        EXPECT_TRUE(saved);
+      }
+      if (!saved) continue;
+      const Bytes file = ReadBytes(m_folder.Host("odd.avi"));
+      ASSERT_GT(file.size(), 12u);
+      EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "AVI ");
+    }
+  }
+  EXPECT_GT(tried, 0);
+}
+
 TEST_F(AviFiles, AFailedSaveKeepsTheOldFileAndRecordsTheError) {
   WriteBytes(m_folder.Host("keep.avi"), {'o', 'l', 'd'});
   CFrameBitmap frames;
