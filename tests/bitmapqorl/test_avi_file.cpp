@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -440,14 +441,23 @@ TEST_F(AviFiles, OddSizedFramesAreSavedWithEveryCompressor) {
       AviOptions options;
       options.width = size.width, options.height = size.height, options.compressor = FileCode(code);
       // Some encoders take no such size: their movie is refused whole.
+      const bool mjpg = std::string(code) == "MJPG";
       const bool saved = SaveMovie("odd.avi", frames, options);
-      if (std::string(code) == "MJPG") {
-        EXPECT_TRUE(saved);
-      }
+      EXPECT_TRUE(saved || !mjpg);
       if (!saved) continue;
       const Bytes file = ReadBytes(m_folder.Host("odd.avi"));
       ASSERT_GT(file.size(), 12u);
       EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "AVI ");
+      // Decoded back at its size (some encoders write odd sizes their own
+      // decoder refuses: only the motion-JPEG movie must come back).
+      C2DIo io(CFileNameSpec(m_folder.Path("odd.avi"), 0), FILE_PARSER_LOADING | kFlags, nullptr);
+      std::unique_ptr<CLayerBitmap> image(io.PrepareReading() == IO_BITMAP_READY ? io.Read(2) : nullptr);
+      EXPECT_TRUE(image != nullptr || !mjpg);
+      if (image == nullptr) continue;
+      Bitmap* colour = image->GetLayerByType(BITMAP_RGB);
+      ASSERT_NE(colour, nullptr);
+      EXPECT_EQ(colour->GetWidth(), size.width);
+      EXPECT_EQ(colour->GetHeight(), size.height);
     }
   }
   EXPECT_GT(tried, 0);
