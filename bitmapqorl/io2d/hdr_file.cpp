@@ -111,7 +111,8 @@ bool HdrReadHeader(const uint8_t* data, size_t size, HdrHeader& header) {
 bool HdrDecodeRows(const uint8_t* data, size_t size, const HdrHeader& header, rgbPixel* out) {
   // The size is checked against the readers' limit and the bytes there are
   // before the row is made.
-  if (!PictureWithinReadLimit(header.width, header.height) || header.dataStart > size ||
+  if (header.width <= 0 || header.height <= 0 || !PictureWithinReadLimit(header.width, header.height) ||
+      header.dataStart > size ||
       (size - header.dataStart) / kMinScanline < size_t(header.height))
     return false;
   std::vector<uint8_t> row(size_t(header.width) * 4);

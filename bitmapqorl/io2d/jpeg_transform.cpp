@@ -66,7 +66,11 @@ bool FrameFitsData(const std::vector<uint8_t>& file) {
     while (at < file.size() && file[at] == 0xFF && at + 1 < file.size() && file[at + 1] == 0xFF) ++at;  // fill
     if (at + 4 > file.size() || file[at] != 0xFF) return false;
     const int marker = file[at + 1];
-    if (marker == 0xD8 || marker == 0xD9 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) return false;
+    if (marker == 0xD8 || marker == 0xD9) return false;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+      at += 2;
+      continue;
+    }
     const size_t length = (size_t(file[at + 2]) << 8) | file[at + 3];
     if (length < 2 || at + 2 + length > file.size()) return false;
     const uint8_t* segment = file.data() + at + 4;
@@ -88,7 +92,7 @@ bool FrameFitsData(const std::vector<uint8_t>& file) {
   }
   // A height of 0 (given later, in a marker the library does not read) is
   // refused as the library refuses it.
-  if (components.empty() || !PictureWithinReadLimit(width, height)) return false;
+  if (components.empty() || width <= 0 || height <= 0 || !PictureWithinReadLimit(width, height)) return false;
   if (!huffman) return true;
   int hMax = 1, vMax = 1;
   for (const Component& c : components) hMax = std::max(hMax, c.h), vMax = std::max(vMax, c.v);
