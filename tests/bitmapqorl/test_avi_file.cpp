@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -65,6 +68,37 @@ uint32_t FileCode(const char* s) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
 }
+
+// An RGB frame whose pixel block ends where an unreadable page begins: a
+// read past its last pixel faults at once.
+class GuardedFrame : public rgbBitmap {
+ public:
+  GuardedFrame(int width, int height, const rgbPixel& fill) : rgbBitmap(width, height) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = GetPixelCount() * sizeof(rgbPixel);
+    m_mapped = ((bytes + page - 1) / page + 1) * page;
+    void* block = mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      m_mapped = 0;
+      return;
+    }
+    m_block = static_cast<uint8_t*>(block);
+    mprotect(m_block + m_mapped - page, page, PROT_NONE);
+    FreePixels(m_pPixels);
+    m_pPixels = reinterpret_cast<rgbPixel*>(m_block + m_mapped - page - bytes);
+    for (size_t i = 0; i < GetPixelCount(); ++i) m_pPixels[i] = fill;
+  }
+  bool Guarded() const { return m_block != nullptr; }
+
+ protected:
+  ~GuardedFrame() override {
+    if (m_block != nullptr) m_pPixels = nullptr, munmap(m_block, m_mapped);
+  }
+
+ private:
+  uint8_t* m_block = nullptr;
+  size_t m_mapped = 0;
+};
 
 class AviFiles : public ::testing::Test {
  protected:
@@ -458,6 +492,32 @@ TEST_F(AviFiles, OddSizedFramesAreSavedWithEveryCompressor) {
       ASSERT_NE(colour, nullptr);
       EXPECT_EQ(colour->GetWidth(), size.width);
       EXPECT_EQ(colour->GetHeight(), size.height);
+    }
+  }
+  EXPECT_GT(tried, 0);
+}
+
+// The same with frames whose pixels end at an unreadable page, as a block
+// may end in any build.
+TEST_F(AviFiles, CompressorsReadNoFurtherThanTheFramesPixels) {
+  int tried = 0;
+  for (const char* code : {"MJPG", "XVID", "FFV1", "MPG2", "VP80", "ULRG", "MPNG", "I420"}) {
+    if (!AviEncoderAvailable(FileCode(code))) continue;
+    ++tried;
+    for (int width : {33, 7, 101}) {
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(width));
+      CFrameBitmap frames;
+      for (int f = 0; f < 2; ++f) {
+        auto* frame = new GuardedFrame(width, 17, rgbPixel{uint8_t(90 * f), 60, 200});
+        ASSERT_TRUE(frame->Guarded());
+        auto* layer = new CLayerBitmap();
+        layer->AddLayer(frame);
+        frames.Add(layer);
+      }
+      AviOptions options;
+      options.width = width, options.height = 17, options.compressor = FileCode(code);
+      const bool saved = SaveMovie("guarded.avi", frames, options);
+      EXPECT_TRUE(saved || std::string(code) != "MJPG");
     }
   }
   EXPECT_GT(tried, 0);
