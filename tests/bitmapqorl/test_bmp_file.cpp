@@ -411,3 +411,16 @@ TEST(BmpForm, TallIndexedPicturesConvertThroughTheirPalette) {
   EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255 && p.a == 0);
   EXPECT_EQ(At<rgbaPixel>(rgba.get(), 0, 0).a, 0);
 }
+
+// The two run-length files as the program opens them: the one above the
+// limit is refused, the tall one read and shown in colour.
+TEST_F(BmpReading, HeaderSizedFilesThroughTheDriver) {
+  EXPECT_EQ(std::unique_ptr<CLayerBitmap>(Read("huge.bmp", FixtureBytes("bmp-rle8-16774916x113.bmp"))), nullptr);
+  std::unique_ptr<CLayerBitmap> tall(Read("tall.bmp", FixtureBytes("bmp-rle8-4x400000.bmp")));
+  ASSERT_NE(tall, nullptr);
+  Bitmap* layer = tall->GetLayer(0);
+  ASSERT_EQ(layer->GetHeight(), 400000);
+  Held<> rgb(layer->ConvertToType(BITMAP_RGB, false));
+  ASSERT_TRUE(rgb);
+  EXPECT_EQ(At<rgbPixel>(rgb.get(), 2, 399999).g, 255);
+}
