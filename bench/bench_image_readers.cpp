@@ -1,6 +1,8 @@
 // The library's own readers of Windows bitmaps and Radiance HDR pictures
 // over a 4096 x 4096 picture held in memory, in megapixels per second,
-// beside the image library reading the same bytes in the same run.
+// beside the image library reading the same bytes in the same run; and a
+// palette picture of the same size converted to RGB directly and through
+// the image library.
 #include <benchmark/benchmark.h>
 
 #include <Magick++.h>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/image_library.h"
+#include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/io2d/bmp_file.h"
 #include "bitmapqorl/io2d/hdr_file.h"
 #include "bitmapqorl/io2d/magick_parser.h"
@@ -87,9 +91,46 @@ void BM_HdrOwnReader(benchmark::State& state) {
 }
 void BM_HdrImageLibrary(benchmark::State& state) { MagickRead(state, "HDR"); }
 
+// A 4096 x 4096 palette picture of 256 colours.
+indexedBitmap* Palette() {
+  auto* picture = new indexedBitmap(kSide, kSide);
+  rgbPixel lut[256];
+  for (int i = 0; i < 256; ++i) lut[i] = rgbPixel{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  picture->SetLut(lut, 256);
+  std::mt19937 random(9);
+  for (size_t i = 0; i < size_t(kSide) * kSide; ++i) picture->GetPixels()[i].v = uint8_t(random());
+  return picture;
+}
+
+void BM_PaletteToRgbDirect(benchmark::State& state) {
+  indexedBitmap* picture = Palette();
+  for (auto _ : state) {
+    Bitmap* rgb = picture->ConvertToType(BITMAP_RGB, false);
+    benchmark::DoNotOptimize(rgb);
+    if (rgb) rgb->DeleteBitmap();
+  }
+  picture->DeleteBitmap();
+  Rate(state);
+}
+
+void BM_PaletteToRgbImageLibrary(benchmark::State& state) {
+  static bool started = (CMagickParser::InitMagick(), true);
+  (void)started;
+  indexedBitmap* picture = Palette();
+  for (auto _ : state) {
+    Bitmap* rgb = ImageLibraryConvertToType(picture, BITMAP_RGB, false);
+    benchmark::DoNotOptimize(rgb);
+    if (rgb) rgb->DeleteBitmap();
+  }
+  picture->DeleteBitmap();
+  Rate(state);
+}
+
 BENCHMARK(BM_BmpOwnReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpImageLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HdrOwnReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HdrImageLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteToRgbDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteToRgbImageLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

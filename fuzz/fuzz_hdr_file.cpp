@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "bitmapqorl/io2d/hdr_file.h"
+#include "fuzz/fuzz_picture_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool limited = fuzz::LowerPictureLimit();
+  (void)limited;
   HdrHeader header;
   if (!HdrReadHeader(data, size, header)) return 0;
-  // Legal but too slow (or too large) for the fuzzer.
-  if (size_t(header.width) > (1u << 20) || size_t(header.width) * size_t(header.height) > (4u << 20)) return 0;
+  // A picture above the readers' limit is refused here.
   if (!HdrDecodeRows(data, size, header, nullptr)) return 0;
   std::vector<rgbPixel> colour(size_t(header.width) * size_t(header.height));
   HdrDecodeRows(data, size, header, colour.data());

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "bitmapqorl/io2d/magick_parser.h"
+#include "fuzz/fuzz_picture_limit.h"
 
 namespace fuzz {
 
 inline bool StartMagick() {
+  LowerPictureLimit();
   CMagickParser::InitMagick();
   MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, 4u << 20);
   MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, 64u << 20);

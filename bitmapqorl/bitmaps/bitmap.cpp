@@ -2,6 +2,7 @@
 // comparison and automatic crop.
 #include "bitmapqorl/bitmaps/bitmap.h"
 
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -245,6 +246,27 @@ bool FactoryMakes(BitmapType type) {
   return Bitmap::GetBaseClass(type) != BITMAP_NONE && type != BITMAP_FLOAT;
 }
 
+// Palette indices to colour rows of the target (RGB, or opaque RGBA), one
+// look-up per pixel.
+void PaletteToColour(const indexedBitmap& source, Bitmap& target) {
+  const rgbPixel* lut = source.GetLut();
+  const int w = source.GetWidth(), h = source.GetHeight();
+  const bool alpha = target.GetBaseClass() == BITMAP_RGBA;
+  for (int y = 0; y < h; ++y) {
+    const indexedPixel* in = source.GetLine(y);
+    if (alpha) {
+      rgbaPixel* out = static_cast<rgbaPixel*>(target.GetLine(y));
+      for (int x = 0; x < w; ++x) {
+        const rgbPixel& c = lut[in[x].v];
+        out[x] = rgbaPixel{c.r, c.g, c.b, 0};
+      }
+    } else {
+      rgbPixel* out = static_cast<rgbPixel*>(target.GetLine(y));
+      for (int x = 0; x < w; ++x) out[x] = lut[in[x].v];
+    }
+  }
+}
+
 }  // namespace
 
 Bitmap* Bitmap::CreateFrom(const Bitmap* source, int width, int height) {
@@ -304,6 +326,14 @@ Bitmap* Bitmap::ConvertToType(BitmapType type, bool inPlace) {
   }
   // Nothing can be made for the type: the source stays as it is.
   if (!FactoryMakes(type)) return nullptr;
+  const BitmapType target = GetBaseClass(type);
+  if (m_family == BITMAP_INDEXED && (target == BITMAP_RGB || target == BITMAP_RGBA)) {
+    Bitmap* made = CreateBitmap(type, m_nWidth, m_nHeight);
+    if (made == nullptr) return nullptr;
+    PaletteToColour(*static_cast<const indexedBitmap*>(this), *made);
+    if (inPlace) DeleteBitmap();
+    return made;
+  }
   return ImageLibraryConvertToType(this, type, inPlace);
 }
 
@@ -433,4 +463,22 @@ double CompareBitmap(Bitmap* a, Bitmap* b) {
     }
   }
   return double(float(std::sqrt(sum / (double(width) * double(height) * 3.0))));
+}
+
+// --- the readers' limit ---------------------------------------------------------------
+
+namespace {
+std::atomic<unsigned long long> g_pictureReadLimit{128ull << 20};
+}  // namespace
+
+unsigned long long GetPictureReadLimit() { return g_pictureReadLimit.load(std::memory_order_relaxed); }
+
+void SetPictureReadLimit(unsigned long long pixels) { g_pictureReadLimit.store(pixels, std::memory_order_relaxed); }
+
+bool PictureWithinReadLimit(long long width, long long height) {
+  if (width < 0 || height < 0) return false;
+  if (width == 0 || height == 0) return true;
+  const unsigned long long w = static_cast<unsigned long long>(width), h = static_cast<unsigned long long>(height);
+  const unsigned long long limit = GetPictureReadLimit();
+  return w <= limit && h <= limit / w;
 }

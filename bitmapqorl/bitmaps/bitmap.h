@@ -150,8 +150,9 @@ class Bitmap : public CInstanciatedObject {
   // --- conversion ----------------------------------------------------------
   // Within the storage family: in place, the tag becomes type and the same
   // object is returned; otherwise a Copy (which keeps the source's tag).
-  // Across families: a new bitmap made through the image library; in place
-  // the source is released. Null for a type the factory does not make.
+  // Across families: a new bitmap made through the image library (indexed
+  // pixels to RGB or RGBA directly through their palette); in place the
+  // source is released. Null for a type the factory does not make.
   Bitmap* ConvertToType(BitmapType type, bool inPlace);
   // This bitmap when it already has the family of type (converted false),
   // else a new conversion (converted true), to be released with
@@ -284,3 +285,13 @@ class Bitmap : public CInstanciatedObject {
 // single-precision value when the sizes differ or an image is missing, 0
 // for two empty images.
 double CompareBitmap(Bitmap* a, Bitmap* b);
+
+// The largest picture the readers of files and foreign memory make, in
+// pixels: a header that declares more is refused with the reader's error
+// before anything is allocated. 128 Mi pixels (the image library's own area
+// limit) until set; a test or fuzzer may lower it for the process.
+unsigned long long GetPictureReadLimit();
+void SetPictureReadLimit(unsigned long long pixels);
+// Whether a picture of the sides stays within the limit (false for a
+// negative side; a picture without pixels always does).
+bool PictureWithinReadLimit(long long width, long long height);

@@ -131,7 +131,7 @@ HBITMAP HBitmapFromMemory(const void* bytes, unsigned int size, bool& hasAlpha) 
   // Only blocks of the layout above: bottom-up, uncompressed.
   if (header.biSize != kHeaderSize || header.biPlanes != 1 ||
       (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) || header.biCompression != BI_RGB ||
-      header.biWidth <= 0 || header.biHeight <= 0)
+      header.biWidth <= 0 || header.biHeight <= 0 || !PictureWithinReadLimit(header.biWidth, header.biHeight))
     return nullptr;
   const unsigned long long table = depth < 16 ? kBitmapBlockColours : 0;
   const unsigned long long image = RowBytes(header.biWidth, depth) * static_cast<unsigned long long>(header.biHeight);
@@ -238,6 +238,7 @@ bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout&
   if (d.width <= 0 || height == 0) return false;
   d.topDown = height < 0;
   d.height = int(height < 0 ? -height : height);
+  if (!PictureWithinReadLimit(d.width, d.height)) return false;
   const int depth = d.depth;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
   const bool fields = d.compression == BI_BITFIELDS || d.compression == BI_ALPHABITFIELDS;
@@ -272,28 +273,24 @@ bool ReadLayout(const uint8_t* dib, size_t length, size_t bitsOffset, DibLayout&
   return (length - at) / d.rowBytes >= size_t(d.height);
 }
 
-// Run-length coded indices (8 or 4 bits) into index rows, the picture's
-// first row first. Pixels the codes leave out stay 0; pixels they put
-// outside the picture (writers code the rows' padding too) are dropped.
-// False when a literal passes the codes' end or the codes end before the
-// last row.
-bool DecodeRuns(const DibLayout& d, std::vector<uint8_t>& indices) {
-  const size_t w = size_t(d.width), h = size_t(d.height);
-  if (w * h > 0x7FFFFFFF) return false;  // more than a bitmap holds
-  indices.assign(w * h, 0);
+// Walks run-length coded indices (8 or 4 bits), calling put(x, y, count,
+// literal, value) for each run of count pixels from (x, y), y counting from
+// the bottom: the indices are the literal codes' (4 bits each when the
+// depth is 4) or, with a null literal, the run's value. False when a literal
+// passes the codes' end or the codes end before the last row.
+template <class Put>
+bool WalkRuns(const DibLayout& d, Put put) {
+  const size_t h = size_t(d.height);
   const uint8_t* p = d.rows;
   const size_t n = d.runBytes;
   const bool four = d.depth == 4;
-  size_t at = 0, x = 0, y = 0;  // y counts from the bottom
-  auto put = [&](uint8_t v) {
-    if (x < w && y < h) indices[(h - 1 - y) * w + x] = v;
-    ++x;
-  };
+  size_t at = 0, x = 0, y = 0;
   while (at + 2 <= n) {
     const uint8_t count = p[at], value = p[at + 1];
     at += 2;
     if (count > 0) {
-      for (unsigned k = 0; k < count; ++k) put(four ? uint8_t(k % 2 ? value & 0xF : value >> 4) : value);
+      put(x, y, count, nullptr, value);
+      x += count;
       continue;
     }
     if (value == 0) {  // end of line
@@ -307,10 +304,8 @@ bool DecodeRuns(const DibLayout& d, std::vector<uint8_t>& indices) {
     } else {  // literal indices, padded to 16 bits
       const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
       if (n - at < bytes) return false;
-      for (unsigned k = 0; k < value; ++k) {
-        const uint8_t b = p[at + (four ? k / 2 : k)];
-        put(four ? uint8_t(k % 2 ? b & 0xF : b >> 4) : b);
-      }
+      put(x, y, value, p + at, 0);
+      x += value;
       at += bytes + (bytes & 1);
       if (at > n) at = n;
     }
@@ -319,16 +314,38 @@ bool DecodeRuns(const DibLayout& d, std::vector<uint8_t>& indices) {
   return y + 1 >= h;
 }
 
+// Run-length coded indices into the pixels of out (the picture's size),
+// its first row first. The codes are walked once before any pixel is
+// written, so that codes which cannot make the picture cost no picture.
+// Pixels the codes leave out stay 0; pixels they put outside the picture
+// (writers code the rows' padding too) are dropped.
+bool CheckRuns(const DibLayout& d) {
+  return WalkRuns(d, [](size_t, size_t, unsigned, const uint8_t*, uint8_t) {});
+}
+
+void DecodeRuns(const DibLayout& d, indexedBitmap& out) {
+  const size_t w = size_t(d.width), h = size_t(d.height);
+  const bool four = d.depth == 4;
+  WalkRuns(d, [&](size_t x, size_t y, unsigned count, const uint8_t* literal, uint8_t value) {
+    if (y >= h || x >= w) return;
+    indexedPixel* line = out.GetLine(int(h - 1 - y));
+    const size_t end = std::min(w, x + count);
+    for (size_t k = 0; x + k < end; ++k) {
+      const uint8_t b = literal != nullptr ? literal[four ? k / 2 : k] : value;
+      line[x + k].v = four ? uint8_t(k % 2 ? b & 0xF : b >> 4) : b;
+    }
+  });
+}
+
 // The picture of a layout as an indexed, RGB or RGBA bitmap, top row first.
 Bitmap* DecodeLayout(const DibLayout& d) {
   const int w = d.width, h = d.height;
   auto row = [&](int y) { return d.rows + d.rowBytes * size_t(d.topDown ? y : h - 1 - y); };
   if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
-    std::vector<uint8_t> indices;
-    if (!DecodeRuns(d, indices)) return nullptr;
+    if (!CheckRuns(d)) return nullptr;
     auto* out = new indexedBitmap(w, h);
     out->SetLut(d.palette, d.colours < 2 ? 2 : d.colours);
-    std::memcpy(out->GetPixels(), indices.data(), indices.size());
+    DecodeRuns(d, *out);
     return out;
   }
   if (d.depth <= 8) {
@@ -426,7 +443,8 @@ Bitmap* ConvertNTBitmap(BitmapType type, const BITMAPINFOHEADER* header) {
 
 Bitmap* ConvertNTBitmap(BitmapType type, HBITMAP bitmap) {
   BITMAP info{};
-  if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
+  if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0 ||
+      !PictureWithinReadLimit(info.bmWidth, info.bmHeight))
     return nullptr;
   const int depth = info.bmBitsPixel == 32 && (type == BITMAP_NONE || type == BITMAP_RGBA) ? 32 : 24;
   BITMAPINFO header = HeaderOf(info.bmWidth, info.bmHeight, depth);

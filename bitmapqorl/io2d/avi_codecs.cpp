@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ extern "C" {
 namespace {
 
 constexpr int kMaxSide = 32768;
+// The alignment of rows handed to the scaler, and the slack after them.
+constexpr int kRowAlign = 64;
 
 void Quiet() { av_log_set_level(AV_LOG_QUIET); }
 
@@ -149,6 +152,11 @@ struct AviEncoder {
   AVPacket* packet = nullptr;
   SwsContext* scale = nullptr;
   int64_t pts = 0;
+  // The frame's rows as the scaler reads them: each row padded to whole
+  // vectors, and slack after the last, which the scaler reads past its
+  // pixels.
+  std::vector<uint8_t> rows;
+  int stride = 0;
 };
 
 namespace {
@@ -256,9 +264,17 @@ static bool ModuleEncoderFrame(AviEncoder* e, const Bitmap& rgb) {
   e->scale = sws_getCachedContext(e->scale, rgb.GetWidth(), rgb.GetHeight(), AV_PIX_FMT_RGB24, rgb.GetWidth(),
                                   rgb.GetHeight(), e->codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (e->scale == nullptr || av_frame_make_writable(e->frame) < 0) return false;
-  const uint8_t* planes[4] = {static_cast<const uint8_t*>(rgb.GetLine(0)), nullptr, nullptr, nullptr};
-  const int strides[4] = {rgb.GetWidth() * 3, 0, 0, 0};
-  sws_scale(e->scale, planes, strides, 0, rgb.GetHeight(), e->frame->data, e->frame->linesize);
+  const int width = rgb.GetWidth(), height = rgb.GetHeight();
+  const size_t line = size_t(width) * 3;
+  if (e->rows.empty()) {
+    e->stride = FFALIGN(int(line), kRowAlign);
+    e->rows.assign(size_t(e->stride) * size_t(height) + kRowAlign, 0);
+  }
+  for (int y = 0; y < height; ++y)
+    std::memcpy(e->rows.data() + size_t(e->stride) * size_t(y), rgb.GetLine(y), line);
+  const uint8_t* planes[4] = {e->rows.data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {e->stride, 0, 0, 0};
+  if (sws_scale(e->scale, planes, strides, 0, height, e->frame->data, e->frame->linesize) != height) return false;
   e->frame->pts = e->pts++;
   return Drain(*e, e->frame);
 }

@@ -108,6 +108,10 @@ CLayerBitmap* zIO::Read(const CXTString<wchar_t>& fileName, int) {
   for (int i = 0; i < 4; ++i) m_header[i] = Le32(bytes.data() + 4 * i);
   if (m_header[0] != 1 || m_header[1] != 1) return nullptr;
   const uint32_t width = m_header[2], height = m_header[3];
+  if (!PictureWithinReadLimit(width, height)) {
+    SetIoError(IO_FILE_NO_MEMORY);
+    return nullptr;
+  }
   // The rows are checked before the channel is made from the header's size.
   if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
       !ZfilDecodeRows(bytes.data() + 16, bytes.size() - 16, width, height, nullptr)) {
@@ -282,13 +286,16 @@ CLayerBitmap* PicIO::Read(const CXTString<wchar_t>& fileName, int) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(fileName, bytes)) return nullptr;
   PicHeader header;
-  const bool ok = PicReadHeader(bytes.data(), bytes.size(), header) &&
-                  PicDecodeRows(bytes.data(), bytes.size(), header, nullptr, nullptr);
+  const bool read = PicReadHeader(bytes.data(), bytes.size(), header);
+  // A picture above the readers' limit is refused before its rows are
+  // walked.
+  const bool fits = !read || PictureWithinReadLimit(header.width, header.height);
+  const bool ok = read && fits && PicDecodeRows(bytes.data(), bytes.size(), header, nullptr, nullptr);
   m_nWidth = header.width, m_nHeight = header.height;
   m_bHasColour = header.hasColour, m_bColourMixed = header.colourMixed;
   m_bHasAlpha = header.hasAlpha, m_bAlphaMixed = header.alphaMixed;
   if (!ok) {
-    SetIoError(IO_FILE_BAD_FORMAT);
+    SetIoError(fits ? IO_FILE_BAD_FORMAT : IO_FILE_NO_MEMORY);
     return nullptr;
   }
   rgbBitmap* colour = nullptr;

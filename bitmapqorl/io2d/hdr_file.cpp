@@ -15,12 +15,13 @@ namespace {
 constexpr char kFormatLine[] = "FORMAT=32-bit_rle_rgbe";
 // Longest header line looked at; longer lines are skipped as text.
 constexpr size_t kMaxLine = 4096;
-// The largest pixel block a bitmap holds.
-constexpr uint64_t kMaxPictureBytes = 0x7FFFFFFF;
+// Every scanline takes at least one pixel of four bytes.
+constexpr size_t kMinScanline = 4;
 
 // The text line starting at at (without its end of line); at moves past
 // it. False when the data ends before an end of line.
 bool NextLine(const uint8_t* data, size_t size, size_t& at, std::string& line) {
+  if (data == nullptr || at >= size) return false;
   const void* end = std::memchr(data + at, '\n', size - at);
   if (end == nullptr) return false;
   const size_t length = size_t(static_cast<const uint8_t*>(end) - (data + at));
@@ -108,8 +109,11 @@ bool HdrReadHeader(const uint8_t* data, size_t size, HdrHeader& header) {
 }
 
 bool HdrDecodeRows(const uint8_t* data, size_t size, const HdrHeader& header, rgbPixel* out) {
-  if (header.width <= 0 || header.height <= 0 || header.dataStart > size ||
-      uint64_t(header.width) * 4 > kMaxPictureBytes)
+  // The size is checked against the readers' limit and the bytes there are
+  // before the row is made.
+  if (header.width <= 0 || header.height <= 0 || !PictureWithinReadLimit(header.width, header.height) ||
+      header.dataStart > size ||
+      (size - header.dataStart) / kMinScanline < size_t(header.height))
     return false;
   std::vector<uint8_t> row(size_t(header.width) * 4);
   size_t at = header.dataStart;
@@ -145,9 +149,9 @@ CLayerBitmap* HDRIo::Read(const CXTString<wchar_t>& fileName, int) {
     SetIoError(IO_FILE_BAD_FORMAT);
     return nullptr;
   }
-  // A picture larger than a bitmap can hold is refused before its rows are
+  // A picture larger than the readers' limit is refused before its rows are
   // looked at; then every row is checked before the bitmap is made.
-  if (uint64_t(header.width) * uint64_t(header.height) * 3 > kMaxPictureBytes) {
+  if (!PictureWithinReadLimit(header.width, header.height)) {
     SetIoError(IO_FILE_NO_MEMORY);
     return nullptr;
   }

@@ -30,8 +30,10 @@ struct HdrHeader {
 // the resolution line does not parse or a side is not above 0.
 bool HdrReadHeader(const uint8_t* data, size_t size, HdrHeader& header);
 // Decodes every scanline into out (width x height pixels, top row first;
-// null only checks). False when a scanline states another width, a run,
-// literal or repeat passes the row's end, or the data ends early.
+// null only checks). False for a picture above the readers' limit or with
+// fewer bytes than four per scanline (before anything is allocated), and
+// when a scanline states another width, a run, literal or repeat passes the
+// row's end, or the data ends early.
 bool HdrDecodeRows(const uint8_t* data, size_t size, const HdrHeader& header, rgbPixel* out);
 // One row of RGBE pixels to 8-bit colour.
 void RGBEToRGBLine(const uint8_t* row, rgbPixel* out, int width);
@@ -42,6 +44,6 @@ class HDRIo : public C2DParser {
   HDRIo(const HDRIo&) = default;
   HDRIo& operator=(const HDRIo&) = default;
   // One RGB layer; null with -1 when the file cannot be opened, -3 for a
-  // malformed picture.
+  // malformed picture, IO_FILE_NO_MEMORY for one above the readers' limit.
   CLayerBitmap* Read(const CXTString<wchar_t>& fileName, int frame) override;
 };

@@ -164,7 +164,9 @@ CLayerBitmap* IffDecode(PicInfo& info) {
   // A picture its BODY cannot hold is refused before its layer is made: an
   // uncompressed plane row takes rowBytes bytes, a ByteRun1 one at least two
   // (a control byte and one value) for each 128 bytes it gives.
-  if (info.compression > 1 || info.planes == 0 || info.rowBytes <= 0) return nullptr;
+  if (info.compression > 1 || info.planes == 0 || info.rowBytes <= 0 ||
+      !PictureWithinReadLimit(info.width, info.height))
+    return nullptr;
   const unsigned long long planeRows = (unsigned long long)info.height * (info.planes + (info.masking == 1));
   const unsigned long long rowBytes = (unsigned long long)info.rowBytes;
   const unsigned long long leastPerRow = info.compression == 1 ? 2 * ((rowBytes + 127) / 128) : rowBytes;

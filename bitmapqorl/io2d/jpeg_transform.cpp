@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include <turbojpeg.h>
 
+#include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/io2d/jpeg_header.h"
 #include "qorltools/runtime/xplatform.h"
 
@@ -42,6 +44,66 @@ std::vector<uint8_t> Comments(const std::vector<uint8_t>& file) {
     at += 2 + length;
   }
   return out;
+}
+
+// Whether the frame a file declares may be transformed: within the
+// readers' limit and, for Huffman-coded frames (where every 8 x 8 block of
+// every component takes at least one bit of the scans), not larger than
+// the coded bytes after the first scan's header can hold. The library
+// keeps every block's coefficients in memory, 128 bytes each per
+// component: a few hundred bytes declaring a huge frame would otherwise
+// take gigabytes before the data is found missing.
+bool FrameFitsData(const std::vector<uint8_t>& file) {
+  if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
+  size_t at = 2;
+  long long width = 0, height = 0;
+  bool huffman = false;
+  struct Component {
+    int h, v;
+  };
+  std::vector<Component> components;
+  for (;;) {
+    while (at < file.size() && file[at] == 0xFF && at + 1 < file.size() && file[at + 1] == 0xFF) ++at;  // fill
+    if (at + 4 > file.size() || file[at] != 0xFF) return false;
+    const int marker = file[at + 1];
+    if (marker == 0xD8 || marker == 0xD9) return false;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+      at += 2;
+      continue;
+    }
+    const size_t length = (size_t(file[at + 2]) << 8) | file[at + 3];
+    if (length < 2 || at + 2 + length > file.size()) return false;
+    const uint8_t* segment = file.data() + at + 4;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (!components.empty() || length < 8) return false;
+      height = (int(segment[1]) << 8) | segment[2];
+      width = (int(segment[3]) << 8) | segment[4];
+      const size_t count = segment[5];
+      if (count == 0 || length < 8 + 3 * count) return false;
+      for (size_t c = 0; c < count; ++c) {
+        const int sampling = segment[6 + 3 * c + 1];
+        components.push_back({std::max(1, sampling >> 4), std::max(1, sampling & 15)});
+      }
+      huffman = marker <= 0xC3;
+    }
+    at += 2 + length;
+    if (marker == 0xDA) break;
+  }
+  // A height of 0 (given later, in a marker the library does not read) is
+  // refused as the library refuses it.
+  if (components.empty() || width <= 0 || height <= 0 || !PictureWithinReadLimit(width, height)) return false;
+  if (!huffman) return true;
+  int hMax = 1, vMax = 1;
+  for (const Component& c : components) hMax = std::max(hMax, c.h), vMax = std::max(vMax, c.v);
+  const unsigned long long coded = file.size() - at;
+  unsigned long long blocks = 0;
+  for (const Component& c : components) {
+    const auto w = static_cast<unsigned long long>((width * c.h + hMax - 1) / hMax);
+    const auto h = static_cast<unsigned long long>((height * c.v + vMax - 1) / vMax);
+    blocks += ((w + 7) / 8) * ((h + 7) / 8);
+  }
+  return blocks <= coded * 8;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -81,6 +143,7 @@ JpegTransformResult JpegTransform(const CXTString<wchar_t>& path, unsigned int f
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) input.insert(input.end(), buffer, buffer + n);
     std::fclose(f);
   }
+  if (!FrameFitsData(input)) return JPEG_TRANSFORM_LIBRARY_ERROR;
   struct stat st{};
   ::stat(source.c_str(), &st);
   // A new file of its own beside the source.

@@ -90,10 +90,11 @@ unsigned int CMagickParser::GetFormatAbilities(unsigned int classId) {
 }
 
 void CMagickParser::SetResourceLimits() {
-  // A hostile file gets no more than this: the pixel cache stays in memory
-  // up to 256 MiB and on disk up to 1 GiB; no side above 16384 pixels.
+  // A hostile file gets no more than this: the pixels the readers' limit
+  // allows, the pixel cache in memory up to 256 MiB and on disk up to 1 GiB;
+  // no side above 16384 pixels.
   using namespace MagickCore;
-  SetMagickResourceLimit(AreaResource, 128ull * 1024 * 1024);
+  SetMagickResourceLimit(AreaResource, GetPictureReadLimit());
   SetMagickResourceLimit(MemoryResource, 256ull * 1024 * 1024);
   SetMagickResourceLimit(MapResource, 512ull * 1024 * 1024);
   SetMagickResourceLimit(DiskResource, 1024ull * 1024 * 1024);

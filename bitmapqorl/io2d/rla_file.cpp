@@ -227,6 +227,10 @@ CLayerBitmap* rlaIO::Read(const CXTString<wchar_t>& fileName, int) {
   // A malformed file records nothing: the driver may try another parser.
   if (!RlaReadHeader(bytes.data(), bytes.size(), m_header)) return nullptr;
   m_nChannels = m_header.channels;
+  if (!PictureWithinReadLimit(m_header.width, m_header.height)) {
+    SetIoError(IO_FILE_NO_MEMORY);
+    return nullptr;
+  }
   // Every row is checked before anything of the picture's size is made.
   if (!RlaDecodeRows(bytes.data(), bytes.size(), m_header, RlaPlanes())) return nullptr;
   const int w = m_header.width, h = m_header.height;

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_app.h"
+#include "platform/win32/drag_drop.h"
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_tree.h"
 #include "qorltools/files/file_name_spec.h"
@@ -116,13 +118,14 @@ int GetFilesFromHDrop(COleDataObject* data, CShellPathArray& paths, DROPEFFECT& 
   paths.RemoveAll(false);
   if (data == nullptr) return 0;
   if (HGLOBAL list = data->GetGlobalData(CF_HDROP)) {
-    const UINT count = DragQueryFileW(list, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-      wchar_t name[261];
+    // The list is read once: asking for each name by its index would read
+    // it again from the start for every name.
+    const std::vector<std::wstring> names = ReadFileList(static_cast<const BYTE*>(GlobalLock(list)), GlobalSize(list));
+    GlobalUnlock(list);
+    for (const std::wstring& name : names) {
       // Names longer than the system returns are left out.
-      const UINT length = DragQueryFileW(list, i, nullptr, 0);
-      if (length == 0 || length > 260 || DragQueryFileW(list, i, name, 261) != length) continue;
-      paths.Add(String(name));
+      if (name.empty() || name.size() > 260) continue;
+      paths.Add(String(name.c_str()));
     }
     GlobalFree(list);
   }

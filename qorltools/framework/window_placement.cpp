@@ -76,14 +76,18 @@ unsigned CWindowPos::LoadWindowState() {
   wp.length = sizeof(wp);
   CRect r(wp.rcNormalPosition);
   const CRect monitor = GetScreenRect(r);
+  // The sides of a damaged record may be any values: its size is taken in
+  // 64 bits.
+  const long long width = (long long)r.right - r.left, height = (long long)r.bottom - r.top;
   // Too small, or larger than the monitor it would open on (a damaged or
   // foreign record): the default rectangle.
-  if (r.Width() < 200 || r.Height() < 200 || r.Width() > monitor.Width() || r.Height() > monitor.Height()) {
+  if (width < 200 || height < 200 || width > monitor.Width() || height > monitor.Height()) {
     r = DefaultRect();
   } else if (r.left > monitor.right - 100 || r.right < monitor.left + 100 || r.top > monitor.bottom - 100 ||
              r.bottom < monitor.top + 100) {
     const int d = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION);
-    r.OffsetRect(monitor.left + d - r.left, monitor.top + d - r.top);
+    const int left = monitor.left + d, top = monitor.top + d;
+    r = CRect(left, top, left + int(width), top + int(height));
   }
   wp.rcNormalPosition = r;
   // Values missing beside a stored placement count as off: a profile

@@ -33,6 +33,18 @@ class Held {
   T* m_p = nullptr;
 };
 
+// The readers' picture limit lowered for the life of the object.
+class LoweredReadLimit {
+ public:
+  explicit LoweredReadLimit(unsigned long long pixels) : m_old(GetPictureReadLimit()) { SetPictureReadLimit(pixels); }
+  ~LoweredReadLimit() { SetPictureReadLimit(m_old); }
+  LoweredReadLimit(const LoweredReadLimit&) = delete;
+  LoweredReadLimit& operator=(const LoweredReadLimit&) = delete;
+
+ private:
+  unsigned long long m_old;
+};
+
 // An image of one colour.
 template <class B, class P>
 B* FilledBitmap(int width, int height, const P& pixel) {

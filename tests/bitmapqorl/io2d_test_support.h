@@ -45,6 +45,11 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   return bytes;
 }
 
+// A file of tests/bitmapqorl/fixtures.
+inline std::vector<uint8_t> FixtureBytes(const char* name) {
+  return ReadBytes(std::string(TESSARIN_SOURCE_DIR) + "/tests/bitmapqorl/fixtures/" + name);
+}
+
 #include "bitmapqorl/io2d/two_d_io.h"
 
 // Writes the bytes as the named file of the folder and reads its first

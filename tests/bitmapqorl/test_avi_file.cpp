@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,37 @@ uint32_t FileCode(const char* s) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
 }
+
+// An RGB frame whose pixel block ends where an unreadable page begins: a
+// read past its last pixel faults at once.
+class GuardedFrame : public rgbBitmap {
+ public:
+  GuardedFrame(int width, int height, const rgbPixel& fill) : rgbBitmap(width, height) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = GetPixelCount() * sizeof(rgbPixel);
+    m_mapped = ((bytes + page - 1) / page + 1) * page;
+    void* block = mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      m_mapped = 0;
+      return;
+    }
+    m_block = static_cast<uint8_t*>(block);
+    mprotect(m_block + m_mapped - page, page, PROT_NONE);
+    FreePixels(m_pPixels);
+    m_pPixels = reinterpret_cast<rgbPixel*>(m_block + m_mapped - page - bytes);
+    for (size_t i = 0; i < GetPixelCount(); ++i) m_pPixels[i] = fill;
+  }
+  bool Guarded() const { return m_block != nullptr; }
+
+ protected:
+  ~GuardedFrame() override {
+    if (m_block != nullptr) m_pPixels = nullptr, munmap(m_block, m_mapped);
+  }
+
+ private:
+  uint8_t* m_block = nullptr;
+  size_t m_mapped = 0;
+};
 
 class AviFiles : public ::testing::Test {
  protected:
@@ -415,6 +450,77 @@ TEST_F(AviFiles, CompressedMoviesAreEncodedAndDecoded) {
     delete image;
   }
   EXPECT_EQ(io.Read(3), nullptr);
+}
+
+// Frames of odd sizes (rows of no whole number of words, pixel blocks
+// ending anywhere) saved with every compressor of the build that can open
+// a movie of their size; run under AddressSanitizer too, which sees the
+// scaler read past a frame's pixels.
+TEST_F(AviFiles, OddSizedFramesAreSavedWithEveryCompressor) {
+  const char* const codes[] = {"MJPG", "XVID", "FMP4", "DIVX", "DX50", "MP42", "MP43", "DIV3", "WMV1", "WMV2",
+                               "H264", "X264", "avc1", "HEVC", "FFV1", "HFYU", "FFVH", "MSVC", "CRAM", "cvid",
+                               "ZLIB", "MPG1", "MPG2", "mp4v", "VP80", "VP90", "AV01", "SNOW", "ULRG", "ULY0",
+                               "ULY2", "MJLS", "LJPG", "MPNG", "ASV1", "ASV2", "FLV1", "MRLE", "M8RG", "I420"};
+  const struct {
+    int width, height;
+  } sizes[] = {{33, 17}, {7, 5}, {101, 3}};
+  int tried = 0;
+  for (const char* code : codes) {
+    if (!AviEncoderAvailable(FileCode(code))) continue;
+    ++tried;
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width) + " x " + std::to_string(size.height));
+      CFrameBitmap frames;
+      for (int f = 0; f < 3; ++f) frames.Add(RgbFrame(size.width, size.height, rgbPixel{uint8_t(60 * f), 90, 200}));
+      AviOptions options;
+      options.width = size.width, options.height = size.height, options.compressor = FileCode(code);
+      // Some encoders take no such size: their movie is refused whole.
+      const bool mjpg = std::string(code) == "MJPG";
+      const bool saved = SaveMovie("odd.avi", frames, options);
+      EXPECT_TRUE(saved || !mjpg);
+      if (!saved) continue;
+      const Bytes file = ReadBytes(m_folder.Host("odd.avi"));
+      ASSERT_GT(file.size(), 12u);
+      EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "AVI ");
+      // Decoded back at its size (some encoders write odd sizes their own
+      // decoder refuses: only the motion-JPEG movie must come back).
+      C2DIo io(CFileNameSpec(m_folder.Path("odd.avi"), 0), FILE_PARSER_LOADING | kFlags, nullptr);
+      std::unique_ptr<CLayerBitmap> image(io.PrepareReading() == IO_BITMAP_READY ? io.Read(2) : nullptr);
+      EXPECT_TRUE(image != nullptr || !mjpg);
+      if (image == nullptr) continue;
+      Bitmap* colour = image->GetLayerByType(BITMAP_RGB);
+      ASSERT_NE(colour, nullptr);
+      EXPECT_EQ(colour->GetWidth(), size.width);
+      EXPECT_EQ(colour->GetHeight(), size.height);
+    }
+  }
+  EXPECT_GT(tried, 0);
+}
+
+// The same with frames whose pixels end at an unreadable page, as a block
+// may end in any build.
+TEST_F(AviFiles, CompressorsReadNoFurtherThanTheFramesPixels) {
+  int tried = 0;
+  for (const char* code : {"MJPG", "XVID", "FFV1", "MPG2", "VP80", "ULRG", "MPNG", "I420"}) {
+    if (!AviEncoderAvailable(FileCode(code))) continue;
+    ++tried;
+    for (int width : {33, 7, 101}) {
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(width));
+      CFrameBitmap frames;
+      for (int f = 0; f < 2; ++f) {
+        auto* frame = new GuardedFrame(width, 17, rgbPixel{uint8_t(90 * f), 60, 200});
+        ASSERT_TRUE(frame->Guarded());
+        auto* layer = new CLayerBitmap();
+        layer->AddLayer(frame);
+        frames.Add(layer);
+      }
+      AviOptions options;
+      options.width = width, options.height = 17, options.compressor = FileCode(code);
+      const bool saved = SaveMovie("guarded.avi", frames, options);
+      EXPECT_TRUE(saved || std::string(code) != "MJPG");
+    }
+  }
+  EXPECT_GT(tried, 0);
 }
 
 TEST_F(AviFiles, AFailedSaveKeepsTheOldFileAndRecordsTheError) {

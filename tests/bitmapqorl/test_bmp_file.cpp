@@ -315,3 +315,112 @@ TEST_F(BmpReading, RunLengthFilesTheImageLibraryWrites) {
   ASSERT_TRUE(rgb);
   for (int i = 0; i < 21; ++i) EXPECT_EQ(At<rgbPixel>(rgb.get(), i % 7, i / 7).r, (i / 3) % 3 * 100) << i;
 }
+
+namespace {
+
+// A memory block of a Windows bitmap: the header, 4 zero bytes, the colour
+// table below 16 bits, then the rows.
+std::vector<uint8_t> MemoryBlock(int width, int height, int bits) {
+  std::vector<uint8_t> block = InfoHeader(width, height, bits);
+  block.resize(block.size() + 4 + (bits < 16 ? 1024 : 0), 0);
+  block.resize(block.size() + size_t((width * bits + 31) / 32 * 4) * size_t(height), 0x40);
+  return block;
+}
+
+// An icon image: the colour rows, then the mask rows, at twice the height.
+std::vector<uint8_t> IconImageOf(int width, int height) {
+  return Join({InfoHeader(width, 2 * height, 24),
+               std::vector<uint8_t>(size_t((width * 24 + 31) / 32 * 4) * size_t(height), 0x40),
+               std::vector<uint8_t>(size_t((width + 31) / 32 * 4) * size_t(height), 0)});
+}
+
+}  // namespace
+
+// Each reader of Windows bitmaps checks the declared size against the
+// readers' limit before anything of its size is made: the file, an icon's
+// image, a packed DIB from the clipboard and a memory block from a host.
+TEST(BmpForm, PicturesAboveTheReadersLimitAreRefused) {
+  // 66 bytes declaring 16,774,916 x 113 run-length coded pixels.
+  const std::vector<uint8_t> huge = FixtureBytes("bmp-rle8-16774916x113.bmp");
+  ASSERT_EQ(huge.size(), 66u);
+  EXPECT_EQ(Held<>(BmpDecode(huge.data(), huge.size())).get(), nullptr);
+  EXPECT_EQ(Held<>(ConvertPackedDIB(BITMAP_NONE, huge.data() + 14, huge.size() - 14, 62 - 14)).get(), nullptr);
+
+  const LoweredReadLimit limit(64);
+  const std::vector<uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0};
+  const std::vector<uint8_t> endOfPicture = {0, 1};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool read;
+  };
+  const Case files[] = {
+      {"8 x 8 uncompressed", BmpFile(InfoHeader(8, 8, 24), {}, std::vector<uint8_t>(8 * 24, 1)), true},
+      {"9 x 8 uncompressed", BmpFile(InfoHeader(9, 8, 24), {}, std::vector<uint8_t>(8 * 28, 1)), false},
+      {"8 x 8 top-down", BmpFile(InfoHeader(8, -8, 24), {}, std::vector<uint8_t>(8 * 24, 1)), true},
+      {"8 x -9 top-down", BmpFile(InfoHeader(8, -9, 24), {}, std::vector<uint8_t>(9 * 24, 1)), false},
+      {"8 x 8 run-length", BmpFile(InfoHeader(8, 8, 8, 1, 2), table, endOfPicture), true},
+      {"8 x 9 run-length", BmpFile(InfoHeader(8, 9, 8, 1, 2), table, endOfPicture), false},
+      {"16 x 5 run-length, 4 bits", BmpFile(InfoHeader(16, 5, 4, 2, 2), table, endOfPicture), false},
+  };
+  for (const Case& c : files) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Held<>(BmpDecode(c.bytes.data(), c.bytes.size())).get() != nullptr, c.read);
+    // The same DIB as the clipboard hands it over.
+    EXPECT_EQ(Held<>(ConvertPackedDIB(BITMAP_NONE, c.bytes.data() + 14, c.bytes.size() - 14)).get() != nullptr,
+              c.read);
+  }
+  const std::vector<uint8_t> icon = IconImageOf(8, 8), tallIcon = IconImageOf(8, 9);
+  EXPECT_TRUE(Held<>(IconDecodeDib(icon.data(), icon.size())));
+  EXPECT_FALSE(Held<>(IconDecodeDib(tallIcon.data(), tallIcon.size())));
+  for (int bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    bool alpha = false;
+    const std::vector<uint8_t> fits = MemoryBlock(8, 8, bits), over = MemoryBlock(8, 9, bits);
+    HBITMAP made = HBitmapFromMemory(fits.data(), unsigned(fits.size()), alpha);
+    EXPECT_NE(made, nullptr);
+    if (made != nullptr) DeleteObject(made);
+    EXPECT_EQ(HBitmapFromMemory(over.data(), unsigned(over.size()), alpha), nullptr);
+  }
+}
+
+// A tall palette picture is decoded and then converted to colour through
+// its palette in time linear in its pixels (the image library refuses a
+// side this long).
+TEST(BmpForm, TallIndexedPicturesConvertThroughTheirPalette) {
+  // 4 x 400,000 at 8 bits in 66 bytes: a run of four 1s in the bottom row,
+  // then the end of the picture; palette black, white.
+  const std::vector<uint8_t> file = FixtureBytes("bmp-rle8-4x400000.bmp");
+  ASSERT_EQ(file.size(), 66u);
+  Held<> indexed(BmpDecode(file.data(), file.size()));
+  ASSERT_TRUE(indexed);
+  ASSERT_EQ(indexed->GetBaseClass(), BITMAP_INDEXED);
+  ASSERT_EQ(indexed->GetWidth(), 4);
+  ASSERT_EQ(indexed->GetHeight(), 400000);
+  Held<> rgb(indexed->ConvertToType(BITMAP_RGB, false));
+  ASSERT_TRUE(rgb);
+  EXPECT_EQ(rgb->GetType(), BITMAP_RGB);
+  const rgbPixel& top = At<rgbPixel>(rgb.get(), 3, 0);
+  const rgbPixel& bottom = At<rgbPixel>(rgb.get(), 3, 399999);
+  EXPECT_TRUE(top.r == 0 && top.g == 0 && top.b == 0);
+  EXPECT_TRUE(bottom.r == 255 && bottom.g == 255 && bottom.b == 255);
+  // With alpha: opaque, the same colours; in place the source is given back.
+  Held<> rgba(indexed.release()->ConvertToType(BITMAP_RGBA, true));
+  ASSERT_TRUE(rgba);
+  const rgbaPixel& p = At<rgbaPixel>(rgba.get(), 0, 399999);
+  EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255 && p.a == 0);
+  EXPECT_EQ(At<rgbaPixel>(rgba.get(), 0, 0).a, 0);
+}
+
+// The two run-length files as the program opens them: the one above the
+// limit is refused, the tall one read and shown in colour.
+TEST_F(BmpReading, HeaderSizedFilesThroughTheDriver) {
+  EXPECT_EQ(std::unique_ptr<CLayerBitmap>(Read("huge.bmp", FixtureBytes("bmp-rle8-16774916x113.bmp"))), nullptr);
+  std::unique_ptr<CLayerBitmap> tall(Read("tall.bmp", FixtureBytes("bmp-rle8-4x400000.bmp")));
+  ASSERT_NE(tall, nullptr);
+  Bitmap* layer = tall->GetLayer(0);
+  ASSERT_EQ(layer->GetHeight(), 400000);
+  Held<> rgb(layer->ConvertToType(BITMAP_RGB, false));
+  ASSERT_TRUE(rgb);
+  EXPECT_EQ(At<rgbPixel>(rgb.get(), 2, 399999).g, 255);
+}

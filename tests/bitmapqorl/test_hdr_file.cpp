@@ -143,6 +143,8 @@ TEST_F(HdrReading, ThroughTheDriver) {
   EXPECT_EQ(Read(HdrFile(kHeader + "-Y 2000000000 +X 2000000000\n", {1, 2, 3, 4}), code), nullptr);
   EXPECT_EQ(code, IO_FILE_NO_MEMORY);
   EXPECT_EQ(Read(HdrFile(kHeader + "-Y 20000 +X 20000\n", {1, 2, 3, 4}), code), nullptr);
+  EXPECT_EQ(code, IO_FILE_NO_MEMORY);
+  EXPECT_EQ(Read(HdrFile(kHeader + "-Y 10000 +X 10000\n", {1, 2, 3, 4}), code), nullptr);
   EXPECT_EQ(code, IO_FILE_BAD_FORMAT);
   C2DIo missing(CFileNameSpec(m_folder.Path("none.hdr"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
   if (missing.PrepareReading() == IO_BITMAP_READY) {
@@ -177,4 +179,44 @@ TEST_F(HdrReading, PicturesTheImageLibraryWrites) {
     EXPECT_NEAR(q.g, (i * 3 + 7) % 256, 1) << i;
     EXPECT_NEAR(q.b, 128, 1) << i;
   }
+}
+
+// Files that declare more than they hold: refused with the reader's error
+// before a row or the picture is made.
+TEST_F(HdrReading, SizesAreCheckedAgainstTheLimitAndTheData) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int code;
+  };
+  const Case cases[] = {
+      // 57 bytes: one row of 444,444,444 pixels.
+      {"hdr-row-444444444.hdr", FixtureBytes("hdr-row-444444444.hdr"), IO_FILE_NO_MEMORY},
+      {"hdr-empty.hdr", FixtureBytes("hdr-empty.hdr"), IO_FILE_BAD_FORMAT},
+      // 100,000 rows of 1,000 pixels in 400 bytes: fewer than 4 per row.
+      {"rows without bytes", HdrFile(kHeader + "-Y 100000 +X 1000\n", std::vector<uint8_t>(400, 1)),
+       IO_FILE_BAD_FORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = 0;
+    EXPECT_EQ(Read(c.file, code), nullptr);
+    EXPECT_EQ(code, c.code);
+    HdrHeader header;
+    if (HdrReadHeader(c.file.data(), c.file.size(), header)) {
+      EXPECT_FALSE(HdrDecodeRows(c.file.data(), c.file.size(), header, nullptr));
+    }
+  }
+  HdrHeader header;
+  EXPECT_FALSE(HdrReadHeader(nullptr, 0, header));
+  // At the limit a picture is read; one pixel above, it is refused.
+  const LoweredReadLimit limit(8);
+  int code = 0;
+  const std::vector<uint8_t> pixel = {128, 64, 32, 129};
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 8; ++i) rows.insert(rows.end(), pixel.begin(), pixel.end());
+  EXPECT_NE(std::unique_ptr<CLayerBitmap>(Read(HdrFile(kHeader + "-Y 2 +X 4\n", rows), code)), nullptr);
+  rows.insert(rows.end(), pixel.begin(), pixel.end());
+  EXPECT_EQ(Read(HdrFile(kHeader + "-Y 3 +X 3\n", rows), code), nullptr);
+  EXPECT_EQ(code, IO_FILE_NO_MEMORY);
 }

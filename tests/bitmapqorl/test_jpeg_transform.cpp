@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_test_support.h"
 #include "bitmapqorl/io2d/jpeg_header.h"
 #include "bitmapqorl/io2d/jpeg_transform.h"
 #include "io2d_test_support.h"
@@ -111,4 +112,38 @@ TEST(JpegTransformFiles, OrientationMarkersAndFailures) {
   EXPECT_EQ(ReadBytes(folder.Host("o.jpg")), text);
   EXPECT_EQ(FilesIn(folder), 1u);
   EXPECT_EQ(JpegTransform(folder.Path("none.jpg"), JPEG_FLIP_H, CRect()), JPEG_TRANSFORM_CANNOT_OPEN);
+}
+
+// A frame larger than the readers' limit, or than its coded bytes can
+// hold, is refused before the library keeps its coefficients: the file
+// stays as it was and no temporary file is left.
+TEST(JpegTransformFiles, DeclaredFramesAreCheckedBeforeTheTransform) {
+  TempFolder folder;
+  // 431 bytes declaring 28,420 x 16,484 pixels.
+  const std::vector<uint8_t> huge = FixtureBytes("jpeg-28420x16484-431-bytes.jpg");
+  ASSERT_EQ(huge.size(), 431u);
+  // Cut after the first scan's header and a few coded bytes.
+  const std::vector<uint8_t> whole = MakeJpeg(256, 256);
+  size_t scan = 2;
+  while (scan + 4 <= whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA))
+    scan += 2 + ((size_t(whole[scan + 2]) << 8) | whole[scan + 3]);
+  ASSERT_LT(scan + 4, whole.size());
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(scan + 2 + ((whole[scan + 2] << 8) | whole[scan + 3]) + 16));
+  cut.insert(cut.end(), {0xFF, 0xD9});
+  for (const std::vector<uint8_t>* file : {&huge, static_cast<const std::vector<uint8_t>*>(&cut)}) {
+    WriteBytes(folder.Host("r.jpg"), *file);
+    for (unsigned int op : {unsigned(JPEG_ROTATE_90), JPEG_FLIP_H | JPEG_COPY_ALL}) {
+      EXPECT_EQ(JpegTransform(folder.Path("r.jpg"), op, CRect()), JPEG_TRANSFORM_LIBRARY_ERROR) << file->size();
+    }
+    EXPECT_EQ(ReadBytes(folder.Host("r.jpg")), *file);
+    EXPECT_EQ(FilesIn(folder), 1u);
+  }
+  // 32 x 16 is read at a limit of 512 pixels and refused at 511.
+  const std::vector<uint8_t> small = MakeJpeg(32, 16);
+  for (unsigned long long pixels : {512ull, 511ull}) {
+    const LoweredReadLimit limit(pixels);
+    WriteBytes(folder.Host("s.jpg"), small);
+    EXPECT_EQ(JpegTransform(folder.Path("s.jpg"), JPEG_ROTATE_180, CRect()),
+              pixels == 512 ? JPEG_TRANSFORM_DONE : JPEG_TRANSFORM_LIBRARY_ERROR);
+  }
 }

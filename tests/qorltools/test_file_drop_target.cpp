@@ -177,6 +177,23 @@ TEST(FileDragSourceTest, TheFileListOfAAndBHoldsThirtyBytes) {
   EXPECT_EQ(GetFilesFromHDrop(nullptr, read, effect), 0);
 }
 
+// A long list comes through whole and in order from one reading of the
+// block; names longer than the system returns are left out.
+TEST(FileDragSourceTest, ALongFileListIsReadWhole) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 4000; ++i) names.push_back(L"/data/scans/part-" + std::to_wstring(i) + L".obj");
+  names.insert(names.begin() + 10, L"/" + std::wstring(300, L'x'));
+  IDataObject* list = CreateFileListDataObject(names);
+  COleDataObject reader;
+  reader.Attach(list, TRUE);
+  CShellPathArray read;
+  DROPEFFECT effect = 0;
+  ASSERT_EQ(GetFilesFromHDrop(&reader, read, effect), 4000);
+  EXPECT_EQ(std::wstring(read[0]), L"/data/scans/part-0.obj");
+  EXPECT_EQ(std::wstring(read[10]), L"/data/scans/part-10.obj");
+  EXPECT_EQ(std::wstring(read[3999]), L"/data/scans/part-3999.obj");
+}
+
 TEST(FileDragSourceTest, AnEmptyListDragsNothing) {
   auto* source = new CCustomOleDataSource;
   EXPECT_EQ(source->DoFilesDrop(CShellPathArray(), CPoint(), nullptr, DROPEFFECT_COPY), DROPEFFECT_NONE);

@@ -2,11 +2,15 @@
 // full-screen mode, on frames of the window layer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "../platform/win32/registry_test_support.h"
 #include "qorltools/framework/window_placement.h"
+#include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/profile_utils.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -99,6 +103,11 @@ TEST_F(PlacementTest, StoredPlacementsAreCheckedBeforeUse) {
       {{-3000, -2000, -2300, -1500}, {d, d, d + 700, d + 500}},
       {{900, 700, 200, 150}, fallback},                                    // upside down
       {{0, 0, 100000, 90000}, fallback},                                   // absurdly large
+      // Damaged records whose widths and moves pass the range of int.
+      {{INT_MIN + 50, 100, 700, 600}, fallback},
+      {{-700, INT_MIN, 700, INT_MAX}, fallback},
+      {{INT_MIN, 100, INT_MIN + 700, 600}, {d, d, d + 700, d + 500}},
+      {{INT_MAX - 700, INT_MAX - 500, INT_MAX, INT_MAX}, {d, d, d + 700, d + 500}},
   };
   for (const Case& c : cases) {
     Store(PlacementBytes(0, SW_SHOWNORMAL, c.stored));
@@ -218,3 +227,25 @@ TEST_F(PlacementTest, FramesThatKeepNoState) {
 }
 
 }  // namespace
+
+// A profile file holding a damaged placement of a plain frame (left at
+// -2147483598): the frame opens at the default rectangle.
+TEST_F(PlacementTest, AProfileFileWithAFarLeftPlacementOpensAtTheDefault) {
+  const std::string copy = m_dir + "/placement.ini";
+  std::filesystem::copy_file(std::string(TESSARIN_SOURCE_DIR) + "/tests/qorltools/fixtures/window-placement-left-int-min.ini",
+                             copy);
+  CApplicationProfile fromFile;
+  fromFile.SetProfileFile(xFromHostName(copy));
+  SetApplicationProfile(&fromFile);
+  auto* plain = new CFrameWnd;
+  ASSERT_TRUE(plain->Create(nullptr, L"plain", WS_OVERLAPPEDWINDOW, CRect(10, 10, 500, 400)));
+  CWindowPos placed;
+  placed.Init(plain, 0);
+  EXPECT_EQ(placed.LoadWindowState(), unsigned(SW_SHOWNORMAL));
+  CRect r;
+  plain->GetWindowRect(&r);
+  EXPECT_EQ(r, CWindowPos::DefaultRect());
+  plain->DestroyWindow();
+  wintest::Pump();
+  SetApplicationProfile(&m_profile);
+}
