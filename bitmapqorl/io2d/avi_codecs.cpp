@@ -266,9 +266,12 @@ static bool ModuleEncoderFrame(AviEncoder* e, const Bitmap& rgb) {
   if (e->scale == nullptr || av_frame_make_writable(e->frame) < 0) return false;
   const int width = rgb.GetWidth(), height = rgb.GetHeight();
   const size_t line = size_t(width) * 3;
-  if (e->rows.empty()) {
-    e->stride = FFALIGN(int(line), kRowAlign);
-    e->rows.assign(size_t(e->stride) * size_t(height) + kRowAlign, 0);
+  // Made for the first frame, and again for a frame of another size.
+  const int stride = FFALIGN(int(line), kRowAlign);
+  const size_t bytes = size_t(stride) * size_t(height) + kRowAlign;
+  if (e->stride != stride || e->rows.size() != bytes) {
+    e->stride = stride;
+    e->rows.assign(bytes, 0);
   }
   for (int y = 0; y < height; ++y)
     std::memcpy(e->rows.data() + size_t(e->stride) * size_t(y), rgb.GetLine(y), line);
