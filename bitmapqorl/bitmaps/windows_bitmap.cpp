@@ -872,6 +872,8 @@ void NTBitmap::Draw(CDC* dc, int x, int y, float zoom, unsigned int flags) const
 }
 
 bool NTBitmap::Draw(CDC* dc, const CRect& rect, int flags, int sourceWidth, int sourceHeight) const {
+  // A device that cannot stretch DIBs is left to the caller.
+  if (dc == nullptr || !(dc->GetDeviceCaps(RASTERCAPS) & RC_STRETCHDIB)) return false;
   if (sourceWidth == -1) sourceWidth = m_nWidth;
   if (sourceHeight == -1) sourceHeight = m_nHeight;
   CRect to = rect;

@@ -132,7 +132,8 @@ class NTBitmap {
   void Draw(CDC* dc, int x, int y, float zoom, unsigned int flags) const;
   // The source part (0, 0, sourceWidth, sourceHeight; -1: the picture's
   // side) stretched into rect; flag 1 keeps its proportions, 2 then centres
-  // it, 8 stretches by colour on colour instead of halftone. True.
+  // it, 8 stretches by colour on colour instead of halftone. True; false,
+  // drawing nothing, on a device that cannot stretch DIBs.
   bool Draw(CDC* dc, const CRect& rect, int flags, int sourceWidth = -1, int sourceHeight = -1) const;
   // Fitted into rect: flag 4 never enlarges, flag 2 centres.
   void DrawToFit(CDC* dc, const CRect& rect, int flags) const;

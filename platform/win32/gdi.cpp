@@ -1320,10 +1320,12 @@ int GetDeviceCaps(HDC dcHandle, int index) {
     std::lock_guard guard(gLock);
     if (DeviceContext* dc = DcOf(dcHandle); dc != nullptr && !dc->caps.empty()) {
       const auto it = dc->caps.find(index);
-      return it == dc->caps.end() ? 0 : it->second;
+      if (it != dc->caps.end()) return it->second;
+      return index == RASTERCAPS ? RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB : 0;
     }
   }
   switch (index) {
+    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
     case HORZRES: return kScreenWidth;
     case VERTRES: return kScreenHeight;
     case BITSPIXEL: return 32;

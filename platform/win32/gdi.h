@@ -301,9 +301,17 @@ inline constexpr int PHYSICALWIDTH = 110;
 inline constexpr int PHYSICALHEIGHT = 111;
 inline constexpr int PHYSICALOFFSETX = 112;
 inline constexpr int PHYSICALOFFSETY = 113;
+// The raster capabilities: every context here blits, stretches and takes
+// DIBs, unless a device's capabilities say otherwise.
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_DI_BITMAP = 0x0080;
+inline constexpr int RC_STRETCHBLT = 0x0800;
+inline constexpr int RC_STRETCHDIB = 0x2000;
 int GetDeviceCaps(HDC dc, int index);
 // Gives a memory DC the capabilities of a device (a printer's page): from
-// then on GetDeviceCaps answers these, and 0 for any other index; onDelete
+// then on GetDeviceCaps answers these, and 0 for any other index but
+// RASTERCAPS, which keeps the drawing capabilities unless given; onDelete
 // runs once the DC is deleted.
 BOOL SetDeviceCaps(HDC dc, const std::map<int, int>& caps, std::function<void()> onDelete = {});
 

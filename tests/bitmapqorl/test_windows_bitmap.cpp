@@ -545,3 +545,21 @@ TEST(WindowsBitmapConversion, DeviceBitmapsBecomePackedDibs) {
   EXPECT_EQ(DDBToDIB(HBITMAP(bitmap), BI_BITFIELDS, nullptr), nullptr);
   EXPECT_EQ(DDBToDIB(nullptr, BI_RGB, nullptr), nullptr);
 }
+
+// A device that cannot stretch DIBs gets nothing and a false answer, so
+// that its caller can fall back; any other context the picture.
+TEST(NTBitmapSection, DrawingIntoARectangleNeedsADeviceThatStretchesDibs) {
+  Held<rgbBitmap> red(FilledBitmap<rgbBitmap>(2, 2, rgbPixel{255, 0, 0}));
+  NTBitmap b(red.get(), false);
+  Canvas plain(8, 8);
+  EXPECT_TRUE(b.Draw(plain.dc(), CRect(0, 0, 4, 4), 0));
+  EXPECT_EQ(plain.At(3, 3), RGB(255, 0, 0));
+  Canvas blind(8, 8);
+  ::SetDeviceCaps(*blind.dc(), {{LOGPIXELSX, 300}, {RASTERCAPS, RC_BITBLT}});
+  EXPECT_FALSE(b.Draw(blind.dc(), CRect(0, 0, 4, 4), 0));
+  EXPECT_EQ(blind.At(3, 3), RGB(0, 0, 0));
+  Canvas page(8, 8);
+  ::SetDeviceCaps(*page.dc(), {{LOGPIXELSX, 300}});
+  EXPECT_TRUE(b.Draw(page.dc(), CRect(0, 0, 4, 4), 0)) << "a page keeps the drawing capabilities";
+  EXPECT_FALSE(b.Draw(nullptr, CRect(0, 0, 4, 4), 0));
+}
