@@ -14,7 +14,11 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/avi_file.h"
 #include "bitmapqorl/io2d/magick_parser.h"
+#include "bitmapqorl/io2d/two_d_io.h"
 #include "../geometry_test_support.h"
 #include "../keyframe_test_support.h"
 #include "qorltools/runtime/string_utils.h"
@@ -189,6 +193,33 @@ TEST_F(MaterialMapTest, AnotherSizeReadsTheImageAgain) {
   EXPECT_EQ(map->GetBitmapSize(), 64u);
   EXPECT_LE(small->GetWidth(), 64);
   EXPECT_EQ(CMaterialMapCache::GetCount(), 1u);  // the full-size image left with its last user
+}
+
+// A movie as a texture: its first frame, read silently as every texture.
+TEST_F(MaterialMapTest, AMovieTextureGivesItsFirstFrame) {
+  CFrameBitmap frames;
+  for (uint8_t shade : {200, 40}) {
+    auto* frame = new CLayerBitmap();
+    auto* layer = new rgbBitmap(8, 4);
+    for (int i = 0; i < 32; ++i) layer->GetPixels()[i] = rgbPixel{shade, 0, 0};
+    frame->AddLayer(layer);
+    frames.Add(frame);
+  }
+  {
+    C2DIo io(CFileNameSpec(Wide(m_dir + "/scenes/s/movie.avi"), 0),
+             FILE_PARSER_SILENT | FILE_PARSER_IGNORE_PARAMETERS, nullptr);
+    AviOptions options;
+    options.width = 8, options.height = 4;
+    options.Write(io.GetCustomData());
+    ASSERT_EQ(io.PrepareSaving(frames, 2), IO_BITMAP_READY);
+    ASSERT_TRUE(io.Save(frames, 0));
+  }
+  CMaterialMap* map = Map(L"movie.avi");
+  Bitmap* first = map->GetBitmap(0, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetWidth(), 8);
+  ASSERT_EQ(first->GetType(), BITMAP_RGB);
+  EXPECT_EQ(static_cast<rgbBitmap*>(first)->GetPixels()[0].r, 200);
 }
 
 TEST_F(MaterialMapTest, AlphaComesFromTheImageOrTheAlphaFile) {
