@@ -501,6 +501,9 @@ TEST(WindowsBitmapIcons, CaptureDrawsTheCursorAtTheMouse) {
   std::unique_ptr<NTBitmap> plain(NTBitmap::Capture(screen.dc(), CRect(2, 2, 8, 8), nullptr));
   Held<> without(ConvertNTBitmap(BITMAP_RGB, plain->GetHandle()));
   EXPECT_EQ(static_cast<const rgbPixel*>(without->GetLine(2))[3].g, 255);
+  // The same of the screen.
+  std::unique_ptr<NTBitmap> screenShot(NTBitmap::Capture(CRect(0, 0, 4, 3), cursor));
+  EXPECT_TRUE(screenShot->GetWidth() == 4 && screenShot->GetHeight() == 3 && screenShot->GetHandle() != nullptr);
   DestroyIcon(cursor);
 }
 
