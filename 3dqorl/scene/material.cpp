@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "3dqorl/geometry/archive_schema.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -14,6 +15,8 @@
 #include "qorltools/runtime/guid_mgr.h"
 #include "qorltools/runtime/string_match.h"
 #include "qorltools/runtime/xarchive.h"
+#include "qorltools/runtime/xexception.h"
+#include "qorltools/runtime/xfile.h"
 
 XIMPLEMENT_CREATABLE_CLASS(C3DMaterial, CXObject, 1)
 XIMPLEMENT_CREATABLE_CLASS(CMaterials, CXObject, 1)
@@ -34,6 +37,8 @@ unsigned char ScaledByte(unsigned char value, float factor) {
 using uchar = unsigned char;
 constexpr unsigned int kMaterialGuidClass = FCC("MATR");
 constexpr unsigned int kNormalMapKey = FCC("NMAP");
+// The normal map's whole record inside its nested bag.
+constexpr unsigned int kNormalMapRecordKey = FCC("MAPD");
 // The map types of the record, in their stored order.
 constexpr CMaterialMap::MapType kStoredMaps[] = {CMaterialMap::MAP_AMBIENT, CMaterialMap::MAP_DIFFUSE,
                                                  CMaterialMap::MAP_SPECULAR, CMaterialMap::MAP_TRANSPARENCY,
@@ -52,6 +57,45 @@ float DefaultFactor(unsigned long long id) {
 CRGBColor DefaultColor(unsigned long long id) {
   return id == C3DMaterial::kAmbientColor ? CRGBColor(uchar(30), uchar(30), uchar(30), uchar(255))
                                           : CRGBColor(uchar(192), uchar(192), uchar(192), uchar(255));
+}
+
+// The map's own record, as the maps of the material record store it, in
+// the context (scene version and scene) of the archive being written.
+std::vector<unsigned char> StoreMapRecord(CMaterialMap& map, const CXArchive& outer) {
+  CXMemFile file;
+  {
+    CXArchive ar(&file, CXArchive::store);
+    ar.SetData(outer.GetData());
+    map.Serialize(ar);
+    ar.Close();
+  }
+  const unsigned char* bytes = file.GetBuffer();
+  return bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + file.GetLength()) : std::vector<unsigned char>();
+}
+
+// The normal map read whole from its record in the nested bag; null
+// without one (the short form written before) or when the record does not
+// read, and the short fields are taken instead.
+CMaterialMap* LoadMapRecord(C3DMaterial* material, const CCustomData& nested, const CXArchive& outer) {
+  const unsigned int size = nested.GetDataSize(kNormalMapRecordKey);
+  if (size == 0) return nullptr;
+  std::vector<unsigned char> record(size);
+  if (!nested.GetBinary(kNormalMapRecordKey, record.data(), size)) return nullptr;
+  CMaterialMap* map =
+      CMaterialMap::Create(material, CXTString<wchar_t>(), kNoMaterialID, CMaterialMap::MAP_NORMAL, CMaterialMap::PROJECTION_UVW);
+  CXThreadExceptionScope scope;
+  try {
+    CXMemFile file(record.data(), record.size(), false);
+    CXArchive ar(&file, CXArchive::load);
+    ar.SetData(outer.GetData());
+    map->Serialize(ar);
+  } catch (...) {
+    delete map;
+    return nullptr;
+  }
+  if (map->GetType() == CMaterialMap::MAP_NORMAL) return map;
+  delete map;
+  return nullptr;
 }
 
 }  // namespace
@@ -357,13 +401,17 @@ void C3DMaterial::Serialize(CXArchive& ar) {
     ar << m_vcChannel << m_id;
     CCustomData bag = m_customData;
     if (m_faceMode != FACE_MODE_VIEWER) bag.SetUInt(kFaceModeKey, unsigned(m_faceMode));
-    // The record has no place for the normal map: it travels in the bag.
-    if (const CMaterialMap* normal = GetNormalMaps()) {
+    // The record has no place for the normal map: it travels in the bag,
+    // whole as a map record ('MAPD') beside the short fields that readers
+    // of the short form take.
+    if (CMaterialMap* normal = GetNormalMaps()) {
       CCustomData nested;
       nested.SetString(FCC("PATH"), normal->GetFileName());
       nested.SetUInt(FCC("PROJ"), unsigned(normal->GetProjection()));
       nested.SetUInt(FCC("CHFR"), normal->GetChannelID(true));
       nested.SetUInt(FCC("CHBK"), normal->GetChannelID(false));
+      const std::vector<unsigned char> record = StoreMapRecord(*normal, ar);
+      nested.SetBinary(kNormalMapRecordKey, record.data(), unsigned(record.size()));
       bag.SetCustomData(kNormalMapKey, nested);
     }
     bag.Serialize(ar);
@@ -392,6 +440,11 @@ void C3DMaterial::Serialize(CXArchive& ar) {
   m_customData.RemoveCustom(kFaceModeKey);
   CCustomData nested;
   if (m_customData.GetCustomData(kNormalMapKey, nested)) {
+    if (CMaterialMap* whole = LoadMapRecord(this, nested, ar)) {
+      StoreMap(CMaterialMap::MAP_NORMAL, whole);
+      m_customData.RemoveCustom(kNormalMapKey);
+      return;
+    }
     CXTString<wchar_t> path;
     unsigned int projection = 0, front = kNoMaterialID, back = kNoMaterialID;
     nested.GetString(FCC("PATH"), path);

@@ -1,6 +1,8 @@
 // Start-up and shut-down of the bitmap library.
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
+
 #include "bitmapqorl/bitmaps/image_library.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "platform/win32/gdiplus.h"
@@ -78,6 +80,7 @@ void InitBitmapQorl(unsigned int flags) {
 void CloseBitmapQorl(unsigned int flags) {
   if (g_startCount-- != 1) return;
   StopDrawingService();
+  NTBitmap::ReleaseThreadCaches();
   ImageLibraryStop();
   if (!(flags & BITMAPQORL_NO_PLUGINS)) FreeIOPlugins(kImagePluginKind);
   if (!(flags & BITMAPQORL_NO_COMMANDS) && g_commandHooks.closeBitmapCache != nullptr)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "bitmapqorl/bitmaps/bitmap.h"
@@ -13,7 +14,13 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/universal_pixel.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/drawdib.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/window_input.h"
+#include "qorltools/framework/drawing_helpers.h"
+#include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xexception.h"
 
 namespace {
@@ -103,21 +110,29 @@ bool MakeCBitmap(CBitmap& target, Bitmap* bitmap) {
 unsigned char* CBitmapToMemory(CBitmap& bitmap, unsigned int& size) {
   size = 0;
   BITMAP info{};
-  if (HBITMAP(bitmap) == nullptr || bitmap.GetBitmap(&info) == 0 || (info.bmBitsPixel != 24 && info.bmBitsPixel != 32) ||
-      info.bmWidth <= 0 || info.bmHeight <= 0)
+  if (HBITMAP(bitmap) == nullptr || bitmap.GetBitmap(&info) == 0 ||
+      (info.bmBitsPixel != 8 && info.bmBitsPixel != 24 && info.bmBitsPixel != 32) || info.bmWidth <= 0 ||
+      info.bmHeight <= 0)
     return nullptr;
-  BITMAPINFO header = HeaderOf(info.bmWidth, info.bmHeight, info.bmBitsPixel);
+  // An 8-bit bitmap's rows are read with its table after the header.
+  BITMAPINFO256 header{};
+  header.bmiHeader = HeaderOf(info.bmWidth, info.bmHeight, info.bmBitsPixel).bmiHeader;
   const unsigned long long image = header.bmiHeader.biSizeImage;
+  const unsigned long long table = info.bmBitsPixel < 16 ? kBitmapBlockColours : 0;
   if (image != RowBytes(info.bmWidth, info.bmBitsPixel) * static_cast<unsigned long long>(info.bmHeight) ||
-      image > 0x7FFFFFFFull - kBitmapBlockRows)
+      image > 0x7FFFFFFFull - kBitmapBlockRows - table)
     return nullptr;
-  std::unique_ptr<unsigned char[]> out(new unsigned char[kBitmapBlockRows + image]());
+  std::unique_ptr<unsigned char[]> out(new unsigned char[kBitmapBlockRows + table + image]());
   const UINT height = static_cast<UINT>(info.bmHeight);
-  if (GetDIBits(nullptr, HBITMAP(bitmap), 0, height, out.get() + kBitmapBlockRows, &header, DIB_RGB_COLORS) !=
-      static_cast<int>(height))
+  if (GetDIBits(nullptr, HBITMAP(bitmap), 0, height, out.get() + kBitmapBlockRows + table,
+                reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS) != static_cast<int>(height))
     return nullptr;
-  std::memcpy(out.get(), &header.bmiHeader, kHeaderSize);  // then 4 zero bytes
-  size = static_cast<unsigned int>(kBitmapBlockRows + image);
+  // The header as the layout gives it (its other fields 0), 4 zero bytes,
+  // the table below 16 bits, then the rows.
+  const BITMAPINFO plain = HeaderOf(info.bmWidth, info.bmHeight, info.bmBitsPixel);
+  std::memcpy(out.get(), &plain.bmiHeader, kHeaderSize);
+  if (table != 0) std::memcpy(out.get() + kBitmapBlockRows, header.bmiColors, kBitmapBlockColours);
+  size = static_cast<unsigned int>(kBitmapBlockRows + table + image);
   return out.release();
 }
 
@@ -144,14 +159,14 @@ HBITMAP HBitmapFromMemory(const void* bytes, unsigned int size, bool& hasAlpha) 
     if (handle != nullptr) hasAlpha = depth == 32;
     return handle;
   }
-  // Colour indices: the section holds their colours.
+  // Colour indices: an 8-bit section of the indices and the block's table.
   std::vector<unsigned char> dib(kHeaderSize + table + image);
   std::memcpy(dib.data(), block, kHeaderSize);
   auto* copy = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
   copy->biClrUsed = copy->biClrImportant = 1u << depth;
   std::memcpy(dib.data() + kHeaderSize, block + kBitmapBlockRows, size_t(table + image));
   // The rows follow the whole table, however few of its entries are used.
-  Bitmap* picture = ConvertPackedDIB(BITMAP_RGB, dib.data(), dib.size(), kHeaderSize + table);
+  Bitmap* picture = ConvertPackedDIB(BITMAP_INDEXED, dib.data(), dib.size(), kHeaderSize + table);
   if (picture == nullptr) return nullptr;
   NTBitmap section(picture, false);
   picture->DeleteBitmap();
@@ -446,6 +461,17 @@ Bitmap* ConvertNTBitmap(BitmapType type, HBITMAP bitmap) {
   if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0 ||
       !PictureWithinReadLimit(info.bmWidth, info.bmHeight))
     return nullptr;
+  if (info.bmBitsPixel == 8) {
+    // The indices and the whole table, as a packed DIB.
+    std::vector<uint8_t> dib(sizeof(BITMAPINFO256) + RowBytes(info.bmWidth, 8) * size_t(info.bmHeight));
+    auto* header = reinterpret_cast<BITMAPINFO256*>(dib.data());
+    header->bmiHeader = HeaderOf(info.bmWidth, info.bmHeight, 8).bmiHeader;
+    if (GetDIBits(nullptr, bitmap, 0, UINT(info.bmHeight), dib.data() + sizeof(BITMAPINFO256),
+                  reinterpret_cast<BITMAPINFO*>(header), DIB_RGB_COLORS) != info.bmHeight)
+      return nullptr;
+    header->bmiHeader.biClrUsed = 256;
+    return ConvertPackedDIB(type, dib.data(), dib.size());
+  }
   const int depth = info.bmBitsPixel == 32 && (type == BITMAP_NONE || type == BITMAP_RGBA) ? 32 : 24;
   BITMAPINFO header = HeaderOf(info.bmWidth, info.bmHeight, depth);
   std::vector<uint8_t> dib(kHeaderSize + header.bmiHeader.biSizeImage);
@@ -566,17 +592,30 @@ HBITMAP NTBitmap::SafeDetach() {
   return handle;
 }
 
-bool NTBitmap::MakeSection(int width, int height, int depth, const uint8_t* rows) {
+bool NTBitmap::MakeSection(int width, int height, int depth, const uint8_t* rows, const RGBQUAD* colours) {
   Detach();
   if (width <= 0 || height <= 0) return false;
-  const BITMAPINFO info = HeaderOf(width, height, depth);
-  m_hBitmap = rows != nullptr ? SectionOf(info, rows) : CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  if (depth == 8) {
+    // Built in the thread's scratch header: 256 entries, those not given
+    // black.
+    BITMAPINFO256* info = GetThreadBitmapInfo();
+    InitBitmapInfo(info, width, height, 8, nullptr, 256);
+    info->bmiHeader.biSizeImage = DWORD(RowBytes(width, 8) * (unsigned long long)height);
+    if (colours != nullptr) std::memcpy(info->bmiColors, colours, sizeof info->bmiColors);
+    const auto& header = *reinterpret_cast<const BITMAPINFO*>(info);
+    m_hBitmap = rows != nullptr ? SectionOf(header, rows)
+                                : CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  } else {
+    const BITMAPINFO info = HeaderOf(width, height, depth);
+    m_hBitmap = rows != nullptr ? SectionOf(info, rows)
+                                : CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  }
   m_nWidth = width, m_nHeight = height, m_nBitsPerPixel = depth;
   return m_hBitmap != nullptr;
 }
 
 bool NTBitmap::Create(int width, int height, int bitsPerPixel) {
-  MakeSection(width, height, bitsPerPixel == 32 ? 32 : 24, nullptr);
+  MakeSection(width, height, bitsPerPixel == 32 ? 32 : bitsPerPixel < 24 ? 8 : 24, nullptr);
   return true;
 }
 
@@ -587,11 +626,12 @@ bool NTBitmap::Attach(const NTBitmap* other) {
     return true;
   }
   std::vector<uint8_t> rows;
-  if (!other->GetRows(rows)) {
+  BITMAPINFO256 info{};
+  if (!other->GetRows(rows) || !other->GetBitmapInfo(&info)) {
     Detach();
     return false;
   }
-  return MakeSection(other->m_nWidth, other->m_nHeight, other->m_nBitsPerPixel, rows.data());
+  return MakeSection(other->m_nWidth, other->m_nHeight, other->m_nBitsPerPixel, rows.data(), info.bmiColors);
 }
 
 bool NTBitmap::Attach(const wchar_t* resourceName) {
@@ -609,6 +649,7 @@ bool NTBitmap::Attach(const Bitmap* source, bool useAlpha, bool premultiply) {
   // What the section is made from: RGBA and grey with alpha as they are
   // (with alpha), an image-library picture with alpha as RGBA, indexed
   // colours through their palette, anything else as RGB.
+  if (family == BITMAP_MAGICK && !(useAlpha && source->HasAlpha()) && AttachPalettePicture(source)) return true;
   if (family == BITMAP_MAGICK) family = useAlpha && source->HasAlpha() ? BITMAP_RGBA : BITMAP_RGB;
   else if ((family == BITMAP_RGBA || family == BITMAP_GA) && !useAlpha) family = BITMAP_RGB;
   else if (family != BITMAP_RGBA && family != BITMAP_GA && family != BITMAP_INDEXED) family = BITMAP_RGB;
@@ -619,10 +660,27 @@ bool NTBitmap::Attach(const Bitmap* source, bool useAlpha, bool premultiply) {
     if (converted == nullptr) return true;
     pixels = converted;
   }
+  if (family == BITMAP_INDEXED) {
+    // Indices stay indices: an 8-bit section, its table the palette.
+    const auto* indexed = static_cast<const indexedBitmap*>(pixels);
+    const size_t row = size_t(RowBytes(width, 8));
+    std::vector<uint8_t> rows(row * size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+      const indexedPixel* line = indexed->GetLine(y);
+      uint8_t* out = rows.data() + row * size_t(height - 1 - y);
+      for (int x = 0; x < width; ++x) out[x] = line[x].v;
+    }
+    RGBQUAD colours[256] = {};
+    const int count = std::min<int>(indexed->GetColorNbr(), 256);
+    for (int i = 0; i < count; ++i)
+      colours[i] = RGBQUAD{indexed->GetLut()[i].b, indexed->GetLut()[i].g, indexed->GetLut()[i].r, 0};
+    if (converted != nullptr) converted->DeleteBitmap();
+    if (MakeSection(width, height, 8, rows.data())) SetColorMap(this, colours, count);
+    return true;
+  }
   const int depth = family == BITMAP_RGBA || family == BITMAP_GA ? 32 : 24;
   const size_t row = size_t(RowBytes(width, depth));
   std::vector<uint8_t> rows(row * size_t(height), 0);
-  const rgbPixel* lut = family == BITMAP_INDEXED ? static_cast<const indexedBitmap*>(pixels)->GetLut() : nullptr;
   for (int y = 0; y < height; ++y) {
     uint8_t* out = rows.data() + row * size_t(height - 1 - y);
     const void* line = pixels->GetLine(y);
@@ -635,8 +693,7 @@ bool NTBitmap::Attach(const Bitmap* source, bool useAlpha, bool premultiply) {
         const gaPixel& c = static_cast<const gaPixel*>(line)[x];
         p = SPix(c.v, c.v, c.v, c.a);
       } else {
-        const rgbPixel c = lut != nullptr ? lut[static_cast<const indexedPixel*>(line)[x].v]
-                                          : static_cast<const rgbPixel*>(line)[x];
+        const rgbPixel c = static_cast<const rgbPixel*>(line)[x];
         out[0] = c.b, out[1] = c.g, out[2] = c.r;
         continue;
       }
@@ -655,16 +712,51 @@ bool NTBitmap::Attach(const Bitmap* source, bool useAlpha, bool premultiply) {
 bool NTBitmap::GetRows(std::vector<uint8_t>& rows) const {
   rows.clear();
   if (m_hBitmap == nullptr) return false;
-  BITMAPINFO info = HeaderOf(m_nWidth, m_nHeight, m_nBitsPerPixel);
+  // Room for the table that 8-bit rows bring after the header.
+  BITMAPINFO256 info{};
+  info.bmiHeader = HeaderOf(m_nWidth, m_nHeight, m_nBitsPerPixel).bmiHeader;
   rows.assign(info.bmiHeader.biSizeImage, 0);
-  return GetDIBits(nullptr, m_hBitmap, 0, UINT(m_nHeight), rows.data(), &info, DIB_RGB_COLORS) == m_nHeight;
+  return GetDIBits(nullptr, m_hBitmap, 0, UINT(m_nHeight), rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                   DIB_RGB_COLORS) == m_nHeight;
 }
 
 bool NTBitmap::GetBitmapInfo(BITMAPINFO256* info) const {
   if (info == nullptr || m_hBitmap == nullptr) return false;
-  InitBitmapInfo(info, m_nWidth, m_nHeight, m_nBitsPerPixel, nullptr, 0);
+  DIBSECTION section{};
+  const bool described = GetDIBSection(&section);
+  const DWORD used = described ? section.dsBmih.biClrUsed : 0;
+  InitBitmapInfo(info, m_nWidth, m_nHeight, m_nBitsPerPixel, nullptr, m_nBitsPerPixel <= 8 ? int(used) : 0);
   info->bmiHeader.biSizeImage = DWORD(RowBytes(m_nWidth, m_nBitsPerPixel) * (unsigned long long)m_nHeight);
+  if (m_nBitsPerPixel <= 8) {
+    // The table as the section holds it: the entries in use, or all of
+    // them by depth.
+    const int count = DIBNumColors(&info->bmiHeader);
+    CDC memory;
+    if (!memory.CreateCompatibleDC(nullptr)) return false;
+    HGDIOBJ old = memory.SelectObject(HGDIOBJ(m_hBitmap));
+    GetDIBColorTable(memory, 0, UINT(count), info->bmiColors);
+    memory.SelectObject(old);
+  }
   return true;
+}
+
+bool NTBitmap::GetDIBSection(DIBSECTION* section) const {
+  return section != nullptr && m_hBitmap != nullptr &&
+         GetObject(m_hBitmap, sizeof *section, section) == int(sizeof *section);
+}
+
+const void* NTBitmap::GetBitmapPtr() const {
+  DIBSECTION section{};
+  return GetDIBSection(&section) ? section.dsBm.bmBits : nullptr;
+}
+
+void NTBitmap::SetColorMap(NTBitmap* bitmap, const RGBQUAD* colours, int count) {
+  if (bitmap == nullptr || bitmap->m_hBitmap == nullptr || colours == nullptr || count <= 0) return;
+  CDC memory;
+  if (!memory.CreateCompatibleDC(nullptr)) return;
+  HGDIOBJ old = memory.SelectObject(HGDIOBJ(bitmap->m_hBitmap));
+  SetDIBColorTable(memory, 0, UINT(std::min(count, 256)), colours);
+  memory.SelectObject(old);
 }
 
 void NTBitmap::InitBitmapInfo(BITMAPINFO256* info, int width, int height, int bitsPerPixel, const rgbPixel* palette,
@@ -707,7 +799,7 @@ CSize NTBitmap::GetPixelPrintSize(CDC* dc, float widthCm, float heightCm) {
                int(float(dc->GetDeviceCaps(LOGPIXELSY)) / 2.54f * heightCm));
 }
 
-NTBitmap* NTBitmap::Capture(CDC* dc, const CRect& area) {
+NTBitmap* NTBitmap::Capture(CDC* dc, const CRect& area, HICON cursor) {
   auto* result = new NTBitmap();
   CDC memory;
   CBitmap copy;
@@ -716,6 +808,14 @@ NTBitmap* NTBitmap::Capture(CDC* dc, const CRect& area) {
     return result;
   HGDIOBJ old = memory.SelectObject(HGDIOBJ(HBITMAP(copy)));
   ::BitBlt(memory, 0, 0, area.Width(), area.Height(), *dc, area.left, area.top, SRCCOPY);
+  // The cursor on top, where the mouse is, less its hot spot.
+  ICONINFO parts{};
+  POINT mouse{};
+  if (cursor != nullptr && GetCursorPos(&mouse) && GetIconInfo(cursor, &parts)) {
+    if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
+    if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
+    DrawIcon(memory, mouse.x - area.left - int(parts.xHotspot), mouse.y - area.top - int(parts.yHotspot), cursor);
+  }
   memory.SelectObject(old);
   result->ConvertFromCBitmap(copy);
   return result;
@@ -738,10 +838,12 @@ bool NTBitmap::ConvertFromCBitmap(const CBitmap& source) {
 
 bool NTBitmap::ConvertToCBitmap(CBitmap& target) const {
   std::vector<uint8_t> rows;
-  if (!GetRows(rows)) return false;
+  BITMAPINFO256 info{};
+  if (!GetRows(rows) || !GetBitmapInfo(&info)) return false;
   if (HBITMAP(target) == nullptr && !target.CreateCompatibleBitmap(nullptr, m_nWidth, m_nHeight)) return false;
-  const BITMAPINFO info = HeaderOf(m_nWidth, m_nHeight, m_nBitsPerPixel);
-  return SetDIBits(nullptr, HBITMAP(target), 0, UINT(m_nHeight), rows.data(), &info, DIB_RGB_COLORS) > 0;
+  // This DIB's header and colour table.
+  return SetDIBits(nullptr, HBITMAP(target), 0, UINT(m_nHeight), rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                   DIB_RGB_COLORS) > 0;
 }
 
 // --- drawing -------------------------------------------------------------------------------
@@ -776,14 +878,20 @@ void Stretch(CDC* dc, const CRect& to, HDC from, const CRect& source, int mode) 
 
 }  // namespace
 
-void NTBitmap::Draw(CDC* dc, int x, int y, float zoom, unsigned int) const {
+void NTBitmap::Draw(CDC* dc, int x, int y, float zoom, unsigned int flags) const {
+  const CRect to(x, y, x + int(float(m_nWidth) * zoom), y + int(float(m_nHeight) * zoom));
+  if (flags & 8) {
+    DrawThroughDrawDib(dc, CRect(0, 0, m_nWidth, m_nHeight), to);
+    return;
+  }
   Selected s(dc, m_hBitmap);
   if (!s.Ok()) return;
-  const CRect to(x, y, x + int(float(m_nWidth) * zoom), y + int(float(m_nHeight) * zoom));
   Stretch(dc, to, s.Dc(), CRect(0, 0, m_nWidth, m_nHeight), HALFTONE);
 }
 
 bool NTBitmap::Draw(CDC* dc, const CRect& rect, int flags, int sourceWidth, int sourceHeight) const {
+  // A device that cannot stretch DIBs is left to the caller.
+  if (dc == nullptr || !(dc->GetDeviceCaps(RASTERCAPS) & RC_STRETCHDIB)) return false;
   if (sourceWidth == -1) sourceWidth = m_nWidth;
   if (sourceHeight == -1) sourceHeight = m_nHeight;
   CRect to = rect;
@@ -821,6 +929,10 @@ void NTBitmap::DrawToFit(CDC* dc, const CRect& rect, int flags) const {
 void NTBitmap::DrawInViewport(CDC* dc, const CRect& source, const CRect& destination, unsigned int flags) const {
   if ((flags & 0x20) && HasAlpha()) {
     AlphaDrawInViewport(dc, source, destination, 1.0f, int(flags));
+    return;
+  }
+  if (flags & 8) {
+    DrawThroughDrawDib(dc, source, destination);
     return;
   }
   Selected s(dc, m_hBitmap);
@@ -891,4 +1003,202 @@ void NTBitmap::DrawAlpha(CDC* dc, const CRect& rect, float opacity, unsigned int
   if (sourceWidth == -1) sourceWidth = m_nWidth;
   if (sourceHeight == -1) sourceHeight = m_nHeight;
   Blend(dc, CRect(0, 0, sourceWidth, sourceHeight), rect, opacity, int(flags) & ~0x40);
+}
+
+// --- palette pictures, the drawing handle and the per-thread caches ----------------------
+
+bool NTBitmap::AttachPalettePicture(const Bitmap* source) {
+  const auto* picture = dynamic_cast<const magickBitmap*>(source);
+  if (picture == nullptr || !picture->IsIndexedBitmap() || picture->GetImage() == nullptr ||
+      picture->GetImage()->constImage()->colors > 256)
+    return false;
+  const int width = source->GetWidth(), height = source->GetHeight();
+  std::vector<uint8_t> rows(size_t(RowBytes(width, 8)) * size_t(height), 0);
+  RGBQUAD colours[256] = {};
+  int count = 0;
+  const_cast<magickBitmap*>(picture)->ConvertTo8NTBitmap(rows.data(), width, height, colours, count);
+  if (count == 0) return false;
+  if (MakeSection(width, height, 8, rows.data())) SetColorMap(this, colours, count);
+  return true;
+}
+
+void NTBitmap::DrawThroughDrawDib(CDC* dc, const CRect& source, const CRect& destination) const {
+  std::vector<uint8_t> rows;
+  BITMAPINFO256* info = GetThreadBitmapInfo();
+  HDRAWDIB drawer = static_cast<HDRAWDIB>(GetThreadDrawDib());
+  if (dc == nullptr || drawer == nullptr || !GetRows(rows) || !GetBitmapInfo(info)) return;
+  DrawDibDraw(drawer, *dc, destination.left, destination.top, destination.Width(), destination.Height(),
+              &info->bmiHeader, rows.data(), source.left, source.top, source.Width(), source.Height(),
+              DDF_HALFTONE | DDF_BUFFER | DDF_SAME_HDC);
+}
+
+namespace {
+
+// Thread id to the thread's scratch header and to its drawing handle,
+// both under one lock; released when the library closes.
+std::mutex g_threadCacheLock;
+CHashMap<unsigned long long, unsigned long long, BITMAPINFO256*>& HeaderCache() {
+  static auto* cache = new CHashMap<unsigned long long, unsigned long long, BITMAPINFO256*>();
+  return *cache;
+}
+CHashMap<unsigned long long, unsigned long long, void*>& DrawDibCache() {
+  static auto* cache = new CHashMap<unsigned long long, unsigned long long, void*>();
+  return *cache;
+}
+
+unsigned long long ThisThread() { return static_cast<unsigned long long>(GetCurrentThreadId()); }
+
+}  // namespace
+
+BITMAPINFO256* NTBitmap::GetThreadBitmapInfo() {
+  std::lock_guard guard(g_threadCacheLock);
+  BITMAPINFO256* info = nullptr;
+  if (!HeaderCache().Find(ThisThread(), info)) {
+    info = new BITMAPINFO256{};
+    HeaderCache().Insert(ThisThread(), info);
+  }
+  return info;
+}
+
+void* NTBitmap::GetThreadDrawDib() {
+  std::lock_guard guard(g_threadCacheLock);
+  void* drawer = nullptr;
+  if (!DrawDibCache().Find(ThisThread(), drawer)) {
+    drawer = DrawDibOpen();
+    DrawDibCache().Insert(ThisThread(), drawer);
+  }
+  return drawer;
+}
+
+void NTBitmap::ReleaseThreadCaches() {
+  std::lock_guard guard(g_threadCacheLock);
+  unsigned int pos = HeaderCache().GetFirst();
+  while (pos != kHashEndPosition) {
+    BITMAPINFO256* info = nullptr;
+    HeaderCache().GetNext(pos, info);
+    delete info;
+  }
+  HeaderCache().Clear();
+  pos = DrawDibCache().GetFirst();
+  while (pos != kHashEndPosition) {
+    void* drawer = nullptr;
+    DrawDibCache().GetNext(pos, drawer);
+    DrawDibClose(static_cast<HDRAWDIB>(drawer));
+  }
+  DrawDibCache().Clear();
+}
+
+size_t NTBitmap::GetThreadCacheCount() {
+  std::lock_guard guard(g_threadCacheLock);
+  return HeaderCache().GetCount() + DrawDibCache().GetCount();
+}
+
+// --- icons, transparent drawing, device-dependent bitmaps ---------------------------------
+
+NTBitmap::NTBitmap(HICON icon, bool useAlpha) {
+  Bitmap* picture = BitmapFromHIcon(icon);
+  if (picture == nullptr) return;
+  Attach(picture, useAlpha, true);
+  picture->DeleteBitmap();
+}
+
+Bitmap* BitmapFromHIcon(HICON icon) {
+  ICONINFO parts{};
+  if (icon == nullptr || !GetIconInfo(icon, &parts)) return nullptr;
+  Bitmap* colour = parts.hbmColor != nullptr ? ConvertNTBitmap(BITMAP_NONE, parts.hbmColor) : nullptr;
+  Bitmap* mask = nullptr;
+  if (parts.hbmMask != nullptr) {
+    // The mask matters for a picture without alpha of its own.
+    auto* rgba = dynamic_cast<rgbaBitmap*>(colour);
+    if (colour == nullptr)
+      mask = ConvertNTBitmap(BITMAP_G8, parts.hbmMask);
+    else if (rgba == nullptr || rgba->IsFullyTransparent())
+      mask = ConvertNTBitmap(BITMAP_ALPHA, parts.hbmMask);
+  }
+  if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
+  if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
+  return BitmapFromIconParts(colour, mask);
+}
+
+HICON HIconFromResourceBitmap(unsigned int id, const CSize& size) {
+  CBitmap loaded;
+  if (!loaded.LoadBitmap(id)) return nullptr;
+  Bitmap* picture = ConvertNTBitmap(BITMAP_RGBA, HBITMAP(loaded));
+  if (picture == nullptr) return nullptr;
+  if (!(size.cx == -1 && size.cy == -1) && !picture->Resize(size.cx, size.cy, false)) {
+    picture->DeleteBitmap();
+    return nullptr;
+  }
+  NTBitmap section(picture, true);
+  picture->DeleteBitmap();
+  if (section.GetHandle() == nullptr) return nullptr;
+  ICONINFO parts{TRUE, 0, 0, section.GetHandle(), section.GetHandle()};
+  return CreateIconIndirect(&parts);
+}
+
+void* DDBToDIB(HBITMAP bitmap, unsigned long compression, HPALETTE) {
+  // The window layer draws in true colour: there is no palette to realise.
+  BITMAP info{};
+  if (compression == BI_BITFIELDS || bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0) return nullptr;
+  BITMAPINFOHEADER header{};
+  header.biSize = kHeaderSize;
+  header.biWidth = info.bmWidth;
+  header.biHeight = info.bmHeight;
+  header.biPlanes = 1;
+  header.biBitCount = WORD(info.bmPlanes * info.bmBitsPixel);
+  header.biCompression = DWORD(compression);
+  const size_t colours = header.biBitCount <= 8 ? (size_t(1) << header.biBitCount) : 0;
+  const size_t headerBytes = kHeaderSize + colours * sizeof(RGBQUAD);
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, headerBytes);
+  if (block == nullptr) return nullptr;
+  auto* dib = static_cast<BITMAPINFO*>(GlobalLock(block));
+  dib->bmiHeader = header;
+  GetDIBits(nullptr, bitmap, 0, UINT(info.bmHeight), nullptr, dib, DIB_RGB_COLORS);
+  header = dib->bmiHeader;
+  header.biCompression = DWORD(compression);
+  header.biBitCount = WORD(info.bmPlanes * info.bmBitsPixel);
+  if (header.biSizeImage == 0) {
+    header.biSizeImage = DWORD(RowBytes(header.biWidth, header.biBitCount) * (unsigned long long)header.biHeight);
+    if (compression != BI_RGB) header.biSizeImage = header.biSizeImage * 3 / 2;
+  }
+  if (GlobalReAlloc(block, headerBytes + header.biSizeImage, GMEM_MOVEABLE) == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  dib = static_cast<BITMAPINFO*>(GlobalLock(block));
+  dib->bmiHeader = header;
+  if (GetDIBits(nullptr, bitmap, 0, UINT(header.biHeight), reinterpret_cast<uint8_t*>(dib) + headerBytes, dib,
+                DIB_RGB_COLORS) != header.biHeight) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  return block;
+}
+
+void NTBitmap::DrawTransparent(CDC* dc, int x, int y, unsigned long transparentColour, float opacity, int width,
+                               int height, bool flag) const {
+  if (dc == nullptr || m_hBitmap == nullptr) return;
+  CBitmap wrapped;
+  wrapped.Attach(HGDIOBJ(m_hBitmap));
+  DrawTransparentCBitmap(dc, wrapped, x, y, COLORREF(transparentColour), opacity, width, height, flag ? 1 : 0);
+  wrapped.Detach();
+}
+
+void NTBitmap::TransparentDrawToFit(CDC* dc, const CRect& rect, unsigned long transparentColour, float opacity,
+                                    int flags) const {
+  int x, y;
+  float scale;
+  DrawToFitInfo(x, y, scale, rect, flags);
+  DrawTransparent(dc, x, y, transparentColour, opacity, int(float(m_nWidth) * scale), int(float(m_nHeight) * scale),
+                  (flags & 0x10) != 0);
+}
+
+NTBitmap* NTBitmap::Capture(const CRect& area, HICON cursor) {
+  HDC screen = GetDC(nullptr);
+  CDC dc;
+  dc.Attach(screen);
+  NTBitmap* result = Capture(&dc, area, cursor);
+  dc.Detach();
+  ReleaseDC(nullptr, screen);
+  return result;
 }

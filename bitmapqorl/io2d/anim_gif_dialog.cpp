@@ -38,6 +38,13 @@ void SetFrameAttribute(CLayerBitmap* frame, unsigned int key, unsigned long long
 
 }  // namespace
 
+unsigned long GifColourOption(const CCustomData& options, unsigned int key, unsigned long fallback) {
+  unsigned long value = fallback;
+  if (options.GetULong(key, value, fallback)) return value;
+  unsigned int old = 0;
+  return options.GetUInt(key, old, 0) ? old : fallback;
+}
+
 CAnimGifDlg::CAnimGifDlg(CFrameBitmap& frames, CCustomData* options, CWnd* parent)
     : CIOBmapOptions(frames.GetFrameNbr() > 0 ? frames.GetFrame(0) : nullptr, options, IDD_ANIMATED_GIF,
                      AnimatedGifTemplate(), parent),
@@ -79,13 +86,10 @@ void CAnimGifDlg::InitData(const CCustomData& options, const CCustomData&) {
   options.GetBool(FCC("KPPR"), flag, true);
   m_keepProportions = flag;
   options.GetUInt(FCC("KPSZ"), m_sizeMode, 0);
-  unsigned int value = 0;
-  options.GetUInt(FCC("BACK"), value, 0);
-  m_background = value;
+  m_background = GifColourOption(options, FCC("BACK"), 0);
   options.GetBool(kTransparency, flag, false);
   m_transparency = flag;
-  options.GetUInt(kTransparencyColor, value, 0);
-  m_transparencyColor = value;
+  m_transparencyColor = GifColourOption(options, kTransparencyColor, 0);
   options.GetFloat(kDelay, m_delay, 1.0f);
   options.GetUInt(kDisposal, m_disposal, 2);
   options.GetUInt(FCC("ITER"), m_loops, 0);
@@ -97,8 +101,7 @@ void CAnimGifDlg::InitData(const CCustomData& options, const CCustomData&) {
     CCustomData& bag = m_images[size_t(i)];
     unsigned long long a = 0;
     bag.SetBool(kTransparency, FrameAttribute(frame, FCC("ALPH"), a) ? a == 2 : m_transparency != 0);
-    bag.SetUInt(kTransparencyColor,
-                FrameAttribute(frame, FCC("BKCL"), a) ? unsigned(a) : unsigned(m_transparencyColor));
+    bag.SetULong(kTransparencyColor, FrameAttribute(frame, FCC("BKCL"), a) ? (unsigned long)(a) : m_transparencyColor);
     bag.SetFloat(kDelay, FrameAttribute(frame, FCC("ANDE"), a) ? float(a) / 100.0f : m_delay);
     bag.SetUInt(kDisposal, FrameAttribute(frame, FCC("GFDS"), a) ? unsigned(a) : m_disposal);
   }
@@ -110,9 +113,9 @@ void CAnimGifDlg::SaveData(CCustomData& options, CCustomData&) const {
   options.SetUInt(FCC("HEIG"), m_height);
   options.SetBool(FCC("KPPR"), m_keepProportions);
   options.SetUInt(FCC("KPSZ"), m_sizeMode);
-  options.SetUInt(FCC("BACK"), unsigned(m_background));
+  options.SetULong(FCC("BACK"), m_background);
   options.SetBool(kTransparency, m_transparency);
-  options.SetUInt(kTransparencyColor, unsigned(m_transparencyColor));
+  options.SetULong(kTransparencyColor, m_transparencyColor);
   options.SetFloat(kDelay, m_delay);
   options.SetUInt(kDisposal, m_disposal);
   options.SetUInt(FCC("ITER"), m_loops);
@@ -148,11 +151,11 @@ void CAnimGifDlg::ShowSelection() {
   for (size_t k = 0; k < selected.size(); ++k) {
     const CCustomData& bag = m_images[size_t(selected[k])];
     float delay = 0;
-    unsigned int disposal = 0, color = 0;
+    unsigned int disposal = 0;
     bool transparency = false;
     bag.GetFloat(kDelay, delay, 1.0f);
     bag.GetUInt(kDisposal, disposal, 2);
-    bag.GetUInt(kTransparencyColor, color, 0);
+    const unsigned long color = GifColourOption(bag, kTransparencyColor, 0);
     bag.GetBool(kTransparency, transparency, false);
     if (k == 0) {
       m_shownDelay = delay;
@@ -179,7 +182,7 @@ void CAnimGifDlg::WriteSelection(unsigned int id) {
     if (id == IDC_AGIF_DISPOSAL) bag.SetUInt(kDisposal, m_shownDisposal);
     if (id == IDC_AGIF_TRANSPARENCY) bag.SetBool(kTransparency, m_shownTransparency);
     if (id == IDC_AGIF_TRANSPARENCY_COLOR || id == IDC_AGIF_PICK_TRANSPARENCY)
-      bag.SetUInt(kTransparencyColor, unsigned(m_transparencyColor));
+      bag.SetULong(kTransparencyColor, m_transparencyColor);
   }
   SetMixed(id == IDC_AGIF_TRANSPARENCY_COLOR || id == IDC_AGIF_PICK_TRANSPARENCY ? IDC_AGIF_TRANSPARENCY_LABEL : id,
            false);
@@ -191,10 +194,10 @@ void CAnimGifDlg::WriteFrameAttributes() {
     if (frame == nullptr) continue;
     const CCustomData& bag = m_images[size_t(i)];
     bool transparency = false;
-    unsigned int color = 0, disposal = 2;
+    unsigned int disposal = 2;
     float delay = 1.0f;
     bag.GetBool(kTransparency, transparency, false);
-    bag.GetUInt(kTransparencyColor, color, 0);
+    const unsigned long color = GifColourOption(bag, kTransparencyColor, 0);
     bag.GetFloat(kDelay, delay, 1.0f);
     bag.GetUInt(kDisposal, disposal, 2);
     SetFrameAttribute(frame, FCC("ALPH"), transparency ? 2 : 1);

@@ -22,6 +22,10 @@
 
 class CFrameBitmap;
 
+// A colour of the option record ('BACK', 'TRCL'): an unsigned long, or an
+// unsigned int as records written before held it; fallback without either.
+unsigned long GifColourOption(const CCustomData& options, unsigned int key, unsigned long fallback);
+
 class CAnimGifDlg : public CIOBmapOptions {
  public:
   CAnimGifDlg(CFrameBitmap& frames, CCustomData* options, CWnd* parent);

@@ -232,7 +232,11 @@ class aviIO : public C2DParser {
   aviIO(const aviIO&) = delete;
   aviIO& operator=(const aviIO&) = delete;
 
-  IoShowDialog MustShowDialog(CFrameBitmap*) override { return IO_DIALOG_REQUIRED; }
+  // The options dialog is required for a save only: a movie is read
+  // without options, silently as well.
+  IoShowDialog MustShowDialog(CFrameBitmap*) override {
+    return GetIoMgr()->IsLoading() ? IO_DIALOG_NONE : IO_DIALOG_REQUIRED;
+  }
   IoBitmapResult PrepareReading(const CXTString<wchar_t>& fileName) override;
   CLayerBitmap* Read(const CXTString<wchar_t>& fileName, int frame) override;
   bool SaveOptionsDialog(CFrameBitmap* frames, int count) override;

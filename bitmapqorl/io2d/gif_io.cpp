@@ -121,8 +121,11 @@ void gifIO::ReadAnimationOptions() {
   m_mode = UIntOf(options, FCC("MODE"), 0);
   m_colors = std::min(UIntOf(options, FCC("CONB"), 256), 256u);
   m_sizeMode = UIntOf(options, FCC("KPSZ"), 0);
-  m_background = UIntOf(options, FCC("BACK"), 0);
-  m_loops = std::min(UIntOf(options, FCC("ITER"), 0), 65535u);
+  m_background = GifColourOption(options, FCC("BACK"), 0);
+  // Without 'ITER' each frame keeps the loops it came with ('ANIT').
+  m_loops = 0;
+  m_hasLoops = options.GetUInt(FCC("ITER"), m_loops, 0);
+  m_loops = std::min(m_loops, 65535u);
 }
 
 bool gifIO::PrepareBitmap(CLayerBitmap* frame) {
@@ -148,8 +151,9 @@ bool gifIO::PrepareBitmap(CLayerBitmap* frame) {
   if (Attribute(attributes, FCC("ALPH"), 1) == 2)
     alpha = picture->ExtractAlpha(static_cast<unsigned long>(Attribute(attributes, FCC("BKCL"), 0)), 0);
   for (const char* page : {"PAGX", "PAGY", "PAGW", "PAGH"}) attributes.RemoveCustom(MagickClassCode(page));
-  // The animation's loops (0: endless) go with every frame to the writer.
-  SetUIntAttribute(attributes, FCC("ANIT"), m_loops);
+  // The animation's loops (0: endless) set in the options go with every
+  // frame to the writer.
+  if (m_hasLoops) SetUIntAttribute(attributes, FCC("ANIT"), m_loops);
   auto* indexed = dynamic_cast<indexedBitmap*>(picture);
   if (indexed == nullptr || indexed->GetColorNbr() > m_colors) {
     const unsigned int mode = (m_mode == 1 ? 2u : m_mode == 2 ? 1u : 33u) | (m_dither != 0 ? 0x10u : 0u);

@@ -4,7 +4,8 @@
 // 256 colours each, and their transparency, as the option bag says:
 // 'WIDY'/'HEIG' the animation's size, 'KPSZ' 0 resize or 1 crop and centre,
 // 'BACK' the colour around centred frames, 'CONB' colours, 'MODE' palette
-// mode and 'DITH' dithering of the reduction, 'ITER' the loops (0 endless).
+// mode and 'DITH' dithering of the reduction, 'ITER' the loops (0 endless;
+// without it every frame keeps its own 'ANIT').
 #pragma once
 
 #include "bitmapqorl/io2d/magick_parser.h"
@@ -57,4 +58,5 @@ class gifIO : public CMagickParser {
   unsigned int m_width = 0, m_height = 0, m_dither = 0, m_mode = 0, m_colors = 256, m_sizeMode = 0;
   unsigned long m_background = 0;
   unsigned int m_loops = 0;
+  bool m_hasLoops = false;
 };

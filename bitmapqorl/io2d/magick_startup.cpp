@@ -69,6 +69,35 @@ CXTString<wchar_t> Wide(const char* text) {
   return out;
 }
 
+// Classes of the system's table whose files the installed library reads
+// under another of its names: the alias joins the extension list of the
+// library's format, after its own name, so that a ".tif" file is handed to
+// the coder "TIFF". A library that reports the alias itself keeps it.
+struct FormatAlias {
+  const char* alias;
+  const char* name;
+};
+constexpr FormatAlias kAliases[] = {{"TIF", "TIFF"}, {"JPX", "JP2"}, {"PM", "XPM"}};
+
+bool ListsExtension(const CXTString<wchar_t>& list, const CXTString<wchar_t>& extension) {
+  const std::wstring items = L"|" + std::wstring(static_cast<const wchar_t*>(list)) + L"|";
+  return items.find(L"|" + std::wstring(static_cast<const wchar_t*>(extension)) + L"|") != std::wstring::npos;
+}
+
+void AddAliases(std::vector<CFileExt>& records, const CMagickParser::FormatEntry* table, size_t count) {
+  for (const FormatAlias& a : kAliases) {
+    bool reported = false;
+    for (size_t i = 0; i < count && !reported; ++i) reported = strcasecmp(table[i].name, a.alias) == 0;
+    if (reported) continue;
+    const CXTString<wchar_t> name = L"." + Wide(a.name);
+    for (CFileExt& record : records)
+      if (record.classId == CMagickParser::GetFormatClass(a.name) && ListsExtension(record.extensions, name)) {
+        record.extensions += L"|." + Wide(a.alias);
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 unsigned int CMagickParser::GetFormatClass(const char* name) {
@@ -189,6 +218,7 @@ void CMagickParser::RegisterFiles() {
     if (abilities & 1) record->loader = FILE_CODE_MAGICK, record->properties |= 1;
     if (abilities & 2) record->saver = FILE_CODE_MAGICK, record->properties |= 2;
   }
+  AddAliases(records, table, count);
   for (CFileExt& record : records) fileRegisterFile(record);
   g_registered = true;
 }

@@ -93,6 +93,15 @@ SIZE_T GlobalSize(HGLOBAL memory) {
   return it == gBlocks.end() ? 0 : it->second.size();
 }
 
+HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT) {
+  if (bytes > kMaxBlock) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  std::lock_guard guard(gMemoryLock);
+  const auto it = gBlocks.find(uintptr_t(memory));
+  if (it == gBlocks.end()) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  it->second.resize(bytes == 0 ? 1 : bytes, 0);
+  return memory;
+}
+
 HGLOBAL GlobalFree(HGLOBAL memory) {
   std::lock_guard guard(gMemoryLock);
   if (gBlocks.erase(uintptr_t(memory)) == 0) return SetLastError(ERROR_INVALID_HANDLE), memory;

@@ -20,6 +20,10 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 void* GlobalLock(HGLOBAL memory);
 BOOL GlobalUnlock(HGLOBAL memory);
 SIZE_T GlobalSize(HGLOBAL memory);
+// The block grown or shrunk to bytes under the same handle (its content
+// kept up to the smaller size, what it gains zeroed); null, the block left
+// as it was, for a stale handle or a size beyond what a block may hold.
+HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags);
 HGLOBAL GlobalFree(HGLOBAL memory);  // null on success
 
 inline constexpr UINT CF_TEXT = 1;

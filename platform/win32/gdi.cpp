@@ -60,7 +60,13 @@ struct GdiObject {
   int width = 0, height = 0;
   bool bottomUp = false;
   bool dibSection = false;  // its bits belong to the caller too (GetObject gives them)
-  int depth = 32;           // bits per pixel it reports: 32, or 24 for a 24-bit DIB section
+  int depth = 32;           // bits per pixel it reports: 32, or 24 or 8 for a DIB section of that depth
+  // 8-bit sections: the colour index of every pixel (picture rows top
+  // down), the 256-entry table and the entries the header said it uses (0:
+  // all); the surface holds their colours for drawing.
+  std::vector<uint8_t> indices;
+  std::vector<RGBQUAD> colours;
+  DWORD coloursUsed = 0;
   // Regions.
   RECT rect{};
   ~GdiObject() {
@@ -832,12 +838,72 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
   return h;
 }
 
+namespace {
+
+uint32_t PixelOfEntry(const RGBQUAD& q) {
+  return 0xFF000000u | (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+}
+
+// The surface row of picture row y of a bitmap.
+uint32_t* BitmapRow(GdiObject* b, int y) {
+  Target t{b->surface, b->bottomUp, b->width, b->height, {0, 0}, {0, 0, b->width, b->height}, {}};
+  return PixelRow(t, y);
+}
+
+// The colours of an 8-bit section's indices onto its surface.
+void PaintIndices(GdiObject* b) {
+  cairo_surface_flush(b->surface);
+  for (int y = 0; y < b->height; ++y) {
+    uint32_t* row = BitmapRow(b, y);
+    const uint8_t* index = b->indices.data() + size_t(y) * size_t(b->width);
+    for (int x = 0; x < b->width; ++x) row[x] = PixelOfEntry(b->colours[index[x]]);
+  }
+  cairo_surface_mark_dirty(b->surface);
+}
+
+// The entry of the table nearest to a colour, among the entries in use.
+uint8_t NearestEntry(const GdiObject* b, uint32_t pixel) {
+  const int count = b->coloursUsed != 0 ? int(b->coloursUsed) : 256;
+  int best = 0;
+  long long bestDistance = -1;
+  for (int i = 0; i < count; ++i) {
+    const RGBQUAD& q = b->colours[size_t(i)];
+    const long long dr = int(BYTE(pixel >> 16)) - q.rgbRed, dg = int(BYTE(pixel >> 8)) - q.rgbGreen,
+                    db = int(BYTE(pixel)) - q.rgbBlue;
+    const long long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+    if (d == 0) break;
+  }
+  return uint8_t(best);
+}
+
+// What was drawn into an 8-bit section since its indices were set: each
+// pixel whose colour is no longer its index's takes the nearest entry, and
+// the surface shows the table's colours again.
+void QuantizeDrawing(GdiObject* b) {
+  if (b->depth != 8) return;
+  cairo_surface_flush(b->surface);
+  bool changed = false;
+  for (int y = 0; y < b->height; ++y) {
+    const uint32_t* row = BitmapRow(b, y);
+    uint8_t* index = b->indices.data() + size_t(y) * size_t(b->width);
+    for (int x = 0; x < b->width; ++x)
+      if ((row[x] & 0xFFFFFFu) != (PixelOfEntry(b->colours[index[x]]) & 0xFFFFFFu)) {
+        index[x] = NearestEntry(b, row[x]);
+        changed = true;
+      }
+  }
+  if (changed) PaintIndices(b);
+}
+
+}  // namespace
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
   if (bits != nullptr) *bits = nullptr;
   if (info == nullptr || usage != DIB_RGB_COLORS) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 32 && h.biBitCount != 24) ||
-      h.biCompression != BI_RGB || h.biWidth <= 0 ||
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 32 && h.biBitCount != 24 && h.biBitCount != 8) ||
+      (h.biBitCount == 8 && h.biClrUsed > 256) || h.biCompression != BI_RGB || h.biWidth <= 0 ||
       h.biHeight == 0 || h.biWidth > 32767 || h.biHeight > 32767 || h.biHeight < -32767)
     return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   std::lock_guard guard(gLock);
@@ -855,8 +921,19 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   cairo_surface_flush(o->surface);
   std::memset(cairo_image_surface_get_data(o->surface), 0, size_t(o->width) * size_t(o->height) * 4);
   cairo_surface_mark_dirty(o->surface);
-  // A 24-bit section's rows are not the surface's: its pixels are reached
-  // through GetDIBits and SetDIBits only.
+  if (o->depth == 8) {
+    // The table follows the header: the entries it uses (all without a
+    // count), the others black; every pixel starts as entry 0.
+    o->coloursUsed = h.biClrUsed;
+    o->colours.assign(256, RGBQUAD{0, 0, 0, 0});
+    const size_t given = h.biClrUsed != 0 ? h.biClrUsed : 256;
+    const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const unsigned char*>(info) + h.biSize);
+    for (size_t i = 0; i < given; ++i) o->colours[i] = table[i];
+    o->indices.assign(size_t(o->width) * size_t(o->height), 0);
+    PaintIndices(o.get());
+  }
+  // The rows of a 24-bit or 8-bit section are not the surface's: its
+  // pixels are reached through GetDIBits and SetDIBits only.
   if (bits != nullptr && o->depth == 32) *bits = cairo_image_surface_get_data(o->surface);
   return reinterpret_cast<HBITMAP>(AddObject(std::move(o)));
 }
@@ -871,7 +948,8 @@ size_t DibRowBytes(LONG width, int depth) { return ((size_t(width) * size_t(dept
 // fit the bitmap or the header asks for another layout.
 GdiObject* DibTarget(HBITMAP bitmap, UINT start, UINT& lines, const BITMAPINFOHEADER& h) {
   GdiObject* b = ObjectOf(bitmap, Kind::Bitmap);
-  if (b == nullptr || h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 32 && h.biBitCount != 24) ||
+  if (b == nullptr || h.biSize < sizeof(BITMAPINFOHEADER) ||
+      (h.biBitCount != 32 && h.biBitCount != 24 && h.biBitCount != 8) || (h.biBitCount == 8 && h.biClrUsed > 256) ||
       h.biCompression != BI_RGB || h.biWidth != b->width || (h.biHeight != b->height && h.biHeight != -b->height) ||
       start >= UINT(b->height))
     return nullptr;
@@ -902,12 +980,27 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     h.biBitCount = WORD(b->depth);
     h.biCompression = BI_RGB;
     h.biSizeImage = DWORD(DibRowBytes(b->width, b->depth) * size_t(b->height));
+    if (b->depth == 8) h.biClrUsed = b->coloursUsed;
     return b->height;
   }
   GdiObject* b = DibTarget(bitmap, start, lines, h);
-  if (b == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  // Colour indices come from an 8-bit section only.
+  if (b == nullptr || (h.biBitCount == 8 && b->depth != 8)) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  QuantizeDrawing(b);
   cairo_surface_flush(b->surface);
   const size_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+  if (h.biBitCount == 8) {
+    // The rows of indices, and the table after the header.
+    std::memcpy(reinterpret_cast<unsigned char*>(info) + h.biSize, b->colours.data(), 256 * sizeof(RGBQUAD));
+    for (UINT i = 0; i < lines; ++i) {
+      const UINT dibRow = start + i;
+      const int y = h.biHeight > 0 ? b->height - 1 - int(dibRow) : int(dibRow);
+      unsigned char* to = static_cast<unsigned char*>(bits) + rowBytes * i;
+      std::memset(to, 0, rowBytes);
+      std::memcpy(to, b->indices.data() + size_t(y) * size_t(b->width), size_t(b->width));
+    }
+    return int(lines);
+  }
   for (UINT i = 0; i < lines; ++i) {
     const uint32_t* from = SurfaceRowOf(b, h, start + i);
     unsigned char* to = static_cast<unsigned char*>(bits) + rowBytes * i;
@@ -929,11 +1022,26 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
   const BITMAPINFOHEADER& h = info->bmiHeader;
   GdiObject* b = DibTarget(bitmap, start, lines, h);
   if (b == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  QuantizeDrawing(b);
   cairo_surface_flush(b->surface);
   const size_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+  // Colour indices: into an 8-bit section as they are, into any other
+  // bitmap as the colours of the header's table.
+  const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const unsigned char*>(info) + h.biSize);
+  const size_t entries = h.biClrUsed != 0 ? h.biClrUsed : 256;
   for (UINT i = 0; i < lines; ++i) {
     uint32_t* to = SurfaceRowOf(b, h, start + i);
     const unsigned char* from = static_cast<const unsigned char*>(bits) + rowBytes * i;
+    if (h.biBitCount == 8) {
+      if (b->depth == 8) {
+        const UINT dibRow = start + i;
+        const int y = h.biHeight > 0 ? b->height - 1 - int(dibRow) : int(dibRow);
+        std::memcpy(b->indices.data() + size_t(y) * size_t(b->width), from, size_t(b->width));
+        continue;
+      }
+      for (int x = 0; x < b->width; ++x) to[x] = from[x] < entries ? PixelOfEntry(table[from[x]]) : 0xFF000000u;
+      continue;
+    }
     if (h.biBitCount == 32) {
       std::memcpy(to, from, size_t(b->width) * 4);
       continue;
@@ -943,7 +1051,39 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
       to[x] = 0xFF000000u | (uint32_t(from[2]) << 16) | (uint32_t(from[1]) << 8) | from[0];
   }
   cairo_surface_mark_dirty(b->surface);
+  // An 8-bit section shows its table's colours: colours written into it
+  // take their nearest entries.
+  if (b->depth == 8) {
+    if (h.biBitCount == 8)
+      PaintIndices(b);
+    else
+      QuantizeDrawing(b);
+  }
   return int(lines);
+}
+
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours) {
+  if (colours == nullptr) return 0;
+  std::lock_guard guard(gLock);
+  DeviceContext* d = DcOf(dc);
+  GdiObject* b = d != nullptr ? ObjectOf(d->s.bitmap, Kind::Bitmap) : nullptr;
+  if (b == nullptr || b->depth != 8 || start >= 256) return 0;
+  QuantizeDrawing(b);
+  count = std::min(count, 256u - start);
+  std::copy(colours, colours + count, b->colours.begin() + start);
+  PaintIndices(b);
+  return count;
+}
+
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours) {
+  if (colours == nullptr) return 0;
+  std::lock_guard guard(gLock);
+  DeviceContext* d = DcOf(dc);
+  const GdiObject* b = d != nullptr ? ObjectOf(d->s.bitmap, Kind::Bitmap) : nullptr;
+  if (b == nullptr || b->depth != 8 || start >= 256) return 0;
+  count = std::min(count, 256u - start);
+  std::copy(b->colours.begin() + start, b->colours.begin() + start + count, colours);
+  return count;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -966,6 +1106,22 @@ int GetObjectW(HGDIOBJ object, int size, void* buffer) {
       if (size < int(sizeof(BITMAP))) return 0;
       BITMAP bm{0, o->width, o->height, LONG(DibRowBytes(o->width, o->depth)), 1, WORD(o->depth),
                 o->dibSection && o->depth == 32 ? cairo_image_surface_get_data(o->surface) : nullptr};
+      if (o->dibSection && size >= int(sizeof(DIBSECTION))) {
+        // A section also describes its header.
+        DIBSECTION ds{};
+        ds.dsBm = bm;
+        BITMAPINFOHEADER& h = ds.dsBmih;
+        h.biSize = sizeof(BITMAPINFOHEADER);
+        h.biWidth = o->width;
+        h.biHeight = o->bottomUp ? o->height : -o->height;
+        h.biPlanes = 1;
+        h.biBitCount = WORD(o->depth);
+        h.biCompression = BI_RGB;
+        h.biSizeImage = DWORD(DibRowBytes(o->width, o->depth) * size_t(o->height));
+        h.biClrUsed = o->coloursUsed;
+        std::memcpy(buffer, &ds, sizeof ds);
+        return sizeof ds;
+      }
       std::memcpy(buffer, &bm, sizeof bm);
       return sizeof bm;
     }
@@ -1164,10 +1320,12 @@ int GetDeviceCaps(HDC dcHandle, int index) {
     std::lock_guard guard(gLock);
     if (DeviceContext* dc = DcOf(dcHandle); dc != nullptr && !dc->caps.empty()) {
       const auto it = dc->caps.find(index);
-      return it == dc->caps.end() ? 0 : it->second;
+      if (it != dc->caps.end()) return it->second;
+      return index == RASTERCAPS ? RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB : 0;
     }
   }
   switch (index) {
+    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
     case HORZRES: return kScreenWidth;
     case VERTRES: return kScreenHeight;
     case BITSPIXEL: return 32;

@@ -204,6 +204,15 @@ struct BITMAP {
   void* bmBits;
 };
 
+// What GetObject gives of a DIB section when asked for this much.
+struct DIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+};
+
 struct BLENDFUNCTION {
   BYTE BlendOp;
   BYTE BlendFlags;
@@ -236,18 +245,32 @@ int EnumFontsW(HDC dc, LPCWSTR face, FONTENUMPROCW proc, LPARAM data);
 // A bitmap of 32 bits per pixel (the only depth kept), black.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-// A 32-bit or 24-bit DIB section, top-down when biHeight is negative. For
-// 32 bits, bits receives the pixels (B, G, R, A bytes), which drawing
-// changes in place; a 24-bit section keeps its pixels in a 32-bit surface,
-// so bits receives null and its rows go through GetDIBits and SetDIBits.
+// A 32-bit, 24-bit or 8-bit DIB section, top-down when biHeight is
+// negative. For 32 bits, bits receives the pixels (B, G, R, A bytes), which
+// drawing changes in place; 24-bit and 8-bit sections keep their pixels in
+// a 32-bit surface, so bits receives null and their rows go through
+// GetDIBits and SetDIBits. An 8-bit section has a table of 256 colours,
+// the first biClrUsed (all for 0) from the colour table after the header,
+// the others black; its pixels start as entry 0, and what is drawn into it
+// takes the nearest entries in use.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-// Rows [start, start + lines) of a bitmap as uncompressed 24-bit or 32-bit
-// DIB rows of the header's width and direction (each row padded to 4
-// bytes); with null bits the header is filled with the bitmap's own size,
-// depth and image size. The number of rows copied, 0 on failure.
+// Rows [start, start + lines) of a bitmap as uncompressed DIB rows of the
+// header's width, depth and direction (each row padded to 4 bytes): 24 or
+// 32 bits from any bitmap, 8-bit colour indices from an 8-bit section,
+// whose 256-entry table is then written after the header. With null bits
+// the header is filled with the bitmap's own size, depth, image size (and
+// the entries in use of an 8-bit section). The number of rows copied, 0 on
+// failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 // The same rows written into the bitmap; 24-bit rows give opaque pixels.
+// 8-bit rows are indices: an 8-bit section takes them as they are (its
+// table stays), any other bitmap the colours of the header's table.
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+// The colour table of the 8-bit section selected into the device context:
+// entries [start, start + count) set or read; the number of entries, 0
+// when no 8-bit section is selected.
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 int GetObjectW(HGDIOBJ object, int size, void* buffer);
@@ -278,9 +301,17 @@ inline constexpr int PHYSICALWIDTH = 110;
 inline constexpr int PHYSICALHEIGHT = 111;
 inline constexpr int PHYSICALOFFSETX = 112;
 inline constexpr int PHYSICALOFFSETY = 113;
+// The raster capabilities: every context here blits, stretches and takes
+// DIBs, unless a device's capabilities say otherwise.
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_DI_BITMAP = 0x0080;
+inline constexpr int RC_STRETCHBLT = 0x0800;
+inline constexpr int RC_STRETCHDIB = 0x2000;
 int GetDeviceCaps(HDC dc, int index);
 // Gives a memory DC the capabilities of a device (a printer's page): from
-// then on GetDeviceCaps answers these, and 0 for any other index; onDelete
+// then on GetDeviceCaps answers these, and 0 for any other index but
+// RASTERCAPS, which keeps the drawing capabilities unless given; onDelete
 // runs once the DC is deleted.
 BOOL SetDeviceCaps(HDC dc, const std::map<int, int>& caps, std::function<void()> onDelete = {});
 

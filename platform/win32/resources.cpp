@@ -248,14 +248,153 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
   return nullptr;
 }
 
-const BitmapResource* GetIconPicture(HICON icon) {
-  if (icon == nullptr) return nullptr;
-  std::lock_guard guard(gLock);
+namespace {
+
+// An icon made by CreateIconIndirect: its picture (the handle is the
+// picture's address), the colour rows as given (B, G, R, A, top-down; empty
+// for a mask-only icon), the mask (1: transparent; empty without one).
+struct CreatedIcon {
+  BitmapResource picture{};
+  std::vector<uint32_t> pixels, colour;
+  std::vector<uint8_t> mask;
+  BOOL isIcon = TRUE;
+  DWORD hotX = 0, hotY = 0;
+};
+std::unordered_map<HICON, std::unique_ptr<CreatedIcon>> gCreatedIcons;
+
+const BitmapResource* RegisteredIcon(HICON icon) {
   // Only the address of a registered entry is read as one.
   for (const auto& [module, icons] : gIcons)
     for (const BitmapResource& entry : *icons)
       if (reinterpret_cast<HICON>(const_cast<BitmapResource*>(&entry)) == icon) return &entry;
   return nullptr;
+}
+
+// The bitmap's pixels as top-down 32-bit rows; false without a bitmap.
+bool ReadPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& pixels) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
+    return false;
+  width = info.bmWidth, height = info.bmHeight;
+  BITMAPINFO header{};
+  header.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  pixels.assign(size_t(width) * size_t(height), 0);
+  return GetDIBits(nullptr, bitmap, 0, UINT(height), pixels.data(), &header, DIB_RGB_COLORS) == height;
+}
+
+// A new 32-bit bitmap of top-down pixels.
+HBITMAP BitmapOfPixels(int width, int height, const uint32_t* pixels) {
+  BITMAPINFO header{};
+  header.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  if (bitmap != nullptr && SetDIBits(nullptr, bitmap, 0, UINT(height), pixels, &header, DIB_RGB_COLORS) != height) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+const BitmapResource* GetIconPicture(HICON icon) {
+  if (icon == nullptr) return nullptr;
+  std::lock_guard guard(gLock);
+  const auto made = gCreatedIcons.find(icon);
+  if (made != gCreatedIcons.end()) return &made->second->picture;
+  return RegisteredIcon(icon);
+}
+
+HICON CreateIconIndirect(ICONINFO* info) {
+  if (info == nullptr) return SetLastError(87), nullptr;
+  auto icon = std::make_unique<CreatedIcon>();
+  int width = 0, height = 0, maskWidth = 0, maskHeight = 0;
+  std::vector<uint32_t> maskPixels;
+  const bool hasColour = ReadPixels(info->hbmColor, width, height, icon->colour);
+  const bool hasMask = ReadPixels(info->hbmMask, maskWidth, maskHeight, maskPixels);
+  if (!hasColour && !hasMask) return SetLastError(87), nullptr;
+  if (!hasColour) width = maskWidth, height = maskHeight;
+  if (hasMask && (maskWidth != width || maskHeight != height)) return SetLastError(87), nullptr;
+  const size_t count = size_t(width) * size_t(height);
+  if (hasMask) {
+    icon->mask.resize(count);
+    for (size_t i = 0; i < count; ++i) icon->mask[i] = (maskPixels[i] & 0xFFFFFFu) != 0 ? 1 : 0;
+  }
+  bool alpha = false;
+  for (uint32_t p : icon->colour) alpha = alpha || (p >> 24) != 0;
+  icon->pixels.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t rgb = hasColour ? icon->colour[i] & 0xFFFFFFu : 0;
+    const uint32_t a = alpha ? icon->colour[i] >> 24 : (hasMask && icon->mask[i] != 0 ? 0u : 255u);
+    icon->pixels[i] = (a << 24) | rgb;
+  }
+  icon->picture = BitmapResource{0, width, height, icon->pixels.data()};
+  icon->isIcon = info->fIcon;
+  icon->hotX = info->xHotspot, icon->hotY = info->yHotspot;
+  HICON handle = reinterpret_cast<HICON>(&icon->picture);
+  std::lock_guard guard(gLock);
+  gCreatedIcons.emplace(handle, std::move(icon));
+  return handle;
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+  if (info == nullptr) return FALSE;
+  int width = 0, height = 0;
+  std::vector<uint32_t> colour;
+  std::vector<uint32_t> mask;
+  {
+    std::lock_guard guard(gLock);
+    const auto made = gCreatedIcons.find(icon);
+    if (made != gCreatedIcons.end()) {
+      const CreatedIcon& c = *made->second;
+      width = c.picture.width, height = c.picture.height;
+      colour = c.colour;
+      mask.assign(size_t(width) * size_t(height), 0);
+      for (size_t i = 0; i < c.mask.size(); ++i) mask[i] = c.mask[i] != 0 ? 0xFFFFFFu : 0u;
+      info->fIcon = c.isIcon, info->xHotspot = c.hotX, info->yHotspot = c.hotY;
+    } else if (const BitmapResource* r = RegisteredIcon(icon)) {
+      width = r->width, height = r->height;
+      colour.assign(r->pixels, r->pixels + size_t(width) * size_t(height));
+      mask.resize(colour.size());
+      for (size_t i = 0; i < colour.size(); ++i) mask[i] = (colour[i] >> 24) == 0 ? 0xFFFFFFu : 0u;
+      info->fIcon = TRUE, info->xHotspot = DWORD(width / 2), info->yHotspot = DWORD(height / 2);
+    } else {
+      return SetLastError(1402), FALSE;  // ERROR_INVALID_CURSOR_HANDLE
+    }
+  }
+  info->hbmColor = colour.empty() ? nullptr : BitmapOfPixels(width, height, colour.data());
+  info->hbmMask = BitmapOfPixels(width, height, mask.data());
+  return info->hbmMask != nullptr && (colour.empty() || info->hbmColor != nullptr);
+}
+
+BOOL DestroyIcon(HICON icon) {
+  std::lock_guard guard(gLock);
+  if (gCreatedIcons.erase(icon) != 0) return TRUE;
+  return RegisteredIcon(icon) != nullptr ? TRUE : FALSE;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  const BitmapResource* picture = GetIconPicture(icon);
+  if (dc == nullptr || picture == nullptr || picture->width <= 0 || picture->height <= 0) return FALSE;
+  // Blended as premultiplied pixels.
+  std::vector<uint32_t> pixels(picture->pixels, picture->pixels + size_t(picture->width) * size_t(picture->height));
+  for (uint32_t& p : pixels) {
+    const uint32_t a = p >> 24;
+    p = (a << 24) | (((p >> 16 & 0xFF) * a / 255) << 16) | (((p >> 8 & 0xFF) * a / 255) << 8) | ((p & 0xFF) * a / 255);
+  }
+  HBITMAP bitmap = BitmapOfPixels(picture->width, picture->height, pixels.data());
+  HDC memory = CreateCompatibleDC(dc);
+  if (bitmap == nullptr || memory == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memory != nullptr) DeleteDC(memory);
+    return FALSE;
+  }
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const BOOL drawn = AlphaBlend(dc, x, y, picture->width, picture->height, memory, 0, 0, picture->width,
+                                picture->height, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  return drawn;
 }
 
 const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name) {

@@ -129,6 +129,31 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 void RegisterIcons(HINSTANCE module, const std::vector<BitmapResource>* icons);
 HICON LoadIconW(HINSTANCE module, LPCWSTR name);
 const BitmapResource* GetIconPicture(HICON icon);
+// Icons and cursors of the program's own, made from a colour bitmap (any
+// depth; null for a mask-only picture) and a mask of the same size (a
+// pixel that is not black is transparent; null: none). The bitmaps are
+// copied. The picture GetIconPicture gives takes the colour bitmap's alpha
+// when it has any, else the mask's transparency. The handle is the
+// caller's until DestroyIcon; null for a missing or empty colour and mask.
+struct ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+};
+HICON CreateIconIndirect(ICONINFO* info);
+// New bitmaps of any icon (the caller deletes them): the colour as it was
+// given, 32 bits (an icon loaded from the module's pictures: its pixels),
+// null for a mask-only icon; the mask as 32 bits, white where a pixel is
+// transparent, black elsewhere. The hot spot is the one given, the centre
+// for a loaded icon. FALSE for a handle that is no icon.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+// Ends an icon made by CreateIconIndirect; a loaded (shared) icon stays.
+BOOL DestroyIcon(HICON icon);
+inline BOOL DestroyCursor(HICON cursor) { return DestroyIcon(cursor); }
+// The icon's picture blended onto the context at (x, y), at its own size.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name);
 INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
 HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);

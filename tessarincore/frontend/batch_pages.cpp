@@ -121,7 +121,10 @@ bool CVyrBatchSrcDlg::VerifyData(unsigned int id, unsigned int notification) {
 
 void CVyrBatchOptimize::PreInitData(const CCustomData& record) {
   m_levelMode = UIntOf(record, FCC("LEVM"), 2);
-  for (int k = 0; k < 5; ++k) m_levels[k] = UIntOf(record, kLevelKeys[k], 0);
+  // The page's own defaults of a missing level: the batch engine takes a
+  // missing level as 0, the page offers a usable series.
+  static constexpr unsigned int kLevelDefaults[5] = {50, 65, 75, 85, 95};
+  for (int k = 0; k < 5; ++k) m_levels[k] = UIntOf(record, kLevelKeys[k], kLevelDefaults[k]);
 }
 
 void CVyrBatchOptimize::SaveData(CCustomData& record) const {

@@ -183,6 +183,27 @@ TEST_F(AviFiles, ReadingGivesEachFrameWithItsFrameInformation) {
   EXPECT_EQ(io.Read(2), nullptr);
 }
 
+// A silent read keeps the stored options: the dialog is the save's only,
+// so the 2D viewer's frame steps and texture reads of a movie succeed.
+TEST_F(AviFiles, SilentReadNeedsNoDialogWhileASaveStillDoes) {
+  int code = 0;
+  CLayerBitmap* first = ReadThroughDriver(m_folder, "silent.avi", TwoFrameMovie(), code);
+  ASSERT_NE(first, nullptr) << "error " << code;
+  EXPECT_EQ(code, IO_FILE_SUCCESS);
+  EXPECT_EQ(PixelAt(*first, 0, 0).r, 255);
+  delete first;
+  C2DIo reader(CFileNameSpec(m_folder.Path("silent.avi"), 0), FILE_PARSER_LOADING, nullptr);
+  ASSERT_EQ(reader.PrepareReading(), IO_BITMAP_READY);
+  EXPECT_EQ(reader.MustShowDialog(nullptr), IO_DIALOG_NONE);
+  // A silent save without the ignore bit is still refused for want of its
+  // options.
+  CFrameBitmap frames;
+  frames.Add(RgbFrame(2, 1, {1, 2, 3}));
+  C2DIo saver(CFileNameSpec(m_folder.Path("out.avi"), 0), FILE_PARSER_SILENT, nullptr);
+  EXPECT_EQ(saver.PrepareSaving(frames, 1), IO_BITMAP_FAILED);
+  EXPECT_EQ(saver.GetIoError(), IO_FILE_BAD_OPTIONS);
+}
+
 TEST_F(AviFiles, FrameFiveOfALongerMovieIsReadAsFrameFive) {
   CFrameBitmap frames;
   for (uint8_t i = 0; i < 8; ++i) frames.Add(RgbFrame(4, 2, {uint8_t(10 * i), 0, 0}));

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
@@ -37,18 +38,35 @@ CLayerBitmap* Frame(int width, int height, uint8_t shade, unsigned int delay) {
   return frame;
 }
 
+// One record of an option bag as it is stored: identifier, size, type,
+// then the 4-byte value, little-endian.
+void Record(std::vector<uint8_t>& b, unsigned int id, unsigned int type, uint32_t value) {
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  u32(id), u32(4), u32(type), u32(value);
+}
+
+void SetLoops(CLayerBitmap* frame, unsigned int loops) {
+  CTagValue value;
+  value.SetUInt(loops);
+  frame->SetImageAttribute(FCC("ANIT"), value);
+}
+
 class GifWriter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { CMagickParser::InitMagick(); }
   // Saves the frames as one animation with the options.
   bool Save(CFrameBitmap& frames, const std::string& name, unsigned int width, unsigned int height,
-            unsigned int sizeMode, unsigned int loops = 0) {
+            unsigned int sizeMode, int loops = 0, const std::vector<uint8_t>& record = {}) {
     C2DIo io(CFileNameSpec(m_folder.Path(name.c_str()), 0), FILE_PARSER_SILENT, nullptr);
     if (io.PrepareSaving(frames, frames.GetFrameNbr()) != IO_BITMAP_READY) return false;
+    if (!record.empty()) io.GetCustomData().SetData(record.data(), unsigned(record.size()));
     io.GetCustomData().SetUInt(FCC("WIDY"), width);
     io.GetCustomData().SetUInt(FCC("HEIG"), height);
     io.GetCustomData().SetUInt(FCC("KPSZ"), sizeMode);
-    io.GetCustomData().SetUInt(FCC("ITER"), loops);
+    // Below 0: the record holds no loops.
+    if (loops >= 0) io.GetCustomData().SetUInt(FCC("ITER"), unsigned(loops));
     return io.Save(frames, 0);
   }
   std::list<Magick::Image> Read(const std::string& name) {
@@ -93,6 +111,44 @@ TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
     EXPECT_EQ(delay.GetUInt(), expected) << i;
   }
   EXPECT_EQ(std::unique_ptr<CLayerBitmap>(reader.Read(3)), nullptr) << "three frames only";
+}
+
+// The loops a frame came with stay unless the options set them.
+TEST_F(GifWriter, FramesKeepTheirLoopsUnlessTheOptionsSetThem) {
+  const struct {
+    int optionLoops;  // below 0: no 'ITER'
+    size_t written;
+  } cases[] = {{-1, 3}, {5, 5}, {0, 0}};
+  for (const auto& c : cases) {
+    CFrameBitmap frames;
+    frames.AddTailFrame(Frame(10, 10, 0, 10));
+    frames.AddTailFrame(Frame(10, 10, 90, 10));
+    for (int i = 0; i < 2; ++i) SetLoops(frames.GetFrame(i), 3);
+    ASSERT_TRUE(Save(frames, "loops.gif", 10, 10, 0, c.optionLoops)) << c.optionLoops;
+    const std::list<Magick::Image> images = Read("loops.gif");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images.front().animationIterations(), c.written) << c.optionLoops;
+  }
+}
+
+// The colour around centred frames is an unsigned long; a record written
+// with it as an unsigned int is read alike.
+TEST_F(GifWriter, TheBackgroundIsReadInEitherStoredType) {
+  for (unsigned int type : {FCC("ULON"), FCC("UINT")}) {
+    std::vector<uint8_t> record;
+    Record(record, FCC("BACK"), type, 0x00FF0000u);  // blue as a Windows colour
+    CFrameBitmap frames;
+    frames.AddTailFrame(Frame(10, 10, 0, 10));
+    frames.AddTailFrame(Frame(10, 10, 0, 10));
+    ASSERT_TRUE(Save(frames, "centred.gif", 20, 20, 1, 0, record)) << type;
+    Magick::Image first = Read("centred.gif").front();
+    first.classType(MagickCore::DirectClass);
+    const Magick::ColorRGB corner = first.pixelColor(0, 0);
+    EXPECT_EQ((std::vector<int>{int(corner.red() * 255 + 0.5), int(corner.green() * 255 + 0.5),
+                                int(corner.blue() * 255 + 0.5)}),
+              (std::vector<int>{0, 0, 255}))
+        << type;
+  }
 }
 
 TEST_F(GifWriter, CroppedFramesKeepTheirMiddle) {
@@ -286,9 +342,10 @@ TEST_F(GifSettings, TheColourButtonsTakeTheChosenColoursForTheBackgroundAndTheSe
   EXPECT_TRUE(disabledWithoutTransparency);
   EXPECT_TRUE(enabledWithIt);
   EXPECT_EQ(painted, RGB(10, 20, 30));
-  unsigned int background = 0;
-  EXPECT_TRUE(io.GetCustomData().GetUInt(FCC("BACK"), background));
-  EXPECT_EQ(background, unsigned(RGB(10, 20, 30)));
+  unsigned long background = 0;
+  EXPECT_TRUE(io.GetCustomData().GetULong(FCC("BACK"), background));
+  EXPECT_EQ(background, (unsigned long)RGB(10, 20, 30));
+  EXPECT_EQ(io.GetCustomData().GetDataKindOf(FCC("TRCL")), FCC("ULON"));
   for (int i = 0; i < 2; ++i) {
     CTagValue v;
     ASSERT_NE(frames.GetFrame(i)->GetImageAttribute(FCC("BKCL"), v, TAGDATA_UINT), 0) << i;
@@ -299,3 +356,31 @@ TEST_F(GifSettings, TheColourButtonsTakeTheChosenColoursForTheBackgroundAndTheSe
 }
 
 }  // namespace
+
+// A record written before, with its colours as unsigned ints: the dialog
+// shows them and OK writes them back as unsigned longs.
+TEST_F(GifSettings, ColoursStoredAsUnsignedIntsAreReadAndWrittenBackAsUnsignedLongs) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  std::vector<uint8_t> record;
+  Record(record, FCC("BACK"), FCC("UINT"), RGB(1, 2, 3));
+  Record(record, FCC("TRCL"), FCC("UINT"), RGB(4, 5, 6));
+  io.GetCustomData().SetData(record.data(), unsigned(record.size()));
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(20, 10, 0, 10));
+  frames.AddTailFrame(Frame(20, 10, 1, 10));
+  COLORREF shown = 0;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* button = dynamic_cast<CCustomButton*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, IDC_AGIF_BACKGROUND)));
+    if (button != nullptr) shown = button->GetBackgroundColor();
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 2));
+  EXPECT_EQ(shown, RGB(1, 2, 3));
+  for (const auto& [key, colour] : {std::pair{FCC("BACK"), RGB(1, 2, 3)}, std::pair{FCC("TRCL"), RGB(4, 5, 6)}}) {
+    unsigned long value = 0;
+    EXPECT_TRUE(io.GetCustomData().GetULong(key, value)) << key;
+    EXPECT_EQ(value, (unsigned long)colour) << key;
+  }
+}

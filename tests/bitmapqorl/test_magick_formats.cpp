@@ -73,6 +73,55 @@ TEST(MagickFormats, TableSaysWhatTheLibraryReports) {
   EXPECT_EQ(table, library) << "the table the installed library asks for:\n" << expected;
 }
 
+// A 2 x 1 uncompressed RGB TIFF, little-endian, written field by field:
+// the header, one directory of nine entries, the three sample sizes, then
+// the strip (red, then (10, 20, 30)).
+std::vector<uint8_t> TinyTiff() {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](unsigned v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto entry = [&](unsigned tag, unsigned type, unsigned n, unsigned value) { u16(tag), u16(type), u32(n), u32(value); };
+  const unsigned samples = 8 + 2 + 9 * 12 + 4, strip = samples + 6;
+  u16(9);
+  entry(256, 3, 1, 2), entry(257, 3, 1, 1), entry(258, 3, 3, samples), entry(259, 3, 1, 1), entry(262, 3, 1, 2);
+  entry(273, 4, 1, strip), entry(277, 3, 1, 3), entry(278, 3, 1, 1), entry(279, 4, 1, 6);
+  u32(0);
+  u16(8), u16(8), u16(8);
+  b.insert(b.end(), {255, 0, 0, 10, 20, 30});
+  return b;
+}
+
+// The library names the format "TIFF" only: ".tif" files are its files as
+// well, and both names read the same picture.
+TEST(MagickFormats, AliasesReadThroughTheLibrarysName) {
+  CMagickParser::InitMagick();
+  TempFolder folder;
+  for (const char* name : {"p.tif", "p.tiff", "P.TIF"}) {
+    int code = 0;
+    CLayerBitmap* read = ReadThroughDriver(folder, name, TinyTiff(), code);
+    ASSERT_NE(read, nullptr) << name << ": error " << code;
+    const Bitmap* layer = read->GetLayerByType(BITMAP_RGB);
+    ASSERT_NE(layer, nullptr) << name;
+    const rgbPixel* row = static_cast<const rgbBitmap*>(layer)->GetLine(0);
+    EXPECT_EQ((std::vector<int>{row[0].r, row[0].g, row[0].b, row[1].r, row[1].g, row[1].b}),
+              (std::vector<int>{255, 0, 0, 10, 20, 30}))
+        << name;
+    delete read;
+  }
+  // Each alias joins its library format's type, after the library's name.
+  struct Alias {
+    const wchar_t* file;
+    unsigned int classId;
+    const char* coder;
+  };
+  for (const Alias& a : {Alias{L"x.tif", FCC("TIFF"), "TIFF"}, Alias{L"x.jpx", FCC("JP2 "), "JP2"},
+                         Alias{L"x.pm", FCC("XPM "), "XPM"}}) {
+    EXPECT_EQ(fileGetClass(a.file), a.classId) << a.coder;
+    EXPECT_EQ(fileGetLoader(a.file), FILE_CODE_MAGICK) << a.coder;
+    EXPECT_EQ(CMagickParser::GetCoderName(a.classId, 1), a.coder);
+  }
+}
+
 // Starts the library as the program does, then writes and reads a PNG
 // file; exits with 0 when start-up opened no coder module, the file kept
 // its pixels and the module of PNG was opened on that first use.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "platform/win32/display_x11.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/virtual_display.h"
@@ -107,6 +108,54 @@ TEST_F(ViewerDisplay, TheImageIsShownAtZoomOneAndAfterARealWheelNotchAtZoomTwo) 
     EXPECT_TRUE(LoopUntil(matches));
   }
   XCloseDisplay(x);
+}
+
+}  // namespace
+
+namespace {
+
+// An indexed picture opened in the viewer is drawn from an 8-bit section of
+// its indices and palette, and shows its colours on the display.
+TEST_F(ViewerDisplay, AnIndexedPictureIsShownFromItsPalette) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  {
+    Magick::Image image(Magick::Geometry(40, 30), Magick::Color("white"));
+    for (int y = 0; y < 30; ++y)
+      for (int px = 0; px < 40; ++px) {
+        const COLORREF c = Quadrant(px, y);
+        image.pixelColor(size_t(px), size_t(y), Magick::ColorRGB(GetRValue(c) / 255.0, GetGValue(c) / 255.0,
+                                                                 GetBValue(c) / 255.0));
+      }
+    image.type(Magick::PaletteType);
+    image.write(folder.Host("quads.gif"));
+  }
+  C2DFrameViewer::ModifyDefaultSettings(SETTINGS2D_LARGE_BUTTONS);  // no auto fit
+  TestViewer viewer(CRect(0, 0, 420, 340));
+  ASSERT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("quads.gif"), 0), 0), 0xFFFFFFFFu);
+  C2DView& view = *viewer.GetView();
+  ASSERT_TRUE(LoopUntil([&] { return view.GetBitmap() != nullptr; }));
+  EXPECT_EQ(view.GetBitmap()->GetDepthColor(), 8);
+  BITMAPINFO256 info{};
+  ASSERT_TRUE(view.GetBitmap()->GetBitmapInfo(&info));
+  EXPECT_EQ(info.bmiHeader.biClrUsed, 256u);
+  RECT frameRect;
+  viewer.GetWindowRect(&frameRect);
+  const auto shown = [&](int px, int py) {
+    CPoint page(px, py);
+    view.GetCoord().DocToPage(page);
+    POINT at{page.x, page.y};
+    view.ClientToScreen(&at);
+    return GetDisplayedPixel(viewer.m_hWnd, at.x - frameRect.left, at.y - frameRect.top);
+  };
+  const auto matches = [&] {
+    for (int py : {0, 14, 15, 29})
+      for (int px : {0, 19, 20, 39})
+        if (shown(px, py) != Quadrant(px, py)) return false;
+    return true;
+  };
+  viewer.Invalidate();
+  EXPECT_TRUE(LoopUntil(matches));
 }
 
 }  // namespace

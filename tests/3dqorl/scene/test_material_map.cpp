@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
@@ -12,7 +14,11 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/avi_file.h"
 #include "bitmapqorl/io2d/magick_parser.h"
+#include "bitmapqorl/io2d/two_d_io.h"
 #include "../geometry_test_support.h"
 #include "../keyframe_test_support.h"
 #include "qorltools/runtime/string_utils.h"
@@ -189,6 +195,33 @@ TEST_F(MaterialMapTest, AnotherSizeReadsTheImageAgain) {
   EXPECT_EQ(CMaterialMapCache::GetCount(), 1u);  // the full-size image left with its last user
 }
 
+// A movie as a texture: its first frame, read silently as every texture.
+TEST_F(MaterialMapTest, AMovieTextureGivesItsFirstFrame) {
+  CFrameBitmap frames;
+  for (uint8_t shade : {200, 40}) {
+    auto* frame = new CLayerBitmap();
+    auto* layer = new rgbBitmap(8, 4);
+    for (int i = 0; i < 32; ++i) layer->GetPixels()[i] = rgbPixel{shade, 0, 0};
+    frame->AddLayer(layer);
+    frames.Add(frame);
+  }
+  {
+    C2DIo io(CFileNameSpec(Wide(m_dir + "/scenes/s/movie.avi"), 0),
+             FILE_PARSER_SILENT | FILE_PARSER_IGNORE_PARAMETERS, nullptr);
+    AviOptions options;
+    options.width = 8, options.height = 4;
+    options.Write(io.GetCustomData());
+    ASSERT_EQ(io.PrepareSaving(frames, 2), IO_BITMAP_READY);
+    ASSERT_TRUE(io.Save(frames, 0));
+  }
+  CMaterialMap* map = Map(L"movie.avi");
+  Bitmap* first = map->GetBitmap(0, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetWidth(), 8);
+  ASSERT_EQ(first->GetType(), BITMAP_RGB);
+  EXPECT_EQ(static_cast<rgbBitmap*>(first)->GetPixels()[0].r, 200);
+}
+
 TEST_F(MaterialMapTest, AlphaComesFromTheImageOrTheAlphaFile) {
   WriteImage(m_dir + "/scenes/s/rgba.pam", 4, true);
   WriteImage(m_dir + "/scenes/s/rgb.ppm", 4, false);
@@ -331,17 +364,27 @@ TEST_F(MaterialMapTest, CopiesAndComparisons) {
   EXPECT_TRUE(constructed == *map);
 }
 
-TEST(MaterialMapRecord, BytesWithoutBackChannel) {
-  Bytes expected;
-  geomtest::PutU32(expected, 1);  // keys: version, count
-  geomtest::PutU32(expected, 0);
-  geomtest::PutU32(expected, 1);  // version
-  for (const char* name : {"a\\b.png", ""}) {
-    expected.insert(expected.end(), {0xFF, 0xFE, 0xFF, uint8_t(std::strlen(name))});
-    for (const char* c = name; *c; ++c) expected.push_back(uint8_t(*c)), expected.push_back(0);
+namespace {
+// A map record without keys or bag: the keys' version and count, the
+// version, the two names, then type, projection, axis, front channel and
+// flags.
+Bytes MapRecord(const char* file, const char* alpha, std::initializer_list<uint32_t> fields) {
+  Bytes b;
+  geomtest::PutU32(b, 1);
+  geomtest::PutU32(b, 0);
+  geomtest::PutU32(b, 1);
+  for (const char* name : {file, alpha}) {
+    b.insert(b.end(), {0xFF, 0xFE, 0xFF, uint8_t(std::strlen(name))});
+    for (const char* c = name; *c; ++c) b.push_back(uint8_t(*c)), b.push_back(0);
   }
-  for (uint32_t v : {5u, 2u, 1u, 0xFFFFFFFEu, 4u}) geomtest::PutU32(expected, v);  // type, projection, axis, front, flags
-  keytest::PutEmptyBag(expected);
+  for (uint32_t v : fields) geomtest::PutU32(b, v);
+  keytest::PutEmptyBag(b);
+  return b;
+}
+}  // namespace
+
+TEST(MaterialMapRecord, BytesWithoutBackChannel) {
+  const Bytes expected = MapRecord("a\\b.png", "", {5u, 2u, 1u, 0xFFFFFFFEu, 4u});
 
   C3DMaterial material;
   CMaterialMap* map =
@@ -367,4 +410,129 @@ TEST(MaterialMapRecord, BytesWithoutBackChannel) {
   CMaterialMap* older = third.AddMaterialMap(L"x", 1, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
   geomtest::Load(old, [&](CXArchive& ar) { older->Serialize(ar); }, 2);
   EXPECT_EQ(older->GetType(), CMaterialMap::MAP_BUMP);
+}
+
+namespace {
+
+// A map of the material set as the normal-map round trip checks it.
+CMaterialMap* SetUpMap(C3DMaterial& material, CMaterialMap::MapType type) {
+  CMaterialMap* map = material.AddMaterialMap(L"maps\\nrm.png", 3, type, CMaterialMap::PROJECTION_PLANAR);
+  map->SetAlphaFileName(L"maps\\nrm_a.png");
+  map->SetAxis(CMaterialMap::AXIS_Z);
+  map->SetFlag(CMaterialMap::MAP_NO_ALPHA, true);
+  map->SetChannelID(7, false);
+  map->SetTranslation(0, C3DTVector<float>(0.5f, 0.25f, 0.0f));
+  map->SetScale(0, C3DTVector<float>(2.0f, 3.0f, 1.0f));
+  map->SetTile(0, C3DTVector<float>(4.0f, 5.0f, 1.0f));
+  map->SetHPBRotation(0, C3DTVector<float>(0.0f, 0.0f, 0.5f));
+  map->GetCustomData().SetUInt(FCC("MINE"), 42);
+  return map;
+}
+
+struct MapFields {
+  std::string path, alpha;
+  int projection, axis;
+  unsigned int flags, front, back, own;
+  float tx, ty, tz, sx, tile, roll;
+  bool operator==(const MapFields&) const = default;
+};
+
+MapFields FieldsOf(const CMaterialMap& map) {
+  C3DTVector<float> t, s, tile, hpb;
+  map.GetTranslation(0, t), map.GetScale(0, s), map.GetTile(0, tile), map.GetHPBRotation(0, hpb);
+  unsigned int own = 0;
+  map.GetCustomData().GetUInt(FCC("MINE"), own);
+  auto narrow = [](const String& w) { return std::string(static_cast<const char*>(XCW2A(w, xEncodingUtf8))); };
+  return {narrow(map.GetFileName()), narrow(map.GetAlphaFileName()), int(map.GetProjection()), int(map.GetAxis()),
+          map.GetFlags(), map.GetChannelID(true), map.GetChannelID(false), own, t.x, t.y, t.z, s.x, tile.x,
+          std::round(hpb.z * 1000.0f) / 1000.0f};
+}
+
+}  // namespace
+
+// The normal map travels in the material's bag: read back, it keeps every
+// field a bump map keeps in the material's record.
+TEST(MaterialNormalMap, KeepsEveryFieldAsABumpMapDoes) {
+  MapFields kept[2];
+  for (int i = 0; i < 2; ++i) {
+    const CMaterialMap::MapType type = i == 0 ? CMaterialMap::MAP_BUMP : CMaterialMap::MAP_NORMAL;
+    C3DMaterial material;
+    const MapFields written = FieldsOf(*SetUpMap(material, type));
+    const Bytes bytes = geomtest::Store([&](CXArchive& ar) { material.Serialize(ar); });
+    C3DMaterial read;
+    geomtest::Load(bytes, [&](CXArchive& ar) { read.Serialize(ar); });
+    const CMaterialMap* map = read.GetMaterialMap(type);
+    ASSERT_NE(map, nullptr) << i;
+    kept[i] = FieldsOf(*map);
+    EXPECT_EQ(kept[i], written) << i;
+    EXPECT_FALSE(read.GetCustomData().HasData(FCC("NMAP"))) << "the bag keeps no copy";
+  }
+  EXPECT_EQ(kept[1].alpha, "maps\\nrm_a.png");
+  EXPECT_EQ(kept[1].axis, 2);
+  EXPECT_EQ(kept[1].tx, 0.5f);
+}
+
+// The nested record's bytes: the short fields, then the map's own record as
+// the material record stores its other maps (here one without keys, back
+// channel or bag of its own).
+TEST(MaterialNormalMap, NestedRecordHoldsTheShortFieldsAndTheMapRecord) {
+  const Bytes record = MapRecord("n.png", "n_a.png", {6u, 2u, 2u, 3u, 4u});
+  Bytes nested;
+  auto put = [&](const char* id, const char* type, const Bytes& value) {
+    geomtest::PutFcc(nested, id);
+    geomtest::PutU32(nested, uint32_t(value.size()));
+    geomtest::PutFcc(nested, type);
+    nested.insert(nested.end(), value.begin(), value.end());
+  };
+  auto u32 = [](uint32_t v) {
+    Bytes b;
+    geomtest::PutU32(b, v);
+    return b;
+  };
+  put("PATH", "UNIC", {'n', 0, '.', 0, 'p', 0, 'n', 0, 'g', 0, 0, 0});
+  put("PROJ", "UINT", u32(2));
+  put("CHFR", "UINT", u32(3));
+  put("CHBK", "UINT", u32(0xFFFFFFFFu));
+  put("MAPD", " BIN", record);
+
+  C3DMaterial material;
+  CMaterialMap* map = material.AddMaterialMap(L"n.png", 3, CMaterialMap::MAP_NORMAL, CMaterialMap::PROJECTION_PLANAR);
+  map->SetAlphaFileName(L"n_a.png");
+  map->SetAxis(CMaterialMap::AXIS_Z);
+  map->SetFlag(CMaterialMap::MAP_NO_ALPHA, true);
+  const Bytes bytes = geomtest::Store([&](CXArchive& ar) { material.Serialize(ar); });
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), nested.begin(), nested.end()), bytes.end())
+      << "the nested record as laid out";
+
+  // The short record written before (no 'MAPD') still reads: the same
+  // material bytes with the record cut after the short fields.
+  CCustomData shortForm;
+  shortForm.SetData(nested.data(), unsigned(nested.size() - 12 - record.size()));
+  C3DMaterial older;
+  older.GetCustomData().SetCustomData(FCC("NMAP"), shortForm);
+  const Bytes oldBytes = geomtest::Store([&](CXArchive& ar) { older.Serialize(ar); });
+  C3DMaterial read;
+  geomtest::Load(oldBytes, [&](CXArchive& ar) { read.Serialize(ar); });
+  const CMaterialMap* normal = read.GetNormalMaps();
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(normal->GetFileName(), L"n.png");
+  EXPECT_EQ(normal->GetProjection(), CMaterialMap::PROJECTION_PLANAR);
+  EXPECT_EQ(normal->GetChannelID(true), 3u);
+  EXPECT_EQ(normal->GetChannelID(false), 0xFFFFFFFFu);
+  EXPECT_EQ(normal->GetAxis(), CMaterialMap::AXIS_X);
+
+  // A damaged map record falls back to the short fields.
+  Bytes damaged = nested;
+  damaged.resize(damaged.size() - 6);
+  const uint32_t cut = uint32_t(record.size() - 6);
+  std::memcpy(damaged.data() + (nested.size() - record.size() - 8), &cut, 4);
+  CCustomData broken;
+  broken.SetData(damaged.data(), unsigned(damaged.size()));
+  C3DMaterial third;
+  third.GetCustomData().SetCustomData(FCC("NMAP"), broken);
+  const Bytes thirdBytes = geomtest::Store([&](CXArchive& ar) { third.Serialize(ar); });
+  C3DMaterial readThird;
+  geomtest::Load(thirdBytes, [&](CXArchive& ar) { readThird.Serialize(ar); });
+  ASSERT_NE(readThird.GetNormalMaps(), nullptr);
+  EXPECT_EQ(readThird.GetNormalMaps()->GetFileName(), L"n.png");
 }

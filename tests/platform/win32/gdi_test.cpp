@@ -415,6 +415,101 @@ TEST(Gdi, DibRowsInBothDepthsAndDirections) {
   DeleteObject(section);
 }
 
+// A header with a full colour table, as 8-bit DIBs carry it.
+struct InfoWithTable {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+  BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+// An 8-bit section keeps its indices and its table: rows of indices go in
+// and come out as they are, colours come through the table, and what is
+// drawn or written as colours takes the nearest entry in use.
+TEST(Gdi, EightBitSectionsKeepTheirIndicesAndTable) {
+  InfoWithTable t{};
+  t.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, 8, BI_RGB, 0, 0, 0, 3, 3};
+  t.colours[0] = RGBQUAD{0, 0, 255, 0};  // red
+  t.colours[1] = RGBQUAD{0, 255, 0, 0};  // green
+  t.colours[2] = RGBQUAD{255, 0, 0, 0};  // blue
+  t.colours[3] = RGBQUAD{255, 255, 255, 0};  // past the entries in use
+  void* bits = reinterpret_cast<void*>(1);
+  HBITMAP section = CreateDIBSection(nullptr, t.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(bits, nullptr);
+  DIBSECTION ds{};
+  ASSERT_EQ(GetObjectW(section, sizeof ds, &ds), int(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
+  EXPECT_EQ(ds.dsBm.bmWidthBytes, 4);
+  EXPECT_EQ(ds.dsBmih.biBitCount, 8);
+  EXPECT_EQ(ds.dsBmih.biHeight, 2);
+  EXPECT_EQ(ds.dsBmih.biClrUsed, 3u);
+  // Bottom-up rows of 3 indices and a byte of padding.
+  const unsigned char rows[8] = {0, 1, 2, 0, 2, 2, 1, 0};
+  EXPECT_EQ(SetDIBits(nullptr, section, 0, 2, rows, t.Info(), DIB_RGB_COLORS), 2);
+  InfoWithTable back{};
+  back.header = t.header;
+  unsigned char indices[8];
+  std::memset(indices, 0xEE, sizeof indices);
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, indices, back.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(std::memcmp(indices, rows, sizeof rows), 0);
+  EXPECT_EQ(std::memcmp(back.colours, t.colours, 3 * sizeof(RGBQUAD)), 0);
+  EXPECT_EQ(back.colours[3].rgbRed, 0) << "entries past those in use are black";
+  // The same picture as top-down 32-bit rows: the top row is the last one
+  // in memory (blue, blue, green).
+  BITMAPINFO top{};
+  top.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  uint32_t pixels[6] = {};
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, pixels, &top, DIB_RGB_COLORS), 2);
+  EXPECT_EQ((std::vector<uint32_t>(pixels, pixels + 6)),
+            (std::vector<uint32_t>{0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}));
+
+  // The table of the selected section, read and changed through a context.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  RGBQUAD read[3] = {};
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 3, read), 3u);
+  EXPECT_EQ(std::memcmp(read, t.colours, sizeof read), 0);
+  const RGBQUAD grey{128, 128, 128, 0};
+  EXPECT_EQ(SetDIBColorTable(dc, 1, 1, &grey), 1u);
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(128, 128, 128)) << "index 1 shows the new entry";
+  // Drawing takes the nearest entry in use (not the white past them).
+  const RECT corner{0, 0, 1, 1};
+  HBRUSH nearWhite = CreateSolidBrush(RGB(250, 250, 250));
+  FillRect(dc, &corner, nearWhite);
+  DeleteObject(nearWhite);
+  SelectObject(dc, old);
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, indices, back.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(indices[4], 1) << "the top-left pixel became the grey entry";
+  EXPECT_EQ(indices[5], 2);
+  // Colour rows written into it take their nearest entries.
+  BITMAPINFO colours24{};
+  colours24.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const unsigned char bottom[12] = {250, 10, 10, 10, 10, 240, 120, 130, 140, 0, 0, 0};  // B, G, R
+  EXPECT_EQ(SetDIBits(nullptr, section, 0, 1, bottom, &colours24, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(GetDIBits(nullptr, section, 0, 2, indices, back.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ((std::vector<int>{indices[0], indices[1], indices[2]}), (std::vector<int>{2, 0, 1}));
+  DeleteDC(dc);
+
+  // Indices into a colour bitmap give the colours of the header's table;
+  // indices are read from 8-bit sections only, and tables set on them only.
+  HBITMAP plain = CreateCompatibleBitmap(nullptr, 3, 2);
+  EXPECT_EQ(SetDIBits(nullptr, plain, 0, 2, rows, t.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(GetDIBits(nullptr, plain, 0, 2, pixels, &top, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0x0000FFu);  // blue
+  EXPECT_EQ(pixels[3] & 0xFFFFFFu, 0xFF0000u);  // red
+  EXPECT_EQ(GetDIBits(nullptr, plain, 0, 2, indices, back.Info(), DIB_RGB_COLORS), 0);
+  HDC other = CreateCompatibleDC(nullptr);
+  old = SelectObject(other, plain);
+  EXPECT_EQ(SetDIBColorTable(other, 0, 1, &grey), 0u);
+  SelectObject(other, old);
+  DeleteDC(other);
+  DeleteObject(plain);
+  DeleteObject(section);
+  // A table longer than 256 entries is refused.
+  t.header.biClrUsed = 257;
+  EXPECT_EQ(CreateDIBSection(nullptr, t.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+}
+
 LRESULT PaintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     PAINTSTRUCT ps;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/resources.h"
@@ -114,6 +115,85 @@ TEST(Icons, AnIconLoadsByModuleAndIdAndOnlyItsHandleReadsBack) {
   EXPECT_EQ(LoadIconW(Module(), MAKEINTRESOURCEW(7)), nullptr);
   EXPECT_EQ(GetIconPicture(icon), nullptr);
   DestroyAll();
+}
+
+// A 2 x 2 32-bit bitmap of top-down pixels.
+HBITMAP Pixels2x2(const uint32_t (&p)[4]) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  SetDIBits(nullptr, b, 0, 2, p, &info, DIB_RGB_COLORS);
+  return b;
+}
+
+std::vector<uint32_t> PixelsOf(HBITMAP b) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint32_t> p(4, 0xDEADBEEFu);
+  if (GetDIBits(nullptr, b, 0, 2, p.data(), &info, DIB_RGB_COLORS) != 2) p.clear();
+  return p;
+}
+
+// Icons made from a colour bitmap and a mask: the picture takes the mask's
+// transparency when the colours have no alpha, their alpha otherwise; the
+// parts read back as given; drawn, a transparent pixel leaves the
+// background.
+TEST(Icons, MadeIconsKeepTheirPartsAndDrawWithTheirTransparency) {
+  const uint32_t colours[4] = {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0x00FFFFFFu};  // no alpha
+  const uint32_t maskPixels[4] = {0, 0xFFFFFFu, 0, 0};
+  HBITMAP colour = Pixels2x2(colours), mask = Pixels2x2(maskPixels);
+  ICONINFO info{FALSE, 1, 0, mask, colour};
+  HICON cursor = CreateIconIndirect(&info);
+  ASSERT_NE(cursor, nullptr);
+  DeleteObject(colour), DeleteObject(mask);  // copied
+  const BitmapResource* picture = GetIconPicture(cursor);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ((std::vector<uint32_t>(picture->pixels, picture->pixels + 4)),
+            (std::vector<uint32_t>{0xFF0000FFu, 0x0000FF00u, 0xFFFF0000u, 0xFFFFFFFFu}));
+  ICONINFO parts{};
+  ASSERT_TRUE(GetIconInfo(cursor, &parts));
+  EXPECT_FALSE(parts.fIcon);
+  EXPECT_EQ(parts.xHotspot, 1u);
+  EXPECT_EQ(PixelsOf(parts.hbmColor), (std::vector<uint32_t>(colours, colours + 4)));
+  const std::vector<uint32_t> readMask = PixelsOf(parts.hbmMask);
+  ASSERT_EQ(readMask.size(), 4u);
+  EXPECT_EQ(readMask[0] & 0xFFFFFFu, 0u);
+  EXPECT_EQ(readMask[1] & 0xFFFFFFu, 0xFFFFFFu);
+  DeleteObject(parts.hbmColor), DeleteObject(parts.hbmMask);
+
+  // Drawn onto grey: the transparent pixel stays grey.
+  HBITMAP canvas = CreateCompatibleBitmap(nullptr, 4, 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  const RECT all{0, 0, 4, 4};
+  HBRUSH grey = CreateSolidBrush(RGB(100, 100, 100));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  EXPECT_TRUE(DrawIcon(dc, 1, 1, cursor));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 2, 1), RGB(100, 100, 100));
+  EXPECT_EQ(GetPixel(dc, 1, 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(100, 100, 100));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(canvas);
+
+  // Colours with alpha keep it; no mask is needed.
+  const uint32_t withAlpha[4] = {0x800000FFu, 0xFF00FF00u, 0x00FF0000u, 0xFFFFFFFFu};
+  colour = Pixels2x2(withAlpha);
+  ICONINFO alphaInfo{TRUE, 0, 0, nullptr, colour};
+  HICON icon = CreateIconIndirect(&alphaInfo);
+  DeleteObject(colour);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(GetIconPicture(icon)->pixels[0], 0x800000FFu);
+  EXPECT_EQ(GetIconPicture(icon)->pixels[2], 0x00FF0000u);
+
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_TRUE(DestroyIcon(cursor));
+  EXPECT_EQ(GetIconPicture(cursor), nullptr);
+  EXPECT_FALSE(GetIconInfo(cursor, &parts));
+  ICONINFO empty{TRUE, 0, 0, nullptr, nullptr};
+  EXPECT_EQ(CreateIconIndirect(&empty), nullptr);
 }
 
 }  // namespace

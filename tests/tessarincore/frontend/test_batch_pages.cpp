@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qorltools/files/batch_info.h"
 #include "qorltools/runtime/fourcc.h"
@@ -92,6 +93,7 @@ TEST_F(BatchPages, FixedLevelsNeedOneThatIsNotZero) {
   CVyrBatchOptimize& page = sheet.GetOptimizePage();
   CCustomData record;
   record.SetUInt(FCC("LEVM"), 0);
+  for (unsigned int key : {FCC("LEV1"), FCC("LEV2"), FCC("LEV3"), FCC("LEV4"), FCC("LEV5")}) record.SetUInt(key, 0);
   page.PreInitData(record);
   EXPECT_FALSE(page.VerifyData(kBatchPageValidate, 0));
   EXPECT_EQ(Narrow(page.GetReport().message), "Enter at least a non-null value to optimize your files");
@@ -100,6 +102,20 @@ TEST_F(BatchPages, FixedLevelsNeedOneThatIsNotZero) {
   EXPECT_TRUE(page.VerifyData(kBatchPageValidate, 0));
   page.m_levelMode = 2;
   page.m_levels[3] = 0;
+  EXPECT_TRUE(page.VerifyData(kBatchPageValidate, 0));
+}
+
+// A fresh record switched to predefined levels offers the page's series,
+// which validates as it is; a level the record holds stays.
+TEST_F(BatchPages, MissingLevelsTakeThePagesSeries) {
+  BatchTessorOptions options(m_bag, 0x401);
+  CBatchSheet sheet(options, nullptr);
+  CVyrBatchOptimize& page = sheet.GetOptimizePage();
+  CCustomData record;
+  record.SetUInt(FCC("LEVM"), 0);
+  record.SetUInt(FCC("LEV4"), 40);
+  page.PreInitData(record);
+  EXPECT_EQ(std::vector<unsigned>(page.m_levels, page.m_levels + 5), (std::vector<unsigned>{50, 65, 75, 40, 95}));
   EXPECT_TRUE(page.VerifyData(kBatchPageValidate, 0));
 }
 

@@ -134,6 +134,7 @@ TEST_F(BatchSheetWindows, FiveEmptyLevelsAreRefusedAndCancelStoresNothing) {
   CCustomData settings;
   settings.SetString(FCC("SRDI"), Wide(Path("scenes")));
   settings.SetUInt(FCC("LEVM"), 0);
+  for (unsigned int key : {FCC("LEV1"), FCC("LEV2"), FCC("LEV3"), FCC("LEV4"), FCC("LEV5")}) settings.SetUInt(key, 0);
   BatchTessorOptions options(settings, BATCH_CLOSE_AT_END);
   CBatchSheet batch(options, owner.m_hWnd);
   bool open = false;
@@ -156,7 +157,10 @@ TEST_F(BatchSheetWindows, FiveEmptyLevelsAreRefusedAndCancelStoresNothing) {
   EXPECT_FALSE(batch.Batch());
   EXPECT_TRUE(open);
   EXPECT_NE(said.find("Enter at least a non-null value to optimize your files"), std::string::npos) << said;
-  EXPECT_FALSE(settings.HasData(FCC("LEV1"))) << "a cancelled sheet stores nothing";
+  unsigned int level1 = 1;
+  EXPECT_TRUE(settings.GetUInt(FCC("LEV1"), level1));
+  EXPECT_EQ(level1, 0u) << "a cancelled sheet stores nothing";
+  EXPECT_FALSE(settings.HasData(FCC("SRMD"))) << "a cancelled sheet stores nothing";
 }
 
 TEST_F(BatchSheetWindows, StoredModesOutOfRangeReadAsTheirDefaultsAndTheControlsFollowTheirSwitches) {

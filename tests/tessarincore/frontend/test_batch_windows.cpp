@@ -176,6 +176,7 @@ TEST(BatchSheetDisplay, AnEmptyLevelShowsAsAGreyBoxAndAFilledOneAsAnEdit) {
   CCustomData settings;
   settings.SetUInt(FCC("LEVM"), 0);
   settings.SetUInt(FCC("LEV1"), 50);
+  settings.SetUInt(FCC("LEV2"), 0);
   BatchTessorOptions options(settings, BATCH_CLOSE_AT_END);
   CBatchSheet batch(options, nullptr);
   SheetPlay play;
