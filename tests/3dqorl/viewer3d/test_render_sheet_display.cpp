@@ -2,6 +2,8 @@
 // server as a user clicks: the page is drawn, a click of the X server
 // toggles "Double-sided display", another on OK applies it.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <unistd.h>
 
 #include <deque>
@@ -56,8 +58,10 @@ TEST(RenderSheetDisplay, ClickedThroughTheXServer) {
     const unsigned long long before = view.GetViewSettings().viewFlags;
     CRenderSheet sheet(&frame, &view);
     bool drawn = false, checked = false;
-    int waits = 0;
-    auto give_up = [&] { return ++waits > 5000; };
+    // The steps run each time the sheet's loop is idle, as often as a busy
+    // machine lets it: the wait is bounded by time, not by a count of steps.
+    const auto start = std::chrono::steady_clock::now();
+    auto give_up = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(60); };
     // Wait until the X server shows the page, then click the check box.
     frame.steps.push_back([&] {
       HWND box = ::GetDlgItem(sheet.GetGeneralPage().m_hWnd, 9103);
