@@ -334,7 +334,8 @@ CMultiresolutionObject1* C3DExtObject::SetMultiresolutionData(C3DObject* object,
     list.SetFacesFlags(FACE_MARKED, false);
     for (unsigned int f = 0; f < count; ++f)
       if (Read32(words + 4 * (f / 32)) & (1u << (f % 32))) list.SetFaceFlag(f, FACE_MARKED, true);
-    work->Triangulate(carried, FACE_MARKED, true);
+    if (work->Triangulate(carried, FACE_MARKED, true))
+      C3DExtObject::DropCoincidentTriangles(*work->GetFaceList(), *work->GetPointList(), work->GetChannels());
   }
 
   // The orders: exactly one entry per point and per face, each a
