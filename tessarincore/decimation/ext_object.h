@@ -327,6 +327,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // ends (target reached, cost limit, automatic stop, nothing acceptable
   // left), heap and index left in step.
   bool ChooseContraction(CReductionState& state);
+  // Whether the mirror image of the last contraction may follow it.
+  bool MirrorIsSound(const CReductionState& state, int kept, int removed, const C3DTPoint<float>& position);
   // Performs state's contraction: the log, the two points and their
   // quadrics, the faces and the candidates around the kept point.
   void PerformContraction(CReductionState& state);
