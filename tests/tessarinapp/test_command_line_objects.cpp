@@ -96,6 +96,26 @@ std::map<std::string, int> ObjObjects(const fs::path& path) {
   return objects;
 }
 
+// The sides of the faces of an OBJ file that no other face shares.
+int OpenSides(const fs::path& path) {
+  std::map<std::pair<int, int>, int> sides;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("f ", 0) != 0) continue;
+    std::istringstream corners(line.substr(2));
+    std::vector<int> f;
+    for (std::string c; corners >> c;) f.push_back(std::stoi(c));
+    for (size_t k = 0; k < f.size(); ++k) {
+      const int a = f[k], b = f[(k + 1) % f.size()];
+      ++sides[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  int open = 0;
+  for (const auto& [side, count] : sides) open += count == 1;
+  return open;
+}
+
 // Each object of a multiresolution file: its faces at full resolution and
 // at the lowest level.
 struct Levels {
@@ -243,6 +263,19 @@ TEST_F(CommandLineObjects, ZeroAreaTrianglesCountAsDegenerateWhicheverCornersCoi
   // 224 sound triangles less 90 %.
   EXPECT_GE(faces[0], 20);
   EXPECT_LE(faces[0], 24);
+}
+
+TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
+  // The beast's quads include some folded over a diagonal; reduced by 1 %
+  // the mesh stays closed as its input is.
+  const fs::path beast = fs::path(TESSARIN_SHARED_DATA) / "meshes" / "beast.obj";
+  if (!fs::exists(beast)) GTEST_SKIP() << "reference meshes absent";
+  ASSERT_EQ(OpenSides(beast), 0);
+  fs::create_directories(m_dir / "in");
+  fs::copy_file(beast, In("beast.obj"));
+  const testsupport::ProgramRun run = Run("beast.obj", "out", {"-level1", "1"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(OpenSides(m_dir / "out" / "beast1.obj"), 0);
 }
 
 }  // namespace
