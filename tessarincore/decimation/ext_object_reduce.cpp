@@ -360,7 +360,11 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     ratio = m_sink->GetObjectRatioFromGlobalRatio(ratio, GetProgressiveThreshold(), flags, scratch);
   }
   const long long removable = pointsMode ? GetInitialRemovablePointsNumber() : GetInitialRemovableFacesNumber();
-  const long long target = ratioMode ? (long long)(double(removable) * ratio) : (long long)ratio;
+  long long target = ratioMode ? (long long)(double(removable) * ratio) : (long long)ratio;
+  // A share that rounds to one element or more (to the nearest, a half to
+  // the even 0) keeps one: truncated, a small object's 0.99 face would take
+  // the whole object away.
+  if (ratioMode && target == 0 && double(removable) * ratio > 0.5) target = 1;
   long long available = removable - (pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber());
   if (target > available) {
     if (ratioMode && m_lastRatio >= ratio) {

@@ -219,7 +219,7 @@ TEST_F(CommandLineObjects, AMultiresolutionFileHoldsEveryObjectThePrintedCountsT
 }
 
 TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRefused) {
-  // A flat grid of 72 triangles: at 99 % nothing is left, in either format.
+  // A flat grid of 72 triangles: at 100 % nothing is left, in either format.
   ObjText grid;
   for (int y = 0; y <= 6; ++y)
     for (int x = 0; x <= 6; ++x) grid.Point(x, y, 0);
@@ -232,9 +232,9 @@ TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRef
   for (const char* format : {".obj", ".mr"}) {
     SCOPED_TRACE(format);
     const std::string out = std::string("out") + format;
-    const testsupport::ProgramRun run = Run("grid.obj", out, {"-level1", "99", "-output-convertformat", format});
+    const testsupport::ProgramRun run = Run("grid.obj", out, {"-level1", "100", "-output-convertformat", format});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("grid.obj: Nothing is left of the scene at 99 %"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("grid.obj: Nothing is left of the scene at 100 %"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(m_dir / out / (std::string("grid1") + format)));
   }
 }
@@ -276,6 +276,36 @@ TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
   const testsupport::ProgramRun run = Run("beast.obj", "out", {"-level1", "1"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(OpenSides(m_dir / "out" / "beast1.obj"), 0);
+}
+
+TEST_F(CommandLineObjects, ObjectsOfOneTriangleStayUnlessTheirShareRoundsToNothing) {
+  ObjText obj;
+  for (int i = 0; i < 10; ++i) {
+    obj.Object("tri" + std::to_string(i));
+    const int a = obj.Point(2 * i, 0, 0);
+    obj.Point(2 * i + 1, 0, 0), obj.Point(2 * i, 1, 0);
+    obj.Face({a, a + 1, a + 2});
+  }
+  obj.Write(In("triangles.obj"));
+  const struct {
+    const char* level;
+    int status;
+    size_t objects;
+  } cases[] = {{"1", 0, 10}, {"40", 0, 10}, {"50", 1, 0}, {"60", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    const std::string out = std::string("out") + c.level;
+    const testsupport::ProgramRun run = Run("triangles.obj", out, {"-level1", c.level});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.objects == 0) {
+      EXPECT_NE(run.err.find(std::string("Nothing is left of the scene at ") + c.level + " %"), std::string::npos)
+          << run.err;
+      continue;
+    }
+    const std::map<std::string, int> objects = ObjObjects(m_dir / out / "triangles1.obj");
+    EXPECT_EQ(objects.size(), c.objects) << run.out;
+    for (const auto& [name, faces] : objects) EXPECT_EQ(faces, 1) << name;
+  }
 }
 
 }  // namespace
