@@ -308,4 +308,35 @@ TEST_F(CommandLineObjects, ObjectsOfOneTriangleStayUnlessTheirShareRoundsToNothi
   }
 }
 
+TEST_F(CommandLineObjects, TheSimilaritySearchSummaryGivesEachFilesOwnPercentage) {
+  // A flat grid and a sphere: the search takes far more of the one.
+  ObjText flat;
+  for (int y = 0; y <= 12; ++y)
+    for (int x = 0; x <= 12; ++x) flat.Point(x, y, 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const int a = y * 13 + x + 1;
+      flat.Face({a, a + 1, a + 14, a + 13});
+    }
+  flat.Write(In("flat.obj"));
+  ObjText sphere;
+  sphere.Sphere(0, 0, 0, 1, 12, 24, ObjText::Poles::kPoints);
+  sphere.Write(In("sphere.obj"));
+  const std::string files = (m_dir / "in" / "flat.obj").string() + ";" + (m_dir / "in" / "sphere.obj").string();
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      kProgram, {"-input-files", files, "-output-dir", (m_dir / "out").string(), "-magic-similarity", "1", "-noui"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // Per percentage the outputs found at it, and the summary's line for it.
+  std::map<int, unsigned long> outputs;
+  const std::regex output("-> [^\n]*: (\\d+) triangles \\(level 1, reduced by (\\d+) %\\)");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), output); it != std::sregex_iterator(); ++it)
+    outputs[std::stoi((*it)[2].str())] += std::stoul((*it)[1].str());
+  ASSERT_EQ(outputs.size(), 2u) << run.out;
+  std::map<int, unsigned long> summary;
+  const std::regex line("\n  level 1, reduced by (\\d+) %: \\d+ triangles in, (\\d+) out");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator(); ++it)
+    summary[std::stoi((*it)[1].str())] += std::stoul((*it)[2].str());
+  EXPECT_EQ(summary, outputs) << run.out;
+}
+
 }  // namespace
