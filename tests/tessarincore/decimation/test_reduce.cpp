@@ -715,3 +715,25 @@ TEST(Reduce, AGivenUpReductionAskedAgainCountsOnlyTheFacesThere) {
     EXPECT_TRUE(o->CheckInvariants());
   }
 }
+
+TEST(Reduce, AnObjectNearTheFloatRangeReachesItsTarget) {
+  // The icosphere at unit scale and at radii whose sides' products pass the
+  // float range: each reaches the same face count.
+  std::vector<int> left;
+  for (const float radius : {1.0f, 1e20f, 3e38f}) {
+    SCOPED_TRACE(radius);
+    dectest::Mesh m = dectest::IcosphereMesh(3);
+    for (auto& p : m.points) p = {p.x * radius, p.y * radius, p.z * radius};
+    ObjectPtr o(new C3DExtObject(MakePoints(m.points).release(), MakeFaces(m.faces).release(), nullptr));
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeMode(kDefaultOptimizeMode, false);
+    bool cancelled = false;
+    o->Optimize(0.1, cancelled, kRatio);
+    left.push_back(o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber());
+    EXPECT_LE(left.back(), o->GetInitialRemovableFacesNumber() / 10 + 2);
+    ExpectConsistent(*o);
+  }
+  EXPECT_EQ(left[1], left[0]);
+  EXPECT_EQ(left[2], left[0]);
+}
