@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "3dqorl/scene/scene.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
 #include "tests/support/run_program.h"
@@ -168,6 +171,26 @@ class CommandLineObjects : public testing::Test {
   }
   fs::path m_dir;
 };
+
+TEST_F(CommandLineObjects, TheSampleSceneKeepsEveryObjectAt99Percent) {
+  // Its sphere and cones have poles of coincident points in triangles whose
+  // coincident corners come in every order.
+  C3DScene* sample = sample::CreateSampleScene(1);
+  ASSERT_NE(sample, nullptr);
+  std::string error;
+  const bool saved = sample::SaveSampleScene(*sample, In("sample.3dif").string(), error);
+  DeleteMe(sample);
+  ASSERT_TRUE(saved) << error;
+  const testsupport::ProgramRun run = Run("sample.3dif", "out", {"-level1", "99", "-output-convertformat", ".obj"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::map<std::string, int> objects = ObjObjects(m_dir / "out" / "sample1.obj");
+  EXPECT_EQ(objects.size(), 7u) << run.out;
+  for (const char* name : {"Sphere", "Mirrored_cone", "Leaning_cone"}) {
+    const auto found = objects.find(name);
+    ASSERT_NE(found, objects.end()) << name;
+    EXPECT_GT(found->second, 0) << name;
+  }
+}
 
 TEST_F(CommandLineObjects, AMultiresolutionFileHoldsEveryObjectThePrintedCountsTell) {
   // Objects the reduction leaves polygons in: a quad whose points all lie
