@@ -32,9 +32,9 @@ struct WriterRef {
   ~WriterRef() { DeleteMe(writer); }
 };
 
-// The stream of an object. The file holds triangles only: an object without
-// levels that the reduction left with polygons (faces it was not to touch)
-// goes as a triangulated copy.
+// The stream of an object. The file holds triangles only: an object of one
+// level (one no reduction took) that has polygons goes as a triangulated
+// copy.
 CMRContractionsCreator* EncodeInTriangles(C3DObject& object) {
   const auto* levels = dynamic_cast<const CMultiresolutionObject1*>(&object);
   if ((levels != nullptr && levels->GetTrackInfo() != nullptr) || object.IsTriangular(_FACE_PROPERTIES(0), true))
@@ -77,7 +77,7 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wcha
       if (stream == nullptr) {
         // Leaving it out would lose it without a word.
         CXTString<wchar_t> text;
-        text.Format(L"The object %s cannot be stored in a multiresolution file (it must be made of triangles).",
+        text.Format(L"The object %s cannot be stored in a multiresolution file.",
                     static_cast<const wchar_t*>(node->GetName()));
         return fail(text);
       }
