@@ -192,6 +192,26 @@ TEST_F(CommandLineObjects, TheSampleSceneKeepsEveryObjectAt99Percent) {
   }
 }
 
+TEST_F(CommandLineObjects, MirrorPlanesKeepEveryClosedPartSound) {
+  // Ten small spheres in a row, the scene symmetric about each plane
+  // through its centre: at 99 % each stays a closed part, whatever plane.
+  ObjText obj;
+  for (int i = 0; i < 10; ++i) {
+    obj.Object("part" + std::to_string(i));
+    obj.Sphere(3.0 * i - 13.5, 0, 0, 1, 4, 8, ObjText::Poles::kPoints);
+  }
+  obj.Write(In("spheres.obj"));
+  for (const char* plane : {"-symmetry-yz", "-symmetry-xz", "-symmetry-xy"}) {
+    SCOPED_TRACE(plane);
+    const std::string out = std::string("out") + plane;
+    const testsupport::ProgramRun run = Run("spheres.obj", out, {"-level1", "99", plane});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const fs::path file = m_dir / out / "spheres1.obj";
+    EXPECT_EQ(ObjObjects(file).size(), 10u) << run.out;
+    EXPECT_EQ(OpenSides(file), 0);
+  }
+}
+
 TEST_F(CommandLineObjects, AMultiresolutionFileHoldsEveryObjectThePrintedCountsTell) {
   // Objects the reduction leaves polygons in: a quad whose points all lie
   // on its border beside a closed sphere, and quads of a material each.
