@@ -12,6 +12,12 @@
 // reductions, TESSARIN_BENCH_FAN_SEARCH_FACES (12500) for the similarity
 // search (whose comparisons put samples along every edge by its length, so
 // that a fan's long edges get about N^1.5 of them: see bench/README.md).
+//
+// Polygons beside grids: one flat face of N corners on the unit circle
+// (regular, or a star whose corners alternate radii 1 and 0.3, or 1 and
+// 0.5), triangulated by the object's own preparation and reduced by half in
+// the default mode, beside the rolling grid of N - 2 triangles.
+// TESSARIN_BENCH_STAR_CORNERS (20000) sets N.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,6 +42,7 @@ using reductionbench::Parameter;
 
 const int kFaces = Parameter("TESSARIN_BENCH_FAN_FACES", 100000);
 const int kSearchFaces = Parameter("TESSARIN_BENCH_FAN_SEARCH_FACES", 12500);
+const int kStarCorners = Parameter("TESSARIN_BENCH_STAR_CORNERS", 20000);
 
 enum Shape { kGrid, kOpenFan, kClosedFan };
 enum Mode { kDefault, kBorderPreserve, kSimilarity };
@@ -120,7 +127,50 @@ void BM_Fans(benchmark::State& state, Shape shape, Mode mode) {
       benchmark::Counter(input, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One face of corners corners, every second one at radius inner.
+C3DExtObject* Polygon(int corners, double inner) {
+  auto* points = new CExtPointList;
+  points->SetSize(corners);
+  for (int i = 0; i < corners; ++i) {
+    const double r = i % 2 != 0 ? 1.0 : inner, a = 2 * M_PI * i / corners;
+    (*points)[i]->Set(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);
+  }
+  auto* faces = new C3DFaceList;
+  faces->SetSize(1);
+  int* c = faces->SetFaceSize(0, corners);
+  for (int i = 0; i < corners; ++i) c[i] = i;
+  return new C3DExtObject(points, faces, nullptr);
+}
+
+enum Outline { kPolygonGrid, kRegular, kStarNarrow, kStarWide };
+
+void BM_Polygons(benchmark::State& state, Outline outline) {
+  static const Triangles grid = reductionbench::Surface(kStarCorners - 2, 0);
+  long long faces = 0, input = 0;
+  for (auto _ : state) {
+    C3DExtObject* o = outline == kPolygonGrid ? MakeObject(grid)
+                      : Polygon(kStarCorners, outline == kRegular ? 1.0 : outline == kStarNarrow ? 0.3 : 0.5);
+    CSceneOptimizer optimizer(0);
+    o->SetOptimizer(optimizer, nullptr);
+    o->SetOptimizeMode(kDefaultOptimizeMode, false);
+    bool cancelled = false;
+    o->Optimize(0.5, cancelled, MRRATIO_RATIO);
+    input = o->GetInitialRemovableFacesNumber();
+    faces = input - o->GetRemovedFacesNumber();
+    DeleteMe(o);
+  }
+  state.counters["faces"] = double(faces);
+  state.counters["per face"] =
+      benchmark::Counter(double(input), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 const int kRegistered = [] {
+  const char* const outlines[] = {"grid", "regular", "star-0.3", "star-0.5"};
+  for (int o = 0; o < 4; ++o)
+    benchmark::RegisterBenchmark((std::string("Polygons/default/") + outlines[o]).c_str(), BM_Polygons, Outline(o))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
   const char* const shapes[] = {"grid", "open-fan", "closed-fan"};
   const char* const modes[] = {"default", "border-preserve", "similarity"};
   for (int m = 0; m < 3; ++m)

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
@@ -159,7 +160,10 @@ class CTerminalBatch : public CBatchSheet {
   int FailedFiles() const { return m_failedFiles; }
   int Outputs() const { return m_outputs; }
   unsigned long long TrianglesIn() const { return m_trianglesIn; }
-  const std::map<int, LevelTotals>& Levels() const { return m_levels; }
+  // By level and percentage: a MagicTessor batch finds one percentage per
+  // file, and each is told apart.
+  using LevelKey = std::pair<int, double>;
+  const std::map<LevelKey, LevelTotals>& Levels() const { return m_levels; }
 
  private:
   static C3DScene* Load(const CXTString<wchar_t>& path, CSceneImportOptions& options, CXTString<wchar_t>& error,
@@ -190,7 +194,7 @@ class CTerminalBatch : public CBatchSheet {
     ++self.m_fileOutputs;
     const int index = self.GetCurrentLevelIndex();
     const double percentage = self.GetCurrentLevelPercentage();
-    LevelTotals& level = self.m_levels[index];
+    LevelTotals& level = self.m_levels[{index, percentage}];
     level.percentage = percentage;
     level.in += self.m_fileTriangles;
     unsigned long long lowest = 0, full = 0;
@@ -282,7 +286,7 @@ class CTerminalBatch : public CBatchSheet {
   bool m_writeAnnounced = false;
   CXTString<wchar_t> m_output;
   int m_shownPercent = -1;
-  std::map<int, LevelTotals> m_levels;
+  std::map<LevelKey, LevelTotals> m_levels;
 };
 
 int RunBatch(const BatchTessorOptions& options) {
@@ -294,7 +298,8 @@ int RunBatch(const BatchTessorOptions& options) {
   std::printf("%d file%s, %d failed, %d output%s, %s read; %.2f s\n", batch.Files(),
               batch.Files() == 1 ? "" : "s", batch.FailedFiles(), batch.Outputs(), batch.Outputs() == 1 ? "" : "s",
               Triangles(batch.TrianglesIn()).c_str(), seconds);
-  for (const auto& [index, level] : batch.Levels()) {
+  for (const auto& [key, level] : batch.Levels()) {
+    const int index = key.first;
     if (level.multiresolution) {
       std::printf("  every level down to a reduction by %d %%: %s in, %llu (full) down to %llu out\n",
                   int(level.percentage), Triangles(level.in).c_str(), level.full, level.out);

@@ -1,5 +1,6 @@
 #include "3dqorl/geometry/polygon_triangulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstddef>
@@ -305,6 +306,34 @@ CTriangulateFaceHelper* C3DFace::InitTriangulation(const CGeomInfo* geom) { retu
 
 void C3DFace::ReleaseTriangulation(CTriangulateFaceHelper* helper) { delete helper; }
 
+namespace {
+
+// A quad whose corners cross seen along its normal (folded over a diagonal)
+// has no ear, or one, to cut: left so, it would leave a hole. It is split
+// along the diagonal whose two triangles face the most alike, in the quad's
+// turning sense, and they cover it whole. The number of triangles written
+// as corner ranks: 2, or 0 when two corners are one point.
+int SplitFoldedQuad(XRecordRun<const C3DTPoint<float>> p, const int* corners, int* triangles) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j)
+      if (corners[i] == corners[j]) return 0;
+  static constexpr int kSplits[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 1, 3, 1, 2, 3}};
+  double best = 0.0;
+  int chosen = -1;
+  for (int s = 0; s < 2; ++s) {
+    C3DTVector<float> first, second;
+    const int a[3] = {corners[kSplits[s][0]], corners[kSplits[s][1]], corners[kSplits[s][2]]};
+    const int b[3] = {corners[kSplits[s][3]], corners[kSplits[s][4]], corners[kSplits[s][5]]};
+    const bool sound = C3DFace::GetNormal(p, a, 3, first, true) && C3DFace::GetNormal(p, b, 3, second, true);
+    const double agreement = sound ? double(first * second) : -2.0;
+    if (chosen < 0 || agreement > best) best = agreement, chosen = s;
+  }
+  std::copy(kSplits[chosen], kSplits[chosen] + 6, triangles);
+  return 2;
+}
+
+}  // namespace
+
 int C3DFace::Triangulate(const CGeomInfo* geom, int sourceFace, int firstTriangle) {
   CTriangulateFaceHelper helper(geom);
   return Triangulate(&helper, sourceFace, firstTriangle);
@@ -342,7 +371,12 @@ int C3DFace::Triangulate(CTriangulateFaceHelper* helper, int sourceFace, int fir
   if (polygon.GetSize() < n) polygon.SetSize(n);
   for (int i = 0; i < n; ++i) GetTriangulationNode(polygon, i)->pointIndex = (*this)[i];
   if (helper->triangles.size() < size_t(3 * (n - 2))) helper->triangles.resize(size_t(3 * (n - 2)));
-  const int written = ClipPolygonEars(polygon, n, helper->triangles.data());
+  int written = ClipPolygonEars(polygon, n, helper->triangles.data());
+  if (n == 4 && written < 2) {
+    const C3DPointList* points = geom->GetSrc3DPointList();
+    if (points != nullptr)
+      written = std::max(written, SplitFoldedQuad(points->Records(), GetIndexes(), helper->triangles.data()));
+  }
 
   for (int w = 0; w < written; ++w, ++t) {
     const int* ranks = &helper->triangles[size_t(3 * w)];

@@ -67,8 +67,23 @@ std::string_view NextWord(std::string_view& s) {
 bool ParseFloat(std::string_view word, float& value) {
   if (word.empty()) return false;
   if (word.front() == '+') word.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  return ec == std::errc() && end == word.data() + word.size() && std::isfinite(value);
+  const char* last = word.data() + word.size();
+  const auto [end, ec] = std::from_chars(word.data(), last, value);
+  if (ec == std::errc::result_out_of_range && end == last) {
+    // Too small for a float (1e-50): the nearest float, subnormal or zero
+    // of its sign. Too large is refused, as an infinity is.
+    double wide = 0.0;
+    const auto [wideEnd, wideEc] = std::from_chars(word.data(), last, wide);
+    if (wideEnd != last) return false;
+    const size_t exponent = word.find_first_of("eE");
+    const bool tiny = wideEc == std::errc() ? std::fabs(wide) < 1.0
+                                            : exponent != std::string_view::npos && exponent + 1 < word.size() &&
+                                                  word[exponent + 1] == '-';
+    if (!tiny) return false;
+    value = wideEc == std::errc() ? float(wide) : (word.front() == '-' ? -0.0f : 0.0f);
+    return true;
+  }
+  return ec == std::errc() && end == last && std::isfinite(value);
 }
 
 // An index of the file (1-based, negative counting back from the last

@@ -265,17 +265,25 @@ bool AllTriangles(const C3DFaceList& faces) {
   return !larger.load();
 }
 
-// The squared distance of a face's second and third corners, or -1 when the
-// face is not a triangle of points of the list.
+// The squared distance of the closest two corners of a face, or -1 when the
+// face is not a triangle of points of the list: a triangle is as degenerate
+// whichever two of its corners coincide.
 double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f) {
   int n = 0;
   const int* c = faces.GetIndexes(f, n);
   const int pointCount = p.GetSize();
-  if (c == nullptr || n < 3 || c[1] < 0 || c[2] < 0 || c[1] >= pointCount || c[2] >= pointCount) return -1.0;
-  const C3DTPoint<float>& p1 = *p[c[1]];
-  const C3DTPoint<float>& p2 = *p[c[2]];
-  const double dx = double(p1.x) - p2.x, dy = double(p1.y) - p2.y, dz = double(p1.z) - p2.z;
-  return dx * dx + dy * dy + dz * dz;
+  if (c == nullptr || n < 3) return -1.0;
+  for (int k = 0; k < 3; ++k)
+    if (c[k] < 0 || c[k] >= pointCount) return -1.0;
+  double gap = -1.0;
+  for (int k = 0; k < 3; ++k) {
+    const C3DTPoint<float>& a = *p[c[k]];
+    const C3DTPoint<float>& b = *p[c[(k + 1) % 3]];
+    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
+    const double d = dx * dx + dy * dy + dz * dz;
+    if (gap < 0.0 || d < gap) gap = d;
+  }
+  return gap;
 }
 
 }  // namespace
@@ -309,6 +317,14 @@ bool C3DExtObject::MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList&
       marked = true;
     }
   return marked;
+}
+
+bool C3DExtObject::DropCoincidentTriangles(C3DFaceList& faces, const C3DPointList& points,
+                                           CDependentChannels* channels) {
+  if (!MarkCoincidentCorners(faces, points)) return false;
+  CGeomInfo info(&faces, const_cast<C3DPointList*>(&points));
+  info.SetChannels(channels, nullptr, 0);
+  return faces.Clean(&info, false, nullptr);
 }
 
 bool C3DExtObject::CleanAndPrepareObject() {
@@ -474,7 +490,9 @@ bool C3DExtObject::InitOptimizedFacesAndPoints() {
     *m_optPoints = *m_initialPoints;
     SetExtFlag(EXTOBJ_POINTS_STATE, false);
   }
-  if (IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY) || !TriangulateInitialFaces(carried)) {
+  if (!IsExtFlagSet(EXTOBJ_TRIANGLES_ONLY) && TriangulateInitialFaces(carried)) {
+    DropCoincidentTriangles(*m_optFaces, *m_optPoints, KeepsSource() ? m_optChannels : m_initialChannels);
+  } else {
     if (keep) {
       *m_optFaces = *m_initialFaces;
       m_optChannels->RemoveAll();

@@ -229,9 +229,13 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     return m_sink != nullptr && m_sink->HasFlags(SCENEOPTIMIZER_KEEP_SOURCE);
   }
   void RecountRemovable();
-  // Marks removed the triangles whose second and third corners coincide at
-  // the scale of their part of the object; true when some were.
+  // Marks removed the triangles two of whose corners coincide at the scale
+  // of their part of the object; true when some were.
   static bool MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList& points);
+  // Removes from triangulated faces (and their channel faces) the triangles
+  // two of whose corners coincide, the points kept: a polygon with two
+  // corners at one place splits into such triangles. True when some were.
+  static bool DropCoincidentTriangles(C3DFaceList& faces, const C3DPointList& points, CDependentChannels* channels);
   // Removes the invalid faces and unused points of the displayed geometry.
   void CleanShown();
   // The point graph of the optimised faces, with this object's reference.
@@ -323,6 +327,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // ends (target reached, cost limit, automatic stop, nothing acceptable
   // left), heap and index left in step.
   bool ChooseContraction(CReductionState& state);
+  // Whether the mirror image of the last contraction may follow it.
+  bool MirrorIsSound(const CReductionState& state, int kept, int removed, const C3DTPoint<float>& position);
   // Performs state's contraction: the log, the two points and their
   // quadrics, the faces and the candidates around the kept point.
   void PerformContraction(CReductionState& state);

@@ -237,6 +237,14 @@ CMultiresolutionObject1* C3DExtObject::GetMultiresolutionObject(bool& cancelled,
   mr->PrepareGeometry(false);
 
   if (m_extMode & kOptimizeExtKeepRebuildData) {
+    // Points no face uses at any level (the corners of the triangles of no
+    // area a polygon split into) are not in the multiresolution object:
+    // the order lists the others, as the rebuild's cleaned object has them.
+    if (t < optPoints) {
+      int kept = 0;
+      for (int p = 0; p < optPoints; ++p)
+        if (pointMap[p] != kNone) pointMap[kept++] = pointMap[p];
+    }
     GetCustomData().SetBinary(kPointOrderKey, pointMap.GetData(), unsigned(t) * 4);
     GetCustomData().SetBinary(kFaceOrderKey, faceMap.GetData(), unsigned(u) * 4);
   }
@@ -334,7 +342,11 @@ CMultiresolutionObject1* C3DExtObject::SetMultiresolutionData(C3DObject* object,
     list.SetFacesFlags(FACE_MARKED, false);
     for (unsigned int f = 0; f < count; ++f)
       if (Read32(words + 4 * (f / 32)) & (1u << (f % 32))) list.SetFaceFlag(f, FACE_MARKED, true);
-    work->Triangulate(carried, FACE_MARKED, true);
+    // The triangles of no area go as at the reduction, and with them the
+    // points only they used.
+    if (work->Triangulate(carried, FACE_MARKED, true) &&
+        C3DExtObject::DropCoincidentTriangles(*work->GetFaceList(), *work->GetPointList(), work->GetChannels()))
+      work->Clean();
   }
 
   // The orders: exactly one entry per point and per face, each a

@@ -360,7 +360,11 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
     ratio = m_sink->GetObjectRatioFromGlobalRatio(ratio, GetProgressiveThreshold(), flags, scratch);
   }
   const long long removable = pointsMode ? GetInitialRemovablePointsNumber() : GetInitialRemovableFacesNumber();
-  const long long target = ratioMode ? (long long)(double(removable) * ratio) : (long long)ratio;
+  long long target = ratioMode ? (long long)(double(removable) * ratio) : (long long)ratio;
+  // A share that rounds to one element or more (to the nearest, a half to
+  // the even 0) keeps one: truncated, a small object's 0.99 face would take
+  // the whole object away.
+  if (ratioMode && target == 0 && double(removable) * ratio > 0.5) target = 1;
   long long available = removable - (pointsMode ? GetRemovedPointsNumber() : GetRemovedFacesNumber());
   if (target > available) {
     if (ratioMode && m_lastRatio >= ratio) {
@@ -453,15 +457,32 @@ bool C3DExtObject::ReduceToTarget(CReductionState& state, CReductionSink* sink) 
   return true;
 }
 
+bool C3DExtObject::MirrorIsSound(const CReductionState& state, int kept, int removed,
+                                 const C3DTPoint<float>& position) {
+  const CExtPointList& points = *m_optPoints;
+  if (points[kept] == nullptr || points[removed] == nullptr) return false;
+  if ((points[kept]->flags & POINT_INVALID) || (points[removed]->flags & POINT_INVALID)) return false;
+  const unsigned int grade = m_costing.VerifyPairQuality(state.context, points, *m_optFaces, kept, removed, position);
+  if (grade == CONTRACTION_PRIORITY_REJECTED) return false;
+  return !(state.quality && SpoilsSurface(kept, removed, position));
+}
+
 bool C3DExtObject::ChooseContraction(CReductionState& state) {
   if (state.mirrorNext) {
     const int m1 = state.mirror.first, m2 = state.mirror.second;
     state.mirrorNext = false;
-    if (TakeMirrorRecord(m1, m2)) {
-      state.kept = state.lastKeptFirst ? m1 : m2;
-      state.removed = state.lastKeptFirst ? m2 : m1;
+    const int mirrorKept = state.lastKeptFirst ? m1 : m2, mirrorRemoved = state.lastKeptFirst ? m2 : m1;
+    C3DTPoint<float> mirrorPosition = state.position;
+    if (state.axis >= 0) mirrorPosition[state.axis] = 2 * state.plane - mirrorPosition[state.axis];
+    // The mirror image passes the checks the first contraction passed: the
+    // two sides of a closed part may share its faces, and there a mirrored
+    // contraction may double a face or leave an edge non-manifold. Refused,
+    // it stays in the heap for its own turn.
+    if (MirrorIsSound(state, mirrorKept, mirrorRemoved, mirrorPosition) && TakeMirrorRecord(m1, m2)) {
+      state.kept = mirrorKept;
+      state.removed = mirrorRemoved;
       state.current.first = m1, state.current.second = m2;
-      if (state.axis >= 0) state.position[state.axis] = 2 * state.plane - state.position[state.axis];
+      state.position = mirrorPosition;
       return true;
     }
   }

@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/pair_cost.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -181,6 +182,17 @@ inline bool FacesAgainst(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1,
   // case. Compared in squares: no root, no division. Anything closer (or
   // not finite) takes the normalised vectors themselves.
   const double lb = before.SquaredLength(), la = after.SquaredLength();
+  if (!std::isfinite(lb) || !std::isfinite(la)) {
+    // Coordinates so large that the float products overflow (an object
+    // near the float range): the same sign from double differences.
+    const auto cross = [](const C3DTPoint<float>& p0, const C3DTPoint<float>& p1, const C3DTPoint<float>& p2) {
+      const double ux = double(p1.x) - p0.x, uy = double(p1.y) - p0.y, uz = double(p1.z) - p0.z;
+      const double vx = double(p2.x) - p0.x, vy = double(p2.y) - p0.y, vz = double(p2.z) - p0.z;
+      return std::array<double, 3>{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    };
+    const std::array<double, 3> b = cross(b0, b1, b2), a = cross(a0, a1, a2);
+    return !(b[0] * a[0] + b[1] * a[1] + b[2] * a[2] > 0.0);
+  }
   const double dot = before * after;
   if (lb > 1e-20 && la > 1e-20 && dot * dot > 1e-12 * lb * la) return !(dot > 0.0);
   return !((CPairCosting::ComputeTriangleNormal(b0, b1, b2) * CPairCosting::ComputeTriangleNormal(a0, a1, a2)) > 0.0);

@@ -65,6 +65,18 @@ void CountScene(C3DScene& scene, int& points, int& faces) {
   }
 }
 
+// The faces the objects of a scene show.
+unsigned long long ShownFaces(C3DScene& scene) {
+  unsigned long long shown = 0;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  C3DGeomObject* object = nullptr;
+  while (scene.GetNextNode(object, pos) != nullptr) {
+    const C3DFaceList* faces = object != nullptr ? object->GetFaceList() : nullptr;
+    for (unsigned int f = 0; faces != nullptr && f < faces->GetSize(); ++f) shown += !faces->IsFaceSkipped(f);
+  }
+  return shown;
+}
+
 CXTString<wchar_t> CountsText(C3DScene& scene) {
   int points, faces;
   CountScene(scene, points, faces);
@@ -465,6 +477,9 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   if (s.keepNormals) optimizer->SetNormalThreshold(s.normalThreshold * std::numbers::pi / 180.0);
   if (s.symmetry != 0) optimizer->SetSymetryTolerance(static_cast<float>(s.symmetryTolerance) / 100.0f);
   optimizer->SetOptimizeMode(BatchOptimizeModeWord(s, m_outputClass, m_sourceClass), true);
+  // A multiresolution file holds triangles only: the faces the reduction
+  // leaves alone (excluded borders, colours or materials) are split too.
+  if (multiresolution) optimizer->SetOptimizeMode(nullptr, OPTIMIZE_TRIANGULATE_ALL, true);
   optimizer->UnlockInitialization();
   SetBatchState(BATCH_STATE_OPTIMIZER_READY, nullptr);
   // The reader's buffers, the lists the conversion replaced and the
@@ -566,6 +581,15 @@ void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path,
   if (result == nullptr) {
     SendText(L"The levels of this file could not be kept: no multiresolution file is written.",
              TessorProgressInfo::LOG_ERROR, false);
+    return;
+  }
+  // An empty lowest level is refused, as a level file would be: the
+  // objects reduced in place show it.
+  if (optimizer.GetSourceScene() != nullptr && ShownFaces(*optimizer.GetSourceScene()) == 0) {
+    CXTString<wchar_t> nothing;
+    nothing.Format(L"Nothing is left of the scene at %d %%: no multiresolution file is written.",
+                   static_cast<int>(BatchLevelPercentage(lowest)));
+    SendText(nothing, TessorProgressInfo::LOG_ERROR, false);
     return;
   }
   SaveScene(false, path, result, 1, BatchLevelPercentage(lowest), 1);

@@ -15,6 +15,7 @@
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/files/file_ext.h"
 #include "qorltools/files/file_registry.h"
+#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
@@ -31,9 +32,31 @@ struct WriterRef {
   ~WriterRef() { DeleteMe(writer); }
 };
 
+// The stream of an object. The file holds triangles only: an object of one
+// level (one no reduction took) that has polygons goes as a triangulated
+// copy.
+CMRContractionsCreator* EncodeInTriangles(C3DObject& object) {
+  const auto* levels = dynamic_cast<const CMultiresolutionObject1*>(&object);
+  if ((levels != nullptr && levels->GetTrackInfo() != nullptr) || object.IsTriangular(_FACE_PROPERTIES(0), true))
+    return MREncodeObject(object);
+  C3DBaseObject* copy = object.Copy(0, nullptr);
+  auto* split = dynamic_cast<C3DObject*>(copy);
+  CMRContractionsCreator* stream = nullptr;
+  if (split != nullptr) {
+    split->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
+    stream = MREncodeObject(*split);
+  }
+  if (copy != nullptr) DeleteMe(copy);
+  return stream;
+}
+
 }  // namespace
 
-bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path) {
+bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error) {
+  const auto fail = [error](const CXTString<wchar_t>& text) {
+    if (error != nullptr) *error = text;
+    return false;
+  };
   WriterRef ref;
   CMRWriter& writer = *ref.writer;
   writer.SetFlags(MRMGR_SINGLE_FILE | MRMGR_NO_SHELL_DATA | MRMGR_NO_BITMAPS, true);
@@ -50,8 +73,14 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path) {
     if (auto found = numbers.find(object); found != numbers.end()) {
       number = found->second;
     } else {
-      CMRContractionsCreator* stream = MREncodeObject(*object);
-      if (stream == nullptr) continue;
+      CMRContractionsCreator* stream = EncodeInTriangles(*object);
+      if (stream == nullptr) {
+        // Leaving it out would lose it without a word.
+        CXTString<wchar_t> text;
+        text.Format(L"The object %s cannot be stored in a multiresolution file.",
+                    static_cast<const wchar_t*>(node->GetName()));
+        return fail(text);
+      }
       {
         unsigned int count = 0;
         CXSingleLock lock;
@@ -70,12 +99,13 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path) {
       for (int c = 0; c < 4; ++c) values[4 * r + c] = world.m[r][c];
     writer.SetNodeMatrix(index, values);
   }
-  if (numbers.empty()) return false;
+  if (numbers.empty()) return fail(CFileIo::GetIoErrorTxtFromCode(false, IO_FILE_NOTHING_TO_SAVE, path));
   for (const auto& [id, used] : materials) {
     const C3DMaterial* material = scene.GetMaterials().FindByID(id);
     writer.AddMaterial(id, material != nullptr ? material->GetName() : CXTString<wchar_t>());
   }
-  return writer.CollectEnd() && writer.SaveMR(path);
+  if (writer.CollectEnd() && writer.SaveMR(path)) return true;
+  return fail(CFileIo::GetIoErrorTxtFromCode(false, IO_FILE_DISK_FULL, path));
 }
 
 namespace {
@@ -203,8 +233,9 @@ bool CMRSceneIo::Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExp
     GetIoMgr()->SetIoError(IO_FILE_NOTHING_TO_SAVE, &options);
     return false;
   }
-  if (!MRSaveScene(*scene, path)) {
-    GetIoMgr()->SetIoError(IO_FILE_DISK_FULL, &options);
+  CXTString<wchar_t> error;
+  if (!MRSaveScene(*scene, path, &error)) {
+    GetIoMgr()->SetIoError(error, &options);
     return false;
   }
   return true;

@@ -30,9 +30,10 @@ class CMRSceneIo : public C3DParser {
   static void Unregister();
 };
 
-// Writes the scene as a multiresolution file at path; false when it holds
-// no object that can be stored or the file cannot be written.
-bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path);
+// Writes the scene as a multiresolution file at path; false, with the cause
+// in error when given, when it holds no object, an object cannot be stored
+// (nothing is written then) or the file cannot be written.
+bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error = nullptr);
 // The scene of a multiresolution file (one share for the caller), or null
 // when it cannot be read or holds no object.
 C3DScene* MRReadScene(const CXTString<wchar_t>& path);

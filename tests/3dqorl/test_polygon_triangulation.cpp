@@ -238,6 +238,36 @@ TEST(FaceTriangulation, SquareWithItsOwnDestination) {
   }
 }
 
+TEST(FaceTriangulation, AFoldedQuadSplitsIntoTwoTrianglesThatCoverIt) {
+  // Quads folded over a diagonal, their corners crossing seen along their
+  // normals: a scanned one, and a square with one corner lifted past the
+  // opposite side. Both triangles are written, every side of the quad on
+  // one of them, split along the diagonal whose triangles face most alike.
+  const struct {
+    const char* name;
+    std::vector<float> xyz;
+    std::vector<std::vector<int>> triangles;
+  } cases[] = {
+      {"scanned", {6.019983f, 230.393051f, 60.566204f, 4.936369f, 230.517258f, 61.220093f, 4.669376f, 230.438675f,
+                   61.033863f, 6.120641f, 230.402542f, 60.586071f},
+       {{0, 1, 2}, {0, 2, 3}}},
+      {"lifted corner", {0, 0, 0, 1, 0, 0, -0.5f, 1, 0.3f, 0, 1, 0}, {{0, 1, 3}, {1, 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    meshtest::Mesh m(c.xyz, {{0, 1, 2, 3}});
+    Destination dst;
+    m.info.SetFaceList(m.faces.get(), dst.faces, 0);
+    C3DFace face;
+    ASSERT_TRUE(m.faces->GetFace(0, face));
+    EXPECT_EQ(face.Triangulate(&m.info, 0, -1), 2);
+    ASSERT_EQ(dst.faces->GetSize(), 2u);
+    std::vector<std::vector<int>> written;
+    for (unsigned int t = 0; t < 2; ++t) written.push_back(meshtest::CornersOf(*dst.faces, t));
+    EXPECT_EQ(written, c.triangles);
+  }
+}
+
 TEST(FaceTriangulation, TrianglesAndSmallerFacesAreCopied) {
   meshtest::Mesh m({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{2, 0, 1}});
   m.faces->SetFaceMaterial(0, 3);

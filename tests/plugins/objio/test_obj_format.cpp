@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cwchar>
 #include <sstream>
 #include <string>
@@ -151,6 +153,8 @@ TEST(ObjFormat, MalformedLinesAreRefusedWithTheirNumberAndTheSceneIsUntouched) {
       {"v 0 0\n", 1, "too few numbers in a vertex"},
       {"v 0 0 0 1 2\n", 1, "too many numbers in a vertex"},
       {"v nan 0 0\n", 1, "bad number in a vertex: \"nan\""},
+      {"v 0 1e39 0\n", 1, "bad number in a vertex: \"1e39\""},
+      {"v 0 -1e400 0\n", 1, "bad number in a vertex: \"-1e400\""},
       {"v 0 0 0\nv 1 0 0\nf 1 2\n", 3, "face with fewer than three corners"},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 4\n", 5, "face corner \"4\" names no vertex"},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", 4, "face corner \"0\" names no vertex"},
@@ -178,6 +182,25 @@ TEST(ObjFormat, MalformedLinesAreRefusedWithTheirNumberAndTheSceneIsUntouched) {
   }
   objio::ReadError e{7, "bad"};
   EXPECT_EQ(objio::Describe(e), "line 7: bad");
+}
+
+TEST(ObjFormat, NumbersTooSmallForAFloatReadAsTheNearestOne) {
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read("v 1e-50 -1e-50 1e-400\nv 1e-40 -2.5e-45 -1e-400\nv 0 1 0\nf 1 2 3\n", scene, error))
+      << objio::Describe(error);
+  const auto nodes = Nodes(scene);
+  ASSERT_EQ(nodes.size(), 1u);
+  const C3DPointList& p = *ObjectOf(nodes[0])->GetPointList();
+  ASSERT_EQ(p.GetSize(), 3);
+  EXPECT_EQ(p[0]->x, 0.0f);
+  EXPECT_EQ(p[0]->y, 0.0f);
+  EXPECT_TRUE(std::signbit(p[0]->y));
+  EXPECT_EQ(p[0]->z, 0.0f);
+  // Subnormal floats are kept as such.
+  EXPECT_EQ(p[1]->x, float(1e-40));
+  EXPECT_EQ(p[1]->y, float(-2.5e-45));
+  EXPECT_TRUE(std::signbit(p[1]->z));
 }
 
 TEST(ObjFormat, CommentsContinuationsAndUnusedStatementsAreAccepted) {

@@ -293,16 +293,45 @@ TEST(ExtObject, PreparationClassifiesAndCountsOnce) {
 }
 
 TEST(ExtObject, DegenerateTrianglesGoBeforeAnythingElse) {
-  // Face 1's second and third corners coincide.
-  CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 0}}).release();
-  C3DFaceList* faces = MakeFaces({{0, 1, 2}, {1, 3, 4}, {1, 3, 2}}).release();
-  ObjectPtr o(new C3DExtObject(points, faces, nullptr));
-  CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
-  o->SetOptimizer(keep, nullptr);
-  o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
-  EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 2u);
-  EXPECT_EQ(o->GetInitialPointList()->GetSize(), 4);
-  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
+  // Face 1 has two corners at one place (points 3 and 4), in each order.
+  const std::vector<int> orders[] = {{1, 3, 4}, {3, 4, 1}, {4, 1, 3}, {3, 1, 4}};
+  for (const auto& degenerate : orders) {
+    SCOPED_TRACE(::testing::PrintToString(degenerate));
+    CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 0}}).release();
+    C3DFaceList* faces = MakeFaces({{0, 1, 2}, degenerate, {1, 3, 2}}).release();
+    ObjectPtr o(new C3DExtObject(points, faces, nullptr));
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    EXPECT_EQ(o->GetInitialFaceList()->GetSize(), 2u);
+    EXPECT_EQ(o->GetInitialPointList()->GetSize(), 4);
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
+  }
+}
+
+TEST(ExtObject, PolygonsWithCoincidentCornersSplitIntoSoundTrianglesOnly) {
+  // A fan of quads around a pole whose corners toward it are points at one
+  // place (as texture-mapped spheres are laid out): each quad is one sound
+  // triangle and one of no area, and only the sound ones are reduced.
+  std::vector<dectest::XYZ> v;
+  dectest::Corners f;
+  constexpr int n = 8;
+  for (int i = 0; i <= n; ++i) v.push_back({0, 0, 1});
+  for (int i = 0; i <= n; ++i) {
+    const double a = 2 * 3.14159265358979 * i / n;
+    v.push_back({float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.8f});
+  }
+  for (int i = 0; i < n; ++i) f.push_back({i, n + 1 + i, n + 2 + i, i + 1});
+  for (const unsigned int flags : {unsigned(SCENEOPTIMIZER_KEEP_SOURCE), 0u}) {
+    SCOPED_TRACE(flags);
+    ObjectPtr o(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
+    CSceneOptimizer optimizer(flags);
+    o->SetOptimizer(optimizer, nullptr);
+    o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
+    ASSERT_TRUE(o->InitOptimization(true));
+    EXPECT_EQ(o->GetOptimizedFaceList()->GetSize(), unsigned(n));
+    EXPECT_EQ(o->GetInitialRemovableFacesNumber(), n);
+  }
 }
 
 TEST(ExtObject, CoincidentCornersAreMeasuredAtThePartsScale) {

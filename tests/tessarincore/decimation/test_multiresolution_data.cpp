@@ -285,6 +285,13 @@ TEST(MultiresolutionData, RebuiltObjectReplaysLikeTheBuiltOne) {
       {"sphere", dectest::IcosphereMesh(2), false, kDefaultOptimizeMode},
       {"textured sphere", dectest::IcosphereMesh(2), true, kTextureMode},
       {"quad grid, triangulated", QuadGrid(6), false, kDefaultOptimizeMode},
+      // Its first row of points at one place: the quads there split into a
+      // sound triangle and one of no area, which goes in either build.
+      {"quad grid with a row of coincident points", [] {
+         Mesh m = QuadGrid(6);
+         for (int x = 0; x <= 6; ++x) m.points[size_t(x)] = {0.5f, 0, 0};
+         return m;
+       }(), false, kDefaultOptimizeMode},
   };
   for (const Case& k : cases) {
     Reduced r(k.mesh, k.textured, k.mode, true);

@@ -285,3 +285,17 @@ TEST(PairQuality, TurnOverTestAgreesWithTheNormalisedNormals) {
     }
   }
 }
+
+TEST(PairCost, TurnsOverAtCoordinatesNearTheFloatRange) {
+  // The triangle's sides and their products pass the float range; a corner
+  // moved a little keeps the orientation, moved across the opposite side it
+  // turns the face over. The same shapes at unit scale answer alike.
+  using P = C3DTPoint<float>;
+  for (const float scale : {1.0f, 1e20f, 1e30f, 3e38f}) {
+    SCOPED_TRACE(scale);
+    const P b0(-scale, -scale, 0), b1(scale, -scale, 0), b2(0, scale, 0.1f * scale);
+    const P nudged(0.1f * scale, scale, 0.1f * scale), across(0, -1.05f * scale, 0);
+    EXPECT_FALSE(CPairCosting::TurnsOver(b0, b1, b2, b0, b1, nudged));
+    EXPECT_TRUE(CPairCosting::TurnsOver(b0, b1, b2, b0, b1, across));
+  }
+}

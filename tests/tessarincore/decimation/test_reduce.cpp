@@ -3,6 +3,7 @@
 // step, the log and repeatability.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -535,6 +536,54 @@ TEST(Reduce, SymmetricLevelsInTurnMatchEachLevelAlone) {
 
 namespace {
 
+// The live optimised faces that repeat another's corners, and the edges
+// that more than two live faces share.
+std::pair<int, int> DoubledFacesAndCrowdedEdges(C3DExtObject& o) {
+  const C3DFaceList& faces = *o.GetOptimizedFaceList();
+  std::map<std::vector<int>, int> seen;
+  std::map<std::pair<int, int>, int> edges;
+  int doubled = 0, crowded = 0;
+  for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+    if (faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(f, n);
+    std::vector<int> key(c, c + n);
+    std::sort(key.begin(), key.end());
+    doubled += seen[key]++ > 0;
+    for (int k = 0; k < n; ++k) {
+      const int a = c[k], b = c[(k + 1) % n];
+      crowded += ++edges[{std::min(a, b), std::max(a, b)}] == 3;
+    }
+  }
+  return {doubled, crowded};
+}
+
+}  // namespace
+
+TEST(Reduce, MirrorStepsKeepAClosedPartSound) {
+  // The octahedron is its own mirror about every plane, and each mirrored
+  // contraction shares faces with the first: halved, it is a tetrahedron,
+  // never two triangles back to back.
+  const std::vector<dectest::XYZ> v = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const dectest::Corners f = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                              {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+  for (const OPTIMIZE_MODE plane : {OPTIMIZE_SYMMETRY_XY, OPTIMIZE_SYMMETRY_XZ, OPTIMIZE_SYMMETRY_YZ})
+    for (const unsigned int flags : {unsigned(SCENEOPTIMIZER_KEEP_SOURCE), 0u}) {
+      SCOPED_TRACE(testing::Message() << "plane " << std::hex << plane << " flags " << flags);
+      ObjectPtr o(new C3DExtObject(MakePoints(v).release(), MakeFaces(f).release(), nullptr));
+      CSceneOptimizer optimizer(flags);
+      o->SetOptimizer(optimizer, nullptr);
+      ASSERT_TRUE(o->SetOptimizeMode(kDefaultOptimizeMode | plane, false));
+      bool cancelled = false;
+      o->Optimize(0.5, cancelled, kRatio);
+      EXPECT_EQ(DoubledFacesAndCrowdedEdges(*o), std::make_pair(0, 0));
+      EXPECT_EQ(o->GetRemovedFacesNumber(), 4);
+      ExpectConsistent(*o);
+    }
+}
+
+namespace {
+
 // Where a flat grid lies: facing +z, +x or -x.
 enum class Facing { kPlusZ, kPlusX, kMinusX };
 
@@ -665,4 +714,26 @@ TEST(Reduce, AGivenUpReductionAskedAgainCountsOnlyTheFacesThere) {
     EXPECT_EQ(live, c.live);
     EXPECT_TRUE(o->CheckInvariants());
   }
+}
+
+TEST(Reduce, AnObjectNearTheFloatRangeReachesItsTarget) {
+  // The icosphere at unit scale and at radii whose sides' products pass the
+  // float range: each reaches the same face count.
+  std::vector<int> left;
+  for (const float radius : {1.0f, 1e20f, 3e38f}) {
+    SCOPED_TRACE(radius);
+    dectest::Mesh m = dectest::IcosphereMesh(3);
+    for (auto& p : m.points) p = {p.x * radius, p.y * radius, p.z * radius};
+    ObjectPtr o(new C3DExtObject(MakePoints(m.points).release(), MakeFaces(m.faces).release(), nullptr));
+    CSceneOptimizer keep(SCENEOPTIMIZER_KEEP_SOURCE);
+    o->SetOptimizer(keep, nullptr);
+    o->SetOptimizeMode(kDefaultOptimizeMode, false);
+    bool cancelled = false;
+    o->Optimize(0.1, cancelled, kRatio);
+    left.push_back(o->GetInitialRemovableFacesNumber() - o->GetRemovedFacesNumber());
+    EXPECT_LE(left.back(), o->GetInitialRemovableFacesNumber() / 10 + 2);
+    ExpectConsistent(*o);
+  }
+  EXPECT_EQ(left[1], left[0]);
+  EXPECT_EQ(left[2], left[0]);
 }

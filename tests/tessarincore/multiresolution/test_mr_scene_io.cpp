@@ -323,29 +323,58 @@ TEST(MultiresolutionSceneFile, AFileReadsBackAsASceneAtTheLevelsItOpensAt) {
   EXPECT_EQ(MRReadScene((dir.path / "bad.mr").wstring().c_str()), nullptr);
 }
 
+// The one object of a file decoded, read false when the file is not that.
+struct OneObjectFile {
+  CMRReader* reader = new CMRReader;
+  CMRObject object;
+  bool read = false;
+  OneObjectFile(const std::wstring& path, const std::wstring& scratch) {
+    read = reader->LoadMR(path.c_str(), nullptr, scratch.c_str()) && reader->GetMRCount() == 1 &&
+           reader->BuildBegin() && reader->BuildAddObject(1, &object) && reader->BuildEnd(0);
+  }
+  ~OneObjectFile() { DeleteMe(reader); }
+};
+
 TEST(MultiresolutionSceneFile, APlainObjectIsStoredAsItsOneLevel) {
   ScenePtr scene(GridScene({4}));
   TempFile dir("plain");
   const std::wstring path = dir.File("plain.mr");
   ASSERT_TRUE(MRSaveScene(*scene, path.c_str()));
-  CMRReader* reader = new CMRReader;
-  ASSERT_TRUE(reader->LoadMR(path.c_str(), nullptr, dir.File("x").c_str()));
-  ASSERT_TRUE(reader->BuildBegin());
-  CMRObject decoded;
-  ASSERT_TRUE(reader->BuildAddObject(1, &decoded));
-  ASSERT_TRUE(reader->BuildEnd(0));
+  OneObjectFile file(path, dir.File("x"));
+  ASSERT_TRUE(file.read);
+  CMRObject& decoded = file.object;
   decoded.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
   EXPECT_EQ(decoded.GetPoints().GetSize(), 25u);
   EXPECT_EQ(decoded.GetFaces().GetSize(), 32u);
   // Nothing less than the whole object exists.
   EXPECT_EQ(decoded.SetObjectRatio(0.0, 3, 0), 25);
-  DeleteMe(reader);
+}
+
+TEST(MultiresolutionSceneFile, APlainObjectOfPolygonsIsStoredInTriangles) {
+  // A quad and a pentagon: the file holds triangles only, all of them.
+  ScenePtr scene(new C3DScene);
+  AddObject(*scene, new C3DExtObject(dectest::MakePoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0},
+                                                          {3, 0, 0}, {3.5f, 1, 0}, {2.5f, 2, 0}, {1.5f, 1, 0}})
+                                         .release(),
+                                     dectest::MakeFaces({{0, 1, 2, 3}, {4, 5, 6, 7, 8}}).release(), nullptr));
+  TempFile dir("polygons");
+  const std::wstring path = dir.File("polygons.mr");
+  CXTString<wchar_t> error;
+  ASSERT_TRUE(MRSaveScene(*scene, path.c_str(), &error));
+  OneObjectFile file(path, dir.File("x"));
+  ASSERT_TRUE(file.read);
+  file.object.SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+  EXPECT_EQ(file.object.GetFaces().GetSize(), 5u);
 }
 
 TEST(MultiresolutionSceneFile, ASceneWithoutPolygonObjectsWritesNothing) {
   ScenePtr scene(new C3DScene);
   TempFile dir("empty");
   const std::wstring path = dir.File("empty.mr");
-  EXPECT_FALSE(MRSaveScene(*scene, path.c_str()));
+  CXTString<wchar_t> error;
+  EXPECT_FALSE(MRSaveScene(*scene, path.c_str(), &error));
   EXPECT_FALSE(fs::exists(dir.path / "empty.mr"));
+  // The cause is the real one.
+  EXPECT_EQ(error.Find(L"full"), -1);
+  EXPECT_FALSE(error.IsEmpty());
 }

@@ -1,0 +1,385 @@
+// Command-line batches over small scenes that once lost objects or faces:
+// what each writes is read back and checked against the scene it came from
+// and against what the program printed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "3dqorl/scene/scene.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
+#include "tessarincore/multiresolution/mr_object.h"
+#include "tessarincore/multiresolution/mr_reader.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = std::string(TESSARIN_BIN_DIR) + "/TessarinApp";
+
+// An OBJ file written object by object; indices are 1-based as in the file.
+class ObjText {
+ public:
+  void Object(const std::string& name) { m_text << "o " << name << "\n"; }
+  void Material(const std::string& name) { m_text << "usemtl " << name << "\n"; }
+  int Point(double x, double y, double z) {
+    m_text << "v " << x << " " << y << " " << z << "\n";
+    return ++m_points;
+  }
+  void Face(const std::vector<int>& corners) {
+    m_text << "f";
+    for (int c : corners) m_text << " " << c;
+    m_text << "\n";
+  }
+  // A UV sphere of rings x segments cells around centre; each pole is one
+  // point, or a row of segments + 1 points at one place (as texture-mapped
+  // primitives lay them out), its cells then two triangles each, the one of
+  // no area with its coincident corners first (0 and 1) or last (1 and 2).
+  enum class Poles { kPoints, kRowsFirst, kRowsLast };
+  void Sphere(double cx, double cy, double cz, double radius, int rings, int segments, Poles poles) {
+    std::vector<std::vector<int>> row(size_t(rings + 1));
+    for (int i = 0; i <= rings; ++i) {
+      const double theta = M_PI * i / rings;
+      const bool pole = i == 0 || i == rings;
+      const int count = pole && poles == Poles::kPoints ? 1 : segments + (poles == Poles::kPoints ? 0 : 1);
+      for (int j = 0; j < count; ++j) {
+        const double phi = 2 * M_PI * j / segments;
+        row[size_t(i)].push_back(Point(cx + radius * std::sin(theta) * std::cos(phi),
+                                       cy + radius * std::sin(theta) * std::sin(phi), cz + radius * std::cos(theta)));
+      }
+    }
+    auto at = [&](int i, int j) {
+      const std::vector<int>& r = row[size_t(i)];
+      return r.size() == 1 ? r[0] : r[size_t(poles == Poles::kPoints ? j % segments : j)];
+    };
+    for (int i = 0; i < rings; ++i)
+      for (int j = 0; j < segments; ++j) {
+        const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+        if (poles == Poles::kPoints && i == 0) {
+          Face({a, b, c});
+        } else if (poles == Poles::kPoints && i == rings - 1) {
+          Face({a, b, d});
+        } else if (poles != Poles::kPoints && (i == 0 || i == rings - 1)) {
+          // The pole's two points are a and d (top) or b and c (bottom).
+          const bool top = i == 0;
+          const std::vector<int> sound = top ? std::vector<int>{a, b, c} : std::vector<int>{a, b, d};
+          const int p = top ? d : b, q = top ? a : c, r = top ? c : d;
+          Face(sound);
+          Face(poles == Poles::kRowsFirst ? std::vector<int>{p, q, r} : std::vector<int>{r, p, q});
+        } else {
+          Face({a, b, c}), Face({a, c, d});
+        }
+      }
+  }
+  void Write(const fs::path& path) const { std::ofstream(path) << m_text.str(); }
+
+ private:
+  std::ostringstream m_text;
+  int m_points = 0;
+};
+
+// The objects of an OBJ file the program wrote: name and face count.
+std::map<std::string, int> ObjObjects(const fs::path& path) {
+  std::map<std::string, int> objects;
+  std::ifstream in(path);
+  std::string line, current = "(none)";
+  while (std::getline(in, line)) {
+    if (line.rfind("g ", 0) == 0 || line.rfind("o ", 0) == 0) current = line.substr(2);
+    if (line.rfind("f ", 0) == 0) ++objects[current];
+  }
+  return objects;
+}
+
+// The sides of the faces of an OBJ file that no other face shares.
+int OpenSides(const fs::path& path) {
+  std::map<std::pair<int, int>, int> sides;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("f ", 0) != 0) continue;
+    std::istringstream corners(line.substr(2));
+    std::vector<int> f;
+    for (std::string c; corners >> c;) f.push_back(std::stoi(c));
+    for (size_t k = 0; k < f.size(); ++k) {
+      const int a = f[k], b = f[(k + 1) % f.size()];
+      ++sides[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  int open = 0;
+  for (const auto& [side, count] : sides) open += count == 1;
+  return open;
+}
+
+// Each object of a multiresolution file: its faces at full resolution and
+// at the lowest level.
+struct Levels {
+  unsigned int full = 0, lowest = 0;
+};
+std::vector<Levels> MRObjects(const fs::path& file, const fs::path& scratch) {
+  std::vector<Levels> levels;
+  CMRReader* reader = new CMRReader;
+  if (reader->LoadMR(file.wstring().c_str(), nullptr, scratch.wstring().c_str()) && reader->BuildBegin()) {
+    std::vector<std::unique_ptr<CMRObject>> objects;
+    for (unsigned int i = 1; i <= reader->GetMRCount(); ++i) {
+      objects.push_back(std::make_unique<CMRObject>());
+      if (!reader->BuildAddObject(i, objects.back().get())) objects.pop_back();
+    }
+    if (reader->BuildEnd(0))
+      for (auto& o : objects) {
+        Levels l;
+        o->SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+        l.full = o->GetFaces().GetSize();
+        o->SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+        l.lowest = o->GetFaces().GetSize();
+        levels.push_back(l);
+      }
+  }
+  DeleteMe(reader);
+  return levels;
+}
+
+class CommandLineObjects : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
+    char pattern[] = "/tmp/tessarinapp_objects_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override {
+    if (!m_dir.empty()) fs::remove_all(m_dir);
+  }
+  // Runs a batch on one file of the folder "in" into the folder out.
+  testsupport::ProgramRun Run(const std::string& file, const std::string& out, std::vector<std::string> options) {
+    std::vector<std::string> args{"-input-files", (m_dir / "in" / file).string(), "-output-dir", (m_dir / out).string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("-noui");
+    return testsupport::RunProgram(kProgram, args);
+  }
+  fs::path In(const std::string& file) {
+    fs::create_directories(m_dir / "in");
+    return m_dir / "in" / file;
+  }
+  fs::path m_dir;
+};
+
+TEST_F(CommandLineObjects, TheSampleSceneKeepsEveryObjectAt99Percent) {
+  // Its sphere and cones have poles of coincident points in triangles whose
+  // coincident corners come in every order.
+  C3DScene* sample = sample::CreateSampleScene(1);
+  ASSERT_NE(sample, nullptr);
+  std::string error;
+  const bool saved = sample::SaveSampleScene(*sample, In("sample.3dif").string(), error);
+  DeleteMe(sample);
+  ASSERT_TRUE(saved) << error;
+  const testsupport::ProgramRun run = Run("sample.3dif", "out", {"-level1", "99", "-output-convertformat", ".obj"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::map<std::string, int> objects = ObjObjects(m_dir / "out" / "sample1.obj");
+  EXPECT_EQ(objects.size(), 7u) << run.out;
+  for (const char* name : {"Sphere", "Mirrored_cone", "Leaning_cone"}) {
+    const auto found = objects.find(name);
+    ASSERT_NE(found, objects.end()) << name;
+    EXPECT_GT(found->second, 0) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, MirrorPlanesKeepEveryClosedPartSound) {
+  // Ten small spheres in a row, the scene symmetric about each plane
+  // through its centre: at 99 % each stays a closed part, whatever plane.
+  ObjText obj;
+  for (int i = 0; i < 10; ++i) {
+    obj.Object("part" + std::to_string(i));
+    obj.Sphere(3.0 * i - 13.5, 0, 0, 1, 4, 8, ObjText::Poles::kPoints);
+  }
+  obj.Write(In("spheres.obj"));
+  for (const char* plane : {"-symmetry-yz", "-symmetry-xz", "-symmetry-xy"}) {
+    SCOPED_TRACE(plane);
+    const std::string out = std::string("out") + plane;
+    const testsupport::ProgramRun run = Run("spheres.obj", out, {"-level1", "99", plane});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const fs::path file = m_dir / out / "spheres1.obj";
+    EXPECT_EQ(ObjObjects(file).size(), 10u) << run.out;
+    EXPECT_EQ(OpenSides(file), 0);
+  }
+}
+
+TEST_F(CommandLineObjects, AMultiresolutionFileHoldsEveryObjectThePrintedCountsTell) {
+  // Objects the reduction leaves polygons in: a quad whose points all lie
+  // on its border beside a closed sphere, and quads of a material each.
+  ObjText quadAndSphere;
+  quadAndSphere.Object("quad");
+  const int q = quadAndSphere.Point(3, 0, 0);
+  quadAndSphere.Point(4, 0, 0), quadAndSphere.Point(4, 1, 0), quadAndSphere.Point(3, 1, 0);
+  quadAndSphere.Face({q, q + 1, q + 2, q + 3});
+  quadAndSphere.Object("sphere");
+  quadAndSphere.Sphere(0, 0, 0, 1, 6, 8, ObjText::Poles::kPoints);
+  quadAndSphere.Write(In("quad-and-sphere.obj"));
+  ObjText strip;
+  for (int x = 0; x <= 6; ++x) strip.Point(x, 0, 0), strip.Point(x, 1, 0.1 * (x % 2));
+  for (int x = 0; x < 6; ++x) {
+    strip.Material("m" + std::to_string(x));
+    strip.Face({2 * x + 1, 2 * x + 3, 2 * x + 4, 2 * x + 2});
+  }
+  strip.Write(In("strip.obj"));
+
+  struct Case {
+    const char* file;
+    const char* option;
+    size_t objects;
+  };
+  const Case cases[] = {
+      {"quad-and-sphere", "-border-exclude", 2}, {"quad-and-sphere", "-vc-exclude", 2},
+      {"quad-and-sphere", "-matboundary-exclude", 2}, {"strip", "-border-exclude", 1},
+      {"strip", "-matboundary-exclude", 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.option);
+    const std::string out = "out" + std::to_string(++n);
+    const testsupport::ProgramRun run =
+        Run(std::string(c.file) + ".obj", out, {"-level1", "50", "-output-convertformat", ".mr", c.option});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<Levels> objects = MRObjects(m_dir / out / (std::string(c.file) + "1.mr"), m_dir / "scratch");
+    ASSERT_EQ(objects.size(), c.objects) << run.out;
+    unsigned int full = 0, lowest = 0;
+    for (const Levels& l : objects) {
+      EXPECT_GT(l.lowest, 0u);
+      full += l.full, lowest += l.lowest;
+    }
+    const std::string printed =
+        "every level from " + std::to_string(full) + " triangles (full) down to " + std::to_string(lowest);
+    EXPECT_NE(run.out.find(printed), std::string::npos) << printed << "\n" << run.out;
+  }
+}
+
+TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRefused) {
+  // A flat grid of 72 triangles: at 100 % nothing is left, in either format.
+  ObjText grid;
+  for (int y = 0; y <= 6; ++y)
+    for (int x = 0; x <= 6; ++x) grid.Point(x, y, 0);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const int a = y * 7 + x + 1;
+      grid.Face({a, a + 1, a + 8}), grid.Face({a, a + 8, a + 7});
+    }
+  grid.Write(In("grid.obj"));
+  for (const char* format : {".obj", ".mr"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("out") + format;
+    const testsupport::ProgramRun run = Run("grid.obj", out, {"-level1", "100", "-output-convertformat", format});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("grid.obj: Nothing is left of the scene at 100 %"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(m_dir / out / (std::string("grid1") + format)));
+  }
+}
+
+TEST_F(CommandLineObjects, ZeroAreaTrianglesCountAsDegenerateWhicheverCornersCoincide) {
+  // A 16 x 8 sphere whose poles are rows of coincident points, as triangles
+  // with the coincident corners of each pole triangle first or last, and as
+  // quads: each reduces to one result at 90 %, and keeps its shape.
+  const struct {
+    const char* name;
+    ObjText::Poles poles;
+  } spheres[] = {{"first", ObjText::Poles::kRowsFirst}, {"last", ObjText::Poles::kRowsLast}};
+  std::vector<int> faces;
+  for (const auto& sphere : spheres) {
+    ObjText obj;
+    obj.Object("sphere");
+    obj.Sphere(0, 0, 0, 1, 8, 16, sphere.poles);
+    obj.Write(In(std::string(sphere.name) + ".obj"));
+    const testsupport::ProgramRun run = Run(std::string(sphere.name) + ".obj", sphere.name, {"-level1", "90"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::map<std::string, int> objects = ObjObjects(m_dir / sphere.name / (std::string(sphere.name) + "1.obj"));
+    ASSERT_EQ(objects.size(), 1u) << run.out;
+    faces.push_back(objects.begin()->second);
+  }
+  EXPECT_EQ(faces[0], faces[1]);
+  // 224 sound triangles less 90 %.
+  EXPECT_GE(faces[0], 20);
+  EXPECT_LE(faces[0], 24);
+}
+
+TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
+  // The beast's quads include some folded over a diagonal; reduced by 1 %
+  // the mesh stays closed as its input is.
+  const fs::path beast = fs::path(TESSARIN_SHARED_DATA) / "meshes" / "beast.obj";
+  if (!fs::exists(beast)) GTEST_SKIP() << "reference meshes absent";
+  ASSERT_EQ(OpenSides(beast), 0);
+  fs::create_directories(m_dir / "in");
+  fs::copy_file(beast, In("beast.obj"));
+  const testsupport::ProgramRun run = Run("beast.obj", "out", {"-level1", "1"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(OpenSides(m_dir / "out" / "beast1.obj"), 0);
+}
+
+TEST_F(CommandLineObjects, ObjectsOfOneTriangleStayUnlessTheirShareRoundsToNothing) {
+  ObjText obj;
+  for (int i = 0; i < 10; ++i) {
+    obj.Object("tri" + std::to_string(i));
+    const int a = obj.Point(2 * i, 0, 0);
+    obj.Point(2 * i + 1, 0, 0), obj.Point(2 * i, 1, 0);
+    obj.Face({a, a + 1, a + 2});
+  }
+  obj.Write(In("triangles.obj"));
+  const struct {
+    const char* level;
+    int status;
+    size_t objects;
+  } cases[] = {{"1", 0, 10}, {"40", 0, 10}, {"50", 1, 0}, {"60", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    const std::string out = std::string("out") + c.level;
+    const testsupport::ProgramRun run = Run("triangles.obj", out, {"-level1", c.level});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.objects == 0) {
+      EXPECT_NE(run.err.find(std::string("Nothing is left of the scene at ") + c.level + " %"), std::string::npos)
+          << run.err;
+      continue;
+    }
+    const std::map<std::string, int> objects = ObjObjects(m_dir / out / "triangles1.obj");
+    EXPECT_EQ(objects.size(), c.objects) << run.out;
+    for (const auto& [name, faces] : objects) EXPECT_EQ(faces, 1) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, TheSimilaritySearchSummaryGivesEachFilesOwnPercentage) {
+  // A flat grid and a sphere: the search takes far more of the one.
+  ObjText flat;
+  for (int y = 0; y <= 12; ++y)
+    for (int x = 0; x <= 12; ++x) flat.Point(x, y, 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const int a = y * 13 + x + 1;
+      flat.Face({a, a + 1, a + 14, a + 13});
+    }
+  flat.Write(In("flat.obj"));
+  ObjText sphere;
+  sphere.Sphere(0, 0, 0, 1, 12, 24, ObjText::Poles::kPoints);
+  sphere.Write(In("sphere.obj"));
+  const std::string files = (m_dir / "in" / "flat.obj").string() + ";" + (m_dir / "in" / "sphere.obj").string();
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      kProgram, {"-input-files", files, "-output-dir", (m_dir / "out").string(), "-magic-similarity", "1", "-noui"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // Per percentage the outputs found at it, and the summary's line for it.
+  std::map<int, unsigned long> outputs;
+  const std::regex output("-> [^\n]*: (\\d+) triangles \\(level 1, reduced by (\\d+) %\\)");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), output); it != std::sregex_iterator(); ++it)
+    outputs[std::stoi((*it)[2].str())] += std::stoul((*it)[1].str());
+  ASSERT_EQ(outputs.size(), 2u) << run.out;
+  std::map<int, unsigned long> summary;
+  const std::regex line("\n  level 1, reduced by (\\d+) %: \\d+ triangles in, (\\d+) out");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator(); ++it)
+    summary[std::stoi((*it)[1].str())] += std::stoul((*it)[2].str());
+  EXPECT_EQ(summary, outputs) << run.out;
+}
+
+}  // namespace
