@@ -124,7 +124,11 @@ TEST(InfoWindowsDisplay, TheProgressWindowAppearsLateShowsItsBarAndCancelsOnACli
   };
   pumpFor(3000, [&] { return dialog.IsWindowVisible(); });
   ASSERT_TRUE(dialog.IsWindowVisible());
-  pumpFor(300, [] { return false; });  // the first paints reach the display
+  // The first paints reach the display (later on a busy machine).
+  pumpFor(10000, [&] {
+    return InksOf(box.m_hWnd, IDC_INFO_TEXT).dark > 0 && InksOf(dialog.m_hWnd, IDC_PROGRESS_STATUS).dark > 0 &&
+           InksOf(dialog.m_hWnd, IDC_PROGRESS_LABEL1).dark > 0;
+  });
   EXPECT_GT(InksOf(box.m_hWnd, IDC_INFO_TEXT).dark, 0);
   EXPECT_GT(InksOf(dialog.m_hWnd, IDC_PROGRESS_STATUS).dark, 0);
   EXPECT_GT(InksOf(dialog.m_hWnd, IDC_PROGRESS_LABEL1).dark, 0);
