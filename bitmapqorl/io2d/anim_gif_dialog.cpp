@@ -92,7 +92,11 @@ void CAnimGifDlg::InitData(const CCustomData& options, const CCustomData&) {
   m_transparencyColor = GifColourOption(options, kTransparencyColor, 0);
   options.GetFloat(kDelay, m_delay, 1.0f);
   options.GetUInt(kDisposal, m_disposal, 2);
-  options.GetUInt(FCC("ITER"), m_loops, 0);
+  // Without loops in the options the dialog opens at the first frame's
+  // own, so that OK keeps an animation's loop count.
+  unsigned long long loops = 0;
+  if (!options.GetUInt(FCC("ITER"), m_loops, 0) && FrameAttribute(m_frames.GetFrame(0), FCC("ANIT"), loops))
+    m_loops = unsigned(loops);
   options.GetBool(FCC("LZWC"), flag, true);
   m_lzw = flag;
   m_images.assign(size_t(m_frames.GetFrameNbr()), CCustomData());

@@ -269,6 +269,30 @@ TEST_F(GifSettings, TheAnimationDialogShowsMixedDelaysAndWritesOneTypedDelayToEv
   EXPECT_EQ(width, 40u) << "the first frame's size";
 }
 
+TEST_F(GifSettings, TheAnimationDialogOpensAtTheFramesOwnLoopsWhenTheOptionsHoldNone) {
+  C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
+  gifIO parser(io);
+  CFrameBitmap frames;
+  frames.AddTailFrame(Frame(40, 30, 0, 10));
+  frames.AddTailFrame(Frame(40, 30, 1, 10));
+  CTagValue loops;
+  loops.SetUInt(3);
+  frames.GetFrame(0)->SetImageAttribute(FCC("ANIT"), loops);
+  std::string shown;
+  owner.steps.push_back([&] {
+    HWND dialog = ::GetActiveWindow();
+    auto* box = dynamic_cast<CAnimGifDlg*>(CWnd::FromHandlePermanent(dialog));
+    ASSERT_NE(box, nullptr);
+    shown = xHostPath(box->GetText(IDC_AGIF_LOOPS));
+    optiontest::Press(::GetDlgItem(dialog, IDOK));
+  });
+  ASSERT_TRUE(parser.SaveOptionsDialog(&frames, 2));
+  EXPECT_EQ(shown, "3");
+  unsigned int written = 0;
+  EXPECT_TRUE(io.GetCustomData().GetUInt(FCC("ITER"), written));
+  EXPECT_EQ(written, 3u) << "OK keeps the animation's loop count";
+}
+
 TEST_F(GifSettings, KeptProportionsFollowTheFirstFrameAndAZeroWidthIsRefused) {
   C2DIo io(FCC("GIF "), FILE_PARSER_SILENT, &owner);
   gifIO parser(io);
