@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "3dqorl/geometry/matrix.h"
+#include "qorltools/runtime/math_constants.h"
 
 CQuaternion::CQuaternion(double heading, double pitch, double bank) {
   const CQuaternion qz(C3DTVector<float>(0, 0, 1), bank);
@@ -107,11 +108,11 @@ void CQuaternion::GetHPBAngles(double& heading, double& pitch, double& bank) con
   const double T = double(y) * z + double(x) * w;
   if (T > 0.499 * U) {
     heading = 2.0 * std::atan2(z, w);
-    pitch = M_PI / 2;
+    pitch = kPi / 2;
     bank = 0.0;
   } else if (T < -0.499 * U) {
     heading = -2.0 * std::atan2(z, w);
-    pitch = -M_PI / 2;
+    pitch = -kPi / 2;
     bank = 0.0;
   } else {
     heading = std::atan2(2.0 * y * w - 2.0 * z * x, Z - Y - X + W);

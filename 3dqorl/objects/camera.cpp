@@ -5,6 +5,7 @@
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
+#include "qorltools/runtime/math_constants.h"
 
 XIMPLEMENT_CREATABLE_CLASS(C3DCamera, C3DBaseObject, 1)
 
@@ -42,7 +43,7 @@ constexpr int kIconQuads = 17 + kReelProfile - 1;
 // Point k of the reel outline (y, z): up from the body, over two round
 // reels side by side and down again.
 void ReelProfile(int k, float& y, float& z) {
-  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  constexpr double kDegree = kPi / 180.0;
   if (k == 0) {
     y = 0.5f, z = 0.0f;
   } else if (k <= 9) {  // first reel, from 180 down to 20 degrees

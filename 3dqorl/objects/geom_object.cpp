@@ -5,6 +5,7 @@
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/object_creator.h"
 #include "3dqorl/objects/scene_links.h"
+#include "qorltools/runtime/math_constants.h"
 
 XIMPLEMENT_CREATABLE_CLASS(C3DGeomObject, C3DBaseObject, 1)
 XIMPLEMENT_CREATABLE_CLASS(C3DObject, C3DGeomObject, 1)
@@ -194,11 +195,11 @@ float C3DGeomObject::GetSmoothAngle(bool* fromScene) const {
 
 void C3DGeomObject::SetSmoothAngle(float angle) {
   if (angle != -1.0f) {
-    const double degrees = double(angle) * 180.0 / 3.14159265358979323846;
+    const double degrees = double(angle) * 180.0 / kPi;
     if (degrees < 0.0)
       angle = 0.0f;
     else if (degrees > 180.0)
-      angle = 3.1415927f;
+      angle = kPiF;
   }
   if (angle == m_smoothAngle) return;
   m_smoothAngle = angle;

@@ -16,6 +16,7 @@
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/normal_contribution.h"
 #include "qorltools/runtime/hash_mix.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/runtime/xtime.h"
 #include "qorltools/services/log_file.h"
 
@@ -380,7 +381,7 @@ bool CSpecNormalChannel::Compare(const CPt* a, const CPt* b, double tolerance) c
   const Vector& y = *static_cast<const Vector*>(b);
   if (tolerance == 0.0) return x.x == y.x && x.y == y.y && x.z == y.z;
   if (a == b) return true;
-  return !Disagree(x, y, std::cos(tolerance * M_PI));
+  return !Disagree(x, y, std::cos(tolerance * kPi));
 }
 
 void CSpecNormalChannel::ComputeNormals(CGeomInfo* info, _NormalSmoothMode) {

@@ -17,6 +17,7 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/services/app_profile.h"
 
 namespace {
@@ -296,7 +297,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
   const C3DCameraManager& camera = s.camera;
   const double zNear = GetSafeZNear(), zFar = GetSafeZFar();
   const double aspect = s.aspectRatio;
-  const double halfAngle = camera.GetFov() / 2.0 * 3.1415927 / 180.0;
+  const double halfAngle = camera.GetFov() / 2.0 * kPi / 180.0;
   if (camera.GetProjectionMode() == C3DCameraManager::PROJECTION_PERSPECTIVE) {
     const double top = zNear * std::tan(halfAngle);
     glFrustum(-top * aspect, top * aspect, -top, top, zNear, zFar);

@@ -1,4 +1,5 @@
 #include "3dqorl/render/gl_matrix.h"
+#include "qorltools/runtime/math_constants.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ Mat Identity() { return Mat{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
 Mat Perspective(double fovY, double aspect, double zNear, double zFar) {
   Mat m{};
-  const double radians = fovY / 2 * M_PI / 180;
+  const double radians = fovY / 2 * kPi / 180;
   const double sine = std::sin(radians), depth = zFar - zNear;
   if (depth == 0 || sine == 0 || aspect == 0) return Identity();
   const double cotangent = std::cos(radians) / sine;

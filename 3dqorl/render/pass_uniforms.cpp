@@ -9,6 +9,7 @@
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
+#include "qorltools/runtime/math_constants.h"
 
 namespace gl3pass {
 
@@ -114,8 +115,8 @@ void SectionRotation(const C3DPlaneSection& section, double m[3][3]) {
   const int axes[3] = {1, 0, 2};
   for (int k = 0; k < 3; ++k) {
     const double a = section.angles[k];
-    if (std::fabs(a * M_PI / 180) < 1e-15) continue;
-    const double c = std::cos(a * M_PI / 180), s = std::sin(a * M_PI / 180);
+    if (std::fabs(a * kPi / 180) < 1e-15) continue;
+    const double c = std::cos(a * kPi / 180), s = std::sin(a * kPi / 180);
     double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const int i = (axes[k] + 1) % 3, j = (axes[k] + 2) % 3;
     r[i][i] = c, r[i][j] = -s, r[j][i] = s, r[j][j] = c;

@@ -23,6 +23,7 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/services/app_profile.h"
@@ -399,7 +400,7 @@ void C3DRendererOpenGL3::RenderScene(bool skipDrawing, C3DNodeIdTable* nodes) {
   if (camera.GetProjectionMode() == C3DCameraManager::PROJECTION_PERSPECTIVE) {
     P = glmatrix::Perspective(camera.GetFov(), settings.aspectRatio, GetSafeZNear(), GetSafeZFar());
   } else {
-    const float pi = 3.1415927f;
+    const float pi = kPiF;
     const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5f * pi / 180.0f) / camera.GetOrthoZoom();
     P = glmatrix::Ortho(-h * settings.aspectRatio, h * settings.aspectRatio, -h, h, GetSafeZNear(), GetSafeZFar());
   }
@@ -921,8 +922,8 @@ void C3DRendererOpenGL3::DrawArrow(double x1, double y1, double z1, double x2, d
   if (dx == 0 && dy == 0 && dz < 0) {
     glRotated(180, 1, 0, 0);
   } else {
-    glRotated(std::atan2(dy, dx) * 180 / M_PI, 0, 0, 1);
-    glRotated(std::atan2(std::sqrt(dx * dx + dy * dy), dz) * 180 / M_PI, 0, 1, 0);
+    glRotated(std::atan2(dy, dx) * 180 / kPi, 0, 0, 1);
+    glRotated(std::atan2(std::sqrt(dx * dx + dy * dy), dz) * 180 / kPi, 0, 1, 0);
   }
   const double head = 4 * radius, shaft = length - head;
   gluCylinder(quadric, radius, radius, shaft, 32, 1);

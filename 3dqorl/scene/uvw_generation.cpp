@@ -14,6 +14,7 @@
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
+#include "qorltools/runtime/math_constants.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ bool Project(int projection, int axis, const C3DTVector<float>& tile, const doub
     else
       latitude = s < 0.0 ? -kHalfPi : (s == 0.0 ? 0.0 : kHalfPi);
     u = Tile(1.0 - longitude / kTwoPi, tile.x);
-    v = Tile(0.5 - latitude / 3.141592653589793, tile.y);
+    v = Tile(0.5 - latitude / kPi, tile.y);
     return true;
   }
   return false;

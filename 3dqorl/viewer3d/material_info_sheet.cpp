@@ -19,6 +19,7 @@
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/runtime/string_utils.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr unsigned int kMissingText = 9499;
 constexpr unsigned int kFirstFound = kFirstUVWChannelID;
 // The smallest change of the smoothing angle, in degrees, that is stored.
 constexpr double kAngleTolerance = 0.005;
-constexpr double kDegrees = 180.0 / M_PI;
+constexpr double kDegrees = 180.0 / kPi;
 // The preview's draw flags: an edge, the picture centred.
 constexpr int kPreviewFlags = 1024;
 constexpr int kPreviewPicture = 1280;

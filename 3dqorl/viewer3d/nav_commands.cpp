@@ -11,11 +11,11 @@
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "platform/win32/kernel.h"
+#include "qorltools/runtime/math_constants.h"
 
 namespace {
 
 constexpr float kStepAngle = 0.08726646f;  // 5 degrees
-constexpr double kPi = 3.14159265358979323846;
 
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 

@@ -18,6 +18,7 @@
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/resources/string_table.h"
+#include "qorltools/runtime/math_constants.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class ViewPick : public I3DPickView {
     if (camera.GetProjectionMode() == C3DCameraManager::PROJECTION_PERSPECTIVE) {
       p = glmatrix::Perspective(camera.GetFov(), settings.aspectRatio, zNear, zFar);
     } else {
-      const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5 * M_PI / 180.0) / camera.GetOrthoZoom();
+      const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5 * kPi / 180.0) / camera.GetOrthoZoom();
       p = glmatrix::Ortho(-h * settings.aspectRatio, h * settings.aspectRatio, -h, h, zNear, zFar);
     }
     C4x4TMatrix<float> m;

@@ -11,6 +11,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/runtime/exit_callbacks.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
 
@@ -142,7 +143,7 @@ float C3DPreferences::GetSmoothAngle() const {
 }
 
 void C3DPreferences::SetSmoothAngle(float radians) {
-  const double degrees = double(radians) * 180.0 / M_PI;
+  const double degrees = double(radians) * 180.0 / kPi;
   if (!(degrees >= 0.0 && degrees <= 180.005)) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_bag.SetFloat(kSmoothAngleKey, radians);

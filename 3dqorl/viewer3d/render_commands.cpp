@@ -7,11 +7,11 @@
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/services/app_profile.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr unsigned int kFixedRenderer = FCC("GL2 ");
 
 unsigned long long FlagsOf(const C3DCommand* command) {

@@ -14,6 +14,7 @@
 #include "bitmapqorl/commands/command_access.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "qorltools/framework/progress_windows.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/services/profile_utils.h"
 
@@ -254,7 +255,7 @@ CommandResult C3DSaveAsBitmap::OnApplyCommand(GlViewSettings& settings, C3DScene
   const auto colour = static_cast<uint32_t>(p.background);
   view.SetBackgroundColor(uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF));
 
-  const float step = float(p.amplitude) * float(M_PI) / 180.0f / float(count);
+  const float step = float(p.amplitude) * kPiF / 180.0f / float(count);
   unsigned int first = 0;
   if (scripting) {
     GetInputData().GetUInt(SAVB_IMAGE_INDEX, first, 0);

@@ -7,10 +7,11 @@
 #include "3dqorl/render/layer_postfx.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/view_3d.h"
+#include "qorltools/runtime/math_constants.h"
 
 namespace {
 
-constexpr double kDegrees = 180.0 / M_PI;
+constexpr double kDegrees = 180.0 / kPi;
 
 // Row r of the camera's matrix: 0 right, 1 up, 2 back.
 C3DTVector<float> CameraAxis(const C3DView* view, int r) {
@@ -48,9 +49,9 @@ C3DTVector<float> C3DSectionPlaneEdit::Angles(const C4x4TMatrix<float>& rotation
   const double s = v[6];
   double a = 0, b = 0, c = 0;
   if (s > 0.998) {
-    a = std::atan2(v[8], v[0]), b = M_PI / 2;
+    a = std::atan2(v[8], v[0]), b = kPi / 2;
   } else if (s < -0.998) {
-    a = std::atan2(v[8], v[0]), b = -M_PI / 2;
+    a = std::atan2(v[8], v[0]), b = -kPi / 2;
   } else {
     a = std::atan2(-v[2], v[10]), b = std::asin(s), c = std::atan2(-v[4], v[5]);
   }

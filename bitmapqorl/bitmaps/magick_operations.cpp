@@ -9,6 +9,7 @@
 
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "qorltools/runtime/math_constants.h"
 
 using MagickCore::IndexPacket;
 using MagickCore::PixelPacket;
@@ -725,7 +726,7 @@ int magickBitmap::Annotate(const CXTString<wchar_t>& text, unsigned long color, 
       m_pImage->fontPointsize(pointSize);
     }
     m_pImage->annotate(narrow, Magick::Geometry(size_t(std::max(0, rect.Width())), size_t(std::max(0, rect.Height())), 0, 0),
-                       gravity, angle * 180 / M_PI);
+                       gravity, angle * 180 / kPi);
   } catch (const Magick::Warning&) {
     return 1;
   } catch (const Magick::Exception&) {

@@ -7,12 +7,12 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/window_input.h"
 #include "qorltools/resources/string_table.h"
+#include "qorltools/runtime/math_constants.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr unsigned int kNotifySelChange = 1;  // CBN_SELCHANGE
 constexpr unsigned int kNotifyClicked = 0;    // BN_CLICKED
 constexpr unsigned int kNotifyKillFocus = 0x200;  // EN_KILLFOCUS
