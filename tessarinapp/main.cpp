@@ -23,8 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "3dqorl/geometry/face_list_3d.h"
-#include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/library_startup.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
@@ -41,7 +39,6 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
-#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tessarincore/frontend/batch_sheet.h"
@@ -60,44 +57,6 @@ std::string Narrow(const CXTString<wchar_t>& text) { return xHostPath(text); }
 // "1 triangle", "2 triangles".
 std::string Triangles(unsigned long long n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
-// The size of a scene in triangles (a face of n corners counts n - 2), so
-// that polygon sources and triangulated results compare.
-unsigned long long TrianglesOf(C3DScene* scene) {
-  if (scene == nullptr) return 0;
-  unsigned long long n = 0;
-  C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (scene->GetNextNode(object, pos) != nullptr) {
-    const C3DFaceList* faces = object != nullptr ? object->GetFaceList() : nullptr;
-    if (faces == nullptr) continue;
-    for (unsigned int f = 0; f < faces->GetSize(); ++f) {
-      const int corners = faces->IsFaceSkipped(f) ? 0 : faces->GetFaceSize(f);
-      if (corners >= 3) n += unsigned(corners - 2);
-    }
-  }
-  return n;
-}
-
-// The face counts of the coarsest and the full level of a scene's
-// multiresolution objects; false when it holds none.
-bool LevelsOf(C3DScene* scene, unsigned long long& lowest, unsigned long long& full) {
-  lowest = full = 0;
-  bool any = false;
-  C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (scene->GetNextNode(object, pos) != nullptr) {
-    const auto* mr = dynamic_cast<const CMultiresolutionObject*>(object);
-    if (mr == nullptr) continue;
-    int faces = 0, points = 0;
-    mr->GetMinSize(faces, points);
-    lowest += unsigned(faces);
-    mr->GetMaxSize(faces, points);
-    full += unsigned(faces);
-    any = true;
-  }
-  return any;
-}
-
 // What one level of the batch read and wrote, over every file.
 struct LevelTotals {
   double percentage = 0;
@@ -115,45 +74,18 @@ std::string LevelName(int index, double percentage) {
 }
 
 // The batch of the command line: the batch sheet, which runs at once
-// without showing itself, reporting on the terminal. The engine's own
-// callbacks read and write; these wrap them to count. Counts are in
-// triangles (a face of n corners counts n - 2), the unit the reduction
-// works in. Every error line of the batch goes to standard error with the
-// file it concerns; on a terminal a progress line shows how far the level
-// being reduced has come.
+// without showing itself, reporting on the terminal from the batch's record
+// of each file as it goes. Counts are in triangles (a face of n corners
+// counts n - 2), the unit the reduction works in. Every error of the batch
+// goes to standard error with the file it concerns; on a terminal a
+// progress line shows how far the level being reduced has come.
 class CTerminalBatch : public CBatchSheet {
  public:
   explicit CTerminalBatch(const BatchTessorOptions& options)
       : CBatchSheet(options, nullptr), m_tty(isatty(STDOUT_FILENO) != 0) {
-    SetLoadCallback(&Load);
-    SetSaveCallback(&Save);
     SetProgressCallback(&Progress);
     SetCallbackData(this);
-  }
-
-  void OnBatchStateChanged(BatchState state, void* data) override {
-    CBatchSheet::OnBatchStateChanged(state, data);
-    switch (state) {
-      case BATCH_STATE_FILE_BEGIN:
-        ++m_files;
-        m_fileFailed = false;
-        m_fileRead = false;
-        m_fileOutputs = 0;
-        m_fileTriangles = 0;
-        break;
-      case BATCH_STATE_WRITING:
-        // Announced before and after each write; the name is the save
-        // callback's, kept for the error line that may follow the write.
-        m_writeAnnounced = !m_writeAnnounced;
-        if (m_writeAnnounced) m_output.Empty();
-        break;
-      case BATCH_STATE_FILE_END:
-        ClearProgress();
-        if (m_fileRead && m_fileOutputs == 0 && !m_fileFailed)
-          Report(GetCurrentOptimizedFilePath(), L"no level was written");
-        break;
-      default: break;
-    }
+    SetResultObserver([this](BatchResultEvent event, const BatchFileResult& file) { OnResult(event, file); });
   }
 
   int Files() const { return m_files; }
@@ -166,52 +98,59 @@ class CTerminalBatch : public CBatchSheet {
   const std::map<LevelKey, LevelTotals>& Levels() const { return m_levels; }
 
  private:
-  static C3DScene* Load(const CXTString<wchar_t>& path, CSceneImportOptions& options, CXTString<wchar_t>& error,
-                        void* user) {
-    auto& self = *static_cast<CTerminalBatch*>(user);
-    C3DScene* scene = DefaultLoadSceneCallback(path, options, error, user);
-    if (scene != nullptr) {
-      self.m_fileRead = true;
-      self.m_fileTriangles = TrianglesOf(scene);
-      self.m_trianglesIn += self.m_fileTriangles;
-      self.ClearProgress();
-      std::printf("%s: %s\n", Narrow(path).c_str(), Triangles(self.m_fileTriangles).c_str());
-      std::fflush(stdout);
+  void OnResult(BatchResultEvent event, const BatchFileResult& file) {
+    switch (event) {
+      case BATCH_RESULT_BEGIN:
+        ++m_files;
+        m_fileFailed = false;
+        break;
+      case BATCH_RESULT_READ:
+        m_trianglesIn += file.triangles;
+        ClearProgress();
+        std::printf("%s: %s\n", Narrow(file.path).c_str(), Triangles(file.triangles).c_str());
+        std::fflush(stdout);
+        break;
+      case BATCH_RESULT_LEVEL: {
+        const BatchLevelResult& written = file.levels.back();
+        ++m_outputs;
+        LevelTotals& level = m_levels[{written.index, written.percentage}];
+        level.percentage = written.percentage;
+        level.in += file.triangles;
+        ClearProgress();
+        if (written.multiresolution) {
+          level.multiresolution = true;
+          level.out += written.lowest;
+          level.full += written.full;
+          std::printf("  -> %s: every level from %llu triangles (full) down to %llu (reduced by %d %%)\n",
+                      Narrow(written.file).c_str(), written.full, written.lowest, int(written.percentage));
+        } else {
+          level.out += written.triangles;
+          std::printf("  -> %s: %s (%s)\n", Narrow(written.file).c_str(), Triangles(written.triangles).c_str(),
+                      LevelName(written.index, written.percentage).c_str());
+        }
+        std::fflush(stdout);
+        break;
+      }
+      case BATCH_RESULT_ERROR: {
+        CXTString<wchar_t> reason = file.error;
+        reason.Replace(L"\r", L"");
+        reason.Replace(L"\n", L" ");
+        reason.Trim();
+        if (reason.IsEmpty()) reason = L"no reason was given";
+        if (file.errorStage == BATCH_ERROR_READ) {
+          Report(file.errorFile, L"cannot be read: " + reason);
+        } else if (file.errorStage == BATCH_ERROR_WRITE) {
+          Report(file.errorFile, L"cannot be written: " + reason);
+        } else {
+          Report(file.errorFile, reason);
+        }
+        break;
+      }
+      case BATCH_RESULT_END:
+        ClearProgress();
+        if (file.read && file.levels.empty() && !file.Failed()) Report(file.path, L"no level was written");
+        break;
     }
-    // A failure is told by the batch's error line that follows.
-    return scene;
-  }
-
-  static bool Save(bool cleanup, const CFileNameSpec& file, CSceneExportOptions& options, C3DScene* scene,
-                   CXTString<wchar_t>& error, void* user) {
-    auto& self = *static_cast<CTerminalBatch*>(user);
-    if (cleanup) return DefaultSaveSceneCallback(cleanup, file, options, scene, error, user);
-    self.m_output = file.GetFileName();
-    const unsigned long long triangles = TrianglesOf(scene);
-    const bool ok = DefaultSaveSceneCallback(cleanup, file, options, scene, error, user);
-    if (!ok) return false;  // told by the batch's error line that follows
-    ++self.m_outputs;
-    ++self.m_fileOutputs;
-    const int index = self.GetCurrentLevelIndex();
-    const double percentage = self.GetCurrentLevelPercentage();
-    LevelTotals& level = self.m_levels[{index, percentage}];
-    level.percentage = percentage;
-    level.in += self.m_fileTriangles;
-    unsigned long long lowest = 0, full = 0;
-    self.ClearProgress();
-    if (LevelsOf(scene, lowest, full)) {
-      level.multiresolution = true;
-      level.out += lowest;
-      level.full += full;
-      std::printf("  -> %s: every level from %llu triangles (full) down to %llu (reduced by %d %%)\n",
-                  Narrow(file.GetFileName()).c_str(), full, lowest, int(percentage));
-    } else {
-      level.out += triangles;
-      std::printf("  -> %s: %s (%s)\n", Narrow(file.GetFileName()).c_str(), Triangles(triangles).c_str(),
-                  LevelName(index, percentage).c_str());
-    }
-    std::fflush(stdout);
-    return true;
   }
 
   static bool Progress(unsigned int code, const TessorProgressInfo& info, void* user) {
@@ -219,29 +158,8 @@ class CTerminalBatch : public CBatchSheet {
     const bool answer = BatchProgressCallback(code, info, user);
     // Reports of the engine's worker threads carry nothing for the terminal.
     if (CXThread::GetCurrentThreadID() != info.GetMainOptimizerThreadID()) return answer;
-    if (code == TESSOR_CODE_SET_POS) {
-      self.ShowProgress(info);
-    } else if ((code & TESSOR_PROGRESS_TEXT) && info.GetState() == TessorProgressInfo::PROGRESS_LOG &&
-               info.GetLogLevel() == TessorProgressInfo::LOG_ERROR) {
-      self.ReportBatchError(info.GetText());
-    }
+    if (code == TESSOR_CODE_SET_POS) self.ShowProgress(info);
     return answer;
-  }
-
-  // An error line of the batch, with the file it concerns.
-  void ReportBatchError(const CXTString<wchar_t>& text) {
-    CXTString<wchar_t> reason = text;
-    reason.Replace(L"\r", L"");
-    reason.Replace(L"\n", L" ");
-    reason.Trim();
-    if (reason.IsEmpty()) reason = L"no reason was given";
-    if (GetBatchState() == BATCH_STATE_FILE_LOADED) {
-      Report(GetCurrentOptimizedFilePath(), L"cannot be read: " + reason);
-    } else if (GetBatchState() == BATCH_STATE_WRITING && !m_output.IsEmpty()) {
-      Report(m_output, L"cannot be written: " + reason);
-    } else {
-      Report(GetCurrentOptimizedFilePath(), reason);
-    }
   }
 
   // A line on standard error; the current file counts as failed, once.
@@ -279,12 +197,7 @@ class CTerminalBatch : public CBatchSheet {
   int m_failedFiles = 0;
   int m_outputs = 0;
   bool m_fileFailed = false;
-  bool m_fileRead = false;
-  int m_fileOutputs = 0;
-  unsigned long long m_fileTriangles = 0;
   unsigned long long m_trianglesIn = 0;
-  bool m_writeAnnounced = false;
-  CXTString<wchar_t> m_output;
   int m_shownPercent = -1;
   std::map<LevelKey, LevelTotals> m_levels;
 };

@@ -247,9 +247,40 @@ void CBatchOptimizer::InitBeforeBatch() {
 
 void CBatchOptimizer::SendText(const CXTString<wchar_t>& text, TessorProgressInfo::LogLevel level, bool replace,
                                TessorProgressInfo::ProgressState state) {
+  if (level == TessorProgressInfo::LOG_ERROR && state == TessorProgressInfo::PROGRESS_LOG) RecordError(text);
   if (m_progress == nullptr) return;
   const TessorProgressInfo info(text, level, replace, state);
   m_progress(TESSOR_CODE_LOG_TEXT, info, m_user);
+}
+
+void CBatchOptimizer::Notify(BatchResultEvent event) {
+  if (m_observer) m_observer(event, m_result);
+}
+
+void CBatchOptimizer::RecordError(const CXTString<wchar_t>& text) {
+  if (m_result.path.IsEmpty()) return;  // outside any file
+  if (m_state == BATCH_STATE_FILE_LOADED) {
+    m_result.errorStage = BATCH_ERROR_READ;
+    m_result.errorFile = m_result.path;
+  } else if (m_state == BATCH_STATE_WRITING && !m_writing.IsEmpty()) {
+    m_result.errorStage = BATCH_ERROR_WRITE;
+    m_result.errorFile = m_writing;
+  } else {
+    m_result.errorStage = BATCH_ERROR_FILE;
+    m_result.errorFile = m_result.path;
+  }
+  m_result.error = text;
+  Notify(BATCH_RESULT_ERROR);
+}
+
+bool CBatchOptimizer::RelayProgress(unsigned int code, const TessorProgressInfo& info, void* user) {
+  auto* batch = static_cast<CBatchOptimizer*>(user);
+  // Only the optimizer's own thread speaks for the file.
+  if ((code & TESSOR_PROGRESS_TEXT) && info.GetState() == TessorProgressInfo::PROGRESS_LOG &&
+      info.GetLogLevel() == TessorProgressInfo::LOG_ERROR &&
+      CXThread::GetCurrentThreadID() == info.GetMainOptimizerThreadID())
+    batch->RecordError(info.GetText());
+  return batch->m_progress != nullptr && batch->m_progress(code, info, batch->m_user);
 }
 
 void CBatchOptimizer::SendCode(unsigned int code) {
@@ -351,6 +382,10 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
     m_currentFile = path;
     TessorSetCurrentOptimizedFile(path);
     SetCurrentLevel(0, 0);
+    m_result = BatchFileResult();
+    m_result.path = path;
+    m_writing.Empty();
+    Notify(BATCH_RESULT_BEGIN);
     SetBatchState(BATCH_STATE_FILE_BEGIN, nullptr);
     InitOutputFormatParams(CFileNameSpec(path, fileGetClass(path)));
     const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
@@ -374,6 +409,11 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
     } catch (...) {
       scene = nullptr;
     }
+    if (scene != nullptr) {
+      m_result.read = true;
+      m_result.triangles = BatchSceneTriangles(scene);
+      Notify(BATCH_RESULT_READ);
+    }
     SetBatchState(BATCH_STATE_FILE_LOADED, scene);
     if (scene == nullptr) {
       SendText(error, TessorProgressInfo::LOG_ERROR, false);
@@ -385,6 +425,7 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
                                         L"file support module that matches your Maya version."),
                  TessorProgressInfo::LOG_WARNING, false);
       }
+      Notify(BATCH_RESULT_END);
       continue;
     }
     if (scene->GetChildCount(nullptr, ~0u, 0, true) == 0) {
@@ -468,7 +509,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
   const bool multiresolution = m_outputClass == CMRSceneIo::kFileClass;
   optimizer->SetFlag(SCENEOPTIMIZER_TRACK_CONTRACTIONS, s.levelMode == BATCH_LEVELS_MAGIC || multiresolution);
   optimizer->SetScene(*scene, ownsScene);
-  optimizer->SetProgressCallback(m_progress, m_user);
+  optimizer->SetProgressCallback(&CBatchOptimizer::RelayProgress, this);
   optimizer->LockInitialization();
   optimizer->SetFlag(SCENEOPTIMIZER_PROGRESSIVE, s.progressive);
   optimizer->SetFlag(SCENEOPTIMIZER_SKIP_HIDDEN, !s.hiddenNodes);
@@ -600,6 +641,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   CXTString<wchar_t> error;
   if (cleanup) {
     SetBatchState(BATCH_STATE_FILE_END, nullptr);
+    Notify(BATCH_RESULT_END);
     CSceneExportOptions options(0);
     try {
       return m_save != nullptr && m_save(true, CFileNameSpec(source, 0), options, scene, error, m_user);
@@ -653,6 +695,12 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   SendText(announce, TessorProgressInfo::LOG_INFORMATION, true);
 
   bool written = false;
+  // What the file holds, counted before the writer may change the scene.
+  BatchLevelResult level;
+  level.index = levelIndex;
+  level.percentage = percentage;
+  level.file = name;
+  level.triangles = BatchSceneTriangles(scene);
   // A folder of the output's own name is in the way of any writer.
   if (fileIsDirectory(name, true)) {
     error.Format(L"%s is a folder, not a file.", static_cast<const wchar_t*>(name));
@@ -668,6 +716,8 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
         error = io.GetIoErrorTxt();
       }
     } else if (m_save != nullptr) {
+      // A failure of the writer names the level's file.
+      m_writing = name;
       written = m_save(false, CFileNameSpec(name, m_outputClass), options, scene, error, m_user);
     }
   } catch (CXException* e) {
@@ -678,7 +728,11 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   }
   SetBatchState(BATCH_STATE_WRITING, written ? this : nullptr);
   SendText(error, written ? TessorProgressInfo::LOG_INFORMATION : TessorProgressInfo::LOG_ERROR, written);
+  m_writing.Empty();
   if (written) {
+    level.multiresolution = BatchMultiresolutionLevels(scene, level.lowest, level.full);
+    m_result.levels.push_back(level);
+    Notify(BATCH_RESULT_LEVEL);
     SendText(saving + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" +
                  FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(percentage)) + L", " + CountsText(*scene) + L")",
              TessorProgressInfo::LOG_INFORMATION, true);

@@ -17,6 +17,7 @@
 #include "tessarincore/decimation/tessor_progress.h"
 #include "tessarincore/frontend/batch_files.h"
 #include "tessarincore/frontend/batch_options.h"
+#include "tessarincore/frontend/batch_results.h"
 #include "tessarincore/frontend/batch_rules.h"
 
 class C3DScene;
@@ -81,6 +82,11 @@ class CBatchOptimizer {
   void SetSaveCallback(BatchSaveCallback callback) { m_save = callback; }
   void SetProgressCallback(TessorProgressCallback callback) { m_progress = callback; }
   void SetCallbackData(void* user) { m_user = user; }
+  // The one observer of the per-file results (none by default).
+  void SetResultObserver(BatchResultObserver observer) { m_observer = std::move(observer); }
+  // The record of the file being worked on (of the last one after the
+  // batch).
+  const BatchFileResult& GetCurrentFileResult() const { return m_result; }
   // Copies bag into the options' settings.
   void SetSettingsData(const CCustomData& bag);
   void SetBatchState(BatchState state, void* data);
@@ -127,6 +133,14 @@ class CBatchOptimizer {
   void SendText(const CXTString<wchar_t>& text, TessorProgressInfo::LogLevel level, bool replace,
                 TessorProgressInfo::ProgressState state = TessorProgressInfo::PROGRESS_LOG);
   void SendCode(unsigned int code);
+  // Tells the result observer of a step of the current file.
+  void Notify(BatchResultEvent event);
+  // Records an error text of the batch or of its optimizer in the current
+  // file's result, with the stage the batch is at.
+  void RecordError(const CXTString<wchar_t>& text);
+  // The optimizer's progress, relayed to the progress callback after its
+  // errors are recorded.
+  static bool RelayProgress(unsigned int code, const TessorProgressInfo& info, void* user);
   void SetCurrentLevel(int index, double percentage) { m_levelIndex = index, m_levelPercentage = percentage; }
   // The file's reduction from its prepared scene; false when a merge was
   // cancelled.
@@ -161,6 +175,10 @@ class CBatchOptimizer {
   // The files of the list being worked through (lower case), never
   // overwritten unless this batch wrote them.
   const CXStringSetW* m_sources = nullptr;
+  BatchResultObserver m_observer;
+  BatchFileResult m_result;
+  // The level file being written, named by a write error.
+  CXTString<wchar_t> m_writing;
 };
 
 // Runs the batch; the application's help becomes "Tessarin.chm" in the

@@ -284,6 +284,57 @@ TEST_F(BatchEngine, FailuresAreLoggedAndTheBatchGoesOn) {
   EXPECT_TRUE(Said("Cannot write the file"));
 }
 
+TEST_F(BatchEngine, EachFilesResultTellsWhatWasReadAndWrittenAndWhereItFailed) {
+  Touch("in/bad.tobj");
+  Touch("in/good.tobj");
+  m_recorder.failOn = "bad.tobj";
+  CCustomData bag = ConvertSettings();
+  BatchTessorOptions options(bag, 11);
+  CBatchOptimizer batch(options, nullptr);
+  UseFakes(batch);
+  std::vector<std::pair<BatchResultEvent, std::string>> steps;
+  std::vector<BatchFileResult> ended;
+  batch.SetResultObserver([&](BatchResultEvent event, const BatchFileResult& file) {
+    steps.emplace_back(event, Narrow(fileStripPath(file.path, false)));
+    if (event == BATCH_RESULT_END) ended.push_back(file);
+  });
+  EXPECT_TRUE(DoBatchOptimization(batch));
+  ASSERT_EQ(ended.size(), 2u);
+  const BatchFileResult& bad = ended[0].path.Find(L"bad") >= 0 ? ended[0] : ended[1];
+  const BatchFileResult& good = &bad == &ended[0] ? ended[1] : ended[0];
+  EXPECT_FALSE(bad.read);
+  EXPECT_EQ(bad.errorStage, BATCH_ERROR_READ);
+  EXPECT_EQ(bad.errorFile, bad.path);
+  EXPECT_EQ(Narrow(bad.error), "Cannot read the file");
+  EXPECT_TRUE(bad.levels.empty());
+  EXPECT_TRUE(good.read);
+  EXPECT_FALSE(good.Failed());
+  EXPECT_EQ(good.triangles, 1u);
+  ASSERT_EQ(good.levels.size(), 1u);
+  EXPECT_EQ(Narrow(fileStripPath(good.levels[0].file, false)), "good0.tobj");
+  EXPECT_EQ(good.levels[0].triangles, 1u);
+  EXPECT_FALSE(good.levels[0].multiresolution);
+  // Told as the batch goes: begin, read, each level, the error, end.
+  std::vector<BatchResultEvent> goodSteps, badSteps;
+  for (const auto& [event, name] : steps) (name == "good.tobj" ? goodSteps : badSteps).push_back(event);
+  EXPECT_EQ(goodSteps, (std::vector<BatchResultEvent>{BATCH_RESULT_BEGIN, BATCH_RESULT_READ, BATCH_RESULT_LEVEL,
+                                                      BATCH_RESULT_END}));
+  EXPECT_EQ(badSteps, (std::vector<BatchResultEvent>{BATCH_RESULT_BEGIN, BATCH_RESULT_ERROR, BATCH_RESULT_END}));
+
+  // A write that fails names the level's file.
+  m_recorder.failOn.clear();
+  m_recorder.failSaves = true;
+  ended.clear();
+  DoBatchOptimization(batch);
+  ASSERT_EQ(ended.size(), 2u);
+  for (const BatchFileResult& file : ended) {
+    EXPECT_TRUE(file.read);
+    EXPECT_EQ(file.errorStage, BATCH_ERROR_WRITE);
+    EXPECT_NE(file.errorFile, file.path);
+    EXPECT_TRUE(file.levels.empty());
+  }
+}
+
 TEST_F(BatchEngine, AnEmptySceneGoesBackWithTheNotice) {
   Touch("in/empty.tobj");
   m_recorder.emptyScenes = true;
