@@ -493,12 +493,17 @@ TEST_F(MagickParser, FileNumbersOutsideTheLibrarysEnumsAreLeftOut) {
 
 bool g_acceptDialog = false;
 int g_dialogs = 0;
+// The hook gets the driver's option record; the picture's values go into
+// its bitmap data.
 bool CountingDialog(unsigned int, CLayerBitmap*, CCustomData& options, CWnd*) {
   ++g_dialogs;
-  CLayerBitmap::RemoveAttribute(options, FCC("QUAL"));
+  CCustomData bitmapData;
+  options.GetCustomData(kBitmapDataKey, bitmapData);
+  CLayerBitmap::RemoveAttribute(bitmapData, FCC("QUAL"));
   CTagValue quality;
   quality.SetUInt(33);
-  CLayerBitmap::SetImageAttribute(options, FCC("QUAL"), quality);
+  CLayerBitmap::SetImageAttribute(bitmapData, FCC("QUAL"), quality);
+  options.SetCustomData(kBitmapDataKey, bitmapData);
   return g_acceptDialog;
 }
 
