@@ -7,9 +7,7 @@
 
 #include <Magick++.h>
 
-#include <deque>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include "bitmapqorl/io2d/jpeg_options.h"
@@ -28,24 +26,6 @@
 namespace {
 
 using namespace viewer2d_test;
-
-// The viewer with a hand in the modal loops it owns: each step gets the
-// dialog that waits.
-class ScriptedViewer : public TestViewer {
- public:
-  std::deque<std::function<void(HWND)>> steps;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_ENTERIDLE && !steps.empty()) {
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(reinterpret_cast<HWND>(lParam));
-      return 0;
-    }
-    return TestViewer::WindowProc(message, wParam, lParam);
-  }
-};
 
 bool SaveAnswer(bool saving, CFileNameSpec& name, unsigned int, unsigned int, void* user) {
   if (!saving) return false;
