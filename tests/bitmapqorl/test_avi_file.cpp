@@ -8,6 +8,7 @@
 #include "bitmap_test_support.h"
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/io2d/avi_codecs.h"
+#include "bitmapqorl/io2d/avi_dialogs.h"
 #include "bitmapqorl/io2d/avi_file.h"
 #include "io2d_test_support.h"
 #include "qorltools/runtime/thread_tree.h"
@@ -386,7 +387,7 @@ TEST_F(AviFiles, SaveOptionsGoThroughTheDialogHook) {
   // A compressor without an encoder is refused.
   io.GetCustomData().SetULong(FCC("COMP"), FileCode("zz9q"));
   EXPECT_FALSE(parser.SaveOptionsDialog(&frames, 1));
-  aviIO::SetOptionsDialogHook(nullptr);
+  InstallAviDialogs();  // the program's windows again
 }
 
 TEST_F(AviFiles, CompressedMoviesAreEncodedAndDecoded) {
@@ -498,5 +499,5 @@ TEST_F(AviFiles, TheChosenCompressorAndDepthAreKept) {
     EXPECT_EQ(o.quality, 5000) << c.what;
   }
   SetSilentThread(false, 0);
-  aviIO::SetCompressorChooserHook(nullptr);
+  InstallAviDialogs();
 }

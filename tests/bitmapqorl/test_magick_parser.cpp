@@ -9,6 +9,7 @@
 #include "bitmap_test_support.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/io2d/compress_options.h"
 #include "bitmapqorl/bitmaps/magick_progress.h"
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "io2d_test_support.h"
@@ -552,7 +553,7 @@ TEST_F(MagickParser, SaveOptionsDialogsAndTheirSummary) {
   C2DIo gif(FCC("GIF "), FILE_PARSER_IGNORE_PARAMETERS, nullptr);
   EXPECT_TRUE(CMagickParser(gif).SaveOptionsDialog(&frames, 1));
   EXPECT_EQ(g_dialogs, 2);
-  CMagickParser::SetOptionsDialogHook(nullptr);
+  CMagickParser::SetOptionsDialogHook(&ShowImageLibrarySaveOptions);  // the program's dialogs again
 }
 
 TEST_F(MagickParser, GhostscriptNoticeOnceAndLayerSetsInMemory) {
