@@ -232,7 +232,11 @@ class aviIO : public C2DParser {
   aviIO(const aviIO&) = delete;
   aviIO& operator=(const aviIO&) = delete;
 
-  IoShowDialog MustShowDialog(CFrameBitmap*) override { return IO_DIALOG_REQUIRED; }
+  // The save options are always asked; reading asks nothing, so that
+  // silent readers (thumbnails, playback) can open a movie.
+  IoShowDialog MustShowDialog(CFrameBitmap*) override {
+    return m_manager->IsLoading() ? IO_DIALOG_NONE : IO_DIALOG_REQUIRED;
+  }
   IoBitmapResult PrepareReading(const CXTString<wchar_t>& fileName) override;
   CLayerBitmap* Read(const CXTString<wchar_t>& fileName, int frame) override;
   bool SaveOptionsDialog(CFrameBitmap* frames, int count) override;
@@ -243,6 +247,8 @@ class aviIO : public C2DParser {
 
   // The length of the video stream in frames.
   int GetFrameNbr() const;
+  // Its frames per second (rate / scale of the stream); 0 when unknown.
+  double GetFrameRate() const;
   // Opens the movie and its video stream as for reading; 1 when done.
   int PrepareModify(const CXTString<wchar_t>& fileName);
   // The frame as it goes into the movie: a copy or conversion (deleteAfter

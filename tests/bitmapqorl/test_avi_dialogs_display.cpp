@@ -33,15 +33,7 @@ std::wstring TextOf(HWND window) {
 // The X11 window that has the focus, once it is the one of that title.
 ::Window FocusedNamed(Display* x, const char* title) {
   ::Window found = 0;
-  command_test::AppPumpUntil(
-      [&] {
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(x, &focus, &revert);
-        if (focus != 0 && focus != PointerRoot && wintest::XWindowName(x, focus) == title) found = focus;
-        return found != 0;
-      },
-      5);
+  command_test::AppPumpUntil([&] { return (found = wintest::XFocusNamed(x, title)) != 0; }, 5);
   return found;
 }
 

@@ -122,15 +122,8 @@ TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
       ::GetWindowTextW(dialog, text, 64);
       caption = text;
       ::Window xDialog = 0;
-      ASSERT_TRUE(command_test::AppPumpUntil(
-          [&] {
-            ::Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(x, &focus, &revert);
-            if (focus != 0 && focus != PointerRoot && wintest::XWindowName(x, focus) == "JPEG Settings") xDialog = focus;
-            return xDialog != 0;
-          },
-          5));
+      ASSERT_TRUE(
+          command_test::AppPumpUntil([&] { return (xDialog = wintest::XFocusNamed(x, "JPEG Settings")) != 0; }, 5));
       for (KeySym key : {XK_Home, XK_Next, XK_Next}) wintest::SendXKey(x, xDialog, key);
       EXPECT_TRUE(command_test::AppPumpUntil([&] { return SliderOf(dialog) == 40; }, 5));
       number = TextOf(dialog, IDC_JPEG_NUMBER);
