@@ -18,17 +18,14 @@
 #include "platform/win32/display_x11.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/virtual_display.h"
+#include "tests/qorltools/dialog_test_support.h"
 #include "viewer2d_test_support.h"
 
 namespace {
 
 using namespace viewer2d_test;
 
-std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  ::GetWindowTextW(window, text, 256);
-  return text;
-}
+using dlgtest::WindowTextOf;
 
 // The X11 window that has the focus, once it is the one of that title.
 ::Window FocusedNamed(Display* x, const char* title) {
@@ -66,7 +63,7 @@ TEST_F(AviDialogs, TheSettingsAndTheCompressorChooserOpenAndTheirAnswersMakeTheM
     int height = 0;
   } seen;
   viewer.steps.push_back([&](HWND dialog) {
-    seen.caption = TextOf(dialog);
+    seen.caption = WindowTextOf(dialog);
     const ::Window xDialog = FocusedNamed(x, "AVI Settings");
     ASSERT_NE(xDialog, 0u);
     seen.settingsAt24 = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_AVI_SETTINGS)) != 0;
@@ -78,12 +75,12 @@ TEST_F(AviDialogs, TheSettingsAndTheCompressorChooserOpenAndTheirAnswersMakeTheM
     command_test::AppPumpUntil([&] { return ::GetFocus() == ::GetDlgItem(dialog, IDC_AVI_WIDTH); }, 5);
     for (KeySym key : {XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_3, XK_2, XK_0})
       wintest::SendXKey(x, xDialog, key);
-    command_test::AppPumpUntil([&] { return TextOf(::GetDlgItem(dialog, IDC_AVI_HEIGHT)) == L"240"; }, 5);
-    seen.height = int(std::wcstol(TextOf(::GetDlgItem(dialog, IDC_AVI_HEIGHT)).c_str(), nullptr, 10));
+    command_test::AppPumpUntil([&] { return WindowTextOf(::GetDlgItem(dialog, IDC_AVI_HEIGHT)) == L"240"; }, 5);
+    seen.height = int(std::wcstol(WindowTextOf(::GetDlgItem(dialog, IDC_AVI_HEIGHT)).c_str(), nullptr, 10));
     ClickItem(dialog, IDOK);
   });
   viewer.steps.push_back([&](HWND dialog) {
-    seen.chooser = TextOf(dialog);
+    seen.chooser = WindowTextOf(dialog);
     HWND list = ::GetDlgItem(dialog, IDC_CHOOSER_LIST);
     wchar_t item[128] = {};
     ::SendMessageW(list, CB_GETLBTEXT, 0, LPARAM(item));

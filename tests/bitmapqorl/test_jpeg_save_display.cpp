@@ -14,7 +14,7 @@
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/file_dialogs.h"
-#include "qorltools/services/app_paths.h"
+#include "qorltools/runtime/xplatform.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/virtual_display.h"
 #include "viewer2d_test_support.h"
@@ -78,20 +78,28 @@ std::wstring TextOf(HWND dialog, int id) {
   return text;
 }
 
+// The process's "io.prefs" is set aside for the test and put back after,
+// so that the dialog starts from the format's own default.
 class JpegSave : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
     UseSystemClock();
-    m_previousPrefs = GetUserPreferencesPath(false);
-    SetUserPreferencesPath(folder.Path("prefs"));
+    m_ioPrefs = xHostPath(CFileIo::GetPreferencesFilePath());
+    std::ifstream in(m_ioPrefs, std::ios::binary);
+    m_hadIoPrefs = in.good();
+    m_saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(m_ioPrefs);
   }
   void TearDown() override {
     fileSetDialogAnswer(nullptr, nullptr);
-    SetUserPreferencesPath(m_previousPrefs);
+    std::filesystem::remove(m_ioPrefs);
+    if (m_hadIoPrefs) std::ofstream(m_ioPrefs, std::ios::binary) << m_saved;
     ViewerTest::TearDown();
   }
-  CXTString<wchar_t> m_previousPrefs;
+  std::string m_ioPrefs, m_saved;
+  bool m_hadIoPrefs = false;
 };
 
 TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {

@@ -10,6 +10,7 @@
 #include "qorltools/resources/framework_resources.h"
 #include "tests/support/virtual_display.h"
 #include "print_test_support.h"
+#include "tests/qorltools/dialog_test_support.h"
 #include "viewer2d_test_support.h"
 
 namespace {
@@ -31,11 +32,7 @@ class PrintStatusDisplay : public PrintServerTest<QueuePrinters> {
   CApplicationProfile m_profile;
 };
 
-std::wstring TextOf(HWND window) {
-  wchar_t text[512] = {};
-  ::GetWindowTextW(window, text, 512);
-  return text;
-}
+using dlgtest::WindowTextOf;
 
 // Twenty pages; a hand runs on each page as it is drawn.
 class TwentyPages : public CPrintGenericHandler {
@@ -66,8 +63,8 @@ TEST_F(PrintStatusDisplay, CancelAfterThePageTwoEmptiesTheQueueAndTheProgramSays
     if (page != 2) return;
     HWND box = status->m_hWnd;
     ASSERT_NE(box, nullptr);
-    seen.caption = TextOf(box);
-    seen.text = TextOf(::GetDlgItem(box, IDC_PRINT_TEXT));
+    seen.caption = WindowTextOf(box);
+    seen.text = WindowTextOf(::GetDlgItem(box, IDC_PRINT_TEXT));
     HWND bar = ::GetDlgItem(box, IDC_PRINT_BAR);
     PBRANGE range{};
     ::SendMessageW(bar, PBM_GETRANGE, FALSE, LPARAM(&range));
@@ -92,9 +89,9 @@ TEST_F(PrintStatusDisplay, CancelAfterThePageTwoEmptiesTheQueueAndTheProgramSays
   };
   std::wstring notice;
   viewer.steps.push_back([&](HWND box) {
-    notice = TextOf(box);
+    notice = WindowTextOf(box);
     for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
-      notice += L"|" + TextOf(child);
+      notice += L"|" + WindowTextOf(child);
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
   EXPECT_EQ(handler.DoPrint(&viewer, 0), PRINT_RESULT_STOPPED);
