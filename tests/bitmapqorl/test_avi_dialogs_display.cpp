@@ -1,6 +1,7 @@
 // A movie saved from the viewer on an X11 display: the library's own
 // "AVI Settings" window opens first (real clicks and keys: 8 bits, which
-// enables "&Settings", and a width whose height follows the proportions),
+// enables "&Settings" and its palette dialog, and a width whose height
+// follows the proportions),
 // then the compressor chooser, whose full frames write an uncompressed
 // 8-bit movie of the size chosen.
 #include <gtest/gtest.h>
@@ -42,6 +43,21 @@ void ClickItem(HWND dialog, int id) {
   SendDisplayClick(dialog, (item.left + item.right) / 2 - frame.left, (item.top + item.bottom) / 2 - frame.top);
 }
 
+// The palette dialog that "&Settings" opens runs its own modal loop: a
+// thread timer looks for it there, notes its title and cancels it.
+std::wstring g_paletteTitle;
+void CancelThePaletteDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  ::EnumWindows(
+      [](HWND window, LPARAM) -> BOOL {
+        if (!::IsWindowVisible(window) || WindowTextOf(window) != L"Indexed Color") return TRUE;
+        g_paletteTitle = WindowTextOf(window);
+        ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        return FALSE;
+      },
+      0);
+  if (!g_paletteTitle.empty()) ::KillTimer(nullptr, id);
+}
+
 using AviDialogs = ViewerTest;
 
 TEST_F(AviDialogs, TheSettingsAndTheCompressorChooserOpenAndTheirAnswersMakeTheMovie) {
@@ -59,6 +75,7 @@ TEST_F(AviDialogs, TheSettingsAndTheCompressorChooserOpenAndTheirAnswersMakeTheM
   }
   struct Seen {
     std::wstring caption, chooser, firstItem;
+    std::wstring palette;
     bool settingsAt24 = true, settingsAt8 = false;
     int height = 0;
   } seen;
@@ -70,6 +87,13 @@ TEST_F(AviDialogs, TheSettingsAndTheCompressorChooserOpenAndTheirAnswersMakeTheM
     ClickItem(dialog, IDC_AVI_DEPTH8);
     command_test::AppPumpUntil([&] { return ::IsWindowEnabled(::GetDlgItem(dialog, IDC_AVI_SETTINGS)) != 0; }, 5);
     seen.settingsAt8 = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_AVI_SETTINGS)) != 0;
+    // "&Settings" opens the palette conversion of the 8-bit movie.
+    g_paletteTitle.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &CancelThePaletteDialog);
+    ClickItem(dialog, IDC_AVI_SETTINGS);
+    command_test::AppPumpUntil([&] { return !g_paletteTitle.empty(); }, 5);
+    if (g_paletteTitle.empty()) ::KillTimer(nullptr, timer);
+    seen.palette = g_paletteTitle;
     // A new width typed over the old one: the height keeps 4:3.
     ClickItem(dialog, IDC_AVI_WIDTH);
     command_test::AppPumpUntil([&] { return ::GetFocus() == ::GetDlgItem(dialog, IDC_AVI_WIDTH); }, 5);
@@ -97,6 +121,7 @@ TEST_F(AviDialogs, TheSettingsAndTheCompressorChooserOpenAndTheirAnswersMakeTheM
   EXPECT_EQ(seen.caption, L"AVI Settings");
   EXPECT_FALSE(seen.settingsAt24) << "the palette settings belong to 8-bit movies";
   EXPECT_TRUE(seen.settingsAt8);
+  EXPECT_EQ(seen.palette, L"Indexed Color");
   EXPECT_EQ(seen.height, 240);
   EXPECT_EQ(seen.chooser, L"Choose your AVI compressor");
   EXPECT_EQ(seen.firstItem, L"Full Frames (Uncompressed)");

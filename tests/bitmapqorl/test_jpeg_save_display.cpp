@@ -72,9 +72,10 @@ std::vector<int> LuminanceTable(int quality) {
 
 int SliderOf(HWND dialog) { return int(::SendMessageW(::GetDlgItem(dialog, IDC_JPEG_QUALITY), TBM_GETPOS, 0, 0)); }
 
+// The text of a control of the dialog, or of the dialog itself for id 0.
 std::wstring TextOf(HWND dialog, int id) {
   wchar_t text[64] = {};
-  ::GetWindowTextW(::GetDlgItem(dialog, id), text, 64);
+  ::GetWindowTextW(id == 0 ? dialog : ::GetDlgItem(dialog, id), text, 64);
   return text;
 }
 
@@ -102,11 +103,47 @@ class JpegSave : public ViewerTest {
   bool m_hadIoPrefs = false;
 };
 
-TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
-  testsupport::VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  Display* x = XOpenDisplay(display.name().c_str());
-  ASSERT_NE(x, nullptr);
+// What the quality dialog of two Save As showed: the first is set to 40
+// with real keys and accepted, the second (another picture) cancelled.
+struct TwoSaves {
+  std::wstring caption, number;
+  int opened = -1, reopened = -1;
+  bool allAsked = false;
+};
+
+TwoSaves SaveTwice(Display* x, const TempFolder& folder, const char* first, const char* second,
+                   const char* title) {
+  TwoSaves seen;
+  ScriptedViewer viewer;
+  EXPECT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("a.png"), 0), 0), 0xFFFFFFFFu);
+  // The dialog opens at its default; Home and two pages down, real keys on
+  // the dialog's window, make 40; Return is OK.
+  CXTString<wchar_t> target = folder.Path(first);
+  fileSetDialogAnswer(&SaveAnswer, &target);
+  viewer.steps.push_back([&](HWND dialog) {
+    seen.opened = SliderOf(dialog);
+    seen.caption = TextOf(dialog, 0);
+    ::Window xDialog = 0;
+    ASSERT_TRUE(command_test::AppPumpUntil([&] { return (xDialog = wintest::XFocusNamed(x, title)) != 0; }, 5));
+    for (KeySym key : {XK_Home, XK_Next, XK_Next}) wintest::SendXKey(x, xDialog, key);
+    EXPECT_TRUE(command_test::AppPumpUntil([&] { return SliderOf(dialog) == 40; }, 5));
+    seen.number = TextOf(dialog, IDC_JPEG_NUMBER);
+    wintest::SendXKey(x, xDialog, XK_Return);
+  });
+  EXPECT_NE(viewer.RunCommand(FCC("SAVA"), 0, nullptr), 0);
+  // Another picture: the next dialog opens at the value kept; cancelled.
+  EXPECT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("b.png"), 0), 0), 0xFFFFFFFFu);
+  target = folder.Path(second);
+  viewer.steps.push_back([&](HWND dialog) {
+    seen.reopened = SliderOf(dialog);
+    ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  viewer.RunCommand(FCC("SAVA"), 0, nullptr);
+  seen.allAsked = viewer.steps.empty();
+  return seen;
+}
+
+void WritePictures(const TempFolder& folder) {
   const auto gradient = [](int px, int py) {
     char text[16];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", px * 4, py * 4, 128);
@@ -114,52 +151,25 @@ TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
   };
   WriteImage(folder.Host("a.png"), 64, 64, gradient);
   WriteImage(folder.Host("b.png"), 64, 64, gradient);
-  {
-    ScriptedViewer viewer;
-    ASSERT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("a.png"), 0), 0), 0xFFFFFFFFu);
+}
 
-    // Save As a.jpg: the dialog opens at the default 75; Home and two pages
-    // down, real keys on the dialog's window, make 40; Return is OK.
-    CXTString<wchar_t> target = folder.Path("a.jpg");
-    fileSetDialogAnswer(&SaveAnswer, &target);
-    int opened = -1;
-    std::wstring caption, number;
-    viewer.steps.push_back([&](HWND dialog) {
-      opened = SliderOf(dialog);
-      wchar_t text[64] = {};
-      ::GetWindowTextW(dialog, text, 64);
-      caption = text;
-      ::Window xDialog = 0;
-      ASSERT_TRUE(
-          command_test::AppPumpUntil([&] { return (xDialog = wintest::XFocusNamed(x, "JPEG Settings")) != 0; }, 5));
-      for (KeySym key : {XK_Home, XK_Next, XK_Next}) wintest::SendXKey(x, xDialog, key);
-      EXPECT_TRUE(command_test::AppPumpUntil([&] { return SliderOf(dialog) == 40; }, 5));
-      number = TextOf(dialog, IDC_JPEG_NUMBER);
-      wintest::SendXKey(x, xDialog, XK_Return);
-    });
-    ASSERT_NE(viewer.RunCommand(FCC("SAVA"), 0, nullptr), 0);
-    EXPECT_EQ(caption, L"JPEG Settings");
-    EXPECT_EQ(opened, 75);
-    EXPECT_EQ(number, L"40");
-    const std::vector<std::vector<int>> tables = QuantTables(folder.Host("a.jpg"));
-    ASSERT_FALSE(tables.empty());
-    EXPECT_EQ(tables[0], LuminanceTable(40));
-    EXPECT_EQ(Magick::Image(folder.Host("a.jpg")).quality(), 40u);
-
-    // Another picture: the next dialog opens at 40; cancelled, nothing is
-    // written.
-    ASSERT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("b.png"), 0), 0), 0xFFFFFFFFu);
-    target = folder.Path("b.jpg");
-    int reopened = -1;
-    viewer.steps.push_back([&](HWND dialog) {
-      reopened = SliderOf(dialog);
-      ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    });
-    viewer.RunCommand(FCC("SAVA"), 0, nullptr);
-    EXPECT_EQ(reopened, 40);
-    EXPECT_FALSE(std::filesystem::exists(folder.Host("b.jpg")));
-    EXPECT_TRUE(viewer.steps.empty());
-  }
+TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  WritePictures(folder);
+  const TwoSaves seen = SaveTwice(x, folder, "a.jpg", "b.jpg", "JPEG Settings");
+  EXPECT_EQ(seen.caption, L"JPEG Settings");
+  EXPECT_EQ(seen.opened, 75);
+  EXPECT_EQ(seen.number, L"40");
+  EXPECT_EQ(seen.reopened, 40);
+  EXPECT_TRUE(seen.allAsked);
+  EXPECT_FALSE(std::filesystem::exists(folder.Host("b.jpg")));
+  const std::vector<std::vector<int>> tables = QuantTables(folder.Host("a.jpg"));
+  ASSERT_FALSE(tables.empty());
+  EXPECT_EQ(tables[0], LuminanceTable(40));
+  EXPECT_EQ(Magick::Image(folder.Host("a.jpg")).quality(), 40u);
 
   // A silent save asks nothing and writes the stored quality.
   {
@@ -180,6 +190,25 @@ TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
     ASSERT_FALSE(tables.empty());
     EXPECT_EQ(tables[0], LuminanceTable(40));
   }
+  XCloseDisplay(x);
+}
+
+// The compression settings of the other formats keep their quality as the
+// format's default the same way.
+TEST_F(JpegSave, TheCompressionQualityOfAPngSaveBecomesItsDefault) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  WritePictures(folder);
+  const TwoSaves seen = SaveTwice(x, folder, "out.png", "again.png", "Compression Settings");
+  EXPECT_EQ(seen.caption, L"Compression Settings");
+  EXPECT_EQ(seen.opened, 75);
+  EXPECT_EQ(seen.number, L"40");
+  EXPECT_EQ(seen.reopened, 40);
+  EXPECT_TRUE(seen.allAsked);
+  EXPECT_TRUE(std::filesystem::exists(folder.Host("out.png")));
+  EXPECT_FALSE(std::filesystem::exists(folder.Host("again.png")));
   XCloseDisplay(x);
 }
 
