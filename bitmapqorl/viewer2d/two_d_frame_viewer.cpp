@@ -536,9 +536,19 @@ bool C2DFrameViewer::InitToolbars(CWnd*) {
                {VIEWER2D_VIEW_TOOLBAR, IDS_VIEWER2D_VIEW},
                {VIEWER2D_EDIT_TOOLBAR, IDS_VIEWER2D_EDIT}};
   const int large = IsSettingsFlagSet(SETTINGS2D_LARGE_BUTTONS) ? 1 : 0;
+  // File and View dock on any side, along the top here; Edit on the left
+  // or the right, down the left side here, so it stands upright.
   for (int i = 0; i < 3; ++i)
-    if (!m_toolbars[i].InitToolbar(this, bars[i].id, large, xLoadString(bars[i].title), 0, true)) return false;
+    if (!m_toolbars[i].InitToolbar(this, bars[i].id, large, xLoadString(bars[i].title), 0, i != 2)) return false;
+  m_toolbars[0].SetCreationFlag(int(CBRS_ALIGN_ANY), true);
+  m_toolbars[1].SetCreationFlag(int(CBRS_ALIGN_ANY), true);
+  m_toolbars[2].SetCreationFlag(int(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT), true);
   return true;
+}
+
+void C2DFrameViewer::RecalcLayout(BOOL notify) {
+  CDocumentFrameWnd::RecalcLayout(notify);
+  DockToolbarsOverView({&m_toolbars[0], &m_toolbars[1]}, &m_toolbars[2]);
 }
 
 int C2DFrameViewer::InitMenu(CCustomMenu* menu) {
@@ -597,6 +607,8 @@ void C2DFrameViewer::OnFirstDisplay() {
     }
   }
   CDocumentFrameWnd::OnFirstDisplay();
+  // The toolbars know their sizes once first shown.
+  RecalcLayout();
 }
 
 void C2DFrameViewer::GetIdleMessage(CXTString<wchar_t>& text) const {

@@ -141,6 +141,10 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   bool InitToolbars(CWnd* anchor) override;
   int InitMenu(CCustomMenu* menu) override;
   void OnFirstDisplay() override;
+  // The bars, the panes and the view as the frame lays them out, then the
+  // File and View toolbars side by side along the top of the view's room
+  // and the Edit toolbar down its left side.
+  void RecalcLayout(BOOL notify = TRUE) override;
   void GetIdleMessage(CXTString<wchar_t>& text) const override;
   void UpdateStatusBar(HelpInfo kind) override;
   CommandResult AskForSave(int saveAs, int noCancel) override;
