@@ -11,8 +11,10 @@
 #include <iterator>
 
 #include "bitmapqorl/io2d/jpeg_options.h"
+#include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/display_x11.h"
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/runtime/xplatform.h"
 #include "tests/platform/win32/x11_key_events.h"
@@ -53,6 +55,16 @@ std::vector<std::vector<int>> QuantTables(const std::string& path) {
   return tables;
 }
 
+// The frame marker of a JPEG file: 0xC0 baseline, 0xC2 progressive; 0
+// when there is none.
+int FrameMarker(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t i = 2; i + 4 <= b.size() && b[i] == 0xFF; i += 2 + (size_t(b[i + 2]) << 8 | b[i + 3]))
+    if (b[i + 1] >= 0xC0 && b[i + 1] <= 0xC2) return b[i + 1];
+  return 0;
+}
+
 // The standard luminance table scaled to a quality as the JPEG library
 // does, in zigzag order.
 std::vector<int> LuminanceTable(int quality) {
@@ -74,8 +86,8 @@ int SliderOf(HWND dialog) { return int(::SendMessageW(::GetDlgItem(dialog, IDC_J
 
 // The text of a control of the dialog, or of the dialog itself for id 0.
 std::wstring TextOf(HWND dialog, int id) {
-  wchar_t text[64] = {};
-  ::GetWindowTextW(id == 0 ? dialog : ::GetDlgItem(dialog, id), text, 64);
+  wchar_t text[512] = {};
+  ::GetWindowTextW(id == 0 ? dialog : ::GetDlgItem(dialog, id), text, 512);
   return text;
 }
 
@@ -106,9 +118,9 @@ class JpegSave : public ViewerTest {
 // What the quality dialog of two Save As showed: the first is set to 40
 // with real keys and accepted, the second (another picture) cancelled.
 struct TwoSaves {
-  std::wstring caption, number;
+  std::wstring caption, number, markup;
   int opened = -1, reopened = -1;
-  bool allAsked = false;
+  bool allAsked = false, progressive = true, ticked = false;
 };
 
 TwoSaves SaveTwice(Display* x, const TempFolder& folder, const char* first, const char* second,
@@ -123,11 +135,22 @@ TwoSaves SaveTwice(Display* x, const TempFolder& folder, const char* first, cons
   viewer.steps.push_back([&](HWND dialog) {
     seen.opened = SliderOf(dialog);
     seen.caption = TextOf(dialog, 0);
+    seen.progressive = ::SendDlgItemMessageW(dialog, IDC_JPEG_PROGRESSIVE, BM_GETCHECK, 0, 0) == BST_CHECKED;
     ::Window xDialog = 0;
     ASSERT_TRUE(command_test::AppPumpUntil([&] { return (xDialog = wintest::XFocusNamed(x, title)) != 0; }, 5));
     for (KeySym key : {XK_Home, XK_Next, XK_Next}) wintest::SendXKey(x, xDialog, key);
     EXPECT_TRUE(command_test::AppPumpUntil([&] { return SliderOf(dialog) == 40; }, 5));
     seen.number = TextOf(dialog, IDC_JPEG_NUMBER);
+    seen.markup = TextOf(dialog, IDC_JPEG_MARKUP);
+    if (HWND check = ::GetDlgItem(dialog, IDC_JPEG_PROGRESSIVE); check != nullptr && ::IsWindowVisible(check)) {
+      // A click ticks "Progressive JPEG".
+      RECT item, frame;
+      ::GetWindowRect(check, &item);
+      ::GetWindowRect(dialog, &frame);
+      SendDisplayClick(dialog, (item.left + item.right) / 2 - frame.left, (item.top + item.bottom) / 2 - frame.top);
+      command_test::AppPumpUntil([&] { return ::SendMessageW(check, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5);
+      seen.ticked = ::SendMessageW(check, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
     wintest::SendXKey(x, xDialog, XK_Return);
   });
   EXPECT_NE(viewer.RunCommand(FCC("SAVA"), 0, nullptr), 0);
@@ -162,6 +185,7 @@ TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
   const TwoSaves seen = SaveTwice(x, folder, "a.jpg", "b.jpg", "JPEG Settings");
   EXPECT_EQ(seen.caption, L"JPEG Settings");
   EXPECT_EQ(seen.opened, 75);
+  EXPECT_FALSE(seen.progressive) << "the picture's own interlacing: none";
   EXPECT_EQ(seen.number, L"40");
   EXPECT_EQ(seen.reopened, 40);
   EXPECT_TRUE(seen.allAsked);
@@ -170,6 +194,11 @@ TEST_F(JpegSave, SaveAsAsksTheQualityWritesItsTablesAndKeepsItAsTheDefault) {
   ASSERT_FALSE(tables.empty());
   EXPECT_EQ(tables[0], LuminanceTable(40));
   EXPECT_EQ(Magick::Image(folder.Host("a.jpg")).quality(), 40u);
+  // The text the dialog gave the quality, and the progressive encoding
+  // ticked in it.
+  EXPECT_EQ(CXTString<wchar_t>(seen.markup.c_str()), LoadResourceString(IDS_JPEG_QUALITY_LOW, nullptr));
+  EXPECT_TRUE(seen.ticked);
+  EXPECT_EQ(FrameMarker(folder.Host("a.jpg")), 0xC2);
 
   // A silent save asks nothing and writes the stored quality.
   {
