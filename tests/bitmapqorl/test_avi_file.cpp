@@ -149,6 +149,20 @@ TEST_F(AviFiles, ReadingGivesEachFrameWithItsFrameInformation) {
   EXPECT_EQ(io.Read(2), nullptr);
 }
 
+// A silent reader with the stored parameters in use (thumbnails, playback)
+// opens a movie and its frame rate: only saving asks for options.
+TEST_F(AviFiles, SilentReadersOpenAMovieWithItsRate) {
+  WriteBytes(m_folder.Host("two.avi"), TwoFrameMovie());
+  C2DIo io(CFileNameSpec(m_folder.Path("two.avi"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  auto* avi = dynamic_cast<aviIO*>(io.GetParser());
+  ASSERT_NE(avi, nullptr);
+  EXPECT_DOUBLE_EQ(avi->GetFrameRate(), 10.0);  // rate 10, scale 1
+  CLayerBitmap* first = io.Read(0);
+  EXPECT_NE(first, nullptr);
+  delete first;
+}
+
 TEST_F(AviFiles, FrameFiveOfALongerMovieIsReadAsFrameFive) {
   CFrameBitmap frames;
   for (uint8_t i = 0; i < 8; ++i) frames.Add(RgbFrame(4, 2, {uint8_t(10 * i), 0, 0}));
