@@ -476,33 +476,7 @@ int C3DFrameViewer::InitMenu(CCustomMenu* menu) {
 
 void C3DFrameViewer::RecalcLayout(BOOL notify) {
   CDocumentFrameWnd::RecalcLayout(notify);
-  if (m_hWnd == nullptr || IsCreationFlagSet(CFRAME_DESTROYING, true)) return;
-  HWND view = ::GetDlgItem(m_hWnd, int(AFX_IDW_PANE_FIRST));
-  if (view == nullptr) return;
-  CRect room;
-  ::GetWindowRect(view, &room);
-  ScreenToClient(&room);
-  const auto sizeOf = [](const CCustomToolbar& bar) {
-    CRect r;
-    if (bar.GetSafeHwnd() == nullptr || !bar.IsWindowVisible()) return CSize(0, 0);
-    bar.GetWindowRect(&r);
-    return CSize(r.Width(), r.Height());
-  };
-  int x = room.left, rowHeight = 0;
-  for (CCustomToolbar* bar : {&m_fileToolbar, &m_viewToolbar}) {
-    const CSize size = sizeOf(*bar);
-    if (size.cx == 0 && size.cy == 0) continue;
-    ::SetWindowPos(bar->m_hWnd, nullptr, x, room.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    x += size.cx;
-    rowHeight = std::max(rowHeight, int(size.cy));
-  }
-  const CSize tools = sizeOf(m_toolsToolbar);
-  if (tools.cx != 0 || tools.cy != 0)
-    ::SetWindowPos(m_toolsToolbar.m_hWnd, nullptr, room.left, room.top + rowHeight, tools.cx, tools.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-  if (rowHeight == 0 && tools.cx == 0) return;
-  ::SetWindowPos(view, nullptr, room.left + tools.cx, room.top + rowHeight, std::max(0, room.Width() - int(tools.cx)),
-                 std::max(0, room.Height() - rowHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+  DockToolbarsOverView({&m_fileToolbar, &m_viewToolbar}, &m_toolsToolbar);
 }
 
 void C3DFrameViewer::OnFirstDisplay() {

@@ -256,6 +256,36 @@ bool CCommandFrameWnd::IsStatusBarShown() const {
   return bar != nullptr && (bar->GetStyle() & WS_VISIBLE) != 0;
 }
 
+void CCommandFrameWnd::DockToolbarsOverView(std::initializer_list<CCustomToolbar*> row, CCustomToolbar* left) {
+  if (m_hWnd == nullptr || IsCreationFlagSet(CFRAME_DESTROYING, true)) return;
+  HWND view = ::GetDlgItem(m_hWnd, int(AFX_IDW_PANE_FIRST));
+  if (view == nullptr) return;
+  CRect room;
+  ::GetWindowRect(view, &room);
+  ScreenToClient(&room);
+  const auto sizeOf = [](const CCustomToolbar* bar) {
+    CRect r;
+    if (bar == nullptr || bar->GetSafeHwnd() == nullptr || !bar->IsWindowVisible()) return CSize(0, 0);
+    bar->GetWindowRect(&r);
+    return CSize(r.Width(), r.Height());
+  };
+  int x = room.left, rowHeight = 0;
+  for (CCustomToolbar* bar : row) {
+    const CSize size = sizeOf(bar);
+    if (size.cx == 0 && size.cy == 0) continue;
+    ::SetWindowPos(bar->m_hWnd, nullptr, x, room.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    x += size.cx;
+    rowHeight = std::max(rowHeight, int(size.cy));
+  }
+  const CSize side = sizeOf(left);
+  if (side.cx != 0 || side.cy != 0)
+    ::SetWindowPos(left->m_hWnd, nullptr, room.left, room.top + rowHeight, side.cx, side.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  if (rowHeight == 0 && side.cx == 0) return;
+  ::SetWindowPos(view, nullptr, room.left + side.cx, room.top + rowHeight, std::max(0, room.Width() - int(side.cx)),
+                 std::max(0, room.Height() - rowHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CCommandFrameWnd::AddOwnedCommand(CQorlCommand* command, HINSTANCE module) {
   if (command == nullptr) return;
   m_ownedCommands.Add(command);

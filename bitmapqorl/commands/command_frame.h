@@ -8,6 +8,7 @@
 // command's save question is answered.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "bitmapqorl/commands/command_dialog.h"
@@ -203,6 +204,11 @@ class CCommandFrameWnd : public CCustomFrameWnd {
 
   // Registers a command the frame owns and deletes when it is destroyed.
   void AddOwnedCommand(CQorlCommand* command, HINSTANCE module);
+  // Docks the toolbars over the view's room as the frame lays them out:
+  // those of row side by side along its top, left down its left side
+  // under them; the view keeps the rest. Hidden or missing bars take no
+  // room.
+  void DockToolbarsOverView(std::initializer_list<CCustomToolbar*> row, CCustomToolbar* left);
   // Loads the command plug-ins of the group from the program's plug-ins
   // folder and registers their commands, each with its plug-in's module.
   virtual void AddPluginCommands(unsigned int group);

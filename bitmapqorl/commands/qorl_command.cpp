@@ -32,6 +32,17 @@ CQorlCommand::~CQorlCommand() {
   }
 }
 
+std::vector<CCommandDlg*> CQorlCommand::GetDialogs() const {
+  std::vector<CCommandDlg*> dialogs;
+  unsigned int pos = m_dialogs.GetFirst();
+  while (pos != kHashEndPosition) {
+    DialogEntry entry;
+    m_dialogs.GetNext(pos, entry);
+    if (entry.dialog != nullptr) dialogs.push_back(entry.dialog);
+  }
+  return dialogs;
+}
+
 // --- life cycle ---------------------------------------------------------------
 
 void CQorlCommand::StampParameters() {

@@ -4,6 +4,8 @@
 // Only GetName and GetCommandID must be written by a derived command.
 #pragma once
 
+#include <vector>
+
 #include "bitmapqorl/commands/command_access.h"
 #include "bitmapqorl/commands/command_id.h"
 #include "platform/mfc/geometry_types.h"
@@ -55,6 +57,8 @@ class CQorlCommand {
   unsigned int GetDialogID(CCommandDlg* dialog) const;  // 0xFFFFFFFF when absent
   unsigned int GetDialogMode(unsigned int id) const;
   int GetDialogCount() const { return static_cast<int>(m_dialogs.GetCount()); }
+  // The open dialogs, in the order of the dialog table.
+  std::vector<CCommandDlg*> GetDialogs() const;
   int ValidateDialog(DialogValidation validation, unsigned int id);
   int ValidateDialogs(DialogValidation validation);
   int UserValidateDialog(DialogValidation validation, unsigned int id);

@@ -568,6 +568,10 @@ void aviIO::CloseMovieFile() {
   m_movie = AviMovie();
 }
 
+double aviIO::GetFrameRate() const {
+  return m_movie.scale == 0 || m_movie.rate == 0 ? 0.0 : double(m_movie.rate) / double(m_movie.scale);
+}
+
 int aviIO::GetFrameNbr() const { return int(std::min<uint32_t>(m_movie.length, 0x7FFFFFFF)); }
 
 IoBitmapResult aviIO::PrepareReading(const CXTString<wchar_t>& fileName) {

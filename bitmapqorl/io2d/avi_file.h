@@ -247,6 +247,8 @@ class aviIO : public C2DParser {
 
   // The length of the video stream in frames.
   int GetFrameNbr() const;
+  // Its frames per second (rate / scale of the stream); 0 when unknown.
+  double GetFrameRate() const;
   // Opens the movie and its video stream as for reading; 1 when done.
   int PrepareModify(const CXTString<wchar_t>& fileName);
   // The frame as it goes into the movie: a copy or conversion (deleteAfter

@@ -1,6 +1,7 @@
 #include "bitmapqorl/io2d/compress_options.h"
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "bitmapqorl/io2d/jpeg_options.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/display_x11.h"
@@ -68,17 +69,16 @@ int CCompressOptions::VerifyData(unsigned int id, unsigned int) {
   return 1;
 }
 
-bool RunCompressionOptions(CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent) {
-  CCustomData record;
-  record.SetCustomData(kBitmapDataKey, bitmapData);
-  CCompressOptions dialog(first, &record, parent);
-  if (dialog.DoModal() != IDOK) return false;
-  record.GetCustomData(kBitmapDataKey, bitmapData);
-  return true;
+bool RunSaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& options, CWnd* parent) {
+  if (classId == qorl::FourCC("JPEG")) {
+    CJPEGOptions dialog(first, &options, parent);
+    return dialog.DoModal() == IDOK;
+  }
+  CCompressOptions dialog(first, &options, parent);
+  return dialog.DoModal() == IDOK;
 }
 
-bool ShowImageLibrarySaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent) {
-  // JPEG files have their options but no dialog window of their own yet.
-  if (classId == qorl::FourCC("JPEG") || !IsDisplayOpen()) return true;
-  return RunCompressionOptions(first, bitmapData, parent);
+bool ShowImageLibrarySaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& options, CWnd* parent) {
+  if (!IsDisplayOpen()) return true;
+  return RunSaveOptions(classId, first, options, parent);
 }

@@ -31,10 +31,11 @@ class CCompressOptions : public CIOBmapOptions {
 };
 
 // The save options the image-library parser offers (its options dialog
-// hook): the compression settings for the classes that have them, on the
-// bitmap data of the save. True when accepted, or when nothing is asked:
-// without a display, as the file dialogs do, the options stay as they are.
-bool ShowImageLibrarySaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent);
-// The compression dialog on that bitmap data, whatever the display; true on
-// OK with the chosen values in bitmapData.
-bool RunCompressionOptions(CLayerBitmap* first, CCustomData& bitmapData, CWnd* parent);
+// hook): the JPEG or the compression settings on the parser's option
+// record, whose 'QUAL' is the format's default kept in "io.prefs". True
+// when accepted, or when nothing is asked: without a display, as the file
+// dialogs do, the options stay as they are.
+bool ShowImageLibrarySaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& options, CWnd* parent);
+// The dialog of the class on that option record, whatever the display;
+// true on OK with the chosen values in the record and its bitmap data.
+bool RunSaveOptions(unsigned int classId, CLayerBitmap* first, CCustomData& options, CWnd* parent);

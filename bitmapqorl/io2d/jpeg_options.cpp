@@ -1,6 +1,8 @@
 #include "bitmapqorl/io2d/jpeg_options.h"
 
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/resources/option_dialogs.h"
+#include "qorltools/controls/custom_static.h"
 
 namespace {
 
@@ -25,17 +27,52 @@ void SetUInt(CCustomData& data, unsigned int id, unsigned int value) {
 
 }  // namespace
 
-CJPEGOptions::CJPEGOptions(CLayerBitmap* bitmap) : m_pBitmap(bitmap) {}
+CJPEGOptions::CJPEGOptions(CLayerBitmap* bitmap, CCustomData* options, CWnd* parent)
+    : CIOBmapOptions(bitmap, options, IDD_JPEG_SETTINGS, JpegSettingsTemplate(), parent) {}
+
+CJPEGOptions::~CJPEGOptions() = default;
+
+BOOL CJPEGOptions::OnInitDialog() {
+  SetRange(kQualitySlider, 0, 100);
+  m_markup = std::make_unique<CCustomStatic>();
+  m_markup->SubclassDlgItem(kMarkupText, this);
+  const BOOL result = CQorlDialog::OnInitDialog();
+  ShowTexts();
+  return result;
+}
+
+void CJPEGOptions::ExchangeData() {
+  ExchangeUInt(kQualitySlider, m_nQuality, 0, DLG_RANGE_MIN | DLG_RANGE_MAX, 0, 100, 75);
+  ExchangeBool(kProgressiveCheck, m_bProgressive);
+}
+
+int CJPEGOptions::VerifyData(unsigned int id, unsigned int) {
+  GetDataFromDialog();
+  if (!AreParamsValid()) return 0;
+  if (id == kQualitySlider && m_nQuality != m_shownQuality) m_bFromOriginal = false;
+  ShowTexts();
+  SetDataToDialog();
+  return 1;
+}
+
+void CJPEGOptions::ShowTexts() {
+  m_shownQuality = m_nQuality;
+  if (m_hWnd == nullptr) return;
+  SetText(kQualityNumber, GetQualityText());
+  SetText(kMarkupText, GetMarkupText());
+}
 
 void CJPEGOptions::InitData(const CCustomData& data, const CCustomData& bitmapData) {
   unsigned int interlace = 3;
   GetUInt(bitmapData, FCC("INTE"), interlace);
   m_bProgressive = interlace != 1;
-  m_bFromOriginal = m_pBitmap != nullptr && GetUInt(m_pBitmap->GetCustomData(), FCC("QUAL"), m_nQuality);
+  m_bFromOriginal = GetBitmap() != nullptr && GetUInt(GetBitmap()->GetCustomData(), FCC("QUAL"), m_nQuality);
   if (!m_bFromOriginal) {
     m_nQuality = 75;
-    GetUInt(data, FCC("QUAL"), m_nQuality);
+    data.GetUInt(FCC("QUAL"), m_nQuality, 75);
   }
+  if (m_nQuality > 100) m_nQuality = 100;
+  ShowTexts();
 }
 
 void CJPEGOptions::SaveData(CCustomData& data, CCustomData& bitmapData) const {
@@ -45,12 +82,12 @@ void CJPEGOptions::SaveData(CCustomData& data, CCustomData& bitmapData) const {
   CLayerBitmap::SetImageAttribute(bitmapData, FCC("QLFL"), chosen);
   SetUInt(bitmapData, FCC("INTE"), m_bProgressive ? 3 : 1);
   if (!m_bFromOriginal) {
-    SetUInt(data, FCC("QUAL"), m_nQuality);
-    SetUInt(data, FCC("INTE"), m_bProgressive ? 3 : 1);
+    data.SetUInt(FCC("QUAL"), m_nQuality);
+    data.SetUInt(FCC("INTE"), m_bProgressive ? 3u : 1u);
   }
 }
 
-int CJPEGOptions::VerifyData(unsigned int control, unsigned int quality, bool progressive) {
+int CJPEGOptions::ChangeValues(unsigned int control, unsigned int quality, bool progressive) {
   if (quality > 100) return 0;
   if (control == kQualitySlider && quality != m_nQuality) m_bFromOriginal = false;
   m_nQuality = quality;

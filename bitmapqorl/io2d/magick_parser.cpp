@@ -703,14 +703,10 @@ bool CMagickParser::SaveOptionsDialog(CFrameBitmap* frames, int) {
   const unsigned int c = GetFileClass();
   if (!IsCompressionDialogClass(c) && c != FCC("JPEG")) return true;
   if (g_optionsDialog == nullptr) return true;
-  C2DIo* driver = dynamic_cast<C2DIo*>(m_manager);
-  if (driver == nullptr) return true;
   CLayerBitmap* first = frames != nullptr && frames->GetSize() > 0 ? frames->GetFrame(0) : nullptr;
-  CCustomData options;
-  driver->GetBitmapData(options);
-  if (!g_optionsDialog(c, first, options, m_manager->GetParentWnd())) return false;
-  driver->SetBitmapData(options);
-  return true;
+  // The whole option record: the dialog keeps the format's default in it
+  // and the picture's values in its bitmap data.
+  return g_optionsDialog(c, first, m_manager->GetCustomData(), m_manager->GetParentWnd());
 }
 
 CXTString<wchar_t> CMagickParser::GetParametersInfo() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/io2d/avi_dialogs.h"
 #include "bitmapqorl/io2d/compress_options.h"
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "qorltools/files/file_registry.h"
@@ -156,6 +157,7 @@ void CMagickParser::InitMagick() {
   // The save options dialogs the parser offers.
   if (!g_dialogHookInstalled) {
     SetOptionsDialogHook(&ShowImageLibrarySaveOptions);
+    InstallAviDialogs();
     g_dialogHookInstalled = true;
   }
 }

@@ -98,6 +98,10 @@ void CPrintGenericHandler::ReleasePrinter() {
 
 void CPrintGenericHandler::ReportNoPrinter() { CMessageBox(IDS_PRINT_NO_PRINTER, MB_OK | MB_ICONEXCLAMATION, 0); }
 
+void CPrintGenericHandler::ReportCancelled(CWnd*) {
+  CMessageBox(IDS_PRINT_CANCELLED, MB_OK | MB_ICONINFORMATION, 0);
+}
+
 void CPrintGenericHandler::PromptTurnPages(CWnd*) { CMessageBox(IDS_PRINT_TURN_PAGES, MB_OK | MB_ICONINFORMATION, 0); }
 
 int CPrintGenericHandler::GetDefaultPrinterW(CXTString<wchar_t>& name) {
@@ -632,9 +636,17 @@ _PRINT_RESULT CPrintGenericHandler::DoPrint(CWnd* parent, int silent) {
     CPrintStatus status(parent);
     status.SetRange(first, end);
     _PRINT_RESULT last_result = PRINT_RESULT_DONE;
+    bool cancelled = false;
     for (; page < end; page += handFed ? 2 : 1) {
       last_result = PrintPage(dc, page, &status, silent);
       if (last_result != PRINT_RESULT_DONE) break;
+      // Cancel on the status box stops the job: its spooled pages go with
+      // it.
+      if (status.CheckCancelButton() != 0) {
+        last_result = PRINT_RESULT_STOPPED;
+        cancelled = true;
+        break;
+      }
     }
     if (parent != nullptr && parent != main) ModalState(parent, false);
     if (main != nullptr) ModalState(main, false);
@@ -646,6 +658,8 @@ _PRINT_RESULT CPrintGenericHandler::DoPrint(CWnd* parent, int silent) {
       }
       dc.Detach();
       m_flags &= ~PRINT_PAGE_PRINTING;
+      status.DestroyWindow();
+      if (cancelled && result == PRINT_RESULT_STOPPED && !silent) ReportCancelled(parent);
       return result;
     }
     if (!EndDoc(dc, silent)) {

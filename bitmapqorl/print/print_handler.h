@@ -10,6 +10,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/winspool.h"
 #include "qorltools/files/custom_data.h"
+#include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/geometry_values.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/string_utils.h"
@@ -58,23 +59,6 @@ inline constexpr int kPrintDrawWhitePaper = 0x0100;
 inline constexpr int kPrintDrawMarginLines = 0x0200;
 inline constexpr int kPrintDrawClipArea = 0x0400;
 inline constexpr int kPrintDrawOverflow = 0x0800;
-
-// The progress of a job being spooled: the range of pages and the page
-// being sent.
-class CPrintStatus {
- public:
-  explicit CPrintStatus(CWnd* parent) : m_parent(parent) {}
-  void SetRange(int low, int high) { m_low = low, m_high = high; }
-  void SetPos(int pos) { m_pos = pos; }
-  int GetLow() const { return m_low; }
-  int GetHigh() const { return m_high; }
-  int GetPos() const { return m_pos; }
-  CWnd* GetParent() const { return m_parent; }
-
- private:
-  CWnd* m_parent;
-  int m_low = 0, m_high = 0, m_pos = 0;
-};
 
 // The preview of the print setup sheet: the page drawn for the printer,
 // shown on the screen. The visibility tests answer for the screen, where
@@ -212,6 +196,8 @@ class CPrintGenericHandler {
   virtual void ReportNoPrinter();
   // Message 7414 between the odd and the even pages.
   virtual void PromptTurnPages(CWnd* parent);
+  // The notice that the user's Cancel on the status box ended the job.
+  virtual void ReportCancelled(CWnd* parent);
 
   CCustomData m_settings;
   int m_previewSavePrinter = 0, m_previewSaveOutput = 0;

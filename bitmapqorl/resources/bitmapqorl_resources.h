@@ -85,6 +85,7 @@ enum BitmapQorlStringId : unsigned int {
   // Printing.
   IDS_PRINT_NO_PRINTER = 7411,
   IDS_PRINT_TURN_PAGES = 7414,
+  IDS_PRINT_CANCELLED = 7404,
   // The 2D I/O driver.
   IDS_NO_PARAMETERS = 7429,
   IDS_IMAGE_MUST_BE_CONVERTED = 7474,

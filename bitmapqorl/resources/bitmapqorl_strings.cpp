@@ -232,6 +232,8 @@ const XStringResource kBitmapQorlStrings[] = {
     {7387, L"Vertical resolution", nullptr},
     {7407, L"Chunky format|Planar format", nullptr},
     // Printing.
+    {IDS_PRINT_CANCELLED, L"Printing was cancelled: the pages already sent were removed from the printer's queue.",
+     L"L'impression a été annulée : les pages déjà envoyées ont été retirées de la file de l'imprimante."},
     {IDS_PRINT_NO_PRINTER, L"No printer is connected to this computer",
      L"Aucune imprimante n'est connectée à cet ordinateur"},
     {IDS_PRINT_TURN_PAGES,

@@ -142,6 +142,121 @@ DialogTemplate AnimatedGif(const AnimatedTexts& t) {
       }};
 }
 
+struct JpegTexts {
+  const wchar_t* caption;
+  const wchar_t* quality;
+  const wchar_t* worse;
+  const wchar_t* high;
+  const wchar_t* progressive;
+  const wchar_t* cancel;
+};
+
+DialogTemplate JpegSettings(const JpegTexts& t) {
+  constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 220, 132, t.caption, L"MS Shell Dlg", 8,
+      {
+          {kShown | BS_GROUPBOX, 0, 7, 4, 206, 100, 30, WC_BUTTON, L""},
+          {kShown | SS_LEFT, 0, 14, 16, 40, 8, IDC_STATIC, WC_STATIC, t.quality},
+          {kShown | WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS, 0, 54, 14, 124, 14, IDC_JPEG_QUALITY, TRACKBAR_CLASS, L""},
+          {kShown | SS_RIGHT, 0, 180, 16, 26, 8, IDC_JPEG_NUMBER, WC_STATIC, L"100"},
+          {kShown | SS_LEFT, 0, 54, 30, 40, 8, IDC_STATIC, WC_STATIC, t.worse},
+          {kShown | SS_RIGHT, 0, 138, 30, 40, 8, IDC_STATIC, WC_STATIC, t.high},
+          {kShown | SS_LEFT, 0, 14, 44, 192, 40, IDC_JPEG_MARKUP, WC_STATIC,
+           L"<b>%d quality ratio has been retrieved from the original JPEG file.</b> Depending on the change you made "
+           L"on the image, this ratio is a good choice to keep image quality without increasing the file size."},
+          {kShown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 14, 88, 150, 10, IDC_JPEG_PROGRESSIVE, WC_BUTTON, t.progressive},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 106, 111, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 163, 111, 50, 14, IDCANCEL, WC_BUTTON, t.cancel},
+      }};
+}
+
+struct AviTexts {
+  const wchar_t* caption;
+  const wchar_t* format;
+  const wchar_t* depth24;
+  const wchar_t* depth8;
+  const wchar_t* settings;
+  const wchar_t* options;
+  const wchar_t* rate;
+  const wchar_t* size;
+  const wchar_t* width;
+  const wchar_t* height;
+  const wchar_t* keep;
+  const wchar_t* resize;
+  const wchar_t* crop;
+  const wchar_t* background;
+  const wchar_t* cancel;
+};
+
+DialogTemplate AviSettings(const AviTexts& t) {
+  constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+  constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER;
+  constexpr DWORD kPush = kShown | WS_TABSTOP | BS_PUSHBUTTON;
+  constexpr DWORD kLabel = kShown | SS_LEFT;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 250, 176, t.caption, L"MS Shell Dlg", 8,
+      {
+          {kShown | BS_GROUPBOX, 0, 7, 7, 236, 30, IDC_STATIC, WC_BUTTON, t.format},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 19, 70, 10, IDC_AVI_DEPTH24, WC_BUTTON,
+           t.depth24},
+          {kShown | BS_AUTORADIOBUTTON, 0, 90, 19, 60, 10, IDC_AVI_DEPTH8, WC_BUTTON, t.depth8},
+          {kPush | WS_GROUP, 0, 176, 17, 60, 14, IDC_AVI_SETTINGS, WC_BUTTON, t.settings},
+          {kShown | BS_GROUPBOX, 0, 7, 42, 236, 104, IDC_STATIC, WC_BUTTON, t.options},
+          {kLabel, 0, 14, 56, 60, 8, IDC_STATIC, WC_STATIC, t.rate},
+          {kEdit, 0, 80, 54, 40, 12, IDC_AVI_RATE, WC_EDIT, L""},
+          {kLabel, 0, 14, 74, 60, 8, IDC_STATIC, WC_STATIC, t.size},
+          {kLabel, 0, 80, 74, 26, 8, IDC_STATIC, WC_STATIC, t.width},
+          {kEdit, 0, 108, 72, 40, 12, IDC_AVI_WIDTH, WC_EDIT, L""},
+          {kLabel, 0, 156, 74, 30, 8, IDC_STATIC, WC_STATIC, t.height},
+          {kEdit, 0, 188, 72, 40, 12, IDC_AVI_HEIGHT, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 80, 88, 120, 10, IDC_AVI_KEEP_PROPORTIONS, WC_BUTTON, t.keep},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 104, 80, 10, IDC_AVI_RESIZE, WC_BUTTON,
+           t.resize},
+          {kShown | BS_AUTORADIOBUTTON, 0, 100, 104, 80, 10, IDC_AVI_CROP, WC_BUTTON, t.crop},
+          {kLabel, 0, 14, 124, 64, 8, IDC_STATIC, WC_STATIC, t.background},
+          {kPush | WS_GROUP, 0, 80, 122, 40, 12, IDC_AVI_BACKGROUND, WC_BUTTON, L""},
+          {kPush, 0, 124, 122, 20, 12, IDC_AVI_PICK_BACKGROUND, WC_BUTTON, L""},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 136, 155, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kPush, 0, 193, 155, 50, 14, IDCANCEL, WC_BUTTON, t.cancel},
+      }};
+}
+
+struct ChooserTexts {
+  const wchar_t* compressor;
+  const wchar_t* quality;
+  const wchar_t* keyFrames;
+  const wchar_t* frames;
+  const wchar_t* dataRate;
+  const wchar_t* rate;
+  const wchar_t* cancel;
+};
+
+DialogTemplate CompressorChooser(const ChooserTexts& t) {
+  constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+  constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER;
+  constexpr DWORD kCheck = kShown | WS_TABSTOP | BS_AUTOCHECKBOX;
+  constexpr DWORD kLabel = kShown | SS_LEFT;
+  // The caption comes from the caller.
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 220, 112, L"", L"MS Shell Dlg", 8,
+      {
+          {kLabel, 0, 7, 9, 56, 8, IDC_STATIC, WC_STATIC, t.compressor},
+          {kShown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 66, 7, 147, 80, IDC_CHOOSER_LIST, WC_COMBOBOX, L""},
+          {kLabel, 0, 7, 29, 56, 8, IDC_STATIC, WC_STATIC, t.quality},
+          {kShown | WS_TABSTOP | TBS_HORZ, 0, 66, 27, 120, 14, IDC_CHOOSER_QUALITY, TRACKBAR_CLASS, L""},
+          {kShown | SS_RIGHT, 0, 188, 29, 25, 8, IDC_CHOOSER_NUMBER, WC_STATIC, L""},
+          {kCheck, 0, 7, 49, 60, 10, IDC_CHOOSER_KEY_CHECK, WC_BUTTON, t.keyFrames},
+          {kEdit, 0, 70, 48, 36, 12, IDC_CHOOSER_KEY_RATE, WC_EDIT, L""},
+          {kLabel, 0, 110, 50, 50, 8, IDC_STATIC, WC_STATIC, t.frames},
+          {kCheck, 0, 7, 67, 60, 10, IDC_CHOOSER_DATA_CHECK, WC_BUTTON, t.dataRate},
+          {kEdit, 0, 70, 66, 36, 12, IDC_CHOOSER_DATA_RATE, WC_EDIT, L""},
+          {kLabel, 0, 110, 68, 50, 8, IDC_STATIC, WC_STATIC, t.rate},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 106, 91, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 163, 91, 50, 14, IDCANCEL, WC_BUTTON, t.cancel},
+      }};
+}
+
 const XStringResource kStrings[] = {
     {7269, L"Colors number must be between 2 and 256", L"Le nombre de couleurs doit être compris entre 2 et 256"},
     {7280, L"The image has %d colors", L"L'image a %d couleurs"},
@@ -168,6 +283,23 @@ HINSTANCE PaletteDialogModule() {
                   L"&Transparence déterminée par le canal alpha", L"Annuler");
   static const DialogTemplate animated = AnimatedGif({L"Create Animated GIF", L"Colors", L"No dithering", L"Dithering", L"Images size", L"&Resize source", L"&Crop source", L"Width", L"Height", L"&Keep proportions", L"Background color", L"Animation loops\n0 for infinite loops", L"C&ompressed Gif (LZW)", L"Settings for the selected images", L"&Transparency", L"Transparency color", L"Display delay (in sec)", L"Disposal mode", L"Cancel"});
   static const DialogTemplate animatedFrench = AnimatedGif({L"Créer un GIF animé", L"Couleurs", L"Pas de tramage", L"Tramage", L"Taille des images", L"&Redimensionner la source", L"Re&cadrer la source", L"Largeur", L"Hauteur", L"&Garder les proportions", L"Couleur de fond", L"Boucles de l'animation\n0 pour une boucle infinie", L"Gif c&ompressé (LZW)", L"Réglages des images sélectionnées", L"&Transparence", L"Couleur de transparence", L"Durée d'affichage (en s)", L"Mode de disposition", L"Annuler"});
+  static const DialogTemplate jpeg =
+      JpegSettings({L"JPEG Settings", L"Quality:", L"Worse", L"High", L"Progressive JPEG", L"Cancel"});
+  static const DialogTemplate jpegFrench =
+      JpegSettings({L"Paramètres JPEG", L"Qualité :", L"Moindre", L"Haute", L"JPEG progressif", L"Annuler"});
+  static const DialogTemplate avi =
+      AviSettings({L"AVI Settings", L"Image format", L"&16 or 24 bits", L"&8 bits", L"&Settings", L"Options",
+                   L"Images / sec", L"Movie size", L"Width", L"Height", L"&Keep proportions", L"&Resize source",
+                   L"&Crop source", L"Background color", L"Cancel"});
+  static const DialogTemplate aviFrench =
+      AviSettings({L"Paramètres AVI", L"Format d'image", L"&16 ou 24 bits", L"&8 bits", L"&Réglages", L"Options",
+                   L"Images / s", L"Taille du film", L"Largeur", L"Hauteur", L"&Garder les proportions",
+                   L"&Redimensionner la source", L"Re&cadrer la source", L"Couleur de fond", L"Annuler"});
+  static const DialogTemplate chooser = CompressorChooser(
+      {L"&Compressor:", L"Compression &quality:", L"&Key frame every", L"frames", L"&Data rate", L"KB/sec", L"Cancel"});
+  static const DialogTemplate chooserFrench =
+      CompressorChooser({L"&Compresseur :", L"&Qualité :", L"Image &clé toutes les", L"images", L"&Débit",
+                         L"Ko/s", L"Annuler"});
   static const ResourceSet englishSet = {
       kEnglishUs,
       {},
@@ -176,7 +308,10 @@ HINSTANCE PaletteDialogModule() {
       {{IDD_CONVERT_INDEXED, &english},
        {IDD_COMPRESSION, &compression},
        {IDD_GIF_SETTINGS, &gif},
-       {IDD_ANIMATED_GIF, &animated}},
+       {IDD_ANIMATED_GIF, &animated},
+       {IDD_JPEG_SETTINGS, &jpeg},
+       {IDD_AVI_SETTINGS, &avi},
+       {IDD_COMPRESSOR_CHOOSER, &chooser}},
       {}};
   static const ResourceSet frenchSet = {
       kFrench,
@@ -186,7 +321,10 @@ HINSTANCE PaletteDialogModule() {
       {{IDD_CONVERT_INDEXED, &french},
        {IDD_COMPRESSION, &compressionFrench},
        {IDD_GIF_SETTINGS, &gifFrench},
-       {IDD_ANIMATED_GIF, &animatedFrench}},
+       {IDD_ANIMATED_GIF, &animatedFrench},
+       {IDD_JPEG_SETTINGS, &jpegFrench},
+       {IDD_AVI_SETTINGS, &aviFrench},
+       {IDD_COMPRESSOR_CHOOSER, &chooserFrench}},
       {}};
   static const bool registered = [] {
     RegisterResources(&g_module, &englishSet);
@@ -212,6 +350,18 @@ const DialogTemplate* GifSettingsTemplate() {
 
 const DialogTemplate* AnimatedGifTemplate() {
   return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_ANIMATED_GIF)));
+}
+
+const DialogTemplate* JpegSettingsTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_JPEG_SETTINGS)));
+}
+
+const DialogTemplate* AviSettingsTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_AVI_SETTINGS)));
+}
+
+const DialogTemplate* CompressorChooserTemplate() {
+  return FindDialogResource(PaletteDialogModule(), MAKEINTRESOURCEW(WORD(IDD_COMPRESSOR_CHOOSER)));
 }
 
 namespace {

@@ -51,12 +51,48 @@ inline constexpr int IDC_AGIF_DELAY = 7060;
 inline constexpr int IDC_AGIF_DISPOSAL = 7061;
 inline constexpr int IDC_AGIF_IMAGES = 7063;
 
+// The JPEG settings: quality slider, its number, the markup text under it
+// and the progressive check box.
+inline constexpr UINT IDD_JPEG_SETTINGS = 7180;
+inline constexpr int IDC_JPEG_PROGRESSIVE = 7164;
+inline constexpr int IDC_JPEG_QUALITY = 7165;
+inline constexpr int IDC_JPEG_NUMBER = 7166;
+inline constexpr int IDC_JPEG_MARKUP = 41;
+
+// The AVI settings.
+inline constexpr UINT IDD_AVI_SETTINGS = 7174;
+inline constexpr int IDC_AVI_DEPTH24 = 7075;
+inline constexpr int IDC_AVI_DEPTH8 = 7076;
+inline constexpr int IDC_AVI_SETTINGS = 7057;
+inline constexpr int IDC_AVI_RATE = 7079;
+inline constexpr int IDC_AVI_WIDTH = 7082;
+inline constexpr int IDC_AVI_HEIGHT = 7077;
+inline constexpr int IDC_AVI_KEEP_PROPORTIONS = 7103;
+inline constexpr int IDC_AVI_RESIZE = 7080;
+inline constexpr int IDC_AVI_CROP = 7081;
+inline constexpr int IDC_AVI_BACKGROUND = 7074;
+inline constexpr int IDC_AVI_PICK_BACKGROUND = 7078;
+
+// The movie compressor chooser: the compressors ("Full frames" first), the
+// quality, the key frame rate and the data rate.
+inline constexpr UINT IDD_COMPRESSOR_CHOOSER = 7177;
+inline constexpr int IDC_CHOOSER_LIST = 7190;
+inline constexpr int IDC_CHOOSER_QUALITY = 7191;
+inline constexpr int IDC_CHOOSER_NUMBER = 7194;
+inline constexpr int IDC_CHOOSER_KEY_CHECK = 7195;
+inline constexpr int IDC_CHOOSER_KEY_RATE = 7196;
+inline constexpr int IDC_CHOOSER_DATA_CHECK = 7197;
+inline constexpr int IDC_CHOOSER_DATA_RATE = 7198;
+
 // The module of the templates and their texts.
 HINSTANCE PaletteDialogModule();
 const DialogTemplate* PaletteDialogTemplate();
 const DialogTemplate* CompressionDialogTemplate();
 const DialogTemplate* GifSettingsTemplate();
 const DialogTemplate* AnimatedGifTemplate();
+const DialogTemplate* JpegSettingsTemplate();
+const DialogTemplate* AviSettingsTemplate();
+const DialogTemplate* CompressorChooserTemplate();
 CXTString<wchar_t> AnimatedGifDisposalItems();
 // The items of the mode list and of the colour-depth list, '|' between
 // them, in the thread's language.

@@ -6,6 +6,8 @@
 #include "bitmapqorl/commands/command_frame.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/viewer2d/bitmap_dialog.h"
+#include "qorltools/framework/progress_windows.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/services/profile_utils.h"
@@ -29,6 +31,20 @@ void Report(unsigned int id, const CXTString<wchar_t>& first = CXTString<wchar_t
 CLayerBitmap* InputBitmap(CQorlCommand& command) {
   return static_cast<CLayerBitmap*>(command.GetInputData().GetPtr(BITMAP_COMMAND_IO));
 }
+
+// The window of the progress monitor: the command's progress box over the
+// viewer, whose Cancel stops the image operation at its next report.
+struct MonitorWindow {
+  CProgressDlg box{0};
+  static void Show(void* context, int percent, const wchar_t* status) {
+    auto* self = static_cast<MonitorWindow*>(context);
+    self->box.SetStatus(status);
+    self->box.SetPos(percent, true);
+    if (self->box.CheckCancelButton(false)) CancelMagickCommandMonitor();
+  }
+  static void Title(void* context, const wchar_t* title) { static_cast<MonitorWindow*>(context)->box.SetTitle(title); }
+  static void Marquee(void* context, int on) { static_cast<MonitorWindow*>(context)->box.SetIndeterminate(on != 0, true); }
+};
 
 }  // namespace
 
@@ -63,7 +79,14 @@ CommandResult CBitmapCommand::OnApplyCommand() {
     if (m_viewer == nullptr) return CMD_NOTHING_TO_DO;
     input = m_viewer->GetCurrentBitmap();
     if (input == nullptr) return CMD_NOTHING_TO_DO;
+    MonitorWindow window;
+    window.box.Create(m_viewer);
+    window.box.SetRange(0, 100, true);
     MagickCommandMonitorView monitor;
+    monitor.show = &MonitorWindow::Show;
+    monitor.title = &MonitorWindow::Title;
+    monitor.marquee = &MonitorWindow::Marquee;
+    monitor.context = &window;
     monitor.window = m_viewer;
     OpenMagickCommandMonitor(static_cast<const wchar_t*>(GetName()), monitor);
     const bool marquee = GetState(CS_MARQUEE_PROGRESS);
@@ -71,6 +94,7 @@ CommandResult CBitmapCommand::OnApplyCommand() {
     result = OnApplyCommand(input, output);
     if (marquee) SetMagickCommandMonitorMarquee(0);
     CloseMagickCommandMonitor();
+    window.box.DestroyWindow();
   }
   GetOutput().RemoveCustom(BITMAP_COMMAND_IO);
   if (output == nullptr) output = input;
@@ -108,6 +132,14 @@ CommandResult CBitmapCommand::Preview(int clear) {
   Bitmap* copy = source != nullptr ? source->Copy() : nullptr;
   if (copy == nullptr) return CMD_NOT_APPLIED;
   m_previewing = 1;
+  // The values the open dialogs show, over the stored parameters, for the
+  // time of the preview.
+  CCustomData saved;
+  GetParameters(saved);
+  CCustomData working(saved);
+  for (CCommandDlg* dialog : GetDialogs())
+    if (dialog->AreParamsValid()) dialog->SaveData(working);
+  SetParameters(working);
   CXWaitCursor wait(true);
   CCommandMgr* manager = GetCommandMgr();
   if (manager != nullptr) manager->LockUndoRedo();
@@ -119,8 +151,14 @@ CommandResult CBitmapCommand::Preview(int clear) {
   if (result == CMD_OK && output->GetLayersNumber(kAllLayers) >= 1) m_viewer->SetPreviewBitmap(output->GetLayer(0));
   if (output != &temporary) delete output;
   if (manager != nullptr) manager->UnlockUndoRedo();
+  GetCustomData() = saved;
   m_previewing = 0;
   return result;
+}
+
+void CBitmapCommand::OnSetCurrentLayer(CLayerBitmap*, unsigned int) {
+  for (CCommandDlg* dialog : GetDialogs())
+    if (auto* image = dynamic_cast<CBitmapDlg*>(dialog)) image->InvalidatePreview();
 }
 
 void CBitmapCommand::ComputeBitmap(int layer, Bitmap* bitmap) { SetMagickCommandMonitorBitmap(layer, bitmap); }

@@ -40,7 +40,9 @@ class CBitmapCommand : public CQorlCommand {
   // Opens the settings dialog for that bitmap; non-zero when opened.
   virtual int OnOpenDialog(CLayerBitmap*) { return 0; }
   // The viewer shows another image or layer.
-  virtual void OnSetCurrentLayer(CLayerBitmap*, unsigned int) {}
+  // The viewer shows another image or layer: the open image dialogs
+  // preview again.
+  virtual void OnSetCurrentLayer(CLayerBitmap* bitmap, unsigned int layer);
 
   // The layers a command should work on.
   int GetLayers(CLayerBitmap* bitmap, CXArray<unsigned int, unsigned int>& layers, ActiveLayerMode mode) const;

@@ -19,6 +19,8 @@
 #include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/files/file_system_ops.h"
+#include "qorltools/framework/file_drop_target.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
@@ -155,6 +157,10 @@ void C2DFrameViewer::ReleasePreview() {
 
 // Stops a running playback as the user would, without forcing it.
 void C2DFrameViewer::StopPlayback() {
+  if (m_movie != nullptr && OnCloseVideo() != 0) {
+    m_movie.reset();
+    if (m_hWnd != nullptr) KillTimer(VIEWER2D_ANIMATION_TIMER);
+  }
   if (m_animationPlaying != 0 && OnCloseVideo() != 0) {
     m_animationPlaying = 0;
     if (m_hWnd != nullptr) KillTimer(VIEWER2D_ANIMATION_TIMER);
@@ -370,17 +376,32 @@ int C2DFrameViewer::CanPlayVideo() const {
   if (m_currentBitmap == nullptr) return 0;
   const CFileNameSpec file = m_currentBitmap->GetFilename();
   const unsigned int kind = fileGetClass(file.GetFileName());
-  if (kind == FCC("AVI ") || kind == FCC("FLAS")) return 1;
+  // Movies play where a player is known for their class.
+  if (kind == FCC("AVI ") || kind == FCC("FLAS")) return HasMoviePlayer(kind) ? 1 : 0;
   return fileGetKindOf(file.GetFileName()) == VIEWER2D_ANIMATED_KIND ? 1 : 0;
 }
 
-int C2DFrameViewer::IsPlayingVideo(bool videoOnly) const { return videoOnly ? 0 : m_animationPlaying; }
+int C2DFrameViewer::IsPlayingVideo(bool videoOnly) const {
+  // A movie plays in the view itself: no playback window covers it.
+  if (videoOnly) return 0;
+  return m_movie != nullptr || m_animationPlaying != 0 ? 1 : 0;
+}
 
 int C2DFrameViewer::OpenVideo(CLayerBitmap* bitmap) {
   if (bitmap == nullptr || !CanPlayVideo() || !CloseVideo(0, 0)) return 0;
   const CXTString<wchar_t> file = bitmap->GetFilename().GetFileName();
-  // Movies have no playback window on this system: only the frame timer
-  // plays, images registered as animated.
+  if (HasMoviePlayer(fileGetClass(file))) {
+    // A movie plays in the view on the frame timer, from the frame shown.
+    std::unique_ptr<CMoviePlayer> player = MakeMoviePlayer(file);
+    if (player == nullptr || player->GetFrameCount() < 1) return 0;
+    m_movie = std::move(player);
+    m_movieFrame = std::min(int(bitmap->GetFileCurrentFrame()), m_movie->GetFrameCount() - 1);
+    m_movieStartTick = Now();
+    m_movieSteps = 0;
+    if (m_hWnd != nullptr) SetTimer(VIEWER2D_ANIMATION_TIMER, VIEWER2D_ANIMATION_PERIOD, nullptr);
+    OnOpenVideo(bitmap);
+    return 1;
+  }
   if (fileGetKindOf(file) != VIEWER2D_ANIMATED_KIND) return 0;
   m_animationPlaying = 1;
   CTagValue delay;
@@ -393,11 +414,33 @@ int C2DFrameViewer::OpenVideo(CLayerBitmap* bitmap) {
 }
 
 int C2DFrameViewer::CloseVideo(int, int force) {
-  if (m_animationPlaying == 0) return 1;
+  if (m_movie == nullptr && m_animationPlaying == 0) return 1;
   if (OnCloseVideo() == 0 && force == 0) return 0;
+  m_movie.reset();
   m_animationPlaying = 0;
   if (m_hWnd != nullptr) KillTimer(VIEWER2D_ANIMATION_TIMER);
   return 1;
+}
+
+void C2DFrameViewer::StepMovie() {
+  const double period = 1000.0 / m_movie->GetRate();
+  // Every frame in turn, each at its time from the start.
+  if (double(Now() - m_movieStartTick) < double(m_movieSteps + 1) * period) return;
+  int next = m_movieFrame + 1;
+  if (next >= m_movie->GetFrameCount()) next = 0;
+  CLayerBitmap* frame = m_movie->GetFrame(next);
+  if (frame == nullptr) {
+    // A frame that cannot be read ends the playback on the last one shown.
+    CloseVideo(0, 1);
+    return;
+  }
+  m_movieFrame = next;
+  ++m_movieSteps;
+  ReplaceCurrentBitmap(frame);
+  if (m_currentLayer >= unsigned(frame->GetLayersNumber(0xFFFFFFF))) m_currentLayer = 0;
+  ReleasePreview();
+  InvalidateNTBitmap();
+  OnCurrentLayerChanged(m_currentBitmap, m_currentLayer);
 }
 
 // --- settings --------------------------------------------------------------------
@@ -430,10 +473,48 @@ void C2DFrameViewer::OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) {
   }
 }
 
+bool C2DFrameViewer::OnDropCFile(CFrameDropTarget*, CXFile* file, const CXTString<wchar_t>& name) {
+  if (file == nullptr || (fileGetKindOf(name) & VIEWER2D_IMAGE_KINDS) == 0) return false;
+  // A folder of this user's own: the dropped name cannot be raced there.
+  const CXTString<wchar_t> folder = fileCreateTmpFolder(L"DroppedImages", true);
+  const CXTString<wchar_t> leaf = fileStripPath(name, false);
+  if (folder.IsEmpty() || leaf.IsEmpty()) return false;
+  if (CFileDropTarget::CopyFileW(file, folder, leaf, false) == 0) return false;
+  const CXTString<wchar_t> path = CFileDropTarget::GetDropDestination(folder, leaf);
+  return !path.IsEmpty() && OpenFile(CFileNameSpec(path, 0), OPEN_ADD | OPEN_MAKE_CURRENT) != 0xFFFFFFFFu;
+}
+
+// --- the images list ---------------------------------------------------------------
+
+namespace {
+// The frame mode without panels, and the sides the list may dock on.
+constexpr unsigned int kFrameNoPanels = 0x100;
+constexpr unsigned int kDockAllSides = 0xF000;
+}  // namespace
+
+bool C2DFrameViewer::CreatePanel(unsigned int index) {
+  if (index != 0 || IsFlagSet(kFrameNoPanels) || GetFramePanels() == nullptr) return false;
+  auto* list = new CFileThumbnailList();
+  auto* pane = new CDockableFilePanel(this, list, 0);
+  if (!pane->Create(0)) {
+    if (list->GetSafeHwnd() != nullptr) list->DestroyWindow();
+    if (pane->GetSafeHwnd() != nullptr) pane->DestroyWindow();
+    delete pane;
+    delete list;
+    return false;
+  }
+  InsertPanel(0, pane, list);
+  GetFramePanels()->AttachPanelToWnd(0, true, kDockAllSides);
+  ActivatePanel(0, false);
+  return true;
+}
+
 // --- the command frame's hooks -----------------------------------------------------
 
 BOOL C2DFrameViewer::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (CDocumentFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // While the frame goes, its view may be gone before the panes that ask.
+  if (IsCreationFlagSet(CFRAME_DESTROYING, true)) return FALSE;
   return m_view != nullptr && m_view->m_hWnd != nullptr && m_view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -455,9 +536,19 @@ bool C2DFrameViewer::InitToolbars(CWnd*) {
                {VIEWER2D_VIEW_TOOLBAR, IDS_VIEWER2D_VIEW},
                {VIEWER2D_EDIT_TOOLBAR, IDS_VIEWER2D_EDIT}};
   const int large = IsSettingsFlagSet(SETTINGS2D_LARGE_BUTTONS) ? 1 : 0;
+  // File and View dock on any side, along the top here; Edit on the left
+  // or the right, down the left side here, so it stands upright.
   for (int i = 0; i < 3; ++i)
-    if (!m_toolbars[i].InitToolbar(this, bars[i].id, large, xLoadString(bars[i].title), 0, true)) return false;
+    if (!m_toolbars[i].InitToolbar(this, bars[i].id, large, xLoadString(bars[i].title), 0, i != 2)) return false;
+  m_toolbars[0].SetCreationFlag(int(CBRS_ALIGN_ANY), true);
+  m_toolbars[1].SetCreationFlag(int(CBRS_ALIGN_ANY), true);
+  m_toolbars[2].SetCreationFlag(int(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT), true);
   return true;
+}
+
+void C2DFrameViewer::RecalcLayout(BOOL notify) {
+  CDocumentFrameWnd::RecalcLayout(notify);
+  DockToolbarsOverView({&m_toolbars[0], &m_toolbars[1]}, &m_toolbars[2]);
 }
 
 int C2DFrameViewer::InitMenu(CCustomMenu* menu) {
@@ -516,6 +607,8 @@ void C2DFrameViewer::OnFirstDisplay() {
     }
   }
   CDocumentFrameWnd::OnFirstDisplay();
+  // The toolbars know their sizes once first shown.
+  RecalcLayout();
 }
 
 void C2DFrameViewer::GetIdleMessage(CXTString<wchar_t>& text) const {
@@ -577,6 +670,10 @@ int C2DFrameViewer::UpdateState(CQorlCommand* command) {
 void C2DFrameViewer::OnTimerTick(UINT_PTR id) {
   if (id == VIEWER2D_FAST_DRAW_TIMER) {
     if (m_fastDrawTick != -1 && Now() - unsigned(m_fastDrawTick) > VIEWER2D_FAST_DRAW_PERIOD) CancelFastDrawMode();
+    return;
+  }
+  if (id == VIEWER2D_ANIMATION_TIMER && m_movie != nullptr) {
+    StepMovie();
     return;
   }
   if (id != VIEWER2D_ANIMATION_TIMER || m_animationPlaying == 0) return;

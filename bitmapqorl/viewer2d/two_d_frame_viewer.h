@@ -9,6 +9,8 @@
 
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/document_frame.h"
+#include "bitmapqorl/viewer2d/dockable_file_panel.h"
+#include "bitmapqorl/viewer2d/movie_player.h"
 #include "bitmapqorl/viewer2d/two_d_view.h"
 #include "qorltools/runtime/xarray.h"
 
@@ -52,7 +54,7 @@ inline constexpr unsigned int VIEWER2D_FILE_TOOLBAR = 59434;
 inline constexpr unsigned int VIEWER2D_VIEW_TOOLBAR = 59435;
 inline constexpr unsigned int VIEWER2D_EDIT_TOOLBAR = 59436;
 
-class C2DFrameViewer : public CDocumentFrameWnd {
+class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   DECLARE_DYNCREATE(C2DFrameViewer)
  public:
   C2DFrameViewer();
@@ -113,9 +115,24 @@ class C2DFrameViewer : public CDocumentFrameWnd {
   static void ModifyDefaultSettings(unsigned int value);
   static void ModifyDefaultSettings(unsigned int bits, int on);
 
+  // The movie being played, null when none.
+  const CMoviePlayer* GetMoviePlayer() const { return m_movie.get(); }
+
   // --- files dropped on the frame ---
-  unsigned int GetPreferredDropType(unsigned int types) const { return (types & 2) != 0 ? 2 : types; }
-  void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths);
+  unsigned int GetPreferredDropType(unsigned int types) const override { return (types & 2) != 0 ? 2 : types; }
+  void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) override;
+  // The data of a dropped image file, copied into a private temporary
+  // folder under its own name and opened; false for other kinds.
+  bool OnDropCFile(CFrameDropTarget* target, CXFile* file, const CXTString<wchar_t>& name) override;
+
+  // --- what the images list asks of its frame ---
+  CWnd* GetPanelParent() override { return this; }
+  const CDocumentFileList* GetFileList() const override { return CDocumentFrameWnd::GetFileList(); }
+  CFileNameSpec GetCurrentFilePath() const override { return CDocumentFrameWnd::GetCurrentFilePath(); }
+  unsigned SetCurrentFile(const CFileNameSpec& path, bool ask, bool reload) override {
+    return CDocumentFrameWnd::SetCurrentFile(path, ask, reload);
+  }
+  CommandResult CloseRunningCommands() override { return ValidateCommand(VALIDATE_ASK_YESNO); }
 
   // --- hooks of the command frame ---
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -124,6 +141,10 @@ class C2DFrameViewer : public CDocumentFrameWnd {
   bool InitToolbars(CWnd* anchor) override;
   int InitMenu(CCustomMenu* menu) override;
   void OnFirstDisplay() override;
+  // The bars, the panes and the view as the frame lays them out, then the
+  // File and View toolbars side by side along the top of the view's room
+  // and the Edit toolbar down its left side.
+  void RecalcLayout(BOOL notify = TRUE) override;
   void GetIdleMessage(CXTString<wchar_t>& text) const override;
   void UpdateStatusBar(HelpInfo kind) override;
   CommandResult AskForSave(int saveAs, int noCancel) override;
@@ -142,7 +163,8 @@ class C2DFrameViewer : public CDocumentFrameWnd {
  protected:
   void AddCommands() override;
   int RestoreLastCommand() override { return 1; }
-  bool CreatePanel(unsigned int) override { return false; }
+  // Panel 0: the "Images list" thumbnails of the frame's files.
+  bool CreatePanel(unsigned int index) override;
   void OnSetCurrentFilePath(const CFileNameSpec& path) override;
   bool OnSetEmptyFile() override;
   CDocumentFileList* CreateDocumentList() override;
@@ -158,6 +180,8 @@ class C2DFrameViewer : public CDocumentFrameWnd {
   void WriteSettings() const;
   bool DrawsTransparency() const;
   void OnTimerTick(UINT_PTR id);
+  // The next frame of the movie once it is due; the movie loops.
+  void StepMovie();
   void OnDestroyFrame();
   CMenu* FindCategoryPopup(unsigned int category) const;
 
@@ -172,4 +196,10 @@ class C2DFrameViewer : public CDocumentFrameWnd {
   unsigned int m_lastAnimationTick = 0;
   long long m_fastDrawTick = -1;
   Bitmap* m_previewBitmap = nullptr;
+  // The movie playing: its player, the frame on screen, and the tick and
+  // count of frames since playing started, which give the next one's time.
+  std::unique_ptr<CMoviePlayer> m_movie;
+  int m_movieFrame = 0;
+  unsigned int m_movieStartTick = 0;
+  long long m_movieSteps = 0;
 };

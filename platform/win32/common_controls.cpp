@@ -12,6 +12,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/item_views.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
@@ -985,44 +986,103 @@ LRESULT CALLBACK_DateTime(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Animation controls ----
+//
+// A clip is a bitmap resource of square frames side by side (its height is
+// the frame's side), opened by module (wParam) and resource id; other clips
+// (file names) only ready the control and show nothing.
+
+constexpr UINT_PTR kAnimationTimer = 0xA41;
+constexpr UINT kAnimationPeriod = 100;
 
 struct Animation {
   bool open = false, playing = false;
+  HBITMAP frames = nullptr;
+  int side = 0, count = 0, current = 0;
+  int from = 0, to = 0, repeat = -1;
+  ~Animation() {
+    if (frames != nullptr) DeleteObject(frames);
+  }
 };
+
+void StopAnimation(HWND hwnd, Animation* a) {
+  if (!a->playing) return;
+  a->playing = false;
+  KillTimer(hwnd, kAnimationTimer);
+  NotifyCommand(hwnd, ACN_STOP);
+}
+
+void StartAnimation(HWND hwnd, Animation* a) {
+  if (a->playing) return;
+  a->playing = true;
+  if (a->count > 1) SetTimer(hwnd, kAnimationTimer, kAnimationPeriod, nullptr);
+  NotifyCommand(hwnd, ACN_START);
+}
 
 LRESULT CALLBACK_Animate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Animation* a = Lifetime<Animation>(hwnd, message);
   if (a == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
-    case ACM_OPENW:
-      // No clip is shown; opening one (a resource id or a file name) only
-      // readies the control. A null name closes it.
-      if (a->playing) NotifyCommand(hwnd, ACN_STOP);
-      a->playing = false;
+    case ACM_OPENW: {
+      // A null name closes the clip.
+      StopAnimation(hwnd, a);
+      if (a->frames != nullptr) DeleteObject(a->frames);
+      a->frames = nullptr;
+      a->side = a->count = a->current = 0;
       a->open = lParam != 0;
-      if (a->open && (StyleOf(hwnd) & ACS_AUTOPLAY)) {
-        a->playing = true;
-        NotifyCommand(hwnd, ACN_START);
+      const auto* name = reinterpret_cast<LPCWSTR>(lParam);
+      if (a->open && IS_INTRESOURCE(name)) {
+        a->frames = LoadBitmapW(reinterpret_cast<HINSTANCE>(wParam), name);
+        BITMAP b{};
+        if (a->frames != nullptr && GetObjectW(a->frames, sizeof b, &b) != 0 && b.bmHeight > 0) {
+          a->side = b.bmHeight;
+          a->count = std::max(1, int(b.bmWidth / b.bmHeight));
+        }
       }
+      a->from = 0, a->to = std::max(0, a->count - 1), a->repeat = -1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (a->open && (StyleOf(hwnd) & ACS_AUTOPLAY)) StartAnimation(hwnd, a);
       return a->open;
-    case ACM_PLAY:
+    }
+    case ACM_PLAY: {
       if (!a->open) return FALSE;
-      if (!a->playing) {
-        a->playing = true;
-        NotifyCommand(hwnd, ACN_START);
-      }
+      // From and to frame (0xFFFF: the last), repeat count (-1: endless).
+      const int last = std::max(0, a->count - 1);
+      a->from = std::min(int(LOWORD(lParam)), last);
+      a->to = HIWORD(lParam) == 0xFFFF ? last : std::min(int(HIWORD(lParam)), last);
+      if (a->to < a->from) a->to = a->from;
+      a->repeat = int(wParam);
+      a->current = a->from;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      StartAnimation(hwnd, a);
       return TRUE;
-    case ACM_STOP:
-      if (a->playing) {
-        a->playing = false;
-        NotifyCommand(hwnd, ACN_STOP);
-      }
-      return TRUE;
+    }
+    case ACM_STOP: StopAnimation(hwnd, a); return TRUE;
     case ACM_ISPLAYING: return a->playing;
+    case WM_TIMER:
+      if (wParam == kAnimationTimer && a->playing) {
+        if (++a->current > a->to) {
+          a->current = a->from;
+          if (a->repeat > 0 && --a->repeat == 0) StopAnimation(hwnd, a);
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PaintScope p(hwnd);
       FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
+      if (a->frames != nullptr && a->side > 0) {
+        int x = 0, y = 0;
+        if (StyleOf(hwnd) & ACS_CENTER) {
+          x = (p.client.right - p.client.left - a->side) / 2;
+          y = (p.client.bottom - p.client.top - a->side) / 2;
+        }
+        HDC memory = CreateCompatibleDC(p.dc);
+        HGDIOBJ old = SelectObject(memory, a->frames);
+        BitBlt(p.dc, x, y, a->side, a->side, memory, a->current * a->side, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+      }
       return 0;
     }
     default: return DefWindowProcW(hwnd, message, wParam, lParam);

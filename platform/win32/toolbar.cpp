@@ -125,6 +125,7 @@ std::vector<RECT> Layout(HWND hwnd, Toolbar* t) {
   RECT c;
   GetClientRect(hwnd, &c);
   const bool wrap = (ControlStyle(hwnd) & TBSTYLE_WRAPABLE) != 0;
+  const bool vertical = (ControlStyle(hwnd) & CCS_VERT) != 0;
   const int h = ButtonHeight(hwnd, t);
   int x = t->indent + 2, y = 2;
   int rows = 1;
@@ -137,7 +138,8 @@ std::vector<RECT> Layout(HWND hwnd, Toolbar* t) {
     }
     out[i] = RECT{x, y, x + w, y + h};
     x += w;
-    if ((b.state & TBSTATE_WRAP) && i + 1 < t->buttons.size()) x = t->indent + 2, y += h, ++rows;
+    // A vertical bar (CCS_VERT) stands its buttons one under the other.
+    if ((vertical || (b.state & TBSTATE_WRAP)) && i + 1 < t->buttons.size()) x = t->indent + 2, y += h, ++rows;
   }
   t->rows = rows;
   return out;

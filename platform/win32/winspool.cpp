@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -230,6 +231,7 @@ struct PrinterDc {
   cairo_surface_t* pdf = nullptr;
   bool inDoc = false, inPage = false;
   std::wstring docName;
+  int job = 0;                     // the spooler's job of the document open
   int lastJob = 0;
 };
 std::unordered_map<HDC, std::unique_ptr<PrinterDc>> gDcs;
@@ -241,7 +243,21 @@ PrinterDc* DcOf(HDC dc) {
 
 int ToPixels(int hundredthsMm) { return int(std::lround(double(hundredthsMm) / 2540.0 * kDeviceDpi)); }
 
+// The spooler's name of the printer.
+std::string PrinterOf(const PrinterDc* p) { return Narrow(p->facts.name.c_str()); }
+
+// Cancels the spooler's job of the open document, if any.
+void CancelJob(PrinterDc* p) {
+  if (p->job == 0) return;
+  cupsSetServer(nullptr);
+  cupsCancelJob2(CUPS_HTTP_DEFAULT, PrinterOf(p).c_str(), p->job, 0);
+  p->job = 0;
+}
+
+// Ends the open document: its spooler job cancelled (unless it was sent)
+// and its file removed.
 void DropDocument(PrinterDc* p) {
+  CancelJob(p);
   if (p->pdf != nullptr) {
     cairo_surface_destroy(p->pdf);
     p->pdf = nullptr;
@@ -253,8 +269,10 @@ void DropDocument(PrinterDc* p) {
   p->inDoc = p->inPage = false;
 }
 
-// Submits the finished PDF; the job id, 0 on failure.
-int Submit(PrinterDc* p) {
+// Makes the spooler's job of a document, as a job that waits for its
+// pages: it shows in the printer's queue from the start of the document
+// and can be cancelled there. The job id, 0 on failure.
+int CreateJob(PrinterDc* p) {
   cupsSetServer(nullptr);
   cups_option_t* options = nullptr;
   int count = 0;
@@ -266,11 +284,28 @@ int Submit(PrinterDc* p) {
   if (const Paper* paper = PaperById(p->facts, p->devmode.dmPaperSize)) {
     count = cupsAddOption(CUPS_MEDIA, paper->media.c_str(), count, &options);
   }
-  const std::string printer = Narrow(p->facts.name.c_str());
   const std::string title = Narrow(p->docName.c_str());
-  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), p->file.c_str(), title.c_str(), count, options);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, PrinterOf(p).c_str(), title.c_str(), count, options);
   cupsFreeOptions(count, options);
   return job;
+}
+
+// Sends the finished PDF as the job's document; false when the spooler
+// refused it (the job is then still the caller's to cancel).
+bool SendDocument(PrinterDc* p) {
+  cupsSetServer(nullptr);
+  FILE* f = std::fopen(p->file.c_str(), "rb");
+  if (f == nullptr) return false;
+  const std::string title = Narrow(p->docName.c_str());
+  bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, PrinterOf(p).c_str(), p->job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
+              HTTP_STATUS_CONTINUE;
+  char buffer[65536];
+  for (size_t n; sent && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+    sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, n) == HTTP_STATUS_CONTINUE;
+  std::fclose(f);
+  // The request is ended either way; only a whole document is accepted.
+  const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, PrinterOf(p).c_str()) == IPP_STATUS_OK;
+  return sent && finished;
 }
 
 }  // namespace
@@ -500,6 +535,12 @@ int StartDocW(HDC dc, const DOCINFOW* info) {
     return SetLastError(ERROR_WRITE_FAULT), 0;
   }
   p->docName = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : L"";
+  p->job = CreateJob(p);
+  // A printer that went away or refused the job.
+  if (p->job == 0) {
+    DropDocument(p);
+    return SetLastError(ERROR_INVALID_PRINTER_NAME), 0;
+  }
   p->inDoc = true;
   return 1;
 }
@@ -562,12 +603,13 @@ int EndDoc(HDC dc) {
   if (p->inPage) EndPage(dc);
   cairo_surface_finish(p->pdf);
   const bool written = cairo_surface_status(p->pdf) == CAIRO_STATUS_SUCCESS;
-  int job = 0;
-  if (written) job = Submit(p);
+  const bool sent = written && SendDocument(p);
+  const int job = p->job;
+  if (sent) p->job = 0;  // the spooler's now; not cancelled below
   DropDocument(p);
   if (!written) return SetLastError(ERROR_WRITE_FAULT), 0;
-  // A printer that went away or refused the job.
-  if (job == 0) return SetLastError(ERROR_INVALID_PRINTER_NAME), 0;
+  // A printer that went away or refused the document.
+  if (!sent) return SetLastError(ERROR_INVALID_PRINTER_NAME), 0;
   p->lastJob = job;
   return 1;
 }
@@ -576,7 +618,7 @@ int AbortDoc(HDC dc) {
   std::lock_guard guard(gSpoolLock);
   PrinterDc* p = DcOf(dc);
   if (p == nullptr || !p->inDoc) return SetLastError(ERROR_INVALID_HANDLE), 0;
-  DropDocument(p);  // nothing reached the spooler yet
+  DropDocument(p);  // the spooler's job is cancelled with its pages
   return 1;
 }
 

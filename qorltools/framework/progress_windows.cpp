@@ -109,14 +109,22 @@ void CTopInfoWnd::ShowWindow(int command) {
   CWnd::ShowWindow(command);
 }
 
-void CTopInfoWnd::PumpMessages() {
-  if (!IsUserInterfaceThread()) return;
+namespace {
+// Handles every waiting message of the thread while the box exists, its
+// keyboard messages first.
+void PumpBoxMessages(const CWnd& box) {
   MSG msg;
-  while (m_hWnd != nullptr && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (m_hWnd != nullptr && ::IsDialogMessageW(m_hWnd, &msg)) continue;
+  while (box.m_hWnd != nullptr && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (box.m_hWnd != nullptr && ::IsDialogMessageW(box.m_hWnd, &msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
+}
+}  // namespace
+
+void CTopInfoWnd::PumpMessages() {
+  if (!IsUserInterfaceThread()) return;
+  PumpBoxMessages(*this);
 }
 
 void CTopInfoWnd::DisableParent() {
@@ -733,4 +741,97 @@ void CProgressDlg::OnDestroy() {
   KillTimer(kThreadTimer);
   KillTimer(kErrorTimer);
   CTopInfoWnd::OnDestroy();
+}
+
+// --- the marquee --------------------------------------------------------------------------
+
+void CProgressDlg::SetIndeterminate(bool on, bool main) {
+  if (!IsUserInterfaceThread()) return;
+  CProgressCtrl& bar = m_barCtrls[main ? 0 : 1];
+  if (bar.m_hWnd == nullptr) return;
+  const LONG_PTR style = ::GetWindowLongPtrW(bar.m_hWnd, GWL_STYLE);
+  if (((style & PBS_MARQUEE) != 0) != on) {
+    if (!on) bar.SendMessage(PBM_SETMARQUEE, FALSE, 0);
+    ::SetWindowLongPtrW(bar.m_hWnd, GWL_STYLE, on ? (style | PBS_MARQUEE) : (style & ~LONG_PTR(PBS_MARQUEE)));
+    if (on) bar.SendMessage(PBM_SETMARQUEE, TRUE, 0);
+    bar.Invalidate();
+  }
+  const bool any = IsIndeterminate(true) || (IsSecondBarShown() && IsIndeterminate(false));
+  TaskbarScroller(any ? TASKBAR_SCROLLER_INDETERMINATE_ON : TASKBAR_SCROLLER_INDETERMINATE_OFF, kTaskbarOwner, 0, 0,
+                  this);
+}
+
+bool CProgressDlg::IsIndeterminate(bool main) const {
+  const CProgressCtrl& bar = m_barCtrls[main ? 0 : 1];
+  if (!IsUserInterfaceThread() || bar.m_hWnd == nullptr) return false;
+  return (::GetWindowLongPtrW(bar.m_hWnd, GWL_STYLE) & PBS_MARQUEE) != 0;
+}
+
+// --- CPrintStatus -----------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CPrintStatus, CDialog)
+
+CPrintStatus::CPrintStatus(CWnd* parent) : m_parent(parent) {
+  m_lpDialogTemplate = FindDialogResource(xFrameworkResources(), MAKEINTRESOURCEW(WORD(IDD_PRINT_STATUS)));
+  if (CDialog::Create(IDD_PRINT_STATUS, parent)) {
+    ShowWindow(SW_SHOW);
+    PumpMessages();
+  }
+}
+
+CPrintStatus::~CPrintStatus() {
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+BOOL CPrintStatus::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CenterWindow();
+  if (m_animation.m_hWnd != nullptr) {
+    m_animation.SendMessage(ACM_OPENW, WPARAM(xFrameworkResources()),
+                            LPARAM(MAKEINTRESOURCEW(WORD(IDR_PRINT_ANIMATION))));
+    m_animation.SendMessage(ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
+  }
+  return TRUE;
+}
+
+void CPrintStatus::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PRINT_BAR, m_bar);
+  DDX_Control(dx, IDC_PRINT_ANIMATION, m_animation);
+  // The template's text ("Printing...") until the job gives one.
+  if (dx->m_bSaveAndValidate || m_text.IsEmpty()) {
+    wchar_t text[256] = {};
+    ::GetDlgItemTextW(m_hWnd, IDC_PRINT_TEXT, text, 256);
+    m_text = text;
+  } else {
+    ::SetDlgItemTextW(m_hWnd, IDC_PRINT_TEXT, m_text);
+  }
+}
+
+void CPrintStatus::SetRange(int low, int high) {
+  m_low = low, m_high = high;
+  if (m_bar.m_hWnd != nullptr) m_bar.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(low, high));
+}
+
+void CPrintStatus::SetPos(int pos) {
+  m_pos = pos;
+  if (m_bar.m_hWnd != nullptr) m_bar.SendMessage(PBM_SETPOS, WPARAM(pos), 0);
+}
+
+void CPrintStatus::SetText(const CXTString<wchar_t>& text) {
+  m_text = text;
+  if (m_hWnd != nullptr) ::SetDlgItemTextW(m_hWnd, IDC_PRINT_TEXT, m_text);
+}
+
+void CPrintStatus::PumpMessages() { PumpBoxMessages(*this); }
+
+int CPrintStatus::CheckCancelButton() {
+  PumpMessages();
+  return m_cancelled ? 1 : 0;
+}
+
+void CPrintStatus::OnCancel() {
+  m_cancelled = true;
+  // A modeless box ends with the job, not with its Cancel button.
+  if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
 }

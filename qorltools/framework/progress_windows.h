@@ -7,7 +7,10 @@
 // - CInfoBox: a one-line box with a centred markup text;
 // - CProgressDlg: title line, status text, one or two bars with their
 //   percentages (and elapsed time), Cancel, "Hide and continue", error and
-//   end-of-process texts.
+//   end-of-process texts; its bars can run in marquee mode for work of
+//   unknown length;
+// - CPrintStatus: the "Printing" box of a print job: an animation, a text,
+//   the progress bar over the pages and Cancel.
 // A thread marked silent never shows any of them.
 //
 // CProgressDlg's setters may be called from worker threads: they only store
@@ -130,6 +133,10 @@ class CProgressDlg : public CTopInfoWnd {
   void SetErrorMsg(const wchar_t* text);
   void SetEndProcessMsg(const wchar_t* text);
   void EnableCancel(bool enable);
+  // The bar's marquee style (work of unknown length) on or off, the
+  // taskbar button indeterminate while a bar is; interface thread only.
+  void SetIndeterminate(bool on, bool main);
+  bool IsIndeterminate(bool main) const;
   bool CheckCancelButton(bool reset);
   void DelayDestroy(unsigned milliseconds) override;
   void DisableParent() override;
@@ -186,4 +193,43 @@ class CProgressDlg : public CTopInfoWnd {
   bool m_windowLive = false;
   CCustomStatic m_statusLine;
   CProgressCtrl m_barCtrls[2];
+};
+
+// The status box of a print job, shown at once, modeless. The job drives
+// it: the range and position of its bar (PBM_SETRANGE / PBM_SETPOS on the
+// bar 5056), and between pages CheckCancelButton, which handles the
+// waiting messages and answers whether Cancel was pressed.
+class CPrintStatus : public CDialog {
+  DECLARE_DYNAMIC(CPrintStatus)
+ public:
+  explicit CPrintStatus(CWnd* parent);
+  ~CPrintStatus() override;
+
+  void SetRange(int low, int high);
+  void SetPos(int pos);
+  int GetLow() const { return m_low; }
+  int GetHigh() const { return m_high; }
+  int GetPos() const { return m_pos; }
+  CWnd* GetParent() const { return m_parent; }
+  void SetText(const CXTString<wchar_t>& text);
+  const CXTString<wchar_t>& GetText() const { return m_text; }
+  // Handles every waiting message of the thread (the box's keys first).
+  void PumpMessages();
+  int CheckCancelButton();
+  bool IsCancelled() const { return m_cancelled; }
+
+  void OnCancel() override;
+  void OnOK() override {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+
+ private:
+  CWnd* m_parent;
+  CXTString<wchar_t> m_text;
+  bool m_cancelled = false;
+  int m_low = 0, m_high = 0, m_pos = 0;
+  CProgressCtrl m_bar;
+  CAnimateCtrl m_animation;
 };

@@ -213,6 +213,43 @@ DialogTemplate ProgressTemplate(const wchar_t* hide, const wchar_t* cancel) {
       }};
 }
 
+DialogTemplate PrintStatusTemplate(const wchar_t* caption, const wchar_t* text, const wchar_t* cancel) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  return DialogTemplate{
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 0, 0, 180, 84, caption,
+      L"MS Shell Dlg", 8,
+      {
+          {kChild | ACS_TRANSPARENT | ACS_CENTER, 0, 7, 7, 166, 24, IDC_PRINT_ANIMATION, ANIMATE_CLASS, L""},
+          {kChild | SS_CENTER | SS_NOPREFIX, 0, 7, 34, 166, 10, IDC_PRINT_TEXT, WC_STATIC, text},
+          {kChild, 0, 7, 47, 166, 10, IDC_PRINT_BAR, PROGRESS_CLASS, L""},
+          {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 65, 63, 50, 14, IDCANCEL, WC_BUTTON, cancel},
+      }};
+}
+
+// The printing animation: a sheet going through a printer, in frames of
+// kPrintFrame pixels side by side.
+constexpr int kPrintFrame = 32, kPrintFrames = 8;
+struct PrintAnimationPicture {
+  uint32_t pixels[kPrintFrame * kPrintFrame * kPrintFrames];
+  PrintAnimationPicture() {
+    constexpr uint32_t kBack = 0x00C0C0C0, kBody = 0x00505860, kSlot = 0x00202020, kPaper = 0x00FFFFFF,
+                       kInk = 0x00303080;
+    constexpr int kWidth = kPrintFrame * kPrintFrames;
+    for (int f = 0; f < kPrintFrames; ++f)
+      for (int y = 0; y < kPrintFrame; ++y)
+        for (int x = 0; x < kPrintFrame; ++x) {
+          uint32_t c = kBack;
+          const bool body = x >= 3 && x < 29 && y >= 12 && y < 24;
+          if (body) c = y == 17 ? kSlot : kBody;
+          // The sheet comes out of the slot as the frames go on.
+          const int out = 2 + f * 2;
+          if (x >= 8 && x < 24 && y >= 17 + 1 && y < 18 + out && !(y < 24 && body && y != 17)) c = kPaper;
+          if (x >= 8 && x < 24 && y >= 24 && y < 18 + out) c = (y % 3 == 0 && x > 9 && x < 22) ? kInk : kPaper;
+          pixels[y * kWidth + f * kPrintFrame + x] = c;
+        }
+  }
+};
+
 // The options below the file dialog's own controls.
 DialogTemplate FileOptionsTemplate(const wchar_t* text) {
   return DialogTemplate{
@@ -302,6 +339,9 @@ HINSTANCE xFrameworkResources() {
   static const DialogTemplate selectFolderFrench =
       SelectFolderTemplate(L"Parcourir", L"&Chemin :", L"&Inclure les sous-répertoires", L"&Nouveau...",
                            L"&Annuler", L"Vous pouvez aussi entrer un chemin relatif (ex. : ..\\images, .\\samples...)");
+  static const DialogTemplate printStatus = PrintStatusTemplate(L"Printing", L"Printing...", L"Cancel");
+  static const DialogTemplate printStatusFrench = PrintStatusTemplate(L"Impression", L"Impression...", L"Annuler");
+  static const PrintAnimationPicture printAnimation;
   static const ButtonPicture folded(false);
   static const ButtonPicture unfolded(true);
   static const ClosePicture close;
@@ -324,7 +364,8 @@ HINSTANCE xFrameworkResources() {
        {IDD_FILE_OPTIONS, &fileOptions},
        {IDD_MULTIPLE_FILES, &multipleFiles},
        {IDD_SEARCH_FILES, &searchFiles},
-       {IDD_SELECT_FOLDER, &selectFolder}},
+       {IDD_SELECT_FOLDER, &selectFolder},
+       {IDD_PRINT_STATUS, &printStatus}},
       {{IDB_SEPARATOR_BUTTON, kButtonSize, kButtonSize, folded.pixels},
        {IDB_SEPARATOR_BUTTON_ON, kButtonSize, kButtonSize, unfolded.pixels},
        {IDB_PANEL_CLOSE, kCloseSize, kCloseSize, close.pixels},
@@ -333,7 +374,8 @@ HINSTANCE xFrameworkResources() {
        {IDB_TREE_LEAF, kTreeImage, kTreeImage, leaf.pixels},
        {IDB_TREE_OPEN_FOLDER, kTreeImage, kTreeImage, openFolder.pixels},
        {IDB_DRAG_ONE_FILE, kDragImage, kDragImage, dragOne.pixels},
-       {IDB_DRAG_SEVERAL_FILES, kDragImage, kDragImage, dragSeveral.pixels}},
+       {IDB_DRAG_SEVERAL_FILES, kDragImage, kDragImage, dragSeveral.pixels},
+       {IDR_PRINT_ANIMATION, kPrintFrame * kPrintFrames, kPrintFrame, printAnimation.pixels}},
   };
   static const ResourceSet french = {kFrench,
                                      {},
@@ -348,7 +390,8 @@ HINSTANCE xFrameworkResources() {
                                       {IDD_FILE_OPTIONS, &fileOptionsFrench},
                                       {IDD_MULTIPLE_FILES, &multipleFilesFrench},
                                       {IDD_SEARCH_FILES, &searchFilesFrench},
-                                      {IDD_SELECT_FOLDER, &selectFolderFrench}},
+                                      {IDD_SELECT_FOLDER, &selectFolderFrench},
+                                      {IDD_PRINT_STATUS, &printStatusFrench}},
                                      {}};
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);

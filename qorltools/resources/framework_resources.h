@@ -54,6 +54,14 @@ inline constexpr int IDC_PROGRESS_STATUS = 5062;
 inline constexpr int IDC_PROGRESS_TITLE = 5063;
 inline constexpr int IDC_PROGRESS_TEXT2 = 5064;
 
+// The printing status box: its animation (played from resource 5124, a
+// strip of square frames), text and progress bar.
+inline constexpr UINT IDD_PRINT_STATUS = 5101;
+inline constexpr int IDC_PRINT_ANIMATION = 5054;
+inline constexpr int IDC_PRINT_TEXT = 5055;
+inline constexpr int IDC_PRINT_BAR = 5056;
+inline constexpr UINT IDR_PRINT_ANIMATION = 5124;
+
 // The options of the file dialog (check box 29, the common types only).
 inline constexpr UINT IDD_FILE_OPTIONS = 5090;
 

@@ -12,6 +12,7 @@
 #include "bitmap_test_support.h"
 #include "bitmapqorl/bitmaps/indexed_bitmap.h"
 #include "bitmapqorl/io2d/avi_codecs.h"
+#include "bitmapqorl/io2d/avi_dialogs.h"
 #include "bitmapqorl/io2d/avi_file.h"
 #include "io2d_test_support.h"
 #include "qorltools/runtime/thread_tree.h"
@@ -202,6 +203,20 @@ TEST_F(AviFiles, SilentReadNeedsNoDialogWhileASaveStillDoes) {
   C2DIo saver(CFileNameSpec(m_folder.Path("out.avi"), 0), FILE_PARSER_SILENT, nullptr);
   EXPECT_EQ(saver.PrepareSaving(frames, 1), IO_BITMAP_FAILED);
   EXPECT_EQ(saver.GetIoError(), IO_FILE_BAD_OPTIONS);
+}
+
+// A silent reader with the stored parameters in use (thumbnails, playback)
+// opens a movie and its frame rate: only saving asks for options.
+TEST_F(AviFiles, SilentReadersOpenAMovieWithItsRate) {
+  WriteBytes(m_folder.Host("two.avi"), TwoFrameMovie());
+  C2DIo io(CFileNameSpec(m_folder.Path("two.avi"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  auto* avi = dynamic_cast<aviIO*>(io.GetParser());
+  ASSERT_NE(avi, nullptr);
+  EXPECT_DOUBLE_EQ(avi->GetFrameRate(), 10.0);  // rate 10, scale 1
+  CLayerBitmap* first = io.Read(0);
+  EXPECT_NE(first, nullptr);
+  delete first;
 }
 
 TEST_F(AviFiles, FrameFiveOfALongerMovieIsReadAsFrameFive) {
@@ -442,7 +457,7 @@ TEST_F(AviFiles, SaveOptionsGoThroughTheDialogHook) {
   // A compressor without an encoder is refused.
   io.GetCustomData().SetULong(FCC("COMP"), FileCode("zz9q"));
   EXPECT_FALSE(parser.SaveOptionsDialog(&frames, 1));
-  aviIO::SetOptionsDialogHook(nullptr);
+  InstallAviDialogs();  // the program's windows again
 }
 
 TEST_F(AviFiles, CompressedMoviesAreEncodedAndDecoded) {
@@ -625,5 +640,5 @@ TEST_F(AviFiles, TheChosenCompressorAndDepthAreKept) {
     EXPECT_EQ(o.quality, 5000) << c.what;
   }
   SetSilentThread(false, 0);
-  aviIO::SetCompressorChooserHook(nullptr);
+  InstallAviDialogs();
 }

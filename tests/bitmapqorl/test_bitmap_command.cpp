@@ -259,4 +259,40 @@ TEST_F(ImageCommand, ABurstOfChangesGivesOnePreviewAfterTheQuietTime) {
   viewer.GetCommands()->RemoveCommands();
 }
 
+// A dialog whose control shows level 7: previews are computed with what
+// the open dialogs show, the command's own value staying; and the viewer's
+// move to another layer previews again.
+class ShownLevelDlg : public LevelDlg {
+ public:
+  using LevelDlg::LevelDlg;
+  void SaveData(CCustomData& data) override { data.SetInt(kParam, 7); }
+};
+
+TEST_F(ImageCommand, PreviewsUseTheOpenDialogsValuesAndFollowTheCurrentLayer) {
+  TestViewer viewer;
+  LevelCommand command(LevelCommand::IN_PLACE);
+  Register(viewer, command);
+  viewer.SetCurrentBitmap(Layers(2), 0);
+  auto* dialog = new ShownLevelDlg(&command);
+  dialog->EnablePreview(1, 100);
+  ASSERT_EQ(dialog->OpenDialog(1, 0), 1);
+  Advance(300);
+  ASSERT_EQ(command.calls, 1);
+  std::vector<uint8_t> rows;
+  ASSERT_TRUE(viewer.GetDisplayedBitmap()->GetRows(rows));
+  EXPECT_EQ(rows[2], 7) << "the preview has the dialog's value";
+  EXPECT_EQ(Param(command), 5) << "the command's own value is kept";
+  // Another layer on screen: the preview is computed again after the
+  // quiet time, and only then.
+  Advance(500);
+  EXPECT_EQ(command.calls, 1);
+  command.OnSetCurrentLayer(viewer.GetCurrentBitmap(), 1);
+  EXPECT_NE(dialog->GetPreviewFlags() & BITMAPDLG_PENDING, 0u);
+  Advance(300);
+  EXPECT_EQ(command.calls, 2);
+  dialog->DestroyDialog();
+  Pump();
+  viewer.GetCommands()->RemoveCommands();
+}
+
 }  // namespace

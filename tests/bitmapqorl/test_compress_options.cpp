@@ -90,15 +90,16 @@ TEST_F(CompressionSettings, AQualityOfThePictureAppliesToThisSaveOnly) {
 }
 
 
-// The parser's dialog hook: on the bitmap data of the save, and without a
-// display nothing is asked.
-TEST_F(CompressionSettings, TheParsersHookWorksOnTheBitmapDataOfTheSave) {
+// The parser's dialog hook: on the option record of the save, and without
+// a display nothing is asked.
+TEST_F(CompressionSettings, TheParsersHookWorksOnTheOptionRecordOfTheSave) {
   CCustomData bitmapData;
   CTagValue quality;
   quality.SetUInt(40);
   CLayerBitmap::SetImageAttribute(bitmapData, kQuality, quality);
-  EXPECT_TRUE(ShowImageLibrarySaveOptions(qorl::FourCC("PNG "), nullptr, bitmapData, &owner));
-  EXPECT_EQ(Attribute(bitmapData, kChosen, TAGDATA_BOOL), 9999u) << "no dialog without a display";
+  options.SetCustomData(kBitmapDataKey, bitmapData);
+  EXPECT_TRUE(ShowImageLibrarySaveOptions(qorl::FourCC("PNG "), nullptr, options, &owner));
+  EXPECT_EQ(Attribute(BitmapData(), kChosen, TAGDATA_BOOL), 9999u) << "no dialog without a display";
   int shown = -1;
   owner.steps.push_back([&] {
     HWND dialog = ::GetActiveWindow();
@@ -109,10 +110,10 @@ TEST_F(CompressionSettings, TheParsersHookWorksOnTheBitmapDataOfTheSave) {
     wintest::Pump();
     Press(::GetDlgItem(dialog, IDOK));
   });
-  ASSERT_TRUE(RunCompressionOptions(nullptr, bitmapData, &owner));
+  ASSERT_TRUE(RunSaveOptions(qorl::FourCC("PNG "), nullptr, options, &owner));
   EXPECT_EQ(shown, 40);
-  EXPECT_EQ(Attribute(bitmapData, kQuality, TAGDATA_UINT), 90u);
-  EXPECT_EQ(Attribute(bitmapData, kChosen, TAGDATA_BOOL), 1u);
+  EXPECT_EQ(Attribute(BitmapData(), kQuality, TAGDATA_UINT), 90u);
+  EXPECT_EQ(Attribute(BitmapData(), kChosen, TAGDATA_BOOL), 1u);
 }
 
 }  // namespace

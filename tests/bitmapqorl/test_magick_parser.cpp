@@ -9,6 +9,7 @@
 #include "bitmap_test_support.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
+#include "bitmapqorl/io2d/compress_options.h"
 #include "bitmapqorl/bitmaps/magick_progress.h"
 #include "bitmapqorl/io2d/magick_parser.h"
 #include "io2d_test_support.h"
@@ -493,12 +494,17 @@ TEST_F(MagickParser, FileNumbersOutsideTheLibrarysEnumsAreLeftOut) {
 
 bool g_acceptDialog = false;
 int g_dialogs = 0;
+// The hook gets the driver's option record; the picture's values go into
+// its bitmap data.
 bool CountingDialog(unsigned int, CLayerBitmap*, CCustomData& options, CWnd*) {
   ++g_dialogs;
-  CLayerBitmap::RemoveAttribute(options, FCC("QUAL"));
+  CCustomData bitmapData;
+  options.GetCustomData(kBitmapDataKey, bitmapData);
+  CLayerBitmap::RemoveAttribute(bitmapData, FCC("QUAL"));
   CTagValue quality;
   quality.SetUInt(33);
-  CLayerBitmap::SetImageAttribute(options, FCC("QUAL"), quality);
+  CLayerBitmap::SetImageAttribute(bitmapData, FCC("QUAL"), quality);
+  options.SetCustomData(kBitmapDataKey, bitmapData);
   return g_acceptDialog;
 }
 
@@ -547,7 +553,7 @@ TEST_F(MagickParser, SaveOptionsDialogsAndTheirSummary) {
   C2DIo gif(FCC("GIF "), FILE_PARSER_IGNORE_PARAMETERS, nullptr);
   EXPECT_TRUE(CMagickParser(gif).SaveOptionsDialog(&frames, 1));
   EXPECT_EQ(g_dialogs, 2);
-  CMagickParser::SetOptionsDialogHook(nullptr);
+  CMagickParser::SetOptionsDialogHook(&ShowImageLibrarySaveOptions);  // the program's dialogs again
 }
 
 TEST_F(MagickParser, GhostscriptNoticeOnceAndLayerSetsInMemory) {

@@ -110,6 +110,36 @@ TEST_F(ViewerDisplay, TheImageIsShownAtZoomOneAndAfterARealWheelNotchAtZoomTwo) 
   XCloseDisplay(x);
 }
 
+// The three toolbars dock over the view's room as a command frame docks
+// them: File and View side by side along the top, Edit down the left side
+// under them, the view beside and below.
+TEST_F(ViewerDisplay, TheToolbarsDockAlongTheTopAndTheLeftOfTheView) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  TestViewer viewer(CRect(0, 0, 640, 480));
+  const auto rectOf = [&](int id) {
+    CRect r;
+    HWND window = ::GetDlgItem(viewer.m_hWnd, id);
+    if (window == nullptr || !::IsWindowVisible(window)) return r;
+    ::GetWindowRect(window, &r);
+    viewer.ScreenToClient(&r);
+    return r;
+  };
+  CRect file, view, edit, room;
+  ASSERT_TRUE(LoopUntil([&] {
+    file = rectOf(VIEWER2D_FILE_TOOLBAR), view = rectOf(VIEWER2D_VIEW_TOOLBAR), edit = rectOf(VIEWER2D_EDIT_TOOLBAR);
+    return !file.IsRectEmpty() && !view.IsRectEmpty() && !edit.IsRectEmpty() && edit.Height() > edit.Width();
+  })) << edit.Width() << " x " << edit.Height();
+  room = rectOf(AFX_IDW_PANE_FIRST);
+  EXPECT_EQ(view.left, file.right) << "View beside File";
+  EXPECT_EQ(view.top, file.top);
+  EXPECT_EQ(edit.left, file.left) << "Edit down the left side";
+  EXPECT_EQ(edit.top, std::max(file.bottom, view.bottom));
+  EXPECT_GT(edit.Height(), edit.Width());
+  EXPECT_EQ(room.left, edit.right) << "the view keeps the rest";
+  EXPECT_EQ(room.top, edit.top);
+}
+
 }  // namespace
 
 namespace {

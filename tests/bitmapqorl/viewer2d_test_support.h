@@ -2,7 +2,9 @@
 // written with the image library, and a viewer frame on the window layer.
 #pragma once
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -69,6 +71,24 @@ class TestViewer : public C2DFrameViewer {
     return GetApplicationProfile()->GetProfileInt(VIEWER2D_SECTION, VIEWER2D_SETTINGS, -1);
   }
   using C2DFrameViewer::AddOwnedCommand;
+};
+
+// The viewer with a hand in the modal loops it owns: each step gets the
+// dialog or box that waits.
+class ScriptedViewer : public TestViewer {
+ public:
+  std::deque<std::function<void(HWND)>> steps;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ENTERIDLE && !steps.empty()) {
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(reinterpret_cast<HWND>(lParam));
+      return 0;
+    }
+    return TestViewer::WindowProc(message, wParam, lParam);
+  }
 };
 
 // A profile file in a folder of the test's own, images in the folder, and

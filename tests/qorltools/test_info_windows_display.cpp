@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
@@ -138,6 +139,56 @@ TEST(InfoWindowsDisplay, TheProgressWindowAppearsLateShowsItsBarAndCancelsOnACli
   EXPECT_TRUE(dialog.IsWindowVisible());
   dialog.DestroyWindow();
   box.DestroyWindow();
+  wintest::DestroyAll();
+}
+
+// The columns of the bar that the display shows filled with the bar colour.
+std::vector<int> FilledColumns(HWND top, int id) {
+  RECT item, frame;
+  ::GetWindowRect(::GetDlgItem(top, id), &item);
+  ::GetWindowRect(top, &frame);
+  const COLORREF bar = ::GetSysColor(COLOR_HIGHLIGHT);
+  const int y = (item.top + item.bottom) / 2 - frame.top;
+  std::vector<int> columns;
+  for (int x = item.left; x < item.right; ++x)
+    if (GetDisplayedPixel(top, x - frame.left, y) == bar) columns.push_back(x - item.left);
+  return columns;
+}
+
+TEST(InfoWindowsDisplay, AMarqueeBarMovesOnItsOwnAndGivesWayToThePercentage) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CProgressDlg dialog(CProgressDlg::kModeless);
+  ASSERT_TRUE(dialog.Create(nullptr, CXTString<wchar_t>(L"Working"), CXTString<wchar_t>(L"Title")));
+  dialog.SetRange(0, 100, true);
+  dialog.SetPos(50, true);
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(dialog.IsIndeterminate(true));
+  dialog.SetIndeterminate(true, true);
+  EXPECT_TRUE(dialog.IsIndeterminate(true));
+  EXPECT_FALSE(dialog.IsIndeterminate(false)) << "the second bar keeps its style";
+  // Two looks at the bar some time apart: the block has moved.
+  std::vector<int> first;
+  EXPECT_TRUE(wintest::PumpUntil([&] { return !(first = FilledColumns(dialog.m_hWnd, IDC_PROGRESS_BAR1)).empty(); }, 3));
+  EXPECT_TRUE(wintest::PumpUntil(
+      [&] {
+        const std::vector<int> now = FilledColumns(dialog.m_hWnd, IDC_PROGRESS_BAR1);
+        return !now.empty() && now.front() != first.front();
+      },
+      3));
+  // Off again: the bar shows its half, from the left.
+  dialog.SetIndeterminate(false, true);
+  EXPECT_FALSE(dialog.IsIndeterminate(true));
+  RECT bar;
+  ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, IDC_PROGRESS_BAR1), &bar);
+  const int width = bar.right - bar.left;
+  EXPECT_TRUE(wintest::PumpUntil(
+      [&] {
+        const std::vector<int> now = FilledColumns(dialog.m_hWnd, IDC_PROGRESS_BAR1);
+        return !now.empty() && now.front() <= 2 && std::abs(now.back() - width / 2) <= 3;
+      },
+      3));
+  dialog.DestroyWindow();
   wintest::DestroyAll();
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,6 +116,16 @@ class PrintServer {
     const std::string ppdPath = dir_ + "/" + name + ".ppd";
     if (!Run({"/usr/sbin/lpadmin", "-h", socket(), "-p", name, "-E", "-v", uri, "-P", ppdPath})) return false;
     return !makeDefault || Run({"/usr/sbin/lpadmin", "-h", socket(), "-d", name});
+  }
+  // The jobs the printer's queue still holds (pending, held or printing),
+  // as lpstat lists them; -1 when lpstat cannot be run.
+  int ActiveJobs(const std::string& name) const {
+    const std::string command = "/usr/bin/lpstat -h '" + socket() + "' -o '" + name + "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return -1;
+    int lines = 0;
+    for (int c; (c = std::fgetc(p)) != EOF;) lines += c == '\n';
+    return pclose(p) == 0 ? lines : -1;
   }
   bool RemovePrinter(const std::string& name) { return Run({"/usr/sbin/lpadmin", "-h", socket(), "-x", name}); }
 

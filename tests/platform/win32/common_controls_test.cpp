@@ -7,6 +7,7 @@
 
 #include "platform/win32/common_controls.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/virtual_keys.h"
 #include "window_test_support.h"
 
@@ -418,6 +419,34 @@ TEST_F(Controls, HotKeysDatesAndAnimationsKeepTheirState) {
   SendMessageW(clip, ACM_STOP, 0, 0);
   EXPECT_FALSE(SendMessageW(clip, ACM_ISPLAYING, 0, 0));
   EXPECT_EQ(Codes(clip), (std::vector<WORD>{ACN_START, ACN_STOP}));
+}
+
+// A clip of bitmap frames: the control shows the first frame, then the
+// next ones at its own pace, and starts again after the last.
+TEST_F(Controls, AnAnimationPlaysTheFramesOfItsBitmapClip) {
+  static const uint32_t kStrip[2 * 4 * 4] = {
+      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF,
+      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF,
+      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF,
+      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF};
+  static const ResourceSet clips = {kEnglishUs, {}, {}, {}, {}, {{77, 8, 4, kStrip}}};
+  static char module;
+  RegisterResources(reinterpret_cast<HINSTANCE>(&module), &clips);
+  HWND clip = Make(ANIMATE_CLASS, 0, 53, RECT{0, 0, 4, 4});
+  ASSERT_TRUE(SendMessageW(clip, ACM_OPENW, WPARAM(&module), LPARAM(MAKEINTRESOURCEW(77))));
+  const auto shown = [&] {
+    UpdateWindow(clip);
+    HDC dc = GetDC(clip);
+    const COLORREF c = GetPixel(dc, 1, 1);
+    ReleaseDC(clip, dc);
+    return c;
+  };
+  EXPECT_EQ(shown(), RGB(255, 0, 0));
+  ASSERT_TRUE(SendMessageW(clip, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF)));
+  EXPECT_TRUE(PumpUntil([&] { return shown() == RGB(0, 0, 255); }, 3));
+  EXPECT_TRUE(PumpUntil([&] { return shown() == RGB(255, 0, 0); }, 3)) << "after the last frame, the first";
+  SendMessageW(clip, ACM_STOP, 0, 0);
+  UnregisterResources(reinterpret_cast<HINSTANCE>(&module));
 }
 
 TEST_F(Controls, SplitButtonsAskForTheirMenuFromTheArrowPart) {

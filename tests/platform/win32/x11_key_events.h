@@ -5,22 +5,30 @@
 #include <string>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #undef DestroyAll  // an X11 close-down mode, not the test helper
 
 namespace wintest {
 
-// A key press and release sent to one X11 window.
-inline void SendXKey(Display* x, ::Window to, KeySym sym) {
-  for (int type : {KeyPress, KeyRelease}) {
+// A key press and release sent to one X11 window; with control the key
+// comes with Control held, as the server delivers a user's Ctrl+key.
+inline void SendXKey(Display* x, ::Window to, KeySym sym, bool control = false) {
+  const auto send = [&](KeySym key, int type, unsigned state) {
     XEvent e{};
     e.xkey.type = type;
     e.xkey.display = x;
     e.xkey.window = to;
     e.xkey.root = DefaultRootWindow(x);
-    e.xkey.keycode = XKeysymToKeycode(x, sym);
+    e.xkey.keycode = XKeysymToKeycode(x, key);
+    e.xkey.state = state;
     e.xkey.same_screen = True;
     XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-  }
+  };
+  const unsigned state = control ? ControlMask : 0;
+  if (control) send(XK_Control_L, KeyPress, 0);
+  send(sym, KeyPress, state);
+  send(sym, KeyRelease, state);
+  if (control) send(XK_Control_L, KeyRelease, state);
   XFlush(x);
 }
 
@@ -33,6 +41,14 @@ inline std::string XWindowName(Display* x, ::Window w) {
     XFree(name);
   }
   return out;
+}
+
+// The window that has the input focus when its title is title, else 0.
+inline ::Window XFocusNamed(Display* x, const std::string& title) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  return focus != 0 && focus != PointerRoot && XWindowName(x, focus) == title ? focus : 0;
 }
 
 }  // namespace wintest
