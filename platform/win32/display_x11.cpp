@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
@@ -435,6 +436,19 @@ void FollowFrame(HWND hwnd, ::Window xid) {
   GetWindowRect(hwnd, &gPlaced[hwnd]);
 }
 
+// The modifier keys the keyboard holds now, as the server tells.
+void ReleaseModifiersOfKeymap() {
+  char keymap[32] = {};
+  XQueryKeymap(gDisplay, keymap);
+  bool held[256] = {};
+  for (int code = 0; code < 256; ++code) {
+    if (!(keymap[code / 8] & (1 << (code % 8)))) continue;
+    const UINT vk = VirtualKeyOf(XkbKeycodeToKeysym(gDisplay, KeyCode(code), 0, 0));
+    if (vk != 0 && vk < 256) held[vk] = true;
+  }
+  ReleaseModifiersNotHeld(held);
+}
+
 // The active window holds the X input focus, so that keys reach it wherever
 // the pointer is; a pop-up that holds the mouse (an open menu or drop list)
 // grabs pointer and keyboard, so that a click anywhere reaches it.
@@ -840,6 +854,9 @@ void HandleEvent(const XEvent& e) {
     case MapNotify: gMapped[hwnd] = true; break;
     case UnmapNotify: gMapped.erase(hwnd); break;
     case FocusIn:
+      // Keys released while another client had the keyboard (the Alt of an
+      // Alt+F4 the window manager took) are up again.
+      ReleaseModifiersOfKeymap();
       // The user (or the window manager) chose the window; focus we gave ourselves is already there.
       if (e.xany.serial < gFocusSerial || e.xfocus.mode != NotifyNormal || hwnd == gFocused) break;
       gFocused = hwnd;

@@ -399,6 +399,23 @@ void ActivateOtherWindow(HWND hwnd) {
   SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
 }
 
+void ReleaseModifiersNotHeld(const bool held[256]) {
+  static constexpr UINT kModifiers[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN};
+  bool keep[256] = {};
+  for (UINT vk = 0; vk < 256; ++vk)
+    if (held[vk]) keep[vk] = keep[GenericKey(vk)] = true;
+  WindowSystem& s = System();
+  std::lock_guard guard(s.lock);
+  auto release = [&](BYTE* keys) {
+    for (UINT vk : kModifiers)
+      if (!keep[vk]) keys[vk] &= BYTE(~0x80);
+    for (UINT vk : {UINT(VK_SHIFT), UINT(VK_CONTROL), UINT(VK_MENU)})
+      if (!keep[vk]) keys[vk] &= BYTE(~0x80);
+  };
+  release(s.asyncKeys);
+  for (ThreadQueue* q : s.queues) release(q->keys);
+}
+
 }  // namespace kwin
 
 UINT SendInput(UINT count, const INPUT* inputs, int size) {

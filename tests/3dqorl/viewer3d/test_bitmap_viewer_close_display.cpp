@@ -1,0 +1,160 @@
+// The image viewer a material's "Open bitmap" opens, on an X11 display under
+// a window manager (openbox): closed by the manager (its close box, or
+// Alt+F4, after which the Alt release goes to the manager), the keyboard
+// focus goes back to the material sheet below it, no grab is left, and
+// keys typed there work as before.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/material_map.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/viewer3d/material_info_sheet.h"
+#include "bitmapqorl/io2d/magick_parser.h"
+#include "platform/win32/display_x11.h"
+#include "platform/mfc/win_app.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/qorltools/dialog_test_support.h"
+#include "tests/support/window_manager.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef DestroyAll
+
+namespace {
+
+const std::wstring kImage = L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png";
+
+::Window FocusedX(Display* x) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  return focus;
+}
+
+// The window manager is asked to close a window, as its close box and its
+// Alt+F4 binding do.
+void AskManagerToClose(Display* x, ::Window client) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = client;
+  e.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = 2;  // asked by the user
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(x);
+}
+
+void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = x;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(x);
+  e.xkey.keycode = XKeysymToKeycode(x, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(x);
+}
+
+HWND g_sheet = nullptr;
+bool g_escapeLost = false;
+void CancelLostSheet(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (!::IsWindow(g_sheet)) return;
+  g_escapeLost = true;
+  ::PostMessageW(g_sheet, WM_COMMAND, IDCANCEL, 0);
+}
+
+class ViewerCloseDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CMagickParser::InitMagick();
+    CMagickParser::RegisterFiles();
+  }
+  void TearDown() override {
+    if (owner.m_hWnd != nullptr) owner.DestroyWindow();
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+  }
+  dlgtest::CScriptOwner owner;
+};
+
+}  // namespace
+
+TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBackToTheSheetBelow) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 700, 600, nullptr, nullptr));
+  // The viewer is owned by the main window, which the modal sheet disables.
+  CWinApp app;
+  app.m_pMainWnd = &owner;
+  C3DScene scene;
+  C3DMaterial* material = scene.GetMaterials().CreateNewMaterial();
+  material->SetName(L"steel");
+  material->AddMaterialMap(kImage.c_str(), 100, CMaterialMap::MAP_DIFFUSE, static_cast<CMaterialMap::MapProjection>(1));
+  // Each way the manager closes it: the close box, and Alt+F4 with the
+  // Alt press seen by the viewer and its release taken by the manager.
+  for (const bool altHeld : {false, true}) {
+    SCOPED_TRACE(altHeld ? "Alt+F4" : "close box");
+    CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
+    ::Window sheetX = 0;
+    bool sheetFound = false, viewerFocused = false, viewerGone = false, sheetFocused = false, ungrabbed = false;
+    owner.steps.push_back([&] {
+      // The sheet holds the focus first (the owner is named "owner").
+      sheetFound = wintest::PumpUntil(
+          [&] {
+            sheetX = FocusedX(x);
+            return ::GetActiveWindow() == sheet.m_hWnd && sheetX > PointerRoot && wintest::XWindowName(x, sheetX) != "owner";
+          },
+          10);
+      if (!sheetFound) return;
+      CWnd* opened = sheet.GetSettingsPage().OpenBitmap();
+      ASSERT_NE(opened, nullptr);
+      const HWND viewer = opened->m_hWnd;
+      ::Window viewerX = 0;
+      viewerFocused = wintest::PumpUntil(
+          [&] {
+            viewerX = FocusedX(x);
+            return wintest::XWindowName(x, viewerX).find("custom-button-normal") != std::string::npos;
+          },
+          10);
+      if (!viewerFocused) return;
+      if (altHeld) {
+        SendXKeyEdge(x, viewerX, XK_Alt_L, true);
+        wintest::PumpUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) != 0; }, 5);
+      }
+      AskManagerToClose(x, viewerX);
+      viewerGone = wintest::PumpUntil([&] { return !::IsWindow(viewer); }, 10);
+      sheetFocused = wintest::PumpUntil([&] { return FocusedX(x) == sheetX; }, 10);
+      // Nobody holds the keyboard: another client can take it.
+      ungrabbed = XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+      XUngrabKeyboard(x, CurrentTime);
+      XFlush(x);
+      // Escape typed where the focus is cancels the sheet.
+      wintest::SendXKey(x, FocusedX(x), XK_Escape);
+      // The sheet's own loop takes it; should the key be lost, the sheet is
+      // cancelled after a while all the same.
+      g_sheet = sheet.m_hWnd;
+      g_escapeLost = false;
+      ::SetTimer(nullptr, 0, 10000, &CancelLostSheet);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_TRUE(sheetFound);
+    EXPECT_TRUE(viewerFocused);
+    EXPECT_TRUE(viewerGone);
+    EXPECT_TRUE(sheetFocused);
+    EXPECT_TRUE(ungrabbed);
+    EXPECT_FALSE(g_escapeLost);
+  }
+  app.m_pMainWnd = nullptr;
+  owner.DestroyWindow();
+  XCloseDisplay(x);
+}
