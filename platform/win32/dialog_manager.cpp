@@ -209,9 +209,13 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   if (style & WS_CHILD) {
     // A child dialog sits at its position in the parent's client area.
   } else if (dialog->style & DS_CENTER) {
-    RECT area{0, 0, kScreenWidth, kScreenHeight};
-    if (owner != nullptr) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
+    // On the owner, or on the work area without a shown one; kept inside the work area.
+    const RECT work = ScreenWorkArea();
+    RECT area = work;
+    if (owner != nullptr && IsWindowVisible(GetAncestor(owner, GA_ROOT))) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
     origin = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+    origin.x = std::max(work.left, std::min(origin.x, work.right - width));
+    origin.y = std::max(work.top, std::min(origin.y, work.bottom - height));
   } else if (owner != nullptr) {
     ClientToScreen(owner, &origin);
   }
@@ -679,10 +683,12 @@ void LayOutBox(HWND hwnd, BoxInfo* info) {
   AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(hwnd, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)));
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
   // Centred on the owner, or on the screen without one.
-  RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const RECT work = ScreenWorkArea();
+  RECT around = work;
   if (HWND owner = GetWindow(hwnd, GW_OWNER); owner != nullptr && IsWindowVisible(owner)) GetWindowRect(owner, &around);
-  SetWindowPos(hwnd, nullptr, std::max(0, int(around.left + around.right - w) / 2),
-               std::max(0, int(around.top + around.bottom - h) / 2), w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int left = std::max(int(work.left), std::min(int(around.left + around.right - w) / 2, int(work.right) - w));
+  const int top = std::max(int(work.top), std::min(int(around.top + around.bottom - h) / 2, int(work.bottom) - h));
+  SetWindowPos(hwnd, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -47,7 +47,7 @@ std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window 
 std::unordered_map<HWND, HICON> gIcons;          // the big icon each shown window was given
 Atom gNetWmIcon = 0;
 Atom gTakeFocus = 0;
-Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0;
+Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0, gNetWorkArea = 0;
 bool gManagerAnswers = false;  // a window manager runs and tells a window's frame before mapping it
 std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
 std::unordered_map<HWND, RECT> gPlaced;  // where each shown window's X11 window was put
@@ -434,6 +434,26 @@ void FollowFrame(HWND hwnd, ::Window xid) {
   SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   GetWindowRect(hwnd, &gPlaced[hwnd]);
+}
+
+// The screen's size, and the work area the window manager leaves for
+// windows (the whole screen when none tells).
+void LearnScreen() {
+  const int width = DisplayWidth(gDisplay, DefaultScreen(gDisplay));
+  const int height = DisplayHeight(gDisplay, DefaultScreen(gDisplay));
+  RECT work{0, 0, width, height};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(gDisplay, DefaultRootWindow(gDisplay), gNetWorkArea, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &rest, &data) == Success &&
+      data != nullptr && format == 32 && count >= 4) {
+    const long* v = reinterpret_cast<const long*>(data);
+    work = RECT{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+  }
+  if (data != nullptr) XFree(data);
+  SetScreenGeometry(width, height, work);
 }
 
 // The modifier keys the keyboard holds now, as the server tells.
@@ -824,6 +844,7 @@ void HandleEvent(const XEvent& e) {
   if (e.type == PropertyNotify && e.xproperty.window == DefaultRootWindow(gDisplay)) {
     // A window manager started or ended: the frames it draws are learnt afresh.
     if (e.xproperty.atom == gNetWmCheck || e.xproperty.atom == gNetSupported) LearnTypicalFrames();
+    if (e.xproperty.atom == gNetWorkArea || e.xproperty.atom == gNetWmCheck) LearnScreen();
     return;
   }
   HWND hwnd = WindowOfX(e.xany.window);
@@ -1152,6 +1173,7 @@ bool OpenDisplay(const char* name) {
   gRequestFrameExtents = XInternAtom(gDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
   gNetSupported = XInternAtom(gDisplay, "_NET_SUPPORTED", False);
   gNetWmCheck = XInternAtom(gDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+  gNetWorkArea = XInternAtom(gDisplay, "_NET_WORKAREA", False);
   gUriList = XInternAtom(gDisplay, "text/uri-list", False);
   gCopiedFiles = XInternAtom(gDisplay, "x-special/gnome-copied-files", False);
   gXdndAware = XInternAtom(gDisplay, "XdndAware", False);
@@ -1171,6 +1193,7 @@ bool OpenDisplay(const char* name) {
   // A window manager that starts or ends later is seen on the root.
   XSelectInput(gDisplay, DefaultRootWindow(gDisplay), PropertyChangeMask);
   LearnTypicalFrames();
+  LearnScreen();
   SetDisplayAttached(true);
   return true;
 }
@@ -1191,6 +1214,7 @@ void CloseDisplay() {
   if (gDrag.tracking != nullptr) kwin::FinishDropTracking(std::exchange(gDrag.tracking, nullptr), POINT{}, 0, false);
   gDrag = ForeignDrag{};
   for (const bool sizable : {false, true}) SetTypicalManagerFrame(sizable, RECT{});
+  SetScreenGeometry(1920, 1080, RECT{0, 0, 1920, 1080});  // headless again
   XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);
   gSelectionWindow = 0;

@@ -304,6 +304,7 @@ inline bool IsManagedTopLevel(DWORD style) {
 }
 
 // State changes that other parts of the layer trigger.
+void SetScreenGeometry(int width, int height, const RECT& work);  // the display's screen and work area
 void ForgetWindowInput(HWND hwnd);           // destruction of hwnd
 void ActivateOtherWindow(HWND hwnd);         // hwnd is hidden or destroyed while active
 void ActivateWindow(HWND hwnd, WORD how);    // activation of a shown or clicked window
