@@ -475,13 +475,9 @@ int C3DFrameViewer::InitMenu(CCustomMenu* menu) {
 }
 
 void C3DFrameViewer::RecalcLayout(BOOL notify) {
-  CDocumentFrameWnd::RecalcLayout(notify);
-  if (m_hWnd == nullptr || IsCreationFlagSet(CFRAME_DESTROYING, true)) return;
-  HWND view = ::GetDlgItem(m_hWnd, int(AFX_IDW_PANE_FIRST));
-  if (view == nullptr) return;
   CRect room;
-  ::GetWindowRect(view, &room);
-  ScreenToClient(&room);
+  HWND view = RecalcBaseLayout(notify, room);
+  if (view == nullptr) return;
   const auto sizeOf = [](const CCustomToolbar& bar) {
     CRect r;
     if (bar.GetSafeHwnd() == nullptr || !bar.IsWindowVisible()) return CSize(0, 0);

@@ -516,6 +516,31 @@ void C2DFrameViewer::OnFirstDisplay() {
     }
   }
   CDocumentFrameWnd::OnFirstDisplay();
+  RecalcLayout();  // the toolbars know their sizes once first shown
+}
+
+void C2DFrameViewer::RecalcLayout(BOOL notify) {
+  CRect room;
+  HWND view = RecalcBaseLayout(notify, room);
+  if (view == nullptr) return;
+  int x = room.left, y = room.top, rowHeight = 0;
+  for (CCustomToolbar& bar : m_toolbars) {
+    if (bar.GetSafeHwnd() == nullptr || !bar.IsWindowVisible() || bar.GetParent() != this) continue;
+    CRect r;
+    bar.GetWindowRect(&r);
+    if (x > room.left && x + r.Width() > room.right) {  // a new row
+      x = room.left;
+      y += rowHeight;
+      rowHeight = 0;
+    }
+    ::SetWindowPos(bar.m_hWnd, nullptr, x, y, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    x += r.Width();
+    rowHeight = std::max(rowHeight, int(r.Height()));
+  }
+  const int top = y + rowHeight;
+  if (top != room.top)
+    ::SetWindowPos(view, nullptr, room.left, top, room.Width(), std::max(0, int(room.bottom) - top),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void C2DFrameViewer::GetIdleMessage(CXTString<wchar_t>& text) const {

@@ -124,6 +124,9 @@ class C2DFrameViewer : public CDocumentFrameWnd {
   bool InitToolbars(CWnd* anchor) override;
   int InitMenu(CCustomMenu* menu) override;
   void OnFirstDisplay() override;
+  // The toolbars stand in rows under the menu bar, as many side by side as
+  // the width takes, and the view takes the room below them.
+  void RecalcLayout(BOOL notify = TRUE) override;
   void GetIdleMessage(CXTString<wchar_t>& text) const override;
   void UpdateStatusBar(HelpInfo kind) override;
   CommandResult AskForSave(int saveAs, int noCancel) override;

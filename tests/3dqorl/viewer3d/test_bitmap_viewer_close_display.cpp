@@ -1,11 +1,14 @@
 // The image viewer a material's "Open bitmap" opens, on an X11 display under
-// a window manager (openbox): closed by the manager (its close box, or
+// a window manager (openbox), from a sheet centred on its owner: its menu bar shows above its toolbars; closed
+// by the manager (its close box, or
 // Alt+F4, after which the Alt release goes to the manager), the keyboard
 // focus goes back to the material sheet below it, no grab is left, and
 // keys typed there work as before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "3dqorl/scene/material.h"
 #include "3dqorl/scene/material_map.h"
@@ -60,6 +63,42 @@ void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
   XFlush(x);
 }
 
+// Where a frame's menu bar, toolbars and view stand in its client area.
+struct Layout {
+  RECT menu{}, view{};
+  std::vector<RECT> toolbars;
+};
+Layout ChildLayout(HWND frame) {
+  Layout out;
+  for (HWND c = ::GetWindow(frame, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(c)) continue;
+    RECT r;
+    ::GetWindowRect(c, &r);
+    ::MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+    wchar_t cls[64] = {};
+    ::GetClassNameW(c, cls, 64);
+    if (std::wstring(cls) == L"ToolbarWindow32") out.toolbars.push_back(r);
+    else if (::GetDlgCtrlID(c) == 59398) out.menu = r;  // the menu bar
+    else if (::GetDlgCtrlID(c) == int(AFX_IDW_PANE_FIRST)) out.view = r;
+  }
+  return out;
+}
+
+// The dark (text) pixels the display shows over a rectangle of a frame's client area.
+int DarkPixelsOf(HWND frame, const RECT& r) {
+  POINT origin{0, 0};
+  ::ClientToScreen(frame, &origin);
+  RECT outer;
+  ::GetWindowRect(frame, &outer);
+  int dark = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(frame, x + origin.x - outer.left, y + origin.y - outer.top);
+      if (c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++dark;
+    }
+  return dark;
+}
+
 HWND g_sheet = nullptr;
 bool g_escapeLost = false;
 void CancelLostSheet(HWND, UINT, UINT_PTR id, DWORD) {
@@ -106,6 +145,9 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
     SCOPED_TRACE(altHeld ? "Alt+F4" : "close box");
     CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
     ::Window sheetX = 0;
+    Layout layout;
+    POINT centreOffset{1000, 1000};
+    bool menuInk = false;
     bool sheetFound = false, viewerFocused = false, viewerGone = false, sheetFocused = false, ungrabbed = false;
     owner.steps.push_back([&] {
       // The sheet holds the focus first (the owner is named "owner").
@@ -116,6 +158,10 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
           },
           10);
       if (!sheetFound) return;
+      RECT o, m;
+      ::GetWindowRect(owner.m_hWnd, &o);
+      ::GetWindowRect(sheet.m_hWnd, &m);
+      centreOffset = POINT{(m.left + m.right) / 2 - (o.left + o.right) / 2, (m.top + m.bottom) / 2 - (o.top + o.bottom) / 2};
       CWnd* opened = sheet.GetSettingsPage().OpenBitmap();
       ASSERT_NE(opened, nullptr);
       const HWND viewer = opened->m_hWnd;
@@ -127,6 +173,8 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
           },
           10);
       if (!viewerFocused) return;
+      layout = ChildLayout(viewer);
+      menuInk = wintest::PumpUntil([&] { return DarkPixelsOf(viewer, layout.menu) > 10; }, 5);
       if (altHeld) {
         SendXKeyEdge(x, viewerX, XK_Alt_L, true);
         wintest::PumpUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) != 0; }, 5);
@@ -148,7 +196,20 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_TRUE(sheetFound);
+    // The sheet opened centred on its owner.
+    EXPECT_LE(std::abs(centreOffset.x), 2);
+    EXPECT_LE(std::abs(centreOffset.y), 2);
     EXPECT_TRUE(viewerFocused);
+    // Its menu bar shows above the toolbars, which stand side by side, and the view under them.
+    EXPECT_TRUE(menuInk);
+    ASSERT_EQ(layout.toolbars.size(), 3u);
+    for (size_t i = 0; i < layout.toolbars.size(); ++i) {
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, &layout.toolbars[i], &layout.menu)) << i;
+      EXPECT_FALSE(IntersectRect(&overlap, &layout.toolbars[i], &layout.view)) << i;
+      for (size_t j = i + 1; j < layout.toolbars.size(); ++j)
+        EXPECT_FALSE(IntersectRect(&overlap, &layout.toolbars[i], &layout.toolbars[j])) << i << " " << j;
+    }
     EXPECT_TRUE(viewerGone);
     EXPECT_TRUE(sheetFocused);
     EXPECT_TRUE(ungrabbed);
