@@ -115,6 +115,7 @@ void CMenuOptimizerWnd::AddCommands() {
 
 CTessarinDlg::CTessarinDlg() : CQorlDialog(&m_data, IDD_TESSARIN_MAIN, nullptr) {
   m_lpDialogTemplate = TessarinMainTemplate();
+  m_icon = ::LoadIconW(TessarinAppResources(), MAKEINTRESOURCEW(IDI_TESSARIN));
 }
 
 CTessarinDlg::~CTessarinDlg() {
@@ -131,6 +132,10 @@ BOOL CTessarinDlg::OnInitDialog() {
       ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
       ::AppendMenuW(system, MF_STRING, kAboutCommand, about);
     }
+  }
+  if (m_icon != nullptr) {
+    SetIcon(m_icon, TRUE);
+    SetIcon(m_icon, FALSE);
   }
   m_fileButton.SubclassDlgItem(IDC_OPTIMIZE_FILE, this);
   m_batchButton.SubclassDlgItem(IDC_BATCH, this);

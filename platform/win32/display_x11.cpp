@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 #include <mutex>
@@ -45,7 +46,7 @@ Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
 Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
 std::unordered_map<HWND, HICON> gIcons;          // the big icon each shown window was given
-Atom gNetWmIcon = 0;
+Atom gNetWmIcon = 0, gNetWmPid = 0;
 Atom gTakeFocus = 0;
 Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0, gNetWorkArea = 0;
 bool gManagerAnswers = false;  // a window manager runs and tells a window's frame before mapping it
@@ -272,6 +273,14 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   XSetClassHint(gDisplay, xid, &hint);
   Atom protocols[2] = {gDeleteWindow, gTakeFocus};
   XSetWMProtocols(gDisplay, xid, protocols, 2);
+  // The process that owns the window, on this machine, for the manager to
+  // tell (and end) the program.
+  const long pid = long(getpid());
+  XChangeProperty(gDisplay, xid, gNetWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0)
+    XChangeProperty(gDisplay, xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(host), int(std::strlen(host)));
   XWMHints* wmHints = XAllocWMHints();
   wmHints->flags = InputHint;
   wmHints->input = True;
@@ -1162,6 +1171,7 @@ bool OpenDisplay(const char* name) {
   gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
   gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
   gNetWmIcon = XInternAtom(gDisplay, "_NET_WM_ICON", False);
+  gNetWmPid = XInternAtom(gDisplay, "_NET_WM_PID", False);
   gTakeFocus = XInternAtom(gDisplay, "WM_TAKE_FOCUS", False);
   gOldErrorHandler = XSetErrorHandler(&IgnoreError);
   gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);

@@ -2,7 +2,8 @@
 // (openbox) with a panel along the bottom edge: it opens maximised inside
 // the work area the panel leaves, with its Save and Exit buttons shown on
 // the screen, and it opens again as the user left it (maximised, or at the
-// size it was given) from the application profile.
+// size it was given) from the application profile; the wheel over its 3D
+// view zooms the view wherever the focus is.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -16,6 +17,7 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/monitors.h"
 #include "samples/sample_scene.h"
+#include "3dqorl/render/view_3d.h"
 #include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
@@ -220,4 +222,30 @@ TEST_F(OptimizerScreenFit, TheWindowOpensAgainMaximisedOrAtTheSizeItWasLeft) {
     EXPECT_NEAR(double(r.right - r.left), double(normal.right - normal.left), 40.0);
   }
   CloseTessarin(0);
+}
+
+TEST_F(OptimizerScreenFit, TheWheelOverTheViewZoomsItWhileTheFocusIsInThePane) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  InitTessarin(0);
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    C3DView* view = session.info()->window->Get3DView();
+    ASSERT_NE(view, nullptr);
+    ::SetFocus(session.Button(CTessorValidate::IDC_SLIDER));
+    RECT f, v;
+    ::GetWindowRect(session.top(), &f);
+    ::GetWindowRect(view->m_hWnd, &v);
+    const POINT at{(v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top};
+    ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(session.top(), at.x, at.y) != CLR_INVALID; }, 10));
+    ASSERT_EQ(::GetFocus(), session.Button(CTessorValidate::IDC_SLIDER));
+    const float before = view->GetViewSettings().camera.GetDist2Target();
+    for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(SendDisplayWheel(x, session.top(), at, false));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return view->GetViewSettings().camera.GetDist2Target() > before * 1.05f; }, 10));
+  }
+  CloseTessarin(0);
+  XCloseDisplay(x);
 }
