@@ -38,25 +38,11 @@ struct Seen {
   return focus;
 }
 
-void KeyEdge(Display* x, KeySym sym, bool press) {
-  const ::Window to = FocusedX(x);
-  XEvent e{};
-  e.xkey.type = press ? KeyPress : KeyRelease;
-  e.xkey.display = x;
-  e.xkey.window = to;
-  e.xkey.root = DefaultRootWindow(x);
-  e.xkey.keycode = XKeysymToKeycode(x, sym);
-  e.xkey.same_screen = True;
-  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
-  XFlush(x);
-}
-
 // A key pressed with a modifier held, as the keyboard sends it.
 void Chord(Display* x, KeySym modifier, KeySym key) {
-  KeyEdge(x, modifier, true);
-  KeyEdge(x, key, true);
-  KeyEdge(x, key, false);
-  KeyEdge(x, modifier, false);
+  wintest::SendXKeyEdge(x, FocusedX(x), modifier, true);
+  wintest::SendXKey(x, FocusedX(x), key);
+  wintest::SendXKeyEdge(x, FocusedX(x), modifier, false);
 }
 
 std::wstring TextOf(HWND hwnd) {

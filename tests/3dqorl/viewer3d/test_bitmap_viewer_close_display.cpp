@@ -51,18 +51,6 @@ void AskManagerToClose(Display* x, ::Window client) {
   XFlush(x);
 }
 
-void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
-  XEvent e{};
-  e.xkey.type = press ? KeyPress : KeyRelease;
-  e.xkey.display = x;
-  e.xkey.window = to;
-  e.xkey.root = DefaultRootWindow(x);
-  e.xkey.keycode = XKeysymToKeycode(x, sym);
-  e.xkey.same_screen = True;
-  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
-  XFlush(x);
-}
-
 // Where a frame's menu bar, toolbars and view stand in its client area.
 struct Layout {
   RECT menu{}, view{};
@@ -176,7 +164,7 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
       layout = ChildLayout(viewer);
       menuInk = wintest::PumpUntil([&] { return DarkPixelsOf(viewer, layout.menu) > 10; }, 5);
       if (altHeld) {
-        SendXKeyEdge(x, viewerX, XK_Alt_L, true);
+        wintest::SendXKeyEdge(x, viewerX, XK_Alt_L, true);
         wintest::PumpUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) != 0; }, 5);
       }
       AskManagerToClose(x, viewerX);

@@ -9,19 +9,23 @@
 
 namespace wintest {
 
+// A key's press or release sent to one X11 window.
+inline void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = x;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(x);
+  e.xkey.keycode = XKeysymToKeycode(x, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(x);
+}
+
 // A key press and release sent to one X11 window.
 inline void SendXKey(Display* x, ::Window to, KeySym sym) {
-  for (int type : {KeyPress, KeyRelease}) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = x;
-    e.xkey.window = to;
-    e.xkey.root = DefaultRootWindow(x);
-    e.xkey.keycode = XKeysymToKeycode(x, sym);
-    e.xkey.same_screen = True;
-    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-  }
-  XFlush(x);
+  SendXKeyEdge(x, to, sym, true);
+  SendXKeyEdge(x, to, sym, false);
 }
 
 // The title of an X11 window; empty when it has none.
