@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <mutex>
+#include <cwctype>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +129,57 @@ void PressButton(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
   if (control != nullptr && !IsWindowEnabled(control)) return;
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(control));
+}
+
+// The access key of a control's text: the character after a single '&',
+// upper case; 0 for none.
+wchar_t AccessKeyOf(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  if (length <= 0) return 0;
+  std::wstring text(size_t(length) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(control, text.data(), length + 1)));
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != L'&') continue;
+    if (text[i + 1] == L'&') {
+      ++i;
+      continue;
+    }
+    return wchar_t(std::towupper(wint_t(text[i + 1])));
+  }
+  return 0;
+}
+
+// The control whose access key is c, used as the user's key would: a push
+// button is pressed, another button is focused and clicked, a label gives
+// the focus to the control after it in tab order; false when none has it.
+bool UseAccessKey(HWND dialog, wchar_t c) {
+  const wchar_t key = wchar_t(std::towupper(wint_t(c)));
+  if (key == 0 || key == L' ') return false;
+  std::vector<HWND> controls;
+  CollectControls(dialog, controls);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    HWND control = controls[i];
+    const LRESULT code = DialogCode(control, nullptr);
+    if (!(code & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON | DLGC_STATIC))) continue;
+    if ((code & DLGC_STATIC) && (StyleOf(control) & SS_NOPREFIX)) continue;
+    if (!Usable(control) || AccessKeyOf(control) != key) continue;
+    if (code & DLGC_STATIC) {
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        if (Usable(controls[j]) && (StyleOf(controls[j]) & WS_TABSTOP)) {
+          FocusControl(controls[j]);
+          break;
+        }
+      return true;
+    }
+    if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+      PressButton(GetParent(control), GetDlgCtrlID(control));
+      return true;
+    }
+    SetFocus(control);
+    SendMessageW(control, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
 }
 
 int DefaultId(HWND dialog) {
@@ -429,8 +481,14 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
       if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_WANTCHARS)) break;
       if (msg->wParam == L'\t' && !(code & DLGC_WANTTAB)) return TRUE;
       if (msg->wParam == L'\r' || msg->wParam == 0x1B) return TRUE;
+      // A control that takes no characters leaves them to the access keys.
+      if (UseAccessKey(dialog, wchar_t(msg->wParam))) return TRUE;
       break;
     }
+    case WM_SYSCHAR:
+      // Alt and a control's access key.
+      if (UseAccessKey(dialog, wchar_t(msg->wParam))) return TRUE;
+      break;
     default: break;
   }
   TranslateMessage(msg);

@@ -1,11 +1,13 @@
 // The main dialog on an X11 display: the window manager learns the process
 // that owns it (_NET_WM_PID, with the machine) and the program's icon
-// (_NET_WM_ICON).
+// (_NET_WM_ICON); Alt with a button's access key presses it, and the
+// focused large button shows its focus mark.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #undef DestroyAll
 
 #include <unistd.h>
@@ -14,8 +16,12 @@
 #include <vector>
 
 #include "platform/win32/display_x11.h"
+#include "platform/win32/window_timers.h"
+#include "qorltools/controls/file_dialogs.h"
+#include "tessarinapp/app_resources.h"
 #include "tessarinapp/main_dialog.h"
 #include "tessarincore/frontend/tessarin_library.h"
+#include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -44,6 +50,33 @@ std::vector<long> Longs(Display* x, ::Window w, const char* name, Atom* type) {
     if (wintest::XWindowName(x, children[i]) == title) found = children[i];
   if (children != nullptr) XFree(children);
   return found;
+}
+
+bool g_openAsked = false;
+bool AskedToOpen(bool, CFileNameSpec&, unsigned int, unsigned int, void*) {
+  g_openAsked = true;
+  return false;  // cancelled
+}
+
+// Inside the batch sheet's loop: the sheet is cancelled.
+HWND g_mainDialog = nullptr;
+bool g_sheetShown = false;
+void CancelTheSheet(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND active = ::GetActiveWindow();
+  if (active == nullptr || active == g_mainDialog) return;
+  ::KillTimer(nullptr, id);
+  g_sheetShown = true;
+  ::PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The displayed pixels along the top edge of a control's focus mark.
+std::vector<COLORREF> MarkLine(HWND dialog, HWND control) {
+  RECT top, r;
+  ::GetWindowRect(dialog, &top);
+  ::GetWindowRect(control, &r);
+  std::vector<COLORREF> line;
+  for (int x = r.left + 6; x < r.right - 6; ++x) line.push_back(GetDisplayedPixel(dialog, x - top.left, r.top + 4 - top.top));
+  return line;
 }
 
 class MainDialogDisplay : public frontendtest::ScratchProduct {};
@@ -80,6 +113,52 @@ TEST_F(MainDialogDisplay, TheManagerLearnsTheProcessAndTheProgramIcon) {
     EXPECT_EQ(uint32_t(icon[2 + 20 * 32 + 16]), 0xFFFFFFFFu);
     dialog.DestroyWindow();
   }
+  wintest::DestroyAll();
+  AfxDeleteTempMap();
+  CloseTessarin(0);
+  XCloseDisplay(x);
+}
+
+TEST_F(MainDialogDisplay, AltWithAnAccessKeyPressesItsButtonAndTheFocusedButtonShowsItsMark) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  InitTessarin(0);
+  fileSetDialogAnswer(&AskedToOpen, nullptr);
+  g_openAsked = g_sheetShown = false;
+  {
+    CTessarinDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    g_mainDialog = dialog.m_hWnd;
+    ::Window window = 0;
+    ASSERT_TRUE(wintest::PumpUntil([&] { return (window = Named(x, "Tessarin")) != 0; }, 10));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return ::GetForegroundWindow() == dialog.m_hWnd; }, 10));
+    // The focus mark comes with the focus.
+    HWND file = ::GetDlgItem(dialog.m_hWnd, IDC_OPTIMIZE_FILE);
+    ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDOK));
+    std::vector<COLORREF> unfocused;
+    ASSERT_TRUE(wintest::PumpUntil([&] {
+      unfocused = MarkLine(dialog.m_hWnd, file);
+      return !unfocused.empty() && unfocused[0] != CLR_INVALID;
+    }, 10));
+    ::SetFocus(file);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return MarkLine(dialog.m_hWnd, file) != unfocused; }, 5));
+    // Alt+F: "Optimize a &File..." asks for the file.
+    wintest::SendXKeyEdge(x, window, XK_Alt_L, true);
+    wintest::SendXKey(x, window, XK_f);
+    wintest::SendXKeyEdge(x, window, XK_Alt_L, false);
+    EXPECT_TRUE(command_test::AppPumpUntil([] { return g_openAsked; }, 10));
+    // Alt+B: "&Batch Optimization..." opens the batch sheet.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CancelTheSheet);
+    wintest::SendXKeyEdge(x, window, XK_Alt_L, true);
+    wintest::SendXKey(x, window, XK_b);
+    wintest::SendXKeyEdge(x, window, XK_Alt_L, false);
+    EXPECT_TRUE(command_test::AppPumpUntil([] { return g_sheetShown; }, 10));
+    ::KillTimer(nullptr, timer);
+    dialog.DestroyWindow();
+  }
+  fileSetDialogAnswer(nullptr, nullptr);
   wintest::DestroyAll();
   AfxDeleteTempMap();
   CloseTessarin(0);
