@@ -31,18 +31,11 @@ struct Seen {
   std::wstring typed;
 } g_seen;
 
-::Window FocusedX(Display* x) {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x, &focus, &revert);
-  return focus;
-}
-
 // A key pressed with a modifier held, as the keyboard sends it.
 void Chord(Display* x, KeySym modifier, KeySym key) {
-  wintest::SendXKeyEdge(x, FocusedX(x), modifier, true);
-  wintest::SendXKey(x, FocusedX(x), key);
-  wintest::SendXKeyEdge(x, FocusedX(x), modifier, false);
+  wintest::SendXKeyEdge(x, wintest::XFocusedWindow(x), modifier, true);
+  wintest::SendXKey(x, wintest::XFocusedWindow(x), key);
+  wintest::SendXKeyEdge(x, wintest::XFocusedWindow(x), modifier, false);
 }
 
 std::wstring TextOf(HWND hwnd) {
@@ -67,7 +60,7 @@ void DriveTheNameField(HWND, UINT, UINT_PTR id, DWORD) {
   ::GetWindowRect(edit, &r);
   const POINT middle{(r.left + r.right) / 2 - top.left, (r.top + r.bottom) / 2 - top.top};
   g_seen.found = wintest::PumpUntil([&] { return GetDisplayedPixel(dialog, middle.x, middle.y) != CLR_INVALID; }, 10) &&
-                 wintest::PumpUntil([&] { return ::GetForegroundWindow() == dialog && FocusedX(x) > PointerRoot; }, 10);
+                 wintest::PumpUntil([&] { return ::GetForegroundWindow() == dialog && wintest::XFocusedWindow(x) > PointerRoot; }, 10);
   if (g_seen.found) {
     g_seen.textLength = DWORD(TextOf(edit).size());
     // A click a few characters into the name.
@@ -96,7 +89,7 @@ void DriveTheNameField(HWND, UINT, UINT_PTR id, DWORD) {
         hits += GetDisplayedPixel(dialog, px - top.left, middle.y) == highlight ? 1 : 0;
       return hits > 5;
     }, 5);
-    for (KeySym k : {XK_s, XK_a, XK_v, XK_e, XK_d, XK_5, XK_0}) wintest::SendXKey(x, FocusedX(x), k);
+    for (KeySym k : {XK_s, XK_a, XK_v, XK_e, XK_d, XK_5, XK_0}) wintest::SendXKey(x, wintest::XFocusedWindow(x), k);
     wintest::PumpUntil([&] { return TextOf(edit).size() == 7; }, 5);
     g_seen.typed = TextOf(edit);
   }

@@ -22,13 +22,6 @@ namespace {
 Display* g_x = nullptr;
 bool g_focused = false;
 
-::Window FocusedX(Display* x) {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x, &focus, &revert);
-  return focus;
-}
-
 // Inside the box's loop: once the box holds the X focus, Return goes there.
 void AnswerWithReturn(HWND, UINT, UINT_PTR id, DWORD) {
   HWND box = ::GetActiveWindow();
@@ -38,9 +31,9 @@ void AnswerWithReturn(HWND, UINT, UINT_PTR id, DWORD) {
   ::GetWindowTextW(box, title, 128);
   std::string name;
   for (const wchar_t* c = title; *c != 0; ++c) name.push_back(*c < 0x80 ? char(*c) : '?');
-  g_focused = !name.empty() && wintest::PumpUntil([&] { return wintest::XWindowName(g_x, FocusedX(g_x)) == name; }, 10);
+  g_focused = !name.empty() && wintest::PumpUntil([&] { return wintest::XWindowName(g_x, wintest::XFocusedWindow(g_x)) == name; }, 10);
   if (g_focused) {
-    wintest::SendXKey(g_x, FocusedX(g_x), XK_Return);
+    wintest::SendXKey(g_x, wintest::XFocusedWindow(g_x), XK_Return);
   } else {
     ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
   }

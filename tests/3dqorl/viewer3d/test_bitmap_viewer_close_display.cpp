@@ -30,13 +30,6 @@ namespace {
 
 const std::wstring kImage = L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png";
 
-::Window FocusedX(Display* x) {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x, &focus, &revert);
-  return focus;
-}
-
 // The window manager is asked to close a window, as its close box and its
 // Alt+F4 binding do.
 void AskManagerToClose(Display* x, ::Window client) {
@@ -141,7 +134,7 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
       // The sheet holds the focus first (the owner is named "owner").
       sheetFound = wintest::PumpUntil(
           [&] {
-            sheetX = FocusedX(x);
+            sheetX = wintest::XFocusedWindow(x);
             return ::GetActiveWindow() == sheet.m_hWnd && sheetX > PointerRoot && wintest::XWindowName(x, sheetX) != "owner";
           },
           10);
@@ -156,7 +149,7 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
       ::Window viewerX = 0;
       viewerFocused = wintest::PumpUntil(
           [&] {
-            viewerX = FocusedX(x);
+            viewerX = wintest::XFocusedWindow(x);
             return wintest::XWindowName(x, viewerX).find("custom-button-normal") != std::string::npos;
           },
           10);
@@ -169,13 +162,13 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
       }
       AskManagerToClose(x, viewerX);
       viewerGone = wintest::PumpUntil([&] { return !::IsWindow(viewer); }, 10);
-      sheetFocused = wintest::PumpUntil([&] { return FocusedX(x) == sheetX; }, 10);
+      sheetFocused = wintest::PumpUntil([&] { return wintest::XFocusedWindow(x) == sheetX; }, 10);
       // Nobody holds the keyboard: another client can take it.
       ungrabbed = XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
       XUngrabKeyboard(x, CurrentTime);
       XFlush(x);
       // Escape typed where the focus is cancels the sheet.
-      wintest::SendXKey(x, FocusedX(x), XK_Escape);
+      wintest::SendXKey(x, wintest::XFocusedWindow(x), XK_Escape);
       // The sheet's own loop takes it; should the key be lost, the sheet is
       // cancelled after a while all the same.
       g_sheet = sheet.m_hWnd;

@@ -28,6 +28,14 @@ inline void SendXKey(Display* x, ::Window to, KeySym sym) {
   SendXKeyEdge(x, to, sym, false);
 }
 
+// The window that holds the X input focus.
+inline ::Window XFocusedWindow(Display* x) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  return focus;
+}
+
 // The title of an X11 window; empty when it has none.
 inline std::string XWindowName(Display* x, ::Window w) {
   char* name = nullptr;
