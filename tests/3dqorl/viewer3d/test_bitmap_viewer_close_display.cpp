@@ -1,5 +1,6 @@
 // The image viewer a material's "Open bitmap" opens, on an X11 display under
-// a window manager (openbox), from a sheet centred on its owner: its menu bar shows above its toolbars; closed
+// a window manager (openbox), from a sheet centred on its owner with its
+// title and tab label: its menu bar shows above its toolbars; closed
 // by the manager (its close box, or
 // Alt+F4, after which the Alt release goes to the manager), the keyboard
 // focus goes back to the material sheet below it, no grab is left, and
@@ -15,6 +16,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/material_info_sheet.h"
 #include "bitmapqorl/io2d/magick_parser.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/mfc/win_app.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -127,6 +129,8 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
     CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
     ::Window sheetX = 0;
     Layout layout;
+    std::string sheetTitle;
+    std::wstring tabLabel;
     POINT centreOffset{1000, 1000};
     bool menuInk = false;
     bool sheetFound = false, viewerFocused = false, viewerGone = false, sheetFocused = false, ungrabbed = false;
@@ -139,6 +143,11 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
           },
           10);
       if (!sheetFound) return;
+      sheetTitle = wintest::XWindowName(x, sheetX);
+      wchar_t label[64] = {};
+      TCITEMW item{TCIF_TEXT, 0, 0, label, 64, -1, 0};
+      ::SendDlgItemMessageW(sheet.m_hWnd, AFX_IDC_TAB_CONTROL, TCM_GETITEMW, 0, LPARAM(&item));
+      tabLabel = label;
       RECT o, m;
       ::GetWindowRect(owner.m_hWnd, &o);
       ::GetWindowRect(sheet.m_hWnd, &m);
@@ -177,6 +186,9 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_TRUE(sheetFound);
+    // It has its title and its tab's label.
+    EXPECT_EQ(sheetTitle, "Material information");
+    EXPECT_FALSE(tabLabel.empty());
     // The sheet opened centred on its owner.
     EXPECT_LE(std::abs(centreOffset.x), 2);
     EXPECT_LE(std::abs(centreOffset.y), 2);
