@@ -120,6 +120,7 @@ CTessarinDlg::CTessarinDlg() : CQorlDialog(&m_data, IDD_TESSARIN_MAIN, nullptr) 
 
 CTessarinDlg::~CTessarinDlg() {
   if (m_hWnd != nullptr) DestroyWindow();
+  if (m_picture != nullptr) ::DeleteObject(m_picture);
 }
 
 BOOL CTessarinDlg::Create(CWnd* parent) { return CQorlDialog::Create(IDD_TESSARIN_MAIN, parent); }
@@ -137,6 +138,9 @@ BOOL CTessarinDlg::OnInitDialog() {
     SetIcon(m_icon, TRUE);
     SetIcon(m_icon, FALSE);
   }
+  // The dialog's picture, bitmap 1000, centred in its static.
+  if (m_picture == nullptr) m_picture = ::LoadBitmapW(TessarinAppResources(), MAKEINTRESOURCEW(IDB_TESSARIN_PICTURE));
+  if (m_picture != nullptr) ::SendDlgItemMessageW(m_hWnd, IDC_MAIN_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(m_picture));
   m_fileButton.SubclassDlgItem(IDC_OPTIMIZE_FILE, this);
   m_batchButton.SubclassDlgItem(IDC_BATCH, this);
   m_optionsButton.SubclassDlgItem(IDC_OPTIONS, this);

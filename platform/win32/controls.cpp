@@ -30,6 +30,7 @@ DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 void Notify(HWND hwnd, WORD code) { NotifyParentCommand(hwnd, code); }
 
 constexpr const wchar_t* kFontProperty = L"KwinControlFont";
+constexpr const wchar_t* kStaticImage = L"KwinStaticImage";  // an SS_BITMAP static's picture
 
 // The font handling every control shares; false for other messages.
 bool FontMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -358,6 +359,19 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         else FrameRect(p.dc, &p.client, brush);
         return 0;
       }
+      if (kind == SS_BITMAP) {
+        auto* picture = static_cast<HGDIOBJ>(GetPropW(hwnd, kStaticImage));
+        BITMAP b{};
+        if (picture == nullptr || GetObjectW(picture, sizeof b, &b) == 0) return 0;
+        HDC source = CreateCompatibleDC(p.dc);
+        HGDIOBJ old = SelectObject(source, picture);
+        const int x = (style & SS_CENTERIMAGE) ? (p.client.right - b.bmWidth) / 2 : 0;
+        const int y = (style & SS_CENTERIMAGE) ? (p.client.bottom - b.bmHeight) / 2 : 0;
+        BitBlt(p.dc, x, y, b.bmWidth, b.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+        return 0;
+      }
       if (kind > SS_RIGHT && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP) return 0;
       UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
       if (kind == SS_CENTER) format |= DT_CENTER;
@@ -376,6 +390,17 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return done;
     }
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case STM_SETIMAGE: {
+      if (wParam != IMAGE_BITMAP) return 0;
+      const LRESULT before = LRESULT(GetPropW(hwnd, kStaticImage));
+      SetPropW(hwnd, kStaticImage, reinterpret_cast<HANDLE>(lParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return before;
+    }
+    case STM_GETIMAGE: return wParam == IMAGE_BITMAP ? LRESULT(GetPropW(hwnd, kStaticImage)) : 0;
+    case WM_NCDESTROY:
+      RemovePropW(hwnd, kStaticImage);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_NCHITTEST:
       return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN:

@@ -1,6 +1,6 @@
 // The main dialog on an X11 display: the window manager learns the process
 // that owns it (_NET_WM_PID, with the machine) and the program's icon
-// (_NET_WM_ICON); Alt with a button's access key presses it, and the
+// (_NET_WM_ICON), and its picture is drawn; Alt with a button's access key presses it, and the
 // focused large button shows its focus mark.
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ class MainDialogDisplay : public frontendtest::ScratchProduct {};
 
 }  // namespace
 
-TEST_F(MainDialogDisplay, TheManagerLearnsTheProcessAndTheProgramIcon) {
+TEST_F(MainDialogDisplay, TheManagerLearnsTheProcessAndTheProgramIconAndThePictureIsDrawn) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
   Display* x = XOpenDisplay(display.name().c_str());
@@ -111,6 +111,14 @@ TEST_F(MainDialogDisplay, TheManagerLearnsTheProcessAndTheProgramIcon) {
     EXPECT_EQ(icon[1], 32);
     EXPECT_EQ(uint32_t(icon[2]), 0xFF2F6FC8u);
     EXPECT_EQ(uint32_t(icon[2 + 20 * 32 + 16]), 0xFFFFFFFFu);
+    // Its picture is drawn, centred: the middle row of its blue band.
+    RECT top, picture;
+    ::GetWindowRect(dialog.m_hWnd, &top);
+    ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, IDC_MAIN_PICTURE), &picture);
+    EXPECT_TRUE(wintest::PumpUntil([&] {
+      return GetDisplayedPixel(dialog.m_hWnd, (picture.left + picture.right) / 2 - top.left,
+                               (picture.top + picture.bottom) / 2 - top.top) == RGB(139, 178, 255);
+    }, 5));
     dialog.DestroyWindow();
   }
   wintest::DestroyAll();
