@@ -2,7 +2,7 @@
 // real X events in its name field: a click puts the caret where it was
 // made, Shift+End selects from there, Ctrl+A selects all, the selection is
 // drawn in the highlight colour, and a name typed over the selection is
-// the only name left.
+// the only name left; sized larger, the dialog gives the room to its list.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -29,6 +29,7 @@ struct Seen {
   DWORD allFrom = 1, allTo = 0;
   bool highlightShown = false;
   std::wstring typed;
+  bool resized = false;
 } g_seen;
 
 // A key pressed with a modifier held, as the keyboard sends it.
@@ -92,6 +93,24 @@ void DriveTheNameField(HWND, UINT, UINT_PTR id, DWORD) {
     for (KeySym k : {XK_s, XK_a, XK_v, XK_e, XK_d, XK_5, XK_0}) wintest::SendXKey(x, wintest::XFocusedWindow(x), k);
     wintest::PumpUntil([&] { return TextOf(edit).size() == 7; }, 5);
     g_seen.typed = TextOf(edit);
+    // The dialog sized larger by the X server: the list takes the room,
+    // the buttons follow the corner.
+    HWND list = ::GetDlgItem(dialog, IDC_FILE_LIST), cancel = ::GetDlgItem(dialog, IDCANCEL);
+    RECT l0, c0;
+    ::GetWindowRect(list, &l0);
+    ::GetWindowRect(cancel, &c0);
+    XWindowAttributes a{};
+    const ::Window xDialog = wintest::XFocusedWindow(x);
+    XGetWindowAttributes(x, xDialog, &a);
+    XResizeWindow(x, xDialog, unsigned(a.width + 200), unsigned(a.height + 150));
+    XFlush(x);
+    g_seen.resized = wintest::PumpUntil([&] {
+      RECT l, c;
+      ::GetWindowRect(list, &l);
+      ::GetWindowRect(cancel, &c);
+      return l.right - l.left == l0.right - l0.left + 200 && l.bottom - l.top == l0.bottom - l0.top + 150 &&
+             c.left - c0.left == 200 && c.top - c0.top == 150;
+    }, 5);
   }
   ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
@@ -119,6 +138,7 @@ TEST_F(SaveDialogDisplay, ANameTypedOverTheSelectedNameIsTheOnlyNameLeft) {
   EXPECT_EQ(g_seen.allTo, g_seen.textLength);
   EXPECT_TRUE(g_seen.highlightShown);
   EXPECT_EQ(g_seen.typed, L"saved50");
+  EXPECT_TRUE(g_seen.resized);
   wintest::DestroyAll();
   AfxDeleteTempMap();
   XCloseDisplay(g_seen.x);
