@@ -59,23 +59,8 @@ std::string Narrow(const CXTString<wchar_t>& text) { return xHostPath(text); }
 // "1 triangle", "2 triangles".
 std::string Triangles(unsigned long long n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
-// The size of a scene in triangles (a face of n corners counts n - 2), so
-// that polygon sources and triangulated results compare.
-unsigned long long TrianglesOf(C3DScene* scene) {
-  if (scene == nullptr) return 0;
-  unsigned long long n = 0;
-  C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
-  C3DGeomObject* object = nullptr;
-  while (scene->GetNextNode(object, pos) != nullptr) {
-    const C3DFaceList* faces = object != nullptr ? object->GetFaceList() : nullptr;
-    if (faces == nullptr) continue;
-    for (unsigned int f = 0; f < faces->GetSize(); ++f) {
-      const int corners = faces->IsFaceSkipped(f) ? 0 : faces->GetFaceSize(f);
-      if (corners >= 3) n += unsigned(corners - 2);
-    }
-  }
-  return n;
-}
+// The size of a scene in triangles, as the batch counts it.
+unsigned long long TrianglesOf(C3DScene* scene) { return scene != nullptr ? BatchTriangleCount(*scene) : 0; }
 
 // The face counts of the coarsest and the full level of a scene's
 // multiresolution objects; false when it holds none.

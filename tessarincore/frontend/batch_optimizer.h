@@ -163,6 +163,11 @@ class CBatchOptimizer {
   const CXStringSetW* m_sources = nullptr;
 };
 
+// The size of a scene in triangles (a face of n corners counts n - 2), the
+// one unit in which the batch and the command line count faces, so that
+// polygon sources and triangulated results compare.
+unsigned long long BatchTriangleCount(C3DScene& scene);
+
 // Runs the batch; the application's help becomes "Tessarin.chm" in the
 // application folder.
 bool DoBatchOptimization(CBatchOptimizer& batch);
