@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,17 +229,23 @@ class BatchEngine : public ScratchProduct {
     return std::find(m_recorder.texts.begin(), m_recorder.texts.end(), text) != m_recorder.texts.end();
   }
   std::string LogText(const std::string& name) const { return LogFileText(Path(name)); }
+  // The options of a converting batch that logs to out/batch.log.
+  const BatchTessorOptions& LoggedConvert() {
+    m_logged = ConvertSettings();
+    m_logged.SetString(FCC("DSLG"), L"batch.log");
+    m_loggedOptions.emplace(m_logged, 11);
+    return *m_loggedOptions;
+  }
   Recorder m_recorder;
+  CCustomData m_logged;
+  std::optional<BatchTessorOptions> m_loggedOptions;
 };
 
 TEST_F(BatchEngine, AFolderIsConvertedSubFoldersFirstWithItsLog) {
   Touch("in/a.tobj");
   Touch("in/notes.txt");
   Touch("in/sub/b.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetString(FCC("DSLG"), L"batch.log");
-  BatchTessorOptions options(bag, 11);
-  CBatchOptimizer batch(options, nullptr);
+  CBatchOptimizer batch(LoggedConvert(), nullptr);
   UseFakes(batch);
   EXPECT_TRUE(DoBatchOptimization(batch));
   EXPECT_EQ(m_recorder.loaded, (std::vector<std::string>{"b.tobj", "a.tobj"}));
@@ -261,10 +268,7 @@ TEST_F(BatchEngine, AFolderIsConvertedSubFoldersFirstWithItsLog) {
 
 TEST_F(BatchEngine, TheLogCountsPolygonFacesAsTrianglesAsTheResultsAre) {
   Touch("in/quad.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetString(FCC("DSLG"), L"batch.log");
-  BatchTessorOptions options(bag, 11);
-  CBatchOptimizer batch(options, nullptr);
+  CBatchOptimizer batch(LoggedConvert(), nullptr);
   UseFakes(batch);
   EXPECT_TRUE(DoBatchOptimization(batch));
   EXPECT_NE(LogText("out/batch.log").find(" OK (4 points / 2 faces)"), std::string::npos) << LogText("out/batch.log");
