@@ -1,6 +1,8 @@
 #include "tessarinapp/app_resources.h"
 
 #include <array>
+#include <cstdlib>
+#include <vector>
 #include <cstdint>
 
 #include "platform/win32/controls.h"
@@ -54,12 +56,27 @@ struct Picture {
   }
 };
 
+// The program icon: the product's blue with a white triangle, a mesh's face.
+struct Icon {
+  static constexpr int kSide = 32;
+  std::array<uint32_t, kSide * kSide> pixels{};
+  Icon() {
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const bool face = y >= 6 && y < 26 && 2 * std::abs(x - kSide / 2) <= (y - 6) * 13 / 10;
+        pixels[size_t(y * kSide + x)] = face ? 0xFFFFFFFFu : 0xFF2F6FC8u;
+      }
+  }
+};
+
 HINSTANCE Register() {
   static const DialogTemplate english =
       MainDialog({L"Optimize a &File...", L"&Batch Optimization...", L"Options", L"E&xit"});
   static const DialogTemplate french =
       MainDialog({L"Optimiser un fichier...", L"Optimisation par &lot...", L"Options", L"&Quitter"});
   static const Picture picture;
+  static const Icon icon;
+  static const std::vector<BitmapResource> icons = {{IDI_TESSARIN, Icon::kSide, Icon::kSide, icon.pixels.data()}};
   static const ResourceSet englishSet = {
       kEnglishUs, {}, {}, {}, {{IDD_TESSARIN_MAIN, &english}},
       {{IDB_TESSARIN_PICTURE, Picture::kWidth, Picture::kHeight, picture.pixels.data()}}};
@@ -67,6 +84,7 @@ HINSTANCE Register() {
   static const bool registered = [] {
     RegisterResources(reinterpret_cast<HINSTANCE>(&g_appModule), &englishSet);
     RegisterResources(reinterpret_cast<HINSTANCE>(&g_appModule), &frenchSet);
+    RegisterIcons(reinterpret_cast<HINSTANCE>(&g_appModule), &icons);
     xRegisterStringTable(reinterpret_cast<HINSTANCE>(&g_appModule), kAppStrings,
                          sizeof kAppStrings / sizeof kAppStrings[0]);
     return true;

@@ -1,5 +1,5 @@
 // The stand-alone program's own resources: the main dialog's template
-// (English and French), its picture and its strings.
+// (English and French), its picture, the program icon and its strings.
 #pragma once
 
 #include "platform/win32/dialog_manager.h"
@@ -7,6 +7,7 @@
 
 inline constexpr unsigned int IDD_TESSARIN_MAIN = 1005;
 inline constexpr unsigned int IDB_TESSARIN_PICTURE = 1000;
+inline constexpr unsigned int IDI_TESSARIN = 1006;  // the program icon
 // Controls of the main dialog.
 inline constexpr int IDC_MAIN_PICTURE = 1002;
 inline constexpr int IDC_OPTIMIZE_FILE = 1004;

@@ -115,10 +115,12 @@ void CMenuOptimizerWnd::AddCommands() {
 
 CTessarinDlg::CTessarinDlg() : CQorlDialog(&m_data, IDD_TESSARIN_MAIN, nullptr) {
   m_lpDialogTemplate = TessarinMainTemplate();
+  m_icon = ::LoadIconW(TessarinAppResources(), MAKEINTRESOURCEW(IDI_TESSARIN));
 }
 
 CTessarinDlg::~CTessarinDlg() {
   if (m_hWnd != nullptr) DestroyWindow();
+  if (m_picture != nullptr) ::DeleteObject(m_picture);
 }
 
 BOOL CTessarinDlg::Create(CWnd* parent) { return CQorlDialog::Create(IDD_TESSARIN_MAIN, parent); }
@@ -132,6 +134,13 @@ BOOL CTessarinDlg::OnInitDialog() {
       ::AppendMenuW(system, MF_STRING, kAboutCommand, about);
     }
   }
+  if (m_icon != nullptr) {
+    SetIcon(m_icon, TRUE);
+    SetIcon(m_icon, FALSE);
+  }
+  // The dialog's picture, bitmap 1000, centred in its static.
+  if (m_picture == nullptr) m_picture = ::LoadBitmapW(TessarinAppResources(), MAKEINTRESOURCEW(IDB_TESSARIN_PICTURE));
+  if (m_picture != nullptr) ::SendDlgItemMessageW(m_hWnd, IDC_MAIN_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(m_picture));
   m_fileButton.SubclassDlgItem(IDC_OPTIMIZE_FILE, this);
   m_batchButton.SubclassDlgItem(IDC_BATCH, this);
   m_optionsButton.SubclassDlgItem(IDC_OPTIONS, this);

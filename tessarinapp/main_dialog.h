@@ -80,4 +80,6 @@ class CTessarinDlg : public CQorlDialog {
   CCustomButton m_batchButton;
   CCustomArrowButton m_optionsButton;
   bool m_closed = false;
+  HICON m_icon = nullptr;       // the program icon
+  HBITMAP m_picture = nullptr;  // the dialog's picture
 };

@@ -239,6 +239,17 @@ const C3DShowCommandBase::Texts& C3DNodePropertiesCommand::GetTexts() const {
   return m_objects ? objects : materials;
 }
 
+void C3DNodePropertiesCommand::UpdateState() {
+  if (!m_objects) {
+    C3DMaterialTree* tree = GetMaterialTree();
+    Enable(tree != nullptr && tree->m_hWnd != nullptr && tree->GetFirstSelectedItem() != nullptr);
+    return;
+  }
+  C3DFrameViewer* frame = Get3DFrameWnd();
+  C3DScene* scene = frame != nullptr ? frame->GetCurrentScene() : nullptr;
+  Enable(scene != nullptr && scene->IsNodeSelected(~0u));
+}
+
 CommandResult C3DNodePropertiesCommand::OnOpenCommand(unsigned int&, void* data) {
   m_node = static_cast<C3DSceneNode*>(data);
   return CMD_OK;

@@ -104,6 +104,9 @@ class C3DReshow : public C3DShowCommandBase {
 class C3DNodePropertiesCommand : public C3DShowCommandBase, public C3DGenericShow {
  public:
   C3DNodePropertiesCommand();
+  // Enabled while there is something to show: a selected node (objects) or
+  // a selected material in the materials pane.
+  void UpdateState() override;
   CommandResult OnOpenCommand(unsigned int& flags, void* data) override;
   CommandResult OnApplyCommand() override;
   C3DSceneNode* GetNode() const { return m_node; }

@@ -296,6 +296,13 @@ void CCustomButton::DrawItem(DRAWITEMSTRUCT* item) {
     const UINT kind = disabled ? EDGE_ETCHED : (item->itemState & ODS_SELECTED) ? EDGE_SUNKEN : EDGE_RAISED;
     ::DrawEdge(item->hDC, &all, kind, BF_RECT);
   }
+  if (item->itemState & ODS_FOCUS) DrawFocusMark(item->hDC, item->rcItem);
+}
+
+void CCustomButton::DrawFocusMark(HDC dc, const RECT& face) {
+  RECT mark = face;
+  ::InflateRect(&mark, -4, -4);
+  if (mark.right > mark.left && mark.bottom > mark.top) ::DrawFocusRect(dc, &mark);
 }
 
 BOOL CCustomButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -318,6 +325,7 @@ BOOL CCustomButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
       ::DrawEdge(draw->hdc, &all, kind, BF_RECT);
     }
     Draw(dc, rect, state);
+    if (draw->uItemState & CDIS_FOCUS) DrawFocusMark(draw->hdc, draw->rc);
     *result = CDRF_SKIPDEFAULT;
     return TRUE;
   }

@@ -85,6 +85,8 @@ class CCustomButton : public CButton {
   void Stretch();
 
  private:
+  // The dotted mark of the keyboard focus, inside the face.
+  static void DrawFocusMark(HDC dc, const RECT& face);
   void TakeParentColour();
   // Resizes, fits or repaints after a new picture.
   void PictureChanged();

@@ -215,3 +215,13 @@ bool CDocumentFrameWnd::RenameFile(const CFileNameSpec& oldSpec, const CFileName
   if (oldSpec.IsSameFile(m_current)) SetCurrentFilePath(newSpec);
   return true;
 }
+
+HWND CDocumentFrameWnd::RecalcBaseLayout(BOOL notify, CRect& room) {
+  CDocumentFrameWnd::RecalcLayout(notify);
+  if (m_hWnd == nullptr || IsCreationFlagSet(CFRAME_DESTROYING, true)) return nullptr;
+  HWND view = ::GetDlgItem(m_hWnd, GetViewerID());
+  if (view == nullptr) return nullptr;
+  ::GetWindowRect(view, &room);
+  ScreenToClient(&room);
+  return view;
+}

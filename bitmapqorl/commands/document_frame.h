@@ -79,6 +79,10 @@ class CDocumentFrameWnd : public CCommandFrameWnd {
   CommandResult OnCloseDocument(bool ask) override;
   CommandResult RemoveFiles(bool ask);
   int GetViewerID() const { return int(AFX_IDW_PANE_FIRST); }
+  // The frame laid out as the base frame does: the view's window and its
+  // rectangle in the client area, left for the frame's own bars; null while
+  // there is no view or the frame is going.
+  HWND RecalcBaseLayout(BOOL notify, CRect& room);
   void OnFirstDisplay() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -136,7 +136,7 @@ void CFileDialog::BuildTemplate() {
   const bool multiple = (m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
   m_title = m_ofn.lpstrTitle != nullptr ? m_ofn.lpstrTitle : (m_bOpenFileDialog ? L"Open" : L"Save As");
   m_template = DialogTemplate{
-      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
       WS_EX_CONTROLPARENT, 0, 0, 284, 184, m_title.c_str(), L"MS Shell Dlg", 8,
       {
           {WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 7, 7, 270, 10, IDC_FILE_FOLDER, WC_STATIC, L""},
@@ -197,7 +197,53 @@ BOOL CFileDialog::OnInitDialog() {
   ChangeFolder(folder);
   ::SetFocus(::GetDlgItem(m_hWnd, IDC_FILE_NAME));
   ::SendDlgItemMessageW(m_hWnd, IDC_FILE_NAME, EM_SETSEL, 0, -1);
+  // The layout as opened, which sizing starts from.
+  RECT window, client;
+  ::GetWindowRect(m_hWnd, &window);
+  ::GetClientRect(m_hWnd, &client);
+  m_openedWindow = SIZE{window.right - window.left, window.bottom - window.top};
+  m_openedClient = SIZE{client.right, client.bottom};
+  m_openedControls.clear();
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    RECT r;
+    ::GetWindowRect(c, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    m_openedControls.emplace_back(c, r);
+  }
   return FALSE;
+}
+
+LRESULT CFileDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMINMAXINFO && m_openedWindow.cx > 0) {
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    limits->ptMinTrackSize = POINT{m_openedWindow.cx, m_openedWindow.cy};
+  }
+  const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+  if (message == WM_SIZE && wParam != SIZE_MINIMIZED) FollowSize();
+  return result;
+}
+
+void CFileDialog::FollowSize() {
+  if (m_hWnd == nullptr || m_openedControls.empty()) return;
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  const int dw = std::max(0, int(client.right - m_openedClient.cx));
+  const int dh = std::max(0, int(client.bottom - m_openedClient.cy));
+  for (const auto& [control, opened] : m_openedControls) {
+    if (!::IsWindow(control)) continue;
+    RECT r = opened;
+    switch (::GetDlgCtrlID(control)) {
+      case IDC_FILE_FOLDER: r.right += dw; break;
+      case IDC_FILE_LIST: r.right += dw, r.bottom += dh; break;
+      case IDC_FILE_NAME:
+      case IDC_FILE_TYPE: OffsetRect(&r, 0, dh), r.right += dw; break;
+      case IDOK:
+      case IDCANCEL: OffsetRect(&r, dw, dh); break;
+      default: OffsetRect(&r, 0, dh); break;  // the labels and the caller's controls below
+    }
+    ::SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CFileDialog::FillFilters() {

@@ -110,6 +110,9 @@ class CFileDialog : public CDialog {
   void OnCancel() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // The dialog can be sized, no smaller than it opened: the list takes the
+  // room, the rows below it and the buttons follow the edges.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   BOOL m_bOpenFileDialog;
   std::vector<wchar_t> m_fileBuffer;
@@ -127,9 +130,12 @@ class CFileDialog : public CDialog {
   void OpenEntry(int item);
   void SelectionToName();
   bool StoreNames(const std::vector<std::wstring>& names);
+  void FollowSize();
 
   std::wstring m_defExt, m_filter, m_title, m_folder;
   std::vector<Entry> m_entries;  // in the list's order, by each item's data
   DialogTemplate m_template;
   DWORD m_lastError = 0;
+  SIZE m_openedWindow{0, 0}, m_openedClient{0, 0};
+  std::vector<std::pair<HWND, RECT>> m_openedControls;  // where each control stood when the dialog opened
 };

@@ -183,6 +183,8 @@ BOOL CPropertySheet::CreateSheetWindow(HWND owner, bool modal) {
   if (m_hWnd != nullptr || m_pages.empty()) return FALSE;
   m_modal = modal;
   BuildTemplate();
+  // A modal sheet opens centred on its owner.
+  if (modal) m_template->style |= DS_CENTER;
   HookWindowCreate(this);
   HWND hwnd = CreateDialogIndirectParamW(AfxGetResourceHandle(), m_template.get(), owner, &SheetDialogProc, 0);
   UnhookWindowCreate();
@@ -210,6 +212,14 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
 }
 
 BOOL CPropertySheet::OnInitDialog() {
+  // A page whose caption was not found when it was made (its library's
+  // template came later) takes its template's title for its tab.
+  for (CPropertyPage* page : m_pages) {
+    if (!page->m_strCaption.empty()) continue;
+    const DialogTemplate* t = page->GetTemplate();
+    if (t != nullptr && t->title != nullptr) page->m_strCaption = t->title;
+    page->m_psp.pszTitle = page->m_strCaption.c_str();
+  }
   if (!IsWizard()) {
     for (int i = 0; i < GetPageCount(); ++i) {
       TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(m_pages[size_t(i)]->GetCaption().c_str()), 0, -1, 0};

@@ -555,7 +555,8 @@ void CWnd::ClientToScreen(RECT* r) const {
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner) {
-  RECT area{0, 0, kScreenWidth, kScreenHeight};
+  const RECT work = ScreenWorkArea();
+  RECT area = work;
   HWND owner = alternateOwner != nullptr ? alternateOwner->m_hWnd : ::GetParent(m_hWnd);
   const bool child = (GetStyle() & WS_CHILD) != 0;
   if (child) {
@@ -568,9 +569,9 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   const int w = me.right - me.left, h = me.bottom - me.top;
   int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
   if (!child) {
-    // Kept on the screen.
-    x = std::max(0, std::min(x, kScreenWidth - w));
-    y = std::max(0, std::min(y, kScreenHeight - h));
+    // Kept inside the work area.
+    x = std::max(int(work.left), std::min(x, int(work.right) - w));
+    y = std::max(int(work.top), std::min(y, int(work.bottom) - h));
   }
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -30,6 +30,7 @@ DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 void Notify(HWND hwnd, WORD code) { NotifyParentCommand(hwnd, code); }
 
 constexpr const wchar_t* kFontProperty = L"KwinControlFont";
+constexpr const wchar_t* kStaticImage = L"KwinStaticImage";  // an SS_BITMAP static's picture
 
 // The font handling every control shares; false for other messages.
 bool FontMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -358,6 +359,19 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         else FrameRect(p.dc, &p.client, brush);
         return 0;
       }
+      if (kind == SS_BITMAP) {
+        auto* picture = static_cast<HGDIOBJ>(GetPropW(hwnd, kStaticImage));
+        BITMAP b{};
+        if (picture == nullptr || GetObjectW(picture, sizeof b, &b) == 0) return 0;
+        HDC source = CreateCompatibleDC(p.dc);
+        HGDIOBJ old = SelectObject(source, picture);
+        const int x = (style & SS_CENTERIMAGE) ? (p.client.right - b.bmWidth) / 2 : 0;
+        const int y = (style & SS_CENTERIMAGE) ? (p.client.bottom - b.bmHeight) / 2 : 0;
+        BitBlt(p.dc, x, y, b.bmWidth, b.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+        return 0;
+      }
       if (kind > SS_RIGHT && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP) return 0;
       UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
       if (kind == SS_CENTER) format |= DT_CENTER;
@@ -376,6 +390,17 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return done;
     }
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case STM_SETIMAGE: {
+      if (wParam != IMAGE_BITMAP) return 0;
+      const LRESULT before = LRESULT(GetPropW(hwnd, kStaticImage));
+      SetPropW(hwnd, kStaticImage, reinterpret_cast<HANDLE>(lParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return before;
+    }
+    case STM_GETIMAGE: return wParam == IMAGE_BITMAP ? LRESULT(GetPropW(hwnd, kStaticImage)) : 0;
+    case WM_NCDESTROY:
+      RemovePropW(hwnd, kStaticImage);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_NCHITTEST:
       return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN:
@@ -434,6 +459,71 @@ bool ReplaceSelection(HWND hwnd, EditState* e, std::wstring insert, bool byUser)
 void MoveCaret(EditState* e, size_t to, bool extend) {
   e->selEnd = to;
   if (!extend) e->selStart = to;
+}
+
+// Widths of text in an edit's font.
+class EditMeasure {
+ public:
+  explicit EditMeasure(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {
+    HANDLE font = GetPropW(hwnd, kFontProperty);
+    old_ = SelectObject(dc_, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+  }
+  ~EditMeasure() {
+    SelectObject(dc_, old_);
+    ReleaseDC(hwnd_, dc_);
+  }
+  EditMeasure(const EditMeasure&) = delete;
+  EditMeasure& operator=(const EditMeasure&) = delete;
+  int Width(const wchar_t* text, size_t count) const {
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc_, text, int(count), &size);
+    return size.cx;
+  }
+  int LineHeight() const {
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc_, L"Ag", 2, &size);
+    return std::max<int>(1, size.cy);
+  }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// The text as the edit shows it (stars for a password).
+std::wstring ShownText(HWND hwnd, DWORD style) {
+  std::wstring text = TextOf(hwnd);
+  if (style & ES_PASSWORD) text.assign(text.size(), L'*');
+  return text;
+}
+
+// The character boundary nearest a point of the client area: on the line
+// under it (lines end at line breaks), the one whose middle the point passed.
+size_t EditIndexAt(HWND hwnd, const EditState* e, DWORD style, POINT at) {
+  const std::wstring text = ShownText(hwnd, style);
+  const EditMeasure measure(hwnd);
+  size_t from = 0, to = text.size();
+  if (style & ES_MULTILINE) {
+    int line = std::max(0, int(at.y - 1) / measure.LineHeight() + e->firstLine);
+    while (line > 0 && from < text.size()) {
+      const size_t next = text.find(L'\n', from);
+      if (next == std::wstring::npos) break;
+      from = next + 1;
+      --line;
+    }
+    const size_t end = text.find(L'\n', from);
+    to = end == std::wstring::npos ? text.size() : end;
+    if (to > from && text[to - 1] == L'\r') --to;
+  }
+  const int x = int(at.x) - 2;
+  int left = 0;
+  for (size_t i = from; i < to; ++i) {
+    const int right = measure.Width(text.c_str() + from, i + 1 - from);
+    if (x < (left + right) / 2) return i;
+    left = right;
+  }
+  return to;
 }
 
 // The lines of a multi-line edit: their height, how many the text takes
@@ -536,6 +626,20 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         r.top -= scrolled;
       }
       DrawTextW(p.dc, text.c_str(), -1, &r, DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
+      // The selection of a one-line edit, in the highlight colours, while it
+      // has the focus (or always, ES_NOHIDESEL).
+      const size_t selFrom = std::min({e->selStart, e->selEnd, text.size()});
+      const size_t selTo = std::min(std::max(e->selStart, e->selEnd), text.size());
+      if (!(style & ES_MULTILINE) && selFrom < selTo && (GetFocus() == hwnd || (style & ES_NOHIDESEL))) {
+        SIZE before{0, 0}, through{0, 0};
+        GetTextExtentPoint32W(p.dc, text.c_str(), int(selFrom), &before);
+        GetTextExtentPoint32W(p.dc, text.c_str(), int(selTo), &through);
+        RECT band{r.left + before.cx, r.top, std::min<LONG>(r.left + through.cx, r.right), r.top + through.cy};
+        FillRect(p.dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(p.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        RECT selected{band.left, r.top, r.right, r.bottom};
+        DrawTextW(p.dc, text.c_str() + selFrom, int(selTo - selFrom), &selected, DT_NOPREFIX | DT_SINGLELINE);
+      }
       if (GetFocus() == hwnd && !(style & ES_READONLY)) {
         // The caret: a line as high as the text, after the character before the selection's end.
         const size_t at = std::min(e->selEnd, text.size());
@@ -652,8 +756,13 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN: {
       const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
       const size_t length = TextOf(hwnd).size();
+      InvalidateRect(hwnd, nullptr, TRUE);  // the caret or the selection moves
       switch (wParam) {
+        case 'A':
+          if (ctrl) e->selStart = 0, e->selEnd = length;  // Ctrl+A: all of it
+          break;
         case VK_LEFT:
           if (!shift && e->selStart != e->selEnd) MoveCaret(e, std::min(e->selStart, e->selEnd), false);
           else MoveCaret(e, e->selEnd > 0 ? e->selEnd - 1 : 0, shift);
@@ -677,7 +786,39 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // A click puts the caret where it was made (Shift: the selection
+      // reaches there); a double click takes the word; dragging selects.
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      SetFocus(hwnd);
+      const size_t at = EditIndexAt(hwnd, e, style, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (message == WM_LBUTTONDBLCLK) {
+        const std::wstring text = TextOf(hwnd);
+        auto word = [&](size_t i) { return i < text.size() && (std::iswalnum(wint_t(text[i])) || text[i] == L'_'); };
+        size_t a = at, b = at;
+        while (a > 0 && word(a - 1)) --a;
+        while (word(b)) ++b;
+        e->selStart = a, e->selEnd = b;
+      } else {
+        MoveCaret(e, at, shift);
+        SetCapture(hwnd);
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (GetCapture() == hwnd && (wParam & MK_LBUTTON)) {
+        const size_t at = EditIndexAt(hwnd, e, style, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (at != e->selEnd) {
+          MoveCaret(e, at, true);
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRect(hwnd, nullptr, TRUE);  // the caret comes and goes with the focus

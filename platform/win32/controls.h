@@ -73,6 +73,12 @@ inline constexpr DWORD SS_SIMPLE = 0xB;
 inline constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
 inline constexpr DWORD SS_OWNERDRAW = 0xD;
 inline constexpr DWORD SS_BITMAP = 0xE;
+// The picture of an SS_BITMAP static: STM_SETIMAGE(IMAGE_BITMAP, bitmap)
+// answers the one before (the static does not own it), STM_GETIMAGE the
+// one shown; drawn at the top left, or centred with SS_CENTERIMAGE.
+inline constexpr UINT STM_SETIMAGE = 0x0172;
+inline constexpr UINT STM_GETIMAGE = 0x0173;
+inline constexpr WPARAM IMAGE_BITMAP = 0;
 inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
 inline constexpr DWORD SS_ETCHEDVERT = 0x11;
 inline constexpr DWORD SS_ETCHEDFRAME = 0x12;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <mutex>
+#include <cwctype>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -130,6 +131,57 @@ void PressButton(HWND dialog, int id) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(control));
 }
 
+// The access key of a control's text: the character after a single '&',
+// upper case; 0 for none.
+wchar_t AccessKeyOf(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  if (length <= 0) return 0;
+  std::wstring text(size_t(length) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(control, text.data(), length + 1)));
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != L'&') continue;
+    if (text[i + 1] == L'&') {
+      ++i;
+      continue;
+    }
+    return wchar_t(std::towupper(wint_t(text[i + 1])));
+  }
+  return 0;
+}
+
+// The control whose access key is c, used as the user's key would: a push
+// button is pressed, another button is focused and clicked, a label gives
+// the focus to the control after it in tab order; false when none has it.
+bool UseAccessKey(HWND dialog, wchar_t c) {
+  const wchar_t key = wchar_t(std::towupper(wint_t(c)));
+  if (key == 0 || key == L' ') return false;
+  std::vector<HWND> controls;
+  CollectControls(dialog, controls);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    HWND control = controls[i];
+    const LRESULT code = DialogCode(control, nullptr);
+    if (!(code & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON | DLGC_STATIC))) continue;
+    if ((code & DLGC_STATIC) && (StyleOf(control) & SS_NOPREFIX)) continue;
+    if (!Usable(control) || AccessKeyOf(control) != key) continue;
+    if (code & DLGC_STATIC) {
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        if (Usable(controls[j]) && (StyleOf(controls[j]) & WS_TABSTOP)) {
+          FocusControl(controls[j]);
+          break;
+        }
+      return true;
+    }
+    if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+      PressButton(GetParent(control), GetDlgCtrlID(control));
+      return true;
+    }
+    SetFocus(control);
+    SendMessageW(control, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
+}
+
 int DefaultId(HWND dialog) {
   const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
   return HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
@@ -209,9 +261,13 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   if (style & WS_CHILD) {
     // A child dialog sits at its position in the parent's client area.
   } else if (dialog->style & DS_CENTER) {
-    RECT area{0, 0, kScreenWidth, kScreenHeight};
-    if (owner != nullptr) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
+    // On the owner, or on the work area without a shown one; kept inside the work area.
+    const RECT work = ScreenWorkArea();
+    RECT area = work;
+    if (owner != nullptr && IsWindowVisible(GetAncestor(owner, GA_ROOT))) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
     origin = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+    origin.x = std::max(work.left, std::min(origin.x, work.right - width));
+    origin.y = std::max(work.top, std::min(origin.y, work.bottom - height));
   } else if (owner != nullptr) {
     ClientToScreen(owner, &origin);
   }
@@ -425,8 +481,14 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
       if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_WANTCHARS)) break;
       if (msg->wParam == L'\t' && !(code & DLGC_WANTTAB)) return TRUE;
       if (msg->wParam == L'\r' || msg->wParam == 0x1B) return TRUE;
+      // A control that takes no characters leaves them to the access keys.
+      if (UseAccessKey(dialog, wchar_t(msg->wParam))) return TRUE;
       break;
     }
+    case WM_SYSCHAR:
+      // Alt and a control's access key.
+      if (UseAccessKey(dialog, wchar_t(msg->wParam))) return TRUE;
+      break;
     default: break;
   }
   TranslateMessage(msg);
@@ -679,10 +741,12 @@ void LayOutBox(HWND hwnd, BoxInfo* info) {
   AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(hwnd, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)));
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
   // Centred on the owner, or on the screen without one.
-  RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const RECT work = ScreenWorkArea();
+  RECT around = work;
   if (HWND owner = GetWindow(hwnd, GW_OWNER); owner != nullptr && IsWindowVisible(owner)) GetWindowRect(owner, &around);
-  SetWindowPos(hwnd, nullptr, std::max(0, int(around.left + around.right - w) / 2),
-               std::max(0, int(around.top + around.bottom - h) / 2), w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int left = std::max(int(work.left), std::min(int(around.left + around.right - w) / 2, int(work.right) - w));
+  const int top = std::max(int(work.top), std::min(int(around.top + around.bottom - h) / 2, int(work.bottom) - h));
+  SetWindowPos(hwnd, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 #include <mutex>
@@ -44,9 +46,9 @@ Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
 Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
 std::unordered_map<HWND, HICON> gIcons;          // the big icon each shown window was given
-Atom gNetWmIcon = 0;
+Atom gNetWmIcon = 0, gNetWmPid = 0;
 Atom gTakeFocus = 0;
-Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0;
+Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0, gNetWorkArea = 0;
 bool gManagerAnswers = false;  // a window manager runs and tells a window's frame before mapping it
 std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
 std::unordered_map<HWND, RECT> gPlaced;  // where each shown window's X11 window was put
@@ -271,6 +273,14 @@ void DescribeManaged(HWND hwnd, ::Window xid, DWORD style, HWND owner, const REC
   XSetClassHint(gDisplay, xid, &hint);
   Atom protocols[2] = {gDeleteWindow, gTakeFocus};
   XSetWMProtocols(gDisplay, xid, protocols, 2);
+  // The process that owns the window, on this machine, for the manager to
+  // tell (and end) the program.
+  const long pid = long(getpid());
+  XChangeProperty(gDisplay, xid, gNetWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0)
+    XChangeProperty(gDisplay, xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(host), int(std::strlen(host)));
   XWMHints* wmHints = XAllocWMHints();
   wmHints->flags = InputHint;
   wmHints->input = True;
@@ -433,6 +443,39 @@ void FollowFrame(HWND hwnd, ::Window xid) {
   SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   GetWindowRect(hwnd, &gPlaced[hwnd]);
+}
+
+// The screen's size, and the work area the window manager leaves for
+// windows (the whole screen when none tells).
+void LearnScreen() {
+  const int width = DisplayWidth(gDisplay, DefaultScreen(gDisplay));
+  const int height = DisplayHeight(gDisplay, DefaultScreen(gDisplay));
+  RECT work{0, 0, width, height};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(gDisplay, DefaultRootWindow(gDisplay), gNetWorkArea, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &rest, &data) == Success &&
+      data != nullptr && format == 32 && count >= 4) {
+    const long* v = reinterpret_cast<const long*>(data);
+    work = RECT{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+  }
+  if (data != nullptr) XFree(data);
+  SetScreenGeometry(width, height, work);
+}
+
+// The modifier keys the keyboard holds now, as the server tells.
+void ReleaseModifiersOfKeymap() {
+  char keymap[32] = {};
+  XQueryKeymap(gDisplay, keymap);
+  bool held[256] = {};
+  for (int code = 0; code < 256; ++code) {
+    if (!(keymap[code / 8] & (1 << (code % 8)))) continue;
+    const UINT vk = VirtualKeyOf(XkbKeycodeToKeysym(gDisplay, KeyCode(code), 0, 0));
+    if (vk != 0 && vk < 256) held[vk] = true;
+  }
+  ReleaseModifiersNotHeld(held);
 }
 
 // The active window holds the X input focus, so that keys reach it wherever
@@ -810,6 +853,7 @@ void HandleEvent(const XEvent& e) {
   if (e.type == PropertyNotify && e.xproperty.window == DefaultRootWindow(gDisplay)) {
     // A window manager started or ended: the frames it draws are learnt afresh.
     if (e.xproperty.atom == gNetWmCheck || e.xproperty.atom == gNetSupported) LearnTypicalFrames();
+    if (e.xproperty.atom == gNetWorkArea || e.xproperty.atom == gNetWmCheck) LearnScreen();
     return;
   }
   HWND hwnd = WindowOfX(e.xany.window);
@@ -840,6 +884,9 @@ void HandleEvent(const XEvent& e) {
     case MapNotify: gMapped[hwnd] = true; break;
     case UnmapNotify: gMapped.erase(hwnd); break;
     case FocusIn:
+      // Keys released while another client had the keyboard (the Alt of an
+      // Alt+F4 the window manager took) are up again.
+      ReleaseModifiersOfKeymap();
       // The user (or the window manager) chose the window; focus we gave ourselves is already there.
       if (e.xany.serial < gFocusSerial || e.xfocus.mode != NotifyNormal || hwnd == gFocused) break;
       gFocused = hwnd;
@@ -1124,6 +1171,7 @@ bool OpenDisplay(const char* name) {
   gIncoming = XInternAtom(gDisplay, "KWIN_SELECTION", False);
   gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
   gNetWmIcon = XInternAtom(gDisplay, "_NET_WM_ICON", False);
+  gNetWmPid = XInternAtom(gDisplay, "_NET_WM_PID", False);
   gTakeFocus = XInternAtom(gDisplay, "WM_TAKE_FOCUS", False);
   gOldErrorHandler = XSetErrorHandler(&IgnoreError);
   gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);
@@ -1135,6 +1183,7 @@ bool OpenDisplay(const char* name) {
   gRequestFrameExtents = XInternAtom(gDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
   gNetSupported = XInternAtom(gDisplay, "_NET_SUPPORTED", False);
   gNetWmCheck = XInternAtom(gDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+  gNetWorkArea = XInternAtom(gDisplay, "_NET_WORKAREA", False);
   gUriList = XInternAtom(gDisplay, "text/uri-list", False);
   gCopiedFiles = XInternAtom(gDisplay, "x-special/gnome-copied-files", False);
   gXdndAware = XInternAtom(gDisplay, "XdndAware", False);
@@ -1154,6 +1203,7 @@ bool OpenDisplay(const char* name) {
   // A window manager that starts or ends later is seen on the root.
   XSelectInput(gDisplay, DefaultRootWindow(gDisplay), PropertyChangeMask);
   LearnTypicalFrames();
+  LearnScreen();
   SetDisplayAttached(true);
   return true;
 }
@@ -1174,6 +1224,7 @@ void CloseDisplay() {
   if (gDrag.tracking != nullptr) kwin::FinishDropTracking(std::exchange(gDrag.tracking, nullptr), POINT{}, 0, false);
   gDrag = ForeignDrag{};
   for (const bool sizable : {false, true}) SetTypicalManagerFrame(sizable, RECT{});
+  SetScreenGeometry(1920, 1080, RECT{0, 0, 1920, 1080});  // headless again
   XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);
   gSelectionWindow = 0;

@@ -1326,8 +1326,8 @@ int GetDeviceCaps(HDC dcHandle, int index) {
   }
   switch (index) {
     case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
-    case HORZRES: return kScreenWidth;
-    case VERTRES: return kScreenHeight;
+    case HORZRES: return ScreenWidth();
+    case VERTRES: return ScreenHeight();
     case BITSPIXEL: return 32;
     case LOGPIXELSX: case LOGPIXELSY: return 96;
     default: return 0;
@@ -2224,7 +2224,7 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 }
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
-  const RECT screen{0, 0, kScreenWidth, kScreenHeight};
+  const RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
   if (!PtInRect(&screen, point) && flags == MONITOR_DEFAULTTONULL) return nullptr;
   return reinterpret_cast<HMONITOR>(uintptr_t(0x10001));
 }
@@ -2232,7 +2232,8 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   if (monitor != reinterpret_cast<HMONITOR>(uintptr_t(0x10001)) || info == nullptr || info->cbSize < sizeof(MONITORINFO))
     return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-  info->rcMonitor = info->rcWork = RECT{0, 0, kScreenWidth, kScreenHeight};
+  info->rcMonitor = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+  info->rcWork = ScreenWorkArea();
   info->dwFlags = MONITORINFOF_PRIMARY;
   return TRUE;
 }

@@ -571,8 +571,8 @@ struct Tracker {
     else if (flags & TPM_CENTERALIGN) x -= w / 2;
     if (flags & TPM_BOTTOMALIGN) y -= h;
     else if (flags & TPM_VCENTERALIGN) y -= h / 2;
-    x = std::clamp(x, 0, std::max(0, kScreenWidth - w));
-    y = std::clamp(y, 0, std::max(0, kScreenHeight - h));
+    x = std::clamp(x, 0, std::max(0, ScreenWidth() - w));
+    y = std::clamp(y, 0, std::max(0, ScreenHeight() - h));
     auto level = std::make_unique<Level>();
     level->menu = menu;
     level->window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, PopupClass(), L"", WS_POPUP | WS_BORDER, x, y, w, h,

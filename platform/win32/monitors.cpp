@@ -5,7 +5,7 @@
 
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
   if (rect == nullptr) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-  const RECT screen{0, 0, kScreenWidth, kScreenHeight};
+  const RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
   RECT overlap;
   // An empty rectangle stands for its top-left point.
   if (IsRectEmpty(rect) ? PtInRect(&screen, POINT{rect->left, rect->top}) : IntersectRect(&overlap, rect, &screen))

@@ -2,8 +2,9 @@
 // nearest a rectangle, the enumeration of the display's monitors, and the
 // attachment of one thread's input to another's.
 //
-// The layer's display is one monitor, the whole screen (kScreenWidth x
-// kScreenHeight), which is also the primary one.
+// The layer's display is one monitor, the whole screen (ScreenWidth() x
+// ScreenHeight(), its work area ScreenWorkArea()), which is also the primary
+// one.
 #pragma once
 
 #include "platform/win32/gdi.h"

@@ -151,11 +151,22 @@ void Hide(HWND hwnd, Tooltip* t) {
   if (tool.hwnd != nullptr) SendMessageW(tool.hwnd, WM_NOTIFY, WPARAM(tool.id), LPARAM(&h));
 }
 
+// Whether a tool's tip may show now: not while the window of the tool is
+// disabled (a modal window its button opened has the user), nor while
+// another window holds the mouse (an open menu or drop list).
+bool MayShowFor(const Tool& tool) {
+  if (tool.hwnd == nullptr) return true;
+  HWND top = GetAncestor(tool.hwnd, GA_ROOT);
+  if (top == nullptr || !IsWindowEnabled(top)) return false;
+  HWND capture = GetCapture();
+  return capture == nullptr || GetAncestor(capture, GA_ROOT) == top;
+}
+
 // Shows the tip of a tool below the mouse (or at the tracking point).
 void Show(HWND hwnd, Tooltip* t, int index, bool tracked) {
   Tool& tool = t->tools[size_t(index)];
   const std::wstring text = TextFor(hwnd, tool);
-  if (text.empty()) {
+  if (text.empty() || (!tracked && !MayShowFor(tool))) {
     Hide(hwnd, t);
     return;
   }
@@ -389,6 +400,8 @@ LRESULT CALLBACK_Tooltip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_TIMER:
+      // A tip shown under the mouse goes once it may no longer show.
+      if (t->shown >= 0 && t->shown != t->tracking && !MayShowFor(t->tools[size_t(t->shown)])) Hide(hwnd, t);
       if (wParam == kWatchTimer) {
         POINT p;
         GetCursorPos(&p);

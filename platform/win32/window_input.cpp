@@ -120,6 +120,16 @@ HWND InputTargetLocked(const InputEvent& ev) {
   WindowSystem& s = System();
   if (!ev.mouse || ev.message == WM_MOUSEWHEEL || ev.message == WM_MOUSEHWHEEL) {
     if (ev.mouse && s.capture != nullptr && Lookup(s.capture) != nullptr) return s.capture;
+    // The wheel turns what is under the pointer, as on the desktops of
+    // today, when that window takes input; the focus otherwise.
+    if (ev.mouse) {
+      const uint32_t under = WindowFromPointLocked(ev.pt);
+      if (under != 0) {
+        uint32_t top = under;
+        while (At(top)->parent != 0 && At(top)->parent != s.desktop && (At(top)->style & WS_CHILD)) top = At(top)->parent;
+        if (!(At(top)->style & WS_DISABLED)) return HandleOf(under);
+      }
+    }
     Window* f = Lookup(s.foreground);
     if (f == nullptr) return nullptr;
     ThreadQueue* q = f->queue.load();
@@ -399,6 +409,23 @@ void ActivateOtherWindow(HWND hwnd) {
   SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
 }
 
+void ReleaseModifiersNotHeld(const bool held[256]) {
+  static constexpr UINT kModifiers[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN};
+  bool keep[256] = {};
+  for (UINT vk = 0; vk < 256; ++vk)
+    if (held[vk]) keep[vk] = keep[GenericKey(vk)] = true;
+  WindowSystem& s = System();
+  std::lock_guard guard(s.lock);
+  auto release = [&](BYTE* keys) {
+    for (UINT vk : kModifiers)
+      if (!keep[vk]) keys[vk] &= BYTE(~0x80);
+    for (UINT vk : {UINT(VK_SHIFT), UINT(VK_CONTROL), UINT(VK_MENU)})
+      if (!keep[vk]) keys[vk] &= BYTE(~0x80);
+  };
+  release(s.asyncKeys);
+  for (ThreadQueue* q : s.queues) release(q->keys);
+}
+
 }  // namespace kwin
 
 UINT SendInput(UINT count, const INPUT* inputs, int size) {
@@ -440,8 +467,8 @@ UINT SendInput(UINT count, const INPUT* inputs, int size) {
             s.cursorPos = POINT{mi.dx, mi.dy};
           else
             s.cursorPos = POINT{s.cursorPos.x + mi.dx, s.cursorPos.y + mi.dy};
-          StoreCursorLocked(POINT{std::clamp(s.cursorPos.x, LONG(0), LONG(kScreenWidth - 1)),
-                                  std::clamp(s.cursorPos.y, LONG(0), LONG(kScreenHeight - 1))});
+          StoreCursorLocked(POINT{std::clamp(s.cursorPos.x, LONG(0), LONG(ScreenWidth() - 1)),
+                                  std::clamp(s.cursorPos.y, LONG(0), LONG(ScreenHeight() - 1))});
           push(WM_MOUSEMOVE, 0, 0, true);
         }
         struct Button {
@@ -538,7 +565,7 @@ SHORT VkKeyScanW(WCHAR ch) {
 
 BOOL SetCursorPos(int x, int y) {
   std::lock_guard guard(System().lock);
-  StoreCursorLocked(POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});
+  StoreCursorLocked(POINT{std::clamp(x, 0, ScreenWidth() - 1), std::clamp(y, 0, ScreenHeight() - 1)});
   return TRUE;
 }
 

@@ -304,9 +304,14 @@ inline bool IsManagedTopLevel(DWORD style) {
 }
 
 // State changes that other parts of the layer trigger.
+void SetScreenGeometry(int width, int height, const RECT& work);  // the display's screen and work area
 void ForgetWindowInput(HWND hwnd);           // destruction of hwnd
 void ActivateOtherWindow(HWND hwnd);         // hwnd is hidden or destroyed while active
 void ActivateWindow(HWND hwnd, WORD how);    // activation of a shown or clicked window
+// The keyboard came back to the process: the modifier keys (Shift, Ctrl,
+// Alt, Windows) held[] does not name as held are up again, without key
+// messages, their releases having gone to another client meanwhile.
+void ReleaseModifiersNotHeld(const bool held[256]);
 void MarkPaintLocked(Window* w, uint32_t index);
 void ClearUpdateLocked(Window* w, uint32_t index);
 // A window that does not clip its children is about to paint an area of its

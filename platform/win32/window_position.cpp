@@ -2,6 +2,7 @@
 #include "platform/win32/window_position.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -15,6 +16,10 @@ using namespace kwin;
 
 namespace {
 
+// The screen, and the work area's corners; the display's once one is open.
+std::atomic<int> gScreenWidth{1920}, gScreenHeight{1080};
+std::atomic<LONG> gWorkLeft{0}, gWorkTop{0}, gWorkRight{1920}, gWorkBottom{1080};
+
 constexpr int kMinimizedWidth = 160;
 constexpr int kMinimizedHeight = 28;
 constexpr LONG kMinimizedPosition = -32000;
@@ -22,9 +27,9 @@ constexpr LONG kMinimizedPosition = -32000;
 bool IsRoot(uint32_t index) { return index == System().desktop || index == System().messageRoot; }
 
 RECT ParentClientLocked(const Window* w) {
-  if (w->parent == 0) return RECT{0, 0, kScreenWidth, kScreenHeight};
+  if (w->parent == 0) return RECT{0, 0, ScreenWidth(), ScreenHeight()};
   const Window* p = At(w->parent);
-  if (IsRoot(w->parent)) return RECT{0, 0, kScreenWidth, kScreenHeight};
+  if (IsRoot(w->parent)) return RECT{0, 0, ScreenWidth(), ScreenHeight()};
   return RECT{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
 }
 
@@ -113,7 +118,23 @@ POINT ImageOriginLocked(const Window* w, const RECT& rect, const RECT& client) {
 
 }  // namespace
 
+int ScreenWidth() { return gScreenWidth; }
+int ScreenHeight() { return gScreenHeight; }
+RECT ScreenWorkArea() { return RECT{gWorkLeft, gWorkTop, gWorkRight, gWorkBottom}; }
+
 namespace kwin {
+
+void SetScreenGeometry(int width, int height, const RECT& work) {
+  if (width <= 0 || height <= 0) return;
+  gScreenWidth = width;
+  gScreenHeight = height;
+  // A work area outside the screen, or empty, counts as the whole screen.
+  RECT area{0, 0, width, height};
+  RECT inside{};
+  if (IntersectRect(&inside, &work, &area) && inside.right - inside.left >= 100 && inside.bottom - inside.top >= 100)
+    area = inside;
+  gWorkLeft = area.left, gWorkTop = area.top, gWorkRight = area.right, gWorkBottom = area.bottom;
+}
 
 void MarkPaintLocked(Window* w, uint32_t index) {
   ThreadQueue* q = w->queue.load();
@@ -147,9 +168,11 @@ void ClearUpdateLocked(Window* w, uint32_t index) {
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXMAXIMIZED: return kScreenWidth;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED: return kScreenHeight;
-    case SM_CYFULLSCREEN: return kScreenHeight - 23;
+    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: return ScreenWidth();
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return ScreenHeight();
+    case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return ScreenWorkArea().right - ScreenWorkArea().left;
+    case SM_CYMAXIMIZED: return ScreenWorkArea().bottom - ScreenWorkArea().top;
+    case SM_CYFULLSCREEN: return ScreenWorkArea().bottom - ScreenWorkArea().top - 23;
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
     case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
     case SM_CYCAPTION: return 23;
@@ -167,8 +190,8 @@ int GetSystemMetrics(int index) {
     case SM_CYMIN: return 39;
     case SM_CXMINTRACK: return 136;
     case SM_CYMINTRACK: return 39;
-    case SM_CXMAXTRACK: return kScreenWidth + 12;
-    case SM_CYMAXTRACK: return kScreenHeight + 12;
+    case SM_CXMAXTRACK: return ScreenWidth() + 12;
+    case SM_CYMAXTRACK: return ScreenHeight() + 12;
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
     case SM_CXDRAG: case SM_CYDRAG: return 4;
     case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: return 1;
@@ -182,7 +205,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   std::lock_guard guard(System().lock);
   Window* w = LookupOrFail(hwnd);
   if (w == nullptr) return FALSE;
-  *rect = IsRoot(IndexOf(hwnd)) ? RECT{0, 0, kScreenWidth, kScreenHeight} : ScreenRectLocked(w);
+  *rect = IsRoot(IndexOf(hwnd)) ? RECT{0, 0, ScreenWidth(), ScreenHeight()} : ScreenRectLocked(w);
   return TRUE;
 }
 
@@ -191,7 +214,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   std::lock_guard guard(System().lock);
   Window* w = LookupOrFail(hwnd);
   if (w == nullptr) return FALSE;
-  if (IsRoot(IndexOf(hwnd))) return *rect = RECT{0, 0, kScreenWidth, kScreenHeight}, TRUE;
+  if (IsRoot(IndexOf(hwnd))) return *rect = RECT{0, 0, ScreenWidth(), ScreenHeight()}, TRUE;
   *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;
 }
@@ -344,7 +367,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
           std::lock_guard guard(System().lock);
           // The frame hangs off the edges, so that the client area fills the parent.
           const RECT inset = FrameInsets(w->style, w->exStyle, false, w->managerFrameKnown ? &w->managerFrame : nullptr);
-          const RECT area = ParentClientLocked(w);
+          const RECT area = child ? ParentClientLocked(w) : ScreenWorkArea();
           target = RECT{area.left - inset.left, area.top - inset.left, area.right + inset.right,
                         area.bottom + inset.bottom};
           w->restoreToMaximized = false;
@@ -542,7 +565,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
   Window* p = LookupOrFail(parent);
   if (p == nullptr) return nullptr;
   RECT area{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
-  if (IsRoot(IndexOf(parent))) area = RECT{0, 0, kScreenWidth, kScreenHeight};
+  if (IsRoot(IndexOf(parent))) area = RECT{0, 0, ScreenWidth(), ScreenHeight()};
   if (!PtInRect(&area, point)) return nullptr;
   for (uint32_t c = p->firstChild; c != 0; c = At(c)->next) {
     Window* cw = At(c);

@@ -2,8 +2,11 @@
 // area that drives WM_PAINT, and the system metrics of the frames.
 //
 // Window rectangles are kept in the parent's client coordinates; the screen
-// is the desktop's client area (kScreenWidth x kScreenHeight at 96 dots per
-// inch) and the work area is the whole screen. The update area of a window is
+// is the desktop's client area (ScreenWidth() x ScreenHeight() at 96 dots per
+// inch: 1920 x 1080 headless, the display's own size once one is open) and
+// the work area is what the window manager leaves of it for windows (its
+// panels outside), the whole screen without one. Maximised top-level windows
+// fill the work area. The update area of a window is
 // kept as the bounding rectangle of what was invalidated.
 #pragma once
 
@@ -11,8 +14,9 @@
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_styles.h"
 
-inline constexpr int kScreenWidth = 1920;
-inline constexpr int kScreenHeight = 1080;
+int ScreenWidth();
+int ScreenHeight();
+RECT ScreenWorkArea();
 
 // Flags of WM_WINDOWPOSCHANGED that tell that the client area kept its size
 // or its place.

@@ -596,8 +596,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       x = y = 0;
     }
     if (width == CW_USEDEFAULT) {
-      width = topLevel ? kScreenWidth * 3 / 4 : 0;
-      height = topLevel ? kScreenHeight * 3 / 4 : 0;
+      width = topLevel ? ScreenWidth() * 3 / 4 : 0;
+      height = topLevel ? ScreenHeight() * 3 / 4 : 0;
     }
     if (width < 0) width = 0;
     if (height < 0) height = 0;
@@ -650,7 +650,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   };
   if (!(style & WS_CHILD)) {
     MINMAXINFO mmi{};
-    mmi.ptMaxSize = POINT{kScreenWidth, kScreenHeight};
+    mmi.ptMaxSize = POINT{ScreenWidth(), ScreenHeight()};
     mmi.ptMaxPosition = POINT{0, 0};
     mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};

@@ -1,5 +1,8 @@
 #include "qorltools/framework/custom_property_sheet.h"
 
+#include "platform/win32/resources.h"
+#include "qorltools/resources/string_table.h"
+
 #include <algorithm>
 
 #include "platform/win32/common_controls.h"
@@ -31,8 +34,27 @@ bool HasVisibleStyle(HWND control) { return (::GetWindowLongPtrW(control, GWL_ST
 
 // ---- Pages ----
 
+namespace {
+
+// A caption id the current resource module lacks is looked for in every
+// library's strings; empty when none has it.
+CXTString<wchar_t> CaptionFromLibraries(unsigned captionId) {
+  if (captionId == 0) return CXTString<wchar_t>();
+  const wchar_t* own = nullptr;
+  if (LoadStringW(AfxGetResourceHandle(), captionId, reinterpret_cast<LPWSTR>(&own), 0) > 0) return CXTString<wchar_t>();
+  return xLoadString(captionId);
+}
+
+}  // namespace
+
 CCustomPropertyPage::CCustomPropertyPage(unsigned templateId, unsigned captionId)
-    : CPropertyPage(templateId, captionId) {}
+    : CPropertyPage(templateId, captionId) {
+  const CXTString<wchar_t> caption = CaptionFromLibraries(captionId);
+  if (!caption.IsEmpty()) {
+    m_strCaption = static_cast<const wchar_t*>(caption);
+    m_psp.pszTitle = m_strCaption.c_str();
+  }
+}
 
 CCustomPropertyPage::~CCustomPropertyPage() {
   if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) DestroyWindow();
@@ -88,6 +110,8 @@ BOOL CCustomPropertyPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, L
 
 CCustomPropertySheet::CCustomPropertySheet(unsigned captionId, CWnd* parent, unsigned selectPage)
     : CPropertySheet(UINT(captionId), parent, selectPage) {
+  const CXTString<wchar_t> caption = CaptionFromLibraries(captionId);
+  if (!caption.IsEmpty()) SetTitle(caption);
   Init();
 }
 

@@ -713,8 +713,8 @@ std::vector<BYTE> CDockingManager::SerializeState() const {
   if (stored.size() > kMaxStoredPanes) stored.resize(kMaxStoredPanes);
   std::vector<BYTE> out;
   Put32(out, kLayoutVersion);
-  Put32(out, uint32_t(kScreenWidth));
-  Put32(out, uint32_t(kScreenHeight));
+  Put32(out, uint32_t(ScreenWidth()));
+  Put32(out, uint32_t(ScreenHeight()));
   Put32(out, uint32_t(stored.size()));
   for (const Stored& s : stored) {
     CDockablePane* place = s.place;
@@ -751,7 +751,7 @@ BOOL CDockingManager::ApplyState(const BYTE* data, size_t size) {
     CRect rect;
   };
   std::vector<Record> records;
-  const CRect screen(0, 0, kScreenWidth, kScreenHeight);
+  const CRect screen(0, 0, ScreenWidth(), ScreenHeight());
   for (uint32_t i = 0; i < count; ++i) {
     const BYTE* p = data + kHeaderBytes + size_t(i) * kRecordBytes;
     Record r{Get32(p), Get32(p + 4), Get32(p + 8), Get32(p + 16), int(Get32(p + 12)),

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/object_creator.h"
 #include "3dqorl/resources/scene_string_ids.h"
@@ -53,16 +54,14 @@ CXTString<wchar_t> Lower(const CXTString<wchar_t>& text) {
   return lower;
 }
 
-// Points and faces of every geometric object of the scene.
+// Points and faces (as triangles) of every geometric object of the scene.
 void CountScene(C3DScene& scene, int& points, int& faces) {
-  points = faces = 0;
+  points = 0;
   C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
   C3DGeomObject* object = nullptr;
-  while (scene.GetNextNode(object, pos) != nullptr) {
-    if (object == nullptr) continue;
-    points += static_cast<int>(object->GetPointNbr());
-    faces += static_cast<int>(object->GetFaceNbr());
-  }
+  while (scene.GetNextNode(object, pos) != nullptr)
+    if (object != nullptr) points += static_cast<int>(object->GetPointNbr());
+  faces = static_cast<int>(std::min<unsigned long long>(BatchSceneTriangles(&scene), 0x7FFFFFFF));
 }
 
 // The faces the objects of a scene show.

@@ -1,5 +1,8 @@
 #include "tessarincore/frontend/optimizer_panes.h"
 
+#include <algorithm>
+
+#include "platform/win32/scroll_bars.h"
 #include "qorltools/resources/string_table.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessor_sheet.h"
@@ -43,13 +46,91 @@ bool CPaneTessor::CreatePane(COptimizerWnd* viewer, C3DScene* scene) {
     ::GetWindowRect(tab, &t);
     ::GetWindowRect(m_sheet->m_hWnd, &s);
     const int width = (t.right - t.left) + 2 * (t.left - s.left);
+    m_sheetWidth = width;
     SetMinMaxWidth(unsigned(width), unsigned(width));
     SetWindowPos(nullptr, 0, 0, width, s.bottom - s.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return true;
 }
 
+void CPaneTessor::FitSheet() {
+  if (m_hWnd == nullptr || m_sheet == nullptr || m_sheet->m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  RECT sheet;
+  ::GetWindowRect(m_sheet->m_hWnd, &sheet);
+  const int height = sheet.bottom - sheet.top;
+  const bool scrolls = client.Height() > 0 && height > client.Height();
+  if (scrolls != ((GetStyle() & WS_VSCROLL) != 0)) {
+    ::ShowScrollBar(m_hWnd, SB_VERT, scrolls ? TRUE : FALSE);
+    if (m_sheetWidth > 0) {
+      const int bar = GetSystemMetrics(SM_CXVSCROLL);
+      const int width = m_sheetWidth + (scrolls ? bar : 0);
+      SetMinMaxWidth(unsigned(width), unsigned(width));
+      if (GetParentTabbedPane() == nullptr && (GetCurrentAlignment() & CBRS_ALIGN_ANY) != 0) {
+        SetDockedSize(GetDockedSize() + (scrolls ? bar : -bar));
+        if (CFrameWnd* frame = GetParentFrame()) frame->RecalcLayout();
+      }
+    }
+    GetClientRect(&client);
+  }
+  if (scrolls) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, height - 1, UINT(client.Height()), 0, 0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+  }
+  ScrollSheetTo(scrolls ? m_scroll : 0);
+}
+
+void CPaneTessor::ScrollSheetTo(int position) {
+  if (m_sheet == nullptr || m_sheet->m_hWnd == nullptr) return;
+  if ((GetStyle() & WS_VSCROLL) != 0) {
+    position = ::SetScrollPos(m_hWnd, SB_VERT, position, TRUE), position = ::GetScrollPos(m_hWnd, SB_VERT);
+  } else {
+    position = 0;
+  }
+  m_scroll = position;
+  RECT sheet;
+  ::GetWindowRect(m_sheet->m_hWnd, &sheet);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&sheet), 2);
+  if (sheet.top != -position)
+    ::SetWindowPos(m_sheet->m_hWnd, nullptr, sheet.left, -position, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CPaneTessor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE: {
+      const LRESULT result = CCustomDockablePane::WindowProc(message, wParam, lParam);
+      FitSheet();
+      return result;
+    }
+    case WM_VSCROLL: {
+      SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+      ::GetScrollInfo(m_hWnd, SB_VERT, &info);
+      const int line = 20;
+      int to = m_scroll;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: to -= line; break;
+        case SB_LINEDOWN: to += line; break;
+        case SB_PAGEUP: to -= int(info.nPage); break;
+        case SB_PAGEDOWN: to += int(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: to = info.nTrackPos; break;
+        case SB_TOP: to = info.nMin; break;
+        case SB_BOTTOM: to = info.nMax; break;
+        default: break;
+      }
+      ScrollSheetTo(to);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if ((GetStyle() & WS_VSCROLL) != 0) {
+        ScrollSheetTo(m_scroll - short(HIWORD(wParam)) / WHEEL_DELTA * 60);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
   if (message == WM_DESTROY && m_sheet != nullptr) {
     // The sheet goes with its pane, while the viewer is still there.
     if (COptimizerWnd* viewer = m_sheet->GetWindow()) {

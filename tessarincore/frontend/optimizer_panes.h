@@ -23,7 +23,14 @@ class CPaneTessor : public CCustomDockablePane {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // A pane shorter than the sheet scrolls it with a vertical bar, and is
+  // wider by the bar meanwhile.
+  void FitSheet();
+  void ScrollSheetTo(int position);
+
   CTessorSheet* m_sheet = nullptr;
+  int m_sheetWidth = 0;
+  int m_scroll = 0;
 };
 
 // A pane holding one of the engine's trees, registered with the viewer.

@@ -165,7 +165,7 @@ TEST_F(WindowHelpers, ScopedRedrawLock) {
 // Screens and placement
 
 TEST(Screens, TheOneMonitor) {
-  const CRect screen(0, 0, kScreenWidth, kScreenHeight);
+  const CRect screen(0, 0, ScreenWidth(), ScreenHeight());
   EXPECT_EQ(GetScreenRect(CRect(5000, 5000, 5100, 5100)), screen);  // the nearest
   EXPECT_EQ(GetScreenRect(CRect(10, 10, 20, 20)), screen);
   EXPECT_EQ(GetScreenRectFromMouse(CPoint(-40, 30)), screen);
@@ -173,7 +173,7 @@ TEST(Screens, TheOneMonitor) {
   EXPECT_EQ(GetVirtualScreenRect(), screen);
   EXPECT_EQ(CheckMonitor(CPoint(5, 5)), 1);
   EXPECT_EQ(CheckMonitor(CPoint(-1, 5)), 0);
-  EXPECT_EQ(CheckMonitor(CPoint(kScreenWidth, 5)), 0);
+  EXPECT_EQ(CheckMonitor(CPoint(ScreenWidth(), 5)), 0);
   const RECT outside{-500, -500, -400, -400};
   EXPECT_EQ(MonitorFromRect(&outside, MONITOR_DEFAULTTONULL), nullptr);
 }
@@ -184,11 +184,11 @@ TEST_F(WindowHelpers, CheckWindowScreenLeavesAHundredPixels) {
     bool off;
   };
   const Case cases[] = {
-      {kScreenWidth - 99, 100, true},   // 99 pixels left on the right
-      {kScreenWidth - 100, 100, false}, // 100 pixels left
+      {ScreenWidth() - 99, 100, true},   // 99 pixels left on the right
+      {ScreenWidth() - 100, 100, false}, // 100 pixels left
       {99 - 400, 100, true},            // the window is 400 wide: its right edge at 99
       {100 - 400, 100, false},
-      {100, kScreenHeight - 99, true},
+      {100, ScreenHeight() - 99, true},
       {100, 99 - 300, true},            // 300 high
       {100, 100 - 300, false},
   };
@@ -220,7 +220,7 @@ TEST_F(WindowHelpers, SetWindowInDisplay) {
     unsigned flags;
     int wantX, wantY;
   };
-  const int W = kScreenWidth, H = kScreenHeight;
+  const int W = ScreenWidth(), H = ScreenHeight();
   const Case cases[] = {
       {WS_OVERLAPPEDWINDOW, 300, 200, -50, -60, 0, 1, 1},
       {WS_OVERLAPPEDWINDOW, 300, 200, 500, 400, 0, 500, 400},

@@ -82,7 +82,7 @@ class PlacementTest : public RegistryFolderTest {
 
 TEST_F(PlacementTest, FirstStartOpensMaximisedAtTheDefaultRectangle) {
   EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWMAXIMIZED));
-  EXPECT_EQ(WindowRect(), CRect(100, 100, int(kScreenWidth * 0.6f), int(kScreenHeight * 0.6f)));
+  EXPECT_EQ(WindowRect(), CRect(100, 100, int(ScreenWidth() * 0.6f), int(ScreenHeight() * 0.6f)));
   EXPECT_FALSE(frame->IsWindowVisible());
   EXPECT_FALSE(pos.IsFullScreen());
 }
@@ -98,7 +98,7 @@ TEST_F(PlacementTest, StoredPlacementsAreCheckedBeforeUse) {
       {{200, 150, 900, 700}, {200, 150, 900, 700}},
       {{200, 150, 350, 700}, fallback},                                    // 150 wide
       {{200, 150, 900, 330}, fallback},                                    // 180 high
-      {{kScreenWidth - 50, 100, kScreenWidth + 650, 600}, {d, d, d + 700, d + 500}},  // 50 pixels left on screen
+      {{ScreenWidth() - 50, 100, ScreenWidth() + 650, 600}, {d, d, d + 700, d + 500}},  // 50 pixels left on screen
       {{5000, 6000, 5700, 6500}, {d, d, d + 700, d + 500}},                // off every monitor
       {{-3000, -2000, -2300, -1500}, {d, d, d + 700, d + 500}},
       {{900, 700, 200, 150}, fallback},                                    // upside down
@@ -176,7 +176,7 @@ TEST_F(PlacementTest, FullScreenAndBack) {
   pos.SetFullScreen(true, false);
   EXPECT_TRUE(pos.IsFullScreen());
   EXPECT_EQ(frame->GetStyle() & WS_CAPTION, 0u);
-  CRect full(0, 0, kScreenWidth, kScreenHeight);
+  CRect full(0, 0, ScreenWidth(), ScreenHeight());
   AdjustWindowRectEx(&full, frame->GetStyle(), FALSE, frame->GetExStyle());
   EXPECT_EQ(WindowRect(), full);
   EXPECT_EQ(CRect(pos.GetFullScreenRect()), full);

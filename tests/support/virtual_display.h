@@ -18,14 +18,15 @@ namespace testsupport {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  // screen: the server's screen, width x height x depth.
+  explicit VirtualDisplay(const char* screen = "1280x1024x24") {
     const int number = 90 + int(getpid() % 500);
     name_ = ":" + std::to_string(number);
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server with it
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     for (int i = 0; i < 100 && pid_ > 0; ++i) {

@@ -190,3 +190,23 @@ TEST_F(ShowCommands, NodePropertiesOpenForTheGivenNode) {
   Run(properties);
   EXPECT_EQ(frame.propertiesOf, (std::vector<C3DSceneNode*>{nodes[2], nullptr}));
 }
+
+TEST_F(ShowCommands, PropertiesAreEnabledOnlyWithSomethingSelected) {
+  unsigned int id = kNoMaterialID;
+  scene->GetMaterials().CreateNewMaterial(id)->SetName(L"paint");
+  frame.SceneChanged(SCENE_CHANGE_MATERIAL, nullptr, false);
+  Wait(1000);
+  Select({});
+  frame.Materials()->SelectItem(nullptr, true);
+  for (C3DNodePropertiesCommand* c : {&properties, static_cast<C3DNodePropertiesCommand*>(&materialProperties)}) {
+    c->OnInitCommand(&frame);
+    c->UpdateState();
+    EXPECT_FALSE(c->IsEnabled()) << c->GetID();
+  }
+  Select({1});
+  frame.Materials()->SelectItem(ItemOf(*frame.Materials(), L"paint"), true);
+  for (C3DNodePropertiesCommand* c : {&properties, static_cast<C3DNodePropertiesCommand*>(&materialProperties)}) {
+    c->UpdateState();
+    EXPECT_TRUE(c->IsEnabled()) << c->GetID();
+  }
+}

@@ -93,7 +93,11 @@ TEST(ViewerCommandsDisplay, RealKeysAndTheWheelZoomTheShownScene) {
 
     // The wheel turned back zooms out again.
     const float near = frame.view.GetViewSettings().camera.GetDist2Target();
-    for (int i = 0; i < 4; ++i) SendXWheel(x, xFrame, 60, 45, Button5);
+    // Over the view: the wheel turns what is under the pointer.
+    RECT v{};
+    ::GetClientRect(frame.view.m_hWnd, &v);
+    ::MapWindowPoints(frame.view.m_hWnd, frame.m_hWnd, reinterpret_cast<POINT*>(&v), 2);
+    for (int i = 0; i < 4; ++i) SendXWheel(x, xFrame, (v.left + v.right) / 2, (v.top + v.bottom) / 2, Button5);
     EXPECT_TRUE(LoopUntil(frame, [&] { return frame.view.GetViewSettings().camera.GetDist2Target() > near; }));
     EXPECT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) < closer; }));
 

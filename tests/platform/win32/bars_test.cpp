@@ -244,6 +244,24 @@ TEST_F(Bars, TooltipsShowAfterTheMouseRestsOnATool) {
   ClientToScreen(owner, &away);
   MoveMouse(away);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tips); }));
+  // A modal window the tool's button opens disables the tool's window: the
+  // tip goes; another window holding the mouse (an open menu) keeps it away.
+  MoveMouse(at);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(tips) != FALSE; }));
+  HWND top = GetAncestor(target, GA_ROOT);
+  EnableWindow(top, FALSE);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tips); }));
+  EnableWindow(top, TRUE);
+  MoveMouse(away);
+  EXPECT_FALSE(PumpUntil([&] { return IsWindowVisible(tips) != FALSE; }, 1));
+  HWND menu = CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 600, 500, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  SetCapture(menu);
+  MoveMouse(at);
+  EXPECT_FALSE(PumpUntil([&] { return IsWindowVisible(tips) != FALSE; }, 1));
+  ReleaseCapture();
+  DestroyWindow(menu);
+  MoveMouse(away);
+  Pump();
   // A tracking tip shows where it is told, without the mouse, until deactivated.
   TTTOOLINFOW track{};
   track.cbSize = sizeof(track);

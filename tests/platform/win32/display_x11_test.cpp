@@ -23,6 +23,7 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
+#include "tests/support/window_manager.h"
 #include "window_test_support.h"
 #include "x11_key_events.h"
 
@@ -406,57 +407,6 @@ TEST_F(X11Windows, TheActiveWindowHoldsTheFocusAndAnOpenListGrabsTheInput) {
   EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
 }
 
-// A Debian window manager (openbox) running on the private display, for as
-// long as the object lives; running() is false when it is not installed or
-// did not come up.
-class OpenboxOn {
- public:
-  OpenboxOn(const std::string& display, const Observer& wm) : wm_(wm) {
-    char dir[] = "/tmp/kwin-openbox-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return;
-    home_ = dir;
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      setenv("DISPLAY", display.c_str(), 1);
-      // Its settings and cache stay in a folder of the test's own.
-      setenv("HOME", home_.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-      setenv("XDG_CACHE_HOME", home_.c_str(), 1);
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) dup2(quiet, 2);
-      execlp("openbox", "openbox", "--sm-disable", nullptr);
-      _exit(127);
-    }
-    // Up when it names itself on the root (_NET_SUPPORTING_WM_CHECK).
-    for (int i = 0; i < 500 && pid_ > 0 && !running(); ++i) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~OpenboxOn() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!home_.empty()) std::filesystem::remove_all(home_);
-  }
-  OpenboxOn(const OpenboxOn&) = delete;
-  OpenboxOn& operator=(const OpenboxOn&) = delete;
-  bool running() const {
-    return pid_ > 0 && wm_.Property(DefaultRootWindow(wm_.x()), "_NET_SUPPORTING_WM_CHECK").size() == sizeof(long);
-  }
-
- private:
-  const Observer& wm_;
-  std::string home_;
-  pid_t pid_ = -1;
-};
-
 // The client window anywhere in the tree whose _NET_WM_NAME is utf8 (a
 // window manager puts it inside a frame of its own).
 ::Window FindNamed(const Observer& wm, ::Window in, const std::string& utf8) {
@@ -505,7 +455,7 @@ std::vector<long> Extents(const Observer& wm, ::Window w) {
 
 TEST_F(X11Windows, UnderAWindowManagerRectanglesFollowTheFrameItDraws) {
   const Observer& wm = *observer_;
-  OpenboxOn openbox(display_.name(), wm);
+  testsupport::Openbox openbox(display_.name());
   if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
   // The layer learns the manager's frame when it starts: AdjustWindowRectEx counts it from then on.
   RECT adjusted{};

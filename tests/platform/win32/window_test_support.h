@@ -50,9 +50,11 @@ void DestroyAll();
 
 using VirtualDisplay = testsupport::VirtualDisplay;
 
-// Pumps messages until done() holds or the seconds have passed.
+// Pumps messages until done() holds or the seconds have passed. The limit
+// is generous, as a busy machine delays what a test waits for; a test that
+// waits for something not to happen gives its own short limit.
 template <typename F>
-bool PumpUntil(F done, int seconds = 1) {
+bool PumpUntil(F done, int seconds = 10) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     Pump();

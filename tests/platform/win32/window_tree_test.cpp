@@ -266,7 +266,7 @@ TEST_F(WindowTree, MaximiseMinimiseRestoreAndPlacement) {
   EXPECT_EQ(sizes.back().wParam, SIZE_MAXIMIZED);
   RECT client;
   GetClientRect(top, &client);
-  EXPECT_EQ(client.right, kScreenWidth);
+  EXPECT_EQ(client.right, ScreenWidth());
   WINDOWPLACEMENT wp{};
   GetWindowPlacement(top, &wp);
   EXPECT_EQ(wp.length, 44u);

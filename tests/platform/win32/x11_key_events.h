@@ -10,26 +10,37 @@
 
 namespace wintest {
 
+// A key's press or release sent to one X11 window, with the modifier state
+// given.
+inline void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press, unsigned state = 0) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = x;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(x);
+  e.xkey.keycode = XKeysymToKeycode(x, sym);
+  e.xkey.state = state;
+  e.xkey.same_screen = True;
+  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(x);
+}
+
 // A key press and release sent to one X11 window; with control the key
 // comes with Control held, as the server delivers a user's Ctrl+key.
 inline void SendXKey(Display* x, ::Window to, KeySym sym, bool control = false) {
-  const auto send = [&](KeySym key, int type, unsigned state) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = x;
-    e.xkey.window = to;
-    e.xkey.root = DefaultRootWindow(x);
-    e.xkey.keycode = XKeysymToKeycode(x, key);
-    e.xkey.state = state;
-    e.xkey.same_screen = True;
-    XSendEvent(x, to, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-  };
   const unsigned state = control ? ControlMask : 0;
-  if (control) send(XK_Control_L, KeyPress, 0);
-  send(sym, KeyPress, state);
-  send(sym, KeyRelease, state);
-  if (control) send(XK_Control_L, KeyRelease, state);
-  XFlush(x);
+  if (control) SendXKeyEdge(x, to, XK_Control_L, true);
+  SendXKeyEdge(x, to, sym, true, state);
+  SendXKeyEdge(x, to, sym, false, state);
+  if (control) SendXKeyEdge(x, to, XK_Control_L, false, state);
+}
+
+// The window that holds the X input focus.
+inline ::Window XFocusedWindow(Display* x) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  return focus;
 }
 
 // The title of an X11 window; empty when it has none.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,20 @@ C3DScene* SquareScene() {
   return scene;
 }
 
+// One quadrilateral face on four points.
+C3DScene* QuadScene() {
+  auto* points = new C3DPointList;
+  points->SetSize(4);
+  (*points)[0]->Set(0, 0, 0), (*points)[1]->Set(1, 0, 0), (*points)[2]->Set(1, 1, 0), (*points)[3]->Set(0, 1, 0);
+  auto* faces = new C3DFaceList;
+  faces->SetSize(1);
+  int* q = faces->SetFaceSize(0, 4);
+  q[0] = 0, q[1] = 1, q[2] = 2, q[3] = 3;
+  auto* scene = new C3DScene;
+  scene->AddNode(nullptr, new C3DSceneNode(new C3DObject(points, faces, nullptr)), true);
+  return scene;
+}
+
 // A square grid of n x n cells, two triangles each.
 C3DScene* GridScene(int n) {
   auto* points = new C3DPointList;
@@ -106,7 +121,9 @@ C3DScene* FakeLoad(const CXTString<wchar_t>& path, CSceneImportOptions&, CXTStri
     return nullptr;
   }
   if (g_recorder->emptyScenes) return new C3DScene;
-  C3DScene* scene = name.find("grid") != std::string::npos ? GridScene(10) : SquareScene();
+  C3DScene* scene = name.find("grid") != std::string::npos   ? GridScene(10)
+                     : name.find("quad") != std::string::npos ? QuadScene()
+                                                              : SquareScene();
   // Load callbacks answer scenes of reducible objects.
   C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
   TessorConvertScene(*scene, creator);
@@ -212,17 +229,23 @@ class BatchEngine : public ScratchProduct {
     return std::find(m_recorder.texts.begin(), m_recorder.texts.end(), text) != m_recorder.texts.end();
   }
   std::string LogText(const std::string& name) const { return LogFileText(Path(name)); }
+  // The options of a converting batch that logs to out/batch.log.
+  const BatchTessorOptions& LoggedConvert() {
+    m_logged = ConvertSettings();
+    m_logged.SetString(FCC("DSLG"), L"batch.log");
+    m_loggedOptions.emplace(m_logged, 11);
+    return *m_loggedOptions;
+  }
   Recorder m_recorder;
+  CCustomData m_logged;
+  std::optional<BatchTessorOptions> m_loggedOptions;
 };
 
 TEST_F(BatchEngine, AFolderIsConvertedSubFoldersFirstWithItsLog) {
   Touch("in/a.tobj");
   Touch("in/notes.txt");
   Touch("in/sub/b.tobj");
-  CCustomData bag = ConvertSettings();
-  bag.SetString(FCC("DSLG"), L"batch.log");
-  BatchTessorOptions options(bag, 11);
-  CBatchOptimizer batch(options, nullptr);
+  CBatchOptimizer batch(LoggedConvert(), nullptr);
   UseFakes(batch);
   EXPECT_TRUE(DoBatchOptimization(batch));
   EXPECT_EQ(m_recorder.loaded, (std::vector<std::string>{"b.tobj", "a.tobj"}));
@@ -241,6 +264,14 @@ TEST_F(BatchEngine, AFolderIsConvertedSubFoldersFirstWithItsLog) {
   EXPECT_NE(log.find("Reading scene "), std::string::npos);
   EXPECT_NE(log.find(" OK (3 points / 1 faces)"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 31), "Batch processing is completed\r\n");
+}
+
+TEST_F(BatchEngine, TheLogCountsPolygonFacesAsTrianglesAsTheResultsAre) {
+  Touch("in/quad.tobj");
+  CBatchOptimizer batch(LoggedConvert(), nullptr);
+  UseFakes(batch);
+  EXPECT_TRUE(DoBatchOptimization(batch));
+  EXPECT_NE(LogText("out/batch.log").find(" OK (4 points / 2 faces)"), std::string::npos) << LogText("out/batch.log");
 }
 
 TEST_F(BatchEngine, FilesThisBatchWroteAreNeverReadAgain) {

@@ -1,0 +1,251 @@
+// The optimizer window on screens of two sizes under a window manager
+// (openbox) with a panel along the bottom edge: it opens maximised inside
+// the work area the panel leaves, with its Save and Exit buttons shown on
+// the screen, and it opens again as the user left it (maximised, or at the
+// size it was given) from the application profile; the wheel over its 3D
+// view zooms the view wherever the focus is.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef DestroyAll
+
+#include <string>
+
+#include "3dqorl/scene/scene.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/monitors.h"
+#include "samples/sample_scene.h"
+#include "3dqorl/render/view_3d.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/support/window_manager.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+
+namespace {
+
+constexpr int kPanel = 40;  // the panel's height
+
+// A dock along the bottom edge that reserves its height, as a desktop's
+// panel does.
+::Window MakePanel(Display* x, int width, int height) {
+  XSetWindowAttributes a{};
+  const ::Window panel = XCreateWindow(x, DefaultRootWindow(x), 0, height - kPanel, unsigned(width), kPanel, 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, 0, &a);
+  const Atom dock = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(x, panel, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dock), 1);
+  const long strut[12] = {0, 0, 0, kPanel, 0, 0, 0, 0, 0, 0, 0, long(width - 1)};
+  XChangeProperty(x, panel, XInternAtom(x, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(strut), 12);
+  // Where it asked to be, not where the manager would place it.
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = USPosition | PPosition;
+  hints->x = 0, hints->y = height - kPanel;
+  XSetWMNormalHints(x, panel, hints);
+  XFree(hints);
+  XMapWindow(x, panel);
+  XFlush(x);
+  return panel;
+}
+
+// A wheel notch at a point of a top-level window, delivered by the X server
+// to the X window there.
+bool SendDisplayWheel(Display* x, HWND top, POINT at, bool up) {
+  RECT frame;
+  ::GetWindowRect(top, &frame);
+  int rx = 0, ry = 0;
+  ::Window window = 0;
+  XTranslateCoordinates(x, DefaultRootWindow(x), DefaultRootWindow(x), frame.left + at.x, frame.top + at.y, &rx, &ry,
+                        &window);
+  if (window == 0) return false;
+  // The deepest window there: the manager's frame holds the client.
+  for (::Window child = window; child != 0;) {
+    window = child;
+    int cx = 0, cy = 0;
+    XTranslateCoordinates(x, DefaultRootWindow(x), window, frame.left + at.x, frame.top + at.y, &cx, &cy, &child);
+    rx = cx, ry = cy;
+  }
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.type = type;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(x);
+    e.xbutton.x = rx, e.xbutton.y = ry;
+    e.xbutton.button = up ? Button4 : Button5;
+    e.xbutton.same_screen = True;
+    XSendEvent(x, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+  }
+  XFlush(x);
+  return true;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom && inner.right > inner.left && inner.bottom > inner.top;
+}
+
+// One optimizer session's window, opened on the sample scene as the
+// program opens it, stopped (and its state stored) at the end.
+class Session {
+ public:
+  explicit Session(const std::string& root) {
+    C3DScene* scene = sample::CreateSampleScene(1);
+    C3DTessarinObjectCreator creator(TESSARIN_CREATOR_SHARE_POINTS);
+    TessorConvertScene(*scene, creator);
+    CFileNameSpec file(frontendtest::Wide(root + "/sample.3dif"), 0);
+    info_ = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+    if (info_ != nullptr) info_->window->UnlockWindow();  // as the modal loop's start does
+  }
+  ~Session() {
+    if (info_ != nullptr) StopOptimizer(info_, nullptr);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  _TessorInfo* info() const { return info_; }
+  HWND top() const { return info_->window->m_hWnd; }
+  HWND Button(int id) const { return ::GetDlgItem(info_->sheet->GetRatioBar().m_hWnd, id); }
+  // The button's rectangle on the screen once the display shows it.
+  bool Shown(int id, RECT& r) const {
+    return wintest::PumpUntil(
+        [&] {
+          RECT f;
+          ::GetWindowRect(top(), &f);
+          ::GetWindowRect(Button(id), &r);
+          return ::IsWindowVisible(Button(id)) &&
+                 GetDisplayedPixel(top(), (r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top) != CLR_INVALID;
+        },
+        10);
+  }
+
+ private:
+  _TessorInfo* info_ = nullptr;
+};
+
+class OptimizerScreenFit : public frontendtest::ScratchProduct {};
+
+}  // namespace
+
+TEST_F(OptimizerScreenFit, TheWindowOpensInsideTheWorkAreaWithSaveAndExitOnScreen) {
+  int paneWidth = 0;  // the pane's client width without a scroll bar
+  for (const auto& [width, height] : {std::pair{1600, 1000}, std::pair{1024, 700}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    wintest::VirtualDisplay display(screen.c_str());
+    if (!display.open()) GTEST_SKIP() << "no X server";
+    testsupport::Openbox openbox(display.name());
+    if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+    Display* x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+    MakePanel(x, width, height);
+    const RECT work{0, 0, width, height - kPanel};
+    // The layer learns the work area from the manager.
+    EXPECT_TRUE(wintest::PumpUntil([&] { const RECT now = ScreenWorkArea();
+      return EqualRect(&work, &now) != 0; }, 10));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
+    InitTessarin(0);
+    {
+      Session session(m_root);
+      ASSERT_NE(session.info(), nullptr);
+      EXPECT_TRUE(::IsZoomed(session.top()));
+      RECT frame, client;
+      ::GetWindowRect(session.top(), &frame);
+      ::GetClientRect(session.top(), &client);
+      ::MapWindowPoints(session.top(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+      EXPECT_TRUE(Inside(client, work)) << client.left << "," << client.top << " " << client.right << "," << client.bottom;
+      // A pane too short for its sheet scrolls it: real wheel notches over
+      // it bring the buttons below into view.
+      const HWND pane = ::GetParent(session.info()->sheet->m_hWnd);
+      const bool scrolls = (::GetWindowLongPtrW(pane, GWL_STYLE) & WS_VSCROLL) != 0;
+      EXPECT_EQ(scrolls, height < 800);
+      RECT inside;
+      ::GetClientRect(pane, &inside);
+      if (!scrolls) paneWidth = inside.right;
+      if (scrolls) {
+        // The bar takes no room from the sheet: the pane is wider by it.
+        EXPECT_EQ(inside.right, paneWidth);
+        RECT p;
+        ::GetWindowRect(pane, &p);
+        const POINT at{(p.left + p.right) / 2 - frame.left, (p.top + p.bottom) / 2 - frame.top};
+        ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(session.top(), at.x, at.y) != CLR_INVALID; }, 10));
+        for (int notch = 0; notch < 20; ++notch) ASSERT_TRUE(SendDisplayWheel(x, session.top(), at, false));
+        wintest::PumpUntil([] { return false; });
+      }
+      for (int id : {int(CTessorValidate::IDC_APPLY), int(CTessorValidate::IDC_EXIT)}) {
+        RECT r{};
+        EXPECT_TRUE(session.Shown(id, r)) << id;
+        EXPECT_TRUE(Inside(r, work)) << id << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+      }
+    }
+    CloseTessarin(0);
+    XCloseDisplay(x);
+  }
+}
+
+TEST_F(OptimizerScreenFit, TheWindowOpensAgainMaximisedOrAtTheSizeItWasLeft) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  InitTessarin(0);
+  const RECT normal{60, 80, 1060, 830};
+  RECT left{};
+  {
+    Session first(m_root);
+    ASSERT_NE(first.info(), nullptr);
+    EXPECT_TRUE(::IsZoomed(first.top()));
+  }
+  {
+    Session second(m_root);
+    ASSERT_NE(second.info(), nullptr);
+    EXPECT_TRUE(::IsZoomed(second.top())) << "maximised again";
+    ::ShowWindow(second.top(), SW_RESTORE);
+    ::SetWindowPos(second.top(), nullptr, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
+                   SWP_NOZORDER);
+    wintest::PumpUntil([] { return false; });
+    ::GetWindowRect(second.top(), &left);
+  }
+  {
+    Session third(m_root);
+    ASSERT_NE(third.info(), nullptr);
+    EXPECT_FALSE(::IsZoomed(third.top()));
+    RECT r;
+    ::GetWindowRect(third.top(), &r);
+    EXPECT_EQ(r.right - r.left, left.right - left.left);
+    EXPECT_EQ(r.bottom - r.top, left.bottom - left.top);
+    EXPECT_NEAR(double(r.right - r.left), double(normal.right - normal.left), 40.0);
+  }
+  CloseTessarin(0);
+}
+
+TEST_F(OptimizerScreenFit, TheWheelOverTheViewZoomsItWhileTheFocusIsInThePane) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  InitTessarin(0);
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    C3DView* view = session.info()->window->Get3DView();
+    ASSERT_NE(view, nullptr);
+    ::SetFocus(session.Button(CTessorValidate::IDC_SLIDER));
+    RECT f, v;
+    ::GetWindowRect(session.top(), &f);
+    ::GetWindowRect(view->m_hWnd, &v);
+    const POINT at{(v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top};
+    ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(session.top(), at.x, at.y) != CLR_INVALID; }, 10));
+    ASSERT_EQ(::GetFocus(), session.Button(CTessorValidate::IDC_SLIDER));
+    const float before = view->GetViewSettings().camera.GetDist2Target();
+    for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(SendDisplayWheel(x, session.top(), at, false));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return view->GetViewSettings().camera.GetDist2Target() > before * 1.05f; }, 10));
+  }
+  CloseTessarin(0);
+  XCloseDisplay(x);
+}
