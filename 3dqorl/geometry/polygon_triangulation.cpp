@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -174,9 +175,19 @@ void SetAngle(const CRing& ring, CCornerIndex& index, int i) {
 // the ring: a walk per cut makes a large polygon quadratic.
 constexpr int kIndexedCorners = 64;
 
-}  // namespace
+// From this many triangles at one corner on, a polygon is cut again with
+// the spreading rule (see Cut).
+constexpr int kCrowdedCorner = 256;
+// In the spreading cut, a corner that holds this many triangles is cut
+// next rather than given another.
+constexpr int kFanTriangles = 6;
 
-int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool indexed) {
+// The cutting. Spreading (spread true): a candidate next to a corner that
+// holds kFanTriangles already gives way to that corner. The first rule
+// goes on from the sharper neighbour of each cut, which on a long convex
+// stretch may keep one corner in every triangle (a fan of thousands at a
+// large polygon's corner); this one ends each fan at a few triangles.
+int Cut(C2DPointExtList& work, int n, int* triangles, bool indexed, bool spread) {
   if (n < 3 || work.GetSize() < n) return 0;
   const CRing ring{reinterpret_cast<uint8_t*>(work.ElementAt(0))};
 
@@ -208,6 +219,11 @@ int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool index
   int v = sharpest(1, 0);
   if (v < 0) return 0;
 
+  std::vector<int> held(spread ? size_t(n) : 0, 0);
+  // A neighbour of the candidate that holds kFanTriangles already is cut
+  // in its place.
+  auto crowded = [&](int i) { return held[size_t(i)] >= kFanTriangles && ring[i].convex && ring[i].angle > 0; };
+
   int written = 0;
   for (int m = n; m >= 3;) {
     // A reflex or blunt candidate gives way to the sharpest convex corner
@@ -216,6 +232,10 @@ int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool index
       const int other = sharpest(ring[v].next, v);
       if (other < 0 || ring[other].angle <= 0) break;
       v = other;
+    }
+    if (spread) {
+      if (crowded(ring[v].next)) v = ring[v].next;
+      else if (crowded(ring[v].prev)) v = ring[v].prev;
     }
     const int d = ring[v].next;
     const int c = ring[v].prev;
@@ -229,6 +249,7 @@ int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool index
         triangles[3 * written + 1] = ring[d].cornerRank;
         triangles[3 * written + 2] = ring[c].cornerRank;
         ++written;
+        if (spread) ++held[size_t(v)], ++held[size_t(d)], ++held[size_t(c)];
       }
       // The corner leaves the ring, folds included; its neighbours' angles
       // change.
@@ -244,8 +265,33 @@ int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool index
   return written;
 }
 
+// The most triangles any corner holds.
+int MostAtOneCorner(int n, const int* triangles, int count) {
+  std::vector<int> held(size_t(n), 0);
+  int most = 0;
+  for (int i = 0; i < 3 * count; ++i) most = std::max(most, ++held[size_t(triangles[i])]);
+  return most;
+}
+
+}  // namespace
+
+int ClipPolygonEarsWith(C2DPointExtList& work, int n, int* triangles, bool indexed) {
+  return Cut(work, n, triangles, indexed, false);
+}
+
 int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles) {
-  return ClipPolygonEarsWith(work, n, triangles, n >= kIndexedCorners);
+  const bool indexed = n >= kIndexedCorners;
+  const int written = Cut(work, n, triangles, indexed, false);
+  if (n <= kCrowdedCorner) return written;
+  const int most = MostAtOneCorner(n, triangles, written);
+  if (most <= kCrowdedCorner) return written;
+  // Cut again with the spreading rule; kept when it cuts as many triangles
+  // and crowds no corner as much.
+  std::vector<int> first(triangles, triangles + 3 * written);
+  const int again = Cut(work, n, triangles, indexed, true);
+  if (again == written && MostAtOneCorner(n, triangles, again) < most) return again;
+  std::copy(first.begin(), first.end(), triangles);
+  return written;
 }
 
 int TriangulatePolygon2D(C2DPointExtList& work, const float* xy, const int* pointIndices, int n, int* triangles) {

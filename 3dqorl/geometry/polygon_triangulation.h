@@ -52,7 +52,10 @@ inline CTriangulationNode* GetTriangulationNode(C2DPointExtList& work, int i) {
 // ears folding onto a repeated point index are dropped. `triangles` must
 // have room for 3·(n−2) values. Returns the number of triangles written:
 // n−2, or fewer for dropped folds or when no convex corner with a positive
-// angle is left. n below 3 gives 0.
+// angle is left. n below 3 gives 0. Where the cuts leave one corner in
+// more than 256 triangles (a long convex stretch cut into one fan), the
+// polygon is cut again with each fan ended at a few triangles, and that
+// cut is kept when it writes as many triangles and crowds no corner as much.
 int ClipPolygonEars(C2DPointExtList& work, int n, int* triangles);
 // The same cuts, found either by walking the ring for every question
 // (indexed false) or through an ordered index of the corners (true), which

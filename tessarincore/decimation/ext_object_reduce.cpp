@@ -526,6 +526,10 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     // Popped records stay indexed until contracted.
     m_costs.ReturnCost(record, 0);
     --deferrals;
+    // Back at the top, the record would come out again and again with the
+    // same grade, as nothing else changes in between, until the round is
+    // spent: it is the round's last candidate now.
+    if (heap.Top() == record) deferrals = 0;
   }
   if (stop) {
     m_costs.Invalidate();

@@ -1,6 +1,7 @@
 // Ear clipping of polygons given by plain 2D coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -124,6 +125,32 @@ TEST(PolygonTriangulation, StarPolygonsOfManySizes) {
     const Clipped r = Clip(work, xy);
     EXPECT_EQ(r.count, 2 * spikes - 2);
     ExpectCovers(xy, r);
+  }
+}
+
+// A long convex stretch cut corner after corner would make one corner the
+// apex of thousands of triangles (a point no reduction can work around in
+// reasonable time): large stars and a regular polygon are cut with no
+// corner in more than a few hundred, and still covered in their turning
+// sense.
+TEST(PolygonTriangulation, LargePolygonsCrowdNoCorner) {
+  C2DPointExtList work;
+  for (const double inner : {0.3, 0.5, 1.0}) {
+    constexpr int n = 20000;
+    std::vector<float> xy;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n;
+      const double r = (i % 2) ? 1.0 : inner;
+      xy.push_back(float(r * std::cos(a)));
+      xy.push_back(float(r * std::sin(a)));
+    }
+    SCOPED_TRACE(inner);
+    const Clipped r = Clip(work, xy);
+    EXPECT_EQ(r.count, n - 2);
+    ExpectCovers(xy, r);
+    std::vector<int> held(n, 0);
+    for (const int corner : r.tri) ++held[size_t(corner)];
+    EXPECT_LE(*std::max_element(held.begin(), held.end()), 256);
   }
 }
 
