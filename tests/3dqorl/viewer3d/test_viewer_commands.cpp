@@ -96,7 +96,10 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   ViewerFrame frame;
   CCommandMgr& m = *frame.GetCommands();
   ASSERT_GT(m.GetNumber(), 0);
-  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("FULL"));
+  // The picture saving command comes first, where the group's plug-in
+  // commands go; the table starts after it.
+  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("SAVB"));
+  EXPECT_EQ(m.GetCommand(1)->GetID(), FCC("FULL"));
   // The table's order, among the commands built so far.
   std::vector<unsigned int> ids;
   for (int i = 0; i < m.GetNumber(); ++i) ids.push_back(m.GetCommand(i)->GetID());
