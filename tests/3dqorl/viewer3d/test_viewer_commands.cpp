@@ -384,11 +384,8 @@ TEST(ViewerCommands, TheRenderModeMenuFollowsTheRendererAndTheMode) {
 }
 
 TEST(ViewerCommands, TheSmoothingSubmenuShowsTheCustomAngle) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("viewercmds_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  CApplicationProfile profile;
-  profile.SetProfileFile(CXTString<wchar_t>((dir / "app.ini").c_str()));
-  SetApplicationProfile(&profile);
+  viewertest::ScratchProfile scratch("viewercmds");
+  CApplicationProfile& profile = scratch.profile;
   RendererClass gl3("GL3 ");
   ViewerFrame frame;
   C3DScene* scene = new C3DScene;
@@ -423,9 +420,6 @@ TEST(ViewerCommands, TheSmoothingSubmenuShowsTheCustomAngle) {
   EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 33u);
   frame.view.SetScene(nullptr, 0);
   DeleteMe(scene);
-  SetApplicationProfile(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 namespace {

@@ -3,10 +3,12 @@
 // and the picture read back from the display shows the scene zoomed.
 #include <gtest/gtest.h>
 
+
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/scene.h"
+#include "tests/platform/win32/window_test_support.h"
 #include "platform/win32/display_x11.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/virtual_display.h"
@@ -117,4 +119,47 @@ TEST(ViewerCommandsDisplay, RealKeysAndTheWheelZoomTheShownScene) {
     DeleteMe(scene);
   }
   XCloseDisplay(x);
+}
+
+TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  SetRendererFactory(nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  ScratchProfile scratch("smoothing");
+  CApplicationProfile& profile = scratch.profile;
+  {
+    ShownViewer frame;
+    ASSERT_NE(frame.view.m_hWnd, nullptr);
+    C3DScene* scene = new C3DScene;
+    scene->AddNode(nullptr,
+                   new C3DSceneNode(CreateCylinderObject(C3DTPoint<float>(0, 0, 0), 1, 2, 16, 1, true, false, 0, 0)),
+                   true);
+    scene->SetSmoothAngle(float(10 * kDegree), true);
+    frame.SetCurrentScene(scene, true);
+    frame.view.SetBackgroundColor(0, 0, 255);
+    // The smoothing submenu comes with smooth shading.
+    frame.SetViewFlags(GLVIEW_GOURAUD, 1);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) > 0; }));
+    CQorlCommand* group = frame.GetCommands()->GetCommandById(FCC("RDMD"));
+    ASSERT_NE(group, nullptr);
+    // The render-mode pop-up: its smoothing submenu by the mnemonic, down to
+    // the custom entry; in the dialog a page along the slider (20 degrees)
+    // and OK.
+    for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN),
+                     WORD(VK_NEXT), WORD(VK_RETURN)})
+      wintest::Tap(key);
+    CPoint at(60, 60);
+    EXPECT_EQ(group->OnToolbarMenu(at), 1);
+    EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
+    // Cancelled, the dialog leaves the angle; the profile keeps the last
+    // custom angle.
+    for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN), WORD(VK_ESCAPE)})
+      wintest::Tap(key);
+    EXPECT_EQ(group->OnToolbarMenu(at), 1);
+    EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
+    EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 30u);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
 }
