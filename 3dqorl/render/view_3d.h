@@ -13,6 +13,7 @@
 // pushes and pops the GL state of a drawing pass.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "3dqorl/render/gl_matrix.h"
@@ -50,6 +51,16 @@ enum : unsigned int {
 };
 
 enum _GLViewerEvent : int { GLVIEWER_CONTEXT_READY = 1, GLVIEWER_CONTEXT_DELETING = 2 };
+
+// What the view tells the 3D viewer frame it lives in: the frame implements
+// it, the view finds it on its command frame.
+class I3DViewFrame {
+ public:
+  virtual ~I3DViewFrame() = default;
+  virtual void NodeSelectionIsChanging() = 0;
+  virtual void NodeSelectionChanged() = 0;
+  virtual void SceneChanged(uint32_t kind, void* data, bool redraw) = 0;
+};
 
 class C3DView : public CCommandView {
   DECLARE_DYNCREATE(C3DView)
@@ -126,6 +137,29 @@ class C3DView : public CCommandView {
   // The viewer frame's selection events (notify) come with the frame.
   int ApplySelection(const C3DNodeArray& nodes, GLSelectMode mode, unsigned int kinds, _SCENE_NODE_FLAGS flag,
                      bool notify);
+  // The nodes under a rectangle of the window: the low byte of mode is the
+  // selection mode, 256 added picks through a transparent selection; only
+  // nodes of the kinds are kept (all with ~0) and flag goes on them. The
+  // count of flagged nodes of those kinds; 0 when nothing was hit.
+  unsigned int SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int mode, unsigned int kinds,
+                                   _SCENE_NODE_FLAGS flag);
+  void SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b);
+  void SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b);
+  // While Shift is held the frame's select tool runs for the while; it
+  // closes when Shift is let go.
+  void SetFastKeyCommand();
+  // The view's line in the status bar for the running command: how Shift
+  // gives the point of view while another tool runs.
+  bool GetCommandHelp(const CQorlCommand* command, HelpInfo kind, CXTString<wchar_t>& text) const override;
+  // Camera and light gizmos get a size to the scene's (once per object).
+  void AdjustGizmoSize(C3DSceneNode* node, float size);
+  // The frame the view tells of selection and scene changes; null outside
+  // a 3D viewer frame.
+  I3DViewFrame* GetViewFrame() const;
+  // The point of interest's marker of a node, for looking through it; set
+  // by the viewer, which knows the point-of-interest data.
+  using PoiPositionHook = bool (*)(C3DSceneNode* node, C3DTPoint<float>& position);
+  static void SetPoiPositionHook(PoiPositionHook hook);
   C3DSceneNode* const* GetInstancesByID(C3DSceneNode* node, unsigned int& count) {
     return m_instances.GetInstancesByID(node, count);
   }
@@ -214,6 +248,14 @@ class C3DView : public CCommandView {
   void OnPaint();
   BOOL OnEraseBkgnd(CDC* dc);
   void OnTimer(UINT_PTR id);
+  // Right Shift steps the scene to the next or previous key, Right Ctrl by
+  // one time unit; other wheels go to the running command.
+  bool OnTimeWheel(short delta);
+
+ public:
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ protected:
 
  private:
   void AdjustViewFlags();

@@ -353,9 +353,9 @@ bool C3DViewerControl::PickNodeAt(CPoint point, C3DNodeArray& nodes) {
     if (scene->GetSelectedNodes(nullptr, selected, 7) == 1 && renderer->HasTransparency(selected[0]->GetBaseObject()))
       pickMode += 256;
   }
-  renderer->SelectNodesFromRect(&nodes, CXRect(point.x, point.y, point.x + 1, point.y + 1), pickMode);
+  view->SelectNodesFromRect(nodes, CXRect(point.x, point.y, point.x + 1, point.y + 1), pickMode, ~0u,
+                            SCENE_NODE_SELECTED);
   const bool hit = nodes.GetSize() > 0;
-  C3DFrameViewer* frame = Get3DFrameWnd();
   if (!hit && mode == C3DView::SELECT_REPLACE) {
     // A click on nothing deselects quietly, so that reselect keeps what
     // the last deselection took.
@@ -372,9 +372,6 @@ bool C3DViewerControl::PickNodeAt(CPoint point, C3DNodeArray& nodes) {
         return false;
       }
   }
-  if (frame != nullptr) frame->NodeSelectionIsChanging();
-  view->ApplySelection(nodes, mode, ~0u, SCENE_NODE_SELECTED, false);
-  if (frame != nullptr) frame->NodeSelectionChanged();
   return hit;
 }
 

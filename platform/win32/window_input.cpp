@@ -204,6 +204,9 @@ bool TakeInputMessage(ThreadQueue* q, HWND filter, UINT low, UINT high, bool rem
       }
     }
     MSG m{target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
+    // A key message names the key, not its side: the side stays in the key
+    // state (GetKeyState of VK_RSHIFT, VK_RCONTROL...).
+    if (!ev.mouse && ev.message != WM_CHAR) m.wParam = GenericKey(UINT(ev.wParam));
     LRESULT hit = HTCLIENT;
     const bool captured = GetCapture() == target;
     if (ev.mouse && ev.message != WM_MOUSEWHEEL && ev.message != WM_MOUSEHWHEEL && !captured) {

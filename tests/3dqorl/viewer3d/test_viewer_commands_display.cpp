@@ -7,6 +7,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "platform/win32/display_x11.h"
@@ -159,6 +160,142 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     EXPECT_EQ(group->OnToolbarMenu(at), 1);
     EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
     EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 30u);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// A key pressed or let go on its own, for keys held over other events.
+void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = x;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(x);
+  e.xkey.keycode = XKeysymToKeycode(x, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(x);
+}
+
+// The viewer, counting the scene-time changes it is told of.
+class TimeViewer : public ShownViewer {
+ public:
+  void SceneChanged(uint32_t kind, void* data, bool redraw) override {
+    if (kind & 0x8000) ++timeChanges;
+    ShownViewer::SceneChanged(kind, data, redraw);
+  }
+  int timeChanges = 0;
+};
+
+// A cube whose node has keys at 0 and 10: the scene's time runs from 0 to 10.
+C3DScene* AnimatedCube() {
+  C3DScene* scene = new C3DScene;
+  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+  scene->AddNode(nullptr, node, true);
+  node->CreateKey(0, kKeyIDMatrix);
+  node->CreateKey(10, kKeyIDMatrix);
+  return scene;
+}
+
+// A private X server, a connection of the test's own to send events
+// through, and the real renderers.
+class ViewerOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.open()) GTEST_SKIP() << "no X server";
+    x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+    SetRendererFactory(nullptr);
+  }
+  void TearDown() override {
+    if (x != nullptr) XCloseDisplay(x);
+  }
+  // Shows the scene in the frame and gives the frame the focus; the
+  // frame's X window.
+  ::Window Show(ShownViewer& frame, C3DScene* scene) {
+    frame.SetCurrentScene(scene, true);
+    frame.SetFocus();
+    ::Window xFrame = 0;
+    EXPECT_TRUE(LoopUntil(frame, [&] { return (xFrame = FocusNamed(x, "Viewer")) != 0; }));
+    SetFocus(frame.view.m_hWnd);
+    return xFrame;
+  }
+  testsupport::VirtualDisplay display;
+  Display* x = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, ShiftHeldGivesTheSelectToolForTheWhileAndTheStatusHelpSaysSo) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene);
+    ASSERT_NE(xFrame, 0u);
+    ASSERT_TRUE(frame.RunCommand(FCC("CTPI"), 0, nullptr));
+    ASSERT_EQ(frame.GetCurrentCommand()->GetID(), FCC("CTPI"));
+    // Another tool runs: the status help adds how Shift gives the view.
+    CXTString<wchar_t> help;
+    EXPECT_TRUE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, help));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(help)), L"<b><k>Shift: </k>Modify point of view</b>");
+    SendXKeyEdge(x, xFrame, XK_Shift_L, true);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return frame.GetCurrentCommand()->GetID() == FCC("SELC"); }));
+    CXTString<wchar_t> none;
+    EXPECT_FALSE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, none));
+    SendXKeyEdge(x, xFrame, XK_Shift_L, false);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return frame.GetCurrentCommand()->GetID() == FCC("CTPI"); }));
+    // The select tool itself gets no such line.
+    ASSERT_TRUE(frame.RunCommand(FCC("SELC"), 0, nullptr));
+    EXPECT_FALSE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, none));
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
+  {
+    TimeViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene);
+    ASSERT_NE(xFrame, 0u);
+    ASSERT_TRUE(frame.RunCommand(FCC("SELC"), 0, nullptr));
+    POINT origin{0, 0};
+    frame.view.ClientToScreen(&origin);
+    RECT outer;
+    frame.GetWindowRect(&outer);
+    const int px = origin.x - outer.left + 60, py = origin.y - outer.top + 60;
+    // Right Ctrl: one time unit. Backwards from 0 the scene refuses -1 and
+    // the frame hears nothing: the step forward after it is the only one
+    // told.
+    SendXKeyEdge(x, xFrame, XK_Control_R, true);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_RCONTROL) & 0x8000) != 0; }));
+    SendXWheel(x, xFrame, px, py, Button5);
+    SendXWheel(x, xFrame, px, py, Button4);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 1; }));
+    EXPECT_EQ(frame.timeChanges, 1);
+    SendXKeyEdge(x, xFrame, XK_Control_R, false);
+    // Right Shift: to the next key.
+    SendXKeyEdge(x, xFrame, XK_Shift_R, true);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_RSHIFT) & 0x8000) != 0; }));
+    SendXWheel(x, xFrame, px, py, Button4);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 10; }));
+    EXPECT_EQ(frame.timeChanges, 2);
+    SendXKeyEdge(x, xFrame, XK_Shift_R, false);
+    // Without them the wheel is the tool's (a zoom): the time stays, as the
+    // Right Ctrl step back after it shows.
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_SHIFT) & 0x8000) == 0; }));
+    const float distance = frame.view.GetViewSettings().camera.GetDist2Target();
+    SendXWheel(x, xFrame, px, py, Button5);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return frame.view.GetViewSettings().camera.GetDist2Target() != distance; }));
+    SendXKeyEdge(x, xFrame, XK_Control_R, true);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_RCONTROL) & 0x8000) != 0; }));
+    SendXWheel(x, xFrame, px, py, Button5);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 9; }));
+    EXPECT_EQ(frame.timeChanges, 3);
+    SendXKeyEdge(x, xFrame, XK_Control_R, false);
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
