@@ -6,6 +6,7 @@
 
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_menu.h"
@@ -326,6 +327,7 @@ int C3DViewerControl::OnMouseWheel(unsigned int flags, short delta, CPoint point
   if (view == nullptr) return 1;
   if (view->m_hWnd != nullptr) view->ScreenToClient(&point);
   m_cursorId = CURSOR_WHEEL;
+  ::SetCursor(LoadViewerCursor(CURSOR_WHEEL));
   m_lastWheel = ::GetTickCount64();
   if (!(flags & MK_CONTROL) || (flags & MK_MBUTTON)) {
     ZoomAtPoint(point, delta);
@@ -484,5 +486,8 @@ void C3DViewerControl::UpdateCursor() {
   const bool dragging = KeyDown(VK_LBUTTON) && !(manager != nullptr && manager->IsStaticClick());
   if (!dragging && !shownIdle && id != CURSOR_PAN) id = m_crossCursor ? CURSOR_SYSTEM_CROSS : CURSOR_SYSTEM_ARROW;
   m_cursorId = id;
-  ::SetCursor(::LoadCursorW(nullptr, id == CURSOR_SYSTEM_CROSS ? IDC_CROSS : IDC_ARROW));
+  if (id == CURSOR_SYSTEM_CROSS || id == CURSOR_SYSTEM_ARROW)
+    ::SetCursor(::LoadCursorW(nullptr, id == CURSOR_SYSTEM_CROSS ? IDC_CROSS : IDC_ARROW));
+  else
+    ::SetCursor(LoadViewerCursor(id));
 }

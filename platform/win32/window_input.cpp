@@ -8,6 +8,7 @@
 
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_tree.h"
@@ -573,6 +574,9 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     if ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651 && id != 32647))
       return reinterpret_cast<HCURSOR>(kSystemCursorBase + id);
   }
+  // A module's own cursors, under numeric ids.
+  if (instance != nullptr && name != nullptr && IS_INTRESOURCE(name))
+    return LoadModuleCursor(instance, UINT(ULONG_PTR(name)));
   SetLastError(kResourceNameNotFound);
   return nullptr;
 }

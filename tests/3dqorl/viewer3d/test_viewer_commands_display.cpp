@@ -7,6 +7,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -213,15 +214,27 @@ class ViewerOnDisplay : public ::testing::Test {
   void TearDown() override {
     if (x != nullptr) XCloseDisplay(x);
   }
-  // Shows the scene in the frame and gives the frame the focus; the
-  // frame's X window.
-  ::Window Show(ShownViewer& frame, C3DScene* scene) {
+  // Shows the scene in the frame, runs the tool and gives the frame the
+  // focus; the frame's X window (0 when the tool did not run).
+  ::Window Show(ShownViewer& frame, C3DScene* scene, unsigned int tool) {
     frame.SetCurrentScene(scene, true);
+    if (!frame.RunCommand(tool, 0, nullptr) || frame.GetCurrentCommand() == nullptr ||
+        frame.GetCurrentCommand()->GetID() != tool)
+      return 0;
     frame.SetFocus();
     ::Window xFrame = 0;
     EXPECT_TRUE(LoopUntil(frame, [&] { return (xFrame = FocusNamed(x, "Viewer")) != 0; }));
     SetFocus(frame.view.m_hWnd);
     return xFrame;
+  }
+  // A point of the view in the frame window's coordinates, as X events
+  // to the frame give it.
+  static POINT InFrame(ShownViewer& frame, int x, int y) {
+    POINT origin{0, 0};
+    frame.view.ClientToScreen(&origin);
+    RECT outer;
+    frame.GetWindowRect(&outer);
+    return POINT{origin.x - outer.left + x, origin.y - outer.top + y};
   }
   testsupport::VirtualDisplay display;
   Display* x = nullptr;
@@ -233,10 +246,8 @@ TEST_F(ViewerOnDisplay, ShiftHeldGivesTheSelectToolForTheWhileAndTheStatusHelpSa
   {
     ShownViewer frame;
     C3DScene* scene = AnimatedCube();
-    const ::Window xFrame = Show(frame, scene);
+    const ::Window xFrame = Show(frame, scene, FCC("CTPI"));
     ASSERT_NE(xFrame, 0u);
-    ASSERT_TRUE(frame.RunCommand(FCC("CTPI"), 0, nullptr));
-    ASSERT_EQ(frame.GetCurrentCommand()->GetID(), FCC("CTPI"));
     // Another tool runs: the status help adds how Shift gives the view.
     CXTString<wchar_t> help;
     EXPECT_TRUE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, help));
@@ -259,14 +270,10 @@ TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
   {
     TimeViewer frame;
     C3DScene* scene = AnimatedCube();
-    const ::Window xFrame = Show(frame, scene);
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
     ASSERT_NE(xFrame, 0u);
-    ASSERT_TRUE(frame.RunCommand(FCC("SELC"), 0, nullptr));
-    POINT origin{0, 0};
-    frame.view.ClientToScreen(&origin);
-    RECT outer;
-    frame.GetWindowRect(&outer);
-    const int px = origin.x - outer.left + 60, py = origin.y - outer.top + 60;
+    const POINT at = InFrame(frame, 60, 60);
+    const int px = at.x, py = at.y;
     // Right Ctrl: one time unit. Backwards from 0 the scene refuses -1 and
     // the frame hears nothing: the step forward after it is the only one
     // told.
@@ -296,6 +303,59 @@ TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
     EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 9; }));
     EXPECT_EQ(frame.timeChanges, 3);
     SendXKeyEdge(x, xFrame, XK_Control_R, false);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// A button pressed or let go, or the pointer moved, at a point of the window.
+void SendXButton(Display* x, ::Window to, int px, int py, int type, unsigned int button) {
+  XEvent e{};
+  e.type = type;
+  if (type == MotionNotify) {
+    e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
+    e.xmotion.x = px, e.xmotion.y = py, e.xmotion.same_screen = True;
+  } else {
+    e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
+    e.xbutton.x = px, e.xbutton.y = py, e.xbutton.button = button, e.xbutton.same_screen = True;
+  }
+  const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+  XSendEvent(x, to, True, mask, &e);
+  XFlush(x);
+}
+
+// The resource id of the cursor shown; 0 for another cursor.
+unsigned int ShownCursor() {
+  const CursorResource* cursor = GetCursorPicture(::GetCursor());
+  return cursor != nullptr ? cursor->picture.id : 0;
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, TheToolsShowTheirOwnCursorsWithTheirHotSpots) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    const POINT at = InFrame(frame, 60, 60);
+    const int px = at.x, py = at.y;
+    // Moving with the middle button down pans: the hand.
+    SendXButton(x, xFrame, px, py, MotionNotify, 0);
+    SendXButton(x, xFrame, px, py, ButtonPress, Button2);
+    SendXButton(x, xFrame, px + 10, py + 6, MotionNotify, 0);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return ShownCursor() == IDC_VIEWER_PAN; })) << ShownCursor();
+    const CursorResource* pan = GetCursorPicture(::GetCursor());
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->hotX, 16);
+    EXPECT_EQ(pan->hotY, 16);
+    EXPECT_EQ(pan->picture.width, 32);
+    SendXButton(x, xFrame, px + 10, py + 6, ButtonRelease, Button2);
+    // Idle again, the tool shows the system arrow.
+    SendXButton(x, xFrame, px + 12, py + 6, MotionNotify, 0);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return ::GetCursor() == ::LoadCursorW(nullptr, IDC_ARROW); }));
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
