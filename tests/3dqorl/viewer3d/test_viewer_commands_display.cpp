@@ -352,10 +352,17 @@ TEST_F(ViewerOnDisplay, TheToolsShowTheirOwnCursorsWithTheirHotSpots) {
     EXPECT_EQ(pan->hotX, 16);
     EXPECT_EQ(pan->hotY, 16);
     EXPECT_EQ(pan->picture.width, 32);
+    // The X server shows it over the frame.
+    unsigned long panning = 0;
+    EXPECT_TRUE(LoopUntil(frame, [&] { return (panning = GetDisplayedCursor(frame.m_hWnd)) != 0; }));
     SendXButton(x, xFrame, px + 10, py + 6, ButtonRelease, Button2);
-    // Idle again, the tool shows the system arrow.
+    // Idle again, the tool shows the system arrow, and so does the server.
     SendXButton(x, xFrame, px + 12, py + 6, MotionNotify, 0);
     EXPECT_TRUE(LoopUntil(frame, [&] { return ::GetCursor() == ::LoadCursorW(nullptr, IDC_ARROW); }));
+    EXPECT_TRUE(LoopUntil(frame, [&] {
+      const unsigned long idle = GetDisplayedCursor(frame.m_hWnd);
+      return idle != 0 && idle != panning;
+    }));
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
