@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "3dqorl/objects/base_object.h"
@@ -15,6 +16,7 @@
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/commands/command_frame.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "platform/win32/kernel.h"
@@ -1239,7 +1241,20 @@ bool C3DView::OnTimeWheel(short delta) {
   return true;
 }
 
+bool C3DView::DisplayMenu() {
+  std::unique_ptr<CCommandMenu> menu(GetMenu());
+  if (menu == nullptr) return false;
+  POINT at{0, 0};
+  ::GetCursorPos(&at);
+  if (CMenu* popup = menu->GetSubMenu(0)) popup->TrackPopupMenu(0, at.x, at.y, GetParent());
+  return true;
+}
+
 BOOL C3DView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_RBUTTONUP && DisplayMenu()) {
+    if (result != nullptr) *result = 0;
+    return TRUE;
+  }
   if (message == WM_MOUSEWHEEL && OnTimeWheel(GET_WHEEL_DELTA_WPARAM(wParam))) {
     if (result != nullptr) *result = 0;
     return TRUE;

@@ -28,6 +28,7 @@
 #include "qorltools/runtime/guid_mgr.h"
 #include "qorltools/runtime/xthread.h"
 
+class CCommandMenu;
 class CGLRenderingMode;
 
 // The view's drawing flags (_OPENGL_DRAWING_SETTINGS).
@@ -151,6 +152,12 @@ class C3DView : public CCommandView {
   // The view's line in the status bar for the running command: how Shift
   // gives the point of view while another tool runs.
   bool GetCommandHelp(const CQorlCommand* command, HelpInfo kind, CXTString<wchar_t>& text) const override;
+  // The view's context menu: none here; a view of a program may supply one
+  // (the caller deletes it).
+  virtual CCommandMenu* GetMenu() { return nullptr; }
+  // Pops the first submenu of GetMenu up at the cursor, owned by the view's
+  // parent; false when there is no menu (the right click is the tool's).
+  bool DisplayMenu();
   // Camera and light gizmos get a size to the scene's (once per object).
   void AdjustGizmoSize(C3DSceneNode* node, float size);
   // The frame the view tells of selection and scene changes; null outside

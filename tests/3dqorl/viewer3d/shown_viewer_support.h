@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/services/app_profile.h"
 #include "tests/bitmapqorl/command_test_support.h"
@@ -22,6 +24,9 @@ namespace viewertest {
 class MemberView : public C3DView {
  public:
   void PostNcDestroy() override {}
+  // The context menu a test gives the view (none by default).
+  CCommandMenu* GetMenu() override { return menu ? menu() : nullptr; }
+  std::function<CCommandMenu*()> menu;
 };
 
 // Closes a frame whose view is a member: the scene, the commands, then the

@@ -367,3 +367,59 @@ TEST_F(ViewerOnDisplay, TheToolsShowTheirOwnCursorsWithTheirHotSpots) {
     DeleteMe(scene);
   }
 }
+
+namespace {
+
+// The context menus made and gone, and whether the last was up while its
+// pop-up loop ran (the loop's timer then closes it with Escape).
+int g_menusMade = 0, g_menusGone = 0;
+bool g_menuTracked = false;
+void CloseMenuLater(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  if (g_menusMade == 0) return;
+  g_menuTracked = g_menusGone == 0;
+  ::KillTimer(hwnd, id);
+  wintest::Tap(VK_ESCAPE);
+}
+
+// A context menu that says when it goes.
+class CountedMenu : public CCommandMenu {
+ public:
+  explicit CountedMenu(int* gone) : m_gone(gone) {}
+  ~CountedMenu() override { ++*m_gone; }
+
+ private:
+  int* m_gone;
+};
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, ARightClickPopsTheViewsContextMenuUpWhenItHasOne) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    g_menusMade = g_menusGone = 0;
+    g_menuTracked = false;
+    frame.view.menu = [&]() -> CCommandMenu* {
+      ++g_menusMade;
+      auto* menu = new CountedMenu(&g_menusGone);
+      CMenu popup;
+      if (!menu->CreateMenu() || !popup.CreatePopupMenu()) return menu;
+      popup.AppendMenu(MF_STRING, 48100, L"Entry");
+      ::AppendMenuW(menu->m_hMenu, MF_POPUP, UINT_PTR(popup.Detach()), L"Context");
+      return menu;
+    };
+    const POINT at = InFrame(frame, 60, 60);
+    ::SetTimer(frame.m_hWnd, 77, 20, &CloseMenuLater);
+    SendXButton(x, xFrame, at.x, at.y, ButtonPress, Button3);
+    SendXButton(x, xFrame, at.x, at.y, ButtonRelease, Button3);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return g_menusGone == 1; }));
+    EXPECT_EQ(g_menusMade, 1);
+    EXPECT_TRUE(g_menuTracked) << "the menu was up while its loop ran";
+    ::KillTimer(frame.m_hWnd, 77);
+    frame.view.menu = nullptr;
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
