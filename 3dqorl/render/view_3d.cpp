@@ -1186,7 +1186,8 @@ unsigned int C3DView::SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rec
   if (m_renderer == nullptr) return 0;
   C3DNodeArray found;
   C3DNodeArray& into = kinds == ~0u ? nodes : found;
-  m_renderer->SelectNodesFromRect(&into, rect, mode);
+  C3DViewPick pick(this);
+  m_selectionManager.SelectNodesFromRect(&pick, into, rect, mode, ~0u, 2);
   if (kinds != ~0u)
     for (int i = 0; i < found.GetSize(); ++i)
       if (found[i] != nullptr && (found[i]->GetObjectKindOf() & kinds) != 0) nodes.Add(found[i]);
@@ -1199,11 +1200,13 @@ unsigned int C3DView::SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rec
 }
 
 void C3DView::SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
-  if (m_renderer != nullptr) m_renderer->SelectFacesFromRect(rect, a, b);
+  C3DViewPick pick(this);
+  m_selectionManager.SelectFacesFromRect(&pick, rect, a, b);
 }
 
 void C3DView::SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
-  if (m_renderer != nullptr) m_renderer->SelectPointsFromRect(rect, a, b);
+  C3DViewPick pick(this);
+  m_selectionManager.SelectPointsFromRect(&pick, rect, a, b);
 }
 
 void C3DView::SetFastKeyCommand() {
@@ -1281,4 +1284,50 @@ void C3DView::AdjustGizmoSize(C3DSceneNode* node, float size) {
   C4x4TMatrix<float> uniform;
   for (int k = 0; k < 3; ++k) uniform.m[k][k] = scale;
   object->MatrixTransform(uniform);
+}
+
+// ---------------------------------------------------------------------------
+// Picking through the view
+
+CXRect C3DViewPick::GetPickClientRect() const {
+  if (m_view->m_hWnd != nullptr) {
+    RECT r{};
+    ::GetClientRect(m_view->m_hWnd, &r);
+    if (r.right > r.left && r.bottom > r.top) return CXRect(r.left, r.top, r.right, r.bottom);
+  }
+  return CXRect(0, 0, m_view->GetActualWidth(), m_view->GetActualHeight());
+}
+
+C4x4TMatrix<float> C3DViewPick::GetPickViewMatrix() const { return m_view->GetViewSettings().camera.GetViewMatrix(); }
+
+C4x4TMatrix<float> C3DViewPick::GetPickProjectionMatrix() const {
+  const GlViewSettings& settings = m_view->GetViewSettings();
+  const C3DCameraManager& camera = settings.camera;
+  const C3DRendererBase* renderer = m_view->GetRenderer();
+  const double zNear = renderer != nullptr ? renderer->GetSafeZNear() : 0.1;
+  const double zFar = renderer != nullptr ? renderer->GetSafeZFar() : 1000.0;
+  glmatrix::Mat p;
+  if (camera.GetProjectionMode() == C3DCameraManager::PROJECTION_PERSPECTIVE) {
+    p = glmatrix::Perspective(camera.GetFov(), settings.aspectRatio, zNear, zFar);
+  } else {
+    const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5 * M_PI / 180.0) / camera.GetOrthoZoom();
+    p = glmatrix::Ortho(-h * settings.aspectRatio, h * settings.aspectRatio, -h, h, zNear, zFar);
+  }
+  C4x4TMatrix<float> m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = p[size_t(c * 4 + r)];
+  return m;
+}
+
+unsigned int C3DViewPick::SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int flags) {
+  C3DRendererBase* renderer = m_view->GetRenderer();
+  return renderer != nullptr ? renderer->SelectNodesFromRect(&nodes, rect, flags) : 0;
+}
+
+void C3DViewPick::SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectFacesFromRect(rect, a, b);
+}
+
+void C3DViewPick::SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectPointsFromRect(rect, a, b);
 }

@@ -309,6 +309,23 @@ class C3DView : public CCommandView {
   DECLARE_MESSAGE_MAP()
 };
 
+// What picking needs of a view: its client area, the matrices it draws
+// with, its scene and its renderer's rectangle selections.
+class C3DViewPick : public I3DPickView {
+ public:
+  explicit C3DViewPick(C3DView* view) : m_view(view) {}
+  CXRect GetPickClientRect() const override;
+  C4x4TMatrix<float> GetPickViewMatrix() const override;
+  C4x4TMatrix<float> GetPickProjectionMatrix() const override;
+  C3DScene* GetPickScene() const override { return m_view->GetScene(); }
+  unsigned int SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int flags) override;
+  void SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) override;
+  void SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) override;
+
+ private:
+  C3DView* m_view;
+};
+
 // The renderer a view gets while no renderer factory is installed: it
 // clears to the background colour and shows the frame.
 class C3DClearRenderer : public C3DRendererBase {
