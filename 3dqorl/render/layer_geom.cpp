@@ -296,6 +296,11 @@ bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, uns
   m_element.object = object;
   m_element.mode = mode & 0xF;
   m_element.twoSidedTexture = object->GetFaceList()->HasBackFaceMaterials();
+  if (!m_element.twoSidedTexture) {
+    CGeomInfo info;
+    info.Init(node, object);
+    m_element.twoSidedTexture = object->HasDifferentFrontAndBackUVChannel(&info, CMaterialMap::MAP_DIFFUSE);
+  }
   if (!(mode & 1) && (mode & 0x100004)) m_element.pointNormals = object->GetPointNormalChannel();
   CVCFaceList* vcFaces = nullptr;
   CVCPointList* vcPoints = nullptr;
@@ -457,9 +462,15 @@ void C3DLayerGeom::FinishRun(CMaterialGLCacheID*& run, int count, unsigned int m
     return;
   }
   run->m_vertexData->GetVertices().SetSize(count, true);
+  // Whether the run is drawn with its back faces culled: always when the
+  // back faces are entries of their own; else by the object's face mode,
+  // then the material's, then the view's back-face culling.
   bool twoSided = m_element.twoSidedTexture;
   if (!twoSided) {
-    if (material != nullptr && material->GetFaceMode() != 0)
+    const unsigned int objectMode = m_element.object != nullptr ? m_element.object->GetFaceMode() : 0u;
+    if (objectMode != C3DGeomObject::FACEMODE_DEFAULT)
+      twoSided = objectMode == C3DGeomObject::FACEMODE_SINGLE;
+    else if (material != nullptr && material->GetFaceMode() != 0)
       twoSided = material->GetFaceMode() == 1;
     else
       twoSided = (m_element.viewFlags & GLVIEW_CULL_BACKFACES) != 0;

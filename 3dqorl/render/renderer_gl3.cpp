@@ -935,6 +935,38 @@ void C3DRendererOpenGL3::DrawArrow(double x1, double y1, double z1, double x2, d
   gluDeleteQuadric(quadric);
 }
 
+namespace {
+
+// The label and the components under it, one line each going down the window.
+void DrawVectorLines(C3DLayerBase* layer, const CXTString<wchar_t>& label, const float* components, int count,
+                     const CXPoint& pos, float* projection, float* modelView, C3DView* view) {
+  auto* text = dynamic_cast<C3DLayerText*>(layer);
+  if (text == nullptr) return;
+  constexpr int kLine = 15;
+  int y = pos.y;
+  text->DrawCaption(label, pos.x, y, projection, modelView, view);
+  for (int k = 0; k < count; ++k) {
+    y -= kLine;
+    CXTString<wchar_t> line;
+    line.Format(L"%f", double(components[k]));
+    text->DrawCaption(line, pos.x, y, projection, modelView, view);
+  }
+}
+
+}  // namespace
+
+void C3DRendererOpenGL3::Draw3DVectorText(const CXTString<wchar_t>& label, const C3DTVector<float>& v,
+                                          const CXPoint& pos, float* projection, float* modelView) {
+  const float components[3] = {v.x, v.y, v.z};
+  DrawVectorLines(m_layers[GL3_LAYER_TEXT], label, components, 3, pos, projection, modelView, m_view);
+}
+
+void C3DRendererOpenGL3::Draw4DVectorText(const CXTString<wchar_t>& label, const C4DTVector<float>& v,
+                                          const CXPoint& pos, float* projection, float* modelView) {
+  const float components[4] = {v.x, v.y, v.z, v.w};
+  DrawVectorLines(m_layers[GL3_LAYER_TEXT], label, components, 4, pos, projection, modelView, m_view);
+}
+
 void C3DRendererOpenGL3::DrawGizmo(C3DTPoint<float> center, double size, float r, float g, float b) {
   CGLRenderingMode mode(m_view, 153, 12);
   GLfloat previous[4] = {};

@@ -14,8 +14,10 @@
 
 #include <unordered_map>
 
+#include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/shader.h"
+#include "qorltools/runtime/geometry_values.h"
 #include "qorltools/runtime/xarray.h"
 
 class C3DLayerBase;
@@ -141,6 +143,12 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   // --- drawing helpers (fixed function, current GL matrices) ---------------
   void DrawArrow(double x1, double y1, double z1, double x2, double y2, double z2, double radius);
   void DrawGizmo(C3DTPoint<float> center, double size, float r, float g, float b);
+  // The label at the window pixel pos and each component ("%f") on a line
+  // of its own below it, 15 pixels apart, through the text layer.
+  void Draw3DVectorText(const CXTString<wchar_t>& label, const C3DTVector<float>& v, const CXPoint& pos,
+                        float* projection, float* modelView);
+  void Draw4DVectorText(const CXTString<wchar_t>& label, const C4DTVector<float>& v, const CXPoint& pos,
+                        float* projection, float* modelView);
 
   // The text the view's corner shows: the name of the camera node the
   // view looks through, else the camera's rotation mode.

@@ -3,18 +3,27 @@
 #include "platform/gl/gl_functions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "3dqorl/objects/base_object.h"
 #include "3dqorl/objects/camera.h"
 #include "3dqorl/render/renderer_gl3.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/commands/command_frame.h"
+#include "bitmapqorl/commands/command_menu.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/qorl_command.h"
 #include "platform/win32/kernel.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/log_file.h"
+#include "qorltools/resources/string_table.h"
 #include "qorltools/services/profile_utils.h"
 
 namespace {
@@ -24,6 +33,14 @@ constexpr unsigned int kViewModeVersion = 6;
 constexpr unsigned int kRendererGL2 = FCC("GL2 ");
 constexpr unsigned int kRendererGL3 = FCC("GL3 ");
 constexpr int kTimerId = 1;
+constexpr unsigned int kIdsShiftHelp = 9460;
+constexpr unsigned int kSelectTool = FCC("SELC");
+constexpr unsigned int kSelectNone = FCC("SLNN");
+// The scene's time changed (the frame's scene-change kind).
+constexpr uint32_t kSceneTimeChanged = 0x8000;
+C3DView::PoiPositionHook g_poiPosition = nullptr;
+// The mark of an object whose gizmo has its size.
+constexpr unsigned int kGizmoSized = FCC("$PSC");
 constexpr unsigned int kTimerPeriod = 200;
 constexpr unsigned int kRefineDelay = 300;
 constexpr unsigned int kPollDelay = 500;
@@ -161,6 +178,10 @@ bool C3DView::LoadCamera(C3DSceneNode* node, float smoothing) {
     return false;
   C3DTPoint<float> min, max, centre;
   GetBBox(false, min, max, centre, 128, OBJECT_KIND_CAMERA | OBJECT_KIND_LIGHT);
+  AdjustGizmoSize(node, float(C3DTVector<float>(max.x - min.x, max.y - min.y, max.z - min.z).Length()));
+  // A point of interest looks at its marker.
+  C3DTPoint<float> marker;
+  if (object->GetKindOf() == OBJECT_KIND_POI && g_poiPosition != nullptr && g_poiPosition(node, marker)) centre = marker;
   m_settings.cameraNode = (long long)node->GetNodeID();
   C3DCameraManager& camera = m_settings.camera;
   C3DCameraManager saved;
@@ -386,18 +407,33 @@ C3DSceneNode* C3DView::GetNodeByID(unsigned long long id) const {
 }
 
 int C3DView::ApplySelection(const C3DNodeArray& nodes, GLSelectMode mode, unsigned int kinds,
-                            _SCENE_NODE_FLAGS flag, bool) {
+                            _SCENE_NODE_FLAGS flag, bool notify) {
   if (m_scene == nullptr) return 0;
+  I3DViewFrame* frame = notify ? GetViewFrame() : nullptr;
+  if (frame != nullptr) frame->NodeSelectionIsChanging();
+  bool apply = true;
   if (mode == SELECT_REPLACE) {
-    // With no nodes this is what the select-none command does.
-    m_scene->SelectNone();
+    if (nodes.GetSize() > 0) {
+      m_scene->SelectNone();
+    } else {
+      // No nodes: the frame's select-none command, stacked with its
+      // default parameters.
+      CCommandFrameWnd* commands = GetFrame();
+      CQorlCommand* none = commands != nullptr ? commands->FindCommand(kSelectNone) : nullptr;
+      if (none != nullptr)
+        commands->RunCommand(none, 0, nullptr);
+      else
+        m_scene->SelectNone();
+      apply = false;
+    }
   }
-  for (int i = 0; i < nodes.GetSize(); ++i) {
+  for (int i = 0; apply && i < nodes.GetSize(); ++i) {
     C3DSceneNode* node = nodes[i];
     if (node == nullptr || (node->GetObjectKindOf() & kinds) == 0) continue;
     if (mode == SELECT_TOGGLE) node->SetFlags(flag, !node->IsFlagSet(flag));
     else node->SetFlags(flag, mode != SELECT_REMOVE);
   }
+  if (frame != nullptr) frame->NodeSelectionChanged();
   C3DNodeArray flagged;
   return m_scene->GetNodesByFlags(nullptr, flag, true, 0, false, flagged, false, true, kinds);
 }
@@ -460,6 +496,9 @@ void C3DView::AdjustViewClipping(unsigned int flags) {
   C3DTPoint<float> min, max, centre;
   GetBBox((flags & GLUPDATE_FRAME_SELECTED) != 0, min, max, centre, 64, 7);
   const float d = float((max - min).Length());
+  // The first camera or light gets a gizmo of the scene's size.
+  C3DNodePos pos = m_scene->GetFirstNode(OBJECT_KIND_CAMERA | OBJECT_KIND_LIGHT, C3DScene::iterSubtree, nullptr, nullptr);
+  if (C3DSceneNode* gizmo = m_scene->GetNextNode(pos)) AdjustGizmoSize(gizmo, d);
   InitClippingPlane();
   const float smallest = std::min({max.x - min.x, max.y - min.y, max.z - min.z});
   const float aspect = m_settings.aspectRatio;
@@ -621,6 +660,7 @@ BOOL C3DView::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void C3DView::OnTimer(UINT_PTR id) {
   if (id != UINT_PTR(kTimerId)) return;
+  SetFastKeyCommand();
   const unsigned int now = unsigned(GetTickCount64());
   if (m_scene != nullptr && !(m_settings.viewFlags & GLVIEW_UPDATES_SUSPENDED) && m_activations == 0 &&
       (m_lastPoll == 0xFFFFFFFFu || now - m_lastPoll > kPollDelay)) {
@@ -1132,4 +1172,163 @@ CGLRenderingMode::~CGLRenderingMode() {
   }
   if (m_pushed & 6) glMatrixMode(GLenum(matrixMode));
   if (m_pushed & 1) glPopAttrib();
+}
+
+// ---------------------------------------------------------------------------
+// Selection, tools and the frame
+
+I3DViewFrame* C3DView::GetViewFrame() const { return dynamic_cast<I3DViewFrame*>(GetFrame()); }
+
+void C3DView::SetPoiPositionHook(PoiPositionHook hook) { g_poiPosition = hook; }
+
+unsigned int C3DView::SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int mode,
+                                          unsigned int kinds, _SCENE_NODE_FLAGS flag) {
+  CGLActivate active(this);
+  if (m_renderer == nullptr) return 0;
+  C3DNodeArray found;
+  C3DNodeArray& into = kinds == ~0u ? nodes : found;
+  C3DViewPick pick(this);
+  m_selectionManager.SelectNodesFromRect(&pick, into, rect, mode, ~0u, 2);
+  if (kinds != ~0u)
+    for (int i = 0; i < found.GetSize(); ++i)
+      if (found[i] != nullptr && (found[i]->GetObjectKindOf() & kinds) != 0) nodes.Add(found[i]);
+  if (into.GetSize() == 0) return 0;
+  I3DViewFrame* frame = GetViewFrame();
+  if (frame != nullptr) frame->NodeSelectionIsChanging();
+  const int count = ApplySelection(nodes, GLSelectMode(mode & 0xFF), kinds, flag, false);
+  if (frame != nullptr) frame->NodeSelectionChanged();
+  return unsigned(count);
+}
+
+void C3DView::SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  C3DViewPick pick(this);
+  m_selectionManager.SelectFacesFromRect(&pick, rect, a, b);
+}
+
+void C3DView::SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  C3DViewPick pick(this);
+  m_selectionManager.SelectPointsFromRect(&pick, rect, a, b);
+}
+
+void C3DView::SetFastKeyCommand() {
+  CCommandFrameWnd* frame = GetFrame();
+  if (frame == nullptr) return;
+  if ((::GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+    CQorlCommand* select = frame->FindCommand(kSelectTool);
+    if (select != nullptr && select != frame->GetCurrentCommand() && !IsVolatileCommandRunning())
+      SetVolatileCommand(select);
+  } else if (IsVolatileCommandRunning()) {
+    SetVolatileCommand(nullptr);
+  }
+}
+
+bool C3DView::GetCommandHelp(const CQorlCommand*, HelpInfo, CXTString<wchar_t>& text) const {
+  if (IsVolatileCommandRunning()) return false;
+  const CCommandFrameWnd* frame = GetFrame();
+  const CQorlCommand* current = frame != nullptr ? frame->GetCurrentCommand() : nullptr;
+  if (current == nullptr || current->GetID() == kSelectTool) return false;
+  text = LoadResourceString(kIdsShiftHelp, L"<b><k>Shift: </k>Modify point of view</b>");
+  return true;
+}
+
+bool C3DView::OnTimeWheel(short delta) {
+  const bool rightShift = (::GetKeyState(VK_RSHIFT) & 0x8000) != 0;
+  const bool rightCtrl = (::GetKeyState(VK_RCONTROL) & 0x8000) != 0;
+  if (!rightShift && !rightCtrl) return false;
+  if (m_scene == nullptr || delta == 0) return true;
+  const int t = m_scene->GetTickCount();
+  const int next = rightShift ? m_scene->GetKeyTime(t, delta > 0 ? 2 : 1, 0) : t + (delta > 0 ? 1 : -1);
+  if (m_scene->SetCurrentTime(next)) {
+    if (m_hWnd != nullptr) Invalidate(FALSE);
+    if (I3DViewFrame* frame = GetViewFrame()) frame->SceneChanged(kSceneTimeChanged, nullptr, true);
+  }
+  return true;
+}
+
+bool C3DView::DisplayMenu() {
+  std::unique_ptr<CCommandMenu> menu(GetMenu());
+  if (menu == nullptr) return false;
+  POINT at{0, 0};
+  ::GetCursorPos(&at);
+  if (CMenu* popup = menu->GetSubMenu(0)) popup->TrackPopupMenu(0, at.x, at.y, GetParent());
+  return true;
+}
+
+BOOL C3DView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_RBUTTONUP && DisplayMenu()) {
+    if (result != nullptr) *result = 0;
+    return TRUE;
+  }
+  if (message == WM_MOUSEWHEEL && OnTimeWheel(GET_WHEEL_DELTA_WPARAM(wParam))) {
+    if (result != nullptr) *result = 0;
+    return TRUE;
+  }
+  return CCommandView::OnWndMsg(message, wParam, lParam, result);
+}
+
+void C3DView::AdjustGizmoSize(C3DSceneNode* node, float size) {
+  C3DBaseObject* object = node != nullptr ? node->GetBaseObject() : nullptr;
+  if (object == nullptr || (object->GetKindOf() & (OBJECT_KIND_CAMERA | OBJECT_KIND_LIGHT)) == 0) return;
+  C3DBaseObject* final = object->GetFinalObject(false);
+  if (final == nullptr) final = object;
+  int sized = 0;
+  if (final->GetCustomData().GetBool(kGizmoSized, sized) && sized) return;
+  final->GetCustomData().SetBool(kGizmoSized, 1);
+  auto* key = dynamic_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix));
+  C4x4TMatrix<float> tm;
+  if (key != nullptr) key->ToMatrix(tm);
+  C3DTVector<float> axes;
+  tm.GetScaleFactors(axes);
+  const double length = std::sqrt(double(axes.x) * axes.x + double(axes.y) * axes.y + double(axes.z) * axes.z);
+  if (!(length > 0.0) || !(size > 0.0f)) return;
+  const float scale = float(size * 0.05 / length);
+  C4x4TMatrix<float> uniform;
+  for (int k = 0; k < 3; ++k) uniform.m[k][k] = scale;
+  object->MatrixTransform(uniform);
+}
+
+// ---------------------------------------------------------------------------
+// Picking through the view
+
+CXRect C3DViewPick::GetPickClientRect() const {
+  if (m_view->m_hWnd != nullptr) {
+    RECT r{};
+    ::GetClientRect(m_view->m_hWnd, &r);
+    if (r.right > r.left && r.bottom > r.top) return CXRect(r.left, r.top, r.right, r.bottom);
+  }
+  return CXRect(0, 0, m_view->GetActualWidth(), m_view->GetActualHeight());
+}
+
+C4x4TMatrix<float> C3DViewPick::GetPickViewMatrix() const { return m_view->GetViewSettings().camera.GetViewMatrix(); }
+
+C4x4TMatrix<float> C3DViewPick::GetPickProjectionMatrix() const {
+  const GlViewSettings& settings = m_view->GetViewSettings();
+  const C3DCameraManager& camera = settings.camera;
+  const C3DRendererBase* renderer = m_view->GetRenderer();
+  const double zNear = renderer != nullptr ? renderer->GetSafeZNear() : 0.1;
+  const double zFar = renderer != nullptr ? renderer->GetSafeZFar() : 1000.0;
+  glmatrix::Mat p;
+  if (camera.GetProjectionMode() == C3DCameraManager::PROJECTION_PERSPECTIVE) {
+    p = glmatrix::Perspective(camera.GetFov(), settings.aspectRatio, zNear, zFar);
+  } else {
+    const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5 * kPi / 180.0) / camera.GetOrthoZoom();
+    p = glmatrix::Ortho(-h * settings.aspectRatio, h * settings.aspectRatio, -h, h, zNear, zFar);
+  }
+  C4x4TMatrix<float> m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = p[size_t(c * 4 + r)];
+  return m;
+}
+
+unsigned int C3DViewPick::SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int flags) {
+  C3DRendererBase* renderer = m_view->GetRenderer();
+  return renderer != nullptr ? renderer->SelectNodesFromRect(&nodes, rect, flags) : 0;
+}
+
+void C3DViewPick::SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectFacesFromRect(rect, a, b);
+}
+
+void C3DViewPick::SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectPointsFromRect(rect, a, b);
 }

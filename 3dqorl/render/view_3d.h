@@ -13,6 +13,7 @@
 // pushes and pops the GL state of a drawing pass.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "3dqorl/render/gl_matrix.h"
@@ -27,6 +28,7 @@
 #include "qorltools/runtime/guid_mgr.h"
 #include "qorltools/runtime/xthread.h"
 
+class CCommandMenu;
 class CGLRenderingMode;
 
 // The view's drawing flags (_OPENGL_DRAWING_SETTINGS).
@@ -50,6 +52,16 @@ enum : unsigned int {
 };
 
 enum _GLViewerEvent : int { GLVIEWER_CONTEXT_READY = 1, GLVIEWER_CONTEXT_DELETING = 2 };
+
+// What the view tells the 3D viewer frame it lives in: the frame implements
+// it, the view finds it on its command frame.
+class I3DViewFrame {
+ public:
+  virtual ~I3DViewFrame() = default;
+  virtual void NodeSelectionIsChanging() = 0;
+  virtual void NodeSelectionChanged() = 0;
+  virtual void SceneChanged(uint32_t kind, void* data, bool redraw) = 0;
+};
 
 class C3DView : public CCommandView {
   DECLARE_DYNCREATE(C3DView)
@@ -126,6 +138,35 @@ class C3DView : public CCommandView {
   // The viewer frame's selection events (notify) come with the frame.
   int ApplySelection(const C3DNodeArray& nodes, GLSelectMode mode, unsigned int kinds, _SCENE_NODE_FLAGS flag,
                      bool notify);
+  // The nodes under a rectangle of the window: the low byte of mode is the
+  // selection mode, 256 added picks through a transparent selection; only
+  // nodes of the kinds are kept (all with ~0) and flag goes on them. The
+  // count of flagged nodes of those kinds; 0 when nothing was hit.
+  unsigned int SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int mode, unsigned int kinds,
+                                   _SCENE_NODE_FLAGS flag);
+  void SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b);
+  void SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b);
+  // While Shift is held the frame's select tool runs for the while; it
+  // closes when Shift is let go.
+  void SetFastKeyCommand();
+  // The view's line in the status bar for the running command: how Shift
+  // gives the point of view while another tool runs.
+  bool GetCommandHelp(const CQorlCommand* command, HelpInfo kind, CXTString<wchar_t>& text) const override;
+  // The view's context menu: none here; a view of a program may supply one
+  // (the caller deletes it).
+  virtual CCommandMenu* GetMenu() { return nullptr; }
+  // Pops the first submenu of GetMenu up at the cursor, owned by the view's
+  // parent; false when there is no menu (the right click is the tool's).
+  bool DisplayMenu();
+  // Camera and light gizmos get a size to the scene's (once per object).
+  void AdjustGizmoSize(C3DSceneNode* node, float size);
+  // The frame the view tells of selection and scene changes; null outside
+  // a 3D viewer frame.
+  I3DViewFrame* GetViewFrame() const;
+  // The point of interest's marker of a node, for looking through it; set
+  // by the viewer, which knows the point-of-interest data.
+  using PoiPositionHook = bool (*)(C3DSceneNode* node, C3DTPoint<float>& position);
+  static void SetPoiPositionHook(PoiPositionHook hook);
   C3DSceneNode* const* GetInstancesByID(C3DSceneNode* node, unsigned int& count) {
     return m_instances.GetInstancesByID(node, count);
   }
@@ -214,6 +255,14 @@ class C3DView : public CCommandView {
   void OnPaint();
   BOOL OnEraseBkgnd(CDC* dc);
   void OnTimer(UINT_PTR id);
+  // Right Shift steps the scene to the next or previous key, Right Ctrl by
+  // one time unit; other wheels go to the running command.
+  bool OnTimeWheel(short delta);
+
+ public:
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ protected:
 
  private:
   void AdjustViewFlags();
@@ -258,6 +307,23 @@ class C3DView : public CCommandView {
   CHashMap<unsigned long long, unsigned long long, C3DSceneNode*> m_deletedNodes{23};
 
   DECLARE_MESSAGE_MAP()
+};
+
+// What picking needs of a view: its client area, the matrices it draws
+// with, its scene and its renderer's rectangle selections.
+class C3DViewPick : public I3DPickView {
+ public:
+  explicit C3DViewPick(C3DView* view) : m_view(view) {}
+  CXRect GetPickClientRect() const override;
+  C4x4TMatrix<float> GetPickViewMatrix() const override;
+  C4x4TMatrix<float> GetPickProjectionMatrix() const override;
+  C3DScene* GetPickScene() const override { return m_view->GetScene(); }
+  unsigned int SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int flags) override;
+  void SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) override;
+  void SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) override;
+
+ private:
+  C3DView* m_view;
 };
 
 // The renderer a view gets while no renderer factory is installed: it

@@ -138,6 +138,15 @@ HINSTANCE RenderResources() {
           {kChild | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 7, 7, 246, 120, 9120, WC_COMBOBOX, L""},
           {kList | LVS_SHOWSELALWAYS | LVS_OWNERDATA, 0, 7, 25, 246, 198, 9119, WC_LISTVIEW, L""},
       }};
+  static const DialogTemplate smoothAngle = {
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 62, L"Smooth Factor",
+      L"MS Shell Dlg", 8,
+      {
+          {kChild | WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, 0, 7, 7, 150, 16, 9157, TRACKBAR_CLASS, L""},
+          {kLabel, 0, 162, 10, 31, 10, 52, WC_STATIC, L""},
+          {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 86, 40, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kPush, 0, 143, 40, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+      }};
   static const ResourceSet set = {kEnglishUs,
                                   {},
                                   {},
@@ -150,7 +159,8 @@ HINSTANCE RenderResources() {
                                    {IDD_NODE_ADDITIONAL_DATA, &additional},
                                    {IDD_NODE_GENERAL, &nodeGeneral},
                                    {IDD_NODE_MATERIALS, &nodeMaterials},
-                                   {IDD_NODE_CHANNELS, &nodeChannels}},
+                                   {IDD_NODE_CHANNELS, &nodeChannels},
+                                   {IDD_SMOOTH_ANGLE, &smoothAngle}},
                                   {}};
   // The information sheets' pages in French.
   static const DialogTemplate materialFrench =

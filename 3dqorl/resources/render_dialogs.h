@@ -9,6 +9,7 @@ enum : unsigned int {
   IDD_RENDER_COLORS = 9179,
   IDD_RENDER_TEXTURES = 9182,
   IDD_RENDER_PATHS = 9180,
+  IDD_SMOOTH_ANGLE = 9184,  // the custom smoothing angle
 };
 
 // The template of one of these pages; null for another id.

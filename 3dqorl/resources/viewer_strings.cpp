@@ -8,6 +8,7 @@ const XStringResource kViewerStrings[] = {
     {9270, L"<e>An error occurred when saving the scene.<b>The scene has not been saved.</b></e>",
      L"<e>Une erreur s'est produite à l'enregistrement de la scène.<b>La scène n'a pas été enregistrée.</b></e>"},
     {9376, L"Saves scene in the selected 3d file format", L"Enregistre la scène dans le format 3D choisi"},
+    {9460, L"<b><k>Shift: </k>Modify point of view</b>", L"<b><k>Maj : </k>Modifier le point de vue</b>"},
     {9377, L"Save As...", L"Enregistrer sous..."},
     {9527,
      L"<e><b>OpenGL2 is activated</b></e>: this can reduce rendering and thumbnails quality. Use "

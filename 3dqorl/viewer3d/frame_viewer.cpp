@@ -8,6 +8,7 @@
 #include "3dqorl/viewer3d/material_info_sheet.h"
 #include "3dqorl/viewer3d/node_info_sheet.h"
 #include "3dqorl/viewer3d/panels_3d.h"
+#include "3dqorl/viewer3d/poi.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_status_bar.h"
 #include "3dqorl/viewer3d/scene_thumbnail_worker.h"
@@ -106,7 +107,22 @@ CCustomToolbar* PaneToolbar(const CCustomFrameWnd* frame, unsigned int panelId) 
 
 }  // namespace
 
-C3DFrameViewer::C3DFrameViewer() : m_viewClass(RUNTIME_CLASS(C3DView)) { SetFullScreenCommand(FCC("FULL")); }
+namespace {
+
+// Where a point of interest's view looks: its marker.
+bool PoiMarkerOf(C3DSceneNode* node, C3DTPoint<float>& position) {
+  C3DPoi poi;
+  if (!GetNodePoi(node, poi)) return false;
+  position = poi.GetPosition();
+  return true;
+}
+
+}  // namespace
+
+C3DFrameViewer::C3DFrameViewer() : m_viewClass(RUNTIME_CLASS(C3DView)) {
+  SetFullScreenCommand(FCC("FULL"));
+  C3DView::SetPoiPositionHook(&PoiMarkerOf);
+}
 
 C3DFrameViewer::~C3DFrameViewer() {
   // Destroyed here, while the frame's own handlers still run.

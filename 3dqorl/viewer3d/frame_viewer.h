@@ -40,7 +40,7 @@ inline constexpr unsigned int FRAME3D_LEFT_DOCK_BAR = 59420;
 inline constexpr DWORD FRAME3D_DOCK_ANY = 0xF000;
 inline constexpr DWORD FRAME3D_DOCK_LEFT_RIGHT = 0x5000;
 
-class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
+class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame, public I3DViewFrame {
   DECLARE_DYNCREATE(C3DFrameViewer)
  public:
   C3DFrameViewer();
@@ -81,9 +81,9 @@ class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   virtual void OnSceneChanged() {}
   // Kind bits and data as the callback interface gives them; with redraw
   // the view is updated first once the frame has been displayed.
-  virtual void SceneChanged(uint32_t kind, void* data, bool redraw);
-  virtual void NodeSelectionIsChanging();
-  virtual void NodeSelectionChanged();
+  void SceneChanged(uint32_t kind, void* data, bool redraw) override;
+  void NodeSelectionIsChanging() override;
+  void NodeSelectionChanged() override;
   virtual void NodeDisplayChanged();
   void OnBeforeClosingFile() override;
   void OnAfterClosingFile() override;

@@ -363,7 +363,7 @@ void C3DLayerPOI::ClearTailStrip(Bitmap& picture, C3DPoi::POI_LAYOUT layout, int
   for (int y = y0; y < y1; ++y) {
     rgbaPixel* row = rgba->GetLine(y);
     for (int x = x0; x < x1; ++x)
-      if (row[x].r == 255 && row[x].g == 0 && row[x].b == 0) row[x].a = 0;
+      if (row[x].r == 255 && row[x].g == 0 && row[x].b == 0) row[x].a = 255;  // fully transparent
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_menu.h"
@@ -326,6 +327,7 @@ int C3DViewerControl::OnMouseWheel(unsigned int flags, short delta, CPoint point
   if (view == nullptr) return 1;
   if (view->m_hWnd != nullptr) view->ScreenToClient(&point);
   m_cursorId = CURSOR_WHEEL;
+  ::SetCursor(LoadViewerCursor(CURSOR_WHEEL));
   m_lastWheel = ::GetTickCount64();
   if (!(flags & MK_CONTROL) || (flags & MK_MBUTTON)) {
     ZoomAtPoint(point, delta);
@@ -353,9 +355,9 @@ bool C3DViewerControl::PickNodeAt(CPoint point, C3DNodeArray& nodes) {
     if (scene->GetSelectedNodes(nullptr, selected, 7) == 1 && renderer->HasTransparency(selected[0]->GetBaseObject()))
       pickMode += 256;
   }
-  renderer->SelectNodesFromRect(&nodes, CXRect(point.x, point.y, point.x + 1, point.y + 1), pickMode);
+  view->SelectNodesFromRect(nodes, CXRect(point.x, point.y, point.x + 1, point.y + 1), pickMode, ~0u,
+                            SCENE_NODE_SELECTED);
   const bool hit = nodes.GetSize() > 0;
-  C3DFrameViewer* frame = Get3DFrameWnd();
   if (!hit && mode == C3DView::SELECT_REPLACE) {
     // A click on nothing deselects quietly, so that reselect keeps what
     // the last deselection took.
@@ -372,9 +374,6 @@ bool C3DViewerControl::PickNodeAt(CPoint point, C3DNodeArray& nodes) {
         return false;
       }
   }
-  if (frame != nullptr) frame->NodeSelectionIsChanging();
-  view->ApplySelection(nodes, mode, ~0u, SCENE_NODE_SELECTED, false);
-  if (frame != nullptr) frame->NodeSelectionChanged();
   return hit;
 }
 
@@ -487,5 +486,8 @@ void C3DViewerControl::UpdateCursor() {
   const bool dragging = KeyDown(VK_LBUTTON) && !(manager != nullptr && manager->IsStaticClick());
   if (!dragging && !shownIdle && id != CURSOR_PAN) id = m_crossCursor ? CURSOR_SYSTEM_CROSS : CURSOR_SYSTEM_ARROW;
   m_cursorId = id;
-  ::SetCursor(::LoadCursorW(nullptr, id == CURSOR_SYSTEM_CROSS ? IDC_CROSS : IDC_ARROW));
+  if (id == CURSOR_SYSTEM_CROSS || id == CURSOR_SYSTEM_ARROW)
+    ::SetCursor(::LoadCursorW(nullptr, id == CURSOR_SYSTEM_CROSS ? IDC_CROSS : IDC_ARROW));
+  else
+    ::SetCursor(LoadViewerCursor(id));
 }

@@ -33,54 +33,6 @@ constexpr unsigned int kBoxOptions = 261;
 constexpr unsigned int kBoxNodeFlags = 4;
 constexpr unsigned int kHintText = 9477;
 
-// What the ray through a click needs of a view: its client area and the
-// matrices it draws with.
-class ViewPick : public I3DPickView {
- public:
-  explicit ViewPick(C3DView* view) : m_view(view) {}
-  CXRect GetPickClientRect() const override {
-    if (m_view->m_hWnd != nullptr) {
-      RECT r{};
-      ::GetClientRect(m_view->m_hWnd, &r);
-      if (r.right > r.left && r.bottom > r.top) return CXRect(r.left, r.top, r.right, r.bottom);
-    }
-    return CXRect(0, 0, m_view->GetActualWidth(), m_view->GetActualHeight());
-  }
-  C4x4TMatrix<float> GetPickViewMatrix() const override { return m_view->GetViewSettings().camera.GetViewMatrix(); }
-  C4x4TMatrix<float> GetPickProjectionMatrix() const override {
-    const GlViewSettings& settings = m_view->GetViewSettings();
-    const C3DCameraManager& camera = settings.camera;
-    const C3DRendererBase* renderer = m_view->GetRenderer();
-    const double zNear = renderer != nullptr ? renderer->GetSafeZNear() : 0.1;
-    const double zFar = renderer != nullptr ? renderer->GetSafeZFar() : 1000.0;
-    glmatrix::Mat p;
-    if (camera.GetProjectionMode() == C3DCameraManager::PROJECTION_PERSPECTIVE) {
-      p = glmatrix::Perspective(camera.GetFov(), settings.aspectRatio, zNear, zFar);
-    } else {
-      const double h = camera.GetDist2Target() * std::tan(camera.GetFov() * 0.5 * kPi / 180.0) / camera.GetOrthoZoom();
-      p = glmatrix::Ortho(-h * settings.aspectRatio, h * settings.aspectRatio, -h, h, zNear, zFar);
-    }
-    C4x4TMatrix<float> m;
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c) m.m[r][c] = p[size_t(c * 4 + r)];
-    return m;
-  }
-  C3DScene* GetPickScene() const override { return m_view->GetScene(); }
-  unsigned int SelectNodesFromRect(C3DNodeArray& nodes, const CXRect& rect, unsigned int flags) override {
-    C3DRendererBase* renderer = m_view->GetRenderer();
-    return renderer != nullptr ? renderer->SelectNodesFromRect(&nodes, rect, flags) : 0;
-  }
-  void SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) override {
-    if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectFacesFromRect(rect, a, b);
-  }
-  void SelectPointsFromRect(const CXRect& rect, unsigned int a, unsigned int b) override {
-    if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectPointsFromRect(rect, a, b);
-  }
-
- private:
-  C3DView* m_view;
-};
-
 float Diagonal(const C3DTPoint<float>& min, const C3DTPoint<float>& max) {
   const float dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -113,7 +65,7 @@ int C3DCreatePoiCommand::OnLButtonUp(unsigned int flags, const CPoint& point) {
     return C3DSelectCommand::OnLButtonUp(flags, point);
   ::ReleaseCapture();
   C3DNodeArray nodes;
-  ViewPick pick(view);
+  C3DViewPick pick(view);
   view->GetSelectionManager().SelectNodesFromRect(&pick, nodes, CXRect(point.x, point.y, point.x + 1, point.y + 1),
                                                   kPickMode, kObjectKinds, 0);
   C3DNodeArray objects;
@@ -163,7 +115,7 @@ CommandResult C3DCreatePoiCommand::OnApplyCommand() {
   C3DSceneNode* target = selected[0];
 
   // The ray from the eye through the click.
-  ViewPick pick(view);
+  C3DViewPick pick(view);
   C3DTVector<float> direction(0, 0, -1);
   view->GetSelectionManager().GetRayFromScreen(direction, &pick, POINT{m_last.x, m_last.y});
   const C3DCameraManager& camera = view->GetViewSettings().camera;

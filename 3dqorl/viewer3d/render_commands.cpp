@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/resources/render_dialogs.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/runtime/math_constants.h"
+#include "platform/win32/common_controls.h"
 #include "qorltools/services/app_profile.h"
+#include "qorltools/services/profile_utils.h"
 
 namespace {
 
@@ -205,11 +208,11 @@ CCommandMenu* Create3DRenderModeMenu(C3DCommand* command) {
   return built;
 }
 
-bool Apply3DSmoothingEntry(C3DCommand* command, unsigned int id, int customAngle) {
+bool Apply3DSmoothingEntry(C3DCommand* command, unsigned int id, int customAngle, int before) {
   C3DFrameViewer* frame = command->Get3DFrameWnd();
   C3DScene* scene = frame != nullptr ? frame->GetCurrentScene() : nullptr;
   if (scene == nullptr || id < ID_SMOOTH_LOW || id > ID_SMOOTH_NONE || id == ID_SMOOTH_CUSTOM + 1) return false;
-  const int c = Get3DSmoothAngleDegrees(scene);
+  const int c = before >= 0 ? before : Get3DSmoothAngleDegrees(scene);
   int e = c;
   unsigned int mode = scene->GetSmoothMode();
   const unsigned int oldMode = mode;
@@ -264,10 +267,53 @@ int C3DRenderModeGroup::OnToolbarMenu(CPoint& point) {
   if (command != nullptr) {
     frame->RunCommand(command, 0, nullptr);
   } else {
-    C3DScene* scene = frame->GetCurrentScene();
-    Apply3DSmoothingEntry(this, chosen, Get3DSmoothAngleDegrees(scene));
+    const int current = Get3DSmoothAngleDegrees(frame->GetCurrentScene());
+    int angle = current;
+    if (chosen == ID_SMOOTH_CUSTOM) {
+      CSmoothAngleDialog dialog(frame, current);
+      if (dialog.DoModal() == IDOK) angle = dialog.GetAngle();
+    }
+    Apply3DSmoothingEntry(this, chosen, angle, current);
   }
   menu->DestroyMenu();
   delete menu;
+  return 1;
+}
+
+// ---- The custom smoothing angle ----
+
+CSmoothAngleDialog::CSmoothAngleDialog(C3DFrameViewer* frame, int angle)
+    : CQorlDialog(nullptr, IDD_SMOOTH_ANGLE, frame), m_frame(frame), m_angle(angle) {
+  SetDialog(this, &m_record);
+  m_lpDialogTemplate = FindRenderTemplate(IDD_SMOOTH_ANGLE);
+}
+
+CSmoothAngleDialog::~CSmoothAngleDialog() = default;
+
+BOOL CSmoothAngleDialog::OnInitDialog() {
+  SetRange(kSlider, 0, 179);
+  ::SendDlgItemMessageW(m_hWnd, int(kSlider), TBM_SETPOS, TRUE, LPARAM(m_angle));
+  return CQorlDialog::OnInitDialog();
+}
+
+void CSmoothAngleDialog::ExchangeData() {
+  ExchangeInt(kSlider, m_angle, 0, DLG_RANGE_MIN | DLG_RANGE_MAX, 0, 179, -1);
+}
+
+int CSmoothAngleDialog::VerifyData(unsigned int id, unsigned int notification) {
+  GetDataFromDialog();
+  if (!AreParamsValid()) return 0;
+  CXTString<wchar_t> shown;
+  shown.Format(L"%d\u00b0", m_angle);
+  SetText(kValueLabel, shown);
+  // The end of a drag (TB_ENDTRACK) or a full refresh shows the angle on
+  // the scene at once.
+  constexpr unsigned int kEndTrack = 8;
+  C3DScene* scene = m_frame != nullptr ? m_frame->GetCurrentScene() : nullptr;
+  if (scene != nullptr && (id == 0 || (id == kSlider && notification == kEndTrack))) {
+    CXWaitCursor wait(true);
+    scene->SetSmoothAngle(float(m_angle * kPi / 180.0), true);
+    m_frame->UpdateView(GLUPDATE_FLUSH_ALL);
+  }
   return 1;
 }

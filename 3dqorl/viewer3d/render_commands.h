@@ -5,6 +5,9 @@
 #pragma once
 
 #include "3dqorl/viewer3d/command_table_3d.h"
+#include "qorltools/framework/default_dialog.h"
+
+class C3DFrameViewer;
 
 // WIRE (1), SLID (2), NMAP (4), MTCM (8).
 class C3DRenderModeCommand : public C3DTableCommand {
@@ -56,7 +59,9 @@ enum : unsigned int {
 CCommandMenu* Create3DRenderModeMenu(C3DCommand* command);
 // Carries out a smoothing entry on the frame's scene; false for another id.
 // The custom entry takes the angle given (the dialog's, else the current).
-bool Apply3DSmoothingEntry(C3DCommand* command, unsigned int id, int customAngle);
+// before is the scene's angle when the entry was chosen (-1: the scene's
+// now), as the dialog may have shown its angle on the scene already.
+bool Apply3DSmoothingEntry(C3DCommand* command, unsigned int id, int customAngle, int before = -1);
 // The scene's smoothing angle in whole degrees, rounded half up.
 int Get3DSmoothAngleDegrees(const C3DScene* scene);
 
@@ -73,4 +78,26 @@ class C3DRenderModeGroup : public C3DTableCommand {
   C3DRenderModeGroup() : C3DTableCommand(FCC("RDMD")) {}
   unsigned int GetBitmapID() const override;
   int OnToolbarMenu(CPoint& point) override;
+};
+
+// "Smooth Factor": the custom smoothing angle in whole degrees on a slider
+// of 0 to 179. The end of a drag applies the angle to the frame's scene at
+// once; OK keeps it as the dialog's value.
+class CSmoothAngleDialog : public CQorlDialog {
+ public:
+  static constexpr unsigned int kSlider = 9157;
+  static constexpr unsigned int kValueLabel = 52;
+
+  CSmoothAngleDialog(C3DFrameViewer* frame, int angle);
+  ~CSmoothAngleDialog() override;
+  int GetAngle() const { return m_angle; }
+
+  BOOL OnInitDialog() override;
+  void ExchangeData() override;
+  int VerifyData(unsigned int id, unsigned int notification) override;
+
+ private:
+  C3DFrameViewer* m_frame;
+  int m_angle;
+  CCustomData m_record;
 };

@@ -1,6 +1,7 @@
 #include "3dqorl/viewer3d/section_commands.h"
 
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
@@ -21,7 +22,7 @@ CommandResult C3DCreateSectionPlane::OnCloseCommand() {
 }
 
 int C3DCreateSectionPlane::SetCursor(const CPoint&) {
-  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  ::SetCursor(LoadViewerCursor((::GetKeyState(VK_MBUTTON) & 0x8000) != 0 ? IDC_VIEWER_PAN : IDC_VIEWER_FREE));
   return 1;
 }
 

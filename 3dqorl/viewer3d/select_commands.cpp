@@ -391,11 +391,10 @@ int C3DSelectFacesCommand::OnLButtonUp(unsigned int, const CPoint&) {
   m_drawn = false;
   ::ReleaseCapture();
   C3DView* view = GetView();
-  C3DRendererBase* renderer = view != nullptr ? view->GetRenderer() : nullptr;
   // Left, top, then the signed extent: a drag to the left or upwards keeps
   // its negative width or height.
   m_lastRect = CXRect(m_start.x, m_start.y, m_start.x + (m_end.x - m_start.x), m_start.y + (m_end.y - m_start.y));
-  if (renderer != nullptr) renderer->SelectFacesFromRect(m_lastRect, 257, 64);
+  if (view != nullptr) view->SelectFacesFromRect(m_lastRect, 257, 64);
   return 1;
 }
 

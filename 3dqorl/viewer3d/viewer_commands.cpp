@@ -12,6 +12,7 @@
 #include "3dqorl/viewer3d/open_group.h"
 #include "3dqorl/viewer3d/poi_commands.h"
 #include "3dqorl/viewer3d/render_commands.h"
+#include "3dqorl/viewer3d/save_as_bitmap.h"
 #include "3dqorl/viewer3d/section_commands.h"
 #include "3dqorl/viewer3d/select_commands.h"
 #include "3dqorl/viewer3d/show_commands.h"
@@ -22,6 +23,9 @@ void C3DFrameViewer::AddCommands() {
   const auto steps = [&](std::initializer_list<unsigned int> ids) {
     for (unsigned int id : ids) add(new C3DCameraStepCommand(id));
   };
+  // The picture saving command comes where the group's plug-in commands
+  // go: the Save As pop-ups offer it beside the scene's save.
+  add(new C3DSaveAsBitmap);
   add(new C3DFullScreenCommand);
   add(new C3DDisplaySceneCommand);
   add(new C3DShowObjectsCommand);

@@ -148,7 +148,7 @@ int C3DViewCameraCommand::DoPopupCmd(unsigned int id) {
 CommandResult C3DCreateCameraCommand::OnApplyCommand(C3DScene*) {
   C3DSceneNode* node = camvisit::CreateCameraFromView(GetView());
   if (node == nullptr) return CMD3D_NOTHING_TO_DO;
-  GetCustomData().SetPtr(COMMAND3D_NODES, node);
+  GetCustomData().SetArray(COMMAND3D_NODES, &node, 1, sizeof node);
   if (C3DFrameViewer* frame = Get3DFrameWnd()) frame->SceneChanged(2, node, true);
   return CMD_OK;
 }

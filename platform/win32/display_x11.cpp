@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
@@ -46,6 +47,8 @@ Atom gClipboard = 0, gUtf8 = 0, gTargets = 0, gIncoming = 0;
 Atom gNetWmName = 0, gNetWmType = 0, gNetWmTypeDialog = 0, gNetWmTypeNormal = 0, gNetWmState = 0, gNetWmStateModal = 0;
 std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window was given
 std::unordered_map<HWND, HICON> gIcons;          // the big icon each shown window was given
+std::unordered_map<HCURSOR, ::Cursor> gXCursors;  // the X11 cursor made for each cursor shown
+std::unordered_map<HWND, ::Cursor> gDefinedCursors;  // the cursor each shown window has
 Atom gNetWmIcon = 0, gNetWmPid = 0;
 Atom gTakeFocus = 0;
 Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0, gNetWorkArea = 0;
@@ -154,7 +157,7 @@ constexpr KeyMap kKeys[] = {
     {XK_ISO_Left_Tab, VK_TAB}, {XK_BackSpace, VK_BACK}, {XK_space, VK_SPACE}, {XK_Left, VK_LEFT},
     {XK_Right, VK_RIGHT}, {XK_Up, VK_UP}, {XK_Down, VK_DOWN}, {XK_Home, VK_HOME}, {XK_End, VK_END},
     {XK_Prior, VK_PRIOR}, {XK_Next, VK_NEXT}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
-    {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+    {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_RSHIFT}, {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_RCONTROL},
     {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Caps_Lock, VK_CAPITAL}, {XK_minus, VK_OEM_MINUS},
     {XK_equal, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},
     {XK_semicolon, VK_OEM_1}, {XK_apostrophe, VK_OEM_7}, {XK_bracketleft, VK_OEM_4}, {XK_bracketright, VK_OEM_6},
@@ -513,6 +516,62 @@ void FollowFocusAndCapture() {
 }
 
 // Shows, moves and hides X11 windows to match the visible top-level windows.
+// The X11 cursor of a cursor handle: the font's arrow and cross for the
+// system cursors, the picture with its hot spot for a module's cursor
+// (dark pixels black, light ones white, transparent ones left out); None
+// (the parent's) for any other.
+::Cursor XCursorOf(HCURSOR cursor) {
+  if (cursor == nullptr) return None;
+  const auto known = gXCursors.find(cursor);
+  if (known != gXCursors.end()) return known->second;
+  ::Cursor made = None;
+  if (const CursorResource* picture = GetCursorPicture(cursor)) {
+    const int w = picture->picture.width, h = picture->picture.height;
+    const int row = (w + 7) / 8;
+    std::vector<char> ink(size_t(row) * size_t(h), 0), mask(size_t(row) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = picture->picture.pixels[size_t(y) * size_t(w) + size_t(x)];
+        if ((p >> 24) == 0) continue;
+        const size_t at = size_t(y) * size_t(row) + size_t(x / 8);
+        const char bit = char(1 << (x % 8));
+        mask[at] |= bit;
+        const unsigned luma = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        if (luma < 3 * 128) ink[at] |= bit;
+      }
+    const ::Window root = DefaultRootWindow(gDisplay);
+    Pixmap source = XCreateBitmapFromData(gDisplay, root, ink.data(), unsigned(w), unsigned(h));
+    Pixmap shape = XCreateBitmapFromData(gDisplay, root, mask.data(), unsigned(w), unsigned(h));
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    black.flags = white.flags = DoRed | DoGreen | DoBlue;
+    made = XCreatePixmapCursor(gDisplay, source, shape, &black, &white, unsigned(std::clamp(picture->hotX, 0, w - 1)),
+                               unsigned(std::clamp(picture->hotY, 0, h - 1)));
+    XFreePixmap(gDisplay, source);
+    XFreePixmap(gDisplay, shape);
+  } else if (cursor == LoadCursorW(nullptr, IDC_CROSS)) {
+    made = XCreateFontCursor(gDisplay, XC_crosshair);
+  } else if (cursor == LoadCursorW(nullptr, IDC_ARROW)) {
+    made = XCreateFontCursor(gDisplay, XC_left_ptr);
+  }
+  gXCursors[cursor] = made;
+  return made;
+}
+
+// Every shown window takes the cursor the program shows now.
+void SyncCursor() {
+  const ::Cursor now = XCursorOf(GetCursor());
+  for (const auto& [hwnd, xid] : gShown) {
+    ::Cursor& defined = gDefinedCursors[hwnd];
+    if (defined == now) continue;
+    defined = now;
+    if (now == None)
+      XUndefineCursor(gDisplay, xid);
+    else
+      XDefineCursor(gDisplay, xid, now);
+  }
+}
+
 void SyncWindows() {
   struct Top {
     HWND hwnd;
@@ -537,6 +596,7 @@ void SyncWindows() {
     XDestroyWindow(gDisplay, it->second);
     gTitles.erase(it->first);
     gIcons.erase(it->first);
+    gDefinedCursors.erase(it->first);
     gMapped.erase(it->first);
     gPlaced.erase(it->first);
     if (gFocused == it->first) gFocused = nullptr;
@@ -962,6 +1022,7 @@ void PumpDisplay() {
     std::lock_guard guard(gXLock);
     if (gDisplay == nullptr) return;
     SyncWindows();
+    SyncCursor();
     while (XPending(gDisplay) > 0) {
       XEvent e;
       XNextEvent(gDisplay, &e);
@@ -1215,6 +1276,10 @@ void CloseDisplay() {
   gShown.clear();
   gTitles.clear();
   gIcons.clear();
+  for (const auto& [cursor, xcursor] : gXCursors)
+    if (xcursor != None) XFreeCursor(gDisplay, xcursor);
+  gXCursors.clear();
+  gDefinedCursors.clear();
   gMapped.clear();
   gPlaced.clear();
   gFocused = gGrabbed = nullptr;
@@ -1231,6 +1296,12 @@ void CloseDisplay() {
   XCloseDisplay(gDisplay);
   gDisplay = nullptr;
   SetDisplayAttached(false);
+}
+
+unsigned long GetDisplayedCursor(HWND hwnd) {
+  std::lock_guard guard(gXLock);
+  const auto it = gDefinedCursors.find(hwnd);
+  return it != gDefinedCursors.end() ? it->second : 0;
 }
 
 bool IsDisplayOpen() {

@@ -23,3 +23,5 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y);
 // top-level window's X11 window (window coordinates), as a user's click
 // arrives.
 bool SendDisplayClick(HWND hwnd, int x, int y);
+// The X11 cursor a top-level window's X11 window shows (0: its parent's).
+unsigned long GetDisplayedCursor(HWND hwnd);

@@ -397,6 +397,39 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   return drawn;
 }
 
+namespace {
+std::unordered_map<HINSTANCE, const std::vector<CursorResource>*> gCursors;
+}  // namespace
+
+void RegisterCursors(HINSTANCE module, const std::vector<CursorResource>* cursors) {
+  std::lock_guard guard(gLock);
+  if (cursors == nullptr)
+    gCursors.erase(module);
+  else
+    gCursors[module] = cursors;
+}
+
+HCURSOR LoadModuleCursor(HINSTANCE module, UINT id) {
+  std::lock_guard guard(gLock);
+  const auto it = gCursors.find(module);
+  if (it != gCursors.end())
+    for (const CursorResource& cursor : *it->second)
+      if (cursor.picture.id == id && cursor.picture.pixels != nullptr)
+        return reinterpret_cast<HCURSOR>(const_cast<CursorResource*>(&cursor));
+  SetLastError(kResourceNotFound);
+  return nullptr;
+}
+
+const CursorResource* GetCursorPicture(HCURSOR cursor) {
+  if (cursor == nullptr) return nullptr;
+  std::lock_guard guard(gLock);
+  // Only the address of a registered entry is read as one.
+  for (const auto& [module, cursors] : gCursors)
+    for (const CursorResource& entry : *cursors)
+      if (reinterpret_cast<HCURSOR>(const_cast<CursorResource*>(&entry)) == cursor) return &entry;
+  return nullptr;
+}
+
 const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name) {
   const DialogResource* d = Find(module, name, &ResourceSet::dialogs);
   return d == nullptr ? nullptr : d->dialog;

@@ -154,6 +154,16 @@ BOOL DestroyIcon(HICON icon);
 inline BOOL DestroyCursor(HICON cursor) { return DestroyIcon(cursor); }
 // The icon's picture blended onto the context at (x, y), at its own size.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// Cursors: a module's pictures under numeric ids with their hot spots (the
+// point of the picture that is the pointer's position), registered and read
+// back as the icons are; LoadCursorW finds them under the module.
+struct CursorResource {
+  BitmapResource picture;
+  int hotX, hotY;
+};
+void RegisterCursors(HINSTANCE module, const std::vector<CursorResource>* cursors);
+HCURSOR LoadModuleCursor(HINSTANCE module, UINT id);
+const CursorResource* GetCursorPicture(HCURSOR cursor);
 const DialogTemplate* FindDialogResource(HINSTANCE module, LPCWSTR name);
 INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
 HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);

@@ -8,6 +8,7 @@
 
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_tree.h"
@@ -214,6 +215,9 @@ bool TakeInputMessage(ThreadQueue* q, HWND filter, UINT low, UINT high, bool rem
       }
     }
     MSG m{target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
+    // A key message names the key, not its side: the side stays in the key
+    // state (GetKeyState of VK_RSHIFT, VK_RCONTROL...).
+    if (!ev.mouse && ev.message != WM_CHAR) m.wParam = GenericKey(UINT(ev.wParam));
     LRESULT hit = HTCLIENT;
     const bool captured = GetCapture() == target;
     if (ev.mouse && ev.message != WM_MOUSEWHEEL && ev.message != WM_MOUSEHWHEEL && !captured) {
@@ -597,6 +601,9 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     if ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651 && id != 32647))
       return reinterpret_cast<HCURSOR>(kSystemCursorBase + id);
   }
+  // A module's own cursors, under numeric ids.
+  if (instance != nullptr && name != nullptr && IS_INTRESOURCE(name))
+    return LoadModuleCursor(instance, UINT(ULONG_PTR(name)));
   SetLastError(kResourceNameNotFound);
   return nullptr;
 }

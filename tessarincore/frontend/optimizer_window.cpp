@@ -390,7 +390,7 @@ void COptimizerWnd::OnCloseCommand(CQorlCommand* command, void*) {
     CXSingleLock lock;
     unsigned int count = 0;
     const auto* nodes = static_cast<C3DSceneNode* const*>(
-        command->GetOutput().GetArray(COMMAND3D_NODES, count, sizeof(C3DSceneNode*), &lock));
+        command->GetCustomData().GetArray(COMMAND3D_NODES, count, sizeof(C3DSceneNode*), &lock));
     C3DScene* source = m_sheet->GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE);
     if (nodes != nullptr && count > 0 && nodes[0] != nullptr && source != nullptr)
       if (C3DSceneNode* copy = nodes[0]->Copy(0, nullptr)) source->AddNode(source->GetRoot(), copy, true);

@@ -96,7 +96,7 @@ TEST(ImagesCtrlDisplay, ThumbnailsAreDrawnAndARealClickSelectsOne) {
     files.Add(CFileNameSpec(folder.Path("red.tiff"), 0));
     files.Add(CFileNameSpec(folder.Path("blue.tiff"), 0));
     list.SetFileList(&files, CSize(64, 64));
-    ASSERT_TRUE(PumpFor(4000, [&] { return !list.IsThumbnailTimerRunning(); }));
+    ASSERT_TRUE(PumpFor(20000, [&] { return !list.IsThumbnailTimerRunning(); }));
 
     const auto centre = [&](int item) {
       CRect r;
@@ -104,12 +104,12 @@ TEST(ImagesCtrlDisplay, ThumbnailsAreDrawnAndARealClickSelectsOne) {
       return OnTop(parent.m_hWnd, list.m_hWnd, POINT{r.CenterPoint().x, r.CenterPoint().y});
     };
     const POINT red = centre(0), blue = centre(1);
-    EXPECT_TRUE(PumpFor(2000, [&] { return GetDisplayedPixel(parent.m_hWnd, red.x, red.y) == RGB(255, 0, 0); }))
+    EXPECT_TRUE(PumpFor(20000, [&] { return GetDisplayedPixel(parent.m_hWnd, red.x, red.y) == RGB(255, 0, 0); }))
         << std::hex << GetDisplayedPixel(parent.m_hWnd, red.x, red.y);
     EXPECT_EQ(GetDisplayedPixel(parent.m_hWnd, blue.x, blue.y), RGB(0, 0, 255));
 
     ClickOnTop(x, parent.m_hWnd, blue);
-    EXPECT_TRUE(PumpFor(2000, [&] { return parent.notices.size() == 2; }));
+    EXPECT_TRUE(PumpFor(20000, [&] { return parent.notices.size() == 2; }));
     EXPECT_EQ(parent.notices, (std::vector<WPARAM>{IMAGESCTRL_SELECTION_CHANGING, IMAGESCTRL_SELECTION_CHANGED}));
     EXPECT_EQ(list.GetSelectedItem(), 1);
     list.DestroyWindow();

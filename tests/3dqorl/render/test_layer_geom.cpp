@@ -221,6 +221,59 @@ TEST_F(GeometryLayer, TheDefaultLayersDrawTheScene) {
   EXPECT_EQ(r->SelectNodesFromRect(&out, CXRect(12, 12, 13, 13), 0), 1u);
 }
 
+// A square over the centre of the front view, wound one way or the other.
+C3DObject* Square(bool reversed) {
+  C3DObject* object = TwoTriangles(0, 0);
+  C3DFaceList* faces = object->GetFaceList();
+  for (unsigned int f = 0; reversed && f < 2; ++f) {
+    int n = 0;
+    int* corners = faces->GetIndexes(f, n);
+    std::swap(corners[1], corners[2]);
+  }
+  C3DPointList& points = *object->GetPointList();
+  for (int i = 0; i < points.GetSize(); ++i) points[i]->Set(points[i]->x * 4 - 2, 0, points[i]->y * 4 - 2);
+  return object;
+}
+
+TEST_F(GeometryLayer, TheObjectsFaceModeDecidesTheCullingBeforeTheView) {
+  // With the view's back-face culling on, one winding of a single-sided
+  // square faces away and is culled; a double-sided one shows both ways;
+  // a default one follows the view.
+  struct Case {
+    C3DGeomObject::_faceModeEnum mode;
+    bool cullingOn;
+    int shownWindings;
+  } cases[] = {{C3DGeomObject::FACEMODE_SINGLE, true, 1},
+               {C3DGeomObject::FACEMODE_DOUBLE, true, 2},
+               {C3DGeomObject::FACEMODE_DEFAULT, true, 1},
+               {C3DGeomObject::FACEMODE_SINGLE, false, 1},
+               {C3DGeomObject::FACEMODE_DEFAULT, false, 2}};
+  for (const Case& c : cases) {
+    int shown = 0;
+    for (bool reversed : {false, true}) {
+      C3DRendererOpenGL3* r = MakeView(24, 24);
+      if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+      auto* scene = new C3DScene;
+      C3DObject* square = Square(reversed);
+      square->SetFaceMode(c.mode);
+      scene->AddNode(nullptr, new C3DSceneNode(square), true);
+      GlViewSettings s = View().GetViewSettings();
+      s.viewFlags = c.cullingOn ? (s.viewFlags | GLVIEW_CULL_BACKFACES) : (s.viewFlags & ~GLVIEW_CULL_BACKFACES);
+      s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+      View().SetViewSettings(s);
+      Flush(scene);
+      View().SetBackgroundColor(0, 0, 255);
+      Bitmap* picture = View().CreateBitmapFromScene();
+      ASSERT_NE(picture, nullptr);
+      const rgbaPixel centre = static_cast<const rgbaPixel*>(picture->GetLine(12))[12];
+      shown += centre.r > 100 ? 1 : 0;
+      DeleteMe(picture);
+      View().DeleteMemoryRendering();
+    }
+    EXPECT_EQ(shown, c.shownWindings) << c.mode << " " << c.cullingOn;
+  }
+}
+
 }  // namespace
 
 namespace {

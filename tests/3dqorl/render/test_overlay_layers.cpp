@@ -523,3 +523,38 @@ TEST_F(OverlayLayers, TheSectionLayerOutlinesTheFirstPlaneOnly) {
 }
 
 }  // namespace
+
+TEST_F(OverlayLayers, VectorTextsPutTheLabelAndOneLinePerComponentBelowIt) {
+  GL3_OR_SKIP(r, 120, 90);
+  auto* text = Layer<C3DLayerText>(r, C3DRendererOpenGL3::GL3_LAYER_TEXT);
+  if (text->GetFontID() <= 0) GTEST_SKIP() << "the text font is not beside the library";
+  float p[16], m[16];
+  Matrices(p, m);
+  // The rows of the picture with lit pixels, counted in bands of 15 from
+  // the label's baseline at y = 80 downwards.
+  auto bands = [&](auto draw) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    std::vector<unsigned char> rgba(120 * 90 * 4);
+    glReadPixels(0, 0, 120, 90, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<int> lit(6, 0);
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (rgba[(size_t(y) * 120 + x) * 4] > 128) {
+          const int band = (80 + 12 - y) / 15;  // baselines at 80, 65, 50...
+          if (band >= 0 && band < 6) ++lit[size_t(band)];
+        }
+    return lit;
+  };
+  const auto three = bands([&] {
+    r->Draw3DVectorText(CXTString<wchar_t>(L"N"), C3DTVector<float>(1, 2, 3), CXPoint(2, 80), p, m);
+  });
+  const auto four = bands([&] {
+    r->Draw4DVectorText(CXTString<wchar_t>(L"N"), C4DTVector<float>(1, 2, 3, 4), CXPoint(2, 80), p, m);
+  });
+  for (int band = 0; band < 4; ++band) EXPECT_GT(three[size_t(band)], 5) << band;
+  EXPECT_EQ(three[4], 0);
+  EXPECT_GT(four[4], 5);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

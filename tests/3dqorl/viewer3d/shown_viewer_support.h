@@ -2,13 +2,19 @@
 // the program's message loop run until a condition holds.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "qorltools/services/app_profile.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 
@@ -18,6 +24,9 @@ namespace viewertest {
 class MemberView : public C3DView {
  public:
   void PostNcDestroy() override {}
+  // The context menu a test gives the view (none by default).
+  CCommandMenu* GetMenu() override { return menu ? menu() : nullptr; }
+  std::function<CCommandMenu*()> menu;
 };
 
 // Closes a frame whose view is a member: the scene, the commands, then the
@@ -64,6 +73,29 @@ bool LoopUntil(ShownViewer& frame, F done) {
   }
   return false;
 }
+
+// The application profile of a test, in a folder of its own that goes
+// with it.
+class ScratchProfile {
+ public:
+  explicit ScratchProfile(const std::string& name)
+      : m_dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(m_dir);
+    profile.SetProfileFile(CXTString<wchar_t>((m_dir / "app.ini").c_str()));
+    SetApplicationProfile(&profile);
+  }
+  ~ScratchProfile() {
+    SetApplicationProfile(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+  ScratchProfile(const ScratchProfile&) = delete;
+  ScratchProfile& operator=(const ScratchProfile&) = delete;
+  CApplicationProfile profile;
+
+ private:
+  std::filesystem::path m_dir;
+};
 
 // The X11 window that has the focus when its title is title; 0 otherwise.
 inline ::Window FocusNamed(Display* x, const char* title) {

@@ -150,15 +150,16 @@ TEST(PoiBubble, TheTailStripOfTheLayoutLosesItsKeyColour) {
     int ox, oy;  // one outside it
   } cases[] = {{C3DPoi::POI_BOTTOM, 5, 19, 5, 20}, {C3DPoi::POI_TOP, 5, 30, 5, 29},
                {C3DPoi::POI_RIGHT, 19, 5, 20, 5}, {C3DPoi::POI_LEFT, 30, 5, 29, 5}};
+  // The bitmaps' fourth byte is transparency: 0 opaque, 255 see-through.
   for (const Case& c : cases) {
     auto* picture = new rgbaBitmap(50, 50);
     for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 50; ++x) picture->GetLine(y)[x] = rgbaPixel{255, 0, 0, 255};
-    picture->GetLine(c.y)[c.x + 1] = rgbaPixel{254, 0, 0, 255};
+      for (int x = 0; x < 50; ++x) picture->GetLine(y)[x] = rgbaPixel{255, 0, 0, 0};
+    picture->GetLine(c.y)[c.x + 1] = rgbaPixel{254, 0, 0, 0};
     C3DLayerPOI::ClearTailStrip(*picture, c.layout, 20);
-    EXPECT_EQ(picture->GetLine(c.y)[c.x].a, 0) << c.layout;
-    EXPECT_EQ(picture->GetLine(c.oy)[c.ox].a, 255) << c.layout;
-    EXPECT_EQ(picture->GetLine(c.y)[c.x + 1].a, 255) << c.layout;  // not the key colour
+    EXPECT_EQ(picture->GetLine(c.y)[c.x].a, 255) << c.layout;
+    EXPECT_EQ(picture->GetLine(c.oy)[c.ox].a, 0) << c.layout;
+    EXPECT_EQ(picture->GetLine(c.y)[c.x + 1].a, 0) << c.layout;  // not the key colour
     DeleteMe(picture);
   }
 }
@@ -199,6 +200,29 @@ TEST_F(PoiLayer, TheNoteTextureIsTheBubbleOfTheNote) {
   EXPECT_GT(note.width, 20);
   EXPECT_LE(note.width, 420);
   EXPECT_GT(note.height, 40);
+  // Read back as GL texels (scaled to the texture's power-of-two sides),
+  // the tail rows at the top (layout "Bottom") hold no opaque red: the key
+  // colour beside the tail is see-through.
+  GLint tw = 0, th = 0;
+  glBindTexture(GL_TEXTURE_2D, note.id);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+  ASSERT_GT(tw, 0);
+  ASSERT_GT(th, 0);
+  std::vector<unsigned char> texels(size_t(tw) * th * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  int keyTexels = 0, opaqueRed = 0;
+  for (int y = 0; y < 20 * th / note.height - 1; ++y)
+    for (int x = 0; x < tw; ++x) {
+      const unsigned char* t = &texels[(size_t(y) * tw + x) * 4];
+      if (t[0] < 200 || t[1] > 60 || t[2] > 60) continue;
+      ++keyTexels;
+      if (t[3] > 128) ++opaqueRed;
+    }
+  EXPECT_GT(keyTexels, 100);
+  EXPECT_EQ(opaqueRed, 0);
   // Without a target node the bubble is empty: margins and frame only.
   C3DPoi alone = poi_;
   alone.SetTargetID(0);

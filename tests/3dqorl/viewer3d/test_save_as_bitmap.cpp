@@ -28,8 +28,10 @@ class BitmapFrame : public C3DFrameViewer {
     SetViewClass(nullptr);
     Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200));
     SetViewer(&view);
-    GetCommands()->AddCommand(&command, nullptr);
     command.OnInitCommand(this);
+    // Registered with the frame, the command reads the parameters an
+    // earlier test left: each test starts from the defaults.
+    command.GetCustomData().RemoveAll();
   }
   ~BitmapFrame() override {
     GetCommands()->RemoveCommands();
@@ -37,6 +39,11 @@ class BitmapFrame : public C3DFrameViewer {
     DestroyWindow();
   }
   void PostNcDestroy() override {}
+  // The test's command takes the place of the one the frame registers.
+  void AddCommands() override {
+    GetCommands()->AddCommand(&command, nullptr);
+    C3DFrameViewer::AddCommands();
+  }
   C3DView view;
   C3DSaveAsBitmap command;
 };

@@ -40,8 +40,10 @@ class DialogFrame : public C3DFrameViewer {
     command_test::UseTestPreferences();
     Create(nullptr, L"3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200));
     SetViewer(&view);
-    GetCommands()->AddCommand(&command, nullptr);
     command.OnInitCommand(this);
+    // Registered with the frame, the command reads the parameters an
+    // earlier test left: each test starts from the defaults.
+    command.GetCustomData().RemoveAll();
   }
   ~DialogFrame() override {
     GetCommands()->RemoveCommands();
@@ -49,6 +51,11 @@ class DialogFrame : public C3DFrameViewer {
     DestroyWindow();
   }
   void PostNcDestroy() override {}
+  // The test's command takes the place of the one the frame registers.
+  void AddCommands() override {
+    GetCommands()->AddCommand(&command, nullptr);
+    C3DFrameViewer::AddCommands();
+  }
   // Runs the command as the user does: its dialog opens, and its loop
   // runs the steps one message at a time.
   int Open() {

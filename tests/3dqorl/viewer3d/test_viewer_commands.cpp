@@ -15,6 +15,7 @@
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/nav_commands.h"
+#include "3dqorl/viewer3d/poi.h"
 #include "3dqorl/viewer3d/render_commands.h"
 #include "3dqorl/viewer3d/select_commands.h"
 #include "bitmapqorl/commands/command_menu.h"
@@ -96,7 +97,10 @@ TEST(ViewerCommands, TheFrameRegistersItsCommandsWithTheirIdentities) {
   ViewerFrame frame;
   CCommandMgr& m = *frame.GetCommands();
   ASSERT_GT(m.GetNumber(), 0);
-  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("FULL"));
+  // The picture saving command comes first, where the group's plug-in
+  // commands go; the table starts after it.
+  EXPECT_EQ(m.GetCommand(0)->GetID(), FCC("SAVB"));
+  EXPECT_EQ(m.GetCommand(1)->GetID(), FCC("FULL"));
   // The table's order, among the commands built so far.
   std::vector<unsigned int> ids;
   for (int i = 0; i < m.GetNumber(); ++i) ids.push_back(m.GetCommand(i)->GetID());
@@ -381,11 +385,8 @@ TEST(ViewerCommands, TheRenderModeMenuFollowsTheRendererAndTheMode) {
 }
 
 TEST(ViewerCommands, TheSmoothingSubmenuShowsTheCustomAngle) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("viewercmds_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  CApplicationProfile profile;
-  profile.SetProfileFile(CXTString<wchar_t>((dir / "app.ini").c_str()));
-  SetApplicationProfile(&profile);
+  viewertest::ScratchProfile scratch("viewercmds");
+  CApplicationProfile& profile = scratch.profile;
   RendererClass gl3("GL3 ");
   ViewerFrame frame;
   C3DScene* scene = new C3DScene;
@@ -420,9 +421,6 @@ TEST(ViewerCommands, TheSmoothingSubmenuShowsTheCustomAngle) {
   EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 33u);
   frame.view.SetScene(nullptr, 0);
   DeleteMe(scene);
-  SetApplicationProfile(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 namespace {
@@ -750,4 +748,37 @@ TEST(ViewerCommands, TheSelectToolMenuSwitchesRotationAndAxis) {
   EXPECT_EQ(frame.view.GetViewSettings().camera.GetOrbitAxis(), C3DCameraManager::UP_AXIS_Y);
   select->DoToolMenuChoice(C3DSelectCommand::ID_AXIS_Z);
   EXPECT_EQ(frame.view.GetViewSettings().camera.GetOrbitAxis(), C3DCameraManager::UP_AXIS_Z);
+}
+
+TEST(ViewerCommands, LookingThroughANodeSizesItsGizmoAndAPointOfInterestAimsAtItsMarker) {
+  ViewerFrame frame;
+  C3DScene* scene = new C3DScene;
+  scenetest::Add(*scene, nullptr, L"box", new C3DDummy);
+  // Ten units before the origin on Z, looking down -Z; the marker 4 units
+  // before it on the way.
+  const auto placed = [&](C3DSceneNode* node) {
+    scene->AddNode(nullptr, node, true);
+    C4x4TMatrix<float> tm;
+    tm.m[2][3] = 10;
+    if (auto* key = dynamic_cast<C3DMatrixKey*>(node->CreateKey(0, kKeyIDMatrix))) key->SetMatrix(tm);
+    return node;
+  };
+  C3DSceneNode* poiNode = placed(new C3DSceneNode(new C3DCamera(OBJECT_KIND_POI)));
+  C3DPoi poi;
+  poi.SetPosition(C3DTPoint<float>(0, 0, 6), C3DTPoint<float>(0, 0, 6), C3DTPoint<float>(0, 0, 6));
+  ASSERT_TRUE(SetNodePoi(poiNode, poi));
+  C3DSceneNode* cameraNode = placed(new C3DSceneNode(new C3DCamera(OBJECT_KIND_CAMERA)));
+  frame.SetCurrentScene(scene, true);
+  ASSERT_TRUE(frame.view.LoadCamera(poiNode, 1));
+  EXPECT_EQ(frame.view.GetViewSettings().cameraNode, (long long)poiNode->GetNodeID());
+  EXPECT_NEAR(frame.view.GetViewSettings().camera.GetDist2Target(), 4, 1e-3);
+  // The camera's gizmo is sized once: its object carries the mark.
+  ASSERT_TRUE(frame.view.LoadCamera(cameraNode, 1));
+  int sized = 0;
+  EXPECT_TRUE(cameraNode->GetBaseObject()->GetFinalObject(false)->GetCustomData().GetBool(FCC("$PSC"), sized));
+  EXPECT_TRUE(sized);
+  // Other nodes are not looked through.
+  EXPECT_FALSE(frame.view.LoadCamera(scene->GetRoot()->GetFirstChildNode(), 1));
+  frame.view.SetScene(nullptr, 0);
+  DeleteMe(scene);
 }

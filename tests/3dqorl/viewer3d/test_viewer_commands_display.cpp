@@ -3,10 +3,14 @@
 // and the picture read back from the display shows the scene zoomed.
 #include <gtest/gtest.h>
 
+
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/view_3d.h"
+#include "3dqorl/resources/cursor_resources.h"
+#include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
+#include "tests/platform/win32/window_test_support.h"
 #include "platform/win32/display_x11.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/virtual_display.h"
@@ -121,4 +125,305 @@ TEST(ViewerCommandsDisplay, RealKeysAndTheWheelZoomTheShownScene) {
     DeleteMe(scene);
   }
   XCloseDisplay(x);
+}
+
+TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  SetRendererFactory(nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  ScratchProfile scratch("smoothing");
+  CApplicationProfile& profile = scratch.profile;
+  {
+    ShownViewer frame;
+    ASSERT_NE(frame.view.m_hWnd, nullptr);
+    C3DScene* scene = new C3DScene;
+    scene->AddNode(nullptr,
+                   new C3DSceneNode(CreateCylinderObject(C3DTPoint<float>(0, 0, 0), 1, 2, 16, 1, true, false, 0, 0)),
+                   true);
+    scene->SetSmoothAngle(float(10 * kDegree), true);
+    frame.SetCurrentScene(scene, true);
+    frame.view.SetBackgroundColor(0, 0, 255);
+    // The smoothing submenu comes with smooth shading.
+    frame.SetViewFlags(GLVIEW_GOURAUD, 1);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) > 0; }));
+    CQorlCommand* group = frame.GetCommands()->GetCommandById(FCC("RDMD"));
+    ASSERT_NE(group, nullptr);
+    // The render-mode pop-up: its smoothing submenu by the mnemonic, down to
+    // the custom entry; in the dialog a page along the slider (20 degrees)
+    // and OK.
+    for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN),
+                     WORD(VK_NEXT), WORD(VK_RETURN)})
+      wintest::Tap(key);
+    CPoint at(60, 60);
+    EXPECT_EQ(group->OnToolbarMenu(at), 1);
+    EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
+    // Cancelled, the dialog leaves the angle; the profile keeps the last
+    // custom angle.
+    for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN), WORD(VK_ESCAPE)})
+      wintest::Tap(key);
+    EXPECT_EQ(group->OnToolbarMenu(at), 1);
+    EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
+    EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 30u);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// A key pressed or let go on its own, for keys held over other events.
+void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = x;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(x);
+  e.xkey.keycode = XKeysymToKeycode(x, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(x);
+}
+
+// The viewer, counting the scene-time changes it is told of.
+class TimeViewer : public ShownViewer {
+ public:
+  void SceneChanged(uint32_t kind, void* data, bool redraw) override {
+    if (kind & 0x8000) ++timeChanges;
+    ShownViewer::SceneChanged(kind, data, redraw);
+  }
+  int timeChanges = 0;
+};
+
+// A cube whose node has keys at 0 and 10: the scene's time runs from 0 to 10.
+C3DScene* AnimatedCube() {
+  C3DScene* scene = new C3DScene;
+  auto* node = new C3DSceneNode(CreateCubeObject(C3DTPoint<float>(0, 0, 0), 2, 2, 2, false, 0, 0));
+  scene->AddNode(nullptr, node, true);
+  node->CreateKey(0, kKeyIDMatrix);
+  node->CreateKey(10, kKeyIDMatrix);
+  return scene;
+}
+
+// A private X server, a connection of the test's own to send events
+// through, and the real renderers.
+class ViewerOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.open()) GTEST_SKIP() << "no X server";
+    x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+    SetRendererFactory(nullptr);
+  }
+  void TearDown() override {
+    if (x != nullptr) XCloseDisplay(x);
+  }
+  // Shows the scene in the frame, runs the tool and gives the frame the
+  // focus; the frame's X window (0 when the tool did not run).
+  ::Window Show(ShownViewer& frame, C3DScene* scene, unsigned int tool) {
+    frame.SetCurrentScene(scene, true);
+    if (!frame.RunCommand(tool, 0, nullptr) || frame.GetCurrentCommand() == nullptr ||
+        frame.GetCurrentCommand()->GetID() != tool)
+      return 0;
+    frame.SetFocus();
+    ::Window xFrame = 0;
+    EXPECT_TRUE(LoopUntil(frame, [&] { return (xFrame = FocusNamed(x, "Viewer")) != 0; }));
+    SetFocus(frame.view.m_hWnd);
+    return xFrame;
+  }
+  // A point of the view in the frame window's coordinates, as X events
+  // to the frame give it.
+  static POINT InFrame(ShownViewer& frame, int x, int y) {
+    POINT origin{0, 0};
+    frame.view.ClientToScreen(&origin);
+    RECT outer;
+    frame.GetWindowRect(&outer);
+    return POINT{origin.x - outer.left + x, origin.y - outer.top + y};
+  }
+  testsupport::VirtualDisplay display;
+  Display* x = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, ShiftHeldGivesTheSelectToolForTheWhileAndTheStatusHelpSaysSo) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene, FCC("CTPI"));
+    ASSERT_NE(xFrame, 0u);
+    // Another tool runs: the status help adds how Shift gives the view.
+    CXTString<wchar_t> help;
+    EXPECT_TRUE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, help));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(help)), L"<b><k>Shift: </k>Modify point of view</b>");
+    SendXKeyEdge(x, xFrame, XK_Shift_L, true);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return frame.GetCurrentCommand()->GetID() == FCC("SELC"); }));
+    CXTString<wchar_t> none;
+    EXPECT_FALSE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, none));
+    SendXKeyEdge(x, xFrame, XK_Shift_L, false);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return frame.GetCurrentCommand()->GetID() == FCC("CTPI"); }));
+    // The select tool itself gets no such line.
+    ASSERT_TRUE(frame.RunCommand(FCC("SELC"), 0, nullptr));
+    EXPECT_FALSE(frame.GetCommands()->GetCommandHelp(frame.GetCurrentCommand(), HELP_KEYS, none));
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
+  {
+    TimeViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    const POINT at = InFrame(frame, 60, 60);
+    const int px = at.x, py = at.y;
+    // Right Ctrl: one time unit. Backwards from 0 the scene refuses -1 and
+    // the frame hears nothing: the step forward after it is the only one
+    // told.
+    SendXKeyEdge(x, xFrame, XK_Control_R, true);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_RCONTROL) & 0x8000) != 0; }));
+    SendXWheel(x, xFrame, px, py, Button5);
+    SendXWheel(x, xFrame, px, py, Button4);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 1; }));
+    EXPECT_EQ(frame.timeChanges, 1);
+    SendXKeyEdge(x, xFrame, XK_Control_R, false);
+    // Right Shift: to the next key.
+    SendXKeyEdge(x, xFrame, XK_Shift_R, true);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_RSHIFT) & 0x8000) != 0; }));
+    SendXWheel(x, xFrame, px, py, Button4);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 10; }));
+    EXPECT_EQ(frame.timeChanges, 2);
+    SendXKeyEdge(x, xFrame, XK_Shift_R, false);
+    // Without them the wheel is the tool's (a zoom): the time stays, as the
+    // Right Ctrl step back after it shows.
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_SHIFT) & 0x8000) == 0; }));
+    const float distance = frame.view.GetViewSettings().camera.GetDist2Target();
+    SendXWheel(x, xFrame, px, py, Button5);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return frame.view.GetViewSettings().camera.GetDist2Target() != distance; }));
+    SendXKeyEdge(x, xFrame, XK_Control_R, true);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return (::GetKeyState(VK_RCONTROL) & 0x8000) != 0; }));
+    SendXWheel(x, xFrame, px, py, Button5);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return scene->GetCurrentTime() == 9; }));
+    EXPECT_EQ(frame.timeChanges, 3);
+    SendXKeyEdge(x, xFrame, XK_Control_R, false);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// A button pressed or let go, or the pointer moved, at a point of the window.
+void SendXButton(Display* x, ::Window to, int px, int py, int type, unsigned int button) {
+  XEvent e{};
+  e.type = type;
+  if (type == MotionNotify) {
+    e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
+    e.xmotion.x = px, e.xmotion.y = py, e.xmotion.same_screen = True;
+  } else {
+    e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
+    e.xbutton.x = px, e.xbutton.y = py, e.xbutton.button = button, e.xbutton.same_screen = True;
+  }
+  const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+  XSendEvent(x, to, True, mask, &e);
+  XFlush(x);
+}
+
+// The resource id of the cursor shown; 0 for another cursor.
+unsigned int ShownCursor() {
+  const CursorResource* cursor = GetCursorPicture(::GetCursor());
+  return cursor != nullptr ? cursor->picture.id : 0;
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, TheToolsShowTheirOwnCursorsWithTheirHotSpots) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    const POINT at = InFrame(frame, 60, 60);
+    const int px = at.x, py = at.y;
+    // Moving with the middle button down pans: the hand.
+    SendXButton(x, xFrame, px, py, MotionNotify, 0);
+    SendXButton(x, xFrame, px, py, ButtonPress, Button2);
+    SendXButton(x, xFrame, px + 10, py + 6, MotionNotify, 0);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return ShownCursor() == IDC_VIEWER_PAN; })) << ShownCursor();
+    const CursorResource* pan = GetCursorPicture(::GetCursor());
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->hotX, 16);
+    EXPECT_EQ(pan->hotY, 16);
+    EXPECT_EQ(pan->picture.width, 32);
+    // The X server shows it over the frame.
+    unsigned long panning = 0;
+    EXPECT_TRUE(LoopUntil(frame, [&] { return (panning = GetDisplayedCursor(frame.m_hWnd)) != 0; }));
+    SendXButton(x, xFrame, px + 10, py + 6, ButtonRelease, Button2);
+    // Idle again, the tool shows the system arrow, and so does the server.
+    SendXButton(x, xFrame, px + 12, py + 6, MotionNotify, 0);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return ::GetCursor() == ::LoadCursorW(nullptr, IDC_ARROW); }));
+    EXPECT_TRUE(LoopUntil(frame, [&] {
+      const unsigned long idle = GetDisplayedCursor(frame.m_hWnd);
+      return idle != 0 && idle != panning;
+    }));
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// The context menus made and gone, and whether the last was up while its
+// pop-up loop ran (the loop's timer then closes it with Escape).
+int g_menusMade = 0, g_menusGone = 0;
+bool g_menuTracked = false;
+void CloseMenuLater(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  if (g_menusMade == 0) return;
+  g_menuTracked = g_menusGone == 0;
+  ::KillTimer(hwnd, id);
+  wintest::Tap(VK_ESCAPE);
+}
+
+// A context menu that says when it goes.
+class CountedMenu : public CCommandMenu {
+ public:
+  explicit CountedMenu(int* gone) : m_gone(gone) {}
+  ~CountedMenu() override { ++*m_gone; }
+
+ private:
+  int* m_gone;
+};
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, ARightClickPopsTheViewsContextMenuUpWhenItHasOne) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    g_menusMade = g_menusGone = 0;
+    g_menuTracked = false;
+    frame.view.menu = [&]() -> CCommandMenu* {
+      ++g_menusMade;
+      auto* menu = new CountedMenu(&g_menusGone);
+      CMenu popup;
+      if (!menu->CreateMenu() || !popup.CreatePopupMenu()) return menu;
+      popup.AppendMenu(MF_STRING, 48100, L"Entry");
+      ::AppendMenuW(menu->m_hMenu, MF_POPUP, UINT_PTR(popup.Detach()), L"Context");
+      return menu;
+    };
+    const POINT at = InFrame(frame, 60, 60);
+    ::SetTimer(frame.m_hWnd, 77, 20, &CloseMenuLater);
+    SendXButton(x, xFrame, at.x, at.y, ButtonPress, Button3);
+    SendXButton(x, xFrame, at.x, at.y, ButtonRelease, Button3);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return g_menusGone == 1; }));
+    EXPECT_EQ(g_menusMade, 1);
+    EXPECT_TRUE(g_menuTracked) << "the menu was up while its loop ran";
+    ::KillTimer(frame.m_hWnd, 77);
+    frame.view.menu = nullptr;
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
 }

@@ -4,15 +4,19 @@
 // the constraint preview of the OpenGL 3 view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/renderer_gl3.h"
+#include "bitmapqorl/bitmaps/image_library.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/objects/geom_object.h"
@@ -626,6 +630,70 @@ TEST_F(OptimizerSession, TheNodeSheetOfAReducedObjectCountsItsInitialGeometry) {
   EXPECT_EQ(object->GetFaceList()->GetSize(), shownFaces) << "shown reduced again";
   sheet->Close();
   wintest::Pump();
+}
+
+TEST_F(OptimizerSession, ACameraCreatedOverAResultIsCopiedIntoTheSourceScene) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  Compute();
+  C3DScene* source = Sheet().GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE);
+  ASSERT_NE(source, nullptr);
+  C3DScene* shown = Window().GetCurrentScene();
+  ASSERT_NE(shown, nullptr);
+  const int before = source->GetChildCount(nullptr, OBJECT_KIND_CAMERA, 0, true);
+  // Ctrl and the numeric pad's slash, as the user creates a camera.
+  Window().SetForegroundWindow();
+  Window().Get3DView()->SetFocus();
+  wintest::Pump();
+  wintest::Key(VK_CONTROL, true);
+  wintest::Tap(VK_DIVIDE);
+  wintest::Key(VK_CONTROL, false);
+  // The program's message loop: shortcuts through the frame first.
+  const auto made = [&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (Window().PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return shown->GetChildCount(nullptr, OBJECT_KIND_CAMERA, 0, true) > 0;
+  };
+  bool done = false;
+  for (int i = 0; i < 2500 && !(done = made()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(done);
+  // The window shows the result; the new camera is copied into the source.
+  ASSERT_NE(shown, source);
+  EXPECT_EQ(source->GetChildCount(nullptr, OBJECT_KIND_CAMERA, 0, true), before + 1);
+}
+
+// Keys queued for the menu loop and the dialog that the next pop-up runs.
+void QueueKeys(std::initializer_list<WORD> keys) {
+  for (WORD key : keys) {
+    wintest::Key(key, true);
+    wintest::Key(key, false);
+  }
+}
+
+TEST_F(OptimizerSession, TheSaveAsPopUpOffersTheSceneImageWhoseDialogWritesThePicture) {
+  Open(4, 0);
+  ASSERT_NE(info, nullptr);
+  CQorlCommand* save = Window().FindCommand(FCC("TSSA"));
+  CQorlCommand* image = Window().FindCommand(FCC("SAVB"));
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(image, nullptr);
+  image->GetCustomData().SetUInt(FCC("WIDT"), 64);
+  image->GetCustomData().SetUInt(FCC("HEIG"), 48);
+  image->GetCustomData().SetBool(FCC("SMOO"), 0);
+  ImageLibraryStart();  // the program's start-up opens the image library
+  const std::string picture = m_root + "/scene.png";
+  g_savePath = std::wstring(Wide(picture));
+  // The pop-up holds the scene's save, then the image: two steps down,
+  // Return, and Return again for the dialog's OK.
+  QueueKeys({VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN});
+  CPoint at(60, 60);
+  EXPECT_EQ(save->OnToolbarMenu(at), 1);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(picture); }, 10));
+  EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 
 // ---- constraint preview
