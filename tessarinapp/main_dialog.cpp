@@ -29,6 +29,7 @@
 #include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
+#include "tessarincore/resources/optimizer_window_resources.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr unsigned int kInteractiveBatch = BATCH_OWNS_SCENE | BATCH_SELECT_FILES
 constexpr int kFileButtonPicture = 9008;
 constexpr int kBatchButtonPicture = 9009;
 constexpr int kButtonLayout = 0xD00;
-// The splash and about picture of the engine.
-constexpr UINT kSplashPicture = 3000;
 // "Loading file...", "Reading scene %s", the file search window.
 constexpr unsigned int kLoadingText = 5269;
 constexpr unsigned int kReadingText = 9286;
@@ -97,6 +96,15 @@ bool TessarinRunSession(CWnd* wnd, C3DScene* scene, bool fromDde) {
   if (wnd != nullptr && wnd->m_hWnd != nullptr) wnd->ShowWindow(SW_SHOW);
   StopOptimizer(info, wnd);
   return true;
+}
+
+void TessarinShowAbout() {
+  // The picture is the engine library's.
+  const HINSTANCE previous = AfxGetResourceHandle();
+  AfxSetResourceHandle(OptimizerWindowModule());
+  CSplashWnd::EnableSplashScreen(1);
+  CSplashWnd::ShowSplashScreen(IDB_OPTIMIZER_SPLASH, 0, nullptr);
+  AfxSetResourceHandle(previous);
 }
 
 // ---- The Options menu's frame ----
@@ -155,8 +163,7 @@ LRESULT CTessarinDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kAboutCommand) {
-        CSplashWnd::EnableSplashScreen(1);
-        CSplashWnd::ShowSplashScreen(kSplashPicture, 0, nullptr);
+        TessarinShowAbout();
         return 0;
       }
       if ((wParam & 0xFFF0) == SC_CLOSE) {
@@ -264,7 +271,12 @@ CCommandMenu* CTessarinDlg::BuildOptionsMenu(CCommandFrameWnd& frame) {
 bool CTessarinDlg::RunOptionsChoice(CCommandFrameWnd& frame, unsigned int id) {
   if (id == 0) return false;
   // The command-line help is a topic of the help file.
-  if (id == kCommandLineHelpId) return frame.RunCommand(FCC("STHL"), 0, nullptr) != 0;
+  if (id == kCommandLineHelpId) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) return false;
+    app->WinHelpInternal(CMenuOptimizerWnd::GetWindowHelpContext(id), HELP_CONTEXT);
+    return true;
+  }
   CQorlCommand* command = frame.GetCommands()->GetCommandById(id);
   if (command == nullptr) return false;
   frame.RunCommand(command, 0, nullptr);

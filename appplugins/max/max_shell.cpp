@@ -6,6 +6,7 @@
 #include "appplugins/max/product_folder.h"
 #include "platform/win32/common_controls.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "bitmapqorl/print/viewer2d_printing.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
@@ -76,7 +77,12 @@ BOOL C3dsMaxDll::InitInstance() {
   }
   SetRegistryKey(kRegistryCompany);
   m_pszProfileName = kProfileName;
-  if (!InitPluginLibraries()) return FALSE;
+  m_appProfile.SetRegistryKey(kRegistryCompany, kProfileName);
+  SetApplicationProfile(&m_appProfile);
+  if (!InitPluginLibraries()) {
+    SetApplicationProfile(nullptr);
+    return FALSE;
+  }
   m_started = true;
   CXTString<wchar_t> help = GetApplicationPath(true);
   help += L"Tessarin.chm";
@@ -91,6 +97,7 @@ int C3dsMaxDll::ExitInstance() {
     ClosePluginLibraries();
     m_started = false;
   }
+  if (GetApplicationProfile() == &m_appProfile) SetApplicationProfile(nullptr);
   UnregisterResources(m_instance);
   return 0;
 }
@@ -107,6 +114,8 @@ bool InitPluginLibraries() {
   Init3DQorl(kLibraryFlags);
   InitTessarin(kLibraryFlags);
   SetupTessorCrashHandler(true);
+  // The 2D viewer's File > Print and the optimizer window's.
+  InstallViewer2DPrinting();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "appplugins/max/plugin_strings.h"
 #include "platform/maxsdk/max_nodes.h"
 #include "platform/mfc/win_app.h"
+#include "qorltools/services/app_profile.h"
 
 namespace maxplugin {
 
@@ -37,6 +38,8 @@ class C3dsMaxDll : public CWinApp {
   HINSTANCE m_instance = nullptr;
   bool m_started = false;
   std::wstring m_helpPath;
+  // The user's settings of the libraries, under the plug-in's profile.
+  CApplicationProfile m_appProfile;
 };
 
 // The running plug-in's application object, or null.

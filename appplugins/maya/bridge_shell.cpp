@@ -183,6 +183,8 @@ BOOL CMayaApp::InitInstance() {
   if (!CWinApp::InitInstance()) return FALSE;
   m_pszProfileName = L"Maya Exchange";
   SetRegistryKey(L"Kelvane");
+  m_appProfile.SetRegistryKey(L"Kelvane", L"Maya Exchange");
+  SetApplicationProfile(&m_appProfile);
   InitQorlTools(kLibraryFlags);
   if (!m_folderArgument.empty()) ApplyFolderArgument(m_folderArgument);
   InitBitmapQorl(kLibraryFlags);
@@ -227,6 +229,7 @@ int CMayaApp::ExitInstance() {
   Close3DQorl(k3DLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);
   CloseQorlTools(kLibraryFlags);
+  if (GetApplicationProfile() == &m_appProfile) SetApplicationProfile(nullptr);
   return 0;
 }
 

@@ -1,0 +1,365 @@
+// The stand-alone program as its start-up builds it, on a private X server
+// and driven with X events: the settings changed in one run are there in
+// the next, the main dialog is unmapped while the optimizer window runs,
+// the help pages open at the topic asked, and the help commands of the
+// Options menu reach the about box and the upgrade check.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef DestroyAll
+#undef Status
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "3dqorl/scene/scene.h"
+#include "bitmapqorl/commands/stock_commands.h"
+#include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/shell.h"
+#include "qorltools/controls/file_dialogs.h"
+#include "qorltools/files/file_hooks.h"
+#include "qorltools/framework/start_windows.h"
+#include "qorltools/services/online_upgrade.h"
+#include "qorltools/services/profile_utils.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
+#include "tessarinapp/main_dialog.h"
+#include "tessarinapp/tessarin_app.h"
+#include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/frontend/tessor_validate.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/support/print_server.h"
+#include "tests/support/run_program.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
+
+namespace {
+
+// Every file dialog is cancelled, as a user closing it would.
+bool CancelDialog(bool, CWnd*, CFileNameSpec&, unsigned int, unsigned int, bool) { return false; }
+bool CancelAnswer(bool, CFileNameSpec&, unsigned int, unsigned int, void*) { return false; }
+
+// What the desktop was asked to open.
+std::vector<std::string> g_opened;
+bool RecordOpen(const char* const* argv) {
+  if (argv[1] != nullptr) g_opened.emplace_back(argv[1]);
+  return true;
+}
+
+// A step of the test run from a timer inside the program's loops; each
+// returns true when it is done and the next may start.
+// A step that waits longer than a minute fails the run: the steps that
+// close the windows (from g_closing on) follow at once.
+std::vector<std::function<bool()>> g_steps;
+size_t g_step = 0;
+size_t g_closing = 0;
+size_t g_failed = 0;  // the step that failed, plus one
+std::chrono::steady_clock::time_point g_stepStart;
+void RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_step >= g_steps.size()) return;
+  if (g_steps[g_step]()) {
+    ++g_step;
+    g_stepStart = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - g_stepStart > std::chrono::seconds(60)) {
+    if (g_failed == 0) g_failed = g_step + 1;
+    g_step = std::max(g_step + 1, g_closing);
+    g_stepStart = std::chrono::steady_clock::now();
+  }
+}
+
+// The main dialog (the optimizer window has the same caption).
+HWND MainDialog() { return ::FindWindowW(WC_DIALOG, L"Tessarin"); }
+
+// The size the tests give the optimizer window, as a window manager
+// would, through a connection of their own to the server.
+constexpr int kWidth = 1100, kHeight = 1000;
+bool ResizeOnTheServer(const std::string& display, HWND window, int width, int height) {
+  const unsigned long id = GetDisplayWindow(window);
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr || id == 0) return false;
+  XMoveResizeWindow(x, id, 0, 0, unsigned(width), unsigned(height));
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+bool HasSize(HWND window, int width, int height) {
+  RECT r;
+  return ::GetWindowRect(window, &r) && r.right - r.left == width && r.bottom - r.top == height;
+}
+
+// Steps that wait for the optimizer window and bring it to the tests' size.
+void SizeTheOptimizer(std::vector<std::function<bool()>>& steps, const std::string& display) {
+  steps.push_back([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    return window != nullptr && window->IsModal() && GetDisplayWindow(window->m_hWnd) != 0;
+  });
+  steps.push_back([display] { return ResizeOnTheServer(display, COptimizerWnd::GetCurrent()->m_hWnd, kWidth, kHeight); });
+  steps.push_back([] { return HasSize(COptimizerWnd::GetCurrent()->m_hWnd, kWidth, kHeight); });
+}
+
+// The optimizer window once it runs and shows its settings.
+COptimizerWnd* RunningOptimizer() {
+  COptimizerWnd* window = COptimizerWnd::GetCurrent();
+  if (window == nullptr || !window->IsModal() || window->GetTessorSheet() == nullptr) return nullptr;
+  HWND keep = ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, 3043);
+  if (keep == nullptr || !::IsWindowVisible(keep)) return nullptr;
+  RECT f, r;
+  ::GetWindowRect(window->m_hWnd, &f);
+  ::GetWindowRect(keep, &r);
+  return GetDisplayedPixel(window->m_hWnd, r.left + 2 - f.left, r.top + 2 - f.top) != CLR_INVALID ? window : nullptr;
+}
+
+class ProgramStartUp : public frontendtest::ScratchProduct {
+ protected:
+  void SetUp() override {
+    ScratchProduct::SetUp();
+    m_sample = m_root + "/sample.3dif";
+    C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
+    std::string error;
+    ASSERT_TRUE(sample::SaveSampleScene(*sample, m_sample, error)) << error;
+    DeleteMe(sample);
+    // The maker's server is one that answers nothing, here.
+    CApplicationProfile user;
+    user.SetRegistryKey(L"Kelvane", L"Tessarin 13");
+    ASSERT_TRUE(user.WriteProfileString(L"settings", TESSARIN_UPGRADE_SERVER_KEY, L"https://127.0.0.1:9"));
+    fileSetDialogHook(&CancelDialog);
+    fileSetDialogAnswer(&CancelAnswer, nullptr);
+    SHSetOpener(&RecordOpen);
+    g_opened.clear();
+    g_steps.clear();
+    g_step = 0;
+  }
+  void TearDown() override {
+    SHSetOpener(nullptr);
+    fileSetDialogHook(nullptr);
+    fileSetDialogAnswer(nullptr, nullptr);
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    ScratchProduct::TearDown();
+  }
+  // One run of the interactive program with these arguments, the steps
+  // driving it; true when every step ran.
+  bool Run(std::vector<std::wstring> args) {
+    CTessarinApp app;
+    app.StartUp();
+    frontendtest::Arguments arguments(std::move(args));
+    g_step = 0;
+    g_failed = 0;
+    g_stepStart = std::chrono::steady_clock::now();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &RunSteps);
+    app.RunInteractive(arguments.argc(), arguments.argv());
+    ::KillTimer(nullptr, timer);
+    app.ShutDown();
+    return g_failed == 0 && g_step == g_steps.size();
+  }
+  // Steps: wait, with a limit, for a condition.
+  static std::function<bool()> Until(std::function<bool()> done) { return done; }
+  static std::function<bool()> Do(std::function<void()> action) {
+    return [action] {
+      action();
+      return true;
+    };
+  }
+  // The last steps of a run: the optimizer window closed with its close
+  // box, then the main dialog's exit button.
+  void CloseEverything() {
+    g_closing = g_steps.size();
+    g_steps.push_back(Do([] {
+      if (COptimizerWnd* window = COptimizerWnd::GetCurrent()) window->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    }));
+    // A result not saved: the question is answered "Yes".
+    g_steps.push_back(Until([] {
+      COptimizerWnd* window = COptimizerWnd::GetCurrent();
+      HWND active = ::GetActiveWindow();
+      if (window != nullptr && active != nullptr && active != window->m_hWnd && active != MainDialog())
+        ::PostMessageW(active, WM_COMMAND, IDYES, 0);
+      return window == nullptr && ::IsWindowVisible(MainDialog());
+    }));
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  }
+  std::string m_sample;
+};
+
+TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  unsigned long long before = 0, clicked = 0, stored = 0;
+  bool dialogMapped = true;
+  // First run: the window sized, "Keep Material Boundaries" clicked, then
+  // "Apply" (its save dialog cancelled).
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    COptimizerWnd* window = RunningOptimizer();
+    dialogMapped = IsMappedOnDisplay(MainDialog());
+    before = window->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
+    optwintest::ClickOn(window->m_hWnd, ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, 3043));
+  }));
+  g_steps.push_back(Until([&] {
+    clicked = COptimizerWnd::GetCurrent()->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
+    return clicked != before;
+  }));
+  // "Apply" waits for a computed result.
+  for (const int button : {int(CTessorValidate::IDC_COMPUTE), int(CTessorValidate::IDC_APPLY)}) {
+    g_steps.push_back(Until([button] {
+      COptimizerWnd* window = COptimizerWnd::GetCurrent();
+      HWND control = ::GetDlgItem(window->GetTessorSheet()->GetRatioBar().m_hWnd, button);
+      return ::IsWindowEnabled(control) && optwintest::ClickOn(window->m_hWnd, control);
+    }));
+  }
+  g_steps.push_back(Until([&] {
+    return GetProfileLongUInt(CTessorSheet::kSection, L"optimizationMode", stored, 0) != 0 && stored == clicked;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_FALSE(dialogMapped) << "the main dialog is unmapped while the optimizer window runs";
+  EXPECT_EQ(clicked & OPTIMIZE_MATERIAL_KEEP, ~before & OPTIMIZE_MATERIAL_KEEP);
+  // The profile is the user's, under the company and the product.
+  // The user's hive is UTF-16LE text.
+  const std::string hive = testsupport::ReadAll(m_root + "/config/Kelvane/user.reg");
+  std::string key;
+  for (const char c : std::string("[HKEY_CURRENT_USER\\Software\\Kelvane\\Tessarin 13\\settings]")) key += {c, '\0'};
+  EXPECT_NE(hive.find(key), std::string::npos);
+  EXPECT_EQ(GetApplicationProfile(), &m_profile) << "the program's profile goes with it";
+
+  // Second run: the window starts with the mode of the first.
+  unsigned long long restored = 0;
+  g_steps.clear();
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([&] {
+    COptimizerWnd* window = RunningOptimizer();
+    if (window != nullptr) restored = window->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
+    return window != nullptr;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(restored, clicked);
+}
+
+// The texts of a window and of its children, one after the other.
+std::wstring TextsOf(HWND window) {
+  std::wstring texts;
+  wchar_t text[512] = {};
+  ::GetWindowTextW(window, text, 512);
+  texts = text;
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM all) {
+        wchar_t t[512] = {};
+        ::GetWindowTextW(child, t, 512);
+        *reinterpret_cast<std::wstring*>(all) += std::wstring(L"|") + t;
+        return TRUE;
+      },
+      LPARAM(&texts));
+  return texts;
+}
+
+TEST_F(ProgramStartUp, F1InTheOptimizerWindowOpensItsHelpPage) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    ::SetForegroundWindow(window->m_hWnd);
+    SendDisplayKey(window->m_hWnd, VK_F1);
+  }));
+  g_steps.push_back(Until([] { return !g_opened.empty(); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  ASSERT_EQ(g_opened.size(), 1u);
+  const std::string& page = g_opened[0];
+  ASSERT_EQ(page.rfind("file://", 0), 0u) << page;
+  EXPECT_NE(page.find("/help/optimizer.html"), std::string::npos) << page;
+  EXPECT_TRUE(std::filesystem::exists(page.substr(7))) << "the page is beside the program: " << page;
+}
+
+TEST_F(ProgramStartUp, TheOptionsMenuReachesTheCommandLineHelpTheAboutBoxAndTheUpgradeCheck) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CTessarinApp app;
+  app.StartUp();
+  CTessarinDlg dialog;
+  ASSERT_TRUE(dialog.Create());
+  CMenuOptimizerWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, nullptr, WS_DISABLED, CRect(0, 0, 0, 0)));
+  // "Help about command line switches": its page; "Help...": the contents.
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, 1));
+  const UINT help = FCC("STHL");
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, help));
+  ASSERT_EQ(g_opened.size(), 2u);
+  EXPECT_NE(g_opened[0].find("/help/commandline.html"), std::string::npos) << g_opened[0];
+  EXPECT_NE(g_opened[1].find("/help/index.html"), std::string::npos) << g_opened[1];
+  // "About": the about picture.
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, FCC("STAB")));
+  EXPECT_NE(CSplashWnd::c_pSplashWnd, nullptr) << "the about box is shown";
+  CSplashWnd::HideSplashScreen();
+  // "Check for Update" with no server answering says so.
+  std::wstring message;
+  g_steps.push_back(Until([&] {
+    struct Search {
+      std::wstring* message;
+      HWND box = nullptr;
+    } search{&message};
+    ::EnumWindows(
+        [](HWND top, LPARAM param) {
+          auto& s = *reinterpret_cast<Search*>(param);
+          const std::wstring texts = TextsOf(top);
+          if (!::IsWindowVisible(top) || texts.find(L"upgrade") == std::wstring::npos) return TRUE;
+          *s.message = texts;
+          s.box = top;
+          return FALSE;
+        },
+        LPARAM(&search));
+    if (search.box != nullptr) ::PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    return search.box != nullptr;
+  }));
+  g_closing = g_steps.size();
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &RunSteps);
+  CTessarinDlg::RunOptionsChoice(frame, FCC("STUG"));
+  ::KillTimer(nullptr, timer);
+  EXPECT_NE(message.find(L"cannot be reached"), std::wstring::npos) << frontendtest::Narrow(message.c_str());
+  EXPECT_NE(message.find(L"https://127.0.0.1:9"), std::wstring::npos) << "the server of the profile";
+  EXPECT_EQ(g_opened.size(), 2u) << "no page opens without an answer";
+  frame.DestroyWindow();
+  dialog.DestroyWindow();
+  app.ShutDown();
+}
+
+TEST_F(ProgramStartUp, ThePrintCommandOfTheImageViewerIsEnabledWhenAPrinterIsThere) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::PrintServer server;
+  if (!server.open() || !server.AddPrinter("office", false, true)) GTEST_SKIP() << "no print server";
+  CTessarinApp app;
+  app.StartUp();
+  // A 2 x 2 texture, a 24-bit BMP file.
+  const std::string texture = m_root + "/texture.bmp";
+  {
+    const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+    std::ofstream out(texture, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  }
+  // The image viewer the program's 3D frames open for a texture.
+  auto* viewer = new C2DFrameViewer;
+  ASSERT_TRUE(viewer->Create(nullptr, L"texture", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                             CRect(0, 0, 400, 400), nullptr));
+  ASSERT_NE(viewer->OpenFile(CFileNameSpec(frontendtest::Wide(texture), 0), 0), 0xFFFFFFFFu);
+  wintest::Pump();
+  EXPECT_TRUE(viewer->GetCommands()->IsEnabled(FCC("PRNT"), true)) << "File > Print";
+  viewer->DestroyWindow();
+  app.ShutDown();
+}
+
+}  // namespace
