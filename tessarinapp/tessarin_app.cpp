@@ -6,6 +6,7 @@
 #include "3dqorl/scene/library_startup.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/print/viewer2d_printing.h"
@@ -100,6 +101,9 @@ void CTessarinApp::StartUp() {
 
   // The 2D viewer's File > Print and the optimizer window's.
   InstallViewer2DPrinting();
+  // Texture folders, smoothing defaults and patch level of the 3D
+  // preferences for the scenes read.
+  Install3DPreferenceHooks(true);
 
   // The help commands' about box and support wizard.
   StockHelpServices services = GetStockHelpServices();
@@ -120,6 +124,7 @@ void CTessarinApp::StartUp() {
 void CTessarinApp::ShutDown() {
   if (!m_started) return;
   m_started = false;
+  Install3DPreferenceHooks(false);
   CCustomThread::WaitEndOfThreads(true);
   CloseTessarin(0);
   Close3DQorl(0);

@@ -1,6 +1,7 @@
 #include "appplugins/max/max_shell.h"
 
 #include "3dqorl/scene/library_startup.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "appplugins/max/max_modifier.h"
 #include "appplugins/max/max_utility.h"
 #include "appplugins/max/product_folder.h"
@@ -116,10 +117,14 @@ bool InitPluginLibraries() {
   SetupTessorCrashHandler(true);
   // The 2D viewer's File > Print and the optimizer window's.
   InstallViewer2DPrinting();
+  // Texture folders, smoothing defaults and patch level of the 3D
+  // preferences for the scenes converted.
+  Install3DPreferenceHooks(true);
   return true;
 }
 
 void ClosePluginLibraries() {
+  Install3DPreferenceHooks(false);
   SetupTessorCrashHandler(false);
   CloseTessarin(kLibraryFlags);
   Close3DQorl(kLibraryFlags);

@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "3dqorl/objects/patch.h"
+#include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/smooth_preferences.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "platform/win32/controls.h"
@@ -360,6 +364,37 @@ TEST_F(ProgramStartUp, ThePrintCommandOfTheImageViewerIsEnabledWhenAPrinterIsThe
   EXPECT_TRUE(viewer->GetCommands()->IsEnabled(FCC("PRNT"), true)) << "File > Print";
   viewer->DestroyWindow();
   app.ShutDown();
+}
+
+TEST_F(ProgramStartUp, TheSceneModelReadsThe3DPreferences) {
+  CTessarinApp app;
+  app.StartUp();
+  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
+  // A texture found in a folder of the preferences, far from any scene.
+  std::filesystem::create_directories(m_root + "/textures");
+  std::ofstream(m_root + "/textures/wood.png") << "picture";
+  C3DPreferences::StringArray folders;
+  folders.Add(frontendtest::Wide(m_root + "/textures"));
+  preferences->SetTexturePaths(folders);
+  CMaterialMap* map =
+      CMaterialMap::Create(nullptr, L"wood.png", 0, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
+  EXPECT_EQ(frontendtest::Narrow(map->GetBitmapPath(false, true)), m_root + "/textures/wood.png");
+  delete map;
+  // The patch level of scenes read from now on.
+  preferences->SetPatchLevel(3);
+  EXPECT_EQ(C3DPatch::GetLevelPreference(), 3u);
+  // A smoothing default the scene model stores is the preferences', in
+  // their file at once.
+  Set3DPreferencesSmoothAngle(0.25f);
+  Set3DPreferencesSmoothMode(3);
+  EXPECT_FLOAT_EQ(preferences->GetSmoothAngle(), 0.25f);
+  EXPECT_EQ(preferences->GetSmoothMode(), 3u);
+  bool written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root))
+    written = written || entry.path().filename() == "3dprefs.prefs";
+  EXPECT_TRUE(written);
+  app.ShutDown();
+  EXPECT_EQ(C3DPatch::GetLevelPreference(), 1u) << "the default again once the program has ended";
 }
 
 }  // namespace
