@@ -23,6 +23,7 @@
 #include "qorltools/services/profile_utils.h"
 #include "tessarinapp/main_dialog.h"
 #include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace {
@@ -104,6 +105,8 @@ void CTessarinApp::StartUp() {
   // Texture folders, smoothing defaults and patch level of the 3D
   // preferences for the scenes read.
   Install3DPreferenceHooks(true);
+  // The readers' notices and questions, in the notification box.
+  InstallProgramNotices(true);
 
   // The help commands' about box and support wizard.
   StockHelpServices services = GetStockHelpServices();
@@ -125,6 +128,7 @@ void CTessarinApp::ShutDown() {
   if (!m_started) return;
   m_started = false;
   Install3DPreferenceHooks(false);
+  InstallProgramNotices(false);
   CCustomThread::WaitEndOfThreads(true);
   CloseTessarin(0);
   Close3DQorl(0);

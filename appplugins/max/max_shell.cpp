@@ -3,6 +3,7 @@
 #include "3dqorl/scene/library_startup.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "appplugins/max/max_modifier.h"
+#include "appplugins/max/max_session.h"
 #include "appplugins/max/max_utility.h"
 #include "appplugins/max/product_folder.h"
 #include "platform/win32/common_controls.h"
@@ -11,6 +12,7 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
+#include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace maxplugin {
@@ -120,13 +122,22 @@ bool InitPluginLibraries() {
   // Texture folders, smoothing defaults and patch level of the 3D
   // preferences for the scenes converted.
   Install3DPreferenceHooks(true);
+  // The readers' notices and questions, in the notification box.
+  InstallProgramNotices(true);
+  // The utility's optimisations run in the engine's optimizer window.
+  SetOptimizerSession(&EngineOptimizerSession());
   return true;
 }
 
 void ClosePluginLibraries() {
-  Install3DPreferenceHooks(false);
   SetupTessorCrashHandler(false);
   CloseTessarin(kLibraryFlags);
+  // The other plug-in of the process may still use them.
+  if (GetTessarinStartCount() == 0) {
+    Install3DPreferenceHooks(false);
+    InstallProgramNotices(false);
+    if (GetOptimizerSession() == &EngineOptimizerSession()) SetOptimizerSession(nullptr);
+  }
   Close3DQorl(kLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);
   CloseQorlTools(kLibraryFlags);

@@ -29,6 +29,7 @@
 #include "platform/win32/shell.h"
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/files/file_hooks.h"
+#include "qorltools/framework/notify_dialog.h"
 #include "qorltools/framework/start_windows.h"
 #include "qorltools/services/online_upgrade.h"
 #include "qorltools/services/profile_utils.h"
@@ -38,6 +39,7 @@
 #include "tessarinapp/tessarin_app.h"
 #include "tessarincore/decimation/optimize_mode.h"
 #include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/frontend/tessor_validate.h"
 #include "tests/platform/win32/window_test_support.h"
@@ -267,6 +269,28 @@ std::wstring TextsOf(HWND window) {
   return texts;
 }
 
+// The visible top-level window whose texts hold the fragment, its texts
+// in texts; null when none shows it.
+HWND WindowShowing(const std::wstring& fragment, std::wstring* texts = nullptr) {
+  struct Search {
+    const std::wstring* fragment;
+    std::wstring texts;
+    HWND found = nullptr;
+  } search{&fragment, {}};
+  ::EnumWindows(
+      [](HWND top, LPARAM param) {
+        auto& s = *reinterpret_cast<Search*>(param);
+        const std::wstring all = TextsOf(top);
+        if (!::IsWindowVisible(top) || all.find(*s.fragment) == std::wstring::npos) return TRUE;
+        s.texts = all;
+        s.found = top;
+        return FALSE;
+      },
+      LPARAM(&search));
+  if (texts != nullptr) *texts = search.texts;
+  return search.found;
+}
+
 TEST_F(ProgramStartUp, F1InTheOptimizerWindowOpensItsHelpPage) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
@@ -310,22 +334,9 @@ TEST_F(ProgramStartUp, TheOptionsMenuReachesTheCommandLineHelpTheAboutBoxAndTheU
   // "Check for Update" with no server answering says so.
   std::wstring message;
   g_steps.push_back(Until([&] {
-    struct Search {
-      std::wstring* message;
-      HWND box = nullptr;
-    } search{&message};
-    ::EnumWindows(
-        [](HWND top, LPARAM param) {
-          auto& s = *reinterpret_cast<Search*>(param);
-          const std::wstring texts = TextsOf(top);
-          if (!::IsWindowVisible(top) || texts.find(L"upgrade") == std::wstring::npos) return TRUE;
-          *s.message = texts;
-          s.box = top;
-          return FALSE;
-        },
-        LPARAM(&search));
-    if (search.box != nullptr) ::PostMessageW(search.box, WM_COMMAND, IDOK, 0);
-    return search.box != nullptr;
+    HWND box = WindowShowing(L"upgrade", &message);
+    if (box != nullptr) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return box != nullptr;
   }));
   g_closing = g_steps.size();
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &RunSteps);
@@ -395,6 +406,51 @@ TEST_F(ProgramStartUp, TheSceneModelReadsThe3DPreferences) {
   EXPECT_TRUE(written);
   app.ShutDown();
   EXPECT_EQ(C3DPatch::GetLevelPreference(), 1u) << "the default again once the program has ended";
+}
+
+// Every box the test's read opens is closed as it shows; their texts.
+std::vector<std::wstring> g_closed;
+void CloseEveryBox(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumWindows(
+      [](HWND top, LPARAM) {
+        if (!::IsWindowVisible(top)) return TRUE;
+        g_closed.push_back(TextsOf(top));
+        // The notification box's first button, a message box's OK.
+        ::PostMessageW(top, WM_COMMAND, CNotifyDlg::kFirst, 0);
+        ::PostMessageW(top, WM_COMMAND, IDOK, 0);
+        return TRUE;
+      },
+      0);
+}
+
+TEST_F(ProgramStartUp, TheReadersNoticesShowOutsideABatchOnly) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CTessarinApp app;
+  app.StartUp();
+  for (const char* name : {"scene.max", "scene.xsi"}) std::ofstream(m_root + "/" + name) << "scene";
+  // The texts of the boxes a read showed.
+  const auto read = [&](const char* name) {
+    g_closed.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CloseEveryBox);
+    C3DScene* scene = TessarinReadScene(frontendtest::Wide(m_root + "/" + name));
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(scene, nullptr) << name;
+    if (scene != nullptr) DeleteMe(scene);
+    std::wstring captions;
+    for (const std::wstring& c : g_closed) captions += c + L"|";
+    return captions;
+  };
+  const std::wstring maxNotice = L"Exchange data to/from Autodesk 3ds Max";
+  // In a batch the reader only fails.
+  {
+    CQuietProgramNotices batch;
+    EXPECT_EQ(read("scene.max").find(maxNotice), std::wstring::npos);
+  }
+  // Otherwise the notification box tells why.
+  EXPECT_NE(read("scene.max").find(maxNotice), std::wstring::npos);
+  EXPECT_NE(read("scene.xsi").find(L"XSI file support"), std::wstring::npos);
+  app.ShutDown();
 }
 
 }  // namespace
