@@ -29,7 +29,6 @@
 #include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
-#include "tessarincore/resources/optimizer_window_resources.h"
 
 namespace {
 
@@ -98,14 +97,6 @@ bool TessarinRunSession(CWnd* wnd, C3DScene* scene, bool fromDde) {
   return true;
 }
 
-void TessarinShowAbout() {
-  // The picture is the engine library's.
-  const HINSTANCE previous = AfxGetResourceHandle();
-  AfxSetResourceHandle(OptimizerWindowModule());
-  CSplashWnd::EnableSplashScreen(1);
-  CSplashWnd::ShowSplashScreen(IDB_OPTIMIZER_SPLASH, 0, nullptr);
-  AfxSetResourceHandle(previous);
-}
 
 // ---- The Options menu's frame ----
 
@@ -163,7 +154,7 @@ LRESULT CTessarinDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kAboutCommand) {
-        TessarinShowAbout();
+        TessorShowAbout();
         return 0;
       }
       if ((wParam & 0xFFF0) == SC_CLOSE) {

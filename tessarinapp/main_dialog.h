@@ -32,9 +32,6 @@ C3DScene* TessarinReadScene(const CXTString<wchar_t>& path);
 // opens only from "-dde". False when the session refused the scene.
 bool TessarinRunSession(CWnd* wnd, C3DScene* scene, bool fromDde);
 
-// The about box: the engine's picture, until a click or a key.
-void TessarinShowAbout();
-
 // The invisible command frame that lends the Options menu's help commands
 // a command manager while the menu is shown.
 class CMenuOptimizerWnd : public CCommandFrameWnd {

@@ -22,6 +22,7 @@
 #include "qorltools/services/online_upgrade.h"
 #include "qorltools/services/profile_utils.h"
 #include "tessarinapp/main_dialog.h"
+#include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessarin_library.h"
@@ -30,15 +31,12 @@ namespace {
 
 constexpr const wchar_t* kCompany = L"Kelvane";
 constexpr const wchar_t* kProfileName = L"Tessarin 13";
-constexpr const wchar_t* kSettings = L"settings";
-// The maker's server unless the profile names another.
-constexpr const wchar_t* kDefaultServer = L"https://www.kelvane.com";
 // The help pages, in the "help" folder beside the program.
 constexpr const wchar_t* kHelpFolder = L"help/";
 constexpr const wchar_t* kIndexPage = L"index.html";
 
 // The frames of the libraries name no picture of their own here.
-void ShowAbout(unsigned int) { TessarinShowAbout(); }
+void ShowAbout(unsigned int) { TessorShowAbout(); }
 
 // A file address for a path: every byte but the unreserved ones and "/"
 // percent-encoded, so that the opener gets one well-formed address.
@@ -116,12 +114,7 @@ void CTessarinApp::StartUp() {
 
   // The upgrade check and the support pages ask the maker's server, which
   // the profile may name.
-  XOnlineUpgradeSettings upgrade = GetOnlineUpgradeSettings();
-  upgrade.majorVersion = 13;
-  upgrade.minorVersion = 0;
-  upgrade.versionText = L"13.0";
-  upgrade.webServer = m_appProfile.GetProfileString(kSettings, TESSARIN_UPGRADE_SERVER_KEY, kDefaultServer);
-  SetOnlineUpgradeSettings(upgrade);
+  SetupTessorUpgradeSettings();
 }
 
 void CTessarinApp::ShutDown() {

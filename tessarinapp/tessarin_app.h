@@ -47,5 +47,5 @@ class CTessarinApp : public CWinApp {
 // The topic of the command-line help.
 inline constexpr unsigned int TESSARIN_HELP_COMMAND_LINE = 3000;
 // The profile value naming the maker's web server the upgrade check and the
-// support pages use ("settings"/"upgradeServer").
+// support pages use ("settings"/"upgradeServer", SetupTessorUpgradeSettings).
 inline constexpr const wchar_t* TESSARIN_UPGRADE_SERVER_KEY = L"upgradeServer";

@@ -8,10 +8,15 @@
 #include "appplugins/max/product_folder.h"
 #include "platform/win32/common_controls.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/print/viewer2d_printing.h"
+#include "qorltools/framework/support_wizard.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
+#include "qorltools/services/online_upgrade.h"
+#include "qorltools/services/profile_utils.h"
+#include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
@@ -124,6 +129,8 @@ bool InitPluginLibraries() {
   Install3DPreferenceHooks(true);
   // The readers' notices and questions, in the notification box.
   InstallProgramNotices(true);
+  // The help menu's upgrade check asks the maker's server.
+  SetupTessorUpgradeSettings();
   // The utility's optimisations run in the engine's optimizer window.
   SetOptimizerSession(&EngineOptimizerSession());
   return true;
@@ -141,6 +148,35 @@ void ClosePluginLibraries() {
   Close3DQorl(kLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);
   CloseQorlTools(kLibraryFlags);
+}
+
+bool RunHelpMenuItem(unsigned int id, HWND owner) {
+  CWnd* parent = owner != nullptr ? CWnd::FromHandle(owner) : nullptr;
+  switch (id) {
+    case ID_HELP_CHECK_UPDATE: {
+      CUseResourceHandle tools(QorlToolsResourceHandle());
+      WWWCheckUpgrade();
+      return true;
+    }
+    case ID_HELP_SUPPORT: {
+      CUseResourceHandle tools(QorlToolsResourceHandle());
+      RunTechnicalSupport(parent);
+      return true;
+    }
+    case ID_HELP_FORUM:
+      ConnectKelvane(GetStockHelpServices().forumPage + L"?forum=tessarin");
+      return true;
+    case ID_HELP_WEBSITE:
+      ConnectKelvane(GetStockHelpServices().homePage);
+      return true;
+    case ID_HELP_HELP:
+      ShowApplicationHelp();
+      return true;
+    case ID_HELP_ABOUT:
+      TessorShowAbout();
+      return true;
+    default: return false;
+  }
 }
 
 const wchar_t* LoadPluginString(unsigned int id) { return LoadInto(id, g_strings, kStringChars); }

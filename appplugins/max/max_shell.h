@@ -51,6 +51,19 @@ void SetPluginApp(C3dsMaxDll* app);
 bool InitPluginLibraries();
 void ClosePluginLibraries();
 
+// The items of the help menu (menu 152).
+enum : unsigned int {
+  ID_HELP_ABOUT = 32801,
+  ID_HELP_HELP = 32803,
+  ID_HELP_CHECK_UPDATE = 32804,
+  ID_HELP_WEBSITE = 32805,
+  ID_HELP_FORUM = 32806,
+  ID_HELP_SUPPORT = 32808,
+};
+// Carries out a help menu item with owner as the parent of what it opens;
+// false for an id of none.
+bool RunHelpMenuItem(unsigned int id, HWND owner);
+
 // A string of the plug-in's resources in the 1024-character buffer, valid
 // until the next load into it; null before the plug-in started or for a
 // missing string.

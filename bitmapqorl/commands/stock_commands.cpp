@@ -145,9 +145,13 @@ CHelpCommand::CHelpCommand()
 CommandResult CHelpCommand::OnApplyCommand() {
   CCommandFrameWnd* frame = GetCommandFrameWnd();
   if (frame != nullptr) frame->PrepareForHelp();
+  return ShowApplicationHelp() ? CMD_OK : CMD_NOT_APPLIED;
+}
+
+bool ShowApplicationHelp() {
   CWinApp* app = AfxGetApp();
   // The application's own help, at the page of the window asking.
-  if (app != nullptr && app->ShowHelpTopic(0)) return CMD_OK;
+  if (app != nullptr && app->ShowHelpTopic(0)) return true;
   const wchar_t* path = app != nullptr ? app->m_pszHelpFilePath : nullptr;
   const std::wstring file = path != nullptr ? path : L"";
   std::error_code error;
@@ -155,14 +159,14 @@ CommandResult CHelpCommand::OnApplyCommand() {
   // The path is one argument of the viewer, never parsed by a shell.
   const XCW2A narrow(file.c_str(), xEncodingUtf8);
   if (exists && static_cast<const char*>(narrow) != nullptr && SHOpenWithDesktop(static_cast<const char*>(narrow)))
-    return CMD_OK;
+    return true;
   String message;
   {
     CUseResourceHandle library(QorlBitmapResourceHandle());
     message = FormatString(IDS_HELP_NOT_OPENED, file.empty() ? L"-" : file.c_str());
   }
   CMessageBox(static_cast<const wchar_t*>(message), MB_OK | MB_ICONWARNING, 0);
-  return CMD_NOT_APPLIED;
+  return false;
 }
 
 CHelpCheckUpgrade::CHelpCheckUpgrade()

@@ -130,3 +130,12 @@ void StopOptimizer(_TessorInfo* info, CWnd*) {
   RestoreWindows(1);
   std::free(info);
 }
+
+void TessorShowAbout() {
+  // The picture is the engine library's.
+  const HINSTANCE previous = AfxGetResourceHandle();
+  AfxSetResourceHandle(OptimizerWindowModule());
+  CSplashWnd::EnableSplashScreen(1);
+  CSplashWnd::ShowSplashScreen(IDB_OPTIMIZER_SPLASH, 0, nullptr);
+  AfxSetResourceHandle(previous);
+}
