@@ -291,24 +291,39 @@ HWND WindowShowing(const std::wstring& fragment, std::wstring* texts = nullptr) 
   return search.found;
 }
 
-TEST_F(ProgramStartUp, F1InTheOptimizerWindowOpensItsHelpPage) {
+// Keys of the optimizer window: F1 opens its help page (beside the
+// program), F starts the face selection.
+TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  SizeTheOptimizer(g_steps, display.name());
-  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
-  g_steps.push_back(Do([] {
-    COptimizerWnd* window = COptimizerWnd::GetCurrent();
-    ::SetForegroundWindow(window->m_hWnd);
-    SendDisplayKey(window->m_hWnd, VK_F1);
-  }));
-  g_steps.push_back(Until([] { return !g_opened.empty(); }));
-  CloseEverything();
-  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
-  ASSERT_EQ(g_opened.size(), 1u);
-  const std::string& page = g_opened[0];
-  ASSERT_EQ(page.rfind("file://", 0), 0u) << page;
-  EXPECT_NE(page.find("/help/optimizer.html"), std::string::npos) << page;
-  EXPECT_TRUE(std::filesystem::exists(page.substr(7))) << "the page is beside the program: " << page;
+  const auto helpPageOpened = [] {
+    if (g_opened.empty()) return false;
+    const std::string& page = g_opened[0];
+    return page.rfind("file://", 0) == 0 && page.find("/help/optimizer.html") != std::string::npos &&
+           std::filesystem::exists(page.substr(7));
+  };
+  const auto faceSelection = [] {
+    CQorlCommand* current = COptimizerWnd::GetCurrent()->GetCommands()->GetCurrentCommand();
+    return current != nullptr && current->GetID() == FCC("SLFC");
+  };
+  const struct {
+    UINT key;
+    std::function<bool()> done;
+  } cases[] = {{VK_F1, helpPageOpened}, {'F', faceSelection}};
+  for (const auto& c : cases) {
+    g_steps.clear();
+    g_opened.clear();
+    SizeTheOptimizer(g_steps, display.name());
+    g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+    g_steps.push_back(Do([&c] {
+      COptimizerWnd* window = COptimizerWnd::GetCurrent();
+      ::SetForegroundWindow(window->m_hWnd);
+      SendDisplayKey(window->m_hWnd, c.key);
+    }));
+    g_steps.push_back(Until(c.done));
+    CloseEverything();
+    EXPECT_TRUE(Run({L"-dde"})) << "key " << c.key << " failed at step " << g_failed;
+  }
 }
 
 TEST_F(ProgramStartUp, TheOptionsMenuReachesTheCommandLineHelpTheAboutBoxAndTheUpgradeCheck) {
