@@ -4,6 +4,7 @@
 #include <string>
 
 #include "3dqorl/scene/library_startup.h"
+#include "3dqorl/scene/scene_tags.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
@@ -14,6 +15,7 @@
 #include "platform/win32/shell.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/framework/start_windows.h"
+#include "qorltools/framework/tag_menu.h"
 #include "qorltools/framework/support_wizard.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/services/app_paths.h"
@@ -105,6 +107,9 @@ void CTessarinApp::StartUp() {
   Install3DPreferenceHooks(true);
   // The readers' notices and questions, in the notification box.
   InstallProgramNotices(true);
+  // The scene's tags in notes, and the "Insert tag" menu.
+  Install3DTags();
+  InstallTagMenuTracker(true);
 
   // The help commands' about box and support wizard.
   StockHelpServices services = GetStockHelpServices();

@@ -1,6 +1,7 @@
 #include "appplugins/max/max_shell.h"
 
 #include "3dqorl/scene/library_startup.h"
+#include "3dqorl/scene/scene_tags.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "appplugins/max/max_modifier.h"
 #include "appplugins/max/max_session.h"
@@ -11,6 +12,7 @@
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/print/viewer2d_printing.h"
 #include "qorltools/framework/support_wizard.h"
+#include "qorltools/framework/tag_menu.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
@@ -129,6 +131,9 @@ bool InitPluginLibraries() {
   Install3DPreferenceHooks(true);
   // The readers' notices and questions, in the notification box.
   InstallProgramNotices(true);
+  // The scene's tags in notes, and the "Insert tag" menu.
+  Install3DTags();
+  InstallTagMenuTracker(true);
   // The help menu's upgrade check asks the maker's server.
   SetupTessorUpgradeSettings();
   // The utility's optimisations run in the engine's optimizer window.

@@ -20,6 +20,7 @@
 #include "3dqorl/objects/patch.h"
 #include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_tags.h"
 #include "3dqorl/scene/smooth_preferences.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "bitmapqorl/commands/stock_commands.h"
@@ -465,6 +466,42 @@ TEST_F(ProgramStartUp, TheReadersNoticesShowOutsideABatchOnly) {
   // Otherwise the notification box tells why.
   EXPECT_NE(read("scene.max").find(maxNotice), std::wstring::npos);
   EXPECT_NE(read("scene.xsi").find(L"XSI file support"), std::wstring::npos);
+  app.ShutDown();
+}
+
+// Inside the tag menu: the first entry of its first list, from the keys.
+void ChooseTheFirstTag(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  for (UINT key : {UINT(VK_DOWN), UINT(VK_RIGHT), UINT(VK_DOWN), UINT(VK_RETURN)}) wintest::Tap(key);
+}
+
+TEST_F(ProgramStartUp, NotesFillInTheScenesTagsAndTheTagMenuIsAMenu) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CTessarinApp app;
+  app.StartUp();
+  CTags& tags = CTags::GetApplicationTags();
+  ASSERT_NE(dynamic_cast<C3DTags*>(&tags), nullptr) << "the 3D library's catalogue";
+  C3DScene* scene = TessarinReadScene(frontendtest::Wide(m_sample));
+  ASSERT_NE(scene, nullptr);
+  CTags::CTagContext context;
+  context.data.SetPtr(CTags::kTagContextScene, scene);
+  CXTString<wchar_t> text(L"<scenefacenbr> faces");
+  tags.ProcessText(context, text);
+  DeleteMe(scene);
+  EXPECT_EQ(std::wstring(text).find(L"<"), std::wstring::npos) << frontendtest::Narrow(text);
+  EXPECT_NE(std::wstring(text).find(L" faces"), std::wstring::npos);
+  // "Insert tag": a pop-up menu whose choice is a tag.
+  HWND owner = wintest::MakeTopLevel(L"notes", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ::SetForegroundWindow(owner);
+  ::SetFocus(owner);
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 200, &ChooseTheFirstTag);
+  int cancelled = 0;
+  const CXTString<wchar_t> chosen = tags.DoPopupMenu(POINT{200, 200}, 0, nullptr, nullptr, nullptr, &cancelled);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(std::wstring(chosen).rfind(L"<", 0), 0u) << frontendtest::Narrow(chosen);
+  ::DestroyWindow(owner);
   app.ShutDown();
 }
 
