@@ -6,6 +6,7 @@
 #include "bitmapqorl/commands/command_frame.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/viewer2d/command_progress.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/services/profile_utils.h"
@@ -63,7 +64,10 @@ CommandResult CBitmapCommand::OnApplyCommand() {
     if (m_viewer == nullptr) return CMD_NOTHING_TO_DO;
     input = m_viewer->GetCurrentBitmap();
     if (input == nullptr) return CMD_NOTHING_TO_DO;
-    MagickCommandMonitorView monitor;
+    // The progress window over the viewer, with its cancel.
+    CCommandProgressWnd progress;
+    progress.Open(m_viewer);
+    MagickCommandMonitorView monitor = progress.GetView();
     monitor.window = m_viewer;
     OpenMagickCommandMonitor(static_cast<const wchar_t*>(GetName()), monitor);
     const bool marquee = GetState(CS_MARQUEE_PROGRESS);
@@ -71,6 +75,7 @@ CommandResult CBitmapCommand::OnApplyCommand() {
     result = OnApplyCommand(input, output);
     if (marquee) SetMagickCommandMonitorMarquee(0);
     CloseMagickCommandMonitor();
+    progress.Close();
   }
   GetOutput().RemoveCustom(BITMAP_COMMAND_IO);
   if (output == nullptr) output = input;
