@@ -32,6 +32,7 @@
 #include "qorltools/files/file_hooks.h"
 #include "qorltools/framework/notify_dialog.h"
 #include "qorltools/framework/start_windows.h"
+#include "qorltools/services/mail.h"
 #include "qorltools/services/online_upgrade.h"
 #include "qorltools/services/profile_utils.h"
 #include "samples/sample_save.h"
@@ -327,7 +328,7 @@ TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) 
   }
 }
 
-TEST_F(ProgramStartUp, TheOptionsMenuReachesTheCommandLineHelpTheAboutBoxAndTheUpgradeCheck) {
+TEST_F(ProgramStartUp, TheOptionsMenuReachesTheHelpPagesTheAboutBoxTheSupportPageAndTheUpgradeCheck) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
   CTessarinApp app;
@@ -347,6 +348,25 @@ TEST_F(ProgramStartUp, TheOptionsMenuReachesTheCommandLineHelpTheAboutBoxAndTheU
   EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, FCC("STAB")));
   EXPECT_NE(CSplashWnd::c_pSplashWnd, nullptr) << "the about box is shown";
   CSplashWnd::HideSplashScreen();
+  // "Technical Support..." on a system without mail: the support page of
+  // the maker's server.
+  struct NoMail : CMailBackend {
+    bool IsAvailable() override { return false; }
+    int Send(const MailMessage&) override { return 0; }
+  } noMail;
+  SetMailBackend(&noMail);
+  std::vector<std::wstring> addresses;
+  static std::vector<std::wstring>* s_addresses;
+  s_addresses = &addresses;
+  SetUpgradeLaunchers(nullptr, [](const CXTString<wchar_t>& url, bool) {
+    s_addresses->emplace_back(static_cast<const wchar_t*>(url));
+    return true;
+  });
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, FCC("STTS")));
+  SetUpgradeLaunchers(nullptr, nullptr);
+  SetMailBackend(nullptr);
+  ASSERT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(addresses[0].find(L"https://127.0.0.1:9/plugins/support.aspx"), 0u) << frontendtest::Narrow(addresses[0].c_str());
   // "Check for Update" with no server answering says so.
   std::wstring message;
   g_steps.push_back(Until([&] {
