@@ -23,6 +23,9 @@
 #include "3dqorl/scene/scene_tags.h"
 #include "3dqorl/scene/smooth_preferences.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
+#include "3dqorl/viewer3d/render_sheet.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "platform/win32/controls.h"
@@ -523,6 +526,56 @@ TEST_F(ProgramStartUp, NotesFillInTheScenesTagsAndTheTagMenuIsAMenu) {
   EXPECT_EQ(std::wstring(chosen).rfind(L"<", 0), 0u) << frontendtest::Narrow(chosen);
   ::DestroyWindow(owner);
   app.ShutDown();
+}
+
+TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CRenderSheet* sheet = nullptr;
+  const auto colourDialog = [] {
+    HWND dialog = ::FindWindowW(WC_DIALOG, L"Color");
+    return dialog != nullptr && GetDisplayWindow(dialog) != 0 ? dialog : nullptr;
+  };
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  // Preferences, as their menu entry sends them.
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCommandMgr* commands = window->GetCommands();
+    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+  }));
+  // The colour page, its wireframe colour button.
+  g_steps.push_back(Until([&] {
+    sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    if (sheet == nullptr || GetDisplayWindow(sheet->m_hWnd) == 0) return false;
+    sheet->SetActivePage(&sheet->GetColorPage());
+    return true;
+  }));
+  g_steps.push_back(Until([&] {
+    HWND button = ::GetDlgItem(sheet->GetColorPage().m_hWnd, 9168);
+    return button != nullptr && ::IsWindowVisible(button) && wintest::ClickOnDisplay(sheet->m_hWnd, button);
+  }));
+  // Yellow, the second basic colour of the second row, then OK twice.
+  g_steps.push_back(Until([&] {
+    HWND dialog = colourDialog();
+    return dialog != nullptr && wintest::ClickOnDisplay(dialog, ::GetDlgItem(dialog, IDC_COLOUR_BASIC), 9, 6);
+  }));
+  g_steps.push_back(Until([&] {
+    HWND dialog = colourDialog();
+    wchar_t blue[8] = {};
+    ::GetDlgItemTextW(dialog, IDC_COLOUR_BLUE, blue, 8);
+    return std::wstring(blue) == L"0" && wintest::ClickOnDisplay(dialog, ::GetDlgItem(dialog, IDOK));
+  }));
+  g_steps.push_back(Until([&] {
+    return colourDialog() == nullptr && wintest::ClickOnDisplay(sheet->m_hWnd, ::GetDlgItem(sheet->m_hWnd, IDOK));
+  }));
+  g_steps.push_back(Until([&] { return dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow())) == nullptr; }));
+  // Read while the program still runs.
+  unsigned int stored = 0;
+  g_steps.push_back(Do([&] { stored = GetApplicationProfile()->GetProfileInt(L"Render", L"wireframecolor", -1); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_EQ(stored, unsigned(RGB(255, 255, 0)));
 }
 
 }  // namespace

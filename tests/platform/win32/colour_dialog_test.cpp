@@ -97,19 +97,9 @@ BOOL Choose(CHOOSECOLORW& record, std::vector<std::function<bool(HWND)>> steps) 
   return chosen;
 }
 
-// A click on a control, or on one cell of a grid of 8 columns.
+// A click on a control of the dialog, or on one cell of its grid.
 bool ClickOn(HWND dialog, int id, int cell = -1, int rows = 1) {
-  HWND control = ::GetDlgItem(dialog, id);
-  RECT d, r;
-  ::GetWindowRect(dialog, &d);
-  ::GetWindowRect(control, &r);
-  int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-  if (cell >= 0) {
-    const int w = (r.right - r.left) / 8, h = (r.bottom - r.top) / rows;
-    x = r.left + (cell % 8) * w + w / 2;
-    y = r.top + (cell / 8) * h + h / 2;
-  }
-  return SendDisplayClick(dialog, x - d.left, y - d.top);
+  return wintest::ClickOnDisplay(dialog, ::GetDlgItem(dialog, id), cell, rows);
 }
 
 std::wstring Text(HWND dialog, int id) {
