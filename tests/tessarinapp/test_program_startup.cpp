@@ -55,9 +55,17 @@
 
 namespace {
 
-// Every file dialog is cancelled, as a user closing it would.
-bool CancelDialog(bool, CWnd*, CFileNameSpec&, unsigned int, unsigned int, bool) { return false; }
-bool CancelAnswer(bool, CFileNameSpec&, unsigned int, unsigned int, void*) { return false; }
+// Every file dialog is cancelled, as a user closing it would; how many
+// were opened.
+int g_fileDialogs = 0;
+bool CancelDialog(bool, CWnd*, CFileNameSpec&, unsigned int, unsigned int, bool) {
+  ++g_fileDialogs;
+  return false;
+}
+bool CancelAnswer(bool, CFileNameSpec&, unsigned int, unsigned int, void*) {
+  ++g_fileDialogs;
+  return false;
+}
 
 // What the desktop was asked to open.
 std::vector<std::string> g_opened;
@@ -467,7 +475,7 @@ TEST_F(ProgramStartUp, TheReadersNoticesShowOutsideABatchOnly) {
   if (!display.open()) GTEST_SKIP() << "no X server";
   CTessarinApp app;
   app.StartUp();
-  for (const char* name : {"scene.max", "scene.xsi"}) std::ofstream(m_root + "/" + name) << "scene";
+  for (const char* name : {"scene.max", "scene.xsi", "scene.ma"}) std::ofstream(m_root + "/" + name) << "scene";
   // The texts of the boxes a read showed.
   const auto read = [&](const char* name) {
     g_closed.clear();
@@ -481,14 +489,21 @@ TEST_F(ProgramStartUp, TheReadersNoticesShowOutsideABatchOnly) {
     return captions;
   };
   const std::wstring maxNotice = L"Exchange data to/from Autodesk 3ds Max";
-  // In a batch the reader only fails.
+  const std::wstring mayaNotice = L"Reading/Writing Autodesk Maya files";
+  // In a batch the readers only fail, and ask nothing.
+  g_fileDialogs = 0;
   {
     CQuietProgramNotices batch;
     EXPECT_EQ(read("scene.max").find(maxNotice), std::wstring::npos);
+    EXPECT_EQ(read("scene.ma").find(mayaNotice), std::wstring::npos);
   }
-  // Otherwise the notification box tells why.
+  EXPECT_EQ(g_fileDialogs, 0);
+  // Otherwise the notification box tells why; without a Maya bridge the
+  // user is asked for its program.
   EXPECT_NE(read("scene.max").find(maxNotice), std::wstring::npos);
   EXPECT_NE(read("scene.xsi").find(L"XSI file support"), std::wstring::npos);
+  EXPECT_NE(read("scene.ma").find(mayaNotice), std::wstring::npos);
+  EXPECT_EQ(g_fileDialogs, 1) << "the bridge program's open dialog";
   app.ShutDown();
 }
 
