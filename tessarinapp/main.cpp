@@ -47,8 +47,8 @@
 #include "3dqorl/scene/scene_io.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarinapp/main_dialog.h"
+#include "tessarinapp/tessarin_app.h"
 #include "platform/win32/window_messages.h"
-#include "qorltools/services/online_upgrade.h"
 
 namespace {
 
@@ -239,52 +239,6 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   return false;
 }
 
-// The scene file the command line names: the first argument that is no
-// option and names an existing file; empty when none.
-CXTString<wchar_t> SceneArgument(int argc, wchar_t** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const CXTString<wchar_t> arg(argv[i]);
-    if (!arg.IsEmpty() && arg[0] != L'-' && fileExists(arg) && !fileIsDirectory(arg, true)) return arg;
-  }
-  return CXTString<wchar_t>();
-}
-
-// The interactive program on the display: the main dialog, then a session
-// on the scene file of the command line and one on an empty scene per
-// "-dde", the dialog hidden while each runs; the dialog's loop until the
-// user leaves. 0, or 1 when the file could not be read or held nothing to
-// reduce.
-int RunInteractive(int argc, wchar_t** argv) {
-  TessarinRestoreCurrentFolder();
-  OnlineCheckUpgrade(false, false);
-  CTessarinDlg dialog;
-  if (!dialog.Create()) {
-    std::fprintf(stderr, "TessarinApp: the main window cannot be made\n");
-    return 2;
-  }
-  int status = 0;
-  const CXTString<wchar_t> path = SceneArgument(argc, argv);
-  if (!path.IsEmpty()) {
-    C3DScene* scene = TessarinReadScene(path);
-    if (scene == nullptr) {
-      std::fprintf(stderr, "TessarinApp: %s could not be read\n", Narrow(path).c_str());
-      status = 1;
-    } else if (!TessarinRunSession(&dialog, scene, false)) {
-      std::fprintf(stderr, "TessarinApp: %s holds no object to reduce\n", Narrow(path).c_str());
-      status = 1;
-    }
-  }
-  for (int i = 1; i < argc && !dialog.IsClosed(); ++i)
-    if (CXTString<wchar_t>(argv[i]).CompareNoCase(L"-dde") == 0) TessarinRunSession(&dialog, new C3DScene, true);
-  MSG msg;
-  while (!dialog.IsClosed() && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,12 +257,9 @@ int main(int argc, char** argv) {
   for (auto& w : wide) wargv.push_back(const_cast<wchar_t*>(static_cast<const wchar_t*>(w)));
   wargv.push_back(nullptr);
 
-  InitQorlTools(0);
-  // The program's name on this system, which has no ".exe".
-  SetInternalProductName(L"TessarinApp", false);
-  InitBitmapQorl(0);
-  Init3DQorl(0);
-  InitTessarin(0);
+  // The profile, the libraries and the services they reach in a program.
+  CTessarinApp app;
+  app.StartUp();
 
   int status = 0;
   {
@@ -345,16 +296,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TessarinApp: the display %s cannot be opened\n", std::getenv("DISPLAY"));
         status = 2;
       } else {
-        status = RunInteractive(argc, wargv.data());
+        status = app.RunInteractive(argc, wargv.data());
         CloseDisplay();
       }
     }
   }
 
-  CCustomThread::WaitEndOfThreads(true);
-  CloseTessarin(0);
-  Close3DQorl(0);
-  CloseBitmapQorl(0);
-  CloseQorlTools(0);
+  app.ShutDown();
   return status;
 }

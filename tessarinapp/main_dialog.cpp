@@ -44,8 +44,6 @@ constexpr unsigned int kInteractiveBatch = BATCH_OWNS_SCENE | BATCH_SELECT_FILES
 constexpr int kFileButtonPicture = 9008;
 constexpr int kBatchButtonPicture = 9009;
 constexpr int kButtonLayout = 0xD00;
-// The splash and about picture of the engine.
-constexpr UINT kSplashPicture = 3000;
 // "Loading file...", "Reading scene %s", the file search window.
 constexpr unsigned int kLoadingText = 5269;
 constexpr unsigned int kReadingText = 9286;
@@ -98,6 +96,7 @@ bool TessarinRunSession(CWnd* wnd, C3DScene* scene, bool fromDde) {
   StopOptimizer(info, wnd);
   return true;
 }
+
 
 // ---- The Options menu's frame ----
 
@@ -164,8 +163,7 @@ LRESULT CTessarinDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kAboutCommand) {
-        CSplashWnd::EnableSplashScreen(1);
-        CSplashWnd::ShowSplashScreen(kSplashPicture, 0, nullptr);
+        TessorShowAbout();
         return 0;
       }
       if ((wParam & 0xFFF0) == SC_CLOSE) {
@@ -273,7 +271,12 @@ CCommandMenu* CTessarinDlg::BuildOptionsMenu(CCommandFrameWnd& frame) {
 bool CTessarinDlg::RunOptionsChoice(CCommandFrameWnd& frame, unsigned int id) {
   if (id == 0) return false;
   // The command-line help is a topic of the help file.
-  if (id == kCommandLineHelpId) return frame.RunCommand(FCC("STHL"), 0, nullptr) != 0;
+  if (id == kCommandLineHelpId) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) return false;
+    app->WinHelpInternal(CMenuOptimizerWnd::GetWindowHelpContext(id), HELP_CONTEXT);
+    return true;
+  }
   CQorlCommand* command = frame.GetCommands()->GetCommandById(id);
   if (command == nullptr) return false;
   frame.RunCommand(command, 0, nullptr);

@@ -82,3 +82,12 @@ bool C3DTags::GetNodeDataFromTag(const CTagContext& context, const CTagInfo& inf
   }
   return value.HandleParametersAndConvertToType(context.mode, info.GetParameters());
 }
+
+void Install3DTags() {
+  static C3DTags* tags = [] {
+    auto* catalogue = new C3DTags;
+    catalogue->InitTags();
+    return catalogue;
+  }();
+  CTags::SetApplicationTags(tags);
+}

@@ -40,3 +40,7 @@ class C3DTags : public CTags {
   bool GetSceneDataFromTag(const CTagContext& context, const CTagInfo& info, CTagValue& value);
   bool GetNodeDataFromTag(const CTagContext& context, const CTagInfo& info, CTagValue& value);
 };
+
+// Makes a process-wide C3DTags the application's catalogue (a program does
+// at start-up, so that notes fill in the scene's tags).
+void Install3DTags();

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "3dqorl/objects/patch.h"
 #include "3dqorl/scene/host_scene_io.h"
+#include "3dqorl/scene/material_map.h"
+#include "3dqorl/scene/smooth_preferences.h"
 #include "platform/win32/registry.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
@@ -328,4 +331,35 @@ void Store3DPreferencesMayaPath(const String& path) {
   C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
   preferences->SetMayaPath(path, true, false);
   preferences->Save();
+}
+
+namespace {
+
+// What the scene model reads of the preferences; a smoothing default it
+// stores is written to the file at once.
+void TexturePathsOfPreferences(C3DPreferences::StringArray& paths) {
+  paths.AddArray(C3DPreferences::Get3DPreferences()->GetTexturePaths());
+}
+float SmoothAngleOfPreferences() { return C3DPreferences::Get3DPreferences()->GetSmoothAngle(); }
+void StoreSmoothAngle(float radians) {
+  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
+  preferences->SetSmoothAngle(radians);
+  preferences->Save();
+}
+unsigned int SmoothModeOfPreferences() { return C3DPreferences::Get3DPreferences()->GetSmoothMode(); }
+void StoreSmoothMode(unsigned int mode) {
+  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
+  preferences->SetSmoothMode(mode);
+  preferences->Save();
+}
+unsigned int PatchLevelOfPreferences() { return C3DPreferences::Get3DPreferences()->GetPatchLevel(); }
+
+}  // namespace
+
+void Install3DPreferenceHooks(bool install) {
+  static const C3DSmoothPreferences smooth = {&SmoothAngleOfPreferences, &StoreSmoothAngle, &SmoothModeOfPreferences,
+                                              &StoreSmoothMode};
+  SetTexturePathsHook(install ? &TexturePathsOfPreferences : nullptr);
+  Set3DSmoothPreferences(install ? &smooth : nullptr);
+  C3DPatch::SetLevelPreference(install ? &PatchLevelOfPreferences : nullptr);
 }

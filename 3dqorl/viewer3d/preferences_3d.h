@@ -134,3 +134,8 @@ class C3DPreferences {
 // Stores the bridge's path as a user's choice is stored (SetMayaPath quiet,
 // without skipping the comparison) and saves the preferences.
 void Store3DPreferencesMayaPath(const CXTString<wchar_t>& path);
+
+// Gives the scene model the preferences' texture search paths, smoothing
+// defaults (stored ones written to the file at once) and patch level; a
+// program installs them at start-up (false takes them back).
+void Install3DPreferenceHooks(bool install);

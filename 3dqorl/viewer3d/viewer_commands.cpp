@@ -36,6 +36,7 @@ void C3DFrameViewer::AddCommands() {
   add(new C3DCreateSectionPlane);
   add(new C3DDisplaySection);
   add(new C3DSelectCommand);
+  add(new C3DSelectFacesCommand);
   for (unsigned int id : {FCC("SLAL"), FCC("SLNN"), FCC("SLIN"), FCC("SLRE"), FCC("SLIS"), FCC("SLPR"), FCC("SLCH")}) add(new C3DSelectionCommand(id));
   add(new C3DReshow);
   add(new C3DShowAll);

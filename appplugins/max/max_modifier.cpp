@@ -290,7 +290,10 @@ void ShowModifierHelpMenu(HWND owner) {
     GetCursorPos(&at);
     const auto chosen = static_cast<unsigned int>(
         TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
-    if (chosen == ID_CONVERT_V11) ConvertV11File();
+    if (chosen == ID_CONVERT_V11)
+      ConvertV11File();
+    else
+      RunHelpMenuItem(chosen, owner);
   }
   DestroyMenu(menu);
 }

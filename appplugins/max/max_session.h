@@ -1,7 +1,8 @@
 // The engine's optimizer session as the utility drives it: a session on a
-// converted scene, run modally, its result, then stopped. The engine's
-// optimizer window plugs itself in here; until one is installed no
-// session can start and the utility's optimisations end silently.
+// converted scene, run modally, its result, then stopped. The plug-in
+// installs the engine's optimizer window here when it starts (tests put
+// sessions of their own in its place); without one no session can start
+// and the utility's optimisations end silently.
 #pragma once
 
 #include "qorltools/runtime/xstring.h"
@@ -35,5 +36,7 @@ class OptimizerSession {
 // The installed session (null: none).
 void SetOptimizerSession(OptimizerSession* session);
 OptimizerSession* GetOptimizerSession();
+// The engine's optimizer window as a session.
+OptimizerSession& EngineOptimizerSession();
 
 }  // namespace maxplugin

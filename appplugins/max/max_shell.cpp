@@ -1,14 +1,25 @@
 #include "appplugins/max/max_shell.h"
 
 #include "3dqorl/scene/library_startup.h"
+#include "3dqorl/scene/scene_tags.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "appplugins/max/max_modifier.h"
+#include "appplugins/max/max_session.h"
 #include "appplugins/max/max_utility.h"
 #include "appplugins/max/product_folder.h"
 #include "platform/win32/common_controls.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
+#include "bitmapqorl/commands/stock_commands.h"
+#include "bitmapqorl/print/viewer2d_printing.h"
+#include "qorltools/framework/support_wizard.h"
+#include "qorltools/framework/tag_menu.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
+#include "qorltools/services/online_upgrade.h"
+#include "qorltools/services/profile_utils.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace maxplugin {
@@ -76,7 +87,12 @@ BOOL C3dsMaxDll::InitInstance() {
   }
   SetRegistryKey(kRegistryCompany);
   m_pszProfileName = kProfileName;
-  if (!InitPluginLibraries()) return FALSE;
+  m_appProfile.SetRegistryKey(kRegistryCompany, kProfileName);
+  SetApplicationProfile(&m_appProfile);
+  if (!InitPluginLibraries()) {
+    SetApplicationProfile(nullptr);
+    return FALSE;
+  }
   m_started = true;
   CXTString<wchar_t> help = GetApplicationPath(true);
   help += L"Tessarin.chm";
@@ -91,6 +107,7 @@ int C3dsMaxDll::ExitInstance() {
     ClosePluginLibraries();
     m_started = false;
   }
+  if (GetApplicationProfile() == &m_appProfile) SetApplicationProfile(nullptr);
   UnregisterResources(m_instance);
   return 0;
 }
@@ -107,15 +124,64 @@ bool InitPluginLibraries() {
   Init3DQorl(kLibraryFlags);
   InitTessarin(kLibraryFlags);
   SetupTessorCrashHandler(true);
+  // The 2D viewer's File > Print and the optimizer window's.
+  InstallViewer2DPrinting();
+  // Texture folders, smoothing defaults and patch level of the 3D
+  // preferences for the scenes converted.
+  Install3DPreferenceHooks(true);
+  // The readers' notices and questions, in the notification box.
+  InstallProgramNotices(true);
+  // The scene's tags in notes, and the "Insert tag" menu.
+  Install3DTags();
+  InstallTagMenuTracker(true);
+  // The help menu's upgrade check asks the maker's server.
+  SetupTessorUpgradeSettings();
+  // The utility's optimisations run in the engine's optimizer window.
+  SetOptimizerSession(&EngineOptimizerSession());
   return true;
 }
 
 void ClosePluginLibraries() {
   SetupTessorCrashHandler(false);
   CloseTessarin(kLibraryFlags);
+  // The other plug-in of the process may still use them.
+  if (GetTessarinStartCount() == 0) {
+    Install3DPreferenceHooks(false);
+    InstallProgramNotices(false);
+    if (GetOptimizerSession() == &EngineOptimizerSession()) SetOptimizerSession(nullptr);
+  }
   Close3DQorl(kLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);
   CloseQorlTools(kLibraryFlags);
+}
+
+bool RunHelpMenuItem(unsigned int id, HWND owner) {
+  CWnd* parent = owner != nullptr ? CWnd::FromHandle(owner) : nullptr;
+  switch (id) {
+    case ID_HELP_CHECK_UPDATE: {
+      CUseResourceHandle tools(QorlToolsResourceHandle());
+      WWWCheckUpgrade();
+      return true;
+    }
+    case ID_HELP_SUPPORT: {
+      CUseResourceHandle tools(QorlToolsResourceHandle());
+      RunTechnicalSupport(parent);
+      return true;
+    }
+    case ID_HELP_FORUM:
+      ConnectKelvane(GetStockHelpServices().forumPage + L"?forum=tessarin");
+      return true;
+    case ID_HELP_WEBSITE:
+      ConnectKelvane(GetStockHelpServices().homePage);
+      return true;
+    case ID_HELP_HELP:
+      ShowApplicationHelp();
+      return true;
+    case ID_HELP_ABOUT:
+      TessorShowAbout();
+      return true;
+    default: return false;
+  }
 }
 
 const wchar_t* LoadPluginString(unsigned int id) { return LoadInto(id, g_strings, kStringChars); }

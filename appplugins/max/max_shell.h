@@ -6,6 +6,7 @@
 #include "appplugins/max/plugin_strings.h"
 #include "platform/maxsdk/max_nodes.h"
 #include "platform/mfc/win_app.h"
+#include "qorltools/services/app_profile.h"
 
 namespace maxplugin {
 
@@ -37,6 +38,8 @@ class C3dsMaxDll : public CWinApp {
   HINSTANCE m_instance = nullptr;
   bool m_started = false;
   std::wstring m_helpPath;
+  // The user's settings of the libraries, under the plug-in's profile.
+  CApplicationProfile m_appProfile;
 };
 
 // The running plug-in's application object, or null.
@@ -47,6 +50,19 @@ void SetPluginApp(C3dsMaxDll* app);
 // started) without a usable folder.
 bool InitPluginLibraries();
 void ClosePluginLibraries();
+
+// The items of the help menu (menu 152).
+enum : unsigned int {
+  ID_HELP_ABOUT = 32801,
+  ID_HELP_HELP = 32803,
+  ID_HELP_CHECK_UPDATE = 32804,
+  ID_HELP_WEBSITE = 32805,
+  ID_HELP_FORUM = 32806,
+  ID_HELP_SUPPORT = 32808,
+};
+// Carries out a help menu item with owner as the parent of what it opens;
+// false for an id of none.
+bool RunHelpMenuItem(unsigned int id, HWND owner);
 
 // A string of the plug-in's resources in the 1024-character buffer, valid
 // until the next load into it; null before the plug-in started or for a

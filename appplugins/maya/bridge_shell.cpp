@@ -12,6 +12,7 @@
 #include "platform/win32/window_tree.h"
 #include "3dqorl/scene/library_startup.h"
 #include "3dqorl/scene/scene_io.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
 #include "appplugins/maya/maya_converter.h"
 #include "appplugins/maya/maya_writer.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
@@ -183,11 +184,16 @@ BOOL CMayaApp::InitInstance() {
   if (!CWinApp::InitInstance()) return FALSE;
   m_pszProfileName = L"Maya Exchange";
   SetRegistryKey(L"Kelvane");
+  m_appProfile.SetRegistryKey(L"Kelvane", L"Maya Exchange");
+  SetApplicationProfile(&m_appProfile);
   InitQorlTools(kLibraryFlags);
   if (!m_folderArgument.empty()) ApplyFolderArgument(m_folderArgument);
   InitBitmapQorl(kLibraryFlags);
   FilterPlugins(FCC("WAVF"));
   Init3DQorl(k3DLibraryFlags);
+  // Texture folders, smoothing defaults and patch level of the 3D
+  // preferences for the scenes converted.
+  Install3DPreferenceHooks(true);
   if (AnotherBridgeRuns()) return FALSE;
   if (!MLibrary::initialize("kelvane", false)) return FALSE;
   m_mayaInitialized = 1;
@@ -224,9 +230,11 @@ int CMayaApp::ExitInstance() {
     m_exchangeWindow = nullptr;
     m_pMainWnd = nullptr;
   }
+  Install3DPreferenceHooks(false);
   Close3DQorl(k3DLibraryFlags);
   CloseBitmapQorl(kLibraryFlags);
   CloseQorlTools(kLibraryFlags);
+  if (GetApplicationProfile() == &m_appProfile) SetApplicationProfile(nullptr);
   return 0;
 }
 

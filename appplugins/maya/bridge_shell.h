@@ -16,6 +16,7 @@
 #include "platform/win32/copydata_transport.h"
 #include "platform/win32/user_types.h"
 #include "qorltools/services/crash_handler.h"
+#include "qorltools/services/app_profile.h"
 
 namespace mayabridge {
 
@@ -138,6 +139,8 @@ class CMayaApp : public CWinApp {
   std::string m_folderArgument;
   int m_mayaInitialized = 0;
   CMayaClientWindow* m_exchangeWindow = nullptr;  // owned
+  // The libraries' view of the bridge's profile ("Kelvane", "Maya Exchange").
+  CApplicationProfile m_appProfile;
 };
 
 }  // namespace mayabridge

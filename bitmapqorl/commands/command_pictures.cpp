@@ -313,10 +313,14 @@ void InitCommandToolbarImages() {
 
 namespace {
 
-// Start-up and shut-down of the library reach the pictures through hooks.
+// Start-up and shut-down of the library reach the pictures and the names
+// of the bitmap commands' group and categories through hooks.
 const bool g_hooksInstalled = [] {
   BitmapQorlCommandHooks hooks = SetBitmapQorlCommandHooks(BitmapQorlCommandHooks());
   hooks.initCommandToolbarImages = &InitCommandToolbarImages;
+  hooks.registerGroupName = static_cast<void (*)(unsigned int, const CXTString<wchar_t>&)>(&CCommandMgr::RegisterGroupName);
+  hooks.registerCategoryName =
+      static_cast<void (*)(unsigned int, const CXTString<wchar_t>&)>(&CCommandMgr::RegisterCategoryName);
   hooks.closeBitmapCache = &CCommandMgr::CloseBitmapCache;
   SetBitmapQorlCommandHooks(hooks);
   return true;

@@ -1,24 +1,19 @@
 #include "bitmapqorl/commands/stock_commands.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "bitmapqorl/commands/command_frame.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "platform/mfc/win_app.h"
+#include "platform/win32/shell.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/mail.h"
 #include "qorltools/services/online_upgrade.h"
 #include "qorltools/services/profile_utils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,21 +34,6 @@ StockHelpServices& Services() {
 int HelpShift() { return int(int16_t(uint16_t(g_helpPosition))); }
 
 String ProductName() { return GetInternalProductName(); }
-
-// Starts the program with its arguments, no shell; the child is reaped
-// when it ends. False when it could not start.
-bool Spawn(const std::string& program, const std::string& argument) {
-  std::string arg0 = program;
-  std::string arg1 = argument;
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, arg0.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
 
 // The frame of the command's manager; null without a manager.
 CCommandFrameWnd* FrameOf(const CQorlCommand& command) {
@@ -165,22 +145,28 @@ CHelpCommand::CHelpCommand()
 CommandResult CHelpCommand::OnApplyCommand() {
   CCommandFrameWnd* frame = GetCommandFrameWnd();
   if (frame != nullptr) frame->PrepareForHelp();
+  return ShowApplicationHelp() ? CMD_OK : CMD_NOT_APPLIED;
+}
+
+bool ShowApplicationHelp() {
   CWinApp* app = AfxGetApp();
+  // The application's own help, at the page of the window asking.
+  if (app != nullptr && app->ShowHelpTopic(0)) return true;
   const wchar_t* path = app != nullptr ? app->m_pszHelpFilePath : nullptr;
   const std::wstring file = path != nullptr ? path : L"";
   std::error_code error;
   const bool exists = !file.empty() && std::filesystem::is_regular_file(file, error);
   // The path is one argument of the viewer, never parsed by a shell.
   const XCW2A narrow(file.c_str(), xEncodingUtf8);
-  if (exists && static_cast<const char*>(narrow) != nullptr && Spawn("xdg-open", static_cast<const char*>(narrow)))
-    return CMD_OK;
+  if (exists && static_cast<const char*>(narrow) != nullptr && SHOpenWithDesktop(static_cast<const char*>(narrow)))
+    return true;
   String message;
   {
     CUseResourceHandle library(QorlBitmapResourceHandle());
     message = FormatString(IDS_HELP_NOT_OPENED, file.empty() ? L"-" : file.c_str());
   }
   CMessageBox(static_cast<const wchar_t*>(message), MB_OK | MB_ICONWARNING, 0);
-  return CMD_NOT_APPLIED;
+  return false;
 }
 
 CHelpCheckUpgrade::CHelpCheckUpgrade()
@@ -188,7 +174,17 @@ CHelpCheckUpgrade::CHelpCheckUpgrade()
                     HelpShift() + 2) {}
 
 CommandResult CHelpCheckUpgrade::OnApplyCommand() {
-  OnlineCheckUpgrade(true, true);
+  if (OnlineCheckUpgrade(true, true) == ouFailed) {
+    // No answer from the server: the page would not open either.
+    String message;
+    {
+      CUseResourceHandle library(QorlBitmapResourceHandle());
+      const String server = GetOnlineUpgradeSettings().webServer;
+      message = FormatString(IDS_UPGRADE_UNREACHABLE, server.IsEmpty() ? L"-" : static_cast<const wchar_t*>(server));
+    }
+    CMessageBox(static_cast<const wchar_t*>(message), MB_OK | MB_ICONWARNING, 0);
+    return CMD_NOT_APPLIED;
+  }
   WWWCheckUpgrade();
   return CMD_OK;
 }

@@ -78,6 +78,11 @@ class CHelpCommand : public CStockCommand {
   CommandResult OnApplyCommand() override;
 };
 
+// What the help command shows: the application's own help, else its help
+// file in the desktop's viewer; false, the user told why, when neither
+// opens.
+bool ShowApplicationHelp();
+
 class CHelpCheckUpgrade : public CStockCommand {
  public:
   CHelpCheckUpgrade();

@@ -270,6 +270,9 @@ class aviIO : public C2DParser {
     long quality = -1, dataRate = 300, keyRate = 15;
   };
   using CompressorChooserHook = bool (*)(Compressor& choice, int width, int height, int depth, CWnd* parent);
+  // Left uninstalled by the programs: the chooser is the video system's
+  // own compressor dialog, which this system has not; the codec of the
+  // options stands, and the tests install one to play the user.
   static void SetCompressorChooserHook(CompressorChooserHook hook);
   // Lets the user choose the compressor; a compressor that keeps more or
   // fewer bits than the movie's depth is questioned, and kept with the

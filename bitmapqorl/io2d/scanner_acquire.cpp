@@ -12,6 +12,8 @@
 #include <sane/saneopts.h>
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
+#include "platform/win32/menus.h"
+#include "platform/win32/window_input.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_tree.h"
@@ -137,7 +139,23 @@ Manager& TheManager() {
   return m;
 }
 
-ScannerChooserHook g_chooser = nullptr;
+// The sources in a pop-up menu at the pointer: the window layer's
+// selection of one; -1 when none is chosen.
+int ChooseSourceFromMenu(const std::vector<std::string>& sources, HWND parent) {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return -1;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const XCA2W name(sources[i].c_str(), xEncodingUtf8);
+    AppendMenuW(menu, MF_STRING, UINT_PTR(i + 1), static_cast<const wchar_t*>(name));
+  }
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  const int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, parent, nullptr));
+  DestroyMenu(menu);
+  return chosen - 1;
+}
+
+ScannerChooserHook g_chooser = &ChooseSourceFromMenu;
 
 int16_t Fail(uint16_t condition) {
   TheManager().status.ConditionCode = condition;
@@ -392,7 +410,7 @@ int16_t Pending(OpenSource& source, uint16_t message, TW_PENDINGXFERS* pending) 
 
 }  // namespace
 
-void SetScannerChooserHook(ScannerChooserHook hook) { g_chooser = hook; }
+void SetScannerChooserHook(ScannerChooserHook hook) { g_chooser = hook != nullptr ? hook : &ChooseSourceFromMenu; }
 
 UINT ScannerEventMessage() {
   static const UINT message = RegisterWindowMessageW(L"TessarinScannerEvent");

@@ -114,7 +114,8 @@ using DSMENTRYPROC = int16_t (*)(TW_IDENTITY* origin, TW_IDENTITY* destination, 
 int16_t ScannerSourceManagerEntry(TW_IDENTITY* origin, TW_IDENTITY* destination, uint32_t group,
                                   uint16_t argument, uint16_t message, void* data);
 // The manager's selection dialog: picks one of the sources (their product
-// names) and answers its position, or -1 when cancelled.
+// names) and answers its position, or -1 when cancelled. The default (and
+// null) lists them in a pop-up menu at the pointer; tests play the user.
 using ScannerChooserHook = int (*)(const std::vector<std::string>& sources, HWND parent);
 void SetScannerChooserHook(ScannerChooserHook hook);
 // The registered message of the manager's events.

@@ -82,6 +82,7 @@ enum BitmapQorlStringId : unsigned int {
   IDS_ABOUT = 7441,
   IDS_ABOUT_HELP = 7438,
   IDS_HELP_NOT_OPENED = 7480,
+  IDS_UPGRADE_UNREACHABLE = 7491,
   // Printing.
   IDS_PRINT_NO_PRINTER = 7411,
   IDS_PRINT_TURN_PAGES = 7414,

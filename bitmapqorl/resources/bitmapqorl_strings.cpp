@@ -88,6 +88,11 @@ const XStringResource kBitmapQorlStrings[] = {
     {IDS_ABOUT_HELP, L"Copyright information about %s", L"Informations de copyright sur %s"},
     {IDS_HELP_NOT_OPENED, L"The help cannot be opened: no help viewer or browser could show %s.",
      L"L'aide ne peut pas être ouverte : aucun visualiseur d'aide ni navigateur n'a pu afficher %s."},
+    {IDS_UPGRADE_UNREACHABLE,
+     L"The upgrades cannot be checked: the upgrade server %s cannot be reached. Check the network connection "
+     L"and try again.",
+     L"Les mises à jour ne peuvent pas être vérifiées : le serveur %s ne peut pas être joint. Vérifiez la "
+     L"connexion au réseau et réessayez."},
     // The 2D I/O driver.
     {IDS_NO_PARAMETERS, L"No parameters\n", L"Aucun paramètre\n"},
     {IDS_IMAGE_MUST_BE_CONVERTED, L"Image must be converted to be saved.\nDo you want to continue ?",

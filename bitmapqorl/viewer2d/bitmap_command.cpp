@@ -7,7 +7,7 @@
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "bitmapqorl/viewer2d/bitmap_dialog.h"
-#include "qorltools/framework/progress_windows.h"
+#include "bitmapqorl/viewer2d/command_progress.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/services/profile_utils.h"
@@ -31,20 +31,6 @@ void Report(unsigned int id, const CXTString<wchar_t>& first = CXTString<wchar_t
 CLayerBitmap* InputBitmap(CQorlCommand& command) {
   return static_cast<CLayerBitmap*>(command.GetInputData().GetPtr(BITMAP_COMMAND_IO));
 }
-
-// The window of the progress monitor: the command's progress box over the
-// viewer, whose Cancel stops the image operation at its next report.
-struct MonitorWindow {
-  CProgressDlg box{0};
-  static void Show(void* context, int percent, const wchar_t* status) {
-    auto* self = static_cast<MonitorWindow*>(context);
-    self->box.SetStatus(status);
-    self->box.SetPos(percent, true);
-    if (self->box.CheckCancelButton(false)) CancelMagickCommandMonitor();
-  }
-  static void Title(void* context, const wchar_t* title) { static_cast<MonitorWindow*>(context)->box.SetTitle(title); }
-  static void Marquee(void* context, int on) { static_cast<MonitorWindow*>(context)->box.SetIndeterminate(on != 0, true); }
-};
 
 }  // namespace
 
@@ -79,14 +65,10 @@ CommandResult CBitmapCommand::OnApplyCommand() {
     if (m_viewer == nullptr) return CMD_NOTHING_TO_DO;
     input = m_viewer->GetCurrentBitmap();
     if (input == nullptr) return CMD_NOTHING_TO_DO;
-    MonitorWindow window;
-    window.box.Create(m_viewer);
-    window.box.SetRange(0, 100, true);
-    MagickCommandMonitorView monitor;
-    monitor.show = &MonitorWindow::Show;
-    monitor.title = &MonitorWindow::Title;
-    monitor.marquee = &MonitorWindow::Marquee;
-    monitor.context = &window;
+    // The progress window over the viewer, with its cancel.
+    CCommandProgressWnd progress;
+    progress.Open(m_viewer);
+    MagickCommandMonitorView monitor = progress.GetView();
     monitor.window = m_viewer;
     OpenMagickCommandMonitor(static_cast<const wchar_t*>(GetName()), monitor);
     const bool marquee = GetState(CS_MARQUEE_PROGRESS);
@@ -94,7 +76,7 @@ CommandResult CBitmapCommand::OnApplyCommand() {
     result = OnApplyCommand(input, output);
     if (marquee) SetMagickCommandMonitorMarquee(0);
     CloseMagickCommandMonitor();
-    window.box.DestroyWindow();
+    progress.Close();
   }
   GetOutput().RemoveCustom(BITMAP_COMMAND_IO);
   if (output == nullptr) output = input;

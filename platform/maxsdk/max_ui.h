@@ -126,6 +126,8 @@ void DestroyHostWindows();
 
 // What the select-by-name dialog chooses among the nodes it lists (those
 // the callback's filter accepts); without a chooser it chooses nothing.
+// The dialog is the host's own: the stand-in host has none, and the tests
+// install a chooser to play the user.
 using HitByNameChooser = std::function<std::vector<INode*>(const std::vector<INode*>& listed)>;
 void SetHitByNameChooser(HitByNameChooser chooser);
 

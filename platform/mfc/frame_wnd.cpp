@@ -23,6 +23,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
   ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+  ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
@@ -285,6 +286,10 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
       TranslateAcceleratorW(m_hWnd, m_hAccelTable, msg))
     return TRUE;
   return FALSE;
+}
+
+void CFrameWnd::OnHelp() {
+  if (CWinApp* app = AfxGetApp()) app->WinHelpInternal(0, HELP_CONTEXT);
 }
 
 void CFrameWnd::OnContextHelp() {

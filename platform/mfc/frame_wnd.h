@@ -69,6 +69,8 @@ class CFrameWnd : public CWnd {
 
   // Help mode: the next click asks the clicked window for help.
   virtual void OnContextHelp();
+  // ID_HELP: the application's help for the window (topic 0).
+  virtual void OnHelp();
   void ExitHelpMode();
   BOOL IsInHelpMode() const { return m_bHelpMode; }
 

@@ -129,7 +129,10 @@ class CWinApp : public CWinThread {
   // Shows the help topic of data (HELP_CONTEXT: a topic id); the
   // application that has a help viewer answers it, the default shows
   // nothing.
-  virtual void WinHelpInternal(DWORD_PTR /*data*/, UINT /*command*/ = HELP_CONTEXT) {}
+  virtual void WinHelpInternal(DWORD_PTR data, UINT /*command*/ = HELP_CONTEXT) { ShowHelpTopic(data); }
+  // The application's help viewer shows the topic (0: the help of the
+  // active window); FALSE when the application has none or it could not.
+  virtual BOOL ShowHelpTopic(DWORD_PTR /*topic*/) { return FALSE; }
   // The help file the help commands show, kept by the application.
   void SetHelpFilePath(const wchar_t* path) {
     m_helpFile = path != nullptr ? path : L"";

@@ -1327,6 +1327,48 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y) {
   return RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF));
 }
 
+bool SendDisplayKey(HWND hwnd, UINT vk) {
+  KeySym sym = NoSymbol;
+  if (vk >= 'A' && vk <= 'Z') sym = XK_a + (vk - 'A');
+  else if (vk >= '0' && vk <= '9') sym = XK_0 + (vk - '0');
+  else if (vk >= VK_F1 && vk <= VK_F1 + 23) sym = XK_F1 + (vk - VK_F1);
+  else
+    for (const KeyMap& k : kKeys)
+      if (k.vk == vk) sym = k.sym;
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  if (gDisplay == nullptr || it == gShown.end() || sym == NoSymbol) return false;
+  const KeyCode code = XKeysymToKeycode(gDisplay, sym);
+  if (code == 0) return false;
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = gDisplay;
+    e.xkey.window = it->second;
+    e.xkey.root = DefaultRootWindow(gDisplay);
+    e.xkey.keycode = code;
+    e.xkey.same_screen = True;
+    XSendEvent(gDisplay, it->second, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  }
+  XFlush(gDisplay);
+  return true;
+}
+
+unsigned long GetDisplayWindow(HWND hwnd) {
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  return gDisplay == nullptr || it == gShown.end() ? 0 : it->second;
+}
+
+bool IsMappedOnDisplay(HWND hwnd) {
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  if (gDisplay == nullptr || it == gShown.end()) return false;
+  XWindowAttributes a;
+  XSync(gDisplay, False);
+  return XGetWindowAttributes(gDisplay, it->second, &a) != 0 && a.map_state == IsViewable;
+}
+
 bool SendDisplayClick(HWND hwnd, int x, int y) {
   std::lock_guard guard(gXLock);
   const auto it = gShown.find(hwnd);

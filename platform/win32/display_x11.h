@@ -25,3 +25,14 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y);
 bool SendDisplayClick(HWND hwnd, int x, int y);
 // The X11 cursor a top-level window's X11 window shows (0: its parent's).
 unsigned long GetDisplayedCursor(HWND hwnd);
+// Sends the X server a synthetic press and release of the key of a
+// virtual-key code (letters, digits, F1 to F24 and the keys the layer
+// reads) to a top-level window's X11 window; false for a key the display
+// has not.
+bool SendDisplayKey(HWND hwnd, UINT vk);
+// The X11 window that shows a top-level window, 0 when none does (for a
+// test's own connection to the server, which moves and sizes it as a
+// window manager would).
+unsigned long GetDisplayWindow(HWND hwnd);
+// True while a top-level window's X11 window is mapped on the server.
+bool IsMappedOnDisplay(HWND hwnd);

@@ -369,3 +369,6 @@ struct IContextMenu3 : IContextMenu2 {
 // without a shell).
 using ShellOpener = bool (*)(const char* const* argv);
 void SHSetOpener(ShellOpener opener);
+// Opens a file or an address (a help page) with the desktop's application
+// for it, through the opener above: one argument, never read by a shell.
+bool SHOpenWithDesktop(const char* target);

@@ -227,6 +227,13 @@ class FileContextMenu final : public RefCounted<IContextMenu3> {
 
 void SHSetOpener(ShellOpener opener) { g_opener = opener != nullptr ? opener : SpawnOpener; }
 
+bool SHOpenWithDesktop(const char* target) {
+  if (target == nullptr || *target == 0) return false;
+  const ShellOpener opener = g_opener;
+  const char* argv[] = {"xdg-open", target, nullptr};
+  return opener != nullptr && opener(argv);
+}
+
 namespace shell_internal {
 
 IContextMenu3* CreateFileContextMenu(HWND owner, std::vector<std::string> paths) {

@@ -153,6 +153,9 @@ int AbortDoc(HDC dc);
 // The printer properties dialog of DM_IN_PROMPT: CUPS drivers have none of
 // their own, so the answer is the hook's (IDCANCEL without one).
 using PrinterPropertiesHook = LONG (*)(HWND owner, LPCWSTR device, DEVMODEW* devmode);
+// Left uninstalled by the programs: the dialog is a printer driver's own,
+// which CUPS printers have not (the settings page edits what they offer);
+// the tests install one to play the driver.
 void SetPrinterPropertiesHook(PrinterPropertiesHook hook);
 
 // The CUPS job id of the last document a printer DC submitted; 0 before.

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/mfc/color_dialog.h"
 #include "platform/win32/bars.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/window_input.h"
@@ -16,7 +17,15 @@ constexpr int kImage = 16, kImageHeight = 15, kImages = 8;
 constexpr const wchar_t* kSizes[] = {L"8",  L"9",  L"10", L"11", L"12", L"14", L"16", L"18",
                                      L"20", L"22", L"24", L"26", L"28", L"36", L"48", L"72"};
 
-CRichEditFormatBar::ColorChooser g_chooser = nullptr;
+// The application's colour dialog.
+bool ChooseWithColourDialog(CWnd* owner, COLORREF& color) {
+  CColorDialog dialog(color, CC_FULLOPEN, owner);
+  if (dialog.DoModal() != IDOK) return false;
+  color = dialog.GetColor();
+  return true;
+}
+
+CRichEditFormatBar::ColorChooser g_chooser = &ChooseWithColourDialog;
 
 // The bar's pictures, one 16 x 15 image a button in button order: bold,
 // italic, underline, colour, left, centre, right, bullets.
@@ -72,7 +81,9 @@ CRichEditFormatBar::CRichEditFormatBar() {
 
 CRichEditFormatBar::~CRichEditFormatBar() = default;
 
-void CRichEditFormatBar::SetColorChooser(ColorChooser chooser) { g_chooser = chooser; }
+void CRichEditFormatBar::SetColorChooser(ColorChooser chooser) {
+  g_chooser = chooser != nullptr ? chooser : &ChooseWithColourDialog;
+}
 
 int CRichEditFormatBar::Create(CDialog* dialog, int richEditId, int anchorId, int noFrame, int leftId, int rightId) {
   m_dialog = dialog;
@@ -250,7 +261,7 @@ void CRichEditFormatBar::OnCharEffect(DWORD mask, DWORD effect) {
 void CRichEditFormatBar::OnCharColor() {
   CHARFORMATW format = GetCharFormatSelection();
   COLORREF color = format.crTextColor;
-  if (g_chooser == nullptr || !g_chooser(m_dialog, color)) return;
+  if (!g_chooser(m_dialog, color)) return;
   CHARFORMATW apply{};
   apply.dwMask = CFM_COLOR;
   apply.dwEffects = 0;  // the automatic colour is off

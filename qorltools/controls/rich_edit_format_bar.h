@@ -49,7 +49,7 @@ class CRichEditFormatBar : public CToolBarCtrl {
   void OnParaRight() { OnParaAlign(PFA_RIGHT); }
 
   // The colour chooser the colour button opens: true with the colour the
-  // user chose. Without one (the default) the button changes nothing.
+  // user chose. The default (and null) is the application's colour dialog.
   using ColorChooser = bool (*)(CWnd* owner, COLORREF& color);
   static void SetColorChooser(ColorChooser chooser);
 

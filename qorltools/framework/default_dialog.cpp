@@ -419,7 +419,12 @@ bool CDefaultDlg::StepUpDownBuddy(HWND buddy, int delta) {
 BOOL CDefaultDlg::OnRegisteredMessage(WPARAM code, LPARAM value) {
   HWND dialog = DialogWindow();
   switch (code) {
-    case DLG_MSG_SHOW: ::ShowWindow(dialog, SW_SHOW); break;
+    case DLG_MSG_SHOW:
+      // A dialog hidden since the request (its program hid it for a window
+      // of its own) stays hidden.
+      if (m_showPending != 0) ::ShowWindow(dialog, SW_SHOW);
+      m_showPending = 0;
+      break;
     case DLG_MSG_CHANGE: DialogChange(unsigned(value), 0, 0); break;
     case DLG_MSG_FOCUS:
       if (HWND control = Control(unsigned(value))) ::SetFocus(control);
@@ -466,6 +471,9 @@ BOOL CDefaultDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
   }
   switch (message) {
     case WM_DESTROY: SaveDialogPosition(); return FALSE;
+    case WM_SHOWWINDOW:
+      if (wParam == FALSE) m_showPending = 0;
+      return FALSE;
     case WM_HELP:
       *result = TRUE;
       if (!IsClass(::GetFocus(), L"msctls_hotkey32")) ::PostMessageW(dialog, WM_COMMAND, kHelpCommand, 0);
@@ -640,7 +648,10 @@ void CDefaultDlg::InitDialogPosition() {
     int left = r.left, top = r.top;
     SetWindowInDisplay(m_dialog, left, top, WID_MOVE);
   }
-  if (!::IsWindowVisible(dialog)) PostToDialog(DLG_MSG_SHOW, 0);
+  if (!::IsWindowVisible(dialog)) {
+    m_showPending = 1;
+    PostToDialog(DLG_MSG_SHOW, 0);
+  }
 }
 
 void CDefaultDlg::SaveDialogPosition() {

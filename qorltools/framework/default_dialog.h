@@ -249,6 +249,8 @@ class CDefaultDlg {
   int m_redrawWasHidden = 0;
   int m_redrawDepth = 0;
   int m_relayPending = 0;
+  // The deferred show is posted and the dialog was not hidden since.
+  int m_showPending = 0;
   MSG m_relayedKey{};
   std::vector<_VerifyDataInfo> m_callbacks;
   // In child order: the drag hit test walks the controls in this order.

@@ -106,6 +106,7 @@ const XStringResource kQorlToolsStrings[] = {
     {5378, L"Can't save in this format with these options",
      L"Impossible d'enregistrer dans ce format avec ces options"},
     {5379, L"The disk or directory is full", L"Le disque ou le répertoire est plein"},
+    {5355, L"Text files (*.txt)|*.txt|", L"Fichiers texte (*.txt)|*.txt|"},
     {5380, L"File access failed %s", L"Échec de l'accès au fichier %s"},
     {5381, L"There is no information in the file. The operation is canceled.",
      L"Le fichier ne contient aucune information. L'opération est annulée."},

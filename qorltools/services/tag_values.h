@@ -59,9 +59,10 @@ const _TagParametersList* FindTagParameter(const CXTString<wchar_t>& name);
 // false past the last level.
 bool GetTagParameterLevel(const CXTString<wchar_t>& parameters, int level, CXTString<wchar_t>& name);
 
-// The shell's type text of a file ("jpg file"); the controls layer installs
-// the shell's own when it loads. Null puts back the default, the extension
-// followed by " file".
+// The shell's type text of a file ("jpg file"). Left uninstalled by the
+// programs: the shell of this system names a type by its extension too, so
+// the default, the extension followed by " file", is what it would say;
+// the tests install one. Null puts back the default.
 using TagFileKindHook = CXTString<wchar_t> (*)(const CXTString<wchar_t>& path);
 void SetTagFileKindHook(TagFileKindHook hook);
 

@@ -36,6 +36,9 @@ class ITaskbarProgress {
 // window at or above it and that frame's taskbar button. False when there
 // is no such frame or its button does not exist yet.
 using TaskbarFrameHook = bool (*)(CWnd* window, CWnd*& frame, ITaskbarProgress*& button);
+// Left uninstalled by the programs: the desktops of this system have no
+// taskbar button with a progress of its own, so the progress shows in the
+// programs' windows only; the tests install one with a recording button.
 void SetTaskbarFrameHook(TaskbarFrameHook hook);
 
 // One progress source on one frame's button.

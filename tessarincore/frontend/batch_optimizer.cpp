@@ -1,3 +1,4 @@
+#include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 
 #include <algorithm>
@@ -782,4 +783,8 @@ bool CBatchOptimizer::DefaultProgressCallback(unsigned int code, const TessorPro
   return false;
 }
 
-bool DoBatchOptimization(CBatchOptimizer& batch) { return batch.Batch(); }
+bool DoBatchOptimization(CBatchOptimizer& batch) {
+  // A batch asks nothing and shows no notice: its log tells what failed.
+  CQuietProgramNotices quiet;
+  return batch.Batch();
+}

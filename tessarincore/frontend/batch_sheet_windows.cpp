@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "3dqorl/scene/export_sheet.h"
+#include "platform/mfc/file_dialog.h"
+#include "qorltools/controls/select_folder_dialog.h"
 #include "bitmapqorl/io2d/format_selection.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
@@ -16,6 +19,13 @@
 namespace {
 
 constexpr unsigned int kClicked = 0;     // BN_CLICKED
+// The "Browse..." buttons: the source folder, the destination folder and
+// the log file; the log dialog's texts.
+constexpr unsigned int kBrowseFolder = 11;
+constexpr unsigned int kBrowseDestination = 10;
+constexpr unsigned int kBrowseLog = 3011;
+constexpr unsigned int kLogFileTitle = 3168;
+constexpr unsigned int kTextFilesFilter = 5355;
 constexpr unsigned int kChecked = DLG_RANGE_REPORT | DLG_RANGE_MIN | DLG_RANGE_MAX;
 
 unsigned int UIntOf(const CCustomData& record, unsigned int key, unsigned int fallback) {
@@ -130,6 +140,12 @@ void CBatchSourceWnd::ExchangeData() {
 }
 
 void CBatchSourceWnd::BeforeRules(unsigned int id, unsigned int notification) {
+  if (id == kBrowseFolder && notification == kClicked) {
+    // "Browse...": the folder picker on the folder of the edit.
+    CSelectFolderDlg picker(CXTString<wchar_t>(), Rules().m_selectedFolder, this);
+    if (picker.DoModal() == IDOK) Rules().m_selectedFolder = picker.GetSelectedFolder();
+    return;
+  }
   if (id != CVyrBatchSrcDlg::IDC_SELECT_FILES || notification != kClicked) return;
   CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&> files;
   // A cancelled choice keeps the files chosen before.
@@ -343,7 +359,8 @@ struct CBatchDestinationWnd::Formats : CFormatSelectionHost {
   }
 
   CBatchDestinationWnd& page;
-  CDlgFormatSelection chooser;
+  // A 3D format's "Properties" opens its export sheet.
+  C3DDlgFormatSelection chooser;
 };
 
 CBatchDestinationWnd::CBatchDestinationWnd(CBatchSheet& batch)
@@ -381,6 +398,21 @@ void CBatchDestinationWnd::ExchangeData() {
 
 void CBatchDestinationWnd::BeforeRules(unsigned int id, unsigned int notification) {
   if (id != 0) m_formats->chooser.VerifyData(id, notification);
+  if (notification != kClicked) return;
+  CVyrBatchDstDlg& rules = Rules();
+  if (id == kBrowseDestination) {
+    // "Browse...": the folder picker on the destination folder.
+    CSelectFolderDlg picker(CXTString<wchar_t>(), rules.m_destinationText, this);
+    if (picker.DoModal() == IDOK) rules.m_destinationText = picker.GetSelectedFolder();
+  } else if (id == kBrowseLog) {
+    // "Browse..." of the log: the save dialog for a text file.
+    const std::wstring filter(static_cast<const wchar_t*>(xLoadString(kTextFilesFilter) + L"|"));
+    CFileDialog dialog(FALSE, L"txt", static_cast<const wchar_t*>(rules.m_logName), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       filter.c_str(), this);
+    const std::wstring title(static_cast<const wchar_t*>(xLoadString(kLogFileTitle)));
+    dialog.m_ofn.lpstrTitle = title.c_str();
+    if (dialog.DoModal() == IDOK) rules.m_logName = dialog.GetPathName().c_str();
+  }
 }
 
 void CBatchDestinationWnd::AfterRules(unsigned int, unsigned int) {

@@ -63,7 +63,9 @@ void RestoreWindows(int mode) {
 }
 
 _TessorInfo* InitOptimizer(C3DScene* scene, CFileNameSpec& file, CWnd* parent, unsigned int flags) {
-  if (CWinApp* app = AfxGetApp()) app->SetHelpFilePath(GetApplicationPath(true) + kHelpFile);
+  // The help file, unless the program has help of its own.
+  if (CWinApp* app = AfxGetApp(); app != nullptr && (app->m_pszHelpFilePath == nullptr || *app->m_pszHelpFilePath == 0))
+    app->SetHelpFilePath(GetApplicationPath(true) + kHelpFile);
   if (scene == nullptr) return nullptr;
   if ((flags & OPTIMIZER_SESSION_EMPTY_SCENE) == 0 && scene->GetChildCount(nullptr, ~0u, 0, true) == 0) return nullptr;
   const HCURSOR cursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
@@ -127,4 +129,13 @@ void StopOptimizer(_TessorInfo* info, CWnd*) {
   }
   RestoreWindows(1);
   std::free(info);
+}
+
+void TessorShowAbout() {
+  // The picture is the engine library's.
+  const HINSTANCE previous = AfxGetResourceHandle();
+  AfxSetResourceHandle(OptimizerWindowModule());
+  CSplashWnd::EnableSplashScreen(1);
+  CSplashWnd::ShowSplashScreen(IDB_OPTIMIZER_SPLASH, 0, nullptr);
+  AfxSetResourceHandle(previous);
 }

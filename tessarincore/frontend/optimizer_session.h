@@ -53,3 +53,6 @@ void StopOptimizer(_TessorInfo* info, CWnd* parent);
 // those that still exist, shown without activation or enabled.
 void HideWindows(HWND window, int mode);
 void RestoreWindows(int mode);
+
+// The about box: the engine's picture, until a click or a key.
+void TessorShowAbout();

@@ -16,6 +16,7 @@
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/crash_handler.h"
 #include "qorltools/services/error_report.h"
+#include "qorltools/services/online_upgrade.h"
 #include "tessarincore/frontend/tessarin_resources.h"
 #include "tessarincore/multiresolution/mr_scene_io.h"
 
@@ -151,4 +152,15 @@ UINT GetDifferOptimizeMessage() {
 UINT GetDifferSelectionMessage() {
   static const UINT message = RegisteredMessage(L"DifferSelection");
   return message;
+}
+
+void SetupTessorUpgradeSettings() {
+  XOnlineUpgradeSettings upgrade = GetOnlineUpgradeSettings();
+  upgrade.majorVersion = 13;
+  upgrade.minorVersion = 0;
+  upgrade.versionText = L"13.0";
+  const CXTString<wchar_t> server = L"https://www.kelvane.com";
+  const CApplicationProfile* profile = GetApplicationProfile();
+  upgrade.webServer = profile != nullptr ? profile->GetProfileString(L"settings", L"upgradeServer", server) : server;
+  SetOnlineUpgradeSettings(upgrade);
 }

@@ -51,3 +51,8 @@ CXTString<wchar_t> TessorGenerateFilesErrorReport(const CXStringArrayW& files);
 // The registered messages "DifferOptimize" and "DifferSelection".
 UINT GetDifferOptimizeMessage();
 UINT GetDifferSelectionMessage();
+
+// The upgrade check's settings of the product: version 13.0 and the
+// maker's server named by the application profile's "settings" value
+// "upgradeServer" (default https://www.kelvane.com).
+void SetupTessorUpgradeSettings();

@@ -10,6 +10,7 @@ const XStringResource kTessarinStrings[] = {
      L"Active ou désactive l'affichage des bulles d'aide des barres d'outils et des dialogues"},
     {3140, L"Activate Tooltips", L"Activer les bulles d'aide"},
     {3141, L"Tessarin", L"Tessarin"},
+    {3168, L"Select the log filename", L"Sélectionner le fichier de log"},
     {3196, L"Optimization", L"Optimisation"},
     {3146, L"<br>This operation apply to the selected meshes or to the whole scene if no selection is done.",
      L"<br>Cette opération s'applique aux maillages sélectionnés ou à toute la scène s'il n'y a pas de sélection."},

@@ -296,3 +296,67 @@ TEST_F(ImageCommand, PreviewsUseTheOpenDialogsValuesAndFollowTheCurrentLayer) {
 }
 
 }  // namespace
+
+// ---- the progress window of a command in the viewer
+
+#include <chrono>
+#include <thread>
+
+#include "bitmapqorl/viewer2d/command_progress.h"
+#include "platform/win32/display_x11.h"
+#include "tests/support/virtual_display.h"
+
+namespace {
+
+// Reports its progress until it is told to stop (at most ten seconds),
+// pressing Escape on the progress window after its first report, as the
+// user would; what it saw of the window.
+class SlowCommand : public CBitmapCommand {
+ public:
+  CXTString<wchar_t> GetName() const override { return L"&Slow"; }
+  CCommandID GetCommandID() const override {
+    return CCommandID(FCC("TEST"), FCC("TEST"), FCC("INTE"), FCC("MODI"), FCC("SLOW"), 1);
+  }
+  CommandResult OnApplyCommand(CLayerBitmap*, CLayerBitmap*&) override {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int step = 0; std::chrono::steady_clock::now() < end; ++step) {
+      if (!MagickCommandMonitorProgress("Slow/Image", step % 100, 100, nullptr)) return CMD_CANCELLED;
+      HWND window = ::FindWindowW(nullptr, L"Computing Slow");
+      if (window == nullptr || GetDisplayWindow(window) == 0) continue;
+      if (!pressed) {
+        shown = true;
+        wchar_t status[128] = {};
+        ::GetDlgItemTextW(window, IDC_COMMAND_PROGRESS_TEXT, status, 128);
+        firstStatus = status;
+        viewerEnabled = ::IsWindowEnabled(GetCommandFrameWnd()->m_hWnd) != FALSE;
+        pressed = SendDisplayKey(window, VK_ESCAPE);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return CMD_OK;
+  }
+  bool shown = false;
+  bool pressed = false;
+  bool viewerEnabled = true;
+  std::wstring firstStatus;
+};
+
+}  // namespace
+
+TEST_F(ImageCommand, InTheViewerACommandShowsItsProgressWindowWhoseEscapeCancelsIt) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  TestViewer viewer;
+  ASSERT_NE(viewer.OpenFile(CFileNameSpec(Image("a.png", 4, 3), 0), 0), 0xFFFFFFFFu);
+  SlowCommand slow;
+  viewer.GetCommands()->AddCommand(&slow, nullptr);
+  viewer.GetCommands()->InitCommands(CXTString<wchar_t>(), CXTString<wchar_t>());
+  EXPECT_EQ(slow.ApplyCommand(), CMD_CANCELLED);
+  EXPECT_TRUE(slow.shown) << "\"Computing Slow\" was shown";
+  EXPECT_TRUE(slow.pressed);
+  EXPECT_NE(slow.firstStatus.find(L"% computed (Slow/Image)"), std::wstring::npos);
+  EXPECT_FALSE(slow.viewerEnabled) << "the viewer takes no input meanwhile";
+  EXPECT_TRUE(::IsWindowEnabled(viewer.m_hWnd));
+  EXPECT_EQ(::FindWindowW(nullptr, L"Computing Slow"), nullptr) << "closed with the command";
+  viewer.GetCommands()->RemoveCommands();
+}

@@ -102,3 +102,17 @@ TEST_F(BitmapLibrary, JoiningTheResourceChainTwiceAddsOneEntry) {
   CloseBitmapQorl(3);
   CloseBitmapQorl(3);
 }
+
+#include "bitmapqorl/commands/command_mgr.h"
+
+// With the hooks the command framework installs, the start names the
+// bitmap commands' group and categories for the menus and the customising.
+TEST(BitmapLibraryCommandNames, TheStartRegistersTheGroupAndCategoryNames) {
+  ASSERT_EQ(GetBitmapQorlStartCount(), 0);
+  InitBitmapQorl(2);  // no I/O plug-ins
+  EXPECT_EQ(std::wstring(CCommandMgr::GetGroupName(FCC("BITM"))), L"2D commands");
+  // Without their menu marks; a filter's category is named after "Filters".
+  EXPECT_EQ(std::wstring(CCommandMgr::GetCategoryName(FCC("FTSH"))), L"Filters Blur  Sharpen");
+  EXPECT_EQ(std::wstring(CCommandMgr::GetCategoryName(FCC("FILE"))), L"File");
+  CloseBitmapQorl(2);
+}

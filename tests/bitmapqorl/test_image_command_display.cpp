@@ -1,8 +1,8 @@
 // An image command applied in the 2D viewer on an X11 display: its
-// progress box appears over the viewer with the command's title, the
+// progress window appears over the viewer with the command's title, the
 // percentage and, for a command of unknown length, a marquee bar; a real
-// click on its Cancel stops the operation at its next report, and the
-// viewer keeps its image.
+// Escape stops the operation at its next report, and the viewer keeps its
+// image.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,10 +11,11 @@
 #include "bitmap_test_support.h"
 #include "bitmapqorl/bitmaps/magick_progress.h"
 #include "bitmapqorl/viewer2d/bitmap_command.h"
+#include "bitmapqorl/viewer2d/command_progress.h"
+#include "platform/win32/virtual_keys.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/window_tree.h"
-#include "qorltools/resources/framework_resources.h"
 #include "tests/support/virtual_display.h"
 #include "tests/qorltools/dialog_test_support.h"
 #include "viewer2d_test_support.h"
@@ -25,12 +26,12 @@ using namespace viewer2d_test;
 
 using dlgtest::WindowTextOf;
 
-// The visible window of the thread that holds the progress title line.
+// The visible window of the thread that holds the command's progress bar.
 HWND FindProgressBox() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND window, LPARAM out) -> BOOL {
-        if (::IsWindowVisible(window) && ::GetDlgItem(window, IDC_PROGRESS_TITLE) != nullptr) {
+        if (::IsWindowVisible(window) && ::GetDlgItem(window, IDC_COMMAND_PROGRESS_BAR) != nullptr) {
           *reinterpret_cast<HWND*>(out) = window;
           return FALSE;
         }
@@ -56,13 +57,10 @@ class SlowCommand : public CBitmapCommand {
       if (box == nullptr) box = FindProgressBox();
       if (box != nullptr && !looked) {
         looked = true;
-        title = WindowTextOf(::GetDlgItem(box, IDC_PROGRESS_TITLE));
-        marqueeShown = (::GetWindowLongPtrW(::GetDlgItem(box, IDC_PROGRESS_BAR1), GWL_STYLE) & PBS_MARQUEE) != 0;
+        title = WindowTextOf(box);
+        marqueeShown = (::GetWindowLongPtrW(::GetDlgItem(box, IDC_COMMAND_PROGRESS_BAR), GWL_STYLE) & PBS_MARQUEE) != 0;
         parentDisabled = !GetFrameViewer()->IsWindowEnabled();
-        RECT item, frame;
-        ::GetWindowRect(::GetDlgItem(box, IDCANCEL), &item);
-        ::GetWindowRect(box, &frame);
-        SendDisplayClick(box, (item.left + item.right) / 2 - frame.left, (item.top + item.bottom) / 2 - frame.top);
+        SendDisplayKey(box, VK_ESCAPE);
       }
     }
     return CMD_OK;
@@ -93,12 +91,12 @@ TEST_F(ImageCommandDisplay, TheProgressBoxShowsTheCommandAndItsCancelStopsIt) {
     image->AddLayer(FilledBitmap<rgbaBitmap>(4, 3, rgbaPixel{9, 0, 0, 0}));
     viewer.SetCurrentBitmap(image, 0);
     EXPECT_EQ(command.ApplyCommand(), CMD_CANCELLED) << marquee;
-    EXPECT_NE(command.box, nullptr) << "the box appears while the command runs";
+    EXPECT_NE(command.box, nullptr) << "the window appears while the command runs";
     EXPECT_EQ(command.title, L"Computing Slow");
     EXPECT_EQ(command.marqueeShown, marquee);
     EXPECT_TRUE(command.parentDisabled) << "the viewer waits for the command";
     EXPECT_EQ(viewer.GetCurrentBitmap(), image) << "a cancelled command keeps the image";
-    EXPECT_EQ(FindProgressBox(), nullptr) << "the box goes with the command";
+    EXPECT_EQ(FindProgressBox(), nullptr) << "the window goes with the command";
     EXPECT_TRUE(viewer.IsWindowEnabled());
     viewer.GetCommands()->RemoveCommands();
   }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -271,3 +272,49 @@ TEST(MaxShell, ApplicationObjectAndEntryPoints) {
 }
 
 }  // namespace
+
+// ---- the help menu's items
+
+#include "platform/win32/shell.h"
+#include "qorltools/framework/start_windows.h"
+#include "qorltools/services/online_upgrade.h"
+
+namespace {
+
+std::vector<std::wstring> g_addresses;
+bool RecordAddress(const CXTString<wchar_t>& url, bool) {
+  g_addresses.emplace_back(static_cast<const wchar_t*>(url));
+  return true;
+}
+std::vector<std::string> g_opened;
+bool RecordOpen(const char* const* argv) {
+  g_opened.emplace_back(argv[1]);
+  return true;
+}
+
+}  // namespace
+
+TEST(MaxShell, TheHelpMenuItemsOpenThePagesTheHelpAndTheAboutBox) {
+  StartedUtility modifier(maxplugin::PluginKind::Modifier);
+  ASSERT_TRUE(modifier.Started());
+  // The help file beside the product's libraries.
+  std::ofstream(modifier.Root() / "product" / "Tessarin.chm") << "help";
+  SetUpgradeLaunchers(nullptr, &RecordAddress);
+  SHSetOpener(&RecordOpen);
+  g_addresses.clear();
+  g_opened.clear();
+  for (unsigned int id : {maxplugin::ID_HELP_CHECK_UPDATE, maxplugin::ID_HELP_FORUM, maxplugin::ID_HELP_WEBSITE,
+                          maxplugin::ID_HELP_HELP, maxplugin::ID_HELP_ABOUT})
+    EXPECT_TRUE(maxplugin::RunHelpMenuItem(id, nullptr)) << id;
+  EXPECT_FALSE(maxplugin::RunHelpMenuItem(1, nullptr));
+  ASSERT_EQ(g_addresses.size(), 3u);
+  EXPECT_EQ(g_addresses[0].find(L"https://www.kelvane.com/plugins/checkupgrade.aspx"), 0u);
+  EXPECT_EQ(g_addresses[1].find(L"https://www.kelvane.com/forum/?forum=tessarin"), 0u);
+  EXPECT_EQ(g_addresses[2].find(L"https://www.kelvane.com/"), 0u);
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], (modifier.Root() / "product" / "Tessarin.chm").string());
+  EXPECT_NE(CSplashWnd::c_pSplashWnd, nullptr) << "the about picture";
+  CSplashWnd::HideSplashScreen();
+  SHSetOpener(nullptr);
+  SetUpgradeLaunchers(nullptr, nullptr);
+}

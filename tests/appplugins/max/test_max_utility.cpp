@@ -443,3 +443,112 @@ TEST_F(UtilityPanel, ValidationLeavesAloneWhatItDidNotExpect) {
 }
 
 }  // namespace
+
+// ---- the engine's optimizer window, as the plug-in installs it
+
+#include <chrono>
+#include <functional>
+
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
+
+namespace {
+
+// A bumpy 10 x 10 grid: 121 points, 200 triangles.
+std::string GridScript() {
+  std::string script = "object tri Grid\n";
+  for (int y = 0; y <= 10; ++y)
+    for (int x = 0; x <= 10; ++x)
+      script += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * 7 + y * 3) % 5 * 0.05) +
+                "\n";
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const int a = y * 11 + x;
+      script += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 12) + "\n";
+      script += "f " + std::to_string(a) + " " + std::to_string(a + 12) + " " + std::to_string(a + 11) + "\n";
+    }
+  return script + "node G Grid\n";
+}
+
+// Steps run by a timer inside the optimizer window's loop, each until it
+// holds; after a minute the window is closed.
+std::vector<std::function<bool()>> g_steps;
+size_t g_step = 0;
+bool g_gaveUp = false;
+std::chrono::steady_clock::time_point g_since;
+void RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_step >= g_steps.size()) return;
+  if (g_steps[g_step]()) {
+    ++g_step;
+    g_since = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - g_since > std::chrono::seconds(60)) {
+    g_gaveUp = true;
+    g_step = g_steps.size();
+    if (COptimizerWnd* window = COptimizerWnd::GetCurrent()) window->EndModal(2);
+  }
+}
+
+class UtilityWithTheEngine : public MaxConversion {
+ protected:
+  void TearDown() override {
+    maxhost::DestroyHostWindows();
+    MaxConversion::TearDown();
+  }
+  int Faces(const wchar_t* name) {
+    ::Object* object = Node(name)->GetObjectRef();
+    ::Object* converted = object->ConvertToType(0, triObjectClassID);
+    const int faces = static_cast<TriObject*>(converted)->GetMesh().getNumFaces();
+    if (converted != object) converted->DeleteMe();
+    return faces;
+  }
+  IUtil util;
+};
+
+}  // namespace
+
+TEST_F(UtilityWithTheEngine, OptimizeSelectionReducesTheNodesInTheOptimizerWindow) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  UseSystemClock();
+  ASSERT_EQ(maxplugin::GetOptimizerSession(), &maxplugin::EngineOptimizerSession()) << "installed at the start";
+  Build(GridScript());
+  ASSERT_EQ(Faces(L"G"), 200);
+  TheUtility().BeginEditParams(GetCOREInterface(), &util);
+  GetCOREInterface()->SelectNode(Node(L"G"), 1);
+  HWND top = maxhost::MainWindow();
+  HWND button = GetDlgItem(TheUtility().Panel(), maxplugin::IDC_OPTIMIZE_SELECTION);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(button) && GetDisplayWindow(top) != 0; }));
+  // In the window: "Compute Optimization", the slider at a tenth, "Apply".
+  const auto bar = [] { return &COptimizerWnd::GetCurrent()->GetTessorSheet()->GetRatioBar(); };
+  const auto click = [&](int id) {
+    HWND control = GetDlgItem(bar()->m_hWnd, id);
+    return IsWindowEnabled(control) && IsWindowVisible(control) &&
+           optwintest::ClickOn(COptimizerWnd::GetCurrent()->m_hWnd, control);
+  };
+  g_steps = {[] {
+               COptimizerWnd* window = COptimizerWnd::GetCurrent();
+               return window != nullptr && window->IsModal() && window->GetTessorSheet() != nullptr &&
+                      GetDisplayWindow(window->m_hWnd) != 0;
+             },
+             [&] { return click(CTessorValidate::IDC_COMPUTE); },
+             [] { return COptimizerWnd::GetCurrent()->GetTessorSheet()->IsMultiresolutionMode(); },
+             [&] {
+               optwintest::DropSliderAtTenth(*bar());
+               return true;
+             },
+             [&] { return click(CTessorValidate::IDC_APPLY); }};
+  g_step = 0;
+  g_since = std::chrono::steady_clock::now();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &RunSteps);
+  RECT frame{}, r{};
+  GetWindowRect(top, &frame);
+  GetWindowRect(button, &r);
+  ASSERT_TRUE(SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top));
+  EXPECT_TRUE(PumpUntil([] { return g_step == g_steps.size() && COptimizerWnd::GetCurrent() == nullptr; }));
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(g_gaveUp) << "at step " << g_step;
+  EXPECT_LT(Faces(L"G"), 100) << "the node holds the reduced mesh";
+  EXPECT_GT(Faces(L"G"), 0);
+  TheUtility().EndEditParams(GetCOREInterface(), &util);
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/dialog_manager.h"
+#include "platform/win32/display_x11.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_position.h"
@@ -70,6 +71,21 @@ inline POINT CentreIn(HWND top, HWND control) {
   ::GetWindowRect(top, &outer);
   ::GetWindowRect(control, &inner);
   return POINT{(inner.left + inner.right) / 2 - outer.left, (inner.top + inner.bottom) / 2 - outer.top};
+}
+
+// A click of the X server at the centre of a control, or at the centre of
+// one cell of a grid of 8 columns and rows rows over it; false when its
+// top-level window is not shown.
+inline bool ClickOnDisplay(HWND top, HWND control, int cell = -1, int rows = 1) {
+  RECT t{}, r{};
+  if (!::GetWindowRect(top, &t) || !::GetWindowRect(control, &r)) return false;
+  int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  if (cell >= 0) {
+    const int w = (r.right - r.left) / 8, h = (r.bottom - r.top) / rows;
+    x = r.left + (cell % 8) * w + w / 2;
+    y = r.top + (cell / 8) * h + h / 2;
+  }
+  return SendDisplayClick(top, x - t.left, y - t.top);
 }
 
 }  // namespace wintest

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "qorltools/controls/select_folder_dialog.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/batch_sheet_windows.h"
 #include "tests/qorltools/dialog_test_support.h"
@@ -194,3 +195,51 @@ TEST_F(BatchSheetWindows, StoredModesOutOfRangeReadAsTheirDefaultsAndTheControls
 }
 
 }  // namespace
+
+namespace {
+
+// The folder picker's user: the folder it opened at, and the one chosen.
+std::string g_pickerOpenedAt;
+std::string g_pickerChoice;
+bool PickFolder(const CXTString<wchar_t>& initial, CXTString<wchar_t>& chosen, void*) {
+  g_pickerOpenedAt = Narrow(initial);
+  chosen = Wide(g_pickerChoice);
+  return true;
+}
+
+}  // namespace
+
+TEST_F(BatchSheetWindows, TheBrowseButtonsOfTheFolderPagesOpenTheFolderPicker) {
+  std::filesystem::create_directories(Path("other"));
+  std::filesystem::create_directories(Path("results"));
+  CCustomData settings;
+  settings.SetString(FCC("SRDI"), Wide(Path("scenes")));
+  BatchTessorOptions options(settings, BATCH_CLOSE_AT_END);
+  CBatchSheet batch(options, owner.m_hWnd);
+  SetFolderPickerAnswer(&PickFolder, nullptr);
+  std::wstring before, source, destination;
+  std::string sourceOpenedAt;
+  owner.steps.push_back([&] {
+    CBatchPropertySheet* sheet = Shown();
+    ASSERT_NE(sheet, nullptr);
+    CWnd& from = sheet->GetSourceWnd();
+    Press(Item(from, 20));  // a folder of the user's
+    from.GetDlgItemText(23, before);
+    g_pickerChoice = Path("other");
+    Press(Item(from, 11));
+    sourceOpenedAt = g_pickerOpenedAt;
+    from.GetDlgItemText(23, source);
+    sheet->SetActivePage(2);
+    CWnd& to = sheet->GetDestinationWnd();
+    Press(Item(to, 14));  // a folder of the user's
+    g_pickerChoice = Path("results");
+    Press(Item(to, 10));
+    to.GetDlgItemText(15, destination);
+    Press(::GetDlgItem(sheet->m_hWnd, IDCANCEL));
+  });
+  batch.Batch();
+  SetFolderPickerAnswer(nullptr, nullptr);
+  EXPECT_EQ(sourceOpenedAt, Narrow(before.c_str())) << "opened on the folder of the edit";
+  EXPECT_EQ(Narrow(source.c_str()), Path("other"));
+  EXPECT_EQ(Narrow(destination.c_str()), Path("results"));
+}

@@ -1,0 +1,596 @@
+// The stand-alone program as its start-up builds it, on a private X server
+// and driven with X events: the settings changed in one run are there in
+// the next, the main dialog is unmapped while the optimizer window runs,
+// the help pages open at the topic asked, and the help commands of the
+// Options menu reach the about box and the upgrade check.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef DestroyAll
+#undef Status
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "3dqorl/objects/patch.h"
+#include "3dqorl/scene/material_map.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_tags.h"
+#include "3dqorl/scene/smooth_preferences.h"
+#include "3dqorl/viewer3d/preferences_3d.h"
+#include "3dqorl/viewer3d/render_sheet.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "platform/win32/colour_dialog.h"
+#include "bitmapqorl/commands/stock_commands.h"
+#include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/shell.h"
+#include "qorltools/controls/file_dialogs.h"
+#include "qorltools/files/file_hooks.h"
+#include "qorltools/framework/notify_dialog.h"
+#include "qorltools/framework/start_windows.h"
+#include "qorltools/services/mail.h"
+#include "qorltools/services/online_upgrade.h"
+#include "qorltools/services/profile_utils.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
+#include "tessarinapp/main_dialog.h"
+#include "tessarinapp/tessarin_app.h"
+#include "tessarincore/decimation/optimize_mode.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/program_notices.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/frontend/tessor_validate.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/support/print_server.h"
+#include "tests/support/run_program.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/optimizer_test_support.h"
+
+namespace {
+
+// Every file dialog is cancelled, as a user closing it would; how many
+// were opened.
+int g_fileDialogs = 0;
+bool CancelDialog(bool, CWnd*, CFileNameSpec&, unsigned int, unsigned int, bool) {
+  ++g_fileDialogs;
+  return false;
+}
+bool CancelAnswer(bool, CFileNameSpec&, unsigned int, unsigned int, void*) {
+  ++g_fileDialogs;
+  return false;
+}
+
+// What the desktop was asked to open.
+std::vector<std::string> g_opened;
+bool RecordOpen(const char* const* argv) {
+  if (argv[1] != nullptr) g_opened.emplace_back(argv[1]);
+  return true;
+}
+
+// A step of the test run from a timer inside the program's loops; each
+// returns true when it is done and the next may start.
+// A step that waits longer than a minute fails the run: the steps that
+// close the windows (from g_closing on) follow at once.
+std::vector<std::function<bool()>> g_steps;
+size_t g_step = 0;
+size_t g_closing = 0;
+size_t g_failed = 0;  // the step that failed, plus one
+std::chrono::steady_clock::time_point g_stepStart;
+void RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_step >= g_steps.size()) return;
+  if (g_steps[g_step]()) {
+    ++g_step;
+    g_stepStart = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - g_stepStart > std::chrono::seconds(60)) {
+    if (g_failed == 0) g_failed = g_step + 1;
+    g_step = std::max(g_step + 1, g_closing);
+    g_stepStart = std::chrono::steady_clock::now();
+  }
+}
+
+// The main dialog (the optimizer window has the same caption).
+HWND MainDialog() { return ::FindWindowW(WC_DIALOG, L"Tessarin"); }
+
+// The size the tests give the optimizer window, as a window manager
+// would, through a connection of their own to the server.
+constexpr int kWidth = 1100, kHeight = 1000;
+bool ResizeOnTheServer(const std::string& display, HWND window, int width, int height) {
+  const unsigned long id = GetDisplayWindow(window);
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr || id == 0) return false;
+  XMoveResizeWindow(x, id, 0, 0, unsigned(width), unsigned(height));
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+bool HasSize(HWND window, int width, int height) {
+  RECT r;
+  return ::GetWindowRect(window, &r) && r.right - r.left == width && r.bottom - r.top == height;
+}
+
+// Steps that wait for the optimizer window and bring it to the tests' size.
+void SizeTheOptimizer(std::vector<std::function<bool()>>& steps, const std::string& display) {
+  steps.push_back([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    return window != nullptr && window->IsModal() && GetDisplayWindow(window->m_hWnd) != 0;
+  });
+  steps.push_back([display] { return ResizeOnTheServer(display, COptimizerWnd::GetCurrent()->m_hWnd, kWidth, kHeight); });
+  steps.push_back([] { return HasSize(COptimizerWnd::GetCurrent()->m_hWnd, kWidth, kHeight); });
+}
+
+// The optimizer window once it runs and shows its settings.
+COptimizerWnd* RunningOptimizer() {
+  COptimizerWnd* window = COptimizerWnd::GetCurrent();
+  if (window == nullptr || !window->IsModal() || window->GetTessorSheet() == nullptr) return nullptr;
+  HWND keep = ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, 3043);
+  if (keep == nullptr || !::IsWindowVisible(keep)) return nullptr;
+  RECT f, r;
+  ::GetWindowRect(window->m_hWnd, &f);
+  ::GetWindowRect(keep, &r);
+  return GetDisplayedPixel(window->m_hWnd, r.left + 2 - f.left, r.top + 2 - f.top) != CLR_INVALID ? window : nullptr;
+}
+
+class ProgramStartUp : public frontendtest::ScratchProduct {
+ protected:
+  void SetUp() override {
+    ScratchProduct::SetUp();
+    m_sample = m_root + "/sample.3dif";
+    C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
+    std::string error;
+    ASSERT_TRUE(sample::SaveSampleScene(*sample, m_sample, error)) << error;
+    DeleteMe(sample);
+    // The maker's server is one that answers nothing, here.
+    CApplicationProfile user;
+    user.SetRegistryKey(L"Kelvane", L"Tessarin 13");
+    ASSERT_TRUE(user.WriteProfileString(L"settings", TESSARIN_UPGRADE_SERVER_KEY, L"https://127.0.0.1:9"));
+    fileSetDialogHook(&CancelDialog);
+    fileSetDialogAnswer(&CancelAnswer, nullptr);
+    SHSetOpener(&RecordOpen);
+    g_opened.clear();
+    g_steps.clear();
+    g_step = 0;
+  }
+  void TearDown() override {
+    SHSetOpener(nullptr);
+    fileSetDialogHook(nullptr);
+    fileSetDialogAnswer(nullptr, nullptr);
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    ScratchProduct::TearDown();
+  }
+  // One run of the interactive program with these arguments, the steps
+  // driving it; true when every step ran.
+  bool Run(std::vector<std::wstring> args) {
+    CTessarinApp app;
+    app.StartUp();
+    frontendtest::Arguments arguments(std::move(args));
+    g_step = 0;
+    g_failed = 0;
+    g_stepStart = std::chrono::steady_clock::now();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &RunSteps);
+    app.RunInteractive(arguments.argc(), arguments.argv());
+    ::KillTimer(nullptr, timer);
+    app.ShutDown();
+    return g_failed == 0 && g_step == g_steps.size();
+  }
+  // Steps: wait, with a limit, for a condition.
+  static std::function<bool()> Until(std::function<bool()> done) { return done; }
+  static std::function<bool()> Do(std::function<void()> action) {
+    return [action] {
+      action();
+      return true;
+    };
+  }
+  // The last steps of a run: the optimizer window closed with its close
+  // box, then the main dialog's exit button.
+  void CloseEverything() {
+    g_closing = g_steps.size();
+    g_steps.push_back(Do([] {
+      if (COptimizerWnd* window = COptimizerWnd::GetCurrent()) window->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    }));
+    // A result not saved: the question is answered "Yes".
+    g_steps.push_back(Until([] {
+      COptimizerWnd* window = COptimizerWnd::GetCurrent();
+      HWND active = ::GetActiveWindow();
+      if (window != nullptr && active != nullptr && active != window->m_hWnd && active != MainDialog())
+        ::PostMessageW(active, WM_COMMAND, IDYES, 0);
+      return window == nullptr && ::IsWindowVisible(MainDialog());
+    }));
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  }
+  std::string m_sample;
+};
+
+TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  unsigned long long before = 0, clicked = 0, stored = 0;
+  bool dialogMapped = true;
+  // First run: the window sized, "Keep Material Boundaries" clicked, then
+  // "Apply" (its save dialog cancelled).
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    COptimizerWnd* window = RunningOptimizer();
+    dialogMapped = IsMappedOnDisplay(MainDialog());
+    before = window->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
+    optwintest::ClickOn(window->m_hWnd, ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, 3043));
+  }));
+  g_steps.push_back(Until([&] {
+    clicked = COptimizerWnd::GetCurrent()->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
+    return clicked != before;
+  }));
+  // "Apply" waits for a computed result.
+  for (const int button : {int(CTessorValidate::IDC_COMPUTE), int(CTessorValidate::IDC_APPLY)}) {
+    g_steps.push_back(Until([button] {
+      COptimizerWnd* window = COptimizerWnd::GetCurrent();
+      HWND control = ::GetDlgItem(window->GetTessorSheet()->GetRatioBar().m_hWnd, button);
+      return ::IsWindowEnabled(control) && optwintest::ClickOn(window->m_hWnd, control);
+    }));
+  }
+  g_steps.push_back(Until([&] {
+    return GetProfileLongUInt(CTessorSheet::kSection, L"optimizationMode", stored, 0) != 0 && stored == clicked;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_FALSE(dialogMapped) << "the main dialog is unmapped while the optimizer window runs";
+  EXPECT_EQ(clicked & OPTIMIZE_MATERIAL_KEEP, ~before & OPTIMIZE_MATERIAL_KEEP);
+  // The profile is the user's, under the company and the product.
+  // The user's hive is UTF-16LE text.
+  const std::string hive = testsupport::ReadAll(m_root + "/config/Kelvane/user.reg");
+  std::string key;
+  for (const char c : std::string("[HKEY_CURRENT_USER\\Software\\Kelvane\\Tessarin 13\\settings]")) key += {c, '\0'};
+  EXPECT_NE(hive.find(key), std::string::npos);
+  EXPECT_EQ(GetApplicationProfile(), &m_profile) << "the program's profile goes with it";
+
+  // Second run: the window starts with the mode of the first.
+  unsigned long long restored = 0;
+  g_steps.clear();
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([&] {
+    COptimizerWnd* window = RunningOptimizer();
+    if (window != nullptr) restored = window->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
+    return window != nullptr;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(restored, clicked);
+}
+
+// The texts of a window and of its children, one after the other.
+std::wstring TextsOf(HWND window) {
+  std::wstring texts;
+  wchar_t text[512] = {};
+  ::GetWindowTextW(window, text, 512);
+  texts = text;
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM all) {
+        wchar_t t[512] = {};
+        ::GetWindowTextW(child, t, 512);
+        *reinterpret_cast<std::wstring*>(all) += std::wstring(L"|") + t;
+        return TRUE;
+      },
+      LPARAM(&texts));
+  return texts;
+}
+
+// The visible top-level window whose texts hold the fragment, its texts
+// in texts; null when none shows it.
+HWND WindowShowing(const std::wstring& fragment, std::wstring* texts = nullptr) {
+  struct Search {
+    const std::wstring* fragment;
+    std::wstring texts;
+    HWND found = nullptr;
+  } search{&fragment, {}};
+  ::EnumWindows(
+      [](HWND top, LPARAM param) {
+        auto& s = *reinterpret_cast<Search*>(param);
+        const std::wstring all = TextsOf(top);
+        if (!::IsWindowVisible(top) || all.find(*s.fragment) == std::wstring::npos) return TRUE;
+        s.texts = all;
+        s.found = top;
+        return FALSE;
+      },
+      LPARAM(&search));
+  if (texts != nullptr) *texts = search.texts;
+  return search.found;
+}
+
+// Keys of the optimizer window: F1 opens its help page (beside the
+// program), F starts the face selection.
+TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const auto helpPageOpened = [] {
+    if (g_opened.empty()) return false;
+    const std::string& page = g_opened[0];
+    return page.rfind("file://", 0) == 0 && page.find("/help/optimizer.html") != std::string::npos &&
+           std::filesystem::exists(page.substr(7));
+  };
+  const auto faceSelection = [] {
+    CQorlCommand* current = COptimizerWnd::GetCurrent()->GetCommands()->GetCurrentCommand();
+    return current != nullptr && current->GetID() == FCC("SLFC");
+  };
+  const struct {
+    UINT key;
+    std::function<bool()> done;
+  } cases[] = {{VK_F1, helpPageOpened}, {'F', faceSelection}};
+  for (const auto& c : cases) {
+    g_steps.clear();
+    g_opened.clear();
+    SizeTheOptimizer(g_steps, display.name());
+    g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+    g_steps.push_back(Do([&c] {
+      COptimizerWnd* window = COptimizerWnd::GetCurrent();
+      ::SetForegroundWindow(window->m_hWnd);
+      SendDisplayKey(window->m_hWnd, c.key);
+    }));
+    g_steps.push_back(Until(c.done));
+    CloseEverything();
+    EXPECT_TRUE(Run({L"-dde"})) << "key " << c.key << " failed at step " << g_failed;
+  }
+}
+
+TEST_F(ProgramStartUp, TheOptionsMenuReachesTheHelpPagesTheAboutBoxTheSupportPageAndTheUpgradeCheck) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CTessarinApp app;
+  app.StartUp();
+  CTessarinDlg dialog;
+  ASSERT_TRUE(dialog.Create());
+  CMenuOptimizerWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, nullptr, WS_DISABLED, CRect(0, 0, 0, 0)));
+  // "Help about command line switches": its page; "Help...": the contents.
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, 1));
+  const UINT help = FCC("STHL");
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, help));
+  ASSERT_EQ(g_opened.size(), 2u);
+  EXPECT_NE(g_opened[0].find("/help/commandline.html"), std::string::npos) << g_opened[0];
+  EXPECT_NE(g_opened[1].find("/help/index.html"), std::string::npos) << g_opened[1];
+  // "About": the about picture.
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, FCC("STAB")));
+  EXPECT_NE(CSplashWnd::c_pSplashWnd, nullptr) << "the about box is shown";
+  CSplashWnd::HideSplashScreen();
+  // "Technical Support..." on a system without mail: the support page of
+  // the maker's server.
+  struct NoMail : CMailBackend {
+    bool IsAvailable() override { return false; }
+    int Send(const MailMessage&) override { return 0; }
+  } noMail;
+  SetMailBackend(&noMail);
+  std::vector<std::wstring> addresses;
+  static std::vector<std::wstring>* s_addresses;
+  s_addresses = &addresses;
+  SetUpgradeLaunchers(nullptr, [](const CXTString<wchar_t>& url, bool) {
+    s_addresses->emplace_back(static_cast<const wchar_t*>(url));
+    return true;
+  });
+  EXPECT_TRUE(CTessarinDlg::RunOptionsChoice(frame, FCC("STTS")));
+  SetUpgradeLaunchers(nullptr, nullptr);
+  SetMailBackend(nullptr);
+  ASSERT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(addresses[0].find(L"https://127.0.0.1:9/plugins/support.aspx"), 0u) << frontendtest::Narrow(addresses[0].c_str());
+  // "Check for Update" with no server answering says so.
+  std::wstring message;
+  g_steps.push_back(Until([&] {
+    HWND box = WindowShowing(L"upgrade", &message);
+    if (box != nullptr) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return box != nullptr;
+  }));
+  g_closing = g_steps.size();
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &RunSteps);
+  CTessarinDlg::RunOptionsChoice(frame, FCC("STUG"));
+  ::KillTimer(nullptr, timer);
+  EXPECT_NE(message.find(L"cannot be reached"), std::wstring::npos) << frontendtest::Narrow(message.c_str());
+  EXPECT_NE(message.find(L"https://127.0.0.1:9"), std::wstring::npos) << "the server of the profile";
+  EXPECT_EQ(g_opened.size(), 2u) << "no page opens without an answer";
+  frame.DestroyWindow();
+  dialog.DestroyWindow();
+  app.ShutDown();
+}
+
+TEST_F(ProgramStartUp, ThePrintCommandOfTheImageViewerIsEnabledWhenAPrinterIsThere) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::PrintServer server;
+  if (!server.open() || !server.AddPrinter("office", false, true)) GTEST_SKIP() << "no print server";
+  CTessarinApp app;
+  app.StartUp();
+  // A 2 x 2 texture, a 24-bit BMP file.
+  const std::string texture = m_root + "/texture.bmp";
+  {
+    const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+    std::ofstream out(texture, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  }
+  // The image viewer the program's 3D frames open for a texture.
+  auto* viewer = new C2DFrameViewer;
+  ASSERT_TRUE(viewer->Create(nullptr, L"texture", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                             CRect(0, 0, 400, 400), nullptr));
+  ASSERT_NE(viewer->OpenFile(CFileNameSpec(frontendtest::Wide(texture), 0), 0), 0xFFFFFFFFu);
+  wintest::Pump();
+  EXPECT_TRUE(viewer->GetCommands()->IsEnabled(FCC("PRNT"), true)) << "File > Print";
+  viewer->DestroyWindow();
+  app.ShutDown();
+}
+
+TEST_F(ProgramStartUp, TheSceneModelReadsThe3DPreferences) {
+  CTessarinApp app;
+  app.StartUp();
+  C3DPreferences* preferences = C3DPreferences::Get3DPreferences();
+  // A texture found in a folder of the preferences, far from any scene.
+  std::filesystem::create_directories(m_root + "/textures");
+  std::ofstream(m_root + "/textures/wood.png") << "picture";
+  C3DPreferences::StringArray folders;
+  folders.Add(frontendtest::Wide(m_root + "/textures"));
+  preferences->SetTexturePaths(folders);
+  CMaterialMap* map =
+      CMaterialMap::Create(nullptr, L"wood.png", 0, CMaterialMap::MAP_DIFFUSE, CMaterialMap::PROJECTION_UVW);
+  EXPECT_EQ(frontendtest::Narrow(map->GetBitmapPath(false, true)), m_root + "/textures/wood.png");
+  delete map;
+  // The patch level of scenes read from now on.
+  preferences->SetPatchLevel(3);
+  EXPECT_EQ(C3DPatch::GetLevelPreference(), 3u);
+  // A smoothing default the scene model stores is the preferences', in
+  // their file at once.
+  Set3DPreferencesSmoothAngle(0.25f);
+  Set3DPreferencesSmoothMode(3);
+  EXPECT_FLOAT_EQ(preferences->GetSmoothAngle(), 0.25f);
+  EXPECT_EQ(preferences->GetSmoothMode(), 3u);
+  bool written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root))
+    written = written || entry.path().filename() == "3dprefs.prefs";
+  EXPECT_TRUE(written);
+  app.ShutDown();
+  EXPECT_EQ(C3DPatch::GetLevelPreference(), 1u) << "the default again once the program has ended";
+}
+
+// Every box the test's read opens is closed as it shows; their texts.
+std::vector<std::wstring> g_closed;
+void CloseEveryBox(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumWindows(
+      [](HWND top, LPARAM) {
+        if (!::IsWindowVisible(top)) return TRUE;
+        g_closed.push_back(TextsOf(top));
+        // The notification box's first button, a message box's OK.
+        ::PostMessageW(top, WM_COMMAND, CNotifyDlg::kFirst, 0);
+        ::PostMessageW(top, WM_COMMAND, IDOK, 0);
+        return TRUE;
+      },
+      0);
+}
+
+TEST_F(ProgramStartUp, TheReadersNoticesShowOutsideABatchOnly) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CTessarinApp app;
+  app.StartUp();
+  for (const char* name : {"scene.max", "scene.xsi", "scene.ma"}) std::ofstream(m_root + "/" + name) << "scene";
+  // The texts of the boxes a read showed.
+  const auto read = [&](const char* name) {
+    g_closed.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CloseEveryBox);
+    C3DScene* scene = TessarinReadScene(frontendtest::Wide(m_root + "/" + name));
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(scene, nullptr) << name;
+    if (scene != nullptr) DeleteMe(scene);
+    std::wstring captions;
+    for (const std::wstring& c : g_closed) captions += c + L"|";
+    return captions;
+  };
+  const std::wstring maxNotice = L"Exchange data to/from Autodesk 3ds Max";
+  const std::wstring mayaNotice = L"Reading/Writing Autodesk Maya files";
+  // In a batch the readers only fail, and ask nothing.
+  g_fileDialogs = 0;
+  {
+    CQuietProgramNotices batch;
+    EXPECT_EQ(read("scene.max").find(maxNotice), std::wstring::npos);
+    EXPECT_EQ(read("scene.ma").find(mayaNotice), std::wstring::npos);
+  }
+  EXPECT_EQ(g_fileDialogs, 0);
+  // Otherwise the notification box tells why; without a Maya bridge the
+  // user is asked for its program.
+  EXPECT_NE(read("scene.max").find(maxNotice), std::wstring::npos);
+  EXPECT_NE(read("scene.xsi").find(L"XSI file support"), std::wstring::npos);
+  EXPECT_NE(read("scene.ma").find(mayaNotice), std::wstring::npos);
+  EXPECT_EQ(g_fileDialogs, 1) << "the bridge program's open dialog";
+  app.ShutDown();
+}
+
+// Inside the tag menu: the first entry of its first list, from the keys.
+void ChooseTheFirstTag(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  for (UINT key : {UINT(VK_DOWN), UINT(VK_RIGHT), UINT(VK_DOWN), UINT(VK_RETURN)}) wintest::Tap(key);
+}
+
+TEST_F(ProgramStartUp, NotesFillInTheScenesTagsAndTheTagMenuIsAMenu) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CTessarinApp app;
+  app.StartUp();
+  CTags& tags = CTags::GetApplicationTags();
+  ASSERT_NE(dynamic_cast<C3DTags*>(&tags), nullptr) << "the 3D library's catalogue";
+  C3DScene* scene = TessarinReadScene(frontendtest::Wide(m_sample));
+  ASSERT_NE(scene, nullptr);
+  CTags::CTagContext context;
+  context.data.SetPtr(CTags::kTagContextScene, scene);
+  CXTString<wchar_t> text(L"<scenefacenbr> faces");
+  tags.ProcessText(context, text);
+  DeleteMe(scene);
+  EXPECT_EQ(std::wstring(text).find(L"<"), std::wstring::npos) << frontendtest::Narrow(text);
+  EXPECT_NE(std::wstring(text).find(L" faces"), std::wstring::npos);
+  // "Insert tag": a pop-up menu whose choice is a tag.
+  HWND owner = wintest::MakeTopLevel(L"notes", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ::SetForegroundWindow(owner);
+  ::SetFocus(owner);
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 200, &ChooseTheFirstTag);
+  int cancelled = 0;
+  const CXTString<wchar_t> chosen = tags.DoPopupMenu(POINT{200, 200}, 0, nullptr, nullptr, nullptr, &cancelled);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(std::wstring(chosen).rfind(L"<", 0), 0u) << frontendtest::Narrow(chosen);
+  ::DestroyWindow(owner);
+  app.ShutDown();
+}
+
+TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  CRenderSheet* sheet = nullptr;
+  const auto colourDialog = [] {
+    HWND dialog = ::FindWindowW(WC_DIALOG, L"Color");
+    return dialog != nullptr && GetDisplayWindow(dialog) != 0 ? dialog : nullptr;
+  };
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  // Preferences, as their menu entry sends them.
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCommandMgr* commands = window->GetCommands();
+    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+  }));
+  // The colour page, its wireframe colour button.
+  g_steps.push_back(Until([&] {
+    sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    if (sheet == nullptr || GetDisplayWindow(sheet->m_hWnd) == 0) return false;
+    sheet->SetActivePage(&sheet->GetColorPage());
+    return true;
+  }));
+  g_steps.push_back(Until([&] {
+    HWND button = ::GetDlgItem(sheet->GetColorPage().m_hWnd, 9168);
+    return button != nullptr && ::IsWindowVisible(button) && wintest::ClickOnDisplay(sheet->m_hWnd, button);
+  }));
+  // Yellow, the second basic colour of the second row, then OK twice.
+  g_steps.push_back(Until([&] {
+    HWND dialog = colourDialog();
+    return dialog != nullptr && wintest::ClickOnDisplay(dialog, ::GetDlgItem(dialog, IDC_COLOUR_BASIC), 9, 6);
+  }));
+  g_steps.push_back(Until([&] {
+    HWND dialog = colourDialog();
+    wchar_t blue[8] = {};
+    ::GetDlgItemTextW(dialog, IDC_COLOUR_BLUE, blue, 8);
+    return std::wstring(blue) == L"0" && wintest::ClickOnDisplay(dialog, ::GetDlgItem(dialog, IDOK));
+  }));
+  g_steps.push_back(Until([&] {
+    return colourDialog() == nullptr && wintest::ClickOnDisplay(sheet->m_hWnd, ::GetDlgItem(sheet->m_hWnd, IDOK));
+  }));
+  g_steps.push_back(Until([&] { return dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow())) == nullptr; }));
+  // Read while the program still runs.
+  unsigned int stored = 0;
+  g_steps.push_back(Do([&] { stored = GetApplicationProfile()->GetProfileInt(L"Render", L"wireframecolor", -1); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_EQ(stored, unsigned(RGB(255, 255, 0)));
+}
+
+}  // namespace
