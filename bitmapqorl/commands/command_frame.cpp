@@ -566,12 +566,16 @@ LRESULT CCommandFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       m_menuLoop = 1;
       break;
     case WM_INITMENUPOPUP:
-      if (m_menuLoop != 0 && dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(HMENU(wParam))) != nullptr &&
-          !CCustomMenu::IsMenuUpdateLocked())
+      if (auto* menu = dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(HMENU(wParam)));
+          menu != nullptr && !CCustomMenu::IsMenuUpdateLocked()) {
+        // The commands build their pop-ups before the items are brought up
+        // to date; what they built is released when the loop ends.
+        m_commands.OnInitMenuPopup(menu);
         m_state |= CMDFRAME_POPUP_PREPARED;
+      }
       break;
     case WM_EXITMENULOOP:
-      if (m_menuLoop != 0) {
+      if (m_menuLoop != 0 || (m_state & CMDFRAME_POPUP_PREPARED)) {
         const LRESULT result = CCustomFrameWnd::WindowProc(message, wParam, lParam);
         m_menuLoop = 0;
         if (m_state & CMDFRAME_POPUP_PREPARED) {

@@ -160,6 +160,10 @@ inline constexpr UINT TB_SETEXTENDEDSTYLE = WM_USER + 84;
 inline constexpr UINT TB_GETEXTENDEDSTYLE = WM_USER + 85;
 inline constexpr UINT TB_GETPADDING = WM_USER + 86;
 inline constexpr UINT TB_SETPADDING = WM_USER + 87;
+// The layer's own: the opacity (0 to 255, 128 at first) of the grey picture
+// of a disabled button drawn from the normal images, when no disabled list
+// is set. The previous opacity.
+inline constexpr UINT TB_SETDISABLEDALPHA = WM_USER + 140;
 inline constexpr UINT TB_ADDBUTTONS = TB_ADDBUTTONSW;
 inline constexpr UINT TB_INSERTBUTTON = TB_INSERTBUTTONW;
 

@@ -116,11 +116,14 @@ BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMes
   m_owner = owner;
   if (!::IsMenu(menu) || owner == nullptr || owner->m_hWnd == nullptr) return FALSE;
   m_bar.m_notificationFrame = NearestCustomFrame(owner);
+  // The pop-up is part of the menu loop its bar or manager reports; its
+  // frame (the owner when it has none) fills and updates the items before
+  // they are read.
+  CWnd* init = m_bar.m_notificationFrame != nullptr ? static_cast<CWnd*>(m_bar.m_notificationFrame) : owner;
+  init->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
+  if (!::IsMenu(menu)) return FALSE;
   if (m_bar.ImportFromMenu(menu, TRUE) == 0) return FALSE;
   m_bar.PrepareToPaint();
-  // The pop-up is part of the menu loop its bar or manager reports; the
-  // owner updates the items' states before it shows.
-  owner->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
   UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY;
   if (m_rightAlign != 0) flags |= TPM_RIGHTALIGN;
   CCustomPopupMenu* outer = g_activePopup;

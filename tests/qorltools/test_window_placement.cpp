@@ -100,6 +100,9 @@ TEST_F(PlacementTest, StoredPlacementsAreCheckedBeforeUse) {
       {{900, 700, 200, 150}, fallback},                                    // upside down
       {{0, 0, 100000, 90000}, fallback},                                   // absurdly large
   };
+  // Saved beside the placement, as the frame saves them.
+  CWindowPos::SetMaximized(RUNTIME_CLASS(CPlacedFrame), 0);
+  CWindowPos::SetFullScreen(RUNTIME_CLASS(CPlacedFrame), 0);
   for (const Case& c : cases) {
     Store(PlacementBytes(0, SW_SHOWNORMAL, c.stored));
     EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWNORMAL));
@@ -116,7 +119,12 @@ TEST_F(PlacementTest, StoredPlacementsAreCheckedBeforeUse) {
 
 TEST_F(PlacementTest, MaximisedAndFullScreenFlags) {
   Store(PlacementBytes(0, SW_SHOWNORMAL, {200, 150, 900, 700}));
-  // A placement without the two values opens normally, not in full screen.
+  // A placement without the two values opens maximised and in full screen.
+  EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWMAXIMIZED));
+  EXPECT_TRUE(pos.IsFullScreen());
+  pos.SetFullScreen(false, false);
+  CWindowPos::SetMaximized(RUNTIME_CLASS(CPlacedFrame), 0);
+  CWindowPos::SetFullScreen(RUNTIME_CLASS(CPlacedFrame), 0);
   EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWNORMAL));
   EXPECT_FALSE(pos.IsFullScreen());
   CWindowPos::SetMaximized(RUNTIME_CLASS(CPlacedFrame), 1);

@@ -1,0 +1,258 @@
+// The optimizer window's toolbars, menus and bars as the program shows them
+// on a private X server, driven by the clicks and keys the X server
+// delivers: the buttons show their commands' pictures and follow their
+// states, and leaving full screen gives every bar and pane back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#undef DestroyAll
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "bitmapqorl/commands/command_toolbar.h"
+#include "qorltools/framework/notify_dialog.h"
+#include "bitmapqorl/commands/qorl_command.h"
+#include "platform/mfc/cmd_target.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
+#include "qorltools/runtime/fourcc.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "3dqorl/viewer3d/render_status_bar.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
+
+#include <X11/keysym.h>
+#include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+
+namespace {
+
+// The notice shown on entering full screen.
+constexpr unsigned int kFullScreenNotice = 3000;
+
+class OptimizerBars : public frontendtest::ScratchProduct {
+ protected:
+  void SetUp() override {
+    ScratchProduct::SetUp();
+    InitTessarin(0);
+  }
+  void TearDown() override {
+    if (info != nullptr) StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    CloseTessarin(0);
+    ScratchProduct::TearDown();
+  }
+  // The window on a small grid, shown as the session's modal loop shows it.
+  // The full-screen notice is one the user chose not to see again.
+  bool Open() {
+    CNotifyDlg::SetDefaultAnswer(kFullScreenNotice, 1);
+    auto* scene = new C3DScene;
+    opttest::AddObject(*scene, opttest::Grid(4));
+    file = CFileNameSpec(frontendtest::Wide(m_root + "/grid.3dif"), 0);
+    info = InitOptimizer(scene, file, nullptr, 0);
+    if (info == nullptr) return false;
+    top = info->window->m_hWnd;
+    info->window->UnlockWindow();
+    // A first start opens maximised; the user brings it back to a size.
+    ::ShowWindow(top, SW_RESTORE);
+    ::SetWindowPos(top, nullptr, 0, 0, 1100, 900, SWP_NOZORDER);
+    Idle();
+    return LoopUntil([&] { return GetDisplayedPixel(top, 0, 0) != CLR_INVALID; }, 5);
+  }
+  COptimizerWnd& Window() { return *info->window; }
+  // The messages waiting, handled as the window's modal loop handles them
+  // (each window of the chain sees it first), then its idle time.
+  void Idle() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWnd::WalkPreTranslateTree(top, &msg) || ::IsDialogMessageW(top, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    ::SendMessageW(top, WM_KICKIDLE, 0, 0);
+  }
+  template <typename F>
+  bool LoopUntil(F done, int seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      Idle();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  // A rectangle of a child in the top-level window's coordinates.
+  RECT InTop(HWND child, RECT r) const {
+    ::MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    RECT f;
+    ::GetWindowRect(top, &f);
+    ::OffsetRect(&r, -f.left, -f.top);
+    return r;
+  }
+  // The displayed pixels of a rectangle of the top-level window.
+  std::vector<COLORREF> Pixels(const RECT& r) const {
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.push_back(GetDisplayedPixel(top, x, y));
+    return out;
+  }
+
+  CFileNameSpec file;
+  _TessorInfo* info = nullptr;
+  HWND top = nullptr;
+};
+
+// Whether a button is drawn with a picture: enough pixels of its picture
+// area (the arrow part left out) are not the button face; and whether all
+// of them are greys.
+struct ButtonLook {
+  int inked = 0;
+  int maxSpread = 0;
+};
+
+ButtonLook LookOf(const std::vector<COLORREF>& pixels) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  ButtonLook look;
+  for (COLORREF p : pixels) {
+    if (p == CLR_INVALID || p == face) continue;
+    ++look.inked;
+    const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+    look.maxSpread = std::max(look.maxSpread, std::max({r, g, b}) - std::min({r, g, b}));
+  }
+  return look;
+}
+
+TEST_F(OptimizerBars, ButtonsShowTheirPicturesAndADisabledOneIsGreyAndInert) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  ASSERT_TRUE(Open());
+  // Every button of every toolbar shows a picture.
+  int buttons = 0;
+  for (CCustomToolbar* bar : Window().CollectToolbars()) {
+    if (!::IsWindowVisible(bar->m_hWnd)) continue;
+    for (int i = 0; i < bar->GetButtonCount(); ++i) {
+      TBBUTTON b{};
+      if (!bar->GetButton(i, &b) || (b.fsStyle & BTNS_SEP) || (b.fsState & TBSTATE_HIDDEN)) continue;
+      RECT r{};
+      bar->GetItemRect(i, &r);
+      if (b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN)) r.right -= kToolbarArrowWidth - 4;
+      ::InflateRect(&r, -3, -3);
+      const RECT shown = InTop(bar->m_hWnd, r);
+      ButtonLook look;
+      EXPECT_TRUE(LoopUntil([&] { return (look = LookOf(Pixels(shown))).inked > 40; }, 5))
+          << "button " << b.idCommand << " of toolbar " << bar->GetDlgCtrlID() << ": " << look.inked;
+      ++buttons;
+    }
+  }
+  EXPECT_GE(buttons, 6);
+
+  // Full Screen, a simple command, with the simple commands disabled: the
+  // idle update greys its button and a click runs nothing.
+  CCustomToolbar& viewBar = Window().GetViewToolbar();
+  const unsigned int fullId = Window().GetCommands()->GetWindowsId(Window().FindCommand(FCC("FULL")));
+  const int index = viewBar.CommandToIndex(fullId);
+  ASSERT_GE(index, 0);
+  RECT item{};
+  viewBar.GetItemRect(index, &item);
+  RECT picture = item;
+  ::InflateRect(&picture, -3, -3);
+  const RECT shown = InTop(viewBar.m_hWnd, picture);
+  const ButtonLook enabled = LookOf(Pixels(shown));
+  EXPECT_GT(enabled.maxSpread, 20) << "the picture has its colours";
+  Window().DisableCommands(DISABLE_SIMPLE);
+  Idle();
+  EXPECT_FALSE(viewBar.IsButtonEnabled(int(fullId)));
+  ButtonLook disabled;
+  EXPECT_TRUE(LoopUntil([&] {
+    disabled = LookOf(Pixels(shown));
+    return disabled.inked > 0 && disabled.maxSpread <= 6;
+  }, 5)) << "inked " << disabled.inked << " spread " << disabled.maxSpread;
+  const RECT click = InTop(viewBar.m_hWnd, item);
+  ASSERT_TRUE(SendDisplayClick(top, (click.left + click.right) / 2, (click.top + click.bottom) / 2));
+  LoopUntil([] { return false; }, 1);
+  EXPECT_FALSE(Window().IsFullScreen()) << "a disabled button runs nothing";
+  // Enabled again at the next idle time, the same click runs the command.
+  Window().DisableCommands(0);
+  Idle();
+  EXPECT_TRUE(viewBar.IsButtonEnabled(int(fullId)));
+  ASSERT_TRUE(SendDisplayClick(top, (click.left + click.right) / 2, (click.top + click.bottom) / 2));
+  EXPECT_TRUE(LoopUntil([&] { return Window().IsFullScreen(); }, 5));
+}
+
+
+TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  struct CloseX {
+    Display* x;
+    ~CloseX() { XCloseDisplay(x); }
+  } closeX{x};
+  ASSERT_TRUE(Open());
+  Window().RecalcLayout();
+  Idle();
+  // The bars and panes as the window shows them.
+  std::map<HWND, RECT> shown;
+  const auto record = [&](HWND w) {
+    if (w != nullptr && ::IsWindowVisible(w)) {
+      RECT r;
+      ::GetWindowRect(w, &r);
+      shown[w] = r;
+    }
+  };
+  record(Window().GetMenuBar().m_hWnd);
+  for (CCustomToolbar* bar : Window().CollectToolbars()) record(bar->m_hWnd);
+  record(Window().GetStatusBarControl() != nullptr ? Window().GetStatusBarControl()->m_hWnd : nullptr);
+  ASSERT_NE(Window().GetTessorSheet(), nullptr);
+  const HWND sheet = Window().GetTessorSheet()->m_hWnd;
+  record(sheet);
+  ASSERT_TRUE(shown.count(sheet)) << "the Optimization pane is shown";
+  ASSERT_GE(shown.size(), 5u);
+
+  // Full Screen from its toolbar button, by a click.
+  CCustomToolbar& viewBar = Window().GetViewToolbar();
+  const unsigned int fullId = Window().GetCommands()->GetWindowsId(Window().FindCommand(FCC("FULL")));
+  RECT item{};
+  ASSERT_TRUE(viewBar.GetItemRect(viewBar.CommandToIndex(fullId), &item));
+  const RECT click = InTop(viewBar.m_hWnd, item);
+  ASSERT_TRUE(SendDisplayClick(top, (click.left + click.right) / 2, (click.top + click.bottom) / 2));
+  ASSERT_TRUE(LoopUntil([&] { return Window().IsFullScreen(); }));
+  EXPECT_TRUE(LoopUntil([&] {
+    return !::IsWindowVisible(Window().GetMenuBar().m_hWnd) && !::IsWindowVisible(viewBar.m_hWnd);
+  })) << "full screen shows the view without the bars";
+
+  // Escape typed in the window leaves full screen.
+  wchar_t title[256] = {};
+  ::GetWindowTextW(top, title, 256);
+  const std::string name = frontendtest::Narrow(CXTString<wchar_t>(title));
+  ::Window xTop = 0;
+  ASSERT_TRUE(LoopUntil([&] { return (xTop = wintest::MappedNamed(x, name)) != 0; })) << name;
+  ::SetFocus(Window().Get3DView()->m_hWnd);
+  wintest::SendXKey(x, xTop, XK_Escape);
+  ASSERT_TRUE(LoopUntil([&] { return !Window().IsFullScreen(); }));
+  Window().RecalcLayout();
+  for (const auto& [w, before] : shown) {
+    RECT now{};
+    EXPECT_TRUE(LoopUntil([&] {
+      ::GetWindowRect(w, &now);
+      return ::IsWindowVisible(w) && ::EqualRect(&now, &before);
+    })) << "window " << w << " at " << now.left << "," << now.top << " " << now.right - now.left << "x"
+        << now.bottom - now.top << ", was " << before.left << "," << before.top << " " << before.right - before.left
+        << "x" << before.bottom - before.top;
+  }
+}
+
+}  // namespace
