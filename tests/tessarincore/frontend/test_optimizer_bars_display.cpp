@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "bitmapqorl/commands/command_toolbar.h"
+#include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/notify_dialog.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "platform/mfc/cmd_target.h"
@@ -253,6 +254,84 @@ TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere)
         << now.bottom - now.top << ", was " << before.left << "," << before.top << " " << before.right - before.left
         << "x" << before.bottom - before.top;
   }
+}
+
+
+// What a script run from a timer inside the menu's own loop types, once the
+// command's pop-up is in the open menu: Down to the item standing where the
+// command's entry was, Right into it, Return on its first item.
+struct MenuScript {
+  Display* x = nullptr;
+  ::Window to = 0;
+  HMENU menu = nullptr;
+  UINT firstId = 0;  // the first item of the built pop-up
+  bool typed = false;
+};
+MenuScript g_script;
+
+void TypeIntoMenu(HWND, UINT, UINT_PTR, DWORD) {
+  MenuScript& s = g_script;
+  if (s.typed || !::IsMenu(s.menu)) return;
+  const int count = ::GetMenuItemCount(s.menu);
+  int selectable = 0;
+  for (int i = 0; i < count; ++i) {
+    HMENU sub = ::GetSubMenu(s.menu, i);
+    if (sub != nullptr && ::GetMenuItemID(sub, 0) == s.firstId) {
+      for (int k = 0; k <= selectable; ++k) wintest::SendXKey(s.x, s.to, XK_Down);
+      wintest::SendXKey(s.x, s.to, XK_Right);
+      wintest::SendXKey(s.x, s.to, XK_Return);
+      s.typed = true;
+      return;
+    }
+    const UINT state = ::GetMenuState(s.menu, UINT(i), MF_BYPOSITION);
+    if (!(state & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) ++selectable;
+  }
+}
+
+TEST_F(OptimizerBars, TheRenderMenuOfTheMenuBarOpensAndItsItemsRun) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  struct CloseX {
+    Display* x;
+    ~CloseX() { XCloseDisplay(x); }
+  } closeX{x};
+  ASSERT_TRUE(Open());
+  CCommandMgr* manager = Window().GetCommands();
+  CQorlCommand* render = Window().FindCommand(FCC("RDMN"));
+  CQorlCommand* wire = Window().FindCommand(FCC("WIRE"));
+  ASSERT_NE(render, nullptr);
+  ASSERT_NE(wire, nullptr);
+  manager->UpdateState(wire);
+  ASSERT_FALSE(wire->IsChecked());
+  // The View menu of the menu bar holds the command's entry.
+  CCustomMenuBar& bar = Window().GetMenuBar();
+  HMENU main = Window().GetMainMenu()->m_hMenu;
+  int viewIndex = -1;
+  for (int i = 0; i < ::GetMenuItemCount(main) && viewIndex < 0; ++i) {
+    HMENU sub = ::GetSubMenu(main, i);
+    for (int k = 0; sub != nullptr && k < ::GetMenuItemCount(sub); ++k)
+      if (::GetMenuItemID(sub, k) == manager->GetWindowsId(render)) viewIndex = i;
+  }
+  ASSERT_GE(viewIndex, 0);
+  wchar_t title[256] = {};
+  ::GetWindowTextW(top, title, 256);
+  ::Window xTop = 0;
+  ASSERT_TRUE(LoopUntil([&] { return (xTop = wintest::MappedNamed(x, frontendtest::Narrow(title))) != 0; }));
+  g_script = MenuScript{x, xTop, ::GetSubMenu(main, viewIndex), manager->GetWindowsId(wire), false};
+  ::SetTimer(top, 7301, 50, &TypeIntoMenu);
+  // A click on "View": the command builds its pop-up in the open menu, whose
+  // first item (Wireframe) is chosen.
+  const RECT item = InTop(bar.m_hWnd, bar.GetItemRect(viewIndex));
+  ASSERT_TRUE(SendDisplayClick(top, (item.left + item.right) / 2, (item.top + item.bottom) / 2));
+  EXPECT_TRUE(LoopUntil([&] {
+    manager->UpdateState(wire);
+    return wire->IsChecked();
+  })) << (g_script.typed ? "typed into the menu" : "no pop-up of the command in the menu");
+  ::KillTimer(top, 7301);
+  // The menu loop is over: the pop-up's ids went back.
+  EXPECT_TRUE(LoopUntil([&] { return manager->GetPopupMenu(render) == nullptr; }));
 }
 
 }  // namespace
