@@ -135,6 +135,9 @@ BOOL CCommandFrameWnd::PreTranslateMessage(MSG* msg) {
     if (entry.callback != nullptr && entry.callback(this, msg, entry.data) != 0) return TRUE;
     if (i < m_callbacks.size() && m_callbacks[i].callback == entry.callback && m_callbacks[i].data == entry.data) ++i;
   }
+  // F10 is the menu bar's before any command sees it; Alt with a letter
+  // only when no command's shortcut takes it.
+  if (msg != nullptr && msg->wParam == VK_F10 && OpenMenuFromKey(msg)) return TRUE;
   if (ProcessKeyMsg(msg)) return TRUE;
   return CCustomFrameWnd::PreTranslateMessage(msg);
 }

@@ -523,6 +523,28 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
+bool CCustomFrameWnd::OpenMenuFromKey(const MSG* msg) {
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || m_menuBar.m_hWnd == nullptr ||
+      !m_menuBar.IsWindowVisible() || m_menuBar.GetMenu() == nullptr || ::GetKeyState(VK_CONTROL) < 0)
+    return false;
+  const UINT key = UINT(msg->wParam);
+  int item = -1;
+  if (key == VK_F10 && ::GetKeyState(VK_SHIFT) >= 0) {
+    item = 0;
+  } else if (msg->message == WM_SYSKEYDOWN && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+    item = m_menuBar.FindMnemonic(wchar_t(key));
+  }
+  if (item < 0) return false;
+  if (!m_menuBar.EnterMenuLoop()) return false;
+  m_menuBar.TrackMenus(item, true);
+  return true;
+}
+
+BOOL CCustomFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (OpenMenuFromKey(msg)) return TRUE;
+  return CFrameWnd::PreTranslateMessage(msg);
+}
+
 LRESULT CCustomFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // F10 does not open the menu.
   if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == VK_F10) return 0;

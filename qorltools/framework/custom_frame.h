@@ -199,6 +199,11 @@ class CCustomFrameWnd : public CFrameWnd {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // F10 and Alt with a title's access key open the menu bar's menus.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The menu-bar keys of PreTranslateMessage alone; true when the key
+  // opened a menu.
+  bool OpenMenuFromKey(const MSG* msg);
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:

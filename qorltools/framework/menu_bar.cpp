@@ -1,9 +1,12 @@
 #include "qorltools/framework/menu_bar.h"
 
+#include <cwctype>
+
 #include <string>
 
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/frame_wnd.h"
+#include "platform/win32/menus.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/drawing_helpers.h"
@@ -214,6 +217,48 @@ void CCustomMenuBar::OpenItem(int index) {
   popup.Create(owner, item.left, item.bottom, sub, FALSE);
 }
 
+void CCustomMenuBar::TrackMenus(int index, bool keyboard) {
+  const int count = m_menu != nullptr ? ::GetMenuItemCount(m_menu) : 0;
+  if (index >= 0 && index < count) {
+    while (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
+      m_hot = index;
+      Invalidate();
+      UpdateWindow();
+      BeginBarPopup(m_hWnd, index, keyboard);
+      OpenItem(index);
+      const BarPopupEnd end = EndBarPopup();
+      if (end.jump >= 0 && end.jump < count) {
+        index = end.jump;
+      } else if (end.move != 0) {
+        index = (index + end.move + count) % count;
+        keyboard = true;
+      } else {
+        break;
+      }
+    }
+  }
+  m_hot = -1;
+  if (m_hWnd != nullptr) Invalidate();
+  ExitMenuLoop();
+}
+
+int CCustomMenuBar::FindMnemonic(wchar_t key) const {
+  const int count = m_menu != nullptr ? ::GetMenuItemCount(m_menu) : 0;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring text = ItemString(m_menu, UINT(i));
+    for (size_t k = 0; k + 1 < text.size(); ++k) {
+      if (text[k] != L'&') continue;
+      if (text[k + 1] == L'&') {
+        ++k;
+        continue;
+      }
+      if (std::towlower(wint_t(text[k + 1])) == std::towlower(wint_t(key))) return i;
+      break;
+    }
+  }
+  return -1;
+}
+
 CWnd* CCustomMenuBar::LoopFrame() const {
   if (m_hWnd == nullptr) return nullptr;
   if (CCustomFrameWnd* frame = NearestCustomFrame(this)) return frame;
@@ -247,6 +292,10 @@ void CCustomMenuBar::Paint() {
   const int count = ::GetMenuItemCount(m_menu);
   for (int i = 0; i < count; ++i) {
     CRect item = GetItemRect(i);
+    // The title of the open menu is lit.
+    const bool lit = i == m_hot;
+    if (lit) dc.FillSolidRect(&item, GetSysColor(COLOR_HIGHLIGHT));
+    dc.SetTextColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     dc.DrawText(ItemString(m_menu, UINT(i)), &item, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
 }
@@ -263,7 +312,8 @@ LRESULT CCustomMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
       if (!EnterMenuLoop()) return 0;  // a menu of the frame is open: the press is dropped
       const int item = HitTest(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
-      if (item >= 0) OpenItem(item);
+      if (item >= 0) TrackMenus(item, false);
+      else ExitMenuLoop();
       return 0;
     }
     case WM_TIMER:
@@ -286,6 +336,14 @@ LRESULT CCustomMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     default:
+      if (message == MenuBarHitTestMessage()) {
+        CPoint point(short(LOWORD(lParam)), short(HIWORD(lParam)));
+        ScreenToClient(&point);
+        CRect client;
+        GetClientRect(&client);
+        const int item = client.PtInRect(point) ? HitTest(point) : -1;
+        return item >= 0 && ::GetSubMenu(m_menu, item) != nullptr ? item : -1;
+      }
       break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <map>
+#include <utility>
 #include <thread>
 
 #include "bitmapqorl/commands/command_toolbar.h"
@@ -332,6 +333,85 @@ TEST_F(OptimizerBars, TheRenderMenuOfTheMenuBarOpensAndItsItemsRun) {
   ::KillTimer(top, 7301);
   // The menu loop is over: the pop-up's ids went back.
   EXPECT_TRUE(LoopUntil([&] { return manager->GetPopupMenu(render) == nullptr; }));
+}
+
+
+// One X key event to a window.
+void SendXKeyEvent(Display* x, ::Window to, KeySym sym, bool press) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = x;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(x);
+  e.xkey.keycode = XKeysymToKeycode(x, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(x);
+}
+
+// The titles of the menu bar lit, as a timer inside the menus' own loops
+// sees them, and the keys it types once each expected title is lit.
+struct BarScript {
+  Display* x = nullptr;
+  ::Window to = 0;
+  HWND top = nullptr;
+  std::vector<RECT> titles;  // in the top-level window's coordinates
+  std::vector<std::pair<int, KeySym>> steps;  // the title to see lit, the key then
+  size_t next = 0;
+};
+BarScript g_bar;
+
+int LitTitle() {
+  for (size_t i = 0; i < g_bar.titles.size(); ++i)
+    if (GetDisplayedPixel(g_bar.top, g_bar.titles[i].left + 2, g_bar.titles[i].top + 2) == GetSysColor(COLOR_HIGHLIGHT))
+      return int(i);
+  return -1;
+}
+
+void FollowTheBar(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_bar.next >= g_bar.steps.size() || LitTitle() != g_bar.steps[g_bar.next].first) return;
+  wintest::SendXKey(g_bar.x, g_bar.to, g_bar.steps[g_bar.next].second);
+  ++g_bar.next;
+}
+
+TEST_F(OptimizerBars, MenusOpenWithAltAndTheirKeyAndWithF10AndTheArrowsMoveBetweenThem) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  struct CloseX {
+    Display* x;
+    ~CloseX() { XCloseDisplay(x); }
+  } closeX{x};
+  ASSERT_TRUE(Open());
+  CCustomMenuBar& bar = Window().GetMenuBar();
+  const int view = bar.FindMnemonic(L'v');
+  const int count = ::GetMenuItemCount(bar.GetMenu());
+  ASSERT_GE(view, 1);
+  ASSERT_LT(view + 1, count);
+  wchar_t title[256] = {};
+  ::GetWindowTextW(top, title, 256);
+  ::Window xTop = 0;
+  ASSERT_TRUE(LoopUntil([&] { return (xTop = wintest::MappedNamed(x, frontendtest::Narrow(title))) != 0; }));
+  g_bar = BarScript{x, xTop, top, {}, {}, 0};
+  for (int i = 0; i < count; ++i) g_bar.titles.push_back(InTop(bar.m_hWnd, bar.GetItemRect(i)));
+  // Alt+V opens View; Right goes to the next menu, Left twice to the one
+  // before View; Escape closes it.
+  g_bar.steps = {{view, XK_Right}, {view + 1, XK_Left}, {view, XK_Left}, {view - 1, XK_Escape}};
+  ::SetFocus(Window().Get3DView()->m_hWnd);
+  ::SetTimer(top, 7302, 30, &FollowTheBar);
+  SendXKeyEvent(x, xTop, XK_Alt_L, true);
+  wintest::SendXKey(x, xTop, XK_v);
+  SendXKeyEvent(x, xTop, XK_Alt_L, false);
+  EXPECT_TRUE(LoopUntil([&] { return g_bar.next == g_bar.steps.size(); })) << "steps done: " << g_bar.next;
+  EXPECT_TRUE(LoopUntil([&] { return LitTitle() < 0; })) << "no menu left open";
+  // F10 opens the first menu.
+  g_bar.steps = {{0, XK_Escape}};
+  g_bar.next = 0;
+  wintest::SendXKey(x, xTop, XK_F10);
+  EXPECT_TRUE(LoopUntil([&] { return g_bar.next == 1; }));
+  EXPECT_TRUE(LoopUntil([&] { return LitTitle() < 0; }));
+  ::KillTimer(top, 7302);
 }
 
 }  // namespace
