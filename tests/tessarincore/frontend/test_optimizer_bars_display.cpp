@@ -112,6 +112,24 @@ class OptimizerBars : public frontendtest::ScratchProduct {
   }
 
   CFileNameSpec file;
+  // The X window the server knows the window by, 0 when it is not mapped.
+  ::Window XWindowOfTop(Display* x) {
+    wchar_t title[256] = {};
+    ::GetWindowTextW(top, title, 256);
+    const std::string name = frontendtest::Narrow(CXTString<wchar_t>(title));
+    ::Window found = 0;
+    LoopUntil([&] { return (found = wintest::MappedNamed(x, name)) != 0; });
+    return found;
+  }
+  // The test's own connection to the display.
+  struct XConnection {
+    explicit XConnection(const wintest::VirtualDisplay& display) : x(XOpenDisplay(display.name().c_str())) {}
+    ~XConnection() {
+      if (x != nullptr) XCloseDisplay(x);
+    }
+    Display* x;
+  };
+
   _TessorInfo* info = nullptr;
   HWND top = nullptr;
 };
@@ -193,16 +211,12 @@ TEST_F(OptimizerBars, ButtonsShowTheirPicturesAndADisabledOneIsGreyAndInert) {
   EXPECT_TRUE(LoopUntil([&] { return Window().IsFullScreen(); }, 5));
 }
 
-
 TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  Display* x = XOpenDisplay(display.name().c_str());
+  XConnection connection(display);
+  Display* x = connection.x;
   ASSERT_NE(x, nullptr);
-  struct CloseX {
-    Display* x;
-    ~CloseX() { XCloseDisplay(x); }
-  } closeX{x};
   ASSERT_TRUE(Open());
   Window().RecalcLayout();
   Idle();
@@ -237,11 +251,8 @@ TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere)
   })) << "full screen shows the view without the bars";
 
   // Escape typed in the window leaves full screen.
-  wchar_t title[256] = {};
-  ::GetWindowTextW(top, title, 256);
-  const std::string name = frontendtest::Narrow(CXTString<wchar_t>(title));
-  ::Window xTop = 0;
-  ASSERT_TRUE(LoopUntil([&] { return (xTop = wintest::MappedNamed(x, name)) != 0; })) << name;
+  const ::Window xTop = XWindowOfTop(x);
+  ASSERT_NE(xTop, 0u);
   ::SetFocus(Window().Get3DView()->m_hWnd);
   wintest::SendXKey(x, xTop, XK_Escape);
   ASSERT_TRUE(LoopUntil([&] { return !Window().IsFullScreen(); }));
@@ -292,12 +303,9 @@ void TypeIntoMenu(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(OptimizerBars, TheRenderMenuOfTheMenuBarOpensAndItsItemsRun) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  Display* x = XOpenDisplay(display.name().c_str());
+  XConnection connection(display);
+  Display* x = connection.x;
   ASSERT_NE(x, nullptr);
-  struct CloseX {
-    Display* x;
-    ~CloseX() { XCloseDisplay(x); }
-  } closeX{x};
   ASSERT_TRUE(Open());
   CCommandMgr* manager = Window().GetCommands();
   CQorlCommand* render = Window().FindCommand(FCC("RDMN"));
@@ -316,10 +324,8 @@ TEST_F(OptimizerBars, TheRenderMenuOfTheMenuBarOpensAndItsItemsRun) {
       if (::GetMenuItemID(sub, k) == manager->GetWindowsId(render)) viewIndex = i;
   }
   ASSERT_GE(viewIndex, 0);
-  wchar_t title[256] = {};
-  ::GetWindowTextW(top, title, 256);
-  ::Window xTop = 0;
-  ASSERT_TRUE(LoopUntil([&] { return (xTop = wintest::MappedNamed(x, frontendtest::Narrow(title))) != 0; }));
+  const ::Window xTop = XWindowOfTop(x);
+  ASSERT_NE(xTop, 0u);
   g_script = MenuScript{x, xTop, ::GetSubMenu(main, viewIndex), manager->GetWindowsId(wire), false};
   ::SetTimer(top, 7301, 50, &TypeIntoMenu);
   // A click on "View": the command builds its pop-up in the open menu, whose
@@ -377,22 +383,17 @@ void FollowTheBar(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(OptimizerBars, MenusOpenWithAltAndTheirKeyAndWithF10AndTheArrowsMoveBetweenThem) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  Display* x = XOpenDisplay(display.name().c_str());
+  XConnection connection(display);
+  Display* x = connection.x;
   ASSERT_NE(x, nullptr);
-  struct CloseX {
-    Display* x;
-    ~CloseX() { XCloseDisplay(x); }
-  } closeX{x};
   ASSERT_TRUE(Open());
   CCustomMenuBar& bar = Window().GetMenuBar();
   const int view = bar.FindMnemonic(L'v');
   const int count = ::GetMenuItemCount(bar.GetMenu());
   ASSERT_GE(view, 1);
   ASSERT_LT(view + 1, count);
-  wchar_t title[256] = {};
-  ::GetWindowTextW(top, title, 256);
-  ::Window xTop = 0;
-  ASSERT_TRUE(LoopUntil([&] { return (xTop = wintest::MappedNamed(x, frontendtest::Narrow(title))) != 0; }));
+  const ::Window xTop = XWindowOfTop(x);
+  ASSERT_NE(xTop, 0u);
   g_bar = BarScript{x, xTop, top, {}, {}, 0};
   for (int i = 0; i < count; ++i) g_bar.titles.push_back(InTop(bar.m_hWnd, bar.GetItemRect(i)));
   // Alt+V opens View; Right goes to the next menu, Left twice to the one
