@@ -16,6 +16,7 @@
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/commands/command_plugins.h"
 #include "bitmapqorl/commands/command_view.h"
+#include "bitmapqorl/commands/toolbar_group.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -23,7 +24,6 @@
 class CCustomData;
 class CCommandStatusBar;
 class CCustomToolbar;
-class CTransparentToolbar;
 class CQorlCommand;
 
 // What the frame answers to IsActiveCommand.
@@ -121,7 +121,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // The floating toolbar of full-screen mode, holding the full-screen
   // command and shown at the point; null without that command. The caller
   // owns it.
-  virtual CTransparentToolbar* InitFullscreenToolbar(const CPoint& point);
+  CTransparentToolbar* InitFullscreenToolbar(const CPoint& point) override;
 
   // --- bars, as the window commands reach them (the panels are the
   // framework frame's) ---

@@ -179,12 +179,15 @@ void CCommandMgr::RemoveCommands() {
     m_stack.pop_back();
     if (!m_stack.empty()) m_stack.back().command->GetFocus(0, closing, CMD_CANCELLED);
   }
+  // Each window id goes back, and the menus forget the command's picture
+  // (compacting the image lists after the last).
   unsigned int pos = m_byWindowId.GetFirst();
   while (pos != kHashEndPosition) {
     unsigned int id = 0;
     CQorlCommand* command = nullptr;
     m_byWindowId.GetNext(pos, id, command);
     RemoveGlobalCommandID(id, lowestCommandID);
+    CCustomMenu::RemoveItemBitmap(id, pos == kHashEndPosition);
   }
   m_commands.clear();
   m_byName.Free();

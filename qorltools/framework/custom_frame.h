@@ -204,6 +204,9 @@ class CCustomFrameWnd : public CFrameWnd {
   // The menu-bar keys of PreTranslateMessage alone; true when the key
   // opened a menu.
   bool OpenMenuFromKey(const MSG* msg);
+  // The floating toolbar full-screen mode shows at a screen point, or null;
+  // the caller owns it.
+  virtual CWnd* InitFullscreenToolbar(const CPoint&) { return nullptr; }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:

@@ -50,6 +50,16 @@ CRect CWindowPos::DefaultRect() {
                int(float(GetSystemMetrics(SM_CYSCREEN)) * 0.6f));
 }
 
+CWindowPos::~CWindowPos() { DropFullScreenToolbar(); }
+
+void CWindowPos::DropFullScreenToolbar() {
+  if (m_fullScreenToolbar == nullptr) return;
+  CWnd* toolbar = m_fullScreenToolbar;
+  m_fullScreenToolbar = nullptr;
+  if (toolbar->m_hWnd != nullptr && ::IsWindow(toolbar->m_hWnd)) toolbar->DestroyWindow();
+  delete toolbar;
+}
+
 void CWindowPos::Init(CFrameWnd* frame, unsigned options) {
   m_frame = frame;
   m_options = options;
@@ -147,10 +157,13 @@ void CWindowPos::SetFullScreen(bool on, bool hidden) {
     wp.length = sizeof(wp);
     wp.showCmd = hidden ? SW_HIDE : SW_SHOWNORMAL;
     wp.rcNormalPosition = full;
+    if (auto* custom = dynamic_cast<CCustomFrameWnd*>(m_frame); custom != nullptr && m_fullScreenToolbar == nullptr)
+      m_fullScreenToolbar = custom->InitFullscreenToolbar(CPoint(full.right - 100, full.top + 50));
     m_fullScreen = 1;
     m_frame->SetWindowPlacement(&wp);
     return;
   }
+  DropFullScreenToolbar();
   // Only a frame in full-screen mode has a placement to go back to.
   if (m_fullScreen == 0) return;
   m_frame->ModifyStyle(0, m_savedStyle);

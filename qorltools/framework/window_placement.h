@@ -33,7 +33,7 @@ class CWindowPos {
   CWindowPos() = default;
   CWindowPos(const CWindowPos&) = delete;
   CWindowPos& operator=(const CWindowPos&) = delete;
-  virtual ~CWindowPos() = default;
+  virtual ~CWindowPos();
 
   void Init(CFrameWnd* frame, unsigned options);
   // Places the frame hidden at its remembered placement and answers the
@@ -74,6 +74,8 @@ class CWindowPos {
   void OnGetMinMaxInfo(MINMAXINFO* info) const;
   void OnWindowPosChanging(WINDOWPOS* pos) const;
   const RECT& GetFullScreenRect() const { return m_fullScreenRect; }
+  // The floating toolbar the frame gave for full-screen mode; null when none.
+  CWnd* GetFullScreenToolbar() const { return m_fullScreenToolbar; }
 
   // The rectangle a frame opens at without a stored placement.
   static CRect DefaultRect();
@@ -85,6 +87,8 @@ class CWindowPos {
   void ShowToolbars(HWND window, unsigned flags, bool remembered);
   CFrameWnd* m_frame = nullptr;
   std::vector<HWND> m_hiddenBars;  // the bars full-screen mode hid
+  CWnd* m_fullScreenToolbar = nullptr;  // owned
+  void DropFullScreenToolbar();
   WINDOWPLACEMENT m_savedPlacement{};
   int m_fullScreen = 0;
   RECT m_fullScreenRect{};

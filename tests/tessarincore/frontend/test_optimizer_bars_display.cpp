@@ -211,6 +211,32 @@ TEST_F(OptimizerBars, ButtonsShowTheirPicturesAndADisabledOneIsGreyAndInert) {
   EXPECT_TRUE(LoopUntil([&] { return Window().IsFullScreen(); }, 5));
 }
 
+// The opacity the compositor is asked for by the first mapped top-level
+// window that asks for one; kOpaque when none does.
+constexpr unsigned long kOpaque = ~0ul;
+unsigned long ShownOpacity(Display* x) {
+  const Atom opacity = XInternAtom(x, "_NET_WM_WINDOW_OPACITY", False);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  unsigned long found = kOpaque;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return found;
+  for (unsigned int i = 0; i < count && found == kOpaque; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, children[i], opacity, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr && items == 1 && format == 32)
+      found = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
@@ -249,6 +275,11 @@ TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere)
   EXPECT_TRUE(LoopUntil([&] {
     return !::IsWindowVisible(Window().GetMenuBar().m_hWnd) && !::IsWindowVisible(viewBar.m_hWnd);
   })) << "full screen shows the view without the bars";
+  // Its floating toolbar shows, faded: composited at the opacity it has.
+  ASSERT_NE(Window().GetWindowPos().GetFullScreenToolbar(), nullptr);
+  unsigned long opacity = 0;
+  EXPECT_TRUE(LoopUntil([&] { return (opacity = ShownOpacity(x)) != kOpaque; })) << "no faded window on the display";
+  EXPECT_LT(opacity, 0xFFFFFFFFul);
 
   // Escape typed in the window leaves full screen.
   const ::Window xTop = XWindowOfTop(x);
@@ -256,6 +287,8 @@ TEST_F(OptimizerBars, EscapeFromFullScreenGivesBackEveryBarAndPaneWhereTheyWere)
   ::SetFocus(Window().Get3DView()->m_hWnd);
   wintest::SendXKey(x, xTop, XK_Escape);
   ASSERT_TRUE(LoopUntil([&] { return !Window().IsFullScreen(); }));
+  EXPECT_EQ(Window().GetWindowPos().GetFullScreenToolbar(), nullptr);
+  EXPECT_TRUE(LoopUntil([&] { return ShownOpacity(x) == kOpaque; })) << "the floating toolbar is gone";
   Window().RecalcLayout();
   for (const auto& [w, before] : shown) {
     RECT now{};
