@@ -2,6 +2,7 @@
 #include "platform/win32/menus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <memory>
 #include <mutex>
@@ -466,6 +467,8 @@ int ItemAt(HMENU menu, POINT pt) {
   return -1;
 }
 
+std::atomic<MenuItemPictureHook> gPictureHook{nullptr};
+
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* level = reinterpret_cast<Level*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
@@ -493,7 +496,15 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           const bool lit = int(i) == level->highlight;
           if (lit) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
           SetTextColor(dc, GetSysColor(!Enabled(it) ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-          if (it.state & MF_CHECKED) {
+          const MenuItemPictureHook picture = gPictureHook.load();
+          const RECT column{2, r.top + 2, kMenuMargin - 2, r.bottom - 2};
+          const bool drawn = picture != nullptr && it.sub == nullptr && it.id != 0 &&
+                             picture(level->menu, it.id, dc, column, !Enabled(it));
+          if (drawn && (it.state & MF_CHECKED)) {
+            // A checked item's picture is framed, as a pressed button.
+            RECT frame{column.left - 1, column.top - 1, column.right + 1, column.bottom + 1};
+            FrameRect(dc, &frame, GetSysColorBrush(COLOR_3DSHADOW));
+          } else if (it.state & MF_CHECKED) {
             const POINT tick[3] = {{6, r.top + 10}, {9, r.top + 13}, {14, r.top + 6}};
             SelectObject(dc, GetStockObject(lit ? WHITE_PEN : BLACK_PEN));
             Polyline(dc, tick, 3);
@@ -957,6 +968,8 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard) {
 }
 
 }  // namespace kwin
+
+void SetMenuItemPictureHook(MenuItemPictureHook hook) { gPictureHook.store(hook); }
 
 UINT MenuBarHitTestMessage() {
   static const UINT message = RegisterWindowMessageW(L"KwinMenuBarHitTest");

@@ -137,6 +137,12 @@ BOOL EndMenu();
 // MenuBarHitTestMessage (lParam: a screen point) with the index of its item
 // with a menu at the point, -1 for none.
 UINT MenuBarHitTestMessage();
+
+// Draws the picture of a pop-up menu's command item into its picture column
+// (the check-mark column, in the pop-up's client coordinates); true when it
+// drew one. The layer that keeps the pictures installs it; null for none.
+using MenuItemPictureHook = bool (*)(HMENU menu, UINT id, HDC dc, const RECT& column, bool disabled);
+void SetMenuItemPictureHook(MenuItemPictureHook hook);
 void BeginBarPopup(HWND bar, int index, bool keyboard);
 struct BarPopupEnd {
   int move;  // -1 or +1 for Left or Right, 0 otherwise

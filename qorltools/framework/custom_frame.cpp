@@ -111,6 +111,8 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
   }
   m_mainMenu = CreateMainMenu();
   if (m_mainMenu != nullptr) {
+    // Every menu the user opens goes through the framework's menus.
+    CCustomMenu::InitMFCMenu();
     SetCreationFlag(CFRAME_HAS_MENU, true);
     InitMenu(m_mainMenu);
     // Without its menu bar the frame still opens, without its other bars.

@@ -24,6 +24,7 @@
 #include "platform/mfc/cmd_target.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/menus.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_window.h"
@@ -446,6 +447,80 @@ TEST_F(OptimizerBars, MenusOpenWithAltAndTheirKeyAndWithF10AndTheArrowsMoveBetwe
   EXPECT_TRUE(LoopUntil([&] { return g_bar.next == 1; }));
   EXPECT_TRUE(LoopUntil([&] { return LitTitle() < 0; }));
   ::KillTimer(top, 7302);
+}
+
+
+// What a timer sees of an open pop-up menu: the pixels of the picture
+// column of one item, then Escape closes the menu.
+struct PictureScript {
+  Display* x = nullptr;
+  ::Window to = 0;
+  HWND owner = nullptr;
+  HMENU menu = nullptr;
+  UINT id = 0;  // the item looked at
+  int inked = -1;
+};
+PictureScript g_picture;
+
+void LookAtPictureColumn(HWND, UINT, UINT_PTR, DWORD) {
+  PictureScript& s = g_picture;
+  if (s.inked >= 0) return;
+  // The pop-up: a shown top-level tool window of the frame's thread.
+  HWND popup = nullptr;
+  for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr && popup == nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
+    if (::IsWindowVisible(w) && (::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
+        (::GetWindowLongW(w, GWL_STYLE) & WS_POPUP) && ::GetWindow(w, GW_OWNER) != nullptr)
+      popup = w;
+  if (popup == nullptr) return;
+  int top = 0;
+  for (int i = 0; i < ::GetMenuItemCount(s.menu); ++i) {
+    if (::GetMenuItemID(s.menu, i) == s.id) break;
+    top += (::GetMenuState(s.menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) ? int(MENU_SEPARATOR_HEIGHT)
+                                                                         : int(MENU_ITEM_HEIGHT);
+  }
+  RECT frame, client{0, 0, 0, 0};
+  ::GetWindowRect(popup, &frame);
+  ::MapWindowPoints(popup, nullptr, reinterpret_cast<POINT*>(&client), 1);
+  const int ox = client.left - frame.left, oy = client.top - frame.top;
+  const COLORREF face = GetSysColor(COLOR_MENU);
+  int inked = 0;
+  for (int y = top + 2; y < top + int(MENU_ITEM_HEIGHT) - 2; ++y)
+    for (int x = 2; x < 18; ++x) {
+      const COLORREF p = GetDisplayedPixel(popup, ox + x, oy + y);
+      if (p == CLR_INVALID) return;  // not drawn yet
+      if (p != face) ++inked;
+    }
+  s.inked = inked;
+  wintest::SendXKey(s.x, s.to, XK_Escape);
+}
+
+TEST_F(OptimizerBars, MenuItemsShowTheirCommandsPictures) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  XConnection connection(display);
+  Display* x = connection.x;
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(Open());
+  CCommandMgr* manager = Window().GetCommands();
+  const UINT fullId = manager->GetWindowsId(Window().FindCommand(FCC("FULL")));
+  CCustomMenuBar& bar = Window().GetMenuBar();
+  HMENU main = Window().GetMainMenu()->m_hMenu;
+  int index = -1;
+  for (int i = 0; i < ::GetMenuItemCount(main) && index < 0; ++i) {
+    HMENU sub = ::GetSubMenu(main, i);
+    for (int k = 0; sub != nullptr && k < ::GetMenuItemCount(sub); ++k)
+      if (::GetMenuItemID(sub, k) == fullId) index = i;
+  }
+  ASSERT_GE(index, 0) << "Full Screen is in a menu of the bar";
+  const ::Window xTop = XWindowOfTop(x);
+  ASSERT_NE(xTop, 0u);
+  g_picture = PictureScript{x, xTop, top, ::GetSubMenu(main, index), fullId, -1};
+  ::SetTimer(top, 7303, 50, &LookAtPictureColumn);
+  const RECT item = InTop(bar.m_hWnd, bar.GetItemRect(index));
+  ASSERT_TRUE(SendDisplayClick(top, (item.left + item.right) / 2, (item.top + item.bottom) / 2));
+  EXPECT_TRUE(LoopUntil([&] { return g_picture.inked >= 0; })) << "the menu did not open";
+  ::KillTimer(top, 7303);
+  EXPECT_GT(g_picture.inked, 20) << "the picture column of Full Screen is empty";
 }
 
 }  // namespace
