@@ -113,6 +113,17 @@ class OptimizerBars : public frontendtest::ScratchProduct {
   }
 
   CFileNameSpec file;
+  // The index of the menu of the menu bar that holds a command's item, -1
+  // when none does.
+  int BarMenuHolding(UINT windowsId) {
+    HMENU main = Window().GetMainMenu()->m_hMenu;
+    for (int i = 0; i < ::GetMenuItemCount(main); ++i) {
+      HMENU sub = ::GetSubMenu(main, i);
+      for (int k = 0; sub != nullptr && k < ::GetMenuItemCount(sub); ++k)
+        if (::GetMenuItemID(sub, k) == windowsId) return i;
+    }
+    return -1;
+  }
   // The X window the server knows the window by, 0 when it is not mapped.
   ::Window XWindowOfTop(Display* x) {
     wchar_t title[256] = {};
@@ -351,12 +362,7 @@ TEST_F(OptimizerBars, TheRenderMenuOfTheMenuBarOpensAndItsItemsRun) {
   // The View menu of the menu bar holds the command's entry.
   CCustomMenuBar& bar = Window().GetMenuBar();
   HMENU main = Window().GetMainMenu()->m_hMenu;
-  int viewIndex = -1;
-  for (int i = 0; i < ::GetMenuItemCount(main) && viewIndex < 0; ++i) {
-    HMENU sub = ::GetSubMenu(main, i);
-    for (int k = 0; sub != nullptr && k < ::GetMenuItemCount(sub); ++k)
-      if (::GetMenuItemID(sub, k) == manager->GetWindowsId(render)) viewIndex = i;
-  }
+  const int viewIndex = BarMenuHolding(manager->GetWindowsId(render));
   ASSERT_GE(viewIndex, 0);
   const ::Window xTop = XWindowOfTop(x);
   ASSERT_NE(xTop, 0u);
@@ -505,12 +511,7 @@ TEST_F(OptimizerBars, MenuItemsShowTheirCommandsPictures) {
   const UINT fullId = manager->GetWindowsId(Window().FindCommand(FCC("FULL")));
   CCustomMenuBar& bar = Window().GetMenuBar();
   HMENU main = Window().GetMainMenu()->m_hMenu;
-  int index = -1;
-  for (int i = 0; i < ::GetMenuItemCount(main) && index < 0; ++i) {
-    HMENU sub = ::GetSubMenu(main, i);
-    for (int k = 0; sub != nullptr && k < ::GetMenuItemCount(sub); ++k)
-      if (::GetMenuItemID(sub, k) == fullId) index = i;
-  }
+  const int index = BarMenuHolding(fullId);
   ASSERT_GE(index, 0) << "Full Screen is in a menu of the bar";
   const ::Window xTop = XWindowOfTop(x);
   ASSERT_NE(xTop, 0u);
