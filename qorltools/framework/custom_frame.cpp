@@ -9,7 +9,9 @@
 #include "platform/mfc/wnd.h"
 #include "qorltools/framework/visual_manager.h"
 #include "qorltools/framework/window_helpers.h"
+#include "platform/win32/launcher_entry.h"
 #include "qorltools/services/app_profile.h"
+#include "qorltools/services/taskbar_scroller.h"
 
 namespace {
 
@@ -445,9 +447,44 @@ void CCustomFrameWnd::DoCommandUpdate() {
   SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, TRUE, TRUE);
 }
 
+namespace {
+
+// The taskbar button of the program's frames: the desktop's entry of the
+// program, one for all its frames.
+class CLauncherProgress : public ITaskbarProgress {
+ public:
+  void SetProgressValue(CWnd*, unsigned long long completed, unsigned long long total) override {
+    SetLauncherProgress(total != 0 ? double(completed) / double(total) : 0.0, true);
+  }
+  void SetProgressState(CWnd*, TBPFLAG state) override {
+    if (state == TBPF_NOPROGRESS) SetLauncherProgress(0.0, false);
+    else if (state == TBPF_INDETERMINATE) SetLauncherProgress(0.0, true);
+  }
+};
+
+// A window's frame for the taskbar progress: the first custom frame at or
+// above it (the thread's main window for none).
+bool FrameOfTaskbar(CWnd* window, CWnd*& frame, ITaskbarProgress*& button) {
+  static CLauncherProgress launcher;
+  frame = nullptr;
+  for (CWnd* w = window != nullptr ? window : AfxGetMainWnd(); w != nullptr && frame == nullptr; w = w->GetParent())
+    if (dynamic_cast<CCustomFrameWnd*>(w) != nullptr) frame = w;
+  if (frame == nullptr && window != nullptr) {
+    // A progress window is a top-level window owned by its frame.
+    for (CWnd* w = window->GetOwner(); w != nullptr && frame == nullptr; w = w->GetParent())
+      if (dynamic_cast<CCustomFrameWnd*>(w) != nullptr) frame = w;
+  }
+  button = frame != nullptr ? &launcher : nullptr;
+  return frame != nullptr;
+}
+
+}  // namespace
+
 LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
+      // Progress windows reach the taskbar through the frames.
+      SetTaskbarFrameHook(&FrameOfTaskbar);
       // Docking is on before the client is made: panes made with the
       // client dock at once, beside the view rather than under it.
       if (CDockingManager* docking = CDockingManager::ForFrame(this)) {

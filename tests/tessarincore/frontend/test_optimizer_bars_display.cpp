@@ -4,7 +4,14 @@
 // states, and leaving full screen gives every bar and pane back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +31,8 @@
 #include "platform/mfc/cmd_target.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/launcher_entry.h"
+#include "qorltools/services/taskbar_scroller.h"
 #include "platform/win32/menus.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/optimizer_session.h"
@@ -522,6 +531,91 @@ TEST_F(OptimizerBars, MenuItemsShowTheirCommandsPictures) {
   EXPECT_TRUE(LoopUntil([&] { return g_picture.inked >= 0; })) << "the menu did not open";
   ::KillTimer(top, 7303);
   EXPECT_GT(g_picture.inked, 20) << "the picture column of Full Screen is empty";
+}
+
+
+// A private session bus and a monitor of the launcher-entry signals on it,
+// both stopped with the object.
+class PrivateBus {
+ public:
+  explicit PrivateBus(const std::string& folder) : socket_(folder + "/bus"), log_(folder + "/monitor.log") {
+    address_ = "unix:path=" + socket_;
+    daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--address=" + address_}, "/dev/null");
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!std::filesystem::exists(socket_)) return;
+    monitor_ = Spawn({"dbus-monitor", "--address", address_, "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+                     log_);
+    // Listening once it has reported its own connection.
+    for (int i = 0; i < 500 && Log().find("NameAcquired") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~PrivateBus() {
+    for (pid_t pid : {monitor_, daemon_})
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+  }
+  bool ready() const { return Log().find("NameAcquired") != std::string::npos; }
+  const std::string& address() const { return address_; }
+  std::string Log() const { return frontendtest::ReadBytes(log_); }
+
+ private:
+  static pid_t Spawn(std::vector<std::string> args, const std::string& out) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) dup2(fd, 1);
+      const int quiet = open("/dev/null", O_WRONLY);  // the daemon's notes are not the test's
+      if (quiet >= 0) dup2(quiet, 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  std::string socket_, log_, address_;
+  pid_t daemon_ = -1, monitor_ = -1;
+};
+
+TEST_F(OptimizerBars, ProgressReachesTheDesktopsTaskBarOverTheSessionBus) {
+  // Without a session bus the progress is dropped without a word.
+  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string before = saved != nullptr ? saved : "";
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  auto* scene = new C3DScene;
+  opttest::AddObject(*scene, opttest::Grid(4));
+  file = CFileNameSpec(frontendtest::Wide(m_root + "/grid.3dif"), 0);
+  info = InitOptimizer(scene, file, nullptr, 0);
+  ASSERT_NE(info, nullptr);
+  TaskbarScroller(TASKBAR_SCROLLER_SET_VALUE, FCC("TEST"), 10, 100, &Window());
+  TaskbarScroller(TASKBAR_SCROLLER_END, FCC("TEST"), 0, 0, &Window());
+
+  PrivateBus bus(m_root);
+  if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon or dbus-monitor";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  // A progress window's report on the window: the program's entry shows 40 %.
+  TaskbarScroller(TASKBAR_SCROLLER_SET_VALUE, FCC("TEST"), 40, 100, &Window());
+  const auto seen = [&](const char* text) {
+    for (int i = 0; i < 500; ++i) {
+      if (bus.Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen("double 0.4")) << bus.Log();
+  EXPECT_NE(bus.Log().find("com.canonical.Unity.LauncherEntry; member=Update"), std::string::npos) << bus.Log();
+  EXPECT_NE(bus.Log().find(LauncherEntryUri()), std::string::npos) << bus.Log();
+  EXPECT_NE(bus.Log().find("boolean true"), std::string::npos) << bus.Log();
+  // Its end hides the entry's progress.
+  TaskbarScroller(TASKBAR_SCROLLER_END, FCC("TEST"), 0, 0, &Window());
+  EXPECT_TRUE(seen("boolean false")) << bus.Log();
+  if (saved != nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
+  else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace
