@@ -80,7 +80,9 @@ int CCustomToolbar::InitToolbar(CWnd* parent, unsigned int id, int largeIcons, c
   CWnd::SetOwner(parent);
   // The toolbar answers its own notifications; clicks go on to the owner.
   CToolBarCtrl::SetOwner(this);
-  SetExtendedStyle(GetExtendedStyle() | TBSTYLE_EX_DRAWDDARROWS);
+  // Split buttons show their arrow part; buttons that only open their
+  // menu, the corner triangle.
+  SetExtendedStyle(GetExtendedStyle() | TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_CORNERMARKS);
   SetTimer(TOOLBAR_LAYOUT_TIMER, TOOLBAR_LAYOUT_PERIOD);
   m_tooltip.Create(this, 1);
   InitImageList();

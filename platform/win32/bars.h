@@ -96,6 +96,10 @@ inline constexpr DWORD TBSTYLE_EX_DRAWDDARROWS = 0x0001;
 inline constexpr DWORD TBSTYLE_EX_MIXEDBUTTONS = 0x0008;
 inline constexpr DWORD TBSTYLE_EX_HIDECLIPPEDBUTTONS = 0x0010;
 inline constexpr DWORD TBSTYLE_EX_DOUBLEBUFFER = 0x0080;
+// The layer's own: a button that opens its menu wherever clicked
+// (BTNS_WHOLEDROPDOWN) is marked by a small triangle in its bottom-right
+// corner instead of an arrow beside it.
+inline constexpr DWORD TBSTYLE_EX_CORNERMARKS = 0x10000000;
 inline constexpr BYTE TBSTATE_CHECKED = 0x01;
 inline constexpr BYTE TBSTATE_PRESSED = 0x02;
 inline constexpr BYTE TBSTATE_ENABLED = 0x04;

@@ -62,7 +62,11 @@ LRESULT Notify(HWND hwnd, Toolbar* t, NMHDR* header, UINT code) {
 }
 
 bool IsSeparator(const Button& b) { return (b.style & BTNS_SEP) != 0; }
+bool CornerMark(const Toolbar* t, const Button& b) {
+  return (b.style & BTNS_WHOLEDROPDOWN) && (t->exStyle & TBSTYLE_EX_CORNERMARKS);
+}
 bool HasArrow(const Toolbar* t, const Button& b) {
+  if (CornerMark(t, b)) return false;
   return (b.style & BTNS_WHOLEDROPDOWN) || ((b.style & BTNS_DROPDOWN) && (t->exStyle & TBSTYLE_EX_DRAWDDARROWS));
 }
 
@@ -350,6 +354,16 @@ void PaintButton(HWND hwnd, Toolbar* t, HDC dc, int index, RECT r) {
     } else {
       DrawListImage(list, b.image, dc, image);
     }
+  }
+  if (CornerMark(t, b) && enabled) {
+    const POINT corner[3] = {{r.right - 1, r.bottom - 1}, {r.right - 8, r.bottom - 1}, {r.right - 1, r.bottom - 8}};
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+    Polygon(dc, corner, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
   }
   if (!text.empty()) {
     RECT tr = content;

@@ -188,6 +188,15 @@ TEST_F(OptimizerBars, ButtonsShowTheirPicturesAndADisabledOneIsGreyAndInert) {
       if (!bar->GetButton(i, &b) || (b.fsStyle & BTNS_SEP) || (b.fsState & TBSTATE_HIDDEN)) continue;
       RECT r{};
       bar->GetItemRect(i, &r);
+      if (b.fsStyle & BTNS_WHOLEDROPDOWN) {
+        // A button that only opens its menu has the triangle in its corner.
+        const RECT whole = InTop(bar->m_hWnd, r);
+        COLORREF corner = CLR_INVALID;
+        EXPECT_TRUE(LoopUntil([&] {
+          corner = GetDisplayedPixel(top, whole.right - 3, whole.bottom - 3);
+          return corner == RGB(192, 192, 192) || corner == RGB(128, 128, 128);
+        })) << "button " << b.idCommand << ": " << std::hex << corner;
+      }
       if (b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN)) r.right -= kToolbarArrowWidth - 4;
       ::InflateRect(&r, -3, -3);
       const RECT shown = InTop(bar->m_hWnd, r);
