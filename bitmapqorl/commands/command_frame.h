@@ -112,7 +112,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // Refreshes the command user interface (menus, toolbars).
   virtual void DoCommandUpdate() { CCustomFrameWnd::DoCommandUpdate(); }
   // The document's modified mark.
-  virtual void SetModifiedFlag(bool modified) { SetFlag(CFRAME_MODIFIED, modified); }
+  virtual void SetModifiedFlag(bool modified) { CCustomFrameWnd::SetModifiedFlag(modified ? 1 : 0); }
   virtual bool IsModified() const { return IsFlagSet(CFRAME_MODIFIED); }
   unsigned int GetFrameState() const { return m_state; }
   unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
@@ -131,7 +131,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual void ShowStatusBar(bool show);
   virtual bool IsStatusBarShown() const;
   // The program's picture ids (the about box's for 1); 0 here.
-  virtual unsigned int GetProductResourceID(int) const { return 0; }
+  unsigned int GetProductResourceID(int) const override { return 0; }
   virtual void PrepareForHelp() {}
 
   // --- hooks of the commands and the manager ---

@@ -562,6 +562,25 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
+void CCustomFrameWnd::SetModifiedFlag(int modified) {
+  SetFlag(CFRAME_MODIFIED, modified != 0);
+  if (CDocument* document = GetActiveDocument()) document->SetModifiedFlag(modified != 0 ? TRUE : FALSE);
+}
+
+int CCustomFrameWnd::GetModifiedFlag() {
+  if (CDocument* document = GetActiveDocument()) SetFlag(CFRAME_MODIFIED, document->IsModified() != FALSE);
+  return IsFlagSet(CFRAME_MODIFIED) ? 1 : 0;
+}
+
+void CCustomFrameWnd::UpdateModifiedFlag(int toDocument) {
+  CDocument* document = GetActiveDocument();
+  if (document == nullptr) return;
+  if (toDocument != 0)
+    document->SetModifiedFlag(IsFlagSet(CFRAME_MODIFIED) ? TRUE : FALSE);
+  else
+    SetFlag(CFRAME_MODIFIED, document->IsModified() != FALSE);
+}
+
 bool CCustomFrameWnd::OpenMenuFromKey(const MSG* msg) {
   if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || m_menuBar.m_hWnd == nullptr ||
       !m_menuBar.IsWindowVisible() || m_menuBar.GetMenu() == nullptr || ::GetKeyState(VK_CONTROL) < 0)
