@@ -2,6 +2,7 @@
 // frame's command list.
 #include <initializer_list>
 
+#include "3dqorl/resources/command_pictures_3d.h"
 #include "3dqorl/viewer3d/anim_commands.h"
 #include "3dqorl/viewer3d/delete_node_command.h"
 #include "3dqorl/viewer3d/display_commands.h"
@@ -19,7 +20,8 @@
 #include "3dqorl/viewer3d/visit_commands.h"
 
 void C3DFrameViewer::AddCommands() {
-  const auto add = [this](CQorlCommand* command) { AddOwnedCommand(command, nullptr); };
+  // The viewer's commands take their pictures from the viewer's picture set.
+  const auto add = [this](CQorlCommand* command) { AddOwnedCommand(command, Command3DPictures()); };
   const auto steps = [&](std::initializer_list<unsigned int> ids) {
     for (unsigned int id : ids) add(new C3DCameraStepCommand(id));
   };

@@ -135,6 +135,9 @@ BOOL CCommandFrameWnd::PreTranslateMessage(MSG* msg) {
     if (entry.callback != nullptr && entry.callback(this, msg, entry.data) != 0) return TRUE;
     if (i < m_callbacks.size() && m_callbacks[i].callback == entry.callback && m_callbacks[i].data == entry.data) ++i;
   }
+  // F10 is the menu bar's before any command sees it; Alt with a letter
+  // only when no command's shortcut takes it.
+  if (msg != nullptr && msg->wParam == VK_F10 && OpenMenuFromKey(msg)) return TRUE;
   if (ProcessKeyMsg(msg)) return TRUE;
   return CCustomFrameWnd::PreTranslateMessage(msg);
 }
@@ -596,12 +599,16 @@ LRESULT CCommandFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       m_menuLoop = 1;
       break;
     case WM_INITMENUPOPUP:
-      if (m_menuLoop != 0 && dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(HMENU(wParam))) != nullptr &&
-          !CCustomMenu::IsMenuUpdateLocked())
+      if (auto* menu = dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(HMENU(wParam)));
+          menu != nullptr && !CCustomMenu::IsMenuUpdateLocked()) {
+        // The commands build their pop-ups before the items are brought up
+        // to date; what they built is released when the loop ends.
+        m_commands.OnInitMenuPopup(menu);
         m_state |= CMDFRAME_POPUP_PREPARED;
+      }
       break;
     case WM_EXITMENULOOP:
-      if (m_menuLoop != 0) {
+      if (m_menuLoop != 0 || (m_state & CMDFRAME_POPUP_PREPARED)) {
         const LRESULT result = CCustomFrameWnd::WindowProc(message, wParam, lParam);
         m_menuLoop = 0;
         if (m_state & CMDFRAME_POPUP_PREPARED) {

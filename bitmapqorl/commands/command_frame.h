@@ -17,6 +17,7 @@
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/commands/command_plugins.h"
 #include "bitmapqorl/commands/command_view.h"
+#include "bitmapqorl/commands/toolbar_group.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -24,7 +25,6 @@
 class CCustomData;
 class CCommandStatusBar;
 class CCustomToolbar;
-class CTransparentToolbar;
 class CQorlCommand;
 
 // What the frame answers to IsActiveCommand.
@@ -113,7 +113,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // Refreshes the command user interface (menus, toolbars).
   virtual void DoCommandUpdate() { CCustomFrameWnd::DoCommandUpdate(); }
   // The document's modified mark.
-  virtual void SetModifiedFlag(bool modified) { SetFlag(CFRAME_MODIFIED, modified); }
+  virtual void SetModifiedFlag(bool modified) { CCustomFrameWnd::SetModifiedFlag(modified ? 1 : 0); }
   virtual bool IsModified() const { return IsFlagSet(CFRAME_MODIFIED); }
   unsigned int GetFrameState() const { return m_state; }
   unsigned int GetFullScreenCommand() const { return m_fullScreenCommand; }
@@ -122,7 +122,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   // The floating toolbar of full-screen mode, holding the full-screen
   // command and shown at the point; null without that command. The caller
   // owns it.
-  virtual CTransparentToolbar* InitFullscreenToolbar(const CPoint& point);
+  CTransparentToolbar* InitFullscreenToolbar(const CPoint& point) override;
 
   // --- bars, as the window commands reach them (the panels are the
   // framework frame's) ---
@@ -132,7 +132,7 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual void ShowStatusBar(bool show);
   virtual bool IsStatusBarShown() const;
   // The program's picture ids (the about box's for 1); 0 here.
-  virtual unsigned int GetProductResourceID(int) const { return 0; }
+  unsigned int GetProductResourceID(int) const override { return 0; }
   virtual void PrepareForHelp() {}
 
   // --- hooks of the commands and the manager ---

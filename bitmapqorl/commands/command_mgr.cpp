@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "bitmapqorl/commands/command_frame.h"
+#include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "platform/mfc/menu.h"
@@ -178,12 +179,15 @@ void CCommandMgr::RemoveCommands() {
     m_stack.pop_back();
     if (!m_stack.empty()) m_stack.back().command->GetFocus(0, closing, CMD_CANCELLED);
   }
+  // Each window id goes back, and the menus forget the command's picture
+  // (compacting the image lists after the last).
   unsigned int pos = m_byWindowId.GetFirst();
   while (pos != kHashEndPosition) {
     unsigned int id = 0;
     CQorlCommand* command = nullptr;
     m_byWindowId.GetNext(pos, id, command);
     RemoveGlobalCommandID(id, lowestCommandID);
+    CCustomMenu::RemoveItemBitmap(id, pos == kHashEndPosition);
   }
   m_commands.clear();
   m_byName.Free();
@@ -850,4 +854,42 @@ void CCommandMgr::OnExitMenuPopup() {
     if (!m_byWindowId.IsFound(id)) RemoveGlobalCommandID(id, lowestPopupID);
   }
   m_popupIds.Free();
+  m_popupMenus.Free();
+}
+
+void CCommandMgr::OnInitMenuPopup(CMenu* menu) {
+  if (menu == nullptr || menu->m_hMenu == nullptr) return;
+  // A command may turn its item into a sub-menu: the count is read anew.
+  for (int position = 0; position < menu->GetMenuItemCount(); ++position) {
+    if (CMenu* sub = menu->GetSubMenu(position)) {
+      if (dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(sub->m_hMenu)) != nullptr)
+        OnInitMenuPopup(CMenu::FromHandlePermanent(sub->m_hMenu));
+      continue;
+    }
+    CQorlCommand* command = GetWindowsCommand(menu->GetMenuItemID(position), false);
+    if (command == nullptr || !IsEnabled(command) || m_popupMenus.IsFound(command)) continue;
+    UpdateState(command);
+    auto* parent = dynamic_cast<CCustomMenu*>(menu);
+    if (!command->GetState(CS_POPUP) || parent == nullptr) continue;
+    CCustomMenu* built = command->OnPopupMenu(parent, unsigned(position));
+    if (built == nullptr) continue;
+    built->SetLargeMenu(parent->IsLargeMenu());
+    CMenu* remembered = built;
+    if (built->GetMenuItemCount() > 0) {
+      if (CMenu* first = built->GetSubMenu(0)) remembered = first;
+    }
+    m_popupMenus.Insert(command, remembered);
+    AddPopupCmdID(built, command);
+  }
+}
+
+CMenu* CCommandMgr::GetPopupMenu(CQorlCommand* command) const {
+  CMenu* menu = nullptr;
+  return m_popupMenus.Find(command, menu) ? menu : nullptr;
+}
+
+void CCommandMgr::ShowToolbarMenu(CQorlCommand* command) {
+  const unsigned int id = GetWindowsId(command);
+  if (id == 0 || m_frame == nullptr) return;
+  if (CCustomToolbar* toolbar = m_frame->GetCommandToolbar(command)) toolbar->OpenPopup(id, 1);
 }

@@ -216,8 +216,16 @@ class CCommandMgr {
   unsigned int GetPopupCmdState(unsigned int id);
   bool GetPopupCmdHelp(unsigned int id, HelpInfo type, CXTString<wchar_t>& text);
   // The menu closed: its item ids go back, except those that are also
-  // commands' window ids.
+  // commands' window ids; the popups built for it are forgotten.
   void OnExitMenuPopup();
+  // A menu is about to open: every enabled CS_POPUP command among its items
+  // (and those of its framework sub-menus) builds its popup in it, once per
+  // menu loop; the items of what it built route back to it.
+  void OnInitMenuPopup(CMenu* menu);
+  // The menu built for a command in the current menu loop; null when none.
+  CMenu* GetPopupMenu(CQorlCommand* command) const;
+  // Opens the drop-down of the command's toolbar button, when it is on one.
+  void ShowToolbarMenu(CQorlCommand* command);
 
  protected:
   static unsigned int GetGlobalCommandID(unsigned int start);
@@ -267,6 +275,7 @@ class CCommandMgr {
   CHashMap<CQorlCommand*, CQorlCommand*, unsigned int> m_windowIdOf{23};
   CHashMap<CCommandAccess, const CCommandAccess&, ShortcutTarget> m_shortcuts{23};
   CHashMap<unsigned int, unsigned int, CQorlCommand*> m_popupIds{23};
+  CHashMap<CQorlCommand*, CQorlCommand*, CMenu*> m_popupMenus{23};
   std::vector<TimerCommandInfo> m_timers;
   CUndoCommand m_undo;
   std::vector<StackEntry> m_stack;

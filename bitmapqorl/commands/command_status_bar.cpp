@@ -44,6 +44,11 @@ String HelpOf(CQorlCommand* command, HelpInfo kind) {
 CCommandStatusBar::CCommandStatusBar(unsigned int flags) : m_flags(flags) {}
 
 CCommandStatusBar::~CCommandStatusBar() {
+  if (m_dropTarget != nullptr) {
+    m_dropTarget->Revoke();
+    delete m_dropTarget;
+    m_dropTarget = nullptr;
+  }
   if (m_hWnd != nullptr) DestroyWindow();
 }
 
@@ -72,6 +77,10 @@ bool CCommandStatusBar::Init(CCommandFrameWnd* frame) {
     m_lineHeight = int(metrics.tmHeight);
   }
   if (m_flags & SBF_TWO_LINES) m_lineHeight *= 2;
+  if (m_flags & SBF_DROP_FILES) {
+    m_dropTarget = new CCommandStatusBarDropTarget(this);
+    m_dropTarget->Register(this);
+  }
   if (m_flags & SBF_TOOLTIPS) {
     m_tooltip.Create(this, 0);
     m_tooltip.SetDelayTime(500);
@@ -439,4 +448,36 @@ LRESULT CCommandStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       break;
   }
   return CStatusBarCtrl::WindowProc(message, wParam, lParam);
+}
+
+// --- dropped files -------------------------------------------------------------------
+
+DROPEFFECT CCommandStatusBarDropTarget::OnDragEnter(CWnd* window, COleDataObject* data, DWORD keyState, CPoint point) {
+  m_bar->TwoStateSwitch(SBF_MOUSE_OVER_BAR, CCommandStatusBar::LSM_KEEP);
+  return CFileDropTarget::OnDragEnter(window, data, keyState, point);
+}
+
+void CCommandStatusBarDropTarget::OnDragLeave(CWnd* window) {
+  m_bar->TwoStateSwitch(SBF_HELP_BAR, CCommandStatusBar::LSM_KEEP);
+  CFileDropTarget::OnDragLeave(window);
+}
+
+int CCommandStatusBarDropTarget::DropFiles(CWnd*, CShellPathArray& paths, DROPEFFECT& effect, CPoint& point) {
+  m_bar->UpdateOnMouseOverItem(point, true);
+  const int item = m_bar->GetMouseOverItem();
+  if (item < 0) return 0;
+  unsigned long shown = effect;
+  const bool taken = m_bar->OnDropFiles(item, paths, shown, point);
+  effect = DROPEFFECT(shown);
+  return taken ? 1 : 0;
+}
+
+BOOL CCommandStatusBarDropTarget::CanDrop(CWnd*, unsigned int dropTypes, DROPEFFECT& effect, CPoint& point) {
+  m_bar->UpdateOnMouseOverItem(point, true);
+  const int item = m_bar->GetMouseOverItem();
+  if ((dropTypes & 0x1) == 0 || item < 0) return FALSE;
+  unsigned long shown = effect;
+  const bool can = m_bar->CanDropFiles(item, shown, point);
+  effect = DROPEFFECT(shown);
+  return can ? TRUE : FALSE;
 }

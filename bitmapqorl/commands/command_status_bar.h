@@ -15,6 +15,8 @@
 
 #include "bitmapqorl/commands/command_id.h"
 #include "platform/mfc/bar_classes.h"
+#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/file_drop_target.h"
 #include "qorltools/controls/custom_tooltip.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -53,7 +55,26 @@ inline constexpr UINT_PTR STATUSBAR_MOUSE_TIMER = 478;
 inline constexpr UINT STATUSBAR_MOUSE_PERIOD = 200;
 inline constexpr int STATUSBAR_HOLD_TICKS = 10;
 
+class CCommandStatusBar;
+
+// The file drop target of a command status bar with SBF_DROP_FILES: files
+// dragged over one of its items are offered to the bar for that item.
+class CCommandStatusBarDropTarget : public CFileDropTarget {
+ public:
+  explicit CCommandStatusBarDropTarget(CCommandStatusBar* bar) : m_bar(bar) {}
+  // Entering shows the bar's mouse-over layout, leaving its help layout.
+  DROPEFFECT OnDragEnter(CWnd* window, COleDataObject* data, DWORD keyState, CPoint point) override;
+  void OnDragLeave(CWnd* window) override;
+  int DropFiles(CWnd* window, CShellPathArray& paths, DROPEFFECT& effect, CPoint& point) override;
+  BOOL CanDrop(CWnd* window, unsigned int dropTypes, DROPEFFECT& effect, CPoint& point) override;
+
+ private:
+  CCommandStatusBar* m_bar;
+};
+
 class CCommandStatusBar : public CStatusBarCtrl {
+  friend class CCommandStatusBarDropTarget;
+
  public:
   enum LockStateMode : int { LSM_KEEP = 0, LSM_LOCK = 1, LSM_UNLOCK = 2 };
 
@@ -116,6 +137,11 @@ class CCommandStatusBar : public CStatusBarCtrl {
   virtual void OnMouseOverItemChanged(int, bool) {}
   virtual bool OnFirstTimeMouseOver(bool) const { return true; }
   virtual bool OnItemClick(int, const CPoint&) { return false; }
+  // Files dropped on an item (SBF_DROP_FILES); true when the bar took them.
+  virtual bool OnDropFiles(int, CShellPathArray&, unsigned long&, CPoint&) { return false; }
+  // Whether files may be dropped on an item, with the effect to show.
+  virtual bool CanDropFiles(int, unsigned long&, CPoint&) { return false; }
+  CCommandStatusBarDropTarget* GetDropTarget() const { return m_dropTarget; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -127,6 +153,7 @@ class CCommandStatusBar : public CStatusBarCtrl {
   void PlaceInParent();
 
  private:
+  CCommandStatusBarDropTarget* m_dropTarget = nullptr;
   struct Pane {
     unsigned int id = 0;
     unsigned int style = SBPS_NORMAL;

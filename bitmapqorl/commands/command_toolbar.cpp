@@ -80,7 +80,9 @@ int CCustomToolbar::InitToolbar(CWnd* parent, unsigned int id, int largeIcons, c
   CWnd::SetOwner(parent);
   // The toolbar answers its own notifications; clicks go on to the owner.
   CToolBarCtrl::SetOwner(this);
-  SetExtendedStyle(GetExtendedStyle() | TBSTYLE_EX_DRAWDDARROWS);
+  // Split buttons show their arrow part; buttons that only open their
+  // menu, the corner triangle.
+  SetExtendedStyle(GetExtendedStyle() | TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_CORNERMARKS);
   SetTimer(TOOLBAR_LAYOUT_TIMER, TOOLBAR_LAYOUT_PERIOD);
   m_tooltip.Create(this, 1);
   InitImageList();
@@ -123,6 +125,7 @@ void CCustomToolbar::InitImageList() {
   // Buttons that are not hot show the desaturated look.
   SetImageList(&m_cold);
   SetHotImageList(&m_normal);
+  SetDisabledImageAlpha(40);
   SetBitmapSize(icon);
   SetButtonSize(CSize(icon.cx + kButtonMargin, icon.cy + kButtonMargin));
 }
@@ -213,10 +216,23 @@ int CCustomToolbar::AddBitmapToToolbar(CBitmap& strip) {
 
 // --- buttons -------------------------------------------------------------------------
 
-CCommandMgr* CCustomToolbar::Manager() const {
+CWnd* CCustomToolbar::GetCommandFrame() const {
   for (CWnd* w = m_parent; w != nullptr; w = w->GetParent())
-    if (auto* frame = dynamic_cast<CCommandFrameWnd*>(w)) return frame->GetCommands();
+    if (dynamic_cast<CCommandFrameWnd*>(w) != nullptr) return w;
+  // A floating toolbar is owned by its frame.
+  for (CWnd* w = m_parent != nullptr ? m_parent->GetOwner() : nullptr; w != nullptr; w = w->GetParent())
+    if (dynamic_cast<CCommandFrameWnd*>(w) != nullptr) return w;
   return nullptr;
+}
+
+CCommandMgr* CCustomToolbar::Manager() const {
+  auto* frame = dynamic_cast<CCommandFrameWnd*>(GetCommandFrame());
+  return frame != nullptr ? frame->GetCommands() : nullptr;
+}
+
+bool CCustomToolbar::DisablesWithoutHandler(UINT id) const {
+  const int record = GetRecordIndex(id);
+  return record >= 0 && m_infos[record].type == ToolbarButtonInfo::BUTTON_COMMAND;
 }
 
 int CCustomToolbar::SectionIndex(int section) {
@@ -503,10 +519,23 @@ LRESULT CCustomToolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       HandleMouseMove(lParam);
       break;
+    case WM_IDLEUPDATECMDUI:
+      if (IsWindowVisible()) OnUpdateCmdUI(GetCommandFrame(), BOOL(wParam));
+      return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header != nullptr && header->hwndFrom == m_hWnd) {
         if (header->code == TBN_DROPDOWN) return HandleDropDown(reinterpret_cast<const NMTOOLBARW*>(lParam));
+        if (header->code == NM_RCLICK) {
+          // A right click on a button whose command has a menu opens it.
+          const auto* mouse = reinterpret_cast<const NMMOUSE*>(lParam);
+          const unsigned int id = unsigned(mouse->dwItemSpec);
+          if (mouse->dwItemSpec != DWORD_PTR(-1) && GetCommandMenu(id) != nullptr && IsButtonEnabled(int(id))) {
+            OpenPopup(id, 0);
+            return 1;
+          }
+          return 0;
+        }
         return 0;
       }
       break;

@@ -114,6 +114,8 @@ class CCustomToolbar : public CToolBarCtrl {
   bool IsPopupOpen() const { return m_popupOpen; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The command frame the toolbar serves, null when none.
+  CWnd* GetCommandFrame() const;
 
  protected:
   ToolbarButtonInfo* NewButtonInfo(int& index);
@@ -136,6 +138,11 @@ class CCustomToolbar : public CToolBarCtrl {
   void LayoutNow();
   virtual void OnLayoutTimer();
   CCommandMgr* Manager() const;
+  // The idle update: command buttons follow their commands' states
+  // (enabled, checked, the current command pressed) as the frame answers
+  // them, and a command button nobody answers is disabled; other buttons
+  // ask the frame too and stay as they are when it has no answer.
+  bool DisablesWithoutHandler(UINT id) const override;
 
  private:
   void HandleMouseMove(LPARAM lParam);

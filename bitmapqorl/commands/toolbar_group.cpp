@@ -1,5 +1,7 @@
 #include "bitmapqorl/commands/toolbar_group.h"
 
+#include "platform/win32/gdi.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -66,13 +68,20 @@ DWORD Ticks() { return DWORD(LayerTickCount()); }
 
 IMPLEMENT_DYNCREATE(CTransparentToolbar, CCustomToolbar)
 
+void CNoCaptionPaneFrameWnd::SetLayeredAlpha(BYTE alpha) {
+  m_alpha = alpha;
+  if (m_hWnd != nullptr) ::SetLayeredWindowAttributes(m_hWnd, 0, alpha, LWA_ALPHA);
+}
+
 CTransparentToolbar::CTransparentToolbar() : CCustomToolbar(true) {
   SetCreationFlag(int(WS_VISIBLE | TOOLBAR_SIZE_DYNAMIC), false);
 }
 
 CTransparentToolbar::~CTransparentToolbar() {
   if (m_hWnd != nullptr) DestroyWindow();
-  if (m_floatFrame != nullptr && m_floatFrame->m_hWnd != nullptr) m_floatFrame->DestroyWindow();
+  // The frame may have gone already with the window that owned it (it
+  // deletes itself then): it is reached through its handle.
+  if (m_floatFrameWnd != nullptr && ::IsWindow(m_floatFrameWnd)) ::DestroyWindow(m_floatFrameWnd);
 }
 
 int CTransparentToolbar::InitToolbar(CWnd* parent, unsigned int id, int largeIcons) {
@@ -101,6 +110,7 @@ void CTransparentToolbar::Show(const CPoint& point) {
     return;
   }
   m_floatFrame = frame;
+  m_floatFrameWnd = frame->m_hWnd;
   SetFlags(int(TBF_FLOATING), true);
   ::SetParent(m_hWnd, frame->m_hWnd);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

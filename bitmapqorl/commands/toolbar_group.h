@@ -46,15 +46,14 @@ class CToolbarGroupCommand : public CQorlCommand {
   CommandInfo m_info;
 };
 
-// The caption-less frame a floating transparent toolbar sits in. The window
-// layer composes no layered windows: the opacity is kept as the frame's
-// layered alpha, for the display back end to read.
+// The caption-less frame a floating transparent toolbar sits in: a layered
+// window composited at the toolbar's opacity.
 class CNoCaptionPaneFrameWnd : public CMiniFrameWnd {
   DECLARE_DYNCREATE(CNoCaptionPaneFrameWnd)
  public:
   CNoCaptionPaneFrameWnd() = default;
   int GetCaptionHeight() const { return m_captionHeight; }
-  void SetLayeredAlpha(BYTE alpha) { m_alpha = alpha; }
+  void SetLayeredAlpha(BYTE alpha);
   BYTE GetLayeredAlpha() const { return m_alpha; }
   void PostNcDestroy() override { delete this; }
 
@@ -107,4 +106,5 @@ class CTransparentToolbar : public CCustomToolbar {
   float m_opacity = 0.0f;
   float m_target = 1.0f;
   CNoCaptionPaneFrameWnd* m_floatFrame = nullptr;
+  HWND m_floatFrameWnd = nullptr;
 };

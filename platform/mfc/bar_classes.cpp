@@ -10,6 +10,21 @@ IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CToolBarCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CReBarCtrl, CWnd)
 
+// ---- CToolBarCtrl ----
+
+void CToolBarCtrl::OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) {
+  if (m_hWnd == nullptr || target == nullptr) return;
+  CToolCmdUI state;
+  state.m_pOther = this;
+  state.m_nIndexMax = UINT(GetButtonCount());
+  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+    TBBUTTON button{};
+    if (!GetButton(int(state.m_nIndex), &button) || (button.fsStyle & BTNS_SEP) || button.idCommand == 0) continue;
+    state.m_nID = UINT(button.idCommand);
+    state.DoUpdate(target, disableIfNoHandler && DisablesWithoutHandler(state.m_nID));
+  }
+}
+
 // ---- CStatusBarCtrl ----
 
 std::wstring CStatusBarCtrl::GetText(int part, int* type) const {
@@ -31,6 +46,29 @@ BOOL CStatusBarCtrl::GetBorders(int& horizontal, int& vertical, int& spacing) co
   const BOOL ok = BOOL(SendMessage(SB_GETBORDERS, 0, LPARAM(borders)));
   horizontal = borders[0], vertical = borders[1], spacing = borders[2];
   return ok;
+}
+
+// ---- CToolCmdUI ----
+
+void CToolCmdUI::Enable(BOOL on) {
+  m_bEnableChanged = TRUE;
+  auto* bar = static_cast<CToolBarCtrl*>(m_pOther);
+  TBBUTTON button{};
+  if (bar == nullptr || !bar->GetButton(int(m_nIndex), &button)) return;
+  BYTE state = on ? BYTE(button.fsState | TBSTATE_ENABLED) : BYTE(button.fsState & ~TBSTATE_ENABLED);
+  // A disabled button is not left pressed.
+  if (!on) state &= BYTE(~TBSTATE_PRESSED);
+  if (state != button.fsState) bar->SetState(int(m_nID), state);
+}
+
+void CToolCmdUI::SetCheck(int check) {
+  auto* bar = static_cast<CToolBarCtrl*>(m_pOther);
+  TBBUTTON button{};
+  if (bar == nullptr || !bar->GetButton(int(m_nIndex), &button)) return;
+  BYTE state = BYTE(button.fsState & ~(TBSTATE_CHECKED | TBSTATE_INDETERMINATE));
+  if (check == 1) state |= TBSTATE_CHECKED;
+  if (check == 2) state |= TBSTATE_INDETERMINATE;
+  if (state != button.fsState) bar->SetState(int(m_nID), state);
 }
 
 // ---- CToolTipCtrl ----

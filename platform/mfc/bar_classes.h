@@ -126,9 +126,28 @@ class CToolBarCtrl : public CWnd {
   HWND GetToolTips() const { return HWND(SendMessage(TB_GETTOOLTIPS)); }
   void SetToolTips(CToolTipCtrl* tips) { SendMessage(TB_SETTOOLTIPS, WPARAM(tips != nullptr ? tips->m_hWnd : nullptr)); }
   void SetOwner(CWnd* owner) { SendMessage(TB_SETPARENT, WPARAM(owner != nullptr ? owner->m_hWnd : nullptr)); }
+  // The opacity of a disabled button's grey picture, 0 to 255.
+  int SetDisabledImageAlpha(int alpha) { return int(SendMessage(TB_SETDISABLEDALPHA, WPARAM(alpha))); }
+  // Brings every button up to its command: each asks target for its state
+  // (enabled, checked) through the command update route; with
+  // disableIfNoHandler a button whose command nobody handles is disabled.
+  virtual void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler);
 
  protected:
+  // Whether the button of that id is disabled when nobody handles its
+  // command (with disableIfNoHandler): every button here.
+  virtual bool DisablesWithoutHandler(UINT) const { return true; }
   static HIMAGELIST Handle(CImageList* list) { return list != nullptr ? list->m_hImageList : nullptr; }
+};
+
+// The update of one toolbar button: enabling and checking change the
+// button's state, texts are not shown.
+class CToolCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL on = TRUE) override;
+  void SetCheck(int check = 1) override;
+  void SetRadio(BOOL on = TRUE) override { SetCheck(on ? 1 : 0); }
+  void SetText(LPCWSTR) override {}
 };
 
 class CReBarCtrl : public CWnd {

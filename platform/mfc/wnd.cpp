@@ -402,11 +402,37 @@ void CWnd::EndModalLoop(int result) {
   }
 }
 
-int CWnd::RunModalLoop(DWORD) {
+namespace {
+
+// Whether a message ends the idle time: not a repaint, nor the pointer
+// reported again where it was.
+bool EndsIdle(const MSG& msg, POINT& lastPointer) {
+  if (msg.message == WM_PAINT) return false;
+  if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+    const POINT now = msg.pt;
+    if (now.x == lastPointer.x && now.y == lastPointer.y) return false;
+    lastPointer = now;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CWnd::RunModalLoop(DWORD flags) {
   m_nFlags |= WF_CONTINUEMODAL | WF_MODALLOOP;
   const HWND hwnd = m_hWnd;
+  // Each time the queue runs dry the window is told (WM_KICKIDLE, the idle
+  // count in lParam) until it answers 0: frames bring their bars up to
+  // date then.
+  bool idle = (flags & MLF_NOKICKIDLE) == 0;
+  LONG idleCount = 0;
+  POINT lastPointer{-1, -1};
   while (ContinueModal()) {
     MSG msg;
+    while (idle && ::IsWindow(hwnd) && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (::SendMessageW(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++) == 0) idle = false;
+    }
+    if (!ContinueModal() || !::IsWindow(hwnd)) break;
     if (!::GetMessageW(&msg, nullptr, 0, 0)) {
       ::PostQuitMessage(int(msg.wParam));
       break;
@@ -418,6 +444,10 @@ int CWnd::RunModalLoop(DWORD) {
       }
     }
     if (!::IsWindow(hwnd)) break;
+    if ((flags & MLF_NOKICKIDLE) == 0 && EndsIdle(msg, lastPointer)) {
+      idle = true;
+      idleCount = 0;
+    }
   }
   m_nFlags &= ~WF_MODALLOOP;
   return m_nModalResult;

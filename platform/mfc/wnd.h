@@ -33,6 +33,11 @@ class CScrollBar;
 
 using HDROP = HANDLE;
 
+// Flags of RunModalLoop: MLF_NOKICKIDLE sends no WM_KICKIDLE.
+inline constexpr DWORD MLF_NOIDLEMSG = 0x0001;
+inline constexpr DWORD MLF_NOKICKIDLE = 0x0002;
+inline constexpr DWORD MLF_SHOWONIDLE = 0x0004;
+
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
  public:

@@ -96,6 +96,10 @@ inline constexpr DWORD TBSTYLE_EX_DRAWDDARROWS = 0x0001;
 inline constexpr DWORD TBSTYLE_EX_MIXEDBUTTONS = 0x0008;
 inline constexpr DWORD TBSTYLE_EX_HIDECLIPPEDBUTTONS = 0x0010;
 inline constexpr DWORD TBSTYLE_EX_DOUBLEBUFFER = 0x0080;
+// The layer's own: a button that opens its menu wherever clicked
+// (BTNS_WHOLEDROPDOWN) is marked by a small triangle in its bottom-right
+// corner instead of an arrow beside it.
+inline constexpr DWORD TBSTYLE_EX_CORNERMARKS = 0x10000000;
 inline constexpr BYTE TBSTATE_CHECKED = 0x01;
 inline constexpr BYTE TBSTATE_PRESSED = 0x02;
 inline constexpr BYTE TBSTATE_ENABLED = 0x04;
@@ -160,6 +164,10 @@ inline constexpr UINT TB_SETEXTENDEDSTYLE = WM_USER + 84;
 inline constexpr UINT TB_GETEXTENDEDSTYLE = WM_USER + 85;
 inline constexpr UINT TB_GETPADDING = WM_USER + 86;
 inline constexpr UINT TB_SETPADDING = WM_USER + 87;
+// The layer's own: the opacity (0 to 255, 128 at first) of the grey picture
+// of a disabled button drawn from the normal images, when no disabled list
+// is set. The previous opacity.
+inline constexpr UINT TB_SETDISABLEDALPHA = WM_USER + 140;
 inline constexpr UINT TB_ADDBUTTONS = TB_ADDBUTTONSW;
 inline constexpr UINT TB_INSERTBUTTON = TB_INSERTBUTTONW;
 

@@ -49,6 +49,8 @@ std::unordered_map<HWND, std::wstring> gTitles;  // the title each shown window 
 std::unordered_map<HWND, HICON> gIcons;          // the big icon each shown window was given
 std::unordered_map<HCURSOR, ::Cursor> gXCursors;  // the X11 cursor made for each cursor shown
 std::unordered_map<HWND, ::Cursor> gDefinedCursors;  // the cursor each shown window has
+std::unordered_map<HWND, BYTE> gOpacities;       // the opacity each shown window was given
+Atom gNetWmOpacity = 0;
 Atom gNetWmIcon = 0, gNetWmPid = 0;
 Atom gTakeFocus = 0;
 Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0, gNetWorkArea = 0;
@@ -253,6 +255,27 @@ void SetIcon(::Window xid, HICON icon) {
   for (size_t i = 0; i < count; ++i) data.push_back(picture->pixels[i]);
   XChangeProperty(gDisplay, xid, gNetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
+// The opacity a window is composited at: its layered alpha, 255 when it is
+// not a layered window with one.
+BYTE OpacityOf(HWND hwnd) {
+  std::lock_guard guard(kwin::System().lock);
+  const kwin::Window* w = kwin::Lookup(hwnd);
+  if (w == nullptr || !(w->exStyle & WS_EX_LAYERED) || !(w->layeredFlags & LWA_ALPHA)) return 255;
+  return w->layeredAlpha;
+}
+
+// The opacity for the compositing manager (_NET_WM_WINDOW_OPACITY: 0 to
+// 0xFFFFFFFF); none for an opaque window.
+void SetOpacity(::Window xid, BYTE alpha) {
+  if (alpha == 255) {
+    XDeleteProperty(gDisplay, xid, gNetWmOpacity);
+    return;
+  }
+  const unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101ul;
+  XChangeProperty(gDisplay, xid, gNetWmOpacity, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
 }
 
 std::wstring TitleOf(HWND hwnd) {
@@ -597,6 +620,7 @@ void SyncWindows() {
     gTitles.erase(it->first);
     gIcons.erase(it->first);
     gDefinedCursors.erase(it->first);
+    gOpacities.erase(it->first);
     gMapped.erase(it->first);
     gPlaced.erase(it->first);
     if (gFocused == it->first) gFocused = nullptr;
@@ -616,6 +640,13 @@ void SyncWindows() {
     if (now == icon) continue;
     icon = now;
     SetIcon(gShown[hwnd], icon);
+  }
+  // And its opacity.
+  for (auto& [hwnd, alpha] : gOpacities) {
+    const BYTE now = OpacityOf(hwnd);
+    if (now == alpha) continue;
+    alpha = now;
+    SetOpacity(gShown[hwnd], alpha);
   }
   // A shown window moved or resized in the tree takes its X11 window along.
   for (const Top& t : tops) {
@@ -666,6 +697,7 @@ void SyncWindows() {
     // Files may be dragged onto it from other programs.
     XChangeProperty(gDisplay, xid, gXdndAware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
+    SetOpacity(xid, gOpacities[t->hwnd] = OpacityOf(t->hwnd));
     XMapRaised(gDisplay, xid);
     gShown[t->hwnd] = xid;
     gPlaced[t->hwnd] = t->rect;
@@ -1233,6 +1265,7 @@ bool OpenDisplay(const char* name) {
   gNetWmName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
   gNetWmIcon = XInternAtom(gDisplay, "_NET_WM_ICON", False);
   gNetWmPid = XInternAtom(gDisplay, "_NET_WM_PID", False);
+  gNetWmOpacity = XInternAtom(gDisplay, "_NET_WM_WINDOW_OPACITY", False);
   gTakeFocus = XInternAtom(gDisplay, "WM_TAKE_FOCUS", False);
   gOldErrorHandler = XSetErrorHandler(&IgnoreError);
   gNetWmType = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE", False);

@@ -467,6 +467,13 @@ inline constexpr DWORD ULW_OPAQUE = 0x4;
 // be null) and given the source's picture from srcPosition, blended with
 // ULW_ALPHA; without a compositor behind it, the window's image is the
 // blend over black. The colour key is not kept.
+// The opacity and colour key of a layered window (WS_EX_LAYERED): a shown
+// top-level window is composited at that opacity (the window manager's
+// compositor is told through _NET_WM_WINDOW_OPACITY).
+inline constexpr DWORD LWA_COLORKEY = 0x1;
+inline constexpr DWORD LWA_ALPHA = 0x2;
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 BOOL UpdateLayeredWindow(HWND hwnd, HDC screen, POINT* position, SIZE* size, HDC source, POINT* srcPosition,
                          COLORREF key, BLENDFUNCTION* blend, DWORD flags);
 

@@ -186,6 +186,24 @@ DWORD ImageList_GetPixel(HIMAGELIST list, int index, int x, int y) {
 }
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
+  IMAGELISTDRAWPARAMS params{};
+  params.cbSize = sizeof(params);
+  params.himl = list;
+  params.i = index;
+  params.hdcDst = dc;
+  params.x = x;
+  params.y = y;
+  params.fStyle = style;
+  return ImageList_DrawIndirect(&params);
+}
+
+BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* params) {
+  if (params == nullptr) return FALSE;
+  const HIMAGELIST list = params->himl;
+  const int index = params->i;
+  const HDC dc = params->hdcDst;
+  const int x = params->x, y = params->y;
+  const UINT style = params->fStyle;
   if (!Valid(list) || dc == nullptr || index < 0 || index >= int(list->images.size())) return FALSE;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -206,6 +224,16 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
     if (style & ILD_MASK) p = (p >> 24) != 0 ? 0xFF000000u : 0xFFFFFFFFu;  // the mask: black where the image is
     else if (style & ILD_IMAGE) p |= 0xFF000000u;
     else if (opaqueBack && (p >> 24) == 0) p = back;
+    if (params->fState & ILS_SATURATE) {
+      // The image's brightness in grey, its opacity kept.
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      const uint32_t grey = (r * 77 + g * 150 + b * 29) >> 8;
+      p = (p & 0xFF000000u) | (grey << 16) | (grey << 8) | grey;
+    }
+    if (params->fState & ILS_ALPHA) {
+      const uint32_t alpha = ((p >> 24) * std::min<DWORD>(params->Frame, 255)) / 255;
+      p = (alpha << 24) | (p & 0xFFFFFFu);
+    }
     out[i] = Premultiplied(p);
   }
   HDC src = CreateCompatibleDC(nullptr);

@@ -37,6 +37,26 @@ BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
 // -1 removes every image.
 BOOL ImageList_Remove(HIMAGELIST list, int index);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+// Drawing with effects: ILS_SATURATE draws the image in greys, ILS_ALPHA
+// at the opacity of Frame (0 to 255).
+inline constexpr DWORD ILS_NORMAL = 0x0000;
+inline constexpr DWORD ILS_SATURATE = 0x0004;
+inline constexpr DWORD ILS_ALPHA = 0x0008;
+struct IMAGELISTDRAWPARAMS {
+  DWORD cbSize;
+  HIMAGELIST himl;
+  int i;
+  HDC hdcDst;
+  int x, y, cx, cy;
+  int xBitmap, yBitmap;
+  COLORREF rgbBk, rgbFg;
+  UINT fStyle;
+  DWORD dwRop;
+  DWORD fState;
+  DWORD Frame;
+  COLORREF crEffect;
+};
+BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* params);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
 COLORREF ImageList_GetBkColor(HIMAGELIST list);
 // The colour of one pixel of an image (alpha in the high byte); 0 outside.

@@ -2,6 +2,7 @@
 #include "platform/win32/menus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ thread_local bool tEndMenu = false;
 thread_local bool tFromBar = false;  // the pop-up tracked hangs from a menu bar
 thread_local int tBarMove = 0;       // the way Left or Right left it: to the bar's previous or next menu
 thread_local int tBarJump = -1;      // the bar item the mouse moved onto while it was open
+thread_local HWND tBarWindow = nullptr;  // a bar window of its own the pop-up hangs from
+thread_local int tBarIndex = -1;         // and its item shown open
+thread_local bool tBarMouse = false;     // that bar's pop-up was opened by the pointer
 
 // The item of a window's menu bar under a screen point, -1 for none, and the
 // item shown open (both defined with the bar below).
@@ -463,6 +467,8 @@ int ItemAt(HMENU menu, POINT pt) {
   return -1;
 }
 
+std::atomic<MenuItemPictureHook> gPictureHook{nullptr};
+
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* level = reinterpret_cast<Level*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
@@ -490,7 +496,15 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           const bool lit = int(i) == level->highlight;
           if (lit) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
           SetTextColor(dc, GetSysColor(!Enabled(it) ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-          if (it.state & MF_CHECKED) {
+          const MenuItemPictureHook picture = gPictureHook.load();
+          const RECT column{2, r.top + 2, kMenuMargin - 2, r.bottom - 2};
+          const bool drawn = picture != nullptr && it.sub == nullptr && it.id != 0 &&
+                             picture(level->menu, it.id, dc, column, !Enabled(it));
+          if (drawn && (it.state & MF_CHECKED)) {
+            // A checked item's picture is framed, as a pressed button.
+            RECT frame{column.left - 1, column.top - 1, column.right + 1, column.bottom + 1};
+            FrameRect(dc, &frame, GetSysColorBrush(COLOR_3DSHADOW));
+          } else if (it.state & MF_CHECKED) {
             const POINT tick[3] = {{6, r.top + 10}, {9, r.top + 13}, {14, r.top + 6}};
             SelectObject(dc, GetStockObject(lit ? WHITE_PEN : BLACK_PEN));
             Polyline(dc, tick, 3);
@@ -591,6 +605,17 @@ struct Tracker {
     if (!levels.empty()) SetCapture(levels.back()->window);
   }
 
+  // Opens the sub-menu of the item at index of the innermost level beside it.
+  void OpenSub(int index) {
+    Level& level = *levels.back();
+    const auto items = ItemsOf(level.menu);
+    RECT wr;
+    GetWindowRect(level.window, &wr);
+    int top = 0;
+    for (int i = 0; i < index; ++i) top += ItemHeight(items[size_t(i)]);
+    Open(items[size_t(index)].sub, POINT{wr.right - 2, wr.top + top}, 0);
+  }
+
   // Chooses or opens the item at index of the innermost level.
   void Activate(int index) {
     Level& level = *levels.back();
@@ -600,11 +625,8 @@ struct Tracker {
     if (!Enabled(it)) return;
     Select(level, index);
     if (it.sub != nullptr) {
-      RECT wr;
-      GetWindowRect(level.window, &wr);
-      int top = 0;
-      for (int i = 0; i < index; ++i) top += ItemHeight(items[size_t(i)]);
-      Open(it.sub, POINT{wr.right - 2, wr.top + top}, 0);
+      // Already open from pointing at it: only its first item is selected.
+      if (levels.size() < 2 || levels.back()->menu != it.sub) OpenSub(index);
       const auto subItems = ItemsOf(it.sub);
       for (size_t i = 0; i < subItems.size(); ++i)
         if (Enabled(subItems[i])) {
@@ -688,8 +710,20 @@ struct Tracker {
     switch (msg.message) {
       case WM_MOUSEMOVE:
         if (inside) {
+          Level& level = *levels[levelIndex];
+          const auto items = ItemsOf(level.menu);
+          const bool valid = item >= 0 && size_t(item) < items.size();
+          // The sub-menu of the item under the pointer is already open.
+          if (valid && item == level.highlight && levels.size() > levelIndex + 1 &&
+              levels[levelIndex + 1]->menu == items[size_t(item)].sub)
+            break;
           while (levels.size() > levelIndex + 1) Close();
           if (item >= 0) Select(*levels.back(), item);
+          // Pointing at an item with a sub-menu opens it.
+          if (valid && items[size_t(item)].sub != nullptr && Enabled(items[size_t(item)])) OpenSub(item);
+        } else if (tFromBar && tBarWindow != nullptr) {
+          const int barItem = int(SendMessageW(tBarWindow, MenuBarHitTestMessage(), 0, MAKELPARAM(WORD(pt.x), WORD(pt.y))));
+          if (barItem >= 0 && barItem != tBarIndex) tBarJump = barItem, done = true;
         } else if (tFromBar) {
           // Along the bar the open menu follows the mouse to the item under it.
           const int barItem = BarItemAt(owner, pt);
@@ -726,7 +760,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
   Tracker t{owner, !(flags & TPM_NONOTIFY), {}};
   if (t.notify) SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
   t.Open(menu, POINT{x, y}, flags);
-  if (tFromBar) t.Move(1);  // a menu opened from the bar starts on its first item
+  if (tFromBar && !tBarMouse) t.Move(1);  // a menu opened from the bar's keys starts on its first item
   while (!t.done && !tEndMenu && IsWindow(owner)) {
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -934,6 +968,33 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard) {
 }
 
 }  // namespace kwin
+
+void SetMenuItemPictureHook(MenuItemPictureHook hook) { gPictureHook.store(hook); }
+
+UINT MenuBarHitTestMessage() {
+  static const UINT message = RegisterWindowMessageW(L"KwinMenuBarHitTest");
+  return message;
+}
+
+void BeginBarPopup(HWND bar, int index, bool keyboard) {
+  tFromBar = true;
+  tBarMouse = !keyboard;
+  tBarWindow = bar;
+  tBarIndex = index;
+  tBarMove = 0;
+  tBarJump = -1;
+}
+
+BarPopupEnd EndBarPopup() {
+  const BarPopupEnd end{tBarMove, tBarJump};
+  tFromBar = false;
+  tBarWindow = nullptr;
+  tBarIndex = -1;
+  tBarMouse = false;
+  tBarMove = 0;
+  tBarJump = -1;
+  return end;
+}
 
 BOOL EndMenu() {
   if (!tTracking) return FALSE;

@@ -129,6 +129,27 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void* params);
 BOOL EndMenu();
 
+// Pop-ups of a menu bar that is a window of its own (not the non-client
+// bar): between BeginBarPopup and EndBarPopup the pop-up tracked (opened
+// from the keyboard: on its first item), Left and Right at its first level end it to go to the
+// bar's previous or next menu, and the pointer moving onto another item of
+// the bar ends it to open that one. The bar answers the registered message
+// MenuBarHitTestMessage (lParam: a screen point) with the index of its item
+// with a menu at the point, -1 for none.
+UINT MenuBarHitTestMessage();
+
+// Draws the picture of a pop-up menu's command item into its picture column
+// (the check-mark column, in the pop-up's client coordinates); true when it
+// drew one. The layer that keeps the pictures installs it; null for none.
+using MenuItemPictureHook = bool (*)(HMENU menu, UINT id, HDC dc, const RECT& column, bool disabled);
+void SetMenuItemPictureHook(MenuItemPictureHook hook);
+void BeginBarPopup(HWND bar, int index, bool keyboard);
+struct BarPopupEnd {
+  int move;  // -1 or +1 for Left or Right, 0 otherwise
+  int jump;  // the item the pointer moved onto, -1 for none
+};
+BarPopupEnd EndBarPopup();
+
 inline BOOL AppendMenu(HMENU m, UINT f, UINT_PTR id, LPCWSTR t) { return AppendMenuW(m, f, id, t); }
 inline BOOL InsertMenu(HMENU m, UINT p, UINT f, UINT_PTR id, LPCWSTR t) { return InsertMenuW(m, p, f, id, t); }
 inline BOOL ModifyMenu(HMENU m, UINT p, UINT f, UINT_PTR id, LPCWSTR t) { return ModifyMenuW(m, p, f, id, t); }

@@ -44,6 +44,7 @@ struct Toolbar {
   bool pressedInside = false;
   int indent = 0;
   int rows = 1;
+  BYTE disabledAlpha = 128;
   bool tracking = false;
   ~Toolbar() {
     if (own != nullptr) ImageList_Destroy(own);
@@ -61,7 +62,11 @@ LRESULT Notify(HWND hwnd, Toolbar* t, NMHDR* header, UINT code) {
 }
 
 bool IsSeparator(const Button& b) { return (b.style & BTNS_SEP) != 0; }
+bool CornerMark(const Toolbar* t, const Button& b) {
+  return (b.style & BTNS_WHOLEDROPDOWN) && (t->exStyle & TBSTYLE_EX_CORNERMARKS);
+}
 bool HasArrow(const Toolbar* t, const Button& b) {
+  if (CornerMark(t, b)) return false;
   return (b.style & BTNS_WHOLEDROPDOWN) || ((b.style & BTNS_DROPDOWN) && (t->exStyle & TBSTYLE_EX_DRAWDDARROWS));
 }
 
@@ -279,6 +284,23 @@ LRESULT DropDown(HWND hwnd, Toolbar* t, int index) {
   return Notify(hwnd, t, &n.hdr, TBN_DROPDOWN);
 }
 
+// A disabled button without pictures of its own: its picture in greys,
+// faded into the face.
+void DrawDisabledImage(HIMAGELIST list, int index, HDC dc, const RECT& r, BYTE alpha) {
+  if (list == nullptr || index < 0 || index >= ImageList_GetImageCount(list)) return;
+  IMAGELISTDRAWPARAMS params{};
+  params.cbSize = sizeof(params);
+  params.himl = list;
+  params.i = index;
+  params.hdcDst = dc;
+  params.x = r.left + (r.right - r.left - ImageWidth(list)) / 2;
+  params.y = r.top + (r.bottom - r.top - ImageHeight(list)) / 2;
+  params.fStyle = ILD_TRANSPARENT;
+  params.fState = ILS_SATURATE | ILS_ALPHA;
+  params.Frame = alpha;
+  ImageList_DrawIndirect(&params);
+}
+
 void PaintButton(HWND hwnd, Toolbar* t, HDC dc, int index, RECT r) {
   const Button& b = t->buttons[size_t(index)];
   const bool flat = (ControlStyle(hwnd) & TBSTYLE_FLAT) != 0;
@@ -328,7 +350,23 @@ void PaintButton(HWND hwnd, Toolbar* t, HDC dc, int index, RECT r) {
   RECT image = content;
   if (ListStyle(hwnd) && !text.empty()) image.right = image.left + t->bitmap.cx + 6;
   image.bottom -= textRows;
-  if (b.image >= 0 && b.image != I_IMAGENONE) DrawListImage(list, b.image, dc, image);
+  if (b.image >= 0 && b.image != I_IMAGENONE) {
+    if (!enabled && t->disabled == nullptr) {
+      DrawDisabledImage(list, b.image, dc, image, t->disabledAlpha);
+    } else {
+      DrawListImage(list, b.image, dc, image);
+    }
+  }
+  if (CornerMark(t, b) && enabled) {
+    const POINT corner[3] = {{r.right - 1, r.bottom - 1}, {r.right - 8, r.bottom - 1}, {r.right - 1, r.bottom - 8}};
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+    Polygon(dc, corner, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+  }
   if (!text.empty()) {
     RECT tr = content;
     if (ListStyle(hwnd)) tr.left = image.right;
@@ -504,6 +542,12 @@ LRESULT CALLBACK_Toolbar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       Changed(hwnd, t);
       return LRESULT(old);
+    }
+    case TB_SETDISABLEDALPHA: {
+      const BYTE old = t->disabledAlpha;
+      t->disabledAlpha = BYTE(std::min<WPARAM>(wParam, 255));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return old;
     }
     case TB_GETIMAGELIST: return LRESULT(t->images);
     case TB_GETHOTIMAGELIST: return LRESULT(t->hot);

@@ -101,6 +101,11 @@ struct Window {
   RECT managerFrame{};
   bool managerFrameKnown = false;
 
+  // A layered window's opacity (LWA_ALPHA) and colour key (LWA_COLORKEY).
+  BYTE layeredAlpha = 255;
+  COLORREF layeredKey = 0;
+  DWORD layeredFlags = 0;
+
   bool destroying = false;  // DestroyWindow has begun
   bool destroyMessageSent = false;
   uint32_t lastActivePopup = 0;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_input.h"
@@ -677,5 +678,25 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   if (flags & RDW_UPDATENOW)
     for (HWND h : targets)
       if (IndexOf(h) != System().desktop) UpdateWindow(h);
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+  std::lock_guard guard(System().lock);
+  Window* w = Lookup(hwnd);
+  if (w == nullptr || !(w->exStyle & WS_EX_LAYERED)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  w->layeredKey = key;
+  w->layeredAlpha = alpha;
+  w->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
+  return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+  std::lock_guard guard(System().lock);
+  const Window* w = Lookup(hwnd);
+  if (w == nullptr || !(w->exStyle & WS_EX_LAYERED)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (key != nullptr) *key = w->layeredKey;
+  if (alpha != nullptr) *alpha = w->layeredAlpha;
+  if (flags != nullptr) *flags = w->layeredFlags;
   return TRUE;
 }

@@ -9,7 +9,9 @@
 #include "platform/mfc/wnd.h"
 #include "qorltools/framework/visual_manager.h"
 #include "qorltools/framework/window_helpers.h"
+#include "platform/win32/launcher_entry.h"
 #include "qorltools/services/app_profile.h"
+#include "qorltools/services/taskbar_scroller.h"
 
 namespace {
 
@@ -111,6 +113,8 @@ int CCustomFrameWnd::HandleCreate(CREATESTRUCTW*) {
   }
   m_mainMenu = CreateMainMenu();
   if (m_mainMenu != nullptr) {
+    // Every menu the user opens goes through the framework's menus.
+    CCustomMenu::InitMFCMenu();
     SetCreationFlag(CFRAME_HAS_MENU, true);
     InitMenu(m_mainMenu);
     // Without its menu bar the frame still opens, without its other bars.
@@ -443,9 +447,44 @@ void CCustomFrameWnd::DoCommandUpdate() {
   SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, TRUE, TRUE);
 }
 
+namespace {
+
+// The taskbar button of the program's frames: the desktop's entry of the
+// program, one for all its frames.
+class CLauncherProgress : public ITaskbarProgress {
+ public:
+  void SetProgressValue(CWnd*, unsigned long long completed, unsigned long long total) override {
+    SetLauncherProgress(total != 0 ? double(completed) / double(total) : 0.0, true);
+  }
+  void SetProgressState(CWnd*, TBPFLAG state) override {
+    if (state == TBPF_NOPROGRESS) SetLauncherProgress(0.0, false);
+    else if (state == TBPF_INDETERMINATE) SetLauncherProgress(0.0, true);
+  }
+};
+
+// A window's frame for the taskbar progress: the first custom frame at or
+// above it (the thread's main window for none).
+bool FrameOfTaskbar(CWnd* window, CWnd*& frame, ITaskbarProgress*& button) {
+  static CLauncherProgress launcher;
+  frame = nullptr;
+  for (CWnd* w = window != nullptr ? window : AfxGetMainWnd(); w != nullptr && frame == nullptr; w = w->GetParent())
+    if (dynamic_cast<CCustomFrameWnd*>(w) != nullptr) frame = w;
+  if (frame == nullptr && window != nullptr) {
+    // A progress window is a top-level window owned by its frame.
+    for (CWnd* w = window->GetOwner(); w != nullptr && frame == nullptr; w = w->GetParent())
+      if (dynamic_cast<CCustomFrameWnd*>(w) != nullptr) frame = w;
+  }
+  button = frame != nullptr ? &launcher : nullptr;
+  return frame != nullptr;
+}
+
+}  // namespace
+
 LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
+      // Progress windows reach the taskbar through the frames.
+      SetTaskbarFrameHook(&FrameOfTaskbar);
       // Docking is on before the client is made: panes made with the
       // client dock at once, beside the view rather than under it.
       if (CDockingManager* docking = CDockingManager::ForFrame(this)) {
@@ -521,6 +560,47 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       break;
   }
   return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CCustomFrameWnd::SetModifiedFlag(int modified) {
+  SetFlag(CFRAME_MODIFIED, modified != 0);
+  if (CDocument* document = GetActiveDocument()) document->SetModifiedFlag(modified != 0 ? TRUE : FALSE);
+}
+
+int CCustomFrameWnd::GetModifiedFlag() {
+  if (CDocument* document = GetActiveDocument()) SetFlag(CFRAME_MODIFIED, document->IsModified() != FALSE);
+  return IsFlagSet(CFRAME_MODIFIED) ? 1 : 0;
+}
+
+void CCustomFrameWnd::UpdateModifiedFlag(int toDocument) {
+  CDocument* document = GetActiveDocument();
+  if (document == nullptr) return;
+  if (toDocument != 0)
+    document->SetModifiedFlag(IsFlagSet(CFRAME_MODIFIED) ? TRUE : FALSE);
+  else
+    SetFlag(CFRAME_MODIFIED, document->IsModified() != FALSE);
+}
+
+bool CCustomFrameWnd::OpenMenuFromKey(const MSG* msg) {
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || m_menuBar.m_hWnd == nullptr ||
+      !m_menuBar.IsWindowVisible() || m_menuBar.GetMenu() == nullptr || ::GetKeyState(VK_CONTROL) < 0)
+    return false;
+  const UINT key = UINT(msg->wParam);
+  int item = -1;
+  if (key == VK_F10 && ::GetKeyState(VK_SHIFT) >= 0) {
+    item = 0;
+  } else if (msg->message == WM_SYSKEYDOWN && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+    item = m_menuBar.FindMnemonic(wchar_t(key));
+  }
+  if (item < 0) return false;
+  if (!m_menuBar.EnterMenuLoop()) return false;
+  m_menuBar.TrackMenus(item, true);
+  return true;
+}
+
+BOOL CCustomFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (OpenMenuFromKey(msg)) return TRUE;
+  return CFrameWnd::PreTranslateMessage(msg);
 }
 
 LRESULT CCustomFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

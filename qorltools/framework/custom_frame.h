@@ -199,6 +199,23 @@ class CCustomFrameWnd : public CFrameWnd {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // F10 and Alt with a title's access key open the menu bar's menus.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The menu-bar keys of PreTranslateMessage alone; true when the key
+  // opened a menu.
+  bool OpenMenuFromKey(const MSG* msg);
+  // The document's modified mark (mode flag CFRAME_MODIFIED), kept with the
+  // active view's document when there is one: setting passes it on, reading
+  // takes the document's first; UpdateModifiedFlag copies the mark to the
+  // document (toDocument) or from it.
+  void SetModifiedFlag(int modified);
+  int GetModifiedFlag();
+  void UpdateModifiedFlag(int toDocument);
+  // The program's picture ids (the about box's, the splash's); 0 here.
+  virtual unsigned int GetProductResourceID(int) const { return 0; }
+  // The floating toolbar full-screen mode shows at a screen point, or null;
+  // the caller owns it.
+  virtual CWnd* InitFullscreenToolbar(const CPoint&) { return nullptr; }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:

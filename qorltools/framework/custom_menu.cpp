@@ -1,4 +1,7 @@
 #include "qorltools/framework/custom_menu.h"
+#include "platform/win32/image_list.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/menus.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -487,7 +490,52 @@ LRESULT CCustomMenu::FindKeyboardShortcut(unsigned character, unsigned, CMenu* m
   return 0;
 }
 
+namespace {
+
+// The picture of a command item, from the image list of its menu's size,
+// scaled into the pop-up's picture column; faded when the item is disabled.
+bool DrawItemPicture(HMENU menu, UINT id, HDC dc, const RECT& column, bool disabled) {
+  auto* custom = dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(menu));
+  CCustomToolbarImage* list = CCustomMenu::GetImageList(custom != nullptr && custom->IsLargeMenu());
+  if (list == nullptr) list = CCustomMenu::GetImageList(false);
+  const int image = list != nullptr ? list->GetImage(id) : -1;
+  if (image < 0) return false;
+  const int size = list->GetSize();
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = size;
+  bi.bmiHeader.biHeight = -size;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP section = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (section == nullptr || bits == nullptr) return false;
+  auto* out = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const uint32_t p = ::ImageList_GetPixel(list->m_hImageList, image, x, y);
+      // Premultiplied for the blend.
+      const uint32_t a = p >> 24;
+      out[y * size + x] = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) | ((((p >> 8) & 0xFF) * a / 255) << 8) |
+                          ((p & 0xFF) * a / 255);
+    }
+  HDC source = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(source, section);
+  const int side = std::min(column.right - column.left, column.bottom - column.top);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(disabled ? 90 : 255), AC_SRC_ALPHA};
+  const BOOL drawn = ::AlphaBlend(dc, column.left + (column.right - column.left - side) / 2,
+                                  column.top + (column.bottom - column.top - side) / 2, side, side, source, 0, 0, size,
+                                  size, blend);
+  ::SelectObject(source, old);
+  ::DeleteDC(source);
+  ::DeleteObject(section);
+  return drawn != FALSE;
+}
+
+}  // namespace
+
 void CCustomMenu::InitMFCMenu() {
+  SetMenuItemPictureHook(&DrawItemPicture);
   try {
     AddApplicationExitCallback(&ReleaseMenuImages, 0);
     if (g_largeMenuImages == nullptr) g_largeMenuImages = new CCustomToolbarImage(32);

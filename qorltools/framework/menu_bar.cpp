@@ -1,9 +1,12 @@
 #include "qorltools/framework/menu_bar.h"
 
+#include <cwctype>
+
 #include <string>
 
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/frame_wnd.h"
+#include "platform/win32/menus.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/drawing_helpers.h"
@@ -116,11 +119,14 @@ BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMes
   m_owner = owner;
   if (!::IsMenu(menu) || owner == nullptr || owner->m_hWnd == nullptr) return FALSE;
   m_bar.m_notificationFrame = NearestCustomFrame(owner);
+  // The pop-up is part of the menu loop its bar or manager reports; its
+  // frame (the owner when it has none) fills and updates the items before
+  // they are read.
+  CWnd* init = m_bar.m_notificationFrame != nullptr ? static_cast<CWnd*>(m_bar.m_notificationFrame) : owner;
+  init->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
+  if (!::IsMenu(menu)) return FALSE;
   if (m_bar.ImportFromMenu(menu, TRUE) == 0) return FALSE;
   m_bar.PrepareToPaint();
-  // The pop-up is part of the menu loop its bar or manager reports; the
-  // owner updates the items' states before it shows.
-  owner->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
   UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY;
   if (m_rightAlign != 0) flags |= TPM_RIGHTALIGN;
   CCustomPopupMenu* outer = g_activePopup;
@@ -211,6 +217,48 @@ void CCustomMenuBar::OpenItem(int index) {
   popup.Create(owner, item.left, item.bottom, sub, FALSE);
 }
 
+void CCustomMenuBar::TrackMenus(int index, bool keyboard) {
+  const int count = m_menu != nullptr ? ::GetMenuItemCount(m_menu) : 0;
+  if (index >= 0 && index < count) {
+    while (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
+      m_hot = index;
+      Invalidate();
+      UpdateWindow();
+      BeginBarPopup(m_hWnd, index, keyboard);
+      OpenItem(index);
+      const BarPopupEnd end = EndBarPopup();
+      if (end.jump >= 0 && end.jump < count) {
+        index = end.jump;
+      } else if (end.move != 0) {
+        index = (index + end.move + count) % count;
+        keyboard = true;
+      } else {
+        break;
+      }
+    }
+  }
+  m_hot = -1;
+  if (m_hWnd != nullptr) Invalidate();
+  ExitMenuLoop();
+}
+
+int CCustomMenuBar::FindMnemonic(wchar_t key) const {
+  const int count = m_menu != nullptr ? ::GetMenuItemCount(m_menu) : 0;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring text = ItemString(m_menu, UINT(i));
+    for (size_t k = 0; k + 1 < text.size(); ++k) {
+      if (text[k] != L'&') continue;
+      if (text[k + 1] == L'&') {
+        ++k;
+        continue;
+      }
+      if (std::towlower(wint_t(text[k + 1])) == std::towlower(wint_t(key))) return i;
+      break;
+    }
+  }
+  return -1;
+}
+
 CWnd* CCustomMenuBar::LoopFrame() const {
   if (m_hWnd == nullptr) return nullptr;
   if (CCustomFrameWnd* frame = NearestCustomFrame(this)) return frame;
@@ -244,6 +292,10 @@ void CCustomMenuBar::Paint() {
   const int count = ::GetMenuItemCount(m_menu);
   for (int i = 0; i < count; ++i) {
     CRect item = GetItemRect(i);
+    // The title of the open menu is lit.
+    const bool lit = i == m_hot;
+    if (lit) dc.FillSolidRect(&item, GetSysColor(COLOR_HIGHLIGHT));
+    dc.SetTextColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     dc.DrawText(ItemString(m_menu, UINT(i)), &item, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
 }
@@ -260,7 +312,8 @@ LRESULT CCustomMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
       if (!EnterMenuLoop()) return 0;  // a menu of the frame is open: the press is dropped
       const int item = HitTest(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
-      if (item >= 0) OpenItem(item);
+      if (item >= 0) TrackMenus(item, false);
+      else ExitMenuLoop();
       return 0;
     }
     case WM_TIMER:
@@ -283,6 +336,14 @@ LRESULT CCustomMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     default:
+      if (message == MenuBarHitTestMessage()) {
+        CPoint point(short(LOWORD(lParam)), short(HIWORD(lParam)));
+        ScreenToClient(&point);
+        CRect client;
+        GetClientRect(&client);
+        const int item = client.PtInRect(point) ? HitTest(point) : -1;
+        return item >= 0 && ::GetSubMenu(m_menu, item) != nullptr ? item : -1;
+      }
       break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -128,6 +128,13 @@ class CCustomMenuBar : public CWnd {
   CRect GetItemRect(int index) const;
   // Shows the pop-up of item index below it.
   void OpenItem(int index);
+  // Opens the menu of item index in the bar's own loop (from the keyboard:
+  // on its first item): Left and Right go to the previous and next menu,
+  // the pointer moving along the bar opens the menu under it. The menu loop
+  // the caller entered ends with it.
+  void TrackMenus(int index, bool keyboard);
+  // The item whose title has that access key (lower case), -1 for none.
+  int FindMnemonic(wchar_t key) const;
 
   BOOL CanBeClosed() const { return FALSE; }
   BOOL CanFloat() const { return FALSE; }
@@ -147,4 +154,5 @@ class CCustomMenuBar : public CWnd {
   void Paint();
   HMENU m_menu = nullptr;
   int m_height = 20;
+  int m_hot = -1;  // the item whose menu is open
 };

@@ -1,8 +1,14 @@
 #include "qorltools/framework/window_placement.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/win32/bars.h"
+#include "qorltools/framework/custom_frame.h"
+#include "qorltools/framework/dock_panes.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/profile_utils.h"
@@ -42,6 +48,16 @@ std::wstring FrameClassSection(const CRuntimeClass* frameClass) {
 CRect CWindowPos::DefaultRect() {
   return CRect(100, 100, int(float(GetSystemMetrics(SM_CXSCREEN)) * 0.6f),
                int(float(GetSystemMetrics(SM_CYSCREEN)) * 0.6f));
+}
+
+CWindowPos::~CWindowPos() { DropFullScreenToolbar(); }
+
+void CWindowPos::DropFullScreenToolbar() {
+  if (m_fullScreenToolbar == nullptr) return;
+  CWnd* toolbar = m_fullScreenToolbar;
+  m_fullScreenToolbar = nullptr;
+  if (toolbar->m_hWnd != nullptr && ::IsWindow(toolbar->m_hWnd)) toolbar->DestroyWindow();
+  delete toolbar;
 }
 
 void CWindowPos::Init(CFrameWnd* frame, unsigned options) {
@@ -90,13 +106,13 @@ unsigned CWindowPos::LoadWindowState() {
     r = CRect(left, top, left + int(width), top + int(height));
   }
   wp.rcNormalPosition = r;
-  // Values missing beside a stored placement count as off: a profile
-  // without "fullscreen" does not start in full-screen mode.
-  if (ReadInt(cls, kMaximized, 0) != 0) wp.showCmd = SW_SHOWMAXIMIZED;
+  // Values missing beside a stored placement count as on, as for a first
+  // start (the frame writes all three together).
+  if (ReadInt(cls, kMaximized, 1) != 0) wp.showCmd = SW_SHOWMAXIMIZED;
   const unsigned showCmd = wp.showCmd;
   wp.showCmd = SW_HIDE;
   m_frame->SetWindowPlacement(&wp);
-  if (ReadInt(cls, kFullScreen, 0) != 0) SetFullScreen(true, true);
+  if (ReadInt(cls, kFullScreen, 1) != 0) SetFullScreen(true, true);
   return showCmd;
 }
 
@@ -145,10 +161,13 @@ void CWindowPos::SetFullScreen(bool on, bool hidden) {
     wp.length = sizeof(wp);
     wp.showCmd = hidden ? SW_HIDE : SW_SHOWNORMAL;
     wp.rcNormalPosition = full;
+    if (auto* custom = dynamic_cast<CCustomFrameWnd*>(m_frame); custom != nullptr && m_fullScreenToolbar == nullptr)
+      m_fullScreenToolbar = custom->InitFullscreenToolbar(CPoint(full.right - 100, full.top + 50));
     m_fullScreen = 1;
     m_frame->SetWindowPlacement(&wp);
     return;
   }
+  DropFullScreenToolbar();
   // Only a frame in full-screen mode has a placement to go back to.
   if (m_fullScreen == 0) return;
   m_frame->ModifyStyle(0, m_savedStyle);
@@ -168,9 +187,135 @@ int CWindowPos::WasMaximized(const CRuntimeClass* frameClass) { return ReadInt(f
 void CWindowPos::SetFullScreen(const CRuntimeClass* frameClass, int value) { WriteInt(frameClass, kFullScreen, value); }
 void CWindowPos::SetMaximized(const CRuntimeClass* frameClass, int value) { WriteInt(frameClass, kMaximized, value); }
 
+namespace {
+
+bool HasClass(HWND w, const wchar_t* name) {
+  wchar_t cls[64] = {};
+  return ::GetClassNameW(w, cls, 64) > 0 && std::wcscmp(cls, name) == 0;
+}
+
+bool IsToolbar(HWND w) { return HasClass(w, TOOLBARCLASSNAMEW); }
+bool IsStatusBar(HWND w) { return HasClass(w, STATUSCLASSNAMEW); }
+
+bool IsFrame(HWND w) { return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(w)) != nullptr; }
+bool IsDockablePane(HWND w) { return dynamic_cast<CDockablePane*>(CWnd::FromHandlePermanent(w)) != nullptr; }
+
+// The windows a bar search looks at from one window: a child and its
+// following siblings (dockable panes and frames left out), or a top-level
+// window alone.
+std::vector<HWND> Collect(HWND w) {
+  std::vector<HWND> out;
+  if (w == nullptr) return out;
+  if ((::GetWindowLongW(w, GWL_STYLE) & WS_CHILD) == 0) {
+    out.push_back(w);
+    return out;
+  }
+  for (HWND c = w; c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+    if (!IsDockablePane(c) && !IsFrame(c)) out.push_back(c);
+  return out;
+}
+
+// The top-level windows the frame owns that are not frames: its floating
+// bars.
+std::vector<HWND> OwnedWindows(HWND frame) {
+  std::vector<HWND> out;
+  for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
+    if (w != frame && ::GetWindow(w, GW_OWNER) == frame && !IsFrame(w)) out.push_back(w);
+  return out;
+}
+
+// The first toolbar (menu bars left out), or with statusBar the first
+// status bar, found from a window; null when none.
+HWND FindBar(HWND from, HWND menuBar, bool statusBar, bool visibleOnly) {
+  for (HWND w : Collect(from)) {
+    const bool bar = statusBar ? IsStatusBar(w) : (IsToolbar(w) && w != menuBar);
+    if (bar && (!visibleOnly || ::IsWindowVisible(w))) return w;
+    if (!IsToolbar(w) && !IsStatusBar(w) && w != menuBar) {
+      HWND child = ::GetWindow(w, GW_CHILD);
+      if (child != nullptr && !IsFrame(child))
+        if (HWND found = FindBar(child, menuBar, statusBar, visibleOnly)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HWND CWindowPos::MenuBar() const {
+  auto* frame = dynamic_cast<CCustomFrameWnd*>(m_frame);
+  return frame != nullptr ? frame->GetMenuBar().m_hWnd : nullptr;
+}
+
+void CWindowPos::ShowBar(HWND bar, bool show) {
+  // A bar floating in a window of its own is shown or hidden with it.
+  HWND target = bar;
+  HWND parent = ::GetParent(bar);
+  if (parent != nullptr && parent != m_frame->m_hWnd && (::GetWindowLongW(parent, GWL_STYLE) & WS_POPUP) != 0)
+    target = parent;
+  if (show) {
+    ::ShowWindow(target, SW_SHOWNA);
+  } else if (::IsWindowVisible(target)) {
+    ::ShowWindow(target, SW_HIDE);
+    m_hiddenBars.push_back(target);
+  }
+}
+
+void CWindowPos::ShowToolbars(HWND window, unsigned flags, bool remembered) {
+  const bool show = (flags & TOOLBARS_SHOW) != 0;
+  const HWND menuBar = MenuBar();
+  for (HWND w : Collect(window)) {
+    if (w == menuBar || IsToolbar(w) || IsStatusBar(w)) {
+      const bool asked = (w == menuBar || IsStatusBar(w)) ? (flags & TOOLBARS_ALL_BARS) != 0 : true;
+      // Bars hidden by the user stay hidden when the hidden ones come back.
+      if (asked && !(show && remembered)) ShowBar(w, show);
+      continue;
+    }
+    HWND child = ::GetWindow(w, GW_CHILD);
+    if (child != nullptr && !IsFrame(child)) ShowToolbars(child, flags, remembered);
+  }
+}
+
 void CWindowPos::ShowToolbars(unsigned flags) {
   if (m_frame == nullptr || m_frame->m_hWnd == nullptr || (m_options & WINPOS_KEEP_TOOLBARS) != 0) return;
+  const bool show = (flags & TOOLBARS_SHOW) != 0;
+  // Showing after a hiding gives back exactly the bars that were hidden.
+  const bool remembered = show && !m_hiddenBars.empty();
+  if (remembered) {
+    const std::vector<HWND> hidden = std::move(m_hiddenBars);
+    m_hiddenBars.clear();
+    for (HWND w : hidden)
+      if (::IsWindow(w)) ::ShowWindow(w, SW_SHOWNA);
+  } else if (show) {
+    m_hiddenBars.clear();
+  }
+  ShowToolbars(::GetWindow(m_frame->m_hWnd, GW_CHILD), flags, remembered);
+  for (HWND owned : OwnedWindows(m_frame->m_hWnd)) ShowToolbars(owned, flags, remembered);
   if ((flags & TOOLBARS_NO_LAYOUT) == 0) m_frame->RecalcLayout();
+}
+
+bool CWindowPos::AreToolbarsShown() const {
+  if (m_frame == nullptr || m_frame->m_hWnd == nullptr) return false;
+  const HWND menuBar = MenuBar();
+  if (FindBar(::GetWindow(m_frame->m_hWnd, GW_CHILD), menuBar, false, true) != nullptr) return true;
+  for (HWND owned : OwnedWindows(m_frame->m_hWnd)) {
+    if (!::IsWindowVisible(owned)) continue;
+    if (IsToolbar(owned) || FindBar(::GetWindow(owned, GW_CHILD), menuBar, false, true) != nullptr) return true;
+  }
+  return false;
+}
+
+bool CWindowPos::IsStatusBarShown() const {
+  if (m_frame == nullptr || m_frame->m_hWnd == nullptr) return false;
+  HWND bar = FindBar(::GetWindow(m_frame->m_hWnd, GW_CHILD), MenuBar(), true, false);
+  return bar != nullptr && ::IsWindowVisible(bar);
+}
+
+void CWindowPos::ShowStatusBar(bool show) {
+  if (m_frame == nullptr || m_frame->m_hWnd == nullptr) return;
+  HWND bar = FindBar(::GetWindow(m_frame->m_hWnd, GW_CHILD), MenuBar(), true, false);
+  if (bar == nullptr) return;
+  ::ShowWindow(bar, show ? SW_SHOWNA : SW_HIDE);
+  m_frame->RecalcLayout();
 }
 
 void CWindowPos::OnGetMinMaxInfo(MINMAXINFO* info) const {

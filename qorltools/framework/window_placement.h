@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/mfc/frame_wnd.h"
 
@@ -32,7 +33,7 @@ class CWindowPos {
   CWindowPos() = default;
   CWindowPos(const CWindowPos&) = delete;
   CWindowPos& operator=(const CWindowPos&) = delete;
-  virtual ~CWindowPos() = default;
+  virtual ~CWindowPos();
 
   void Init(CFrameWnd* frame, unsigned options);
   // Places the frame hidden at its remembered placement and answers the
@@ -53,21 +54,41 @@ class CWindowPos {
   static int WasMaximized(const CRuntimeClass* frameClass);
   static void SetFullScreen(const CRuntimeClass* frameClass, int value);
   static void SetMaximized(const CRuntimeClass* frameClass, int value);
-  // Shows or hides the frame's bars; the window layer has no toolbars, so
-  // only the frame's layout is recalculated (unless TOOLBARS_NO_LAYOUT).
+  // Shows (TOOLBARS_SHOW) or hides the frame's toolbars and those floating
+  // in windows it owns; with TOOLBARS_ALL_BARS its menu bar and status bar
+  // too; then, unless TOOLBARS_NO_LAYOUT, the frame's layout. Toolbars of
+  // dockable panes are the panes'. Showing after a hiding gives back the
+  // bars that were hidden, and only those.
   void ShowToolbars(unsigned flags);
+  void ShowToolbars(bool show, bool allBars) {
+    ShowToolbars((show ? TOOLBARS_SHOW : TOOLBARS_HIDE) | (allBars ? TOOLBARS_ALL_BARS : 0u));
+  }
+  // Whether a toolbar other than the menu bar is visible, in the frame or
+  // floating.
+  bool AreToolbarsShown() const;
+  // The frame's first status bar.
+  bool IsStatusBarShown() const;
+  void ShowStatusBar(bool show);
   // The frame's maximised position and, in full-screen mode, its maximum
   // sizes; in full-screen mode nothing moves or resizes the frame.
   void OnGetMinMaxInfo(MINMAXINFO* info) const;
   void OnWindowPosChanging(WINDOWPOS* pos) const;
   const RECT& GetFullScreenRect() const { return m_fullScreenRect; }
+  // The floating toolbar the frame gave for full-screen mode; null when none.
+  CWnd* GetFullScreenToolbar() const { return m_fullScreenToolbar; }
 
   // The rectangle a frame opens at without a stored placement.
   static CRect DefaultRect();
 
  private:
   bool KeepsState() const;
+  HWND MenuBar() const;
+  void ShowBar(HWND bar, bool show);
+  void ShowToolbars(HWND window, unsigned flags, bool remembered);
   CFrameWnd* m_frame = nullptr;
+  std::vector<HWND> m_hiddenBars;  // the bars full-screen mode hid
+  CWnd* m_fullScreenToolbar = nullptr;  // owned
+  void DropFullScreenToolbar();
   WINDOWPLACEMENT m_savedPlacement{};
   int m_fullScreen = 0;
   RECT m_fullScreenRect{};

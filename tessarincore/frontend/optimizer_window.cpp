@@ -1,3 +1,4 @@
+#include "3dqorl/resources/command_pictures_3d.h"
 #include "tessarincore/frontend/optimizer_window.h"
 
 #include <algorithm>
@@ -231,8 +232,8 @@ bool COptimizerWnd::LoadCurrentFile(const CFileNameSpec& file, bool ask) {
 // ---- Command framework ----
 
 void COptimizerWnd::AddCommands() {
-  AddOwnedCommand(new C3DTessorSaveAs, nullptr);
-  AddOwnedCommand(new C3DTessorShowConstraint, nullptr);
+  AddOwnedCommand(new C3DTessorSaveAs, Command3DPictures());
+  AddOwnedCommand(new C3DTessorShowConstraint, OptimizerWindowModule());
   AddOwnedCommand(new C3DNoTooltip, nullptr);
   for (CQorlCommand* help : std::initializer_list<CQorlCommand*>{new CHelpCommand, new CHelpAboutKelvane, new CHelpCheckUpgrade, new CHelpDownloadUpgrade,
                                                                   new CHelpTechnicalSupport, new CHelpForum, new CHelpAbout})

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bitmapqorl/commands/picture_canvas.h"
 #include "platform/win32/resources.h"
 
 namespace {
@@ -49,11 +50,34 @@ struct MeshPicture {
   }
 };
 
+// The constraint display's picture: a mesh whose points are marked in the
+// colours of their constraints.
+CPictureCanvas ConstraintsPicture() {
+  CPictureCanvas c(32);
+  for (int i = 0; i <= 2; ++i) {
+    c.Line(4, 4 + i * 12, 28, 4 + i * 12, 1.5, 0xFF404850u);
+    c.Line(4 + i * 12, 4, 4 + i * 12, 28, 1.5, 0xFF404850u);
+  }
+  c.Line(4, 16, 16, 4, 1.5, 0xFF404850u);
+  c.Line(4, 28, 28, 4, 1.5, 0xFF404850u);
+  c.Line(16, 28, 28, 16, 1.5, 0xFF404850u);
+  const uint32_t colours[] = {0xFFD03030u, 0xFF30A040u, 0xFF2F6FD0u, 0xFFF0C040u};
+  for (int y = 0; y <= 2; ++y)
+    for (int x = 0; x <= 2; ++x) c.Disc(4 + x * 12, 4 + y * 12, 3.5, colours[(x + 2 * y) % 4]);
+  return c;
+}
+
 HINSTANCE Register() {
   static const MeshPicture splash(400, 240);
   static const MeshPicture icon(32, 32);
-  static const ResourceSet english = {
-      kEnglishUs, {}, {}, {}, {}, {{IDB_OPTIMIZER_SPLASH, splash.width, splash.height, splash.pixels.data()}}};
+  static const CPictureCanvas constraints = ConstraintsPicture();
+  static const ResourceSet english = {kEnglishUs,
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {{IDB_OPTIMIZER_SPLASH, splash.width, splash.height, splash.pixels.data()},
+                                       {IDB_SHOW_CONSTRAINTS, 32, 32, constraints.GetPixels()}}};
   static const std::vector<BitmapResource> icons = {{IDI_OPTIMIZER, icon.width, icon.height, icon.pixels.data()}};
   static const bool registered = [] {
     RegisterResources(&g_windowModule, &english);

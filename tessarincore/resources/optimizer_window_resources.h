@@ -7,6 +7,8 @@
 
 // The splash and about picture of the engine library.
 inline constexpr unsigned int IDB_OPTIMIZER_SPLASH = 3000;
+// The picture of the constraint display command.
+inline constexpr unsigned int IDB_SHOW_CONSTRAINTS = 3001;
 // The optimizer window's icon.
 inline constexpr unsigned int IDI_OPTIMIZER = 3135;
 

@@ -13,6 +13,7 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
+#include "tests/platform/win32/xdnd_drag_source.h"
 #include "tests/support/virtual_display.h"
 
 namespace {
@@ -102,6 +103,53 @@ TEST(CommandBarsDisplay, ARealClickRunsTheButtonsCommandAndTheBarsAreShown) {
   }
   command_pictures::Empty(false);
   UnregisterResources(reinterpret_cast<HINSTANCE>(&g_module));
+}
+
+
+// A bar that takes files on its command pane only.
+class DropBar : public CCommandStatusBar {
+ public:
+  DropBar() : CCommandStatusBar(SBF_DROP_FILES) {}
+  void SetHelpBar() override {
+    const unsigned int ids[] = {STATUSBAR_COMMAND_PANE, STATUSBAR_INFO_PANE};
+    SetIndicators(ids, 2);
+  }
+  bool CanDropFiles(int item, unsigned long& effect, CPoint&) override {
+    asked.push_back(item);
+    effect = DROPEFFECT_COPY;
+    return item == int(STATUSBAR_COMMAND_PANE);
+  }
+  bool OnDropFiles(int item, CShellPathArray& files, unsigned long&, CPoint&) override {
+    droppedOn = item;
+    for (int i = 0; i < files.GetSize(); ++i) dropped.push_back(std::wstring(static_cast<const wchar_t*>(files[i])));
+    return true;
+  }
+  std::vector<int> asked;
+  int droppedOn = -1;
+  std::vector<std::wstring> dropped;
+};
+
+TEST(CommandBarsDisplay, FilesDraggedFromAnotherProgramOntoTheBarGoToTheItemUnderThePointer) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  TestFrame frame;
+  DropBar bar;
+  ASSERT_TRUE(bar.Init(&frame));
+  ASSERT_NE(bar.GetDropTarget(), nullptr);
+  ::SetWindowPos(bar.m_hWnd, nullptr, 0, 250, 380, bar.CalcFixedLayout(TRUE, TRUE).cy, SWP_NOZORDER);
+  wintest::DragSourceClient source(display.name(), "file:///tmp/dropped%20scene.obj\r\n");
+  ASSERT_TRUE(source.ok());
+  ::Window aware = 0;
+  ASSERT_TRUE(LoopUntil([&] { return (aware = source.FindAware()) != 0; }));
+  const CRect pane = bar.GetPaneRect(bar.CommandToIndex(STATUSBAR_COMMAND_PANE));
+  POINT at{pane.left + 10, (pane.top + pane.bottom) / 2};
+  ::ClientToScreen(bar.m_hWnd, &at);
+  source.Start(aware, at.x, at.y);
+  EXPECT_TRUE(LoopUntil([&] { return bool(source.done); }));
+  source.done = true;
+  EXPECT_FALSE(bar.asked.empty()) << "the bar was asked about the item under the pointer";
+  EXPECT_EQ(bar.droppedOn, int(STATUSBAR_COMMAND_PANE));
+  EXPECT_EQ(bar.dropped, (std::vector<std::wstring>{L"/tmp/dropped scene.obj"}));
 }
 
 }  // namespace

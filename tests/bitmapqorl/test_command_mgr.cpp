@@ -7,6 +7,8 @@
 
 #include "command_test_support.h"
 #include "platform/mfc/menu.h"
+#include "platform/win32/gdi.h"
+#include "qorltools/framework/custom_menu.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -138,7 +140,18 @@ TEST(CommandMgr, MenuOrderAndGroupOrder) {
   EXPECT_EQ(std::vector<CQorlCommand*>(sorted, sorted + count),
             (std::vector<CQorlCommand*>{&s2, &item, &s1late, &s1same, &none, &s1}));
   delete[] sorted;
+  // The menus' pictures of the commands go with them.
+  CCustomMenu::SetCustomToolbarImage(new CCustomToolbarImage(24), nullptr);
+  const unsigned int windowsId = frame.manager.GetWindowsId(&s1);
+  ASSERT_NE(windowsId, 0u);
+  CBitmap picture;
+  const uint32_t pixels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  ASSERT_TRUE(picture.Attach(::CreateBitmap(2, 2, 1, 32, pixels)));
+  ASSERT_TRUE(CCustomMenu::SetItemBitmap(windowsId, &picture));
+  ASSERT_GE(CCustomMenu::GetImageList(false)->GetImage(windowsId), 0);
   frame.manager.RemoveCommands();
+  EXPECT_EQ(CCustomMenu::GetImageList(false)->GetImage(windowsId), -1);
+  CCustomMenu::SetCustomToolbarImage(nullptr, nullptr);
   EXPECT_EQ(frame.manager.GetSortedCommands(count), nullptr);
   EXPECT_EQ(count, 0);
 }

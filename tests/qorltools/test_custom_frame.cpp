@@ -22,6 +22,12 @@ class CTestMainFrame : public CCustomFrameWnd {
 };
 IMPLEMENT_DYNCREATE(CTestMainFrame, CCustomFrameWnd)
 
+class CMarkView : public CView {
+ public:
+  void OnDraw(CDC*) override {}
+  void PostNcDestroy() override {}
+};
+
 namespace {
 
 constexpr wchar_t kSection[] = L"CTestMainFrame";
@@ -213,6 +219,34 @@ TEST_F(CustomFrameTest, RegisteredRepaintMessageAndF10) {
   EXPECT_EQ(frame->SendMessage(CustomFrameDifferMessage(), 7, 0), 1);
   EXPECT_EQ(frame->SendMessage(WM_SYSKEYDOWN, VK_F10, 0), 0);
   frame->DestroyWindow();
+}
+
+
+TEST_F(CustomFrameTest, TheModifiedMarkIsKeptWithTheActiveViewsDocument) {
+  CTestMainFrame* frame = Make();
+  // Without a document only the frame's mark is kept.
+  frame->SetModifiedFlag(1);
+  EXPECT_EQ(frame->GetModifiedFlag(), 1);
+  frame->SetModifiedFlag(0);
+  CDocument document;
+  document.m_bAutoDelete = FALSE;
+  CMarkView view;
+  ASSERT_TRUE(view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame, 1));
+  document.AddView(&view);
+  frame->SetActiveView(&view, FALSE);
+  frame->SetModifiedFlag(1);
+  EXPECT_TRUE(document.IsModified()) << "passed on to the document";
+  document.SetModifiedFlag(FALSE);
+  EXPECT_EQ(frame->GetModifiedFlag(), 0) << "the document's state is read first";
+  document.SetModifiedFlag(TRUE);
+  frame->UpdateModifiedFlag(0);
+  EXPECT_TRUE(frame->IsFlagSet(CFRAME_MODIFIED));
+  frame->SetFlag(CFRAME_MODIFIED, false);
+  frame->UpdateModifiedFlag(1);
+  EXPECT_FALSE(document.IsModified());
+  frame->SetActiveView(nullptr, FALSE);
+  document.RemoveView(&view);
+  view.DestroyWindow();
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST_F(FrameDisplay, OpensAtTheRememberedPlacementAndClicksIntoFullScreen) {
   SetApplicationProfile(&profile);
   WINDOWPLACEMENT stored{sizeof(WINDOWPLACEMENT), 0, SW_SHOWNORMAL, {-1, -1}, {-1, -1}, {200, 120, 600, 420}};
   WriteProfileBinary(L"CClickedFrame", L"placement", &stored, sizeof(stored));
+  profile.WriteProfileInt(L"CClickedFrame", L"maximized", 0);
+  profile.WriteProfileInt(L"CClickedFrame", L"fullscreen", 0);
   auto* frame = new CClickedFrame;
   ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300)));
   frame->ShowWindow(SW_SHOW);  // the first display places it

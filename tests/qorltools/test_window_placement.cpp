@@ -109,6 +109,9 @@ TEST_F(PlacementTest, StoredPlacementsAreCheckedBeforeUse) {
       {{INT_MIN, 100, INT_MIN + 700, 600}, {d, d, d + 700, d + 500}},
       {{INT_MAX - 700, INT_MAX - 500, INT_MAX, INT_MAX}, {d, d, d + 700, d + 500}},
   };
+  // Saved beside the placement, as the frame saves them.
+  CWindowPos::SetMaximized(RUNTIME_CLASS(CPlacedFrame), 0);
+  CWindowPos::SetFullScreen(RUNTIME_CLASS(CPlacedFrame), 0);
   for (const Case& c : cases) {
     Store(PlacementBytes(0, SW_SHOWNORMAL, c.stored));
     EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWNORMAL));
@@ -125,7 +128,12 @@ TEST_F(PlacementTest, StoredPlacementsAreCheckedBeforeUse) {
 
 TEST_F(PlacementTest, MaximisedAndFullScreenFlags) {
   Store(PlacementBytes(0, SW_SHOWNORMAL, {200, 150, 900, 700}));
-  // A placement without the two values opens normally, not in full screen.
+  // A placement without the two values opens maximised and in full screen.
+  EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWMAXIMIZED));
+  EXPECT_TRUE(pos.IsFullScreen());
+  pos.SetFullScreen(false, false);
+  CWindowPos::SetMaximized(RUNTIME_CLASS(CPlacedFrame), 0);
+  CWindowPos::SetFullScreen(RUNTIME_CLASS(CPlacedFrame), 0);
   EXPECT_EQ(pos.LoadWindowState(), unsigned(SW_SHOWNORMAL));
   EXPECT_FALSE(pos.IsFullScreen());
   CWindowPos::SetMaximized(RUNTIME_CLASS(CPlacedFrame), 1);
@@ -236,6 +244,8 @@ TEST_F(PlacementTest, AProfileFileWithAFarLeftPlacementOpensAtTheDefault) {
                              copy);
   CApplicationProfile fromFile;
   fromFile.SetProfileFile(xFromHostName(copy));
+  // Not full screen, which a record without the key would be.
+  fromFile.WriteProfileInt(L"CFrameWnd", L"fullscreen", 0);
   SetApplicationProfile(&fromFile);
   auto* plain = new CFrameWnd;
   ASSERT_TRUE(plain->Create(nullptr, L"plain", WS_OVERLAPPEDWINDOW, CRect(10, 10, 500, 400)));

@@ -30,6 +30,7 @@
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/platform/win32/window_test_support.cpp"
+#include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/run_program.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
@@ -124,23 +125,7 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
 namespace {
 
 // The top-level X window of that name, 0 when none is mapped.
-::Window FindMapped(Display* x, const char* title) {
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  ::Window found = 0;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    XWindowAttributes a;
-    char* name = nullptr;
-    if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && XFetchName(x, children[i], &name) &&
-        name != nullptr) {
-      if (std::string(name) == title) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
+::Window FindMapped(Display* x, const char* title) { return wintest::MappedNamed(x, title); }
 
 // Whether a mapped window shows dark text pixels (its captions drawn),
 // read from the screen over the part of it that is on the screen.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/bar_classes.h"
 #include "platform/mfc/control_classes.h"
 #include "platform/mfc/data_exchange.h"
 #include "platform/mfc/dialog.h"
@@ -305,6 +306,61 @@ TEST_F(Framework, UpdateHandlersDriveControlsAndDisableCommandsWithoutHandler) {
   wnd.enableB = true;
   wnd.UpdateDialogControls(&wnd, FALSE);
   EXPECT_TRUE(IsWindowEnabled(b));
+}
+
+TEST_F(Framework, ToolbarButtonsFollowTheirUpdateHandlers) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"ui", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
+  CToolBarCtrl bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT, CRect(0, 0, 200, 30), &wnd, 1));
+  TBBUTTON buttons[4] = {};
+  const int ids[4] = {int(kCommandA), 0, int(kCommandB), 40999};
+  for (int i = 0; i < 4; ++i) {
+    buttons[i].idCommand = ids[i];
+    buttons[i].fsState = TBSTATE_ENABLED | (ids[i] == int(kCommandB) ? TBSTATE_CHECKED : 0);
+    buttons[i].fsStyle = ids[i] == 0 ? BTNS_SEP : BTNS_BUTTON;
+  }
+  ASSERT_TRUE(bar.AddButtons(4, buttons));
+  bar.OnUpdateCmdUI(&wnd, TRUE);
+  EXPECT_TRUE(bar.IsButtonEnabled(int(kCommandA)));  // handled, no update handler
+  EXPECT_FALSE(bar.IsButtonEnabled(int(kCommandB)));  // its update handler says no
+  EXPECT_FALSE(bar.IsButtonEnabled(40999));           // nobody handles it
+  wnd.enableB = true;
+  bar.OnUpdateCmdUI(&wnd, FALSE);
+  EXPECT_TRUE(bar.IsButtonEnabled(int(kCommandB)));
+  EXPECT_FALSE(bar.IsButtonEnabled(40999)) << "left as it was without disableIfNoHandler";
+}
+
+// A window that answers the modal loop's idle calls until the third.
+class CIdleWnd : public CWnd {
+ public:
+  std::vector<LPARAM> kicks;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KICKIDLE) {
+      kicks.push_back(lParam);
+      if (kicks.size() == 2) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
+      if (kicks.size() == 3) EndModalLoop(5);
+      return kicks.size() < 2 ? 1 : 0;
+    }
+    if (message == WM_USER + 1) {
+      EndModalLoop(7);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(Framework, TheModalLoopKicksTheIdleTimeUntilAnsweredZero) {
+  CIdleWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"idle", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
+  // The first idle time: counts 0 and 1, then quiet until a message comes;
+  // the one posted then starts the count again.
+  EXPECT_EQ(wnd.RunModalLoop(0), 5);
+  EXPECT_EQ(wnd.kicks, (std::vector<LPARAM>{0, 1, 0}));
+  wnd.kicks.clear();
+  ::PostMessageW(wnd.m_hWnd, WM_USER + 1, 0, 0);
+  EXPECT_EQ(wnd.RunModalLoop(MLF_NOKICKIDLE), 7);
+  EXPECT_TRUE(wnd.kicks.empty());
 }
 
 // Command routing through a frame: the active view first, then the frame,

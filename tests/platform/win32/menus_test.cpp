@@ -138,6 +138,19 @@ TEST_F(Menus, TrackedMenuFollowsTheMouse) {
   DestroyMenu(file);
 }
 
+TEST_F(Menus, PointingAtAnItemWithASubMenuOpensIt) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU file = SampleMenu();
+  // The pointer on Recent opens it: Down and Return then choose in it (in
+  // the first level they would choose Open).
+  MoveMouse(POINT{220, 201 + int(MENU_ITEM_HEIGHT) + int(MENU_ITEM_HEIGHT) / 2});
+  Tap(VK_DOWN);
+  Tap(VK_RETURN);
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 201);
+  EXPECT_EQ(Messages(WM_INITMENUPOPUP, owner).size(), 2u) << "the sub-menu opened once";
+  DestroyMenu(file);
+}
+
 TEST_F(Menus, SystemMenuAndMenuBar) {
   HWND frame = MakeTopLevel(L"frame", WS_OVERLAPPEDWINDOW);
   HMENU system = GetSystemMenu(frame, FALSE);

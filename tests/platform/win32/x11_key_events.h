@@ -62,4 +62,19 @@ inline ::Window XFocusNamed(Display* x, const std::string& title) {
   return focus != 0 && focus != PointerRoot && XWindowName(x, focus) == title ? focus : 0;
 }
 
+// The mapped top-level X window of that title; 0 when none.
+inline ::Window MappedNamed(Display* x, const std::string& title) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && XWindowName(x, children[i]) == title)
+      found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 }  // namespace wintest
