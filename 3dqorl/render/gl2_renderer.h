@@ -24,6 +24,7 @@ class C3DGeomObject;
 class C3DPatch;
 class CFaceList;
 class CPointList;
+class CPointNormalChannel;
 
 // One pick: where, how large, and the GL select buffer.
 class glPickInfo {
@@ -122,6 +123,10 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   using GLKey = std::tuple<unsigned long long, HGLRC__*, unsigned int>;
 
   void DrawFaces(C3DSceneNode* node, C3DGeomObject* geometry, bool smooth);
+  CPointNormalChannel* PrepareNormals(C3DGeomObject* geometry);
+  // A face's own culling (face flags 0x10 and 0x20) inside a solid list.
+  void SwitchFaceCulling(unsigned int faceFlags);
+  void ApplyGeometryCulling();
   void DrawSelectionBox(C3DSceneNode* node);
   void DrawIndexLabels(C3DSceneNode* node);
   void BeginTriangles();
@@ -167,7 +172,8 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   bool m_lastFaceHadVC = false;
   int m_corner = 0, m_pointIndex = 0;
   unsigned int m_lastFaceResult = 0;
-  std::vector<float> m_pointNormals;
+  // The triangles of the face being sent, as ranks of its corners.
+  std::vector<int> m_ranks;
 };
 
 // The size a width x height image is uploaded at: each side raised to the

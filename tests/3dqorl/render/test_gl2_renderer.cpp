@@ -458,8 +458,10 @@ TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
     }
     Open(GLVIEW_VERTEX_COLORS, c.smooth ? 0ull : 0ull + GLVIEW_GOURAUD);
     const Rgb centre = Pixel(kSize / 2, kSize / 2);
-    EXPECT_EQ(centre.g > 60, c.green);
-    EXPECT_EQ(centre.r > 60, !c.green);
+    // The corners' green takes over the diffuse colour; the material's red
+    // ambient stays.
+    EXPECT_EQ(centre.g > 2 * centre.r, c.green) << centre.r << " " << centre.g;
+    EXPECT_EQ(centre.r > 2 * centre.g, !c.green) << centre.r << " " << centre.g;
   }
 }
 
