@@ -2,9 +2,13 @@
 
 #include "platform/gl/gl_functions.h"
 
+#include <GL/glu.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/geometry/face_list_3d.h"
@@ -126,7 +130,9 @@ C3DRendererOpenGL2::C3DRendererOpenGL2(C3DView* view) : C3DRendererBase(view) {
   SetLightManager(new C3DLightManager);
 }
 
-C3DRendererOpenGL2::~C3DRendererOpenGL2() = default;
+C3DRendererOpenGL2::~C3DRendererOpenGL2() {
+  if (m_normalFont != nullptr) DeleteObject(m_normalFont);
+}
 
 C3DRendererBase* CreateFixedPipelineRenderer(C3DView* view, unsigned int rendererClass) {
   return rendererClass == C3DRendererOpenGL2::kRendererClass ? new C3DRendererOpenGL2(view) : nullptr;
@@ -416,6 +422,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
         if ((flags & GLVIEW_SELECTION_BBOX) && selected && !hidden) DrawSelectionBox(node);
         DrawNodeAxes(node, viewMatrix);
         DrawNodeNormals(node);
+        DrawIndexLabels(node);
       }
       if (stippled) {
         glDisable(GL_LINE_STIPPLE);
@@ -494,6 +501,14 @@ void C3DRendererOpenGL2::DrawNodeAxes(C3DSceneNode* node, const C4x4TMatrix<floa
     }
     glEnd();
     glLineWidth(0.5f);
+    CGL2DrawText text(m_view, false);
+    static const char* const kNames[3] = {"X", "Y", "Z"};
+    for (int a = 0; a < 3; ++a) {
+      glColor3fv(kColours[a]);
+      text.DrawText(C3DTPoint<float>(origin[0] + length * axes[a][0], origin[1] + length * axes[a][1],
+                                     origin[2] + length * axes[a][2]),
+                    2, kNames[a], CXPoint(0, 0));
+    }
   }
   glColor4fv(colour);
 }
@@ -548,7 +563,43 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
   glColor4fv(colour);
 }
 
-void C3DRendererOpenGL2::DrawIndexLabels(C3DSceneNode*) {}
+void C3DRendererOpenGL2::DrawIndexLabels(C3DSceneNode* node) {
+  const unsigned long long flags = GetViewSettings().viewFlags;
+  if (IsPicking() || !(flags & (GLVIEW_POINT_NUMBERS | GLVIEW_FACE_NUMBERS)) || !node->IsOneFlagSet(kNodeSelected))
+    return;
+  C3DGeomObject* geometry = node->GetGeomObject();
+  if (geometry == nullptr || !(geometry->GetKindOf() & 7) || geometry->GetFaceList() == nullptr ||
+      geometry->GetPointList() == nullptr)
+    return;
+  const auto& points = *static_cast<const C3DPointList*>(geometry->GetPointList());
+  const C3DFaceList& faces = *geometry->GetFaceList();
+  glPushMatrix();
+  C4x4TMatrix<float> M;
+  node->GetNodeTM(GetScene()->GetCurrentTime(), M, true);
+  MultRowMajor(&M.m[0][0]);
+  {
+    CGL2DrawText text(m_view, true);
+    if (flags & GLVIEW_POINT_NUMBERS)
+      for (int p = 0; p < points.GetSize(); ++p) {
+        if (points[p]->flags & 2) continue;
+        text.DrawText(*points[p], 1, &p, CXPoint(0, 0));
+      }
+    if (flags & GLVIEW_FACE_NUMBERS)
+      for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+        if (faces.GetFaceFlags(f) & 7) continue;
+        int n = 0;
+        const int* corners = faces.GetIndexes(f, n);
+        if (n < 1 || !ValidCorners(points, corners, n)) continue;
+        C3DTPoint<float> centre(0, 0, 0);
+        for (int k = 0; k < n; ++k)
+          centre.x += points[corners[k]]->x / n, centre.y += points[corners[k]]->y / n,
+              centre.z += points[corners[k]]->z / n;
+        const int index = int(f);
+        text.DrawText(centre, 1, &index, CXPoint(0, 0));
+      }
+  }
+  glPopMatrix();
+}
 
 // ---------------------------------------------------------------------------
 // Picking
@@ -738,18 +789,85 @@ unsigned int C3DRendererOpenGL2::InitFont(CFont* font, unsigned long first, unsi
   const unsigned int existing = GetFontList(font);
   if (existing != kNone) return existing;
   if (last < first || GetGLContext() == nullptr) return kNone;
+  // A null font is the view's normal font: the window's own, else the
+  // sans-serif face of the dialogs.
+  HFONT handle = font != nullptr ? HFONT(*font) : nullptr;
+  if (handle == nullptr && m_view->GetSafeHwnd() != nullptr && m_view->GetFont() != nullptr)
+    handle = HFONT(*m_view->GetFont());
+  if (handle == nullptr) {
+    if (m_normalFont == nullptr) {
+      LOGFONTW logical{};
+      logical.lfHeight = -20;
+      logical.lfWeight = FW_NORMAL;
+      wcscpy(logical.lfFaceName, L"Arial");
+      m_normalFont = CreateFontIndirectW(&logical);
+    }
+    handle = HFONT(m_normalFont);
+  }
+  if (handle == nullptr) return kNone;
   const unsigned int count = unsigned(last - first + 1);
   const unsigned int base = glGenLists(GLsizei(count));
   if (base == 0) return kNone;
-  // The glyph lists advance the pen by one em; the outlines themselves come
-  // with the text engine.
-  for (unsigned int k = 0; k < count; ++k) {
-    glNewList(base + k, GL_COMPILE);
-    glTranslatef(0.6f, 0.0f, 0.0f);
-    glEndList();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = dc != nullptr ? SelectObject(dc, handle) : nullptr;
+  const bool built = dc != nullptr && wglUseFontOutlinesW(dc, DWORD(first), DWORD(count), DWORD(base), 0.0f, 0.0f,
+                                                          WGL_FONT_POLYGONS, nullptr) != FALSE;
+  if (dc != nullptr) {
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+  }
+  if (!built) {
+    glDeleteLists(base, GLsizei(count));
+    return kNone;
   }
   m_objects[GLKey(reinterpret_cast<uintptr_t>(font), GetGLContext(), GLOBJECT_FONT)] = GLObject{base, count};
   return base;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+CGL2DrawText::CGL2DrawText(C3DView* view, bool depthTested) : m_view(view) {
+  C3DRendererBase* renderer = view != nullptr ? view->GetRenderer() : nullptr;
+  m_lists = renderer != nullptr ? renderer->InitFont(nullptr, 0, 126) : kNone;
+  glGetDoublev(GL_MODELVIEW_MATRIX, m_modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, m_projection);
+  glGetIntegerv(GL_VIEWPORT, m_viewport);
+  if (view != nullptr) view->SwitchTo2DMode(true, depthTested ? 0 : 16, 0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, m_modelview2D);
+  glGetDoublev(GL_PROJECTION_MATRIX, m_projection2D);
+}
+
+CGL2DrawText::~CGL2DrawText() {
+  if (m_view != nullptr) m_view->SwitchTo2DMode(false, 0, 0);
+}
+
+void CGL2DrawText::DrawText(const C3DTPoint<float>& at, int kind, const void* data, const CXPoint& offset) {
+  if (m_lists == kNone || data == nullptr) return;
+  if (kind == 1)
+    std::snprintf(m_text, sizeof m_text, "%d", *static_cast<const int*>(data));
+  else if (kind == 2)
+    std::snprintf(m_text, sizeof m_text, "%s", static_cast<const char*>(data));
+  else
+    return;
+  double x = 0, y = 0, z = 0;
+  if (gluProject(at.x, at.y, at.z, m_modelview, m_projection, m_viewport, &x, &y, &z) != GL_TRUE) return;
+  m_window[0] = x, m_window[1] = y, m_window[2] = z;
+  double ux = 0, uy = 0, uz = 0;
+  gluUnProject(x, y, z - 0.001, m_modelview2D, m_projection2D, m_viewport, &ux, &uy, &uz);
+  m_depth = uz;
+  GLint matrixMode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslated(offset.x + x, offset.y + y, uz);
+  glScaled(20, 20, 1);
+  glListBase(m_lists);
+  glCallLists(GLsizei(std::strlen(m_text)), GL_UNSIGNED_BYTE, m_text);
+  glListBase(0);
+  glPopMatrix();
+  glMatrixMode(GLenum(matrixMode));
 }
 
 // ---------------------------------------------------------------------------
