@@ -206,7 +206,9 @@ unsigned long long C3DRendererOpenGL2::SetCullMode(bool cull, unsigned long long
 int C3DRendererOpenGL2::SetPolygonOffset(int units) {
   const int previous = m_polygonOffset;
   m_polygonOffset = units;
-  glPolygonOffset(units * 0.1f, 1.0f);
+  // The constant part follows the sign: a negative offset draws in front
+  // of what the faces left in the depth buffer, head-on faces included.
+  glPolygonOffset(units * 0.1f, units < 0 ? -1.0f : 1.0f);
   if (units != 0)
     glEnable(GL_POLYGON_OFFSET_FILL);
   else
@@ -1394,8 +1396,8 @@ void C3DRendererOpenGL2::ApplyVertexMaterial() {
   const CRGBColor& c = m_element.color;
   float ambient[4], diffuse[4];
   if (answer == 3) {
-    ColorOf(c, 1.0f, ambient);
-    ColorOf(c, 1.0f, diffuse);
+    ColorOf(c, c.a / 255.0f, ambient);
+    ColorOf(c, c.a / 255.0f, diffuse);
   } else if (m_faceHasVC) {
     // The corner's colour mixed into the diffuse colour by the material's
     // factor and the colour's own alpha.

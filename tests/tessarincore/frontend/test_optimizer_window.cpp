@@ -772,6 +772,98 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
   EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
+// The pixels the constraint display colours (redder than without it), by
+// the window's view drawn off screen with the renderer the profile names.
+std::vector<bool> ColouredByConstraints(COptimizerWnd& window, CTessorSheet& sheet, bool gl2, CXRect& box) {
+  std::vector<bool> mask;
+  C3DView* view = window.Get3DView();
+  if (view == nullptr || view->CreateMemoryRendering(120, 120, 32) != 1) return mask;
+  const unsigned int wanted = gl2 ? C3DRendererOpenGL2::kRendererClass : C3DRendererOpenGL3::kRendererClass;
+  if (view->GetRendererClass() != wanted) {
+    view->DeleteMemoryRendering();
+    return mask;
+  }
+  // The off-screen renderer gets the preview layers the window gave its
+  // own.
+  if (!gl2) AttachConstraintLayers(view);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  window.UnlockWindow();
+  const auto picture = [&] {
+    std::vector<rgbaPixel> pixels;
+    if (Bitmap* b = view->CreateBitmapFromScene()) {
+      for (int y = 0; y < b->GetHeight(); ++y)
+        for (int x = 0; x < b->GetWidth(); ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
+      DeleteMe(b);
+    }
+    return pixels;
+  };
+  sheet.ChangeDisplayMode(0, true);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  const std::vector<rgbaPixel> plain = picture();
+  sheet.ChangeDisplayMode(1, true);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  const std::vector<rgbaPixel> shown = picture();
+  for (size_t i = 0; i < plain.size() && i < shown.size(); ++i)
+    mask.push_back(int(shown[i].r) - int(shown[i].b) > int(plain[i].r) - int(plain[i].b) + 30);
+  // The grid's box on the picture: what is not the background.
+  box = {120, 120, -1, -1};
+  for (int y = 0; y < 120 && !plain.empty(); ++y)
+    for (int x = 0; x < 120; ++x)
+      if (const rgbaPixel& p = plain[size_t(y) * 120 + x]; std::abs(int(p.r) - int(plain[0].r)) > 20) {
+        box.left = std::min<int>(box.left, x), box.top = std::min<int>(box.top, y);
+        box.right = std::max<int>(box.right, x), box.bottom = std::max<int>(box.bottom, y);
+      }
+  view->DeleteMemoryRendering();
+  return mask;
+}
+
+TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
+  std::vector<bool> masks[2];
+  CXRect boxes[2];
+  for (const bool gl2 : {true, false}) {
+    SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
+    m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
+    SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
+    // The grid stood up in the plane the framed view faces.
+    scene = new C3DScene;
+    C3DExtObject* grid = Grid(8);
+    C3DPointList& points = *grid->GetPointList();
+    for (int p = 0; p < points.GetSize(); ++p) points[p]->Set(points[p]->x, points[p]->z, points[p]->y);
+    AddObject(*scene, grid);
+    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+    info = InitOptimizer(scene, file, nullptr, 0);
+    ASSERT_NE(info, nullptr);
+    wintest::Pump();
+    masks[gl2 ? 0 : 1] = ColouredByConstraints(Window(), Sheet(), gl2, boxes[gl2 ? 0 : 1]);
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::Pump();
+  }
+  SetRendererFactory(nullptr);
+  ASSERT_FALSE(masks[0].empty()) << "no fixed-pipeline view";
+  if (masks[1].empty()) GTEST_SKIP() << "no OpenGL 3 view";
+  // The grid's protected border is coloured all round, its free inside not
+  // at all, by both.
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "fixed pipeline" : "OpenGL 3");
+    const CXRect& b = boxes[k];
+    ASSERT_GT(b.right - b.left, 40);
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    int inside = 0, band = 0, coloured = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x) {
+        const bool c = masks[k][size_t(y) * 120 + x];
+        if (x > b.left + w / 4 && x < b.right - w / 4 && y > b.top + h / 4 && y < b.bottom - h / 4) inside += c;
+        if (x <= b.left + w / 20 || x >= b.right - w / 20 || y <= b.top + h / 20 || y >= b.bottom - h / 20) {
+          ++band;
+          coloured += c;
+        }
+      }
+    EXPECT_EQ(inside, 0);
+    EXPECT_GT(coloured * 2, band) << coloured << " of " << band;
+  }
+}
+
 }  // namespace
 
 // ---- on a display
