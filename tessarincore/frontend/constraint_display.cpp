@@ -2,6 +2,7 @@
 
 #include "platform/gl/gl_functions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "3dqorl/geometry/channel_lists.h"
@@ -84,7 +85,7 @@ bool WeightsOf(C3DGeomObject& geometry, CWeightFaceList*& faces, CWeightPointLis
   if (channels == nullptr) return false;
   CFaceList* f = nullptr;
   CPointList* w = nullptr;
-  if (channels->GetChannelByIndex(0, f, w, CHANNEL_WEIGHT) == nullptr || f == nullptr || w == nullptr) return false;
+  if (channels->GetChannelByIndex(0, f, w, CHANNEL_WEIGHT) == nullptr || w == nullptr) return false;
   faces = static_cast<CWeightFaceList*>(f), weights = static_cast<CWeightPointList*>(w);
   return true;
 }
@@ -144,15 +145,7 @@ int OnPointMaterial(C3DRendererOpenGL2* renderer, _RenderElement* element, void*
     }
     case CConstraintDisplay::KIND_WEIGHTS: {
       float weight = 0;
-      int value = element->pointIndex;
-      if (record->weightFaces != nullptr && element->faceIndex >= 0 &&
-          unsigned(element->faceIndex) < record->weightFaces->GetSize()) {
-        int n = 0;
-        const int* corners = record->weightFaces->GetIndexes(unsigned(element->faceIndex), n);
-        value = corners != nullptr && element->corner >= 0 && element->corner < n ? corners[element->corner] : -1;
-      }
-      if (record->weights != nullptr && value >= 0 && value < record->weights->GetSize())
-        weight = static_cast<const CWeightPoint*>(record->weights->ElementAt(value))->weight;
+      WeightAtCorner(*element->geometry, element->faceIndex, element->pointIndex, weight);
       const float alpha = std::sqrt(std::clamp(weight, 0.0f, 1.0f));
       element->color.SetColor(0, 255, 0, static_cast<unsigned char>(std::lround(alpha * 255)));
       return kPointColour;

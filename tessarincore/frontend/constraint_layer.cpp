@@ -3,8 +3,13 @@
 #include "platform/gl/gl_functions.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "3dqorl/geometry/point_types.h"
+#include "3dqorl/objects/channel.h"
+#include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/render/shader.h"
@@ -20,7 +25,7 @@ constexpr int kAttributeSizes[kAttributes] = {3, 3, 3, 2, 4, 4};
 constexpr int kAttributeOffsets[kAttributes] = {0, 12, 24, 36, 44, 60};
 constexpr unsigned int kNoBuffer = 0xFFFFFFFFu;
 // Display-mode bit of the constraint colours.
-constexpr int kShowConstraints = 1;
+constexpr int kShowConstraints = 1, kShowWeights = 8;
 
 }  // namespace
 
@@ -86,12 +91,57 @@ bool C3DLayerGeom4Tsr::FillConstraint(const CTessorSheet* sheet, unsigned int po
   return true;
 }
 
-bool C3DLayerGeom4Tsr::FillVertexData(int, int pointIndex, ZorvVertexP_TN_UV_VC* record) {
+bool C3DLayerGeom4Tsr::FillVertexData(int faceEntry, int pointIndex, ZorvVertexP_TN_UV_VC* record) {
   const C3DGeomObject* object = m_element.object;
   const CPointList* points = object != nullptr ? object->GetPointList() : nullptr;
   const CPt* point = points != nullptr ? points->ElementAt(pointIndex) : nullptr;
-  if (point == nullptr) return m_sheet != nullptr && FillConstraint(m_sheet, CONSTRAINT_POINT_MOVABLE, record);
-  return FillConstraint(m_sheet, point->GetFlags(), record);
+  const bool filled = FillConstraint(m_sheet, point != nullptr ? point->GetFlags() : CONSTRAINT_POINT_MOVABLE, record);
+  const float* colour = reinterpret_cast<ZorvVertexTsr*>(record)->constraint;
+  if (filled && colour[3] > 0) return true;
+  // The weights, where the point has no constraint colour.
+  if (m_sheet == nullptr || m_sheet->IsMultiresolutionMode() || !(m_sheet->GetDisplayMode() & kShowWeights) ||
+      object == nullptr)
+    return filled;
+  float weight = 0;
+  // The faces drawn may be a triangulated copy without the channel: the
+  // node's own object then gives weights by point.
+  C3DGeomObject* own = m_element.node != nullptr ? m_element.node->GetGeomObject() : nullptr;
+  if (!WeightAtCorner(*const_cast<C3DGeomObject*>(object), faceEntry >= 0 ? faceEntry : ~faceEntry, pointIndex,
+                      weight) &&
+      (own == nullptr || !WeightAtCorner(*own, -1, pointIndex, weight)))
+    return filled;
+  float* out = reinterpret_cast<ZorvVertexTsr*>(record)->constraint;
+  out[0] = 0, out[1] = 1, out[2] = 0, out[3] = std::sqrt(std::clamp(weight, 0.0f, 1.0f));
+  return true;
+}
+
+bool WeightAtCorner(C3DGeomObject& object, int face, int pointIndex, float& weight) {
+  CDependentChannels* channels = object.GetChannels();
+  CFaceList* faces = nullptr;
+  CPointList* values = nullptr;
+  if (channels == nullptr || channels->GetChannelByIndex(0, faces, values, CHANNEL_WEIGHT) == nullptr ||
+      values == nullptr || object.GetFaceList() == nullptr)
+    return false;
+  // Weights of the points themselves.
+  if (faces == nullptr) {
+    const CPt* value = values->ElementAt(pointIndex);
+    if (value == nullptr) return false;
+    weight = static_cast<const CWeightPoint*>(value)->weight;
+    return true;
+  }
+  if (face < 0 || unsigned(face) >= faces->GetSize() || unsigned(face) >= object.GetFaceList()->GetSize()) return false;
+  int n = 0, m = 0;
+  const int* corners = object.GetFaceList()->GetIndexes(unsigned(face), n);
+  const int* valueCorners = faces->GetIndexes(unsigned(face), m);
+  if (corners == nullptr || valueCorners == nullptr || m != n) return false;
+  for (int k = 0; k < n; ++k)
+    if (corners[k] == pointIndex) {
+      const CPt* value = values->ElementAt(valueCorners[k]);
+      if (value == nullptr) return false;
+      weight = static_cast<const CWeightPoint*>(value)->weight;
+      return true;
+    }
+  return false;
 }
 
 bool AttachConstraintLayers(C3DView* view) {

@@ -21,6 +21,10 @@ enum : unsigned int {
 // The constraint colour of a point with those flags; false for a free
 // point, whose colour stays zero.
 bool ConstraintColour(unsigned int pointFlags, float rgba[4]);
+// The weight of the object's first weight channel at the corner of face
+// that is pointIndex (of the point itself for weights by point); false
+// without a channel, a value or such a corner.
+bool WeightAtCorner(C3DGeomObject& object, int face, int pointIndex, float& weight);
 
 // The vertex record of the preview: the base record and the constraint
 // colour.

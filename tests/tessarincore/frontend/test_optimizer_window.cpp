@@ -772,9 +772,11 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
   EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
-// The pixels the constraint display colours (redder than without it), by
-// the window's view drawn off screen with the renderer the profile names.
-std::vector<bool> ColouredByConstraints(COptimizerWnd& window, CTessorSheet& sheet, bool gl2, CXRect& box) {
+// The window's view drawn off screen with the renderer the profile names,
+// without and with the display mode: the pixels whose colour moves towards
+// (r, g, b) by more than 30 levels, and the box of the scene's pixels.
+std::vector<bool> ShownByDisplayMode(COptimizerWnd& window, CTessorSheet& sheet, bool gl2, int mode, CXRect& box,
+                                     bool redder = true) {
   std::vector<bool> mask;
   C3DView* view = window.Get3DView();
   if (view == nullptr || view->CreateMemoryRendering(120, 120, 32) != 1) return mask;
@@ -800,12 +802,15 @@ std::vector<bool> ColouredByConstraints(COptimizerWnd& window, CTessorSheet& she
   sheet.ChangeDisplayMode(0, true);
   view->UpdateView(GLUPDATE_FLUSH_ALL);
   const std::vector<rgbaPixel> plain = picture();
-  sheet.ChangeDisplayMode(1, true);
+  sheet.ChangeDisplayMode(mode, true);
   view->UpdateView(GLUPDATE_FLUSH_ALL);
   const std::vector<rgbaPixel> shown = picture();
-  for (size_t i = 0; i < plain.size() && i < shown.size(); ++i)
-    mask.push_back(int(shown[i].r) - int(shown[i].b) > int(plain[i].r) - int(plain[i].b) + 30);
-  // The grid's box on the picture: what is not the background.
+  // Redder: red over blue grows; greener: green over red and blue.
+  const auto lean = [redder](const rgbaPixel& p) {
+    return redder ? int(p.r) - int(p.b) : 2 * int(p.g) - int(p.r) - int(p.b);
+  };
+  for (size_t i = 0; i < plain.size() && i < shown.size(); ++i) mask.push_back(lean(shown[i]) > lean(plain[i]) + 30);
+  // The scene's box on the picture: what is not the background.
   box = {120, 120, -1, -1};
   for (int y = 0; y < 120 && !plain.empty(); ++y)
     for (int x = 0; x < 120; ++x)
@@ -817,6 +822,14 @@ std::vector<bool> ColouredByConstraints(COptimizerWnd& window, CTessorSheet& she
   return mask;
 }
 
+// A grid of 8 x 8 quads stood up in the plane the framed view faces.
+C3DExtObject* StandingGrid() {
+  C3DExtObject* grid = Grid(8);
+  C3DPointList& points = *grid->GetPointList();
+  for (int p = 0; p < points.GetSize(); ++p) points[p]->Set(points[p]->x, points[p]->z, points[p]->y);
+  return grid;
+}
+
 TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
   std::vector<bool> masks[2];
   CXRect boxes[2];
@@ -824,17 +837,13 @@ TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
     SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
     m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
     SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
-    // The grid stood up in the plane the framed view faces.
     scene = new C3DScene;
-    C3DExtObject* grid = Grid(8);
-    C3DPointList& points = *grid->GetPointList();
-    for (int p = 0; p < points.GetSize(); ++p) points[p]->Set(points[p]->x, points[p]->z, points[p]->y);
-    AddObject(*scene, grid);
+    AddObject(*scene, StandingGrid());
     file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
     info = InitOptimizer(scene, file, nullptr, 0);
     ASSERT_NE(info, nullptr);
     wintest::Pump();
-    masks[gl2 ? 0 : 1] = ColouredByConstraints(Window(), Sheet(), gl2, boxes[gl2 ? 0 : 1]);
+    masks[gl2 ? 0 : 1] = ShownByDisplayMode(Window(), Sheet(), gl2, 1, boxes[gl2 ? 0 : 1]);
     StopOptimizer(info, nullptr);
     info = nullptr;
     wintest::Pump();
@@ -862,6 +871,56 @@ TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
     EXPECT_EQ(inside, 0);
     EXPECT_GT(coloured * 2, band) << coloured << " of " << band;
   }
+}
+
+// A stored display mode of 8 shades the points of a weight channel green
+// by their weights on both renderers: the left half weighs 1, the right 0.
+TEST_F(OptimizerSession, AStoredModeOfEightShadesTheWeightsOnBothRenderers) {
+  for (const bool gl2 : {true, false}) {
+    SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
+    m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
+    m_profile.WriteProfileInt(CTessorSheet::kSection, L"viewConstraintMode", 8);
+    SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
+    scene = new C3DScene;
+    C3DExtObject* grid = StandingGrid();
+    AddObject(*scene, grid);
+    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+    info = InitOptimizer(scene, file, nullptr, 0);
+    ASSERT_NE(info, nullptr);
+    wintest::Pump();
+    // The weights the session's object carries (the optimizer keeps its
+    // own copies of the channels it works with).
+    ASSERT_NE(grid->GetChannels()->AddChannel(CHANNEL_WEIGHT, 5), nullptr);
+    CFaceList* weightFaces = nullptr;
+    CPointList* weights = nullptr;
+    ASSERT_NE(grid->GetChannels()->GetChannelByIndex(0, weightFaces, weights, CHANNEL_WEIGHT), nullptr);
+    ASSERT_NE(weights, nullptr);  // weights by point
+    const C3DPointList& points = *grid->GetPointList();
+    weights->SetSize(points.GetSize());
+    for (int p = 0; p < points.GetSize(); ++p)
+      static_cast<CWeightPoint*>(weights->ElementAt(p))->weight = points[p]->x < 0.45f ? 1.0f : 0.0f;
+    EXPECT_EQ(Sheet().GetDisplayMode(), 8);
+    CXRect box;
+    const std::vector<bool> greener = ShownByDisplayMode(Window(), Sheet(), gl2, 8, box, false);
+    if (greener.empty()) {
+      if (gl2) ADD_FAILURE() << "no fixed-pipeline view";
+    } else {
+      ASSERT_GT(box.right - box.left, 40);
+      int left = 0, right = 0;
+      const int w = box.right - box.left;
+      for (int y = box.top + 4; y <= box.bottom - 4; ++y)
+        for (int x = box.left + 4; x <= box.right - 4; ++x) {
+          if (x < box.left + w / 3) left += greener[size_t(y) * 120 + x];
+          if (x > box.right - w / 3) right += greener[size_t(y) * 120 + x];
+        }
+      EXPECT_GT(left, 200);
+      EXPECT_EQ(right, 0);
+    }
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::Pump();
+  }
+  SetRendererFactory(nullptr);
 }
 
 }  // namespace
