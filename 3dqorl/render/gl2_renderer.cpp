@@ -543,7 +543,11 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
     CGLRenderingMode mode(m_view, 139, 0);
     glPushMatrix();
     MultRowMajor(&M.m[0][0]);
-    glColor4f(1.0f, 0.1f, 0.0f, 1.0f);
+    // Red to yellow by the normal's state flags: 2 yellow, 4 (unset)
+    // orange, any other red.
+    const auto green = [](unsigned int f) { return (f & 2) ? 1.0f : (f & 4) ? 0.5f : 0.1f; };
+    float lastGreen = 0.1f;
+    glColor4f(1.0f, lastGreen, 0.0f, 1.0f);
     glBegin(GL_LINES);
     for (unsigned int i = 0; i < faces->GetSize(); ++i) {
       if (faces->GetFaceFlags(i) & 7) continue;
@@ -552,9 +556,12 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
       if (!ValidCorners(*points, corners, n)) continue;
       for (int k = 0; k < n; ++k) {
         const C3DTPoint<float>& p = *(*points)[corners[k]];
-        unsigned int source = 0;
-        const C3DTVector<float>* v = normals->GetSmoothNormalByCorner(int(i), k, &source);
+        const C3DTVector<float>* v = normals->GetSmoothNormalByCorner(int(i), k);
         if (v == nullptr) continue;
+        if (const float g = green(v->flags); g != lastGreen) {
+          lastGreen = g;
+          glColor4f(1.0f, g, 0.0f, 1.0f);
+        }
         glVertex3f(p.x, p.y, p.z);
         glVertex3f(p.x + length * v->x, p.y + length * v->y, p.z + length * v->z);
       }
