@@ -14,6 +14,8 @@
 #include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/render/view_settings.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/frontend/constraint_layer.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 
@@ -90,6 +92,12 @@ bool WeightsOf(C3DGeomObject& geometry, CWeightFaceList*& faces, CWeightPointLis
   return true;
 }
 
+// The reducible source mesh of a node holding a multiresolution object.
+C3DExtObject* SourceMesh(C3DSceneNode* node) {
+  auto* replayable = dynamic_cast<CMultiresolutionObject*>(node != nullptr ? node->GetBaseObject() : nullptr);
+  return replayable != nullptr ? replayable->GetExtObject() : nullptr;
+}
+
 unsigned long long OnFlush(C3DRendererOpenGL2* renderer, C3DSceneNode* node, void* data) {
   CConstraintDisplay* record = Record(data);
   if (record == nullptr || record->sheet == nullptr) return ~0ull;
@@ -97,9 +105,21 @@ unsigned long long OnFlush(C3DRendererOpenGL2* renderer, C3DSceneNode* node, voi
   if (node == nullptr)
     return record->sheet->IsDragging() ? renderer->GetViewSettings().viewFlags & ~kDragDroppedFlag : ~0ull;
   C3DGeomObject* geometry = Geometry(node);
-  if (geometry == nullptr || !(renderer->GetViewSettings().viewFlags & GLVIEWMODE_SOLID) || HasResult(record))
-    return ~0ull;
+  if (geometry == nullptr || !(renderer->GetViewSettings().viewFlags & GLVIEWMODE_SOLID)) return ~0ull;
   const int mode = ModeOf(record);
+  // The outlines of the mesh a multiresolution node was reduced from.
+  if (mode & kShowSourceOutlines)
+    if (C3DExtObject* source = SourceMesh(node)) {
+      // Its initial geometry for the list, then what it showed before.
+      const bool optimised = source->PrepareDisplayedObject(false);
+      if (source->GetFaceList() != nullptr && source->C3DGeomObject::GetPointList() != nullptr) {
+        record->kind = CConstraintDisplay::KIND_SOURCE_OUTLINE;
+        renderer->DrawWireFaces(node, source);
+        record->kind = CConstraintDisplay::KIND_NONE;
+      }
+      source->PrepareDisplayedObject(optimised);
+    }
+  if (HasResult(record)) return ~0ull;
   if ((mode & kShowConstraints) && AnyConstrained(*geometry)) {
     record->kind = CConstraintDisplay::KIND_CONSTRAINTS;
     renderer->DrawSmoothFaces(node, geometry);
@@ -110,7 +130,6 @@ unsigned long long OnFlush(C3DRendererOpenGL2* renderer, C3DSceneNode* node, voi
   }
   record->kind = CConstraintDisplay::KIND_NONE;
   record->weights = nullptr, record->weightFaces = nullptr;
-  (void)kShowSourceOutlines;
   return ~0ull;
 }
 
@@ -187,6 +206,22 @@ bool OnDisplay(C3DRendererOpenGL2* renderer, C3DSceneNode* node, glCallbackDispl
           renderer->DrawCallList(node, _CallListType(CConstraintDisplay::KIND_WEIGHTS));
         renderer->SetPolygonOffset(record->polygonOffset);
         glPopAttrib();
+      }
+      if ((mode & kShowSourceOutlines) && (bits & kWirePass)) {
+        C3DExtObject* source = SourceMesh(node);
+        const unsigned int list = source != nullptr ? renderer->FindGLObject(renderer->GetCallListKey(source),
+                                                                             CConstraintDisplay::KIND_SOURCE_OUTLINE)
+                                                    : 0xFFFFFFFFu;
+        if (list != 0xFFFFFFFFu) {
+          glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+          glDisable(GL_LIGHTING);
+          glDisable(GL_TEXTURE_2D);
+          glDepthFunc(GL_LEQUAL);
+          const CRGBColor c = record->orange.GetDiffuseColor(0, true);
+          glColor4f(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
+          glCallList(list);
+          glPopAttrib();
+        }
       }
       return true;
     }

@@ -101,6 +101,14 @@ class OptimizerSession : public frontendtest::ScratchProduct {
     if (info == nullptr) return;
     wintest::Pump();
   }
+  // A session on a scene of that one object.
+  void OpenOn(C3DBaseObject* object) {
+    scene = new C3DScene;
+    AddObject(*scene, object);
+    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+    info = InitOptimizer(scene, file, nullptr, 0);
+    if (info != nullptr) wintest::Pump();
+  }
   COptimizerWnd& Window() { return *info->window; }
   CTessorSheet& Sheet() { return *info->sheet; }
   // Computes the complete reduction as the Compute button does.
@@ -772,6 +780,37 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
   EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
+// A grid of 8 x 8 quads stood up in the plane the framed view faces.
+C3DExtObject* StandingGrid() {
+  C3DExtObject* grid = Grid(8);
+  C3DPointList& points = *grid->GetPointList();
+  for (int p = 0; p < points.GetSize(); ++p) points[p]->Set(points[p]->x, points[p]->z, points[p]->y);
+  return grid;
+}
+
+// Display bit 4 outlines, once a result exists, the mesh each node was
+// reduced from: lines over the reduced faces that the plain result lacks.
+TEST_F(FixedPipelineSession, ModeFourOutlinesTheSourceMeshOfAResult) {
+  OpenOn(StandingGrid());
+  ASSERT_NE(info, nullptr);
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  if (view->CreateMemoryRendering(120, 120, 32) != 1) GTEST_SKIP() << "no off-screen rendering";
+  ASSERT_EQ(view->GetRendererClass(), C3DRendererOpenGL2::kRendererClass);
+  Window().UnlockWindow();
+  Compute();
+  const auto picture = [&](int mode) {
+    Sheet().ChangeDisplayMode(0, true);
+    if (mode != 0) Sheet().ChangeDisplayMode(mode, true);
+    view->UpdateView(GLUPDATE_FLUSH_ALL);
+    return Picture();
+  };
+  const std::vector<rgbaPixel> plain = picture(0);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(Redder(plain, picture(1)), 0) << "no constraint colours on a result";
+  EXPECT_GT(Redder(plain, picture(4)), 40) << "the source's edges in orange";
+}
+
 // The window's view drawn off screen with the renderer the profile names,
 // without and with the display mode: the pixels whose colour moves towards
 // (r, g, b) by more than 30 levels, and the box of the scene's pixels.
@@ -822,13 +861,6 @@ std::vector<bool> ShownByDisplayMode(COptimizerWnd& window, CTessorSheet& sheet,
   return mask;
 }
 
-// A grid of 8 x 8 quads stood up in the plane the framed view faces.
-C3DExtObject* StandingGrid() {
-  C3DExtObject* grid = Grid(8);
-  C3DPointList& points = *grid->GetPointList();
-  for (int p = 0; p < points.GetSize(); ++p) points[p]->Set(points[p]->x, points[p]->z, points[p]->y);
-  return grid;
-}
 
 TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
   std::vector<bool> masks[2];
@@ -837,12 +869,8 @@ TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
     SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
     m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
     SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
-    scene = new C3DScene;
-    AddObject(*scene, StandingGrid());
-    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
-    info = InitOptimizer(scene, file, nullptr, 0);
+    OpenOn(StandingGrid());
     ASSERT_NE(info, nullptr);
-    wintest::Pump();
     masks[gl2 ? 0 : 1] = ShownByDisplayMode(Window(), Sheet(), gl2, 1, boxes[gl2 ? 0 : 1]);
     StopOptimizer(info, nullptr);
     info = nullptr;
@@ -881,13 +909,9 @@ TEST_F(OptimizerSession, AStoredModeOfEightShadesTheWeightsOnBothRenderers) {
     m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
     m_profile.WriteProfileInt(CTessorSheet::kSection, L"viewConstraintMode", 8);
     SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
-    scene = new C3DScene;
     C3DExtObject* grid = StandingGrid();
-    AddObject(*scene, grid);
-    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
-    info = InitOptimizer(scene, file, nullptr, 0);
+    OpenOn(grid);
     ASSERT_NE(info, nullptr);
-    wintest::Pump();
     // The weights the session's object carries (the optimizer keeps its
     // own copies of the channels it works with).
     ASSERT_NE(grid->GetChannels()->AddChannel(CHANNEL_WEIGHT, 5), nullptr);
