@@ -15,6 +15,9 @@
 #include "3dqorl/render/shader.h"
 #include "3dqorl/render/view_3d.h"
 #include "qorltools/runtime/fourcc.h"
+#include "3dqorl/render/gl_matrix.h"
+#include "tessarincore/decimation/ext_object.h"
+#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 
@@ -25,7 +28,7 @@ constexpr int kAttributeSizes[kAttributes] = {3, 3, 3, 2, 4, 4};
 constexpr int kAttributeOffsets[kAttributes] = {0, 12, 24, 36, 44, 60};
 constexpr unsigned int kNoBuffer = 0xFFFFFFFFu;
 // Display-mode bit of the constraint colours.
-constexpr int kShowConstraints = 1, kShowWeights = 8;
+constexpr int kShowConstraints = 1, kShowSourceOutlines = 4, kShowWeights = 8;
 
 }  // namespace
 
@@ -167,4 +170,71 @@ void DetachConstraintLayers(C3DView* view) {
   renderer->DetachShader(C3DRendererOpenGL3::GL3_SHADER_PHONG, true);
   view->Deactivate();
   view->UpdateView(0x100000);  // the scene again through the layers now in place
+}
+
+// ---------------------------------------------------------------------------
+// Source outlines
+
+C3DLayerSourceOutline::C3DLayerSourceOutline(C3DRendererOpenGL3* renderer) : C3DLayerBase(renderer) {
+  C3DView* view = renderer != nullptr ? renderer->Get3DView() : nullptr;
+  CWnd* parent = view != nullptr && view->m_hWnd != nullptr ? view->GetParent() : nullptr;
+  COptimizerWnd* window = dynamic_cast<COptimizerWnd*>(parent);
+  if (window == nullptr) window = COptimizerWnd::GetCurrent();
+  m_sheet = window != nullptr ? window->GetTessorSheet() : nullptr;
+}
+
+bool C3DLayerSourceOutline::Render(float* projection, float* modelView, C3DView* view, C3DShader*) {
+  C3DRendererOpenGL3* renderer = GetRenderer();
+  C3DScene* scene = renderer != nullptr ? renderer->GetScene() : nullptr;
+  if (scene == nullptr || view == nullptr || m_sheet == nullptr || !m_sheet->IsMultiresolutionMode() ||
+      !(m_sheet->GetDisplayMode() & kShowSourceOutlines))
+    return false;
+  CGLRenderingMode lines(view, 0x800009, 0);
+  glUseProgram(0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(projection);
+  glMatrixMode(GL_MODELVIEW);
+  glColor4f(1.0f, 0.5f, 0.15f, 1.0f);
+  const int t = scene->GetCurrentTime();
+  C3DNodePos pos = scene->GetFirstNode(0xFFFFFFFFu, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene->GetNextNode(pos)) {
+    auto* replayable = dynamic_cast<CMultiresolutionObject*>(node->GetBaseObject());
+    C3DExtObject* source = replayable != nullptr ? replayable->GetExtObject() : nullptr;
+    if (source == nullptr || node->IsFlagSet(1)) continue;
+    C4x4TMatrix<float> tm;
+    node->GetNodeTM(t, tm, true);
+    const glmatrix::Mat model = glmatrix::FromRowMajor(tm);
+    glLoadMatrixf(modelView);
+    glMultMatrixf(model.data());
+    // The initial geometry for the drawing, then what it showed before.
+    const bool optimised = source->PrepareDisplayedObject(false);
+    const C3DFaceList* faces = source->GetFaceList();
+    const CPointList* points = source->C3DGeomObject::GetPointList();
+    for (unsigned int f = 0; faces != nullptr && points != nullptr && f < faces->GetSize(); ++f) {
+      if (faces->GetFaceFlags(f) & 1) continue;
+      int n = 0;
+      const int* corners = faces->GetIndexes(f, n);
+      glBegin(GL_LINE_LOOP);
+      for (int k = 0; corners != nullptr && k < n; ++k)
+        if (const auto* p = static_cast<const C3DTPoint<float>*>(points->ElementAt(corners[k]))) glVertex3fv(&p->x);
+      glEnd();
+    }
+    source->PrepareDisplayedObject(optimised);
+  }
+  return true;
+}
+
+bool AttachSourceOutlineLayer(C3DView* view) {
+  auto* renderer = view != nullptr ? dynamic_cast<C3DRendererOpenGL3*>(view->GetRenderer()) : nullptr;
+  if (renderer == nullptr) return false;
+  if (dynamic_cast<C3DLayerSourceOutline*>(renderer->GetLayer(C3DRendererOpenGL3::GL3_LAYER_EXTRA)) != nullptr)
+    return true;
+  return renderer->AttachLayer(C3DRendererOpenGL3::GL3_LAYER_EXTRA, new C3DLayerSourceOutline(renderer), true, true);
+}
+
+void DetachSourceOutlineLayer(C3DView* view) {
+  auto* renderer = view != nullptr ? dynamic_cast<C3DRendererOpenGL3*>(view->GetRenderer()) : nullptr;
+  if (renderer != nullptr &&
+      dynamic_cast<C3DLayerSourceOutline*>(renderer->GetLayer(C3DRendererOpenGL3::GL3_LAYER_EXTRA)) != nullptr)
+    renderer->DetachLayer(C3DRendererOpenGL3::GL3_LAYER_EXTRA, true, true);
 }

@@ -101,8 +101,11 @@ class OptimizerSession : public frontendtest::ScratchProduct {
     if (info == nullptr) return;
     wintest::Pump();
   }
-  // A session on a scene of that one object.
-  void OpenOn(C3DBaseObject* object) {
+  // A session on a scene of that one object, its view made by the fixed
+  // pipeline (gl2) or the OpenGL 3 renderer.
+  void OpenOn(C3DBaseObject* object, bool gl2) {
+    m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
+    SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
     scene = new C3DScene;
     AddObject(*scene, object);
     file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
@@ -740,6 +743,8 @@ class FixedPipelineSession : public OptimizerSession {
     DeleteMe(b);
     return pixels;
   }
+
+ public:
   // Pixels of b redder than in a: the overlay's orange and red over grey.
   static int Redder(const std::vector<rgbaPixel>& a, const std::vector<rgbaPixel>& b) {
     int n = 0;
@@ -780,6 +785,17 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
   EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
+// A fresh picture of the view, its pixels row by row.
+std::vector<rgbaPixel> ViewPicture(C3DView* view) {
+  std::vector<rgbaPixel> pixels;
+  if (Bitmap* b = view->CreateBitmapFromScene()) {
+    for (int y = 0; y < b->GetHeight(); ++y)
+      for (int x = 0; x < b->GetWidth(); ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
+    DeleteMe(b);
+  }
+  return pixels;
+}
+
 // A grid of 8 x 8 quads stood up in the plane the framed view faces.
 C3DExtObject* StandingGrid() {
   C3DExtObject* grid = Grid(8);
@@ -789,26 +805,41 @@ C3DExtObject* StandingGrid() {
 }
 
 // Display bit 4 outlines, once a result exists, the mesh each node was
-// reduced from: lines over the reduced faces that the plain result lacks.
-TEST_F(FixedPipelineSession, ModeFourOutlinesTheSourceMeshOfAResult) {
-  OpenOn(StandingGrid());
-  ASSERT_NE(info, nullptr);
-  C3DView* view = Window().Get3DView();
-  ASSERT_NE(view, nullptr);
-  if (view->CreateMemoryRendering(120, 120, 32) != 1) GTEST_SKIP() << "no off-screen rendering";
-  ASSERT_EQ(view->GetRendererClass(), C3DRendererOpenGL2::kRendererClass);
-  Window().UnlockWindow();
-  Compute();
-  const auto picture = [&](int mode) {
-    Sheet().ChangeDisplayMode(0, true);
-    if (mode != 0) Sheet().ChangeDisplayMode(mode, true);
-    view->UpdateView(GLUPDATE_FLUSH_ALL);
-    return Picture();
-  };
-  const std::vector<rgbaPixel> plain = picture(0);
-  ASSERT_FALSE(plain.empty());
-  EXPECT_EQ(Redder(plain, picture(1)), 0) << "no constraint colours on a result";
-  EXPECT_GT(Redder(plain, picture(4)), 40) << "the source's edges in orange";
+// reduced from, on both renderers: lines over the reduced faces that the
+// plain result lacks.
+TEST_F(OptimizerSession, ModeFourOutlinesTheSourceMeshOfAResultOnBothRenderers) {
+  for (const bool gl2 : {true, false}) {
+    SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
+    OpenOn(StandingGrid(), gl2);
+    ASSERT_NE(info, nullptr);
+    C3DView* view = Window().Get3DView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->CreateMemoryRendering(120, 120, 32), 1);
+    const unsigned int wanted = gl2 ? C3DRendererOpenGL2::kRendererClass : C3DRendererOpenGL3::kRendererClass;
+    if (view->GetRendererClass() == wanted) {
+      Window().UnlockWindow();
+      Compute();
+      Window().OnSceneChanged();
+      const auto picture = [&](int mode) {
+        Sheet().ChangeDisplayMode(0, true);
+        if (mode != 0) Sheet().ChangeDisplayMode(mode, true);
+        view->UpdateView(GLUPDATE_FLUSH_ALL);
+        return ViewPicture(view);
+      };
+      const auto redder = &FixedPipelineSession::Redder;
+      const std::vector<rgbaPixel> plain = picture(0);
+      ASSERT_FALSE(plain.empty());
+      EXPECT_EQ(redder(plain, picture(1)), 0) << "no constraint colours on a result";
+      EXPECT_GT(redder(plain, picture(4)), 40) << "the source's edges in orange";
+    } else if (gl2) {
+      ADD_FAILURE() << "no fixed-pipeline view";
+    }
+    view->DeleteMemoryRendering();
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::Pump();
+  }
+  SetRendererFactory(nullptr);
 }
 
 // The window's view drawn off screen with the renderer the profile names,
@@ -829,15 +860,7 @@ std::vector<bool> ShownByDisplayMode(COptimizerWnd& window, CTessorSheet& sheet,
   if (!gl2) AttachConstraintLayers(view);
   view->UpdateView(GLUPDATE_FLUSH_ALL);
   window.UnlockWindow();
-  const auto picture = [&] {
-    std::vector<rgbaPixel> pixels;
-    if (Bitmap* b = view->CreateBitmapFromScene()) {
-      for (int y = 0; y < b->GetHeight(); ++y)
-        for (int x = 0; x < b->GetWidth(); ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
-      DeleteMe(b);
-    }
-    return pixels;
-  };
+  const auto picture = [&] { return ViewPicture(view); };
   sheet.ChangeDisplayMode(0, true);
   view->UpdateView(GLUPDATE_FLUSH_ALL);
   const std::vector<rgbaPixel> plain = picture();
@@ -867,9 +890,7 @@ TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
   CXRect boxes[2];
   for (const bool gl2 : {true, false}) {
     SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
-    m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
-    SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
-    OpenOn(StandingGrid());
+    OpenOn(StandingGrid(), gl2);
     ASSERT_NE(info, nullptr);
     masks[gl2 ? 0 : 1] = ShownByDisplayMode(Window(), Sheet(), gl2, 1, boxes[gl2 ? 0 : 1]);
     StopOptimizer(info, nullptr);
@@ -906,11 +927,9 @@ TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
 TEST_F(OptimizerSession, AStoredModeOfEightShadesTheWeightsOnBothRenderers) {
   for (const bool gl2 : {true, false}) {
     SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
-    m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
     m_profile.WriteProfileInt(CTessorSheet::kSection, L"viewConstraintMode", 8);
-    SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
     C3DExtObject* grid = StandingGrid();
-    OpenOn(grid);
+    OpenOn(grid, gl2);
     ASSERT_NE(info, nullptr);
     // The weights the session's object carries (the optimizer keeps its
     // own copies of the channels it works with).
