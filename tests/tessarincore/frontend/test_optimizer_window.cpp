@@ -972,17 +972,73 @@ TEST_F(OptimizerSession, AStoredModeOfEightShadesTheWeightsOnBothRenderers) {
 
 using optwintest::FacesOf;
 
+// The window goes before its display, whatever the test's outcome, and
+// the renderer factory back to the library's.
+struct StopFirst {
+  _TessorInfo*& info;
+  ~StopFirst() {
+    if (info != nullptr) StopOptimizer(info, nullptr);
+    info = nullptr;
+    SetRendererFactory(nullptr);
+  }
+};
+
+// On a display, the fixed-pipeline view of the window: a click on the
+// "Display Constraints" button colours the grid's protected border.
+TEST_F(OptimizerSession, OnADisplayTheConstraintButtonColoursTheBorderOnTheFixedPipeline) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  StopFirst stopFirst{info};
+  m_profile.WriteProfileInt(CTessorSheet::kSection, L"viewConstraintMode", 0);
+  OpenOn(StandingGrid(), true);
+  ASSERT_NE(info, nullptr);
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetRendererClass(), C3DRendererOpenGL2::kRendererClass);
+  ASSERT_EQ(Sheet().GetDisplayMode(), 0);
+  const HWND top = Window().m_hWnd;
+  Window().UnlockWindow();
+  ::SetWindowPos(top, nullptr, 0, 0, 900, 800, SWP_NOZORDER);
+  wintest::Pump();
+  RECT frame, v;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(view->m_hWnd, &v);
+  // The view's pixels on the display, every fourth in each direction.
+  const auto shown = [&] {
+    std::vector<COLORREF> pixels;
+    for (int y = v.top + 2; y < v.bottom - 2; y += 4)
+      for (int x = v.left + 2; x < v.right - 2; x += 4)
+        pixels.push_back(GetDisplayedPixel(top, x - frame.left, y - frame.top));
+    return pixels;
+  };
+  const auto redder = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += int(GetRValue(b[i])) - int(GetBValue(b[i])) > int(GetRValue(a[i])) - int(GetBValue(a[i])) + 30;
+    return n;
+  };
+  const int cx = (v.left + v.right) / 2 - frame.left, cy = (v.top + v.bottom) / 2 - frame.top;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, cx, cy);
+    return centre != CLR_INVALID && GetRValue(centre) > 150;
+  })) << "the grid is drawn in the view";
+  const std::vector<COLORREF> plain = shown();
+  CCustomToolbar& bar = Window().GetOptimizerToolbar();
+  CQorlCommand* constraints = Window().FindCommand(FCC("CTRS"));
+  ASSERT_NE(constraints, nullptr);
+  RECT button{};
+  ASSERT_TRUE(bar.GetItemRect(bar.CommandToIndex(Window().GetCommands()->GetWindowsId(constraints)), &button));
+  ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  ASSERT_TRUE(SendDisplayClick(top, (button.left + button.right) / 2 - frame.left,
+                               (button.top + button.bottom) / 2 - frame.top));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return Sheet().GetDisplayMode() == 1; }));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return redder(plain, shown()) > 10; })) << redder(plain, shown());
+}
+
 TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  // The window goes before its display, whatever the test's outcome.
-  struct StopFirst {
-    _TessorInfo*& info;
-    ~StopFirst() {
-      if (info != nullptr) StopOptimizer(info, nullptr);
-      info = nullptr;
-    }
-  } stopFirst{info};
+  StopFirst stopFirst{info};
   Open(24, OPTIMIZER_SESSION_SAVE);
   ASSERT_NE(info, nullptr);
   const HWND top = Window().m_hWnd;
