@@ -2,14 +2,20 @@
 
 #include "platform/gl/gl_functions.h"
 
+#include <GL/glu.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 
+#include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_list_3d.h"
 #include "3dqorl/geometry/channel_lists.h"
+#include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/render/light_manager.h"
@@ -44,6 +50,10 @@ constexpr unsigned int kSolidBit = GLVIEWMODE_SOLID, kWireBit = GLVIEWMODE_WIREF
 constexpr unsigned int kNoSelectionDrawing = 0x1000000;
 // The flush flags' smooth-shading and second-pass bits.
 constexpr unsigned int kFlushSmooth = 0x100000, kFlushTransparent = 0x1000;
+// Face flags that set a face's own culling: culled, never culled.
+constexpr unsigned int kFaceSingleSided = 0x10, kFaceDoubleSided = 0x20;
+// Working-flag bits: culling is on; a face changed it.
+constexpr unsigned long long kCullingOn = 1ull << 56, kCullingSwitched = 1ull << 57;
 
 int RenderProfileInt(const wchar_t* entry, int def) {
   const CApplicationProfile* profile = GetApplicationProfile();
@@ -73,27 +83,6 @@ bool ValidCorners(const C3DPointList& points, const int* corners, int n) {
   for (int k = 0; k < n; ++k)
     if (corners[k] < 0 || corners[k] >= points.GetSize()) return false;
   return true;
-}
-
-// Smooth normals: the unit sum of the face normals around each point, three
-// floats a point.
-std::vector<float> PointNormals(const C3DFaceList& faces, const C3DPointList& points) {
-  std::vector<float> normals(size_t(points.GetSize()) * 3, 0.0f);
-  for (unsigned int i = 0; i < faces.GetSize(); ++i) {
-    int n = 0;
-    const int* corners = faces.GetIndexes(i, n);
-    if (n < 3 || !ValidCorners(points, corners, n)) continue;
-    float normal[3];
-    FaceNormal(points, corners, n, normal);
-    for (int k = 0; k < n; ++k)
-      for (int c = 0; c < 3; ++c) normals[size_t(corners[k]) * 3 + c] += normal[c];
-  }
-  for (size_t p = 0; p + 2 < normals.size(); p += 3) {
-    float* v = &normals[p];
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0) v[0] /= length, v[1] /= length, v[2] /= length;
-  }
-  return normals;
 }
 
 // A bilinear resampling of 8-bit pixels of `channels` components.
@@ -142,7 +131,9 @@ C3DRendererOpenGL2::C3DRendererOpenGL2(C3DView* view) : C3DRendererBase(view) {
   SetLightManager(new C3DLightManager);
 }
 
-C3DRendererOpenGL2::~C3DRendererOpenGL2() = default;
+C3DRendererOpenGL2::~C3DRendererOpenGL2() {
+  if (m_normalFont != nullptr) DeleteObject(m_normalFont);
+}
 
 C3DRendererBase* CreateFixedPipelineRenderer(C3DView* view, unsigned int rendererClass) {
   return rendererClass == C3DRendererOpenGL2::kRendererClass ? new C3DRendererOpenGL2(view) : nullptr;
@@ -216,7 +207,9 @@ unsigned long long C3DRendererOpenGL2::SetCullMode(bool cull, unsigned long long
 int C3DRendererOpenGL2::SetPolygonOffset(int units) {
   const int previous = m_polygonOffset;
   m_polygonOffset = units;
-  glPolygonOffset(units * 0.1f, 1.0f);
+  // The constant part follows the sign: a negative offset draws in front
+  // of what the faces left in the depth buffer, head-on faces included.
+  glPolygonOffset(units * 0.1f, units < 0 ? -1.0f : 1.0f);
   if (units != 0)
     glEnable(GL_POLYGON_OFFSET_FILL);
   else
@@ -432,6 +425,7 @@ void C3DRendererOpenGL2::RenderScene(bool clearOnly, C3DNodeIdTable* nodes) {
         if ((flags & GLVIEW_SELECTION_BBOX) && selected && !hidden) DrawSelectionBox(node);
         DrawNodeAxes(node, viewMatrix);
         DrawNodeNormals(node);
+        DrawIndexLabels(node);
       }
       if (stippled) {
         glDisable(GL_LINE_STIPPLE);
@@ -510,6 +504,14 @@ void C3DRendererOpenGL2::DrawNodeAxes(C3DSceneNode* node, const C4x4TMatrix<floa
     }
     glEnd();
     glLineWidth(0.5f);
+    CGL2DrawText text(m_view, false);
+    static const char* const kNames[3] = {"X", "Y", "Z"};
+    for (int a = 0; a < 3; ++a) {
+      glColor3fv(kColours[a]);
+      text.DrawText(C3DTPoint<float>(origin[0] + length * axes[a][0], origin[1] + length * axes[a][1],
+                                     origin[2] + length * axes[a][2]),
+                    2, kNames[a], CXPoint(0, 0));
+    }
   }
   glColor4fv(colour);
 }
@@ -534,14 +536,19 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
   const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
   const float length =
       std::sqrt(dx * dx + dy * dy + dz * dz) / (scaleLength > 0 ? scaleLength : 1.0f) / 40.0f;
-  const std::vector<float> normals = PointNormals(*faces, *points);
+  CPointNormalChannel* normals = PrepareNormals(geometry);
+  if (normals == nullptr) return;
   float colour[4];
   glGetFloatv(GL_CURRENT_COLOR, colour);
   {
     CGLRenderingMode mode(m_view, 139, 0);
     glPushMatrix();
     MultRowMajor(&M.m[0][0]);
-    glColor4f(1.0f, 0.1f, 0.0f, 1.0f);
+    // Red to yellow by the normal's state flags: 2 yellow, 4 (unset)
+    // orange, any other red.
+    const auto green = [](unsigned int f) { return (f & 2) ? 1.0f : (f & 4) ? 0.5f : 0.1f; };
+    float lastGreen = 0.1f;
+    glColor4f(1.0f, lastGreen, 0.0f, 1.0f);
     glBegin(GL_LINES);
     for (unsigned int i = 0; i < faces->GetSize(); ++i) {
       if (faces->GetFaceFlags(i) & 7) continue;
@@ -550,9 +557,14 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
       if (!ValidCorners(*points, corners, n)) continue;
       for (int k = 0; k < n; ++k) {
         const C3DTPoint<float>& p = *(*points)[corners[k]];
-        const float* v = &normals[size_t(corners[k]) * 3];
+        const C3DTVector<float>* v = normals->GetSmoothNormalByCorner(int(i), k);
+        if (v == nullptr) continue;
+        if (const float g = green(v->flags); g != lastGreen) {
+          lastGreen = g;
+          glColor4f(1.0f, g, 0.0f, 1.0f);
+        }
         glVertex3f(p.x, p.y, p.z);
-        glVertex3f(p.x + length * v[0], p.y + length * v[1], p.z + length * v[2]);
+        glVertex3f(p.x + length * v->x, p.y + length * v->y, p.z + length * v->z);
       }
     }
     glEnd();
@@ -561,7 +573,43 @@ void C3DRendererOpenGL2::DrawNodeNormals(C3DSceneNode* node) {
   glColor4fv(colour);
 }
 
-void C3DRendererOpenGL2::DrawIndexLabels(C3DSceneNode*) {}
+void C3DRendererOpenGL2::DrawIndexLabels(C3DSceneNode* node) {
+  const unsigned long long flags = GetViewSettings().viewFlags;
+  if (IsPicking() || !(flags & (GLVIEW_POINT_NUMBERS | GLVIEW_FACE_NUMBERS)) || !node->IsOneFlagSet(kNodeSelected))
+    return;
+  C3DGeomObject* geometry = node->GetGeomObject();
+  if (geometry == nullptr || !(geometry->GetKindOf() & 7) || geometry->GetFaceList() == nullptr ||
+      geometry->GetPointList() == nullptr)
+    return;
+  const auto& points = *static_cast<const C3DPointList*>(geometry->GetPointList());
+  const C3DFaceList& faces = *geometry->GetFaceList();
+  glPushMatrix();
+  C4x4TMatrix<float> M;
+  node->GetNodeTM(GetScene()->GetCurrentTime(), M, true);
+  MultRowMajor(&M.m[0][0]);
+  {
+    CGL2DrawText text(m_view, true);
+    if (flags & GLVIEW_POINT_NUMBERS)
+      for (int p = 0; p < points.GetSize(); ++p) {
+        if (points[p]->flags & 2) continue;
+        text.DrawText(*points[p], 1, &p, CXPoint(0, 0));
+      }
+    if (flags & GLVIEW_FACE_NUMBERS)
+      for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+        if (faces.GetFaceFlags(f) & 7) continue;
+        int n = 0;
+        const int* corners = faces.GetIndexes(f, n);
+        if (n < 1 || !ValidCorners(points, corners, n)) continue;
+        C3DTPoint<float> centre(0, 0, 0);
+        for (int k = 0; k < n; ++k)
+          centre.x += points[corners[k]]->x / n, centre.y += points[corners[k]]->y / n,
+              centre.z += points[corners[k]]->z / n;
+        const int index = int(f);
+        text.DrawText(centre, 1, &index, CXPoint(0, 0));
+      }
+  }
+  glPopMatrix();
+}
 
 // ---------------------------------------------------------------------------
 // Picking
@@ -751,18 +799,85 @@ unsigned int C3DRendererOpenGL2::InitFont(CFont* font, unsigned long first, unsi
   const unsigned int existing = GetFontList(font);
   if (existing != kNone) return existing;
   if (last < first || GetGLContext() == nullptr) return kNone;
+  // A null font is the view's normal font: the window's own, else the
+  // sans-serif face of the dialogs.
+  HFONT handle = font != nullptr ? HFONT(*font) : nullptr;
+  if (handle == nullptr && m_view->GetSafeHwnd() != nullptr && m_view->GetFont() != nullptr)
+    handle = HFONT(*m_view->GetFont());
+  if (handle == nullptr) {
+    if (m_normalFont == nullptr) {
+      LOGFONTW logical{};
+      logical.lfHeight = -20;
+      logical.lfWeight = FW_NORMAL;
+      wcscpy(logical.lfFaceName, L"Arial");
+      m_normalFont = CreateFontIndirectW(&logical);
+    }
+    handle = HFONT(m_normalFont);
+  }
+  if (handle == nullptr) return kNone;
   const unsigned int count = unsigned(last - first + 1);
   const unsigned int base = glGenLists(GLsizei(count));
   if (base == 0) return kNone;
-  // The glyph lists advance the pen by one em; the outlines themselves come
-  // with the text engine.
-  for (unsigned int k = 0; k < count; ++k) {
-    glNewList(base + k, GL_COMPILE);
-    glTranslatef(0.6f, 0.0f, 0.0f);
-    glEndList();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = dc != nullptr ? SelectObject(dc, handle) : nullptr;
+  const bool built = dc != nullptr && wglUseFontOutlinesW(dc, DWORD(first), DWORD(count), DWORD(base), 0.0f, 0.0f,
+                                                          WGL_FONT_POLYGONS, nullptr) != FALSE;
+  if (dc != nullptr) {
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+  }
+  if (!built) {
+    glDeleteLists(base, GLsizei(count));
+    return kNone;
   }
   m_objects[GLKey(reinterpret_cast<uintptr_t>(font), GetGLContext(), GLOBJECT_FONT)] = GLObject{base, count};
   return base;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+CGL2DrawText::CGL2DrawText(C3DView* view, bool depthTested) : m_view(view) {
+  C3DRendererBase* renderer = view != nullptr ? view->GetRenderer() : nullptr;
+  m_lists = renderer != nullptr ? renderer->InitFont(nullptr, 0, 126) : kNone;
+  glGetDoublev(GL_MODELVIEW_MATRIX, m_modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, m_projection);
+  glGetIntegerv(GL_VIEWPORT, m_viewport);
+  if (view != nullptr) view->SwitchTo2DMode(true, depthTested ? 0 : 16, 0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, m_modelview2D);
+  glGetDoublev(GL_PROJECTION_MATRIX, m_projection2D);
+}
+
+CGL2DrawText::~CGL2DrawText() {
+  if (m_view != nullptr) m_view->SwitchTo2DMode(false, 0, 0);
+}
+
+void CGL2DrawText::DrawText(const C3DTPoint<float>& at, int kind, const void* data, const CXPoint& offset) {
+  if (m_lists == kNone || data == nullptr) return;
+  if (kind == 1)
+    std::snprintf(m_text, sizeof m_text, "%d", *static_cast<const int*>(data));
+  else if (kind == 2)
+    std::snprintf(m_text, sizeof m_text, "%s", static_cast<const char*>(data));
+  else
+    return;
+  double x = 0, y = 0, z = 0;
+  if (gluProject(at.x, at.y, at.z, m_modelview, m_projection, m_viewport, &x, &y, &z) != GL_TRUE) return;
+  m_window[0] = x, m_window[1] = y, m_window[2] = z;
+  double ux = 0, uy = 0, uz = 0;
+  gluUnProject(x, y, z - 0.001, m_modelview2D, m_projection2D, m_viewport, &ux, &uy, &uz);
+  m_depth = uz;
+  GLint matrixMode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslated(offset.x + x, offset.y + y, uz);
+  glScaled(20, 20, 1);
+  glListBase(m_lists);
+  glCallLists(GLsizei(std::strlen(m_text)), GL_UNSIGNED_BYTE, m_text);
+  glListBase(0);
+  glPopMatrix();
+  glMatrixMode(GLenum(matrixMode));
 }
 
 // ---------------------------------------------------------------------------
@@ -795,6 +910,7 @@ unsigned int C3DRendererOpenGL2::FlushScene(bool onlyChanged, C3DNodeIdTable*) {
       const unsigned long long forced = m_flush(this, nullptr, m_callbackData);
       if (forced != ~0ull) ForceChangeViewSettings(forced);
     }
+    scene->GenerateNormals(nullptr, (GetViewSettings().viewFlags & GLVIEW_GOURAUD) ? 4 : 8, 0);
     C3DNodePos pos = scene->GetFirstNode(~0u, C3DScene::iterSubtree, nullptr, nullptr);
     while (C3DSceneNode* node = scene->GetNextNode(pos)) {
       FlushNode(node);
@@ -894,6 +1010,10 @@ void C3DRendererOpenGL2::ResetRenderElement(C3DSceneNode* node, C3DGeomObject* g
   m_drawMode = flags & 0xF;
   m_workFlags = GetViewSettings().viewFlags;
   m_element.data = m_callbackData;
+  m_element.node = node;
+  m_element.geometry = geometry;
+  m_element.faceIndex = m_element.corner = m_element.pointIndex = -1;
+  m_element.material = nullptr;
   m_faceMaterial = -1;
   m_materialChanged = true;
   m_front = true;
@@ -948,6 +1068,8 @@ bool C3DRendererOpenGL2::BeginNode(C3DSceneNode* node, C3DGeomObject* geometry, 
   const unsigned long long flags = GetViewSettings().viewFlags;
   m_cullDefault = geometry->GetFaceMode() == C3DGeomObject::FACEMODE_SINGLE || (flags & GLVIEW_CULL_BACKFACES);
   SetCullMode(m_cullDefault, flags, true);
+  m_workFlags &= ~(kCullingOn | kCullingSwitched);
+  if (m_cullDefault) m_workFlags |= kCullingOn;
   m_drawBackSeparately = false;
   auto* faces = static_cast<C3DFaceList*>(geometry->GetFaceList());
   if (!m_cullDefault && faces != nullptr) {
@@ -975,7 +1097,8 @@ void C3DRendererOpenGL2::EndNode() {
   SetStipple(false);
   const unsigned long long flags = GetViewSettings().viewFlags;
   if (m_drawMode == 1 && (flags & GLVIEWMODE_SOLID)) glEnable(GL_LIGHTING);
-  if (m_geometry != nullptr && m_geometry->GetFaceMode() != C3DGeomObject::FACEMODE_DEFAULT)
+  if (m_geometry != nullptr &&
+      (m_geometry->GetFaceMode() != C3DGeomObject::FACEMODE_DEFAULT || (m_workFlags & kCullingSwitched)))
     SetCullMode((flags & GLVIEW_CULL_BACKFACES) != 0, flags, true);
   if (m_workFlags & GLVIEW_TEXTURE) glDisable(GL_TEXTURE_2D);
   EndCallList();
@@ -1033,8 +1156,11 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
   m_lastFaceHadVC = m_faceHasVC;
   m_faceHasUV = (m_workFlags & GLVIEW_TEXTURE) && m_uvFaces != nullptr && m_uvPoints != nullptr &&
                 i < m_uvFaces->GetSize() && m_uvFaces->GetFaceSize(i) > 0 && !(m_uvFaces->GetFaceFlags(i) & 0x3);
+  m_element.faceIndex = int(i);
+  m_element.material = MaterialOf(id);
   unsigned int r = 1;
   if (m_face != nullptr) r = unsigned(m_face(this, &m_element, m_callbackData));
+  m_lastFaceResult = r;
   if (r & 0x4) return false;
   if (r & 0x10) return true;
   const unsigned long long viewFlags = GetViewSettings().viewFlags;
@@ -1045,7 +1171,9 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
       r |= 0x40;
     }
   }
+  if ((r & 0x1) && !wire) SwitchFaceCulling(faceFlags);
   if (m_faceHasVC) r |= 0x10;
+  m_lastFaceResult = r;
   if (!wire) SetStipple((r & 0x40) != 0);
   if ((m_materialChanged || m_lastUV != m_faceHasUV) && !(r & 0x2)) {
     if (wire) {
@@ -1063,18 +1191,71 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
   return true;
 }
 
+void C3DRendererOpenGL2::SwitchFaceCulling(unsigned int faceFlags) {
+  const bool culling = (m_workFlags & kCullingOn) != 0;
+  const bool marked = (m_workFlags & kCullingSwitched) != 0;
+  if ((faceFlags & kFaceSingleSided) && !culling) {
+    // A single-sided face in double-sided geometry.
+    EndTriangles();
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    m_workFlags |= kCullingOn | kCullingSwitched;
+    BeginTriangles();
+  } else if ((faceFlags & kFaceDoubleSided) && culling && !(faceFlags & kFaceSingleSided)) {
+    // A double-sided face in culled geometry.
+    EndTriangles();
+    glDisable(GL_CULL_FACE);
+    m_workFlags = (m_workFlags & ~kCullingOn) | kCullingSwitched;
+    BeginTriangles();
+  } else if (marked && !(faceFlags & (kFaceSingleSided | kFaceDoubleSided))) {
+    // Back to the geometry's own setting.
+    EndTriangles();
+    ApplyGeometryCulling();
+    m_workFlags &= ~kCullingSwitched;
+    BeginTriangles();
+  }
+}
+
+void C3DRendererOpenGL2::ApplyGeometryCulling() {
+  if (m_cullDefault) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    m_workFlags |= kCullingOn;
+  } else {
+    glDisable(GL_CULL_FACE);
+    m_workFlags &= ~kCullingOn;
+  }
+}
+
 void C3DRendererOpenGL2::DrawFlatFaces(C3DSceneNode* node, C3DGeomObject* geometry) { DrawFaces(node, geometry, false); }
 
 void C3DRendererOpenGL2::DrawSmoothFaces(C3DSceneNode* node, C3DGeomObject* geometry) { DrawFaces(node, geometry, true); }
+
+// The smooth normals of the geometry for this frame's settings: the point
+// normals that follow the object's smoothing angle, with the user's normals
+// first where the view shows them. Null for geometry without them.
+CPointNormalChannel* C3DRendererOpenGL2::PrepareNormals(C3DGeomObject* geometry) {
+  CPointNormalChannel* normals = geometry->GetPointNormalChannel();
+  if (normals == nullptr) return nullptr;
+  CSpecNormalChannel* spec = nullptr;
+  if ((GetViewSettings().viewFlags & GLVIEW_SPEC_NORMALS) && geometry->GetChannels() != nullptr)
+    spec = geometry->GetChannels()->GetSpecNormalChannel();
+  CGeomInfo info(geometry);
+  normals->PrepareSmoothing(&info, spec);
+  return normals;
+}
 
 void C3DRendererOpenGL2::DrawFaces(C3DSceneNode* node, C3DGeomObject* geometry, bool smooth) {
   auto* faces = static_cast<C3DFaceList*>(geometry->GetFaceList());
   auto* points = static_cast<C3DPointList*>(geometry->GetPointList());
   const unsigned int count = faces->GetSize();
-  if (smooth)
-    m_pointNormals = PointNormals(*faces, *points);
-  else
-    m_pointNormals.clear();
+  CPointNormalChannel* normals = smooth ? PrepareNormals(geometry) : nullptr;
+  // Polygons are cut into triangles in a working list over the geometry's
+  // own points.
+  C3DFaceList triangles;
+  CGeomInfo cut(faces, points);
+  cut.SetFaceList(faces, &triangles, 0);
+  C3DFace polygon;
   const int passes = HasTransparentObjects() && !m_inFlushCallback ? 2 : 1;
   bool skipped = false;
   for (int pass = 0; pass < passes; ++pass) {
@@ -1112,27 +1293,46 @@ void C3DRendererOpenGL2::DrawFaces(C3DSceneNode* node, C3DGeomObject* geometry, 
         if (uvCount != n) uv = nullptr;
         const int* vc = m_faceHasVC ? m_vcFaces->GetIndexes(i, vcCount) : nullptr;
         if (vcCount != n) vc = nullptr;
-        // Polygons are drawn as fans from their first corner.
-        for (int k = 1; k + 1 < n; ++k)
-          for (int c : {0, k, k + 1}) {
-            if (uv != nullptr && uv[c] >= 0 && uv[c] < m_uvPoints->GetSize()) {
-              const auto* p = static_cast<const CUVWPoint*>((*m_uvPoints)[uv[c]]);
-              glTexCoord2f(p->u, p->v);
-            }
-            if (vc != nullptr && vc[c] >= 0 && vc[c] < m_vcPoints->GetSize()) {
-              m_element.color = static_cast<const CVCPoint*>((*m_vcPoints)[vc[c]])->color;
-              m_corner = c, m_pointIndex = corners[c];
-              ApplyVertexMaterial();
-            }
-            if (smooth) {
-              const float* v = &m_pointNormals[size_t(corners[c]) * 3];
-              if (front)
-                glNormal3fv(v);
-              else
-                glNormal3f(-v[0], -v[1], -v[2]);
-            }
-            glVertex3fv(&(*points)[corners[c]]->x);
+        // The triangles as ranks of the face's corners.
+        m_ranks.clear();
+        if (n == 3) {
+          m_ranks = {0, 1, 2};
+        } else {
+          faces->GetFace(i, polygon);
+          const int written = polygon.Triangulate(&cut, int(i), -1);
+          for (int t = 0; t < written && unsigned(t) < triangles.GetSize(); ++t) {
+            int m = 0;
+            const int* tri = triangles.GetIndexes(unsigned(t), m);
+            if (m != 3) continue;
+            for (int k = 0; k < 3; ++k) m_ranks.push_back(int(std::find(corners, corners + n, tri[k]) - corners));
           }
+        }
+        for (const int c : m_ranks) {
+          if (c < 0 || c >= n) continue;
+          if (uv != nullptr && uv[c] >= 0 && uv[c] < m_uvPoints->GetSize()) {
+            const auto* p = static_cast<const CUVWPoint*>((*m_uvPoints)[uv[c]]);
+            glTexCoord2f(p->u, p->v);
+          }
+          if (vc != nullptr && vc[c] >= 0 && vc[c] < m_vcPoints->GetSize()) {
+            m_element.color = static_cast<const CVCPoint*>((*m_vcPoints)[vc[c]])->color;
+          }
+          if (vc != nullptr || (m_lastFaceResult & 0x10)) {
+            m_corner = c, m_pointIndex = corners[c];
+            m_element.corner = c, m_element.pointIndex = corners[c];
+            ApplyVertexMaterial();
+          }
+          if (normals != nullptr) {
+            const C3DTVector<float>* v = n == 3 ? normals->GetSmoothNormalByCorner(int(i), c)
+                                                : normals->GetSmoothNormalByIndex(int(i), corners[c]);
+            if (v != nullptr) {
+              if (front)
+                glNormal3f(v->x, v->y, v->z);
+              else
+                glNormal3f(-v->x, -v->y, -v->z);
+            }
+          }
+          glVertex3fv(&(*points)[corners[c]]->x);
+        }
       }
     }
     EndNode();
@@ -1204,8 +1404,8 @@ void C3DRendererOpenGL2::ApplyVertexMaterial() {
   const CRGBColor& c = m_element.color;
   float ambient[4], diffuse[4];
   if (answer == 3) {
-    ColorOf(c, 1.0f, ambient);
-    ColorOf(c, 1.0f, diffuse);
+    ColorOf(c, c.a / 255.0f, ambient);
+    ColorOf(c, c.a / 255.0f, diffuse);
   } else if (m_faceHasVC) {
     // The corner's colour mixed into the diffuse colour by the material's
     // factor and the colour's own alpha.

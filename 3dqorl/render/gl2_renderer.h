@@ -24,6 +24,7 @@ class C3DGeomObject;
 class C3DPatch;
 class CFaceList;
 class CPointList;
+class CPointNormalChannel;
 
 // One pick: where, how large, and the GL select buffer.
 class glPickInfo {
@@ -122,6 +123,10 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   using GLKey = std::tuple<unsigned long long, HGLRC__*, unsigned int>;
 
   void DrawFaces(C3DSceneNode* node, C3DGeomObject* geometry, bool smooth);
+  CPointNormalChannel* PrepareNormals(C3DGeomObject* geometry);
+  // A face's own culling (face flags 0x10 and 0x20) inside a solid list.
+  void SwitchFaceCulling(unsigned int faceFlags);
+  void ApplyGeometryCulling();
   void DrawSelectionBox(C3DSceneNode* node);
   void DrawIndexLabels(C3DSceneNode* node);
   void BeginTriangles();
@@ -141,6 +146,8 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   int m_listNesting = 0;
   bool m_lighting = false;
   bool m_glInitialised = false;
+  // The view's normal font when the view names none.
+  void* m_normalFont = nullptr;
 
   // The per-node drawing state.
   _RenderElement m_element;
@@ -167,7 +174,34 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   bool m_lastFaceHadVC = false;
   int m_corner = 0, m_pointIndex = 0;
   unsigned int m_lastFaceResult = 0;
-  std::vector<float> m_pointNormals;
+  // The triangles of the face being sent, as ranks of its corners.
+  std::vector<int> m_ranks;
+};
+
+// Outline-font text anchored at 3D points, drawn in the view's 2D mode:
+// construction takes the current (3D) matrices and the viewport, enters 2D
+// mode (with depth testing, or without for labels that stay on top) and
+// takes its matrices; each text goes at the window position of its point,
+// just in front of the point's depth, twenty pixels to the em.
+class CGL2DrawText {
+ public:
+  CGL2DrawText(C3DView* view, bool depthTested);
+  virtual ~CGL2DrawText();
+  CGL2DrawText(const CGL2DrawText&) = delete;
+  CGL2DrawText& operator=(const CGL2DrawText&) = delete;
+  // kind 1: the int data points to, as "%d"; kind 2: data is a string.
+  // Nothing when the point does not project.
+  void DrawText(const C3DTPoint<float>& at, int kind, const void* data, const CXPoint& offset);
+
+ private:
+  C3DView* m_view;
+  unsigned int m_lists;
+  double m_modelview[16], m_projection[16];
+  int m_viewport[4];
+  double m_modelview2D[16], m_projection2D[16];
+  char m_text[64] = {};
+  double m_window[3] = {};
+  double m_depth = 0;
 };
 
 // The size a width x height image is uploaded at: each side raised to the

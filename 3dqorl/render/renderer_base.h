@@ -20,6 +20,7 @@
 class Bitmap;
 class C3DBaseObject;
 class C3DFace;
+class C3DGeomObject;
 class C3DMaterial;
 class C3DScene;
 class C3DSceneNode;
@@ -56,6 +57,15 @@ struct _RenderElement {
   CFace* faceA;
   CFace* faceB;
   void* data = nullptr;
+  // What the callbacks are asked about: the node and geometry being
+  // compiled, the face, and the corner and its point index being sent.
+  C3DSceneNode* node = nullptr;
+  C3DGeomObject* geometry = nullptr;
+  int faceIndex = -1;
+  int corner = -1;
+  int pointIndex = -1;
+  // The material the face is drawn with.
+  C3DMaterial* material = nullptr;
 };
 
 class C3DRendererBase {

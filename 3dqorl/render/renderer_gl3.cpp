@@ -499,6 +499,8 @@ void C3DRendererOpenGL3::RenderScene(bool skipDrawing, C3DNodeIdTable* nodes) {
     m_layers[GL3_LAYER_WIREFRAME]->Render(P.data(), M.data(), m_view, nullptr);
   }
   if (m_layers[GL3_LAYER_GRID] != nullptr) m_layers[GL3_LAYER_GRID]->Render(P.data(), M.data(), m_view, nullptr);
+  // A layer a program adds draws its lines over the scene.
+  if (m_layers[GL3_LAYER_EXTRA] != nullptr) m_layers[GL3_LAYER_EXTRA]->Render(P.data(), M.data(), m_view, nullptr);
 
   const bool offscreen = m_view->IsDrawingFlagSet(kOffscreenDrawing);
   for (C3DSceneNode* node : list) {

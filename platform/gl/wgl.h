@@ -151,3 +151,25 @@ inline BOOL wglDestroyPbufferARB(HPBUFFERARB pbuffer) { return GetGLPlatform()->
 inline BOOL wglQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int* value) {
   return GetGLPlatform()->QueryPbufferARB(pbuffer, attribute, value);
 }
+
+// Outline fonts: display lists listBase .. listBase + count − 1 for the
+// glyphs first .. first + count − 1 of the font selected into dc, each the
+// glyph's filled outline in the z = 0 plane (one em is one unit, the pen
+// at the origin on the baseline) followed by a move of the pen by the
+// glyph's advance along x. The outlines come from the font's own file
+// through FreeType, curves flattened to within deviation ems (0: a fine
+// fixed step); only WGL_FONT_POLYGONS without extrusion is drawn, and
+// metrics, when given, receive each glyph's advance. FALSE without a font,
+// without a current context or for another format.
+inline constexpr int WGL_FONT_LINES = 0;
+inline constexpr int WGL_FONT_POLYGONS = 1;
+struct POINTFLOAT {
+  float x, y;
+};
+struct GLYPHMETRICSFLOAT {
+  float gmfBlackBoxX, gmfBlackBoxY;
+  POINTFLOAT gmfptGlyphOrigin;
+  float gmfCellIncX, gmfCellIncY;
+};
+BOOL wglUseFontOutlinesW(HDC dc, DWORD first, DWORD count, DWORD listBase, float deviation, float extrusion,
+                         int format, GLYPHMETRICSFLOAT* metrics);

@@ -734,6 +734,11 @@ void DrawRun(DeviceContext* dc, Canvas& c, cairo_scaled_font_t* font, int x, int
 
 }  // namespace
 
+std::string GetFontOutlineFile(const LOGFONTW& font) {
+  std::lock_guard guard(gLock);
+  return FontFile(font);
+}
+
 // --- Objects ---------------------------------------------------------------
 
 HGDIOBJ GetStockObject(int index) {

@@ -16,6 +16,8 @@
 // refused with the function's failure value, never followed.
 #pragma once
 
+#include <string>
+
 #include <functional>
 #include <map>
 
@@ -232,6 +234,10 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
+// The file of the outlines a font draws with (the face that fontconfig
+// matches for it, as text drawing uses it); empty when none matches. For
+// the layer's own callers (the OpenGL outline fonts).
+std::string GetFontOutlineFile(const LOGFONTW& font);
 // The installed font families, one call per family name in name order:
 // its LOGFONTW (face, weight 400, the symbol character set 2 when the
 // family has no Latin letters, else 0) and TEXTMETRICW, and its type

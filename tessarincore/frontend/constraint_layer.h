@@ -21,6 +21,10 @@ enum : unsigned int {
 // The constraint colour of a point with those flags; false for a free
 // point, whose colour stays zero.
 bool ConstraintColour(unsigned int pointFlags, float rgba[4]);
+// The weight of the object's first weight channel at the corner of face
+// that is pointIndex (of the point itself for weights by point); false
+// without a channel, a value or such a corner.
+bool WeightAtCorner(C3DGeomObject& object, int face, int pointIndex, float& weight);
 
 // The vertex record of the preview: the base record and the constraint
 // colour.
@@ -67,3 +71,21 @@ class C3DLayerGeom4Tsr : public C3DLayerGeom {
 // renderer is not one or refused.
 bool AttachConstraintLayers(C3DView* view);
 void DetachConstraintLayers(C3DView* view);
+
+// The outlines of each multiresolution node's reducible source mesh over
+// the result (display-mode bit 4), drawn after the scene in the extra
+// layer slot while a result exists.
+class C3DLayerSourceOutline : public C3DLayerBase {
+ public:
+  explicit C3DLayerSourceOutline(C3DRendererOpenGL3* renderer);
+  bool Render(float* projection, float* modelView, C3DView* view, C3DShader* shader) override;
+  bool CanDisplay(_OBJECT_KINDOF) override { return false; }
+  bool RequireTriangle() const override { return false; }
+
+ private:
+  CTessorSheet* m_sheet = nullptr;
+};
+// Puts the source outlines in the view's OpenGL 3 renderer (once), or
+// takes them out; false for another renderer.
+bool AttachSourceOutlineLayer(C3DView* view);
+void DetachSourceOutlineLayer(C3DView* view);

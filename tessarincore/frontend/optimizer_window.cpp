@@ -413,11 +413,14 @@ void COptimizerWnd::OnSceneChanged() {
   C3DView* view = Get3DView();
   if (view == nullptr || view->GetRendererClass() != kGL3) return;
   if (m_sheet->IsMultiresolutionMode()) {
+    // The source outlines take the preview's place.
+    AttachSourceOutlineLayer(view);
     if (m_previewLayers == 0) return;
     m_previewLayers = 0;
     DetachConstraintLayers(view);
     return;
   }
+  DetachSourceOutlineLayer(view);
   if (m_previewLayers != 0) return;
   if (AttachConstraintLayers(view)) m_previewLayers = 1;
 }

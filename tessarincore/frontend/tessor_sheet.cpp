@@ -346,7 +346,7 @@ void CTessorSheet::ChangeDisplayMode(int mode, bool set) {
   if (wanted == m_displayMode) return;
   m_displayMode = wanted;
   m_dragging = false;
-  m_constraintDisplay = CConstraintDisplay{this, 0};
+  m_constraintDisplay.Reset(this, m_view);
   InstallConstraintDisplay(m_view, &m_constraintDisplay, wanted);
   UpdateView(0x100000);
 }

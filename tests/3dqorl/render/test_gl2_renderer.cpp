@@ -458,8 +458,10 @@ TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
     }
     Open(GLVIEW_VERTEX_COLORS, c.smooth ? 0ull : 0ull + GLVIEW_GOURAUD);
     const Rgb centre = Pixel(kSize / 2, kSize / 2);
-    EXPECT_EQ(centre.g > 60, c.green);
-    EXPECT_EQ(centre.r > 60, !c.green);
+    // The corners' green takes over the diffuse colour; the material's red
+    // ambient stays.
+    EXPECT_EQ(centre.g > 2 * centre.r, c.green) << centre.r << " " << centre.g;
+    EXPECT_EQ(centre.r > 2 * centre.g, !c.green) << centre.r << " " << centre.g;
   }
 }
 
@@ -496,6 +498,58 @@ TEST_F(GL2Renderer, OverlaysOfTheSelectedNode) {
   const auto box = overlayPixels(GLVIEW_SELECTION_BBOX, false);
   EXPECT_GT(box.second, 20);
   EXPECT_EQ(box.first, 0);
+}
+
+// Point and face numbers and the axis letters are outline-font text: the
+// font's glyph lists are recorded, and the labels change the pixels around
+// what they label.
+TEST_F(GL2Renderer, IndexLabelsAndAxisLettersAreDrawnWithTheOutlineFont) {
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, Material(CRGBColor(60, 60, 60))->GetMaterialID(), L"cube");
+  node->SetFlags(2, true);
+  const auto picture = [&](unsigned long long flags) {
+    if (view_ != nullptr) {
+      view_->DeleteMemoryRendering();
+      delete view_;
+      view_ = nullptr;
+    }
+    Open(flags, (GLVIEW_POINT_NUMBERS | GLVIEW_FACE_NUMBERS | GLVIEW_SELECTION_AXES) & ~flags);
+    std::vector<rgbaPixel> pixels;
+    Bitmap* b = view_->CreateBitmapFromScene();
+    for (int y = 0; b != nullptr && y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
+    DeleteMe(b);
+    return pixels;
+  };
+  const auto differing = [](const std::vector<rgbaPixel>& a, const std::vector<rgbaPixel>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b) > 60 ? 1 : 0;
+    return n;
+  };
+  const std::vector<rgbaPixel> plain = picture(0);
+  ASSERT_EQ(plain.size(), size_t(kSize * kSize));
+  EXPECT_EQ(Renderer()->GetFontList(nullptr), 0xFFFFFFFFu) << "no font before any text";
+  for (const unsigned long long flags : {0ull + GLVIEW_POINT_NUMBERS, 0ull + GLVIEW_FACE_NUMBERS}) {
+    SCOPED_TRACE(flags);
+    EXPECT_GT(differing(plain, picture(flags)), 30);
+    // Characters 0 .. 126, one list each, recorded as the font's block.
+    const unsigned int base = Renderer()->GetFontList(nullptr);
+    ASSERT_NE(base, 0xFFFFFFFFu);
+    CGLActivate active(view_);
+    EXPECT_TRUE(glIsList(base + '0') && glIsList(base + 126));
+  }
+  // The axis letters are drawn in the axes' colours: green X beside the
+  // green axis line.
+  const std::vector<rgbaPixel> axes = picture(GLVIEW_SELECTION_AXES);
+  int green = 0;
+  for (const rgbaPixel& p : axes) green += p.g > 150 && p.r < 80 && p.b < 80 ? 1 : 0;
+  EXPECT_GT(green, 15);
+  // Releasing the context's objects takes the font's lists too.
+  {
+    CGLActivate active(view_);
+    Renderer()->DeleteGLContext();
+  }
+  EXPECT_EQ(Renderer()->GetFontList(nullptr), 0xFFFFFFFFu);
 }
 
 TEST_F(GL2Renderer, TheEngineCallbacksCanKeepGeometryOut) {

@@ -44,7 +44,7 @@ TEST(GL2RendererDisplay, TheWindowShowsTheLitCube) {
   ASSERT_NE(picture, nullptr);
   const rgbPixel centre = static_cast<const rgbPixel*>(picture->GetLine(30))[40];
   EXPECT_GT(centre.r, 80);
-  EXPECT_LT(centre.b, 20);
+  EXPECT_LT(centre.b, 40);  // the specular highlight is white
 
   ViewInWindow shown;
   ASSERT_NE(shown.view, nullptr);

@@ -105,6 +105,17 @@ class OptimizerSession : public frontendtest::ScratchProduct {
     if (info == nullptr) return;
     wintest::Pump();
   }
+  // A session on a scene of that one object, its view made by the fixed
+  // pipeline (gl2) or the OpenGL 3 renderer.
+  void OpenOn(C3DBaseObject* object, bool gl2) {
+    m_profile.WriteProfileInt(L"Render", L"GL2", gl2 ? 1 : 0);
+    SetRendererFactory(gl2 ? &CreateFixedPipelineRenderer : nullptr);
+    scene = new C3DScene;
+    AddObject(*scene, object);
+    file = CFileNameSpec(Wide(m_root + "/grid.3dif"), 0);
+    info = InitOptimizer(scene, file, nullptr, 0);
+    if (info != nullptr) wintest::Pump();
+  }
   COptimizerWnd& Window() { return *info->window; }
   CTessorSheet& Sheet() { return *info->sheet; }
   // Computes the complete reduction as the Compute button does.
@@ -800,6 +811,8 @@ class FixedPipelineSession : public OptimizerSession {
     DeleteMe(b);
     return pixels;
   }
+
+ public:
   // Pixels of b redder than in a: the overlay's orange and red over grey.
   static int Redder(const std::vector<rgbaPixel>& a, const std::vector<rgbaPixel>& b) {
     int n = 0;
@@ -840,23 +853,260 @@ TEST_F(FixedPipelineSession, TheConstraintColoursAreBlendedOverTheFacesUntilARes
   EXPECT_EQ(Redder(Picture(), reduced), 0);
 }
 
+// A fresh picture of the view, its pixels row by row.
+std::vector<rgbaPixel> ViewPicture(C3DView* view) {
+  std::vector<rgbaPixel> pixels;
+  if (Bitmap* b = view->CreateBitmapFromScene()) {
+    for (int y = 0; y < b->GetHeight(); ++y)
+      for (int x = 0; x < b->GetWidth(); ++x) pixels.push_back(static_cast<const rgbaPixel*>(b->GetLine(y))[x]);
+    DeleteMe(b);
+  }
+  return pixels;
+}
+
+// A grid of 8 x 8 quads stood up in the plane the framed view faces.
+C3DExtObject* StandingGrid() {
+  C3DExtObject* grid = Grid(8);
+  C3DPointList& points = *grid->GetPointList();
+  for (int p = 0; p < points.GetSize(); ++p) points[p]->Set(points[p]->x, points[p]->z, points[p]->y);
+  return grid;
+}
+
+// Display bit 4 outlines, once a result exists, the mesh each node was
+// reduced from, on both renderers: lines over the reduced faces that the
+// plain result lacks.
+TEST_F(OptimizerSession, ModeFourOutlinesTheSourceMeshOfAResultOnBothRenderers) {
+  for (const bool gl2 : {true, false}) {
+    SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
+    OpenOn(StandingGrid(), gl2);
+    ASSERT_NE(info, nullptr);
+    C3DView* view = Window().Get3DView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->CreateMemoryRendering(120, 120, 32), 1);
+    const unsigned int wanted = gl2 ? C3DRendererOpenGL2::kRendererClass : C3DRendererOpenGL3::kRendererClass;
+    if (view->GetRendererClass() == wanted) {
+      Window().UnlockWindow();
+      Compute();
+      Window().OnSceneChanged();
+      const auto picture = [&](int mode) {
+        Sheet().ChangeDisplayMode(0, true);
+        if (mode != 0) Sheet().ChangeDisplayMode(mode, true);
+        view->UpdateView(GLUPDATE_FLUSH_ALL);
+        return ViewPicture(view);
+      };
+      const auto redder = &FixedPipelineSession::Redder;
+      const std::vector<rgbaPixel> plain = picture(0);
+      ASSERT_FALSE(plain.empty());
+      EXPECT_EQ(redder(plain, picture(1)), 0) << "no constraint colours on a result";
+      EXPECT_GT(redder(plain, picture(4)), 40) << "the source's edges in orange";
+    } else if (gl2) {
+      ADD_FAILURE() << "no fixed-pipeline view";
+    }
+    view->DeleteMemoryRendering();
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::Pump();
+  }
+  SetRendererFactory(nullptr);
+}
+
+// The window's view drawn off screen with the renderer the profile names,
+// without and with the display mode: the pixels whose colour moves towards
+// (r, g, b) by more than 30 levels, and the box of the scene's pixels.
+std::vector<bool> ShownByDisplayMode(COptimizerWnd& window, CTessorSheet& sheet, bool gl2, int mode, CXRect& box,
+                                     bool redder = true) {
+  std::vector<bool> mask;
+  C3DView* view = window.Get3DView();
+  if (view == nullptr || view->CreateMemoryRendering(120, 120, 32) != 1) return mask;
+  const unsigned int wanted = gl2 ? C3DRendererOpenGL2::kRendererClass : C3DRendererOpenGL3::kRendererClass;
+  if (view->GetRendererClass() != wanted) {
+    view->DeleteMemoryRendering();
+    return mask;
+  }
+  // The off-screen renderer gets the preview layers the window gave its
+  // own.
+  if (!gl2) AttachConstraintLayers(view);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  window.UnlockWindow();
+  const auto picture = [&] { return ViewPicture(view); };
+  sheet.ChangeDisplayMode(0, true);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  const std::vector<rgbaPixel> plain = picture();
+  sheet.ChangeDisplayMode(mode, true);
+  view->UpdateView(GLUPDATE_FLUSH_ALL);
+  const std::vector<rgbaPixel> shown = picture();
+  // Redder: red over blue grows; greener: green over red and blue.
+  const auto lean = [redder](const rgbaPixel& p) {
+    return redder ? int(p.r) - int(p.b) : 2 * int(p.g) - int(p.r) - int(p.b);
+  };
+  for (size_t i = 0; i < plain.size() && i < shown.size(); ++i) mask.push_back(lean(shown[i]) > lean(plain[i]) + 30);
+  // The scene's box on the picture: what is not the background.
+  box = {120, 120, -1, -1};
+  for (int y = 0; y < 120 && !plain.empty(); ++y)
+    for (int x = 0; x < 120; ++x)
+      if (const rgbaPixel& p = plain[size_t(y) * 120 + x]; std::abs(int(p.r) - int(plain[0].r)) > 20) {
+        box.left = std::min<int>(box.left, x), box.top = std::min<int>(box.top, y);
+        box.right = std::max<int>(box.right, x), box.bottom = std::max<int>(box.bottom, y);
+      }
+  view->DeleteMemoryRendering();
+  return mask;
+}
+
+
+TEST_F(OptimizerSession, BothRenderersColourTheSamePointsOfTheScene) {
+  std::vector<bool> masks[2];
+  CXRect boxes[2];
+  for (const bool gl2 : {true, false}) {
+    SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
+    OpenOn(StandingGrid(), gl2);
+    ASSERT_NE(info, nullptr);
+    masks[gl2 ? 0 : 1] = ShownByDisplayMode(Window(), Sheet(), gl2, 1, boxes[gl2 ? 0 : 1]);
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::Pump();
+  }
+  SetRendererFactory(nullptr);
+  ASSERT_FALSE(masks[0].empty()) << "no fixed-pipeline view";
+  if (masks[1].empty()) GTEST_SKIP() << "no OpenGL 3 view";
+  // The grid's protected border is coloured all round, its free inside not
+  // at all, by both.
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "fixed pipeline" : "OpenGL 3");
+    const CXRect& b = boxes[k];
+    ASSERT_GT(b.right - b.left, 40);
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    int inside = 0, band = 0, coloured = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x) {
+        const bool c = masks[k][size_t(y) * 120 + x];
+        if (x > b.left + w / 4 && x < b.right - w / 4 && y > b.top + h / 4 && y < b.bottom - h / 4) inside += c;
+        if (x <= b.left + w / 20 || x >= b.right - w / 20 || y <= b.top + h / 20 || y >= b.bottom - h / 20) {
+          ++band;
+          coloured += c;
+        }
+      }
+    EXPECT_EQ(inside, 0);
+    EXPECT_GT(coloured * 2, band) << coloured << " of " << band;
+  }
+}
+
+// A stored display mode of 8 shades the points of a weight channel green
+// by their weights on both renderers: the left half weighs 1, the right 0.
+TEST_F(OptimizerSession, AStoredModeOfEightShadesTheWeightsOnBothRenderers) {
+  for (const bool gl2 : {true, false}) {
+    SCOPED_TRACE(gl2 ? "fixed pipeline" : "OpenGL 3");
+    m_profile.WriteProfileInt(CTessorSheet::kSection, L"viewConstraintMode", 8);
+    C3DExtObject* grid = StandingGrid();
+    OpenOn(grid, gl2);
+    ASSERT_NE(info, nullptr);
+    // The weights the session's object carries (the optimizer keeps its
+    // own copies of the channels it works with).
+    ASSERT_NE(grid->GetChannels()->AddChannel(CHANNEL_WEIGHT, 5), nullptr);
+    CFaceList* weightFaces = nullptr;
+    CPointList* weights = nullptr;
+    ASSERT_NE(grid->GetChannels()->GetChannelByIndex(0, weightFaces, weights, CHANNEL_WEIGHT), nullptr);
+    ASSERT_NE(weights, nullptr);  // weights by point
+    const C3DPointList& points = *grid->GetPointList();
+    weights->SetSize(points.GetSize());
+    for (int p = 0; p < points.GetSize(); ++p)
+      static_cast<CWeightPoint*>(weights->ElementAt(p))->weight = points[p]->x < 0.45f ? 1.0f : 0.0f;
+    EXPECT_EQ(Sheet().GetDisplayMode(), 8);
+    CXRect box;
+    const std::vector<bool> greener = ShownByDisplayMode(Window(), Sheet(), gl2, 8, box, false);
+    if (greener.empty()) {
+      if (gl2) ADD_FAILURE() << "no fixed-pipeline view";
+    } else {
+      ASSERT_GT(box.right - box.left, 40);
+      int left = 0, right = 0;
+      const int w = box.right - box.left;
+      for (int y = box.top + 4; y <= box.bottom - 4; ++y)
+        for (int x = box.left + 4; x <= box.right - 4; ++x) {
+          if (x < box.left + w / 3) left += greener[size_t(y) * 120 + x];
+          if (x > box.right - w / 3) right += greener[size_t(y) * 120 + x];
+        }
+      EXPECT_GT(left, 200);
+      EXPECT_EQ(right, 0);
+    }
+    StopOptimizer(info, nullptr);
+    info = nullptr;
+    wintest::Pump();
+  }
+  SetRendererFactory(nullptr);
+}
+
 }  // namespace
 
 // ---- on a display
 
 using optwintest::FacesOf;
 
+// The window goes before its display, whatever the test's outcome, and
+// the renderer factory back to the library's.
+struct StopFirst {
+  _TessorInfo*& info;
+  ~StopFirst() {
+    if (info != nullptr) StopOptimizer(info, nullptr);
+    info = nullptr;
+    SetRendererFactory(nullptr);
+  }
+};
+
+// On a display, the fixed-pipeline view of the window: a click on the
+// "Display Constraints" button colours the grid's protected border.
+TEST_F(OptimizerSession, OnADisplayTheConstraintButtonColoursTheBorderOnTheFixedPipeline) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  StopFirst stopFirst{info};
+  m_profile.WriteProfileInt(CTessorSheet::kSection, L"viewConstraintMode", 0);
+  OpenOn(StandingGrid(), true);
+  ASSERT_NE(info, nullptr);
+  C3DView* view = Window().Get3DView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetRendererClass(), C3DRendererOpenGL2::kRendererClass);
+  ASSERT_EQ(Sheet().GetDisplayMode(), 0);
+  const HWND top = Window().m_hWnd;
+  Window().UnlockWindow();
+  ::SetWindowPos(top, nullptr, 0, 0, 900, 800, SWP_NOZORDER);
+  wintest::Pump();
+  RECT frame, v;
+  ::GetWindowRect(top, &frame);
+  ::GetWindowRect(view->m_hWnd, &v);
+  // The view's pixels on the display, every fourth in each direction.
+  const auto shown = [&] {
+    std::vector<COLORREF> pixels;
+    for (int y = v.top + 2; y < v.bottom - 2; y += 4)
+      for (int x = v.left + 2; x < v.right - 2; x += 4)
+        pixels.push_back(GetDisplayedPixel(top, x - frame.left, y - frame.top));
+    return pixels;
+  };
+  const auto redder = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += int(GetRValue(b[i])) - int(GetBValue(b[i])) > int(GetRValue(a[i])) - int(GetBValue(a[i])) + 30;
+    return n;
+  };
+  const int cx = (v.left + v.right) / 2 - frame.left, cy = (v.top + v.bottom) / 2 - frame.top;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    const COLORREF centre = GetDisplayedPixel(top, cx, cy);
+    return centre != CLR_INVALID && GetRValue(centre) > 150;
+  })) << "the grid is drawn in the view";
+  const std::vector<COLORREF> plain = shown();
+  CCustomToolbar& bar = Window().GetOptimizerToolbar();
+  CQorlCommand* constraints = Window().FindCommand(FCC("CTRS"));
+  ASSERT_NE(constraints, nullptr);
+  RECT button{};
+  ASSERT_TRUE(bar.GetItemRect(bar.CommandToIndex(Window().GetCommands()->GetWindowsId(constraints)), &button));
+  ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  ASSERT_TRUE(SendDisplayClick(top, (button.left + button.right) / 2 - frame.left,
+                               (button.top + button.bottom) / 2 - frame.top));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return Sheet().GetDisplayMode() == 1; }));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return redder(plain, shown()) > 10; })) << redder(plain, shown());
+}
+
 TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheCountShown) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
-  // The window goes before its display, whatever the test's outcome.
-  struct StopFirst {
-    _TessorInfo*& info;
-    ~StopFirst() {
-      if (info != nullptr) StopOptimizer(info, nullptr);
-      info = nullptr;
-    }
-  } stopFirst{info};
+  StopFirst stopFirst{info};
   Open(24, OPTIMIZER_SESSION_SAVE);
   ASSERT_NE(info, nullptr);
   const HWND top = Window().m_hWnd;
