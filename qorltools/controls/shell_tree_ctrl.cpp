@@ -14,7 +14,9 @@
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system_ops.h"
+#include "qorltools/files/zip_archive.h"
 #include "platform/win32/drag_drop.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/file_drag_source.h"
@@ -37,6 +39,13 @@ constexpr unsigned int kNewFolderId = 5173;
 constexpr unsigned int kCannotCreateId = 5177;
 // A listing that takes longer than this goes on in the background.
 constexpr auto kForegroundListing = std::chrono::milliseconds(250);
+// The longest a folder is searched for a zip file before it is taken for
+// one without (a folder of many thousand files).
+constexpr auto kZipSearchLimit = std::chrono::milliseconds(250);
+// The buffer nested archives are extracted with.
+constexpr unsigned long kExtractBuffer = 65536;
+
+bool IsZipClass(const String& path) { return fileGetClass(path) == FCC("ZIP "); }
 constexpr unsigned int kStoredFlags = 0xFFFF0FFFu;
 constexpr UINT OverlayMask(UINT index) { return index << 8; }
 
@@ -150,6 +159,7 @@ CShellTreeCtrl::CShellTreeCtrl(int mode) : CWaitingTreeCtrl(mode) { SHGetDesktop
 
 CShellTreeCtrl::~CShellTreeCtrl() {
   StopThreads();
+  RemoveTemporaryFolders(true);
   if (m_desktop != nullptr) m_desktop->Release();
 }
 
@@ -307,8 +317,9 @@ void CShellTreeCtrl::FillItem(TVITEMW& item, TVITEMDATA* data, UINT mask) {
       if (!path.IsEmpty() && !(data->flags & SHELLTREE_SLOW) && (data->flags & SHELLTREE_ZIP_CHILDREN) &&
           !(data->flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP))) {
         std::error_code error;
+        const auto deadline = std::chrono::steady_clock::now() + kZipSearchLimit;
         for (fs::directory_iterator it(Native(path), fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error))
+             !error && it != end && std::chrono::steady_clock::now() < deadline; it.increment(error))
           if (strcasecmp(it->path().extension().c_str(), ".zip") == 0) {
             item.cChildren = 1;
             data->flags |= SHELLTREE_ZIP_FOLDERS;
@@ -445,8 +456,16 @@ void CShellTreeCtrl::AddFolderItems(HTREEITEM parent, unsigned int flags, LPCITE
   }
   for (CShellPidl& child : children) {
     unsigned int childFlags = flags & 0xFFu;
-    if (flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) childFlags |= SHELLTREE_IN_ZIP;
     CShellPidl absolute(parentList, child);
+    if (flags & SHELLTREE_ZIP_FOLDERS) {
+      // Zip files are shown as folders; the other files of a folder listed
+      // for its zip files only are not shown.
+      const String path = absolute.GetPath(true, false);
+      const bool zip = IsZipClass(path) && !IsDirectory(path);
+      if (zip) childFlags |= SHELLTREE_ZIP_FILE;
+      else if (!(flags & (SHELLTREE_FILES | SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) && !IsDirectory(path)) continue;
+    }
+    if (flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) childFlags |= SHELLTREE_IN_ZIP;
     if (!CanDisplay(parentList, flags, absolute, childFlags)) continue;
     HTREEITEM item = nullptr;
     if (refresh) {
@@ -1164,8 +1183,31 @@ void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM item) {
   if (item == nullptr || IsMultiSelecting()) return;
   TVITEMDATA* data = Data(item);
   if (data == nullptr) return;
-  const String path = data->pidl.GetPath(true, false);
-  const _ChangeDirInfo kind = HasAttributes(item, SFGAO_FILESYSTEM) ? CHANGEDIR_FILE_SYSTEM : CHANGEDIR_VIRTUAL;
+  String path;
+  _ChangeDirInfo kind;
+  if (data->flags & SHELLTREE_IN_ZIP) {
+    path = Wide(Trimmed(Native(GetPath(item))));
+    kind = CHANGEDIR_IN_ZIP;
+    String archive = path, inner;
+    if (CZip::ExtractDirInfo(archive, inner, 0)) {
+      // An archive inside the archive is opened from a copy taken out.
+      String nested;
+      for (int at = 0; at <= inner.GetLength(); ++at) {
+        if (at < inner.GetLength() && inner[at] != L'/') continue;
+        if (IsZipClass(inner.Left(at))) {
+          nested = inner.Left(at);
+          break;
+        }
+      }
+      if (!nested.IsEmpty()) {
+        if (!OpenNestedArchive(archive, nested)) return;
+      }
+    }
+  } else {
+    path = data->pidl.GetPath(true, false);
+    kind = HasAttributes(item, SFGAO_FILESYSTEM) ? CHANGEDIR_FILE_SYSTEM : CHANGEDIR_VIRTUAL;
+    if (m_tempFolders.GetSize() > 0 && path.Find(L"tmpzip") < 0) SetTimer(kShellTempZipTimer, 500);
+  }
   if (path.IsEmpty()) return;
   // The root of a removable or network volume is watched once one of its
   // folders is chosen (fixed volumes are watched where their folders open).
@@ -1187,6 +1229,41 @@ void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM item) {
     }
   }
   if (m_directoryChangeLock == 0) NotifyDirectoryChange(item, path, kind);
+}
+
+bool CShellTreeCtrl::OpenNestedArchive(const CXTString<wchar_t>& archive, const CXTString<wchar_t>& inner) {
+  String folder;
+  bool extracted = false;
+  try {
+    CZip zip;
+    if (!zip.Open(archive, CZipArchive::zipOpenReadOnly, 0)) return false;
+    const int index = zip.FindFile(inner, 0, 0);
+    if (index >= 0) {
+      folder = fileCreateTmpFolder(L"tmpzip", true);
+      // Only the archive's own name is kept: nothing in the entry's name
+      // can place the copy outside the folder.
+      if (!folder.IsEmpty())
+        extracted = zip.ExtractFile(static_cast<unsigned short>(index), folder, false, nullptr, kExtractBuffer);
+    }
+    zip.Close(0, false);
+  } catch (CXException*) {
+    XDeleteThreadException();
+    extracted = false;
+  }
+  if (folder.IsEmpty()) return false;
+  m_tempFolders.Add(folder);
+  if (!extracted) return false;
+  const int slash = inner.ReverseFind(L'/');
+  ExpandToPath(SlashTerminated(folder) + (slash >= 0 ? inner.Mid(slash + 1) : inner),
+               EXPANDPATH_VISIBLE | EXPANDPATH_TARGET);
+  return true;
+}
+
+void CShellTreeCtrl::RemoveTemporaryFolders(bool all) {
+  for (int i = int(m_tempFolders.GetSize()) - 1; i >= 0; --i) {
+    const bool removed = fileRemoveDirectory(m_tempFolders[i], true, true, nullptr);
+    if (removed || all) m_tempFolders.RemoveAt(i);
+  }
 }
 
 void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM, const CXTString<wchar_t>& path, _ChangeDirInfo kind) {
@@ -1285,11 +1362,18 @@ LRESULT CShellTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     Refresh(nullptr, true);
     return 0;
   }
+  if (message == WM_TIMER && wParam == kShellTempZipTimer) {
+    RemoveTemporaryFolders(false);
+    KillTimer(kShellTempZipTimer);
+    return 0;
+  }
   if (message == WM_DEVICECHANGE) return OnDeviceChange(wParam, lParam);
   if (message == WM_DESTROY) {
     KillTimer(kShellChangeTimer);
     KillTimer(kShellDeviceTimer);
     KillTimer(kShellCutTimer);
+    KillTimer(kShellTempZipTimer);
+    RemoveTemporaryFolders(true);
     m_cutItem = nullptr;
     m_fileDropTarget.Revoke();
     m_watcher.RemoveAll();

@@ -59,6 +59,8 @@ inline constexpr UINT_PTR kShellChangeTimer = 12;
 inline constexpr UINT_PTR kShellDeviceTimer = 13;
 inline constexpr UINT_PTR kShellEnumTimer = 14;
 inline constexpr UINT_PTR kShellCutTimer = 1754;
+// Removes the temporary copies of archives nested in archives.
+inline constexpr UINT_PTR kShellTempZipTimer = 1953;
 
 // The mode bit that keeps the tree from taking dropped files.
 inline constexpr unsigned int SHELLTREE_MODE_NO_DROP = 0x40;
@@ -296,6 +298,18 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   int m_directoryChangeLock = 0;
   HTREEITEM m_cutItem = nullptr;
   CShellTreeFileDropTarget m_fileDropTarget{this};
+  // The folders an archive inside an archive was extracted into, to go
+  // once nothing under them is chosen (and all of them with the tree).
+  CXArray<CXTString<wchar_t>> m_tempFolders;
+
+ public:
+  const CXArray<CXTString<wchar_t>>& GetTemporaryFolders() const { return m_tempFolders; }
+
+ protected:
+  // Opens the archive nested in an archive that a selected item names:
+  // extracted into a new temporary folder, and the tree expanded to it.
+  bool OpenNestedArchive(const CXTString<wchar_t>& archive, const CXTString<wchar_t>& inner);
+  void RemoveTemporaryFolders(bool all);
   void OnChangeTimer();
   void OnCutTimer();
   int CopyOrCut(int available, UINT editMessage, const wchar_t* verb);
