@@ -1070,15 +1070,17 @@ void OfferClipboardText(const std::wstring& text) {
   XFlush(gDisplay);
 }
 
-bool FetchClipboardText(std::wstring* text) {
-  std::lock_guard guard(gXLock);
+// The bytes another client holds on the clipboard in a target (8-bit
+// data only); false without a display, an owner or an answer.
+static bool FetchClipboardBytes(Atom target, std::string* bytes) {
   if (gDisplay == nullptr) return false;
   const ::Window owner = XGetSelectionOwner(gDisplay, gClipboard);
   if (owner == None || owner == gSelectionWindow) return false;
-  XConvertSelection(gDisplay, gClipboard, gUtf8, gIncoming, gSelectionWindow, CurrentTime);
+  XDeleteProperty(gDisplay, gSelectionWindow, gIncoming);
+  XConvertSelection(gDisplay, gClipboard, target, gIncoming, gSelectionWindow, CurrentTime);
   XFlush(gDisplay);
   // The owner answers with SelectionNotify; a client that never does is given up on.
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int tries = 0; tries < 250; ++tries) {
     XEvent e;
     if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionNotify, &e)) {
       if (e.xselection.property == None) return false;
@@ -1086,12 +1088,12 @@ bool FetchClipboardText(std::wstring* text) {
       int format;
       unsigned long count, remaining;
       unsigned char* data = nullptr;
-      const long kMaxLongs = 1 << 22;  // 16 MB of text at most
+      const long kMaxLongs = 1 << 22;  // 16 MB at most
       if (XGetWindowProperty(gDisplay, gSelectionWindow, gIncoming, 0, kMaxLongs, True, AnyPropertyType, &type, &format,
                              &count, &remaining, &data) != Success || data == nullptr)
         return false;
       const bool ok = format == 8;
-      if (ok) *text = FromUtf8(data, count);
+      if (ok) bytes->assign(reinterpret_cast<const char*>(data), count);
       XFree(data);
       return ok;
     }
@@ -1099,6 +1101,33 @@ bool FetchClipboardText(std::wstring* text) {
     nanosleep(&pause, nullptr);
   }
   return false;
+}
+
+bool FetchClipboardText(std::wstring* text) {
+  std::lock_guard guard(gXLock);
+  std::string bytes;
+  if (!FetchClipboardBytes(gUtf8, &bytes)) return false;
+  *text = FromUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return true;
+}
+
+bool FetchClipboardFiles(std::string* uriList, bool* cut) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return false;
+  *cut = false;
+  // File managers say whether the files were cut: "cut" or "copy", then
+  // one URI a line.
+  std::string copied;
+  if (FetchClipboardBytes(gCopiedFiles, &copied)) {
+    const size_t line = copied.find('\n');
+    const std::string verb = copied.substr(0, line);
+    if (verb == "cut" || verb == "copy") {
+      *cut = verb == "cut";
+      *uriList = line == std::string::npos ? std::string() : copied.substr(line + 1);
+      return true;
+    }
+  }
+  return FetchClipboardBytes(gUriList, uriList);
 }
 
 void PresentWindow(HWND hwnd) {
@@ -1203,6 +1232,25 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y) {
   const unsigned long p = XGetPixel(image, 0, 0);
   XDestroyImage(image);
   return RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF));
+}
+
+bool SendDisplayKeys(HWND hwnd, const unsigned long* keySymbols, int count) {
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  if (gDisplay == nullptr || it == gShown.end() || keySymbols == nullptr) return false;
+  auto send = [&](int type, unsigned long symbol) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = gDisplay;
+    e.xkey.window = it->second;
+    e.xkey.keycode = XKeysymToKeycode(gDisplay, KeySym(symbol));
+    e.xkey.same_screen = True;
+    XSendEvent(gDisplay, it->second, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  };
+  for (int i = 0; i < count; ++i) send(KeyPress, keySymbols[i]);
+  for (int i = count - 1; i >= 0; --i) send(KeyRelease, keySymbols[i]);
+  XFlush(gDisplay);
+  return true;
 }
 
 bool SendDisplayClick(HWND hwnd, int x, int y) {

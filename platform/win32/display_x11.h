@@ -23,3 +23,7 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y);
 // top-level window's X11 window (window coordinates), as a user's click
 // arrives.
 bool SendDisplayClick(HWND hwnd, int x, int y);
+// Sends the X server synthetic presses of the keys (X key symbols) in
+// order, then their releases in reverse, at a top-level window's X11
+// window, as a user's chord (Control_L then v) arrives.
+bool SendDisplayKeys(HWND hwnd, const unsigned long* keySymbols, int count);

@@ -381,6 +381,10 @@ bool FetchClipboardText(std::wstring* text);
 // Offers the clipboard's file list (file:// URIs, one a line) as the
 // selection's text/uri-list, and as a copy or a cut to file managers.
 void OfferClipboardFiles(const std::string& uriList, bool cut);
+// The file list another client holds on the clipboard, as file:// URIs
+// (a file manager's own target first, which tells a cut, then
+// text/uri-list); false without one.
+bool FetchClipboardFiles(std::string* uriList, bool* cut);
 // Another client took the selection: what the clipboard held of ours goes.
 void ClipboardTakenElsewhere();
 

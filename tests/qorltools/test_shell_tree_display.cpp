@@ -6,6 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,11 @@
 #include "qorltools/controls/shell_tree_ctrl.h"
 #include "qorltools/files/zip_archive.h"
 #include "tests/platform/win32/window_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef DestroyAll  // an X11 close-down mode, not the test helper
 
 namespace {
 
@@ -34,14 +43,27 @@ POINT ButtonOf(CShellTreeCtrl& tree, HTREEITEM item) {
   return POINT{-1, -1};
 }
 
-// A tree filling a popup host of that height on the display.
-void MakeTree(Host& host, int height, CShellTreeCtrl*& tree) {
+// A tree filling a popup host of that height on the display, with the
+// folder as its one root item, once the display shows it.
+void MakeTree(Host& host, int height, const std::string& root, unsigned int flags, CShellTreeCtrl*& tree,
+              HTREEITEM& top) {
   ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"shell tree", WS_POPUP | WS_VISIBLE, 60, 60, 300, height,
                             nullptr, nullptr));
   tree = new CShellTreeCtrl;
   ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
                            RECT{0, 0, 300, height}, &host, 5));
   wintest::Pump();
+  CShellPidl list(std::wstring(root.begin(), root.end()).c_str(), nullptr);
+  top = tree->AddRootItem(list, flags | SHELLTREE_ROOT, TVI_ROOT);
+  ASSERT_NE(top, nullptr);
+  tree->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(host.m_hWnd, 250, height - 60) != CLR_INVALID; }));
+}
+
+// A new folder of the test's own under /tmp.
+std::string NewFolder(const char* prefix) {
+  std::string name = std::string("/tmp/") + prefix + "XXXXXX";
+  return mkdtemp(name.data()) != nullptr ? name : std::string();
 }
 
 // Whether some pixel of the rectangle is dark (text drawn there).
@@ -57,21 +79,16 @@ bool HasDarkPixel(HWND hwnd, const RECT& r) {
 TEST(ShellTreeDisplay, ARealClickOpensAFolderAndItsChildrenAreDrawn) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server could be started";
-  char name[] = "/tmp/xshelldispXXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string root = name;
+  const std::string root = NewFolder("xshelldisp");
+  ASSERT_FALSE(root.empty());
   fs::create_directories(root + "/first/inner");
   fs::create_directories(root + "/second");
   Host host;
   CShellTreeCtrl* tree = nullptr;
-  ASSERT_NO_FATAL_FAILURE(MakeTree(host, 260, tree));
-  CShellPidl list(std::wstring(root.begin(), root.end()).c_str(), nullptr);
-  HTREEITEM top = tree->AddRootItem(list, SHELLTREE_ROOT, TVI_ROOT);
-  ASSERT_NE(top, nullptr);
-  tree->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  HTREEITEM top = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeTree(host, 260, root, 0, tree, top));
   const POINT button = ButtonOf(*tree, top);
   ASSERT_NE(button.x, -1);
-  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(host.m_hWnd, 250, 200) != CLR_INVALID; }));
   ASSERT_TRUE(SendDisplayClick(host.m_hWnd, button.x, button.y));
   ASSERT_TRUE(wintest::PumpUntil([&] { return tree->GetChildItem(top) != nullptr; }));
   HTREEITEM first = tree->GetChildItem(top);
@@ -118,9 +135,8 @@ void MakeArchive(const std::string& path, const std::vector<std::pair<std::strin
 TEST(ShellTreeDisplay, ZipArchivesOpenAsFoldersAndANestedOneThroughATemporaryCopy) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server could be started";
-  char name[] = "/tmp/xshellzipXXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string root = name;
+  const std::string root = NewFolder("xshellzip");
+  ASSERT_FALSE(root.empty());
   const std::string scratch = root + "-scratch";
   fs::create_directories(root + "/tmp");
   fs::create_directories(scratch);
@@ -137,12 +153,8 @@ TEST(ShellTreeDisplay, ZipArchivesOpenAsFoldersAndANestedOneThroughATemporaryCop
 
   Host host;
   CShellTreeCtrl* tree = nullptr;
-  ASSERT_NO_FATAL_FAILURE(MakeTree(host, 400, tree));
-  CShellPidl list(std::wstring(root.begin(), root.end()).c_str(), nullptr);
-  HTREEITEM top = tree->AddRootItem(list, SHELLTREE_ROOT | SHELLTREE_ZIP_CHILDREN, TVI_ROOT);
-  ASSERT_NE(top, nullptr);
-  tree->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(host.m_hWnd, 250, 300) != CLR_INVALID; }));
+  HTREEITEM top = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeTree(host, 400, root, SHELLTREE_ZIP_CHILDREN, tree, top));
   auto open = [&](HTREEITEM item) {
     const POINT button = ButtonOf(*tree, item);
     ASSERT_NE(button.x, -1) << "no button";
@@ -202,6 +214,122 @@ TEST(ShellTreeDisplay, ZipArchivesOpenAsFoldersAndANestedOneThroughATemporaryCop
   std::error_code ignored;
   fs::remove_all(root, ignored);
   fs::remove_all(scratch, ignored);
+}
+
+// Another client on the display that holds the CLIPBOARD selection with a
+// file list in one target, as a file manager does after a copy or a cut,
+// and answers requests for it until it is stopped.
+class ClipboardOwnerClient {
+ public:
+  ClipboardOwnerClient(const std::string& display, std::string target, std::string bytes)
+      : x_(XOpenDisplay(display.c_str())), target_(std::move(target)), bytes_(std::move(bytes)) {}
+  ~ClipboardOwnerClient() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  bool Start() {
+    if (x_ == nullptr) return false;
+    self_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(x_, "CLIPBOARD", False);
+    XSetSelectionOwner(x_, clipboard, self_, CurrentTime);
+    XSync(x_, False);
+    if (XGetSelectionOwner(x_, clipboard) != self_) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+
+ private:
+  void Run() {
+    const Atom target = XInternAtom(x_, target_.c_str(), False);
+    while (!done_) {
+      while (XPending(x_) > 0) {
+        XEvent e;
+        XNextEvent(x_, &e);
+        if (e.type != SelectionRequest) continue;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = r.requestor, reply.selection = r.selection, reply.target = r.target, reply.time = r.time;
+        reply.property = None;
+        if (r.target == target) {
+          XChangeProperty(x_, r.requestor, r.property, target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes_.data()), int(bytes_.size()));
+          reply.property = r.property;
+        }
+        XSendEvent(x_, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        XFlush(x_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  Display* x_ = nullptr;
+  ::Window self_ = 0;
+  std::string target_, bytes_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST(ShellTreeDisplay, FilesAnotherProgramPutOnTheClipboardArePastedIntoTheChosenFolder) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  const std::string root = NewFolder("xshellclip");
+  ASSERT_FALSE(root.empty());
+  fs::create_directories(root + "/dest");
+  fs::create_directories(root + "/src");
+  for (const char* file : {"one.txt", "two.txt", "three.txt"}) std::ofstream(root + "/src/" + file) << file;
+  const std::string src = "file://" + root + "/src/";
+  struct Case {
+    const char* target;
+    std::string bytes;
+    const char* file;
+    bool moved;
+  };
+  // A file manager's own target tells a cut from a copy; a plain URI list
+  // is a copy, and names of other machines or that climb are left out.
+  const Case cases[] = {
+      {"x-special/gnome-copied-files", "cut\n" + src + "one.txt", "one.txt", true},
+      {"x-special/gnome-copied-files", "copy\n" + src + "two.txt", "two.txt", false},
+      {"text/uri-list", "file://elsewhere/etc/passwd\r\n" + src + "../src/one.txt\r\n" + src + "three.txt\r\n",
+       "three.txt", false},
+  };
+
+  Host host;
+  CShellTreeCtrl* tree = nullptr;
+  HTREEITEM top = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeTree(host, 300, root, 0, tree, top));
+  const POINT button = ButtonOf(*tree, top);
+  ASSERT_TRUE(SendDisplayClick(host.m_hWnd, button.x, button.y));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return ChildNamed(*tree, top, L"dest") != nullptr; }));
+  HTREEITEM dest = ChildNamed(*tree, top, L"dest");
+  RECT label{};
+  ASSERT_TRUE(tree->GetItemRect(dest, &label, TRUE));
+  ASSERT_TRUE(SendDisplayClick(host.m_hWnd, (label.left + label.right) / 2, (label.top + label.bottom) / 2));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return tree->GetSelectedItem() == dest; }));
+  tree->SetFocus();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ClipboardOwnerClient owner(display.name(), c.target, c.bytes);
+    ASSERT_TRUE(owner.Start());
+    EXPECT_TRUE(wintest::PumpUntil([&] { return tree->CanPasteSelectedItem() == 1; }));
+    const unsigned long chord[2] = {XK_Control_L, XK_v};
+    ASSERT_TRUE(SendDisplayKeys(host.m_hWnd, chord, 2));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return fs::exists(root + "/dest/" + c.file); }));
+    EXPECT_EQ(fs::exists(root + "/src/" + c.file), !c.moved);
+  }
+  // Only the files named were pasted.
+  std::set<std::string> pasted;
+  for (const auto& entry : fs::directory_iterator(root + "/dest")) pasted.insert(entry.path().filename().string());
+  EXPECT_EQ(pasted, (std::set<std::string>{"one.txt", "two.txt", "three.txt"}));
+
+  tree->DestroyWindow();
+  delete tree;
+  host.DestroyWindow();
+  wintest::Pump();
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
 }
 
 }  // namespace
