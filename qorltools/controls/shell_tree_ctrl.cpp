@@ -1,6 +1,8 @@
 #include "qorltools/controls/shell_tree_ctrl.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -42,6 +44,8 @@ constexpr auto kForegroundListing = std::chrono::milliseconds(250);
 // The longest a folder is searched for a zip file before it is taken for
 // one without (a folder of many thousand files).
 constexpr auto kZipSearchLimit = std::chrono::milliseconds(250);
+// A listing in the foreground shows a step of its animation this often.
+constexpr auto kAnimationStep = std::chrono::milliseconds(25);
 // The buffer nested archives are extracted with.
 constexpr unsigned long kExtractBuffer = 65536;
 
@@ -205,6 +209,7 @@ void CShellTreeCtrl::InitializeControl() {
   // Volumes mounted later are watched from their roots.
   m_watcher.SetNotifyWindow(m_hWnd);
   m_watcher.EnableDriveInsertionNotification(true, FILE_NOTIFY_CHANGE_DIR_NAME);
+  SetAnimationDelay(125);
   SetTimer(kShellChangeTimer, 500);
 }
 
@@ -384,8 +389,19 @@ int CShellTreeCtrl::EnumFolderItems(HTREEITEM item, LPCITEMIDLIST list, unsigned
       return 0;
     }
     const auto start = std::chrono::steady_clock::now();
-    while (!thread->IsTerminated() && (data == nullptr || std::chrono::steady_clock::now() - start < kForegroundListing))
+    auto drawn = start - kAnimationStep;
+    int step = 0;
+    if (item != nullptr) PreAnimation(item);
+    while (!thread->IsTerminated() && (data == nullptr || std::chrono::steady_clock::now() - start < kForegroundListing)) {
       CXThread::SleepCurrentThread(1);
+      if (item != nullptr && std::chrono::steady_clock::now() - drawn >= kAnimationStep) {
+        drawn = std::chrono::steady_clock::now();
+        DoAnimation(0, 0, step);
+        DoAnimation(1, 0, step);
+        ++step;
+      }
+    }
+    if (item != nullptr) PostAnimation();
     if (!thread->IsTerminated()) {
       // Slow: the thread goes on, and its children arrive on timer 14.
       thread->m_item = item;
@@ -1229,6 +1245,95 @@ void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM item) {
     }
   }
   if (m_directoryChangeLock == 0) NotifyDirectoryChange(item, path, kind);
+}
+
+// ---- The listing's animation ----
+
+void CShellTreeCtrl::PreAnimation(HTREEITEM item) {
+  ProgressPreAnimation(item);
+  IconPreAnimation(item);
+}
+
+void CShellTreeCtrl::DoAnimation(int kind, int total, int position) {
+  if (kind == 0) ProgressDoAnimation(total, position);
+  else IconDoAnimation();
+}
+
+void CShellTreeCtrl::PostAnimation() {
+  ProgressPostAnimation();
+  IconPostAnimation();
+}
+
+int CShellTreeCtrl::ProgressFill(int total, int position) {
+  if (total > 0) return int((long long)std::clamp(position, 0, total) * 50 / total);
+  if (position > 99) return 50;
+  const double p = std::max(0, position);
+  return int(50.0 * (p / 5.0 + 1.0 - 0.5 * std::log(std::exp(0.4 * p) + std::exp(2.0) - 1.0)));
+}
+
+void CShellTreeCtrl::ProgressPreAnimation(HTREEITEM item) {
+  RECT text{};
+  m_barFrame.SetRectEmpty();
+  if (item == nullptr || !GetItemRect(item, &text, TRUE)) return;
+  const int middle = (text.top + text.bottom) / 2;
+  m_barFrame.SetRect(text.right + 3, middle - 8, text.right + 3 + 56, middle + 8);
+  m_barFill = m_barFrame;
+  m_barFill.DeflateRect(3, 3);
+  if (m_frameBrush == nullptr) m_frameBrush = ::CreateSolidBrush(RGB(0, 0, 0));
+  if (m_fillBrush == nullptr) m_fillBrush = ::CreateSolidBrush(RGB(255, 0, 0));
+}
+
+void CShellTreeCtrl::ProgressDoAnimation(int total, int position) {
+  if (m_barFrame.IsRectEmpty() || m_hWnd == nullptr) return;
+  CClientDC dc(this);
+  const RECT frame = m_barFrame;
+  ::FrameRect(dc.m_hDC, &frame, m_frameBrush);
+  RECT inside = m_barFill;
+  ::FillRect(dc.m_hDC, &inside, m_backBrush != nullptr ? m_backBrush : HBRUSH(::GetStockObject(WHITE_BRUSH)));
+  inside.right = std::min(inside.right, inside.left + ProgressFill(total, position));
+  if (inside.right > inside.left) ::FillRect(dc.m_hDC, &inside, m_fillBrush);
+}
+
+void CShellTreeCtrl::ProgressPostAnimation() {
+  if (!m_barFrame.IsRectEmpty() && m_hWnd != nullptr) InvalidateRect(&m_barFrame, TRUE);
+  m_barFrame.SetRectEmpty();
+  if (m_frameBrush != nullptr) ::DeleteObject(m_frameBrush), m_frameBrush = nullptr;
+  if (m_fillBrush != nullptr) ::DeleteObject(m_fillBrush), m_fillBrush = nullptr;
+}
+
+void CShellTreeCtrl::IconPreAnimation(HTREEITEM item) {
+  RECT image{};
+  m_imageRect.SetRectEmpty();
+  m_animationFrame = 0;
+  if (item == nullptr || !GetItemImageRect(item, &image)) return;
+  m_imageRect = image;
+  if (m_backBrush == nullptr) {
+    const COLORREF back = GetBkColor();
+    m_backBrush = ::CreateSolidBrush(back == CLR_INVALID || back == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOW) : back);
+  }
+}
+
+void CShellTreeCtrl::IconDoAnimation() {
+  if (m_hWnd == nullptr || m_backBrush == nullptr) return;
+  if (!m_imageRect.IsRectEmpty()) {
+    // A dot turning round the picture's middle, a tenth of a turn a step.
+    CClientDC dc(this);
+    const RECT all = m_imageRect;
+    ::FillRect(dc.m_hDC, &all, m_backBrush);
+    const double angle = m_animationFrame * 2.0 * 3.14159265358979 / 10.0;
+    const int radius = std::max(1, std::min(m_imageRect.Width(), m_imageRect.Height()) / 2 - 2);
+    const int cx = m_imageRect.CenterPoint().x + int(std::lround(radius * std::sin(angle)));
+    const int cy = m_imageRect.CenterPoint().y - int(std::lround(radius * std::cos(angle)));
+    const RECT dot{cx - 2, cy - 2, cx + 2, cy + 2};
+    ::FillRect(dc.m_hDC, &dot, HBRUSH(::GetStockObject(BLACK_BRUSH)));
+  }
+  m_animationFrame = (m_animationFrame + 1) % 10;
+}
+
+void CShellTreeCtrl::IconPostAnimation() {
+  if (!m_imageRect.IsRectEmpty() && m_hWnd != nullptr) InvalidateRect(&m_imageRect, TRUE);
+  m_imageRect.SetRectEmpty();
+  if (m_backBrush != nullptr) ::DeleteObject(m_backBrush), m_backBrush = nullptr;
 }
 
 bool CShellTreeCtrl::OpenNestedArchive(const CXTString<wchar_t>& archive, const CXTString<wchar_t>& inner) {

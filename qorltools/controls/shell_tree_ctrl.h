@@ -232,6 +232,24 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   // By default a file-system folder becomes the process's current
   // directory.
   virtual void NotifyDirectoryChange(HTREEITEM item, const CXTString<wchar_t>& path, _ChangeDirInfo kind);
+
+  // What a folder shows while it is listed: a progress bar right of its
+  // name (kind 0) and a turning wait mark over its picture (any other
+  // kind). Prepared for the item, drawn once a step, then freed.
+  virtual void PreAnimation(HTREEITEM item);
+  virtual void DoAnimation(int kind, int total, int position);
+  virtual void PostAnimation();
+  void ProgressPreAnimation(HTREEITEM item);
+  void ProgressDoAnimation(int total, int position);
+  void ProgressPostAnimation();
+  void IconPreAnimation(HTREEITEM item);
+  void IconDoAnimation();
+  void IconPostAnimation();
+  // The progress bar's fill, of 50 pixels: position of total, or with no
+  // total a fill that nears the whole as the steps go on.
+  static int ProgressFill(int total, int position);
+  const CRect& GetProgressFrame() const { return m_barFrame; }
+  const CRect& GetAnimationImageRect() const { return m_imageRect; }
   void LockDirectoryChangeNotification() { ++m_directoryChangeLock; }
   void UnlockDirectoryChangeNotification() {
     if (m_directoryChangeLock > 0) --m_directoryChangeLock;
@@ -301,6 +319,11 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   // The folders an archive inside an archive was extracted into, to go
   // once nothing under them is chosen (and all of them with the tree).
   CXArray<CXTString<wchar_t>> m_tempFolders;
+  // The animation: the bar's frame and fill, the item's picture, the
+  // frame of the wait mark (0-9) and the three brushes.
+  CRect m_barFrame{0, 0, 0, 0}, m_barFill{0, 0, 0, 0}, m_imageRect{0, 0, 0, 0};
+  int m_animationFrame = 0;
+  HBRUSH m_frameBrush = nullptr, m_fillBrush = nullptr, m_backBrush = nullptr;
 
  public:
   const CXArray<CXTString<wchar_t>>& GetTemporaryFolders() const { return m_tempFolders; }
