@@ -2210,6 +2210,21 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   FillRect(dc, &all, black);
   DeleteObject(black);
+  // Without a compositor the blend is made here, over what the program's
+  // own windows beneath show at the place (lowest first).
+  std::vector<HWND> below;
+  for (HWND next = GetWindow(hwnd, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT))
+    if (IsWindowVisible(next) && !(GetWindowLongPtrW(next, GWL_EXSTYLE) & WS_EX_LAYERED)) below.push_back(next);
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    RECT other, common;
+    GetWindowRect(*it, &other);
+    if (!IntersectRect(&common, &r, &other)) continue;
+    HDC from = GetWindowDC(*it);
+    if (from == nullptr) continue;
+    BitBlt(dc, int(common.left - r.left), int(common.top - r.top), int(common.right - common.left),
+           int(common.bottom - common.top), from, int(common.left - other.left), int(common.top - other.top), SRCCOPY);
+    ReleaseDC(*it, from);
+  }
   BLENDFUNCTION use{AC_SRC_OVER, 0, 255, 0};
   if ((flags & ULW_ALPHA) && blend != nullptr) use = *blend;
   const BOOL ok = AlphaBlend(dc, 0, 0, w, h, source, from.x, from.y, w, h, use);

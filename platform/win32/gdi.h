@@ -465,8 +465,9 @@ inline constexpr DWORD ULW_ALPHA = 0x2;
 inline constexpr DWORD ULW_OPAQUE = 0x4;
 // A layered window (WS_EX_LAYERED) moved to position with size (either may
 // be null) and given the source's picture from srcPosition, blended with
-// ULW_ALPHA; without a compositor behind it, the window's image is the
-// blend over black. The colour key is not kept.
+// ULW_ALPHA; with no compositor behind it, the window's image is the blend
+// over what the program's own windows beneath it show there (black where
+// none is). The colour key is not kept.
 BOOL UpdateLayeredWindow(HWND hwnd, HDC screen, POINT* position, SIZE* size, HDC source, POINT* srcPosition,
                          COLORREF key, BLENDFUNCTION* blend, DWORD flags);
 

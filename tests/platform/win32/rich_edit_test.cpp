@@ -40,26 +40,6 @@ DWORD WriteBytes(DWORD_PTR cookie, BYTE* buffer, LONG size, LONG* done) {
   return 0;
 }
 
-// A 32-bit picture top row first, selected into a memory device context.
-struct Canvas {
-  Canvas(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  void* bits = nullptr;
-  HBITMAP bitmap = nullptr;
-  HDC dc = nullptr;
-  HGDIOBJ old = nullptr;
-};
-
 class RichEdits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -222,7 +202,7 @@ TEST_F(RichEdits, SelectionFormatsApplyToTheRangeOrToWhatIsTypedNext) {
 TEST_F(RichEdits, FormattingIntoADeviceContextMeasuresAndDraws) {
   edit.SetWindowText(L"The quick brown fox jumps over the lazy dog again and again");
   const int width = 200, height = 200;
-  Canvas canvas(width, height);
+  wintest::Canvas canvas(width, height);
   HDC dc = canvas.dc;
   void* bits = canvas.bits;
   RECT all{0, 0, width, height};
@@ -295,7 +275,7 @@ TEST_F(RichEdits, ParagraphFormatsBelongToTheParagraphsOfTheSelection) {
   EXPECT_EQ(paraOf(10, 10).wNumbering, 0);
   // Numbered paragraphs draw their numbers left of the text.
   const int width = 200, height = 100;
-  Canvas canvas(width, height);
+  wintest::Canvas canvas(width, height);
   HDC dc = canvas.dc;
   void* bits = canvas.bits;
   auto inkLeftOf = [&](int column) {
