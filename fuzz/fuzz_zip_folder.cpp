@@ -54,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CoTaskMemFree(list);
   desktop->Release();
+  ::unlink(path.c_str());
   return 0;
 }
