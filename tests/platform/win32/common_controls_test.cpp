@@ -1,10 +1,13 @@
 // The list, combo and common controls: their state, messages and
 // notifications, driven by messages and keys.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win32/animation_clip.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/virtual_keys.h"
@@ -411,7 +414,19 @@ TEST_F(Controls, HotKeysDatesAndAnimationsKeepTheirState) {
 
   HWND clip = Make(ANIMATE_CLASS, 0, 52, RECT{0, 60, 40, 100});
   EXPECT_FALSE(SendMessageW(clip, ACM_PLAY, 1, 0));  // nothing open
-  EXPECT_TRUE(SendMessageW(clip, ACM_OPENW, 0, LPARAM(L"search.avi")));
+  EXPECT_FALSE(SendMessageW(clip, ACM_OPENW, 0, LPARAM(L"/nonexistent/search.avi")));
+  char name[] = "/tmp/clipXXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  AnimationClip frames;
+  frames.width = 2, frames.height = 2, frames.frameMicroseconds = 100000;
+  frames.frames = {{0, 0, 0, 0}, {0xFFFFFF, 0, 0, 0}};
+  const std::string bytes = WriteAnimationClip(frames);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  close(fd);
+  const std::wstring path(name, name + std::strlen(name));
+  EXPECT_TRUE(SendMessageW(clip, ACM_OPENW, 0, LPARAM(path.c_str())));
+  unlink(name);
   Log().clear();
   EXPECT_TRUE(SendMessageW(clip, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF)));
   EXPECT_TRUE(SendMessageW(clip, ACM_ISPLAYING, 0, 0));
