@@ -2,6 +2,7 @@
 #include "platform/win32/display_x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <set>
 #include <vector>
 
 #include "platform/win32/drag_drop.h"
@@ -187,6 +189,24 @@ RECT AroundFrame(RECT r, const RECT& frame) {
   return r;
 }
 
+// The shape SetWindowRgn gave the window, on its X11 window (and the
+// whole rectangle back once it has none).
+std::set<::Window> gShaped;
+void ApplyShape(HWND hwnd, ::Window xid, const RECT& frame) {
+  std::vector<RECT> spans;
+  if (WindowShapeOf(hwnd, &spans)) {
+    std::vector<XRectangle> rects;
+    for (const RECT& r : spans)
+      rects.push_back(XRectangle{short(r.left), short(r.top), (unsigned short)(r.right - r.left),
+                                 (unsigned short)(r.bottom - r.top)});
+    XShapeCombineRectangles(gDisplay, xid, ShapeBounding, -int(frame.left), -int(frame.top), rects.data(),
+                            int(rects.size()), ShapeSet, Unsorted);
+    gShaped.insert(xid);
+  } else if (gShaped.erase(xid) != 0) {
+    XShapeCombineMask(gDisplay, xid, ShapeBounding, 0, 0, None, ShapeSet);
+  }
+}
+
 void Present(HWND hwnd, ::Window xid) {
   auto* backing = static_cast<cairo_surface_t*>(WindowSurfaceOf(hwnd));
   if (backing == nullptr) return;
@@ -205,6 +225,7 @@ void Present(HWND hwnd, ::Window xid) {
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
+  ApplyShape(hwnd, xid, frame);
   XFlush(gDisplay);
 }
 

@@ -336,6 +336,12 @@ inline constexpr int ERROR = 0;
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// A rectangle whose corners are rounded by ellipses of width x height.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+// The window's shape (window coordinates); null gives it back its whole
+// rectangle. The window owns the region afterwards. A pop-up's X11 window
+// takes the shape on the display.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int SelectClipRgn(HDC dc, HRGN region);  // null: no clipping
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* rect);

@@ -374,6 +374,10 @@ void PresentWindow(HWND hwnd);
 // Takes the display's events and matches its windows to the tree.
 void PumpDisplay();
 
+// The shape SetWindowRgn gave a window, as rectangles; false for none.
+bool WindowShapeOf(HWND hwnd, std::vector<RECT>* spans);
+void ForgetWindowShape(HWND hwnd);
+
 // The display's side of the clipboard: offering our text as its selection,
 // and reading text another client holds (false without a display or text).
 void OfferClipboardText(const std::wstring& text);

@@ -467,6 +467,9 @@ LRESULT CCustomToolTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CDC* dc = CDC::FromHandle(HDC(wParam));
       CRect client;
       GetClientRect(&client);
+      // Rounded corners: the window is cut to a rounded rectangle.
+      if (m_params.Word(4) != 0)
+        ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, client.right + 1, client.bottom + 1, 4, 4), FALSE);
       COLORREF text = OrSystem(m_params.Word(12), COLOR_INFOTEXT), border = OrSystem(m_params.Word(13), COLOR_INFOTEXT);
       OnFillBackground(dc, client, text, border);
       return 1;

@@ -53,6 +53,13 @@ TEST(ControlsDisplay, ARealClickShowsTheTipWithItsShadowNextToTheCursor) {
   EXPECT_TRUE(Near(GetDisplayedPixel(shadow, r.Width() - 1, middle), blend(21)))
       << std::hex << GetDisplayedPixel(shadow, r.Width() - 1, middle);
   EXPECT_TRUE(Near(GetDisplayedPixel(shadow, r.Width() / 2, r.Height() - 3), blend(64)));
+  // The tip's corners are cut round: the owner shows through its very
+  // corner, not next to it.
+  RECT ownerRect;
+  owner.GetWindowRect(&ownerRect);
+  const COLORREF corner = GetDisplayedPixel(owner.m_hWnd, r.left - ownerRect.left, r.top - ownerRect.top);
+  EXPECT_EQ(corner, green) << std::hex << corner;
+  EXPECT_NE(GetDisplayedPixel(owner.m_hWnd, r.left - ownerRect.left + 6, r.top - ownerRect.top + 6), green);
   tip.DestroyWindow();
   owner.DestroyWindow();
   wintest::Pump();
