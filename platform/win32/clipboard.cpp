@@ -1,6 +1,8 @@
 // Global memory blocks and the clipboard.
 #include "platform/win32/clipboard.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -12,6 +14,7 @@
 
 #include "platform/win32/drag_drop.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/unicode_units.h"
 #include "platform/win32/uri_list.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/window_tree.h"
@@ -59,6 +62,28 @@ void OfferFiles() {
     cut = (value & DROPEFFECT_MOVE) != 0;
   }
   kwin::OfferClipboardFiles(uris, cut);
+}
+
+// The files another client holds on the clipboard, as the file list
+// block and the drop effect a paste should have (move after a cut); only
+// local files count. False when it holds none.
+bool ForeignFiles(std::vector<uint8_t>* list, DWORD* effect) {
+  std::string uris;
+  bool cut = false;
+  if (!kwin::FetchClipboardFiles(&uris, &cut)) return false;
+  char host[256] = {0};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+  std::vector<std::wstring> paths;
+  for (const std::string& path : LocalPathsOfUriList(uris.data(), uris.size(), host))
+    paths.push_back(win32_text::FromUtf8Lenient(path.data(), path.size()));
+  if (paths.empty()) return false;
+  HGLOBAL block = DragCreateFileList(paths, POINT{0, 0}, FALSE);
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+  if (bytes == nullptr) return false;
+  list->assign(bytes, bytes + GlobalSize(block));
+  GlobalFree(block);
+  *effect = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  return true;
 }
 
 bool OpenedByMe() { return gOpenedBy != 0 && gOpenedBy == GetCurrentThreadId(); }
@@ -170,9 +195,20 @@ HANDLE GetClipboardData(UINT format) {
   if (given != gHandedOut.end()) GlobalFree(given->second), gHandedOut.erase(given);
   if (format != CF_UNICODETEXT) {
     const auto it = gFormats.find(format);
-    if (it == gFormats.end()) return nullptr;
-    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
-    if (!it->second.empty()) std::memcpy(GlobalLock(out), it->second.data(), it->second.size());
+    std::vector<uint8_t> foreign;
+    if (it == gFormats.end()) {
+      // Files another client copied or cut; asked afresh each time, as
+      // nothing tells when that client's clipboard changes.
+      std::vector<uint8_t> list;
+      DWORD effect = 0;
+      if ((format != CF_HDROP && format != PreferredDropEffectFormat()) || !ForeignFiles(&list, &effect))
+        return nullptr;
+      if (format == CF_HDROP) foreign = std::move(list);
+      else foreign.assign(reinterpret_cast<const uint8_t*>(&effect), reinterpret_cast<const uint8_t*>(&effect) + 4);
+    }
+    const std::vector<uint8_t>& bytes = it != gFormats.end() ? it->second : foreign;
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!bytes.empty()) std::memcpy(GlobalLock(out), bytes.data(), bytes.size());
     return gHandedOut[format] = out;
   }
   std::wstring text;
@@ -185,7 +221,10 @@ HANDLE GetClipboardData(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   std::lock_guard guard(gClipLock);
-  return (format == CF_UNICODETEXT && gHasText) || (format != CF_UNICODETEXT && gFormats.count(format) != 0);
+  if ((format == CF_UNICODETEXT && gHasText) || (format != CF_UNICODETEXT && gFormats.count(format) != 0)) return TRUE;
+  std::vector<uint8_t> list;
+  DWORD effect = 0;
+  return format == CF_HDROP && ForeignFiles(&list, &effect);
 }
 
 UINT EnumClipboardFormats(UINT format) {

@@ -4,8 +4,9 @@
 //
 // The clipboard keeps its data in the process; while a display is open it
 // also owns the display's CLIPBOARD selection when it has text or files
-// (files as text/uri-list), reads text another client holds there, and
-// forgets its other formats when another client takes the selection.
+// (files as text/uri-list), reads the text and the file list (a file
+// manager's copied-files target, else text/uri-list) another client holds
+// there, and forgets its other formats when another client takes the selection.
 #pragma once
 
 #include "platform/win32/user_types.h"

@@ -1,10 +1,14 @@
 // Trackbars, up-down controls, progress bars, tab controls, hot-key
 // controls, date-time pickers and animation controls.
 #include "platform/win32/common_controls.h"
+
+#include "platform/win32/animation_clip.h"
 #include "platform/win32/control_support.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/win32/item_views.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/unicode_units.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_internal.h"
@@ -986,105 +991,126 @@ LRESULT CALLBACK_DateTime(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Animation controls ----
-//
-// A clip is a bitmap resource of square frames side by side (its height is
-// the frame's side), opened by module (wParam) and resource id; other clips
-// (file names) only ready the control and show nothing.
-
-constexpr UINT_PTR kAnimationTimer = 0xA41;
-constexpr UINT kAnimationPeriod = 100;
 
 struct Animation {
   bool open = false, playing = false;
-  HBITMAP frames = nullptr;
-  int side = 0, count = 0, current = 0;
-  int from = 0, to = 0, repeat = -1;
-  ~Animation() {
-    if (frames != nullptr) DeleteObject(frames);
-  }
+  AnimationClip clip;
+  size_t frame = 0, from = 0, to = 0;
+  int repeat = -1;  // plays left after this one; -1 without end
 };
 
-void StopAnimation(HWND hwnd, Animation* a) {
-  if (!a->playing) return;
-  a->playing = false;
-  KillTimer(hwnd, kAnimationTimer);
-  NotifyCommand(hwnd, ACN_STOP);
+constexpr UINT_PTR kAnimationTimer = 1;
+
+// The clip of a file (a name), or of a resource (type "AVI", an id) of the
+// module given, else of the control's.
+bool OpenClip(HWND hwnd, WPARAM given, LPARAM name, AnimationClip* clip) {
+  if (!IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(name))) {
+    const std::string path = win32_text::ToUtf8(std::wstring(reinterpret_cast<LPCWSTR>(name)));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    // A clip is read whole; one beyond 64 MB is refused.
+    std::string bytes;
+    bytes.resize(size_t(64) << 20);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (in.gcount() == std::streamsize(bytes.size())) return false;
+    bytes.resize(size_t(in.gcount()));
+    return ReadAnimationClip(bytes.data(), bytes.size(), clip);
+  }
+  HINSTANCE module = given != 0 ? reinterpret_cast<HINSTANCE>(given)
+                                : reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE));
+  HRSRC found = FindResourceW(module, reinterpret_cast<LPCWSTR>(name), L"AVI");
+  if (found == nullptr) return false;
+  const void* bytes = LockResource(LoadResource(module, found));
+  return bytes != nullptr && ReadAnimationClip(bytes, SizeofResource(module, found), clip);
 }
 
-void StartAnimation(HWND hwnd, Animation* a) {
-  if (a->playing) return;
+void StopPlaying(HWND hwnd, Animation* a) {
+  KillTimer(hwnd, kAnimationTimer);
+  if (a->playing) NotifyCommand(hwnd, ACN_STOP);
+  a->playing = false;
+}
+
+void StartPlaying(HWND hwnd, Animation* a, size_t from, size_t to, int repeat) {
+  const size_t last = a->clip.frames.empty() ? 0 : a->clip.frames.size() - 1;
+  a->from = std::min(from, last), a->to = std::min(std::max(to, a->from), last);
+  a->frame = a->from;
+  a->repeat = repeat;
+  if (!a->playing) NotifyCommand(hwnd, ACN_START);
   a->playing = true;
-  if (a->count > 1) SetTimer(hwnd, kAnimationTimer, kAnimationPeriod, nullptr);
-  NotifyCommand(hwnd, ACN_START);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (a->to > a->from || repeat != 0)
+    SetTimer(hwnd, kAnimationTimer, std::max(10u, a->clip.frameMicroseconds / 1000u), nullptr);
+}
+
+void NextFrame(HWND hwnd, Animation* a) {
+  if (!a->playing) return;
+  if (a->frame < a->to) {
+    ++a->frame;
+  } else if (a->repeat != 0) {
+    if (a->repeat > 0) --a->repeat;
+    a->frame = a->from;
+  } else {
+    StopPlaying(hwnd, a);
+    return;
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void PaintFrame(HWND hwnd, Animation* a, HDC dc, const RECT& client) {
+  FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
+  if (!a->open || a->clip.frames.empty()) return;
+  const AnimationClip& c = a->clip;
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (picture == nullptr || bits == nullptr) return;
+  std::memcpy(bits, c.frames[std::min(a->frame, c.frames.size() - 1)].data(), size_t(c.width) * size_t(c.height) * 4);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, picture);
+  int x = 0, y = 0;
+  if (StyleOf(hwnd) & ACS_CENTER) x = (int(client.right) - c.width) / 2, y = (int(client.bottom) - c.height) / 2;
+  BitBlt(dc, x, y, c.width, c.height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(picture);
 }
 
 LRESULT CALLBACK_Animate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Animation* a = Lifetime<Animation>(hwnd, message);
   if (a == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
-    case ACM_OPENW: {
-      // A null name closes the clip.
-      StopAnimation(hwnd, a);
-      if (a->frames != nullptr) DeleteObject(a->frames);
-      a->frames = nullptr;
-      a->side = a->count = a->current = 0;
-      a->open = lParam != 0;
-      const auto* name = reinterpret_cast<LPCWSTR>(lParam);
-      if (a->open && IS_INTRESOURCE(name)) {
-        a->frames = LoadBitmapW(reinterpret_cast<HINSTANCE>(wParam), name);
-        BITMAP b{};
-        if (a->frames != nullptr && GetObjectW(a->frames, sizeof b, &b) != 0 && b.bmHeight > 0) {
-          a->side = b.bmHeight;
-          a->count = std::max(1, int(b.bmWidth / b.bmHeight));
-        }
-      }
-      a->from = 0, a->to = std::max(0, a->count - 1), a->repeat = -1;
+    case ACM_OPENW:
+      // A resource of the module in wParam (the control's when 0); null
+      // closes.
+      StopPlaying(hwnd, a);
+      a->clip = AnimationClip{};
+      a->open = lParam != 0 && OpenClip(hwnd, wParam, lParam, &a->clip);
       InvalidateRect(hwnd, nullptr, TRUE);
-      if (a->open && (StyleOf(hwnd) & ACS_AUTOPLAY)) StartAnimation(hwnd, a);
+      if (a->open && (StyleOf(hwnd) & ACS_AUTOPLAY)) StartPlaying(hwnd, a, 0, size_t(-1), -1);
       return a->open;
-    }
     case ACM_PLAY: {
       if (!a->open) return FALSE;
-      // From and to frame (0xFFFF: the last), repeat count (-1: endless).
-      const int last = std::max(0, a->count - 1);
-      a->from = std::min(int(LOWORD(lParam)), last);
-      a->to = HIWORD(lParam) == 0xFFFF ? last : std::min(int(HIWORD(lParam)), last);
-      if (a->to < a->from) a->to = a->from;
-      a->repeat = int(wParam);
-      a->current = a->from;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      StartAnimation(hwnd, a);
+      const WORD from = LOWORD(lParam), to = HIWORD(lParam);
+      StartPlaying(hwnd, a, from, to == 0xFFFF ? size_t(-1) : size_t(to), int(wParam) == -1 ? -1 : int(wParam) - 1);
       return TRUE;
     }
-    case ACM_STOP: StopAnimation(hwnd, a); return TRUE;
+    case ACM_STOP:
+      StopPlaying(hwnd, a);
+      return TRUE;
     case ACM_ISPLAYING: return a->playing;
     case WM_TIMER:
-      if (wParam == kAnimationTimer && a->playing) {
-        if (++a->current > a->to) {
-          a->current = a->from;
-          if (a->repeat > 0 && --a->repeat == 0) StopAnimation(hwnd, a);
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
+      if (wParam == kAnimationTimer) NextFrame(hwnd, a);
       return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PaintScope p(hwnd);
-      FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
-      if (a->frames != nullptr && a->side > 0) {
-        int x = 0, y = 0;
-        if (StyleOf(hwnd) & ACS_CENTER) {
-          x = (p.client.right - p.client.left - a->side) / 2;
-          y = (p.client.bottom - p.client.top - a->side) / 2;
-        }
-        HDC memory = CreateCompatibleDC(p.dc);
-        HGDIOBJ old = SelectObject(memory, a->frames);
-        BitBlt(p.dc, x, y, a->side, a->side, memory, a->current * a->side, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-      }
+      PaintFrame(hwnd, a, p.dc, p.client);
       return 0;
     }
+    case WM_DESTROY:
+      KillTimer(hwnd, kAnimationTimer);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }

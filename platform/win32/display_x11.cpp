@@ -2,6 +2,7 @@
 #include "platform/win32/display_x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <set>
 #include <vector>
 
 #include "platform/win32/drag_drop.h"
@@ -194,6 +196,24 @@ RECT AroundFrame(RECT r, const RECT& frame) {
   return r;
 }
 
+// The shape SetWindowRgn gave the window, on its X11 window (and the
+// whole rectangle back once it has none).
+std::set<::Window> gShaped;
+void ApplyShape(HWND hwnd, ::Window xid, const RECT& frame) {
+  std::vector<RECT> spans;
+  if (WindowShapeOf(hwnd, &spans)) {
+    std::vector<XRectangle> rects;
+    for (const RECT& r : spans)
+      rects.push_back(XRectangle{short(r.left), short(r.top), (unsigned short)(r.right - r.left),
+                                 (unsigned short)(r.bottom - r.top)});
+    XShapeCombineRectangles(gDisplay, xid, ShapeBounding, -int(frame.left), -int(frame.top), rects.data(),
+                            int(rects.size()), ShapeSet, Unsorted);
+    gShaped.insert(xid);
+  } else if (gShaped.erase(xid) != 0) {
+    XShapeCombineMask(gDisplay, xid, ShapeBounding, 0, 0, None, ShapeSet);
+  }
+}
+
 void Present(HWND hwnd, ::Window xid) {
   auto* backing = static_cast<cairo_surface_t*>(WindowSurfaceOf(hwnd));
   if (backing == nullptr) return;
@@ -212,6 +232,7 @@ void Present(HWND hwnd, ::Window xid) {
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
+  ApplyShape(hwnd, xid, frame);
   XFlush(gDisplay);
 }
 
@@ -1210,15 +1231,17 @@ void OfferClipboardText(const std::wstring& text) {
   XFlush(gDisplay);
 }
 
-bool FetchClipboardText(std::wstring* text) {
-  std::lock_guard guard(gXLock);
+// The bytes another client holds on the clipboard in a target (8-bit
+// data only); false without a display, an owner or an answer.
+static bool FetchClipboardBytes(Atom target, std::string* bytes) {
   if (gDisplay == nullptr) return false;
   const ::Window owner = XGetSelectionOwner(gDisplay, gClipboard);
   if (owner == None || owner == gSelectionWindow) return false;
-  XConvertSelection(gDisplay, gClipboard, gUtf8, gIncoming, gSelectionWindow, CurrentTime);
+  XDeleteProperty(gDisplay, gSelectionWindow, gIncoming);
+  XConvertSelection(gDisplay, gClipboard, target, gIncoming, gSelectionWindow, CurrentTime);
   XFlush(gDisplay);
   // The owner answers with SelectionNotify; a client that never does is given up on.
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int tries = 0; tries < 250; ++tries) {
     XEvent e;
     if (XCheckTypedWindowEvent(gDisplay, gSelectionWindow, SelectionNotify, &e)) {
       if (e.xselection.property == None) return false;
@@ -1226,12 +1249,12 @@ bool FetchClipboardText(std::wstring* text) {
       int format;
       unsigned long count, remaining;
       unsigned char* data = nullptr;
-      const long kMaxLongs = 1 << 22;  // 16 MB of text at most
+      const long kMaxLongs = 1 << 22;  // 16 MB at most
       if (XGetWindowProperty(gDisplay, gSelectionWindow, gIncoming, 0, kMaxLongs, True, AnyPropertyType, &type, &format,
                              &count, &remaining, &data) != Success || data == nullptr)
         return false;
       const bool ok = format == 8;
-      if (ok) *text = FromUtf8(data, count);
+      if (ok) bytes->assign(reinterpret_cast<const char*>(data), count);
       XFree(data);
       return ok;
     }
@@ -1239,6 +1262,33 @@ bool FetchClipboardText(std::wstring* text) {
     nanosleep(&pause, nullptr);
   }
   return false;
+}
+
+bool FetchClipboardText(std::wstring* text) {
+  std::lock_guard guard(gXLock);
+  std::string bytes;
+  if (!FetchClipboardBytes(gUtf8, &bytes)) return false;
+  *text = FromUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return true;
+}
+
+bool FetchClipboardFiles(std::string* uriList, bool* cut) {
+  std::lock_guard guard(gXLock);
+  if (gDisplay == nullptr) return false;
+  *cut = false;
+  // File managers say whether the files were cut: "cut" or "copy", then
+  // one URI a line.
+  std::string copied;
+  if (FetchClipboardBytes(gCopiedFiles, &copied)) {
+    const size_t line = copied.find('\n');
+    const std::string verb = copied.substr(0, line);
+    if (verb == "cut" || verb == "copy") {
+      *cut = verb == "cut";
+      *uriList = line == std::string::npos ? std::string() : copied.substr(line + 1);
+      return true;
+    }
+  }
+  return FetchClipboardBytes(gUriList, uriList);
 }
 
 void PresentWindow(HWND hwnd) {
@@ -1383,6 +1433,25 @@ bool SendDisplayKey(HWND hwnd, UINT vk) {
     e.xkey.same_screen = True;
     XSendEvent(gDisplay, it->second, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
   }
+  XFlush(gDisplay);
+  return true;
+}
+
+bool SendDisplayKeys(HWND hwnd, const unsigned long* keySymbols, int count) {
+  std::lock_guard guard(gXLock);
+  const auto it = gShown.find(hwnd);
+  if (gDisplay == nullptr || it == gShown.end() || keySymbols == nullptr) return false;
+  auto send = [&](int type, unsigned long symbol) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = gDisplay;
+    e.xkey.window = it->second;
+    e.xkey.keycode = XKeysymToKeycode(gDisplay, KeySym(symbol));
+    e.xkey.same_screen = True;
+    XSendEvent(gDisplay, it->second, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  };
+  for (int i = 0; i < count; ++i) send(KeyPress, keySymbols[i]);
+  for (int i = count - 1; i >= 0; --i) send(KeyRelease, keySymbols[i]);
   XFlush(gDisplay);
   return true;
 }

@@ -36,3 +36,7 @@ bool SendDisplayKey(HWND hwnd, UINT vk);
 unsigned long GetDisplayWindow(HWND hwnd);
 // True while a top-level window's X11 window is mapped on the server.
 bool IsMappedOnDisplay(HWND hwnd);
+// Sends the X server synthetic presses of the keys (X key symbols) in
+// order, then their releases in reverse, at a top-level window's X11
+// window, as a user's chord (Control_L then v) arrives.
+bool SendDisplayKeys(HWND hwnd, const unsigned long* keySymbols, int count);

@@ -67,8 +67,9 @@ struct GdiObject {
   std::vector<uint8_t> indices;
   std::vector<RGBQUAD> colours;
   DWORD coloursUsed = 0;
-  // Regions.
+  // Regions: a rectangle, with corners rounded by an ellipse of that size.
   RECT rect{};
+  SIZE round{0, 0};
   ~GdiObject() {
     if (scaled != nullptr) cairo_scaled_font_destroy(scaled);
     if (surface != nullptr) cairo_surface_destroy(surface);
@@ -1402,6 +1403,77 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   return reinterpret_cast<HRGN>(AddObject(std::move(o)));
 }
 
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+  HRGN region = CreateRectRgn(left, top, right, bottom);
+  std::lock_guard guard(gLock);
+  if (GdiObject* o = ObjectOf(region, Kind::Region)) o->round = SIZE{std::max(0, width), std::max(0, height)};
+  return region;
+}
+
+namespace {
+
+std::map<HWND, std::vector<RECT>> gWindowShapes;
+
+// The rows of a region as rectangles one pixel high (a plain rectangle as
+// itself), corners cut along their ellipse.
+std::vector<RECT> SpansOf(const GdiObject& o) {
+  const RECT r = o.rect;
+  const int a = int(o.round.cx) / 2, b = int(o.round.cy) / 2;
+  if (a <= 0 || b <= 0) return {r};
+  std::vector<RECT> spans;
+  for (int y = int(r.top); y < int(r.bottom); ++y) {
+    int inset = 0;
+    // Rows within b of the top or the bottom lose what lies outside the
+    // corner's ellipse.
+    const int fromEdge = std::min(y - int(r.top), int(r.bottom) - 1 - y);
+    if (fromEdge < b) {
+      const double dy = double(b - fromEdge) - 0.5;
+      const double dx = double(a) * std::sqrt(std::max(0.0, 1.0 - dy * dy / (double(b) * b)));
+      inset = std::max(0, a - int(std::lround(dx)));
+    }
+    if (int(r.left) + inset < int(r.right) - inset) spans.push_back(RECT{r.left + inset, y, r.right - inset, y + 1});
+  }
+  return spans;
+}
+
+}  // namespace
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  if (!IsWindow(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  {
+    std::lock_guard guard(gLock);
+    if (region == nullptr) {
+      gWindowShapes.erase(hwnd);
+    } else {
+      GdiObject* o = ObjectOf(region, Kind::Region);
+      if (o == nullptr) return SetLastError(ERROR_INVALID_HANDLE), 0;
+      gWindowShapes[hwnd] = SpansOf(*o);
+    }
+  }
+  // The window owns the region from now on.
+  if (region != nullptr) DeleteObject(region);
+  if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+  kwin::PresentWindow(hwnd);
+  return 1;
+}
+
+namespace kwin {
+
+bool WindowShapeOf(HWND hwnd, std::vector<RECT>* spans) {
+  std::lock_guard guard(gLock);
+  const auto it = gWindowShapes.find(hwnd);
+  if (it == gWindowShapes.end()) return false;
+  *spans = it->second;
+  return true;
+}
+
+void ForgetWindowShape(HWND hwnd) {
+  std::lock_guard guard(gLock);
+  gWindowShapes.erase(hwnd);
+}
+
+}  // namespace kwin
+
 namespace {
 
 int ClipResult(DeviceContext* dc) {
@@ -2215,6 +2287,21 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   FillRect(dc, &all, black);
   DeleteObject(black);
+  // Without a compositor the blend is made here, over what the program's
+  // own windows beneath show at the place (lowest first).
+  std::vector<HWND> below;
+  for (HWND next = GetWindow(hwnd, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT))
+    if (IsWindowVisible(next) && !(GetWindowLongPtrW(next, GWL_EXSTYLE) & WS_EX_LAYERED)) below.push_back(next);
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    RECT other, common;
+    GetWindowRect(*it, &other);
+    if (!IntersectRect(&common, &r, &other)) continue;
+    HDC from = GetWindowDC(*it);
+    if (from == nullptr) continue;
+    BitBlt(dc, int(common.left - r.left), int(common.top - r.top), int(common.right - common.left),
+           int(common.bottom - common.top), from, int(common.left - other.left), int(common.top - other.top), SRCCOPY);
+    ReleaseDC(*it, from);
+  }
   BLENDFUNCTION use{AC_SRC_OVER, 0, 255, 0};
   if ((flags & ULW_ALPHA) && blend != nullptr) use = *blend;
   const BOOL ok = AlphaBlend(dc, 0, 0, w, h, source, from.x, from.y, w, h, use);
@@ -2251,6 +2338,7 @@ void* WindowSurfaceOf(HWND top) {
 }
 
 void ForgetWindowSurface(HWND hwnd) {
+  ForgetWindowShape(hwnd);
   std::lock_guard guard(gLock);
   const auto it = gBacking.find(hwnd);
   if (it == gBacking.end()) return;

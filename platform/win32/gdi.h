@@ -342,6 +342,12 @@ inline constexpr int ERROR = 0;
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// A rectangle whose corners are rounded by ellipses of width x height.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+// The window's shape (window coordinates); null gives it back its whole
+// rectangle. The window owns the region afterwards. A pop-up's X11 window
+// takes the shape on the display.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int SelectClipRgn(HDC dc, HRGN region);  // null: no clipping
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* rect);
@@ -469,10 +475,6 @@ BOOL GdiFlush();
 inline constexpr DWORD ULW_COLORKEY = 0x1;
 inline constexpr DWORD ULW_ALPHA = 0x2;
 inline constexpr DWORD ULW_OPAQUE = 0x4;
-// A layered window (WS_EX_LAYERED) moved to position with size (either may
-// be null) and given the source's picture from srcPosition, blended with
-// ULW_ALPHA; without a compositor behind it, the window's image is the
-// blend over black. The colour key is not kept.
 // The opacity and colour key of a layered window (WS_EX_LAYERED): a shown
 // top-level window is composited at that opacity (the window manager's
 // compositor is told through _NET_WM_WINDOW_OPACITY).
@@ -480,6 +482,11 @@ inline constexpr DWORD LWA_COLORKEY = 0x1;
 inline constexpr DWORD LWA_ALPHA = 0x2;
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
+// A layered window (WS_EX_LAYERED) moved to position with size (either may
+// be null) and given the source's picture from srcPosition, blended with
+// ULW_ALPHA; with no compositor behind it, the window's image is the blend
+// over what the program's own windows beneath it show there (black where
+// none is). The colour key is not kept.
 BOOL UpdateLayeredWindow(HWND hwnd, HDC screen, POINT* position, SIZE* size, HDC source, POINT* srcPosition,
                          COLORREF key, BLENDFUNCTION* blend, DWORD flags);
 

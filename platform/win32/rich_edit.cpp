@@ -1,5 +1,5 @@
-// Rich edit controls: the text with a character format per character, the
-// selection and the insertion format, an RTF reader and writer for the
+// Rich edit controls: the text with a character format per character and a
+// paragraph format per paragraph, the selection and the insertion format, an RTF reader and writer for the
 // words of RTF that carry text and character formats, and a layout of
 // lines that both painting and EM_FORMATRANGE use.
 #include "platform/win32/rich_edit.h"
@@ -33,13 +33,27 @@ struct Format {
 
 constexpr DWORD kEffects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_PROTECTED | CFE_LINK;
 
+// A paragraph's format: bullets or numbering, indents (twips) and alignment.
+struct Para {
+  WORD numbering = 0;
+  WORD alignment = PFA_LEFT;
+  LONG start = 0, right = 0, offset = 0;
+  bool operator==(const Para& o) const {
+    return numbering == o.numbering && alignment == o.alignment && start == o.start && right == o.right &&
+           offset == o.offset;
+  }
+};
+
 struct RichEdit {
   std::wstring text;  // paragraphs end with '\r'
   std::vector<Format> formats;  // one per character
+  // One per character; a paragraph's format is the one of its '\r', the
+  // last paragraph's (which has none) is last.
+  std::vector<Para> paras;
+  Para last;
   Format insertion;             // what typing and plain text take
   Format defaults;
   LONG selStart = 0, selEnd = 0;
-  PARAFORMAT para{sizeof(PARAFORMAT), PFM_ALIGNMENT, 0, 0, 0, 0, 0, PFA_LEFT, 0, {}};
   COLORREF back = CLR_DEFAULT;
   DWORD eventMask = 0;
   WPARAM textMode = TM_RICHTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE;
@@ -86,12 +100,27 @@ void SelectionChanged(HWND hwnd, RichEdit* r) {
   NotifyParent(hwnd, &s.nmhdr, EN_SELCHANGE);
 }
 
-// Replaces the selection with text in one format; the caret after it.
+// The paragraph format of the paragraph holding character at.
+const Para& ParaAt(const RichEdit* r, LONG at) {
+  const size_t mark = r->text.find(L'\r', size_t(std::max<LONG>(0, at)));
+  return mark == std::wstring::npos ? r->last : r->paras[mark];
+}
+// The first character of the paragraph holding at.
+LONG ParagraphStart(const RichEdit* r, LONG at) {
+  while (at > 0 && r->text[size_t(at - 1)] != L'\r') --at;
+  return at;
+}
+
+// Replaces the selection with text in one format; the caret after it. The
+// paragraphs the text makes take the format of the one it goes into.
 void Replace(RichEdit* r, const std::wstring& text, const std::vector<Format>& formats) {
   const auto [a, b] = Selection(r);
+  const Para into = ParaAt(r, b);
   r->text.replace(size_t(a), size_t(b - a), text);
   r->formats.erase(r->formats.begin() + a, r->formats.begin() + b);
   r->formats.insert(r->formats.begin() + a, formats.begin(), formats.end());
+  r->paras.erase(r->paras.begin() + a, r->paras.begin() + b);
+  r->paras.insert(r->paras.begin() + a, text.size(), into);
   r->selStart = r->selEnd = a + LONG(text.size());
   r->modified = true;
 }
@@ -358,7 +387,8 @@ std::string WriteRtf(const RichEdit* r, LONG a, LONG b) {
       out += "\\red" + std::to_string(GetRValue(c)) + "\\green" + std::to_string(GetGValue(c)) + "\\blue" + std::to_string(GetBValue(c)) + ";";
     out += "}";
   }
-  const char* align = r->para.wAlignment == PFA_CENTER ? "\\qc" : r->para.wAlignment == PFA_RIGHT ? "\\qr" : "";
+  const WORD alignment = ParaAt(r, a).alignment;
+  const char* align = alignment == PFA_CENTER ? "\\qc" : alignment == PFA_RIGHT ? "\\qr" : "";
   out += "\\viewkind4\\uc1\\pard";
   out += align;
   Format current;
@@ -517,7 +547,25 @@ struct Line {
   LONG start, end;
   int top, height, ascent;
   std::vector<Piece> pieces;
+  std::wstring bullet;  // the bullet or number of a paragraph's first line
+  int bulletX = 0;
 };
+
+// The mark a numbered paragraph shows: a bullet, or its number n (from 1)
+// as a figure or a letter.
+std::wstring NumberingMark(WORD numbering, int n) {
+  switch (numbering) {
+    case PFN_BULLET: return L"\u2022";
+    case PFN_ARABIC: return std::to_wstring(n) + L".";
+    case PFN_LCLETTER:
+    case PFN_UCLETTER: {
+      std::wstring letters;
+      for (int k = n; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), wchar_t((numbering == PFN_LCLETTER ? L'a' : L'A') + (k - 1) % 26));
+      return letters + L")";
+    }
+    default: return std::wstring();
+  }
+}
 
 // Fonts for formats at a resolution (pixels per inch), made on demand and
 // freed with the cache.
@@ -556,8 +604,35 @@ std::vector<Line> LayOut(const RichEdit* r, HDC dc, FontCache& fonts, LONG from,
   int y = 0;
   LONG i = from;
   *placedTo = from;
+  const int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+  auto pixels = [dpiX](LONG twips) { return int((long long)twips * dpiX / 1440); };
+  // The number of a paragraph in its run of paragraphs numbered alike.
+  auto numberOf = [r](LONG start) {
+    int n = 1;
+    for (LONG k = start; k > 0; ++n) {
+      const LONG before = ParagraphStart(r, k - 1);
+      if (ParaAt(r, before).numbering != ParaAt(r, start).numbering) break;
+      k = before;
+    }
+    return n;
+  };
   while (i < to || (i == to && lines.empty())) {
-    Line line{i, i, y, 0, 0, {}};
+    Line line{i, i, y, 0, 0, {}, {}, 0};
+    const Para& para = ParaAt(r, i);
+    const bool first = i == ParagraphStart(r, i);
+    // A paragraph's first line starts at the start indent, its other lines
+    // (and the first one's text after a bullet) that far and the offset.
+    int left = pixels(para.start) + (first && para.numbering == 0 ? 0 : pixels(para.offset));
+    if (first && para.numbering != 0) {
+      line.bullet = NumberingMark(para.numbering, numberOf(i));
+      line.bulletX = pixels(para.start);
+      SelectObject(dc, fonts.Of(FormatAt(r, i + 1)));
+      SIZE s{0, 0};
+      GetTextExtentPoint32W(dc, line.bullet.c_str(), int(line.bullet.size()), &s);
+      // Text never runs over its mark.
+      left = std::max(left, line.bulletX + int(s.cx) + pixels(60));
+    }
+    const int lineWidth = std::max(1, width - left - pixels(para.right));
     int x = 0;
     // The line's words, each split where the format changes.
     while (i < to && r->text[size_t(i)] != L'\r') {
@@ -580,7 +655,7 @@ std::vector<Line> LayOut(const RichEdit* r, HDC dc, FontCache& fonts, LONG from,
         wordWidth += int(s.cx);
         k = e;
       }
-      if (x > 0 && x + wordWidth > width) break;  // the word goes to the next line
+      if (x > 0 && x + wordWidth > lineWidth) break;  // the word goes to the next line
       line.pieces.insert(line.pieces.end(), pieces.begin(), pieces.end());
       x += wordWidth;
       i = wordEnd;
@@ -594,9 +669,9 @@ std::vector<Line> LayOut(const RichEdit* r, HDC dc, FontCache& fonts, LONG from,
     if (maxHeight > 0 && y + line.height > maxHeight && !lines.empty()) break;
     if (i < to && r->text[size_t(i)] == L'\r') ++i;  // the paragraph mark ends the line
     line.end = i;
-    // Alignment within the width.
-    const int slack = std::max(0, width - x);
-    const int shift = r->para.wAlignment == PFA_CENTER ? slack / 2 : r->para.wAlignment == PFA_RIGHT ? slack : 0;
+    // Alignment within the width between the indents.
+    const int slack = std::max(0, lineWidth - x);
+    const int shift = left + (para.alignment == PFA_CENTER ? slack / 2 : para.alignment == PFA_RIGHT ? slack : 0);
     for (Piece& p : line.pieces) p.x += shift;
     y += line.height;
     lines.push_back(line);
@@ -608,7 +683,17 @@ std::vector<Line> LayOut(const RichEdit* r, HDC dc, FontCache& fonts, LONG from,
 
 void Draw(const RichEdit* r, HDC dc, FontCache& fonts, const std::vector<Line>& lines, POINT origin, bool selection) {
   const auto [a, b] = Selection(r);
-  for (const Line& line : lines)
+  for (const Line& line : lines) {
+    if (!line.bullet.empty()) {
+      // In the format of the paragraph's first character.
+      const Format f = FormatAt(r, line.start + 1);
+      SelectObject(dc, fonts.Of(f));
+      TEXTMETRICW tm{};
+      GetTextMetricsW(dc, &tm);
+      SetTextColor(dc, f.autoColor ? GetSysColor(COLOR_WINDOWTEXT) : f.color);
+      TextOutW(dc, origin.x + line.bulletX, origin.y + line.top + line.ascent - int(tm.tmAscent), line.bullet.c_str(),
+               int(line.bullet.size()));
+    }
     for (const Piece& p : line.pieces) {
       const Format& f = r->formats[size_t(p.start)];
       SelectObject(dc, fonts.Of(f));
@@ -623,6 +708,7 @@ void Draw(const RichEdit* r, HDC dc, FontCache& fonts, const std::vector<Line>& 
       SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : f.autoColor ? GetSysColor(COLOR_WINDOWTEXT) : f.color);
       TextOutW(dc, origin.x + p.x, y, r->text.c_str() + p.start, int(p.end - p.start));
     }
+  }
 }
 
 int Dpi(HDC dc, int index) { return std::max(1, GetDeviceCaps(dc, index)); }
@@ -722,6 +808,7 @@ LRESULT CALLBACK_RichEdit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         const std::wstring text = Paragraphs(cs->lpszName);
         r->text = text;
         r->formats.assign(text.size(), r->insertion);
+        r->paras.assign(text.size(), Para{});
       }
       return 0;
     }
@@ -729,6 +816,8 @@ LRESULT CALLBACK_RichEdit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       const std::wstring text = Paragraphs(TextOf(reinterpret_cast<LPCWSTR>(lParam)));
       r->text = text;
       r->formats.assign(text.size(), r->insertion);
+      r->paras.assign(text.size(), Para{});
+      r->last = Para{};
       r->selStart = r->selEnd = 0;
       Changed(hwnd, r);
       r->modified = false;
@@ -867,21 +956,47 @@ LRESULT CALLBACK_RichEdit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETPARAFORMAT: {
       const auto* in = reinterpret_cast<const PARAFORMAT*>(lParam);
       if (in == nullptr || in->cbSize < sizeof(PARAFORMAT)) return FALSE;
-      if (in->dwMask & PFM_ALIGNMENT) r->para.wAlignment = in->wAlignment;
-      if (in->dwMask & PFM_STARTINDENT) r->para.dxStartIndent = in->dxStartIndent;
-      if (in->dwMask & PFM_RIGHTINDENT) r->para.dxRightIndent = in->dxRightIndent;
-      if (in->dwMask & PFM_OFFSET) r->para.dxOffset = in->dxOffset;
-      if (in->dwMask & PFM_NUMBERING) r->para.wNumbering = in->wNumbering;
+      // Every paragraph the selection touches.
+      auto apply = [in](Para& p) {
+        if (in->dwMask & PFM_ALIGNMENT) p.alignment = in->wAlignment;
+        if (in->dwMask & PFM_STARTINDENT) p.start = in->dxStartIndent;
+        if (in->dwMask & PFM_RIGHTINDENT) p.right = in->dxRightIndent;
+        if (in->dwMask & PFM_OFFSET) p.offset = in->dxOffset;
+        if (in->dwMask & PFM_NUMBERING) p.numbering = in->wNumbering;
+      };
+      const auto [a, b] = Selection(r);
+      const size_t end = r->text.find(L'\r', size_t(b));
+      for (size_t k = size_t(ParagraphStart(r, a)); k < r->text.size() && k <= end; ++k) apply(r->paras[k]);
+      if (end == std::wstring::npos) apply(r->last);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
     case EM_GETPARAFORMAT: {
       auto* out = reinterpret_cast<PARAFORMAT*>(lParam);
       if (out == nullptr || out->cbSize < sizeof(PARAFORMAT)) return 0;
+      // The first paragraph of the selection's, with the bits on which all
+      // its paragraphs agree.
+      const auto [a, b] = Selection(r);
+      const Para first = ParaAt(r, a);
+      DWORD agree = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_NUMBERING;
+      for (size_t mark = r->text.find(L'\r', size_t(a)); mark != std::wstring::npos && LONG(mark) < b;
+           mark = r->text.find(L'\r', mark + 1)) {
+        const Para& next = ParaAt(r, LONG(mark) + 1);
+        if (next.alignment != first.alignment) agree &= ~PFM_ALIGNMENT;
+        if (next.start != first.start) agree &= ~PFM_STARTINDENT;
+        if (next.right != first.right) agree &= ~PFM_RIGHTINDENT;
+        if (next.offset != first.offset) agree &= ~PFM_OFFSET;
+        if (next.numbering != first.numbering) agree &= ~PFM_NUMBERING;
+      }
       const UINT size = out->cbSize;
-      *out = r->para;
+      *out = PARAFORMAT{};
       out->cbSize = size;
-      out->dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_NUMBERING;
+      out->dwMask = agree;
+      out->wNumbering = first.numbering;
+      out->dxStartIndent = first.start;
+      out->dxRightIndent = first.right;
+      out->dxOffset = first.offset;
+      out->wAlignment = first.alignment;
       return out->dwMask;
     }
     case EM_STREAMIN: return StreamIn(hwnd, r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));

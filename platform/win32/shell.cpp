@@ -181,8 +181,14 @@ LPITEMIDLIST ListOfPath(const std::string& path, bool mustExist) {
     if (name == "/" || name.empty() || name == ".") continue;
     if (name == "..") return nullptr;
     so_far += "/" + name;
-    const bool folder = fs::is_directory(so_far, error);
-    if (mustExist && !folder && !fs::exists(fs::symlink_status(so_far, error))) return nullptr;
+    bool folder = fs::is_directory(so_far, error);
+    if (!folder && !fs::exists(fs::symlink_status(so_far, error))) {
+      // Perhaps an entry of a zip archive above it.
+      std::string archive, inner;
+      const int kind = SplitArchivePath(so_far, archive, inner) ? ArchiveEntryKind(archive, inner) : ARCHIVE_MISSING;
+      if (mustExist && kind == ARCHIVE_MISSING) return nullptr;
+      folder = kind == ARCHIVE_FOLDER;
+    }
     if (name.size() > 0xFFF0) return nullptr;
     items.emplace_back(name, folder);
   }
@@ -211,10 +217,28 @@ using namespace shell_internal;
 
 namespace {
 
+// An entry of a zip archive: read-only, copied out but not changed in place.
+ULONG AttributesInArchive(const std::string& path) {
+  std::string archive, inner;
+  if (!SplitArchivePath(path, archive, inner) || inner.empty()) return 0;
+  const int kind = ArchiveEntryKind(archive, inner);
+  if (kind == ARCHIVE_MISSING) return 0;
+  ULONG attributes = SFGAO_CANCOPY | SFGAO_READONLY;
+  if (kind == ARCHIVE_FOLDER) {
+    attributes |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+    std::vector<std::pair<std::string, bool>> items;
+    bool hasFolders = false;
+    if (ListArchiveFolder(archive, inner, items, hasFolders) && hasFolders) attributes |= SFGAO_HASSUBFOLDER;
+  }
+  const std::string name = fs::path(path).filename().string();
+  if (!name.empty() && name[0] == '.') attributes |= SFGAO_HIDDEN;
+  return attributes;
+}
+
 ULONG AttributesOfPath(const std::string& path) {
   struct stat st {};
   struct stat link {};
-  if (::stat(path.c_str(), &st) != 0) return 0;
+  if (::stat(path.c_str(), &st) != 0) return AttributesInArchive(path);
   ULONG attributes = SFGAO_FILESYSTEM | SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
   if (S_ISDIR(st.st_mode)) {
     attributes |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
@@ -330,8 +354,19 @@ class FileSystemFolder final : public RefCounted<IShellFolder> {
       found.emplace_back(name, folder);
     }
     if (error && found.empty()) {
-      *items = nullptr;
-      return E_FAIL;
+      // A folder of a zip archive, or the archive itself.
+      std::string archive, inner;
+      bool hasFolders = false;
+      std::vector<std::pair<std::string, bool>> entries;
+      if (!SplitArchivePath(m_path, archive, inner) || !ListArchiveFolder(archive, inner, entries, hasFolders)) {
+        *items = nullptr;
+        return E_FAIL;
+      }
+      for (auto& entry : entries) {
+        if (entry.first[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN)) continue;
+        if (entry.second ? !(flags & SHCONTF_FOLDERS) : !(flags & SHCONTF_NONFOLDERS)) continue;
+        found.push_back(std::move(entry));
+      }
     }
     *items = new FolderEnumerator(std::move(found));
     return S_OK;
@@ -343,7 +378,10 @@ class FileSystemFolder final : public RefCounted<IShellFolder> {
     if (!(iid == IID_IShellFolder)) return E_NOINTERFACE;
     const std::string path = Join(list);
     std::error_code error;
-    if (!fs::is_directory(path, error)) return E_FAIL;
+    if (!fs::is_directory(path, error)) {
+      std::string archive, inner;
+      if (!SplitArchivePath(path, archive, inner) || ArchiveEntryKind(archive, inner) != ARCHIVE_FOLDER) return E_FAIL;
+    }
     *object = static_cast<IShellFolder*>(new FileSystemFolder(path));
     return S_OK;
   }
@@ -532,8 +570,14 @@ DWORD_PTR SHGetFileInfoW(const wchar_t* path, DWORD attributes, SHFILEINFOW* inf
     folder = (attributes & FILE_ATTRIBUTE_DIRECTORY_SHELL) != 0;
   } else {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return 0;
-    folder = S_ISDIR(st.st_mode);
+    if (::stat(file.c_str(), &st) == 0) {
+      folder = S_ISDIR(st.st_mode);
+    } else {
+      std::string archive, inner;
+      const int kind = SplitArchivePath(file, archive, inner) ? ArchiveEntryKind(archive, inner) : ARCHIVE_MISSING;
+      if (kind == ARCHIVE_MISSING) return 0;
+      folder = kind == ARCHIVE_FOLDER;
+    }
   }
   if (info != nullptr) {
     *info = SHFILEINFOW{};

@@ -62,6 +62,17 @@ class RefCounted : public Interface {
   std::atomic<ULONG> m_refs{1};
 };
 
+// Zip archives as folders. Whether path runs into a zip file: the archive's
+// path and the path inside it ("" for the archive itself).
+bool SplitArchivePath(const std::string& path, std::string& archive, std::string& inner);
+enum ArchiveKind { ARCHIVE_MISSING, ARCHIVE_FILE, ARCHIVE_FOLDER };
+// What an inner path names in the archive (the archive's root for "").
+int ArchiveEntryKind(const std::string& archive, const std::string& inner);
+// The entries directly inside a folder of the archive, as (name, is
+// folder); false when the archive cannot be read.
+bool ListArchiveFolder(const std::string& archive, const std::string& inner,
+                       std::vector<std::pair<std::string, bool>>& items, bool& hasFolders);
+
 // The context menu of files and folders of the file system.
 IContextMenu3* CreateFileContextMenu(HWND owner, std::vector<std::string> paths);
 

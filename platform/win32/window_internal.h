@@ -384,6 +384,10 @@ void PresentWindow(HWND hwnd);
 // Takes the display's events and matches its windows to the tree.
 void PumpDisplay();
 
+// The shape SetWindowRgn gave a window, as rectangles; false for none.
+bool WindowShapeOf(HWND hwnd, std::vector<RECT>* spans);
+void ForgetWindowShape(HWND hwnd);
+
 // The display's side of the clipboard: offering our text as its selection,
 // and reading text another client holds (false without a display or text).
 void OfferClipboardText(const std::wstring& text);
@@ -391,6 +395,10 @@ bool FetchClipboardText(std::wstring* text);
 // Offers the clipboard's file list (file:// URIs, one a line) as the
 // selection's text/uri-list, and as a copy or a cut to file managers.
 void OfferClipboardFiles(const std::string& uriList, bool cut);
+// The file list another client holds on the clipboard, as file:// URIs
+// (a file manager's own target first, which tells a cut, then
+// text/uri-list); false without one.
+bool FetchClipboardFiles(std::string* uriList, bool* cut);
 // Another client took the selection: what the clipboard held of ours goes.
 void ClipboardTakenElsewhere();
 

@@ -1,6 +1,8 @@
 #include "qorltools/controls/custom_tooltip.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/frame_wnd.h"
@@ -48,20 +50,58 @@ BOOL CCustomShadowWnd::CreateShadow() {
                   parent != nullptr ? parent->m_hWnd : nullptr, nullptr);
 }
 
+int CCustomShadowWnd::ShadowAlpha(int x, int y, int width, int height, int depth) {
+  const int edge = std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y));
+  if (edge < 0) return 0;
+  depth = std::max(1, depth);
+  // Brightness from 0 (at the tip) to 50 (the outer edge), as opacity.
+  constexpr int kDarkest = 128;
+  return edge >= depth ? kDarkest : kDarkest * (edge + 1) / (depth + 1);
+}
+
+void CCustomShadowWnd::Render() {
+  CRect window;
+  GetWindowRect(&window);
+  const int width = window.Width(), height = window.Height();
+  if (width <= 0 || height <= 0) return;
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP picture = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (picture == nullptr || bits == nullptr) return;
+  // Premultiplied: the shadow's colour at each pixel's opacity.
+  auto* pixels = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = uint32_t(ShadowAlpha(x, y, width, height, m_size));
+      const uint32_t r = GetRValue(kShadowColour) * a / 255, g = GetGValue(kShadowColour) * a / 255,
+                     b = GetBValue(kShadowColour) * a / 255;
+      pixels[size_t(y) * size_t(width) + size_t(x)] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  HDC memory = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(memory, picture);
+  POINT at{window.left, window.top}, from{0, 0};
+  SIZE size{width, height};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ::UpdateLayeredWindow(m_hWnd, nullptr, &at, &size, memory, &from, 0, &blend, ULW_ALPHA);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  ::DeleteObject(picture);
+}
+
 LRESULT CCustomShadowWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
+    case WM_SIZE: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      if (LOWORD(lParam) != 0 && HIWORD(lParam) != 0) Render();
+      return result;
+    }
     case WM_PAINT: {
-      // Darkest next to the tip, fading outwards over the shadow's depth.
-      CPaintDC dc(this);
-      CRect client;
-      GetClientRect(&client);
-      const COLORREF light = GetSysColor(COLOR_BTNFACE);
-      for (int i = 0; i < m_size && client.Width() > 0 && client.Height() > 0; ++i) {
-        dc.FillSolidRect(&client, Mix(kShadowColour, light, i, m_size));
-        client.right -= 1, client.bottom -= 1;
-      }
+      // Drawn anew: what lies beneath may have changed.
+      { CPaintDC dc(this); }
+      Render();
       return 0;
     }
     default:
@@ -316,11 +356,31 @@ void CCustomToolTip::OnFillBackground(CDC* dc, CRect rect, COLORREF&, COLORREF&)
     dc->FillSolidRect(&rect, COLORREF(fill));
     return;
   }
-  // From the second colour at the top to the fill colour at the bottom
-  // (the angle of 90 degrees; other angles are drawn the same way).
-  const int rows = std::max(1, rect.Height());
-  for (int i = 0; i < rect.Height(); ++i)
-    dc->FillSolidRect(rect.left, rect.top + i, rect.Width(), 1, Mix(COLORREF(second), COLORREF(fill), i, rows - 1));
+  // From the second colour to the fill colour along the gradient's angle
+  // (degrees counter-clockwise from the right; 90, from the top down to
+  // the bottom, when the word is -1): each pixel takes the colour of its
+  // place along that direction.
+  const int32_t word = m_params.Word(9);
+  const double angle = (word == -1 ? 90.0 : double(word)) * 3.14159265358979 / 180.0;
+  const double ux = std::cos(angle), uy = std::sin(angle);
+  // A line across the rectangle runs from the corner with the lowest
+  // projection to the one with the highest (screen y grows downwards, so
+  // 90 degrees runs from the top).
+  auto along = [&](int x, int y) { return x * ux - (rect.Height() - 1 - y) * uy; };
+  const double corners[4] = {along(0, 0), along(rect.Width() - 1, 0), along(0, rect.Height() - 1),
+                             along(rect.Width() - 1, rect.Height() - 1)};
+  const double low = *std::min_element(corners, corners + 4), high = *std::max_element(corners, corners + 4);
+  constexpr int kSteps = 1024;
+  for (int y = 0; y < rect.Height(); ++y)
+    for (int x = 0; x < rect.Width();) {
+      // Runs of one colour in a row are filled at once.
+      const int step = high > low ? int((along(x, y) - low) / (high - low) * kSteps) : 0;
+      int end = x + 1;
+      while (end < rect.Width() && (high > low ? int((along(end, y) - low) / (high - low) * kSteps) : 0) == step) ++end;
+      dc->FillSolidRect(rect.left + x, rect.top + y, end - x, 1,
+                        Mix(COLORREF(second), COLORREF(fill), step, kSteps));
+      x = end;
+    }
 }
 
 void CCustomToolTip::OnDrawBorder(CDC* dc, CRect r, COLORREF colour) {
@@ -407,6 +467,9 @@ LRESULT CCustomToolTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CDC* dc = CDC::FromHandle(HDC(wParam));
       CRect client;
       GetClientRect(&client);
+      // Rounded corners: the window is cut to a rounded rectangle.
+      if (m_params.Word(4) != 0)
+        ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, client.right + 1, client.bottom + 1, 4, 4), FALSE);
       COLORREF text = OrSystem(m_params.Word(12), COLOR_INFOTEXT), border = OrSystem(m_params.Word(13), COLOR_INFOTEXT);
       OnFillBackground(dc, client, text, border);
       return 1;

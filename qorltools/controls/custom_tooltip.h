@@ -42,9 +42,14 @@ class CCustomShadowWnd : public CWnd {
   int GetShadowSize() const { return m_size; }
   bool IsRightToLeft() const { return m_rightToLeft != 0; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The shadow's opacity (0-255) at a point of a window of that size:
+  // opaque to half inside, fading to nothing over the depth at the edges.
+  static int ShadowAlpha(int x, int y, int width, int height, int depth);
 
  protected:
   void PostNcDestroy() override;
+  // Draws the shadow with per-pixel alpha over what lies beneath.
+  void Render();
 
  private:
   CWnd* m_owner;

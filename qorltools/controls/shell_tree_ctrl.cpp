@@ -1,6 +1,8 @@
 #include "qorltools/controls/shell_tree_ctrl.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -14,7 +16,9 @@
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/files/file_name_spec.h"
+#include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system_ops.h"
+#include "qorltools/files/zip_archive.h"
 #include "platform/win32/drag_drop.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/file_drag_source.h"
@@ -37,6 +41,15 @@ constexpr unsigned int kNewFolderId = 5173;
 constexpr unsigned int kCannotCreateId = 5177;
 // A listing that takes longer than this goes on in the background.
 constexpr auto kForegroundListing = std::chrono::milliseconds(250);
+// The longest a folder is searched for a zip file before it is taken for
+// one without (a folder of many thousand files).
+constexpr auto kZipSearchLimit = std::chrono::milliseconds(250);
+// A listing in the foreground shows a step of its animation this often.
+constexpr auto kAnimationStep = std::chrono::milliseconds(25);
+// The buffer nested archives are extracted with.
+constexpr unsigned long kExtractBuffer = 65536;
+
+bool IsZipClass(const String& path) { return fileGetClass(path) == FCC("ZIP "); }
 constexpr unsigned int kStoredFlags = 0xFFFF0FFFu;
 constexpr UINT OverlayMask(UINT index) { return index << 8; }
 
@@ -150,6 +163,7 @@ CShellTreeCtrl::CShellTreeCtrl(int mode) : CWaitingTreeCtrl(mode) { SHGetDesktop
 
 CShellTreeCtrl::~CShellTreeCtrl() {
   StopThreads();
+  RemoveTemporaryFolders(true);
   if (m_desktop != nullptr) m_desktop->Release();
 }
 
@@ -195,6 +209,7 @@ void CShellTreeCtrl::InitializeControl() {
   // Volumes mounted later are watched from their roots.
   m_watcher.SetNotifyWindow(m_hWnd);
   m_watcher.EnableDriveInsertionNotification(true, FILE_NOTIFY_CHANGE_DIR_NAME);
+  SetAnimationDelay(125);
   SetTimer(kShellChangeTimer, 500);
 }
 
@@ -307,8 +322,9 @@ void CShellTreeCtrl::FillItem(TVITEMW& item, TVITEMDATA* data, UINT mask) {
       if (!path.IsEmpty() && !(data->flags & SHELLTREE_SLOW) && (data->flags & SHELLTREE_ZIP_CHILDREN) &&
           !(data->flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP))) {
         std::error_code error;
+        const auto deadline = std::chrono::steady_clock::now() + kZipSearchLimit;
         for (fs::directory_iterator it(Native(path), fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error))
+             !error && it != end && std::chrono::steady_clock::now() < deadline; it.increment(error))
           if (strcasecmp(it->path().extension().c_str(), ".zip") == 0) {
             item.cChildren = 1;
             data->flags |= SHELLTREE_ZIP_FOLDERS;
@@ -373,8 +389,19 @@ int CShellTreeCtrl::EnumFolderItems(HTREEITEM item, LPCITEMIDLIST list, unsigned
       return 0;
     }
     const auto start = std::chrono::steady_clock::now();
-    while (!thread->IsTerminated() && (data == nullptr || std::chrono::steady_clock::now() - start < kForegroundListing))
+    auto drawn = start - kAnimationStep;
+    int step = 0;
+    if (item != nullptr) PreAnimation(item);
+    while (!thread->IsTerminated() && (data == nullptr || std::chrono::steady_clock::now() - start < kForegroundListing)) {
       CXThread::SleepCurrentThread(1);
+      if (item != nullptr && std::chrono::steady_clock::now() - drawn >= kAnimationStep) {
+        drawn = std::chrono::steady_clock::now();
+        DoAnimation(0, 0, step);
+        DoAnimation(1, 0, step);
+        ++step;
+      }
+    }
+    if (item != nullptr) PostAnimation();
     if (!thread->IsTerminated()) {
       // Slow: the thread goes on, and its children arrive on timer 14.
       thread->m_item = item;
@@ -445,8 +472,16 @@ void CShellTreeCtrl::AddFolderItems(HTREEITEM parent, unsigned int flags, LPCITE
   }
   for (CShellPidl& child : children) {
     unsigned int childFlags = flags & 0xFFu;
-    if (flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) childFlags |= SHELLTREE_IN_ZIP;
     CShellPidl absolute(parentList, child);
+    if (flags & SHELLTREE_ZIP_FOLDERS) {
+      // Zip files are shown as folders; the other files of a folder listed
+      // for its zip files only are not shown.
+      const String path = absolute.GetPath(true, false);
+      const bool zip = IsZipClass(path) && !IsDirectory(path);
+      if (zip) childFlags |= SHELLTREE_ZIP_FILE;
+      else if (!(flags & (SHELLTREE_FILES | SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) && !IsDirectory(path)) continue;
+    }
+    if (flags & (SHELLTREE_ZIP_FILE | SHELLTREE_IN_ZIP)) childFlags |= SHELLTREE_IN_ZIP;
     if (!CanDisplay(parentList, flags, absolute, childFlags)) continue;
     HTREEITEM item = nullptr;
     if (refresh) {
@@ -1164,8 +1199,31 @@ void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM item) {
   if (item == nullptr || IsMultiSelecting()) return;
   TVITEMDATA* data = Data(item);
   if (data == nullptr) return;
-  const String path = data->pidl.GetPath(true, false);
-  const _ChangeDirInfo kind = HasAttributes(item, SFGAO_FILESYSTEM) ? CHANGEDIR_FILE_SYSTEM : CHANGEDIR_VIRTUAL;
+  String path;
+  _ChangeDirInfo kind;
+  if (data->flags & SHELLTREE_IN_ZIP) {
+    path = Wide(Trimmed(Native(GetPath(item))));
+    kind = CHANGEDIR_IN_ZIP;
+    String archive = path, inner;
+    if (CZip::ExtractDirInfo(archive, inner, 0)) {
+      // An archive inside the archive is opened from a copy taken out.
+      String nested;
+      for (int at = 0; at <= inner.GetLength(); ++at) {
+        if (at < inner.GetLength() && inner[at] != L'/') continue;
+        if (IsZipClass(inner.Left(at))) {
+          nested = inner.Left(at);
+          break;
+        }
+      }
+      if (!nested.IsEmpty()) {
+        if (!OpenNestedArchive(archive, nested)) return;
+      }
+    }
+  } else {
+    path = data->pidl.GetPath(true, false);
+    kind = HasAttributes(item, SFGAO_FILESYSTEM) ? CHANGEDIR_FILE_SYSTEM : CHANGEDIR_VIRTUAL;
+    if (m_tempFolders.GetSize() > 0 && path.Find(L"tmpzip") < 0) SetTimer(kShellTempZipTimer, 500);
+  }
   if (path.IsEmpty()) return;
   // The root of a removable or network volume is watched once one of its
   // folders is chosen (fixed volumes are watched where their folders open).
@@ -1187,6 +1245,130 @@ void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM item) {
     }
   }
   if (m_directoryChangeLock == 0) NotifyDirectoryChange(item, path, kind);
+}
+
+// ---- The listing's animation ----
+
+void CShellTreeCtrl::PreAnimation(HTREEITEM item) {
+  ProgressPreAnimation(item);
+  IconPreAnimation(item);
+}
+
+void CShellTreeCtrl::DoAnimation(int kind, int total, int position) {
+  if (kind == 0) ProgressDoAnimation(total, position);
+  else IconDoAnimation();
+}
+
+void CShellTreeCtrl::PostAnimation() {
+  ProgressPostAnimation();
+  IconPostAnimation();
+}
+
+int CShellTreeCtrl::ProgressFill(int total, int position) {
+  if (total > 0) return int((long long)std::clamp(position, 0, total) * 50 / total);
+  if (position > 99) return 50;
+  const double p = std::max(0, position);
+  return int(50.0 * (p / 5.0 + 1.0 - 0.5 * std::log(std::exp(0.4 * p) + std::exp(2.0) - 1.0)));
+}
+
+void CShellTreeCtrl::ProgressPreAnimation(HTREEITEM item) {
+  RECT text{};
+  m_barFrame.SetRectEmpty();
+  if (item == nullptr || !GetItemRect(item, &text, TRUE)) return;
+  const int middle = (text.top + text.bottom) / 2;
+  m_barFrame.SetRect(text.right + 3, middle - 8, text.right + 3 + 56, middle + 8);
+  m_barFill = m_barFrame;
+  m_barFill.DeflateRect(3, 3);
+  if (m_frameBrush == nullptr) m_frameBrush = ::CreateSolidBrush(RGB(0, 0, 0));
+  if (m_fillBrush == nullptr) m_fillBrush = ::CreateSolidBrush(RGB(255, 0, 0));
+}
+
+void CShellTreeCtrl::ProgressDoAnimation(int total, int position) {
+  if (m_barFrame.IsRectEmpty() || m_hWnd == nullptr) return;
+  CClientDC dc(this);
+  const RECT frame = m_barFrame;
+  ::FrameRect(dc.m_hDC, &frame, m_frameBrush);
+  RECT inside = m_barFill;
+  ::FillRect(dc.m_hDC, &inside, m_backBrush != nullptr ? m_backBrush : HBRUSH(::GetStockObject(WHITE_BRUSH)));
+  inside.right = std::min(inside.right, inside.left + ProgressFill(total, position));
+  if (inside.right > inside.left) ::FillRect(dc.m_hDC, &inside, m_fillBrush);
+}
+
+void CShellTreeCtrl::ProgressPostAnimation() {
+  if (!m_barFrame.IsRectEmpty() && m_hWnd != nullptr) InvalidateRect(&m_barFrame, TRUE);
+  m_barFrame.SetRectEmpty();
+  if (m_frameBrush != nullptr) ::DeleteObject(m_frameBrush), m_frameBrush = nullptr;
+  if (m_fillBrush != nullptr) ::DeleteObject(m_fillBrush), m_fillBrush = nullptr;
+}
+
+void CShellTreeCtrl::IconPreAnimation(HTREEITEM item) {
+  RECT image{};
+  m_imageRect.SetRectEmpty();
+  m_animationFrame = 0;
+  if (item == nullptr || !GetItemImageRect(item, &image)) return;
+  m_imageRect = image;
+  if (m_backBrush == nullptr) {
+    const COLORREF back = GetBkColor();
+    m_backBrush = ::CreateSolidBrush(back == CLR_INVALID || back == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOW) : back);
+  }
+}
+
+void CShellTreeCtrl::IconDoAnimation() {
+  if (m_hWnd == nullptr || m_backBrush == nullptr) return;
+  if (!m_imageRect.IsRectEmpty()) {
+    // A dot turning round the picture's middle, a tenth of a turn a step.
+    CClientDC dc(this);
+    const RECT all = m_imageRect;
+    ::FillRect(dc.m_hDC, &all, m_backBrush);
+    const double angle = m_animationFrame * 2.0 * 3.14159265358979 / 10.0;
+    const int radius = std::max(1, std::min(m_imageRect.Width(), m_imageRect.Height()) / 2 - 2);
+    const int cx = m_imageRect.CenterPoint().x + int(std::lround(radius * std::sin(angle)));
+    const int cy = m_imageRect.CenterPoint().y - int(std::lround(radius * std::cos(angle)));
+    const RECT dot{cx - 2, cy - 2, cx + 2, cy + 2};
+    ::FillRect(dc.m_hDC, &dot, HBRUSH(::GetStockObject(BLACK_BRUSH)));
+  }
+  m_animationFrame = (m_animationFrame + 1) % 10;
+}
+
+void CShellTreeCtrl::IconPostAnimation() {
+  if (!m_imageRect.IsRectEmpty() && m_hWnd != nullptr) InvalidateRect(&m_imageRect, TRUE);
+  m_imageRect.SetRectEmpty();
+  if (m_backBrush != nullptr) ::DeleteObject(m_backBrush), m_backBrush = nullptr;
+}
+
+bool CShellTreeCtrl::OpenNestedArchive(const CXTString<wchar_t>& archive, const CXTString<wchar_t>& inner) {
+  String folder;
+  bool extracted = false;
+  try {
+    CZip zip;
+    if (!zip.Open(archive, CZipArchive::zipOpenReadOnly, 0)) return false;
+    const int index = zip.FindFile(inner, 0, 0);
+    if (index >= 0) {
+      folder = fileCreateTmpFolder(L"tmpzip", true);
+      // Only the archive's own name is kept: nothing in the entry's name
+      // can place the copy outside the folder.
+      if (!folder.IsEmpty())
+        extracted = zip.ExtractFile(static_cast<unsigned short>(index), folder, false, nullptr, kExtractBuffer);
+    }
+    zip.Close(0, false);
+  } catch (CXException*) {
+    XDeleteThreadException();
+    extracted = false;
+  }
+  if (folder.IsEmpty()) return false;
+  m_tempFolders.Add(folder);
+  if (!extracted) return false;
+  const int slash = inner.ReverseFind(L'/');
+  ExpandToPath(SlashTerminated(folder) + (slash >= 0 ? inner.Mid(slash + 1) : inner),
+               EXPANDPATH_VISIBLE | EXPANDPATH_TARGET);
+  return true;
+}
+
+void CShellTreeCtrl::RemoveTemporaryFolders(bool all) {
+  for (int i = int(m_tempFolders.GetSize()) - 1; i >= 0; --i) {
+    const bool removed = fileRemoveDirectory(m_tempFolders[i], true, true, nullptr);
+    if (removed || all) m_tempFolders.RemoveAt(i);
+  }
 }
 
 void CShellTreeCtrl::NotifyDirectoryChange(HTREEITEM, const CXTString<wchar_t>& path, _ChangeDirInfo kind) {
@@ -1285,11 +1467,18 @@ LRESULT CShellTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     Refresh(nullptr, true);
     return 0;
   }
+  if (message == WM_TIMER && wParam == kShellTempZipTimer) {
+    RemoveTemporaryFolders(false);
+    KillTimer(kShellTempZipTimer);
+    return 0;
+  }
   if (message == WM_DEVICECHANGE) return OnDeviceChange(wParam, lParam);
   if (message == WM_DESTROY) {
     KillTimer(kShellChangeTimer);
     KillTimer(kShellDeviceTimer);
     KillTimer(kShellCutTimer);
+    KillTimer(kShellTempZipTimer);
+    RemoveTemporaryFolders(true);
     m_cutItem = nullptr;
     m_fileDropTarget.Revoke();
     m_watcher.RemoveAll();

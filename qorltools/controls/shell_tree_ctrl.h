@@ -59,6 +59,8 @@ inline constexpr UINT_PTR kShellChangeTimer = 12;
 inline constexpr UINT_PTR kShellDeviceTimer = 13;
 inline constexpr UINT_PTR kShellEnumTimer = 14;
 inline constexpr UINT_PTR kShellCutTimer = 1754;
+// Removes the temporary copies of archives nested in archives.
+inline constexpr UINT_PTR kShellTempZipTimer = 1953;
 
 // The mode bit that keeps the tree from taking dropped files.
 inline constexpr unsigned int SHELLTREE_MODE_NO_DROP = 0x40;
@@ -230,6 +232,24 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   // By default a file-system folder becomes the process's current
   // directory.
   virtual void NotifyDirectoryChange(HTREEITEM item, const CXTString<wchar_t>& path, _ChangeDirInfo kind);
+
+  // What a folder shows while it is listed: a progress bar right of its
+  // name (kind 0) and a turning wait mark over its picture (any other
+  // kind). Prepared for the item, drawn once a step, then freed.
+  virtual void PreAnimation(HTREEITEM item);
+  virtual void DoAnimation(int kind, int total, int position);
+  virtual void PostAnimation();
+  void ProgressPreAnimation(HTREEITEM item);
+  void ProgressDoAnimation(int total, int position);
+  void ProgressPostAnimation();
+  void IconPreAnimation(HTREEITEM item);
+  void IconDoAnimation();
+  void IconPostAnimation();
+  // The progress bar's fill, of 50 pixels: position of total, or with no
+  // total a fill that nears the whole as the steps go on.
+  static int ProgressFill(int total, int position);
+  const CRect& GetProgressFrame() const { return m_barFrame; }
+  const CRect& GetAnimationImageRect() const { return m_imageRect; }
   void LockDirectoryChangeNotification() { ++m_directoryChangeLock; }
   void UnlockDirectoryChangeNotification() {
     if (m_directoryChangeLock > 0) --m_directoryChangeLock;
@@ -296,6 +316,23 @@ class CShellTreeCtrl : public CWaitingTreeCtrl {
   int m_directoryChangeLock = 0;
   HTREEITEM m_cutItem = nullptr;
   CShellTreeFileDropTarget m_fileDropTarget{this};
+  // The folders an archive inside an archive was extracted into, to go
+  // once nothing under them is chosen (and all of them with the tree).
+  CXArray<CXTString<wchar_t>> m_tempFolders;
+  // The animation: the bar's frame and fill, the item's picture, the
+  // frame of the wait mark (0-9) and the three brushes.
+  CRect m_barFrame{0, 0, 0, 0}, m_barFill{0, 0, 0, 0}, m_imageRect{0, 0, 0, 0};
+  int m_animationFrame = 0;
+  HBRUSH m_frameBrush = nullptr, m_fillBrush = nullptr, m_backBrush = nullptr;
+
+ public:
+  const CXArray<CXTString<wchar_t>>& GetTemporaryFolders() const { return m_tempFolders; }
+
+ protected:
+  // Opens the archive nested in an archive that a selected item names:
+  // extracted into a new temporary folder, and the tree expanded to it.
+  bool OpenNestedArchive(const CXTString<wchar_t>& archive, const CXTString<wchar_t>& inner);
+  void RemoveTemporaryFolders(bool all);
   void OnChangeTimer();
   void OnCutTimer();
   int CopyOrCut(int available, UINT editMessage, const wchar_t* verb);

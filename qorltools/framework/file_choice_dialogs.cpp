@@ -110,7 +110,10 @@ BOOL CSearchFileInfo::OnInitDialog() {
   m_foreground = ::GetForegroundWindow();
   m_animation.Attach(::GetDlgItem(m_hWnd, IDC_SEARCH_ANIMATION));
   m_textControl.Attach(::GetDlgItem(m_hWnd, IDC_SEARCH_TEXT));
-  m_animation.Open((m_mode & kAlternateAnimation) ? IDR_SEARCH_ANIMATION_ALT : IDR_SEARCH_ANIMATION);
+  // From the library's own module, which holds the clips.
+  xRegisterSearchAnimations();
+  const UINT clip = (m_mode & kAlternateAnimation) ? IDR_SEARCH_ANIMATION_ALT : IDR_SEARCH_ANIMATION;
+  m_animation.SendMessage(ACM_OPENW, WPARAM(xFrameworkResources()), LPARAM(MAKEINTRESOURCEW(WORD(clip))));
   m_animation.Play(0, UINT(-1), UINT(-1));
   if (m_mode & kNoCancel) ::ShowWindow(::GetDlgItem(m_hWnd, IDCANCEL), SW_HIDE);
   if (!m_title.IsEmpty()) SetWindowText(std::wstring(static_cast<const wchar_t*>(m_title)));

@@ -1,8 +1,14 @@
 #include "qorltools/resources/framework_resources.h"
+#include "qorltools/runtime/math_constants.h"
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/win32/animation_clip.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/item_views.h"
 #include "platform/win32/menus.h"
@@ -308,6 +314,65 @@ DialogTemplate SelectFolderTemplate(const wchar_t* caption, const wchar_t* path,
 
 }  // namespace
 
+namespace {
+
+// A search clip: a magnifying glass going round over a row of files
+// (alternate: over a row of pictures), twelve frames a second.
+std::string SearchClip(bool alternate) {
+  AnimationClip clip;
+  clip.width = 64, clip.height = 24;
+  clip.frameMicroseconds = 83333;
+  const uint32_t face = 0xF0F0F0, paper = alternate ? 0x80C0FF : 0xFFFFFF, ink = 0x000000, glass = 0xC8E8FF;
+  for (int f = 0; f < 12; ++f) {
+    std::vector<uint32_t> frame(size_t(clip.width) * size_t(clip.height), face);
+    auto at = [&](int x, int y) -> uint32_t& { return frame[size_t(y) * size_t(clip.width) + size_t(x)]; };
+    for (int k = 0; k < 4; ++k)  // the files
+      for (int y = 6; y < 20; ++y)
+        for (int x = 4 + 15 * k; x < 14 + 15 * k; ++x) at(x, y) = (y == 6 || y == 19 || x == 4 + 15 * k || x == 13 + 15 * k) ? ink : paper;
+    const double angle = f * 2.0 * kPi / 12.0;
+    const int cx = 32 + int(24 * std::cos(angle)), cy = 11 + int(4 * std::sin(angle));
+    for (int y = 0; y < clip.height; ++y)
+      for (int x = 0; x < clip.width; ++x) {
+        const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 <= 16) at(x, y) = glass;
+        else if (d2 <= 30) at(x, y) = ink;
+      }
+    for (int s = 0; s < 5; ++s) {  // the handle
+      const int x = cx + 4 + s, y = cy + 4 + s;
+      if (x < clip.width && y < clip.height) at(x, y) = ink;
+    }
+    clip.frames.push_back(std::move(frame));
+  }
+  return WriteAnimationClip(clip);
+}
+
+}  // namespace
+
+// The printing clip: the frames of the printing animation's strip.
+std::string PrintClip() {
+  static const PrintAnimationPicture strip;
+  AnimationClip clip;
+  clip.width = kPrintFrame, clip.height = kPrintFrame;
+  clip.frameMicroseconds = 125000;
+  for (int f = 0; f < kPrintFrames; ++f) {
+    std::vector<uint32_t> frame(size_t(kPrintFrame) * size_t(kPrintFrame));
+    for (int y = 0; y < kPrintFrame; ++y)
+      for (int x = 0; x < kPrintFrame; ++x)
+        frame[size_t(y) * kPrintFrame + size_t(x)] = strip.pixels[y * kPrintFrame * kPrintFrames + f * kPrintFrame + x];
+    clip.frames.push_back(std::move(frame));
+  }
+  return WriteAnimationClip(clip);
+}
+
+void xRegisterSearchAnimations() {
+  static const std::string search = SearchClip(false), alternate = SearchClip(true), print = PrintClip();
+  static const std::vector<CustomResource> clips = {
+      {IDR_SEARCH_ANIMATION, L"AVI", kEnglishUs, search.data(), DWORD(search.size())},
+      {IDR_SEARCH_ANIMATION_ALT, L"AVI", kEnglishUs, alternate.data(), DWORD(alternate.size())},
+      {IDR_PRINT_ANIMATION, L"AVI", kEnglishUs, print.data(), DWORD(print.size())}};
+  RegisterCustomResources(xGetQorlToolsResourceHandle(), &clips);
+}
+
 HINSTANCE xFrameworkResources() {
   static const DialogTemplate logInfo = LogInfoTemplate(L"Log information");
   static const DialogTemplate logInfoFrench = LogInfoTemplate(L"Journal d'information");
@@ -396,6 +461,7 @@ HINSTANCE xFrameworkResources() {
   static const bool registered = [] {
     RegisterResources(xGetQorlToolsResourceHandle(), &set);
     RegisterResources(xGetQorlToolsResourceHandle(), &french);
+    xRegisterSearchAnimations();
     return true;
   }();
   (void)registered;

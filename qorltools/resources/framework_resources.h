@@ -88,5 +88,8 @@ inline constexpr int IDC_SEARCH_ANIMATION = 5067;
 inline constexpr UINT IDR_SEARCH_ANIMATION = 5125;
 inline constexpr UINT IDR_SEARCH_ANIMATION_ALT = 5126;
 
+// Registers the search animations (again, should something have cleared
+// the module's own resources).
+void xRegisterSearchAnimations();
 // The library's resource module, its resources registered.
 HINSTANCE xFrameworkResources();

@@ -39,10 +39,27 @@ TEST(ControlsDisplay, ARealClickShowsTheTipWithItsShadowNextToTheCursor) {
   const COLORREF fill = COLORREF(tip.GetParams().Word(10));
   EXPECT_TRUE(wintest::PumpUntil([&] { return Near(GetDisplayedPixel(tip.m_hWnd, r.Width() - 4, 3), fill); }));
   ASSERT_NE(tip.GetShadow(), nullptr);
-  EXPECT_TRUE(wintest::PumpUntil([&] {
-    const COLORREF shade = GetDisplayedPixel(tip.GetShadow()->m_hWnd, r.Width() - 2, r.Height() - 2);
-    return shade != CLR_INVALID && GetRValue(shade) < 200 && !Near(shade, green);
-  }));
+  // The shadow is blended over the window beneath, fading outwards.
+  HWND shadow = tip.GetShadow()->m_hWnd;
+  const int middle = r.Height() / 2;
+  const auto blend = [&](int alpha) {
+    auto channel = [&](int under) { return (under * (255 - alpha) + 0x5A * alpha) / 255; };
+    return RGB(channel(0), channel(160), channel(0));
+  };
+  // Where the shadow stands out of the tip: 2 pixels in from its edge at
+  // half its strength, at its very edge at a sixth.
+  EXPECT_TRUE(wintest::PumpUntil([&] { return Near(GetDisplayedPixel(shadow, r.Width() - 3, middle), blend(64)); }))
+      << std::hex << GetDisplayedPixel(shadow, r.Width() - 3, middle);
+  EXPECT_TRUE(Near(GetDisplayedPixel(shadow, r.Width() - 1, middle), blend(21)))
+      << std::hex << GetDisplayedPixel(shadow, r.Width() - 1, middle);
+  EXPECT_TRUE(Near(GetDisplayedPixel(shadow, r.Width() / 2, r.Height() - 3), blend(64)));
+  // The tip's corners are cut round: the owner shows through its very
+  // corner, not next to it.
+  RECT ownerRect;
+  owner.GetWindowRect(&ownerRect);
+  const COLORREF corner = GetDisplayedPixel(owner.m_hWnd, r.left - ownerRect.left, r.top - ownerRect.top);
+  EXPECT_EQ(corner, green) << std::hex << corner;
+  EXPECT_NE(GetDisplayedPixel(owner.m_hWnd, r.left - ownerRect.left + 6, r.top - ownerRect.top + 6), green);
   tip.DestroyWindow();
   owner.DestroyWindow();
   wintest::Pump();

@@ -220,4 +220,32 @@ TEST_F(CustomToolTipTest, RichTextTipsNeedTheirStyleFlag) {
   rich.DestroyWindow();
 }
 
+// The background runs from the second colour to the fill colour along the
+// gradient's angle; -1 is 90 degrees, from the top down.
+TEST(CustomToolTipBackground, TheGradientFollowsItsAngle) {
+  const int width = 40, height = 20;
+  wintest::Canvas canvas(width, height);
+  HDC memory = canvas.dc;
+  const COLORREF from = RGB(0, 0, 0), to = RGB(255, 255, 255);
+  struct Row {
+    int32_t angle;
+    POINT dark, light;  // where the second colour and the fill colour lie
+  };
+  const Row rows[] = {{-1, {20, 0}, {20, 19}}, {90, {20, 0}, {20, 19}}, {0, {0, 10}, {39, 10}},
+                      {180, {39, 10}, {0, 10}}, {270, {20, 19}, {20, 0}}};
+  for (const Row& row : rows) {
+    CCustomToolTip tip;
+    CMFCToolTipInfo params = tip.GetParams();
+    params.Word(9) = row.angle;
+    params.Word(10) = int32_t(to);
+    params.Word(11) = int32_t(from);
+    tip.SetParams(&params);
+    COLORREF text = 0, line = 0;
+    tip.OnFillBackground(CDC::FromHandle(memory), CRect(0, 0, width, height), text, line);
+    EXPECT_LT(GetRValue(GetPixel(memory, row.dark.x, row.dark.y)), 20) << row.angle;
+    EXPECT_GT(GetRValue(GetPixel(memory, row.light.x, row.light.y)), 235) << row.angle;
+    EXPECT_NEAR(GetRValue(GetPixel(memory, width / 2, height / 2)), 128, 20) << row.angle;
+  }
+}
+
 }  // namespace

@@ -259,7 +259,33 @@ TEST_F(OnDisplay, SearchWindowCancelWithARealClick) {
   info.ShowWindow(SW_SHOW);
   int textInk = 0;
   HWND top = nullptr;
+  // The clip plays: the picture in the middle of the animation changes
+  // from one look to the next.
+  auto clipLook = [&] {
+    RECT frame, r;
+    ::GetWindowRect(top, &frame);
+    ::GetWindowRect(::GetDlgItem(top, IDC_SEARCH_ANIMATION), &r);
+    const int cx = (r.left + r.right) / 2 - frame.left, cy = (r.top + r.bottom) / 2 - frame.top;
+    std::vector<bool> dark;
+    for (int y = cy - 12; y < cy + 12; y += 2)
+      for (int x = cx - 32; x < cx + 32; x += 2) {
+        const COLORREF c = GetDisplayedPixel(top, x, y);
+        dark.push_back(c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100);
+      }
+    return dark;
+  };
+  std::vector<bool> firstLook;
+  int looks = 0;
   script.steps.push_back(Shown("Searching files...", &top));
+  script.steps.push_back([&] {
+    firstLook = clipLook();
+    return std::count(firstLook.begin(), firstLook.end(), true) > 10;
+  });
+  script.steps.push_back([&] {
+    if (clipLook() == firstLook) return false;
+    ++looks;
+    return true;
+  });
   script.steps.push_back([&] {
     textInk = Ink(top, ::GetDlgItem(top, IDC_SEARCH_TEXT));
     return Click(top, ::GetDlgItem(top, IDCANCEL));
@@ -274,6 +300,7 @@ TEST_F(OnDisplay, SearchWindowCancelWithARealClick) {
   EXPECT_EQ(info.UserCancel(), 1);
   EXPECT_EQ(info.m_hWnd, nullptr);
   EXPECT_GT(textInk, 0);
+  EXPECT_EQ(looks, 1);
 }
 
 }  // namespace

@@ -60,6 +60,23 @@ void LookWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
 
 bool Shows(HWND top, POINT at, COLORREF color) { return GetDisplayedPixel(top, at.x, at.y) == color; }
 
+// A note dialog as the 3D library's note editor makes it: a rich edit (id
+// 100) with the format bar above it, which gets the dialog's commands.
+struct CNote : public CDialog {
+  CRichEditFormatBar bar;
+  void Make() {
+    static const DialogTemplate note = {
+        DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 20, 20, 260, 120, L"Note", L"MS Shell Dlg", 8,
+        {{WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, 0, 10, 40, 240, 70, 100, RICHEDIT_CLASSW, L""}}};
+    ASSERT_TRUE(CreateIndirect(&note, nullptr));
+    ASSERT_EQ(bar.Create(this, 100), 1);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (bar.m_hWnd != nullptr && bar.DoToolbarCmd(LOWORD(wParam)) != 0) return TRUE;
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
 class PeripheryDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,18 +154,8 @@ TEST_F(PeripheryDisplay, TheSupportWizardShowsAndCancelEndsIt) {
 }
 
 TEST_F(PeripheryDisplay, AClickOnTheFormatBarMakesTheSelectionBold) {
-  static const DialogTemplate note = {
-      DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 20, 20, 260, 120, L"Note", L"MS Shell Dlg", 8,
-      {{WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, 0, 10, 40, 240, 70, 100, RICHEDIT_CLASSW, L""}}};
-  struct CNote : public CDialog {
-    CRichEditFormatBar bar;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-      if (bar.m_hWnd != nullptr && bar.DoToolbarCmd(LOWORD(wParam)) != 0) return TRUE;
-      return CDialog::OnCommand(wParam, lParam);
-    }
-  } dialog;
-  ASSERT_TRUE(dialog.CreateIndirect(&note, nullptr));
-  ASSERT_EQ(dialog.bar.Create(&dialog, 100), 1);
+  CNote dialog;
+  ASSERT_NO_FATAL_FAILURE(dialog.Make());
   HWND text = ::GetDlgItem(dialog.m_hWnd, 100);
   ::SetWindowTextW(text, L"words");
   ::SendMessageW(text, EM_SETSEL, 0, -1);
@@ -170,6 +177,72 @@ TEST_F(PeripheryDisplay, AClickOnTheFormatBarMakesTheSelectionBold) {
     ::SendMessageW(text, EM_GETCHARFORMAT, SCF_SELECTION, LPARAM(&f));
     return (f.dwEffects & CFE_BOLD) != 0;
   }));
+  dialog.DestroyWindow();
+}
+
+// Whether the display shows a dark pixel in a rectangle of a top-level
+// window's coordinates.
+bool DarkIn(HWND top, const RECT& r) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(top, x, y);
+      if (c != CLR_INVALID && GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) return true;
+    }
+  return false;
+}
+
+TEST_F(PeripheryDisplay, TheBulletButtonPutsABulletBeforeTheChosenParagraphOnly) {
+  CNote dialog;
+  ASSERT_NO_FATAL_FAILURE(dialog.Make());
+  HWND text = ::GetDlgItem(dialog.m_hWnd, 100);
+  ::SetWindowTextW(text, L"MMMMMM\r\nMMMMMM\r\nMMMMMM");
+  ::SendMessageW(text, EM_SETSEL, 9, 9);  // inside the second paragraph
+  RECT button, top, edit;
+  ::SendMessageW(dialog.bar.m_hWnd, TB_GETRECT, ID_FORMAT_BULLET, LPARAM(&button));
+  ::MapWindowPoints(dialog.bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  ::GetWindowRect(dialog.m_hWnd, &top);
+  ::GetWindowRect(text, &edit);
+  OffsetRect(&edit, -top.left, -top.top);
+  InflateRect(&edit, -2, -2);
+  // The rows of each line of text, as the display shows them.
+  auto lines = [&] {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = edit.top; y < edit.bottom; ++y) {
+      const bool dark = DarkIn(dialog.m_hWnd, RECT{edit.left, y, edit.left + 60, y + 1});
+      if (dark && (bands.empty() || bands.back().second != y)) bands.emplace_back(y, y + 1);
+      else if (dark) bands.back().second = y + 1;
+    }
+    return bands;
+  };
+  ASSERT_TRUE(wintest::PumpUntil([&] { return lines().size() == 3; }));
+  const POINT at{(button.left + button.right) / 2 - top.left, (button.top + button.bottom) / 2 - top.top};
+  ASSERT_TRUE(SendDisplayClick(dialog.m_hWnd, at.x, at.y));
+  PARAFORMAT para{};
+  para.cbSize = sizeof(para);
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    ::SendMessageW(text, EM_GETPARAFORMAT, 0, LPARAM(&para));
+    return para.wNumbering == PFN_BULLET;
+  }));
+  EXPECT_EQ(para.dxOffset, 360);
+  // The bullet stands at the paragraph's start and its text a quarter inch
+  // in; the paragraphs around it start at the edge.
+  const int quarter = 96 / 4;
+  std::vector<std::pair<int, int>> shown;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    shown = lines();
+    return shown.size() == 3 &&
+           !DarkIn(dialog.m_hWnd, RECT{edit.left + quarter / 2 + 2, shown[1].first, edit.left + quarter - 2, shown[1].second});
+  }));
+  for (int k : {0, 2})
+    EXPECT_TRUE(DarkIn(dialog.m_hWnd, RECT{edit.left + quarter / 2 + 2, shown[k].first, edit.left + quarter - 2, shown[k].second}));
+  EXPECT_TRUE(DarkIn(dialog.m_hWnd, RECT{edit.left, shown[1].first, edit.left + quarter / 2, shown[1].second}));
+  EXPECT_TRUE(DarkIn(dialog.m_hWnd, RECT{edit.left + quarter, shown[1].first, edit.left + 2 * quarter, shown[1].second}));
+  // The other paragraphs keep no numbering.
+  for (LPARAM inside : {2, 16}) {
+    ::SendMessageW(text, EM_SETSEL, WPARAM(inside), inside);
+    ::SendMessageW(text, EM_GETPARAFORMAT, 0, LPARAM(&para));
+    EXPECT_EQ(para.wNumbering, 0) << inside;
+  }
   dialog.DestroyWindow();
 }
 

@@ -121,8 +121,8 @@ class ShellTreeTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
   // The tree with the temporary folder as its one root item.
-  RefreshingTree& Make(unsigned int flags) {
-    tree = new RefreshingTree;
+  RefreshingTree& Make(unsigned int flags, RefreshingTree* made = nullptr) {
+    tree = made != nullptr ? made : new RefreshingTree;
     EXPECT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS,
                              RECT{0, 0, 400, 480}, &parent, 7));
     wintest::Pump();
@@ -233,6 +233,59 @@ TEST_F(ShellTreeTest, ASlowFolderFillsLaterOnTheTimerInListingOrder) {
   EXPECT_EQ(Children(*tree, top), listed);
   ClickButton(top);
   EXPECT_EQ(Children(*tree, top), listed);
+}
+
+// The pixels each step of the listing's animation leaves in the window.
+class AnimatedTree : public RefreshingTree {
+ public:
+  void DoAnimation(int kind, int total, int position) override {
+    CShellTreeCtrl::DoAnimation(kind, total, position);
+    if (kind != 0) return;
+    CClientDC dc(this);
+    const CRect& bar = GetProgressFrame();
+    steps.push_back(Step{position, dc.GetPixel(bar.left, bar.CenterPoint().y), dc.GetPixel(bar.left + 4, bar.CenterPoint().y),
+                         dc.GetPixel(bar.left + 50, bar.CenterPoint().y), bar});
+  }
+  struct Step {
+    int position;
+    COLORREF frame, start, end;
+    CRect bar;
+  };
+  std::vector<Step> steps;
+};
+
+TEST_F(ShellTreeTest, AFolderListedInTheForegroundShowsAGrowingProgressBarBesideItsName) {
+  auto* animated = new AnimatedTree;
+  Make(0, animated);
+  RECT label{};
+  ASSERT_TRUE(tree->GetItemRect(top, &label, TRUE));
+  SlowListing slow;
+  SetShellEnumerationHook(&SlowListing::Hook, &slow);
+  ClickButton(top);
+  slow.Release();
+  SetShellEnumerationHook(nullptr, nullptr);
+  ASSERT_GE(animated->steps.size(), 2u);
+  const auto& first = animated->steps.front();
+  // 3 pixels right of the name, 56 by 16, black frame, red fill from the
+  // second step on, never to the end while the listing takes its time.
+  EXPECT_EQ(first.bar, CRect(label.right + 3, (label.top + label.bottom) / 2 - 8, label.right + 59,
+                             (label.top + label.bottom) / 2 + 8));
+  for (const auto& step : animated->steps) {
+    EXPECT_EQ(step.frame, RGB(0, 0, 0));
+    if (step.position >= 1) {
+      EXPECT_EQ(step.start, RGB(255, 0, 0)) << step.position;
+    }
+    if (step.position < 30) {
+      EXPECT_NE(step.end, RGB(255, 0, 0)) << step.position;
+    }
+  }
+  // Without a total the fill nears the whole; with one it is the share.
+  const std::pair<std::pair<int, int>, int> fills[] = {{{0, 0}, 0}, {{0, 1}, 8}, {{0, 10}, 47}, {{0, 100}, 50},
+                                                        {{10, 5}, 25}, {{10, 20}, 50}};
+  for (const auto& [args, fill] : fills)
+    EXPECT_EQ(CShellTreeCtrl::ProgressFill(args.first, args.second), fill) << args.first << "," << args.second;
+  AdvanceManualClock(1000);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return !tree->IsEnumerating() || (AdvanceManualClock(1000), false); }));
 }
 
 TEST_F(ShellTreeTest, ALateListingMergesWithAFolderOpenedMeanwhile) {

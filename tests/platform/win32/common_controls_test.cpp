@@ -1,10 +1,13 @@
 // The list, combo and common controls: their state, messages and
 // notifications, driven by messages and keys.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win32/animation_clip.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
@@ -412,7 +415,19 @@ TEST_F(Controls, HotKeysDatesAndAnimationsKeepTheirState) {
 
   HWND clip = Make(ANIMATE_CLASS, 0, 52, RECT{0, 60, 40, 100});
   EXPECT_FALSE(SendMessageW(clip, ACM_PLAY, 1, 0));  // nothing open
-  EXPECT_TRUE(SendMessageW(clip, ACM_OPENW, 0, LPARAM(L"search.avi")));
+  EXPECT_FALSE(SendMessageW(clip, ACM_OPENW, 0, LPARAM(L"/nonexistent/search.avi")));
+  char name[] = "/tmp/clipXXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  AnimationClip frames;
+  frames.width = 2, frames.height = 2, frames.frameMicroseconds = 100000;
+  frames.frames = {{0, 0, 0, 0}, {0xFFFFFF, 0, 0, 0}};
+  const std::string bytes = WriteAnimationClip(frames);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  close(fd);
+  const std::wstring path(name, name + std::strlen(name));
+  EXPECT_TRUE(SendMessageW(clip, ACM_OPENW, 0, LPARAM(path.c_str())));
+  unlink(name);
   Log().clear();
   EXPECT_TRUE(SendMessageW(clip, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF)));
   EXPECT_TRUE(SendMessageW(clip, ACM_ISPLAYING, 0, 0));
@@ -421,17 +436,20 @@ TEST_F(Controls, HotKeysDatesAndAnimationsKeepTheirState) {
   EXPECT_EQ(Codes(clip), (std::vector<WORD>{ACN_START, ACN_STOP}));
 }
 
-// A clip of bitmap frames: the control shows the first frame, then the
-// next ones at its own pace, and starts again after the last.
-TEST_F(Controls, AnAnimationPlaysTheFramesOfItsBitmapClip) {
-  static const uint32_t kStrip[2 * 4 * 4] = {
-      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF,
-      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF,
-      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF,
-      0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF};
-  static const ResourceSet clips = {kEnglishUs, {}, {}, {}, {}, {{77, 8, 4, kStrip}}};
+// A clip of the module's resources (type "AVI"): the control shows the
+// first frame, then the next ones at the clip's pace, and starts again
+// after the last.
+TEST_F(Controls, AnAnimationPlaysTheFramesOfItsClipResource) {
+  AnimationClip frames;
+  frames.width = 4, frames.height = 4;
+  frames.frameMicroseconds = 100000;
+  frames.frames = {std::vector<uint32_t>(16, 0xFF0000), std::vector<uint32_t>(16, 0x0000FF)};
+  static std::string bytes;
+  bytes = WriteAnimationClip(frames);
+  static std::vector<CustomResource> clips;
+  clips = {{77, L"AVI", kEnglishUs, bytes.data(), DWORD(bytes.size())}};
   static char module;
-  RegisterResources(reinterpret_cast<HINSTANCE>(&module), &clips);
+  RegisterCustomResources(reinterpret_cast<HINSTANCE>(&module), &clips);
   HWND clip = Make(ANIMATE_CLASS, 0, 53, RECT{0, 0, 4, 4});
   ASSERT_TRUE(SendMessageW(clip, ACM_OPENW, WPARAM(&module), LPARAM(MAKEINTRESOURCEW(77))));
   const auto shown = [&] {
@@ -446,7 +464,7 @@ TEST_F(Controls, AnAnimationPlaysTheFramesOfItsBitmapClip) {
   EXPECT_TRUE(PumpUntil([&] { return shown() == RGB(0, 0, 255); }, 3));
   EXPECT_TRUE(PumpUntil([&] { return shown() == RGB(255, 0, 0); }, 3)) << "after the last frame, the first";
   SendMessageW(clip, ACM_STOP, 0, 0);
-  UnregisterResources(reinterpret_cast<HINSTANCE>(&module));
+  RegisterCustomResources(reinterpret_cast<HINSTANCE>(&module), nullptr);
 }
 
 TEST_F(Controls, SplitButtonsAskForTheirMenuFromTheArrowPart) {

@@ -202,12 +202,9 @@ TEST_F(RichEdits, SelectionFormatsApplyToTheRangeOrToWhatIsTypedNext) {
 TEST_F(RichEdits, FormattingIntoADeviceContextMeasuresAndDraws) {
   edit.SetWindowText(L"The quick brown fox jumps over the lazy dog again and again");
   const int width = 200, height = 200;
-  BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  wintest::Canvas canvas(width, height);
+  HDC dc = canvas.dc;
+  void* bits = canvas.bits;
   RECT all{0, 0, width, height};
   FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
   const int twipsX = 1440 / GetDeviceCaps(dc, LOGPIXELSX), twipsY = 1440 / GetDeviceCaps(dc, LOGPIXELSY);
@@ -237,9 +234,78 @@ TEST_F(RichEdits, FormattingIntoADeviceContextMeasuresAndDraws) {
     }
   EXPECT_GT(dark, 100);
   EXPECT_EQ(below, 0);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
+}
+
+TEST_F(RichEdits, ParagraphFormatsBelongToTheParagraphsOfTheSelection) {
+  edit.SetWindowText(L"one\r\ntwo\r\nthree");
+  auto paraOf = [&](long a, long b) {
+    edit.SetSel(a, b);
+    PARAFORMAT p{};
+    p.cbSize = sizeof(p);
+    edit.GetParaFormat(p);
+    return p;
+  };
+  // From inside "one" to inside "two": both paragraphs, not "three".
+  edit.SetSel(1, 5);
+  PARAFORMAT numbered{};
+  numbered.cbSize = sizeof(numbered);
+  numbered.dwMask = PFM_NUMBERING | PFM_STARTINDENT | PFM_OFFSET;
+  numbered.wNumbering = PFN_ARABIC;
+  numbered.dxStartIndent = 200;
+  numbered.dxOffset = 360;
+  ASSERT_TRUE(edit.SetParaFormat(numbered));
+  struct Row {
+    long a, b;
+    WORD numbering;
+    bool agree;
+  };
+  for (const Row& row : {Row{0, 0, PFN_ARABIC, true}, Row{4, 7, PFN_ARABIC, true}, Row{9, 12, 0, true},
+                         Row{0, 12, PFN_ARABIC, false}}) {
+    const PARAFORMAT p = paraOf(row.a, row.b);
+    EXPECT_EQ(p.wNumbering, row.numbering) << row.a;
+    EXPECT_EQ((p.dwMask & PFM_NUMBERING) != 0, row.agree) << row.a;
+  }
+  EXPECT_EQ(paraOf(5, 5).dxStartIndent, 200);
+  // A paragraph split by a new line keeps its format on both sides; text
+  // pasted into "three" takes that paragraph's.
+  edit.SetSel(5, 5);
+  edit.ReplaceSel(L"\r\n");
+  EXPECT_EQ(paraOf(4, 4).wNumbering, PFN_ARABIC);
+  EXPECT_EQ(paraOf(6, 6).wNumbering, PFN_ARABIC);
+  EXPECT_EQ(paraOf(10, 10).wNumbering, 0);
+  // Numbered paragraphs draw their numbers left of the text.
+  const int width = 200, height = 100;
+  wintest::Canvas canvas(width, height);
+  HDC dc = canvas.dc;
+  void* bits = canvas.bits;
+  auto inkLeftOf = [&](int column) {
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    const int tx = 1440 / GetDeviceCaps(dc, LOGPIXELSX);
+    FORMATRANGE fr{dc, dc, RECT{0, 0, width * tx, height * tx}, RECT{0, 0, width * tx, height * tx}, CHARRANGE{0, -1}};
+    edit.FormatRange(&fr, TRUE);
+    edit.FormatRange(nullptr, FALSE);
+    const auto* px = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < column; ++x)
+        if ((px[size_t(y) * width + size_t(x)] & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+  };
+  // Without numbering nothing stands left of the start indent; with it the
+  // text itself starts there, and so does ink.
+  edit.SetSel(0, -1);
+  PARAFORMAT indented{};
+  indented.cbSize = sizeof(indented);
+  indented.dwMask = PFM_NUMBERING | PFM_STARTINDENT | PFM_OFFSET;
+  indented.dxStartIndent = 720;
+  ASSERT_TRUE(edit.SetParaFormat(indented));
+  const int half = 720 * GetDeviceCaps(dc, LOGPIXELSX) / 1440;
+  EXPECT_FALSE(inkLeftOf(half));
+  indented.dxStartIndent = 0;
+  indented.wNumbering = PFN_ARABIC;
+  indented.dxOffset = 720;
+  ASSERT_TRUE(edit.SetParaFormat(indented));
+  EXPECT_TRUE(inkLeftOf(half));  // the numbers
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // conflicts and the trash, change notifications and the context menu.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -384,4 +387,70 @@ TEST(ShellInfo, TypeNamesAndIconsComeFromTheKind) {
   // Without the attributes the file must exist.
   SHFILEINFOW info{};
   EXPECT_EQ(SHGetFileInfoW(L"/no/such/file", 0, &info, sizeof info, SHGFI_TYPENAME), 0u);
+}
+
+namespace {
+
+// The names a folder of the shell lists, with "/" after folders.
+std::set<std::wstring> Listed(IShellFolder* desktop, const std::string& path) {
+  std::set<std::wstring> names;
+  List list;
+  if (desktop->ParseDisplayName(nullptr, nullptr, W(path).c_str(), nullptr, &list.p, nullptr) != S_OK) return names;
+  Ref<IShellFolder> folder;
+  if (desktop->BindToObject(list.p, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder.p)) != S_OK)
+    return names;
+  Ref<IEnumIDList> items;
+  if (folder.p->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items.p) != S_OK) return names;
+  for (LPITEMIDLIST item = nullptr; items.p->Next(1, &item, nullptr) == S_OK; CoTaskMemFree(item)) {
+    STRRET text{};
+    folder.p->GetDisplayNameOf(item, SHGDN_INFOLDER, &text);
+    ULONG attributes = SFGAO_FOLDER;
+    LPCITEMIDLIST one = item;
+    folder.p->GetAttributesOf(1, &one, &attributes);
+    names.insert(Text(text) + ((attributes & SFGAO_FOLDER) ? L"/" : L""));
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, ZipArchivesAreFoldersWhoseEntriesStayInside) {
+  // Names as other programs write them: folders only implied by their
+  // files, climbing and absolute names, backslashes.
+  const std::string archive = root + "/pack.zip";
+  Write(root + "/content", "c");
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  for (const char* name : {"x/y.txt", "../up.txt", "/abs/z.txt", "win\\w.txt", "./dot/./d.txt", "empty/"}) {
+    if (name[std::strlen(name) - 1] == '/') {
+      ASSERT_GE(zip_dir_add(zip, name, 0), 0);
+    } else {
+      zip_source_t* source = zip_source_file(zip, (root + "/content").c_str(), 0, -1);
+      ASSERT_GE(zip_file_add(zip, name, source, 0), 0) << name;
+    }
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+
+  Ref<IShellFolder> desktop;
+  SHGetDesktopFolder(&desktop.p);
+  EXPECT_EQ(Listed(desktop.p, archive),
+            (std::set<std::wstring>{L"x/", L"up.txt", L"abs/", L"win/", L"dot/", L"empty/"}));
+  EXPECT_EQ(Listed(desktop.p, archive + "/x"), std::set<std::wstring>{L"y.txt"});
+  EXPECT_EQ(Listed(desktop.p, archive + "/win"), std::set<std::wstring>{L"w.txt"});
+  EXPECT_EQ(Listed(desktop.p, archive + "/empty"), std::set<std::wstring>{});
+  // A path into the archive parses to an item of the archive; a missing
+  // entry does not parse.
+  List inner, missing;
+  ULONG attributes = SFGAO_FOLDER | SFGAO_READONLY | SFGAO_FILESYSTEM;
+  ASSERT_EQ(desktop.p->ParseDisplayName(nullptr, nullptr, W(archive + "/x/y.txt").c_str(), nullptr, &inner.p,
+                                        &attributes),
+            S_OK);
+  EXPECT_EQ(attributes, ULONG(SFGAO_READONLY));
+  EXPECT_NE(desktop.p->ParseDisplayName(nullptr, nullptr, W(archive + "/x/none").c_str(), nullptr, &missing.p,
+                                        nullptr),
+            S_OK);
+  // A file that is not an archive is no folder.
+  Write(root + "/broken.zip", "not an archive");
+  EXPECT_EQ(Listed(desktop.p, root + "/broken.zip"), std::set<std::wstring>{});
 }

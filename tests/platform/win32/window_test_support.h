@@ -11,6 +11,7 @@
 
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/display_x11.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_position.h"
@@ -87,5 +88,25 @@ inline bool ClickOnDisplay(HWND top, HWND control, int cell = -1, int rows = 1) 
   }
   return SendDisplayClick(top, x - t.left, y - t.top);
 }
+
+// A 32-bit picture top row first, selected into a memory device context.
+struct Canvas {
+  Canvas(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  void* bits = nullptr;
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+};
 
 }  // namespace wintest
