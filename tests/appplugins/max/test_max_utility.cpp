@@ -449,6 +449,7 @@ TEST_F(UtilityPanel, ValidationLeavesAloneWhatItDidNotExpect) {
 #include <chrono>
 #include <functional>
 
+#include "qorltools/framework/start_windows.h"
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
@@ -476,6 +477,7 @@ std::string GridScript() {
 std::vector<std::function<bool()>> g_steps;
 size_t g_step = 0;
 bool g_gaveUp = false;
+size_t g_gaveUpAt = 0;
 std::chrono::steady_clock::time_point g_since;
 void RunSteps(HWND, UINT, UINT_PTR, DWORD) {
   if (g_step >= g_steps.size()) return;
@@ -484,6 +486,7 @@ void RunSteps(HWND, UINT, UINT_PTR, DWORD) {
     g_since = std::chrono::steady_clock::now();
   } else if (std::chrono::steady_clock::now() - g_since > std::chrono::seconds(60)) {
     g_gaveUp = true;
+    g_gaveUpAt = g_step;
     g_step = g_steps.size();
     if (COptimizerWnd* window = COptimizerWnd::GetCurrent()) window->EndModal(2);
   }
@@ -529,7 +532,7 @@ TEST_F(UtilityWithTheEngine, OptimizeSelectionReducesTheNodesInTheOptimizerWindo
   g_steps = {[] {
                COptimizerWnd* window = COptimizerWnd::GetCurrent();
                return window != nullptr && window->IsModal() && window->GetTessorSheet() != nullptr &&
-                      GetDisplayWindow(window->m_hWnd) != 0;
+                      GetDisplayWindow(window->m_hWnd) != 0 && CSplashWnd::c_pSplashWnd == nullptr;
              },
              [&] { return click(CTessorValidate::IDC_COMPUTE); },
              [] { return COptimizerWnd::GetCurrent()->GetTessorSheet()->IsMultiresolutionMode(); },
@@ -547,7 +550,7 @@ TEST_F(UtilityWithTheEngine, OptimizeSelectionReducesTheNodesInTheOptimizerWindo
   ASSERT_TRUE(SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top));
   EXPECT_TRUE(PumpUntil([] { return g_step == g_steps.size() && COptimizerWnd::GetCurrent() == nullptr; }));
   KillTimer(nullptr, timer);
-  EXPECT_FALSE(g_gaveUp) << "at step " << g_step;
+  EXPECT_FALSE(g_gaveUp) << "at step " << g_gaveUpAt;
   EXPECT_LT(Faces(L"G"), 100) << "the node holds the reduced mesh";
   EXPECT_GT(Faces(L"G"), 0);
   TheUtility().EndEditParams(GetCOREInterface(), &util);
