@@ -26,7 +26,7 @@
 #include "3dqorl/scene/library_startup.h"
 #include "3dqorl/scene/scene.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"

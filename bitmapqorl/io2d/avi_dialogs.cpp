@@ -5,7 +5,7 @@
 #include "bitmapqorl/io2d/avi_codecs.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/common_controls.h"
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 
 namespace {
 

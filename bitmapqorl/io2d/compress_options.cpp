@@ -4,7 +4,7 @@
 #include "bitmapqorl/io2d/jpeg_options.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "bitmapqorl/resources/option_dialogs.h"
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/tag_values.h"
 

@@ -9,12 +9,9 @@
 // each EndPaint and on exposure.
 #pragma once
 
+#include "platform/win32/display.h"
 #include "platform/win32/user_types.h"
 
-// Opens the display (null: $DISPLAY); false when none can be reached.
-bool OpenDisplay(const char* name);
-void CloseDisplay();
-bool IsDisplayOpen();
 // The colour the display shows at a point of a top-level window's X11
 // window (window coordinates, from the outer corner of a window manager's
 // frame); CLR_INVALID when it is not shown there.

@@ -31,6 +31,8 @@ struct IDataObject;
 // among them need no indirection.
 #pragma GCC visibility push(hidden)
 
+#include "platform/win32/display_backend.h"
+
 namespace kwin {
 
 struct ThreadQueue;
@@ -379,40 +381,17 @@ void ForgetWindowMenus(HWND hwnd, HMENU bar);
 
 // The backing image of a top-level window (a cairo surface), made on demand.
 void* WindowSurfaceOf(HWND top);
-// Shows a window's image on the display, when one is open.
-void PresentWindow(HWND hwnd);
-// Takes the display's events and matches its windows to the tree.
-void PumpDisplay();
 
 // The shape SetWindowRgn gave a window, as rectangles; false for none.
 bool WindowShapeOf(HWND hwnd, std::vector<RECT>* spans);
 void ForgetWindowShape(HWND hwnd);
 
-// The display's side of the clipboard: offering our text as its selection,
-// and reading text another client holds (false without a display or text).
-void OfferClipboardText(const std::wstring& text);
-bool FetchClipboardText(std::wstring* text);
-// Offers the clipboard's file list (file:// URIs, one a line) as the
-// selection's text/uri-list, and as a copy or a cut to file managers.
-void OfferClipboardFiles(const std::string& uriList, bool cut);
-// The file list another client holds on the clipboard, as file:// URIs
-// (a file manager's own target first, which tells a cut, then
-// text/uri-list); false without one.
-bool FetchClipboardFiles(std::string* uriList, bool* cut);
 // Another client took the selection: what the clipboard held of ours goes.
 void ClipboardTakenElsewhere();
 
 // The drop target of the window under a screen point (its nearest
 // ancestor with one), with a reference, and that window; null for none.
 IDropTarget* DropTargetAt(POINT screen, HWND* window);
-// Our drag over other programs' windows (XDND), while a display is open:
-// begins by offering the data's file list as the drag's selection; over a
-// point outside our windows the effect the window there accepts (none when
-// it takes no drops); finishing drops there (or leaves) and gives the
-// effect it performed.
-bool BeginDisplayDrag(IDataObject* data);
-DWORD DisplayDragOver(POINT screen, DWORD allowed);
-DWORD FinishDisplayDrag(bool drop);
 
 // A drag another program runs over our windows: the targets under the
 // points it passes are entered, passed over and left as in our own drags.

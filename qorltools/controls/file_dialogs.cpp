@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/win32/common_controls.h"
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 #include "platform/win32/unicode_units.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"

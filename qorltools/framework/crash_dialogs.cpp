@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win32/common_controls.h"
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 #include "qorltools/files/stdio_file_ex.h"
 #include "qorltools/framework/message_box.h"
 #include "qorltools/runtime/xfile.h"

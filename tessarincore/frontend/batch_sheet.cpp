@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "platform/mfc/wnd.h"
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 #include "platform/win32/item_views.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"

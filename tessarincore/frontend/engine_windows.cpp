@@ -1,6 +1,6 @@
 #include "tessarincore/frontend/engine_windows.h"
 
-#include "platform/win32/display_x11.h"
+#include "platform/win32/display.h"
 #include "qorltools/framework/message_box.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 
