@@ -6,7 +6,7 @@
 #pragma once
 
 #include "bitmapqorl/commands/command_frame.h"
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "qorltools/controls/arrow_button.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/framework/default_dialog.h"

@@ -4,7 +4,7 @@
 // custom data.
 #pragma once
 
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "qorltools/framework/custom_property_sheet.h"
 
 class C3DFrameViewer;

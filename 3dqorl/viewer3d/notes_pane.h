@@ -16,7 +16,7 @@
 #include "3dqorl/resources/notes_resources.h"
 #include "3dqorl/scene/selection_manager.h"
 #include "3dqorl/viewer3d/callback_wnd.h"
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "platform/mfc/control_classes.h"
 #include "qorltools/controls/rich_edit_format_bar.h"
 #include "qorltools/controls/rich_edit_helpers.h"

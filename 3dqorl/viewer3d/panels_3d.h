@@ -8,7 +8,7 @@
 
 #include "3dqorl/viewer3d/callback_wnd.h"
 #include "bitmapqorl/commands/command_menu.h"
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "platform/mfc/control_classes.h"
 #include "platform/mfc/data_exchange.h"
 #include "qorltools/controls/custom_tree.h"

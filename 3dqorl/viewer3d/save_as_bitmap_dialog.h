@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bitmapqorl/commands/command_dialog.h"
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "3dqorl/viewer3d/save_as_bitmap.h"
 
 class C3DSaveAsBitmapDlg : public CCommandDlg {

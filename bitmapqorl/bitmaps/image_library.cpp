@@ -4,13 +4,28 @@
 #include "bitmapqorl/bitmaps/image_library.h"
 
 #include "bitmapqorl/bitmaps/magick_bitmap.h"
-#include "bitmapqorl/io2d/magick_parser.h"
+
+namespace {
+// What starts and stops the image library: the image I/O layer's, set when
+// the library loads.
+void (*g_start)() = nullptr;
+void (*g_stop)() = nullptr;
+}  // namespace
 
 bool ImageLibraryIsAvailable() { return true; }
 
-void ImageLibraryStart() { CMagickParser::InitMagick(); }
+void SetImageLibraryStartStop(void (*start)(), void (*stop)()) {
+  g_start = start;
+  g_stop = stop;
+}
 
-void ImageLibraryStop() { CMagickParser::DestroyMagick(); }
+void ImageLibraryStart() {
+  if (g_start != nullptr) g_start();
+}
+
+void ImageLibraryStop() {
+  if (g_stop != nullptr) g_stop();
+}
 
 Bitmap* ImageLibraryConvertToType(Bitmap* bitmap, BitmapType type, bool inPlace) {
   return magickBitmap::ConvertToType(bitmap, type, inPlace);

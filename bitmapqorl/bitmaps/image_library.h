@@ -9,9 +9,11 @@
 bool ImageLibraryIsAvailable();
 
 // Starts and stops the image library (start-up and shut-down of the bitmap
-// library call these once each).
+// library call these once each), through what the image I/O layer sets
+// when the library loads; nothing before it is set.
 void ImageLibraryStart();
 void ImageLibraryStop();
+void SetImageLibraryStartStop(void (*start)(), void (*stop)());
 
 // Converts bitmap to type across storage families: a new bitmap of the
 // class of type filled through the image library, or the image-library

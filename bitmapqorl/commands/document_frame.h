@@ -11,7 +11,7 @@
 #pragma once
 
 #include "bitmapqorl/commands/command_frame.h"
-#include "bitmapqorl/viewer2d/document_file_panel.h"
+#include "bitmapqorl/commands/document_file_panel.h"
 #include "qorltools/framework/frame_panels.h"
 #include "qorltools/files/document_file_list.h"
 #include "qorltools/files/file_name_spec.h"

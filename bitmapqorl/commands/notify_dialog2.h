@@ -4,7 +4,7 @@
 // any of them. The pictures are bitmaps of this library.
 #pragma once
 
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "qorltools/framework/notify_dialog.h"
 
 inline constexpr unsigned int IDB_NOTIFY_INFORMATION = 7021;

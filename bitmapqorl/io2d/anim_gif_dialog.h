@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "bitmapqorl/io2d/bitmap_options_dialog.h"
 #include "bitmapqorl/io2d/frame_list_box.h"
 #include "platform/mfc/dc.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "bitmapqorl/io2d/avi_file.h"
 #include "bitmapqorl/io2d/bitmap_options_dialog.h"
 

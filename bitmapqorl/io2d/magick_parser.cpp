@@ -17,12 +17,24 @@
 #include <vector>
 
 #include "bitmapqorl/bitmaps/exif_attributes.h"
+#include "bitmapqorl/bitmaps/image_library.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/magick_progress.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/runtime/string_utils.h"
 #include "qorltools/runtime/thread_tree.h"
+
+namespace {
+
+// The bitmap library starts and stops the image library through this
+// layer, which sets it when the library loads.
+const bool g_imageLibraryHooked = [] {
+  SetImageLibraryStartStop(&CMagickParser::InitMagick, &CMagickParser::DestroyMagick);
+  return true;
+}();
+
+}  // namespace
 
 namespace {
 

@@ -3,7 +3,7 @@
 // unit chooser and a switch that shows what will be cut off.
 #pragma once
 
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "bitmapqorl/print/print_handler.h"
 #include "platform/mfc/control_classes.h"
 #include "qorltools/framework/custom_property_sheet.h"

@@ -5,7 +5,7 @@
 // passes the frame's file-list changes on to it.
 #pragma once
 
-#include "bitmapqorl/viewer2d/document_file_panel.h"
+#include "bitmapqorl/commands/document_file_panel.h"
 
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/viewer2d/images_ctrl.h"

@@ -8,7 +8,7 @@
 // 'COL1' and 'COL2'.
 #pragma once
 
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "bitmapqorl/viewer2d/bitmap_dialog.h"
 #include "bitmapqorl/viewer2d/preview_bitmap_control.h"
 #include "qorltools/runtime/xstring.h"

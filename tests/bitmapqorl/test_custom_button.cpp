@@ -11,7 +11,7 @@
 
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "notify_recorder.h"
+#include "tests/platform/win32/notify_recorder.h"
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/item_view_classes.h"
 #include "platform/win32/bars.h"
 #include "platform/win32/controls.h"
-#include "window_test_support.h"
+#include "tests/platform/win32/window_test_support.h"
 
 using namespace wintest;
 

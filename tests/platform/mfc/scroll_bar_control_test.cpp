@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "notify_recorder.h"
+#include "tests/platform/win32/notify_recorder.h"
 #include "platform/mfc/control_classes.h"
 #include "platform/win32/scroll_bars.h"
 #include "platform/win32/virtual_keys.h"
-#include "window_test_support.h"
+#include "tests/platform/win32/window_test_support.h"
 
 using namespace wintest;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "notify_recorder.h"
+#include "tests/platform/win32/notify_recorder.h"
 #include "platform/mfc/rich_edit_classes.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rich_edit.h"
-#include "window_test_support.h"
+#include "tests/platform/win32/window_test_support.h"
 
 using namespace wintest;
 

@@ -13,8 +13,8 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/drag_drop.h"
 #include "platform/win32/gdi.h"
-#include "window_test_support.h"
-#include "xdnd_drag_source.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/xdnd_drag_source.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "bitmapqorl/commands/custom_button.h"
+#include "bitmapqorl/bitmaps/custom_button.h"
 
 #include <vector>
 
