@@ -5,6 +5,8 @@
 // find it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <Magick++.h>
 
 #include <fstream>
@@ -96,6 +98,20 @@ std::wstring TextOf(HWND dialog, int id) {
 class JpegSave : public ViewerTest {
  protected:
   void SetUp() override {
+    // Preferences of this process's own, so that tests run side by side do
+    // not share "io.prefs" (the folder is taken once, at the first use, and
+    // goes when the process ends).
+    static const bool own = [] {
+      static char folder[] = "/tmp/jpegsave_prefsXXXXXX";
+      if (mkdtemp(folder) == nullptr) return false;
+      setenv("XDG_CONFIG_HOME", folder, 1);
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      });
+      return true;
+    }();
+    (void)own;
     ViewerTest::SetUp();
     UseSystemClock();
     m_ioPrefs = xHostPath(CFileIo::GetPreferencesFilePath());
