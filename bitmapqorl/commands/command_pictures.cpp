@@ -35,6 +35,8 @@ struct Cache {
   CHashMap<CCommandBitmapCache, const CCommandBitmapCache&, void*> table{23};
   bool changed = false;
   bool notLoaded = true;
+  // The pictures go with the cache, at the end of the process.
+  ~Cache();
 };
 
 Cache& TheCache() {
@@ -48,6 +50,16 @@ void DeletePicture(const CCommandBitmapCache& key, void* picture) {
     static_cast<Bitmap*>(picture)->DeleteBitmap();
   else
     delete static_cast<CBitmap*>(picture);
+}
+
+Cache::~Cache() {
+  unsigned int pos = table.GetFirst();
+  while (pos != kHashEndPosition) {
+    CCommandBitmapCache key;
+    void* picture = nullptr;
+    table.GetNext(pos, key, picture);
+    DeletePicture(key, picture);
+  }
 }
 
 // Stores a library RGBA bitmap under key, as it is or as a GDI bitmap;
