@@ -3,6 +3,7 @@
 # dynamic TLS that Mesa's software driver leaves in these processes; their
 # memory errors are still checked, their leaks are not.
 foreach(test GL2Renderer.PicksTheNearerNodeAndThroughTheSelection
-             OptimizerScreenshot.TheSampleSceneReducedToTenPercentIsShown)
+             OptimizerScreenshot.TheSampleSceneReducedToTenPercentIsShown
+             View3D.AViewDestroyedWithItsParentFreesItsContext)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT "TZ=UTC;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endforeach()

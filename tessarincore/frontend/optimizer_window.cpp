@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 
 #include "3dqorl/render/renderer_base.h"
@@ -390,11 +391,14 @@ void COptimizerWnd::OnCloseCommand(CQorlCommand* command, void*) {
   if (code == FCC("CTCM") && m_sheet->IsMultiresolutionMode()) {
     CXSingleLock lock;
     unsigned int count = 0;
-    const auto* nodes = static_cast<C3DSceneNode* const*>(
-        command->GetCustomData().GetArray(COMMAND3D_NODES, count, sizeof(C3DSceneNode*), &lock));
+    const void* nodes = command->GetCustomData().GetArray(COMMAND3D_NODES, count, sizeof(C3DSceneNode*), &lock);
+    // The array's bytes need not be aligned for a pointer: the node is
+    // copied out of them.
+    C3DSceneNode* node = nullptr;
+    if (nodes != nullptr && count > 0) std::memcpy(&node, nodes, sizeof node);
     C3DScene* source = m_sheet->GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE);
-    if (nodes != nullptr && count > 0 && nodes[0] != nullptr && source != nullptr)
-      if (C3DSceneNode* copy = nodes[0]->Copy(0, nullptr)) source->AddNode(source->GetRoot(), copy, true);
+    if (node != nullptr && source != nullptr)
+      if (C3DSceneNode* copy = node->Copy(0, nullptr)) source->AddNode(source->GetRoot(), copy, true);
   }
 }
 
