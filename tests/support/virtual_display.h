@@ -2,6 +2,7 @@
 // Xvfb can be started; closed and stopped with the object.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -20,21 +21,45 @@ class VirtualDisplay {
  public:
   // screen: the server's screen, width x height x depth.
   explicit VirtualDisplay(const char* screen = "1280x1024x24") {
-    const int number = 90 + int(getpid() % 500);
-    name_ = ":" + std::to_string(number);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    // The server takes a display number no other server holds and writes it
+    // to the pipe (-displayfd): tests run side by side never share one.
+    int ready[2];
+    if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server with it
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
       _exit(127);
     }
-    for (int i = 0; i < 100 && pid_ > 0; ++i) {
-      struct stat st;
-      if (stat(socket.c_str(), &st) == 0 && OpenDisplay(name_.c_str())) return;
+    close(ready[1]);
+    std::string number;
+    // A busy machine may take long to start the server.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+      struct pollfd wait = {ready[0], POLLIN, 0};
+      if (poll(&wait, 1, 100) > 0) {
+        char c = 0;
+        const ssize_t got = read(ready[0], &c, 1);
+        if (got <= 0) break;  // the server ended before it said
+        if (c == '\n') break;
+        number += c;
+        continue;
+      }
       int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // it could not start
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;  // it could not start
+        break;
+      }
+    }
+    close(ready[0]);
+    if (!number.empty()) {
+      name_ = ":" + number;
+      for (int i = 0; i < 500 && pid_ > 0; ++i) {
+        if (OpenDisplay(name_.c_str())) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
     Stop();
   }
