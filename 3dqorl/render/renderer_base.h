@@ -4,10 +4,9 @@
 // cache, the light manager and the per-frame tables of transparent
 // materials and objects, and the default texture-mapping walk.
 //
-// The renderers themselves come from the renderer factory
-// (SetRendererFactory); without one a view asking for 'GL3 ' gets the
-// OpenGL 3 renderer, and any other class (or a context without OpenGL 3)
-// a renderer that clears to the background colour.
+// A view asking for 'GL3 ' gets the OpenGL 3 renderer, and any other class
+// the fixed-pipeline renderer (a renderer that clears to the background
+// colour where no GL context can be had).
 #pragma once
 
 #include <cstdint>
@@ -188,5 +187,8 @@ int RoundToTextureSize(int n);
 // Makes a view's renderer of the class asked ('GL2 ' or 'GL3 '); null
 // leaves the view with the background renderer.
 using C3DRendererFactory = C3DRendererBase* (*)(C3DView* view, unsigned int rendererClass);
+// Replaces the choice above for the process (null puts it back): for tests
+// and benchmarks that need one renderer whatever the view asks; the
+// programs keep the choice above.
 void SetRendererFactory(C3DRendererFactory factory);
 C3DRendererBase* CreateRenderer(C3DView* view, unsigned int rendererClass);

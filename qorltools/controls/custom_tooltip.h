@@ -85,6 +85,8 @@ class CCustomToolTip : public CWnd {
   void SetWidth(int pixels) { m_width = pixels; }
   void SetParams(const CMFCToolTipInfo* info);
   const CMFCToolTipInfo& GetParams() const { return m_params; }
+  // A text callback for every tooltip that has none of its own; the
+  // programs give each tooltip its own, so this one is for tests.
   static void SetGlobalCallback(TextCallback callback);
   static void EnableTooltips(bool on);
   static bool IsTooltipsEnabled();

@@ -49,7 +49,9 @@ class CRichEditFormatBar : public CToolBarCtrl {
   void OnParaRight() { OnParaAlign(PFA_RIGHT); }
 
   // The colour chooser the colour button opens: true with the colour the
-  // user chose. The default (and null) is the application's colour dialog.
+  // user chose. The default (and null) is the application's colour dialog,
+  // which the programs use; another chooser is for tests, which answer
+  // without a dialog.
   using ColorChooser = bool (*)(CWnd* owner, COLORREF& color);
   static void SetColorChooser(ColorChooser chooser);
 

@@ -81,8 +81,9 @@ struct TagMenuItem {
 };
 
 // Shows a menu at a point and gives the chosen id, 0 for none. The window
-// framework installs the tracker of its menus; without one nothing is
-// chosen.
+// framework's InstallTagMenuTracker sets the tracker of its menus, and the
+// programs call it at start-up (TessarinApp, the 3ds Max plug-in); tests
+// may set one of their own. Without one nothing is chosen.
 using TagMenuTracker = unsigned int (*)(const TagMenuItem& menu, const POINT& at);
 void SetTagMenuTracker(TagMenuTracker tracker);
 

@@ -79,6 +79,8 @@ class CVyrBatchInfoDlg {
   // any other light green.
   static COLORREF BkColorForLevel(int level);
 
+  // Plays the user of the information window in place of its modal loop;
+  // for tests (the programs show the window on the display).
   static DisplayHook SetDisplayHook(DisplayHook hook);
 
  private:
@@ -133,7 +135,9 @@ class CBatchSheet : public CBatchOptimizer {
   CVyrBatchDstDlg& GetDestinationPage() { return m_destinationPage; }
   CWnd* GetParentWnd() const { return m_parentWnd; }
 
-  // Null puts the window layer's property sheet back.
+  // Shows the sheet in place of the window layer's property sheet, for
+  // tests that play the user; null puts the window layer's sheet back,
+  // which the programs use.
   static ShowHook SetShowHook(ShowHook hook);
 
  private:
