@@ -6,7 +6,7 @@
 // the message arrives, skipping a request that changes nothing.
 #pragma once
 
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/framework/default_dialog.h"
 #include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/scene_optimizer.h"

@@ -31,7 +31,7 @@
 #include "platform/win32/window_timers.h"
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/qorl_command.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/files/file_hooks.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/start_windows.h"

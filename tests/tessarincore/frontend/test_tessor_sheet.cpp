@@ -13,7 +13,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/profile_utils.h"
