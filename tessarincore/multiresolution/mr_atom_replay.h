@@ -89,8 +89,8 @@ void CMRBaseObject::ApplyRecords(Storage& s, const unsigned char* atom, const un
         break;
       }
       case MRTRACK_ADD_UV_FACE: {
-        unsigned int* uv = s.AddUVFace((unsigned char)l.ChannelOf(r), unsigned(m_nCurFaces) - 1,
-                                     (r[0] & MRTRACK_UV_FACE_FLAG) != 0);
+        unsigned int* uv =
+            s.AddUVFace((unsigned char)l.ChannelOf(r), unsigned(m_nCurFaces) - 1, (r[0] & MRTRACK_UV_FACE_FLAG) != 0);
         uv[0] = MRReadIndex(r + 1, q);
         uv[1] = MRReadIndex(r + 1 + q, q);
         uv[2] = MRReadIndex(r + 1 + 2 * q, q);
@@ -106,10 +106,8 @@ void CMRBaseObject::ApplyRecords(Storage& s, const unsigned char* atom, const un
         const unsigned int c = l.ChannelOf(r);
         float* p;
         const bool add = MRRecordType(r[0]) == MRTRACK_ADD_UV_POINT;
-        if (add)
-          p = s.AddUVPoint((unsigned char)c, m_uvCounters[c]++);
-        else
-          p = s.GetUVPoint((unsigned char)c, MRReadIndex(r + l.MoveUVIndexOffset(), q));
+        if (add) p = s.AddUVPoint((unsigned char)c, m_uvCounters[c]++);
+        else p = s.GetUVPoint((unsigned char)c, MRReadIndex(r + l.MoveUVIndexOffset(), q));
         for (int i = 0; i < l.u; ++i) p[i] = MRReadFloat(r + 1 + 4 * i);
         r += add ? uvPointSize : uvMoveSize;
         break;
