@@ -626,11 +626,11 @@ struct Piece {
   unsigned int materialBefore = 0xFFFFFFFFu, lastMaterial = 0xFFFFFFFFu;
 };
 
-// Lines per piece, and how many pieces are formatted before they are
-// written, per member of the team: enough to keep the team busy, little
-// enough that the text held at once stays a few megabytes a member.
+// Lines per piece, and how many pieces a member of the team may format
+// ahead of the writing: enough to keep the team busy, little enough that
+// the text held at once stays a few megabytes a member.
 constexpr int kPieceLines = 16384;
-constexpr int kPiecesPerMember = 4;
+constexpr int kPiecesAhead = 4;
 
 // Whether face f is written, and its corners.
 const int* WrittenFace(const C3DFaceList& faces, unsigned int f, int& n) {
@@ -793,20 +793,20 @@ bool WriteObj(std::ostream& out, C3DScene& scene) {
     }
   }
 
-  // The text, a window of pieces at a time, formatted side by side and
-  // written in order.
-  const size_t window = size_t(std::max(1, OMPGetMaxThreadCount()) * kPiecesPerMember);
-  std::vector<std::string> texts(std::min(window, pieces.size()));
-  for (size_t first = 0; first < pieces.size() && out; first += window) {
-    const size_t count = std::min(window, pieces.size() - first);
-    OMPForEach(int(count), [&](int i) {
-      std::string& text = texts[size_t(i)];
-      text.clear();
-      const Piece& piece = pieces[first + size_t(i)];
-      FormatPiece(text, nodes[piece.node], piece, usemtl);
-    });
-    for (size_t i = 0; i < count && out; ++i) out.write(texts[i].data(), std::streamsize(texts[i].size()));
-  }
+  // The text, formatted side by side and written in order as each piece is
+  // ready, the team a few pieces a member ahead of the writing.
+  std::vector<std::string> texts(pieces.size());
+  OMPForEachInOrder(
+      int(pieces.size()), std::max(1, OMPGetMaxThreadCount()) * kPiecesAhead,
+      [&](int i) {
+        const Piece& piece = pieces[size_t(i)];
+        FormatPiece(texts[size_t(i)], nodes[piece.node], piece, usemtl);
+      },
+      [&](int i) {
+        std::string& text = texts[size_t(i)];
+        if (out) out.write(text.data(), std::streamsize(text.size()));
+        std::string().swap(text);
+      });
   out.flush();
   return bool(out);
 }

@@ -262,6 +262,25 @@ TEST(ObjFormat, LinesAcrossTheReadersBlocksKeepTheirValuesAndNumbers) {
   EXPECT_EQ(error.message, "face corner \"" + std::to_string(count + 1) + "\" names no vertex");
 }
 
+TEST(ObjFormat, ALineContinuedOverSeveralLinesIsNeverCutApart) {
+  // Every vertex written over three lines, some 1.5 MiB of them: wherever
+  // a block the file is read in ends, the parts of a line stay one line.
+  std::string text;
+  const int count = 60000;
+  for (int i = 0; i < count; ++i) text += "v " + std::to_string(i) + " \\\n" + std::to_string(-i) + " \\\n0.5\n";
+  text += "f 1 2 " + std::to_string(count) + "\n";
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read(text, scene, error)) << objio::Describe(error);
+  ASSERT_EQ(Nodes(scene).size(), 1u);
+  const C3DPointList& p = *ObjectOf(Nodes(scene)[0])->GetPointList();
+  ASSERT_EQ(p.GetSize(), 3);
+  EXPECT_EQ(std::vector<float>({p[2]->x, p[2]->y, p[2]->z}), std::vector<float>({count - 1.0f, 1.0f - count, 0.5f}));
+  C3DScene failed;
+  EXPECT_FALSE(Read(text + "v 1 \\\nx\n", failed, error));
+  EXPECT_EQ(error.line, 3 * count + 3);
+}
+
 TEST(ObjFormat, ALargeObjectIsWrittenAlikeOnOneThreadAndOnSeveral) {
   // One object of 50,000 faces whose material runs end on either side of
   // the runs of lines the writer formats side by side, with a run that
