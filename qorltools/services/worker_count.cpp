@@ -65,6 +65,23 @@ int BlockTeamSize(int count, int block) {
   return std::max(1, g_sizedByWork ? std::min(members, count / kItemsPerMember) : members);
 }
 
+#ifdef TESSARIN_STD_TEAM
+// threads - 1 standard threads run member while the calling thread runs
+// caller; fewer when the system gives no more threads.
+void RunOnStdTeam(int threads, const std::function<void()>& member, const std::function<void()>& caller) {
+  std::vector<std::thread> team;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      team.emplace_back(member);
+    } catch (const std::system_error&) {
+      break;  // fewer members: the calling thread takes the rest
+    }
+  }
+  caller();
+  for (std::thread& t : team) t.join();
+}
+#endif
+
 void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body) {
   threads = std::max(1, std::min(threads, count));
   const int chunk = OMPGetScheduleChunkSize(unsigned(count));
@@ -96,16 +113,7 @@ void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body)
       for (int i = start; i < std::min(count, start + chunk); ++i) one(i);
     }
   };
-  std::vector<std::thread> team;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      team.emplace_back(member);
-    } catch (const std::system_error&) {
-      break;  // fewer members: the calling thread takes the rest
-    }
-  }
-  member();
-  for (std::thread& t : team) t.join();
+  RunOnStdTeam(threads, member, member);
 #else
 #pragma omp parallel for num_threads(threads) schedule(dynamic, chunk)
   for (int i = 0; i < count; ++i) one(i);
@@ -187,16 +195,7 @@ void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& bod
     stop.store(true);
   };
 #ifdef TESSARIN_STD_TEAM
-  std::vector<std::thread> team;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      team.emplace_back(member);
-    } catch (const std::system_error&) {
-      break;  // fewer members: the calling thread takes the rest
-    }
-  }
-  caller();
-  for (std::thread& t : team) t.join();
+  RunOnStdTeam(threads, member, caller);
 #else
 #pragma omp parallel num_threads(threads)
   {
