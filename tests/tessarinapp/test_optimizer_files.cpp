@@ -71,10 +71,7 @@ class OptimizerFiles : public frontendtest::ScratchProduct {
     fileSetDialogAnswer(&ChosenToOpen, nullptr);
     g_chosen.clear();
     m_sample = m_root + "/sample.3dif";
-    C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
-    std::string error;
-    ASSERT_TRUE(sample::SaveSampleScene(*sample, m_sample, error)) << error;
-    DeleteMe(sample);
+    ASSERT_TRUE(optwintest::WriteSampleFile(m_sample));
     // Converted as the program converts what it reads.
     C3DScene* written = TessarinReadScene(frontendtest::Wide(m_sample));
     ASSERT_NE(written, nullptr);
