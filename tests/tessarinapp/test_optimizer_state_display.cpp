@@ -5,8 +5,9 @@
 // session to the next; the Materials pane keeps one order after computing
 // and while the pointer moves over it; after a MagicTessor search the
 // count box shows the count its statistics give; a multiresolution file
-// saved from the window reads back with its materials' colours; and the
-// node sheet shows no address of the program's memory.
+// saved from the window reads back with its materials' colours; the node
+// sheet shows no address of the program's memory; and the compute
+// progress counts its elapsed time from the start of the run.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -15,9 +16,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "3dqorl/scene/material.h"
@@ -30,6 +34,7 @@
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 #include "tessarinapp/main_dialog.h"
+#include "tessarincore/frontend/engine_windows.h"
 #include "tessarincore/frontend/optimizer_panes.h"
 #include "tessarincore/frontend/optimizer_session.h"
 #include "tessarincore/frontend/optimizer_trees.h"
@@ -38,6 +43,7 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
@@ -105,6 +111,45 @@ void ClickMagicTessorOk(HWND, UINT, UINT_PTR id, DWORD) {
   wintest::ClickOnDisplay(dialog, ok);
 }
 
+// The texts the compute progress window's first percentage label is given,
+// each with the time it was given, and the first time the window was seen.
+struct LabelText {
+  std::chrono::steady_clock::time_point at;
+  std::wstring text;
+};
+std::vector<LabelText> g_labels;
+std::chrono::steady_clock::time_point g_progressSeen;
+CSceneOptimizer* g_optimizer = nullptr;
+constexpr int kPercentLabel = 5058;
+
+LRESULT RecordLabels(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call != nullptr && call->message == WM_SETTEXT && ::GetDlgCtrlID(call->hwnd) == kPercentLabel &&
+      call->lParam != 0)
+    g_labels.push_back({std::chrono::steady_clock::now(), reinterpret_cast<const wchar_t*>(call->lParam)});
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Inside the run, once its bar has started: the user interface is held up
+// for a while, as a busy desktop holds it, while the reduction goes on.
+void HoldTheRunUp(HWND, UINT, UINT_PTR id, DWORD) {
+  CEngineProgressWindows* windows = g_optimizer != nullptr ? EngineProgressWindows(*g_optimizer) : nullptr;
+  if (windows == nullptr || !windows->IsProgressOpen()) return;
+  const int percent = windows->GetProgressDlg().GetPercent(true);
+  if (percent <= 0 || percent >= 80) return;
+  ::KillTimer(nullptr, id);
+  g_progressSeen = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+}
+
+// "%d %%" and, with the elapsed time, " - %M mn : %S s elapsed": the
+// percentage and the seconds, -1 for none.
+std::pair<int, int> PercentAndSeconds(const std::wstring& text) {
+  int percent = -1, minutes = -1, seconds = -1;
+  if (::swscanf(text.c_str(), L"%d %% - %d mn : %d s", &percent, &minutes, &seconds) < 3) return {percent, -1};
+  return {percent, minutes * 60 + seconds};
+}
+
 class OptimizerStateDisplay : public frontendtest::ScratchProduct {
  protected:
   void SetUp() override {
@@ -131,9 +176,10 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     g_x = nullptr;
     ScratchProduct::TearDown();
   }
-  // A session on the sample's file as the program opens one, shown.
-  void Open() {
-    C3DScene* scene = TessarinReadScene(frontendtest::Wide(m_sample));
+  // A session on the sample's file as the program opens one (or on a
+  // scene given), shown.
+  void Open(C3DScene* scene = nullptr) {
+    if (scene == nullptr) scene = TessarinReadScene(frontendtest::Wide(m_sample));
     ASSERT_NE(scene, nullptr);
     CFileNameSpec file(frontendtest::Wide(m_sample), 0);
     info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
@@ -314,4 +360,33 @@ TEST_F(OptimizerStateDisplay, TheNodeSheetShowsNoAddressOfTheProgramsMemory) {
   EXPECT_EQ(text.find(L"RFNO"), std::wstring::npos) << text;
   sheet->Close();
   wintest::Pump();
+}
+
+TEST_F(OptimizerStateDisplay, TheComputeProgressCountsItsTimeFromTheStartOfTheRun) {
+  // One object: its elements make the only bar.
+  auto* scene = new C3DScene;
+  opttest::AddObject(*scene, opttest::Grid(300));
+  Open(scene);
+  g_labels.clear();
+  g_optimizer = &info->sheet->GetOptimizer();
+  HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &RecordLabels, nullptr, ::GetCurrentThreadId());
+  ::SetTimer(nullptr, 0, 20, &HoldTheRunUp);
+  Compute();
+  ::UnhookWindowsHookEx(hook);
+  g_optimizer = nullptr;
+  ASSERT_NE(g_progressSeen, std::chrono::steady_clock::time_point());
+  // What the label said after the hold: the run had lasted more than a
+  // second by then, and the percentage went up.
+  int lastPercent = -1, lastSeconds = -1, firstPercent = -1;
+  for (const LabelText& label : g_labels) {
+    const auto [percent, seconds] = PercentAndSeconds(label.text);
+    if (percent < 0 || seconds < 0) continue;
+    const double real = std::chrono::duration<double>(label.at - g_progressSeen).count();
+    EXPECT_LE(seconds, int(real) + 2) << "never ahead of the clock: " << frontendtest::Narrow(label.text.c_str());
+    if (firstPercent < 0) firstPercent = percent;
+    if (label.at > g_progressSeen + std::chrono::milliseconds(1300)) lastPercent = percent, lastSeconds = seconds;
+  }
+  ASSERT_GE(lastSeconds, 0) << "the label changed after the hold";
+  EXPECT_GE(lastSeconds, 1);
+  EXPECT_GT(lastPercent, firstPercent);
 }
