@@ -29,6 +29,7 @@
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/drag_input_support.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
@@ -71,7 +72,7 @@ class OptimizerFiles : public frontendtest::ScratchProduct {
     fileSetDialogAnswer(&ChosenToOpen, nullptr);
     g_chosen.clear();
     m_sample = m_root + "/sample.3dif";
-    ASSERT_TRUE(optwintest::WriteSampleFile(m_sample));
+    ASSERT_TRUE(apptest::WriteSampleFile(m_sample));
     // Converted as the program converts what it reads.
     C3DScene* written = TessarinReadScene(frontendtest::Wide(m_sample));
     ASSERT_NE(written, nullptr);

@@ -43,10 +43,10 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
-#include "tests/tessarincore/frontend/optimizer_test_support.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     fileSetDialogHook(&ChosenFile);
     g_chosen.clear();
     m_sample = m_root + "/sample.3dif";
-    ASSERT_TRUE(optwintest::WriteSampleFile(m_sample));
+    ASSERT_TRUE(apptest::WriteSampleFile(m_sample));
   }
   void TearDown() override {
     Stop();

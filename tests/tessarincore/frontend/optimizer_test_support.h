@@ -1,30 +1,15 @@
 // What the optimizer window's tests share: a real click of the display's
 // pointer on a control, the slider of the ratio bar dropped at a tenth of
-// its range, the faces of a scene, and the sample scene's file.
+// its range, and the faces of a scene.
 #pragma once
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/scene/scene.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
-#include "samples/sample_save.h"
-#include "samples/sample_scene.h"
 #include "tessarincore/frontend/tessor_validate.h"
 
 namespace optwintest {
-
-// The sample scene at its least detail written to a file, as a user has it.
-inline ::testing::AssertionResult WriteSampleFile(const std::string& path) {
-  C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
-  std::string error;
-  const bool saved = sample::SaveSampleScene(*sample, path, error);
-  DeleteMe(sample);
-  return saved ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << error;
-}
 
 inline bool ClickOn(HWND top, HWND control) {
   RECT frame, r;
