@@ -179,9 +179,12 @@ void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
   EnableControls(canOptimize, unsigned(IDC_RATIO_COUNT), unsigned(IDC_RATIO_SLIDER), unsigned(IDC_BY_FACES),
                  unsigned(IDC_BY_VERTEXES), 0u);
   HWND slider = Control(IDC_RATIO_SLIDER);
+  const bool faces = FacesChecked();
+  // The box shows the count the statistics give, also when every object
+  // holds a level of its own (as a MagicTessor search leaves them) and the
+  // box is disabled.
+  if (takeCount) m_requestedCount = faces ? currentFaces : currentPoints;
   if (canOptimize) {
-    const bool faces = FacesChecked();
-    if (takeCount) m_requestedCount = faces ? currentFaces : currentPoints;
     if (fromSlider) {
       m_currentRatio = GetCurrentRatio();
     } else {

@@ -30,6 +30,7 @@
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/drag_input_support.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
@@ -72,10 +73,7 @@ class OptimizerFiles : public frontendtest::ScratchProduct {
     fileSetDialogAnswer(&ChosenToOpen, nullptr);
     g_chosen.clear();
     m_sample = m_root + "/sample.3dif";
-    C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
-    std::string error;
-    ASSERT_TRUE(sample::SaveSampleScene(*sample, m_sample, error)) << error;
-    DeleteMe(sample);
+    ASSERT_TRUE(apptest::WriteSampleFile(m_sample));
     // Converted as the program converts what it reads.
     C3DScene* written = TessarinReadScene(frontendtest::Wide(m_sample));
     ASSERT_NE(written, nullptr);
