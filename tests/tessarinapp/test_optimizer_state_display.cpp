@@ -41,6 +41,7 @@
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/tessarinapp/sample_file_support.h"
@@ -186,7 +187,7 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     ASSERT_NE(info, nullptr);
     Window().UnlockWindow();  // as the modal loop's start does
     ::SetWindowPos(Top(), nullptr, 0, 0, 1400, 950, SWP_NOZORDER);
-    ASSERT_TRUE(Shown(Bar(CTessorValidate::IDC_COMPUTE)));
+    ASSERT_TRUE(Shown(Bar(IDC_COMPUTE)));
   }
   void Stop() {
     if (info != nullptr) StopOptimizer(info, nullptr);
@@ -202,7 +203,7 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     });
   }
   void Compute() {
-    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(CTessorValidate::IDC_COMPUTE)));
+    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_COMPUTE)));
     ASSERT_TRUE(wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); }, 120));
     wintest::Pump();
   }
@@ -282,18 +283,18 @@ TEST_F(OptimizerStateDisplay, AfterMagicTessorTheCountBoxShowsTheFacesItsStatist
   Compute();
   g_magicShown = false;
   ::SetTimer(nullptr, 0, 50, &ClickMagicTessorOk);
-  ASSERT_TRUE(Shown(Bar(CTessorValidate::IDC_MAGIC)));
-  ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(CTessorValidate::IDC_MAGIC)));
+  ASSERT_TRUE(Shown(Bar(IDC_MAGIC_TESSOR)));
+  ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_MAGIC_TESSOR)));
   ASSERT_TRUE(wintest::PumpUntil([&] { return g_magicShown && ::GetActiveWindow() == Top(); }, 60));
   wintest::Pump();
   // "Faces: <b>%d</b> / <b>%d</b>"
-  const std::wstring statistics = TextOf(Bar(CTessorValidate::IDC_STATISTICS));
+  const std::wstring statistics = TextOf(Bar(IDC_RATIO_STATISTICS));
   const size_t at = statistics.find(L"Faces: <b>");
   ASSERT_NE(at, std::wstring::npos) << statistics;
   const long faces = std::wcstol(statistics.c_str() + at + 10, nullptr, 10);
   const long total = std::wcstol(statistics.c_str() + statistics.find(L"<b>", at + 10) + 3, nullptr, 10);
   EXPECT_LT(faces, total) << "the search reduced the scene";
-  EXPECT_EQ(std::wcstol(TextOf(Bar(CTessorValidate::IDC_COUNT)).c_str(), nullptr, 10), faces) << statistics;
+  EXPECT_EQ(std::wcstol(TextOf(Bar(IDC_RATIO_COUNT)).c_str(), nullptr, 10), faces) << statistics;
 }
 
 TEST_F(OptimizerStateDisplay, AMultiresolutionFileSavedFromTheWindowReadsBackWithItsMaterialsColours) {
@@ -305,7 +306,7 @@ TEST_F(OptimizerStateDisplay, AMultiresolutionFileSavedFromTheWindowReadsBackWit
   g_chosen = std::wstring(frontendtest::Wide(saved));
   {
     command_test::BoxAnswers options(IDOK);  // the format's save options, as they are
-    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(CTessorValidate::IDC_APPLY)));
+    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_APPLY)));
     ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(saved); }, 30));
     wintest::Pump();
   }
