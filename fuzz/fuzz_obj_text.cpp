@@ -1,6 +1,7 @@
 // Wavefront OBJ text read into a scene and written back: a malformed file
 // is refused with a line number, never read out of bounds; what was read
-// writes and reads again.
+// writes and reads again. The reading on a team (in chunks of a few bytes
+// here) and the reading line by line give the same scene or the same fault.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -8,16 +9,35 @@
 
 #include "3dqorl/scene/scene.h"
 #include "plugins/objio/obj_format.h"
+#include "qorltools/services/worker_count.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+namespace {
+
+// The scene read from text on a team of members, as the writer gives it,
+// or the fault.
+std::string Read(const std::string& text, unsigned int members, bool& read) {
+  OMPSetMaxThreadCount(members);
+  std::istringstream in(text);
   C3DScene scene;
   objio::ReadError error;
-  if (!objio::ReadObj(in, L"fuzz", scene, error)) return 0;
+  read = objio::ReadObj(in, L"fuzz", scene, error);
+  if (!read) return objio::Describe(error);
   std::ostringstream out;
   objio::WriteObj(out, scene);
-  std::istringstream again(out.str());
-  C3DScene second;
-  if (!objio::ReadObj(again, L"fuzz", second, error)) __builtin_trap();
+  return out.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  bool serialRead = false, teamRead = false;
+  const std::string serial = Read(text, 1, serialRead);
+  const std::string team = Read(text, 4, teamRead);
+  if (serialRead != teamRead || serial != team) __builtin_trap();
+  if (!serialRead) return 0;
+  bool again = false;
+  Read(serial, 1, again);
+  if (!again) __builtin_trap();
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "plugins/objio/obj_format.h"
 
 #include <algorithm>
+#include <memory>
+#include <deque>
+#include <atomic>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -236,29 +240,33 @@ class Parser {
   }
 
   Parsed& Result() { return m_parsed; }
+  // The material index faces take now, -1 for none.
+  int Material() const { return m_material; }
 
- private:
-  bool Fail(const std::string& message) {
-    m_error.line = m_line;
-    m_error.message = message;
-    return false;
+  // A run of count entry lines of list (0 positions, 1 texture coordinates,
+  // 2 normals) parsed the short way, three floats each; false where the
+  // list would grow past its bounds.
+  bool Entries(int list, const float* values, size_t count, int number) {
+    std::vector<float>& out = list == 0 ? m_parsed.positions : list == 1 ? m_parsed.uvs : m_parsed.normals;
+    m_line = number;
+    if (out.size() + 3 * count >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
+    out.insert(out.end(), values, values + 3 * count);
+    return true;
   }
 
-  // At least required values; missing ones up to three are 0, a fourth
-  // (the homogeneous weight of "v") is accepted and dropped.
-  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
-    float value[3] = {0, 0, 0};
-    int count = 0;
-    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-      float f = 0;
-      if (!ParseFloat(word, f)) return Fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
-      if (count < 3) value[count] = f;
-      if (++count > 4) return Fail(std::string("too many numbers in a ") + what);
-    }
-    if (count < required) return Fail(std::string("too few numbers in a ") + what);
-    if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
-    out.insert(out.end(), value, value + 3);
-    return true;
+  // A face line whose corners the short way parsed (1-based, 0 where a
+  // corner gives none); false, with the group as it was, when an index
+  // names no entry yet.
+  bool ParsedFace(const uint32_t (*corners)[3], int n, bool uv, bool normal) {
+    Group& g = m_parsed.groups.back();
+    if (g.corners.size() + size_t(n) >= size_t(std::numeric_limits<int>::max())) return false;
+    const size_t counts[3] = {m_parsed.positions.size() / 3, m_parsed.uvs.size() / 3, m_parsed.normals.size() / 3};
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k)
+        if (corners[i][k] > counts[k]) return false;
+    for (int i = 0; i < n; ++i)
+      g.corners.push_back(Corner{int(corners[i][0]) - 1, int(corners[i][1]) - 1, int(corners[i][2]) - 1});
+    return EndFace(g, uv, normal);
   }
 
   // A word of a line; left uninitialised until Words sets it.
@@ -284,6 +292,43 @@ class Parser {
       words[n++] = Word{start, size_t(p - start)};
     }
     return n;
+  }
+
+  // A face corner "v", "v/t", "v//n" or "v/t/n" split at its slashes, the
+  // parts it does not have empty; false with more than two slashes.
+  static bool CornerParts(std::string_view word, std::string_view (&parts)[3]) {
+    size_t start = 0;
+    for (int n = 0;; ++n) {
+      const size_t slash = word.find('/', start);
+      if (n == 3) return false;
+      parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+      if (slash == std::string_view::npos) return true;
+      start = slash + 1;
+    }
+  }
+
+ private:
+  bool Fail(const std::string& message) {
+    m_error.line = m_line;
+    m_error.message = message;
+    return false;
+  }
+
+  // At least required values; missing ones up to three are 0, a fourth
+  // (the homogeneous weight of "v") is accepted and dropped.
+  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
+    float value[3] = {0, 0, 0};
+    int count = 0;
+    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+      float f = 0;
+      if (!ParseFloat(word, f)) return Fail(std::string("bad number in a ") + what + ": \"" + std::string(word) + "\"");
+      if (count < 3) value[count] = f;
+      if (++count > 4) return Fail(std::string("too many numbers in a ") + what);
+    }
+    if (count < required) return Fail(std::string("too few numbers in a ") + what);
+    if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
+    out.insert(out.end(), value, value + 3);
+    return true;
   }
 
   // "v" with three or four well-formed numbers; false leaves the line to
@@ -337,19 +382,6 @@ class Parser {
     g.hasUV |= uv;
     g.hasNormals |= normal;
     return true;
-  }
-
-  // A face corner "v", "v/t", "v//n" or "v/t/n" split at its slashes, the
-  // parts it does not have empty; false with more than two slashes.
-  static bool CornerParts(std::string_view word, std::string_view (&parts)[3]) {
-    size_t start = 0;
-    for (int n = 0;; ++n) {
-      const size_t slash = word.find('/', start);
-      if (n == 3) return false;
-      parts[n] = word.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-      if (slash == std::string_view::npos) return true;
-      start = slash + 1;
-    }
   }
 
   bool Face(std::string_view rest) {
@@ -515,9 +547,11 @@ std::string Describe(const ReadError& error) {
   return "line " + std::to_string(error.line) + ": " + error.message;
 }
 
-bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
-  error = ReadError();
-  Parser parser(defaultName, error);
+namespace {
+
+// The file line by line on the calling thread: the reader's reference,
+// and the path of a file with a fault, which it names.
+bool ParseLines(std::istream& in, Parser& parser, ReadError& error) {
   Lines lines(in);
   std::string_view view;
   std::string joined;
@@ -543,9 +577,373 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
     error.message = "read error";
     return false;
   }
+  return true;
+}
+
+// On a team the file is read a window at a time and each window cut into
+// chunks at line ends. The chunks are parsed side by side into what their
+// lines hold; a chunk of plain vertex, texture-coordinate, normal and face
+// lines (and lines that carry nothing) only adds entries and faces to the
+// group open where it starts, so once the chunks before it are counted, its
+// entries and faces are put in place side by side too. A chunk with any
+// other line (a group, a material, a line the short way does not take) goes
+// through the parser in order. A face whose index names no entry ends the
+// parallel reading: the file is then read again line by line, which names
+// the fault as it always has.
+constexpr size_t kWindowBytes = size_t(32) << 20;
+#ifndef TESSARIN_OBJ_CHUNK_BYTES
+// The fuzz target takes chunks of a few bytes, so that its inputs cut them.
+#define TESSARIN_OBJ_CHUNK_BYTES (size_t(128) << 10)
+#endif
+constexpr size_t kChunkBytes = TESSARIN_OBJ_CHUNK_BYTES;
+
+// What one line of a chunk gave.
+struct Op {
+  enum Kind : uint8_t { kEntries, kFace, kLine } kind;
+  // Of entries: 0 positions, 1 texture coordinates, 2 normals.
+  uint8_t list = 0;
+  bool uv = false, normal = false;
+  uint8_t corners = 0;
+  // The chunk's number of the line (of a run's first line; of a continued
+  // line's last part).
+  uint32_t line = 0;
+  // Entries of a run; the first of its floats, or of the face's corners.
+  uint32_t count = 0, first = 0;
+  // Of a face: the entries of each list the chunk gave before it.
+  uint32_t before[3] = {0, 0, 0};
+  std::string_view text;
+};
+
+struct Chunk {
+  std::string_view text;
+  std::vector<Op> ops;
+  std::vector<float> values[3];    // positions, texture coordinates, normals
+  std::vector<uint32_t> corners;   // three per corner: 1-based, 0 for none
+  std::deque<std::string> joined;  // continued lines, joined
+  uint32_t lines = 0, faces = 0;
+  // Whether every line is one of the short way's or carries nothing.
+  bool plain = true;
+  bool uv = false, normal = false;
+};
+
+// Whether a chunk or window may end after the line feed at i: not after a
+// line that a backslash continues.
+bool CutAfter(std::string_view text, size_t i) { return i == 0 || text[i - 1] != '\\'; }
+
+// The end of the first line at or after at that a chunk may end with; the
+// text's end when none.
+size_t CutFrom(std::string_view text, size_t at) {
+  for (size_t i = at; i < text.size(); ++i) {
+    const void* feed = std::memchr(text.data() + i, '\n', text.size() - i);
+    if (feed == nullptr) break;
+    i = size_t(static_cast<const char*>(feed) - text.data());
+    if (CutAfter(text, i)) return i + 1;
+  }
+  return text.size();
+}
+
+// A positive index of up to nine digits as written, or 0.
+uint32_t PlainIndex(std::string_view word) {
+  if (word.empty() || word.size() > 9) return 0;
+  uint32_t value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + uint32_t(c - '0');
+  }
+  return value;
+}
+
+// Whether Parser::Line leaves everything as it is for line: blank, a
+// comment, or a statement the polygon objects do not keep.
+bool CarriesNothing(std::string_view line) {
+  const size_t hash = line.find('#');
+  if (hash != std::string_view::npos) line = line.substr(0, hash);
+  const std::string_view tag = NextWord(line);
+  return tag != "v" && tag != "vt" && tag != "vn" && tag != "f" && tag != "g" && tag != "o" && tag != "usemtl";
+}
+
+// Numbers of an entry line the short way: at least required and at most
+// four well-formed numbers (the fourth dropped), missing ones 0.
+bool PlainEntry(std::string_view rest, int required, float (&value)[3]) {
+  Parser::Word words[4];
+  const int n = Parser::Words(rest, words, 4);
+  if (n < required) return false;
+  value[0] = value[1] = value[2] = 0;
+  float extra = 0;
+  for (int i = 0; i < n; ++i)
+    if (!ParseFloat(words[i].View(), i < 3 ? value[i] : extra)) return false;
+  return true;
+}
+
+void ParseChunk(Chunk& c) {
+  const std::string_view text = c.text;
+  size_t p = 0;
+  const auto nextLine = [&](std::string_view& line) {
+    if (p >= text.size()) return false;
+    const void* feed = std::memchr(text.data() + p, '\n', text.size() - p);
+    const size_t end = feed != nullptr ? size_t(static_cast<const char*>(feed) - text.data()) : text.size();
+    line = text.substr(p, end - p);
+    p = end + 1;
+    ++c.lines;
+    return true;
+  };
+  const auto other = [&c](std::string_view line) {
+    c.ops.push_back(Op{Op::kLine, 0, false, false, 0, c.lines, 0, 0, {}, line});
+    c.plain = false;
+  };
+  std::string_view line;
+  while (nextLine(line)) {
+    if (!line.empty() && line.back() == '\\') {
+      // A backslash at the end continues the line.
+      std::string& joined = c.joined.emplace_back(line);
+      while (!joined.empty() && joined.back() == '\\') {
+        joined.pop_back();
+        std::string_view next;
+        if (!nextLine(next)) break;
+        joined += next;
+      }
+      other(joined);
+      continue;
+    }
+    // The list an entry line adds to, and its numbers' minimum.
+    int list = -1, required = 0;
+    std::string_view rest;
+    if (line.size() > 2 && line[0] == 'v' && line[1] == ' ') {
+      list = 0, required = 3, rest = line.substr(2);
+    } else if (line.size() > 3 && line[0] == 'v' && line[2] == ' ' && (line[1] == 't' || line[1] == 'n')) {
+      list = line[1] == 't' ? 1 : 2, required = line[1] == 't' ? 1 : 3, rest = line.substr(3);
+    }
+    if (list >= 0) {
+      float value[3];
+      if (PlainEntry(rest, required, value)) {
+        std::vector<float>& values = c.values[list];
+        Op* last = c.ops.empty() ? nullptr : &c.ops.back();
+        if (last != nullptr && last->kind == Op::kEntries && last->list == list && last->line + last->count == c.lines)
+          ++last->count;
+        else
+          c.ops.push_back(
+              Op{Op::kEntries, uint8_t(list), false, false, 0, c.lines, 1, uint32_t(values.size()), {}, {}});
+        values.insert(values.end(), value, value + 3);
+        continue;
+      }
+    } else if (line.size() > 2 && line[0] == 'f' && line[1] == ' ') {
+      Parser::Word words[16];
+      const int n = Parser::Words(line.substr(2), words, 16);
+      bool ok = n >= 3 && size_t(n) <= CFaceList::kMaxCorners;
+      bool uv = false, normal = false;
+      const size_t first = c.corners.size();
+      for (int i = 0; ok && i < n; ++i) {
+        std::string_view parts[3];
+        ok = Parser::CornerParts(words[i].View(), parts);
+        for (int k = 0; ok && k < 3; ++k) {
+          const uint32_t index = parts[k].empty() ? 0 : PlainIndex(parts[k]);
+          ok = (k != 0 && parts[k].empty()) || index != 0;
+          c.corners.push_back(index);
+        }
+        uv |= !parts[1].empty();
+        normal |= !parts[2].empty();
+      }
+      if (ok) {
+        Op op{Op::kFace, 0, uv, normal, uint8_t(n), c.lines, 0, uint32_t(first / 3), {}, line};
+        for (int k = 0; k < 3; ++k) op.before[k] = uint32_t(c.values[k].size() / 3);
+        c.ops.push_back(op);
+        ++c.faces;
+        c.uv |= uv;
+        c.normal |= normal;
+        continue;
+      }
+      c.corners.resize(first);
+    } else if (CarriesNothing(line)) {
+      continue;
+    }
+    other(line);
+  }
+}
+
+// Where a plain chunk's entries and faces go, found in order.
+struct Placement {
+  size_t chunk;
+  size_t entries[3];  // the first float of each list
+  size_t group;       // the group's index
+  size_t corner;      // its first corner
+  size_t face;        // its first face (faceStart, less the leading 0)
+  int material;
+};
+
+// The entries and faces of a plain chunk put in place; false at a face
+// whose index names no entry at its line.
+bool Place(const Chunk& c, const Placement& at, Parsed& parsed, const size_t (&counts)[3]) {
+  std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
+  for (int k = 0; k < 3; ++k)
+    if (!c.values[k].empty()) std::memcpy(lists[k]->data() + at.entries[k], c.values[k].data(), c.values[k].size() * 4);
+  Group& g = parsed.groups[at.group];
+  size_t corner = at.corner, face = at.face;
+  for (const Op& op : c.ops) {
+    if (op.kind != Op::kFace) continue;
+    const uint32_t(*corners)[3] = reinterpret_cast<const uint32_t(*)[3]>(c.corners.data()) + op.first;
+    for (int i = 0; i < op.corners; ++i)
+      for (int k = 0; k < 3; ++k)
+        if (corners[i][k] > counts[k] + op.before[k]) return false;
+    for (int i = 0; i < op.corners; ++i)
+      g.corners[corner++] = Corner{int(corners[i][0]) - 1, int(corners[i][1]) - 1, int(corners[i][2]) - 1};
+    g.faceStart[1 + face] = unsigned(corner);
+    g.material[face++] = at.material;
+  }
+  return true;
+}
+
+// Parses text (whole lines, the last one's feed optional) into parser;
+// false at the first fault. number counts the lines before it.
+bool ParseWindow(std::string_view text, Parser& parser, int& number) {
+  std::vector<Chunk> chunks;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = CutFrom(text, std::min(text.size(), at + kChunkBytes));
+    chunks.emplace_back().text = text.substr(at, end - at);
+    at = end;
+  }
+  OMPForEach(int(chunks.size()), [&](int i) { ParseChunk(chunks[size_t(i)]); });
+
+  // In order: the plain chunks' places, the list sizes grown to hold them,
+  // and the other chunks through the parser.
+  Parsed& parsed = parser.Result();
+  std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
+  const size_t limit = size_t(std::numeric_limits<int>::max()) - 3;
+  std::deque<Placement> placements;
+  std::vector<std::array<size_t, 3>> counts;
+  // The lists grow once for the whole window.
+  for (int k = 0; k < 3; ++k) {
+    size_t total = lists[k]->size();
+    for (const Chunk& c : chunks) total += c.values[k].size();
+    if (total < limit) lists[k]->reserve(total);
+  }
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    Chunk& c = chunks[i];
+    Group& g = parsed.groups.back();
+    bool fits = c.plain && g.corners.size() + c.corners.size() / 3 < size_t(std::numeric_limits<int>::max());
+    for (int k = 0; k < 3; ++k) fits = fits && lists[k]->size() + c.values[k].size() < limit;
+    if (fits) {
+      Placement& at = placements.emplace_back();
+      at.chunk = i;
+      auto& count = counts.emplace_back();
+      for (int k = 0; k < 3; ++k) {
+        at.entries[k] = lists[k]->size();
+        count[size_t(k)] = lists[k]->size() / 3;
+        lists[k]->resize(lists[k]->size() + c.values[k].size());
+      }
+      at.group = parsed.groups.size() - 1;
+      at.corner = g.corners.size();
+      if (c.faces > 0 && g.faceStart.empty()) g.faceStart.push_back(0);
+      at.face = g.material.size();
+      at.material = parser.Material();
+      g.corners.resize(g.corners.size() + c.corners.size() / 3);
+      g.faceStart.resize(g.faceStart.size() + c.faces);
+      g.material.resize(g.material.size() + c.faces);
+      g.hasUV |= c.uv;
+      g.hasNormals |= c.normal;
+    } else {
+      for (const Op& op : c.ops) {
+        const int line = number + int(op.line);
+        switch (op.kind) {
+          case Op::kEntries:
+            if (!parser.Entries(op.list, c.values[op.list].data() + op.first, op.count, line)) return false;
+            break;
+          case Op::kFace:
+            if (!parser.ParsedFace(reinterpret_cast<const uint32_t(*)[3]>(c.corners.data()) + op.first, op.corners,
+                                   op.uv, op.normal))
+              return false;
+            break;
+          case Op::kLine:
+            if (!parser.Line(op.text, line)) return false;
+            break;
+        }
+      }
+    }
+    number += int(c.lines);
+  }
+  std::atomic<bool> placed{true};
+  OMPForEach(int(placements.size()), [&](int i) {
+    const Placement& at = placements[size_t(i)];
+    const size_t count[3] = {counts[size_t(i)][0], counts[size_t(i)][1], counts[size_t(i)][2]};
+    if (!Place(chunks[at.chunk], at, parsed, count)) placed.store(false);
+  });
+  return placed.load();
+}
+
+// Whether in can be read again from where it was when start was taken.
+bool Rewound(std::istream& in, std::streampos start) {
+  in.clear();
+  in.seekg(start);
+  return bool(in);
+}
+
+// The file on a team, window by window; false at any fault (the caller then
+// reads it line by line), with the read error named.
+bool ParseParsed(std::istream& in, Parser& parser, ReadError& error) {
+  size_t capacity = kWindowBytes, used = 0;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  int number = 0;
+  bool ended = false;
+  for (;;) {
+    while (!ended && used < capacity) {
+      in.read(buffer.get() + used, std::streamsize(capacity - used));
+      used += size_t(in.gcount());
+      if (!in) ended = true;
+    }
+    if (in.bad()) {
+      error.message = "read error";
+      return false;
+    }
+    if (used == 0) break;
+    const std::string_view bytes(buffer.get(), used);
+    // The window ends after its last line that continues on no other.
+    size_t cut = used;
+    if (!ended) {
+      cut = 0;
+      for (size_t i = used; i-- > 0;)
+        if (bytes[i] == '\n' && CutAfter(bytes, i)) {
+          cut = i + 1;
+          break;
+        }
+      if (cut == 0) {
+        // One line longer than the window: read on into a larger one.
+        std::unique_ptr<char[]> larger(new char[2 * capacity]);
+        std::memcpy(larger.get(), buffer.get(), used);
+        buffer = std::move(larger);
+        capacity *= 2;
+        continue;
+      }
+    }
+    if (!ParseWindow(bytes.substr(0, cut), parser, number)) return false;
+    // The start of a line the window did not hold whole goes first.
+    std::memmove(buffer.get(), buffer.get() + cut, used - cut);
+    used -= cut;
+    if (ended && used == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  error = ReadError();
+  Parser first(defaultName, error);
+  Parser* parser = &first;
+  std::unique_ptr<Parser> again;
+  // On a team, when the stream can go back to where it is: a file with a
+  // fault is then read again line by line from here, which names it.
+  const std::streampos start = OMPGetMaxThreadCount() > 1 ? in.tellg() : std::streampos(-1);
+  if (start == std::streampos(-1)) {
+    if (!ParseLines(in, first, error)) return false;
+  } else if (!ParseParsed(in, first, error)) {
+    if (in.bad() || !Rewound(in, start)) return false;
+    error = ReadError();
+    again = std::make_unique<Parser>(defaultName, error);
+    parser = again.get();
+    if (!ParseLines(in, *parser, error)) return false;
+  }
 
   // Everything parsed: only now does the scene change.
-  Parsed& parsed = parser.Result();
+  Parsed& parsed = parser->Result();
   std::vector<unsigned int> materialIds;
   for (const std::wstring& name : parsed.materials) {
     CMaterials& table = scene.GetMaterials();

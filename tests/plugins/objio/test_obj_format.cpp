@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cwchar>
@@ -279,6 +280,82 @@ TEST(ObjFormat, ALineContinuedOverSeveralLinesIsNeverCutApart) {
   C3DScene failed;
   EXPECT_FALSE(Read(text + "v 1 \\\nx\n", failed, error));
   EXPECT_EQ(error.line, 3 * count + 3);
+}
+
+TEST(ObjFormat, ALargeFileReadsAlikeOnOneThreadAndOnSeveral) {
+  // Some 5 MiB in groups and materials, with texture coordinates and
+  // normals, relative indices in some groups, lines the short way leaves to
+  // the full one, and faces naming entries of earlier groups: read on a
+  // team in chunks that start and end anywhere, it gives the scene read
+  // line by line. A face naming an entry not yet given, deep in the file,
+  // is named with its line on both.
+  // With fault, a face among the third group's entries names one not yet
+  // given; faultLine is its line.
+  int faultLine = 0;
+  const auto make = [&faultLine](bool fault) {
+    std::string text;
+    int entries = 0;
+    const int per = 12000;
+    for (int g = 0; g < 8; ++g) {
+      text += g % 2 == 0 ? "g part" + std::to_string(g) + "\n" : "o part" + std::to_string(g) + "\n";
+      if (g % 3 != 2) text += "usemtl m" + std::to_string(g % 4) + "\n";
+      for (int i = 0; i < per; ++i, ++entries) {
+        text += "v " + std::to_string(i) + " " + std::to_string(g) + " " + std::to_string(i % 7) + "\n";
+        text += "vt 0." + std::to_string(i % 10) + " 0." + std::to_string(g % 10) + "\n";
+        if (i % 5 == 0) text += g % 6 == 5 ? "vn 0 0 1 # up\n" : "vn 0 0 1\n";
+        if (i % 97 == 0) text += "s 1\n# note\n";
+        if (fault && g == 2 && i == per / 2) {
+          faultLine = int(std::count(text.begin(), text.end(), '\n')) + 1;
+          text += "f 1 2 " + std::to_string(entries + 2) + "\n";
+        }
+      }
+      const int normals = (entries + 4) / 5;
+      for (int i = 1; i + 2 <= per; ++i) {
+        const int a = entries - per + i;
+        if (g % 4 == 3)
+          text += "f -" + std::to_string(per + 1 - i) + " -" + std::to_string(per - i) + " -" +
+                  std::to_string(per - 1 - i) + "\n";
+        else if (g % 4 == 1)
+          text += "f " + std::to_string(a) + "/" + std::to_string(a) + "/" + std::to_string(1 + a % normals) + " " +
+                  std::to_string(a + 1) + "/" + std::to_string(a + 1) + "/1 " + std::to_string(a + 2) + "/" +
+                  std::to_string(a + 2) + "/1\n";
+        else text += "f " + std::to_string(a) + " " + std::to_string(1 + a % 900) + " " + std::to_string(a + 2) + "\n";
+      }
+    }
+    return text;
+  };
+  const std::string text = make(false);
+  auto read = [](const std::string& file, unsigned int threads, std::string& written, objio::ReadError& error) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    C3DScene scene;
+    const bool ok = Read(file, scene, error);
+    std::ostringstream out;
+    if (ok) objio::WriteObj(out, scene);
+    // What the text does not show: each face's material, "none" included.
+    for (C3DSceneNode* node : Nodes(scene)) {
+      const C3DFaceList& faces = *ObjectOf(node)->GetFaceList();
+      for (unsigned int f = 0; f < faces.GetSize(); ++f) out << faces.GetFaceMaterial(f) << ' ';
+    }
+    written = out.str();
+    OMPSetMaxThreadCount(saved);
+    return ok;
+  };
+  std::string serial, team;
+  objio::ReadError error;
+  ASSERT_TRUE(read(text, 1, serial, error)) << objio::Describe(error);
+  ASSERT_TRUE(read(text, 8, team, error)) << objio::Describe(error);
+  EXPECT_GT(text.size(), size_t(4) << 20);
+  EXPECT_EQ(team, serial);
+  EXPECT_EQ(std::count(serial.begin(), serial.end(), 'g'), 8);
+
+  const std::string faulty = make(true);
+  objio::ReadError serialError, teamError;
+  EXPECT_FALSE(read(faulty, 1, serial, serialError));
+  EXPECT_FALSE(read(faulty, 8, team, teamError));
+  EXPECT_EQ(serialError.line, faultLine);
+  EXPECT_EQ(teamError.line, serialError.line);
+  EXPECT_EQ(teamError.message, serialError.message);
 }
 
 TEST(ObjFormat, ALargeObjectIsWrittenAlikeOnOneThreadAndOnSeveral) {
