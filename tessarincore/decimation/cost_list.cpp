@@ -365,7 +365,10 @@ bool COrderedCostList::RefreshStale(const CPairCostContext& context, CPairCostin
   const uint8_t generation = m_pointGeneration[size_t(first >= second ? record->first : record->second)];
   costing.ComputePairCost(context, points, record);
   MarkCosted(record);
-  ReturnCost(record, generation);
+  // Such a record is likely to be costed again after the point's next
+  // change: it waits in the small heap, whose moves stay in the cache.
+  record->SetGeneration(generation);
+  record->heapSlot = m_heap.PushAside(record);
   return true;
 }
 
