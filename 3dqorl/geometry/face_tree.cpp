@@ -284,7 +284,8 @@ double C3DFaceTree::SquaredSpanDistance(const Node& node, const double p[3]) {
   const double va = d3 * d6 - d5 * d4;
   if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return SquaredRunDistance(bp, node.bc, node.bcbc, Dot(bp, node.bc));
   const double h = Dot(node.n, ap);
-  return h * h / node.nn;
+  // (0 / nn is 0: nn is above 0 for a triangle that is not flat.)
+  return h == 0 ? 0 : h * h / node.nn;
 }
 
 double C3DFaceTree::SquaredBound(const Node& node, const double p[3], double reach) {
@@ -296,7 +297,13 @@ double C3DFaceTree::SquaredBound(const Node& node, const double p[3], double rea
   }
   if (!(box < reach * reach)) return box;
   // Every face of the node lies within the thickness of the triangle.
-  const double d = std::sqrt(SquaredSpanDistance(node, p)) - node.thickness;
+  const double squared = SquaredSpanDistance(node, p);
+  // Well within the thickness the root needs no taking: it is below the
+  // thickness, so d is not above 0. (The margin is far beyond the
+  // roundings of the root and of the thickness squared.)
+  const double t = node.thickness;
+  if (squared < t * t * (1 - 1e-9)) return box;
+  const double d = std::sqrt(squared) - t;
   return d > 0 && d * d > box ? d * d : box;
 }
 

@@ -497,8 +497,8 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
   CContractionCost* record = nullptr;
   bool stop = false, spoiled = false;
   for (;;) {
+    if (m_costs.RefreshFirst(state.context, m_costing, points)) continue;
     heap.Pop(record);
-    if (m_costs.RefreshStale(state.context, m_costing, points, record)) continue;
     current = *record;
     current.GetPosition(state.position, points);
     if (current.GetPlacementKind() == CONTRACTION_PLACE_SECOND)
