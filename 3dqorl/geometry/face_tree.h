@@ -50,12 +50,12 @@ class C3DFaceTree {
     double thickness;     // how far from that triangle the node's faces may lie
     uint32_t first;       // a leaf's first entry of m_faces; an inner node's first child
     uint32_t count;       // a leaf's face count; 0 for an inner node (children first, first + 1)
-    // What a query's distance to the triangle reads of the triangle alone,
-    // worked out once (SetSpan): its edges from the first corner and from
-    // the second to the third, its normal, their squared lengths, and
-    // whether it is too flat to have a plane.
-    double ab[3], ac[3], bc[3], n[3];
-    double abab, acac, bcbc, nn;
+    // What a query's distance to the triangle reads of the triangle alone
+    // on every visit, worked out once (SetSpan): its edges from the first
+    // corner, its normal and the normal's squared length, and whether it is
+    // too flat to have a plane.
+    double ab[3], ac[3], n[3];
+    double nn;
     bool flat;
   };
 
