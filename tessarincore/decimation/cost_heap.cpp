@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstring>
 
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/large_block.h"
@@ -26,23 +27,26 @@ CostHeap::~CostHeap() { Free(); }
 
 CCostIndex::~CCostIndex() { xFreeBlock(m_slots); }
 
-void CostHeap::Allocate(Tier& tier, unsigned int capacity) {
-  Release(tier);
+void CostHeap::Allocate(Tier& tier, unsigned int capacity, bool keep) {
   // The children of position p start at slot 4 p - 2, 64 p - 32 bytes in:
   // the slots start half a line past a line's start.
   constexpr size_t kLine = 64;
   static_assert(kArity * sizeof(Slot) == kLine);
-  tier.block = xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot) + kLine);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(tier.block);
+  void* block = xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot) + kLine);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
   const uintptr_t start = (at + kLine - 1) / kLine * kLine + kLine / 2;
-  tier.slots = reinterpret_cast<Slot*>(start - (start - kLine >= at ? kLine : 0));
+  Slot* slots = reinterpret_cast<Slot*>(start - (start - kLine >= at ? kLine : 0));
+  const unsigned int count = keep ? tier.count : 0;
+  if (keep && tier.slots != nullptr) std::memcpy(slots, tier.slots, (size_t(count) + 1) * sizeof(Slot));
+  Release(tier);
+  tier.block = block, tier.slots = slots, tier.room = capacity, tier.count = count;
 }
 
 void CostHeap::Release(Tier& tier) {
   xFreeBlock(tier.block);
   tier.block = nullptr;
   tier.slots = nullptr;
-  tier.count = 0;
+  tier.count = tier.room = 0;
 }
 
 void CostHeap::Free() {
@@ -112,7 +116,13 @@ unsigned int CostHeap::PushInto(Tier& tier, CContractionCost* record) {
 unsigned int CostHeap::Push(CContractionCost* record) { return PushInto(m_main, record); }
 
 unsigned int CostHeap::PushAside(CContractionCost* record) {
-  if (m_aside.slots == nullptr) Allocate(m_aside, m_capacity);
+  // The small heap grows as it fills, by doubling, up to the capacity;
+  // positions stay where they are.
+  if (m_aside.count == m_aside.room) {
+    constexpr unsigned int kFirstRoom = 1024;
+    const unsigned int room = m_aside.room < kFirstRoom / 2 ? kFirstRoom : 2 * m_aside.room;
+    Allocate(m_aside, room < m_capacity ? room : m_capacity, true);
+  }
   return PushInto(m_aside, record);
 }
 

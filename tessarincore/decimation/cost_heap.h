@@ -164,10 +164,12 @@ class CostHeap {
     unsigned int count = 0;
     uint32_t mark = 0;
     void* block = nullptr;  // the allocation slots lie in
+    unsigned int room = 0;  // the records the slots can hold
   };
   // Slots for capacity records in the tier, placed so that the children of
-  // each slot share one line; the previous ones released.
-  static void Allocate(Tier& tier, unsigned int capacity);
+  // each slot share one line; the previous ones released, their records
+  // (and the sentinel's slot) copied over when keep is set.
+  static void Allocate(Tier& tier, unsigned int capacity, bool keep = false);
   static void Release(Tier& tier);
   const Tier& TierOf(unsigned int position) const { return (position & kAside) != 0 ? m_aside : m_main; }
   Tier& TierOf(unsigned int position) { return (position & kAside) != 0 ? m_aside : m_main; }
@@ -217,7 +219,7 @@ class CostHeap {
 
   unsigned int m_capacity = 0;
   Tier m_main;
-  Tier m_aside{nullptr, 0, kAside, nullptr};
+  Tier m_aside{nullptr, 0, kAside, nullptr, 0};
   CContractionCost* m_records = nullptr;
   CContractionCost m_sentinel;
 };

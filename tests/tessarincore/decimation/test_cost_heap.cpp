@@ -42,6 +42,23 @@ struct ByOrder {
   return ::testing::AssertionSuccess();
 }
 
+// Pops every record, which must come out in the sorted order of records
+// (the heap holding them all); with each, the heap is checked after every
+// pop.
+::testing::AssertionResult DrainsInOrder(CostHeap& heap, std::vector<CContractionCost>& records, bool each) {
+  std::vector<CContractionCost*> expected;
+  for (auto& r : records) expected.push_back(&r);
+  std::sort(expected.begin(), expected.end(), ByOrder());
+  for (CContractionCost* e : expected) {
+    CContractionCost* r = nullptr;
+    heap.Pop(r);
+    if (r != e) return ::testing::AssertionFailure() << "record " << (r - records.data());
+    if (each && !Consistent(heap)) return ::testing::AssertionFailure() << "heap after " << (r - records.data());
+  }
+  if (!heap.IsEmpty()) return ::testing::AssertionFailure() << "records left";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(CostHeap, TotalOrder) {
@@ -179,6 +196,29 @@ TEST(CostHeap, TheSmallHeapKeepsTheOneOrder) {
   AgainstSortedOracle(779, 2, [](int i) { return i % 5 == 0 ? (1 << 24) + i % 2 : i % 3; }, true);
 }
 
+TEST(CostHeap, TheSmallHeapGrowsWithItsRecordsInPlace) {
+  // Past its first room of 1,024 records, twice: every record keeps its
+  // position and the two heaps still give the one order.
+  constexpr unsigned int kRecords = 5000;
+  std::mt19937 rng(4242);
+  std::vector<CContractionCost> records(kRecords);
+  for (unsigned int i = 0; i < kRecords; ++i)
+    records[i] = Record(int(rng() % 300), int(i), float(int(rng() % 7)), uint8_t(1 + rng() % 3));
+  CostHeap heap;
+  heap.SetRecords(records.data());
+  heap.Init(Sentinel(), kRecords);
+  for (unsigned int i = 0; i < kRecords; ++i) {
+    const unsigned int slot = i % 5 == 0 ? heap.Push(&records[i]) : heap.PushAside(&records[i]);
+    ASSERT_EQ(heap.At(slot), &records[i]);
+    if (i % 997 == 0 || i == 1024 || i == 1025) {
+      ASSERT_TRUE(Consistent(heap)) << i;
+    }
+  }
+  EXPECT_EQ(heap.AsideCount(), kRecords - kRecords / 5);
+  ASSERT_TRUE(Consistent(heap));
+  EXPECT_TRUE(DrainsInOrder(heap, records, false));
+}
+
 TEST(CostHeap, BuiltAtOnceDrainsInOrder) {
   // Counts around the first levels of four children (1, 5, 21, 85 slots).
   for (const unsigned int n : {0u, 1u, 2u, 5u, 6u, 21u, 22u, 86u, 1000u}) {
@@ -194,16 +234,7 @@ TEST(CostHeap, BuiltAtOnceDrainsInOrder) {
     ASSERT_TRUE(Consistent(heap)) << n;
     // Pushes after the build find a sound heap.
     for (unsigned int i = n; i < n + 3; ++i) heap.Push(&records[i]);
-    std::vector<CContractionCost*> expected;
-    for (auto& r : records) expected.push_back(&r);
-    std::sort(expected.begin(), expected.end(), ByOrder());
-    for (CContractionCost* e : expected) {
-      CContractionCost* r = nullptr;
-      heap.Pop(r);
-      ASSERT_EQ(r, e) << n;
-      ASSERT_TRUE(Consistent(heap)) << n;
-    }
-    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_TRUE(DrainsInOrder(heap, records, true)) << n;
   }
 }
 
