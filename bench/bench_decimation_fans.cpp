@@ -17,7 +17,9 @@
 // (regular, or a star whose corners alternate radii 1 and 0.3, or 1 and
 // 0.5), triangulated by the object's own preparation and reduced by half in
 // the default mode, beside the rolling grid of N - 2 triangles.
-// TESSARIN_BENCH_STAR_CORNERS (20000) sets N.
+// TESSARIN_BENCH_STAR_CORNERS (20000) sets N. The similarity search (as for
+// the fans) on the regular polygon beside the same grid, of
+// TESSARIN_BENCH_POLYGON_SEARCH_CORNERS (50000) corners.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,6 +45,7 @@ using reductionbench::Parameter;
 const int kFaces = Parameter("TESSARIN_BENCH_FAN_FACES", 100000);
 const int kSearchFaces = Parameter("TESSARIN_BENCH_FAN_SEARCH_FACES", 12500);
 const int kStarCorners = Parameter("TESSARIN_BENCH_STAR_CORNERS", 20000);
+const int kSearchCorners = Parameter("TESSARIN_BENCH_POLYGON_SEARCH_CORNERS", 50000);
 
 enum Shape { kGrid, kOpenFan, kClosedFan };
 enum Mode { kDefault, kBorderPreserve, kSimilarity };
@@ -86,12 +89,12 @@ long long Reduce(const Triangles& t, Mode mode) {
   return faces;
 }
 
-// The similarity search on a one-object scene (the finest preset, the
-// normal speed) over the whole recorded log; the faces the object is left
-// with.
-long long Search(const Triangles& t) {
+// The similarity search on a one-object scene of the object (the finest
+// preset, the normal speed) over the whole recorded log; the faces the
+// object is left with.
+long long Search(C3DExtObject* object) {
   auto* scene = new C3DScene;
-  scene->AddNode(nullptr, new C3DSceneNode(MakeObject(t)), true);
+  scene->AddNode(nullptr, new C3DSceneNode(object), true);
   long long left = -1;
   {
     // The source kept, contractions recorded, the whole log made first.
@@ -119,7 +122,7 @@ long long Search(const Triangles& t) {
 void BM_Fans(benchmark::State& state, Shape shape, Mode mode) {
   const Triangles& t = Mesh(shape, mode == kSimilarity);
   long long faces = 0;
-  for (auto _ : state) faces = mode == kSimilarity ? Search(t) : Reduce(t, mode);
+  for (auto _ : state) faces = mode == kSimilarity ? Search(MakeObject(t)) : Reduce(t, mode);
   const double input = double(t.indices.size() / 3);
   state.counters["faces"] = double(faces);
   // Seconds per input face.
@@ -164,10 +167,26 @@ void BM_Polygons(benchmark::State& state, Outline outline) {
       benchmark::Counter(double(input), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The similarity search on the regular polygon or on the grid of as many
+// triangles.
+void BM_PolygonSearch(benchmark::State& state, Outline outline) {
+  static const Triangles grid = reductionbench::Surface(kSearchCorners - 2, 0);
+  long long faces = 0;
+  for (auto _ : state) faces = Search(outline == kPolygonGrid ? MakeObject(grid) : Polygon(kSearchCorners, 1.0));
+  state.counters["faces"] = double(faces);
+  state.counters["per face"] = benchmark::Counter(double(kSearchCorners - 2), benchmark::Counter::kIsIterationInvariantRate |
+                                                                              benchmark::Counter::kInvert);
+}
+
 const int kRegistered = [] {
   const char* const outlines[] = {"grid", "regular", "star-0.3", "star-0.5"};
   for (int o = 0; o < 4; ++o)
     benchmark::RegisterBenchmark((std::string("Polygons/default/") + outlines[o]).c_str(), BM_Polygons, Outline(o))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  for (const Outline o : {kPolygonGrid, kRegular})
+    benchmark::RegisterBenchmark((std::string("Polygons/similarity/") + outlines[o]).c_str(), BM_PolygonSearch, o)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);

@@ -190,8 +190,7 @@ void C3DFaceTree::BoundLeaf(Node& node, const CGridFaceCache* records) const {
   double thickness = 0;
   for (size_t i = 0; i < count; ++i)
     thickness = std::max(thickness, SquaredTriangleDistance(corners[i], t[0], t[1], t[2]));
-  for (int k = 0; k < 3; ++k)
-    for (int a = 0; a < 3; ++a) node.span[k][a] = float(t[k][a]);
+  SetSpan(node, t);
   node.thickness = std::sqrt(thickness);
 }
 
@@ -213,9 +212,84 @@ void C3DFaceTree::BoundInner(Node& node) const {
       reach = std::max(reach, SquaredTriangleDistance(corners[3 * c + k], t[0], t[1], t[2]));
     thickness = std::max(thickness, std::sqrt(reach) + (c == 0 ? c0 : c1).thickness);
   }
+  SetSpan(node, t);
+  node.thickness = thickness;
+}
+
+void C3DFaceTree::SetSpan(Node& node, const double t[3][3]) {
   for (int k = 0; k < 3; ++k)
     for (int a = 0; a < 3; ++a) node.span[k][a] = float(t[k][a]);
-  node.thickness = thickness;
+  // The values SquaredTriangleDistance forms from the corners, in the same
+  // operations, so that a query reads the same numbers.
+  double c[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int a = 0; a < 3; ++a) c[k][a] = node.span[k][a];
+  for (int a = 0; a < 3; ++a) {
+    node.ab[a] = c[1][a] - c[0][a];
+    node.ac[a] = c[2][a] - c[0][a];
+  }
+  const double* ab = node.ab;
+  const double* ac = node.ac;
+  node.n[0] = ab[1] * ac[2] - ab[2] * ac[1];
+  node.n[1] = ab[2] * ac[0] - ab[0] * ac[2];
+  node.n[2] = ab[0] * ac[1] - ab[1] * ac[0];
+  node.nn = Dot(node.n, node.n);
+  node.flat = !(node.nn > 1e-24 * Dot(ab, ab) * Dot(ac, ac));
+}
+
+namespace {
+
+// SquaredSegmentDistance from p to the segment from a along e (of squared
+// length ee), where pa = p - a and pe is Dot (pa, e).
+double SquaredRunDistance(const double pa[3], const double e[3], double ee, double pe) {
+  double t = ee > 0 ? pe / ee : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const double d[3] = {pa[0] - t * e[0], pa[1] - t * e[1], pa[2] - t * e[2]};
+  return Dot(d, d);
+}
+
+}  // namespace
+
+double C3DFaceTree::SquaredSpanDistance(const Node& node, const double p[3]) {
+  // SquaredTriangleDistance (p, a, b, c) step by step, on the kept values.
+  const double a[3] = {node.span[0][0], node.span[0][1], node.span[0][2]};
+  const double b[3] = {node.span[1][0], node.span[1][1], node.span[1][2]};
+  const double c[3] = {node.span[2][0], node.span[2][1], node.span[2][2]};
+  const double* ab = node.ab;
+  const double* ac = node.ac;
+  const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+  const double bp[3] = {p[0] - b[0], p[1] - b[1], p[2] - b[2]};
+  const double cp[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+  auto bc = [&](double e[3]) {
+    for (int k = 0; k < 3; ++k) e[k] = c[k] - b[k];
+  };
+  if (node.flat) {
+    // The edge from c to a is -ac, exactly.
+    const double ca[3] = {-ac[0], -ac[1], -ac[2]};
+    double e[3];
+    bc(e);
+    return std::min({SquaredRunDistance(ap, ab, Dot(ab, ab), Dot(ap, ab)), SquaredRunDistance(bp, e, Dot(e, e), Dot(bp, e)),
+                     SquaredRunDistance(cp, ca, Dot(ac, ac), Dot(cp, ca))});
+  }
+  const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return Dot(ap, ap);
+  const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return Dot(bp, bp);
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return SquaredRunDistance(ap, ab, Dot(ab, ab), d1);
+  const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return Dot(cp, cp);
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return SquaredRunDistance(ap, ac, Dot(ac, ac), d2);
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+    double e[3];
+    bc(e);
+    return SquaredRunDistance(bp, e, Dot(e, e), Dot(bp, e));
+  }
+  const double h = Dot(node.n, ap);
+  // (0 / nn is 0: nn is above 0 for a triangle that is not flat.)
+  return h == 0 ? 0 : h * h / node.nn;
 }
 
 double C3DFaceTree::SquaredBound(const Node& node, const double p[3], double reach) {
@@ -227,10 +301,13 @@ double C3DFaceTree::SquaredBound(const Node& node, const double p[3], double rea
   }
   if (!(box < reach * reach)) return box;
   // Every face of the node lies within the thickness of the triangle.
-  const double a[3] = {node.span[0][0], node.span[0][1], node.span[0][2]};
-  const double b[3] = {node.span[1][0], node.span[1][1], node.span[1][2]};
-  const double c[3] = {node.span[2][0], node.span[2][1], node.span[2][2]};
-  const double d = std::sqrt(SquaredTriangleDistance(p, a, b, c)) - node.thickness;
+  const double squared = SquaredSpanDistance(node, p);
+  // Well within the thickness the root needs no taking: it is below the
+  // thickness, so d is not above 0. (The margin is far beyond the
+  // roundings of the root and of the thickness squared.)
+  const double t = node.thickness;
+  if (squared < t * t * (1 - 1e-9)) return box;
+  const double d = std::sqrt(squared) - t;
   return d > 0 && d * d > box ? d * d : box;
 }
 
@@ -271,19 +348,23 @@ unsigned int C3DFaceTree::FindClosestFace(const CGridFaceCache* records, const C
   while (top > 0 && best > 0) {
     const Entry e = stack[--top];
     if (!opens(e.bound)) continue;
-    const Node& node = m_nodes[e.node];
-    if (node.count == 0) {
+    const Node* node = &m_nodes[e.node];
+    // Down the nearer child at once: it would be the next popped, and
+    // nothing changes the reach before a leaf.
+    while (node->count == 0) {
       const double r = reach();
-      const double b0 = SquaredBound(m_nodes[node.first], Pd, r);
-      const double b1 = SquaredBound(m_nodes[node.first + 1], Pd, r);
-      const Entry near0{node.first, b0}, near1{node.first + 1, b1};
+      const Node* children = &m_nodes[node->first];
+      const double b0 = SquaredBound(children[0], Pd, r);
+      const double b1 = SquaredBound(children[1], Pd, r);
+      const Entry near0{node->first, b0}, near1{node->first + 1, b1};
       const Entry& nearer = b0 <= b1 ? near0 : near1;
       const Entry& farther = b0 <= b1 ? near1 : near0;
       if (opens(farther.bound)) stack[top++] = farther;
-      if (opens(nearer.bound)) stack[top++] = nearer;
-      continue;
+      if (!opens(nearer.bound)) break;
+      node = &m_nodes[nearer.node];
     }
-    for (uint32_t i = node.first; i < node.first + node.count; ++i) {
+    if (node->count == 0) continue;
+    for (uint32_t i = node->first; i < node->first + node->count; ++i) {
       const uint32_t f = m_faces[i];
       ++inspected;
       const CGridFaceCache& rec = records[f];

@@ -50,8 +50,19 @@ class C3DFaceTree {
     double thickness;     // how far from that triangle the node's faces may lie
     uint32_t first;       // a leaf's first entry of m_faces; an inner node's first child
     uint32_t count;       // a leaf's face count; 0 for an inner node (children first, first + 1)
+    // What a query's distance to the triangle reads of the triangle alone
+    // on every visit, worked out once (SetSpan): its edges from the first
+    // corner, its normal and the normal's squared length, and whether it is
+    // too flat to have a plane.
+    double ab[3], ac[3], n[3];
+    double nn;
+    bool flat;
   };
 
+  // The node's triangle from t, with what SetSpan keeps of it.
+  static void SetSpan(Node& node, const double t[3][3]);
+  // The squared distance from p to the node's triangle.
+  static double SquaredSpanDistance(const Node& node, const double p[3]);
   // The squared lower bound of the distance from p to the node's faces,
   // or reach² when it is at least reach (the thick triangle then left out).
   static double SquaredBound(const Node& node, const double p[3], double reach);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstring>
 
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/large_block.h"
@@ -26,33 +27,56 @@ CostHeap::~CostHeap() { Free(); }
 
 CCostIndex::~CCostIndex() { xFreeBlock(m_slots); }
 
+void CostHeap::Allocate(Tier& tier, unsigned int capacity, bool keep) {
+  // The children of position p start at slot 4 p - 2, 64 p - 32 bytes in:
+  // the slots start half a line past a line's start.
+  constexpr size_t kLine = 64;
+  static_assert(kArity * sizeof(Slot) == kLine);
+  void* block = xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot) + kLine);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t start = (at + kLine - 1) / kLine * kLine + kLine / 2;
+  Slot* slots = reinterpret_cast<Slot*>(start - (start - kLine >= at ? kLine : 0));
+  const unsigned int count = keep ? tier.count : 0;
+  if (keep && tier.slots != nullptr) std::memcpy(slots, tier.slots, (size_t(count) + 1) * sizeof(Slot));
+  Release(tier);
+  tier.block = block, tier.slots = slots, tier.room = capacity, tier.count = count;
+}
+
+void CostHeap::Release(Tier& tier) {
+  xFreeBlock(tier.block);
+  tier.block = nullptr;
+  tier.slots = nullptr;
+  tier.count = tier.room = 0;
+}
+
 void CostHeap::Free() {
-  xFreeBlock(m_slots);
-  m_slots = nullptr;
-  m_capacity = m_count = 0;
+  Release(m_main);
+  Release(m_aside);
+  m_capacity = 0;
 }
 
 void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   Free();
-  m_slots = static_cast<Slot*>(xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot)));
+  Allocate(m_main, capacity);
   m_capacity = capacity;
   m_sentinel = sentinel;
   m_sentinel.heapSlot = 0;
   // Slot 0 is never compared (a move up stops at position 1); it carries
   // the sentinel's keys and no record number.
-  m_slots[0] = SlotOf(&m_sentinel);
-  m_slots[0].record = 0xFFFFFFFFu;
+  m_main.slots[0] = SlotOf(&m_sentinel);
+  m_main.slots[0].record = 0xFFFFFFFFu;
 }
 
 void CostHeap::Build(unsigned int count) {
-  assert(m_count == 0 && count <= m_capacity);
+  assert(Count() == 0 && count <= m_capacity);
+  Slot* slots = m_main.slots;
   ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
     for (unsigned int i = from; i < to; ++i) {
-      m_slots[i + 1] = SlotOf(m_records + i);
+      slots[i + 1] = SlotOf(m_records + i);
       m_records[i].heapSlot = i + 1;
     }
   });
-  m_count = count;
+  m_main.count = count;
   if (count < 2) return;
   // Level by level from the deepest parent up: the slots of one level head
   // subtrees apart, so moving them down in any order (on the team) leaves
@@ -65,108 +89,127 @@ void CostHeap::Build(unsigned int count) {
     const unsigned int from = starts[level];
     const unsigned int to = level + 1 < levels ? starts[level + 1] - 1 : last;
     ForSlotBlocks(to - from + 1, [&](unsigned int begin, unsigned int end) {
-      for (unsigned int i = end; i-- > begin;) SiftDown(from + i, m_slots[from + i]);
+      for (unsigned int i = end; i-- > begin;) SiftDown(m_main, from + i, slots[from + i]);
     });
   }
 }
 
-unsigned int CostHeap::SiftUp(unsigned int position, const Slot& slot) {
+unsigned int CostHeap::SiftUp(Tier& tier, unsigned int position, const Slot& slot) {
   while (position > 1) {
     const unsigned int parent = Parent(position);
-    if (!Before(slot, m_slots[parent])) break;
-    Place(position, m_slots[parent]);
+    if (!Before(slot, tier.slots[parent])) break;
+    Place(tier, position, tier.slots[parent]);
     position = parent;
   }
   return position;
 }
 
-unsigned int CostHeap::Push(CContractionCost* record) {
-  assert(m_count < m_capacity);
+unsigned int CostHeap::PushInto(Tier& tier, CContractionCost* record) {
+  assert(Count() < m_capacity);
   assert(record >= m_records);
   const Slot slot = SlotOf(record);
-  const unsigned int position = SiftUp(++m_count, slot);
-  Place(position, slot);
-  return position;
+  const unsigned int position = SiftUp(tier, ++tier.count, slot);
+  Place(tier, position, slot);
+  return tier.mark | position;
+}
+
+unsigned int CostHeap::Push(CContractionCost* record) { return PushInto(m_main, record); }
+
+unsigned int CostHeap::PushAside(CContractionCost* record) {
+  // The small heap grows as it fills, by doubling, up to the capacity;
+  // positions stay where they are.
+  if (m_aside.count == m_aside.room) {
+    constexpr unsigned int kFirstRoom = 1024;
+    const unsigned int room = m_aside.room < kFirstRoom / 2 ? kFirstRoom : 2 * m_aside.room;
+    Allocate(m_aside, room < m_capacity ? room : m_capacity, true);
+  }
+  return PushInto(m_aside, record);
 }
 
 void CostHeap::Pop(CContractionCost*& out) {
-  assert(m_count >= 1);
-  out = At(1);
-  const Slot last = m_slots[m_count--];
-  if (m_count != 0) SiftDown(1, last);
+  assert(Count() >= 1);
+  Tier& tier = const_cast<Tier&>(*First());
+  out = m_records + tier.slots[1].record;
+  const Slot last = tier.slots[tier.count--];
+  if (tier.count != 0) SiftDown(tier, 1, last);
   out->heapSlot = 0;
 }
 
 void CostHeap::Remove(unsigned int position) {
-  assert(position >= 1 && position <= m_count);
-  CContractionCost* removed = At(position);
-  const Slot last = m_slots[m_count--];
-  if (position <= m_count) Settle(position, last);
+  Tier& tier = TierOf(position);
+  position &= ~kAside;
+  assert(position >= 1 && position <= tier.count);
+  CContractionCost* removed = m_records + tier.slots[position].record;
+  const Slot last = tier.slots[tier.count--];
+  if (position <= tier.count) Settle(tier, position, last);
   removed->heapSlot = 0;
 }
 
 void CostHeap::Update(unsigned int from) {
-  assert(from >= 1 && from <= m_count);
-  Settle(from, SlotOf(At(from)));
+  Tier& tier = TierOf(from);
+  from &= ~kAside;
+  assert(from >= 1 && from <= tier.count);
+  Settle(tier, from, SlotOf(m_records + tier.slots[from].record));
 }
 
-void CostHeap::Settle(unsigned int position, const Slot& slot) {
-  const unsigned int up = SiftUp(position, slot);
+void CostHeap::Settle(Tier& tier, unsigned int position, const Slot& slot) {
+  const unsigned int up = SiftUp(tier, position, slot);
   if (up != position)
-    Place(up, slot);
+    Place(tier, up, slot);
   else
-    SiftDown(position, slot);
+    SiftDown(tier, position, slot);
 }
 
 void CostHeap::SiftDown(unsigned int position) {
-  if (position >= 1 && position <= m_count) SiftDown(position, m_slots[position]);
+  Tier& tier = TierOf(position);
+  position &= ~kAside;
+  if (position >= 1 && position <= tier.count) SiftDown(tier, position, tier.slots[position]);
 }
 
-void CostHeap::SiftDown(unsigned int position, Slot slot) {
-  const unsigned int count = m_count;
+void CostHeap::SiftDown(Tier& tier, unsigned int position, Slot slot) {
+  Slot* const slots = tier.slots;
+  const unsigned int count = tier.count;
   const uint64_t key = Key(slot);
   for (;;) {
     const uint64_t child = FirstChild(position);
     if (child > count) break;
-    // The sixteen grandchildren, side by side, are asked for while the
-    // children are compared.
+    // The sixteen grandchildren, on four lines side by side, are asked for
+    // while the children are compared.
     const uint64_t grand = FirstChild(child);
     if (grand <= count) {
-      const char* g = reinterpret_cast<const char*>(&m_slots[grand]);
+      const char* g = reinterpret_cast<const char*>(&slots[grand]);
       for (unsigned int line = 0; line < kArity * kArity * sizeof(Slot); line += 64) __builtin_prefetch(g + line);
-      __builtin_prefetch(g + kArity * kArity * sizeof(Slot) - 1);
     }
     unsigned int best = unsigned(child);
-    uint64_t bestKey = Key(m_slots[child]);
+    uint64_t bestKey = Key(slots[child]);
     const unsigned int end = child + kArity - 1 <= count ? unsigned(child) + kArity - 1 : count;
     for (unsigned int c = best + 1; c <= end; ++c) {
-      // The smaller key is chosen without a branch; equal keys, rare, ask
-      // the records.
-      const uint64_t k = Key(m_slots[c]);
+      // The smaller key is chosen without a branch; equal keys compare
+      // the second points.
+      const uint64_t k = Key(slots[c]);
       bool before = k < bestKey;
-      if (__builtin_expect(k == bestKey, 0))
-        before = PointsBefore(m_records[m_slots[c].record], m_records[m_slots[best].record]);
+      if (__builtin_expect(k == bestKey, 0)) before = TieBefore(slots[c], slots[best]);
       best = before ? c : best;
       bestKey = before ? k : bestKey;
     }
-    if (bestKey > key ||
-        (bestKey == key && !PointsBefore(m_records[m_slots[best].record], m_records[slot.record])))
-      break;
-    Place(position, m_slots[best]);
+    if (bestKey > key || (bestKey == key && !TieBefore(slots[best], slot))) break;
+    Place(tier, position, slots[best]);
     position = best;
   }
-  Place(position, slot);
+  Place(tier, position, slot);
 }
 
-bool CostHeap::IsConsistent() const {
-  for (unsigned int i = 1; i <= m_count; ++i) {
-    const Slot& s = m_slots[i];
+bool CostHeap::IsConsistent(const Tier& tier) const {
+  for (unsigned int i = 1; i <= tier.count; ++i) {
+    const Slot& s = tier.slots[i];
     const CContractionCost& r = m_records[s.record];
-    if (r.heapSlot != i || Key(s) != KeyOf(r)) return false;
-    if (i > 1 && Before(s, m_slots[Parent(i)])) return false;
+    if (r.heapSlot != (tier.mark | i) || Key(s) != KeyOf(r)) return false;
+    if (i > 1 && Before(s, tier.slots[Parent(i)])) return false;
   }
   return true;
 }
+
+bool CostHeap::IsConsistent() const { return IsConsistent(m_main) && IsConsistent(m_aside); }
 
 // ---------------------------------------------------------------------------
 // CCostIndex

@@ -2,10 +2,11 @@
 // cost record numbers, in which every record knows the position of the
 // slot that holds it; and CCostIndex, the hash index that finds a record by
 // its edge. Each heap slot also carries its record's ordering keys packed
-// into one 64-bit number, so that sifting compares slots without reaching
-// the records except on equal keys. The four children of a slot lie side by
-// side, so a move down touches half as many levels (and cache lines) as in
-// a binary heap.
+// into one 64-bit number and its second point, so that sifting compares
+// slots without reaching the records (but for point indices too large for
+// the key). The four children of a slot lie side by side on one cache
+// line, so a move down touches half as many levels (and lines) as in a
+// binary heap.
 //
 // Records are ordered by priority class, cost, generation, placement kind,
 // first and second point index: a strict total order over distinct edges,
@@ -13,6 +14,14 @@
 // on the heap's arrangement. -0 and +0 are the same cost; a NaN cost comes
 // after every other cost of its priority class (NaN costs are equal to one
 // another, the later keys decide).
+//
+// The records may be held in two heaps of the same kind: the main one and
+// a small one set aside for records that move often (the edges of a point
+// of very many faces, costed again each time they come out). The first
+// record is the earlier of the two heaps' first ones; as the order is
+// strict, which heap holds a record never changes the order of the records
+// that come out. A record of the small heap is held at a position with
+// kAside set.
 #pragma once
 
 #include <cstdint>
@@ -46,36 +55,61 @@ class CostHeap {
   // must not pass the capacity.
   void Build(unsigned int count);
   // Adds the record and answers the position where it ended up (also
-  // stored in the record). The capacity is not tested.
+  // stored in the record). Both heaps together hold no more records than
+  // the capacity (not tested).
   unsigned int Push(CContractionCost* record);
+  // The same into the small heap (made on its first use).
+  unsigned int PushAside(CContractionCost* record);
   // Takes the first record out (count must be at least 1); its heap slot
   // becomes 0.
   void Pop(CContractionCost*& out);
-  // Takes out the record held at position (1 .. count); its heap slot
-  // becomes 0.
+  // Takes out the record held at position; its heap slot becomes 0.
   void Remove(unsigned int position);
   // Moves the record at position down to its place.
   void SiftDown(unsigned int position);
   // Asks the cache for the slot at position and for its parent's, which a
   // move up compares first.
   void Prefetch(unsigned int position) const {
-    __builtin_prefetch(&m_slots[position]);
-    __builtin_prefetch(&m_slots[Parent(position)]);
+    const Tier& t = TierOf(position);
+    const unsigned int at = position & ~kAside;
+    __builtin_prefetch(&t.slots[at]);
+    __builtin_prefetch(&t.slots[Parent(at)]);
   }
-  // The record held at position (1 .. count) has a new cost or new flags
-  // or points: its slot takes the new keys and the record moves up or down
-  // to its place, in one walk. The heap's order is strict over distinct
-  // edges, so the order of contractions is that of a removal followed by a
-  // push.
+  // The record held at position has a new cost or new flags or points:
+  // its slot takes the new keys and the record moves up or down to its
+  // place, in one walk, in the heap that holds it. The order is strict
+  // over distinct edges, so the order of contractions is that of a removal
+  // followed by a push.
   void Update(unsigned int position);
 
-  unsigned int Count() const { return m_count; }
-  bool IsEmpty() const { return m_count == 0; }
+  // The records held by both heaps.
+  unsigned int Count() const { return m_main.count + m_aside.count; }
+  bool IsEmpty() const { return Count() == 0; }
+  // The records held by the small heap.
+  unsigned int AsideCount() const { return m_aside.count; }
   unsigned int GetCapacity() const { return m_capacity; }
   // The first record, null when empty.
-  CContractionCost* Top() const { return m_count != 0 ? At(1) : nullptr; }
-  // The record at position 1 .. count.
-  CContractionCost* At(unsigned int position) const { return m_records + m_slots[position].record; }
+  CContractionCost* Top() const {
+    const Tier* t = First();
+    return t != nullptr ? m_records + t->slots[1].record : nullptr;
+  }
+  // The record held at position: 1 .. the main heap's count, or kAside
+  // with 1 .. AsideCount.
+  CContractionCost* At(unsigned int position) const {
+    return m_records + TierOf(position).slots[position & ~kAside].record;
+  }
+  // The position of the n-th held record, n from 0 to Count - 1: the main
+  // heap's, then the small heap's.
+  unsigned int PositionAt(unsigned int n) const {
+    return n < m_main.count ? n + 1 : kAside | (n - m_main.count + 1);
+  }
+  // Whether position is one that holds a record now.
+  bool IsHeld(unsigned int position) const {
+    const unsigned int at = position & ~kAside;
+    return at >= 1 && at <= TierOf(position).count;
+  }
+  // The mark of a position in the small heap.
+  static constexpr unsigned int kAside = 0x80000000u;
   // The number of children of a slot.
   static constexpr unsigned int kArity = 4;
   // The position of the first child of position; the others follow it.
@@ -83,21 +117,22 @@ class CostHeap {
   // The position whose children are at position (2 .. count).
   static unsigned int Parent(unsigned int position) { return (position + kArity - 2) / kArity; }
   // Every slot's record knows its position and its slot's keys, and no
-  // record comes before its parent's.
+  // record comes before its parent's, in both heaps.
   bool IsConsistent() const;
   // Count 0; the slots stay.
-  void Clear() { m_count = 0; }
+  void Clear() { m_main.count = m_aside.count = 0; }
   // Slots released, count 0.
   void Free();
 
  private:
-  // One place of the heap (12 bytes): the record's ordering keys and its
-  // number.
+  // One place of the heap (16 bytes): the record's ordering keys, its
+  // second point and its number.
   struct Slot {
     uint32_t key[2];  // the 64-bit key, low half first
+    int32_t second;
     uint32_t record;
   };
-  static_assert(sizeof(Slot) == 12);
+  static_assert(sizeof(Slot) == 16);
 
   // The keys in one number: priority class (2 bits), the cost's bits made
   // to order as integers (32), generation (3), placement kind (3) and the
@@ -122,36 +157,69 @@ class CostHeap {
     std::memcpy(&k, s.key, sizeof k);
     return k;
   }
+  // One heap: slots from position 1, the count held, and the mark its
+  // positions carry.
+  struct Tier {
+    Slot* slots = nullptr;
+    unsigned int count = 0;
+    uint32_t mark = 0;
+    void* block = nullptr;  // the allocation slots lie in
+    unsigned int room = 0;  // the records the slots can hold
+  };
+  // Slots for capacity records in the tier, placed so that the children of
+  // each slot share one line; the previous ones released, their records
+  // (and the sentinel's slot) copied over when keep is set.
+  static void Allocate(Tier& tier, unsigned int capacity, bool keep = false);
+  static void Release(Tier& tier);
+  const Tier& TierOf(unsigned int position) const { return (position & kAside) != 0 ? m_aside : m_main; }
+  Tier& TierOf(unsigned int position) { return (position & kAside) != 0 ? m_aside : m_main; }
+  // The heap whose first record comes first; null when both are empty.
+  const Tier* First() const {
+    if (m_aside.count == 0) return m_main.count != 0 ? &m_main : nullptr;
+    if (m_main.count == 0) return &m_aside;
+    return Before(m_aside.slots[1], m_main.slots[1]) ? &m_aside : &m_main;
+  }
+  // The order of two slots of equal keys. The key holds the first point
+  // itself unless it was clamped (0 or 2^24 - 1): then the records tell.
+  bool TieBefore(const Slot& x, const Slot& y) const {
+    const uint32_t first = x.key[0] & 0xFFFFFFu;
+    if (__builtin_expect(first != 0 && first != 0xFFFFFFu, 1)) return x.second < y.second;
+    return PointsBefore(m_records[x.record], m_records[y.record]);
+  }
   // The same order over slots.
   bool Before(const Slot& x, const Slot& y) const {
     const uint64_t kx = Key(x), ky = Key(y);
     if (kx != ky) return kx < ky;
-    return PointsBefore(m_records[x.record], m_records[y.record]);
+    return TieBefore(x, y);
   }
   Slot SlotOf(const CContractionCost* record) const {
     Slot s;
     const uint64_t k = KeyOf(*record);
     std::memcpy(s.key, &k, sizeof k);
+    s.second = record->second;
     s.record = uint32_t(record - m_records);
     return s;
   }
-  void Place(unsigned int position, const Slot& slot) {
-    m_slots[position] = slot;
-    m_records[slot.record].heapSlot = position;
+  void Place(Tier& tier, unsigned int position, const Slot& slot) {
+    tier.slots[position] = slot;
+    m_records[slot.record].heapSlot = tier.mark | position;
   }
+  // Adds the record to the heap.
+  unsigned int PushInto(Tier& tier, CContractionCost* record);
   // Moves slot up from position while it comes before its parent; the
   // position it stops at.
-  unsigned int SiftUp(unsigned int position, const Slot& slot);
+  unsigned int SiftUp(Tier& tier, unsigned int position, const Slot& slot);
   // Puts slot, whose place position has become free, where it belongs:
   // up when it comes before the parent, else down.
-  void Settle(unsigned int position, const Slot& slot);
+  void Settle(Tier& tier, unsigned int position, const Slot& slot);
   // Moves slot down from position while a child comes before it, and
   // places it.
-  void SiftDown(unsigned int position, Slot slot);
+  void SiftDown(Tier& tier, unsigned int position, Slot slot);
+  bool IsConsistent(const Tier& tier) const;
 
   unsigned int m_capacity = 0;
-  unsigned int m_count = 0;
-  Slot* m_slots = nullptr;
+  Tier m_main;
+  Tier m_aside{nullptr, 0, kAside, nullptr, 0};
   CContractionCost* m_records = nullptr;
   CContractionCost m_sentinel;
 };

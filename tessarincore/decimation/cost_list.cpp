@@ -354,9 +354,10 @@ void COrderedCostList::MarkCosted(const CContractionCost* record) {
   if (!m_recordStamp.empty()) m_recordStamp[size_t(record - m_records.GetData())] = m_stamp;
 }
 
-bool COrderedCostList::RefreshStale(const CPairCostContext& context, CPairCosting& costing,
-                                    const CExtPointList& points, CContractionCost* record) {
+bool COrderedCostList::RefreshFirst(const CPairCostContext& context, CPairCosting& costing,
+                                    const CExtPointList& points) {
   if (m_recordStamp.empty()) return false;
+  CContractionCost* record = m_heap.Top();
   const uint32_t costed = m_recordStamp[size_t(record - m_records.GetData())];
   const uint32_t first = m_pointStamp[size_t(record->first)], second = m_pointStamp[size_t(record->second)];
   if (first <= costed && second <= costed) return false;
@@ -365,7 +366,17 @@ bool COrderedCostList::RefreshStale(const CPairCostContext& context, CPairCostin
   const uint8_t generation = m_pointGeneration[size_t(first >= second ? record->first : record->second)];
   costing.ComputePairCost(context, points, record);
   MarkCosted(record);
-  ReturnCost(record, generation);
+  record->SetGeneration(generation);
+  // Such a record is likely to be costed again after the point's next
+  // change: it waits in the small heap, whose moves stay in the cache. The
+  // order is strict, so moving it where it stands is taking it out and
+  // putting it back.
+  if ((record->heapSlot & CostHeap::kAside) != 0) {
+    m_heap.Update(record->heapSlot);
+  } else {
+    m_heap.Remove(record->heapSlot);
+    record->heapSlot = m_heap.PushAside(record);
+  }
   return true;
 }
 

@@ -80,15 +80,15 @@ class COrderedCostList {
                   const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned char generation);
   // The records of removed still held in the heap.
   static unsigned int HeldCount(const CRemovedCosts& removed);
-  // A popped record costed before the last change of one of its points (a
-  // point of many faces whose edges were left in the heap, see below) is
-  // costed again with that change's generation and goes back into the
-  // heap: true. A record costed since: false, nothing done.
-  bool RefreshStale(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
-                    CContractionCost* record);
+  // The heap's first record (the heap not empty), when costed before the
+  // last change of one of its points (a point of many faces whose edges
+  // were left in the heap, see below), is costed again with that change's
+  // generation and moves to its new place: true. A record costed since:
+  // false, nothing done.
+  bool RefreshFirst(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points);
   // A kept hub's own edges (kHubFaces) stay in heap and index through its
   // contractions with their old costs; each is costed again when it comes
-  // out of the heap (RefreshStale). A contraction then costs what the
+  // to the top of the heap (RefreshFirst). A contraction then costs what the
   // removed point's edges cost, not what the hub's do, so that a point of
   // very high degree (a fan's centre) is not re-costed whole after each
   // contraction around it.

@@ -497,8 +497,8 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
   CContractionCost* record = nullptr;
   bool stop = false, spoiled = false;
   for (;;) {
+    if (m_costs.RefreshFirst(state.context, m_costing, points)) continue;
     heap.Pop(record);
-    if (m_costs.RefreshStale(state.context, m_costing, points, record)) continue;
     current = *record;
     current.GetPosition(state.position, points);
     if (current.GetPlacementKind() == CONTRACTION_PLACE_SECOND)
@@ -615,7 +615,8 @@ bool C3DExtObject::CheckInvariants() const {
   const CostHeap& heap = m_costs.GetHeap();
   const CExtPointList& points = *m_optPoints;
   if (!heap.IsConsistent()) return false;
-  for (unsigned int i = 1; i <= heap.Count(); ++i) {
+  for (unsigned int n = 0; n < heap.Count(); ++n) {
+    const unsigned int i = heap.PositionAt(n);
     const CContractionCost* r = heap.At(i);
     // Every heap record knows its slot, is the record its edge's index
     // finds, and joins two live points.
@@ -648,7 +649,7 @@ bool C3DExtObject::CheckInvariantsAround(int point) const {
       if (c[k] == point) continue;
       const CContractionCost* r = m_costs.GetIndex().Lookup(point, c[k]);
       if (r == nullptr) r = m_costs.GetIndex().Lookup(c[k], point);
-      if (r != nullptr && r->heapSlot >= 1 && r->heapSlot <= heap.Count() && heap.At(r->heapSlot) != r) return false;
+      if (r != nullptr && heap.IsHeld(r->heapSlot) && heap.At(r->heapSlot) != r) return false;
     }
     // The point graph lists only faces that hold the point.
     if (!holds) return false;

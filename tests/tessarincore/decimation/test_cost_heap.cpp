@@ -27,16 +27,35 @@ struct ByOrder {
   bool operator()(const CContractionCost* x, const CContractionCost* y) const { return CostHeap::Before(*x, *y); }
 };
 
-// Heap order and back-pointers of every slot in use, from outside and as
-// the heap checks itself.
+// Heap order and back-pointers of every slot in use, in both heaps, from
+// outside and as the heap checks itself.
 ::testing::AssertionResult Consistent(const CostHeap& heap) {
-  for (unsigned int i = 1; i <= heap.Count(); ++i) {
+  for (unsigned int n = 0; n < heap.Count(); ++n) {
+    const unsigned int i = heap.PositionAt(n);
     const CContractionCost* r = heap.At(i);
     if (r->heapSlot != i || heap.At(r->heapSlot) != r) return ::testing::AssertionFailure() << "slot " << i;
-    if (i > 1 && CostHeap::Before(*r, *heap.At(CostHeap::Parent(i))))
+    const unsigned int at = i & ~CostHeap::kAside;
+    if (at > 1 && CostHeap::Before(*r, *heap.At((i & CostHeap::kAside) | CostHeap::Parent(at))))
       return ::testing::AssertionFailure() << "order at " << i;
   }
   if (!heap.IsConsistent()) return ::testing::AssertionFailure() << "IsConsistent";
+  return ::testing::AssertionSuccess();
+}
+
+// Pops every record, which must come out in the sorted order of records
+// (the heap holding them all); with each, the heap is checked after every
+// pop.
+::testing::AssertionResult DrainsInOrder(CostHeap& heap, std::vector<CContractionCost>& records, bool each) {
+  std::vector<CContractionCost*> expected;
+  for (auto& r : records) expected.push_back(&r);
+  std::sort(expected.begin(), expected.end(), ByOrder());
+  for (CContractionCost* e : expected) {
+    CContractionCost* r = nullptr;
+    heap.Pop(r);
+    if (r != e) return ::testing::AssertionFailure() << "record " << (r - records.data());
+    if (each && !Consistent(heap)) return ::testing::AssertionFailure() << "heap after " << (r - records.data());
+  }
+  if (!heap.IsEmpty()) return ::testing::AssertionFailure() << "records left";
   return ::testing::AssertionSuccess();
 }
 
@@ -81,25 +100,34 @@ TEST(CostHeap, TotalOrder) {
   EXPECT_TRUE(CostHeap::Before(Sentinel(), Record(0, 1, -INFINITY, 1)));
 }
 
-TEST(CostHeap, RandomisedAgainstSortedOracle) {
-  std::mt19937 rng(12345);
+namespace {
+
+// Random pushes (into the small heap one time in asideEvery when that is not
+// 0), pops, removals and moves against a sorted oracle; the first points
+// of the records from first(i). With fewKeys the records take two costs
+// and two flags bytes, so that most equal keys meet.
+template <class First>
+void AgainstSortedOracle(unsigned int seed, unsigned int asideEvery, First first, bool fewKeys = false) {
+  std::mt19937 rng(seed);
   constexpr int kRecords = 600;
   std::vector<CContractionCost> records(kRecords);
   // Few distinct costs so that ties reach the later keys; -0 beside +0,
   // NaNs of both signs.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float costs[] = {0.0f, -0.0f, 0.5f, 1.0f, 1.5f, -1.0f, INFINITY, nan, -nan, 2.0f};
-  auto randomCost = [&] { return costs[rng() % std::size(costs)]; };
+  auto randomCost = [&] { return fewKeys ? costs[2 + rng() % 2] : costs[rng() % std::size(costs)]; };
   auto randomFlags = [&] {
-    return uint8_t(1 + rng() % 3) | uint8_t((rng() % 5) << 2) | uint8_t((rng() % 8) << 5);
+    if (fewKeys) return uint8_t(rng() % 2 == 0 ? 5 : 9);
+    return uint8_t(uint8_t(1 + rng() % 3) | uint8_t((rng() % 5) << 2) | uint8_t((rng() % 8) << 5));
   };
-  for (int i = 0; i < kRecords; ++i) records[i] = Record(i % 37, i, randomCost(), randomFlags());
+  for (int i = 0; i < kRecords; ++i) records[i] = Record(first(i), i, randomCost(), randomFlags());
   CostHeap heap;
   heap.SetRecords(records.data());
   heap.Init(Sentinel(), kRecords);
   std::set<CContractionCost*, ByOrder> oracle;
   std::vector<int> out;
   for (int i = 0; i < kRecords; ++i) out.push_back(i);
+  auto anyHeld = [&] { return heap.At(heap.PositionAt(unsigned(rng() % heap.Count()))); };
 
   for (int step = 0; step < 20000; ++step) {
     const unsigned int op = rng() % 12;
@@ -107,9 +135,11 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
       const size_t k = rng() % out.size();
       CContractionCost* r = &records[out[k]];
       out.erase(out.begin() + long(k));
-      const unsigned int slot = heap.Push(r);
+      const bool aside = asideEvery != 0 && rng() % asideEvery == 0;
+      const unsigned int slot = aside ? heap.PushAside(r) : heap.Push(r);
       ASSERT_EQ(heap.At(slot), r);
       ASSERT_EQ(r->heapSlot, slot);
+      ASSERT_EQ((slot & CostHeap::kAside) != 0, aside);
       oracle.insert(r);
     } else if (op < 7 && !oracle.empty()) {
       CContractionCost* r = nullptr;
@@ -120,7 +150,7 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
       out.push_back(int(r - records.data()));
     } else if (op >= 10 && !oracle.empty()) {
       // New keys for a record in the heap, moved in place.
-      CContractionCost* r = heap.At(1 + rng() % heap.Count());
+      CContractionCost* r = anyHeld();
       oracle.erase(r);
       r->cost = randomCost(), r->flags = randomFlags();
       heap.Update(r->heapSlot);
@@ -128,7 +158,7 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
       ASSERT_EQ(heap.At(r->heapSlot), r);
     } else if (!oracle.empty()) {
       // Any record in the heap, the one in the last slot included.
-      CContractionCost* r = (rng() % 4 == 0) ? heap.At(heap.Count()) : heap.At(1 + rng() % heap.Count());
+      CContractionCost* r = (rng() % 4 == 0) ? heap.At(heap.PositionAt(heap.Count() - 1)) : anyHeld();
       heap.Remove(r->heapSlot);
       EXPECT_EQ(r->heapSlot, 0u);
       oracle.erase(r);
@@ -152,6 +182,43 @@ TEST(CostHeap, RandomisedAgainstSortedOracle) {
   }
 }
 
+}  // namespace
+
+TEST(CostHeap, RandomisedAgainstSortedOracle) { AgainstSortedOracle(12345, 0, [](int i) { return i % 37; }); }
+
+TEST(CostHeap, TheSmallHeapKeepsTheOneOrder) {
+  // A third of the records set aside, then all, then half; first points
+  // among them past the key's 24 bits and at 0 (the keys' ties then go to
+  // the records), and many of one first point (the ties go to the second
+  // points).
+  AgainstSortedOracle(777, 3, [](int i) { return i % 5 == 0 ? (1 << 24) + i % 3 : i % 7 == 0 ? 0 : 1 + i % 4; });
+  AgainstSortedOracle(778, 1, [](int i) { return i % 3; });
+  AgainstSortedOracle(779, 2, [](int i) { return i % 5 == 0 ? (1 << 24) + i % 2 : i % 3; }, true);
+}
+
+TEST(CostHeap, TheSmallHeapGrowsWithItsRecordsInPlace) {
+  // Past its first room of 1,024 records, twice: every record keeps its
+  // position and the two heaps still give the one order.
+  constexpr unsigned int kRecords = 5000;
+  std::mt19937 rng(4242);
+  std::vector<CContractionCost> records(kRecords);
+  for (unsigned int i = 0; i < kRecords; ++i)
+    records[i] = Record(int(rng() % 300), int(i), float(int(rng() % 7)), uint8_t(1 + rng() % 3));
+  CostHeap heap;
+  heap.SetRecords(records.data());
+  heap.Init(Sentinel(), kRecords);
+  for (unsigned int i = 0; i < kRecords; ++i) {
+    const unsigned int slot = i % 5 == 0 ? heap.Push(&records[i]) : heap.PushAside(&records[i]);
+    ASSERT_EQ(heap.At(slot), &records[i]);
+    if (i % 997 == 0 || i == 1024 || i == 1025) {
+      ASSERT_TRUE(Consistent(heap)) << i;
+    }
+  }
+  EXPECT_EQ(heap.AsideCount(), kRecords - kRecords / 5);
+  ASSERT_TRUE(Consistent(heap));
+  EXPECT_TRUE(DrainsInOrder(heap, records, false));
+}
+
 TEST(CostHeap, BuiltAtOnceDrainsInOrder) {
   // Counts around the first levels of four children (1, 5, 21, 85 slots).
   for (const unsigned int n : {0u, 1u, 2u, 5u, 6u, 21u, 22u, 86u, 1000u}) {
@@ -167,16 +234,7 @@ TEST(CostHeap, BuiltAtOnceDrainsInOrder) {
     ASSERT_TRUE(Consistent(heap)) << n;
     // Pushes after the build find a sound heap.
     for (unsigned int i = n; i < n + 3; ++i) heap.Push(&records[i]);
-    std::vector<CContractionCost*> expected;
-    for (auto& r : records) expected.push_back(&r);
-    std::sort(expected.begin(), expected.end(), ByOrder());
-    for (CContractionCost* e : expected) {
-      CContractionCost* r = nullptr;
-      heap.Pop(r);
-      ASSERT_EQ(r, e) << n;
-      ASSERT_TRUE(Consistent(heap)) << n;
-    }
-    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_TRUE(DrainsInOrder(heap, records, true)) << n;
   }
 }
 
