@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include "tests/support/screen_picture.h"
 #undef DestroyAll
 #undef Status
 
@@ -49,6 +50,7 @@
 #include "tessarincore/frontend/tessor_validate.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/print_server.h"
 #include "tests/support/run_program.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -596,3 +598,156 @@ TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
 }
 
 }  // namespace
+
+// ---- What the sheets show
+
+namespace {
+
+// The labels of a window's visible check boxes, radio buttons and one-line
+// left-aligned statics that the screen does not show whole: their ink
+// reaches the control's right edge, or covers less than seven tenths of
+// the text's own width in the control's font.
+std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWND window) {
+  std::vector<std::string> cut;
+  for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = {}, text[256] = {};
+    ::GetClassNameW(c, name, 64);
+    ::GetWindowTextW(c, text, 256);
+    const DWORD style = DWORD(::GetWindowLongPtrW(c, GWL_STYLE)), type = style & BS_TYPEMASK;
+    const bool check = std::wstring(name) == WC_BUTTON &&
+                       (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+                        type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+    const bool label = std::wstring(name) == WC_STATIC &&
+                       ((style & SS_TYPEMASK) == SS_LEFT || (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP);
+    if (!::IsWindowVisible(c) || text[0] == 0 || (!check && !label)) continue;
+    RECT r;
+    ::GetWindowRect(c, &r);
+    HDC dc = ::GetDC(c);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(c, WM_GETFONT, 0, 0)));
+    RECT extent{0, 0, 0, 0};
+    ::DrawTextW(dc, text, -1, &extent, DT_SINGLELINE | DT_CALCRECT);
+    SIZE line{0, 0};
+    ::GetTextExtentPoint32W(dc, L"Ag", 2, &line);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(c, dc);
+    if (label && r.bottom - r.top >= 2 * line.cy) continue;  // room to wrap
+    int first = 0, last = 0;
+    screen.InkColumns(r.left + (check ? 17 : 0), r.top, r.right, r.bottom, first, last);
+    if (last >= r.right - 1 || (last - first + 1) * 10 < (extent.right - extent.left) * 7)
+      cut.push_back(frontendtest::Narrow(text));
+  }
+  return cut;
+}
+
+}  // namespace
+
+TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneAndThePreferencesShowsWhole) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string name = display.name();
+  std::vector<std::string> cut;
+  int checked = 0;
+  const auto check = [&](HWND window) {
+    const testsupport::ScreenPicture screen(name);
+    const std::vector<std::string> seen = CutLabels(screen, window);
+    cut.insert(cut.end(), seen.begin(), seen.end());
+    ++checked;
+  };
+  // A few rounds of the loop for the last paints.
+  int rounds = 0;
+  const auto settled = [&rounds] { return ++rounds % 10 == 0; };
+  SizeTheOptimizer(g_steps, name);
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Until(settled));
+  g_steps.push_back(Do([&] {
+    CTessorSheet* sheet = COptimizerWnd::GetCurrent()->GetTessorSheet();
+    check(sheet->GetOptimizationPage().m_hWnd);
+    check(sheet->GetRatioBar().m_hWnd);
+    sheet->SetActivePage(&sheet->GetAdvancedPage());
+  }));
+  g_steps.push_back(Until(settled));
+  g_steps.push_back(Do([&] { check(COptimizerWnd::GetCurrent()->GetTessorSheet()->GetAdvancedPage().m_hWnd); }));
+  // Preferences, as their menu entry sends them.
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCommandMgr* commands = window->GetCommands();
+    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+  }));
+  g_steps.push_back(Until([] {
+    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd);
+  }));
+  g_steps.push_back(Until(settled));
+  g_steps.push_back(Do([&] {
+    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    check(sheet->GetGeneralPage().m_hWnd);
+    ::PostMessageW(sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+// The Preferences' pixel-format box, a read-only text of many lines: with
+// the focus, Ctrl+A selects it all and it shows the selection on every
+// line.
+TEST_F(ProgramStartUp, AMultiLineFieldDrawsItsSelectionOnEachLine) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string name = display.name();
+  constexpr int kPixelFormat = 9106;
+  int highlightedLines = 0, lines = 0;
+  DWORD from = 1, to = 0;
+  const auto preferences = [] {
+    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd) ? sheet : nullptr;
+  };
+  const auto box = [&] { return ::GetDlgItem(preferences()->GetGeneralPage().m_hWnd, kPixelFormat); };
+  SizeTheOptimizer(g_steps, name);
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCommandMgr* commands = window->GetCommands();
+    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+  }));
+  g_steps.push_back(Until([&] { return preferences() != nullptr && ::IsWindowVisible(box()); }));
+  g_steps.push_back(Do([&] { ::SetFocus(box()); }));
+  g_steps.push_back(Until([&] { return ::GetFocus() == box(); }));
+  g_steps.push_back(Do([&] {
+    Display* x = XOpenDisplay(name.c_str());
+    wintest::SendXKey(x, ::Window(GetDisplayWindow(preferences()->m_hWnd)), XK_a, true);
+    XCloseDisplay(x);
+  }));
+  g_steps.push_back(Until([&] {
+    ::SendMessageW(box(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    return from == 0 && to == DWORD(::GetWindowTextLengthW(box())) && to > 0;
+  }));
+  // Each text line of the box's view, counted where the highlight shows.
+  g_steps.push_back(Until([&] {
+    const testsupport::ScreenPicture screen(name);
+    const COLORREF c = ::GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t highlight = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    HWND edit = box();
+    HDC dc = ::GetDC(edit);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE line{0, 0};
+    ::GetTextExtentPoint32W(dc, L"Ag", 2, &line);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(edit, dc);
+    RECT r;
+    ::GetWindowRect(edit, &r);
+    highlightedLines = lines = 0;
+    for (int y = r.top + 3 + line.cy / 2; y + line.cy / 2 < r.bottom - 2; y += line.cy, ++lines) {
+      bool shown = false;
+      for (int px = r.left + 4; px < r.left + 40 && !shown; ++px) shown = screen.At(px, y) == highlight;
+      highlightedLines += shown ? 1 : 0;
+    }
+    return lines >= 3 && highlightedLines == lines;
+  }));
+  g_steps.push_back(Do([&] { ::PostMessageW(preferences()->m_hWnd, WM_COMMAND, IDCANCEL, 0); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_GE(lines, 3);
+  EXPECT_EQ(highlightedLines, lines);
+}
