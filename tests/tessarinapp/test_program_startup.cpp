@@ -29,6 +29,7 @@
 #include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/shell.h"
@@ -41,6 +42,7 @@
 #include "qorltools/services/profile_utils.h"
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
+#include "tessarinapp/app_resources.h"
 #include "tessarinapp/main_dialog.h"
 #include "tessarinapp/tessarin_app.h"
 #include "tessarincore/decimation/optimize_mode.h"
@@ -750,4 +752,67 @@ TEST_F(ProgramStartUp, AMultiLineFieldDrawsItsSelectionOnEachLine) {
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_GE(lines, 3);
   EXPECT_EQ(highlightedLines, lines);
+}
+
+// The main dialog's "Optimize a File...": the open dialog's type list,
+// dropped by a click, shows every type whole on the screen, the widest
+// one included.
+TEST_F(ProgramStartUp, TheFileDialogsTypeListShowsEveryTypeWhole) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  fileSetDialogHook(nullptr);
+  fileSetDialogAnswer(nullptr, nullptr);
+  int count = 0, itemHeight = 0, widest = 0, boxWidth = 0;
+  XWindowAttributes shown{}, screen{};
+  const auto dialog = [] {
+    HWND active = ::GetActiveWindow();
+    return active != nullptr && active != MainDialog() && ::GetDlgItem(active, IDC_FILE_TYPE) != nullptr &&
+                   IsMappedOnDisplay(active)
+               ? active
+               : nullptr;
+  };
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  g_steps.push_back(Until([&] { return dialog() != nullptr; }));
+  g_steps.push_back(Until([&] { return wintest::ClickOnDisplay(dialog(), ::GetDlgItem(dialog(), IDC_FILE_TYPE)); }));
+  g_steps.push_back(Until([&] {
+    HWND list = ::FindWindowW(L"ComboLBox", nullptr);
+    if (list == nullptr || GetDisplayWindow(list) == 0) return false;
+    HWND combo = ::GetDlgItem(dialog(), IDC_FILE_TYPE);
+    count = int(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    itemHeight = int(::SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    RECT box;
+    ::GetWindowRect(combo, &box);
+    boxWidth = int(box.right - box.left);
+    HDC dc = ::GetDC(combo);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+    widest = 0;
+    for (int i = 0; i < count; ++i) {
+      wchar_t name[512] = {};
+      ::SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
+      SIZE extent{0, 0};
+      ::GetTextExtentPoint32W(dc, name, int(std::wcslen(name)), &extent);
+      widest = std::max<int>(widest, extent.cx);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(combo, dc);
+    // The list as the X server shows it.
+    Display* x = XOpenDisplay(display.name().c_str());
+    const bool read = x != nullptr && XGetWindowAttributes(x, ::Window(GetDisplayWindow(list)), &shown) &&
+                      XGetWindowAttributes(x, DefaultRootWindow(x), &screen);
+    if (x != nullptr) XCloseDisplay(x);
+    ::SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    return read;
+  }));
+  g_steps.push_back(Do([&] { ::PostMessageW(dialog(), WM_COMMAND, IDCANCEL, 0); }));
+  g_steps.push_back(Until([&] { return dialog() == nullptr; }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+  ASSERT_GT(count, 5);
+  EXPECT_GT(widest, boxWidth) << "a type is wider than the box";
+  EXPECT_GE(shown.width, widest + 4);
+  EXPECT_GE(shown.height, count * itemHeight);
+  EXPECT_GE(shown.x, 0);
+  EXPECT_LE(shown.x + shown.width, screen.width);
+  EXPECT_LE(shown.y + shown.height, screen.height);
 }
