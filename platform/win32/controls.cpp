@@ -95,7 +95,7 @@ struct ControlPaint {
       if (fitted == nullptr) unfitted = before;
       else DeleteObject(fitted);
       fitted = smaller;
-      if (width() <= room) return;
+      if (width() < room) return;  // a pixel clear of the edge
     }
   }
   std::wstring Text() const {

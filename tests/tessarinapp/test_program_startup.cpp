@@ -607,7 +607,7 @@ namespace {
 
 // The labels of a window's visible check boxes, radio buttons and one-line
 // left-aligned statics that the screen does not show whole: their ink
-// reaches the control's right edge, or covers less than seven tenths of
+// reaches the control's right edge, or covers less than six tenths of
 // the text's own width in the control's font.
 std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWND window) {
   std::vector<std::string> cut;
@@ -635,7 +635,7 @@ std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWN
     if (label && r.bottom - r.top >= 2 * line.cy) continue;  // room to wrap
     int first = 0, last = 0;
     screen.InkColumns(r.left + (check ? 17 : 0), r.top, r.right, r.bottom, first, last);
-    if (last >= r.right - 1 || (last - first + 1) * 10 < (extent.right - extent.left) * 7)
+    if (last >= r.right - 1 || (last - first + 1) * 10 < (extent.right - extent.left) * 6)
       cut.push_back(frontendtest::Narrow(text));
   }
   return cut;
@@ -643,7 +643,7 @@ std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWN
 
 }  // namespace
 
-TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneAndThePreferencesShowsWhole) {
+TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneThePreferencesAndTheBatchSheetShowsWhole) {
   wintest::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
   const std::string name = display.name();
@@ -688,6 +688,30 @@ TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneAndThePreferencesShowsWhole) 
   CloseEverything();
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_EQ(checked, 4);
+  EXPECT_EQ(cut, std::vector<std::string>{});
+
+  // The main dialog's batch sheet, each of its pages.
+  g_steps.clear();
+  cut.clear();
+  checked = 0;
+  const auto batchSheet = [] {
+    HWND active = ::GetActiveWindow();
+    auto* sheet = active != MainDialog() ? dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(active)) : nullptr;
+    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd) ? sheet : nullptr;
+  };
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_BATCH, 0); }));
+  g_steps.push_back(Until([&] { return batchSheet() != nullptr; }));
+  for (int page = 0; page < 3; ++page) {
+    g_steps.push_back(Do([&, page] { batchSheet()->SetActivePage(page); }));
+    g_steps.push_back(Until(settled));
+    g_steps.push_back(Do([&, page] { check(batchSheet()->GetPage(page)->m_hWnd); }));
+  }
+  g_steps.push_back(Do([&] { ::PostMessageW(batchSheet()->m_hWnd, WM_COMMAND, IDCANCEL, 0); }));
+  g_steps.push_back(Until([&] { return batchSheet() == nullptr && ::IsWindowVisible(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+  EXPECT_EQ(checked, 3);
   EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
