@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <utility>
+
+#include "3dqorl/resources/session_pictures.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "bitmapqorl/commands/command_menu.h"
@@ -15,6 +18,7 @@
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/xplatform.h"
+#include "qorltools/framework/drawing_helpers.h"
 #include "qorltools/framework/file_choice_dialogs.h"
 #include "qorltools/framework/start_windows.h"
 #include "qorltools/resources/string_table.h"
@@ -41,8 +45,8 @@ constexpr unsigned int kPrefsKey2 = FCC("BTCH");
 // offers "Select...".
 constexpr unsigned int kInteractiveBatch = BATCH_OWNS_SCENE | BATCH_SELECT_FILES;
 // Pictures of the two large buttons, and their layout.
-constexpr int kFileButtonPicture = 9008;
-constexpr int kBatchButtonPicture = 9009;
+constexpr int kFileButtonPicture = IDB_OPTIMIZE_FILE_PICTURE;
+constexpr int kBatchButtonPicture = IDB_BATCH_PICTURE;
 constexpr int kButtonLayout = 0xD00;
 // "Loading file...", "Reading scene %s", the file search window.
 constexpr unsigned int kLoadingText = 5269;
@@ -147,8 +151,11 @@ BOOL CTessarinDlg::OnInitDialog() {
   m_optionsButton.m_bRightArrow = FALSE;
   m_optionsButton.m_bStayPressed = FALSE;
   m_optionsButton.m_bDefaultClick = FALSE;
-  m_fileButton.SetBitmap(kFileButtonPicture, kButtonLayout);
-  m_batchButton.SetBitmap(kBatchButtonPicture, kButtonLayout);
+  // Their pictures are the 3D library's.
+  for (const auto& [button, id] : {std::pair{&m_fileButton, kFileButtonPicture}, std::pair{&m_batchButton, kBatchButtonPicture}}) {
+    CBitmap picture;
+    if (LoadDIBBitmap(picture, SessionPictureResources(), unsigned(id))) button->SetBitmap(picture, kButtonLayout);
+  }
   return TRUE;
 }
 

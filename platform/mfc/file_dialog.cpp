@@ -11,6 +11,7 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/unicode_units.h"
+#include "platform/win32/window_position.h"
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
@@ -259,7 +260,37 @@ void CFileDialog::FillFilters() {
   }
   const int selected = m_ofn.nFilterIndex >= 1 && int(m_ofn.nFilterIndex) <= count ? int(m_ofn.nFilterIndex) - 1 : 0;
   ::SendMessageW(combo, CB_SETCURSEL, WPARAM(count > 0 ? selected : -1), 0);
+  FitFilterList(combo);
   m_ofn.nFilterIndex = count > 0 ? DWORD(selected + 1) : 0;
+}
+
+// The open type list shows every type whole: as wide as its widest name
+// and as tall as its names (the list keeps inside the screen by itself).
+void CFileDialog::FitFilterList(HWND combo) {
+  const int count = int(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  if (count <= 0) return;
+  HDC dc = ::GetDC(combo);
+  HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+  int widest = 0;
+  for (int i = 0; i < count; ++i) {
+    std::wstring name(size_t(std::max<LRESULT>(0, ::SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0))) + 1, L'\0');
+    name.resize(size_t(std::max<LRESULT>(0, ::SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(name.data())))));
+    SIZE extent{0, 0};
+    ::GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &extent);
+    widest = std::max<int>(widest, extent.cx);
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(combo, dc);
+  RECT box;
+  ::GetWindowRect(combo, &box);
+  const RECT work = ScreenWorkArea();
+  ::SendMessageW(combo, CB_SETDROPPEDWIDTH, WPARAM(std::min<int>(widest + 8, work.right - work.left)), 0);
+  RECT dropped{0, 0, 0, 0};
+  ::SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+  const int item = int(::SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  const int height = int(box.bottom - box.top) + count * std::max(1, item) + 2;
+  if (height > dropped.bottom - dropped.top)
+    ::SetWindowPos(combo, nullptr, 0, 0, box.right - box.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::vector<std::wstring> CFileDialog::Patterns() const {

@@ -125,6 +125,7 @@ class CFileDialog : public CDialog {
   };
   void BuildTemplate();
   void FillFilters();
+  void FitFilterList(HWND combo);
   void FillList();
   std::vector<std::wstring> Patterns() const;
   void OpenEntry(int item);

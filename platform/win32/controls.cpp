@@ -54,6 +54,8 @@ struct ControlPaint {
   PAINTSTRUCT ps;
   HDC dc;
   RECT client;
+  HFONT fitted = nullptr;      // the smaller font a label was fitted with
+  HGDIOBJ unfitted = nullptr;  // the font it replaced
   explicit ControlPaint(HWND h) : hwnd(h) {
     dc = BeginPaint(hwnd, &ps);
     GetClientRect(hwnd, &client);
@@ -62,7 +64,40 @@ struct ControlPaint {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   }
-  ~ControlPaint() { EndPaint(hwnd, &ps); }
+  ~ControlPaint() {
+    if (fitted != nullptr) {
+      SelectObject(dc, unfitted);
+      DeleteObject(fitted);
+    }
+    EndPaint(hwnd, &ps);
+  }
+  // A one-line label wider than its room is drawn in a smaller size of its
+  // font, down to seven tenths: the dialog faces map to a face wider than
+  // the ones the layouts were made with, so a label that fitted there may
+  // pass its room here by a few pixels and would lose its last letters.
+  void FitLabel(const std::wstring& text, UINT format, int room) {
+    if (text.empty() || room <= 0) return;
+    const auto width = [&] {
+      RECT r{0, 0, 0, 0};
+      DrawTextW(dc, text.c_str(), -1, &r, (format & DT_NOPREFIX) | DT_SINGLELINE | DT_CALCRECT);
+      return int(r.right - r.left);
+    };
+    if (width() <= room) return;
+    LOGFONTW lf{};
+    HGDIOBJ current = GetCurrentObject(dc, OBJ_FONT);
+    if (GetObjectW(current, sizeof lf, &lf) == 0 || lf.lfHeight == 0) return;
+    const LONG full = std::abs(lf.lfHeight), sign = lf.lfHeight < 0 ? -1 : 1;
+    for (LONG height = full - 1; height * 10 >= full * 7; --height) {
+      lf.lfHeight = sign * height;
+      HFONT smaller = CreateFontIndirectW(&lf);
+      if (smaller == nullptr) return;
+      HGDIOBJ before = SelectObject(dc, smaller);
+      if (fitted == nullptr) unfitted = before;
+      else DeleteObject(fitted);
+      fitted = smaller;
+      if (width() < room) return;  // a pixel clear of the edge
+    }
+  }
   std::wstring Text() const {
     std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
     text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
@@ -203,6 +238,7 @@ void PaintButton(HWND hwnd, DWORD type) {
                            (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE));
     }
     RECT label{r.left + box + 4, r.top, r.right, r.bottom};
+    p.FitLabel(text, 0, label.right - label.left);
     DrawTextW(p.dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER);
     if (state & BST_FOCUS) {
       DrawTextW(p.dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
@@ -240,6 +276,7 @@ void PaintButton(HWND hwnd, DWORD type) {
   }
   DrawEdge(p.dc, &r, (state & BST_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
   if (state & BST_PUSHED) OffsetRect(&r, 1, 1);
+  p.FitLabel(text, 0, r.right - r.left - 2);
   DrawTextW(p.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   if (state & BST_FOCUS) {
     InflateRect(&r, -2, -2);
@@ -381,6 +418,12 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
       const std::wstring text = p.Text();
       RECT r = p.client;
+      // A label with room for one line only is fitted to its width.
+      SIZE line{0, 0};
+      GetTextExtentPoint32W(p.dc, L"Ag", 2, &line);
+      if (!(format & DT_END_ELLIPSIS) && text.find(L'\n') == std::wstring::npos &&
+          ((format & DT_SINGLELINE) || r.bottom - r.top < 2 * line.cy))
+        p.FitLabel(text, format, r.right - r.left);
       DrawTextW(p.dc, text.c_str(), -1, &r, format);
       return 0;
     }
@@ -626,19 +669,33 @@ LRESULT CALLBACK_Edit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         r.top -= scrolled;
       }
       DrawTextW(p.dc, text.c_str(), -1, &r, DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
-      // The selection of a one-line edit, in the highlight colours, while it
-      // has the focus (or always, ES_NOHIDESEL).
+      // The selection, in the highlight colours, while the edit has the
+      // focus (or always, ES_NOHIDESEL): one band on each line it covers.
       const size_t selFrom = std::min({e->selStart, e->selEnd, text.size()});
       const size_t selTo = std::min(std::max(e->selStart, e->selEnd), text.size());
-      if (!(style & ES_MULTILINE) && selFrom < selTo && (GetFocus() == hwnd || (style & ES_NOHIDESEL))) {
-        SIZE before{0, 0}, through{0, 0};
-        GetTextExtentPoint32W(p.dc, text.c_str(), int(selFrom), &before);
-        GetTextExtentPoint32W(p.dc, text.c_str(), int(selTo), &through);
-        RECT band{r.left + before.cx, r.top, std::min<LONG>(r.left + through.cx, r.right), r.top + through.cy};
-        FillRect(p.dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+      if (selFrom < selTo && (GetFocus() == hwnd || (style & ES_NOHIDESEL))) {
+        SIZE high{0, 0};
+        GetTextExtentPoint32W(p.dc, L"Ag", 2, &high);
         SetTextColor(p.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        RECT selected{band.left, r.top, r.right, r.bottom};
-        DrawTextW(p.dc, text.c_str() + selFrom, int(selTo - selFrom), &selected, DT_NOPREFIX | DT_SINGLELINE);
+        size_t start = 0;
+        for (int line = 0; start <= text.size() && start < selTo; ++line) {
+          size_t end = (style & ES_MULTILINE) ? text.find(L'\n', start) : std::wstring::npos;
+          if (end == std::wstring::npos) end = text.size();
+          size_t shown = end;  // the line without its carriage return
+          if (shown > start && text[shown - 1] == L'\r') --shown;
+          const size_t from = std::max(selFrom, start), to = std::min(selTo, shown);
+          const int top = r.top + line * high.cy;
+          if (from < to) {
+            SIZE before{0, 0}, through{0, 0};
+            GetTextExtentPoint32W(p.dc, text.c_str() + start, int(from - start), &before);
+            GetTextExtentPoint32W(p.dc, text.c_str() + start, int(to - start), &through);
+            RECT band{r.left + before.cx, top, std::min<LONG>(r.left + through.cx, r.right), top + high.cy};
+            FillRect(p.dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+            RECT selected{band.left, top, r.right, top + high.cy};
+            DrawTextW(p.dc, text.c_str() + from, int(to - from), &selected, DT_NOPREFIX | DT_SINGLELINE);
+          }
+          start = end + 1;
+        }
       }
       if (GetFocus() == hwnd && !(style & ES_READONLY)) {
         // The caret: a line as high as the text, after the character before the selection's end.

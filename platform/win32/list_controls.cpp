@@ -587,23 +587,29 @@ void ShowList(HWND hwnd, ComboState* s) {
   const ListModel& m = s->model;
   RECT r;
   GetWindowRect(hwnd, &r);
-  const int width = std::max<int>(s->droppedWidth, r.right - r.left);
-  const int rows = std::max(1, std::min(m.Count(), (s->droppedHeight - s->selectionHeight - 2) / std::max(1, m.itemHeight)));
+  const RECT work = ScreenWorkArea();
+  const int width = std::min<int>(std::max<int>(s->droppedWidth, r.right - r.left), work.right - work.left);
+  // No more rows than the work area holds on the roomier side of the box.
+  const int room = std::max<int>(work.bottom - r.bottom, r.top - work.top) - 2;
+  const int fitting = std::min((s->droppedHeight - s->selectionHeight - 2), room) / std::max(1, m.itemHeight);
+  const int rows = std::max(1, std::min(m.Count(), fitting));
   const int height = rows * m.itemHeight + 2;
   int y = r.bottom;
-  if (y + height > GetSystemMetrics(SM_CYSCREEN) && r.top - height >= 0) y = r.top - height;
+  if (y + height > work.bottom && r.top - height >= work.top) y = r.top - height;
+  // Kept on the screen across too, a wide list moved left.
+  const int x = std::max<int>(work.left, std::min<int>(r.left, work.right - width));
   s->hot = m.current;
   int top = m.top;
   if (m.Valid(m.current) && m.current < top) top = m.current;
   if (m.Valid(m.current) && m.current >= top + rows) top = m.current - rows + 1;
   s->model.top = std::clamp(top, 0, std::max(0, m.Count() - rows));
   if (s->list == nullptr) {
-    s->list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP | WS_BORDER, r.left, y,
+    s->list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP | WS_BORDER, x, y,
                               width, height, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, nullptr);
     if (s->list == nullptr) return;
     SetWindowLongPtrW(s->list, 0, LONG_PTR(hwnd));
   }
-  SetWindowPos(s->list, HWND_TOPMOST, r.left, y, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(s->list, HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   SetCapture(s->list);
 }
 

@@ -1,7 +1,8 @@
 // The main dialog on an X11 display: the window manager learns the process
 // that owns it (_NET_WM_PID, with the machine) and the program's icon
-// (_NET_WM_ICON), and its picture is drawn; Alt with a button's access key presses it, and the
-// focused large button shows its focus mark.
+// (_NET_WM_ICON), its picture and its large buttons' pictures are drawn;
+// Alt with a button's access key presses it, and the focused large button
+// shows its focus mark.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -24,6 +25,7 @@
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/screen_picture.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 namespace {
@@ -119,6 +121,22 @@ TEST_F(MainDialogDisplay, TheManagerLearnsTheProcessAndTheProgramIconAndThePictu
       return GetDisplayedPixel(dialog.m_hWnd, (picture.left + picture.right) / 2 - top.left,
                                (picture.top + picture.bottom) / 2 - top.top) == RGB(139, 178, 255);
     }, 5));
+    // The two large buttons show their pictures: the mesh's blue beside
+    // their texts.
+    for (const int id : {IDC_OPTIMIZE_FILE, IDC_BATCH}) {
+      RECT button;
+      ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, id), &button);
+      EXPECT_TRUE(wintest::PumpUntil([&] {
+        const testsupport::ScreenPicture screen(display.name());
+        int blue = 0;
+        for (int py = button.top; py < button.bottom; ++py)
+          for (int px = button.left; px < button.right; ++px) {
+            const uint32_t p = screen.At(px, py);
+            blue += (p & 0xFF) > 150 && (p >> 16) < 120 && ((p >> 8) & 0xFF) < 160 ? 1 : 0;
+          }
+        return blue > 20;
+      }, 5)) << "button " << id;
+    }
     dialog.DestroyWindow();
   }
   wintest::DestroyAll();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include "tests/support/screen_picture.h"
 #undef DestroyAll
 #undef Status
 
@@ -28,6 +29,7 @@
 #include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/shell.h"
@@ -40,6 +42,7 @@
 #include "qorltools/services/profile_utils.h"
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
+#include "tessarinapp/app_resources.h"
 #include "tessarinapp/main_dialog.h"
 #include "tessarinapp/tessarin_app.h"
 #include "tessarincore/decimation/optimize_mode.h"
@@ -49,6 +52,7 @@
 #include "tessarincore/frontend/tessor_validate.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/print_server.h"
 #include "tests/support/run_program.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -596,3 +600,243 @@ TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
 }
 
 }  // namespace
+
+// ---- What the sheets show
+
+namespace {
+
+// The labels of a window's visible check boxes, radio buttons and one-line
+// left-aligned statics that the screen does not show whole: their ink
+// reaches the control's right edge, or covers less than six tenths of
+// the text's own width in the control's font.
+std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWND window) {
+  std::vector<std::string> cut;
+  for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = {}, text[256] = {};
+    ::GetClassNameW(c, name, 64);
+    ::GetWindowTextW(c, text, 256);
+    const DWORD style = DWORD(::GetWindowLongPtrW(c, GWL_STYLE)), type = style & BS_TYPEMASK;
+    const bool check = std::wstring(name) == WC_BUTTON &&
+                       (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+                        type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+    const bool label = std::wstring(name) == WC_STATIC &&
+                       ((style & SS_TYPEMASK) == SS_LEFT || (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP);
+    if (!::IsWindowVisible(c) || text[0] == 0 || (!check && !label)) continue;
+    RECT r;
+    ::GetWindowRect(c, &r);
+    HDC dc = ::GetDC(c);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(c, WM_GETFONT, 0, 0)));
+    RECT extent{0, 0, 0, 0};
+    ::DrawTextW(dc, text, -1, &extent, DT_SINGLELINE | DT_CALCRECT);
+    SIZE line{0, 0};
+    ::GetTextExtentPoint32W(dc, L"Ag", 2, &line);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(c, dc);
+    if (label && r.bottom - r.top >= 2 * line.cy) continue;  // room to wrap
+    int first = 0, last = 0;
+    screen.InkColumns(r.left + (check ? 17 : 0), r.top, r.right, r.bottom, first, last);
+    if (last >= r.right - 1 || (last - first + 1) * 10 < (extent.right - extent.left) * 6)
+      cut.push_back(frontendtest::Narrow(text));
+  }
+  return cut;
+}
+
+}  // namespace
+
+TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneThePreferencesAndTheBatchSheetShowsWhole) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string name = display.name();
+  std::vector<std::string> cut;
+  int checked = 0;
+  const auto check = [&](HWND window) {
+    const testsupport::ScreenPicture screen(name);
+    const std::vector<std::string> seen = CutLabels(screen, window);
+    cut.insert(cut.end(), seen.begin(), seen.end());
+    ++checked;
+  };
+  // A few rounds of the loop for the last paints.
+  int rounds = 0;
+  const auto settled = [&rounds] { return ++rounds % 10 == 0; };
+  SizeTheOptimizer(g_steps, name);
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Until(settled));
+  g_steps.push_back(Do([&] {
+    CTessorSheet* sheet = COptimizerWnd::GetCurrent()->GetTessorSheet();
+    check(sheet->GetOptimizationPage().m_hWnd);
+    check(sheet->GetRatioBar().m_hWnd);
+    sheet->SetActivePage(&sheet->GetAdvancedPage());
+  }));
+  g_steps.push_back(Until(settled));
+  g_steps.push_back(Do([&] { check(COptimizerWnd::GetCurrent()->GetTessorSheet()->GetAdvancedPage().m_hWnd); }));
+  // Preferences, as their menu entry sends them.
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCommandMgr* commands = window->GetCommands();
+    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+  }));
+  g_steps.push_back(Until([] {
+    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd);
+  }));
+  g_steps.push_back(Until(settled));
+  g_steps.push_back(Do([&] {
+    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    check(sheet->GetGeneralPage().m_hWnd);
+    ::PostMessageW(sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(cut, std::vector<std::string>{});
+
+  // The main dialog's batch sheet, each of its pages.
+  g_steps.clear();
+  cut.clear();
+  checked = 0;
+  const auto batchSheet = [] {
+    HWND active = ::GetActiveWindow();
+    auto* sheet = active != MainDialog() ? dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(active)) : nullptr;
+    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd) ? sheet : nullptr;
+  };
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_BATCH, 0); }));
+  g_steps.push_back(Until([&] { return batchSheet() != nullptr; }));
+  for (int page = 0; page < 3; ++page) {
+    g_steps.push_back(Do([&, page] { batchSheet()->SetActivePage(page); }));
+    g_steps.push_back(Until(settled));
+    g_steps.push_back(Do([&, page] { check(batchSheet()->GetPage(page)->m_hWnd); }));
+  }
+  g_steps.push_back(Do([&] { ::PostMessageW(batchSheet()->m_hWnd, WM_COMMAND, IDCANCEL, 0); }));
+  g_steps.push_back(Until([&] { return batchSheet() == nullptr && ::IsWindowVisible(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+  EXPECT_EQ(checked, 3);
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+// The Preferences' pixel-format box, a read-only text of many lines: with
+// the focus, Ctrl+A selects it all and it shows the selection on every
+// line.
+TEST_F(ProgramStartUp, AMultiLineFieldDrawsItsSelectionOnEachLine) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string name = display.name();
+  constexpr int kPixelFormat = 9106;
+  int highlightedLines = 0, lines = 0;
+  DWORD from = 1, to = 0;
+  const auto preferences = [] {
+    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd) ? sheet : nullptr;
+  };
+  const auto box = [&] { return ::GetDlgItem(preferences()->GetGeneralPage().m_hWnd, kPixelFormat); };
+  SizeTheOptimizer(g_steps, name);
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCommandMgr* commands = window->GetCommands();
+    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+  }));
+  g_steps.push_back(Until([&] { return preferences() != nullptr && ::IsWindowVisible(box()); }));
+  g_steps.push_back(Do([&] { ::SetFocus(box()); }));
+  g_steps.push_back(Until([&] { return ::GetFocus() == box(); }));
+  g_steps.push_back(Do([&] {
+    Display* x = XOpenDisplay(name.c_str());
+    wintest::SendXKey(x, ::Window(GetDisplayWindow(preferences()->m_hWnd)), XK_a, true);
+    XCloseDisplay(x);
+  }));
+  g_steps.push_back(Until([&] {
+    ::SendMessageW(box(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    return from == 0 && to == DWORD(::GetWindowTextLengthW(box())) && to > 0;
+  }));
+  // Each text line of the box's view, counted where the highlight shows.
+  g_steps.push_back(Until([&] {
+    const testsupport::ScreenPicture screen(name);
+    const COLORREF c = ::GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t highlight = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    HWND edit = box();
+    HDC dc = ::GetDC(edit);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE line{0, 0};
+    ::GetTextExtentPoint32W(dc, L"Ag", 2, &line);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(edit, dc);
+    RECT r;
+    ::GetWindowRect(edit, &r);
+    highlightedLines = lines = 0;
+    for (int y = r.top + 3 + line.cy / 2; y + line.cy / 2 < r.bottom - 2; y += line.cy, ++lines) {
+      bool shown = false;
+      for (int px = r.left + 4; px < r.left + 40 && !shown; ++px) shown = screen.At(px, y) == highlight;
+      highlightedLines += shown ? 1 : 0;
+    }
+    return lines >= 3 && highlightedLines == lines;
+  }));
+  g_steps.push_back(Do([&] { ::PostMessageW(preferences()->m_hWnd, WM_COMMAND, IDCANCEL, 0); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_GE(lines, 3);
+  EXPECT_EQ(highlightedLines, lines);
+}
+
+// The main dialog's "Optimize a File...": the open dialog's type list,
+// dropped by a click, shows every type whole on the screen, the widest
+// one included.
+TEST_F(ProgramStartUp, TheFileDialogsTypeListShowsEveryTypeWhole) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  fileSetDialogHook(nullptr);
+  fileSetDialogAnswer(nullptr, nullptr);
+  int count = 0, itemHeight = 0, widest = 0, boxWidth = 0;
+  XWindowAttributes shown{}, screen{};
+  const auto dialog = [] {
+    HWND active = ::GetActiveWindow();
+    return active != nullptr && active != MainDialog() && ::GetDlgItem(active, IDC_FILE_TYPE) != nullptr &&
+                   IsMappedOnDisplay(active)
+               ? active
+               : nullptr;
+  };
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  g_steps.push_back(Until([&] { return dialog() != nullptr; }));
+  g_steps.push_back(Until([&] { return wintest::ClickOnDisplay(dialog(), ::GetDlgItem(dialog(), IDC_FILE_TYPE)); }));
+  g_steps.push_back(Until([&] {
+    HWND list = ::FindWindowW(L"ComboLBox", nullptr);
+    if (list == nullptr || GetDisplayWindow(list) == 0) return false;
+    HWND combo = ::GetDlgItem(dialog(), IDC_FILE_TYPE);
+    count = int(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    itemHeight = int(::SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    RECT box;
+    ::GetWindowRect(combo, &box);
+    boxWidth = int(box.right - box.left);
+    HDC dc = ::GetDC(combo);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+    widest = 0;
+    for (int i = 0; i < count; ++i) {
+      wchar_t name[512] = {};
+      ::SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
+      SIZE extent{0, 0};
+      ::GetTextExtentPoint32W(dc, name, int(std::wcslen(name)), &extent);
+      widest = std::max<int>(widest, extent.cx);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(combo, dc);
+    // The list as the X server shows it.
+    Display* x = XOpenDisplay(display.name().c_str());
+    const bool read = x != nullptr && XGetWindowAttributes(x, ::Window(GetDisplayWindow(list)), &shown) &&
+                      XGetWindowAttributes(x, DefaultRootWindow(x), &screen);
+    if (x != nullptr) XCloseDisplay(x);
+    ::SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    return read;
+  }));
+  g_steps.push_back(Do([&] { ::PostMessageW(dialog(), WM_COMMAND, IDCANCEL, 0); }));
+  g_steps.push_back(Until([&] { return dialog() == nullptr; }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+  ASSERT_GT(count, 5);
+  EXPECT_GT(widest, boxWidth) << "a type is wider than the box";
+  EXPECT_GE(shown.width, widest + 4);
+  EXPECT_GE(shown.height, count * itemHeight);
+  EXPECT_GE(shown.x, 0);
+  EXPECT_LE(shown.x + shown.width, screen.width);
+  EXPECT_LE(shown.y + shown.height, screen.height);
+}
