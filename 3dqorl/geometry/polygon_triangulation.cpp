@@ -96,26 +96,43 @@ int SharpestConvex(const CRing& ring, int first, int stop) {
 
 namespace {
 
-// The corners a large polygon's cutting asks for, held in order so that no
-// question walks the ring: the convex corners by angle then position, and
-// the corners whose angle is not >= 0 (those that can block an ear). A
-// small polygon walks its ring instead; both give the same cuts.
+// The corners a large polygon's cutting asks for, held so that no question
+// walks the ring: the convex corners in order of angle then position, and
+// the corners whose angle is not >= 0 (those that can block an ear) in the
+// cells of a grid over the polygon's box. A small polygon walks its ring
+// instead; both give the same cuts.
 class CCornerIndex {
  public:
-  CCornerIndex(const CRing& ring, bool active) : m_ring(ring), m_active(active) {}
+  CCornerIndex(const CRing& ring, int n, bool active) : m_ring(ring), m_active(active) {
+    if (!m_active) return;
+    float xmin = ring.Point(0).x, xmax = xmin, ymin = ring.Point(0).y, ymax = ymin;
+    for (int i = 1; i < n; ++i) {
+      const C2DTPoint<float>& p = ring.Point(i);
+      xmin = std::fmin(xmin, p.x), xmax = std::fmax(xmax, p.x);
+      ymin = std::fmin(ymin, p.y), ymax = std::fmax(ymax, p.y);
+    }
+    // About two corners a cell.
+    m_side = std::max(1, int(std::sqrt(double(n) / 2)));
+    m_x0 = xmin, m_y0 = ymin;
+    m_sx = xmax > xmin ? double(m_side) / (double(xmax) - xmin) : 0.0;
+    m_sy = ymax > ymin ? double(m_side) / (double(ymax) - ymin) : 0.0;
+    m_cells.assign(size_t(m_side) * size_t(m_side), {});
+    m_slot.assign(size_t(n), -1);
+    m_cellOf.assign(size_t(n), 0);
+  }
   bool Active() const { return m_active; }
 
   // Node i's angle is about to change, or node i leaves the ring.
   void Drop(int i) {
     if (!m_active) return;
     m_convex.erase(Key(i));
-    m_blocking.erase(Place(i));
+    Unblock(i);
   }
   // Node i's angle and convex flag are set.
   void Add(int i) {
     if (!m_active) return;
     if (m_ring[i].convex) m_convex.insert(Key(i));
-    if (!(m_ring[i].angle >= 0)) m_blocking.insert(Place(i));
+    if (!(m_ring[i].angle >= 0)) Block(i);
   }
   // Node i is no longer a candidate (its angle stays).
   void DropConvex(int i) {
@@ -142,26 +159,53 @@ class CCornerIndex {
   }
   // True when a node other than v, d and c whose angle is not >= 0 lies
   // strictly inside the ear (v, d, c), under the same tests as the walk;
-  // only the nodes strictly between the ear's smallest and largest x are
-  // read.
+  // only the nodes of the cells the ear's box meets are read.
   template <class Inside>
   bool Blocked(int v, int d, int c, Inside inside) const {
-    const float xmin = std::fmin(std::fmin(m_ring.Point(v).x, m_ring.Point(d).x), m_ring.Point(c).x);
-    const float xmax = std::fmax(std::fmax(m_ring.Point(v).x, m_ring.Point(d).x), m_ring.Point(c).x);
-    for (auto at = m_blocking.upper_bound({xmin, INT32_MAX}); at != m_blocking.end() && at->first < xmax; ++at) {
-      const int o = at->second;
-      if (o != v && o != d && o != c && inside(o)) return true;
-    }
+    const C2DTPoint<float>&pv = m_ring.Point(v), &pd = m_ring.Point(d), &pc = m_ring.Point(c);
+    const int x0 = Column(std::fmin(std::fmin(pv.x, pd.x), pc.x)), x1 = Column(std::fmax(std::fmax(pv.x, pd.x), pc.x));
+    const int y0 = Row(std::fmin(std::fmin(pv.y, pd.y), pc.y)), y1 = Row(std::fmax(std::fmax(pv.y, pd.y), pc.y));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        for (const int o : m_cells[size_t(y) * size_t(m_side) + size_t(x)])
+          if (o != v && o != d && o != c && inside(o)) return true;
     return false;
   }
 
  private:
   std::pair<double, int> Key(int i) const { return {m_ring[i].angle, i}; }
-  std::pair<float, int> Place(int i) const { return {m_ring.Point(i).x, i}; }
+  // The cell column or row of a coordinate; outside the box (or not a
+  // number) the nearest one.
+  int Column(float x) const { return Clamped((double(x) - m_x0) * m_sx); }
+  int Row(float y) const { return Clamped((double(y) - m_y0) * m_sy); }
+  int Clamped(double at) const { return at >= 0 ? std::min(m_side - 1, int(at)) : 0; }
+  void Block(int i) {
+    if (m_slot[size_t(i)] >= 0) return;
+    const size_t cell = size_t(Row(m_ring.Point(i).y)) * size_t(m_side) + size_t(Column(m_ring.Point(i).x));
+    m_cellOf[size_t(i)] = cell;
+    m_slot[size_t(i)] = int(m_cells[cell].size());
+    m_cells[cell].push_back(i);
+  }
+  void Unblock(int i) {
+    const int slot = m_slot[size_t(i)];
+    if (slot < 0) return;
+    std::vector<int>& nodes = m_cells[m_cellOf[size_t(i)]];
+    nodes[size_t(slot)] = nodes.back();
+    m_slot[size_t(nodes.back())] = slot;
+    nodes.pop_back();
+    m_slot[size_t(i)] = -1;
+  }
+
   const CRing& m_ring;
   const bool m_active;
   std::set<std::pair<double, int>> m_convex;
-  std::set<std::pair<float, int>> m_blocking;
+  // The grid of the blocking corners: each cell's nodes, and each node's
+  // cell and place in it (-1 when not held).
+  int m_side = 1;
+  double m_x0 = 0, m_y0 = 0, m_sx = 0, m_sy = 0;
+  std::vector<std::vector<int>> m_cells;
+  std::vector<int> m_slot;
+  std::vector<size_t> m_cellOf;
 };
 
 // Node i's angle, kept in step with the index.
@@ -201,7 +245,7 @@ int Cut(C2DPointExtList& work, int n, int* triangles, bool indexed, bool spread)
   // first angles go into the index without dropping the old ones: a stale
   // NaN angle is equivalent to every key of the ordered set, and erasing it
   // would empty the set.
-  CCornerIndex index(ring, indexed);
+  CCornerIndex index(ring, n, indexed);
   for (int i = 0; i < n; ++i) {
     UpdateAngle(ring, i);
     index.Add(i);

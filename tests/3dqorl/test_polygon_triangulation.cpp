@@ -175,12 +175,23 @@ TEST(PolygonTriangulation, IndexedCuttingMatchesTheRingWalk) {
   std::vector<float> stairs = {0, 0};
   for (int i = 0; i < 40; ++i) stairs.insert(stairs.end(), {float(i + 1), float(i), float(i + 1), float(i + 1)});
   stairs.insert(stairs.end(), {0, 40});
+  // A spike hollowed from below: a notch rises into it, so that the ear of
+  // its tip, the sharpest corner, holds the notch's reflex corner.
+  std::vector<float> spike = {-1, 0};
+  for (int i = 0; i <= 30; ++i) spike.insert(spike.end(), {-1 + 0.9f * i / 30, -1});
+  spike.insert(spike.end(), {0, 5});
+  for (int i = 0; i <= 30; ++i) spike.insert(spike.end(), {0.1f + 0.9f * i / 30, -1});
+  spike.insert(spike.end(), {1, 0, 0, 10});
   const std::vector<Case> cases = {
       {"regular 200", ring(200, [](int) { return 1.0; })},
       {"regular 2000", ring(2000, [](int) { return 1.0; })},
       {"star 150", ring(300, [](int i) { return i % 2 ? 0.4 : 1.0; })},
       {"wobbly 500", ring(500, [](int i) { return 1.0 + 0.3 * std::sin(i * 0.7) + 0.1 * std::sin(i * 3.1); })},
       {"staircase", stairs},
+      // Radii at random: many ears are blocked, by corners of other parts
+      // of the polygon's box.
+      {"jagged 1500", ring(1500, [](int i) { return 0.2 + 0.8 * double((i * 2654435761u) % 1000u) / 1000.0; })},
+      {"hollow spike", spike},
   };
   C2DPointExtList walked, indexed;
   for (const Case& c : cases) {
