@@ -83,7 +83,7 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   void FlushEndScene(bool partial) override;
   // nodes is a C3DNodeArray; the count of nodes appended.
   unsigned int SelectNodesFromRect(void* nodes, const CXRect& rect, unsigned int flags) override;
-  void SelectFacesFromRect(const CXRect&, unsigned int, unsigned int) override {}
+  void SelectFacesFromRect(const CXRect& rect, unsigned int mode, unsigned int flag) override;
   void SelectPointsFromRect(const CXRect&, unsigned int, unsigned int) override {}
   void ReleaseScene() override;
   unsigned int FlushScene(bool partial, C3DNodeIdTable* deleted) override;

@@ -3,6 +3,8 @@
 // and the picture read back from the display shows the scene zoomed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
@@ -24,9 +26,8 @@ namespace {
 
 using namespace viewertest;
 
-// Pixels of the view, every fourth one, brighter in red than the blue
-// background: the lit cube.
-int CubePixels(ShownViewer& frame) {
+// The view's picture, every step-th pixel of every step-th row.
+std::vector<COLORREF> ViewPicture(ShownViewer& frame, int step) {
   POINT origin{0, 0};
   frame.view.ClientToScreen(&origin);
   RECT outer;
@@ -34,12 +35,31 @@ int CubePixels(ShownViewer& frame) {
   // The frame lays its view out: every pixel of it counts.
   RECT view{};
   frame.view.GetClientRect(&view);
+  std::vector<COLORREF> picture;
+  for (int y = 0; y < view.bottom; y += step)
+    for (int x = 0; x < view.right; x += step)
+      picture.push_back(GetDisplayedPixel(frame.m_hWnd, origin.x - outer.left + x, origin.y - outer.top + y));
+  return picture;
+}
+
+// Pixels of the view, every fourth one, brighter in red than the blue
+// background: the lit cube.
+int CubePixels(ShownViewer& frame) {
   int n = 0;
-  for (int y = 0; y < view.bottom; y += 4)
-    for (int x = 0; x < view.right; x += 4) {
-      const COLORREF c = GetDisplayedPixel(frame.m_hWnd, origin.x - outer.left + x, origin.y - outer.top + y);
-      if (c != CLR_INVALID && GetRValue(c) > 100) ++n;
-    }
+  for (const COLORREF c : ViewPicture(frame, 4))
+    if (c != CLR_INVALID && GetRValue(c) > 100) ++n;
+  return n;
+}
+
+// How many pixels of two pictures differ by more than a few levels.
+int DifferentPixels(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int d = std::abs(int(GetRValue(a[i])) - int(GetRValue(b[i]))) +
+                  std::abs(int(GetGValue(a[i])) - int(GetGValue(b[i]))) +
+                  std::abs(int(GetBValue(a[i])) - int(GetBValue(b[i])));
+    if (d > 6) ++n;
+  }
   return n;
 }
 
@@ -138,15 +158,19 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     ShownViewer frame;
     ASSERT_NE(frame.view.m_hWnd, nullptr);
     C3DScene* scene = new C3DScene;
-    scene->AddNode(nullptr,
-                   new C3DSceneNode(CreateCylinderObject(C3DTPoint<float>(0, 0, 0), 1, 2, 16, 1, true, false, 0, 0)),
-                   true);
+    // On its side, its axis across the view: the round side faces the camera.
+    C3DObject* cylinder = CreateCylinderObject(C3DTPoint<float>(0, 0, 0), 1, 2, 16, 1, true, false, 0, 0);
+    C4x4TMatrix<float> turn;
+    turn.SetRotation(90 * kDegree, 0, 0, 1);
+    cylinder->MatrixTransform(turn);
+    scene->AddNode(nullptr, new C3DSceneNode(cylinder), true);
     scene->SetSmoothAngle(float(10 * kDegree), true);
     frame.SetCurrentScene(scene, true);
     frame.view.SetBackgroundColor(0, 0, 255);
     // The smoothing submenu comes with smooth shading.
     frame.SetViewFlags(GLVIEW_GOURAUD, 1);
     ASSERT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) > 0; }));
+    const std::vector<COLORREF> at10 = ViewPicture(frame, 2);
     CQorlCommand* group = frame.GetCommands()->GetCommandById(FCC("RDMD"));
     ASSERT_NE(group, nullptr);
     // The render-mode pop-up: its smoothing submenu by the mnemonic, down to
@@ -158,6 +182,12 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     CPoint at(60, 60);
     EXPECT_EQ(group->OnToolbarMenu(at), 1);
     EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
+    // The sides meet at 22.5 degrees: flat bands at 10, shaded round at 30.
+    std::vector<COLORREF> at30;
+    EXPECT_TRUE(LoopUntil(frame, [&] {
+      at30 = ViewPicture(frame, 2);
+      return DifferentPixels(at10, at30) > 2000;
+    })) << DifferentPixels(at10, at30) << " pixels of " << at30.size() << " changed";
     // Cancelled, the dialog leaves the angle; the profile keeps the last
     // custom angle.
     for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN), WORD(VK_ESCAPE)})
@@ -315,15 +345,22 @@ TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
 namespace {
 
 // A button pressed or let go, or the pointer moved, at a point of the window.
+// A motion sent with a button gives it as held. The screen position goes
+// with the event, as the X server's own events carry it.
 void SendXButton(Display* x, ::Window to, int px, int py, int type, unsigned int button) {
   XEvent e{};
   e.type = type;
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(x, to, DefaultRootWindow(x), px, py, &rootX, &rootY, &child);
   if (type == MotionNotify) {
     e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
     e.xmotion.x = px, e.xmotion.y = py, e.xmotion.same_screen = True;
+    e.xmotion.x_root = rootX, e.xmotion.y_root = rootY, e.xmotion.state = button;
   } else {
     e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
     e.xbutton.x = px, e.xbutton.y = py, e.xbutton.button = button, e.xbutton.same_screen = True;
+    e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
   }
   const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
   XSendEvent(x, to, True, mask, &e);
@@ -423,6 +460,67 @@ TEST_F(ViewerOnDisplay, ARightClickPopsTheViewsContextMenuUpWhenItHasOne) {
     EXPECT_TRUE(g_menuTracked) << "the menu was up while its loop ran";
     ::KillTimer(frame.m_hWnd, 77);
     frame.view.menu = nullptr;
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// The faces of the object that carry the selected mark.
+int SelectedFaces(C3DObject* object) {
+  return C3DBaseObject::ToGeomObject(object)->GetFaceList()->CountFacesWithFlags(FACE_SELECTED, FACE_SELECTED);
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, AFaceRectangleDraggedOverASphereSelectsTheFacesInsideThatFaceTheViewer) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = new C3DScene;
+    C3DObject* sphere = CreateSphereObject(C3DTPoint<float>(0, 0, 0), 1.5, 16, 32, false, 0, 0);
+    scene->AddNode(nullptr, new C3DSceneNode(sphere), true);
+    const int total = C3DBaseObject::ToGeomObject(sphere)->GetFaceList()->GetSize();
+    // The F key, as the frame's shortcut, gives the face selection tool.
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    wintest::Tap('F');
+    ASSERT_TRUE(LoopUntil(frame, [&] {
+      const CQorlCommand* current = frame.GetCurrentCommand();
+      return current != nullptr && current->GetID() == FCC("SLFC");
+    }));
+    RECT client{};
+    frame.view.GetClientRect(&client);
+    CCommandMgr* manager = frame.GetCommands();
+    // Each step is taken in before the next goes, as a hand gives them.
+    const auto drag = [&](int x0, int y0, int x1, int y1) {
+      const POINT from = InFrame(frame, x0, y0), to = InFrame(frame, x1, y1);
+      SendXButton(x, xFrame, from.x, from.y, MotionNotify, 0);
+      SendXButton(x, xFrame, from.x, from.y, ButtonPress, Button1);
+      ASSERT_TRUE(LoopUntil(frame, [&] { return manager->IsClick(); }));
+      for (const CPoint at : {CPoint((x0 + x1) / 2, (y0 + y1) / 2), CPoint(x1, y1)}) {
+        const POINT in = InFrame(frame, at.x, at.y);
+        SendXButton(x, xFrame, in.x, in.y, MotionNotify, Button1Mask);
+        ASSERT_TRUE(LoopUntil(frame, [&] { return manager->GetPrevMousePos() == at; }));
+      }
+      SendXButton(x, xFrame, to.x, to.y, ButtonRelease, Button1);
+      ASSERT_TRUE(LoopUntil(frame, [&] { return !manager->IsClick(); }));
+    };
+    // Over the whole view: the half of the sphere turned towards the viewer.
+    drag(1, 1, client.right - 2, client.bottom - 2);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) > 0; }));
+    const int front = SelectedFaces(sphere);
+    EXPECT_GT(front, total * 3 / 10) << "of " << total;
+    EXPECT_LT(front, total * 7 / 10) << "of " << total;
+    // A small rectangle at the centre, dragged up and to the left: a few
+    // faces, which replace the others.
+    const int cx = client.right / 2, cy = client.bottom / 2;
+    drag(cx + 25, cy + 25, cx - 25, cy - 25);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) < front; }));
+    EXPECT_GT(SelectedFaces(sphere), 0);
+    // Over the background alone: none is left.
+    drag(1, 1, 12, 12);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) == 0; }));
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
