@@ -200,8 +200,39 @@ void C3DBaseTreeWnd::RequestDelayedUpdate() {
 
 // ---- The filter panel ----
 
-C3DFilterPanel::C3DFilterPanel(unsigned templateId, CCustomDockablePane* pane, C3DFrameViewer* frame)
-    : CQorlDialog(&m_values, templateId, pane), CDockControl(nullptr), m_pane(pane), m_frame(frame) {
+// ---- The pane's toolbar ----
+
+bool C3DPaneControl::CreatePaneToolbar(unsigned int id) {
+  CWnd* pane = m_control != nullptr ? m_control->GetParent() : nullptr;
+  if (pane == nullptr || !m_paneToolbar.InitToolbar(pane, id, 0, CXTString<wchar_t>(), 0, true)) return false;
+  AdjustLayout();
+  return true;
+}
+
+void C3DPaneControl::AdjustLayout() {
+  if (m_paneToolbar.m_hWnd == nullptr) {
+    CDockControl::AdjustLayout();
+    return;
+  }
+  if (m_control == nullptr || m_control->m_hWnd == nullptr) return;
+  CWnd* parent = m_control->GetParent();
+  if (parent == nullptr) return;
+  CRect client;
+  parent->GetClientRect(&client);
+  // The buttons' height; the icons' with the button frame before the
+  // first button is there.
+  const int height = std::max(int(HIWORD(m_paneToolbar.GetButtonSize())), int(m_paneToolbar.GetIconsSize().cy) + 7);
+  m_paneToolbar.SetWindowPos(nullptr, client.left, client.top, client.Width(), height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int top = int(client.top) + height;
+  m_control->SetWindowPos(nullptr, client.left, top, client.Width(), std::max(0, int(client.bottom) - top),
+                          SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- The filter panel ----
+
+C3DFilterPanel::C3DFilterPanel(unsigned templateId, unsigned toolbarId, CCustomDockablePane* pane,
+                               C3DFrameViewer* frame)
+    : CQorlDialog(&m_values, templateId, pane), m_pane(pane), m_frame(frame), m_toolbarId(toolbarId) {
   m_control = this;
   m_lpDialogTemplate = FindPaneTemplate(templateId);
 }
@@ -232,6 +263,7 @@ BOOL C3DFilterPanel::OnInitDialog() {
     if (m_tree->m_hWnd != nullptr) m_tree->ModifyStyle(0, kTreeStyles);
     if (m_frame != nullptr) m_frame->AddCallbackWnd(m_tree, true);
   }
+  CreatePaneToolbar(m_toolbarId);
   return TRUE;
 }
 

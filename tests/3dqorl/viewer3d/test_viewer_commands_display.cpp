@@ -3,6 +3,7 @@
 // and the picture read back from the display shows the scene zoomed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/viewer3d/panels_3d.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "platform/win32/display_x11.h"
 #include "tests/platform/win32/x11_key_events.h"
@@ -521,6 +523,50 @@ TEST_F(ViewerOnDisplay, AFaceRectangleDraggedOverASphereSelectsTheFacesInsideTha
     // Over the background alone: none is left.
     drag(1, 1, 12, 12);
     EXPECT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) == 0; }));
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+TEST_F(ViewerOnDisplay, ThePanesShowTheirToolbarsWithTheButtonsOfTheirCommands) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    ASSERT_NE(Show(frame, scene, FCC("SELC")), 0u);
+    CCommandMgr* manager = frame.GetCommands();
+    const struct {
+      unsigned int panel, toolbar, command, showCommand;
+    } panes[] = {{PANEL3D_NOTES, 59444, FCC("DLPI"), FCC("SHNT")},
+                 {PANEL3D_OBJECTS, 59443, FCC("SWAL"), FCC("SHOB")},
+                 {PANEL3D_MATERIALS, 59445, FCC("MPRO"), FCC("SHMA")}};
+    for (const auto& p : panes) {
+      auto* control = dynamic_cast<C3DPaneControl*>(frame.GetFramePanels()->GetPanelControl(p.panel));
+      ASSERT_NE(control, nullptr) << p.toolbar;
+      CCustomToolbar& bar = control->GetPaneToolbar();
+      ASSERT_NE(bar.m_hWnd, nullptr) << p.toolbar;
+      EXPECT_EQ(bar.GetDlgCtrlID(), int(p.toolbar));
+      const int index = bar.CommandToIndex(manager->GetWindowsId(frame.FindCommand(p.command)));
+      ASSERT_GE(index, 0) << p.toolbar;
+      // The pane shown, its button is drawn: more than one colour in it.
+      if (!::IsWindowVisible(bar.m_hWnd)) frame.RunCommand(p.showCommand, 0, nullptr);
+      RECT r{};
+      bar.GetItemRect(index, &r);
+      ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      RECT outer{};
+      frame.GetWindowRect(&outer);
+      ::OffsetRect(&r, -outer.left, -outer.top);
+      ::InflateRect(&r, -3, -3);
+      EXPECT_TRUE(LoopUntil(frame, [&] {
+        if (!::IsWindowVisible(bar.m_hWnd)) return false;
+        std::vector<COLORREF> seen;
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetDisplayedPixel(frame.m_hWnd, x, y);
+            if (c != CLR_INVALID && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+          }
+        return seen.size() > 2;
+      })) << "toolbar " << p.toolbar;
+    }
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
