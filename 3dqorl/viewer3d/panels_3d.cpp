@@ -1,11 +1,13 @@
 #include "3dqorl/viewer3d/panels_3d.h"
 
+#include "3dqorl/resources/command_pictures_3d.h"
 #include "3dqorl/resources/pane_resources.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/material_tree.h"
 #include "3dqorl/viewer3d/notes_pane.h"
 #include "3dqorl/viewer3d/object_tree.h"
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_input.h"
@@ -44,6 +46,17 @@ constexpr PanelInfo kPanels[] = {
     {PANEL3D_NOTES, IDB_PANEL_NOTES, IDS_PANEL_NOTES},
 };
 
+// The small icon shown beside a pane's title: the picture of the command
+// that shows the pane, at the shell's small-icon size.
+HICON PaneIcon(unsigned int bitmap) {
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(Command3DPictures());
+  HICON icon =
+      HIconFromResourceBitmap(bitmap, CSize(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)));
+  AfxSetResourceHandle(before);
+  return icon;
+}
+
 }  // namespace
 
 long long PanelTickCount() { return static_cast<long long>(LayerTickCount()); }
@@ -51,6 +64,10 @@ long long PanelTickCount() { return static_cast<long long>(LayerTickCount()); }
 // ---- The panel set ----
 
 C3DPanels::C3DPanels(C3DFrameViewer* frame) : CCustomFramePanels(frame), m_viewer(frame) {}
+
+C3DPanels::~C3DPanels() {
+  for (HICON icon : m_icons) ::DestroyIcon(icon);
+}
 
 CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
   if (CDockControl* existing = GetPanelControl(panelId)) return existing;
@@ -65,6 +82,10 @@ CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
     return nullptr;
   }
   pane->SetWindowText(xLoadString(info->title));
+  if (HICON icon = PaneIcon(info->icon)) {
+    pane->SetIcon(icon, FALSE);
+    m_icons.push_back(icon);
+  }
   CQorlDialog* content = nullptr;
   CDockControl* control = nullptr;
   if (panelId == PANEL3D_NOTES) {

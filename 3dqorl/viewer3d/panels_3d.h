@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "3dqorl/viewer3d/callback_wnd.h"
 #include "bitmapqorl/commands/command_menu.h"
@@ -49,6 +50,8 @@ long long PanelTickCount();
 class C3DPanels : public CCustomFramePanels {
  public:
   explicit C3DPanels(C3DFrameViewer* frame);
+  // The panes' icons go with the panel set.
+  ~C3DPanels() override;
   // The docking controller of the panel when it exists; null otherwise,
   // also when this call created it.
   CDockControl* CreatePanel(unsigned panelId);
@@ -61,6 +64,7 @@ class C3DPanels : public CCustomFramePanels {
   void SetTooltipPolling(CCustomDockablePane* pane, bool on);
 
   C3DFrameViewer* m_viewer;
+  std::vector<HICON> m_icons;
 };
 
 class C3DBaseTreeWnd : public CCustomTree, public C3DCallbackWnd {

@@ -528,7 +528,22 @@ TEST_F(ViewerOnDisplay, AFaceRectangleDraggedOverASphereSelectsTheFacesInsideTha
   }
 }
 
-TEST_F(ViewerOnDisplay, ThePanesShowTheirToolbarsWithTheButtonsOfTheirCommands) {
+namespace {
+
+// The colours displayed in a rectangle of the frame window.
+size_t Colours(ShownViewer& frame, const RECT& r) {
+  std::vector<COLORREF> seen;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(frame.m_hWnd, x, y);
+      if (c != CLR_INVALID && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  return seen.size();
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, ThePanesShowTheirToolbarsIconsAndTheButtonsOfTheirCommands) {
   {
     ShownViewer frame;
     C3DScene* scene = AnimatedCube();
@@ -556,16 +571,32 @@ TEST_F(ViewerOnDisplay, ThePanesShowTheirToolbarsWithTheButtonsOfTheirCommands) 
       frame.GetWindowRect(&outer);
       ::OffsetRect(&r, -outer.left, -outer.top);
       ::InflateRect(&r, -3, -3);
-      EXPECT_TRUE(LoopUntil(frame, [&] {
-        if (!::IsWindowVisible(bar.m_hWnd)) return false;
-        std::vector<COLORREF> seen;
-        for (int y = r.top; y < r.bottom; ++y)
-          for (int x = r.left; x < r.right; ++x) {
-            const COLORREF c = GetDisplayedPixel(frame.m_hWnd, x, y);
-            if (c != CLR_INVALID && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
-          }
-        return seen.size() > 2;
-      })) << "toolbar " << p.toolbar;
+      EXPECT_TRUE(LoopUntil(frame, [&] { return ::IsWindowVisible(bar.m_hWnd) && Colours(frame, r) > 2; }))
+          << "toolbar " << p.toolbar;
+      // Its tab shows the pane's small icon before the title.
+      CCustomDockablePane* pane = frame.GetFramePanels()->GetPanelPane(p.panel);
+      ASSERT_NE(pane, nullptr);
+      EXPECT_NE(pane->SendMessage(WM_GETICON, ICON_SMALL, 0), 0) << p.toolbar;
+      CTabbedPane* group = pane->GetParentTabbedPane();
+      ASSERT_NE(group, nullptr) << p.toolbar;
+      RECT tab = group->GetTabRect(group->FindTab(pane));
+      tab.right = tab.left + 3 + ::GetSystemMetrics(SM_CXSMICON);
+      ::MapWindowPoints(group->GetTabWnd()->m_hWnd, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+      ::OffsetRect(&tab, -outer.left, -outer.top);
+      // Drawn without it, the tab looks otherwise.
+      const auto tabPixels = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = tab.top; y < tab.bottom; ++y)
+          for (int x = tab.left; x < tab.right; ++x) pixels.push_back(GetDisplayedPixel(frame.m_hWnd, x, y));
+        return pixels;
+      };
+      const std::vector<COLORREF> withIcon = tabPixels();
+      const LRESULT icon = pane->SendMessage(WM_SETICON, ICON_SMALL, 0);
+      group->GetTabWnd()->Invalidate();
+      EXPECT_TRUE(LoopUntil(frame, [&] { return tabPixels() != withIcon; })) << "tab of " << p.toolbar;
+      pane->SendMessage(WM_SETICON, ICON_SMALL, icon);
+      group->GetTabWnd()->Invalidate();
+      EXPECT_TRUE(LoopUntil(frame, [&] { return tabPixels() == withIcon; })) << "tab of " << p.toolbar;
     }
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
