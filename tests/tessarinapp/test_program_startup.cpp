@@ -50,6 +50,7 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/frontend/tessor_validate.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/print_server.h"
 #include "tests/support/run_program.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -341,27 +342,11 @@ TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) 
   }
 }
 
-// A button of the pointer pressed or let go, or the pointer moved with it
-// held, at a point of the window, as the X server gives it.
+// The first button pressed or let go, or the pointer moved with it held,
+// at a point of the window.
 void SendXPointer(Display* x, HWND window, int px, int py, int type) {
-  const ::Window to = GetDisplayWindow(window);
-  XEvent e{};
-  e.type = type;
-  int rootX = 0, rootY = 0;
-  ::Window child = 0;
-  XTranslateCoordinates(x, to, DefaultRootWindow(x), px, py, &rootX, &rootY, &child);
-  if (type == MotionNotify) {
-    e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
-    e.xmotion.x = px, e.xmotion.y = py, e.xmotion.x_root = rootX, e.xmotion.y_root = rootY;
-    e.xmotion.state = Button1Mask, e.xmotion.same_screen = True;
-  } else {
-    e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px, e.xbutton.y = py, e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
-    e.xbutton.button = Button1, e.xbutton.same_screen = True;
-  }
-  XSendEvent(x, to, True, type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-             &e);
-  XFlush(x);
+  wintest::SendXPointer(x, GetDisplayWindow(window), px, py, type, type == MotionNotify ? 0 : Button1,
+                        type == MotionNotify ? Button1Mask : 0);
 }
 
 // The faces of the window's scene that carry the selected mark.

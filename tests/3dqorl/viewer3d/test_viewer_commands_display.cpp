@@ -346,27 +346,10 @@ TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
 
 namespace {
 
-// A button pressed or let go, or the pointer moved, at a point of the window.
-// A motion sent with a button gives it as held. The screen position goes
-// with the event, as the X server's own events carry it.
+// A button pressed or let go, or the pointer moved (a button given then
+// as held), at a point of the window.
 void SendXButton(Display* x, ::Window to, int px, int py, int type, unsigned int button) {
-  XEvent e{};
-  e.type = type;
-  int rootX = 0, rootY = 0;
-  ::Window child = 0;
-  XTranslateCoordinates(x, to, DefaultRootWindow(x), px, py, &rootX, &rootY, &child);
-  if (type == MotionNotify) {
-    e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
-    e.xmotion.x = px, e.xmotion.y = py, e.xmotion.same_screen = True;
-    e.xmotion.x_root = rootX, e.xmotion.y_root = rootY, e.xmotion.state = button;
-  } else {
-    e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px, e.xbutton.y = py, e.xbutton.button = button, e.xbutton.same_screen = True;
-    e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
-  }
-  const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
-  XSendEvent(x, to, True, mask, &e);
-  XFlush(x);
+  wintest::SendXPointer(x, to, px, py, type, type == MotionNotify ? 0 : button, type == MotionNotify ? button : 0);
 }
 
 // The resource id of the cursor shown; 0 for another cursor.
