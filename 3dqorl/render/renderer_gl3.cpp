@@ -352,6 +352,7 @@ void C3DRendererOpenGL3::ReleaseScene() {
   DestroyMapping(false);
   for (C3DLayerBase* layer : m_layers)
     if (layer != nullptr) layer->Release();
+  m_copySmoothing.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -642,7 +643,8 @@ unsigned int C3DRendererOpenGL3::FlushScene(bool partial, C3DNodeIdTable* delete
       C3DBaseObject* base = node->GetBaseObject();
       C3DBaseObject* final = node->GetFinalObject();
       const bool changed = (base != nullptr && (base->IsInvalidate(kRendererInvalid) || base->NeedUpdate())) ||
-                           (final != nullptr && (final->IsInvalidate(kRendererInvalid) || final->NeedUpdate()));
+                           (final != nullptr && (final->IsInvalidate(kRendererInvalid) || final->NeedUpdate())) ||
+                           CopySmoothingChanged(node);
       if (!changed) continue;
       InvalidateNode(node);
       FlushNode(node);
@@ -658,6 +660,14 @@ unsigned int C3DRendererOpenGL3::FlushScene(bool partial, C3DNodeIdTable* delete
   FlushEndScene(partial);
   --m_flushDepth;
   return count;
+}
+
+bool C3DRendererOpenGL3::CopySmoothingChanged(C3DSceneNode* node) const {
+  const auto drawn = m_copySmoothing.find(node->GetNodeID());
+  if (drawn == m_copySmoothing.end()) return false;
+  const C3DGeomObject* object = C3DBaseObject::ToGeomObject(node->GetFinalObject());
+  return object != nullptr &&
+         drawn->second != std::pair<float, unsigned int>(object->GetSmoothAngle(), unsigned(object->GetSmoothMode()));
 }
 
 void C3DRendererOpenGL3::FlushNode(C3DSceneNode* node) {
@@ -701,8 +711,16 @@ void C3DRendererOpenGL3::FlushObject(C3DSceneNode* node) {
     } else {
       C3DBaseObject* made = object->Copy(0, nullptr);
       copy = made != nullptr ? static_cast<C3DObject*>(*made) : nullptr;
-      if (copy != nullptr) copy->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
-      else if (made != nullptr) DeleteMe(made);
+      if (copy != nullptr) {
+        copy->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
+        // The copy belongs to no scene: it takes the smoothing the object
+        // follows, the scene's included, instead of the preferences'.
+        copy->SetSmoothAngle(object->GetSmoothAngle());
+        copy->SetSmoothMode(object->GetSmoothMode());
+        m_copySmoothing[node->GetNodeID()] = {object->GetSmoothAngle(), unsigned(object->GetSmoothMode())};
+      } else if (made != nullptr) {
+        DeleteMe(made);
+      }
     }
   }
   for (C3DLayerBase* layer : m_layers)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/smooth_preferences.h"
 #include "3dqorl/viewer3d/panels_3d.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "platform/win32/display_x11.h"
@@ -64,6 +66,21 @@ int DifferentPixels(const std::vector<COLORREF>& a, const std::vector<COLORREF>&
   }
   return n;
 }
+
+// Whether the view's picture comes to differ from the one before in more
+// than 2000 of its sampled pixels.
+testing::AssertionResult PictureChangesFrom(ShownViewer& frame, const std::vector<COLORREF>& before) {
+  std::vector<COLORREF> now;
+  if (LoopUntil(frame, [&] {
+        now = ViewPicture(frame, 2);
+        return DifferentPixels(before, now) > 2000;
+      }))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << DifferentPixels(before, now) << " pixels of " << now.size() << " changed";
+}
+
+// Degrees in radians.
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // A turn of the wheel (button 4 forward, 5 back) at a point of the window.
 void SendXWheel(Display* x, ::Window to, int px, int py, unsigned int button) {
@@ -153,7 +170,6 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
   SetRendererFactory(nullptr);
-  constexpr double kDegree = 3.14159265358979323846 / 180.0;
   ScratchProfile scratch("smoothing");
   CApplicationProfile& profile = scratch.profile;
   {
@@ -185,11 +201,7 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     EXPECT_EQ(group->OnToolbarMenu(at), 1);
     EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
     // The sides meet at 22.5 degrees: flat bands at 10, shaded round at 30.
-    std::vector<COLORREF> at30;
-    EXPECT_TRUE(LoopUntil(frame, [&] {
-      at30 = ViewPicture(frame, 2);
-      return DifferentPixels(at10, at30) > 2000;
-    })) << DifferentPixels(at10, at30) << " pixels of " << at30.size() << " changed";
+    EXPECT_TRUE(PictureChangesFrom(frame, at10));
     // Cancelled, the dialog leaves the angle; the profile keeps the last
     // custom angle.
     for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN), WORD(VK_ESCAPE)})
@@ -197,6 +209,47 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     EXPECT_EQ(group->OnToolbarMenu(at), 1);
     EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
     EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 30u);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+// Quadrangles are drawn from a triangulated copy of the object: the copy
+// smooths at the scene's angle, not at the preferences'.
+TEST(ViewerCommandsDisplay, AnObjectOfQuadranglesIsSmoothedAtTheScenesAngle) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  SetRendererFactory(nullptr);
+  ScratchProfile scratch("quadsmoothing");
+  {
+    ShownViewer frame;
+    ASSERT_NE(frame.view.m_hWnd, nullptr);
+    C3DScene* scene = new C3DScene;
+    // A plane of 8 by 8 quadrangles facing the view, bent across into half
+    // a cylinder: its facets meet at 22.5 degrees.
+    C3DObject* bent = CreatePlaneObject(C3DTPoint<float>(0, 0, 0), C3DTVector<float>(0, -1, 0), 2, 2, 8, 8, false,
+                                        0, 0);
+    C3DPointList& points = *bent->GetPointList();
+    for (int i = 0; i < points.GetSize(); ++i) {
+      C3DTPoint<float>& p = *points[i];
+      const double a = (double(p.x) + 1) * 90 * kDegree;
+      p.x = float(-std::cos(a));
+      p.y = float(-std::sin(a));
+    }
+    bent->Invalidate(1, true);
+    ASSERT_FALSE(bent->IsTriangular(_FACE_PROPERTIES(0), true));
+    scene->AddNode(nullptr, new C3DSceneNode(bent), true);
+    // The preferences smooth wide; the scene does not store its angle there.
+    Set3DPreferencesSmoothAngle(float(60 * kDegree));
+    scene->SetSmoothAngle(float(10 * kDegree), false);
+    frame.SetCurrentScene(scene, true);
+    frame.view.SetBackgroundColor(0, 0, 255);
+    frame.SetViewFlags(GLVIEW_GOURAUD, 1);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) > 0; }));
+    const std::vector<COLORREF> at10 = ViewPicture(frame, 2);
+    scene->SetSmoothAngle(float(30 * kDegree), false);
+    frame.UpdateView(0x10000);
+    EXPECT_TRUE(PictureChangesFrom(frame, at10));
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
