@@ -10,6 +10,7 @@
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
+#include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/keyframe.h"
@@ -513,8 +514,13 @@ int SelectedFaces(C3DObject* object) {
 }  // namespace
 
 TEST_F(ViewerOnDisplay, AFaceRectangleDraggedOverASphereSelectsTheFacesInsideThatFaceTheViewer) {
-  {
+  // The OpenGL 3 renderer, then the fixed pipeline the profile asks for.
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed pipeline" : "OpenGL 3");
+    ScratchProfile scratch(fixed ? "facesfixed" : "faces");
+    if (fixed) scratch.profile.WriteProfileInt(L"Render", L"GL2", 1);
     ShownViewer frame;
+    ASSERT_EQ(frame.view.GetRendererClass(), fixed ? C3DRendererOpenGL2::kRendererClass : FCC("GL3 "));
     C3DScene* scene = new C3DScene;
     C3DObject* sphere = CreateSphereObject(C3DTPoint<float>(0, 0, 0), 1.5, 16, 32, false, 0, 0);
     scene->AddNode(nullptr, new C3DSceneNode(sphere), true);
