@@ -18,6 +18,7 @@
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/render/face_selection.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/scene/material.h"
@@ -613,6 +614,11 @@ void C3DRendererOpenGL2::DrawIndexLabels(C3DSceneNode* node) {
 
 // ---------------------------------------------------------------------------
 // Picking
+
+void C3DRendererOpenGL2::SelectFacesFromRect(const CXRect& rect, unsigned int mode, unsigned int flag) {
+  C3DViewPick pick(m_view);
+  SelectFacesInRect(pick, rect, mode, flag);
+}
 
 unsigned int C3DRendererOpenGL2::SelectNodesFromRect(void* out, const CXRect& r, unsigned int pickFlags) {
   auto* nodes = static_cast<C3DNodeArray*>(out);

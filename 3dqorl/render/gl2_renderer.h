@@ -63,7 +63,7 @@ class C3DRendererOpenGL2 : public C3DRendererBase {
   void DrawCallList(C3DSceneNode* node, _CallListType kind) override;
   // nodes is a C3DNodeArray*; returns its size (0 or 1).
   unsigned int SelectNodesFromRect(void* nodes, const CXRect& rect, unsigned int flags) override;
-  void SelectFacesFromRect(const CXRect&, unsigned int, unsigned int) override {}
+  void SelectFacesFromRect(const CXRect& rect, unsigned int mode, unsigned int flag) override;
   void SelectPointsFromRect(const CXRect&, unsigned int, unsigned int) override {}
   void ReleaseScene() override;
   unsigned int FlushScene(bool onlyChanged, C3DNodeIdTable* deleted) override;

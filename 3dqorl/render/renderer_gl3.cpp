@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/render/face_selection.h"
 #include "3dqorl/render/gl_matrix.h"
 #include "3dqorl/render/layer_base.h"
 #include "3dqorl/render/layer_geom.h"
@@ -37,6 +38,10 @@ constexpr unsigned long long kGeometryModes = 0xE;
 constexpr unsigned long long kWireModes = (unsigned long long)GLVIEWMODE_WIREFRAME | GLVIEW_WIRE_OVERLAY;
 constexpr unsigned long long kUVChecker = 0x200000000ull;
 constexpr unsigned long long kCullingBit = 0x100000000000000ull;
+// Smooth shading, and the normal-map and matcap modes, which shade from
+// the smoothed normals too.
+constexpr unsigned long long kSmoothNormalFlags =
+    static_cast<unsigned long long>(GLVIEW_GOURAUD) | GLVIEWMODE_NORMALMAP | GLVIEWMODE_MATCAP;
 constexpr unsigned int kOffscreenDrawing = 0x1000000;
 constexpr int kMaxTextureSide = 8192;
 
@@ -307,7 +312,7 @@ void C3DRendererOpenGL3::InitViewFromViewFlag(bool alphaToCoverage) {
     m_depthTest = true;
     glEnable(GL_DEPTH_TEST);
     SetCullMode((flags & GLVIEW_CULL_BACKFACES) != 0, flags, true);
-    glShadeModel((flags & 0x10000Cull) ? GL_SMOOTH : GL_FLAT);
+    glShadeModel((flags & kSmoothNormalFlags) ? GL_SMOOTH : GL_FLAT);
   } else {
     m_depthTest = false;
     glDisable(GL_DEPTH_TEST);
@@ -347,6 +352,7 @@ void C3DRendererOpenGL3::ReleaseScene() {
   DestroyMapping(false);
   for (C3DLayerBase* layer : m_layers)
     if (layer != nullptr) layer->Release();
+  m_copySmoothing.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -560,6 +566,11 @@ CXTString<wchar_t> C3DRendererOpenGL3::GetCaption() const {
 // ---------------------------------------------------------------------------
 // Picking
 
+void C3DRendererOpenGL3::SelectFacesFromRect(const CXRect& rect, unsigned int mode, unsigned int flag) {
+  C3DViewPick pick(m_view);
+  SelectFacesInRect(pick, rect, mode, flag);
+}
+
 unsigned int C3DRendererOpenGL3::SelectNodesFromRect(void* nodes, const CXRect& rect, unsigned int flags) {
   auto* out = static_cast<C3DNodeArray*>(nodes);
   C3DScene* scene = GetScene();
@@ -632,14 +643,15 @@ unsigned int C3DRendererOpenGL3::FlushScene(bool partial, C3DNodeIdTable* delete
       C3DBaseObject* base = node->GetBaseObject();
       C3DBaseObject* final = node->GetFinalObject();
       const bool changed = (base != nullptr && (base->IsInvalidate(kRendererInvalid) || base->NeedUpdate())) ||
-                           (final != nullptr && (final->IsInvalidate(kRendererInvalid) || final->NeedUpdate()));
+                           (final != nullptr && (final->IsInvalidate(kRendererInvalid) || final->NeedUpdate())) ||
+                           CopySmoothingChanged(node);
       if (!changed) continue;
       InvalidateNode(node);
       FlushNode(node);
       ++count;
     }
   } else {
-    scene->GenerateNormals(nullptr, (m_view->GetViewFlags() & 0x10000Cull) ? 4 : 8, 0);
+    scene->GenerateNormals(nullptr, (m_view->GetViewFlags() & kSmoothNormalFlags) ? 4 : 8, 0);
     while (C3DSceneNode* node = scene->GetNextNode(pos)) {
       FlushNode(node);
       ++count;
@@ -648,6 +660,14 @@ unsigned int C3DRendererOpenGL3::FlushScene(bool partial, C3DNodeIdTable* delete
   FlushEndScene(partial);
   --m_flushDepth;
   return count;
+}
+
+bool C3DRendererOpenGL3::CopySmoothingChanged(C3DSceneNode* node) const {
+  const auto drawn = m_copySmoothing.find(node->GetNodeID());
+  if (drawn == m_copySmoothing.end()) return false;
+  const C3DGeomObject* object = C3DBaseObject::ToGeomObject(node->GetFinalObject());
+  return object != nullptr &&
+         drawn->second != std::pair<float, unsigned int>(object->GetSmoothAngle(), unsigned(object->GetSmoothMode()));
 }
 
 void C3DRendererOpenGL3::FlushNode(C3DSceneNode* node) {
@@ -691,8 +711,16 @@ void C3DRendererOpenGL3::FlushObject(C3DSceneNode* node) {
     } else {
       C3DBaseObject* made = object->Copy(0, nullptr);
       copy = made != nullptr ? static_cast<C3DObject*>(*made) : nullptr;
-      if (copy != nullptr) copy->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
-      else if (made != nullptr) DeleteMe(made);
+      if (copy != nullptr) {
+        copy->Triangulate(0xFFFF, _FACE_PROPERTIES(0), true);
+        // The copy belongs to no scene: it takes the smoothing the object
+        // follows, the scene's included, instead of the preferences'.
+        copy->SetSmoothAngle(object->GetSmoothAngle());
+        copy->SetSmoothMode(object->GetSmoothMode());
+        m_copySmoothing[node->GetNodeID()] = {object->GetSmoothAngle(), unsigned(object->GetSmoothMode())};
+      } else if (made != nullptr) {
+        DeleteMe(made);
+      }
     }
   }
   for (C3DLayerBase* layer : m_layers)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <utility>
 
 #include "3dqorl/geometry/face_geometry.h"
 #include "3dqorl/render/renderer_base.h"
@@ -83,7 +84,7 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   void FlushEndScene(bool partial) override;
   // nodes is a C3DNodeArray; the count of nodes appended.
   unsigned int SelectNodesFromRect(void* nodes, const CXRect& rect, unsigned int flags) override;
-  void SelectFacesFromRect(const CXRect&, unsigned int, unsigned int) override {}
+  void SelectFacesFromRect(const CXRect& rect, unsigned int mode, unsigned int flag) override;
   void SelectPointsFromRect(const CXRect&, unsigned int, unsigned int) override {}
   void ReleaseScene() override;
   unsigned int FlushScene(bool partial, C3DNodeIdTable* deleted) override;
@@ -136,6 +137,9 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   void LoadUVChecker(bool load);
 
   // --- flushing ------------------------------------------------------------
+  // A node drawn through a triangulated copy whose object smooths otherwise
+  // than when the copy was made.
+  bool CopySmoothingChanged(C3DSceneNode* node) const;
   void FlushNode(C3DSceneNode* node);
   void FlushObject(C3DSceneNode* node);
   void InvalidateNode(C3DSceneNode* node);
@@ -178,6 +182,10 @@ class C3DRendererOpenGL3 : public C3DRendererBase {
   CRenderTargetBuffer* m_mirrorTarget = nullptr;
   ExternalGLTexture m_uvChecker;
   std::unordered_map<C3DBaseObject*, C3DObject*> m_triangulated;
+  // The smoothing (angle, mode) each node drawn through a triangulated
+  // copy was drawn with: the copy's normals, not the object's, follow a
+  // change of the scene's smoothing, so the object is not marked changed.
+  std::unordered_map<unsigned long long, std::pair<float, unsigned int>> m_copySmoothing;
   CHashMap<unsigned int, unsigned int, unsigned int> m_diffuseTextures;
   CHashMap<unsigned int, unsigned int, unsigned int> m_normalTextures;
   double m_frameRateSum = 0;

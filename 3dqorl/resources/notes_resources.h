@@ -7,6 +7,7 @@
 #include "platform/win32/user_types.h"
 
 inline constexpr unsigned int IDD_NOTE_PANEL = 9170;
+inline constexpr unsigned int kNotesToolbar = 59444;
 // Controls of the notes pane.
 enum : unsigned int {
   IDC_NOTE_GROUP = 30,

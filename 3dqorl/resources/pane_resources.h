@@ -9,6 +9,9 @@
 // Dialog templates of the filter panels.
 inline constexpr unsigned int IDD_MATERIAL_PANEL = 9169;
 inline constexpr unsigned int IDD_OBJECT_PANEL = 9171;
+// The panes' toolbars.
+inline constexpr unsigned int kObjectsToolbar = 59443;
+inline constexpr unsigned int kMaterialsToolbar = 59445;
 // Pictures: the panes' small icons, the filter button, the tree icons.
 inline constexpr unsigned int IDB_PANEL_OBJECTS = 9023;
 inline constexpr unsigned int IDB_FILTER_MATCH_MENU = 9024;

@@ -105,8 +105,10 @@ const Command3DRow kRows[] = {
     {S, FCC("REND"), FCC("RDMN"), L"Render", L"", 0, 0, NONE, P | CS_POPUP, 0, 0, 0, 264, 2, 0, 0},
     {S, FCC("VCA2"), FCC("CPJM"), L"Perspective / Orthographic Projection",
      L"Switch projection mode between perspective and orthographic", K_DIVIDE, V, 0, P, 0, 0, 0, 8, 2, 0, 0},
+    // Like the render menu, the group is a stock command that builds its
+    // own pop-up: the optimizer window keeps it.
     {S, FCC("REND"), FCC("RDMD"), L"Render modes...", L"Commands changing the rendering mode of the scene", 0, 0, 0x150,
-     0, 0, 0, 0, 0, 0, 8, 0},
+     P | CS_POPUP, 0, 0, 0, 0, 0, 8, 0},
     {S, FCC("REND"), FCC("WIRE"), L"Wireframe", L"Displays scene in wireframe mode", K_NUM1, V | CT, 0x10, P, 0, 9052,
      0, 12, 0, 0, 0},
     {S, FCC("REND"), FCC("SLID"), L"Solid",

@@ -100,9 +100,9 @@ void AppendSeparator(CMenu* menu) {
 // toolbar is missing.
 CCustomToolbar* PaneToolbar(const CCustomFrameWnd* frame, unsigned int panelId) {
   const CCustomFramePanels* panels = frame->GetFramePanels();
-  const CDockControl* control = panels != nullptr ? panels->GetPanelControl(panelId) : nullptr;
-  CWnd* toolbar = control != nullptr ? control->GetToolbar() : nullptr;
-  return dynamic_cast<CCustomToolbar*>(toolbar);
+  auto* control = dynamic_cast<C3DPaneControl*>(panels != nullptr ? panels->GetPanelControl(panelId) : nullptr);
+  if (control == nullptr || control->GetPaneToolbar().m_hWnd == nullptr) return nullptr;
+  return &control->GetPaneToolbar();
 }
 
 }  // namespace

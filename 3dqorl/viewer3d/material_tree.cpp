@@ -211,7 +211,7 @@ void C3DMaterialTree::SceneChanged(C3DScene* scene, uint32_t kind, void* data) {
 // ---- The panel ----
 
 C3DMaterialPanel::C3DMaterialPanel(CCustomDockablePane* pane, C3DFrameViewer* viewer)
-    : C3DFilterPanel(IDD_MATERIAL_PANEL, pane, viewer), m_materialTree(viewer) {
+    : C3DFilterPanel(IDD_MATERIAL_PANEL, kMaterialsToolbar, pane, viewer), m_materialTree(viewer) {
   HostTree(&m_materialTree, kMaterialTreeMode);
 }
 

@@ -166,7 +166,6 @@ void C3DNoteCallback::DisplayPoi(bool fromList, C3DSceneNode* node) {
 
 C3DNotePanel::C3DNotePanel(CCustomDockablePane* pane, C3DFrameViewer* frame, bool readOnly)
     : CQorlDialog(&m_values, IDD_NOTE_PANEL, pane),
-      CDockControl(nullptr),
       m_pane(pane),
       m_frame(frame),
       m_note(frame, this),
@@ -232,6 +231,7 @@ BOOL C3DNotePanel::OnInitDialog() {
   DoControlModification(false);
   m_loading = false;
   UpdateNoteControls();
+  CreatePaneToolbar(kNotesToolbar);
   if (m_frame != nullptr && !m_registered) {
     if (m_frame->FindCallbackWnd(CALLBACK_NOTES_FORWARDER) == 0xFFFFFFFFu) m_frame->AddCallbackWnd(&m_callback, true);
     if (C3DView* view = m_frame->Get3DView())

@@ -16,6 +16,7 @@
 #include "3dqorl/resources/notes_resources.h"
 #include "3dqorl/scene/selection_manager.h"
 #include "3dqorl/viewer3d/callback_wnd.h"
+#include "3dqorl/viewer3d/panels_3d.h"
 #include "bitmapqorl/bitmaps/custom_button.h"
 #include "platform/mfc/control_classes.h"
 #include "qorltools/controls/rich_edit_format_bar.h"
@@ -93,7 +94,7 @@ class C3DNoteCallback : public C3DCallbackWnd {
   C3DNotePanel* m_pane;
 };
 
-class C3DNotePanel : public CQorlDialog, public CDockControl {
+class C3DNotePanel : public CQorlDialog, public C3DPaneControl {
   DECLARE_DYNAMIC(C3DNotePanel)
  public:
   // A read-only pane shows the notes but has no format bar and never edits.

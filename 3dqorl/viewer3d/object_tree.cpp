@@ -521,7 +521,7 @@ LRESULT C3DObjectTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- The panel ----
 
 C3DObjectPanel::C3DObjectPanel(CCustomDockablePane* pane, C3DFrameViewer* viewer)
-    : C3DFilterPanel(IDD_OBJECT_PANEL, pane, viewer), m_objectTree(viewer) {
+    : C3DFilterPanel(IDD_OBJECT_PANEL, kObjectsToolbar, pane, viewer), m_objectTree(viewer) {
   HostTree(&m_objectTree, kObjectTreeMode);
 }
 

@@ -1,11 +1,13 @@
 #include "3dqorl/viewer3d/panels_3d.h"
 
+#include "3dqorl/resources/command_pictures_3d.h"
 #include "3dqorl/resources/pane_resources.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/material_tree.h"
 #include "3dqorl/viewer3d/notes_pane.h"
 #include "3dqorl/viewer3d/object_tree.h"
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_input.h"
@@ -44,6 +46,17 @@ constexpr PanelInfo kPanels[] = {
     {PANEL3D_NOTES, IDB_PANEL_NOTES, IDS_PANEL_NOTES},
 };
 
+// The small icon shown beside a pane's title: the picture of the command
+// that shows the pane, at the shell's small-icon size.
+HICON PaneIcon(unsigned int bitmap) {
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(Command3DPictures());
+  HICON icon =
+      HIconFromResourceBitmap(bitmap, CSize(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)));
+  AfxSetResourceHandle(before);
+  return icon;
+}
+
 }  // namespace
 
 long long PanelTickCount() { return static_cast<long long>(LayerTickCount()); }
@@ -51,6 +64,10 @@ long long PanelTickCount() { return static_cast<long long>(LayerTickCount()); }
 // ---- The panel set ----
 
 C3DPanels::C3DPanels(C3DFrameViewer* frame) : CCustomFramePanels(frame), m_viewer(frame) {}
+
+C3DPanels::~C3DPanels() {
+  for (HICON icon : m_icons) ::DestroyIcon(icon);
+}
 
 CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
   if (CDockControl* existing = GetPanelControl(panelId)) return existing;
@@ -65,6 +82,10 @@ CDockControl* C3DPanels::CreatePanel(unsigned panelId) {
     return nullptr;
   }
   pane->SetWindowText(xLoadString(info->title));
+  if (HICON icon = PaneIcon(info->icon)) {
+    pane->SetIcon(icon, FALSE);
+    m_icons.push_back(icon);
+  }
   CQorlDialog* content = nullptr;
   CDockControl* control = nullptr;
   if (panelId == PANEL3D_NOTES) {
@@ -200,8 +221,39 @@ void C3DBaseTreeWnd::RequestDelayedUpdate() {
 
 // ---- The filter panel ----
 
-C3DFilterPanel::C3DFilterPanel(unsigned templateId, CCustomDockablePane* pane, C3DFrameViewer* frame)
-    : CQorlDialog(&m_values, templateId, pane), CDockControl(nullptr), m_pane(pane), m_frame(frame) {
+// ---- The pane's toolbar ----
+
+bool C3DPaneControl::CreatePaneToolbar(unsigned int id) {
+  CWnd* pane = m_control != nullptr ? m_control->GetParent() : nullptr;
+  if (pane == nullptr || !m_paneToolbar.InitToolbar(pane, id, 0, CXTString<wchar_t>(), 0, true)) return false;
+  AdjustLayout();
+  return true;
+}
+
+void C3DPaneControl::AdjustLayout() {
+  if (m_paneToolbar.m_hWnd == nullptr) {
+    CDockControl::AdjustLayout();
+    return;
+  }
+  if (m_control == nullptr || m_control->m_hWnd == nullptr) return;
+  CWnd* parent = m_control->GetParent();
+  if (parent == nullptr) return;
+  CRect client;
+  parent->GetClientRect(&client);
+  // The buttons' height; the icons' with the button frame before the
+  // first button is there.
+  const int height = std::max(int(HIWORD(m_paneToolbar.GetButtonSize())), int(m_paneToolbar.GetIconsSize().cy) + 7);
+  m_paneToolbar.SetWindowPos(nullptr, client.left, client.top, client.Width(), height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int top = int(client.top) + height;
+  m_control->SetWindowPos(nullptr, client.left, top, client.Width(), std::max(0, int(client.bottom) - top),
+                          SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- The filter panel ----
+
+C3DFilterPanel::C3DFilterPanel(unsigned templateId, unsigned toolbarId, CCustomDockablePane* pane,
+                               C3DFrameViewer* frame)
+    : CQorlDialog(&m_values, templateId, pane), m_pane(pane), m_frame(frame), m_toolbarId(toolbarId) {
   m_control = this;
   m_lpDialogTemplate = FindPaneTemplate(templateId);
 }
@@ -232,6 +284,7 @@ BOOL C3DFilterPanel::OnInitDialog() {
     if (m_tree->m_hWnd != nullptr) m_tree->ModifyStyle(0, kTreeStyles);
     if (m_frame != nullptr) m_frame->AddCallbackWnd(m_tree, true);
   }
+  CreatePaneToolbar(m_toolbarId);
   return TRUE;
 }
 

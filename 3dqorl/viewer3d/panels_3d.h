@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "3dqorl/viewer3d/callback_wnd.h"
 #include "bitmapqorl/commands/command_menu.h"
+#include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/bitmaps/custom_button.h"
 #include "platform/mfc/control_classes.h"
 #include "platform/mfc/data_exchange.h"
@@ -48,6 +50,8 @@ long long PanelTickCount();
 class C3DPanels : public CCustomFramePanels {
  public:
   explicit C3DPanels(C3DFrameViewer* frame);
+  // The panes' icons go with the panel set.
+  ~C3DPanels() override;
   // The docking controller of the panel when it exists; null otherwise,
   // also when this call created it.
   CDockControl* CreatePanel(unsigned panelId);
@@ -60,6 +64,7 @@ class C3DPanels : public CCustomFramePanels {
   void SetTooltipPolling(CCustomDockablePane* pane, bool on);
 
   C3DFrameViewer* m_viewer;
+  std::vector<HICON> m_icons;
 };
 
 class C3DBaseTreeWnd : public CCustomTree, public C3DCallbackWnd {
@@ -122,10 +127,28 @@ class C3DBaseTreeWnd : public CCustomTree, public C3DCallbackWnd {
   C3DFilterPanel* m_panel = nullptr;
 };
 
-class C3DFilterPanel : public CQorlDialog, public CDockControl {
+// The controller of a viewer pane whose commands have buttons on a
+// small-icon toolbar across the top of the pane, above the content.
+class C3DPaneControl : public CDockControl {
+ public:
+  CCustomToolbar& GetPaneToolbar() { return m_paneToolbar; }
+  // The toolbar's fixed height, then the content below it.
+  void AdjustLayout() override;
+
+ protected:
+  // The toolbar on the content's pane, docked at the top; false when its
+  // window could not be made.
+  bool CreatePaneToolbar(unsigned int id);
+
+ private:
+  CCustomToolbar m_paneToolbar;
+};
+
+class C3DFilterPanel : public CQorlDialog, public C3DPaneControl {
   DECLARE_DYNAMIC(C3DFilterPanel)
  public:
-  C3DFilterPanel(unsigned templateId, CCustomDockablePane* pane, C3DFrameViewer* frame);
+  // toolbarId: the id of the pane's toolbar.
+  C3DFilterPanel(unsigned templateId, unsigned toolbarId, CCustomDockablePane* pane, C3DFrameViewer* frame);
   ~C3DFilterPanel() override;
 
   BOOL OnInitDialog() override;
@@ -164,4 +187,5 @@ class C3DFilterPanel : public CQorlDialog, public CDockControl {
   CCustomDockablePane* m_pane;
   C3DFrameViewer* m_frame;
   long long m_pendingTime = 0;
+  unsigned m_toolbarId;
 };

@@ -410,6 +410,12 @@ void CTabbedPane::PaintTabs() {
       m_tabs[i]->GetWindowText(title.data(), length + 1);
       title.resize(size_t(length));
     }
+    // The pane's small icon, when it has one, at the left of its tab.
+    if (HICON icon = HICON(m_tabs[i]->SendMessage(WM_GETICON, ICON_SMALL, 0))) {
+      const int side = GetSystemMetrics(SM_CYSMICON);
+      DrawIcon(hdc, r.left + 3, r.top + std::max(0, (int(r.Height()) - side) / 2), icon);
+      r.left += side + 4;
+    }
     dc->DrawText(title, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   EndPaint(m_tabWnd.m_hWnd, &ps);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/patch.h"
 #include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
@@ -343,6 +345,83 @@ TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) 
     CloseEverything();
     EXPECT_TRUE(Run({L"-dde"})) << "key " << c.key << " failed at step " << g_failed;
   }
+}
+
+// The first button pressed or let go, or the pointer moved with it held,
+// at a point of the window.
+void SendXPointer(Display* x, HWND window, int px, int py, int type) {
+  wintest::SendXPointer(x, GetDisplayWindow(window), px, py, type, type == MotionNotify ? 0 : Button1,
+                        type == MotionNotify ? Button1Mask : 0);
+}
+
+// The faces of the window's scene that carry the selected mark.
+int SelectedFacesOfTheScene() {
+  C3DScene* scene = COptimizerWnd::GetCurrent()->GetCurrentScene();
+  int n = 0;
+  C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene->GetNextNode(pos))
+    if (C3DGeomObject* object = C3DBaseObject::ToGeomObject(node->GetBaseObject()))
+      if (object->GetFaceList() != nullptr) n += object->GetFaceList()->CountFacesWithFlags(FACE_SELECTED, FACE_SELECTED);
+  return n;
+}
+
+// The sample scene in the optimizer window: F gives the face selection, and
+// a rectangle dragged over the view selects the faces inside.
+TEST_F(ProgramStartUp, ARectangleDraggedWithTheFaceSelectionSelectsTheFacesInside) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  const auto manager = [] { return COptimizerWnd::GetCurrent()->GetCommands(); };
+  // Corners of the drag in the view, and in the window.
+  CPoint from, to;
+  const auto inWindow = [](const CPoint& p) {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    POINT at = p;
+    ::ClientToScreen(window->GetViewer()->m_hWnd, &at);
+    RECT outer;
+    ::GetWindowRect(window->m_hWnd, &outer);
+    return CPoint(at.x - outer.left, at.y - outer.top);
+  };
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    RECT view{};
+    ::GetClientRect(window->GetViewer()->m_hWnd, &view);
+    from = CPoint(4, 4);
+    to = CPoint(view.right - 4, view.bottom - 4);
+    ::SetForegroundWindow(window->m_hWnd);
+    SendDisplayKey(window->m_hWnd, 'F');
+  }));
+  g_steps.push_back(Until([&] {
+    const CQorlCommand* current = manager()->GetCurrentCommand();
+    return current != nullptr && current->GetID() == FCC("SLFC") && SelectedFacesOfTheScene() == 0;
+  }));
+  g_steps.push_back(Do([&] {
+    const CPoint at = inWindow(from);
+    SendXPointer(x, COptimizerWnd::GetCurrent()->m_hWnd, at.x, at.y, ButtonPress);
+  }));
+  g_steps.push_back(Until([&] { return manager()->IsClick(); }));
+  for (int k = 1; k <= 2; ++k) {
+    g_steps.push_back(Do([&, k] {
+      const CPoint at = inWindow(CPoint(from.x + (to.x - from.x) * k / 2, from.y + (to.y - from.y) * k / 2));
+      SendXPointer(x, COptimizerWnd::GetCurrent()->m_hWnd, at.x, at.y, MotionNotify);
+    }));
+    g_steps.push_back(Until([&, k] {
+      return manager()->GetPrevMousePos() == CPoint(from.x + (to.x - from.x) * k / 2, from.y + (to.y - from.y) * k / 2);
+    }));
+  }
+  g_steps.push_back(Do([&] {
+    const CPoint at = inWindow(to);
+    SendXPointer(x, COptimizerWnd::GetCurrent()->m_hWnd, at.x, at.y, ButtonRelease);
+  }));
+  int selected = 0;
+  g_steps.push_back(Until([&] { return (selected = SelectedFacesOfTheScene()) > 0; }));
+  CloseEverything();
+  EXPECT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_GT(selected, 0);
+  XCloseDisplay(x);
 }
 
 TEST_F(ProgramStartUp, TheOptionsMenuReachesTheHelpPagesTheAboutBoxTheSupportPageAndTheUpgradeCheck) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "3dqorl/viewer3d/file_commands.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/open_group.h"
+#include "3dqorl/viewer3d/panels_3d.h"
 #include "3dqorl/viewer3d/render_status_bar.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "platform/win32/window_input.h"
@@ -399,6 +401,26 @@ TEST_F(FrameDocumentTest, CommandsGoToTheToolbarsAndMenusOfTheirCategories) {
   frame.ToolbarsSizeChanged();
   for (const Bar& b : bars) EXPECT_EQ(b.bar->AreIconsLarge(), 0) << b.id;
 
+  // The objects and materials panes have toolbars of their own, at the top
+  // of the pane.
+  const auto paneToolbar = [&](unsigned int panel) -> CCustomToolbar* {
+    auto* control = dynamic_cast<C3DPaneControl*>(frame.GetFramePanels()->GetPanelControl(panel));
+    return control != nullptr ? &control->GetPaneToolbar() : nullptr;
+  };
+  CCustomToolbar* objectsBar = paneToolbar(PANEL3D_OBJECTS);
+  CCustomToolbar* materialsBar = paneToolbar(PANEL3D_MATERIALS);
+  ASSERT_NE(objectsBar, nullptr);
+  ASSERT_NE(materialsBar, nullptr);
+  for (const auto& [bar, id] : {std::pair{objectsBar, 59443}, std::pair{materialsBar, 59445}}) {
+    ASSERT_NE(bar->m_hWnd, nullptr) << id;
+    EXPECT_EQ(bar->GetDlgCtrlID(), id);
+    EXPECT_EQ(bar->AreIconsLarge(), 0) << id;
+    RECT r{}, pane{};
+    bar->GetWindowRect(&r);
+    bar->GetParent()->GetWindowRect(&pane);
+    EXPECT_EQ(r.top, pane.top) << id;
+  }
+
   // The category decides the toolbar.
   struct Place {
     unsigned int id;
@@ -406,7 +428,8 @@ TEST_F(FrameDocumentTest, CommandsGoToTheToolbarsAndMenusOfTheirCategories) {
   } places[] = {{FCC("SAVS"), &frame.GetFileToolbar()}, {FCC("OPGP"), &frame.GetFileToolbar()},
                 {FCC("FULL"), &frame.GetViewToolbar()}, {FCC("WIRE"), &frame.GetViewToolbar()},
                 {FCC("SELC"), &frame.GetToolsToolbar()}, {FCC("SCGP"), &frame.GetToolsToolbar()},
-                {FCC("NXCM"), nullptr},                  {FCC("SWAL"), nullptr}};
+                {FCC("NXCM"), nullptr},                  {FCC("SWAL"), objectsBar},
+                {FCC("MWAL"), materialsBar},             {FCC("MPRO"), materialsBar}};
   for (const Place& p : places) {
     CQorlCommand* command = frame.FindCommand(p.id);
     ASSERT_NE(command, nullptr) << std::hex << p.id;
@@ -416,6 +439,10 @@ TEST_F(FrameDocumentTest, CommandsGoToTheToolbarsAndMenusOfTheirCategories) {
   CCommandMgr* manager = frame.GetCommands();
   EXPECT_NE(frame.GetFileToolbar().GetRecordIndex(manager->GetWindowsId(frame.FindCommand(FCC("SAVS")))), -1);
   EXPECT_NE(frame.GetToolsToolbar().GetRecordIndex(manager->GetWindowsId(frame.FindCommand(FCC("SELC")))), -1);
+  for (unsigned int id : {FCC("MWAL"), FCC("MWHA"), FCC("MPRO")})
+    EXPECT_NE(materialsBar->GetRecordIndex(manager->GetWindowsId(frame.FindCommand(id))), -1) << std::hex << id;
+  for (unsigned int id : {FCC("SWAL"), FCC("SWSL"), FCC("SWHD")})
+    EXPECT_NE(objectsBar->GetRecordIndex(manager->GetWindowsId(frame.FindCommand(id))), -1) << std::hex << id;
 
   // The menu bar's popups in order (those left empty are not shown), the
   // View popup's sub-popups, and nothing else in the menu bar.

@@ -3,13 +3,20 @@
 // and the picture read back from the display shows the scene zoomed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/primitives.h"
+#include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
 #include "3dqorl/resources/cursor_resources.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/smooth_preferences.h"
+#include "3dqorl/viewer3d/panels_3d.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "platform/win32/display_x11.h"
 #include "tests/platform/win32/x11_key_events.h"
@@ -24,9 +31,8 @@ namespace {
 
 using namespace viewertest;
 
-// Pixels of the view, every fourth one, brighter in red than the blue
-// background: the lit cube.
-int CubePixels(ShownViewer& frame) {
+// The view's picture, every step-th pixel of every step-th row.
+std::vector<COLORREF> ViewPicture(ShownViewer& frame, int step) {
   POINT origin{0, 0};
   frame.view.ClientToScreen(&origin);
   RECT outer;
@@ -34,14 +40,48 @@ int CubePixels(ShownViewer& frame) {
   // The frame lays its view out: every pixel of it counts.
   RECT view{};
   frame.view.GetClientRect(&view);
+  std::vector<COLORREF> picture;
+  for (int y = 0; y < view.bottom; y += step)
+    for (int x = 0; x < view.right; x += step)
+      picture.push_back(GetDisplayedPixel(frame.m_hWnd, origin.x - outer.left + x, origin.y - outer.top + y));
+  return picture;
+}
+
+// Pixels of the view, every fourth one, brighter in red than the blue
+// background: the lit cube.
+int CubePixels(ShownViewer& frame) {
   int n = 0;
-  for (int y = 0; y < view.bottom; y += 4)
-    for (int x = 0; x < view.right; x += 4) {
-      const COLORREF c = GetDisplayedPixel(frame.m_hWnd, origin.x - outer.left + x, origin.y - outer.top + y);
-      if (c != CLR_INVALID && GetRValue(c) > 100) ++n;
-    }
+  for (const COLORREF c : ViewPicture(frame, 4))
+    if (c != CLR_INVALID && GetRValue(c) > 100) ++n;
   return n;
 }
+
+// How many pixels of two pictures differ by more than a few levels.
+int DifferentPixels(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int d = std::abs(int(GetRValue(a[i])) - int(GetRValue(b[i]))) +
+                  std::abs(int(GetGValue(a[i])) - int(GetGValue(b[i]))) +
+                  std::abs(int(GetBValue(a[i])) - int(GetBValue(b[i])));
+    if (d > 6) ++n;
+  }
+  return n;
+}
+
+// Whether the view's picture comes to differ from the one before in more
+// than 2000 of its sampled pixels.
+testing::AssertionResult PictureChangesFrom(ShownViewer& frame, const std::vector<COLORREF>& before) {
+  std::vector<COLORREF> now;
+  if (LoopUntil(frame, [&] {
+        now = ViewPicture(frame, 2);
+        return DifferentPixels(before, now) > 2000;
+      }))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << DifferentPixels(before, now) << " pixels of " << now.size() << " changed";
+}
+
+// Degrees in radians.
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // A turn of the wheel (button 4 forward, 5 back) at a point of the window.
 void SendXWheel(Display* x, ::Window to, int px, int py, unsigned int button) {
@@ -131,22 +171,25 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
   SetRendererFactory(nullptr);
-  constexpr double kDegree = 3.14159265358979323846 / 180.0;
   ScratchProfile scratch("smoothing");
   CApplicationProfile& profile = scratch.profile;
   {
     ShownViewer frame;
     ASSERT_NE(frame.view.m_hWnd, nullptr);
     C3DScene* scene = new C3DScene;
-    scene->AddNode(nullptr,
-                   new C3DSceneNode(CreateCylinderObject(C3DTPoint<float>(0, 0, 0), 1, 2, 16, 1, true, false, 0, 0)),
-                   true);
+    // On its side, its axis across the view: the round side faces the camera.
+    C3DObject* cylinder = CreateCylinderObject(C3DTPoint<float>(0, 0, 0), 1, 2, 16, 1, true, false, 0, 0);
+    C4x4TMatrix<float> turn;
+    turn.SetRotation(90 * kDegree, 0, 0, 1);
+    cylinder->MatrixTransform(turn);
+    scene->AddNode(nullptr, new C3DSceneNode(cylinder), true);
     scene->SetSmoothAngle(float(10 * kDegree), true);
     frame.SetCurrentScene(scene, true);
     frame.view.SetBackgroundColor(0, 0, 255);
     // The smoothing submenu comes with smooth shading.
     frame.SetViewFlags(GLVIEW_GOURAUD, 1);
     ASSERT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) > 0; }));
+    const std::vector<COLORREF> at10 = ViewPicture(frame, 2);
     CQorlCommand* group = frame.GetCommands()->GetCommandById(FCC("RDMD"));
     ASSERT_NE(group, nullptr);
     // The render-mode pop-up: its smoothing submenu by the mnemonic, down to
@@ -158,6 +201,8 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     CPoint at(60, 60);
     EXPECT_EQ(group->OnToolbarMenu(at), 1);
     EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
+    // The sides meet at 22.5 degrees: flat bands at 10, shaded round at 30.
+    EXPECT_TRUE(PictureChangesFrom(frame, at10));
     // Cancelled, the dialog leaves the angle; the profile keeps the last
     // custom angle.
     for (WORD key : {WORD('S'), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_DOWN), WORD(VK_RETURN), WORD(VK_ESCAPE)})
@@ -165,6 +210,47 @@ TEST(ViewerCommandsDisplay, CustomSmoothingAppliesTheAngleEnteredInItsDialog) {
     EXPECT_EQ(group->OnToolbarMenu(at), 1);
     EXPECT_NEAR(scene->GetSmoothAngle() / kDegree, 30, 0.01);
     EXPECT_EQ(profile.GetProfileInt(L"Render", L"smoothAngle", 0), 30u);
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+// Quadrangles are drawn from a triangulated copy of the object: the copy
+// smooths at the scene's angle, not at the preferences'.
+TEST(ViewerCommandsDisplay, AnObjectOfQuadranglesIsSmoothedAtTheScenesAngle) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  SetRendererFactory(nullptr);
+  ScratchProfile scratch("quadsmoothing");
+  {
+    ShownViewer frame;
+    ASSERT_NE(frame.view.m_hWnd, nullptr);
+    C3DScene* scene = new C3DScene;
+    // A plane of 8 by 8 quadrangles facing the view, bent across into half
+    // a cylinder: its facets meet at 22.5 degrees.
+    C3DObject* bent = CreatePlaneObject(C3DTPoint<float>(0, 0, 0), C3DTVector<float>(0, -1, 0), 2, 2, 8, 8, false,
+                                        0, 0);
+    C3DPointList& points = *bent->GetPointList();
+    for (int i = 0; i < points.GetSize(); ++i) {
+      C3DTPoint<float>& p = *points[i];
+      const double a = (double(p.x) + 1) * 90 * kDegree;
+      p.x = float(-std::cos(a));
+      p.y = float(-std::sin(a));
+    }
+    bent->Invalidate(1, true);
+    ASSERT_FALSE(bent->IsTriangular(_FACE_PROPERTIES(0), true));
+    scene->AddNode(nullptr, new C3DSceneNode(bent), true);
+    // The preferences smooth wide; the scene does not store its angle there.
+    Set3DPreferencesSmoothAngle(float(60 * kDegree));
+    scene->SetSmoothAngle(float(10 * kDegree), false);
+    frame.SetCurrentScene(scene, true);
+    frame.view.SetBackgroundColor(0, 0, 255);
+    frame.SetViewFlags(GLVIEW_GOURAUD, 1);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return CubePixels(frame) > 0; }));
+    const std::vector<COLORREF> at10 = ViewPicture(frame, 2);
+    scene->SetSmoothAngle(float(30 * kDegree), false);
+    frame.UpdateView(0x10000);
+    EXPECT_TRUE(PictureChangesFrom(frame, at10));
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }
@@ -314,20 +400,10 @@ TEST_F(ViewerOnDisplay, TheWheelWithRightCtrlOrRightShiftStepsTheSceneTime) {
 
 namespace {
 
-// A button pressed or let go, or the pointer moved, at a point of the window.
+// A button pressed or let go, or the pointer moved (a button given then
+// as held), at a point of the window.
 void SendXButton(Display* x, ::Window to, int px, int py, int type, unsigned int button) {
-  XEvent e{};
-  e.type = type;
-  if (type == MotionNotify) {
-    e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
-    e.xmotion.x = px, e.xmotion.y = py, e.xmotion.same_screen = True;
-  } else {
-    e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px, e.xbutton.y = py, e.xbutton.button = button, e.xbutton.same_screen = True;
-  }
-  const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
-  XSendEvent(x, to, True, mask, &e);
-  XFlush(x);
+  wintest::SendXPointer(x, to, px, py, type, type == MotionNotify ? 0 : button, type == MotionNotify ? button : 0);
 }
 
 // The resource id of the cursor shown; 0 for another cursor.
@@ -423,6 +499,147 @@ TEST_F(ViewerOnDisplay, ARightClickPopsTheViewsContextMenuUpWhenItHasOne) {
     EXPECT_TRUE(g_menuTracked) << "the menu was up while its loop ran";
     ::KillTimer(frame.m_hWnd, 77);
     frame.view.menu = nullptr;
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// The faces of the object that carry the selected mark.
+int SelectedFaces(C3DObject* object) {
+  return C3DBaseObject::ToGeomObject(object)->GetFaceList()->CountFacesWithFlags(FACE_SELECTED, FACE_SELECTED);
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, AFaceRectangleDraggedOverASphereSelectsTheFacesInsideThatFaceTheViewer) {
+  // The OpenGL 3 renderer, then the fixed pipeline the profile asks for.
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed pipeline" : "OpenGL 3");
+    ScratchProfile scratch(fixed ? "facesfixed" : "faces");
+    if (fixed) scratch.profile.WriteProfileInt(L"Render", L"GL2", 1);
+    ShownViewer frame;
+    ASSERT_EQ(frame.view.GetRendererClass(), fixed ? C3DRendererOpenGL2::kRendererClass : FCC("GL3 "));
+    C3DScene* scene = new C3DScene;
+    C3DObject* sphere = CreateSphereObject(C3DTPoint<float>(0, 0, 0), 1.5, 16, 32, false, 0, 0);
+    scene->AddNode(nullptr, new C3DSceneNode(sphere), true);
+    const int total = C3DBaseObject::ToGeomObject(sphere)->GetFaceList()->GetSize();
+    // The F key, as the frame's shortcut, gives the face selection tool.
+    const ::Window xFrame = Show(frame, scene, FCC("SELC"));
+    ASSERT_NE(xFrame, 0u);
+    wintest::Tap('F');
+    ASSERT_TRUE(LoopUntil(frame, [&] {
+      const CQorlCommand* current = frame.GetCurrentCommand();
+      return current != nullptr && current->GetID() == FCC("SLFC");
+    }));
+    RECT client{};
+    frame.view.GetClientRect(&client);
+    CCommandMgr* manager = frame.GetCommands();
+    // Each step is taken in before the next goes, as a hand gives them.
+    const auto drag = [&](int x0, int y0, int x1, int y1) {
+      const POINT from = InFrame(frame, x0, y0), to = InFrame(frame, x1, y1);
+      SendXButton(x, xFrame, from.x, from.y, MotionNotify, 0);
+      SendXButton(x, xFrame, from.x, from.y, ButtonPress, Button1);
+      ASSERT_TRUE(LoopUntil(frame, [&] { return manager->IsClick(); }));
+      for (const CPoint at : {CPoint((x0 + x1) / 2, (y0 + y1) / 2), CPoint(x1, y1)}) {
+        const POINT in = InFrame(frame, at.x, at.y);
+        SendXButton(x, xFrame, in.x, in.y, MotionNotify, Button1Mask);
+        ASSERT_TRUE(LoopUntil(frame, [&] { return manager->GetPrevMousePos() == at; }));
+      }
+      SendXButton(x, xFrame, to.x, to.y, ButtonRelease, Button1);
+      ASSERT_TRUE(LoopUntil(frame, [&] { return !manager->IsClick(); }));
+    };
+    // Over the whole view: the half of the sphere turned towards the viewer.
+    drag(1, 1, client.right - 2, client.bottom - 2);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) > 0; }));
+    const int front = SelectedFaces(sphere);
+    EXPECT_GT(front, total * 3 / 10) << "of " << total;
+    EXPECT_LT(front, total * 7 / 10) << "of " << total;
+    // A small rectangle at the centre, dragged up and to the left: a few
+    // faces, which replace the others.
+    const int cx = client.right / 2, cy = client.bottom / 2;
+    drag(cx + 25, cy + 25, cx - 25, cy - 25);
+    ASSERT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) < front; }));
+    EXPECT_GT(SelectedFaces(sphere), 0);
+    // Over the background alone: none is left.
+    drag(1, 1, 12, 12);
+    EXPECT_TRUE(LoopUntil(frame, [&] { return SelectedFaces(sphere) == 0; }));
+    frame.view.SetScene(nullptr, 0);
+    DeleteMe(scene);
+  }
+}
+
+namespace {
+
+// The colours displayed in a rectangle of the frame window.
+size_t Colours(ShownViewer& frame, const RECT& r) {
+  std::vector<COLORREF> seen;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(frame.m_hWnd, x, y);
+      if (c != CLR_INVALID && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  return seen.size();
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDisplay, ThePanesShowTheirToolbarsIconsAndTheButtonsOfTheirCommands) {
+  {
+    ShownViewer frame;
+    C3DScene* scene = AnimatedCube();
+    ASSERT_NE(Show(frame, scene, FCC("SELC")), 0u);
+    CCommandMgr* manager = frame.GetCommands();
+    const struct {
+      unsigned int panel, toolbar, command, showCommand;
+    } panes[] = {{PANEL3D_NOTES, 59444, FCC("DLPI"), FCC("SHNT")},
+                 {PANEL3D_OBJECTS, 59443, FCC("SWAL"), FCC("SHOB")},
+                 {PANEL3D_MATERIALS, 59445, FCC("MPRO"), FCC("SHMA")}};
+    for (const auto& p : panes) {
+      auto* control = dynamic_cast<C3DPaneControl*>(frame.GetFramePanels()->GetPanelControl(p.panel));
+      ASSERT_NE(control, nullptr) << p.toolbar;
+      CCustomToolbar& bar = control->GetPaneToolbar();
+      ASSERT_NE(bar.m_hWnd, nullptr) << p.toolbar;
+      EXPECT_EQ(bar.GetDlgCtrlID(), int(p.toolbar));
+      const int index = bar.CommandToIndex(manager->GetWindowsId(frame.FindCommand(p.command)));
+      ASSERT_GE(index, 0) << p.toolbar;
+      // The pane shown, its button is drawn: more than one colour in it.
+      if (!::IsWindowVisible(bar.m_hWnd)) frame.RunCommand(p.showCommand, 0, nullptr);
+      RECT r{};
+      bar.GetItemRect(index, &r);
+      ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      RECT outer{};
+      frame.GetWindowRect(&outer);
+      ::OffsetRect(&r, -outer.left, -outer.top);
+      ::InflateRect(&r, -3, -3);
+      EXPECT_TRUE(LoopUntil(frame, [&] { return ::IsWindowVisible(bar.m_hWnd) && Colours(frame, r) > 2; }))
+          << "toolbar " << p.toolbar;
+      // Its tab shows the pane's small icon before the title.
+      CCustomDockablePane* pane = frame.GetFramePanels()->GetPanelPane(p.panel);
+      ASSERT_NE(pane, nullptr);
+      EXPECT_NE(pane->SendMessage(WM_GETICON, ICON_SMALL, 0), 0) << p.toolbar;
+      CTabbedPane* group = pane->GetParentTabbedPane();
+      ASSERT_NE(group, nullptr) << p.toolbar;
+      RECT tab = group->GetTabRect(group->FindTab(pane));
+      tab.right = tab.left + 3 + ::GetSystemMetrics(SM_CXSMICON);
+      ::MapWindowPoints(group->GetTabWnd()->m_hWnd, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+      ::OffsetRect(&tab, -outer.left, -outer.top);
+      // Drawn without it, the tab looks otherwise.
+      const auto tabPixels = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = tab.top; y < tab.bottom; ++y)
+          for (int x = tab.left; x < tab.right; ++x) pixels.push_back(GetDisplayedPixel(frame.m_hWnd, x, y));
+        return pixels;
+      };
+      const std::vector<COLORREF> withIcon = tabPixels();
+      const LRESULT icon = pane->SendMessage(WM_SETICON, ICON_SMALL, 0);
+      group->GetTabWnd()->Invalidate();
+      EXPECT_TRUE(LoopUntil(frame, [&] { return tabPixels() != withIcon; })) << "tab of " << p.toolbar;
+      pane->SendMessage(WM_SETICON, ICON_SMALL, icon);
+      group->GetTabWnd()->Invalidate();
+      EXPECT_TRUE(LoopUntil(frame, [&] { return tabPixels() == withIcon; })) << "tab of " << p.toolbar;
+    }
     frame.view.SetScene(nullptr, 0);
     DeleteMe(scene);
   }

@@ -35,6 +35,30 @@ inline void SendXKey(Display* x, ::Window to, KeySym sym, bool control = false) 
   if (control) SendXKeyEdge(x, to, XK_Control_L, false, state);
 }
 
+// A pointer button pressed or let go (ButtonPress, ButtonRelease), or the
+// pointer moved (MotionNotify) with the buttons of state held, at a point
+// of one X11 window; the screen position goes with the event, as the
+// server's own events carry it.
+inline void SendXPointer(Display* x, ::Window to, int px, int py, int type, unsigned button, unsigned state = 0) {
+  XEvent e{};
+  e.type = type;
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(x, to, DefaultRootWindow(x), px, py, &rootX, &rootY, &child);
+  if (type == MotionNotify) {
+    e.xmotion.display = x, e.xmotion.window = to, e.xmotion.root = DefaultRootWindow(x);
+    e.xmotion.x = px, e.xmotion.y = py, e.xmotion.x_root = rootX, e.xmotion.y_root = rootY;
+    e.xmotion.state = state, e.xmotion.same_screen = True;
+  } else {
+    e.xbutton.display = x, e.xbutton.window = to, e.xbutton.root = DefaultRootWindow(x);
+    e.xbutton.x = px, e.xbutton.y = py, e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
+    e.xbutton.button = button, e.xbutton.state = state, e.xbutton.same_screen = True;
+  }
+  const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+  XSendEvent(x, to, True, mask, &e);
+  XFlush(x);
+}
+
 // The window that holds the X input focus.
 inline ::Window XFocusedWindow(Display* x) {
   ::Window focus = 0;

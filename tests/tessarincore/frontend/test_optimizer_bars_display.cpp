@@ -628,3 +628,66 @@ TEST_F(OptimizerBars, ProgressReachesTheDesktopsTaskBarOverTheSessionBus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys of the render-mode pop-up and of the smoothing dialog, typed
+// from a timer inside their own loops once each shows.
+struct SmoothingScript {
+  Display* x = nullptr;
+  ::Window to = 0;
+  int step = 0;
+};
+SmoothingScript g_smoothing;
+
+bool ShownOfClass(const wchar_t* name) {
+  HWND found = ::FindWindowW(name, nullptr);
+  return found != nullptr && ::IsWindowVisible(found);
+}
+
+void TypeIntoSmoothing(HWND, UINT, UINT_PTR, DWORD) {
+  SmoothingScript& s = g_smoothing;
+  if (s.step == 0 && ShownOfClass(L"#32768")) {
+    // The smoothing submenu by its mnemonic, down to the custom entry.
+    for (KeySym key : {KeySym(XK_s), KeySym(XK_Down), KeySym(XK_Down), KeySym(XK_Down), KeySym(XK_Return)})
+      wintest::SendXKey(s.x, s.to, key);
+    s.step = 1;
+  } else if (s.step == 1 && ShownOfClass(L"#32770")) {
+    // A page along the slider (20 degrees), then OK.
+    wintest::SendXKey(s.x, s.to, XK_Next);
+    wintest::SendXKey(s.x, s.to, XK_Return);
+    s.step = 2;
+  }
+}
+
+}  // namespace
+
+TEST_F(OptimizerBars, TheRenderModesButtonReachesCustomSmoothing) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  XConnection connection(display);
+  ASSERT_NE(connection.x, nullptr);
+  ASSERT_TRUE(Open());
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  C3DScene* scene = Window().GetCurrentScene();
+  ASSERT_NE(scene, nullptr);
+  scene->SetSmoothAngle(float(10 * kDegree), false);
+  // The smoothing submenu comes with smooth shading.
+  Window().SetViewFlags(GLVIEW_GOURAUD, 1);
+  // The group has its button on the view toolbar.
+  CQorlCommand* group = Window().FindCommand(FCC("RDMD"));
+  ASSERT_NE(group, nullptr);
+  CCustomToolbar& viewBar = Window().GetViewToolbar();
+  const int index = viewBar.CommandToIndex(Window().GetCommands()->GetWindowsId(group));
+  ASSERT_GE(index, 0);
+  RECT r{};
+  viewBar.GetItemRect(index, &r);
+  const RECT button = InTop(viewBar.m_hWnd, r);
+  g_smoothing = SmoothingScript{connection.x, XWindowOfTop(connection.x), 0};
+  ASSERT_NE(g_smoothing.to, 0u);
+  ::SetTimer(top, 7302, 50, &TypeIntoSmoothing);
+  ASSERT_TRUE(SendDisplayClick(top, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+  EXPECT_TRUE(LoopUntil([&] { return std::abs(scene->GetSmoothAngle() / kDegree - 30) < 0.01; }, 10))
+      << "step " << g_smoothing.step << ", angle " << scene->GetSmoothAngle() / kDegree;
+  ::KillTimer(top, 7302);
+}
