@@ -471,7 +471,7 @@ int CCustomToolbar::OpenPopup(unsigned int windowsId, int atArrow) {
     answer = command->OnToolbarMenu(point);
   } else {
     for (CWnd* w = GetParent(); w != nullptr && answer == 0; w = w->GetParent())
-      if (auto* frame = dynamic_cast<CCommandFrameWnd*>(w)) answer = frame->OpenPopup(windowsId, point, atArrow);
+      if (auto* frame = dynamic_cast<CCustomFrameWnd*>(w)) answer = frame->OpenPopup(windowsId, point, atArrow);
   }
   m_popupOpen = false;
   return answer;

@@ -72,6 +72,9 @@ class CFrameWnd : public CWnd {
   // ID_HELP: the application's help for the window (topic 0).
   virtual void OnHelp();
   void ExitHelpMode();
+  // The help context of a screen point on target: the first answer to
+  // WM_HELPHITTEST of target and its parents up to the frame, 0 for none.
+  DWORD HelpContextAt(HWND target, POINT screen) const;
   BOOL IsInHelpMode() const { return m_bHelpMode; }
 
   virtual void SetMessageText(LPCWSTR text);

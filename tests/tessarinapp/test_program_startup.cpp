@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #undef DestroyAll
 #undef Status
 
@@ -25,6 +26,8 @@
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_toolbar.h"
+#include "qorltools/runtime/fourcc.h"
 #include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
@@ -262,6 +265,46 @@ TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
   CloseEverything();
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_EQ(restored, clicked);
+}
+
+// Shift+F1 in the optimizer window, then a click on a toolbar button: the
+// help page opens at the button's command, and the command does not run.
+TEST_F(ProgramStartUp, HelpModeOpensTheHelpOfTheToolbarButtonClicked) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  POINT click{};
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    ::SetForegroundWindow(window->m_hWnd);
+    const unsigned long chord[] = {XK_Shift_L, XK_F1};
+    SendDisplayKeys(window->m_hWnd, chord, 2);
+  }));
+  g_steps.push_back(Until([] { return COptimizerWnd::GetCurrent()->IsInHelpMode() != FALSE; }));
+  g_steps.push_back(Do([&click] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& bar = window->GetViewToolbar();
+    const unsigned int full = window->GetCommands()->GetWindowsId(window->FindCommand(FCC("FULL")));
+    RECT r{}, f{};
+    bar.GetItemRect(bar.CommandToIndex(full), &r);
+    ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    ::GetWindowRect(window->m_hWnd, &f);
+    click = POINT{(r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top};
+    SendDisplayClick(window->m_hWnd, int(click.x), int(click.y));
+  }));
+  g_steps.push_back(Until([] { return !g_opened.empty(); }));
+  bool fullScreen = true, helpModeLeft = false;
+  g_steps.push_back(Do([&] {
+    fullScreen = COptimizerWnd::GetCurrent()->IsFullScreen();
+    helpModeLeft = COptimizerWnd::GetCurrent()->IsInHelpMode() == FALSE;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_NE(g_opened[0].find("/help/optimizer.html#FULL"), std::string::npos) << g_opened[0];
+  EXPECT_FALSE(fullScreen) << "the button's command did not run";
+  EXPECT_TRUE(helpModeLeft);
 }
 
 // The texts of a window and of its children, one after the other.
