@@ -1,13 +1,13 @@
 #include "platform/mfc/bar_classes.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
-
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_styles.h"
 
@@ -196,6 +196,11 @@ std::wstring ToolbarButtonText(HWND bar, UINT id) {
 
 // ---- CControlBar ----
 
+CControlBar::~CControlBar() {
+  CFrameWnd* floating = std::exchange(m_floatingFrame, nullptr);
+  if (floating != nullptr && ::IsWindow(floating->m_hWnd)) floating->DestroyWindow();
+}
+
 CFrameWnd* CControlBar::GetDockingFrame() const {
   CWnd* owner = GetOwner();
   if (owner != nullptr && owner->IsFrameWnd()) return static_cast<CFrameWnd*>(owner);
@@ -208,26 +213,80 @@ CSize CControlBar::CalcFixedLayout(BOOL, BOOL) {
   return CSize(r.Width(), r.Height());
 }
 
+namespace {
+
+bool Horizontal(DWORD side) { return (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0; }
+
+// The bars of a row: the shown, docked control bars among parent's
+// children at the side and row, by their offsets.
+std::vector<CControlBar*> RowOf(HWND parent, DWORD side, int row) {
+  std::vector<CControlBar*> bars;
+  for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(c));
+    if (bar == nullptr || !bar->IsVisible() || bar->IsFloating() || bar->GetDockRow() != row ||
+        (bar->GetBarStyle() & CBRS_ALIGN_ANY) != side)
+      continue;
+    bars.push_back(bar);
+  }
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const CControlBar* a, const CControlBar* b) { return a->GetDockOffset() < b->GetDockOffset(); });
+  return bars;
+}
+
+}  // namespace
+
 void CControlBar::TakeRoom(AFX_SIZEPARENTPARAMS& layout) {
   RECT& room = layout.rect;
   const DWORD side = m_dwStyle & CBRS_ALIGN_ANY;
-  const bool horizontal = (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
-  const CSize size = CalcFixedLayout(layout.bStretch, horizontal ? TRUE : FALSE);
-  CRect place(room);
-  if (side & CBRS_ALIGN_TOP) {
-    place.bottom = std::min(room.bottom, room.top + int(size.cy));
-    room.top = place.bottom;
-  } else if (side & CBRS_ALIGN_BOTTOM) {
-    place.top = std::max(room.top, room.bottom - int(size.cy));
-    room.bottom = place.top;
-  } else if (side & CBRS_ALIGN_LEFT) {
-    place.right = std::min(room.right, room.left + int(size.cx));
-    room.left = place.right;
-  } else {
-    place.left = std::max(room.left, room.right - int(size.cx));
-    room.right = place.left;
+  const bool horizontal = Horizontal(side);
+  // A bar the frame did not dock takes a row of its own, stretched; the
+  // bars of a docked row are laid out together, by the first one asked.
+  std::vector<CControlBar*> row{this};
+  if (m_dockRow >= 0) {
+    if (layout.pass != 0 && m_layoutPass == layout.pass) return;
+    row = RowOf(::GetParent(m_hWnd), side, m_dockRow);
   }
-  ::SetWindowPos(m_hWnd, nullptr, place.left, place.top, place.Width(), place.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  std::vector<CSize> sizes;
+  int thickness = 0;
+  for (CControlBar* bar : row) {
+    sizes.push_back(bar->CalcFixedLayout(m_dockRow < 0 ? layout.bStretch : FALSE, horizontal ? TRUE : FALSE));
+    thickness = std::max(thickness, int(horizontal ? sizes.back().cy : sizes.back().cx));
+  }
+  CRect band(room);
+  if (side & CBRS_ALIGN_TOP) {
+    band.bottom = std::min(room.bottom, room.top + thickness);
+    room.top = band.bottom;
+  } else if (side & CBRS_ALIGN_BOTTOM) {
+    band.top = std::max(room.top, room.bottom - thickness);
+    room.bottom = band.top;
+  } else if (side & CBRS_ALIGN_LEFT) {
+    band.right = std::min(room.right, room.left + thickness);
+    room.left = band.right;
+  } else {
+    band.left = std::max(room.left, room.right - thickness);
+    room.right = band.left;
+  }
+  int along = horizontal ? band.left : band.top;
+  const int end = horizontal ? band.right : band.bottom;
+  for (size_t i = 0; i < row.size(); ++i) {
+    CControlBar* bar = row[i];
+    bar->m_layoutPass = layout.pass;
+    const int start = m_dockRow < 0 ? along : std::max(along, (horizontal ? band.left : band.top) + bar->m_dockOffset);
+    const int length = m_dockRow < 0 ? end - start : std::min(int(horizontal ? sizes[i].cx : sizes[i].cy), end - start);
+    const CRect place = horizontal ? CRect(start, band.top, start + std::max(0, length), band.bottom)
+                                   : CRect(band.left, start, band.right, start + std::max(0, length));
+    ::SetWindowPos(bar->m_hWnd, nullptr, place.left, place.top, place.Width(), place.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    along = start + std::max(0, length);
+  }
+}
+
+CRect CControlBar::GetGripperRect() const {
+  if ((m_dwStyle & CBRS_GRIPPER) == 0 || m_hWnd == nullptr) return CRect(0, 0, 0, 0);
+  CRect client;
+  GetClientRect(&client);
+  client.right = std::min(client.right, LONG(kBarGripperWidth));
+  return client;
 }
 
 LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -242,10 +301,293 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (CFrameWnd* frame = GetDockingFrame()) OnUpdateCmdUI(frame, BOOL(wParam));
       }
       return 0;
+    case WM_LBUTTONDOWN: {
+      // The gripper drags the bar to another side, or out of the frame.
+      const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      if (!GetGripperRect().PtInRect(at) || GetDockingFrame() == nullptr) break;
+      m_dragging = true;
+      SetCapture();
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (!m_dragging) break;
+      m_dragging = false;
+      ::ReleaseCapture();
+      if (CFrameWnd* frame = GetDockingFrame()) {
+        CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        ClientToScreen(&at);
+        frame->DropControlBar(this, at);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (m_dragging) return 0;
+      break;
+    case WM_CAPTURECHANGED:
+      m_dragging = false;
+      break;
+    case WM_PAINT: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      const CRect grip = GetGripperRect();
+      if (!grip.IsRectEmpty()) {
+        // Two raised lines along the bar's start.
+        HDC dc = ::GetDC(m_hWnd);
+        for (int i = 0; i < 2; ++i) {
+          const int at = 2 + 3 * i;
+          const RECT light{at, 3, at + 1, grip.bottom - 3};
+          const RECT dark{at + 1, 3, at + 2, grip.bottom - 3};
+          ::FillRect(dc, &light, ::GetSysColorBrush(COLOR_3DHIGHLIGHT));
+          ::FillRect(dc, &dark, ::GetSysColorBrush(COLOR_3DSHADOW));
+        }
+        ::ReleaseDC(m_hWnd, dc);
+      }
+      return result;
+    }
     default:
       break;
   }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---- Docking ----
+
+namespace {
+
+// The small frame of a floating bar: closing it hides the bar with it.
+class CFloatingBarFrame : public CMiniFrameWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CLOSE) {
+      ShowWindow(SW_HIDE);
+      return 0;
+    }
+    if (message == WM_DESTROY) {
+      // Its bar goes with it and forgets it.
+      for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+        if (auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(c))) bar->SetFloatingFrame(nullptr);
+    }
+    return CMiniFrameWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+constexpr DWORD kSides[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+
+// The sides a bar may dock on at a frame.
+DWORD AllowedSides(const CControlBar* bar, DWORD frameSides) {
+  const DWORD sides = frameSides & (bar->GetEnabledAlignment() != 0 ? bar->GetEnabledAlignment() : CBRS_ALIGN_ANY);
+  return sides != 0 ? sides : frameSides;
+}
+
+// Toolbars lay their buttons out along the side they dock on.
+void Orient(CControlBar* bar, DWORD side) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(bar->m_hWnd, name, 64);
+  if (std::wstring(name) != TOOLBARCLASSNAMEW) return;
+  if (Horizontal(side)) bar->ModifyStyle(CCS_VERT, 0);
+  else bar->ModifyStyle(0, CCS_VERT);
+}
+
+// Rows numbered from 0 at each side, in their order.
+void RenumberRows(const std::vector<CControlBar*>& bars) {
+  for (DWORD side : kSides) {
+    std::vector<int> rows;
+    for (const CControlBar* bar : bars)
+      if (!bar->IsFloating() && (bar->GetBarStyle() & CBRS_ALIGN_ANY) == side && bar->GetDockRow() >= 0)
+        rows.push_back(bar->GetDockRow());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (CControlBar* bar : bars)
+      if (!bar->IsFloating() && (bar->GetBarStyle() & CBRS_ALIGN_ANY) == side && bar->GetDockRow() >= 0)
+        bar->SetDockPlace(int(std::lower_bound(rows.begin(), rows.end(), bar->GetDockRow()) - rows.begin()),
+                          bar->GetDockOffset());
+  }
+}
+
+}  // namespace
+
+std::vector<CControlBar*> CFrameWnd::GetDockedBars() const {
+  std::vector<CControlBar*> bars;
+  if (m_hWnd == nullptr) return bars;
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+    if (auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(c)); bar != nullptr && bar->GetDockRow() >= 0)
+      bars.push_back(bar);
+  // Floating bars sit in small frames this frame owns.
+  for (HWND top = ::GetWindow(::GetDesktopWindow(), GW_CHILD); top != nullptr; top = ::GetWindow(top, GW_HWNDNEXT)) {
+    if (::GetWindow(top, GW_OWNER) != m_hWnd) continue;
+    for (HWND c = ::GetWindow(top, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+      if (auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(c)); bar != nullptr && bar->IsFloating())
+        bars.push_back(bar);
+  }
+  return bars;
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar, DWORD side, int row, int offset) {
+  if (bar == nullptr || bar->m_hWnd == nullptr || m_hWnd == nullptr) return;
+  const DWORD allowed = AllowedSides(bar, m_dockSides != 0 ? m_dockSides : CBRS_ALIGN_ANY);
+  if ((side & allowed) == 0 || (side & (side - 1)) != 0) {
+    side = 0;
+    for (DWORD s : kSides)
+      if (side == 0 && (allowed & s) != 0) side = s;
+    if (side == 0) side = CBRS_ALIGN_TOP;
+  }
+  if (CFrameWnd* floating = bar->GetFloatingFrame()) {
+    bar->SetParent(this);
+    bar->SetFloatingFrame(nullptr);
+    floating->DestroyWindow();
+  }
+  if (::GetParent(bar->m_hWnd) != m_hWnd) bar->SetParent(this);
+  bar->SetOwner(this);
+  bar->SetBarStyle((bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_FLOATING)) | side);
+  Orient(bar, side);
+  const std::vector<CControlBar*> bars = GetDockedBars();
+  if (row < 0) {
+    row = 0;
+    for (const CControlBar* other : bars)
+      if (other != bar && !other->IsFloating() && (other->GetBarStyle() & CBRS_ALIGN_ANY) == side)
+        row = std::max(row, other->GetDockRow() + 1);
+  }
+  bar->SetDockPlace(std::clamp(row, 0, 63), std::clamp(offset, 0, 32767));
+  RenumberRows(GetDockedBars());
+  bar->ShowWindow(SW_SHOWNA);
+  RecalcLayout();
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint screen) {
+  if (bar == nullptr || bar->m_hWnd == nullptr || m_hWnd == nullptr) return;
+  if (bar->GetDockRow() < 0) bar->SetDockPlace(0, 0);
+  bar->SetBarStyle((bar->GetBarStyle() & ~CBRS_ALIGN_ANY) | CBRS_ALIGN_TOP | CBRS_FLOATING);
+  Orient(bar, CBRS_ALIGN_TOP);
+  const CSize size = bar->CalcFixedLayout(FALSE, TRUE);
+  CFrameWnd* frame = bar->GetFloatingFrame();
+  if (frame == nullptr) {
+    auto* made = new CFloatingBarFrame;
+    wchar_t title[256] = {};
+    ::GetWindowTextW(bar->m_hWnd, title, 256);
+    if (!made->Create(nullptr, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, CRect(0, 0, 100, 40), this)) {
+      delete made;
+      return;
+    }
+    frame = made;
+    bar->SetFloatingFrame(frame);
+    bar->SetOwner(this);
+    bar->SetParent(frame);
+  }
+  RECT outer{0, 0, std::max(1, int(size.cx)), std::max(1, int(size.cy))};
+  ::AdjustWindowRectEx(&outer, DWORD(::GetWindowLongW(frame->m_hWnd, GWL_STYLE)), FALSE,
+                       DWORD(::GetWindowLongW(frame->m_hWnd, GWL_EXSTYLE)));
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  // The small frame stays on the screen.
+  const int x = std::clamp(int(screen.x), 0, std::max(0, ScreenWidth() - width));
+  const int y = std::clamp(int(screen.y), 0, std::max(0, ScreenHeight() - height));
+  ::SetWindowPos(frame->m_hWnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(bar->m_hWnd, nullptr, 0, 0, int(size.cx), int(size.cy), SWP_NOZORDER | SWP_NOACTIVATE);
+  bar->ShowWindow(SW_SHOWNA);
+  frame->ShowWindow(SW_SHOWNA);
+  RenumberRows(GetDockedBars());
+  RecalcLayout();
+}
+
+void CFrameWnd::DropControlBar(CControlBar* bar, CPoint screen) {
+  if (bar == nullptr || m_hWnd == nullptr) return;
+  CRect window;
+  GetWindowRect(&window);
+  if (!window.PtInRect(screen)) {
+    FloatControlBar(bar, screen);
+    return;
+  }
+  CRect client;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  // The nearest side the bar may dock on.
+  const DWORD allowed = AllowedSides(bar, m_dockSides != 0 ? m_dockSides : CBRS_ALIGN_ANY);
+  DWORD side = 0;
+  int best = 0;
+  for (DWORD s : kSides) {
+    if ((allowed & s) == 0) continue;
+    const int distance = s == CBRS_ALIGN_TOP      ? int(screen.y - client.top)
+                         : s == CBRS_ALIGN_BOTTOM ? int(client.bottom - screen.y)
+                         : s == CBRS_ALIGN_LEFT   ? int(screen.x - client.left)
+                                                  : int(client.right - screen.x);
+    if (side == 0 || distance < best) side = s, best = distance;
+  }
+  if (side == 0) return;
+  // The row the point is in, counted from the side's edge; past the last a new one.
+  std::vector<std::pair<int, int>> rows;  // row, thickness
+  for (const CControlBar* other : GetDockedBars()) {
+    if (other == bar || other->IsFloating() || (other->GetBarStyle() & CBRS_ALIGN_ANY) != side || !other->IsVisible())
+      continue;
+    CRect r;
+    other->GetWindowRect(&r);
+    const int thick = Horizontal(side) ? r.Height() : r.Width();
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& e) { return e.first == other->GetDockRow(); });
+    if (found == rows.end()) rows.emplace_back(other->GetDockRow(), thick);
+    else found->second = std::max(found->second, thick);
+  }
+  std::sort(rows.begin(), rows.end());
+  int row = -1, depth = 0;
+  for (const auto& [index, thick] : rows) {
+    if (best < depth + thick) {
+      row = index;
+      break;
+    }
+    depth += thick;
+  }
+  const int along = Horizontal(side) ? int(screen.x - client.left) : int(screen.y - client.top);
+  DockControlBar(bar, side, row, std::max(0, along - kBarGripperWidth / 2));
+}
+
+namespace {
+
+std::wstring BarEntry(const CControlBar* bar, const wchar_t* what) {
+  return L"Bar" + std::to_wstring(bar->GetDlgCtrlID()) + L"-" + what;
+}
+
+}  // namespace
+
+void CFrameWnd::SaveBarState(const wchar_t* section, CBarStateStore& store) const {
+  for (const CControlBar* bar : GetDockedBars()) {
+    if (bar->GetDlgCtrlID() <= 0) continue;
+    const bool floating = bar->IsFloating();
+    store.Set(section, BarEntry(bar, L"Side").c_str(), int(bar->GetBarStyle() & CBRS_ALIGN_ANY));
+    store.Set(section, BarEntry(bar, L"Row").c_str(), bar->GetDockRow());
+    store.Set(section, BarEntry(bar, L"Offset").c_str(), bar->GetDockOffset());
+    store.Set(section, BarEntry(bar, L"Floating").c_str(), floating ? 1 : 0);
+    CRect r;
+    if (floating) bar->GetFloatingFrame()->GetWindowRect(&r);
+    store.Set(section, BarEntry(bar, L"X").c_str(), int(r.left));
+    store.Set(section, BarEntry(bar, L"Y").c_str(), int(r.top));
+    const bool shown = floating ? (bar->GetFloatingFrame()->GetStyle() & WS_VISIBLE) != 0 : bar->IsVisible() != FALSE;
+    store.Set(section, BarEntry(bar, L"Visible").c_str(), shown ? 1 : 0);
+  }
+}
+
+BOOL CFrameWnd::LoadBarState(const wchar_t* section, CBarStateStore& store) {
+  if (m_hWnd == nullptr) return FALSE;
+  // Every control bar of the frame, docked or not yet.
+  std::vector<CControlBar*> bars = GetDockedBars();
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+    if (auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(c));
+        bar != nullptr && std::find(bars.begin(), bars.end(), bar) == bars.end())
+      bars.push_back(bar);
+  BOOL loaded = FALSE;
+  for (CControlBar* bar : bars) {
+    if (bar->GetDlgCtrlID() <= 0) continue;
+    const int side = store.Get(section, BarEntry(bar, L"Side").c_str(), -1);
+    if (std::find(std::begin(kSides), std::end(kSides), DWORD(side)) == std::end(kSides)) continue;
+    const int row = store.Get(section, BarEntry(bar, L"Row").c_str(), -1);
+    const int offset = store.Get(section, BarEntry(bar, L"Offset").c_str(), 0);
+    const bool visible = store.Get(section, BarEntry(bar, L"Visible").c_str(), 1) != 0;
+    if (store.Get(section, BarEntry(bar, L"Floating").c_str(), 0) != 0) {
+      const CPoint at(store.Get(section, BarEntry(bar, L"X").c_str(), 0), store.Get(section, BarEntry(bar, L"Y").c_str(), 0));
+      FloatControlBar(bar, at);
+      if (!visible) bar->GetFloatingFrame()->ShowWindow(SW_HIDE);
+    } else {
+      DockControlBar(bar, DWORD(side), row < 0 || row > 63 ? -1 : row, offset);
+      if (!visible) bar->ShowWindow(SW_HIDE);
+    }
+    loaded = TRUE;
+  }
+  if (loaded) RecalcLayout();
+  return loaded;
 }
 
 // ---- CToolBar ----
@@ -258,6 +600,8 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD controlStyle, DWORD style, CRect bor
                        CCS_NORESIZE | CCS_NODIVIDER;
   if (!CWnd::Create(TOOLBARCLASSNAMEW, nullptr, window, CRect(0, 0, 0, 0), parent, id)) return FALSE;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+  // The buttons start after the gripper.
+  if (m_dwStyle & CBRS_GRIPPER) SetIndent(kBarGripperWidth);
   return TRUE;
 }
 

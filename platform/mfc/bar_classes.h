@@ -67,6 +67,8 @@ BOOL StatusBarBorders(HWND bar, int& horizontal, int& vertical, int& spacing);
 class CControlBar : public CWnd {
   DECLARE_DYNAMIC(CControlBar)
  public:
+  // A floating bar's small frame goes with it.
+  ~CControlBar() override;
   DWORD GetBarStyle() const { return m_dwStyle; }
   virtual void SetBarStyle(DWORD style) { m_dwStyle = style & CBRS_ALL; }
   // The sides a frame may dock the bar on (CBRS_ALIGN_* bits, 0 for none).
@@ -84,6 +86,19 @@ class CControlBar : public CWnd {
   virtual void OnUpdateCmdUI(CCmdTarget* /*target*/, BOOL /*disableIfNoHandler*/) {}
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // The place a frame docked the bar at: its row at its side (-1 for a bar
+  // the frame did not dock, which takes a row of its own, stretched) and
+  // its offset along the row.
+  int GetDockRow() const { return m_dockRow; }
+  int GetDockOffset() const { return m_dockOffset; }
+  void SetDockPlace(int row, int offset) { m_dockRow = row, m_dockOffset = offset; }
+  // The small frame a floating bar sits in, null when docked.
+  CFrameWnd* GetFloatingFrame() const { return m_floatingFrame; }
+  void SetFloatingFrame(CFrameWnd* frame) { m_floatingFrame = frame; }
+  // The gripper's strip along the bar's left edge, in client coordinates;
+  // empty without CBRS_GRIPPER.
+  CRect GetGripperRect() const;
+
  protected:
   // The window's styles and the bar's, split from one creation style.
   static DWORD WindowPart(DWORD style) { return style & ~CBRS_ALL; }
@@ -92,7 +107,14 @@ class CControlBar : public CWnd {
 
   DWORD m_dwStyle = 0;
   DWORD m_dwDockStyle = 0;
+  int m_dockRow = -1;
+  int m_dockOffset = 0;
+  UINT m_layoutPass = 0;
+  CFrameWnd* m_floatingFrame = nullptr;
+  bool m_dragging = false;
 };
+
+inline constexpr int kBarGripperWidth = 8;
 
 // The status bar control's calls, for every window class that is such a
 // control (the plain control and the frame's bar).

@@ -106,7 +106,9 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 }
 
 void CFrameWnd::RepositionBars(UINT first, UINT last, UINT leftOver, RECT* clientRect) {
+  static UINT passes = 0;
   AFX_SIZEPARENTPARAMS layout{};
+  layout.pass = ++passes;
   if (clientRect != nullptr) layout.rect = *clientRect; else ::GetClientRect(m_hWnd, &layout.rect);
   layout.bStretch = TRUE;
   HWND leftOverWindow = nullptr;

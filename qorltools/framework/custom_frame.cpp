@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/bar_classes.h"
 #include "platform/mfc/cmd_target.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
@@ -61,6 +62,21 @@ CFrameWnd* ActiveFrame() {
   if (active->IsFrameWnd()) return static_cast<CFrameWnd*>(active);
   return active->GetParentFrame();
 }
+
+// The frame's bar places in the application profile.
+class CProfileBarStore : public CBarStateStore {
+ public:
+  explicit CProfileBarStore(CApplicationProfile& profile) : m_profile(profile) {}
+  int Get(const wchar_t* section, const wchar_t* entry, int defaultValue) override {
+    return int(m_profile.GetProfileInt(section, entry, defaultValue));
+  }
+  void Set(const wchar_t* section, const wchar_t* entry, int value) override {
+    m_profile.WriteProfileInt(section, entry, value);
+  }
+
+ private:
+  CApplicationProfile& m_profile;
+};
 
 }  // namespace
 
@@ -133,6 +149,11 @@ void CCustomFrameWnd::OnFirstDisplay() {
   if (!IsFlagSet(CFRAME_NO_STATE)) {
     showCmd = m_windowPos.LoadWindowState();
     loaded = LoadWindowPos(GetWorkspaceSection(false), true);
+    // The bars the frame docks come back where they were.
+    if (CApplicationProfile* profile = GetApplicationProfile()) {
+      CProfileBarStore store(*profile);
+      LoadBarState(GetWorkspaceSection(false), store);
+    }
   }
   if (m_panels != nullptr) {
     m_panels->OnFirstDisplay(loaded);
@@ -247,6 +268,10 @@ void CCustomFrameWnd::SaveAllWindowPosition() {
     return;
   SetCreationFlag(CFRAME_SAVED, true);
   if (m_panels != nullptr && m_panels->GetPanelCount() != 0) SaveWindowPos(GetWorkspaceSection(false));
+  if (CApplicationProfile* profile = GetApplicationProfile()) {
+    CProfileBarStore store(*profile);
+    SaveBarState(GetWorkspaceSection(false), store);
+  }
   if (IsFullScreen() && (GetStyle() & WS_CHILD) != 0 && !m_parentWasFullScreen) {
     if (auto* parent = dynamic_cast<CCustomFrameWnd*>(GetParentFrame())) parent->SetFullScreen(0);
   }

@@ -354,4 +354,36 @@ TEST_F(CustomFrameTest, AltHeldThroughAClickDoesNotReachTheMenu) {
   frame->DestroyWindow();
 }
 
+TEST_F(CustomFrameTest, ABarMovedOrFloatedIsThereWhenTheFrameOpensAgain) {
+  const auto open = [&](CToolBar& docked, CToolBar& floated) {
+    CTestMainFrame* frame = Make();
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    for (CToolBar* bar : {&docked, &floated}) {
+      EXPECT_TRUE(bar->CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, CRect(0, 0, 0, 0),
+                                bar == &docked ? AFX_IDW_TOOLBAR : AFX_IDW_TOOLBAR + 1));
+      const UINT ids[] = {40001};
+      bar->SetButtons(ids, 1);
+      frame->DockControlBar(bar, CBRS_ALIGN_TOP);
+    }
+    frame->ShowWindow(SW_SHOW);
+    return frame;
+  };
+  {
+    CToolBar docked, floated;
+    CTestMainFrame* frame = open(docked, floated);
+    frame->DockControlBar(&docked, CBRS_ALIGN_RIGHT);
+    frame->FloatControlBar(&floated, CPoint(700, 60));
+    frame->DestroyWindow();
+  }
+  CToolBar docked, floated;
+  CTestMainFrame* frame = open(docked, floated);
+  EXPECT_EQ(docked.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_RIGHT);
+  ASSERT_TRUE(floated.IsFloating());
+  RECT r;
+  floated.GetFloatingFrame()->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 700);
+  EXPECT_EQ(r.top, 60);
+  frame->DestroyWindow();
+}
+
 }  // namespace

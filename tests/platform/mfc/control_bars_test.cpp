@@ -4,12 +4,14 @@
 // their commands to the help mode.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/win32/bars.h"
+#include "platform/win32/window_position.h"
 #include "tests/platform/win32/window_test_support.h"
 
 namespace {
@@ -179,6 +181,159 @@ TEST_F(ControlBars, RebarsHoldOtherBarsInTheirBands) {
   EXPECT_GT(r.bottom, 0);
   EXPECT_EQ(int(r.bottom - r.top), int(rebar.GetBarHeight()));
   EXPECT_EQ(v.top, r.bottom);
+}
+
+// A store of the bars' places in memory.
+class CMemoryBarStore : public CBarStateStore {
+ public:
+  int Get(const wchar_t* section, const wchar_t* entry, int defaultValue) override {
+    const auto it = values.find(std::wstring(section) + L"/" + entry);
+    return it != values.end() ? it->second : defaultValue;
+  }
+  void Set(const wchar_t* section, const wchar_t* entry, int value) override {
+    values[std::wstring(section) + L"/" + entry] = value;
+  }
+  std::map<std::wstring, int> values;
+};
+
+// A toolbar with a gripper, docked by the frame.
+void MakeDockable(CBarsFrame* frame, CToolBar& bar, UINT id) {
+  ASSERT_TRUE(bar.CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, CRect(0, 0, 0, 0), id));
+  const UINT ids[] = {kHandled, kRefused};
+  ASSERT_TRUE(bar.SetButtons(ids, 2));
+}
+
+// The gripper dragged from its strip to a screen point, as the mouse does.
+void DragGripperTo(CToolBar& bar, POINT screen) {
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  POINT client = screen;
+  ::ScreenToClient(bar.m_hWnd, &client);
+  bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
+}
+
+TEST_F(ControlBars, DockedBarsShareRowsAtTheirSides) {
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  CToolBar first, second, third;
+  MakeDockable(frame, first, AFX_IDW_TOOLBAR);
+  MakeDockable(frame, second, AFX_IDW_TOOLBAR + 1);
+  MakeDockable(frame, third, AFX_IDW_TOOLBAR + 2);
+  frame->DockControlBar(&first, CBRS_ALIGN_TOP, 0, 0);
+  frame->DockControlBar(&second, CBRS_ALIGN_TOP, 0, 300);
+  frame->DockControlBar(&third, CBRS_ALIGN_TOP);  // a row of its own
+  const RECT a = InFrame(first), b = InFrame(second), c = InFrame(third), v = InFrame(pane);
+  EXPECT_EQ(a.top, 0);
+  EXPECT_EQ(b.top, 0) << "one row";
+  EXPECT_EQ(a.left, 0);
+  EXPECT_EQ(b.left, 300);
+  EXPECT_EQ(a.right - a.left, first.CalcFixedLayout(FALSE, TRUE).cx) << "docked bars keep their length";
+  RECT button{};
+  ASSERT_TRUE(first.GetItemRect(0, &button));
+  EXPECT_GE(button.left, first.GetGripperRect().right) << "the first button is clear of the gripper";
+  EXPECT_EQ(third.GetDockRow(), 1);
+  EXPECT_EQ(c.top, a.bottom);
+  EXPECT_EQ(v.top, c.bottom);
+  // A row emptied closes up; bars of one place follow one another.
+  frame->DockControlBar(&first, CBRS_ALIGN_TOP, 1, 0);
+  frame->DockControlBar(&second, CBRS_ALIGN_TOP, 1, 300);
+  EXPECT_EQ(third.GetDockRow(), 0);
+  EXPECT_EQ(first.GetDockRow(), 0);
+  EXPECT_EQ(InFrame(third).top, 0);
+  EXPECT_EQ(InFrame(first).top, 0);
+  EXPECT_GE(InFrame(third).left, InFrame(first).right);
+  EXPECT_EQ(InFrame(pane).top, InFrame(first).bottom);
+}
+
+TEST_F(ControlBars, AGripperDraggedDocksAtTheNearestSideOrFloatsOutside) {
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  CToolBar bar;
+  MakeDockable(frame, bar, AFX_IDW_TOOLBAR);
+  frame->DockControlBar(&bar, CBRS_ALIGN_TOP, 0, 0);
+  RECT client;
+  frame->GetClientRect(&client);
+  POINT nearLeft{5, client.bottom / 2};
+  frame->ClientToScreen(&nearLeft);
+  DragGripperTo(bar, nearLeft);
+  EXPECT_EQ(bar.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT);
+  EXPECT_TRUE(bar.CWnd::GetStyle() & CCS_VERT) << "its buttons go down the side";
+  EXPECT_EQ(InFrame(bar).left, 0);
+  EXPECT_EQ(InFrame(pane).left, InFrame(bar).right);
+  EXPECT_EQ(InFrame(pane).top, 0);
+
+  // Let go outside the frame, it floats in a small frame the frame owns.
+  RECT window;
+  frame->GetWindowRect(&window);
+  DragGripperTo(bar, POINT{window.right + 30, window.top + 40});
+  ASSERT_TRUE(bar.IsFloating());
+  CFrameWnd* floating = bar.GetFloatingFrame();
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(::GetParent(bar.m_hWnd), floating->m_hWnd);
+  EXPECT_EQ(::GetWindow(floating->m_hWnd, GW_OWNER), frame->m_hWnd);
+  EXPECT_TRUE(floating->IsWindowVisible());
+  EXPECT_FALSE(bar.CWnd::GetStyle() & CCS_VERT);
+  EXPECT_EQ(InFrame(pane).left, 0) << "the side's room is given back";
+  // Its commands still go to the frame.
+  bar.SendMessage(WM_COMMAND, kHandled, LPARAM(bar.m_hWnd));
+  // Closing the small frame hides the bar, which stays the frame's.
+  floating->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(::IsWindow(bar.m_hWnd));
+  EXPECT_FALSE(floating->IsWindowVisible());
+  // Dragged back onto the frame's top, it docks there again.
+  floating->ShowWindow(SW_SHOW);
+  POINT nearTop{client.right / 2, 3};
+  frame->ClientToScreen(&nearTop);
+  DragGripperTo(bar, nearTop);
+  EXPECT_FALSE(bar.IsFloating());
+  EXPECT_EQ(bar.GetFloatingFrame(), nullptr);
+  EXPECT_EQ(bar.GetParent(), frame);
+  EXPECT_EQ(bar.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
+}
+
+TEST_F(ControlBars, BarPlacesAreKeptAndRestoredAndOddStoredValuesRefused) {
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  CMemoryBarStore store;
+  {
+    CToolBar left, floating;
+    MakeDockable(frame, left, AFX_IDW_TOOLBAR);
+    MakeDockable(frame, floating, AFX_IDW_TOOLBAR + 1);
+    frame->DockControlBar(&left, CBRS_ALIGN_LEFT, 0, 12);
+    frame->FloatControlBar(&floating, CPoint(620, 80));
+    frame->SaveBarState(L"Frame-WorkSpace", store);
+  }
+  EXPECT_EQ(store.values[L"Frame-WorkSpace/Bar59392-Side"], int(CBRS_ALIGN_LEFT));
+  EXPECT_EQ(store.values[L"Frame-WorkSpace/Bar59393-Floating"], 1);
+
+  // The next run: the same bars come back where they were.
+  CToolBar left, floating, odd;
+  MakeDockable(frame, left, AFX_IDW_TOOLBAR);
+  MakeDockable(frame, floating, AFX_IDW_TOOLBAR + 1);
+  MakeDockable(frame, odd, AFX_IDW_TOOLBAR + 2);
+  store.values[L"Frame-WorkSpace/Bar59394-Side"] = 12345;  // no side
+  ASSERT_TRUE(frame->LoadBarState(L"Frame-WorkSpace", store));
+  EXPECT_EQ(left.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT);
+  EXPECT_EQ(left.GetDockOffset(), 12);
+  ASSERT_TRUE(floating.IsFloating());
+  RECT r;
+  floating.GetFloatingFrame()->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 620);
+  EXPECT_EQ(r.top, 80);
+  EXPECT_EQ(odd.GetDockRow(), -1) << "a stored side that is none is not taken";
+
+  // A floating place off the screen comes back on it; a hidden bar stays hidden.
+  CMemoryBarStore far;
+  far.values[L"S/Bar59393-Side"] = int(CBRS_ALIGN_TOP);
+  far.values[L"S/Bar59393-Floating"] = 1;
+  far.values[L"S/Bar59393-X"] = 1000000;
+  far.values[L"S/Bar59393-Y"] = -500;
+  far.values[L"S/Bar59392-Side"] = int(CBRS_ALIGN_BOTTOM);
+  far.values[L"S/Bar59392-Row"] = 999;
+  far.values[L"S/Bar59392-Visible"] = 0;
+  ASSERT_TRUE(frame->LoadBarState(L"S", far));
+  floating.GetFloatingFrame()->GetWindowRect(&r);
+  EXPECT_LE(r.right, ScreenWidth());
+  EXPECT_GE(r.top, 0);
+  EXPECT_EQ(left.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_BOTTOM);
+  EXPECT_EQ(left.GetDockRow(), 0);
+  EXPECT_FALSE(left.IsVisible());
 }
 
 }  // namespace
