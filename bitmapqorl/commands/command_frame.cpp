@@ -437,7 +437,7 @@ BOOL CCommandFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     if (ui != nullptr) {
       if (command->NameCanChange()) ui->SetText(static_cast<const wchar_t*>(command->GetMenuName(0)));
       ui->Enable(m_commands.IsEnabled(command));
-      const bool onToolbar = ui->m_pOther != nullptr && dynamic_cast<CToolBarCtrl*>(ui->m_pOther) != nullptr;
+      const bool onToolbar = ui->m_pOther != nullptr && dynamic_cast<CMFCToolBar*>(ui->m_pOther) != nullptr;
       const bool checked = m_commands.IsChecked(command) || (onToolbar && command == GetCurrentCommand());
       ui->SetCheck(checked ? 1 : 0);
     }

@@ -346,6 +346,9 @@ class CToolBar : public CToolBarCalls<CControlBar> {
   // loaded strip taken one by one; FALSE when one cannot be added.
   BOOL SetButtons(const UINT* ids, int count);
   UINT GetItemID(int index) const;
+  // By index, beside the control's forms by id.
+  using CToolBarCalls<CControlBar>::GetButtonInfo;
+  using CToolBarCalls<CControlBar>::SetButtonInfo;
   void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
   void SetButtonInfo(int index, UINT id, UINT style, int image);
   void SetSizes(SIZE button, SIZE image);

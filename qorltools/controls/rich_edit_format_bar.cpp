@@ -245,8 +245,8 @@ void CRichEditFormatBar::SetParaFormat(PARAFORMAT& format) {
 void CRichEditFormatBar::EnableButton(int id, int enable) { CToolBar::EnableButton(id, enable != 0); }
 
 void CRichEditFormatBar::OnUpdateCmdUI(CCmdTarget* target, BOOL) {
-  // The dialog need not handle the buttons' commands.
-  CToolBar::OnUpdateCmdUI(target, FALSE);
+  // The buttons' commands are the dialog's, which need not handle them.
+  CToolBar::OnUpdateCmdUI(m_dialog != nullptr ? m_dialog : target, FALSE);
 }
 
 void CRichEditFormatBar::SetButtonState(int id, int state) {
