@@ -268,7 +268,9 @@ void CCommandFrameWnd::DockToolbarsOverView(std::initializer_list<CCustomToolbar
   ScreenToClient(&room);
   const auto sizeOf = [](const CCustomToolbar* bar) {
     CRect r;
-    if (bar == nullptr || bar->GetSafeHwnd() == nullptr || !bar->IsWindowVisible()) return CSize(0, 0);
+    // A bar the user docked or floated is the frame's layout.
+    if (bar == nullptr || bar->GetSafeHwnd() == nullptr || !bar->IsWindowVisible() || bar->GetDockRow() >= 0)
+      return CSize(0, 0);
     bar->GetWindowRect(&r);
     return CSize(r.Width(), r.Height());
   };

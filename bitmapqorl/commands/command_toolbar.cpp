@@ -73,9 +73,14 @@ int CCustomToolbar::InitToolbar(CWnd* parent, unsigned int id, int largeIcons, c
   }
   // The window gets the child and visibility bits of the creation style;
   // the bar bits stay the toolbar's own.
-  // (The control bar neither places nor sizes the control by itself.)
+  // (The control bar neither places nor sizes the control by itself.) A
+  // toolbar inside a frame has the gripper that drags it to another side
+  // or out of the frame.
   const DWORD control = TBSTYLE_FLAT | (horizontal ? 0 : CCS_VERT);
-  if (!CreateEx(parent, control, m_creationStyle & (WS_CHILD | WS_VISIBLE | WS_POPUP), CRect(0, 0, 0, 0), id)) return 0;
+  const bool inFrame = (m_creationStyle & WS_CHILD) != 0 && parent != nullptr && parent->IsFrameWnd();
+  const DWORD gripper = inFrame ? m_creationStyle & CBRS_GRIPPER : 0;
+  if (!CreateEx(parent, control, (m_creationStyle & (WS_CHILD | WS_VISIBLE | WS_POPUP)) | gripper, CRect(0, 0, 0, 0), id))
+    return 0;
   CWnd::SetOwner(parent);
   // The toolbar answers its own notifications; clicks go on to the owner.
   CMFCToolBar::SetOwner(this);

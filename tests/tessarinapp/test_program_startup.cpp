@@ -307,6 +307,60 @@ TEST_F(ProgramStartUp, HelpModeOpensTheHelpOfTheToolbarButtonClicked) {
   EXPECT_TRUE(helpModeLeft);
 }
 
+// A toolbar dragged by its gripper to another side of the optimizer window
+// docks there, and is there again when the program opens it next.
+TEST_F(ProgramStartUp, AToolbarDraggedToAnotherSideIsThereInTheNextRun) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  // The Tools toolbar, down the left side, dragged by its gripper to the
+  // middle of the window's bottom edge.
+  DWORD sideAfterDrag = 0;
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& tools = window->GetToolsToolbar();
+    RECT grip = tools.GetGripperRect(), f{}, client{};
+    ::MapWindowPoints(tools.m_hWnd, nullptr, reinterpret_cast<POINT*>(&grip), 2);
+    ::GetWindowRect(window->m_hWnd, &f);
+    ::GetClientRect(window->m_hWnd, &client);
+    POINT bottom{client.right / 2, client.bottom - 4};
+    ::ClientToScreen(window->m_hWnd, &bottom);
+    SendDisplayDrag(window->m_hWnd, int(grip.left + 3 - f.left), int(grip.top + 20 - f.top), int(bottom.x - f.left),
+                    int(bottom.y - f.top));
+  }));
+  g_steps.push_back(Until([] {
+    CCustomToolbar& tools = COptimizerWnd::GetCurrent()->GetToolsToolbar();
+    return tools.GetDockRow() >= 0 && (tools.GetBarStyle() & CBRS_ALIGN_ANY) == CBRS_ALIGN_BOTTOM;
+  }));
+  g_steps.push_back(Do([&] { sideAfterDrag = COptimizerWnd::GetCurrent()->GetToolsToolbar().GetBarStyle() & CBRS_ALIGN_ANY; }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(sideAfterDrag, CBRS_ALIGN_BOTTOM);
+
+  // The next run opens with it at the bottom, laid along it.
+  DWORD side = 0;
+  bool horizontal = false, belowTheView = false;
+  g_steps.clear();
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& tools = window->GetToolsToolbar();
+    side = tools.GetBarStyle() & CBRS_ALIGN_ANY;
+    horizontal = (tools.CWnd::GetStyle() & CCS_VERT) == 0;
+    RECT bar{}, view{};
+    ::GetWindowRect(tools.m_hWnd, &bar);
+    ::GetWindowRect(::GetDlgItem(window->m_hWnd, int(AFX_IDW_PANE_FIRST)), &view);
+    belowTheView = bar.top >= view.bottom;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(side, CBRS_ALIGN_BOTTOM);
+  EXPECT_TRUE(horizontal);
+  EXPECT_TRUE(belowTheView);
+}
+
 // The texts of a window and of its children, one after the other.
 std::wstring TextsOf(HWND window) {
   std::wstring texts;
