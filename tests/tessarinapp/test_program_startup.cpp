@@ -361,6 +361,46 @@ TEST_F(ProgramStartUp, AToolbarDraggedToAnotherSideIsThereInTheNextRun) {
   EXPECT_TRUE(belowTheView);
 }
 
+// A toolbar dragged out of the optimizer window floats in a small window
+// of its own, and floats there again in the next run.
+TEST_F(ProgramStartUp, AToolbarDraggedOutOfTheWindowFloatsThereInTheNextRun) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const auto floatingFrame = [] { return COptimizerWnd::GetCurrent()->GetViewToolbar().GetFloatingFrame(); };
+  RECT placed{};
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& view = window->GetViewToolbar();
+    RECT grip = view.GetGripperRect(), f{};
+    ::MapWindowPoints(view.m_hWnd, nullptr, reinterpret_cast<POINT*>(&grip), 2);
+    ::GetWindowRect(window->m_hWnd, &f);
+    SendDisplayDrag(window->m_hWnd, int(grip.left + 3 - f.left), int(grip.top + 8 - f.top), int(f.right - f.left) + 60,
+                    200);
+  }));
+  g_steps.push_back(Until([&] { return floatingFrame() != nullptr && floatingFrame()->IsWindowVisible(); }));
+  g_steps.push_back(Do([&] { floatingFrame()->GetWindowRect(&placed); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_GT(placed.left, 1000) << "beside the window, where it was let go";
+
+  RECT again{};
+  bool floating = false;
+  g_steps.clear();
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    floating = COptimizerWnd::GetCurrent()->GetViewToolbar().IsFloating() != FALSE;
+    if (CFrameWnd* frame = floatingFrame()) frame->GetWindowRect(&again);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_TRUE(floating);
+  EXPECT_EQ(again.left, placed.left);
+  EXPECT_EQ(again.top, placed.top);
+}
+
 // The texts of a window and of its children, one after the other.
 std::wstring TextsOf(HWND window) {
   std::wstring texts;
