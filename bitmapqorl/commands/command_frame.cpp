@@ -268,7 +268,9 @@ void CCommandFrameWnd::DockToolbarsOverView(std::initializer_list<CCustomToolbar
   ScreenToClient(&room);
   const auto sizeOf = [](const CCustomToolbar* bar) {
     CRect r;
-    if (bar == nullptr || bar->GetSafeHwnd() == nullptr || !bar->IsWindowVisible()) return CSize(0, 0);
+    // A bar the user docked or floated is the frame's layout.
+    if (bar == nullptr || bar->GetSafeHwnd() == nullptr || !bar->IsWindowVisible() || bar->GetDockRow() >= 0)
+      return CSize(0, 0);
     bar->GetWindowRect(&r);
     return CSize(r.Width(), r.Height());
   };
@@ -437,7 +439,7 @@ BOOL CCommandFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     if (ui != nullptr) {
       if (command->NameCanChange()) ui->SetText(static_cast<const wchar_t*>(command->GetMenuName(0)));
       ui->Enable(m_commands.IsEnabled(command));
-      const bool onToolbar = ui->m_pOther != nullptr && dynamic_cast<CToolBarCtrl*>(ui->m_pOther) != nullptr;
+      const bool onToolbar = ui->m_pOther != nullptr && dynamic_cast<CMFCToolBar*>(ui->m_pOther) != nullptr;
       const bool checked = m_commands.IsChecked(command) || (onToolbar && command == GetCurrentCommand());
       ui->SetCheck(checked ? 1 : 0);
     }

@@ -163,9 +163,6 @@ class CCommandFrameWnd : public CCustomFrameWnd {
   virtual void AddCommandToToolbar(CQorlCommand* command);
   // The toolbar a command goes on; null for none.
   virtual CCustomToolbar* GetCommandToolbar(CQorlCommand*) { return nullptr; }
-  // The frame's drop-down for a toolbar button at a screen point; 0 when it
-  // has none.
-  virtual int OpenPopup(unsigned int /*windowsId*/, CPoint /*point*/, int /*atArrow*/) { return 0; }
   // Every command toolbar of this frame: its child windows and the
   // top-level windows it owns (floating toolbars), without duplicates.
   std::vector<CCustomToolbar*> CollectToolbars() const;

@@ -36,13 +36,8 @@ enum _STATUSBAR_FLAGS : unsigned int {
   SBF_MODES = 0xF00000,
 };
 
-// Pane styles.
-inline constexpr unsigned int SBPS_NORMAL = 0x0000;
-inline constexpr unsigned int SBPS_NOBORDERS = 0x0100;
-inline constexpr unsigned int SBPS_POPOUT = 0x0200;
+// Pane styles: the platform's, and the bar's own drawing.
 inline constexpr unsigned int SBPS_OWNERDRAW = 0x1000;
-inline constexpr unsigned int SBPS_STRETCH = 0x08000000;
-inline constexpr unsigned int SBPS_DISABLED = 0x04000000;  // drawn without its text
 
 inline constexpr unsigned int STATUSBAR_COMMAND_PANE = 0;
 inline constexpr unsigned int STATUSBAR_INFO_PANE = 59216;

@@ -23,12 +23,12 @@ constexpr int kButtonMargin = 4;
 
 long long Now() { return static_cast<long long>(LayerTickCount()); }
 
-bool IsSeparatorAt(const CToolBarCtrl& bar, int index) {
+bool IsSeparatorAt(const CMFCToolBar& bar, int index) {
   TBBUTTON button{};
   return bar.GetButton(index, &button) && (button.fsStyle & BTNS_SEP) != 0;
 }
 
-bool InsertSeparator(CToolBarCtrl& bar, int index) {
+bool InsertSeparator(CMFCToolBar& bar, int index) {
   TBBUTTON separator{};
   separator.iBitmap = 6;
   separator.fsStyle = BTNS_SEP;
@@ -49,7 +49,7 @@ BYTE CommandButtonStyle(const CQorlCommand* command) {
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CCustomToolbar, CToolBarCtrl)
+IMPLEMENT_DYNCREATE(CCustomToolbar, CMFCToolBar)
 
 CCustomToolbar::CCustomToolbar(bool horizontal)
     : m_creationStyle(horizontal ? TOOLBAR_STYLE_HORIZONTAL : TOOLBAR_STYLE_VERTICAL) {}
@@ -73,13 +73,17 @@ int CCustomToolbar::InitToolbar(CWnd* parent, unsigned int id, int largeIcons, c
   }
   // The window gets the child and visibility bits of the creation style;
   // the bar bits stay the toolbar's own.
-  DWORD style = (m_creationStyle & (WS_CHILD | WS_VISIBLE | WS_POPUP)) | TBSTYLE_FLAT | CCS_NOPARENTALIGN |
-                CCS_NORESIZE | CCS_NODIVIDER;
-  if (!horizontal) style |= CCS_VERT;
-  if (!Create(style, CRect(0, 0, 0, 0), parent, id)) return 0;
+  // (The control bar neither places nor sizes the control by itself.) A
+  // toolbar inside a frame has the gripper that drags it to another side
+  // or out of the frame.
+  const DWORD control = TBSTYLE_FLAT | (horizontal ? 0 : CCS_VERT);
+  const bool inFrame = (m_creationStyle & WS_CHILD) != 0 && parent != nullptr && parent->IsFrameWnd();
+  const DWORD gripper = inFrame ? m_creationStyle & CBRS_GRIPPER : 0;
+  if (!CreateEx(parent, control, (m_creationStyle & (WS_CHILD | WS_VISIBLE | WS_POPUP)) | gripper, CRect(0, 0, 0, 0), id))
+    return 0;
   CWnd::SetOwner(parent);
   // The toolbar answers its own notifications; clicks go on to the owner.
-  CToolBarCtrl::SetOwner(this);
+  CMFCToolBar::SetOwner(this);
   // Split buttons show their arrow part; buttons that only open their
   // menu, the corner triangle.
   SetExtendedStyle(GetExtendedStyle() | TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_CORNERMARKS);
@@ -471,7 +475,7 @@ int CCustomToolbar::OpenPopup(unsigned int windowsId, int atArrow) {
     answer = command->OnToolbarMenu(point);
   } else {
     for (CWnd* w = GetParent(); w != nullptr && answer == 0; w = w->GetParent())
-      if (auto* frame = dynamic_cast<CCommandFrameWnd*>(w)) answer = frame->OpenPopup(windowsId, point, atArrow);
+      if (auto* frame = dynamic_cast<CCustomFrameWnd*>(w)) answer = frame->OpenPopup(windowsId, point, atArrow);
   }
   m_popupOpen = false;
   return answer;
@@ -552,7 +556,7 @@ LRESULT CCustomToolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_DESTROY: {
       KillTimer(TOOLBAR_LAYOUT_TIMER);
-      const LRESULT result = CToolBarCtrl::WindowProc(message, wParam, lParam);
+      const LRESULT result = CMFCToolBar::WindowProc(message, wParam, lParam);
       if (m_tooltip.m_hWnd != nullptr) m_tooltip.DestroyWindow();
       DeleteButtonInfo();
       return result;
@@ -560,7 +564,7 @@ LRESULT CCustomToolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return CToolBarCtrl::WindowProc(message, wParam, lParam);
+  return CMFCToolBar::WindowProc(message, wParam, lParam);
 }
 
 int AddCommandToToolbar(CCommandMgr&, CQorlCommand* command, CCustomToolbar* toolbar) {

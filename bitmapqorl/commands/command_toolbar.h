@@ -8,16 +8,17 @@
 // their menu. Button changes are laid out together at the next tick of the
 // toolbar's timer, and only once the toolbar was first displayed.
 //
-// It is the platform toolbar control, its own notification window: clicks
-// go to the owner frame as WM_COMMAND, drop-downs open through OpenPopup.
-// Docking rows are the frame's layout, not the toolbar's: the dock-row
-// flags are kept, and the toolbar computes its own size.
+// It is a control bar over the platform toolbar control, its own
+// notification window: clicks go to the owner frame as WM_COMMAND,
+// drop-downs open through OpenPopup. It computes its own size; a frame that
+// docks it lays it out in its rows.
 #pragma once
 
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/image_list.h"
 #include "qorltools/framework/dock_panes.h"
 #include "qorltools/framework/custom_tooltip.h"
+#include "qorltools/framework/dockable_pane.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -56,7 +57,7 @@ inline constexpr DWORD TOOLBAR_STYLE_VERTICAL = 0x50401424;
 inline constexpr UINT_PTR TOOLBAR_LAYOUT_TIMER = 455;
 inline constexpr UINT TOOLBAR_LAYOUT_PERIOD = 200;
 
-class CCustomToolbar : public CToolBarCtrl {
+class CCustomToolbar : public CMFCToolBar {
   DECLARE_DYNCREATE(CCustomToolbar)
  public:
   CCustomToolbar() : CCustomToolbar(true) {}

@@ -32,6 +32,9 @@ inline constexpr UINT WM_SETMESSAGESTRING = 0x0362;
 inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 inline constexpr UINT WM_INITIALUPDATE = 0x0364;
 inline constexpr UINT WM_COMMANDHELP = 0x0365;
+// Asks a window for the help context of a point of its client area (lParam);
+// 0 when it has none.
+inline constexpr UINT WM_HELPHITTEST = 0x0366;
 inline constexpr UINT WM_KICKIDLE = 0x036A;
 
 // Standard command and window ids.
@@ -56,6 +59,9 @@ inline constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
 inline constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 inline constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
+// Help contexts: a command's id, a control's id, above these bases.
+inline constexpr DWORD HID_BASE_COMMAND = 0x00010000;
+inline constexpr DWORD HID_BASE_CONTROL = 0x00050000;
 
 // The extra argument of a routed WM_NOTIFY.
 struct AFX_NOTIFY {

@@ -106,7 +106,9 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 }
 
 void CFrameWnd::RepositionBars(UINT first, UINT last, UINT leftOver, RECT* clientRect) {
+  static UINT passes = 0;
   AFX_SIZEPARENTPARAMS layout{};
+  layout.pass = ++passes;
   if (clientRect != nullptr) layout.rect = *clientRect; else ::GetClientRect(m_hWnd, &layout.rect);
   layout.bStretch = TRUE;
   HWND leftOverWindow = nullptr;
@@ -275,10 +277,18 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
       ::ClientToScreen(msg->hwnd, &p);
       HWND target = ::WindowFromPoint(p);
       ExitHelpMode();
-      if (target != nullptr) {
-        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, ::GetDlgCtrlID(target), target, 0, p};
-        ::SendMessageW(target, WM_HELP, 0, LPARAM(&info));
+      if (target == nullptr) return TRUE;
+      const DWORD context = HelpContextAt(target, p);
+      if (context >= HID_BASE_COMMAND && context < HID_BASE_COMMAND + 0x10000) {
+        // A command's help: the frame knows the command behind its id.
+        if (::SendMessageW(m_hWnd, WM_COMMANDHELP, 0, LPARAM(context - HID_BASE_COMMAND)) != 0) return TRUE;
       }
+      if (context != 0) {
+        if (CWinApp* app = AfxGetApp()) app->WinHelpInternal(context, HELP_CONTEXT);
+        return TRUE;
+      }
+      HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, ::GetDlgCtrlID(target), target, 0, p};
+      ::SendMessageW(target, WM_HELP, 0, LPARAM(&info));
       return TRUE;
     }
   }
@@ -286,6 +296,18 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
       TranslateAcceleratorW(m_hWnd, m_hAccelTable, msg))
     return TRUE;
   return FALSE;
+}
+
+DWORD CFrameWnd::HelpContextAt(HWND target, POINT screen) const {
+  // The window under the point first, then its parents up to the frame.
+  for (HWND w = target; w != nullptr; w = ::GetParent(w)) {
+    POINT client = screen;
+    ::ScreenToClient(w, &client);
+    const LRESULT context = ::SendMessageW(w, WM_HELPHITTEST, 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
+    if (context != 0) return DWORD(context);
+    if (w == m_hWnd) break;
+  }
+  return 0;
 }
 
 void CFrameWnd::OnHelp() {

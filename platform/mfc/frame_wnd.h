@@ -29,6 +29,17 @@ struct AFX_SIZEPARENTPARAMS {
   RECT rect;
   SIZE sizeTotal;
   BOOL bStretch;
+  UINT pass = 0;  // one number per layout, for bars that lay out their row together
+};
+
+class CControlBar;
+
+// Where a frame keeps its bars' places: integers by section and entry.
+class CBarStateStore {
+ public:
+  virtual ~CBarStateStore() = default;
+  virtual int Get(const wchar_t* section, const wchar_t* entry, int defaultValue) = 0;
+  virtual void Set(const wchar_t* section, const wchar_t* entry, int value) = 0;
 };
 
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
@@ -54,6 +65,28 @@ class CFrameWnd : public CWnd {
   virtual void RecalcLayout(BOOL notify = TRUE);
   void RepositionBars(UINT first, UINT last, UINT leftOver, RECT* clientRect = nullptr);
   virtual void ActivateFrame(int cmdShow = -1);
+
+  // Docking of control bars. The frame docks bars on the sides it enables
+  // (CBRS_ALIGN_* bits), each side holding rows of bars from its edge
+  // inwards (row 0 first), each bar at its offset along its row; a bar
+  // dragged by its gripper docks at the side nearest to where it is let go,
+  // or floats in a small frame of its own when let go outside the frame.
+  void EnableDocking(DWORD sides) { m_dockSides = sides & 0xF000; }
+  DWORD GetDockingSides() const { return m_dockSides; }
+  // Side 0 takes the first the bar and the frame allow (top, bottom, left,
+  // right); row -1 a new row after the side's others.
+  void DockControlBar(CControlBar* bar, DWORD side = 0, int row = -1, int offset = 0);
+  void FloatControlBar(CControlBar* bar, CPoint screen);
+  // What a bar let go at a screen point does: float outside the frame, dock
+  // at the nearest side inside it.
+  void DropControlBar(CControlBar* bar, CPoint screen);
+  // The bars the frame docks or floats.
+  std::vector<CControlBar*> GetDockedBars() const;
+  // The places of the docked and floating bars, by control id: side, row,
+  // offset, floating position and visibility. Stored values that make no
+  // sense (an unknown side, a place off the screen) are not taken.
+  void SaveBarState(const wchar_t* section, CBarStateStore& store) const;
+  BOOL LoadBarState(const wchar_t* section, CBarStateStore& store);
   void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
 
   CView* GetActiveView() const { return m_pViewActive; }
@@ -72,6 +105,9 @@ class CFrameWnd : public CWnd {
   // ID_HELP: the application's help for the window (topic 0).
   virtual void OnHelp();
   void ExitHelpMode();
+  // The help context of a screen point on target: the first answer to
+  // WM_HELPHITTEST of target and its parents up to the frame, 0 for none.
+  DWORD HelpContextAt(HWND target, POINT screen) const;
   BOOL IsInHelpMode() const { return m_bHelpMode; }
 
   virtual void SetMessageText(LPCWSTR text);
@@ -113,6 +149,7 @@ class CFrameWnd : public CWnd {
   std::vector<HWND> m_disabledByModalState;
   BOOL m_bHelpMode = FALSE;
   BOOL m_bInRecalcLayout = FALSE;
+  DWORD m_dockSides = 0;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -1471,21 +1471,36 @@ bool IsMappedOnDisplay(HWND hwnd) {
   return XGetWindowAttributes(gDisplay, it->second, &a) != 0 && a.map_state == IsViewable;
 }
 
-bool SendDisplayClick(HWND hwnd, int x, int y) {
+bool SendDisplayClick(HWND hwnd, int x, int y) { return SendDisplayDrag(hwnd, x, y, x, y); }
+
+bool SendDisplayDrag(HWND hwnd, int fromX, int fromY, int toX, int toY) {
   std::lock_guard guard(gXLock);
   const auto it = gShown.find(hwnd);
   if (gDisplay == nullptr || it == gShown.end()) return false;
   const RECT frame = ManagerFrameOf(hwnd);
-  x -= int(frame.left), y -= int(frame.top);
-  for (int type : {ButtonPress, ButtonRelease}) {
+  const int dx = int(frame.left), dy = int(frame.top);
+  const bool moves = fromX != toX || fromY != toY;
+  for (int type : {ButtonPress, MotionNotify, ButtonRelease}) {
+    if (type == MotionNotify && !moves) continue;
+    const bool atStart = type == ButtonPress;
     XEvent e{};
-    e.xbutton.type = type;
+    e.type = type;
+    if (type == MotionNotify) {
+      e.xmotion.display = gDisplay;
+      e.xmotion.window = it->second;
+      e.xmotion.x = toX - dx, e.xmotion.y = toY - dy;
+      e.xmotion.state = Button1Mask;
+      e.xmotion.same_screen = True;
+      XSendEvent(gDisplay, it->second, True, PointerMotionMask | ButtonMotionMask, &e);
+      continue;
+    }
     e.xbutton.display = gDisplay;
     e.xbutton.window = it->second;
-    e.xbutton.x = x, e.xbutton.y = y;
+    e.xbutton.x = (atStart ? fromX : toX) - dx, e.xbutton.y = (atStart ? fromY : toY) - dy;
     e.xbutton.button = Button1;
+    e.xbutton.state = atStart ? 0 : Button1Mask;
     e.xbutton.same_screen = True;
-    XSendEvent(gDisplay, it->second, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSendEvent(gDisplay, it->second, True, atStart ? ButtonPressMask : ButtonReleaseMask, &e);
   }
   XFlush(gDisplay);
   return true;

@@ -20,6 +20,9 @@ COLORREF GetDisplayedPixel(HWND hwnd, int x, int y);
 // top-level window's X11 window (window coordinates), as a user's click
 // arrives.
 bool SendDisplayClick(HWND hwnd, int x, int y);
+// The same with the left button pressed at one point, the pointer moved
+// and the button let go at another, as a user's drag.
+bool SendDisplayDrag(HWND hwnd, int fromX, int fromY, int toX, int toY);
 // The X11 cursor a top-level window's X11 window shows (0: its parent's).
 unsigned long GetDisplayedCursor(HWND hwnd);
 // Sends the X server a synthetic press and release of the key of a

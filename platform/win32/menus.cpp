@@ -453,14 +453,46 @@ std::vector<MenuItem> ItemsOf(HMENU menu) {
   return m == nullptr ? std::vector<MenuItem>{} : m->items;
 }
 
-int ItemHeight(const MenuItem& it) { return int((it.type & MFT_SEPARATOR) ? MENU_SEPARATOR_HEIGHT : MENU_ITEM_HEIGHT); }
+std::atomic<MenuPictureSizeHook> gPictureSizeHook{nullptr};
+
+// The layout of a pop-up's items: its picture column's side, the left
+// margin that holds it, and the height of an item that is no separator.
+struct PopupMetrics {
+  int picture = kMenuMargin - 4;
+  int margin = kMenuMargin;
+  int itemHeight = int(MENU_ITEM_HEIGHT);
+};
+
+PopupMetrics MetricsOf(HMENU menu) {
+  PopupMetrics m;
+  const MenuPictureSizeHook hook = gPictureSizeHook.load();
+  const int side = hook != nullptr ? hook(menu) : 0;
+  if (side > m.picture) {
+    m.picture = side;
+    m.margin = side + 4;
+    m.itemHeight = std::max(m.itemHeight, side + 4);
+  }
+  return m;
+}
+
+// The picture column of an item: the picture's square, centred on the
+// item's height, at the left margin.
+RECT PictureColumn(const RECT& item, const PopupMetrics& m) {
+  const int top = (item.top + item.bottom) / 2 - m.picture / 2;
+  return RECT{2, top, 2 + m.picture, top + m.picture};
+}
+
+int ItemHeight(const MenuItem& it, const PopupMetrics& m) {
+  return (it.type & MFT_SEPARATOR) ? int(MENU_SEPARATOR_HEIGHT) : m.itemHeight;
+}
 
 // The item at a point in the pop-up's client coordinates, or -1.
 int ItemAt(HMENU menu, POINT pt) {
   const auto items = ItemsOf(menu);
+  const PopupMetrics metrics = MetricsOf(menu);
   int top = 0;
   for (size_t i = 0; i < items.size(); ++i) {
-    const int h = ItemHeight(items[i]);
+    const int h = ItemHeight(items[i], metrics);
     if (pt.y >= top && pt.y < top + h) return int(i);
     top += h;
   }
@@ -483,10 +515,11 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkMode(dc, TRANSPARENT);
       if (level != nullptr) {
         const auto items = ItemsOf(level->menu);
+        const PopupMetrics metrics = MetricsOf(level->menu);
         int top = 0;
         for (size_t i = 0; i < items.size(); ++i) {
           const MenuItem& it = items[i];
-          RECT r{0, top, client.right, top + ItemHeight(it)};
+          RECT r{0, top, client.right, top + ItemHeight(it, metrics)};
           top = r.bottom;
           if (it.type & MFT_SEPARATOR) {
             RECT line{r.left + 2, (r.top + r.bottom) / 2, r.right - 2, (r.top + r.bottom) / 2 + 1};
@@ -497,7 +530,7 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           if (lit) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
           SetTextColor(dc, GetSysColor(!Enabled(it) ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
           const MenuItemPictureHook picture = gPictureHook.load();
-          const RECT column{2, r.top + 2, kMenuMargin - 2, r.bottom - 2};
+          const RECT column = PictureColumn(r, metrics);
           const bool drawn = picture != nullptr && it.sub == nullptr && it.id != 0 &&
                              picture(level->menu, it.id, dc, column, !Enabled(it));
           if (drawn && (it.state & MF_CHECKED)) {
@@ -510,7 +543,7 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             Polyline(dc, tick, 3);
           }
           const size_t tab = it.text.find(L'\t');
-          RECT text{r.left + kMenuMargin, r.top, r.right - kMenuMargin, r.bottom};
+          RECT text{r.left + metrics.margin, r.top, r.right - kMenuMargin, r.bottom};
           DrawTextW(dc, it.text.c_str(), int(std::min(tab, it.text.size())), &text, DT_SINGLELINE | DT_VCENTER);
           if (tab != std::wstring::npos)
             DrawTextW(dc, it.text.c_str() + tab + 1, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
@@ -564,6 +597,7 @@ struct Tracker {
   void Open(HMENU menu, POINT at, UINT flags) {
     if (notify) SendMessageW(owner, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(WORD(levels.size()), FALSE));
     const auto items = ItemsOf(menu);
+    const PopupMetrics metrics = MetricsOf(menu);
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     int width = 80, height = 0;
@@ -573,8 +607,8 @@ struct Tracker {
       for (size_t i = 0; i < it.text.size(); ++i)
         if (it.text[i] != L'&' || (i + 1 < it.text.size() && it.text[i + 1] == L'&' && (++i, true))) shown.push_back(it.text[i] == L'\t' ? L' ' : it.text[i]);
       GetTextExtentPoint32W(dc, shown.c_str(), int(shown.size()), &s);
-      width = std::max(width, int(s.cx) + 2 * kMenuMargin + (shown.size() != it.text.size() ? 16 : 0));
-      height += ItemHeight(it);
+      width = std::max(width, int(s.cx) + metrics.margin + kMenuMargin + (shown.size() != it.text.size() ? 16 : 0));
+      height += ItemHeight(it, metrics);
     }
     DeleteDC(dc);
     RECT r{0, 0, width, height};
@@ -611,8 +645,9 @@ struct Tracker {
     const auto items = ItemsOf(level.menu);
     RECT wr;
     GetWindowRect(level.window, &wr);
+    const PopupMetrics metrics = MetricsOf(level.menu);
     int top = 0;
-    for (int i = 0; i < index; ++i) top += ItemHeight(items[size_t(i)]);
+    for (int i = 0; i < index; ++i) top += ItemHeight(items[size_t(i)], metrics);
     Open(items[size_t(index)].sub, POINT{wr.right - 2, wr.top + top}, 0);
   }
 
@@ -970,6 +1005,20 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard) {
 }  // namespace kwin
 
 void SetMenuItemPictureHook(MenuItemPictureHook hook) { gPictureHook.store(hook); }
+
+void SetMenuPictureSizeHook(MenuPictureSizeHook hook) { gPictureSizeHook.store(hook); }
+
+RECT GetMenuItemBounds(HMENU menu, int position, RECT* picture) {
+  const auto items = ItemsOf(menu);
+  const PopupMetrics metrics = MetricsOf(menu);
+  RECT r{0, 0, 0, 0};
+  if (position < 0 || size_t(position) >= items.size()) return r;
+  for (int i = 0; i < position; ++i) r.top += ItemHeight(items[size_t(i)], metrics);
+  r.bottom = r.top + ItemHeight(items[size_t(position)], metrics);
+  r.right = 0x7FFF;
+  if (picture != nullptr) *picture = PictureColumn(r, metrics);
+  return r;
+}
 
 UINT MenuBarHitTestMessage() {
   static const UINT message = RegisterWindowMessageW(L"KwinMenuBarHitTest");

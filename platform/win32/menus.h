@@ -143,6 +143,15 @@ UINT MenuBarHitTestMessage();
 // drew one. The layer that keeps the pictures installs it; null for none.
 using MenuItemPictureHook = bool (*)(HMENU menu, UINT id, HDC dc, const RECT& column, bool disabled);
 void SetMenuItemPictureHook(MenuItemPictureHook hook);
+// The side of a pop-up menu's pictures: its picture column and its items
+// grow to hold larger ones than the layer's own 16 pixels; 0 (or no hook)
+// keeps them. The layer that keeps the pictures installs it.
+using MenuPictureSizeHook = int (*)(HMENU menu);
+void SetMenuPictureSizeHook(MenuPictureSizeHook hook);
+// An item of a pop-up menu as the pop-up lays it out, in its client area
+// (the right edge open), and its picture column into picture; empty for a
+// position out of range.
+RECT GetMenuItemBounds(HMENU menu, int position, RECT* picture = nullptr);
 void BeginBarPopup(HWND bar, int index, bool keyboard);
 struct BarPopupEnd {
   int move;  // -1 or +1 for Left or Right, 0 otherwise

@@ -93,9 +93,11 @@ int CRichEditFormatBar::Create(CDialog* dialog, int richEditId, int anchorId, in
   m_leftId = leftId;
   m_rightId = rightId;
   if (dialog == nullptr || dialog->m_hWnd == nullptr) return 0;
-  if (!CToolBarCtrl::Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | (noFrame != 0 ? 0 : WS_BORDER), RECT{0, 0, 100, 28},
-                            dialog, kFormatBarId))
+  if (!CreateEx(dialog, TBSTYLE_FLAT,
+                WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | (noFrame != 0 ? 0 : WS_BORDER),
+                CRect(0, 0, 0, 0), kFormatBarId))
     return 0;
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, 100, 28, SWP_NOZORDER | SWP_NOACTIVATE);
   HBITMAP picture = ::LoadBitmapW(BarResources(), MAKEINTRESOURCEW(WORD(IDB_FORMAT_BAR)));
   if (picture == nullptr) return 0;
   SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(kImage, kImageHeight));
@@ -240,7 +242,12 @@ void CRichEditFormatBar::SetParaFormat(PARAFORMAT& format) {
   m_paraStale = true;
 }
 
-void CRichEditFormatBar::EnableButton(int id, int enable) { CToolBarCtrl::EnableButton(id, enable != 0); }
+void CRichEditFormatBar::EnableButton(int id, int enable) { CToolBar::EnableButton(id, enable != 0); }
+
+void CRichEditFormatBar::OnUpdateCmdUI(CCmdTarget* target, BOOL) {
+  // The buttons' commands are the dialog's, which need not handle them.
+  CToolBar::OnUpdateCmdUI(m_dialog != nullptr ? m_dialog : target, FALSE);
+}
 
 void CRichEditFormatBar::SetButtonState(int id, int state) {
   BYTE now = BYTE(GetState(id)) & BYTE(~(TBSTATE_CHECKED | TBSTATE_PRESSED | TBSTATE_INDETERMINATE));
@@ -441,7 +448,7 @@ BOOL CRichEditFormatBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     ::SendMessageW(m_dialog->m_hWnd, WM_COMMAND, wParam, lParam);
     return TRUE;
   }
-  return CToolBarCtrl::OnCommand(wParam, lParam);
+  return CToolBar::OnCommand(wParam, lParam);
 }
 
 BOOL CRichEditFormatBar::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -449,5 +456,5 @@ BOOL CRichEditFormatBar::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LR
     *result = 0;
     return TRUE;
   }
-  return CToolBarCtrl::OnWndMsg(message, wParam, lParam, result);
+  return CToolBar::OnWndMsg(message, wParam, lParam, result);
 }

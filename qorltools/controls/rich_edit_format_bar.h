@@ -5,9 +5,9 @@
 // choices to it. The dialog forwards its commands (DoToolbarCmd) and the
 // rich edit's notifications (RichEditIsNotified) to it.
 //
-// The bar is a toolbar control of its own inside the dialog; it places
-// itself (NotifyDialogSizeChanged) rather than through the frame's
-// control-bar layout.
+// The bar is a control bar inside the dialog; it places itself
+// (NotifyDialogSizeChanged), as no frame lays it out, and brings its
+// buttons up to their commands without disabling those nobody handles.
 #pragma once
 
 #include "platform/mfc/bar_classes.h"
@@ -23,7 +23,7 @@ inline constexpr int ID_FORMAT_BOLD = 60100, ID_FORMAT_ITALIC = 60101, ID_FORMAT
                      ID_FORMAT_NAME = 60109;
 inline constexpr UINT kFormatBarId = 0xE800;
 
-class CRichEditFormatBar : public CToolBarCtrl {
+class CRichEditFormatBar : public CToolBar {
  public:
   CRichEditFormatBar();
   ~CRichEditFormatBar() override;
@@ -38,6 +38,7 @@ class CRichEditFormatBar : public CToolBarCtrl {
   void SyncToView();
   void PositionCombos();
   UINT GetToolbarID() const { return kFormatBarId; }
+  void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) override;
 
   void OnBullet();
   void OnCharBold() { OnCharEffect(CFM_BOLD, CFE_BOLD); }

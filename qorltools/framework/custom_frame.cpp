@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/bar_classes.h"
 #include "platform/mfc/cmd_target.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
@@ -61,6 +62,21 @@ CFrameWnd* ActiveFrame() {
   if (active->IsFrameWnd()) return static_cast<CFrameWnd*>(active);
   return active->GetParentFrame();
 }
+
+// The frame's bar places in the application profile.
+class CProfileBarStore : public CBarStateStore {
+ public:
+  explicit CProfileBarStore(CApplicationProfile& profile) : m_profile(profile) {}
+  int Get(const wchar_t* section, const wchar_t* entry, int defaultValue) override {
+    return int(m_profile.GetProfileInt(section, entry, defaultValue));
+  }
+  void Set(const wchar_t* section, const wchar_t* entry, int value) override {
+    m_profile.WriteProfileInt(section, entry, value);
+  }
+
+ private:
+  CApplicationProfile& m_profile;
+};
 
 }  // namespace
 
@@ -133,6 +149,11 @@ void CCustomFrameWnd::OnFirstDisplay() {
   if (!IsFlagSet(CFRAME_NO_STATE)) {
     showCmd = m_windowPos.LoadWindowState();
     loaded = LoadWindowPos(GetWorkspaceSection(false), true);
+    // The bars the frame docks come back where they were.
+    if (CApplicationProfile* profile = GetApplicationProfile()) {
+      CProfileBarStore store(*profile);
+      LoadBarState(GetWorkspaceSection(false), store);
+    }
   }
   if (m_panels != nullptr) {
     m_panels->OnFirstDisplay(loaded);
@@ -186,6 +207,7 @@ bool CCustomFrameWnd::TogglePanel(unsigned panelId, int mode) {
 }
 
 void CCustomFrameWnd::RecalcLayout(BOOL notify) {
+  if (!IsCreationFlagSet(CFRAME_DISPLAYED | CFRAME_DESTROYING | CFRAME_PANELS_CHANGING, false)) return;
   // Bars made after the docking manager still go before the panes.
   if (CDockingManager* docking = CDockingManager::ForFrame(this, false)) docking->KeepLayoutLast();
   CFrameWnd::RecalcLayout(notify);
@@ -246,6 +268,10 @@ void CCustomFrameWnd::SaveAllWindowPosition() {
     return;
   SetCreationFlag(CFRAME_SAVED, true);
   if (m_panels != nullptr && m_panels->GetPanelCount() != 0) SaveWindowPos(GetWorkspaceSection(false));
+  if (CApplicationProfile* profile = GetApplicationProfile()) {
+    CProfileBarStore store(*profile);
+    SaveBarState(GetWorkspaceSection(false), store);
+  }
   if (IsFullScreen() && (GetStyle() & WS_CHILD) != 0 && !m_parentWasFullScreen) {
     if (auto* parent = dynamic_cast<CCustomFrameWnd*>(GetParentFrame())) parent->SetFullScreen(0);
   }
@@ -526,6 +552,7 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       return result;
     }
     case WM_ACTIVATE:
+      m_altGesture = false;
       if (IsFlagSet(CFRAME_STAY_ON_TOP) && LOWORD(wParam) != WA_INACTIVE)
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
@@ -542,6 +569,7 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_ACTIVATEAPP:
+      m_altGesture = false;
       if (IsFlagSet(CFRAME_STAY_ON_TOP)) {
         if (wParam != 0) {
           ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -550,6 +578,8 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         }
       }
       break;
+    case WM_HELPHITTEST:
+      return HelpHitTest(lParam);
     default:
       if (message == CustomFrameDifferMessage()) {
         if (wParam == 1) {
@@ -563,8 +593,37 @@ LRESULT CCustomFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void CCustomFrameWnd::SetModifiedFlag(int modified) {
+  const bool changed = IsFlagSet(CFRAME_MODIFIED) != (modified != 0);
   SetFlag(CFRAME_MODIFIED, modified != 0);
   if (CDocument* document = GetActiveDocument()) document->SetModifiedFlag(modified != 0 ? TRUE : FALSE);
+  // A shown title follows the mark.
+  if (changed && !m_titleDocument.IsEmpty()) UpdateTitle(true, CXTString<wchar_t>(m_titleDocument));
+}
+
+void CCustomFrameWnd::UpdateTitle(bool update, const CXTString<wchar_t>& documentName) {
+  CWinApp* app = AfxGetApp();
+  std::wstring base = app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName : L"";
+  base += L" (x64 bits)";
+  SetTitle(base.c_str());
+  m_titleDocument = documentName;
+  if (!update || m_hWnd == nullptr) return;
+  std::wstring title = base;
+  if (!documentName.IsEmpty()) {
+    title = static_cast<const wchar_t*>(documentName);
+    if (GetModifiedFlag() != 0) title += L" *";
+    title += L" - " + base;
+  }
+  if (GetWindowText() != title) SetWindowText(title);
+}
+
+LRESULT CCustomFrameWnd::HelpHitTest(LPARAM point) const {
+  // The child the point is on, as a tool of the frame.
+  const POINT p{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+  HWND child = ::ChildWindowFromPoint(m_hWnd, p);
+  if (child != nullptr && child != m_hWnd && ::IsWindowVisible(child) && ::GetDlgCtrlID(child) > 0)
+    return LRESULT(HID_BASE_CONTROL + UINT(::GetDlgCtrlID(child)));
+  const int own = GetDlgCtrlID();
+  return own > 0 ? LRESULT(HID_BASE_CONTROL + UINT(own)) : 0;
 }
 
 int CCustomFrameWnd::GetModifiedFlag() {
@@ -598,8 +657,36 @@ bool CCustomFrameWnd::OpenMenuFromKey(const MSG* msg) {
   return true;
 }
 
+bool CCustomFrameWnd::HandleAltGesture(const MSG* msg) {
+  const UINT message = msg->message;
+  const bool altKey = (message >= WM_KEYFIRST && message <= WM_KEYLAST) && msg->wParam == VK_MENU;
+  if (m_altGesture && message == WM_SYSKEYUP && msg->wParam == VK_MENU) {
+    m_altGesture = false;
+    return true;
+  }
+  if (::GetKeyState(VK_MENU) >= 0) return false;
+  if (altKey) {
+    CWnd* top = GetTopLevelParent();
+    return m_altGesture || ::GetForegroundWindow() != (top != nullptr ? top->m_hWnd : m_hWnd);
+  }
+  if (!m_altGesture) {
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_MOUSEWHEEL)
+      m_altGesture = true;
+    return false;
+  }
+  return message == WM_RBUTTONUP;
+}
+
 BOOL CCustomFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (msg == nullptr) return FALSE;
+  if (HandleAltGesture(msg)) return TRUE;
   if (OpenMenuFromKey(msg)) return TRUE;
+  // Shift+F1: the next click asks for the help of what it is on.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && ::GetKeyState(VK_SHIFT) < 0 &&
+      ::GetKeyState(VK_CONTROL) >= 0 && !IsInHelpMode()) {
+    OnContextHelp();
+    return TRUE;
+  }
   return CFrameWnd::PreTranslateMessage(msg);
 }
 

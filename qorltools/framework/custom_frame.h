@@ -139,6 +139,8 @@ class CCustomFrameWnd : public CFrameWnd {
   // Lays the docked panes out again, except while the frame is being
   // destroyed or its panels change.
   void AdjustDockingLayout();
+  // Nothing is laid out before the first display (unless the frame is
+  // being destroyed or its panels change).
   void RecalcLayout(BOOL notify = TRUE) override;
   // The docking layout of a profile section (LoadingState / SavingState
   // mark the operation in that section); false without a profile or when
@@ -199,7 +201,9 @@ class CCustomFrameWnd : public CFrameWnd {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // F10 and Alt with a title's access key open the menu bar's menus.
+  // F10 and Alt with a title's access key open the menu bar's menus;
+  // Shift+F1 enters the help mode; Alt held through a click is a gesture
+  // (IsAltGesture).
   BOOL PreTranslateMessage(MSG* msg) override;
   // The menu-bar keys of PreTranslateMessage alone; true when the key
   // opened a menu.
@@ -216,6 +220,17 @@ class CCustomFrameWnd : public CFrameWnd {
   // The floating toolbar full-screen mode shows at a screen point, or null;
   // the caller owns it.
   virtual CWnd* InitFullscreenToolbar(const CPoint&) { return nullptr; }
+  // Opens the frame's drop-down for a toolbar button id at a screen point
+  // (atArrow: the click was on the button's arrow); 0 when it has none.
+  virtual int OpenPopup(unsigned int /*windowsId*/, CPoint /*point*/, int /*atArrow*/) { return 0; }
+  // The title: the product's name and version (the application's name)
+  // and " (x64 bits)"; with update, the window shows it after the
+  // document's name and its modified mark.
+  virtual void UpdateTitle(bool update, const CXTString<wchar_t>& documentName);
+  const CXTString<wchar_t>& GetTitleDocument() const { return m_titleDocument; }
+  // Whether Alt is held through a mouse gesture: its key messages, and the
+  // right button's release, do not reach the menus.
+  bool IsAltGesture() const { return m_altGesture; }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
@@ -226,6 +241,8 @@ class CCustomFrameWnd : public CFrameWnd {
   void FirstDisplayOnce();
   void HandleDestroy();
   void UndoDynamicChanges();
+  bool HandleAltGesture(const MSG* msg);
+  LRESULT HelpHitTest(LPARAM point) const;
 
   unsigned m_mode = 0;
   unsigned m_creation = 0;
@@ -237,5 +254,7 @@ class CCustomFrameWnd : public CFrameWnd {
   CCustomFramePanels* m_panels = nullptr;
   std::unordered_map<HWND, int> m_disabledWindows;  // window disabled by the lock, at its depth
   bool m_parentWasFullScreen = false;
+  bool m_altGesture = false;
+  CXTString<wchar_t> m_titleDocument;
   CFrameDropTarget m_dropTarget{this};
 };

@@ -532,10 +532,27 @@ bool DrawItemPicture(HMENU menu, UINT id, HDC dc, const RECT& column, bool disab
   return drawn != FALSE;
 }
 
+// The side of a pop-up's pictures: that of the image list of its size
+// when one of its command items has a picture there, else 0 (the layer's
+// own column).
+int MenuPictureSide(HMENU menu) {
+  auto* custom = dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(menu));
+  CCustomToolbarImage* list = CCustomMenu::GetImageList(custom != nullptr && custom->IsLargeMenu());
+  if (list == nullptr) return 0;
+  const int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (::GetSubMenu(menu, i) != nullptr) continue;
+    const UINT id = ::GetMenuItemID(menu, i);
+    if (id != 0 && id != UINT(-1) && list->GetImage(id) >= 0) return list->GetSize();
+  }
+  return 0;
+}
+
 }  // namespace
 
 void CCustomMenu::InitMFCMenu() {
   SetMenuItemPictureHook(&DrawItemPicture);
+  SetMenuPictureSizeHook(&MenuPictureSide);
   try {
     AddApplicationExitCallback(&ReleaseMenuImages, 0);
     if (g_largeMenuImages == nullptr) g_largeMenuImages = new CCustomToolbarImage(32);

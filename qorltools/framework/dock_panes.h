@@ -31,25 +31,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/mfc/bar_classes.h"
 #include "platform/mfc/frame_wnd.h"
 
-// Docking sides and bar styles of panes.
-inline constexpr DWORD CBRS_BORDER_LEFT = 0x0100;
-inline constexpr DWORD CBRS_BORDER_TOP = 0x0200;
-inline constexpr DWORD CBRS_BORDER_RIGHT = 0x0400;
-inline constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800;
-inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
-inline constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
-inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
-inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
-inline constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
-inline constexpr DWORD CBRS_LEFT = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT;
-inline constexpr DWORD CBRS_TOP = CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM;
-inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
-inline constexpr DWORD CBRS_FLYBY = 0x0020;
-inline constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0080;
-inline constexpr DWORD CBRS_HIDE_INPLACE = 0x0008;
-inline constexpr DWORD CBRS_GRIPPER = 0x00400000;
 
 // Pane abilities.
 inline constexpr DWORD AFX_CBRS_FLOAT = 0x1;

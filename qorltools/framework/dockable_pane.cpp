@@ -5,7 +5,7 @@
 #include "platform/win32/dialog_manager.h"
 #include "qorltools/framework/window_helpers.h"
 
-IMPLEMENT_DYNAMIC(CMFCToolBar, CToolBarCtrl)
+IMPLEMENT_DYNAMIC(CMFCToolBar, CToolBar)
 IMPLEMENT_DYNCREATE(CCustomDockablePane, CDockablePane)
 IMPLEMENT_DYNCREATE(CCustomTabbedPane, CTabbedPane)
 IMPLEMENT_DYNCREATE(CCustomPaneDivider, CPaneDivider)

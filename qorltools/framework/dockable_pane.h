@@ -23,13 +23,13 @@ UINT CustomDockRegisterMessage();
 
 using DOCKCONTROL_FLAGS = unsigned;
 
-// A panel's toolbar: a toolbar control whose height is its fixed layout.
-class CMFCToolBar : public CToolBarCtrl {
+// A panel's toolbar: a control bar whose height is its fixed layout.
+class CMFCToolBar : public CToolBar {
   DECLARE_DYNAMIC(CMFCToolBar)
  public:
   // The horizontal layout, not stretched: the control's width and its
   // buttons' height.
-  virtual CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
 };
 
 class CDockControl {

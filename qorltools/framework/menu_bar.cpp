@@ -12,7 +12,7 @@
 #include "qorltools/framework/drawing_helpers.h"
 
 IMPLEMENT_DYNCREATE(CCustomMenuButton, CObject)
-IMPLEMENT_DYNAMIC(CCustomMenuBar, CWnd)
+IMPLEMENT_DYNAMIC(CCustomMenuBar, CControlBar)
 
 namespace {
 
@@ -346,5 +346,5 @@ LRESULT CCustomMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CControlBar::WindowProc(message, wParam, lParam);
 }

@@ -6,6 +6,8 @@
 // large menu.
 #pragma once
 
+#include "platform/mfc/bar_classes.h"
+
 #include <memory>
 #include <vector>
 
@@ -116,7 +118,7 @@ inline constexpr UINT MENUBAR_ID = 0xE806;
 
 // The frame's menu bar: a row of the menu's pop-up titles at the top of the
 // frame. Its layout is never stored.
-class CCustomMenuBar : public CWnd {
+class CCustomMenuBar : public CControlBar {
   DECLARE_DYNAMIC(CCustomMenuBar)
  public:
   BOOL Create(CWnd* parent, DWORD style, UINT id);

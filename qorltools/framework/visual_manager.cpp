@@ -10,7 +10,7 @@
 
 IMPLEMENT_DYNCREATE(CMFCVisualManager, CObject)
 IMPLEMENT_DYNCREATE(CCustomVisualManager, CMFCVisualManager)
-IMPLEMENT_DYNAMIC(CMFCReBar, CReBarCtrl)
+IMPLEMENT_DYNAMIC(CMFCReBar, CReBar)
 IMPLEMENT_DYNAMIC(CCustomVReBar, CMFCReBar)
 IMPLEMENT_DYNAMIC(CCustomHReBar, CMFCReBar)
 
@@ -135,8 +135,9 @@ int CCustomVReBar::Create(CWnd* parent, int width, int id) {
     r.bottom = client.Height();
   }
   if (parent != nullptr &&
-      CReBarCtrl::Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_BANDBORDERS | CCS_VERT, r, parent,
-                         UINT(id))) {
+      CWnd::Create(REBARCLASSNAMEW, nullptr,
+                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_BANDBORDERS | CCS_VERT, r, parent,
+                   UINT(id))) {
     SetFont(GetNormalFont());
     m_tooltip.Create(this, 7);
     return 1;

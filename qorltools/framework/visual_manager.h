@@ -68,10 +68,10 @@ class CCustomVisualManager : public CMFCVisualManager {
 };
 
 // A rebar as a bar of the frame: its fixed layout.
-class CMFCReBar : public CReBarCtrl {
+class CMFCReBar : public CReBar {
   DECLARE_DYNAMIC(CMFCReBar)
  public:
-  virtual CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
 };
 
 // Options of added bands.

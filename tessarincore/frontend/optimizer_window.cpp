@@ -293,7 +293,7 @@ void COptimizerWnd::ToolbarsSizeChanged() {
 void COptimizerWnd::RecalcLayout(BOOL notify) {
   C3DFrameViewer::RecalcLayout(notify);
   if (m_hWnd == nullptr || IsCreationFlagSet(CFRAME_DESTROYING, true) || m_toolbar.GetSafeHwnd() == nullptr ||
-      !m_toolbar.IsWindowVisible())
+      !m_toolbar.IsWindowVisible() || m_toolbar.GetDockRow() >= 0)  // one the user docked is the frame's
     return;
   HWND view = ::GetDlgItem(m_hWnd, int(AFX_IDW_PANE_FIRST));
   if (view == nullptr) return;

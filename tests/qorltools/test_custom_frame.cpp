@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "../platform/win32/registry_test_support.h"
+#include "platform/mfc/bar_classes.h"
+#include "platform/mfc/win_app.h"
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/profile_utils.h"
@@ -15,6 +17,11 @@ class CTestMainFrame : public CCustomFrameWnd {
   DECLARE_DYNCREATE(CTestMainFrame)
  public:
   int commands = 0;
+  int menuKeys = 0;  // the keyboard's requests for the menu (Alt let go alone)
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) ++menuKeys;
+    return CCustomFrameWnd::WindowProc(message, wParam, lParam);
+  }
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
     if (code == CN_COMMAND && id == 4711) ++commands;
     return CCustomFrameWnd::OnCmdMsg(id, code, extra, info);
@@ -247,6 +254,136 @@ TEST_F(CustomFrameTest, TheModifiedMarkIsKeptWithTheActiveViewsDocument) {
   frame->SetActiveView(nullptr, FALSE);
   document.RemoveView(&view);
   view.DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, TheTitleShowsTheProductTheDocumentAndItsModifiedMark) {
+  CWinApp* app = AfxGetApp();
+  const std::wstring product =
+      std::wstring(app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName : L"") + L" (x64 bits)";
+  CTestMainFrame* frame = Make();
+  // Without update the base title changes, not the window's.
+  frame->SetWindowText(L"main");
+  frame->UpdateTitle(false, L"");
+  EXPECT_EQ(frame->GetTitle(), product);
+  EXPECT_EQ(frame->GetWindowText(), L"main");
+  frame->UpdateTitle(true, L"");
+  EXPECT_EQ(frame->GetWindowText(), product);
+  frame->UpdateTitle(true, L"grid.3dif");
+  EXPECT_EQ(frame->GetWindowText(), L"grid.3dif - " + product);
+  // The mark follows the modified flag at once.
+  frame->SetModifiedFlag(1);
+  EXPECT_EQ(frame->GetWindowText(), L"grid.3dif * - " + product);
+  frame->SetModifiedFlag(0);
+  EXPECT_EQ(frame->GetWindowText(), L"grid.3dif - " + product);
+  EXPECT_EQ(frame->OpenPopup(40001, CPoint(5, 5), 1), 0) << "the framework's frame has no drop-down";
+  frame->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, NothingIsLaidOutBeforeTheFirstDisplay) {
+  CTestMainFrame* frame = Make();
+  CToolBar bar;
+  ASSERT_TRUE(bar.Create(frame));
+  const UINT ids[] = {40001, 40002};
+  ASSERT_TRUE(bar.SetButtons(ids, 2));
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST));
+  const auto paneRect = [&] {
+    RECT r;
+    pane.GetWindowRect(&r);
+    frame->ScreenToClient(&r);
+    return CRect(r);
+  };
+  frame->RecalcLayout();
+  EXPECT_EQ(paneRect(), CRect(0, 0, 10, 10));
+  frame->ShowWindow(SW_SHOW);
+  RECT client;
+  frame->GetClientRect(&client);
+  const CRect laid = paneRect();
+  EXPECT_GT(laid.top, 0) << "below the toolbar";
+  EXPECT_EQ(laid.bottom, client.bottom);
+  EXPECT_EQ(laid.right, client.right);
+  frame->DestroyWindow();
+}
+
+// The messages waiting, each offered to the windows' PreTranslateMessage
+// first, as the program's loops do.
+void PumpTranslated() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+TEST_F(CustomFrameTest, AltHeldThroughAClickDoesNotReachTheMenu) {
+  CTestMainFrame* frame = Make();
+  frame->SetFlag(CFRAME_NO_STATE, true);
+  frame->ShowWindow(SW_SHOW);
+  ::SetForegroundWindow(frame->m_hWnd);
+  ::SetFocus(frame->m_hWnd);
+  PumpTranslated();
+  // Alt alone asks for the menu.
+  wintest::Tap(VK_MENU);
+  PumpTranslated();
+  EXPECT_EQ(frame->menuKeys, 1);
+  // Alt held through a click is a gesture: its release asks for nothing.
+  RECT r;
+  frame->GetClientRect(&r);
+  POINT middle{r.right / 2, r.bottom / 2};
+  frame->ClientToScreen(&middle);
+  wintest::Key(VK_MENU, true);
+  PumpTranslated();
+  wintest::Click(middle);
+  PumpTranslated();
+  EXPECT_TRUE(frame->IsAltGesture());
+  wintest::Key(VK_MENU, false);
+  PumpTranslated();
+  EXPECT_FALSE(frame->IsAltGesture());
+  EXPECT_EQ(frame->menuKeys, 1);
+  // Activation ends a gesture (a click elsewhere, not a double click).
+  wintest::Key(VK_MENU, true);
+  PumpTranslated();
+  wintest::Click(POINT{middle.x + 40, middle.y + 20});
+  PumpTranslated();
+  EXPECT_TRUE(frame->IsAltGesture());
+  frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(frame->IsAltGesture());
+  wintest::Key(VK_MENU, false);
+  PumpTranslated();
+  frame->DestroyWindow();
+}
+
+TEST_F(CustomFrameTest, ABarMovedOrFloatedIsThereWhenTheFrameOpensAgain) {
+  const auto open = [&](CToolBar& docked, CToolBar& floated) {
+    CTestMainFrame* frame = Make();
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    for (CToolBar* bar : {&docked, &floated}) {
+      EXPECT_TRUE(bar->CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, CRect(0, 0, 0, 0),
+                                bar == &docked ? AFX_IDW_TOOLBAR : AFX_IDW_TOOLBAR + 1));
+      const UINT ids[] = {40001};
+      bar->SetButtons(ids, 1);
+      frame->DockControlBar(bar, CBRS_ALIGN_TOP);
+    }
+    frame->ShowWindow(SW_SHOW);
+    return frame;
+  };
+  {
+    CToolBar docked, floated;
+    CTestMainFrame* frame = open(docked, floated);
+    frame->DockControlBar(&docked, CBRS_ALIGN_RIGHT);
+    frame->FloatControlBar(&floated, CPoint(700, 60));
+    frame->DestroyWindow();
+  }
+  CToolBar docked, floated;
+  CTestMainFrame* frame = open(docked, floated);
+  EXPECT_EQ(docked.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_RIGHT);
+  ASSERT_TRUE(floated.IsFloating());
+  RECT r;
+  floated.GetFloatingFrame()->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 700);
+  EXPECT_EQ(r.top, 60);
+  frame->DestroyWindow();
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // window layer; pop-ups are driven by scripted keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/control_classes.h"
+#include "platform/win32/menus.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/runtime/string_utils.h"
@@ -318,6 +320,36 @@ TEST_F(CustomMenuTest, ImageListChoiceAndLargeMenus) {
   EXPECT_TRUE(child->IsLargeMenu());
   delete child;
   CCustomMenu::SetCustomToolbarImage(normal = new CCustomToolbarImage(24), large = new CCustomToolbarImage(32));
+}
+
+TEST_F(CustomMenuTest, PopupsLayTheirPicturesOutAtTheirMenusSize) {
+  CCustomMenu::InitMFCMenu();
+  CCustomMenu menu, plain;
+  menu.CreatePopupMenu();
+  plain.CreatePopupMenu();
+  CBitmap red;
+  menu.AppendMenuW(MF_STRING, 31, L"no picture", static_cast<CBitmap*>(nullptr));
+  menu.AppendMenuW(MF_STRING, 32, L"red", SolidBitmap(red, RGB(255, 0, 0)));
+  plain.AppendMenuW(MF_STRING, 33, L"plain", static_cast<CBitmap*>(nullptr));
+  const struct {
+    CCustomMenu* menu;
+    bool large;
+    int side;
+  } cases[] = {{&menu, false, 24}, {&menu, true, 32}, {&plain, false, 16}, {&plain, true, 16}};
+  for (const auto& c : cases) {
+    c.menu->SetLargeMenu(c.large);
+    RECT column{};
+    const RECT item = GetMenuItemBounds(c.menu->m_hMenu, 0, &column);
+    const RECT second = GetMenuItemBounds(c.menu->m_hMenu, 1);
+    EXPECT_EQ(column.right - column.left, c.side) << c.side;
+    EXPECT_EQ(column.bottom - column.top, c.side) << c.side;
+    // Every item of a menu with pictures is tall enough for one.
+    EXPECT_EQ(item.bottom - item.top, std::max(int(MENU_ITEM_HEIGHT), c.side + 4)) << c.side;
+    if (c.menu == &menu) {
+      EXPECT_EQ(second.top, item.bottom);
+    }
+  }
+  EXPECT_EQ(GetMenuItemBounds(menu.m_hMenu, 7).bottom, 0) << "no such item";
 }
 
 TEST_F(CustomMenuTest, LoadedMenusOwnTheirSubMenus) {

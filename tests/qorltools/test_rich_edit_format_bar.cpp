@@ -156,4 +156,15 @@ TEST_F(FormatBar, AlignmentAndBulletsGoToTheParagraph) {
   EXPECT_EQ(bar.bottom, box.top - 2);
 }
 
+TEST_F(FormatBar, IsAControlBarWhoseIdleUpdateLeavesTheDialogsButtonsEnabled) {
+  EXPECT_TRUE(dialog.bar.IsKindOf(RUNTIME_CLASS(CToolBar)));
+  EXPECT_TRUE(dialog.bar.IsKindOf(RUNTIME_CLASS(CControlBar)));
+  EXPECT_EQ(dialog.bar.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
+  // The dialog handles none of the buttons' commands: they stay usable.
+  dialog.bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  dialog.bar.OnUpdateCmdUI(&dialog, TRUE);
+  for (const int id : {ID_FORMAT_BOLD, ID_FORMAT_COLOR, ID_FORMAT_BULLET})
+    EXPECT_TRUE(State(id) & TBSTATE_ENABLED) << id;
+}
+
 }  // namespace

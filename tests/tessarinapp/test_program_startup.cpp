@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include "tests/support/screen_picture.h"
 #undef DestroyAll
 #undef Status
@@ -28,6 +29,8 @@
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_toolbar.h"
+#include "qorltools/runtime/fourcc.h"
 #include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
@@ -270,6 +273,140 @@ TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
   CloseEverything();
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_EQ(restored, clicked);
+}
+
+// Shift+F1 in the optimizer window, then a click on a toolbar button: the
+// help page opens at the button's command, and the command does not run.
+TEST_F(ProgramStartUp, HelpModeOpensTheHelpOfTheToolbarButtonClicked) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  POINT click{};
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    ::SetForegroundWindow(window->m_hWnd);
+    const unsigned long chord[] = {XK_Shift_L, XK_F1};
+    SendDisplayKeys(window->m_hWnd, chord, 2);
+  }));
+  g_steps.push_back(Until([] { return COptimizerWnd::GetCurrent()->IsInHelpMode() != FALSE; }));
+  g_steps.push_back(Do([&click] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& bar = window->GetViewToolbar();
+    const unsigned int full = window->GetCommands()->GetWindowsId(window->FindCommand(FCC("FULL")));
+    RECT r{}, f{};
+    bar.GetItemRect(bar.CommandToIndex(full), &r);
+    ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    ::GetWindowRect(window->m_hWnd, &f);
+    click = POINT{(r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top};
+    SendDisplayClick(window->m_hWnd, int(click.x), int(click.y));
+  }));
+  g_steps.push_back(Until([] { return !g_opened.empty(); }));
+  bool fullScreen = true, helpModeLeft = false;
+  g_steps.push_back(Do([&] {
+    fullScreen = COptimizerWnd::GetCurrent()->IsFullScreen();
+    helpModeLeft = COptimizerWnd::GetCurrent()->IsInHelpMode() == FALSE;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_NE(g_opened[0].find("/help/optimizer.html#FULL"), std::string::npos) << g_opened[0];
+  EXPECT_FALSE(fullScreen) << "the button's command did not run";
+  EXPECT_TRUE(helpModeLeft);
+}
+
+// A toolbar dragged by its gripper to another side of the optimizer window
+// docks there, and is there again when the program opens it next.
+TEST_F(ProgramStartUp, AToolbarDraggedToAnotherSideIsThereInTheNextRun) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  // The Tools toolbar, down the left side, dragged by its gripper to the
+  // middle of the window's bottom edge.
+  DWORD sideAfterDrag = 0;
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& tools = window->GetToolsToolbar();
+    RECT grip = tools.GetGripperRect(), f{}, client{};
+    ::MapWindowPoints(tools.m_hWnd, nullptr, reinterpret_cast<POINT*>(&grip), 2);
+    ::GetWindowRect(window->m_hWnd, &f);
+    ::GetClientRect(window->m_hWnd, &client);
+    POINT bottom{client.right / 2, client.bottom - 4};
+    ::ClientToScreen(window->m_hWnd, &bottom);
+    SendDisplayDrag(window->m_hWnd, int(grip.left + 3 - f.left), int(grip.top + 20 - f.top), int(bottom.x - f.left),
+                    int(bottom.y - f.top));
+  }));
+  g_steps.push_back(Until([] {
+    CCustomToolbar& tools = COptimizerWnd::GetCurrent()->GetToolsToolbar();
+    return tools.GetDockRow() >= 0 && (tools.GetBarStyle() & CBRS_ALIGN_ANY) == CBRS_ALIGN_BOTTOM;
+  }));
+  g_steps.push_back(Do([&] { sideAfterDrag = COptimizerWnd::GetCurrent()->GetToolsToolbar().GetBarStyle() & CBRS_ALIGN_ANY; }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(sideAfterDrag, CBRS_ALIGN_BOTTOM);
+
+  // The next run opens with it at the bottom, laid along it.
+  DWORD side = 0;
+  bool horizontal = false, belowTheView = false;
+  g_steps.clear();
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& tools = window->GetToolsToolbar();
+    side = tools.GetBarStyle() & CBRS_ALIGN_ANY;
+    horizontal = (tools.CWnd::GetStyle() & CCS_VERT) == 0;
+    RECT bar{}, view{};
+    ::GetWindowRect(tools.m_hWnd, &bar);
+    ::GetWindowRect(::GetDlgItem(window->m_hWnd, int(AFX_IDW_PANE_FIRST)), &view);
+    belowTheView = bar.top >= view.bottom;
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_EQ(side, CBRS_ALIGN_BOTTOM);
+  EXPECT_TRUE(horizontal);
+  EXPECT_TRUE(belowTheView);
+}
+
+// A toolbar dragged out of the optimizer window floats in a small window
+// of its own, and floats there again in the next run.
+TEST_F(ProgramStartUp, AToolbarDraggedOutOfTheWindowFloatsThereInTheNextRun) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const auto floatingFrame = [] { return COptimizerWnd::GetCurrent()->GetViewToolbar().GetFloatingFrame(); };
+  RECT placed{};
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    CCustomToolbar& view = window->GetViewToolbar();
+    RECT grip = view.GetGripperRect(), f{};
+    ::MapWindowPoints(view.m_hWnd, nullptr, reinterpret_cast<POINT*>(&grip), 2);
+    ::GetWindowRect(window->m_hWnd, &f);
+    SendDisplayDrag(window->m_hWnd, int(grip.left + 3 - f.left), int(grip.top + 8 - f.top), int(f.right - f.left) + 60,
+                    200);
+  }));
+  g_steps.push_back(Until([&] { return floatingFrame() != nullptr && floatingFrame()->IsWindowVisible(); }));
+  g_steps.push_back(Do([&] { floatingFrame()->GetWindowRect(&placed); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_GT(placed.left, 1000) << "beside the window, where it was let go";
+
+  RECT again{};
+  bool floating = false;
+  g_steps.clear();
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    floating = COptimizerWnd::GetCurrent()->GetViewToolbar().IsFloating() != FALSE;
+    if (CFrameWnd* frame = floatingFrame()) frame->GetWindowRect(&again);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  EXPECT_TRUE(floating);
+  EXPECT_EQ(again.left, placed.left);
+  EXPECT_EQ(again.top, placed.top);
 }
 
 // The texts of a window and of its children, one after the other.

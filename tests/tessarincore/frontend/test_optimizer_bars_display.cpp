@@ -483,6 +483,8 @@ struct PictureScript {
   HMENU menu = nullptr;
   UINT id = 0;  // the item looked at
   int inked = -1;
+  RECT column{};   // the item's picture column
+  RECT extent{};   // the inked pixels' bounds within the column
 };
 PictureScript g_picture;
 
@@ -496,24 +498,26 @@ void LookAtPictureColumn(HWND, UINT, UINT_PTR, DWORD) {
         (::GetWindowLongW(w, GWL_STYLE) & WS_POPUP) && ::GetWindow(w, GW_OWNER) != nullptr)
       popup = w;
   if (popup == nullptr) return;
-  int top = 0;
-  for (int i = 0; i < ::GetMenuItemCount(s.menu); ++i) {
-    if (::GetMenuItemID(s.menu, i) == s.id) break;
-    top += (::GetMenuState(s.menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) ? int(MENU_SEPARATOR_HEIGHT)
-                                                                         : int(MENU_ITEM_HEIGHT);
-  }
+  int position = 0;
+  while (position < ::GetMenuItemCount(s.menu) && ::GetMenuItemID(s.menu, position) != s.id) ++position;
+  GetMenuItemBounds(s.menu, position, &s.column);
   RECT frame, client{0, 0, 0, 0};
   ::GetWindowRect(popup, &frame);
   ::MapWindowPoints(popup, nullptr, reinterpret_cast<POINT*>(&client), 1);
   const int ox = client.left - frame.left, oy = client.top - frame.top;
   const COLORREF face = GetSysColor(COLOR_MENU);
   int inked = 0;
-  for (int y = top + 2; y < top + int(MENU_ITEM_HEIGHT) - 2; ++y)
-    for (int x = 2; x < 18; ++x) {
+  RECT extent{s.column.right, s.column.bottom, s.column.left, s.column.top};
+  for (int y = s.column.top; y < s.column.bottom; ++y)
+    for (int x = s.column.left; x < s.column.right; ++x) {
       const COLORREF p = GetDisplayedPixel(popup, ox + x, oy + y);
       if (p == CLR_INVALID) return;  // not drawn yet
-      if (p != face) ++inked;
+      if (p == face) continue;
+      ++inked;
+      extent = RECT{std::min(extent.left, LONG(x)), std::min(extent.top, LONG(y)), std::max(extent.right, LONG(x + 1)),
+                    std::max(extent.bottom, LONG(y + 1))};
     }
+  s.extent = extent;
   s.inked = inked;
   wintest::SendXKey(s.x, s.to, XK_Escape);
 }
@@ -540,6 +544,12 @@ TEST_F(OptimizerBars, MenuItemsShowTheirCommandsPictures) {
   EXPECT_TRUE(LoopUntil([&] { return g_picture.inked >= 0; })) << "the menu did not open";
   ::KillTimer(top, 7303);
   EXPECT_GT(g_picture.inked, 20) << "the picture column of Full Screen is empty";
+  // A command frame's menus have the large look: 32-pixel pictures, drawn
+  // whole.
+  EXPECT_EQ(g_picture.column.right - g_picture.column.left, 32);
+  EXPECT_EQ(g_picture.column.bottom - g_picture.column.top, 32);
+  EXPECT_GT(g_picture.extent.right - g_picture.extent.left, 20) << "wider than the layer's own 16 pixels";
+  EXPECT_GT(g_picture.extent.bottom - g_picture.extent.top, 20);
 }
 
 
