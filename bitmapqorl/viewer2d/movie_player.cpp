@@ -3,7 +3,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/io2d/avi_file.h"
+#include "bitmapqorl/io2d/shockwave_flash.h"
 #include "bitmapqorl/io2d/two_d_io.h"
 #include "qorltools/files/file_registry.h"
 
@@ -41,9 +43,51 @@ std::unique_ptr<CMoviePlayer> MakeAviPlayer(const CXTString<wchar_t>& path) {
   return player;
 }
 
+// A Flash movie played through the viewer's own Flash control: each frame
+// is the player's picture at the size the movie's file is read at (800 x
+// 600), over white, as the Flash parser draws it.
+class CFlashMoviePlayer : public CMoviePlayer {
+ public:
+  bool Open(const CXTString<wchar_t>& path) {
+    m_path = path;
+    if (!m_control.SetMovie(path) || m_control.GetTotalFrames() < 1) return false;
+    m_control.SetBackgroundColor(0xFFFFFF);
+    return m_control.StartPlayer();
+  }
+  int GetFrameCount() const override { return int(m_control.GetTotalFrames()); }
+  CLayerBitmap* GetFrame(int index) override {
+    if (index < 0 || index >= GetFrameCount()) return nullptr;
+    m_control.SetFrameNum(index);
+    CXTString<wchar_t> error;
+    rgbBitmap* picture = m_control.DrawFrame(error);
+    if (picture == nullptr) return nullptr;
+    auto* image = new CLayerBitmap();
+    image->AddLayer(picture);
+    image->SetFileFrameInfo(unsigned(index), unsigned(GetFrameCount()));
+    // The frame is of the movie's file, as the driver's frames are.
+    C2DIo::SetFileAttributes(image->GetCustomData(), m_path, FCC("FLAS"));
+    return image;
+  }
+  double GetRate() const override {
+    const double rate = m_control.GetMovieHeader().frameRate;
+    return rate > 0.0 ? rate : kDefaultRate;
+  }
+
+ private:
+  CXTString<wchar_t> m_path;
+  CShockwaveFlash m_control;
+};
+
+std::unique_ptr<CMoviePlayer> MakeFlashPlayer(const CXTString<wchar_t>& path) {
+  auto player = std::make_unique<CFlashMoviePlayer>();
+  if (!player->Open(path)) return nullptr;
+  return player;
+}
+
 struct Makers {
   std::mutex lock;
-  std::unordered_map<unsigned int, MoviePlayerMaker> byClass{{FCC("AVI "), &MakeAviPlayer}};
+  std::unordered_map<unsigned int, MoviePlayerMaker> byClass{{FCC("AVI "), &MakeAviPlayer},
+                                                             {FCC("FLAS"), &MakeFlashPlayer}};
 };
 
 Makers& TheMakers() {
@@ -53,9 +97,15 @@ Makers& TheMakers() {
 
 MoviePlayerMaker MakerOf(unsigned int classId) {
   Makers& m = TheMakers();
-  std::lock_guard guard(m.lock);
-  const auto it = m.byClass.find(classId);
-  return it == m.byClass.end() ? nullptr : it->second;
+  MoviePlayerMaker maker = nullptr;
+  {
+    std::lock_guard guard(m.lock);
+    const auto it = m.byClass.find(classId);
+    if (it != m.byClass.end()) maker = it->second;
+  }
+  // Flash movies play only where the player's files are.
+  if (maker == &MakeFlashPlayer && !CShockwaveFlash::IsPlayerInstalled()) return nullptr;
+  return maker;
 }
 
 }  // namespace
