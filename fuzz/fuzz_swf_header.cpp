@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!MakeSwfFrameCapture(movie, frame, copy)) break;
     // The copy is a movie in its turn.
     SwfMovie again;
-    if (DecodeSwf(copy.data(), copy.size(), again) != SwfStatus::ok || again.header.frameCount != frame + 1)
+    if (DecodeSwf(copy.data(), copy.size(), again) != SwfStatus::ok || again.header.frameCount != frame + 1 + (movie.header.actionScript3 ? kSwfHoldFrames : 0))
       __builtin_trap();
   }
   return 0;

@@ -25,18 +25,22 @@ constexpr const char kPlayerScript[] = "ruffle.js";
 constexpr size_t kHeaderSize = 12;
 // The timer of the playing window.
 constexpr UINT_PTR kPlayTimer = 1;
-// The frame rate a capture copy plays at on its way to its frame.
+// The frame rate a capture copy plays at on its way to its frame; and the
+// rate of a copy that holds its frame (an actionscript 3 movie's), taken
+// in the middle of the frames that hold it.
 constexpr int kCaptureRate = 120;
+constexpr int kHoldRate = 20;
 constexpr double kDefaultRate = 12.0;
 
 std::mutex g_folderLock;
 std::string g_playerFolder;
 
 // The player's page. Its script shows one movie per request: the movie
-// plays from its start; a capture copy stops at its frame and sends the
+// plays from its start; a capture copy stops at its frame and traces the
 // frame command, after which two display refreshes let the frame reach the
-// screen before the page says "drawn". The content rule keeps every load
-// to the session's own scheme (no network), whatever the movie asks.
+// screen before the page says "drawn". The movie has no script access to
+// the page and no networking, and the content rule keeps every load to the
+// session's own scheme whatever it asks.
 std::string PlayerPage() {
   return R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8">
@@ -44,8 +48,8 @@ std::string PlayerPage() {
 <style>html,body{margin:0;padding:0;overflow:hidden;background:#ffffff}ruffle-player{display:block;width:100vw;height:100vh}</style>
 <script>
 window.RufflePlayer = {config: {
-  publicPath: "tessarin-flash://local/player/", autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
-  letterbox: "off", contextMenu: "off", allowScriptAccess: true, allowNetworking: "all", openUrlMode: "deny",
+  publicPath: "tessarin-flash://local/player/", autoplay: "off", unmuteOverlay: "hidden", splashScreen: false,
+  letterbox: "off", contextMenu: "off", allowScriptAccess: false, allowNetworking: "none", openUrlMode: "deny",
   preferredRenderer: "canvas", logLevel: "error", warnOnUnsupportedContent: false, showSwfDownload: false,
   allowFullscreen: false}};
 </script>
@@ -59,27 +63,28 @@ function drawn(request) {
   }); });
 }
 function timed(request) {
-  var metadata = player.metadata;
   if (pending !== request) return;
-  if (!metadata) { timer = setTimeout(function() { timed(request); }, 20); return; }
-  var rate = metadata.frameRate > 0 ? metadata.frameRate : 12;
-  timer = setTimeout(function() { if (pending === request) { player.ruffle().pause(); drawn(request); } },
-                     (request.frame + 0.5) * 1000 / rate);
+  if (!player.metadata) { timer = setTimeout(function() { timed(request); }, 20); return; }
+  timer = setTimeout(function() { drawn(request); }, (request.frame + )" +
+         std::to_string(kSwfHoldFrames / 2) + R"( + 0.5) * 1000 / )" + std::to_string(kHoldRate) + R"();
 }
 function tessarinShow(frame, colour, signalled, uri) {
   if (timer) clearTimeout(timer);
   timer = 0;
   var request = {frame: frame, signalled: signalled};
   pending = request;
-  player.onFSCommand = function(command, args) {
-    if (pending === request && signalled && command === "tessarin_frame" && args === String(frame)) drawn(request);
-    return true;
-  };
-  var options = {url: uri, backgroundColor: colour};
-  if (signalled) options.frameRate = )" +
-         std::to_string(kCaptureRate) + R"(;
+  var options = {url: uri, backgroundColor: colour, frameRate: signalled ? )" +
+         std::to_string(kCaptureRate) + " : " + std::to_string(kHoldRate) + R"(};
   document.body.style.background = colour || "#ffffff";
-  player.ruffle().load(options).then(function() { if (!signalled) timed(request); })
+  // The movie waits for its trace to be watched before it plays.
+  player.ruffle().load(options).then(function() {
+    if (pending !== request) return;
+    player.traceObserver = function(message) {
+      if (pending === request && signalled && message === "tessarin_frame " + frame) drawn(request);
+    };
+    player.play();
+    if (!signalled) timed(request);
+  })
       .catch(function() { if (pending === request) { pending = null; post("failed"); } });
 }
 function start(tries) {

@@ -41,13 +41,15 @@ inline constexpr size_t kSwfMaxSize = size_t(256) << 20;
 // (a player shows what there is); the header itself must be whole.
 SwfStatus DecodeSwf(const uint8_t* data, size_t size, SwfMovie& movie);
 
-// The name of the player command by which a capture copy says its frame is
-// on screen.
+// What a capture copy traces, with its frame number after a space, when its
+// frame is on screen.
 inline constexpr char kSwfFrameCommand[] = "tessarin_frame";
 
 // A copy of the movie that ends at frame (0 first) and, when that frame
-// shows, stops and calls the player command kSwfFrameCommand with the frame
-// number: the frame's tags are followed by a frame action, its ShowFrame
-// and the end tag, and the header counts frame + 1 frames. False when the
+// shows, stops and traces kSwfFrameCommand and the frame number (a trace
+// needs no script access to the page): the frame's tags are followed by a
+// frame action, its ShowFrame and the end tag, and the header counts
+// frame + 1 frames. False when the
 // movie has no such frame or its tags run out before it.
+inline constexpr int kSwfHoldFrames = 10;
 bool MakeSwfFrameCapture(const SwfMovie& movie, int frame, std::vector<uint8_t>& out);

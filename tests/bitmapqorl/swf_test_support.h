@@ -98,13 +98,15 @@ inline std::vector<uint8_t> RectangleShape(int id, Colour colour, int x0, int y0
 
 // The movie: a stage of width x height pixels at the rate, the background
 // colour, and one frame per colour with a rectangle from a quarter to three
-// quarters of the stage's width and height.
+// quarters of the stage's width and height. An actionscript 3 movie is of
+// version 10 and starts with its file attributes (flag 0x08).
 inline std::vector<uint8_t> Movie(const std::vector<Colour>& frames, Colour background, int width = 400,
-                                  int height = 300, int rate = 12) {
+                                  int height = 300, int rate = 12, bool actionScript3 = false) {
   std::vector<uint8_t> body = Rect(0, width * 20, 0, height * 20);
   body.push_back(0);  // rate: 8.8 fixed point
   body.push_back(uint8_t(rate));
   AppendLE16(body, uint32_t(frames.size()));
+  if (actionScript3) Append(body, Tag(69, {0x08, 0, 0, 0}));
   Append(body, Tag(9, {background.r, background.g, background.b}));
   for (size_t i = 0; i < frames.size(); ++i) {
     const int id = int(i) + 1;
@@ -117,7 +119,7 @@ inline std::vector<uint8_t> Movie(const std::vector<Colour>& frames, Colour back
     Append(body, Tag(1, {}));
   }
   Append(body, Tag(0, {}));
-  std::vector<uint8_t> file = {'F', 'W', 'S', 6};
+  std::vector<uint8_t> file = {'F', 'W', 'S', uint8_t(actionScript3 ? 10 : 6)};
   const uint32_t length = uint32_t(body.size() + 8);
   AppendLE16(file, length);
   AppendLE16(file, length >> 16);

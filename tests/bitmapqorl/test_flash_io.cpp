@@ -94,7 +94,7 @@ TEST(SwfMovie, WhatIsNotAWholeHeaderIsRefused) {
   }
 }
 
-TEST(SwfMovie, TheCaptureCopyEndsAtItsFrameWithTheStopAndTheFrameCommand) {
+TEST(SwfMovie, TheCaptureCopyEndsAtItsFrameWithTheStopAndTheFrameTrace) {
   const std::vector<uint8_t> plain = swftest::Movie({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, kGrey);
   SwfMovie movie;
   ASSERT_EQ(DecodeSwf(plain.data(), plain.size(), movie), SwfStatus::ok);
@@ -118,12 +118,12 @@ TEST(SwfMovie, TheCaptureCopyEndsAtItsFrameWithTheStopAndTheFrameCommand) {
   // Frame count 2, the copy's own length.
   EXPECT_EQ(copy[19] | copy[20] << 8, 2);
   EXPECT_EQ(size_t(copy[4] | copy[5] << 8 | copy[6] << 16 | copy[7] << 24), copy.size());
-  // DoAction (12) with a long header: Stop; GetURL "FSCommand:tessarin_frame"
-  // "1"; End.
-  const std::string url = "FSCommand:tessarin_frame";
-  std::vector<uint8_t> action = {0x07, 0x83, uint8_t(url.size() + 1 + 2), 0};
-  action.insert(action.end(), url.begin(), url.end());
-  action.insert(action.end(), {0, '1', 0, 0x00});
+  // DoAction (12) with a long header: Stop; Push the string
+  // "tessarin_frame 1"; Trace; End.
+  const std::string message = "tessarin_frame 1";
+  std::vector<uint8_t> action = {0x07, 0x96, uint8_t(1 + message.size() + 1), 0, 0x00};
+  action.insert(action.end(), message.begin(), message.end());
+  action.insert(action.end(), {0, 0x26, 0x00});
   std::vector<uint8_t> expected = {0x3F, 0x03, uint8_t(action.size()), 0, 0, 0};
   expected.insert(expected.end(), action.begin(), action.end());
   expected.insert(expected.end(), {0x40, 0x00, 0x00, 0x00});
@@ -136,6 +136,28 @@ TEST(SwfMovie, TheCaptureCopyEndsAtItsFrameWithTheStopAndTheFrameCommand) {
   ASSERT_EQ(DecodeSwf(plain.data(), second - 3, cut), SwfStatus::ok);
   EXPECT_TRUE(MakeSwfFrameCapture(cut, 0, copy));
   EXPECT_FALSE(MakeSwfFrameCapture(cut, 1, copy));
+}
+
+TEST(SwfMovie, AnActionScript3MoviesCopyHoldsItsFrameInsteadOfActing) {
+  const std::vector<uint8_t> plain = swftest::Movie({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, kGrey, 400, 300, 12, true);
+  SwfMovie movie;
+  ASSERT_EQ(DecodeSwf(plain.data(), plain.size(), movie), SwfStatus::ok);
+  ASSERT_TRUE(movie.header.actionScript3);
+  std::vector<uint8_t> copy;
+  ASSERT_TRUE(MakeSwfFrameCapture(movie, 1, copy));
+  EXPECT_EQ(copy[19] | copy[20] << 8, 2 + kSwfHoldFrames);
+  // The second ShowFrame, the held frames and End close the copy; no
+  // DoAction (code 12) anywhere.
+  std::vector<uint8_t> tail;
+  for (int i = 0; i < 1 + kSwfHoldFrames; ++i) tail.insert(tail.end(), {0x40, 0x00});
+  tail.insert(tail.end(), {0x00, 0x00});
+  ASSERT_GT(copy.size(), tail.size());
+  EXPECT_EQ(std::vector<uint8_t>(copy.end() - std::ptrdiff_t(tail.size()), copy.end()), tail);
+  for (size_t at = movie.firstTag; at + 1 < copy.size();) {
+    const unsigned header = copy[at] | copy[at + 1] << 8;
+    EXPECT_NE(header >> 6, 12u);
+    at += 2 + (header & 0x3F);
+  }
 }
 
 // --- without a player --------------------------------------------------------------
@@ -299,6 +321,23 @@ TEST_F(FlashPlayerTest, EachFrameIsDrawnAtTheRenderingSizeWithItsFrameInformatio
     EXPECT_TRUE(Near(corner, colours[size_t(frame)])) << Show(corner);
     EXPECT_TRUE(Near(border, {255, 255, 255})) << Show(border);
   }
+}
+
+TEST_F(FlashPlayerTest, AnActionScript3MovieIsTakenAfterItsFramesTime) {
+  // Its timeline ignores frame actions: the frame is taken after its time
+  // from the start, at 4 frames a second the middle of frame 2 at 625 ms.
+  const std::vector<Colour> all = swftest::TwelveColours();
+  const std::vector<Colour> colours(all.begin(), all.begin() + 4);
+  WriteBytes(folder_->Host("as3.swf"), swftest::Movie(colours, kGrey, 400, 300, 4, true));
+  C2DIo io(CFileNameSpec(folder_->Path("as3.swf"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  auto* reader = dynamic_cast<FlashIO*>(io.GetParser());
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(reader->GetControl()->GetMovieHeader().actionScript3);
+  std::unique_ptr<CLayerBitmap> image(io.Read(2));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetFileFrameNbr(), 4u);
+  EXPECT_TRUE(Near(At(*image, 400, 300), colours[2])) << Show(At(*image, 400, 300));
 }
 
 TEST_F(FlashPlayerTest, ABlackBackgroundGivesBlackBorders) {
