@@ -18,7 +18,9 @@
 #include "bitmapqorl/io2d/html_io.h"
 #include "bitmapqorl/io2d/shockwave_flash.h"
 #include "bitmapqorl/io2d/swf_movie.h"
+#include "command_test_support.h"
 #include "io2d_test_support.h"
+#include "platform/win32/display_x11.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "swf_test_support.h"
 #include "tests/support/virtual_display.h"
@@ -402,6 +404,45 @@ TEST_F(FlashPlayerTest, AMalformedMovieFailsCleanlyWithinTheTimeLimit) {
       EXPECT_TRUE(Near(At(*image, 400, 300), {255, 255, 255}));
     }
   }
+}
+
+TEST_F(FlashPlayerTest, TheControlsWindowShowsTheFrameSetAndPlaysFromItLooping) {
+  const std::vector<Colour> all = swftest::TwelveColours();
+  const std::vector<Colour> colours(all.begin(), all.begin() + 3);
+  WriteBytes(folder_->Host("three.swf"), swftest::Movie(colours, kGrey, 400, 300, 4));
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 150), nullptr, 0));
+  CShockwaveFlash control;
+  ASSERT_TRUE(control.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 150), &host, 1));
+  EXPECT_EQ(control.GetDrawWidth(), 200);
+  EXPECT_EQ(control.GetDrawHeight(), 150);
+  control.SetBackgroundColor(0x000000);
+  ASSERT_TRUE(control.SetMovie(folder_->Path("three.swf")));
+  EXPECT_EQ(control.GetTotalFrames(), 3);
+  const auto shown = [&] {
+    const COLORREF c = GetDisplayedPixel(host.m_hWnd, 100, 75);
+    return rgbPixel{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  const auto showing = [&](int frame) { return Near(shown(), colours[size_t(frame)]); };
+  // The frame set, over the background set.
+  control.SetFrameNum(1);
+  EXPECT_TRUE(command_test::AppPumpUntil([&] { return showing(1); }, 10)) << Show(shown());
+  const COLORREF border = GetDisplayedPixel(host.m_hWnd, 10, 10);
+  EXPECT_TRUE(GetRValue(border) < 8 && GetGValue(border) < 8 && GetBValue(border) < 8);
+  // Play goes on from it, each frame in turn, and loops to the first.
+  control.Play();
+  std::vector<int> order = {1};
+  command_test::AppPumpUntil(
+      [&] {
+        for (int k = 0; k < 3; ++k)
+          if (showing(k) && order.back() != k) order.push_back(k);
+        return order.size() >= 4;
+      },
+      20);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 0, 1}));
+  control.StopPlay();
+  control.DestroyWindow();
+  host.DestroyWindow();
 }
 
 }  // namespace
