@@ -286,7 +286,8 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
     return nullptr;
   }
   std::vector<uint8_t> copy;
-  if (m_frame >= GetTotalFrames() || !MakeSwfFrameCapture(m_movie, int(m_frame), copy)) {
+  // The frame must be in the movie's tags (its header's count may be short).
+  if (!MakeSwfFrameCapture(m_movie, int(m_frame), copy)) {
     error = TextWithNumber(IDS_FLASH_NOT_DRAWN, int(m_frame));
     return nullptr;
   }

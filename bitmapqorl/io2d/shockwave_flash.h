@@ -44,6 +44,7 @@ class CShockwaveFlash : public CWnd {
 
   // The control's window, a child of parent.
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  using CWnd::Create;
 
   // Starts the player at the control's size (its window's, else the size
   // set) and waits for it; false with the cause in error when the player's
