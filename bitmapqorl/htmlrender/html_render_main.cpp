@@ -35,6 +35,7 @@
 // time limit bounds the page's load.
 #include <cairo.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <signal.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -262,6 +263,11 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(length));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, ContentType(name));
+  // The type as a header too: the player compiles its code as it arrives
+  // only when the response says it is WebAssembly.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", ContentType(name));
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
