@@ -148,47 +148,56 @@ SwfStatus DecodeSwf(const uint8_t* data, size_t size, SwfMovie& movie) {
 
 bool MakeSwfFrameCapture(const SwfMovie& movie, int frame, std::vector<uint8_t>& out) {
   out.clear();
-  if (frame < 0 || frame >= 0xFFFF - kSwfHoldFrames || movie.firstTag == 0 || movie.firstTag > movie.bytes.size()) return false;
+  if (frame < 0 || frame >= 0xFFFF - kSwfHoldFrames || movie.firstTag == 0 || movie.firstTag > movie.bytes.size())
+    return false;
   const std::vector<uint8_t>& bytes = movie.bytes;
+  out.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(movie.firstTag));
   int shown = 0;
   for (size_t offset = movie.firstTag;;) {
     Tag tag;
-    if (!ReadTag(bytes, offset, tag) || tag.code == kTagEnd) return false;
-    if (tag.code == kTagShowFrame && shown++ == frame) {
-      out.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(tag.start));
-      int frames = frame + 1;
-      if (movie.header.actionScript3) {
-        out.insert(out.end(), bytes.begin() + std::ptrdiff_t(tag.start), bytes.begin() + std::ptrdiff_t(tag.end));
-        for (int i = 0; i < kSwfHoldFrames; ++i) {
-          out.push_back(uint8_t(kTagShowFrame << 6));
-          out.push_back(0);
-        }
-        frames += kSwfHoldFrames;
-      } else {
-        // Stop, then trace("<command> <frame>").
-        const std::string message = std::string(kSwfFrameCommand) + " " + std::to_string(frame);
-        std::vector<uint8_t> action;
-        action.reserve(message.size() + 8);
-        for (const uint8_t b : {kActionStop, kActionPush, uint8_t(0), uint8_t(0), kPushString}) action.push_back(b);
-        for (const char c : message) action.push_back(uint8_t(c));
-        action.push_back(0);
-        PutLE16(&action[2], uint32_t(action.size() - 4));
-        action.push_back(kActionTrace);
-        action.push_back(kActionEnd);
-        // A long header keeps the tag's length clear of the short form's
-        // largest value.
-        const uint8_t doAction[6] = {uint8_t(kTagDoAction << 6 | 0x3F), uint8_t(kTagDoAction >> 2), 0, 0, 0, 0};
-        out.insert(out.end(), doAction, doAction + 6);
-        PutLE32(&out[out.size() - 4], uint32_t(action.size()));
-        out.insert(out.end(), action.begin(), action.end());
-        out.insert(out.end(), bytes.begin() + std::ptrdiff_t(tag.start), bytes.begin() + std::ptrdiff_t(tag.end));
-      }
-      out.push_back(0);
-      out.push_back(0);
-      PutLE32(&out[4], uint32_t(out.size()));
-      PutLE16(&out[movie.firstTag - 2], uint32_t(frames));
-      return true;
+    if (!ReadTag(bytes, offset, tag) || tag.code == kTagEnd) {
+      out.clear();
+      return false;
     }
+    const auto begin = bytes.begin() + std::ptrdiff_t(tag.start), end = bytes.begin() + std::ptrdiff_t(tag.end);
     offset = tag.end;
+    if (tag.code != kTagShowFrame || shown++ != frame) {
+      // Going to a frame runs the actions of that frame alone: those of the
+      // frames before it (a stop among them) are left out.
+      if (tag.code != kTagDoAction || shown == frame) out.insert(out.end(), begin, end);
+      continue;
+    }
+    int frames = frame + 1;
+    if (movie.header.actionScript3) {
+      out.insert(out.end(), begin, end);
+      for (int i = 0; i < kSwfHoldFrames; ++i) {
+        out.push_back(uint8_t(kTagShowFrame << 6));
+        out.push_back(0);
+      }
+      frames += kSwfHoldFrames;
+    } else {
+      // Stop, then trace("<command> <frame>").
+      const std::string message = std::string(kSwfFrameCommand) + " " + std::to_string(frame);
+      std::vector<uint8_t> action;
+      action.reserve(message.size() + 8);
+      for (const uint8_t b : {kActionStop, kActionPush, uint8_t(0), uint8_t(0), kPushString}) action.push_back(b);
+      for (const char c : message) action.push_back(uint8_t(c));
+      action.push_back(0);
+      PutLE16(&action[2], uint32_t(action.size() - 4));
+      action.push_back(kActionTrace);
+      action.push_back(kActionEnd);
+      // A long header keeps the tag's length clear of the short form's
+      // largest value.
+      const uint8_t doAction[6] = {uint8_t(kTagDoAction << 6 | 0x3F), uint8_t(kTagDoAction >> 2), 0, 0, 0, 0};
+      out.insert(out.end(), doAction, doAction + 6);
+      PutLE32(&out[out.size() - 4], uint32_t(action.size()));
+      out.insert(out.end(), action.begin(), action.end());
+      out.insert(out.end(), begin, end);
+    }
+    out.push_back(0);
+    out.push_back(0);
+    PutLE32(&out[4], uint32_t(out.size()));
+    PutLE16(&out[movie.firstTag - 2], uint32_t(frames));
+    return true;
   }
 }

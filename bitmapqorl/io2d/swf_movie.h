@@ -49,7 +49,8 @@ inline constexpr char kSwfFrameCommand[] = "tessarin_frame";
 // shows, stops and traces kSwfFrameCommand and the frame number (a trace
 // needs no script access to the page): the frame's tags are followed by a
 // frame action, its ShowFrame and the end tag, and the header counts
-// frame + 1 frames. False when the
+// frame + 1 frames. As going to a frame does, the copy runs the actions of
+// that frame only: the frame actions of the frames before it are left out. False when the
 // movie has no such frame or its tags run out before it.
 inline constexpr int kSwfHoldFrames = 10;
 bool MakeSwfFrameCapture(const SwfMovie& movie, int frame, std::vector<uint8_t>& out);

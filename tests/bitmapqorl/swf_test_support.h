@@ -99,9 +99,10 @@ inline std::vector<uint8_t> RectangleShape(int id, Colour colour, int x0, int y0
 // The movie: a stage of width x height pixels at the rate, the background
 // colour, and one frame per colour with a rectangle from a quarter to three
 // quarters of the stage's width and height. An actionscript 3 movie is of
-// version 10 and starts with its file attributes (flag 0x08).
+// version 10 and starts with its file attributes (flag 0x08). Frame stopAt
+// (when not -1) has a frame action that stops the movie there.
 inline std::vector<uint8_t> Movie(const std::vector<Colour>& frames, Colour background, int width = 400,
-                                  int height = 300, int rate = 12, bool actionScript3 = false) {
+                                  int height = 300, int rate = 12, bool actionScript3 = false, int stopAt = -1) {
   std::vector<uint8_t> body = Rect(0, width * 20, 0, height * 20);
   body.push_back(0);  // rate: 8.8 fixed point
   body.push_back(uint8_t(rate));
@@ -116,6 +117,7 @@ inline std::vector<uint8_t> Movie(const std::vector<Colour>& frames, Colour back
     AppendLE16(place, 1);
     AppendLE16(place, uint32_t(id));
     Append(body, Tag(26, place));
+    if (int(i) == stopAt) Append(body, Tag(12, {0x07, 0x00}));  // DoAction: Stop, End
     Append(body, Tag(1, {}));
   }
   Append(body, Tag(0, {}));

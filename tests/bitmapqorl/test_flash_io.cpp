@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
@@ -138,6 +139,33 @@ TEST(SwfMovie, TheCaptureCopyEndsAtItsFrameWithTheStopAndTheFrameTrace) {
   ASSERT_EQ(DecodeSwf(plain.data(), second - 3, cut), SwfStatus::ok);
   EXPECT_TRUE(MakeSwfFrameCapture(cut, 0, copy));
   EXPECT_FALSE(MakeSwfFrameCapture(cut, 1, copy));
+}
+
+TEST(SwfMovie, TheCaptureCopyLeavesOutTheActionsOfTheFramesBeforeItsOwn) {
+  // A stop in frame 1 would keep the copy of frame 2 from reaching it.
+  const std::vector<uint8_t> plain = swftest::Movie({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, kGrey, 400, 300, 12, false, 1);
+  SwfMovie movie;
+  ASSERT_EQ(DecodeSwf(plain.data(), plain.size(), movie), SwfStatus::ok);
+  const auto actions = [&](const std::vector<uint8_t>& bytes) {
+    std::vector<int> frames;
+    int shown = 0;
+    for (size_t at = movie.firstTag; at + 1 < bytes.size();) {
+      const unsigned header = bytes[at] | bytes[at + 1] << 8;
+      size_t length = header & 0x3F, body = at + 2;
+      if (length == 0x3F) length = bytes[at + 2] | bytes[at + 3] << 8 | bytes[at + 4] << 16, body = at + 6;
+      if (header >> 6 == 12) frames.push_back(shown);
+      if (header >> 6 == 1) ++shown;
+      at = body + length;
+    }
+    return frames;
+  };
+  EXPECT_EQ(actions(plain), std::vector<int>{1});
+  std::vector<uint8_t> copy;
+  ASSERT_TRUE(MakeSwfFrameCapture(movie, 2, copy));
+  EXPECT_EQ(actions(copy), std::vector<int>{2}) << "the copy's own action alone";
+  // The frame's own action stays, before the copy's.
+  ASSERT_TRUE(MakeSwfFrameCapture(movie, 1, copy));
+  EXPECT_EQ(actions(copy), (std::vector<int>{1, 1}));
 }
 
 TEST(SwfMovie, AnActionScript3MoviesCopyHoldsItsFrameInsteadOfActing) {
@@ -342,6 +370,19 @@ TEST_F(FlashPlayerTest, AnActionScript3MovieIsTakenAfterItsFramesTime) {
   EXPECT_TRUE(Near(At(*image, 400, 300), colours[2])) << Show(At(*image, 400, 300));
 }
 
+TEST_F(FlashPlayerTest, AFrameAfterAStopInTheMovieIsDrawn) {
+  const std::vector<Colour> colours = swftest::TwelveColours();
+  WriteBytes(folder_->Host("stops.swf"), swftest::Movie(colours, kGrey, 400, 300, 12, false, 1));
+  C2DIo io(CFileNameSpec(folder_->Path("stops.swf"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  dynamic_cast<FlashIO*>(io.GetParser())->SetTimeLimit(5000);
+  io.SetIoError(IO_FILE_SUCCESS);
+  std::unique_ptr<CLayerBitmap> image(io.Read(6));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(io.GetIoError(), IO_FILE_SUCCESS);
+  EXPECT_TRUE(Near(At(*image, 400, 300), colours[6])) << Show(At(*image, 400, 300));
+}
+
 TEST_F(FlashPlayerTest, ABlackBackgroundGivesBlackBorders) {
   flash->SetBackgroundColor(0x000000);
   std::unique_ptr<CLayerBitmap> image(io_->Read(3));
@@ -429,16 +470,23 @@ TEST_F(FlashPlayerTest, TheControlsWindowShowsTheFrameSetAndPlaysFromItLooping) 
   EXPECT_TRUE(command_test::AppPumpUntil([&] { return showing(1); }, 10)) << Show(shown());
   const COLORREF border = GetDisplayedPixel(host.m_hWnd, 10, 10);
   EXPECT_TRUE(GetRValue(border) < 8 && GetGValue(border) < 8 && GetBValue(border) < 8);
-  // Play goes on from it, each frame in turn, and loops to the first.
+  // Play goes on from it, each frame in turn, and loops to the first. The
+  // screen is looked at after each message: on a loaded machine a frame
+  // may take longer to draw than the movie's period.
   control.Play();
   std::vector<int> order = {1};
-  command_test::AppPumpUntil(
-      [&] {
-        for (int k = 0; k < 3; ++k)
-          if (showing(k) && order.back() != k) order.push_back(k);
-        return order.size() >= 4;
-      },
-      20);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (order.size() < 4 && std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int k = 0; k < 3; ++k)
+      if (showing(k) && order.back() != k) order.push_back(k);
+  }
   EXPECT_EQ(order, (std::vector<int>{1, 2, 0, 1}));
   control.StopPlay();
   control.DestroyWindow();

@@ -9,10 +9,12 @@
 #undef DestroyAll
 #undef Status
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmapqorl/io2d/html_io.h"
@@ -111,15 +113,24 @@ TEST_F(FlashViewerDisplay, TheViewerShowsAMoviesFirstFrameAndPlaysItWithCtrlSpac
   // Ctrl+Space plays it: every frame in turn, from the one on screen.
   wintest::SendXKey(x, xFrame, XK_space, true);
   ASSERT_TRUE(command_test::AppPumpUntil([&] { return viewer->IsPlayingVideo(false) != 0; }, 10));
+  // The screen is looked at after each message: on a loaded machine a
+  // frame may take longer to draw than the movie's period.
   std::vector<int> order;
-  command_test::AppPumpUntil(
-      [&] {
-        const COLORREF c = shown();
-        for (int k = 0; k < 3; ++k)
-          if (Near(c, colours[size_t(k)]) && (order.empty() || order.back() != k)) order.push_back(k);
-        return order.size() >= 4;
-      },
-      30);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (order.size() < 4 && std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const COLORREF c = shown();
+    for (int k = 0; k < 3; ++k)
+      if (Near(c, colours[size_t(k)]) && (order.empty() || order.back() != k)) order.push_back(k);
+  }
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0})) << "each frame in turn, then the first again";
 
   // Ctrl+Space again stops it.
