@@ -200,8 +200,8 @@ void OnPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, g
   if (!ok) Finish(r, kSnapshotFailed);
 }
 
-// A file URI as a JavaScript string literal (only the quote, the backslash
-// and controls need care; a file URI has no others).
+// A movie's URI as a JavaScript string literal (only the quote, the
+// backslash and controls need care; its name is a plain file name).
 std::string ScriptString(const std::string& text) {
   std::string out = "'";
   for (const char c : text) {

@@ -4,6 +4,7 @@
 // the rendering size over the background colour, in any order, and the
 // bounded failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/io2d/flash_io.h"
 #include "bitmapqorl/io2d/html_io.h"
+#include "bitmapqorl/io2d/renderer_process.h"
 #include "bitmapqorl/io2d/shockwave_flash.h"
 #include "bitmapqorl/io2d/swf_movie.h"
 #include "command_test_support.h"
@@ -491,6 +493,67 @@ TEST_F(FlashPlayerTest, TheControlsWindowShowsTheFrameSetAndPlaysFromItLooping) 
   control.StopPlay();
   control.DestroyWindow();
   host.DestroyWindow();
+}
+
+TEST_F(FlashPlayerTest, TheSessionServesThePagesOwnFilesByNameAndRefusesBadRequests) {
+  // A page of the test's own: a request fetches what it names (a frame
+  // number of 99 fetches the file above the page's folder instead) and is
+  // drawn when the fetch is answered, failed when it is not.
+  TempFolder root;
+  const std::string pageFolder = root.Host("page");
+  ASSERT_EQ(mkdir(pageFolder.c_str(), 0700), 0);
+  const std::string page =
+      "<html><body style='margin:0;background:#00ff00'><script>"
+      "function post(w) { window.webkit.messageHandlers.tessarin.postMessage(w); }"
+      "function tessarinShow(frame, colour, signalled, uri) {"
+      "  if (frame === 99) uri = 'tessarin-flash://local/..%2Fsecret.txt';"
+      "  fetch(uri).then(function(r) { post(r.ok ? 'drawn' : 'failed'); }, function() { post('failed'); });"
+      "}"
+      "post('ready');</script></body></html>";
+  WriteBytes(pageFolder + "/page.html", std::vector<uint8_t>(page.begin(), page.end()));
+  WriteBytes(pageFolder + "/movie.swf", {'F', 'W', 'S'});
+  WriteBytes(root.Host("secret.txt"), {'s'});
+  CRendererProcess session;
+  ASSERT_TRUE(session.Start(HtmlIO::GetRendererProgram(),
+                            {"--flash", CShockwaveFlash::GetPlayerFolder(), pageFolder, "64", "48", "20000"}, true));
+  const auto answer = [&]() {
+    uint8_t header[12] = {};
+    bool timedOut = false, cancelled = false;
+    const auto deadline = CRendererProcess::Clock::now() + std::chrono::seconds(20);
+    if (!session.ReadExactly(header, 12, deadline, timedOut, cancelled)) return std::string("none");
+    std::string kind(reinterpret_cast<const char*>(header), 4);
+    if (kind == "KHR1") {
+      std::vector<uint8_t> pixels(64 * 48 * 3);
+      if (!session.ReadExactly(pixels.data(), pixels.size(), deadline, timedOut, cancelled)) return std::string("cut");
+      if (pixels[0] != 0 || pixels[1] != 255 || pixels[2] != 0) return std::string("wrong picture");
+    }
+    return kind;
+  };
+  ASSERT_EQ(answer(), "KHRR");
+  const struct {
+    const char* request;
+    const char* answer;
+  } cases[] = {
+      {"0 - 1 movie.swf", "KHR1"},
+      {"3 ff00ff 0 movie.swf", "KHR1"},
+      {"0 - 1 missing.swf", "KHRF"},
+      {"99 - 1 movie.swf", "KHRF"},
+      {"0 - 1 ../secret.txt", "KHRF"},
+      {"0 - 1 ..", "KHRF"},
+      {"-1 - 1 movie.swf", "KHRF"},
+      {"x - 1 movie.swf", "KHRF"},
+      {"0 zz 1 movie.swf", "KHRF"},
+      {"0 - 2 movie.swf", "KHRF"},
+      {"0 - 1 movie.swf extra", "KHRF"},
+      {"0 - 1 movie.swf'); post('drawn", "KHRF"},
+      {"", "KHRF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    ASSERT_TRUE(session.WriteLine(c.request));
+    EXPECT_EQ(answer(), c.answer);
+  }
+  session.End();
 }
 
 }  // namespace
