@@ -16,8 +16,26 @@
 // Exit codes: 0 drawn, 2 bad arguments, 3 no display, 4 the page did not
 // load (or its process ended), 5 the time limit passed, 6 the snapshot
 // failed.
+//
+//   TessarinHtmlRender --flash PLAYER-FOLDER PAGE-FOLDER WIDTH HEIGHT TIME-LIMIT-MS
+//
+// The Flash player's page: page.html of PAGE-FOLDER, which holds the player
+// of PLAYER-FOLDER, loaded once and kept for a session of requests. The two
+// folders are served under tessarin-flash://local/ and
+// tessarin-flash://local/player/ (the player cannot start from file URIs),
+// each file by its name, nothing else. Each line read from standard input
+// is a frame number, a background colour (RRGGBB, or "-" for the movie's
+// own), 1 or 0 (whether the movie tells when its frame shows) and the name
+// of a movie file of PAGE-FOLDER; the page shows that movie and says when
+// the frame asked for is on screen (the script message "drawn"), or that
+// the movie cannot be shown ("failed"). Each answer is 12 bytes:
+// "KHR1" + width + height followed by the picture as above, or "KHRF" and
+// eight zero bytes; "KHRR" and eight zero bytes says once that the page and
+// its player are ready. The session ends at the end of standard input; the
+// time limit bounds the page's load.
 #include <cairo.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <signal.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -41,7 +59,15 @@ struct Render {
   GMainLoop* loop = nullptr;
   int result = kLoadFailed;
   bool snapshotting = false;
+  // The Flash player's session: the page stays and answers requests.
+  bool session = false;
+  bool ready = false;
+  guint limitSource = 0;
+  WebKitWebView* view = nullptr;
+  std::string playerFolder, pageFolder;
 };
+
+constexpr const char kFlashScheme[] = "tessarin-flash";
 
 void Finish(Render& r, int result) {
   if (r.result == kLoadFailed || result != kLoadFailed) r.result = result;
@@ -61,6 +87,12 @@ bool WriteAll(const void* data, size_t size) {
 
 void PutLE32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
+// A session's answer without a picture: "KHRF" (failed) or "KHRR" (ready).
+bool WriteSignal(char kind) {
+  uint8_t header[12] = {'K', 'H', 'R', uint8_t(kind)};
+  return WriteAll(header, sizeof header);
 }
 
 // The surface's pixels (the page's visible part) as width x height RGB,
@@ -105,6 +137,11 @@ void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
   }
   const bool written = WritePicture(surface, r.width, r.height);
   cairo_surface_destroy(surface);
+  if (r.session) {
+    r.snapshotting = false;
+    if (!written) Finish(r, kSnapshotFailed);
+    return;
+  }
   // The page's scripts and media stop before the view goes.
   webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view));
   Finish(r, written ? kDrawn : kSnapshotFailed);
@@ -112,7 +149,7 @@ void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& r = *static_cast<Render*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || r.snapshotting) return;
+  if (r.session || event != WEBKIT_LOAD_FINISHED || r.snapshotting) return;
   r.snapshotting = true;
   webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                OnSnapshot, data);
@@ -120,7 +157,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
   auto& r = *static_cast<Render*>(data);
-  if (!r.snapshotting) Finish(r, kLoadFailed);
+  if (!r.snapshotting && !r.ready) Finish(r, kLoadFailed);
   return TRUE;
 }
 
@@ -129,8 +166,151 @@ void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer 
 }
 
 gboolean OnTimeLimit(gpointer data) {
-  Finish(*static_cast<Render*>(data), kTimedOut);
+  auto& r = *static_cast<Render*>(data);
+  r.limitSource = 0;
+  Finish(r, kTimedOut);
   return G_SOURCE_REMOVE;
+}
+
+// The page's word in a session: "ready" once, then "drawn" or "failed"
+// for each request.
+void OnPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
+  auto& r = *static_cast<Render*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  const std::string word = text != nullptr ? text : "";
+  g_free(text);
+  bool ok = true;
+  if (word == "ready" && !r.ready) {
+    r.ready = true;
+    if (r.limitSource != 0) g_source_remove(r.limitSource);
+    r.limitSource = 0;
+    ok = WriteSignal('R');
+  } else if (word == "drawn" && r.ready && !r.snapshotting) {
+    r.snapshotting = true;
+    webkit_web_view_get_snapshot(r.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 OnSnapshot, data);
+  } else if (word == "failed" && r.ready) {
+    ok = WriteSignal('F');
+  } else {
+    // Anything else is the page's note, for whoever reads the errors.
+    std::fprintf(stderr, "page: %s\n", word.c_str());
+  }
+  if (!ok) Finish(r, kSnapshotFailed);
+}
+
+// A movie's URI as a JavaScript string literal (only the quote, the
+// backslash and controls need care; its name is a plain file name).
+std::string ScriptString(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "'";
+}
+
+// A plain file name: no folder, not "." or "..".
+bool IsLeafName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+const char* ContentType(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+  if (ext == ".html") return "text/html";
+  if (ext == ".js") return "text/javascript";
+  if (ext == ".wasm") return "application/wasm";
+  if (ext == ".swf") return "application/x-shockwave-flash";
+  return "application/octet-stream";
+}
+
+// tessarin-flash://local/NAME and tessarin-flash://local/player/NAME: a
+// file of the page's folder or of the player's (one origin for both);
+// anything else is not found.
+void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& r = *static_cast<const Render*>(data);
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  std::string folder, name;
+  if (uri != nullptr) {
+    const char* host = g_uri_get_host(uri);
+    const std::string path = g_uri_get_path(uri);
+    if (host != nullptr && std::strcmp(host, "local") == 0) {
+      if (path.rfind("/player/", 0) == 0) {
+        folder = r.playerFolder;
+        name = path.substr(8);
+      } else if (!path.empty() && path[0] == '/') {
+        folder = r.pageFolder;
+        name = path.substr(1);
+      }
+    }
+    g_uri_unref(uri);
+  }
+  gchar* contents = nullptr;
+  gsize length = 0;
+  const std::string file = folder + "/" + name;
+  if (folder.empty() || !IsLeafName(name) || !g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR) ||
+      !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(contents, gssize(length), g_free);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(length));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, ContentType(name));
+  // The type as a header too: the player compiles its code as it arrives
+  // only when the response says it is WebAssembly.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", ContentType(name));
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// One request line: "FRAME NAME".
+gboolean OnRequest(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  auto& r = *static_cast<Render*>(data);
+  gchar* line = nullptr;
+  gsize length = 0;
+  const GIOStatus status =
+      (condition & G_IO_IN) != 0 ? g_io_channel_read_line(channel, &line, &length, nullptr, nullptr) : G_IO_STATUS_EOF;
+  if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+  if (status != G_IO_STATUS_NORMAL) {
+    // The caller went: the session ends.
+    r.result = kDrawn;
+    g_main_loop_quit(r.loop);
+    return G_SOURCE_REMOVE;
+  }
+  std::string request(line, length);
+  g_free(line);
+  while (!request.empty() && (request.back() == '\n' || request.back() == '\r')) request.pop_back();
+  // FRAME, then the background as six hex digits or "-", then 1 when the
+  // movie says when its frame shows (0: it is taken after the frame's
+  // time), then the movie's name.
+  char frameText[16] = {}, colour[8] = {}, signalled[2] = {}, name[256] = {};
+  int used = 0;
+  const bool parsed = std::sscanf(request.c_str(), "%15s %7s %1s %255s%n", frameText, colour, signalled, name, &used) == 4 &&
+                      size_t(used) == request.size();
+  char* end = nullptr;
+  const long frame = std::strtol(frameText, &end, 10);
+  const bool hex = std::strlen(colour) == 6 && std::strspn(colour, "0123456789abcdefABCDEF") == 6;
+  if (!r.ready || !parsed || end == frameText || *end != '\0' || frame < 0 ||
+      (!hex && std::strcmp(colour, "-") != 0) || (signalled[0] != '0' && signalled[0] != '1') || !IsLeafName(name)) {
+    if (!WriteSignal('F')) Finish(r, kSnapshotFailed);
+    return G_SOURCE_CONTINUE;
+  }
+  const std::string movie = std::string(kFlashScheme) + "://local/" + name;
+  const std::string script = "tessarinShow(" + std::to_string(frame) + ", " +
+                             (hex ? "'#" + std::string(colour) + "'" : std::string("null")) + ", " +
+                             (signalled[0] == '1' ? "true" : "false") + ", " + ScriptString(movie) + ");";
+  webkit_web_view_evaluate_javascript(r.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_CONTINUE;
 }
 
 // Only the page itself and about:blank may be navigated to; new windows
@@ -187,14 +367,30 @@ bool ParseSide(const char* text, int& value) {
 int main(int argc, char** argv) {
   Render r;
   long limit = 0;
+  if (argc == 7 && std::strcmp(argv[1], "--flash") == 0) {
+    r.session = true;
+    r.playerFolder = argv[2];
+    r.pageFolder = argv[3];
+    // The rest reads as the page's own arguments.
+    char* program = argv[0];
+    argc -= 2;
+    argv += 2;
+    argv[0] = program;
+    argv[1] = const_cast<char*>("file://");
+  }
   if (argc != 5 || std::strncmp(argv[1], "file://", 7) != 0 || !ParseSide(argv[2], r.width) ||
-      !ParseSide(argv[3], r.height)) {
-    std::fprintf(stderr, "usage: %s FILE-URI WIDTH HEIGHT TIME-LIMIT-MS\n", argv[0]);
+      !ParseSide(argv[3], r.height) ||
+      (r.session && (r.playerFolder.empty() || r.pageFolder.empty() || r.playerFolder[0] != '/' ||
+                     r.pageFolder[0] != '/'))) {
+    std::fprintf(stderr,
+                 "usage: %s FILE-URI WIDTH HEIGHT TIME-LIMIT-MS\n"
+                 "       %s --flash PLAYER-FOLDER PAGE-FOLDER WIDTH HEIGHT TIME-LIMIT-MS\n",
+                 argv[0], argv[0]);
     return kBadArguments;
   }
   limit = std::strtol(argv[4], nullptr, 10);
   if (limit < 1) return kBadArguments;
-  r.uri = argv[1];
+  r.uri = r.session ? std::string(kFlashScheme) + "://local/page.html" : argv[1];
 
   // The process keeps the C locale; no accessibility bus is looked for.
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
@@ -208,7 +404,18 @@ int main(int argc, char** argv) {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (r.session) {
+    // The player asks for the page's language by its tag; the C locale has none.
+    const gchar* const languages[] = {"en-US", nullptr};
+    webkit_web_context_set_preferred_languages(context, languages);
+  }
   g_signal_connect(context, "download-started", G_CALLBACK(CancelDownload), nullptr);
+  if (r.session) {
+    webkit_web_context_register_uri_scheme(context, kFlashScheme, OnSchemeRequest, &r, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kFlashScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kFlashScheme);
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -226,12 +433,17 @@ int main(int argc, char** argv) {
       WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
   webkit_user_content_manager_add_style_sheet(content, noScrollBars);
   webkit_user_style_sheet_unref(noScrollBars);
+  if (r.session) {
+    g_signal_connect(content, "script-message-received::tessarin", G_CALLBACK(OnPageMessage), &r);
+    webkit_user_content_manager_register_script_message_handler(content, "tessarin");
+  }
 
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_DENY, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                             "user-content-manager", content, "website-policies", policies,
                                             nullptr));
+  r.view = view;
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), &r);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), &r);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessEnded), &r);
@@ -255,7 +467,12 @@ int main(int argc, char** argv) {
   gtk_widget_show_all(window);
 
   r.loop = g_main_loop_new(nullptr, FALSE);
-  g_timeout_add(guint(limit), OnTimeLimit, &r);
+  r.limitSource = g_timeout_add(guint(limit), OnTimeLimit, &r);
+  if (r.session) {
+    GIOChannel* requests = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(requests, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnRequest, &r);
+    g_io_channel_unref(requests);
+  }
   webkit_web_view_load_uri(view, r.uri.c_str());
   g_main_loop_run(r.loop);
   // The page's processes stay in this group; started as its leader, the

@@ -1,12 +1,6 @@
 #include "bitmapqorl/io2d/html_io.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,19 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
+#include "bitmapqorl/io2d/renderer_process.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "qorltools/files/shortcut.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/runtime/xexception.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char kRendererName[] = "TessarinHtmlRender";
 constexpr size_t kHeaderSize = 12;
@@ -35,141 +25,9 @@ constexpr int kRendererNoDisplay = 3;
 constexpr int kRendererTimedOut = 5;
 // The renderer stops itself at the limit; it is ended this much later.
 constexpr auto kGrace = std::chrono::milliseconds(500);
-// How often a waiting read looks for its thread's cancellation, in ms.
-constexpr long kCancelCheck = 50;
 
 std::mutex g_programLock;
 std::string g_program;
-
-// The folder of this library (where the renderer is built and installed).
-std::string LibraryFolder() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&HtmlIO::GetRendererProgram), &info) == 0 || info.dli_fname == nullptr)
-    return std::string();
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-uint32_t GetLE32(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-// One run of the renderer: started in a process group of its own, so that
-// the page's processes, which stay in it, end with it.
-class RendererRun {
- public:
-  RendererRun() = default;
-  RendererRun(const RendererRun&) = delete;
-  RendererRun& operator=(const RendererRun&) = delete;
-  ~RendererRun() { End(); }
-
-  bool Start(const std::string& program, const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(fds[1]);
-    if (spawned != 0) {
-      m_pid = -1;
-      ::close(fds[0]);
-      return false;
-    }
-    m_output = fds[0];
-    return true;
-  }
-
-  // Fills size bytes by the deadline; false at its end of output, at the
-  // deadline (timedOut set) or when the calling thread is cancelled
-  // (cancelled set).
-  bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut, bool& cancelled) {
-    while (size > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        timedOut = true;
-        return false;
-      }
-      if (ShouldCancelThread(0)) {
-        cancelled = true;
-        return false;
-      }
-      pollfd p{m_output, POLLIN, 0};
-      const int ready = ::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) continue;
-      const ssize_t n = ::read(m_output, into, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      into += n;
-      size -= size_t(n);
-    }
-    return true;
-  }
-
-  // The renderer's exit code once it has ended by itself by the deadline,
-  // else -1; the run is ended in any case.
-  int Finish(Clock::time_point deadline) {
-    int code = -1;
-    while (m_pid > 0) {
-      int status = 0;
-      const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-      if (done == m_pid) {
-        if (WIFEXITED(status)) code = WEXITSTATUS(status);
-        // The group outlives its leader while the page's processes are in it.
-        ::kill(-m_pid, SIGKILL);
-        m_pid = -1;
-        break;
-      }
-      if (done < 0 || Clock::now() >= deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    End();
-    return code;
-  }
-
- private:
-  void End() {
-    if (m_output >= 0) ::close(m_output);
-    m_output = -1;
-    if (m_pid > 0) {
-      ::kill(-m_pid, SIGKILL);
-      while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      m_pid = -1;
-    }
-  }
-
-  pid_t m_pid = -1;
-  int m_output = -1;
-};
 
 }  // namespace
 
@@ -183,7 +41,7 @@ std::string HtmlIO::GetRendererProgram() {
     std::lock_guard<std::mutex> lock(g_programLock);
     if (!g_program.empty()) return g_program;
   }
-  return LibraryFolder() + "/" + kRendererName;
+  return BitmapLibraryFolder() + "/" + kRendererName;
 }
 
 CLayerBitmap* HtmlIO::Read(const CXTString<wchar_t>& path, int) {
@@ -201,7 +59,7 @@ CLayerBitmap* HtmlIO::Read(const CXTString<wchar_t>& path, int) {
     SetIoError(IO_FILE_CANNOT_OPEN);
     return nullptr;
   }
-  if (!HasDisplay()) {
+  if (!HasRenderDisplay()) {
     m_manager->SetIoError(LoadResourceString(IDS_HTML_NO_DISPLAY, nullptr));
     return nullptr;
   }
@@ -216,8 +74,8 @@ CLayerBitmap* HtmlIO::Read(const CXTString<wchar_t>& path, int) {
   }
 
   const int limit = m_timeLimit > 0 ? m_timeLimit : 1;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit) + kGrace;
-  RendererRun run;
+  const CRendererProcess::Clock::time_point deadline = CRendererProcess::Clock::now() + std::chrono::milliseconds(limit) + kGrace;
+  CRendererProcess run;
   if (!run.Start(program, {uri, std::to_string(m_width), std::to_string(m_height), std::to_string(limit)})) {
     m_manager->SetIoError(noEngine);
     return nullptr;
@@ -233,12 +91,12 @@ CLayerBitmap* HtmlIO::Read(const CXTString<wchar_t>& path, int) {
   bool timedOut = false, cancelled = false;
   uint8_t header[kHeaderSize];
   bool drawn = run.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled) &&
-               std::memcmp(header, "KHR1", 4) == 0 && GetLE32(header + 4) == uint32_t(m_width) &&
-               GetLE32(header + 8) == uint32_t(m_height);
+               std::memcmp(header, "KHR1", 4) == 0 && RendererLE32(header + 4) == uint32_t(m_width) &&
+               RendererLE32(header + 8) == uint32_t(m_height);
   drawn = drawn && run.ReadExactly(reinterpret_cast<uint8_t*>(colour->GetPixels()),
                                    size_t(m_width) * size_t(m_height) * sizeof(rgbPixel), deadline, timedOut,
                                    cancelled);
-  const int code = run.Finish(drawn || timedOut || cancelled ? Clock::now() : deadline);
+  const int code = run.Finish(drawn || timedOut || cancelled ? CRendererProcess::Clock::now() : deadline);
   if (!drawn) {
     colour->DeleteBitmap();
     if (cancelled) {

@@ -258,11 +258,13 @@ CLayerBitmap* C2DIo::Read(int frame) {
   }
 }
 
-void C2DIo::SetFileAttributes(CCustomData& data) const {
+void C2DIo::SetFileAttributes(CCustomData& data) const { SetFileAttributes(data, GetCompleteName(), GetClass()); }
+
+void C2DIo::SetFileAttributes(CCustomData& data, const CXTString<wchar_t>& file, unsigned int classId) {
   CTagValue name;
-  name.SetFilename(GetCompleteName());
+  name.SetFilename(file);
   CLayerBitmap::SetImageAttribute(data, FCC("FLNM"), name);
-  data.SetUInt(FCC("FLCL"), GetClass());
+  data.SetUInt(FCC("FLCL"), classId);
 }
 
 void C2DIo::SetNeededBitmapSize(int width, int height, bool shrink) {

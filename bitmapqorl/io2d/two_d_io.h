@@ -74,6 +74,9 @@ class C2DParser : public CFileParser {
 
 class C2DIo : public CFileIo {
  public:
+  // The file's name and class among an image's attributes, as every read
+  // leaves them (what a movie player's frames carry too).
+  static void SetFileAttributes(CCustomData& data, const CXTString<wchar_t>& name, unsigned int classId);
   C2DIo(const CFileNameSpec& file, unsigned int flags, CWnd* parent);
   C2DIo(unsigned int classId, unsigned int flags, CWnd* parent);
   ~C2DIo() override;

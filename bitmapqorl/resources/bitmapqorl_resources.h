@@ -105,6 +105,10 @@ enum BitmapQorlStringId : unsigned int {
   IDS_HTML_NO_DISPLAY = 7642,
   IDS_HTML_NOT_LOADED = 7643,
   IDS_HTML_TIME_LIMIT = 7644,
+  // Flash movies read through the open player.
+  IDS_FLASH_BAD_MOVIE = 7645,
+  IDS_FLASH_NOT_DRAWN = 7646,
+  IDS_FLASH_TIME_LIMIT = 7647,
   // The thumbnail list and its panel.
   IDS_IMAGES_LIST = 7317,
   IDS_THUMBNAIL_IMAGE = 7318,

@@ -113,6 +113,12 @@ const XStringResource kBitmapQorlStrings[] = {
      L"La page n'a pas pu être chargée ou dessinée."},
     {IDS_HTML_TIME_LIMIT, L"The page was not rendered within %d ms.",
      L"La page n'a pas été rendue en %d ms."},
+    {IDS_FLASH_BAD_MOVIE, L"The file is not a Flash movie the player can show, or it is damaged.",
+     L"Le fichier n'est pas une animation Flash que le lecteur peut montrer, ou il est endommagé."},
+    {IDS_FLASH_NOT_DRAWN, L"Frame %d of the Flash movie could not be drawn.",
+     L"L'image %d de l'animation Flash n'a pas pu être dessinée."},
+    {IDS_FLASH_TIME_LIMIT, L"The Flash player did not answer within %d ms.",
+     L"Le lecteur Flash n'a pas répondu en %d ms."},
     // The 2D viewer.
     {IDS_VIEWER2D_FILE, L"&File", L"&Fichier"},
     {IDS_VIEWER2D_EDIT, L"&Edit", L"&Edition"},

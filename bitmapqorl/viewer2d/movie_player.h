@@ -1,7 +1,8 @@
 // What the 2D viewer plays a movie through: the frame count, a frame by its
 // index and the frame rate. One player is made per playback for a file,
-// by the maker registered for the file's class ('AVI ' comes with the
-// viewer: the frames through the library's AVI reader).
+// by the maker registered for the file's class ('AVI ' and 'FLAS' come with
+// the viewer: the frames through the library's AVI reader, and through the
+// viewer's own Flash control where the Flash player's files are).
 #pragma once
 
 #include <memory>
