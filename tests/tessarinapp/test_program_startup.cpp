@@ -147,6 +147,19 @@ COptimizerWnd* RunningOptimizer() {
   return GetDisplayedPixel(window->m_hWnd, r.left + 2 - f.left, r.top + 2 - f.top) != CLR_INVALID ? window : nullptr;
 }
 
+// Preferences, as the optimizer window's menu entry sends them.
+void OpenPreferences() {
+  COptimizerWnd* window = COptimizerWnd::GetCurrent();
+  CCommandMgr* commands = window->GetCommands();
+  window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
+}
+
+// The preference sheet once it is the active window and on the screen.
+CRenderSheet* ShownPreferences() {
+  auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+  return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd) ? sheet : nullptr;
+}
+
 class ProgramStartUp : public frontendtest::ScratchProduct {
  protected:
   void SetUp() override {
@@ -775,12 +788,7 @@ TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
   };
   SizeTheOptimizer(g_steps, display.name());
   g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
-  // Preferences, as their menu entry sends them.
-  g_steps.push_back(Do([] {
-    COptimizerWnd* window = COptimizerWnd::GetCurrent();
-    CCommandMgr* commands = window->GetCommands();
-    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
-  }));
+  g_steps.push_back(Do(OpenPreferences));
   // The colour page, its wireframe colour button.
   g_steps.push_back(Until([&] {
     sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
@@ -885,16 +893,8 @@ TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneThePreferencesAndTheBatchShee
   }));
   g_steps.push_back(Until(settled));
   g_steps.push_back(Do([&] { check(COptimizerWnd::GetCurrent()->GetTessorSheet()->GetAdvancedPage().m_hWnd); }));
-  // Preferences, as their menu entry sends them.
-  g_steps.push_back(Do([] {
-    COptimizerWnd* window = COptimizerWnd::GetCurrent();
-    CCommandMgr* commands = window->GetCommands();
-    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
-  }));
-  g_steps.push_back(Until([] {
-    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
-    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd);
-  }));
+  g_steps.push_back(Do(OpenPreferences));
+  g_steps.push_back(Until([] { return ShownPreferences() != nullptr; }));
   g_steps.push_back(Until(settled));
   g_steps.push_back(Do([&] {
     auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
@@ -941,18 +941,11 @@ TEST_F(ProgramStartUp, AMultiLineFieldDrawsItsSelectionOnEachLine) {
   constexpr int kPixelFormat = 9106;
   int highlightedLines = 0, lines = 0;
   DWORD from = 1, to = 0;
-  const auto preferences = [] {
-    auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
-    return sheet != nullptr && IsMappedOnDisplay(sheet->m_hWnd) ? sheet : nullptr;
-  };
+  const auto preferences = ShownPreferences;
   const auto box = [&] { return ::GetDlgItem(preferences()->GetGeneralPage().m_hWnd, kPixelFormat); };
   SizeTheOptimizer(g_steps, name);
   g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
-  g_steps.push_back(Do([] {
-    COptimizerWnd* window = COptimizerWnd::GetCurrent();
-    CCommandMgr* commands = window->GetCommands();
-    window->PostMessage(WM_COMMAND, commands->GetWindowsId(commands->GetCommandById(FCC("PREF"))), 0);
-  }));
+  g_steps.push_back(Do(OpenPreferences));
   g_steps.push_back(Until([&] { return preferences() != nullptr && ::IsWindowVisible(box()); }));
   g_steps.push_back(Do([&] { ::SetFocus(box()); }));
   g_steps.push_back(Until([&] { return ::GetFocus() == box(); }));
@@ -992,6 +985,53 @@ TEST_F(ProgramStartUp, AMultiLineFieldDrawsItsSelectionOnEachLine) {
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_GE(lines, 3);
   EXPECT_EQ(highlightedLines, lines);
+}
+
+// The Preferences opened from the optimizer window describe the pixel
+// format chosen in their list field by field, in the descriptor's own
+// terms: the flags the list asks of its formats, then one line a field.
+TEST_F(ProgramStartUp, ThePreferencesDescribeThePixelFormatTheirListShows) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string name = display.name();
+  std::wstring described, chosen, expected;
+  const auto preferences = ShownPreferences;
+  const auto text = [&](int id) {
+    wchar_t buffer[4096] = {};
+    ::GetWindowTextW(::GetDlgItem(preferences()->GetGeneralPage().m_hWnd, id), buffer, 4096);
+    return std::wstring(buffer);
+  };
+  SizeTheOptimizer(g_steps, name);
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do(OpenPreferences));
+  g_steps.push_back(Until([&] { return preferences() != nullptr && !text(9106).empty(); }));
+  g_steps.push_back(Do([&] {
+    described = text(9106);
+    chosen = text(9105);
+    PIXELFORMATDESCRIPTOR format{};
+    HDC screen = ::CreateCompatibleDC(nullptr);
+    if (::DescribePixelFormat(screen, int(std::wcstol(chosen.c_str(), nullptr, 10)), sizeof format, &format) != 0)
+      expected = static_cast<const wchar_t*>(DescribePixelFormatText(format));
+    ::DeleteDC(screen);
+    ::PostMessageW(preferences()->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(described, expected);
+  std::vector<std::wstring> lines;
+  for (size_t at = 0, end; (end = described.find(L"\r\n", at)) != std::wstring::npos; at = end + 2)
+    lines.push_back(described.substr(at, end - at));
+  const std::vector<std::wstring> fields = {L"dwFlags",      L"iPixelType",  L"cColorBits",  L"cRedBits",
+                                            L"cAccumBits",   L"cDepthBits",  L"cStencilBits", L"cAuxBuffers",
+                                            L"iLayerType",   L"bReserved",   L"dwLayerMask", L"dwVisibleMask",
+                                            L"dwDamageMask"};
+  ASSERT_EQ(lines.size(), fields.size()) << frontendtest::Narrow(described.c_str());
+  for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(lines[i].substr(0, lines[i].find(L' ')), fields[i]);
+  EXPECT_NE(lines[0].find(L"PFD_DRAW_TO_WINDOW|"), std::wstring::npos) << frontendtest::Narrow(lines[0].c_str());
+  EXPECT_NE(lines[0].find(L"PFD_SUPPORT_OPENGL"), std::wstring::npos) << frontendtest::Narrow(lines[0].c_str());
+  EXPECT_NE(lines[0].back(), L'|');
+  EXPECT_EQ(lines[1], L"iPixelType PFD_TYPE_RGBA");
 }
 
 // The main dialog's "Optimize a File...": the open dialog's type list,
