@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "platform/win32/unicode_units.h"
 #include "qorltools/files/shortcut.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/runtime/xexception.h"
@@ -108,16 +110,16 @@ class RendererRun {
   }
 
   // Fills size bytes by the deadline; false at its end of output, at the
-  // deadline (timedOut set) or when the calling thread is cancelled
-  // (cancelled set).
-  bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut, bool& cancelled) {
+  // deadline (timedOut set) or when the reader gives up (cancelled set).
+  bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut, bool& cancelled,
+                   const std::function<bool()>& giveUp) {
     while (size > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
         timedOut = true;
         return false;
       }
-      if (ShouldCancelThread(0)) {
+      if (giveUp()) {
         cancelled = true;
         return false;
       }
@@ -132,6 +134,33 @@ class RendererRun {
       size -= size_t(n);
     }
     return true;
+  }
+
+  // Everything up to the end of the output, at most limit bytes; false at
+  // the deadline, when the reader gives up or past the limit.
+  bool ReadToEnd(std::vector<uint8_t>& out, size_t limit, Clock::time_point deadline, bool& timedOut, bool& cancelled,
+                 const std::function<bool()>& giveUp) {
+    uint8_t piece[4096];
+    while (out.size() <= limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        timedOut = true;
+        return false;
+      }
+      if (giveUp()) {
+        cancelled = true;
+        return false;
+      }
+      pollfd p{m_output, POLLIN, 0};
+      const int ready = ::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck));
+      if (ready <= 0) continue;
+      const ssize_t n = ::read(m_output, piece, sizeof piece);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      out.insert(out.end(), piece, piece + n);
+    }
+    return false;
   }
 
   // The renderer's exit code once it has ended by itself by the deadline,
@@ -171,7 +200,85 @@ class RendererRun {
   int m_output = -1;
 };
 
+// The renderer's header and the width x height pixels after it.
+bool ReadPicture(RendererRun& run, int width, int height, uint8_t* pixels, Clock::time_point deadline, bool& timedOut,
+                 bool& cancelled, const std::function<bool()>& giveUp) {
+  uint8_t header[kHeaderSize];
+  return run.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled, giveUp) &&
+         std::memcmp(header, "KHR1", 4) == 0 && GetLE32(header + 4) == uint32_t(width) &&
+         GetLE32(header + 8) == uint32_t(height) &&
+         run.ReadExactly(pixels, size_t(width) * size_t(height) * 3, deadline, timedOut, cancelled, giveUp);
+}
+
+// The framework's page views draw through the renderer.
+bool DrawWebPage(const CXTString<wchar_t>& address, int width, int height, const std::atomic<bool>& stop,
+                 XWebPagePicture& picture) {
+  return RenderWebPage(address, width, height, HtmlIO::kDefaultTimeLimit, stop, picture);
+}
+
 }  // namespace
+
+bool ParseWebPageLinks(const uint8_t* data, size_t size, std::vector<XWebPageLink>& links) {
+  links.clear();
+  if (size < 8 || std::memcmp(data, "KHL1", 4) != 0) return false;
+  const uint32_t count = GetLE32(data + 4);
+  if (count > kMaxWebPageLinks) return false;
+  size_t at = 8;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (size - at < 20) return false;
+    const auto side = [&](size_t offset) { return LONG(int32_t(GetLE32(data + at + offset))); };
+    XWebPageLink link;
+    link.area = RECT{side(0), side(4), side(8), side(12)};
+    const uint32_t length = GetLE32(data + at + 16);
+    at += 20;
+    if (length == 0 || length > kMaxWebPageAddress || size - at < length) return false;
+    const std::wstring address = win32_text::FromUtf8Lenient(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+    // An empty or inverted rectangle covers nothing.
+    if (link.area.right <= link.area.left || link.area.bottom <= link.area.top) continue;
+    link.address = CXTString<wchar_t>(address.c_str());
+    links.push_back(std::move(link));
+  }
+  return at == size;
+}
+
+bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int timeLimit,
+                   const std::atomic<bool>& stop, XWebPagePicture& picture) {
+  picture = XWebPagePicture();
+  const std::string url = win32_text::ToUtf8(static_cast<const wchar_t*>(address), size_t(address.GetLength()));
+  const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+  if (!web || width < 1 || height < 1 || width > HtmlIO::kMaxSide || height > HtmlIO::kMaxSide || !HasDisplay())
+    return false;
+  const std::string program = HtmlIO::GetRendererProgram();
+  if (::access(program.c_str(), X_OK) != 0) return false;
+  const int limit = timeLimit > 0 ? timeLimit : 1;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit) + kGrace;
+  RendererRun run;
+  if (!run.Start(program, {"--page", url, std::to_string(width), std::to_string(height), std::to_string(limit)}))
+    return false;
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  bool timedOut = false, cancelled = false;
+  const std::function<bool()> stopped = [&stop] { return stop.load(); };
+  if (!ReadPicture(run, width, height, rgb.data(), deadline, timedOut, cancelled, stopped)) return false;
+  // The links follow, to the end of the output.
+  std::vector<uint8_t> rest;
+  if (!run.ReadToEnd(rest, kMaxWebPageLinkBytes, deadline, timedOut, cancelled, stopped)) return false;
+  if (run.Finish(deadline) != 0) return false;
+  std::vector<XWebPageLink> links;
+  if (!ParseWebPageLinks(rest.data(), rest.size(), links)) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb = std::move(rgb);
+  picture.links = std::move(links);
+  return true;
+}
+
+void InstallWebPageRenderer(bool install) {
+  if (install)
+    CWebPageView::SetRenderer(&DrawWebPage);
+  else if (CWebPageView::GetRenderer() == &DrawWebPage)
+    CWebPageView::SetRenderer(nullptr);
+}
 
 void HtmlIO::SetRendererProgram(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_programLock);
@@ -231,13 +338,9 @@ CLayerBitmap* HtmlIO::Read(const CXTString<wchar_t>& path, int) {
     return nullptr;
   }
   bool timedOut = false, cancelled = false;
-  uint8_t header[kHeaderSize];
-  bool drawn = run.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled) &&
-               std::memcmp(header, "KHR1", 4) == 0 && GetLE32(header + 4) == uint32_t(m_width) &&
-               GetLE32(header + 8) == uint32_t(m_height);
-  drawn = drawn && run.ReadExactly(reinterpret_cast<uint8_t*>(colour->GetPixels()),
-                                   size_t(m_width) * size_t(m_height) * sizeof(rgbPixel), deadline, timedOut,
-                                   cancelled);
+  const std::function<bool()> threadCancelled = [] { return ShouldCancelThread(0); };
+  bool drawn = ReadPicture(run, m_width, m_height, reinterpret_cast<uint8_t*>(colour->GetPixels()), deadline, timedOut,
+                           cancelled, threadCancelled);
   const int code = run.Finish(drawn || timedOut || cancelled ? Clock::now() : deadline);
   if (!drawn) {
     colour->DeleteBitmap();
