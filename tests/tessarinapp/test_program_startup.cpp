@@ -25,6 +25,7 @@
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "platform/net/wininet.h"
 #include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
@@ -34,8 +35,10 @@
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/files/file_hooks.h"
 #include "qorltools/framework/notify_dialog.h"
+#include "qorltools/framework/upgrade_dialog.h"
 #include "qorltools/framework/start_windows.h"
 #include "qorltools/services/mail.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/services/online_upgrade.h"
 #include "qorltools/services/profile_utils.h"
 #include "samples/sample_save.h"
@@ -47,6 +50,7 @@
 #include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/frontend/tessor_validate.h"
+#include "tests/platform/net/local_http_server.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/print_server.h"
 #include "tests/support/run_program.h"
@@ -395,6 +399,112 @@ TEST_F(ProgramStartUp, TheOptionsMenuReachesTheHelpPagesTheAboutBoxTheSupportPag
   frame.DestroyWindow();
   dialog.DestroyWindow();
   app.ShutDown();
+}
+
+// The upgrade dialog of the optimizer window's "Download Upgrade" shows the
+// page of the server the profile names, drawn: a red block and a blue
+// picture; a real click on the page's link opens the link's address in the
+// desktop's browser, and "Do Not Update" ends it with nothing downloaded.
+TEST_F(ProgramStartUp, TheUpgradeDialogDrawsTheServersPageAndItsLinkOpensInTheBrowser) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  // The page renderer draws on the display the program was started on.
+  const char* savedDisplay = std::getenv("DISPLAY");
+  const std::string previousDisplay = savedDisplay != nullptr ? savedDisplay : "";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  ResetOnlineUpgradeState();
+  InternetOverrideConnectedState(1);
+  // The upgrade's records are kept in the product's preference file.
+  const std::filesystem::path prefs(std::wstring(static_cast<const wchar_t*>(GetPreferencesFile())));
+  const bool madeFolder = std::filesystem::create_directories(prefs.parent_path());
+
+  testnet::LocalHttpServer server;
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+  server.Serve("/plugins/checkupgrade.aspx",
+               testnet::Resource::Of("<version>14.00</version><link>" + origin + "/dl/setup.exe</link><news>" +
+                                     origin + "/news</news><name>Tessarin 14</name><signature>-</signature>"));
+  std::string bitmap = "BM";  // a 4 x 4 blue picture in the Windows bitmap form
+  auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bitmap += char(v >> (8 * i)); };
+  auto le16 = [&](uint16_t v) { bitmap += char(v), bitmap += char(v >> 8); };
+  le32(54 + 48), le32(0), le32(54);
+  le32(40), le32(4), le32(4), le16(1), le16(24), le32(0), le32(48), le32(2835), le32(2835), le32(0), le32(0);
+  for (int i = 0; i < 16; ++i) bitmap += std::string("\xff\x00\x00", 3);
+  testnet::Resource blue = testnet::Resource::Of(bitmap);
+  blue.contentType = "image/bmp";
+  server.Serve("/blue.bmp", blue);
+  testnet::Resource page = testnet::Resource::Of(
+      "<html><body style='margin:0;background:#ffffff'>"
+      "<div style='position:absolute;left:10px;top:20px;width:100px;height:50px;background:#ff0000'></div>"
+      "<img src='/blue.bmp' style='position:absolute;left:150px;top:20px;width:40px;height:40px'>"
+      "<a href='/notes?v=14' style='position:absolute;left:220px;top:30px;width:80px;height:20px;display:block'>"
+      "Notes</a></body></html>");
+  page.contentType = "text/html";
+  server.Serve("/news", page);
+  CApplicationProfile user;
+  user.SetRegistryKey(L"Kelvane", L"Tessarin 13");
+  ASSERT_TRUE(user.WriteProfileString(L"settings", TESSARIN_UPGRADE_SERVER_KEY, frontendtest::Wide(origin)));
+
+  // The dialog once it shows its page drawn; the point of its window at a
+  // point of the page.
+  struct Shown {
+    HWND box = nullptr;
+    CWebPageView* view = nullptr;
+    POINT At(int x, int y) const {
+      POINT p{x, y};
+      ::MapWindowPoints(view->m_hWnd, nullptr, &p, 1);
+      RECT frame;
+      ::GetWindowRect(box, &frame);
+      return POINT{p.x - frame.left, p.y - frame.top};
+    }
+  } shown;
+  const auto isRed = [](COLORREF c) { return GetRValue(c) > 240 && GetGValue(c) < 16 && GetBValue(c) < 16; };
+  const auto isBlue = [](COLORREF c) { return GetBValue(c) > 240 && GetRValue(c) < 16 && GetGValue(c) < 16; };
+  bool red = false, picture = false;
+  SizeTheOptimizer(g_steps, display.name());
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] { COptimizerWnd::GetCurrent()->PostRunCommand(FCC("STDW"), 0); }));
+  g_steps.push_back(Until([&] {
+    HWND box = ::GetActiveWindow();
+    auto* dialog = dynamic_cast<CDownloadUpgradeDlg*>(CWnd::FromHandlePermanent(box));
+    CWebPageView* view = dialog != nullptr ? dialog->GetBrowser() : nullptr;
+    if (view == nullptr || !view->IsDrawn()) return false;
+    shown = Shown{box, view};
+    const POINT block = shown.At(60, 45), image = shown.At(170, 40);
+    red = isRed(GetDisplayedPixel(box, block.x, block.y));
+    picture = isBlue(GetDisplayedPixel(box, image.x, image.y));
+    return red && picture;
+  }));
+  g_steps.push_back(Do([&] {
+    const POINT link = shown.At(260, 40);
+    SendDisplayClick(shown.box, link.x, link.y);
+  }));
+  g_steps.push_back(Until([] { return !g_opened.empty(); }));
+  g_steps.push_back(Do([&] {
+    RECT skip, frame;
+    ::GetWindowRect(::GetDlgItem(shown.box, IDCANCEL), &skip);
+    ::GetWindowRect(shown.box, &frame);
+    SendDisplayClick(shown.box, (skip.left + skip.right) / 2 - frame.left, (skip.top + skip.bottom) / 2 - frame.top);
+  }));
+  g_steps.push_back(Until([&] { return !::IsWindow(shown.box); }));
+  CloseEverything();
+  const bool ran = Run({L"-dde"});
+  const bool noDownload = WaitForUpgradeDownload(5000) &&
+                          std::none_of(server.Requests().begin(), server.Requests().end(),
+                                       [](const auto& r) { return r.target == "/dl/setup.exe"; });
+  ResetOnlineUpgradeState();
+  InternetOverrideConnectedState(-1);
+  std::filesystem::remove(prefs);
+  if (madeFolder) std::filesystem::remove_all(prefs.parent_path());
+  if (savedDisplay != nullptr)
+    setenv("DISPLAY", previousDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  EXPECT_TRUE(ran) << "failed at step " << g_failed;
+  EXPECT_TRUE(red) << "the page's block is drawn";
+  EXPECT_TRUE(picture) << "the page's picture is drawn";
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], origin + "/notes?v=14");
+  EXPECT_TRUE(noDownload) << "Do Not Update downloads nothing";
 }
 
 TEST_F(ProgramStartUp, ThePrintCommandOfTheImageViewerIsEnabledWhenAPrinterIsThere) {
