@@ -232,6 +232,8 @@ bool ParseWebPageLinks(const uint8_t* data, size_t size, std::vector<XWebPageLin
     const uint32_t length = GetLE32(data + at + 16);
     at += 20;
     if (length == 0 || length > kMaxWebPageAddress || size - at < length) return false;
+    // A written address holds no NUL; one that does is no address.
+    if (std::memchr(data + at, 0, length) != nullptr) return false;
     const std::wstring address = win32_text::FromUtf8Lenient(reinterpret_cast<const char*>(data + at), length);
     at += length;
     // An empty or inverted rectangle covers nothing.

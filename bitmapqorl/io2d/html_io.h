@@ -68,7 +68,8 @@ bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int
                    const std::atomic<bool>& stop, XWebPagePicture& picture);
 // The program's links after a page's pixels: "KHL1", their count, then per
 // link its rectangle (four 32-bit sides), the length of its address and the
-// address in UTF-8. False for anything else; empty rectangles are left out.
+// address in UTF-8 (without NUL). False for anything else; empty rectangles
+// are left out.
 bool ParseWebPageLinks(const uint8_t* data, size_t size, std::vector<XWebPageLink>& links);
 inline constexpr uint32_t kMaxWebPageLinks = 1024;
 inline constexpr uint32_t kMaxWebPageAddress = 4096;

@@ -369,6 +369,7 @@ TEST(WebPageLinks, TheLinkRecordsAreReadAndMalformedOnesRefused) {
       {"more links than written", LinkBlock({{{0, 0, 1, 1}, "http://a/"}}, 2)},
       {"a count past the limit", LinkBlock({}, int(kMaxWebPageLinks + 1))},
       {"an empty address", LinkBlock({{{0, 0, 1, 1}, ""}})},
+      {"a NUL in an address", LinkBlock({{{0, 0, 1, 1}, std::string("\0http://a/", 10)}})},
       {"an address past the limit", LinkBlock({{{0, 0, 1, 1}, "http://" + std::string(kMaxWebPageAddress, 'a')}})},
       {"no header", {}},
   };

@@ -54,6 +54,7 @@
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/print_server.h"
 #include "tests/support/run_program.h"
+#include "tests/support/window_manager.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
@@ -266,6 +267,113 @@ TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
   CloseEverything();
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_EQ(restored, clicked);
+}
+
+// What the window manager's maximise and restore buttons do, asked of the
+// manager through a connection of the test's own, as a pager would.
+bool AskTheManagerToMaximise(const std::string& display, HWND window, bool maximise) {
+  const unsigned long id = GetDisplayWindow(window);
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr || id == 0) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = maximise ? 1 : 0;
+  e.xclient.data.l[1] = long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  e.xclient.data.l[2] = long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  e.xclient.data.l[3] = 2;  // from the user
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+
+// The size of a window's X11 window on the server, as the user sees it.
+bool ServerSize(const std::string& display, HWND window, int& width, int& height) {
+  const unsigned long id = GetDisplayWindow(window);
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr || id == 0) return false;
+  ::Window root;
+  int px = 0, py = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  const bool got = XGetGeometry(x, id, &root, &px, &py, &w, &h, &border, &depth) != 0;
+  XCloseDisplay(x);
+  width = int(w), height = int(h);
+  return got;
+}
+
+// The optimizer window keeps its size, and whether it was maximised, from
+// one run to the next: the user restores it with the window manager's
+// button and gives it a size, and it opens at that size; maximised with the
+// manager's button, it opens maximised.
+TEST_F(ProgramStartUp, TheOptimizerWindowOpensAgainAtTheSizeAndTheStateTheUserLeftItIn) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const auto shown = [] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    return window != nullptr && window->IsModal() && IsMappedOnDisplay(window->m_hWnd) ? window->m_hWnd : nullptr;
+  };
+  const std::string name = display.name();
+  constexpr int kLeftWidth = 900, kLeftHeight = 650;
+  // First run: it opens maximised; restored, then sized by the user.
+  bool firstMaximised = false;
+  RECT left{};
+  g_steps.clear();
+  g_steps.push_back(Until([&] { return shown() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    firstMaximised = ::IsZoomed(shown());
+    AskTheManagerToMaximise(name, shown(), false);
+  }));
+  g_steps.push_back(Until([&] { return !::IsZoomed(shown()); }));
+  g_steps.push_back(Do([&] { ResizeOnTheServer(name, shown(), kLeftWidth, kLeftHeight); }));
+  g_steps.push_back(Until([&] {
+    int w = 0, h = 0;
+    return ServerSize(name, shown(), w, h) && w == kLeftWidth && h == kLeftHeight && ::GetWindowRect(shown(), &left);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_TRUE(firstMaximised) << "a first run opens maximised";
+
+  // Second run: at that size, not maximised; then maximised by the user.
+  bool secondMaximised = true;
+  RECT second{};
+  int serverWidth = 0, serverHeight = 0;
+  g_steps.clear();
+  g_steps.push_back(Until([&] {
+    return shown() != nullptr && ServerSize(name, shown(), serverWidth, serverHeight) &&
+           ::GetWindowRect(shown(), &second);
+  }));
+  g_steps.push_back(Do([&] {
+    secondMaximised = ::IsZoomed(shown());
+    AskTheManagerToMaximise(name, shown(), true);
+  }));
+  g_steps.push_back(Until([&] { return ::IsZoomed(shown()); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_FALSE(secondMaximised);
+  EXPECT_EQ(serverWidth, kLeftWidth);
+  EXPECT_EQ(serverHeight, kLeftHeight);
+  EXPECT_EQ(second.right - second.left, left.right - left.left);
+  EXPECT_EQ(second.bottom - second.top, left.bottom - left.top);
+
+  // Third run: maximised, inside the screen.
+  bool thirdMaximised = false;
+  RECT third{};
+  g_steps.clear();
+  g_steps.push_back(Until([&] {
+    if (shown() == nullptr) return false;
+    thirdMaximised = ::IsZoomed(shown());
+    int w = 0, h = 0;
+    return ServerSize(name, shown(), w, h) && w > 1500 && ::GetWindowRect(shown(), &third);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_TRUE(thirdMaximised);
+  EXPECT_GT(third.right - third.left, kLeftWidth);
 }
 
 // The texts of a window and of its children, one after the other.
@@ -488,9 +596,10 @@ TEST_F(ProgramStartUp, TheUpgradeDialogDrawsTheServersPageAndItsLinkOpensInTheBr
   g_steps.push_back(Until([&] { return !::IsWindow(shown.box); }));
   CloseEverything();
   const bool ran = Run({L"-dde"});
-  const bool noDownload = WaitForUpgradeDownload(5000) &&
-                          std::none_of(server.Requests().begin(), server.Requests().end(),
-                                       [](const auto& r) { return r.target == "/dl/setup.exe"; });
+  const bool noneLeft = WaitForUpgradeDownload(5000);
+  const auto requests = server.Requests();
+  const bool noDownload =
+      noneLeft && std::none_of(requests.begin(), requests.end(), [](const auto& r) { return r.target == "/dl/setup.exe"; });
   ResetOnlineUpgradeState();
   InternetOverrideConnectedState(-1);
   std::filesystem::remove(prefs);
