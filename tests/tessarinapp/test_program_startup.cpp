@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "3dqorl/objects/patch.h"
+#include "3dqorl/scene/material.h"
 #include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_tags.h"
 #include "3dqorl/scene/smooth_preferences.h"
+#include "3dqorl/viewer3d/material_info_sheet.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
 #include "bitmapqorl/commands/command_mgr.h"
@@ -374,6 +376,90 @@ TEST_F(ProgramStartUp, TheOptimizerWindowOpensAgainAtTheSizeAndTheStateTheUserLe
   ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
   EXPECT_TRUE(thirdMaximised);
   EXPECT_GT(third.right - third.left, kLeftWidth);
+}
+
+// What a modal window's loop runs once, from a timer.
+std::function<void()> g_once;
+void RunOnce(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (g_once) std::exchange(g_once, nullptr)();
+}
+
+// The image viewer a material's "Open bitmap" opens keeps its size between
+// runs too: the first opens at 400 x 400 in the corner; sized by the user
+// and closed with the window manager's close box, the next opens at that
+// size.
+TEST_F(ProgramStartUp, TheImageViewerOfAMaterialOpensAgainAtTheSizeItWasLeft) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const std::string name = display.name();
+  CTessarinApp app;
+  app.StartUp();
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 700, 600, nullptr, nullptr));
+  app.m_pMainWnd = &owner;
+  C3DScene scene;
+  C3DMaterial* material = scene.GetMaterials().CreateNewMaterial();
+  material->SetName(L"steel");
+  material->AddMaterialMap(L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png", 100,
+                           CMaterialMap::MAP_DIFFUSE, static_cast<CMaterialMap::MapProjection>(1));
+  constexpr int kLeftWidth = 700, kLeftHeight = 500;
+  struct Opened {
+    bool shown = false, maximised = true, closed = false;
+    int width = 0, height = 0;  // the X11 window's, as the user sees it
+  };
+  // Opens the viewer from the material's sheet; resize, when set, is the
+  // size the user gives it before closing it with the manager's close box.
+  const auto open = [&](bool resize) {
+    Opened seen;
+    CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
+    ::SetTimer(nullptr, 0, 100, &RunOnce);
+    g_once = [&] {
+      CWnd* viewer = sheet.GetSettingsPage().OpenBitmap();
+      const HWND window = viewer != nullptr ? viewer->m_hWnd : nullptr;
+      seen.shown = window != nullptr && wintest::PumpUntil([&] { return IsMappedOnDisplay(window); });
+      if (seen.shown) {
+        seen.maximised = ::IsZoomed(window);
+        if (resize) {
+          ResizeOnTheServer(name, window, kLeftWidth, kLeftHeight);
+          wintest::PumpUntil([&] {
+            int w = 0, h = 0;
+            return ServerSize(name, window, w, h) && w == kLeftWidth && h == kLeftHeight;
+          });
+        }
+        ServerSize(name, window, seen.width, seen.height);
+        Display* x = XOpenDisplay(name.c_str());
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = GetDisplayWindow(window);
+        e.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 2;  // asked by the user
+        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XCloseDisplay(x);
+        seen.closed = wintest::PumpUntil([&] { return !::IsWindow(window); });
+      }
+      ::PostMessageW(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    sheet.DoModal();
+    return seen;
+  };
+  const Opened first = open(true);
+  EXPECT_TRUE(first.shown);
+  EXPECT_FALSE(first.maximised);
+  EXPECT_EQ(first.width, kLeftWidth);
+  EXPECT_TRUE(first.closed);
+  const Opened second = open(false);
+  EXPECT_TRUE(second.shown);
+  EXPECT_FALSE(second.maximised);
+  EXPECT_EQ(second.width, kLeftWidth);
+  EXPECT_EQ(second.height, kLeftHeight);
+  app.m_pMainWnd = nullptr;
+  owner.DestroyWindow();
+  app.ShutDown();
 }
 
 // The texts of a window and of its children, one after the other.
