@@ -277,17 +277,7 @@ bool AskTheManagerToMaximise(const std::string& display, HWND window, bool maxim
   const unsigned long id = GetDisplayWindow(window);
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr || id == 0) return false;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = id;
-  e.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = maximise ? 1 : 0;
-  e.xclient.data.l[1] = long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-  e.xclient.data.l[2] = long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-  e.xclient.data.l[3] = 2;  // from the user
-  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(x, False);
+  testsupport::AskManagerToMaximise(x, id, maximise);
   XCloseDisplay(x);
   return true;
 }
@@ -431,14 +421,7 @@ TEST_F(ProgramStartUp, TheImageViewerOfAMaterialOpensAgainAtTheSizeItWasLeft) {
         }
         ServerSize(name, window, seen.width, seen.height);
         Display* x = XOpenDisplay(name.c_str());
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = GetDisplayWindow(window);
-        e.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = CurrentTime;
-        e.xclient.data.l[1] = 2;  // asked by the user
-        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        testsupport::AskManagerToClose(x, GetDisplayWindow(window));
         XCloseDisplay(x);
         seen.closed = wintest::PumpUntil([&] { return !::IsWindow(window); });
       }
