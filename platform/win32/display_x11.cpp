@@ -1064,15 +1064,16 @@ void HandleEvent(const XEvent& e) {
       if (e.xexpose.count == 0) Present(hwnd, e.xany.window);
       break;
     case ConfigureNotify: {
-      // A window the manager restored goes to its normal rectangle, which
-      // the next synchronisation gives the X11 window.
-      if (FollowManagerState(hwnd, e.xany.window)) break;
       // Where the X11 window is on the screen, however deep the manager put
       // it; the window rectangle is that with the manager's frame around it.
       int x = 0, y = 0;
       ::Window child;
       if (!XTranslateCoordinates(gDisplay, e.xany.window, DefaultRootWindow(gDisplay), 0, 0, &x, &y, &child)) break;
       const RECT now = AroundFrame(RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height}, frame);
+      // The manager may have maximised the window (its normal rectangle is
+      // the one it had) or restored it (it goes to its normal rectangle,
+      // which the next synchronisation gives the X11 window).
+      if (!EqualRect(&now, &r) && FollowManagerState(hwnd, e.xany.window)) break;
       if (!EqualRect(&now, &r))
         SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
