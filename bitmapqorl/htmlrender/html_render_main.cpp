@@ -10,7 +10,9 @@
 // little-endian) followed by width x height pixels of red, green and blue.
 //
 // The second form shows a page of a web server (http or https) whose own
-// scripts do not run; after the pixels come its links: "KHL1", their count,
+// scripts do not run, laid out at WIDTH x HEIGHT and drawn whole: its
+// picture is as tall as the page, HEIGHT at least and kMaxPageHeight at
+// most (the header gives its height). After the pixels come its links: "KHL1", their count,
 // then for each the rectangle it covers (left, top, right, bottom, 32-bit
 // signed, in the picture's pixels), the length of its address and the
 // address in UTF-8, resolved against the page. At most kMaxLinks links are
@@ -30,6 +32,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,7 @@ enum ExitCode { kDrawn = 0, kBadArguments = 2, kNoDisplay = 3, kLoadFailed = 4, 
 
 constexpr int kMaxSide = 16384;
 constexpr int kMaxLinks = 1024;
+constexpr int kMaxPageHeight = 8192;
 constexpr int kMaxAddress = 4096;
 
 struct Link {
@@ -181,8 +185,9 @@ std::vector<Link> ReadLinks(JSCValue* found) {
 void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data);
 
 void TakeSnapshot(WebKitWebView* view, Render& r) {
-  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                               OnSnapshot, &r);
+  // A web page is drawn whole, for its viewer to scroll.
+  webkit_web_view_get_snapshot(view, r.webPage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, OnSnapshot, &r);
 }
 
 void OnLinksFound(GObject* view, GAsyncResult* result, gpointer data) {
@@ -205,7 +210,12 @@ void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
     Finish(r, kSnapshotFailed);
     return;
   }
-  const bool written = WritePicture(surface, r.width, r.height) && (!r.webPage || WriteLinks(r.links));
+  // A web page's picture is as tall as the page, from the view's height up
+  // to kMaxPageHeight.
+  int height = r.height;
+  if (r.webPage && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+    height = std::clamp(cairo_image_surface_get_height(surface), r.height, std::max(r.height, kMaxPageHeight));
+  const bool written = WritePicture(surface, r.width, height) && (!r.webPage || WriteLinks(r.links));
   cairo_surface_destroy(surface);
   // The page's scripts and media stop before the view goes.
   webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view));

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -258,10 +259,17 @@ bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int
   RendererRun run;
   if (!run.Start(program, {"--page", url, std::to_string(width), std::to_string(height), std::to_string(limit)}))
     return false;
-  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
   bool timedOut = false, cancelled = false;
   const std::function<bool()> stopped = [&stop] { return stop.load(); };
-  if (!ReadPicture(run, width, height, rgb.data(), deadline, timedOut, cancelled, stopped)) return false;
+  // The picture is the whole page: as tall as it, from the view's height up.
+  uint8_t header[kHeaderSize];
+  if (!run.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled, stopped) ||
+      std::memcmp(header, "KHR1", 4) != 0 || GetLE32(header + 4) != uint32_t(width))
+    return false;
+  const uint32_t pageHeight = GetLE32(header + 8);
+  if (pageHeight < uint32_t(height) || pageHeight > uint32_t(std::max(height, kMaxWebPageHeight))) return false;
+  std::vector<uint8_t> rgb(size_t(width) * pageHeight * 3);
+  if (!run.ReadExactly(rgb.data(), rgb.size(), deadline, timedOut, cancelled, stopped)) return false;
   // The links follow, to the end of the output.
   std::vector<uint8_t> rest;
   if (!run.ReadToEnd(rest, kMaxWebPageLinkBytes, deadline, timedOut, cancelled, stopped)) return false;
@@ -269,7 +277,7 @@ bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int
   std::vector<XWebPageLink> links;
   if (!ParseWebPageLinks(rest.data(), rest.size(), links)) return false;
   picture.width = width;
-  picture.height = height;
+  picture.height = int(pageHeight);
   picture.rgb = std::move(rgb);
   picture.links = std::move(links);
   return true;

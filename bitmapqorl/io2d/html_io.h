@@ -59,9 +59,11 @@ class HtmlIO : public C2DParser {
   int m_timeLimit = kDefaultTimeLimit;
 };
 
-// A page of a web server (http or https), drawn by the same program at
-// width x height with its links (see the program's source for what a page
-// may do there: its own scripts do not run). False when there is no display
+// A page of a web server (http or https), drawn by the same program, laid
+// out at width x height and drawn whole (the picture is as tall as the
+// page, height at least and kMaxWebPageHeight at most), with its links
+// (see the program's source for what a page may do there: its own scripts
+// do not run). False when there is no display
 // or no program, when the page does not load in timeLimit milliseconds or
 // stop is set.
 bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int timeLimit,
@@ -71,6 +73,7 @@ bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int
 // address in UTF-8 (without NUL). False for anything else; empty rectangles
 // are left out.
 bool ParseWebPageLinks(const uint8_t* data, size_t size, std::vector<XWebPageLink>& links);
+inline constexpr int kMaxWebPageHeight = 8192;
 inline constexpr uint32_t kMaxWebPageLinks = 1024;
 inline constexpr uint32_t kMaxWebPageAddress = 4096;
 inline constexpr size_t kMaxWebPageLinkBytes = 8 + kMaxWebPageLinks * (20 + size_t(kMaxWebPageAddress));

@@ -1,5 +1,6 @@
 #include "qorltools/controls/web_page_view.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cwctype>
@@ -8,6 +9,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
+#include "platform/win32/scroll_bars.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/unicode_units.h"
@@ -154,6 +156,8 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
+ON_WM_VSCROLL()
+ON_WM_MOUSEWHEEL()
 ON_WM_SETCURSOR()
 ON_MESSAGE(kPageArrived, OnPageArrived)
 END_MESSAGE_MAP()
@@ -174,6 +178,52 @@ void CWebPageView::DropPicture() {
   m_picture = nullptr;
   m_links.clear();
   m_pressed = -1;
+  m_pictureHeight = 0;
+  if (m_hWnd != nullptr) ScrollTo(0);
+}
+
+void CWebPageView::ScrollTo(int offset) {
+  RECT client{};
+  GetClientRect(&client);
+  const int most = std::max(0, m_pictureHeight - int(client.bottom));
+  m_scroll = std::clamp(offset, 0, most);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  info.nMax = std::max(0, m_pictureHeight - 1);
+  info.nPage = UINT(std::max(0, int(client.bottom)));
+  info.nPos = m_scroll;
+  ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+  Invalidate(FALSE);
+}
+
+void CWebPageView::OnVScroll(UINT code, UINT, CScrollBar*) {
+  if (m_picture == nullptr) return;
+  RECT client{};
+  GetClientRect(&client);
+  constexpr int kLine = 40;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_TRACKPOS;
+  ::GetScrollInfo(m_hWnd, SB_VERT, &info);
+  switch (code) {
+    case SB_LINEUP: ScrollTo(m_scroll - kLine); break;
+    case SB_LINEDOWN: ScrollTo(m_scroll + kLine); break;
+    case SB_PAGEUP: ScrollTo(m_scroll - int(client.bottom)); break;
+    case SB_PAGEDOWN: ScrollTo(m_scroll + int(client.bottom)); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollTo(info.nTrackPos); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(m_pictureHeight); break;
+    default: break;
+  }
+}
+
+BOOL CWebPageView::OnMouseWheel(UINT, short delta, CPoint) {
+  if (m_picture == nullptr) return FALSE;
+  // Three lines of 40 pixels a notch.
+  ScrollTo(m_scroll - delta / WHEEL_DELTA * 120);
+  return TRUE;
 }
 
 void CWebPageView::Stop() {
@@ -183,8 +233,13 @@ void CWebPageView::Stop() {
 }
 
 bool CWebPageView::CreateView(CWnd* parent, const RECT& rect, UINT id) {
-  return CreateEx(0, AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_WINDOW)), L"", WS_CHILD | WS_VISIBLE,
-                  rect, parent, id) != FALSE;
+  // The scroll bar of a drawn page is always there, so that the page is
+  // laid out for the room it leaves.
+  if (CreateEx(0, AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_WINDOW)), L"",
+               WS_CHILD | WS_VISIBLE | WS_VSCROLL, rect, parent, id) == FALSE)
+    return false;
+  ScrollTo(0);
+  return true;
 }
 
 int CWebPageView::OnCreate(CREATESTRUCTW* create) {
@@ -207,6 +262,7 @@ bool CWebPageView::Navigate(const CXTString<wchar_t>& address) {
   m_shown.Empty();
   m_done = false;
   DropPicture();
+  if (m_hWnd != nullptr) ::ShowScrollBar(m_hWnd, SB_VERT, TRUE);
   if (m_text != nullptr) {
     ::SetWindowTextW(m_text, L"");
     ::ShowWindow(m_text, SW_SHOW);
@@ -251,6 +307,7 @@ LRESULT CWebPageView::OnPageArrived(WPARAM, LPARAM) {
   m_done = true;
   if (drawn) m_picture = PictureBitmap(picture);
   if (m_picture != nullptr) {
+    m_pictureHeight = picture.height;
     // Only what lies on the picture can be clicked.
     const RECT shown{0, 0, picture.width, picture.height};
     for (XWebPageLink& link : picture.links) {
@@ -261,10 +318,12 @@ LRESULT CWebPageView::OnPageArrived(WPARAM, LPARAM) {
       }
     }
     if (m_text != nullptr) ::ShowWindow(m_text, SW_HIDE);
-    Invalidate(FALSE);
+    ScrollTo(0);
     return 0;
   }
   m_shown = PageText(page);
+  // The text scrolls in its own control.
+  ::ShowScrollBar(m_hWnd, SB_VERT, FALSE);
   // The edit control breaks lines at CR LF.
   CXTString<wchar_t> shown = m_shown;
   shown.Replace(L"\n", L"\r\n");
@@ -283,7 +342,8 @@ void CWebPageView::OnPaint() {
     HGDIOBJ old = ::SelectObject(source, m_picture);
     BITMAP size{};
     ::GetObjectW(m_picture, sizeof size, &size);
-    ::BitBlt(dc, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+    ::BitBlt(dc, 0, 0, size.bmWidth, std::min(int(size.bmHeight) - m_scroll, int(client.bottom)), source, 0, m_scroll,
+             SRCCOPY);
     ::SelectObject(source, old);
     ::DeleteDC(source);
   }
@@ -293,6 +353,7 @@ void CWebPageView::OnPaint() {
 BOOL CWebPageView::OnEraseBkgnd(CDC*) { return TRUE; }
 
 const XWebPageLink* CWebPageView::LinkAt(POINT point) const {
+  point.y += m_scroll;
   for (const XWebPageLink& link : m_links)
     if (::PtInRect(&link.area, point)) return &link;
   return nullptr;

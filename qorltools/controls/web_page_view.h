@@ -53,11 +53,13 @@ class CWebPageView : public CWnd {
   bool Navigate(const CXTString<wchar_t>& address);
   // The text shown now (empty until the page arrived, and for a page drawn).
   CXTString<wchar_t> GetShownText() const;
-  // Whether the page shows drawn; its links, in the view's client pixels.
+  // Whether the page shows drawn; its links, in the picture's pixels.
   bool IsDrawn() const { return m_picture != nullptr; }
   const std::vector<XWebPageLink>& GetLinks() const { return m_links; }
   // The link at a point of the client area; null where there is none.
   const XWebPageLink* LinkAt(POINT point) const;
+  // How far down the drawn page shows, in pixels (its vertical scroll bar).
+  int GetScrollOffset() const { return m_scroll; }
   // Opens a link's address in the desktop's browser: web addresses only,
   // as one argument with every byte a shell or a browser could take for
   // something else percent-encoded.
@@ -80,6 +82,8 @@ class CWebPageView : public CWnd {
   BOOL OnEraseBkgnd(CDC* dc);
   void OnLButtonDown(UINT flags, CPoint point);
   void OnLButtonUp(UINT flags, CPoint point);
+  void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
   BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   LRESULT OnPageArrived(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
@@ -88,6 +92,7 @@ class CWebPageView : public CWnd {
   struct Fetch;
   void Stop();
   void DropPicture();
+  void ScrollTo(int offset);
 
   std::shared_ptr<Fetch> m_fetch;
   std::thread m_thread;
@@ -98,4 +103,6 @@ class CWebPageView : public CWnd {
   HBITMAP m_picture = nullptr;
   std::vector<XWebPageLink> m_links;
   int m_pressed = -1;  // the link the button went down on
+  int m_pictureHeight = 0;
+  int m_scroll = 0;
 };

@@ -254,7 +254,8 @@ std::string BlueBitmap() {
 }
 
 // A page of a web server: a red block, a blue picture, two links (one in a
-// line of text) and a script that would turn the page green if it ran.
+// line of text), a green block and a link below the view's height, and a
+// script that would turn the page green if it ran.
 class WebPageTest : public HtmlIOTest {
  protected:
   void SetUp() override {
@@ -268,6 +269,9 @@ class WebPageTest : public HtmlIOTest {
         "display:block'>Notes</a>"
         "<p style='position:absolute;left:10px;top:100px;margin:0'>See <a href='https://example.invalid/x y'>the "
         "site</a>.</p>"
+        "<div style='position:absolute;left:10px;top:400px;width:60px;height:50px;background:#00ff00'></div>"
+        "<a href='/below' style='position:absolute;left:100px;top:420px;width:50px;height:20px;display:block'>"
+        "Below</a>"
         "<script>document.body.style.background = '#00ff00';</script></body></html>");
     page.contentType = "text/html";
     m_server.Serve("/news", page);
@@ -289,14 +293,20 @@ TEST_F(WebPageTest, AServersPageIsDrawnWithItsPicturesAndLinksAndWithoutItsScrip
   std::atomic<bool> stop{false};
   XWebPagePicture picture;
   ASSERT_TRUE(RenderWebPage(xFromHostName(Url("/news")), 400, 200, 20000, stop, picture));
+  // The whole page is drawn, below the view's height too.
   ASSERT_EQ(picture.width, 400);
-  ASSERT_EQ(picture.height, 200);
+  ASSERT_GE(picture.height, 450);
+  ASSERT_LE(picture.height, kMaxWebPageHeight);
+  const rgbPixel green = PixelOf(picture, 40, 425);
+  EXPECT_TRUE(green.g > 240 && green.r < 16 && green.b < 16) << int(green.r) << "," << int(green.g) << "," << int(green.b);
   EXPECT_TRUE(IsRed(PixelOf(picture, 60, 45)));
   const rgbPixel blue = PixelOf(picture, 170, 40);
   EXPECT_TRUE(blue.b > 240 && blue.r < 16 && blue.g < 16) << int(blue.r) << "," << int(blue.g) << "," << int(blue.b);
   // The script did not run: the page stays white.
   EXPECT_TRUE(IsWhite(PixelOf(picture, 390, 190)));
-  ASSERT_EQ(picture.links.size(), 2u);
+  ASSERT_EQ(picture.links.size(), 3u);
+  EXPECT_EQ(picture.links[2].area.top, 420);
+  EXPECT_TRUE(picture.links[2].address == xFromHostName(Url("/below")));
   const XWebPageLink& notes = picture.links[0];
   EXPECT_EQ(notes.area.left, 220);
   EXPECT_EQ(notes.area.top, 30);
