@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,11 @@
 #include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/decimation/track_contractions.h"
+#include "tessarincore/multiresolution/mr_contractions_creator.h"
+#include "tessarincore/multiresolution/mr_object.h"
+#include "tessarincore/multiresolution/mr_object_encoder.h"
+#include "tessarincore/multiresolution/mr_reader.h"
+#include "tessarincore/multiresolution/mr_writer.h"
 #include "tests/tessarincore/decimation/decimation_test_support.h"
 #include "tests/tessarincore/decimation/mr_test_objects.h"
 
@@ -80,6 +87,105 @@ void ReplayWhole(benchmark::State& state, bool textured) {
 void BM_ObjectReplayWhole(benchmark::State& state) { ReplayWhole(state, false); }
 // With texture coordinates kept: the log holds texture records too.
 void BM_TexturedReplayWhole(benchmark::State& state) { ReplayWhole(state, true); }
+
+// The same object written to a multiresolution file the program's way and
+// read back into the decoded object the file reader builds.
+CMRObject& Decoded(int n, bool textured) {
+  struct Entry {
+    int n;
+    bool textured;
+    CMRReader* reader = nullptr;
+    std::unique_ptr<CMRObject> object;
+  };
+  static std::vector<std::unique_ptr<Entry>> made;
+  for (auto& e : made)
+    if (e->n == n && e->textured == textured) return *e->object;
+  auto e = std::make_unique<Entry>();
+  e->n = n, e->textured = textured;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("bench_replay_" + std::to_string(::getpid()) + "_" + std::to_string(n) +
+                                      (textured ? "t" : "") + ".mr");
+  const CXTString<wchar_t> name(path.wstring().c_str());
+  {
+    CMRWriter* writer = new CMRWriter;
+    writer->SetFlags(MRMGR_SINGLE_FILE | MRMGR_NO_SHELL_DATA | MRMGR_NO_BITMAPS, true);
+    writer->CollectBegin();
+    const unsigned int number = writer->SetMRData(MREncodeObject(Built(n, textured)), writer->GetInterleavedBucketSize());
+    writer->AddNode(MRNODE_OBJECT, 0xFFFFFFFFu, number);
+    if (!writer->CollectEnd() || !writer->SaveMR(name)) std::abort();
+    DeleteMe(writer);
+  }
+  e->reader = new CMRReader;
+  e->object = std::make_unique<CMRObject>();
+  if (!e->reader->LoadMR(name, nullptr, nullptr) || !e->reader->BuildBegin() ||
+      !e->reader->BuildAddObject(1, e->object.get()) || !e->reader->BuildEnd(0))
+    std::abort();
+  std::filesystem::remove(path);
+  e->object->SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+  e->object->SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+  made.push_back(std::move(e));
+  return *made.back()->object;
+}
+
+// The file's object: the whole log down and up again.
+void FileReplayWhole(benchmark::State& state, bool textured) {
+  CMRObject& mr = Decoded(int(state.range(0)), textured);
+  for (auto _ : state) {
+    mr.SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+    benchmark::DoNotOptimize(mr.SetObjectRatio(1.0, 0, MRRATIO_RATIO));
+  }
+  state.counters["faces"] = double(mr.GetFaces().GetSize());
+}
+
+// The file's object: from the lowest level up to the full one alone.
+void BM_FileReplayUp(benchmark::State& state) {
+  CMRObject& mr = Decoded(int(state.range(0)), false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    mr.SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(mr.SetObjectRatio(1.0, 0, MRRATIO_RATIO));
+  }
+}
+
+void BM_FileReplayWhole(benchmark::State& state) { FileReplayWhole(state, false); }
+void BM_TexturedFileReplayWhole(benchmark::State& state) { FileReplayWhole(state, true); }
+
+// Opening the file: the reader's build, then (with `replay`) the first replay
+// to the lowest level and back up to the full one, as the scene reader does.
+void FileOpen(benchmark::State& state, bool replay) {
+  const int n = int(state.range(0));
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("bench_open_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".mr");
+  const CXTString<wchar_t> name(path.wstring().c_str());
+  {
+    CMRWriter* writer = new CMRWriter;
+    writer->SetFlags(MRMGR_SINGLE_FILE | MRMGR_NO_SHELL_DATA | MRMGR_NO_BITMAPS, true);
+    writer->CollectBegin();
+    const unsigned int number = writer->SetMRData(MREncodeObject(Built(n)), writer->GetInterleavedBucketSize());
+    writer->AddNode(MRNODE_OBJECT, 0xFFFFFFFFu, number);
+    if (!writer->CollectEnd() || !writer->SaveMR(name)) std::abort();
+    DeleteMe(writer);
+  }
+  for (auto _ : state) {
+    CMRReader* reader = new CMRReader;
+    auto object = std::make_unique<CMRObject>();
+    if (!reader->LoadMR(name, nullptr, nullptr) || !reader->BuildBegin() || !reader->BuildAddObject(1, object.get()) ||
+        !reader->BuildEnd(0))
+      std::abort();
+    if (replay) {
+      object->SetObjectRatio(0.0, 0, MRRATIO_RATIO);
+      object->SetObjectRatio(1.0, 0, MRRATIO_RATIO);
+    }
+    benchmark::DoNotOptimize(object->GetFaces().GetSize());
+    object.reset();
+    DeleteMe(reader);
+  }
+  std::filesystem::remove(path);
+}
+
+void BM_FileOpen(benchmark::State& state) { FileOpen(state, false); }
+void BM_FileOpenReplay(benchmark::State& state) { FileOpen(state, true); }
 
 // A slider move of 1 % and back.
 void ReplaySlider(benchmark::State& state, bool textured) {
@@ -168,6 +274,11 @@ void BM_FlatReplayWhole(benchmark::State& state) {
 BENCHMARK(BM_ObjectReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TexturedReplayWhole)->Arg(224)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedFileReplayWhole)->Arg(224)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileReplayUp)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileOpen)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileOpenReplay)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectReplaySlider)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TexturedReplaySlider)->Arg(224)->Unit(benchmark::kMillisecond);
 

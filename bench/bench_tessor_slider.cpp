@@ -14,6 +14,7 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/message_queue.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/tessarincore/decimation/decimation_test_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ struct Session {
   }
   void Step(int position) {
     CTessorValidate& bar = sheet->GetRatioBar();
-    HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
+    HWND slider = ::GetDlgItem(bar.m_hWnd, IDC_RATIO_SLIDER);
     ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
     ::SendMessageW(bar.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
     Dispatch();

@@ -9,7 +9,7 @@
 
 #include "platform/mfc/dc.h"
 #include "platform/win32/controls.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 
 namespace {
 

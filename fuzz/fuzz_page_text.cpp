@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qorltools/controls/web_page_view.h"
+#include "qorltools/framework/web_page_view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 
 #include "bitmapqorl/commands/command_frame.h"
 #include "bitmapqorl/bitmaps/custom_button.h"
-#include "qorltools/controls/arrow_button.h"
+#include "qorltools/framework/arrow_button.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/framework/default_dialog.h"
 #include "qorltools/runtime/xstring.h"

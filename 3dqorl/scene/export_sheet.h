@@ -10,7 +10,7 @@
 
 #include "3dqorl/scene/scene_io.h"
 #include "bitmapqorl/io2d/format_selection.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/framework/custom_property_sheet.h"
 
 class C3DExportSheet;

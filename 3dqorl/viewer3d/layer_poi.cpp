@@ -13,7 +13,7 @@
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel.h"
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/services/app_paths.h"
 

@@ -67,6 +67,19 @@ bool ReadFloat(const String& text, float& value) {
   return ::swscanf(static_cast<const wchar_t*>(text), L"%f", &value) == 1;
 }
 
+// The bag as the page shows it: the values of the program's own memory
+// (addresses, such as the source node a copy records) mean nothing to the
+// user and are left out; every other value reads as the dump gives it.
+String ShownData(const CCustomData& data) {
+  CCustomData shown(data);
+  for (unsigned int i = shown.GetIDCount(); i-- > 0;) {
+    unsigned int type = 0;
+    const unsigned int id = shown.GetIDByIndex(i, type);
+    if (type == CCustomData::typePtr || type == CCustomData::typePtrOld) shown.RemoveCustom(id);
+  }
+  return shown.DumpCustomData(true, 0);
+}
+
 }  // namespace
 
 // ---- Additional data ----
@@ -86,10 +99,10 @@ void CNodeAdditionalData::Refresh() {
   m_text.Empty();
   if (m_material != nullptr) {
     m_text = FormatString(L"ID: %u\r\n", m_material->GetMaterialID());
-    m_text += m_material->GetCustomData().DumpCustomData(true, 0);
+    m_text += ShownData(m_material->GetCustomData());
   } else if (m_node != nullptr) {
     m_text = FormatString(L"ID: %llu - %u\r\n", m_node->GetNodeID(), m_node->GetNodeID32());
-    m_text += const_cast<C3DSceneNode*>(m_node)->GetCustomData().DumpCustomData(true, 0);
+    m_text += ShownData(const_cast<C3DSceneNode*>(m_node)->GetCustomData());
   }
   if (m_hWnd != nullptr) SetText(9117, m_text);
 }

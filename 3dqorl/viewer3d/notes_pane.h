@@ -19,7 +19,7 @@
 #include "bitmapqorl/bitmaps/custom_button.h"
 #include "platform/mfc/control_classes.h"
 #include "qorltools/controls/rich_edit_format_bar.h"
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 #include "qorltools/framework/default_dialog.h"
 #include "qorltools/framework/dockable_pane.h"
 #include "qorltools/files/custom_data.h"

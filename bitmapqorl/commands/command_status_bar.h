@@ -15,9 +15,9 @@
 
 #include "bitmapqorl/commands/command_id.h"
 #include "platform/mfc/bar_classes.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 #include "qorltools/framework/file_drop_target.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 

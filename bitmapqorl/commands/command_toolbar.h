@@ -17,7 +17,7 @@
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/image_list.h"
 #include "qorltools/framework/dock_panes.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bitmapqorl/io2d/two_d_io.h"
-#include "qorltools/controls/web_page_view.h"
+#include "qorltools/framework/web_page_view.h"
 
 class HtmlIO : public C2DParser {
  public:

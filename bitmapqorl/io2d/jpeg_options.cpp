@@ -2,7 +2,7 @@
 
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
 #include "bitmapqorl/resources/option_dialogs.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 
 namespace {
 

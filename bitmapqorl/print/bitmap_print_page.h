@@ -7,7 +7,7 @@
 #include "bitmapqorl/print/bitmap_print.h"
 #include "bitmapqorl/print/print_setup_sheet.h"
 #include "qorltools/controls/position_button.h"
-#include "qorltools/controls/separator_ctrl.h"
+#include "qorltools/framework/separator_ctrl.h"
 
 class CPrintBitmapPage : public CPrintPropertyPage {
  public:

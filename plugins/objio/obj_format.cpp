@@ -8,7 +8,9 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "3dqorl/geometry/channel_lists.h"
@@ -313,8 +315,7 @@ class Parser {
     for (int i = 0; i < n; ++i) {
       Corner c;
       std::string_view parts[3];
-      const bool ok = CornerParts(words[i].View(), parts) &&
-                      QuickIndex(parts[0], m_parsed.positions.size() / 3, c.v) &&
+      const bool ok = CornerParts(words[i].View(), parts) && QuickIndex(parts[0], m_parsed.positions.size() / 3, c.v) &&
                       (parts[1].empty() || QuickIndex(parts[1], m_parsed.uvs.size() / 3, c.t)) &&
                       (parts[2].empty() || QuickIndex(parts[2], m_parsed.normals.size() / 3, c.n));
       uv |= !parts[1].empty();
@@ -380,10 +381,8 @@ class Parser {
   }
 
   void StartGroup(std::wstring name) {
-    if (m_parsed.groups.back().corners.empty())
-      m_parsed.groups.back().name = std::move(name);
-    else
-      m_parsed.groups.push_back(Group{std::move(name), {}, {}, {}, false, false});
+    if (m_parsed.groups.back().corners.empty()) m_parsed.groups.back().name = std::move(name);
+    else m_parsed.groups.push_back(Group{std::move(name), {}, {}, {}, false, false});
   }
 
   int MaterialIndex(const std::wstring& name) {
@@ -582,105 +581,232 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
 
 namespace {
 
-void WriteFloat(std::ostream& out, float f) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f);
-  out.write(buffer, ec == std::errc() ? end - buffer : 0);
+// Text appended to a string: the writer formats pieces of the scene side by
+// side into strings of their own, then writes them in order.
+void AddInt(std::string& out, long long v) {
+  char buffer[24];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, ec == std::errc() ? size_t(end - buffer) : 0);
 }
 
-void WriteTriple(std::ostream& out, const char* tag, float a, float b, float c) {
-  out << tag;
-  out << ' ', WriteFloat(out, a);
-  out << ' ', WriteFloat(out, b);
-  out << ' ', WriteFloat(out, c);
-  out << '\n';
+void AddFloat(std::string& out, float f) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f);
+  out.append(buffer, ec == std::errc() ? size_t(end - buffer) : 0);
+}
+
+void AddTriple(std::string& out, const char* tag, float a, float b, float c) {
+  out += tag;
+  out += ' ', AddFloat(out, a);
+  out += ' ', AddFloat(out, b);
+  out += ' ', AddFloat(out, c);
+  out += '\n';
+}
+
+// What the writer needs of one node's polygon object.
+struct NodeToWrite {
+  const C3DFaceList* faces = nullptr;
+  const C3DPointList* points = nullptr;
+  C4x4TMatrix<float> m;
+  bool mirrored = false;
+  CChannel* uv = nullptr;
+  CChannel* nc = nullptr;
+  std::string name;
+  long long vBase = 1, tBase = 1, nBase = 1;
+};
+
+// A piece of the text: the group line, or a run of one node's positions,
+// texture values, normals or faces.
+struct Piece {
+  enum Kind { kGroup, kPositions, kUVs, kNormals, kFaces } kind;
+  size_t node;
+  int begin, end;
+  // For faces: the material of the face written last before the run, and
+  // the last of the run's own faces (0xFFFFFFFF for none).
+  unsigned int materialBefore = 0xFFFFFFFFu, lastMaterial = 0xFFFFFFFFu;
+};
+
+// Lines per piece, and how many pieces a member of the team may format
+// ahead of the writing: enough to keep the team busy, little enough that
+// the text held at once stays a few megabytes a member.
+constexpr int kPieceLines = 16384;
+constexpr int kPiecesAhead = 4;
+
+// Whether face f is written, and its corners.
+const int* WrittenFace(const C3DFaceList& faces, unsigned int f, int& n) {
+  if (faces.IsFaceSkipped(f) || faces.IsFaceFlagSet(f, FACE_INVALID)) return nullptr;
+  const int* c = faces.GetIndexes(f, n);
+  return c == nullptr || n < 3 ? nullptr : c;
+}
+
+void FormatFaces(std::string& out, const NodeToWrite& w, const Piece& piece,
+                 const std::unordered_map<unsigned int, std::string>& usemtl) {
+  unsigned int material = piece.materialBefore;
+  for (unsigned int f = unsigned(piece.begin); f < unsigned(piece.end); ++f) {
+    int n = 0;
+    const int* c = WrittenFace(*w.faces, f, n);
+    if (c == nullptr) continue;
+    int tn = 0, nn = 0;
+    const int* tc = w.uv ? w.uv->GetFaceList()->GetIndexes(f, tn) : nullptr;
+    const int* ncs = w.nc ? w.nc->GetFaceList()->GetIndexes(f, nn) : nullptr;
+    if (tn != n) tc = nullptr;
+    if (nn != n) ncs = nullptr;
+    const unsigned int id = w.faces->GetFaceMaterial(f);
+    if (id != material && id != 0xFFFFFFFFu) {
+      if (const auto line = usemtl.find(id); line != usemtl.end()) out += line->second;
+      material = id;
+    }
+    out += 'f';
+    for (int j = 0; j < n; ++j) {
+      const int k = w.mirrored ? n - 1 - j : j;
+      out += ' ', AddInt(out, w.vBase + c[k]);
+      if (tc || ncs) out += '/';
+      if (tc) AddInt(out, w.tBase + tc[k]);
+      if (ncs) out += '/', AddInt(out, w.nBase + ncs[k]);
+    }
+    out += '\n';
+  }
+}
+
+void FormatPiece(std::string& out, const NodeToWrite& w, const Piece& piece,
+                 const std::unordered_map<unsigned int, std::string>& usemtl) {
+  switch (piece.kind) {
+    case Piece::kGroup:
+      out += "g ", out += w.name, out += '\n';
+      break;
+    case Piece::kPositions:
+      for (int i = piece.begin; i < piece.end; ++i) {
+        float x = (*w.points)[i]->x, y = (*w.points)[i]->y, z = (*w.points)[i]->z;
+        w.m.TransformPoint(x, y, z);
+        AddTriple(out, "v", x, y, z);
+      }
+      break;
+    case Piece::kUVs: {
+      const CPointList& values = *w.uv->GetPointList();
+      for (int i = piece.begin; i < piece.end; ++i) {
+        const auto* p = static_cast<const CUVWPoint*>(values[i]);
+        AddTriple(out, "vt", p->u, p->v, p->w);
+      }
+      break;
+    }
+    case Piece::kNormals: {
+      const CPointList& values = *w.nc->GetPointList();
+      for (int i = piece.begin; i < piece.end; ++i) {
+        const auto* p = static_cast<const C3DTVector<float>*>(values[i]);
+        float x = p->x, y = p->y, z = p->z;
+        w.m.TransformVector(x, y, z);
+        const float len = std::sqrt(x * x + y * y + z * z);
+        if (len > 0) x /= len, y /= len, z /= len;
+        AddTriple(out, "vn", x, y, z);
+      }
+      break;
+    }
+    case Piece::kFaces:
+      FormatFaces(out, w, piece, usemtl);
+      break;
+  }
 }
 
 }  // namespace
 
 bool WriteObj(std::ostream& out, C3DScene& scene) {
   out << "# Tessarin\n";
+  // The nodes' objects and where their indices start in the file.
+  std::vector<NodeToWrite> nodes;
   long long vBase = 1, tBase = 1, nBase = 1;
   C3DNodePos pos = scene.GetFirstNode(nullptr, 0, nullptr);
   C3DGeomObject* geom = nullptr;
   while (C3DSceneNode* node = scene.GetNextNode(geom, pos)) {
     auto* object = dynamic_cast<C3DObject*>(geom);
     if (object == nullptr || object->GetFaceList() == nullptr || object->GetPointList() == nullptr) continue;
-    const C3DFaceList& faces = *object->GetFaceList();
-    const C3DPointList& points = *object->GetPointList();
-    C4x4TMatrix<float> m;
-    node->GetNodeTM(scene.GetCurrentTime(), m, true);
+    NodeToWrite& w = nodes.emplace_back();
+    w.faces = object->GetFaceList();
+    w.points = object->GetPointList();
+    node->GetNodeTM(scene.GetCurrentTime(), w.m, true);
     // A mirroring matrix turns the faces over: the corners are written
     // backwards so that they keep facing out.
+    const C4x4TMatrix<float>& m = w.m;
     const double det = double(m[0][0]) * (double(m[1][1]) * m[2][2] - double(m[1][2]) * m[2][1]) -
                        double(m[0][1]) * (double(m[1][0]) * m[2][2] - double(m[1][2]) * m[2][0]) +
                        double(m[0][2]) * (double(m[1][0]) * m[2][1] - double(m[1][1]) * m[2][0]);
-    const bool mirrored = det < 0;
-
+    w.mirrored = det < 0;
     CDependentChannels* channels = object->GetChannels();
-    CChannel* uv = channels ? channels->GetChannelByIndex(0, CHANNEL_UVW, true) : nullptr;
-    CChannel* nc = channels ? channels->GetChannelByIndex(0, CHANNEL_EXPLICIT_NORMAL, true) : nullptr;
-    if (uv && (!uv->GetFaceList() || uv->GetFaceList()->GetSize() != faces.GetSize())) uv = nullptr;
-    if (nc && (!nc->GetFaceList() || nc->GetFaceList()->GetSize() != faces.GetSize())) nc = nullptr;
-
-    out << "g " << Narrow(std::wstring(node->GetName() ? (const wchar_t*)node->GetName() : L"")) << '\n';
-    for (int i = 0; i < points.GetSize(); ++i) {
-      float x = points[i]->x, y = points[i]->y, z = points[i]->z;
-      m.TransformPoint(x, y, z);
-      WriteTriple(out, "v", x, y, z);
-    }
-    if (uv) {
-      const CPointList& values = *uv->GetPointList();
-      for (int i = 0; i < values.GetSize(); ++i) {
-        const auto* p = static_cast<const CUVWPoint*>(values[i]);
-        WriteTriple(out, "vt", p->u, p->v, p->w);
-      }
-    }
-    if (nc) {
-      const CPointList& values = *nc->GetPointList();
-      for (int i = 0; i < values.GetSize(); ++i) {
-        const auto* p = static_cast<const C3DTVector<float>*>(values[i]);
-        float x = p->x, y = p->y, z = p->z;
-        m.TransformVector(x, y, z);
-        const float len = std::sqrt(x * x + y * y + z * z);
-        if (len > 0) x /= len, y /= len, z /= len;
-        WriteTriple(out, "vn", x, y, z);
-      }
-    }
-    unsigned int material = 0xFFFFFFFFu;
-    for (unsigned int f = 0; f < faces.GetSize(); ++f) {
-      if (faces.IsFaceSkipped(f) || faces.IsFaceFlagSet(f, FACE_INVALID)) continue;
-      int n = 0;
-      const int* c = faces.GetIndexes(f, n);
-      if (c == nullptr || n < 3) continue;
-      int tn = 0, nn = 0;
-      const int* tc = uv ? uv->GetFaceList()->GetIndexes(f, tn) : nullptr;
-      const int* ncs = nc ? nc->GetFaceList()->GetIndexes(f, nn) : nullptr;
-      if (tn != n) tc = nullptr;
-      if (nn != n) ncs = nullptr;
-      const unsigned int id = faces.GetFaceMaterial(f);
-      if (id != material && id != 0xFFFFFFFFu) {
-        if (C3DMaterial* mat = scene.GetMaterialByID(id)) {
-          const wchar_t* name = mat->GetName();
-          out << "usemtl "
-              << (name && *name ? Narrow(name) : "material_" + std::to_string(id)) << '\n';
-        }
-        material = id;
-      }
-      out << 'f';
-      for (int j = 0; j < n; ++j) {
-        const int k = mirrored ? n - 1 - j : j;
-        out << ' ' << vBase + c[k];
-        if (tc || ncs) out << '/';
-        if (tc) out << tBase + tc[k];
-        if (ncs) out << '/' << nBase + ncs[k];
-      }
-      out << '\n';
-    }
-    vBase += points.GetSize();
-    if (uv) tBase += uv->GetPointList()->GetSize();
-    if (nc) nBase += nc->GetPointList()->GetSize();
+    w.uv = channels ? channels->GetChannelByIndex(0, CHANNEL_UVW, true) : nullptr;
+    w.nc = channels ? channels->GetChannelByIndex(0, CHANNEL_EXPLICIT_NORMAL, true) : nullptr;
+    if (w.uv && (!w.uv->GetFaceList() || w.uv->GetFaceList()->GetSize() != w.faces->GetSize())) w.uv = nullptr;
+    if (w.nc && (!w.nc->GetFaceList() || w.nc->GetFaceList()->GetSize() != w.faces->GetSize())) w.nc = nullptr;
+    w.name = Narrow(std::wstring(node->GetName() ? (const wchar_t*)node->GetName() : L""));
+    w.vBase = vBase, w.tBase = tBase, w.nBase = nBase;
+    vBase += w.points->GetSize();
+    if (w.uv) tBase += w.uv->GetPointList()->GetSize();
+    if (w.nc) nBase += w.nc->GetPointList()->GetSize();
   }
+
+  // The pieces, in the order of the file.
+  std::vector<Piece> pieces;
+  const auto addRuns = [&pieces](Piece::Kind kind, size_t node, int count) {
+    for (int begin = 0; begin < count; begin += kPieceLines)
+      pieces.push_back(Piece{kind, node, begin, std::min(count, begin + kPieceLines)});
+  };
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const NodeToWrite& w = nodes[i];
+    pieces.push_back(Piece{Piece::kGroup, i, 0, 0});
+    addRuns(Piece::kPositions, i, w.points->GetSize());
+    if (w.uv) addRuns(Piece::kUVs, i, w.uv->GetPointList()->GetSize());
+    if (w.nc) addRuns(Piece::kNormals, i, w.nc->GetPointList()->GetSize());
+    addRuns(Piece::kFaces, i, int(w.faces->GetSize()));
+  }
+
+  // A run of faces starts a material when its first face of a material
+  // differs from the one written last: first each run's last material, and
+  // the materials the runs name, side by side.
+  std::vector<std::vector<unsigned int>> named(pieces.size());
+  OMPForEach(int(pieces.size()), [&](int p) {
+    Piece& piece = pieces[size_t(p)];
+    if (piece.kind != Piece::kFaces) return;
+    const C3DFaceList& faces = *nodes[piece.node].faces;
+    for (unsigned int f = unsigned(piece.begin); f < unsigned(piece.end); ++f) {
+      int n = 0;
+      if (WrittenFace(faces, f, n) == nullptr) continue;
+      const unsigned int id = faces.GetFaceMaterial(f);
+      if (id == 0xFFFFFFFFu || id == piece.lastMaterial) continue;
+      piece.lastMaterial = id;
+      std::vector<unsigned int>& ids = named[size_t(p)];
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+  });
+  // Then, in order, what each run follows, and the material lines.
+  std::unordered_map<unsigned int, std::string> usemtl;
+  unsigned int material = 0xFFFFFFFFu;
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    Piece& piece = pieces[p];
+    if (piece.kind == Piece::kGroup) material = 0xFFFFFFFFu;
+    if (piece.kind != Piece::kFaces) continue;
+    piece.materialBefore = material;
+    if (piece.lastMaterial != 0xFFFFFFFFu) material = piece.lastMaterial;
+    for (const unsigned int id : named[p]) {
+      if (usemtl.count(id) != 0) continue;
+      if (C3DMaterial* mat = scene.GetMaterialByID(id)) {
+        const wchar_t* name = mat->GetName();
+        usemtl.emplace(id, "usemtl " + (name && *name ? Narrow(name) : "material_" + std::to_string(id)) + '\n');
+      }
+    }
+  }
+
+  // The text, formatted side by side and written in order as each piece is
+  // ready, the team a few pieces a member ahead of the writing.
+  std::vector<std::string> texts(pieces.size());
+  OMPForEachInOrder(
+      int(pieces.size()), std::max(1, OMPGetMaxThreadCount()) * kPiecesAhead,
+      [&](int i) {
+        const Piece& piece = pieces[size_t(i)];
+        FormatPiece(texts[size_t(i)], nodes[piece.node], piece, usemtl);
+      },
+      [&](int i) {
+        std::string& text = texts[size_t(i)];
+        if (out) out.write(text.data(), std::streamsize(text.size()));
+        std::string().swap(text);
+      });
   out.flush();
   return bool(out);
 }

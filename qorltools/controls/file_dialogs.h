@@ -17,7 +17,7 @@
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/xstring.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 
 
 // Stands for the user of a file dialog: saving tells which dialog; kinds
@@ -34,7 +34,7 @@ bool fileOpenFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigne
 // The save-file dialog; true when a name was chosen.
 bool fileSaveFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter, bool flag);
 
-// The shell's icons of files and folders: qorltools/controls/shell_pidl.h.
+// The shell's icons of files and folders: qorltools/framework/shell_pidl.h.
 
 // ---- The open and save dialog over the file-type registry ----
 

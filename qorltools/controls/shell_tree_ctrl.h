@@ -12,7 +12,7 @@
 
 #include "qorltools/controls/shell_context_menu.h"
 #include "qorltools/framework/file_drop_target.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 #include "qorltools/controls/waiting_tree_ctrl.h"
 #include "qorltools/controls/watch_folder.h"
 #include "qorltools/runtime/hash_map.h"

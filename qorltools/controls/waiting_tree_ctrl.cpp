@@ -1,7 +1,7 @@
 #include "qorltools/controls/waiting_tree_ctrl.h"
 
 #include "platform/win32/scroll_bars.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 
 IMPLEMENT_DYNAMIC(CWaitingTreeCtrl, CCustomTree)
 

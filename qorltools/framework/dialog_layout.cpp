@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "qorltools/controls/separator_ctrl.h"
+#include "qorltools/framework/separator_ctrl.h"
 #include "qorltools/framework/default_dialog.h"
 #include "qorltools/framework/drawing_helpers.h"
 

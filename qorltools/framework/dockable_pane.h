@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/mfc/bar_classes.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/framework/dock_panes.h"
 #include "qorltools/runtime/xstring.h"
 

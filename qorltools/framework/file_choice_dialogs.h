@@ -6,7 +6,7 @@
 
 #include "platform/mfc/control_classes.h"
 #include "platform/mfc/dialog.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 

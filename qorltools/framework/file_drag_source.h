@@ -7,7 +7,7 @@
 #include "platform/mfc/ole_classes.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/gdi.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 
 // The picture's timer (50 ms) and its constant opacity.
 inline constexpr UINT_PTR kDropWndTimer = 621;

@@ -13,7 +13,7 @@
 
 #include "platform/mfc/ole_classes.h"
 #include "platform/mfc/wnd.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 #include "qorltools/runtime/xfile.h"
 
 #include <vector>

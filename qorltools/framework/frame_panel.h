@@ -7,7 +7,7 @@
 
 #include "platform/mfc/dc.h"
 #include "platform/mfc/frame_wnd.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xstring.h"
 

@@ -11,7 +11,7 @@
 // 1 = answer without showing), answer (32-bit button id).
 #pragma once
 
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/framework/default_dialog.h"
 

@@ -24,7 +24,7 @@
 #include <mutex>
 
 #include "platform/mfc/control_classes.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/framework/default_dialog.h"
 

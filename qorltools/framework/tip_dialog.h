@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/mfc/dialog.h"
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 
 inline constexpr UINT IDD_TIP = 5116;
 inline constexpr int IDC_TIP_DONT_DISPLAY = 5076;

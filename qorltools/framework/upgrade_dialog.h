@@ -6,8 +6,8 @@
 // installer runs only once its signature verifies.
 #pragma once
 
-#include "qorltools/controls/custom_static.h"
-#include "qorltools/controls/web_page_view.h"
+#include "qorltools/framework/custom_static.h"
+#include "qorltools/framework/web_page_view.h"
 #include "qorltools/files/custom_data.h"
 #include "qorltools/framework/default_dialog.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/mfc/bar_classes.h"
 #include "platform/mfc/dc.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/framework/dock_panes.h"
 #include "qorltools/runtime/xstring.h"
 

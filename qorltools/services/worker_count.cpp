@@ -65,6 +65,23 @@ int BlockTeamSize(int count, int block) {
   return std::max(1, g_sizedByWork ? std::min(members, count / kItemsPerMember) : members);
 }
 
+#ifdef TESSARIN_STD_TEAM
+// threads - 1 standard threads run member while the calling thread runs
+// caller; fewer when the system gives no more threads.
+void RunOnStdTeam(int threads, const std::function<void()>& member, const std::function<void()>& caller) {
+  std::vector<std::thread> team;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      team.emplace_back(member);
+    } catch (const std::system_error&) {
+      break;  // fewer members: the calling thread takes the rest
+    }
+  }
+  caller();
+  for (std::thread& t : team) t.join();
+}
+#endif
+
 void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body) {
   threads = std::max(1, std::min(threads, count));
   const int chunk = OMPGetScheduleChunkSize(unsigned(count));
@@ -96,16 +113,7 @@ void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body)
       for (int i = start; i < std::min(count, start + chunk); ++i) one(i);
     }
   };
-  std::vector<std::thread> team;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      team.emplace_back(member);
-    } catch (const std::system_error&) {
-      break;  // fewer members: the calling thread takes the rest
-    }
-  }
-  member();
-  for (std::thread& t : team) t.join();
+  RunOnStdTeam(threads, member, member);
 #else
 #pragma omp parallel for num_threads(threads) schedule(dynamic, chunk)
   for (int i = 0; i < count; ++i) one(i);
@@ -118,6 +126,84 @@ void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body)
 void OMPForEach(int count, const std::function<void(int)>& body) {
   if (count <= 0) return;
   ForEachOnTeam(OMPGetMaxThreadCount(), count, body);
+}
+
+void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& body,
+                       const std::function<void(int)>& consume) {
+  if (count <= 0) return;
+  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
+  if (threads == 1 || omp_in_parallel()) {
+    for (int i = 0; i < count; ++i) {
+      body(i);
+      consume(i);
+    }
+    return;
+  }
+  ahead = std::max(1, ahead);
+  // Each item is free (0), under way (1) or done (2).
+  std::vector<std::atomic<int>> state(static_cast<size_t>(count));
+  for (auto& s : state) s.store(0, std::memory_order_relaxed);
+  std::atomic<int> next{0};
+  // The item the calling thread consumes next.
+  std::atomic<int> consuming{0};
+  std::atomic<bool> stop{false};
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  const auto fail = [&] {
+    if (!failed.exchange(true)) error = std::current_exception();
+    stop.store(true);
+  };
+  const auto take = [&](int i) {
+    int free = 0;
+    return state[size_t(i)].compare_exchange_strong(free, 1);
+  };
+  const auto run = [&](int i) {
+    try {
+      body(i);
+    } catch (...) {
+      fail();
+    }
+    state[size_t(i)].store(2, std::memory_order_release);
+  };
+  const auto member = [&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      const int i = next.fetch_add(1);
+      if (i >= count) return;
+      // No further ahead of the calling thread than allowed.
+      while (i >= consuming.load(std::memory_order_acquire) + ahead && !stop.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+      if (take(i)) run(i);
+    }
+  };
+  const auto caller = [&] {
+    for (int i = 0; i < count && !stop.load(); ++i) {
+      if (take(i)) {
+        run(i);
+      } else {
+        for (int spins = 0; state[size_t(i)].load(std::memory_order_acquire) != 2; ++spins)
+          if (spins > 64) std::this_thread::yield();
+      }
+      if (stop.load()) break;
+      try {
+        consume(i);
+      } catch (...) {
+        fail();
+      }
+      consuming.store(i + 1, std::memory_order_release);
+    }
+    // The members take no new item once the calling thread is done.
+    stop.store(true);
+  };
+#ifdef TESSARIN_STD_TEAM
+  RunOnStdTeam(threads, member, caller);
+#else
+#pragma omp parallel num_threads(threads)
+  {
+    if (omp_get_thread_num() == 0) caller();
+    else member();
+  }
+#endif
+  if (error) std::rethrow_exception(error);
 }
 
 bool OMPSplitsBlocks(int count, int block, int minimum) {

@@ -39,6 +39,17 @@ void OMPInitMaxThreadCount();
 // are then skipped.
 void OMPForEach(int count, const std::function<void(int)>& body);
 
+// body(i) for every i in [0, count) on the team of OMPForEach, and
+// consume(i) on the calling thread in the order of i, each as soon as
+// body(i) has ended, while the team goes on with the bodies after it, at
+// most ahead items beyond the one consumed. The calling thread runs the body
+// it needs next itself when no member has started it, so that it never
+// waits on a member that has not begun (one without a core, under load).
+// The first exception a body or consume throws is thrown again once the
+// team has ended; no body or consume starts after it.
+void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& body,
+                       const std::function<void(int)>& consume);
+
 // body(begin, end) over [0, count) in blocks of block items, the blocks on
 // the team of OMPForEach when OMPSplitsBlocks(count, block, minimum);
 // otherwise body(0, count) on the calling thread. For loops whose blocks

@@ -7,6 +7,7 @@
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/batch_sheet.h"
 #include "tessarincore/frontend/tessarin_resources.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ bool CVyrBatchSrcDlg::VerifyData(unsigned int id, unsigned int notification) {
   m_selectedFolder = HostSeparators(m_selectedFolder);
   job.m_srcFolder = job.m_srcMode == BatchInfo::SRC_FOLDER ? m_selectedFolder : m_sourceFolder;
   if (job.m_srcMode == BatchInfo::SRC_FOLDER &&
-      (id == kBatchPageValidate || (id == IDC_FOLDER && notification == kBatchPageFocusLost)) &&
+      (id == kBatchPageValidate || (id == IDC_SOURCE_FOLDER && notification == kBatchPageFocusLost)) &&
       !fileIsDirectory(m_selectedFolder, true))
-    return Refuse(LoadResourceString(IDS_NO_SELECTED_FOLDER, nullptr), IDC_FOLDER);
+    return Refuse(LoadResourceString(IDS_NO_SELECTED_FOLDER, nullptr), IDC_SOURCE_FOLDER);
   if (id == kBatchPageValidate && job.m_srcMode == BatchInfo::SRC_SELECTED_FILES && job.GetSelFiles().GetSize() == 0)
     return Refuse(LoadResourceString(IDS_NO_FILE_TO_OPTIMIZE, nullptr), IDC_SELECT_FILES);
   return true;

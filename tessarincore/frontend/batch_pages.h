@@ -52,7 +52,6 @@ class CBatchPage {
 // "Source files": which files the batch reads.
 class CVyrBatchSrcDlg : public CBatchPage {
  public:
-  enum : unsigned int { IDC_SELECTION = 18, IDC_FOLDER = 23, IDC_SELECT_FILES = 3017 };
   // The names the selection's text lists before ",...".
   static constexpr int kListedNames = 5;
 
@@ -75,8 +74,6 @@ class CVyrBatchSrcDlg : public CBatchPage {
 // "Optimisation": the levels (the reduction keys stay with the record).
 class CVyrBatchOptimize : public CBatchPage {
  public:
-  enum : unsigned int { IDC_LEVEL1 = 3096 };
-
   using CBatchPage::CBatchPage;
   void PreInitData(const CCustomData& record) override;
   void SaveData(CCustomData& record) const override;
@@ -89,16 +86,6 @@ class CVyrBatchOptimize : public CBatchPage {
 // "Optimized files": where and under which names the results go.
 class CVyrBatchDstDlg : public CBatchPage {
  public:
-  enum : unsigned int {
-    IDC_SAME_FOLDER = 12,
-    IDC_SUB_FOLDER = 13,
-    IDC_SELECTED_FOLDER = 14,
-    IDC_DESTINATION = 15,
-    IDC_PREFIX = 3013,
-    IDC_SUFFIX = 3014,
-    IDC_LOG = 3015,
-  };
-
   using CBatchPage::CBatchPage;
   void PreInitData(const CCustomData& record) override;
   void SaveData(CCustomData& record) const override;

@@ -19,11 +19,7 @@
 namespace {
 
 constexpr unsigned int kClicked = 0;     // BN_CLICKED
-// The "Browse..." buttons: the source folder, the destination folder and
-// the log file; the log dialog's texts.
-constexpr unsigned int kBrowseFolder = 11;
-constexpr unsigned int kBrowseDestination = 10;
-constexpr unsigned int kBrowseLog = 3011;
+// The log dialog's texts.
 constexpr unsigned int kLogFileTitle = 3168;
 constexpr unsigned int kTextFilesFilter = 5355;
 constexpr unsigned int kChecked = DLG_RANGE_REPORT | DLG_RANGE_MIN | DLG_RANGE_MAX;
@@ -79,7 +75,7 @@ int CBatchPageWnd::VerifyData(unsigned int id, unsigned int notification) {
     if (!report.message.IsEmpty()) {
       CaptionedMessageBox(CXTString<wchar_t>(), report.message, MB_OK | MB_ICONWARNING);
       if (HWND control = Control(report.control)) ::SetFocus(control);
-    } else if (report.control != CVyrBatchDstDlg::IDC_DESTINATION) {
+    } else if (report.control != IDC_DESTINATION) {
       // The layer's own message; the destination check told the user.
       InvalidParams(report.control, 0, 1);
     } else if (HWND control = Control(report.control)) {
@@ -106,7 +102,7 @@ bool CBatchPageWnd::IsChecked(unsigned int id) const {
 CBatchSourceWnd::CBatchSourceWnd(CBatchSheet& batch) : CBatchPageWnd(IDD_BATCH_SOURCE, batch, batch.GetSourcePage()) {}
 
 BOOL CBatchSourceWnd::OnInitDialog() {
-  static constexpr unsigned int kCombos[] = {22};
+  static constexpr unsigned int kCombos[] = {IDC_EXTENSION_FILTER};
   FillCombos(kCombos, 1);
   CBatchPageWnd::OnInitDialog();
   const unsigned int flags = m_batch.GetFlags();
@@ -114,39 +110,40 @@ BOOL CBatchSourceWnd::OnInitDialog() {
     ModifyControls(DLG_MOD_COLLAPSE, 18u, 19u, 20u, 0u);
     DoControlModification(false);
   } else if (flags & BATCH_HIDE_CURRENT_FOLDER) {
-    ModifyControl(19, DLG_MOD_COLLAPSE);
+    ModifyControl(IDC_SOURCE_CURRENT_FOLDER, DLG_MOD_COLLAPSE);
     DoControlModification(false);
   } else if (flags & BATCH_ALBUM) {
-    SetText(19, xLoadString(5203));
+    SetText(IDC_SOURCE_CURRENT_FOLDER, xLoadString(5203));
   } else {
-    SetText(19, GetText(19) + L" (" + fileCompactPath(Rules().m_sourceFolder, 35) + L")");
+    SetText(IDC_SOURCE_CURRENT_FOLDER,
+            GetText(IDC_SOURCE_CURRENT_FOLDER) + L" (" + fileCompactPath(Rules().m_sourceFolder, 35) + L")");
   }
-  if (flags & BATCH_SELECT_FILES) ShowControls(1, 3017u, 0u);
-  SetText(CVyrBatchSrcDlg::IDC_SELECTION, Rules().GetSelectionText());
+  if (flags & BATCH_SELECT_FILES) ShowControls(1, IDC_SELECT_FILES, 0u);
+  SetText(IDC_SOURCE_SELECTION, Rules().GetSelectionText());
   return TRUE;
 }
 
 void CBatchSourceWnd::ExchangeData() {
   BatchInfo& job = m_batch.GetBatchInfoHelper(false);
   unsigned int mode = unsigned(job.m_srcMode);
-  ExchangeGroup(18, 20, mode);
+  ExchangeGroup(IDC_SOURCE_SELECTION, IDC_SOURCE_SELECTED_FOLDER, mode);
   job.m_srcMode = int(mode);
-  ExchangeString(CVyrBatchSrcDlg::IDC_FOLDER, Rules().m_selectedFolder, 0, 1);
+  ExchangeString(IDC_SOURCE_FOLDER, Rules().m_selectedFolder, 0, 1);
   int recurse = job.m_recurse;
-  ExchangeBool(16, recurse);
+  ExchangeBool(IDC_INCLUDE_SUBFOLDERS, recurse);
   job.m_recurse = recurse;
-  ExchangeUInt(22, Rules().m_filterMode, 0, 0, 0, 0, 0);
-  ExchangeString(21, Rules().m_extensions, 0, 1);
+  ExchangeUInt(IDC_EXTENSION_FILTER, Rules().m_filterMode, 0, 0, 0, 0, 0);
+  ExchangeString(IDC_EXTENSIONS, Rules().m_extensions, 0, 1);
 }
 
 void CBatchSourceWnd::BeforeRules(unsigned int id, unsigned int notification) {
-  if (id == kBrowseFolder && notification == kClicked) {
+  if (id == IDC_BROWSE_SOURCE && notification == kClicked) {
     // "Browse...": the folder picker on the folder of the edit.
     CSelectFolderDlg picker(CXTString<wchar_t>(), Rules().m_selectedFolder, this);
     if (picker.DoModal() == IDOK) Rules().m_selectedFolder = picker.GetSelectedFolder();
     return;
   }
-  if (id != CVyrBatchSrcDlg::IDC_SELECT_FILES || notification != kClicked) return;
+  if (id != IDC_SELECT_FILES || notification != kClicked) return;
   CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&> files;
   // A cancelled choice keeps the files chosen before.
   if (fileOpenFiles(this, CXTString<wchar_t>(), files, 0x4000, FCC("ALLF")) > 0) {
@@ -154,15 +151,15 @@ void CBatchSourceWnd::BeforeRules(unsigned int id, unsigned int notification) {
     for (int i = 0; i < files.GetSize(); ++i) chosen.Add(files[i]);
     Rules().SetSelectedFiles(chosen);
   }
-  SetText(CVyrBatchSrcDlg::IDC_SELECTION, Rules().GetSelectionText());
+  SetText(IDC_SOURCE_SELECTION, Rules().GetSelectionText());
 }
 
 void CBatchSourceWnd::AfterRules(unsigned int, unsigned int) {
   const BatchInfo& job = m_batch.GetBatchInfoHelper(false);
   EnableControls(job.m_srcMode == BatchInfo::SRC_FOLDER, 23u, 11u, 0u);
-  EnableControl(16, job.CanRecurseFolder(1) != 0);
-  EnableControl(CVyrBatchSrcDlg::IDC_SELECT_FILES, job.m_srcMode == BatchInfo::SRC_SELECTED_FILES);
-  EnableControl(21, Rules().m_filterMode != 0);
+  EnableControl(IDC_INCLUDE_SUBFOLDERS, job.CanRecurseFolder(1) != 0);
+  EnableControl(IDC_SELECT_FILES, job.m_srcMode == BatchInfo::SRC_SELECTED_FILES);
+  EnableControl(IDC_EXTENSIONS, Rules().m_filterMode != 0);
 }
 
 // ---- "Optimization"
@@ -265,11 +262,13 @@ void CBatchOptimizeWnd::WriteKeys(CCustomData& r) const {
 }
 
 BOOL CBatchOptimizeWnd::OnInitDialog() {
-  static constexpr unsigned int kCombos[] = {3052, 3048, 3019, 3025, 3054, 3115, 3119, 3077, 3112};
+  static constexpr unsigned int kCombos[] = {
+      IDC_SIMILARITY, IDC_SPEED,         IDC_BORDERS,       IDC_CORNERS, IDC_MATERIAL_BOUNDARIES,
+      IDC_UV_SEAMS,   IDC_VC_BOUNDARIES, IDC_NORMAL_BREAKS, IDC_SYMMETRY};
   FillCombos(kCombos, 9);
   CBatchPageWnd::OnInitDialog();
   for (int k = 0; k < 5; ++k) {
-    m_levelEdits[k].SubclassDlgItem(UINT(3096 + k), this);
+    m_levelEdits[k].SubclassDlgItem(UINT(IDC_LEVEL1 + k), this);
     m_levelEdits[k].SetHasValue(Rules().m_levels[k] != 0);
   }
   m_combos.Init(*this);
@@ -278,33 +277,41 @@ BOOL CBatchOptimizeWnd::OnInitDialog() {
 
 void CBatchOptimizeWnd::ExchangeData() {
   CVyrBatchOptimize& rules = Rules();
-  ExchangeGroup(3085, 3087, rules.m_levelMode);
-  for (unsigned int k = 0; k < 5; ++k) ExchangeUInt(3096 + k, rules.m_levels[k], 0, kChecked, 0, 100, 0);
-  ExchangeUInt(3101, m_levelCount, 0, kChecked, 1, 100, 10);
-  ExchangeUInt(3102, m_startLevel, 0, kChecked, 0, 100, 50);
+  ExchangeGroup(IDC_PREDEFINED_LEVELS, IDC_OPTIMAL_LEVEL, rules.m_levelMode);
+  for (unsigned int k = 0; k < 5; ++k) ExchangeUInt(IDC_LEVEL1 + k, rules.m_levels[k], 0, kChecked, 0, 100, 0);
+  ExchangeUInt(IDC_LEVEL_COUNT, m_levelCount, 0, kChecked, 1, 100, 10);
+  ExchangeUInt(IDC_START_LEVEL, m_startLevel, 0, kChecked, 0, 100, 50);
   struct ComboValue {
     unsigned int id;
     unsigned int* value;
   };
-  const ComboValue combos[] = {{3052, &m_similarity}, {3048, &m_speed},    {3019, &m_borders},
-                               {3025, &m_corners},    {3054, &m_materials}, {3115, &m_uv},
-                               {3119, &m_vc},         {3077, &m_normals},   {3112, &m_symmetry}};
+  const ComboValue combos[] = {{IDC_SIMILARITY, &m_similarity},
+                               {IDC_SPEED, &m_speed},
+                               {IDC_BORDERS, &m_borders},
+                               {IDC_CORNERS, &m_corners},
+                               {IDC_MATERIAL_BOUNDARIES, &m_materials},
+                               {IDC_UV_SEAMS, &m_uv},
+                               {IDC_VC_BOUNDARIES, &m_vc},
+                               {IDC_NORMAL_BREAKS, &m_normals},
+                               {IDC_SYMMETRY, &m_symmetry}};
   for (const ComboValue& c : combos) ExchangeUInt(c.id, *c.value, 0, 0, 0, 0, 0);
   struct BoxValue {
     unsigned int id;
     int* value;
   };
-  const BoxValue boxes[] = {{3104, &m_progressive},  {3084, &m_hidden},      {3043, &m_keepMaterials},
-                            {3045, &m_keepUV},       {3046, &m_keepVC},      {3044, &m_keepNormals},
-                            {3091, &m_mergeVertices}, {3089, &m_mergeFacesOn}, {3039, &m_compact},
-                            {3103, &m_flip},         {3088, &m_lockPoints},  {3047, &m_autoStop}};
+  const BoxValue boxes[] = {{IDC_PROGRESSIVE, &m_progressive},      {IDC_OPTIMIZE_HIDDEN, &m_hidden},
+                            {IDC_KEEP_MATERIALS, &m_keepMaterials}, {IDC_KEEP_UV, &m_keepUV},
+                            {IDC_KEEP_VERTEX_COLORS, &m_keepVC},    {IDC_KEEP_NORMALS, &m_keepNormals},
+                            {IDC_MERGE_VERTICES, &m_mergeVertices}, {IDC_MERGE_FACES, &m_mergeFacesOn},
+                            {IDC_COMPACT_FACES, &m_compact},        {IDC_PREVENT_FLIP, &m_flip},
+                            {IDC_LOCK_POSITION, &m_lockPoints},     {IDC_AUTO_STOP, &m_autoStop}};
   for (const BoxValue& b : boxes) ExchangeBool(b.id, *b.value);
-  ExchangeFloat(3117, m_uvTolerance, 2, 0, kChecked, 0.0f, 1.0f, 0.0f);
-  ExchangeUInt(3121, m_vcTolerance, 0, kChecked, 0, 255, 128);
-  ExchangeFloat(3079, m_threshold, 2, 0, kChecked, 0.0f, 90.0f, 10.0f);
-  ExchangeUInt(3114, m_symmetryTolerance, 0, kChecked, 1, 100, 1);
-  ExchangeFloat(3092, m_mergePoints, 2, 0, kChecked, 0.0f, 100.0f, 0.0f);
-  ExchangeFloat(3090, m_mergeFaces, 2, 0, kChecked, 0.0f, 100.0f, 0.0f);
+  ExchangeFloat(IDC_UV_TOLERANCE, m_uvTolerance, 2, 0, kChecked, 0.0f, 1.0f, 0.0f);
+  ExchangeUInt(IDC_VC_TOLERANCE, m_vcTolerance, 0, kChecked, 0, 255, 128);
+  ExchangeFloat(IDC_NORMAL_ANGLE, m_threshold, 2, 0, kChecked, 0.0f, 90.0f, 10.0f);
+  ExchangeUInt(IDC_SYMMETRY_TOLERANCE, m_symmetryTolerance, 0, kChecked, 1, 100, 1);
+  ExchangeFloat(IDC_MERGE_VERTICES_DISTANCE, m_mergePoints, 2, 0, kChecked, 0.0f, 100.0f, 0.0f);
+  ExchangeFloat(IDC_MERGE_FACES_ANGLE, m_mergeFaces, 2, 0, kChecked, 0.0f, 100.0f, 0.0f);
 }
 
 void CBatchOptimizeWnd::BeforeRules(unsigned int id, unsigned int notification) {
@@ -313,23 +320,23 @@ void CBatchOptimizeWnd::BeforeRules(unsigned int id, unsigned int notification) 
 
 void CBatchOptimizeWnd::AfterLevels(unsigned int id) {
   for (unsigned int k = 0; k < 5; ++k)
-    if (id == 0 || id == 3096 + k) m_levelEdits[k].SetHasValue(Rules().m_levels[k] != 0);
+    if (id == 0 || id == IDC_LEVEL1 + k) m_levelEdits[k].SetHasValue(Rules().m_levels[k] != 0);
 }
 
 void CBatchOptimizeWnd::AfterRules(unsigned int id, unsigned int) {
   if (m_levelEdits[0].m_hWnd != nullptr) AfterLevels(id);
   const unsigned int mode = Rules().m_levelMode;
-  EnableControls(mode == 0, 3096u, 3097u, 3098u, 3099u, 3100u, 0u);
-  EnableControls(mode == 1, 3101u, 3102u, 0u);
-  EnableControls(mode == 2, 3052u, 3048u, 0u);
-  EnableControl(3054, m_keepMaterials != 0);
-  EnableControls(m_keepUV != 0, 3115u, 3117u, 3116u, 0u);
-  EnableControls(m_keepVC != 0, 3119u, 3121u, 3120u, 0u);
-  EnableControls(m_keepNormals != 0, 3077u, 3079u, 3078u, 0u);
-  EnableControls(m_symmetry != 0, 3114u, 3113u, 0u);
-  EnableControl(3092, m_mergeVertices != 0);
-  EnableControl(3090, m_mergeFacesOn != 0);
-  EnableControl(3047, m_compact != 0 || m_flip != 0);
+  EnableControls(mode == 0, IDC_LEVEL1, IDC_LEVEL2, IDC_LEVEL3, IDC_LEVEL4, IDC_LEVEL5, 0u);
+  EnableControls(mode == 1, IDC_LEVEL_COUNT, IDC_START_LEVEL, 0u);
+  EnableControls(mode == 2, IDC_SIMILARITY, IDC_SPEED, 0u);
+  EnableControl(IDC_MATERIAL_BOUNDARIES, m_keepMaterials != 0);
+  EnableControls(m_keepUV != 0, IDC_UV_SEAMS, IDC_UV_TOLERANCE, IDC_UV_TOLERANCE_SPIN, 0u);
+  EnableControls(m_keepVC != 0, IDC_VC_BOUNDARIES, IDC_VC_TOLERANCE, IDC_VC_TOLERANCE_SPIN, 0u);
+  EnableControls(m_keepNormals != 0, IDC_NORMAL_BREAKS, IDC_NORMAL_ANGLE, IDC_NORMAL_ANGLE_SPIN, 0u);
+  EnableControls(m_symmetry != 0, IDC_SYMMETRY_TOLERANCE, IDC_SYMMETRY_TOLERANCE_SPIN, 0u);
+  EnableControl(IDC_MERGE_VERTICES_DISTANCE, m_mergeVertices != 0);
+  EnableControl(IDC_MERGE_FACES_ANGLE, m_mergeFacesOn != 0);
+  EnableControl(IDC_AUTO_STOP, m_compact != 0 || m_flip != 0);
 }
 
 // ---- "Optimized files"
@@ -381,17 +388,17 @@ BOOL CBatchDestinationWnd::OnInitDialog() {
 void CBatchDestinationWnd::ExchangeData() {
   CVyrBatchDstDlg& rules = Rules();
   BatchInfo& job = m_batch.GetBatchInfoHelper(false);
-  ExchangeGroup(3040, 3041, rules.m_naming);
-  ExchangeBool(3016, rules.m_neverReplace);
-  ExchangeString(CVyrBatchDstDlg::IDC_PREFIX, rules.m_prefix, 0, 1);
-  ExchangeString(CVyrBatchDstDlg::IDC_SUFFIX, rules.m_suffix, 0, 1);
-  ExchangeString(CVyrBatchDstDlg::IDC_LOG, rules.m_logName, 0, 1);
+  ExchangeGroup(IDC_NAME_BY_ORDER, IDC_NAME_BY_LEVEL, rules.m_naming);
+  ExchangeBool(IDC_NEVER_REPLACE, rules.m_neverReplace);
+  ExchangeString(IDC_PREFIX, rules.m_prefix, 0, 1);
+  ExchangeString(IDC_SUFFIX, rules.m_suffix, 0, 1);
+  ExchangeString(IDC_LOG, rules.m_logName, 0, 1);
   unsigned int mode = unsigned(job.m_dstMode);
-  ExchangeGroup(12, 14, mode);
+  ExchangeGroup(IDC_SAME_FOLDER, IDC_SELECTED_FOLDER, mode);
   job.m_dstMode = int(mode);
-  ExchangeString(CVyrBatchDstDlg::IDC_DESTINATION, rules.m_destinationText, 0, 1);
+  ExchangeString(IDC_DESTINATION, rules.m_destinationText, 0, 1);
   int recreate = job.m_recreateTree;
-  ExchangeBool(17, recreate);
+  ExchangeBool(IDC_RECREATE_TREE, recreate);
   job.m_recreateTree = recreate;
   m_formats->chooser.ExchangeData();
 }
@@ -400,11 +407,11 @@ void CBatchDestinationWnd::BeforeRules(unsigned int id, unsigned int notificatio
   if (id != 0) m_formats->chooser.VerifyData(id, notification);
   if (notification != kClicked) return;
   CVyrBatchDstDlg& rules = Rules();
-  if (id == kBrowseDestination) {
+  if (id == IDC_BROWSE_DESTINATION) {
     // "Browse...": the folder picker on the destination folder.
     CSelectFolderDlg picker(CXTString<wchar_t>(), rules.m_destinationText, this);
     if (picker.DoModal() == IDOK) rules.m_destinationText = picker.GetSelectedFolder();
-  } else if (id == kBrowseLog) {
+  } else if (id == IDC_BROWSE_LOG) {
     // "Browse..." of the log: the save dialog for a text file.
     const std::wstring filter(static_cast<const wchar_t*>(xLoadString(kTextFilesFilter) + L"|"));
     CFileDialog dialog(FALSE, L"txt", static_cast<const wchar_t*>(rules.m_logName), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -417,10 +424,10 @@ void CBatchDestinationWnd::BeforeRules(unsigned int id, unsigned int notificatio
 
 void CBatchDestinationWnd::AfterRules(unsigned int, unsigned int) {
   const BatchInfo& job = m_batch.GetBatchInfoHelper(false);
-  EnableControl(CVyrBatchDstDlg::IDC_DESTINATION, job.m_dstMode != BatchInfo::DST_SOURCE_FOLDER);
-  EnableControl(10, job.m_dstMode == BatchInfo::DST_OUTPUT_FOLDER);
-  EnableControl(17, job.CanRecreateFolderTree(1) != 0 && job.m_srcMode != BatchInfo::SRC_SELECTED_FILES);
-  SetText(3012, job.GetInformation());
+  EnableControl(IDC_DESTINATION, job.m_dstMode != BatchInfo::DST_SOURCE_FOLDER);
+  EnableControl(IDC_BROWSE_DESTINATION, job.m_dstMode == BatchInfo::DST_OUTPUT_FOLDER);
+  EnableControl(IDC_RECREATE_TREE, job.CanRecreateFolderTree(1) != 0 && job.m_srcMode != BatchInfo::SRC_SELECTED_FILES);
+  SetText(IDC_DESTINATION_INFO, job.GetInformation());
 }
 
 // ---- the sheet

@@ -43,8 +43,32 @@ void CEngineProgressWindows::SetInfoBoxTitle(const CXTString<wchar_t>& title) {
 }
 
 void CEngineProgressWindows::OpenProgress(CWnd* parent, unsigned int mode) {
+  {
+    std::lock_guard<std::mutex> lock(m_barsLock);
+    m_bars[0] = m_bars[1] = Bar{};
+  }
   m_progressDlg.SetProgressDlgMode(mode);
   m_progressDlg.Create(parent);
+}
+
+void CEngineProgressWindows::SetProgressRange(int minimum, int maximum, bool first) {
+  {
+    std::lock_guard<std::mutex> lock(m_barsLock);
+    Bar& bar = m_bars[first ? 0 : 1];
+    if (bar.minimum == minimum && bar.maximum == maximum) return;
+    bar = Bar{minimum, maximum, -1};
+  }
+  m_progressDlg.SetRange(minimum, maximum, first);
+}
+
+void CEngineProgressWindows::SetProgressPos(int pos, bool first) {
+  {
+    std::lock_guard<std::mutex> lock(m_barsLock);
+    Bar& bar = m_bars[first ? 0 : 1];
+    if (bar.pos == pos) return;
+    bar.pos = pos;
+  }
+  m_progressDlg.SetPos(pos, first);
 }
 
 CEngineProgressWindows* EngineProgressWindows(CSceneOptimizer& optimizer) {

@@ -3,6 +3,8 @@
 // when a display is open. Installed for the engine when the library loads.
 #pragma once
 
+#include <mutex>
+
 #include "qorltools/framework/progress_windows.h"
 #include "tessarincore/decimation/tessor_windows.h"
 
@@ -18,10 +20,10 @@ class CEngineProgressWindows : public CTessorProgressWindows {
   bool IsProgressOpen() const override { return m_progressDlg.IsCreated(); }
   void OpenProgress(CWnd* parent, unsigned int mode) override;
   void CloseProgress() override { m_progressDlg.DestroyWindow(); }
-  void SetProgressRange(int minimum, int maximum, bool first) override {
-    m_progressDlg.SetRange(minimum, maximum, first);
-  }
-  void SetProgressPos(int pos, bool first) override { m_progressDlg.SetPos(pos, first); }
+  // The engine repeats its range and position with every report; a repeat
+  // would start the window's elapsed time again, so only changes go on.
+  void SetProgressRange(int minimum, int maximum, bool first) override;
+  void SetProgressPos(int pos, bool first) override;
   void SetProgressStatus(const CXTString<wchar_t>& text) override { m_progressDlg.SetStatus(text); }
   bool IsCancelPressed() override { return m_progressDlg.CheckCancelButton(false); }
 
@@ -29,8 +31,15 @@ class CEngineProgressWindows : public CTessorProgressWindows {
   CProgressDlg& GetProgressDlg() { return m_progressDlg; }
 
  private:
+  // What each bar was last given; a range of 0 to -1 for none.
+  struct Bar {
+    int minimum = 0, maximum = -1, pos = -1;
+  };
   CInfoBox m_infoBox{false};
   CProgressDlg m_progressDlg{0};
+  // Reports may come from the engine's workers.
+  std::mutex m_barsLock;
+  Bar m_bars[2];
 };
 
 // The engine's windows of a scene optimizer, as the front end made them;

@@ -54,15 +54,16 @@ void CMagicTessorDlg::SaveData(CCustomData& record) {
 void CMagicTessorDlg::ExchangeData() {
   ExchangeUInt(IDC_SIMILARITY, m_similarityIndex, 0, 0, 0, 0, 0);
   ExchangeUInt(IDC_SPEED, m_speedIndex, 0, 0, 0, 0, 0);
-  ExchangeBool(IDC_LOCKED, m_includeLocked);
-  ExchangeBool(IDC_HIDDEN, m_includeHidden);
-  ExchangeBool(IDC_SELECTED, m_onlySelected);
+  ExchangeBool(IDC_INCLUDE_LOCKED, m_includeLocked);
+  ExchangeBool(IDC_INCLUDE_HIDDEN, m_includeHidden);
+  ExchangeBool(IDC_ONLY_SELECTED, m_onlySelected);
 }
 
 int CMagicTessorDlg::VerifyData(unsigned int id, unsigned int notification) {
   GetDataFromDialog();
   if (!AreParamsValid()) return 0;
-  const bool counts = id == 0 || ((id == IDC_HIDDEN || id == IDC_LOCKED || id == IDC_SELECTED) && notification == 0);
+  const bool counts = id == 0 || ((id == IDC_INCLUDE_HIDDEN || id == IDC_INCLUDE_LOCKED || id == IDC_ONLY_SELECTED) &&
+                                  notification == 0);
   if (!counts || m_optimizer == nullptr) {
     SetDataToDialog();
     return 1;
@@ -75,10 +76,10 @@ int CMagicTessorDlg::VerifyData(unsigned int id, unsigned int notification) {
   if (m_selectedCount == -1) {
     CSceneOptimizer::OptimizableObjects selected;
     m_selectedCount = m_optimizer->GetOptimizableObjects(selected, CSceneOptimizer::APPLY_TO_SELECTION, true);
-    EnableControl(IDC_SELECTED, m_selectedCount > 0);
+    EnableControl(IDC_ONLY_SELECTED, m_selectedCount > 0);
     if (m_selectedCount == 0) m_onlySelected = false;
   }
-  EnableControl(IDC_HIDDEN, !m_onlySelected && m_hiddenCount != 0);
+  EnableControl(IDC_INCLUDE_HIDDEN, !m_onlySelected && m_hiddenCount != 0);
   if (m_onlySelected) m_includeHidden = false;
   unsigned int applyTo = (m_onlySelected ? CSceneOptimizer::APPLY_TO_SELECTION : 0u) |
                          (m_includeLocked ? 0u : CSceneOptimizer::APPLY_TO_UNLOCKED);
@@ -90,7 +91,7 @@ int CMagicTessorDlg::VerifyData(unsigned int id, unsigned int notification) {
   EnableControl(IDOK, list.GetSize() > 0);
   CXTString<wchar_t> text;
   text.Format(3180u, int(list.GetSize()));
-  SetText(IDC_COUNT_TEXT, text);
+  SetText(IDC_MESH_COUNT, text);
   SetDataToDialog();
   return 1;
 }

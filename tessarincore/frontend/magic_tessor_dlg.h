@@ -9,15 +9,6 @@ class CSceneOptimizer;
 
 class CMagicTessorDlg : public CQorlDialog {
  public:
-  enum : unsigned int {
-    IDC_SIMILARITY = 3052,
-    IDC_SPEED = 3048,
-    IDC_COUNT_TEXT = 52,
-    IDC_LOCKED = 3050,
-    IDC_SELECTED = 3051,
-    IDC_HIDDEN = 3049,
-  };
-
   CMagicTessorDlg(CSceneOptimizer* optimizer, CWnd* parent);
   ~CMagicTessorDlg() override;
 

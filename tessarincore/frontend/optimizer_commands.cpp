@@ -3,7 +3,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "bitmapqorl/commands/command_menu.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/optimizer_window.h"

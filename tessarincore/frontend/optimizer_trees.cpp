@@ -1,5 +1,7 @@
 #include "tessarincore/frontend/optimizer_trees.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "3dqorl/objects/base_object.h"
@@ -263,6 +265,9 @@ void C3DTessorMaterialTree::Rebuild() {
       use->excluding += excluded ? 1 : 0;
     }
   }
+  // By id, the order of the scene's table: the objects' order differs
+  // between the source scene and the result.
+  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.id < b.id; });
   auto add = [&](const CXTString<wchar_t>& text, int kind, unsigned int material, int icon, _TreeCheckState state) {
     auto* record = new CTessorItemData;
     record->kind = kind;
@@ -410,7 +415,53 @@ void C3DTessorObjectTree::SceneChanged(C3DScene* scene, uint32_t kind, void* dat
   RedrawLock lock(*this);
   ForgetItems();
   AttachTree(scene, 1, 0, nullptr, nullptr);
+  ShowInSceneOrder();
   Resynchronise();
+}
+
+namespace {
+
+int CompareRanks(LPARAM a, LPARAM b, LPARAM ranks) {
+  const auto& rank = *reinterpret_cast<const std::unordered_map<const C3DSceneNode*, size_t>*>(ranks);
+  const auto of = [&rank](LPARAM data) {
+    const auto* record = reinterpret_cast<const CTessorItemData*>(data);
+    const auto found = record != nullptr ? rank.find(record->node) : rank.end();
+    return found != rank.end() ? found->second : ~size_t(0);
+  };
+  const size_t ra = of(a), rb = of(b);
+  return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+void SortBelow(CTreeCtrl& tree, HTREEITEM parent, LPARAM ranks) {
+  TVSORTCB sort{parent, &CompareRanks, ranks};
+  tree.SortChildrenCB(&sort);
+  for (HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent); child != nullptr;
+       child = tree.GetNextSiblingItem(child))
+    if (tree.GetChildItem(child) != nullptr) SortBelow(tree, child, ranks);
+}
+
+}  // namespace
+
+void C3DTessorObjectTree::ShowInSceneOrder() {
+  if (m_hWnd == nullptr || m_scene == nullptr) return;
+  // The scene as it was read gives the order: the copy that holds the
+  // result lists its nodes otherwise, and each of its nodes records the
+  // node it was made from.
+  CSceneOptimizer* optimizer = m_window != nullptr ? m_window->GetOptimizer() : nullptr;
+  C3DScene* source = optimizer != nullptr ? optimizer->GetScene(CSceneOptimizer::SCENE_SOURCE) : nullptr;
+  std::unordered_map<const C3DSceneNode*, size_t> rank;
+  size_t next = 0;
+  const auto walk = [](C3DScene* scene, auto&& f) {
+    C3DNodePos pos = scene->GetFirstNode(~0u, C3DScene::iterNoObject, nullptr, nullptr);
+    while (C3DSceneNode* node = scene->GetNextNode(pos)) f(node);
+  };
+  if (source != nullptr && source != m_scene) walk(source, [&](C3DSceneNode* node) { rank.emplace(node, next++); });
+  walk(m_scene, [&](C3DSceneNode* node) {
+    const auto* from = static_cast<const C3DSceneNode*>(node->GetCustomData().GetPtr(C3DScene::kCopySourceKey));
+    const auto found = from != nullptr ? rank.find(from) : rank.end();
+    rank.emplace(node, found != rank.end() ? found->second : next++);
+  });
+  SortBelow(*this, TVI_ROOT, reinterpret_cast<LPARAM>(&rank));
 }
 
 void C3DTessorObjectTree::Resynchronise() {

@@ -140,6 +140,9 @@ class C3DTessorObjectTree : public C3DTessorTree {
   HTREEITEM FindNodeItem(const C3DSceneNode* node);
   // Check states, disabled hidden nodes and the selection from the scene.
   void Resynchronise();
+  // Siblings in the order of the scene the session was given, for the
+  // source scene and the result alike.
+  void ShowInSceneOrder();
   // The right menu for the clicked item; the caller tracks and deletes it.
   CCommandMenu* BuildRightMenu();
   // Runs an entry of the right menu; false for another id.

@@ -27,14 +27,14 @@ struct ModeCombo {
 };
 
 constexpr ModeCombo kOptimizationCombos[] = {
-    {3019, {0x10, 0x20, 0x40}, 3, false},
-    {3025, {kOptimizeCornerMask, 0x4000000, 0x8000000, 0x10000000}, 4, true},
-    {3054, {kOptimizeMaterialLevels, 0x100, 0x200}, 3, true},
-    {3115, {kOptimizeUVLevels, 0x800, 0x1000}, 3, true},
-    {3119, {kOptimizeVCLevels, 0x4000, 0x8000}, 3, true},
-    {3077, {kOptimizeNormalLevels, 0x20000, 0x40000}, 3, true},
+    {IDC_BORDERS, {0x10, 0x20, 0x40}, 3, false},
+    {IDC_CORNERS, {kOptimizeCornerMask, 0x4000000, 0x8000000, 0x10000000}, 4, true},
+    {IDC_MATERIAL_BOUNDARIES, {kOptimizeMaterialLevels, 0x100, 0x200}, 3, true},
+    {IDC_UV_SEAMS, {kOptimizeUVLevels, 0x800, 0x1000}, 3, true},
+    {IDC_VC_BOUNDARIES, {kOptimizeVCLevels, 0x4000, 0x8000}, 3, true},
+    {IDC_NORMAL_BREAKS, {kOptimizeNormalLevels, 0x20000, 0x40000}, 3, true},
 };
-constexpr ModeCombo kSymmetryCombo = {3112, {kOptimizeSymmetryMask, 0x80000, 0x200000, 0x100000}, 4, true};
+constexpr ModeCombo kSymmetryCombo = {IDC_SYMMETRY, {kOptimizeSymmetryMask, 0x80000, 0x200000, 0x100000}, 4, true};
 
 const ModeCombo* FindCombo(unsigned int id) {
   for (const ModeCombo& c : kOptimizationCombos)
@@ -128,23 +128,25 @@ COptimizerDialogBar::COptimizerDialogBar() : CTessorPage(IDD_TESSOR_OPTIMIZATION
 
 void COptimizerDialogBar::ExchangeData() {
   constexpr unsigned kHeld = DLG_RANGE_MIN | DLG_RANGE_MAX;
-  ExchangeFloat(3117, m_uvTolerance, 2, 0, kHeld, 0.0f, 1.0f, 0.0f);
-  ExchangeUInt(3121, m_vcTolerance, 0, kHeld, 0, 255, 128);
-  ExchangeFloat(3079, m_thresholdAngle, 1, 0, kHeld, 0.0f, 90.0f, 10.0f);
-  ExchangeBool(3043, m_keepMaterials);
-  ExchangeBool(3045, m_keepUV);
-  ExchangeBool(3046, m_keepVC);
-  ExchangeBool(3044, m_keepNormals);
+  ExchangeFloat(IDC_UV_TOLERANCE, m_uvTolerance, 2, 0, kHeld, 0.0f, 1.0f, 0.0f);
+  ExchangeUInt(IDC_VC_TOLERANCE, m_vcTolerance, 0, kHeld, 0, 255, 128);
+  ExchangeFloat(IDC_NORMAL_ANGLE, m_thresholdAngle, 1, 0, kHeld, 0.0f, 90.0f, 10.0f);
+  ExchangeBool(IDC_KEEP_MATERIALS, m_keepMaterials);
+  ExchangeBool(IDC_KEEP_UV, m_keepUV);
+  ExchangeBool(IDC_KEEP_VERTEX_COLORS, m_keepVC);
+  ExchangeBool(IDC_KEEP_NORMALS, m_keepNormals);
 }
 
 BOOL COptimizerDialogBar::OnInitDialog() {
-  static constexpr unsigned int kCombos[] = {3019, 3025, 3054, 3115, 3119, 3077};
+  static constexpr unsigned int kCombos[] = {IDC_BORDERS,  IDC_CORNERS,       IDC_MATERIAL_BOUNDARIES,
+                                             IDC_UV_SEAMS, IDC_VC_BOUNDARIES, IDC_NORMAL_BREAKS};
   FillCombos(kCombos, 6);
   CTessorPage::OnInitDialog();
   SetDataToDialog();
   m_combos.Init(*this);
-  ModifyControls(DLG_MOD_HIDE, 53u, 3023u, 3026u, 3055u, 0u);
-  ModifyControls(DLG_MOD_COLLAPSE, 3042u, 3110u, 3123u, 3108u, 3094u, 0u);
+  ModifyControls(DLG_MOD_HIDE, IDC_STRENGTH_LABEL, IDC_STRENGTH_1, IDC_STRENGTH_2, IDC_STRENGTH_3, 0u);
+  ModifyControls(DLG_MOD_COLLAPSE, IDC_FLIP_EDGES, IDC_SMALL_FACES_FIRST, IDC_WEIGHT_MAP, IDC_SEPARATED_CONSTRAINT,
+                 IDC_BY_VERTEX, 0u);
   DoControlModification(false);
   RefreshFromOptimizer();
   return TRUE;
@@ -155,11 +157,13 @@ int COptimizerDialogBar::VerifyData(unsigned int id, unsigned int notification) 
   if (!AreParamsValid()) return 0;
   if (m_combos.Swap(*this, id, notification)) return 1;
   if (FindCombo(id) != nullptr && notification == kNotifySelChange) OnComboChange(id);
-  if ((id == 3043 || id == 3045 || id == 3046 || id == 3044) && notification == kNotifyClicked) OnKeepBox(id);
+  if ((id == IDC_KEEP_MATERIALS || id == IDC_KEEP_UV || id == IDC_KEEP_VERTEX_COLORS || id == IDC_KEEP_NORMALS) &&
+      notification == kNotifyClicked)
+    OnKeepBox(id);
   if (notification == kNotifyKillFocus) {
-    if (id == 3117) OnComboChange(3115);
-    if (id == 3121) OnComboChange(3119);
-    if (id == 3079) OnComboChange(3077);
+    if (id == IDC_UV_TOLERANCE) OnComboChange(IDC_UV_SEAMS);
+    if (id == IDC_VC_TOLERANCE) OnComboChange(IDC_VC_BOUNDARIES);
+    if (id == IDC_NORMAL_ANGLE) OnComboChange(IDC_NORMAL_BREAKS);
   }
   SetDataToDialog();
   return 1;
@@ -170,19 +174,19 @@ void COptimizerDialogBar::OnComboChange(unsigned int id) {
   const ModeCombo* combo = FindCombo(id);
   const int index = ComboIndex(id);
   if (optimizer == nullptr || combo == nullptr || index < 0) return;
-  int* member = id == 3019 ? &m_bordersIndex
-                : id == 3025 ? &m_cornersIndex
-                : id == 3054 ? &m_materialIndex
-                : id == 3115 ? &m_uvIndex
-                : id == 3119 ? &m_vcIndex
-                             : &m_normalIndex;
+  int* member = id == IDC_BORDERS               ? &m_bordersIndex
+                : id == IDC_CORNERS             ? &m_cornersIndex
+                : id == IDC_MATERIAL_BOUNDARIES ? &m_materialIndex
+                : id == IDC_UV_SEAMS            ? &m_uvIndex
+                : id == IDC_VC_BOUNDARIES       ? &m_vcIndex
+                                                : &m_normalIndex;
   *member = index;
   // The material boundaries are set without the initialisation lock.
-  const bool changed = Locked(*optimizer, id != 3054, [&] {
+  const bool changed = Locked(*optimizer, id != IDC_MATERIAL_BOUNDARIES, [&] {
     bool any = SetComboMode(*optimizer, *combo, index);
-    if (id == 3115) any = optimizer->SetUVWTolerance(m_uvTolerance) || any;
-    if (id == 3119) any = optimizer->SetVCTolerance(int(m_vcTolerance)) || any;
-    if (id == 3077) any = optimizer->SetNormalThreshold(double(m_thresholdAngle) * kPi / 180.0) || any;
+    if (id == IDC_UV_SEAMS) any = optimizer->SetUVWTolerance(m_uvTolerance) || any;
+    if (id == IDC_VC_BOUNDARIES) any = optimizer->SetVCTolerance(int(m_vcTolerance)) || any;
+    if (id == IDC_NORMAL_BREAKS) any = optimizer->SetNormalThreshold(double(m_thresholdAngle) * kPi / 180.0) || any;
     return any;
   });
   if (changed) Reset();
@@ -193,10 +197,10 @@ void COptimizerDialogBar::OnKeepBox(unsigned int id) {
   if (optimizer == nullptr || optimizer->GetSourceScene() == nullptr) return;
   C3DView* view = m_sheet->GetViewer();
   switch (id) {
-    case 3043:
+    case IDC_KEEP_MATERIALS:
       optimizer->SetOptimizeMode(nullptr, OPTIMIZE_MATERIAL_KEEP, m_keepMaterials != 0);
       break;
-    case 3045:
+    case IDC_KEEP_UV:
       Locked(*optimizer, true, [&] {
         optimizer->SetOptimizeMode(nullptr, OPTIMIZE_UV_KEEP, m_keepUV != 0);
         if (m_keepUV) optimizer->SetUVWTolerance(m_uvTolerance);
@@ -204,7 +208,7 @@ void COptimizerDialogBar::OnKeepBox(unsigned int id) {
       });
       ApplyUVViewFlag(view, m_keepUV != 0);
       break;
-    case 3046:
+    case IDC_KEEP_VERTEX_COLORS:
       Locked(*optimizer, true, [&] {
         optimizer->SetOptimizeMode(nullptr, OPTIMIZE_VC_KEEP, m_keepVC != 0);
         if (m_keepVC) optimizer->SetVCTolerance(int(m_vcTolerance));
@@ -212,7 +216,7 @@ void COptimizerDialogBar::OnKeepBox(unsigned int id) {
       });
       ApplyVCViewFlags(view, m_keepVC != 0);
       break;
-    case 3044:
+    case IDC_KEEP_NORMALS:
       Locked(*optimizer, true, [&] {
         optimizer->SetOptimizeMode(nullptr, OPTIMIZE_NORMAL_KEEP, m_keepNormals != 0);
         if (m_keepNormals) optimizer->SetNormalThreshold(double(m_thresholdAngle) * kPi / 180.0);
@@ -258,12 +262,12 @@ void COptimizerDialogBar::RefreshFromOptimizer() {
   m_keepNormals = optimizer->ContainNormalInfo() && (m & OPTIMIZE_NORMAL_KEEP) != 0;
   m_normalIndex = IndexOf(m, kOptimizationCombos[5], 0);
   if (m_keepNormals) m_thresholdAngle = float(optimizer->GetNormalThreshold() * 180.0 / kPi);
-  SelectCombo(3019, m_bordersIndex);
-  SelectCombo(3025, m_cornersIndex);
-  SelectCombo(3054, m_materialIndex);
-  SelectCombo(3115, m_uvIndex);
-  SelectCombo(3119, m_vcIndex);
-  SelectCombo(3077, m_normalIndex);
+  SelectCombo(IDC_BORDERS, m_bordersIndex);
+  SelectCombo(IDC_CORNERS, m_cornersIndex);
+  SelectCombo(IDC_MATERIAL_BOUNDARIES, m_materialIndex);
+  SelectCombo(IDC_UV_SEAMS, m_uvIndex);
+  SelectCombo(IDC_VC_BOUNDARIES, m_vcIndex);
+  SelectCombo(IDC_NORMAL_BREAKS, m_normalIndex);
   SetDataToDialog();
   UpdateControlStates();
 }
@@ -276,15 +280,16 @@ void COptimizerDialogBar::UpdateControlStates() {
     return box != nullptr && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
   };
   const bool materials = optimizer->ContainMaterialFrontier();
-  EnableControl(3043, materials);
-  EnableControl(3054, materials && checked(3043));
+  EnableControl(IDC_KEEP_MATERIALS, materials);
+  EnableControl(IDC_MATERIAL_BOUNDARIES, materials && checked(IDC_KEEP_MATERIALS));
   struct Keep {
     bool present;
     unsigned int box, combo, edit, spin;
   };
-  const Keep keeps[] = {{optimizer->ContainUVWInfo(), 3045, 3115, 3117, 3116},
-                        {optimizer->ContainVCInfo(), 3046, 3119, 3121, 3120},
-                        {optimizer->ContainNormalInfo(), 3044, 3077, 3079, 3078}};
+  const Keep keeps[] = {
+      {optimizer->ContainUVWInfo(), IDC_KEEP_UV, IDC_UV_SEAMS, IDC_UV_TOLERANCE, IDC_UV_TOLERANCE_SPIN},
+      {optimizer->ContainVCInfo(), IDC_KEEP_VERTEX_COLORS, IDC_VC_BOUNDARIES, IDC_VC_TOLERANCE, IDC_VC_TOLERANCE_SPIN},
+      {optimizer->ContainNormalInfo(), IDC_KEEP_NORMALS, IDC_NORMAL_BREAKS, IDC_NORMAL_ANGLE, IDC_NORMAL_ANGLE_SPIN}};
   for (const Keep& k : keeps) {
     EnableControl(k.box, k.present);
     const bool on = k.present && checked(k.box);
@@ -304,16 +309,16 @@ void COptimizerDialogBar::SetLocked(bool locked) {
 CAdvancedDlg::CAdvancedDlg() : CTessorPage(IDD_TESSOR_ADVANCED, 108) {}
 
 void CAdvancedDlg::ExchangeData() {
-  ExchangeUInt(3114, m_symmetryTolerance, 0, DLG_RANGE_MIN | DLG_RANGE_MAX, 1, 100, 1);
-  ExchangeString(3111, m_statistics, 0, 1);
-  ExchangeBool(3039, m_compactFaces);
-  ExchangeBool(3103, m_preventFlip);
-  ExchangeBool(3047, m_autoStop);
-  ExchangeBool(3088, m_lockPosition);
+  ExchangeUInt(IDC_SYMMETRY_TOLERANCE, m_symmetryTolerance, 0, DLG_RANGE_MIN | DLG_RANGE_MAX, 1, 100, 1);
+  ExchangeString(IDC_SYMMETRY_STATISTICS, m_statistics, 0, 1);
+  ExchangeBool(IDC_COMPACT_FACES, m_compactFaces);
+  ExchangeBool(IDC_PREVENT_FLIP, m_preventFlip);
+  ExchangeBool(IDC_AUTO_STOP, m_autoStop);
+  ExchangeBool(IDC_LOCK_POSITION, m_lockPosition);
 }
 
 BOOL CAdvancedDlg::OnInitDialog() {
-  static constexpr unsigned int kCombos[] = {3112};
+  static constexpr unsigned int kCombos[] = {IDC_SYMMETRY};
   FillCombos(kCombos, 1);
   CTessorPage::OnInitDialog();
   EnableAllControls(!m_locked);
@@ -326,8 +331,8 @@ void CAdvancedDlg::ModeToControls() {
   if (m_hWnd == nullptr || optimizer == nullptr) return;
   const OPTIMIZE_MODE_WORD m = optimizer->GetOptimizeMode();
   m_symmetryIndex = (m & OPTIMIZE_SYMMETRY_XY) ? 1 : (m & OPTIMIZE_SYMMETRY_XZ) ? 3 : (m & OPTIMIZE_SYMMETRY_YZ) ? 2 : 0;
-  SelectCombo(3112, m_symmetryIndex);
-  if (!m_locked) EnableControls(m_symmetryIndex != 0, 3114u, 3113u, 0u);
+  SelectCombo(IDC_SYMMETRY, m_symmetryIndex);
+  if (!m_locked) EnableControls(m_symmetryIndex != 0, IDC_SYMMETRY_TOLERANCE, IDC_SYMMETRY_TOLERANCE_SPIN, 0u);
   m_compactFaces = (m & OPTIMIZE_COMPACT_FACES) != 0;
   m_preventFlip = (m & OPTIMIZE_PREVENT_FLIP) != 0;
   m_autoStop = (m & OPTIMIZE_AUTO_STOP) != 0;
@@ -339,7 +344,7 @@ void CAdvancedDlg::RefreshFromOptimizer() { ModeToControls(); }
 
 void CAdvancedDlg::UpdateAutoStop() {
   if (m_hWnd == nullptr || m_locked) return;
-  EnableControl(3047, m_compactFaces != 0 || m_preventFlip != 0);
+  EnableControl(IDC_AUTO_STOP, m_compactFaces != 0 || m_preventFlip != 0);
 }
 
 void CAdvancedDlg::UpdateStatistics() {
@@ -358,24 +363,24 @@ int CAdvancedDlg::VerifyData(unsigned int id, unsigned int notification) {
     OPTIMIZE_MODE bit;
     const int* value;
   };
-  const Switch switches[] = {{3039, OPTIMIZE_COMPACT_FACES, &m_compactFaces},
-                             {3103, OPTIMIZE_PREVENT_FLIP, &m_preventFlip},
-                             {3047, OPTIMIZE_AUTO_STOP, &m_autoStop},
-                             {3088, OPTIMIZE_LOCK_POSITION, &m_lockPosition}};
+  const Switch switches[] = {{IDC_COMPACT_FACES, OPTIMIZE_COMPACT_FACES, &m_compactFaces},
+                             {IDC_PREVENT_FLIP, OPTIMIZE_PREVENT_FLIP, &m_preventFlip},
+                             {IDC_AUTO_STOP, OPTIMIZE_AUTO_STOP, &m_autoStop},
+                             {IDC_LOCK_POSITION, OPTIMIZE_LOCK_POSITION, &m_lockPosition}};
   for (const Switch& s : switches) {
     if (s.id != id || notification != kNotifyClicked) continue;
     if (ready && optimizer->SetOptimizeMode(nullptr, s.bit, *s.value != 0)) Reset();
-    if (id == 3039 || id == 3103) UpdateAutoStop();
+    if (id == IDC_COMPACT_FACES || id == IDC_PREVENT_FLIP) UpdateAutoStop();
   }
-  if (id == 3112 && notification == kNotifySelChange) {
-    const int index = ComboIndex(3112);
+  if (id == IDC_SYMMETRY && notification == kNotifySelChange) {
+    const int index = ComboIndex(IDC_SYMMETRY);
     if (index < 0) return 1;
     m_symmetryIndex = index;
     bool changed = false;
     if (ready) {
       optimizer->LockInitialization();
       changed = SetComboMode(*optimizer, kSymmetryCombo, index);
-      EnableControls(index != 0, 3114u, 3113u, 0u);
+      EnableControls(index != 0, IDC_SYMMETRY_TOLERANCE, IDC_SYMMETRY_TOLERANCE_SPIN, 0u);
       if (index != 0) optimizer->SetSymetryTolerance(float(m_symmetryTolerance) / 100.0f);
       optimizer->UnlockInitialization();
       UpdateStatistics();
@@ -384,7 +389,7 @@ int CAdvancedDlg::VerifyData(unsigned int id, unsigned int notification) {
     if (changed) Reset();
     return 1;
   }
-  if (id == 3114 && notification == kNotifyKillFocus && ready) {
+  if (id == IDC_SYMMETRY_TOLERANCE && notification == kNotifyKillFocus && ready) {
     if (optimizer->SetSymetryTolerance(float(m_symmetryTolerance) / 100.0f)) {
       Reset();
       UpdateStatistics();
@@ -398,6 +403,6 @@ void CAdvancedDlg::SetLocked(bool locked) {
   m_locked = locked;
   if (m_hWnd == nullptr) return;
   EnableAllControls(!locked);
-  if (!locked) EnableControls(m_symmetryIndex != 0, 3114u, 3113u, 0u);
+  if (!locked) EnableControls(m_symmetryIndex != 0, IDC_SYMMETRY_TOLERANCE, IDC_SYMMETRY_TOLERANCE_SPIN, 0u);
   UpdateAutoStop();
 }

@@ -10,6 +10,7 @@
 #include "qorltools/services/profile_utils.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/multiresolution_object.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ int CTessorSheet::HandleKeydown(MSG* msg) {
   if (msg == nullptr) return 1;
   const WPARAM key = msg->wParam;
   if (msg->message == WM_KEYUP)
-    return (key == VK_LEFT || key == VK_RIGHT) && msg->hwnd == ::GetDlgItem(m_ratioBar.m_hWnd, CTessorValidate::IDC_SLIDER)
+    return (key == VK_LEFT || key == VK_RIGHT) && msg->hwnd == ::GetDlgItem(m_ratioBar.m_hWnd, IDC_RATIO_SLIDER)
                ? 0
                : 1;
   if (msg->message == WM_KEYDOWN &&

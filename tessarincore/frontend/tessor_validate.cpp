@@ -53,7 +53,7 @@ bool CTessorValidate::HasResult() const {
 }
 
 bool CTessorValidate::FacesChecked() const {
-  HWND faces = Control(IDC_FACES);
+  HWND faces = Control(IDC_BY_FACES);
   return faces == nullptr || ::SendMessageW(faces, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
@@ -72,7 +72,7 @@ void CTessorValidate::PostDifferOptimize(unsigned int flags, bool force) {
 
 double CTessorValidate::GetCurrentRatio() const {
   if (!HasResult()) return 1.0;
-  HWND slider = Control(IDC_SLIDER);
+  HWND slider = Control(IDC_RATIO_SLIDER);
   double ratio = slider != nullptr ? double(::SendMessageW(slider, TBM_GETPOS, 0, 0)) / kSliderRange : 1.0;
   if (m_progressive && m_sheet != nullptr) ratio *= m_sheet->GetMaxThresholdFromSelection();
   return ratio;
@@ -82,7 +82,8 @@ void CTessorValidate::SetCurrentRatio(double ratio) {
   if (!HasResult()) return;
   const double threshold = m_sheet->GetMaxThresholdFromSelection();
   if (m_progressive && threshold > 0) ratio /= threshold;
-  if (HWND slider = Control(IDC_SLIDER)) ::SendMessageW(slider, TBM_SETPOS, TRUE, LPARAM(int(ratio * kSliderRange)));
+  if (HWND slider = Control(IDC_RATIO_SLIDER))
+    ::SendMessageW(slider, TBM_SETPOS, TRUE, LPARAM(int(ratio * kSliderRange)));
 }
 
 BOOL CTessorValidate::OnInitDialog() {
@@ -90,21 +91,21 @@ BOOL CTessorValidate::OnInitDialog() {
   m_progressive = optimizer != nullptr && (optimizer->GetFlags() & SCENEOPTIMIZER_PROGRESSIVE) != 0;
   m_resultShown = !HasResult();
   CQorlDialog::OnInitDialog();
-  m_statistics.SubclassDlgItem(IDC_STATISTICS, this);
-  m_hint.SubclassDlgItem(IDC_HINT, this);
-  if (HWND slider = Control(IDC_SLIDER)) {
+  m_statistics.SubclassDlgItem(IDC_RATIO_STATISTICS, this);
+  m_hint.SubclassDlgItem(IDC_RATIO_HINT, this);
+  if (HWND slider = Control(IDC_RATIO_SLIDER)) {
     ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 1);
     ::SendMessageW(slider, TBM_SETRANGEMAX, FALSE, kSliderRange);
     ::SendMessageW(slider, TBM_SETTICFREQ, 100, 0);
     ::SendMessageW(slider, TBM_SETPOS, TRUE, kSliderRange);
   }
-  if (HWND faces = Control(IDC_FACES)) ::SendMessageW(faces, BM_SETCHECK, BST_CHECKED, 0);
+  if (HWND faces = Control(IDC_BY_FACES)) ::SendMessageW(faces, BM_SETCHECK, BST_CHECKED, 0);
   return TRUE;
 }
 
 void CTessorValidate::ExchangeData() {
   ExchangeBool(IDC_PROGRESSIVE, m_progressive);
-  ExchangeInt(IDC_COUNT, m_requestedCount, 0, 0, 0, 0, 0);
+  ExchangeInt(IDC_RATIO_COUNT, m_requestedCount, 0, 0, 0, 0, 0);
 }
 
 void CTessorValidate::RestoreParameters() {
@@ -118,12 +119,13 @@ void CTessorValidate::RestoreParameters() {
       ModifyControl(IDC_COMPUTE, DLG_MOD_HIDE);
       ModifyControl(IDC_PROGRESSIVE, DLG_MOD_SHOW);
     } else {
-      ModifyControls(DLG_MOD_HIDE, unsigned(IDC_COUNT), unsigned(IDC_FACES), unsigned(IDC_VERTEXES),
-                     unsigned(IDC_PROGRESSIVE), unsigned(IDC_MAGIC), 0u);
-      ModifyControls(DLG_MOD_COLLAPSE, unsigned(IDC_FACES), unsigned(IDC_VERTEXES), unsigned(IDC_SLIDER), 0u);
+      ModifyControls(DLG_MOD_HIDE, unsigned(IDC_RATIO_COUNT), unsigned(IDC_BY_FACES), unsigned(IDC_BY_VERTEXES),
+                     unsigned(IDC_PROGRESSIVE), unsigned(IDC_MAGIC_TESSOR), 0u);
+      ModifyControls(DLG_MOD_COLLAPSE, unsigned(IDC_BY_FACES), unsigned(IDC_BY_VERTEXES), unsigned(IDC_RATIO_SLIDER),
+                     0u);
     }
-    ModifyControls(DLG_MOD_HIDE, 3122u, 3057u, 0u);
-    ModifyControl(3056, DLG_MOD_COLLAPSE);
+    ModifyControls(DLG_MOD_HIDE, IDC_VIEW, IDC_METRO_REFERENCE, 0u);
+    ModifyControl(IDC_METRO_COMPARE, DLG_MOD_COLLAPSE);
     DoControlModification(false);
     EnableControl(IDC_PROGRESSIVE, SeveralNodes());
     if (HWND unlock = Control(IDC_UNLOCK)) ::ShowWindow(unlock, m_unlockShown ? SW_SHOWNA : SW_HIDE);
@@ -131,7 +133,7 @@ void CTessorValidate::RestoreParameters() {
     if (result) {
       m_currentRatio = 1.0;
       SetCurrentRatio(1.0);
-      if (HWND slider = Control(IDC_SLIDER)) ::SetFocus(slider);
+      if (HWND slider = Control(IDC_RATIO_SLIDER)) ::SetFocus(slider);
       UpdateInfo(1, 1);
       m_previousCount = m_requestedCount;
       m_previousRatio = 1.0;
@@ -142,8 +144,8 @@ void CTessorValidate::RestoreParameters() {
 }
 
 void CTessorValidate::ShowTexts(const CXTString<wchar_t>& statistics, const wchar_t* hint) {
-  SetText(IDC_STATISTICS, statistics);
-  SetText(IDC_HINT, hint);
+  SetText(IDC_RATIO_STATISTICS, statistics);
+  SetText(IDC_RATIO_HINT, hint);
 }
 
 void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
@@ -174,12 +176,15 @@ void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
   else if (!m_lockSeen && SeveralNodes())
     hint = 3186;
   ShowTexts(statistics, hint != 0 ? static_cast<const wchar_t*>(xLoadString(hint)) : L"");
-  EnableControls(canOptimize, unsigned(IDC_COUNT), unsigned(IDC_SLIDER), unsigned(IDC_FACES),
-                 unsigned(IDC_VERTEXES), 0u);
-  HWND slider = Control(IDC_SLIDER);
+  EnableControls(canOptimize, unsigned(IDC_RATIO_COUNT), unsigned(IDC_RATIO_SLIDER), unsigned(IDC_BY_FACES),
+                 unsigned(IDC_BY_VERTEXES), 0u);
+  HWND slider = Control(IDC_RATIO_SLIDER);
+  const bool faces = FacesChecked();
+  // The box shows the count the statistics give, also when every object
+  // holds a level of its own (as a MagicTessor search leaves them) and the
+  // box is disabled.
+  if (takeCount) m_requestedCount = faces ? currentFaces : currentPoints;
   if (canOptimize) {
-    const bool faces = FacesChecked();
-    if (takeCount) m_requestedCount = faces ? currentFaces : currentPoints;
     if (fromSlider) {
       m_currentRatio = GetCurrentRatio();
     } else {
@@ -202,7 +207,7 @@ void CTessorValidate::UpdateInfo(int fromSlider, int takeCount) {
 
 void CTessorValidate::OnHScroll(UINT code, UINT, HWND bar) {
   CSceneOptimizer* optimizer = Optimizer();
-  if (bar == nullptr || bar != Control(IDC_SLIDER) || optimizer == nullptr) return;
+  if (bar == nullptr || bar != Control(IDC_RATIO_SLIDER) || optimizer == nullptr) return;
   m_sheet->SetDragging(code == SB_THUMBTRACK);
   unsigned int flags = 0;
   // A page step or the thumb sets the ratio; an arrow steps the level.
@@ -249,7 +254,7 @@ LRESULT CTessorValidate::OnDifferOptimize(WPARAM wParam, LPARAM force) {
                                                                                   : mode);
   }
   m_sheet->SceneChange(m_currentRatio, mode);
-  if (HWND slider = Control(IDC_SLIDER)) ::SetFocus(slider);
+  if (HWND slider = Control(IDC_RATIO_SLIDER)) ::SetFocus(slider);
   UpdateInfo(int(flags & DIFFER_BY_RATIO), 1);
   m_previousRatio = m_currentRatio;
   m_previousCount = m_requestedCount;
@@ -257,7 +262,7 @@ LRESULT CTessorValidate::OnDifferOptimize(WPARAM wParam, LPARAM force) {
 }
 
 LRESULT CTessorValidate::OnDifferSelection(WPARAM, LPARAM) {
-  if (HWND edit = Control(IDC_COUNT)) {
+  if (HWND edit = Control(IDC_RATIO_COUNT)) {
     ::SendMessageW(edit, EM_SETSEL, 0, -1);
     ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
   }
@@ -283,7 +288,7 @@ void CTessorValidate::IncreaseByOne(bool up) {
   UpdateInfo(0, 0);
   CXTString<wchar_t> text;
   text.Format(L"%d", count);
-  SetText(IDC_COUNT, text);
+  SetText(IDC_RATIO_COUNT, text);
   PostDifferOptimize(DIFFER_BY_COUNT | DIFFER_ONE_STEP, false);
 }
 
@@ -304,12 +309,12 @@ void CTessorValidate::Optimize(double ratio) {
 }
 
 void CTessorValidate::SetAutoCalculateMode(bool on, double ratio) {
-  if (HWND box = Control(IDC_AUTO)) ::SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (HWND box = Control(IDC_AUTO_CALCULATE)) ::SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
   if (on) Optimize(ratio);
 }
 
 bool CTessorValidate::IsAutoCalculateMode() const {
-  HWND box = Control(IDC_AUTO);
+  HWND box = Control(IDC_AUTO_CALCULATE);
   return box != nullptr && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
@@ -344,35 +349,35 @@ int CTessorValidate::VerifyData(unsigned int id, unsigned int notification) {
         PostDifferOptimize(DIFFER_BY_RATIO | DIFFER_FACES, true);
       }
       break;
-    case IDC_AUTO:
+    case IDC_AUTO_CALCULATE:
       if (notification == kNotifyClicked && !HasResult() && IsAutoCalculateMode()) Optimize(1.0);
       break;
     case IDC_COMPUTE:
       if (notification == kNotifyClicked) Optimize(1.0);
       break;
-    case IDC_COUNT:
+    case IDC_RATIO_COUNT:
       if (notification == kNotifySetFocus) {
         ::PostMessageW(m_hWnd, GetDifferSelectionMessage(), 0, 0);
       } else if (notification == kNotifyKillFocus) {
-        if (GetText(IDC_COUNT, true).IsEmpty()) {
-          SetText(IDC_COUNT, L"1");
+        if (GetText(IDC_RATIO_COUNT, true).IsEmpty()) {
+          SetText(IDC_RATIO_COUNT, L"1");
           m_requestedCount = 1;
         }
         UpdateInfo(0, 0);
         PostDifferOptimize(DIFFER_BY_COUNT, false);
-      } else if (notification == kNotifyChange && !GetText(IDC_COUNT, true).IsEmpty()) {
+      } else if (notification == kNotifyChange && !GetText(IDC_RATIO_COUNT, true).IsEmpty()) {
         UpdateInfo(0, 0);
       }
       return 1;
-    case IDC_MAGIC:
+    case IDC_MAGIC_TESSOR:
       if (notification == kNotifyClicked && HasResult()) RunMagicTessor();
       break;
-    case IDC_FACES:
-    case IDC_VERTEXES:
+    case IDC_BY_FACES:
+    case IDC_BY_VERTEXES:
       if (notification != kNotifyClicked) break;
       if (HasResult()) {
         m_requestedCount = optimizer->GetMultiresolutionInfo(
-            id == IDC_FACES ? CSceneOptimizer::MRINFO_CURRENT_FACES : CSceneOptimizer::MRINFO_CURRENT_POINTS,
+            id == IDC_BY_FACES ? CSceneOptimizer::MRINFO_CURRENT_FACES : CSceneOptimizer::MRINFO_CURRENT_POINTS,
             CSceneOptimizer::ApplyTo(CountingMode()));
       } else {
         const bool faces = FacesChecked();
@@ -402,7 +407,7 @@ int CTessorValidate::VerifyData(unsigned int id, unsigned int notification) {
 }
 
 void CTessorValidate::Apply() {
-  if (HWND count = Control(IDC_COUNT); count != nullptr && ::GetFocus() == count) ::SetFocus(m_hWnd);
+  if (HWND count = Control(IDC_RATIO_COUNT); count != nullptr && ::GetFocus() == count) ::SetFocus(m_hWnd);
   m_sheet->SaveState();
   if (COptimizerWnd* window = m_sheet->GetWindow()) window->EndModal(IDC_APPLY);
 }
@@ -426,7 +431,7 @@ void CTessorValidate::SceneChanged(C3DScene* scene, unsigned int flags, void*) {
 }
 
 void CTessorValidate::OnUserLoadNewScene() {
-  if (HWND box = Control(IDC_AUTO)) ::SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+  if (HWND box = Control(IDC_AUTO_CALCULATE)) ::SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
   m_sameRatio = true;
 }
 

@@ -6,7 +6,7 @@
 // the message arrives, skipping a request that changes nothing.
 #pragma once
 
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/framework/default_dialog.h"
 #include "tessarincore/decimation/mr_object_properties.h"
 #include "tessarincore/decimation/scene_optimizer.h"
@@ -29,21 +29,6 @@ static_assert(DIFFER_BY_RATIO == 0x1 && DIFFER_BY_COUNT == 0x2 && DIFFER_FACES =
 
 class CTessorValidate : public CQorlDialog, public C3DTessorCallbackWnd {
  public:
-  enum : unsigned int {
-    IDC_UNLOCK = 3095,
-    IDC_COMPUTE = 3024,
-    IDC_PROGRESSIVE = 3104,
-    IDC_AUTO = 3010,
-    IDC_SLIDER = 3038,
-    IDC_COUNT = 3037,
-    IDC_FACES = 3083,
-    IDC_VERTEXES = 3093,
-    IDC_MAGIC = 3080,
-    IDC_STATISTICS = 3081,
-    IDC_HINT = 3082,
-    IDC_APPLY = 43000,
-    IDC_EXIT = 43001,
-  };
   static constexpr int kSliderRange = 1000;
 
   explicit CTessorValidate(CWnd* parent);

@@ -1,4 +1,5 @@
 #include "tessarincore/multiresolution/mr_base_object.h"
+#include "tessarincore/multiresolution/mr_atom_replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,88 +361,7 @@ int CMRBaseObject::SetObjectRatio(double ratio, int count, unsigned int flags) {
 }
 
 void CMRBaseObject::ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info) {
-  const CMRContractions& stream = *m_pContractions;
-  const unsigned char* atom = stream.GetAtom(index);
-  // The atom's records were checked whole when it was indexed.
-  const unsigned char* end = stream.GetAtomEnd(index);
-  const MRRecordLayout& l = stream.GetLayout();
-  const int q = l.q;
-  const unsigned int channels = info.uvChannels;
-  const unsigned int m0 = unsigned(m_nCurPoints);
-  const unsigned int atomPoint = MRReadIndex(atom + 1, q);
-  // The current face starts at 0 in every atom.
-  unsigned int face = 0;
-  for (const unsigned char* r = atom + l.sizes[MRTRACK_ATOM]; r < end; r += l.SizeOf(r[0])) {
-    const unsigned int corner = MRRecordCorner(r[0]);
-    switch (MRRecordType(r[0])) {
-      case MRTRACK_SET_MATERIAL:
-        m_nCurrentMaterial = uint16_t(r[1] | (r[2] << 8));
-        break;
-      case MRTRACK_ADD_FACE: {
-        const unsigned int f = unsigned(m_nCurFaces);
-        const unsigned int v[3] = {MRReadIndex(r + 1, q), MRReadIndex(r + 1 + q, q), MRReadIndex(r + 1 + 2 * q, q)};
-        SetFaceMaterial(f, m_nCurrentMaterial);
-        unsigned int* corners = AddFace(f);
-        corners[0] = v[0];
-        corners[1] = v[1];
-        corners[2] = v[2];
-        ++m_materialFaceCounters[m_nCurrentMaterial];
-        if (info.perVertex) {
-          for (unsigned int c = 0; c < channels; ++c) {
-            unsigned int* uv = AddUVFace((unsigned char)c, f, false);
-            uv[0] = v[0];
-            uv[1] = v[1];
-            uv[2] = v[2];
-          }
-        }
-        ++m_nCurFaces;
-        break;
-      }
-      case MRTRACK_CHANGE_FACE_INDEX:
-        face = MRReadIndex(r + 1, q);
-        if (corner != 0) {
-          GetFaceIndexes(face)[corner - 1] = m0;
-          if (info.perVertex)
-            for (unsigned int c = 0; c < channels; ++c) GetUVIndexes((unsigned char)c, face)[corner - 1] = m0;
-        }
-        break;
-      case MRTRACK_ADD_POINT:
-      case MRTRACK_MOVE_POINT: {
-        const bool add = MRRecordType(r[0]) == MRTRACK_ADD_POINT;
-        float* p = add ? AddPoint(unsigned(m_nCurPoints)) : GetPoint(atomPoint);
-        p[0] = MRReadFloat(r + 1);
-        p[1] = MRReadFloat(r + 5);
-        p[2] = MRReadFloat(r + 9);
-        if (add) ++m_nCurPoints;
-        break;
-      }
-      case MRTRACK_ADD_UV_FACE: {
-        unsigned int* uv = AddUVFace((unsigned char)l.ChannelOf(r), unsigned(m_nCurFaces) - 1,
-                                     (r[0] & MRTRACK_UV_FACE_FLAG) != 0);
-        uv[0] = MRReadIndex(r + 1, q);
-        uv[1] = MRReadIndex(r + 1 + q, q);
-        uv[2] = MRReadIndex(r + 1 + 2 * q, q);
-        break;
-      }
-      case MRTRACK_CHANGE_UV_FACE_INDEX:
-        GetUVIndexes((unsigned char)l.ChannelOf(r), face)[corner - 1] = MRReadIndex(r + 1, q);
-        break;
-      case MRTRACK_ADD_UV_POINT:
-      case MRTRACK_MOVE_UV_POINT: {
-        const unsigned int c = l.ChannelOf(r);
-        float* p;
-        if (MRRecordType(r[0]) == MRTRACK_ADD_UV_POINT)
-          p = AddUVPoint((unsigned char)c, m_uvCounters[c]++);
-        else
-          p = GetUVPoint((unsigned char)c, MRReadIndex(r + l.MoveUVIndexOffset(), q));
-        for (int i = 0; i < l.u; ++i) p[i] = MRReadFloat(r + 1 + 4 * i);
-        break;
-      }
-      default:
-        // Point references have no effect on replay.
-        break;
-    }
-  }
+  ApplyAtomTo(*this, index, info);
 }
 
 void CMRBaseObject::FreezeObject() {

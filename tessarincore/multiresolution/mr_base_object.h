@@ -202,9 +202,17 @@ class CMRBaseObject {
   void SetInChanges(bool on) { m_bInChanges = on; }
   unsigned int GetNextAtom() const { return m_nNextAtom; }
 
+  // Applies the records of one indexed atom (after its start record)
+  // through the storage operations. A subclass whose operations are final
+  // replays through ApplyAtomTo with itself (mr_atom_replay.h).
+  virtual void ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info);
+  template <class Storage>
+  void ApplyAtomTo(Storage& storage, unsigned int index, const CMRContractions::_ParsingInfo& info);
+
  private:
-  // Applies the records of one indexed atom (after its start record).
-  void ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info);
+  template <class Storage, int Q>
+  void ApplyRecords(Storage& storage, const unsigned char* atom, const unsigned char* end,
+                    const CMRContractions::_ParsingInfo& info);
   // Back to an empty geometry: what a rebuild starts from.
   void ClearReplayState();
   // Releases reader and stream and frees the arrays.

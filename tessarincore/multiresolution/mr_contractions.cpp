@@ -281,6 +281,49 @@ unsigned int CMRContractions::IndexAtoms(bool incremental, bool* newKeyFrame) {
   return info.atomOffsets.GetSize();
 }
 
+namespace {
+
+enum class AtomExtent { kWhole, kIncomplete, kDamaged };
+
+// Where the atom at pos ends in data that may go on past end: at the next
+// atom start (whole), past end (incomplete), or at a record of an unknown
+// type (damaged). Each record type steps by its own size, so that the next
+// record's place waits on no table look-up.
+template <int Q>
+AtomExtent FindAtomExtent(const unsigned char* data, uint64_t pos, uint64_t end, const MRRecordLayout& l,
+                          uint64_t& atomEnd) {
+  uint64_t p = pos;
+  for (;;) {
+    uint32_t size;
+    switch (MRRecordType(data[p])) {
+      case MRTRACK_ATOM:
+      case MRTRACK_CHANGE_FACE_INDEX:
+      case MRTRACK_POINT_REFERENCE:
+        size = Q + 1;
+        break;
+      case MRTRACK_ADD_FACE:
+        size = 3 * Q + 1;
+        break;
+      case MRTRACK_ADD_POINT:
+      case MRTRACK_MOVE_POINT:
+        size = 13;
+        break;
+      default:
+        size = l.SizeOf(data[p]);
+        if (size == 0) return AtomExtent::kDamaged;
+        break;
+    }
+    if (size >= end - p) return AtomExtent::kIncomplete;
+    p += size;
+    if (MRRecordType(data[p]) == MRTRACK_ATOM) {
+      atomEnd = p;
+      return AtomExtent::kWhole;
+    }
+  }
+}
+
+}  // namespace
+
 void CMRContractions::IndexFrom(bool incremental, bool treatComplete, bool& anyKeyFrame, bool& newAvailable) {
   MRInternalContractionsInfo& info = *m_pInfo;
   const MRContractionsCounts& n = info.counts;
@@ -293,6 +336,11 @@ void CMRContractions::IndexFrom(bool incremental, bool treatComplete, bool& anyK
   unsigned int atom = info.atomOffsets.GetSize();
   uint64_t pos = info.indexedEnd;
   unsigned int candidate = info.atomsAvailable;
+  const auto check = [this, q = l.q](uint64_t begin, uint64_t limit, uint64_t& atomEnd) {
+    return q == 2   ? CheckAtom<2>(begin, limit, atomEnd)
+           : q == 3 ? CheckAtom<3>(begin, limit, atomEnd)
+                    : CheckAtom<4>(begin, limit, atomEnd);
+  };
 
   auto closeGroup = [&]() {
     // Forward references of the group must be met by its end.
@@ -311,35 +359,33 @@ void CMRContractions::IndexFrom(bool incremental, bool treatComplete, bool& anyK
   };
 
   while (pos < end && atom < info.atomCount && !info.damaged) {
-    // First the atom's extent: whole records of known types up to the next
-    // atom start or the end of the data.
+    // The atom's extent: whole records of known types up to the next atom
+    // start or the end of the data.
     if (MRRecordType(data[pos]) != MRTRACK_ATOM) {
       info.damaged = true;
       break;
     }
     uint64_t p = pos;
-    bool whole = true;
-    for (;;) {
-      const uint32_t size = l.SizeOf(data[p]);
-      if (size == 0 || (size > end - p && treatComplete)) {
+    // Data that is all there needs no walk for the atom's extent first: the
+    // check finds where the atom ends, and a record that runs past the end
+    // damages the stream as the walk would find.
+    if (treatComplete) {
+      if (!check(pos, end, p)) {
         info.damaged = true;
         break;
       }
-      if (size > end - p) {
-        whole = false;
+    } else {
+      // More data may come: an atom is whole once the next one starts.
+      const AtomExtent extent = l.q == 2   ? FindAtomExtent<2>(data, pos, end, l, p)
+                                : l.q == 3 ? FindAtomExtent<3>(data, pos, end, l, p)
+                                           : FindAtomExtent<4>(data, pos, end, l, p);
+      if (extent == AtomExtent::kDamaged) info.damaged = true;
+      if (extent != AtomExtent::kWhole) break;
+      uint64_t checkedEnd = 0;
+      if (!check(pos, p, checkedEnd) || checkedEnd != p) {
+        info.damaged = true;
         break;
       }
-      p += size;
-      if (p == end) {
-        whole = treatComplete;
-        break;
-      }
-      if (MRRecordType(data[p]) == MRTRACK_ATOM) break;
-    }
-    if (info.damaged || !whole) break;
-    if (!CheckAtom(pos, p)) {
-      info.damaged = true;
-      break;
     }
     // The atom is whole and its records are sound.
     const bool keyFrame = (data[pos] & MRTRACK_KEY_FRAME) != 0;
@@ -366,11 +412,13 @@ void CMRContractions::IndexFrom(bool incremental, bool treatComplete, bool& anyK
   }
 }
 
-bool CMRContractions::CheckAtom(uint64_t begin, uint64_t end) {
+template <int Q>
+bool CMRContractions::CheckAtom(uint64_t begin, uint64_t end, uint64_t& atomEnd) {
   MRInternalContractionsInfo& info = *m_pInfo;
   const MRContractionsCounts& n = info.counts;
   const MRRecordLayout& l = info.layout;
-  const int q = l.q;
+  constexpr int q = Q;
+  if (end - begin < uint64_t(q + 1)) return false;
   const unsigned int channels = n.uvChannels;
   const bool perVertex = info.perVertex;
   const unsigned char* data = m_pData;
@@ -391,19 +439,27 @@ bool CMRContractions::CheckAtom(uint64_t begin, uint64_t end) {
       for (unsigned int c = 0; c < channels; ++c) g.uvPoints[c] = std::max<uint64_t>(g.uvPoints[c], uint64_t(v) + 1);
   };
 
-  for (uint64_t o = begin + l.sizes[MRTRACK_ATOM]; o < end; o += l.SizeOf(data[o])) {
+  // Each case steps over its record by its size in this layout, so that the
+  // next record's place waits on no table look-up.
+  const uint32_t uvFaceSize = l.sizes[MRTRACK_ADD_UV_FACE], uvIndexSize = l.sizes[MRTRACK_CHANGE_UV_FACE_INDEX];
+  const uint32_t uvPointSize = l.sizes[MRTRACK_ADD_UV_POINT], uvMoveSize = l.sizes[MRTRACK_MOVE_UV_POINT];
+  uint64_t o = begin + (q + 1);
+  // Whether a record of `size` bytes at o lies whole before end.
+  const auto fits = [&](uint32_t size) { return size <= end - o; };
+  while (o < end) {
     const unsigned char* r = data + o;
     const unsigned int type = MRRecordType(r[0]);
     const unsigned int corner = MRRecordCorner(r[0]);
     switch (type) {
       case MRTRACK_SET_MATERIAL: {
         const uint16_t slot = uint16_t(r[1] | (r[2] << 8));
-        if (slot >= n.materialCount) return false;
+        if (!fits(3) || slot >= n.materialCount) return false;
         t.material = slot;
+        o += 3;
         break;
       }
       case MRTRACK_ADD_FACE:
-        if (t.faces >= n.fullFaces || t.material >= n.materialCount) return false;
+        if (!fits(3 * q + 1) || t.faces >= n.fullFaces || t.material >= n.materialCount) return false;
         if (perVertex)
           for (unsigned int c = 0; c < channels; ++c)
             if (t.faces >= n.uvInfo[c].faceCount) return false;
@@ -413,27 +469,35 @@ bool CMRContractions::CheckAtom(uint64_t begin, uint64_t end) {
           usePoint(v);
         }
         ++t.faces;
+        o += 3 * q + 1;
         break;
       case MRTRACK_CHANGE_FACE_INDEX:
-        if (corner > 3) return false;
+        if (!fits(q + 1) || corner > 3) return false;
         face = MRReadIndex(r + 1, q);
         if (face >= n.fullFaces) return false;
         Raise(g.faces, face);
         if (corner != 0) usePoint(m0);
+        o += q + 1;
         break;
       case MRTRACK_ADD_POINT:
-        if (t.points >= n.fullPoints) return false;
+        if (!fits(13) || t.points >= n.fullPoints) return false;
         ++t.points;
         ++info.atomPoints;
+        o += 13;
         break;
       case MRTRACK_MOVE_POINT:
+        if (!fits(13)) return false;
         Raise(g.points, atomPoint);
+        o += 13;
         break;
       case MRTRACK_POINT_REFERENCE:
-        if (MRReadIndex(r + 1, q) >= n.fullPoints) return false;
+        if (!fits(q + 1) || MRReadIndex(r + 1, q) >= n.fullPoints) return false;
+        o += q + 1;
         break;
       case MRTRACK_ADD_UV_FACE:
       case MRTRACK_CHANGE_UV_FACE_INDEX: {
+        const uint32_t size = type == MRTRACK_ADD_UV_FACE ? uvFaceSize : uvIndexSize;
+        if (!fits(size)) return false;
         const unsigned int c = l.ChannelOf(r);
         if (c >= channels) return false;
         const uint32_t faceLimit = perVertex ? n.fullFaces : n.uvInfo[c].faceCount;
@@ -454,28 +518,41 @@ bool CMRContractions::CheckAtom(uint64_t begin, uint64_t end) {
             Raise(g.points, v);
           }
         }
+        o += size;
         break;
       }
       case MRTRACK_ADD_UV_POINT: {
+        if (!fits(uvPointSize)) return false;
         const unsigned int c = l.ChannelOf(r);
         if (c >= channels || t.uvPoints[c] >= n.uvInfo[c].pointCount) return false;
         ++t.uvPoints[c];
+        o += uvPointSize;
         break;
       }
       case MRTRACK_MOVE_UV_POINT: {
+        if (!fits(uvMoveSize)) return false;
         const unsigned int c = l.ChannelOf(r);
         if (c >= channels) return false;
         const uint32_t v = MRReadIndex(r + l.MoveUVIndexOffset(), q);
         if (v >= n.uvInfo[c].pointCount) return false;
         g.uvPoints[c] = std::max<uint64_t>(g.uvPoints[c], uint64_t(v) + 1);
+        o += uvMoveSize;
         break;
       }
-      default:
-        // An atom start cannot lie inside an atom; the others carry no index.
-        if (type == MRTRACK_ATOM) return false;
+      case MRTRACK_ATOM:
+        // The next atom's start.
+        atomEnd = o;
+        return true;
+      default: {
+        // The other known types carry no index; an unknown one has no size.
+        const uint32_t size = l.SizeOf(r[0]);
+        if (size == 0 || !fits(size)) return false;
+        o += size;
         break;
+      }
     }
   }
+  atomEnd = o;
   return true;
 }
 

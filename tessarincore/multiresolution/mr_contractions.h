@@ -337,10 +337,12 @@ class CMRContractions : public CInstanciatedObject {
   // Checks and indexes atoms from the indexing state on; see IndexAtoms.
   // With treatComplete the data ends where the bytes end.
   void IndexFrom(bool incremental, bool treatComplete, bool& anyKeyFrame, bool& newAvailable);
-  // Checks the records of one whole atom (bytes begin to end) against the
+  // Checks the records of the atom that starts at begin against the
   // header's counts and the indexing state, which it advances; false when a
-  // record is unsound.
-  bool CheckAtom(uint64_t begin, uint64_t end);
+  // record is unsound, of an unknown type or runs past end. The atom ends
+  // at the next atom start or at end; atomEnd is where. Q is the index width.
+  template <int Q>
+  bool CheckAtom(uint64_t begin, uint64_t end, uint64_t& atomEnd);
 };
 
 // Holds a stream's lock for a scope.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tessarincore/multiresolution/mr_atom_replay.h"
+
 CMRObject::CMRObject() { CMRObject::Init(); }
 
 CMRObject::~CMRObject() = default;
@@ -32,6 +34,10 @@ unsigned int* CMRObject::GetUVIndexes(unsigned char channel, unsigned int face) 
   // Per-vertex channels share the object's faces.
   if (PerVertex()) return m_faces[face].v;
   return m_uvChannels[channel].faces[face].v;
+}
+
+void CMRObject::ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info) {
+  ApplyAtomTo(*this, index, info);
 }
 
 void CMRObject::BuildableCounts(const CMRContractions::_ParsingInfo& info, unsigned int& faces,

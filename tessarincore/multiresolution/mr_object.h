@@ -61,18 +61,23 @@ class CMRObject : public CMRBaseObject {
   bool AdjustGeometry() override;
   void PrepareChanges(CMRContractions::_ParsingInfo& info, unsigned int target, bool rebuild) override;
   void ReleaseChanges(CMRContractions::_ParsingInfo& info) override;
+  // The record walk over this object's own arrays.
+  void ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info) override;
 
-  unsigned int* AddFace(unsigned int face) override { return m_faces[face].v; }
-  unsigned int* GetFaceIndexes(unsigned int face) override { return m_faces[face].v; }
-  void SetFaceMaterial(unsigned int face, unsigned short slot) override { m_faces[face].material = slot; }
-  float* AddPoint(unsigned int point) override { return &m_points[point].x; }
-  float* GetPoint(unsigned int point) override { return &m_points[point].x; }
-  unsigned int* AddUVFace(unsigned char channel, unsigned int face, bool flag) override;
-  unsigned int* GetUVIndexes(unsigned char channel, unsigned int face) override;
-  float* AddUVPoint(unsigned char channel, unsigned int index) override { return &m_uvChannels[channel].points[index].x; }
-  float* GetUVPoint(unsigned char channel, unsigned int index) override { return &m_uvChannels[channel].points[index].x; }
+  unsigned int* AddFace(unsigned int face) final { return m_faces[face].v; }
+  unsigned int* GetFaceIndexes(unsigned int face) final { return m_faces[face].v; }
+  void SetFaceMaterial(unsigned int face, unsigned short slot) final { m_faces[face].material = slot; }
+  float* AddPoint(unsigned int point) final { return &m_points[point].x; }
+  float* GetPoint(unsigned int point) final { return &m_points[point].x; }
+  unsigned int* AddUVFace(unsigned char channel, unsigned int face, bool flag) final;
+  unsigned int* GetUVIndexes(unsigned char channel, unsigned int face) final;
+  float* AddUVPoint(unsigned char channel, unsigned int index) final { return &m_uvChannels[channel].points[index].x; }
+  float* GetUVPoint(unsigned char channel, unsigned int index) final { return &m_uvChannels[channel].points[index].x; }
 
  private:
+  // The base's record walk reaches the storage operations above directly.
+  friend class CMRBaseObject;
+
   // The counts the arrived data can build: the full counts once the data is
   // complete, else what the available atoms build.
   void BuildableCounts(const CMRContractions::_ParsingInfo& info, unsigned int& faces, unsigned int& points) const;

@@ -1,5 +1,7 @@
 #include "tessarincore/multiresolution/mr_scene_io.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,6 +50,34 @@ CMRContractionsCreator* EncodeInTriangles(C3DObject& object) {
   }
   if (copy != nullptr) DeleteMe(copy);
   return stream;
+}
+
+// The colours of a material in the file: one record per attribute, each
+// component a byte's value over 255.
+constexpr MRMaterialAttribute kAmbientAttribute = 0, kDiffuseAttribute = 1, kSpecularAttribute = 2;
+
+MRColor FileColor(const CRGBColor& c) {
+  return MRColor{{float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f}};
+}
+
+CRGBColor SceneColor(const MRColor& c) {
+  // A value outside 0 to 1 (or not a number) from a foreign file is held to it.
+  const auto byte = [](float v) { return v >= 0.0f ? int(std::lround(double(std::min(v, 1.0f)) * 255.0)) : 0; };
+  return CRGBColor(byte(c.c[0]), byte(c.c[1]), byte(c.c[2]), byte(c.c[3]));
+}
+
+void WriteColors(CMRWriter& writer, unsigned int index, const C3DMaterial& material) {
+  writer.SetMaterialColor(index, kAmbientAttribute, FileColor(material.GetAmbientColor(0, false)));
+  writer.SetMaterialColor(index, kDiffuseAttribute, FileColor(material.GetDiffuseColor(0, false)));
+  writer.SetMaterialColor(index, kSpecularAttribute, FileColor(material.GetSpecularColor(0)));
+}
+
+// A file written without colours leaves the material's own.
+void ReadColors(const CMRReader& reader, const CCustomData& bag, C3DMaterial& material) {
+  MRColor color{};
+  if (reader.GetMaterialColor(bag, kAmbientAttribute, color)) material.SetAmbientColor(0, SceneColor(color));
+  if (reader.GetMaterialColor(bag, kDiffuseAttribute, color)) material.SetDiffuseColor(0, SceneColor(color));
+  if (reader.GetMaterialColor(bag, kSpecularAttribute, color)) material.SetSpecularColor(0, SceneColor(color));
 }
 
 }  // namespace
@@ -102,7 +132,8 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wcha
   if (numbers.empty()) return fail(CFileIo::GetIoErrorTxtFromCode(false, IO_FILE_NOTHING_TO_SAVE, path));
   for (const auto& [id, used] : materials) {
     const C3DMaterial* material = scene.GetMaterials().FindByID(id);
-    writer.AddMaterial(id, material != nullptr ? material->GetName() : CXTString<wchar_t>());
+    const unsigned int index = writer.AddMaterial(id, material != nullptr ? material->GetName() : CXTString<wchar_t>());
+    if (material != nullptr) WriteColors(writer, index, *material);
   }
   if (writer.CollectEnd() && writer.SaveMR(path)) return true;
   return fail(CFileIo::GetIoErrorTxtFromCode(false, IO_FILE_DISK_FULL, path));
@@ -188,8 +219,10 @@ C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
       unsigned int id = 0;
       CXTString<wchar_t> name;
       if (!reader.GetMaterial(materials, i, material, id, name)) continue;
-      if (C3DMaterial* created = scene->GetMaterials().CreateNewMaterial(id); created != nullptr && !name.IsEmpty())
-        created->SetName(name);
+      C3DMaterial* created = scene->GetMaterials().CreateNewMaterial(id);
+      if (created == nullptr) continue;
+      if (!name.IsEmpty()) created->SetName(name);
+      ReadColors(reader, material, *created);
     }
   }
   CCustomData nodes;

@@ -408,6 +408,46 @@ TEST(WorkerCount, ForEachVisitsEveryItemOnceAndRethrows) {
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 
+TEST(WorkerCount, ForEachInOrderConsumesOnTheCallerInOrderWithinItsLookAhead) {
+  const int saved = OMPGetMaxThreadCount();
+  const std::thread::id caller = std::this_thread::get_id();
+  for (unsigned int threads : {1u, 4u}) {
+    OMPSetMaxThreadCount(threads);
+    const int count = 2000, ahead = 6;
+    std::vector<std::atomic<int>> ran(count);
+    std::vector<int> consumed;
+    std::atomic<int> consumedCount{0}, beyond{0}, elsewhere{0};
+    OMPForEachInOrder(
+        count, ahead,
+        [&](int i) {
+          // Never further ahead of the consuming than allowed.
+          if (i >= consumedCount.load() + ahead) beyond.fetch_add(1);
+          ran[size_t(i)].fetch_add(1);
+        },
+        [&](int i) {
+          if (std::this_thread::get_id() != caller || ran[size_t(i)].load() != 1) elsewhere.fetch_add(1);
+          consumed.push_back(i);
+          consumedCount.store(i + 1);
+        });
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+    EXPECT_EQ(consumed, order) << threads;
+    EXPECT_EQ(beyond.load(), 0) << threads;
+    EXPECT_EQ(elsewhere.load(), 0) << threads;
+    // A throw from a body or from the consuming ends the loop and comes back.
+    int last = -1;
+    EXPECT_THROW(OMPForEachInOrder(
+                     count, ahead, [](int i) { if (i == 700) throw i; }, [&last](int i) { last = i; }),
+                 int);
+    EXPECT_LT(last, 700);
+    EXPECT_THROW(OMPForEachInOrder(
+                     count, ahead, [](int) {}, [](int i) { if (i == 5) throw i; }),
+                 int);
+  }
+  OMPForEachInOrder(0, 1, [](int) { FAIL(); }, [](int) { FAIL(); });
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
 TEST(WorkerCount, ForBlocksCoversEveryItemOnceInWholeBlocks) {
   const int saved = OMPGetMaxThreadCount();
   struct Case {

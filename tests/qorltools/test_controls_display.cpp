@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/display_x11.h"
-#include "qorltools/controls/custom_tooltip.h"
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/custom_tooltip.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/qorltools/striped_window_support.h"
 

@@ -9,7 +9,7 @@
 #include "platform/mfc/wnd.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/runtime/xexception.h"
 #include "tests/platform/win32/window_test_support.h"
 

@@ -3,7 +3,7 @@
 // switch and the shadow.
 #include <gtest/gtest.h>
 
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/services/app_profile.h"
 #include "tests/platform/win32/registry_test_support.h"
 #include "tests/platform/win32/window_test_support.h"

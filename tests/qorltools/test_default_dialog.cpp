@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/mfc/win_app.h"
-#include "qorltools/controls/arrow_button.h"
-#include "qorltools/controls/separator_ctrl.h"
+#include "qorltools/framework/arrow_button.h"
+#include "qorltools/framework/separator_ctrl.h"
 #include "tests/qorltools/dialog_test_support.h"
 
 using namespace dlgtest;

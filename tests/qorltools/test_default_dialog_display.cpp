@@ -6,7 +6,7 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
-#include "qorltools/controls/separator_ctrl.h"
+#include "qorltools/framework/separator_ctrl.h"
 #include "tests/qorltools/dialog_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 

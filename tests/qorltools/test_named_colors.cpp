@@ -1,7 +1,7 @@
 // Named colours: every form of text they read, and the two forms they write.
 #include <gtest/gtest.h>
 
-#include "qorltools/controls/named_colors.h"
+#include "qorltools/framework/named_colors.h"
 
 namespace {
 

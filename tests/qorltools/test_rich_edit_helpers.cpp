@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/mfc/file_dialog.h"
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 #include "tests/qorltools/dialog_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/qorltools/striped_window_support.h"

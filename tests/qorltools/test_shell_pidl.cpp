@@ -12,7 +12,7 @@
 #include "platform/mfc/frame_wnd.h"
 #include "platform/win32/menus.h"
 #include "qorltools/controls/shell_context_menu.h"
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "tests/platform/win32/window_test_support.h"
 

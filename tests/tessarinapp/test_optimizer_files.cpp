@@ -26,9 +26,11 @@
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/drag_input_support.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
@@ -71,10 +73,7 @@ class OptimizerFiles : public frontendtest::ScratchProduct {
     fileSetDialogAnswer(&ChosenToOpen, nullptr);
     g_chosen.clear();
     m_sample = m_root + "/sample.3dif";
-    C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
-    std::string error;
-    ASSERT_TRUE(sample::SaveSampleScene(*sample, m_sample, error)) << error;
-    DeleteMe(sample);
+    ASSERT_TRUE(apptest::WriteSampleFile(m_sample));
     // Converted as the program converts what it reads.
     C3DScene* written = TessarinReadScene(frontendtest::Wide(m_sample));
     ASSERT_NE(written, nullptr);
@@ -131,15 +130,15 @@ class OptimizerFiles : public frontendtest::ScratchProduct {
 TEST_F(OptimizerFiles, TheSampleDraggedToATenthIsSavedWithTheCountTheWindowShows) {
   Open(m_sample);
   ASSERT_GT(m_sampleFaces, 10000u);
-  wintest::Click(CentreOf(::GetDlgItem(Bar().m_hWnd, CTessorValidate::IDC_COMPUTE)));
+  wintest::Click(CentreOf(::GetDlgItem(Bar().m_hWnd, IDC_COMPUTE)));
   // The reduction of the whole sample takes a few seconds.
   bool computed = false;
   for (int second = 0; second < 30 && !computed; ++second)
     computed = wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); });
   ASSERT_TRUE(computed);
-  ASSERT_EQ(::SendMessageW(::GetDlgItem(Bar().m_hWnd, CTessorValidate::IDC_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
+  ASSERT_EQ(::SendMessageW(::GetDlgItem(Bar().m_hWnd, IDC_BY_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
   // The thumb is pressed and dragged to a tenth of the channel.
-  HWND slider = ::GetDlgItem(Bar().m_hWnd, CTessorValidate::IDC_SLIDER);
+  HWND slider = ::GetDlgItem(Bar().m_hWnd, IDC_RATIO_SLIDER);
   const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
   const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
   RECT thumb, channel, client;
@@ -157,14 +156,14 @@ TEST_F(OptimizerFiles, TheSampleDraggedToATenthIsSavedWithTheCountTheWindowShows
   // The count the window shows is the count asked of the result.
   const int shown = Bar().GetRequestedCount();
   wchar_t text[32] = {};
-  ::GetWindowTextW(::GetDlgItem(Bar().m_hWnd, CTessorValidate::IDC_COUNT), text, 32);
+  ::GetWindowTextW(::GetDlgItem(Bar().m_hWnd, IDC_RATIO_COUNT), text, 32);
   EXPECT_EQ(std::wcstol(text, nullptr, 10), shown) << text;
   EXPECT_GT(shown, int(m_sampleFaces / 20));
   EXPECT_LT(shown, int(m_sampleFaces / 5));
   // "Save..." writes the result through the save dialog; the window stays.
   g_chosen = std::wstring(frontendtest::Wide(m_root + "/tenth.3dif"));
   command_test::BoxAnswers options(IDOK);  // the format's save options, as they are
-  wintest::Click(CentreOf(::GetDlgItem(Bar().m_hWnd, CTessorValidate::IDC_APPLY)));
+  wintest::Click(CentreOf(::GetDlgItem(Bar().m_hWnd, IDC_APPLY)));
   ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(m_root + "/tenth.3dif"); }));
   EXPECT_EQ(Window().GetModalResult(), 0);
   C3DScene* saved = Read(m_root + "/tenth.3dif");

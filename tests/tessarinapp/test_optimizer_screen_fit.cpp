@@ -23,6 +23,7 @@
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/window_manager.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
@@ -177,7 +178,7 @@ TEST_F(OptimizerScreenFit, TheWindowOpensInsideTheWorkAreaWithSaveAndExitOnScree
         for (int notch = 0; notch < 20; ++notch) ASSERT_TRUE(SendDisplayWheel(x, session.top(), at, false));
         wintest::PumpUntil([] { return false; });
       }
-      for (int id : {int(CTessorValidate::IDC_APPLY), int(CTessorValidate::IDC_EXIT)}) {
+      for (int id : {int(IDC_APPLY), int(IDC_EXIT)}) {
         RECT r{};
         EXPECT_TRUE(session.Shown(id, r)) << id;
         EXPECT_TRUE(Inside(r, work)) << id << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
@@ -235,13 +236,13 @@ TEST_F(OptimizerScreenFit, TheWheelOverTheViewZoomsItWhileTheFocusIsInThePane) {
     ASSERT_NE(session.info(), nullptr);
     C3DView* view = session.info()->window->Get3DView();
     ASSERT_NE(view, nullptr);
-    ::SetFocus(session.Button(CTessorValidate::IDC_SLIDER));
+    ::SetFocus(session.Button(IDC_RATIO_SLIDER));
     RECT f, v;
     ::GetWindowRect(session.top(), &f);
     ::GetWindowRect(view->m_hWnd, &v);
     const POINT at{(v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top};
     ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(session.top(), at.x, at.y) != CLR_INVALID; }, 10));
-    ASSERT_EQ(::GetFocus(), session.Button(CTessorValidate::IDC_SLIDER));
+    ASSERT_EQ(::GetFocus(), session.Button(IDC_RATIO_SLIDER));
     const float before = view->GetViewSettings().camera.GetDist2Target();
     for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(SendDisplayWheel(x, session.top(), at, false));
     EXPECT_TRUE(wintest::PumpUntil([&] { return view->GetViewSettings().camera.GetDist2Target() > before * 1.05f; }, 10));

@@ -29,6 +29,7 @@
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.cpp"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/run_program.h"
@@ -86,7 +87,7 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
   window.UnlockWindow();  // as the modal loop's start does
   ::SetWindowPos(top, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
   CTessorValidate& bar = info->sheet->GetRatioBar();
-  HWND compute = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_COMPUTE);
+  HWND compute = ::GetDlgItem(bar.m_hWnd, IDC_COMPUTE);
   ASSERT_TRUE(wintest::PumpUntil([&] {
     RECT f, r;
     ::GetWindowRect(top, &f);

@@ -52,6 +52,7 @@
 #include "tessarincore/frontend/program_notices.h"
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/frontend/tessor_validate.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/net/local_http_server.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/print_server.h"
@@ -136,7 +137,7 @@ void SizeTheOptimizer(std::vector<std::function<bool()>>& steps, const std::stri
 COptimizerWnd* RunningOptimizer() {
   COptimizerWnd* window = COptimizerWnd::GetCurrent();
   if (window == nullptr || !window->IsModal() || window->GetTessorSheet() == nullptr) return nullptr;
-  HWND keep = ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, 3043);
+  HWND keep = ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, IDC_KEEP_MATERIALS);
   if (keep == nullptr || !::IsWindowVisible(keep)) return nullptr;
   RECT f, r;
   ::GetWindowRect(window->m_hWnd, &f);
@@ -228,14 +229,15 @@ TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
     COptimizerWnd* window = RunningOptimizer();
     dialogMapped = IsMappedOnDisplay(MainDialog());
     before = window->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
-    optwintest::ClickOn(window->m_hWnd, ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, 3043));
+    optwintest::ClickOn(window->m_hWnd,
+                        ::GetDlgItem(window->GetTessorSheet()->GetOptimizationPage().m_hWnd, IDC_KEEP_MATERIALS));
   }));
   g_steps.push_back(Until([&] {
     clicked = COptimizerWnd::GetCurrent()->GetTessorSheet()->GetOptimizer().GetOptimizeMode();
     return clicked != before;
   }));
   // "Apply" waits for a computed result.
-  for (const int button : {int(CTessorValidate::IDC_COMPUTE), int(CTessorValidate::IDC_APPLY)}) {
+  for (const int button : {int(IDC_COMPUTE), int(IDC_APPLY)}) {
     g_steps.push_back(Until([button] {
       COptimizerWnd* window = COptimizerWnd::GetCurrent();
       HWND control = ::GetDlgItem(window->GetTessorSheet()->GetRatioBar().m_hWnd, button);

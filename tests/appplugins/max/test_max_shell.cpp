@@ -12,7 +12,7 @@
 #include "appplugins/max/product_folder.h"
 #include "max_test_support.h"
 #include "platform/win32/registry.h"
-#include "qorltools/controls/web_page_view.h"
+#include "qorltools/framework/web_page_view.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "tessarincore/frontend/batch_sheet.h"
 #include "3dqorl/scene/scene_io.h"
 #include "qorltools/services/app_paths.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/wait_support.h"
 #include "platform/win32/display_x11.h"
@@ -534,13 +535,13 @@ TEST_F(UtilityWithTheEngine, OptimizeSelectionReducesTheNodesInTheOptimizerWindo
                return window != nullptr && window->IsModal() && window->GetTessorSheet() != nullptr &&
                       GetDisplayWindow(window->m_hWnd) != 0 && CSplashWnd::c_pSplashWnd == nullptr;
              },
-             [&] { return click(CTessorValidate::IDC_COMPUTE); },
+             [&] { return click(IDC_COMPUTE); },
              [] { return COptimizerWnd::GetCurrent()->GetTessorSheet()->IsMultiresolutionMode(); },
              [&] {
                optwintest::DropSliderAtTenth(*bar());
                return true;
              },
-             [&] { return click(CTessorValidate::IDC_APPLY); }};
+             [&] { return click(IDC_APPLY); }};
   g_step = 0;
   g_since = std::chrono::steady_clock::now();
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, &RunSteps);

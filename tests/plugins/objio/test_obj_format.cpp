@@ -262,6 +262,69 @@ TEST(ObjFormat, LinesAcrossTheReadersBlocksKeepTheirValuesAndNumbers) {
   EXPECT_EQ(error.message, "face corner \"" + std::to_string(count + 1) + "\" names no vertex");
 }
 
+TEST(ObjFormat, ALineContinuedOverSeveralLinesIsNeverCutApart) {
+  // Every vertex written over three lines, some 1.5 MiB of them: wherever
+  // a block the file is read in ends, the parts of a line stay one line.
+  std::string text;
+  const int count = 60000;
+  for (int i = 0; i < count; ++i) text += "v " + std::to_string(i) + " \\\n" + std::to_string(-i) + " \\\n0.5\n";
+  text += "f 1 2 " + std::to_string(count) + "\n";
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read(text, scene, error)) << objio::Describe(error);
+  ASSERT_EQ(Nodes(scene).size(), 1u);
+  const C3DPointList& p = *ObjectOf(Nodes(scene)[0])->GetPointList();
+  ASSERT_EQ(p.GetSize(), 3);
+  EXPECT_EQ(std::vector<float>({p[2]->x, p[2]->y, p[2]->z}), std::vector<float>({count - 1.0f, 1.0f - count, 0.5f}));
+  C3DScene failed;
+  EXPECT_FALSE(Read(text + "v 1 \\\nx\n", failed, error));
+  EXPECT_EQ(error.line, 3 * count + 3);
+}
+
+TEST(ObjFormat, ALargeObjectIsWrittenAlikeOnOneThreadAndOnSeveral) {
+  // One object of 50,000 faces whose material runs end on either side of
+  // the runs of lines the writer formats side by side, with a run that
+  // names its material twice: each change is written once, where it falls.
+  std::string text;
+  const int columns = 251;
+  for (int i = 0; i < 2 * columns; ++i)
+    text += "v " + std::to_string(i % columns) + " " + std::to_string(i / columns) + " 0\n";
+  const int runs[] = {16383, 1, 2, 16380, 5, 16386, 1000, 857};
+  const char* names[] = {"a", "b", "a", "c", "c", "b", "a", "d"};
+  std::vector<std::string> changes;
+  int face = 0;
+  for (size_t r = 0; r < std::size(runs); ++r) {
+    text += std::string("usemtl ") + names[r] + "\n";
+    if (changes.empty() || changes.back() != names[r]) changes.push_back(names[r]);
+    for (int k = 0; k < runs[r]; ++k, ++face) {
+      const int a = 1 + face % (columns - 1);
+      text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + columns) + "\n";
+    }
+  }
+  C3DScene scene;
+  objio::ReadError error;
+  ASSERT_TRUE(Read(text, scene, error)) << objio::Describe(error);
+  auto write = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    std::ostringstream out;
+    EXPECT_TRUE(objio::WriteObj(out, scene));
+    OMPSetMaxThreadCount(saved);
+    return out.str();
+  };
+  const std::string serial = write(1);
+  EXPECT_EQ(write(8), serial);
+  std::vector<std::string> written;
+  std::istringstream lines(serial);
+  int faces = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("usemtl ", 0) == 0) written.push_back(line.substr(7));
+    faces += line.rfind("f ", 0) == 0;
+  }
+  EXPECT_EQ(written, changes);
+  EXPECT_EQ(faces, face);
+}
+
 TEST(ObjFormat, WrittenScenesReadBackAndMirroredNodesKeepFacingOut) {
   C3DScene scene;
   objio::ReadError error;

@@ -8,6 +8,7 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
 #include "tessarincore/frontend/tessor_validate.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 
 namespace optwintest {
 
@@ -19,7 +20,7 @@ inline bool ClickOn(HWND top, HWND control) {
 }
 
 inline void DropSliderAtTenth(CTessorValidate& bar) {
-  HWND slider = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_SLIDER);
+  HWND slider = ::GetDlgItem(bar.m_hWnd, IDC_RATIO_SLIDER);
   const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
   const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
   const int position = low + (high - low) / 10;

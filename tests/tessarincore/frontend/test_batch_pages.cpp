@@ -9,6 +9,7 @@
 #include "qorltools/files/batch_info.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/batch_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 using namespace frontendtest;
@@ -70,18 +71,18 @@ TEST_F(BatchPages, RefusedSourcesTellWhy) {
   // A file dialog given up leaves no selection.
   job.m_srcMode = BatchInfo::SRC_SELECTED_FILES;
   page.SetSelectedFiles(CXStringArrayW());
-  EXPECT_TRUE(page.VerifyData(CVyrBatchSrcDlg::IDC_SELECT_FILES, 0));
+  EXPECT_TRUE(page.VerifyData(IDC_SELECT_FILES, 0));
   EXPECT_FALSE(page.VerifyData(kBatchPageValidate, 0));
   EXPECT_EQ(Narrow(page.GetReport().message), "You don't select any file to optimize");
-  EXPECT_EQ(page.GetReport().control, unsigned(CVyrBatchSrcDlg::IDC_SELECT_FILES));
+  EXPECT_EQ(page.GetReport().control, unsigned(IDC_SELECT_FILES));
   // A selected folder that does not exist, when leaving its box or
   // validating.
   job.m_srcMode = BatchInfo::SRC_FOLDER;
   page.m_selectedFolder = Wide(Path("missing"));
-  EXPECT_TRUE(page.VerifyData(CVyrBatchSrcDlg::IDC_FOLDER, 0));
-  EXPECT_FALSE(page.VerifyData(CVyrBatchSrcDlg::IDC_FOLDER, kBatchPageFocusLost));
+  EXPECT_TRUE(page.VerifyData(IDC_SOURCE_FOLDER, 0));
+  EXPECT_FALSE(page.VerifyData(IDC_SOURCE_FOLDER, kBatchPageFocusLost));
   EXPECT_EQ(Narrow(page.GetReport().message), "Selected directory does not exist.");
-  EXPECT_EQ(page.GetReport().control, unsigned(CVyrBatchSrcDlg::IDC_FOLDER));
+  EXPECT_EQ(page.GetReport().control, unsigned(IDC_SOURCE_FOLDER));
   std::filesystem::create_directories(Path("missing"));
   EXPECT_TRUE(page.VerifyData(kBatchPageValidate, 0));
   EXPECT_EQ(Narrow(job.m_srcFolder), Path("missing"));
@@ -97,7 +98,7 @@ TEST_F(BatchPages, FixedLevelsNeedOneThatIsNotZero) {
   page.PreInitData(record);
   EXPECT_FALSE(page.VerifyData(kBatchPageValidate, 0));
   EXPECT_EQ(Narrow(page.GetReport().message), "Enter at least a non-null value to optimize your files");
-  EXPECT_EQ(page.GetReport().control, unsigned(CVyrBatchOptimize::IDC_LEVEL1));
+  EXPECT_EQ(page.GetReport().control, unsigned(IDC_LEVEL1));
   page.m_levels[3] = 40;
   EXPECT_TRUE(page.VerifyData(kBatchPageValidate, 0));
   page.m_levelMode = 2;
@@ -133,19 +134,19 @@ TEST_F(BatchPages, EachDestinationModeKeepsItsTextAndNamePartsAreChecked) {
   EXPECT_EQ(Narrow(page.m_destinationText), "sub");
   page.m_destinationText = L"other\\sub";
   job.m_dstMode = BatchInfo::DST_OUTPUT_FOLDER;
-  ASSERT_TRUE(page.VerifyData(CVyrBatchDstDlg::IDC_SELECTED_FOLDER, 0));
+  ASSERT_TRUE(page.VerifyData(IDC_SELECTED_FOLDER, 0));
   EXPECT_EQ(Narrow(page.m_destinationText), Path("out"));
   job.m_dstMode = BatchInfo::DST_RELATIVE_FOLDER;
-  ASSERT_TRUE(page.VerifyData(CVyrBatchDstDlg::IDC_SUB_FOLDER, 0));
+  ASSERT_TRUE(page.VerifyData(IDC_SUB_FOLDER, 0));
   // Typed separators become the host's.
   EXPECT_EQ(Narrow(page.m_destinationText), "other/sub");
   EXPECT_EQ(Narrow(page.m_selectedFolder), Path("out"));
   // A prefix that would lead out of the destination.
   page.m_prefix = L"../x";
-  EXPECT_FALSE(page.VerifyData(CVyrBatchDstDlg::IDC_PREFIX, kBatchPageFocusLost));
-  EXPECT_EQ(page.GetReport().control, unsigned(CVyrBatchDstDlg::IDC_PREFIX));
+  EXPECT_FALSE(page.VerifyData(IDC_PREFIX, kBatchPageFocusLost));
+  EXPECT_EQ(page.GetReport().control, unsigned(IDC_PREFIX));
   page.m_prefix = L"low_";
-  EXPECT_TRUE(page.VerifyData(CVyrBatchDstDlg::IDC_PREFIX, kBatchPageFocusLost));
+  EXPECT_TRUE(page.VerifyData(IDC_PREFIX, kBatchPageFocusLost));
   CCustomData saved;
   page.SaveData(saved);
   CXTString<wchar_t> text;

@@ -11,6 +11,7 @@
 #include "qorltools/controls/select_folder_dialog.h"
 #include "qorltools/runtime/fourcc.h"
 #include "tessarincore/frontend/batch_sheet_windows.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/qorltools/dialog_test_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
@@ -82,23 +83,23 @@ TEST_F(BatchSheetWindows, FillingThePagesStoresTheBagOfTheEquivalentCommandLine)
     CBatchPropertySheet* sheet = Shown();
     ASSERT_NE(sheet, nullptr);
     CWnd& source = sheet->GetSourceWnd();
-    Press(Item(source, 20));
-    PasteInto(Item(source, 23), scenes);
-    if (Checked(Item(source, 16))) Press(Item(source, 16));
+    Press(Item(source, IDC_SOURCE_SELECTED_FOLDER));
+    PasteInto(Item(source, IDC_SOURCE_FOLDER), scenes);
+    if (Checked(Item(source, IDC_INCLUDE_SUBFOLDERS))) Press(Item(source, IDC_INCLUDE_SUBFOLDERS));
     sheet->SetActivePage(1);
     CWnd& optimize = sheet->GetOptimizeWnd();
-    Press(Item(optimize, 3085));
-    TypeInto(Item(optimize, 3096), L"50");
-    TypeInto(Item(optimize, 3097), L"90");
-    Choose(Item(optimize, 3019), 2);
-    Choose(Item(optimize, 3112), 3);
-    for (int box : {3043, 3045, 3047})
+    Press(Item(optimize, IDC_PREDEFINED_LEVELS));
+    TypeInto(Item(optimize, IDC_LEVEL1), L"50");
+    TypeInto(Item(optimize, IDC_LEVEL2), L"90");
+    Choose(Item(optimize, IDC_BORDERS), 2);
+    Choose(Item(optimize, IDC_SYMMETRY), 3);
+    for (int box : {IDC_KEEP_MATERIALS, IDC_KEEP_UV, IDC_AUTO_STOP})
       if (Checked(Item(optimize, box))) Press(Item(optimize, box));
     sheet->SetActivePage(2);
     CWnd& destination = sheet->GetDestinationWnd();
-    Press(Item(destination, 14));
-    PasteInto(Item(destination, 15), out);
-    for (int box : {3016, 17})
+    Press(Item(destination, IDC_SELECTED_FOLDER));
+    PasteInto(Item(destination, IDC_DESTINATION), out);
+    for (int box : {IDC_NEVER_REPLACE, IDC_RECREATE_TREE})
       if (Checked(Item(destination, box))) Press(Item(destination, box));
     Press(::GetDlgItem(sheet->m_hWnd, IDOK));
   });
@@ -151,8 +152,8 @@ TEST_F(BatchSheetWindows, FiveEmptyLevelsAreRefusedAndCancelStoresNothing) {
     open = ::IsWindow(sheet->m_hWnd) && ::IsWindowVisible(sheet->m_hWnd);
     CWnd& optimize = sheet->GetOptimizeWnd();
     EXPECT_EQ(sheet->GetActiveIndex(), 1) << "the page at fault is shown";
-    EXPECT_TRUE(::IsWindowEnabled(Item(optimize, 3096)));
-    EXPECT_FALSE(::IsWindowEnabled(Item(optimize, 3101)));
+    EXPECT_TRUE(::IsWindowEnabled(Item(optimize, IDC_LEVEL1)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(optimize, IDC_LEVEL_COUNT)));
     Press(::GetDlgItem(sheet->m_hWnd, IDCANCEL));
   });
   EXPECT_FALSE(batch.Batch());
@@ -176,19 +177,19 @@ TEST_F(BatchSheetWindows, StoredModesOutOfRangeReadAsTheirDefaultsAndTheControls
     ASSERT_NE(sheet, nullptr);
     sheet->SetActivePage(1);
     CWnd& page = sheet->GetOptimizeWnd();
-    EXPECT_EQ(::SendMessageW(Item(page, 3077), CB_GETCURSEL, 0, 0), 1);
-    EXPECT_EQ(::SendMessageW(Item(page, 3112), CB_GETCURSEL, 0, 0), 0);
-    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3114))) << "no symmetry: no tolerance";
+    EXPECT_EQ(::SendMessageW(Item(page, IDC_NORMAL_BREAKS), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(Item(page, IDC_SYMMETRY), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, IDC_SYMMETRY_TOLERANCE))) << "no symmetry: no tolerance";
     // The optimal level by default: only its two lists.
-    EXPECT_TRUE(::IsWindowEnabled(Item(page, 3052)));
-    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3096)));
-    Press(Item(page, 3086));
-    EXPECT_TRUE(::IsWindowEnabled(Item(page, 3101)));
-    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3052)));
-    Press(Item(page, 3039));
-    EXPECT_TRUE(::IsWindowEnabled(Item(page, 3047)));
-    Press(Item(page, 3103));
-    EXPECT_FALSE(::IsWindowEnabled(Item(page, 3047))) << "neither test on: no automatic stop";
+    EXPECT_TRUE(::IsWindowEnabled(Item(page, IDC_SIMILARITY)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, IDC_LEVEL1)));
+    Press(Item(page, IDC_AUTOMATIC_LEVELS));
+    EXPECT_TRUE(::IsWindowEnabled(Item(page, IDC_LEVEL_COUNT)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, IDC_SIMILARITY)));
+    Press(Item(page, IDC_COMPACT_FACES));
+    EXPECT_TRUE(::IsWindowEnabled(Item(page, IDC_AUTO_STOP)));
+    Press(Item(page, IDC_PREVENT_FLIP));
+    EXPECT_FALSE(::IsWindowEnabled(Item(page, IDC_AUTO_STOP))) << "neither test on: no automatic stop";
     Press(::GetDlgItem(sheet->m_hWnd, IDCANCEL));
   });
   EXPECT_FALSE(batch.Batch());
@@ -223,17 +224,17 @@ TEST_F(BatchSheetWindows, TheBrowseButtonsOfTheFolderPagesOpenTheFolderPicker) {
     CBatchPropertySheet* sheet = Shown();
     ASSERT_NE(sheet, nullptr);
     CWnd& from = sheet->GetSourceWnd();
-    Press(Item(from, 20));  // a folder of the user's
+    Press(Item(from, IDC_SOURCE_SELECTED_FOLDER));  // a folder of the user's
     from.GetDlgItemText(23, before);
     g_pickerChoice = Path("other");
-    Press(Item(from, 11));
+    Press(Item(from, IDC_BROWSE_SOURCE));
     sourceOpenedAt = g_pickerOpenedAt;
     from.GetDlgItemText(23, source);
     sheet->SetActivePage(2);
     CWnd& to = sheet->GetDestinationWnd();
-    Press(Item(to, 14));  // a folder of the user's
+    Press(Item(to, IDC_SELECTED_FOLDER));  // a folder of the user's
     g_pickerChoice = Path("results");
-    Press(Item(to, 10));
+    Press(Item(to, IDC_BROWSE_DESTINATION));
     to.GetDlgItemText(15, destination);
     Press(::GetDlgItem(sheet->m_hWnd, IDCANCEL));
   });

@@ -165,8 +165,8 @@ void PlayTheSheet(HWND, UINT, UINT_PTR id, DWORD) {
   }
   if (play.ticks < play.shownAt + 10) return;
   CWnd& page = sheet->GetOptimizeWnd();
-  play.filled = CentreOf(play.sheet, ::GetDlgItem(page.m_hWnd, 3096));
-  play.empty = CentreOf(play.sheet, ::GetDlgItem(page.m_hWnd, 3097));
+  play.filled = CentreOf(play.sheet, ::GetDlgItem(page.m_hWnd, IDC_LEVEL1));
+  play.empty = CentreOf(play.sheet, ::GetDlgItem(page.m_hWnd, IDC_LEVEL2));
   play.done = true;
 }
 

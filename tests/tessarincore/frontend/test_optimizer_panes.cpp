@@ -324,7 +324,7 @@ TEST_F(OptimizerPanes, SelectionGoesBothWaysBetweenTheSceneTreeAndTheScene) {
   C3DNodeArray picked;
   picked.Add(b);
   Objects().NodeSelectionChanged(picked);
-  EXPECT_EQ(Items(Objects()), L"b:2*,a:2");
+  EXPECT_EQ(Items(Objects()), L"a:2,b:2*") << "in the scene's order";
   // From the tree: a click on a's label selects a alone in the scene.
   RECT label{};
   ASSERT_TRUE(Objects().GetItemRect(ItemOf(Objects(), L"a"), &label, TRUE));
@@ -334,7 +334,7 @@ TEST_F(OptimizerPanes, SelectionGoesBothWaysBetweenTheSceneTreeAndTheScene) {
   wintest::Pump();
   EXPECT_TRUE(a->IsFlagSet(SCENE_NODE_SELECTED));
   EXPECT_FALSE(b->IsFlagSet(SCENE_NODE_SELECTED));
-  EXPECT_EQ(Items(Objects()), L"b:2,a:2*");
+  EXPECT_EQ(Items(Objects()), L"a:2*,b:2");
 }
 
 TEST_F(OptimizerPanes, TooltipsFollowTheKindOfTheItem) {

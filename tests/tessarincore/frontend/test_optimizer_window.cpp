@@ -31,7 +31,7 @@
 #include "platform/win32/window_timers.h"
 #include "bitmapqorl/commands/command_id.h"
 #include "bitmapqorl/commands/qorl_command.h"
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/files/file_hooks.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/start_windows.h"
@@ -44,6 +44,7 @@
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
@@ -225,8 +226,8 @@ TEST_F(OptimizerSession, ApplyEndsTheLoopWith43000AndStoresTheSettings) {
   Open(6, 0);
   ASSERT_NE(info, nullptr);
   Compute();
-  PostMessageW(Sheet().GetRatioBar().m_hWnd, WM_COMMAND, MAKEWPARAM(CTessorValidate::IDC_APPLY, BN_CLICKED),
-               LPARAM(GetDlgItem(Sheet().GetRatioBar().m_hWnd, CTessorValidate::IDC_APPLY)));
+  PostMessageW(Sheet().GetRatioBar().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_APPLY, BN_CLICKED),
+               LPARAM(GetDlgItem(Sheet().GetRatioBar().m_hWnd, IDC_APPLY)));
   StartOptimizer(info, 1.0f);
   EXPECT_EQ(Window().GetModalResult(), OPTIMIZER_APPLY);
   EXPECT_FALSE(Window().IsCancelled());
@@ -1114,7 +1115,7 @@ TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheC
   ::SetWindowPos(top, nullptr, 0, 0, 1100, 1000, SWP_NOZORDER);
   wintest::Pump();
   CTessorValidate& bar = Sheet().GetRatioBar();
-  HWND compute = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_COMPUTE);
+  HWND compute = ::GetDlgItem(bar.m_hWnd, IDC_COMPUTE);
   // The view draws the grid over the background before anything is done.
   C3DView* view = Window().Get3DView();
   ASSERT_NE(view, nullptr);
@@ -1133,12 +1134,12 @@ TEST_F(OptimizerSession, OnADisplayTheSceneIsReducedToTenPercentAndSavedWithTheC
   // The slider dropped at 10 %.
   optwintest::DropSliderAtTenth(bar);
   wintest::Pump();
-  ASSERT_EQ(::SendMessageW(::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
+  ASSERT_EQ(::SendMessageW(::GetDlgItem(bar.m_hWnd, IDC_BY_FACES), BM_GETCHECK, 0, 0), BST_CHECKED);
   const int shown = bar.GetRequestedCount();
   EXPECT_GT(shown, 0);
   // "Save..." writes the result through the save dialog.
   g_savePath = std::wstring(Wide(m_root + "/ten.3dif"));
-  HWND save = ::GetDlgItem(bar.m_hWnd, CTessorValidate::IDC_APPLY);
+  HWND save = ::GetDlgItem(bar.m_hWnd, IDC_APPLY);
   ASSERT_TRUE(::IsWindowEnabled(save));
   ASSERT_TRUE(wintest::PumpUntil([&] {
     RECT f, r;

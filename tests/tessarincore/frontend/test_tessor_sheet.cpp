@@ -13,7 +13,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/profile_utils.h"
@@ -21,6 +21,7 @@
 #include "tessarincore/frontend/magic_tessor_dlg.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.cpp"
 #include "tests/qorltools/dialog_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
@@ -145,10 +146,10 @@ class TessorSheet : public frontendtest::ScratchProduct {
     ::SetFocus(next);
     wintest::Pump();
   }
-  void Compute() { Press(Bar(CTessorValidate::IDC_COMPUTE)); }
+  void Compute() { Press(Bar(IDC_COMPUTE)); }
   // The user drops the slider's thumb at position.
   void DropSlider(int position) {
-    HWND slider = Bar(CTessorValidate::IDC_SLIDER);
+    HWND slider = Bar(IDC_RATIO_SLIDER);
     ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
     ::SendMessageW(sheet->GetRatioBar().m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
     wintest::Pump();
@@ -165,16 +166,16 @@ TEST_F(TessorSheet, AFirstSceneWithTexturesAndColoursAddsTheirKeepBitsToTheStore
   EXPECT_EQ(Optimizer().GetOptimizeMode(), 0x1C00020ull | 0x400 | 0x2000);
   EXPECT_EQ(Optimizer().GetFlags() & 0x30004u, 0x30004u);
   EXPECT_EQ(sheet->GetDisplayMode(), 1);
-  EXPECT_TRUE(Checked(Page(3045)));
-  EXPECT_TRUE(Checked(Page(3046)));
-  EXPECT_TRUE(::IsWindowEnabled(Page(3115)));
+  EXPECT_TRUE(Checked(Page(IDC_KEEP_UV)));
+  EXPECT_TRUE(Checked(Page(IDC_KEEP_VERTEX_COLORS)));
+  EXPECT_TRUE(::IsWindowEnabled(Page(IDC_UV_SEAMS)));
   // A plain grid has neither: the keep boxes stay off and greyed.
   auto* plain = new C3DScene;
   AddObject(*plain, Grid(6));
   window.SetCurrentScene(plain, true);
-  EXPECT_FALSE(Checked(Page(3045)));
-  EXPECT_FALSE(::IsWindowEnabled(Page(3045)));
-  EXPECT_FALSE(::IsWindowEnabled(Page(3119)));
+  EXPECT_FALSE(Checked(Page(IDC_KEEP_UV)));
+  EXPECT_FALSE(::IsWindowEnabled(Page(IDC_KEEP_UV)));
+  EXPECT_FALSE(::IsWindowEnabled(Page(IDC_VC_BOUNDARIES)));
 }
 
 TEST_F(TessorSheet, AStoredModeOfAnOlderVersionIsResetInTheProfile) {
@@ -193,10 +194,10 @@ TEST_F(TessorSheet, ApplyStoresTheModeTheFlagsTheVersionAndTheDisplayMode) {
   auto* scene = new C3DScene;
   AddObject(*scene, Grid(6));
   Open(scene);
-  Choose(Page(3019), 2);
+  Choose(Page(IDC_BORDERS), 2);
   Compute();
-  Press(Bar(CTessorValidate::IDC_APPLY));
-  EXPECT_EQ(window.GetModalResult(), 43000);
+  Press(Bar(IDC_APPLY));
+  EXPECT_EQ(window.GetModalResult(), IDC_APPLY);
   EXPECT_EQ(StoredMode(), Optimizer().GetOptimizeMode());
   EXPECT_EQ(StoredMode() & kOptimizeBorderMask, 0x40ull);
   EXPECT_EQ(StoredInt(L"sceneOptimizationMode"), int(Optimizer().GetFlags() & 0xFFFF));
@@ -217,10 +218,10 @@ TEST_F(TessorSheet, EachComboItemReplacesTheBitsOfItsGroup) {
   // Material boundaries need a scene that has some; their combo is left to
   // the engine's tests of the same group rule.
   const ComboCase cases[] = {
-      {3019, 1, 2, kOptimizeBorderMask, 0x40},        {3019, 2, 0, kOptimizeBorderMask, 0x10},
-      {3025, 1, 0, kOptimizeCornerMask, 0},           {3025, 3, 2, kOptimizeCornerMask, 0x8000000},
-      {3115, 1, 2, kOptimizeUVLevels, 0x1000},        {3115, 2, 0, kOptimizeUVLevels, 0},
-      {3119, 2, 1, kOptimizeVCLevels, 0x4000},
+      {IDC_BORDERS, 1, 2, kOptimizeBorderMask, 0x40},       {IDC_BORDERS, 2, 0, kOptimizeBorderMask, 0x10},
+      {IDC_CORNERS, 1, 0, kOptimizeCornerMask, 0},          {IDC_CORNERS, 3, 2, kOptimizeCornerMask, 0x8000000},
+      {IDC_UV_SEAMS, 1, 2, kOptimizeUVLevels, 0x1000},      {IDC_UV_SEAMS, 2, 0, kOptimizeUVLevels, 0},
+      {IDC_VC_BOUNDARIES, 2, 1, kOptimizeVCLevels, 0x4000},
   };
   for (const ComboCase& c : cases) {
     Choose(Page(c.id), c.first);
@@ -234,11 +235,11 @@ TEST_F(TessorSheet, TolerancesAreHeldToTheirRangesAndReachTheOptimizerInItsUnits
   auto* scene = new C3DScene;
   AddObject(*scene, PaintedGrid(6));
   Open(scene);
-  TypeAndLeave(Page(3121), L"300", Page(3117));
+  TypeAndLeave(Page(IDC_VC_TOLERANCE), L"300", Page(IDC_UV_TOLERANCE));
   EXPECT_EQ(sheet->GetOptimizationPage().m_vcTolerance, 255u);
   EXPECT_EQ(Optimizer().GetVCTolerance(), 255);
-  EXPECT_EQ(frontendtest::Narrow(sheet->GetOptimizationPage().GetText(3121)), "255");
-  TypeAndLeave(Page(3079), L"120", Page(3117));
+  EXPECT_EQ(frontendtest::Narrow(sheet->GetOptimizationPage().GetText(IDC_VC_TOLERANCE)), "255");
+  TypeAndLeave(Page(IDC_NORMAL_ANGLE), L"120", Page(IDC_UV_TOLERANCE));
   EXPECT_EQ(sheet->GetOptimizationPage().m_thresholdAngle, 90.0f);
 }
 
@@ -247,16 +248,16 @@ TEST_F(TessorSheet, TheClosedComboShowsTheShortNameAndTheOpenListTheLongOne) {
   AddObject(*scene, PaintedGrid(6));
   Open(scene);
   auto& page = sheet->GetOptimizationPage();
-  HWND combo = Page(3115);
+  HWND combo = Page(IDC_UV_SEAMS);
   auto item = [&](int i) {
     wchar_t text[64] = {};
     ::SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
     return frontendtest::Narrow(CXTString<wchar_t>(text));
   };
   EXPECT_EQ(item(0), "Preserve UV");
-  ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(3115, CBN_DROPDOWN), LPARAM(combo));
+  ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_UV_SEAMS, CBN_DROPDOWN), LPARAM(combo));
   EXPECT_EQ(item(0), "Preserve UV Seams");
-  ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(3115, CBN_CLOSEUP), LPARAM(combo));
+  ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_UV_SEAMS, CBN_CLOSEUP), LPARAM(combo));
   EXPECT_EQ(item(2), "Exclude UV");
 }
 
@@ -264,19 +265,19 @@ TEST_F(TessorSheet, SymmetryAndQualitySwitchesOfTheAdvancedPage) {
   auto* scene = new C3DScene;
   AddObject(*scene, Grid(6));
   Open(scene);
-  HWND symmetry = Advanced(3112);
+  HWND symmetry = Advanced(IDC_SYMMETRY);
   ASSERT_NE(symmetry, nullptr);
-  EXPECT_FALSE(::IsWindowEnabled(Advanced(3114))) << "no symmetry: no tolerance";
+  EXPECT_FALSE(::IsWindowEnabled(Advanced(IDC_SYMMETRY_TOLERANCE))) << "no symmetry: no tolerance";
   Choose(symmetry, 1);
-  EXPECT_TRUE(::IsWindowEnabled(Advanced(3114)));
+  EXPECT_TRUE(::IsWindowEnabled(Advanced(IDC_SYMMETRY_TOLERANCE)));
   Choose(symmetry, 3);
   EXPECT_EQ(Optimizer().GetOptimizeMode() & kOptimizeSymmetryMask, 0x100000ull);
-  TypeAndLeave(Advanced(3114), L"25", Advanced(3039));
+  TypeAndLeave(Advanced(IDC_SYMMETRY_TOLERANCE), L"25", Advanced(IDC_COMPACT_FACES));
   EXPECT_EQ(Optimizer().GetSymetryTolerance(), 0.25f);
   const OPTIMIZE_MODE_WORD before = Optimizer().GetOptimizeMode();
-  Press(Advanced(3039));
-  Press(Advanced(3103));
-  EXPECT_FALSE(::IsWindowEnabled(Advanced(3047)));
+  Press(Advanced(IDC_COMPACT_FACES));
+  Press(Advanced(IDC_PREVENT_FLIP));
+  EXPECT_FALSE(::IsWindowEnabled(Advanced(IDC_AUTO_STOP)));
   EXPECT_EQ(Optimizer().GetOptimizeMode() & OPTIMIZE_AUTO_STOP, before & OPTIMIZE_AUTO_STOP);
   EXPECT_EQ(Optimizer().GetOptimizeMode() & (OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP), 0ull);
 }
@@ -285,14 +286,14 @@ TEST_F(TessorSheet, ComputeSwitchesToTheResultLayoutAndTheSliderReplaysTheLog) {
   auto* scene = new C3DScene;
   AddObject(*scene, Grid(12));
   Open(scene);
-  EXPECT_FALSE(::IsWindowEnabled(Bar(CTessorValidate::IDC_APPLY)));
-  EXPECT_FALSE(::IsWindowVisible(Bar(CTessorValidate::IDC_SLIDER)));
+  EXPECT_FALSE(::IsWindowEnabled(Bar(IDC_APPLY)));
+  EXPECT_FALSE(::IsWindowVisible(Bar(IDC_RATIO_SLIDER)));
   Compute();
   ASSERT_TRUE(sheet->IsMultiresolutionMode());
-  EXPECT_FALSE(::IsWindowVisible(Bar(CTessorValidate::IDC_COMPUTE)));
-  EXPECT_TRUE(::IsWindowVisible(Bar(CTessorValidate::IDC_SLIDER)));
-  EXPECT_TRUE(::IsWindowEnabled(Bar(CTessorValidate::IDC_APPLY)));
-  EXPECT_EQ(::SendMessageW(Bar(CTessorValidate::IDC_SLIDER), TBM_GETPOS, 0, 0), 1000);
+  EXPECT_FALSE(::IsWindowVisible(Bar(IDC_COMPUTE)));
+  EXPECT_TRUE(::IsWindowVisible(Bar(IDC_RATIO_SLIDER)));
+  EXPECT_TRUE(::IsWindowEnabled(Bar(IDC_APPLY)));
+  EXPECT_EQ(::SendMessageW(Bar(IDC_RATIO_SLIDER), TBM_GETPOS, 0, 0), 1000);
   const int total = Optimizer().GetMultiresolutionInfo(CSceneOptimizer::MRINFO_MAX_FACES, CSceneOptimizer::APPLY_TO_ALL);
   DropSlider(500);
   const int half = Optimizer().GetMultiresolutionInfo(CSceneOptimizer::MRINFO_CURRENT_FACES, CSceneOptimizer::APPLY_TO_ALL);
@@ -305,9 +306,9 @@ TEST_F(TessorSheet, ComputeSwitchesToTheResultLayoutAndTheSliderReplaysTheLog) {
   window.SetModified(false);
   DropSlider(500);
   EXPECT_FALSE(window.IsModified()) << "an unchanged request only refreshes";
-  Choose(Page(3019), 2);
+  Choose(Page(IDC_BORDERS), 2);
   EXPECT_FALSE(sheet->IsMultiresolutionMode());
-  EXPECT_TRUE(::IsWindowVisible(Bar(CTessorValidate::IDC_COMPUTE)));
+  EXPECT_TRUE(::IsWindowVisible(Bar(IDC_COMPUTE)));
 }
 
 TEST_F(TessorSheet, TheStatisticsAndTheHintAreLaidOutFromTheirMarkup) {
@@ -315,8 +316,8 @@ TEST_F(TessorSheet, TheStatisticsAndTheHintAreLaidOutFromTheirMarkup) {
   AddObject(*scene, Grid(12));
   AddObject(*scene, Grid(6, 1));
   Open(scene);
-  auto* statistics = dynamic_cast<CCustomStatic*>(CWnd::FromHandlePermanent(Bar(CTessorValidate::IDC_STATISTICS)));
-  auto* hint = dynamic_cast<CCustomStatic*>(CWnd::FromHandlePermanent(Bar(CTessorValidate::IDC_HINT)));
+  auto* statistics = dynamic_cast<CCustomStatic*>(CWnd::FromHandlePermanent(Bar(IDC_RATIO_STATISTICS)));
+  auto* hint = dynamic_cast<CCustomStatic*>(CWnd::FromHandlePermanent(Bar(IDC_RATIO_HINT)));
   ASSERT_NE(statistics, nullptr) << "the statistics draw their markup";
   ASSERT_NE(hint, nullptr) << "the hint draws its markup";
   Compute();
@@ -346,7 +347,7 @@ TEST_F(TessorSheet, KeyboardStepsOfTheCountFollowTheTotalAndStayInRange) {
   bar.IncreaseByOne(true);
   bar.IncreaseByOne(true);
   EXPECT_EQ(bar.GetRequestedCount(), 1800) << "never above the total";
-  Press(Bar(CTessorValidate::IDC_VERTEXES));
+  Press(Bar(IDC_BY_VERTEXES));
   EXPECT_EQ(bar.GetRequestedCount(), 961);
   bar.IncreaseByOne(false);
   EXPECT_EQ(bar.GetRequestedCount(), 951) << "below 1000 points the step is 10";
@@ -375,7 +376,7 @@ TEST_F(TessorSheet, PointStepsAreAHundredthOfLargeTotalsAndCtrlShiftSpeedsUpFace
   EXPECT_EQ(sheet->HandleKeydown(&escape), 0) << "Escape is swallowed";
   MSG tab{bar.m_hWnd, WM_KEYDOWN, VK_TAB, 0, 0, {}};
   EXPECT_EQ(sheet->HandleKeydown(&tab), 1);
-  Press(Bar(CTessorValidate::IDC_VERTEXES));
+  Press(Bar(IDC_BY_VERTEXES));
   const int points = bar.GetRequestedCount();
   bar.IncreaseByOne(false);
   EXPECT_EQ(bar.GetRequestedCount(), points - 26) << "a hundredth of 2601 points";
@@ -396,10 +397,10 @@ TEST_F(TessorSheet, MagicTessorSearchesTheRatioWithTheDialogsChoices) {
     ::GetWindowTextW(dialog, title, 64);
     shown = std::wstring(title) == L"MagicTessor settings";
     // "Little similar": the search may go far.
-    ::SendDlgItemMessageW(dialog, 3052, CB_SETCURSEL, 0, 0);
+    ::SendDlgItemMessageW(dialog, IDC_SIMILARITY, CB_SETCURSEL, 0, 0);
     Press(::GetDlgItem(dialog, IDOK));
   });
-  Press(Bar(CTessorValidate::IDC_MAGIC));
+  Press(Bar(IDC_MAGIC_TESSOR));
   EXPECT_TRUE(shown);
   EXPECT_EQ(window.GetRedrawLocks(), 0) << "the redraw lock is given back";
   const int reached =
@@ -453,12 +454,12 @@ TEST_F(MagicTessorDialog, WithoutHiddenNodesOrSelectionNeitherChoiceIsOfferedNor
   bool hiddenEnabled = true, selectedEnabled = true, selectedChecked = true;
   std::string count;
   owner.steps.push_back([&] {
-    hiddenEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, 3049));
-    selectedEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, 3051));
-    selectedChecked = Checked(::GetDlgItem(dialog.m_hWnd, 3051));
+    hiddenEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDC_INCLUDE_HIDDEN));
+    selectedEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDC_ONLY_SELECTED));
+    selectedChecked = Checked(::GetDlgItem(dialog.m_hWnd, IDC_ONLY_SELECTED));
     count = frontendtest::Narrow(dialog.GetText(52));
-    Press(::GetDlgItem(dialog.m_hWnd, 3048));
-    ::SendMessageW(::GetDlgItem(dialog.m_hWnd, 3048), CB_SETCURSEL, 2, 0);
+    Press(::GetDlgItem(dialog.m_hWnd, IDC_SPEED));
+    ::SendMessageW(::GetDlgItem(dialog.m_hWnd, IDC_SPEED), CB_SETCURSEL, 2, 0);
     Press(::GetDlgItem(dialog.m_hWnd, IDOK));
   });
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -490,8 +491,8 @@ TEST_F(MagicTessorDialog, OnlySelectedClearsAndDisablesHiddenAndReopeningShowsTh
     CMagicTessorDlg dialog(&optimizer, &owner);
     owner.steps.push_back([&] {
       count = frontendtest::Narrow(dialog.GetText(52));
-      hiddenEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, 3049));
-      Press(::GetDlgItem(dialog.m_hWnd, 3050));
+      hiddenEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDC_INCLUDE_HIDDEN));
+      Press(::GetDlgItem(dialog.m_hWnd, IDC_INCLUDE_LOCKED));
       wintest::Pump();
       Press(::GetDlgItem(dialog.m_hWnd, IDOK));
     });
@@ -507,8 +508,8 @@ TEST_F(MagicTessorDialog, OnlySelectedClearsAndDisablesHiddenAndReopeningShowsTh
   {
     CMagicTessorDlg dialog(&optimizer, &owner);
     owner.steps.push_back([&] {
-      lockedShown = Checked(::GetDlgItem(dialog.m_hWnd, 3050));
-      Press(::GetDlgItem(dialog.m_hWnd, 3050));
+      lockedShown = Checked(::GetDlgItem(dialog.m_hWnd, IDC_INCLUDE_LOCKED));
+      Press(::GetDlgItem(dialog.m_hWnd, IDC_INCLUDE_LOCKED));
       wintest::Pump();
       Press(::GetDlgItem(dialog.m_hWnd, IDCANCEL));
     });
@@ -548,7 +549,7 @@ void PlayOnDisplay(HWND, UINT, UINT_PTR id, DWORD) {
   play.dialog = dialog;
   if (play.ticks < play.shownAt + 5) return;
   RECT text, frame;
-  GetWindowRect(GetDlgItem(dialog, 52), &text);
+  GetWindowRect(GetDlgItem(dialog, IDC_MESH_COUNT), &text);
   GetWindowRect(dialog, &frame);
   for (int y = text.top; y < text.bottom; ++y)
     for (int x = text.left; x < text.right; ++x) {
@@ -593,7 +594,7 @@ TEST_F(TessorSheet, OnADisplayAClickOnComputeShowsTheResultLayoutAndItsStatistic
   auto* scene = new C3DScene;
   AddObject(*scene, Grid(10));
   shown.SetCurrentScene(scene, true);
-  HWND compute = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_COMPUTE);
+  HWND compute = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, IDC_COMPUTE);
   auto ink = [&](HWND control) {
     RECT frame, r;
     ::GetWindowRect(shown.m_hWnd, &frame);
@@ -613,11 +614,11 @@ TEST_F(TessorSheet, OnADisplayAClickOnComputeShowsTheResultLayoutAndItsStatistic
   ::GetWindowRect(compute, &r);
   ASSERT_TRUE(SendDisplayClick(shown.m_hWnd, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top));
   EXPECT_TRUE(wintest::PumpUntil([&] { return onDisplay.IsMultiresolutionMode(); }));
-  HWND slider = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_SLIDER);
+  HWND slider = ::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, IDC_RATIO_SLIDER);
   EXPECT_TRUE(wintest::PumpUntil([&] { return ink(slider) > 0; })) << "the slider is drawn";
-  EXPECT_TRUE(wintest::PumpUntil(
-      [&] { return ink(::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, CTessorValidate::IDC_STATISTICS)) > 0; }))
-      << "the statistics are drawn";
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    return ink(::GetDlgItem(onDisplay.GetRatioBar().m_hWnd, IDC_RATIO_STATISTICS)) > 0;
+  })) << "the statistics are drawn";
   shown.RemoveCallbackWnd(&onDisplay);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +23,8 @@
 #include "tessarincore/multiresolution/mr_object_encoder.h"
 #include "tessarincore/multiresolution/mr_reader.h"
 #include "tessarincore/multiresolution/mr_scene_io.h"
+#include "tessarincore/multiresolution/mr_writer.h"
+#include "3dqorl/scene/material.h"
 
 using namespace opttest;
 
@@ -377,4 +380,91 @@ TEST(MultiresolutionSceneFile, ASceneWithoutPolygonObjectsWritesNothing) {
   // The cause is the real one.
   EXPECT_EQ(error.Find(L"full"), -1);
   EXPECT_FALSE(error.IsEmpty());
+}
+
+// A material's colours go into its record of the file as ambient (0),
+// diffuse (1) and specular (2) colours of four floats, each byte over 255,
+// and come back as the same bytes.
+TEST(MultiresolutionSceneFile, MaterialsKeepTheirColours) {
+  ScenePtr scene(GridScene({4}));
+  unsigned int id = kNoMaterialID;
+  C3DMaterial* material = scene->GetMaterials().CreateNewMaterial(id);
+  ASSERT_NE(material, nullptr);
+  material->SetName(L"paint");
+  material->SetAmbientColor(0, CRGBColor(0, 255, 0, 255));
+  material->SetDiffuseColor(0, CRGBColor(255, 0, 51, 255));
+  material->SetSpecularColor(0, CRGBColor(51, 102, 153, 204));
+  C3DObject* grid = Objects(*scene)[0];
+  for (unsigned int f = 0; f < grid->GetFaceList()->GetSize(); ++f) grid->GetFaceList()->SetFaceMaterial(f, id);
+  TempFile dir("colours");
+  const std::wstring path = dir.File("colours.mr");
+  ASSERT_TRUE(MRSaveScene(*scene, path.c_str()));
+
+  using Bytes = std::vector<unsigned char>;
+  const Bytes ambient{0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0x80, 0x3F};
+  const Bytes diffuse{0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0xCD, 0xCC, 0x4C, 0x3E, 0, 0, 0x80, 0x3F};
+  const Bytes specular{0xCD, 0xCC, 0x4C, 0x3E, 0xCD, 0xCC, 0xCC, 0x3E, 0x9A, 0x99, 0x19, 0x3F, 0xCD, 0xCC, 0x4C, 0x3F};
+  {
+    CMRReader* reader = new CMRReader;
+    ASSERT_TRUE(reader->LoadMR(path.c_str(), nullptr, nullptr));
+    CCustomData materials, record;
+    ASSERT_TRUE(reader->GetMaterialsData(materials));
+    ASSERT_EQ(reader->GetMaterialCount(materials), 1u);
+    unsigned int stored = 0;
+    CXTString<wchar_t> name;
+    ASSERT_TRUE(reader->GetMaterial(materials, 0, record, stored, name));
+    EXPECT_EQ(stored, id);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(name)), L"paint");
+    for (const auto& [attribute, bytes] : {std::pair{0u, ambient}, std::pair{1u, diffuse}, std::pair{2u, specular}}) {
+      SCOPED_TRACE(attribute);
+      EXPECT_EQ(record.GetDataSize((0x434F4C00u | attribute)), 16u);
+      Bytes read(16);
+      ASSERT_TRUE(record.GetBinary((0x434F4C00u | attribute), read.data(), 16));
+      EXPECT_EQ(read, bytes);
+    }
+    DeleteMe(reader);
+  }
+  C3DScene* again = MRReadScene(path.c_str());
+  ASSERT_NE(again, nullptr);
+  const C3DMaterial* back = again->GetMaterials().FindByID(id);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetAmbientColor(0, false).GetRGBA(), CRGBColor(0, 255, 0, 255).GetRGBA());
+  EXPECT_EQ(back->GetDiffuseColor(0, false).GetRGBA(), CRGBColor(255, 0, 51, 255).GetRGBA());
+  EXPECT_EQ(back->GetSpecularColor(0).GetRGBA(), CRGBColor(51, 102, 153, 204).GetRGBA());
+  DeleteMe(again);
+}
+
+// A file whose materials carry no colours (as files were written before)
+// gives them the colours of a new material; colours outside 0 to 1 are
+// held to it.
+TEST(MultiresolutionSceneFile, MaterialsWithoutColoursOrWithForeignOnesRead) {
+  ScenePtr scene(GridScene({3}));
+  unsigned int plainId = kNoMaterialID, odd = kNoMaterialID;
+  const CRGBColor ambient = scene->GetMaterials().CreateNewMaterial(plainId)->GetAmbientColor(0, false);
+  const CRGBColor diffuse = scene->GetMaterials().FindByID(plainId)->GetDiffuseColor(0, false);
+  scene->GetMaterials().CreateNewMaterial(odd);
+  C3DObject* grid = Objects(*scene)[0];
+  TempFile dir("nocolours");
+  const std::wstring path = dir.File("old.mr");
+  CMRWriter* writer = new CMRWriter;
+  writer->SetFlags(MRMGR_SINGLE_FILE | MRMGR_NO_SHELL_DATA | MRMGR_NO_BITMAPS, true);
+  writer->CollectBegin();
+  const unsigned int number = writer->SetMRData(MREncodeObject(*grid), writer->GetInterleavedBucketSize());
+  writer->SetNodeName(writer->AddNode(MRNODE_OBJECT, 0xFFFFFFFFu, number), L"grid");
+  writer->AddMaterial(plainId, L"plain");
+  const unsigned int foreign = writer->AddMaterial(odd, L"foreign");
+  writer->SetMaterialColor(foreign, 1, MRColor{{std::nanf(""), 7.0f, -3.0f, 0.5f}});
+  ASSERT_TRUE(writer->CollectEnd());
+  ASSERT_TRUE(writer->SaveMR(path.c_str()));
+  DeleteMe(writer);
+  C3DScene* read = MRReadScene(path.c_str());
+  ASSERT_NE(read, nullptr);
+  const C3DMaterial* plain = read->GetMaterials().FindByID(plainId);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetAmbientColor(0, false).GetRGBA(), ambient.GetRGBA());
+  EXPECT_EQ(plain->GetDiffuseColor(0, false).GetRGBA(), diffuse.GetRGBA());
+  const C3DMaterial* held = read->GetMaterials().FindByID(odd);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetDiffuseColor(0, false).GetRGBA(), CRGBColor(0, 255, 0, 128).GetRGBA());
+  DeleteMe(read);
 }

@@ -1,4 +1,4 @@
-#include "qorltools/controls/arrow_button.h"
+#include "qorltools/framework/arrow_button.h"
 
 #include "platform/win32/gdi.h"
 

@@ -1,4 +1,4 @@
-#include "qorltools/controls/custom_static.h"
+#include "qorltools/framework/custom_static.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_position.h"
-#include "qorltools/controls/named_colors.h"
+#include "qorltools/framework/named_colors.h"
 #include "qorltools/runtime/xexception.h"
 
 extern char** environ;

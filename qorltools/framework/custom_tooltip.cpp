@@ -1,4 +1,4 @@
-#include "qorltools/controls/custom_tooltip.h"
+#include "qorltools/framework/custom_tooltip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "qorltools/controls/separator_ctrl.h"
+#include "qorltools/framework/separator_ctrl.h"
 
 #include <algorithm>
 #include <vector>

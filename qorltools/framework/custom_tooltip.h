@@ -10,7 +10,7 @@
 #include "platform/mfc/dc.h"
 #include "platform/mfc/geometry_types.h"
 #include "platform/mfc/wnd.h"
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 #include "qorltools/runtime/xstring.h"
 
 // The look of a tip: 13 32-bit words. Read here: 4 rounded corners, 6 no

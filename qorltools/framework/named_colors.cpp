@@ -1,4 +1,4 @@
-#include "qorltools/controls/named_colors.h"
+#include "qorltools/framework/named_colors.h"
 
 #include <cwchar>
 #include <cwctype>

@@ -1,4 +1,4 @@
-#include "qorltools/controls/shell_pidl.h"
+#include "qorltools/framework/shell_pidl.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>

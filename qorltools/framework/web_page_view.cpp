@@ -1,4 +1,4 @@
-#include "qorltools/controls/web_page_view.h"
+#include "qorltools/framework/web_page_view.h"
 
 #include <algorithm>
 #include <atomic>

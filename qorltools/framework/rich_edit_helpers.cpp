@@ -1,4 +1,4 @@
-#include "qorltools/controls/rich_edit_helpers.h"
+#include "qorltools/framework/rich_edit_helpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,393 @@
+// The optimizer window on the sample scene's file, on an X11 display,
+// driven by real X events: what its panes, its ratio bar and its sheets
+// show is what the scene and the result hold. The Scene pane lists the
+// nodes in the scene's order, before and after computing and from one
+// session to the next; the Materials pane keeps one order after computing
+// and while the pointer moves over it; after a MagicTessor search the
+// count box shows the count its statistics give; a multiresolution file
+// saved from the window reads back with its materials' colours; the node
+// sheet shows no address of the program's memory; and the compute
+// progress counts its elapsed time from the start of the run.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef DestroyAll
+
+#include <chrono>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "3dqorl/scene/material.h"
+#include "3dqorl/scene/scene.h"
+#include "3dqorl/scene/scene_io.h"
+#include "3dqorl/viewer3d/callback_wnd.h"
+#include "3dqorl/viewer3d/node_info_sheet.h"
+#include "platform/win32/display_x11.h"
+#include "qorltools/controls/file_dialogs.h"
+#include "samples/sample_save.h"
+#include "samples/sample_scene.h"
+#include "tessarinapp/main_dialog.h"
+#include "tessarincore/frontend/engine_windows.h"
+#include "tessarincore/frontend/optimizer_panes.h"
+#include "tessarincore/frontend/optimizer_session.h"
+#include "tessarincore/frontend/optimizer_trees.h"
+#include "tessarincore/frontend/optimizer_window.h"
+#include "tessarincore/frontend/tessarin_library.h"
+#include "tessarincore/frontend/tessor_sheet.h"
+#include "tessarincore/resources/tessor_dialogs.h"
+#include "tests/bitmapqorl/command_test_support.h"
+#include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
+#include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/tessarincore/frontend/frontend_test_support.h"
+
+namespace {
+
+// The file the save dialog chooses.
+std::wstring g_chosen;
+bool ChosenFile(bool, CWnd*, CFileNameSpec& name, unsigned int, unsigned int, bool) {
+  if (g_chosen.empty()) return false;
+  name = CFileNameSpec(CXTString<wchar_t>(g_chosen.c_str()), 0);
+  return true;
+}
+
+// Pumps for a while: what is looked at must not change meanwhile.
+void PumpFor(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  wintest::PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(hwnd, text, 1024);
+  return text;
+}
+
+// The texts of a tree's items in tree order.
+std::vector<std::wstring> ItemsOf(CCustomTree& tree) {
+  std::vector<std::wstring> items;
+  for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextItem(item, true))
+    items.push_back(tree.GetItemText(item));
+  return items;
+}
+
+// The names of a scene's nodes in the scene's order.
+std::vector<std::wstring> NamesOf(C3DScene& scene) {
+  std::vector<std::wstring> names;
+  C3DNodePos pos = scene.GetFirstNode(~0u, C3DScene::iterNoObject, nullptr, nullptr);
+  while (C3DSceneNode* node = scene.GetNextNode(pos)) names.emplace_back(node->GetName());
+  return names;
+}
+
+// The sample's materials by name: ambient, diffuse and specular colours.
+std::map<std::wstring, std::vector<uint32_t>> ColoursOf(C3DScene& scene) {
+  std::map<std::wstring, std::vector<uint32_t>> colours;
+  for (const wchar_t* name : {L"Ground", L"Red", L"Blue"})
+    if (const C3DMaterial* material = scene.GetMaterials().FindByName(name))
+      colours[name] = {material->GetAmbientColor(0, false).GetRGBA(), material->GetDiffuseColor(0, false).GetRGBA(),
+                       material->GetSpecularColor(0).GetRGBA()};
+  return colours;
+}
+
+// Inside the MagicTessor dialog's modal loop: its OK button clicked once it
+// is shown.
+Display* g_x = nullptr;
+bool g_magicShown = false;
+void ClickMagicTessorOk(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dialog = ::GetActiveWindow();
+  if (dialog == nullptr || TextOf(dialog) != L"MagicTessor settings") return;
+  HWND ok = ::GetDlgItem(dialog, IDOK);
+  const POINT at = wintest::CentreIn(dialog, ok);
+  if (GetDisplayedPixel(dialog, at.x, at.y) == CLR_INVALID) return;
+  ::KillTimer(nullptr, id);
+  g_magicShown = true;
+  wintest::ClickOnDisplay(dialog, ok);
+}
+
+// The texts the compute progress window's first percentage label is given,
+// each with the time it was given, and the first time the window was seen.
+struct LabelText {
+  std::chrono::steady_clock::time_point at;
+  std::wstring text;
+};
+std::vector<LabelText> g_labels;
+std::chrono::steady_clock::time_point g_progressSeen;
+CSceneOptimizer* g_optimizer = nullptr;
+constexpr int kPercentLabel = 5058;
+
+LRESULT RecordLabels(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call != nullptr && call->message == WM_SETTEXT && ::GetDlgCtrlID(call->hwnd) == kPercentLabel &&
+      call->lParam != 0)
+    g_labels.push_back({std::chrono::steady_clock::now(), reinterpret_cast<const wchar_t*>(call->lParam)});
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Inside the run, once its bar has started: the user interface is held up
+// for a while, as a busy desktop holds it, while the reduction goes on.
+void HoldTheRunUp(HWND, UINT, UINT_PTR id, DWORD) {
+  CEngineProgressWindows* windows = g_optimizer != nullptr ? EngineProgressWindows(*g_optimizer) : nullptr;
+  if (windows == nullptr || !windows->IsProgressOpen()) return;
+  const int percent = windows->GetProgressDlg().GetPercent(true);
+  if (percent <= 0 || percent >= 80) return;
+  ::KillTimer(nullptr, id);
+  g_progressSeen = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+}
+
+// "%d %%" and, with the elapsed time, " - %M mn : %S s elapsed": the
+// percentage and the seconds, -1 for none.
+std::pair<int, int> PercentAndSeconds(const std::wstring& text) {
+  int percent = -1, minutes = -1, seconds = -1;
+  if (::swscanf(text.c_str(), L"%d %% - %d mn : %d s", &percent, &minutes, &seconds) < 3) return {percent, -1};
+  return {percent, minutes * 60 + seconds};
+}
+
+class OptimizerStateDisplay : public frontendtest::ScratchProduct {
+ protected:
+  void SetUp() override {
+    ScratchProduct::SetUp();
+    if (!m_display.open()) GTEST_SKIP() << "no X server";
+    m_x = XOpenDisplay(m_display.name().c_str());
+    ASSERT_NE(m_x, nullptr);
+    g_x = m_x;
+    InitTessarin(0);
+    fileSetDialogHook(&ChosenFile);
+    g_chosen.clear();
+    m_sample = m_root + "/sample.3dif";
+    ASSERT_TRUE(apptest::WriteSampleFile(m_sample));
+  }
+  void TearDown() override {
+    Stop();
+    fileSetDialogHook(nullptr);
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+    if (m_x != nullptr) {
+      CloseTessarin(0);
+      XCloseDisplay(m_x);
+    }
+    g_x = nullptr;
+    ScratchProduct::TearDown();
+  }
+  // A session on the sample's file as the program opens one (or on a
+  // scene given), shown.
+  void Open(C3DScene* scene = nullptr) {
+    if (scene == nullptr) scene = TessarinReadScene(frontendtest::Wide(m_sample));
+    ASSERT_NE(scene, nullptr);
+    CFileNameSpec file(frontendtest::Wide(m_sample), 0);
+    info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+    ASSERT_NE(info, nullptr);
+    Window().UnlockWindow();  // as the modal loop's start does
+    ::SetWindowPos(Top(), nullptr, 0, 0, 1400, 950, SWP_NOZORDER);
+    ASSERT_TRUE(Shown(Bar(IDC_COMPUTE)));
+  }
+  void Stop() {
+    if (info != nullptr) StopOptimizer(info, nullptr);
+    info = nullptr;
+  }
+  COptimizerWnd& Window() { return *info->window; }
+  HWND Top() { return info->window->m_hWnd; }
+  HWND Bar(int id) { return ::GetDlgItem(info->sheet->GetRatioBar().m_hWnd, id); }
+  bool Shown(HWND control) {
+    return wintest::PumpUntil([&] {
+      const POINT at = wintest::CentreIn(Top(), control);
+      return ::IsWindowVisible(control) && GetDisplayedPixel(Top(), at.x, at.y) != CLR_INVALID;
+    });
+  }
+  void Compute() {
+    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_COMPUTE)));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); }, 120));
+    wintest::Pump();
+  }
+  C3DTessorObjectTree& ScenePane() {
+    if (!Window().GetScenePane()->IsPaneActive()) Window().ActivatePanel(COptimizerWnd::PANE_SCENE, false);
+    wintest::Pump();
+    return *Window().GetScenePane()->GetObjectTree();
+  }
+  C3DTessorMaterialTree& MaterialsPane() {
+    if (!Window().GetMaterialPane()->IsPaneActive()) Window().ActivatePanel(COptimizerWnd::PANE_MATERIAL, false);
+    wintest::Pump();
+    return *Window().GetMaterialPane()->GetMaterialTree();
+  }
+  // The scene's names in its order, of the nodes the Scene pane lists.
+  std::vector<std::wstring> ListedInSceneOrder(C3DScene& scene, const std::vector<std::wstring>& listed) {
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : NamesOf(scene))
+      if (std::find(listed.begin(), listed.end(), name) != listed.end()) names.push_back(name);
+    return names;
+  }
+  // The X pointer moved by the server to a point of a window's client area.
+  void PointAt(HWND hwnd, POINT client) {
+    ::ClientToScreen(hwnd, &client);
+    XWarpPointer(m_x, None, DefaultRootWindow(m_x), 0, 0, 0, 0, client.x, client.y);
+    XFlush(m_x);
+  }
+
+  wintest::VirtualDisplay m_display{"1600x1000x24"};
+  Display* m_x = nullptr;
+  std::string m_sample;
+  _TessorInfo* info = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OptimizerStateDisplay, TheScenePaneListsTheNodesInTheScenesOrderInEverySession) {
+  std::vector<std::wstring> first;
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    Open();
+    C3DScene& read = *info->sheet->GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE);
+    const std::vector<std::wstring> before = ItemsOf(ScenePane());
+    ASSERT_GE(before.size(), 5u);
+    EXPECT_EQ(before, ListedInSceneOrder(read, before)) << "the scene's order";
+    Compute();
+    EXPECT_EQ(ItemsOf(ScenePane()), before) << "the result is listed in the same order";
+    if (session == 0) first = before;
+    EXPECT_EQ(before, first) << "and so is every session's";
+    Stop();
+  }
+}
+
+TEST_F(OptimizerStateDisplay, TheMaterialsPaneKeepsItsOrderAfterComputingAndUnderThePointer) {
+  Open();
+  C3DTessorMaterialTree& materials = MaterialsPane();
+  const std::vector<std::wstring> before = ItemsOf(materials);
+  ASSERT_EQ(before.size(), 5u) << "the two point items and the sample's three materials";
+  Compute();
+  EXPECT_EQ(ItemsOf(MaterialsPane()), before);
+  // The pointer goes down the items and back up; the tooltips come and go.
+  std::vector<HTREEITEM> items;
+  for (HTREEITEM item = materials.GetRootItem(); item != nullptr; item = materials.GetNextItem(item, true))
+    items.push_back(item);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      RECT r{};
+      ASSERT_TRUE(materials.GetItemRect(items[pass == 0 ? i : items.size() - 1 - i], &r, TRUE));
+      PointAt(materials.m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      PumpFor(std::chrono::milliseconds(300));
+      EXPECT_EQ(ItemsOf(materials), before) << "pointer over item " << i;
+    }
+  }
+}
+
+TEST_F(OptimizerStateDisplay, AfterMagicTessorTheCountBoxShowsTheFacesItsStatisticsGive) {
+  Open();
+  Compute();
+  g_magicShown = false;
+  ::SetTimer(nullptr, 0, 50, &ClickMagicTessorOk);
+  ASSERT_TRUE(Shown(Bar(IDC_MAGIC_TESSOR)));
+  ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_MAGIC_TESSOR)));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return g_magicShown && ::GetActiveWindow() == Top(); }, 60));
+  wintest::Pump();
+  // "Faces: <b>%d</b> / <b>%d</b>"
+  const std::wstring statistics = TextOf(Bar(IDC_RATIO_STATISTICS));
+  const size_t at = statistics.find(L"Faces: <b>");
+  ASSERT_NE(at, std::wstring::npos) << statistics;
+  const long faces = std::wcstol(statistics.c_str() + at + 10, nullptr, 10);
+  const long total = std::wcstol(statistics.c_str() + statistics.find(L"<b>", at + 10) + 3, nullptr, 10);
+  EXPECT_LT(faces, total) << "the search reduced the scene";
+  EXPECT_EQ(std::wcstol(TextOf(Bar(IDC_RATIO_COUNT)).c_str(), nullptr, 10), faces) << statistics;
+}
+
+TEST_F(OptimizerStateDisplay, AMultiresolutionFileSavedFromTheWindowReadsBackWithItsMaterialsColours) {
+  Open();
+  const auto colours = ColoursOf(*info->sheet->GetOptimizer().GetScene(CSceneOptimizer::SCENE_SOURCE));
+  ASSERT_EQ(colours.count(L"Red"), 1u);
+  Compute();
+  const std::string saved = m_root + "/sample.mr";
+  g_chosen = std::wstring(frontendtest::Wide(saved));
+  {
+    command_test::BoxAnswers options(IDOK);  // the format's save options, as they are
+    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_APPLY)));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return std::filesystem::exists(saved); }, 30));
+    wintest::Pump();
+  }
+  // Opened again as the window's File menu opens a file.
+  C3DIo io(CFileNameSpec(frontendtest::Wide(saved), 0), 1, nullptr);
+  C3DScene* again = io.Read(false, nullptr, 0);
+  io.CloseParser();
+  ASSERT_NE(again, nullptr);
+  const auto read = ColoursOf(*again);
+  DeleteMe(again);
+  for (const wchar_t* name : {L"Ground", L"Red", L"Blue"}) {
+    SCOPED_TRACE(std::string(frontendtest::Narrow(name)));
+    ASSERT_EQ(read.count(name), 1u);
+    EXPECT_EQ(read.at(name), colours.at(name)) << "ambient, diffuse and specular";
+  }
+}
+
+TEST_F(OptimizerStateDisplay, TheNodeSheetShowsNoAddressOfTheProgramsMemory) {
+  Open();
+  Compute();
+  // The user double-clicks a node in the Scene pane with Alt held.
+  C3DTessorObjectTree& tree = ScenePane();
+  HTREEITEM item = tree.GetRootItem();
+  ASSERT_NE(item, nullptr);
+  RECT r{};
+  ASSERT_TRUE(tree.GetItemRect(item, &r, TRUE));
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ::ClientToScreen(tree.m_hWnd, &at);
+  RECT top;
+  ::GetWindowRect(Top(), &top);
+  ASSERT_TRUE(Shown(tree.m_hWnd));
+  ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return tree.IsItemSelected(item); }));
+  const ::Window focused = wintest::XFocusedWindow(m_x);
+  wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, true);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return (::GetKeyState(VK_MENU) & 0x8000) != 0; }));
+  ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
+  ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
+  wintest::Pump();
+  wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, false, Mod1Mask);
+  CNodeInfoSheet* sheet = nullptr;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    const unsigned int found = Window().FindCallbackWnd(CALLBACK_NODE_INFO_SHEET);
+    sheet = found == 0xFFFFFFFFu ? nullptr : dynamic_cast<CNodeInfoSheet*>(Window().GetCallbackWnd(int(found)));
+    return sheet != nullptr && sheet->m_hWnd != nullptr;
+  }));
+  sheet->SetActivePage(3);
+  wintest::Pump();
+  const std::wstring text = TextOf(::GetDlgItem(sheet->GetActivePage()->m_hWnd, 9117));
+  EXPECT_EQ(text.rfind(L"ID: ", 0), 0u) << text;
+  EXPECT_EQ(text.find(L"PTR"), std::wstring::npos) << text;
+  EXPECT_EQ(text.find(L"RFNO"), std::wstring::npos) << text;
+  sheet->Close();
+  wintest::Pump();
+}
+
+TEST_F(OptimizerStateDisplay, TheComputeProgressCountsItsTimeFromTheStartOfTheRun) {
+  // One object: its elements make the only bar.
+  auto* scene = new C3DScene;
+  opttest::AddObject(*scene, opttest::Grid(300));
+  Open(scene);
+  g_labels.clear();
+  g_optimizer = &info->sheet->GetOptimizer();
+  HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &RecordLabels, nullptr, ::GetCurrentThreadId());
+  ::SetTimer(nullptr, 0, 20, &HoldTheRunUp);
+  Compute();
+  ::UnhookWindowsHookEx(hook);
+  g_optimizer = nullptr;
+  ASSERT_NE(g_progressSeen, std::chrono::steady_clock::time_point());
+  // What the label said after the hold: the run had lasted more than a
+  // second by then, and the percentage went up.
+  int lastPercent = -1, lastSeconds = -1, firstPercent = -1;
+  for (const LabelText& label : g_labels) {
+    const auto [percent, seconds] = PercentAndSeconds(label.text);
+    if (percent < 0 || seconds < 0) continue;
+    const double real = std::chrono::duration<double>(label.at - g_progressSeen).count();
+    EXPECT_LE(seconds, int(real) + 2) << "never ahead of the clock: " << frontendtest::Narrow(label.text.c_str());
+    if (firstPercent < 0) firstPercent = percent;
+    if (label.at > g_progressSeen + std::chrono::milliseconds(1300)) lastPercent = percent, lastSeconds = seconds;
+  }
+  ASSERT_GE(lastSeconds, 0) << "the label changed after the hold";
+  EXPECT_GE(lastSeconds, 1);
+  EXPECT_GT(lastPercent, firstPercent);
+}
