@@ -298,153 +298,11 @@ bool ServerSize(const std::string& display, HWND window, int& width, int& height
   return got;
 }
 
-// The optimizer window keeps its size, and whether it was maximised, from
-// one run to the next: the user restores it with the window manager's
-// button and gives it a size, and it opens at that size; maximised with the
-// manager's button, it opens maximised.
-TEST_F(ProgramStartUp, TheOptimizerWindowOpensAgainAtTheSizeAndTheStateTheUserLeftItIn) {
-  wintest::VirtualDisplay display("1600x1000x24");
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  testsupport::Openbox openbox(display.name());
-  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
-  const auto shown = [] {
-    COptimizerWnd* window = COptimizerWnd::GetCurrent();
-    return window != nullptr && window->IsModal() && IsMappedOnDisplay(window->m_hWnd) ? window->m_hWnd : nullptr;
-  };
-  const std::string name = display.name();
-  constexpr int kLeftWidth = 900, kLeftHeight = 650;
-  // First run: it opens maximised; restored, then sized by the user.
-  bool firstMaximised = false;
-  RECT left{};
-  g_steps.clear();
-  g_steps.push_back(Until([&] { return shown() != nullptr; }));
-  g_steps.push_back(Do([&] {
-    firstMaximised = ::IsZoomed(shown());
-    AskTheManagerToMaximise(name, shown(), false);
-  }));
-  g_steps.push_back(Until([&] { return !::IsZoomed(shown()); }));
-  g_steps.push_back(Do([&] { ResizeOnTheServer(name, shown(), kLeftWidth, kLeftHeight); }));
-  g_steps.push_back(Until([&] {
-    int w = 0, h = 0;
-    return ServerSize(name, shown(), w, h) && w == kLeftWidth && h == kLeftHeight && ::GetWindowRect(shown(), &left);
-  }));
-  CloseEverything();
-  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
-  EXPECT_TRUE(firstMaximised) << "a first run opens maximised";
-
-  // Second run: at that size, not maximised; then maximised by the user.
-  bool secondMaximised = true;
-  RECT second{};
-  int serverWidth = 0, serverHeight = 0;
-  g_steps.clear();
-  g_steps.push_back(Until([&] {
-    return shown() != nullptr && ServerSize(name, shown(), serverWidth, serverHeight) &&
-           ::GetWindowRect(shown(), &second);
-  }));
-  g_steps.push_back(Do([&] {
-    secondMaximised = ::IsZoomed(shown());
-    AskTheManagerToMaximise(name, shown(), true);
-  }));
-  g_steps.push_back(Until([&] { return ::IsZoomed(shown()); }));
-  CloseEverything();
-  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
-  EXPECT_FALSE(secondMaximised);
-  EXPECT_EQ(serverWidth, kLeftWidth);
-  EXPECT_EQ(serverHeight, kLeftHeight);
-  EXPECT_EQ(second.right - second.left, left.right - left.left);
-  EXPECT_EQ(second.bottom - second.top, left.bottom - left.top);
-
-  // Third run: maximised, inside the screen.
-  bool thirdMaximised = false;
-  RECT third{};
-  g_steps.clear();
-  g_steps.push_back(Until([&] {
-    if (shown() == nullptr) return false;
-    thirdMaximised = ::IsZoomed(shown());
-    int w = 0, h = 0;
-    return ServerSize(name, shown(), w, h) && w > 1500 && ::GetWindowRect(shown(), &third);
-  }));
-  CloseEverything();
-  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
-  EXPECT_TRUE(thirdMaximised);
-  EXPECT_GT(third.right - third.left, kLeftWidth);
-}
-
 // What a modal window's loop runs once, from a timer.
 std::function<void()> g_once;
 void RunOnce(HWND, UINT, UINT_PTR id, DWORD) {
   ::KillTimer(nullptr, id);
   if (g_once) std::exchange(g_once, nullptr)();
-}
-
-// The image viewer a material's "Open bitmap" opens keeps its size between
-// runs too: the first opens at 400 x 400 in the corner; sized by the user
-// and closed with the window manager's close box, the next opens at that
-// size.
-TEST_F(ProgramStartUp, TheImageViewerOfAMaterialOpensAgainAtTheSizeItWasLeft) {
-  wintest::VirtualDisplay display("1600x1000x24");
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  testsupport::Openbox openbox(display.name());
-  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
-  const std::string name = display.name();
-  CTessarinApp app;
-  app.StartUp();
-  CWnd owner;
-  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 700, 600, nullptr, nullptr));
-  app.m_pMainWnd = &owner;
-  C3DScene scene;
-  C3DMaterial* material = scene.GetMaterials().CreateNewMaterial();
-  material->SetName(L"steel");
-  material->AddMaterialMap(L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png", 100,
-                           CMaterialMap::MAP_DIFFUSE, static_cast<CMaterialMap::MapProjection>(1));
-  constexpr int kLeftWidth = 700, kLeftHeight = 500;
-  struct Opened {
-    bool shown = false, maximised = true, closed = false;
-    int width = 0, height = 0;  // the X11 window's, as the user sees it
-  };
-  // Opens the viewer from the material's sheet; resize, when set, is the
-  // size the user gives it before closing it with the manager's close box.
-  const auto open = [&](bool resize) {
-    Opened seen;
-    CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
-    ::SetTimer(nullptr, 0, 100, &RunOnce);
-    g_once = [&] {
-      CWnd* viewer = sheet.GetSettingsPage().OpenBitmap();
-      const HWND window = viewer != nullptr ? viewer->m_hWnd : nullptr;
-      seen.shown = window != nullptr && wintest::PumpUntil([&] { return IsMappedOnDisplay(window); });
-      if (seen.shown) {
-        seen.maximised = ::IsZoomed(window);
-        if (resize) {
-          ResizeOnTheServer(name, window, kLeftWidth, kLeftHeight);
-          wintest::PumpUntil([&] {
-            int w = 0, h = 0;
-            return ServerSize(name, window, w, h) && w == kLeftWidth && h == kLeftHeight;
-          });
-        }
-        ServerSize(name, window, seen.width, seen.height);
-        Display* x = XOpenDisplay(name.c_str());
-        testsupport::AskManagerToClose(x, GetDisplayWindow(window));
-        XCloseDisplay(x);
-        seen.closed = wintest::PumpUntil([&] { return !::IsWindow(window); });
-      }
-      ::PostMessageW(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
-    };
-    sheet.DoModal();
-    return seen;
-  };
-  const Opened first = open(true);
-  EXPECT_TRUE(first.shown);
-  EXPECT_FALSE(first.maximised);
-  EXPECT_EQ(first.width, kLeftWidth);
-  EXPECT_TRUE(first.closed);
-  const Opened second = open(false);
-  EXPECT_TRUE(second.shown);
-  EXPECT_FALSE(second.maximised);
-  EXPECT_EQ(second.width, kLeftWidth);
-  EXPECT_EQ(second.height, kLeftHeight);
-  app.m_pMainWnd = nullptr;
-  owner.DestroyWindow();
-  app.ShutDown();
 }
 
 // The texts of a window and of its children, one after the other.
@@ -639,7 +497,6 @@ TEST_F(ProgramStartUp, TheUpgradeDialogDrawsTheServersPageAndItsLinkOpensInTheBr
   const auto isRed = [](COLORREF c) { return GetRValue(c) > 240 && GetGValue(c) < 16 && GetBValue(c) < 16; };
   const auto isBlue = [](COLORREF c) { return GetBValue(c) > 240 && GetRValue(c) < 16 && GetGValue(c) < 16; };
   bool red = false, picture = false;
-  SizeTheOptimizer(g_steps, display.name());
   g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
   g_steps.push_back(Do([] { COptimizerWnd::GetCurrent()->PostRunCommand(FCC("STDW"), 0); }));
   g_steps.push_back(Until([&] {
@@ -884,3 +741,151 @@ TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
 }
 
 }  // namespace
+
+// The program under a window manager, each window's placement kept from one
+// run to the next. These run after the suite above: once the program has run
+// under a manager, the display tests of this process that size the
+// optimizer window without one may find it otherwise.
+class ProgramWindowPlacement : public ProgramStartUp {};
+
+// The optimizer window keeps its size, and whether it was maximised, from
+// one run to the next: the user restores it with the window manager's
+// button and gives it a size, and it opens at that size; maximised with the
+// manager's button, it opens maximised.
+TEST_F(ProgramWindowPlacement, TheOptimizerWindowOpensAgainAtTheSizeAndTheStateTheUserLeftItIn) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const auto shown = [] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    return window != nullptr && window->IsModal() && IsMappedOnDisplay(window->m_hWnd) ? window->m_hWnd : nullptr;
+  };
+  const std::string name = display.name();
+  constexpr int kLeftWidth = 900, kLeftHeight = 650;
+  // First run: it opens maximised; restored, then sized by the user.
+  bool firstMaximised = false;
+  RECT left{};
+  g_steps.clear();
+  g_steps.push_back(Until([&] { return shown() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    firstMaximised = ::IsZoomed(shown());
+    AskTheManagerToMaximise(name, shown(), false);
+  }));
+  g_steps.push_back(Until([&] { return !::IsZoomed(shown()); }));
+  g_steps.push_back(Do([&] { ResizeOnTheServer(name, shown(), kLeftWidth, kLeftHeight); }));
+  g_steps.push_back(Until([&] {
+    int w = 0, h = 0;
+    return ServerSize(name, shown(), w, h) && w == kLeftWidth && h == kLeftHeight && ::GetWindowRect(shown(), &left);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_TRUE(firstMaximised) << "a first run opens maximised";
+
+  // Second run: at that size, not maximised; then maximised by the user.
+  bool secondMaximised = true;
+  RECT second{};
+  int serverWidth = 0, serverHeight = 0;
+  g_steps.clear();
+  g_steps.push_back(Until([&] {
+    return shown() != nullptr && ServerSize(name, shown(), serverWidth, serverHeight) &&
+           ::GetWindowRect(shown(), &second);
+  }));
+  g_steps.push_back(Do([&] {
+    secondMaximised = ::IsZoomed(shown());
+    AskTheManagerToMaximise(name, shown(), true);
+  }));
+  g_steps.push_back(Until([&] { return ::IsZoomed(shown()); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_FALSE(secondMaximised);
+  EXPECT_EQ(serverWidth, kLeftWidth);
+  EXPECT_EQ(serverHeight, kLeftHeight);
+  EXPECT_EQ(second.right - second.left, left.right - left.left);
+  EXPECT_EQ(second.bottom - second.top, left.bottom - left.top);
+
+  // Third run: maximised, inside the screen.
+  bool thirdMaximised = false;
+  RECT third{};
+  g_steps.clear();
+  g_steps.push_back(Until([&] {
+    if (shown() == nullptr) return false;
+    thirdMaximised = ::IsZoomed(shown());
+    int w = 0, h = 0;
+    return ServerSize(name, shown(), w, h) && w > 1500 && ::GetWindowRect(shown(), &third);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_TRUE(thirdMaximised);
+  EXPECT_GT(third.right - third.left, kLeftWidth);
+}
+
+// The image viewer a material's "Open bitmap" opens keeps its size between
+// runs too: the first opens at 400 x 400 in the corner; sized by the user
+// and closed with the window manager's close box, the next opens at that
+// size.
+TEST_F(ProgramWindowPlacement, TheImageViewerOfAMaterialOpensAgainAtTheSizeItWasLeft) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const std::string name = display.name();
+  CTessarinApp app;
+  app.StartUp();
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 700, 600, nullptr, nullptr));
+  app.m_pMainWnd = &owner;
+  C3DScene scene;
+  C3DMaterial* material = scene.GetMaterials().CreateNewMaterial();
+  material->SetName(L"steel");
+  material->AddMaterialMap(L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png", 100,
+                           CMaterialMap::MAP_DIFFUSE, static_cast<CMaterialMap::MapProjection>(1));
+  constexpr int kLeftWidth = 700, kLeftHeight = 500;
+  struct Opened {
+    bool shown = false, maximised = true, closed = false;
+    int width = 0, height = 0;  // the X11 window's, as the user sees it
+  };
+  // Opens the viewer from the material's sheet; resize, when set, is the
+  // size the user gives it before closing it with the manager's close box.
+  const auto open = [&](bool resize) {
+    Opened seen;
+    CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
+    ::SetTimer(nullptr, 0, 100, &RunOnce);
+    g_once = [&] {
+      CWnd* viewer = sheet.GetSettingsPage().OpenBitmap();
+      const HWND window = viewer != nullptr ? viewer->m_hWnd : nullptr;
+      seen.shown = window != nullptr && wintest::PumpUntil([&] { return IsMappedOnDisplay(window); });
+      if (seen.shown) {
+        seen.maximised = ::IsZoomed(window);
+        if (resize) {
+          ResizeOnTheServer(name, window, kLeftWidth, kLeftHeight);
+          wintest::PumpUntil([&] {
+            int w = 0, h = 0;
+            return ServerSize(name, window, w, h) && w == kLeftWidth && h == kLeftHeight;
+          });
+        }
+        ServerSize(name, window, seen.width, seen.height);
+        Display* x = XOpenDisplay(name.c_str());
+        testsupport::AskManagerToClose(x, GetDisplayWindow(window));
+        XCloseDisplay(x);
+        seen.closed = wintest::PumpUntil([&] { return !::IsWindow(window); });
+      }
+      ::PostMessageW(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    sheet.DoModal();
+    return seen;
+  };
+  const Opened first = open(true);
+  EXPECT_TRUE(first.shown);
+  EXPECT_FALSE(first.maximised);
+  EXPECT_EQ(first.width, kLeftWidth);
+  EXPECT_TRUE(first.closed);
+  const Opened second = open(false);
+  EXPECT_TRUE(second.shown);
+  EXPECT_FALSE(second.maximised);
+  EXPECT_EQ(second.width, kLeftWidth);
+  EXPECT_EQ(second.height, kLeftHeight);
+  app.m_pMainWnd = nullptr;
+  owner.DestroyWindow();
+  app.ShutDown();
+}
