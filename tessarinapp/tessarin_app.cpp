@@ -10,6 +10,7 @@
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "bitmapqorl/commands/stock_commands.h"
+#include "bitmapqorl/io2d/html_io.h"
 #include "bitmapqorl/print/viewer2d_printing.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "platform/win32/shell.h"
@@ -118,13 +119,15 @@ void CTessarinApp::StartUp() {
   SetStockHelpServices(services);
 
   // The upgrade check and the support pages ask the maker's server, which
-  // the profile may name.
+  // the profile may name; the upgrade dialog draws the server's page.
   SetupTessorUpgradeSettings();
+  InstallWebPageRenderer(true);
 }
 
 void CTessarinApp::ShutDown() {
   if (!m_started) return;
   m_started = false;
+  InstallWebPageRenderer(false);
   Install3DPreferenceHooks(false);
   InstallProgramNotices(false);
   CCustomThread::WaitEndOfThreads(true);

@@ -18,6 +18,7 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/common_controls.h"
 #include "qorltools/controls/file_dialogs.h"
+#include "qorltools/framework/window_placement.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/math_constants.h"
 #include "qorltools/runtime/string_utils.h"
@@ -311,7 +312,16 @@ CWnd* CMaterialInfo::OpenBitmap() {
     delete viewer;
     return nullptr;
   }
-  viewer->SetWindowPos(nullptr, 0, 0, kViewerSide, kViewerSide, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A viewer opens where and as the last one was left (the frame's placement
+  // memory); the first at its own size in the corner, not maximised.
+  if (!CWindowPos::HasPlacement(viewer->GetRuntimeClass())) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    viewer->GetWindowPlacement(&placement);
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.rcNormalPosition = RECT{0, 0, kViewerSide, kViewerSide};
+    viewer->SetWindowPlacement(&placement);
+  }
   if (!image.IsEmpty()) viewer->OpenFile(CFileNameSpec(image, 0), 0);
   if (!alpha.IsEmpty()) viewer->OpenFile(CFileNameSpec(alpha, 0), OPEN_ADD);
   return viewer;

@@ -10,6 +10,7 @@
 #include "platform/win32/common_controls.h"
 #include "bitmapqorl/bitmaps/bitmap_library.h"
 #include "bitmapqorl/commands/stock_commands.h"
+#include "bitmapqorl/io2d/html_io.h"
 #include "bitmapqorl/print/viewer2d_printing.h"
 #include "qorltools/framework/support_wizard.h"
 #include "qorltools/framework/tag_menu.h"
@@ -134,8 +135,10 @@ bool InitPluginLibraries() {
   // The scene's tags in notes, and the "Insert tag" menu.
   Install3DTags();
   InstallTagMenuTracker(true);
-  // The help menu's upgrade check asks the maker's server.
+  // The help menu's upgrade check asks the maker's server; the optimizer
+  // window's upgrade dialog draws the server's page.
   SetupTessorUpgradeSettings();
+  InstallWebPageRenderer(true);
   // The utility's optimisations run in the engine's optimizer window.
   SetOptimizerSession(&EngineOptimizerSession());
   return true;
@@ -148,6 +151,7 @@ void ClosePluginLibraries() {
   if (GetTessarinStartCount() == 0) {
     Install3DPreferenceHooks(false);
     InstallProgramNotices(false);
+    InstallWebPageRenderer(false);
     if (GetOptimizerSession() == &EngineOptimizerSession()) SetOptimizerSession(nullptr);
   }
   Close3DQorl(kLibraryFlags);

@@ -1,12 +1,22 @@
-// TessarinHtmlRender: draws one local HTML page into a picture with
-// WebKitGTK, for the bitmap library's HTML parser, which starts it.
+// TessarinHtmlRender: draws one HTML page into a picture with WebKitGTK,
+// for the bitmap library, which starts it.
 //
 //   TessarinHtmlRender FILE-URI WIDTH HEIGHT TIME-LIMIT-MS
+//   TessarinHtmlRender --page WEB-ADDRESS WIDTH HEIGHT TIME-LIMIT-MS
 //
 // The page is laid out in an off-screen window of WIDTH x HEIGHT without
 // border or scroll bars. Once it has loaded, its visible part is written to
 // standard output as the 12-byte header "KHR1" + width + height (32-bit
 // little-endian) followed by width x height pixels of red, green and blue.
+//
+// The second form shows a page of a web server (http or https) whose own
+// scripts do not run, laid out at WIDTH x HEIGHT and drawn whole: its
+// picture is as tall as the page, HEIGHT at least and kMaxPageHeight at
+// most (the header gives its height). After the pixels come its links: "KHL1", their count,
+// then for each the rectangle it covers (left, top, right, bottom, 32-bit
+// signed, in the picture's pixels), the length of its address and the
+// address in UTF-8, resolved against the page. At most kMaxLinks links are
+// written, and no address longer than kMaxAddress bytes.
 //
 // The page is kept to itself: it shows no dialog (alerts, confirmations,
 // prompts, file, colour and option choosers, context menus, permission
@@ -40,6 +50,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,10 +63,19 @@ namespace {
 enum ExitCode { kDrawn = 0, kBadArguments = 2, kNoDisplay = 3, kLoadFailed = 4, kTimedOut = 5, kSnapshotFailed = 6 };
 
 constexpr int kMaxSide = 16384;
+constexpr int kMaxLinks = 1024;
+constexpr int kMaxPageHeight = 8192;
+constexpr int kMaxAddress = 4096;
+
+struct Link {
+  int32_t left, top, right, bottom;
+  std::string address;
+};
 
 struct Render {
   std::string uri;
   int width = 0, height = 0;
+  bool webPage = false;
   GMainLoop* loop = nullptr;
   int result = kLoadFailed;
   bool snapshotting = false;
@@ -65,9 +85,29 @@ struct Render {
   guint limitSource = 0;
   WebKitWebView* view = nullptr;
   std::string playerFolder, pageFolder;
+  std::vector<Link> links;
 };
 
 constexpr const char kFlashScheme[] = "tessarin-flash";
+
+// What the page's links cover, gathered in a world of its own (the page's
+// scripts, which do not run anyway, could not change what it sees).
+constexpr char kLinkScript[] = R"(
+(function () {
+  var out = [];
+  var links = document.links;
+  for (var i = 0; i < links.length && out.length < MAX_LINKS; i++) {
+    var href = links[i].href;
+    if (typeof href !== 'string' || href.length === 0 || href.length > MAX_ADDRESS) continue;
+    var rects = links[i].getClientRects();
+    for (var j = 0; j < rects.length && out.length < MAX_LINKS; j++) {
+      var r = rects[j];
+      if (r.width < 1 || r.height < 1) continue;
+      out.push([Math.floor(r.left), Math.floor(r.top), Math.ceil(r.right), Math.ceil(r.bottom), href]);
+    }
+  }
+  return out;
+})())";
 
 void Finish(Render& r, int result) {
   if (r.result == kLoadFailed || result != kLoadFailed) r.result = result;
@@ -126,6 +166,73 @@ bool WritePicture(cairo_surface_t* surface, int width, int height) {
   return ok;
 }
 
+bool WriteLinks(const std::vector<Link>& links) {
+  std::vector<uint8_t> out = {'K', 'H', 'L', '1', 0, 0, 0, 0};
+  PutLE32(out.data() + 4, uint32_t(links.size()));
+  for (const Link& l : links) {
+    uint8_t record[20];
+    PutLE32(record, uint32_t(l.left));
+    PutLE32(record + 4, uint32_t(l.top));
+    PutLE32(record + 8, uint32_t(l.right));
+    PutLE32(record + 12, uint32_t(l.bottom));
+    PutLE32(record + 16, uint32_t(l.address.size()));
+    out.insert(out.end(), record, record + sizeof record);
+    out.insert(out.end(), l.address.begin(), l.address.end());
+  }
+  return WriteAll(out.data(), out.size());
+}
+
+int32_t IntAt(JSCValue* array, unsigned index) {
+  JSCValue* v = jsc_value_object_get_property_at_index(array, index);
+  const double d = jsc_value_is_number(v) ? jsc_value_to_double(v) : 0.0;
+  g_object_unref(v);
+  return d < -kMaxSide ? -kMaxSide : d > 2 * kMaxSide ? 2 * kMaxSide : int32_t(d);
+}
+
+// The links the script found: arrays of four numbers and an address.
+std::vector<Link> ReadLinks(JSCValue* found) {
+  std::vector<Link> links;
+  if (found == nullptr || !jsc_value_is_array(found)) return links;
+  JSCValue* lengthValue = jsc_value_object_get_property(found, "length");
+  const int count = jsc_value_to_int32(lengthValue);
+  g_object_unref(lengthValue);
+  for (int i = 0; i < count && int(links.size()) < kMaxLinks; ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(found, unsigned(i));
+    if (jsc_value_is_array(item)) {
+      Link l{IntAt(item, 0), IntAt(item, 1), IntAt(item, 2), IntAt(item, 3), std::string()};
+      JSCValue* address = jsc_value_object_get_property_at_index(item, 4);
+      if (jsc_value_is_string(address)) {
+        gchar* text = jsc_value_to_string(address);
+        l.address = text != nullptr ? text : "";
+        g_free(text);
+      }
+      g_object_unref(address);
+      if (!l.address.empty() && l.address.size() <= size_t(kMaxAddress)) links.push_back(std::move(l));
+    }
+    g_object_unref(item);
+  }
+  return links;
+}
+
+void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data);
+
+void TakeSnapshot(WebKitWebView* view, Render& r) {
+  // A web page is drawn whole, for its viewer to scroll.
+  webkit_web_view_get_snapshot(view, r.webPage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, OnSnapshot, &r);
+}
+
+void OnLinksFound(GObject* view, GAsyncResult* result, gpointer data) {
+  auto& r = *static_cast<Render*>(data);
+  GError* error = nullptr;
+  JSCValue* found = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error != nullptr) g_error_free(error);
+  // A page whose links cannot be read is still shown.
+  r.links = ReadLinks(found);
+  if (found != nullptr) g_object_unref(found);
+  TakeSnapshot(WEBKIT_WEB_VIEW(view), r);
+}
+
 void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
   auto& r = *static_cast<Render*>(data);
   GError* error = nullptr;
@@ -135,7 +242,12 @@ void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
     Finish(r, kSnapshotFailed);
     return;
   }
-  const bool written = WritePicture(surface, r.width, r.height);
+  // A web page's picture is as tall as the page, from the view's height up
+  // to kMaxPageHeight.
+  int height = r.height;
+  if (r.webPage && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+    height = std::clamp(cairo_image_surface_get_height(surface), r.height, std::max(r.height, kMaxPageHeight));
+  const bool written = WritePicture(surface, r.width, height) && (!r.webPage || WriteLinks(r.links));
   cairo_surface_destroy(surface);
   if (r.session) {
     r.snapshotting = false;
@@ -151,8 +263,16 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& r = *static_cast<Render*>(data);
   if (r.session || event != WEBKIT_LOAD_FINISHED || r.snapshotting) return;
   r.snapshotting = true;
-  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                               OnSnapshot, data);
+  if (!r.webPage) {
+    TakeSnapshot(view, r);
+    return;
+  }
+  std::string script = kLinkScript;
+  for (const auto& [name, value] : {std::pair<std::string, int>{"MAX_LINKS", kMaxLinks}, {"MAX_ADDRESS", kMaxAddress}})
+    for (size_t at = script.find(name); at != std::string::npos; at = script.find(name))
+      script.replace(at, name.size(), std::to_string(value));
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), "tessarin-links", nullptr, nullptr,
+                                      OnLinksFound, data);
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
@@ -362,6 +482,10 @@ bool ParseSide(const char* text, int& value) {
   return true;
 }
 
+bool IsWebAddress(const char* text) {
+  return std::strncmp(text, "https://", 8) == 0 || std::strncmp(text, "http://", 7) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -378,19 +502,21 @@ int main(int argc, char** argv) {
     argv[0] = program;
     argv[1] = const_cast<char*>("file://");
   }
-  if (argc != 5 || std::strncmp(argv[1], "file://", 7) != 0 || !ParseSide(argv[2], r.width) ||
-      !ParseSide(argv[3], r.height) ||
+  const int first = argc == 6 && std::strcmp(argv[1], "--page") == 0 ? 2 : 1;
+  r.webPage = first == 2;
+  if (argc != first + 4 ||
+      (r.webPage ? !IsWebAddress(argv[first]) : std::strncmp(argv[first], "file://", 7) != 0) ||
+      !ParseSide(argv[first + 1], r.width) || !ParseSide(argv[first + 2], r.height) ||
       (r.session && (r.playerFolder.empty() || r.pageFolder.empty() || r.playerFolder[0] != '/' ||
                      r.pageFolder[0] != '/'))) {
-    std::fprintf(stderr,
-                 "usage: %s FILE-URI WIDTH HEIGHT TIME-LIMIT-MS\n"
-                 "       %s --flash PLAYER-FOLDER PAGE-FOLDER WIDTH HEIGHT TIME-LIMIT-MS\n",
-                 argv[0], argv[0]);
+    std::fprintf(stderr, "usage: %s FILE-URI WIDTH HEIGHT TIME-LIMIT-MS\n", argv[0]);
+    std::fprintf(stderr, "       %s --page WEB-ADDRESS WIDTH HEIGHT TIME-LIMIT-MS\n", argv[0]);
+    std::fprintf(stderr, "       %s --flash PLAYER-FOLDER PAGE-FOLDER WIDTH HEIGHT TIME-LIMIT-MS\n", argv[0]);
     return kBadArguments;
   }
-  limit = std::strtol(argv[4], nullptr, 10);
+  limit = std::strtol(argv[first + 3], nullptr, 10);
   if (limit < 1) return kBadArguments;
-  r.uri = r.session ? std::string(kFlashScheme) + "://local/page.html" : argv[1];
+  r.uri = r.session ? std::string(kFlashScheme) + "://local/page.html" : argv[first];
 
   // The process keeps the C locale; no accessibility bus is looked for.
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
@@ -426,6 +552,8 @@ int main(int argc, char** argv) {
   webkit_settings_set_enable_webaudio(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Another host's page runs no script of its own; only the links are read.
+  if (r.webPage) webkit_settings_set_enable_javascript_markup(settings, FALSE);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserStyleSheet* noScrollBars = webkit_user_style_sheet_new(

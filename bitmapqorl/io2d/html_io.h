@@ -14,9 +14,13 @@
 // read gives null. Only local files are read.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bitmapqorl/io2d/two_d_io.h"
+#include "qorltools/framework/web_page_view.h"
 
 class HtmlIO : public C2DParser {
  public:
@@ -54,3 +58,25 @@ class HtmlIO : public C2DParser {
   int m_height = 600;
   int m_timeLimit = kDefaultTimeLimit;
 };
+
+// A page of a web server (http or https), drawn by the same program, laid
+// out at width x height and drawn whole (the picture is as tall as the
+// page, height at least and kMaxWebPageHeight at most), with its links
+// (see the program's source for what a page may do there: its own scripts
+// do not run). False when there is no display
+// or no program, when the page does not load in timeLimit milliseconds or
+// stop is set.
+bool RenderWebPage(const CXTString<wchar_t>& address, int width, int height, int timeLimit,
+                   const std::atomic<bool>& stop, XWebPagePicture& picture);
+// The program's links after a page's pixels: "KHL1", their count, then per
+// link its rectangle (four 32-bit sides), the length of its address and the
+// address in UTF-8 (without NUL). False for anything else; empty rectangles
+// are left out.
+bool ParseWebPageLinks(const uint8_t* data, size_t size, std::vector<XWebPageLink>& links);
+inline constexpr int kMaxWebPageHeight = 8192;
+inline constexpr uint32_t kMaxWebPageLinks = 1024;
+inline constexpr uint32_t kMaxWebPageAddress = 4096;
+inline constexpr size_t kMaxWebPageLinkBytes = 8 + kMaxWebPageLinks * (20 + size_t(kMaxWebPageAddress));
+// Makes the framework's page views (the upgrade dialog's) draw their pages
+// through RenderWebPage, or no longer.
+void InstallWebPageRenderer(bool install);

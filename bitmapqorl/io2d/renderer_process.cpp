@@ -117,13 +117,18 @@ bool CRendererProcess::WriteLine(const std::string& line) {
 
 bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut,
                                    bool& cancelled) {
+  return ReadExactly(into, size, deadline, timedOut, cancelled, [] { return ShouldCancelThread(0) != 0; });
+}
+
+bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut,
+                                   bool& cancelled, const std::function<bool()>& giveUp) {
   while (size > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       timedOut = true;
       return false;
     }
-    if (ShouldCancelThread(0)) {
+    if (giveUp()) {
       cancelled = true;
       return false;
     }
@@ -138,6 +143,31 @@ bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point
     size -= size_t(n);
   }
   return true;
+}
+
+bool CRendererProcess::ReadToEnd(std::vector<uint8_t>& out, size_t limit, Clock::time_point deadline, bool& timedOut,
+                                 bool& cancelled, const std::function<bool()>& giveUp) {
+  uint8_t piece[4096];
+  while (out.size() <= limit) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      return false;
+    }
+    if (giveUp()) {
+      cancelled = true;
+      return false;
+    }
+    pollfd p{m_output, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck));
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(m_output, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.insert(out.end(), piece, piece + n);
+  }
+  return false;
 }
 
 int CRendererProcess::Finish(Clock::time_point deadline) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ class CRendererProcess {
   // deadline (timedOut set) or when the calling thread is cancelled
   // (cancelled set).
   bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut, bool& cancelled);
+  // The same, cancelled when giveUp answers true rather than by the thread.
+  bool ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut, bool& cancelled,
+                   const std::function<bool()>& giveUp);
+  // Everything up to the end of the output, at most limit bytes; false at
+  // the deadline, when giveUp answers true (cancelled set) or past the limit.
+  bool ReadToEnd(std::vector<uint8_t>& out, size_t limit, Clock::time_point deadline, bool& timedOut, bool& cancelled,
+                 const std::function<bool()>& giveUp);
   // The exit code once the process has ended by itself by the deadline,
   // else -1; the run is ended in any case.
   int Finish(Clock::time_point deadline);

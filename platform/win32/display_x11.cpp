@@ -57,8 +57,13 @@ Atom gNetWmIcon = 0, gNetWmPid = 0;
 Atom gTakeFocus = 0;
 Atom gFrameExtents = 0, gRequestFrameExtents = 0, gNetSupported = 0, gNetWmCheck = 0, gNetWorkArea = 0;
 bool gManagerAnswers = false;  // a window manager runs and tells a window's frame before mapping it
+bool gManagerRuns = false;     // a window manager runs
 std::unordered_map<HWND, bool> gMapped;  // shown windows the server has mapped
 std::unordered_map<HWND, RECT> gPlaced;  // where each shown window's X11 window was put
+// Whether each shown window is maximised, as the running window manager was
+// told or told us (_NET_WM_STATE); none for a window no manager was told of.
+std::unordered_map<HWND, bool> gZoomed;
+Atom gNetWmStateMaxVert = 0, gNetWmStateMaxHorz = 0;
 HWND gFocused = nullptr;                 // the window last given the input focus
 unsigned long gFocusSerial = 0;          // the request that gave it: focus events before it are stale
 HWND gGrabbed = nullptr;                 // the pop-up holding pointer and keyboard
@@ -448,6 +453,8 @@ bool AskFrameExtents(::Window xid, RECT* frame) {
 // windows that cannot, from two windows it is asked about and never sees
 // mapped; empty frames when no manager runs or it does not tell.
 void LearnTypicalFrames() {
+  gManagerRuns = ManagerCheckWindow() != 0;
+
   gManagerAnswers = ManagerTellsFrames();
   for (const bool sizable : {false, true}) {
     RECT frame{};
@@ -616,6 +623,63 @@ void SyncCursor() {
   }
 }
 
+// Whether the manager shows a window maximised (both ways).
+bool ManagerShowsMaximised(::Window xid) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  bool vertical = false, horizontal = false;
+  if (XGetWindowProperty(gDisplay, xid, gNetWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &rest, &data) ==
+          Success &&
+      data != nullptr) {
+    const long* atoms = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; type == XA_ATOM && format == 32 && i < count; ++i) {
+      vertical |= Atom(atoms[i]) == gNetWmStateMaxVert;
+      horizontal |= Atom(atoms[i]) == gNetWmStateMaxHorz;
+    }
+    XFree(data);
+  }
+  return vertical && horizontal;
+}
+
+// Asks the manager to show a mapped window maximised or not, as the
+// program made it.
+void TellManagerMaximised(::Window xid, bool maximised) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = gNetWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
+  e.xclient.data.l[1] = long(gNetWmStateMaxVert);
+  e.xclient.data.l[2] = long(gNetWmStateMaxHorz);
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(gDisplay, DefaultRootWindow(gDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// The manager maximised a window or restored it (its buttons, a double
+// click on the title, a key): the window takes that state, and a window
+// restored goes back to its normal rectangle, which the program keeps.
+// True when the window was restored so.
+bool FollowManagerState(HWND hwnd, ::Window xid) {
+  const auto known = gZoomed.find(hwnd);
+  if (known == gZoomed.end()) return false;
+  const bool maximised = ManagerShowsMaximised(xid);
+  if (maximised == known->second) return false;
+
+  known->second = maximised;
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  if (maximised == ((style & WS_MAXIMIZE) != 0) || (style & WS_MINIMIZE) != 0) return false;
+  if (maximised) {
+    // The rectangle it has now is its normal one; the manager's geometry follows.
+    SetWindowLongPtrW(hwnd, GWL_STYLE, style | WS_MAXIMIZE);
+    return false;
+  }
+  ShowWindow(hwnd, SW_RESTORE);
+  return true;
+}
+
 void SyncWindows() {
   struct Top {
     HWND hwnd;
@@ -644,6 +708,7 @@ void SyncWindows() {
     gOpacities.erase(it->first);
     gMapped.erase(it->first);
     gPlaced.erase(it->first);
+    gZoomed.erase(it->first);
     if (gFocused == it->first) gFocused = nullptr;
     if (gGrabbed == it->first) gGrabbed = nullptr;  // the grab ends with its window
     it = gShown.erase(it);
@@ -669,10 +734,21 @@ void SyncWindows() {
     alpha = now;
     SetOpacity(gShown[hwnd], alpha);
   }
-  // A shown window moved or resized in the tree takes its X11 window along.
+  // A shown window maximised or restored by the program tells the manager,
+  // and moved or resized in the tree takes its X11 window along.
   for (const Top& t : tops) {
     const auto shown = gShown.find(t.hwnd);
     if (!t.visible || shown == gShown.end()) continue;
+    const auto zoomed = gZoomed.find(t.hwnd);
+    const bool maximised = (t.style & WS_MAXIMIZE) != 0;
+    if (!gManagerRuns) {
+      gZoomed.erase(t.hwnd);
+    } else if (IsManagedTopLevel(t.style) && (t.style & WS_MINIMIZE) == 0 &&
+               (zoomed == gZoomed.end() || zoomed->second != maximised)) {
+      // A manager that started after the window showed learns its state too.
+      gZoomed[t.hwnd] = maximised;
+      TellManagerMaximised(shown->second, maximised);
+    }
     RECT& placed = gPlaced[t.hwnd];
     if (EqualRect(&placed, &t.rect)) continue;
     placed = t.rect;
@@ -699,6 +775,15 @@ void SyncWindows() {
                                        CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
     if (!popUp) {
       DescribeManaged(t->hwnd, xid, t->style, t->owner, inner, frame);
+      // A window shown maximised is shown so by the manager as well.
+      if (gManagerRuns) {
+        const bool maximised = (t->style & WS_MAXIMIZE) != 0;
+        const Atom states[2] = {gNetWmStateMaxVert, gNetWmStateMaxHorz};
+        if (maximised)
+          XChangeProperty(gDisplay, xid, gNetWmState, XA_ATOM, 32, PropModeAppend,
+                          reinterpret_cast<const unsigned char*>(states), 2);
+        gZoomed[t->hwnd] = maximised;
+      }
       // The manager says the frame it will draw before the window shows, so
       // that the window keeps the rectangle the program gave it and the
       // client area takes what the frame leaves.
@@ -985,6 +1070,10 @@ void HandleEvent(const XEvent& e) {
       ::Window child;
       if (!XTranslateCoordinates(gDisplay, e.xany.window, DefaultRootWindow(gDisplay), 0, 0, &x, &y, &child)) break;
       const RECT now = AroundFrame(RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height}, frame);
+      // The manager may have maximised the window (its normal rectangle is
+      // the one it had) or restored it (it goes to its normal rectangle,
+      // which the next synchronisation gives the X11 window).
+      if (!EqualRect(&now, &r) && FollowManagerState(hwnd, e.xany.window)) break;
       if (!EqualRect(&now, &r))
         SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -993,6 +1082,7 @@ void HandleEvent(const XEvent& e) {
     }
     case PropertyNotify:
       if (e.xproperty.atom == gFrameExtents) FollowFrame(hwnd, e.xany.window);
+      if (e.xproperty.atom == gNetWmState) FollowManagerState(hwnd, e.xany.window);
       break;
     case MapNotify: gMapped[hwnd] = true; break;
     case UnmapNotify: gMapped.erase(hwnd); break;
@@ -1323,6 +1413,8 @@ bool OpenDisplay(const char* name) {
   gNetWmTypeNormal = XInternAtom(gDisplay, "_NET_WM_WINDOW_TYPE_NORMAL", False);
   gNetWmState = XInternAtom(gDisplay, "_NET_WM_STATE", False);
   gNetWmStateModal = XInternAtom(gDisplay, "_NET_WM_STATE_MODAL", False);
+  gNetWmStateMaxVert = XInternAtom(gDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  gNetWmStateMaxHorz = XInternAtom(gDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   gFrameExtents = XInternAtom(gDisplay, "_NET_FRAME_EXTENTS", False);
   gRequestFrameExtents = XInternAtom(gDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
   gNetSupported = XInternAtom(gDisplay, "_NET_SUPPORTED", False);
@@ -1365,8 +1457,9 @@ void CloseDisplay() {
   gDefinedCursors.clear();
   gMapped.clear();
   gPlaced.clear();
+  gZoomed.clear();
   gFocused = gGrabbed = nullptr;
-  gManagerAnswers = false;
+  gManagerAnswers = gManagerRuns = false;
   gDndPending.clear();
   gSelectionUris.clear();
   if (gDrag.tracking != nullptr) kwin::FinishDropTracking(std::exchange(gDrag.tracking, nullptr), POINT{}, 0, false);

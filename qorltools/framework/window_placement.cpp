@@ -187,6 +187,16 @@ int CWindowPos::WasMaximized(const CRuntimeClass* frameClass) { return ReadInt(f
 void CWindowPos::SetFullScreen(const CRuntimeClass* frameClass, int value) { WriteInt(frameClass, kFullScreen, value); }
 void CWindowPos::SetMaximized(const CRuntimeClass* frameClass, int value) { WriteInt(frameClass, kMaximized, value); }
 
+bool CWindowPos::HasPlacement(const CRuntimeClass* frameClass) {
+  const std::wstring section = SectionOf(frameClass);
+  if (section.empty()) return false;
+  void* data = nullptr;
+  unsigned size = 0;
+  const bool stored = GetProfileBinary(section.c_str(), kPlacement, &data, &size) != 0 && size == sizeof(WINDOWPLACEMENT);
+  delete[] static_cast<unsigned char*>(data);
+  return stored;
+}
+
 namespace {
 
 bool HasClass(HWND w, const wchar_t* name) {

@@ -54,6 +54,9 @@ class CWindowPos {
   static int WasMaximized(const CRuntimeClass* frameClass);
   static void SetFullScreen(const CRuntimeClass* frameClass, int value);
   static void SetMaximized(const CRuntimeClass* frameClass, int value);
+  // Whether a placement of the class is stored (a frame of it was closed
+  // before): its frames open where and as that one was left.
+  static bool HasPlacement(const CRuntimeClass* frameClass);
   // Shows (TOOLBARS_SHOW) or hides the frame's toolbars and those floating
   // in windows it owns; with TOOLBARS_ALL_BARS its menu bar and status bar
   // too; then, unless TOOLBARS_NO_LAYOUT, the frame's layout. Toolbars of

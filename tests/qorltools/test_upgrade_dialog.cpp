@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/net/wininet.h"
+#include "platform/win32/shell.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/framework/upgrade_dialog.h"
 #include "qorltools/services/app_paths.h"
@@ -200,6 +201,77 @@ TEST(WebPageText, TagsScriptsAndReferencesBecomePlainParagraphs) {
       {"caf\xC3\xA9 \xFF", L"caf\u00e9 \uFFFD"},
   };
   for (const PageCase& c : cases) EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(CWebPageView::PageText(c.html))), c.text) << c.html;
+}
+
+// What the desktop was asked to open.
+std::vector<std::string> g_opened;
+bool RecordOpen(const char* const* argv) {
+  g_opened.emplace_back(argv[1] != nullptr ? argv[1] : "");
+  return true;
+}
+
+// A renderer that draws a grey page 300 pixels tall with four links: a web
+// one, a local file, one beside the picture and one far down.
+bool GreyPage(const CXTString<wchar_t>&, int width, int, const std::atomic<bool>&, XWebPagePicture& picture) {
+  picture.width = width, picture.height = 300;
+  picture.rgb.assign(size_t(width) * 300 * 3, 0x80);
+  picture.links = {{RECT{0, 0, 10, 10}, L"https://a.example/x y\"<>|?q=\u00e9"},
+                   {RECT{12, 0, 20, 10}, L"file:///etc/passwd"},
+                   {RECT{1000, 100, 1020, 120}, L"https://beside.example/"},
+                   {RECT{0, 200, 10, 210}, L"https://down.example/"}};
+  return true;
+}
+bool NoPicture(const CXTString<wchar_t>&, int, int, const std::atomic<bool>&, XWebPagePicture&) { return false; }
+
+TEST_F(UpgradeDialog, ADrawnPageOpensItsWebLinksAndAPageNotDrawnShowsItsText) {
+  SHSetOpener(&RecordOpen);
+  g_opened.clear();
+  CWebPageView::SetRenderer(&GreyPage);
+  CWebPageView view;
+  ASSERT_TRUE(view.CreateView(&m_owner, RECT{0, 0, 100, 50}, 7));
+  ASSERT_TRUE(view.Navigate(String(W(Url("/news")).c_str())));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return view.IsDone(); }));
+  EXPECT_TRUE(view.IsDrawn());
+  EXPECT_TRUE(view.GetShownText().IsEmpty());
+  // Only the web links on the picture can be clicked.
+  ASSERT_EQ(view.GetLinks().size(), 2u);
+  EXPECT_EQ(view.LinkAt(POINT{15, 5}), nullptr);
+  EXPECT_EQ(view.LinkAt(POINT{1010, 110}), nullptr);
+  EXPECT_EQ(view.LinkAt(POINT{5, 55}), nullptr);
+  // A press that ends beside the link opens nothing; one on it opens it.
+  ::SendMessageW(view.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ::SendMessageW(view.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(30, 5));
+  EXPECT_TRUE(g_opened.empty());
+  ::SendMessageW(view.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ::SendMessageW(view.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], "https://a.example/x%20y%22%3C%3E%7C?q=%C3%A9");
+  for (const wchar_t* other : {L"file:///etc/passwd", L"javascript:alert(1)", L"-x", L""})
+    EXPECT_FALSE(CWebPageView::OpenLink(other)) << xHostPath(other);
+  EXPECT_EQ(g_opened.size(), 1u);
+  // The page scrolls: a wheel notch down brings the link far down under
+  // the pointer, and the scroll stops at the page's end.
+  ::SendMessageW(view.m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(view.GetScrollOffset(), 120);
+  const XWebPageLink* down = view.LinkAt(POINT{5, 85});
+  ASSERT_NE(down, nullptr);
+  EXPECT_TRUE(down->address == L"https://down.example/");
+  for (int i = 0; i < 5; ++i) ::SendMessageW(view.m_hWnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+  RECT client;
+  ::GetClientRect(view.m_hWnd, &client);
+  EXPECT_EQ(view.GetScrollOffset(), 300 - client.bottom);
+  ::SendMessageW(view.m_hWnd, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(view.GetScrollOffset(), 0);
+
+  // The renderer cannot draw it: the page's text shows.
+  CWebPageView::SetRenderer(&NoPicture);
+  ASSERT_TRUE(view.Navigate(String(W(Url("/news")).c_str())));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return view.IsDone(); }));
+  EXPECT_FALSE(view.IsDrawn());
+  EXPECT_TRUE(view.GetLinks().empty());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(view.GetShownText())), L"Tessarin 14\nFaster & smaller\nOne\nTwo!");
+  CWebPageView::SetRenderer(nullptr);
+  SHSetOpener(nullptr);
 }
 
 }  // namespace

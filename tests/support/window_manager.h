@@ -78,4 +78,34 @@ class Openbox {
   pid_t pid_ = -1;
 };
 
+// A request to the running manager about a client window, as a pager or
+// the user's own gestures send it (_NET_CLOSE_WINDOW, _NET_WM_STATE).
+inline void AskManager(Display* x, ::Window client, const char* request, long l0, long l1 = 0, long l2 = 0,
+                       long l3 = 0) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = client;
+  e.xclient.message_type = XInternAtom(x, request, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(x);
+}
+
+// The manager is asked to close a window, as its close box and its Alt+F4
+// binding do.
+inline void AskManagerToClose(Display* x, ::Window client) {
+  AskManager(x, client, "_NET_CLOSE_WINDOW", CurrentTime, 2 /* asked by the user */);
+}
+
+// The manager is asked to maximise a window or to restore it, as its
+// title bar's button does.
+inline void AskManagerToMaximise(Display* x, ::Window client, bool maximise) {
+  AskManager(x, client, "_NET_WM_STATE", maximise ? 1 : 0, long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+             long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2 /* from the user */);
+}
+
 }  // namespace testsupport

@@ -22,15 +22,18 @@
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/patch.h"
+#include "3dqorl/scene/material.h"
 #include "3dqorl/scene/material_map.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_tags.h"
 #include "3dqorl/scene/smooth_preferences.h"
+#include "3dqorl/viewer3d/material_info_sheet.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "3dqorl/viewer3d/render_sheet.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "qorltools/runtime/fourcc.h"
+#include "platform/net/wininet.h"
 #include "platform/win32/colour_dialog.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
@@ -41,8 +44,10 @@
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/files/file_hooks.h"
 #include "qorltools/framework/notify_dialog.h"
+#include "qorltools/framework/upgrade_dialog.h"
 #include "qorltools/framework/start_windows.h"
 #include "qorltools/services/mail.h"
+#include "qorltools/services/app_paths.h"
 #include "qorltools/services/online_upgrade.h"
 #include "qorltools/services/profile_utils.h"
 #include "samples/sample_save.h"
@@ -56,10 +61,12 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/frontend/tessor_validate.h"
 #include "tessarincore/resources/tessor_dialogs.h"
+#include "tests/platform/net/local_http_server.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/print_server.h"
 #include "tests/support/run_program.h"
+#include "tests/support/window_manager.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
@@ -422,6 +429,38 @@ TEST_F(ProgramStartUp, AToolbarDraggedOutOfTheWindowFloatsThereInTheNextRun) {
   EXPECT_EQ(again.top, placed.top);
 }
 
+// What the window manager's maximise and restore buttons do, asked of the
+// manager through a connection of the test's own, as a pager would.
+bool AskTheManagerToMaximise(const std::string& display, HWND window, bool maximise) {
+  const unsigned long id = GetDisplayWindow(window);
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr || id == 0) return false;
+  testsupport::AskManagerToMaximise(x, id, maximise);
+  XCloseDisplay(x);
+  return true;
+}
+
+// The size of a window's X11 window on the server, as the user sees it.
+bool ServerSize(const std::string& display, HWND window, int& width, int& height) {
+  const unsigned long id = GetDisplayWindow(window);
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr || id == 0) return false;
+  ::Window root;
+  int px = 0, py = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  const bool got = XGetGeometry(x, id, &root, &px, &py, &w, &h, &border, &depth) != 0;
+  XCloseDisplay(x);
+  width = int(w), height = int(h);
+  return got;
+}
+
+// What a modal window's loop runs once, from a timer.
+std::function<void()> g_once;
+void RunOnce(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (g_once) std::exchange(g_once, nullptr)();
+}
+
 // The texts of a window and of its children, one after the other.
 std::wstring TextsOf(HWND window) {
   std::wstring texts;
@@ -630,6 +669,112 @@ TEST_F(ProgramStartUp, TheOptionsMenuReachesTheHelpPagesTheAboutBoxTheSupportPag
   frame.DestroyWindow();
   dialog.DestroyWindow();
   app.ShutDown();
+}
+
+// The upgrade dialog of the optimizer window's "Download Upgrade" shows the
+// page of the server the profile names, drawn: a red block and a blue
+// picture; a real click on the page's link opens the link's address in the
+// desktop's browser, and "Do Not Update" ends it with nothing downloaded.
+TEST_F(ProgramStartUp, TheUpgradeDialogDrawsTheServersPageAndItsLinkOpensInTheBrowser) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  // The page renderer draws on the display the program was started on.
+  const char* savedDisplay = std::getenv("DISPLAY");
+  const std::string previousDisplay = savedDisplay != nullptr ? savedDisplay : "";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  ResetOnlineUpgradeState();
+  InternetOverrideConnectedState(1);
+  // The upgrade's records are kept in the product's preference file.
+  const std::filesystem::path prefs(std::wstring(static_cast<const wchar_t*>(GetPreferencesFile())));
+  const bool madeFolder = std::filesystem::create_directories(prefs.parent_path());
+
+  testnet::LocalHttpServer server;
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+  server.Serve("/plugins/checkupgrade.aspx",
+               testnet::Resource::Of("<version>14.00</version><link>" + origin + "/dl/setup.exe</link><news>" +
+                                     origin + "/news</news><name>Tessarin 14</name><signature>-</signature>"));
+  std::string bitmap = "BM";  // a 4 x 4 blue picture in the Windows bitmap form
+  auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bitmap += char(v >> (8 * i)); };
+  auto le16 = [&](uint16_t v) { bitmap += char(v), bitmap += char(v >> 8); };
+  le32(54 + 48), le32(0), le32(54);
+  le32(40), le32(4), le32(4), le16(1), le16(24), le32(0), le32(48), le32(2835), le32(2835), le32(0), le32(0);
+  for (int i = 0; i < 16; ++i) bitmap += std::string("\xff\x00\x00", 3);
+  testnet::Resource blue = testnet::Resource::Of(bitmap);
+  blue.contentType = "image/bmp";
+  server.Serve("/blue.bmp", blue);
+  testnet::Resource page = testnet::Resource::Of(
+      "<html><body style='margin:0;background:#ffffff'>"
+      "<div style='position:absolute;left:10px;top:20px;width:100px;height:50px;background:#ff0000'></div>"
+      "<img src='/blue.bmp' style='position:absolute;left:150px;top:20px;width:40px;height:40px'>"
+      "<a href='/notes?v=14' style='position:absolute;left:220px;top:30px;width:80px;height:20px;display:block'>"
+      "Notes</a></body></html>");
+  page.contentType = "text/html";
+  server.Serve("/news", page);
+  CApplicationProfile user;
+  user.SetRegistryKey(L"Kelvane", L"Tessarin 13");
+  ASSERT_TRUE(user.WriteProfileString(L"settings", TESSARIN_UPGRADE_SERVER_KEY, frontendtest::Wide(origin)));
+
+  // The dialog once it shows its page drawn; the point of its window at a
+  // point of the page.
+  struct Shown {
+    HWND box = nullptr;
+    CWebPageView* view = nullptr;
+    POINT At(int x, int y) const {
+      POINT p{x, y};
+      ::MapWindowPoints(view->m_hWnd, nullptr, &p, 1);
+      RECT frame;
+      ::GetWindowRect(box, &frame);
+      return POINT{p.x - frame.left, p.y - frame.top};
+    }
+  } shown;
+  const auto isRed = [](COLORREF c) { return GetRValue(c) > 240 && GetGValue(c) < 16 && GetBValue(c) < 16; };
+  const auto isBlue = [](COLORREF c) { return GetBValue(c) > 240 && GetRValue(c) < 16 && GetGValue(c) < 16; };
+  bool red = false, picture = false;
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([] { COptimizerWnd::GetCurrent()->PostRunCommand(FCC("STDW"), 0); }));
+  g_steps.push_back(Until([&] {
+    HWND box = ::GetActiveWindow();
+    auto* dialog = dynamic_cast<CDownloadUpgradeDlg*>(CWnd::FromHandlePermanent(box));
+    CWebPageView* view = dialog != nullptr ? dialog->GetBrowser() : nullptr;
+    if (view == nullptr || !view->IsDrawn()) return false;
+    shown = Shown{box, view};
+    const POINT block = shown.At(60, 45), image = shown.At(170, 40);
+    red = isRed(GetDisplayedPixel(box, block.x, block.y));
+    picture = isBlue(GetDisplayedPixel(box, image.x, image.y));
+    return red && picture;
+  }));
+  g_steps.push_back(Do([&] {
+    const POINT link = shown.At(260, 40);
+    SendDisplayClick(shown.box, link.x, link.y);
+  }));
+  g_steps.push_back(Until([] { return !g_opened.empty(); }));
+  g_steps.push_back(Do([&] {
+    RECT skip, frame;
+    ::GetWindowRect(::GetDlgItem(shown.box, IDCANCEL), &skip);
+    ::GetWindowRect(shown.box, &frame);
+    SendDisplayClick(shown.box, (skip.left + skip.right) / 2 - frame.left, (skip.top + skip.bottom) / 2 - frame.top);
+  }));
+  g_steps.push_back(Until([&] { return !::IsWindow(shown.box); }));
+  CloseEverything();
+  const bool ran = Run({L"-dde"});
+  const bool noneLeft = WaitForUpgradeDownload(5000);
+  const auto requests = server.Requests();
+  const bool noDownload =
+      noneLeft && std::none_of(requests.begin(), requests.end(), [](const auto& r) { return r.target == "/dl/setup.exe"; });
+  ResetOnlineUpgradeState();
+  InternetOverrideConnectedState(-1);
+  std::filesystem::remove(prefs);
+  if (madeFolder) std::filesystem::remove_all(prefs.parent_path());
+  if (savedDisplay != nullptr)
+    setenv("DISPLAY", previousDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  EXPECT_TRUE(ran) << "failed at step " << g_failed;
+  EXPECT_TRUE(red) << "the page's block is drawn";
+  EXPECT_TRUE(picture) << "the page's picture is drawn";
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], origin + "/notes?v=14");
+  EXPECT_TRUE(noDownload) << "Do Not Update downloads nothing";
 }
 
 TEST_F(ProgramStartUp, ThePrintCommandOfTheImageViewerIsEnabledWhenAPrinterIsThere) {
@@ -1095,4 +1240,152 @@ TEST_F(ProgramStartUp, TheFileDialogsTypeListShowsEveryTypeWhole) {
   EXPECT_GE(shown.x, 0);
   EXPECT_LE(shown.x + shown.width, screen.width);
   EXPECT_LE(shown.y + shown.height, screen.height);
+}
+
+// The program under a window manager, each window's placement kept from one
+// run to the next. These run after the suite above: once the program has run
+// under a manager, the display tests of this process that size the
+// optimizer window without one may find it otherwise.
+class ProgramWindowPlacement : public ProgramStartUp {};
+
+// The optimizer window keeps its size, and whether it was maximised, from
+// one run to the next: the user restores it with the window manager's
+// button and gives it a size, and it opens at that size; maximised with the
+// manager's button, it opens maximised.
+TEST_F(ProgramWindowPlacement, TheOptimizerWindowOpensAgainAtTheSizeAndTheStateTheUserLeftItIn) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const auto shown = [] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    return window != nullptr && window->IsModal() && IsMappedOnDisplay(window->m_hWnd) ? window->m_hWnd : nullptr;
+  };
+  const std::string name = display.name();
+  constexpr int kLeftWidth = 900, kLeftHeight = 650;
+  // First run: it opens maximised; restored, then sized by the user.
+  bool firstMaximised = false;
+  RECT left{};
+  g_steps.clear();
+  g_steps.push_back(Until([&] { return shown() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    firstMaximised = ::IsZoomed(shown());
+    AskTheManagerToMaximise(name, shown(), false);
+  }));
+  g_steps.push_back(Until([&] { return !::IsZoomed(shown()); }));
+  g_steps.push_back(Do([&] { ResizeOnTheServer(name, shown(), kLeftWidth, kLeftHeight); }));
+  g_steps.push_back(Until([&] {
+    int w = 0, h = 0;
+    return ServerSize(name, shown(), w, h) && w == kLeftWidth && h == kLeftHeight && ::GetWindowRect(shown(), &left);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_TRUE(firstMaximised) << "a first run opens maximised";
+
+  // Second run: at that size, not maximised; then maximised by the user.
+  bool secondMaximised = true;
+  RECT second{};
+  int serverWidth = 0, serverHeight = 0;
+  g_steps.clear();
+  g_steps.push_back(Until([&] {
+    return shown() != nullptr && ServerSize(name, shown(), serverWidth, serverHeight) &&
+           ::GetWindowRect(shown(), &second);
+  }));
+  g_steps.push_back(Do([&] {
+    secondMaximised = ::IsZoomed(shown());
+    AskTheManagerToMaximise(name, shown(), true);
+  }));
+  g_steps.push_back(Until([&] { return ::IsZoomed(shown()); }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_FALSE(secondMaximised);
+  EXPECT_EQ(serverWidth, kLeftWidth);
+  EXPECT_EQ(serverHeight, kLeftHeight);
+  EXPECT_EQ(second.right - second.left, left.right - left.left);
+  EXPECT_EQ(second.bottom - second.top, left.bottom - left.top);
+
+  // Third run: maximised, inside the screen.
+  bool thirdMaximised = false;
+  RECT third{};
+  g_steps.clear();
+  g_steps.push_back(Until([&] {
+    if (shown() == nullptr) return false;
+    thirdMaximised = ::IsZoomed(shown());
+    int w = 0, h = 0;
+    return ServerSize(name, shown(), w, h) && w > 1500 && ::GetWindowRect(shown(), &third);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({L"-dde"})) << "failed at step " << g_failed;
+  EXPECT_TRUE(thirdMaximised);
+  EXPECT_GT(third.right - third.left, kLeftWidth);
+}
+
+// The image viewer a material's "Open bitmap" opens keeps its size between
+// runs too: the first opens at 400 x 400 in the corner; sized by the user
+// and closed with the window manager's close box, the next opens at that
+// size.
+TEST_F(ProgramWindowPlacement, TheImageViewerOfAMaterialOpensAgainAtTheSizeItWasLeft) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const std::string name = display.name();
+  CTessarinApp app;
+  app.StartUp();
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 700, 600, nullptr, nullptr));
+  app.m_pMainWnd = &owner;
+  C3DScene scene;
+  C3DMaterial* material = scene.GetMaterials().CreateNewMaterial();
+  material->SetName(L"steel");
+  material->AddMaterialMap(L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png", 100,
+                           CMaterialMap::MAP_DIFFUSE, static_cast<CMaterialMap::MapProjection>(1));
+  constexpr int kLeftWidth = 700, kLeftHeight = 500;
+  struct Opened {
+    bool shown = false, maximised = true, closed = false;
+    int width = 0, height = 0;  // the X11 window's, as the user sees it
+  };
+  // Opens the viewer from the material's sheet; resize, when set, is the
+  // size the user gives it before closing it with the manager's close box.
+  const auto open = [&](bool resize) {
+    Opened seen;
+    CMaterialInfoSheet sheet(&scene, material->GetMaterialID(), nullptr, &owner);
+    ::SetTimer(nullptr, 0, 100, &RunOnce);
+    g_once = [&] {
+      CWnd* viewer = sheet.GetSettingsPage().OpenBitmap();
+      const HWND window = viewer != nullptr ? viewer->m_hWnd : nullptr;
+      seen.shown = window != nullptr && wintest::PumpUntil([&] { return IsMappedOnDisplay(window); });
+      if (seen.shown) {
+        seen.maximised = ::IsZoomed(window);
+        if (resize) {
+          ResizeOnTheServer(name, window, kLeftWidth, kLeftHeight);
+          wintest::PumpUntil([&] {
+            int w = 0, h = 0;
+            return ServerSize(name, window, w, h) && w == kLeftWidth && h == kLeftHeight;
+          });
+        }
+        ServerSize(name, window, seen.width, seen.height);
+        Display* x = XOpenDisplay(name.c_str());
+        testsupport::AskManagerToClose(x, GetDisplayWindow(window));
+        XCloseDisplay(x);
+        seen.closed = wintest::PumpUntil([&] { return !::IsWindow(window); });
+      }
+      ::PostMessageW(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    sheet.DoModal();
+    return seen;
+  };
+  const Opened first = open(true);
+  EXPECT_TRUE(first.shown);
+  EXPECT_FALSE(first.maximised);
+  EXPECT_EQ(first.width, kLeftWidth);
+  EXPECT_TRUE(first.closed);
+  const Opened second = open(false);
+  EXPECT_TRUE(second.shown);
+  EXPECT_FALSE(second.maximised);
+  EXPECT_EQ(second.width, kLeftWidth);
+  EXPECT_EQ(second.height, kLeftHeight);
+  app.m_pMainWnd = nullptr;
+  owner.DestroyWindow();
+  app.ShutDown();
 }

@@ -32,20 +32,6 @@ namespace {
 
 const std::wstring kImage = L"" TESSARIN_SOURCE_DIR "/tests/bitmapqorl/fixtures/custom-button-normal.png";
 
-// The window manager is asked to close a window, as its close box and its
-// Alt+F4 binding do.
-void AskManagerToClose(Display* x, ::Window client) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = client;
-  e.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = CurrentTime;
-  e.xclient.data.l[1] = 2;  // asked by the user
-  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XFlush(x);
-}
-
 // Where a frame's menu bar, toolbars and view stand in its client area.
 struct Layout {
   RECT menu{}, view{};
@@ -169,7 +155,7 @@ TEST_F(ViewerCloseDisplay, ClosedByTheWindowManagerTheViewerGivesTheKeyboardBack
         wintest::SendXKeyEdge(x, viewerX, XK_Alt_L, true);
         wintest::PumpUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) != 0; }, 5);
       }
-      AskManagerToClose(x, viewerX);
+      testsupport::AskManagerToClose(x, viewerX);
       viewerGone = wintest::PumpUntil([&] { return !::IsWindow(viewer); }, 10);
       sheetFocused = wintest::PumpUntil([&] { return wintest::XFocusedWindow(x) == sheetX; }, 10);
       // Nobody holds the keyboard: another client can take it.

@@ -12,6 +12,7 @@
 #include "appplugins/max/product_folder.h"
 #include "max_test_support.h"
 #include "platform/win32/registry.h"
+#include "qorltools/framework/web_page_view.h"
 #include "tessarincore/frontend/tessarin_library.h"
 
 namespace {
@@ -247,7 +248,10 @@ TEST(MaxShell, ApplicationObjectAndEntryPoints) {
     EXPECT_STREQ(desc->Category(), L"Kelvane");
     EXPECT_EQ(desc->SuperClassID(), UTILITY_CLASS_ID);
     EXPECT_EQ(maxplugin::PluginClassDesc(1), nullptr);
+    // The optimizer window's upgrade dialog draws the server's page.
+    EXPECT_NE(CWebPageView::GetRenderer(), nullptr);
   }
+  EXPECT_EQ(CWebPageView::GetRenderer(), nullptr) << "the libraries' last user has gone";
   // Both plug-ins in one process share the started libraries: closing one
   // leaves them running for the other.
   {
