@@ -281,6 +281,12 @@ void CControlBar::TakeRoom(AFX_SIZEPARENTPARAMS& layout) {
   }
 }
 
+bool CControlBar::IsLastInDockRow() const {
+  if (m_hWnd == nullptr || m_dockRow < 0 || IsFloating() || (m_dwStyle & CBRS_ALIGN_ANY) == 0) return false;
+  const std::vector<CControlBar*> row = RowOf(::GetParent(m_hWnd), m_dwStyle & CBRS_ALIGN_ANY, m_dockRow);
+  return !row.empty() && row.back() == this;
+}
+
 CRect CControlBar::GetGripperRect() const {
   if ((m_dwStyle & CBRS_GRIPPER) == 0 || m_hWnd == nullptr) return CRect(0, 0, 0, 0);
   CRect client;

@@ -92,6 +92,8 @@ class CControlBar : public CWnd {
   int GetDockRow() const { return m_dockRow; }
   int GetDockOffset() const { return m_dockOffset; }
   void SetDockPlace(int row, int offset) { m_dockRow = row, m_dockOffset = offset; }
+  // Docked in a row of its frame's side, with no shown bar after it there.
+  bool IsLastInDockRow() const;
   // The small frame a floating bar sits in, null when docked.
   CFrameWnd* GetFloatingFrame() const { return m_floatingFrame; }
   void SetFloatingFrame(CFrameWnd* frame) { m_floatingFrame = frame; }
