@@ -523,6 +523,17 @@ CSize CCustomToolbar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
   return horizontal ? CSize(32767, size.cy) : CSize(size.cx, 32767);
 }
 
+void CCustomToolbar::SetDragMode(BOOL on) {
+  if (m_flags & TBF_FILL_ROW) SetFlags(TBF_DRAGGING, on != FALSE);
+  const bool changed = IsDragging() != (on != FALSE);
+  CMFCToolBar::SetDragMode(on);
+  if (!changed) return;
+  if ((m_flags & TBF_FILL_ROW) && !IsFloating() && GetDockRow() >= 0)
+    LayoutNow();
+  else
+    m_lastLayout = Now();
+}
+
 void CCustomToolbar::AdjustExpandableControls() {
   if (m_hWnd == nullptr) return;
   CRect client;

@@ -115,6 +115,9 @@ class CCustomToolbar : public CMFCToolBar {
   // With TBF_FILL_ROW, docked last in its row (and not dragged): the rest
   // of the row; TBF_STRETCH: always stretched.
   CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+  // While its gripper is dragged, a TBF_FILL_ROW toolbar has its own
+  // length; it stretches again where it is docked.
+  void SetDragMode(BOOL on) override;
 
   // The frame calls it once, when it is first shown: layouts are honoured
   // from then on.

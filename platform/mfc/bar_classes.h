@@ -100,6 +100,9 @@ class CControlBar : public CWnd {
   // The gripper's strip along the bar's left edge, in client coordinates;
   // empty without CBRS_GRIPPER.
   CRect GetGripperRect() const;
+  // The gripper's drag starts (on) or ends.
+  virtual void SetDragMode(BOOL on) { m_dragging = on != FALSE; }
+  bool IsDragging() const { return m_dragging; }
 
  protected:
   // The window's styles and the bar's, split from one creation style.

@@ -483,7 +483,21 @@ TEST_F(ToolbarTest, TheLastToolbarOfARowStretchesAndItsExpandableControlFollows)
     EXPECT_EQ(edit.right, tclient.right - 5);
     EXPECT_EQ(edit.left, Item(906).left);
   }
-  // Without the flag the last toolbar keeps its own length.
+  // Dragged by its gripper it has its own length; let go in its row it
+  // stretches again.
+  t.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_TRUE(t.IsFlagSet(TBF_DRAGGING));
+  SIZE own{};
+  t.GetMaxSize(&own);
+  EXPECT_EQ(t.CalcFixedLayout(FALSE, TRUE).cx, own.cx);
+  EXPECT_EQ(inFrame(t).Width(), own.cx) << "laid out at once";
+  t.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_FALSE(t.IsFlagSet(TBF_DRAGGING));
+  EXPECT_TRUE(t.IsLastToolbarOnRow());
+  CRect client;
+  frame->GetClientRect(&client);
+  EXPECT_EQ(inFrame(t).right, client.right);
+    // Without the flag the last toolbar keeps its own length.
   t.SetFlags(TBF_FILL_ROW, false);
   frame->RecalcLayout();
   EXPECT_LT(inFrame(t).Width(), 32767);
