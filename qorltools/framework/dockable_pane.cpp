@@ -90,8 +90,11 @@ void CMFCToolBar::MoveControlButtons() {
     const int index = CommandToIndex(button->m_nID);
     CRect place;
     if (index < 0 || !GetItemRect(index, &place) || IsButtonHidden(int(button->m_nID))) place = CRect(0, 0, 0, 0);
-    if (CWnd* window = button->GetHwnd(); window != nullptr && window->m_hWnd != nullptr)
+    if (CWnd* window = button->GetHwnd(); window != nullptr && window->m_hWnd != nullptr) {
       window->ShowWindow(place.IsRectEmpty() ? SW_HIDE : SW_SHOWNA);
+      const BOOL enabled = index >= 0 && IsButtonEnabled(int(button->m_nID));
+      if ((window->IsWindowEnabled() != FALSE) != (enabled != FALSE)) window->EnableWindow(enabled);
+    }
     button->SetRect(place);
     button->OnMove();
   }
@@ -110,8 +113,11 @@ LRESULT CMFCToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case TB_SETBUTTONSIZE:
     case TB_SETBITMAPSIZE:
     case TB_SETINDENT:
-    case TB_SETSTYLE: {
-      // Whatever moves the buttons moves the controls' windows with them.
+    case TB_SETSTYLE:
+    case TB_SETSTATE:
+    case TB_ENABLEBUTTON: {
+      // Whatever moves the buttons moves the controls' windows with them;
+      // a control is enabled with its place.
       const LRESULT result = CToolBar::WindowProc(message, wParam, lParam);
       if (!m_controlButtons.empty()) MoveControlButtons();
       return result;

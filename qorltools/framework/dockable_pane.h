@@ -49,7 +49,8 @@ class CMFCToolBar : public CToolBar {
   // The width of the place of id.
   void SetControlWidth(UINT id, int width);
   // Every window-holding button takes its place from the control's layout
-  // and moves its window there.
+  // and moves its window there; the window is shown and enabled with its
+  // place.
   void MoveControlButtons();
   int GetControlButtonCount() const { return int(m_controlButtons.size()); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

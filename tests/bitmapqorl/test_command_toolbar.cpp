@@ -327,9 +327,10 @@ TEST_F(ToolbarTest, TheHotButtonShowsTheNormalLookAndTheOthersTheDesaturatedOne)
 
 // Controls on the toolbar: their places, separators, windows and records.
 TEST_F(ToolbarTest, ControlsTakeTheirPlacesAndTheirWindowsFollowTheButtons) {
-  MenuCommand one(1, ACCESS_TOOLBAR), two(2, ACCESS_TOOLBAR), three(3, ACCESS_TOOLBAR);
+  MenuCommand one(1, ACCESS_TOOLBAR), two(2, ACCESS_TOOLBAR), three(3, ACCESS_TOOLBAR), four(4, 0);
   three.kind = PLACE_INDEX;  // the first button
-  CCustomToolbar& t = Make({&one, &two, &three});
+  CCustomToolbar& t = Make({&one, &two, &three, &four});
+  const unsigned int control = Wid(four);
   t.AddCommand(&one, 0);
   t.AddCommand(&two, 0);
   CMFCToolBarButton* combo = t.InsertControl(RUNTIME_CLASS(CComboBox), Wid(two), 0x3, 901, 120, &three);
@@ -348,13 +349,13 @@ TEST_F(ToolbarTest, ControlsTakeTheirPlacesAndTheirWindowsFollowTheButtons) {
   // The first form records no command; the second does, with its flags.
   EXPECT_EQ(t.GetRecordIndex(901), -1);
   auto* given = new CMFCToolBarComboBoxButton(0, -1, CBS_DROPDOWNLIST, 90);
-  EXPECT_EQ(t.InsertControl(given, 902, 0x4, 905, &three), 1);
-  const int record = t.GetRecordIndex(905);
+  EXPECT_EQ(t.InsertControl(given, 902, 0x4, control, &four), 1);
+  const int record = t.GetRecordIndex(control);
   ASSERT_GE(record, 0);
   EXPECT_EQ(t.GetRecord(record).type, ToolbarButtonInfo::BUTTON_CONTROL);
   EXPECT_EQ(t.GetRecord(record).flags, 0x4u);
-  EXPECT_EQ(t.GetRecord(record).command, &three);
-  EXPECT_EQ(Item(905).Width(), 90) << "the place is as wide as the window made";
+  EXPECT_EQ(t.GetRecord(record).command, &four);
+  EXPECT_EQ(Item(control).Width(), 90) << "the place is as wide as the window made";
   int count = 0;
   std::unique_ptr<unsigned int[]> ids(t.GetCommandsID(count));
   EXPECT_EQ(count, 7) << "controls are buttons, separators are not";
@@ -381,7 +382,20 @@ TEST_F(ToolbarTest, ControlsTakeTheirPlacesAndTheirWindowsFollowTheButtons) {
   EXPECT_EQ(Item(902).left, before.left + 28);
   onPlace(edit, 80);
   onPlace(combo, 120);
-  // A switch of icon sizes leaves the controls as they are.
+  // A control follows its place's state: the command's, for a recorded one.
+  t.EnableButton(901, FALSE);
+  EXPECT_FALSE(combo->GetHwnd()->IsWindowEnabled());
+  t.EnableButton(901, TRUE);
+  EXPECT_TRUE(combo->GetHwnd()->IsWindowEnabled());
+  CMFCToolBarButton* recorded = t.GetControlButton(control);
+  four.Enable(0);
+  t.OnUpdateCmdUI(frame.get(), TRUE);
+  EXPECT_FALSE(recorded->GetHwnd()->IsWindowEnabled()) << "its command is disabled";
+  EXPECT_TRUE(edit->GetHwnd()->IsWindowEnabled()) << "nobody answers for it";
+  four.Enable(1);
+  t.OnUpdateCmdUI(frame.get(), TRUE);
+  EXPECT_TRUE(recorded->GetHwnd()->IsWindowEnabled());
+    // A switch of icon sizes leaves the controls as they are.
   t.SetLargeIcons(1);
   EXPECT_EQ(t.GetControlButtonCount(), 5);
   onPlace(edit, 80);
