@@ -11,6 +11,7 @@
 #include "bitmapqorl/commands/command_pictures.h"
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "command_test_support.h"
+#include "toolbar_controls_support.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_timers.h"
@@ -405,26 +406,15 @@ TEST_F(ToolbarTest, ControlsTakeTheirPlacesAndTheirWindowsFollowTheButtons) {
 // control's command; the place under the control is no button of its own.
 TEST_F(ToolbarTest, TypingAndPickingInControlsReachesTheOwner) {
   CCustomToolbar& t = Make({});
-  auto* edit = dynamic_cast<CMFCToolBarEditBoxButton*>(t.InsertControl(RUNTIME_CLASS(CEdit), 0, 0, 902, 80, nullptr));
-  auto* combo =
-      dynamic_cast<CMFCToolBarComboBoxButton*>(t.InsertControl(RUNTIME_CLASS(CComboBox), 0, 0x1, 901, 100, nullptr));
+  const FindControls controls = AddFindControls(t);
+  CMFCToolBarEditBoxButton* edit = controls.edit;
+  CMFCToolBarComboBoxButton* combo = controls.list;
   ASSERT_NE(edit, nullptr);
   ASSERT_NE(combo, nullptr);
-  combo->GetComboBox()->AddString(L"Fast");
-  combo->GetComboBox()->AddString(L"Fine");
   t.OnFirstDisplay();
-  struct Owner : CWnd {
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      if (message == WM_COMMAND) commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
-      return CWnd::WindowProc(message, wParam, lParam);
-    }
-    std::vector<std::pair<UINT, UINT>> commands;
-  } owner;
-  ASSERT_TRUE(owner.CreateEx(0, L"Static", L"owner", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-  t.CWnd::SetOwner(&owner);
-  const auto got = [&](UINT id, UINT code) {
-    return std::count(owner.commands.begin(), owner.commands.end(), std::pair<UINT, UINT>(id, code)) > 0;
-  };
+  CommandLog owner;
+  ASSERT_TRUE(owner.Own(t));
+  const auto got = [&](UINT id, UINT code) { return owner.Heard(id, code); };
 
   CRect w;
   edit->GetEditBox()->GetWindowRect(&w);
@@ -445,7 +435,6 @@ TEST_F(ToolbarTest, TypingAndPickingInControlsReachesTheOwner) {
   const CRect place = Item(902);
   Click(place.left + 3, place.top + 1);
   EXPECT_FALSE(got(902, BN_CLICKED));
-  owner.DestroyWindow();
 }
 
 // The last toolbar of a row with TBF_FILL_ROW takes what is left of the
