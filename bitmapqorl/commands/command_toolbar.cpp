@@ -20,6 +20,7 @@ using String = CXTString<wchar_t>;
 constexpr int kLargeImage = 32;
 constexpr int kSmallImage = 24;
 constexpr int kButtonMargin = 4;
+constexpr int kMinExpandedWidth = 24;
 
 long long Now() { return static_cast<long long>(LayerTickCount()); }
 
@@ -323,6 +324,48 @@ int CCustomToolbar::AddButton(unsigned int id, unsigned int bitmapId) {
   return 1;
 }
 
+bool CCustomToolbar::PlaceControl(CMFCToolBarButton* button, unsigned int beforeId, unsigned int flags, int width,
+                                  CQorlCommand* command) {
+  if (button == nullptr) return false;
+  if (m_hWnd == nullptr) {
+    delete button;
+    return false;
+  }
+  const unsigned int id = button->m_nID;
+  const int index = beforeId != 0 ? CommandToIndex(beforeId) : -1;
+  if (!InsertControlButton(button, index, width)) return false;
+  if (command != nullptr) AddCommandButton(id, command, ToolbarButtonInfo::BUTTON_CONTROL, flags);
+  if (flags & 0x2) InsertSeparator(*this, CommandToIndex(id) + 1);
+  if (flags & 0x1) InsertSeparator(*this, CommandToIndex(id));
+  m_flags |= TBF_LAYOUT_PENDING;
+  MoveControlButtons();
+  return true;
+}
+
+CMFCToolBarButton* CCustomToolbar::InsertControl(const CRuntimeClass* kind, unsigned int beforeId, unsigned int flags,
+                                                 unsigned int id, int width, CQorlCommand*) {
+  CMFCToolBarButton* button = nullptr;
+  if (kind != nullptr && kind->IsDerivedFrom(RUNTIME_CLASS(CMFCToolBarButton))) {
+    button = dynamic_cast<CMFCToolBarButton*>(kind->CreateObject());
+    if (button != nullptr) button->m_nID = id;
+  } else if (kind != nullptr && kind->IsDerivedFrom(RUNTIME_CLASS(CComboBox))) {
+    button = new CMFCToolBarComboBoxButton(id, -1, CBS_DROPDOWNLIST, 0);
+    CMFCToolBarComboBoxButton::SetCenterVert(true);
+  } else if (kind != nullptr && kind->IsDerivedFrom(RUNTIME_CLASS(CEdit))) {
+    button = new CMFCToolBarEditBoxButton(id, -1, ES_AUTOHSCROLL, 0);
+  } else {
+    button = new CMFCToolBarButton(id, -1);
+  }
+  return PlaceControl(button, beforeId, flags & 0x3, width, nullptr) ? GetControlButton(id) : nullptr;
+}
+
+int CCustomToolbar::InsertControl(CMFCToolBarButton* button, unsigned int beforeId, unsigned int flags, unsigned int id,
+                                  CQorlCommand* command) {
+  if (button == nullptr) return 0;
+  button->m_nID = id;
+  return PlaceControl(button, beforeId, flags, 0, command) ? 1 : 0;
+}
+
 void CCustomToolbar::SetLargeIcons(int large) {
   large = large != 0 ? 1 : 0;
   if (large == m_largeIcons) return;
@@ -336,6 +379,7 @@ void CCustomToolbar::SetLargeIcons(int large) {
   // takes the image made for its record.
   for (int i = 0; i < m_infos.GetSize(); ++i) {
     const ToolbarButtonInfo& info = m_infos[i];
+    if (info.type == ToolbarButtonInfo::BUTTON_CONTROL) continue;  // controls have no pictures
     const int first = info.type == ToolbarButtonInfo::BUTTON_COMMAND ? AddCommandButtonToToolbar(i)
                       : info.type == ToolbarButtonInfo::BUTTON_STANDARD ? AddStandardButtonsToToolbar(i)
                                                                          : -1;
@@ -452,7 +496,73 @@ void CCustomToolbar::OnLayoutTimer() {
     LayoutNow();
     return;
   }
-  if ((m_flags & TBF_FILL_ROW) && m_lastLayout >= 0 && Now() - m_lastLayout > 250) m_lastLayout = -1;
+  if (!(m_flags & TBF_FILL_ROW) || m_lastLayout < 0 || Now() - m_lastLayout <= 250) return;
+  m_lastLayout = -1;
+  if (IsWindowVisible() && !IsFloating() && !(m_flags & TBF_DRAGGING)) {
+    // The row gives its last bar what is left of it.
+    if (CFrameWnd* frame = GetDockingFrame()) {
+      m_expandingRow = true;
+      frame->RecalcLayout();
+      m_expandingRow = false;
+    }
+  }
+  AdjustExpandableControls();
+}
+
+CSize CCustomToolbar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  if ((m_flags & TBF_FILL_ROW) && !(m_flags & TBF_DRAGGING) && IsLastToolbarOnRow()) {
+    stretch = TRUE;
+    if (IsWindowVisible() && !m_expandingRow) m_lastLayout = Now();
+  } else if (m_flags & TBF_FLOATING) {
+    horizontal = (GetBarStyle() & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
+  } else if (m_flags & TBF_STRETCH) {
+    stretch = TRUE;
+  }
+  const CSize size = CMFCToolBar::CalcFixedLayout(stretch, horizontal);
+  if (!stretch) return size;
+  return horizontal ? CSize(32767, size.cy) : CSize(size.cx, 32767);
+}
+
+void CCustomToolbar::SetDragMode(BOOL on) {
+  if (m_flags & TBF_FILL_ROW) SetFlags(TBF_DRAGGING, on != FALSE);
+  const bool changed = IsDragging() != (on != FALSE);
+  CMFCToolBar::SetDragMode(on);
+  if (!changed) return;
+  if ((m_flags & TBF_FILL_ROW) && !IsFloating() && GetDockRow() >= 0)
+    LayoutNow();
+  else
+    m_lastLayout = Now();
+}
+
+void CCustomToolbar::AdjustExpandableControls() {
+  if (m_hWnd == nullptr) return;
+  CRect client;
+  if (CFrameWnd* frame = GetFloatingFrame(); frame != nullptr && frame->m_hWnd != nullptr)
+    frame->GetClientRect(&client);
+  else
+    GetClientRect(&client);
+  for (int i = 0; i < GetButtonCount(); ++i) {
+    TBBUTTON b{};
+    if (!GetButton(i, &b) || (b.fsStyle & BTNS_SEP)) continue;
+    const unsigned int id = unsigned(b.idCommand);
+    const int record = GetRecordIndex(id);
+    if (record < 0 || m_infos[record].type != ToolbarButtonInfo::BUTTON_CONTROL || !(m_infos[record].flags & 0x4))
+      continue;
+    CMFCToolBarButton* button = GetControlButton(id);
+    if (button == nullptr) continue;
+    CRect place;
+    GetItemRect(i, &place);
+    // Never narrower than a few characters.
+    SetControlWidth(id, std::max(kMinExpandedWidth, int(client.right) - 5 - int(place.left)));
+    if (dynamic_cast<CMFCToolBarComboBoxButton*>(button) != nullptr) {
+      CRect moved = button->Rect();
+      moved.OffsetRect(0, -moved.top);
+      button->SetRect(moved);
+      button->OnMove();
+    }
+    Invalidate();
+    return;
+  }
 }
 
 // --- popups --------------------------------------------------------------------------
@@ -547,7 +657,8 @@ LRESULT CCustomToolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (HWND(lParam) == m_hWnd) {
         const unsigned int id = LOWORD(wParam);
-        if (OnSendCommand(id)) return 0;
+        // A control's place is not a button: its window reports for it.
+        if (OnSendCommand(id) || GetControlButton(id) != nullptr) return 0;
         CWnd* owner = GetOwner();
         if (owner == nullptr) owner = GetParent();
         if (owner != nullptr && owner->m_hWnd != m_hWnd) ::SendMessageW(owner->m_hWnd, WM_COMMAND, wParam, lParam);

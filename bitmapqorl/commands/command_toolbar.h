@@ -75,6 +75,18 @@ class CCustomToolbar : public CMFCToolBar {
   int AddCommand(CQorlCommand* command, int append);
   // A plain button with a one-picture strip, appended; 1 when inserted.
   int AddButton(unsigned int id, unsigned int bitmapId);
+  // A button holding a control, before the button of beforeId (at the end
+  // for 0 or an absent id), its place width wide: of kind when that is a
+  // toolbar button class, a drop-down list for CComboBox, an edit box for
+  // CEdit, else a plain button. Flags: 0x1 a separator before it, 0x2 one
+  // after it. The command is not recorded here. Null when refused.
+  CMFCToolBarButton* InsertControl(const CRuntimeClass* kind, unsigned int beforeId, unsigned int flags, unsigned int id,
+                                   int width, CQorlCommand* command);
+  // The same for a given button (taken over); with a command, its id gets a
+  // control record with flags (0x4: the control takes the room the toolbar
+  // has left). 1 when inserted.
+  int InsertControl(CMFCToolBarButton* button, unsigned int beforeId, unsigned int flags, unsigned int id,
+                    CQorlCommand* command);
 
   void SetLargeIcons(int large);
   int AreIconsLarge() const { return m_largeIcons; }
@@ -95,6 +107,17 @@ class CCustomToolbar : public CMFCToolBar {
   int SetDropDownButton(unsigned int windowsId);
   // Lays the buttons out at once.
   void UpdatePanel();
+  // The first expandable control reaches to 5 pixels short of the
+  // toolbar's (or its floating frame's) right edge.
+  void AdjustExpandableControls();
+  // Docked, with no shown bar after it in its row.
+  bool IsLastToolbarOnRow() const { return IsLastInDockRow(); }
+  // With TBF_FILL_ROW, docked last in its row (and not dragged): the rest
+  // of the row; TBF_STRETCH: always stretched.
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+  // While its gripper is dragged, a TBF_FILL_ROW toolbar has its own
+  // length; it stretches again where it is docked.
+  void SetDragMode(BOOL on) override;
 
   // The frame calls it once, when it is first shown: layouts are honoured
   // from then on.
@@ -149,6 +172,8 @@ class CCustomToolbar : public CMFCToolBar {
   void HandleMouseMove(LPARAM lParam);
   LRESULT HandleDropDown(const NMTOOLBARW* notification);
   int SectionIndex(int section);
+  bool PlaceControl(CMFCToolBarButton* button, unsigned int beforeId, unsigned int flags, int width,
+                    CQorlCommand* command);
 
   CCustomToolTip m_tooltip;
   CWnd* m_parent = nullptr;
@@ -159,6 +184,8 @@ class CCustomToolbar : public CMFCToolBar {
   unsigned int m_flags = 0;
   long long m_lastLayout = -1;
   bool m_popupOpen = false;
+  // The toolbar's own row expansion runs: its layout sets no layout time.
+  bool m_expandingRow = false;
   CImageList m_normal;
   CImageList m_cold;
 };

@@ -281,6 +281,12 @@ void CControlBar::TakeRoom(AFX_SIZEPARENTPARAMS& layout) {
   }
 }
 
+bool CControlBar::IsLastInDockRow() const {
+  if (m_hWnd == nullptr || m_dockRow < 0 || IsFloating() || (m_dwStyle & CBRS_ALIGN_ANY) == 0) return false;
+  const std::vector<CControlBar*> row = RowOf(::GetParent(m_hWnd), m_dwStyle & CBRS_ALIGN_ANY, m_dockRow);
+  return !row.empty() && row.back() == this;
+}
+
 CRect CControlBar::GetGripperRect() const {
   if ((m_dwStyle & CBRS_GRIPPER) == 0 || m_hWnd == nullptr) return CRect(0, 0, 0, 0);
   CRect client;
@@ -305,13 +311,13 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // The gripper drags the bar to another side, or out of the frame.
       const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (!GetGripperRect().PtInRect(at) || GetDockingFrame() == nullptr) break;
-      m_dragging = true;
+      SetDragMode(TRUE);
       SetCapture();
       return 0;
     }
     case WM_LBUTTONUP:
       if (!m_dragging) break;
-      m_dragging = false;
+      SetDragMode(FALSE);
       ::ReleaseCapture();
       if (CFrameWnd* frame = GetDockingFrame()) {
         CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -323,7 +329,7 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_dragging) return 0;
       break;
     case WM_CAPTURECHANGED:
-      m_dragging = false;
+      if (m_dragging) SetDragMode(FALSE);
       break;
     case WM_PAINT: {
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);

@@ -92,12 +92,17 @@ class CControlBar : public CWnd {
   int GetDockRow() const { return m_dockRow; }
   int GetDockOffset() const { return m_dockOffset; }
   void SetDockPlace(int row, int offset) { m_dockRow = row, m_dockOffset = offset; }
+  // Docked in a row of its frame's side, with no shown bar after it there.
+  bool IsLastInDockRow() const;
   // The small frame a floating bar sits in, null when docked.
   CFrameWnd* GetFloatingFrame() const { return m_floatingFrame; }
   void SetFloatingFrame(CFrameWnd* frame) { m_floatingFrame = frame; }
   // The gripper's strip along the bar's left edge, in client coordinates;
   // empty without CBRS_GRIPPER.
   CRect GetGripperRect() const;
+  // The gripper's drag starts (on) or ends.
+  virtual void SetDragMode(BOOL on) { m_dragging = on != FALSE; }
+  bool IsDragging() const { return m_dragging; }
 
  protected:
   // The window's styles and the bar's, split from one creation style.

@@ -36,6 +36,112 @@ CSize CMFCToolBar::CalcFixedLayout(BOOL, BOOL) {
   return CSize(client.Width(), std::max<int>(HIWORD(button), 1) + 4);
 }
 
+CMFCToolBar::~CMFCToolBar() { RemoveControlButtons(); }
+
+bool CMFCToolBar::InsertControlButton(CMFCToolBarButton* button, int index, int width) {
+  std::unique_ptr<CMFCToolBarButton> owned(button);
+  if (button == nullptr || m_hWnd == nullptr) return false;
+  const int count = GetButtonCount();
+  if (index < 0 || index > count) index = count;
+  TBBUTTON place{};
+  place.iBitmap = I_IMAGENONE;
+  place.idCommand = int(button->m_nID);
+  place.fsState = TBSTATE_ENABLED;
+  place.fsStyle = BTNS_BUTTON;
+  place.iString = -1;
+  if (!InsertButton(index, &place)) return false;
+  if (!button->CreateOn(*this)) {
+    DeleteButton(index);
+    return false;
+  }
+  m_controlButtons.push_back(std::move(owned));
+  // Without a width of its own the place is as wide as the window made.
+  if (width <= 0) {
+    if (CWnd* window = button->GetHwnd(); window != nullptr && window->m_hWnd != nullptr) {
+      CRect made;
+      window->GetWindowRect(&made);
+      width = made.Width();
+    }
+  }
+  SetControlWidth(button->m_nID, width);
+  return true;
+}
+
+CMFCToolBarButton* CMFCToolBar::GetControlButton(UINT id) const {
+  for (const auto& button : m_controlButtons)
+    if (button->m_nID == id) return button.get();
+  return nullptr;
+}
+
+void CMFCToolBar::SetControlWidth(UINT id, int width) {
+  const int index = CommandToIndex(id);
+  if (index < 0) return;
+  TBBUTTONINFOW change{};
+  change.cbSize = sizeof(change);
+  change.dwMask = TBIF_SIZE | TBIF_BYINDEX;
+  change.cx = WORD(std::clamp(width, 0, 32767));
+  SetButtonInfo(index, &change);
+  MoveControlButtons();
+}
+
+void CMFCToolBar::MoveControlButtons() {
+  if (m_hWnd == nullptr) return;
+  for (const auto& button : m_controlButtons) {
+    const int index = CommandToIndex(button->m_nID);
+    CRect place;
+    if (index < 0 || !GetItemRect(index, &place) || IsButtonHidden(int(button->m_nID))) place = CRect(0, 0, 0, 0);
+    if (CWnd* window = button->GetHwnd(); window != nullptr && window->m_hWnd != nullptr) {
+      window->ShowWindow(place.IsRectEmpty() ? SW_HIDE : SW_SHOWNA);
+      const BOOL enabled = index >= 0 && IsButtonEnabled(int(button->m_nID));
+      if ((window->IsWindowEnabled() != FALSE) != (enabled != FALSE)) window->EnableWindow(enabled);
+    }
+    button->SetRect(place);
+    button->OnMove();
+  }
+}
+
+void CMFCToolBar::RemoveControlButtons() { m_controlButtons.clear(); }
+
+LRESULT CMFCToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+    case TB_INSERTBUTTONW:
+    case TB_ADDBUTTONSW:
+    case TB_DELETEBUTTON:
+    case TB_HIDEBUTTON:
+    case TB_SETBUTTONINFOW:
+    case TB_SETBUTTONSIZE:
+    case TB_SETBITMAPSIZE:
+    case TB_SETINDENT:
+    case TB_SETSTYLE:
+    case TB_SETSTATE:
+    case TB_ENABLEBUTTON: {
+      // Whatever moves the buttons moves the controls' windows with them;
+      // a control is enabled with its place.
+      const LRESULT result = CToolBar::WindowProc(message, wParam, lParam);
+      if (!m_controlButtons.empty()) MoveControlButtons();
+      return result;
+    }
+    case WM_COMMAND:
+      // A control's notification is the toolbar's command, for its owner.
+      if (lParam != 0 && HWND(lParam) != m_hWnd && GetControlButton(LOWORD(wParam)) != nullptr) {
+        CWnd* owner = GetOwner();
+        if (owner == nullptr || owner->m_hWnd == m_hWnd) owner = GetParent();
+        if (owner != nullptr) ::SendMessageW(owner->m_hWnd, WM_COMMAND, wParam, lParam);
+        return 0;
+      }
+      break;
+    case WM_DESTROY: {
+      const LRESULT result = CToolBar::WindowProc(message, wParam, lParam);
+      RemoveControlButtons();
+      return result;
+    }
+    default:
+      break;
+  }
+  return CToolBar::WindowProc(message, wParam, lParam);
+}
+
 // The content side.
 
 CDockControl::~CDockControl() {

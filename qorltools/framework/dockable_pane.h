@@ -13,7 +13,11 @@
 #include "platform/mfc/bar_classes.h"
 #include "qorltools/framework/custom_tooltip.h"
 #include "qorltools/framework/dock_panes.h"
+#include "qorltools/framework/toolbar_buttons.h"
 #include "qorltools/runtime/xstring.h"
+
+#include <memory>
+#include <vector>
 
 class CMFCToolBar;
 
@@ -23,13 +27,37 @@ UINT CustomDockRegisterMessage();
 
 using DOCKCONTROL_FLAGS = unsigned;
 
-// A panel's toolbar: a control bar whose height is its fixed layout.
+// A panel's toolbar: a control bar whose height is its fixed layout. It
+// owns the buttons that hold windows of their own (combo boxes, edit
+// boxes): each has a place of its width among the toolbar's buttons, and
+// its window follows that place.
 class CMFCToolBar : public CToolBar {
   DECLARE_DYNAMIC(CMFCToolBar)
  public:
+  ~CMFCToolBar() override;
   // The horizontal layout, not stretched: the control's width and its
   // buttons' height.
   CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+
+  // Puts button (taken over) at index (the end when past it or negative)
+  // with a place width pixels wide (for 0 as wide as its window, or
+  // the button size without one) and makes its
+  // window; false, the button deleted, when either is refused.
+  bool InsertControlButton(CMFCToolBarButton* button, int index, int width);
+  // The window-holding button of id; null when none.
+  CMFCToolBarButton* GetControlButton(UINT id) const;
+  // The width of the place of id.
+  void SetControlWidth(UINT id, int width);
+  // Every window-holding button takes its place from the control's layout
+  // and moves its window there; the window is shown and enabled with its
+  // place.
+  void MoveControlButtons();
+  int GetControlButtonCount() const { return int(m_controlButtons.size()); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void RemoveControlButtons();
+  std::vector<std::unique_ptr<CMFCToolBarButton>> m_controlButtons;
 };
 
 class CDockControl {

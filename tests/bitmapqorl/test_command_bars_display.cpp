@@ -10,6 +10,7 @@
 #include "bitmapqorl/commands/command_status_bar.h"
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "command_test_support.h"
+#include "toolbar_controls_support.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
@@ -150,6 +151,50 @@ TEST(CommandBarsDisplay, FilesDraggedFromAnotherProgramOntoTheBarGoToTheItemUnde
   EXPECT_FALSE(bar.asked.empty()) << "the bar was asked about the item under the pointer";
   EXPECT_EQ(bar.droppedOn, int(STATUSBAR_COMMAND_PANE));
   EXPECT_EQ(bar.dropped, (std::vector<std::wstring>{L"/tmp/dropped scene.obj"}));
+}
+
+// A real click into a toolbar's edit box and real keys: the text shows in
+// the box on the screen's frame and the owner hears of the change; the
+// down arrow in its drop-down list picks the first entry.
+TEST(CommandBarsDisplay, RealKeysGoIntoTheToolbarsEditBoxAndDropDownList) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  TestFrame frame;
+  CCustomToolbar toolbar;
+  ASSERT_TRUE(toolbar.InitToolbar(&frame, 0xE800, 0, String(L"Find"), 0, true));
+  ::SetWindowPos(toolbar.m_hWnd, nullptr, 0, 205, 300, 40, SWP_NOZORDER);
+  const FindControls controls = AddFindControls(toolbar);
+  CMFCToolBarEditBoxButton* edit = controls.edit;
+  CMFCToolBarComboBoxButton* list = controls.list;
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(list, nullptr);
+  toolbar.OnFirstDisplay();
+  CommandLog owner;
+  ASSERT_TRUE(owner.Own(toolbar));
+  // Frame coordinates of a point of a control.
+  RECT frameRect, clientOrigin{0, 0, 0, 0};
+  frame.GetWindowRect(&frameRect);
+  ::MapWindowPoints(frame.m_hWnd, nullptr, reinterpret_cast<POINT*>(&clientOrigin), 1);
+  const auto at = [&](CWnd* control) {
+    POINT p{6, 6};
+    ::MapWindowPoints(control->m_hWnd, frame.m_hWnd, &p, 1);
+    return POINT{p.x + clientOrigin.left - frameRect.left, p.y + clientOrigin.top - frameRect.top};
+  };
+  ASSERT_TRUE(LoopUntil([&] { return IsMappedOnDisplay(frame.m_hWnd); }));
+  const POINT inEdit = at(edit->GetEditBox());
+  ASSERT_TRUE(SendDisplayClick(frame.m_hWnd, inEdit.x, inEdit.y));
+  EXPECT_TRUE(LoopUntil([&] { return ::GetFocus() == edit->GetEditBox()->m_hWnd; }));
+  ASSERT_TRUE(SendDisplayKey(frame.m_hWnd, 'K'));
+  EXPECT_TRUE(LoopUntil([&] { return edit->GetEditBox()->GetWindowText() == L"k"; }));
+  EXPECT_TRUE(owner.Heard(902, EN_CHANGE));
+
+  const POINT inList = at(list->GetComboBox());
+  ASSERT_TRUE(SendDisplayClick(frame.m_hWnd, inList.x, inList.y));
+  EXPECT_TRUE(LoopUntil([&] { return list->GetComboBox()->GetDroppedState() != FALSE; })) << "the list opens";
+  ASSERT_TRUE(SendDisplayKey(frame.m_hWnd, VK_DOWN));
+  ASSERT_TRUE(SendDisplayKey(frame.m_hWnd, VK_RETURN));
+  EXPECT_TRUE(LoopUntil([&] { return list->GetComboBox()->GetCurSel() == 0 && !list->GetComboBox()->GetDroppedState(); }));
+  EXPECT_TRUE(owner.Heard(901, CBN_SELCHANGE));
 }
 
 }  // namespace

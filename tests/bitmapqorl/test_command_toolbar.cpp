@@ -11,6 +11,7 @@
 #include "bitmapqorl/commands/command_pictures.h"
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "command_test_support.h"
+#include "toolbar_controls_support.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_timers.h"
@@ -323,6 +324,189 @@ TEST_F(ToolbarTest, TheHotButtonShowsTheNormalLookAndTheOthersTheDesaturatedOne)
   EXPECT_LT(GetGValue(hot), 0x40);
   // Desaturated: the channels come closer.
   EXPECT_LT(int(GetRValue(cold)) - int(GetGValue(cold)), int(GetRValue(hot)) - int(GetGValue(hot)));
+}
+
+// Controls on the toolbar: their places, separators, windows and records.
+TEST_F(ToolbarTest, ControlsTakeTheirPlacesAndTheirWindowsFollowTheButtons) {
+  MenuCommand one(1, ACCESS_TOOLBAR), two(2, ACCESS_TOOLBAR), three(3, ACCESS_TOOLBAR), four(4, 0);
+  three.kind = PLACE_INDEX;  // the first button
+  CCustomToolbar& t = Make({&one, &two, &three, &four});
+  const unsigned int control = Wid(four);
+  t.AddCommand(&one, 0);
+  t.AddCommand(&two, 0);
+  CMFCToolBarButton* combo = t.InsertControl(RUNTIME_CLASS(CComboBox), Wid(two), 0x3, 901, 120, &three);
+  CMFCToolBarButton* edit = t.InsertControl(RUNTIME_CLASS(CEdit), 0, 0, 902, 80, nullptr);
+  CMFCToolBarButton* plain = t.InsertControl(RUNTIME_CLASS(CWnd), 0x7777, 0, 903, 30, nullptr);
+  CMFCToolBarButton* byClass = t.InsertControl(RUNTIME_CLASS(CMFCToolBarEditBoxButton), 0, 0, 904, 50, nullptr);
+  ASSERT_NE(dynamic_cast<CMFCToolBarComboBoxButton*>(combo), nullptr);
+  ASSERT_NE(dynamic_cast<CMFCToolBarEditBoxButton*>(edit), nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetHwnd(), nullptr) << "a plain button holds no window";
+  ASSERT_NE(dynamic_cast<CMFCToolBarEditBoxButton*>(byClass), nullptr);
+  EXPECT_EQ(byClass->m_nID, 904u);
+  EXPECT_TRUE(CMFCToolBarComboBoxButton::IsCenterVert());
+  EXPECT_EQ(Ids(), (std::vector<unsigned int>{Wid(one), 0, 901, 0, Wid(two), 902, 903, 904}));
+  EXPECT_TRUE(t.IsFlagSet(TBF_LAYOUT_PENDING));
+  // The first form records no command; the second does, with its flags.
+  EXPECT_EQ(t.GetRecordIndex(901), -1);
+  auto* given = new CMFCToolBarComboBoxButton(0, -1, CBS_DROPDOWNLIST, 90);
+  EXPECT_EQ(t.InsertControl(given, 902, 0x4, control, &four), 1);
+  const int record = t.GetRecordIndex(control);
+  ASSERT_GE(record, 0);
+  EXPECT_EQ(t.GetRecord(record).type, ToolbarButtonInfo::BUTTON_CONTROL);
+  EXPECT_EQ(t.GetRecord(record).flags, 0x4u);
+  EXPECT_EQ(t.GetRecord(record).command, &four);
+  EXPECT_EQ(Item(control).Width(), 90) << "the place is as wide as the window made";
+  int count = 0;
+  std::unique_ptr<unsigned int[]> ids(t.GetCommandsID(count));
+  EXPECT_EQ(count, 7) << "controls are buttons, separators are not";
+
+  // Each window sits on its place, the combo box in the middle of its height.
+  const auto onPlace = [&](CMFCToolBarButton* button, int width) {
+    CRect w;
+    button->GetHwnd()->GetWindowRect(&w);
+    t.ScreenToClient(&w);
+    const CRect place = Item(button->m_nID);
+    EXPECT_EQ(w.left, place.left);
+    EXPECT_EQ(w.Width(), width);
+    EXPECT_EQ(place.Width(), width);
+    EXPECT_GE(w.top, place.top);
+    EXPECT_LE(w.bottom, place.bottom);
+    EXPECT_EQ(::GetParent(button->GetHwnd()->m_hWnd), t.m_hWnd);
+  };
+  onPlace(combo, 120);
+  onPlace(edit, 80);
+  // A button put before them moves them along.
+  const CRect before = Item(902);
+  ASSERT_EQ(t.AddCommand(&three, 0), 1);
+  t.OnFirstDisplay();
+  EXPECT_EQ(Item(902).left, before.left + 28);
+  onPlace(edit, 80);
+  onPlace(combo, 120);
+  // A control follows its place's state: the command's, for a recorded one.
+  t.EnableButton(901, FALSE);
+  EXPECT_FALSE(combo->GetHwnd()->IsWindowEnabled());
+  t.EnableButton(901, TRUE);
+  EXPECT_TRUE(combo->GetHwnd()->IsWindowEnabled());
+  CMFCToolBarButton* recorded = t.GetControlButton(control);
+  four.Enable(0);
+  t.OnUpdateCmdUI(frame.get(), TRUE);
+  EXPECT_FALSE(recorded->GetHwnd()->IsWindowEnabled()) << "its command is disabled";
+  EXPECT_TRUE(edit->GetHwnd()->IsWindowEnabled()) << "nobody answers for it";
+  four.Enable(1);
+  t.OnUpdateCmdUI(frame.get(), TRUE);
+  EXPECT_TRUE(recorded->GetHwnd()->IsWindowEnabled());
+    // A switch of icon sizes leaves the controls as they are.
+  t.SetLargeIcons(1);
+  EXPECT_EQ(t.GetControlButtonCount(), 5);
+  onPlace(edit, 80);
+}
+
+// What the user does in a control reaches the toolbar's owner as the
+// control's command; the place under the control is no button of its own.
+TEST_F(ToolbarTest, TypingAndPickingInControlsReachesTheOwner) {
+  CCustomToolbar& t = Make({});
+  const FindControls controls = AddFindControls(t);
+  CMFCToolBarEditBoxButton* edit = controls.edit;
+  CMFCToolBarComboBoxButton* combo = controls.list;
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(combo, nullptr);
+  t.OnFirstDisplay();
+  CommandLog owner;
+  ASSERT_TRUE(owner.Own(t));
+  const auto got = [&](UINT id, UINT code) { return owner.Heard(id, code); };
+
+  CRect w;
+  edit->GetEditBox()->GetWindowRect(&w);
+  MouseInput(w.left + 5, w.top + 4, MOUSEEVENTF_LEFTDOWN);
+  MouseInput(w.left + 5, w.top + 4, MOUSEEVENTF_LEFTUP);
+  KeyInput('Q');
+  EXPECT_EQ(edit->GetEditBox()->GetWindowText(), L"q");
+  EXPECT_TRUE(got(902, EN_CHANGE));
+
+  combo->GetComboBox()->SetFocus();
+  KeyInput(VK_DOWN);
+  Pump();
+  EXPECT_EQ(combo->GetComboBox()->GetCurSel(), 0);
+  EXPECT_TRUE(got(901, CBN_SELCHANGE));
+
+  // A click on the edit's place outside its window sends no command.
+  owner.commands.clear();
+  const CRect place = Item(902);
+  Click(place.left + 3, place.top + 1);
+  EXPECT_FALSE(got(902, BN_CLICKED));
+}
+
+// The last toolbar of a row with TBF_FILL_ROW takes what is left of the
+// row, and its expandable control the room the toolbar has, as the frame
+// is resized.
+TEST_F(ToolbarTest, TheLastToolbarOfARowStretchesAndItsExpandableControlFollows) {
+  UseManualClock(80000);
+  MenuCommand one(1, ACCESS_TOOLBAR), two(2, ACCESS_TOOLBAR), three(3, ACCESS_TOOLBAR);
+  CCustomToolbar& t = Make({&one, &two, &three});
+  CCustomToolbar first;
+  ASSERT_EQ(first.InitToolbar(frame.get(), 0xE801, 0, String(L"First"), 0, true), 1);
+  first.AddCommand(&one, 0);
+  t.SetFlags(TBF_FILL_ROW, true);
+  t.AddCommand(&two, 0);
+  auto* field = new CMFCToolBarEditBoxButton(0, -1, ES_AUTOHSCROLL, 60);
+  ASSERT_EQ(t.InsertControl(field, 0, 0x4, 906, &three), 1);
+  first.OnFirstDisplay();
+  t.OnFirstDisplay();
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  frame->DockControlBar(&first, CBRS_ALIGN_TOP, 0, 0);
+  frame->DockControlBar(&t, CBRS_ALIGN_TOP, 0, 100);
+  EXPECT_TRUE(t.IsLastToolbarOnRow());
+  EXPECT_FALSE(first.IsLastToolbarOnRow());
+
+  const auto inFrame = [&](CWnd& w) {
+    CRect r;
+    w.GetWindowRect(&r);
+    frame->ScreenToClient(&r);
+    return r;
+  };
+  for (int width : {640, 420, 700}) {
+    SCOPED_TRACE(width);
+    frame->SetWindowPos(nullptr, 0, 0, width, 300, SWP_NOZORDER | SWP_NOMOVE);
+    Pump();
+    CRect client;
+    frame->GetClientRect(&client);
+    const CRect bar = inFrame(t);
+    EXPECT_EQ(bar.left, 100);
+    EXPECT_EQ(bar.right, client.right) << "the last toolbar reaches the end of its row";
+    EXPECT_EQ(inFrame(first).Width(), first.CalcFixedLayout(FALSE, TRUE).cx) << "the first keeps its length";
+    // The control follows once the row has settled.
+    AdvanceManualClock(300);
+    Pump();
+    CRect edit;
+    field->GetEditBox()->GetWindowRect(&edit);
+    t.ScreenToClient(&edit);
+    CRect tclient;
+    t.GetClientRect(&tclient);
+    EXPECT_EQ(edit.right, tclient.right - 5);
+    EXPECT_EQ(edit.left, Item(906).left);
+  }
+  // Dragged by its gripper it has its own length; let go in its row it
+  // stretches again.
+  t.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_TRUE(t.IsFlagSet(TBF_DRAGGING));
+  SIZE own{};
+  t.GetMaxSize(&own);
+  EXPECT_EQ(t.CalcFixedLayout(FALSE, TRUE).cx, own.cx);
+  EXPECT_EQ(inFrame(t).Width(), own.cx) << "laid out at once";
+  t.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_FALSE(t.IsFlagSet(TBF_DRAGGING));
+  EXPECT_TRUE(t.IsLastToolbarOnRow());
+  CRect client;
+  frame->GetClientRect(&client);
+  EXPECT_EQ(inFrame(t).right, client.right);
+    // Without the flag the last toolbar keeps its own length.
+  t.SetFlags(TBF_FILL_ROW, false);
+  frame->RecalcLayout();
+  EXPECT_LT(inFrame(t).Width(), 32767);
+  EXPECT_EQ(inFrame(t).Width(), t.CalcFixedLayout(FALSE, TRUE).cx);
+  first.DestroyWindow();
+  UseSystemClock();
 }
 
 }  // namespace
