@@ -120,9 +120,9 @@ bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point
   return ReadExactly(into, size, deadline, timedOut, cancelled, [] { return ShouldCancelThread(0) != 0; });
 }
 
-bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut,
-                                   bool& cancelled, const std::function<bool()>& giveUp) {
-  while (size > 0) {
+bool CRendererProcess::WaitForOutput(Clock::time_point deadline, bool& timedOut, bool& cancelled,
+                                     const std::function<bool()>& giveUp) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       timedOut = true;
@@ -133,9 +133,14 @@ bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point
       return false;
     }
     pollfd p{m_output, POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
+    if (::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck)) > 0) return true;
+  }
+}
+
+bool CRendererProcess::ReadExactly(uint8_t* into, size_t size, Clock::time_point deadline, bool& timedOut,
+                                   bool& cancelled, const std::function<bool()>& giveUp) {
+  while (size > 0) {
+    if (!WaitForOutput(deadline, timedOut, cancelled, giveUp)) return false;
     const ssize_t n = ::read(m_output, into, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -149,18 +154,7 @@ bool CRendererProcess::ReadToEnd(std::vector<uint8_t>& out, size_t limit, Clock:
                                  bool& cancelled, const std::function<bool()>& giveUp) {
   uint8_t piece[4096];
   while (out.size() <= limit) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      timedOut = true;
-      return false;
-    }
-    if (giveUp()) {
-      cancelled = true;
-      return false;
-    }
-    pollfd p{m_output, POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(left < kCancelCheck ? left : kCancelCheck));
-    if (ready <= 0) continue;
+    if (!WaitForOutput(deadline, timedOut, cancelled, giveUp)) return false;
     const ssize_t n = ::read(m_output, piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;

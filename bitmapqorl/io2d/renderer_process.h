@@ -52,6 +52,10 @@ class CRendererProcess {
   void End();
 
  private:
+  // Waits until the output can be read; false at the deadline (timedOut
+  // set) or when giveUp answers true (cancelled set).
+  bool WaitForOutput(Clock::time_point deadline, bool& timedOut, bool& cancelled, const std::function<bool()>& giveUp);
+
   pid_t m_pid = -1;
   int m_output = -1;
   int m_input = -1;
