@@ -571,13 +571,13 @@ const C3DFaceTree* C3DFaceList::PrepareFaceTree(C3DFaceGridMap* grid) {
 }
 
 unsigned int C3DFaceList::GetClosestFaceInTree(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point,
-                                               double& distance, double maxDistance) {
+                                               double& distance, double maxDistance, unsigned int hint) {
   distance = std::numeric_limits<double>::infinity();
   if (info == nullptr || info->GetSrcPointList(false) == nullptr || grid == nullptr) return kNoFace;
   const CGridFaceCache* records = CacheRecords(*this);
   const C3DFaceTree* tree = grid->GetSearchTree();
   if (records == nullptr || tree == nullptr || grid->GetFaceCount() > GetSize()) return kNoFace;
-  return tree->FindClosestFace(records, point, distance, maxDistance);
+  return tree->FindClosestFace(records, point, distance, maxDistance, hint < GetSize() ? hint : kNoFace);
 }
 
 unsigned int C3DFaceList::GetClosestFace(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point,

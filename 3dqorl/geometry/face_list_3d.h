@@ -92,9 +92,10 @@ class C3DFaceList : public CFaceList {
   // As GetClosestFace, through the grid's tree (PrepareFaceTree): the same
   // closest distance, without measuring every face of a crowded cell;
   // distance holds +infinity when no face is nearer than maxDistance, and
-  // the face returned among several at the same distance may differ.
+  // the face returned among several at the same distance may differ. A
+  // hint is tried first (see C3DFaceTree::FindClosestFace).
   unsigned int GetClosestFaceInTree(CGeomInfo* info, C3DFaceGridMap* grid, const C3DTPoint<double>& point,
-                                    double& distance, double maxDistance);
+                                    double& distance, double maxDistance, unsigned int hint = 0xFFFFFFFFu);
 
   // Distance from point to a triangle or quadrangle of the list; +infinity
   // for other faces and indices beyond the faces. Face flags are not read.

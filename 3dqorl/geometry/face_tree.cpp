@@ -312,12 +312,22 @@ double C3DFaceTree::SquaredBound(const Node& node, const double p[3], double rea
 }
 
 unsigned int C3DFaceTree::FindClosestFace(const CGridFaceCache* records, const C3DTPoint<double>& point,
-                                          double& distance, double maxDistance) const {
+                                          double& distance, double maxDistance, unsigned int hint) const {
   distance = kInfinity;
   if (m_nodes.empty() || records == nullptr || !(maxDistance > 0)) return kNoFace;
   // The point in single precision, as the grid search takes it.
   const float P[3] = {float(point.x), float(point.y), float(point.z)};
   const double Pd[3] = {P[0], P[1], P[2]};
+  if (hint != kNoFace) {
+    // Measured as the search measures a face.
+    const CGridFaceCache& rec = records[hint];
+    const float plane = std::fabs(rec.normal.x * P[0] + rec.normal.y * P[1] + rec.normal.z * P[2] + rec.offset);
+    unsigned int segments = 0;
+    if (C3DFaceGridMap::GetCachedFaceDistance(rec, Pd, plane, segments) == 0) {
+      distance = 0;
+      return hint;
+    }
+  }
   const double slack =
       m_slack + kSlackRatio * std::max({std::fabs(Pd[0]), std::fabs(Pd[1]), std::fabs(Pd[2])});
 

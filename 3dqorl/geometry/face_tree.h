@@ -36,9 +36,12 @@ class C3DFaceTree {
   // The face nearest to point, or 0xFFFFFFFF; distance receives the best
   // distance found among the faces nearer than maxDistance (+infinity when
   // none). A face at exactly maxDistance or beyond is not returned. records
-  // are those the tree was built over.
+  // are those the tree was built over. A hint (a face an earlier search
+  // gave) is measured first: nothing beats a face the point lies on, so when the
+  // point lies on the hint the hint is the answer, at distance 0, where the
+  // search could give another face the point lies on.
   unsigned int FindClosestFace(const CGridFaceCache* records, const C3DTPoint<double>& point, double& distance,
-                               double maxDistance) const;
+                               double maxDistance, unsigned int hint = 0xFFFFFFFFu) const;
 
   unsigned int GetFaceCount() const { return unsigned(m_faces.size()); }
   unsigned int GetNodeCount() const { return unsigned(m_nodes.size()); }

@@ -214,8 +214,8 @@ double CHausdorffSampler::AddSample(const C3DTPoint<double>& point) {
     }
   }
   double d = kInfinity;
-  if (m_target->GetFaceList()->GetClosestFaceInTree(&m_targetInfo, m_grid, point, d, kInfinity) == 0xFFFFFFFFu)
-    return kInfinity;
+  m_lastFace = m_target->GetFaceList()->GetClosestFaceInTree(&m_targetInfo, m_grid, point, d, kInfinity, m_lastFace);
+  if (m_lastFace == 0xFFFFFFFFu) return kInfinity;
   if (d > m_maximum) {
     m_maximum = d;
     if (d > m_limit) m_stop = true;

@@ -97,6 +97,9 @@ class CHausdorffSampler {
   CGeomInfo m_sourceInfo;
   CGeomInfo m_targetInfo;
   C3DFaceGridMap* m_grid = nullptr;
+  // The face the last sample was found nearest to: the next sample most
+  // often lies on it too.
+  unsigned int m_lastFace = 0xFFFFFFFFu;
   double m_normalization = 0.0;
   unsigned int m_options;
   double m_limit;

@@ -72,10 +72,20 @@ void ExpectSameAsGrid(meshtest::Mesh& m, unsigned int flags, const std::vector<C
   C3DFaceGridMap* grid = m.faces->GetFaceGridMap(&m.info, flags);
   ASSERT_NE(grid, nullptr);
   ASSERT_NE(m.faces->PrepareFaceTree(grid), nullptr);
+  // The face the query before found, tried first as the sampler does: the
+  // same distance whether the point lies on it or not.
+  unsigned int previous = kNone;
   for (const C3DTPoint<double>& q : queries) {
-    double byGrid = -1, byTree = -1;
+    double byGrid = -1, byTree = -1, byHint = -1;
     const unsigned int g = m.faces->GetClosestFace(&m.info, grid, q, byGrid, kInf);
     const unsigned int t = m.faces->GetClosestFaceInTree(&m.info, grid, q, byTree, kInf);
+    const unsigned int h = m.faces->GetClosestFaceInTree(&m.info, grid, q, byHint, kInf, previous);
+    ASSERT_EQ(byHint, byTree) << q.x << " " << q.y << " " << q.z;
+    ASSERT_EQ(h == kNone, t == kNone);
+    if (h != t) {
+      EXPECT_EQ(byHint, 0.0);
+    }
+    previous = h;
     const double magnitude = 1 + std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z);
     ASSERT_LE(byTree, byGrid) << q.x << " " << q.y << " " << q.z;
     ASSERT_NEAR(byTree, byGrid, 1e-6 * magnitude) << q.x << " " << q.y << " " << q.z;
