@@ -4,7 +4,6 @@
 #include <memory>
 #include <deque>
 #include <atomic>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +38,18 @@ namespace {
 struct Corner {
   int v = -1, t = -1, n = -1;
 };
+
+// A face's corners as the short way parsed them (1-based indices into the
+// positions, texture coordinates and normals, 0 where a corner gives none):
+// whether each names an entry of the lists as long as counts, and a corner
+// as the groups keep it.
+bool NamesEntries(const uint32_t (*corners)[3], int n, const size_t (&counts)[3]) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (corners[i][k] > counts[k]) return false;
+  return true;
+}
+Corner CornerOf(const uint32_t (&c)[3]) { return Corner{int(c[0]) - 1, int(c[1]) - 1, int(c[2]) - 1}; }
 
 struct Group {
   std::wstring name;
@@ -261,11 +272,8 @@ class Parser {
     Group& g = m_parsed.groups.back();
     if (g.corners.size() + size_t(n) >= size_t(std::numeric_limits<int>::max())) return false;
     const size_t counts[3] = {m_parsed.positions.size() / 3, m_parsed.uvs.size() / 3, m_parsed.normals.size() / 3};
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < 3; ++k)
-        if (corners[i][k] > counts[k]) return false;
-    for (int i = 0; i < n; ++i)
-      g.corners.push_back(Corner{int(corners[i][0]) - 1, int(corners[i][1]) - 1, int(corners[i][2]) - 1});
+    if (!NamesEntries(corners, n, counts)) return false;
+    for (int i = 0; i < n; ++i) g.corners.push_back(CornerOf(corners[i]));
     return EndFace(g, uv, normal);
   }
 
@@ -772,7 +780,7 @@ struct Placement {
 
 // The entries and faces of a plain chunk put in place; false at a face
 // whose index names no entry at its line.
-bool Place(const Chunk& c, const Placement& at, Parsed& parsed, const size_t (&counts)[3]) {
+bool Place(const Chunk& c, const Placement& at, Parsed& parsed) {
   std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
   for (int k = 0; k < 3; ++k)
     if (!c.values[k].empty()) std::memcpy(lists[k]->data() + at.entries[k], c.values[k].data(), c.values[k].size() * 4);
@@ -781,11 +789,12 @@ bool Place(const Chunk& c, const Placement& at, Parsed& parsed, const size_t (&c
   for (const Op& op : c.ops) {
     if (op.kind != Op::kFace) continue;
     const uint32_t(*corners)[3] = reinterpret_cast<const uint32_t(*)[3]>(c.corners.data()) + op.first;
-    for (int i = 0; i < op.corners; ++i)
-      for (int k = 0; k < 3; ++k)
-        if (corners[i][k] > counts[k] + op.before[k]) return false;
-    for (int i = 0; i < op.corners; ++i)
-      g.corners[corner++] = Corner{int(corners[i][0]) - 1, int(corners[i][1]) - 1, int(corners[i][2]) - 1};
+    // The entries given before the face's line: those before the chunk and
+    // the chunk's own before it.
+    const size_t counts[3] = {at.entries[0] / 3 + op.before[0], at.entries[1] / 3 + op.before[1],
+                              at.entries[2] / 3 + op.before[2]};
+    if (!NamesEntries(corners, op.corners, counts)) return false;
+    for (int i = 0; i < op.corners; ++i) g.corners[corner++] = CornerOf(corners[i]);
     g.faceStart[1 + face] = unsigned(corner);
     g.material[face++] = at.material;
   }
@@ -808,8 +817,7 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
   Parsed& parsed = parser.Result();
   std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
   const size_t limit = size_t(std::numeric_limits<int>::max()) - 3;
-  std::deque<Placement> placements;
-  std::vector<std::array<size_t, 3>> counts;
+  std::vector<Placement> placements;
   // The lists grow once for the whole window.
   for (int k = 0; k < 3; ++k) {
     size_t total = lists[k]->size();
@@ -824,10 +832,8 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
     if (fits) {
       Placement& at = placements.emplace_back();
       at.chunk = i;
-      auto& count = counts.emplace_back();
       for (int k = 0; k < 3; ++k) {
         at.entries[k] = lists[k]->size();
-        count[size_t(k)] = lists[k]->size() / 3;
         lists[k]->resize(lists[k]->size() + c.values[k].size());
       }
       at.group = parsed.groups.size() - 1;
@@ -863,8 +869,7 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
   std::atomic<bool> placed{true};
   OMPForEach(int(placements.size()), [&](int i) {
     const Placement& at = placements[size_t(i)];
-    const size_t count[3] = {counts[size_t(i)][0], counts[size_t(i)][1], counts[size_t(i)][2]};
-    if (!Place(chunks[at.chunk], at, parsed, count)) placed.store(false);
+    if (!Place(chunks[at.chunk], at, parsed)) placed.store(false);
   });
   return placed.load();
 }

@@ -258,18 +258,7 @@ TEST(ViewerCommandsDisplay, AnObjectOfQuadranglesIsSmoothedAtTheScenesAngle) {
 
 namespace {
 
-// A key pressed or let go on its own, for keys held over other events.
-void SendXKeyEdge(Display* x, ::Window to, KeySym sym, bool press) {
-  XEvent e{};
-  e.xkey.type = press ? KeyPress : KeyRelease;
-  e.xkey.display = x;
-  e.xkey.window = to;
-  e.xkey.root = DefaultRootWindow(x);
-  e.xkey.keycode = XKeysymToKeycode(x, sym);
-  e.xkey.same_screen = True;
-  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
-  XFlush(x);
-}
+using wintest::SendXKeyEdge;
 
 // The viewer, counting the scene-time changes it is told of.
 class TimeViewer : public ShownViewer {

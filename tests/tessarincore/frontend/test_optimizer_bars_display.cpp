@@ -400,18 +400,6 @@ TEST_F(OptimizerBars, TheRenderMenuOfTheMenuBarOpensAndItsItemsRun) {
 }
 
 
-// One X key event to a window.
-void SendXKeyEvent(Display* x, ::Window to, KeySym sym, bool press) {
-  XEvent e{};
-  e.xkey.type = press ? KeyPress : KeyRelease;
-  e.xkey.display = x;
-  e.xkey.window = to;
-  e.xkey.root = DefaultRootWindow(x);
-  e.xkey.keycode = XKeysymToKeycode(x, sym);
-  e.xkey.same_screen = True;
-  XSendEvent(x, to, True, press ? KeyPressMask : KeyReleaseMask, &e);
-  XFlush(x);
-}
 
 // The titles of the menu bar lit, as a timer inside the menus' own loops
 // sees them, and the keys it types once each expected title is lit.
@@ -459,9 +447,9 @@ TEST_F(OptimizerBars, MenusOpenWithAltAndTheirKeyAndWithF10AndTheArrowsMoveBetwe
   g_bar.steps = {{view, XK_Right}, {view + 1, XK_Left}, {view, XK_Left}, {view - 1, XK_Escape}};
   ::SetFocus(Window().Get3DView()->m_hWnd);
   ::SetTimer(top, 7302, 30, &FollowTheBar);
-  SendXKeyEvent(x, xTop, XK_Alt_L, true);
+  wintest::SendXKeyEdge(x, xTop, XK_Alt_L, true);
   wintest::SendXKey(x, xTop, XK_v);
-  SendXKeyEvent(x, xTop, XK_Alt_L, false);
+  wintest::SendXKeyEdge(x, xTop, XK_Alt_L, false);
   EXPECT_TRUE(LoopUntil([&] { return g_bar.next == g_bar.steps.size(); })) << "steps done: " << g_bar.next;
   EXPECT_TRUE(LoopUntil([&] { return LitTitle() < 0; })) << "no menu left open";
   // F10 opens the first menu.
