@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -137,11 +138,19 @@ inline std::vector<CCommandMgr*>& LiveManagers() {
   return managers;
 }
 
-// The user preferences folder of the test program: a folder of its own.
+// The user preferences folder of the test program: a folder of its own,
+// removed when the program ends.
 inline void UseTestPreferences() {
+  // The name is kept in plain storage: the removal runs at exit, after the
+  // program's objects are gone.
+  static char folder[] = "/tmp/cmdframe-prefs-XXXXXX";
   static const bool done = [] {
-    char pattern[] = "/tmp/cmdframe-prefs-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) SetUserPreferencesPath(CXTString<wchar_t>(pattern));
+    if (mkdtemp(folder) == nullptr) return false;
+    SetUserPreferencesPath(CXTString<wchar_t>(folder));
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
     return true;
   }();
   (void)done;
