@@ -24,6 +24,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/win32/display_clock.h"
 #include "platform/win32/drag_drop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_queue.h"
@@ -813,7 +814,42 @@ void SyncWindows() {
   XFlush(gDisplay);
 }
 
-void Inject(const INPUT& in) { SendInput(1, &in, sizeof(INPUT)); }
+// The server's clock on ours, learnt anew with each connection; the
+// connection's number is the source of its events' stamps.
+DisplayClock gClock;
+uint32_t gConnection = 0;
+
+// Input of an event the server stamped `time` (CurrentTime for none: an
+// event another client sent without one is stamped as it is read).
+void Inject(const INPUT& in, const XEvent& e, Time time) {
+  const DWORD read = MessageTime();
+  if (time == CurrentTime) {
+    QueueStampedInput(1, &in, read, InputStamp{0, read});
+    return;
+  }
+  const DWORD local = gClock.Local(DWORD(time), read, !e.xany.send_event);
+  QueueStampedInput(1, &in, local, InputStamp{gConnection, DWORD(time)});
+}
+
+// The server's time now, for the events we send ourselves; stamped as the
+// server stamps its own, they are measured as a user's are.
+Time ServerTimeNow() { return Time(gClock.Server(MessageTime())); }
+
+// The clocks compared once at connection: a property change on a window of
+// our own is stamped by the server after we ask for it and before we read
+// its notice.
+void LearnServerClock() {
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  const ::Window probe = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), -1, -1, 1, 1, 0, 0, InputOnly,
+                                       CopyFromParent, CWEventMask, &a);
+  XChangeProperty(gDisplay, probe, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent e;
+  XWindowEvent(gDisplay, probe, PropertyChangeMask, &e);
+  gClock.Reset();
+  gClock.Local(DWORD(e.xproperty.time), MessageTime());
+  XDestroyWindow(gDisplay, probe);
+}
 
 std::vector<XClientMessageEvent> gDndPending;  // handled once the display lock is let go
 
@@ -1134,7 +1170,7 @@ void HandleEvent(const XEvent& e) {
           default: return;
         }
       }
-      Inject(in);
+      Inject(in, e, e.type == MotionNotify ? e.xmotion.time : e.xbutton.time);
       break;
     }
     case KeyPress:
@@ -1147,7 +1183,7 @@ void HandleEvent(const XEvent& e) {
       in.type = INPUT_KEYBOARD;
       in.ki.wVk = WORD(vk);
       in.ki.dwFlags = e.type == KeyRelease ? KEYEVENTF_KEYUP : 0;
-      Inject(in);
+      Inject(in, e, e.xkey.time);
       break;
     }
     default: break;
@@ -1440,6 +1476,8 @@ bool OpenDisplay(const char* name) {
   XSelectInput(gDisplay, DefaultRootWindow(gDisplay), PropertyChangeMask);
   LearnTypicalFrames();
   LearnScreen();
+  ++gConnection;
+  LearnServerClock();
   SetDisplayAttached(true);
   return true;
 }
@@ -1523,6 +1561,7 @@ bool SendDisplayKey(HWND hwnd, UINT vk) {
     e.xkey.window = it->second;
     e.xkey.root = DefaultRootWindow(gDisplay);
     e.xkey.keycode = code;
+    e.xkey.time = ServerTimeNow();
     e.xkey.same_screen = True;
     XSendEvent(gDisplay, it->second, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
   }
@@ -1540,6 +1579,7 @@ bool SendDisplayKeys(HWND hwnd, const unsigned long* keySymbols, int count) {
     e.xkey.display = gDisplay;
     e.xkey.window = it->second;
     e.xkey.keycode = XKeysymToKeycode(gDisplay, KeySym(symbol));
+    e.xkey.time = ServerTimeNow();
     e.xkey.same_screen = True;
     XSendEvent(gDisplay, it->second, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
   };
@@ -1583,6 +1623,7 @@ bool SendDisplayDrag(HWND hwnd, int fromX, int fromY, int toX, int toY) {
       e.xmotion.window = it->second;
       e.xmotion.x = toX - dx, e.xmotion.y = toY - dy;
       e.xmotion.state = Button1Mask;
+      e.xmotion.time = ServerTimeNow();
       e.xmotion.same_screen = True;
       XSendEvent(gDisplay, it->second, True, PointerMotionMask | ButtonMotionMask, &e);
       continue;
@@ -1592,6 +1633,7 @@ bool SendDisplayDrag(HWND hwnd, int fromX, int fromY, int toX, int toY) {
     e.xbutton.x = (atStart ? fromX : toX) - dx, e.xbutton.y = (atStart ? fromY : toY) - dy;
     e.xbutton.button = Button1;
     e.xbutton.state = atStart ? 0 : Button1Mask;
+    e.xbutton.time = ServerTimeNow();
     e.xbutton.same_screen = True;
     XSendEvent(gDisplay, it->second, True, atStart ? ButtonPressMask : ButtonReleaseMask, &e);
   }

@@ -278,13 +278,17 @@ bool TakeInputMessage(ThreadQueue* q, HWND filter, UINT low, UINT high, bool rem
       const bool dblclks = (GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS) != 0;
       const bool close = std::abs(ev.pt.x - q->lastClickPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                          std::abs(ev.pt.y - q->lastClickPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-      if (dblclks && q->lastClickMessage == message && q->lastClickWindow == target &&
-          ev.time - q->lastClickTime <= kDoubleClickTime && close) {
+      // Measured on the clock that stamped both presses when one did: the
+      // server's times of its events, however late the thread read them.
+      const DWORD since = ev.stamp.source == q->lastClickStamp.source ? ev.stamp.time - q->lastClickStamp.time
+                                                                      : ev.time - q->lastClickTime;
+      if (dblclks && q->lastClickMessage == message && q->lastClickWindow == target && since <= kDoubleClickTime &&
+          close) {
         message = message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
         q->lastClickMessage = 0;
       } else {
         q->lastClickMessage = message, q->lastClickWindow = target, q->lastClickTime = ev.time;
-        q->lastClickPoint = ev.pt;
+        q->lastClickStamp = ev.stamp, q->lastClickPoint = ev.pt;
       }
     }
     if (q->leaveTracked != nullptr && (q->leaveTracked != target || hit != HTCLIENT)) {
@@ -434,12 +438,16 @@ void ReleaseModifiersNotHeld(const bool held[256]) {
 
 UINT SendInput(UINT count, const INPUT* inputs, int size) {
   if (inputs == nullptr || size != int(sizeof(INPUT))) return SetLastError(ERROR_INVALID_PARAMETER), 0;
-  WindowSystem& s = System();
   const DWORD time = MessageTime();
+  return QueueStampedInput(count, inputs, time, InputStamp{0, time});
+}
+
+UINT kwin::QueueStampedInput(UINT count, const INPUT* inputs, DWORD time, InputStamp stamp) {
+  WindowSystem& s = System();
   {
     std::lock_guard guard(s.lock);
     auto push = [&](UINT message, WPARAM wParam, LPARAM lParam, bool mouse) {
-      s.input.push_back(InputEvent{message, wParam, lParam, time, s.cursorPos, mouse, ++s.inputSerial});
+      s.input.push_back(InputEvent{message, wParam, lParam, time, s.cursorPos, mouse, ++s.inputSerial, stamp});
     };
     for (UINT i = 0; i < count; ++i) {
       const INPUT& in = inputs[i];

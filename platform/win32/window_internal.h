@@ -25,6 +25,7 @@
 
 struct IDropTarget;
 struct IDataObject;
+struct INPUT;
 #include "platform/win32/window_styles.h"
 
 // The layer's internals are not exported from the library, so that calls
@@ -125,6 +126,15 @@ struct SentPacket {
   ThreadQueue* sender = nullptr;
 };
 
+// When an input event happened on the clock that stamped it: the layer's
+// own (source 0) or a display connection's (its number), whose events are
+// stamped by the server as they happen, however late they are read. Two
+// stamps of one source are compared; of two sources, the message times.
+struct InputStamp {
+  uint32_t source = 0;
+  DWORD time = 0;
+};
+
 // Hardware input from SendInput, waiting in the system's one input stream
 // until the thread of its target takes it; the target is chosen when it is
 // taken (keys: the focus; mouse: the capture or the window under the cursor).
@@ -132,10 +142,11 @@ struct InputEvent {
   UINT message;  // WM_KEYDOWN, WM_KEYUP or a client mouse message
   WPARAM wParam;  // keys: the virtual key; mouse: XBUTTON or wheel data in the high word
   LPARAM lParam;  // keys: the key flags
-  DWORD time;
+  DWORD time;  // the message time, on the layer's clock
   POINT pt;  // the cursor in screen coordinates
   bool mouse;
   uint64_t serial;
+  InputStamp stamp;  // double clicks are measured on it
 };
 
 struct Timer {
@@ -179,6 +190,7 @@ struct ThreadQueue {
   UINT lastClickMessage = 0;
   HWND lastClickWindow = nullptr;
   DWORD lastClickTime = 0;
+  InputStamp lastClickStamp;
   POINT lastClickPoint{};
   HWND leaveTracked = nullptr;  // TrackMouseEvent(TME_LEAVE)
 };
@@ -340,6 +352,9 @@ bool TimerProcRegistered(ThreadQueue* q, HWND hwnd, UINT_PTR id, TIMERPROC proc)
 // Takes the next input event meant for the calling thread's windows.
 bool TakeInputMessage(ThreadQueue* q, HWND filter, UINT low, UINT high, bool remove, MSG* out);
 bool InputPendingFor(ThreadQueue* q);
+// SendInput for input whose time is known (a display server's event): its
+// messages carry `time` (the layer's clock) and are stamped `stamp`.
+UINT QueueStampedInput(UINT count, const INPUT* inputs, DWORD time, InputStamp stamp);
 
 // True while a display back end shows the windows; without one, a modal loop
 // that runs idle is answered as described in dialog_manager.h.

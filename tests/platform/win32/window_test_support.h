@@ -36,6 +36,8 @@ std::vector<Record> Messages(UINT message, HWND hwnd = nullptr);
 const wchar_t* RecorderClass();
 // Registers a class with a procedure of the test's own.
 ATOM RegisterTestClass(const wchar_t* name, WNDPROC proc);
+// The same with a class style and window extra bytes.
+ATOM RegisterClassWith(const wchar_t* name, WNDPROC proc, UINT style, int extra);
 // A window procedure that fills the client area with the colour kept in
 // the window's user data.
 LRESULT SolidFillProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
