@@ -128,6 +128,11 @@ class CSceneOptimizer : public CReductionSink {
   // (C3DExtObject::ReleaseOptimization), once no further level is asked of
   // them: the geometry reduced in place stays.
   void ReleaseOptimization();
+  // Whether the next runs give back each object's reduction structures on
+  // the member that reduced it, as soon as it is done (the run is the last
+  // one asked of them): the team frees them side by side instead of the
+  // caller one object after the other.
+  void SetReleaseAfterRun(bool release) { m_releaseAfterRun = release; }
   bool IsNewScene() const { return IsFlagSet(SCENEOPTIMIZER_NEW_SCENE); }
   bool OptimizerHandleDeletion() const { return IsFlagSet(SCENEOPTIMIZER_OWNS_SCENE); }
 
@@ -448,5 +453,6 @@ class CSceneOptimizer : public CReductionSink {
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_magicBusy{false};
   int m_lockCount = 0;
+  bool m_releaseAfterRun = false;
   COptimizerDisplay m_display;
 };

@@ -76,6 +76,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     }
     bool objectCancel = false;
     const int result = object->Optimize(target, objectCancel, objectFlags);
+    if (m_releaseAfterRun) object->ReleaseOptimization();
     run.objectsDone.fetch_add(1, std::memory_order_acq_rel);
     run.removed.fetch_add(result, std::memory_order_acq_rel);
     if (objectCancel) run.cancelled.store(true, std::memory_order_release);

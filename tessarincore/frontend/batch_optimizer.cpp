@@ -578,11 +578,13 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       first = false;
       SetCurrentLevel(number, BatchLevelPercentage(r));
       bool cancelled = false;
+      // After the last level the engine's structures are not needed for
+      // the copy and the writing: each object's go as soon as it is reduced.
+      const bool last = IsLastLevel(s, ratios, i);
+      optimizer->SetReleaseAfterRun(last);
       optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
-      // After the last level the engine's structures are not needed for
-      // the copy and the writing.
-      if (IsLastLevel(s, ratios, i)) optimizer->ReleaseOptimization();
+      if (last) optimizer->ReleaseOptimization();
       C3DScene* copy = CopyReducedScene(*optimizer);
       if (copy == nullptr) continue;
       int points, faces;
