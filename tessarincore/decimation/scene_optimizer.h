@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -406,6 +407,11 @@ class CSceneOptimizer : public CReductionSink {
   // thrown again once the team has joined (the remaining items are
   // skipped).
   static void ForEachInTeam(int count, const std::function<void(int)>& body);
+  // The indices of objects in the order a team takes them: on a team of
+  // several, those with the most faces first (in their order among equals),
+  // so that no large one is left to end the run alone while the others
+  // wait; on one thread, their own order.
+  static std::vector<int> LargestFirst(const OptimizableObjects& objects);
 
   // Holds the progress lock for its lifetime.
   class ProgressScope : public COptimizerProgress::Scope {

@@ -106,7 +106,8 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     m_progress.Call(TESSOR_CODE_STATUS);
   };
 
-  RunWorkerOfRun([&] { ForEachInTeam(count, reduce); }, poll);
+  const std::vector<int> order = LargestFirst(run.objects);
+  RunWorkerOfRun([&] { ForEachInTeam(count, [&](int i) { reduce(order[size_t(i)]); }); }, poll);
   cancelled = run.cancelled.load(std::memory_order_acquire);
   Notify(TESSOR_CODE_RUN_END);
   if (IsLogFileEnabled()) WriteToLogFile("Optimization time: %d ms\n", int(timeGetTick() - start));
