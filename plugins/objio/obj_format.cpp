@@ -631,6 +631,9 @@ struct Chunk {
   uint32_t lines = 0, faces = 0;
   // Whether every line is one of the short way's or carries nothing.
   bool plain = true;
+  // Of a chunk that is not plain: where its first line that is not plain
+  // starts and where its last one ends (both at a line's start).
+  size_t otherBegin = 0, otherEnd = 0;
   bool uv = false, normal = false;
 };
 
@@ -695,12 +698,15 @@ void ParseChunk(Chunk& c) {
     ++c.lines;
     return true;
   };
-  const auto other = [&c](std::string_view line) {
+  size_t start = 0;  // where the line being read starts
+  const auto other = [&](std::string_view line) {
     c.ops.push_back(Op{Op::kLine, 0, false, false, 0, c.lines, 0, 0, {}, line});
+    if (c.plain) c.otherBegin = start;
+    c.otherEnd = std::min(p, text.size());
     c.plain = false;
   };
   std::string_view line;
-  while (nextLine(line)) {
+  while ((start = p, nextLine(line))) {
     if (!line.empty() && line.back() == '\\') {
       // A backslash at the end continues the line.
       std::string& joined = c.joined.emplace_back(line);
@@ -801,6 +807,38 @@ bool Place(const Chunk& c, const Placement& at, Parsed& parsed) {
   return true;
 }
 
+// A chunk that is not plain goes through the parser whole, in order: a
+// chunk that has a plain run before its first other line or after its last
+// one (an object's first chunk, its "o" line followed by a run of entries)
+// is cut into up to three, parsed again on the team, so that only the lines
+// from its first other line to its last one go through the parser.
+void SplitAroundOthers(std::vector<Chunk>& chunks) {
+  constexpr size_t kWorthCutting = kChunkBytes / 32;
+  std::vector<Chunk> cut;
+  std::vector<size_t> fresh;  // the pieces to parse
+  const auto worth = [](const Chunk& c) {
+    return !c.plain && (c.otherBegin >= kWorthCutting || c.text.size() - c.otherEnd >= kWorthCutting);
+  };
+  const size_t cuts = size_t(std::count_if(chunks.begin(), chunks.end(), worth));
+  if (cuts == 0) return;
+  // Room for every piece: a chunk is copied, not moved, when the list grows.
+  cut.reserve(chunks.size() + 2 * cuts);
+  for (Chunk& c : chunks) {
+    if (!worth(c)) {
+      cut.push_back(std::move(c));
+      continue;
+    }
+    const size_t bounds[4] = {0, c.otherBegin, c.otherEnd, c.text.size()};
+    for (int k = 0; k < 3; ++k) {
+      if (bounds[k + 1] == bounds[k]) continue;
+      fresh.push_back(cut.size());
+      cut.emplace_back().text = c.text.substr(bounds[k], bounds[k + 1] - bounds[k]);
+    }
+  }
+  OMPForEach(int(fresh.size()), [&](int i) { ParseChunk(cut[fresh[size_t(i)]]); });
+  chunks = std::move(cut);
+}
+
 // Parses text (whole lines, the last one's feed optional) into parser;
 // false at the first fault. number counts the lines before it.
 bool ParseWindow(std::string_view text, Parser& parser, int& number) {
@@ -811,6 +849,7 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
     at = end;
   }
   OMPForEach(int(chunks.size()), [&](int i) { ParseChunk(chunks[size_t(i)]); });
+  SplitAroundOthers(chunks);
 
   // In order: the plain chunks' places, the list sizes grown to hold them,
   // and the other chunks through the parser.
@@ -841,6 +880,15 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
       if (c.faces > 0 && g.faceStart.empty()) g.faceStart.push_back(0);
       at.face = g.material.size();
       at.material = parser.Material();
+      if (g.corners.capacity() < g.corners.size() + c.corners.size() / 3) {
+        // The group's lists grow once for the run of plain chunks from here.
+        size_t corners = 0, faces = 0;
+        for (size_t j = i; j < chunks.size() && chunks[j].plain; ++j)
+          corners += chunks[j].corners.size() / 3, faces += chunks[j].faces;
+        g.corners.reserve(g.corners.size() + corners);
+        g.faceStart.reserve(g.faceStart.size() + faces + 1);
+        g.material.reserve(g.material.size() + faces);
+      }
       g.corners.resize(g.corners.size() + c.corners.size() / 3);
       g.faceStart.resize(g.faceStart.size() + c.faces);
       g.material.resize(g.material.size() + c.faces);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
@@ -128,6 +129,11 @@ class CSceneOptimizer : public CReductionSink {
   // (C3DExtObject::ReleaseOptimization), once no further level is asked of
   // them: the geometry reduced in place stays.
   void ReleaseOptimization();
+  // Whether the next runs give back each object's reduction structures on
+  // the member that reduced it, as soon as it is done (the run is the last
+  // one asked of them): the team frees them side by side instead of the
+  // caller one object after the other.
+  void SetReleaseAfterRun(bool release) { m_releaseAfterRun = release; }
   bool IsNewScene() const { return IsFlagSet(SCENEOPTIMIZER_NEW_SCENE); }
   bool OptimizerHandleDeletion() const { return IsFlagSet(SCENEOPTIMIZER_OWNS_SCENE); }
 
@@ -401,6 +407,11 @@ class CSceneOptimizer : public CReductionSink {
   // thrown again once the team has joined (the remaining items are
   // skipped).
   static void ForEachInTeam(int count, const std::function<void(int)>& body);
+  // The indices of objects in the order a team takes them: on a team of
+  // several, those with the most faces first (in their order among equals),
+  // so that no large one is left to end the run alone while the others
+  // wait; on one thread, their own order.
+  static std::vector<int> LargestFirst(const OptimizableObjects& objects);
 
   // Holds the progress lock for its lifetime.
   class ProgressScope : public COptimizerProgress::Scope {
@@ -448,5 +459,6 @@ class CSceneOptimizer : public CReductionSink {
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_magicBusy{false};
   int m_lockCount = 0;
+  bool m_releaseAfterRun = false;
   COptimizerDisplay m_display;
 };

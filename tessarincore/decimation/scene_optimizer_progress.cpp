@@ -9,10 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qorltools/runtime/xthread.h"
 #include "qorltools/services/worker_count.h"
+#include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/scene_optimizer.h"
 #include "tessarincore/decimation/scene_optimizer_testing.h"
 
@@ -187,3 +189,16 @@ void CSceneOptimizer::RunWorkerOfRun(const std::function<void()>& work, const st
 }
 
 void CSceneOptimizer::ForEachInTeam(int count, const std::function<void(int)>& body) { OMPForEach(count, body); }
+
+std::vector<int> CSceneOptimizer::LargestFirst(const OptimizableObjects& objects) {
+  std::vector<std::pair<unsigned int, int>> bySize;
+  for (int i = 0; i < int(objects.GetSize()); ++i) {
+    const C3DExtObject* object = objects[i].extObject;
+    bySize.emplace_back(object != nullptr ? object->GetFaceNbr() : 0u, i);
+  }
+  if (OMPGetMaxThreadCount() > 1)
+    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<int> order;
+  for (const auto& [faces, i] : bySize) order.push_back(i);
+  return order;
+}

@@ -76,6 +76,7 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     }
     bool objectCancel = false;
     const int result = object->Optimize(target, objectCancel, objectFlags);
+    if (m_releaseAfterRun) object->ReleaseOptimization();
     run.objectsDone.fetch_add(1, std::memory_order_acq_rel);
     run.removed.fetch_add(result, std::memory_order_acq_rel);
     if (objectCancel) run.cancelled.store(true, std::memory_order_release);
@@ -105,7 +106,8 @@ int CSceneOptimizer::Optimize(double ratio, bool& cancelled, unsigned int flags)
     m_progress.Call(TESSOR_CODE_STATUS);
   };
 
-  RunWorkerOfRun([&] { ForEachInTeam(count, reduce); }, poll);
+  const std::vector<int> order = LargestFirst(run.objects);
+  RunWorkerOfRun([&] { ForEachInTeam(count, [&](int i) { reduce(order[size_t(i)]); }); }, poll);
   cancelled = run.cancelled.load(std::memory_order_acquire);
   Notify(TESSOR_CODE_RUN_END);
   if (IsLogFileEnabled()) WriteToLogFile("Optimization time: %d ms\n", int(timeGetTick() - start));

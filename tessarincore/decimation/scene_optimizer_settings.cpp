@@ -39,7 +39,8 @@ void CSceneOptimizer::UnlockInitialization() {
     info.extObject = o, info.node = node;
     locked.Add(info);
   });
-  ForEachInTeam(int(locked.GetSize()), [&locked](int i) { locked[i].extObject->UnlockInitialization(); });
+  const std::vector<int> order = LargestFirst(locked);
+  ForEachInTeam(int(locked.GetSize()), [&](int i) { locked[order[size_t(i)]].extObject->UnlockInitialization(); });
   EndSettings();
   if (IsProgressiveRatioEnabled()) {
     OptimizableObjects list;

@@ -55,14 +55,16 @@ CXTString<wchar_t> Lower(const CXTString<wchar_t>& text) {
   return lower;
 }
 
-// Points and faces (as triangles) of every geometric object of the scene.
-void CountScene(C3DScene& scene, int& points, int& faces) {
+// Points and faces (as triangles) of every geometric object of the scene;
+// triangles, when given, is the scene's count of them taken already.
+void CountScene(C3DScene& scene, int& points, int& faces, const unsigned long long* triangles = nullptr) {
   points = 0;
   C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
   C3DGeomObject* object = nullptr;
   while (scene.GetNextNode(object, pos) != nullptr)
     if (object != nullptr) points += static_cast<int>(object->GetPointNbr());
-  faces = static_cast<int>(std::min<unsigned long long>(BatchSceneTriangles(&scene), 0x7FFFFFFF));
+  faces = static_cast<int>(
+      std::min<unsigned long long>(triangles != nullptr ? *triangles : BatchSceneTriangles(&scene), 0x7FFFFFFF));
 }
 
 // The faces the objects of a scene show.
@@ -77,9 +79,9 @@ unsigned long long ShownFaces(C3DScene& scene) {
   return shown;
 }
 
-CXTString<wchar_t> CountsText(C3DScene& scene) {
+CXTString<wchar_t> CountsText(C3DScene& scene, const unsigned long long* triangles = nullptr) {
   int points, faces;
-  CountScene(scene, points, faces);
+  CountScene(scene, points, faces, triangles);
   return FormatString(IDS_BATCH_SCENE_COUNTS, points, faces);
 }
 
@@ -436,7 +438,7 @@ bool CBatchOptimizer::LoadFileToCallback(const CXStringArrayW& files) {
       TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
       continue;
     }
-    SendText(reading + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" + CountsText(*scene) + L")",
+    SendText(reading + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" + CountsText(*scene, &m_result.triangles) + L")",
              TessorProgressInfo::LOG_INFORMATION, true);
     if (settings.convertOnly) {
       SaveScene(false, path, scene, 0, 100, 0);
@@ -578,11 +580,13 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       first = false;
       SetCurrentLevel(number, BatchLevelPercentage(r));
       bool cancelled = false;
+      // After the last level the engine's structures are not needed for
+      // the copy and the writing: each object's go as soon as it is reduced.
+      const bool last = IsLastLevel(s, ratios, i);
+      optimizer->SetReleaseAfterRun(last);
       optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
-      // After the last level the engine's structures are not needed for
-      // the copy and the writing.
-      if (IsLastLevel(s, ratios, i)) optimizer->ReleaseOptimization();
+      if (last) optimizer->ReleaseOptimization();
       C3DScene* copy = CopyReducedScene(*optimizer);
       if (copy == nullptr) continue;
       int points, faces;

@@ -48,6 +48,8 @@ std::vector<uint8_t> LogBytes(const C3DExtObject& o) {
 struct Outcome {
   int removedFaces, removedPoints;
   std::vector<uint8_t> log;
+  // Its reduction's records and point graph given back.
+  bool released;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -58,17 +60,20 @@ struct RunOutcome {
 };
 
 RunOutcome Reduce(unsigned int threads, unsigned int optimizerFlags, double ratio, unsigned int flags,
-           const std::vector<int>& sizes = SixteenSizes()) {
+           const std::vector<int>& sizes = SixteenSizes(), bool releaseAfterRun = false) {
   const unsigned int before = unsigned(OMPGetMaxThreadCount());
   ScenePtr scene(GridScene(sizes));
   CSceneOptimizer optimizer(optimizerFlags);
   optimizer.SetScene(*scene, false);
   optimizer.SetMaxThreadCount(threads);
   Prepare(optimizer);
+  optimizer.SetReleaseAfterRun(releaseAfterRun);
   RunOutcome run;
   run.removed = optimizer.Optimize(ratio, run.cancelled, flags);
   for (C3DExtObject* o : Objects(*scene))
-    run.objects.push_back({o->GetRemovedFacesNumber(), o->GetRemovedPointsNumber(), LogBytes(*o)});
+    run.objects.push_back({o->GetRemovedFacesNumber(), o->GetRemovedPointsNumber(), LogBytes(*o),
+                           o->GetCostList().GetRecords().GetSize() == 0 &&
+                               !o->GetOptimizedFaceList()->HasPointToFaceGraph()});
   OMPSetMaxThreadCount(before);
   return run;
 }
@@ -101,6 +106,23 @@ TEST(OptimizerRun, PerObjectResultsAreTheSameAtAnyThreadCount) {
       EXPECT_EQ(parallel.removed, sequential.removed) << threads << " threads";
       EXPECT_FALSE(parallel.cancelled);
       EXPECT_TRUE(parallel.objects == sequential.objects) << threads << " threads";
+    }
+  }
+}
+
+// A run asked to give the reductions' structures back frees each object's
+// on the member that reduced it: the same results, nothing kept.
+TEST(OptimizerRun, ARunThatReleasesGivesTheSameResultsAndKeepsNothing) {
+  const RunOutcome kept = Reduce(1, 0, 0.3, kFaceRatio);
+  for (const Outcome& o : kept.objects) EXPECT_FALSE(o.released);
+  for (unsigned int threads : {1u, 4u}) {
+    const RunOutcome released = Reduce(threads, 0, 0.3, kFaceRatio, SixteenSizes(), true);
+    EXPECT_EQ(released.removed, kept.removed) << threads << " threads";
+    ASSERT_EQ(released.objects.size(), kept.objects.size());
+    for (size_t i = 0; i < kept.objects.size(); ++i) {
+      EXPECT_TRUE(released.objects[i].released) << i;
+      EXPECT_EQ(released.objects[i].removedFaces, kept.objects[i].removedFaces) << i;
+      EXPECT_EQ(released.objects[i].removedPoints, kept.objects[i].removedPoints) << i;
     }
   }
 }

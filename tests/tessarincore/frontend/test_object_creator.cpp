@@ -2,12 +2,15 @@
 // reducible objects that copy, share or keep their points.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/group_dummy.h"
 #include "3dqorl/objects/patch.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_node.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/ext_object.h"
 #include "tessarincore/decimation/ext_point.h"
 #include "tessarincore/frontend/tessarin_object_creator.h"
@@ -176,6 +179,66 @@ TEST(TessarinObjectCreator, ASecondConversionChangesNothing) {
   EXPECT_EQ(TessorConvertScene(*plain, none), 0);
   DeleteMe(plain);
   DeleteMe(scene);
+}
+
+TEST(TessarinObjectCreator, ASceneConvertedOnATeamIsTheSceneConvertedOnOneThread) {
+  // Six objects, the fifth showing the fourth's face list: on a team the
+  // objects that share nothing are converted side by side, the two that
+  // share in order, and every node ends with what one thread gives it.
+  struct Node {
+    bool reducible;
+    float x;         // its own points, copied
+    int faceRefs;    // the references to its face list
+    bool ownPoints;  // not the source's point list
+  };
+  const auto convert = [](unsigned int threads, int& converted, bool& shared) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    C3DScene* scene = new C3DScene;
+    std::vector<C3DObject*> sources;
+    for (int i = 0; i < 6; ++i) {
+      sources.push_back(WithGeometry(new C3DObject));
+      (*sources.back()->GetPointList())[2]->x = float(i);
+      scene->AddNode(nullptr, new C3DSceneNode(sources.back()), true);
+    }
+    sources[3]->GetFaceList()->AddRef();
+    sources[4]->SetFaceList(sources[3]->GetFaceList(), true);
+    std::vector<const C3DPointList*> sourcePoints;
+    for (C3DObject* o : sources) sourcePoints.push_back(o->GetPointList());
+    std::vector<C3DSceneNode*> nodes;
+    C3DNodePos pos = scene->GetFirstNode(~0u, 0, nullptr, nullptr);
+    while (C3DSceneNode* node = scene->GetNextNode(pos)) nodes.push_back(node);
+    C3DTessarinObjectCreator creator(TESSARIN_CREATOR_COPY_POINTS);
+    converted = TessorConvertScene(*scene, creator);
+    OMPSetMaxThreadCount(saved);
+    std::vector<Node> result;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      auto* object = dynamic_cast<C3DGeomObject*>(nodes[i]->GetBaseObject());
+      result.push_back({IsReducible(object), (*object->GetPointList())[2]->x, object->GetFaceList()->GetRefCount(),
+                        object->GetPointList() != sourcePoints[i]});
+    }
+    shared = static_cast<C3DGeomObject*>(nodes[3]->GetBaseObject())->GetFaceList() ==
+             static_cast<C3DGeomObject*>(nodes[4]->GetBaseObject())->GetFaceList();
+    DeleteMe(scene);
+    return result;
+  };
+  int serialCount = 0, teamCount = 0;
+  bool serialShared = false, teamShared = false;
+  const std::vector<Node> serial = convert(1, serialCount, serialShared);
+  const std::vector<Node> team = convert(4, teamCount, teamShared);
+  EXPECT_EQ(serialCount, 6);
+  EXPECT_EQ(teamCount, 6);
+  EXPECT_TRUE(serialShared);
+  EXPECT_TRUE(teamShared);
+  ASSERT_EQ(team.size(), 6u);
+  ASSERT_EQ(serial.size(), 6u);
+  for (size_t i = 0; i < team.size(); ++i) {
+    EXPECT_TRUE(team[i].reducible && serial[i].reducible) << i;
+    EXPECT_TRUE(team[i].ownPoints && serial[i].ownPoints) << i;
+    EXPECT_EQ(team[i].x, float(i)) << i;
+    EXPECT_EQ(team[i].x, serial[i].x) << i;
+    EXPECT_EQ(team[i].faceRefs, serial[i].faceRefs) << i;
+  }
 }
 
 }  // namespace
