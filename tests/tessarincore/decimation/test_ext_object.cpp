@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
-
 #include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
 #include "qorltools/services/worker_count.h"
+#include "tests/support/resident_memory.h"
 #include "tessarincore/decimation/ext_object.h"
 
 using dectest::MakeFaces;
@@ -197,14 +195,6 @@ TEST(ExtObject, ALargeObjectsCostsAreMadeWithoutTheHeapsFreePages) {
   // temporaries, or anything else) does not stay resident beside the cost
   // structures of a large object: 64 MiB of freed heap blocks leave the
   // resident set while a 45,000-face grid's costs are made.
-  auto resident = [] {
-    long pages = 0, rss = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return -1L;
-    const int read = std::fscanf(f, "%ld %ld", &pages, &rss);
-    std::fclose(f);
-    return read == 2 ? rss * sysconf(_SC_PAGESIZE) : -1L;
-  };
   const dectest::Mesh m = dectest::GridMesh(150, [](int x, int y) {
     return dectest::XYZ{float(x), float(y), float(0.1 * std::sin(x * 0.3) * std::cos(y * 0.2))};
   });
@@ -226,12 +216,12 @@ TEST(ExtObject, ALargeObjectsCostsAreMadeWithoutTheHeapsFreePages) {
   }
   for (size_t i = 0; i < kBlocks; ++i)
     if (i % 16 != 15) std::free(blocks[i]);
-  const long before = resident();
+  const long before = ResidentBytes();
   ASSERT_GE(before, 0);
 
   ASSERT_TRUE(o->InitOptimization(false));
   EXPECT_EQ(o->GetCostList().GetHeap().Count(), unsigned(o->GetCostList().GetRecords().GetSize()));
-  const long after = resident();
+  const long after = ResidentBytes();
   for (size_t i = 15; i < kBlocks; i += 16) std::free(blocks[i]);
   EXPECT_LT(after, before - (long(40) << 20)) << before << " -> " << after;
 }
