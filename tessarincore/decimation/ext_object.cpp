@@ -9,10 +9,36 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/point_material_graph.h"
 #include "3dqorl/objects/channel.h"
+#include "qorltools/runtime/large_block.h"
 #include "qorltools/services/worker_count.h"
 #include "tessarincore/decimation/engine_tolerances.h"
 #include "tessarincore/decimation/quadric_placement.h"
 #include "tessarincore/decimation/track_contractions.h"
+
+namespace {
+
+// The preparations of every object under way at this moment.
+std::atomic<int> g_preparations{0};
+
+// From this many faces the heap's free pages are given back before the
+// costs are made.
+constexpr unsigned int kTrimmedFaces = 32768;
+
+// Counts one preparation for as long as it runs.
+class CPreparationCount {
+ public:
+  CPreparationCount() : m_alone(g_preparations.fetch_add(1) == 0) {}
+  ~CPreparationCount() { g_preparations.fetch_sub(1); }
+  CPreparationCount(const CPreparationCount&) = delete;
+  CPreparationCount& operator=(const CPreparationCount&) = delete;
+  // No other preparation was under way when this one began.
+  bool IsAlone() const { return m_alone && g_preparations.load() == 1; }
+
+ private:
+  bool m_alone;
+};
+
+}  // namespace
 
 C3DExtObject::C3DExtObject() { InitObject(); }
 
@@ -518,6 +544,7 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   }
   auto cancelled = [this] { return m_sink != nullptr && m_sink->CheckCancelButton(); };
   if (cancelled()) return false;
+  const CPreparationCount preparation;
 
   m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
   for (int axis = 0; axis < 3; ++axis) {
@@ -566,6 +593,15 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   // have dropped it.
   assert(!m_graphHeld || m_optFaces->GetPointGraph() != nullptr);
   if (cancelled()) return false;
+  // The classification's graphs and normals, the clean's old records and
+  // the set-up's block lists are free by now: their pages go back before
+  // the cost structures are mapped beside them (at the loop's peak they
+  // were 15 to 30 % of the resident set). A preparation with others under
+  // way beside it leaves them, which those reuse (the heap's trim waits on
+  // every member's allocations), and so does a small object, whose holes
+  // are worth less than the trim and the refaulting of its pages (about
+  // half a millisecond), and which the next object of a scene reuses.
+  if (preparation.IsAlone() && m_optFaces->GetSize() >= kTrimmedFaces) xReturnFreeHeapPages();
   m_costs.InitOrderedCostList(CostContext(), m_costing, *m_optPoints, *m_optFaces,
                               IsGraphCurrent() ? m_optFaces->GetPointGraph() : nullptr);
   if (m_sink != nullptr && m_sink->HasFlags(SCENEOPTIMIZER_TRACK_CONTRACTIONS)) {

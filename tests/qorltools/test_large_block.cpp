@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
-
 #include "qorltools/runtime/large_block.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -48,20 +46,12 @@ TEST(LargeBlock, AReleasedBlockLeavesTheResidentSet) {
   // Blocks laid on huge-page boundaries are unmapped whole when released
   // (the mapping starts before the block's header), so a touched block's
   // memory leaves the process.
-  auto resident = [] {
-    long pages = 0, rss = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return -1L;
-    const int read = std::fscanf(f, "%ld %ld", &pages, &rss);
-    std::fclose(f);
-    return read == 2 ? rss * sysconf(_SC_PAGESIZE) : -1L;
-  };
   const size_t n = size_t(64) << 20;
   void* p = xAllocateBlock(n);
   std::memset(p, 1, n);
-  const long before = resident();
+  const long before = ResidentBytes();
   xFreeBlock(p);
-  const long after = resident();
+  const long after = ResidentBytes();
   ASSERT_GE(before, 0);
   EXPECT_GE(before - after, long(n) - (long(4) << 20));
   // The addresses around it are still usable: a block allocated next holds

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "3dqorl/objects/channel_kinds.h"
 #include "decimation_test_support.h"
 #include "qorltools/services/worker_count.h"
+#include "tests/support/resident_memory.h"
 #include "tessarincore/decimation/ext_object.h"
 
 using dectest::MakeFaces;
@@ -185,6 +188,42 @@ TEST(ExtObject, InitialisationCountsQuadricsAndRecords) {
   o->InvalidateOptimization();
   keep.CancelProgress();
   EXPECT_FALSE(o->InitOptimization(false));
+}
+
+TEST(ExtObject, ALargeObjectsCostsAreMadeWithoutTheHeapsFreePages) {
+  // What the heap held and freed before the costs (the preparation's
+  // temporaries, or anything else) does not stay resident beside the cost
+  // structures of a large object: 64 MiB of freed heap blocks leave the
+  // resident set while a 45,000-face grid's costs are made.
+  const dectest::Mesh m = dectest::GridMesh(150, [](int x, int y) {
+    return dectest::XYZ{float(x), float(y), float(0.1 * std::sin(x * 0.3) * std::cos(y * 0.2))};
+  });
+  ObjectPtr o(new C3DExtObject(MakePoints(m.points).release(), MakeFaces(m.faces).release(), nullptr));
+  CSceneOptimizer inPlace(0);
+  o->SetOptimizer(inPlace, nullptr);
+  o->SetOptimizeMode(kDefaultOptimizeMode, false);
+
+  // Blocks below any mapping threshold, touched, then all but every
+  // sixteenth freed: holes between blocks that stay.
+  constexpr size_t kBlock = size_t(32) << 10, kBlocks = 2048;
+  std::vector<void*> blocks(kBlocks);
+  for (void*& b : blocks) {
+    b = std::malloc(kBlock);
+    ASSERT_NE(b, nullptr);
+    std::memset(b, 1, kBlock);
+    // Kept: the compiler must not drop the unread block.
+    asm volatile("" : : "r"(b) : "memory");
+  }
+  for (size_t i = 0; i < kBlocks; ++i)
+    if (i % 16 != 15) std::free(blocks[i]);
+  const long before = ResidentBytes();
+  ASSERT_GE(before, 0);
+
+  ASSERT_TRUE(o->InitOptimization(false));
+  EXPECT_EQ(o->GetCostList().GetHeap().Count(), unsigned(o->GetCostList().GetRecords().GetSize()));
+  const long after = ResidentBytes();
+  for (size_t i = 15; i < kBlocks; i += 16) std::free(blocks[i]);
+  EXPECT_LT(after, before - (long(40) << 20)) << before << " -> " << after;
 }
 
 TEST(ExtObject, DegenerateFacesAreCleanedAndCountsRecomputed) {
