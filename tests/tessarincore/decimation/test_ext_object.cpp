@@ -195,6 +195,9 @@ TEST(ExtObject, ALargeObjectsCostsAreMadeWithoutTheHeapsFreePages) {
   // temporaries, or anything else) does not stay resident beside the cost
   // structures of a large object: 64 MiB of freed heap blocks leave the
   // resident set while a 45,000-face grid's costs are made.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in its quarantine";
+#endif
   const dectest::Mesh m = dectest::GridMesh(150, [](int x, int y) {
     return dectest::XYZ{float(x), float(y), float(0.1 * std::sin(x * 0.3) * std::cos(y * 0.2))};
   });
