@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,6 +32,9 @@ constexpr UINT_PTR kPlayTimer = 1;
 constexpr int kCaptureRate = 120;
 constexpr int kHoldRate = 20;
 constexpr double kDefaultRate = 12.0;
+// How long the page first waits for a capture copy to tell of its frame
+// before it plays it again (ms, besides the frames' own time).
+constexpr int kFirstPatience = 2000;
 
 std::mutex g_folderLock;
 std::string g_playerFolder;
@@ -71,19 +75,29 @@ function timed(request) {
 function tessarinShow(frame, colour, signalled, uri) {
   if (timer) clearTimeout(timer);
   timer = 0;
-  var request = {frame: frame, signalled: signalled};
+  var request = {frame: frame, signalled: signalled, told: false, options: {url: uri, backgroundColor: colour,
+      frameRate: signalled ? )" + std::to_string(kCaptureRate) + " : " + std::to_string(kHoldRate) + R"(}};
   pending = request;
-  var options = {url: uri, backgroundColor: colour, frameRate: signalled ? )" +
-         std::to_string(kCaptureRate) + " : " + std::to_string(kHoldRate) + R"(};
   document.body.style.background = colour || "#ffffff";
+  playCopy(request, )" + std::to_string(kFirstPatience) + R"( + (frame + 1) * 2000 / )" + std::to_string(kCaptureRate) + R"();
+}
+// A capture copy that has not told of its frame within patience ms (its
+// load or its trace went astray) is played again, with twice the patience.
+function playCopy(request, patience) {
   // The movie waits for its trace to be watched before it plays.
-  player.ruffle().load(options).then(function() {
+  player.ruffle().load(request.options).then(function() {
     if (pending !== request) return;
     player.traceObserver = function(message) {
-      if (pending === request && signalled && message === "tessarin_frame " + frame) drawn(request);
+      if (pending !== request || request.told || message !== "tessarin_frame " + request.frame) return;
+      request.told = true;
+      drawn(request);
     };
     player.play();
-    if (!signalled) timed(request);
+    if (!request.signalled) { timed(request); return; }
+    timer = setTimeout(function() {
+      timer = 0;
+      if (pending === request && !request.told) playCopy(request, patience * 2);
+    }, patience);
   })
       .catch(function() { if (pending === request) { pending = null; post("failed"); } });
 }
@@ -292,7 +306,33 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
     return nullptr;
   }
   if (!StartPlayer(&error)) return nullptr;
+  // A page that ends, or does not answer in half the time limit (or twice
+  // the time the movie plays to its frame, when that is longer), is
+  // replaced once and asked again within the rest of the limit.
+  using std::chrono::milliseconds;
+  const auto start = CRendererProcess::Clock::now();
+  const auto end = start + milliseconds(m_timeLimit);
+  const double playing = m_movie.header.actionScript3 ? (double(m_frame) + kSwfHoldFrames / 2 + 0.5) * 1000.0 / kHoldRate
+                                                      : (double(m_frame) + 1.0) * 1000.0 / kCaptureRate;
+  const double firstTry = std::max(double(m_timeLimit) / 2.0, 2.0 * playing);
+  const auto firstEnd = firstTry < double(m_timeLimit) ? start + milliseconds(long(firstTry)) : end;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0 && !StartPlayer(&error)) return nullptr;
+    const FrameAnswer answer = RequestFrame(copy, attempt == 0 ? firstEnd : end);
+    if (answer.picture != nullptr) return answer.picture;
+    // Anything but a clean refusal leaves the page's state unknown: it goes.
+    if (!answer.refused) EndPlayer();
+    if (attempt == 0 && !answer.refused && !answer.cancelled && CRendererProcess::Clock::now() < end) continue;
+    error = answer.timedOut ? TextWithNumber(IDS_FLASH_TIME_LIMIT, m_timeLimit)
+                            : TextWithNumber(IDS_FLASH_NOT_DRAWN, int(m_frame));
+    return nullptr;
+  }
+}
+
+CShockwaveFlash::FrameAnswer CShockwaveFlash::RequestFrame(const std::vector<uint8_t>& copy,
+                                                           CRendererProcess::Clock::time_point deadline) {
   Session& s = *m_session;
+  FrameAnswer answer;
   // A name of its own for each request: the page's engine may keep what it
   // read under a name.
   const std::string name = "frame-" + std::to_string(++s.requests) + ".swf";
@@ -302,10 +342,8 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
   bool ok = WriteFile(file, copy.data(), copy.size()) &&
             s.process.WriteLine(std::to_string(m_frame) + " " + (colour.empty() ? "-" : colour.substr(1)) + " " +
                                 (signalled ? "1" : "0") + " " + name);
-  uint8_t header[kHeaderSize];
-  bool timedOut = false, cancelled = false;
-  const auto deadline = CRendererProcess::Clock::now() + std::chrono::milliseconds(m_timeLimit);
-  ok = ok && s.process.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled);
+  uint8_t header[kHeaderSize] = {};
+  ok = ok && s.process.ReadExactly(header, kHeaderSize, deadline, answer.timedOut, answer.cancelled);
   rgbBitmap* picture = nullptr;
   if (ok && std::memcmp(header, "KHR1", 4) == 0 && RendererLE32(header + 4) == uint32_t(s.width) &&
       RendererLE32(header + 8) == uint32_t(s.height)) {
@@ -317,18 +355,19 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
     }
     ok = picture != nullptr &&
          s.process.ReadExactly(reinterpret_cast<uint8_t*>(picture->GetPixels()),
-                               size_t(s.width) * size_t(s.height) * sizeof(rgbPixel), deadline, timedOut, cancelled);
+                               size_t(s.width) * size_t(s.height) * sizeof(rgbPixel), deadline, answer.timedOut,
+                               answer.cancelled);
   } else {
     ok = false;
   }
   std::remove(file.c_str());
-  if (ok) return picture;
+  if (ok) {
+    answer.picture = picture;
+    return answer;
+  }
   if (picture != nullptr) picture->DeleteBitmap();
-  // Anything but a clean refusal leaves the page's state unknown: it goes.
-  const bool refused = !timedOut && !cancelled && std::memcmp(header, "KHRF", 4) == 0;
-  if (!refused) EndPlayer();
-  error = timedOut ? TextWithNumber(IDS_FLASH_TIME_LIMIT, m_timeLimit) : TextWithNumber(IDS_FLASH_NOT_DRAWN, int(m_frame));
-  return nullptr;
+  answer.refused = !answer.timedOut && !answer.cancelled && std::memcmp(header, "KHRF", 4) == 0;
+  return answer;
 }
 
 // --- the window -------------------------------------------------------------------
