@@ -35,6 +35,9 @@ constexpr double kDefaultRate = 12.0;
 // How long the page first waits for a capture copy to tell of its frame
 // before it plays it again (ms, besides the frames' own time).
 constexpr int kFirstPatience = 2000;
+// How long a frame's first request may go unanswered before its page is
+// replaced (ms).
+constexpr int kFirstAnswer = 5000;
 
 std::mutex g_folderLock;
 std::string g_playerFolder;
@@ -81,8 +84,8 @@ function tessarinShow(frame, colour, signalled, uri) {
   document.body.style.background = colour || "#ffffff";
   playCopy(request, )" + std::to_string(kFirstPatience) + R"( + (frame + 1) * 2000 / )" + std::to_string(kCaptureRate) + R"();
 }
-// A capture copy that has not told of its frame within patience ms (its
-// load or its trace went astray) is played again, with twice the patience.
+// A capture copy that has not told of its frame within patience ms of its
+// load (its trace went astray) is played again, with twice the patience.
 function playCopy(request, patience) {
   // The movie waits for its trace to be watched before it plays.
   player.ruffle().load(request.options).then(function() {
@@ -306,15 +309,18 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
     return nullptr;
   }
   if (!StartPlayer(&error)) return nullptr;
-  // A page that ends, or does not answer in half the time limit (or twice
-  // the time the movie plays to its frame, when that is longer), is
-  // replaced once and asked again within the rest of the limit.
+  // Now and then the player's page never finishes loading a movie (its
+  // script stays alive, the load's promise never settles, and a load the
+  // page starts again waits on the same): a page that ends, or does not
+  // answer within kFirstAnswer ms (half the time limit when that is
+  // shorter, twice the time the movie plays to its frame when that is
+  // longer), is replaced once and asked again within the rest of the limit.
   using std::chrono::milliseconds;
   const auto start = CRendererProcess::Clock::now();
   const auto end = start + milliseconds(m_timeLimit);
   const double playing = m_movie.header.actionScript3 ? (double(m_frame) + kSwfHoldFrames / 2 + 0.5) * 1000.0 / kHoldRate
                                                       : (double(m_frame) + 1.0) * 1000.0 / kCaptureRate;
-  const double firstTry = std::max(double(m_timeLimit) / 2.0, 2.0 * playing);
+  const double firstTry = std::max(std::min(double(m_timeLimit) / 2.0, double(kFirstAnswer)), 2.0 * playing);
   const auto firstEnd = firstTry < double(m_timeLimit) ? start + milliseconds(long(firstTry)) : end;
   for (int attempt = 0;; ++attempt) {
     if (attempt > 0 && !StartPlayer(&error)) return nullptr;

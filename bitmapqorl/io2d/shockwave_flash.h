@@ -85,9 +85,10 @@ class CShockwaveFlash : public CWnd {
 
   // The frame shown, drawn into a new RGB bitmap of the draw size (the
   // caller owns it); null with the cause in error when it cannot be drawn.
-  // A player that ends or does not answer within half the time limit is
-  // ended and the frame asked of a new one within the rest; one that does
-  // not answer then either is ended too (the next drawing starts it again).
+  // A player that ends or does not answer within 5 s (half the time limit
+  // when shorter) is ended and the frame asked of a new one within the
+  // rest of the limit; one that does not answer then either is ended too
+  // (the next drawing starts it again).
   rgbBitmap* DrawFrame(CXTString<wchar_t>& error);
 
  protected:

@@ -322,19 +322,22 @@ TEST_F(FlashSessionStandIn, APageThatEndsOrSaysNothingIsReplacedOnceWithinTheTim
   const struct {
     const char* first;
     const char* second;
+    int limit;
     bool drawn;
     const char* runs;
     const char* requests;
     const wchar_t* error;
   } cases[] = {
-      {"", "", true, "1\n", "3 - 1 frame-1.swf\n", L""},
-      {"end", "", true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
-      {"mute", "", true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
+      {"", "", 3000, true, "1\n", "3 - 1 frame-1.swf\n", L""},
+      {"end", "", 3000, true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
+      {"mute", "", 3000, true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
+      // At the usual limit a silent page is replaced after 5 s, not 20.
+      {"mute", "", CShockwaveFlash::kDefaultTimeLimit, true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
       // Twice silent: the frame fails at the limit, and nothing waits on.
-      {"mute", "mute", false, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n",
+      {"mute", "mute", 3000, false, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n",
        L"The Flash player did not answer within 3000 ms."},
       // A refusal is the page's clean answer: it is not asked again.
-      {"refuse", "", false, "1\n", "3 - 1 frame-1.swf\n", L"Frame 3 of the Flash movie could not be drawn."},
+      {"refuse", "", 3000, false, "1\n", "3 - 1 frame-1.swf\n", L"Frame 3 of the Flash movie could not be drawn."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "first run " << c.first << ", second " << c.second);
@@ -345,7 +348,7 @@ TEST_F(FlashSessionStandIn, APageThatEndsOrSaysNothingIsReplacedOnceWithinTheTim
     ASSERT_TRUE(flash.SetMovie(folder.Path("movie.swf")));
     flash.SetDrawSize(2, 1);
     flash.SetFrameNum(3);
-    flash.SetTimeLimit(3000);
+    flash.SetTimeLimit(c.limit);
     CXTString<wchar_t> error;
     const auto start = std::chrono::steady_clock::now();
     rgbBitmap* picture = flash.DrawFrame(error);
@@ -360,7 +363,10 @@ TEST_F(FlashSessionStandIn, APageThatEndsOrSaysNothingIsReplacedOnceWithinTheTim
     EXPECT_EQ(Text("runs"), c.runs);
     EXPECT_EQ(Text("requests"), c.requests);
     // The limit bounds the drawing (two starts of the stand-in besides).
-    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_LT(took, std::chrono::milliseconds(c.limit) + std::chrono::seconds(5));
+    if (c.limit == CShockwaveFlash::kDefaultTimeLimit) {
+      EXPECT_LT(took, std::chrono::seconds(12));
+    }
   }
 }
 
