@@ -32,9 +32,6 @@ constexpr UINT_PTR kPlayTimer = 1;
 constexpr int kCaptureRate = 120;
 constexpr int kHoldRate = 20;
 constexpr double kDefaultRate = 12.0;
-// How long the page first waits for a capture copy to tell of its frame
-// before it plays it again (ms, besides the frames' own time).
-constexpr int kFirstPatience = 2000;
 // How long a frame's first request may go unanswered before its page is
 // replaced (ms).
 constexpr int kFirstAnswer = 5000;
@@ -78,29 +75,19 @@ function timed(request) {
 function tessarinShow(frame, colour, signalled, uri) {
   if (timer) clearTimeout(timer);
   timer = 0;
-  var request = {frame: frame, signalled: signalled, told: false, options: {url: uri, backgroundColor: colour,
-      frameRate: signalled ? )" + std::to_string(kCaptureRate) + " : " + std::to_string(kHoldRate) + R"(}};
+  var request = {frame: frame, signalled: signalled};
   pending = request;
+  var options = {url: uri, backgroundColor: colour, frameRate: signalled ? )" +
+         std::to_string(kCaptureRate) + " : " + std::to_string(kHoldRate) + R"(};
   document.body.style.background = colour || "#ffffff";
-  playCopy(request, )" + std::to_string(kFirstPatience) + R"( + (frame + 1) * 2000 / )" + std::to_string(kCaptureRate) + R"();
-}
-// A capture copy that has not told of its frame within patience ms of its
-// load (its trace went astray) is played again, with twice the patience.
-function playCopy(request, patience) {
   // The movie waits for its trace to be watched before it plays.
-  player.ruffle().load(request.options).then(function() {
+  player.ruffle().load(options).then(function() {
     if (pending !== request) return;
     player.traceObserver = function(message) {
-      if (pending !== request || request.told || message !== "tessarin_frame " + request.frame) return;
-      request.told = true;
-      drawn(request);
+      if (pending === request && signalled && message === "tessarin_frame " + frame) drawn(request);
     };
     player.play();
-    if (!request.signalled) { timed(request); return; }
-    timer = setTimeout(function() {
-      timer = 0;
-      if (pending === request && !request.told) playCopy(request, patience * 2);
-    }, patience);
+    if (!signalled) timed(request);
   })
       .catch(function() { if (pending === request) { pending = null; post("failed"); } });
 }
