@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,6 +32,9 @@ constexpr UINT_PTR kPlayTimer = 1;
 constexpr int kCaptureRate = 120;
 constexpr int kHoldRate = 20;
 constexpr double kDefaultRate = 12.0;
+// How long a frame's first request may go unanswered before its page is
+// replaced (ms).
+constexpr int kFirstAnswer = 5000;
 
 std::mutex g_folderLock;
 std::string g_playerFolder;
@@ -292,7 +296,36 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
     return nullptr;
   }
   if (!StartPlayer(&error)) return nullptr;
+  // Now and then the player's page never finishes loading a movie (its
+  // script stays alive, the load's promise never settles, and a load the
+  // page starts again waits on the same): a page that ends, or does not
+  // answer within kFirstAnswer ms (half the time limit when that is
+  // shorter, twice the time the movie plays to its frame when that is
+  // longer), is replaced once and asked again within the rest of the limit.
+  using std::chrono::milliseconds;
+  const auto start = CRendererProcess::Clock::now();
+  const auto end = start + milliseconds(m_timeLimit);
+  const double playing = m_movie.header.actionScript3 ? (double(m_frame) + kSwfHoldFrames / 2 + 0.5) * 1000.0 / kHoldRate
+                                                      : (double(m_frame) + 1.0) * 1000.0 / kCaptureRate;
+  const double firstTry = std::max(std::min(double(m_timeLimit) / 2.0, double(kFirstAnswer)), 2.0 * playing);
+  const auto firstEnd = firstTry < double(m_timeLimit) ? start + milliseconds(long(firstTry)) : end;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0 && !StartPlayer(&error)) return nullptr;
+    const FrameAnswer answer = RequestFrame(copy, attempt == 0 ? firstEnd : end);
+    if (answer.picture != nullptr) return answer.picture;
+    // Anything but a clean refusal leaves the page's state unknown: it goes.
+    if (!answer.refused) EndPlayer();
+    if (attempt == 0 && !answer.refused && !answer.cancelled && CRendererProcess::Clock::now() < end) continue;
+    error = answer.timedOut ? TextWithNumber(IDS_FLASH_TIME_LIMIT, m_timeLimit)
+                            : TextWithNumber(IDS_FLASH_NOT_DRAWN, int(m_frame));
+    return nullptr;
+  }
+}
+
+CShockwaveFlash::FrameAnswer CShockwaveFlash::RequestFrame(const std::vector<uint8_t>& copy,
+                                                           CRendererProcess::Clock::time_point deadline) {
   Session& s = *m_session;
+  FrameAnswer answer;
   // A name of its own for each request: the page's engine may keep what it
   // read under a name.
   const std::string name = "frame-" + std::to_string(++s.requests) + ".swf";
@@ -302,10 +335,8 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
   bool ok = WriteFile(file, copy.data(), copy.size()) &&
             s.process.WriteLine(std::to_string(m_frame) + " " + (colour.empty() ? "-" : colour.substr(1)) + " " +
                                 (signalled ? "1" : "0") + " " + name);
-  uint8_t header[kHeaderSize];
-  bool timedOut = false, cancelled = false;
-  const auto deadline = CRendererProcess::Clock::now() + std::chrono::milliseconds(m_timeLimit);
-  ok = ok && s.process.ReadExactly(header, kHeaderSize, deadline, timedOut, cancelled);
+  uint8_t header[kHeaderSize] = {};
+  ok = ok && s.process.ReadExactly(header, kHeaderSize, deadline, answer.timedOut, answer.cancelled);
   rgbBitmap* picture = nullptr;
   if (ok && std::memcmp(header, "KHR1", 4) == 0 && RendererLE32(header + 4) == uint32_t(s.width) &&
       RendererLE32(header + 8) == uint32_t(s.height)) {
@@ -317,18 +348,19 @@ rgbBitmap* CShockwaveFlash::DrawFrame(CXTString<wchar_t>& error) {
     }
     ok = picture != nullptr &&
          s.process.ReadExactly(reinterpret_cast<uint8_t*>(picture->GetPixels()),
-                               size_t(s.width) * size_t(s.height) * sizeof(rgbPixel), deadline, timedOut, cancelled);
+                               size_t(s.width) * size_t(s.height) * sizeof(rgbPixel), deadline, answer.timedOut,
+                               answer.cancelled);
   } else {
     ok = false;
   }
   std::remove(file.c_str());
-  if (ok) return picture;
+  if (ok) {
+    answer.picture = picture;
+    return answer;
+  }
   if (picture != nullptr) picture->DeleteBitmap();
-  // Anything but a clean refusal leaves the page's state unknown: it goes.
-  const bool refused = !timedOut && !cancelled && std::memcmp(header, "KHRF", 4) == 0;
-  if (!refused) EndPlayer();
-  error = timedOut ? TextWithNumber(IDS_FLASH_TIME_LIMIT, m_timeLimit) : TextWithNumber(IDS_FLASH_NOT_DRAWN, int(m_frame));
-  return nullptr;
+  answer.refused = !answer.timedOut && !answer.cancelled && std::memcmp(header, "KHRF", 4) == 0;
+  return answer;
 }
 
 // --- the window -------------------------------------------------------------------

@@ -17,8 +17,11 @@
 // own rate and taken after the frame's time.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmapqorl/io2d/swf_movie.h"
 #include "platform/mfc/wnd.h"
@@ -82,8 +85,10 @@ class CShockwaveFlash : public CWnd {
 
   // The frame shown, drawn into a new RGB bitmap of the draw size (the
   // caller owns it); null with the cause in error when it cannot be drawn.
-  // A player that does not answer within the time limit is ended (the next
-  // drawing starts it again).
+  // A player that ends or does not answer within 5 s (half the time limit
+  // when shorter) is ended and the frame asked of a new one within the
+  // rest of the limit; one that does not answer then either is ended too
+  // (the next drawing starts it again).
   rgbBitmap* DrawFrame(CXTString<wchar_t>& error);
 
  protected:
@@ -91,6 +96,12 @@ class CShockwaveFlash : public CWnd {
 
  private:
   struct Session;
+  // One request to the running page: the picture, or why there is none.
+  struct FrameAnswer {
+    rgbBitmap* picture = nullptr;
+    bool timedOut = false, cancelled = false, refused = false;
+  };
+  FrameAnswer RequestFrame(const std::vector<uint8_t>& copy, std::chrono::steady_clock::time_point deadline);
   void EndPlayer();
   void ShowFrameInWindow();
   void Paint();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "io2d_test_support.h"
 #include "platform/win32/display_x11.h"
 #include "qorltools/runtime/thread_tree.h"
+#include "qorltools/runtime/xplatform.h"
 #include "swf_test_support.h"
 #include "tests/support/virtual_display.h"
 
@@ -261,6 +263,111 @@ TEST_F(FlashIOTest, WithoutAPlayerReadGivesNullAndOneFrame) {
   EXPECT_EQ(flash->GetFrameNbr(), 1);
   EXPECT_EQ(flash->Read(folder.Path("movie.swf"), 5), nullptr);
   EXPECT_EQ(flash->GetControl(), nullptr);
+}
+
+// A stand-in for the page renderer's Flash session: it says it is ready,
+// notes each request, and answers with a 2 x 1 picture; the file
+// "mode-N" of its folder makes its Nth run end at its first request
+// ("end"), say nothing ("mute") or refuse it ("refuse").
+class FlashSessionStandIn : public FlashIOTest {
+ protected:
+  void SetUp() override {
+    FlashIOTest::SetUp();
+    const char* old = std::getenv("DISPLAY");
+    if (old != nullptr) savedDisplay = old;
+    setenv("DISPLAY", ":0", 1);
+    WriteBytes(folder.Host("ruffle.js"), {'/', '/'});
+    CShockwaveFlash::SetPlayerFolder(folder.Host(""));
+    const std::string dir = folder.Host("");
+    const std::string script = "#!/bin/bash\n"
+                               "dir='" + dir + "'\n"
+                               "n=$(( $(cat \"$dir/runs\" 2>/dev/null || echo 0) + 1 )); echo $n > \"$dir/runs\"\n"
+                               "mode=$(cat \"$dir/mode-$n\" 2>/dev/null)\n"
+                               "printf 'KHRR\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00'\n"
+                               "while read -r line; do\n"
+                               "  echo \"$line\" >> \"$dir/requests\"\n"
+                               "  case \"$mode\" in\n"
+                               "    end) exit 4;;\n"
+                               "    mute) sleep 60; exit 0;;\n"
+                               "    refuse) printf 'KHRF\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00'; continue;;\n"
+                               "  esac\n"
+                               "  printf 'KHR1\\x02\\x00\\x00\\x00\\x01\\x00\\x00\\x00\\x10\\x20\\x30\\x10\\x20\\x30'\n"
+                               "done\n";
+    const std::string program = folder.Host("renderer");
+    WriteBytes(program, std::vector<uint8_t>(script.begin(), script.end()));
+    chmod(program.c_str(), 0700);
+    HtmlIO::SetRendererProgram(program);
+  }
+  void TearDown() override {
+    HtmlIO::SetRendererProgram("");
+    if (savedDisplay)
+      setenv("DISPLAY", savedDisplay->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    FlashIOTest::TearDown();
+  }
+  std::string Text(const char* name) const {
+    std::string text;
+    if (FILE* f = std::fopen(folder.Host(name).c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+      std::fclose(f);
+    }
+    return text;
+  }
+
+  std::optional<std::string> savedDisplay;
+};
+
+TEST_F(FlashSessionStandIn, APageThatEndsOrSaysNothingIsReplacedOnceWithinTheTimeLimit) {
+  const struct {
+    const char* first;
+    const char* second;
+    int limit;
+    bool drawn;
+    const char* runs;
+    const char* requests;
+    const wchar_t* error;
+  } cases[] = {
+      {"", "", 3000, true, "1\n", "3 - 1 frame-1.swf\n", L""},
+      {"end", "", 3000, true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
+      {"mute", "", 3000, true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
+      // At the usual limit a silent page is replaced after 5 s, not 20.
+      {"mute", "", CShockwaveFlash::kDefaultTimeLimit, true, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n", L""},
+      // Twice silent: the frame fails at the limit, and nothing waits on.
+      {"mute", "mute", 3000, false, "2\n", "3 - 1 frame-1.swf\n3 - 1 frame-1.swf\n",
+       L"The Flash player did not answer within 3000 ms."},
+      // A refusal is the page's clean answer: it is not asked again.
+      {"refuse", "", 3000, false, "1\n", "3 - 1 frame-1.swf\n", L"Frame 3 of the Flash movie could not be drawn."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first run " << c.first << ", second " << c.second);
+    for (const char* name : {"runs", "requests", "mode-1", "mode-2"}) std::remove(folder.Host(name).c_str());
+    WriteBytes(folder.Host("mode-1"), std::vector<uint8_t>(c.first, c.first + std::strlen(c.first)));
+    WriteBytes(folder.Host("mode-2"), std::vector<uint8_t>(c.second, c.second + std::strlen(c.second)));
+    CShockwaveFlash flash;
+    ASSERT_TRUE(flash.SetMovie(folder.Path("movie.swf")));
+    flash.SetDrawSize(2, 1);
+    flash.SetFrameNum(3);
+    flash.SetTimeLimit(c.limit);
+    CXTString<wchar_t> error;
+    const auto start = std::chrono::steady_clock::now();
+    rgbBitmap* picture = flash.DrawFrame(error);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(picture != nullptr, c.drawn);
+    if (picture != nullptr) {
+      EXPECT_EQ(picture->GetPixels()[1].r, 0x10);
+      EXPECT_EQ(picture->GetPixels()[1].b, 0x30);
+      picture->DeleteBitmap();
+    }
+    EXPECT_TRUE(error == c.error) << xHostPath(error);
+    EXPECT_EQ(Text("runs"), c.runs);
+    EXPECT_EQ(Text("requests"), c.requests);
+    // The limit bounds the drawing (two starts of the stand-in besides).
+    EXPECT_LT(took, std::chrono::milliseconds(c.limit) + std::chrono::seconds(5));
+    if (c.limit == CShockwaveFlash::kDefaultTimeLimit) {
+      EXPECT_LT(took, std::chrono::seconds(12));
+    }
+  }
 }
 
 // --- with the player ---------------------------------------------------------------

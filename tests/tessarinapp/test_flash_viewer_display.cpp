@@ -22,6 +22,7 @@
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "bitmapqorl/viewer2d/two_d_view.h"
 #include "platform/win32/display_x11.h"
+#include "qorltools/runtime/thread_tree.h"
 #include "tessarinapp/tessarin_app.h"
 #include "tests/bitmapqorl/command_test_support.h"
 #include "tests/bitmapqorl/swf_test_support.h"
@@ -61,6 +62,7 @@ bool Near(COLORREF c, swftest::Colour e) {
 class FlashViewerDisplay : public frontendtest::ScratchProduct {
  protected:
   void TearDown() override {
+    SetSilentThread(false, 0);
     wintest::DestroyAll();
     AfxDeleteTempMap();
     ScratchProduct::TearDown();
@@ -78,6 +80,10 @@ TEST_F(FlashViewerDisplay, TheViewerShowsAMoviesFirstFrameAndPlaysItWithCtrlSpac
   ASSERT_NE(x, nullptr);
   CTessarinApp app;
   app.StartUp();
+  // A frame the player does not draw would stop the test in a warning box
+  // that nothing closes: the reads here are quiet, and such a frame shows
+  // as the background, which the checks below report.
+  SetSilentThread(true, 0);
   const std::vector<swftest::Colour> colours = {{220, 20, 20}, {20, 200, 40}, {30, 40, 220}};
   const std::string path = m_root + "/movie.swf";
   {
@@ -108,7 +114,7 @@ TEST_F(FlashViewerDisplay, TheViewerShowsAMoviesFirstFrameAndPlaysItWithCtrlSpac
     return GetDisplayedPixel(viewer->m_hWnd, p.x - frameRect.left, p.y - frameRect.top);
   };
   EXPECT_TRUE(command_test::AppPumpUntil([&] { return Near(shown(), colours[0]); }, 10))
-      << std::hex << shown();
+      << "the movie's first frame is not on screen (a frame not drawn shows the background): " << std::hex << shown();
 
   // Ctrl+Space plays it: every frame in turn, from the one on screen.
   wintest::SendXKey(x, xFrame, XK_space, true);
