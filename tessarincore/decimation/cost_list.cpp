@@ -399,9 +399,19 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   // so a repeat among them is visited again, to the same end. The first
   // kMaxSeen are gathered before any is visited, so that their index slots
   // are asked for all at once and the probes' cache misses overlap.
+  // A bit per seen neighbour, by a hash of its index, spares the walk of
+  // the seen list for a corner whose bit is clear: most corners are new.
   constexpr int kMaxSeen = 64;
   int seen[kMaxSeen];
   int seenCount = 0;
+  uint64_t seenBits = 0;
+  const auto bitOf = [](int other) { return uint64_t(1) << ((uint32_t(other) * 0x9E3779B1u) >> 26); };
+  const auto isRepeat = [&](int other) {
+    if ((seenBits & bitOf(other)) == 0) return false;
+    for (int j = 0; j < seenCount; ++j)
+      if (seen[j] == other) return true;
+    return false;
+  };
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
   int i = 0, k = 0;
@@ -412,15 +422,13 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     if (c == nullptr || n > 3) continue;
     for (k = 0; k < n; ++k) {
       const int other = c[k];
-      if (other == point) continue;
-      bool repeat = false;
-      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
-      if (repeat) continue;
+      if (other == point || isRepeat(other)) continue;
       if (seenCount == kMaxSeen) {
         full = true;
         break;
       }
       seen[seenCount++] = other;
+      seenBits |= bitOf(other);
     }
   }
   for (int j = 0; j < seenCount; ++j) {
@@ -437,10 +445,7 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     if (c == nullptr || n > 3) continue;
     for (; k < n; ++k) {
       const int other = c[k];
-      if (other == point) continue;
-      bool repeat = false;
-      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
-      if (!repeat) visit(other);
+      if (other != point && !isRepeat(other)) visit(other);
     }
   }
 }
