@@ -198,11 +198,31 @@ bool CPointToFaceGraph::HasFace(int point, int face) const {
 void CPointToFaceGraph::Pack() {
   // Records in the order of their room in the face array (a record without
   // room may share its offset with the next one: it has nothing to move).
+  // Records with room have distinct offsets: the keys (offset << 32 |
+  // point) are put in offset order by counting passes over 11 bits of the
+  // offset at a time, as many as the largest offset needs.
   CGraphArray<uint64_t> order;
   order.reserve(m_records.size());
   for (uint32_t p = 0; p < m_records.size(); ++p)
     if (m_records[p].capacity != 0) order.push_back(uint64_t(m_records[p].offset) << 32 | p);
-  std::sort(order.begin(), order.end());
+  {
+    constexpr unsigned int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    CGraphArray<uint64_t> sorted(order.size());
+    std::vector<uint32_t> start(kDigits);
+    for (unsigned int shift = 32; shift < 64 && (uint64_t(m_faces.size()) >> (shift - 32)) != 0; shift += kDigitBits) {
+      std::fill(start.begin(), start.end(), 0u);
+      for (const uint64_t key : order) ++start[(key >> shift) & (kDigits - 1)];
+      uint32_t at = 0;
+      for (uint32_t& s : start) {
+        const uint32_t n = s;
+        s = at;
+        at += n;
+      }
+      for (const uint64_t key : order) sorted[start[(key >> shift) & (kDigits - 1)]++] = key;
+      order.swap(sorted);
+    }
+  }
   uint32_t end = 0;
   for (const uint64_t key : order) {
     Record& r = m_records[uint32_t(key)];

@@ -400,14 +400,17 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   // kMaxSeen are gathered before any is visited, so that their index slots
   // are asked for all at once and the probes' cache misses overlap.
   // A bit per seen neighbour, by a hash of its index, spares the walk of
-  // the seen list for a corner whose bit is clear: most corners are new.
+  // the seen list for a corner whose bit is clear (a new neighbour), and
+  // the last neighbour seen with each bit answers most repeats at once.
   constexpr int kMaxSeen = 64;
   int seen[kMaxSeen];
   int seenCount = 0;
   uint64_t seenBits = 0;
-  const auto bitOf = [](int other) { return uint64_t(1) << ((uint32_t(other) * 0x9E3779B1u) >> 26); };
-  const auto isRepeat = [&](int other) {
-    if ((seenBits & bitOf(other)) == 0) return false;
+  uint8_t lastWithBit[64];
+  const auto bitOf = [](int other) { return (uint32_t(other) * 0x9E3779B1u) >> 26; };
+  const auto isRepeat = [&](int other, uint32_t bit) {
+    if ((seenBits >> bit & 1) == 0) return false;
+    if (seen[lastWithBit[bit]] == other) return true;
     for (int j = 0; j < seenCount; ++j)
       if (seen[j] == other) return true;
     return false;
@@ -422,13 +425,16 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     if (c == nullptr || n > 3) continue;
     for (k = 0; k < n; ++k) {
       const int other = c[k];
-      if (other == point || isRepeat(other)) continue;
+      if (other == point) continue;
+      const uint32_t bit = bitOf(other);
+      if (isRepeat(other, bit)) continue;
       if (seenCount == kMaxSeen) {
         full = true;
         break;
       }
+      seenBits |= uint64_t(1) << bit;
+      lastWithBit[bit] = uint8_t(seenCount);
       seen[seenCount++] = other;
-      seenBits |= bitOf(other);
     }
   }
   for (int j = 0; j < seenCount; ++j) {
@@ -445,7 +451,7 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     if (c == nullptr || n > 3) continue;
     for (; k < n; ++k) {
       const int other = c[k];
-      if (other != point && !isRepeat(other)) visit(other);
+      if (other != point && !isRepeat(other, bitOf(other))) visit(other);
     }
   }
 }
