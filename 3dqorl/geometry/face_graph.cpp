@@ -198,11 +198,31 @@ bool CPointToFaceGraph::HasFace(int point, int face) const {
 void CPointToFaceGraph::Pack() {
   // Records in the order of their room in the face array (a record without
   // room may share its offset with the next one: it has nothing to move).
+  // Records with room have distinct offsets: the keys (offset << 32 |
+  // point) are put in offset order by counting passes over 11 bits of the
+  // offset at a time, as many as the largest offset needs.
   CGraphArray<uint64_t> order;
   order.reserve(m_records.size());
   for (uint32_t p = 0; p < m_records.size(); ++p)
     if (m_records[p].capacity != 0) order.push_back(uint64_t(m_records[p].offset) << 32 | p);
-  std::sort(order.begin(), order.end());
+  {
+    constexpr unsigned int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    CGraphArray<uint64_t> sorted(order.size());
+    std::vector<uint32_t> start(kDigits);
+    for (unsigned int shift = 32; shift < 64 && (uint64_t(m_faces.size()) >> (shift - 32)) != 0; shift += kDigitBits) {
+      std::fill(start.begin(), start.end(), 0u);
+      for (const uint64_t key : order) ++start[(key >> shift) & (kDigits - 1)];
+      uint32_t at = 0;
+      for (uint32_t& s : start) {
+        const uint32_t n = s;
+        s = at;
+        at += n;
+      }
+      for (const uint64_t key : order) sorted[start[(key >> shift) & (kDigits - 1)]++] = key;
+      order.swap(sorted);
+    }
+  }
   uint32_t end = 0;
   for (const uint64_t key : order) {
     Record& r = m_records[uint32_t(key)];
@@ -916,19 +936,90 @@ class CShortSetOrder {
   Entry m_entries[kMaxKeys * 2];
 };
 
+// The same for a table of at most kMaxSize slots, held directly: a slot's
+// key where the set would keep it, and the used and deleted slots as bit
+// masks, so that a probe reads one slot and the answer comes out in slot
+// order by walking the used bits. Only the mask words of the table's size
+// are cleared per query.
+class CDirectSetOrder {
+ public:
+  static constexpr unsigned int kMaxSize = 1024;
+
+  explicit CDirectSetOrder(unsigned int tableSize) : m_size(tableSize), m_words((tableSize + 63) / 64) {
+    assert(tableSize <= kMaxSize);
+    for (unsigned int w = 0; w < m_words; ++w) m_used[w] = m_deleted[w] = 0;
+  }
+
+  bool Insert(int key) {
+    const unsigned int at = FindSlot(key);
+    if (Test(m_used, at)) return true;
+    if (Test(m_deleted, at))
+      m_deleted[at / 64] &= ~Bit(at);
+    else
+      ++m_occupied;
+    m_keys[at] = key;
+    m_used[at / 64] |= Bit(at);
+    ++m_count;
+    return m_occupied < m_size / 2;
+  }
+  void Remove(int key) {
+    const unsigned int at = FindSlot(key);
+    if (!Test(m_used, at)) return;
+    m_used[at / 64] &= ~Bit(at);
+    m_deleted[at / 64] |= Bit(at);
+    --m_count;
+  }
+  int Read(int* out) const {
+    int n = 0;
+    for (unsigned int w = 0; w < m_words; ++w)
+      for (uint64_t bits = m_used[w]; bits != 0; bits &= bits - 1)
+        out[n++] = m_keys[w * 64 + unsigned(__builtin_ctzll(bits))];
+    return n;
+  }
+  int UsedCount() const { return m_count; }
+
+ private:
+  static uint64_t Bit(unsigned int pos) { return uint64_t(1) << (pos & 63); }
+  static bool Test(const uint64_t* mask, unsigned int pos) { return (mask[pos / 64] & Bit(pos)) != 0; }
+  // The slot FindSlot of the set would answer.
+  unsigned int FindSlot(int key) const {
+    const unsigned int size = m_size;
+    unsigned int pos = CHashMethods<int>::HashKey(key) % size;
+    unsigned int firstDeleted = kHashEndPosition;
+    for (unsigned int step = 1;; step += 2) {
+      if (Test(m_used, pos)) {
+        if (m_keys[pos] == key) return pos;
+      } else if (Test(m_deleted, pos)) {
+        if (firstDeleted == kHashEndPosition) firstDeleted = pos;
+      } else {
+        return firstDeleted != kHashEndPosition ? firstDeleted : pos;
+      }
+      pos += step;
+      if (pos >= size) pos -= size;
+    }
+  }
+
+  unsigned int m_size;
+  unsigned int m_words;
+  unsigned int m_occupied = 0;
+  int m_count = 0;
+  uint64_t m_used[kMaxSize / 64];
+  uint64_t m_deleted[kMaxSize / 64];
+  // Read only where a used bit is set.
+  int m_keys[kMaxSize];
+};
+
 bool Contains(const int* values, int count, int value) {
   for (int i = 0; i < count; ++i)
     if (values[i] == value) return true;
   return false;
 }
 
-// CombineLists for the helper's set, through CShortSetOrder: false when the
-// set itself must run the query.
-bool CombineShortLists(CFaceGraphHelper& helper, const int* first, const int* second, int firstCount, int secondCount,
-                       int type, const int*& result, int& count) {
-  if (type != CONNECT_UNION && type != CONNECT_SHARED && type != CONNECT_EXCLUSIVE) return false;
-  if (firstCount + secondCount > CShortSetOrder::kMaxKeys) return false;
-  CShortSetOrder set(helper.GetSet().GetHashTableSize());
+// CombineLists for the helper's set, through Order (CShortSetOrder or
+// CDirectSetOrder): false when the set itself must run the query.
+template <class Order>
+bool CombineInOrder(CFaceGraphHelper& helper, Order& set, const int* first, const int* second, int firstCount,
+                    int secondCount, int type, const int*& result, int& count) {
   bool fits = true;
   if (type == CONNECT_UNION) {
     for (int i = 0; i < firstCount && fits; ++i) fits = set.Insert(first[i]);
@@ -955,6 +1046,19 @@ bool CombineShortLists(CFaceGraphHelper& helper, const int* first, const int* se
   set.Read(out);
   result = out;
   return true;
+}
+
+bool CombineShortLists(CFaceGraphHelper& helper, const int* first, const int* second, int firstCount, int secondCount,
+                       int type, const int*& result, int& count) {
+  if (type != CONNECT_UNION && type != CONNECT_SHARED && type != CONNECT_EXCLUSIVE) return false;
+  if (firstCount + secondCount > CShortSetOrder::kMaxKeys) return false;
+  const unsigned int size = helper.GetSet().GetHashTableSize();
+  if (size <= CDirectSetOrder::kMaxSize) {
+    CDirectSetOrder set(size);
+    return CombineInOrder(helper, set, first, second, firstCount, secondCount, type, result, count);
+  }
+  CShortSetOrder set(size);
+  return CombineInOrder(helper, set, first, second, firstCount, secondCount, type, result, count);
 }
 
 // The face records of points a and b combined by type into out.

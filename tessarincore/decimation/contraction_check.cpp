@@ -1,6 +1,8 @@
 #include "tessarincore/decimation/contraction_check.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geometry_functions.h"
@@ -21,10 +23,18 @@ const int* Triangle(const C3DFaceList& faces, int f, int pointCount) {
 
 bool Holds(const int* c, int point) { return c[0] == point || c[1] == point || c[2] == point; }
 
+// The same coordinates to the bit.
+bool SameBits(const C3DTPoint<float>& a, const C3DTPoint<float>& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
 }  // namespace
 
 CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points, const C3DFaceList& faces, int kept,
-                                                    int removed, const C3DTPoint<float>& position) {
+                                                    int removed, const C3DTPoint<float>& position,
+                                                    const CMeasuredMove* measured) {
   const int pointCount = points.GetSize();
   m_removedSide.clear();
   m_keptSide.clear();
@@ -94,8 +104,16 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
 
   // Flat: the changed faces, each with the first of its corners that is one
   // of the pair at the new position. A face that already was flat is left
-  // to be. The hub's faces that were not gathered do not move.
-  auto laidFlat = [&](const int* c) {
+  // to be. The hub's faces that were not gathered do not move. The faces
+  // of both sides are among those a complete measure of this contraction
+  // measured, to the same values.
+  const bool known = measured != nullptr && measured->complete && measured->kept == kept &&
+                     measured->removed == removed && SameBits(measured->position, position);
+  auto laidFlat = [&](const int* c, int face) {
+    if (known) {
+      if (std::find(measured->flat.begin(), measured->flat.end(), face) == measured->flat.end()) return false;
+      return GetCompacityFactor(*points[c[0]], *points[c[1]], *points[c[2]]) != 0.0;
+    }
     const C3DTPoint<float>* moved[3] = {points[c[0]], points[c[1]], points[c[2]]};
     for (int j = 0; j < 3; ++j) {
       if (c[j] == kept || c[j] == removed) {
@@ -107,9 +125,9 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
            GetCompacityFactor(*points[c[0]], *points[c[1]], *points[c[2]]) != 0.0;
   };
   for (const Side& s : m_removedSide)
-    if (laidFlat(s.corners)) return kFlatFace;
+    if (laidFlat(s.corners, s.face)) return kFlatFace;
   for (const Side& s : m_keptSide)
-    if (laidFlat(s.corners)) return kFlatFace;
+    if (laidFlat(s.corners, s.face)) return kFlatFace;
 
   // Duplicate: a face of the removed point becomes one the kept point has.
   for (const Side& r : m_removedSide)

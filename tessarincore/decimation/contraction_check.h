@@ -11,6 +11,7 @@
 #include "tessarincore/decimation/ext_point.h"
 
 class C3DFaceList;
+struct CMeasuredMove;
 
 class CContractionCheck {
  public:
@@ -25,9 +26,11 @@ class CContractionCheck {
   // current faces of the list (its point graph built). Only triangles of
   // points of the list count. The work is that of the faces of both points,
   // or, when kept is a hub (kHubFaces) that stays where it is, of the faces
-  // of removed and of its neighbours.
+  // of removed and of its neighbours. measured, when given and complete for
+  // this contraction on the faces as they stand, tells which changed faces
+  // come out flat without measuring them again.
   Fault Examine(const CExtPointList& points, const C3DFaceList& faces, int kept, int removed,
-                const C3DTPoint<float>& position);
+                const C3DTPoint<float>& position, const CMeasuredMove* measured = nullptr);
 
  private:
   // A triangle of one point of the pair and not the other: the face, its

@@ -399,9 +399,22 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
   // so a repeat among them is visited again, to the same end. The first
   // kMaxSeen are gathered before any is visited, so that their index slots
   // are asked for all at once and the probes' cache misses overlap.
+  // A bit per seen neighbour, by a hash of its index, spares the walk of
+  // the seen list for a corner whose bit is clear (a new neighbour), and
+  // the last neighbour seen with each bit answers most repeats at once.
   constexpr int kMaxSeen = 64;
   int seen[kMaxSeen];
   int seenCount = 0;
+  uint64_t seenBits = 0;
+  uint8_t lastWithBit[64];
+  const auto bitOf = [](int other) { return (uint32_t(other) * 0x9E3779B1u) >> 26; };
+  const auto isRepeat = [&](int other, uint32_t bit) {
+    if ((seenBits >> bit & 1) == 0) return false;
+    if (seen[lastWithBit[bit]] == other) return true;
+    for (int j = 0; j < seenCount; ++j)
+      if (seen[j] == other) return true;
+    return false;
+  };
   int count = 0;
   const int* around = faces.GetFacesConnectedToPoint(point, count);
   int i = 0, k = 0;
@@ -413,13 +426,14 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     for (k = 0; k < n; ++k) {
       const int other = c[k];
       if (other == point) continue;
-      bool repeat = false;
-      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
-      if (repeat) continue;
+      const uint32_t bit = bitOf(other);
+      if (isRepeat(other, bit)) continue;
       if (seenCount == kMaxSeen) {
         full = true;
         break;
       }
+      seenBits |= uint64_t(1) << bit;
+      lastWithBit[bit] = uint8_t(seenCount);
       seen[seenCount++] = other;
     }
   }
@@ -437,10 +451,7 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     if (c == nullptr || n > 3) continue;
     for (; k < n; ++k) {
       const int other = c[k];
-      if (other == point) continue;
-      bool repeat = false;
-      for (int j = 0; j < seenCount && !repeat; ++j) repeat = seen[j] == other;
-      if (!repeat) visit(other);
+      if (other != point && !isRepeat(other, bitOf(other))) visit(other);
     }
   }
 }

@@ -287,8 +287,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   static void MergeQuadrics(C3DExtPoint& kept, const C3DExtPoint& removed);
   // Whether contracting removed into kept at position would spoil the
   // surface (CContractionCheck): lay a face flat, leave a duplicate face or
-  // a new non-manifold edge.
-  bool SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position);
+  // a new non-manifold edge. graded: the costing's VerifyPairQuality of the
+  // same contraction came just before, and what it measured is used.
+  bool SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position, bool graded = false);
   // The working state of one reduction call, carried from one contraction
   // to the next.
   struct CReductionState {

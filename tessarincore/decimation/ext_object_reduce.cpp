@@ -464,7 +464,7 @@ bool C3DExtObject::MirrorIsSound(const CReductionState& state, int kept, int rem
   if ((points[kept]->flags & POINT_INVALID) || (points[removed]->flags & POINT_INVALID)) return false;
   const unsigned int grade = m_costing.VerifyPairQuality(state.context, points, *m_optFaces, kept, removed, position);
   if (grade == CONTRACTION_PRIORITY_REJECTED) return false;
-  return !(state.quality && SpoilsSurface(kept, removed, position));
+  return !(state.quality && SpoilsSurface(kept, removed, position, true));
 }
 
 bool C3DExtObject::ChooseContraction(CReductionState& state) {
@@ -519,7 +519,7 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     // A face of zero area has no orientation to test and no shape to
     // lose, and a doubled face or a third face on an edge is no surface:
     // refused as a turned-over face is.
-    if (grade <= 1 && state.quality && SpoilsSurface(kept, removed, state.position))
+    if (grade <= 1 && state.quality && SpoilsSurface(kept, removed, state.position, true))
       grade = CONTRACTION_PRIORITY_REJECTED;
     if (grade <= 1) break;
     record->SetPriority(grade);
@@ -607,8 +607,9 @@ void C3DExtObject::PerformContraction(CReductionState& state) {
   m_costs.UpdateCost(state.context, m_costing, points, faces, kept, m_removed, uint8_t(state.current.GetGeneration()));
 }
 
-bool C3DExtObject::SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position) {
-  return m_surfaceCheck.Examine(*m_optPoints, *m_optFaces, kept, removed, position) != CContractionCheck::kNone;
+bool C3DExtObject::SpoilsSurface(int kept, int removed, const C3DTPoint<float>& position, bool graded) {
+  return m_surfaceCheck.Examine(*m_optPoints, *m_optFaces, kept, removed, position,
+                                graded ? &m_costing.measured : nullptr) != CContractionCheck::kNone;
 }
 
 bool C3DExtObject::CheckInvariants() const {

@@ -211,9 +211,12 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   int count = 0;
   const int* changed = nullptr;
   int keptFaces = 0;
+  measured.complete = false;
+  measured.flat.clear();
   faces.GetFacesConnectedToPoint(keptPoint, keptFaces);
   const C3DExtPoint* k = keptFaces >= kHubFaces ? points[keptPoint] : nullptr;
-  if (k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z) {
+  const bool hubStays = k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z;
+  if (hubStays) {
     // The faces of the removed point that lack the hub; walking the hub's
     // own would make every contraction around it cost its degree.
     int around = 0;
@@ -315,9 +318,15 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
     }
     if (compact) {
       const double now = GetCompacityFactor(*moved[0], *moved[1], *moved[2]);
+      if (now == 0.0) measured.flat.push_back(changed[i]);
       sum += now;
       if (orig > kNeedleCompactness && now / orig < 0.2) return CONTRACTION_PRIORITY_POOR;
     }
+  }
+  if (compact && !hubStays) {
+    measured.complete = true;
+    measured.kept = keptPoint, measured.removed = removed;
+    measured.position = position;
   }
   if (compact && sum / total < 0.5) return CONTRACTION_PRIORITY_POOR;
   return CONTRACTION_PRIORITY_NORMAL;

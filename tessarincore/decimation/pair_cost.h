@@ -50,6 +50,18 @@ struct CPairCostContext {
   C3DTPoint<float> qualityMax;
 };
 
+// What a grading measured of one planned contraction: when complete, the
+// shape of every changed triangle at the new position was measured (the
+// faces of either point but not both, the kept point no hub left in
+// place), and flat lists those whose compactness came out exactly 0.
+struct CMeasuredMove {
+  bool complete = false;
+  int kept = -1;
+  int removed = -1;
+  C3DTPoint<float> position;
+  std::vector<int> flat;
+};
+
 // A point of this many faces or more is a hub (a fan's centre): its own
 // edges are costed again only when they come out of the heap, and a
 // contraction that leaves it in place grades only the faces that move.
@@ -93,6 +105,8 @@ class CPairCosting {
   C3DTPoint<float> candidate;
   CQuadricPlacement placement;
   CFaceGraphHelper faceHelper;
+  // What the last VerifyPairQuality measured.
+  CMeasuredMove measured;
 
  private:
   std::vector<int> m_moving;  // the faces that move when a hub stays

@@ -597,24 +597,38 @@ TEST(FaceGraph, HelperQueriesAnswerInTheOrderOfTheirSet) {
   for (int i = 0; i < 40; ++i) faces.push_back({centre, centre + 1 + i, centre + 1 + (i + 1) % 40});
   Mesh m(faces, centre + 41);
   m.faces->InitPointToFaceGraph(m.info.get());
-  CFaceGraphHelper helper;
   const int types[] = {CONNECT_UNION, CONNECT_SHARED, CONNECT_EXCLUSIVE};
-  auto check = [&](int a, int b) {
-    for (int type : types) {
-      CHashTable<int> expected(helper.GetSet().GetHashTableSize());
-      m.faces->GetFacesConnectedToPoints(expected, a, b, type, true);
-      std::vector<int> order;
-      for (unsigned int pos = expected.GetFirst(); pos != kHashEndPosition;) order.push_back(expected.GetNext(pos));
-      int n = 0;
-      const int* got = m.faces->GetFacesConnectedToPoints(helper, a, b, type, n);
-      ASSERT_EQ(std::vector<int>(got, got + n), order) << a << " " << b << " type " << type;
-      ASSERT_EQ(helper.GetSet().GetHashTableSize(), expected.GetHashTableSize()) << a << " " << b;
-    }
+  // The set's size decides the order: the default one, which the fan
+  // grows, and sets made larger first, up to the largest whose slots the
+  // short lists are combined in directly and past it.
+  struct Start {
+    unsigned int entries;  // 0: the default set
+    unsigned int size;
   };
-  for (int p = 0; p < 31 * 31; p += 7) check(p, p + 1), check(p, p + 32), check(p + 32, p);
-  check(centre, centre + 1);
-  EXPECT_GT(helper.GetSet().GetHashTableSize(), 23u);
-  for (int p = 0; p < 31 * 31; p += 5) check(p, p + 1), check(p, p + 32);
+  const Start starts[] = {{0, 23}, {40, 83}, {300, 607}, {510, 1031}, {700, 1409}};
+  for (const Start& start : starts) {
+    CFaceGraphHelper helper;
+    if (start.entries != 0) helper.GetSet().InitHashTable(start.entries);
+    ASSERT_EQ(helper.GetSet().GetHashTableSize(), start.size);
+    auto check = [&](int a, int b) {
+      for (int type : types) {
+        CHashTable<int> expected(helper.GetSet().GetHashTableSize());
+        m.faces->GetFacesConnectedToPoints(expected, a, b, type, true);
+        std::vector<int> order;
+        for (unsigned int pos = expected.GetFirst(); pos != kHashEndPosition;) order.push_back(expected.GetNext(pos));
+        int n = 0;
+        const int* got = m.faces->GetFacesConnectedToPoints(helper, a, b, type, n);
+        ASSERT_EQ(std::vector<int>(got, got + n), order) << a << " " << b << " type " << type;
+        ASSERT_EQ(helper.GetSet().GetHashTableSize(), expected.GetHashTableSize()) << a << " " << b;
+      }
+    };
+    for (int p = 0; p < 31 * 31; p += 7) check(p, p + 1), check(p, p + 32), check(p + 32, p);
+    check(centre, centre + 1);
+    if (start.entries == 0) {
+      EXPECT_GT(helper.GetSet().GetHashTableSize(), 23u);
+    }
+    for (int p = 0; p < 31 * 31; p += 5) check(p, p + 1), check(p, p + 32);
+  }
   m.faces->DeletePointToFaceGraph();
 }
 

@@ -35,9 +35,9 @@ struct Fixture {
     faces->InitPointToFaceGraph(&info);
   }
   ~Fixture() { faces->DeletePointToFaceGraph(); }
-  CContractionCheck::Fault Examine(int kept, int removed, P position) {
+  CContractionCheck::Fault Examine(int kept, int removed, P position, const CMeasuredMove* measured = nullptr) {
     CContractionCheck check;
-    return check.Examine(*points, *faces, kept, removed, position);
+    return check.Examine(*points, *faces, kept, removed, position, measured);
   }
 };
 
@@ -120,6 +120,51 @@ TEST(ContractionCheck, HubStayingAndMoving) {
     SCOPED_TRACE(c.what);
     Fixture f(xyz, *c.faces);
     EXPECT_EQ(f.Examine(0, off, c.position), c.expected);
+  }
+}
+
+TEST(ContractionCheck, FlatFacesFromTheGradingsMeasure) {
+  // R = 1 taken to (0.5, 0, 0), in line with 3 and 4, lays (1, 3, 4) flat;
+  // taken to (0.6, 0.1, 0) it does not. The grading's own measure of the
+  // same contraction gives the check's answer; a measure made by hand is
+  // taken at its word for its own contraction only.
+  Fixture f({{0, 0, 0}, {1, 0, 0}, {0.5f, -1, 0}, {0.5f, 1, 0}, {0.5f, 2, 0}}, {{0, 1, 2}, {1, 3, 4}});
+  const P flat(0.5f, 0, 0), sound(0.6f, 0.1f, 0);
+  CPairCostContext context;
+  context.mode = OPTIMIZE_COMPACT_FACES;
+  context.qualityMin.Set(-10, -10, -10);
+  context.qualityMax.Set(10, 10, 10);
+  for (const P& position : {flat, sound}) {
+    CPairCosting costing;
+    costing.VerifyPairQuality(context, *f.points, *f.faces, 0, 1, position);
+    EXPECT_EQ(f.Examine(0, 1, position, &costing.measured), f.Examine(0, 1, position));
+  }
+  EXPECT_EQ(f.Examine(0, 1, flat), CContractionCheck::kFlatFace);
+  EXPECT_EQ(f.Examine(0, 1, sound), CContractionCheck::kNone);
+
+  struct Case {
+    const char* what;
+    bool complete;
+    int removed;
+    P position;
+    std::vector<int> flatFaces;
+    CContractionCheck::Fault expected;
+  };
+  const Case cases[] = {
+      {"measured flat", true, 1, flat, {1}, CContractionCheck::kFlatFace},
+      {"measured sound", true, 1, flat, {}, CContractionCheck::kNone},
+      {"incomplete", false, 1, flat, {}, CContractionCheck::kFlatFace},
+      {"another position", true, 1, sound, {}, CContractionCheck::kFlatFace},
+      {"another pair", true, 2, flat, {}, CContractionCheck::kFlatFace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMeasuredMove measured;
+    measured.complete = c.complete;
+    measured.kept = 0, measured.removed = c.removed;
+    measured.position = c.position;
+    measured.flat = c.flatFaces;
+    EXPECT_EQ(f.Examine(0, 1, flat, &measured), c.expected);
   }
 }
 
