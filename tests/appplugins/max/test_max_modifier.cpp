@@ -608,8 +608,10 @@ TEST_F(ModifierStack, TheCombosFillFromTheirListsAndSetTheirParameters) {
 }
 
 TEST_F(ModifierStack, MagicTessorFindsATargetAndACancelSwitchesItOff) {
-  // Large enough for the search to last past the first poll of its cancel.
-  Build(Grid("A", 8, false) + Grid("Big", 40, false) + "node A A selected\nnode Big Big\n");
+  // Large enough for the search to last past the first poll of its cancel
+  // (50 ms after the search starts) on a quiet, fast machine: a 41 x 41 grid
+  // was searched in less now and then.
+  Build(Grid("A", 8, false) + Grid("Big", 120, false) + "node A A selected\nnode Big Big\n");
   Apply({L"A"});
   Evaluate(L"A");
   Block().SetValue(maxplugin::kCalculate, 0, 1);
@@ -641,7 +643,7 @@ TEST_F(ModifierStack, MagicTessorFindsATargetAndACancelSwitchesItOff) {
   Evaluate(L"Big");
   EXPECT_EQ(Data(L"Big")->magicMode, 0);
   EXPECT_EQ(Data(L"A")->magicMode, 0);
-  EXPECT_EQ(Points(L"Big"), 41 * 41);
+  EXPECT_EQ(Points(L"Big"), 121 * 121);
 }
 
 TEST_F(ModifierStack, TheMagicTessorBoxSwitchesTheSelectedObjects) {
