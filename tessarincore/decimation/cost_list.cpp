@@ -81,7 +81,8 @@ class CandidateEdges {
   CandidateEdges(const CExtPointList& points, const C3DFaceList& faces, const CPointToFaceGraph* graph)
       : m_pointCount(points.GetSize() > 0 ? points.GetSize() : 0),
         m_ends(size_t(m_pointCount) + 1),
-        m_larger(3 * size_t(faces.GetSize())) {
+        m_larger(3 * size_t(faces.GetSize())),
+        m_first(size_t(m_pointCount) + 1) {
     const int pointCount = m_pointCount;
     uint32_t* ends = m_ends.Get();
     {
@@ -97,11 +98,10 @@ class CandidateEdges {
         GatherByFace(faces, selected.Get());
     }
 
-    // Each run sorted and its repeats dropped, block by block of points
-    // (its length kept in unique), then moved down to follow the previous
-    // one.
+    // Each run sorted and its repeats dropped, block by block of points,
+    // its length kept in m_first; the runs stay where they were gathered.
     uint32_t* larger = m_larger.Get();
-    CScratch<uint32_t> unique{size_t(pointCount) + 1};
+    uint32_t* first = m_first.Get();
     ForPointBlocks(pointCount, [&](int from, int to) {
       for (int i = from; i < to; ++i) {
         const uint32_t begin = i == 0 ? 0 : ends[i - 1];
@@ -111,19 +111,29 @@ class CandidateEdges {
         uint32_t kept = 0;
         for (uint32_t j = 0; j < n; ++j)
           if (j == 0 || run[j] != run[j - 1]) run[kept++] = run[j];
-        unique[size_t(i)] = kept;
+        first[size_t(i)] = kept;
       }
     });
-    uint32_t begin = 0, out = 0;
-    for (int i = 0; i < pointCount; ++i) {
-      const uint32_t end = ends[i];
-      const uint32_t n = unique[size_t(i)];
-      if (out != begin) std::copy(larger + begin, larger + begin + n, larger + out);
-      out += n;
-      ends[i] = out;
-      begin = end;
-    }
-    m_count = out;
+    // The lengths become each run's place among all edges: the sums of
+    // whole blocks first, then each block from its sum.
+    const size_t blocks = size_t(pointCount) / kPointBlock + 1;
+    std::vector<uint32_t> sums(blocks + 1, 0);
+    ForPointBlocks(pointCount, [&](int from, int to) {
+      uint32_t sum = 0;
+      for (int i = from; i < to; ++i) sum += first[size_t(i)];
+      sums[size_t(from / kPointBlock) + 1] = sum;
+    });
+    for (size_t b = 0; b < blocks; ++b) sums[b + 1] += sums[b];
+    ForPointBlocks(pointCount, [&](int from, int to) {
+      uint32_t at = sums[size_t(from / kPointBlock)];
+      for (int i = from; i < to; ++i) {
+        const uint32_t n = first[size_t(i)];
+        first[size_t(i)] = at;
+        at += n;
+      }
+    });
+    m_count = sums[blocks];
+    first[size_t(pointCount)] = m_count;
   }
 
 
@@ -227,26 +237,32 @@ class CandidateEdges {
     constexpr uint32_t kAhead = 8;
     const uint32_t* ends = m_ends.Get();
     const uint32_t* larger = m_larger.Get();
+    const uint32_t* first = m_first.Get();
     if (from >= to) return;
-    uint32_t j = from == 0 ? 0 : ends[from - 1];
     const uint32_t last = ends[to - 1];
-    for (int i = from; i < to; ++i)
-      for (const uint32_t end = ends[i]; j < end; ++j) {
-        if (j + kAhead < last) ask(int(larger[j + kAhead]));
-        visit(i, int(larger[j]), j);
+    for (int i = from; i < to; ++i) {
+      const uint32_t begin = i == 0 ? 0 : ends[i - 1];
+      const uint32_t index = first[i], n = first[i + 1] - index;
+      for (uint32_t k = 0; k < n; ++k) {
+        if (begin + k + kAhead < last) ask(int(larger[begin + k + kAhead]));
+        visit(i, int(larger[begin + k]), index + k);
       }
+    }
   }
   void Release() {
     m_ends.Release();
     m_larger.Release();
+    m_first.Release();
   }
 
  private:
   int m_pointCount;
   unsigned int m_count = 0;
-  // The end of each point's run in m_larger.
+  // The end of each point's run in m_larger (its repeats included), and
+  // the place of its first edge among all edges.
   CScratch<uint32_t> m_ends;
   CScratch<uint32_t> m_larger;
+  CScratch<uint32_t> m_first;
 };
 
 }  // namespace
