@@ -67,6 +67,27 @@ class CScratch {
   T* m_data;
 };
 
+// Turns the counts n[0, count) into the places of their runs, each the
+// sum of the counts before it, with the total in n[count]: the sums of
+// whole blocks side by side, then each block from the sum of those before.
+void PlaceRuns(uint32_t* n, int count) {
+  std::vector<uint32_t> sums(size_t(count / kPointBlock) + 2, 0);
+  ForPointBlocks(count, [&](int from, int to) {
+    uint32_t sum = 0;
+    for (int i = from; i < to; ++i) sum += n[i];
+    sums[size_t(from / kPointBlock) + 1] = sum;
+  });
+  for (size_t b = 1; b < sums.size(); ++b) sums[b] += sums[b - 1];
+  ForPointBlocks(count, [&](int from, int to) {
+    uint32_t at = sums[size_t(from / kPointBlock)];
+    for (int i = from; i < to; ++i) {
+      const uint32_t length = n[i];
+      n[i] = at;
+      at += length;
+    }
+  });
+  n[count] = sums.back();
+}
 // The candidate edges of an object, each once, ordered by smaller then
 // larger point: the edges of the first three corners of every face with
 // face property 0x1000000 whose three first corners are points of the
@@ -80,10 +101,10 @@ class CandidateEdges {
   // are gathered point by point on the team; the edges are the same.
   CandidateEdges(const CExtPointList& points, const C3DFaceList& faces, const CPointToFaceGraph* graph)
       : m_pointCount(points.GetSize() > 0 ? points.GetSize() : 0),
-        m_ends(size_t(m_pointCount) + 1),
-        m_larger(3 * size_t(faces.GetSize())) {
+        m_starts(size_t(m_pointCount) + 1),
+        m_larger(3 * size_t(faces.GetSize())),
+        m_first(size_t(m_pointCount) + 1) {
     const int pointCount = m_pointCount;
-    uint32_t* ends = m_ends.Get();
     {
       // Whether each point is selected, read in one sweep of the records.
       CScratch<uint8_t> selected{size_t(pointCount)};
@@ -96,36 +117,9 @@ class CandidateEdges {
       else
         GatherByFace(faces, selected.Get());
     }
-
-    // Each run sorted and its repeats dropped, block by block of points
-    // (its length kept in unique), then moved down to follow the previous
-    // one.
-    uint32_t* larger = m_larger.Get();
-    CScratch<uint32_t> unique{size_t(pointCount) + 1};
-    ForPointBlocks(pointCount, [&](int from, int to) {
-      for (int i = from; i < to; ++i) {
-        const uint32_t begin = i == 0 ? 0 : ends[i - 1];
-        uint32_t* run = larger + begin;
-        const uint32_t n = ends[i] - begin;
-        std::sort(run, run + n);
-        uint32_t kept = 0;
-        for (uint32_t j = 0; j < n; ++j)
-          if (j == 0 || run[j] != run[j - 1]) run[kept++] = run[j];
-        unique[size_t(i)] = kept;
-      }
-    });
-    uint32_t begin = 0, out = 0;
-    for (int i = 0; i < pointCount; ++i) {
-      const uint32_t end = ends[i];
-      const uint32_t n = unique[size_t(i)];
-      if (out != begin) std::copy(larger + begin, larger + begin + n, larger + out);
-      out += n;
-      ends[i] = out;
-      begin = end;
-    }
-    m_count = out;
+    PlaceRuns(m_first.Get(), pointCount);
+    m_count = m_first[size_t(pointCount)];
   }
-
 
  private:
   // The candidate edges of face f among its first three corners, as
@@ -159,12 +153,13 @@ class CandidateEdges {
     return !skipped;
   }
 
-  // Every point's run of larger ends (repeats included) from the faces in
-  // index order, counted by smaller end in one pass and placed in a second.
+  // Every point's run of larger ends from the faces in index order,
+  // counted by smaller end in one pass and placed in a second, then sorted
+  // with its repeats dropped; its length in m_first.
   void GatherByFace(const C3DFaceList& faces, const uint8_t* selected) {
     const int pointCount = m_pointCount;
     const unsigned int faceCount = faces.GetSize();
-    uint32_t* ends = m_ends.Get();
+    uint32_t* ends = m_starts.Get();
     for (int i = 0; i <= pointCount; ++i) ends[i] = 0;
     // The edges as (smaller << 32 | larger), counted by smaller end.
     CScratch<uint64_t> found{3 * size_t(faceCount)};
@@ -181,14 +176,29 @@ class CandidateEdges {
       const uint64_t v = found[e];
       m_larger[ends[v >> 32]++] = uint32_t(v);
     }
+    for (int i = pointCount; i > 0; --i) ends[i] = ends[i - 1];
+    ends[0] = 0;
+    for (int i = 0; i < pointCount; ++i) m_first[size_t(i)] = SortRun(i);
+  }
+  // Sorts point i's run and drops its repeats, which leaves its first
+  // edges in place; the number kept.
+  uint32_t SortRun(int i) {
+    const uint32_t* ends = m_starts.Get();
+    uint32_t* run = m_larger.Get() + ends[i];
+    const uint32_t n = ends[i + 1] - ends[i];
+    std::sort(run, run + n);
+    uint32_t kept = 0;
+    for (uint32_t j = 0; j < n; ++j)
+      if (j == 0 || run[j] != run[j - 1]) run[kept++] = run[j];
+    return kept;
   }
 
-  // The same runs (in another order inside each, which the sorting
-  // undoes) from each point's faces, block by block of points: a point's
-  // run holds the edges of its faces of which it is the smaller end.
+  // The same runs (in another order inside each before the sorting) from
+  // each point's faces, block by block of points: a point's run holds the
+  // edges of its faces of which it is the smaller end.
   void GatherByPoint(const C3DFaceList& faces, const CPointToFaceGraph& graph, const uint8_t* selected) {
     const int pointCount = m_pointCount;
-    uint32_t* ends = m_ends.Get();
+    uint32_t* ends = m_starts.Get();
     auto around = [&](int point, auto visit) {
       unsigned int n = 0;
       const int* list = graph.GetFaces(point, n);
@@ -197,23 +207,22 @@ class CandidateEdges {
           if (lo == uint32_t(point)) visit(hi);
         });
     };
-    ends[0] = 0;
     ForPointBlocks(pointCount, [&](int from, int to) {
       for (int i = from; i < to; ++i) {
         uint32_t n = 0;
         around(i, [&](uint32_t) { ++n; });
-        ends[i + 1] = n;
+        ends[i] = n;
       }
     });
-    for (int i = 0; i < pointCount; ++i) ends[i + 1] += ends[i];
+    PlaceRuns(ends, pointCount);
+    // Each run sorted as soon as it is filled, while it is in the cache.
     ForPointBlocks(pointCount, [&](int from, int to) {
       for (int i = from; i < to; ++i) {
         uint32_t at = ends[i];
         around(i, [&](uint32_t hi) { m_larger[at++] = hi; });
+        m_first[size_t(i)] = SortRun(i);
       }
     });
-    // ends[i] is the run's end, as the pass by face leaves it.
-    for (int i = 0; i < pointCount; ++i) ends[i] = ends[i + 1];
   }
 
  public:
@@ -225,28 +234,35 @@ class CandidateEdges {
   template <class F, class A>
   void ForEach(int from, int to, F visit, A ask) const {
     constexpr uint32_t kAhead = 8;
-    const uint32_t* ends = m_ends.Get();
+    const uint32_t* ends = m_starts.Get();
     const uint32_t* larger = m_larger.Get();
+    const uint32_t* first = m_first.Get();
     if (from >= to) return;
-    uint32_t j = from == 0 ? 0 : ends[from - 1];
-    const uint32_t last = ends[to - 1];
-    for (int i = from; i < to; ++i)
-      for (const uint32_t end = ends[i]; j < end; ++j) {
-        if (j + kAhead < last) ask(int(larger[j + kAhead]));
-        visit(i, int(larger[j]), j);
+    const uint32_t last = ends[to];
+    for (int i = from; i < to; ++i) {
+      const uint32_t begin = ends[i];
+      const uint32_t index = first[i], n = first[i + 1] - index;
+      for (uint32_t k = 0; k < n; ++k) {
+        if (begin + k + kAhead < last) ask(int(larger[begin + k + kAhead]));
+        visit(i, int(larger[begin + k]), index + k);
       }
+    }
   }
   void Release() {
-    m_ends.Release();
+    m_starts.Release();
     m_larger.Release();
+    m_first.Release();
   }
 
  private:
   int m_pointCount;
   unsigned int m_count = 0;
-  // The end of each point's run in m_larger.
-  CScratch<uint32_t> m_ends;
+  // The start of each point's run in m_larger (its repeats included) and
+  // the end of the last, and the place of each point's first edge among
+  // all edges (the number of edges last).
+  CScratch<uint32_t> m_starts;
   CScratch<uint32_t> m_larger;
+  CScratch<uint32_t> m_first;
 };
 
 }  // namespace

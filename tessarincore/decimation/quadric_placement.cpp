@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/point_list_3d.h"
+#include "qorltools/runtime/large_block.h"
 #include "qorltools/services/worker_count.h"
 
 bool CQuadricPlacement::InverseExist(const CSymMatrix& m, C3DTPoint<float>& out) {
@@ -143,11 +145,17 @@ FaceNormal NormalOf(const C3DExtPoint* p, const int* corners) {
   return FaceNormal{&a, nx, ny, nz, std::sqrt(nx * nx + ny * ny + nz * nz)};
 }
 
+// The unit plane through the face's first corner, as (a, b, c, d).
+void UnitCoefficients(const FaceNormal& n, double e[4]) {
+  e[0] = n.x / n.length, e[1] = n.y / n.length, e[2] = n.z / n.length;
+  const C3DExtPoint& a = *n.first;
+  e[3] = -(e[0] * a.x + e[1] * a.y + e[2] * a.z);
+}
 // The plane form of the unit plane through the face's first corner.
 void UnitPlane(const FaceNormal& n, double plane[]) {
-  const double ex = n.x / n.length, ey = n.y / n.length, ez = n.z / n.length;
-  const C3DExtPoint& a = *n.first;
-  CSymMatrix::PlaneForm(ex, ey, ez, -(ex * a.x + ey * a.y + ez * a.z), plane);
+  double e[4];
+  UnitCoefficients(n, e);
+  CSymMatrix::PlaneForm(e[0], e[1], e[2], e[3], plane);
 }
 
 // The plane form of face f into plane when it has one; for kShort the
@@ -217,18 +225,33 @@ bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFace
   // scale is computed once, at its first question).
   const int blocks = faceCount / kFaceBlock + 1;
   std::vector<std::vector<int>> outside(static_cast<size_t>(blocks)), shorter(static_cast<size_t>(blocks));
+  // The pass also keeps each face's unit plane (a, b, c, d), so that the
+  // sums below make it once rather than once for each corner; adds tells
+  // which faces give one.
+  std::vector<uint8_t> adds(static_cast<size_t>(faceCount));
+  const std::unique_ptr<double, void (*)(void*)> planes(
+      static_cast<double*>(xAllocateBlock(4 * sizeof(double) * (size_t(faceCount) + 1))), xFreeBlock);
+  double* unit = planes.get();
   std::atomic<bool> skipped{false};
   OMPForBlocks(faceCount, kFaceBlock, kParallelFaces, [&](int from, int to) {
     std::vector<int>& out = outside[size_t(from / kFaceBlock)];
     std::vector<int>& low = shorter[size_t(from / kFaceBlock)];
-    double plane[CSymMatrix::kValues], length = 0.0;
     for (int f = from; f < to; ++f) {
       if ((faces.GetFaceFlags(unsigned(f)) & kFaceSkipMask) != 0) skipped.store(true, std::memory_order_relaxed);
       int count = 0;
       const int* corners = faces.GetIndexes(unsigned(f), count);
-      const FacePlane kind = PlaneOf(p, pointCount, corners, count, plane, length);
-      if (kind == FacePlane::kOutside) out.push_back(f);
-      if (kind == FacePlane::kShort) low.push_back(f);
+      adds[size_t(f)] = 0;
+      if (corners == nullptr || count < 3) continue;
+      bool inside = true;
+      for (int k = 0; k < count && inside; ++k) inside = corners[k] >= 0 && corners[k] < pointCount;
+      if (!inside) {
+        out.push_back(f);
+        continue;
+      }
+      const FaceNormal n = NormalOf(p, corners);
+      if (!(n.length >= kDegenerateNormalLength)) low.push_back(f);
+      UnitCoefficients(n, &unit[4 * size_t(f)]);
+      adds[size_t(f)] = 1;
     }
   });
   if (skipped.load()) return false;
@@ -245,10 +268,8 @@ bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFace
   if (unordered.load()) return false;
 
   CPartScale scale(faces, points);
-  std::vector<uint8_t> adds(size_t(faceCount), 1);
   degenerate = false;
   for (int b = 0; b < blocks; ++b) {
-    for (int f : outside[size_t(b)]) adds[size_t(f)] = 0;
     for (int f : shorter[size_t(b)]) {
       int count = 0;
       const int* corners = faces.GetIndexes(unsigned(f), count);
@@ -266,7 +287,7 @@ bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFace
         }
 
   OMPForBlocks(pointCount, kFaceBlock, kParallelFaces, [&](int from, int to) {
-    double plane[CSymMatrix::kValues], length = 0.0;
+    double plane[CSymMatrix::kValues];
     for (int i = from; i < to; ++i) {
       p[i].quadric.Init();
       double* q = p[i].quadric.q;
@@ -277,9 +298,8 @@ bool QuadricsByPoint(CExtPointList& points, CFaceList& faces, const CPointToFace
         if (adds[size_t(f)] == 0) continue;
         int count = 0;
         const int* corners = faces.GetIndexes(unsigned(f), count);
-        const FacePlane kind = PlaneOf(p, pointCount, corners, count, plane, length);
-        if (kind == FacePlane::kNone) continue;
-        if (kind == FacePlane::kShort) ShortPlane(p, corners, plane);
+        const double* e = &unit[4 * size_t(f)];
+        CSymMatrix::PlaneForm(e[0], e[1], e[2], e[3], plane);
         // A point listed twice by a face takes its plane twice.
         for (int c = 0; c < count; ++c)
           if (corners[c] == i) AddPlane(q, plane);
