@@ -1,5 +1,6 @@
 #include "tessarincore/decimation/cost_heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstring>
@@ -25,7 +26,10 @@ void ForSlotBlocks(unsigned int count, F body) {
 
 CostHeap::~CostHeap() { Free(); }
 
-CCostIndex::~CCostIndex() { xFreeBlock(m_slots); }
+CCostIndex::~CCostIndex() {
+  xFreeBlock(m_slots);
+  FreeLists();
+}
 
 void CostHeap::Allocate(Tier& tier, unsigned int capacity, bool keep) {
   // The children of position p start at slot 4 p - 2, 64 p - 32 bytes in:
@@ -222,20 +226,66 @@ void CCostIndex::Allocate(unsigned int size) {
   xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
-  m_spread = m_points != 0 && !m_longRun ? (uint64_t(size) << 32) / m_points : 0;
+  m_spread = m_tablePoints != 0 && !m_longRun ? (uint64_t(size) << 32) / m_tablePoints : 0;
+}
+
+void CCostIndex::FreeLists() {
+  xFreeBlock(m_heads);
+  xFreeBlock(m_links);
+  m_heads = nullptr, m_links = nullptr;
+  m_points = 0, m_linkCount = 0;
+}
+
+void CCostIndex::ReserveLinks(unsigned int count) {
+  if (count <= m_linkCount) return;
+  const unsigned int grown = std::max(count, m_linkCount + m_linkCount / 2);
+  Link* links = static_cast<Link*>(xAllocateBlock(size_t(grown) * sizeof(Link)));
+  if (m_linkCount != 0) std::memcpy(links, m_links, size_t(m_linkCount) * sizeof(Link));
+  xFreeBlock(m_links);
+  m_links = links, m_linkCount = grown;
 }
 
 void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
   unsigned int size = NextPrime(2 * count + 2);
   if (size < 5) size = 5;
-  m_points = points;
-  m_longRun = false;
-  if (size == m_size && m_count == 0) {
-    m_spread = m_points != 0 ? (uint64_t(size) << 32) / m_points : 0;
+  if (points == 0 || points > kListPoints) {
+    m_tablePoints = points;
+    m_longRun = false;
+    if (m_heads != nullptr) {
+      FreeLists();
+      m_slots = nullptr;
+      Allocate(size);
+      return;
+    }
+    if (size == m_size && m_count == 0) {
+      m_spread = m_tablePoints != 0 ? (uint64_t(size) << 32) / m_tablePoints : 0;
+      return;
+    }
+    if (size == m_size) return;
+    Allocate(size);
     return;
   }
-  if (size == m_size) return;
-  Allocate(size);
+  m_tablePoints = 0, m_spread = 0;
+  // Filed by point: the hash table is released, its size kept for the
+  // filing by the hash should a list grow long.
+  // Fresh heads are set empty; kept ones are empty when nothing is indexed.
+  const bool fresh = m_heads == nullptr || points != m_points;
+  if (fresh) {
+    xFreeBlock(m_heads);
+    m_heads = static_cast<Head*>(xAllocateBlock(size_t(points) * sizeof(Head)));
+    m_points = points;
+  }
+  xFreeBlock(m_slots);
+  m_slots = nullptr;
+  m_size = size;
+  m_sizeInverse = CCostIndexMethods::Inverse(size);
+  ReserveLinks(count);
+  if (fresh || m_count != 0) {
+    ForSlotBlocks(m_points, [&](unsigned int from, unsigned int to) {
+      for (unsigned int i = from; i < to; ++i) m_heads[i] = Head{kEmpty, 0};
+    });
+    m_count = 0;
+  }
 }
 
 void CCostIndex::FileByHash() {
@@ -249,10 +299,33 @@ void CCostIndex::FileByHash() {
   xFreeBlock(old);
 }
 
+void CCostIndex::ListsToHash() {
+  const Head* heads = m_heads;
+  const Link* links = m_links;
+  const unsigned int points = m_points;
+  const unsigned int count = m_count;
+  m_heads = nullptr, m_links = nullptr;
+  m_points = 0, m_linkCount = 0;
+  unsigned int size = m_size;
+  while (count > size / 2) size = NextPrime(size < 251 ? size * 4 : size * 2);
+  Allocate(size);
+  for (unsigned int p = 0; p < points; ++p)
+    for (uint32_t r = heads[p].first; r != kEmpty; r = links[r].next) Place(int(p), links[r].second, r);
+  assert(m_count == count);
+  xFreeBlock(const_cast<Head*>(heads));
+  xFreeBlock(const_cast<Link*>(links));
+}
+
 void CCostIndex::Clear() {
-  ForSlotBlocks(m_size, [&](unsigned int from, unsigned int to) {
-    for (unsigned int i = from; i < to; ++i) m_slots[i].record = kEmpty;
-  });
+  if (m_heads != nullptr) {
+    ForSlotBlocks(m_points, [&](unsigned int from, unsigned int to) {
+      for (unsigned int i = from; i < to; ++i) m_heads[i] = Head{kEmpty, 0};
+    });
+  } else {
+    ForSlotBlocks(m_size, [&](unsigned int from, unsigned int to) {
+      for (unsigned int i = from; i < to; ++i) m_slots[i].record = kEmpty;
+    });
+  }
   m_count = 0;
 }
 
@@ -268,44 +341,7 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
   if (steps > kLongRun && m_spread != 0) m_longRun = true;
 }
 
-void CCostIndex::InsertAllAbsent(unsigned int count) {
-  assert(m_count == 0 && count <= m_size / 2);
-  // Members claim free slots one at a time; where a record lands depends
-  // on who came first, but a probe from its home finds it wherever it
-  // landed, so lookups, removals and the order of contractions do not.
-  std::atomic<bool> longRun{false};
-  ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
-    constexpr unsigned int kAhead = 16;
-    bool longSeen = false;
-    for (unsigned int i = from; i < to; ++i) {
-      if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
-      const CContractionCost& r = m_records[i];
-      unsigned int steps = 0;
-      for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
-        std::atomic_ref<uint32_t> claim(m_slots[pos].record);
-        uint32_t expected = kEmpty;
-        if (claim.load(std::memory_order_relaxed) != kEmpty ||
-            !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
-          continue;
-        m_slots[pos].first = r.first, m_slots[pos].second = r.second;
-        break;
-      }
-      longSeen = longSeen || steps > kLongRun;
-    }
-    if (longSeen) longRun.store(true, std::memory_order_relaxed);
-  });
-  m_count = count;
-  if (longRun.load() && m_spread != 0) FileByHash();
-}
-
-bool CCostIndex::Insert(CContractionCost* record) {
-  if (Find(record->first, record->second) != nullptr) return false;
-  InsertAbsent(record);
-  return true;
-}
-
-void CCostIndex::InsertAbsent(CContractionCost* record) {
-  assert(Find(record->first, record->second) == nullptr);
+void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {
   if (m_count + 1 > m_size / 2) {
     // Grown by the foundation's rule, the entries placed again.
     const unsigned int target = m_size < 251 ? m_size * 4 : m_size * 2;
@@ -317,12 +353,128 @@ void CCostIndex::InsertAbsent(CContractionCost* record) {
       if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
     xFreeBlock(old);
   }
+  Place(first, second, record);
+}
+
+void CCostIndex::InsertAllAbsent(unsigned int count) {
+  assert(m_count == 0);
+  if (m_heads == nullptr) {
+    assert(count <= m_size / 2);
+    // Members claim free slots one at a time; where a record lands depends
+    // on who came first, but a probe from its home finds it wherever it
+    // landed, so lookups, removals and the order of contractions do not.
+    std::atomic<bool> longRun{false};
+    ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
+      constexpr unsigned int kAhead = 16;
+      bool longSeen = false;
+      for (unsigned int i = from; i < to; ++i) {
+        if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
+        const CContractionCost& r = m_records[i];
+        unsigned int steps = 0;
+        for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
+          std::atomic_ref<uint32_t> claim(m_slots[pos].record);
+          uint32_t expected = kEmpty;
+          if (claim.load(std::memory_order_relaxed) != kEmpty ||
+              !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
+            continue;
+          m_slots[pos].first = r.first, m_slots[pos].second = r.second;
+          break;
+        }
+        longSeen = longSeen || steps > kLongRun;
+      }
+      if (longSeen) longRun.store(true, std::memory_order_relaxed);
+    });
+    m_count = count;
+    if (longRun.load() && m_spread != 0) FileByHash();
+    return;
+  }
+  ReserveLinks(count);
+  // Records in the order of their first points make each list a run of
+  // neighbouring records, linked on the team without a conflict: a record
+  // heads its list when the one before has another first point (and
+  // counts the run), and links to the next when that has the same. Any
+  // other order is linked one record at a time, from the last, so that
+  // each list keeps the records' order. A point past the heads or a list
+  // longer than kLongRun files the index by the hash.
+  std::atomic<bool> inOrder{true}, byHash{false};
+  ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
+    bool ordered = true, hash = false;
+    for (unsigned int i = from; i < to; ++i) {
+      const int first = m_records[i].first;
+      if (static_cast<uint32_t>(first) >= m_points) {
+        hash = true;
+        continue;
+      }
+      if (i > 0 && m_records[i - 1].first > first) ordered = false;
+      m_links[i].second = m_records[i].second;
+      m_links[i].next = i + 1 < count && m_records[i + 1].first == first ? i + 1 : kEmpty;
+      if (i == 0 || m_records[i - 1].first != first) {
+        unsigned int end = i + 1;
+        while (end < count && m_records[end].first == first) ++end;
+        m_heads[first] = Head{i, end - i};
+        hash = hash || end - i > kLongRun;
+      }
+    }
+    if (!ordered) inOrder.store(false, std::memory_order_relaxed);
+    if (hash) byHash.store(true, std::memory_order_relaxed);
+  });
+  if (!byHash.load() && !inOrder.load()) {
+    for (unsigned int i = 0; i < m_points; ++i) m_heads[i] = Head{kEmpty, 0};
+    for (unsigned int i = count; i-- > 0;) {
+      Head& head = m_heads[m_records[i].first];
+      m_links[i].next = head.first;
+      head = Head{i, head.length + 1};
+      if (head.length > kLongRun) byHash.store(true, std::memory_order_relaxed);
+    }
+  }
+  if (byHash.load()) {
+    FreeLists();
+    Allocate(m_size);
+    for (unsigned int i = 0; i < count; ++i) PlaceGrowing(m_records[i].first, m_records[i].second, i);
+    return;
+  }
+  m_count = count;
+}
+
+bool CCostIndex::Insert(CContractionCost* record) {
+  if (Lookup(record->first, record->second) != nullptr) return false;
+  InsertAbsent(record);
+  return true;
+}
+
+void CCostIndex::InsertAbsent(CContractionCost* record) {
+  assert(Lookup(record->first, record->second) == nullptr);
   assert(record >= m_records);
-  Place(record->first, record->second, uint32_t(record - m_records));
-  if (m_longRun && m_spread != 0) FileByHash();
+  const uint32_t r = uint32_t(record - m_records);
+  if (m_heads != nullptr &&
+      (static_cast<uint32_t>(record->first) >= m_points || m_heads[record->first].length >= kLongRun))
+    ListsToHash();
+  if (m_heads == nullptr) {
+    PlaceGrowing(record->first, record->second, r);
+    if (m_longRun && m_spread != 0) FileByHash();
+    return;
+  }
+  if (r >= m_linkCount) ReserveLinks(r + 1);
+  Head& head = m_heads[record->first];
+  m_links[r] = Link{record->second, head.first};
+  head = Head{r, head.length + 1};
+  ++m_count;
 }
 
 CContractionCost* CCostIndex::Take(int first, int second) {
+  if (m_heads != nullptr) {
+    if (static_cast<uint32_t>(first) >= m_points) return nullptr;
+    Head& head = m_heads[first];
+    for (uint32_t* at = &head.first; *at != kEmpty; at = &m_links[*at].next) {
+      const uint32_t r = *at;
+      if (m_links[r].second != second) continue;
+      *at = m_links[r].next;
+      --head.length;
+      --m_count;
+      return m_records + r;
+    }
+    return nullptr;
+  }
   Slot* s = const_cast<Slot*>(Find(first, second));
   if (s == nullptr) return nullptr;
   CContractionCost* record = m_records + s->record;

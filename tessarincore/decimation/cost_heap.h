@@ -240,23 +240,34 @@ struct CCostIndexMethods {
 };
 
 // The index that finds a record by its edge (first the smaller point
-// index). Each slot holds the edge beside the record's number in the
-// records' array (12 bytes), so a probe compares keys without reaching the
-// record. Probing is linear, and a removal shifts the entries behind it
-// back, so no deleted marks pile up and a probe ends at the first empty
-// slot. The table sizes follow the foundation's tables: max(5, NextPrime(2 n
-// + 2)) for n records, 23 when released, grown by the same rule when more
-// than half full. Every indexed record lies in the array given to
-// SetRecords.
+// index), in one of two filings; where an entry lies never shows outside
+// the index.
 //
-// Sized with the number of points, the index files an edge near a place
-// proportional to its smaller point instead (about two slots per record
-// of the point), so that the edges a contraction reaches around one point
-// lie on a few neighbouring lines rather than each on a line of its own.
-// A point with very many edges would make a long run of them; the first
-// entry placed farther than kLongRun slots from its home turns the table
-// back to the hash for the rest of the reduction. Where an entry lies
-// never shows outside the index.
+// Sized with the number of points, up to kListPoints of them, the index
+// files each edge in a list of its smaller point: a head per point and a link per record, both flat
+// arrays indexed by point and by record number, each link holding the
+// record's second point beside the next record of the list (8 bytes). A
+// look-up walks the few edges of one point and a removal unlinks the
+// record, without a hash or a probe into a large table. A point with very
+// many edges would make a long list; the first walk longer than kLongRun
+// turns the index to the hash for the rest of the reduction.
+//
+// With more points, where a look-up waits on the cache rather than on its
+// work, the table files an edge near a place proportional to its smaller
+// point instead (about two slots per record of the point), so that the
+// edges a contraction reaches around one point lie on a few neighbouring
+// lines, one miss for a look-up where a list costs two (its head, then its
+// link); the first entry placed farther than kLongRun slots from its home
+// turns the table back to the hash for the rest of the reduction.
+//
+// Filed by the hash (without points, when released, after a long run):
+// each slot holds the edge beside the record's number in the records'
+// array (12 bytes), so a probe compares keys without reaching the record.
+// Probing is linear, and a removal shifts the entries behind it back, so
+// no deleted marks pile up and a probe ends at the first empty slot. The
+// table sizes follow the foundation's tables: max(5, NextPrime(2 n + 2))
+// for n records, 23 when released, grown by the same rule when more than
+// half full. Every indexed record lies in the array given to SetRecords.
 class CCostIndex {
  public:
   CCostIndex() { Allocate(kDefaultSize); }
@@ -268,27 +279,39 @@ class CCostIndex {
   // kept while any is.
   void SetRecords(CContractionCost* records) { m_records = records; }
   unsigned int GetCount() const { return m_count; }
+  // The hash table's size (filed by point: the size it would take).
   unsigned int GetHashTableSize() const { return m_size; }
-  // An empty table sized for count records (kept when it has that size);
-  // points (when not 0) files the edges by their smaller point, see above.
+  // An empty index sized for count records; points (when not 0) files the
+  // edges by their smaller point, see above.
   void InitHashTable(unsigned int count, unsigned int points = 0);
   // Whether the edges are filed by their smaller point now.
-  bool IsByPoint() const { return m_spread != 0; }
-  // Every slot empty; the size kept.
+  bool IsByPoint() const { return m_heads != nullptr || m_spread != 0; }
+  // Every entry removed; the size and the filing kept.
   void Clear();
   // Back to the empty table of 23 slots, filed by the hash.
   void Free() {
-    m_points = 0;
+    FreeLists();
+    m_tablePoints = 0;
     Allocate(kDefaultSize);
   }
 
   // The indexed record of the edge, or null.
   CContractionCost* Lookup(int first, int second) const {
+    if (m_heads != nullptr) {
+      const uint32_t r = FindLinked(first, second);
+      return r != kEmpty ? m_records + r : nullptr;
+    }
     const Slot* s = Find(first, second);
     return s != nullptr ? m_records + s->record : nullptr;
   }
-  // Asks the cache for the slot where a probe for the edge starts.
-  void Prefetch(int first, int second) const { __builtin_prefetch(&m_slots[Home(first, second)]); }
+  // Asks the cache for where a look-up of the edge starts.
+  void Prefetch(int first, int second) const {
+    if (m_heads != nullptr) {
+      if (static_cast<uint32_t>(first) < m_points) __builtin_prefetch(&m_heads[first]);
+    } else {
+      __builtin_prefetch(&m_slots[Home(first, second)]);
+    }
+  }
   // Indexes the record under its edge; an edge indexed already keeps its
   // record. True when the record was added.
   bool Insert(CContractionCost* record);
@@ -296,7 +319,7 @@ class CCostIndex {
   // for it first.
   void InsertAbsent(CContractionCost* record);
   // Indexes records 0 .. count - 1 of the records' array, of distinct
-  // edges none of which is indexed, into the empty table sized for them
+  // edges none of which is indexed, into the empty index sized for them
   // (InitHashTable), on the team for many records.
   void InsertAllAbsent(unsigned int count);
   // Takes the edge out of the index; its record (null when there was none).
@@ -311,9 +334,24 @@ class CCostIndex {
     uint32_t record;  // kEmpty: empty
   };
   static_assert(sizeof(Slot) == 12);
+  struct Head {
+    uint32_t first;  // the first record of the list, kEmpty: none
+    uint32_t length;
+  };
+  struct Link {
+    int32_t second;
+    uint32_t next;  // kEmpty: the end of the list
+  };
+  static_assert(sizeof(Link) == 8);
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr unsigned int kDefaultSize = 23;
   static constexpr unsigned int kLongRun = 64;
+
+ public:
+  // The most points whose edges are filed in lists.
+  static constexpr unsigned int kListPoints = 1u << 18;
+
+ private:
 
   unsigned int Home(int first, int second) const {
     if (m_spread != 0) {
@@ -330,11 +368,26 @@ class CCostIndex {
       if (++pos == m_size) pos = 0;
     }
   }
+  // The record of the edge in its first point's list, or kEmpty.
+  uint32_t FindLinked(int first, int second) const {
+    if (static_cast<uint32_t>(first) >= m_points) return kEmpty;
+    for (uint32_t r = m_heads[first].first; r != kEmpty; r = m_links[r].next)
+      if (m_links[r].second == second) return r;
+    return kEmpty;
+  }
   void Allocate(unsigned int size);
   // Puts an entry whose edge is not indexed into the table as it stands;
   // an entry placed farther than kLongRun from its home sets m_longRun.
   void Place(int first, int second, uint32_t record);
-  // After a long run: the entries filed by the hash again, the size kept.
+  // The hash's insertion, the table grown when more than half full.
+  void PlaceGrowing(int first, int second, uint32_t record);
+  // Links for records 0 .. count - 1 at least, those in use kept.
+  void ReserveLinks(unsigned int count);
+  void FreeLists();
+  // After a long list (or a point past the heads): the entries filed by the
+  // hash, the lists released.
+  void ListsToHash();
+  // After a long run: the table's entries filed by the hash, the size kept.
   void FileByHash();
 
   Slot* m_slots = nullptr;
@@ -343,9 +396,16 @@ class CCostIndex {
   unsigned int m_count = 0;
   // CCostIndexMethods::Inverse (m_size).
   uint64_t m_sizeInverse = 0;
-  // The point count the table files by (0: by the hash), and the slots
-  // per point in 32.32 fixed point (0: by the hash).
+  // Filed by point: a head per point and a link per record (null: by the
+  // hash).
+  Head* m_heads = nullptr;
+  Link* m_links = nullptr;
   unsigned int m_points = 0;
+  unsigned int m_linkCount = 0;
+  // Filed in the table by point: the point count (0: by the hash), and
+  // the slots per point in 32.32 fixed point (0: by the hash).
+  unsigned int m_tablePoints = 0;
   uint64_t m_spread = 0;
   bool m_longRun = false;
+
 };

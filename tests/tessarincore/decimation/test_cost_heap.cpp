@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -354,4 +355,106 @@ TEST(CostIndex, FiledByPointAndBackToTheHashAfterALongRun) {
   // Released, the table files by the hash.
   index.Free();
   EXPECT_FALSE(index.IsByPoint());
+}
+
+TEST(CostIndex, AgreesWithAMapThroughRecycling) {
+  // Records taken out and filed again under new edges, as a reduction
+  // recycles them, beside a map of the edges: in every filing, filled at
+  // once in the records' edge order or out of it or one at a time, and
+  // with an edge whose smaller point lies past the points the index was
+  // sized for. Every look-up, removal and insertion must answer as the
+  // map does, after a clear too.
+  constexpr int kPoints = 400, kRecords = 1500;
+  enum Fill { kOrdered, kShuffled, kSingle };
+  struct Case {
+    const char* name;
+    unsigned int points;
+    Fill fill;
+    bool pastThePoints;
+    bool byPointAfter;
+  } cases[] = {
+      {"by point, in edge order", kPoints, kOrdered, false, true},
+      {"by point, out of order", kPoints, kShuffled, false, true},
+      {"by point, one at a time", kPoints, kSingle, false, true},
+      {"by point, a point past the heads at once", kPoints, kOrdered, true, false},
+      {"by point, a point past the heads later", kPoints, kSingle, true, false},
+      {"by the hash", 0, kOrdered, false, false},
+      // Past the points filed in lists, the table files by point: these
+      // edges crowd its first slots, which turns it back to the hash.
+      {"by point in the table, at once", CCostIndex::kListPoints + 1, kOrdered, false, false},
+      {"by point in the table, one at a time", CCostIndex::kListPoints + 1, kSingle, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(99);
+    using Edge = std::pair<int, int>;
+    std::set<Edge> edges;
+    while (edges.size() < size_t(kRecords)) {
+      const int a = int(rng() % kPoints), b = a + 1 + int(rng() % 40);
+      edges.insert({a, b});
+    }
+    if (c.pastThePoints) {
+      edges.erase(edges.begin());
+      edges.insert({kPoints + 5, kPoints + 9});
+    }
+    std::vector<Edge> order(edges.begin(), edges.end());
+    if (c.fill == kShuffled) std::shuffle(order.begin(), order.end(), rng);
+    std::vector<CContractionCost> records;
+    for (const Edge& e : order) records.push_back(Record(e.first, e.second, 0, 1));
+    CCostIndex index;
+    index.SetRecords(records.data());
+    std::map<Edge, CContractionCost*> map;
+    auto fill = [&] {
+      index.InitHashTable(unsigned(records.size()), c.points);
+      if (c.fill == kSingle) {
+        for (auto& r : records) index.InsertAbsent(&r);
+      } else {
+        index.InsertAllAbsent(unsigned(records.size()));
+      }
+      map.clear();
+      for (auto& r : records) map[{r.first, r.second}] = &r;
+    };
+    auto agrees = [&] {
+      if (index.GetCount() != map.size()) return false;
+      for (const auto& [e, r] : map)
+        if (index.Lookup(e.first, e.second) != r) return false;
+      return true;
+    };
+    fill();
+    ASSERT_TRUE(agrees());
+    for (int step = 0; step < 4000; ++step) {
+      CContractionCost& r = records[rng() % records.size()];
+      const Edge e{r.first, r.second};
+      const auto at = map.find(e);
+      if (at == map.end() || at->second != &r) {
+        // Out of the index: filed under a new edge, unless that one is
+        // held; a held edge keeps its record.
+        const int a = int(rng() % kPoints), b = a + 1 + int(rng() % 40);
+        r.first = a, r.second = b;
+        const auto held = map.find({a, b});
+        EXPECT_EQ(index.Insert(&r), held == map.end());
+        if (held == map.end()) map[{a, b}] = &r;
+      } else {
+        ASSERT_EQ(index.Take(e.first, e.second), &r);
+        EXPECT_EQ(index.Take(e.first, e.second), nullptr);
+        EXPECT_EQ(index.Lookup(e.first, e.second), nullptr);
+        map.erase(e);
+      }
+    }
+    EXPECT_TRUE(agrees());
+    EXPECT_EQ(index.Lookup(-1, 3), nullptr);
+    EXPECT_EQ(index.Take(kPoints + 100, kPoints + 101), nullptr);
+    EXPECT_EQ(index.IsByPoint(), c.byPointAfter);
+    // Cleared, the index holds nothing and takes the records again.
+    index.Clear();
+    EXPECT_EQ(index.GetCount(), 0u);
+    EXPECT_EQ(index.Lookup(records[0].first, records[0].second), nullptr);
+    std::vector<Edge> again;
+    for (const auto& r : records) again.push_back({r.first, r.second});
+    std::sort(again.begin(), again.end());
+    if (std::adjacent_find(again.begin(), again.end()) == again.end()) {
+      fill();
+      EXPECT_TRUE(agrees());
+    }
+  }
 }
