@@ -11,7 +11,11 @@
 
 namespace {
 
-constexpr size_t kLargeBlock = size_t(64) << 10;
+// Below 1 MiB a block comes from the heap: the members of a team each
+// have an arena of their own there, where a mapping of its own, and its
+// release, stops every other member's page faults and interrupts their
+// cores to drop the old addresses.
+constexpr size_t kLargeBlock = size_t(1) << 20;
 // From 4 MiB on a block is laid on 2 MiB boundaries and asked to be backed
 // by huge pages: the engine's tables are read at random places, and with
 // small pages most of those reads also miss the address translation.

@@ -1,4 +1,4 @@
-// Blocks for large arrays. From 64 KiB on a block is taken from the system
+// Blocks for large arrays. From 1 MiB on a block is taken from the system
 // in whole pages and given back when it is released, so that a long-lived
 // process does not keep the holes that large, short-lived arrays leave in
 // its heap, and an array's memory is what it touches; smaller blocks come

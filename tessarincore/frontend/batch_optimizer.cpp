@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "3dqorl/geometry/face_list_3d.h"
@@ -122,8 +123,9 @@ class CReadyCopies : public C3DObjectCreator {
  public:
   // The plain polygon objects of scene that a copy of it makes afresh (a
   // shared object keeps its sharing and a multiresolution object its
-  // levels, so those are copied on the way).
-  explicit CReadyCopies(C3DScene& scene) {
+  // levels, so those are copied on the way). finish, when given, is done
+  // to each copy on the member that made it.
+  explicit CReadyCopies(C3DScene& scene, void (*finish)(C3DGeomObject&) = nullptr) {
     std::vector<const C3DBaseObject*> sources;
     C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
     C3DGeomObject* object = nullptr;
@@ -132,6 +134,7 @@ class CReadyCopies : public C3DObjectCreator {
           polygon != nullptr && !polygon->IsInstanciated() && dynamic_cast<CMultiresolutionObject*>(polygon) == nullptr)
         sources.push_back(polygon);
     std::vector<C3DBaseObject*> copies(sources.size(), nullptr);
+    std::vector<char> finished(sources.size(), 0);
     try {
       OMPForEach(int(sources.size()), [&](int i) {
         C3DObjectCreator outside(nullptr);
@@ -140,6 +143,7 @@ class CReadyCopies : public C3DObjectCreator {
         // The material count of its faces, which the scene copy asks for
         // once the objects are bound, is kept by the copy's face list.
         if (C3DGeomObject* geom = C3DBaseObject::ToGeomObject(copy)) {
+          if (finish != nullptr) finish(*geom), finished[size_t(i)] = 1;
           CMaterialHashMap counts;
           geom->GetMaterialsHashMap(counts, true, true);
         }
@@ -149,7 +153,10 @@ class CReadyCopies : public C3DObjectCreator {
       throw;
     }
     for (size_t i = 0; i < sources.size(); ++i)
-      if (copies[i] != nullptr) m_ready[sources[i]] = copies[i];
+      if (copies[i] != nullptr) {
+        m_ready[sources[i]] = copies[i];
+        if (finished[i] != 0) m_finished.insert(copies[i]);
+      }
   }
   ~CReadyCopies() override {
     for (auto& [source, copy] : m_ready) DeleteMe(copy);
@@ -165,40 +172,50 @@ class CReadyCopies : public C3DObjectCreator {
     return copy;
   }
 
+  // Whether object is a copy made ahead that was finished on the team.
+  bool IsFinished(const C3DBaseObject* object) const { return m_finished.count(object) != 0; }
+
  private:
   std::unordered_map<const C3DBaseObject*, C3DBaseObject*> m_ready;
+  std::unordered_set<const C3DBaseObject*> m_finished;
 };
+
+// The copy's points no face uses any more marked invalid, and the object
+// cleaned unless it is empty.
+void FinishReducedCopy(C3DGeomObject& geom) {
+  auto* polygon = dynamic_cast<C3DObject*>(&geom);
+  if (polygon != nullptr && polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
+    polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
+    polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
+  }
+  if (!geom.IsFlagSet(OBJECT_EMPTY)) geom.Clean();
+}
 
 // A copy of the reduced scene for writing, or null. The batch's optimizer
 // reduces its scene in place, so the copy is made from the source scene:
 // its nodes with copies of their objects, and the materials they use. In
 // the copy the points no face uses any more are marked invalid and the
 // objects cleaned, so that only the reduced geometry is written. The
-// objects are copied, marked and cleaned side by side.
+// objects copied ahead are marked and cleaned on the member that copied
+// them; the few the scene copy makes itself (shared and multiresolution
+// objects) after it, side by side.
 C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
   C3DScene* source = optimizer.GetSourceScene();
   if (source == nullptr) return nullptr;
   C3DScene* copy = nullptr;
+  std::vector<C3DGeomObject*> rest;
   {
-    CReadyCopies ready(*source);
+    CReadyCopies ready(*source, &FinishReducedCopy);
     copy = source->Copy(nullptr, 0, &ready);
+    if (copy == nullptr) return nullptr;
+    // Each geometric object once.
+    C3DNodeArray nodes;
+    copy->GetNodesByType(nullptr, kGeomObjectKinds, nodes, true, true);
+    for (int i = 0; i < nodes.GetSize(); ++i)
+      if (C3DGeomObject* geom = nodes[i]->GetGeomObject(); geom != nullptr && !ready.IsFinished(geom))
+        rest.push_back(geom);
   }
-  if (copy == nullptr) return nullptr;
-  // Each geometric object once: a polygon object has its unused points
-  // marked, then every object that is not empty is cleaned.
-  C3DNodeArray nodes;
-  copy->GetNodesByType(nullptr, kGeomObjectKinds, nodes, true, true);
-  C3DSceneNode* const* list = nodes.GetData();
-  OMPForEach(nodes.GetSize(), [list](int i) {
-    C3DGeomObject* geom = list[i]->GetGeomObject();
-    if (geom == nullptr) return;
-    auto* polygon = dynamic_cast<C3DObject*>(geom);
-    if (polygon != nullptr && polygon->GetPointList() != nullptr && polygon->GetFaceList() != nullptr) {
-      polygon->GetPointList()->SetInvalidPoints(*polygon->GetFaceList(), false);
-      polygon->GetPointList()->SetPointsFlags(POINT_ENGINE_STATE1, false);
-    }
-    if (!geom->IsFlagSet(OBJECT_EMPTY)) geom->Clean();
-  });
+  OMPForEach(int(rest.size()), [&rest](int i) { FinishReducedCopy(*rest[size_t(i)]); });
   return copy;
 }
 

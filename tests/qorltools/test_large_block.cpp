@@ -28,7 +28,7 @@ bool Holds(const void* p, size_t n) {
 TEST(LargeBlock, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
   // Heap blocks and page-backed blocks, several alive at once: each keeps
   // what was written to it and is aligned to 16 bytes.
-  const size_t sizes[] = {0, 16, 4000, 65520, 65536, 300000, 2000000, 4194288, 4194304, 9000000};
+  const size_t sizes[] = {0, 16, 4000, 65520, 65536, 300000, 1048560, 1048576, 2000000, 4194288, 4194304, 9000000};
   std::vector<void*> blocks;
   for (size_t n : sizes) {
     void* p = xAllocateBlock(n);
