@@ -140,8 +140,10 @@ TEST(Constraints, CornerProtectWeightsOnlyTheCornerEnds) {
   ASSERT_TRUE(o->InitOptimization(true));
   CExtPointList& p = *o->GetOptimizedPointList();
   for (int i = 0; i < 4; ++i) {
-    p[i]->quadric.Init();
-    p[i]->flags &= ~0x300u;
+    C3DExtPoint* point = p[i];
+    ASSERT_NE(point, nullptr);
+    point->quadric.Init();
+    point->flags &= ~0x300u;
   }
   p[0]->flags |= POINT_3D_CORNER;
   o->InitConstraints(o->GetOptimizedFaceList());
