@@ -74,29 +74,17 @@ void ForEachDistinctCorner(const int* c, int n, unsigned int pointCount, std::ve
 // Point-to-face graph.
 
 void CPointToFaceGraph::PlaceRecords() {
-  // Prefix sums give each record exactly its room: the sums of whole blocks
-  // of records first (side by side on a team), then each block from the
-  // sum of those before it.
+  // Prefix sums give each record exactly its room.
   constexpr int kRecordBlock = 1 << 14;
-  const int records = static_cast<int>(m_records.size());
-  std::vector<uint32_t> sums(size_t(records / kRecordBlock) + 2, 0);
-  OMPForBlocks(records, kRecordBlock, 2 * kRecordBlock, [&](int begin, int end) {
-    uint32_t sum = 0;
-    for (int i = begin; i < end; ++i) sum += m_records[size_t(i)].count;
-    sums[size_t(begin / kRecordBlock) + 1] = sum;
-  });
-  for (size_t b = 1; b < sums.size(); ++b) sums[b] += sums[b - 1];
-  const uint32_t total = sums.back();
-  OMPForBlocks(records, kRecordBlock, 2 * kRecordBlock, [&](int begin, int end) {
-    uint32_t at = sums[size_t(begin / kRecordBlock)];
-    for (int i = begin; i < end; ++i) {
-      Record& r = m_records[size_t(i)];
-      r.offset = at;
-      r.capacity = r.count;
-      at += r.count;
-      r.count = 0;
-    }
-  });
+  const uint32_t total = OMPPlaceRuns(
+      static_cast<int>(m_records.size()), kRecordBlock, 2 * kRecordBlock,
+      [this](int i) { return m_records[size_t(i)].count; },
+      [this](int i, uint32_t at) {
+        Record& r = m_records[size_t(i)];
+        r.offset = at;
+        r.capacity = r.count;
+        r.count = 0;
+      });
   // A reserve for the records that grow, so that the first of them does not
   // reallocate the whole array.
   m_faces.clear();

@@ -3,7 +3,9 @@
 // be changed before parallel work starts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // Under ThreadSanitizer the parallel loops run on a team of standard
 // threads instead of the OpenMP run time: the run time is not instrumented,
@@ -62,3 +64,38 @@ void OMPForBlocks(int count, int block, int minimum, const std::function<void(in
 // would only wait for them). Steps whose form for the team costs more work
 // in all than their serial form ask this first.
 bool OMPSplitsBlocks(int count, int block, int minimum);
+
+// Lays runs end to end: place(i, at) is told where item i's run starts (the
+// sum of length(j) for j < i), in blocks as OMPForBlocks gives them; the
+// total is returned. On a team the sums of whole blocks come first, then
+// each block is placed from the sum of those before it; otherwise one pass.
+// length(i) is read before place(i, ...), which may change what it reads.
+template <class Length, class Place>
+uint32_t OMPPlaceRuns(int count, int block, int minimum, Length length, Place place) {
+  if (count <= 0) return 0;
+  if (!OMPSplitsBlocks(count, block, minimum)) {
+    uint32_t at = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t n = length(i);
+      place(i, at);
+      at += n;
+    }
+    return at;
+  }
+  std::vector<uint32_t> sums(size_t(count / block) + 2, 0);
+  OMPForBlocks(count, block, minimum, [&](int begin, int end) {
+    uint32_t sum = 0;
+    for (int i = begin; i < end; ++i) sum += length(i);
+    sums[size_t(begin / block) + 1] = sum;
+  });
+  for (size_t b = 1; b < sums.size(); ++b) sums[b] += sums[b - 1];
+  OMPForBlocks(count, block, minimum, [&](int begin, int end) {
+    uint32_t at = sums[size_t(begin / block)];
+    for (int i = begin; i < end; ++i) {
+      const uint32_t n = length(i);
+      place(i, at);
+      at += n;
+    }
+  });
+  return sums.back();
+}

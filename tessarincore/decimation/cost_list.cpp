@@ -68,25 +68,10 @@ class CScratch {
 };
 
 // Turns the counts n[0, count) into the places of their runs, each the
-// sum of the counts before it, with the total in n[count]: the sums of
-// whole blocks side by side, then each block from the sum of those before.
+// sum of the counts before it, with the total in n[count].
 void PlaceRuns(uint32_t* n, int count) {
-  std::vector<uint32_t> sums(size_t(count / kPointBlock) + 2, 0);
-  ForPointBlocks(count, [&](int from, int to) {
-    uint32_t sum = 0;
-    for (int i = from; i < to; ++i) sum += n[i];
-    sums[size_t(from / kPointBlock) + 1] = sum;
-  });
-  for (size_t b = 1; b < sums.size(); ++b) sums[b] += sums[b - 1];
-  ForPointBlocks(count, [&](int from, int to) {
-    uint32_t at = sums[size_t(from / kPointBlock)];
-    for (int i = from; i < to; ++i) {
-      const uint32_t length = n[i];
-      n[i] = at;
-      at += length;
-    }
-  });
-  n[count] = sums.back();
+  n[count] = OMPPlaceRuns(count, kPointBlock, kParallelPoints, [n](int i) { return n[i]; },
+                          [n](int i, uint32_t at) { n[i] = at; });
 }
 // The candidate edges of an object, each once, ordered by smaller then
 // larger point: the edges of the first three corners of every face with

@@ -489,6 +489,27 @@ TEST(WorkerCount, ForBlocksCoversEveryItemOnceInWholeBlocks) {
   OMPSetMaxThreadCount(static_cast<unsigned>(saved));
 }
 
+TEST(WorkerCount, RunsArePlacedEndToEndOnATeamAsOnOneThread) {
+  const int saved = OMPGetMaxThreadCount();
+  // Counts below, at and across the block boundaries, on one thread and on
+  // a team; each item's length is read before its place overwrites it.
+  for (const int threads : {1, 4})
+    for (const int count : {0, 1, 63, 64, 65, 1000, 4096}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << count << " items");
+      OMPSetMaxThreadCount(unsigned(threads));
+      std::vector<uint32_t> n(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) n[size_t(i)] = uint32_t((i * 7) % 5);
+      std::vector<uint32_t> expected(static_cast<size_t>(count));
+      uint32_t sum = 0;
+      for (int i = 0; i < count; ++i) expected[size_t(i)] = sum, sum += n[size_t(i)];
+      const uint32_t total = OMPPlaceRuns(count, 64, 128, [&](int i) { return n[size_t(i)]; },
+                                          [&](int i, uint32_t at) { n[size_t(i)] = at; });
+      EXPECT_EQ(total, sum);
+      EXPECT_EQ(n, expected);
+    }
+  OMPSetMaxThreadCount(static_cast<unsigned>(saved));
+}
+
 TEST(WorkerCount, TheDefaultTeamIsSizedByTheItemsAndAnAskedCountIsKept) {
   // The count of start-up: one member per 65,536 items at most, so a loop
   // over 100,000 items stays on the calling thread.
