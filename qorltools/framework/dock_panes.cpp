@@ -23,6 +23,7 @@ constexpr uint32_t kLayoutVersion = 1;
 constexpr uint32_t kMaxStoredPanes = 256;
 constexpr size_t kHeaderBytes = 16, kRecordBytes = 36;
 constexpr UINT kCloseFloatFrame = WM_APP + 0x3F1;  // to a pane's small frame: its pane has gone
+constexpr UINT kFloatFrameGone = WM_APP + 0x3F2;  // to a floating pane: its small frame has gone
 
 enum : uint32_t { kStoredShown = 1, kStoredFloating = 2, kStoredAutoHide = 4, kStoredActiveTab = 8 };
 
@@ -88,6 +89,12 @@ class CPaneFrameWnd : public CMiniFrameWnd {
     return CMiniFrameWnd::WindowProc(message, wParam, lParam);
   }
   void PostNcDestroy() override { delete this; }
+  // A frame that goes before its pane (its owner destroyed first, or the
+  // pane moved out of it) tells the pane, which would otherwise keep its
+  // address.
+  ~CPaneFrameWnd() override {
+    if (m_pane != nullptr && m_pane->m_hWnd != nullptr) ::SendMessageW(m_pane->m_hWnd, kFloatFrameGone, 0, 0);
+  }
 };
 
 }  // namespace
@@ -202,9 +209,19 @@ CTabbedPane* CDockablePane::AttachToTabWnd(CDockablePane* target, BOOL setActive
     group->AddTab(target, TRUE);
   }
   if (m_manager != nullptr) m_manager->UndockPane(this);
+  LeaveFloatFrame(group);
   group->AddTab(this, setActive);
   if (group->m_manager != nullptr) group->m_manager->AdjustDockingLayout();
   return group;
+}
+
+void CDockablePane::LeaveFloatFrame(CWnd* parent) {
+  if (m_floatFrame == nullptr) return;
+  CMiniFrameWnd* frame = m_floatFrame;
+  m_floatFrame = nullptr;
+  static_cast<CPaneFrameWnd*>(frame)->m_pane = nullptr;
+  SetParent(parent);
+  frame->DestroyWindow();
 }
 
 BOOL CDockablePane::FloatPane(const CRect& screenRect) {
@@ -235,6 +252,9 @@ LRESULT CDockablePane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       AdjustLayout();
       return r;
     }
+    case kFloatFrameGone:
+      m_floatFrame = nullptr;
+      return 0;
     case WM_DESTROY:
       if (m_divider != nullptr) {
         if (m_divider->m_hWnd != nullptr) m_divider->DestroyWindow();
@@ -613,13 +633,7 @@ BOOL CDockingManager::DockPane(CDockablePane* pane, DWORD alignment) {
       }
   }
   if (alignment == 0 || (allowed & alignment) == 0) return FALSE;
-  if (pane->m_floatFrame != nullptr) {
-    CMiniFrameWnd* frame = pane->m_floatFrame;
-    pane->m_floatFrame = nullptr;
-    static_cast<CPaneFrameWnd*>(frame)->m_pane = nullptr;
-    pane->SetParent(m_frame);
-    frame->DestroyWindow();
-  }
+  pane->LeaveFloatFrame(m_frame);
   AddPane(pane);
   // A pane docked again goes to the inner end of its side.
   m_panes.erase(std::remove(m_panes.begin(), m_panes.end(), pane), m_panes.end());

@@ -116,6 +116,9 @@ class CDockablePane : public CWnd {
  protected:
   friend class CDockingManager;
   friend class CTabbedPane;
+  // Takes the pane out of its small frame into parent, and closes the
+  // frame; nothing when it does not float.
+  void LeaveFloatFrame(CWnd* parent);
   DWORD m_abilities = AFX_DEFAULT_PANE_ABILITIES;
   DWORD m_enabledAlignment = 0;
   DWORD m_alignment = 0;  // docked side when docked directly on the frame

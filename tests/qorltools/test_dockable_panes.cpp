@@ -347,3 +347,26 @@ TEST_F(DockingTest, ResetGoesBackToTheLayoutAsFirstShown) {
 }
 
 }  // namespace
+
+TEST(FloatingPane, APanePutIntoATabGroupLeavesItsSmallFrame) {
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, L"float", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+  CDockingManager* manager = CDockingManager::ForFrame(frame);
+  manager->EnableDocking(CBRS_ALIGN_ANY);
+  auto* docked = new CDockablePane;
+  auto* floating = new CDockablePane;
+  for (CDockablePane* pane : {docked, floating}) {
+    ASSERT_TRUE(pane->Create(L"pane", frame, CRect(0, 0, 200, 200), TRUE, 0x101, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    pane->EnableDocking(CBRS_ALIGN_ANY);
+    manager->DockPane(pane, CBRS_ALIGN_LEFT);
+  }
+  ASSERT_TRUE(floating->FloatPane(CRect(100, 100, 300, 300)));
+  const HWND small = floating->GetParentMiniFrame()->m_hWnd;
+  ASSERT_NE(floating->AttachToTabWnd(docked, TRUE), nullptr);
+  // The pane is a tab of the frame now, and its small frame has gone.
+  EXPECT_FALSE(floating->IsFloating());
+  EXPECT_FALSE(::IsWindow(small));
+  frame->DestroyWindow();
+  delete docked;
+  delete floating;
+}
