@@ -101,6 +101,7 @@ C2DFrameViewer::C2DFrameViewer() : m_settings(ReadStoredSettings()) { SetFullScr
 
 C2DFrameViewer::~C2DFrameViewer() {
   if (m_hWnd != nullptr) DestroyWindow();
+  RemoveDroppedCopies(true, CXTString<wchar_t>());
   ReleasePreview();
   delete m_statusBar;
   // A view whose window was made deletes itself with it.
@@ -475,13 +476,43 @@ void C2DFrameViewer::OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) {
 
 bool C2DFrameViewer::OnDropCFile(CFrameDropTarget*, CXFile* file, const CXTString<wchar_t>& name) {
   if (file == nullptr || (fileGetKindOf(name) & VIEWER2D_IMAGE_KINDS) == 0) return false;
+  const CXTString<wchar_t> leaf = fileStripPath(name, false);
+  if (leaf.IsEmpty()) return false;
   // A folder of this user's own: the dropped name cannot be raced there.
   const CXTString<wchar_t> folder = fileCreateTmpFolder(L"DroppedImages", true);
-  const CXTString<wchar_t> leaf = fileStripPath(name, false);
-  if (folder.IsEmpty() || leaf.IsEmpty()) return false;
-  if (CFileDropTarget::CopyFileW(file, folder, leaf, false) == 0) return false;
+  if (folder.IsEmpty()) return false;
   const CXTString<wchar_t> path = CFileDropTarget::GetDropDestination(folder, leaf);
-  return !path.IsEmpty() && OpenFile(CFileNameSpec(path, 0), OPEN_ADD | OPEN_MAKE_CURRENT) != 0xFFFFFFFFu;
+  if (path.IsEmpty() || CFileDropTarget::CopyFileW(file, folder, leaf, false) == 0) {
+    fileRemoveDirectory(folder, false, false, nullptr);
+    return false;
+  }
+  m_droppedCopies.push_back(DroppedCopy{path, folder});
+  const bool opened = OpenFile(CFileNameSpec(path, 0), OPEN_ADD | OPEN_MAKE_CURRENT) != 0xFFFFFFFFu;
+  // A copy that could not be opened, or that the list dropped again, goes.
+  RemoveDroppedCopies(false, CXTString<wchar_t>());
+  return opened;
+}
+
+void C2DFrameViewer::OnRemoveFile(const CXTString<wchar_t>& path) { RemoveDroppedCopies(false, path); }
+
+void C2DFrameViewer::OnFilesRemoved() { RemoveDroppedCopies(false, CXTString<wchar_t>()); }
+
+void C2DFrameViewer::RemoveDroppedCopies(bool all, const CXTString<wchar_t>& leaving) {
+  const auto listed = [&](const CXTString<wchar_t>& copy) {
+    for (unsigned int i = 0; i < GetFileNbr(); ++i) {
+      const CXTString<wchar_t> file = GetFilePath(i);
+      if (file == static_cast<const wchar_t*>(copy) && file != static_cast<const wchar_t*>(leaving)) return true;
+    }
+    return false;
+  };
+  for (size_t i = m_droppedCopies.size(); i-- > 0;) {
+    const DroppedCopy copy = m_droppedCopies[i];
+    if (!all && listed(copy.file)) continue;
+    fileDelete(copy.file);
+    // What else the user saved there stays, and the folder with it.
+    fileRemoveDirectory(copy.folder, false, false, nullptr);
+    m_droppedCopies.erase(m_droppedCopies.begin() + std::ptrdiff_t(i));
+  }
 }
 
 // --- the images list ---------------------------------------------------------------

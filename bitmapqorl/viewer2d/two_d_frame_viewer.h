@@ -7,6 +7,8 @@
 // and the viewer's settings word in the profile section "2DViewer".
 #pragma once
 
+#include <vector>
+
 #include "bitmapqorl/commands/command_toolbar.h"
 #include "bitmapqorl/commands/document_frame.h"
 #include "bitmapqorl/viewer2d/dockable_file_panel.h"
@@ -122,7 +124,9 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   unsigned int GetPreferredDropType(unsigned int types) const override { return (types & 2) != 0 ? 2 : types; }
   void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) override;
   // The data of a dropped image file, copied into a private temporary
-  // folder under its own name and opened; false for other kinds.
+  // folder under its own name and opened; false for other kinds. The copy
+  // and its folder go once the file leaves the viewer's list, and at the
+  // latest when the viewer ends.
   bool OnDropCFile(CFrameDropTarget* target, CXFile* file, const CXTString<wchar_t>& name) override;
 
   // --- what the images list asks of its frame ---
@@ -167,6 +171,8 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   bool CreatePanel(unsigned int index) override;
   void OnSetCurrentFilePath(const CFileNameSpec& path) override;
   bool OnSetEmptyFile() override;
+  void OnRemoveFile(const CXTString<wchar_t>& path) override;
+  void OnFilesRemoved() override;
   CDocumentFileList* CreateDocumentList() override;
   bool LoadCurrentFile(const CFileNameSpec& path, bool) override;
   void InvalidateNTBitmap();
@@ -184,6 +190,10 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   void StepMovie();
   void OnDestroyFrame();
   CMenu* FindCategoryPopup(unsigned int category) const;
+  // Deletes the copies of dropped data that no listed file is (every copy
+  // with all), each folder with its copy once nothing else is in it;
+  // leaving is a listed file on its way out of the list.
+  void RemoveDroppedCopies(bool all, const CXTString<wchar_t>& leaving);
 
   C2DViewerStatusBar* m_statusBar = nullptr;
   CCustomToolbar m_toolbars[3];
@@ -202,4 +212,11 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   int m_movieFrame = 0;
   unsigned int m_movieStartTick = 0;
   long long m_movieSteps = 0;
+  // The copies of dropped file data this viewer made, each alone in a
+  // private temporary folder.
+  struct DroppedCopy {
+    CXTString<wchar_t> file;
+    CXTString<wchar_t> folder;
+  };
+  std::vector<DroppedCopy> m_droppedCopies;
 };

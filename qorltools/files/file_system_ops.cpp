@@ -40,6 +40,9 @@ constexpr int kAnswerYes = 6;
 
 // How many numbered names are tried before giving up.
 constexpr int kMaxNumberedNames = 100000;
+// How many numbered temporary folders (NAME, NAME1 ... NAME99) are tried
+// before a folder of a random name is made.
+constexpr int kNumberedTmpFolders = 100;
 
 using qorl_files::IsSeparator;
 
@@ -426,14 +429,20 @@ String fileCreateTmpFolder(const String& name, bool create) {
   if (!MakePrivateParents(hostRoot == "/" ? std::string() : hostRoot, hostName)) return String();
   // mkdir fails on any existing entry, links included, so the folder is
   // always a new one of ours.
-  for (int n = 0; n < kMaxNumberedNames; ++n) {
+  for (int n = 0; n < kNumberedTmpFolders; ++n) {
     const String candidate = Numbered(base, n);
     std::string host;
     if (!HostName(candidate, host)) return String();
     if (mkdir(host.c_str(), 0700) == 0) return candidate + L"/";
     if (errno != EEXIST) return String();
   }
-  return String();
+  // Every numbered name is taken (folders others left behind): a name no
+  // one can guess, made as atomically and as privately.
+  std::string pattern;
+  if (!HostName(base, pattern)) return String();
+  pattern += ".XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return String();
+  return xFromHostName(pattern.c_str()) + L"/";
 }
 
 String fileCreateTmpName(const String& name) {

@@ -95,8 +95,10 @@ CXTString<wchar_t> fileGetTmpRoot();
 // atomically, private to this user (mode 0700): a name that is taken in any
 // way, a link included, moves on to the next number, and folders named on
 // the way in name are made private too (an existing one must be this user's
-// and not a link). "" when it cannot be made. Without create the name is
-// only a hint: another process may take it before the caller does.
+// and not a link). Once name to name + 99 are all taken, the folder made is
+// name + "." + six random characters (as mkdtemp makes it). "" when it
+// cannot be made. Without create the name is only a hint: another process
+// may take it before the caller does.
 CXTString<wchar_t> fileCreateTmpFolder(const CXTString<wchar_t>& name, bool create);
 // A file name in the temporary folder after the last component of name,
 // made unique as fileCreateUniqueName does. A hint only: create the file

@@ -2,11 +2,17 @@
 // pictures and a movie opened as the Open command opens them show one
 // thumbnail each; a real 'L' hides and shows the list; a real Ctrl+Space
 // plays the movie in the view, every frame at its time from the file's
-// rate, and Ctrl+Space again stops it on the frame shown. Dropped file data of an image opens it.
+// rate, and Ctrl+Space again stops it on the frame shown. Dropped file data
+// of an image opens it, and its copy goes once the viewer no longer shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "bitmap_test_support.h"
 #include "bitmapqorl/io2d/avi_file.h"
@@ -14,6 +20,7 @@
 #include "platform/win32/display_x11.h"
 #include "qorltools/runtime/xfile.h"
 #include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/virtual_display.h"
 #include "viewer2d_test_support.h"
 
@@ -162,20 +169,57 @@ TEST_F(MovieDisplay, TheImagesListShowsEachFileAndTheMoviePlaysEveryFrameAtItsTi
   XCloseDisplay(x);
 }
 
-// Dropped file contents: an image kind is copied and opened, another kind
-// is left.
+// Dropped file contents: an image kind is copied into a private temporary
+// folder and opened, another kind is left; the copy goes with its folder
+// once the file leaves the viewer's list (a damaged one at once), and at
+// the latest with the viewer.
 TEST_F(ViewerTest, DroppedImageDataIsOpenedAndOtherKindsAreLeft) {
   WriteImage(folder.Host("source.png"), 8, 6, [](int, int) { return std::string("#2040C0"); });
-  TestViewer viewer;
-  for (const char* name : {"notes.txt", "dropped.png"}) {
+  std::ofstream(folder.Host("notes.txt")) << "not a picture";
+  const std::string tmp = folder.Host("tmp");
+  std::filesystem::create_directory(tmp);
+  const testsupport::ScopedVariable tmpDir("TMPDIR", tmp);
+  const auto copies = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp))
+      found.push_back(entry.path().lexically_relative(tmp).string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto drop = [](TestViewer& viewer, const CXTString<wchar_t>& from, const char* name) {
     CXFile file;
-    ASSERT_TRUE(file.Open(folder.Path("source.png"), CXFile::modeRead));
-    const bool opened = viewer.OnDropCFile(nullptr, &file, CXTString<wchar_t>(CXTString<char>(name)));
-    EXPECT_EQ(opened, std::strcmp(name, "dropped.png") == 0) << name;
+    EXPECT_TRUE(file.Open(from, CXFile::modeRead));
+    return viewer.OnDropCFile(nullptr, &file, CXTString<wchar_t>(CXTString<char>(name)));
+  };
+  {
+    TestViewer viewer;
+    for (const char* name : {"notes.txt", "dropped.png"})
+      EXPECT_EQ(drop(viewer, folder.Path("source.png"), name), std::strcmp(name, "dropped.png") == 0) << name;
+    EXPECT_EQ(fileStripPath(viewer.GetCurrentFilePath().GetFileName(), false), CXTString<wchar_t>(L"dropped.png"));
+    ASSERT_NE(viewer.GetCurrentBitmap(), nullptr);
+    EXPECT_EQ(viewer.GetCurrentBitmap()->GetWidth(), 8);
+    EXPECT_EQ(copies(), (std::vector<std::string>{"DroppedImages", "DroppedImages/dropped.png"}));
+
+    // Data that is no picture is not opened, and leaves nothing behind.
+    EXPECT_FALSE(drop(viewer, folder.Path("notes.txt"), "broken.png"));
+    EXPECT_EQ(copies(), (std::vector<std::string>{"DroppedImages", "DroppedImages/dropped.png"}));
+
+    // A file the user saved beside the copy stays, and its folder with it.
+    EXPECT_TRUE(drop(viewer, folder.Path("source.png"), "second.png"));
+    std::ofstream(tmp + "/DroppedImages1/saved.png") << "the user's";
+    EXPECT_EQ(copies(), (std::vector<std::string>{"DroppedImages", "DroppedImages/dropped.png", "DroppedImages1",
+                                                  "DroppedImages1/saved.png", "DroppedImages1/second.png"}));
+
+    // Another file opened in place of the list: the copies are no longer
+    // shown, and go.
+    EXPECT_NE(viewer.OpenFile(CFileNameSpec(folder.Path("source.png"), 0), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(copies(), (std::vector<std::string>{"DroppedImages1", "DroppedImages1/saved.png"}));
+    EXPECT_TRUE(drop(viewer, folder.Path("source.png"), "third.png"));
+    EXPECT_EQ(copies(), (std::vector<std::string>{"DroppedImages", "DroppedImages/third.png", "DroppedImages1",
+                                                  "DroppedImages1/saved.png"}));
   }
-  EXPECT_EQ(fileStripPath(viewer.GetCurrentFilePath().GetFileName(), false), CXTString<wchar_t>(L"dropped.png"));
-  ASSERT_NE(viewer.GetCurrentBitmap(), nullptr);
-  EXPECT_EQ(viewer.GetCurrentBitmap()->GetWidth(), 8);
+  EXPECT_EQ(copies(), (std::vector<std::string>{"DroppedImages1", "DroppedImages1/saved.png"}))
+      << "the copies go with the viewer";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "qorltools/files/file_system_ops.h"
@@ -136,6 +137,29 @@ TEST_F(FileSystemOps, TmpFolderTakesTheNextFreeNumberPrivately) {
   fs::create_directory_symlink(Host("tmp"), Host("tmp/loop"));
   EXPECT_EQ(WText(fileCreateTmpFolder(L"loop/x", true)), L"");
   EXPECT_EQ(WText(fileCreateTmpFolder(L"", true)), L"");
+}
+
+// Folders left behind by earlier sessions take every numbered name: the
+// next folder is still made, privately, under a name no one can guess.
+TEST_F(FileSystemOps, TmpFolderPastTheNumberedNamesGetsARandomPrivateName) {
+  fs::create_directory(Host("tmp/Dropped"));
+  for (int n = 1; n < 100; ++n) fs::create_directory(Host("tmp/Dropped" + std::to_string(n)));
+  std::set<std::wstring> made;
+  for (int i = 0; i < 2; ++i) {
+    const std::wstring folder = WText(fileCreateTmpFolder(L"Dropped", true));
+    const std::wstring prefix = WText(Tmp("Dropped."));
+    ASSERT_EQ(folder.size(), prefix.size() + 7) << std::string(folder.begin(), folder.end());
+    EXPECT_EQ(folder.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(folder.back(), L'/');
+    const std::string leaf = "tmp/Dropped." + std::string(folder.end() - 7, folder.end() - 1);
+    struct stat st;
+    ASSERT_EQ(lstat(Host(leaf).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    made.insert(folder);
+  }
+  EXPECT_EQ(made.size(), 2u) << "each call makes a folder of its own";
+  EXPECT_FALSE(Exists("tmp/Dropped100"));
 }
 
 TEST_F(FileSystemOps, TmpRootPrefersTheUsersOwnFolders) {
