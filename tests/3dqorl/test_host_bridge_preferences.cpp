@@ -13,13 +13,15 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
 #include "qorltools/services/app_paths.h"
+#include "tests/support/scoped_variable.h"
 
 namespace fs = std::filesystem;
 
 TEST(HostBridgePreferences, TheBridgeStartsFromThePathInThePreferences) {
   const fs::path dir = fs::temp_directory_path() / ("host_bridge_preferences_" + std::to_string(getpid()));
   fs::create_directories(dir / "prefs");
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  const CXTString<wchar_t> product = GetInternalProductName();
+  const testsupport::ScopedVariable runtimeDir("XDG_RUNTIME_DIR", dir.string());
   const fs::path log = dir / "bridge.log";
   setenv("FAKE_BRIDGE_LOG", log.c_str(), 1);
   unsetenv("FAKE_BRIDGE_MODE");
@@ -42,5 +44,8 @@ TEST(HostBridgePreferences, TheBridgeStartsFromThePathInThePreferences) {
   CloseMayaBridge();
   preferences->SetMayaPath(CXTString<wchar_t>(), true, true);
   unsetenv("FAKE_BRIDGE_LOG");
+  // The preference folders are found again: later tests and the end of the
+  // process must not write into the removed folder (and make it anew).
+  SetInternalProductName(product, true);
   fs::remove_all(dir);
 }

@@ -41,6 +41,10 @@ class UpgradeDialog : public ::testing::Test {
   void SetUp() override {
     ResetOnlineUpgradeState();
     m_savedPrefs = GetUserPreferencesPath(false);
+    // The product's preference file is found anew in the test's folder:
+    // the one found before may be in a folder an earlier test made and
+    // removed, which the test would make again and leave behind.
+    SetInternalProductName(GetInternalProductName(), true);
     m_root = fs::temp_directory_path() / ("tessarin_upgrade_dialog_" + std::to_string(getpid()));
     fs::create_directories(m_root);
     SetUserPreferencesPath(String(m_root.wstring().c_str()));

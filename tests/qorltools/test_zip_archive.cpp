@@ -288,7 +288,14 @@ int ArchiveAfterALateLoad(const String& path) {
 TEST_F(ZipTest, FirstArchiveLoadsTheLibrary) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const String path = Wide(Path("late.zip"));
-  EXPECT_EXIT(std::exit(ArchiveAfterALateLoad(path)), ::testing::ExitedWithCode(0), "");
+  // The child runs the test's set-up again, in a folder of its own that no
+  // tear-down of its removes.
+  const auto run = [&] {
+    const int code = ArchiveAfterALateLoad(path);
+    TearDown();
+    std::exit(code);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ZipTest, CreatedArchiveListsCountsFindsAndExtracts) {

@@ -21,6 +21,7 @@ using String = CXTString<wchar_t>;
 class Preferences3D : public testing::Test {
  protected:
   void SetUp() override {
+    product_ = GetInternalProductName();
     dir_ = fs::temp_directory_path() / ("preferences_3d_" + std::to_string(getpid()));
     fs::create_directories(dir_ / "prefs");
     SetUserPreferencesPath(Path(dir_ / "prefs/"));
@@ -30,11 +31,15 @@ class Preferences3D : public testing::Test {
   }
   void TearDown() override {
     C3DPreferences::Get3DPreferences()->SetMayaPath(String(), true, true);
+    // The preference folders are found again: later tests and the end of
+    // the process must not write into the removed folder (and make it anew).
+    SetInternalProductName(product_, true);
     fs::remove_all(dir_);
   }
   static String Path(const fs::path& p) { return String(p.c_str()); }
 
   fs::path dir_, program_;
+  String product_;
 };
 
 }  // namespace
