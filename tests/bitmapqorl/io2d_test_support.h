@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,9 +18,14 @@ class TempFolder {
   TempFolder() {
     char pattern[] = "/tmp/io2d_test_XXXXXX";
     const char* made = mkdtemp(pattern);
-    m_path = made != nullptr ? made : "/tmp";
+    m_made = made != nullptr;
+    m_path = m_made ? made : "/tmp";
   }
-  ~TempFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+  // Only the folder it made goes, never the temporary folder itself.
+  ~TempFolder() {
+    std::error_code ignored;
+    if (m_made) std::filesystem::remove_all(m_path, ignored);
+  }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
@@ -27,6 +34,7 @@ class TempFolder {
 
  private:
   std::string m_path;
+  bool m_made = false;
 };
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

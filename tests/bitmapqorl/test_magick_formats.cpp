@@ -123,20 +123,21 @@ TEST(MagickFormats, AliasesReadThroughTheLibrarysName) {
 }
 
 // Starts the library as the program does, then writes and reads a PNG
-// file; exits with 0 when start-up opened no coder module, the file kept
-// its pixels and the module of PNG was opened on that first use.
-[[noreturn]] void StartThenWriteAndRead() {
+// file; 0 when start-up opened no coder module, the file kept its pixels
+// and the module of PNG was opened on that first use.
+int StartThenWriteAndRead() {
   CMagickParser::InitMagick();
   if (OpenedCoderModules() != 0) {
     std::fprintf(stderr, "modules opened at start-up: %zu\n", OpenedCoderModules());
-    std::exit(1);
+    return 1;
   }
   CFileExt record;
   if (!CRegisteredFile::GetFileExt(FCC("PNG "), record) || record.loader != FILE_CODE_MAGICK ||
       record.saver != FILE_CODE_MAGICK) {
     std::fprintf(stderr, "PNG is not registered for the image library\n");
-    std::exit(2);
+    return 2;
   }
+  // Its folder goes before the process ends.
   TempFolder folder;
   Held<rgbaBitmap> picture(new rgbaBitmap(8, 8));
   for (int i = 0; i < 64; ++i) picture->GetPixels()[i] = rgbaPixel{uint8_t(i * 4), uint8_t(255 - i), uint8_t(i), 255};
@@ -146,7 +147,7 @@ TEST(MagickFormats, AliasesReadThroughTheLibrarysName) {
     frames.GetFrame(0)->AddLayer(picture->Copy());
     if (io.PrepareSaving(frames, 1) != IO_BITMAP_READY || !io.Save(frames, 0)) {
       std::fprintf(stderr, "write failed: %s\n", xHostPath(io.GetIoErrorTxt()).c_str());
-      std::exit(3);
+      return 3;
     }
   }
   C2DIo io(CFileNameSpec(folder.Path("p.png"), 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
@@ -155,17 +156,16 @@ TEST(MagickFormats, AliasesReadThroughTheLibrarysName) {
   if (layer == nullptr ||
       std::memcmp(static_cast<const rgbaBitmap*>(layer)->GetPixels(), picture->GetPixels(), 64 * 4) != 0) {
     std::fprintf(stderr, "read failed: %s\n", xHostPath(io.GetIoErrorTxt()).c_str());
-    std::exit(4);
+    return 4;
   }
   delete read;
-  if (OpenedCoderModules() == 0) std::exit(5);
-  std::exit(0);
+  return OpenedCoderModules() == 0 ? 5 : 0;
 }
 
 // Run in a fresh process, so that no other test has opened a module before.
 TEST(MagickFormats, ModulesOpenOnFirstUse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(StartThenWriteAndRead(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(StartThenWriteAndRead()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
