@@ -199,44 +199,40 @@ bool CPointToFaceGraph::HasFace(int point, int face) const {
 }
 
 void CPointToFaceGraph::Pack() {
-  // Records in the order of their room in the face array (a record without
-  // room may share its offset with the next one: it has nothing to move).
-  // Records with room have distinct offsets: the keys (offset << 32 |
-  // point) are put in offset order by counting passes over 11 bits of the
-  // offset at a time, as many as the largest offset needs.
-  CGraphArray<uint64_t> order;
-  order.reserve(m_records.size());
-  for (uint32_t p = 0; p < m_records.size(); ++p)
-    if (m_records[p].capacity != 0) order.push_back(uint64_t(m_records[p].offset) << 32 | p);
-  {
-    constexpr unsigned int kDigitBits = 11;
-    constexpr size_t kDigits = size_t(1) << kDigitBits;
-    CGraphArray<uint64_t> sorted(order.size());
-    std::vector<uint32_t> start(kDigits);
-    for (unsigned int shift = 32; shift < 64 && (uint64_t(m_faces.size()) >> (shift - 32)) != 0; shift += kDigitBits) {
-      std::fill(start.begin(), start.end(), 0u);
-      for (const uint64_t key : order) ++start[(key >> shift) & (kDigits - 1)];
-      uint32_t at = 0;
-      for (uint32_t& s : start) {
-        const uint32_t n = s;
-        s = at;
-        at += n;
-      }
-      for (const uint64_t key : order) sorted[start[(key >> shift) & (kDigits - 1)]++] = key;
-      order.swap(sorted);
+  // Records move down in the order of their room in the face array, found
+  // by one walk over it with nothing held beside the records: the first
+  // entry of each record that has faces is kept in its capacity (rewritten
+  // below anyway) and its slot holds the record's mark, ~point. A slot that
+  // reads as a mark is a record's start only when that record has faces and
+  // still starts there: the slots past a record's count are never cleared
+  // and may hold anything, and a record already moved starts below the walk.
+  const uint32_t size = static_cast<uint32_t>(m_records.size());
+  for (uint32_t p = 0; p < size; ++p) {
+    Record& r = m_records[p];
+    if (r.count == 0) {
+      r = Record{0, 0, 0};
+      continue;
     }
+    r.capacity = static_cast<uint32_t>(m_faces[r.offset]);
+    m_faces[r.offset] = static_cast<int>(~p);
   }
   uint32_t end = 0;
-  for (const uint64_t key : order) {
-    Record& r = m_records[uint32_t(key)];
+  const uint32_t used = static_cast<uint32_t>(m_faces.size());
+  for (uint32_t at = 0; at < used;) {
+    const uint32_t p = ~static_cast<uint32_t>(m_faces[at]);
+    if (m_faces[at] >= 0 || p >= size || m_records[p].count == 0 || m_records[p].offset != at) {
+      ++at;
+      continue;
+    }
+    Record& r = m_records[p];
     // Records never overlap, so moving down onto earlier room is safe.
-    if (r.offset != end) std::copy_n(m_faces.begin() + r.offset, r.count, m_faces.begin() + end);
+    if (end != at) std::copy_n(m_faces.begin() + at + 1, r.count - 1, m_faces.begin() + end + 1);
+    m_faces[end] = static_cast<int>(r.capacity);
     r.offset = end;
     r.capacity = r.count;
     end += r.count;
+    at += r.count;
   }
-  for (Record& r : m_records)
-    if (r.capacity == 0) r.offset = 0, r.count = 0;
   m_faces.resize(end);
 }
 
