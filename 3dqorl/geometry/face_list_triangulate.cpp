@@ -100,27 +100,38 @@ int* C3DFaceList::Sort(unsigned int flags, unsigned int& count, bool& changed) {
       unsigned int face;
       int entry;
     };
-    std::vector<Entry> entries(count);
-    for (unsigned int e = 0; e < count; ++e) {
+    const auto entryAt = [&](unsigned int e) {
       const int value = order[e];
       const unsigned int face = value < 0 ? unsigned(~value) : unsigned(value);
       const unsigned int material = value < 0 ? GetBackFaceMaterial(face, true) : GetFaceMaterial(face);
       const unsigned int masked = key == FACESORT_MATERIAL_FLAGS ? (GetFaceFlags(face) & 0x74u) : 0u;
-      entries[e] = {material, masked, face, value};
-    }
+      return Entry{material, masked, face, value};
+    };
     // A strict weak order: material (unsigned, -1 last), then for key 2 the
     // larger masked property bits, then the face index, front before back.
     // Faces with equal flags words therefore keep their index order. No two
     // entries are equivalent, so a list in order already (one material, the
-    // usual case) is the sorted one and is not sorted again.
+    // usual case) is the sorted one: that is seen entry by entry, without the
+    // keys' array, and the order is left as it is.
     const auto before = [](const Entry& a, const Entry& b) {
       if (a.material != b.material) return a.material < b.material;
       if (a.masked != b.masked) return a.masked > b.masked;
       if (a.face != b.face) return a.face < b.face;
       return a.entry > b.entry;
     };
-    if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
-    for (unsigned int e = 0; e < count; ++e) order[e] = entries[e].entry;
+    bool inOrder = true;
+    Entry last = entryAt(0);
+    for (unsigned int e = 1; e < count && inOrder; ++e) {
+      const Entry next = entryAt(e);
+      inOrder = !before(next, last);
+      last = next;
+    }
+    if (!inOrder) {
+      std::vector<Entry> entries(count);
+      for (unsigned int e = 0; e < count; ++e) entries[e] = entryAt(e);
+      std::sort(entries.begin(), entries.end(), before);
+      for (unsigned int e = 0; e < count; ++e) order[e] = entries[e].entry;
+    }
   }
 
   if (flags & FACESORT_BACK)

@@ -124,9 +124,11 @@ class CReadyCopies : public C3DObjectCreator {
   // The plain polygon objects of scene that a copy of it makes afresh (a
   // shared object keeps its sharing and a multiresolution object its
   // levels, so those are copied on the way). finish, when given, is done
-  // to each copy on the member that made it.
-  explicit CReadyCopies(C3DScene& scene, void (*finish)(C3DGeomObject&) = nullptr) {
-    std::vector<const C3DBaseObject*> sources;
+  // to each copy on the member that made it; with finishSource, to the
+  // source itself before it is copied (a source nothing needs any more:
+  // cleaned first, the copy copies only what is left).
+  explicit CReadyCopies(C3DScene& scene, void (*finish)(C3DGeomObject&) = nullptr, bool finishSource = false) {
+    std::vector<C3DObject*> sources;
     C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
     C3DGeomObject* object = nullptr;
     while (scene.GetNextNode(object, pos) != nullptr)
@@ -138,12 +140,17 @@ class CReadyCopies : public C3DObjectCreator {
     try {
       OMPForEach(int(sources.size()), [&](int i) {
         C3DObjectCreator outside(nullptr);
+        const bool before = finish != nullptr && finishSource;
+        if (before) finish(*sources[size_t(i)]);
         C3DBaseObject* copy = sources[size_t(i)]->Copy(0, &outside);
         copies[size_t(i)] = copy;
         // The material count of its faces, which the scene copy asks for
         // once the objects are bound, is kept by the copy's face list.
         if (C3DGeomObject* geom = C3DBaseObject::ToGeomObject(copy)) {
-          if (finish != nullptr) finish(*geom), finished[size_t(i)] = 1;
+          if (before)
+            finished[size_t(i)] = 1;
+          else if (finish != nullptr)
+            finish(*geom), finished[size_t(i)] = 1;
           CMaterialHashMap counts;
           geom->GetMaterialsHashMap(counts, true, true);
         }
@@ -198,14 +205,18 @@ void FinishReducedCopy(C3DGeomObject& geom) {
 // objects cleaned, so that only the reduced geometry is written. The
 // objects copied ahead are marked and cleaned on the member that copied
 // them; the few the scene copy makes itself (shared and multiresolution
-// objects) after it, side by side.
-C3DScene* CopyReducedScene(CSceneOptimizer& optimizer) {
+// objects) after it, side by side. After the last level (spent: the
+// reduction's structures released, no level left to reduce from the
+// source) the plain objects are marked and cleaned in the source before
+// they are copied, so the copy takes the reduced lists alone rather than
+// the whole input's.
+C3DScene* CopyReducedScene(CSceneOptimizer& optimizer, bool spent = false) {
   C3DScene* source = optimizer.GetSourceScene();
   if (source == nullptr) return nullptr;
   C3DScene* copy = nullptr;
   std::vector<C3DGeomObject*> rest;
   {
-    CReadyCopies ready(*source, &FinishReducedCopy);
+    CReadyCopies ready(*source, &FinishReducedCopy, spent);
     copy = source->Copy(nullptr, 0, &ready);
     if (copy == nullptr) return nullptr;
     // Each geometric object once.
@@ -604,7 +615,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
       optimizer->Optimize(r, cancelled, MRRATIO_RATIO | MRRATIO_FACES);
       if (cancelled) break;
       if (last) optimizer->ReleaseOptimization();
-      C3DScene* copy = CopyReducedScene(*optimizer);
+      C3DScene* copy = CopyReducedScene(*optimizer, last);
       if (copy == nullptr) continue;
       int points, faces;
       CountScene(*copy, points, faces);

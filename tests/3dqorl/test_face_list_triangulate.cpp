@@ -190,6 +190,32 @@ TEST(FaceListSort, FlagsKeyIsAStrictOrder) {
   delete[] order;
 }
 
+// A list found in order is left as it is; one out of order only at its
+// last face, or only at its first, is still sorted.
+TEST(FaceListSort, OrderSeenToTheLastFace) {
+  struct Case {
+    std::vector<unsigned int> materials;
+    std::vector<int> order;
+    bool changed;
+  };
+  const Case cases[] = {
+      {{1, 1, 2, 2, 5}, {0, 1, 2, 3, 4}, false},
+      {{1, 1, 2, 2, 0}, {4, 0, 1, 2, 3}, true},
+      {{9, 1, 2, 2, 5}, {1, 2, 3, 4, 0}, true},
+  };
+  for (const Case& c : cases) {
+    meshtest::Mesh m({0, 0, 0, 1, 0, 0, 0, 1, 0}, meshtest::Corners(c.materials.size(), {0, 1, 2}));
+    for (unsigned int f = 0; f < c.materials.size(); ++f) m.faces->SetFaceMaterial(f, c.materials[f]);
+    unsigned int count = 0;
+    bool changed = !c.changed;
+    int* order = m.faces->Sort(FACESORT_MATERIAL_FLAGS, count, changed);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(std::vector<int>(order, order + count), c.order);
+    EXPECT_EQ(changed, c.changed);
+    delete[] order;
+  }
+}
+
 TEST(FaceListSort, BackSides) {
   meshtest::Mesh m({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}, {0, 1, 2}});
   m.faces->SetFaceMaterial(0, 4);
