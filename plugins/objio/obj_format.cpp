@@ -36,8 +36,33 @@ namespace {
 // One face corner: 0-based indices into the file's positions, texture
 // coordinates and normals; -1 when the corner gives none.
 struct Corner {
-  int v = -1, t = -1, n = -1;
+  int v, t, n;
 };
+constexpr Corner kNoCorner{-1, -1, -1};
+
+// The reader's lists grow by their size alone: the elements a parallel
+// reading makes room for are written by the team, which also takes their
+// pages' first touch, rather than zero-filled on the calling thread first.
+template <class T>
+struct GrownUnfilled : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = GrownUnfilled<U>;
+  };
+  GrownUnfilled() = default;
+  template <class U>
+  GrownUnfilled(const GrownUnfilled<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using List = std::vector<T, GrownUnfilled<T>>;
 
 // A face's corners as the short way parsed them (1-based indices into the
 // positions, texture coordinates and normals, 0 where a corner gives none):
@@ -53,14 +78,14 @@ Corner CornerOf(const uint32_t (&c)[3]) { return Corner{int(c[0]) - 1, int(c[1])
 
 struct Group {
   std::wstring name;
-  std::vector<Corner> corners;
-  std::vector<unsigned int> faceStart;  // faces' first corners, then the end
-  std::vector<int> material;            // per face, -1 for none
+  List<Corner> corners;
+  List<unsigned int> faceStart;  // faces' first corners, then the end
+  List<int> material;            // per face, -1 for none
   bool hasUV = false, hasNormals = false;
 };
 
 struct Parsed {
-  std::vector<float> positions, uvs, normals;  // 3 per entry
+  List<float> positions, uvs, normals;  // 3 per entry
   std::vector<std::wstring> materials;
   std::vector<Group> groups;
 };
@@ -258,7 +283,7 @@ class Parser {
   // 2 normals) parsed the short way, three floats each; false where the
   // list would grow past its bounds.
   bool Entries(int list, const float* values, size_t count, int number) {
-    std::vector<float>& out = list == 0 ? m_parsed.positions : list == 1 ? m_parsed.uvs : m_parsed.normals;
+    List<float>& out = list == 0 ? m_parsed.positions : list == 1 ? m_parsed.uvs : m_parsed.normals;
     m_line = number;
     if (out.size() + 3 * count >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
     out.insert(out.end(), values, values + 3 * count);
@@ -324,7 +349,7 @@ class Parser {
 
   // At least required values; missing ones up to three are 0, a fourth
   // (the homogeneous weight of "v") is accepted and dropped.
-  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
+  bool Vector(std::string_view rest, List<float>& out, int required, const char* what) {
     float value[3] = {0, 0, 0};
     int count = 0;
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
@@ -349,7 +374,7 @@ class Parser {
     float weight = 0;
     for (int i = 0; i < n; ++i)
       if (!ParseFloat(words[i].View(), i < 3 ? value[i] : weight)) return false;
-    std::vector<float>& out = m_parsed.positions;
+    List<float>& out = m_parsed.positions;
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return false;
     out.insert(out.end(), value, value + 3);
     return true;
@@ -366,7 +391,7 @@ class Parser {
     if (first + size_t(n) >= size_t(std::numeric_limits<int>::max())) return false;
     bool uv = false, normal = false;
     for (int i = 0; i < n; ++i) {
-      Corner c;
+      Corner c = kNoCorner;
       std::string_view parts[3];
       const bool ok = CornerParts(words[i].View(), parts) && QuickIndex(parts[0], m_parsed.positions.size() / 3, c.v) &&
                       (parts[1].empty() || QuickIndex(parts[1], m_parsed.uvs.size() / 3, c.t)) &&
@@ -397,7 +422,7 @@ class Parser {
     const size_t first = g.corners.size();
     bool uv = false, normal = false;
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-      Corner c;
+      Corner c = kNoCorner;
       std::string_view parts[3];
       if (!CornerParts(word, parts)) return Fail("bad face corner \"" + std::string(word) + "\"");
       if (!ParseIndex(parts[0], m_parsed.positions.size() / 3, c.v))
@@ -475,7 +500,7 @@ class Remap {
 // floats each) picked through one corner field; corners without an entry
 // share one extra value of zeros.
 template <typename Assign>
-void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& source, int Corner::*field,
+void FillChannel(CChannel* channel, const Group& g, const List<float>& source, int Corner::*field,
                  Assign assign) {
   Remap remap(g, field);
   const unsigned int faces = unsigned(g.faceStart.size() - 1);
@@ -787,7 +812,7 @@ struct Placement {
 // The entries and faces of a plain chunk put in place; false at a face
 // whose index names no entry at its line.
 bool Place(const Chunk& c, const Placement& at, Parsed& parsed) {
-  std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
+  List<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
   for (int k = 0; k < 3; ++k)
     if (!c.values[k].empty()) std::memcpy(lists[k]->data() + at.entries[k], c.values[k].data(), c.values[k].size() * 4);
   Group& g = parsed.groups[at.group];
@@ -854,7 +879,7 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
   // In order: the plain chunks' places, the list sizes grown to hold them,
   // and the other chunks through the parser.
   Parsed& parsed = parser.Result();
-  std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
+  List<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
   const size_t limit = size_t(std::numeric_limits<int>::max()) - 3;
   std::vector<Placement> placements;
   // The lists grow once for the whole window.
