@@ -16,6 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
 #include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/matrix.h"
@@ -954,20 +959,77 @@ bool Rewound(std::istream& in, std::streampos start) {
   return bool(in);
 }
 
+// Where the windows' bytes come from: read(at, n) puts up to n bytes at at
+// and gives their count, with ended set at the end of the bytes (or a read
+// error) and bad at a read error.
+using ReadBytes = std::function<size_t(char* at, size_t n, bool& ended, bool& bad)>;
+
+// A stream's bytes, read in turn.
+ReadBytes StreamBytes(std::istream& in) {
+  return [&in](char* at, size_t n, bool& ended, bool& bad) {
+    size_t got = 0;
+    while (!ended && got < n) {
+      in.read(at + got, std::streamsize(n - got));
+      got += size_t(in.gcount());
+      if (!in) ended = true;
+    }
+    bad = in.bad();
+    return got;
+  };
+}
+
+// A file's bytes from offset on, a window's blocks read side by side by the
+// team (the copy from the system's cache is most of a read's time).
+ReadBytes FileBytes(int fd, off_t offset) {
+  return [fd, offset](char* at, size_t n, bool& ended, bool& bad) mutable {
+    constexpr size_t kBlock = size_t(1) << 20;
+    const int blocks = int((n + kBlock - 1) / kBlock);
+    std::vector<ssize_t> got(size_t(blocks), 0);
+    OMPForEach(blocks, [&](int b) {
+      const size_t begin = size_t(b) * kBlock, want = std::min(kBlock, n - begin);
+      size_t done = 0;
+      while (done < want) {
+        const ssize_t r = pread(fd, at + begin + done, want - done, offset + off_t(begin + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+          got[size_t(b)] = -1;
+          return;
+        }
+        if (r == 0) break;
+        done += size_t(r);
+      }
+      got[size_t(b)] = ssize_t(done);
+    });
+    // The bytes up to the first short block: the file's end, or its end as
+    // it was when that block was read.
+    size_t total = 0;
+    for (int b = 0; b < blocks; ++b) {
+      if (got[size_t(b)] < 0) {
+        bad = ended = true;
+        break;
+      }
+      total += size_t(got[size_t(b)]);
+      if (size_t(got[size_t(b)]) < std::min(kBlock, n - size_t(b) * kBlock)) {
+        ended = true;
+        break;
+      }
+    }
+    offset += off_t(total);
+    return total;
+  };
+}
+
 // The file on a team, window by window; false at any fault (the caller then
 // reads it line by line), with the read error named.
-bool ParseParsed(std::istream& in, Parser& parser, ReadError& error) {
+bool ParseParsed(const ReadBytes& read, Parser& parser, ReadError& error) {
   size_t capacity = kWindowBytes, used = 0;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   int number = 0;
   bool ended = false;
   for (;;) {
-    while (!ended && used < capacity) {
-      in.read(buffer.get() + used, std::streamsize(capacity - used));
-      used += size_t(in.gcount());
-      if (!in) ended = true;
-    }
-    if (in.bad()) {
+    bool bad = false;
+    if (!ended && used < capacity) used += read(buffer.get() + used, capacity - used, ended, bad);
+    if (bad) {
       error.message = "read error";
       return false;
     }
@@ -1000,28 +1062,32 @@ bool ParseParsed(std::istream& in, Parser& parser, ReadError& error) {
   return true;
 }
 
-}  // namespace
+// A file's bytes as a stream, from where the file is: the line-by-line
+// reading of a file read side by side first. A read error sets the
+// stream's bad state.
+class FileStream : public std::streambuf {
+ public:
+  explicit FileStream(int fd) : m_fd(fd), m_block(size_t(1) << 20) {}
 
-bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
-  error = ReadError();
-  Parser first(defaultName, error);
-  Parser* parser = &first;
-  std::unique_ptr<Parser> again;
-  // On a team, when the stream can go back to where it is: a file with a
-  // fault is then read again line by line from here, which names it.
-  const std::streampos start = OMPGetMaxThreadCount() > 1 ? in.tellg() : std::streampos(-1);
-  if (start == std::streampos(-1)) {
-    if (!ParseLines(in, first, error)) return false;
-  } else if (!ParseParsed(in, first, error)) {
-    if (in.bad() || !Rewound(in, start)) return false;
-    error = ReadError();
-    again = std::make_unique<Parser>(defaultName, error);
-    parser = again.get();
-    if (!ParseLines(in, *parser, error)) return false;
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do n = ::read(m_fd, m_block.data(), m_block.size());
+    while (n < 0 && errno == EINTR);
+    if (n < 0) throw std::ios_base::failure("read error");
+    if (n == 0) return traits_type::eof();
+    setg(m_block.data(), m_block.data(), m_block.data() + n);
+    return traits_type::to_int_type(m_block[0]);
   }
 
-  // Everything parsed: only now does the scene change.
-  Parsed& parsed = parser->Result();
+ private:
+  int m_fd;
+  std::vector<char> m_block;
+};
+
+// The parsed lists into the scene: its materials, and each group with
+// faces as a node of its own.
+void AddParsed(Parsed& parsed, C3DScene& scene) {
   std::vector<unsigned int> materialIds;
   for (const std::wstring& name : parsed.materials) {
     CMaterials& table = scene.GetMaterials();
@@ -1052,7 +1118,64 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
     node->SetName(groups[i]->name.c_str());
     scene.AddNode(nullptr, node, true);
   }
+}
+
+// The reading of both sources: line by line without windows (one thread);
+// otherwise the windows parsed side by side, and a file with a fault read
+// again line by line once rewind has taken in back to the start, which
+// names the fault. A read error ends it.
+bool ReadInto(std::istream& in, const ReadBytes* windows, const std::function<bool()>& rewind,
+              const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  error = ReadError();
+  Parser first(defaultName, error);
+  Parser* parser = &first;
+  std::unique_ptr<Parser> again;
+  if (windows == nullptr) {
+    if (!ParseLines(in, first, error)) return false;
+  } else {
+    bool readFailed = false;
+    const ReadBytes read = [&readFailed, windows](char* at, size_t n, bool& ended, bool& bad) {
+      const size_t got = (*windows)(at, n, ended, bad);
+      readFailed = readFailed || bad;
+      return got;
+    };
+    if (!ParseParsed(read, first, error)) {
+      if (readFailed || !rewind()) return false;
+      error = ReadError();
+      again = std::make_unique<Parser>(defaultName, error);
+      parser = again.get();
+      if (!ParseLines(in, *parser, error)) return false;
+    }
+  }
+  // Everything parsed: only now does the scene change.
+  AddParsed(parser->Result(), scene);
   return true;
+}
+
+}  // namespace
+
+bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  // On a team, when the stream can go back to where it is.
+  const std::streampos start = OMPGetMaxThreadCount() > 1 ? in.tellg() : std::streampos(-1);
+  const ReadBytes windows = StreamBytes(in);
+  return ReadInto(in, start == std::streampos(-1) ? nullptr : &windows, [&] { return Rewound(in, start); },
+                  defaultName, scene, error);
+}
+
+bool ReadObjFile(int fd, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  FileStream bytes(fd);
+  std::istream in(&bytes);
+  // On a team, when the file can go back to where it is.
+  const ReadBytes windows = FileBytes(fd, start);
+  const auto rewind = [&] {
+    if (lseek(fd, start, SEEK_SET) == start) return true;
+    error.message = "read error";
+    error.line = 0;
+    return false;
+  };
+  return ReadInto(in, OMPGetMaxThreadCount() > 1 && start >= 0 ? &windows : nullptr, rewind, defaultName, scene,
+                  error);
 }
 
 namespace {
