@@ -1071,16 +1071,37 @@ class FileStream : public std::streambuf {
 
  protected:
   int_type underflow() override {
-    ssize_t n;
-    do n = ::read(m_fd, m_block.data(), m_block.size());
-    while (n < 0 && errno == EINTR);
-    if (n < 0) throw std::ios_base::failure("read error");
+    const size_t n = Read(m_block.data(), m_block.size());
     if (n == 0) return traits_type::eof();
     setg(m_block.data(), m_block.data(), m_block.data() + n);
     return traits_type::to_int_type(m_block[0]);
   }
 
+  // A large read goes straight to its place, past the block.
+  std::streamsize xsgetn(char* at, std::streamsize count) override {
+    std::streamsize got = std::min<std::streamsize>(count, egptr() - gptr());
+    if (got > 0) {
+      std::memcpy(at, gptr(), size_t(got));
+      gbump(int(got));
+    }
+    while (got < count) {
+      const size_t n = Read(at + got, size_t(count - got));
+      if (n == 0) break;
+      got += std::streamsize(n);
+    }
+    return got;
+  }
+
  private:
+  // Up to n bytes, 0 at the end.
+  size_t Read(char* at, size_t n) {
+    ssize_t r;
+    do r = ::read(m_fd, at, n);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) throw std::ios_base::failure("read error");
+    return size_t(r);
+  }
+
   int m_fd;
   std::vector<char> m_block;
 };
