@@ -26,10 +26,6 @@ int RuntimeMaximum() {
   return maximum > 0 ? maximum : 1;
 }
 
-}  // namespace
-
-namespace {
-
 // The mark of an environment the program chose the wait in.
 constexpr char kChosenMark[] = "TESSARIN_CHOSEN_SPINCOUNT=1";
 
@@ -46,7 +42,10 @@ void OMPChooseTeamWait(char** argv, char** envp) {
   if (argv == nullptr || argv[0] == nullptr || envp == nullptr) return;
   size_t n = 0;
   for (; envp[n] != nullptr; ++n) {
-    if (Names(envp[n], "OMP_WAIT_POLICY") || Names(envp[n], "GOMP_SPINCOUNT")) return;
+    // A user's choice, or the program's own once started again.
+    if (Names(envp[n], "OMP_WAIT_POLICY") || Names(envp[n], "GOMP_SPINCOUNT") ||
+        Names(envp[n], "TESSARIN_CHOSEN_SPINCOUNT"))
+      return;
     // One thread makes no team that could wait.
     if (strcmp(envp[n], "OMP_NUM_THREADS=1") == 0) return;
   }
@@ -68,7 +67,8 @@ void OMPForgetTeamWaitChoice() {
   const char* mark = getenv("TESSARIN_CHOSEN_SPINCOUNT");
   if (mark == nullptr) return;
   unsetenv("TESSARIN_CHOSEN_SPINCOUNT");
-  unsetenv("GOMP_SPINCOUNT");
+  const char* spinCount = getenv("GOMP_SPINCOUNT");
+  if (spinCount != nullptr && strcmp(spinCount, kTeamSpinCount) == 0) unsetenv("GOMP_SPINCOUNT");
 }
 
 void OMPInitMaxThreadCount() {
