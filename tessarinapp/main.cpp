@@ -39,6 +39,7 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
+#include "qorltools/services/worker_count.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tessarincore/frontend/batch_sheet.h"
@@ -239,9 +240,18 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   return false;
 }
 
+// The teams' wait, chosen before the OpenMP run time starts and reads it:
+// the entries of a program's .preinit_array run before the start-up of any
+// library it loads.
+void ChooseTeamWait(int, char** argv, char** envp) { OMPChooseTeamWait(argv, envp); }
+[[gnu::used, gnu::section(".preinit_array")]] void (*g_chooseTeamWait)(int, char**, char**) = ChooseTeamWait;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The run time has read the wait: the programs this one starts see the
+  // user's own environment.
+  OMPForgetTeamWaitChoice();
   // An interrupted or limited write leaves no temporary file behind.
   InstallTemporaryFileCleanup();
   // The reader's growing lists and the engine's temporaries are freed

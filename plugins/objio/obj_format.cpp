@@ -16,6 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
 #include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/matrix.h"
@@ -36,8 +41,33 @@ namespace {
 // One face corner: 0-based indices into the file's positions, texture
 // coordinates and normals; -1 when the corner gives none.
 struct Corner {
-  int v = -1, t = -1, n = -1;
+  int v, t, n;
 };
+constexpr Corner kNoCorner{-1, -1, -1};
+
+// The reader's lists grow by their size alone: the elements a parallel
+// reading makes room for are written by the team, which also takes their
+// pages' first touch, rather than zero-filled on the calling thread first.
+template <class T>
+struct GrownUnfilled : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = GrownUnfilled<U>;
+  };
+  GrownUnfilled() = default;
+  template <class U>
+  GrownUnfilled(const GrownUnfilled<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using List = std::vector<T, GrownUnfilled<T>>;
 
 // A face's corners as the short way parsed them (1-based indices into the
 // positions, texture coordinates and normals, 0 where a corner gives none):
@@ -53,14 +83,14 @@ Corner CornerOf(const uint32_t (&c)[3]) { return Corner{int(c[0]) - 1, int(c[1])
 
 struct Group {
   std::wstring name;
-  std::vector<Corner> corners;
-  std::vector<unsigned int> faceStart;  // faces' first corners, then the end
-  std::vector<int> material;            // per face, -1 for none
+  List<Corner> corners;
+  List<unsigned int> faceStart;  // faces' first corners, then the end
+  List<int> material;            // per face, -1 for none
   bool hasUV = false, hasNormals = false;
 };
 
 struct Parsed {
-  std::vector<float> positions, uvs, normals;  // 3 per entry
+  List<float> positions, uvs, normals;  // 3 per entry
   std::vector<std::wstring> materials;
   std::vector<Group> groups;
 };
@@ -258,7 +288,7 @@ class Parser {
   // 2 normals) parsed the short way, three floats each; false where the
   // list would grow past its bounds.
   bool Entries(int list, const float* values, size_t count, int number) {
-    std::vector<float>& out = list == 0 ? m_parsed.positions : list == 1 ? m_parsed.uvs : m_parsed.normals;
+    List<float>& out = list == 0 ? m_parsed.positions : list == 1 ? m_parsed.uvs : m_parsed.normals;
     m_line = number;
     if (out.size() + 3 * count >= size_t(std::numeric_limits<int>::max()) - 3) return Fail("too many entries");
     out.insert(out.end(), values, values + 3 * count);
@@ -324,7 +354,7 @@ class Parser {
 
   // At least required values; missing ones up to three are 0, a fourth
   // (the homogeneous weight of "v") is accepted and dropped.
-  bool Vector(std::string_view rest, std::vector<float>& out, int required, const char* what) {
+  bool Vector(std::string_view rest, List<float>& out, int required, const char* what) {
     float value[3] = {0, 0, 0};
     int count = 0;
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
@@ -349,7 +379,7 @@ class Parser {
     float weight = 0;
     for (int i = 0; i < n; ++i)
       if (!ParseFloat(words[i].View(), i < 3 ? value[i] : weight)) return false;
-    std::vector<float>& out = m_parsed.positions;
+    List<float>& out = m_parsed.positions;
     if (out.size() >= size_t(std::numeric_limits<int>::max()) - 3) return false;
     out.insert(out.end(), value, value + 3);
     return true;
@@ -366,7 +396,7 @@ class Parser {
     if (first + size_t(n) >= size_t(std::numeric_limits<int>::max())) return false;
     bool uv = false, normal = false;
     for (int i = 0; i < n; ++i) {
-      Corner c;
+      Corner c = kNoCorner;
       std::string_view parts[3];
       const bool ok = CornerParts(words[i].View(), parts) && QuickIndex(parts[0], m_parsed.positions.size() / 3, c.v) &&
                       (parts[1].empty() || QuickIndex(parts[1], m_parsed.uvs.size() / 3, c.t)) &&
@@ -397,7 +427,7 @@ class Parser {
     const size_t first = g.corners.size();
     bool uv = false, normal = false;
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-      Corner c;
+      Corner c = kNoCorner;
       std::string_view parts[3];
       if (!CornerParts(word, parts)) return Fail("bad face corner \"" + std::string(word) + "\"");
       if (!ParseIndex(parts[0], m_parsed.positions.size() / 3, c.v))
@@ -475,7 +505,7 @@ class Remap {
 // floats each) picked through one corner field; corners without an entry
 // share one extra value of zeros.
 template <typename Assign>
-void FillChannel(CChannel* channel, const Group& g, const std::vector<float>& source, int Corner::*field,
+void FillChannel(CChannel* channel, const Group& g, const List<float>& source, int Corner::*field,
                  Assign assign) {
   Remap remap(g, field);
   const unsigned int faces = unsigned(g.faceStart.size() - 1);
@@ -787,7 +817,7 @@ struct Placement {
 // The entries and faces of a plain chunk put in place; false at a face
 // whose index names no entry at its line.
 bool Place(const Chunk& c, const Placement& at, Parsed& parsed) {
-  std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
+  List<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
   for (int k = 0; k < 3; ++k)
     if (!c.values[k].empty()) std::memcpy(lists[k]->data() + at.entries[k], c.values[k].data(), c.values[k].size() * 4);
   Group& g = parsed.groups[at.group];
@@ -854,7 +884,7 @@ bool ParseWindow(std::string_view text, Parser& parser, int& number) {
   // In order: the plain chunks' places, the list sizes grown to hold them,
   // and the other chunks through the parser.
   Parsed& parsed = parser.Result();
-  std::vector<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
+  List<float>* lists[3] = {&parsed.positions, &parsed.uvs, &parsed.normals};
   const size_t limit = size_t(std::numeric_limits<int>::max()) - 3;
   std::vector<Placement> placements;
   // The lists grow once for the whole window.
@@ -929,20 +959,77 @@ bool Rewound(std::istream& in, std::streampos start) {
   return bool(in);
 }
 
+// Where the windows' bytes come from: read(at, n) puts up to n bytes at at
+// and gives their count, with ended set at the end of the bytes (or a read
+// error) and bad at a read error.
+using ReadBytes = std::function<size_t(char* at, size_t n, bool& ended, bool& bad)>;
+
+// A stream's bytes, read in turn.
+ReadBytes StreamBytes(std::istream& in) {
+  return [&in](char* at, size_t n, bool& ended, bool& bad) {
+    size_t got = 0;
+    while (!ended && got < n) {
+      in.read(at + got, std::streamsize(n - got));
+      got += size_t(in.gcount());
+      if (!in) ended = true;
+    }
+    bad = in.bad();
+    return got;
+  };
+}
+
+// A file's bytes from offset on, a window's blocks read side by side by the
+// team (the copy from the system's cache is most of a read's time).
+ReadBytes FileBytes(int fd, off_t offset) {
+  return [fd, offset](char* at, size_t n, bool& ended, bool& bad) mutable {
+    constexpr size_t kBlock = size_t(1) << 20;
+    const int blocks = int((n + kBlock - 1) / kBlock);
+    std::vector<ssize_t> got(size_t(blocks), 0);
+    OMPForEach(blocks, [&](int b) {
+      const size_t begin = size_t(b) * kBlock, want = std::min(kBlock, n - begin);
+      size_t done = 0;
+      while (done < want) {
+        const ssize_t r = pread(fd, at + begin + done, want - done, offset + off_t(begin + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+          got[size_t(b)] = -1;
+          return;
+        }
+        if (r == 0) break;
+        done += size_t(r);
+      }
+      got[size_t(b)] = ssize_t(done);
+    });
+    // The bytes up to the first short block: the file's end, or its end as
+    // it was when that block was read.
+    size_t total = 0;
+    for (int b = 0; b < blocks; ++b) {
+      if (got[size_t(b)] < 0) {
+        bad = ended = true;
+        break;
+      }
+      total += size_t(got[size_t(b)]);
+      if (size_t(got[size_t(b)]) < std::min(kBlock, n - size_t(b) * kBlock)) {
+        ended = true;
+        break;
+      }
+    }
+    offset += off_t(total);
+    return total;
+  };
+}
+
 // The file on a team, window by window; false at any fault (the caller then
 // reads it line by line), with the read error named.
-bool ParseParsed(std::istream& in, Parser& parser, ReadError& error) {
+bool ParseParsed(const ReadBytes& read, Parser& parser, ReadError& error) {
   size_t capacity = kWindowBytes, used = 0;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   int number = 0;
   bool ended = false;
   for (;;) {
-    while (!ended && used < capacity) {
-      in.read(buffer.get() + used, std::streamsize(capacity - used));
-      used += size_t(in.gcount());
-      if (!in) ended = true;
-    }
-    if (in.bad()) {
+    bool bad = false;
+    if (!ended && used < capacity) used += read(buffer.get() + used, capacity - used, ended, bad);
+    if (bad) {
       error.message = "read error";
       return false;
     }
@@ -975,28 +1062,53 @@ bool ParseParsed(std::istream& in, Parser& parser, ReadError& error) {
   return true;
 }
 
-}  // namespace
+// A file's bytes as a stream, from where the file is: the line-by-line
+// reading of a file read side by side first. A read error sets the
+// stream's bad state.
+class FileStream : public std::streambuf {
+ public:
+  explicit FileStream(int fd) : m_fd(fd), m_block(size_t(1) << 20) {}
 
-bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
-  error = ReadError();
-  Parser first(defaultName, error);
-  Parser* parser = &first;
-  std::unique_ptr<Parser> again;
-  // On a team, when the stream can go back to where it is: a file with a
-  // fault is then read again line by line from here, which names it.
-  const std::streampos start = OMPGetMaxThreadCount() > 1 ? in.tellg() : std::streampos(-1);
-  if (start == std::streampos(-1)) {
-    if (!ParseLines(in, first, error)) return false;
-  } else if (!ParseParsed(in, first, error)) {
-    if (in.bad() || !Rewound(in, start)) return false;
-    error = ReadError();
-    again = std::make_unique<Parser>(defaultName, error);
-    parser = again.get();
-    if (!ParseLines(in, *parser, error)) return false;
+ protected:
+  int_type underflow() override {
+    const size_t n = Read(m_block.data(), m_block.size());
+    if (n == 0) return traits_type::eof();
+    setg(m_block.data(), m_block.data(), m_block.data() + n);
+    return traits_type::to_int_type(m_block[0]);
   }
 
-  // Everything parsed: only now does the scene change.
-  Parsed& parsed = parser->Result();
+  // A large read goes straight to its place, past the block.
+  std::streamsize xsgetn(char* at, std::streamsize count) override {
+    std::streamsize got = std::min<std::streamsize>(count, egptr() - gptr());
+    if (got > 0) {
+      std::memcpy(at, gptr(), size_t(got));
+      gbump(int(got));
+    }
+    while (got < count) {
+      const size_t n = Read(at + got, size_t(count - got));
+      if (n == 0) break;
+      got += std::streamsize(n);
+    }
+    return got;
+  }
+
+ private:
+  // Up to n bytes, 0 at the end.
+  size_t Read(char* at, size_t n) {
+    ssize_t r;
+    do r = ::read(m_fd, at, n);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) throw std::ios_base::failure("read error");
+    return size_t(r);
+  }
+
+  int m_fd;
+  std::vector<char> m_block;
+};
+
+// The parsed lists into the scene: its materials, and each group with
+// faces as a node of its own.
+void AddParsed(Parsed& parsed, C3DScene& scene) {
   std::vector<unsigned int> materialIds;
   for (const std::wstring& name : parsed.materials) {
     CMaterials& table = scene.GetMaterials();
@@ -1027,7 +1139,64 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
     node->SetName(groups[i]->name.c_str());
     scene.AddNode(nullptr, node, true);
   }
+}
+
+// The reading of both sources: line by line without windows (one thread);
+// otherwise the windows parsed side by side, and a file with a fault read
+// again line by line once rewind has taken in back to the start, which
+// names the fault. A read error ends it.
+bool ReadInto(std::istream& in, const ReadBytes* windows, const std::function<bool()>& rewind,
+              const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  error = ReadError();
+  Parser first(defaultName, error);
+  Parser* parser = &first;
+  std::unique_ptr<Parser> again;
+  if (windows == nullptr) {
+    if (!ParseLines(in, first, error)) return false;
+  } else {
+    bool readFailed = false;
+    const ReadBytes read = [&readFailed, windows](char* at, size_t n, bool& ended, bool& bad) {
+      const size_t got = (*windows)(at, n, ended, bad);
+      readFailed = readFailed || bad;
+      return got;
+    };
+    if (!ParseParsed(read, first, error)) {
+      if (readFailed || !rewind()) return false;
+      error = ReadError();
+      again = std::make_unique<Parser>(defaultName, error);
+      parser = again.get();
+      if (!ParseLines(in, *parser, error)) return false;
+    }
+  }
+  // Everything parsed: only now does the scene change.
+  AddParsed(parser->Result(), scene);
   return true;
+}
+
+}  // namespace
+
+bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  // On a team, when the stream can go back to where it is.
+  const std::streampos start = OMPGetMaxThreadCount() > 1 ? in.tellg() : std::streampos(-1);
+  const ReadBytes windows = StreamBytes(in);
+  return ReadInto(in, start == std::streampos(-1) ? nullptr : &windows, [&] { return Rewound(in, start); },
+                  defaultName, scene, error);
+}
+
+bool ReadObjFile(int fd, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  FileStream bytes(fd);
+  std::istream in(&bytes);
+  // On a team, when the file can go back to where it is.
+  const ReadBytes windows = FileBytes(fd, start);
+  const auto rewind = [&] {
+    if (lseek(fd, start, SEEK_SET) == start) return true;
+    error.message = "read error";
+    error.line = 0;
+    return false;
+  };
+  return ReadInto(in, OMPGetMaxThreadCount() > 1 && start >= 0 ? &windows : nullptr, rewind, defaultName, scene,
+                  error);
 }
 
 namespace {

@@ -29,6 +29,10 @@ std::string Describe(const ReadError& error);
 // node of faces that precede any group.
 bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene, ReadError& error);
 
+// ReadObj on the file open at fd, from where it is: on a team its bytes
+// are read side by side too.
+bool ReadObjFile(int fd, const std::wstring& defaultName, C3DScene& scene, ReadError& error);
+
 // Writes the polygon objects of scene; false when the stream fails.
 bool WriteObj(std::ostream& out, C3DScene& scene);
 

@@ -2,6 +2,9 @@
 // read and write) and makes its scene parser for the driver. It is a test
 // and benchmark plug-in that lets public meshes travel the program's own
 // reading and writing path.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -45,14 +48,23 @@ class CObjParser : public C3DParser {
 
   C3DScene* Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) override {
     const std::string host = xHostPath(path);
-    std::ifstream in(host, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       GetIoMgr()->SetIoError(IO_FILE_CANNOT_OPEN, &options);
       return nullptr;
     }
     C3DScene* scene = C3DScene::Create();
     objio::ReadError error;
-    if (!objio::ReadObj(in, BaseName(host), *scene, error)) {
+    bool read = false;
+    try {
+      read = objio::ReadObjFile(fd, BaseName(host), *scene, error);
+    } catch (...) {
+      ::close(fd);
+      DeleteMe(scene);
+      throw;
+    }
+    ::close(fd);
+    if (!read) {
       DeleteMe(scene);
       GetIoMgr()->SetIoError(Text(objio::Describe(error)), &options);
       return nullptr;

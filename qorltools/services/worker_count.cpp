@@ -2,6 +2,10 @@
 
 #include <omp.h>
 
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -22,7 +26,50 @@ int RuntimeMaximum() {
   return maximum > 0 ? maximum : 1;
 }
 
+// The mark of an environment the program chose the wait in.
+constexpr char kChosenMark[] = "TESSARIN_CHOSEN_SPINCOUNT=1";
+
+bool Names(const char* entry, const char* name) {
+  const size_t n = strlen(name);
+  return strncmp(entry, name, n) == 0 && entry[n] == '=';
+}
+
 }  // namespace
+
+void OMPChooseTeamWait(char** argv, char** envp) {
+  // Nothing but system calls and the C library's plain functions here: no
+  // library, the C library included, has started yet.
+  if (argv == nullptr || argv[0] == nullptr || envp == nullptr) return;
+  size_t n = 0;
+  for (; envp[n] != nullptr; ++n) {
+    // A user's choice, or the program's own once started again.
+    if (Names(envp[n], "OMP_WAIT_POLICY") || Names(envp[n], "GOMP_SPINCOUNT") ||
+        Names(envp[n], "TESSARIN_CHOSEN_SPINCOUNT"))
+      return;
+    // One thread makes no team that could wait.
+    if (strcmp(envp[n], "OMP_NUM_THREADS=1") == 0) return;
+  }
+  static char spinCount[32] = "GOMP_SPINCOUNT=";
+  static char mark[sizeof kChosenMark];
+  static char* chosen[4096];
+  if (n + 3 > sizeof chosen / sizeof chosen[0]) return;
+  strncat(spinCount, kTeamSpinCount, sizeof spinCount - strlen(spinCount) - 1);
+  memcpy(mark, kChosenMark, sizeof kChosenMark);
+  for (size_t i = 0; i < n; ++i) chosen[i] = envp[i];
+  chosen[n] = spinCount;
+  chosen[n + 1] = mark;
+  chosen[n + 2] = nullptr;
+  // On failure (no /proc) the program goes on with the run time's wait.
+  execve("/proc/self/exe", argv, chosen);
+}
+
+void OMPForgetTeamWaitChoice() {
+  const char* mark = getenv("TESSARIN_CHOSEN_SPINCOUNT");
+  if (mark == nullptr) return;
+  unsetenv("TESSARIN_CHOSEN_SPINCOUNT");
+  const char* spinCount = getenv("GOMP_SPINCOUNT");
+  if (spinCount != nullptr && strcmp(spinCount, kTeamSpinCount) == 0) unsetenv("GOMP_SPINCOUNT");
+}
 
 void OMPInitMaxThreadCount() {
   g_workerCount = RuntimeMaximum();

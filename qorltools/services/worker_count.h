@@ -34,6 +34,23 @@ int OMPGetScheduleChunkSize(unsigned int itemCount);
 // Not exported: application start-up takes the OpenMP run time's maximum.
 void OMPInitMaxThreadCount();
 
+// How long a team's members spin at the end of a region before they sleep.
+// The OpenMP run time reads it from the environment once, at its own
+// start-up, and by itself spins some 300,000 times (about 7 ms here): a
+// member spinning between regions holds a core that another member, or
+// another program, needs. OMPChooseTeamWait, called from a program's
+// .preinit_array with the arguments and environment it was given (before
+// any library starts; the C library's own environment is not set up yet),
+// starts the program again with GOMP_SPINCOUNT=kTeamSpinCount (some 50
+// microseconds) when that environment names neither OMP_WAIT_POLICY nor
+// GOMP_SPINCOUNT and does not ask for one thread; a user's own value is
+// kept. It returns only when it keeps the process as it is. Once the run
+// time has started, OMPForgetTeamWaitChoice takes the program's choice out
+// of the environment again, so that the programs it starts see its user's.
+inline constexpr const char* kTeamSpinCount = "2000";
+void OMPChooseTeamWait(char** argv, char** envp);
+void OMPForgetTeamWaitChoice();
+
 // Runs body(i) for every i in [0, count) on a team of at most
 // OMPGetMaxThreadCount() members (never more than items), with the dynamic
 // schedule of OMPGetScheduleChunkSize(count). The first exception a body

@@ -641,3 +641,31 @@ TEST(MessageBox, WarningBoxCaption) {
 }
 
 }  // namespace
+
+// Once the run time has started, the wait the program chose leaves the
+// environment its children get; a spin count the user set stays, mark or
+// no mark.
+TEST(WorkerCount, TheProgramsChosenWaitLeavesTheEnvironmentAUsersStays) {
+  const char* before = std::getenv("GOMP_SPINCOUNT");
+  const std::string saved = before != nullptr ? before : "";
+  const struct {
+    bool marked;
+    const char* spinCount;
+    const char* left;  // nullptr: none
+  } cases[] = {
+      {true, kTeamSpinCount, nullptr},
+      {true, "77", "77"},
+      {false, kTeamSpinCount, kTeamSpinCount},
+  };
+  for (const auto& c : cases) {
+    setenv("GOMP_SPINCOUNT", c.spinCount, 1);
+    if (c.marked) setenv("TESSARIN_CHOSEN_SPINCOUNT", "1", 1);
+    OMPForgetTeamWaitChoice();
+    EXPECT_EQ(std::getenv("TESSARIN_CHOSEN_SPINCOUNT"), nullptr) << c.spinCount;
+    const char* left = std::getenv("GOMP_SPINCOUNT");
+    if (c.left == nullptr) EXPECT_EQ(left, nullptr) << c.spinCount;
+    else EXPECT_STREQ(left, c.left) << c.spinCount;
+  }
+  if (before != nullptr) setenv("GOMP_SPINCOUNT", saved.c_str(), 1);
+  else unsetenv("GOMP_SPINCOUNT");
+}

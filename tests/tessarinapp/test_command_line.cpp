@@ -476,3 +476,53 @@ TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
 
 }  // namespace
 
+
+// The teams' wait the OpenMP run time took, as it shows it at its start
+// (OMP_DISPLAY_ENV): the program's own short spin when the user's
+// environment names none, the user's policy or spin count when it does, and
+// the run time's own when one thread is asked for (no team to wait in). The
+// program started again for it keeps its command line: the batch still
+// reads its file and writes its level.
+TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
+  // The test's own environment names none of them.
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "OMP_NUM_THREADS", "TESSARIN_CHOSEN_SPINCOUNT"})
+    if (const char* value = std::getenv(name)) {
+      kept.emplace_back(name, value);
+      unsetenv(name);
+    }
+  WriteGrid(m_dir / "grid.obj", 4);
+  struct Case {
+    std::vector<std::string> environment;
+    const char* policy;
+    const char* spinCount;
+  };
+  const Case cases[] = {
+      {{}, "PASSIVE", "2000"},
+      {{"OMP_NUM_THREADS=4"}, "PASSIVE", "2000"},
+      {{"OMP_WAIT_POLICY=active"}, "ACTIVE", "30000000000"},
+      {{"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0"},
+      {{"GOMP_SPINCOUNT=77"}, "PASSIVE", "77"},
+      {{"OMP_NUM_THREADS=1"}, "PASSIVE", "300000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.empty() ? "no setting" : c.environment.front());
+    RunAs how;
+    how.environment = c.environment;
+    how.environment.push_back("OMP_DISPLAY_ENV=verbose");
+    how.environment.push_back("HOME=" + m_dir.string());
+    fs::remove_all(m_dir / "out");
+    const ProgramRun run = RunProgram(
+        {"-input-files", (m_dir / "grid.obj").string(), "-output-dir", (m_dir / "out").string(), "-level1", "50", "-noui"},
+        how);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
+    // One display: the run time started once in the process that ran.
+    const size_t shown = run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN");
+    ASSERT_NE(shown, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN", shown + 1), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("OMP_WAIT_POLICY = '") + c.policy + "'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("GOMP_SPINCOUNT = '") + c.spinCount + "'"), std::string::npos) << run.err;
+  }
+  for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
+}

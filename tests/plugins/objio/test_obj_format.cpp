@@ -1,11 +1,15 @@
 #include "plugins/objio/obj_format.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
 #include <cwchar>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,11 +329,24 @@ TEST(ObjFormat, ALargeFileReadsAlikeOnOneThreadAndOnSeveral) {
     return text;
   };
   const std::string text = make(false);
-  auto read = [](const std::string& file, unsigned int threads, std::string& written, objio::ReadError& error) {
+  // From a stream, or from a file (whose windows the team reads side by
+  // side).
+  auto read = [](const std::string& file, unsigned int threads, std::string& written, objio::ReadError& error,
+                 bool fromFile = false) {
     const unsigned int saved = unsigned(OMPGetMaxThreadCount());
     OMPSetMaxThreadCount(threads);
     C3DScene scene;
-    const bool ok = Read(file, scene, error);
+    bool ok = false;
+    if (fromFile) {
+      const std::string path = testing::TempDir() + "obj_format_large.obj";
+      std::ofstream(path, std::ios::binary) << file;
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ok = fd >= 0 && objio::ReadObjFile(fd, L"file", scene, error);
+      if (fd >= 0) close(fd);
+      std::remove(path.c_str());
+    } else {
+      ok = Read(file, scene, error);
+    }
     std::ostringstream out;
     if (ok) objio::WriteObj(out, scene);
     // What the text does not show: each face's material, "none" included.
@@ -348,6 +365,11 @@ TEST(ObjFormat, ALargeFileReadsAlikeOnOneThreadAndOnSeveral) {
   EXPECT_GT(text.size(), size_t(4) << 20);
   EXPECT_EQ(team, serial);
   EXPECT_EQ(std::count(serial.begin(), serial.end(), 'g'), 8);
+  for (unsigned int threads : {1u, 8u}) {
+    std::string fromFile;
+    ASSERT_TRUE(read(text, threads, fromFile, error, true)) << objio::Describe(error);
+    EXPECT_EQ(fromFile, serial) << threads;
+  }
 
   const std::string faulty = make(true);
   objio::ReadError serialError, teamError;
@@ -356,6 +378,31 @@ TEST(ObjFormat, ALargeFileReadsAlikeOnOneThreadAndOnSeveral) {
   EXPECT_EQ(serialError.line, faultLine);
   EXPECT_EQ(teamError.line, serialError.line);
   EXPECT_EQ(teamError.message, serialError.message);
+  for (unsigned int threads : {1u, 8u}) {
+    objio::ReadError fileError;
+    std::string fromFile;
+    EXPECT_FALSE(read(faulty, threads, fromFile, fileError, true));
+    EXPECT_EQ(fileError.line, serialError.line) << threads;
+    EXPECT_EQ(fileError.message, serialError.message) << threads;
+  }
+}
+
+TEST(ObjFormat, AFileThatCannotBeReadIsARefusedReadThatLeavesTheSceneAlone) {
+  // A folder opens but gives no bytes: on one thread and on a team the read
+  // fails as a read error, with nothing added to the scene.
+  const int fd = open(testing::TempDir().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+  for (unsigned int threads : {1u, 8u}) {
+    OMPSetMaxThreadCount(threads);
+    C3DScene scene;
+    objio::ReadError error;
+    EXPECT_FALSE(objio::ReadObjFile(fd, L"file", scene, error)) << threads;
+    EXPECT_EQ(objio::Describe(error), "read error") << threads;
+    EXPECT_TRUE(Nodes(scene).empty()) << threads;
+  }
+  OMPSetMaxThreadCount(saved);
+  close(fd);
 }
 
 TEST(ObjFormat, ALargeObjectIsWrittenAlikeOnOneThreadAndOnSeveral) {
