@@ -160,7 +160,7 @@ class CPointToFaceGraph {
   // face array; each keeps its count as its capacity.
   void Pack();
 
-  CGraphArray<Record> m_records;
+  CGraphFillArray<Record> m_records;
   // Only the first count entries of a record are ever read.
   CGraphFillArray<int> m_faces;
   uint32_t m_cornerBound = 0;
