@@ -458,12 +458,14 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
   if (faces.GetSize() == 0) return;
   const uint32_t pointCount = points.GetCornerBound();
   const size_t sides = points.GetEntryCount();
-  m_edges.reserve(sides / 2 + 1);
+  // Every edge has a side of its own: an open surface has more edges than
+  // half its sides.
+  m_edges.reserve(sides + 1);
   m_faceStart.clear();
-  m_faceStart.reserve(sides / 2 + 2);
+  m_faceStart.reserve(sides + 2);
   m_faces.reserve(sides);
   m_pointStart.resize(pointCount + 1);
-  // A point's edges
+  // A point's edges depend on its faces alone: blocks of points gather
   // theirs side by side (each with its own gathering scratch), a wave of
   // blocks at a time, and the blocks are placed in point order (each copied
   // into its place by a member), so the graph is the same whoever gathered

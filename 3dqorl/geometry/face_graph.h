@@ -254,7 +254,7 @@ class CEdgeToFaceGraph {
   CGraphFillArray<C3DEdge> m_edges;
   CGraphFillArray<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
   CGraphFillArray<int> m_faces;
-  CGraphArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
+  CGraphFillArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
   CGraphArray<Pair> m_pending;
 };
 
