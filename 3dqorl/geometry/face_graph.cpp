@@ -162,9 +162,11 @@ void CPointToFaceGraph::BuildOnTeam(const CFaceList& faces, unsigned int pointCo
   });
   m_records.clear();
   m_records.resize(pointCount);
-  OMPForBlocks(ranges, 1, 2, [&](int begin, int end) {
+  // Blocks of points of one range each, so that a team sized by the work
+  // counts the points.
+  OMPForBlocks(static_cast<int>(pointCount), static_cast<int>(1u << rangeBits), 0, [&](int begin, int end) {
     std::vector<int> run;
-    for (int r = begin; r < end; ++r) {
+    for (int r = begin >> rangeBits; r <= (end - 1) >> rangeBits; ++r) {
       const uint32_t from = runs[size_t(r) * size_t(blocks)], to = runs[size_t(r + 1) * size_t(blocks)];
       const uint32_t first = uint32_t(r) << rangeBits;
       const uint32_t last = uint32_t(std::min<uint64_t>(pointCount, uint64_t(r + 1) << rangeBits));
@@ -509,13 +511,10 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
     m_edges.resize(edgeEnd);
     m_faceStart.resize(edgeEnd);
     m_faces.resize(faceEnd);
-    // Only the blocks gathered are copied: a small object's one block does
-    // not start a team.
-    int gathered = 0;
-    for (size_t b = 0; b < parts.size(); ++b)
-      if (parts[b].from != parts[b].to) gathered = int(b) + 1;
-    OMPForBlocks(gathered, 1, 4, [&](int begin, int end) {
-      for (int b = begin; b < end; ++b) {
+    // The blocks are copied as they were gathered, on the team when they
+    // were gathered on it (a small object's one block starts none).
+    OMPForBlocks(int(waveEnd - wave), int(kBlock), int(4 * kBlock), [&](int begin, int end) {
+      for (int b = begin / int(kBlock); b < (end + int(kBlock) - 1) / int(kBlock); ++b) {
         const Part& part = parts[size_t(b)];
         if (part.from == part.to) continue;
         for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase[size_t(b)];
