@@ -94,49 +94,97 @@ void CPointToFaceGraph::PlaceRecords() {
 }
 
 void CPointToFaceGraph::BuildOnTeam(const CFaceList& faces, unsigned int pointCount) {
-  // The records of Build: blocks of faces count their distinct corners into
-  // the records and then claim slots in them, both with atomic additions;
-  // the order in which members filled a record is undone by sorting it, and
-  // a record holds each face once, so it lists its faces in ascending order
-  // as the serial passes do, whoever filled which slot.
-  m_records.assign(pointCount, Record{0, 0, 0});
+  // The records of Build without a shared counter: the points are cut into
+  // ranges, and blocks of faces count their distinct corners by range, so
+  // that every (range, block) pair has its run of the face array, the
+  // ranges in point order and each range's blocks in face order. The blocks
+  // then write each corner's face there, with its point beside it; a range
+  // holds its points' faces in ascending order, and each range is then
+  // grouped by point in its own run, which is where its records lie in the
+  // face array. Every record lists its faces once, in ascending order, as
+  // the serial passes do, whichever member did which part.
   const int faceCount = static_cast<int>(faces.GetSize());
-  std::vector<uint32_t> bounds(size_t(faceCount / kGraphFaceBlock + 1), 0);
-  auto count = [&](uint32_t& field) { return std::atomic_ref<uint32_t>(field).fetch_add(1, std::memory_order_relaxed); };
+  const int blocks = faceCount / kGraphFaceBlock + 1;
+  // At most kMaxRanges ranges, of at least kMinRangePoints points each.
+  constexpr unsigned int kMinRangeBits = 13, kMaxRanges = 256;
+  unsigned int rangeBits = kMinRangeBits;
+  while ((uint64_t(pointCount) >> rangeBits) >= kMaxRanges) ++rangeBits;
+  const int ranges = static_cast<int>((uint64_t(pointCount) >> rangeBits) + 1);
+  // runs[r * blocks + b]: the corners of block b in range r, then where
+  // their run starts.
+  std::vector<uint32_t> runs(size_t(ranges) * size_t(blocks) + 1, 0);
+  std::vector<uint32_t> bounds(size_t(blocks), 0);
   OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
+    const int block = begin / kGraphFaceBlock;
     uint32_t bound = 0;
+    std::vector<uint32_t> counts(size_t(ranges), 0);
     std::vector<int> scratch;
     ForEachLiveFace(
         faces,
         [&](unsigned int, const int* c, int n) {
           for (int k = 0; k < n; ++k)
             if (c[k] >= 0 && static_cast<uint32_t>(c[k]) >= bound) bound = static_cast<uint32_t>(c[k]) + 1;
-          ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) { count(m_records[p].count); });
+          ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) { ++counts[p >> rangeBits]; });
         },
         unsigned(begin), unsigned(end));
-    bounds[size_t(begin / kGraphFaceBlock)] = bound;
+    for (int r = 0; r < ranges; ++r) runs[size_t(r) * size_t(blocks) + size_t(block)] = counts[size_t(r)];
+    bounds[size_t(block)] = bound;
   });
   m_cornerBound = *std::max_element(bounds.begin(), bounds.end());
-  PlaceRecords();
-
+  uint32_t total = 0;
+  for (uint32_t& run : runs) {
+    const uint32_t n = run;
+    run = total;
+    total += n;
+  }
+  // A reserve for the records that grow, as PlaceRecords leaves it.
+  m_faces.clear();
+  m_faces.shrink_to_fit();
+  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
+  m_faces.resize(total);
+  CGraphFillArray<uint32_t> owners;
+  owners.resize(total);
   OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
+    const size_t block = size_t(begin / kGraphFaceBlock);
+    std::vector<uint32_t> at(static_cast<size_t>(ranges));
+    for (int r = 0; r < ranges; ++r) at[size_t(r)] = runs[size_t(r) * size_t(blocks) + block];
     std::vector<int> scratch;
     ForEachLiveFace(
         faces,
         [&](unsigned int f, const int* c, int n) {
           ForEachDistinctCorner(c, n, pointCount, scratch, [&](unsigned int p) {
-            Record& r = m_records[p];
-            m_faces[r.offset + count(r.count)] = static_cast<int>(f);
+            const uint32_t i = at[p >> rangeBits]++;
+            m_faces[i] = static_cast<int>(f);
+            owners[i] = p;
           });
         },
         unsigned(begin), unsigned(end));
   });
-  constexpr int kPointBlock = 1 << 14;
-  OMPForBlocks(static_cast<int>(pointCount), kPointBlock, 0, [&](int begin, int end) {
-    for (int p = begin; p < end; ++p) {
-      const Record& r = m_records[size_t(p)];
-      assert(r.count == r.capacity);
-      if (r.count > 1) std::sort(m_faces.begin() + r.offset, m_faces.begin() + r.offset + r.count);
+  m_records.clear();
+  m_records.resize(pointCount);
+  // Blocks of points of one range each, so that a team sized by the work
+  // counts the points.
+  OMPForBlocks(static_cast<int>(pointCount), static_cast<int>(1u << rangeBits), 0, [&](int begin, int end) {
+    std::vector<int> run;
+    for (int r = begin >> rangeBits; r <= (end - 1) >> rangeBits; ++r) {
+      const uint32_t from = runs[size_t(r) * size_t(blocks)], to = runs[size_t(r + 1) * size_t(blocks)];
+      const uint32_t first = uint32_t(r) << rangeBits;
+      const uint32_t last = uint32_t(std::min<uint64_t>(pointCount, uint64_t(r + 1) << rangeBits));
+      for (uint32_t p = first; p < last; ++p) m_records[p] = Record{0, 0, 0};
+      for (uint32_t i = from; i < to; ++i) ++m_records[owners[i]].count;
+      uint32_t place = from;
+      for (uint32_t p = first; p < last; ++p) {
+        Record& rec = m_records[p];
+        rec.offset = place;
+        rec.capacity = rec.count;
+        place += rec.count;
+        rec.count = 0;
+      }
+      run.assign(m_faces.begin() + from, m_faces.begin() + to);
+      for (uint32_t i = from; i < to; ++i) {
+        Record& rec = m_records[owners[i]];
+        m_faces[rec.offset + rec.count++] = run[i - from];
+      }
     }
   });
 }
@@ -408,9 +456,11 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
   if (faces.GetSize() == 0) return;
   const uint32_t pointCount = points.GetCornerBound();
   const size_t sides = points.GetEntryCount();
-  m_edges.reserve(sides / 2 + 1);
+  // Every edge has a side of its own: an open surface has more edges than
+  // half its sides.
+  m_edges.reserve(sides + 1);
   m_faceStart.clear();
-  m_faceStart.reserve(sides / 2 + 2);
+  m_faceStart.reserve(sides + 2);
   m_faces.reserve(sides);
   m_pointStart.resize(pointCount + 1);
   // A point's edges depend on its faces alone: blocks of points gather
@@ -457,13 +507,10 @@ void CEdgeToFaceGraph::Build(const CFaceList& faces, const CPointToFaceGraph& po
     m_edges.resize(edgeEnd);
     m_faceStart.resize(edgeEnd);
     m_faces.resize(faceEnd);
-    // Only the blocks gathered are copied: a small object's one block does
-    // not start a team.
-    int gathered = 0;
-    for (size_t b = 0; b < parts.size(); ++b)
-      if (parts[b].from != parts[b].to) gathered = int(b) + 1;
-    OMPForBlocks(gathered, 1, 4, [&](int begin, int end) {
-      for (int b = begin; b < end; ++b) {
+    // The blocks are copied as they were gathered, on the team when they
+    // were gathered on it (a small object's one block starts none).
+    OMPForBlocks(int(waveEnd - wave), int(kBlock), int(4 * kBlock), [&](int begin, int end) {
+      for (int b = begin / int(kBlock); b < (end + int(kBlock) - 1) / int(kBlock); ++b) {
         const Part& part = parts[size_t(b)];
         if (part.from == part.to) continue;
         for (uint32_t p = part.from; p < part.to; ++p) m_pointStart[p] += edgeBase[size_t(b)];

@@ -160,7 +160,7 @@ class CPointToFaceGraph {
   // face array; each keeps its count as its capacity.
   void Pack();
 
-  CGraphArray<Record> m_records;
+  CGraphFillArray<Record> m_records;
   // Only the first count entries of a record are ever read.
   CGraphFillArray<int> m_faces;
   uint32_t m_cornerBound = 0;
@@ -254,7 +254,7 @@ class CEdgeToFaceGraph {
   CGraphFillArray<C3DEdge> m_edges;
   CGraphFillArray<uint32_t> m_faceStart;  // edge i owns m_faces[start[i] .. start[i+1])
   CGraphFillArray<int> m_faces;
-  CGraphArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
+  CGraphFillArray<uint32_t> m_pointStart;  // by first point; empty for converted maps
   CGraphArray<Pair> m_pending;
 };
 

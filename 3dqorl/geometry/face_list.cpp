@@ -1,6 +1,7 @@
 #include "3dqorl/geometry/face_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "3dqorl/geometry/point_list_3d.h"
 #include "qorltools/runtime/hash_mix.h"
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/services/worker_count.h"
 
 XIMPLEMENT_CREATABLE_CLASS(CFacePropertyMethods, CElementMethods, 1)
 XIMPLEMENT_CREATABLE_CLASS(C3DFacePropertyMethods, CElementMethods, 1)
@@ -533,25 +535,39 @@ void CFaceList::SetFlag(_FACELIST_PROPERTIES flag, bool set) {
   if (flag == FACELIST_CHANGED) ++m_changedStamp;
 }
 
+namespace {
+
+// Large lists count their faces' flags in blocks on the team.
+constexpr int kCountTeamFaces = 1 << 16;
+constexpr int kCountBlock = 1 << 15;
+
+// The faces whose flags pass test, the flags read in place.
+template <class Test>
+int CountFaces(const CFaceList& list, Test test) {
+  unsigned int withFlags = 0;
+  const XRecordRun<const uint32_t> words = list.GetFaceFlagRun(withFlags);
+  std::atomic<int> count{0};
+  OMPForBlocks(int(list.GetSize()), kCountBlock, kCountTeamFaces, [&](int begin, int end) {
+    int here = 0;
+    for (unsigned int f = unsigned(begin); f < unsigned(end); ++f)
+      if (test(f < withFlags ? words[f] : 0u)) ++here;
+    count.fetch_add(here, std::memory_order_relaxed);
+  });
+  return count.load();
+}
+
+}  // namespace
+
 int CFaceList::GetNumberOfFaces(unsigned int mask, bool has) const {
-  int n = 0;
-  for (unsigned int f = 0; f < GetSize(); ++f)
-    if (((GetFaceFlags(f) & mask) != 0) == has) ++n;
-  return n;
+  return CountFaces(*this, [&](uint32_t flags) { return ((flags & mask) != 0) == has; });
 }
 
 int CFaceList::CountFacesWithFlags(unsigned int mask, unsigned int value) const {
-  int n = 0;
-  for (unsigned int f = 0; f < GetSize(); ++f)
-    if ((GetFaceFlags(f) & mask) == value) ++n;
-  return n;
+  return CountFaces(*this, [&](uint32_t flags) { return (flags & mask) == value; });
 }
 
 int CFaceList::GetNumberOfFaces(_FACE_PROPERTIES property, bool has) const {
-  int n = 0;
-  for (unsigned int f = 0; f < GetSize(); ++f)
-    if (HoldsAll(GetFaceFlags(f), property) == has) ++n;
-  return n;
+  return CountFaces(*this, [&](uint32_t flags) { return HoldsAll(flags, property) == has; });
 }
 
 namespace {

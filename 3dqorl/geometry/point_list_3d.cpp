@@ -1,10 +1,14 @@
 #include "3dqorl/geometry/point_list_3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "3dqorl/geometry/geometry_functions.h"
 #include "3dqorl/geometry/list_transform.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/services/worker_count.h"
 
 C3DPointList::C3DPointList(C3DPointList* source) : CPointList(source) {
   SetMethods(new C3DPointMethods);
@@ -42,29 +46,97 @@ C3DPointList& C3DPointList::operator=(const CPointList& other) {
   return *this;
 }
 
-bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool set,
-                                  C4x4TMatrix<float>* matrix) const {
-  box.Reset();
-  const auto p = Records();
-  const int n = GetSize();
+namespace {
+
+// Large lists find their box in blocks of points on the team.
+constexpr int kBoxTeamPoints = 1 << 16;
+constexpr int kBoxBlock = 1 << 14;
+
+// The box of a run of points: the first point's coordinates, then each
+// later coordinate below or above the box's moves it. Blocks laid end to
+// end give the box of one run when each block after the first is met as
+// its points would be: its box moves the one before only where a
+// coordinate is below or above it.
+struct CBoxRun {
+  bool any = false;
+  uint32_t flags = 0;
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-  bool first = true;
-  for (int i = 0; i < n; ++i) {
-    const C3DTPoint<float>& q = p[i];
-    if (mask != 0 && ((q.flags & mask) != 0) != set) continue;
-    float c[3] = {q.x, q.y, q.z};
-    if (matrix) matrix->TransformPoint(c[0], c[1], c[2]);
-    if (first) {
-      first = false;
+
+  void Add(const float c[3], uint32_t pointFlags) {
+    if (!any) {
+      any = true;
+      flags = pointFlags;
       for (int k = 0; k < 3; ++k) lo[k] = hi[k] = c[k];
-      box.min.flags = box.max.flags = q.flags;
-      continue;
+      return;
     }
     for (int k = 0; k < 3; ++k) {
       if (c[k] < lo[k]) lo[k] = c[k];
       if (c[k] > hi[k]) hi[k] = c[k];
     }
   }
+  // The run followed by next. A coordinate that is not a number never moves
+  // a box, so a block's box leaves out those its own first point did not
+  // hold, as the single run does.
+  void Append(const CBoxRun& next) {
+    if (!next.any) return;
+    if (!any) {
+      *this = next;
+      return;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (next.lo[k] < lo[k]) lo[k] = next.lo[k];
+      if (next.hi[k] > hi[k]) hi[k] = next.hi[k];
+    }
+  }
+};
+
+}  // namespace
+
+bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool set,
+                                  C4x4TMatrix<float>* matrix) const {
+  box.Reset();
+  const auto p = Records();
+  const int n = GetSize();
+  const auto runOf = [&](int begin, int end) {
+    CBoxRun run;
+    for (int i = begin; i < end; ++i) {
+      const C3DTPoint<float>& q = p[i];
+      if (mask != 0 && ((q.flags & mask) != 0) != set) continue;
+      float c[3] = {q.x, q.y, q.z};
+      if (matrix) matrix->TransformPoint(c[0], c[1], c[2]);
+      run.Add(c, q.flags);
+    }
+    return run;
+  };
+  CBoxRun all;
+  if (matrix == nullptr && OMPSplitsBlocks(n, kBoxBlock, kBoxTeamPoints)) {
+    std::vector<CBoxRun> blocks(size_t(n / kBoxBlock + 1));
+    OMPForBlocks(n, kBoxBlock, kBoxTeamPoints, [&](int begin, int end) { blocks[size_t(begin / kBoxBlock)] = runOf(begin, end); });
+    // A block whose first point's coordinate is not a number holds it in
+    // its box where the single run would have passed over it: such a
+    // block's run is made again from the box before it.
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const CBoxRun& next = blocks[b];
+      bool plain = true;
+      for (int k = 0; k < 3 && next.any; ++k) plain = plain && !std::isnan(next.lo[k]) && !std::isnan(next.hi[k]);
+      if (plain || !all.any) {
+        all.Append(next);
+        continue;
+      }
+      const int begin = int(b) * kBoxBlock, end = std::min(n, begin + kBoxBlock);
+      for (int i = begin; i < end; ++i) {
+        const C3DTPoint<float>& q = p[i];
+        if (mask != 0 && ((q.flags & mask) != 0) != set) continue;
+        const float c[3] = {q.x, q.y, q.z};
+        all.Add(c, q.flags);
+      }
+    }
+  } else {
+    all = runOf(0, n);
+  }
+  const float* lo = all.lo;
+  const float* hi = all.hi;
+  if (all.any) box.min.flags = box.max.flags = all.flags;
   box.valid = true;
   box.min.Set(lo[0], lo[1], lo[2]);
   box.max.Set(hi[0], hi[1], hi[2]);

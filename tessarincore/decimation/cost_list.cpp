@@ -51,7 +51,7 @@ void PrefetchPoint(const CExtPointList& points, int i) {
 template <class T>
 class CScratch {
  public:
-  explicit CScratch(size_t n) : m_data(static_cast<T*>(xAllocateBlock((n != 0 ? n : 1) * sizeof(T)))) {}
+  explicit CScratch(size_t n) : m_data(Allocate(n)) {}
   ~CScratch() { Release(); }
   CScratch(const CScratch&) = delete;
   CScratch& operator=(const CScratch&) = delete;
@@ -62,16 +62,27 @@ class CScratch {
     xFreeBlock(m_data);
     m_data = nullptr;
   }
+  // n values in place of those held.
+  void Reset(size_t n) {
+    Release();
+    m_data = Allocate(n);
+  }
 
  private:
+  static T* Allocate(size_t n) { return static_cast<T*>(xAllocateBlock((n != 0 ? n : 1) * sizeof(T))); }
+
   T* m_data;
 };
 
-// Turns the counts n[0, count) into the places of their runs, each the
-// sum of the counts before it, with the total in n[count].
+// The places in n[0, count] of runs of length(i) each, each the sum of
+// the lengths before it, with the total in n[count].
+template <class Length>
+void PlaceRuns(uint32_t* n, int count, Length length) {
+  n[count] = OMPPlaceRuns(count, kPointBlock, kParallelPoints, length, [n](int i, uint32_t at) { n[i] = at; });
+}
+// Turns the counts n[0, count) into the places of their runs.
 void PlaceRuns(uint32_t* n, int count) {
-  n[count] = OMPPlaceRuns(count, kPointBlock, kParallelPoints, [n](int i) { return n[i]; },
-                          [n](int i, uint32_t at) { n[i] = at; });
+  PlaceRuns(n, count, [n](int i) { return n[i]; });
 }
 // The candidate edges of an object, each once, ordered by smaller then
 // larger point: the edges of the first three corners of every face with
@@ -87,7 +98,7 @@ class CandidateEdges {
   CandidateEdges(const CExtPointList& points, const C3DFaceList& faces, const CPointToFaceGraph* graph)
       : m_pointCount(points.GetSize() > 0 ? points.GetSize() : 0),
         m_starts(size_t(m_pointCount) + 1),
-        m_larger(3 * size_t(faces.GetSize())),
+        m_larger(0),
         m_first(size_t(m_pointCount) + 1) {
     const int pointCount = m_pointCount;
     {
@@ -97,12 +108,12 @@ class CandidateEdges {
       ForPointBlocks(pointCount, [&](int from, int to) {
         for (int i = from; i < to; ++i) selected[size_t(i)] = (p[i].flags & POINT_ENGINE_STATE1) != 0 ? 1 : 0;
       });
-      if (graph != nullptr && OMPSplitsBlocks(pointCount, kPointBlock, kParallelPoints) && GraphCoversFaces(faces, *graph))
+      if (graph != nullptr && OMPSplitsBlocks(pointCount, kPointBlock, kParallelPoints) &&
+          GraphCoversFaces(faces, *graph))
         GatherByPoint(faces, *graph, selected.Get());
       else
         GatherByFace(faces, selected.Get());
     }
-    PlaceRuns(m_first.Get(), pointCount);
     m_count = m_first[size_t(pointCount)];
   }
 
@@ -145,6 +156,7 @@ class CandidateEdges {
     const int pointCount = m_pointCount;
     const unsigned int faceCount = faces.GetSize();
     uint32_t* ends = m_starts.Get();
+    m_larger.Reset(3 * size_t(faceCount));
     for (int i = 0; i <= pointCount; ++i) ends[i] = 0;
     // The edges as (smaller << 32 | larger), counted by smaller end.
     CScratch<uint64_t> found{3 * size_t(faceCount)};
@@ -163,14 +175,13 @@ class CandidateEdges {
     }
     for (int i = pointCount; i > 0; --i) ends[i] = ends[i - 1];
     ends[0] = 0;
-    for (int i = 0; i < pointCount; ++i) m_first[size_t(i)] = SortRun(i);
+    for (int i = 0; i < pointCount; ++i)
+      m_first[size_t(i)] = KeepDistinct(m_larger.Get() + ends[i], ends[i + 1] - ends[i]);
+    PlaceRuns(m_first.Get(), pointCount);
   }
-  // Sorts point i's run and drops its repeats, which leaves its first
-  // edges in place; the number kept.
-  uint32_t SortRun(int i) {
-    const uint32_t* ends = m_starts.Get();
-    uint32_t* run = m_larger.Get() + ends[i];
-    const uint32_t n = ends[i + 1] - ends[i];
+  // Sorts the n edges of a run and drops their repeats, which leaves its
+  // first edges in place; the number kept.
+  static uint32_t KeepDistinct(uint32_t* run, uint32_t n) {
     std::sort(run, run + n);
     uint32_t kept = 0;
     for (uint32_t j = 0; j < n; ++j)
@@ -178,35 +189,54 @@ class CandidateEdges {
     return kept;
   }
 
-  // The same runs (in another order inside each before the sorting) from
-  // each point's faces, block by block of points: a point's run holds the
-  // edges of its faces of which it is the smaller end.
+  // The same runs from each point's faces, block by block of points: a
+  // point's run holds the edges of its faces of which it is the smaller
+  // end, at most two a face (a face holding the point among its first
+  // three corners adds the two sides there at most, and nothing
+  // otherwise). Each block gathers its runs one after the other in room of
+  // its own, sorting each and dropping its repeats as soon as it is filled;
+  // the runs then go to their places among all edges, so that every run
+  // starts at its first edge's place.
   void GatherByPoint(const C3DFaceList& faces, const CPointToFaceGraph& graph, const uint8_t* selected) {
     const int pointCount = m_pointCount;
-    uint32_t* ends = m_starts.Get();
-    auto around = [&](int point, auto visit) {
-      unsigned int n = 0;
-      const int* list = graph.GetFaces(point, n);
-      for (unsigned int k = 0; k < n; ++k)
-        EdgesOfFace(faces, unsigned(list[k]), pointCount, selected, [&](uint32_t lo, uint32_t hi) {
-          if (lo == uint32_t(point)) visit(hi);
-        });
-    };
+    const size_t blocks = size_t(pointCount / kPointBlock + 1);
+    // Where each block's room starts, and how much of it its runs hold.
+    std::vector<size_t> room(blocks + 1, 0), held(blocks, 0);
     ForPointBlocks(pointCount, [&](int from, int to) {
-      for (int i = from; i < to; ++i) {
-        uint32_t n = 0;
-        around(i, [&](uint32_t) { ++n; });
-        ends[i] = n;
-      }
+      size_t around = 0;
+      for (int i = from; i < to; ++i) around += graph.GetCount(i);
+      room[size_t(from / kPointBlock) + 1] = 2 * around;
     });
-    PlaceRuns(ends, pointCount);
-    // Each run sorted as soon as it is filled, while it is in the cache.
+    for (size_t b = 0; b < blocks; ++b) room[b + 1] += room[b];
+    CScratch<uint32_t> gathered{room[blocks]};
     ForPointBlocks(pointCount, [&](int from, int to) {
+      const size_t block = size_t(from / kPointBlock);
+      uint32_t* const start = gathered.Get() + room[block];
+      uint32_t* at = start;
       for (int i = from; i < to; ++i) {
-        uint32_t at = ends[i];
-        around(i, [&](uint32_t hi) { m_larger[at++] = hi; });
-        m_first[size_t(i)] = SortRun(i);
+        uint32_t* run = at;
+        unsigned int n = 0;
+        const int* list = graph.GetFaces(i, n);
+        for (unsigned int k = 0; k < n; ++k)
+          EdgesOfFace(faces, unsigned(list[k]), pointCount, selected, [&](uint32_t lo, uint32_t hi) {
+            if (lo == uint32_t(i)) *at++ = hi;
+          });
+        assert(size_t(at - start) <= room[block + 1] - room[block]);
+        const uint32_t kept = KeepDistinct(run, uint32_t(at - run));
+        at = run + kept;
+        m_first[size_t(i)] = kept;
       }
+      held[block] = size_t(at - start);
+    });
+    PlaceRuns(m_first.Get(), pointCount);
+    m_larger.Reset(m_first[size_t(pointCount)]);
+    uint32_t* ends = m_starts.Get();
+    ends[pointCount] = m_first[size_t(pointCount)];
+    ForPointBlocks(pointCount, [&](int from, int to) {
+      const size_t block = size_t(from / kPointBlock);
+      const uint32_t* runs = gathered.Get() + room[block];
+      std::copy(runs, runs + held[block], m_larger.Get() + m_first[size_t(from)]);
+      for (int i = from; i < to; ++i) ends[i] = m_first[size_t(i)];
     });
   }
 
@@ -223,12 +253,25 @@ class CandidateEdges {
     const uint32_t* larger = m_larger.Get();
     const uint32_t* first = m_first.Get();
     if (from >= to) return;
-    const uint32_t last = ends[to];
+    // The edge kAhead places on: point ahead, its k-th edge (a run may
+    // have room past its edges).
+    int ahead = from;
+    uint32_t aheadEdge = 0;
+    const auto step = [&] {
+      ++aheadEdge;
+      while (ahead < to && aheadEdge >= first[ahead + 1] - first[ahead]) ++ahead, aheadEdge = 0;
+    };
+    aheadEdge = ~0u;
+    step();
+    for (uint32_t k = 0; k < kAhead && ahead < to; ++k) step();
     for (int i = from; i < to; ++i) {
       const uint32_t begin = ends[i];
       const uint32_t index = first[i], n = first[i + 1] - index;
       for (uint32_t k = 0; k < n; ++k) {
-        if (begin + k + kAhead < last) ask(int(larger[begin + k + kAhead]));
+        if (ahead < to) {
+          ask(int(larger[ends[ahead] + aheadEdge]));
+          step();
+        }
         visit(i, int(larger[begin + k]), index + k);
       }
     }

@@ -12,6 +12,7 @@
 #include "3dqorl/geometry/geom_info.h"
 #include "3dqorl/geometry/geometry_checksum.h"
 #include "geometry_test_support.h"
+#include "qorltools/services/worker_count.h"
 
 using namespace geomtest;
 
@@ -661,3 +662,27 @@ TEST(FaceList, ResizingKeepsFacesInTheirOwnRecords) {
 }
 
 }  // namespace
+
+TEST(FaceList, FlagCountsOfALargeListAreTheSameOnATeam) {
+  // Blocks of faces count side by side, the flags read in place.
+  CUVWFaceList list;
+  list.SetSize(200000);
+  for (unsigned int f = 0; f < 200000; ++f) {
+    if (f % 3 == 0) list.SetFaceFlags(f, FACE_MARKED, true);
+    if (f % 7 == 0) list.SetFaceFlags(f, FACE_INVALID, true);
+  }
+  auto counts = [&](unsigned int threads) {
+    const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+    OMPSetMaxThreadCount(threads);
+    const std::vector<int> n = {list.CountFacesWithFlags(FACE_MARKED | FACE_INVALID, FACE_MARKED),
+                                list.GetNumberOfFaces(unsigned(FACE_MARKED | FACE_INVALID), true),
+                                list.GetNumberOfFaces(_FACE_PROPERTIES(FACE_MARKED | FACE_INVALID), true),
+                                list.GetNumberOfFaces(FACE_MARKED, false)};
+    OMPSetMaxThreadCount(saved);
+    return n;
+  };
+  // 66,667 marked, 28,572 invalid, 9,524 both.
+  const std::vector<int> expected = {66667 - 9524, 66667 + 28572 - 9524, 9524, 200000 - 66667};
+  EXPECT_EQ(counts(1), expected);
+  EXPECT_EQ(counts(8), expected);
+}

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "3dqorl/geometry/point_list_3d.h"
 #include "geometry_test_support.h"
+#include "qorltools/services/worker_count.h"
 
 using geomtest::Translation;
 
@@ -64,6 +67,50 @@ TEST(PointList3D, BoundingBox) {
   EXPECT_EQ(lo.x, 9.0f);
   EXPECT_EQ(hi.x, 14.0f);
   EXPECT_EQ(list[0]->x, 1.0f);
+}
+
+TEST(PointList3D, BoundingBoxOfALargeListIsTheSameOnATeam) {
+  // Blocks of points find their boxes side by side: the box, its flags and
+  // its bits (a signed zero, a coordinate that is not a number) are those
+  // of one pass in point order, whichever block holds what.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    unsigned int mask;
+    bool set;
+    std::vector<std::pair<int, P>> points;  // over a line of 200,000
+  };
+  const std::vector<Case> cases = {
+      {"plain, the box found in later blocks", 0, true, {{150000, P(-5, 300000, 2)}, {70000, P(1, 1, -9)}}},
+      {"not a number opening a block", 0, true, {{16384, P(nan, -3, nan)}, {16385, P(-7, 2, 1)}}},
+      {"not a number opening the list", 0, true, {{0, P(nan, 1, 1)}, {90000, P(-8, -8, -8)}}},
+      {"zeros of both signs", 0, true, {{0, P(0.0f, 0, 0)}, {40000, P(-0.0f, 0, 0)}}},
+      {"filtered, the first block left out", 0x40, true, {{50000, P(3, 3, 3)}, {120000, P(nan, 9, 9)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C3DPointList list;
+    Line(list, 200000);
+    for (const auto& [at, point] : c.points) *list[at] = point;
+    if (c.mask != 0)
+      for (int i = 40000; i < 200000; ++i) list[i]->flags = c.mask;
+    list[7]->flags |= 0x2;
+    auto box = [&](unsigned int threads) {
+      const unsigned int saved = unsigned(OMPGetMaxThreadCount());
+      OMPSetMaxThreadCount(threads);
+      C3DTBBox<float> b;
+      const bool spread = list.GetBoundingBox(b, c.mask, c.set, nullptr);
+      OMPSetMaxThreadCount(saved);
+      std::vector<uint32_t> bits(7);
+      const float v[6] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};
+      std::memcpy(bits.data(), v, sizeof(v));
+      bits[6] = b.min.flags ^ (spread ? 0x80000000u : 0u);
+      return bits;
+    };
+    const auto serial = box(1);
+    EXPECT_EQ(box(3), serial);
+    EXPECT_EQ(box(8), serial);
+  }
 }
 
 TEST(PointList3D, Center) {
