@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -629,6 +630,9 @@ bool ParseLines(std::istream& in, Parser& parser, ReadError& error) {
 // parallel reading: the file is then read again line by line, which names
 // the fault as it always has.
 constexpr size_t kWindowBytes = size_t(32) << 20;
+// Below this size a file is parsed on one thread by the default team (some
+// 8 MiB take about 30 ms to parse there).
+constexpr size_t kTeamWorthyFileBytes = size_t(8) << 20;
 #ifndef TESSARIN_OBJ_CHUNK_BYTES
 // The fuzz target takes chunks of a few bytes, so that its inputs cut them.
 #define TESSARIN_OBJ_CHUNK_BYTES (size_t(128) << 10)
@@ -1185,6 +1189,11 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
 
 bool ReadObjFile(int fd, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
   const off_t start = lseek(fd, 0, SEEK_CUR);
+  // A small file is read on the calling thread by the default team: its
+  // members would be woken for a few milliseconds of parsing, then spin.
+  struct stat status;
+  const bool small = OMPTeamSizedByWork() && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                     status.st_size - start < off_t(kTeamWorthyFileBytes);
   FileStream bytes(fd);
   std::istream in(&bytes);
   // On a team, when the file can go back to where it is.
@@ -1195,8 +1204,8 @@ bool ReadObjFile(int fd, const std::wstring& defaultName, C3DScene& scene, ReadE
     error.line = 0;
     return false;
   };
-  return ReadInto(in, OMPGetMaxThreadCount() > 1 && start >= 0 ? &windows : nullptr, rewind, defaultName, scene,
-                  error);
+  return ReadInto(in, OMPGetMaxThreadCount() > 1 && start >= 0 && !small ? &windows : nullptr, rewind, defaultName,
+                  scene, error);
 }
 
 namespace {
@@ -1251,6 +1260,9 @@ struct Piece {
 // the text held at once stays a few megabytes a member.
 constexpr int kPieceLines = 16384;
 constexpr int kPiecesAhead = 4;
+// Below this many lines (a few milliseconds of formatting) the default team
+// writes on the calling thread.
+constexpr size_t kTeamWorthyLines = size_t(kPieceLines) * 4;
 
 // Whether face f is written, and its corners.
 const int* WrittenFace(const C3DFaceList& faces, unsigned int f, int& n) {
@@ -1377,11 +1389,21 @@ bool WriteObj(std::ostream& out, C3DScene& scene) {
     addRuns(Piece::kFaces, i, int(w.faces->GetSize()));
   }
 
+  // A small file is written on the calling thread by the default team: its
+  // members would be woken for a few milliseconds, then spin.
+  size_t lines = 0;
+  for (const Piece& piece : pieces) lines += size_t(piece.end - piece.begin);
+  const bool alone = OMPTeamSizedByWork() && lines < kTeamWorthyLines;
+  const auto forEach = [alone](int count, const std::function<void(int)>& body) {
+    if (!alone) return OMPForEach(count, body);
+    for (int i = 0; i < count; ++i) body(i);
+  };
+
   // A run of faces starts a material when its first face of a material
   // differs from the one written last: first each run's last material, and
   // the materials the runs name, side by side.
   std::vector<std::vector<unsigned int>> named(pieces.size());
-  OMPForEach(int(pieces.size()), [&](int p) {
+  forEach(int(pieces.size()), [&](int p) {
     Piece& piece = pieces[size_t(p)];
     if (piece.kind != Piece::kFaces) return;
     const C3DFaceList& faces = *nodes[piece.node].faces;
@@ -1416,17 +1438,20 @@ bool WriteObj(std::ostream& out, C3DScene& scene) {
   // The text, formatted side by side and written in order as each piece is
   // ready, the team a few pieces a member ahead of the writing.
   std::vector<std::string> texts(pieces.size());
-  OMPForEachInOrder(
-      int(pieces.size()), std::max(1, OMPGetMaxThreadCount()) * kPiecesAhead,
-      [&](int i) {
-        const Piece& piece = pieces[size_t(i)];
-        FormatPiece(texts[size_t(i)], nodes[piece.node], piece, usemtl);
-      },
-      [&](int i) {
-        std::string& text = texts[size_t(i)];
-        if (out) out.write(text.data(), std::streamsize(text.size()));
-        std::string().swap(text);
-      });
+  const auto format = [&](int i) {
+    const Piece& piece = pieces[size_t(i)];
+    FormatPiece(texts[size_t(i)], nodes[piece.node], piece, usemtl);
+  };
+  const auto write = [&](int i) {
+    std::string& text = texts[size_t(i)];
+    if (out) out.write(text.data(), std::streamsize(text.size()));
+    std::string().swap(text);
+  };
+  if (alone) {
+    for (int i = 0; i < int(pieces.size()); ++i) format(i), write(i);
+  } else {
+    OMPForEachInOrder(int(pieces.size()), std::max(1, OMPGetMaxThreadCount()) * kPiecesAhead, format, write);
+  }
   out.flush();
   return bool(out);
 }

@@ -253,6 +253,8 @@ void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& bod
   if (error) std::rethrow_exception(error);
 }
 
+bool OMPTeamSizedByWork() { return g_sizedByWork; }
+
 bool OMPSplitsBlocks(int count, int block, int minimum) {
   return count > 0 && block > 0 && count >= minimum && count > block && BlockTeamSize(count, block) > 1 &&
          !omp_in_parallel();

@@ -34,6 +34,11 @@ int OMPGetScheduleChunkSize(unsigned int itemCount);
 // Not exported: application start-up takes the OpenMP run time's maximum.
 void OMPInitMaxThreadCount();
 
+// Whether the team is the default one, sized by the work (no count was set
+// with OMPSetMaxThreadCount): steps that cut their work otherwise than in
+// blocks of items then keep small work on the calling thread too.
+bool OMPTeamSizedByWork();
+
 // How long a team's members spin at the end of a region before they sleep.
 // The OpenMP run time reads it from the environment once, at its own
 // start-up, and by itself spins some 300,000 times (about 7 ms here): a

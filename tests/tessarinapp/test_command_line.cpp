@@ -479,8 +479,10 @@ TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
 
 // The teams' wait the OpenMP run time took, as it shows it at its start
 // (OMP_DISPLAY_ENV): the program's own short spin when the user's
-// environment names none, the user's policy or spin count when it does, and
-// the run time's own when one thread is asked for (no team to wait in). The
+// environment names none and the run works on teams (a batch over a folder),
+// the user's policy or spin count when it names one, and the run time's own
+// when one thread is asked for (no team to wait in) or when the run is too
+// short for a second start to pay (a batch of small files, the banner). The
 // program started again for it keeps its command line: the batch still
 // reads its file and writes its level.
 TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
@@ -491,32 +493,45 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
       kept.emplace_back(name, value);
       unsetenv(name);
     }
-  WriteGrid(m_dir / "grid.obj", 4);
+  fs::create_directories(m_dir / "in");
+  WriteGrid(m_dir / "in" / "grid.obj", 4);
+  enum Run { kFolder, kSmallFile, kBanner };
   struct Case {
+    Run run;
     std::vector<std::string> environment;
     const char* policy;
     const char* spinCount;
   };
   const Case cases[] = {
-      {{}, "PASSIVE", "2000"},
-      {{"OMP_NUM_THREADS=4"}, "PASSIVE", "2000"},
-      {{"OMP_WAIT_POLICY=active"}, "ACTIVE", "30000000000"},
-      {{"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0"},
-      {{"GOMP_SPINCOUNT=77"}, "PASSIVE", "77"},
-      {{"OMP_NUM_THREADS=1"}, "PASSIVE", "300000"},
+      {kFolder, {}, "PASSIVE", "2000"},
+      {kFolder, {"OMP_NUM_THREADS=4"}, "PASSIVE", "2000"},
+      {kFolder, {"OMP_WAIT_POLICY=active"}, "ACTIVE", "30000000000"},
+      {kFolder, {"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0"},
+      {kFolder, {"GOMP_SPINCOUNT=77"}, "PASSIVE", "77"},
+      {kFolder, {"OMP_NUM_THREADS=1"}, "PASSIVE", "300000"},
+      {kSmallFile, {}, "PASSIVE", "300000"},
+      {kBanner, {}, "PASSIVE", "300000"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.environment.empty() ? "no setting" : c.environment.front());
+    SCOPED_TRACE(std::to_string(int(c.run)) + " " + (c.environment.empty() ? "no setting" : c.environment.front()));
     RunAs how;
     how.environment = c.environment;
     how.environment.push_back("OMP_DISPLAY_ENV=verbose");
     how.environment.push_back("HOME=" + m_dir.string());
     fs::remove_all(m_dir / "out");
-    const ProgramRun run = RunProgram(
-        {"-input-files", (m_dir / "grid.obj").string(), "-output-dir", (m_dir / "out").string(), "-level1", "50", "-noui"},
-        how);
+    const std::string out = (m_dir / "out").string();
+    const ProgramRun run =
+        c.run == kBanner      ? RunProgram({"-version"}, how)
+        : c.run == kSmallFile ? RunProgram({"-input-files", (m_dir / "in" / "grid.obj").string(), "-output-dir", out,
+                                            "-level1", "50", "-noui"},
+                                           how)
+                              : RunProgram({"-input-dir", (m_dir / "in").string(), "-output-dir", out, "-level1", "50",
+                                            "-noui"},
+                                           how);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
+    if (c.run != kBanner) {
+      EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
+    }
     // One display: the run time started once in the process that ran.
     const size_t shown = run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN");
     ASSERT_NE(shown, std::string::npos) << run.err;
