@@ -243,10 +243,11 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   return false;
 }
 
-// Below this many bytes of named input files a batch's teams are short:
-// the second start the teams' wait takes (about as long again as the
-// program's own start) would cost more than their members' spinning.
-constexpr long long kTeamWorthyInputBytes = 16ll << 20;
+// Below this many bytes of named input files (the size from which the OBJ
+// reader parses on the team) a batch's teams are short: the second start
+// the teams' wait takes (about as long again as the program's own start)
+// would cost more than their members' spinning.
+constexpr long long kTeamWorthyInputBytes = 8ll << 20;
 
 // Whether a run does enough work on teams for the program to choose their
 // wait: the window does, and a batch over a folder or over large files;
