@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geometry_functions.h"
@@ -38,12 +40,23 @@ constexpr MoveFactorRule kSeamRules[] = {
     {OPTIMIZE_MATERIAL_KEEP, POINT_SEVERAL_MATERIALS, MOVE_FACTOR_MATERIAL, false},
 };
 
+// The seam bits of the rules whose mode bits the reduction keeps: a point
+// with none of them takes no seam rule, and the rules are not walked.
+template <size_t... k>
+constexpr unsigned int SeamPointsOf(OPTIMIZE_MODE_WORD mode, std::index_sequence<k...>) {
+  return ((mode & kSeamRules[k].mode ? kSeamRules[k].point : 0u) | ...);
+}
+inline unsigned int SeamPoints(OPTIMIZE_MODE_WORD mode) {
+  return SeamPointsOf(mode, std::make_index_sequence<std::size(kSeamRules)>());
+}
+
 // GetPointMoveFactor, inlined into the costing. Ahead of the seam rules:
 // a point not selected for reduction is fixed, one graded apart is special,
 // one that is its own mirror stays on the plane, and a border kept in place
 // ranks by whether an inner edge meets it; after them a corner kept in place
-// is a feature.
-inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound) {
+// is a feature. seams: SeamPoints (context.mode).
+inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound,
+                               unsigned int seams) {
   const OPTIMIZE_MODE_WORD mode = context.mode;
   const unsigned int flags = p->flags;
   const bool cornerMode = (mode & (OPTIMIZE_CORNER_PRESERVE | OPTIMIZE_CORNER_PROTECT)) != 0;
@@ -58,10 +71,12 @@ inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<
     if (cornerMode) edgeBound = corner;
     return (flags & POINT_INNER_EDGE) ? MOVE_FACTOR_SEAM : MOVE_FACTOR_BORDER;
   }
-  for (const MoveFactorRule& rule : kSeamRules) {
-    if ((mode & rule.mode) && (flags & rule.point)) {
-      if (rule.edgeBound) edgeBound = true;
-      return rule.factor;
+  if ((flags & seams) != 0) {
+    for (const MoveFactorRule& rule : kSeamRules) {
+      if ((mode & rule.mode) && (flags & rule.point)) {
+        if (rule.edgeBound) edgeBound = true;
+        return rule.factor;
+      }
     }
   }
   if (cornerMode && corner) {
@@ -75,7 +90,7 @@ inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<
 
 _MOVE_FACTOR CPairCosting::GetPointMoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i,
                                               bool& edgeBound) {
-  return MoveFactor(context, p, i, edgeBound);
+  return MoveFactor(context, p, i, edgeBound, SeamPoints(context.mode));
 }
 
 void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPointList& points,
@@ -87,8 +102,9 @@ void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPo
   for (int k = 0; k < CSymMatrix::kValues; ++k) pairQuadric.q[k] = f.quadric.q[k] + s.quadric.q[k];
 
   bool edgeBound = false;
-  const int mf = MoveFactor(context, &f, record->first, edgeBound);
-  const int ms = MoveFactor(context, &s, record->second, edgeBound);
+  const unsigned int seams = SeamPoints(context.mode);
+  const int mf = MoveFactor(context, &f, record->first, edgeBound, seams);
+  const int ms = MoveFactor(context, &s, record->second, edgeBound, seams);
   unsigned int allowed;
   if (mf > ms)
     allowed = PLACEMENT_FIRST;
