@@ -182,14 +182,18 @@ C3DTVector<float> CPairCosting::ComputeTriangleNormal(const C3DTPoint<float>& p0
 
 namespace {
 
-// TurnsOver, inlined into the grading.
-inline bool FacesAgainst(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
-                         const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
-  // The cross products as ComputeTriangleNormal forms them.
-  const C3DTVector<float> before = C3DTVector<float>(b1.x - b0.x, b1.y - b0.y, b1.z - b0.z) ^
-                                   C3DTVector<float>(b2.x - b0.x, b2.y - b0.y, b2.z - b0.z);
-  const C3DTVector<float> after = C3DTVector<float>(a1.x - a0.x, a1.y - a0.y, a1.z - a0.z) ^
-                                  C3DTVector<float>(a2.x - a0.x, a2.y - a0.y, a2.z - a0.z);
+// The cross product of a triangle as ComputeTriangleNormal forms it.
+inline C3DTVector<float> TriangleCross(const C3DTPoint<float>& p0, const C3DTPoint<float>& p1,
+                                       const C3DTPoint<float>& p2) {
+  return C3DTVector<float>(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z) ^
+         C3DTVector<float>(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
+}
+
+// TurnsOver, inlined into the grading, with the triangles' cross products
+// (TriangleCross) given.
+inline bool FacesAgainst(const C3DTVector<float>& before, const C3DTVector<float>& after, const C3DTPoint<float>& b0,
+                         const C3DTPoint<float>& b1, const C3DTPoint<float>& b2, const C3DTPoint<float>& a0,
+                         const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
   // Normalising each scales the dot product by the inverse of both lengths
   // and moves it by less than 2e-7 (a float rounding per component, the
   // products exact in double). So when the dot product of the raw vectors
@@ -218,7 +222,7 @@ inline bool FacesAgainst(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1,
 
 bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
                              const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
-  return FacesAgainst(b0, b1, b2, a0, a1, a2);
+  return FacesAgainst(TriangleCross(b0, b1, b2), TriangleCross(a0, a1, a2), b0, b1, b2, a0, a1, a2);
 }
 
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
@@ -319,7 +323,11 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
         break;
       }
     }
-    const double orig = GetCompacityFactor(p[c[0]], p[c[1]], p[c[2]]);
+    // The shape before and after, measured once for both tests: the
+    // compactness and the turn test take the same cross products.
+    const geometry_detail::TriangleMeasures shapeBefore = geometry_detail::Measure(p[c[0]], p[c[1]], p[c[2]]);
+    const geometry_detail::TriangleMeasures shapeAfter = geometry_detail::Measure(*moved[0], *moved[1], *moved[2]);
+    const double orig = geometry_detail::CompacityOf(shapeBefore);
     total += orig;
     if (flips) {
       // A needle has no reliable orientation: the next changed face's
@@ -329,11 +337,14 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
         const int* next = nullptr;
         if (corners((i + 1) % count, next)) r = next;
       }
-      if (FacesAgainst(p[r[0]], p[r[1]], p[r[2]], *moved[0], *moved[1], *moved[2]))
+      const C3DTVector<float> before =
+          r == c ? geometry_detail::CrossOf(shapeBefore) : TriangleCross(p[r[0]], p[r[1]], p[r[2]]);
+      if (FacesAgainst(before, geometry_detail::CrossOf(shapeAfter), p[r[0]], p[r[1]], p[r[2]], *moved[0], *moved[1],
+                       *moved[2]))
         return CONTRACTION_PRIORITY_REJECTED;
     }
     if (compact) {
-      const double now = GetCompacityFactor(*moved[0], *moved[1], *moved[2]);
+      const double now = geometry_detail::CompacityOf(shapeAfter);
       if (now == 0.0) measured.flat.push_back(changed[i]);
       sum += now;
       if (orig > kNeedleCompactness && now / orig < 0.2) return CONTRACTION_PRIORITY_POOR;
