@@ -54,8 +54,9 @@ inline unsigned int SeamPoints(OPTIMIZE_MODE_WORD mode) {
 // a point not selected for reduction is fixed, one graded apart is special,
 // one that is its own mirror stays on the plane, and a border kept in place
 // ranks by whether an inner edge meets it; after them a corner kept in place
-// is a feature. seams: SeamPoints (context.mode).
-inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound,
+// is a feature. seams: SeamPoints (context.mode). Always inlined: the
+// costing calls it twice per pair, and its common answer is a few tests.
+[[gnu::always_inline]] inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound,
                                unsigned int seams) {
   const OPTIMIZE_MODE_WORD mode = context.mode;
   const unsigned int flags = p->flags;
@@ -191,7 +192,7 @@ inline C3DTVector<float> TriangleCross(const C3DTPoint<float>& p0, const C3DTPoi
 
 // TurnsOver, inlined into the grading, with the triangles' cross products
 // (TriangleCross) given.
-inline bool FacesAgainst(const C3DTVector<float>& before, const C3DTVector<float>& after, const C3DTPoint<float>& b0,
+[[gnu::always_inline]] inline bool FacesAgainst(const C3DTVector<float>& before, const C3DTVector<float>& after, const C3DTPoint<float>& b0,
                          const C3DTPoint<float>& b1, const C3DTPoint<float>& b2, const C3DTPoint<float>& a0,
                          const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
   // Normalising each scales the dot product by the inverse of both lengths
