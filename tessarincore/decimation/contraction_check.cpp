@@ -16,8 +16,11 @@ namespace {
   int n = 0;
   const int* c = faces.GetIndexes(unsigned(f), n);
   if (c == nullptr || n != 3) return nullptr;
-  for (int k = 0; k < 3; ++k)
-    if (c[k] < 0 || c[k] >= pointCount) return nullptr;
+  // A negative corner is a large unsigned one.
+  const unsigned int bound = static_cast<unsigned int>(pointCount);
+  if (static_cast<unsigned int>(c[0]) >= bound || static_cast<unsigned int>(c[1]) >= bound ||
+      static_cast<unsigned int>(c[2]) >= bound)
+    return nullptr;
   return c;
 }
 
