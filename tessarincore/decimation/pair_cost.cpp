@@ -103,7 +103,8 @@ void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPo
   for (int k = 0; k < CSymMatrix::kValues; ++k) pairQuadric.q[k] = f.quadric.q[k] + s.quadric.q[k];
 
   bool edgeBound = false;
-  const unsigned int seams = SeamPoints(context.mode);
+  if (context.mode != m_seamMode) m_seamMode = context.mode, m_seams = SeamPoints(context.mode);
+  const unsigned int seams = m_seams;
   const int mf = MoveFactor(context, &f, record->first, edgeBound, seams);
   const int ms = MoveFactor(context, &s, record->second, edgeBound, seams);
   unsigned int allowed;
