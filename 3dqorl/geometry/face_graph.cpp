@@ -721,7 +721,6 @@ std::vector<int> SetValues(const CHashTable<int>& set) {
 
 }  // namespace
 
-const CPointToFaceGraph* CFaceList::GetPointGraph() const { return m_pointToFaceGraph; }
 
 CEdgeToFaceGraph& CFaceList::GetEdgeGraph() {
   if (m_edgeToFaceGraph == nullptr) m_edgeToFaceGraph = new CEdgeToFaceGraph;
@@ -816,11 +815,7 @@ int CFaceList::GraphRemoveFaceReference(CGeomInfo* info, int face, bool markUnus
 }
 
 const int* CFaceList::GetFacesConnectedToPoint(int point, int& count) const {
-  const CPointToFaceGraph* graph = GetPointGraph();
-  unsigned int n = 0;
-  const int* faces = graph != nullptr ? graph->GetFaces(point, n) : nullptr;
-  count = static_cast<int>(n);
-  return faces;
+  return PointFaces(GetPointGraph(), point, count);
 }
 
 const int* CFaceList::GetFacesConnectedToEdge(const C3DEdge& edge, int& count) {
@@ -1163,8 +1158,8 @@ const int* CFaceList::GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a,
   if (GetPointGraph() != nullptr) {
     // Short face lists are combined without the sets, to the same answer.
     int na = 0, nb = 0;
-    const int* fa = GetFacesConnectedToPoint(a, na);
-    const int* fb = GetFacesConnectedToPoint(b, nb);
+    const int* fa = PointFaces(GetPointGraph(), a, na);
+    const int* fb = PointFaces(GetPointGraph(), b, nb);
     const int* result = nullptr;
     if (CombineShortLists(helper, fa, fb, na, nb, type, result, count)) return result;
   }

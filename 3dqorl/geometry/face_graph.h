@@ -166,6 +166,16 @@ class CPointToFaceGraph {
   uint32_t m_cornerBound = 0;
 };
 
+// The faces of point in graph, as CFaceList::GetFacesConnectedToPoint
+// answers them (null and 0 without the graph), inline for the loops that
+// ask it of every point they visit.
+inline const int* PointFaces(const CPointToFaceGraph* graph, int point, int& count) {
+  unsigned int n = 0;
+  const int* faces = graph != nullptr ? graph->GetFaces(point, n) : nullptr;
+  count = static_cast<int>(n);
+  return faces;
+}
+
 // The edges of a face list met point by point through a point graph that
 // holds the list's live faces as they stand: Gather(p) collects the edges
 // whose smaller point is p, sorted by their other point, each with its

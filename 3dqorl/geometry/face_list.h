@@ -361,7 +361,7 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   // The edge graph; only while it is built.
   CEdgeToFaceGraph& GetEdgeGraph();
   // The point graph, null when it is not built.
-  const CPointToFaceGraph* GetPointGraph() const;
+  const CPointToFaceGraph* GetPointGraph() const { return m_pointToFaceGraph; }
   // Rebuild a counted graph in place. The point form always returns false;
   // the edge form true when it rebuilt.
   bool UpdatePointToFaceGraph(const CGeomInfo* info);

@@ -26,10 +26,12 @@ inline void ApplyXYZSwap(float* c, int first, int second, int mirror) {
 
 namespace geometry_detail {
 
-// The three squared edge lengths and the cross product of a triangle, in
-// double from float differences.
+// The three squared edge lengths of a triangle, the cross product
+// (q - p) ^ (r - p) and its squared length, in double from float
+// differences.
 struct TriangleMeasures {
   double a2, b2, c2, n2;
+  double nx, ny, nz;
 };
 
 inline TriangleMeasures Measure(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
@@ -37,7 +39,20 @@ inline TriangleMeasures Measure(const C3DTPoint<float>& p, const C3DTPoint<float
   const double nx = double(u.y) * v.z - double(u.z) * v.y;
   const double ny = double(u.z) * v.x - double(u.x) * v.z;
   const double nz = double(u.x) * v.y - double(u.y) * v.x;
-  return {u.SquaredLength(), v.SquaredLength(), w.SquaredLength(), nx * nx + ny * ny + nz * nz};
+  return {u.SquaredLength(), v.SquaredLength(), w.SquaredLength(), nx * nx + ny * ny + nz * nz, nx, ny, nz};
+}
+
+// GetCompacityFactor from the measures.
+inline double CompacityOf(const TriangleMeasures& m) {
+  const double sum = m.a2 + m.b2 + m.c2;
+  if (sum == 0.0) return 0.0;
+  return 6.928203230275509 * (std::sqrt(m.n2) / 2.0) / sum;
+}
+
+// The cross product as C3DTVector<float>'s ^ forms it from the same
+// differences: each component rounded to float.
+inline C3DTVector<float> CrossOf(const TriangleMeasures& m) {
+  return C3DTVector<float>(static_cast<float>(m.nx), static_cast<float>(m.ny), static_cast<float>(m.nz));
 }
 
 }  // namespace geometry_detail
@@ -46,10 +61,7 @@ inline TriangleMeasures Measure(const C3DTPoint<float>& p, const C3DTPoint<float
 // degenerate one (three equal points included). Inline: the reduction's
 // grading measures every changed face twice.
 inline double GetCompacityFactor(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r) {
-  const geometry_detail::TriangleMeasures m = geometry_detail::Measure(p, q, r);
-  const double sum = m.a2 + m.b2 + m.c2;
-  if (sum == 0.0) return 0.0;
-  return 6.928203230275509 * (std::sqrt(m.n2) / 2.0) / sum;
+  return geometry_detail::CompacityOf(geometry_detail::Measure(p, q, r));
 }
 // The squared circumradius; infinite for a degenerate triangle.
 double GetCompacityFactor2(const C3DTPoint<float>& p, const C3DTPoint<float>& q, const C3DTPoint<float>& r);

@@ -11,13 +11,16 @@
 namespace {
 
 // The corners of face f when it is a triangle of points of the list, else
-// null.
-const int* Triangle(const C3DFaceList& faces, int f, int pointCount) {
+// null. Always inlined: the check asks it of every face of both points.
+[[gnu::always_inline]] inline const int* Triangle(const C3DFaceList& faces, int f, int pointCount) {
   int n = 0;
   const int* c = faces.GetIndexes(unsigned(f), n);
   if (c == nullptr || n != 3) return nullptr;
-  for (int k = 0; k < 3; ++k)
-    if (c[k] < 0 || c[k] >= pointCount) return nullptr;
+  // A negative corner is a large unsigned one.
+  const unsigned int bound = static_cast<unsigned int>(pointCount);
+  if (static_cast<unsigned int>(c[0]) >= bound || static_cast<unsigned int>(c[1]) >= bound ||
+      static_cast<unsigned int>(c[2]) >= bound)
+    return nullptr;
   return c;
 }
 
@@ -42,8 +45,8 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   m_near.clear();
 
   int removedFaces = 0, keptFaces = 0;
-  const int* ofRemoved = faces.GetFacesConnectedToPoint(removed, removedFaces);
-  const int* ofKept = faces.GetFacesConnectedToPoint(kept, keptFaces);
+  const int* ofRemoved = PointFaces(faces.GetPointGraph(), removed, removedFaces);
+  const int* ofKept = PointFaces(faces.GetPointGraph(), kept, keptFaces);
   for (int i = 0; ofRemoved != nullptr && i < removedFaces; ++i) {
     const int* c = Triangle(faces, ofRemoved[i], pointCount);
     if (c == nullptr) continue;
@@ -72,7 +75,7 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
     long long around = 0;
     for (const int x : m_near) {
       int n = 0;
-      faces.GetFacesConnectedToPoint(x, n);
+      PointFaces(faces.GetPointGraph(), x, n);
       around += n;
     }
     whole = around >= keptFaces;
@@ -90,7 +93,7 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   } else {
     for (const int x : m_near) {
       int n = 0;
-      const int* list = faces.GetFacesConnectedToPoint(x, n);
+      const int* list = PointFaces(faces.GetPointGraph(), x, n);
       for (int i = 0; list != nullptr && i < n; ++i) {
         const int* c = Triangle(faces, list[i], pointCount);
         if (c == nullptr || !Holds(c, kept) || Holds(c, removed)) continue;

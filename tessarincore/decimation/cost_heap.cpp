@@ -98,7 +98,9 @@ void CostHeap::Build(unsigned int count) {
   }
 }
 
-unsigned int CostHeap::SiftUp(Tier& tier, unsigned int position, const Slot& slot) {
+// SiftUp and Settle are inlined into their callers here: most moves stop
+// at the first comparison.
+[[gnu::always_inline]] inline unsigned int CostHeap::SiftUp(Tier& tier, unsigned int position, const Slot& slot) {
   while (position > 1) {
     const unsigned int parent = Parent(position);
     if (!Before(slot, tier.slots[parent])) break;
@@ -156,7 +158,7 @@ void CostHeap::Update(unsigned int from) {
   Settle(tier, from, SlotOf(m_records + tier.slots[from].record));
 }
 
-void CostHeap::Settle(Tier& tier, unsigned int position, const Slot& slot) {
+[[gnu::always_inline]] inline void CostHeap::Settle(Tier& tier, unsigned int position, const Slot& slot) {
   const unsigned int up = SiftUp(tier, position, slot);
   if (up != position)
     Place(tier, up, slot);

@@ -379,7 +379,7 @@ void COrderedCostList::ForgetLazy() {
 
 bool COrderedCostList::SharesFace(const C3DFaceList& faces, int point, int other) {
   int count = 0;
-  const int* around = faces.GetFacesConnectedToPoint(point, count);
+  const int* around = PointFaces(faces.GetPointGraph(), point, count);
   for (int i = 0; i < count; ++i) {
     int n = 0;
     const int* c = faces.GetIndexes(unsigned(around[i]), n);
@@ -390,7 +390,7 @@ bool COrderedCostList::SharesFace(const C3DFaceList& faces, int point, int other
 
 bool COrderedCostList::IsLazy(const C3DFaceList& faces, int point) {
   int count = 0;
-  faces.GetFacesConnectedToPoint(point, count);
+  PointFaces(faces.GetPointGraph(), point, count);
   return count >= kHubFaces;
 }
 
@@ -460,7 +460,7 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     return false;
   };
   int count = 0;
-  const int* around = faces.GetFacesConnectedToPoint(point, count);
+  const int* around = PointFaces(faces.GetPointGraph(), point, count);
   int i = 0, k = 0;
   bool full = false;
   for (; i < count && !full; ++i) {

@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "3dqorl/geometry/face_list_3d.h"
 #include "3dqorl/geometry/geometry_functions.h"
@@ -38,12 +40,24 @@ constexpr MoveFactorRule kSeamRules[] = {
     {OPTIMIZE_MATERIAL_KEEP, POINT_SEVERAL_MATERIALS, MOVE_FACTOR_MATERIAL, false},
 };
 
+// The seam bits of the rules whose mode bits the reduction keeps: a point
+// with none of them takes no seam rule, and the rules are not walked.
+template <size_t... k>
+constexpr unsigned int SeamPointsOf(OPTIMIZE_MODE_WORD mode, std::index_sequence<k...>) {
+  return ((mode & kSeamRules[k].mode ? kSeamRules[k].point : 0u) | ...);
+}
+inline unsigned int SeamPoints(OPTIMIZE_MODE_WORD mode) {
+  return SeamPointsOf(mode, std::make_index_sequence<std::size(kSeamRules)>());
+}
+
 // GetPointMoveFactor, inlined into the costing. Ahead of the seam rules:
 // a point not selected for reduction is fixed, one graded apart is special,
 // one that is its own mirror stays on the plane, and a border kept in place
 // ranks by whether an inner edge meets it; after them a corner kept in place
-// is a feature.
-inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound) {
+// is a feature. seams: SeamPoints (context.mode). Always inlined: the
+// costing calls it twice per pair, and its common answer is a few tests.
+[[gnu::always_inline]] inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i, bool& edgeBound,
+                               unsigned int seams) {
   const OPTIMIZE_MODE_WORD mode = context.mode;
   const unsigned int flags = p->flags;
   const bool cornerMode = (mode & (OPTIMIZE_CORNER_PRESERVE | OPTIMIZE_CORNER_PROTECT)) != 0;
@@ -58,10 +72,12 @@ inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<
     if (cornerMode) edgeBound = corner;
     return (flags & POINT_INNER_EDGE) ? MOVE_FACTOR_SEAM : MOVE_FACTOR_BORDER;
   }
-  for (const MoveFactorRule& rule : kSeamRules) {
-    if ((mode & rule.mode) && (flags & rule.point)) {
-      if (rule.edgeBound) edgeBound = true;
-      return rule.factor;
+  if ((flags & seams) != 0) {
+    for (const MoveFactorRule& rule : kSeamRules) {
+      if ((mode & rule.mode) && (flags & rule.point)) {
+        if (rule.edgeBound) edgeBound = true;
+        return rule.factor;
+      }
     }
   }
   if (cornerMode && corner) {
@@ -75,7 +91,7 @@ inline _MOVE_FACTOR MoveFactor(const CPairCostContext& context, const C3DTPoint<
 
 _MOVE_FACTOR CPairCosting::GetPointMoveFactor(const CPairCostContext& context, const C3DTPoint<float>* p, int i,
                                               bool& edgeBound) {
-  return MoveFactor(context, p, i, edgeBound);
+  return MoveFactor(context, p, i, edgeBound, SeamPoints(context.mode));
 }
 
 void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPointList& points,
@@ -87,8 +103,10 @@ void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPo
   for (int k = 0; k < CSymMatrix::kValues; ++k) pairQuadric.q[k] = f.quadric.q[k] + s.quadric.q[k];
 
   bool edgeBound = false;
-  const int mf = MoveFactor(context, &f, record->first, edgeBound);
-  const int ms = MoveFactor(context, &s, record->second, edgeBound);
+  if (context.mode != m_seamMode) m_seamMode = context.mode, m_seams = SeamPoints(context.mode);
+  const unsigned int seams = m_seams;
+  const int mf = MoveFactor(context, &f, record->first, edgeBound, seams);
+  const int ms = MoveFactor(context, &s, record->second, edgeBound, seams);
   unsigned int allowed;
   if (mf > ms)
     allowed = PLACEMENT_FIRST;
@@ -166,14 +184,18 @@ C3DTVector<float> CPairCosting::ComputeTriangleNormal(const C3DTPoint<float>& p0
 
 namespace {
 
-// TurnsOver, inlined into the grading.
-inline bool FacesAgainst(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
-                         const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
-  // The cross products as ComputeTriangleNormal forms them.
-  const C3DTVector<float> before = C3DTVector<float>(b1.x - b0.x, b1.y - b0.y, b1.z - b0.z) ^
-                                   C3DTVector<float>(b2.x - b0.x, b2.y - b0.y, b2.z - b0.z);
-  const C3DTVector<float> after = C3DTVector<float>(a1.x - a0.x, a1.y - a0.y, a1.z - a0.z) ^
-                                  C3DTVector<float>(a2.x - a0.x, a2.y - a0.y, a2.z - a0.z);
+// The cross product of a triangle as ComputeTriangleNormal forms it.
+inline C3DTVector<float> TriangleCross(const C3DTPoint<float>& p0, const C3DTPoint<float>& p1,
+                                       const C3DTPoint<float>& p2) {
+  return C3DTVector<float>(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z) ^
+         C3DTVector<float>(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
+}
+
+// TurnsOver, inlined into the grading, with the triangles' cross products
+// (TriangleCross) given.
+[[gnu::always_inline]] inline bool FacesAgainst(const C3DTVector<float>& before, const C3DTVector<float>& after, const C3DTPoint<float>& b0,
+                         const C3DTPoint<float>& b1, const C3DTPoint<float>& b2, const C3DTPoint<float>& a0,
+                         const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
   // Normalising each scales the dot product by the inverse of both lengths
   // and moves it by less than 2e-7 (a float rounding per component, the
   // products exact in double). So when the dot product of the raw vectors
@@ -202,7 +224,7 @@ inline bool FacesAgainst(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1,
 
 bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
                              const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2) {
-  return FacesAgainst(b0, b1, b2, a0, a1, a2);
+  return FacesAgainst(TriangleCross(b0, b1, b2), TriangleCross(a0, a1, a2), b0, b1, b2, a0, a1, a2);
 }
 
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
@@ -213,14 +235,14 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   int keptFaces = 0;
   measured.complete = false;
   measured.flat.clear();
-  faces.GetFacesConnectedToPoint(keptPoint, keptFaces);
+  PointFaces(faces.GetPointGraph(), keptPoint, keptFaces);
   const C3DExtPoint* k = keptFaces >= kHubFaces ? points[keptPoint] : nullptr;
   const bool hubStays = k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z;
   if (hubStays) {
     // The faces of the removed point that lack the hub; walking the hub's
     // own would make every contraction around it cost its degree.
     int around = 0;
-    const int* list = faces.GetFacesConnectedToPoint(removed, around);
+    const int* list = PointFaces(faces.GetPointGraph(), removed, around);
     m_moving.clear();
     for (int i = 0; i < around; ++i) {
       int n = 0;
@@ -303,7 +325,11 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
         break;
       }
     }
-    const double orig = GetCompacityFactor(p[c[0]], p[c[1]], p[c[2]]);
+    // The shape before and after, measured once for both tests: the
+    // compactness and the turn test take the same cross products.
+    const geometry_detail::TriangleMeasures shapeBefore = geometry_detail::Measure(p[c[0]], p[c[1]], p[c[2]]);
+    const geometry_detail::TriangleMeasures shapeAfter = geometry_detail::Measure(*moved[0], *moved[1], *moved[2]);
+    const double orig = geometry_detail::CompacityOf(shapeBefore);
     total += orig;
     if (flips) {
       // A needle has no reliable orientation: the next changed face's
@@ -313,11 +339,14 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
         const int* next = nullptr;
         if (corners((i + 1) % count, next)) r = next;
       }
-      if (FacesAgainst(p[r[0]], p[r[1]], p[r[2]], *moved[0], *moved[1], *moved[2]))
+      const C3DTVector<float> before =
+          r == c ? geometry_detail::CrossOf(shapeBefore) : TriangleCross(p[r[0]], p[r[1]], p[r[2]]);
+      if (FacesAgainst(before, geometry_detail::CrossOf(shapeAfter), p[r[0]], p[r[1]], p[r[2]], *moved[0], *moved[1],
+                       *moved[2]))
         return CONTRACTION_PRIORITY_REJECTED;
     }
     if (compact) {
-      const double now = GetCompacityFactor(*moved[0], *moved[1], *moved[2]);
+      const double now = geometry_detail::CompacityOf(shapeAfter);
       if (now == 0.0) measured.flat.push_back(changed[i]);
       sum += now;
       if (orig > kNeedleCompactness && now / orig < 0.2) return CONTRACTION_PRIORITY_POOR;

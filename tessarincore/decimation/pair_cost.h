@@ -110,4 +110,7 @@ class CPairCosting {
 
  private:
   std::vector<int> m_moving;  // the faces that move when a hub stays
+  // The seam bits the costing's last mode keeps (none for mode 0).
+  OPTIMIZE_MODE_WORD m_seamMode = 0;
+  unsigned int m_seams = 0;
 };
