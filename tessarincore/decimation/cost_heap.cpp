@@ -248,7 +248,7 @@ void CCostIndex::ReserveLinks(unsigned int count) {
 }
 
 void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
-  unsigned int size = NextPrime(2 * count + 2);
+  unsigned int size = NextPrime(points > kListPoints ? count + count / 4 + 2 : 2 * count + 2);
   if (size < 5) size = 5;
   if (points == 0 || points > kListPoints) {
     m_tablePoints = points;
@@ -344,7 +344,7 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
 }
 
 void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {
-  if (m_count + 1 > m_size / 2) {
+  if (m_count + 1 > Room()) {
     // Grown by the foundation's rule, the entries placed again.
     const unsigned int target = m_size < 251 ? m_size * 4 : m_size * 2;
     Slot* old = m_slots;
@@ -361,7 +361,7 @@ void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {
 void CCostIndex::InsertAllAbsent(unsigned int count) {
   assert(m_count == 0);
   if (m_heads == nullptr) {
-    assert(count <= m_size / 2);
+    assert(count <= Room());
     // Members claim free slots one at a time; where a record lands depends
     // on who came first, but a probe from its home finds it wherever it
     // landed, so lookups, removals and the order of contractions do not.

@@ -267,7 +267,11 @@ struct CCostIndexMethods {
 // no deleted marks pile up and a probe ends at the first empty slot. The
 // table sizes follow the foundation's tables: max(5, NextPrime(2 n + 2))
 // for n records, 23 when released, grown by the same rule when more than
-// half full. Every indexed record lies in the array given to SetRecords.
+// half full. Filed in the table by point, where the homes of a point's
+// edges lie side by side and a run ends soon, the table is denser:
+// NextPrime(5 n / 4 + 2) slots (a load of 0.8), grown by the same rule when
+// fuller than that. Every indexed record lies in the array given to
+// SetRecords.
 class CCostIndex {
  public:
   CCostIndex() { Allocate(kDefaultSize); }
@@ -376,6 +380,9 @@ class CCostIndex {
     return kEmpty;
   }
   void Allocate(unsigned int size);
+  // The most entries the table holds before it grows: half its slots,
+  // four fifths filed by point.
+  unsigned int Room() const { return m_spread != 0 ? m_size - m_size / 5 : m_size / 2; }
   // Puts an entry whose edge is not indexed into the table as it stands;
   // an entry placed farther than kLongRun from its home sets m_longRun.
   void Place(int first, int second, uint32_t record);

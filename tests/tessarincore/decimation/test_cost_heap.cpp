@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "qorltools/runtime/hash_map.h"
 #include "tessarincore/decimation/cost_heap.h"
 
 namespace {
@@ -457,4 +458,47 @@ TEST(CostIndex, AgreesWithAMapThroughRecycling) {
       EXPECT_TRUE(agrees());
     }
   }
+}
+
+TEST(CostIndex, TheTableFiledByPointIsFilledToFourFifths) {
+  // Past the points filed in lists, each point's edges to its next two
+  // points: the table takes NextPrime(5 n / 4 + 2) slots for n records,
+  // keeps its size and its filing while removals and reinsertions leave
+  // the count at n or under, and grows only once fuller than four fifths,
+  // every record found throughout.
+  const int points = int(CCostIndex::kListPoints) + 4096;
+  std::vector<CContractionCost> records;
+  for (int p = 0; p + 2 < points; ++p) {
+    records.push_back(Record(p, p + 1, 0, 1));
+    records.push_back(Record(p, p + 2, 0, 1));
+  }
+  const unsigned int n = unsigned(records.size());
+  // Spare records for the growth, edges to the third point on.
+  for (int p = 0; p + 3 < points; p += 2) records.push_back(Record(p, p + 3, 0, 1));
+  CCostIndex index;
+  index.SetRecords(records.data());
+  index.InitHashTable(n, unsigned(points));
+  const unsigned int size = index.GetHashTableSize();
+  EXPECT_EQ(size, NextPrime(n + n / 4 + 2));
+  index.InsertAllAbsent(n);
+  EXPECT_TRUE(index.IsByPoint());
+  auto holds = [&](unsigned int count) {
+    for (unsigned int i = 0; i < count; ++i)
+      if (index.Lookup(records[i].first, records[i].second) != &records[i]) return false;
+    return index.GetCount() == count;
+  };
+  EXPECT_TRUE(holds(n));
+  for (unsigned int i = 0; i < n; i += 3) ASSERT_EQ(index.Take(records[i].first, records[i].second), &records[i]);
+  for (unsigned int i = 0; i < n; i += 3) ASSERT_EQ(index.Lookup(records[i].first, records[i].second), nullptr);
+  for (unsigned int i = 0; i < n; i += 3) index.InsertAbsent(&records[i]);
+  EXPECT_EQ(index.GetHashTableSize(), size);
+  EXPECT_TRUE(holds(n));
+  const unsigned int room = size - size / 5;
+  ASSERT_LT(room, unsigned(records.size()));
+  for (unsigned int i = n; i < room; ++i) index.InsertAbsent(&records[i]);
+  EXPECT_EQ(index.GetHashTableSize(), size);
+  index.InsertAbsent(&records[room]);
+  EXPECT_GT(index.GetHashTableSize(), size);
+  EXPECT_TRUE(index.IsByPoint());
+  EXPECT_TRUE(holds(room + 1));
 }
