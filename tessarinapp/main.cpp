@@ -243,12 +243,6 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   return false;
 }
 
-// Below this many bytes of named input files (the size from which the OBJ
-// reader parses on the team) a batch's teams are short: the second start
-// the teams' wait takes (about as long again as the program's own start)
-// would cost more than their members' spinning.
-constexpr long long kTeamWorthyInputBytes = 8ll << 20;
-
 // Whether a run does enough work on teams for the program to choose their
 // wait: the window does, and a batch over a folder or over large files;
 // printing the banner or a batch of small files does not. Only system calls
@@ -274,7 +268,10 @@ bool WorthChoosingTheWait(int argc, char** argv) {
       item += end != nullptr ? length + 1 : length;
     }
   }
-  return named < 0 || named >= kTeamWorthyInputBytes;
+  // Below the size the reader takes a team for, the teams are short: the
+  // second start the wait takes (about as long again as the program's own
+  // start) would cost more than their members' spinning.
+  return named < 0 || named >= (long long)(kTeamWorthyTextBytes);
 }
 
 // The teams' wait, chosen before the OpenMP run time starts and reads it:

@@ -85,6 +85,10 @@ void CPointToFaceGraph::PlaceRecords() {
         r.capacity = r.count;
         r.count = 0;
       });
+  SizeFaces(total);
+}
+
+void CPointToFaceGraph::SizeFaces(uint32_t total) {
   // A reserve for the records that grow, so that the first of them does not
   // reallocate the whole array.
   m_faces.clear();
@@ -137,11 +141,7 @@ void CPointToFaceGraph::BuildOnTeam(const CFaceList& faces, unsigned int pointCo
     run = total;
     total += n;
   }
-  // A reserve for the records that grow, as PlaceRecords leaves it.
-  m_faces.clear();
-  m_faces.shrink_to_fit();
-  m_faces.reserve(static_cast<size_t>(total) + total / 8 + 16);
-  m_faces.resize(total);
+  SizeFaces(total);
   CGraphFillArray<uint32_t> owners;
   owners.resize(total);
   OMPForBlocks(faceCount, kGraphFaceBlock, kGraphTeamFaces, [&](int begin, int end) {
@@ -814,10 +814,6 @@ int CFaceList::GraphRemoveFaceReference(CGeomInfo* info, int face, bool markUnus
   return emptied;
 }
 
-const int* CFaceList::GetFacesConnectedToPoint(int point, int& count) const {
-  return PointFaces(GetPointGraph(), point, count);
-}
-
 const int* CFaceList::GetFacesConnectedToEdge(const C3DEdge& edge, int& count) {
   unsigned int n = 0;
   const int* faces = m_edgeToFaceGraph != nullptr ? m_edgeToFaceGraph->GetFaces(edge, n) : nullptr;
@@ -1158,8 +1154,8 @@ const int* CFaceList::GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a,
   if (GetPointGraph() != nullptr) {
     // Short face lists are combined without the sets, to the same answer.
     int na = 0, nb = 0;
-    const int* fa = PointFaces(GetPointGraph(), a, na);
-    const int* fb = PointFaces(GetPointGraph(), b, nb);
+    const int* fa = GetFacesConnectedToPoint(a, na);
+    const int* fb = GetFacesConnectedToPoint(b, nb);
     const int* result = nullptr;
     if (CombineShortLists(helper, fa, fb, na, nb, type, result, count)) return result;
   }

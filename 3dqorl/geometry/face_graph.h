@@ -159,22 +159,15 @@ class CPointToFaceGraph {
   // Moves every record down onto the one before it, in the order of the
   // face array; each keeps its count as its capacity.
   void Pack();
+  // The face array sized for total entries, with a reserve for the records
+  // that grow, so that the first of them does not move the whole array.
+  void SizeFaces(uint32_t total);
 
   CGraphFillArray<Record> m_records;
   // Only the first count entries of a record are ever read.
   CGraphFillArray<int> m_faces;
   uint32_t m_cornerBound = 0;
 };
-
-// The faces of point in graph, as CFaceList::GetFacesConnectedToPoint
-// answers them (null and 0 without the graph), inline for the loops that
-// ask it of every point they visit.
-inline const int* PointFaces(const CPointToFaceGraph* graph, int point, int& count) {
-  unsigned int n = 0;
-  const int* faces = graph != nullptr ? graph->GetFaces(point, n) : nullptr;
-  count = static_cast<int>(n);
-  return faces;
-}
 
 // The edges of a face list met point by point through a point graph that
 // holds the list's live faces as they stand: Gather(p) collects the edges

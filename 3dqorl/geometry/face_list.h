@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "3dqorl/geometry/data_chunks.h"
+#include "3dqorl/geometry/face_graph.h"
 #include "3dqorl/geometry/face_records.h"
 #include "3dqorl/geometry/point_elements.h"
 #include "qorltools/runtime/element_array.h"
@@ -383,7 +384,13 @@ class CFaceList : public CXObject, public CInstanciatedObject {
   // ---- graph queries (type: a _ConnectionInfoType value). Queries only
   // read the list: several threads may query one list at once, each with
   // its own helper.
-  const int* GetFacesConnectedToPoint(int point, int& count) const;
+  // Inline: the reduction's loops ask it of every point they visit.
+  const int* GetFacesConnectedToPoint(int point, int& count) const {
+    unsigned int n = 0;
+    const int* faces = m_pointToFaceGraph != nullptr ? m_pointToFaceGraph->GetFaces(point, n) : nullptr;
+    count = static_cast<int>(n);
+    return faces;
+  }
   const int* GetFacesConnectedToEdge(const C3DEdge& edge, int& count);
   bool DoesEdgeExists(const C3DEdge& edge, int face) const;
   // Adds to out (not emptied) the values that type selects from the two

@@ -97,8 +97,8 @@ bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool 
   box.Reset();
   const auto p = Records();
   const int n = GetSize();
-  const auto runOf = [&](int begin, int end) {
-    CBoxRun run;
+  // The points of [begin, end) the mask takes, added to run in order.
+  const auto addRun = [&](CBoxRun& run, int begin, int end) {
     for (int i = begin; i < end; ++i) {
       const C3DTPoint<float>& q = p[i];
       if (mask != 0 && ((q.flags & mask) != 0) != set) continue;
@@ -106,6 +106,10 @@ bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool 
       if (matrix) matrix->TransformPoint(c[0], c[1], c[2]);
       run.Add(c, q.flags);
     }
+  };
+  const auto runOf = [&](int begin, int end) {
+    CBoxRun run;
+    addRun(run, begin, end);
     return run;
   };
   CBoxRun all;
@@ -123,13 +127,8 @@ bool C3DPointList::GetBoundingBox(C3DTBBox<float>& box, unsigned int mask, bool 
         all.Append(next);
         continue;
       }
-      const int begin = int(b) * kBoxBlock, end = std::min(n, begin + kBoxBlock);
-      for (int i = begin; i < end; ++i) {
-        const C3DTPoint<float>& q = p[i];
-        if (mask != 0 && ((q.flags & mask) != 0) != set) continue;
-        const float c[3] = {q.x, q.y, q.z};
-        all.Add(c, q.flags);
-      }
+      const int begin = int(b) * kBoxBlock;
+      addRun(all, begin, std::min(n, begin + kBoxBlock));
     }
   } else {
     all = runOf(0, n);

@@ -630,9 +630,6 @@ bool ParseLines(std::istream& in, Parser& parser, ReadError& error) {
 // parallel reading: the file is then read again line by line, which names
 // the fault as it always has.
 constexpr size_t kWindowBytes = size_t(32) << 20;
-// Below this size a file is parsed on one thread by the default team (some
-// 8 MiB take about 30 ms to parse there).
-constexpr size_t kTeamWorthyFileBytes = size_t(8) << 20;
 #ifndef TESSARIN_OBJ_CHUNK_BYTES
 // The fuzz target takes chunks of a few bytes, so that its inputs cut them.
 #define TESSARIN_OBJ_CHUNK_BYTES (size_t(128) << 10)
@@ -1189,11 +1186,11 @@ bool ReadObj(std::istream& in, const std::wstring& defaultName, C3DScene& scene,
 
 bool ReadObjFile(int fd, const std::wstring& defaultName, C3DScene& scene, ReadError& error) {
   const off_t start = lseek(fd, 0, SEEK_CUR);
-  // A small file is read on the calling thread by the default team: its
-  // members would be woken for a few milliseconds of parsing, then spin.
+  // A small file is read on the calling thread by the default team (some
+  // 8 MiB take about 30 ms to parse there).
   struct stat status;
-  const bool small = OMPTeamSizedByWork() && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                     status.st_size - start < off_t(kTeamWorthyFileBytes);
+  const bool small = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= start &&
+                     OMPMembersForWork(size_t(status.st_size - start), kTeamWorthyTextBytes) == 1;
   FileStream bytes(fd);
   std::istream in(&bytes);
   // On a team, when the file can go back to where it is.
@@ -1393,17 +1390,13 @@ bool WriteObj(std::ostream& out, C3DScene& scene) {
   // members would be woken for a few milliseconds, then spin.
   size_t lines = 0;
   for (const Piece& piece : pieces) lines += size_t(piece.end - piece.begin);
-  const bool alone = OMPTeamSizedByWork() && lines < kTeamWorthyLines;
-  const auto forEach = [alone](int count, const std::function<void(int)>& body) {
-    if (!alone) return OMPForEach(count, body);
-    for (int i = 0; i < count; ++i) body(i);
-  };
+  const int members = OMPMembersForWork(lines, kTeamWorthyLines);
 
   // A run of faces starts a material when its first face of a material
   // differs from the one written last: first each run's last material, and
   // the materials the runs name, side by side.
   std::vector<std::vector<unsigned int>> named(pieces.size());
-  forEach(int(pieces.size()), [&](int p) {
+  OMPForEach(int(pieces.size()), [&](int p) {
     Piece& piece = pieces[size_t(p)];
     if (piece.kind != Piece::kFaces) return;
     const C3DFaceList& faces = *nodes[piece.node].faces;
@@ -1416,7 +1409,7 @@ bool WriteObj(std::ostream& out, C3DScene& scene) {
       std::vector<unsigned int>& ids = named[size_t(p)];
       if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
-  });
+  }, members);
   // Then, in order, what each run follows, and the material lines.
   std::unordered_map<unsigned int, std::string> usemtl;
   unsigned int material = 0xFFFFFFFFu;
@@ -1447,11 +1440,7 @@ bool WriteObj(std::ostream& out, C3DScene& scene) {
     if (out) out.write(text.data(), std::streamsize(text.size()));
     std::string().swap(text);
   };
-  if (alone) {
-    for (int i = 0; i < int(pieces.size()); ++i) format(i), write(i);
-  } else {
-    OMPForEachInOrder(int(pieces.size()), std::max(1, OMPGetMaxThreadCount()) * kPiecesAhead, format, write);
-  }
+  OMPForEachInOrder(int(pieces.size()), members * kPiecesAhead, format, write, members);
   out.flush();
   return bool(out);
 }

@@ -27,7 +27,10 @@ int RuntimeMaximum() {
 }
 
 // The mark of an environment the program chose the wait in.
-constexpr char kChosenMark[] = "TESSARIN_CHOSEN_SPINCOUNT=1";
+#define TESSARIN_CHOSEN_NAME "TESSARIN_CHOSEN_SPINCOUNT"
+constexpr char kChosenName[] = TESSARIN_CHOSEN_NAME;
+constexpr char kChosenMark[] = TESSARIN_CHOSEN_NAME "=1";
+#undef TESSARIN_CHOSEN_NAME
 
 bool Names(const char* entry, const char* name) {
   const size_t n = strlen(name);
@@ -44,7 +47,7 @@ void OMPChooseTeamWait(char** argv, char** envp) {
   for (; envp[n] != nullptr; ++n) {
     // A user's choice, or the program's own once started again.
     if (Names(envp[n], "OMP_WAIT_POLICY") || Names(envp[n], "GOMP_SPINCOUNT") ||
-        Names(envp[n], "TESSARIN_CHOSEN_SPINCOUNT"))
+        Names(envp[n], kChosenName))
       return;
     // One thread makes no team that could wait.
     if (strcmp(envp[n], "OMP_NUM_THREADS=1") == 0) return;
@@ -64,9 +67,8 @@ void OMPChooseTeamWait(char** argv, char** envp) {
 }
 
 void OMPForgetTeamWaitChoice() {
-  const char* mark = getenv("TESSARIN_CHOSEN_SPINCOUNT");
-  if (mark == nullptr) return;
-  unsetenv("TESSARIN_CHOSEN_SPINCOUNT");
+  if (getenv(kChosenName) == nullptr) return;
+  unsetenv(kChosenName);
   const char* spinCount = getenv("GOMP_SPINCOUNT");
   if (spinCount != nullptr && strcmp(spinCount, kTeamSpinCount) == 0) unsetenv("GOMP_SPINCOUNT");
 }
@@ -170,15 +172,22 @@ void ForEachOnTeam(int threads, int count, const std::function<void(int)>& body)
 
 }  // namespace
 
-void OMPForEach(int count, const std::function<void(int)>& body) {
+void OMPForEach(int count, const std::function<void(int)>& body) { OMPForEach(count, body, OMPGetMaxThreadCount()); }
+
+void OMPForEach(int count, const std::function<void(int)>& body, int members) {
   if (count <= 0) return;
-  ForEachOnTeam(OMPGetMaxThreadCount(), count, body);
+  ForEachOnTeam(std::min(members, OMPGetMaxThreadCount()), count, body);
 }
 
 void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& body,
                        const std::function<void(int)>& consume) {
+  OMPForEachInOrder(count, ahead, body, consume, OMPGetMaxThreadCount());
+}
+
+void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& body,
+                       const std::function<void(int)>& consume, int members) {
   if (count <= 0) return;
-  const int threads = std::max(1, std::min(OMPGetMaxThreadCount(), count));
+  const int threads = std::max(1, std::min({members, OMPGetMaxThreadCount(), count}));
   if (threads == 1 || omp_in_parallel()) {
     for (int i = 0; i < count; ++i) {
       body(i);
@@ -253,7 +262,9 @@ void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& bod
   if (error) std::rethrow_exception(error);
 }
 
-bool OMPTeamSizedByWork() { return g_sizedByWork; }
+int OMPMembersForWork(size_t work, size_t worthy) {
+  return g_sizedByWork && work < worthy ? 1 : OMPGetMaxThreadCount();
+}
 
 bool OMPSplitsBlocks(int count, int block, int minimum) {
   return count > 0 && block > 0 && count >= minimum && count > block && BlockTeamSize(count, block) > 1 &&

@@ -3,6 +3,7 @@
 // be changed before parallel work starts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,10 +35,15 @@ int OMPGetScheduleChunkSize(unsigned int itemCount);
 // Not exported: application start-up takes the OpenMP run time's maximum.
 void OMPInitMaxThreadCount();
 
-// Whether the team is the default one, sized by the work (no count was set
-// with OMPSetMaxThreadCount): steps that cut their work otherwise than in
-// blocks of items then keep small work on the calling thread too.
-bool OMPTeamSizedByWork();
+// The members a step of work units takes: the team of OMPForEach, or, on
+// the default team (no count set with OMPSetMaxThreadCount), the calling
+// thread alone when work is below worthy, where members woken for a few
+// milliseconds would only spin after it.
+int OMPMembersForWork(size_t work, size_t worthy);
+// Bytes of text from which reading them is worth a team: a smaller file is
+// read on the calling thread by the default team, and a program given less
+// does not choose its teams' wait.
+inline constexpr size_t kTeamWorthyTextBytes = size_t(8) << 20;
 
 // How long a team's members spin at the end of a region before they sleep.
 // The OpenMP run time reads it from the environment once, at its own
@@ -62,6 +68,8 @@ void OMPForgetTeamWaitChoice();
 // throws is thrown again once the team has ended; items not yet started
 // are then skipped.
 void OMPForEach(int count, const std::function<void(int)>& body);
+// The same on at most members members (OMPMembersForWork).
+void OMPForEach(int count, const std::function<void(int)>& body, int members);
 
 // body(i) for every i in [0, count) on the team of OMPForEach, and
 // consume(i) on the calling thread in the order of i, each as soon as
@@ -73,6 +81,9 @@ void OMPForEach(int count, const std::function<void(int)>& body);
 // team has ended; no body or consume starts after it.
 void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& body,
                        const std::function<void(int)>& consume);
+// The same on at most members members.
+void OMPForEachInOrder(int count, int ahead, const std::function<void(int)>& body,
+                       const std::function<void(int)>& consume, int members);
 
 // body(begin, end) over [0, count) in blocks of block items, the blocks on
 // the team of OMPForEach when OMPSplitsBlocks(count, block, minimum);

@@ -45,8 +45,8 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   m_near.clear();
 
   int removedFaces = 0, keptFaces = 0;
-  const int* ofRemoved = PointFaces(faces.GetPointGraph(), removed, removedFaces);
-  const int* ofKept = PointFaces(faces.GetPointGraph(), kept, keptFaces);
+  const int* ofRemoved = faces.GetFacesConnectedToPoint(removed, removedFaces);
+  const int* ofKept = faces.GetFacesConnectedToPoint(kept, keptFaces);
   for (int i = 0; ofRemoved != nullptr && i < removedFaces; ++i) {
     const int* c = Triangle(faces, ofRemoved[i], pointCount);
     if (c == nullptr) continue;
@@ -75,7 +75,7 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
     long long around = 0;
     for (const int x : m_near) {
       int n = 0;
-      PointFaces(faces.GetPointGraph(), x, n);
+      faces.GetFacesConnectedToPoint(x, n);
       around += n;
     }
     whole = around >= keptFaces;
@@ -93,7 +93,7 @@ CContractionCheck::Fault CContractionCheck::Examine(const CExtPointList& points,
   } else {
     for (const int x : m_near) {
       int n = 0;
-      const int* list = PointFaces(faces.GetPointGraph(), x, n);
+      const int* list = faces.GetFacesConnectedToPoint(x, n);
       for (int i = 0; list != nullptr && i < n; ++i) {
         const int* c = Triangle(faces, list[i], pointCount);
         if (c == nullptr || !Holds(c, kept) || Holds(c, removed)) continue;

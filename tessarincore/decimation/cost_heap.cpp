@@ -292,14 +292,20 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
 
 void CCostIndex::FileByHash() {
   m_longRun = true;
-  const unsigned int size = m_size;
+  Refile(m_size);
+}
+
+void CCostIndex::Refile(unsigned int size) {
   Slot* old = m_slots;
+  const unsigned int oldSize = m_size;
   m_slots = nullptr;
   Allocate(size);
-  for (unsigned int i = 0; i < size; ++i)
+  for (unsigned int i = 0; i < oldSize; ++i)
     if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
   xFreeBlock(old);
 }
+
+unsigned int CCostIndex::GrownSize(unsigned int size) { return NextPrime(size < 251 ? size * 4 : size * 2); }
 
 void CCostIndex::ListsToHash() {
   const Head* heads = m_heads;
@@ -309,7 +315,7 @@ void CCostIndex::ListsToHash() {
   m_heads = nullptr, m_links = nullptr;
   m_points = 0, m_linkCount = 0;
   unsigned int size = m_size;
-  while (count > size / 2) size = NextPrime(size < 251 ? size * 4 : size * 2);
+  while (count > size / 2) size = GrownSize(size);
   Allocate(size);
   for (unsigned int p = 0; p < points; ++p)
     for (uint32_t r = heads[p].first; r != kEmpty; r = links[r].next) Place(int(p), links[r].second, r);
@@ -344,17 +350,7 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
 }
 
 void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {
-  if (m_count + 1 > Room()) {
-    // Grown by the foundation's rule, the entries placed again.
-    const unsigned int target = m_size < 251 ? m_size * 4 : m_size * 2;
-    Slot* old = m_slots;
-    const unsigned int oldSize = m_size;
-    m_slots = nullptr;
-    Allocate(NextPrime(target));
-    for (unsigned int i = 0; i < oldSize; ++i)
-      if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
-    xFreeBlock(old);
-  }
+  if (m_count + 1 > Room()) Refile(GrownSize(m_size));
   Place(first, second, record);
 }
 

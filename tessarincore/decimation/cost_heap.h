@@ -249,12 +249,12 @@ struct CCostIndexMethods {
 // record's second point beside the next record of the list (8 bytes). A
 // look-up walks the few edges of one point and a removal unlinks the
 // record, without a hash or a probe into a large table. A point with very
-// many edges would make a long list; the first walk longer than kLongRun
-// turns the index to the hash for the rest of the reduction.
+// many edges would make a long list; the first insertion that makes a list
+// kLongRun long turns the index to the hash for the rest of the reduction.
 //
 // With more points, where a look-up waits on the cache rather than on its
 // work, the table files an edge near a place proportional to its smaller
-// point instead (about two slots per record of the point), so that the
+// point instead (five slots for every four records), so that the
 // edges a contraction reaches around one point lie on a few neighbouring
 // lines, one miss for a look-up where a list costs two (its head, then its
 // link); the first entry placed farther than kLongRun slots from its home
@@ -386,7 +386,7 @@ class CCostIndex {
   // Puts an entry whose edge is not indexed into the table as it stands;
   // an entry placed farther than kLongRun from its home sets m_longRun.
   void Place(int first, int second, uint32_t record);
-  // The hash's insertion, the table grown when more than half full.
+  // The hash's insertion, the table grown once fuller than its room.
   void PlaceGrowing(int first, int second, uint32_t record);
   // Links for records 0 .. count - 1 at least, those in use kept.
   void ReserveLinks(unsigned int count);
@@ -396,6 +396,10 @@ class CCostIndex {
   void ListsToHash();
   // After a long run: the table's entries filed by the hash, the size kept.
   void FileByHash();
+  // The table made size slots long, its entries placed again.
+  void Refile(unsigned int size);
+  // The next size of a table that grows, by the foundation's rule.
+  static unsigned int GrownSize(unsigned int size);
 
   Slot* m_slots = nullptr;
   CContractionCost* m_records = nullptr;

@@ -74,15 +74,11 @@ class CScratch {
   T* m_data;
 };
 
-// The places in n[0, count] of runs of length(i) each, each the sum of
-// the lengths before it, with the total in n[count].
-template <class Length>
-void PlaceRuns(uint32_t* n, int count, Length length) {
-  n[count] = OMPPlaceRuns(count, kPointBlock, kParallelPoints, length, [n](int i, uint32_t at) { n[i] = at; });
-}
-// Turns the counts n[0, count) into the places of their runs.
+// Turns the counts n[0, count) into the places of their runs, each the sum
+// of the counts before it, with the total in n[count].
 void PlaceRuns(uint32_t* n, int count) {
-  PlaceRuns(n, count, [n](int i) { return n[i]; });
+  n[count] = OMPPlaceRuns(
+      count, kPointBlock, kParallelPoints, [n](int i) { return n[i]; }, [n](int i, uint32_t at) { n[i] = at; });
 }
 // The candidate edges of an object, each once, ordered by smaller then
 // larger point: the edges of the first three corners of every face with
@@ -379,7 +375,7 @@ void COrderedCostList::ForgetLazy() {
 
 bool COrderedCostList::SharesFace(const C3DFaceList& faces, int point, int other) {
   int count = 0;
-  const int* around = PointFaces(faces.GetPointGraph(), point, count);
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
   for (int i = 0; i < count; ++i) {
     int n = 0;
     const int* c = faces.GetIndexes(unsigned(around[i]), n);
@@ -390,7 +386,7 @@ bool COrderedCostList::SharesFace(const C3DFaceList& faces, int point, int other
 
 bool COrderedCostList::IsLazy(const C3DFaceList& faces, int point) {
   int count = 0;
-  PointFaces(faces.GetPointGraph(), point, count);
+  faces.GetFacesConnectedToPoint(point, count);
   return count >= kHubFaces;
 }
 
@@ -460,7 +456,7 @@ void COrderedCostList::ForEachNeighbour(const C3DFaceList& faces, int point, F v
     return false;
   };
   int count = 0;
-  const int* around = PointFaces(faces.GetPointGraph(), point, count);
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
   int i = 0, k = 0;
   bool full = false;
   for (; i < count && !full; ++i) {

@@ -241,8 +241,8 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
   // The faces holding both points collapse. The query's array is copied:
   // the graph changes below.
   int shared = 0, removedFaces = 0, keptFaces = 0;
-  const int* ofRemoved = PointFaces(faces.GetPointGraph(), r, removedFaces);
-  const int* ofKept = PointFaces(faces.GetPointGraph(), k, keptFaces);
+  const int* ofRemoved = faces.GetFacesConnectedToPoint(r, removedFaces);
+  const int* ofKept = faces.GetFacesConnectedToPoint(k, keptFaces);
   if (removedFaces >= kHubFaces || keptFaces >= kHubFaces) {
     // Next to a hub the faces of the point with fewer are searched for the
     // other one, in their order, rather than both lists combined.
@@ -294,7 +294,7 @@ unsigned int C3DExtObject::ReplacePointInFaceList(unsigned int removed, unsigned
   // Every face of the removed point now holds the kept point instead.
   int count = 0;
   const int* around = interpolate ? faces.GetFacesConnectedToPoints(m_costing.faceHelper, r, k, CONNECT_UNION, count)
-                                  : PointFaces(faces.GetPointGraph(), r, count);
+                                  : faces.GetFacesConnectedToPoint(r, count);
   for (int i = 0; i < count; ++i) {
     int n = 0;
     int* c = faces.GetIndexes(unsigned(around[i]), n);
@@ -585,7 +585,7 @@ void C3DExtObject::PerformContraction(CReductionState& state) {
     unsigned int flagged = 0;
     const XRecordRun<const uint32_t> flags = faces.GetFaceFlagRun(flagged);
     int around = 0;
-    const int* list = PointFaces(faces.GetPointGraph(), removed, around);
+    const int* list = faces.GetFacesConnectedToPoint(removed, around);
     if (flags && around < kHubFaces)
       for (int i = 0; i < around; ++i)
         if (unsigned(list[i]) < flagged) __builtin_prefetch(&flags[list[i]], 1);
@@ -636,7 +636,7 @@ bool C3DExtObject::CheckInvariantsAround(int point) const {
   // faces that must join live points.)
   if (faces.GetPointGraph() == nullptr) return false;
   int count = 0;
-  const int* around = PointFaces(faces.GetPointGraph(), point, count);
+  const int* around = faces.GetFacesConnectedToPoint(point, count);
   for (int i = 0; i < count; ++i) {
     if (faces.IsFaceFlagSet(unsigned(around[i]), FACE_INVALID)) continue;
     int n = 0;

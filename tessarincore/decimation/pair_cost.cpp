@@ -235,14 +235,14 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   int keptFaces = 0;
   measured.complete = false;
   measured.flat.clear();
-  PointFaces(faces.GetPointGraph(), keptPoint, keptFaces);
+  faces.GetFacesConnectedToPoint(keptPoint, keptFaces);
   const C3DExtPoint* k = keptFaces >= kHubFaces ? points[keptPoint] : nullptr;
   const bool hubStays = k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z;
   if (hubStays) {
     // The faces of the removed point that lack the hub; walking the hub's
     // own would make every contraction around it cost its degree.
     int around = 0;
-    const int* list = PointFaces(faces.GetPointGraph(), removed, around);
+    const int* list = faces.GetFacesConnectedToPoint(removed, around);
     m_moving.clear();
     for (int i = 0; i < around; ++i) {
       int n = 0;

@@ -29,6 +29,7 @@
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/services/worker_count.h"
 #include "tests/qorltools/test_in_child.h"
+#include "tests/support/scoped_variable.h"
 
 namespace fs = std::filesystem;
 
@@ -646,8 +647,7 @@ TEST(MessageBox, WarningBoxCaption) {
 // environment its children get; a spin count the user set stays, mark or
 // no mark.
 TEST(WorkerCount, TheProgramsChosenWaitLeavesTheEnvironmentAUsersStays) {
-  const char* before = std::getenv("GOMP_SPINCOUNT");
-  const std::string saved = before != nullptr ? before : "";
+  const testsupport::ScopedVariable spinCount("GOMP_SPINCOUNT"), mark("TESSARIN_CHOSEN_SPINCOUNT");
   const struct {
     bool marked;
     const char* spinCount;
@@ -666,6 +666,4 @@ TEST(WorkerCount, TheProgramsChosenWaitLeavesTheEnvironmentAUsersStays) {
     if (c.left == nullptr) EXPECT_EQ(left, nullptr) << c.spinCount;
     else EXPECT_STREQ(left, c.left) << c.spinCount;
   }
-  if (before != nullptr) setenv("GOMP_SPINCOUNT", saved.c_str(), 1);
-  else unsetenv("GOMP_SPINCOUNT");
 }

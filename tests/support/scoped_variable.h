@@ -1,5 +1,5 @@
-// An environment variable set for a scope, then put back as it was (unset
-// when it was not set).
+// An environment variable set (or unset) for a scope, then put back as it
+// was (unset when it was not set).
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +13,11 @@ class ScopedVariable {
   ScopedVariable(const char* name, const std::string& value) : m_name(name) {
     if (const char* old = std::getenv(name)) m_saved = old;
     setenv(name, value.c_str(), 1);
+  }
+  // Unset for the scope.
+  explicit ScopedVariable(const char* name) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_saved = old;
+    unsetenv(name);
   }
   ~ScopedVariable() {
     if (m_saved)

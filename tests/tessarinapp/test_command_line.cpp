@@ -37,6 +37,7 @@
 #include "tessarincore/multiresolution/mr_reader.h"
 #include "tests/support/obj_grid_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_variable.h"
 
 
 namespace fs = std::filesystem;
@@ -487,12 +488,10 @@ TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
 // reads its file and writes its level.
 TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
   // The test's own environment names none of them.
-  std::vector<std::pair<std::string, std::string>> kept;
-  for (const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "OMP_NUM_THREADS", "TESSARIN_CHOSEN_SPINCOUNT"})
-    if (const char* value = std::getenv(name)) {
-      kept.emplace_back(name, value);
-      unsetenv(name);
-    }
+  const testsupport::ScopedVariable unset[] = {testsupport::ScopedVariable("OMP_WAIT_POLICY"),
+                                               testsupport::ScopedVariable("GOMP_SPINCOUNT"),
+                                               testsupport::ScopedVariable("OMP_NUM_THREADS"),
+                                               testsupport::ScopedVariable("TESSARIN_CHOSEN_SPINCOUNT")};
   fs::create_directories(m_dir / "in");
   WriteGrid(m_dir / "in" / "grid.obj", 4);
   enum Run { kFolder, kSmallFile, kBanner };
@@ -539,5 +538,4 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
     EXPECT_NE(run.err.find(std::string("OMP_WAIT_POLICY = '") + c.policy + "'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::string("GOMP_SPINCOUNT = '") + c.spinCount + "'"), std::string::npos) << run.err;
   }
-  for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
 }

@@ -166,6 +166,18 @@ TEST(ContractionCheck, FlatFacesFromTheGradingsMeasure) {
     measured.flat = c.flatFaces;
     EXPECT_EQ(f.Examine(0, 1, flat, &measured), c.expected);
   }
+
+  // A needle laid flat: the grading does not judge a needle by its fall in
+  // compactness, so it measures the contraction to the end, and its measure
+  // names the flat face the check then takes from it.
+  Fixture needle({{0, 0, 0}, {1, 1e-6f, 0}, {0.5f, -1, 0}, {3, 0, 0}, {5, 0, 0}}, {{0, 1, 2}, {1, 3, 4}});
+  const P onTheLine(1, 0, 0);
+  CPairCosting costing;
+  costing.VerifyPairQuality(context, *needle.points, *needle.faces, 0, 1, onTheLine);
+  ASSERT_TRUE(costing.measured.complete);
+  EXPECT_EQ(costing.measured.flat, std::vector<int>{1});
+  EXPECT_EQ(needle.Examine(0, 1, onTheLine, &costing.measured), CContractionCheck::kFlatFace);
+  EXPECT_EQ(needle.Examine(0, 1, onTheLine), CContractionCheck::kFlatFace);
 }
 
 namespace {
