@@ -42,7 +42,9 @@
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
+#include "qorltools/services/log_file.h"
 #include "qorltools/services/worker_count.h"
+#include "tessarincore/frontend/batch_files.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
 #include "tessarincore/frontend/batch_sheet.h"
@@ -57,6 +59,14 @@
 namespace {
 
 std::string Narrow(const CXTString<wchar_t>& text) { return xHostPath(text); }
+
+// Why a log file cannot be opened for writing: a folder in its place, or
+// what stands in the way of its folder.
+CXTString<wchar_t> LogFileProblem(const CXTString<wchar_t>& path) {
+  if (fileIsDirectory(path, true)) return path + L" is a folder, not a file.";
+  const CXTString<wchar_t> problem = BatchFolderProblem(fileStripName(path));
+  return problem.IsEmpty() ? CXTString<wchar_t>(L"the file cannot be created.") : problem;
+}
 
 // "1 triangle", "2 triangles".
 std::string Triangles(unsigned long long n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
@@ -100,6 +110,20 @@ class CTerminalBatch : public CBatchSheet {
   // file, and each is told apart.
   using LevelKey = std::pair<int, double>;
   const std::map<LevelKey, LevelTotals>& Levels() const { return m_levels; }
+
+  // A batch log that cannot be opened costs the log, never the batch: it is
+  // said once, and no file counts as failed for it.
+  void OnBatchStateChanged(BatchState state, void* data) override {
+    CBatchSheet::OnBatchStateChanged(state, data);
+    if (state == BATCH_STATE_LOG_OPENING && data != nullptr) {
+      m_logPath = *static_cast<const CXTString<wchar_t>*>(data);
+    } else if (state == BATCH_STATE_LOG_DONE && !GetBatchLog().IsOpen()) {
+      ClearProgress();
+      std::fprintf(stderr, "%s: the batch log cannot be opened, the batch goes on without it: %s\n",
+                   Narrow(m_logPath).c_str(), Narrow(LogFileProblem(m_logPath)).c_str());
+      std::fflush(stderr);
+    }
+  }
 
  private:
   void OnResult(BatchResultEvent event, const BatchFileResult& file) {
@@ -197,6 +221,7 @@ class CTerminalBatch : public CBatchSheet {
   }
 
   const bool m_tty;
+  CXTString<wchar_t> m_logPath;
   int m_files = 0;
   int m_failedFiles = 0;
   int m_outputs = 0;
@@ -241,6 +266,20 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   for (int i = 1; i < argc; ++i)
     if (CXTString<wchar_t>(argv[i]).CompareNoCase(name) == 0) return true;
   return false;
+}
+
+// "-logfile" opens the process log while the command line is read; one that
+// cannot be opened is said, and the program goes on without it.
+void ReportProcessLog(int argc, wchar_t** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (CXTString<wchar_t>(argv[i]).CompareNoCase(L"-logfile") != 0) continue;
+    if (IsLogFileEnabled()) return;
+    const CXTString<wchar_t> path = argv[i + 1];
+    std::fprintf(stderr,
+                 "TessarinApp: -logfile %s: the log file cannot be opened, the program goes on without it: %s\n",
+                 Narrow(path).c_str(), Narrow(LogFileProblem(path)).c_str());
+    return;
+  }
 }
 
 // Whether a run does enough work on teams for the program to choose their
@@ -315,6 +354,7 @@ int main(int argc, char** argv) {
     // The banner of "-version" has no line end of its own.
     if (HasArgument(argc, wargv.data(), L"-version")) std::printf("\n");
     std::fflush(stdout);
+    ReportProcessLog(argc, wargv.data());
     if (!options.GetCommandLineRefusal().IsEmpty()) {
       // Nothing runs on a mistaken value.
       std::fprintf(stderr, "TessarinApp: %s\n", Narrow(options.GetCommandLineRefusal()).c_str());

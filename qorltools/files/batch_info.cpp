@@ -38,6 +38,17 @@ String JoinRelative(const String& base, const String& relative) {
   return path;
 }
 
+// The folder of a source file; a file named without one lies in the current
+// folder.
+String FolderOf(const String& file) {
+  String folder = fileStripName(file);
+  if (folder.IsEmpty() && !file.IsEmpty()) {
+    folder = fileGetCurrentDirectory();
+    fileSlashTerminate(folder);
+  }
+  return folder;
+}
+
 }  // namespace
 
 BatchInfo::BatchInfo() : m_dstPath(xLoadString(kIdDefaultDestination)) {}
@@ -103,9 +114,9 @@ String BatchInfo::GetSrcFolder(int& sameFolder, const String& file) const {
     m_flags &= ~(changedBit | sameBit);
     if (files.GetSize() > 0) {
       m_flags |= sameBit;
-      const String first = fileStripName(files[0]);
+      const String first = FolderOf(files[0]);
       for (int i = 1; i < files.GetSize(); ++i) {
-        if (fileCompareDirectory(first, fileStripName(files[i])) != DIR_SAME) {
+        if (fileCompareDirectory(first, FolderOf(files[i])) != DIR_SAME) {
           m_flags &= ~sameBit;
           break;
         }
@@ -113,8 +124,8 @@ String BatchInfo::GetSrcFolder(int& sameFolder, const String& file) const {
     }
   }
   sameFolder = (m_flags & sameBit) != 0 ? 1 : 0;
-  if (!file.IsEmpty()) return fileStripName(file);
-  return files.GetSize() > 0 ? fileStripName(files[0]) : String();
+  if (!file.IsEmpty()) return FolderOf(file);
+  return files.GetSize() > 0 ? FolderOf(files[0]) : String();
 }
 
 String BatchInfo::GetDstFolder(const String& sourceFile) const {
@@ -124,7 +135,7 @@ String BatchInfo::GetDstFolder(const String& sourceFile) const {
     case DST_SOURCE_FOLDER:
     case DST_RELATIVE_FOLDER: {
       // Without a source file the job's root folder stands for it.
-      const String folder = !sourceFile.IsEmpty() ? fileStripName(sourceFile) : GetSrcFolder(sameFolder, String());
+      const String folder = !sourceFile.IsEmpty() ? FolderOf(sourceFile) : GetSrcFolder(sameFolder, String());
       if (folder.IsEmpty()) return String();
       result = folder;
       fileSlashTerminate(result);
@@ -139,7 +150,7 @@ String BatchInfo::GetDstFolder(const String& sourceFile) const {
       result = fileIsPathRelative(destination) ? JoinRelative(root, destination) : destination;
       fileSlashTerminate(result);
       if (CanRecreateFolderTree(0) && !sourceFile.IsEmpty()) {
-        const String folder = fileStripName(sourceFile);
+        const String folder = FolderOf(sourceFile);
         if (qorl_files::PathTextStartsWith(folder, root)) result += folder.Mid(root.GetLength());
       }
       break;

@@ -321,6 +321,7 @@ void CBatchOptimizer::SendCode(unsigned int code) {
 
 bool CBatchOptimizer::DoBatch() {
   InitBeforeBatch();
+  m_writtenThisRun.Clear();
   SendCode(TESSOR_CODE_LOG_BEGIN);
   CCustomData empty;
   const CCustomData& settings = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
@@ -706,13 +707,16 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   const CCustomData& bag = GetSettingsData() != nullptr ? *GetSettingsData() : empty;
   bool preventOverwrite;
   bag.GetBool(FCC("DSRE"), preventOverwrite, true);
-  const auto stillToRead = [this](const CXTString<wchar_t>& path) {
+  // A file the batch has still to read is never replaced, nor one this run
+  // wrote itself: two sources of one name into one folder give two outputs.
+  const auto kept = [this](const CXTString<wchar_t>& path) {
     const CXTString<wchar_t> lower = Lower(path);
-    return m_sources != nullptr && m_sources->IsFound(lower) != 0 && m_produced.IsFound(lower) == 0;
+    return m_writtenThisRun.IsFound(lower) != 0 ||
+           (m_sources != nullptr && m_sources->IsFound(lower) != 0 && m_produced.IsFound(lower) == 0);
   };
   const CXTString<wchar_t> name = BatchWritableName(
       BatchOutputName(bag, folder, source, levelIndex, percentage, levelCount, fileGetMainExtension(m_outputClass)),
-      preventOverwrite, stillToRead);
+      preventOverwrite, kept);
 
   const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
   CSceneExportOptions options(0);
@@ -769,6 +773,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
                  FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(percentage)) + L", " + CountsText(*scene) + L")",
              TessorProgressInfo::LOG_INFORMATION, true);
     m_produced.Insert(Lower(name));
+    m_writtenThisRun.Insert(Lower(name));
   }
   return written;
 }

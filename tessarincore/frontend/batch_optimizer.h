@@ -166,6 +166,9 @@ class CBatchOptimizer {
   BatchInfo m_job;
   CXStringSetW m_patterns;
   CXStringSetW m_produced;
+  // What the batch running now wrote (lower case): never replaced by
+  // another of its outputs.
+  CXStringSetW m_writtenThisRun;
   HWND m_parent;
   unsigned int m_outputMode = 0;
   unsigned int m_outputClass = 0;

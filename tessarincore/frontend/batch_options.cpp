@@ -1,5 +1,9 @@
 #include "tessarincore/frontend/batch_options.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -39,6 +43,27 @@ CXTString<wchar_t> HostSeparators(const wchar_t* value) {
 
 bool ReadInt(const wchar_t* value, int& n) { return std::swscanf(value, L"%d", &n) == 1; }
 bool ReadReal(const wchar_t* value, float& f) { return std::swscanf(value, L"%f", &f) == 1; }
+
+// Whether the whole value is what its reader takes: a whole number of the
+// int range, or a finite real (with blanks around it). "50abc", "1e9" as a
+// whole number, "nan" and "" are not.
+bool IsWholeInteger(const wchar_t* value) {
+  wchar_t* end = nullptr;
+  errno = 0;
+  const long long n = std::wcstoll(value, &end, 10);
+  if (end == value || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+  while (std::iswspace(*end)) ++end;
+  return *end == 0;
+}
+
+bool IsFiniteReal(const wchar_t* value) {
+  wchar_t* end = nullptr;
+  errno = 0;
+  const double x = std::wcstod(value, &end);
+  if (end == value || errno == ERANGE || !std::isfinite(x) || std::fabs(x) > FLT_MAX) return false;
+  while (std::iswspace(*end)) ++end;
+  return *end == 0;
+}
 
 unsigned int Clamp(int n, unsigned int low, unsigned int high) {
   if (n < static_cast<int>(low)) return low;
@@ -206,39 +231,43 @@ void SaveMayaPath(CCustomData&, const wchar_t* value, unsigned int) {
   g_mayaPathSaver(path);
 }
 
+// What an option's value must be for the batch to run with it.
+enum class ValueKind { kText, kInteger, kPercent, kReal, kFormat };
+
 struct ValueOption {
   const wchar_t* name;
   ValueHandler handler;
   unsigned int key;
+  ValueKind kind;
 };
 
 const ValueOption kValueOptions[] = {
-    {L"-logfile", &OpenProcessLog, 0},
-    {L"-conf-maya", &SaveMayaPath, 0},
-    {L"-input-dir", &StoreInputDir, 0},
-    {L"-ouput-numberingmode", &StoreUInt, FCC("NAME")},
-    {L"-ouput-namesuffix", &StoreNamePart, FCC("DSSX")},
-    {L"-ouput-nameprefix", &StoreNamePart, FCC("DSPX")},
-    {L"-ouput-subdir", &StoreSubDir, 0},
-    {L"-output-dir", &StoreOutputDir, 0},
-    {L"-output-convertformat", &StoreFormat, 1},
-    {L"-output-keepformat", &StoreFormat, 0},
-    {L"-output-logfile", &StorePath, FCC("DSLG")},
-    {L"-levelnbr", &StoreLevelCount, 0},
-    {L"-startlevel", &StoreStartLevel, 0},
-    {L"-level1", &StoreFixedLevel, 1},
-    {L"-level2", &StoreFixedLevel, 2},
-    {L"-level3", &StoreFixedLevel, 3},
-    {L"-level4", &StoreFixedLevel, 4},
-    {L"-level5", &StoreFixedLevel, 5},
-    {L"-magic-similarity", &StoreSimilarity, 0},
-    {L"-magic-fast", &StoreSpeed, 0},
-    {L"-uv-tolerance", &StoreReal, FCC("TLUV")},
-    {L"-vc-tolerance", &StoreUInt, FCC("TLVC")},
-    {L"-normal-tolerance", &StoreReal, FCC("NRTH")},
-    {L"-symmetry-tolerance", &StoreUInt, FCC("SYTL")},
-    {L"-mergepoints-threshold", &StoreReal, FCC("MRPT")},
-    {L"-mergefaces-threshold", &StoreReal, FCC("MRFT")},
+    {L"-logfile", &OpenProcessLog, 0, ValueKind::kText},
+    {L"-conf-maya", &SaveMayaPath, 0, ValueKind::kText},
+    {L"-input-dir", &StoreInputDir, 0, ValueKind::kText},
+    {L"-ouput-numberingmode", &StoreUInt, FCC("NAME"), ValueKind::kInteger},
+    {L"-ouput-namesuffix", &StoreNamePart, FCC("DSSX"), ValueKind::kText},
+    {L"-ouput-nameprefix", &StoreNamePart, FCC("DSPX"), ValueKind::kText},
+    {L"-ouput-subdir", &StoreSubDir, 0, ValueKind::kText},
+    {L"-output-dir", &StoreOutputDir, 0, ValueKind::kText},
+    {L"-output-convertformat", &StoreFormat, 1, ValueKind::kFormat},
+    {L"-output-keepformat", &StoreFormat, 0, ValueKind::kFormat},
+    {L"-output-logfile", &StorePath, FCC("DSLG"), ValueKind::kText},
+    {L"-levelnbr", &StoreLevelCount, 0, ValueKind::kInteger},
+    {L"-startlevel", &StoreStartLevel, 0, ValueKind::kPercent},
+    {L"-level1", &StoreFixedLevel, 1, ValueKind::kPercent},
+    {L"-level2", &StoreFixedLevel, 2, ValueKind::kPercent},
+    {L"-level3", &StoreFixedLevel, 3, ValueKind::kPercent},
+    {L"-level4", &StoreFixedLevel, 4, ValueKind::kPercent},
+    {L"-level5", &StoreFixedLevel, 5, ValueKind::kPercent},
+    {L"-magic-similarity", &StoreSimilarity, 0, ValueKind::kInteger},
+    {L"-magic-fast", &StoreSpeed, 0, ValueKind::kInteger},
+    {L"-uv-tolerance", &StoreReal, FCC("TLUV"), ValueKind::kReal},
+    {L"-vc-tolerance", &StoreUInt, FCC("TLVC"), ValueKind::kInteger},
+    {L"-normal-tolerance", &StoreReal, FCC("NRTH"), ValueKind::kReal},
+    {L"-symmetry-tolerance", &StoreUInt, FCC("SYTL"), ValueKind::kInteger},
+    {L"-mergepoints-threshold", &StoreReal, FCC("MRPT"), ValueKind::kReal},
+    {L"-mergefaces-threshold", &StoreReal, FCC("MRFT"), ValueKind::kReal},
 };
 
 // "-input-files": the non-empty items of a ";" list; the folder of the
@@ -255,10 +284,44 @@ void StoreInputFiles(CCustomData& bag, const wchar_t* value) {
   bag.SetUInt(FCC("SRMD"), 0);
 }
 
-// Level percentages: a value outside 0 to 100 is a mistake of the user's,
-// never another level.
-bool IsPercentOption(const ValueOption& option) {
-  return option.handler == &StoreFixedLevel || option.handler == &StoreStartLevel;
+// Whether a value may be written to as a scene file type: a 3D type the
+// registry can write.
+bool IsWritableSceneFormat(const wchar_t* value) {
+  const unsigned int classId = FormatClass(value);
+  return classId != 0 && (fileGetKindOf(classId) & FILE_KIND_3D) != 0 &&
+         (fileGetProperties(classId) & FILE_PROP_WRITE) != 0;
+}
+
+// Why a batch refuses an option's value, or "" when it takes it. A level is
+// a percentage from 0 to 100, never another level; a number is the whole
+// value; a format is one a scene can be written in.
+CXTString<wchar_t> ValueRefusal(const ValueOption& option, const wchar_t* value) {
+  switch (option.kind) {
+    case ValueKind::kPercent: {
+      int percent = 0;
+      if (IsWholeInteger(value) && ReadInt(value, percent) && percent >= 0 &&
+          static_cast<unsigned int>(percent) <= kBatchMaxLevelPercent)
+        return CXTString<wchar_t>();
+      CXTString<wchar_t> text;
+      text.Format(L"a level is a percentage from 0 to %u", kBatchMaxLevelPercent);
+      return text;
+    }
+    case ValueKind::kInteger:
+      return IsWholeInteger(value) ? CXTString<wchar_t>() : CXTString<wchar_t>(L"the value is not a whole number");
+    case ValueKind::kReal:
+      return IsFiniteReal(value) ? CXTString<wchar_t>() : CXTString<wchar_t>(L"the value is not a number");
+    case ValueKind::kFormat:
+      return IsWritableSceneFormat(value) ? CXTString<wchar_t>()
+                                          : CXTString<wchar_t>(L"no scene file type of this name can be written");
+    case ValueKind::kText:
+      break;
+  }
+  return CXTString<wchar_t>();
+}
+
+// An option's value as a refusal shows it: "" for an empty one.
+CXTString<wchar_t> Shown(const wchar_t* value) {
+  return value[0] != 0 ? CXTString<wchar_t>(value) : CXTString<wchar_t>(L"\"\"");
 }
 
 // The command-line batch's options as the program lists them: name,
@@ -462,11 +525,21 @@ bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
         continue;
       }
       if (Is(argument, L"-input-files")) {
-        if (i + 1 >= argc) break;
-        const wchar_t* value = argv[i + 1];
-        if (value == nullptr || value[0] == L'-') continue;
+        const wchar_t* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr || value[0] == L'-') {
+          // Without a list the batch would take every file of the current
+          // folder.
+          Refuse(value != nullptr ? CXTString<wchar_t>(argument) + L" " + value + L": no file is named (a file "
+                                        L"whose name begins with \"-\" is named ./" + value + L")"
+                                  : CXTString<wchar_t>(argument) + L": no file is named");
+          if (value == nullptr) break;
+          continue;
+        }
         ++i;
         StoreInputFiles(bag, value);
+        CXStringArrayW files;
+        bag.GetStringArray(FCC("SRFI"), files);
+        if (files.GetSize() == 0) Refuse(CXTString<wchar_t>(argument) + L" " + Shown(value) + L": no file is named");
         continue;
       }
       bool known = false;
@@ -486,15 +559,14 @@ bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
       for (const ValueOption& option : kValueOptions)
         if (Is(argument, option.name)) valueOption = &option;
       if (valueOption == nullptr) continue;  // unknown arguments are ignored
-      if (i + 1 >= argc) break;               // a value option at the end ends the parse
+      if (i + 1 >= argc) {                    // a value option at the end ends the parse
+        Refuse(CXTString<wchar_t>(argument) + L": the option needs a value");
+        break;
+      }
       const wchar_t* value = argv[++i];
       if (value == nullptr) continue;
-      int percent;
-      if (IsPercentOption(*valueOption) && ReadInt(value, percent) &&
-          (percent < 0 || static_cast<unsigned int>(percent) > kBatchMaxLevelPercent)) {
-        if (m_refusal.IsEmpty())
-          m_refusal.Format(L"%s %s: a level is a percentage from 0 to %u", argument, value, kBatchMaxLevelPercent);
-      }
+      const CXTString<wchar_t> why = ValueRefusal(*valueOption, value);
+      if (!why.IsEmpty()) Refuse(CXTString<wchar_t>(argument) + L" " + Shown(value) + L": " + why);
       valueOption->handler(bag, value, valueOption->key);
     }
   }
@@ -507,6 +579,10 @@ bool BatchTessorOptions::InitFromCommandLine(int argc, wchar_t** argv) {
   const CCustomData defaults = GetCommandLineDefaults();
   bag.Copy(&defaults, 3);
   return true;
+}
+
+void BatchTessorOptions::Refuse(const CXTString<wchar_t>& text) {
+  if (m_refusal.IsEmpty()) m_refusal = text;
 }
 
 BatchMayaPathSaver SetBatchMayaPathSaver(BatchMayaPathSaver saver) {

@@ -101,7 +101,10 @@ class BatchTessorOptions {
   bool InitFromCommandLine(int argc, wchar_t** argv);
   // The first value of the last InitFromCommandLine that a batch should
   // refuse to run with, naming its option ("-level1 1000: ..."), or "": a
-  // level percentage outside 0 to 100 (the bag holds it held to the range).
+  // level percentage outside 0 to 100 (the bag holds it held to the range),
+  // a number that is not wholly one of its option's kind ("50abc", "nan"),
+  // an output format no scene can be written in, a value option without
+  // its value, "-input-files" naming no file.
   const CXTString<wchar_t>& GetCommandLineRefusal() const { return m_refusal; }
 
   // The bag of the command-line defaults.
@@ -117,6 +120,9 @@ class BatchTessorOptions {
   mutable CXTString<wchar_t> m_prefsPath;
   CCustomData* m_settings;
   CXTString<wchar_t> m_refusal;
+
+  // Keeps text as the refusal unless one is kept already.
+  void Refuse(const CXTString<wchar_t>& text);
 };
 
 // Where "-conf-maya" stores the Maya bridge's path: by default in the 3D

@@ -10,6 +10,7 @@
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xplatform.h"
 #include "tessarincore/decimation/magic_tessor.h"
 #include "tessarincore/frontend/batch_options.h"
 
@@ -208,7 +209,20 @@ unsigned int BatchMagicTessorFlags(const BatchReductionSettings& s) {
 
 CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
                                      const std::function<bool(const CXTString<wchar_t>&)>& isSource) {
-  if (!preventOverwrite && !(isSource && isSource(name))) return name;
-  // Sources are files on disk, so a free name is never one of them.
+  const bool kept = isSource && isSource(name);
+  if (!preventOverwrite && !kept) return name;
+  if (!preventOverwrite) {
+    // Only the batch's own files stand in the way: the first numbered name
+    // that is none of them, replaced when it exists, as the name itself
+    // would have been (a second run gives the same names).
+    const CXTString<wchar_t> stem = xPathGetPart(name, XPATH_PART_WITHOUT_EXTENSION, nullptr);
+    const CXTString<wchar_t> extension = xPathGetPart(name, XPATH_PART_EXTENSION, nullptr);
+    for (int n = 1; n < kBatchMaxNumberedNames; ++n) {
+      CXTString<wchar_t> numbered;
+      numbered.Format(L"%s (%d)%s", static_cast<const wchar_t*>(stem), n, static_cast<const wchar_t*>(extension));
+      if (!isSource(numbered)) return numbered;
+    }
+  }
+  // Kept files are on disk, so a free name is never one of them.
   return fileCreateUniqueName(name, true, -1);
 }

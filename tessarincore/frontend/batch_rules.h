@@ -107,8 +107,11 @@ unsigned int BatchExportFlags(unsigned int optionFlags, const BatchReductionSett
 // Flags of the MagicTessor search: hidden nodes too, and the speed.
 unsigned int BatchMagicTessorFlags(const BatchReductionSettings& settings);
 
-// The name a level is written to. A file the batch has still to read
-// (isSource) is never overwritten, nor with 'DSRE' any existing file: the
-// first free name "name (1).ext", "name (2).ext"... is taken instead.
+// The name a level is written to. A file the batch keeps (isSource: one it
+// has still to read or one it wrote itself) is never overwritten: the first
+// numbered name "name (1).ext", "name (2).ext"... that it does not keep is
+// taken instead. With 'DSRE' no existing file is: the first free numbered
+// name is taken.
+inline constexpr int kBatchMaxNumberedNames = 100000;
 CXTString<wchar_t> BatchWritableName(const CXTString<wchar_t>& name, bool preventOverwrite,
                                      const std::function<bool(const CXTString<wchar_t>&)>& isSource);

@@ -29,13 +29,14 @@ struct ProgramRun {
   std::string err;  // standard error
 };
 
-// How a run is started: standard output on a terminal, and the user it
-// runs as (a user other than the super-user, for whom no permission
+// How a run is started: standard output on a terminal, the folder it runs
+// in, and the user it runs as (a user other than the super-user, for whom no permission
 // holds).
 struct RunAs {
   bool terminal = false;
   bool unprivileged = false;
   std::vector<std::string> environment;  // added to the test's, DISPLAY removed
+  std::string directory;                 // the folder it runs in; "" for the test's
 };
 
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunAs& how = {}) {
@@ -69,6 +70,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
                                  : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (!how.directory.empty() && chdir(how.directory.c_str()) != 0) _exit(127);
     if (how.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);

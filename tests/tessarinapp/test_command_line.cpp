@@ -343,6 +343,38 @@ TEST_F(CommandLine, EachWayABatchFailsEndsWithItsStatusAndALineOnStandardError) 
       {"a negative level", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(), "-level2",
                             "-5"},
        2, "TessarinApp: -level2 -5: a level is a percentage from 0 to 100"},
+      // Values that are not what they look like run nothing either.
+      {"a level that is no number", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                     "-level1", "abc"},
+       2, "TessarinApp: -level1 abc: a level is a percentage from 0 to 100"},
+      {"an empty level", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(), "-level1", ""},
+       2, "TessarinApp: -level1 \"\": a level is a percentage from 0 to 100"},
+      {"a level in exponent form", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                    "-level1", "1e9"},
+       2, "TessarinApp: -level1 1e9: a level is a percentage from 0 to 100"},
+      {"a level followed by letters", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                       "-level1", "50abc"},
+       2, "TessarinApp: -level1 50abc: a level is a percentage from 0 to 100"},
+      {"a level without its value", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                     "-noui", "-level1"},
+       2, "TessarinApp: -level1: the option needs a value"},
+      {"a count that is no number", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                     "-levelnbr", "4x"},
+       2, "TessarinApp: -levelnbr 4x: the value is not a whole number"},
+      {"a threshold that is no number", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                         "-level1", "50", "-mergepoints", "-mergepoints-threshold", "nan"},
+       2, "TessarinApp: -mergepoints-threshold nan: the value is not a number"},
+      {"an unknown output format", {"-input-files", in + "grid.obj", "-output-dir", (m_dir / "refused").string(),
+                                    "-level1", "50", "-output-convertformat", ".stl"},
+       2, "TessarinApp: -output-convertformat .stl: no scene file type of this name can be written"},
+      {"an output format of no scene", {"-input-files", in + "grid.obj", "-output-dir",
+                                        (m_dir / "refused").string(), "-level1", "50", "-output-convertformat", ".3ds"},
+       2, "TessarinApp: -output-convertformat .3ds: no scene file type of this name can be written"},
+      {"a file list that is an option", {"-input-files", "-x.obj", "-output-dir", (m_dir / "refused").string(),
+                                         "-level1", "50"},
+       2, "TessarinApp: -input-files -x.obj: no file is named (a file whose name begins with \"-\" is named ./-x.obj)"},
+      {"a file list of no name", {"-input-files", ";;", "-output-dir", (m_dir / "refused").string(), "-level1", "50"},
+       2, "TessarinApp: -input-files ;;: no file is named"},
       {"no file to read", {"-input-dir", (m_dir / "nothing").string(), "-output-dir", (m_dir / "out").string()}, 2,
        "TessarinApp: no scene file was found to reduce in " + (m_dir / "nothing").string() + "\n"},
       {"no folder to read", {"-input-dir", (m_dir / "missing").string(), "-output-dir", (m_dir / "out").string()}, 2,
@@ -352,8 +384,12 @@ TEST_F(CommandLine, EachWayABatchFailsEndsWithItsStatusAndALineOnStandardError) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = c.args;
-    args.push_back("-noui");
-    const ProgramRun run = RunProgram(args);
+    if (args.back() != "-level1") args.push_back("-noui");
+    // Run in the folder of the sources: a batch without files would take
+    // theirs.
+    RunAs how;
+    how.directory = (m_dir / "in").string();
+    const ProgramRun run = RunProgram(args, how);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE(("\n" + run.err).find("\n" + c.error), std::string::npos) << run.err;
     // The reason is the real one, and it is not on standard output.
@@ -362,6 +398,114 @@ TEST_F(CommandLine, EachWayABatchFailsEndsWithItsStatusAndALineOnStandardError) 
   }
   // A refused level runs nothing.
   EXPECT_FALSE(fs::exists(m_dir / "refused"));
+}
+
+// An output folder named on the command line holds the outputs whatever
+// form the source's name takes; a relative one is taken from the source's
+// folder, the current one for a name without a folder.
+TEST_F(CommandLine, TheOutputFolderHoldsTheOutputsWhateverFormTheSourcesNameTakes) {
+  fs::create_directories(m_dir / "in");
+  WriteGrid(m_dir / "in" / "s.obj", 4);
+  const std::string in = (m_dir / "in").string();
+  struct Case {
+    const char* what;
+    std::string source, destination;
+    fs::path written;
+  };
+  const std::vector<Case> cases = {
+      {"a bare name, a relative folder", "s.obj", "outd", m_dir / "in" / "outd" / "s1.obj"},
+      {"a bare name, an absolute folder", "s.obj", (m_dir / "abs").string(), m_dir / "abs" / "s1.obj"},
+      {"a name under the current folder", "./s.obj", "dot", m_dir / "in" / "dot" / "s1.obj"},
+      {"an absolute name, a relative folder", in + "/s.obj", "rel", m_dir / "in" / "rel" / "s1.obj"},
+  };
+  RunAs how;
+  how.directory = in;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun run = RunProgram({"-input-files", c.source, "-output-dir", c.destination, "-level1", "1", "-noui",
+                                       "-output-convertformat", ".obj"},
+                                      how);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::is_regular_file(c.written)) << run.out;
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "s1.obj"));
+  }
+}
+
+// Two sources of one name written into one folder: the second output takes
+// a free name and the first is kept.
+TEST_F(CommandLine, TwoSourcesOfOneNameKeepBothOutputs) {
+  fs::create_directories(m_dir / "sameA");
+  fs::create_directories(m_dir / "sameB");
+  WriteGrid(m_dir / "sameA" / "m.obj", 4);
+  WriteGrid(m_dir / "sameB" / "m.obj", 8);
+  RunAs how;
+  how.directory = m_dir.string();
+  const ProgramRun run =
+      RunProgram({"-input-files", "sameA/m.obj;sameB/m.obj", "-level1", "50", "-output-dir", "out", "-noui"}, how);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // A relative output folder is the first source's folder's.
+  const fs::path first = m_dir / "sameA" / "out" / "m1.obj", second = m_dir / "sameA" / "out" / "m1 (1).obj";
+  EXPECT_NE(run.out.find("-> sameA/out/m1.obj: 16 triangles"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("-> sameA/out/m1 (1).obj: "), std::string::npos) << run.out;
+  ASSERT_TRUE(fs::exists(first) && fs::exists(second)) << run.out;
+  EXPECT_EQ(Triangles(Scene(first.string()).First()), 16u);
+  EXPECT_GT(Triangles(Scene(second.string()).First()), 32u);
+  // A second run replaces the outputs of the first, as asked.
+  const ProgramRun again =
+      RunProgram({"-input-files", "sameA/m.obj;sameB/m.obj", "-level1", "50", "-output-dir", "out", "-noui"}, how);
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("-> sameA/out/m1 (1).obj: "), std::string::npos) << again.out;
+  EXPECT_FALSE(fs::exists(m_dir / "sameA" / "out" / "m1 (2).obj")) << again.out;
+  // Asked never to replace a file, the batch takes free names.
+  const ProgramRun kept = RunProgram({"-input-files", "sameA/m.obj;sameB/m.obj", "-level1", "50", "-output-dir", "out",
+                                      "-noui", "-output-preventoverwrite"},
+                                     how);
+  ASSERT_EQ(kept.status, 0) << kept.out << kept.err;
+  EXPECT_NE(kept.out.find("-> sameA/out/m1 (2).obj: 16 triangles"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("-> sameA/out/m1 (3).obj: "), std::string::npos) << kept.out;
+}
+
+// A log file that cannot be opened is said on standard error, and the
+// batch goes on to its outputs and its status.
+TEST_F(CommandLine, ALogFileThatCannotBeOpenedIsSaidAndTheBatchGoesOn) {
+  fs::create_directories(m_dir / "in");
+  fs::create_directories(m_dir / "folder");
+  WriteGrid(m_dir / "in" / "grid.obj", 4);
+  std::ofstream(m_dir / "file") << "a file where a folder should be";
+  const std::string source = (m_dir / "in" / "grid.obj").string(), file = (m_dir / "file").string(),
+                    folder = (m_dir / "folder").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"batch log under a file", {"-output-logfile", file + "/logs/batch.log"},
+       file + "/logs/batch.log: the batch log cannot be opened, the batch goes on without it: " + file +
+           " is a file, not a folder.\n"},
+      {"batch log that is a folder", {"-output-logfile", folder},
+       folder + ": the batch log cannot be opened, the batch goes on without it: " + folder +
+           " is a folder, not a file.\n"},
+      {"process log that is a folder", {"-logfile", folder},
+       "TessarinApp: -logfile " + folder + ": the log file cannot be opened, the program goes on without it: " +
+           folder + " is a folder, not a file.\n"},
+      {"process log under a file", {"-logfile", file + "/program.log"},
+       "TessarinApp: -logfile " + file + "/program.log: the log file cannot be opened, the program goes on without "
+       "it: " + file + " is a file, not a folder.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir / "out");
+    std::vector<std::string> args{"-input-files", source, "-output-dir", (m_dir / "out").string(), "-level1", "50",
+                                  "-noui"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunAs how;
+    how.environment = {"HOME=" + m_dir.string()};
+    const ProgramRun run = RunProgram(args, how);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
+  }
 }
 
 TEST_F(CommandLine, AFolderWithoutWritePermissionIsNamedAsTheCause) {

@@ -169,8 +169,8 @@ TEST(BatchCommandLine, LevelsStayInTheirRanges) {
   for (const Case& c : cases) Check(c);
 }
 
-// A level percentage outside 0 to 100 is named as the value a batch must
-// refuse; values in the range, and other options, are not.
+// A level percentage outside 0 to 100, or that is no whole number, is named
+// as the value a batch must refuse; values in the range are not.
 TEST(BatchCommandLine, LevelsOutsideTheirRangeAreNamedForRefusal) {
   const std::pair<std::vector<std::wstring>, const char*> cases[] = {
       {{L"-level1", L"1000"}, "-level1 1000: a level is a percentage from 0 to 100"},
@@ -178,7 +178,8 @@ TEST(BatchCommandLine, LevelsOutsideTheirRangeAreNamedForRefusal) {
       {{L"-startlevel", L"101"}, "-startlevel 101: a level is a percentage from 0 to 100"},
       {{L"-level1", L"50", L"-level2", L"200", L"-level3", L"300"}, "-level2 200: a level is a percentage from 0 to 100"},
       {{L"-level1", L"100", L"-level2", L"0", L"-startlevel", L"99"}, ""},
-      {{L"-levelnbr", L"1000", L"-level1", L"x"}, ""},
+      {{L"-levelnbr", L"1000", L"-level1", L"x"}, "-level1 x: a level is a percentage from 0 to 100"},
+      {{L"-levelnbr", L"1000"}, ""},
   };
   for (const auto& [args, refusal] : cases) {
     CCustomData bag;
