@@ -4,7 +4,8 @@
 // display, it opens its main dialog, then the optimizer window on the scene
 // file named on its command line and on an empty scene for each "-dde"
 // (where "Save..." writes the result), and ends when the main dialog is
-// closed. "-version" alone only prints the banner and opens no window.
+// closed. "-version" prints the banner first. Without a display, a run
+// that only prints the banner or stores the Maya bridge's path ends there.
 //
 // A command-line batch prints one line per file and written level with the
 // triangle counts reached, then a summary per level, and ends with a status
@@ -268,6 +269,28 @@ bool HasArgument(int argc, wchar_t** argv, const wchar_t* name) {
   return false;
 }
 
+// Whether the command line only asks for what is done while it is read:
+// the banner ("-version") or the Maya bridge's path ("-conf-maya PATH"),
+// with at most the options that change nothing else. Such a run needs no
+// window to have done its work.
+bool OnlySettingsWithoutWindow(int argc, wchar_t** argv) {
+  bool done = false;
+  for (int i = 1; i < argc; ++i) {
+    const CXTString<wchar_t> arg(argv[i]);
+    if (arg.CompareNoCase(L"-version") == 0) {
+      done = true;
+    } else if (arg.CompareNoCase(L"-conf-maya") == 0 && i + 1 < argc) {
+      done = true;
+      ++i;
+    } else if (arg.CompareNoCase(L"-logfile") == 0 && i + 1 < argc) {
+      ++i;
+    } else if (arg.CompareNoCase(L"-noui") != 0 && arg.CompareNoCase(L"-logwindow-preventclose") != 0) {
+      return false;
+    }
+  }
+  return done;
+}
+
 // "-logfile" opens the process log while the command line is read; one that
 // cannot be opened is said, and the program goes on without it.
 void ReportProcessLog(int argc, wchar_t** argv) {
@@ -367,10 +390,11 @@ int main(int argc, char** argv) {
       status = RunBatch(options);
       if (window) CloseDisplay();
     } else {
-      // No batch: the program's place is the optimizer window, on a
-      // display; "-version" alone only shows the banner.
+      // No batch: the program's place is its main dialog, on a display,
+      // the banner of "-version" printed first; without one, the banner or
+      // the bridge's path alone is all the run was for.
       const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-      if (HasArgument(argc, wargv.data(), L"-version")) {
+      if (!display && OnlySettingsWithoutWindow(argc, wargv.data())) {
         status = 0;
       } else if (!display) {
         std::fprintf(stderr,

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,11 @@ struct ProgramRun {
 struct RunAs {
   bool terminal = false;
   bool unprivileged = false;
-  std::vector<std::string> environment;  // added to the test's, DISPLAY removed
+  std::vector<std::string> environment;  // in place of the test's, DISPLAY removed
   std::string directory;                 // the folder it runs in; "" for the test's
+  // Called with the program's process while it runs, before it is waited
+  // for (a program with a window is driven and closed here).
+  std::function<void(pid_t)> whileRunning;
 };
 
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunAs& how = {}) {
@@ -46,9 +50,16 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The test's environment less DISPLAY and less what the run names itself.
+  const auto named = [&how](const std::string& entry) {
+    if (entry.rfind("DISPLAY=", 0) == 0) return true;
+    for (const std::string& own : how.environment)
+      if (entry.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0) return true;
+    return false;
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+    if (!named(*e)) env.emplace_back(*e);
   env.insert(env.end(), how.environment.begin(), how.environment.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -75,6 +86,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  if (how.whileRunning) how.whileRunning(pid);
   ProgramRun run;
   if (how.terminal) {
     char buffer[4096];

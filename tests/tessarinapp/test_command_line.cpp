@@ -182,8 +182,24 @@ TEST_F(CommandLine, StatusTellsFailuresAndMissingBatches) {
   // No batch and no display: the program says why it does nothing.
   EXPECT_EQ(RunProgram({}, out), 2);
   EXPECT_NE(out.find("needs a display"), std::string::npos) << out;
-  EXPECT_EQ(RunProgram({"-version"}, out), 0);
-  EXPECT_NE(out.find("Tessarin Command Line 13"), std::string::npos) << out;
+  // Without a display, a run that only prints the banner or stores the
+  // Maya bridge's path has done its work.
+  RunAs home;
+  home.environment = {"HOME=" + m_dir.string()};
+  const ProgramRun version = RunProgram({"-version"}, home);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Tessarin Command Line 13 (SDK 6300)\nCopyright (C) Kelvane. All rights reserved.\n");
+  EXPECT_EQ(version.err, "");
+  const ProgramRun maya = RunProgram({"-conf-maya", "/opt/maya/bin/Maya2Kelvane", "-noui"}, home);
+  EXPECT_EQ(maya.status, 0) << maya.err;
+  EXPECT_EQ(maya.err, "");
+  std::string stored;
+  for (const char c : std::string("/opt/maya/bin/Maya2Kelvane")) stored += {c, '\0'};
+  EXPECT_NE(testsupport::ReadAll(m_dir / ".config/Kelvane/TessarinApp/Preferences/3dprefs.prefs").find(stored),
+            std::string::npos);
+  // Anything more asks for the window.
+  EXPECT_EQ(RunProgram({"-conf-maya", "/opt/maya/bin/Maya2Kelvane", (m_dir / "in" / "bad.obj").string()}, home).status,
+            2);
 }
 
 // The libraries that only some paths need (archives, digests and
