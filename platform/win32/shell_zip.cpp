@@ -16,12 +16,24 @@ namespace {
 
 // The archives listed last, kept while their file has the same size and
 // time, so that filling a tree item does not read the directory again for
-// every question.
+// every question. Only the archive's own entries are kept, one string
+// each: a folder that holds entries without one of its own is found from
+// the names below it, so a name of n folders costs its own length, never
+// the n names above it.
 struct Listing {
   off_t size = 0;
   long long time = 0;
   std::map<std::string, bool> entries;  // inner path -> is a folder
 };
+
+// Whether an entry's name lies below the folder prefix ("" or "x/y/").
+bool Below(const std::string& name, const std::string& prefix) { return name.compare(0, prefix.size(), prefix) == 0; }
+
+// Whether some entry lies below the folder prefix.
+bool HoldsEntries(const Listing& listing, const std::string& prefix) {
+  const auto it = listing.entries.lower_bound(prefix);
+  return it != listing.entries.end() && Below(it->first, prefix);
+}
 std::mutex g_listingsLock;
 std::map<std::string, Listing> g_listings;
 constexpr size_t kKeptListings = 16;
@@ -67,9 +79,6 @@ bool ReadListing(const std::string& archive, const struct stat& st, Listing& lis
     bool folder = false;
     const std::string name = SafeInnerName(raw, folder);
     if (name.empty() || name.size() > 0xFFF0) continue;
-    // Every folder above an entry is a folder of the archive, listed or not.
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-      listing.entries[name.substr(0, slash)] = true;
     auto [at, added] = listing.entries.emplace(name, folder);
     if (!added && folder) at->second = true;
   }
@@ -120,9 +129,11 @@ int ArchiveEntryKind(const std::string& archive, const std::string& inner) {
   const Listing* listing = ListingOf(archive);
   if (listing == nullptr) return ARCHIVE_MISSING;
   if (inner.empty()) return ARCHIVE_FOLDER;
+  // Every folder above an entry is a folder of the archive, listed or not.
   auto found = listing->entries.find(inner);
-  if (found == listing->entries.end()) return ARCHIVE_MISSING;
-  return found->second ? ARCHIVE_FOLDER : ARCHIVE_FILE;
+  if (found != listing->entries.end() && found->second) return ARCHIVE_FOLDER;
+  if (HoldsEntries(*listing, inner + "/")) return ARCHIVE_FOLDER;
+  return found != listing->entries.end() ? ARCHIVE_FILE : ARCHIVE_MISSING;
 }
 
 bool ListArchiveFolder(const std::string& archive, const std::string& inner,
@@ -132,12 +143,26 @@ bool ListArchiveFolder(const std::string& archive, const std::string& inner,
   if (listing == nullptr) return false;
   const std::string prefix = inner.empty() ? std::string() : inner + "/";
   hasFolders = false;
-  for (auto it = listing->entries.lower_bound(prefix); it != listing->entries.end(); ++it) {
-    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-    const std::string rest = it->first.substr(prefix.size());
-    if (rest.empty() || rest.find('/') != std::string::npos) continue;
-    items.emplace_back(rest, it->second);
-    hasFolders = hasFolders || it->second;
+  // The first element below the prefix of each entry there, once: past a
+  // folder the walk goes on after everything below it ("x/" ends where
+  // "x0" would start), so it reads one entry per item and copies only the
+  // items' own names.
+  std::map<std::string, bool> children;
+  for (auto it = listing->entries.lower_bound(prefix); it != listing->entries.end() && Below(it->first, prefix);) {
+    const size_t slash = it->first.find('/', prefix.size());
+    std::string child = it->first.substr(prefix.size(), slash == std::string::npos ? slash : slash - prefix.size());
+    const bool folder = it->second || slash != std::string::npos;
+    bool& kept = children[child];
+    kept = kept || folder;
+    if (slash == std::string::npos) {
+      ++it;
+    } else {
+      it = listing->entries.lower_bound(prefix + child + static_cast<char>('/' + 1));
+    }
+  }
+  for (auto& [name, folder] : children) {
+    hasFolders = hasFolders || folder;
+    items.emplace_back(name, folder);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // conflicts and the trash, change notifications and the context menu.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -453,4 +454,33 @@ TEST_F(ShellTest, ZipArchivesAreFoldersWhoseEntriesStayInside) {
   // A file that is not an archive is no folder.
   Write(root + "/broken.zip", "not an archive");
   EXPECT_EQ(Listed(desktop.p, root + "/broken.zip"), std::set<std::wstring>{});
+}
+
+// An entry named thousands of folders deep: the archive's listing, kept
+// while the archive is unchanged, holds about the name's own length, not a
+// name for each folder above it (the sum of those grows with the square of
+// the depth), and a folder's items are its own names.
+TEST_F(ShellTest, AnEntryManyFoldersDeepCostsAboutItsNamesLength) {
+  constexpr int kLevels = 8000;
+  std::string name = "a";
+  for (int i = 1; i < kLevels; ++i) name += "/a";
+  const std::string archive = root + "/deep.zip";
+  Write(root + "/content", "x");
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  ASSERT_GE(zip_file_add(zip, name.c_str(), zip_source_file(zip, (root + "/content").c_str(), 0, -1), 0), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+
+  Ref<IShellFolder> desktop;
+  SHGetDesktopFolder(&desktop.p);
+  const auto held = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const size_t before = held();
+  EXPECT_EQ(Listed(desktop.p, archive), std::set<std::wstring>{L"a/"});
+  EXPECT_EQ(Listed(desktop.p, archive + "/a/a"), std::set<std::wstring>{L"a/"});
+  const size_t after = held();
+  EXPECT_LT(after > before ? after - before : 0, size_t(1) << 20);
 }
