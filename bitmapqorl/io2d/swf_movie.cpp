@@ -9,6 +9,8 @@
 namespace {
 
 constexpr size_t kSignatureSize = 8;  // signature, version, file length
+// The first room of an inflated body, beside four times its input.
+constexpr size_t kFirstInflateStep = size_t(64) << 10;
 constexpr int kTagEnd = 0;
 constexpr int kTagShowFrame = 1;
 constexpr int kTagDoAction = 12;
@@ -83,19 +85,31 @@ bool ReadTag(const std::vector<uint8_t>& bytes, size_t offset, Tag& tag) {
   return true;
 }
 
-// The body of a "CWS" movie: at most expected bytes.
+// The body of a "CWS" movie, appended to out: at most expected bytes. The
+// room grows as the inflater fills it, from a first step near what the
+// input can give to twice what came out each time, never to the stated
+// length before the body is there: a header may state any length.
 SwfStatus Inflate(const uint8_t* data, size_t size, size_t expected, std::vector<uint8_t>& out) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return SwfStatus::badCompression;
-  out.resize(expected);
   stream.next_in = const_cast<Bytef*>(data);
   stream.avail_in = uInt(std::min<size_t>(size, 0x7FFFFFFF));
-  stream.next_out = out.data();
-  stream.avail_out = uInt(expected);
-  const int result = inflate(&stream, Z_FINISH);
-  const size_t produced = expected - stream.avail_out;
+  const size_t start = out.size();
+  size_t room = std::min(expected, std::max<size_t>(kFirstInflateStep, 4 * size));
+  size_t produced = 0;
+  int result = Z_OK;
+  for (;;) {
+    out.resize(start + room);
+    stream.next_out = out.data() + start + produced;
+    stream.avail_out = uInt(room - produced);
+    result = inflate(&stream, Z_NO_FLUSH);
+    produced = room - stream.avail_out;
+    // Full and not yet at the stated length: more room, if more comes.
+    if (result != Z_OK || produced < room || room == expected) break;
+    room = std::min(expected, 2 * room);
+  }
   inflateEnd(&stream);
-  out.resize(produced);
+  out.resize(start + produced);
   // A stream cut short keeps what came out of it.
   if (result != Z_STREAM_END && result != Z_OK && result != Z_BUF_ERROR) return SwfStatus::badCompression;
   return SwfStatus::ok;
@@ -119,10 +133,8 @@ SwfStatus DecodeSwf(const uint8_t* data, size_t size, SwfMovie& movie) {
   if (plain) {
     bytes.insert(bytes.end(), data + kSignatureSize, data + std::min(size, stated));
   } else {
-    std::vector<uint8_t> body;
-    const SwfStatus inflated = Inflate(data + kSignatureSize, size - kSignatureSize, stated - kSignatureSize, body);
+    const SwfStatus inflated = Inflate(data + kSignatureSize, size - kSignatureSize, stated - kSignatureSize, bytes);
     if (inflated != SwfStatus::ok) return inflated;
-    bytes.insert(bytes.end(), body.begin(), body.end());
   }
   bytes[0] = 'F';
   PutLE32(&bytes[4], uint32_t(bytes.size()));

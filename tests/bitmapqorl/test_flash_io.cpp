@@ -28,6 +28,7 @@
 #include "qorltools/runtime/thread_tree.h"
 #include "qorltools/runtime/xplatform.h"
 #include "swf_test_support.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/virtual_display.h"
 
 namespace {
@@ -99,6 +100,41 @@ TEST(SwfMovie, WhatIsNotAWholeHeaderIsRefused) {
     SwfMovie movie;
     EXPECT_EQ(DecodeSwf(c.bytes.data(), c.bytes.size(), movie), c.status);
   }
+}
+
+// A compressed movie whose header states far more than its body holds: the
+// body is grown as it is inflated, so the read costs what the body is, not
+// what the header says; the movie read is the same as the plain one's.
+TEST(SwfMovie, ACompressedMoviesStatedLengthIsNotTakenBeforeItsBodyIsThere) {
+  const std::vector<uint8_t> plain = swftest::Movie({{1, 2, 3}, {4, 5, 6}}, kGrey);
+  std::vector<uint8_t> stated = swftest::Compressed(plain);
+  const uint32_t length = uint32_t(kSwfMaxSize);
+  std::memcpy(&stated[4], &length, 4);
+  SwfMovie expected;
+  ASSERT_EQ(DecodeSwf(plain.data(), plain.size(), expected), SwfStatus::ok);
+  if (!ResetPeakResident()) GTEST_SKIP() << "the kernel keeps no resettable peak";
+  const long long before = PeakResident();
+  SwfMovie movie;
+  ASSERT_EQ(DecodeSwf(stated.data(), stated.size(), movie), SwfStatus::ok);
+  const long long after = PeakResident();
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, 16ll << 20);
+  EXPECT_EQ(movie.bytes, expected.bytes);
+  EXPECT_EQ(movie.header.frameCount, expected.header.frameCount);
+  // A body larger than the first room grows to its whole length.
+  std::vector<uint8_t> large = plain;
+  const std::vector<uint8_t> filler(size_t(1) << 20, 0);
+  large.insert(large.end() - 2, {0xFF, 0x3F});  // a tag of code 255 and a long length
+  const uint32_t fillerLength = uint32_t(filler.size());
+  large.insert(large.end() - 2, reinterpret_cast<const uint8_t*>(&fillerLength),
+               reinterpret_cast<const uint8_t*>(&fillerLength) + 4);
+  large.insert(large.end() - 2, filler.begin(), filler.end());
+  const uint32_t largeLength = uint32_t(large.size());
+  std::memcpy(&large[4], &largeLength, 4);
+  const std::vector<uint8_t> packed = swftest::Compressed(large);
+  SwfMovie whole;
+  ASSERT_EQ(DecodeSwf(packed.data(), packed.size(), whole), SwfStatus::ok);
+  EXPECT_EQ(whole.bytes.size(), large.size());
 }
 
 TEST(SwfMovie, TheCaptureCopyEndsAtItsFrameWithTheStopAndTheFrameTrace) {
