@@ -124,8 +124,11 @@ void SetupTessorCrashHandler(bool install) {
 
 void TessorSetCurrentOptimizedFile(const CXTString<wchar_t>& path) {
   CacheCrashPath(path);
+  // Each write of the profile puts the whole file back safely on the disk:
+  // a value it holds already is not written again (a file's own empty
+  // value before the batch's, the same file twice).
   if (CApplicationProfile* profile = GetApplicationProfile())
-    profile->WriteProfileString(kSettingsSection, kCurrentFileEntry, path);
+    if (ReadCurrentFile() != path) profile->WriteProfileString(kSettingsSection, kCurrentFileEntry, path);
 }
 
 CXTString<wchar_t> TessorGetCurrentOptimizedFile() { return ReadCurrentFile(); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -522,6 +523,38 @@ TEST_F(CommandLine, ALogFileThatCannotBeOpenedIsSaidAndTheBatchGoesOn) {
     EXPECT_EQ(run.err, c.error);
     EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
   }
+}
+
+// The profile is written only where a value changes: the file worked on at
+// its start and the empty value at the batch's end, not the value it holds
+// already. Each write of the user's profile replaces its file, counted here
+// as the file put in place.
+TEST_F(CommandLine, ABatchWritesTheProfileOnlyWhereAValueChanges) {
+  fs::create_directories(m_dir / "in");
+  WriteGrid(m_dir / "in" / "grid.obj", 4);
+  const std::string grid = (m_dir / "in" / "grid.obj").string(), out = (m_dir / "out").string();
+  RunAs how;
+  how.environment = {"HOME=" + m_dir.string(), "XDG_CONFIG_HOME=" + (m_dir / ".config").string()};
+  // A first run makes the profile's keys.
+  ASSERT_EQ(RunProgram({"-input-files", grid, "-output-dir", out, "-level1", "50", "-noui"}, how).status, 0);
+  const fs::path folder = m_dir / ".config" / "Kelvane";
+  ASSERT_TRUE(fs::exists(folder / "user.reg"));
+  const auto profileWrites = [&](const std::vector<std::string>& args) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) return -1;
+    const ProgramRun run = RunProgram(args, how);
+    int writes = run.status == 0 ? 0 : -1;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t n; writes >= 0 && (n = read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+        const auto* event = reinterpret_cast<inotify_event*>(p);
+        if ((event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "user.reg") ++writes;
+      }
+    close(watch);
+    return writes;
+  };
+  EXPECT_EQ(profileWrites({"-input-files", grid, "-output-dir", out, "-level1", "50", "-noui"}), 2);
+  EXPECT_EQ(profileWrites({"-input-files", grid + ";" + grid, "-output-dir", out, "-level1", "50", "-noui"}), 2);
 }
 
 TEST_F(CommandLine, AFolderWithoutWritePermissionIsNamedAsTheCause) {
