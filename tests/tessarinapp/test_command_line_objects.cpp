@@ -169,18 +169,22 @@ class CommandLineObjects : public testing::Test {
     fs::create_directories(m_dir / "in");
     return m_dir / "in" / file;
   }
+  // The sample scene of detail 1 as "in/sample.3dif".
+  void WriteSampleScene() {
+    C3DScene* sample = sample::CreateSampleScene(1);
+    ASSERT_NE(sample, nullptr);
+    std::string error;
+    const bool saved = sample::SaveSampleScene(*sample, In("sample.3dif").string(), error);
+    DeleteMe(sample);
+    ASSERT_TRUE(saved) << error;
+  }
   fs::path m_dir;
 };
 
 TEST_F(CommandLineObjects, TheSampleSceneKeepsEveryObjectAt99Percent) {
   // Its sphere and cones have poles of coincident points in triangles whose
   // coincident corners come in every order.
-  C3DScene* sample = sample::CreateSampleScene(1);
-  ASSERT_NE(sample, nullptr);
-  std::string error;
-  const bool saved = sample::SaveSampleScene(*sample, In("sample.3dif").string(), error);
-  DeleteMe(sample);
-  ASSERT_TRUE(saved) << error;
+  ASSERT_NO_FATAL_FAILURE(WriteSampleScene());
   const testsupport::ProgramRun run = Run("sample.3dif", "out", {"-level1", "99", "-output-convertformat", ".obj"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::map<std::string, int> objects = ObjObjects(m_dir / "out" / "sample1.obj");
@@ -348,6 +352,51 @@ TEST_F(CommandLineObjects, ObjectsOfOneTriangleStayUnlessTheirShareRoundsToNothi
     const std::map<std::string, int> objects = ObjObjects(m_dir / out / "triangles1.obj");
     EXPECT_EQ(objects.size(), c.objects) << run.out;
     for (const auto& [name, faces] : objects) EXPECT_EQ(faces, 1) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, MergingFacesLeavesEveryObjectItsFaces) {
+  // A closed smooth sphere, alone and beside a quad: at 30 degrees its
+  // faces bend round it step by step, a group within that angle does not.
+  ObjText sphereAndQuad, sphere;
+  for (ObjText* obj : {&sphereAndQuad, &sphere}) {
+    obj->Object("sphere");
+    obj->Sphere(0, 0, 0, 1, 16, 32, ObjText::Poles::kPoints);
+  }
+  sphereAndQuad.Object("quad");
+  const int q = sphereAndQuad.Point(3, 0, 0);
+  sphereAndQuad.Point(4, 0, 0), sphereAndQuad.Point(4, 1, 0), sphereAndQuad.Point(3, 1, 0);
+  sphereAndQuad.Face({q, q + 1, q + 2}), sphereAndQuad.Face({q, q + 2, q + 3});
+  sphereAndQuad.Write(In("sphere-and-quad.obj"));
+  sphere.Write(In("sphere.obj"));
+  const std::vector<std::string> merge{"-level1", "1", "-mergefaces", "-mergefaces-threshold", "30"};
+  for (const char* file : {"sphere-and-quad", "sphere"}) {
+    SCOPED_TRACE(file);
+    const testsupport::ProgramRun run = Run(std::string(file) + ".obj", file, merge);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::map<std::string, int> objects = ObjObjects(m_dir / file / (std::string(file) + "1.obj"));
+    ASSERT_NE(objects.find("sphere"), objects.end()) << run.out;
+    // 960 triangles: the caps' fans merge, the bands between them stay.
+    EXPECT_GT(objects.at("sphere"), 400) << run.out;
+    if (std::string(file) == "sphere-and-quad") {
+      EXPECT_EQ(objects.size(), 2u) << run.out;
+    }
+  }
+
+  // The sample scene at 10 degrees: its capsule, cones and sphere keep
+  // their shapes' share of faces beside the run without merging.
+  ASSERT_NO_FATAL_FAILURE(WriteSampleScene());
+  const testsupport::ProgramRun plain = Run("sample.3dif", "plain", {"-level1", "1", "-output-convertformat", ".obj"});
+  const testsupport::ProgramRun merged = Run(
+      "sample.3dif", "merged", {"-level1", "1", "-mergefaces", "-mergefaces-threshold", "10", "-output-convertformat", ".obj"});
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  ASSERT_EQ(merged.status, 0) << merged.out << merged.err;
+  const std::map<std::string, int> before = ObjObjects(m_dir / "plain" / "sample1.obj");
+  const std::map<std::string, int> after = ObjObjects(m_dir / "merged" / "sample1.obj");
+  EXPECT_EQ(after.size(), before.size()) << merged.out;
+  for (const char* name : {"Capsule", "Sphere", "Mirrored_cone", "Leaning_cone"}) {
+    ASSERT_NE(after.find(name), after.end()) << name;
+    EXPECT_GT(after.at(name) * 10, before.at(name)) << name;
   }
 }
 
