@@ -546,11 +546,16 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   if (cancelled()) return false;
   const CPreparationCount preparation;
 
-  m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
-  for (int axis = 0; axis < 3; ++axis) {
-    const float grow = static_cast<float>(kQualityBoxMargin * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
-    m_qualityMin[axis] = m_boxMin[axis] - grow;
-    m_qualityMax[axis] = m_boxMax[axis] + grow;
+  // The box of the geometry a reduction starts from: reduced in place, a
+  // later call continues that reduction, and a box of its moved points
+  // would decide otherwise than one uninterrupted run does.
+  if (!IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY)) {
+    m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
+    for (int axis = 0; axis < 3; ++axis) {
+      const float grow = static_cast<float>(kQualityBoxMargin * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
+      m_qualityMin[axis] = m_boxMin[axis] - grow;
+      m_qualityMax[axis] = m_boxMax[axis] + grow;
+    }
   }
   InitChannelFlags();
   InitSymetryMap();

@@ -306,6 +306,11 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     float plane = 0.0f;
     // The mode grades contractions (compact faces, flipped normals).
     bool quality = false;
+    // The faces still live, and whether the last of them must stay: a
+    // target of one element or more, or a whole reduction, whose log ends
+    // at the coarsest level that still shows the object.
+    long long liveFaces = 0;
+    bool keepOne = false;
     CPairCostContext context;
     // The contraction chosen: its record, the new position, the kept and
     // removed points.
@@ -328,6 +333,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // ends (target reached, cost limit, automatic stop, nothing acceptable
   // left), heap and index left in step.
   bool ChooseContraction(CReductionState& state);
+  // Whether contracting removed into kept would take the last live faces
+  // of an object that must keep one.
+  bool EmptiesObject(const CReductionState& state, int kept, int removed);
   // Whether the mirror image of the last contraction may follow it.
   bool MirrorIsSound(const CReductionState& state, int kept, int removed, const C3DTPoint<float>& position);
   // Performs state's contraction: the log, the two points and their

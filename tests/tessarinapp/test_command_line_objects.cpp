@@ -80,6 +80,21 @@ class ObjText {
         }
       }
   }
+  // A grid of nx x ny cells of side cell and two triangles each from x0,
+  // waved as z = 0.05 sin 7x cos 5y.
+  void WavyGrid(double x0, int nx, int ny, double cell = 0.1) {
+    const int first = m_points + 1;
+    for (int y = 0; y <= ny; ++y)
+      for (int x = 0; x <= nx; ++x) {
+        const double px = x0 + cell * x, py = cell * y;
+        Point(px, py, 0.05 * std::sin(7 * px) * std::cos(5 * py));
+      }
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const int a = first + y * (nx + 1) + x;
+        Face({a, a + 1, a + nx + 2}), Face({a, a + nx + 2, a + nx + 1});
+      }
+  }
   void Write(const fs::path& path) const { std::ofstream(path) << m_text.str(); }
 
  private:
@@ -397,6 +412,121 @@ TEST_F(CommandLineObjects, MergingFacesLeavesEveryObjectItsFaces) {
   for (const char* name : {"Capsule", "Sphere", "Mirrored_cone", "Leaning_cone"}) {
     ASSERT_NE(after.find(name), after.end()) << name;
     EXPECT_GT(after.at(name) * 10, before.at(name)) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, ObjectsWhoseShareRoundsToAFaceKeepOne) {
+  // The last contraction of a small object takes two faces where one was
+  // to go: a square of two triangles, a grid of 100 at 99 %, and a scene
+  // of 1,200 squares at 1 %.
+  ObjText square, grid, squares;
+  const auto squareAt = [](ObjText& obj, double x) {
+    const int a = obj.Point(x, 0, 0);
+    obj.Point(x + 1, 0, 0), obj.Point(x + 1, 1, 0), obj.Point(x, 1, 0);
+    obj.Face({a, a + 1, a + 2}), obj.Face({a, a + 2, a + 3});
+  };
+  squareAt(square, 0);
+  square.Write(In("square.obj"));
+  grid.WavyGrid(0, 10, 5);
+  grid.Write(In("grid.obj"));
+  for (int i = 0; i < 1200; ++i) {
+    squares.Object("square" + std::to_string(i));
+    squareAt(squares, 2.0 * i);
+  }
+  squares.Write(In("squares.obj"));
+  const struct {
+    const char* file;
+    const char* level;
+    size_t objects;
+  } cases[] = {{"square", "1", 1}, {"square", "50", 1}, {"grid", "99", 1}, {"squares", "1", 1200}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + c.level);
+    const std::string out = "out" + std::to_string(++n);
+    const testsupport::ProgramRun run = Run(std::string(c.file) + ".obj", out, {"-level1", c.level});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::map<std::string, int> objects = ObjObjects(m_dir / out / (std::string(c.file) + "1.obj"));
+    EXPECT_EQ(objects.size(), c.objects) << run.out;
+    for (const auto& [name, faces] : objects) EXPECT_GE(faces, 1) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, ALevelIsTheSameWhateverLevelsAreAskedBeforeIt) {
+  // Two grids of 100 triangles: at 99 % alone, after 50 and 90 %, and as
+  // the lowest level of a multiresolution file, each keeps a face.
+  ObjText grids;
+  grids.Object("part0");
+  grids.WavyGrid(0, 5, 10);
+  grids.Object("part1");
+  grids.WavyGrid(0.5, 5, 10);
+  grids.Write(In("grids.obj"));
+  const testsupport::ProgramRun alone = Run("grids.obj", "alone", {"-level1", "99"});
+  const testsupport::ProgramRun after =
+      Run("grids.obj", "after", {"-level1", "50", "-level2", "90", "-level3", "99"});
+  ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
+  ASSERT_EQ(after.status, 0) << after.out << after.err;
+  const std::map<std::string, int> objects = ObjObjects(m_dir / "alone" / "grids1.obj");
+  EXPECT_EQ(objects.size(), 2u) << alone.out;
+  EXPECT_EQ(testsupport::ReadAll(m_dir / "alone" / "grids1.obj"), testsupport::ReadAll(m_dir / "after" / "grids3.obj"));
+
+  const testsupport::ProgramRun mr = Run("grids.obj", "mr", {"-level1", "99", "-output-convertformat", ".mr"});
+  ASSERT_EQ(mr.status, 0) << mr.out << mr.err;
+  const std::vector<Levels> levels = MRObjects(m_dir / "mr" / "grids1.mr", m_dir / "scratch");
+  ASSERT_EQ(levels.size(), 2u) << mr.out;
+  unsigned int lowest = 0;
+  for (const Levels& l : levels) {
+    EXPECT_GT(l.lowest, 0u);
+    lowest += l.lowest;
+  }
+  EXPECT_NE(mr.out.find("down to " + std::to_string(lowest) + " "), std::string::npos) << lowest << "\n" << mr.out;
+}
+
+TEST_F(CommandLineObjects, ASimilaritySearchFileHoldsTheLevelsItsLinePrints) {
+  // The search's logs go down to the last contraction: each object's
+  // lowest level keeps a face, and the line tells the levels of the file
+  // written, the one it opens at among them.
+  ObjText grid;
+  grid.WavyGrid(0, 8, 8, 0.125);
+  grid.Write(In("grid.obj"));
+  ASSERT_NO_FATAL_FAILURE(WriteSampleScene());
+  const struct {
+    const char* file;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"grid.obj", {"-magic-similarity", "1"}},
+      {"sample.3dif", {"-magic-similarity", "3", "-magic-fast", "2"}},
+      {"sample.3dif", {"-magic-similarity", "2"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = "out" + std::to_string(++n);
+    SCOPED_TRACE(out);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"-output-convertformat", ".mr"});
+    const testsupport::ProgramRun run = Run(c.file, out, options);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(m_dir / out)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << run.out;
+    const std::vector<Levels> objects = MRObjects(files[0], m_dir / "scratch");
+    ASSERT_FALSE(objects.empty()) << run.out;
+    unsigned int full = 0, lowest = 0;
+    for (const Levels& l : objects) {
+      EXPECT_GT(l.lowest, 0u);
+      full += l.full, lowest += l.lowest;
+    }
+    // The level the program opens the file at, as it reads it back.
+    const testsupport::ProgramRun back = testsupport::RunProgram(
+        kProgram, {"-input-files", files[0].string(), "-output-dir", (m_dir / (out + "back")).string(),
+                   "-convert-only", "-output-convertformat", ".obj", "-noui"});
+    ASSERT_EQ(back.status, 0) << back.out << back.err;
+    std::smatch read;
+    ASSERT_TRUE(std::regex_search(back.out, read, std::regex(": (\\d+) triangles\n"))) << back.out;
+    const std::string opening = read[1].str();
+    std::string printed = "every level from " + std::to_string(full) + " triangles (full) down to " +
+                          std::to_string(lowest);
+    if (opening != std::to_string(full)) printed += ", opening at " + opening;
+    EXPECT_NE(run.out.find(printed + " (reduced by "), std::string::npos) << printed << "\n" << run.out;
   }
 }
 
