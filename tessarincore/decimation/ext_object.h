@@ -307,8 +307,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     // The mode grades contractions (compact faces, flipped normals).
     bool quality = false;
     // The faces still live, and whether the last of them must stay: a
-    // target of one element or more, or a whole reduction, whose log ends
-    // at the coarsest level that still shows the object.
+    // target of one element or more, or a whole reduction that records its
+    // contractions, whose log so ends at a level that still shows the
+    // object.
     long long liveFaces = 0;
     bool keepOne = false;
     CPairCostContext context;

@@ -419,7 +419,7 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   state.context = CostContext();
   state.quality = (m_mode & (OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP)) != 0;
   state.liveFaces = m_optFaces->CountFacesWithFlags(FACE_INVALID, 0);
-  state.keepOne = state.whole || target >= 1;
+  state.keepOne = target >= 1 || (state.whole && RecordsContractions());
 
   if (!ReduceToTarget(state, m_sink)) {
     cancelled = true;

@@ -280,8 +280,11 @@ TEST_F(CommandLineObjects, AMultiresolutionFileHoldsEveryObjectThePrintedCountsT
   }
 }
 
-TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRefused) {
-  // A flat grid of 72 triangles: at 100 % nothing is left, in either format.
+TEST_F(CommandLineObjects, ALevelOrMultiresolutionFileWithNothingLeftIsRefused) {
+  // A flat grid of 72 triangles at 100 %: nothing is left of the level,
+  // while a multiresolution file keeps every level down to the last that
+  // shows the grid. A triangle at 60 % (its share rounds to nothing)
+  // leaves nothing in either format.
   ObjText grid;
   for (int y = 0; y <= 6; ++y)
     for (int x = 0; x <= 6; ++x) grid.Point(x, y, 0);
@@ -291,13 +294,40 @@ TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRef
       grid.Face({a, a + 1, a + 8}), grid.Face({a, a + 8, a + 7});
     }
   grid.Write(In("grid.obj"));
-  for (const char* format : {".obj", ".mr"}) {
-    SCOPED_TRACE(format);
-    const std::string out = std::string("out") + format;
-    const testsupport::ProgramRun run = Run("grid.obj", out, {"-level1", "100", "-output-convertformat", format});
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("grid.obj: Nothing is left of the scene at 100 %"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(m_dir / out / (std::string("grid1") + format)));
+  ObjText triangle;
+  triangle.Point(0, 0, 0), triangle.Point(1, 0, 0), triangle.Point(0, 1, 0);
+  triangle.Face({1, 2, 3});
+  triangle.Write(In("triangle.obj"));
+  const struct {
+    const char* file;
+    const char* level;
+    const char* format;
+    bool refused;
+  } cases[] = {{"grid", "100", ".obj", true},
+               {"grid", "100", ".mr", false},
+               {"triangle", "60", ".obj", true},
+               {"triangle", "60", ".mr", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = "out" + std::to_string(++n);
+    SCOPED_TRACE(std::string(c.file) + " at " + c.level + " " + c.format);
+    const testsupport::ProgramRun run =
+        Run(std::string(c.file) + ".obj", out, {"-level1", c.level, "-output-convertformat", c.format});
+    const fs::path written = m_dir / out / (std::string(c.file) + "1" + c.format);
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find(std::string(c.file) + ".obj: Nothing is left of the scene at " + c.level + " %"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(fs::exists(written));
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<Levels> objects = MRObjects(written, m_dir / "scratch");
+    ASSERT_EQ(objects.size(), 1u) << run.out;
+    EXPECT_GT(objects[0].lowest, 0u);
+    EXPECT_NE(run.out.find("down to " + std::to_string(objects[0].lowest) + " (reduced by 100 %)"), std::string::npos)
+        << run.out;
   }
 }
 

@@ -127,11 +127,9 @@ TEST(Reduce, RatiosContinueRestartAndEnd) {
   ExpectConsistent(*o);
 
   // Ratio 0: until at most one record is left (the last contraction may
-  // take several records with it), or until every record left would take
-  // the last faces, which stay.
+  // take several records with it).
   o->Optimize(0.0, cancelled, kRatio);
-  EXPECT_LT(o->GetRemovedFacesNumber(), o->GetInitialRemovableFacesNumber());
-  EXPECT_LE(o->GetCostList().GetHeap().Count(), 3u);
+  EXPECT_LE(o->GetCostList().GetHeap().Count(), 1u);
   EXPECT_GT(o->GetRemovedPointsNumber(), 2000);
   ExpectConsistent(*o);
 }
