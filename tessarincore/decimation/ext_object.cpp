@@ -1,5 +1,6 @@
 #include "tessarincore/decimation/ext_object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 
@@ -291,9 +292,11 @@ bool AllTriangles(const C3DFaceList& faces) {
   return !larger.load();
 }
 
-// The squared distance of the closest two corners of a face, or -1 when the
-// face is not a triangle of points of the list: a triangle is as degenerate
-// whichever two of its corners coincide.
+// How far a face is from degenerate: the squared distance of its closest
+// two corners, or the length of its normal when that is less (three
+// distinct corners on one line), the measure the quadrics judge a face by;
+// -1 when the face is not a triangle of points of the list. A triangle of
+// no area is as degenerate whichever way it has none.
 double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f) {
   int n = 0;
   const int* c = faces.GetIndexes(f, n);
@@ -309,7 +312,8 @@ double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f
     const double d = dx * dx + dy * dy + dz * dz;
     if (gap < 0.0 || d < gap) gap = d;
   }
-  return gap;
+  const C3DTVector<double> normal = CornerNormal(*p[c[0]], *p[c[1]], *p[c[2]]);
+  return std::min(gap, std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z));
 }
 
 }  // namespace
@@ -317,7 +321,8 @@ double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f
 bool C3DExtObject::MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList& points) {
   // Corners closer than sqrt(1e-15) coincide, or, in a part smaller than a
   // unit box diagonal, closer than that times the part's diagonal: a tiny
-  // object keeps the faces that are sound at its own scale.
+  // object keeps the faces that are sound at its own scale. A normal
+  // shorter than 1e-15 at the same scale is a triangle of no area too.
   constexpr double kCoincident = 1e-15;
   // Blocks of faces find the close pairs side by side; each is then judged
   // at its part's scale in face order (the scale is worked out at its first

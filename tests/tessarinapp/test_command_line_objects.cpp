@@ -357,6 +357,32 @@ TEST_F(CommandLineObjects, ZeroAreaTrianglesCountAsDegenerateWhicheverCornersCoi
   EXPECT_LE(faces[0], 24);
 }
 
+TEST_F(CommandLineObjects, ZeroAreaTrianglesOfThreeCornersOnALineCountAsDegenerate) {
+  // A grid of 200 triangles with 50 triangles of three distinct corners on
+  // one line beside it, in one object: each level is the grid's alone.
+  ObjText grid, both;
+  for (ObjText* obj : {&grid, &both}) obj->WavyGrid(0, 10, 10);
+  for (int i = 0; i < 50; ++i) {
+    const int a = both.Point(i, 5, 0);
+    both.Point(i + 0.5, 5, 0), both.Point(i + 1, 5, 0);
+    both.Face({a, a + 1, a + 2});
+  }
+  grid.Write(In("grid.obj"));
+  both.Write(In("both.obj"));
+  for (const char* level : {"50", "90"}) {
+    SCOPED_TRACE(level);
+    std::map<std::string, int> faces;
+    for (const char* file : {"grid", "both"}) {
+      const std::string out = std::string(file) + level;
+      const testsupport::ProgramRun run = Run(std::string(file) + ".obj", out, {"-level1", level});
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      for (const auto& [name, count] : ObjObjects(m_dir / out / (std::string(file) + "1.obj"))) faces[file] += count;
+    }
+    EXPECT_EQ(faces["both"], faces["grid"]);
+    EXPECT_EQ(faces["grid"], std::string(level) == "50" ? 100 : 20);
+  }
+}
+
 TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
   // The beast's quads include some folded over a diagonal; reduced by 1 %
   // the mesh stays closed as its input is.
