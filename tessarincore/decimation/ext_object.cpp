@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 
 #include <vector>
 
@@ -208,6 +209,7 @@ CPairCostContext C3DExtObject::CostContext() const {
   c.mode = m_mode;
   c.symmetry = m_workingSymmetry;
   c.qualityMin = m_qualityMin, c.qualityMax = m_qualityMax;
+  c.costScale = m_costScale;
   return c;
 }
 
@@ -561,6 +563,14 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
       m_qualityMin[axis] = m_boxMin[axis] - grow;
       m_qualityMax[axis] = m_boxMax[axis] + grow;
     }
+    // Errors grow with the square of the object's size: beyond an extent
+    // of 2^32 they are stored over its square (a power of two, so that the
+    // order of the costs is kept exactly).
+    double extent = 0.0;
+    for (int axis = 0; axis < 3; ++axis) extent = std::max(extent, double(m_boxMax[axis]) - double(m_boxMin[axis]));
+    int exponent = 0;
+    std::frexp(extent, &exponent);
+    m_costScale = exponent > 32 ? std::ldexp(1.0, -2 * exponent) : 1.0;
   }
   InitChannelFlags();
   InitSymetryMap();

@@ -400,6 +400,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Bounding box of the initial points, and the box grown by 5 % of its
   // extent on every axis that a new point must stay in.
   C3DTPoint<float> m_boxMin, m_boxMax, m_qualityMin, m_qualityMax;
+  // The scale the costs are stored at (CPairCostContext::costScale).
+  double m_costScale = 1.0;
   // The costing's scratch: pair quadric, candidate position, the searches'
   // vectors and inverse block, the face-query buffers.
   CPairCosting m_costing;

@@ -383,6 +383,22 @@ TEST_F(CommandLineObjects, ZeroAreaTrianglesOfThreeCornersOnALineCountAsDegenera
   }
 }
 
+TEST_F(CommandLineObjects, ASphereNearTheFloatMaximumReducesAsAtAnyOtherScale) {
+  // 900 triangles at radii from 1e-30 to 3e38: the same count at 99 %.
+  std::map<std::string, int> faces;
+  for (const char* radius : {"1e-30", "1", "1e30", "2.97e38"}) {
+    ObjText obj;
+    obj.Sphere(0, 0, 0, std::stod(radius), 16, 30, ObjText::Poles::kPoints);
+    const std::string name = std::string("sphere") + radius;
+    obj.Write(In(name + ".obj"));
+    const testsupport::ProgramRun run = Run(name + ".obj", name, {"-level1", "99"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& [object, count] : ObjObjects(m_dir / name / (name + "1.obj"))) faces[radius] += count;
+  }
+  for (const auto& [radius, count] : faces) EXPECT_EQ(count, faces["1"]) << radius;
+  EXPECT_LE(faces["1"], 9);
+}
+
 TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
   // The beast's quads include some folded over a diagonal; reduced by 1 %
   // the mesh stays closed as its input is.
