@@ -335,8 +335,9 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // left), heap and index left in step.
   bool ChooseContraction(CReductionState& state);
   // Whether contracting removed into kept would take the last live faces
-  // of an object that must keep one.
-  bool EmptiesObject(const CReductionState& state, int kept, int removed);
+  // of an object that must keep one, or, in faces mode towards a target,
+  // more than two faces (an edge that many share) where fewer are to go.
+  bool TakesTooMuch(const CReductionState& state, int kept, int removed);
   // Whether the mirror image of the last contraction may follow it.
   bool MirrorIsSound(const CReductionState& state, int kept, int removed, const C3DTPoint<float>& position);
   // Performs state's contraction: the log, the two points and their

@@ -399,6 +399,50 @@ TEST_F(CommandLineObjects, ASphereNearTheFloatMaximumReducesAsAtAnyOtherScale) {
   EXPECT_LE(faces["1"], 9);
 }
 
+TEST_F(CommandLineObjects, ABookKeepsItsSpineWhenAFaceIsToGo) {
+  // Six square pages of two triangles round one spine, an edge of six
+  // faces: at 1 % one face is to go. The spine's contraction would take
+  // six: it stays, an edge of every page left. (Preserved without the
+  // protect level's planes, a page's corner may fold onto the spine at no
+  // cost, taking its two faces.)
+  ObjText book;
+  const int bottom = book.Point(0, 0, 0), top = book.Point(0, 0, 1);
+  for (int page = 0; page < 6; ++page) {
+    const double a = page * M_PI / 3;
+    const int p = book.Point(std::cos(a), std::sin(a), 0);
+    book.Point(std::cos(a), std::sin(a), 1);
+    book.Face({bottom, p, p + 1}), book.Face({bottom, p + 1, top});
+  }
+  book.Write(In("book.obj"));
+  const struct {
+    const char* mode;
+    int faces, pages;
+  } modes[] = {{"-border-protect", 11, 6}, {"-border-preserve", 10, 5}};
+  for (const auto& [mode, kept, pages] : modes) {
+    SCOPED_TRACE(mode);
+    const std::string out = std::string("out") + mode;
+    const testsupport::ProgramRun run = Run("book.obj", out, {"-level1", "1", mode});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const fs::path file = m_dir / out / "book1.obj";
+    const std::map<std::string, int> objects = ObjObjects(file);
+    ASSERT_EQ(objects.size(), 1u) << run.out;
+    EXPECT_EQ(objects.begin()->second, kept);
+    // The spine: the side most faces share, one for each page.
+    std::map<std::pair<int, int>, int> sides;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("f ", 0) != 0) continue;
+      std::istringstream corners(line.substr(2));
+      std::vector<int> f;
+      for (std::string c; corners >> c;) f.push_back(std::stoi(c));
+      for (size_t k = 0; k < f.size(); ++k) ++sides[{std::min(f[k], f[(k + 1) % f.size()]), std::max(f[k], f[(k + 1) % f.size()])}];
+    }
+    int spine = 0;
+    for (const auto& [side, count] : sides) spine = std::max(spine, count);
+    EXPECT_EQ(spine, pages);
+  }
+}
+
 TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
   // The beast's quads include some folded over a diagonal; reduced by 1 %
   // the mesh stays closed as its input is.
