@@ -150,8 +150,13 @@ class CTerminalBatch : public CBatchSheet {
           level.multiresolution = true;
           level.out += written.lowest;
           level.full += written.full;
-          std::printf("  -> %s: every level from %llu triangles (full) down to %llu (reduced by %d %%)\n",
-                      Narrow(written.file).c_str(), written.full, written.lowest, int(written.percentage));
+          // A file that opens below its full level (at the level a
+          // similarity search found) says at which.
+          std::string opening;
+          if (written.opening != written.full) opening = ", opening at " + std::to_string(written.opening);
+          std::printf("  -> %s: every level from %llu triangles (full) down to %llu%s (reduced by %d %%)\n",
+                      Narrow(written.file).c_str(), written.full, written.lowest, opening.c_str(),
+                      int(written.percentage));
         } else {
           level.out += written.triangles;
           std::printf("  -> %s: %s (%s)\n", Narrow(written.file).c_str(), Triangles(written.triangles).c_str(),

@@ -266,6 +266,9 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
         if (processed.GetAt(unsigned(neighbour)) || group.IsFound(neighbour)) continue;
         if (GetFaceMaterial(unsigned(neighbour)) != material) continue;
         if (double(normals[unsigned(neighbour)] * normals[unsigned(v)]) < cosLimit) continue;
+        // Step by step within the angle, a group could bend round a whole
+        // smooth surface: every face stays within it of the seed's plane.
+        if (double(normals[unsigned(neighbour)] * normals[l]) < cosLimit) continue;
         if (isSeam(edge, a, b)) continue;
         queue.push_back(neighbour);
         group.Insert(neighbour);
@@ -318,20 +321,17 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
       }
       if (broken) break;
     }
-    bool acceptable = !broken && loops <= 1;
-    if (acceptable && loops == 1) {
-      acceptable = loop.size() >= 3;
-      for (size_t i = 0; acceptable && i < loop.size(); ++i)
-        acceptable = IsPointNeighbourg(helper, loop[i], loop[(i + 1) % loop.size()]);
-    }
+    // A group without an outline (a closed surface) has nothing to bound
+    // a polygon with: it is kept as it is.
+    bool acceptable = !broken && loops == 1 && loop.size() >= 3;
+    for (size_t i = 0; acceptable && i < loop.size(); ++i)
+      acceptable = IsPointNeighbourg(helper, loop[i], loop[(i + 1) % loop.size()]);
     if (!acceptable) {
       copyGroup();
       continue;
     }
 
-    // ---- the group merged into one polygon at the next destination index
-    const unsigned int o = written++;
-    destination->CopyFace(o, l, *this, true);
+    // ---- the group merged into one polygon
     corners.clear();
     const C3DPointList& p = *points;
     const size_t m = loop.size();
@@ -346,6 +346,13 @@ int C3DFaceList::MergeCoplanarFaces(const CGeomInfo* constInfo, double angle) {
       if (u * w == 1.0) continue;
       corners.push_back(loop[i]);
     }
+    // An outline whose points all lie on one line bounds no polygon.
+    if (corners.size() < 3) {
+      copyGroup();
+      continue;
+    }
+    const unsigned int o = written++;
+    destination->CopyFace(o, l, *this, true);
     int* target = destination->SetFaceSize(o, int(corners.size()));
     if (target != nullptr) std::copy(corners.begin(), corners.end(), target);
     if (destination->GetFace(o, view)) {

@@ -1,7 +1,9 @@
 #include "tessarincore/decimation/ext_object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 
 #include <vector>
 
@@ -207,6 +209,7 @@ CPairCostContext C3DExtObject::CostContext() const {
   c.mode = m_mode;
   c.symmetry = m_workingSymmetry;
   c.qualityMin = m_qualityMin, c.qualityMax = m_qualityMax;
+  c.costScale = m_costScale;
   return c;
 }
 
@@ -291,9 +294,11 @@ bool AllTriangles(const C3DFaceList& faces) {
   return !larger.load();
 }
 
-// The squared distance of the closest two corners of a face, or -1 when the
-// face is not a triangle of points of the list: a triangle is as degenerate
-// whichever two of its corners coincide.
+// How far a face is from degenerate: the squared distance of its closest
+// two corners, or the length of its normal when that is less (three
+// distinct corners on one line), the measure the quadrics judge a face by;
+// -1 when the face is not a triangle of points of the list. A triangle of
+// no area is as degenerate whichever way it has none.
 double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f) {
   int n = 0;
   const int* c = faces.GetIndexes(f, n);
@@ -309,7 +314,8 @@ double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f
     const double d = dx * dx + dy * dy + dz * dz;
     if (gap < 0.0 || d < gap) gap = d;
   }
-  return gap;
+  const C3DTVector<double> normal = CornerNormal(*p[c[0]], *p[c[1]], *p[c[2]]);
+  return std::min(gap, std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z));
 }
 
 }  // namespace
@@ -317,7 +323,8 @@ double CornerGap(const C3DFaceList& faces, const C3DPointList& p, unsigned int f
 bool C3DExtObject::MarkCoincidentCorners(C3DFaceList& faces, const C3DPointList& points) {
   // Corners closer than sqrt(1e-15) coincide, or, in a part smaller than a
   // unit box diagonal, closer than that times the part's diagonal: a tiny
-  // object keeps the faces that are sound at its own scale.
+  // object keeps the faces that are sound at its own scale. A normal
+  // shorter than 1e-15 at the same scale is a triangle of no area too.
   constexpr double kCoincident = 1e-15;
   // Blocks of faces find the close pairs side by side; each is then judged
   // at its part's scale in face order (the scale is worked out at its first
@@ -546,11 +553,24 @@ bool C3DExtObject::InitOptimization(bool countsOnly) {
   if (cancelled()) return false;
   const CPreparationCount preparation;
 
-  m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
-  for (int axis = 0; axis < 3; ++axis) {
-    const float grow = static_cast<float>(kQualityBoxMargin * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
-    m_qualityMin[axis] = m_boxMin[axis] - grow;
-    m_qualityMax[axis] = m_boxMax[axis] + grow;
+  // The box of the geometry a reduction starts from: reduced in place, a
+  // later call continues that reduction, and a box of its moved points
+  // would decide otherwise than one uninterrupted run does.
+  if (!IsExtFlagSet(EXTOBJ_OPTIMIZED_GEOMETRY)) {
+    m_initialPoints->GetBoundingBox(m_boxMin, m_boxMax, 0, false, nullptr);
+    for (int axis = 0; axis < 3; ++axis) {
+      const float grow = static_cast<float>(kQualityBoxMargin * (double(m_boxMax[axis]) - double(m_boxMin[axis])));
+      m_qualityMin[axis] = m_boxMin[axis] - grow;
+      m_qualityMax[axis] = m_boxMax[axis] + grow;
+    }
+    // Errors grow with the square of the object's size: beyond an extent
+    // of 2^32 they are stored over its square (a power of two, so that the
+    // order of the costs is kept exactly).
+    double extent = 0.0;
+    for (int axis = 0; axis < 3; ++axis) extent = std::max(extent, double(m_boxMax[axis]) - double(m_boxMin[axis]));
+    int exponent = 0;
+    std::frexp(extent, &exponent);
+    m_costScale = exponent > 32 ? std::ldexp(1.0, -2 * exponent) : 1.0;
   }
   InitChannelFlags();
   InitSymetryMap();

@@ -306,6 +306,12 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
     float plane = 0.0f;
     // The mode grades contractions (compact faces, flipped normals).
     bool quality = false;
+    // The faces still live, and whether the last of them must stay: a
+    // target of one element or more, or a whole reduction that records its
+    // contractions, whose log so ends at a level that still shows the
+    // object.
+    long long liveFaces = 0;
+    bool keepOne = false;
     CPairCostContext context;
     // The contraction chosen: its record, the new position, the kept and
     // removed points.
@@ -328,6 +334,10 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // ends (target reached, cost limit, automatic stop, nothing acceptable
   // left), heap and index left in step.
   bool ChooseContraction(CReductionState& state);
+  // Whether contracting removed into kept would take the last live faces
+  // of an object that must keep one, or, in faces mode towards a target,
+  // more than two faces (an edge that many share) where fewer are to go.
+  bool TakesTooMuch(const CReductionState& state, int kept, int removed);
   // Whether the mirror image of the last contraction may follow it.
   bool MirrorIsSound(const CReductionState& state, int kept, int removed, const C3DTPoint<float>& position);
   // Performs state's contraction: the log, the two points and their
@@ -391,6 +401,8 @@ class C3DExtObject : public C3DObject, public CReductionSettings<C3DExtObject> {
   // Bounding box of the initial points, and the box grown by 5 % of its
   // extent on every axis that a new point must stay in.
   C3DTPoint<float> m_boxMin, m_boxMax, m_qualityMin, m_qualityMax;
+  // The scale the costs are stored at (CPairCostContext::costScale).
+  double m_costScale = 1.0;
   // The costing's scratch: pair quadric, candidate position, the searches'
   // vectors and inverse block, the face-query buffers.
   CPairCosting m_costing;

@@ -418,6 +418,8 @@ int C3DExtObject::Optimize(double ratio, bool& cancelled, unsigned int flags) {
   }
   state.context = CostContext();
   state.quality = (m_mode & (OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP)) != 0;
+  state.liveFaces = m_optFaces->CountFacesWithFlags(FACE_INVALID, 0);
+  state.keepOne = target >= 1 || (state.whole && RecordsContractions());
 
   if (!ReduceToTarget(state, m_sink)) {
     cancelled = true;
@@ -457,11 +459,26 @@ bool C3DExtObject::ReduceToTarget(CReductionState& state, CReductionSink* sink) 
   return true;
 }
 
+bool C3DExtObject::TakesTooMuch(const CReductionState& state, int kept, int removed) {
+  // The faces that collapse are among the removed point's: only when those
+  // are more than two, or as many as the live faces, is the edge's own
+  // count asked.
+  int around = 0;
+  m_optFaces->GetFacesConnectedToPoint(removed, around);
+  const bool overshoot = !state.whole && !state.pointsMode && around > 2 && around > state.toRemove;
+  const bool empties = state.keepOne && state.liveFaces <= around;
+  if (!overshoot && !empties) return false;
+  int shared = 0;
+  m_optFaces->GetFacesConnectedToPoints(m_costing.faceHelper, removed, kept, CONNECT_SHARED, shared);
+  return (empties && state.liveFaces <= shared) || (overshoot && shared > 2 && shared > state.toRemove);
+}
+
 bool C3DExtObject::MirrorIsSound(const CReductionState& state, int kept, int removed,
                                  const C3DTPoint<float>& position) {
   const CExtPointList& points = *m_optPoints;
   if (points[kept] == nullptr || points[removed] == nullptr) return false;
   if ((points[kept]->flags & POINT_INVALID) || (points[removed]->flags & POINT_INVALID)) return false;
+  if (TakesTooMuch(state, kept, removed)) return false;
   const unsigned int grade = m_costing.VerifyPairQuality(state.context, points, *m_optFaces, kept, removed, position);
   if (grade == CONTRACTION_PRIORITY_REJECTED) return false;
   return !(state.quality && SpoilsSurface(kept, removed, position, true));
@@ -508,7 +525,7 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     if (deferrals == 0) {
       // The last candidate of the round goes without grading, but never
       // lays a face flat, doubles a face or makes an edge non-manifold.
-      if (state.quality && SpoilsSurface(kept, removed, state.position)) {
+      if ((state.quality && SpoilsSurface(kept, removed, state.position)) || TakesTooMuch(state, kept, removed)) {
         record->SetPriority(CONTRACTION_PRIORITY_REJECTED);
         spoiled = true;
       }
@@ -521,6 +538,10 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     // refused as a turned-over face is.
     if (grade <= 1 && state.quality && SpoilsSurface(kept, removed, state.position, true))
       grade = CONTRACTION_PRIORITY_REJECTED;
+    // The last faces of an object that keeps one stay, and an edge of more
+    // than two faces (pages meeting at a spine) goes only when that many
+    // are still to go.
+    if (grade <= 1 && TakesTooMuch(state, kept, removed)) grade = CONTRACTION_PRIORITY_REJECTED;
     if (grade <= 1) break;
     record->SetPriority(grade);
     // Popped records stay indexed until contracted.
@@ -600,6 +621,7 @@ void C3DExtObject::PerformContraction(CReductionState& state) {
   m_costs.DetachCosts(faces, points, removed, kept, m_removed, count);
   m_removed.SetSize(int(count));
   const unsigned int collapsed = ReplacePointInFaceList(unsigned(removed), unsigned(kept), &state.current);
+  state.liveFaces -= collapsed;
   if (state.whole)
     state.toRemove = m_costs.GetHeap().Count() - COrderedCostList::HeldCount(m_removed);
   else

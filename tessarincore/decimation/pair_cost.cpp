@@ -123,12 +123,12 @@ void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPo
   if ((allowed & PLACEMENT_OPTIMAL) && placement.InverseExist(pairQuadric, candidate)) {
     record->flags = kCostFlagsOptimal;
     record->SetOptimalPosition(candidate);
-    record->cost = StoredCost(CQuadricPlacement::ComputePointCost(pairQuadric, candidate));
+    record->cost = StoredCost(CQuadricPlacement::ComputePointCost(pairQuadric, candidate) * context.costScale);
     return;
   }
   if ((allowed & PLACEMENT_EDGE) && placement.FindBestPosOnLine(pairQuadric, f, s, record)) {
     record->GetPosition(candidate, points);
-    record->cost = StoredCost(CQuadricPlacement::ComputePointCost(pairQuadric, candidate));
+    record->cost = StoredCost(CQuadricPlacement::ComputePointCost(pairQuadric, candidate) * context.costScale);
     return;
   }
 
@@ -144,30 +144,35 @@ void CPairCosting::ComputePairCost(const CPairCostContext& context, const CExtPo
   double cm = INFINITY;
   C3DTPoint<float> middle;
   if (useMiddle) {
-    middle.Set(static_cast<float>(double(f.x + s.x) * 0.5), static_cast<float>(double(f.y + s.y) * 0.5),
-               static_cast<float>(double(f.z + s.z) * 0.5));
+    // Halves of float sums, or of double sums where the float sum leaves
+    // the float range (two points near its end on one side).
+    const auto half = [](float a, float b) {
+      const float sum = a + b;
+      return static_cast<float>(std::isfinite(sum) ? double(sum) * 0.5 : (double(a) + double(b)) * 0.5);
+    };
+    middle.Set(half(f.x, s.x), half(f.y, s.y), half(f.z, s.z));
     cm = Ranked(CQuadricPlacement::ComputePointCost(pairQuadric, middle));
   }
   if (useFirst && (!useSecond || cs > cf) && (!useMiddle || cm > cf)) {
     record->flags = kCostFlagsFirst;
     record->SetT(1.0);
-    record->cost = StoredCost(cf);
+    record->cost = StoredCost(cf * context.costScale);
     candidate.Set(f.x, f.y, f.z);
   } else if (useSecond && (!useMiddle || cm > cs)) {
     record->flags = kCostFlagsSecond;
     record->SetT(0.0);
-    record->cost = StoredCost(cs);
+    record->cost = StoredCost(cs * context.costScale);
     candidate.Set(s.x, s.y, s.z);
   } else if (useMiddle) {
     record->flags = kCostFlagsEdge;
     record->SetT(0.5);
-    record->cost = StoredCost(cm);
+    record->cost = StoredCost(cm * context.costScale);
     candidate = middle;
   } else {
     // Both ends allowed, no midpoint, and the first not strictly cheaper.
     record->flags = kCostFlagsSecond;
     record->SetT(0.0);
-    record->cost = StoredCost(cs);
+    record->cost = StoredCost(cs * context.costScale);
     candidate.Set(s.x, s.y, s.z);
   }
 }

@@ -48,6 +48,10 @@ struct CPairCostContext {
   // A new point outside this box is refused.
   C3DTPoint<float> qualityMin;
   C3DTPoint<float> qualityMax;
+  // A power of two the errors are stored at: 1, or for an object so large
+  // that its squared sizes leave the float range, the inverse square of
+  // its extent, so that the stored costs still tell contractions apart.
+  double costScale = 1.0;
 };
 
 // What a grading measured of one planned contraction: when complete, the

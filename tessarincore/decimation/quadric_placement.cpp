@@ -137,12 +137,8 @@ struct FaceNormal {
 
 FaceNormal NormalOf(const C3DExtPoint* p, const int* corners) {
   const C3DExtPoint& a = p[corners[0]];
-  const C3DExtPoint& b = p[corners[1]];
-  const C3DExtPoint& c = p[corners[2]];
-  const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
-  const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-  return FaceNormal{&a, nx, ny, nz, std::sqrt(nx * nx + ny * ny + nz * nz)};
+  const C3DTVector<double> n = CornerNormal(a, p[corners[1]], p[corners[2]]);
+  return FaceNormal{&a, n.x, n.y, n.z, std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z)};
 }
 
 // The unit plane through the face's first corner, as (a, b, c, d).

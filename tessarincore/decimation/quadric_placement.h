@@ -26,6 +26,14 @@ inline constexpr double kLineCurvatureLimit = 1e-15;
 // degenerate.
 inline constexpr double kDegenerateNormalLength = 1e-15;
 
+// The normal (b - a) x (c - a) of three corners in double, not normalised.
+inline C3DTVector<double> CornerNormal(const C3DTPoint<float>& a, const C3DTPoint<float>& b,
+                                       const C3DTPoint<float>& c) {
+  const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+  const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+  return C3DTVector<double>(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx);
+}
+
 class CQuadricPlacement {
  public:
   // The error of p under q, in double from the float coordinates.

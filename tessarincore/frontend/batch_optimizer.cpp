@@ -766,7 +766,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   SendText(error, written ? TessorProgressInfo::LOG_INFORMATION : TessorProgressInfo::LOG_ERROR, written);
   m_writing.Empty();
   if (written) {
-    level.multiresolution = BatchMultiresolutionLevels(scene, level.lowest, level.full);
+    level.multiresolution = BatchMultiresolutionLevels(scene, level.lowest, level.full, level.opening);
     m_result.levels.push_back(level);
     Notify(BATCH_RESULT_LEVEL);
     SendText(saving + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" +

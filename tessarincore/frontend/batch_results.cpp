@@ -21,8 +21,9 @@ unsigned long long BatchSceneTriangles(C3DScene* scene) {
   return n;
 }
 
-bool BatchMultiresolutionLevels(C3DScene* scene, unsigned long long& lowest, unsigned long long& full) {
-  lowest = full = 0;
+bool BatchMultiresolutionLevels(C3DScene* scene, unsigned long long& lowest, unsigned long long& full,
+                                unsigned long long& opening) {
+  lowest = full = opening = 0;
   if (scene == nullptr) return false;
   bool any = false;
   C3DNodePos pos = scene->GetFirstNode(nullptr, 0, nullptr);
@@ -35,6 +36,8 @@ bool BatchMultiresolutionLevels(C3DScene* scene, unsigned long long& lowest, uns
     lowest += unsigned(faces);
     mr->GetMaxSize(faces, points);
     full += unsigned(faces);
+    if (mr->GetMagicTarget() != 0) mr->GetCurrentSize(faces, points);
+    opening += unsigned(faces);
     any = true;
   }
   return any;

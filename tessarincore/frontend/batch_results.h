@@ -18,11 +18,13 @@ struct BatchLevelResult {
   double percentage = 0;    // the optimisation percentage
   CXTString<wchar_t> file;  // the file written
   // Triangles (a face of n corners counts n - 2) of the scene written; for
-  // a multiresolution file, its full and its lowest level.
+  // a multiresolution file, its full and its lowest level, and the level
+  // it opens at.
   unsigned long long triangles = 0;
   bool multiresolution = false;
   unsigned long long full = 0;
   unsigned long long lowest = 0;
+  unsigned long long opening = 0;
 };
 
 // Where an error came.
@@ -61,5 +63,8 @@ using BatchResultObserver = std::function<void(BatchResultEvent, const BatchFile
 // that polygon sources and triangulated results compare.
 unsigned long long BatchSceneTriangles(C3DScene* scene);
 // The face counts of the coarsest and the full level of a scene's
-// multiresolution objects; false when it holds none.
-bool BatchMultiresolutionLevels(C3DScene* scene, unsigned long long& lowest, unsigned long long& full);
+// multiresolution objects, and of the level a reader opens them at (an
+// object with a magic target at its current level, the others at full);
+// false when it holds none.
+bool BatchMultiresolutionLevels(C3DScene* scene, unsigned long long& lowest, unsigned long long& full,
+                                unsigned long long& opening);

@@ -201,6 +201,40 @@ TEST(FaceMerge, RingAroundAHoleAndDeletedFaces) {
   EXPECT_EQ(Canonical(CornersOf(*d.merged, 0)), (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(FaceMerge, ClosedGroupIsKeptAsItIs) {
+  // A tetrahedron: at an angle wider than any two of its faces make (at
+  // most 125.3 degrees) they form one group without an outline, which
+  // bounds no polygon.
+  MergeMesh m({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+  ASSERT_EQ(m.Merge(2.5), 4);
+  std::set<std::vector<int>> before, after;
+  for (unsigned int f = 0; f < 4; ++f) {
+    before.insert(Canonical(CornersOf(*m.faces, f)));
+    after.insert(Canonical(CornersOf(*m.merged, f)));
+  }
+  EXPECT_EQ(before, after);
+}
+
+TEST(FaceMerge, GroupStaysWithinTheAngleOfItsSeed) {
+  // Six quads (two triangles each) round an arc, each turned 10 degrees
+  // from the last: at 11.5 degrees each quad may join its neighbour, but
+  // a group keeps to the faces within the angle of its seed, two quads.
+  std::vector<float> xyz;
+  for (int i = 0; i <= 6; ++i) {
+    const double a = i * 10.0 * 3.14159265358979 / 180.0;
+    xyz.insert(xyz.end(), {float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(a)), float(std::sin(a)), 1});
+  }
+  Corners strip;
+  for (int i = 0; i < 6; ++i) {
+    const int a = 2 * i, b = 2 * i + 2;
+    strip.push_back({a, b, b + 1});
+    strip.push_back({a, b + 1, a + 1});
+  }
+  MergeMesh m(xyz, strip);
+  ASSERT_EQ(m.Merge(0.2), 3);
+  for (unsigned int f = 0; f < 3; ++f) EXPECT_EQ(CornersOf(*m.merged, f).size(), 6u) << f;
+}
+
 namespace {
 
 struct ProgressLog {

@@ -80,6 +80,21 @@ class ObjText {
         }
       }
   }
+  // A grid of nx x ny cells of side cell and two triangles each from x0,
+  // waved as z = 0.05 sin 7x cos 5y.
+  void WavyGrid(double x0, int nx, int ny, double cell = 0.1) {
+    const int first = m_points + 1;
+    for (int y = 0; y <= ny; ++y)
+      for (int x = 0; x <= nx; ++x) {
+        const double px = x0 + cell * x, py = cell * y;
+        Point(px, py, 0.05 * std::sin(7 * px) * std::cos(5 * py));
+      }
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const int a = first + y * (nx + 1) + x;
+        Face({a, a + 1, a + nx + 2}), Face({a, a + nx + 2, a + nx + 1});
+      }
+  }
   void Write(const fs::path& path) const { std::ofstream(path) << m_text.str(); }
 
  private:
@@ -169,18 +184,22 @@ class CommandLineObjects : public testing::Test {
     fs::create_directories(m_dir / "in");
     return m_dir / "in" / file;
   }
+  // The sample scene of detail 1 as "in/sample.3dif".
+  void WriteSampleScene() {
+    C3DScene* sample = sample::CreateSampleScene(1);
+    ASSERT_NE(sample, nullptr);
+    std::string error;
+    const bool saved = sample::SaveSampleScene(*sample, In("sample.3dif").string(), error);
+    DeleteMe(sample);
+    ASSERT_TRUE(saved) << error;
+  }
   fs::path m_dir;
 };
 
 TEST_F(CommandLineObjects, TheSampleSceneKeepsEveryObjectAt99Percent) {
   // Its sphere and cones have poles of coincident points in triangles whose
   // coincident corners come in every order.
-  C3DScene* sample = sample::CreateSampleScene(1);
-  ASSERT_NE(sample, nullptr);
-  std::string error;
-  const bool saved = sample::SaveSampleScene(*sample, In("sample.3dif").string(), error);
-  DeleteMe(sample);
-  ASSERT_TRUE(saved) << error;
+  ASSERT_NO_FATAL_FAILURE(WriteSampleScene());
   const testsupport::ProgramRun run = Run("sample.3dif", "out", {"-level1", "99", "-output-convertformat", ".obj"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::map<std::string, int> objects = ObjObjects(m_dir / "out" / "sample1.obj");
@@ -261,8 +280,11 @@ TEST_F(CommandLineObjects, AMultiresolutionFileHoldsEveryObjectThePrintedCountsT
   }
 }
 
-TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRefused) {
-  // A flat grid of 72 triangles: at 100 % nothing is left, in either format.
+TEST_F(CommandLineObjects, ALevelOrMultiresolutionFileWithNothingLeftIsRefused) {
+  // A flat grid of 72 triangles at 100 %: nothing is left of the level,
+  // while a multiresolution file keeps every level down to the last that
+  // shows the grid. A triangle at 60 % (its share rounds to nothing)
+  // leaves nothing in either format.
   ObjText grid;
   for (int y = 0; y <= 6; ++y)
     for (int x = 0; x <= 6; ++x) grid.Point(x, y, 0);
@@ -272,13 +294,40 @@ TEST_F(CommandLineObjects, AMultiresolutionFileWhoseLowestLevelWouldBeEmptyIsRef
       grid.Face({a, a + 1, a + 8}), grid.Face({a, a + 8, a + 7});
     }
   grid.Write(In("grid.obj"));
-  for (const char* format : {".obj", ".mr"}) {
-    SCOPED_TRACE(format);
-    const std::string out = std::string("out") + format;
-    const testsupport::ProgramRun run = Run("grid.obj", out, {"-level1", "100", "-output-convertformat", format});
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("grid.obj: Nothing is left of the scene at 100 %"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(m_dir / out / (std::string("grid1") + format)));
+  ObjText triangle;
+  triangle.Point(0, 0, 0), triangle.Point(1, 0, 0), triangle.Point(0, 1, 0);
+  triangle.Face({1, 2, 3});
+  triangle.Write(In("triangle.obj"));
+  const struct {
+    const char* file;
+    const char* level;
+    const char* format;
+    bool refused;
+  } cases[] = {{"grid", "100", ".obj", true},
+               {"grid", "100", ".mr", false},
+               {"triangle", "60", ".obj", true},
+               {"triangle", "60", ".mr", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = "out" + std::to_string(++n);
+    SCOPED_TRACE(std::string(c.file) + " at " + c.level + " " + c.format);
+    const testsupport::ProgramRun run =
+        Run(std::string(c.file) + ".obj", out, {"-level1", c.level, "-output-convertformat", c.format});
+    const fs::path written = m_dir / out / (std::string(c.file) + "1" + c.format);
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find(std::string(c.file) + ".obj: Nothing is left of the scene at " + c.level + " %"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(fs::exists(written));
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<Levels> objects = MRObjects(written, m_dir / "scratch");
+    ASSERT_EQ(objects.size(), 1u) << run.out;
+    EXPECT_GT(objects[0].lowest, 0u);
+    EXPECT_NE(run.out.find("down to " + std::to_string(objects[0].lowest) + " (reduced by 100 %)"), std::string::npos)
+        << run.out;
   }
 }
 
@@ -306,6 +355,92 @@ TEST_F(CommandLineObjects, ZeroAreaTrianglesCountAsDegenerateWhicheverCornersCoi
   // 224 sound triangles less 90 %.
   EXPECT_GE(faces[0], 20);
   EXPECT_LE(faces[0], 24);
+}
+
+TEST_F(CommandLineObjects, ZeroAreaTrianglesOfThreeCornersOnALineCountAsDegenerate) {
+  // A grid of 200 triangles with 50 triangles of three distinct corners on
+  // one line beside it, in one object: each level is the grid's alone.
+  ObjText grid, both;
+  for (ObjText* obj : {&grid, &both}) obj->WavyGrid(0, 10, 10);
+  for (int i = 0; i < 50; ++i) {
+    const int a = both.Point(i, 5, 0);
+    both.Point(i + 0.5, 5, 0), both.Point(i + 1, 5, 0);
+    both.Face({a, a + 1, a + 2});
+  }
+  grid.Write(In("grid.obj"));
+  both.Write(In("both.obj"));
+  for (const char* level : {"50", "90"}) {
+    SCOPED_TRACE(level);
+    std::map<std::string, int> faces;
+    for (const char* file : {"grid", "both"}) {
+      const std::string out = std::string(file) + level;
+      const testsupport::ProgramRun run = Run(std::string(file) + ".obj", out, {"-level1", level});
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      for (const auto& [name, count] : ObjObjects(m_dir / out / (std::string(file) + "1.obj"))) faces[file] += count;
+    }
+    EXPECT_EQ(faces["both"], faces["grid"]);
+    EXPECT_EQ(faces["grid"], std::string(level) == "50" ? 100 : 20);
+  }
+}
+
+TEST_F(CommandLineObjects, ASphereNearTheFloatMaximumReducesAsAtAnyOtherScale) {
+  // 900 triangles at radii from 1e-30 to 3e38: the same count at 99 %.
+  std::map<std::string, int> faces;
+  for (const char* radius : {"1e-30", "1", "1e30", "2.97e38"}) {
+    ObjText obj;
+    obj.Sphere(0, 0, 0, std::stod(radius), 16, 30, ObjText::Poles::kPoints);
+    const std::string name = std::string("sphere") + radius;
+    obj.Write(In(name + ".obj"));
+    const testsupport::ProgramRun run = Run(name + ".obj", name, {"-level1", "99"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& [object, count] : ObjObjects(m_dir / name / (name + "1.obj"))) faces[radius] += count;
+  }
+  for (const auto& [radius, count] : faces) EXPECT_EQ(count, faces["1"]) << radius;
+  EXPECT_LE(faces["1"], 9);
+}
+
+TEST_F(CommandLineObjects, ABookKeepsItsSpineWhenAFaceIsToGo) {
+  // Six square pages of two triangles round one spine, an edge of six
+  // faces: at 1 % one face is to go. The spine's contraction would take
+  // six: it stays, an edge of every page left. (Preserved without the
+  // protect level's planes, a page's corner may fold onto the spine at no
+  // cost, taking its two faces.)
+  ObjText book;
+  const int bottom = book.Point(0, 0, 0), top = book.Point(0, 0, 1);
+  for (int page = 0; page < 6; ++page) {
+    const double a = page * M_PI / 3;
+    const int p = book.Point(std::cos(a), std::sin(a), 0);
+    book.Point(std::cos(a), std::sin(a), 1);
+    book.Face({bottom, p, p + 1}), book.Face({bottom, p + 1, top});
+  }
+  book.Write(In("book.obj"));
+  const struct {
+    const char* mode;
+    int faces, pages;
+  } modes[] = {{"-border-protect", 11, 6}, {"-border-preserve", 10, 5}};
+  for (const auto& [mode, kept, pages] : modes) {
+    SCOPED_TRACE(mode);
+    const std::string out = std::string("out") + mode;
+    const testsupport::ProgramRun run = Run("book.obj", out, {"-level1", "1", mode});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const fs::path file = m_dir / out / "book1.obj";
+    const std::map<std::string, int> objects = ObjObjects(file);
+    ASSERT_EQ(objects.size(), 1u) << run.out;
+    EXPECT_EQ(objects.begin()->second, kept);
+    // The spine: the side most faces share, one for each page.
+    std::map<std::pair<int, int>, int> sides;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("f ", 0) != 0) continue;
+      std::istringstream corners(line.substr(2));
+      std::vector<int> f;
+      for (std::string c; corners >> c;) f.push_back(std::stoi(c));
+      for (size_t k = 0; k < f.size(); ++k) ++sides[{std::min(f[k], f[(k + 1) % f.size()]), std::max(f[k], f[(k + 1) % f.size()])}];
+    }
+    int spine = 0;
+    for (const auto& [side, count] : sides) spine = std::max(spine, count);
+    EXPECT_EQ(spine, pages);
+  }
 }
 
 TEST_F(CommandLineObjects, FoldedQuadsOfAClosedMeshLeaveNoHole) {
@@ -348,6 +483,166 @@ TEST_F(CommandLineObjects, ObjectsOfOneTriangleStayUnlessTheirShareRoundsToNothi
     const std::map<std::string, int> objects = ObjObjects(m_dir / out / "triangles1.obj");
     EXPECT_EQ(objects.size(), c.objects) << run.out;
     for (const auto& [name, faces] : objects) EXPECT_EQ(faces, 1) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, MergingFacesLeavesEveryObjectItsFaces) {
+  // A closed smooth sphere, alone and beside a quad: at 30 degrees its
+  // faces bend round it step by step, a group within that angle does not.
+  ObjText sphereAndQuad, sphere;
+  for (ObjText* obj : {&sphereAndQuad, &sphere}) {
+    obj->Object("sphere");
+    obj->Sphere(0, 0, 0, 1, 16, 32, ObjText::Poles::kPoints);
+  }
+  sphereAndQuad.Object("quad");
+  const int q = sphereAndQuad.Point(3, 0, 0);
+  sphereAndQuad.Point(4, 0, 0), sphereAndQuad.Point(4, 1, 0), sphereAndQuad.Point(3, 1, 0);
+  sphereAndQuad.Face({q, q + 1, q + 2}), sphereAndQuad.Face({q, q + 2, q + 3});
+  sphereAndQuad.Write(In("sphere-and-quad.obj"));
+  sphere.Write(In("sphere.obj"));
+  const std::vector<std::string> merge{"-level1", "1", "-mergefaces", "-mergefaces-threshold", "30"};
+  for (const char* file : {"sphere-and-quad", "sphere"}) {
+    SCOPED_TRACE(file);
+    const testsupport::ProgramRun run = Run(std::string(file) + ".obj", file, merge);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::map<std::string, int> objects = ObjObjects(m_dir / file / (std::string(file) + "1.obj"));
+    ASSERT_NE(objects.find("sphere"), objects.end()) << run.out;
+    // 960 triangles: the caps' fans merge, the bands between them stay.
+    EXPECT_GT(objects.at("sphere"), 400) << run.out;
+    if (std::string(file) == "sphere-and-quad") {
+      EXPECT_EQ(objects.size(), 2u) << run.out;
+    }
+  }
+
+  // The sample scene at 10 degrees: its capsule, cones and sphere keep
+  // their shapes' share of faces beside the run without merging.
+  ASSERT_NO_FATAL_FAILURE(WriteSampleScene());
+  const testsupport::ProgramRun plain = Run("sample.3dif", "plain", {"-level1", "1", "-output-convertformat", ".obj"});
+  const testsupport::ProgramRun merged = Run(
+      "sample.3dif", "merged", {"-level1", "1", "-mergefaces", "-mergefaces-threshold", "10", "-output-convertformat", ".obj"});
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  ASSERT_EQ(merged.status, 0) << merged.out << merged.err;
+  const std::map<std::string, int> before = ObjObjects(m_dir / "plain" / "sample1.obj");
+  const std::map<std::string, int> after = ObjObjects(m_dir / "merged" / "sample1.obj");
+  EXPECT_EQ(after.size(), before.size()) << merged.out;
+  for (const char* name : {"Capsule", "Sphere", "Mirrored_cone", "Leaning_cone"}) {
+    ASSERT_NE(after.find(name), after.end()) << name;
+    EXPECT_GT(after.at(name) * 10, before.at(name)) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, ObjectsWhoseShareRoundsToAFaceKeepOne) {
+  // The last contraction of a small object takes two faces where one was
+  // to go: a square of two triangles, a grid of 100 at 99 %, and a scene
+  // of 1,200 squares at 1 %.
+  ObjText square, grid, squares;
+  const auto squareAt = [](ObjText& obj, double x) {
+    const int a = obj.Point(x, 0, 0);
+    obj.Point(x + 1, 0, 0), obj.Point(x + 1, 1, 0), obj.Point(x, 1, 0);
+    obj.Face({a, a + 1, a + 2}), obj.Face({a, a + 2, a + 3});
+  };
+  squareAt(square, 0);
+  square.Write(In("square.obj"));
+  grid.WavyGrid(0, 10, 5);
+  grid.Write(In("grid.obj"));
+  for (int i = 0; i < 1200; ++i) {
+    squares.Object("square" + std::to_string(i));
+    squareAt(squares, 2.0 * i);
+  }
+  squares.Write(In("squares.obj"));
+  const struct {
+    const char* file;
+    const char* level;
+    size_t objects;
+  } cases[] = {{"square", "1", 1}, {"square", "50", 1}, {"grid", "99", 1}, {"squares", "1", 1200}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + c.level);
+    const std::string out = "out" + std::to_string(++n);
+    const testsupport::ProgramRun run = Run(std::string(c.file) + ".obj", out, {"-level1", c.level});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::map<std::string, int> objects = ObjObjects(m_dir / out / (std::string(c.file) + "1.obj"));
+    EXPECT_EQ(objects.size(), c.objects) << run.out;
+    for (const auto& [name, faces] : objects) EXPECT_GE(faces, 1) << name;
+  }
+}
+
+TEST_F(CommandLineObjects, ALevelIsTheSameWhateverLevelsAreAskedBeforeIt) {
+  // Two grids of 100 triangles: at 99 % alone, after 50 and 90 %, and as
+  // the lowest level of a multiresolution file, each keeps a face.
+  ObjText grids;
+  grids.Object("part0");
+  grids.WavyGrid(0, 5, 10);
+  grids.Object("part1");
+  grids.WavyGrid(0.5, 5, 10);
+  grids.Write(In("grids.obj"));
+  const testsupport::ProgramRun alone = Run("grids.obj", "alone", {"-level1", "99"});
+  const testsupport::ProgramRun after =
+      Run("grids.obj", "after", {"-level1", "50", "-level2", "90", "-level3", "99"});
+  ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
+  ASSERT_EQ(after.status, 0) << after.out << after.err;
+  const std::map<std::string, int> objects = ObjObjects(m_dir / "alone" / "grids1.obj");
+  EXPECT_EQ(objects.size(), 2u) << alone.out;
+  EXPECT_EQ(testsupport::ReadAll(m_dir / "alone" / "grids1.obj"), testsupport::ReadAll(m_dir / "after" / "grids3.obj"));
+
+  const testsupport::ProgramRun mr = Run("grids.obj", "mr", {"-level1", "99", "-output-convertformat", ".mr"});
+  ASSERT_EQ(mr.status, 0) << mr.out << mr.err;
+  const std::vector<Levels> levels = MRObjects(m_dir / "mr" / "grids1.mr", m_dir / "scratch");
+  ASSERT_EQ(levels.size(), 2u) << mr.out;
+  unsigned int lowest = 0;
+  for (const Levels& l : levels) {
+    EXPECT_GT(l.lowest, 0u);
+    lowest += l.lowest;
+  }
+  EXPECT_NE(mr.out.find("down to " + std::to_string(lowest) + " "), std::string::npos) << lowest << "\n" << mr.out;
+}
+
+TEST_F(CommandLineObjects, ASimilaritySearchFileHoldsTheLevelsItsLinePrints) {
+  // The search's logs go down to the last contraction: each object's
+  // lowest level keeps a face, and the line tells the levels of the file
+  // written, the one it opens at among them.
+  ObjText grid;
+  grid.WavyGrid(0, 8, 8, 0.125);
+  grid.Write(In("grid.obj"));
+  ASSERT_NO_FATAL_FAILURE(WriteSampleScene());
+  const struct {
+    const char* file;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"grid.obj", {"-magic-similarity", "1"}},
+      {"sample.3dif", {"-magic-similarity", "3", "-magic-fast", "2"}},
+      {"sample.3dif", {"-magic-similarity", "2"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = "out" + std::to_string(++n);
+    SCOPED_TRACE(out);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"-output-convertformat", ".mr"});
+    const testsupport::ProgramRun run = Run(c.file, out, options);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(m_dir / out)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << run.out;
+    const std::vector<Levels> objects = MRObjects(files[0], m_dir / "scratch");
+    ASSERT_FALSE(objects.empty()) << run.out;
+    unsigned int full = 0, lowest = 0;
+    for (const Levels& l : objects) {
+      EXPECT_GT(l.lowest, 0u);
+      full += l.full, lowest += l.lowest;
+    }
+    // The level the program opens the file at, as it reads it back.
+    const testsupport::ProgramRun back = testsupport::RunProgram(
+        kProgram, {"-input-files", files[0].string(), "-output-dir", (m_dir / (out + "back")).string(),
+                   "-convert-only", "-output-convertformat", ".obj", "-noui"});
+    ASSERT_EQ(back.status, 0) << back.out << back.err;
+    std::smatch read;
+    ASSERT_TRUE(std::regex_search(back.out, read, std::regex(": (\\d+) triangles\n"))) << back.out;
+    const std::string opening = read[1].str();
+    std::string printed = "every level from " + std::to_string(full) + " triangles (full) down to " +
+                          std::to_string(lowest);
+    if (opening != std::to_string(full)) printed += ", opening at " + opening;
+    EXPECT_NE(run.out.find(printed + " (reduced by "), std::string::npos) << printed << "\n" << run.out;
   }
 }
 

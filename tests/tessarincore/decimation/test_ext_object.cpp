@@ -230,15 +230,16 @@ TEST(ExtObject, ALargeObjectsCostsAreMadeWithoutTheHeapsFreePages) {
 }
 
 TEST(ExtObject, DegenerateFacesAreCleanedAndCountsRecomputed) {
-  // Face 1 has collinear first corners; it goes, and with it point 4,
-  // which no other face uses.
+  // Face 1 has three distinct corners on a line; it goes with the
+  // preparation, before anything is counted (a target taken from a count
+  // of 3 would overshoot), and with it point 4, which no other face uses.
   CExtPointList* points = MakePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {2, 0, 0}}).release();
   C3DFaceList* faces = MakeFaces({{0, 1, 2}, {0, 1, 4}, {1, 3, 2}}).release();
   ObjectPtr o(new C3DExtObject(points, faces, nullptr));
   CSceneOptimizer inPlace(0);
   o->SetOptimizer(inPlace, nullptr);
   o->SetOptimizeMode(OPTIMIZE_MODE(0x20), true);
-  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 3);
+  EXPECT_EQ(o->GetInitialRemovableFacesNumber(), 2);
   ASSERT_TRUE(o->InitOptimization(false));
   EXPECT_EQ(o->GetFaceList()->GetSize(), 2u);
   EXPECT_EQ(o->GetPointList()->GetSize(), 4);

@@ -68,9 +68,10 @@ TEST(MultiresolutionObject, DownToTheCoarsestAndBackRestoresEveryListExactly) {
   const int n = mr.GetTrackInfo()->GetContractionCount();
   EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), minF);
   EXPECT_EQ(Points(mr), minP);
-  // The sphere collapses completely: its coarsest level is the last one
-  // with faces, one contraction before the end.
-  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 2);
+  // Reduced to the end, the sphere keeps its last faces: the coarsest
+  // level is the end of the log.
+  EXPECT_GT(minF, 0);
+  EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 1);
   // Only the coarsest faces are live.
   EXPECT_EQ(mr.GetFaceList()->GetNumberOfFaces(FACE_INVALID, false), minF);
   EXPECT_NE(Picture(mr), full);
@@ -495,10 +496,10 @@ TEST(MultiresolutionObject, ReplayIsTheSameLevelByLevelWhateverTheRecordLayout) 
   }
 }
 
-TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
-  // The sphere collapses completely; its counts at each level must be the
-  // live faces and exactly the points they use, and the log position after
-  // a step up names the contraction just undone.
+TEST(MultiresolutionObject, EveryLevelOfASphereReducedToTheEndMatchesItsCounts) {
+  // The sphere reduced as far as it goes, without the quality tests: its
+  // counts at each level must be the live faces and exactly the points
+  // they use, and the coarsest level keeps faces.
   for (const bool textured : {false, true}) {
     SCOPED_TRACE(textured ? "textured" : "plain");
     Built b(textured ? 2 : 1, textured, true);
@@ -523,31 +524,18 @@ TEST(MultiresolutionObject, EveryLevelOfACollapsedSphereMatchesItsCounts) {
       EXPECT_EQ(live, Faces(mr));
       for (int p = 0; p < Points(mr); ++p) EXPECT_TRUE(used[size_t(p)]) << "point " << p;
     };
-    // Down one point at a time to nothing.
+    // Down one point at a time, past the coarsest level.
     for (int p = Points(mr); p > 0; --p) {
       mr.SetObjectRatio(0.0, p - 1, kPointCount);
       expectConsistent("down");
     }
-    EXPECT_EQ(Faces(mr), 0);
-    EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 1);
-    // The lowest level kept is the last with faces: the last contraction
-    // undone. The position then names that contraction, whose removed faces
-    // are live again.
     const auto [minF, minP, maxF, maxP] = SizesOf(mr);
     EXPECT_GT(minF, 0);
-    EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), minF);
+    EXPECT_EQ(Faces(mr), minF);
     EXPECT_EQ(Points(mr), minP);
-    expectConsistent("coarsest");
     EXPECT_EQ(mr.GetTrackInfo()->GetCurrentContraction(), n - 1);
-    CTrackContractions& log = *mr.GetTrackInfo();
-    int restored = 0;
-    for (const CTrackInfo* r = log.GetFirstRecord(log.GetContraction(n - 1)); r != nullptr; r = log.GetNextRecord(r))
-      if (r->GetKind() == 4) {
-        ++restored;
-        EXPECT_FALSE(mr.GetFaceList()->IsFaceFlagSet(unsigned(static_cast<const CTrackInvalidFace*>(r)->GetFace()),
-                                                     FACE_INVALID));
-      }
-    EXPECT_EQ(restored, minF);
+    EXPECT_EQ(mr.SetObjectRatio(0.0, 0, kFaceRatio), minF);
+    expectConsistent("coarsest");
     for (double r : {0.25, 0.5, 1.0}) {
       mr.SetObjectRatio(r, 0, kPointRatio);
       expectConsistent("up");
