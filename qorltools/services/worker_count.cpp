@@ -2,9 +2,13 @@
 
 #include <omp.h>
 
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,51 +30,63 @@ int RuntimeMaximum() {
   return maximum > 0 ? maximum : 1;
 }
 
-// The mark of an environment the program chose the wait in.
-#define TESSARIN_CHOSEN_NAME "TESSARIN_CHOSEN_SPINCOUNT"
-constexpr char kChosenName[] = TESSARIN_CHOSEN_NAME;
-constexpr char kChosenMark[] = TESSARIN_CHOSEN_NAME "=1";
-#undef TESSARIN_CHOSEN_NAME
+}  // namespace
 
-bool Names(const char* entry, const char* name) {
-  const size_t n = strlen(name);
-  return strncmp(entry, name, n) == 0 && entry[n] == '=';
+// LLVM's OpenMP run time: settings as its environment variables give them,
+// taking the place of those of the environment.
+extern "C" void kmp_set_defaults(const char* settings);
+
+namespace {
+
+// GNU's run time's spin count: a count with an optional k, M, G or T, or
+// "infinite" (~0ull); false for a text that run time refuses.
+bool ParseSpinCount(const char* text, unsigned long long& spins) {
+  while (isspace(static_cast<unsigned char>(*text))) ++text;
+  if (strncasecmp(text, "infinite", 8) == 0 || strncasecmp(text, "infinity", 8) == 0) {
+    spins = ~0ull;
+    return text[8] == 0;
+  }
+  if (!isdigit(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  spins = strtoull(text, &end, 10);
+  if (errno != 0) return false;
+  while (isspace(static_cast<unsigned char>(*end))) ++end;
+  unsigned long long scale = 1;
+  if (*end != 0) {
+    const char* const suffixes = "kmgt";
+    const char* suffix = strchr(suffixes, tolower(static_cast<unsigned char>(*end)));
+    if (suffix == nullptr) return false;
+    for (const char* s = suffixes; s <= suffix; ++s) scale *= 1000;
+    for (++end; isspace(static_cast<unsigned char>(*end));) ++end;
+    if (*end != 0) return false;
+  }
+  spins = spins > ~0ull / scale ? ~0ull : spins * scale;
+  return true;
+}
+
+// The teams' wait, chosen before any team starts.
+[[gnu::constructor]] void ChooseTeamWait() {
+  const char* setting =
+      OMPTeamWaitSetting(getenv("OMP_WAIT_POLICY"), getenv("KMP_BLOCKTIME"), getenv("GOMP_SPINCOUNT"));
+  if (setting != nullptr) kmp_set_defaults(setting);
 }
 
 }  // namespace
 
-void OMPChooseTeamWait(char** argv, char** envp) {
-  // Nothing but system calls and the C library's plain functions here: no
-  // library, the C library included, has started yet.
-  if (argv == nullptr || argv[0] == nullptr || envp == nullptr) return;
-  size_t n = 0;
-  for (; envp[n] != nullptr; ++n) {
-    // A user's choice, or the program's own once started again.
-    if (Names(envp[n], "OMP_WAIT_POLICY") || Names(envp[n], "GOMP_SPINCOUNT") ||
-        Names(envp[n], kChosenName))
-      return;
-    // One thread makes no team that could wait.
-    if (strcmp(envp[n], "OMP_NUM_THREADS=1") == 0) return;
+const char* OMPTeamWaitSetting(const char* waitPolicy, const char* blockTime, const char* spinCount) {
+  static char setting[48];
+  if (waitPolicy != nullptr || blockTime != nullptr) return nullptr;
+  unsigned long long spins = 0;
+  // A count GNU's run time refuses is taken as none.
+  if (spinCount == nullptr || !ParseSpinCount(spinCount, spins)) {
+    snprintf(setting, sizeof setting, "KMP_BLOCKTIME=%d", kTeamBlockTime);
+  } else if (spins / kSpinsPerMillisecond >= unsigned(INT_MAX)) {
+    snprintf(setting, sizeof setting, "KMP_BLOCKTIME=infinite");
+  } else {
+    snprintf(setting, sizeof setting, "KMP_BLOCKTIME=%llu", (spins + kSpinsPerMillisecond / 2) / kSpinsPerMillisecond);
   }
-  static char spinCount[32] = "GOMP_SPINCOUNT=";
-  static char mark[sizeof kChosenMark];
-  static char* chosen[4096];
-  if (n + 3 > sizeof chosen / sizeof chosen[0]) return;
-  strncat(spinCount, kTeamSpinCount, sizeof spinCount - strlen(spinCount) - 1);
-  memcpy(mark, kChosenMark, sizeof kChosenMark);
-  for (size_t i = 0; i < n; ++i) chosen[i] = envp[i];
-  chosen[n] = spinCount;
-  chosen[n + 1] = mark;
-  chosen[n + 2] = nullptr;
-  // On failure (no /proc) the program goes on with the run time's wait.
-  execve("/proc/self/exe", argv, chosen);
-}
-
-void OMPForgetTeamWaitChoice() {
-  if (getenv(kChosenName) == nullptr) return;
-  unsetenv(kChosenName);
-  const char* spinCount = getenv("GOMP_SPINCOUNT");
-  if (spinCount != nullptr && strcmp(spinCount, kTeamSpinCount) == 0) unsetenv("GOMP_SPINCOUNT");
+  return setting;
 }
 
 void OMPInitMaxThreadCount() {

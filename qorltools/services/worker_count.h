@@ -41,26 +41,25 @@ void OMPInitMaxThreadCount();
 // milliseconds would only spin after it.
 int OMPMembersForWork(size_t work, size_t worthy);
 // Bytes of text from which reading them is worth a team: a smaller file is
-// read on the calling thread by the default team, and a program given less
-// does not choose its teams' wait.
+// read on the calling thread by the default team.
 inline constexpr size_t kTeamWorthyTextBytes = size_t(8) << 20;
 
 // How long a team's members spin at the end of a region before they sleep.
-// The OpenMP run time reads it from the environment once, at its own
-// start-up, and by itself spins some 300,000 times (about 7 ms here): a
-// member spinning between regions holds a core that another member, or
-// another program, needs. OMPChooseTeamWait, called from a program's
-// .preinit_array with the arguments and environment it was given (before
-// any library starts; the C library's own environment is not set up yet),
-// starts the program again with GOMP_SPINCOUNT=kTeamSpinCount (some 50
-// microseconds) when that environment names neither OMP_WAIT_POLICY nor
-// GOMP_SPINCOUNT and does not ask for one thread; a user's own value is
-// kept. It returns only when it keeps the process as it is. Once the run
-// time has started, OMPForgetTeamWaitChoice takes the program's choice out
-// of the environment again, so that the programs it starts see its user's.
-inline constexpr const char* kTeamSpinCount = "2000";
-void OMPChooseTeamWait(char** argv, char** envp);
-void OMPForgetTeamWaitChoice();
+// The OpenMP run time (LLVM's, which also serves the GOMP entry points g++
+// compiles to) by itself spins 200 ms: a member spinning between regions
+// holds a core that another member, or another program, needs. At the load
+// of this library, before any team starts, every program's teams take
+// kTeamBlockTime milliseconds through the run time's kmp_set_defaults,
+// unless the user's environment chooses a wait: OMP_WAIT_POLICY and
+// KMP_BLOCKTIME the run time reads itself; GOMP_SPINCOUNT, the spin count of
+// GNU's run time (a count with k, M, G or T, or "infinite"), is taken at
+// kSpinsPerMillisecond spins a millisecond, the rate measured here.
+inline constexpr int kTeamBlockTime = 1;
+inline constexpr unsigned long long kSpinsPerMillisecond = 43000;
+// The run time's setting for the values of OMP_WAIT_POLICY, KMP_BLOCKTIME
+// and GOMP_SPINCOUNT (nullptr: not set), as "KMP_BLOCKTIME=..."; nullptr
+// when the user's own choice stands. The text lives until the next call.
+const char* OMPTeamWaitSetting(const char* waitPolicy, const char* blockTime, const char* spinCount);
 
 // Runs body(i) for every i in [0, count) on a team of at most
 // OMPGetMaxThreadCount() members (never more than items), with the dynamic

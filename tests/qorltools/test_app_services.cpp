@@ -643,27 +643,37 @@ TEST(MessageBox, WarningBoxCaption) {
 
 }  // namespace
 
-// Once the run time has started, the wait the program chose leaves the
-// environment its children get; a spin count the user set stays, mark or
-// no mark.
-TEST(WorkerCount, TheProgramsChosenWaitLeavesTheEnvironmentAUsersStays) {
-  const testsupport::ScopedVariable spinCount("GOMP_SPINCOUNT"), mark("TESSARIN_CHOSEN_SPINCOUNT");
+// The teams' wait the programs give the run time: their own short one
+// when the environment names none, none when the user's OMP_WAIT_POLICY or
+// KMP_BLOCKTIME stands, and a GNU spin count as the milliseconds it spins.
+TEST(WorkerCount, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
   const struct {
-    bool marked;
+    const char* waitPolicy;
+    const char* blockTime;
     const char* spinCount;
-    const char* left;  // nullptr: none
+    const char* setting;  // nullptr: none
   } cases[] = {
-      {true, kTeamSpinCount, nullptr},
-      {true, "77", "77"},
-      {false, kTeamSpinCount, kTeamSpinCount},
+      {nullptr, nullptr, nullptr, "KMP_BLOCKTIME=1"},
+      {"passive", nullptr, nullptr, nullptr},
+      {"active", nullptr, "77", nullptr},
+      {nullptr, "5", nullptr, nullptr},
+      {nullptr, nullptr, "0", "KMP_BLOCKTIME=0"},
+      {nullptr, nullptr, "77", "KMP_BLOCKTIME=0"},
+      {nullptr, nullptr, "300000", "KMP_BLOCKTIME=7"},
+      {nullptr, nullptr, " 300k ", "KMP_BLOCKTIME=7"},
+      {nullptr, nullptr, "2G", "KMP_BLOCKTIME=46512"},
+      {nullptr, nullptr, "infinite", "KMP_BLOCKTIME=infinite"},
+      {nullptr, nullptr, "Infinity", "KMP_BLOCKTIME=infinite"},
+      {nullptr, nullptr, "99999T", "KMP_BLOCKTIME=infinite"},
+      {nullptr, nullptr, "-3", "KMP_BLOCKTIME=1"},
+      {nullptr, nullptr, "12q", "KMP_BLOCKTIME=1"},
+      {nullptr, nullptr, "", "KMP_BLOCKTIME=1"},
   };
   for (const auto& c : cases) {
-    setenv("GOMP_SPINCOUNT", c.spinCount, 1);
-    if (c.marked) setenv("TESSARIN_CHOSEN_SPINCOUNT", "1", 1);
-    OMPForgetTeamWaitChoice();
-    EXPECT_EQ(std::getenv("TESSARIN_CHOSEN_SPINCOUNT"), nullptr) << c.spinCount;
-    const char* left = std::getenv("GOMP_SPINCOUNT");
-    if (c.left == nullptr) EXPECT_EQ(left, nullptr) << c.spinCount;
-    else EXPECT_STREQ(left, c.left) << c.spinCount;
+    SCOPED_TRACE(testing::Message() << (c.waitPolicy ? c.waitPolicy : "-") << " " << (c.blockTime ? c.blockTime : "-")
+                                    << " " << (c.spinCount ? c.spinCount : "-"));
+    const char* setting = OMPTeamWaitSetting(c.waitPolicy, c.blockTime, c.spinCount);
+    if (c.setting == nullptr) EXPECT_EQ(setting, nullptr) << setting;
+    else EXPECT_STREQ(setting, c.setting);
   }
 }
