@@ -65,28 +65,41 @@ bool ParseSpinCount(const char* text, unsigned long long& spins) {
   return true;
 }
 
-// The teams' wait, chosen before any team starts.
-[[gnu::constructor]] void ChooseTeamWait() {
-  const char* setting =
-      OMPTeamWaitSetting(getenv("OMP_WAIT_POLICY"), getenv("KMP_BLOCKTIME"), getenv("GOMP_SPINCOUNT"));
-  if (setting != nullptr) kmp_set_defaults(setting);
+const char* Environment(const char* name) { return getenv(name); }
+
+// The run time's settings, given before any team starts.
+[[gnu::constructor]] void ChooseRunTimeDefaults() {
+  const char* settings = OMPRunTimeDefaults(&Environment);
+  if (settings != nullptr) kmp_set_defaults(settings);
 }
 
 }  // namespace
 
-const char* OMPTeamWaitSetting(const char* waitPolicy, const char* blockTime, const char* spinCount) {
-  static char setting[48];
-  if (waitPolicy != nullptr || blockTime != nullptr) return nullptr;
-  unsigned long long spins = 0;
-  // A count GNU's run time refuses is taken as none.
-  if (spinCount == nullptr || !ParseSpinCount(spinCount, spins)) {
-    snprintf(setting, sizeof setting, "KMP_BLOCKTIME=%d", kTeamBlockTime);
-  } else if (spins / kSpinsPerMillisecond >= unsigned(INT_MAX)) {
-    snprintf(setting, sizeof setting, "KMP_BLOCKTIME=infinite");
-  } else {
-    snprintf(setting, sizeof setting, "KMP_BLOCKTIME=%llu", (spins + kSpinsPerMillisecond / 2) / kSpinsPerMillisecond);
+const char* OMPRunTimeDefaults(const char* (*variable)(const char* name)) {
+  static char settings[96];
+  settings[0] = 0;
+  const auto add = [](const char* setting) {
+    if (settings[0] != 0) strncat(settings, "|", sizeof settings - strlen(settings) - 1);
+    strncat(settings, setting, sizeof settings - strlen(settings) - 1);
+  };
+  if (variable("OMP_WAIT_POLICY") == nullptr && variable("KMP_BLOCKTIME") == nullptr) {
+    char wait[48];
+    unsigned long long spins = 0;
+    const char* spinCount = variable("GOMP_SPINCOUNT");
+    // A count GNU's run time refuses is taken as none.
+    if (spinCount == nullptr || !ParseSpinCount(spinCount, spins))
+      snprintf(wait, sizeof wait, "KMP_BLOCKTIME=%d", kTeamBlockTime);
+    else if (spins / kSpinsPerMillisecond >= unsigned(INT_MAX))
+      snprintf(wait, sizeof wait, "KMP_BLOCKTIME=infinite");
+    else
+      snprintf(wait, sizeof wait, "KMP_BLOCKTIME=%llu", (spins + kSpinsPerMillisecond / 2) / kSpinsPerMillisecond);
+    add(wait);
   }
-  return setting;
+  const char* const binding[] = {"KMP_TOPOLOGY_METHOD", "KMP_AFFINITY", "OMP_PROC_BIND", "OMP_PLACES",
+                                 "GOMP_CPU_AFFINITY"};
+  if (std::none_of(std::begin(binding), std::end(binding), [&](const char* name) { return variable(name) != nullptr; }))
+    add("KMP_TOPOLOGY_METHOD=flat");
+  return settings[0] != 0 ? settings : nullptr;
 }
 
 void OMPInitMaxThreadCount() {

@@ -44,22 +44,32 @@ int OMPMembersForWork(size_t work, size_t worthy);
 // read on the calling thread by the default team.
 inline constexpr size_t kTeamWorthyTextBytes = size_t(8) << 20;
 
-// How long a team's members spin at the end of a region before they sleep.
-// The OpenMP run time (LLVM's, which also serves the GOMP entry points g++
-// compiles to) by itself spins 200 ms: a member spinning between regions
-// holds a core that another member, or another program, needs. At the load
-// of this library, before any team starts, every program's teams take
-// kTeamBlockTime milliseconds through the run time's kmp_set_defaults,
-// unless the user's environment chooses a wait: OMP_WAIT_POLICY and
-// KMP_BLOCKTIME the run time reads itself; GOMP_SPINCOUNT, the spin count of
-// GNU's run time (a count with k, M, G or T, or "infinite"), is taken at
-// kSpinsPerMillisecond spins a millisecond, the rate measured here.
+// The settings the programs give the OpenMP run time (LLVM's, which also
+// serves the GOMP entry points g++ compiles to) at the load of this
+// library, before any team starts, through its kmp_set_defaults; a user's
+// own environment variable for a setting keeps the setting the user's.
+// - How long a team's members spin at the end of a region before they
+//   sleep: the run time by itself spins 200 ms, and a member spinning
+//   between regions holds a core that another member, or another program,
+//   needs. The programs' teams take kTeamBlockTime milliseconds, unless the
+//   user names OMP_WAIT_POLICY or KMP_BLOCKTIME, which the run time reads
+//   itself; GOMP_SPINCOUNT, the spin count of GNU's run time (a count with
+//   k, M, G or T, or "infinite"), is taken at kSpinsPerMillisecond spins a
+//   millisecond, the rate measured here.
+// - How the run time learns the machine's processors: by itself it moves
+//   the starting thread onto each processor in turn to ask it (some 5 ms of
+//   every start on a loaded machine), for a layout only a binding of the
+//   threads needs, which the programs do not ask for. They take the flat
+//   layout (each processor the run time may use counts once), unless the
+//   user names KMP_TOPOLOGY_METHOD, KMP_AFFINITY, OMP_PROC_BIND, OMP_PLACES
+//   or GOMP_CPU_AFFINITY.
 inline constexpr int kTeamBlockTime = 1;
 inline constexpr unsigned long long kSpinsPerMillisecond = 43000;
-// The run time's setting for the values of OMP_WAIT_POLICY, KMP_BLOCKTIME
-// and GOMP_SPINCOUNT (nullptr: not set), as "KMP_BLOCKTIME=..."; nullptr
-// when the user's own choice stands. The text lives until the next call.
-const char* OMPTeamWaitSetting(const char* waitPolicy, const char* blockTime, const char* spinCount);
+// The settings for an environment (variable(name): its value, nullptr
+// when it is not set), as kmp_set_defaults takes them ("NAME=VALUE|...");
+// nullptr when every setting is the user's. The text lives until the next
+// call.
+const char* OMPRunTimeDefaults(const char* (*variable)(const char* name));
 
 // Runs body(i) for every i in [0, count) on a team of at most
 // OMPGetMaxThreadCount() members (never more than items), with the dynamic
