@@ -481,12 +481,16 @@ TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
 // The teams' wait the OpenMP run time took, as it shows it (OMP_DISPLAY_ENV;
 // the last display holds the settings it runs with): the program's own
 // short wait when the user's environment names none, whatever the run, and
-// the user's policy, block time or GNU spin count when it names one.
+// the user's policy, block time or GNU spin count when it names one; the
+// flat processor layout unless the user names a binding.
 TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
   // The test's own environment names none of them.
   const testsupport::ScopedVariable unset[] = {
       testsupport::ScopedVariable("OMP_WAIT_POLICY"), testsupport::ScopedVariable("GOMP_SPINCOUNT"),
-      testsupport::ScopedVariable("OMP_NUM_THREADS"), testsupport::ScopedVariable("KMP_BLOCKTIME")};
+      testsupport::ScopedVariable("OMP_NUM_THREADS"), testsupport::ScopedVariable("KMP_BLOCKTIME"),
+      testsupport::ScopedVariable("KMP_TOPOLOGY_METHOD"), testsupport::ScopedVariable("KMP_AFFINITY"),
+      testsupport::ScopedVariable("OMP_PROC_BIND"), testsupport::ScopedVariable("OMP_PLACES"),
+      testsupport::ScopedVariable("GOMP_CPU_AFFINITY")};
   fs::create_directories(m_dir / "in");
   WriteGrid(m_dir / "in" / "grid.obj", 4);
   enum Run { kFolder, kSmallFile, kBanner };
@@ -495,18 +499,20 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
     std::vector<std::string> environment;
     const char* policy;
     const char* blockTime;
+    const char* layout;
   };
   const Case cases[] = {
-      {kFolder, {}, "PASSIVE", "1"},
-      {kFolder, {"OMP_NUM_THREADS=4"}, "PASSIVE", "1"},
-      {kFolder, {"OMP_WAIT_POLICY=active"}, "ACTIVE", "2147483647"},
-      {kFolder, {"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0"},
-      {kFolder, {"KMP_BLOCKTIME=5"}, "PASSIVE", "5"},
-      {kFolder, {"GOMP_SPINCOUNT=77"}, "PASSIVE", "0"},
-      {kFolder, {"GOMP_SPINCOUNT=300k"}, "PASSIVE", "7"},
-      {kFolder, {"OMP_NUM_THREADS=1"}, "PASSIVE", "1"},
-      {kSmallFile, {}, "PASSIVE", "1"},
-      {kBanner, {}, "PASSIVE", "1"},
+      {kFolder, {}, "PASSIVE", "1", "flat"},
+      {kFolder, {"OMP_NUM_THREADS=4"}, "PASSIVE", "1", "flat"},
+      {kFolder, {"OMP_WAIT_POLICY=active"}, "ACTIVE", "2147483647", "flat"},
+      {kFolder, {"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0", "flat"},
+      {kFolder, {"KMP_BLOCKTIME=5"}, "PASSIVE", "5", "flat"},
+      {kFolder, {"GOMP_SPINCOUNT=77"}, "PASSIVE", "0", "flat"},
+      {kFolder, {"GOMP_SPINCOUNT=300k"}, "PASSIVE", "7", "flat"},
+      {kFolder, {"OMP_NUM_THREADS=1"}, "PASSIVE", "1", "flat"},
+      {kFolder, {"KMP_TOPOLOGY_METHOD=all"}, "PASSIVE", "1", "all"},
+      {kSmallFile, {}, "PASSIVE", "1", "flat"},
+      {kBanner, {}, "PASSIVE", "1", "flat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.run)) + " " + (c.environment.empty() ? "no setting" : c.environment.front()));
@@ -533,5 +539,6 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
     const std::string last = run.err.substr(shown);
     EXPECT_NE(last.find(std::string("OMP_WAIT_POLICY='") + c.policy + "'"), std::string::npos) << last;
     EXPECT_NE(last.find(std::string("KMP_BLOCKTIME='") + c.blockTime + "'"), std::string::npos) << last;
+    EXPECT_NE(last.find(std::string("KMP_TOPOLOGY_METHOD='") + c.layout + "'"), std::string::npos) << last;
   }
 }
