@@ -12,8 +12,6 @@
 // a script can test: 0 when every file was read and every level written, 1
 // when a file failed (each failure has a line on standard error), 2 when
 // nothing could be run (a refused option, no file to read).
-#include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +42,6 @@
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/custom_thread.h"
 #include "qorltools/services/log_file.h"
-#include "qorltools/services/worker_count.h"
 #include "tessarincore/frontend/batch_files.h"
 #include "tessarincore/frontend/batch_optimizer.h"
 #include "tessarincore/frontend/batch_options.h"
@@ -310,51 +307,9 @@ void ReportProcessLog(int argc, wchar_t** argv) {
   }
 }
 
-// Whether a run does enough work on teams for the program to choose their
-// wait: the window does, and a batch over a folder or over large files;
-// printing the banner or a batch of small files does not. Only system calls
-// and the C library's plain functions: nothing has started yet.
-bool WorthChoosingTheWait(int argc, char** argv) {
-  long long named = -1;
-  for (int i = 1; i < argc; ++i) {
-    if (strcasecmp(argv[i], "-version") == 0) return false;
-    if (strcasecmp(argv[i], "-input-dir") == 0) return true;
-    if (strcasecmp(argv[i], "-input-files") != 0 || i + 1 >= argc || argv[i + 1][0] == '-') continue;
-    // The items of the ";" list, each a file's path.
-    named = std::max(named, 0ll);
-    char path[4096];
-    for (const char* item = argv[++i]; *item != 0;) {
-      const char* end = strchr(item, ';');
-      const size_t length = end != nullptr ? size_t(end - item) : strlen(item);
-      struct stat status;
-      if (length > 0 && length < sizeof path) {
-        memcpy(path, item, length);
-        path[length] = 0;
-        if (stat(path, &status) == 0 && S_ISREG(status.st_mode)) named += status.st_size;
-      }
-      item += end != nullptr ? length + 1 : length;
-    }
-  }
-  // Below the size the reader takes a team for, the teams are short: the
-  // second start the wait takes (about as long again as the program's own
-  // start) would cost more than their members' spinning.
-  return named < 0 || named >= (long long)(kTeamWorthyTextBytes);
-}
-
-// The teams' wait, chosen before the OpenMP run time starts and reads it:
-// the entries of a program's .preinit_array run before the start-up of any
-// library it loads.
-void ChooseTeamWait(int argc, char** argv, char** envp) {
-  if (WorthChoosingTheWait(argc, argv)) OMPChooseTeamWait(argv, envp);
-}
-[[gnu::used, gnu::section(".preinit_array")]] void (*g_chooseTeamWait)(int, char**, char**) = ChooseTeamWait;
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The run time has read the wait: the programs this one starts see the
-  // user's own environment.
-  OMPForgetTeamWaitChoice();
   // An interrupted or limited write leaves no temporary file behind.
   InstallTemporaryFileCleanup();
   // The reader's growing lists and the engine's temporaries are freed

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "qorltools/runtime/math_constants.h"
+
 bool GetXYZSwap(unsigned int code, int& first, int& second, int& mirror) {
   if (code == 0) return false;
   first = second = mirror = -1;
@@ -35,14 +37,13 @@ bool IsInBox(const C3DTPoint<float>& p, const C3DTPoint<float>& min, const C3DTP
 C3DTPoint<float> NoisyWaveFunc(const C3DTPoint<float>& p, const C3DTPoint<float>& origin,
                                const C3DTVector<float>& direction, double amplitude, double frequency,
                                double phase) {
-  constexpr double kTwoPi = 6.283185307179586;
   const float l = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   C3DTPoint<float> out;
   for (int c = 0; c < 3; ++c) {
     if (direction[c] == 0.0f)
       out[c] = p[c];
     else
-      out[c] = float(std::sin(((p[c] - origin[c]) * frequency / direction[c] + phase) * kTwoPi) * l * amplitude);
+      out[c] = float(std::sin(((p[c] - origin[c]) * frequency / direction[c] + phase) * (2.0 * kPi)) * l * amplitude);
   }
   return out;
 }

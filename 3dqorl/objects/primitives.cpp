@@ -268,8 +268,11 @@ C3DObject* CreateCapsuleObject(const C3DTPoint<float>& c, float radius, float he
   const int s = int(S), n = int(N), body = int(B);
   const int a = int(axis), u = (a + 1) % 3, v = (a + 2) % 3;
   const float e = height / 2 - radius;
-  const float dTheta = 1.5707958f / float(n);
-  const float dPhi = 6.283183f / float(s);
+  // The capsule's own values of π/2 and 2π, short of kPiF's: the points of
+  // the stored capsules were placed with them.
+  constexpr float kStoredHalfPi = 1.5707958f, kStoredTwoPi = 6.283183f;
+  const float dTheta = kStoredHalfPi / float(n);
+  const float dPhi = kStoredTwoPi / float(s);
   const unsigned int flags = c.flags;
 
   // Ring points: the coordinate along the axis, the ring's radius.
@@ -295,7 +298,7 @@ C3DObject* CreateCapsuleObject(const C3DTPoint<float>& c, float radius, float he
   pole(0, c[a] + height / 2);
   pole(bottom, c[a] - height / 2);
   for (int k = 1; k <= n; ++k) {
-    const float theta = 1.5707958f - float(k) * dTheta;
+    const float theta = kStoredHalfPi - float(k) * dTheta;
     const float r = radius * std::cos(theta), rise = radius * std::sin(theta);
     ring(top(k), c[a] + e + rise, r);
     ring(low(k), c[a] - e - rise, r);

@@ -18,14 +18,18 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.2831832;
-constexpr double kHalfPi = 1.5707958;
+// The projections' own values of 2π, π/2 and 3π/2, a few digits short of
+// kPi's: the texture coordinates stored in scene files were computed with
+// them, and the same projection has to give the same coordinates.
+constexpr double kStoredTwoPi = 6.2831832;
+constexpr double kStoredHalfPi = 1.5707958;
+constexpr double kStoredThreeHalvesPi = 4.7123874;
 
 // The angle of (x, y) as the projections measure it.
 double Angle(double y, double x) {
-  if (x == 0.0) return y == 0.0 ? 0.0 : (y < 0.0 ? kHalfPi : 4.7123874);
+  if (x == 0.0) return y == 0.0 ? 0.0 : (y < 0.0 ? kStoredHalfPi : kStoredThreeHalvesPi);
   double a = -std::atan2(y, x);
-  return a < 0.0 ? a + kTwoPi : a;
+  return a < 0.0 ? a + kStoredTwoPi : a;
 }
 
 double Tile(double value, double factor) {
@@ -77,7 +81,7 @@ bool Project(int projection, int axis, const C3DTVector<float>& tile, const doub
       case 1: h = y; a = Angle(-x, z); break;
       default: h = z; a = Angle(-x, -y); break;
     }
-    u = Tile(1.0 - a / kTwoPi, tile.x);
+    u = Tile(1.0 - a / kStoredTwoPi, tile.x);
     v = 0.5 - h;
     return true;
   }
@@ -94,8 +98,8 @@ bool Project(int projection, int axis, const C3DTVector<float>& tile, const doub
     if (root != 0.0)
       latitude = std::atan(s / root);
     else
-      latitude = s < 0.0 ? -kHalfPi : (s == 0.0 ? 0.0 : kHalfPi);
-    u = Tile(1.0 - longitude / kTwoPi, tile.x);
+      latitude = s < 0.0 ? -kStoredHalfPi : (s == 0.0 ? 0.0 : kStoredHalfPi);
+    u = Tile(1.0 - longitude / kStoredTwoPi, tile.x);
     v = Tile(0.5 - latitude / kPi, tile.y);
     return true;
   }

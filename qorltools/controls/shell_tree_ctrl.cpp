@@ -19,6 +19,7 @@
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/files/zip_archive.h"
+#include "qorltools/runtime/math_constants.h"
 #include "platform/win32/drag_drop.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/file_drag_source.h"
@@ -1320,7 +1321,7 @@ void CShellTreeCtrl::IconDoAnimation() {
     CClientDC dc(this);
     const RECT all = m_imageRect;
     ::FillRect(dc.m_hDC, &all, m_backBrush);
-    const double angle = m_animationFrame * 2.0 * 3.14159265358979 / 10.0;
+    const double angle = m_animationFrame * 2.0 * kPi / 10.0;
     const int radius = std::max(1, std::min(m_imageRect.Width(), m_imageRect.Height()) / 2 - 2);
     const int cx = m_imageRect.CenterPoint().x + int(std::lround(radius * std::sin(angle)));
     const int cy = m_imageRect.CenterPoint().y - int(std::lround(radius * std::cos(angle)));

@@ -10,6 +10,7 @@
 #include "qorltools/framework/custom_frame.h"
 #include "qorltools/framework/drawing_helpers.h"
 #include "qorltools/framework/window_helpers.h"
+#include "qorltools/runtime/math_constants.h"
 #include "qorltools/services/app_profile.h"
 
 namespace {
@@ -361,7 +362,7 @@ void CCustomToolTip::OnFillBackground(CDC* dc, CRect rect, COLORREF&, COLORREF&)
   // the bottom, when the word is -1): each pixel takes the colour of its
   // place along that direction.
   const int32_t word = m_params.Word(9);
-  const double angle = (word == -1 ? 90.0 : double(word)) * 3.14159265358979 / 180.0;
+  const double angle = (word == -1 ? 90.0 : double(word)) * kPi / 180.0;
   const double ux = std::cos(angle), uy = std::sin(angle);
   // A line across the rectangle runs from the corner with the lowest
   // projection to the one with the highest (screen y grows downwards, so

@@ -2,9 +2,13 @@
 
 #include <omp.h>
 
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,51 +30,76 @@ int RuntimeMaximum() {
   return maximum > 0 ? maximum : 1;
 }
 
-// The mark of an environment the program chose the wait in.
-#define TESSARIN_CHOSEN_NAME "TESSARIN_CHOSEN_SPINCOUNT"
-constexpr char kChosenName[] = TESSARIN_CHOSEN_NAME;
-constexpr char kChosenMark[] = TESSARIN_CHOSEN_NAME "=1";
-#undef TESSARIN_CHOSEN_NAME
+}  // namespace
 
-bool Names(const char* entry, const char* name) {
-  const size_t n = strlen(name);
-  return strncmp(entry, name, n) == 0 && entry[n] == '=';
+// LLVM's OpenMP run time: settings as its environment variables give them,
+// taking the place of those of the environment.
+extern "C" void kmp_set_defaults(const char* settings);
+
+namespace {
+
+// GNU's run time's spin count: a count with an optional k, M, G or T, or
+// "infinite" (~0ull); false for a text that run time refuses.
+bool ParseSpinCount(const char* text, unsigned long long& spins) {
+  while (isspace(static_cast<unsigned char>(*text))) ++text;
+  if (strncasecmp(text, "infinite", 8) == 0 || strncasecmp(text, "infinity", 8) == 0) {
+    spins = ~0ull;
+    return text[8] == 0;
+  }
+  if (!isdigit(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  spins = strtoull(text, &end, 10);
+  if (errno != 0) return false;
+  while (isspace(static_cast<unsigned char>(*end))) ++end;
+  unsigned long long scale = 1;
+  if (*end != 0) {
+    const char* const suffixes = "kmgt";
+    const char* suffix = strchr(suffixes, tolower(static_cast<unsigned char>(*end)));
+    if (suffix == nullptr) return false;
+    for (const char* s = suffixes; s <= suffix; ++s) scale *= 1000;
+    for (++end; isspace(static_cast<unsigned char>(*end));) ++end;
+    if (*end != 0) return false;
+  }
+  spins = spins > ~0ull / scale ? ~0ull : spins * scale;
+  return true;
+}
+
+const char* Environment(const char* name) { return getenv(name); }
+
+// The run time's settings, given before any team starts.
+[[gnu::constructor]] void ChooseRunTimeDefaults() {
+  const char* settings = OMPRunTimeDefaults(&Environment);
+  if (settings != nullptr) kmp_set_defaults(settings);
 }
 
 }  // namespace
 
-void OMPChooseTeamWait(char** argv, char** envp) {
-  // Nothing but system calls and the C library's plain functions here: no
-  // library, the C library included, has started yet.
-  if (argv == nullptr || argv[0] == nullptr || envp == nullptr) return;
-  size_t n = 0;
-  for (; envp[n] != nullptr; ++n) {
-    // A user's choice, or the program's own once started again.
-    if (Names(envp[n], "OMP_WAIT_POLICY") || Names(envp[n], "GOMP_SPINCOUNT") ||
-        Names(envp[n], kChosenName))
-      return;
-    // One thread makes no team that could wait.
-    if (strcmp(envp[n], "OMP_NUM_THREADS=1") == 0) return;
+const char* OMPRunTimeDefaults(const char* (*variable)(const char* name)) {
+  static char settings[96];
+  settings[0] = 0;
+  const auto add = [](const char* setting) {
+    if (settings[0] != 0) strncat(settings, "|", sizeof settings - strlen(settings) - 1);
+    strncat(settings, setting, sizeof settings - strlen(settings) - 1);
+  };
+  if (variable("OMP_WAIT_POLICY") == nullptr && variable("KMP_BLOCKTIME") == nullptr) {
+    char wait[48];
+    unsigned long long spins = 0;
+    const char* spinCount = variable("GOMP_SPINCOUNT");
+    // A count GNU's run time refuses is taken as none.
+    if (spinCount == nullptr || !ParseSpinCount(spinCount, spins))
+      snprintf(wait, sizeof wait, "KMP_BLOCKTIME=%d", kTeamBlockTime);
+    else if (spins / kSpinsPerMillisecond >= unsigned(INT_MAX))
+      snprintf(wait, sizeof wait, "KMP_BLOCKTIME=infinite");
+    else
+      snprintf(wait, sizeof wait, "KMP_BLOCKTIME=%llu", (spins + kSpinsPerMillisecond / 2) / kSpinsPerMillisecond);
+    add(wait);
   }
-  static char spinCount[32] = "GOMP_SPINCOUNT=";
-  static char mark[sizeof kChosenMark];
-  static char* chosen[4096];
-  if (n + 3 > sizeof chosen / sizeof chosen[0]) return;
-  strncat(spinCount, kTeamSpinCount, sizeof spinCount - strlen(spinCount) - 1);
-  memcpy(mark, kChosenMark, sizeof kChosenMark);
-  for (size_t i = 0; i < n; ++i) chosen[i] = envp[i];
-  chosen[n] = spinCount;
-  chosen[n + 1] = mark;
-  chosen[n + 2] = nullptr;
-  // On failure (no /proc) the program goes on with the run time's wait.
-  execve("/proc/self/exe", argv, chosen);
-}
-
-void OMPForgetTeamWaitChoice() {
-  if (getenv(kChosenName) == nullptr) return;
-  unsetenv(kChosenName);
-  const char* spinCount = getenv("GOMP_SPINCOUNT");
-  if (spinCount != nullptr && strcmp(spinCount, kTeamSpinCount) == 0) unsetenv("GOMP_SPINCOUNT");
+  const char* const binding[] = {"KMP_TOPOLOGY_METHOD", "KMP_AFFINITY", "OMP_PROC_BIND", "OMP_PLACES",
+                                 "GOMP_CPU_AFFINITY"};
+  if (std::none_of(std::begin(binding), std::end(binding), [&](const char* name) { return variable(name) != nullptr; }))
+    add("KMP_TOPOLOGY_METHOD=flat");
+  return settings[0] != 0 ? settings : nullptr;
 }
 
 void OMPInitMaxThreadCount() {

@@ -41,26 +41,35 @@ void OMPInitMaxThreadCount();
 // milliseconds would only spin after it.
 int OMPMembersForWork(size_t work, size_t worthy);
 // Bytes of text from which reading them is worth a team: a smaller file is
-// read on the calling thread by the default team, and a program given less
-// does not choose its teams' wait.
+// read on the calling thread by the default team.
 inline constexpr size_t kTeamWorthyTextBytes = size_t(8) << 20;
 
-// How long a team's members spin at the end of a region before they sleep.
-// The OpenMP run time reads it from the environment once, at its own
-// start-up, and by itself spins some 300,000 times (about 7 ms here): a
-// member spinning between regions holds a core that another member, or
-// another program, needs. OMPChooseTeamWait, called from a program's
-// .preinit_array with the arguments and environment it was given (before
-// any library starts; the C library's own environment is not set up yet),
-// starts the program again with GOMP_SPINCOUNT=kTeamSpinCount (some 50
-// microseconds) when that environment names neither OMP_WAIT_POLICY nor
-// GOMP_SPINCOUNT and does not ask for one thread; a user's own value is
-// kept. It returns only when it keeps the process as it is. Once the run
-// time has started, OMPForgetTeamWaitChoice takes the program's choice out
-// of the environment again, so that the programs it starts see its user's.
-inline constexpr const char* kTeamSpinCount = "2000";
-void OMPChooseTeamWait(char** argv, char** envp);
-void OMPForgetTeamWaitChoice();
+// The settings the programs give the OpenMP run time (LLVM's, which also
+// serves the GOMP entry points g++ compiles to) at the load of this
+// library, before any team starts, through its kmp_set_defaults; a user's
+// own environment variable for a setting keeps the setting the user's.
+// - How long a team's members spin at the end of a region before they
+//   sleep: the run time by itself spins 200 ms, and a member spinning
+//   between regions holds a core that another member, or another program,
+//   needs. The programs' teams take kTeamBlockTime milliseconds, unless the
+//   user names OMP_WAIT_POLICY or KMP_BLOCKTIME, which the run time reads
+//   itself; GOMP_SPINCOUNT, the spin count of GNU's run time (a count with
+//   k, M, G or T, or "infinite"), is taken at kSpinsPerMillisecond spins a
+//   millisecond, the rate measured here.
+// - How the run time learns the machine's processors: by itself it moves
+//   the starting thread onto each processor in turn to ask it (some 5 ms of
+//   every start on a loaded machine), for a layout only a binding of the
+//   threads needs, which the programs do not ask for. They take the flat
+//   layout (each processor the run time may use counts once), unless the
+//   user names KMP_TOPOLOGY_METHOD, KMP_AFFINITY, OMP_PROC_BIND, OMP_PLACES
+//   or GOMP_CPU_AFFINITY.
+inline constexpr int kTeamBlockTime = 1;
+inline constexpr unsigned long long kSpinsPerMillisecond = 43000;
+// The settings for an environment (variable(name): its value, nullptr
+// when it is not set), as kmp_set_defaults takes them ("NAME=VALUE|...");
+// nullptr when every setting is the user's. The text lives until the next
+// call.
+const char* OMPRunTimeDefaults(const char* (*variable)(const char* name));
 
 // Runs body(i) for every i in [0, count) on a team of at most
 // OMPGetMaxThreadCount() members (never more than items), with the dynamic

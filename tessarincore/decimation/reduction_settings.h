@@ -21,6 +21,7 @@
 #include <initializer_list>
 
 #include "qorltools/runtime/hash_map.h"
+#include "qorltools/runtime/math_constants.h"
 #include "tessarincore/decimation/optimize_mode.h"
 
 // Channel types the mode groups depend on.
@@ -32,7 +33,7 @@ inline constexpr unsigned int kModeChannelNormal = 64;
 inline constexpr float kMaxUVWTolerance = 1.0f;
 inline constexpr int kMaxVCTolerance = 255;
 inline constexpr float kMaxSymmetryTolerance = 1.0f;
-inline constexpr double kMaxNormalThreshold = 1.5707963267948966;
+inline constexpr double kMaxNormalThreshold = kPi / 2;
 // What a progressive threshold of 0 becomes: the float 1e-4.
 inline constexpr double kMinProgressiveThreshold = double(1e-4f);
 

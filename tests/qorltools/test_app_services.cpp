@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -643,27 +644,53 @@ TEST(MessageBox, WarningBoxCaption) {
 
 }  // namespace
 
-// Once the run time has started, the wait the program chose leaves the
-// environment its children get; a spin count the user set stays, mark or
-// no mark.
-TEST(WorkerCount, TheProgramsChosenWaitLeavesTheEnvironmentAUsersStays) {
-  const testsupport::ScopedVariable spinCount("GOMP_SPINCOUNT"), mark("TESSARIN_CHOSEN_SPINCOUNT");
+// The environment OMPRunTimeDefaults reads in the test below.
+const std::map<std::string, std::string>* g_environment = nullptr;
+const char* TestVariable(const char* name) {
+  const auto found = g_environment->find(name);
+  return found != g_environment->end() ? found->second.c_str() : nullptr;
+}
+
+// The settings the programs give the run time: their own short wait and the
+// flat processor layout when the environment names neither, none of a kind
+// the user's environment chooses (the wait by OMP_WAIT_POLICY or
+// KMP_BLOCKTIME, the layout by any binding), and a GNU spin count as the
+// milliseconds it spins.
+TEST(WorkerCount, TheRunTimesSettingsAreTheProgramsUnlessTheUserChoseThem) {
   const struct {
-    bool marked;
-    const char* spinCount;
-    const char* left;  // nullptr: none
+    std::map<std::string, std::string> environment;
+    const char* settings;  // nullptr: none
   } cases[] = {
-      {true, kTeamSpinCount, nullptr},
-      {true, "77", "77"},
-      {false, kTeamSpinCount, kTeamSpinCount},
+      {{}, "KMP_BLOCKTIME=1|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"OMP_NUM_THREADS", "4"}}, "KMP_BLOCKTIME=1|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"OMP_WAIT_POLICY", "passive"}}, "KMP_TOPOLOGY_METHOD=flat"},
+      {{{"OMP_WAIT_POLICY", "active"}, {"GOMP_SPINCOUNT", "77"}}, "KMP_TOPOLOGY_METHOD=flat"},
+      {{{"KMP_BLOCKTIME", "5"}}, "KMP_TOPOLOGY_METHOD=flat"},
+      {{{"KMP_BLOCKTIME", "5"}, {"OMP_PROC_BIND", "close"}}, nullptr},
+      {{{"KMP_AFFINITY", "compact"}}, "KMP_BLOCKTIME=1"},
+      {{{"KMP_TOPOLOGY_METHOD", "cpuinfo"}}, "KMP_BLOCKTIME=1"},
+      {{{"OMP_PLACES", "cores"}}, "KMP_BLOCKTIME=1"},
+      {{{"GOMP_CPU_AFFINITY", "0-3"}}, "KMP_BLOCKTIME=1"},
+      {{{"GOMP_SPINCOUNT", "0"}}, "KMP_BLOCKTIME=0|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "77"}}, "KMP_BLOCKTIME=0|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "300000"}}, "KMP_BLOCKTIME=7|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", " 300k "}}, "KMP_BLOCKTIME=7|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "2G"}}, "KMP_BLOCKTIME=46512|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "infinite"}}, "KMP_BLOCKTIME=infinite|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "Infinity"}}, "KMP_BLOCKTIME=infinite|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "99999T"}}, "KMP_BLOCKTIME=infinite|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "-3"}}, "KMP_BLOCKTIME=1|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", "12q"}}, "KMP_BLOCKTIME=1|KMP_TOPOLOGY_METHOD=flat"},
+      {{{"GOMP_SPINCOUNT", ""}}, "KMP_BLOCKTIME=1|KMP_TOPOLOGY_METHOD=flat"},
   };
   for (const auto& c : cases) {
-    setenv("GOMP_SPINCOUNT", c.spinCount, 1);
-    if (c.marked) setenv("TESSARIN_CHOSEN_SPINCOUNT", "1", 1);
-    OMPForgetTeamWaitChoice();
-    EXPECT_EQ(std::getenv("TESSARIN_CHOSEN_SPINCOUNT"), nullptr) << c.spinCount;
-    const char* left = std::getenv("GOMP_SPINCOUNT");
-    if (c.left == nullptr) EXPECT_EQ(left, nullptr) << c.spinCount;
-    else EXPECT_STREQ(left, c.left) << c.spinCount;
+    testing::Message trace;
+    for (const auto& [name, value] : c.environment) trace << name << "=" << value << " ";
+    SCOPED_TRACE(trace);
+    g_environment = &c.environment;
+    const char* settings = OMPRunTimeDefaults(&TestVariable);
+    if (c.settings == nullptr) EXPECT_EQ(settings, nullptr) << settings;
+    else EXPECT_STREQ(settings, c.settings);
   }
+  g_environment = nullptr;
 }

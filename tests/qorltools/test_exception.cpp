@@ -48,11 +48,23 @@ std::wstring Text(const CXTString<wchar_t>& s) { return std::wstring(static_cast
 // ---------------------------------------------------------------------------
 // Registration
 
+// A release on a thread with nothing registered leaves another thread's
+// exception alive, and registering null keeps the thread's exception
+// registered: the next release still deletes it, once.
 TEST(ExceptionRegistration, NullAndEmptyRegistrationDoNothing) {
-  OnFreshThread([] {
-    XDeleteThreadException();  // nothing registered yet on this thread
+  std::atomic<int> destroyed{0};
+  OnFreshThread([&] {
+    XSetThreadException(new CountedException(&destroyed));
+    OnFreshThread([&] {
+      XDeleteThreadException();  // nothing registered on this thread
+      EXPECT_EQ(destroyed, 0);
+    });
     XSetThreadException(nullptr);
+    EXPECT_EQ(destroyed, 0);
     XDeleteThreadException();
+    EXPECT_EQ(destroyed, 1);
+    XDeleteThreadException();
+    EXPECT_EQ(destroyed, 1);
   });
 }
 
@@ -143,7 +155,18 @@ TEST(ExceptionRegistration, DeleteOnAnotherThreadRemovesTheRegistration) {
   });
 }
 
-TEST(ExceptionRegistration, DeleteOfNullDoesNothing) { CXException::Delete(nullptr); }
+// Deleting null destroys nothing and leaves the thread's registration as
+// it was.
+TEST(ExceptionRegistration, DeleteOfNullDoesNothing) {
+  std::atomic<int> destroyed{0};
+  OnFreshThread([&] {
+    XSetThreadException(new CountedException(&destroyed));
+    CXException::Delete(nullptr);
+    EXPECT_EQ(destroyed, 0);
+    XDeleteThreadException();
+    EXPECT_EQ(destroyed, 1);
+  });
+}
 
 // ---------------------------------------------------------------------------
 // Scopes that release only what was raised inside them

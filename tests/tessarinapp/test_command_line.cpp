@@ -671,20 +671,19 @@ TEST_F(CommandLine, TheMainJobCountsTheSampleSceneInOneUnit) {
 }  // namespace
 
 
-// The teams' wait the OpenMP run time took, as it shows it at its start
-// (OMP_DISPLAY_ENV): the program's own short spin when the user's
-// environment names none and the run works on teams (a batch over a folder),
-// the user's policy or spin count when it names one, and the run time's own
-// when one thread is asked for (no team to wait in) or when the run is too
-// short for a second start to pay (a batch of small files, the banner). The
-// program started again for it keeps its command line: the batch still
-// reads its file and writes its level.
+// The teams' wait the OpenMP run time took, as it shows it (OMP_DISPLAY_ENV;
+// the last display holds the settings it runs with): the program's own
+// short wait when the user's environment names none, whatever the run, and
+// the user's policy, block time or GNU spin count when it names one; the
+// flat processor layout unless the user names a binding.
 TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
   // The test's own environment names none of them.
-  const testsupport::ScopedVariable unset[] = {testsupport::ScopedVariable("OMP_WAIT_POLICY"),
-                                               testsupport::ScopedVariable("GOMP_SPINCOUNT"),
-                                               testsupport::ScopedVariable("OMP_NUM_THREADS"),
-                                               testsupport::ScopedVariable("TESSARIN_CHOSEN_SPINCOUNT")};
+  const testsupport::ScopedVariable unset[] = {
+      testsupport::ScopedVariable("OMP_WAIT_POLICY"), testsupport::ScopedVariable("GOMP_SPINCOUNT"),
+      testsupport::ScopedVariable("OMP_NUM_THREADS"), testsupport::ScopedVariable("KMP_BLOCKTIME"),
+      testsupport::ScopedVariable("KMP_TOPOLOGY_METHOD"), testsupport::ScopedVariable("KMP_AFFINITY"),
+      testsupport::ScopedVariable("OMP_PROC_BIND"), testsupport::ScopedVariable("OMP_PLACES"),
+      testsupport::ScopedVariable("GOMP_CPU_AFFINITY")};
   fs::create_directories(m_dir / "in");
   WriteGrid(m_dir / "in" / "grid.obj", 4);
   enum Run { kFolder, kSmallFile, kBanner };
@@ -692,17 +691,21 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
     Run run;
     std::vector<std::string> environment;
     const char* policy;
-    const char* spinCount;
+    const char* blockTime;
+    const char* layout;
   };
   const Case cases[] = {
-      {kFolder, {}, "PASSIVE", "2000"},
-      {kFolder, {"OMP_NUM_THREADS=4"}, "PASSIVE", "2000"},
-      {kFolder, {"OMP_WAIT_POLICY=active"}, "ACTIVE", "30000000000"},
-      {kFolder, {"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0"},
-      {kFolder, {"GOMP_SPINCOUNT=77"}, "PASSIVE", "77"},
-      {kFolder, {"OMP_NUM_THREADS=1"}, "PASSIVE", "300000"},
-      {kSmallFile, {}, "PASSIVE", "300000"},
-      {kBanner, {}, "PASSIVE", "300000"},
+      {kFolder, {}, "PASSIVE", "1", "flat"},
+      {kFolder, {"OMP_NUM_THREADS=4"}, "PASSIVE", "1", "flat"},
+      {kFolder, {"OMP_WAIT_POLICY=active"}, "ACTIVE", "2147483647", "flat"},
+      {kFolder, {"OMP_WAIT_POLICY=passive"}, "PASSIVE", "0", "flat"},
+      {kFolder, {"KMP_BLOCKTIME=5"}, "PASSIVE", "5", "flat"},
+      {kFolder, {"GOMP_SPINCOUNT=77"}, "PASSIVE", "0", "flat"},
+      {kFolder, {"GOMP_SPINCOUNT=300k"}, "PASSIVE", "7", "flat"},
+      {kFolder, {"OMP_NUM_THREADS=1"}, "PASSIVE", "1", "flat"},
+      {kFolder, {"KMP_TOPOLOGY_METHOD=all"}, "PASSIVE", "1", "all"},
+      {kSmallFile, {}, "PASSIVE", "1", "flat"},
+      {kBanner, {}, "PASSIVE", "1", "flat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.run)) + " " + (c.environment.empty() ? "no setting" : c.environment.front()));
@@ -724,11 +727,11 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
     if (c.run != kBanner) {
       EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
     }
-    // One display: the run time started once in the process that ran.
-    const size_t shown = run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN");
+    const size_t shown = run.err.rfind("OPENMP DISPLAY ENVIRONMENT BEGIN");
     ASSERT_NE(shown, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN", shown + 1), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(std::string("OMP_WAIT_POLICY = '") + c.policy + "'"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(std::string("GOMP_SPINCOUNT = '") + c.spinCount + "'"), std::string::npos) << run.err;
+    const std::string last = run.err.substr(shown);
+    EXPECT_NE(last.find(std::string("OMP_WAIT_POLICY='") + c.policy + "'"), std::string::npos) << last;
+    EXPECT_NE(last.find(std::string("KMP_BLOCKTIME='") + c.blockTime + "'"), std::string::npos) << last;
+    EXPECT_NE(last.find(std::string("KMP_TOPOLOGY_METHOD='") + c.layout + "'"), std::string::npos) << last;
   }
 }
