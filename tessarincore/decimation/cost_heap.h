@@ -361,7 +361,7 @@ class CCostIndex {
   static constexpr unsigned int kDefaultSize = 23;
   static constexpr unsigned int kLongRun = 64;
   // The points of one band of the filing by point.
-  static constexpr unsigned int kBandShift = 2;
+  static constexpr unsigned int kBandShift = 4;
   static constexpr unsigned int kBandPoints = 1u << kBandShift;
 
  public:
