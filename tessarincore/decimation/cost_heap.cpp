@@ -29,6 +29,7 @@ CostHeap::~CostHeap() { Free(); }
 CCostIndex::~CCostIndex() {
   xFreeBlock(m_slots);
   FreeLists();
+  FreeBands();
 }
 
 void CostHeap::Allocate(Tier& tier, unsigned int capacity, bool keep) {
@@ -228,7 +229,63 @@ void CCostIndex::Allocate(unsigned int size) {
   xFreeBlock(m_slots);
   m_slots = slots, m_size = size, m_count = 0;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
-  m_spread = m_tablePoints != 0 && !m_longRun ? (uint64_t(size) << 32) / m_tablePoints : 0;
+  m_byBand = m_tablePoints != 0 && !m_longRun;
+}
+
+void CCostIndex::FreeBands() {
+  xFreeBlock(m_bands);
+  m_bands = nullptr;
+  m_bandCount = 0;
+  m_tablePoints = 0;
+  m_byBand = false;
+}
+
+void CCostIndex::SpreadBandsEvenly() {
+  const unsigned int bands = unsigned((uint64_t(m_tablePoints) + kBandPoints - 1) >> kBandShift);
+  if (m_bands == nullptr || bands != m_bandCount) {
+    xFreeBlock(m_bands);
+    m_bands = static_cast<uint32_t*>(xAllocateBlock((size_t(bands) + 1) * sizeof(uint32_t)));
+    m_bandCount = bands;
+  }
+  for (unsigned int b = 0; b < bands; ++b) {
+    const unsigned __int128 at = (static_cast<unsigned __int128>(b) << (32 + kBandShift)) / m_tablePoints;
+    m_bands[b] = at < 0xFFFFFFFFu ? uint32_t(at) : 0xFFFFFFFFu;
+  }
+  m_bands[bands] = 0xFFFFFFFFu;
+}
+
+void CCostIndex::SpreadBandsAs(unsigned int count) {
+  // The edges of each band counted (a block's records mostly share a band
+  // with the one before: a run is added at once), then each band's count
+  // replaced by the share of the edges before it.
+  std::memset(m_bands, 0, (size_t(m_bandCount) + 1) * sizeof(uint32_t));
+  ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
+    uint32_t band = 0, run = 0;
+    for (unsigned int i = from; i < to; ++i) {
+      const uint32_t b = static_cast<uint32_t>(m_records[i].first) >> kBandShift;
+      if (b >= m_bandCount) continue;
+      if (b != band && run != 0) {
+        std::atomic_ref<uint32_t>(m_bands[band]).fetch_add(run, std::memory_order_relaxed);
+        run = 0;
+      }
+      band = b, ++run;
+    }
+    if (run != 0) std::atomic_ref<uint32_t>(m_bands[band]).fetch_add(run, std::memory_order_relaxed);
+  });
+  uint64_t total = 0;
+  for (unsigned int b = 0; b < m_bandCount; ++b) total += m_bands[b];
+  if (total == 0) {
+    SpreadBandsEvenly();
+    return;
+  }
+  uint64_t before = 0;
+  for (unsigned int b = 0; b < m_bandCount; ++b) {
+    const uint32_t edges = m_bands[b];
+    const uint64_t at = (before << 32) / total;
+    m_bands[b] = at < 0xFFFFFFFFu ? uint32_t(at) : 0xFFFFFFFFu;
+    before += edges;
+  }
+  m_bands[m_bandCount] = 0xFFFFFFFFu;
 }
 
 void CCostIndex::FreeLists() {
@@ -251,23 +308,26 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
   unsigned int size = NextPrime(points > kListPoints ? count + count / 4 + 2 : 2 * count + 2);
   if (size < 5) size = 5;
   if (points == 0 || points > kListPoints) {
+    // A table of that size that holds entries keeps them as filed.
+    if (m_heads == nullptr && size == m_size && m_count != 0) return;
+    FreeBands();
     m_tablePoints = points;
     m_longRun = false;
+    if (points != 0) SpreadBandsEvenly();
     if (m_heads != nullptr) {
       FreeLists();
       m_slots = nullptr;
       Allocate(size);
       return;
     }
-    if (size == m_size && m_count == 0) {
-      m_spread = m_tablePoints != 0 ? (uint64_t(size) << 32) / m_tablePoints : 0;
+    if (size == m_size) {
+      m_byBand = m_tablePoints != 0;
       return;
     }
-    if (size == m_size) return;
     Allocate(size);
     return;
   }
-  m_tablePoints = 0, m_spread = 0;
+  FreeBands();
   // Filed by point: the hash table is released, its size kept for the
   // filing by the hash should a list grow long.
   // Fresh heads are set empty; kept ones are empty when nothing is indexed.
@@ -292,7 +352,9 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
 
 void CCostIndex::FileByHash() {
   m_longRun = true;
-  Refile(m_size);
+  unsigned int size = m_size;
+  while (m_count > size / 2) size = GrownSize(size);
+  Refile(size);
 }
 
 void CCostIndex::Refile(unsigned int size) {
@@ -346,7 +408,7 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
   }
   m_slots[pos] = Slot{first, second, record};
   ++m_count;
-  if (steps > kLongRun && m_spread != 0) m_longRun = true;
+  if (steps > kLongRun && m_byBand) m_longRun = true;
 }
 
 void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {
@@ -356,34 +418,26 @@ void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {
 
 void CCostIndex::InsertAllAbsent(unsigned int count) {
   assert(m_count == 0);
+  m_fillProbes = 0;
   if (m_heads == nullptr) {
     assert(count <= Room());
-    // Members claim free slots one at a time; where a record lands depends
-    // on who came first, but a probe from its home finds it wherever it
-    // landed, so lookups, removals and the order of contractions do not.
-    std::atomic<bool> longRun{false};
-    ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
-      constexpr unsigned int kAhead = 16;
-      bool longSeen = false;
-      for (unsigned int i = from; i < to; ++i) {
-        if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
-        const CContractionCost& r = m_records[i];
-        unsigned int steps = 0;
-        for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
-          std::atomic_ref<uint32_t> claim(m_slots[pos].record);
-          uint32_t expected = kEmpty;
-          if (claim.load(std::memory_order_relaxed) != kEmpty ||
-              !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
-            continue;
-          m_slots[pos].first = r.first, m_slots[pos].second = r.second;
-          break;
-        }
-        longSeen = longSeen || steps > kLongRun;
+    if (m_byBand) {
+      // The bands take shares of the table as large as their shares of
+      // the edges; should one point own too many edges all the same, the
+      // fill stops at the first long run and the edges are filed by the
+      // hash in a table of the hash's room.
+      SpreadBandsAs(count);
+      if (!FillTable(count, true)) {
+        m_longRun = true;
+        unsigned int size = m_size;
+        while (count > size / 2) size = GrownSize(size);
+        Allocate(size);
+        FillTable(count, false);
       }
-      if (longSeen) longRun.store(true, std::memory_order_relaxed);
-    });
+    } else {
+      FillTable(count, false);
+    }
     m_count = count;
-    if (longRun.load() && m_spread != 0) FileByHash();
     return;
   }
   ReserveLinks(count);
@@ -434,6 +488,41 @@ void CCostIndex::InsertAllAbsent(unsigned int count) {
   m_count = count;
 }
 
+bool CCostIndex::FillTable(unsigned int count, bool stopAtLongRun) {
+  // Members claim free slots one at a time; where a record lands depends
+  // on who came first, but a probe from its home finds it wherever it
+  // landed, so lookups, removals and the order of contractions do not.
+  std::atomic<bool> stopped{false};
+  std::atomic<uint64_t> probes{0};
+  ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
+    constexpr unsigned int kAhead = 16;
+    uint64_t walked = 0;
+    for (unsigned int i = from; i < to; ++i) {
+      if (stopAtLongRun && stopped.load(std::memory_order_relaxed)) break;
+      if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
+      const CContractionCost& r = m_records[i];
+      unsigned int steps = 0;
+      for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
+        if (stopAtLongRun && steps > kLongRun) {
+          stopped.store(true, std::memory_order_relaxed);
+          break;
+        }
+        std::atomic_ref<uint32_t> claim(m_slots[pos].record);
+        uint32_t expected = kEmpty;
+        if (claim.load(std::memory_order_relaxed) != kEmpty ||
+            !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
+          continue;
+        m_slots[pos].first = r.first, m_slots[pos].second = r.second;
+        break;
+      }
+      walked += steps;
+    }
+    probes.fetch_add(walked, std::memory_order_relaxed);
+  });
+  m_fillProbes += probes.load();
+  return !stopped.load();
+}
+
 bool CCostIndex::Insert(CContractionCost* record) {
   if (Lookup(record->first, record->second) != nullptr) return false;
   InsertAbsent(record);
@@ -449,7 +538,7 @@ void CCostIndex::InsertAbsent(CContractionCost* record) {
     ListsToHash();
   if (m_heads == nullptr) {
     PlaceGrowing(record->first, record->second, r);
-    if (m_longRun && m_spread != 0) FileByHash();
+    if (m_longRun && m_byBand) FileByHash();
     return;
   }
   if (r >= m_linkCount) ReserveLinks(r + 1);

@@ -253,12 +253,19 @@ struct CCostIndexMethods {
 // kLongRun long turns the index to the hash for the rest of the reduction.
 //
 // With more points, where a look-up waits on the cache rather than on its
-// work, the table files an edge near a place proportional to its smaller
-// point instead (five slots for every four records), so that the
-// edges a contraction reaches around one point lie on a few neighbouring
-// lines, one miss for a look-up where a list costs two (its head, then its
-// link); the first entry placed farther than kLongRun slots from its home
-// turns the table back to the hash for the rest of the reduction.
+// work, the table files an edge near a place that grows with its smaller
+// point instead (five slots for every four records), so that the edges a
+// contraction reaches around one point lie on a few neighbouring lines, one
+// miss for a look-up where a list costs two (its head, then its link). The
+// place follows the edges' own spread: the points are cut into bands of
+// kBandPoints, and each band owns a share of the table as large as its
+// share of the edges filled at once (InsertAllAbsent; an even share per
+// point before), its points' places spread evenly over it. However the
+// points are numbered, and however many of the edges the low numbers own,
+// the table is then filled evenly and runs stay short. An entry placed
+// farther than kLongRun slots from its home (the edges of one point of very
+// many) turns the table to the hash for the rest of the reduction; a fill
+// stops at the first such entry and files everything by the hash instead.
 //
 // Filed by the hash (without points, when released, after a long run):
 // each slot holds the edge beside the record's number in the records'
@@ -267,11 +274,11 @@ struct CCostIndexMethods {
 // no deleted marks pile up and a probe ends at the first empty slot. The
 // table sizes follow the foundation's tables: max(5, NextPrime(2 n + 2))
 // for n records, 23 when released, grown by the same rule when more than
-// half full. Filed in the table by point, where the homes of a point's
-// edges lie side by side and a run ends soon, the table is denser:
-// NextPrime(5 n / 4 + 2) slots (a load of 0.8), grown by the same rule when
-// fuller than that. Every indexed record lies in the array given to
-// SetRecords.
+// half full (a table turned from the filing by point grows to that room).
+// Filed in the table by point, where the homes of the edges are spread as
+// the edges are and a run ends soon, the table is denser: NextPrime(5 n /
+// 4 + 2) slots (a load of 0.8), grown by the same rule when fuller than
+// that. Every indexed record lies in the array given to SetRecords.
 class CCostIndex {
  public:
   CCostIndex() { Allocate(kDefaultSize); }
@@ -289,13 +296,13 @@ class CCostIndex {
   // edges by their smaller point, see above.
   void InitHashTable(unsigned int count, unsigned int points = 0);
   // Whether the edges are filed by their smaller point now.
-  bool IsByPoint() const { return m_heads != nullptr || m_spread != 0; }
+  bool IsByPoint() const { return m_heads != nullptr || m_byBand; }
   // Every entry removed; the size and the filing kept.
   void Clear();
   // Back to the empty table of 23 slots, filed by the hash.
   void Free() {
     FreeLists();
-    m_tablePoints = 0;
+    FreeBands();
     Allocate(kDefaultSize);
   }
 
@@ -326,6 +333,9 @@ class CCostIndex {
   // edges none of which is indexed, into the empty index sized for them
   // (InitHashTable), on the team for many records.
   void InsertAllAbsent(unsigned int count);
+  // The steps the last InsertAllAbsent took past the records' homes, in
+  // all (0 when it filed lists).
+  uint64_t GetFillProbes() const { return m_fillProbes; }
   // Takes the edge out of the index; its record (null when there was none).
   CContractionCost* Take(int first, int second);
   // The same, answering whether the edge was there.
@@ -350,6 +360,9 @@ class CCostIndex {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr unsigned int kDefaultSize = 23;
   static constexpr unsigned int kLongRun = 64;
+  // The points of one band of the filing by point.
+  static constexpr unsigned int kBandShift = 4;
+  static constexpr unsigned int kBandPoints = 1u << kBandShift;
 
  public:
   // The most points whose edges are filed in lists.
@@ -358,9 +371,14 @@ class CCostIndex {
  private:
 
   unsigned int Home(int first, int second) const {
-    if (m_spread != 0) {
-      const uint64_t at = (static_cast<uint64_t>(static_cast<uint32_t>(first)) * m_spread) >> 32;
-      return at < m_size ? unsigned(at) : CCostIndexMethods::Modulo(uint32_t(at), m_size, m_sizeInverse);
+    if (m_byBand) {
+      // The point's place in its band's share of the table, in 0.32 fixed
+      // point; points past the bands take the modulo of their number.
+      const uint32_t p = static_cast<uint32_t>(first), band = p >> kBandShift;
+      if (band >= m_bandCount) return CCostIndexMethods::Modulo(p, m_size, m_sizeInverse);
+      const uint32_t from = m_bands[band], width = m_bands[band + 1] - from;
+      const uint32_t at = from + uint32_t((uint64_t(width) * (p & (kBandPoints - 1))) >> kBandShift);
+      return unsigned((uint64_t(at) * m_size) >> 32);
     }
     return CCostIndexMethods::Modulo(CCostIndexMethods::HashKey(first, second), m_size, m_sizeInverse);
   }
@@ -382,7 +400,7 @@ class CCostIndex {
   void Allocate(unsigned int size);
   // The most entries the table holds before it grows: half its slots,
   // four fifths filed by point.
-  unsigned int Room() const { return m_spread != 0 ? m_size - m_size / 5 : m_size / 2; }
+  unsigned int Room() const { return m_byBand ? m_size - m_size / 5 : m_size / 2; }
   // Puts an entry whose edge is not indexed into the table as it stands;
   // an entry placed farther than kLongRun from its home sets m_longRun.
   void Place(int first, int second, uint32_t record);
@@ -394,8 +412,19 @@ class CCostIndex {
   // After a long list (or a point past the heads): the entries filed by the
   // hash, the lists released.
   void ListsToHash();
-  // After a long run: the table's entries filed by the hash, the size kept.
+  // After a long run: the table's entries filed by the hash, in a table
+  // grown to the hash's room.
   void FileByHash();
+  // The filing by point's bands for m_tablePoints points, each given an
+  // even share of the table.
+  void SpreadBandsEvenly();
+  // The bands' shares made those of the edges of records 0 .. count - 1.
+  void SpreadBandsAs(unsigned int count);
+  void FreeBands();
+  // Places records 0 .. count - 1 into the empty table, on the team; with
+  // stopAtLongRun, stops at the first entry farther than kLongRun from its
+  // home and answers false. The steps taken are added to m_fillProbes.
+  bool FillTable(unsigned int count, bool stopAtLongRun);
   // The table made size slots long, its entries placed again.
   void Refile(unsigned int size);
   // The next size of a table that grows, by the foundation's rule.
@@ -413,10 +442,15 @@ class CCostIndex {
   Link* m_links = nullptr;
   unsigned int m_points = 0;
   unsigned int m_linkCount = 0;
-  // Filed in the table by point: the point count (0: by the hash), and
-  // the slots per point in 32.32 fixed point (0: by the hash).
+  // Filed in the table by point: the point count (0: by the hash); the
+  // share of the table before each band, in 0.32 fixed point, the last of
+  // the m_bandCount + 1 entries 2^32 - 1; whether the table is filed by
+  // them now.
   unsigned int m_tablePoints = 0;
-  uint64_t m_spread = 0;
+  uint32_t* m_bands = nullptr;
+  unsigned int m_bandCount = 0;
+  bool m_byBand = false;
   bool m_longRun = false;
+  uint64_t m_fillProbes = 0;
 
 };

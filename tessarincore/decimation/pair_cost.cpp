@@ -305,13 +305,17 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
       __builtin_prefetch(buffer + offsets[i] + CFaceRecords::RecordBytes(3) - 1);
     }
   }
-  for (int i = 0; i < count; ++i) {
+  // Past the first faces, the corners are asked for kKept faces ahead of
+  // the grading: a contraction refused at its first turned face reads no
+  // more faces than it grades.
+  auto ask = [&](int i) {
     const int* c = nullptr;
     if (!triangle(changed[i], c)) c = nullptr;
     if (i < kKept) kept[i] = c;
     if (c != nullptr)
       for (int k = 0; k < 3; ++k) __builtin_prefetch(&p[c[k]].x);
-  }
+  };
+  for (int i = 0; i < count && i < kKept; ++i) ask(i);
   auto corners = [&](int i, const int*& c) {
     if (i >= kKept) return triangle(changed[i], c);
     c = kept[i];
@@ -319,6 +323,7 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   };
   double total = 0.0, sum = 0.0;
   for (int i = 0; i < count; ++i) {
+    if (i + kKept < count) ask(i + kKept);
     const int* c = nullptr;
     if (!corners(i, c)) continue;
     // The face after the contraction: its corners, the first that is one

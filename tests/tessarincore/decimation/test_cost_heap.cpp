@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -380,9 +381,11 @@ TEST(CostIndex, AgreesWithAMapThroughRecycling) {
       {"by point, a point past the heads at once", kPoints, kOrdered, true, false},
       {"by point, a point past the heads later", kPoints, kSingle, true, false},
       {"by the hash", 0, kOrdered, false, false},
-      // Past the points filed in lists, the table files by point: these
-      // edges crowd its first slots, which turns it back to the hash.
-      {"by point in the table, at once", CCostIndex::kListPoints + 1, kOrdered, false, false},
+      // Past the points filed in lists, the table files by point. Filled at
+      // once, these edges of the first 400 points are spread over the whole
+      // table; one at a time, they crowd its first slots, which turns it
+      // back to the hash.
+      {"by point in the table, at once", CCostIndex::kListPoints + 1, kOrdered, false, true},
       {"by point in the table, one at a time", CCostIndex::kListPoints + 1, kSingle, false, false},
   };
   for (const Case& c : cases) {
@@ -501,4 +504,88 @@ TEST(CostIndex, TheTableFiledByPointIsFilledToFourFifths) {
   EXPECT_GT(index.GetHashTableSize(), size);
   EXPECT_TRUE(index.IsByPoint());
   EXPECT_TRUE(holds(room + 1));
+}
+
+TEST(CostIndex, AFillOfCrowdedLowPointsWalksNoLongRuns) {
+  // At the largest fill of the table filed by point (four fifths), edges
+  // whose smaller points crowd the low numbers: the edges of a few points,
+  // and a grid whose faces come in a shuffled order, its points numbered
+  // by first use (the early points own all their edges, the late ones
+  // few), and the same grid with its points numbered at random. The fill
+  // takes a few steps per record past its home, whatever the numbering,
+  // keeps the filing by point and finds every record.
+  constexpr int kSide = 520;  // 270,400 points, past those filed in lists
+  static_assert(kSide * kSide > int(CCostIndex::kListPoints));
+  enum Numbering { kFirstUse, kRandom };
+  auto grid = [&](Numbering numbering) {
+    std::mt19937 rng(5);
+    std::vector<std::array<int, 3>> faces;
+    for (int y = 0; y + 1 < kSide; ++y)
+      for (int x = 0; x + 1 < kSide; ++x) {
+        const int p = y * kSide + x;
+        faces.push_back({p, p + 1, p + kSide + 1});
+        faces.push_back({p, p + kSide + 1, p + kSide});
+      }
+    std::shuffle(faces.begin(), faces.end(), rng);
+    std::vector<int> number(size_t(kSide) * kSide, -1);
+    if (numbering == kRandom) {
+      for (size_t i = 0; i < number.size(); ++i) number[i] = int(i);
+      std::shuffle(number.begin(), number.end(), rng);
+    }
+    int next = 0;
+    std::set<std::pair<int, int>> edges;
+    for (auto& f : faces) {
+      for (int& c : f)
+        if (number[size_t(c)] < 0) number[size_t(c)] = next++;
+      for (int k = 0; k < 3; ++k) {
+        const int a = number[size_t(f[k])], b = number[size_t(f[(k + 1) % 3])];
+        edges.insert({std::min(a, b), std::max(a, b)});
+      }
+    }
+    std::vector<CContractionCost> records;
+    for (const auto& [a, b] : edges) records.push_back(Record(a, b, 0, 1));
+    return records;
+  };
+  std::vector<CContractionCost> few;
+  for (int i = 0; i < 30000; ++i) few.push_back(Record(i / 3, 10000 + i, 0, 1));
+  struct Case {
+    const char* name;
+    std::vector<CContractionCost> records;
+    unsigned int points;
+  } cases[] = {
+      {"the edges of the first ten thousand points", few, CCostIndex::kListPoints + 1},
+      {"a shuffled grid, points by first use", grid(kFirstUse), unsigned(kSide * kSide)},
+      {"a shuffled grid, points at random", grid(kRandom), unsigned(kSide * kSide)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned int n = unsigned(c.records.size());
+    CCostIndex index;
+    index.SetRecords(c.records.data());
+    index.InitHashTable(n, c.points);
+    ASSERT_EQ(index.GetHashTableSize(), NextPrime(n + n / 4 + 2));
+    index.InsertAllAbsent(n);
+    EXPECT_LE(index.GetFillProbes(), 4ull * n);
+    EXPECT_TRUE(index.IsByPoint());
+    EXPECT_EQ(index.GetHashTableSize(), NextPrime(n + n / 4 + 2));
+    for (unsigned int i = 0; i < n; ++i) ASSERT_EQ(index.Lookup(c.records[i].first, c.records[i].second), &c.records[i]);
+  }
+}
+
+TEST(CostIndex, AFillThatMeetsALongRunFilesByTheHash) {
+  // One point owns most of the edges: its run would be long wherever its
+  // home lay, so the fill stops at it and files every edge by the hash, in
+  // a table of the hash's room, without walking the run to its end.
+  std::vector<CContractionCost> records;
+  for (int i = 0; i < 200000; ++i) records.push_back(Record(7, 8 + i, 0, 1));
+  for (int p = 10; p < 100000; ++p) records.push_back(Record(p, p + 1, 0, 1));
+  const unsigned int n = unsigned(records.size());
+  CCostIndex index;
+  index.SetRecords(records.data());
+  index.InitHashTable(n, CCostIndex::kListPoints + 1);
+  index.InsertAllAbsent(n);
+  EXPECT_FALSE(index.IsByPoint());
+  EXPECT_GE(index.GetHashTableSize(), 2 * n);
+  EXPECT_LE(index.GetFillProbes(), 16ull * n);
+  for (unsigned int i = 0; i < n; ++i) ASSERT_EQ(index.Lookup(records[i].first, records[i].second), &records[i]);
 }
