@@ -122,11 +122,17 @@ void CTessarinApp::StartUp() {
   // the profile may name; the upgrade dialog draws the server's page.
   SetupTessorUpgradeSettings();
   InstallWebPageRenderer(true);
+
+  InstallCrashServices(true);
 }
+
+// The crash handler, whose report of a crash is offered at the next start.
+void CTessarinApp::InstallCrashServices(bool install) { SetupTessorCrashHandler(install); }
 
 void CTessarinApp::ShutDown() {
   if (!m_started) return;
   m_started = false;
+  InstallCrashServices(false);
   InstallWebPageRenderer(false);
   Install3DPreferenceHooks(false);
   InstallProgramNotices(false);

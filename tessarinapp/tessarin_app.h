@@ -38,6 +38,10 @@ class CTessarinApp : public CWinApp {
   CApplicationProfile& GetProfile() { return m_appProfile; }
 
  private:
+  // The services that outlive a crash: the crash handler (its report
+  // offered at the next start).
+  static void InstallCrashServices(bool install);
+
   CApplicationProfile m_appProfile;
   CApplicationProfile* m_previousProfile = nullptr;
   std::wstring m_helpIndex;
