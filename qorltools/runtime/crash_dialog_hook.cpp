@@ -10,7 +10,7 @@ std::atomic<CrashDialogHook> g_crashDialogHook{nullptr};
 CrashReportHooks g_reportHooks;
 }  // namespace
 
-void xSetCrashDialogHook(CrashDialogHook hook) { g_crashDialogHook.store(hook); }
+CrashDialogHook xSetCrashDialogHook(CrashDialogHook hook) { return g_crashDialogHook.exchange(hook); }
 
 CrashDialogAnswer xShowCrashDialog(const CrashDialogRequest& request) {
   const CrashDialogHook hook = g_crashDialogHook.load();
@@ -18,7 +18,11 @@ CrashDialogAnswer xShowCrashDialog(const CrashDialogRequest& request) {
   return hook(request);
 }
 
-void xSetCrashReportHooks(const CrashReportHooks& hooks) { g_reportHooks = hooks; }
+CrashReportHooks xSetCrashReportHooks(const CrashReportHooks& hooks) {
+  const CrashReportHooks previous = g_reportHooks;
+  g_reportHooks = hooks;
+  return previous;
+}
 
 void xShowCrashNotification(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text) {
   if (g_reportHooks.notify != nullptr && !IsSilentThread(0)) g_reportHooks.notify(title, text);

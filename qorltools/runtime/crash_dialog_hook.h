@@ -36,7 +36,8 @@ struct CrashDialogAnswer {
 // be shown.
 using CrashDialogHook = CrashDialogAnswer (*)(const CrashDialogRequest& request);
 
-void xSetCrashDialogHook(CrashDialogHook hook);
+// Both setters give back what was installed before.
+CrashDialogHook xSetCrashDialogHook(CrashDialogHook hook);
 // The dialog through the installed hook; result -1 without a hook, on a
 // silent thread, or when the hook has no display.
 CrashDialogAnswer xShowCrashDialog(const CrashDialogRequest& request);
@@ -51,7 +52,7 @@ struct CrashReportHooks {
   CXTString<wchar_t> (*supportAddress)() = nullptr;
 };
 
-void xSetCrashReportHooks(const CrashReportHooks& hooks);
+CrashReportHooks xSetCrashReportHooks(const CrashReportHooks& hooks);
 // Each through its hook; nothing is shown on a silent thread or without a
 // hook, the save dialog then answers false and the address is empty.
 void xShowCrashNotification(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text);

@@ -17,6 +17,7 @@
 
 #include "qorltools/files/zip_archive.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/runtime/crash_dialog_hook.h"
 #include "qorltools/services/crash_reporter.h"
 #include "qorltools/services/error_report.h"
 #include "qorltools/services/log_file.h"
@@ -326,4 +327,97 @@ TEST(ReportMarker, FormAndRefusals) {
                                 std::string("257\n/a.zip"), std::string("257\n\n"), std::string("99999999999\n/a.zip\n"),
                                 std::string("257\n/a.zip\n/b\0c\n", 15)})
     EXPECT_FALSE(CrashParseReportMarker(bad.data(), bad.size(), flags, bundle, files)) << bad;
+}
+
+// What the user answers in the crash dialog reaches the mail: a report
+// made without pointers gets the note after the typed description, a files
+// report sends the product information and the files; a mail that fails
+// leads to the notification of where the bundle is and, for a files
+// report, first to the save dialog, which moves the bundle where chosen.
+namespace answered {
+CrashDialogRequest g_request;
+CXTString<wchar_t> g_title, g_text, g_proposed, g_chosen;
+int g_notified = 0;
+CrashDialogAnswer Send(const CrashDialogRequest& request) {
+  g_request = request;
+  CrashDialogAnswer answer;
+  answer.result = 1;
+  answer.address = L"user@example.org";
+  answer.description = L"I opened a scene.";
+  return answer;
+}
+void Notify(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text) {
+  ++g_notified;
+  g_title = title;
+  g_text = text;
+}
+bool Choose(const CXTString<wchar_t>& proposed, CXTString<wchar_t>& chosen) {
+  g_proposed = proposed;
+  chosen = g_chosen;
+  return !g_chosen.IsEmpty();
+}
+CXTString<wchar_t> Support() { return L"help@example.com"; }
+}  // namespace answered
+
+class BodyRecorder : public Recorder {
+ public:
+  int Send(const MailMessage& message) override {
+    body = message.noteText;
+    return Recorder::Send(message);
+  }
+  CXTString<char> body;
+};
+
+TEST_F(ErrorReport, DialogAnswersReachTheMailTheNotificationAndTheSaveDialog) {
+  BodyRecorder backend;
+  SetMailBackend(&backend);
+  const CrashDialogHook dialog = xSetCrashDialogHook(&answered::Send);
+  CrashReportHooks hooks;
+  hooks.notify = &answered::Notify;
+  hooks.chooseSaveTarget = &answered::Choose;
+  hooks.supportAddress = &answered::Support;
+  const CrashReportHooks previous = xSetCrashReportHooks(hooks);
+  const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
+
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  CrashGenerateErrorReport(nullptr, true);
+  EXPECT_EQ(std::string(backend.body), "I opened a scene.No exceptions pointers. Report might be generated at "
+                                       "startup.\r\n\r\n");
+  EXPECT_EQ(answered::g_request.supportAddress, CXTString<wchar_t>(L"help@example.com"));
+  EXPECT_EQ(answered::g_request.files.size(), 2u);
+  EXPECT_FALSE(fs::exists(folder + "DebugReport.zip"));  // mailed
+  EXPECT_EQ(answered::g_notified, 0);
+
+  backend.result = MAIL_FAILURE;
+  CrashGenerateErrorReport(nullptr, true);
+  EXPECT_TRUE(fs::exists(folder + "DebugReport.zip"));
+  ASSERT_EQ(answered::g_notified, 1);
+  EXPECT_EQ(answered::g_title, CXTString<wchar_t>(L"Crash report manual sending"));
+  const std::string text(XCW2A(answered::g_text, xEncodingUtf8));
+  EXPECT_NE(text.find("<a href=\"explore:" + folder + "DebugReport.zip\">which has been saved here</a> to "
+                      "<b>help@example.com</b>"),
+            std::string::npos)
+      << text;
+
+  WriteSized("scene.obj", 3);
+  CXArray<CXTString<wchar_t>> files;
+  files.Add(Wide(Path("scene.obj")));
+  answered::g_chosen = Wide(Path("chosen.zip"));
+  CrashGenerateFilesErrorReport(files, nullptr, true);
+  const std::string body(backend.body);
+  EXPECT_EQ(body.find("I opened"), std::string::npos);
+  EXPECT_NE(body.find("No exceptions pointers. Report might be generated at startup.\r\n\r\nFile(s):\r\n" +
+                      Path("scene.obj")),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(answered::g_proposed,
+            Wide(folder + "Report FileReport (to send at help@example.com).zip"));
+  EXPECT_TRUE(fs::exists(Path("chosen.zip")));
+  EXPECT_FALSE(fs::exists(folder + "FileReport.zip"));
+  EXPECT_EQ(answered::g_notified, 2);
+  CrashUninstall();
+
+  xSetCrashDialogHook(dialog);
+  xSetCrashReportHooks(previous);
+  SetMailBackend(nullptr);
 }
