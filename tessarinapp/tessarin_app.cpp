@@ -123,16 +123,21 @@ void CTessarinApp::StartUp() {
   SetupTessorUpgradeSettings();
   InstallWebPageRenderer(true);
 
-  InstallCrashServices(true);
+  InstallLastingServices(true);
 }
 
-// The crash handler, whose report of a crash is offered at the next start.
-void CTessarinApp::InstallCrashServices(bool install) { SetupTessorCrashHandler(install); }
+// The crash handler, whose report of a crash is offered at the next start,
+// and the saver of the 3D preferences, which the last close of the 3D
+// library runs (it stays for that close).
+void CTessarinApp::InstallLastingServices(bool install) {
+  SetupTessorCrashHandler(install);
+  if (install) Install3DPreferencesSaver(true);
+}
 
 void CTessarinApp::ShutDown() {
   if (!m_started) return;
   m_started = false;
-  InstallCrashServices(false);
+  InstallLastingServices(false);
   InstallWebPageRenderer(false);
   Install3DPreferenceHooks(false);
   InstallProgramNotices(false);

@@ -38,9 +38,9 @@ class CTessarinApp : public CWinApp {
   CApplicationProfile& GetProfile() { return m_appProfile; }
 
  private:
-  // The services that outlive a crash: the crash handler (its report
-  // offered at the next start).
-  static void InstallCrashServices(bool install);
+  // The services of the program's end: the crash handler and the saver of
+  // the 3D preferences.
+  static void InstallLastingServices(bool install);
 
   CApplicationProfile m_appProfile;
   CApplicationProfile* m_previousProfile = nullptr;

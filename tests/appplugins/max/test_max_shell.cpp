@@ -366,4 +366,10 @@ TEST(MaxShell, TheNextLoadOffersTheReportACrashLeft) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(fs::exists(data / "Tessarin 13.report"));
   EXPECT_TRUE(fs::exists(data / "DebugReport.zip"));
+  // The plug-ins' end, the last close of the 3D library, saved the 3D
+  // preferences.
+  bool saved = false;
+  for (const auto& e : fs::recursive_directory_iterator(root.path / "config"))
+    saved |= e.path().filename() == "3dprefs.prefs";
+  EXPECT_TRUE(saved);
 }

@@ -147,7 +147,8 @@ TEST_F(BridgeProgram, AnOptionPrintsTheUsageAndEnds) {
 // The bridge crashed for real: a SIGSEGV leaves the report's bundle in the
 // user's data folder, and the next start, on a display under a window
 // manager, offers it in the crash dialog; answered with Escape (the X key)
-// the offer is not made again and the bridge serves as before.
+// the offer is not made again and the bridge serves as before, until its
+// close message ends it and its preferences are saved.
 TEST_F(BridgeProgram, SegvLeavesTheBundleAndTheNextStartOffersIt) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
@@ -201,7 +202,11 @@ TEST_F(BridgeProgram, SegvLeavesTheBundleAndTheNextStartOffersIt) {
   LRESULT answer = 0;
   EXPECT_TRUE(win32ipc::SendCopyData(mayabridge::kOwnWindowClass, mayabridge::kExchangeClose, nullptr, 0, &answer,
                                      3000));
-  if (WaitExit(bridge, 3000) == -1) kill(bridge, SIGKILL), waitpid(bridge, nullptr, 0);
+  EXPECT_EQ(WaitExit(bridge, 5000), 0);
   EXPECT_TRUE(fs::exists(bundle));
   XCloseDisplay(x);
+  // Its end, the last close of the 3D library, saved the 3D preferences.
+  bool saved = false;
+  for (const auto& e : fs::recursive_directory_iterator(run_ / "config")) saved |= e.path().filename() == "3dprefs.prefs";
+  EXPECT_TRUE(saved);
 }
