@@ -1552,6 +1552,9 @@ void C3DRendererOpenGL2::InitMaterialMapping(unsigned int materialId, UpdateMapp
 Bitmap* C3DRendererOpenGL2::CreateBitmapFromScene(Bitmap* bitmap, BitmapType mode, NTBitmap*) {
   if (bitmap == nullptr || mode != BITMAP_RGBA) return bitmap;
   const unsigned long long flags = GetViewSettings().viewFlags;
+  // The transparency of the scene as it is now: a material may have changed
+  // since the last flush.
+  if ((flags & GLVIEWMODE_SOLID) && (flags & GLVIEW_TRANSPARENCY)) RebuildTransparency();
   if (HasTransparentObjects() && (flags & GLVIEWMODE_SOLID) && (flags & GLVIEW_TRANSPARENCY)) {
     ForceChangeViewSettings((flags | GLVIEW_NO_CLEAR | GLVIEW_DEPTH_ONLY) & ~GLVIEW_TRANSPARENCY);
     try {

@@ -357,6 +357,31 @@ TEST_F(GL2Renderer, CoverageMaskOfAMemoryRendering) {
   DeleteMe(b);
 }
 
+// The coverage mask takes the scene's transparency as it is when the mask
+// is made: a material made transparent after the flush counts, and the
+// object it covers is still in the mask.
+TEST_F(GL2Renderer, CoverageMaskTakesTheTransparencyOfNow) {
+  profile_.WriteProfileInt(L"Render", L"GLExtPBuf", 0);
+  C3DMaterial* material = Material(CRGBColor(255, 0, 0));
+  Cube({0, 0, 0}, 1, material->GetMaterialID(), L"cube");
+  Open();
+  ASSERT_FALSE(Renderer()->HasTransparentObjects());
+  material->SetTransparencyFactor(0, 0.5f);
+  Bitmap* b = view_->CreateBitmapFromScene();
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(Renderer()->HasTransparentObjects());
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(kSize / 2))[kSize / 2].a, 0);  // covered
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(1))[1].a, 0xFF);
+  DeleteMe(b);
+  // Made opaque again: nothing transparent is left.
+  material->SetTransparencyFactor(0, 0.0f);
+  b = view_->CreateBitmapFromScene();
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(Renderer()->HasTransparentObjects());
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(kSize / 2))[kSize / 2].a, 0);
+  DeleteMe(b);
+}
+
 TEST_F(GL2Renderer, NormalRescalingAndWindingFollowTheNodeScale) {
   struct Case {
     float x, y, z;
