@@ -12,6 +12,7 @@
 #include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/patch.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
@@ -488,6 +489,51 @@ TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
     EXPECT_EQ(centre.g > 2 * centre.r, c.green) << centre.r << " " << centre.g;
     EXPECT_EQ(centre.r > 2 * centre.g, !c.green) << centre.r << " " << centre.g;
   }
+}
+
+// The geometry's own vertex-colour channel comes first: its colours show
+// also on faces whose material the scene does not know (and so names no
+// channel).
+TEST_F(GL2Renderer, TheGeometrysOwnVertexColoursComeFirst) {
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, 4242, L"cube");
+  C3DGeomObject* cube = node->GetGeomObject();
+  const unsigned int channel = 7;
+  ASSERT_NE(cube->GetChannels()->AddChannel(CHANNEL_VC, channel), nullptr);
+  CVCFaceList* faces = nullptr;
+  CVCPointList* colours = nullptr;
+  ASSERT_NE(cube->GetChannels()->GetVCChannelByID(channel, faces, colours), nullptr);
+  colours->SetSize(1);
+  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
+  const unsigned int count = cube->GetFaceList()->GetSize();
+  faces->SetSize(int(count));
+  for (unsigned int i = 0; i < count; ++i) {
+    int* corners = faces->SetFaceSize(i, cube->GetFaceList()->GetFaceSize(i));
+    for (int k = 0; k < cube->GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
+  }
+  cube->SetGlobalVCChannel(channel, 1.0f);
+  Open(GLVIEW_VERTEX_COLORS);
+  const Rgb centre = Pixel(kSize / 2, kSize / 2);
+  EXPECT_GT(centre.g, 2 * centre.r + 20) << centre.r << " " << centre.g << " " << centre.b;
+  EXPECT_GT(centre.g, 2 * centre.b + 20) << centre.r << " " << centre.g << " " << centre.b;
+}
+
+// A patch without a level of its own takes the 3D preferences' patch level
+// when it is flushed, and is drawn refined to it.
+TEST_F(GL2Renderer, APatchWithoutLevelTakesThePreferencesLevel) {
+  auto* patch = new C3DPatch;
+  C3DObject* cage = CreateCubeObject(C3DTPoint<float>(0, 0, 0), 1, 1, 1, true, Material(CRGBColor(255, 255, 255))->GetMaterialID(), 1);
+  patch->SetPointList(new C3DPointList, true);
+  patch->SetFaceList(new C3DFaceList, true);
+  *patch->GetPointList() = *cage->GetPointList();
+  *patch->GetFaceList() = *cage->GetFaceList();
+  DeleteMe(cage);
+  scenetest::Add(*scene_, nullptr, L"patch", patch);
+  ASSERT_EQ(patch->GetLevel(), C3DPatch::kLevelNotSet);
+  C3DPatch::SetLevelPreference([]() -> unsigned int { return 2; });
+  Open();
+  C3DPatch::SetLevelPreference(nullptr);
+  EXPECT_EQ(patch->GetLevel(), 2);
+  EXPECT_GT(Pixel(kSize / 2, kSize / 2).r, 50);
 }
 
 TEST_F(GL2Renderer, OverlaysOfTheSelectedNode) {
