@@ -454,24 +454,30 @@ TEST_F(GL2Renderer, LightsAndProjection) {
   EXPECT_NEAR(heights[1], heights[0] / 2, heights[0] * 1e-4);
 }
 
+// Every corner of the object green, in a vertex-colour channel of that id.
+static bool AddGreenCorners(C3DGeomObject& object, unsigned int channel) {
+  if (object.GetChannels()->AddChannel(CHANNEL_VC, channel) == nullptr) return false;
+  CVCFaceList* faces = nullptr;
+  CVCPointList* colours = nullptr;
+  if (object.GetChannels()->GetVCChannelByID(channel, faces, colours) == nullptr) return false;
+  colours->SetSize(1);
+  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
+  const unsigned int count = object.GetFaceList()->GetSize();
+  faces->SetSize(int(count));
+  for (unsigned int i = 0; i < count; ++i) {
+    int* corners = faces->SetFaceSize(i, object.GetFaceList()->GetFaceSize(i));
+    for (int k = 0; k < object.GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
+  }
+  return true;
+}
+
 TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
   C3DMaterial* red = Material(CRGBColor(255, 0, 0));
   C3DSceneNode* node = Cube({0, 0, 0}, 1, red->GetMaterialID(), L"cube");
   // Every corner green, fully mixed in.
   C3DGeomObject* cube = node->GetGeomObject();
   const unsigned int channel = 7;
-  ASSERT_NE(cube->GetChannels()->AddChannel(CHANNEL_VC, channel), nullptr);
-  CVCFaceList* faces = nullptr;
-  CVCPointList* colours = nullptr;
-  ASSERT_NE(cube->GetChannels()->GetVCChannelByID(channel, faces, colours), nullptr);
-  colours->SetSize(1);
-  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
-  const unsigned int count = cube->GetFaceList()->GetSize();
-  faces->SetSize(int(count));
-  for (unsigned int i = 0; i < count; ++i) {
-    int* corners = faces->SetFaceSize(i, cube->GetFaceList()->GetFaceSize(i));
-    for (int k = 0; k < cube->GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
-  }
+  ASSERT_TRUE(AddGreenCorners(*cube, channel));
   red->SetVertexColor(0, channel, 1.0f);
   struct Case {
     bool smooth, green;
@@ -498,18 +504,7 @@ TEST_F(GL2Renderer, TheGeometrysOwnVertexColoursComeFirst) {
   C3DSceneNode* node = Cube({0, 0, 0}, 1, 4242, L"cube");
   C3DGeomObject* cube = node->GetGeomObject();
   const unsigned int channel = 7;
-  ASSERT_NE(cube->GetChannels()->AddChannel(CHANNEL_VC, channel), nullptr);
-  CVCFaceList* faces = nullptr;
-  CVCPointList* colours = nullptr;
-  ASSERT_NE(cube->GetChannels()->GetVCChannelByID(channel, faces, colours), nullptr);
-  colours->SetSize(1);
-  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
-  const unsigned int count = cube->GetFaceList()->GetSize();
-  faces->SetSize(int(count));
-  for (unsigned int i = 0; i < count; ++i) {
-    int* corners = faces->SetFaceSize(i, cube->GetFaceList()->GetFaceSize(i));
-    for (int k = 0; k < cube->GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
-  }
+  ASSERT_TRUE(AddGreenCorners(*cube, channel));
   cube->SetGlobalVCChannel(channel, 1.0f);
   Open(GLVIEW_VERTEX_COLORS);
   const Rgb centre = Pixel(kSize / 2, kSize / 2);
