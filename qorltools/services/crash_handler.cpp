@@ -20,6 +20,7 @@
 #include "platform/win32/display.h"
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/runtime/crash_dialog_hook.h"
 #include "qorltools/runtime/version.h"
 #include "qorltools/runtime/xplatform.h"
@@ -580,6 +581,9 @@ bool FatalReport() { return g_fatalThread.load() == CurrentThreadId(); }
     g_fatalThread.store(CurrentThreadId());
     Report(info);
   }
+  // A write cut short leaves no temporary file behind, as without the
+  // handler.
+  RemoveTemporaryFiles();
   ::_exit(1);
 }
 
