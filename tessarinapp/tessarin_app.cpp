@@ -122,11 +122,22 @@ void CTessarinApp::StartUp() {
   // the profile may name; the upgrade dialog draws the server's page.
   SetupTessorUpgradeSettings();
   InstallWebPageRenderer(true);
+
+  InstallLastingServices(true);
+}
+
+// The crash handler, whose report of a crash is offered at the next start,
+// and the saver of the 3D preferences, which the last close of the 3D
+// library runs (it stays for that close).
+void CTessarinApp::InstallLastingServices(bool install) {
+  SetupTessorCrashHandler(install);
+  if (install) Install3DPreferencesSaver(true);
 }
 
 void CTessarinApp::ShutDown() {
   if (!m_started) return;
   m_started = false;
+  InstallLastingServices(false);
   InstallWebPageRenderer(false);
   Install3DPreferenceHooks(false);
   InstallProgramNotices(false);

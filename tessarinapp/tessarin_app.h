@@ -38,6 +38,10 @@ class CTessarinApp : public CWinApp {
   CApplicationProfile& GetProfile() { return m_appProfile; }
 
  private:
+  // The services of the program's end: the crash handler and the saver of
+  // the 3D preferences.
+  static void InstallLastingServices(bool install);
+
   CApplicationProfile m_appProfile;
   CApplicationProfile* m_previousProfile = nullptr;
   std::wstring m_helpIndex;

@@ -18,6 +18,7 @@
 #include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/patch.h"
 #include "3dqorl/render/face_selection.h"
 #include "3dqorl/render/light_manager.h"
 #include "3dqorl/render/view_3d.h"
@@ -971,7 +972,10 @@ void C3DRendererOpenGL2::FlushNodeGeometry(C3DSceneNode* node) {
   }
 }
 
-void C3DRendererOpenGL2::FlushPatch(C3DSceneNode* node, C3DPatch*) {
+void C3DRendererOpenGL2::FlushPatch(C3DSceneNode* node, C3DPatch* patch) {
+  // A patch without a level of its own takes the 3D preferences' level.
+  if (patch != nullptr && patch->GetLevel() == C3DPatch::kLevelNotSet)
+    patch->SetLevel(int(C3DPatch::GetLevelPreference()));
   // A patch draws as its final (subdivided) mesh when it has one.
   C3DGeomObject* mesh = C3DBaseObject::ToGeomObject(node->GetFinalObject());
   if (mesh != nullptr && mesh->GetKindOf() == OBJECT_KIND_POLYGON) DrawGeomObject(node, mesh, 0);
@@ -1143,17 +1147,21 @@ bool C3DRendererOpenGL2::BeginFace(unsigned int i, bool front) {
   }
   if ((m_workFlags & GLVIEW_VERTEX_COLORS) && m_materialChanged) {
     m_vcFaces = nullptr, m_vcPoints = nullptr;
-    if (C3DMaterial* material = MaterialOf(id)) {
-      CGeomInfo info(m_geometry);
-      float factor = 0;
-      const unsigned int channel = material->GetVCChannelID(&info, m_scene != nullptr ? m_scene->GetCurrentTime() : 0,
-                                                            factor);
-      CVCFaceList* vcFaces = nullptr;
-      CVCPointList* vcPoints = nullptr;
-      if (channel != kNone && factor != 0 &&
-          m_geometry->GetChannels()->GetVCChannelByID(channel, vcFaces, vcPoints) != nullptr)
-        m_vcFaces = vcFaces, m_vcPoints = vcPoints, m_vcFactor = factor;
+    // The geometry's own vertex-colour channel first, else the material's.
+    float factor = 0;
+    unsigned int channel = m_geometry->GetGlobalVCChannel(factor);
+    if (channel == kNone) {
+      factor = 0;
+      if (C3DMaterial* material = MaterialOf(id)) {
+        CGeomInfo info(m_geometry);
+        channel = material->GetVCChannelID(&info, m_scene != nullptr ? m_scene->GetCurrentTime() : 0, factor);
+      }
     }
+    CVCFaceList* vcFaces = nullptr;
+    CVCPointList* vcPoints = nullptr;
+    if (channel != kNone && factor != 0 && m_geometry->GetChannels() != nullptr &&
+        m_geometry->GetChannels()->GetVCChannelByID(channel, vcFaces, vcPoints) != nullptr)
+      m_vcFaces = vcFaces, m_vcPoints = vcPoints, m_vcFactor = factor;
   }
   m_faceHasVC = (m_workFlags & GLVIEW_VERTEX_COLORS) && m_vcFaces != nullptr && m_vcPoints != nullptr &&
                 i < m_vcFaces->GetSize() && m_vcFaces->GetFaceSize(i) > 0 && !(m_vcFaces->GetFaceFlags(i) & 0x3);
@@ -1552,6 +1560,9 @@ void C3DRendererOpenGL2::InitMaterialMapping(unsigned int materialId, UpdateMapp
 Bitmap* C3DRendererOpenGL2::CreateBitmapFromScene(Bitmap* bitmap, BitmapType mode, NTBitmap*) {
   if (bitmap == nullptr || mode != BITMAP_RGBA) return bitmap;
   const unsigned long long flags = GetViewSettings().viewFlags;
+  // The transparency of the scene as it is now: a material may have changed
+  // since the last flush.
+  if ((flags & GLVIEWMODE_SOLID) && (flags & GLVIEW_TRANSPARENCY)) RebuildTransparency();
   if (HasTransparentObjects() && (flags & GLVIEWMODE_SOLID) && (flags & GLVIEW_TRANSPARENCY)) {
     ForceChangeViewSettings((flags | GLVIEW_NO_CLEAR | GLVIEW_DEPTH_ONLY) & ~GLVIEW_TRANSPARENCY);
     try {

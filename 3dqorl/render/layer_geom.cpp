@@ -301,7 +301,11 @@ bool C3DLayerGeom::FlushBeginNode(C3DSceneNode* node, C3DGeomObject* object, uns
     info.Init(node, object);
     m_element.twoSidedTexture = object->HasDifferentFrontAndBackUVChannel(&info, CMaterialMap::MAP_DIFFUSE);
   }
-  if (!(mode & 1) && (mode & 0x100004)) m_element.pointNormals = object->GetPointNormalChannel();
+  if (!(mode & 1) && (mode & 0x100004)) {
+    m_element.pointNormals = object->GetPointNormalChannel();
+    if ((m_element.viewFlags & GLVIEW_SPEC_NORMALS) && object->GetChannels() != nullptr)
+      m_element.specNormals = object->GetChannels()->GetSpecNormalChannel();
+  }
   CVCFaceList* vcFaces = nullptr;
   CVCPointList* vcPoints = nullptr;
   if (!(mode & 0x100000) || object->GetChannels() == nullptr ||
@@ -500,7 +504,7 @@ void C3DLayerGeom::FlushNodeForView(C3DSceneNode* node, C3DGeomObject* object, u
   if (m_element.pointNormals != nullptr) {
     CGeomInfo info;
     info.Init(node, object);
-    m_element.pointNormals->PrepareSmoothing(&info, nullptr);
+    m_element.pointNormals->PrepareSmoothing(&info, m_element.specNormals);
   }
   unsigned int count = 0;
   bool changed = false;

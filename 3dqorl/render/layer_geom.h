@@ -23,6 +23,7 @@ class C3DMaterial;
 class CFaceList;
 class CPointList;
 class CPointNormalChannel;
+class CSpecNormalChannel;
 struct HGLRC__;
 
 // The interleaved vertex record: position, normal, tangent (not
@@ -174,6 +175,9 @@ class C3DLayerGeom : public C3DLayerBase {
     bool front = true;
     bool twoSidedTexture = false;
     CPointNormalChannel* pointNormals = nullptr;
+    // The user's normals, taken first by the smooth normals where the view
+    // shows them (null otherwise).
+    CSpecNormalChannel* specNormals = nullptr;
     // The texture faces and points of the current material and side, and
     // the current face's texture corners (null when none).
     CFaceList* uvFaces = nullptr;

@@ -126,6 +126,20 @@ bool C3DRendererBase::MaterialChanged(unsigned int materialId) {
 
 void C3DRendererBase::FlushBeginScene(bool partial) {
   if (partial) return;
+  C3DScene* scene = GetScene();
+  if (scene != nullptr) {
+    const CMaterials& materials = scene->GetMaterials();
+    for (unsigned int pos = materials.GetFirst(); pos != kHashEndPosition;) {
+      unsigned int id = 0;
+      C3DMaterial* material = nullptr;
+      materials.GetNext(pos, id, material);
+      if (material != nullptr && material->IsOneFlagSet(kMaterialChangeBits)) MaterialChanged(id);
+    }
+  }
+  RebuildTransparency();
+}
+
+void C3DRendererBase::RebuildTransparency() {
   m_transparentMaterials.Clear();
   m_transparentObjects.Clear();
   C3DScene* scene = GetScene();
@@ -136,9 +150,8 @@ void C3DRendererBase::FlushBeginScene(bool partial) {
     unsigned int id = 0;
     C3DMaterial* material = nullptr;
     materials.GetNext(pos, id, material);
-    if (material == nullptr) continue;
-    if (material->IsOneFlagSet(kMaterialChangeBits)) MaterialChanged(id);
-    if (material->IsTransparent(t) || m_alphaTextures.IsFound(id)) m_transparentMaterials.Insert(id);
+    if (material != nullptr && (material->IsTransparent(t) || m_alphaTextures.IsFound(id)))
+      m_transparentMaterials.Insert(id);
   }
   C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, C3DScene::iterSubtree, nullptr, nullptr);
   while (C3DSceneNode* node = scene->GetNextNode(pos)) {

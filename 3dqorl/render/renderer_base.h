@@ -123,6 +123,9 @@ class C3DRendererBase {
   bool HasTransparency(const C3DBaseObject* object) const;
   bool HasTransparency(const C3DMaterial* material) const;
   bool HasTransparentObjects() const { return m_transparentObjects.GetCount() != 0; }
+  // Rebuilds the transparent materials of the scene (at the scene time) and
+  // the objects that use one.
+  void RebuildTransparency();
   // Replaces the view's flags without any update, around special passes.
   void ForceChangeViewSettings(unsigned long long flags);
   void PreparePicking();

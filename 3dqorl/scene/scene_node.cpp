@@ -321,7 +321,10 @@ bool C3DSceneNode::GetNodeTM(int t, C4x4TMatrix<float>& matrix, bool useCache) c
   GetObjectLocalTM(t, matrix);
   if (m_scene != nullptr && !IsRootNode()) {
     C4x4TMatrix<float> ancestor;
-    for (const C3DSceneNode* p = GetParentNode(); p != nullptr && !m_scene->IsSceneRoot(p); p = p->GetParentNode()) {
+    // The cached world matrix includes the root's own transform; the one
+    // made without the cache stops below the root.
+    for (const C3DSceneNode* p = GetParentNode(); p != nullptr && (useCache || !m_scene->IsSceneRoot(p));
+         p = p->GetParentNode()) {
       p->GetObjectLocalTM(t, ancestor);
       matrix = ancestor * matrix;
     }

@@ -1,5 +1,7 @@
 #include "3dqorl/viewer3d/preferences_3d.h"
 
+#include "3dqorl/scene/library_startup.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,6 +357,12 @@ void StoreSmoothMode(unsigned int mode) {
 unsigned int PatchLevelOfPreferences() { return C3DPreferences::Get3DPreferences()->GetPatchLevel(); }
 
 }  // namespace
+
+namespace {
+void SaveThePreferences() { C3DPreferences::Get3DPreferences()->Save(); }
+}  // namespace
+
+void Install3DPreferencesSaver(bool install) { Set3DPreferencesSaver(install ? &SaveThePreferences : nullptr); }
 
 void Install3DPreferenceHooks(bool install) {
   static const C3DSmoothPreferences smooth = {&SmoothAngleOfPreferences, &StoreSmoothAngle, &SmoothModeOfPreferences,

@@ -139,3 +139,6 @@ void Store3DPreferencesMayaPath(const CXTString<wchar_t>& path);
 // defaults (stored ones written to the file at once) and patch level; a
 // program installs them at start-up (false takes them back).
 void Install3DPreferenceHooks(bool install);
+// Has the last Close3DQorl save the 3D preferences; a program installs it at
+// start-up and keeps it past its close of the library (false takes it back).
+void Install3DPreferencesSaver(bool install);

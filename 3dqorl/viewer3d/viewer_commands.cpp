@@ -25,8 +25,10 @@ void C3DFrameViewer::AddCommands() {
   const auto steps = [&](std::initializer_list<unsigned int> ids) {
     for (unsigned int id : ids) add(new C3DCameraStepCommand(id));
   };
-  // The picture saving command comes where the group's plug-in commands
-  // go: the Save As pop-ups offer it beside the scene's save.
+  // First the commands of the group's plug-ins.
+  AddPluginCommands(FCC("3DCO"));
+  // The picture saving command comes right after them: the Save As pop-ups
+  // offer it beside the scene's save.
   add(new C3DSaveAsBitmap);
   add(new C3DFullScreenCommand);
   add(new C3DDisplaySceneCommand);

@@ -130,6 +130,8 @@ bool InitPluginLibraries() {
   // Texture folders, smoothing defaults and patch level of the 3D
   // preferences for the scenes converted.
   Install3DPreferenceHooks(true);
+  // The last close of the 3D library saves its preferences.
+  Install3DPreferencesSaver(true);
   // The readers' notices and questions, in the notification box.
   InstallProgramNotices(true);
   // The scene's tags in notes, and the "Insert tag" menu.

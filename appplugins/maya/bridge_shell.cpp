@@ -194,6 +194,8 @@ BOOL CMayaApp::InitInstance() {
   // Texture folders, smoothing defaults and patch level of the 3D
   // preferences for the scenes converted.
   Install3DPreferenceHooks(true);
+  // The last close of the 3D library saves its preferences.
+  Install3DPreferencesSaver(true);
   if (AnotherBridgeRuns()) return FALSE;
   if (!MLibrary::initialize("kelvane", false)) return FALSE;
   m_mayaInitialized = 1;

@@ -19,7 +19,12 @@ constexpr unsigned int kSelChange = 1;  // CBN_SELCHANGE
 
 }  // namespace
 
-void CCommonConvertIndexDlg::Init(CDefaultDlg* host, CLayerBitmap* image, int macroMode) {
+void CCommonConvertIndexDlg::GreyModes(CCustomComboBox* modeCombo) const {
+  if (modeCombo != nullptr && modeCombo->GetSafeHwnd() != nullptr) modeCombo->EnableItem(int(kExactOnly), !m_tooMany);
+}
+
+void CCommonConvertIndexDlg::Init(CDefaultDlg* host, CLayerBitmap* image, CCustomComboBox* modeCombo,
+                                  int macroMode) {
   m_host = host;
   m_image = image;
   m_macroMode = macroMode;
@@ -43,6 +48,7 @@ void CCommonConvertIndexDlg::Init(CDefaultDlg* host, CLayerBitmap* image, int ma
       info.Format(IDS_INDEXED_IMAGE_COLORS, largest);
   }
   m_host->SetText(IDC_INDEXED_INFO, info);
+  GreyModes(modeCombo);
 }
 
 void CCommonConvertIndexDlg::InitData(const CCustomData& data) {
@@ -116,11 +122,14 @@ CConvertIndexedDlg::~CConvertIndexedDlg() = default;
 BOOL CConvertIndexedDlg::OnInitDialog() {
   ComboFromExtractString(IDC_INDEXED_MODE, PaletteModeItems(), -1);
   ComboFromExtractString(IDC_INDEXED_DEPTH, PaletteDepthItems(), -1);
-  return CQorlDialog::OnInitDialog();
+  const BOOL result = CQorlDialog::OnInitDialog();
+  m_modeCombo.SubclassDlgItem(IDC_INDEXED_MODE, this);
+  m_common.GreyModes(&m_modeCombo);
+  return result;
 }
 
 void CConvertIndexedDlg::InitData(CCustomData& data) {
-  m_common.Init(this, m_image, 0);
+  m_common.Init(this, m_image, nullptr, 0);
   m_common.InitData(data);
 }
 

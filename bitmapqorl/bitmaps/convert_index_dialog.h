@@ -9,8 +9,10 @@
 // dialog "Indexed Color" built on it.
 #pragma once
 
+#include "qorltools/controls/custom_combo_box.h"
 #include "qorltools/framework/default_dialog.h"
 
+class CCustomComboBox;
 class CLayerBitmap;
 
 class CCommonConvertIndexDlg {
@@ -19,8 +21,11 @@ class CCommonConvertIndexDlg {
 
   // The host's controls and the image being saved (null: none); with
   // macroMode the information line says so. An image with a layer of more
-  // than 256 colours cannot keep an exact palette: mode 1 is refused.
-  void Init(CDefaultDlg* host, CLayerBitmap* image, int macroMode);
+  // than 256 colours cannot keep an exact palette: mode 1 is refused, and
+  // greyed in the mode combo box when the host gives it.
+  void Init(CDefaultDlg* host, CLayerBitmap* image, CCustomComboBox* modeCombo, int macroMode);
+  // Greys the exact-only mode of the combo box when it cannot be had.
+  void GreyModes(CCustomComboBox* modeCombo) const;
   // A stored mode 1 opens as mode 0.
   void InitData(const CCustomData& data);
   void SaveData(CCustomData& data) const;
@@ -61,5 +66,7 @@ class CConvertIndexedDlg : public CQorlDialog {
 
  private:
   CLayerBitmap* m_image;
+  // The palette modes, the exact one greyed when it cannot be had.
+  CCustomComboBox m_modeCombo;
   CCommonConvertIndexDlg m_common;
 };

@@ -274,6 +274,13 @@ void magickBitmap::ReleaseLine() {
   if (m_pImage != nullptr) m_pImage->syncPixels();
 }
 
+PixelPacket* magickBitmap::GetReadOnlyPixels(int x, int y, int width, int height) const {
+  if (m_pImage == nullptr) return nullptr;
+  return m_pImage->getPixels(x, y, size_t(width), size_t(height));
+}
+
+void magickBitmap::ReleasePixels(PixelPacket*) { ReleaseLine(); }
+
 const PixelPacket* magickBitmap::AllPixels() const {
   if (m_pImage == nullptr || GetWidth() == 0 || GetHeight() == 0) return nullptr;
   return m_pImage->getConstPixels(0, 0, size_t(GetWidth()), size_t(GetHeight()));

@@ -77,6 +77,11 @@ class magickBitmap : public Bitmap {
   MagickCore::PixelPacket* GetLine(int y) { return GetPixels(0, y, GetWidth(), 1); }
   MagickCore::PixelPacket* GetPixels(int x, int y, int width, int height);
   void ReleaseLine();
+  // The same requests from a constant image: the pixel cache's rows, which
+  // a caller releases (ReleasePixels) before it asks for the next.
+  MagickCore::PixelPacket* GetReadOnlyLine(int y) const { return GetReadOnlyPixels(0, y, GetWidth(), 1); }
+  MagickCore::PixelPacket* GetReadOnlyPixels(int x, int y, int width, int height) const;
+  void ReleasePixels(MagickCore::PixelPacket* pixels);
 
   // --- image operations (1 done, 0 failed; the image is unchanged on 0) -----
   // Crops to rect; with bit 1 of flags an edge cut by the image moves the

@@ -71,8 +71,29 @@ void PutPremultiplied(unsigned char* out, uint8_t r, uint8_t g, uint8_t b, uint8
 
 }  // namespace
 
+// An indexed image as an 8-bit DIB: its indices, rows bottom-up, and its
+// palette in the colour table (the other entries black).
+HBITMAP IndexedSectionOf(const indexedBitmap& bitmap) {
+  const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  BITMAPINFO256 info{};
+  info.bmiHeader = HeaderOf(width, height, 8).bmiHeader;
+  info.bmiHeader.biClrUsed = info.bmiHeader.biClrImportant = 256;
+  const rgbPixel* palette = bitmap.GetLut();
+  for (int i = 0; i < bitmap.GetColorNbr(); ++i)
+    info.bmiColors[i] = RGBQUAD{palette[i].b, palette[i].g, palette[i].r, 0};
+  const unsigned long long row = RowBytes(width, 8);
+  std::vector<unsigned char> rows(row * static_cast<unsigned long long>(height), 0);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rows.data() + row * static_cast<unsigned long long>(height - 1 - y), bitmap.GetLine(y), size_t(width));
+  return SectionOf(reinterpret_cast<const BITMAPINFO&>(info), rows.data());
+}
+
 bool MakeCBitmap(CBitmap& target, Bitmap* bitmap) {
   if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return false;
+  if (bitmap->GetBaseClass() == BITMAP_INDEXED) {
+    HBITMAP handle = IndexedSectionOf(*static_cast<indexedBitmap*>(bitmap));
+    return handle != nullptr && target.Attach(handle);
+  }
   // RGBA and grey with alpha are taken as they are, any other image with
   // alpha as RGBA, the rest as RGB.
   BitmapType family = bitmap->GetBaseClass();

@@ -71,11 +71,14 @@ BOOL CAnimGifDlg::OnInitDialog() {
     font.lfWeight = FW_BOLD;
     m_bold.CreateFontIndirect(&font);
   }
-  return CIOBmapOptions::OnInitDialog();
+  const BOOL result = CIOBmapOptions::OnInitDialog();
+  m_modeCombo.SubclassDlgItem(IDC_INDEXED_MODE, this);
+  m_palette.GreyModes(&m_modeCombo);
+  return result;
 }
 
 void CAnimGifDlg::InitData(const CCustomData& options, const CCustomData&) {
-  m_palette.Init(this, GetBitmap(), 0);
+  m_palette.Init(this, GetBitmap(), nullptr, 0);
   m_palette.InitData(options);
   const CLayerBitmap* first = GetBitmap();
   m_firstWidth = first != nullptr ? first->GetWidth() : 0;

@@ -72,6 +72,8 @@ class CAnimGifDlg : public CIOBmapOptions {
   unsigned long& ColorOf(int which) { return which == 0 ? m_background : m_transparencyColor; }
 
   CFrameBitmap& m_frames;
+  // The palette modes (7105), declared before the settings that grey one.
+  CCustomComboBox m_modeCombo;
   CCommonConvertIndexDlg m_palette;
   CFrameListBox m_list;
   std::vector<CCustomData> m_images;

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "bitmapqorl/bitmaps/byte_order.h"
+#include "bitmapqorl/io2d/zpic_options_dialog.h"
+#include "platform/win32/display.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/files/file_system.h"
 #include "qorltools/files/io_file.h"
 #include "qorltools/runtime/xexception.h"
 
@@ -152,12 +155,40 @@ bool zIO::Save(const CXTString<wchar_t>& fileName, CFrameBitmap& frames, int) {
 
 // --- ZPIC ------------------------------------------------------------------------------------
 
-zPicIO::zPicIO(CFileIo& io, int options)
-    : C2DParser(io), m_bDeleteAfterConversion(options & 1), m_bConvert((options >> 1) & 1), m_bNTByteOrder((options >> 2) & 1) {}
+zPicIO::zPicIO(CFileIo& io, int options) : C2DParser(io) {
+  if (options == kOptionsOfProfile) options = ZPicLoadOptions::GetProfileOptions();
+  m_bDeleteAfterConversion = options & 1;
+  m_bConvert = (options >> 1) & 1;
+  m_bNTByteOrder = (options >> 2) & 1;
+}
+
+namespace {
+
+// The size of the PIC picture of the same name beside a ZPIC file (a
+// render writes both); false when there is none.
+bool SizeOfSiblingPicture(const CXTString<wchar_t>& fileName, int& width, int& height) {
+  CFileInfo info;
+  info.Init(CFileNameSpec(fileName, FCC("ZPIC")), FILENAME_UNKNOWN);
+  const CXTString<wchar_t> picture = info.GetPath() + info.GetNameWithoutExt() + L".pic";
+  if (!fileExists(picture)) return false;
+  IoFile file(true, 0);
+  if (!file.OpenFile(picture, true)) return false;
+  uint8_t head[512];
+  const unsigned int got = file.FileBufferRead(head, sizeof head);
+  file.CloseFile();
+  PicHeader header;
+  if (!PicReadHeader(head, got, header) || header.width == 0 || header.height == 0) return false;
+  width = header.width;
+  height = header.height;
+  return true;
+}
+
+}  // namespace
 
 CLayerBitmap* zPicIO::Read(const CXTString<wchar_t>& fileName, int) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(fileName, bytes)) return nullptr;
+  if (m_nWidth <= 0 || m_nHeight <= 0) SizeOfSiblingPicture(fileName, m_nWidth, m_nHeight);
   const unsigned long long length = bytes.size();
   const unsigned long long expected = (unsigned long long)(m_nWidth > 0 ? m_nWidth : 0) * (unsigned long long)(m_nHeight > 0 ? m_nHeight : 0) * 4;
   if (length == 0 || length > expected) return nullptr;
@@ -207,9 +238,14 @@ void zPicIO::ConvertToZfil(const CXTString<wchar_t>& fileName, CLayerBitmap& ima
   }
 }
 
-int zPicIO::LoadOptionsDialog(CWnd*) {
-  // The options come from the profile; without a dialog layer the stored
-  // values stand.
+int zPicIO::LoadOptionsDialog(CWnd* parent) {
+  // Silent, or nobody to ask: the values in force stand.
+  if (IsSilentMode() || !IsDisplayOpen()) return 1;
+  ZPicLoadOptions dialog(parent);
+  dialog.DoModal();
+  m_bDeleteAfterConversion = dialog.m_bDelete;
+  m_bConvert = dialog.m_bConvert;
+  m_bNTByteOrder = dialog.m_bNTByteOrder;
   return 1;
 }
 

@@ -61,12 +61,20 @@ class zIO : public C2DParser {
 class zPicIO : public C2DParser {
  public:
   // Option bits: 1 delete the ZPIC file after conversion, 2 convert it to
-  // 'ZFIL', 4 NT byte order (the default).
-  explicit zPicIO(CFileIo& io, int options = 4);
+  // 'ZFIL', 4 NT byte order. Without options given, those of the profile
+  // ("io", "zpic", default 4).
+  static constexpr int kOptionsOfProfile = -1;
+  explicit zPicIO(CFileIo& io, int options = kOptionsOfProfile);
+  // The file has no header: its size is the one given here or through the
+  // driver, else that of the PIC picture of the same name beside it.
   CLayerBitmap* Read(const CXTString<wchar_t>& fileName, int frame) override;
   void SetNeededBitmapSize(int width, int height) { m_nWidth = width, m_nHeight = height; }
-  // The options dialog; 1 at once in silent mode.
+  void SetNeededBitmapSize(int width, int height, bool) override { SetNeededBitmapSize(width, height); }
+  // The "Load ZPIC File" dialog, preset from the profile; its values become
+  // the parser's. 1 at once in silent mode or without a display.
   int LoadOptionsDialog(CWnd* parent);
+  // The driver's load dialog is this one.
+  bool LoadOptionsDialog() override { return LoadOptionsDialog(m_parent) != 0; }
 
  private:
   void ConvertToZfil(const CXTString<wchar_t>& fileName, CLayerBitmap& image);

@@ -6,6 +6,7 @@ namespace {
 
 // Installed once when the library loads, read by any thread.
 std::atomic<FileDialogHook> g_dialog{nullptr};
+std::atomic<MultipleFilesHook> g_multipleFiles{nullptr};
 std::atomic<bool (*)()> g_savingEnabled{nullptr};
 std::atomic<CXTString<wchar_t> (*)()> g_preferencesFile{nullptr};
 std::atomic<CXTString<wchar_t> (*)()> g_commonDataPath{nullptr};
@@ -13,6 +14,14 @@ std::atomic<CXTString<wchar_t> (*)()> g_commonDataPath{nullptr};
 }  // namespace
 
 void fileSetDialogHook(FileDialogHook hook) { g_dialog = hook; }
+
+void fileSetMultipleFilesHook(MultipleFilesHook hook) { g_multipleFiles = hook; }
+
+bool fileRunMultipleFilesDialog(CXArray<CXTString<wchar_t>>& chosen, CXArray<CXTString<wchar_t>>& files,
+                                const CXTString<wchar_t>& preselect) {
+  const MultipleFilesHook hook = g_multipleFiles.load();
+  return hook != nullptr && hook(chosen, files, preselect);
+}
 
 void fileSetSettingsHooks(const CFileSettingsHooks& hooks) {
   g_savingEnabled = hooks.isPreferencesSavingEnabled;

@@ -8,6 +8,7 @@
 
 #include "qorltools/files/file_name_spec.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xarray.h"
 #include "qorltools/runtime/xstring.h"
 
 class CWnd;
@@ -20,6 +21,12 @@ inline constexpr unsigned int FILE_FILTER_ALL = FCC("ALLF");
 using FileDialogHook = bool (*)(bool saving, CWnd* parent, CFileNameSpec& name, unsigned int kinds,
                                 unsigned int classFilter, bool flag);
 
+// The multiple-files dialog: the user ticks which of files to use, the
+// entry named preselect ticked first (every entry when none is); the ticked
+// ones are appended to chosen. True when chosen holds an entry afterwards.
+using MultipleFilesHook = bool (*)(CXArray<CXTString<wchar_t>>& chosen, CXArray<CXTString<wchar_t>>& files,
+                                   const CXTString<wchar_t>& preselect);
+
 struct CFileSettingsHooks {
   bool (*isPreferencesSavingEnabled)() = nullptr;
   CXTString<wchar_t> (*getPreferencesFile)() = nullptr;
@@ -28,9 +35,13 @@ struct CFileSettingsHooks {
 
 void fileSetDialogHook(FileDialogHook hook);
 void fileSetSettingsHooks(const CFileSettingsHooks& hooks);
+void fileSetMultipleFilesHook(MultipleFilesHook hook);
 
 bool fileRunDialog(bool saving, CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
                    bool flag);
+// False (cancelled) without a hook.
+bool fileRunMultipleFilesDialog(CXArray<CXTString<wchar_t>>& chosen, CXArray<CXTString<wchar_t>>& files,
+                                const CXTString<wchar_t>& preselect);
 bool fileIsPreferencesSavingEnabled();
 CXTString<wchar_t> fileGetPreferencesFile();
 CXTString<wchar_t> fileGetCommonDataPath();

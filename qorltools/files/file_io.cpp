@@ -246,10 +246,11 @@ IoShowDialog CFileIo::HasDialog(unsigned int classId, bool loading) {
   return IO_DIALOG_NONE;
 }
 
-bool CFileIo::SelectFilesFromList(CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>&,
-                                  CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>&) {
-  // No multiple-files dialog exists without a display: cancelled.
-  return false;
+bool CFileIo::SelectFilesFromList(CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& first,
+                                  CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& second) {
+  // A silent manager asks nobody: cancelled.
+  if (IsFlagSet(FILE_PARSER_SILENT)) return false;
+  return fileRunMultipleFilesDialog(first, second, GetCurrentCompleteFileName());
 }
 
 bool CFileIo::LoadIoParameters(bool loading, CCustomData& bag, unsigned int classId) const {

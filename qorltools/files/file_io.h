@@ -161,7 +161,9 @@ class CFileIo {
   // the manager takes the chosen file.
   bool FileDialogBox(int kinds, bool flag);
   static IoShowDialog HasDialog(unsigned int classId, bool loading);
-  // The multiple-files dialog; false (cancelled) where there is none.
+  // The multiple-files dialog over second, the manager's file ticked first;
+  // the ticked files are appended to first. True when first holds a file
+  // afterwards; false (cancelled) for a silent manager or without a display.
   bool SelectFilesFromList(CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& first,
                            CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&>& second);
 

@@ -10,7 +10,10 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display.h"
 #include "qorltools/files/stdio_file_ex.h"
+#include "platform/mfc/file_dialog.h"
 #include "qorltools/framework/message_box.h"
+#include "qorltools/framework/notify_dialog.h"
+#include "qorltools/framework/support_wizard.h"
 #include "qorltools/runtime/xfile.h"
 #include "qorltools/services/app_paths.h"
 #include "qorltools/services/crash_handler.h"
@@ -372,5 +375,33 @@ CrashDialogAnswer ShowCrashDialog(const CrashDialogRequest& request) {
 }
 
 namespace {
-[[maybe_unused]] const bool g_crashDialogInstalled = (xSetCrashDialogHook(&ShowCrashDialog), true);
+
+// The notification of a report that was not mailed, on the display.
+void ShowUnsentNotification(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text) {
+  if (IsDisplayOpen()) CNotifyDlg::ShowDialog(1, 3001, title, text);
+}
+
+// The save dialog of a report's bundle: zip files, asking before a file is
+// replaced.
+bool ChooseReportTarget(const CXTString<wchar_t>& proposed, CXTString<wchar_t>& chosen) {
+  if (!IsDisplayOpen()) return false;
+  CFileDialog dialog(FALSE, L"zip", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     L"Zip Files (*.zip)|*.zip||", nullptr);
+  if (dialog.DoModal() != IDOK) return false;
+  chosen = dialog.GetPathName().c_str();
+  return !chosen.IsEmpty();
+}
+
+CXTString<wchar_t> ReportSupportAddress() { return CTechnicalSupport::GetSupportAddress(); }
+
+[[maybe_unused]] const bool g_crashDialogInstalled = [] {
+  xSetCrashDialogHook(&ShowCrashDialog);
+  CrashReportHooks hooks;
+  hooks.notify = &ShowUnsentNotification;
+  hooks.chooseSaveTarget = &ChooseReportTarget;
+  hooks.supportAddress = &ReportSupportAddress;
+  xSetCrashReportHooks(hooks);
+  return true;
+}();
+
 }  // namespace

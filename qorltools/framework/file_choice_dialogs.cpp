@@ -4,6 +4,8 @@
 
 #include "platform/mfc/win_app.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/display.h"
+#include "qorltools/files/file_hooks.h"
 #include "qorltools/resources/framework_resources.h"
 
 IMPLEMENT_DYNAMIC(CMultipleFilesDialog, CDialog)
@@ -84,6 +86,17 @@ bool fileMultipleFilesDialog(CFileNameArrayW& chosen, CFileNameArrayW& files, co
   dialog.DoModal();
   return chosen.GetSize() > 0;
 }
+
+namespace {
+
+// The file layer's multiple-files dialog, on the display.
+bool MultipleFilesOnDisplay(CFileNameArrayW& chosen, CFileNameArrayW& files, const CXTString<wchar_t>& preselect) {
+  return IsDisplayOpen() && fileMultipleFilesDialog(chosen, files, preselect);
+}
+
+[[maybe_unused]] const bool g_multipleFilesInstalled = (fileSetMultipleFilesHook(&MultipleFilesOnDisplay), true);
+
+}  // namespace
 
 // ---- Search progress ----
 

@@ -36,7 +36,25 @@ struct CrashDialogAnswer {
 // be shown.
 using CrashDialogHook = CrashDialogAnswer (*)(const CrashDialogRequest& request);
 
-void xSetCrashDialogHook(CrashDialogHook hook);
+// Both setters give back what was installed before.
+CrashDialogHook xSetCrashDialogHook(CrashDialogHook hook);
 // The dialog through the installed hook; result -1 without a hook, on a
 // silent thread, or when the hook has no display.
 CrashDialogAnswer xShowCrashDialog(const CrashDialogRequest& request);
+
+// The rest of a report's user interface, installed with the dialog: the
+// notification that says where an unsent report is, the save dialog that
+// chooses where a report goes (false on cancel), and the technical-support
+// address.
+struct CrashReportHooks {
+  void (*notify)(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text) = nullptr;
+  bool (*chooseSaveTarget)(const CXTString<wchar_t>& proposed, CXTString<wchar_t>& chosen) = nullptr;
+  CXTString<wchar_t> (*supportAddress)() = nullptr;
+};
+
+CrashReportHooks xSetCrashReportHooks(const CrashReportHooks& hooks);
+// Each through its hook; nothing is shown on a silent thread or without a
+// hook, the save dialog then answers false and the address is empty.
+void xShowCrashNotification(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text);
+bool xChooseCrashSaveTarget(const CXTString<wchar_t>& proposed, CXTString<wchar_t>& chosen);
+CXTString<wchar_t> xCrashSupportAddress();

@@ -1,5 +1,6 @@
 #include "qorltools/services/crash_handler.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -7,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +17,17 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win32/display.h"
+#include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_system.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/runtime/crash_dialog_hook.h"
 #include "qorltools/runtime/version.h"
 #include "qorltools/runtime/xplatform.h"
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/services/crash_reporter.h"
 #include "qorltools/services/error_report.h"
 
 namespace {
@@ -161,7 +168,15 @@ class SafeWriter {
 // Paths and texts the report needs, made while allocation is still allowed.
 struct ReportSetup {
   char reportPath[4096] = {};
+  char stackPath[4096] = {};
+  char folder[4096] = {};
+  char markerPath[4096] = {};
   char modulePath[4096] = {};
+  // The folders of the program and of this library: their modules carry
+  // the build's version.
+  char programFolder[4096] = {};
+  char libraryFolder[4096] = {};
+  char version[48] = "0.0.0.0";
   unsigned architecture = 0xFFFF;
   unsigned level = 0;
   unsigned processors = 1;
@@ -180,11 +195,40 @@ std::string Utf8(const CXTString<wchar_t>& text) {
   return static_cast<const char*>(converted) != nullptr ? std::string(converted) : std::string();
 }
 
+// The folder of a path, with its final '/'.
+void CopyFolder(char* target, size_t size, const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const size_t n = slash != nullptr ? std::min(size - 1, size_t(slash - path + 1)) : 0;
+  std::memcpy(target, path, n);
+  target[n] = '\0';
+}
+
+// "13.0.0" as the four words of a version, "13.0.0.0".
+void FourPartVersion(char* target, size_t size, const char* version) {
+  unsigned parts[4] = {0, 0, 0, 0};
+  const char* p = version;
+  for (int i = 0; i < 4 && *p != '\0'; ++i) {
+    while (*p >= '0' && *p <= '9') parts[i] = parts[i] * 10 + unsigned(*p++ - '0');
+    if (*p++ != '.') break;
+  }
+  std::snprintf(target, size, "%u.%u.%u.%u", parts[0], parts[1], parts[2], parts[3]);
+}
+
 void PrepareReport() {
-  const std::string path = Utf8(GetUserApplicationDataPath(nullptr) + GetInternalProductName() + L".xml");
-  CopyText(g_setup.reportPath, sizeof(g_setup.reportPath), path.c_str());
+  CopyText(g_setup.reportPath, sizeof(g_setup.reportPath), Utf8(ErrorReportFilePath(L".xml")).c_str());
+  CopyText(g_setup.stackPath, sizeof(g_setup.stackPath), Utf8(ErrorReportFilePath(kErrorReportStacks)).c_str());
+  CopyText(g_setup.markerPath, sizeof(g_setup.markerPath), Utf8(ErrorReportFilePath(kErrorReportMarker)).c_str());
+  CopyText(g_setup.folder, sizeof(g_setup.folder), Utf8(GetUserApplicationDataPath(nullptr)).c_str());
   const ssize_t n = ::readlink("/proc/self/exe", g_setup.modulePath, sizeof(g_setup.modulePath) - 1);
   g_setup.modulePath[n > 0 ? n : 0] = '\0';
+  CopyFolder(g_setup.programFolder, sizeof(g_setup.programFolder), g_setup.modulePath);
+  Dl_info library {};
+  if (::dladdr(reinterpret_cast<void*>(&CrashInstall), &library) != 0 && library.dli_fname != nullptr) {
+    char resolved[PATH_MAX];
+    CopyFolder(g_setup.libraryFolder, sizeof(g_setup.libraryFolder),
+               ::realpath(library.dli_fname, resolved) != nullptr ? resolved : library.dli_fname);
+  }
+  FourPartVersion(g_setup.version, sizeof(g_setup.version), QorlToolsVersion());
 #if defined(__x86_64__)
   g_setup.architecture = 9;
 #elif defined(__i386__)
@@ -370,6 +414,10 @@ void CivilFromDays(long long days, unsigned& year, unsigned& month, unsigned& da
   year = static_cast<unsigned>(static_cast<long long>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
 }
 
+bool StartsWith(const char* text, const char* prefix) {
+  return prefix[0] != '\0' && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 void Module(SafeWriter& out, const char* path, uintptr_t base, uintptr_t size) {
   out.Text("<Module");
   Attribute(out, "FullPath", path);
@@ -399,9 +447,12 @@ void Module(SafeWriter& out, const char* path, uintptr_t base, uintptr_t size) {
   out.Char(':');
   out.Decimal(static_cast<unsigned long long>(rest % 60), 2);
   out.Char('"');
-  // Shared objects carry no version resource.
-  Attribute(out, "FileVersion", "0.0.0.0");
-  Attribute(out, "ProductVersion", "0.0.0.0");
+  // Shared objects carry no version resource: the program's and the
+  // system's own modules (beside the program or this library, plug-ins
+  // below them) are of the build's version, others have none.
+  const bool ours = StartsWith(path, g_setup.programFolder) || StartsWith(path, g_setup.libraryFolder);
+  Attribute(out, "FileVersion", ours ? g_setup.version : "0.0.0.0");
+  Attribute(out, "ProductVersion", ours ? g_setup.version : "0.0.0.0");
   out.Text("/>");
 }
 
@@ -519,8 +570,20 @@ void Report(_CR_EXCEPTION_INFO& info) {
   if (CCrashHandler* handler = HandlerOfThisProcess()) handler->ExceptionOccurs(&info, 0);
 }
 
+// The thread whose report ends the process: its report is bundled by the
+// crash reporter and offered at the next start.
+std::atomic<pid_t> g_fatalThread{0};
+
+bool FatalReport() { return g_fatalThread.load() == CurrentThreadId(); }
+
 [[noreturn]] void ReportAndExit(_CR_EXCEPTION_INFO& info) {
-  if (EnterReport()) Report(info);
+  if (EnterReport()) {
+    g_fatalThread.store(CurrentThreadId());
+    Report(info);
+  }
+  // A write cut short leaves no temporary file behind, as without the
+  // handler.
+  RemoveTemporaryFiles();
   ::_exit(1);
 }
 
@@ -682,6 +745,9 @@ CCrashHandler::CCrashHandler(Callback callback, const wchar_t* recipient, const 
   m_callback = callback;
   SetText(recipient, subject);
   m_flags = flags;
+  RenderFileList();
+  // Last, so that a helper running means the process is covered.
+  CrashReporterStart();
 }
 
 CCrashHandler::CCrashHandler(const CCrashHandler& other)
@@ -704,6 +770,7 @@ CCrashHandler::~CCrashHandler() {
   if (m_processInstalled) {
     UnSetProcessCPPExceptionHandlers();
     UnSetThreadCPPExceptionHandlers();
+    CrashReporterStop();
   }
   if (g_handler.load() == this) g_handler.store(nullptr);
 }
@@ -721,6 +788,20 @@ void CCrashHandler::AddFiles(const CXArray<CXTString<wchar_t>>& files) {
     m_fileMap.Insert(files[i], CXTString<wchar_t>(L"File to debug"));
     m_fileList.Add(files[i]);
   }
+  RenderFileList();
+}
+
+void CCrashHandler::RenderFileList() {
+  std::string text;
+  text.append(g_setup.stackPath).push_back('\0');
+  text.append(g_setup.reportPath).push_back('\0');
+  for (unsigned int pos = m_fileMap.GetFirst(); pos != kHashEndPosition;) {
+    CXTString<wchar_t> description;
+    const std::string path = xHostPath(m_fileMap.GetNext(pos, description));
+    if (path.empty() || path == g_setup.stackPath || path == g_setup.reportPath) continue;
+    text.append(path).push_back('\0');
+  }
+  m_renderedFiles.swap(text);
 }
 
 void CCrashHandler::InitPrevCPPExceptionHandlerPointers() {
@@ -809,8 +890,153 @@ void CCrashHandler::ExceptionOccurs(_CR_EXCEPTION_INFO* info, unsigned flags) {
   if (m_reportWritten) {
     if (builtPointers) m_flags |= CRASH_FLAG_NO_POINTERS;
     WriteXmlReport(*info);
+    // The stacks of every thread; after a fatal crash the reporter also
+    // bundles the report, which the next start offers, as nothing more may
+    // run here.
+    CrashReporterRequest request;
+    request.thread = CurrentThreadId();
+    request.flags = m_flags;
+    request.bundle = FatalReport();
+    request.stackPath = g_setup.stackPath;
+    request.folder = g_setup.folder;
+    request.markerPath = g_setup.markerPath;
+    request.files = m_renderedFiles.data();
+    request.filesBytes = m_renderedFiles.size();
+    CrashReporterRun(request);
+    if (!request.bundle) {
+      m_lastBundle = ErrorReportKeepLast(*this);
+      if (!m_lastBundle.IsEmpty()) {
+        const bool mailed = GetMode() == CRASH_MODE_DEBUG_REPORT ? GenerateErrorReport(info, m_lastBundle, m_flags)
+                                                                 : GenerateFilesErrorReport(info, m_lastBundle, m_flags);
+        if (mailed) m_lastBundle.Empty();
+      }
+    }
   }
   if (builtPointers) info->pointers = nullptr;
+}
+
+namespace {
+
+const wchar_t kNoPointersNote[] = L"No exceptions pointers. Report might be generated at startup.\r\n\r\n";
+const wchar_t kUnsentTitle[] = L"Crash report manual sending";
+const wchar_t kUnsentText[] =
+    L"Crash report has not been sent, probably because there is no default messaging client. You can send us "
+    L"this report <a href=\"%s\">which has been saved here</a> to <b>%s</b>.<br><br>Thanks for helping us to "
+    L"improve our software!";
+
+CXTString<wchar_t> SupportAddress() { return xCrashSupportAddress(); }
+
+}  // namespace
+
+int CCrashHandler::AskUser(const CXTString<wchar_t>& bundle, unsigned flags, CXTString<wchar_t>& address,
+                           CXTString<wchar_t>& description) {
+  CrashDialogRequest request;
+  request.flags = flags;
+  request.bundle = bundle;
+  for (unsigned int pos = m_fileMap.GetFirst(); pos != kHashEndPosition;) {
+    CXTString<wchar_t> text;
+    const CXTString<wchar_t> path = m_fileMap.GetNext(pos, text);
+    request.files.push_back({path, text});
+  }
+  request.supportAddress = SupportAddress();
+  const CrashDialogAnswer answer = xShowCrashDialog(request);
+  m_lastDialogResult = answer.result;
+  address = answer.address;
+  description = answer.description;
+  return answer.result;
+}
+
+void CCrashHandler::NotifyUnsent(const CXTString<wchar_t>& target) {
+  CXTString<wchar_t> text;
+  text.Format(kUnsentText, static_cast<const wchar_t*>(target), static_cast<const wchar_t*>(SupportAddress()));
+  xShowCrashNotification(kUnsentTitle, text);
+}
+
+bool CCrashHandler::GenerateErrorReport(_CR_EXCEPTION_INFO*, const CXTString<wchar_t>& bundle, unsigned flags) {
+  CXTString<wchar_t> address, description;
+  if (AskUser(bundle, flags, address, description) != 1) return false;
+  if (flags & CRASH_FLAG_NO_POINTERS) description += kNoPointersNote;
+  if (MailReport(bundle, address, description) != 0) return true;
+  NotifyUnsent(CXTString<wchar_t>(L"explore:") + bundle);
+  return false;
+}
+
+bool CCrashHandler::GenerateFilesErrorReport(_CR_EXCEPTION_INFO*, const CXTString<wchar_t>& bundle, unsigned flags) {
+  CXTString<wchar_t> address, typed;
+  if (AskUser(bundle, flags, address, typed) != 1) return false;
+  CXTString<wchar_t> description = GetProductInformation(CXTString<wchar_t>());
+  if (m_fileList.GetSize() > 0) {
+    if (flags & CRASH_FLAG_NO_POINTERS) description += kNoPointersNote;
+    description += L"File(s):";
+    for (int i = 0; i < m_fileList.GetSize(); ++i) {
+      description += L"\r\n";
+      description += m_fileList[i];
+    }
+  }
+  if (MailReport(bundle, address, description) != 0) return true;
+  SaveReport(bundle);
+  NotifyUnsent(bundle);
+  return false;
+}
+
+int CCrashHandler::MailReport(const wchar_t* bundle, const wchar_t* senderAddress, const wchar_t* body) {
+  return ::MailReport(*this, bundle, senderAddress, body, SupportAddress(), xFromHostName(QorlToolsVersion()));
+}
+
+int CCrashHandler::SaveReport(const wchar_t* bundle) {
+  const CXTString<wchar_t> path(bundle);
+  CXTString<wchar_t> name;
+  name.Format(L"Report %s (to send at %s).zip", static_cast<const wchar_t*>(fileStripPath(path, true)),
+              static_cast<const wchar_t*>(SupportAddress()));
+  CXTString<wchar_t> chosen;
+  if (!xChooseCrashSaveTarget(fileStripName(path) + name, chosen) || chosen.IsEmpty()) return 0;
+  ::SaveReport(path, chosen);
+  return 1;
+}
+
+void CCrashHandler::OfferLastReport() {
+  const int fd = ::open(g_setup.markerPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char bytes[64 * 1024];
+  size_t size = 0;
+  for (ssize_t n; size < sizeof bytes && (n = ::read(fd, bytes + size, sizeof bytes - size)) > 0;) size += size_t(n);
+  ::close(fd);
+  unsigned flags = 0;
+  CXTString<wchar_t> bundle;
+  CXStringArrayW files;
+  if (!CrashParseReportMarker(bytes, size, flags, bundle, files) || !fileExists(bundle)) {
+    ::unlink(g_setup.markerPath);
+    return;
+  }
+  // The report's files as the crash left them.
+  const CXTString<wchar_t> stacks = xFromHostName(g_setup.stackPath);
+  const CXTString<wchar_t> log = xFromHostName(g_setup.reportPath);
+  m_fileMap.Clear();
+  m_fileList.RemoveAll(false);
+  for (int i = 0; i < files.GetSize(); ++i) {
+    if (files[i] == stacks) {
+      m_fileMap.Insert(files[i], CXTString<wchar_t>(L"Crash dump"));
+    } else if (files[i] == log) {
+      m_fileMap.Insert(files[i], CXTString<wchar_t>(L"Crash log"));
+    } else {
+      m_fileMap.Insert(files[i], CXTString<wchar_t>(L"File to debug"));
+      m_fileList.Add(files[i]);
+    }
+  }
+  // A program that has not opened its display yet shows the offer on it.
+  const char* name = std::getenv("DISPLAY");
+  const bool opened = !IsDisplayOpen() && name != nullptr && *name != '\0' && OpenDisplay(name);
+  _CR_EXCEPTION_INFO info = Request(kCrashStructured);
+  m_lastDialogResult = -1;
+  if ((flags & 0xFFu) == CRASH_MODE_DEBUG_REPORT)
+    GenerateErrorReport(&info, bundle, flags);
+  else
+    GenerateFilesErrorReport(&info, bundle, flags);
+  if (opened) CloseDisplay();
+  if (m_lastDialogResult != -1) ::unlink(g_setup.markerPath);
+  m_fileMap.Clear();
+  m_fileList.RemoveAll(false);
+  RenderFileList();
 }
 
 // --- free functions ---------------------------------------------------------------
@@ -823,7 +1049,7 @@ void CrashInstall(CCrashHandler::Callback callback, const wchar_t* recipient, co
     handler->SetText(recipient, subject);
     return;
   }
-  new CCrashHandler(callback, recipient, subject, flags);
+  (new CCrashHandler(callback, recipient, subject, flags))->OfferLastReport();
 }
 
 void CrashUninstall() {
@@ -849,32 +1075,14 @@ CCrashHandler* CrashGetHandler() {
 
 namespace {
 
-// A report asked for without a crash, bundled with the handler's files.
+// A report asked for without a crash: bundled and offered by
+// ExceptionOccurs.
 void GenerateReport(CCrashHandler& handler, EXCEPTION_POINTERS* pointers, unsigned flags) {
   _CR_EXCEPTION_INFO info = Request(kCrashStructured);
   info.pointers = pointers;
   if (!EnterReport()) return;
   handler.ExceptionOccurs(&info, flags);
   LeaveReport();
-  if (!handler.ReportWritten()) return;
-  const CXTString<wchar_t> bundle = ErrorReportKeepLast(handler);
-  if (bundle.IsEmpty()) return;
-  // Outside a crash the user may see the report and choose to send it;
-  // without a display (or a user) it stays where it was kept.
-  CrashDialogRequest request;
-  request.flags = handler.GetFlags() | flags;
-  request.bundle = bundle;
-  const CCrashHandler::FileMap& map = handler.GetFileMap();
-  for (unsigned int pos = map.GetFirst(); pos != kHashEndPosition;) {
-    CXTString<wchar_t> description;
-    const CXTString<wchar_t> path = map.GetNext(pos, description);
-    request.files.push_back({path, description});
-  }
-  request.supportAddress = handler.GetRecipient();
-  const CrashDialogAnswer answer = xShowCrashDialog(request);
-  if (answer.result == 1)
-    MailReport(handler, bundle, answer.address, answer.description, request.supportAddress,
-               xFromHostName(QorlToolsVersion()));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The crash handler of a process: fatal signals, std::terminate, pure
-// virtual calls and failed allocations become an XML crash report in the
-// user's data folder of the product. The report is written from the handler
-// itself, with nothing but write(2) on buffers prepared at installation;
-// after a signal or a terminate the process then ends with code 1.
+// virtual calls and failed allocations become an error report in the
+// user's data folder of the product: an XML description, the stacks of
+// every thread and a zip bundle of them with the files of the handler's
+// map. The XML report is written from the handler itself, with nothing but
+// write(2) on buffers prepared at installation; the stacks and, after a
+// fatal crash, the bundle come from the crash reporter, a helper process
+// forked at installation (crash_reporter.h). After a signal or a terminate
+// the process ends with code 1 and the next installation offers the report;
+// a report made without a crash is offered at once.
 #pragma once
 
 #include <ucontext.h>
@@ -10,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "qorltools/runtime/hash_map.h"
 #include "qorltools/runtime/xarray.h"
@@ -95,6 +101,16 @@ class CCrashHandler {
 
   // Whether the last ExceptionOccurs wrote a report.
   bool ReportWritten() const { return m_reportWritten; }
+  // The bundle of the last report made without a crash ("" when none was
+  // made or it was mailed and deleted).
+  const CXTString<wchar_t>& GetLastBundle() const { return m_lastBundle; }
+
+  // The report a crash left for the next start: when there is one and its
+  // bundle exists, it is offered (the dialogs of a report, then the mail or
+  // the notification of where the bundle is). Once the user has seen the
+  // offer it is not made again; without a display or a user it waits for
+  // a start that has one.
+  void OfferLastReport();
 
   static unsigned long long GetFileSizeLimit() { return 0x600000ull; }
 
@@ -129,7 +145,26 @@ class CCrashHandler {
   void UnSetProcessCPPExceptionHandlers();
   void InitPrevCPPExceptionHandlerPointers();
 
+  // The crash dialog on the bundle, then the mail; true when the mail
+  // client took it. Otherwise, after "&Send Email", a notification says
+  // where the bundle is.
+  bool GenerateErrorReport(_CR_EXCEPTION_INFO* info, const CXTString<wchar_t>& bundle, unsigned flags);
+  // The same for a files report, whose mail lists the files; a bundle not
+  // mailed is first offered to be saved elsewhere.
+  bool GenerateFilesErrorReport(_CR_EXCEPTION_INFO* info, const CXTString<wchar_t>& bundle, unsigned flags);
+  // Non-zero when the mail client took the bundle (which is then deleted).
+  int MailReport(const wchar_t* bundle, const wchar_t* senderAddress, const wchar_t* body);
+  // Asks where the bundle goes and moves it there; 0 on cancel.
+  int SaveReport(const wchar_t* bundle);
+
  private:
+  // The paths of the next bundle, NUL-separated, for the crash reporter.
+  void RenderFileList();
+  // The crash dialog's answer, -1 when it could not be shown.
+  int AskUser(const CXTString<wchar_t>& bundle, unsigned flags, CXTString<wchar_t>& address,
+              CXTString<wchar_t>& description);
+  void NotifyUnsent(const CXTString<wchar_t>& target);
+
   using PureCallHandler = void (*)();
 
   PureCallHandler m_previousPureCall = nullptr;
@@ -146,6 +181,9 @@ class CCrashHandler {
   unsigned m_flags = 0;
   bool m_processInstalled = false;
   bool m_reportWritten = false;
+  int m_lastDialogResult = -1;
+  CXTString<wchar_t> m_lastBundle;
+  std::string m_renderedFiles;
 };
 
 void CrashInstall(CCrashHandler::Callback callback, const wchar_t* recipient, const wchar_t* subject, unsigned flags);
@@ -154,8 +192,8 @@ void CrashThreadInstall();
 void CrashThreadUninstall();
 CCrashHandler* CrashGetHandler();
 // A report without a crash (type 0; pointers may be null); the process goes
-// on. The report is bundled, kept in the user's data folder and its path
-// logged.
+// on. The report is bundled, kept in the user's data folder, its path
+// logged, and offered to the user.
 void CrashGenerateErrorReport(EXCEPTION_POINTERS* pointers, bool force);
 // A files report: the existing files among the given ones go into the
 // handler's file map (AddFiles), then a type-0 report is made in the files

@@ -1,5 +1,11 @@
 #include "qorltools/services/custom_thread.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "qorltools/runtime/hash_map.h"
@@ -134,3 +140,21 @@ bool CWinCustomThread::InitOle(bool initialise) const {
   m_oleInitialised = initialise;
   return true;
 }
+
+void CCustomThread::SetThreadName(const char* name) {
+  if (GetThreadID() != 0) SetThreadName(GetThreadID(), name);
+}
+
+void CCustomThread::SetThreadName(unsigned long long id, const char* name) {
+  if (name == nullptr) return;
+  if (id == 0) id = GetCurrentThreadID();
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%llu/comm", id);
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const size_t length = std::min<size_t>(std::strlen(name), 15);
+  [[maybe_unused]] const ssize_t written = ::write(fd, name, length);
+  ::close(fd);
+}
+
+void CCustomThread::SetCurrentThreadName(const char* name) { SetThreadName(0, name); }

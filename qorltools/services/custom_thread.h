@@ -43,10 +43,12 @@ class CCustomThread : public CXThread {
   // rest of the process. Returns whether a thread was killed: false.
   static bool HardThreadsTermination(bool onlyMarked);
 
-  // Thread names are accepted and not kept.
-  void SetThreadName(const char*) {}
-  static void SetThreadName(unsigned long long, const char*) {}
-  static void SetCurrentThreadName(const char*) {}
+  // Names this thread, the thread of that id (0: the calling thread) or the
+  // calling thread, as the system lists it (its first 15 bytes); a thread
+  // not started yet keeps no name.
+  void SetThreadName(const char* name);
+  static void SetThreadName(unsigned long long id, const char* name);
+  static void SetCurrentThreadName(const char* name);
 
  private:
   void Register();

@@ -15,6 +15,10 @@
 #include "qorltools/services/log_file.h"
 #include "qorltools/services/mail.h"
 
+CXTString<wchar_t> ErrorReportFilePath(const wchar_t* suffix) {
+  return GetUserApplicationDataPath(nullptr) + GetInternalProductName() + suffix;
+}
+
 CXTString<wchar_t> ErrorReportBundlePath(const CXTString<wchar_t>& folder, _HandlerCrashMode mode) {
   const CXTString<wchar_t> name = mode == CRASH_MODE_DEBUG_REPORT ? L"DebugReport.zip" : L"FileReport.zip";
   return fileCreateUniqueName(folder + name, true, 0);
@@ -66,10 +70,9 @@ void ErrorReportKeep(const CXTString<wchar_t>& bundle) {
 
 CXTString<wchar_t> ErrorReportKeepLast(CCrashHandler& handler) {
   const CXTString<wchar_t> folder = GetUserApplicationDataPath(nullptr);
-  const CXTString<wchar_t> base = folder + GetInternalProductName();
   CCrashHandler::FileMap& map = handler.GetFileMap();
-  map.Insert(base + L".dmp", CXTString<wchar_t>(L"Crash dump"));
-  map.Insert(base + L".xml", CXTString<wchar_t>(L"Crash log"));
+  map.Insert(ErrorReportFilePath(kErrorReportStacks), CXTString<wchar_t>(L"Crash dump"));
+  map.Insert(ErrorReportFilePath(L".xml"), CXTString<wchar_t>(L"Crash log"));
   CXStringArrayW files;
   for (unsigned int pos = map.GetFirst(); pos != kHashEndPosition;) {
     CXTString<wchar_t> description;

@@ -7,6 +7,15 @@
 #include "qorltools/runtime/xstring.h"
 #include "qorltools/services/crash_handler.h"
 
+// The report files of the product in the user's data folder: the
+// product's internal name followed by suffix (".xml" for the XML report).
+CXTString<wchar_t> ErrorReportFilePath(const wchar_t* suffix);
+// The suffixes of the stacks of every thread (what a developer reads in
+// place of a minidump) and of the marker of a report left for the next
+// start.
+inline constexpr const wchar_t* kErrorReportStacks = L"-stacks.txt";
+inline constexpr const wchar_t* kErrorReportMarker = L".report";
+
 // folder + "DebugReport" (debug mode) or "FileReport" + ".zip", or the first
 // free "DebugReport (1).zip", "DebugReport (2).zip"... "" when none is free.
 CXTString<wchar_t> ErrorReportBundlePath(const CXTString<wchar_t>& folder, _HandlerCrashMode mode);
@@ -28,7 +37,7 @@ int SaveReport(const CXTString<wchar_t>& bundle, const CXTString<wchar_t>& targe
 void ErrorReportKeep(const CXTString<wchar_t>& bundle);
 
 // The report just written in the user's data folder of the product: its
-// ".dmp" and ".xml" files enter the handler's file map ("Crash dump", "Crash
+// stacks and ".xml" files enter the handler's file map ("Crash dump", "Crash
 // log"), and every file of the map is bundled under a new name of the
 // handler's mode, kept there and logged; the bundle's path, "" when no
 // bundle could be made.

@@ -32,7 +32,9 @@ BOOL CMagicTessorDlg::OnInitDialog() {
   if (!m_bag.LoadFromPrefs(GetPreferencesFile(), kRecordKey1, kRecordKey2)) m_bag.RemoveAll();
   ComboFromExtractString(IDC_SIMILARITY, TessorComboItems(IDD_MAGIC_TESSOR, IDC_SIMILARITY), -1);
   ComboFromExtractString(IDC_SPEED, TessorComboItems(IDD_MAGIC_TESSOR, IDC_SPEED), -1);
-  return CQorlDialog::OnInitDialog();
+  const BOOL result = CQorlDialog::OnInitDialog();
+  m_similarity.SubclassDlgItem(IDC_SIMILARITY, this);
+  return result;
 }
 
 void CMagicTessorDlg::InitData(CCustomData& record) {

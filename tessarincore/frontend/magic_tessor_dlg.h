@@ -3,6 +3,7 @@
 // the product's preferences file under ('DIAL', 'MKTS') between sessions.
 #pragma once
 
+#include "qorltools/controls/custom_combo_box.h"
 #include "qorltools/framework/default_dialog.h"
 
 class CSceneOptimizer;
@@ -35,5 +36,7 @@ class CMagicTessorDlg : public CQorlDialog {
 
  private:
   CCustomData m_bag;
+  // The similarity levels (3052).
+  CCustomComboBox m_similarity;
   CSceneOptimizer* m_optimizer;
 };

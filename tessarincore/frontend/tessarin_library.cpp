@@ -140,11 +140,10 @@ CXTString<wchar_t> TessorGenerateFilesErrorReport(const CXStringArrayW& files) {
   _CR_EXCEPTION_INFO info{};
   info.size = sizeof info;
   info.exceptionType = kCrashStructured;
+  // The report, the stacks and the files of the handler's map, bundled,
+  // kept and offered.
   handler->ExceptionOccurs(&info, CRASH_MODE_FILE_REPORT);
-  if (!handler->ReportWritten()) return CXTString<wchar_t>();
-  // The report, the dump and the files of the handler's map, bundled and
-  // kept.
-  return ErrorReportKeepLast(*handler);
+  return handler->ReportWritten() ? handler->GetLastBundle() : CXTString<wchar_t>();
 }
 
 UINT GetDifferOptimizeMessage() {

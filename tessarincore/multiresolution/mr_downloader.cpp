@@ -5,7 +5,41 @@
 #include <cstdlib>
 
 #include "qorltools/runtime/xexception.h"
+#include "qorltools/services/custom_thread.h"
 #include "tessarincore/multiresolution/mr_reader.h"
+
+// A download thread: one of the pool's managed threads, which runs the
+// rounds over its streams and, at its end, marks its slot ended and deletes
+// itself.
+class CDownloadMRThread : public CCustomThread {
+ public:
+  CDownloadMRThread(CMRDownloader* owner, std::shared_ptr<CMRDownloader::Thread> slot)
+      : m_owner(owner), m_slot(std::move(slot)) {}
+
+  bool Start() override {
+    SetThreadName("MRDWLOAD");
+    return CCustomThread::Start();
+  }
+  bool Run() override {
+    m_owner->Run(m_slot.get(), *this);
+    return true;
+  }
+  void Finish() override {
+    // A start refused or a body that failed still leaves the pool.
+    {
+      std::lock_guard<std::recursive_mutex> lock(MRDownloadLock());
+      m_owner->LeavePool(m_slot.get());
+    }
+    const std::lock_guard<std::mutex> lock(m_slot->endLock);
+    m_slot->ended = true;
+    m_slot->object = nullptr;
+    m_slot->endChanged.notify_all();
+  }
+
+ private:
+  CMRDownloader* m_owner;
+  std::shared_ptr<CMRDownloader::Thread> m_slot;
+};
 
 std::recursive_mutex& MRDownloadLock() {
   // Never destroyed: readers may give back shares during process exit.
@@ -61,35 +95,46 @@ bool CMRDownloader::Delete() {
   return CInstanciatedObject::Delete();
 }
 
-// Joins every thread (outside the lock: a thread finishing its packet takes
-// it), then gives back the shares of the streams left.
+// Asks every thread to stop and waits until each has ended (outside the
+// lock: a thread finishing its packet takes it), then gives back the shares
+// of the streams left.
 void CMRDownloader::StopAll() {
-  std::vector<std::unique_ptr<Thread>> threads;
+  std::vector<std::shared_ptr<Thread>> threads;
   {
     std::lock_guard<std::recursive_mutex> lock(MRDownloadLock());
     m_stop = true;
-    for (auto& t : m_threads) t->changed = true;
-    threads.swap(m_threads);
-    for (auto& t : m_finished) threads.push_back(std::move(t));
+    threads = m_threads;
+    threads.insert(threads.end(), m_finished.begin(), m_finished.end());
     m_finished.clear();
+    for (auto& t : threads) {
+      t->changed = true;
+      const std::lock_guard<std::mutex> end(t->endLock);
+      if (!t->ended && t->object != nullptr) {
+        t->object->StopThread();
+        t->object->ResumeThread();
+      }
+    }
   }
+  const unsigned long long self = CXThread::GetCurrentThreadID();
   for (auto& t : threads) {
-    if (!t->thread.joinable()) continue;
-    if (t->thread.get_id() == std::this_thread::get_id())
-      t->thread.detach();  // the last share went on a thread of the pool
-    else
-      t->thread.join();
+    if (t->threadId == self) continue;  // the last share went on a thread of the pool
+    std::unique_lock<std::mutex> end(t->endLock);
+    t->endChanged.wait(end, [&] { return t->ended; });
   }
   std::lock_guard<std::recursive_mutex> lock(MRDownloadLock());
+  m_threads.clear();
   std::map<unsigned int, FileInfo> streams;
   streams.swap(m_streams);
   for (auto& [id, info] : streams) DeleteMe(info.reader);
 }
 
-void CMRDownloader::JoinFinished() {
-  for (auto& t : m_finished)
-    if (t->thread.joinable()) t->thread.join();
-  m_finished.clear();
+void CMRDownloader::JoinFinished() { m_finished.clear(); }
+
+void CMRDownloader::LeavePool(Thread* self) {
+  auto it = std::find_if(m_threads.begin(), m_threads.end(), [&](auto& t) { return t.get() == self; });
+  if (it == m_threads.end()) return;
+  m_finished.push_back(std::move(*it));
+  m_threads.erase(it);
 }
 
 unsigned int CMRDownloader::GetNewMRFileID() {
@@ -107,17 +152,16 @@ CMRDownloader::Thread* CMRDownloader::ChooseThread(unsigned int id, bool& create
   created = false;
   Thread* chosen = nullptr;
   if (m_threads.size() < std::max(1u, m_maxThreads.load())) {
-    auto t = std::make_unique<Thread>();
-    Thread* raw = t.get();
-    try {
-      // The thread first takes the lock, so it waits until the stream is
-      // registered.
-      t->thread = std::thread([this, raw] { Run(raw); });
-    } catch (...) {
-      return nullptr;
-    }
-    m_threads.push_back(std::move(t));
-    chosen = raw;
+    auto t = std::make_shared<Thread>();
+    auto* object = new CDownloadMRThread(this, t);
+    t->object = object;
+    // Suspended until the stream is registered; the object deletes itself
+    // when the thread ends.
+    constexpr xThreadPriority kNormalPriority = 3;
+    if (CXThread::BeginThread(object, kNormalPriority, CXThread::createSuspended, 0) == nullptr) return nullptr;
+    t->threadId = object->GetThreadID();
+    m_threads.push_back(t);
+    chosen = t.get();
     created = true;
   } else {
     uint64_t best = ~0ull;
@@ -148,10 +192,13 @@ bool CMRDownloader::AddFile(CMRReader* reader, MRFileType type, bool suspended) 
   const unsigned int id = reader->GetMRFileID(type);
   if (id == 0 || m_streams.count(id)) return false;
   bool created = false;
-  if (ChooseThread(id, created) == nullptr) return false;
+  Thread* thread = ChooseThread(id, created);
+  if (thread == nullptr) return false;
   reader->AddRef();
   m_streams[id] = FileInfo{type, reader, suspended};
   reader->DownloadInitMRFile(type);
+  // The new thread waits on the lock held here until the call ends.
+  if (created) thread->object->ResumeThread();
   return true;
 }
 
@@ -214,28 +261,25 @@ bool CMRDownloader::IsRegistered(unsigned int id) const {
 
 // Rounds over the thread's streams, one packet per stream and pass. Suspended
 // streams are skipped; a thread whose streams are all suspended waits in short
-// steps. A stop request ends the loop between packets.
-void CMRDownloader::Run(Thread* self) {
+// steps. A stop request (the downloader's, or the program's to its managed
+// threads) ends the loop between packets.
+void CMRDownloader::Run(Thread* self, const CCustomThread& thread) {
   std::vector<unsigned int> list;
-  while (!m_stop) {
+  auto stopping = [&] { return m_stop || thread.MustTerminate(); };
+  while (!stopping()) {
     bool anyActive = false;
     {
       std::lock_guard<std::recursive_mutex> lock(MRDownloadLock());
       list = self->streams;
       self->changed = false;
       if (list.empty() || m_stop) {
-        // Leave the pool; the thread is joined by the next registration or
-        // by shutdown.
-        auto it = std::find_if(m_threads.begin(), m_threads.end(), [&](auto& t) { return t.get() == self; });
-        if (it != m_threads.end()) {
-          m_finished.push_back(std::move(*it));
-          m_threads.erase(it);
-        }
+        // Leaves the pool at once, so that no stream is given to it after.
+        LeavePool(self);
         return;
       }
     }
     for (unsigned int id : list) {
-      if (self->changed || m_stop) break;
+      if (self->changed || stopping()) break;
       CMRReader* reader = nullptr;
       {
         std::lock_guard<std::recursive_mutex> lock(MRDownloadLock());
@@ -256,12 +300,6 @@ void CMRDownloader::Run(Thread* self) {
       if (code != MRDOWNLOAD_MORE) CancelFile(id);
       reader->Delete();
     }
-    if (!anyActive && !self->changed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::lock_guard<std::recursive_mutex> lock(MRDownloadLock());
-  auto it = std::find_if(m_threads.begin(), m_threads.end(), [&](auto& t) { return t.get() == self; });
-  if (it != m_threads.end()) {
-    m_finished.push_back(std::move(*it));
-    m_threads.erase(it);
+    if (!anyActive && !self->changed) CXThread::SleepCurrentThread(5);
   }
 }

@@ -15,16 +15,18 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "qorltools/runtime/element_array.h"
 #include "tessarincore/multiresolution/mr_manager.h"
 
 class CMRReader;
+class CCustomThread;
+class CDownloadMRThread;
 
 // The one lock of the downloaders and of reader shares.
 std::recursive_mutex& MRDownloadLock();
@@ -68,26 +70,35 @@ class CMRDownloader : public CInstanciatedObject {
     CMRReader* reader;
     bool suspended;
   };
+  // One thread of the pool, shared by the downloader and the thread
+  // object, which deletes itself when its thread ends.
   struct Thread {
     std::vector<unsigned int> streams;
     std::atomic<bool> changed{false};
-    std::thread thread;
+    CDownloadMRThread* object = nullptr;  // valid until ended
+    unsigned long long threadId = 0;
+    std::mutex endLock;
+    std::condition_variable endChanged;
+    bool ended = false;
   };
+  friend class CDownloadMRThread;
 
-  // Chooses the thread for a stream (a new one while the pool is below its
-  // maximum); null when a thread cannot be started.
+  // Chooses the thread for a stream (a new one, suspended, while the pool
+  // is below its maximum); null when a thread cannot be started.
   Thread* ChooseThread(unsigned int id, bool& created);
   Thread* FindThread(unsigned int id);
-  void Run(Thread* self);
-  // Joins the threads that ended; under the lock.
+  void Run(Thread* self, const CCustomThread& thread);
+  // Leaves the pool; under the lock.
+  void LeavePool(Thread* self);
+  // Forgets the threads that left the pool; under the lock.
   void JoinFinished();
   void StopAll();
 
   unsigned int m_nextId = 1;
   std::atomic<unsigned int> m_packetSize{65536};
   std::atomic<unsigned int> m_maxThreads{4};
-  std::vector<std::unique_ptr<Thread>> m_threads;
-  std::vector<std::unique_ptr<Thread>> m_finished;
+  std::vector<std::shared_ptr<Thread>> m_threads;
+  std::vector<std::shared_ptr<Thread>> m_finished;
   std::map<unsigned int, FileInfo> m_streams;
   std::atomic<bool> m_stop{false};
 };

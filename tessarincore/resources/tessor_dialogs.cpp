@@ -115,7 +115,7 @@ DialogTemplate MagicTessor() {
            L"will search for the optimal solution."},
           {kGroup, 0, 7, 70, 195, 48, 30, WC_BUTTON, L"Accuracy"},
           {kLabel, 0, 14, 84, 92, 8, 41, WC_STATIC, L"Similarity to the original"},
-          {kList, 0, 110, 82, 85, 80, IDC_SIMILARITY, WC_COMBOBOX, L""},
+          {kList | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 110, 82, 85, 80, IDC_SIMILARITY, WC_COMBOBOX, L""},
           {kLabel, 0, 14, 100, 92, 8, 42, WC_STATIC, L"Speed of process"},
           {kList, 0, 110, 98, 85, 80, IDC_SPEED, WC_COMBOBOX, L""},
           {kGroup, 0, 7, 122, 195, 96, 31, WC_BUTTON, L"Mesh to process"},

@@ -53,32 +53,37 @@ TEST(SceneNode, FlagsChecks) {
   EXPECT_TRUE(node.CheckFlags(0x1, false));
 }
 
-TEST(SceneNode, WorldMatrixExcludesTheRootAndFollowsAncestors) {
+// The world matrix follows the ancestors; with the cache it includes the
+// root's own transform, without it stops below the root.
+TEST(SceneNode, WorldMatrixFollowsAncestorsAndTheRootOnlyWithTheCache) {
   C3DScene scene;
-  SetMatrix(*scene.GetRoot(), Move(100, 0, 0));  // never part of a world matrix
+  SetMatrix(*scene.GetRoot(), Move(100, 0, 0));
   auto* parent = new C3DSceneNode(new C3DDummy);
   auto* child = new C3DSceneNode(new C3DDummy);
   scene.AddNode(nullptr, parent, true);
   scene.AddNode(parent, child, true);
   C4x4TMatrix<float> m;
-  for (bool cache : {true, false}) {
-    parent->GetNodeTM(0, m, cache);
-    EXPECT_EQ(m, C4x4TMatrix<float>());
-  }
+  parent->GetNodeTM(0, m, true);
+  EXPECT_EQ(m, Move(100, 0, 0));
+  parent->GetNodeTM(0, m, false);
+  EXPECT_EQ(m, C4x4TMatrix<float>());
   SetMatrix(*parent, Move(1, 0, 0));
   SetMatrix(*child, Move(0, 2, 0));
-  child->GetNodeTM(0, m, true);
+  child->GetNodeTM(0, m, false);
   EXPECT_EQ(m, Move(1, 2, 0));
+  child->GetNodeTM(0, m, true);
+  EXPECT_EQ(m, Move(101, 2, 0));
   // A change of the parent's keys reaches the child's cached matrix.
   SetMatrix(*parent, Move(3, 0, 0));
   child->GetNodeTM(0, m, true);
-  EXPECT_EQ(m, Move(3, 2, 0));
+  EXPECT_EQ(m, Move(103, 2, 0));
   // The pivot moves the translation through the world matrix.
   static_cast<C3DVectorKey*>(child->CreateKey(0, kKeyIDPivot))->SetVector(C3DTVector<float>(0, 0, 4));
   child->GetNodeTM(0, m, true);
-  EXPECT_EQ(m, Move(3, 2, 4));
+  EXPECT_EQ(m, Move(103, 2, 4));
   C4x4TMatrix<float> local;
   child->GetNodeLocalTM(0, local);
+  EXPECT_NEAR(local[0][3], 0, 1e-4);
   EXPECT_NEAR(local[1][3], 2, 1e-6);
   EXPECT_NEAR(local[2][3], 4, 1e-6);
 }

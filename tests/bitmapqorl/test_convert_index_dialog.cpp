@@ -5,6 +5,8 @@
 // the refused colour counts.
 #include <gtest/gtest.h>
 
+#include "qorltools/controls/custom_combo_box.h"
+
 #include <string>
 
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
@@ -139,25 +141,33 @@ TEST_F(IndexedColor, TheExactOnlyModeGreysTheAdaptiveSettings) {
   EXPECT_FALSE(record.HasData(kColors)) << "Cancel writes nothing";
 }
 
+// The mode box is the settings combo box: the exact-only mode is greyed
+// for an image of too many colours and cannot be chosen.
 TEST_F(IndexedColor, TheInformationLineCountsTheImageAndTooManyColoursRefuseTheExactOnlyMode) {
   std::unique_ptr<CLayerBitmap> few(Image(3)), many(Image(300));
+  auto greyed = [&] {
+    auto* modes = dynamic_cast<CCustomComboBox*>(CWnd::FromHandlePermanent(Item(IDC_INDEXED_MODE)));
+    return modes != nullptr && (modes->GetItemFlags(1) & COMBOITEM_DISABLED) != 0;
+  };
   EXPECT_EQ(Run(few.get(),
                 [&] {
                   EXPECT_EQ(Text(IDC_INDEXED_INFO), "The image has 3 colors");
+                  EXPECT_FALSE(greyed());
                   Press(IDCANCEL);
                 }),
             IDCANCEL);
   EXPECT_EQ(Run(many.get(),
                 [&] {
                   EXPECT_EQ(Text(IDC_INDEXED_INFO), "One of the layer has more than 256 colors");
+                  EXPECT_TRUE(greyed());
                   Choose(IDC_INDEXED_MODE, 2);
                   Choose(IDC_INDEXED_MODE, 1);
-                  EXPECT_EQ(Selection(IDC_INDEXED_MODE), 2) << "an exact palette of 300 colours is refused";
+                  EXPECT_NE(Selection(IDC_INDEXED_MODE), 1) << "an exact palette of 300 colours is refused";
                   EXPECT_TRUE(::IsWindowEnabled(Item(IDC_INDEXED_COLORS)));
                   Press(IDOK);
                 }),
             IDOK);
-  EXPECT_EQ(Stored(kMode), 2u);
+  EXPECT_NE(Stored(kMode), 1u);
 }
 
 TEST_F(IndexedColor, CountsOutsideTwoTo256AreRefusedWithTheirMessage) {
@@ -254,6 +264,18 @@ std::pair<INT_PTR, int> OnDisplay(const wchar_t* title, int control, Dialog& dia
   wintest::DestroyAll();
   EXPECT_TRUE(play.pressed) << "the dialog was shown";
   return {result, play.ink};
+}
+
+// The mode box draws its items itself: its chosen mode is drawn.
+TEST(OptionDialogsDisplay, TheOwnerDrawnModeBoxDrawsItsChoice) {
+  std::unique_ptr<CLayerBitmap> image(Image(300));
+  CCustomData record;
+  CConvertIndexedDlg dialog(image.get(), &record, nullptr);
+  bool ran = false;
+  const auto [result, ink] = OnDisplay(L"Indexed Color", IDC_INDEXED_MODE, dialog, ran);
+  if (!ran) GTEST_SKIP() << "no X server";
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_GT(ink, 0) << "the mode's text is drawn";
 }
 
 TEST(OptionDialogsDisplay, TheIndexedColorInformationLineIsDrawnAndEscapeCancels) {

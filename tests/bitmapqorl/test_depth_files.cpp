@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "bitmap_test_support.h"
 #include "bitmapqorl/io2d/depth_files.h"
+#include "qorltools/services/app_profile.h"
 #include "io2d_test_support.h"
 
 namespace {
@@ -155,4 +157,35 @@ TEST_F(DepthFiles, PicThroughTheParser) {
   ASSERT_EQ(bad.PrepareReading(), IO_BITMAP_READY);
   EXPECT_EQ(bad.Read(0), nullptr);
   EXPECT_EQ(bad.GetIoError(), IO_FILE_BAD_FORMAT);
+}
+
+// A user's ZPIC file through the driver: the options come from the
+// profile ("io", "zpic" = 2: convert, big-endian), the size from the PIC
+// picture of the same name; the depths are read and the 'ZFIL' form written
+// beside it, byte for byte.
+TEST_F(DepthFiles, BigEndianZpicReadAndConvertedThroughTheDriver) {
+  CApplicationProfile profile;
+  profile.SetProfileFile(m_folder.Path("app.ini"));
+  SetApplicationProfile(&profile);
+  ASSERT_TRUE(profile.WriteProfileInt(L"io", L"zpic", 2));
+  WriteBytes(m_folder.Host("render.pic"), PicFile({129, 10, 20, 30, 1, 5, 6}));
+  WriteBytes(m_folder.Host("render.zpic"), {0x3F, 0xC0, 0x00, 0x00, 0xBF, 0x80, 0x00, 0x00});  // 1.5, -1.0
+  C2DIo io(CFileNameSpec(m_folder.Path("render.zpic"), 0), FILE_PARSER_LOADING, nullptr);
+  ASSERT_EQ(io.PrepareReading(), IO_BITMAP_READY);
+  CLayerBitmap* read = io.Read(0);
+  SetApplicationProfile(nullptr);
+  ASSERT_NE(read, nullptr);
+  auto* z = static_cast<zBitmap*>(read->GetLayerByType(BITMAP_Z));
+  ASSERT_NE(z, nullptr);
+  ASSERT_EQ(z->GetWidth(), 2);
+  const float depth = 1.5f + 0.01f;
+  EXPECT_EQ(z->GetPixelDepth(0, 0), depth);
+  EXPECT_EQ(z->GetPixelDepth(1, 0), depth);  // the background is the farthest depth
+  delete read;
+  uint8_t d[4];
+  std::memcpy(d, &depth, 4);
+  const std::vector<uint8_t> zfil = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                                     d[0], d[1], d[2], d[3], d[0], d[1], d[2], d[3]};
+  EXPECT_EQ(ReadBytes(m_folder.Host("render.qorl")), zfil);
+  EXPECT_TRUE(std::filesystem::exists(m_folder.Host("render.zpic")));  // not asked to delete it
 }

@@ -41,6 +41,26 @@ TEST_F(MagickBitmap, EmptyAndFilledConstruction) {
   EXPECT_EQ(copy->GetWidth(), 3);
 }
 
+// A constant image gives its rows and rectangles as well; they are the
+// pixel cache's own rows, so a change made through them is kept once they
+// are released.
+TEST_F(MagickBitmap, ReadOnlyRowsAndRectanglesOfAConstantImage) {
+  Held<magickBitmap> red(new magickBitmap(3, 2, 0x0000FF));
+  const magickBitmap& image = *red.get();
+  PixelPacket* row = image.GetReadOnlyLine(1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(B8(row[0].red), 255);
+  row[0].green = MagickCore::Quantum(128 * 257);
+  red->ReleasePixels(row);
+  PixelPacket* corner = image.GetReadOnlyPixels(0, 1, 2, 1);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(B8(corner[0].green), 128);
+  EXPECT_EQ(B8(corner[1].green), 0);
+  red->ReleasePixels(corner);
+  Held<magickBitmap> empty(new magickBitmap(0, 10, 0));
+  EXPECT_EQ(static_cast<const magickBitmap*>(empty.get())->GetReadOnlyLine(0), nullptr);
+}
+
 TEST_F(MagickBitmap, RgbaPixelBecomesItsPacketAndComesBack) {
   Held<rgbaBitmap> source(FilledBitmap<rgbaBitmap>(2, 2, rgbaPixel{10, 20, 30, 40}));
   Held<magickBitmap> work(new magickBitmap(source.get()));

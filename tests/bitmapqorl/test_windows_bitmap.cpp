@@ -170,6 +170,32 @@ TEST(WindowsBitmapBlock, RoundTripByteForByte) {
   EXPECT_EQ(std::vector<uint8_t>(block2.get(), block2.get() + length2), expected);
 }
 
+// An indexed image becomes an 8-bit bitmap with its palette: 5 x 1 gives 44
+// bytes of header, the 1024 bytes of the colour table (the palette's three
+// colours first, blue, green, red, 0) and one row of 8 bytes.
+TEST(WindowsBitmapBlock, IndexedImageGivesAnEightBitBlockWithItsPalette) {
+  Held<indexedBitmap> indexed(new indexedBitmap(5, 1));
+  const rgbPixel palette[] = {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
+  indexed->SetLut(palette, 3);
+  const uint8_t indices[] = {0, 1, 2, 1, 0};
+  std::memcpy(indexed->GetLine(0), indices, 5);
+  CBitmap bitmap;
+  ASSERT_TRUE(MakeCBitmap(bitmap, indexed.get()));
+  unsigned int length = 0;
+  std::unique_ptr<unsigned char[]> block(CBitmapToMemory(bitmap, length));
+  ASSERT_EQ(length, 44u + 1024u + 8u);
+  std::vector<uint8_t> expected = {
+      40, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0,  // header
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // the other fields, then 4 zero bytes
+      0, 0, 0, 0};
+  const std::vector<uint8_t> colours = {0, 0, 255, 0, 0, 255, 0, 0, 30, 20, 10, 0};
+  expected.insert(expected.end(), colours.begin(), colours.end());
+  expected.resize(44 + 1024, 0);
+  const std::vector<uint8_t> row = {0, 1, 2, 1, 0, 0, 0, 0};
+  expected.insert(expected.end(), row.begin(), row.end());
+  EXPECT_EQ(std::vector<uint8_t>(block.get(), block.get() + length), expected);
+}
+
 TEST(WindowsBitmapBlock, IndexedBlocksAndHostileHeaders) {
   // 2 x 1 at 8 bits: 44, 1024 bytes of colours, one row of 4 bytes.
   std::vector<uint8_t> block(44 + 1024 + 4, 0);

@@ -3,6 +3,9 @@
 //   TEST_COMMANDS_OTHER  one command of group 'OTHR' only
 //   TEST_COMMANDS_EMPTY  success without a command
 //   TEST_COMMANDS_FAIL   failure after adding a command
+//   TEST_COMMANDS_VIEWER3D  two commands of the 3D viewer's group '3DCO'
+//                        ('TRIA', which the optimizer window keeps, and
+//                        'P3DC') and one of 'OTHR'
 // Every command counts itself in a variable the tests read through
 // "TestCommandPluginLiving".
 #include "bitmapqorl/commands/command_plugins.h"
@@ -47,6 +50,11 @@ __attribute__((visibility("default"))) int InitCommandPlugin(CommandPluginInfo* 
   return 1;
 #elif defined(TEST_COMMANDS_OTHER)
   info->commands.Add(new PluginCommand(FCC("OTHR"), FCC("POT2"), L"Elsewhere"));
+  return 1;
+#elif defined(TEST_COMMANDS_VIEWER3D)
+  info->commands.Add(new PluginCommand(FCC("3DCO"), FCC("TRIA"), L"Triangulate"));
+  info->commands.Add(new PluginCommand(FCC("3DCO"), FCC("P3DC"), L"Plug-in view"));
+  info->commands.Add(new PluginCommand(FCC("OTHR"), FCC("POT3"), L"Elsewhere"));
   return 1;
 #elif defined(TEST_COMMANDS_EMPTY)
   return 1;

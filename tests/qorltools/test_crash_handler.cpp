@@ -18,6 +18,8 @@
 
 #include "qorltools/runtime/xexception.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/runtime/crash_dialog_hook.h"
+#include "qorltools/files/replacing_file.h"
 #include "qorltools/services/crash_handler.h"
 
 // A virtual call made while the base part is being built or destroyed
@@ -63,6 +65,8 @@ int RunCrashingChild(Body body, CCrashHandler::Callback callback = nullptr) {
   std::remove(ReportPath().c_str());
   const pid_t child = ::fork();
   if (child == 0) {
+    // A report a crash left is offered only to a user: none here.
+    ::unsetenv("DISPLAY");
     CrashInstall(callback, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
     // Nothing may leave the child for the test program's own handlers.
     try {
@@ -124,6 +128,8 @@ class CrashReportTest : public ::testing::Test {
     static const std::string folder = [] {
       std::string path = ::testing::TempDir() + "crash_" + std::to_string(::getpid());
       ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+      // The reports the crashes leave are offered to no user here.
+      ::unsetenv("DISPLAY");
       return path;
     }();
     return folder;
@@ -171,6 +177,55 @@ TEST_F(CrashReportTest, EachProducerLeavesItsReportAndExitsWithOne) {
     const std::string tail = "/></Modules></Exception>";
     EXPECT_TRUE(report.size() > tail.size() && report.compare(report.size() - tail.size(), tail.size(), tail) == 0);
   }
+}
+
+// A crash that ends the process leaves its bundle (the XML report and the
+// stacks) and the marker of its offer; a write cut short leaves no
+// temporary file. The next installation offers the report when someone can
+// see it: without a dialog nothing changes, once the dialog was shown the
+// offer is not made again and the bundle stays.
+namespace offered {
+int g_shown = 0;
+CrashDialogAnswer Cancel(const CrashDialogRequest& request) {
+  ++g_shown;
+  CrashDialogAnswer answer;
+  answer.result = request.files.size() == 2 ? 2 : -1;
+  return answer;
+}
+CrashDialogAnswer NotShown(const CrashDialogRequest&) { return {}; }
+}  // namespace offered
+
+TEST_F(CrashReportTest, AFatalCrashIsBundledAndOfferedAtTheNextInstallation) {
+  const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
+  const std::string marker = folder + std::string(XCW2A(GetInternalProductName(), xEncodingUtf8)) + ".report";
+  const std::string temporary = folder + "cut.obj";
+  const pid_t parent = ::getpid();
+  EXPECT_EQ(RunCrashingChild([&] {
+              CReplacingFile file(temporary);
+              if (!file.Open() || ::getppid() != parent) ::_exit(3);
+              std::raise(SIGTERM);
+            }),
+            1);
+  EXPECT_TRUE(std::filesystem::exists(folder + "DebugReport.zip"));
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find("cut.obj"), std::string::npos) << entry.path();
+
+  const CrashDialogHook previous = xSetCrashDialogHook(&offered::NotShown);
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
+  CrashUninstall();
+  EXPECT_TRUE(std::filesystem::exists(marker)) << "nobody saw it";
+  offered::g_shown = 0;
+  xSetCrashDialogHook(&offered::Cancel);
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
+  CrashUninstall();
+  EXPECT_EQ(offered::g_shown, 1);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_TRUE(std::filesystem::exists(folder + "DebugReport.zip"));
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT | CRASH_FLAG_EXIT);
+  CrashUninstall();
+  EXPECT_EQ(offered::g_shown, 1) << "offered once";
+  xSetCrashDialogHook(previous);
 }
 
 // After their reports a pure call raises the class library's out-of-memory

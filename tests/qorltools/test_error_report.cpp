@@ -4,13 +4,21 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "qorltools/files/zip_archive.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/runtime/crash_dialog_hook.h"
+#include "qorltools/services/crash_reporter.h"
 #include "qorltools/services/error_report.h"
 #include "qorltools/services/log_file.h"
 #include "qorltools/services/mail.h"
@@ -134,7 +142,7 @@ TEST_F(ErrorReport, KeptBundleHasItsPathLogged) {
 }
 
 // A manual report leaves its bundle in the data folder; two reports get two
-// bundles, the XML report inside under its bare name.
+// bundles, the XML report and the stacks inside under their bare names.
 TEST_F(ErrorReport, ManualReportIsBundledAndKept) {
   CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
   CrashGenerateErrorReport(nullptr, true);
@@ -142,13 +150,52 @@ TEST_F(ErrorReport, ManualReportIsBundledAndKept) {
   CrashUninstall();
   const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
   const CXTString<wchar_t> xmlName = GetInternalProductName() + L".xml";
+  const CXTString<wchar_t> stacksName = GetInternalProductName() + kErrorReportStacks;
   for (const char* name : {"DebugReport.zip", "DebugReport (1).zip"}) {
     CZip zip;
     ASSERT_TRUE(zip.Open(Wide(folder + name), CZipArchive::zipOpenReadOnly, 0)) << name;
-    EXPECT_EQ(zip.GetCount(true), 1);
-    EXPECT_EQ(zip.FindFile(xmlName, CZipArchive::ffDefault, true), 0);
+    EXPECT_EQ(zip.GetCount(true), 2);
+    EXPECT_GE(zip.FindFile(xmlName, CZipArchive::ffDefault, true), 0);
+    EXPECT_GE(zip.FindFile(stacksName, CZipArchive::ffDefault, true), 0);
   }
   EXPECT_TRUE(fs::exists(folder + std::string(XCW2A(xmlName, xEncodingUtf8))));
+}
+
+// The stacks of a report list every thread under its name, the reporting
+// thread first, with the functions of each frame by name.
+TEST_F(ErrorReport, StacksListEveryThreadWithItsFunctions) {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool named = false, done = false;
+  pid_t workerId = 0;
+  std::thread worker([&] {
+    pthread_setname_np(pthread_self(), "report-worker");
+    std::unique_lock<std::mutex> hold(lock);
+    workerId = pid_t(::gettid());
+    named = true;
+    wake.notify_all();
+    wake.wait(hold, [&] { return done; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    wake.wait(hold, [&] { return named; });
+  }
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  CrashGenerateErrorReport(nullptr, true);
+  CrashUninstall();
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  wake.notify_all();
+  worker.join();
+  std::ifstream in(std::string(XCW2A(ErrorReportFilePath(kErrorReportStacks), xEncodingUtf8)));
+  const std::string stacks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string self = "Thread " + std::to_string(::gettid()) + " (";
+  EXPECT_EQ(stacks.find("\n" + self), 0u) << stacks;
+  EXPECT_NE(stacks.find("Thread " + std::to_string(workerId) + " (report-worker)"), std::string::npos) << stacks;
+  EXPECT_NE(stacks.find("CrashGenerateErrorReport"), std::string::npos) << stacks;
+  EXPECT_NE(stacks.find("crash_handler.cpp:"), std::string::npos) << stacks;
 }
 
 int ReturnZero(CCrashHandler*) { return 0; }
@@ -179,7 +226,7 @@ TEST_F(ErrorReport, FilesReportBundlesTheExistingFiles) {
     const wchar_t* description;
   } parts[] = {{Wide(Path("work/b.obj")), L"File to debug"},
                {Wide(Path("work/a.obj")), L"File to debug"},
-               {base + L".dmp", L"Crash dump"},
+               {base + kErrorReportStacks, L"Crash dump"},
                {base + L".xml", L"Crash log"}};
   EXPECT_EQ(handler->GetFileMap().GetCount(), 4u);
   for (const auto& part : parts) {
@@ -187,12 +234,12 @@ TEST_F(ErrorReport, FilesReportBundlesTheExistingFiles) {
     ASSERT_NE(description, nullptr) << XCW2A(part.path, xEncodingUtf8);
     EXPECT_EQ(*description, CXTString<wchar_t>(part.description));
   }
-  // No dump is written here: the bundle holds the report and the two files.
+  // The bundle holds the report, the stacks and the two files.
   const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
   {
     CZip zip;
     ASSERT_TRUE(zip.Open(Wide(folder + "FileReport.zip"), CZipArchive::zipOpenReadOnly, 0));
-    EXPECT_EQ(zip.GetCount(true), 3);
+    EXPECT_EQ(zip.GetCount(true), 4);
     for (const wchar_t* name : {L"a.obj", L"b.obj"}) EXPECT_GE(zip.FindFile(name, CZipArchive::ffDefault, true), 0);
     EXPECT_GE(zip.FindFile(GetInternalProductName() + L".xml", CZipArchive::ffDefault, true), 0);
   }
@@ -261,3 +308,116 @@ TEST_F(ErrorReport, MailedBundleIsDeletedAFailedOneKept) {
 }
 
 }  // namespace
+
+// The marker of a report left for the next start, byte for byte: the flags
+// word in decimal and one path a line, the bundle's first; anything else is
+// no marker.
+TEST(ReportMarker, FormAndRefusals) {
+  const std::string text = "258\n/data/FileReport.zip\n/data/app.xml\n/work/a b.obj\n";
+  EXPECT_EQ(CrashFormatReportMarker(258, "/data/FileReport.zip", {"/data/app.xml", "/work/a b.obj"}), text);
+  unsigned flags = 0;
+  CXTString<wchar_t> bundle;
+  CXStringArrayW files;
+  ASSERT_TRUE(CrashParseReportMarker(text.data(), text.size(), flags, bundle, files));
+  EXPECT_EQ(flags, 258u);
+  EXPECT_EQ(bundle, CXTString<wchar_t>(L"/data/FileReport.zip"));
+  ASSERT_EQ(files.GetSize(), 2);
+  EXPECT_EQ(files[1], CXTString<wchar_t>(L"/work/a b.obj"));
+  for (const std::string& bad : {std::string(""), std::string("257\n"), std::string("x\n/a.zip\n"),
+                                std::string("257\n/a.zip"), std::string("257\n\n"), std::string("99999999999\n/a.zip\n"),
+                                std::string("257\n/a.zip\n/b\0c\n", 15)})
+    EXPECT_FALSE(CrashParseReportMarker(bad.data(), bad.size(), flags, bundle, files)) << bad;
+}
+
+// What the user answers in the crash dialog reaches the mail: a report
+// made without pointers gets the note after the typed description, a files
+// report sends the product information and the files; a mail that fails
+// leads to the notification of where the bundle is and, for a files
+// report, first to the save dialog, which moves the bundle where chosen.
+namespace answered {
+CrashDialogRequest g_request;
+CXTString<wchar_t> g_title, g_text, g_proposed, g_chosen;
+int g_notified = 0;
+CrashDialogAnswer Send(const CrashDialogRequest& request) {
+  g_request = request;
+  CrashDialogAnswer answer;
+  answer.result = 1;
+  answer.address = L"user@example.org";
+  answer.description = L"I opened a scene.";
+  return answer;
+}
+void Notify(const CXTString<wchar_t>& title, const CXTString<wchar_t>& text) {
+  ++g_notified;
+  g_title = title;
+  g_text = text;
+}
+bool Choose(const CXTString<wchar_t>& proposed, CXTString<wchar_t>& chosen) {
+  g_proposed = proposed;
+  chosen = g_chosen;
+  return !g_chosen.IsEmpty();
+}
+CXTString<wchar_t> Support() { return L"help@example.com"; }
+}  // namespace answered
+
+class BodyRecorder : public Recorder {
+ public:
+  int Send(const MailMessage& message) override {
+    body = message.noteText;
+    return Recorder::Send(message);
+  }
+  CXTString<char> body;
+};
+
+TEST_F(ErrorReport, DialogAnswersReachTheMailTheNotificationAndTheSaveDialog) {
+  BodyRecorder backend;
+  SetMailBackend(&backend);
+  const CrashDialogHook dialog = xSetCrashDialogHook(&answered::Send);
+  CrashReportHooks hooks;
+  hooks.notify = &answered::Notify;
+  hooks.chooseSaveTarget = &answered::Choose;
+  hooks.supportAddress = &answered::Support;
+  const CrashReportHooks previous = xSetCrashReportHooks(hooks);
+  const std::string folder = std::string(XCW2A(GetUserApplicationDataPath(nullptr), xEncodingUtf8));
+
+  CrashInstall(nullptr, nullptr, nullptr, CRASH_MODE_DEBUG_REPORT);
+  CrashGenerateErrorReport(nullptr, true);
+  EXPECT_EQ(std::string(backend.body), "I opened a scene.No exceptions pointers. Report might be generated at "
+                                       "startup.\r\n\r\n");
+  EXPECT_EQ(answered::g_request.supportAddress, CXTString<wchar_t>(L"help@example.com"));
+  EXPECT_EQ(answered::g_request.files.size(), 2u);
+  EXPECT_FALSE(fs::exists(folder + "DebugReport.zip"));  // mailed
+  EXPECT_EQ(answered::g_notified, 0);
+
+  backend.result = MAIL_FAILURE;
+  CrashGenerateErrorReport(nullptr, true);
+  EXPECT_TRUE(fs::exists(folder + "DebugReport.zip"));
+  ASSERT_EQ(answered::g_notified, 1);
+  EXPECT_EQ(answered::g_title, CXTString<wchar_t>(L"Crash report manual sending"));
+  const std::string text(XCW2A(answered::g_text, xEncodingUtf8));
+  EXPECT_NE(text.find("<a href=\"explore:" + folder + "DebugReport.zip\">which has been saved here</a> to "
+                      "<b>help@example.com</b>"),
+            std::string::npos)
+      << text;
+
+  WriteSized("scene.obj", 3);
+  CXArray<CXTString<wchar_t>> files;
+  files.Add(Wide(Path("scene.obj")));
+  answered::g_chosen = Wide(Path("chosen.zip"));
+  CrashGenerateFilesErrorReport(files, nullptr, true);
+  const std::string body(backend.body);
+  EXPECT_EQ(body.find("I opened"), std::string::npos);
+  EXPECT_NE(body.find("No exceptions pointers. Report might be generated at startup.\r\n\r\nFile(s):\r\n" +
+                      Path("scene.obj")),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(answered::g_proposed,
+            Wide(folder + "Report FileReport (to send at help@example.com).zip"));
+  EXPECT_TRUE(fs::exists(Path("chosen.zip")));
+  EXPECT_FALSE(fs::exists(folder + "FileReport.zip"));
+  EXPECT_EQ(answered::g_notified, 2);
+  CrashUninstall();
+
+  xSetCrashDialogHook(dialog);
+  xSetCrashReportHooks(previous);
+  SetMailBackend(nullptr);
+}

@@ -13,6 +13,7 @@
 
 #include "platform/win32/display_x11.h"
 #include "qorltools/controls/file_dialogs.h"
+#include "qorltools/files/file_io.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/framework/custom_property_sheet.h"
 #include "qorltools/framework/file_choice_dialogs.h"
@@ -248,6 +249,33 @@ TEST_F(OnDisplay, FileChoiceButtonsWithRealClicks) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(chosen.GetSize(), 2);
   EXPECT_GT(listInk, 0);
+}
+
+// The file manager's choice among several files: the dialog opens with
+// the manager's own file ticked, and OK gives that file.
+TEST_F(OnDisplay, FileManagerChoiceAmongSeveralFiles) {
+  CFileIo manager(CFileNameSpec(CXTString<wchar_t>(L"/models/b.obj"), 0), 0, nullptr);
+  CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&> files, chosen;
+  for (const wchar_t* n : {L"/models/a.obj", L"/models/b.obj", L"/models/c.obj"}) files.Add(CXTString<wchar_t>(n));
+  HWND top = nullptr;
+  int ticked = -1, first = -1;
+  script.steps.push_back(Shown("Select files", &top));
+  script.steps.push_back([&] {
+    ticked = int(::SendDlgItemMessageW(top, IDC_MULTIPLE_FILES_LIST, LB_GETSELCOUNT, 0, 0));
+    ::SendDlgItemMessageW(top, IDC_MULTIPLE_FILES_LIST, LB_GETSELITEMS, 1, LPARAM(&first));
+    return Click(top, ::GetDlgItem(top, IDOK));
+  });
+  const UINT_PTR timer = Start();
+  const bool ok = manager.SelectFilesFromList(chosen, files);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ticked, 1);
+  EXPECT_EQ(first, 1);
+  ASSERT_EQ(chosen.GetSize(), 1);
+  EXPECT_EQ(chosen[0], CXTString<wchar_t>(L"/models/b.obj"));
+  // A silent manager asks nobody.
+  manager.SetFlag(FILE_PARSER_SILENT, true);
+  EXPECT_FALSE(manager.SelectFilesFromList(chosen, files));
 }
 
 // ---- the search window ----

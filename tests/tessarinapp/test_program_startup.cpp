@@ -197,9 +197,11 @@ class ProgramStartUp : public frontendtest::ScratchProduct {
   }
   // One run of the interactive program with these arguments, the steps
   // driving it; true when every step ran.
-  bool Run(std::vector<std::wstring> args) {
+  // With plugins, the program's plug-ins folder is that one.
+  bool Run(std::vector<std::wstring> args, const std::string& plugins = std::string()) {
     CTessarinApp app;
     app.StartUp();
+    if (!plugins.empty()) SetPluginsDirectory(frontendtest::Wide(plugins), false);
     frontendtest::Arguments arguments(std::move(args));
     g_step = 0;
     g_failed = 0;
@@ -293,6 +295,34 @@ TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
   CloseEverything();
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
   EXPECT_EQ(restored, clicked);
+}
+
+// The optimizer window, a 3D viewer, takes the commands of the 3D viewer's
+// command plug-ins from the program's plug-ins folder, only those of its
+// group, and of them those it recognises by id ('TRIA'); the command runs.
+TEST_F(ProgramStartUp, TheOptimizerWindowTakesTheViewersPluginCommands) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string plugins = m_root + "/plugins/";
+  std::filesystem::create_directories(plugins);
+  std::filesystem::copy_file(std::string(TESSARIN_TEST_COMMAND_PLUGIN_DIR) + "/libtest_commands_viewer3d.so",
+                             plugins + "viewer3d.so");
+  bool found = false, other = true, unknown = true;
+  int ran = 0;
+  g_steps.push_back(Until([] { return RunningOptimizer() != nullptr; }));
+  g_steps.push_back(Do([&] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    found = window->FindCommand(FCC("TRIA")) != nullptr;
+    unknown = window->FindCommand(FCC("P3DC")) != nullptr;
+    other = window->FindCommand(FCC("POT3")) != nullptr;
+    ran = window->RunCommand(FCC("TRIA"), 0, nullptr);
+  }));
+  CloseEverything();
+  ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))}, plugins)) << "failed at step " << g_failed;
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(unknown);
+  EXPECT_FALSE(other);
+  EXPECT_EQ(ran, 1);
 }
 
 // Shift+F1 in the optimizer window, then a click on a toolbar button: the

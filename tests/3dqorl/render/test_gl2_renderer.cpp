@@ -12,6 +12,7 @@
 #include "3dqorl/geometry/channel_lists.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
+#include "3dqorl/objects/patch.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/gl2_renderer.h"
 #include "3dqorl/render/view_3d.h"
@@ -357,6 +358,31 @@ TEST_F(GL2Renderer, CoverageMaskOfAMemoryRendering) {
   DeleteMe(b);
 }
 
+// The coverage mask takes the scene's transparency as it is when the mask
+// is made: a material made transparent after the flush counts, and the
+// object it covers is still in the mask.
+TEST_F(GL2Renderer, CoverageMaskTakesTheTransparencyOfNow) {
+  profile_.WriteProfileInt(L"Render", L"GLExtPBuf", 0);
+  C3DMaterial* material = Material(CRGBColor(255, 0, 0));
+  Cube({0, 0, 0}, 1, material->GetMaterialID(), L"cube");
+  Open();
+  ASSERT_FALSE(Renderer()->HasTransparentObjects());
+  material->SetTransparencyFactor(0, 0.5f);
+  Bitmap* b = view_->CreateBitmapFromScene();
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(Renderer()->HasTransparentObjects());
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(kSize / 2))[kSize / 2].a, 0);  // covered
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(1))[1].a, 0xFF);
+  DeleteMe(b);
+  // Made opaque again: nothing transparent is left.
+  material->SetTransparencyFactor(0, 0.0f);
+  b = view_->CreateBitmapFromScene();
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(Renderer()->HasTransparentObjects());
+  EXPECT_EQ(static_cast<const rgbaPixel*>(b->GetLine(kSize / 2))[kSize / 2].a, 0);
+  DeleteMe(b);
+}
+
 TEST_F(GL2Renderer, NormalRescalingAndWindingFollowTheNodeScale) {
   struct Case {
     float x, y, z;
@@ -428,24 +454,30 @@ TEST_F(GL2Renderer, LightsAndProjection) {
   EXPECT_NEAR(heights[1], heights[0] / 2, heights[0] * 1e-4);
 }
 
+// Every corner of the object green, in a vertex-colour channel of that id.
+static bool AddGreenCorners(C3DGeomObject& object, unsigned int channel) {
+  if (object.GetChannels()->AddChannel(CHANNEL_VC, channel) == nullptr) return false;
+  CVCFaceList* faces = nullptr;
+  CVCPointList* colours = nullptr;
+  if (object.GetChannels()->GetVCChannelByID(channel, faces, colours) == nullptr) return false;
+  colours->SetSize(1);
+  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
+  const unsigned int count = object.GetFaceList()->GetSize();
+  faces->SetSize(int(count));
+  for (unsigned int i = 0; i < count; ++i) {
+    int* corners = faces->SetFaceSize(i, object.GetFaceList()->GetFaceSize(i));
+    for (int k = 0; k < object.GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
+  }
+  return true;
+}
+
 TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
   C3DMaterial* red = Material(CRGBColor(255, 0, 0));
   C3DSceneNode* node = Cube({0, 0, 0}, 1, red->GetMaterialID(), L"cube");
   // Every corner green, fully mixed in.
   C3DGeomObject* cube = node->GetGeomObject();
   const unsigned int channel = 7;
-  ASSERT_NE(cube->GetChannels()->AddChannel(CHANNEL_VC, channel), nullptr);
-  CVCFaceList* faces = nullptr;
-  CVCPointList* colours = nullptr;
-  ASSERT_NE(cube->GetChannels()->GetVCChannelByID(channel, faces, colours), nullptr);
-  colours->SetSize(1);
-  static_cast<CVCPoint*>((*colours)[0])->color = CRGBColor(0, 255, 0);
-  const unsigned int count = cube->GetFaceList()->GetSize();
-  faces->SetSize(int(count));
-  for (unsigned int i = 0; i < count; ++i) {
-    int* corners = faces->SetFaceSize(i, cube->GetFaceList()->GetFaceSize(i));
-    for (int k = 0; k < cube->GetFaceList()->GetFaceSize(i); ++k) corners[k] = 0;
-  }
+  ASSERT_TRUE(AddGreenCorners(*cube, channel));
   red->SetVertexColor(0, channel, 1.0f);
   struct Case {
     bool smooth, green;
@@ -463,6 +495,40 @@ TEST_F(GL2Renderer, VertexColoursOnlyWithSmoothShading) {
     EXPECT_EQ(centre.g > 2 * centre.r, c.green) << centre.r << " " << centre.g;
     EXPECT_EQ(centre.r > 2 * centre.g, !c.green) << centre.r << " " << centre.g;
   }
+}
+
+// The geometry's own vertex-colour channel comes first: its colours show
+// also on faces whose material the scene does not know (and so names no
+// channel).
+TEST_F(GL2Renderer, TheGeometrysOwnVertexColoursComeFirst) {
+  C3DSceneNode* node = Cube({0, 0, 0}, 1, 4242, L"cube");
+  C3DGeomObject* cube = node->GetGeomObject();
+  const unsigned int channel = 7;
+  ASSERT_TRUE(AddGreenCorners(*cube, channel));
+  cube->SetGlobalVCChannel(channel, 1.0f);
+  Open(GLVIEW_VERTEX_COLORS);
+  const Rgb centre = Pixel(kSize / 2, kSize / 2);
+  EXPECT_GT(centre.g, 2 * centre.r + 20) << centre.r << " " << centre.g << " " << centre.b;
+  EXPECT_GT(centre.g, 2 * centre.b + 20) << centre.r << " " << centre.g << " " << centre.b;
+}
+
+// A patch without a level of its own takes the 3D preferences' patch level
+// when it is flushed, and is drawn refined to it.
+TEST_F(GL2Renderer, APatchWithoutLevelTakesThePreferencesLevel) {
+  auto* patch = new C3DPatch;
+  C3DObject* cage = CreateCubeObject(C3DTPoint<float>(0, 0, 0), 1, 1, 1, true, Material(CRGBColor(255, 255, 255))->GetMaterialID(), 1);
+  patch->SetPointList(new C3DPointList, true);
+  patch->SetFaceList(new C3DFaceList, true);
+  *patch->GetPointList() = *cage->GetPointList();
+  *patch->GetFaceList() = *cage->GetFaceList();
+  DeleteMe(cage);
+  scenetest::Add(*scene_, nullptr, L"patch", patch);
+  ASSERT_EQ(patch->GetLevel(), C3DPatch::kLevelNotSet);
+  C3DPatch::SetLevelPreference([]() -> unsigned int { return 2; });
+  Open();
+  C3DPatch::SetLevelPreference(nullptr);
+  EXPECT_EQ(patch->GetLevel(), 2);
+  EXPECT_GT(Pixel(kSize / 2, kSize / 2).r, 50);
 }
 
 TEST_F(GL2Renderer, OverlaysOfTheSelectedNode) {

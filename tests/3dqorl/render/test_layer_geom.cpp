@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "3dqorl/geometry/face_list_3d.h"
+#include "3dqorl/objects/channel_kinds.h"
 #include "3dqorl/objects/primitives.h"
 #include "3dqorl/render/layer_geom.h"
 #include "3dqorl/render/layer_grid.h"
@@ -669,3 +670,44 @@ TEST_F(GeometryLayer, AReflushedNodeRefillsItsRunsInPlace) {
 }
 
 }  // namespace
+
+// The user's normals: with the view showing them (the default view flags),
+// the records carry them in place of the smooth normals of the faces, and a
+// square whose user normals point away from the light is drawn darker.
+TEST_F(GeometryLayer, TheUsersNormalsReachTheRecordsWhereTheViewShowsThem) {
+  C3DRendererOpenGL3* r = MakeView(24, 24);
+  if (r == nullptr) GTEST_SKIP() << "no OpenGL 3 off screen";
+  auto* scene = new C3DScene;
+  C3DObject* object = Square(false);
+  auto* spec = static_cast<CSpecNormalChannel*>(CChannel::Create(CHANNEL_EXPLICIT_NORMAL, 0xFFFFFFFFu));
+  spec->GetNormalVectorList()->SetSize(1);
+  (*spec->GetNormalVectorList())[0]->Set(1, 0, 0);
+  spec->GetNormalFaceList()->SetSize(2);
+  for (unsigned int f = 0; f < 2; ++f) {
+    int* c = spec->GetNormalFaceList()->SetFaceSize(f, 3);
+    c[0] = c[1] = c[2] = 0;
+  }
+  object->AddChannel(spec, 0xFFFFFFFFu);
+  scene->AddNode(nullptr, new C3DSceneNode(object), true);
+  View().SetScene(scene, GLUPDATE_FRAME);
+  DeleteMe(scene);
+  View().SetBackgroundColor(0, 0, 255);
+  ASSERT_NE(View().GetViewSettings().viewFlags & GLVIEW_SPEC_NORMALS, 0ull);
+  int lit[2] = {0, 0};
+  for (const bool shown : {true, false}) {
+    GlViewSettings s = View().GetViewSettings();
+    s.viewFlags = shown ? (s.viewFlags | GLVIEW_SPEC_NORMALS) : (s.viewFlags & ~GLVIEW_SPEC_NORMALS);
+    s.changeMask = GlViewSettings::GLVS_APPLY_FLAGS;
+    View().SetViewSettings(s);
+    View().UpdateView(GLUPDATE_FLUSH_ALL);
+    auto* layer = dynamic_cast<C3DLayerGeom*>(r->GetLayer(C3DRendererOpenGL3::GL3_LAYER_GEOM));
+    ASSERT_EQ(layer->GetCacheSize(), 1);
+    const ZorvVertexP_TN_UV_VC* record = layer->GetCacheEntry(0)->m_vertexData->Record(0);
+    EXPECT_EQ(std::fabs(record->normal[0]) > 0.99f, shown) << record->normal[0];
+    Bitmap* picture = View().CreateBitmapFromScene();
+    ASSERT_NE(picture, nullptr);
+    lit[shown ? 0 : 1] = static_cast<const rgbaPixel*>(picture->GetLine(12))[12].r;
+    DeleteMe(picture);
+  }
+  EXPECT_LT(lit[0] + 20, lit[1]) << "sideways user normals take the light away";
+}

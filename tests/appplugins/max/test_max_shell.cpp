@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef DestroyAll
+#undef Status
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appplugins/max/max_shell.h"
@@ -14,6 +20,11 @@
 #include "platform/win32/registry.h"
 #include "qorltools/framework/web_page_view.h"
 #include "tessarincore/frontend/tessarin_library.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/scoped_variable.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/wait_support.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
@@ -321,4 +332,44 @@ TEST(MaxShell, TheHelpMenuItemsOpenThePagesTheHelpAndTheAboutBox) {
   CSplashWnd::HideSplashScreen();
   SHSetOpener(nullptr);
   SetUpgradeLaunchers(nullptr, nullptr);
+}
+
+// A crash of the plug-ins leaves its bundle and the marker of the report
+// in the product's data folder; when the host loads the plug-ins again on a
+// display, their start-up offers the report in the crash dialog, and
+// answered with Escape (the X key) the offer is not made again and the host
+// goes on.
+TEST(MaxShell, TheNextLoadOffersTheReportACrashLeft) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  TempFolder root;
+  const fs::path product = root.path / "product";
+  FillProductFolder(product);
+  UseSetup(root.path, product.string());
+  const fs::path data = root.path / "data" / "Kelvane" / "Tessarin 13";
+  fs::create_directories(data);
+  WriteFile(data / "DebugReport.zip", "PK\x05\x06" + std::string(18, '\0'));
+  WriteFile(data / "Tessarin 13.report", "257\n" + (data / "DebugReport.zip").string() + "\n");
+  testsupport::ScopedVariable shown("DISPLAY", display.name());
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  HostRun run;
+  std::thread host([&] { run = RunHost(root.path, {"TessarinUtility.so"}); });
+  ::Window dialog = 0;
+  const bool offered = WaitFor([&] { return (dialog = wintest::XFocusNamed(x, "MaxTestHost")) != 0; });
+  if (offered) wintest::SendXKey(x, dialog, XK_Escape);
+  host.join();
+  XCloseDisplay(x);
+  ASSERT_TRUE(offered);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(data / "Tessarin 13.report"));
+  EXPECT_TRUE(fs::exists(data / "DebugReport.zip"));
+  // The plug-ins' end, the last close of the 3D library, saved the 3D
+  // preferences.
+  bool saved = false;
+  for (const auto& e : fs::recursive_directory_iterator(root.path / "config"))
+    saved |= e.path().filename() == "3dprefs.prefs";
+  EXPECT_TRUE(saved);
 }

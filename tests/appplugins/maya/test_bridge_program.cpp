@@ -17,7 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef DestroyAll
+#undef Status
+
 #include "appplugins/maya/bridge_shell.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/scoped_variable.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/wait_support.h"
+#include "tests/support/window_manager.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -133,3 +143,70 @@ TEST_F(BridgeProgram, AnOptionPrintsTheUsageAndEnds) {
 }
 
 }  // namespace
+
+// The bridge crashed for real: a SIGSEGV leaves the report's bundle in the
+// user's data folder, and the next start, on a display under a window
+// manager, offers it in the crash dialog; answered with Escape (the X key)
+// the offer is not made again and the bridge serves as before, until its
+// close message ends it and its preferences are saved.
+TEST_F(BridgeProgram, SegvLeavesTheBundleAndTheNextStartOffersIt) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  const fs::path data = run_ / "data";
+  fs::create_directories(data);
+  testsupport::ScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+  testsupport::ScopedVariable configHome("XDG_CONFIG_HOME", (run_ / "config").c_str());
+  testsupport::ScopedVariable common("TESSARIN_COMMON_DIR", (run_ / "common").c_str());
+  testsupport::ScopedVariable asan("ASAN_OPTIONS", "handle_segv=0:detect_leaks=0");
+  testsupport::ScopedVariable shown("DISPLAY", display.name().c_str());
+  auto up = [] { return win32ipc::RemoteWindowExists(mayabridge::kOwnWindowClass); };
+  auto find = [&](const std::string& name) {
+    for (const auto& e : fs::recursive_directory_iterator(data))
+      if (e.path().filename() == name) return e.path();
+    return fs::path();
+  };
+
+  // The crash reporter, a child of the bridge, runs once the handler is in.
+  auto covered = [](pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::string child;
+    return bool(children >> child);
+  };
+  pid_t bridge = Start(program_);
+  ASSERT_GT(bridge, 0);
+  ASSERT_TRUE(WaitFor([&] { return up() && covered(bridge); }));
+  ASSERT_EQ(kill(bridge, SIGSEGV), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(bridge, &status, 0), bridge);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const fs::path bundle = find("DebugReport.zip");
+  ASSERT_FALSE(bundle.empty());
+  const fs::path folder = bundle.parent_path();
+  EXPECT_TRUE(fs::exists(folder / "Maya2Kelvane.report"));
+  std::ifstream in(folder / "Maya2Kelvane-stacks.txt");
+  const std::string stacks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stacks.find("\nThread "), std::string::npos) << stacks;
+
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  bridge = Start(program_);
+  ASSERT_GT(bridge, 0);
+  ::Window dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = wintest::XFocusNamed(x, "Maya2Kelvane")) != 0; }));
+  wintest::SendXKey(x, dialog, XK_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder / "Maya2Kelvane.report"); }));
+  EXPECT_TRUE(WaitFor(up));
+  LRESULT answer = 0;
+  EXPECT_TRUE(win32ipc::SendCopyData(mayabridge::kOwnWindowClass, mayabridge::kExchangeClose, nullptr, 0, &answer,
+                                     3000));
+  EXPECT_EQ(WaitExit(bridge, 5000), 0);
+  EXPECT_TRUE(fs::exists(bundle));
+  XCloseDisplay(x);
+  // Its end, the last close of the 3D library, saved the 3D preferences.
+  bool saved = false;
+  for (const auto& e : fs::recursive_directory_iterator(run_ / "config")) saved |= e.path().filename() == "3dprefs.prefs";
+  EXPECT_TRUE(saved);
+}

@@ -4,6 +4,8 @@
 // the controls and the stored profile keys are checked.
 #include <gtest/gtest.h>
 
+#include "qorltools/controls/custom_combo_box.h"
+
 #include <cmath>
 #include <memory>
 
@@ -451,9 +453,13 @@ class MagicTessorDialog : public frontendtest::ScratchProduct {
 
 TEST_F(MagicTessorDialog, WithoutHiddenNodesOrSelectionNeitherChoiceIsOfferedNorStored) {
   CMagicTessorDlg dialog(&optimizer, &owner);
-  bool hiddenEnabled = true, selectedEnabled = true, selectedChecked = true;
+  bool hiddenEnabled = true, selectedEnabled = true, selectedChecked = true, settingsCombo = false;
   std::string count;
   owner.steps.push_back([&] {
+    // The similarity levels are in the settings combo box, drawn by itself.
+    HWND similarity = ::GetDlgItem(dialog.m_hWnd, IDC_SIMILARITY);
+    settingsCombo = dynamic_cast<CCustomComboBox*>(CWnd::FromHandlePermanent(similarity)) != nullptr &&
+                    (::GetWindowLongW(similarity, GWL_STYLE) & CBS_OWNERDRAWFIXED) != 0;
     hiddenEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDC_INCLUDE_HIDDEN));
     selectedEnabled = ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDC_ONLY_SELECTED));
     selectedChecked = Checked(::GetDlgItem(dialog.m_hWnd, IDC_ONLY_SELECTED));
@@ -463,6 +469,7 @@ TEST_F(MagicTessorDialog, WithoutHiddenNodesOrSelectionNeitherChoiceIsOfferedNor
     Press(::GetDlgItem(dialog.m_hWnd, IDOK));
   });
   ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(settingsCombo);
   EXPECT_FALSE(hiddenEnabled);
   EXPECT_FALSE(selectedEnabled);
   EXPECT_FALSE(selectedChecked);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qorltools/services/custom_thread.h"
+
 #include <cstring>
 
 #include "mr_family_support.h"
@@ -330,6 +332,23 @@ TEST(MRDownloader, StreamsGoToTheLeastLoadedThreadAndThreadsEndWithTheirStreams)
   for (CMRReader* r : readers) ASSERT_TRUE(d->AddFile(r, MRFILE_DATA, true));
   const auto streams = d->GetThreadStreams();
   ASSERT_EQ(streams.size(), 4u);
+  // The four are managed threads of the foundation, named as the system
+  // lists them.
+  EXPECT_GE(CCustomThread::GetRunningThreadCount(), 4u);
+  auto named = [] {
+    unsigned n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      n += std::getline(comm, name) && name == "MRDWLOAD";
+    }
+    return n;
+  };
+  // Each names itself when it starts.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (named() != 4 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(named(), 4u);
   EXPECT_EQ(streams[0], (std::vector<unsigned>{readers[0]->GetMRFileID(MRFILE_DATA), readers[4]->GetMRFileID(MRFILE_DATA)}));
   EXPECT_EQ(streams[3], std::vector<unsigned>{readers[3]->GetMRFileID(MRFILE_DATA)});
   EXPECT_FALSE(d->CancelFile(999));
@@ -337,12 +356,15 @@ TEST(MRDownloader, StreamsGoToTheLeastLoadedThreadAndThreadsEndWithTheirStreams)
   EXPECT_FALSE(d->CancelObject(1, 1));
   ASSERT_TRUE(d->CancelFile(readers[1]->GetMRFileID(MRFILE_DATA)));
   EXPECT_FALSE(d->CancelFile(readers[1]->GetMRFileID(MRFILE_DATA)));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (d->GetThreadCount() != 3 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(d->GetThreadCount(), 3u);
   // Nothing was read while the streams were suspended.
   for (CMRReader* r : readers) EXPECT_EQ(r->GetDownloadResult(MRFILE_DATA), MRDOWNLOAD_MORE);
+  // The thread that left the pool ends.
+  while (named() != 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(named(), 3u);
   CMRDownloader::ShutdownGlobalMRDownloader();
   EXPECT_EQ(d->GetThreadCount(), 0u);
   for (CMRReader* r : readers) DeleteMe(r);
