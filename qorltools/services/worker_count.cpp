@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,10 +70,39 @@ bool ParseSpinCount(const char* text, unsigned long long& spins) {
 
 const char* Environment(const char* name) { return getenv(name); }
 
-// The run time's settings, given before any team starts.
+// The run time starts again in the child of every fork and files the child
+// in the system's shared memory under its process number, a file it removes
+// only at a normal exit: a child that runs another program or ends with
+// _exit (a helper process, the child of a spawn) would leave it behind for
+// good. The child's entry is removed at once; nothing in the child needs it.
+void ForgetTheChildsRegistration() {
+  char name[64] = "/__KMP_REGISTERED_LIB_";
+  const auto append = [&name](unsigned long value) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = char('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    size_t at = strlen(name);
+    while (n > 0 && at + 1 < sizeof name) name[at++] = digits[--n];
+    name[at] = 0;
+  };
+  append(static_cast<unsigned long>(getpid()));
+  strncat(name, "_", sizeof name - strlen(name) - 1);
+  append(static_cast<unsigned long>(getuid()));
+  shm_unlink(name);
+}
+
+// The run time's settings, given before any team starts. The run time is
+// started here, so that the fork handler above runs after its own.
 [[gnu::constructor]] void ChooseRunTimeDefaults() {
   const char* settings = OMPRunTimeDefaults(&Environment);
-  if (settings != nullptr) kmp_set_defaults(settings);
+  if (settings != nullptr)
+    kmp_set_defaults(settings);
+  else
+    (void)omp_get_num_procs();
+  pthread_atfork(nullptr, nullptr, &ForgetTheChildsRegistration);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <omp.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -656,6 +657,28 @@ const char* TestVariable(const char* name) {
 // the user's environment chooses (the wait by OMP_WAIT_POLICY or
 // KMP_BLOCKTIME, the layout by any binding), and a GNU spin count as the
 // milliseconds it spins.
+// The run time files every process that starts it in the system's shared
+// memory and removes the entry only at a normal exit; it starts again in
+// the child of each fork, so a child that ends with _exit (or runs another
+// program) would leave its entry behind for good.
+TEST(WorkerCount, AForkedChildLeavesNoEntryOfTheRunTimeBehind) {
+  int teams = 0;
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp atomic
+    ++teams;
+  }
+  ASSERT_GE(teams, 1);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string entry =
+      "/dev/shm/__KMP_REGISTERED_LIB_" + std::to_string(child) + "_" + std::to_string(getuid());
+  EXPECT_FALSE(std::filesystem::exists(entry)) << entry;
+}
+
 TEST(WorkerCount, TheRunTimesSettingsAreTheProgramsUnlessTheUserChoseThem) {
   const struct {
     std::map<std::string, std::string> environment;

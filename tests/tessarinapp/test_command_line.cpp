@@ -727,11 +727,20 @@ TEST_F(CommandLine, TheTeamsWaitIsTheProgramsUnlessTheUserChoseOne) {
     if (c.run != kBanner) {
       EXPECT_TRUE(fs::exists(m_dir / "out" / "grid1.obj")) << run.out;
     }
-    const size_t shown = run.err.rfind("OPENMP DISPLAY ENVIRONMENT BEGIN");
-    ASSERT_NE(shown, std::string::npos) << run.err;
-    const std::string last = run.err.substr(shown);
-    EXPECT_NE(last.find(std::string("OMP_WAIT_POLICY='") + c.policy + "'"), std::string::npos) << last;
-    EXPECT_NE(last.find(std::string("KMP_BLOCKTIME='") + c.blockTime + "'"), std::string::npos) << last;
-    EXPECT_NE(last.find(std::string("KMP_TOPOLOGY_METHOD='") + c.layout + "'"), std::string::npos) << last;
+    // The run time shows its settings once they are given, and again in a
+    // forked helper (the crash reporter), which starts it afresh from the
+    // environment: the program's own settings are those of one display.
+    const std::string policy = std::string("OMP_WAIT_POLICY='") + c.policy + "'";
+    const std::string blockTime = std::string("KMP_BLOCKTIME='") + c.blockTime + "'";
+    const std::string layout = std::string("KMP_TOPOLOGY_METHOD='") + c.layout + "'";
+    bool found = false;
+    for (size_t at = run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN"); at != std::string::npos && !found;) {
+      const size_t next = run.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN", at + 1);
+      const std::string shown = run.err.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      found = shown.find(policy) != std::string::npos && shown.find(blockTime) != std::string::npos &&
+              shown.find(layout) != std::string::npos;
+      at = next;
+    }
+    EXPECT_TRUE(found) << policy << " " << blockTime << " " << layout << "\n" << run.err;
   }
 }
