@@ -65,8 +65,12 @@ class GifWriter : public ::testing::Test {
     io.GetCustomData().SetUInt(FCC("WIDY"), width);
     io.GetCustomData().SetUInt(FCC("HEIG"), height);
     io.GetCustomData().SetUInt(FCC("KPSZ"), sizeMode);
-    // Below 0: the record holds no loops.
-    if (loops >= 0) io.GetCustomData().SetUInt(FCC("ITER"), unsigned(loops));
+    // Below 0: the record holds no loops, whatever the options last saved
+    // in the profile (by a dialog's OK) hold.
+    if (loops >= 0)
+      io.GetCustomData().SetUInt(FCC("ITER"), unsigned(loops));
+    else
+      io.GetCustomData().RemoveCustom(FCC("ITER"));
     return io.Save(frames, 0);
   }
   std::list<Magick::Image> Read(const std::string& name) {
