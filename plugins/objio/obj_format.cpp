@@ -1259,7 +1259,7 @@ constexpr int kPieceLines = 16384;
 constexpr int kPiecesAhead = 4;
 // Below this many lines (a few milliseconds of formatting) the default team
 // writes on the calling thread.
-constexpr size_t kTeamWorthyLines = size_t(kPieceLines) * 4;
+constexpr size_t kTeamWorthyLines = size_t(kPieceLines) * 8;
 
 // Whether face f is written, and its corners.
 const int* WrittenFace(const C3DFaceList& faces, unsigned int f, int& n) {

@@ -166,13 +166,20 @@ namespace {
 // cost more than the items it would take (a 70k-face object's batch took
 // 1.6 times as long on the default team of 15 as on one thread).
 constexpr int kItemsPerMember = 65536;
+// The fewest items for which the default team starts at all: a team of two
+// on fewer (a 100k-face object's records) would halve a millisecond or so
+// of work and pay the member's start, its wait at the end and, on a loaded
+// machine, the wait for a member without a core.
+constexpr int kTeamWorthyItems = 3 * kItemsPerMember;
 
 // Members of the team of a blocks loop: one per block and no more than the
-// workers allowed; on the default team, also one per kItemsPerMember items.
+// workers allowed; on the default team, also one per kItemsPerMember items,
+// and none below kTeamWorthyItems.
 int BlockTeamSize(int count, int block) {
   const int blocks = count / block + (count % block != 0 ? 1 : 0);
   const int members = std::min(OMPGetMaxThreadCount(), blocks);
-  return std::max(1, g_sizedByWork ? std::min(members, count / kItemsPerMember) : members);
+  if (!g_sizedByWork) return std::max(1, members);
+  return count < kTeamWorthyItems ? 1 : std::max(1, std::min(members, count / kItemsPerMember));
 }
 
 #ifdef TESSARIN_STD_TEAM

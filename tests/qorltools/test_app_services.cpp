@@ -514,12 +514,17 @@ TEST(WorkerCount, RunsArePlacedEndToEndOnATeamAsOnOneThread) {
 }
 
 TEST(WorkerCount, TheDefaultTeamIsSizedByTheItemsAndAnAskedCountIsKept) {
-  // The count of start-up: one member per 65,536 items at most, so a loop
-  // over 100,000 items stays on the calling thread.
+  // The count of start-up: one member per 65,536 items at most, and no team
+  // below three such shares, so a loop over a 100k-face object's faces or
+  // records (about 150,000) stays on the calling thread.
   OMPInitMaxThreadCount();
   if (OMPGetMaxThreadCount() < 2) GTEST_SKIP() << "one worker only";
-  EXPECT_FALSE(OMPSplitsBlocks(100000, 4096, 16384));
-  EXPECT_TRUE(OMPSplitsBlocks(140000, 4096, 16384));
+  const struct {
+    int items;
+    bool split;
+  } cases[] = {{100000, false}, {140000, false}, {150000, false}, {196607, false},
+               {196608, true}, {400000, true}};
+  for (const auto& c : cases) EXPECT_EQ(OMPSplitsBlocks(c.items, 4096, 16384), c.split) << c.items;
   std::atomic<int> calls{0};
   OMPForBlocks(100000, 4096, 16384, [&](int, int) { calls.fetch_add(1); });
   EXPECT_EQ(calls.load(), 1);
