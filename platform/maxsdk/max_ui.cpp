@@ -199,8 +199,8 @@ namespace maxhost {
 HWND MainWindow() {
   HostState& s = State();
   if (s.main == nullptr || !IsWindow(s.main))
-    s.main = CreateWindowExW(0, WC_DIALOG, L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                             nullptr);
+    s.main = CreateWindowExW(0, WC_DIALOG, L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 820, 640, nullptr,
+                             nullptr, nullptr, nullptr);
   return s.main;
 }
 
