@@ -248,6 +248,9 @@ class HostUser : public IUtil {
               GetCapture() == nullptr;
     }
     if (!ready) {
+      // The viewports show the scene as it is now: the nodes are
+      // evaluated, which runs the modifiers whose settings changed.
+      EvaluateAll(core_.GetRootNode(), false);
       if (std::chrono::steady_clock::now() - since_ > kCommandPatience)
         Fail("no control " + std::to_string(c.id) + " to use");
       return;

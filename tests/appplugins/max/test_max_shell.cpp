@@ -142,6 +142,12 @@ TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
     EXPECT_EQ(refused.status, 1) << options << "\n" << refused.output;
     EXPECT_TRUE(refused.Has("does not take")) << options << "\n" << refused.output;
   }
+  // The modifier's rollups in the host's command panel: Calculate (112)
+  // pressed, then half the points typed into "Vertex %" (109), enabled once
+  // the result is there.
+  const HostRun edited = run("--apply --modify --press 112 --type 109 50");
+  EXPECT_EQ(edited.status, 0) << edited.output;
+  EXPECT_TRUE(edited.Has("mesh G points 60 faces ")) << edited.output;
   const HostRun none = RunOnGrid(root.path, "--apply", "TessarinUtility.so");
   EXPECT_EQ(none.status, 1) << none.output;
   EXPECT_TRUE(none.Has("MaxTestHost: no plug-in offers a modifier to apply")) << none.output;
