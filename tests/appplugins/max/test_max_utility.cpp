@@ -279,6 +279,26 @@ bool PumpUntil(F done) {
   });
 }
 
+TEST_F(UtilityPanel, AFrenchInterfaceShowsTheFrenchPanel) {
+  const LANGID before = GetThreadUILanguage();
+  SetThreadUILanguage(kFrench);
+  Open();
+  auto text = [&](int id) {
+    wchar_t buffer[128] = L"";
+    GetWindowTextW(Control(id), buffer, 128);
+    return std::wstring(buffer);
+  };
+  EXPECT_EQ(text(maxplugin::IDC_OPTIMIZE_SELECTION), L"Optimiser la s\u00e9lection");
+  EXPECT_EQ(text(maxplugin::IDC_BATCH), L"Optimisation par lot");
+  EXPECT_EQ(text(maxplugin::IDC_PANEL_CLOSE), L"&Fermer");
+  EXPECT_STREQ(maxplugin::LoadPluginString(maxplugin::IDS_SELECT_BUTTON), L"Optimiser");
+  // The panel works as in English.
+  GetCOREInterface()->SelectNode(Node(L"Quad"), 1);
+  EXPECT_TRUE(IsWindowEnabled(Control(maxplugin::IDC_OPTIMIZE_SELECTION)));
+  Close();
+  SetThreadUILanguage(before);
+}
+
 TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
