@@ -245,6 +245,11 @@ INT_PTR Tessarin::PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
       if (wParam == kValidationTimer) self.ValidateActiveDialog();
       return TRUE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+      RollupMouseMessage(hwnd, message, wParam, lParam);
+      return TRUE;
     case WM_DRAWITEM:
       if (wParam == IDC_MAX_FOLDERS && lParam != 0) self.DrawFoldersButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
       return TRUE;

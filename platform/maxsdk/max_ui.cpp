@@ -28,6 +28,10 @@ struct HostState {
   maxhost::HitByNameChooser chooser;
   maxhost::SceneFileHandlers files;
   std::vector<HWND> pages;
+  // A drag scrolling the pages: the page holding the mouse and the last
+  // screen row.
+  HWND dragging = nullptr;
+  int dragRow = 0;
 };
 
 HostState& State() {
@@ -84,6 +88,75 @@ void BroadcastNotification(int code) {
       NotifyInfo info{code, nullptr};
       r.proc(r.param, &info);
     }
+}
+
+namespace {
+
+// Moves the panel's pages by up to dy pixels, keeping the first page's top
+// between the panel's height less the pages' and 0.
+void ScrollPages(int dy) {
+  HostState& s = State();
+  HWND panel = s.panel;
+  if (panel == nullptr || !IsWindow(panel) || dy == 0) return;
+  int top = 0, bottom = 0;
+  bool any = false;
+  for (HWND page : s.pages)
+    if (IsWindow(page)) {
+      RECT r{};
+      GetWindowRect(page, &r);
+      POINT a{r.left, r.top}, b{r.right, r.bottom};
+      ScreenToClient(panel, &a);
+      ScreenToClient(panel, &b);
+      top = any ? std::min(top, static_cast<int>(a.y)) : a.y;
+      bottom = any ? std::max(bottom, static_cast<int>(b.y)) : b.y;
+      any = true;
+    }
+  if (!any) return;
+  RECT client{};
+  GetClientRect(panel, &client);
+  const int height = bottom - top;
+  const int lowest = std::min(0, static_cast<int>(client.bottom) - height);
+  const int wanted = std::clamp(top + dy, lowest, 0);
+  const int move = wanted - top;
+  if (move == 0) return;
+  for (HWND page : s.pages)
+    if (IsWindow(page)) {
+      RECT r{};
+      GetWindowRect(page, &r);
+      POINT a{r.left, r.top};
+      ScreenToClient(panel, &a);
+      MoveWindow(page, a.x, a.y + move, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+}  // namespace
+
+void RollupMouseMessage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  HostState& s = State();
+  POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  ClientToScreen(page, &at);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      s.dragging = page;
+      s.dragRow = at.y;
+      SetCapture(page);
+      break;
+    case WM_MOUSEMOVE:
+      if (s.dragging == page) {
+        ScrollPages(at.y - s.dragRow);
+        s.dragRow = at.y;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (s.dragging == page) {
+        ScrollPages(at.y - s.dragRow);
+        s.dragging = nullptr;
+        ReleaseCapture();
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- the interface's user interface

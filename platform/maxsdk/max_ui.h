@@ -113,6 +113,10 @@ int RegisterNotification(NOTIFYPROC proc, void* param, int code);
 int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 void BroadcastNotification(int code);
 
+// A rollup page's mouse messages (left button down and up, moves): a drag
+// on the page scrolls the command panel's pages, within their height.
+void RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The stand-in cursor of a pick hit.
 HCURSOR GetSysCursor(int id);
 

@@ -323,6 +323,43 @@ TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
   maxhost::DestroyHostWindows();
 }
 
+TEST_F(UtilityPanel, ADragOnThePageScrollsThePanel) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  UseSystemClock();
+  Open();
+  HWND top = maxhost::MainWindow(), panel = maxhost::UtilityPanelWindow(), page = TheUtility().Panel();
+  // A panel shorter than the page.
+  RECT area{};
+  GetWindowRect(panel, &area);
+  POINT corner{area.left, area.top};
+  ScreenToClient(top, &corner);
+  MoveWindow(panel, corner.x, corner.y, area.right - area.left, 200, TRUE);
+  auto pageTop = [&] {
+    RECT r{};
+    GetWindowRect(page, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(panel, &p);
+    return int(p.y);
+  };
+  ASSERT_EQ(pageTop(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsMappedOnDisplay(top); }));
+  RECT frame{}, r{};
+  GetWindowRect(top, &frame);
+  GetWindowRect(page, &r);
+  // On the page's margin, beside its controls: up by 60 pixels.
+  const int x = r.left + 2 - frame.left, y = r.top + 150 - frame.top;
+  ASSERT_TRUE(SendDisplayDrag(top, x, y, x, y - 60));
+  EXPECT_TRUE(PumpUntil([&] { return pageTop() == -60; })) << pageTop();
+  // Down by far more than that: the page's top stops at the panel's.
+  GetWindowRect(page, &r);
+  ASSERT_TRUE(SendDisplayDrag(top, x, r.top + 20 - frame.top, x, r.top + 180 - frame.top));
+  EXPECT_TRUE(PumpUntil([&] { return pageTop() == 0; })) << pageTop();
+  EXPECT_EQ(GetCapture(), nullptr);
+  Close();
+  maxhost::DestroyHostWindows();
+}
+
 // ---- the batch through the host
 
 struct BatchRun {
