@@ -215,9 +215,10 @@ void Tessarin::OnSelectionChanged() {
 
 void Tessarin::OnInitPanel(HWND hwnd) {
   panel = hwnd;
-  for (int id : {IDC_PICK_OPTIMIZE, IDC_SELECT_OPTIMIZE})
+  for (int id : {IDC_OPTIMIZE_SELECTION, IDC_PICK_OPTIMIZE, IDC_SELECT_OPTIMIZE})
     if (ICustButton* button = GetICustButton(Item(hwnd, id))) {
-      button->SetType(CBT_CHECK);
+      if (id != IDC_OPTIMIZE_SELECTION) button->SetType(CBT_CHECK);
+      button->SetButtonDownNotify(TRUE);
       ReleaseICustButton(button);
     }
   LoadOptions();

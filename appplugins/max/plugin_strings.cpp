@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "platform/maxsdk/max_ui.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/menus.h"
@@ -80,11 +81,11 @@ DialogTemplate UtilityPanelTemplate(Translate tr) {
       WS_CHILD | DS_SETFONT, 0, 0, 0, 108, 288, L"", L"MS Shell Dlg", 8,
       {
           {kChild | SS_BITMAP, 0, 4, 4, 100, 30, 30, WC_STATIC, L""},
-          {kCustomButton, 0, 10, 50, 88, 14, 106, WC_BUTTON, tr(L"Optimize selection")},
-          {kCustomCheckButton, 0, 10, 66, 88, 14, 107, WC_BUTTON, tr(L"Pick and optimize object")},
-          {kCustomCheckButton, 0, 10, 82, 88, 14, 109, WC_BUTTON, tr(L"Select and optimize objects")},
-          {kCustomButton, 0, 10, 118, 88, 14, 105, WC_BUTTON, tr(L"Batch optimization")},
-          {kCustomButton, 0, 10, 134, 88, 14, 104, WC_BUTTON, tr(L"Import scene")},
+          {kCustomButton, 0, 10, 50, 88, 14, 106, kCustButtonClass, tr(L"Optimize selection")},
+          {kCustomCheckButton, 0, 10, 66, 88, 14, 107, kCustButtonClass, tr(L"Pick and optimize object")},
+          {kCustomCheckButton, 0, 10, 82, 88, 14, 109, kCustButtonClass, tr(L"Select and optimize objects")},
+          {kCustomButton, 0, 10, 118, 88, 14, 105, kCustButtonClass, tr(L"Batch optimization")},
+          {kCustomButton, 0, 10, 134, 88, 14, 104, kCustButtonClass, tr(L"Import scene")},
           {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 170, 92, 12, 102, WC_BUTTON, tr(L"&Apply geometric modifier")},
           {kChild | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0, 10, 186, 92, 36, 110, WC_BUTTON,
            tr(L"&Validate 3DS Max dialogs automatically during batch processing")},
@@ -224,7 +225,7 @@ DialogTemplate LevelRollup(Translate tr) {
           {kList, 0, 58, 49, 46, 60, 108, WC_COMBOBOX, L""},
           {kCheck, 0, 4, 66, 100, 10, 115, WC_BUTTON, tr(L"Progressive Optimization")},
           {kCheck, 0, 4, 80, 100, 10, 106, WC_BUTTON, tr(L"Auto Calculate")},
-          {kCustomCheckButton, 0, 4, 94, 100, 14, 112, WC_BUTTON, tr(L"Calculate")},
+          {kCustomCheckButton, 0, 4, 94, 100, 14, 112, kCustButtonClass, tr(L"Calculate")},
           {kChild | SS_CENTER | WS_BORDER, 0, 0, 114, 107, 28, 111, WC_STATIC, L""},
       }};
 }
@@ -290,7 +291,7 @@ DialogTemplate AdvancedRollup(Translate tr) {
           {kCheck, 0, 4, 18, 100, 10, 104, WC_BUTTON, tr(L"Prevent Flipped Normals")},
           {kCheck, 0, 4, 32, 100, 10, 102, WC_BUTTON, tr(L"&Stop Automatically")},
           {kCheck, 0, 4, 46, 100, 10, 103, WC_BUTTON, tr(L"&Lock Vertex Position")},
-          {kCustomButton, 0, 4, 64, 100, 14, 105, WC_BUTTON, tr(L"Help")},
+          {kCustomButton, 0, 4, 64, 100, 14, 105, kCustButtonClass, tr(L"Help")},
       }};
 }
 

@@ -323,6 +323,41 @@ TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
   maxhost::DestroyHostWindows();
 }
 
+TEST_F(UtilityPanel, TheSceneButtonsAreCustomButtonsThatActOnTheirRelease) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  UseSystemClock();
+  Open();
+  for (int id : {maxplugin::IDC_OPTIMIZE_SELECTION, maxplugin::IDC_PICK_OPTIMIZE, maxplugin::IDC_SELECT_OPTIMIZE,
+                 maxplugin::IDC_BATCH, maxplugin::IDC_IMPORT_SCENE}) {
+    ICustButton* button = GetICustButton(Control(id));
+    ASSERT_NE(button, nullptr) << id;
+    // The type set when the panel opened stays with the control.
+    const bool check = id == maxplugin::IDC_PICK_OPTIMIZE || id == maxplugin::IDC_SELECT_OPTIMIZE;
+    EXPECT_EQ(button->GetType(), check ? CBT_CHECK : CBT_PUSH) << id;
+    ReleaseICustButton(button);
+  }
+  EXPECT_EQ(GetICustButton(Control(maxplugin::IDC_APPLY_MODIFIERS)), nullptr) << "a check box";
+  GetCOREInterface()->SelectNode(Node(L"Quad"), 1);
+  HWND top = maxhost::MainWindow(), button = Control(maxplugin::IDC_OPTIMIZE_SELECTION);
+  ASSERT_TRUE(PumpUntil([&] { return IsMappedOnDisplay(top) && IsWindowEnabled(button); }));
+  RECT frame{}, r{};
+  GetWindowRect(top, &frame);
+  GetWindowRect(button, &r);
+  const int x = (r.left + r.right) / 2 - frame.left, y = (r.top + r.bottom) / 2 - frame.top;
+  // Pressed, then let go beside it: nothing runs.
+  ASSERT_TRUE(SendDisplayDrag(top, x, y, x, y + 200));
+  EXPECT_TRUE(PumpUntil([&] { return GetCapture() == nullptr && SendMessageW(button, BM_GETSTATE, 0, 0) == 0; }));
+  Pump();
+  EXPECT_TRUE(session.startFlags.empty());
+  // Pressed and let go on it: the selection is optimised.
+  ASSERT_TRUE(SendDisplayClick(top, x, y));
+  EXPECT_TRUE(PumpUntil([&] { return session.startFlags.size() == 1; }));
+  EXPECT_EQ(Faces(L"Quad"), 1);
+  Close();
+  maxhost::DestroyHostWindows();
+}
+
 TEST_F(UtilityPanel, ADragOnThePageScrollsThePanel) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
