@@ -22,6 +22,8 @@
 //                      or the command panel: a click through the display,
 //                      else the button's click
 //   --type ID TEXT     types the text into that edit control and leaves it
+//   --menu-key KEY     presses a key (up, down, return or escape) in the
+//                      pop-up menu that is open
 //   --window           keeps the window until its user closes it
 // After the commands the meshes are printed as with --apply. The host's
 // file loading (a batch's, through the plug-ins) reads scene scripts.
@@ -49,6 +51,7 @@
 #include "platform/win32/display_x11.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/unicode_units.h"
+#include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_styles.h"
@@ -137,13 +140,22 @@ namespace {
 
 // One step of the host's user.
 struct UserCommand {
-  enum Kind { kUtility, kModify, kSelect, kPress, kType, kWindow } kind;
+  enum Kind { kUtility, kModify, kSelect, kPress, kType, kMenuKey, kWindow } kind;
   int id = 0;
   std::string text;
 };
 
 // How long a command waits for what it needs: generous on a loaded machine.
 constexpr auto kCommandPatience = std::chrono::seconds(120);
+
+// The virtual key of a menu key's name; 0 for none.
+int MenuKey(const std::string& name) {
+  if (name == "up") return VK_UP;
+  if (name == "down") return VK_DOWN;
+  if (name == "return") return VK_RETURN;
+  if (name == "escape") return VK_ESCAPE;
+  return 0;
+}
 
 bool ParseId(const char* text, int& id) {
   char* end = nullptr;
@@ -246,6 +258,9 @@ class HostUser : public IUtil {
       // while a window holds the mouse (a splash screen).
       ready = FindTarget(c.id, top, control) && (GetDisplayWindow(top) == 0 || IsMappedOnDisplay(top)) &&
               GetCapture() == nullptr;
+    } else if (c.kind == UserCommand::kMenuKey) {
+      top = FindWindowW(L"#32768", nullptr);
+      ready = top != nullptr && IsWindowVisible(top);
     }
     if (!ready) {
       // The viewports show the scene as it is now: the nodes are
@@ -306,6 +321,11 @@ class HostUser : public IUtil {
         SetFocus(top);
         return;
       }
+      case UserCommand::kMenuKey:
+        // The menu's loop reads the keys of the thread's queue.
+        PostMessageW(top, WM_KEYDOWN, static_cast<WPARAM>(c.id), 0);
+        PostMessageW(top, WM_KEYUP, static_cast<WPARAM>(c.id), 0);
+        return;
       case UserCommand::kWindow:
         keepWindow_ = true;
         return;
@@ -390,6 +410,9 @@ int main(int argc, char** argv) {
     } else if (option == "--press" && argc > 2 && ParseId(argv[2], id)) {
       commands.push_back({UserCommand::kPress, id, {}});
       --argc, ++argv;
+    } else if (option == "--menu-key" && argc > 2 && MenuKey(argv[2]) != 0) {
+      commands.push_back({UserCommand::kMenuKey, MenuKey(argv[2]), {}});
+      --argc, ++argv;
     } else if (option == "--type" && argc > 3 && ParseId(argv[2], id)) {
       commands.push_back({UserCommand::kType, id, argv[3]});
       argc -= 2, argv += 2;
@@ -402,7 +425,7 @@ int main(int argc, char** argv) {
   if (bad || argc < 2 || std::strncmp(argv[1], "--", 2) == 0) {
     std::fprintf(stderr,
                  "usage: MaxTestHost [--modules] [--apply [--set ID VALUE]...] [--utility] [--modify] [--select NAME] "
-                 "[--press ID] [--type ID TEXT] [--window]... SCENE_SCRIPT [PLUGIN...]\n");
+                 "[--press ID] [--type ID TEXT] [--menu-key KEY] [--window]... SCENE_SCRIPT [PLUGIN...]\n");
     return 2;
   }
   std::string text;

@@ -148,6 +148,12 @@ TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
   const HostRun edited = run("--apply --modify --press 112 --type 109 50");
   EXPECT_EQ(edited.status, 0) << edited.output;
   EXPECT_TRUE(edited.Has("mesh G points 60 faces ")) << edited.output;
+  // The help button (105) of the advanced rollup opens the help menu:
+  // "&Help", three items up from its end, chosen by keys, finds no help
+  // file, and the box that says so is answered (OK, 1).
+  const HostRun help =
+      run("--apply --modify --press 105 --menu-key up --menu-key up --menu-key up --menu-key return --press 1");
+  EXPECT_EQ(help.status, 0) << help.output;
   const HostRun none = RunOnGrid(root.path, "--apply", "TessarinUtility.so");
   EXPECT_EQ(none.status, 1) << none.output;
   EXPECT_TRUE(none.Has("MaxTestHost: no plug-in offers a modifier to apply")) << none.output;
