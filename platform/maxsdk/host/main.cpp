@@ -29,6 +29,7 @@
 // file loading (a batch's, through the plug-ins) reads scene scripts.
 #include <link.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -503,6 +504,14 @@ int main(int argc, char** argv) {
     maxhost::SetSceneFileHandlers(files);
     const char* display = std::getenv("DISPLAY");
     const bool shown = display != nullptr && *display != '\0' && OpenDisplay(display);
+    const bool keep =
+        std::any_of(commands.begin(), commands.end(), [](const UserCommand& c) { return c.kind == UserCommand::kWindow; });
+    if (keep && !shown) {
+      // Nobody could close a window that no display shows.
+      std::fprintf(stderr, "MaxTestHost: --window needs a display (DISPLAY)\n");
+      core->Reset();
+      return 2;
+    }
     ShowWindow(maxhost::MainWindow(), SW_SHOW);
     HostUser user(*core, std::move(commands), classes, modifiers);
     if (!user.Run()) ++failures;

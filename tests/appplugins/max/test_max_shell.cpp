@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "appplugins/max/max_utility.h"
 #include "max_test_support.h"
 #include "tessarincore/resources/tessor_dialogs.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/run_program.h"
 #include "tests/support/virtual_display.h"
 #include "platform/win32/registry.h"
 #include "qorltools/framework/web_page_view.h"
@@ -198,6 +203,58 @@ TEST(MaxShell, TheUtilityPanelOptimizesTheSelectionThroughTheHost) {
   const HostRun lost = RunOnGrid(root.path, "--utility --select Nobody", "TessarinUtility.so");
   EXPECT_EQ(lost.status, 1) << lost.output;
   EXPECT_TRUE(lost.Has("MaxTestHost: no node Nobody")) << lost.output;
+}
+
+// Polls until the condition holds; false when a limit generous for a
+// loaded machine (or the one given) passed first.
+template <class Condition>
+bool PollFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(90)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(MaxShell, TheHostsWindowWithTheUtilityPanelStaysUntilItIsClosed) {
+  TempFolder root;
+  UseSetup(root.path, "");
+  WriteFile(root.path / "grid.txt", GridScript());
+  const std::vector<std::string> args = {"--utility", "--window", (root.path / "grid.txt").string(),
+                                         kBin + "/TessarinUtility.so"};
+  // Without a display nobody could close it: refused.
+  const HostRun headless = RunCommand("env -u DISPLAY " + kBin + "/MaxTestHost --utility --window " + args[2] + " " +
+                                      args[3]);
+  EXPECT_EQ(headless.status, 2) << headless.output;
+  EXPECT_TRUE(headless.Has("--window needs a display")) << headless.output;
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  bool shown = false, ended = false;
+  testsupport::RunAs how;
+  how.environment = {"DISPLAY=" + display.name()};
+  how.whileRunning = [&](pid_t pid) {
+    Display* x = XOpenDisplay(display.name().c_str());
+    if (x == nullptr) return;
+    const auto gone = [pid] {
+      siginfo_t info{};
+      return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    ::Window host = 0;
+    shown = PollFor([&] { return gone() || (host = wintest::MappedNamed(x, "Host")) != 0; }) &&
+            host != 0;
+    // Still there a while later: the window waits for its user.
+    if (shown) shown = !PollFor(gone, std::chrono::milliseconds(500));
+    if (host != 0) wintest::AskToClose(x, host);
+    ended = PollFor(gone);
+    if (!ended) kill(pid, SIGKILL);
+    XCloseDisplay(x);
+  };
+  const testsupport::ProgramRun run = testsupport::RunProgram(kBin + "/MaxTestHost", args, how);
+  EXPECT_TRUE(shown) << run.out << run.err;
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("mesh G points 121 faces 200\n"), std::string::npos) << run.out;
 }
 
 TEST(MaxShell, WithoutASetupValueThePluginsTakeTheLibrariesBesideThem) {
