@@ -50,6 +50,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/display.h"
 #include "platform/win32/display_x11.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/virtual_keys.h"
@@ -200,6 +201,7 @@ class HostUser : public IUtil {
     s_self = this;
     since_ = std::chrono::steady_clock::now();
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, &HostUser::Tick);
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &HostUser::Delivered, nullptr, GetCurrentThreadId());
     MSG msg;
     while (!Finished() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
       // The window's close box (the window manager's close) ends the run
@@ -212,6 +214,7 @@ class HostUser : public IUtil {
       DispatchMessageW(&msg);
     }
     KillTimer(nullptr, timer);
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
     CloseUtility();
     CloseModify();
     s_self = nullptr;
@@ -227,6 +230,17 @@ class HostUser : public IUtil {
  private:
   static void Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (s_self != nullptr) s_self->Step();
+  }
+
+  // A click through the display is done once the control takes its
+  // release, in whichever loop of the thread: the next command waits for
+  // it.
+  static LRESULT Delivered(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (s_self != nullptr && msg != nullptr && s_self->clicked_ != nullptr && msg->hwnd == s_self->clicked_ &&
+        msg->message == WM_LBUTTONUP)
+      s_self->clicked_ = nullptr;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
   bool Finished() const {
@@ -253,13 +267,15 @@ class HostUser : public IUtil {
     if (busy_ || next_ >= commands_.size()) return;
     const UserCommand& c = commands_[next_];
     HWND top = nullptr, control = nullptr;
-    bool ready = true;
-    if (c.kind == UserCommand::kPress || c.kind == UserCommand::kType) {
+    // After a click through the display the next command waits for it to
+    // arrive.
+    bool ready = clicked_ == nullptr || !IsWindow(clicked_);
+    if (ready && (c.kind == UserCommand::kPress || c.kind == UserCommand::kType)) {
       // On a display the user sees the window before using it, and waits
       // while a window holds the mouse (a splash screen).
       ready = FindTarget(c.id, top, control) && (GetDisplayWindow(top) == 0 || IsMappedOnDisplay(top)) &&
               GetCapture() == nullptr;
-    } else if (c.kind == UserCommand::kMenuKey) {
+    } else if (ready && c.kind == UserCommand::kMenuKey) {
       top = FindWindowW(L"#32768", nullptr);
       ready = top != nullptr && IsWindowVisible(top);
     }
@@ -309,8 +325,10 @@ class HostUser : public IUtil {
         RECT frame{}, r{};
         GetWindowRect(top, &frame);
         GetWindowRect(control, &r);
-        if (GetDisplayWindow(top) == 0 ||
-            !SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top))
+        if (GetDisplayWindow(top) != 0 &&
+            SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top))
+          clicked_ = control;
+        else
           PostMessageW(control, BM_CLICK, 0, 0);
         return;
       }
@@ -358,6 +376,7 @@ class HostUser : public IUtil {
   bool ok_ = true;
   bool keepWindow_ = false;
   bool closed_ = false;
+  HWND clicked_ = nullptr;
   UtilityObj* utility_ = nullptr;
   Modifier* editing_ = nullptr;
   std::chrono::steady_clock::time_point since_;
