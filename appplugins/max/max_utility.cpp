@@ -215,9 +215,10 @@ void Tessarin::OnSelectionChanged() {
 
 void Tessarin::OnInitPanel(HWND hwnd) {
   panel = hwnd;
-  for (int id : {IDC_PICK_OPTIMIZE, IDC_SELECT_OPTIMIZE})
+  for (int id : {IDC_OPTIMIZE_SELECTION, IDC_PICK_OPTIMIZE, IDC_SELECT_OPTIMIZE})
     if (ICustButton* button = GetICustButton(Item(hwnd, id))) {
-      button->SetType(CBT_CHECK);
+      if (id != IDC_OPTIMIZE_SELECTION) button->SetType(CBT_CHECK);
+      button->SetButtonDownNotify(TRUE);
       ReleaseICustButton(button);
     }
   LoadOptions();
@@ -244,6 +245,11 @@ INT_PTR Tessarin::PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return TRUE;
     case WM_TIMER:
       if (wParam == kValidationTimer) self.ValidateActiveDialog();
+      return TRUE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+      RollupMouseMessage(hwnd, message, wParam, lParam);
       return TRUE;
     case WM_DRAWITEM:
       if (wParam == IDC_MAX_FOLDERS && lParam != 0) self.DrawFoldersButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "platform/maxsdk/max_ui.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/menus.h"
@@ -15,102 +16,6 @@ namespace {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kCustomButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kCustomCheckButton = kChild | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE;
-
-// The utility's rollup page: 108 x 288 dialog units. The group boxes come
-// last, below the controls they frame.
-const DialogTemplate& UtilityPanelTemplate() {
-  static const DialogTemplate dialog = {
-      WS_CHILD | DS_SETFONT, 0, 0, 0, 108, 288, L"", L"MS Shell Dlg", 8,
-      {
-          {kChild | SS_BITMAP, 0, 4, 4, 100, 30, 30, WC_STATIC, L""},
-          {kCustomButton, 0, 10, 50, 88, 14, 106, WC_BUTTON, L"Optimize selection"},
-          {kCustomCheckButton, 0, 10, 66, 88, 14, 107, WC_BUTTON, L"Pick and optimize object"},
-          {kCustomCheckButton, 0, 10, 82, 88, 14, 109, WC_BUTTON, L"Select and optimize objects"},
-          {kCustomButton, 0, 10, 118, 88, 14, 105, WC_BUTTON, L"Batch optimization"},
-          {kCustomButton, 0, 10, 134, 88, 14, 104, WC_BUTTON, L"Import scene"},
-          {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 170, 92, 12, 102, WC_BUTTON, L"&Apply geometric modifier"},
-          {kChild | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0, 10, 186, 92, 36, 110, WC_BUTTON,
-           L"&Validate 3DS Max dialogs automatically during batch processing"},
-          {kChild | WS_TABSTOP | BS_OWNERDRAW, 0, 10, 228, 14, 14, 108, WC_BUTTON, L""},
-          {kChild, 0, 28, 228, 74, 24, 41, WC_STATIC, L"&Use 3DS Max bitmaps directories"},
-          {kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 29, 268, 50, 14, 103, WC_BUTTON, L"&Close"},
-          {kChild | BS_GROUPBOX, 0, 4, 38, 100, 64, 52, WC_BUTTON, L"Optimize current scene"},
-          {kChild | BS_GROUPBOX, 0, 4, 106, 100, 48, 63, WC_BUTTON, L"Optimize files"},
-          {kChild | BS_GROUPBOX, 0, 4, 158, 100, 104, 64, WC_BUTTON, L"Options"},
-      }};
-  return dialog;
-}
-
-// Pictures of the panel: a banner in the product's blue fading to white and
-// a folder sign.
-const uint32_t* BannerPixels() {
-  static uint32_t pixels[150 * 48];
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 150; ++x) {
-      const auto fade = static_cast<uint32_t>(255 * x / 149);
-      pixels[y * 150 + x] = 0xFF000000u | (255u << 0) | ((0x60u + fade * 0x9Fu / 255u) << 8) | ((0x20u + fade * 0xDFu / 255u) << 16);
-    }
-  return pixels;
-}
-
-const uint32_t* FolderPixels() {
-  static uint32_t pixels[12 * 12];
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 12; ++x) {
-      const bool tab = y < 3 && x < 5;
-      const bool body = y >= 3 && y < 11 && x < 12;
-      pixels[y * 12 + x] = tab || body ? 0xFF20B0F0u : 0xFFF0F0F0u;
-    }
-  return pixels;
-}
-
-// Built on first use: the loader reads them while the module starts.
-const ResourceSet& UtilityStrings() {
-  static const ResourceSet set{
-    0x0409,
-    {
-        {IDS_NOTICE_MODIFIER, L" applied to the object "},
-        {IDS_NOTICE_CANT_TRIANGULATE,
-         L" can't work on triangular mesh. Tessarin can't optimize this object.<br><br>Use <b>Apply Modifier</b> "
-         L"option to optimize this object."},
-        {IDS_UTILITY_CATEGORY, L"Kelvane"},
-        {IDS_UTILITY_CLASS_NAME, L"Tessarin"},
-        {IDS_UTILITY_FOLDER_MISSING,
-         L"%s folder is missing.\nTessarin is not correctly setup.\nPlease, reinstall the application."},
-        {IDS_NOTICE_TOPOLOGY,
-         L" depends on the topology<br>Unpredictable results can occurs.<br><br>Note: you should use <b>Apply "
-         L"Modifier</b> option to optimize this object.<br><br>Do you want to optimize this object?"},
-        {IDS_UTILITY_DESCRIPTION, L"Reduce the number of polygons in your scene"},
-        {IDS_NOTICE_TRIANGULATED, L"The following objects will be triangulated (converted into mesh):<br><br>"},
-        {IDS_NOTICE_THE_MODIFIER, L"The modifier "},
-        {IDS_TITLE_TRIANGULATED, L"Triangulated nodes information"},
-        {IDS_TITLE_TOPOLOGY, L"Modifier depends on topology"},
-        {IDS_TITLE_CANT_TRIANGULATE, L"Base object can't be triangular mesh"},
-        {IDS_NODE_MATERIAL, L"(Node material)"},
-        {IDS_CLOSE_TOOL_WINDOWS,
-         L"You should close 3DS Max dialogs (material editor, track view) before using batch optimization.<br>This "
-         L"will improve performance for reading 3ds max scene."},
-        {IDS_CONVERT_SCENE, L"Convert 3DS Max scene"},
-        {IDS_SELECT_BUTTON, L"Optimize"},
-        {IDS_PANEL_TITLE, L"Parameters"},
-        {IDS_SELECT_TITLE, L"Select objects you want to optimize"},
-        {IDS_PRODUCT_TITLE, L"Tessarin"},
-    },
-    {},
-    {},
-    {{111, &UtilityPanelTemplate()}},
-    {{100, 150, 48, BannerPixels()}, {101, 12, 12, FolderPixels()}},
-  };
-  return set;
-}
-
-// The modifier's rollups: 108 dialog units wide.
-constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kSpinner = kChild | UDS_ALIGNRIGHT;
-constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD kGroup = kChild | BS_GROUPBOX;
-constexpr DWORD kRollup = WS_CHILD | DS_SETFONT;
 
 // The text of a control in the language of the set being built.
 using Translate = const wchar_t* (*)(const wchar_t* english);
@@ -150,11 +55,160 @@ const wchar_t* French(const wchar_t* text) {
       {L"&Kelvane Website...", L"Site &Kelvane..."},
       {L"&Help", L"&Aide"},
       {L"&About", L"\u00c0 &propos"},
+      {L"Optimize selection", L"Optimiser la s\u00e9lection"},
+      {L"Pick and optimize object", L"Choisir et optimiser un objet"},
+      {L"Select and optimize objects", L"S\u00e9lectionner et optimiser"},
+      {L"Batch optimization", L"Optimisation par lot"},
+      {L"Import scene", L"Importer une sc\u00e8ne"},
+      {L"&Apply geometric modifier", L"&Appliquer les modificateurs"},
+      {L"&Validate 3DS Max dialogs automatically during batch processing",
+       L"&Valider automatiquement les dialogues de 3DS Max pendant le traitement par lot"},
+      {L"&Use 3DS Max bitmaps directories", L"&Utiliser les dossiers d'images de 3DS Max"},
+      {L"&Close", L"&Fermer"},
+      {L"Optimize current scene", L"Optimiser la sc\u00e8ne"},
+      {L"Optimize files", L"Optimiser des fichiers"},
+      {L"Options", L"Options"},
   };
   for (const auto& [en, fr] : table)
     if (std::wcscmp(en, text) == 0) return fr;
   return text;
 }
+
+// The utility's rollup page: 108 x 288 dialog units. The group boxes come
+// last, below the controls they frame.
+DialogTemplate UtilityPanelTemplate(Translate tr) {
+  return {
+      WS_CHILD | DS_SETFONT, 0, 0, 0, 108, 288, L"", L"MS Shell Dlg", 8,
+      {
+          {kChild | SS_BITMAP, 0, 4, 4, 100, 30, 30, WC_STATIC, L""},
+          {kCustomButton, 0, 10, 50, 88, 14, 106, kCustButtonClass, tr(L"Optimize selection")},
+          {kCustomCheckButton, 0, 10, 66, 88, 14, 107, kCustButtonClass, tr(L"Pick and optimize object")},
+          {kCustomCheckButton, 0, 10, 82, 88, 14, 109, kCustButtonClass, tr(L"Select and optimize objects")},
+          {kCustomButton, 0, 10, 118, 88, 14, 105, kCustButtonClass, tr(L"Batch optimization")},
+          {kCustomButton, 0, 10, 134, 88, 14, 104, kCustButtonClass, tr(L"Import scene")},
+          {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 170, 92, 12, 102, WC_BUTTON, tr(L"&Apply geometric modifier")},
+          {kChild | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0, 10, 186, 92, 36, 110, WC_BUTTON,
+           tr(L"&Validate 3DS Max dialogs automatically during batch processing")},
+          {kChild | WS_TABSTOP | BS_OWNERDRAW, 0, 10, 228, 14, 14, 108, WC_BUTTON, L""},
+          {kChild, 0, 28, 228, 74, 24, 41, WC_STATIC, tr(L"&Use 3DS Max bitmaps directories")},
+          {kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 29, 268, 50, 14, 103, WC_BUTTON, tr(L"&Close")},
+          {kChild | BS_GROUPBOX, 0, 4, 38, 100, 64, 52, WC_BUTTON, tr(L"Optimize current scene")},
+          {kChild | BS_GROUPBOX, 0, 4, 106, 100, 48, 63, WC_BUTTON, tr(L"Optimize files")},
+          {kChild | BS_GROUPBOX, 0, 4, 158, 100, 104, 64, WC_BUTTON, tr(L"Options")},
+      }};
+}
+
+// Pictures of the panel: a banner in the product's blue fading to white and
+// a folder sign.
+const uint32_t* BannerPixels() {
+  static uint32_t pixels[150 * 48];
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 150; ++x) {
+      const auto fade = static_cast<uint32_t>(255 * x / 149);
+      pixels[y * 150 + x] = 0xFF000000u | (255u << 0) | ((0x60u + fade * 0x9Fu / 255u) << 8) | ((0x20u + fade * 0xDFu / 255u) << 16);
+    }
+  return pixels;
+}
+
+const uint32_t* FolderPixels() {
+  static uint32_t pixels[12 * 12];
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const bool tab = y < 3 && x < 5;
+      const bool body = y >= 3 && y < 11 && x < 12;
+      pixels[y * 12 + x] = tab || body ? 0xFF20B0F0u : 0xFFF0F0F0u;
+    }
+  return pixels;
+}
+
+// Built on first use: the loader reads them while the module starts.
+const ResourceSet& UtilityStrings() {
+  static const DialogTemplate panel = UtilityPanelTemplate(English);
+  static const ResourceSet set{
+    0x0409,
+    {
+        {IDS_NOTICE_MODIFIER, L" applied to the object "},
+        {IDS_NOTICE_CANT_TRIANGULATE,
+         L" can't work on triangular mesh. Tessarin can't optimize this object.<br><br>Use <b>Apply Modifier</b> "
+         L"option to optimize this object."},
+        {IDS_UTILITY_CATEGORY, L"Kelvane"},
+        {IDS_UTILITY_CLASS_NAME, L"Tessarin"},
+        {IDS_UTILITY_FOLDER_MISSING,
+         L"%s folder is missing.\nTessarin is not correctly setup.\nPlease, reinstall the application."},
+        {IDS_NOTICE_TOPOLOGY,
+         L" depends on the topology<br>Unpredictable results can occurs.<br><br>Note: you should use <b>Apply "
+         L"Modifier</b> option to optimize this object.<br><br>Do you want to optimize this object?"},
+        {IDS_UTILITY_DESCRIPTION, L"Reduce the number of polygons in your scene"},
+        {IDS_NOTICE_TRIANGULATED, L"The following objects will be triangulated (converted into mesh):<br><br>"},
+        {IDS_NOTICE_THE_MODIFIER, L"The modifier "},
+        {IDS_TITLE_TRIANGULATED, L"Triangulated nodes information"},
+        {IDS_TITLE_TOPOLOGY, L"Modifier depends on topology"},
+        {IDS_TITLE_CANT_TRIANGULATE, L"Base object can't be triangular mesh"},
+        {IDS_NODE_MATERIAL, L"(Node material)"},
+        {IDS_CLOSE_TOOL_WINDOWS,
+         L"You should close 3DS Max dialogs (material editor, track view) before using batch optimization.<br>This "
+         L"will improve performance for reading 3ds max scene."},
+        {IDS_CONVERT_SCENE, L"Convert 3DS Max scene"},
+        {IDS_SELECT_BUTTON, L"Optimize"},
+        {IDS_PANEL_TITLE, L"Parameters"},
+        {IDS_SELECT_TITLE, L"Select objects you want to optimize"},
+        {IDS_PRODUCT_TITLE, L"Tessarin"},
+    },
+    {},
+    {},
+    {{111, &panel}},
+    {{100, 150, 48, BannerPixels()}, {101, 12, 12, FolderPixels()}},
+  };
+  return set;
+}
+
+// The utility's French resources; what they lack comes from the English.
+const ResourceSet& UtilityFrenchStrings() {
+  static const DialogTemplate panel = UtilityPanelTemplate(French);
+  static const ResourceSet set{
+    kFrench,
+    {
+        {IDS_NOTICE_MODIFIER, L" appliqu\u00e9 \u00e0 l'objet "},
+        {IDS_NOTICE_CANT_TRIANGULATE,
+         L" ne peut pas travailler sur un maillage triangul\u00e9. Tessarin ne peut pas optimiser cet objet.<br><br>"
+         L"Utilisez l'option <b>Appliquer les modificateurs</b> pour optimiser cet objet."},
+        {IDS_UTILITY_FOLDER_MISSING,
+         L"Le dossier %s est manquant.\nTessarin n'est pas install\u00e9 correctement.\nVeuillez r\u00e9installer "
+         L"l'application."},
+        {IDS_NOTICE_TOPOLOGY,
+         L" d\u00e9pend de la topologie<br>Les r\u00e9sultats peuvent \u00eatre impr\u00e9visibles.<br><br>Note : "
+         L"utilisez l'option <b>Appliquer les modificateurs</b> pour optimiser cet objet.<br><br>Voulez-vous "
+         L"optimiser cet objet ?"},
+        {IDS_UTILITY_DESCRIPTION, L"R\u00e9duit le nombre de polygones de votre sc\u00e8ne"},
+        {IDS_NOTICE_TRIANGULATED, L"Les objets suivants seront triangul\u00e9s (convertis en maillage) :<br><br>"},
+        {IDS_NOTICE_THE_MODIFIER, L"Le modificateur "},
+        {IDS_TITLE_TRIANGULATED, L"Information sur les objets triangul\u00e9s"},
+        {IDS_TITLE_TOPOLOGY, L"Le modificateur d\u00e9pend de la topologie"},
+        {IDS_TITLE_CANT_TRIANGULATE, L"L'objet de base ne peut pas \u00eatre un maillage triangul\u00e9"},
+        {IDS_NODE_MATERIAL, L"(Mat\u00e9riau du noeud)"},
+        {IDS_CLOSE_TOOL_WINDOWS,
+         L"Vous devriez fermer les dialogues de 3DS Max (\u00e9diteur de mat\u00e9riaux, track view) avant "
+         L"l'optimisation par lot.<br>La lecture des sc\u00e8nes 3ds max en sera plus rapide."},
+        {IDS_CONVERT_SCENE, L"Conversion de la sc\u00e8ne 3DS Max"},
+        {IDS_SELECT_BUTTON, L"Optimiser"},
+        {IDS_PANEL_TITLE, L"Param\u00e8tres"},
+        {IDS_SELECT_TITLE, L"S\u00e9lectionnez les objets \u00e0 optimiser"},
+    },
+    {},
+    {},
+    {{111, &panel}},
+    {},
+  };
+  return set;
+}
+
+// The modifier's rollups: 108 dialog units wide.
+constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kSpinner = kChild | UDS_ALIGNRIGHT;
+constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kGroup = kChild | BS_GROUPBOX;
+constexpr DWORD kRollup = WS_CHILD | DS_SETFONT;
 
 DialogTemplate LevelRollup(Translate tr) {
   return {
@@ -171,7 +225,7 @@ DialogTemplate LevelRollup(Translate tr) {
           {kList, 0, 58, 49, 46, 60, 108, WC_COMBOBOX, L""},
           {kCheck, 0, 4, 66, 100, 10, 115, WC_BUTTON, tr(L"Progressive Optimization")},
           {kCheck, 0, 4, 80, 100, 10, 106, WC_BUTTON, tr(L"Auto Calculate")},
-          {kCustomCheckButton, 0, 4, 94, 100, 14, 112, WC_BUTTON, tr(L"Calculate")},
+          {kCustomCheckButton, 0, 4, 94, 100, 14, 112, kCustButtonClass, tr(L"Calculate")},
           {kChild | SS_CENTER | WS_BORDER, 0, 0, 114, 107, 28, 111, WC_STATIC, L""},
       }};
 }
@@ -237,7 +291,7 @@ DialogTemplate AdvancedRollup(Translate tr) {
           {kCheck, 0, 4, 18, 100, 10, 104, WC_BUTTON, tr(L"Prevent Flipped Normals")},
           {kCheck, 0, 4, 32, 100, 10, 102, WC_BUTTON, tr(L"&Stop Automatically")},
           {kCheck, 0, 4, 46, 100, 10, 103, WC_BUTTON, tr(L"&Lock Vertex Position")},
-          {kCustomButton, 0, 4, 64, 100, 14, 105, WC_BUTTON, tr(L"Help")},
+          {kCustomButton, 0, 4, 64, 100, 14, 105, kCustButtonClass, tr(L"Help")},
       }};
 }
 
@@ -387,7 +441,7 @@ const ResourceSet& ModifierFrenchStrings() {
 }  // namespace
 
 const ResourceSet* PluginFrenchResources(PluginKind kind) {
-  return kind == PluginKind::Modifier ? &ModifierFrenchStrings() : nullptr;
+  return kind == PluginKind::Modifier ? &ModifierFrenchStrings() : &UtilityFrenchStrings();
 }
 
 const ResourceSet& PluginResources(PluginKind kind) {

@@ -35,7 +35,7 @@ enum : unsigned int {
 };
 
 // The string table of one plug-in, and its French resources (null for a
-// plug-in without).
+// plug-in without; both plug-ins have them).
 const ResourceSet& PluginResources(PluginKind kind);
 const ResourceSet* PluginFrenchResources(PluginKind kind);
 // The string of the plug-in's description and of its missing-folder

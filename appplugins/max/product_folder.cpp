@@ -26,9 +26,15 @@ bool IsUsableFolder(const std::string& folder) {
 
 }  // namespace
 
-std::wstring ReadProductFolderValue() {
+// The value "DIR" as ReadProductFolderValue reads it; *absent tells a key
+// or value that is not there from one that is unusable.
+static std::wstring QueryProductFolderValue(bool* absent) {
+  *absent = false;
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    *absent = true;
+    return {};
+  }
   // Room for the longest folder and its terminator, in characters.
   std::vector<wchar_t> buffer(kProductFolderChars + 1, L'\0');
   DWORD type = REG_NONE;
@@ -36,6 +42,7 @@ std::wstring ReadProductFolderValue() {
   const LSTATUS status =
       RegQueryValueEx(key, kProductValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
   RegCloseKey(key);
+  if (status == ERROR_FILE_NOT_FOUND) *absent = true;
   if (status != ERROR_SUCCESS || type != REG_SZ) return {};
   std::size_t chars = size / sizeof(wchar_t);
   // The value may or may not hold its terminator; it must fit with one.
@@ -46,8 +53,29 @@ std::wstring ReadProductFolderValue() {
   return value;
 }
 
+std::wstring ReadProductFolderValue() {
+  bool absent = false;
+  return QueryProductFolderValue(&absent);
+}
+
+std::wstring ProductFolderCandidate() {
+  bool absent = false;
+  std::wstring value = QueryProductFolderValue(&absent);
+  if (!absent) return value;
+  // No setup: the folder of this module.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&ProductFolderCandidate), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::error_code ec;
+  const std::filesystem::path module = std::filesystem::absolute(info.dli_fname, ec);
+  if (ec) return {};
+  std::wstring folder;
+  const std::string host = module.parent_path().string();
+  if (!win32_text::FromUtf8(host.data(), host.size(), folder)) return {};
+  return folder;
+}
+
 std::wstring GetProductFolder(bool showMessage) {
-  std::wstring folder = ReadProductFolderValue();
+  std::wstring folder = ProductFolderCandidate();
   for (wchar_t& c : folder)
     if (c == L'\\') c = L'/';
   if (!folder.empty() && folder.back() != L'/') folder += L'/';

@@ -17,10 +17,15 @@ inline constexpr std::size_t kProductFolderChars = 260;
 // characters; empty when the key or the value is missing, of another type
 // or too long.
 std::wstring ReadProductFolderValue();
-// The product folder, '/'-terminated: the value when it names an absolute,
-// existing folder that only its owner (root or this user) may write; empty
-// otherwise, after the setup message (a host message box with an error
-// icon) when showMessage.
+// The folder the product is looked for in: the value "DIR"; when the key
+// or the value is absent (no setup ran, the programs are used where they
+// were built or unpacked), the folder of the plug-in's own module, which
+// the product libraries lie beside.
+std::wstring ProductFolderCandidate();
+// The product folder, '/'-terminated: the candidate when it names an
+// absolute, existing folder that only its owner (root or this user) may
+// write; empty otherwise, after the setup message (a host message box with
+// an error icon) when showMessage.
 std::wstring GetProductFolder(bool showMessage);
 // The absolute path of a library of the product folder; a name with a
 // folder part, a link that leads out of the folder or a missing library

@@ -60,6 +60,9 @@ Cache::~Cache() {
     table.GetNext(pos, key, picture);
     DeletePicture(key, picture);
   }
+  // A library closed later in the exit (a host's plug-in, unloaded at the
+  // end of the process) empties the cache again: it finds nothing left.
+  table.Free();
 }
 
 // Stores a library RGBA bitmap under key, as it is or as a GDI bitmap;

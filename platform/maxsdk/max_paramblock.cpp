@@ -290,6 +290,8 @@ INT_PTR IParamMap2::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     }
   }
+  // The map's pages scroll with the mouse, as the command panel's do.
+  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE) RollupMouseMessage(hwnd, msg, wParam, lParam);
   return userProc_ != nullptr ? userProc_->DlgProc(t, this, hwnd, msg, wParam, lParam) : FALSE;
 }
 

@@ -9,8 +9,10 @@
 #include "platform/win32/message_queue.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_input.h"
+#include "platform/win32/window_messages.h"
 #include "platform/win32/window_position.h"
 #include "platform/win32/window_styles.h"
+#include "platform/win32/virtual_keys.h"
 #include "platform/win32/window_tree.h"
 
 namespace {
@@ -28,6 +30,10 @@ struct HostState {
   maxhost::HitByNameChooser chooser;
   maxhost::SceneFileHandlers files;
   std::vector<HWND> pages;
+  // A drag scrolling the pages: the page holding the mouse and the last
+  // screen row.
+  HWND dragging = nullptr;
+  int dragRow = 0;
 };
 
 HostState& State() {
@@ -53,12 +59,125 @@ std::vector<INode*> Selected(Interface& core) {
 
 }  // namespace
 
+// ---- custom buttons
+
+namespace {
+
+constexpr wchar_t kDownNotify[] = L"CustButtonDownNotify";
+constexpr wchar_t kPressed[] = L"CustButtonPressed";
+WNDPROC g_buttonProc = nullptr;
+
+bool IsCustButton(HWND hwnd) {
+  wchar_t name[32] = {};
+  return hwnd != nullptr && GetClassNameW(hwnd, name, 32) > 0 && std::wstring(name) == kCustButtonClass;
+}
+
+bool IsCheckType(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX; }
+
+LRESULT Base(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(g_buttonProc, hwnd, message, wParam, lParam);
+}
+
+// A completed press: the state of a check button changes, then the parent
+// hears of it.
+void Release(HWND hwnd) {
+  if (IsCheckType(hwnd))
+    Base(hwnd, BM_SETCHECK, Base(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+  const WORD code = GetPropW(hwnd, kDownNotify) != nullptr ? WORD(BN_BUTTONUP) : BN_CLICKED;
+  SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), code), reinterpret_cast<LPARAM>(hwnd));
+}
+
+void Press(HWND hwnd) {
+  if (GetPropW(hwnd, kDownNotify) != nullptr)
+    SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), WORD(BN_BUTTONDOWN)),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
+bool Inside(HWND hwnd, LPARAM lParam) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+LRESULT CustButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!IsWindowEnabled(hwnd)) return 0;
+      SetCapture(hwnd);
+      SetPropW(hwnd, kPressed, reinterpret_cast<HANDLE>(1));
+      Base(hwnd, BM_SETSTATE, TRUE, 0);
+      Press(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetPropW(hwnd, kPressed) != nullptr) Base(hwnd, BM_SETSTATE, Inside(hwnd, lParam), 0);
+      return 0;
+    case WM_LBUTTONUP: {
+      if (GetPropW(hwnd, kPressed) == nullptr) return 0;
+      SetPropW(hwnd, kPressed, nullptr);
+      ReleaseCapture();
+      Base(hwnd, BM_SETSTATE, FALSE, 0);
+      if (Inside(hwnd, lParam)) Release(hwnd);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE) {
+        Base(hwnd, BM_SETSTATE, TRUE, 0);
+        Press(hwnd);
+        return 0;
+      }
+      break;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE) {
+        Base(hwnd, BM_SETSTATE, FALSE, 0);
+        Release(hwnd);
+        return 0;
+      }
+      break;
+    case BM_CLICK:
+      if (!IsWindowEnabled(hwnd)) return 0;
+      Press(hwnd);
+      Release(hwnd);
+      return 0;
+    default:
+      break;
+  }
+  return Base(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void RegisterCustomControls() {
+  if (g_buttonProc != nullptr) return;
+  WNDCLASSEXW button{};
+  button.cbSize = sizeof button;
+  if (!GetClassInfoExW(nullptr, WC_BUTTON, &button)) return;
+  g_buttonProc = button.lpfnWndProc;
+  WNDCLASSEXW custom = button;
+  custom.lpfnWndProc = &CustButtonProc;
+  custom.lpszClassName = kCustButtonClass;
+  custom.hInstance = nullptr;
+  RegisterClassExW(&custom);
+}
+
 void ICustButton::Enable(BOOL on) { EnableWindow(hwnd_, on); }
 BOOL ICustButton::IsEnabled() const { return IsWindowEnabled(hwnd_); }
+void ICustButton::SetType(CustButType type) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)) & ~BS_TYPEMASK;
+  SetWindowLongW(hwnd_, GWL_STYLE,
+                 static_cast<LONG>(type == CBT_CHECK ? style | BS_AUTOCHECKBOX | BS_PUSHLIKE : style | BS_PUSHBUTTON));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+CustButType ICustButton::GetType() const { return IsCheckType(hwnd_) ? CBT_CHECK : CBT_PUSH; }
+void ICustButton::SetButtonDownNotify(BOOL notify) {
+  SetPropW(hwnd_, kDownNotify, notify ? reinterpret_cast<HANDLE>(1) : nullptr);
+}
 void ICustButton::SetCheck(BOOL on) { SendMessageW(hwnd_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 BOOL ICustButton::IsChecked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void ICustButton::SetText(const MCHAR* text) { SetWindowTextW(hwnd_, text); }
 
-ICustButton* GetICustButton(HWND hwnd) { return hwnd != nullptr ? new ICustButton(hwnd) : nullptr; }
+ICustButton* GetICustButton(HWND hwnd) { return IsCustButton(hwnd) ? new ICustButton(hwnd) : nullptr; }
 void ReleaseICustButton(ICustButton* button) { delete button; }
 
 HCURSOR GetSysCursor(int) { return nullptr; }
@@ -86,6 +205,75 @@ void BroadcastNotification(int code) {
     }
 }
 
+namespace {
+
+// Moves the panel's pages by up to dy pixels, keeping the first page's top
+// between the panel's height less the pages' and 0.
+void ScrollPages(int dy) {
+  HostState& s = State();
+  HWND panel = s.panel;
+  if (panel == nullptr || !IsWindow(panel) || dy == 0) return;
+  int top = 0, bottom = 0;
+  bool any = false;
+  for (HWND page : s.pages)
+    if (IsWindow(page)) {
+      RECT r{};
+      GetWindowRect(page, &r);
+      POINT a{r.left, r.top}, b{r.right, r.bottom};
+      ScreenToClient(panel, &a);
+      ScreenToClient(panel, &b);
+      top = any ? std::min(top, static_cast<int>(a.y)) : a.y;
+      bottom = any ? std::max(bottom, static_cast<int>(b.y)) : b.y;
+      any = true;
+    }
+  if (!any) return;
+  RECT client{};
+  GetClientRect(panel, &client);
+  const int height = bottom - top;
+  const int lowest = std::min(0, static_cast<int>(client.bottom) - height);
+  const int wanted = std::clamp(top + dy, lowest, 0);
+  const int move = wanted - top;
+  if (move == 0) return;
+  for (HWND page : s.pages)
+    if (IsWindow(page)) {
+      RECT r{};
+      GetWindowRect(page, &r);
+      POINT a{r.left, r.top};
+      ScreenToClient(panel, &a);
+      MoveWindow(page, a.x, a.y + move, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+}  // namespace
+
+void RollupMouseMessage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  HostState& s = State();
+  POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  ClientToScreen(page, &at);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      s.dragging = page;
+      s.dragRow = at.y;
+      SetCapture(page);
+      break;
+    case WM_MOUSEMOVE:
+      if (s.dragging == page) {
+        ScrollPages(at.y - s.dragRow);
+        s.dragRow = at.y;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (s.dragging == page) {
+        ScrollPages(at.y - s.dragRow);
+        s.dragging = nullptr;
+        ReleaseCapture();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 // ---- the interface's user interface
 
 HWND Interface::GetMAXHWnd() { return maxhost::MainWindow(); }
@@ -93,6 +281,7 @@ HWND Interface::GetMAXHWnd() { return maxhost::MainWindow(); }
 HWND Interface::AddRollupPage(HINSTANCE instance, const MCHAR* dialog, DLGPROC proc, const MCHAR*, LPARAM param,
                               DWORD, int) {
   HWND panel = maxhost::UtilityPanelWindow();
+  RegisterCustomControls();
   HWND page = CreateDialogParamW(instance, dialog, panel, proc, param);
   if (page == nullptr) return nullptr;
   // Pages stack down the panel in the order they were added.
@@ -199,8 +388,8 @@ namespace maxhost {
 HWND MainWindow() {
   HostState& s = State();
   if (s.main == nullptr || !IsWindow(s.main))
-    s.main = CreateWindowExW(0, WC_DIALOG, L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                             nullptr);
+    s.main = CreateWindowExW(0, WC_DIALOG, L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 820, 640, nullptr,
+                             nullptr, nullptr, nullptr);
   return s.main;
 }
 

@@ -32,28 +32,39 @@ class UtilityObj {
 };
 
 
-// A custom button: the stand-in drives a button control of the page.
+// The host's custom button control, window class "CustButton" (register
+// it with RegisterCustomControls before a dialog that holds one is made).
+// It looks like a push button, or like a pushed-in one while a check
+// button is checked. A release inside it sends its parent WM_COMMAND with
+// BN_BUTTONUP when it was set to notify its presses (a press then sends
+// BN_BUTTONDOWN), with BN_CLICKED otherwise; a check button changes its
+// state first. A button made with the check-box style is a check button.
+inline constexpr const wchar_t* kCustButtonClass = L"CustButton";
+inline constexpr UINT BN_BUTTONDOWN = 8173;
+inline constexpr UINT BN_BUTTONUP = 8174;
+void RegisterCustomControls();
+
 enum CustButType { CBT_PUSH = 0, CBT_CHECK = 1 };
+// The interface to one custom button; its settings live in the control.
 class ICustButton {
  public:
   explicit ICustButton(HWND hwnd) : hwnd_(hwnd) {}
   void Enable(BOOL on = TRUE);
   void Disable() { Enable(FALSE); }
   BOOL IsEnabled() const;
-  void SetType(CustButType type) { type_ = type; }
-  CustButType GetType() const { return type_; }
+  void SetType(CustButType type);
+  CustButType GetType() const;
+  void SetButtonDownNotify(BOOL notify);
   void SetCheck(BOOL on);
   BOOL IsChecked() const;
+  void SetText(const MCHAR* text);
   HWND Window() const { return hwnd_; }
  private:
   HWND hwnd_;
-  CustButType type_ = CBT_PUSH;
 };
+// Null for a window that is no custom button.
 ICustButton* GetICustButton(HWND hwnd);
 void ReleaseICustButton(ICustButton* button);
-// Notification code of a custom button released (the stand-in's buttons
-// send BN_CLICKED, which stands for it).
-inline constexpr UINT BN_BUTTONUP = 0;
 
 struct IPoint2 {
   int x = 0, y = 0;
@@ -112,6 +123,10 @@ using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
 int RegisterNotification(NOTIFYPROC proc, void* param, int code);
 int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 void BroadcastNotification(int code);
+
+// A rollup page's mouse messages (left button down and up, moves): a drag
+// on the page scrolls the command panel's pages, within their height.
+void RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The stand-in cursor of a pick hit.
 HCURSOR GetSysCursor(int id);

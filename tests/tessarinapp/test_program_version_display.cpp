@@ -43,19 +43,6 @@ bool Ended(pid_t pid) {
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-// The window manager's close request: WM_DELETE_WINDOW.
-void AskToClose(Display* x, ::Window w) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = w;
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, w, False, NoEventMask, &event);
-  XFlush(x);
-}
-
 }  // namespace
 
 TEST(ProgramVersionDisplay, TheBannerIsPrintedThenTheMainDialogOpens) {
@@ -73,7 +60,7 @@ TEST(ProgramVersionDisplay, TheBannerIsPrintedThenTheMainDialogOpens) {
     if (x == nullptr) return;
     ::Window dialog = 0;
     opened = PollFor([&] { return Ended(pid) || (dialog = wintest::MappedNamed(x, "Tessarin")) != 0; }) && dialog != 0;
-    if (opened) AskToClose(x, dialog);
+    if (opened) wintest::AskToClose(x, dialog);
     ended = PollFor([&] { return Ended(pid); });
     if (!ended) kill(pid, SIGKILL);
     XCloseDisplay(x);

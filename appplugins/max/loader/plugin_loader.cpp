@@ -54,7 +54,11 @@ std::wstring FolderMissingMessage(const std::wstring& folder) {
   const int n = LoadStringW(Instance(), maxplugin::FolderMissingStringId(kKind), reinterpret_cast<LPWSTR>(&format), 0);
   std::wstring text = n > 0 ? std::wstring(format, static_cast<std::size_t>(n)) : L"%s";
   const std::size_t at = text.find(L"%s");
-  if (at != std::wstring::npos) text.replace(at, 2, folder);
+  // A setup value that names no folder is named itself.
+  const std::wstring named =
+      folder.empty() ? std::wstring(L"HKEY_LOCAL_MACHINE\\") + maxplugin::kProductKey + L"\\" + maxplugin::kProductValue
+                     : folder;
+  if (at != std::wstring::npos) text.replace(at, 2, named);
   return text;
 }
 
@@ -89,7 +93,7 @@ class PluginLoader {
   void Start() {
     const std::wstring folder = maxplugin::GetProductFolder(true);
     if (folder.empty()) {
-      HostMessageBox(FolderMissingMessage(maxplugin::ReadProductFolderValue()).c_str(), nullptr, 0);
+      HostMessageBox(FolderMissingMessage(maxplugin::ProductFolderCandidate()).c_str(), nullptr, 0);
       return;
     }
     // Every library is checked before the first is loaded: a library once

@@ -7,9 +7,30 @@
 // plug-ins offer makes one modifier, put on top of the stack of every node
 // that shows an object; the nodes are evaluated, then once more after each
 // "--set ID VALUE" sets a parameter of the modifier's first block (an int,
-// or a float when the value has a point), and each node's mesh is printed.
+// or a float when the value has a point), and each node's mesh is printed;
+// a run that finds no modifier to apply, or a parameter it cannot set,
+// fails.
+//
+// The host's user interface: its main window with the command panel,
+// shown on the display of DISPLAY when there is one. The commands after
+// the options play its user, in order, each as soon as what it needs is
+// there (a control shown and enabled, also inside a modal window):
+//   --utility          opens the Utilities panel of the first utility class
+//   --modify           opens the rollups of the modifiers --apply made
+//   --select NAME      selects the first node of that name, alone
+//   --press ID         presses the control of that id in the active window
+//                      or the command panel: a click through the display,
+//                      else the button's click
+//   --type ID TEXT     types the text into that edit control and leaves it
+//   --menu-key KEY     presses a key (up, down, return or escape) in the
+//                      pop-up menu that is open
+//   --window           keeps the window until its user closes it
+// After the commands the meshes are printed as with --apply. The host's
+// file loading (a batch's, through the plug-ins) reads scene scripts.
 #include <link.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +39,26 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/maxsdk/max_host.h"
 #include "platform/maxsdk/max_paramblock.h"
 #include "platform/maxsdk/max_nodes.h"
+#include "platform/maxsdk/max_ui.h"
 #include "platform/maxsdk/scene_script.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/display.h"
+#include "platform/win32/display_x11.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/message_queue.h"
 #include "platform/win32/unicode_units.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window_input.h"
+#include "platform/win32/window_position.h"
+#include "platform/win32/window_styles.h"
+#include "platform/win32/window_timers.h"
+#include "platform/win32/window_tree.h"
 
 namespace {
 
@@ -104,27 +138,314 @@ void EvaluateAll(INode* node, bool print) {
   }
 }
 
+namespace {
+
+// One step of the host's user.
+struct UserCommand {
+  enum Kind { kUtility, kModify, kSelect, kPress, kType, kMenuKey, kWindow } kind;
+  int id = 0;
+  std::string text;
+};
+
+// How long a command waits for what it needs: generous on a loaded machine.
+constexpr auto kCommandPatience = std::chrono::seconds(120);
+
+// The virtual key of a menu key's name; 0 for none.
+int MenuKey(const std::string& name) {
+  if (name == "up") return VK_UP;
+  if (name == "down") return VK_DOWN;
+  if (name == "return") return VK_RETURN;
+  if (name == "escape") return VK_ESCAPE;
+  return 0;
+}
+
+bool ParseId(const char* text, int& id) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 0 || v > 0xFFFF) return false;
+  id = static_cast<int>(v);
+  return true;
+}
+
+HWND FindControl(HWND parent, int id) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) == id && IsWindowVisible(c) && IsWindowEnabled(c)) return c;
+    if (HWND inner = FindControl(c, id)) return inner;
+  }
+  return nullptr;
+}
+
+// The top-level window holding a control and the control: the active
+// window first, then the host's main window with its command panel.
+bool FindTarget(int id, HWND& top, HWND& control) {
+  for (HWND w : {GetActiveWindow(), maxhost::MainWindow()}) {
+    if (w == nullptr || !IsWindowEnabled(w)) continue;
+    if ((control = FindControl(w, id)) != nullptr) {
+      top = w;
+      return true;
+    }
+  }
+  return false;
+}
+
+class HostUser : public IUtil {
+ public:
+  HostUser(Interface& core, std::vector<UserCommand> commands, std::vector<ClassDesc*> classes,
+           std::vector<Modifier*> modifiers)
+      : core_(core), commands_(std::move(commands)), classes_(std::move(classes)), modifiers_(std::move(modifiers)) {}
+
+  // Plays the commands from a timer of the thread, which also runs inside
+  // the plug-ins' modal windows; returns once they are done and the host's
+  // window is its user's again (or closed, with --window).
+  bool Run() {
+    s_self = this;
+    since_ = std::chrono::steady_clock::now();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &HostUser::Tick);
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &HostUser::Delivered, nullptr, GetCurrentThreadId());
+    MSG msg;
+    while (!Finished() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      // The window's close box (the window manager's close) ends the run
+      // once no modal window of a plug-in is up.
+      if (msg.hwnd == maxhost::MainWindow() && msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE) {
+        if (IsWindowEnabled(msg.hwnd)) closed_ = true;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, timer);
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    CloseUtility();
+    CloseModify();
+    s_self = nullptr;
+    return ok_;
+  }
+
+  void CloseUtility() override {
+    if (utility_ == nullptr) return;
+    UtilityObj* u = std::exchange(utility_, nullptr);
+    u->EndEditParams(&core_, this);
+  }
+
+ private:
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (s_self != nullptr) s_self->Step();
+  }
+
+  // A click through the display is done once the control takes its
+  // release, in whichever loop of the thread: the next command waits for
+  // it.
+  static LRESULT Delivered(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (s_self != nullptr && msg != nullptr && s_self->clicked_ != nullptr && msg->hwnd == s_self->clicked_ &&
+        msg->message == WM_LBUTTONUP)
+      s_self->clicked_ = nullptr;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  bool Finished() const {
+    if (!ok_) return true;
+    // The last command's messages are handled before the end: the timer
+    // ticks twice more after it.
+    if (next_ < commands_.size() || idleTicks_ < 2) return false;
+    HWND main = maxhost::MainWindow();
+    if (keepWindow_) return closed_ || !IsWindow(main);
+    return IsWindowEnabled(main) && (GetActiveWindow() == main || GetActiveWindow() == nullptr ||
+                                     GetWindow(GetActiveWindow(), GW_OWNER) == nullptr);
+  }
+
+  void Fail(const std::string& why) {
+    std::fprintf(stderr, "MaxTestHost: %s\n", why.c_str());
+    ok_ = false;
+    // The plug-in's modal windows end with the host.
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+
+  void Step() {
+    if (next_ >= commands_.size()) ++idleTicks_;
+    if (busy_ || next_ >= commands_.size()) return;
+    const UserCommand& c = commands_[next_];
+    HWND top = nullptr, control = nullptr;
+    // After a click through the display the next command waits for it to
+    // arrive.
+    bool ready = clicked_ == nullptr || !IsWindow(clicked_);
+    if (ready && (c.kind == UserCommand::kPress || c.kind == UserCommand::kType)) {
+      // On a display the user sees the window before using it, and waits
+      // while a window holds the mouse (a splash screen).
+      ready = FindTarget(c.id, top, control) && (GetDisplayWindow(top) == 0 || IsMappedOnDisplay(top)) &&
+              GetCapture() == nullptr;
+    } else if (ready && c.kind == UserCommand::kMenuKey) {
+      top = FindWindowW(L"#32768", nullptr);
+      ready = top != nullptr && IsWindowVisible(top);
+    }
+    if (!ready) {
+      // The viewports show the scene as it is now: the nodes are
+      // evaluated, which runs the modifiers whose settings changed.
+      EvaluateAll(core_.GetRootNode(), false);
+      if (std::chrono::steady_clock::now() - since_ > kCommandPatience)
+        Fail("no control " + std::to_string(c.id) + " to use");
+      return;
+    }
+    // The next command may run while this one's modal window is up.
+    ++next_;
+    idleTicks_ = 0;
+    since_ = std::chrono::steady_clock::now();
+    busy_ = true;
+    Perform(c, top, control);
+    busy_ = false;
+  }
+
+  void Perform(const UserCommand& c, HWND top, HWND control) {
+    switch (c.kind) {
+      case UserCommand::kUtility: {
+        for (ClassDesc* desc : classes_)
+          if (desc->SuperClassID() == UTILITY_CLASS_ID) {
+            utility_ = static_cast<UtilityObj*>(desc->Create(false));
+            break;
+          }
+        if (utility_ == nullptr) return Fail("no plug-in offers a utility");
+        utility_->BeginEditParams(&core_, this);
+        return;
+      }
+      case UserCommand::kModify:
+        if (modifiers_.empty()) return Fail("no modifier to edit: --modify needs --apply");
+        editing_ = modifiers_.front();
+        editing_->BeginEditParams(&core_, 0, nullptr);
+        return;
+      case UserCommand::kSelect: {
+        INode* found = FindNode(core_.GetRootNode(), c.text);
+        if (found == nullptr) return Fail("no node " + c.text);
+        core_.SelectNode(found, 1);
+        return;
+      }
+      case UserCommand::kPress: {
+        // Leaves the run's own timer callback before the press: a modal
+        // window it opens runs from the loop, where the timer goes on.
+        RECT frame{}, r{};
+        GetWindowRect(top, &frame);
+        GetWindowRect(control, &r);
+        if (GetDisplayWindow(top) != 0 &&
+            SendDisplayClick(top, (r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top))
+          clicked_ = control;
+        else
+          PostMessageW(control, BM_CLICK, 0, 0);
+        return;
+      }
+      case UserCommand::kType: {
+        std::wstring text;
+        win32_text::FromUtf8(c.text.data(), c.text.size(), text);
+        SetFocus(control);
+        SetWindowTextW(control, text.c_str());
+        SetFocus(top);
+        return;
+      }
+      case UserCommand::kMenuKey:
+        // The menu's loop reads the keys of the thread's queue.
+        PostMessageW(top, WM_KEYDOWN, static_cast<WPARAM>(c.id), 0);
+        PostMessageW(top, WM_KEYUP, static_cast<WPARAM>(c.id), 0);
+        return;
+      case UserCommand::kWindow:
+        keepWindow_ = true;
+        return;
+    }
+  }
+
+  static INode* FindNode(INode* node, const std::string& name) {
+    for (int i = 0; i < node->NumberOfChildren(); ++i) {
+      INode* child = node->GetChildNode(i);
+      if (Utf8(child->GetName()) == name) return child;
+      if (INode* inner = FindNode(child, name)) return inner;
+    }
+    return nullptr;
+  }
+
+  void CloseModify() {
+    if (editing_ == nullptr) return;
+    std::exchange(editing_, nullptr)->EndEditParams(&core_, 0, nullptr);
+  }
+
+  static inline HostUser* s_self = nullptr;
+  Interface& core_;
+  std::vector<UserCommand> commands_;
+  std::vector<ClassDesc*> classes_;
+  std::vector<Modifier*> modifiers_;
+  std::size_t next_ = 0;
+  int idleTicks_ = 0;
+  bool busy_ = false;
+  bool ok_ = true;
+  bool keepWindow_ = false;
+  bool closed_ = false;
+  HWND clicked_ = nullptr;
+  UtilityObj* utility_ = nullptr;
+  Modifier* editing_ = nullptr;
+  std::chrono::steady_clock::time_point since_;
+};
+
+// Sets a parameter of the modifiers' first blocks; false when the value
+// does not parse or no block takes it.
+bool SetParameter(Interface& core, const std::vector<Modifier*>& modifiers, int id, const std::string& text) {
+  bool set = false;
+  for (Modifier* m : modifiers) {
+    IParamBlock2* block = m->GetParamBlock(0);
+    if (block == nullptr) continue;
+    char* end = nullptr;
+    if (text.find('.') != std::string::npos) {
+      const float v = std::strtof(text.c_str(), &end);
+      if (end != text.c_str() && *end == '\0') set = block->SetValue(id, core.GetTime(), v) || set;
+    } else {
+      const long v = std::strtol(text.c_str(), &end, 10);
+      if (end != text.c_str() && *end == '\0') set = block->SetValue(id, core.GetTime(), static_cast<int>(v)) || set;
+    }
+  }
+  return set;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   bool modules = false, apply = false;
   std::vector<std::pair<int, std::string>> sets;
-  while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
-    if (std::strcmp(argv[1], "--modules") == 0) {
+  std::vector<UserCommand> commands;
+  bool bad = false;
+  while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0 && !bad) {
+    const std::string option = argv[1];
+    int id = 0;
+    if (option == "--modules") {
       modules = true;
-    } else if (std::strcmp(argv[1], "--apply") == 0) {
+    } else if (option == "--apply") {
       apply = true;
-    } else if (std::strcmp(argv[1], "--set") == 0 && argc > 3) {
-      char* end = nullptr;
-      const long id = std::strtol(argv[2], &end, 10);
-      if (end == argv[2] || *end != '\0' || id < 0 || id > 0x7FFF) break;
-      sets.emplace_back(static_cast<int>(id), argv[3]);
+    } else if (option == "--set" && argc > 3 && ParseId(argv[2], id) && id <= 0x7FFF) {
+      sets.emplace_back(id, argv[3]);
+      argc -= 2, argv += 2;
+    } else if (option == "--utility") {
+      commands.push_back({UserCommand::kUtility, 0, {}});
+    } else if (option == "--modify") {
+      commands.push_back({UserCommand::kModify, 0, {}});
+    } else if (option == "--window") {
+      commands.push_back({UserCommand::kWindow, 0, {}});
+    } else if (option == "--select" && argc > 2) {
+      commands.push_back({UserCommand::kSelect, 0, argv[2]});
+      --argc, ++argv;
+    } else if (option == "--press" && argc > 2 && ParseId(argv[2], id)) {
+      commands.push_back({UserCommand::kPress, id, {}});
+      --argc, ++argv;
+    } else if (option == "--menu-key" && argc > 2 && MenuKey(argv[2]) != 0) {
+      commands.push_back({UserCommand::kMenuKey, MenuKey(argv[2]), {}});
+      --argc, ++argv;
+    } else if (option == "--type" && argc > 3 && ParseId(argv[2], id)) {
+      commands.push_back({UserCommand::kType, id, argv[3]});
       argc -= 2, argv += 2;
     } else {
+      bad = true;
       break;
     }
     --argc, ++argv;
   }
-  if (argc < 2 || std::strncmp(argv[1], "--", 2) == 0) {
-    std::fprintf(stderr, "usage: MaxTestHost [--modules] [--apply [--set ID VALUE]...] SCENE_SCRIPT [PLUGIN...]\n");
+  if (bad || argc < 2 || std::strncmp(argv[1], "--", 2) == 0) {
+    std::fprintf(stderr,
+                 "usage: MaxTestHost [--modules] [--apply [--set ID VALUE]...] [--utility] [--modify] [--select NAME] "
+                 "[--press ID] [--type ID TEXT] [--menu-key KEY] [--window]... SCENE_SCRIPT [PLUGIN...]\n");
     return 2;
   }
   std::string text;
@@ -171,25 +492,52 @@ int main(int argc, char** argv) {
     plugins.push_back(std::move(plugin));
   }
   if (modules) dl_iterate_phdr(PrintModule, nullptr);
+  std::vector<Modifier*> modifiers;
   if (apply) {
-    const std::vector<Modifier*> modifiers = ApplyModifiers(*core, classes);
-    EvaluateAll(core->GetRootNode(), sets.empty());
-    for (std::size_t k = 0; k < sets.size(); ++k) {
-      const auto& [id, text] = sets[k];
-      for (Modifier* m : modifiers) {
-        IParamBlock2* block = m->GetParamBlock(0);
-        if (block == nullptr) continue;
-        char* end = nullptr;
-        if (text.find('.') != std::string::npos) {
-          const float v = std::strtof(text.c_str(), &end);
-          if (*end == '\0') block->SetValue(id, core->GetTime(), v);
-        } else {
-          const long v = std::strtol(text.c_str(), &end, 10);
-          if (*end == '\0') block->SetValue(id, core->GetTime(), static_cast<int>(v));
-        }
-      }
-      EvaluateAll(core->GetRootNode(), k + 1 == sets.size());
+    modifiers = ApplyModifiers(*core, classes);
+    if (modifiers.empty()) {
+      std::fprintf(stderr, "MaxTestHost: no plug-in offers a modifier to apply\n");
+      ++failures;
     }
+    EvaluateAll(core->GetRootNode(), sets.empty() && commands.empty());
+    for (std::size_t k = 0; k < sets.size() && !modifiers.empty(); ++k) {
+      const auto& [id, value] = sets[k];
+      if (!SetParameter(*core, modifiers, id, value)) {
+        std::fprintf(stderr, "MaxTestHost: parameter %d does not take %s\n", id, value.c_str());
+        ++failures;
+      }
+      EvaluateAll(core->GetRootNode(), k + 1 == sets.size() && commands.empty());
+    }
+  }
+  if (!commands.empty()) {
+    // The host's files are scene scripts.
+    maxhost::SceneFileHandlers files;
+    files.load = [core](const std::wstring& path) {
+      std::string script;
+      if (!ReadFile(Utf8(path).c_str(), script)) return false;
+      const maxhost::ScriptResult read = maxhost::ReadSceneScript(*core, script);
+      if (!read.ok) std::fprintf(stderr, "MaxTestHost: %s:%d: %s\n", Utf8(path).c_str(), read.line, read.error.c_str());
+      return read.ok;
+    };
+    files.reset = [] {};
+    maxhost::SetSceneFileHandlers(files);
+    const char* display = std::getenv("DISPLAY");
+    const bool shown = display != nullptr && *display != '\0' && OpenDisplay(display);
+    const bool keep =
+        std::any_of(commands.begin(), commands.end(), [](const UserCommand& c) { return c.kind == UserCommand::kWindow; });
+    if (keep && !shown) {
+      // Nobody could close a window that no display shows.
+      std::fprintf(stderr, "MaxTestHost: --window needs a display (DISPLAY)\n");
+      core->Reset();
+      return 2;
+    }
+    ShowWindow(maxhost::MainWindow(), SW_SHOW);
+    HostUser user(*core, std::move(commands), classes, modifiers);
+    if (!user.Run()) ++failures;
+    EvaluateAll(core->GetRootNode(), true);
+    maxhost::DestroyHostWindows();
+    maxhost::SetSceneFileHandlers({});
+    if (shown) CloseDisplay();
   }
   std::printf("scene\n");
   PrintTree(core->GetRootNode(), 1);

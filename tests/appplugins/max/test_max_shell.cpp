@@ -5,18 +5,26 @@
 #undef DestroyAll
 #undef Status
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "appplugins/max/max_shell.h"
 #include "appplugins/max/product_folder.h"
+#include "appplugins/max/max_utility.h"
 #include "max_test_support.h"
+#include "tessarincore/resources/tessor_dialogs.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
 #include "platform/win32/registry.h"
 #include "qorltools/framework/web_page_view.h"
 #include "tessarincore/frontend/tessarin_library.h"
@@ -102,12 +110,8 @@ TEST(MaxShell, BothPluginsTakeTheProductLibrariesFromTheProductFolder) {
   }
 }
 
-TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
-  TempFolder root;
-  const fs::path product = root.path / "product";
-  FillProductFolder(product);
-  UseSetup(root.path, product.string());
-  // A bumpy 10 x 10 grid: 121 points, 200 triangles.
+// A bumpy 10 x 10 grid: 121 points, 200 triangles.
+std::string GridScript() {
   std::string script = "object tri Grid\n";
   for (int y = 0; y <= 10; ++y)
     for (int x = 0; x <= 10; ++x)
@@ -118,12 +122,24 @@ TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
       script += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 12) + "\n";
       script += "f " + std::to_string(a) + " " + std::to_string(a + 12) + " " + std::to_string(a + 11) + "\n";
     }
-  script += "node G Grid\n";
-  WriteFile(root.path / "grid.txt", script);
-  auto run = [&](const std::string& options) {
-    return RunCommand(kBin + "/MaxTestHost " + options + " " + (root.path / "grid.txt").string() + " " + kBin +
-                      "/TessarinMod.so");
-  };
+  return script + "node G Grid\n";
+}
+
+// The host run on the grid with the options and one plug-in; env goes
+// before the command (a DISPLAY, or "env -u DISPLAY").
+HostRun RunOnGrid(const fs::path& root, const std::string& options, const std::string& plugin,
+                  const std::string& env = "env -u DISPLAY") {
+  WriteFile(root / "grid.txt", GridScript());
+  return RunCommand(env + " " + kBin + "/MaxTestHost " + options + " " + (root / "grid.txt").string() + " " + kBin +
+                    "/" + plugin);
+}
+
+TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
+  TempFolder root;
+  const fs::path product = root.path / "product";
+  FillProductFolder(product);
+  UseSetup(root.path, product.string());
+  auto run = [&](const std::string& options) { return RunOnGrid(root.path, options, "TessarinMod.so"); };
   // Applied: the input passes until Calculate is pressed.
   HostRun plain = run("--apply");
   ASSERT_EQ(plain.status, 0) << plain.output;
@@ -134,6 +150,144 @@ TEST(MaxShell, TheModifierPluginReducesInTheHostsStack) {
   ASSERT_EQ(reduced.status, 0) << reduced.output;
   EXPECT_TRUE(reduced.Has("mesh G points 60 faces ")) << reduced.output;
   EXPECT_FALSE(reduced.Has("message box")) << reduced.output;
+  // What the run cannot do fails it: a parameter the block has not, a
+  // value that is no number, a run with no modifier to apply.
+  for (const char* options : {"--apply --set 4 1 --set 999 1", "--apply --set 4 yes"}) {
+    const HostRun refused = run(options);
+    EXPECT_EQ(refused.status, 1) << options << "\n" << refused.output;
+    EXPECT_TRUE(refused.Has("does not take")) << options << "\n" << refused.output;
+  }
+  // The modifier's rollups in the host's command panel: Calculate (112)
+  // pressed, then half the points typed into "Vertex %" (109), enabled once
+  // the result is there.
+  const HostRun edited = run("--apply --modify --press 112 --type 109 50");
+  EXPECT_EQ(edited.status, 0) << edited.output;
+  EXPECT_TRUE(edited.Has("mesh G points 60 faces ")) << edited.output;
+  // The help button (105) of the advanced rollup opens the help menu:
+  // "&Help", three items up from its end, chosen by keys, finds no help
+  // file, and the box that says so is answered (OK, 1).
+  const HostRun help =
+      run("--apply --modify --press 105 --menu-key up --menu-key up --menu-key up --menu-key return --press 1");
+  EXPECT_EQ(help.status, 0) << help.output;
+  const HostRun none = RunOnGrid(root.path, "--apply", "TessarinUtility.so");
+  EXPECT_EQ(none.status, 1) << none.output;
+  EXPECT_TRUE(none.Has("MaxTestHost: no plug-in offers a modifier to apply")) << none.output;
+  EXPECT_TRUE(none.Has("mesh G points 121 faces 200\n")) << none.output;
+}
+
+// The points and faces the host printed for node G; -1 without.
+std::pair<int, int> GridMesh(const HostRun& run) {
+  const std::size_t at = run.output.rfind("mesh G points ");
+  int points = -1, faces = -1;
+  if (at != std::string::npos) std::sscanf(run.output.c_str() + at, "mesh G points %d faces %d", &points, &faces);
+  return {points, faces};
+}
+
+TEST(MaxShell, TheUtilityPanelOptimizesTheSelectionThroughTheHost) {
+  // The host's user opens the Utilities panel, selects the grid, presses
+  // "Optimize selection", then in the optimizer window "Compute
+  // Optimization", asks for 30 faces and applies: on a display by clicks
+  // through the X server, without one by the buttons' clicks.
+  TempFolder root;
+  UseSetup(root.path, "");
+  const std::string user = "--utility --select G --press " + std::to_string(maxplugin::IDC_OPTIMIZE_SELECTION) +
+                           " --press " + std::to_string(IDC_COMPUTE) + " --type " + std::to_string(IDC_RATIO_COUNT) +
+                           " 30 --press " + std::to_string(IDC_APPLY);
+  for (const bool onDisplay : {true, false}) {
+    std::unique_ptr<testsupport::VirtualDisplay> display;
+    std::string env = "env -u DISPLAY";
+    if (onDisplay) {
+      display = std::make_unique<testsupport::VirtualDisplay>();
+      if (!display->open()) continue;
+      env = "env DISPLAY=" + display->name();
+    }
+    const HostRun run = RunOnGrid(root.path, user, "TessarinUtility.so", env);
+    EXPECT_EQ(run.status, 0) << onDisplay << "\n" << run.output;
+    const auto [points, faces] = GridMesh(run);
+    EXPECT_GT(points, 0) << onDisplay << "\n" << run.output;
+    EXPECT_LT(points, 60) << onDisplay << "\n" << run.output;
+    EXPECT_GT(faces, 0) << onDisplay;
+    EXPECT_LE(faces, 40) << onDisplay;
+  }
+  // A command that cannot be done fails the run.
+  const HostRun lost = RunOnGrid(root.path, "--utility --select Nobody", "TessarinUtility.so");
+  EXPECT_EQ(lost.status, 1) << lost.output;
+  EXPECT_TRUE(lost.Has("MaxTestHost: no node Nobody")) << lost.output;
+}
+
+// Polls until the condition holds; false when a limit generous for a
+// loaded machine (or the one given) passed first.
+template <class Condition>
+bool PollFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(90)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(MaxShell, TheHostsWindowWithTheUtilityPanelStaysUntilItIsClosed) {
+  TempFolder root;
+  UseSetup(root.path, "");
+  WriteFile(root.path / "grid.txt", GridScript());
+  const std::vector<std::string> args = {"--utility", "--window", (root.path / "grid.txt").string(),
+                                         kBin + "/TessarinUtility.so"};
+  // Without a display nobody could close it: refused.
+  const HostRun headless = RunCommand("env -u DISPLAY " + kBin + "/MaxTestHost --utility --window " + args[2] + " " +
+                                      args[3]);
+  EXPECT_EQ(headless.status, 2) << headless.output;
+  EXPECT_TRUE(headless.Has("--window needs a display")) << headless.output;
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  bool shown = false, ended = false;
+  testsupport::RunAs how;
+  how.environment = {"DISPLAY=" + display.name()};
+  how.whileRunning = [&](pid_t pid) {
+    Display* x = XOpenDisplay(display.name().c_str());
+    if (x == nullptr) return;
+    const auto gone = [pid] {
+      siginfo_t info{};
+      return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    ::Window host = 0;
+    shown = PollFor([&] { return gone() || (host = wintest::MappedNamed(x, "Host")) != 0; }) &&
+            host != 0;
+    // Still there a while later: the window waits for its user.
+    if (shown) shown = !PollFor(gone, std::chrono::milliseconds(500));
+    if (host != 0) wintest::AskToClose(x, host);
+    ended = PollFor(gone);
+    if (!ended) kill(pid, SIGKILL);
+    XCloseDisplay(x);
+  };
+  const testsupport::ProgramRun run = testsupport::RunProgram(kBin + "/MaxTestHost", args, how);
+  EXPECT_TRUE(shown) << run.out << run.err;
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("mesh G points 121 faces 200\n"), std::string::npos) << run.out;
+}
+
+TEST(MaxShell, WithoutASetupValueThePluginsTakeTheLibrariesBesideThem) {
+  // No key "SOFTWARE\Kelvane\Tessarin 13" at all: the programs as built
+  // or unpacked, the product libraries beside the plug-ins.
+  TempFolder root;
+  UseSetup(root.path, "");
+  const HostRun run = RunOnGrid(root.path, "--modules --apply --set 4 1 --set 0 0.5", "TessarinMod.so");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("mesh G points 60 faces ")) << run.output;
+  EXPECT_FALSE(run.Has("message box")) << run.output;
+  for (const std::string& name : ProductLibraries())
+    EXPECT_TRUE(run.Has("module " + kBin + "/" + name + "\n")) << name << "\n" << run.output;
+  // A value that is there but no folder is a broken setup: the message
+  // names the value.
+  for (const char* value : {"dword:00000007", "\"\""}) {
+    WriteFile(root.path / "machine.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvane"
+                                         "\\Tessarin 13]\r\n\"DIR\"=" + std::string(value) + "\r\n");
+    const HostRun broken = RunOnGrid(root.path, "", "TessarinMod.so");
+    EXPECT_TRUE(broken.Has("\"HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvane\\Tessarin 13\\DIR folder is missing.")) << value << "\n"
+                                                                                                 << broken.output;
+    EXPECT_FALSE(broken.Has("  class ")) << value << "\n" << broken.output;
+  }
 }
 
 TEST(MaxShell, AnUnusableSetupShowsItsMessagesAndLoadsNothing) {
@@ -143,7 +297,6 @@ TEST(MaxShell, AnUnusableSetupShowsItsMessagesAndLoadsNothing) {
     bool fill;               // the product libraries in place
     const char* message;     // besides the setup message
   } cases[] = {
-      {"no DIR", "", false, "\"\" \" folder is missing.\nTessarin is not correctly setup."},
       {"a folder that is not there", "/missing", false, "\"/missing folder is missing."},
       {"the root holds no product", "/", false, "is not in the product folder"},
       {"a relative folder", "product", true, "\"product folder is missing."},

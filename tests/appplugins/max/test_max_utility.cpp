@@ -279,6 +279,26 @@ bool PumpUntil(F done) {
   });
 }
 
+TEST_F(UtilityPanel, AFrenchInterfaceShowsTheFrenchPanel) {
+  const LANGID before = GetThreadUILanguage();
+  SetThreadUILanguage(kFrench);
+  Open();
+  auto text = [&](int id) {
+    wchar_t buffer[128] = L"";
+    GetWindowTextW(Control(id), buffer, 128);
+    return std::wstring(buffer);
+  };
+  EXPECT_EQ(text(maxplugin::IDC_OPTIMIZE_SELECTION), L"Optimiser la s\u00e9lection");
+  EXPECT_EQ(text(maxplugin::IDC_BATCH), L"Optimisation par lot");
+  EXPECT_EQ(text(maxplugin::IDC_PANEL_CLOSE), L"&Fermer");
+  EXPECT_STREQ(maxplugin::LoadPluginString(maxplugin::IDS_SELECT_BUTTON), L"Optimiser");
+  // The panel works as in English.
+  GetCOREInterface()->SelectNode(Node(L"Quad"), 1);
+  EXPECT_TRUE(IsWindowEnabled(Control(maxplugin::IDC_OPTIMIZE_SELECTION)));
+  Close();
+  SetThreadUILanguage(before);
+}
+
 TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
@@ -299,6 +319,78 @@ TEST_F(UtilityPanel, ShownOnAnXServerAndClickedThroughIt) {
   ASSERT_TRUE(SendDisplayClick(top, (box.left + box.right) / 2 - frame.left, (box.top + box.bottom) / 2 - frame.top));
   EXPECT_TRUE(PumpUntil([&] { return !Checked(maxplugin::IDC_APPLY_MODIFIERS); }));
   EXPECT_FALSE(TheUtility().ApplyModifiers());
+  Close();
+  maxhost::DestroyHostWindows();
+}
+
+TEST_F(UtilityPanel, TheSceneButtonsAreCustomButtonsThatActOnTheirRelease) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  UseSystemClock();
+  Open();
+  for (int id : {maxplugin::IDC_OPTIMIZE_SELECTION, maxplugin::IDC_PICK_OPTIMIZE, maxplugin::IDC_SELECT_OPTIMIZE,
+                 maxplugin::IDC_BATCH, maxplugin::IDC_IMPORT_SCENE}) {
+    ICustButton* button = GetICustButton(Control(id));
+    ASSERT_NE(button, nullptr) << id;
+    // The type set when the panel opened stays with the control.
+    const bool check = id == maxplugin::IDC_PICK_OPTIMIZE || id == maxplugin::IDC_SELECT_OPTIMIZE;
+    EXPECT_EQ(button->GetType(), check ? CBT_CHECK : CBT_PUSH) << id;
+    ReleaseICustButton(button);
+  }
+  EXPECT_EQ(GetICustButton(Control(maxplugin::IDC_APPLY_MODIFIERS)), nullptr) << "a check box";
+  GetCOREInterface()->SelectNode(Node(L"Quad"), 1);
+  HWND top = maxhost::MainWindow(), button = Control(maxplugin::IDC_OPTIMIZE_SELECTION);
+  ASSERT_TRUE(PumpUntil([&] { return IsMappedOnDisplay(top) && IsWindowEnabled(button); }));
+  RECT frame{}, r{};
+  GetWindowRect(top, &frame);
+  GetWindowRect(button, &r);
+  const int x = (r.left + r.right) / 2 - frame.left, y = (r.top + r.bottom) / 2 - frame.top;
+  // Pressed, then let go beside it: nothing runs.
+  ASSERT_TRUE(SendDisplayDrag(top, x, y, x, y + 200));
+  EXPECT_TRUE(PumpUntil([&] { return GetCapture() == nullptr && SendMessageW(button, BM_GETSTATE, 0, 0) == 0; }));
+  Pump();
+  EXPECT_TRUE(session.startFlags.empty());
+  // Pressed and let go on it: the selection is optimised.
+  ASSERT_TRUE(SendDisplayClick(top, x, y));
+  EXPECT_TRUE(PumpUntil([&] { return session.startFlags.size() == 1; }));
+  EXPECT_EQ(Faces(L"Quad"), 1);
+  Close();
+  maxhost::DestroyHostWindows();
+}
+
+TEST_F(UtilityPanel, ADragOnThePageScrollsThePanel) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  UseSystemClock();
+  Open();
+  HWND top = maxhost::MainWindow(), panel = maxhost::UtilityPanelWindow(), page = TheUtility().Panel();
+  // A panel shorter than the page.
+  RECT area{};
+  GetWindowRect(panel, &area);
+  POINT corner{area.left, area.top};
+  ScreenToClient(top, &corner);
+  MoveWindow(panel, corner.x, corner.y, area.right - area.left, 200, TRUE);
+  auto pageTop = [&] {
+    RECT r{};
+    GetWindowRect(page, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(panel, &p);
+    return int(p.y);
+  };
+  ASSERT_EQ(pageTop(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsMappedOnDisplay(top); }));
+  RECT frame{}, r{};
+  GetWindowRect(top, &frame);
+  GetWindowRect(page, &r);
+  // On the page's margin, beside its controls: up by 60 pixels.
+  const int x = r.left + 2 - frame.left, y = r.top + 150 - frame.top;
+  ASSERT_TRUE(SendDisplayDrag(top, x, y, x, y - 60));
+  EXPECT_TRUE(PumpUntil([&] { return pageTop() == -60; })) << pageTop();
+  // Down by far more than that: the page's top stops at the panel's.
+  GetWindowRect(page, &r);
+  ASSERT_TRUE(SendDisplayDrag(top, x, r.top + 20 - frame.top, x, r.top + 180 - frame.top));
+  EXPECT_TRUE(PumpUntil([&] { return pageTop() == 0; })) << pageTop();
+  EXPECT_EQ(GetCapture(), nullptr);
   Close();
   maxhost::DestroyHostWindows();
 }

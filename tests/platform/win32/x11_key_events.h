@@ -86,6 +86,19 @@ inline ::Window XFocusNamed(Display* x, const std::string& title) {
   return focus != 0 && focus != PointerRoot && XWindowName(x, focus) == title ? focus : 0;
 }
 
+// The window manager's close request: WM_DELETE_WINDOW.
+inline void AskToClose(Display* x, ::Window w) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, w, False, NoEventMask, &event);
+  XFlush(x);
+}
+
 // The mapped top-level X window of that title; 0 when none.
 inline ::Window MappedNamed(Display* x, const std::string& title) {
   ::Window root = 0, parent = 0, *children = nullptr;
