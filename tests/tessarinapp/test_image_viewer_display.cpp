@@ -6,6 +6,7 @@
 #include "tests/tessarinapp/image_viewer_support.h"
 
 #include "bitmapqorl/viewer2d/two_d_clipboard.h"
+#include "platform/win32/bars.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/shell.h"
 #include "qorltools/files/file_hooks.h"
@@ -102,6 +103,85 @@ TEST_F(ImageViewer, HelpMenusHelpOpensTheHelpPages) {
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("2HLP"))) << "failed at step " << failedStep_;
   ASSERT_TRUE(wintest::PumpUntil([] { return !g_opened.empty(); }));
   EXPECT_NE(g_opened[0].find("/help/"), std::string::npos) << g_opened[0];
+}
+
+// The pixels a top-level window shows in a rectangle of one of its
+// windows unlike the colour given; -1 while any is not shown yet.
+int InkedPixels(HWND window, const RECT& r, COLORREF face) {
+  HWND top = ::GetAncestor(window, GA_ROOT);
+  RECT outer;
+  ::GetWindowRect(top, &outer);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  int inked = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(top, x + origin.x - outer.left, y + origin.y - outer.top);
+      if (c == CLR_INVALID) return -1;
+      if (c != face) ++inked;
+    }
+  return inked;
+}
+
+// Every button of the viewer's three toolbars shows its command's picture.
+TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
+  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  ASSERT_NE(viewer, nullptr);
+  int toolbars = 0;
+  for (UINT id : {VIEWER2D_FILE_TOOLBAR, VIEWER2D_VIEW_TOOLBAR, VIEWER2D_EDIT_TOOLBAR}) {
+    HWND toolbar = ::GetDlgItem(viewer->m_hWnd, int(id));
+    ASSERT_NE(toolbar, nullptr) << id;
+    ASSERT_TRUE(::IsWindowVisible(toolbar)) << id;
+    ++toolbars;
+    const int count = int(::SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    int buttons = 0;
+    for (int i = 0; i < count; ++i) {
+      TBBUTTON button{};
+      ::SendMessageW(toolbar, TB_GETBUTTON, WPARAM(i), LPARAM(&button));
+      if (button.fsStyle & TBSTYLE_SEP) continue;
+      ++buttons;
+      RECT r{};
+      ::SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), LPARAM(&r));
+      int inked = -1;
+      EXPECT_TRUE(wintest::PumpUntil([&] { return (inked = InkedPixels(toolbar, r, GetSysColor(COLOR_BTNFACE))) > 40; }))
+          << "toolbar " << id << " button " << i << " (command " << button.idCommand << "): " << inked;
+    }
+    EXPECT_GT(buttons, 0) << "toolbar " << id;
+  }
+  EXPECT_EQ(toolbars, 3);
+}
+
+// The items of the View menu whose commands have a picture show it in
+// their picture column.
+TEST_F(ImageViewer, MenuItemsShowTheirCommandsPictures) {
+  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  ASSERT_NE(viewer, nullptr);
+  CCommandMgr* commands = viewer->GetCommands();
+  const UINT zoomOut = commands->GetWindowsId(commands->GetCommandById(FCC("ZOO2"), false));
+  const int index = viewertest::BarMenuHolding(*viewer, zoomOut);
+  ASSERT_GE(index, 0);
+  HMENU menu = ::GetSubMenu(viewer->GetMainMenu()->m_hMenu, index);
+  std::vector<std::pair<unsigned int, int>> seen;  // command, inked pixels of its picture column
+  auto steps = ClickMenuItemSteps(*viewer, FCC("ZOO2"));
+  steps[1] = [&] {
+    HWND popup = viewertest::ShownPopupMenu();
+    if (popup == nullptr) return false;
+    seen.clear();
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      CQorlCommand* command = commands->GetWindowsCommand(::GetMenuItemID(menu, i), false);
+      if (command == nullptr || command->GetBitmapID() == 0) continue;
+      RECT column{};
+      GetMenuItemBounds(menu, i, &column);
+      const int inked = InkedPixels(popup, column, GetSysColor(COLOR_MENU));
+      if (inked < 0) return false;  // not drawn yet
+      seen.emplace_back(command->GetID(), inked);
+    }
+    Input().Keys({XK_Escape});
+    return true;
+  };
+  ASSERT_TRUE(RunSteps(steps)) << "failed at step " << failedStep_;
+  EXPECT_GE(seen.size(), 8u);
+  for (const auto& [id, inked] : seen) EXPECT_GT(inked, 40) << "command " << std::string{char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
 }
 
 }  // namespace
