@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "3dqorl/scene/material.h"
@@ -196,8 +197,22 @@ class ProgramViewer : public frontendtest::ScratchProduct {
                                   [&] { return !::IsWindow(sheet); }});
     auto* frame = viewer != nullptr ? dynamic_cast<C2DFrameViewer*>(CWnd::FromHandlePermanent(viewer)) : nullptr;
     if (!opened || frame == nullptr) return nullptr;
-    wintest::PumpUntil([&] { return ::GetActiveWindow() == viewer; }, 5);
+    Loop([&] { return ::GetActiveWindow() == viewer; }, 5);
     return frame;
+  }
+  // Runs the program's message loop (the application's pre-translation,
+  // where frames take their keys, included) until done() holds or the
+  // seconds have passed.
+  template <class F>
+  bool Loop(F done, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) app_.PumpMessage();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
   }
   // Runs the steps in order from a timer, so that they go on inside the
   // modal loops (menus, dialogs) the earlier ones open: each step is tried
@@ -222,8 +237,8 @@ class ProgramViewer : public frontendtest::ScratchProduct {
       // later steps go on from the timer inside its loop.
       if (pending_) std::exchange(pending_, nullptr)();
     });
-    const bool done = wintest::PumpUntil([] { return next_ >= script_.size() || std::chrono::steady_clock::now() > deadline_; },
-                                         seconds + 5) &&
+    const bool done = Loop([] { return next_ >= script_.size() || std::chrono::steady_clock::now() > deadline_; },
+                           seconds + 5) &&
                       next_ >= script_.size();
     ::KillTimer(nullptr, timer);
     failedStep_ = done ? -1 : int(next_);

@@ -9,6 +9,10 @@
 #include "platform/win32/bars.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/shell.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include "qorltools/files/file_hooks.h"
 
 namespace {
@@ -53,7 +57,7 @@ TEST_F(ImageViewer, FileMenusSaveAsAsksForANewName) {
   C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("SAVA"))) << "failed at step " << failedStep_;
-  ASSERT_TRUE(wintest::PumpUntil([] { return !g_dialogs.empty(); }));
+  ASSERT_TRUE(Loop([] { return !g_dialogs.empty(); }));
   EXPECT_TRUE(g_dialogs[0].saving);
 }
 
@@ -64,7 +68,7 @@ TEST_F(ImageViewer, EditMenusCopyPutsThePictureOnTheClipboard) {
   ::EmptyClipboard();
   ::CloseClipboard();
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("COPY"))) << "failed at step " << failedStep_;
-  EXPECT_TRUE(wintest::PumpUntil([] { return ::IsClipboardFormatAvailable(VIEWER2D_CLIP_DIB) != FALSE; }));
+  EXPECT_TRUE(Loop([] { return ::IsClipboardFormatAvailable(VIEWER2D_CLIP_DIB) != FALSE; }));
 }
 
 TEST_F(ImageViewer, ViewMenusItemsRunByMouseAndByKeyboard) {
@@ -73,7 +77,7 @@ TEST_F(ImageViewer, ViewMenusItemsRunByMouseAndByKeyboard) {
   // "Zoom /2", clicked, takes the zoom one step down.
   const float before = viewer->GetZoom();
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("ZOO2"))) << "failed at step " << failedStep_;
-  EXPECT_TRUE(wintest::PumpUntil([&] { return viewer->GetZoom() < before * 0.75f; })) << viewer->GetZoom();
+  EXPECT_TRUE(Loop([&] { return viewer->GetZoom() < before * 0.75f; })) << viewer->GetZoom();
   // "Display images list", the menu's first item, chosen with Down and
   // Return in the menu the bar's View item opened, shows the images list.
   ASSERT_FALSE(viewer->AreThumbnailsShown());
@@ -85,7 +89,7 @@ TEST_F(ImageViewer, ViewMenusItemsRunByMouseAndByKeyboard) {
     return true;
   };
   ASSERT_TRUE(RunSteps(steps)) << "failed at step " << failedStep_;
-  EXPECT_TRUE(wintest::PumpUntil([&] { return viewer->AreThumbnailsShown(); }));
+  EXPECT_TRUE(Loop([&] { return viewer->AreThumbnailsShown(); }));
 }
 
 TEST_F(ImageViewer, WindowMenusStatusBarItemHidesTheStatusBar) {
@@ -94,14 +98,14 @@ TEST_F(ImageViewer, WindowMenusStatusBarItemHidesTheStatusBar) {
   HWND bar = viewer->GetStatusBar()->m_hWnd;
   ASSERT_TRUE(::IsWindowVisible(bar));
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("GNSS"))) << "failed at step " << failedStep_;
-  EXPECT_TRUE(wintest::PumpUntil([&] { return !::IsWindowVisible(bar); }));
+  EXPECT_TRUE(Loop([&] { return !::IsWindowVisible(bar); }));
 }
 
 TEST_F(ImageViewer, HelpMenusHelpOpensTheHelpPages) {
   C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("2HLP"))) << "failed at step " << failedStep_;
-  ASSERT_TRUE(wintest::PumpUntil([] { return !g_opened.empty(); }));
+  ASSERT_TRUE(Loop([] { return !g_opened.empty(); }));
   EXPECT_NE(g_opened[0].find("/help/"), std::string::npos) << g_opened[0];
 }
 
@@ -143,7 +147,7 @@ TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
       RECT r{};
       ::SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), LPARAM(&r));
       int inked = -1;
-      EXPECT_TRUE(wintest::PumpUntil([&] { return (inked = InkedPixels(toolbar, r, GetSysColor(COLOR_BTNFACE))) > 40; }))
+      EXPECT_TRUE(Loop([&] { return (inked = InkedPixels(toolbar, r, GetSysColor(COLOR_BTNFACE))) > 40; }))
           << "toolbar " << id << " button " << i << " (command " << button.idCommand << "): " << inked;
     }
     EXPECT_GT(buttons, 0) << "toolbar " << id;
@@ -183,5 +187,60 @@ TEST_F(ImageViewer, MenuItemsShowTheirCommandsPictures) {
   EXPECT_GE(seen.size(), 8u);
   for (const auto& [id, inked] : seen) EXPECT_GT(inked, 40) << "command " << std::string{char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
 }
+
+// A movie of 30 frames at 10 a second, written by ffmpeg with the codec
+// and pixel format given, whose whole picture changes hue at each frame;
+// false when ffmpeg is missing or fails.
+bool WriteMovie(const std::string& path, const std::string& codec) {
+  const std::string command = "ffmpeg -loglevel error -y -f lavfi -i 'color=c=red:s=64x48:r=10,hue=h=n*36' -frames:v 30 " +
+                              codec + " '" + path + "' </dev/null";
+  return std::system(command.c_str()) == 0 && std::filesystem::exists(path);
+}
+
+class MoviePlayback : public ImageViewer, public ::testing::WithParamInterface<const char*> {};
+
+// The movie opened from the material plays on Ctrl+Space, a frame each
+// tenth of a second and no faster, the picture changing on screen; View >
+// Play video stops it on the frame shown.
+TEST_P(MoviePlayback, PlaysAtItsRateAndStops) {
+  const std::string path = m_root + "/movie.avi";
+  if (!WriteMovie(path, GetParam())) GTEST_SKIP() << "ffmpeg is not installed";
+  C2DFrameViewer* viewer = OpenFromMaterial(std::wstring(frontendtest::Wide(path)));
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EQ(viewer->GetCurrentFrameNbr(), 30u);
+  HWND view = viewer->GetView()->m_hWnd;
+  const auto centre = [&] {
+    RECT r;
+    ::GetClientRect(view, &r);
+    const RECT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2, (r.left + r.right) / 2 + 1,
+                      (r.top + r.bottom) / 2 + 1};
+    HWND top = viewer->m_hWnd;
+    RECT outer;
+    ::GetWindowRect(top, &outer);
+    POINT p{middle.left, middle.top};
+    ::ClientToScreen(view, &p);
+    return GetDisplayedPixel(top, p.x - outer.left, p.y - outer.top);
+  };
+  ASSERT_TRUE(Loop([&] { return centre() != CLR_INVALID; }));
+  const COLORREF first = centre();
+  Input().Keys({XK_Control_L, XK_space});
+  ASSERT_TRUE(Loop([&] { return viewer->IsPlayingVideo(false) != 0; }));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Loop([&] { return centre() != first; })) << "the picture on screen changes";
+  ASSERT_TRUE(Loop([&] { return viewer->GetCurrentFrame() >= 5; }));
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_GE(elapsed.count(), 400) << "five frames take half a second at 10 a second";
+  ASSERT_TRUE(ClickMenuItem(*viewer, FCC("PLVD"))) << "failed at step " << failedStep_;
+  EXPECT_TRUE(Loop([&] { return viewer->IsPlayingVideo(false) == 0; }));
+  const unsigned int stopped = viewer->GetCurrentFrame();
+  Loop([] { return false; }, 1);
+  EXPECT_EQ(viewer->GetCurrentFrame(), stopped) << "stopped on the frame shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MoviePlayback,
+                         ::testing::Values("-c:v mjpeg", "-c:v rawvideo -pix_fmt bgr24"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return info.index == 0 ? std::string("Mjpeg") : std::string("UncompressedBgr");
+                         });
 
 }  // namespace
