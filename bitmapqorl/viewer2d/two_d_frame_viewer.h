@@ -120,6 +120,10 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   // The movie being played, null when none.
   const CMoviePlayer* GetMoviePlayer() const { return m_movie.get(); }
 
+  // Opens the file as OpenFile does with those flags and lists beside it
+  // every other picture and movie of its folder, in name order; the index
+  // of the file, or (unsigned)-1 when it could not be opened.
+  unsigned int OpenFileAndFolder(const CFileNameSpec& file, unsigned int flags);
   // --- files dropped on the frame ---
   unsigned int GetPreferredDropType(unsigned int types) const override { return (types & 2) != 0 ? 2 : types; }
   void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) override;

@@ -7,12 +7,14 @@
 
 #include "bitmapqorl/viewer2d/two_d_clipboard.h"
 #include "platform/win32/bars.h"
+#include "platform/win32/item_views.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/shell.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include "qorltools/files/file_hooks.h"
 
 namespace {
@@ -38,6 +40,13 @@ bool RecordOpen(const char* const* argv) {
 
 class ImageViewer : public viewertest::ProgramViewer {
  protected:
+  // A copy of the test picture alone in a folder of its own, as the name given.
+  std::wstring Picture(const std::string& name = "picture.png") {
+    std::filesystem::create_directories(m_root + "/pictures");
+    const std::string path = m_root + "/pictures/" + name;
+    std::filesystem::copy_file(frontendtest::Narrow(CXTString<wchar_t>(kPicture.c_str())), path, std::filesystem::copy_options::overwrite_existing);
+    return std::wstring(frontendtest::Wide(path));
+  }
   void SetUp() override {
     ProgramViewer::SetUp();
     if (IsSkipped()) return;
@@ -54,7 +63,7 @@ class ImageViewer : public viewertest::ProgramViewer {
 };
 
 TEST_F(ImageViewer, FileMenusSaveAsAsksForANewName) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("SAVA"))) << "failed at step " << failedStep_;
   ASSERT_TRUE(Loop([] { return !g_dialogs.empty(); }));
@@ -62,7 +71,7 @@ TEST_F(ImageViewer, FileMenusSaveAsAsksForANewName) {
 }
 
 TEST_F(ImageViewer, EditMenusCopyPutsThePictureOnTheClipboard) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(::OpenClipboard(nullptr));
   ::EmptyClipboard();
@@ -72,7 +81,7 @@ TEST_F(ImageViewer, EditMenusCopyPutsThePictureOnTheClipboard) {
 }
 
 TEST_F(ImageViewer, ViewMenusItemsRunByMouseAndByKeyboard) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   // "Zoom /2", clicked, takes the zoom one step down.
   const float before = viewer->GetZoom();
@@ -93,7 +102,7 @@ TEST_F(ImageViewer, ViewMenusItemsRunByMouseAndByKeyboard) {
 }
 
 TEST_F(ImageViewer, WindowMenusStatusBarItemHidesTheStatusBar) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   HWND bar = viewer->GetStatusBar()->m_hWnd;
   ASSERT_TRUE(::IsWindowVisible(bar));
@@ -102,7 +111,7 @@ TEST_F(ImageViewer, WindowMenusStatusBarItemHidesTheStatusBar) {
 }
 
 TEST_F(ImageViewer, HelpMenusHelpOpensTheHelpPages) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(ClickMenuItem(*viewer, FCC("2HLP"))) << "failed at step " << failedStep_;
   ASSERT_TRUE(Loop([] { return !g_opened.empty(); }));
@@ -129,7 +138,7 @@ int InkedPixels(HWND window, const RECT& r, COLORREF face) {
 
 // Every button of the viewer's three toolbars shows its command's picture.
 TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   int toolbars = 0;
   for (UINT id : {VIEWER2D_FILE_TOOLBAR, VIEWER2D_VIEW_TOOLBAR, VIEWER2D_EDIT_TOOLBAR}) {
@@ -158,7 +167,7 @@ TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
 // The items of the View menu whose commands have a picture show it in
 // their picture column.
 TEST_F(ImageViewer, MenuItemsShowTheirCommandsPictures) {
-  C2DFrameViewer* viewer = OpenFromMaterial(kPicture);
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
   ASSERT_NE(viewer, nullptr);
   CCommandMgr* commands = viewer->GetCommands();
   const UINT zoomOut = commands->GetWindowsId(commands->GetCommandById(FCC("ZOO2"), false));
@@ -203,7 +212,8 @@ class MoviePlayback : public ImageViewer, public ::testing::WithParamInterface<c
 // tenth of a second and no faster, the picture changing on screen; View >
 // Play video stops it on the frame shown.
 TEST_P(MoviePlayback, PlaysAtItsRateAndStops) {
-  const std::string path = m_root + "/movie.avi";
+  std::filesystem::create_directories(m_root + "/movies");
+  const std::string path = m_root + "/movies/movie.avi";
   if (!WriteMovie(path, GetParam())) GTEST_SKIP() << "ffmpeg is not installed";
   C2DFrameViewer* viewer = OpenFromMaterial(std::wstring(frontendtest::Wide(path)));
   ASSERT_NE(viewer, nullptr);
@@ -235,6 +245,32 @@ TEST_P(MoviePlayback, PlaysAtItsRateAndStops) {
   const unsigned int stopped = viewer->GetCurrentFrame();
   Loop([] { return false; }, 1);
   EXPECT_EQ(viewer->GetCurrentFrame(), stopped) << "stopped on the frame shown";
+}
+
+// The images list of a viewer opened on one picture of a folder holds every
+// picture and movie of that folder, in name order, and shows them.
+TEST_F(ImageViewer, TheImagesListHoldsEveryPictureAndMovieOfTheFolder) {
+  for (const char* name : {"a.png", "b.png", "d.png"}) Picture(name);
+  if (!WriteMovie(m_root + "/pictures/e.avi", "-c:v mjpeg") || !WriteMovie(m_root + "/pictures/f.avi", "-c:v mjpeg"))
+    GTEST_SKIP() << "ffmpeg is not installed";
+  std::ofstream(m_root + "/pictures/notes.txt") << "not a picture";
+  std::filesystem::create_directories(m_root + "/pictures/sub.png");
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture("c.png"));
+  ASSERT_NE(viewer, nullptr);
+  std::vector<std::string> listed;
+  for (unsigned int i = 0; i < viewer->GetFileNbr(); ++i)
+    listed.push_back(std::filesystem::path(frontendtest::Narrow(viewer->GetFileList()->GetFilePath(i).GetFileName()))
+                         .filename()
+                         .string());
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.avi", "f.avi"}));
+  EXPECT_EQ(std::filesystem::path(frontendtest::Narrow(viewer->GetCurrentFilePath().GetFileName())).filename(), "c.png");
+  // The list is shown with a thumbnail for each.
+  ASSERT_TRUE(Loop([&] { return viewer->AreThumbnailsShown(); }));
+  HWND list = viewer->GetDockableFilePane() != nullptr
+                  ? static_cast<CDockableFilePanel*>(viewer->GetDockableFilePane())->GetControl()->m_hWnd
+                  : nullptr;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MoviePlayback,
