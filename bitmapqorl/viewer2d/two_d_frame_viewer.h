@@ -140,7 +140,9 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   unsigned SetCurrentFile(const CFileNameSpec& path, bool ask, bool reload) override {
     return CDocumentFrameWnd::SetCurrentFile(path, ask, reload);
   }
-  CommandResult CloseRunningCommands() override { return ValidateCommand(VALIDATE_ASK_YESNO); }
+  // The commands stacked over the frame's tool are closed, asking; the tool
+  // at the bottom stays.
+  CommandResult CloseRunningCommands() override { return GetCommands()->CloseCommands(VALIDATE_ASK_YESNO, 1); }
 
   // --- hooks of the command frame ---
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

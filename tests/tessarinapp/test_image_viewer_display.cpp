@@ -271,6 +271,25 @@ TEST_F(ImageViewer, TheImagesListHoldsEveryPictureAndMovieOfTheFolder) {
                   : nullptr;
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
+  // The title names the picture shown, then the movie clicked in the list.
+  const auto title = [&] {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(viewer->m_hWnd, text, 512);
+    return frontendtest::Narrow(CXTString<wchar_t>(text));
+  };
+  EXPECT_NE(title().find("c.png"), std::string::npos) << title();
+  // The user scrolls the list to the first movie and clicks it.
+  ::SendMessageW(list, LVM_ENSUREVISIBLE, 4, FALSE);
+  RECT item{LVIR_BOUNDS, 0, 0, 0};
+  ASSERT_TRUE(Loop([&] {
+    item = RECT{LVIR_BOUNDS, 0, 0, 0};
+    RECT client;
+    ::GetClientRect(list, &client);
+    return ::SendMessageW(list, LVM_GETITEMRECT, 4, LPARAM(&item)) && item.top >= 0 && item.bottom <= client.bottom;
+  }));
+  ASSERT_TRUE(Input().Click(list, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}));
+  EXPECT_TRUE(Loop([&] { return title().find("e.avi") != std::string::npos; })) << title();
+  EXPECT_EQ(viewer->GetCurrentFrameNbr(), 30u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MoviePlayback,
