@@ -567,6 +567,8 @@ bool C2DFrameViewer::CreatePanel(unsigned int index) {
     delete list;
     return false;
   }
+  // The pane carries the picture of the command that shows it.
+  pane->SetSmallIcon(Viewer2DResourceModule(), 7010);
   InsertPanel(0, pane, list);
   GetFramePanels()->AttachPanelToWnd(0, true, kDockAllSides);
   ActivatePanel(0, false);

@@ -10,6 +10,14 @@
 #include "platform/win32/item_views.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/shell.h"
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
+#include "bitmapqorl/viewer2d/dockable_file_panel.h"
+#include "bitmapqorl/viewer2d/two_d_resources.h"
+#include "platform/mfc/win_app.h"
+#include "qorltools/framework/shell_pidl.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -164,6 +172,36 @@ TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
   EXPECT_EQ(toolbars, 3);
 }
 
+// The status bar shows both lines of the layer pane, the layer's size and
+// its kind, whole: two bands of text, the second clear of the bar's edge.
+TEST_F(ImageViewer, TheStatusBarShowsBothLinesOfTheLayerPane) {
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
+  ASSERT_NE(viewer, nullptr);
+  C2DViewerStatusBar* bar = viewer->GetStatusBar();
+  CRect pane = bar->GetPaneRect(0);
+  RECT client;
+  ::GetClientRect(bar->m_hWnd, &client);
+  pane.bottom = std::min(pane.bottom, client.bottom);
+  // Inside the pane's border.
+  pane.DeflateRect(2, 2);
+  std::vector<int> inkedRows;
+  ASSERT_TRUE(Loop([&] {
+    inkedRows.clear();
+    for (int y = pane.top; y < pane.bottom; ++y) {
+      const int inked = InkedPixels(bar->m_hWnd, RECT{pane.left, y, pane.right, y + 1}, GetSysColor(COLOR_BTNFACE));
+      if (inked < 0) return false;
+      if (inked > 3) inkedRows.push_back(y);
+    }
+    return !inkedRows.empty();
+  }));
+  int bands = 1;
+  for (size_t i = 1; i < inkedRows.size(); ++i)
+    if (inkedRows[i] > inkedRows[i - 1] + 1) ++bands;
+  EXPECT_EQ(bands, 2) << "rows " << inkedRows.front() << " to " << inkedRows.back() << " of " << pane.top << " to "
+                      << pane.bottom;
+  EXPECT_LT(inkedRows.back(), pane.bottom - 2) << "the second line is cut";
+}
+
 // The items of the View menu whose commands have a picture show it in
 // their picture column.
 TEST_F(ImageViewer, MenuItemsShowTheirCommandsPictures) {
@@ -271,6 +309,23 @@ TEST_F(ImageViewer, TheImagesListHoldsEveryPictureAndMovieOfTheFolder) {
                   : nullptr;
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
+  // The pane's small icon is the picture of "Display images list".
+  HWND pane = ::GetParent(list);
+  const HICON icon = HICON(::SendMessageW(pane, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_NE(icon, nullptr);
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(Viewer2DResourceModule());
+  const HICON expected = HIconFromResourceBitmap(7010, ShellGetIconSize(1));
+  AfxSetResourceHandle(before);
+  ASSERT_NE(expected, nullptr);
+  const CSize side = ShellGetIconSize(1);
+  wintest::Canvas shown(side.cx, side.cy), wanted(side.cx, side.cy);
+  ::DrawIcon(shown.dc, 0, 0, icon);
+  ::DrawIcon(wanted.dc, 0, 0, expected);
+  const auto* pixels = static_cast<const uint32_t*>(shown.bits);
+  EXPECT_TRUE(std::any_of(pixels, pixels + side.cx * side.cy, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
+  EXPECT_EQ(std::memcmp(shown.bits, wanted.bits, size_t(side.cx * side.cy * 4)), 0);
+  ::DestroyIcon(expected);
   // The title names the picture shown, then the movie clicked in the list.
   const auto title = [&] {
     wchar_t text[512] = {};
