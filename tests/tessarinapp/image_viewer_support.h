@@ -156,8 +156,9 @@ class ProgramViewer : public frontendtest::ScratchProduct {
     openbox_.reset();
     ScratchProduct::TearDown();
   }
-  // Opens the viewer of a material whose diffuse map is that picture.
-  C2DFrameViewer* OpenFromMaterial(const std::wstring& picture) {
+  // The session's window on a scene of one material whose diffuse map is
+  // that picture; the material's id, or 0 when the window did not open.
+  unsigned int OpenSession(const std::wstring& picture) {
     auto* scene = new C3DScene;
     C3DMaterial* material = scene->GetMaterials().CreateNewMaterial();
     material->SetName(L"steel");
@@ -166,35 +167,41 @@ class ProgramViewer : public frontendtest::ScratchProduct {
     const unsigned int materialId = material->GetMaterialID();
     CFileNameSpec file(L"", 0);
     info_ = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE | OPTIMIZER_SESSION_EMPTY_SCENE);
-    if (info_ == nullptr) return nullptr;
+    if (info_ == nullptr) return 0;
     info_->window->UnlockWindow();  // as the session's modal loop starts it
     app_.m_pMainWnd = info_->window;
+    return materialId;
+  }
+  // The steps that open the material's properties from the window (modal)
+  // and find its sheet once shown.
+  std::vector<std::function<bool()>> MaterialSheetSteps(unsigned int materialId, HWND& sheet) {
+    return {[this, materialId] {
+              pending_ = [this, materialId] { info_->window->ShowProperties(materialId); };
+              return true;
+            },
+            [&sheet] { return (sheet = ShownWindowOf<CMaterialInfoSheet>()) != nullptr; }};
+  }
+  // Opens the viewer of a material whose diffuse map is that picture.
+  C2DFrameViewer* OpenFromMaterial(const std::wstring& picture) {
+    const unsigned int materialId = OpenSession(picture);
+    if (materialId == 0) return nullptr;
     HWND viewer = nullptr;
     HWND sheet = nullptr;
-    bool clicked = false;
-    const bool opened = RunSteps({[&] {
-                                    // The window opens the material's properties (modal).
-                                    ::PostMessageW(info_->window->m_hWnd, WM_NULL, 0, 0);
-                                    pending_ = [this, materialId] { info_->window->ShowProperties(materialId); };
-                                    return true;
-                                  },
-                                  [&] {
-                                    sheet = ShownWindowOf<CMaterialInfoSheet>();
-                                    if (sheet == nullptr) return false;
-                                    auto* s = dynamic_cast<CMaterialInfoSheet*>(CWnd::FromHandlePermanent(sheet));
-                                    HWND button = ::GetDlgItem(s->GetSettingsPage().m_hWnd, 9138);
-                                    if (button == nullptr || !::IsWindowVisible(button) || !::IsWindowEnabled(button))
-                                      return false;
-                                    clicked = input_->ClickCentre(button);
-                                    return clicked;
-                                  },
-                                  [&] {
-                                    viewer = ShownWindowOf<C2DFrameViewer>();
-                                    if (viewer == nullptr) return false;
-                                    ::PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
-                                    return true;
-                                  },
-                                  [&] { return !::IsWindow(sheet); }});
+    auto steps = MaterialSheetSteps(materialId, sheet);
+    steps.push_back([&] {
+      auto* s = dynamic_cast<CMaterialInfoSheet*>(CWnd::FromHandlePermanent(sheet));
+      HWND button = ::GetDlgItem(s->GetSettingsPage().m_hWnd, 9138);
+      if (button == nullptr || !::IsWindowVisible(button) || !::IsWindowEnabled(button)) return false;
+      return input_->ClickCentre(button);
+    });
+    steps.push_back([&] {
+      viewer = ShownWindowOf<C2DFrameViewer>();
+      if (viewer == nullptr) return false;
+      ::PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    steps.push_back([&] { return !::IsWindow(sheet); });
+    const bool opened = RunSteps(steps);
     auto* frame = viewer != nullptr ? dynamic_cast<C2DFrameViewer*>(CWnd::FromHandlePermanent(viewer)) : nullptr;
     if (!opened || frame == nullptr) return nullptr;
     Loop([&] { return ::GetActiveWindow() == viewer; }, 5);

@@ -9,6 +9,7 @@
 #include "platform/win32/bars.h"
 #include "platform/win32/item_views.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/shell.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
 #include "bitmapqorl/viewer2d/dockable_file_panel.h"
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include "qorltools/files/file_hooks.h"
@@ -44,6 +46,28 @@ std::vector<std::string> g_opened;
 bool RecordOpen(const char* const* argv) {
   if (argv[1] != nullptr) g_opened.emplace_back(argv[1]);
   return true;
+}
+
+// The pixels a top-level window shows in a rectangle of one of its
+// windows that the test counts; -1 while any is not shown yet.
+int ShownPixels(HWND window, const RECT& r, const std::function<bool(COLORREF)>& counted) {
+  HWND top = ::GetAncestor(window, GA_ROOT);
+  RECT outer;
+  ::GetWindowRect(top, &outer);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  int count = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetDisplayedPixel(top, x + origin.x - outer.left, y + origin.y - outer.top);
+      if (c == CLR_INVALID) return -1;
+      if (counted(c)) ++count;
+    }
+  return count;
+}
+// Those unlike the colour given.
+int InkedPixels(HWND window, const RECT& r, COLORREF face) {
+  return ShownPixels(window, r, [face](COLORREF c) { return c != face; });
 }
 
 class ImageViewer : public viewertest::ProgramViewer {
@@ -126,24 +150,6 @@ TEST_F(ImageViewer, HelpMenusHelpOpensTheHelpPages) {
   EXPECT_NE(g_opened[0].find("/help/"), std::string::npos) << g_opened[0];
 }
 
-// The pixels a top-level window shows in a rectangle of one of its
-// windows unlike the colour given; -1 while any is not shown yet.
-int InkedPixels(HWND window, const RECT& r, COLORREF face) {
-  HWND top = ::GetAncestor(window, GA_ROOT);
-  RECT outer;
-  ::GetWindowRect(top, &outer);
-  POINT origin{0, 0};
-  ::ClientToScreen(window, &origin);
-  int inked = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const COLORREF c = GetDisplayedPixel(top, x + origin.x - outer.left, y + origin.y - outer.top);
-      if (c == CLR_INVALID) return -1;
-      if (c != face) ++inked;
-    }
-  return inked;
-}
-
 // Every button of the viewer's three toolbars shows its command's picture.
 TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
   C2DFrameViewer* viewer = OpenFromMaterial(Picture());
@@ -170,6 +176,47 @@ TEST_F(ImageViewer, ToolbarButtonsShowTheirCommandsPictures) {
     EXPECT_GT(buttons, 0) << "toolbar " << id;
   }
   EXPECT_EQ(toolbars, 3);
+}
+
+// The material sheet's "Open bitmap" is drawn as its state is: greyed
+// while the map chosen has no picture, in black as soon as the user
+// chooses the map that has one, without the pointer passing over it.
+TEST_F(ImageViewer, OpenBitmapIsDrawnAsItsStateIs) {
+  const unsigned int materialId = OpenSession(Picture());
+  ASSERT_NE(materialId, 0u);
+  HWND sheet = nullptr, list = nullptr, button = nullptr;
+  // The dark (text) pixels the display shows over the button.
+  const auto dark = [&] {
+    RECT r;
+    ::GetClientRect(button, &r);
+    ::InflateRect(&r, -2, -2);
+    return ShownPixels(button, r, [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 150; });
+  };
+  const auto clickRow = [&](int row) {
+    RECT item{};
+    ::SendMessageW(list, LB_GETITEMRECT, WPARAM(row), LPARAM(&item));
+    return Input().Click(list, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+  };
+  int greyed = -1, chosen = -1;
+  auto steps = MaterialSheetSteps(materialId, sheet);
+  steps.push_back([&] {
+    auto* s = dynamic_cast<CMaterialInfoSheet*>(CWnd::FromHandlePermanent(sheet));
+    list = ::GetDlgItem(s->GetSettingsPage().m_hWnd, 9111);
+    button = ::GetDlgItem(s->GetSettingsPage().m_hWnd, 9138);
+    return list != nullptr && button != nullptr && ::IsWindowEnabled(button) && dark() > 20 && clickRow(1);
+  });
+  // The map without a picture: the button greys.
+  steps.push_back([&] { return !::IsWindowEnabled(button) && (greyed = dark()) == 0 && clickRow(0); });
+  // The map with its picture: the button is drawn enabled, the pointer
+  // still over the list.
+  steps.push_back([&] { return ::IsWindowEnabled(button) && (chosen = dark()) > 20; });
+  steps.push_back([&] {
+    ::PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  steps.push_back([&] { return !::IsWindow(sheet); });
+  EXPECT_TRUE(RunSteps(steps)) << "failed at step " << failedStep_ << "; dark pixels greyed " << greyed << ", chosen "
+                               << chosen;
 }
 
 // The status bar shows both lines of the layer pane, the layer's size and
