@@ -73,6 +73,8 @@ class CAnimGifDlg : public CIOBmapOptions {
 
   CFrameBitmap& m_frames;
   CCommonConvertIndexDlg m_palette;
+  CCustomComboBox m_paletteMode;
+  CComboBox m_paletteDepth;
   CFrameListBox m_list;
   std::vector<CCustomData> m_images;
   std::set<unsigned int> m_mixed;

@@ -25,7 +25,7 @@ DialogTemplate Indexed(const Texts& t) {
       8,
       {
           {kShown | BS_GROUPBOX, 0, 7, 7, 220, 32, IDC_STATIC, WC_BUTTON, t.mode},
-          {kList, 0, 14, 19, 206, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
+          {kList | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 14, 19, 206, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
           {kShown | BS_GROUPBOX, 0, 7, 44, 220, 58, IDC_STATIC, WC_BUTTON, t.adaptive},
           {kList, 0, 14, 56, 90, 80, IDC_INDEXED_DEPTH, WC_COMBOBOX, L""},
           {kShown | SS_LEFT, 0, 112, 58, 30, 8, IDC_STATIC, WC_STATIC, t.colors},
@@ -105,7 +105,7 @@ DialogTemplate AnimatedGif(const AnimatedTexts& t) {
       L"MS Shell Dlg", 8,
       {
           {kShown | BS_GROUPBOX, 0, 7, 7, 180, 80, IDC_STATIC, WC_BUTTON, t.colors},
-          {kList, 0, 14, 19, 166, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
+          {kList | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 14, 19, 166, 60, IDC_INDEXED_MODE, WC_COMBOBOX, L""},
           {kList, 0, 14, 37, 80, 80, IDC_INDEXED_DEPTH, WC_COMBOBOX, L""},
           {kEdit | ES_NUMBER, 0, 100, 37, 40, 12, IDC_INDEXED_COLORS, WC_EDIT, L""},
           {kShown | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 56, 80, 10, IDC_INDEXED_NO_DITHER, WC_BUTTON,

@@ -5,6 +5,8 @@
 // the refused colour counts.
 #include <gtest/gtest.h>
 
+#include "qorltools/controls/custom_combo_box.h"
+
 #include <string>
 
 #include "bitmapqorl/bitmaps/convert_index_dialog.h"
@@ -150,6 +152,12 @@ TEST_F(IndexedColor, TheInformationLineCountsTheImageAndTooManyColoursRefuseTheE
   EXPECT_EQ(Run(many.get(),
                 [&] {
                   EXPECT_EQ(Text(IDC_INDEXED_INFO), "One of the layer has more than 256 colors");
+                  // The item is greyed in the owner-drawn mode list.
+                  auto* modes = dynamic_cast<CCustomComboBox*>(CWnd::FromHandlePermanent(Item(IDC_INDEXED_MODE)));
+                  ASSERT_NE(modes, nullptr);
+                  EXPECT_NE(modes->GetItemFlags(1) & COMBOITEM_DISABLED, 0);
+                  EXPECT_EQ(modes->GetItemFlags(2) & COMBOITEM_DISABLED, 0);
+                  EXPECT_NE(::GetWindowLongW(Item(IDC_INDEXED_MODE), GWL_STYLE) & CBS_OWNERDRAWFIXED, 0);
                   Choose(IDC_INDEXED_MODE, 2);
                   Choose(IDC_INDEXED_MODE, 1);
                   EXPECT_EQ(Selection(IDC_INDEXED_MODE), 2) << "an exact palette of 300 colours is refused";
