@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmapqorl/commands/picture_canvas.h"
+#include "bitmapqorl/viewer2d/two_d_pictures.h"
 #include "platform/win32/resources.h"
 
 namespace {
@@ -88,13 +89,9 @@ void Plane(Canvas& c, uint32_t colour) {
   c.Triangle(3, 24, 29, 10, 21, 24, colour);
 }
 
-struct Picture {
-  unsigned int id;
-  std::function<void(Canvas&)> draw;
-};
-
-const std::vector<Picture>& Pictures() {
-  static const std::vector<Picture> pictures = {
+const std::vector<CommandPicture>& Pictures() {
+  static const std::vector<CommandPicture> pictures = [] {
+    std::vector<CommandPicture> list = {
       {7015, [](Canvas& c) { Cross(c, 6, 6, 20, kRed); }},
       {7017, [](Canvas& c) {
          Folder(c, kYellow);
@@ -105,20 +102,6 @@ const std::vector<Picture>& Pictures() {
          c.Rect(9, 4, 22, 12, kWhite);
          c.Rect(18, 5, 20, 10, kDark);
          c.Rect(8, 17, 23, 27, kLight);
-       }},
-      {7019, [](Canvas& c) {
-         c.Frame(7, 9, 24, 22, 2, kDark);
-         c.Arrow(9, 11, 2, 4, 2, kBlue);
-         c.Arrow(22, 11, 29, 4, 2, kBlue);
-         c.Arrow(9, 20, 2, 27, 2, kBlue);
-         c.Arrow(22, 20, 29, 27, 2, kBlue);
-       }},
-      {7020, [](Canvas& c) {
-         c.Disc(16, 16, 14, kBlue);
-         c.Ring(16, 12, 6, 3, kWhite);
-         c.Rect(8, 12, 15, 19, kBlue);
-         c.Rect(15, 17, 17, 21, kWhite);
-         c.Disc(16, 25, 2, kWhite);
        }},
       {7022, [](Canvas& c) {
          c.Rect(6, 3, 25, 28, kWhite);
@@ -273,25 +256,18 @@ const std::vector<Picture>& Pictures() {
        }},
       {9051, [](Canvas& c) { Cube(c, kGrey, kLight, kDark); }},
       {9052, [](Canvas& c) { Mesh(c, kBlue); }},
-  };
+    };
+    // Full screen and help look as the image viewer's.
+    for (const CommandPicture& picture : Viewer2DPictureList())
+      if (picture.id == 7019 || picture.id == 7020) list.push_back(picture);
+    return list;
+  }();
   return pictures;
 }
 
 HINSTANCE Register() {
-  static const std::vector<Canvas> canvases = [] {
-    std::vector<Canvas> out;
-    for (const Picture& picture : Pictures()) {
-      out.emplace_back(32);
-      picture.draw(out.back());
-    }
-    return out;
-  }();
-  static const std::vector<BitmapResource> bitmaps = [] {
-    std::vector<BitmapResource> out;
-    for (size_t i = 0; i < Pictures().size(); ++i)
-      out.push_back({Pictures()[i].id, canvases[i].GetSize(), canvases[i].GetSize(), canvases[i].GetPixels()});
-    return out;
-  }();
+  static const CPictureSet set(Pictures());
+  static const std::vector<BitmapResource>& bitmaps = set.GetBitmaps();
   static const ResourceSet pictures = {kEnglishUs, {}, {}, {}, {}, bitmaps};
   static const bool registered = [] {
     RegisterResources(reinterpret_cast<HINSTANCE>(&g_picturesModule), &pictures);

@@ -153,7 +153,9 @@ class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame, pu
   unsigned SetCurrentFile(const CFileNameSpec& path, bool ask, bool reload) override {
     return CDocumentFrameWnd::SetCurrentFile(path, ask, reload);
   }
-  CommandResult CloseRunningCommands() override { return ValidateCommand(VALIDATE_ASK_YESNO); }
+  // The commands stacked over the frame's tool are closed, asking; the tool
+  // at the bottom stays.
+  CommandResult CloseRunningCommands() override { return GetCommands()->CloseCommands(VALIDATE_ASK_YESNO, 1); }
   void ThumbnailSelectionIsChanging() override {}
 
   // ---- The viewer settings word ----

@@ -322,7 +322,8 @@ CWnd* CMaterialInfo::OpenBitmap() {
     placement.rcNormalPosition = RECT{0, 0, kViewerSide, kViewerSide};
     viewer->SetWindowPlacement(&placement);
   }
-  if (!image.IsEmpty()) viewer->OpenFile(CFileNameSpec(image, 0), 0);
+  // The map's picture, with the pictures and movies beside it to browse.
+  if (!image.IsEmpty()) viewer->OpenFileAndFolder(CFileNameSpec(image, 0), 0);
   if (!alpha.IsEmpty()) viewer->OpenFile(CFileNameSpec(alpha, 0), OPEN_ADD);
   return viewer;
 }

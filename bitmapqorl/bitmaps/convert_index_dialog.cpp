@@ -19,14 +19,12 @@ constexpr unsigned int kSelChange = 1;  // CBN_SELCHANGE
 
 }  // namespace
 
-void CCommonConvertIndexDlg::GreyModes(CCustomComboBox* modeCombo) const {
-  if (modeCombo != nullptr && modeCombo->GetSafeHwnd() != nullptr) modeCombo->EnableItem(int(kExactOnly), !m_tooMany);
-}
-
-void CCommonConvertIndexDlg::Init(CDefaultDlg* host, CLayerBitmap* image, CCustomComboBox* modeCombo,
-                                  int macroMode) {
+void CCommonConvertIndexDlg::Init(CDefaultDlg* host, CLayerBitmap* image, CComboBox* depthCombo,
+                                  CCustomComboBox* modeCombo, int macroMode) {
   m_host = host;
   m_image = image;
+  m_depthCombo = depthCombo;
+  m_modeCombo = modeCombo;
   m_macroMode = macroMode;
   m_tooMany = false;
   if (m_host == nullptr) return;
@@ -48,7 +46,7 @@ void CCommonConvertIndexDlg::Init(CDefaultDlg* host, CLayerBitmap* image, CCusto
       info.Format(IDS_INDEXED_IMAGE_COLORS, largest);
   }
   m_host->SetText(IDC_INDEXED_INFO, info);
-  GreyModes(modeCombo);
+  if (m_tooMany && m_modeCombo != nullptr && m_modeCombo->m_hWnd != nullptr) m_modeCombo->EnableItem(int(kExactOnly), 0);
 }
 
 void CCommonConvertIndexDlg::InitData(const CCustomData& data) {
@@ -79,17 +77,16 @@ void CCommonConvertIndexDlg::UpdateBitPerPixel() {
   int item = kOtherDepth;
   for (int bits = 1; bits <= 8; ++bits)
     if (m_colors == (1u << bits)) item = bits - 1;
-  if (HWND depth = ::GetDlgItem(m_host->GetDialog() != nullptr ? m_host->GetDialog()->m_hWnd : nullptr,
-                                IDC_INDEXED_DEPTH))
-    ::SendMessageW(depth, CB_SETCURSEL, WPARAM(item), 0);
+  HWND depth = m_depthCombo != nullptr ? m_depthCombo->m_hWnd : nullptr;
+  if (depth == nullptr)
+    depth = ::GetDlgItem(m_host->GetDialog() != nullptr ? m_host->GetDialog()->m_hWnd : nullptr, IDC_INDEXED_DEPTH);
+  if (depth != nullptr) ::SendMessageW(depth, CB_SETCURSEL, WPARAM(item), 0);
 }
 
 int CCommonConvertIndexDlg::VerifyData(unsigned int control, unsigned int notification) {
   if (m_host == nullptr) return 1;
   m_host->GetDataFromDialog();
   if (control == unsigned(IDC_INDEXED_MODE) || control == 0) {
-    // The exact palette of an image of too many colours cannot be had.
-    if (m_tooMany && m_mode == kExactOnly) m_mode = m_lastMode;
     m_host->EnableControls(m_mode != kExactOnly, unsigned(IDC_INDEXED_DEPTH), unsigned(IDC_INDEXED_COLORS),
                            unsigned(IDC_INDEXED_NO_DITHER), unsigned(IDC_INDEXED_DITHER), 0u);
   }
@@ -120,16 +117,15 @@ CConvertIndexedDlg::CConvertIndexedDlg(CLayerBitmap* image, CCustomData* data, C
 CConvertIndexedDlg::~CConvertIndexedDlg() = default;
 
 BOOL CConvertIndexedDlg::OnInitDialog() {
+  m_modeCombo.SubclassDlgItem(IDC_INDEXED_MODE, this);
+  m_depthCombo.SubclassDlgItem(IDC_INDEXED_DEPTH, this);
   ComboFromExtractString(IDC_INDEXED_MODE, PaletteModeItems(), -1);
   ComboFromExtractString(IDC_INDEXED_DEPTH, PaletteDepthItems(), -1);
-  const BOOL result = CQorlDialog::OnInitDialog();
-  m_modeCombo.SubclassDlgItem(IDC_INDEXED_MODE, this);
-  m_common.GreyModes(&m_modeCombo);
-  return result;
+  return CQorlDialog::OnInitDialog();
 }
 
 void CConvertIndexedDlg::InitData(CCustomData& data) {
-  m_common.Init(this, m_image, nullptr, 0);
+  m_common.Init(this, m_image, &m_depthCombo, &m_modeCombo, 0);
   m_common.InitData(data);
 }
 

@@ -9,23 +9,22 @@
 // dialog "Indexed Color" built on it.
 #pragma once
 
+#include "platform/mfc/control_classes.h"
 #include "qorltools/controls/custom_combo_box.h"
 #include "qorltools/framework/default_dialog.h"
 
-class CCustomComboBox;
 class CLayerBitmap;
 
 class CCommonConvertIndexDlg {
  public:
   static constexpr unsigned int kMaxColors = 256;
 
-  // The host's controls and the image being saved (null: none); with
-  // macroMode the information line says so. An image with a layer of more
-  // than 256 colours cannot keep an exact palette: mode 1 is refused, and
-  // greyed in the mode combo box when the host gives it.
-  void Init(CDefaultDlg* host, CLayerBitmap* image, CCustomComboBox* modeCombo, int macroMode);
-  // Greys the exact-only mode of the combo box when it cannot be had.
-  void GreyModes(CCustomComboBox* modeCombo) const;
+  // The host's controls, its colour-depth and mode combo boxes, and the
+  // image being saved (null: none); with macroMode the information line
+  // says so. An image with a layer of more than 256 colours cannot keep an
+  // exact palette: the mode "Exact palette, no conversion otherwise" is
+  // greyed, and the mode combo box does not take it.
+  void Init(CDefaultDlg* host, CLayerBitmap* image, CComboBox* depthCombo, CCustomComboBox* modeCombo, int macroMode);
   // A stored mode 1 opens as mode 0.
   void InitData(const CCustomData& data);
   void SaveData(CCustomData& data) const;
@@ -46,6 +45,8 @@ class CCommonConvertIndexDlg {
  private:
   CDefaultDlg* m_host = nullptr;
   CLayerBitmap* m_image = nullptr;
+  CComboBox* m_depthCombo = nullptr;
+  CCustomComboBox* m_modeCombo = nullptr;
   bool m_tooMany = false;
   int m_macroMode = 0;
   unsigned int m_lastMode = 0;
@@ -66,7 +67,7 @@ class CConvertIndexedDlg : public CQorlDialog {
 
  private:
   CLayerBitmap* m_image;
-  // The palette modes, the exact one greyed when it cannot be had.
   CCustomComboBox m_modeCombo;
+  CComboBox m_depthCombo;
   CCommonConvertIndexDlg m_common;
 };

@@ -174,7 +174,30 @@ int CCustomToolbar::AddCommandButtonToToolbar(int infoIndex) {
   if (normal == nullptr || cold == nullptr) return -1;
   const int image = m_normal.Add(HBITMAP(*normal), HBITMAP(nullptr));
   m_cold.Add(HBITMAP(*cold), HBITMAP(nullptr));
+  m_infos[infoIndex].pictureId = command->GetToolbarBitmapID();
   return image;
+}
+
+void CCustomToolbar::RefreshChangedPictures() {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (int i = 0; i < GetButtonCount(); ++i) {
+    TBBUTTON button{};
+    if (!GetButton(i, &button) || (button.fsStyle & BTNS_SEP) != 0 || button.iBitmap < 0) continue;
+    const int record = GetRecordIndex(unsigned(button.idCommand));
+    if (record < 0 || m_infos[record].type != ToolbarButtonInfo::BUTTON_COMMAND) continue;
+    ToolbarButtonInfo& info = m_infos[record];
+    if (info.command == nullptr || (info.command->GetAccess().GetOptions() & ACCESS_MULTICHOICE) == 0 ||
+        info.command->GetToolbarBitmapID() == info.pictureId)
+      continue;
+    const auto* normal = static_cast<const CBitmap*>(CCommandMgr::GetBitmap(info.command, GetIconsSize(), face, int(PICT_TOOLBAR_NORMAL)));
+    const auto* cold = static_cast<const CBitmap*>(CCommandMgr::GetBitmap(info.command, GetIconsSize(), face, int(PICT_TOOLBAR_COLD)));
+    if (normal == nullptr || cold == nullptr) continue;
+    m_normal.Replace(button.iBitmap, HBITMAP(*normal), nullptr);
+    m_cold.Replace(button.iBitmap, HBITMAP(*cold), nullptr);
+    info.pictureId = info.command->GetToolbarBitmapID();
+    RECT r{};
+    if (GetItemRect(i, &r)) InvalidateRect(&r, TRUE);
+  }
 }
 
 int CCustomToolbar::AddStandardButtons(const unsigned int* ids, int count, unsigned int bitmapId) {
@@ -634,7 +657,10 @@ LRESULT CCustomToolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HandleMouseMove(lParam);
       break;
     case WM_IDLEUPDATECMDUI:
-      if (IsWindowVisible()) OnUpdateCmdUI(GetCommandFrame(), BOOL(wParam));
+      if (IsWindowVisible()) {
+        OnUpdateCmdUI(GetCommandFrame(), BOOL(wParam));
+        RefreshChangedPictures();
+      }
       return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);

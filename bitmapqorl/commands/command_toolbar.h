@@ -34,6 +34,7 @@ struct ToolbarButtonInfo {
   unsigned int bitmapId = 0;  // the strip's bitmap resource
   bool hasMenu = false;       // ACCESS_TOOLBAR_MENU or ACCESS_MULTICHOICE
   CQorlCommand* command = nullptr;  // not owned
+  unsigned int pictureId = 0;       // commands: the toolbar picture the images show
   unsigned int flags = 0;     // controls: 0x1 separator before, 0x2 after, 0x4 expandable
 };
 
@@ -161,6 +162,9 @@ class CCustomToolbar : public CMFCToolBar {
   // The laid-out buttons at once, inside the layout flag.
   void LayoutNow();
   virtual void OnLayoutTimer();
+  // Multiple-choice buttons whose command now names another toolbar
+  // picture take it.
+  void RefreshChangedPictures();
   CCommandMgr* Manager() const;
   // The idle update: command buttons follow their commands' states
   // (enabled, checked, the current command pressed) as the frame answers

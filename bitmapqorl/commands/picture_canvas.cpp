@@ -83,3 +83,13 @@ void CPictureCanvas::Arrow(double x0, double y0, double x1, double y1, double wi
   Line(x0, y0, bx, by, width, colour);
   Triangle(x1, y1, bx - uy * head * 0.8, by + ux * head * 0.8, bx + uy * head * 0.8, by - ux * head * 0.8, colour);
 }
+
+CPictureSet::CPictureSet(const std::vector<CommandPicture>& pictures) {
+  m_canvases.reserve(pictures.size());
+  for (const CommandPicture& picture : pictures) {
+    m_canvases.emplace_back(32);
+    picture.draw(m_canvases.back());
+  }
+  for (size_t i = 0; i < pictures.size(); ++i)
+    m_bitmaps.push_back({pictures[i].id, m_canvases[i].GetSize(), m_canvases[i].GetSize(), m_canvases[i].GetPixels()});
+}

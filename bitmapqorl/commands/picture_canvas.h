@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "platform/win32/resources.h"
 
 class CPictureCanvas {
  public:
@@ -30,4 +33,24 @@ class CPictureCanvas {
  private:
   int m_size;
   std::vector<uint32_t> m_pixels;
+};
+
+// A picture of a resource id and how it is drawn.
+struct CommandPicture {
+  unsigned int id;
+  std::function<void(CPictureCanvas&)> draw;
+};
+
+// Pictures drawn once, 32 pixels square, as the bitmaps of a resource set;
+// the set keeps the pixels the bitmaps point at.
+class CPictureSet {
+ public:
+  explicit CPictureSet(const std::vector<CommandPicture>& pictures);
+  CPictureSet(const CPictureSet&) = delete;
+  CPictureSet& operator=(const CPictureSet&) = delete;
+  const std::vector<BitmapResource>& GetBitmaps() const { return m_bitmaps; }
+
+ private:
+  std::vector<CPictureCanvas> m_canvases;
+  std::vector<BitmapResource> m_bitmaps;
 };

@@ -58,6 +58,8 @@ BOOL CAnimGifDlg::OnInitDialog() {
   ComboFromExtractString(IDC_AGIF_DISPOSAL, AnimatedGifDisposalItems(), -1);
   ::SendDlgItemMessageW(m_hWnd, IDC_AGIF_DISPOSAL, CB_SETDROPPEDWIDTH, 250, 0);
   m_list.SubclassDlgItem(IDC_AGIF_IMAGES, this);
+  m_paletteMode.SubclassDlgItem(IDC_INDEXED_MODE, this);
+  m_paletteDepth.SubclassDlgItem(IDC_INDEXED_DEPTH, this);
   for (int i = 0; i < 2; ++i) {
     m_colorButtons[i].SubclassDlgItem(kColorButtonIds[i], this);
     m_pickButtons[i].SubclassDlgItem(kPickButtonIds[i], this);
@@ -71,14 +73,11 @@ BOOL CAnimGifDlg::OnInitDialog() {
     font.lfWeight = FW_BOLD;
     m_bold.CreateFontIndirect(&font);
   }
-  const BOOL result = CIOBmapOptions::OnInitDialog();
-  m_modeCombo.SubclassDlgItem(IDC_INDEXED_MODE, this);
-  m_palette.GreyModes(&m_modeCombo);
-  return result;
+  return CIOBmapOptions::OnInitDialog();
 }
 
 void CAnimGifDlg::InitData(const CCustomData& options, const CCustomData&) {
-  m_palette.Init(this, GetBitmap(), nullptr, 0);
+  m_palette.Init(this, GetBitmap(), &m_paletteDepth, &m_paletteMode, 0);
   m_palette.InitData(options);
   const CLayerBitmap* first = GetBitmap();
   m_firstWidth = first != nullptr ? first->GetWidth() : 0;

@@ -75,6 +75,8 @@ class CAnimGifDlg : public CIOBmapOptions {
   // The palette modes (7105), declared before the settings that grey one.
   CCustomComboBox m_modeCombo;
   CCommonConvertIndexDlg m_palette;
+  CCustomComboBox m_paletteMode;
+  CComboBox m_paletteDepth;
   CFrameListBox m_list;
   std::vector<CCustomData> m_images;
   std::set<unsigned int> m_mixed;

@@ -8,7 +8,9 @@
 #include "bitmapqorl/io2d/anim_gif_dialog.h"
 #include "bitmapqorl/resources/option_dialogs.h"
 #include "platform/win32/dialog_manager.h"
+#include "platform/mfc/win_app.h"
 #include "qorltools/framework/message_box.h"
+#include "qorltools/framework/progress_windows.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/runtime/geometry_values.h"
 #include "qorltools/runtime/string_utils.h"
@@ -190,8 +192,26 @@ bool gifIO::Save(const CXTString<wchar_t>& name, CFrameBitmap& frames, int first
   CFrameBitmap copy;
   copy.Copy(frames);
   ReadAnimationOptions();
-  for (int k = copy.GetFrameNbr() - 1; k >= 0; --k)
+  // Preparing the frames takes a while: the user sees it go, frame by frame.
+  const int count = copy.GetFrameNbr();
+  std::unique_ptr<CProgressDlg> progress;
+  if (!IsSilentMode()) {
+    progress = std::make_unique<CProgressDlg>(CProgressDlg::kNoCancel);
+    progress->Create(AfxGetMainWnd(), CXTString<wchar_t>(), LoadResourceString(IDS_CONVERTING, L"Converting images"));
+    progress->SetRange(0, count, true);
+    progress->SetStep(1, true);
+  }
+  const CXTString<wchar_t> step = LoadResourceString(IDS_CONVERTING_FRAME, L"Converting image %d of the animated Gif file");
+  // From the last frame, so that a frame dropped leaves the indices of the
+  // ones still to prepare as they are; each line names the frame's own index.
+  for (int k = count - 1; k >= 0; --k) {
+    if (progress != nullptr) {
+      progress->SetStatus(static_cast<const wchar_t*>(FormatString(static_cast<const wchar_t*>(step), k)));
+      progress->SetPos(count - 1 - k, true);
+    }
     if (!PrepareBitmap(copy.GetFrame(k))) copy.RemoveFrame(k, 1);
+  }
+  progress.reset();
   if (copy.GetFrameNbr() > 0) return CMagickParser::Save(name, copy, firstIndex);
   if (!IsSilentMode())
     CaptionedMessageBox(CXTString<wchar_t>(),

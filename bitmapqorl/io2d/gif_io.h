@@ -50,6 +50,9 @@ class gifIO : public CMagickParser {
 
   // The text shown when no frame is left.
   static constexpr unsigned int IDS_NO_IMAGE = 7224;
+  // The progress window while an animation's frames are prepared.
+  static constexpr unsigned int IDS_CONVERTING = 7225;
+  static constexpr unsigned int IDS_CONVERTING_FRAME = 7226;
 
  private:
   void ReadAnimationOptions();

@@ -88,23 +88,23 @@ DialogTemplate ImagePage(const ImageTexts& t) {
   return DialogTemplate{
       kPage, 0, 0, 0, 333, 159, t.caption, L"MS Sans Serif", 8,
       {
-          {kGroup, 0, 7, 7, 160, 66, IDC_PB_DIMENSIONS, WC_BUTTON, t.dimensions},
+          {kGroup, 0, 7, 7, 150, 66, IDC_PB_DIMENSIONS, WC_BUTTON, t.dimensions},
           {kLabel, 0, 14, 22, 40, 8, -1, WC_STATIC, t.width},
           {kEdit, 0, 60, 20, 60, 12, IDC_PB_WIDTH, WC_EDIT, L""},
           {kSpin, 0, 120, 20, 10, 12, IDC_PB_WIDTH_SPIN, UPDOWN_CLASS, L""},
           {kLabel, 0, 14, 40, 40, 8, -1, WC_STATIC, t.height},
           {kEdit, 0, 60, 38, 60, 12, IDC_PB_HEIGHT, WC_EDIT, L""},
           {kSpin, 0, 120, 38, 10, 12, IDC_PB_HEIGHT_SPIN, UPDOWN_CLASS, L""},
-          {kCheck, 0, 14, 56, 146, 10, IDC_PB_KEEP_PROPORTIONS, WC_BUTTON, t.constraint},
-          {kGroup, 0, 7, 77, 160, 75, 30, WC_BUTTON, t.information},
-          {kLabel, 0, 14, 89, 148, 58, IDC_PB_INFORMATION, WC_STATIC, L""},
-          {kGroup, 0, 172, 7, 154, 90, 52, WC_BUTTON, t.position},
-          {kShown | WS_TABSTOP | BS_OWNERDRAW, 0, 180, 20, 60, 60, IDC_PB_POSITION, WC_BUTTON, L""},
+          {kCheck, 0, 14, 56, 140, 10, IDC_PB_KEEP_PROPORTIONS, WC_BUTTON, t.constraint},
+          {kGroup, 0, 7, 77, 150, 75, 30, WC_BUTTON, t.information},
+          {kLabel, 0, 14, 89, 136, 58, IDC_PB_INFORMATION, WC_STATIC, L""},
+          {kGroup, 0, 162, 7, 164, 90, 52, WC_BUTTON, t.position},
+          {kShown | WS_TABSTOP | BS_OWNERDRAW, 0, 172, 20, 60, 60, IDC_PB_POSITION, WC_BUTTON, L""},
           {kPush | BS_MULTILINE, 0, 248, 20, 72, 20, IDC_PB_FULL_PAGE, WC_BUTTON, t.fullPage},
           {kPush | BS_MULTILINE, 0, 248, 44, 72, 20, IDC_PB_REAL_SIZE, WC_BUTTON, t.realSize},
           {kPush | BS_MULTILINE, 0, 248, 68, 72, 20, IDC_PB_ROTATE, WC_BUTTON, t.rotate},
-          {kGroup, 0, 172, 101, 154, 51, 31, WC_BUTTON, t.action},
-          {kCombo, 0, 180, 120, 138, 80, IDC_PB_ACTION, WC_COMBOBOX, L""},
+          {kGroup, 0, 162, 101, 164, 51, 31, WC_BUTTON, t.action},
+          {kCombo, 0, 170, 120, 148, 80, IDC_PB_ACTION, WC_COMBOBOX, L""},
       }};
 }
 

@@ -1,7 +1,11 @@
 #include "bitmapqorl/viewer2d/dockable_file_panel.h"
 
 #include "bitmapqorl/resources/bitmapqorl_resources.h"
+#include "bitmapqorl/bitmaps/windows_bitmap.h"
+#include "platform/mfc/win_app.h"
 #include "qorltools/framework/dock_panes.h"
+#include "qorltools/framework/shell_pidl.h"
+#include "qorltools/resources/framework_resources.h"
 
 IMPLEMENT_DYNCREATE(CFileThumbnailList, CImagesCtrl)
 IMPLEMENT_DYNCREATE(CDockableFilePanel, CCustomDockablePane)
@@ -74,12 +78,28 @@ LRESULT CFileThumbnailList::OnImagesCtrlNotification(WPARAM code, LPARAM) {
 CDockableFilePanel::CDockableFilePanel(CThumbnailPanelFrame* frame, CFileThumbnailList* list, unsigned captionId)
     : m_captionId(captionId != 0 ? captionId : unsigned(IDS_IMAGES_LIST)), m_frame(frame), m_list(list) {}
 
+CDockableFilePanel::~CDockableFilePanel() {
+  if (m_icon != nullptr) ::DestroyIcon(m_icon);
+}
+
+void CDockableFilePanel::SetSmallIcon(HINSTANCE module, unsigned int bitmapId) {
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(module);
+  HICON icon = HIconFromResourceBitmap(bitmapId, ShellGetIconSize(1));
+  AfxSetResourceHandle(before);
+  if (icon == nullptr) return;
+  if (m_hWnd != nullptr) SendMessage(WM_SETICON, ICON_SMALL, LPARAM(icon));
+  if (m_icon != nullptr) ::DestroyIcon(m_icon);
+  m_icon = icon;
+}
+
 bool CDockableFilePanel::Create(unsigned index) {
   if (m_frame == nullptr || m_list == nullptr) return false;
   CWnd* parent = m_frame->GetPanelParent();
   if (!CCustomDockablePane::CDockablePane::Create(L"", parent, GetDefaultPaneRect(parent), TRUE,
                                                   kFilePanelControlId + index, kPaneStyle, kPaneAbilities))
     return false;
+  SetSmallIcon(xFrameworkResources(), IDB_TREE_OPEN_FOLDER);
   SetWindowText(LoadResourceString(m_captionId, L"Images list"));
   if (!m_list->Create(kListStyle, RECT{0, 0, 100, 100}, this, 0xFFFF)) return false;
   m_list->SetFlags(int(kPanelListFlags));

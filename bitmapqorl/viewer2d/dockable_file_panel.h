@@ -60,8 +60,13 @@ class CDockableFilePanel : public CCustomDockablePane, public CDocumentFilePanel
   // captionId 0: "Images list".
   CDockableFilePanel(CThumbnailPanelFrame* frame, CFileThumbnailList* list, unsigned captionId);
 
+  ~CDockableFilePanel() override;
+
   virtual bool Create(unsigned index);
   CFileThumbnailList* GetControl() const { return m_list; }
+  // The pane's small icon, made from a bitmap of a resource module at the
+  // shell's small-icon size; the pane keeps it until another replaces it.
+  void SetSmallIcon(HINSTANCE module, unsigned int bitmapId);
 
   // The frame's file-list changes, passed on while the list window exists.
   void FilesChanged() override;
@@ -81,4 +86,5 @@ class CDockableFilePanel : public CCustomDockablePane, public CDocumentFilePanel
   unsigned m_captionId = 0;
   CThumbnailPanelFrame* m_frame = nullptr;
   CFileThumbnailList* m_list = nullptr;
+  HICON m_icon = nullptr;
 };

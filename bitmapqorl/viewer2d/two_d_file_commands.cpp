@@ -39,6 +39,8 @@ const Viewer2DPrintHooks* g_printHooks = nullptr;
 // --- open -------------------------------------------------------------------------
 
 bool C2DOpen::OpenChosenFiles(C2DFrameViewer* viewer, const CXArray<String, const String&>& files) {
+  // One file chosen: it is shown with the pictures and movies of its folder.
+  if (files.GetSize() == 1) return viewer->OpenFileAndFolder(CFileNameSpec(files[0], 0), kOpenReplace) != kNotOpened;
   bool opened = false;
   for (int i = 0; i < files.GetSize(); ++i)
     if (viewer->OpenFile(CFileNameSpec(files[i], 0), opened ? kOpenAdd : kOpenReplace) != kNotOpened) opened = true;

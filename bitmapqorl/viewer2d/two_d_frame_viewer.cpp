@@ -1,5 +1,8 @@
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 
+#include <algorithm>
+#include <string>
+
 #include "bitmapqorl/bitmaps/bitmap.h"
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "bitmapqorl/bitmaps/windows_bitmap.h"
@@ -25,6 +28,7 @@
 #include "qorltools/framework/message_box.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/fourcc.h"
+#include "qorltools/runtime/xfile.h"
 #include "qorltools/services/app_profile.h"
 #include "qorltools/services/profile_utils.h"
 #include "qorltools/services/tag_values.h"
@@ -465,6 +469,35 @@ void C2DFrameViewer::ModifyDefaultSettings(unsigned int bits, int on) {
 
 // --- dropped files ---------------------------------------------------------------
 
+unsigned int C2DFrameViewer::OpenFileAndFolder(const CFileNameSpec& file, unsigned int flags) {
+  const unsigned int opened = OpenFile(file, flags);
+  CXTString<wchar_t> folder = fileStripName(file.GetFileName());
+  if (opened == 0xFFFFFFFFu || folder.IsEmpty()) return opened;
+  fileSlashTerminate(folder);
+  std::vector<std::wstring> names;
+  CXFileFind find;
+  for (bool more = find.FindFile(static_cast<const wchar_t*>(folder + L"*")); more;) {
+    more = find.FindNextFile();
+    if (find.IsDirectory() || (fileGetKindOf(find.GetFilePath()) & VIEWER2D_IMAGE_KINDS) == 0) continue;
+    names.emplace_back(static_cast<const wchar_t*>(find.GetFilePath()));
+  }
+  find.Close();
+  std::sort(names.begin(), names.end());
+  // The files before the one opened go before it, the others after it.
+  unsigned int before = 0;
+  const std::wstring chosen(static_cast<const wchar_t*>(file.GetFileName()));
+  for (const std::wstring& name : names) {
+    const CFileNameSpec other(CXTString<wchar_t>(name.c_str()), 0);
+    if (other.IsSameFile(file)) continue;
+    if (name < chosen) {
+      if (InsertFile(other, false, nullptr, before)) ++before;
+    } else {
+      InsertFile(other, false, nullptr, 0xFFFFFFFFu);
+    }
+  }
+  return FindFile(file);
+}
+
 void C2DFrameViewer::OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) {
   bool first = true;
   for (int i = 0; i < paths.GetSize(); ++i) {
@@ -534,6 +567,8 @@ bool C2DFrameViewer::CreatePanel(unsigned int index) {
     delete list;
     return false;
   }
+  // The pane carries the picture of the command that shows it.
+  pane->SetSmallIcon(Viewer2DResourceModule(), 7010);
   InsertPanel(0, pane, list);
   GetFramePanels()->AttachPanelToWnd(0, true, kDockAllSides);
   ActivatePanel(0, false);

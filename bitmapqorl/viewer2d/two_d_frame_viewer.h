@@ -120,6 +120,10 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   // The movie being played, null when none.
   const CMoviePlayer* GetMoviePlayer() const { return m_movie.get(); }
 
+  // Opens the file as OpenFile does with those flags and lists beside it
+  // every other picture and movie of its folder, in name order; the index
+  // of the file, or (unsigned)-1 when it could not be opened.
+  unsigned int OpenFileAndFolder(const CFileNameSpec& file, unsigned int flags);
   // --- files dropped on the frame ---
   unsigned int GetPreferredDropType(unsigned int types) const override { return (types & 2) != 0 ? 2 : types; }
   void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) override;
@@ -136,7 +140,9 @@ class C2DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame {
   unsigned SetCurrentFile(const CFileNameSpec& path, bool ask, bool reload) override {
     return CDocumentFrameWnd::SetCurrentFile(path, ask, reload);
   }
-  CommandResult CloseRunningCommands() override { return ValidateCommand(VALIDATE_ASK_YESNO); }
+  // The commands stacked over the frame's tool are closed, asking; the tool
+  // at the bottom stays.
+  CommandResult CloseRunningCommands() override { return GetCommands()->CloseCommands(VALIDATE_ASK_YESNO, 1); }
 
   // --- hooks of the command frame ---
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -1,5 +1,7 @@
 #include "bitmapqorl/viewer2d/two_d_resources.h"
 
+#include "bitmapqorl/viewer2d/two_d_pictures.h"
+
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/resources.h"
@@ -140,8 +142,8 @@ char g_module;
 HINSTANCE Viewer2DResourceModule() {
   static const DialogTemplate english = Parameters({L"OK", L"Cancel"});
   static const DialogTemplate french = Parameters({L"OK", L"Annuler"});
-  static const ResourceSet englishSet = {kEnglishUs, {}, {}, {}, {{IDD_2D_PARAMETERS, &english}}, {}};
-  static const ResourceSet frenchSet = {kFrench, {}, {}, {}, {{IDD_2D_PARAMETERS, &french}}, {}};
+  static const ResourceSet englishSet = {kEnglishUs, {}, {}, {}, {{IDD_2D_PARAMETERS, &english}}, Viewer2DPictures()};
+  static const ResourceSet frenchSet = {kFrench, {}, {}, {}, {{IDD_2D_PARAMETERS, &french}}, Viewer2DPictures()};
   static const bool registered = [] {
     RegisterResources(&g_module, &englishSet);
     RegisterResources(&g_module, &frenchSet);

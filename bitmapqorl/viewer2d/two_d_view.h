@@ -68,7 +68,9 @@ inline constexpr unsigned int STATUS2D_GAP_PANE = 0xE750;
 
 class C2DViewerStatusBar : public CCommandStatusBar {
  public:
-  C2DViewerStatusBar() : CCommandStatusBar(0) {}
+  // Two lines high: the layer pane tells the layer's size on one line and
+  // its kind on the next.
+  C2DViewerStatusBar() : CCommandStatusBar(SBF_TWO_LINES) {}
   void SetHelpBar() override;
   // The layer's index, size and kind in pane 0; empty for a missing layer.
   void LayerChanged(CLayerBitmap* bitmap, int layer);

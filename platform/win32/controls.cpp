@@ -291,6 +291,8 @@ LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: PaintButton(hwnd, type); return 0;
     case WM_ERASEBKGND: return 1;
+    // Greyed or not, the control is drawn again as its state now is.
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_GETDLGCODE:
       switch (type) {
         case BS_DEFPUSHBUTTON: case BS_DEFSPLITBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -378,6 +380,7 @@ LRESULT CALLBACK_Static(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (FontMessage(hwnd, message, wParam, lParam, &fontResult)) return fontResult;
   switch (message) {
     case WM_ERASEBKGND: return 1;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_PAINT: {
       ControlPaint p(hwnd);
       const DWORD style = StyleOf(hwnd);

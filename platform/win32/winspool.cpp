@@ -63,6 +63,27 @@ WORD PaperIdOf(const char* media, size_t index) {
   return WORD(DMPAPER_USER + index);
 }
 
+// The standard paper sizes, the queue's own default media first among
+// equals (A4 otherwise).
+void AddStandardPapers(PrinterFacts& f, const char* defaultMedia) {
+  static const struct { const char* media; const wchar_t* name; } kStandard[] = {
+      {"iso_a4_210x297mm", L"A4"},          {"na_letter_8.5x11in", L"Letter"}, {"na_legal_8.5x14in", L"Legal"},
+      {"iso_a3_297x420mm", L"A3"},          {"iso_a5_148x210mm", L"A5"},
+  };
+  f.defaultPaper = 0;
+  for (const auto& k : kStandard) {
+    const pwg_media_t* size = pwgMediaForPWG(k.media);
+    if (size == nullptr) continue;
+    Paper p;
+    p.media = k.media;
+    p.name = k.name;
+    p.id = PaperIdOf(k.media, f.papers.size());
+    p.width = size->width, p.length = size->length;
+    if (defaultMedia != nullptr && p.media == defaultMedia) f.defaultPaper = int(f.papers.size());
+    f.papers.push_back(std::move(p));
+  }
+}
+
 // Every destination of the server; names in server order.
 std::vector<PrinterFacts> QueryPrinters(const char* only = nullptr) {
   std::vector<PrinterFacts> result;
@@ -111,6 +132,9 @@ std::vector<PrinterFacts> QueryPrinters(const char* only = nullptr) {
         cupsFreeDestInfo(info);
       }
       if (http != nullptr) httpClose(http);
+      // A queue that tells no sizes (a raw queue passes the job as it is)
+      // takes the standard ones, without unprintable borders.
+      if (f.papers.empty()) AddStandardPapers(f, cupsGetOption("media", d->num_options, d->options));
     }
     result.push_back(std::move(f));
   }

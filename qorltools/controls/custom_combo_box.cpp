@@ -386,7 +386,12 @@ BOOL CCustomComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, 
       case CBN_SELCHANGE: {
         m_chosenFromList = 1;
         const int selection = GetCurSel();
-        if (selection >= 0 && (GetItemFlags(selection) & COMBOITEM_DISABLED)) SetCurSel(m_previousSelection);
+        // A greyed item is not taken: the last item taken comes back, by
+        // mouse or by keyboard.
+        if (selection >= 0 && (GetItemFlags(selection) & COMBOITEM_DISABLED))
+          SetCurSel(m_previousSelection);
+        else
+          m_previousSelection = selection;
         CheckSelection();
         return FALSE;
       }

@@ -136,7 +136,11 @@ BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMes
   if (m_chosen != 0 && !m_trackMode) {
     CWnd* target = owner;
     if (ownMessage == 0) {
-      if (CWnd* frame = owner->GetTopLevelFrame()) target = frame;
+      // The command goes to the frame that filled the items, whose ids they
+      // are; the top of the parent chain of an owned frame is its owner's
+      // frame, another window with commands of its own.
+      if (m_bar.m_notificationFrame != nullptr) target = m_bar.m_notificationFrame;
+      else if (CWnd* frame = owner->GetTopLevelFrame()) target = frame;
     }
     target->SendMessage(WM_COMMAND, m_chosen, 0);
   }

@@ -1,11 +1,15 @@
 #include "qorltools/framework/progress_windows.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cwchar>
 #include <unordered_set>
 
 #include "platform/mfc/data_exchange.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/display.h"
+#include "platform/win32/display_x11.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/resources/framework_resources.h"
@@ -780,6 +784,21 @@ CPrintStatus::CPrintStatus(CWnd* parent) : m_parent(parent) {
 }
 
 CPrintStatus::~CPrintStatus() {
+  if (m_hWnd == nullptr) return;
+  // A job that goes through at once still shows its box on the screen for
+  // as long as it takes to read; a box that never shows is not waited for
+  // beyond a bound.
+  if (IsDisplayOpen()) {
+    const ULONGLONG start = LayerTickCount();
+    ULONGLONG mapped = 0;
+    while (::IsWindow(m_hWnd)) {
+      const ULONGLONG now = LayerTickCount();
+      if (mapped == 0 && IsMappedOnDisplay(m_hWnd)) mapped = now;
+      if (mapped != 0 ? now - mapped >= kReadableMilliseconds : now - start >= kMapBoundMilliseconds) break;
+      PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   if (m_hWnd != nullptr) DestroyWindow();
 }
 

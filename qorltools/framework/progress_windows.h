@@ -202,7 +202,13 @@ class CProgressDlg : public CTopInfoWnd {
 class CPrintStatus : public CDialog {
   DECLARE_DYNAMIC(CPrintStatus)
  public:
+  // How long the box stays on the screen at least, and how long it is
+  // waited for to show.
+  static constexpr unsigned kReadableMilliseconds = 800;
+  static constexpr unsigned kMapBoundMilliseconds = 3000;
+
   explicit CPrintStatus(CWnd* parent);
+  // The box goes once it has been on the screen for kReadableMilliseconds.
   ~CPrintStatus() override;
 
   void SetRange(int low, int high);

@@ -93,6 +93,14 @@ BOOL CTessorValidate::OnInitDialog() {
   CQorlDialog::OnInitDialog();
   m_statistics.SubclassDlgItem(IDC_RATIO_STATISTICS, this);
   m_hint.SubclassDlgItem(IDC_RATIO_HINT, this);
+  // The two picture buttons take their pictures from the bar's own module.
+  m_unlock.SubclassDlgItem(IDC_UNLOCK, this);
+  m_magicTessor.SubclassDlgItem(IDC_MAGIC_TESSOR, this);
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(TessorDialogModule());
+  m_unlock.SetBitmap(int(IDB_UNLOCK_OPTIMIZATION), 0);
+  m_magicTessor.SetBitmap(int(IDB_MAGIC_TESSOR), 0xD00);
+  AfxSetResourceHandle(before);
   if (HWND slider = Control(IDC_RATIO_SLIDER)) {
     ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 1);
     ::SendMessageW(slider, TBM_SETRANGEMAX, FALSE, kSliderRange);

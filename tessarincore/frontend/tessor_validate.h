@@ -6,6 +6,8 @@
 // the message arrives, skipping a request that changes nothing.
 #pragma once
 
+#include "bitmapqorl/bitmaps/custom_button.h"
+
 #include "qorltools/framework/custom_static.h"
 #include "qorltools/framework/default_dialog.h"
 #include "tessarincore/decimation/mr_object_properties.h"
@@ -84,6 +86,8 @@ class CTessorValidate : public CQorlDialog, public C3DTessorCallbackWnd {
   // The statistics and the hint draw the markup of their texts.
   CCustomStatic m_statistics;
   CCustomStatic m_hint;
+  CCustomButton m_magicTessor;
+  CCustomButton m_unlock;
   int m_requestedCount = 0;
   double m_currentRatio = 1.0;
   double m_previousRatio = 1.0;

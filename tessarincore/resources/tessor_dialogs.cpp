@@ -1,5 +1,9 @@
 #include "tessarincore/resources/tessor_dialogs.h"
 
+#include <tuple>
+
+#include "bitmapqorl/commands/picture_canvas.h"
+
 #include "platform/win32/common_controls.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/item_views.h"
@@ -103,28 +107,28 @@ DialogTemplate RatioBar() {
 
 DialogTemplate MagicTessor() {
   return DialogTemplate{
-      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 209, 245, L"MagicTessor settings",
+      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 209, 259, L"MagicTessor settings",
       L"MS Shell Dlg", 8,
       {
-          {kLabel, 0, 7, 7, 195, 10, 43, WC_STATIC, L"MagicTessor defines automatically the best optimization ratio."},
-          {kLabel, 0, 7, 20, 195, 26, 63, WC_STATIC,
+          {kLabel, 0, 7, 7, 195, 18, 43, WC_STATIC, L"MagicTessor defines automatically the best optimization ratio."},
+          {kLabel, 0, 7, 27, 195, 26, 63, WC_STATIC,
            L"Similarity conditions the resemblance of the optimized object  compared to original object. You can "
            L"reach the selected similarity level more or less quickly."},
-          {kLabel, 0, 7, 48, 195, 18, 64, WC_STATIC,
+          {kLabel, 0, 7, 55, 195, 26, 64, WC_STATIC,
            L"For a selected similarity level, the fast mode will provide more polygons than the precise mode that "
            L"will search for the optimal solution."},
-          {kGroup, 0, 7, 70, 195, 48, 30, WC_BUTTON, L"Accuracy"},
-          {kLabel, 0, 14, 84, 92, 8, 41, WC_STATIC, L"Similarity to the original"},
-          {kList | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 110, 82, 85, 80, IDC_SIMILARITY, WC_COMBOBOX, L""},
-          {kLabel, 0, 14, 100, 92, 8, 42, WC_STATIC, L"Speed of process"},
-          {kList, 0, 110, 98, 85, 80, IDC_SPEED, WC_COMBOBOX, L""},
-          {kGroup, 0, 7, 122, 195, 96, 31, WC_BUTTON, L"Mesh to process"},
-          {kShown | SS_CENTER, 0, 14, 136, 181, 10, IDC_MESH_COUNT, WC_STATIC, L"Meshes"},
-          {kCheck, 0, 14, 154, 181, 10, IDC_INCLUDE_LOCKED, WC_BUTTON, L"Include lock meshes"},
-          {kCheck, 0, 14, 172, 181, 10, IDC_ONLY_SELECTED, WC_BUTTON, L"Include only selected meshes"},
-          {kCheck, 0, 14, 190, 181, 10, IDC_INCLUDE_HIDDEN, WC_BUTTON, L"Include hidden meshes"},
-          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 96, 224, 50, 14, IDOK, WC_BUTTON, L"OK"},
-          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 152, 224, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
+          {kGroup, 0, 7, 84, 195, 48, 30, WC_BUTTON, L"Accuracy"},
+          {kLabel, 0, 14, 98, 92, 8, 41, WC_STATIC, L"Similarity to the original"},
+          {kList | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 110, 96, 85, 80, IDC_SIMILARITY, WC_COMBOBOX, L""},
+          {kLabel, 0, 14, 114, 92, 8, 42, WC_STATIC, L"Speed of process"},
+          {kList, 0, 110, 112, 85, 80, IDC_SPEED, WC_COMBOBOX, L""},
+          {kGroup, 0, 7, 136, 195, 96, 31, WC_BUTTON, L"Mesh to process"},
+          {kShown | SS_CENTER, 0, 14, 150, 181, 10, IDC_MESH_COUNT, WC_STATIC, L"Meshes"},
+          {kCheck, 0, 14, 168, 181, 10, IDC_INCLUDE_LOCKED, WC_BUTTON, L"Include lock meshes"},
+          {kCheck, 0, 14, 186, 181, 10, IDC_ONLY_SELECTED, WC_BUTTON, L"Include only selected meshes"},
+          {kCheck, 0, 14, 204, 181, 10, IDC_INCLUDE_HIDDEN, WC_BUTTON, L"Include hidden meshes"},
+          {kShown | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 96, 238, 50, 14, IDOK, WC_BUTTON, L"OK"},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 152, 238, 50, 14, IDCANCEL, WC_BUTTON, L"Cancel"},
       }};
 }
 
@@ -302,6 +306,30 @@ constexpr ComboList kLists[] = {
     {IDD_BATCH_OPTIMIZE, IDC_SYMMETRY, L"No Symmetry|XY Symmetry|YZ Symmetry|XZ Symmetry"},
 };
 
+// The pictures of the ratio bar's buttons: MagicTessor (a wand and its
+// sparks) and Unlock optimization (an open padlock).
+const CPictureSet& ButtonPictures() {
+  constexpr uint32_t kWand = 0xFF3C4650u, kTip = 0xFFF4F4F4u, kSpark = 0xFFEEBC3Au;
+  constexpr uint32_t kBody = 0xFFD8A020u, kShackle = 0xFF7C8894u, kHole = 0xFF3C4650u;
+  static const CPictureSet set({{IDB_MAGIC_TESSOR,
+                                 [=](CPictureCanvas& c) {
+                                   c.Line(5, 27, 20, 12, 4, kWand);
+                                   c.Line(17, 15, 21, 11, 4, kTip);
+                                   for (const auto& [x, y, r] : {std::tuple{24.0, 6.0, 3.0}, {28.0, 14.0, 2.0},
+                                                                 {17.0, 4.0, 2.0}, {26.0, 21.0, 1.5}})
+                                     c.Disc(x, y, r, kSpark);
+                                 }},
+                                {IDB_UNLOCK_OPTIMIZATION, [=](CPictureCanvas& c) {
+                                   c.Ring(11, 11, 7, 3, kShackle);
+                                   c.Rect(2, 11, 20, 14, 0);
+                                   c.Rect(3, 11, 6, 15, kShackle);
+                                   c.Rect(10, 15, 29, 29, kBody);
+                                   c.Disc(19.5, 21, 2.5, kHole);
+                                   c.Rect(19, 22, 20, 26, kHole);
+                                 }}});
+  return set;
+}
+
 const ResourceSet& Set() {
   static const DialogTemplate optimization = OptimizationPage();
   static const DialogTemplate advanced = AdvancedPage();
@@ -323,7 +351,7 @@ const ResourceSet& Set() {
                                    {IDD_BATCH_SOURCE, &batchSource},
                                    {IDD_BATCH_OPTIMIZE, &batchOptimize},
                                    {IDD_BATCH_DESTINATION, &batchDestination}},
-                                  {}};
+                                  ButtonPictures().GetBitmaps()};
   return set;
 }
 

@@ -64,6 +64,9 @@ inline constexpr int IDC_BY_VERTEX = 3094;
 
 // The ratio bar.
 inline constexpr int IDC_UNLOCK = 3095;
+// The pictures of the MagicTessor and Unlock optimization buttons.
+inline constexpr UINT IDB_MAGIC_TESSOR = 3003;
+inline constexpr UINT IDB_UNLOCK_OPTIMIZATION = 3008;
 inline constexpr int IDC_COMPUTE = 3024;
 inline constexpr int IDC_PROGRESSIVE = 3104;
 inline constexpr int IDC_AUTO_CALCULATE = 3010;

@@ -326,6 +326,41 @@ TEST_F(ToolbarTest, TheHotButtonShowsTheNormalLookAndTheOthersTheDesaturatedOne)
   EXPECT_LT(int(GetRValue(cold)) - int(GetGValue(cold)), int(GetRValue(hot)) - int(GetGValue(hot)));
 }
 
+// A multiple-choice button takes the picture its command names now, at the
+// next idle update.
+TEST_F(ToolbarTest, AMultipleChoiceButtonFollowsItsCommandsPicture) {
+  MenuCommand choice(1, ACCESS_TOOLBAR | ACCESS_MULTICHOICE), plain(2, ACCESS_TOOLBAR);
+  CCustomToolbar& t = Make({&choice, &plain});
+  t.AddCommand(&choice, 0);
+  t.AddCommand(&plain, 0);
+  t.OnFirstDisplay();
+  const auto centre = [&](CQorlCommand& c) {
+    t.UpdateWindow();
+    HDC dc = ::GetDC(t.m_hWnd);
+    const CRect r = Item(Wid(c));
+    const COLORREF colour = ::GetPixel(dc, r.CenterPoint().x, r.CenterPoint().y);
+    ::ReleaseDC(t.m_hWnd, dc);
+    return colour;
+  };
+  ASSERT_GT(GetRValue(centre(choice)), GetBValue(centre(choice)));
+  choice.GetAccess().SetBitmap(kBlue, 0);
+  plain.GetAccess().SetBitmap(kBlue, 0);
+  t.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  EXPECT_GT(GetBValue(centre(choice)), GetRValue(centre(choice))) << "the blue picture now";
+  EXPECT_GT(GetRValue(centre(plain)), GetBValue(centre(plain))) << "other buttons keep theirs";
+  // Disabled, it has the faded look: its picture nearly the face colour.
+  const COLORREF enabled = centre(choice);
+  t.EnableButton(int(Wid(choice)), FALSE);
+  t.Invalidate();
+  const COLORREF faded = centre(choice);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const auto distance = [&](COLORREF c) {
+    return std::abs(int(GetRValue(c)) - int(GetRValue(face))) + std::abs(int(GetGValue(c)) - int(GetGValue(face))) +
+           std::abs(int(GetBValue(c)) - int(GetBValue(face)));
+  };
+  EXPECT_LT(distance(faded), distance(enabled) / 2) << std::hex << faded << " " << enabled;
+}
+
 // Controls on the toolbar: their places, separators, windows and records.
 TEST_F(ToolbarTest, ControlsTakeTheirPlacesAndTheirWindowsFollowTheButtons) {
   MenuCommand one(1, ACCESS_TOOLBAR), two(2, ACCESS_TOOLBAR), three(3, ACCESS_TOOLBAR), four(4, 0);

@@ -159,7 +159,12 @@ TEST_F(IndexedColor, TheInformationLineCountsTheImageAndTooManyColoursRefuseTheE
   EXPECT_EQ(Run(many.get(),
                 [&] {
                   EXPECT_EQ(Text(IDC_INDEXED_INFO), "One of the layer has more than 256 colors");
-                  EXPECT_TRUE(greyed());
+                  // The item is greyed in the owner-drawn mode list.
+                  auto* modes = dynamic_cast<CCustomComboBox*>(CWnd::FromHandlePermanent(Item(IDC_INDEXED_MODE)));
+                  ASSERT_NE(modes, nullptr);
+                  EXPECT_NE(modes->GetItemFlags(1) & COMBOITEM_DISABLED, 0);
+                  EXPECT_EQ(modes->GetItemFlags(2) & COMBOITEM_DISABLED, 0);
+                  EXPECT_NE(::GetWindowLongW(Item(IDC_INDEXED_MODE), GWL_STYLE) & CBS_OWNERDRAWFIXED, 0);
                   Choose(IDC_INDEXED_MODE, 2);
                   Choose(IDC_INDEXED_MODE, 1);
                   EXPECT_NE(Selection(IDC_INDEXED_MODE), 1) << "an exact palette of 300 colours is refused";

@@ -58,8 +58,9 @@ class GifWriter : public ::testing::Test {
   static void SetUpTestSuite() { CMagickParser::InitMagick(); }
   // Saves the frames as one animation with the options.
   bool Save(CFrameBitmap& frames, const std::string& name, unsigned int width, unsigned int height,
-            unsigned int sizeMode, int loops = 0, const std::vector<uint8_t>& record = {}) {
-    C2DIo io(CFileNameSpec(m_folder.Path(name.c_str()), 0), FILE_PARSER_SILENT, nullptr);
+            unsigned int sizeMode, int loops = 0, const std::vector<uint8_t>& record = {},
+            unsigned int ioFlags = FILE_PARSER_SILENT) {
+    C2DIo io(CFileNameSpec(m_folder.Path(name.c_str()), 0), ioFlags, nullptr);
     if (io.PrepareSaving(frames, frames.GetFrameNbr()) != IO_BITMAP_READY) return false;
     if (!record.empty()) io.GetCustomData().SetData(record.data(), unsigned(record.size()));
     io.GetCustomData().SetUInt(FCC("WIDY"), width);
@@ -118,6 +119,36 @@ TEST_F(GifWriter, ThreeFramesAreReadBackWithTheirDelaysOneSizeAndAPalette) {
 }
 
 // The loops a frame came with stay unless the options set them.
+// The texts windows are given while a hook listens.
+std::vector<std::wstring> g_texts;
+LRESULT RecordTexts(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code >= 0 && sent->message == WM_SETTEXT && sent->lParam != 0)
+    g_texts.emplace_back(reinterpret_cast<const wchar_t*>(sent->lParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Saving an animation shows "Converting images" with a line for each frame
+// prepared, unless the save is silent.
+TEST_F(GifWriter, PreparingTheFramesShowsItsProgressUnlessSilent) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "not silent");
+    CFrameBitmap frames;
+    for (int i = 0; i < 3; ++i) frames.AddTailFrame(Frame(40, 30, 10, 10));
+    g_texts.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordTexts, nullptr, 0);
+    const bool saved = Save(frames, "shown.gif", 40, 30, 0, 3, {}, silent ? FILE_PARSER_SILENT : 0u);
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(saved);
+    const auto said = [&](const std::wstring& text) {
+      return std::find(g_texts.begin(), g_texts.end(), text) != g_texts.end();
+    };
+    EXPECT_EQ(said(L"Converting images"), !silent);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(said(L"Converting image " + std::to_wstring(k) + L" of the animated Gif file"), !silent) << k;
+  }
+}
+
 TEST_F(GifWriter, FramesKeepTheirLoopsUnlessTheOptionsSetThem) {
   const struct {
     int optionLoops;  // below 0: no 'ITER'

@@ -63,4 +63,50 @@ TEST_F(PrintSetupSheetDisplay, ThePreviewShowsTheImageAndRealClicksZoomAndClose)
   EXPECT_TRUE(closed);
 }
 
+// The width a control's text takes on one line in the control's font.
+int TextWidth(HWND control) {
+  wchar_t text[256] = {};
+  ::GetWindowTextW(control, text, 256);
+  HDC dc = ::GetDC(control);
+  HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, 0, 0};
+  ::DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return r.right - r.left;
+}
+
+// The sheet's labels are shown whole: the image page's "Action to perform
+// when opening the command:" in its frame, and "Page" beside the page number.
+TEST_F(PrintSetupSheetDisplay, ItsLabelsAreNotCut) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  auto image = std::make_unique<CLayerBitmap>();
+  image->AddLayer(FilledBitmap<rgbBitmap>(20, 10, rgbPixel{0, 0, 0}));
+  CPrintBitmapHandler handler(image.get());
+  CPrintBitmapPage page(image.get(), &handler, nullptr);
+  CGenericPrintSetupSheet sheet(0, &handler, &owner);
+  sheet.AddPage(&page);
+  int actionRoom = 0, actionText = 0, pageRoom = 0, pageText = 0;
+  owner.steps.push_back([&] {
+    HWND action = ::GetDlgItem(page.m_hWnd, 31);
+    RECT r;
+    ::GetClientRect(action, &r);
+    // A frame's caption starts after its corner and leaves as much room at
+    // the other end.
+    actionRoom = r.right - 2 * 8;
+    actionText = TextWidth(action);
+    HWND label = ::GetDlgItem(sheet.m_hWnd, IDC_PRINT_PAGE_LABEL);
+    ::GetClientRect(label, &r);
+    pageRoom = r.right;
+    pageText = TextWidth(label);
+    ::PostMessageW(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_GT(actionText, 0);
+  EXPECT_LE(actionText, actionRoom);
+  EXPECT_GT(pageText, 0);
+  EXPECT_LE(pageText, pageRoom);
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 // the job in the printer's queue; the program then says so.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "bitmapqorl/print/print_handler.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display_x11.h"
 #include "qorltools/resources/framework_resources.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/window_manager.h"
 #include "print_test_support.h"
 #include "tests/qorltools/dialog_test_support.h"
 #include "viewer2d_test_support.h"
@@ -110,6 +113,54 @@ TEST_F(PrintStatusDisplay, CancelAfterThePageTwoEmptiesTheQueueAndTheProgramSays
   EXPECT_TRUE(viewer.steps.empty());
   // Nothing reached the printer.
   EXPECT_TRUE(server->Jobs("Queue", 0).empty());
+}
+
+// One page; what the "Printing" box was when it went.
+class OnePage : public CPrintGenericHandler {
+ public:
+  int GetPageNbr() override { return 1; }
+  int Print(CDC& dc, int page, int flags, CPrintStatus* status) override {
+    if (status != nullptr) box = status->m_hWnd;
+    printed = std::chrono::steady_clock::now();
+    return CPrintGenericHandler::Print(dc, page, flags, status);
+  }
+  HWND box = nullptr;
+  std::chrono::steady_clock::time_point printed;
+};
+OnePage* g_job = nullptr;
+bool g_mappedWhenGone = false;
+long long g_shownFor = -1;  // milliseconds from the page to the box's end
+LRESULT WatchTheBoxGo(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code >= 0 && g_job != nullptr && sent->hwnd == g_job->box && sent->message == WM_DESTROY) {
+    g_mappedWhenGone = IsMappedOnDisplay(sent->hwnd);
+    g_shownFor = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_job->printed)
+                     .count();
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A one-page job, spooled at once, still shows its box on the screen
+// before the box goes, under a window manager that takes its time.
+TEST_F(PrintStatusDisplay, AOnePageJobShowsItsBoxOnTheScreen) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  ScriptedViewer viewer;
+  OnePage handler;
+  ASSERT_EQ(handler.IsValidPrinter(), 1);
+  g_job = &handler;
+  g_mappedWhenGone = false;
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchTheBoxGo, nullptr, 0);
+  EXPECT_EQ(handler.DoPrint(&viewer, 0), PRINT_RESULT_DONE);
+  UnhookWindowsHookEx(hook);
+  g_job = nullptr;
+  ASSERT_NE(handler.box, nullptr);
+  EXPECT_TRUE(g_mappedWhenGone) << "the box went before it showed";
+  // Long enough to be read: the box stays at least that long once shown,
+  // and so at least that long after the page.
+  EXPECT_GE(g_shownFor, (long long)CPrintStatus::kReadableMilliseconds);
 }
 
 }  // namespace

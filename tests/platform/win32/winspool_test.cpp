@@ -4,6 +4,8 @@
 #include "platform/win32/winspool.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -125,6 +127,24 @@ TEST_F(SpoolerTest, DriverSettingsAreValidatedAndEditedInTheDialog) {
   EXPECT_EQ(out.dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(out.dmCopies, 1);
   ClosePrinter(printer);
+}
+
+// A raw queue (no driver: the job goes to the device as it is) tells no
+// sizes; it offers the standard papers, A4 first.
+TEST_F(SpoolerTest, ARawQueueOffersTheStandardPapers) {
+  const std::string add = "/usr/sbin/lpadmin -h '" + server->socket() + "' -p Raw -E -v file:/dev/null -m raw 2>/dev/null";
+  if (std::system(add.c_str()) != 0) GTEST_SKIP() << "this server makes no raw queues";
+  const int count = DeviceCapabilitiesW(L"Raw", nullptr, DC_PAPERS, nullptr, nullptr);
+  std::vector<WORD> ids(size_t(std::max(count, 0)));
+  std::vector<WCHAR> names(ids.size() * 64);
+  DeviceCapabilitiesW(L"Raw", nullptr, DC_PAPERS, reinterpret_cast<WCHAR*>(ids.data()), nullptr);
+  DeviceCapabilitiesW(L"Raw", nullptr, DC_PAPERNAMES, names.data(), nullptr);
+  server->RemovePrinter("Raw");
+  ASSERT_EQ(count, 5);
+  EXPECT_EQ(ids[0], DMPAPER_A4);
+  EXPECT_EQ(ids[1], DMPAPER_LETTER);
+  EXPECT_EQ(names[0], WCHAR('A'));
+  EXPECT_EQ(names[1], WCHAR('4'));
 }
 
 TEST_F(SpoolerTest, CapabilitiesAndThePrinterDcOfAPaper) {

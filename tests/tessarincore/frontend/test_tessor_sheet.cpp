@@ -451,6 +451,33 @@ class MagicTessorDialog : public frontendtest::ScratchProduct {
   C3DScene* scene = nullptr;
 };
 
+// The explanation above the settings is shown whole: each of its texts,
+// wrapped at its width in the dialog's font, fits its height.
+TEST_F(MagicTessorDialog, TheExplanationFitsItsLabels) {
+  CMagicTessorDlg dialog(&optimizer, &owner);
+  std::vector<std::pair<int, LONG>> needed;  // label, height its text needs beyond its own
+  owner.steps.push_back([&] {
+    for (int id : {43, 63, 64}) {
+      HWND label = ::GetDlgItem(dialog.m_hWnd, id);
+      RECT own;
+      ::GetClientRect(label, &own);
+      wchar_t text[512] = {};
+      ::GetWindowTextW(label, text, 512);
+      HDC dc = ::GetDC(label);
+      HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(label, WM_GETFONT, 0, 0)));
+      RECT wrapped{0, 0, own.right, 0};
+      ::DrawTextW(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(label, dc);
+      needed.emplace_back(id, wrapped.bottom - own.bottom);
+    }
+    Press(::GetDlgItem(dialog.m_hWnd, IDCANCEL));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  ASSERT_EQ(needed.size(), 3u);
+  for (const auto& [id, beyond] : needed) EXPECT_LE(beyond, 0) << "label " << id;
+}
+
 TEST_F(MagicTessorDialog, WithoutHiddenNodesOrSelectionNeitherChoiceIsOfferedNorStored) {
   CMagicTessorDlg dialog(&optimizer, &owner);
   bool hiddenEnabled = true, selectedEnabled = true, selectedChecked = true, settingsCombo = false;
