@@ -26,7 +26,12 @@
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/window_manager.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "qorltools/framework/notify_dialog.h"
+#include "qorltools/runtime/fourcc.h"
+#include "bitmapqorl/commands/command_mgr.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/modal_loop_support.h"
 
 namespace {
 
@@ -129,6 +134,8 @@ class Session {
 };
 
 class OptimizerScreenFit : public frontendtest::ScratchProduct {};
+
+using frontendtest::LoopUntil;
 
 }  // namespace
 
@@ -246,6 +253,89 @@ TEST_F(OptimizerScreenFit, TheWheelOverTheViewZoomsItWhileTheFocusIsInThePane) {
     const float before = view->GetViewSettings().camera.GetDist2Target();
     for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(SendDisplayWheel(x, session.top(), at, false));
     EXPECT_TRUE(wintest::PumpUntil([&] { return view->GetViewSettings().camera.GetDist2Target() > before * 1.05f; }, 10));
+  }
+  CloseTessarin(0);
+  XCloseDisplay(x);
+}
+
+// View > Full Screen, then Escape, in the maximised window under a window
+// manager: the manager's frame goes while the window covers the screen and
+// comes back after, every bar (a floating toolbar too) is hidden and comes
+// back where it was, the menu bar first of all.
+TEST_F(OptimizerScreenFit, EscapeFromFullScreenGivesTheMaximisedWindowItsMenuBarBack) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  InitTessarin(0);
+  CNotifyDlg::SetDefaultAnswer(3000, 1);  // the full-screen notice, seen before
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    const HWND top = session.top();
+    ASSERT_TRUE(::IsZoomed(top));
+    const HWND menuBar = window.GetMenuBar().m_hWnd;
+    ASSERT_TRUE(LoopUntil(top, [&] { return ::IsWindowVisible(menuBar) && GetDisplayWindow(top) != 0; }));
+    // The Tools toolbar floats beside the window.
+    CCustomToolbar& tools = window.GetToolsToolbar();
+    window.FloatControlBar(&tools, CPoint(700, 300));
+    ASSERT_TRUE(LoopUntil(top, [&] { return tools.GetFloatingFrame() != nullptr && tools.GetFloatingFrame()->IsWindowVisible(); }));
+    const HWND floating = tools.GetFloatingFrame()->m_hWnd;
+    window.GetViewToolbar().ShowWindow(SW_HIDE);  // a toolbar the user hid stays hidden
+    window.RecalcLayout();
+    // Where the X server shows the menu bar's first item: the client's top
+    // on the display.
+    RECT before{}, client{};
+    ASSERT_TRUE(LoopUntil(top, [&] {
+      ::GetWindowRect(menuBar, &before);
+      int cx = 0, cy = 0;
+      ::Window child = 0;
+      XTranslateCoordinates(x, GetDisplayWindow(top), DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
+      ::GetClientRect(top, &client);
+      POINT origin{0, 0};
+      ::ClientToScreen(top, &origin);
+      return origin.x == cx && origin.y == cy && before.top == origin.y && before.top > 0;
+    }));
+    EXPECT_TRUE(window.AreToolbarsShown());
+
+    const unsigned fullId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("FULL")));
+    ::SetForegroundWindow(top);
+    ::PostMessageW(top, WM_COMMAND, fullId, 0);
+    ASSERT_TRUE(LoopUntil(top, [&] { return window.IsFullScreen(); }));
+    EXPECT_TRUE(LoopUntil(top, [&] { return !::IsWindowVisible(menuBar) && !::IsWindowVisible(floating); }))
+        << "full screen shows no bar, floating or docked";
+    // The X window covers the screen, without the manager's title above it.
+    EXPECT_TRUE(LoopUntil(top, [&] {
+      XWindowAttributes a{};
+      int cx = -1, cy = -1;
+      ::Window child = 0;
+      XGetWindowAttributes(x, GetDisplayWindow(top), &a);
+      XTranslateCoordinates(x, GetDisplayWindow(top), DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
+      return cx == 0 && cy == 0 && a.width == 1600 && a.height == 1000;
+    }));
+    EXPECT_FALSE(window.AreToolbarsShown());
+
+    // Escape typed in the view leaves it.
+    ::SetFocus(window.Get3DView()->m_hWnd);
+    wintest::SendXKey(x, GetDisplayWindow(top), XK_Escape);
+    ASSERT_TRUE(LoopUntil(top, [&] { return !window.IsFullScreen(); }));
+    RECT now{};
+    int shownAt = -1;
+    EXPECT_TRUE(LoopUntil(top, [&] {
+      ::GetWindowRect(menuBar, &now);
+      int cx = 0, cy = 0;
+      ::Window child = 0;
+      XTranslateCoordinates(x, GetDisplayWindow(top), DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
+      shownAt = cy;
+      return ::IsZoomed(top) && ::IsWindowVisible(menuBar) && ::EqualRect(&now, &before) && cy == before.top;
+    })) << "menu bar at " << now.left << "," << now.top << ", was " << before.left << "," << before.top
+        << "; the client is shown at y " << shownAt;
+    EXPECT_TRUE(LoopUntil(top, [&] { return ::IsWindowVisible(floating) != FALSE; })) << "the floating toolbar is back";
+    EXPECT_FALSE(window.GetViewToolbar().IsWindowVisible()) << "the toolbar the user hid stays hidden";
+    EXPECT_TRUE(window.AreToolbarsShown());
   }
   CloseTessarin(0);
   XCloseDisplay(x);
