@@ -26,6 +26,7 @@
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/window_manager.h"
+#include "tessarincore/frontend/optimizer_panes.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "qorltools/framework/notify_dialog.h"
 #include "qorltools/runtime/fourcc.h"
@@ -339,4 +340,109 @@ TEST_F(OptimizerScreenFit, EscapeFromFullScreenGivesTheMaximisedWindowItsMenuBar
   }
   CloseTessarin(0);
   XCloseDisplay(x);
+}
+
+namespace {
+
+// Where the window's panes and view stand, in client coordinates.
+struct Layout {
+  RECT scene{}, view{}, optimization{};
+};
+Layout LayoutOf(COptimizerWnd& window) {
+  Layout out;
+  const auto place = [&](HWND w, RECT& r) {
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(nullptr, window.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+  };
+  place(window.GetScenePane()->m_hWnd, out.scene);
+  place(window.Get3DView()->m_hWnd, out.view);
+  place(::GetParent(window.GetTessorSheet()->m_hWnd), out.optimization);
+  return out;
+}
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+std::string Text(const Layout& l) { return "scene " + Text(l.scene) + ", view " + Text(l.view) + ", optimization " + Text(l.optimization); }
+bool Same(const Layout& a, const Layout& b) {
+  return ::EqualRect(&a.scene, &b.scene) && ::EqualRect(&a.view, &b.view) && ::EqualRect(&a.optimization, &b.optimization);
+}
+
+}  // namespace
+
+// Window > Reset Window Layout after the panes were moved gives the layout
+// of a first start, and the next start opens with it.
+TEST_F(OptimizerScreenFit, ResetWindowLayoutGivesTheDefaultLayoutInThisRunAndTheNext) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  InitTessarin(0);
+  Layout first, reset, again;
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    LoopUntil(session.top(), [] { return false; }, 1);
+    first = LayoutOf(window);
+    // The divider right of the Scene pane dragged 200 pixels to the right.
+    RECT f;
+    ::GetWindowRect(session.top(), &f);
+    POINT divider{first.scene.right + 2, (first.scene.top + first.scene.bottom) / 2};
+    ::ClientToScreen(session.top(), &divider);
+    ASSERT_TRUE(SendDisplayDrag(session.top(), divider.x - f.left, divider.y - f.top, divider.x - f.left + 200,
+                                divider.y - f.top));
+    EXPECT_TRUE(LoopUntil(session.top(), [&] { return LayoutOf(window).scene.right == first.scene.right + 200; }))
+        << Text(LayoutOf(window));
+    const unsigned resetId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("RSWD")));
+    ASSERT_NE(resetId, 0u);
+    ::PostMessageW(session.top(), WM_COMMAND, resetId, 0);
+    LoopUntil(session.top(), [&] { return Same(first, LayoutOf(window)); });
+    reset = LayoutOf(window);
+  }
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    LoopUntil(session.top(), [] { return false; }, 1);
+    again = LayoutOf(*session.info()->window);
+  }
+  CloseTessarin(0);
+  EXPECT_TRUE(Same(first, reset)) << Text(first) << "\n" << Text(reset);
+  EXPECT_TRUE(Same(first, again)) << Text(first) << "\n" << Text(again);
+}
+
+// A layout stored on a large screen that leaves the view no room on a small
+// one is not put back: the window opens with its first layout.
+TEST_F(OptimizerScreenFit, AStoredLayoutThatDoesNotFitTheScreenIsNotPutBack) {
+  InitTessarin(0);
+  {
+    wintest::VirtualDisplay display("1600x1000x24");
+    if (!display.open()) GTEST_SKIP() << "no X server";
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    const Layout first = LayoutOf(window);
+    RECT f;
+    ::GetWindowRect(session.top(), &f);
+    POINT divider{first.scene.right + 2, (first.scene.top + first.scene.bottom) / 2};
+    ::ClientToScreen(session.top(), &divider);
+    ASSERT_TRUE(SendDisplayDrag(session.top(), divider.x - f.left, divider.y - f.top, divider.x - f.left + 600,
+                                divider.y - f.top));
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return LayoutOf(window).scene.right > first.scene.right + 500; }))
+        << Text(LayoutOf(window));
+  }
+  wintest::VirtualDisplay small("1024x700x24");
+  if (!small.open()) GTEST_SKIP() << "no X server";
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    const Layout layout = LayoutOf(*session.info()->window);
+    EXPECT_GE(layout.view.right - layout.view.left, 300) << Text(layout);
+    EXPECT_LE(layout.scene.right - layout.scene.left, 320) << Text(layout);
+  }
+  CloseTessarin(0);
 }
