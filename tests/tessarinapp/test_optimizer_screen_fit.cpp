@@ -364,6 +364,14 @@ std::string Text(const RECT& r) {
          std::to_string(r.bottom - r.top);
 }
 std::string Text(const Layout& l) { return "scene " + Text(l.scene) + ", view " + Text(l.view) + ", optimization " + Text(l.optimization); }
+// The divider right of the Scene pane dragged across by dx pixels.
+bool DragSceneDivider(HWND top, const Layout& layout, int dx) {
+  RECT f;
+  ::GetWindowRect(top, &f);
+  POINT divider{layout.scene.right + 2, (layout.scene.top + layout.scene.bottom) / 2};
+  ::ClientToScreen(top, &divider);
+  return SendDisplayDrag(top, divider.x - f.left, divider.y - f.top, divider.x - f.left + dx, divider.y - f.top);
+}
 bool Same(const Layout& a, const Layout& b) {
   return ::EqualRect(&a.scene, &b.scene) && ::EqualRect(&a.view, &b.view) && ::EqualRect(&a.optimization, &b.optimization);
 }
@@ -386,13 +394,7 @@ TEST_F(OptimizerScreenFit, ResetWindowLayoutGivesTheDefaultLayoutInThisRunAndThe
     ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
     LoopUntil(session.top(), [] { return false; }, 1);
     first = LayoutOf(window);
-    // The divider right of the Scene pane dragged 200 pixels to the right.
-    RECT f;
-    ::GetWindowRect(session.top(), &f);
-    POINT divider{first.scene.right + 2, (first.scene.top + first.scene.bottom) / 2};
-    ::ClientToScreen(session.top(), &divider);
-    ASSERT_TRUE(SendDisplayDrag(session.top(), divider.x - f.left, divider.y - f.top, divider.x - f.left + 200,
-                                divider.y - f.top));
+    ASSERT_TRUE(DragSceneDivider(session.top(), first, 200));
     EXPECT_TRUE(LoopUntil(session.top(), [&] { return LayoutOf(window).scene.right == first.scene.right + 200; }))
         << Text(LayoutOf(window));
     const unsigned resetId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("RSWD")));
@@ -425,12 +427,7 @@ TEST_F(OptimizerScreenFit, AStoredLayoutThatDoesNotFitTheScreenIsNotPutBack) {
     COptimizerWnd& window = *session.info()->window;
     ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
     const Layout first = LayoutOf(window);
-    RECT f;
-    ::GetWindowRect(session.top(), &f);
-    POINT divider{first.scene.right + 2, (first.scene.top + first.scene.bottom) / 2};
-    ::ClientToScreen(session.top(), &divider);
-    ASSERT_TRUE(SendDisplayDrag(session.top(), divider.x - f.left, divider.y - f.top, divider.x - f.left + 600,
-                                divider.y - f.top));
+    ASSERT_TRUE(DragSceneDivider(session.top(), first, 600));
     ASSERT_TRUE(LoopUntil(session.top(), [&] { return LayoutOf(window).scene.right > first.scene.right + 500; }))
         << Text(LayoutOf(window));
   }
