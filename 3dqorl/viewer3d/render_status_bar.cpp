@@ -1,5 +1,8 @@
 #include "3dqorl/viewer3d/render_status_bar.h"
 
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/render/face_selection.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -132,9 +135,14 @@ void CRenderStatusBar::UpdateSceneInfo(C3DScene* scene) {
   const unsigned int faces = scene->GetFaceNbr(nullptr, kGeometryKinds, 0, true);
   const unsigned int points = scene->GetPointNbr(nullptr, kGeometryKinds, 0, true);
   const unsigned int materials = scene->GetMaterials().GetCount();
-  const int selectedObjects = scene->GetChildCount(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true);
-  const unsigned int selectedFaces = scene->GetFaceNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true);
-  const unsigned int selectedPoints = scene->GetPointNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true);
+  // The selected objects whole, and the faces selected in the others.
+  const FlaggedFaceCount faceSelection = CountFlaggedFaces(*scene, FACE_SELECTED);
+  const int selectedObjects =
+      scene->GetChildCount(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true) + int(faceSelection.objects);
+  const unsigned int selectedFaces =
+      scene->GetFaceNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true) + faceSelection.faces;
+  const unsigned int selectedPoints =
+      scene->GetPointNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true) + faceSelection.points;
   SetPane(kCountsPane, FormatString(RENDER_STATUS_COUNTS, objects, int(faces), int(points), int(materials),
                                     selectedObjects, int(selectedFaces), int(selectedPoints)));
 }

@@ -180,6 +180,10 @@ constexpr KeyMap kKeys[] = {
     // The numeric pad's operators, which the 3D viewer's shortcuts use.
     {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Multiply, VK_MULTIPLY},
     {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Decimal, VK_DECIMAL},
+    // Its movement keys, without Num Lock.
+    {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_KP_Home, VK_HOME}, {XK_KP_End, VK_END},
+    {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT}, {XK_KP_Left, VK_LEFT}, {XK_KP_Right, VK_RIGHT},
+    {XK_KP_Up, VK_UP}, {XK_KP_Down, VK_DOWN},
 };
 
 UINT VirtualKeyOf(KeySym sym) {
@@ -1206,7 +1210,11 @@ void HandleEvent(const XEvent& e) {
     case KeyPress:
     case KeyRelease: {
       XKeyEvent key = e.xkey;
-      const KeySym sym = XLookupKeysym(&key, 0);
+      KeySym sym = XLookupKeysym(&key, 0);
+      // With Num Lock on, the numeric pad gives its digits (its second
+      // level); without, its movement keys.
+      if (IsKeypadKey(XLookupKeysym(&key, 1)) && (key.state & XkbKeysymToModifiers(gDisplay, XK_Num_Lock)) != 0)
+        sym = XLookupKeysym(&key, 1);
       const UINT vk = VirtualKeyOf(sym);
       if (vk == 0) break;
       INPUT in{};

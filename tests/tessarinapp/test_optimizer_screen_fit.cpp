@@ -9,11 +9,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #undef DestroyAll
 
+#include <memory>
 #include <string>
 
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/geometry/face_list.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/monitors.h"
 #include "samples/sample_scene.h"
@@ -26,6 +30,10 @@
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/window_manager.h"
+#include "3dqorl/viewer3d/render_status_bar.h"
+#include "3dqorl/render/face_selection.h"
+#include "bitmapqorl/commands/command_status_bar.h"
+#include "bitmapqorl/commands/qorl_command.h"
 #include "tessarincore/frontend/optimizer_panes.h"
 #include "tests/platform/win32/x11_key_events.h"
 #include "qorltools/framework/notify_dialog.h"
@@ -115,6 +123,15 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   _TessorInfo* info() const { return info_; }
+  // The centre of the 3D view in the window's coordinates, once the display
+  // shows it (else (-1, -1)).
+  POINT ShownViewCentre() const {
+    RECT f, v;
+    ::GetWindowRect(top(), &f);
+    ::GetWindowRect(info_->window->Get3DView()->m_hWnd, &v);
+    const POINT at{(v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top};
+    return wintest::PumpUntil([&] { return GetDisplayedPixel(top(), at.x, at.y) != CLR_INVALID; }) ? at : POINT{-1, -1};
+  }
   HWND top() const { return info_->window->m_hWnd; }
   HWND Button(int id) const { return ::GetDlgItem(info_->sheet->GetRatioBar().m_hWnd, id); }
   // The button's rectangle on the screen once the display shows it.
@@ -442,4 +459,122 @@ TEST_F(OptimizerScreenFit, AStoredLayoutThatDoesNotFitTheScreenIsNotPutBack) {
     EXPECT_LE(layout.scene.right - layout.scene.left, 320) << Text(layout);
   }
   CloseTessarin(0);
+}
+
+// The optimizer window on the sample, on a display of its own without a
+// window manager, and a connection to that display.
+class OptimizerView : public OptimizerScreenFit {
+ protected:
+  void SetUp() override {
+    OptimizerScreenFit::SetUp();
+    if (!display.open()) return;
+    x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+    InitTessarin(0);
+    session = std::make_unique<Session>(m_root);
+    ASSERT_NE(session->info(), nullptr);
+  }
+  void TearDown() override {
+    if (session != nullptr) {
+      session.reset();
+      CloseTessarin(0);
+    }
+    if (x != nullptr) XCloseDisplay(x);
+    OptimizerScreenFit::TearDown();
+  }
+  wintest::VirtualDisplay display{"1600x1000x24"};
+  Display* x = nullptr;
+  std::unique_ptr<Session> session;
+};
+
+// Key F, then a drag over the ground: the rectangle shows while dragging,
+// the faces inside are selected, drawn in the selection colour and counted
+// in the status bar; leaving the command clears its status text.
+TEST_F(OptimizerView, AFaceRectangleSelectsTheFacesItCoversAndShowsThem) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  COptimizerWnd& window = *session->info()->window;
+  const HWND top = session->top();
+  C3DView* view = window.Get3DView();
+  const POINT centre = session->ShownViewCentre();
+  ASSERT_GE(centre.x, 0);
+  ::SetFocus(view->m_hWnd);
+  wintest::SendXKey(x, GetDisplayWindow(top), XK_f);
+  ASSERT_TRUE(LoopUntil(top, [&] {
+    CQorlCommand* c = window.GetCurrentCommand();
+    return c != nullptr && c->GetCommandID().GetID() == FCC("SLFC");
+  }));
+  const ::Window xid = GetDisplayWindow(top);
+  const POINT from{centre.x - 150, centre.y + 50}, to{centre.x + 150, centre.y + 250};
+  const POINT inside{centre.x, centre.y + 150}, edge{centre.x, to.y};
+  const COLORREF insideBefore = GetDisplayedPixel(top, inside.x, inside.y);
+  const COLORREF edgeBefore = GetDisplayedPixel(top, edge.x, edge.y);
+  // Pressed, dragged, and held while the rectangle shows.
+  wintest::SendXPointer(x, xid, from.x, from.y, ButtonPress, Button1);
+  wintest::SendXPointer(x, xid, inside.x, inside.y, MotionNotify, 0, Button1Mask);
+  wintest::SendXPointer(x, xid, to.x, to.y, MotionNotify, 0, Button1Mask);
+  EXPECT_TRUE(LoopUntil(top, [&] { return GetDisplayedPixel(top, edge.x, edge.y) == (edgeBefore ^ 0xFFFFFF); }))
+      << "the rectangle's edge shows while dragging";
+  wintest::SendXPointer(x, xid, to.x, to.y, ButtonRelease, Button1, Button1Mask);
+  CRenderStatusBar* bar = window.GetStatusBarControl();
+  unsigned selected = 0;
+  ASSERT_TRUE(LoopUntil(top, [&] { return (selected = CountFlaggedFaces(*view->GetScene(), FACE_SELECTED).faces) > 100; }));
+  const std::wstring counts = static_cast<const wchar_t*>(bar->GetPaneText(0));
+  const size_t selection = counts.find(L"<b>Selection:</b>");
+  EXPECT_NE(counts.find(L"objects,  " + std::to_wstring(selected) + L" faces", selection), std::wstring::npos)
+      << frontendtest::Narrow(CXTString<wchar_t>(counts.c_str()));
+  // Drawn in the selection colour (red), over the ground's green.
+  COLORREF now = 0;
+  EXPECT_TRUE(LoopUntil(top, [&] {
+    now = GetDisplayedPixel(top, inside.x, inside.y);
+    return GetRValue(now) > GetRValue(insideBefore) + 60 && GetGValue(now) < GetGValue(insideBefore);
+  })) << std::hex << insideBefore << " -> " << now;
+
+  // The arrow tool (key S) ends the command: its name leaves the status bar.
+  const int helpPane = bar->CommandToIndex(STATUSBAR_COMMAND_PANE);
+  ASSERT_GE(helpPane, 0);
+  const auto helpShown = [&] {
+    return std::wstring(static_cast<const wchar_t*>(bar->GetPaneText(helpPane))).find(L"Face Selection") !=
+           std::wstring::npos;
+  };
+  ASSERT_TRUE(LoopUntil(top, helpShown)) << "the command's name shows while it runs";
+  wintest::SendXKey(x, xid, XK_s);
+  EXPECT_TRUE(LoopUntil(top, [&] {
+    CQorlCommand* c = window.GetCurrentCommand();
+    return (c == nullptr || c->GetCommandID().GetID() != FCC("SLFC")) && !helpShown();
+  })) << frontendtest::Narrow(bar->GetPaneText(helpPane)) << " current " << (window.GetCurrentCommand() ? frontendtest::Narrow(CXTString<wchar_t>(window.GetCurrentCommand()->GetName())) : std::string("none"));
+}
+
+// View > Fit On View, and keypad 0 (Num Lock on), after a wheel zoom: the
+// camera comes back to the distance that shows the whole scene.
+TEST_F(OptimizerView, FitOnViewBringsTheWholeSceneBackAfterAWheelZoom) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  COptimizerWnd& window = *session->info()->window;
+  const HWND top = session->top();
+  C3DView* view = window.Get3DView();
+  const POINT at = session->ShownViewCentre();
+  ASSERT_GE(at.x, 0);
+  const unsigned fitId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("RSZO")));
+  // The whole scene in view, as the menu fits it.
+  ::PostMessageW(top, WM_COMMAND, fitId, 0);
+  LoopUntil(top, [] { return false; }, 1);
+  const float fitted = view->GetViewSettings().camera.GetDist2Target();
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "keypad 0" : "View > Fit On View");
+    for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(SendDisplayWheel(x, top, at, true));
+    ASSERT_TRUE(LoopUntil(top, [&] { return view->GetViewSettings().camera.GetDist2Target() < fitted * 0.9f; }));
+    if (byKey) {
+      ::SetFocus(view->m_hWnd);
+      // With Num Lock on, as the pad's digits need.
+      const unsigned numLock = XkbKeysymToModifiers(x, XK_Num_Lock);
+      wintest::SendXKeyEdge(x, GetDisplayWindow(top), XK_KP_0, true, numLock);
+      wintest::SendXKeyEdge(x, GetDisplayWindow(top), XK_KP_0, false, numLock);
+    } else {
+      ::PostMessageW(top, WM_COMMAND, fitId, 0);
+    }
+    float now = 0;
+    EXPECT_TRUE(LoopUntil(top, [&] {
+      now = view->GetViewSettings().camera.GetDist2Target();
+      return std::abs(now - fitted) < fitted * 0.01f;
+    })) << now << " for " << fitted;
+  }
 }
