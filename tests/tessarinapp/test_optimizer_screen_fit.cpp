@@ -12,6 +12,7 @@
 #include <X11/XKBlib.h>
 #undef DestroyAll
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,7 @@
 #include "qorltools/framework/notify_dialog.h"
 #include "qorltools/runtime/fourcc.h"
 #include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_toolbar.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/modal_loop_support.h"
 
@@ -577,4 +579,42 @@ TEST_F(OptimizerView, FitOnViewBringsTheWholeSceneBackAfterAWheelZoom) {
       return std::abs(now - fitted) < fitted * 0.01f;
     })) << now << " for " << fitted;
   }
+}
+
+// Toolbars docked along the top in rows given out of their order (2, 0, 1)
+// come back in the next run each in the row and at the offset it had.
+TEST_F(OptimizerScreenFit, EveryToolbarComesBackInTheRowAndAtTheOffsetItWasLeft) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  InitTessarin(0);
+  std::map<int, std::pair<int, int>> left;  // bar id: row, offset
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    std::vector<CCustomToolbar*> bars = window.CollectToolbars();
+    ASSERT_GE(bars.size(), 3u);
+    // The first bar below the other two, the second above: docked row by
+    // row, as a user drags them.
+    const int rows[3] = {2, 0, 1};
+    for (const int i : {1, 2, 0}) window.DockControlBar(bars[size_t(i)], CBRS_ALIGN_TOP, rows[i], 40 * (i + 1));
+    LoopUntil(session.top(), [] { return false; }, 1);
+    for (int i = 0; i < 3; ++i) left[bars[size_t(i)]->GetDlgCtrlID()] = {bars[size_t(i)]->GetDockRow(), bars[size_t(i)]->GetDockOffset()};
+    ASSERT_GT(bars[0]->GetDockRow(), bars[2]->GetDockRow());
+    ASSERT_GT(bars[2]->GetDockRow(), bars[1]->GetDockRow());
+  }
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    for (CCustomToolbar* bar : session.info()->window->CollectToolbars()) {
+      const auto was = left.find(bar->GetDlgCtrlID());
+      if (was == left.end()) continue;
+      EXPECT_EQ(bar->GetBarStyle() & CBRS_ALIGN_ANY, DWORD(CBRS_ALIGN_TOP)) << bar->GetDlgCtrlID();
+      EXPECT_EQ(bar->GetDockRow(), was->second.first) << bar->GetDlgCtrlID();
+      EXPECT_EQ(bar->GetDockOffset(), was->second.second) << bar->GetDlgCtrlID();
+    }
+  }
+  CloseTessarin(0);
 }
