@@ -487,3 +487,52 @@ TEST_F(OptimizerStateDisplay, TheMaterialRowsStayOneForEachMaterialAfterItsSheet
   sheet->Close();
   wintest::Pump();
 }
+
+namespace {
+
+// Inside the quit question's modal loop: a second close request comes in
+// (the window manager's close box again); how many questions were ever
+// open at once is noted, and No ends them.
+HWND g_window = nullptr;
+int g_questions = 0, g_questionTicks = 0;
+BOOL CountQuestion(HWND hwnd, LPARAM count) {
+  wchar_t cls[32] = {};
+  ::GetClassNameW(hwnd, cls, 32);
+  if (::IsWindowVisible(hwnd) && std::wstring(cls) == WC_DIALOG && ::GetDlgItem(hwnd, IDNO) != nullptr)
+    ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+void AskToCloseAgain(HWND, UINT, UINT_PTR id, DWORD) {
+  int open = 0;
+  ::EnumWindows(&CountQuestion, LPARAM(&open));
+  g_questions = std::max(g_questions, open);
+  if (open == 0) return;
+  if (g_questionTicks++ == 0) ::PostMessageW(g_window, WM_CLOSE, 0, 0);
+  if (g_questionTicks < 40) return;  // a while for a second question to come up
+  ::KillTimer(nullptr, id);
+  HWND box = ::GetActiveWindow();
+  if (box != nullptr && ::GetDlgItem(box, IDNO) != nullptr) wintest::ClickOnDisplay(box, ::GetDlgItem(box, IDNO));
+}
+
+}  // namespace
+
+// Two close requests while a reduced result is not saved: one question, and
+// No keeps the window.
+TEST_F(OptimizerStateDisplay, ASecondCloseRequestWhileTheQuitQuestionIsOpenAddsNothing) {
+  Open();
+  Compute();
+  // The level changed with the slider's keys: a result not saved.
+  ::SetFocus(Bar(IDC_RATIO_SLIDER));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return wintest::XFocusedWindow(m_x) != 0 && ::GetFocus() == Bar(IDC_RATIO_SLIDER); }));
+  for (int i = 0; i < 3; ++i) wintest::SendXKey(m_x, wintest::XFocusedWindow(m_x), XK_Left);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return Window().IsModified(); }));
+  g_window = Top();
+  g_questions = g_questionTicks = 0;
+  ::SetTimer(nullptr, 0, 25, &AskToCloseAgain);
+  ::PostMessageW(Top(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return g_questionTicks >= 40; }, 60));
+  wintest::PumpUntil([] { return false; }, 1);
+  EXPECT_EQ(g_questions, 1);
+  EXPECT_TRUE(::IsWindowVisible(Top()));
+  EXPECT_EQ(Window().GetModalResult(), 0) << "the window stays open";
+}
