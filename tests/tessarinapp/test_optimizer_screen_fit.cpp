@@ -618,3 +618,41 @@ TEST_F(OptimizerScreenFit, EveryToolbarComesBackInTheRowAndAtTheOffsetItWasLeft)
   }
   CloseTessarin(0);
 }
+
+namespace {
+
+// The faults of a menu's separators, by the menu's path: one first or
+// last, two in a row, a sub-menu of separators alone.
+void SeparatorFaults(HMENU menu, const std::string& path, std::vector<std::string>& faults) {
+  const int count = ::GetMenuItemCount(menu);
+  bool previous = false;
+  int items = 0;
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+    HMENU sub = ::GetSubMenu(menu, i);
+    const bool separator = sub == nullptr && ::GetMenuItemID(menu, i) == 0;
+    if (separator && (i == 0 || i == count - 1)) faults.push_back(path + ": a separator at " + std::to_string(i));
+    if (separator && previous) faults.push_back(path + ": two separators at " + std::to_string(i));
+    previous = separator;
+    if (!separator) ++items;
+    if (sub != nullptr) SeparatorFaults(sub, path + " > " + frontendtest::Narrow(CXTString<wchar_t>(text)), faults);
+  }
+  if (count > 0 && items == 0) faults.push_back(path + ": separators alone");
+}
+
+}  // namespace
+
+// The menus of the optimizer window hold no empty box and no run of blank
+// rows where commands were left out.
+TEST_F(OptimizerView, NoMenuIsEmptyOrShowsARunOfSeparators) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  // Each menu of the bar as it opens (the commands fill their sub-menus then).
+  const HWND top = session->top();
+  HMENU bar = session->info()->window->GetMainMenu()->m_hMenu;
+  for (int i = 0; i < ::GetMenuItemCount(bar); ++i)
+    if (HMENU menu = ::GetSubMenu(bar, i)) ::SendMessageW(top, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(i, FALSE));
+  std::vector<std::string> faults;
+  SeparatorFaults(bar, "menu bar", faults);
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
