@@ -521,6 +521,9 @@ TEST_F(OptimizerView, AFaceRectangleSelectsTheFacesItCoversAndShowsThem) {
   unsigned selected = 0;
   ASSERT_TRUE(LoopUntil(top, [&] { return (selected = CountFlaggedFaces(*view->GetScene(), FACE_SELECTED).faces) > 100; }));
   const std::wstring counts = static_cast<const wchar_t*>(bar->GetPaneText(0));
+  // The sample's three materials, whatever was looked up since (the
+  // default material is made by the first look-up of id 0).
+  EXPECT_NE(counts.find(L"3 materials"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(counts.c_str()));
   const size_t selection = counts.find(L"<b>Selection:</b>");
   EXPECT_NE(counts.find(L"objects,  " + std::to_wstring(selected) + L" faces", selection), std::wstring::npos)
       << frontendtest::Narrow(CXTString<wchar_t>(counts.c_str()));
