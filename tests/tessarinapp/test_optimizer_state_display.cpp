@@ -452,6 +452,12 @@ TEST_F(OptimizerStateDisplay, TheMaterialRowsStayOneForEachMaterialAfterItsSheet
   Open();
   CNodeInfoSheet* sheet = OpenNodeSheet();
   ASSERT_NE(sheet, nullptr);
+  // Opened over its owner, centred on the window.
+  RECT owner, shown;
+  ::GetWindowRect(Top(), &owner);
+  ::GetWindowRect(sheet->m_hWnd, &shown);
+  EXPECT_NEAR((shown.left + shown.right) / 2, (owner.left + owner.right) / 2, 2);
+  EXPECT_NEAR((shown.top + shown.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
   sheet->SetActivePage(2);
   HWND list = nullptr;
   ASSERT_TRUE(wintest::PumpUntil([&] {
