@@ -1,5 +1,7 @@
 #include "3dqorl/render/face_selection.h"
 
+#include "platform/gl/gl_functions.h"
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -111,14 +113,24 @@ unsigned int SelectFacesInRect(I3DPickView& view, const CXRect& rect, unsigned i
   const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
   const double top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
   const bool frontOnly = (mode & kFrontFacesOnly) != 0;
+  const bool backsShown = (mode & kBackFacesShown) != 0;
   const unsigned int how = mode & 0xFF;
   // Per object, the faces inside under any of its instances.
   std::map<C3DGeomObject*, std::vector<char>> inside;
   C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
   while (C3DSceneNode* node = scene->GetNextNode(pos))
-    if (C3DGeomObject* object = SelectableObject(node))
-      MarkFacesInside(node, object, projection, left, top, right, bottom, frontOnly, scene->GetCurrentTime(),
-                      inside[object]);
+    if (C3DGeomObject* object = SelectableObject(node)) {
+      std::vector<char>& marks = inside[object];
+      std::vector<char> here = marks;
+      MarkFacesInside(node, object, projection, left, top, right, bottom, frontOnly, scene->GetCurrentTime(), here);
+      // A two-sided surface the view shows from behind (none of its faces
+      // turned towards the viewer inside): the side the viewer sees.
+      const auto marked = [](const std::vector<char>& v) { return std::count(v.begin(), v.end(), 1); };
+      if (frontOnly && backsShown && object->GetFaceMode() != C3DGeomObject::FACEMODE_SINGLE &&
+          marked(here) == marked(marks))
+        MarkFacesInside(node, object, projection, left, top, right, bottom, false, scene->GetCurrentTime(), here);
+      marks = std::move(here);
+    }
   unsigned int changed = 0;
   for (auto& [object, marks] : inside) {
     C3DFaceList& faces = *object->GetFaceList();
@@ -137,4 +149,110 @@ unsigned int SelectFacesInRect(I3DPickView& view, const CXRect& rect, unsigned i
     if (changed != before) object->Invalidate(kFacePropertiesChanged, true);
   }
   return changed;
+}
+
+FlaggedFaceCount CountFlaggedFaces(C3DScene& scene, unsigned int flag) {
+  FlaggedFaceCount count;
+  if (flag == 0) return count;
+  std::vector<char> used;
+  C3DNodePos pos = scene.GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene.GetNextNode(pos)) {
+    C3DGeomObject* object = SelectableObject(node);
+    if (object == nullptr || node->IsFlagSet(SCENE_NODE_SELECTED)) continue;
+    const C3DFaceList& faces = *object->GetFaceList();
+    const int pointCount = object->GetPointList()->GetSize();
+    used.assign(size_t(std::max(0, pointCount)), 0);
+    unsigned int here = 0;
+    for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+      if (!faces.IsFaceFlagSet(f, _FACE_PROPERTIES(flag))) continue;
+      ++here;
+      int n = 0;
+      const int* corners = faces.GetIndexes(f, n);
+      for (int k = 0; corners != nullptr && k < n; ++k)
+        if (corners[k] >= 0 && corners[k] < pointCount && !used[size_t(corners[k])]) {
+          used[size_t(corners[k])] = 1;
+          ++count.points;
+        }
+    }
+    if (here == 0) continue;
+    ++count.objects;
+    count.faces += here;
+  }
+  return count;
+}
+
+namespace {
+
+// A matrix as GL takes it: columns first.
+void LoadMatrix(GLenum mode, const C4x4TMatrix<float>& m) {
+  float columns[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) columns[c * 4 + r] = m.m[r][c];
+  glMatrixMode(mode);
+  glLoadMatrixf(columns);
+}
+
+}  // namespace
+
+void DrawFlaggedFaces(I3DPickView& view, unsigned int flag, unsigned char red, unsigned char green, unsigned char blue) {
+  C3DScene* scene = view.GetPickScene();
+  if (scene == nullptr || flag == 0) return;
+  bool started = false;
+  C3DNodePos pos = scene->GetFirstNode(kGeomObjectKinds, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene->GetNextNode(pos)) {
+    C3DGeomObject* object = SelectableObject(node);
+    if (object == nullptr) continue;
+    const C3DFaceList& faces = *object->GetFaceList();
+    const C3DPointList& points = *object->GetPointList();
+    const int pointCount = points.GetSize();
+    C4x4TMatrix<float> world;
+    bool placed = false;
+    for (unsigned int f = 0; f < faces.GetSize(); ++f) {
+      if (!faces.IsFaceFlagSet(f, _FACE_PROPERTIES(flag)) || (faces.GetFaceFlags(f) & kUnshownFaces) != 0) continue;
+      int n = 0;
+      const int* corners = faces.GetIndexes(f, n);
+      if (corners == nullptr || n < 3) continue;
+      if (!started) {
+        started = true;
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        LoadMatrix(GL_PROJECTION, view.GetPickProjectionMatrix());
+        LoadMatrix(GL_MODELVIEW, view.GetPickViewMatrix());
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4ub(red, green, blue, 160);
+      }
+      if (!placed) {
+        placed = true;
+        node->GetNodeTM(scene->GetCurrentTime(), world, true);
+      }
+      glBegin(GL_POLYGON);
+      for (int k = 0; k < n; ++k) {
+        const C3DTPoint<float>* p = corners[k] >= 0 && corners[k] < pointCount ? points[corners[k]] : nullptr;
+        if (p == nullptr) continue;
+        float x = p->x, y = p->y, z = p->z;
+        world.TransformPoint(x, y, z);
+        glVertex3f(x, y, z);
+      }
+      glEnd();
+    }
+  }
+  if (!started) return;
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
 }

@@ -10,6 +10,8 @@
 
 #include "3dqorl/objects/base_object.h"
 #include "3dqorl/objects/camera.h"
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/render/face_selection.h"
 #include "3dqorl/render/renderer_gl3.h"
 #include "3dqorl/scene/keyframe.h"
 #include "3dqorl/scene/scene.h"
@@ -318,6 +320,7 @@ void C3DView::UpdateView(unsigned int flags) {
     flags |= GLUPDATE_FLUSH_ALL;
   }
   AdjustViewFlags();
+  AdjustViewClipping(flags);
   if (!IsDrawingFlagSet(GLDRAW_OFFSCREEN) && (m_settings.viewFlags & GLVIEW_DEFERRED_UPDATE)) {
     if (flags & GLUPDATE_RESUME)
       m_settings.viewFlags &= ~GLVIEW_UPDATES_SUSPENDED;
@@ -537,9 +540,15 @@ bool C3DView::HasGL3Context() const {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void C3DView::OnDraw(CDC*) {}
+// The current command draws its overlay on the frame just rendered.
+void C3DView::OnDraw(CDC* dc) { CCommandView::OnDraw(dc); }
 
 void C3DView::DrawGDI() {
+  // Faces selected by a rectangle show in the selection colour.
+  if (!IsDrawingFlagSet(GLDRAW_OFFSCREEN)) {
+    C3DViewPick pick(this);
+    DrawFlaggedFaces(pick, FACE_SELECTED, m_settings.selection.r, m_settings.selection.g, m_settings.selection.b);
+  }
   OnDraw(GetClientDC());
   if (!IsDrawingFlagSet(GLDRAW_OFFSCREEN) && !m_contexts.empty()) ::SwapBuffers(m_contexts.back().dc);
 }
@@ -1326,6 +1335,7 @@ unsigned int C3DViewPick::SelectNodesFromRect(C3DNodeArray& nodes, const CXRect&
 }
 
 void C3DViewPick::SelectFacesFromRect(const CXRect& rect, unsigned int a, unsigned int b) {
+  if ((m_view->GetViewSettings().viewFlags & GLVIEW_CULL_BACKFACES) == 0) a |= kBackFacesShown;
   if (C3DRendererBase* renderer = m_view->GetRenderer()) renderer->SelectFacesFromRect(rect, a, b);
 }
 

@@ -22,6 +22,7 @@ const XStringResource kInfoStrings[] = {
     {9510, L"Points number", L"Nombre de points"},
     {9511, L"%d points / %d faces", L"%d points / %d faces"},
     {9512, L"instances", L"instances"},
+    {9513, L"1 material used by this object", L"1 matériau utilisé par cet objet"},
     {9514, L"%d materials used by this object", L"%d matériaux utilisés par cet objet"},
     {9517, L"Faces number", L"Nombre de faces"},
     {9518, L"Name", L"Nom"},

@@ -52,7 +52,7 @@ enum : unsigned int {
 const XStringResource kHostStrings[] = {
     {kIdCannotFind, L"Cannot find %s file.", L"Impossible de trouver le fichier %s."},
     {kIdMaxNeeded,
-     L"3DS Max must be running and the Kelvane 3ds Max file support utility plugin must be activated.<b>Without the "
+     L"3DS Max must be running and the Kelvane 3ds Max file support utility plugin must be activated. <b>Without the "
      L"plugin activated, this is not possible to exchange data to/from 3ds Max.</b><br><br>Run the setup again to "
      L"install the 3ds Max exchange plugin that matches your 3ds Max version.",
      nullptr},

@@ -186,7 +186,8 @@ void CMaterialInfo::UpdateMapSelection() {
   CMaterialMap* map = material->GetMaterialMap(static_cast<CMaterialMap::MapType>(type));
   if (map == nullptr) return;
   Bitmap* image = map->GetBitmap(512, true);
-  EnableControl(9138, image != nullptr);
+  // The viewer opens the map's files: it can as soon as the map names one.
+  EnableControl(9138, !map->GetBitmapPath(false, true).IsEmpty() || !map->GetBitmapPath(true, true).IsEmpty());
   if (image != nullptr) {
     // The preview shows the image with its alpha inverted.
     Bitmap* copy = image->Copy();
@@ -388,7 +389,13 @@ CMaterialInfoSheet::~CMaterialInfoSheet() = default;
 
 BOOL CMaterialInfoSheet::OnInitDialog() { return CCustomPropertySheet::OnInitDialog(); }
 
-C3DFrameViewer* CMaterialInfoSheet::GetFrame() const { return dynamic_cast<C3DFrameViewer*>(m_parent); }
+C3DFrameViewer* CMaterialInfoSheet::GetFrame() const {
+  // The sheet may open over another window of the frame (the Properties
+  // sheet): the frame is the first viewer frame up its owners.
+  for (CWnd* w = m_parent; w != nullptr && w->m_hWnd != nullptr; w = w->GetOwner())
+    if (auto* frame = dynamic_cast<C3DFrameViewer*>(w)) return frame;
+  return dynamic_cast<C3DFrameViewer*>(m_parent);
+}
 
 void CMaterialInfoSheet::NotifyMaterialChange(C3DScene*, unsigned int kind, void*) {
   if (kind != SCENE_CHANGE_MATERIAL) return;

@@ -614,7 +614,9 @@ void CNodeInfoMaterials::Refresh() {
     if (scene == nullptr || scene->GetMaterialByID(id) == nullptr) continue;
     FillRow(row++, id, count, true);
   }
-  SetText(9122, FormatString(Str(Text(9514, L"%d materials used by this object")), int(m_counts.size())));
+  const int used = int(m_counts.size());
+  SetText(9122, used == 1 ? Text(9513, L"1 material used by this object")
+                          : FormatString(Str(Text(9514, L"%d materials used by this object")), used));
 }
 
 void CNodeInfoMaterials::OpenMaterial(int row) {
@@ -626,11 +628,12 @@ void CNodeInfoMaterials::OpenMaterial(int row) {
   const auto id = static_cast<unsigned int>(item.lParam);
   C3DScene* scene = m_sheet->GetCurrentScene();
   if (scene == nullptr || scene->GetMaterialByID(id) == nullptr) return;
-  CMaterialInfoSheet sheet(scene, id, m_sheet->GetCurrentNode(), m_sheet->GetFrame());
+  // Over the Properties sheet, which has the focus again when it closes.
+  CMaterialInfoSheet sheet(scene, id, m_sheet->GetCurrentNode(), m_sheet);
   sheet.DoModal();
-  if (!sheet.IsModified()) return;
-  const auto found = m_counts.find(id);
-  FillRow(row, id, found != m_counts.end() ? found->second : 0, false);
+  // The change may have refilled the page already (the scene's change
+  // notice): the rows are made again from the object, one per material.
+  if (sheet.IsModified()) Refresh();
 }
 
 BOOL CNodeInfoMaterials::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {

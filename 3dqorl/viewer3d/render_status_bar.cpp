@@ -1,5 +1,9 @@
 #include "3dqorl/viewer3d/render_status_bar.h"
 
+#include "3dqorl/geometry/face_list.h"
+#include "3dqorl/render/face_selection.h"
+#include "3dqorl/scene/material.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -131,10 +135,25 @@ void CRenderStatusBar::UpdateSceneInfo(C3DScene* scene) {
   const int objects = scene->GetChildCount(nullptr, kAllKinds, 0, true);
   const unsigned int faces = scene->GetFaceNbr(nullptr, kGeometryKinds, 0, true);
   const unsigned int points = scene->GetPointNbr(nullptr, kGeometryKinds, 0, true);
-  const unsigned int materials = scene->GetMaterials().GetCount();
-  const int selectedObjects = scene->GetChildCount(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true);
-  const unsigned int selectedFaces = scene->GetFaceNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true);
-  const unsigned int selectedPoints = scene->GetPointNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true);
+  // The scene's own materials: the default one (id 0) is made by the
+  // first look-up of a face without material, so counting it would change
+  // the count with what was looked at.
+  unsigned int materials = 0;
+  const CMaterials& table = scene->GetMaterials();
+  for (unsigned int pos = table.GetFirst(); pos != kHashEndPosition;) {
+    unsigned int id = 0;
+    C3DMaterial* material = nullptr;
+    table.GetNext(pos, id, material);
+    if (id != 0) ++materials;
+  }
+  // The selected objects whole, and the faces selected in the others.
+  const FlaggedFaceCount faceSelection = CountFlaggedFaces(*scene, FACE_SELECTED);
+  const int selectedObjects =
+      scene->GetChildCount(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true) + int(faceSelection.objects);
+  const unsigned int selectedFaces =
+      scene->GetFaceNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true) + faceSelection.faces;
+  const unsigned int selectedPoints =
+      scene->GetPointNbr(nullptr, kGeometryKinds, SCENE_NODE_SELECTED, true) + faceSelection.points;
   SetPane(kCountsPane, FormatString(RENDER_STATUS_COUNTS, objects, int(faces), int(points), int(materials),
                                     selectedObjects, int(selectedFaces), int(selectedPoints)));
 }

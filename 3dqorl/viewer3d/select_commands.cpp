@@ -8,6 +8,7 @@
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/viewer3d/frame_viewer.h"
 #include "3dqorl/viewer3d/preferences_3d.h"
+#include "3dqorl/viewer3d/render_status_bar.h"
 #include "bitmapqorl/commands/command_menu.h"
 #include "bitmapqorl/commands/command_mgr.h"
 #include "qorltools/files/file_registry.h"
@@ -380,21 +381,25 @@ void C3DSelectFacesCommand::OnMouseMove(unsigned int, const CPoint& point) {
   if (manager == nullptr) return;
   const CPoint last = manager->GetPrevMousePos();
   if ((point.x == last.x && point.y == last.y) || !manager->IsClick() || manager->IsStaticClick()) return;
-  if (m_drawn) DrawRect();
   m_end = point;
-  DrawRect();
   m_drawn = true;
+  // The view draws double-buffered: the frame drawn again shows the
+  // rectangle at its new place (OnDraw), and none at the old.
+  if (C3DView* view = GetView(); view != nullptr && view->m_hWnd != nullptr) view->Invalidate(FALSE);
 }
 
 int C3DSelectFacesCommand::OnLButtonUp(unsigned int, const CPoint&) {
-  if (m_drawn) DrawRect();
+  C3DView* view = GetView();
+  if (m_drawn && view != nullptr && view->m_hWnd != nullptr) view->Invalidate(FALSE);
   m_drawn = false;
   ::ReleaseCapture();
-  C3DView* view = GetView();
   // Left, top, then the signed extent: a drag to the left or upwards keeps
   // its negative width or height.
   m_lastRect = CXRect(m_start.x, m_start.y, m_start.x + (m_end.x - m_start.x), m_start.y + (m_end.y - m_start.y));
   if (view != nullptr) view->SelectFacesFromRect(m_lastRect, 257, 64);
+  // The status bar counts the faces selected.
+  if (C3DFrameViewer* frame = Get3DFrameWnd(); frame != nullptr && view != nullptr)
+    if (CRenderStatusBar* bar = frame->GetStatusBarControl()) bar->UpdateSceneInfo(view->GetScene());
   return 1;
 }
 

@@ -166,6 +166,31 @@ int AddCommandToMenu(CCommandMgr& manager, CQorlCommand* command, CCommandMenu* 
   return 1;
 }
 
+void TidyCommandMenu(HMENU menu) {
+  if (menu == nullptr) return;
+  for (int i = ::GetMenuItemCount(menu) - 1; i >= 0; --i) {
+    HMENU sub = ::GetSubMenu(menu, i);
+    if (sub == nullptr) continue;
+    const int before = ::GetMenuItemCount(sub);
+    TidyCommandMenu(sub);
+    // Taken out of its menu, not destroyed: the menu objects keep theirs.
+    if (before > 0 && ::GetMenuItemCount(sub) == 0) ::RemoveMenu(menu, UINT(i), MF_BYPOSITION);
+  }
+  bool afterSeparator = true;  // the menu's start counts as one
+  for (int i = 0; i < ::GetMenuItemCount(menu);) {
+    const bool separator = IsSeparator(menu, i) && ::GetSubMenu(menu, i) == nullptr;
+    if (separator && afterSeparator) {
+      ::DeleteMenu(menu, UINT(i), MF_BYPOSITION);
+      continue;
+    }
+    afterSeparator = separator;
+    ++i;
+  }
+  const int count = ::GetMenuItemCount(menu);
+  if (count > 0 && IsSeparator(menu, count - 1) && ::GetSubMenu(menu, count - 1) == nullptr)
+    ::DeleteMenu(menu, UINT(count - 1), MF_BYPOSITION);
+}
+
 int AddCommandToMenu(CCommandMenu* menu, CCommandMgr* manager, unsigned int commandId, unsigned int position,
                      unsigned int flags) {
   if (manager == nullptr || menu == nullptr) return int(position);

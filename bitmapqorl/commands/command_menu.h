@@ -59,6 +59,10 @@ class CCommandMenu : public CCustomMenu {
 
 // Places a command in the menu by its menu place; 1 when an item was added.
 int AddCommandToMenu(CCommandMgr& manager, CQorlCommand* command, CCommandMenu* menu);
+// Once every command has its place: in the menu and its sub-menus, a run of
+// separators becomes one, none starts or ends a menu, and a sub-menu left
+// with nothing but separators (its commands all left out) is taken out.
+void TidyCommandMenu(HMENU menu);
 // Inserts the item of a command id at position with flags; the next free
 // position (position itself when nothing was inserted).
 int AddCommandToMenu(CCommandMenu* menu, CCommandMgr* manager, unsigned int commandId, unsigned int position,

@@ -162,6 +162,7 @@ void CCommandMgr::InitCommands(const CXTString<wchar_t>& folder, const CXTString
   };
   if (m_frame != nullptr) {
     for (CQorlCommand* command : sorted(1)) m_frame->AddCommandToMenu(command);
+    if (CCommandMenu* menu = m_frame->GetMenu()) TidyCommandMenu(menu->m_hMenu);
     for (CQorlCommand* command : sorted(2)) m_frame->AddCommandToToolbar(command);
   }
   m_parameterFolder = folder;
@@ -873,6 +874,7 @@ void CCommandMgr::OnInitMenuPopup(CMenu* menu) {
     if (!command->GetState(CS_POPUP) || parent == nullptr) continue;
     CCustomMenu* built = command->OnPopupMenu(parent, unsigned(position));
     if (built == nullptr) continue;
+    TidyCommandMenu(built->m_hMenu);
     built->SetLargeMenu(parent->IsLargeMenu());
     CMenu* remembered = built;
     if (built->GetMenuItemCount() > 0) {

@@ -392,6 +392,10 @@ void Orient(CControlBar* bar, DWORD side) {
   else bar->ModifyStyle(0, CCS_VERT);
 }
 
+// While a stored bar state is put back, bars dock at the rows stored and
+// the rows are numbered again once, after the last.
+int gBarStateLoads = 0;
+
 // Rows numbered from 0 at each side, in their order.
 void RenumberRows(const std::vector<CControlBar*>& bars) {
   for (DWORD side : kSides) {
@@ -452,9 +456,9 @@ void CFrameWnd::DockControlBar(CControlBar* bar, DWORD side, int row, int offset
         row = std::max(row, other->GetDockRow() + 1);
   }
   bar->SetDockPlace(std::clamp(row, 0, 63), std::clamp(offset, 0, 32767));
-  RenumberRows(GetDockedBars());
+  if (gBarStateLoads == 0) RenumberRows(GetDockedBars());
   bar->ShowWindow(SW_SHOWNA);
-  RecalcLayout();
+  if (gBarStateLoads == 0) RecalcLayout();
 }
 
 void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint screen) {
@@ -575,6 +579,7 @@ BOOL CFrameWnd::LoadBarState(const wchar_t* section, CBarStateStore& store) {
         bar != nullptr && std::find(bars.begin(), bars.end(), bar) == bars.end())
       bars.push_back(bar);
   BOOL loaded = FALSE;
+  ++gBarStateLoads;
   for (CControlBar* bar : bars) {
     if (bar->GetDlgCtrlID() <= 0) continue;
     const int side = store.Get(section, BarEntry(bar, L"Side").c_str(), -1);
@@ -592,6 +597,8 @@ BOOL CFrameWnd::LoadBarState(const wchar_t* section, CBarStateStore& store) {
     }
     loaded = TRUE;
   }
+  --gBarStateLoads;
+  RenumberRows(GetDockedBars());
   if (loaded) RecalcLayout();
   return loaded;
 }

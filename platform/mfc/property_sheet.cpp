@@ -179,12 +179,13 @@ void CPropertySheet::BuildTemplate() {
   m_template = std::move(t);
 }
 
-BOOL CPropertySheet::CreateSheetWindow(HWND owner, bool modal) {
+BOOL CPropertySheet::CreateSheetWindow(HWND owner, bool modal, bool centred) {
   if (m_hWnd != nullptr || m_pages.empty()) return FALSE;
   m_modal = modal;
   BuildTemplate();
-  // A modal sheet opens centred on its owner.
-  if (modal) m_template->style |= DS_CENTER;
+  // A sheet opens centred on its owner, modeless ones too (a sheet that
+  // remembers its place moves there afterwards).
+  if (centred) m_template->style |= DS_CENTER;
   HookWindowCreate(this);
   HWND hwnd = CreateDialogIndirectParamW(AfxGetResourceHandle(), m_template.get(), owner, &SheetDialogProc, 0);
   UnhookWindowCreate();
@@ -204,7 +205,8 @@ INT_PTR CPropertySheet::DoModal() {
 
 BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
   m_pParentWnd = parent;
-  if (!CreateSheetWindow(parent != nullptr ? parent->m_hWnd : nullptr, false)) return FALSE;
+  const bool child = style != DWORD(-1) && (style & WS_CHILD) != 0;
+  if (!CreateSheetWindow(parent != nullptr ? parent->m_hWnd : nullptr, false, !child)) return FALSE;
   if (style != DWORD(-1)) ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, LONG_PTR(style));
   if (exStyle != 0) ModifyStyleEx(0, exStyle);
   ShowWindow(SW_SHOW);

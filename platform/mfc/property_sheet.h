@@ -140,7 +140,9 @@ class CPropertySheet : public CWnd {
  protected:
   // The sheet's own template: the page area, the tab control and the buttons.
   void BuildTemplate();
-  BOOL CreateSheetWindow(HWND owner, bool modal);
+  // centred: the sheet opens centred on its owner (not for a sheet that
+  // becomes a child of its owner).
+  BOOL CreateSheetWindow(HWND owner, bool modal, bool centred = true);
   // Makes a page's window (hidden) inside the page area; FALSE when it cannot be made.
   BOOL MakePage(int index);
   RECT PageRect() const;

@@ -65,6 +65,11 @@ std::unordered_map<HWND, RECT> gPlaced;  // where each shown window's X11 window
 // told or told us (_NET_WM_STATE); none for a window no manager was told of.
 std::unordered_map<HWND, bool> gZoomed;
 Atom gNetWmStateMaxVert = 0, gNetWmStateMaxHorz = 0;
+// Whether each window the manager frames is shown with its frame: a style
+// that drops the caption and borders (a full-screen frame) takes the
+// manager's frame away, and one that gives them back brings it back.
+std::unordered_map<HWND, bool> gDecorated;
+Atom gMotifHints = 0, gNetWmStateFullScreen = 0;
 HWND gFocused = nullptr;                 // the window last given the input focus
 unsigned long gFocusSerial = 0;          // the request that gave it: focus events before it are stale
 HWND gGrabbed = nullptr;                 // the pop-up holding pointer and keyboard
@@ -175,6 +180,10 @@ constexpr KeyMap kKeys[] = {
     // The numeric pad's operators, which the 3D viewer's shortcuts use.
     {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Multiply, VK_MULTIPLY},
     {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Decimal, VK_DECIMAL},
+    // Its movement keys, without Num Lock.
+    {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_KP_Home, VK_HOME}, {XK_KP_End, VK_END},
+    {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT}, {XK_KP_Left, VK_LEFT}, {XK_KP_Right, VK_RIGHT},
+    {XK_KP_Up, VK_UP}, {XK_KP_Down, VK_DOWN},
 };
 
 UINT VirtualKeyOf(KeySym sym) {
@@ -644,19 +653,37 @@ bool ManagerShowsMaximised(::Window xid) {
   return vertical && horizontal;
 }
 
-// Asks the manager to show a mapped window maximised or not, as the
-// program made it.
-void TellManagerMaximised(::Window xid, bool maximised) {
+// Asks the manager to add a state to a mapped window or take it away.
+void TellManagerState(::Window xid, bool add, Atom first, Atom second) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = xid;
   e.xclient.message_type = gNetWmState;
   e.xclient.format = 32;
-  e.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
-  e.xclient.data.l[1] = long(gNetWmStateMaxVert);
-  e.xclient.data.l[2] = long(gNetWmStateMaxHorz);
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = long(first);
+  e.xclient.data.l[2] = long(second);
   e.xclient.data.l[3] = 1;  // from an application
   XSendEvent(gDisplay, DefaultRootWindow(gDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// A framed window whose style lost or regained its caption: the manager
+// draws its frame or not (_MOTIF_WM_HINTS' decorations), and a frameless
+// window that covers the screen is the manager's full-screen window, above
+// its panels.
+void TellManagerDecorated(::Window xid, bool decorated, const RECT& rect) {
+  const long hints[5] = {2 /* decorations given */, 0, decorated ? 1 : 0, 0, 0};
+  XChangeProperty(gDisplay, xid, gMotifHints, gMotifHints, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+  const bool covers = rect.left <= 0 && rect.top <= 0 && rect.right >= DisplayWidth(gDisplay, DefaultScreen(gDisplay)) &&
+                      rect.bottom >= DisplayHeight(gDisplay, DefaultScreen(gDisplay));
+  TellManagerState(xid, !decorated && covers, gNetWmStateFullScreen, 0);
+}
+
+// Asks the manager to show a mapped window maximised or not, as the
+// program made it.
+void TellManagerMaximised(::Window xid, bool maximised) {
+  TellManagerState(xid, maximised, gNetWmStateMaxVert, gNetWmStateMaxHorz);
 }
 
 // The manager maximised a window or restored it (its buttons, a double
@@ -710,6 +737,7 @@ void SyncWindows() {
     gMapped.erase(it->first);
     gPlaced.erase(it->first);
     gZoomed.erase(it->first);
+    gDecorated.erase(it->first);
     if (gFocused == it->first) gFocused = nullptr;
     if (gGrabbed == it->first) gGrabbed = nullptr;  // the grab ends with its window
     it = gShown.erase(it);
@@ -740,6 +768,11 @@ void SyncWindows() {
   for (const Top& t : tops) {
     const auto shown = gShown.find(t.hwnd);
     if (!t.visible || shown == gShown.end()) continue;
+    if (const auto decorated = gDecorated.find(t.hwnd);
+        decorated != gDecorated.end() && decorated->second != IsManagedTopLevel(t.style)) {
+      decorated->second = !decorated->second;
+      TellManagerDecorated(shown->second, decorated->second, t.rect);
+    }
     const auto zoomed = gZoomed.find(t.hwnd);
     const bool maximised = (t.style & WS_MAXIMIZE) != 0;
     if (!gManagerRuns) {
@@ -776,6 +809,7 @@ void SyncWindows() {
                                        CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
     if (!popUp) {
       DescribeManaged(t->hwnd, xid, t->style, t->owner, inner, frame);
+      gDecorated[t->hwnd] = true;
       // A window shown maximised is shown so by the manager as well.
       if (gManagerRuns) {
         const bool maximised = (t->style & WS_MAXIMIZE) != 0;
@@ -1176,7 +1210,11 @@ void HandleEvent(const XEvent& e) {
     case KeyPress:
     case KeyRelease: {
       XKeyEvent key = e.xkey;
-      const KeySym sym = XLookupKeysym(&key, 0);
+      KeySym sym = XLookupKeysym(&key, 0);
+      // With Num Lock on, the numeric pad gives its digits (its second
+      // level); without, its movement keys.
+      if (IsKeypadKey(XLookupKeysym(&key, 1)) && (key.state & XkbKeysymToModifiers(gDisplay, XK_Num_Lock)) != 0)
+        sym = XLookupKeysym(&key, 1);
       const UINT vk = VirtualKeyOf(sym);
       if (vk == 0) break;
       INPUT in{};
@@ -1452,6 +1490,8 @@ bool OpenDisplay(const char* name) {
   gNetWmStateMaxVert = XInternAtom(gDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   gNetWmStateMaxHorz = XInternAtom(gDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   gFrameExtents = XInternAtom(gDisplay, "_NET_FRAME_EXTENTS", False);
+  gMotifHints = XInternAtom(gDisplay, "_MOTIF_WM_HINTS", False);
+  gNetWmStateFullScreen = XInternAtom(gDisplay, "_NET_WM_STATE_FULLSCREEN", False);
   gRequestFrameExtents = XInternAtom(gDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
   gNetSupported = XInternAtom(gDisplay, "_NET_SUPPORTED", False);
   gNetWmCheck = XInternAtom(gDisplay, "_NET_SUPPORTING_WM_CHECK", False);

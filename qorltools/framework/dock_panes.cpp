@@ -22,6 +22,9 @@ constexpr UINT kLayoutWindowId = 0xE8FE;
 constexpr uint32_t kLayoutVersion = 1;
 constexpr uint32_t kMaxStoredPanes = 256;
 constexpr size_t kHeaderBytes = 16, kRecordBytes = 36;
+// The least width and height a stored layout leaves the frame's centre
+// (its view): a layout that leaves less is not put back.
+constexpr int kLeastCentre = 100;
 constexpr UINT kCloseFloatFrame = WM_APP + 0x3F1;  // to a pane's small frame: its pane has gone
 constexpr UINT kFloatFrameGone = WM_APP + 0x3F2;  // to a floating pane: its small frame has gone
 
@@ -373,6 +376,11 @@ void CTabbedPane::RemoveTab(CDockablePane* pane) {
   if (index <= m_active && m_active > 0 && index != m_active) --m_active;
   if (m_active >= 0) SetActiveTab(m_active);
   if (m_tabWnd.m_hWnd != nullptr) m_tabWnd.Invalidate();
+  // A group without tabs takes no room in the frame.
+  if (m_tabs.empty() && m_hWnd != nullptr) {
+    if (m_manager != nullptr) m_manager->UndockPane(this);
+    ShowWindow(SW_HIDE);
+  }
 }
 
 void CTabbedPane::SetActiveTab(int index) {
@@ -790,6 +798,17 @@ BOOL CDockingManager::ApplyState(const BYTE* data, size_t size) {
     }
     records.push_back(r);
   }
+  // The panes docked beside the centre leave it room in the frame (its
+  // client area once shown, else the work area it opens in).
+  CRect room = ScreenWorkArea();
+  if (m_frame != nullptr && m_frame->m_hWnd != nullptr && m_frame->IsWindowVisible()) m_frame->GetClientRect(&room);
+  int across = 0, along = 0;
+  for (const Record& r : records) {
+    const bool tab = r.groupId != 0 && r.groupId != r.id;
+    if (tab || (r.flags & (kStoredShown | kStoredFloating | kStoredAutoHide)) != kStoredShown) continue;
+    (r.side == CBRS_ALIGN_LEFT || r.side == CBRS_ALIGN_RIGHT ? across : along) += r.dockedSize + CPaneDivider::kWidth;
+  }
+  if (room.Width() - across < kLeastCentre || room.Height() - along < kLeastCentre) return FALSE;
   // Every stored pane leaves its group and its place first, so the layout
   // is rebuilt in the stored order.
   for (const Record& r : records) {

@@ -225,12 +225,15 @@ std::vector<HWND> Collect(HWND w) {
   return out;
 }
 
-// The top-level windows the frame owns that are not frames: its floating
-// bars.
+bool IsMiniFrame(HWND w) { return dynamic_cast<CMiniFrameWnd*>(CWnd::FromHandlePermanent(w)) != nullptr; }
+
+// The top-level windows the frame owns that are not frames of their own
+// (other programs' windows, viewers): its floating bars, each in the small
+// frame that floats it.
 std::vector<HWND> OwnedWindows(HWND frame) {
   std::vector<HWND> out;
   for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
-    if (w != frame && ::GetWindow(w, GW_OWNER) == frame && !IsFrame(w)) out.push_back(w);
+    if (w != frame && ::GetWindow(w, GW_OWNER) == frame && (!IsFrame(w) || IsMiniFrame(w))) out.push_back(w);
   return out;
 }
 

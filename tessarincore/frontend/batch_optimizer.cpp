@@ -604,7 +604,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
     for (size_t i = 0; i < ratios.size(); ++i) {
       if (BatchSkipsLevel(s, ratios, i)) continue;
       const double r = ratios[i];
-      CXTString<wchar_t> text = FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(BatchLevelPercentage(r)));
+      CXTString<wchar_t> text = FormatString(IDS_BATCH_OPTIMIZING, int(std::lround(BatchLevelPercentage(r))));
       SendText(text, TessorProgressInfo::LOG_INFORMATION, first);
       first = false;
       SetCurrentLevel(number, BatchLevelPercentage(r));
@@ -624,7 +624,7 @@ bool CBatchOptimizer::ReduceFile(const CXTString<wchar_t>& path, C3DScene* scene
         DeleteMe(copy);
         CXTString<wchar_t> nothing;
         nothing.Format(L"Nothing is left of the scene at %d %%: this level and the next ones are not written.",
-                       static_cast<int>(BatchLevelPercentage(r)));
+                       int(std::lround(BatchLevelPercentage(r))));
         SendText(nothing, TessorProgressInfo::LOG_ERROR, false);
         break;
       }
@@ -645,7 +645,7 @@ void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path,
   for (size_t i = 0; i < ratios.size(); ++i)
     if (!BatchSkipsLevel(s, ratios, i)) lowest = std::min(lowest, ratios[i]);
   if (lowest >= 1.0) return;
-  SendText(FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(BatchLevelPercentage(lowest))),
+  SendText(FormatString(IDS_BATCH_OPTIMIZING, int(std::lround(BatchLevelPercentage(lowest)))),
            TessorProgressInfo::LOG_INFORMATION, true);
   SetCurrentLevel(1, BatchLevelPercentage(lowest));
   bool cancelled = false;
@@ -662,7 +662,7 @@ void CBatchOptimizer::WriteMultiresolutionLevels(const CXTString<wchar_t>& path,
   if (optimizer.GetSourceScene() != nullptr && ShownFaces(*optimizer.GetSourceScene()) == 0) {
     CXTString<wchar_t> nothing;
     nothing.Format(L"Nothing is left of the scene at %d %%: no multiresolution file is written.",
-                   static_cast<int>(BatchLevelPercentage(lowest)));
+                   int(std::lround(BatchLevelPercentage(lowest))));
     SendText(nothing, TessorProgressInfo::LOG_ERROR, false);
     return;
   }
@@ -770,7 +770,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
     m_result.levels.push_back(level);
     Notify(BATCH_RESULT_LEVEL);
     SendText(saving + L" " + LoadResourceString(IDS_BATCH_OK, L"OK") + L" (" +
-                 FormatString(IDS_BATCH_OPTIMIZING, static_cast<int>(percentage)) + L", " + CountsText(*scene) + L")",
+                 FormatString(IDS_BATCH_OPTIMIZING, int(std::lround(percentage))) + L", " + CountsText(*scene) + L")",
              TessorProgressInfo::LOG_INFORMATION, true);
     m_produced.Insert(Lower(name));
     m_writtenThisRun.Insert(Lower(name));

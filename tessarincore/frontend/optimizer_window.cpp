@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 
 #include "3dqorl/render/renderer_base.h"
 #include "3dqorl/render/view_3d.h"
@@ -145,9 +146,15 @@ void COptimizerWnd::EndModal(int code) {
     }
     if (m_sheet != nullptr) m_sheet->SaveState();
   } else {
-    if (m_sheet != nullptr && m_sheet->IsMultiresolutionMode() && IsModified() &&
-        CaptionedMessageBox(xLoadString(kTitleString), xLoadString(kQuitString), MB_YESNO | MB_TOPMOST) == IDNO)
-      return;
+    if (m_sheet != nullptr && m_sheet->IsMultiresolutionMode() && IsModified()) {
+      // A close asked for while the question is open adds nothing: the
+      // answer to the open one decides.
+      static std::set<const COptimizerWnd*> asking;
+      if (!asking.insert(this).second) return;
+      const int answer = CaptionedMessageBox(xLoadString(kTitleString), xLoadString(kQuitString), MB_YESNO | MB_TOPMOST);
+      asking.erase(this);
+      if (answer == IDNO) return;
+    }
     m_cancelled = 1;
   }
   m_modalResult = code;

@@ -9,11 +9,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #undef DestroyAll
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "3dqorl/scene/scene.h"
+#include "3dqorl/objects/geom_object.h"
+#include "3dqorl/geometry/face_list.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/monitors.h"
 #include "samples/sample_scene.h"
@@ -26,7 +31,18 @@
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/support/window_manager.h"
+#include "3dqorl/viewer3d/render_status_bar.h"
+#include "3dqorl/render/face_selection.h"
+#include "bitmapqorl/commands/command_status_bar.h"
+#include "bitmapqorl/commands/qorl_command.h"
+#include "tessarincore/frontend/optimizer_panes.h"
+#include "tests/platform/win32/x11_key_events.h"
+#include "qorltools/framework/notify_dialog.h"
+#include "qorltools/runtime/fourcc.h"
+#include "bitmapqorl/commands/command_mgr.h"
+#include "bitmapqorl/commands/command_toolbar.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/modal_loop_support.h"
 
 namespace {
 
@@ -109,6 +125,15 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   _TessorInfo* info() const { return info_; }
+  // The centre of the 3D view in the window's coordinates, once the display
+  // shows it (else (-1, -1)).
+  POINT ShownViewCentre() const {
+    RECT f, v;
+    ::GetWindowRect(top(), &f);
+    ::GetWindowRect(info_->window->Get3DView()->m_hWnd, &v);
+    const POINT at{(v.left + v.right) / 2 - f.left, (v.top + v.bottom) / 2 - f.top};
+    return wintest::PumpUntil([&] { return GetDisplayedPixel(top(), at.x, at.y) != CLR_INVALID; }) ? at : POINT{-1, -1};
+  }
   HWND top() const { return info_->window->m_hWnd; }
   HWND Button(int id) const { return ::GetDlgItem(info_->sheet->GetRatioBar().m_hWnd, id); }
   // The button's rectangle on the screen once the display shows it.
@@ -129,6 +154,8 @@ class Session {
 };
 
 class OptimizerScreenFit : public frontendtest::ScratchProduct {};
+
+using frontendtest::LoopUntil;
 
 }  // namespace
 
@@ -249,4 +276,386 @@ TEST_F(OptimizerScreenFit, TheWheelOverTheViewZoomsItWhileTheFocusIsInThePane) {
   }
   CloseTessarin(0);
   XCloseDisplay(x);
+}
+
+// View > Full Screen, then Escape, in the maximised window under a window
+// manager: the manager's frame goes while the window covers the screen and
+// comes back after, every bar (a floating toolbar too) is hidden and comes
+// back where it was, the menu bar first of all.
+TEST_F(OptimizerScreenFit, EscapeFromFullScreenGivesTheMaximisedWindowItsMenuBarBack) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  InitTessarin(0);
+  CNotifyDlg::SetDefaultAnswer(3000, 1);  // the full-screen notice, seen before
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    const HWND top = session.top();
+    ASSERT_TRUE(::IsZoomed(top));
+    const HWND menuBar = window.GetMenuBar().m_hWnd;
+    ASSERT_TRUE(LoopUntil(top, [&] { return ::IsWindowVisible(menuBar) && GetDisplayWindow(top) != 0; }));
+    // The Tools toolbar floats beside the window.
+    CCustomToolbar& tools = window.GetToolsToolbar();
+    window.FloatControlBar(&tools, CPoint(700, 300));
+    ASSERT_TRUE(LoopUntil(top, [&] { return tools.GetFloatingFrame() != nullptr && tools.GetFloatingFrame()->IsWindowVisible(); }));
+    const HWND floating = tools.GetFloatingFrame()->m_hWnd;
+    window.GetViewToolbar().ShowWindow(SW_HIDE);  // a toolbar the user hid stays hidden
+    window.RecalcLayout();
+    // Where the X server shows the menu bar's first item: the client's top
+    // on the display.
+    RECT before{}, client{};
+    ASSERT_TRUE(LoopUntil(top, [&] {
+      ::GetWindowRect(menuBar, &before);
+      int cx = 0, cy = 0;
+      ::Window child = 0;
+      XTranslateCoordinates(x, GetDisplayWindow(top), DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
+      ::GetClientRect(top, &client);
+      POINT origin{0, 0};
+      ::ClientToScreen(top, &origin);
+      return origin.x == cx && origin.y == cy && before.top == origin.y && before.top > 0;
+    }));
+    EXPECT_TRUE(window.AreToolbarsShown());
+
+    const unsigned fullId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("FULL")));
+    ::SetForegroundWindow(top);
+    ::PostMessageW(top, WM_COMMAND, fullId, 0);
+    ASSERT_TRUE(LoopUntil(top, [&] { return window.IsFullScreen(); }));
+    EXPECT_TRUE(LoopUntil(top, [&] { return !::IsWindowVisible(menuBar) && !::IsWindowVisible(floating); }))
+        << "full screen shows no bar, floating or docked";
+    // The X window covers the screen, without the manager's title above it.
+    EXPECT_TRUE(LoopUntil(top, [&] {
+      XWindowAttributes a{};
+      int cx = -1, cy = -1;
+      ::Window child = 0;
+      XGetWindowAttributes(x, GetDisplayWindow(top), &a);
+      XTranslateCoordinates(x, GetDisplayWindow(top), DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
+      return cx == 0 && cy == 0 && a.width == 1600 && a.height == 1000;
+    }));
+    EXPECT_FALSE(window.AreToolbarsShown());
+
+    // Escape typed in the view leaves it.
+    ::SetFocus(window.Get3DView()->m_hWnd);
+    wintest::SendXKey(x, GetDisplayWindow(top), XK_Escape);
+    ASSERT_TRUE(LoopUntil(top, [&] { return !window.IsFullScreen(); }));
+    RECT now{};
+    int shownAt = -1;
+    EXPECT_TRUE(LoopUntil(top, [&] {
+      ::GetWindowRect(menuBar, &now);
+      int cx = 0, cy = 0;
+      ::Window child = 0;
+      XTranslateCoordinates(x, GetDisplayWindow(top), DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
+      shownAt = cy;
+      return ::IsZoomed(top) && ::IsWindowVisible(menuBar) && ::EqualRect(&now, &before) && cy == before.top;
+    })) << "menu bar at " << now.left << "," << now.top << ", was " << before.left << "," << before.top
+        << "; the client is shown at y " << shownAt;
+    EXPECT_TRUE(LoopUntil(top, [&] { return ::IsWindowVisible(floating) != FALSE; })) << "the floating toolbar is back";
+    EXPECT_FALSE(window.GetViewToolbar().IsWindowVisible()) << "the toolbar the user hid stays hidden";
+    EXPECT_TRUE(window.AreToolbarsShown());
+  }
+  CloseTessarin(0);
+  XCloseDisplay(x);
+}
+
+namespace {
+
+// Where the window's panes and view stand, in client coordinates.
+struct Layout {
+  RECT scene{}, view{}, optimization{};
+};
+Layout LayoutOf(COptimizerWnd& window) {
+  Layout out;
+  const auto place = [&](HWND w, RECT& r) {
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(nullptr, window.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+  };
+  place(window.GetScenePane()->m_hWnd, out.scene);
+  place(window.Get3DView()->m_hWnd, out.view);
+  place(::GetParent(window.GetTessorSheet()->m_hWnd), out.optimization);
+  return out;
+}
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+std::string Text(const Layout& l) { return "scene " + Text(l.scene) + ", view " + Text(l.view) + ", optimization " + Text(l.optimization); }
+// The divider right of the Scene pane dragged across by dx pixels.
+bool DragSceneDivider(HWND top, const Layout& layout, int dx) {
+  RECT f;
+  ::GetWindowRect(top, &f);
+  POINT divider{layout.scene.right + 2, (layout.scene.top + layout.scene.bottom) / 2};
+  ::ClientToScreen(top, &divider);
+  return SendDisplayDrag(top, divider.x - f.left, divider.y - f.top, divider.x - f.left + dx, divider.y - f.top);
+}
+bool Same(const Layout& a, const Layout& b) {
+  return ::EqualRect(&a.scene, &b.scene) && ::EqualRect(&a.view, &b.view) && ::EqualRect(&a.optimization, &b.optimization);
+}
+
+}  // namespace
+
+// Window > Reset Window Layout after the panes were moved gives the layout
+// of a first start, and the next start opens with it.
+TEST_F(OptimizerScreenFit, ResetWindowLayoutGivesTheDefaultLayoutInThisRunAndTheNext) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  InitTessarin(0);
+  Layout first, reset, again;
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    LoopUntil(session.top(), [] { return false; }, 1);
+    first = LayoutOf(window);
+    ASSERT_TRUE(DragSceneDivider(session.top(), first, 200));
+    EXPECT_TRUE(LoopUntil(session.top(), [&] { return LayoutOf(window).scene.right == first.scene.right + 200; }))
+        << Text(LayoutOf(window));
+    const unsigned resetId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("RSWD")));
+    ASSERT_NE(resetId, 0u);
+    ::PostMessageW(session.top(), WM_COMMAND, resetId, 0);
+    LoopUntil(session.top(), [&] { return Same(first, LayoutOf(window)); });
+    reset = LayoutOf(window);
+  }
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    LoopUntil(session.top(), [] { return false; }, 1);
+    again = LayoutOf(*session.info()->window);
+  }
+  CloseTessarin(0);
+  EXPECT_TRUE(Same(first, reset)) << Text(first) << "\n" << Text(reset);
+  EXPECT_TRUE(Same(first, again)) << Text(first) << "\n" << Text(again);
+}
+
+// A layout stored on a large screen that leaves the view no room on a small
+// one is not put back: the window opens with its first layout.
+TEST_F(OptimizerScreenFit, AStoredLayoutThatDoesNotFitTheScreenIsNotPutBack) {
+  InitTessarin(0);
+  {
+    wintest::VirtualDisplay display("1600x1000x24");
+    if (!display.open()) GTEST_SKIP() << "no X server";
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    const Layout first = LayoutOf(window);
+    ASSERT_TRUE(DragSceneDivider(session.top(), first, 600));
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return LayoutOf(window).scene.right > first.scene.right + 500; }))
+        << Text(LayoutOf(window));
+  }
+  wintest::VirtualDisplay small("1024x700x24");
+  if (!small.open()) GTEST_SKIP() << "no X server";
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    const Layout layout = LayoutOf(*session.info()->window);
+    EXPECT_GE(layout.view.right - layout.view.left, 300) << Text(layout);
+    EXPECT_LE(layout.scene.right - layout.scene.left, 320) << Text(layout);
+  }
+  CloseTessarin(0);
+}
+
+// The optimizer window on the sample, on a display of its own without a
+// window manager, and a connection to that display.
+class OptimizerView : public OptimizerScreenFit {
+ protected:
+  void SetUp() override {
+    OptimizerScreenFit::SetUp();
+    if (!display.open()) return;
+    x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+    InitTessarin(0);
+    session = std::make_unique<Session>(m_root);
+    ASSERT_NE(session->info(), nullptr);
+  }
+  void TearDown() override {
+    if (session != nullptr) {
+      session.reset();
+      CloseTessarin(0);
+    }
+    if (x != nullptr) XCloseDisplay(x);
+    OptimizerScreenFit::TearDown();
+  }
+  wintest::VirtualDisplay display{"1600x1000x24"};
+  Display* x = nullptr;
+  std::unique_ptr<Session> session;
+};
+
+// Key F, then a drag over the ground: the rectangle shows while dragging,
+// the faces inside are selected, drawn in the selection colour and counted
+// in the status bar; leaving the command clears its status text.
+TEST_F(OptimizerView, AFaceRectangleSelectsTheFacesItCoversAndShowsThem) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  COptimizerWnd& window = *session->info()->window;
+  const HWND top = session->top();
+  C3DView* view = window.Get3DView();
+  const POINT centre = session->ShownViewCentre();
+  ASSERT_GE(centre.x, 0);
+  ::SetFocus(view->m_hWnd);
+  wintest::SendXKey(x, GetDisplayWindow(top), XK_f);
+  ASSERT_TRUE(LoopUntil(top, [&] {
+    CQorlCommand* c = window.GetCurrentCommand();
+    return c != nullptr && c->GetCommandID().GetID() == FCC("SLFC");
+  }));
+  const ::Window xid = GetDisplayWindow(top);
+  const POINT from{centre.x - 150, centre.y + 50}, to{centre.x + 150, centre.y + 250};
+  const POINT inside{centre.x, centre.y + 150}, edge{centre.x, to.y};
+  const COLORREF insideBefore = GetDisplayedPixel(top, inside.x, inside.y);
+  const COLORREF edgeBefore = GetDisplayedPixel(top, edge.x, edge.y);
+  // Pressed, dragged, and held while the rectangle shows.
+  wintest::SendXPointer(x, xid, from.x, from.y, ButtonPress, Button1);
+  wintest::SendXPointer(x, xid, inside.x, inside.y, MotionNotify, 0, Button1Mask);
+  wintest::SendXPointer(x, xid, to.x, to.y, MotionNotify, 0, Button1Mask);
+  EXPECT_TRUE(LoopUntil(top, [&] { return GetDisplayedPixel(top, edge.x, edge.y) == (edgeBefore ^ 0xFFFFFF); }))
+      << "the rectangle's edge shows while dragging";
+  wintest::SendXPointer(x, xid, to.x, to.y, ButtonRelease, Button1, Button1Mask);
+  CRenderStatusBar* bar = window.GetStatusBarControl();
+  unsigned selected = 0;
+  ASSERT_TRUE(LoopUntil(top, [&] { return (selected = CountFlaggedFaces(*view->GetScene(), FACE_SELECTED).faces) > 100; }));
+  const std::wstring counts = static_cast<const wchar_t*>(bar->GetPaneText(0));
+  // The sample's three materials, whatever was looked up since (the
+  // default material is made by the first look-up of id 0).
+  EXPECT_NE(counts.find(L"3 materials"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(counts.c_str()));
+  const size_t selection = counts.find(L"<b>Selection:</b>");
+  EXPECT_NE(counts.find(L"objects,  " + std::to_wstring(selected) + L" faces", selection), std::wstring::npos)
+      << frontendtest::Narrow(CXTString<wchar_t>(counts.c_str()));
+  // Drawn in the selection colour (red), over the ground's green.
+  COLORREF now = 0;
+  EXPECT_TRUE(LoopUntil(top, [&] {
+    now = GetDisplayedPixel(top, inside.x, inside.y);
+    return GetRValue(now) > GetRValue(insideBefore) + 60 && GetGValue(now) < GetGValue(insideBefore);
+  })) << std::hex << insideBefore << " -> " << now;
+
+  // The arrow tool (key S) ends the command: its name leaves the status bar.
+  const int helpPane = bar->CommandToIndex(STATUSBAR_COMMAND_PANE);
+  ASSERT_GE(helpPane, 0);
+  const auto helpShown = [&] {
+    return std::wstring(static_cast<const wchar_t*>(bar->GetPaneText(helpPane))).find(L"Face Selection") !=
+           std::wstring::npos;
+  };
+  ASSERT_TRUE(LoopUntil(top, helpShown)) << "the command's name shows while it runs";
+  wintest::SendXKey(x, xid, XK_s);
+  EXPECT_TRUE(LoopUntil(top, [&] {
+    CQorlCommand* c = window.GetCurrentCommand();
+    return (c == nullptr || c->GetCommandID().GetID() != FCC("SLFC")) && !helpShown();
+  })) << frontendtest::Narrow(bar->GetPaneText(helpPane)) << " current " << (window.GetCurrentCommand() ? frontendtest::Narrow(CXTString<wchar_t>(window.GetCurrentCommand()->GetName())) : std::string("none"));
+}
+
+// View > Fit On View, and keypad 0 (Num Lock on), after a wheel zoom: the
+// camera comes back to the distance that shows the whole scene.
+TEST_F(OptimizerView, FitOnViewBringsTheWholeSceneBackAfterAWheelZoom) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  COptimizerWnd& window = *session->info()->window;
+  const HWND top = session->top();
+  C3DView* view = window.Get3DView();
+  const POINT at = session->ShownViewCentre();
+  ASSERT_GE(at.x, 0);
+  const unsigned fitId = window.GetCommands()->GetWindowsId(window.FindCommand(FCC("RSZO")));
+  // The whole scene in view, as the menu fits it.
+  ::PostMessageW(top, WM_COMMAND, fitId, 0);
+  LoopUntil(top, [] { return false; }, 1);
+  const float fitted = view->GetViewSettings().camera.GetDist2Target();
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "keypad 0" : "View > Fit On View");
+    for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(SendDisplayWheel(x, top, at, true));
+    ASSERT_TRUE(LoopUntil(top, [&] { return view->GetViewSettings().camera.GetDist2Target() < fitted * 0.9f; }));
+    if (byKey) {
+      ::SetFocus(view->m_hWnd);
+      // With Num Lock on, as the pad's digits need.
+      const unsigned numLock = XkbKeysymToModifiers(x, XK_Num_Lock);
+      wintest::SendXKeyEdge(x, GetDisplayWindow(top), XK_KP_0, true, numLock);
+      wintest::SendXKeyEdge(x, GetDisplayWindow(top), XK_KP_0, false, numLock);
+    } else {
+      ::PostMessageW(top, WM_COMMAND, fitId, 0);
+    }
+    float now = 0;
+    EXPECT_TRUE(LoopUntil(top, [&] {
+      now = view->GetViewSettings().camera.GetDist2Target();
+      return std::abs(now - fitted) < fitted * 0.01f;
+    })) << now << " for " << fitted;
+  }
+}
+
+// Toolbars docked along the top in rows given out of their order (2, 0, 1)
+// come back in the next run each in the row and at the offset it had.
+TEST_F(OptimizerScreenFit, EveryToolbarComesBackInTheRowAndAtTheOffsetItWasLeft) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  InitTessarin(0);
+  std::map<int, std::pair<int, int>> left;  // bar id: row, offset
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    COptimizerWnd& window = *session.info()->window;
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    std::vector<CCustomToolbar*> bars = window.CollectToolbars();
+    ASSERT_GE(bars.size(), 3u);
+    // The first bar below the other two, the second above: docked row by
+    // row, as a user drags them.
+    const int rows[3] = {2, 0, 1};
+    for (const int i : {1, 2, 0}) window.DockControlBar(bars[size_t(i)], CBRS_ALIGN_TOP, rows[i], 40 * (i + 1));
+    LoopUntil(session.top(), [] { return false; }, 1);
+    for (int i = 0; i < 3; ++i) left[bars[size_t(i)]->GetDlgCtrlID()] = {bars[size_t(i)]->GetDockRow(), bars[size_t(i)]->GetDockOffset()};
+    ASSERT_GT(bars[0]->GetDockRow(), bars[2]->GetDockRow());
+    ASSERT_GT(bars[2]->GetDockRow(), bars[1]->GetDockRow());
+  }
+  {
+    Session session(m_root);
+    ASSERT_NE(session.info(), nullptr);
+    ASSERT_TRUE(LoopUntil(session.top(), [&] { return GetDisplayWindow(session.top()) != 0; }));
+    for (CCustomToolbar* bar : session.info()->window->CollectToolbars()) {
+      const auto was = left.find(bar->GetDlgCtrlID());
+      if (was == left.end()) continue;
+      EXPECT_EQ(bar->GetBarStyle() & CBRS_ALIGN_ANY, DWORD(CBRS_ALIGN_TOP)) << bar->GetDlgCtrlID();
+      EXPECT_EQ(bar->GetDockRow(), was->second.first) << bar->GetDlgCtrlID();
+      EXPECT_EQ(bar->GetDockOffset(), was->second.second) << bar->GetDlgCtrlID();
+    }
+  }
+  CloseTessarin(0);
+}
+
+namespace {
+
+// The faults of a menu's separators, by the menu's path: one first or
+// last, two in a row, a sub-menu of separators alone.
+void SeparatorFaults(HMENU menu, const std::string& path, std::vector<std::string>& faults) {
+  const int count = ::GetMenuItemCount(menu);
+  bool previous = false;
+  int items = 0;
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+    HMENU sub = ::GetSubMenu(menu, i);
+    const bool separator = sub == nullptr && ::GetMenuItemID(menu, i) == 0;
+    if (separator && (i == 0 || i == count - 1)) faults.push_back(path + ": a separator at " + std::to_string(i));
+    if (separator && previous) faults.push_back(path + ": two separators at " + std::to_string(i));
+    previous = separator;
+    if (!separator) ++items;
+    if (sub != nullptr) SeparatorFaults(sub, path + " > " + frontendtest::Narrow(CXTString<wchar_t>(text)), faults);
+  }
+  if (count > 0 && items == 0) faults.push_back(path + ": separators alone");
+}
+
+}  // namespace
+
+// The menus of the optimizer window hold no empty box and no run of blank
+// rows where commands were left out.
+TEST_F(OptimizerView, NoMenuIsEmptyOrShowsARunOfSeparators) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  // Each menu of the bar as it opens (the commands fill their sub-menus then).
+  const HWND top = session->top();
+  HMENU bar = session->info()->window->GetMainMenu()->m_hMenu;
+  for (int i = 0; i < ::GetMenuItemCount(bar); ++i)
+    if (HMENU menu = ::GetSubMenu(bar, i)) ::SendMessageW(top, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(i, FALSE));
+  std::vector<std::string> faults;
+  SeparatorFaults(bar, "menu bar", faults);
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }

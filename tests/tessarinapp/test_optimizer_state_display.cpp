@@ -207,6 +207,37 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     ASSERT_TRUE(wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); }, 120));
     wintest::Pump();
   }
+  // The Properties sheet of the Scene pane's first node (the ground), as
+  // the user opens it: a double click on the node with Alt held.
+  CNodeInfoSheet* OpenNodeSheet() {
+    C3DTessorObjectTree& tree = ScenePane();
+    HTREEITEM item = tree.GetRootItem();
+    RECT r{};
+    if (item == nullptr || !tree.GetItemRect(item, &r, TRUE)) return nullptr;
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(tree.m_hWnd, &at);
+    RECT top;
+    ::GetWindowRect(Top(), &top);
+    if (!Shown(tree.m_hWnd) || !SendDisplayClick(Top(), at.x - top.left, at.y - top.top) ||
+        !wintest::PumpUntil([&] { return tree.IsItemSelected(item); }))
+      return nullptr;
+    const ::Window focused = wintest::XFocusedWindow(m_x);
+    wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, true);
+    if (!wintest::PumpUntil([&] { return (::GetKeyState(VK_MENU) & 0x8000) != 0; })) return nullptr;
+    SendDisplayClick(Top(), at.x - top.left, at.y - top.top);
+    SendDisplayClick(Top(), at.x - top.left, at.y - top.top);
+    // Alt is let go once the double click has opened the sheet: the clicks
+    // travel on the program's own connection to the server, the key on the
+    // test's, and a busy server may hand the two over in either order.
+    CNodeInfoSheet* sheet = nullptr;
+    wintest::PumpUntil([&] {
+      const unsigned int found = Window().FindCallbackWnd(CALLBACK_NODE_INFO_SHEET);
+      sheet = found == 0xFFFFFFFFu ? nullptr : dynamic_cast<CNodeInfoSheet*>(Window().GetCallbackWnd(int(found)));
+      return sheet != nullptr && sheet->m_hWnd != nullptr;
+    });
+    wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, false, Mod1Mask);
+    return sheet;
+  }
   C3DTessorObjectTree& ScenePane() {
     if (!Window().GetScenePane()->IsPaneActive()) Window().ActivatePanel(COptimizerWnd::PANE_SCENE, false);
     wintest::Pump();
@@ -327,32 +358,8 @@ TEST_F(OptimizerStateDisplay, AMultiresolutionFileSavedFromTheWindowReadsBackWit
 TEST_F(OptimizerStateDisplay, TheNodeSheetShowsNoAddressOfTheProgramsMemory) {
   Open();
   Compute();
-  // The user double-clicks a node in the Scene pane with Alt held.
-  C3DTessorObjectTree& tree = ScenePane();
-  HTREEITEM item = tree.GetRootItem();
-  ASSERT_NE(item, nullptr);
-  RECT r{};
-  ASSERT_TRUE(tree.GetItemRect(item, &r, TRUE));
-  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ::ClientToScreen(tree.m_hWnd, &at);
-  RECT top;
-  ::GetWindowRect(Top(), &top);
-  ASSERT_TRUE(Shown(tree.m_hWnd));
-  ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
-  ASSERT_TRUE(wintest::PumpUntil([&] { return tree.IsItemSelected(item); }));
-  const ::Window focused = wintest::XFocusedWindow(m_x);
-  wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, true);
-  ASSERT_TRUE(wintest::PumpUntil([&] { return (::GetKeyState(VK_MENU) & 0x8000) != 0; }));
-  ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
-  ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
-  wintest::Pump();
-  wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, false, Mod1Mask);
-  CNodeInfoSheet* sheet = nullptr;
-  ASSERT_TRUE(wintest::PumpUntil([&] {
-    const unsigned int found = Window().FindCallbackWnd(CALLBACK_NODE_INFO_SHEET);
-    sheet = found == 0xFFFFFFFFu ? nullptr : dynamic_cast<CNodeInfoSheet*>(Window().GetCallbackWnd(int(found)));
-    return sheet != nullptr && sheet->m_hWnd != nullptr;
-  }));
+  CNodeInfoSheet* sheet = OpenNodeSheet();
+  ASSERT_NE(sheet, nullptr);
   sheet->SetActivePage(3);
   wintest::Pump();
   const std::wstring text = TextOf(::GetDlgItem(sheet->GetActivePage()->m_hWnd, 9117));
@@ -390,4 +397,148 @@ TEST_F(OptimizerStateDisplay, TheComputeProgressCountsItsTimeFromTheStartOfTheRu
   ASSERT_GE(lastSeconds, 0) << "the label changed after the hold";
   EXPECT_GE(lastSeconds, 1);
   EXPECT_GT(lastPercent, firstPercent);
+}
+
+namespace {
+
+// Inside the material sheet's modal loop: its OK button clicked once it is
+// drawn; where the focus was after it closed is looked at by the test.
+// First "Modify file" is clicked (the file dialog gives a picture), then,
+// once "Open bitmap" can be used, OK.
+bool g_materialShown = false, g_openBitmapEnabled = false;
+int g_materialStep = 0;
+void ClickMaterialSheetOk(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND sheet = ::GetActiveWindow();
+  if (sheet == nullptr || TextOf(sheet).rfind(L"Material information", 0) != 0) return;
+  HWND page = HWND(::SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  HWND ok = ::GetDlgItem(sheet, IDOK);
+  const POINT at = wintest::CentreIn(sheet, ok);
+  if (page == nullptr || GetDisplayedPixel(sheet, at.x, at.y) == CLR_INVALID) return;
+  if (g_materialStep++ == 0) {
+    wintest::ClickOnDisplay(sheet, ::GetDlgItem(page, 9115));
+    return;
+  }
+  g_openBitmapEnabled = ::IsWindowEnabled(::GetDlgItem(page, 9138)) != FALSE;
+  if (!g_openBitmapEnabled && g_materialStep < 200) return;
+  ::KillTimer(nullptr, id);
+  g_materialShown = true;
+  wintest::ClickOnDisplay(sheet, ok);
+}
+
+// The open dialog's answer: the picture chosen.
+bool ChosenPicture(bool, CFileNameSpec& name, unsigned int, unsigned int, void*) { return ChosenFile(false, nullptr, name, 0, 0, false); }
+
+// The material ids of a list view's rows, in row order.
+std::vector<unsigned int> RowMaterials(HWND list) {
+  std::vector<unsigned int> ids;
+  const int rows = int(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    ::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    ids.push_back(unsigned(item.lParam));
+  }
+  return ids;
+}
+
+}  // namespace
+
+// Properties > Materials of the ground: a double click on its one row opens
+// that material's sheet, where "Open bitmap" can be used as soon as "Modify
+// file" gave the material a picture; after OK the row is still the one row,
+// for the same material, and the focus is back in the Properties sheet.
+TEST_F(OptimizerStateDisplay, TheMaterialRowsStayOneForEachMaterialAfterItsSheetClosesWithOk) {
+  Open();
+  CNodeInfoSheet* sheet = OpenNodeSheet();
+  ASSERT_NE(sheet, nullptr);
+  // Opened over its owner, centred on the window.
+  RECT owner, shown;
+  ::GetWindowRect(Top(), &owner);
+  ::GetWindowRect(sheet->m_hWnd, &shown);
+  EXPECT_NEAR((shown.left + shown.right) / 2, (owner.left + owner.right) / 2, 2);
+  EXPECT_NEAR((shown.top + shown.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
+  sheet->SetActivePage(2);
+  HWND list = nullptr;
+  ASSERT_TRUE(wintest::PumpUntil([&] {
+    list = sheet->GetActivePage() != nullptr ? ::GetDlgItem(sheet->GetActivePage()->m_hWnd, 9121) : nullptr;
+    return list != nullptr && ::IsWindowVisible(list);
+  }));
+  const std::vector<unsigned int> before = RowMaterials(list);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(TextOf(::GetDlgItem(sheet->GetActivePage()->m_hWnd, 9122)), L"1 material used by this object");
+  RECT row{LVIR_BOUNDS, 0, 0, 0};
+  ASSERT_TRUE(::SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+  ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  RECT s;
+  ::GetWindowRect(sheet->m_hWnd, &s);
+  const POINT at{(row.left + row.right) / 2 - s.left, (row.top + row.bottom) / 2 - s.top};
+  ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(sheet->m_hWnd, at.x, at.y) != CLR_INVALID; }));
+  g_materialShown = g_openBitmapEnabled = false;
+  g_materialStep = 0;
+  g_chosen = std::wstring(frontendtest::Wide(TESSARIN_SOURCE_DIR "/docs/optimizer_window.png"));
+  fileSetDialogAnswer(&ChosenPicture, nullptr);
+  ::SetTimer(nullptr, 0, 20, &ClickMaterialSheetOk);
+  ASSERT_TRUE(SendDisplayClick(sheet->m_hWnd, at.x, at.y));
+  ASSERT_TRUE(SendDisplayClick(sheet->m_hWnd, at.x, at.y));
+  const bool closed = wintest::PumpUntil([&] { return g_materialShown; });
+  fileSetDialogAnswer(nullptr, nullptr);
+  ASSERT_TRUE(closed);
+  wintest::PumpUntil([] { return false; }, 1);
+  EXPECT_TRUE(g_openBitmapEnabled) << "Open bitmap can be used once a picture was chosen";
+  EXPECT_EQ(RowMaterials(list), before);
+  HWND focus = ::GetFocus();
+  EXPECT_TRUE(focus != nullptr && (focus == sheet->m_hWnd || ::IsChild(sheet->m_hWnd, focus)))
+      << "the focus is in " << focus;
+  sheet->Close();
+  wintest::Pump();
+}
+
+namespace {
+
+// Inside the quit question's modal loop: a second close request comes in
+// (the window manager's close box again); how many questions were ever
+// open at once is noted, and No ends them.
+HWND g_window = nullptr;
+int g_questions = 0, g_questionTicks = 0;
+BOOL CountQuestion(HWND hwnd, LPARAM count) {
+  wchar_t cls[32] = {};
+  ::GetClassNameW(hwnd, cls, 32);
+  if (::IsWindowVisible(hwnd) && std::wstring(cls) == WC_DIALOG && ::GetDlgItem(hwnd, IDNO) != nullptr)
+    ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+void AskToCloseAgain(HWND, UINT, UINT_PTR id, DWORD) {
+  int open = 0;
+  ::EnumWindows(&CountQuestion, LPARAM(&open));
+  g_questions = std::max(g_questions, open);
+  if (open == 0) return;
+  if (g_questionTicks++ == 0) ::PostMessageW(g_window, WM_CLOSE, 0, 0);
+  if (g_questionTicks < 40) return;  // a while for a second question to come up
+  ::KillTimer(nullptr, id);
+  HWND box = ::GetActiveWindow();
+  if (box != nullptr && ::GetDlgItem(box, IDNO) != nullptr) wintest::ClickOnDisplay(box, ::GetDlgItem(box, IDNO));
+}
+
+}  // namespace
+
+// Two close requests while a reduced result is not saved: one question, and
+// No keeps the window.
+TEST_F(OptimizerStateDisplay, ASecondCloseRequestWhileTheQuitQuestionIsOpenAddsNothing) {
+  Open();
+  Compute();
+  // The level changed with the slider's keys: a result not saved.
+  ::SetFocus(Bar(IDC_RATIO_SLIDER));
+  ASSERT_TRUE(wintest::PumpUntil([&] { return wintest::XFocusedWindow(m_x) != 0 && ::GetFocus() == Bar(IDC_RATIO_SLIDER); }));
+  for (int i = 0; i < 3; ++i) wintest::SendXKey(m_x, wintest::XFocusedWindow(m_x), XK_Left);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return Window().IsModified(); }));
+  g_window = Top();
+  g_questions = g_questionTicks = 0;
+  ::SetTimer(nullptr, 0, 25, &AskToCloseAgain);
+  ::PostMessageW(Top(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return g_questionTicks >= 40; }, 60));
+  wintest::PumpUntil([] { return false; }, 1);
+  EXPECT_EQ(g_questions, 1);
+  EXPECT_TRUE(::IsWindowVisible(Top()));
+  EXPECT_EQ(Window().GetModalResult(), 0) << "the window stays open";
 }

@@ -391,7 +391,7 @@ TEST_F(GL3Renderer, TheLitCubeMatchesItsGoldenPicture) {
   // Turned so that three faces show, each lit differently.
   GlViewSettings s = View().GetViewSettings();
   s.camera.RotateOrbit(0.6f, 0.5f);
-  s.changeMask = 0xFFFFFFFF;
+  s.changeMask = 0xFFFFFFFF & ~0xE0000u;  // all but a new framing, which fills the picture
   View().SetViewSettings(s);
   Bitmap* picture = Picture();
   ASSERT_NE(picture, nullptr);

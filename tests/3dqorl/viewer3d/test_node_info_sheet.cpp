@@ -379,19 +379,35 @@ TEST_F(GeometrySheetTest, TheMaterialsPageCountsBackMaterialsAndShowsTheTextureC
   EXPECT_EQ(Row(page, 9121, 1), (std::vector<std::wstring>{L"wood", L"-", L"1"}));
 }
 
+// The step played inside the material sheet's modal loop, once that sheet
+// (over the Properties sheet, not the frame) is the active window.
+std::function<void(HWND)> g_inMaterialSheet;
+void PlayInMaterialSheet(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND active = ::GetActiveWindow();
+  wchar_t title[64] = {};
+  if (active == nullptr || !g_inMaterialSheet || ::GetWindowTextW(active, title, 64) == 0 ||
+      std::wstring(title).rfind(L"Material information", 0) != 0)
+    return;
+  ::KillTimer(nullptr, id);
+  auto step = std::move(g_inMaterialSheet);
+  g_inMaterialSheet = nullptr;
+  step(active);
+}
+
 TEST_F(GeometrySheetTest, ADoubleClickOnAMaterialOpensItsSheetAndAChangeRefillsTheRow) {
   CNodeInfoSheet* sheet = Open(2);
   ASSERT_NE(sheet, nullptr);
   CNodeInfoMaterials& page = sheet->GetMaterialsPage();
-  frame.steps.push_back([&] {
-    HWND modal = frame.idle;
+  ::SetTimer(nullptr, 0, 20, &PlayInMaterialSheet);
+  g_inMaterialSheet = [&](HWND modal) {
+    EXPECT_EQ(::GetWindow(modal, GW_OWNER), sheet->m_hWnd) << "over the Properties sheet";
     HWND name = nullptr;
     for (HWND child = ::GetWindow(modal, GW_CHILD); child != nullptr && name == nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT))
       name = ::GetDlgItem(child, 9116);
     ::SetWindowTextW(name, L"iron");
     ::SendMessageW(modal, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(::GetDlgItem(modal, IDOK)));
-  });
+  };
   RECT r{};
   HWND list = ::GetDlgItem(page.m_hWnd, 9121);
   r.left = LVIR_BOUNDS;
@@ -401,7 +417,8 @@ TEST_F(GeometrySheetTest, ADoubleClickOnAMaterialOpensItsSheetAndAChangeRefillsT
   wintest::Click(at);
   wintest::Click(at);
   wintest::Pump();
-  EXPECT_TRUE(frame.steps.empty());
+  EXPECT_FALSE(g_inMaterialSheet) << "the material sheet was not seen";
+  g_inMaterialSheet = nullptr;
   EXPECT_EQ(std::wstring(steel->GetName()), L"iron");
   EXPECT_EQ(Row(page, 9121, 0)[0], L"iron");
 }

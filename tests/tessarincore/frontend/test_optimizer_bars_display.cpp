@@ -46,6 +46,7 @@
 #include <X11/keysym.h>
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
+#include "tests/tessarincore/frontend/modal_loop_support.h"
 
 namespace {
 
@@ -86,15 +87,7 @@ class OptimizerBars : public frontendtest::ScratchProduct {
   COptimizerWnd& Window() { return *info->window; }
   // The messages waiting, handled as the window's modal loop handles them
   // (each window of the chain sees it first), then its idle time.
-  void Idle() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (CWnd::WalkPreTranslateTree(top, &msg) || ::IsDialogMessageW(top, &msg)) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::SendMessageW(top, WM_KICKIDLE, 0, 0);
-  }
+  void Idle() { frontendtest::IdleAsModalLoop(top); }
   template <typename F>
   bool LoopUntil(F done, int seconds = 5) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
