@@ -345,14 +345,17 @@ TEST_F(OptimizerStateDisplay, TheNodeSheetShowsNoAddressOfTheProgramsMemory) {
   ASSERT_TRUE(wintest::PumpUntil([&] { return (::GetKeyState(VK_MENU) & 0x8000) != 0; }));
   ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
   ASSERT_TRUE(SendDisplayClick(Top(), at.x - top.left, at.y - top.top));
-  wintest::Pump();
-  wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, false, Mod1Mask);
   CNodeInfoSheet* sheet = nullptr;
-  ASSERT_TRUE(wintest::PumpUntil([&] {
+  const bool opened = wintest::PumpUntil([&] {
     const unsigned int found = Window().FindCallbackWnd(CALLBACK_NODE_INFO_SHEET);
     sheet = found == 0xFFFFFFFFu ? nullptr : dynamic_cast<CNodeInfoSheet*>(Window().GetCallbackWnd(int(found)));
     return sheet != nullptr && sheet->m_hWnd != nullptr;
-  }));
+  });
+  // Alt is let go once the double click was taken: the release goes over
+  // the test's own connection, and the server may hand it on before the
+  // clicks sent over the program's.
+  wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, false, Mod1Mask);
+  ASSERT_TRUE(opened);
   sheet->SetActivePage(3);
   wintest::Pump();
   const std::wstring text = TextOf(::GetDlgItem(sheet->GetActivePage()->m_hWnd, 9117));
