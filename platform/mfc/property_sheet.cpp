@@ -183,8 +183,8 @@ BOOL CPropertySheet::CreateSheetWindow(HWND owner, bool modal) {
   if (m_hWnd != nullptr || m_pages.empty()) return FALSE;
   m_modal = modal;
   BuildTemplate();
-  // A modal sheet opens centred on its owner.
-  if (modal) m_template->style |= DS_CENTER;
+  // A sheet opens centred on its owner, modal or not.
+  m_template->style |= DS_CENTER;
   HookWindowCreate(this);
   HWND hwnd = CreateDialogIndirectParamW(AfxGetResourceHandle(), m_template.get(), owner, &SheetDialogProc, 0);
   UnhookWindowCreate();
