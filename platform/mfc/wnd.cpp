@@ -585,25 +585,18 @@ void CWnd::ClientToScreen(RECT* r) const {
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner) {
-  const RECT work = ScreenWorkArea();
-  RECT area = work;
-  HWND owner = alternateOwner != nullptr ? alternateOwner->m_hWnd : ::GetParent(m_hWnd);
-  const bool child = (GetStyle() & WS_CHILD) != 0;
-  if (child) {
-    ::GetClientRect(::GetParent(m_hWnd), &area);
-  } else if (owner != nullptr && ::IsWindowVisible(owner)) {
-    ::GetWindowRect(owner, &area);
-  }
   RECT me;
   ::GetWindowRect(m_hWnd, &me);
-  const int w = me.right - me.left, h = me.bottom - me.top;
-  int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
-  if (!child) {
-    // Kept inside the work area.
-    x = std::max(int(work.left), std::min(x, int(work.right) - w));
-    y = std::max(int(work.top), std::min(y, int(work.bottom) - h));
+  const SIZE size{me.right - me.left, me.bottom - me.top};
+  POINT at{};
+  if (GetStyle() & WS_CHILD) {
+    RECT area;
+    ::GetClientRect(::GetParent(m_hWnd), &area);
+    at = POINT{area.left + (area.right - area.left - size.cx) / 2, area.top + (area.bottom - area.top - size.cy) / 2};
+  } else {
+    at = CentredOnOwner(alternateOwner != nullptr ? alternateOwner->m_hWnd : ::GetParent(m_hWnd), size);
   }
-  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CWnd::GetCheckedRadioButton(int first, int last) const {

@@ -258,19 +258,12 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   MapWithUnits(units, &at);
   POINT origin{at.left, at.top};
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  if (style & WS_CHILD) {
-    // A child dialog sits at its position in the parent's client area.
-  } else if (dialog->style & DS_CENTER) {
-    // On the owner, or on the work area without a shown one; kept inside the work area.
-    const RECT work = ScreenWorkArea();
-    RECT area = work;
-    if (owner != nullptr && IsWindowVisible(GetAncestor(owner, GA_ROOT))) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
-    origin = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
-    origin.x = std::max(work.left, std::min(origin.x, work.right - width));
-    origin.y = std::max(work.top, std::min(origin.y, work.bottom - height));
-  } else if (owner != nullptr) {
-    ClientToScreen(owner, &origin);
-  }
+  // A top-level dialog opens centred on its owner (on the work area when it
+  // asks for the centre without one), unless its template gives screen
+  // coordinates; one that remembers where it was left moves there itself.
+  const bool centred = !(style & WS_CHILD) && !(dialog->style & DS_ABSALIGN) &&
+                       ((dialog->style & DS_CENTER) || owner != nullptr);
+  if (centred) origin = CentredOnOwner(owner, SIZE{width, height});
   HWND hwnd = CreateWindowExW(exStyle, dialog->className != nullptr ? dialog->className : WC_DIALOG, dialog->title,
                               style, origin.x, origin.y, width, height, owner, nullptr, instance, nullptr);
   if (hwnd == nullptr) {
@@ -299,6 +292,17 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
   HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
   const LRESULT setFocus = SendMessageW(hwnd, WM_INITDIALOG, WPARAM(first), param);
   if (!IsWindow(hwnd)) return nullptr;
+  if (centred) {
+    // Initialisation may size the dialog to what it holds (a sheet to its
+    // largest page): one it left where it was made is centred for that size.
+    RECT now{};
+    GetWindowRect(hwnd, &now);
+    const SIZE size{now.right - now.left, now.bottom - now.top};
+    if (now.left == origin.x && now.top == origin.y && (size.cx != width || size.cy != height)) {
+      const POINT again = CentredOnOwner(owner, size);
+      SetWindowPos(hwnd, nullptr, again.x, again.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
   if (DialogState* state = StateOf(hwnd); state != nullptr && setFocus && first != nullptr && IsWindow(first))
     state->savedFocus = first;
   if (dialog->style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -740,13 +744,8 @@ void LayOutBox(HWND hwnd, BoxInfo* info) {
   RECT frame{0, 0, width + margin, rowTop + buttonHeight + margin};
   AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(hwnd, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)));
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  // Centred on the owner, or on the screen without one.
-  const RECT work = ScreenWorkArea();
-  RECT around = work;
-  if (HWND owner = GetWindow(hwnd, GW_OWNER); owner != nullptr && IsWindowVisible(owner)) GetWindowRect(owner, &around);
-  const int left = std::max(int(work.left), std::min(int(around.left + around.right - w) / 2, int(work.right) - w));
-  const int top = std::max(int(work.top), std::min(int(around.top + around.bottom - h) / 2, int(work.bottom) - h));
-  SetWindowPos(hwnd, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT at = CentredOnOwner(GetWindow(hwnd, GW_OWNER), SIZE{w, h});
+  SetWindowPos(hwnd, nullptr, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -123,6 +123,21 @@ int ScreenWidth() { return gScreenWidth; }
 int ScreenHeight() { return gScreenHeight; }
 RECT ScreenWorkArea() { return RECT{gWorkLeft, gWorkTop, gWorkRight, gWorkBottom}; }
 
+POINT CentredOver(const RECT& area, SIZE size) {
+  const RECT work = ScreenWorkArea();
+  POINT origin{area.left + (area.right - area.left - size.cx) / 2, area.top + (area.bottom - area.top - size.cy) / 2};
+  origin.x = std::max(work.left, std::min(origin.x, work.right - size.cx));
+  origin.y = std::max(work.top, std::min(origin.y, work.bottom - size.cy));
+  return origin;
+}
+
+POINT CentredOnOwner(HWND owner, SIZE size) {
+  RECT area = ScreenWorkArea();
+  HWND top = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (top != nullptr && IsWindowVisible(top)) GetWindowRect(top, &area);
+  return CentredOver(area, size);
+}
+
 namespace kwin {
 
 void SetScreenGeometry(int width, int height, const RECT& work) {

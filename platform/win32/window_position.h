@@ -17,6 +17,11 @@
 int ScreenWidth();
 int ScreenHeight();
 RECT ScreenWorkArea();
+// Where a top-level window of a size goes to be centred on a screen
+// rectangle, kept inside the work area; CentredOnOwner centres it on its
+// owner's top-level window, or on the work area without a shown owner.
+POINT CentredOver(const RECT& area, SIZE size);
+POINT CentredOnOwner(HWND owner, SIZE size);
 
 // Flags of WM_WINDOWPOSCHANGED that tell that the client area kept its size
 // or its place.

@@ -589,15 +589,19 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       // Overlapped windows always have a caption.
       if (!messageOnly) style |= WS_CLIPSIBLINGS | WS_CAPTION;
     }
-    if (topLevel && x == CW_USEDEFAULT) {
+    if (width == CW_USEDEFAULT) {
+      width = topLevel ? ScreenWidth() * 3 / 4 : 0;
+      height = topLevel ? ScreenHeight() * 3 / 4 : 0;
+    }
+    if (topLevel && x == CW_USEDEFAULT && ownerIndex != 0 && (At(ownerIndex)->style & WS_VISIBLE)) {
+      // A window of another's opens centred on it, inside the work area.
+      const POINT at = CentredOver(At(ownerIndex)->rect, SIZE{width, height});
+      x = at.x, y = at.y;
+    } else if (topLevel && x == CW_USEDEFAULT) {
       const int step = 26 * (s.defaultPositions++ % 10);
       x = y = step;
     } else if (x == CW_USEDEFAULT) {
       x = y = 0;
-    }
-    if (width == CW_USEDEFAULT) {
-      width = topLevel ? ScreenWidth() * 3 / 4 : 0;
-      height = topLevel ? ScreenHeight() * 3 / 4 : 0;
     }
     if (width < 0) width = 0;
     if (height < 0) height = 0;

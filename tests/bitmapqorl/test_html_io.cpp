@@ -18,51 +18,19 @@
 #include "io2d_test_support.h"
 #include "qorltools/runtime/thread_tree.h"
 #include "tests/platform/net/local_http_server.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
-// A private X server whose number it chose itself; DISPLAY names it while
-// the object lives.
+// A private X server; DISPLAY names it while the object lives.
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
+  PrivateDisplay() : m_server("1024x768x24") {
     const char* old = std::getenv("DISPLAY");
     if (old != nullptr) m_saved = old;
-    // Numbers of this test's own range, tried until a server starts.
-    for (int attempt = 0; attempt < 8 && m_name.empty(); ++attempt) {
-      const int number = 600 + int((getpid() + attempt * 37) % 300);
-      const std::string name = ":" + std::to_string(number);
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      struct stat st {};
-      if (stat(socket.c_str(), &st) == 0) continue;  // another server's
-      m_pid = fork();
-      if (m_pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 300 && m_pid > 0; ++i) {
-        if (stat(socket.c_str(), &st) == 0) {
-          m_name = name;
-          break;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;  // it could not start
-        usleep(10000);
-      }
-      if (m_name.empty() && m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-      }
-    }
-    if (!m_name.empty()) setenv("DISPLAY", m_name.c_str(), 1);
+    if (!m_server.name().empty()) setenv("DISPLAY", m_server.name().c_str(), 1);
   }
   ~PrivateDisplay() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
     if (m_saved)
       setenv("DISPLAY", m_saved->c_str(), 1);
     else
@@ -70,11 +38,10 @@ class PrivateDisplay {
   }
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-  bool open() const { return !m_name.empty(); }
+  bool open() const { return !m_server.name().empty(); }
 
  private:
-  pid_t m_pid = -1;
-  std::string m_name;
+  testsupport::XServer m_server;
   std::optional<std::string> m_saved;
 };
 

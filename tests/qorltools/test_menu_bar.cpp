@@ -451,17 +451,23 @@ TEST_F(MenuBarTest, OnTheDisplayTheBarPaintsAndARealClickOpensItsMenu) {
     for (int x = title.left; x < title.right && !ink; ++x)
       ink = GetDisplayedPixel(frame->m_hWnd, origin.x + x, origin.y + y) != face;
   EXPECT_TRUE(ink);
-  ::SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
+  const UINT_PTR open = ::SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     wintest::Tap('O');  // &Open
   });
-  ::SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR id, DWORD) {  // a lost key leaves no menu open
+  const UINT_PTR escape = ::SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR id, DWORD) {  // a lost key leaves no menu open
     ::KillTimer(nullptr, id);
     wintest::Tap(VK_ESCAPE);
   });
   const CPoint at = title.CenterPoint();
-  ASSERT_TRUE(SendDisplayClick(frame->m_hWnd, origin.x + at.x, origin.y + at.y));
-  EXPECT_TRUE(wintest::PumpUntil([&] { return !frame->commands.empty(); }));
+  const bool clicked = SendDisplayClick(frame->m_hWnd, origin.x + at.x, origin.y + at.y);
+  const bool chosen = clicked && wintest::PumpUntil([&] { return !frame->commands.empty(); });
+  // The thread's timers outlive the test: one left would press its key in
+  // the windows of the tests after it.
+  ::KillTimer(nullptr, open);
+  ::KillTimer(nullptr, escape);
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(chosen);
   EXPECT_EQ(frame->enters, 1);
   ASSERT_EQ(frame->commands.size(), 1u);
   EXPECT_EQ(frame->commands[0], 100u);

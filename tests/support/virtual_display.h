@@ -17,12 +17,16 @@
 
 namespace testsupport {
 
-class VirtualDisplay {
+// A private X server of the test's own: Xvfb, started with the number it
+// chose itself and stopped with the object; name() is empty when it could
+// not start.
+class XServer {
  public:
   // screen: the server's screen, width x height x depth.
-  explicit VirtualDisplay(const char* screen = "1280x1024x24") {
+  explicit XServer(const char* screen = "1280x1024x24") {
     // The server takes a display number no other server holds and writes it
-    // to the pipe (-displayfd): tests run side by side never share one.
+    // to the pipe (-displayfd): tests run side by side never share one, and
+    // a number is never guessed and then found taken by another program.
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
@@ -54,33 +58,49 @@ class VirtualDisplay {
       }
     }
     close(ready[0]);
-    if (!number.empty()) {
-      name_ = ":" + number;
-      for (int i = 0; i < 500 && pid_ > 0; ++i) {
-        if (OpenDisplay(name_.c_str())) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    Stop();
+    if (!number.empty() && pid_ > 0) name_ = ":" + number;
+    else Stop();
   }
-  ~VirtualDisplay() { Stop(); }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  bool open() const { return IsDisplayOpen(); }
+  ~XServer() { Stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
   // The display's name, for a connection of the test's own.
   const std::string& name() const { return name_; }
-
- private:
+  bool running() const { return pid_ > 0; }
   void Stop() {
-    CloseDisplay();
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }
+    name_.clear();
   }
+
+ private:
   std::string name_;
   pid_t pid_ = -1;
+};
+
+// A private X server opened as the window layer's display.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const char* screen = "1280x1024x24") : server_(screen) {
+    if (server_.name().empty()) return;
+    for (int i = 0; i < 500 && server_.running(); ++i) {
+      if (OpenDisplay(server_.name().c_str())) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    server_.Stop();
+  }
+  ~VirtualDisplay() { CloseDisplay(); }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool open() const { return IsDisplayOpen(); }
+  // The display's name, for a connection of the test's own.
+  const std::string& name() const { return server_.name(); }
+
+ private:
+  XServer server_;
 };
 
 }  // namespace testsupport
