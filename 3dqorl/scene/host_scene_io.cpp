@@ -15,6 +15,7 @@
 #include "3dqorl/scene/host_exchange.h"
 #include "3dqorl/scene/scene.h"
 #include "platform/mfc/win_app.h"
+#include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/string_utils.h"
@@ -40,6 +41,7 @@ enum : unsigned int {
   kIdBridgeNotStarted = 9641,
   kIdBridgeNotRead = 9642,
   kIdBridgeNotWritten = 9643,
+  kIdBinaryNotWritten = 9644,
 };
 // Notification ids.
 enum : unsigned int {
@@ -81,6 +83,11 @@ const XStringResource kHostStrings[] = {
     {kIdBridgeNotRead, L"The Maya bridge could not read the file.", L"Le pont Maya n'a pas pu lire le fichier."},
     {kIdBridgeNotWritten, L"The Maya bridge did not write the file.",
      L"Le pont Maya n'a pas écrit le fichier."},
+    {kIdBinaryNotWritten,
+     L"The Maya bridge writes Maya ASCII files only, not binary Maya files (.mb): save the scene under a name "
+     L"ending in .ma.",
+     L"Le pont Maya n'écrit que des fichiers Maya ASCII, pas de fichiers Maya binaires (.mb) : enregistrez la scène "
+     L"sous un nom finissant par .ma."},
 };
 char g_hostStringsModule;
 
@@ -327,8 +334,16 @@ bool CMayaIo::Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExport
   }
   // The bridge answers the request with whether it wrote the file.
   if (RequestSave(kMayaExchangeClass, path, scene, options, m_manager->GetFlags())) return true;
-  m_manager->SetIoError(xLoadString(kIdBridgeNotWritten), &options, IoLogInfo::levelError);
+  // The bridge writes binary form wherever the path holds ".mb", which its
+  // Maya library refuses.
+  const bool binary = path.Find(L".mb") >= 0;
+  m_manager->SetIoError(xLoadString(binary ? kIdBinaryNotWritten : kIdBridgeNotWritten), &options,
+                        IoLogInfo::levelError);
   return false;
+}
+
+CXTString<wchar_t> CMayaIo::SaveExtension(unsigned int fileClass) {
+  return fileClass == kFileClass ? String(L".ma") : fileGetMainExtension(fileClass);
 }
 
 void CloseMayaBridge() {

@@ -13,6 +13,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/object_creator.h"
 #include "3dqorl/resources/scene_string_ids.h"
+#include "3dqorl/scene/host_scene_io.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
@@ -711,7 +712,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
     return m_sources != nullptr && m_sources->IsFound(lower) != 0 && m_produced.IsFound(lower) == 0;
   };
   const CXTString<wchar_t> name = BatchWritableName(
-      BatchOutputName(bag, folder, source, levelIndex, percentage, levelCount, fileGetMainExtension(m_outputClass)),
+      BatchOutputName(bag, folder, source, levelIndex, percentage, levelCount, CMayaIo::SaveExtension(m_outputClass)),
       preventOverwrite, stillToRead);
 
   const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
