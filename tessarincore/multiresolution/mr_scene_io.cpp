@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "qorltools/files/file_registry.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
+#include "tessarincore/multiresolution/mr_downloader.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
 #include "tessarincore/multiresolution/mr_object_encoder.h"
@@ -190,7 +192,23 @@ struct ReaderRef {
 
 }  // namespace
 
-C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
+namespace {
+
+// Data that goes to the download threads (a URL, a family whose data lies in
+// a file of its own) is replayed only once all of it came: true when it is
+// complete, or when it was read in place.
+bool WaitForData(CMRReader& reader) {
+  CMRDownloader* downloader = CMRDownloader::GetGlobalMRDownloader();
+  const unsigned int id = reader.GetMRFileID(MRFILE_DATA);
+  if (downloader == nullptr || id == 0) return true;
+  while (reader.GetDownloadResult(MRFILE_DATA) == MRDOWNLOAD_MORE && downloader->IsRegistered(id))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return reader.GetDownloadResult(MRFILE_DATA) != MRDOWNLOAD_FAILED;
+}
+
+}  // namespace
+
+C3DScene* MRReadScene(const CXTString<wchar_t>& path, CXTString<wchar_t>* error) {
   ReaderRef ref;
   CMRReader& reader = *ref.reader;
   if (!reader.LoadMR(path, nullptr, nullptr) || reader.GetMRCount() == 0) return nullptr;
@@ -202,6 +220,16 @@ C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
     if (!reader.BuildAddObject(i, ref.objects.back().get())) return nullptr;
   }
   if (!reader.BuildEnd(0)) return nullptr;
+  // A stream that ended before every object had its data is a file cut
+  // short, as a local read finds it.
+  if (!WaitForData(reader) ||
+      std::any_of(ref.objects.begin(), ref.objects.end(), [](const auto& o) { return !o->IsComplete(); })) {
+    if (error != nullptr)
+      error->Format(L"The levels of %s could not be read to their end: its data was cut short or could not be "
+                    L"transferred.",
+                    static_cast<const wchar_t*>(path));
+    return nullptr;
+  }
   // The first replay, to the lowest level, prepares the object and takes its
   // magic target; from there it goes up to the level it opens at.
   for (auto& decoded : ref.objects) {
@@ -256,8 +284,12 @@ C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
 }
 
 C3DScene* CMRSceneIo::Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) {
-  C3DScene* scene = MRReadScene(path);
-  if (scene == nullptr) GetIoMgr()->SetIoError(IO_FILE_BAD_FORMAT, &options);
+  CXTString<wchar_t> error;
+  C3DScene* scene = MRReadScene(path, &error);
+  if (scene == nullptr && !error.IsEmpty())
+    GetIoMgr()->SetIoError(error, &options);
+  else if (scene == nullptr)
+    GetIoMgr()->SetIoError(IO_FILE_BAD_FORMAT, &options);
   return scene;
 }
 

@@ -35,5 +35,7 @@ class CMRSceneIo : public C3DParser {
 // (nothing is written then) or the file cannot be written.
 bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error = nullptr);
 // The scene of a multiresolution file (one share for the caller), or null
-// when it cannot be read or holds no object.
-C3DScene* MRReadScene(const CXTString<wchar_t>& path);
+// when it cannot be read or holds no object. Data read by the download
+// threads (from a URL, or from a data file of its own) is waited for; when
+// it fails, error (when given) says so.
+C3DScene* MRReadScene(const CXTString<wchar_t>& path, CXTString<wchar_t>* error = nullptr);
