@@ -1,16 +1,24 @@
 // Maya ASCII scenes through the batch of the stand-alone program and the
 // build's Maya bridge: the sample scene and one nine times its size
 // written as Maya, reduced keeping their format, and read back; a Maya
-// output is named in the form the bridge writes.
+// output is named in the form the bridge writes; the bridge's profile
+// names the file it reads for the time of the read.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 #include "tests/support/run_program.h"
+#include "tests/support/wait_support.h"
 #include "tests/tessarinapp/private_home_support.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +102,46 @@ TEST_F(MayaBatch, MayaOutputIsNamedAsMayaAscii) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(fs::exists(Dir() / "out/cube0.ma")) << run.out;
   EXPECT_FALSE(fs::exists(Dir() / "out/cube0.mb")) << run.out;
+}
+
+// The bridge's profile value "settings"/"readfile" as the user's registry
+// file holds it (UTF-16LE text; the paths here are ASCII), or "<none>".
+std::string ReadFileEntry(const fs::path& home) {
+  const std::string wide = testsupport::ReadAll(home / "Kelvane/user.reg");
+  std::string text;
+  for (std::size_t i = 0; i + 1 < wide.size(); i += 2) text += wide[i];
+  const std::size_t section = text.find("\\Maya Exchange\\settings]");
+  if (section == std::string::npos) return "<none>";
+  std::smatch m;
+  const std::string rest = text.substr(section);
+  const std::string until = rest.substr(0, rest.find("\n[", 1));
+  return std::regex_search(until, m, std::regex(R"re("readfile"="([^"]*)")re")) ? m[1].str() : "<none>";
+}
+
+// A read from a pipe lasts until the test writes the scene into it: the
+// profile names the file meanwhile, and nothing once the read is over.
+TEST_F(MayaBatch, TheBridgesProfileNamesTheFileBeingRead) {
+  const fs::path pipe = Dir() / "piped.ma";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread batch([&] {
+    Batch({"-input-files", pipe.string(), "-output-dir", (Dir() / "out").string(), "-convert-only",
+           "-output-convertformat", ".3dif"});
+  });
+  const fs::path home = Dir() / "home";
+  const bool named = WaitFor([&] { return ReadFileEntry(home) == pipe.string(); });
+  // The bridge opens the pipe right after naming it; without a name, the
+  // pipe is only opened and closed, which ends a read waiting in it.
+  const std::string scene = testsupport::ReadAll(fs::path(TESSARIN_SOURCE_DIR) / "tests/appplugins/maya/fixtures/cube.ma");
+  const int fd = open(pipe.c_str(), named ? O_WRONLY : O_RDWR | O_NONBLOCK);
+  if (fd >= 0) {
+    if (named) {
+      EXPECT_EQ(write(fd, scene.data(), scene.size()), ssize_t(scene.size()));
+    }
+    close(fd);
+  }
+  batch.join();
+  EXPECT_TRUE(named) << ReadFileEntry(home);
+  EXPECT_TRUE(WaitFor([&] { return ReadFileEntry(home).empty(); })) << ReadFileEntry(home);
 }
 
 }  // namespace
