@@ -726,10 +726,16 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   if (options.IsExportFlagSet(kExportUpdate) && C3DIo::CanUpdate(m_outputClass, scene))
     announce += L" " + LoadResourceString(IDS_BATCH_OUTPUT_UPDATES_SOURCE, nullptr);
   SendText(announce, TessorProgressInfo::LOG_INFORMATION, true);
+  // Said before the file is written, so that the user knows what the
+  // multiresolution file will not hold.
+  BatchLevelResult level;
+  if (m_outputClass == CMRSceneIo::kFileClass && scene != nullptr) {
+    level.leftOut = MRSceneLeftOut(*scene);
+    if (!level.leftOut.IsEmpty()) SendText(level.leftOut, TessorProgressInfo::LOG_WARNING, false);
+  }
 
   bool written = false;
   // What the file holds, counted before the writer may change the scene.
-  BatchLevelResult level;
   level.index = levelIndex;
   level.percentage = percentage;
   level.file = name;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "3dqorl/geometry/matrix.h"
+#include "3dqorl/objects/camera.h"
+#include "3dqorl/objects/light.h"
 #include "3dqorl/objects/channel.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
@@ -83,6 +85,41 @@ void ReadColors(const CMRReader& reader, const CCustomData& bag, C3DMaterial& ma
 }
 
 }  // namespace
+
+CXTString<wchar_t> MRSceneLeftOut(C3DScene& scene) {
+  unsigned int cameras = 0, lights = 0, nested = 0, maps = 0;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene.GetNextNode(pos)) {
+    C3DBaseObject* held = node->GetBaseObject();
+    if (dynamic_cast<C3DCamera*>(held) != nullptr) ++cameras;
+    if (dynamic_cast<C3DLight*>(held) != nullptr) ++lights;
+    const C3DSceneNode* parent = node->GetParentNode();
+    if (dynamic_cast<C3DObject*>(held) != nullptr && parent != nullptr && !scene.IsSceneRoot(parent)) ++nested;
+  }
+  const CMaterials& materials = scene.GetMaterials();
+  for (unsigned int at = materials.GetFirst(); at != kHashEndPosition;) {
+    unsigned int id = 0;
+    C3DMaterial* material = nullptr;
+    materials.GetNext(at, id, material);
+    if (material != nullptr) maps += material->GetMapCount();
+  }
+  std::vector<CXTString<wchar_t>> parts;
+  const auto count = [&parts](unsigned int n, const wchar_t* one, const wchar_t* many) {
+    if (n == 0) return;
+    CXTString<wchar_t> text;
+    text.Format(L"%u %s", n, n == 1 ? one : many);
+    parts.push_back(text);
+  };
+  count(cameras, L"camera", L"cameras");
+  count(lights, L"light", L"lights");
+  count(maps, L"texture map", L"texture maps");
+  count(nested, L"object placed under another node (stored under the scene root at its place)",
+        L"objects placed under other nodes (stored under the scene root at their places)");
+  if (parts.empty()) return CXTString<wchar_t>();
+  CXTString<wchar_t> text = L"A multiresolution file keeps no cameras, lights, texture maps or hierarchy; left out: ";
+  for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? L"" : i + 1 == parts.size() ? L" and " : L", ") + parts[i];
+  return text + L".";
+}
 
 bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error) {
   const auto fail = [error](const CXTString<wchar_t>& text) {

@@ -1,7 +1,8 @@
 // A multiresolution file the batch wrote, read back by the batch from a
 // local HTTP server the test starts: every object comes with all its data,
 // as from the file itself; a file cut short on the server fails the read
-// with its cause and a failed exit.
+// with its cause and a failed exit. Writing it, the batch says once what
+// the file leaves out of the scene.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -85,11 +86,21 @@ TEST(MultiresolutionUrl, TheBatchReadsAWrittenFileFromAServerAsFromTheFile) {
   std::string error;
   ASSERT_TRUE(sample::SaveSampleScene(*sample, (home.Root() / "sample.3dif").string(), error)) << error;
   DeleteMe(sample);
-  testsupport::ProgramRun run = Batch({"-input-files", (home.Root() / "sample.3dif").string(), "-output-dir",
-                                       web.string(), "-level1", "50", "-output-convertformat", ".mr"});
+  testsupport::ProgramRun run =
+      Batch({"-input-files", (home.Root() / "sample.3dif").string(), "-output-dir", web.string(), "-level1", "50",
+             "-output-convertformat", ".mr", "-output-logfile", (home.Root() / "batch.log").string()});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const fs::path written = web / "sample1.mr";
   ASSERT_TRUE(fs::exists(written)) << run.out;
+  // What the file leaves out of the sample is said once, in the log before
+  // the file is written.
+  const std::string leftOut = "left out: 1 camera and 1 light.";
+  const std::string log = testsupport::ReadAll(home.Root() / "batch.log");
+  EXPECT_NE(run.out.find(leftOut), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(leftOut), run.out.rfind(leftOut)) << run.out;
+  ASSERT_NE(log.find(leftOut), std::string::npos) << log;
+  EXPECT_EQ(log.find(leftOut), log.rfind(leftOut)) << log;
+  EXPECT_LT(log.find(leftOut), log.find("File successfully saved")) << log;
   // The same file cut inside its data, after the objects' headers.
   const std::string bytes = testsupport::ReadAll(written);
   std::ofstream(web / "cut.mr", std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 5);
