@@ -48,7 +48,6 @@ enum : unsigned int {
   kNoticeMax = 2000,
   kNoticeMissing = 2004,
   kNoticeInvalid = 2005,
-  kNoticeSelect = 2006,
 };
 
 const XStringResource kHostStrings[] = {
@@ -291,17 +290,17 @@ bool CMayaIo::InitMayaLibrary(bool& shown) {
       }
     }
   }
+  // The user is asked once for the bridge program; a refusal leaves the
+  // caller's error, reported at once, as the one message that says why and
+  // what to do.
   if (!result && !IsSilentThread(0) && (g_mayAsk || !IsSilentMode())) {
     if (path.IsEmpty()) path = kHostInstallFolder;
-    Notice(kNoticeSelect, IDS_MAYA_FILES_TITLE, xLoadString(IDS_MAYA_FILES_SETUP));
     String chosen = path;
     if (services.chooseProgram != nullptr &&
         services.chooseProgram(chosen, xLoadString(kIdSelectBridgeTitle), AfxGetMainWnd())) {
       if (services.setMayaPath != nullptr) services.setMayaPath(chosen);
       return ExecutePlugin(chosen);
     }
-    ShowMayaInfo(path);
-    shown = true;
     g_mayAsk = false;
   }
   return result;
