@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,17 @@ class PrivateHome {
   std::filesystem::path m_root;
   std::vector<std::unique_ptr<testsupport::ScopedVariable>> m_variables;
 };
+
+// A batch of the program without its progress window.
+inline testsupport::ProgramRun Batch(std::vector<std::string> args) {
+  args.push_back("-noui");
+  return testsupport::RunProgram(kTessarinApp, args);
+}
+
+// The triangles the batch printed for the first file it read; -1 for none.
+inline long TrianglesRead(const std::string& out) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex(R"(: (\d+) triangles\n)")) ? std::stol(m[1]) : -1;
+}
 
 }  // namespace apptest

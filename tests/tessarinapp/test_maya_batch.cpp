@@ -28,11 +28,7 @@ namespace {
 using apptest::kMayaBridge;
 using apptest::kTessarinApp;
 
-testsupport::ProgramRun Batch(const std::vector<std::string>& args) {
-  std::vector<std::string> all = args;
-  all.push_back("-noui");
-  return testsupport::RunProgram(kTessarinApp, all);
-}
+using apptest::Batch;
 
 // The triangle count the batch printed for a source it read.
 long TrianglesRead(const std::string& out, const fs::path& source) {

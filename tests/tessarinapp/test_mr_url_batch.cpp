@@ -67,15 +67,8 @@ class HttpServer {
   int m_port = 0;
 };
 
-testsupport::ProgramRun Batch(std::vector<std::string> args) {
-  args.push_back("-noui");
-  return testsupport::RunProgram(apptest::kTessarinApp, args);
-}
-
-long TrianglesRead(const std::string& out) {
-  std::smatch m;
-  return std::regex_search(out, m, std::regex(R"(: (\d+) triangles\n)")) ? std::stol(m[1]) : -1;
-}
+using apptest::Batch;
+using apptest::TrianglesRead;
 
 TEST(MultiresolutionUrl, TheBatchReadsAWrittenFileFromAServerAsFromTheFile) {
   if (!fs::exists(apptest::kTessarinApp)) GTEST_SKIP() << "the program is not built";
