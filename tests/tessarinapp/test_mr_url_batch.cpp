@@ -1,61 +1,51 @@
 // A multiresolution file the batch wrote, read back by the batch from a
-// local HTTP server the test starts: every object comes with all its data,
+// local HTTP server the test runs: every object comes with all its data,
 // as from the file itself; a file cut short on the server fails the read
 // with its cause and a failed exit. Writing it, the batch says once what
 // the file leaves out of the scene.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 #include "tests/support/run_program.h"
 #include "tests/tessarinapp/private_home_support.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-// python3's HTTP server over a folder, on a free port of 127.0.0.1.
+// A small HTTP server over a folder on a free port of 127.0.0.1: GET and
+// HEAD of its files, one connection at a time, each closed after its answer.
 class HttpServer {
  public:
-  explicit HttpServer(const fs::path& folder) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string dir = folder.string();
-    const char* argv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                          dir.c_str(), nullptr};
-    if (posix_spawnp(&m_pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // "Serving HTTP on 127.0.0.1 port N (...)": the server listens.
-    std::string line;
-    char c;
-    while (m_pid > 0 && line.find(") ...") == std::string::npos && read(out[0], &c, 1) == 1) line += c;
-    close(out[0]);
-    std::smatch m;
-    if (std::regex_search(line, m, std::regex(R"(port (\d+))"))) m_port = std::stoi(m[1]);
+  explicit HttpServer(const fs::path& folder) : m_folder(folder) {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_socket, 8) != 0 || getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
   }
   ~HttpServer() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status;
-      waitpid(m_pid, &status, 0);
-    }
+    m_stop = true;
+    if (m_socket >= 0) shutdown(m_socket, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_socket >= 0) close(m_socket);
   }
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -63,8 +53,38 @@ class HttpServer {
   std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(m_port) + "/" + name; }
 
  private:
-  pid_t m_pid = -1;
+  void Serve() {
+    while (!m_stop) {
+      const int client = accept(m_socket, nullptr, nullptr);
+      if (client < 0) break;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, size_t(n));
+      }
+      std::smatch m;
+      std::string answer = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+      if (std::regex_search(request, m, std::regex(R"(^(GET|HEAD) /([^ /?]+))")) && fs::is_regular_file(m_folder / m[2].str())) {
+        const std::string body = testsupport::ReadAll(m_folder / m[2].str());
+        answer = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n" + (m[1] == "GET" ? body : std::string());
+      }
+      for (size_t sent = 0; sent < answer.size();) {
+        const ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+      }
+      close(client);
+    }
+  }
+
+  fs::path m_folder;
+  int m_socket = -1;
   int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
 };
 
 using apptest::Batch;
@@ -105,7 +125,7 @@ TEST(MultiresolutionUrl, TheBatchReadsAWrittenFileFromAServerAsFromTheFile) {
   ASSERT_GT(local, 40000) << run.out;
 
   HttpServer server(web);
-  ASSERT_GT(server.Port(), 0) << "python3's HTTP server did not start";
+  ASSERT_GT(server.Port(), 0) << "the HTTP server did not start";
   // Three runs: the data is waited for whatever the threads' timing.
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE(attempt);
