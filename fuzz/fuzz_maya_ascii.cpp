@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a Maya ASCII scene. A scene that is read must
 // write a text that reads back and writes identically; a malformed one is
-// refused with an empty scene.
+// refused with an empty scene. The bytes read as a stream give the same
+// answer and the same scene as the bytes read as text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "platform/mayaapi/maya_api.h"
@@ -45,10 +47,16 @@ void ReadMeshes(MDependencyGraph& graph) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MDependencyGraph& graph = MDependencyGraph::current();
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!mayaascii::read(graph, text)) {
+  std::istringstream stream{std::string(text)};
+  const MStatus streamed = mayaascii::read(graph, stream);
+  const std::string fromStream = streamed ? mayaascii::write(graph, "f.ma") : std::string();
+  const MStatus read = mayaascii::read(graph, text);
+  if (bool(streamed) != bool(read) || streamed.errorString().str() != read.errorString().str()) std::abort();
+  if (!read) {
     if (graph.nodeCount() != 0) std::abort();
     return 0;
   }
+  if (mayaascii::write(graph, "f.ma") != fromStream) std::abort();
   ReadMeshes(graph);
   const std::string once = mayaascii::write(graph, "f.ma");
   if (!mayaascii::read(graph, once)) std::abort();

@@ -159,6 +159,7 @@ class CTerminalBatch : public CBatchSheet {
           std::printf("  -> %s: %s (%s)\n", Narrow(written.file).c_str(), Triangles(written.triangles).c_str(),
                       LevelName(written.index, written.percentage).c_str());
         }
+        if (!written.leftOut.IsEmpty()) std::printf("     %s\n", Narrow(written.leftOut).c_str());
         std::fflush(stdout);
         break;
       }

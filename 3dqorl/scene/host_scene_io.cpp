@@ -15,6 +15,7 @@
 #include "3dqorl/scene/host_exchange.h"
 #include "3dqorl/scene/scene.h"
 #include "platform/mfc/win_app.h"
+#include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/resources/string_table.h"
 #include "qorltools/runtime/string_utils.h"
@@ -40,13 +41,13 @@ enum : unsigned int {
   kIdBridgeNotStarted = 9641,
   kIdBridgeNotRead = 9642,
   kIdBridgeNotWritten = 9643,
+  kIdBinaryNotWritten = 9644,
 };
 // Notification ids.
 enum : unsigned int {
   kNoticeMax = 2000,
   kNoticeMissing = 2004,
   kNoticeInvalid = 2005,
-  kNoticeSelect = 2006,
 };
 
 const XStringResource kHostStrings[] = {
@@ -81,6 +82,11 @@ const XStringResource kHostStrings[] = {
     {kIdBridgeNotRead, L"The Maya bridge could not read the file.", L"Le pont Maya n'a pas pu lire le fichier."},
     {kIdBridgeNotWritten, L"The Maya bridge did not write the file.",
      L"Le pont Maya n'a pas écrit le fichier."},
+    {kIdBinaryNotWritten,
+     L"The Maya bridge writes Maya ASCII files only, not binary Maya files (.mb): save the scene under a name "
+     L"ending in .ma.",
+     L"Le pont Maya n'écrit que des fichiers Maya ASCII, pas de fichiers Maya binaires (.mb) : enregistrez la scène "
+     L"sous un nom finissant par .ma."},
 };
 char g_hostStringsModule;
 
@@ -284,17 +290,17 @@ bool CMayaIo::InitMayaLibrary(bool& shown) {
       }
     }
   }
+  // The user is asked once for the bridge program; a refusal leaves the
+  // caller's error, reported at once, as the one message that says why and
+  // what to do.
   if (!result && !IsSilentThread(0) && (g_mayAsk || !IsSilentMode())) {
     if (path.IsEmpty()) path = kHostInstallFolder;
-    Notice(kNoticeSelect, IDS_MAYA_FILES_TITLE, xLoadString(IDS_MAYA_FILES_SETUP));
     String chosen = path;
     if (services.chooseProgram != nullptr &&
         services.chooseProgram(chosen, xLoadString(kIdSelectBridgeTitle), AfxGetMainWnd())) {
       if (services.setMayaPath != nullptr) services.setMayaPath(chosen);
       return ExecutePlugin(chosen);
     }
-    ShowMayaInfo(path);
-    shown = true;
     g_mayAsk = false;
   }
   return result;
@@ -327,8 +333,16 @@ bool CMayaIo::Save(const CXTString<wchar_t>& path, C3DScene* scene, CSceneExport
   }
   // The bridge answers the request with whether it wrote the file.
   if (RequestSave(kMayaExchangeClass, path, scene, options, m_manager->GetFlags())) return true;
-  m_manager->SetIoError(xLoadString(kIdBridgeNotWritten), &options, IoLogInfo::levelError);
+  // The bridge writes binary form wherever the path holds ".mb", which its
+  // Maya library refuses.
+  const bool binary = path.Find(L".mb") >= 0;
+  m_manager->SetIoError(xLoadString(binary ? kIdBinaryNotWritten : kIdBridgeNotWritten), &options,
+                        IoLogInfo::levelError);
   return false;
+}
+
+CXTString<wchar_t> CMayaIo::SaveExtension(unsigned int fileClass) {
+  return fileClass == kFileClass ? String(L".ma") : fileGetMainExtension(fileClass);
 }
 
 void CloseMayaBridge() {

@@ -69,6 +69,10 @@ class CMayaIo : public C3DParser {
   // Whether the user may still be asked for the bridge (true at start).
   static bool MayAskForBridge();
   static void SetMayAskForBridge(bool may);
+  // The extension a scene of the class is written under: Maya scenes are
+  // written as Maya ASCII (".ma"), the one form the bridge writes; any
+  // other class takes its registered main extension.
+  static CXTString<wchar_t> SaveExtension(unsigned int fileClass);
 };
 
 // Asks a running bridge to close and waits for its window to go (at most

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "3dqorl/scene/host_scene_io.h"
 #include "qorltools/files/file_registry.h"
 
 namespace {
@@ -120,7 +121,7 @@ CXTString<wchar_t> C3DParser::GetLoadParametersInfo(CSceneImportOptions&) {
 bool C3DParser::SaveOptionsDialog(CSceneExportOptions& options) {
   const ExportOptionsSheetHook sheet = g_exportSheet;
   if (sheet == nullptr) return true;
-  return sheet(*this, options, fileGetMainExtension(m_manager->GetClass()), m_parent);
+  return sheet(*this, options, CMayaIo::SaveExtension(m_manager->GetClass()), m_parent);
 }
 
 CXTString<wchar_t> C3DParser::GetSaveParametersInfo(CSceneExportOptions& options) {

@@ -18,12 +18,8 @@ namespace {
 using String = CXTString<wchar_t>;
 
 constexpr unsigned int kClassXsi = FCC("XSI ");
-// The notice of the unsupported format.
-constexpr unsigned int kXsiNotification = 2007;
-constexpr unsigned int kIdXsiTitle = 9571;
-constexpr unsigned int kIdXsiText = 9570;
-constexpr const wchar_t* kXsiDownloadSetting = L"XSIDownloadURL";
-constexpr const wchar_t* kXsiDownloadDefault = L"https://www.autodesk.com/";
+// The error of a format no parser of this system handles.
+constexpr unsigned int kIdXsiUnsupported = 9572;
 
 // Type properties: the load or save dialog is required; the kind of 3D files.
 constexpr unsigned int kLoadDialogRequired = 0x40;
@@ -42,7 +38,6 @@ constexpr unsigned int kReportAll = 255;
 constexpr unsigned int kCurveOrPatchOrPolygon = 7;
 
 std::atomic<SceneNoticeHook> g_notice{nullptr};
-std::atomic<bool> g_xsiNoticeShown{false};
 
 std::mutex g_builtInLock;
 std::map<unsigned int, C3DIo::BuiltInParserFactory>& BuiltIns() {
@@ -54,17 +49,6 @@ C3DIo::BuiltInParserFactory FindBuiltIn(unsigned int fileClass) {
   std::lock_guard<std::mutex> lock(g_builtInLock);
   const auto found = BuiltIns().find(fileClass);
   return found == BuiltIns().end() ? nullptr : found->second;
-}
-
-void ShowXsiNotice() {
-  const SceneNoticeHook notice = g_notice;
-  if (notice == nullptr) return;
-  String url = kXsiDownloadDefault;
-  if (const CApplicationProfile* profile = GetApplicationProfile())
-    url = profile->GetProfileString(L"settings", kXsiDownloadSetting, kXsiDownloadDefault);
-  String text;
-  text.Format(kIdXsiText, static_cast<const wchar_t*>(url));
-  notice(2, kXsiNotification, xLoadString(kIdXsiTitle), text);
 }
 
 unsigned int Elapsed(long long start) { return unsigned(timeGetTick() - start); }
@@ -117,8 +101,10 @@ CFileParser* C3DIo::InitParser() {
   if (const BuiltInParserFactory factory = FindBuiltIn(fileClass)) {
     m_parser = factory(*this);
     if (m_parser != nullptr) return m_parser;
-  } else if (fileClass == kClassXsi && !IsFlagSet(FILE_PARSER_SILENT) && !g_xsiNoticeShown.exchange(true)) {
-    ShowXsiNotice();
+  } else if (fileClass == kClassXsi) {
+    // No parser of this system reads or writes them: the failure says so.
+    SetIoError(xLoadString(kIdXsiUnsupported));
+    return nullptr;
   }
   SetIoError(IO_FILE_UNKNOWN_TYPE);
   return nullptr;
@@ -138,14 +124,22 @@ bool C3DIo::PrepareReading(CSceneImportOptions* options) {
     ReportIoError(options, kReportFailures);
     return false;
   }
-  if (InitParser() == nullptr) return false;
+  if (InitParser() == nullptr) {
+    // No parser reads the file: said now, when the read fails.
+    ReportIoError(options, kReportFailures);
+    return false;
+  }
   m_prepared = true;
   return true;
 }
 
-bool C3DIo::PrepareSaving(CSceneExportOptions*) {
+bool C3DIo::PrepareSaving(CSceneExportOptions* options) {
   if (m_prepared) return true;
-  if (InitParser() == nullptr) return false;
+  if (InitParser() == nullptr) {
+    // No parser writes the file: said now, when the save fails.
+    ReportIoError(options, kReportFailures);
+    return false;
+  }
   m_prepared = true;
   return true;
 }

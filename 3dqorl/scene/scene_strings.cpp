@@ -15,6 +15,11 @@ const XStringResource kSceneStrings[] = {
      L"Pour lire et écrire les fichiers XSI Softimage, Autodesk Crosswalk version 2013 doit être installé.\n"
      L"Cette application gratuite peut être téléchargée sur <a href=\"%s\">le site de son éditeur</a>."},
     {9571, L"XSI file support", L"Support des fichiers XSI"},
+    {9572,
+     L"No XSI Softimage parser is installed: XSI files can be neither read nor written. Save the scene in another "
+     L"format (.3dif, .obj, .ma...).",
+     L"Aucun lecteur XSI Softimage n'est installé : les fichiers XSI ne peuvent être ni lus ni écrits. Enregistrez la "
+     L"scène dans un autre format (.3dif, .obj, .ma...)."},
     // Scene information tags.
     {9561, L"Scene Node Number", nullptr},
     {9558, L"Scene Face Number", nullptr},

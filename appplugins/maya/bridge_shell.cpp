@@ -22,6 +22,7 @@
 #include "qorltools/files/file_system_ops.h"
 #include "qorltools/runtime/fourcc.h"
 #include "qorltools/services/app_paths.h"
+#include "qorltools/services/app_profile.h"
 #include "qorltools/services/app_services.h"
 #include "qorltools/services/io_plugins.h"
 
@@ -121,10 +122,27 @@ BOOL CMayaClientWindow::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
   return data != nullptr && data->dwData == EXCHANGE_SAVE_REQUEST ? handled : TRUE;
 }
 
-C3DScene* CMayaClientWindow::ReadScene(const CXTString<wchar_t>& path, bool, bool) {
+namespace {
+constexpr const wchar_t* kSettingsSection = L"settings";
+constexpr const wchar_t* kReadFileEntry = L"readfile";
+}  // namespace
+
+void CMayaClientWindow::SetReadingFile(const CXTString<wchar_t>& path) {
   m_readingFile = path;
+  if (CApplicationProfile* profile = GetApplicationProfile())
+    profile->WriteProfileString(kSettingsSection, kReadFileEntry, path);
+}
+
+CXTString<wchar_t> CMayaClientWindow::ReadingFile() const {
+  if (const CApplicationProfile* profile = GetApplicationProfile())
+    return profile->GetProfileString(kSettingsSection, kReadFileEntry, L"");
+  return m_readingFile;
+}
+
+C3DScene* CMayaClientWindow::ReadScene(const CXTString<wchar_t>& path, bool, bool) {
+  SetReadingFile(path);
   C3DScene* scene = m_reader ? m_reader(path) : nullptr;
-  m_readingFile = CXTString<wchar_t>();
+  SetReadingFile(CXTString<wchar_t>());
   return scene;
 }
 

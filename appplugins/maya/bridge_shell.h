@@ -75,8 +75,11 @@ class CMayaClientWindow : public CDynClientWindow {
   bool ReceiveScene(const CXTString<wchar_t>& path, C3DScene* scene, bool, bool) override;
   using CDynClientWindow::ReceiveScene;
 
-  const CXTString<wchar_t>& ReadingFile() const { return m_readingFile; }
-  void ForgetReadingFile() { m_readingFile = CXTString<wchar_t>(); }
+  // The Maya file whose read is in progress, empty otherwise: the value
+  // "settings"/"readfile" of the application's profile (kept in the window
+  // when the program has no profile).
+  CXTString<wchar_t> ReadingFile() const;
+  void ForgetReadingFile() { SetReadingFile(CXTString<wchar_t>()); }
   C3DScene* SavingScene() const { return m_savingScene; }
   int GetBusyDepth() const { return m_busyDepth; }
   // The exit code once the window asked the program to quit.
@@ -93,6 +96,7 @@ class CMayaClientWindow : public CDynClientWindow {
  private:
   void Quit(int code);
   std::uint32_t Now() const;
+  void SetReadingFile(const CXTString<wchar_t>& path);
 
   int m_busyDepth = 0;                     // WM_COPYDATA messages being handled
   std::uint32_t m_lastActivity = 0xFFFFFFFFu;  // creation or end of the last message

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -168,6 +169,8 @@ std::string write(const MDependencyGraph& graph, std::string_view fileName);
 // Replaces the current scene with the one the text describes; a malformed
 // text leaves the scene empty and answers the failure with its line.
 MStatus read(MDependencyGraph& graph, std::string_view text);
+// The same from a stream, read a chunk at a time.
+MStatus read(MDependencyGraph& graph, std::istream& in);
 // Splits MEL text into statements of words; quoted words lose their quotes.
 struct Word {
   std::string text;
@@ -178,5 +181,23 @@ struct Statement {
   std::size_t line = 1;
 };
 MStatus parse(std::string_view text, std::vector<Statement>& out);
+// Statements one at a time, from text in memory or from a stream read in
+// chunks; the length of one word is the only limit.
+class StatementReader {
+ public:
+  explicit StatementReader(std::string_view text);
+  explicit StatementReader(std::istream& in);
+  // The next statement into st; st has no words at the end of the text.
+  MStatus next(Statement& st);
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  // True when n characters are ready at m_pos.
+  bool ensure(std::size_t n);
+  std::string_view m_view;
+  std::size_t m_pos = 0, m_line = 1;
+  std::istream* m_in = nullptr;
+  std::string m_buffer;
+};
 std::string quote(std::string_view s);
 }  // namespace mayaascii

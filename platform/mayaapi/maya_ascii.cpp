@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <istream>
 #include <string>
 
 namespace mayaascii {
 namespace {
 
 constexpr std::size_t kMaxWord = 1 << 20;
-constexpr std::size_t kMaxWords = 1 << 20;
 
 MStatus lineError(std::size_t line, const std::string& what) {
   return MStatus(MStatus::kFailure, "line " + std::to_string(line) + ": " + what);
@@ -41,57 +41,84 @@ std::string quote(std::string_view s) {
   return out + "\"";
 }
 
-MStatus parse(std::string_view text, std::vector<Statement>& out) {
-  out.clear();
-  Statement cur;
-  std::size_t line = 1, words = 0;
-  std::size_t i = 0;
-  auto flush = [&] {
-    if (!cur.words.empty()) out.push_back(std::move(cur));
-    cur = Statement();
-  };
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\n') { ++line; ++i; continue; }
-    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
-    if (cur.words.empty()) cur.line = line;
-    if (c == ';') { flush(); ++i; continue; }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      while (i < text.size() && text[i] != '\n') ++i;
+StatementReader::StatementReader(std::string_view text) : m_view(text) {}
+
+StatementReader::StatementReader(std::istream& in) : m_in(&in) {}
+
+bool StatementReader::ensure(std::size_t n) {
+  if (m_view.size() - m_pos >= n) return true;
+  if (m_in == nullptr || !*m_in) return false;
+  // The unread tail moves to the front and the next chunk follows it.
+  m_buffer.erase(0, m_pos);
+  m_pos = 0;
+  while (m_buffer.size() < n && *m_in) {
+    const std::size_t had = m_buffer.size();
+    m_buffer.resize(had + kChunk);
+    m_in->read(m_buffer.data() + had, static_cast<std::streamsize>(kChunk));
+    m_buffer.resize(had + static_cast<std::size_t>(m_in->gcount()));
+  }
+  m_view = m_buffer;
+  return m_buffer.size() >= n;
+}
+
+MStatus StatementReader::next(Statement& cur) {
+  cur = Statement();
+  while (ensure(1)) {
+    char c = m_view[m_pos];
+    if (c == '\n') { ++m_line; ++m_pos; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') { ++m_pos; continue; }
+    if (cur.words.empty()) cur.line = m_line;
+    if (c == ';') {
+      ++m_pos;
+      if (!cur.words.empty()) return MStatus::kSuccess;
       continue;
     }
-    if (++words > kMaxWords) return lineError(line, "too many words");
+    if (c == '/' && ensure(2) && m_view[m_pos + 1] == '/') {
+      while (ensure(1) && m_view[m_pos] != '\n') ++m_pos;
+      continue;
+    }
     Word w;
     if (c == '"') {
       w.quoted = true;
-      ++i;
+      ++m_pos;
       bool closed = false;
-      while (i < text.size()) {
-        char d = text[i++];
+      while (ensure(1)) {
+        char d = m_view[m_pos++];
         if (d == '"') { closed = true; break; }
-        if (d == '\n') return lineError(line, "unterminated string");
+        if (d == '\n') return lineError(m_line, "unterminated string");
         if (d == '\\') {
-          if (i >= text.size()) break;
-          char e = text[i++];
+          if (!ensure(1)) break;
+          char e = m_view[m_pos++];
           d = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
         }
-        if (w.text.size() >= kMaxWord) return lineError(line, "string too long");
+        if (w.text.size() >= kMaxWord) return lineError(m_line, "string too long");
         w.text += d;
       }
-      if (!closed) return lineError(line, "unterminated string");
+      if (!closed) return lineError(m_line, "unterminated string");
     } else {
-      while (i < text.size()) {
-        char d = text[i];
+      while (ensure(1)) {
+        char d = m_view[m_pos];
         if (d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == ';' || d == '"') break;
-        if (w.text.size() >= kMaxWord) return lineError(line, "word too long");
+        if (w.text.size() >= kMaxWord) return lineError(m_line, "word too long");
         w.text += d;
-        ++i;
+        ++m_pos;
       }
     }
     cur.words.push_back(std::move(w));
   }
-  flush();
   return MStatus::kSuccess;
+}
+
+MStatus parse(std::string_view text, std::vector<Statement>& out) {
+  out.clear();
+  StatementReader reader(text);
+  for (;;) {
+    Statement st;
+    MStatus s = reader.next(st);
+    if (!s) return s;
+    if (st.words.empty()) return MStatus::kSuccess;
+    out.push_back(std::move(st));
+  }
 }
 
 std::string write(const MDependencyGraph& graph, std::string_view fileName) {
@@ -236,14 +263,35 @@ MStatus readStatement(MDependencyGraph& graph, const Statement& st, MObject& las
 
 }  // namespace
 
-MStatus read(MDependencyGraph& graph, std::string_view text) {
+namespace {
+
+// Each statement is applied as it is read: memory holds the scene and one
+// statement, never the whole text.
+MStatus readAll(MDependencyGraph& graph, StatementReader& reader) {
   graph.clear();
-  std::vector<Statement> statements;
-  MStatus s = parse(text, statements);
   MObject last;
-  for (std::size_t i = 0; s && i < statements.size(); ++i) s = readStatement(graph, statements[i], last);
+  MStatus s;
+  for (;;) {
+    Statement st;
+    s = reader.next(st);
+    if (!s || st.words.empty()) break;
+    s = readStatement(graph, st, last);
+    if (!s) break;
+  }
   if (!s) graph.clear();
   return s;
+}
+
+}  // namespace
+
+MStatus read(MDependencyGraph& graph, std::string_view text) {
+  StatementReader reader(text);
+  return readAll(graph, reader);
+}
+
+MStatus read(MDependencyGraph& graph, std::istream& in) {
+  StatementReader reader(in);
+  return readAll(graph, reader);
 }
 
 }  // namespace mayaascii

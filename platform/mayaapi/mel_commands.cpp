@@ -243,10 +243,14 @@ MStatus MFileIO::open(const MString& path, const char*, bool) {
   if (endsWithNoCase(p, ".mb")) return refuseBinary(p);
   std::ifstream in(p, std::ios::binary);
   if (!in) return fail("file", "cannot open \"" + p + "\"");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.starts_with("FOR4") || text.starts_with("FOR8")) return refuseBinary(p);
+  char magic[4] = {};
+  in.read(magic, sizeof magic);
+  const std::string_view start(magic, static_cast<std::size_t>(in.gcount()));
+  if (start == "FOR4" || start == "FOR8") return refuseBinary(p);
+  in.clear();
+  in.seekg(0);
   newFile(true);
-  MStatus st = mayaascii::read(graph(), text);
+  MStatus st = mayaascii::read(graph(), in);
   if (!st) return fail("file", "\"" + p + "\": " + st.errorString().str());
   session().currentFile = p;
   return MStatus::kSuccess;

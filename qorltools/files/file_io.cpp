@@ -231,6 +231,7 @@ bool CFileIo::FileDialogBox(int kinds, bool flag) {
   CFileNameSpec spec(GetCompleteName(), 0);
   const unsigned int offered = static_cast<unsigned int>(kinds);
   const bool chosen = fileRunDialog(!IsLoading(), m_parent, spec, offered, FILE_FILTER_ALL, flag);
+  if (chosen && !IsLoading()) spec = CFileNameSpec(spec.GetFileName(), fileSaveClassOfName(spec, offered));
   if (chosen) m_info.Init(spec, FILENAME_UNKNOWN);
   return chosen;
 }

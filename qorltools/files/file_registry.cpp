@@ -378,6 +378,20 @@ unsigned int fileGetProperties(unsigned int classId) {
   return CRegisteredFile::GetFileExt(classId, record) ? record.properties : 0;
 }
 
+unsigned int fileSaveClassOfName(const CFileNameSpec& chosen, unsigned int kinds) {
+  constexpr unsigned int kSaveBits = 0xA, kSaveBit = 0x2, kKindMask = ~0xFFFu;
+  const String extension = fileGetExtension(chosen.GetFileName());
+  if (extension.IsEmpty()) return chosen.GetClass();
+  unsigned int typed = 0;
+  CFileExt record;
+  for (unsigned int index = 0; CRegisteredFile::FindExtension(extension, record, index); ++index) {
+    if (record.classId == chosen.GetClass()) return chosen.GetClass();
+    const bool saves = (record.properties & kSaveBits) == kSaveBit && (record.properties & kinds & kKindMask) != 0;
+    if (typed == 0 && saves) typed = record.classId;
+  }
+  return typed != 0 ? typed : chosen.GetClass();
+}
+
 String fileGetMainExtension(unsigned int classId) {
   CFileExt record;
   return CRegisteredFile::GetFileExt(classId, record) ? MainExtension(record.extensions) : String();

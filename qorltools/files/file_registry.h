@@ -98,6 +98,12 @@ unsigned int fileGetProperties(unsigned int classId);
 
 // The class's main extension ("" when unknown), or the main extension of
 // the class of a path or extension (the argument itself when it has none).
+// The class a save dialog's answer is written as: the type chosen, unless
+// the name typed ends in an extension of another registered type that the
+// dialog offers for saving (kinds as the dialog's: kind bits and the save
+// bit), as desktop save dialogs do; that type then wins.
+class CFileNameSpec;
+unsigned int fileSaveClassOfName(const CFileNameSpec& chosen, unsigned int kinds);
 CXTString<wchar_t> fileGetMainExtension(unsigned int classId);
 CXTString<wchar_t> fileGetMainExtension(const CXTString<wchar_t>& pathOrExtension);
 

@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <cwctype>
@@ -52,6 +55,19 @@ CXTString<wchar_t> xFromHostName(const std::string& name) {
   CXTString<wchar_t> wide;
   xConvertHostToWide(name.data(), static_cast<int64_t>(name.size()), wide);
   return wide;
+}
+
+xStringEncoding xUserTextEncoding() {
+  static const xStringEncoding encoding = [] {
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0)) return xEncodingUtf8;
+    std::string codeset = nl_langinfo_l(CODESET, user);
+    freelocale(user);
+    for (char& c : codeset) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool latin = codeset.rfind("ISO-8859-", 0) == 0 || codeset == "CP1252" || codeset == "WINDOWS-1252";
+    return latin ? xEncodingAnsi : xEncodingUtf8;
+  }();
+  return encoding;
 }
 
 HANDLE xHandleFromFd(int fd) { return fd < 0 ? nullptr : reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1); }

@@ -87,6 +87,12 @@ std::string xHostPath(const CXTString<wchar_t>& path);
 CXTString<wchar_t> xFromHostName(const char* name);
 CXTString<wchar_t> xFromHostName(const std::string& name);
 
+// The encoding of text written for a person (the terminal, logs, reports):
+// the user's locale's. UTF-8 for a UTF-8 locale and for the plain C locale,
+// whose host names are UTF-8 too; the ANSI code page for a Latin single-byte
+// locale. Stored forms keep the encodings of their layouts.
+xStringEncoding xUserTextEncoding();
+
 // Creates one folder (no parents); true when created or already there.
 bool xCreateDirectory(const CXTString<wchar_t>& path);
 // Removes one empty folder.

@@ -152,6 +152,8 @@ bool CBatchLogFile::Open(const CXTString<wchar_t>& path) {
     delete file;
     return false;
   }
+  // The log is read by a person: in the user's encoding.
+  file->SetCodePage(xUserTextEncoding());
   m_file = file;
   return true;
 }

@@ -13,6 +13,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/objects/object_creator.h"
 #include "3dqorl/resources/scene_string_ids.h"
+#include "3dqorl/scene/host_scene_io.h"
 #include "3dqorl/scene/scene.h"
 #include "3dqorl/scene/scene_io.h"
 #include "3dqorl/scene/scene_node.h"
@@ -715,7 +716,7 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
            (m_sources != nullptr && m_sources->IsFound(lower) != 0 && m_produced.IsFound(lower) == 0);
   };
   const CXTString<wchar_t> name = BatchWritableName(
-      BatchOutputName(bag, folder, source, levelIndex, percentage, levelCount, fileGetMainExtension(m_outputClass)),
+      BatchOutputName(bag, folder, source, levelIndex, percentage, levelCount, CMayaIo::SaveExtension(m_outputClass)),
       preventOverwrite, kept);
 
   const BatchReductionSettings settings = ReadBatchReductionSettings(bag);
@@ -729,10 +730,16 @@ bool CBatchOptimizer::SaveScene(bool cleanup, const CXTString<wchar_t>& source, 
   if (options.IsExportFlagSet(kExportUpdate) && C3DIo::CanUpdate(m_outputClass, scene))
     announce += L" " + LoadResourceString(IDS_BATCH_OUTPUT_UPDATES_SOURCE, nullptr);
   SendText(announce, TessorProgressInfo::LOG_INFORMATION, true);
+  // Said before the file is written, so that the user knows what the
+  // multiresolution file will not hold.
+  BatchLevelResult level;
+  if (m_outputClass == CMRSceneIo::kFileClass && scene != nullptr) {
+    level.leftOut = MRSceneLeftOut(*scene);
+    if (!level.leftOut.IsEmpty()) SendText(level.leftOut, TessorProgressInfo::LOG_WARNING, false);
+  }
 
   bool written = false;
   // What the file holds, counted before the writer may change the scene.
-  BatchLevelResult level;
   level.index = levelIndex;
   level.percentage = percentage;
   level.file = name;

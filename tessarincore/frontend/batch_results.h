@@ -25,6 +25,9 @@ struct BatchLevelResult {
   unsigned long long full = 0;
   unsigned long long lowest = 0;
   unsigned long long opening = 0;
+  // What the file's format does not keep of the scene, for the user; empty
+  // when it keeps everything.
+  CXTString<wchar_t> leftOut;
 };
 
 // Where an error came.

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "3dqorl/geometry/matrix.h"
+#include "3dqorl/objects/camera.h"
+#include "3dqorl/objects/light.h"
 #include "3dqorl/objects/channel.h"
 #include "3dqorl/objects/dependent_channels.h"
 #include "3dqorl/objects/geom_object.h"
@@ -19,6 +22,7 @@
 #include "qorltools/files/file_registry.h"
 #include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/multiresolution/mr_contractions_creator.h"
+#include "tessarincore/multiresolution/mr_downloader.h"
 #include "tessarincore/multiresolution/mr_object.h"
 #include "tessarincore/multiresolution/mr_reader.h"
 #include "tessarincore/multiresolution/mr_object_encoder.h"
@@ -81,6 +85,41 @@ void ReadColors(const CMRReader& reader, const CCustomData& bag, C3DMaterial& ma
 }
 
 }  // namespace
+
+CXTString<wchar_t> MRSceneLeftOut(C3DScene& scene) {
+  unsigned int cameras = 0, lights = 0, nested = 0, maps = 0;
+  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  while (C3DSceneNode* node = scene.GetNextNode(pos)) {
+    C3DBaseObject* held = node->GetBaseObject();
+    if (dynamic_cast<C3DCamera*>(held) != nullptr) ++cameras;
+    if (dynamic_cast<C3DLight*>(held) != nullptr) ++lights;
+    const C3DSceneNode* parent = node->GetParentNode();
+    if (dynamic_cast<C3DObject*>(held) != nullptr && parent != nullptr && !scene.IsSceneRoot(parent)) ++nested;
+  }
+  const CMaterials& materials = scene.GetMaterials();
+  for (unsigned int at = materials.GetFirst(); at != kHashEndPosition;) {
+    unsigned int id = 0;
+    C3DMaterial* material = nullptr;
+    materials.GetNext(at, id, material);
+    if (material != nullptr) maps += material->GetMapCount();
+  }
+  std::vector<CXTString<wchar_t>> parts;
+  const auto count = [&parts](unsigned int n, const wchar_t* one, const wchar_t* many) {
+    if (n == 0) return;
+    CXTString<wchar_t> text;
+    text.Format(L"%u %s", n, n == 1 ? one : many);
+    parts.push_back(text);
+  };
+  count(cameras, L"camera", L"cameras");
+  count(lights, L"light", L"lights");
+  count(maps, L"texture map", L"texture maps");
+  count(nested, L"object placed under another node (stored under the scene root at its place)",
+        L"objects placed under other nodes (stored under the scene root at their places)");
+  if (parts.empty()) return CXTString<wchar_t>();
+  CXTString<wchar_t> text = L"A multiresolution file keeps no cameras, lights, texture maps or hierarchy; left out: ";
+  for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? L"" : i + 1 == parts.size() ? L" and " : L", ") + parts[i];
+  return text + L".";
+}
 
 bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error) {
   const auto fail = [error](const CXTString<wchar_t>& text) {
@@ -190,7 +229,23 @@ struct ReaderRef {
 
 }  // namespace
 
-C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
+namespace {
+
+// Data that goes to the download threads (a URL, a family whose data lies in
+// a file of its own) is replayed only once all of it came: true when it is
+// complete, or when it was read in place.
+bool WaitForData(CMRReader& reader) {
+  CMRDownloader* downloader = CMRDownloader::GetGlobalMRDownloader();
+  const unsigned int id = reader.GetMRFileID(MRFILE_DATA);
+  if (downloader == nullptr || id == 0) return true;
+  while (reader.GetDownloadResult(MRFILE_DATA) == MRDOWNLOAD_MORE && downloader->IsRegistered(id))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return reader.GetDownloadResult(MRFILE_DATA) != MRDOWNLOAD_FAILED;
+}
+
+}  // namespace
+
+C3DScene* MRReadScene(const CXTString<wchar_t>& path, CXTString<wchar_t>* error) {
   ReaderRef ref;
   CMRReader& reader = *ref.reader;
   if (!reader.LoadMR(path, nullptr, nullptr) || reader.GetMRCount() == 0) return nullptr;
@@ -202,6 +257,16 @@ C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
     if (!reader.BuildAddObject(i, ref.objects.back().get())) return nullptr;
   }
   if (!reader.BuildEnd(0)) return nullptr;
+  // A stream that ended before every object had its data is a file cut
+  // short, as a local read finds it.
+  if (!WaitForData(reader) ||
+      std::any_of(ref.objects.begin(), ref.objects.end(), [](const auto& o) { return !o->IsComplete(); })) {
+    if (error != nullptr)
+      error->Format(L"The levels of %s could not be read to their end: its data was cut short or could not be "
+                    L"transferred.",
+                    static_cast<const wchar_t*>(path));
+    return nullptr;
+  }
   // The first replay, to the lowest level, prepares the object and takes its
   // magic target; from there it goes up to the level it opens at.
   for (auto& decoded : ref.objects) {
@@ -256,8 +321,12 @@ C3DScene* MRReadScene(const CXTString<wchar_t>& path) {
 }
 
 C3DScene* CMRSceneIo::Read(const CXTString<wchar_t>& path, CSceneImportOptions& options) {
-  C3DScene* scene = MRReadScene(path);
-  if (scene == nullptr) GetIoMgr()->SetIoError(IO_FILE_BAD_FORMAT, &options);
+  CXTString<wchar_t> error;
+  C3DScene* scene = MRReadScene(path, &error);
+  if (scene == nullptr && !error.IsEmpty())
+    GetIoMgr()->SetIoError(error, &options);
+  else if (scene == nullptr)
+    GetIoMgr()->SetIoError(IO_FILE_BAD_FORMAT, &options);
   return scene;
 }
 

@@ -34,6 +34,13 @@ class CMRSceneIo : public C3DParser {
 // in error when given, when it holds no object, an object cannot be stored
 // (nothing is written then) or the file cannot be written.
 bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error = nullptr);
+// What a multiresolution file does not keep of the scene, as a sentence for
+// the user (empty when it keeps everything): its cameras, its lights, its
+// texture maps, and the hierarchy of objects placed under other nodes
+// (each object is stored under the scene root at its place).
+CXTString<wchar_t> MRSceneLeftOut(C3DScene& scene);
 // The scene of a multiresolution file (one share for the caller), or null
-// when it cannot be read or holds no object.
-C3DScene* MRReadScene(const CXTString<wchar_t>& path);
+// when it cannot be read or holds no object. Data read by the download
+// threads (from a URL, or from a data file of its own) is waited for; when
+// it fails, error (when given) says so.
+C3DScene* MRReadScene(const CXTString<wchar_t>& path, CXTString<wchar_t>* error = nullptr);

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/display_x11.h"
 #include "qorltools/controls/file_dialogs.h"
 #include "qorltools/files/file_io.h"
 #include "qorltools/files/file_registry.h"
+#include "qorltools/services/app_profile.h"
 #include "qorltools/framework/custom_property_sheet.h"
 #include "qorltools/framework/file_choice_dialogs.h"
 #include "qorltools/resources/framework_resources.h"
@@ -221,6 +223,64 @@ TEST_F(OnDisplay, OpenDialogListsTheFolderAndTakesATypedName) {
             std::wstring(dir.begin(), dir.end()) + L"/c.bmp");
   EXPECT_EQ(entries, 3) << "the parent entry and the two pictures";
   EXPECT_GT(listInk, 0);
+}
+
+// A name typed with the extension of another type than the one "Files of
+// type" shows is saved as the type of its extension, as desktop save
+// dialogs do.
+TEST_F(OnDisplay, SaveDialogSavesATypedExtensionAsItsType) {
+  char name[] = "/tmp/xfilesaveXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  fileCloseRegisteredFiles();
+  CApplicationProfile profile;
+  profile.SetProfileFile(CXTString<wchar_t>(std::wstring(dir.begin(), dir.end()).c_str()) + L"/profile.ini");
+  CApplicationProfile* previous = GetApplicationProfile();
+  SetApplicationProfile(&profile);
+  profile.WriteProfileInt(L"settings", fileLastTypeKey(FILEDLG_3D), int(FCC("3DIF")));
+  const struct {
+    std::vector<KeySym> typed;
+    const wchar_t* file;
+    unsigned int fileClass;
+  } cases[] = {
+      {{XK_x, XK_period, XK_m, XK_a}, L"/x.ma", FCC("MAYA")},
+      {{XK_y, XK_period, XK_x, XK_s, XK_i}, L"/y.xsi", FCC("XSI ")},
+      {{XK_z, XK_period, XK_3, XK_d, XK_i, XK_f}, L"/z.3dif", FCC("3DIF")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::wstring(c.file).size());
+    CFileIo io(CFileNameSpec(CXTString<wchar_t>(std::wstring(dir.begin(), dir.end()).c_str()) + L"/scene.3dif", 0), 0,
+               nullptr);
+    HWND top = nullptr;
+    std::wstring typeShown;
+    script.steps.clear();
+    script.ticks = 0;
+    script.waitedSince = -1;
+    script.finished = false;
+    script.steps.push_back(Shown("Save As", &top));
+    script.steps.push_back([&] {
+      wchar_t text[256] = {};
+      ::GetDlgItemTextW(top, IDC_FILE_TYPE, text, 256);
+      typeShown = text;
+      wintest::SendXKeyEdge(script.x, xFocus, XK_Control_L, true);
+      wintest::SendXKey(script.x, xFocus, XK_a);
+      wintest::SendXKeyEdge(script.x, xFocus, XK_Control_L, false);
+      for (KeySym k : c.typed) wintest::SendXKey(script.x, xFocus, k);
+      wintest::SendXKey(script.x, xFocus, XK_Return);
+      return true;
+    });
+    const UINT_PTR timer = Start();
+    const bool ok = io.FileDialogBox(FILEDLG_3D, false);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(typeShown.find(L"Kelvane 3D Format"), std::wstring::npos) << "the type offered is 3DIF";
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(io.GetCompleteName())),
+              std::wstring(dir.begin(), dir.end()) + c.file);
+    EXPECT_EQ(io.GetClass(), c.fileClass);
+  }
+  SetApplicationProfile(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 // ---- the file choice ----

@@ -141,16 +141,7 @@ TEST_F(OptimizerFiles, TheSampleDraggedToATenthIsSavedWithTheCountTheWindowShows
   HWND slider = ::GetDlgItem(Bar().m_hWnd, IDC_RATIO_SLIDER);
   const int low = int(::SendMessageW(slider, TBM_GETRANGEMIN, 0, 0));
   const int high = int(::SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
-  RECT thumb, channel, client;
-  ::SendMessageW(slider, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
-  ::SendMessageW(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
-  ::GetClientRect(slider, &client);
-  const POINT grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
-  const LONG tenth = channel.left + (channel.right - channel.left) / 10;
-  wintest::QueueButton(slider, grip, MOUSEEVENTF_LEFTDOWN);
-  wintest::QueueDrag(slider, {POINT{(grip.x + tenth) / 2, grip.y}, POINT{tenth, grip.y}}, true);
-  ASSERT_TRUE(wintest::PumpUntil([&] { return ::GetCapture() == nullptr; }));
-  wintest::Pump();
+  ASSERT_TRUE(wintest::DragTrackbarThumb(slider, 0.1));
   const int position = int(::SendMessageW(slider, TBM_GETPOS, 0, 0));
   EXPECT_NEAR(position - low, (high - low) / 10, (high - low) / 50 + 1);
   // The count the window shows is the count asked of the result.

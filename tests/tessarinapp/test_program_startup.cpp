@@ -899,20 +899,20 @@ TEST_F(ProgramStartUp, TheReadersNoticesShowOutsideABatchOnly) {
     return captions;
   };
   const std::wstring maxNotice = L"Exchange data to/from Autodesk 3ds Max";
-  const std::wstring mayaNotice = L"Reading/Writing Autodesk Maya files";
   // In a batch the readers only fail, and ask nothing.
   g_fileDialogs = 0;
   {
     CQuietProgramNotices batch;
     EXPECT_EQ(read("scene.max").find(maxNotice), std::wstring::npos);
-    EXPECT_EQ(read("scene.ma").find(mayaNotice), std::wstring::npos);
+    read("scene.ma");
   }
   EXPECT_EQ(g_fileDialogs, 0);
-  // Otherwise the notification box tells why; without a Maya bridge the
-  // user is asked for its program.
+  // Otherwise a box tells why: the notification box for 3ds Max, the
+  // read's failure for XSI and, once the user was asked for the bridge's
+  // program, for Maya.
   EXPECT_NE(read("scene.max").find(maxNotice), std::wstring::npos);
-  EXPECT_NE(read("scene.xsi").find(L"XSI file support"), std::wstring::npos);
-  EXPECT_NE(read("scene.ma").find(mayaNotice), std::wstring::npos);
+  EXPECT_NE(read("scene.xsi").find(L"scene.xsi"), std::wstring::npos);
+  EXPECT_NE(read("scene.ma").find(L"scene.ma"), std::wstring::npos);
   EXPECT_EQ(g_fileDialogs, 1) << "the bridge program's open dialog";
   app.ShutDown();
 }

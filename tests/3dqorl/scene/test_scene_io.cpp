@@ -288,21 +288,27 @@ TEST_F(SceneIoTest, BuiltInParserOfTheLibrary) {
   C3DIo::RegisterBuiltInParser(kClassBuiltIn, &MakeBuiltIn);
 }
 
-TEST_F(SceneIoTest, XsiFilesShowTheirNoticeOnceAndAreRefused) {
+// No parser of the system handles XSI files: a read or a save is refused
+// with the error that says so and what to do, and no notice beside it.
+TEST_F(SceneIoTest, XsiFilesAreRefusedWithTheirReason) {
   SetSceneNoticeHook(&CountNotice);
   const String path = File("a.xsi");
-  // A silent driver shows nothing and does not use up the notice.
-  C3DIo silent(CFileNameSpec(path, 0), FILE_PARSER_LOADING | FILE_PARSER_SILENT, nullptr);
-  EXPECT_EQ(silent.Read(), nullptr);
-  EXPECT_EQ(g_notices, 0);
-  for (int i = 0; i < 2; ++i) {
-    C3DIo io(CFileNameSpec(path, 0), FILE_PARSER_LOADING, nullptr);
-    CSceneImportOptions options(0);
-    EXPECT_EQ(io.Read(&options), nullptr);
-    EXPECT_EQ(io.GetIoError(), IO_FILE_UNKNOWN_TYPE);
+  for (unsigned int flags : {unsigned(FILE_PARSER_LOADING), 0u}) {
+    SCOPED_TRACE(flags);
+    C3DIo io(CFileNameSpec(path, 0), flags | FILE_PARSER_SILENT, nullptr);
+    if (flags & FILE_PARSER_LOADING) {
+      CSceneImportOptions options(0);
+      EXPECT_EQ(io.Read(&options), nullptr);
+    } else {
+      C3DScene* scene = C3DScene::Create();
+      CSceneExportOptions options(0);
+      EXPECT_FALSE(io.Save(false, scene, &options, 0));
+      DeleteMe(scene);
+    }
+    EXPECT_NE(std::wstring(static_cast<const wchar_t*>(io.GetIoErrorTxt())).find(L"No XSI Softimage parser"),
+              std::wstring::npos);
   }
-  EXPECT_EQ(g_notices, 1);
-  EXPECT_EQ(g_noticeTitle, L"XSI file support");
+  EXPECT_EQ(g_notices, 0);
   SetSceneNoticeHook(nullptr);
 }
 

@@ -222,6 +222,23 @@ TEST_F(MayaBridgeEndToEnd, SavedSceneReadsBack) {
   DeleteMe(back);
 }
 
+// A binary Maya file is refused by the bridge, whose Maya library writes
+// Maya ASCII only: the error says so and names the form that works.
+TEST_F(MayaBridgeEndToEnd, ABinaryMayaSaveIsRefusedWithWhatToDo) {
+  C3DScene* scene = C3DScene::Create();
+  auto* node = new C3DSceneNode(Cube(0));
+  node->SetName(L"box");
+  scene->AddNode(nullptr, node, true);
+  const fs::path file = dir_ / "binary.mb";
+  C3DIo io(CFileNameSpec(Wide(file), 0), FILE_PARSER_SILENT, nullptr);
+  EXPECT_FALSE(io.Save(scene));
+  const std::wstring error = static_cast<const wchar_t*>(io.GetIoErrorTxt());
+  EXPECT_NE(error.find(L"Maya ASCII files only"), std::wstring::npos) << Narrow(error);
+  EXPECT_NE(error.find(L"ending in .ma"), std::wstring::npos) << Narrow(error);
+  EXPECT_FALSE(fs::exists(file));
+  DeleteMe(scene);
+}
+
 // The path crosses to the bridge intact (spaces, accents); a missing file
 // fails with the driver's error, and a file whose mesh does not hold
 // together reads as an empty object; the bridge keeps serving throughout.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,50 @@ TEST_F(MayaDag, MalformedMeshDataIsRefused) {
     EXPECT_FALSE(st) << c;
     EXPECT_EQ(mesh.polygonVertexCount(0), 0) << c;
   }
+}
+
+
+
+// The cube of the fixtures padded with bookkeeping statements and comments
+// of every length, so that words, quoted strings and comment marks fall on
+// every place of the stream's chunks; words beyond 2^20 read as well as
+// fewer, from text and from a file.
+std::string PaddedCube(std::size_t words) {
+  std::ifstream in(std::string(TESSARIN_SOURCE_DIR) + "/tests/appplugins/maya/fixtures/cube.ma");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string pad;
+  for (std::size_t n = 0, i = 0; n < words; n += 3, ++i)
+    pad += "fileInfo \"pad\" \"" + std::string(i % 7, 'x') + "\";" + (i % 5 == 0 ? "\n//" + std::string(i % 97, '/') + "\n" : " ");
+  return pad + text;
+}
+
+TEST(MayaAscii, ReadsFilesOfMoreThanAMillionWordsAsStreams) {
+  for (std::size_t words : {900300u, 1100300u}) {
+    SCOPED_TRACE(words);
+    const std::string text = PaddedCube(words);
+    Load(text);
+    EXPECT_FALSE(g().findNode("pCubeShape1").isNull());
+
+    const std::string path = testing::TempDir() + "padded_cube.ma";
+    std::ofstream(path, std::ios::binary) << text;
+    MStatus st = MFileIO::open(MString(path));
+    ASSERT_TRUE(st) << st.errorString().asChar();
+    EXPECT_FALSE(g().findNode("pCubeShape1").isNull());
+    std::remove(path.c_str());
+  }
+}
+
+// A fault in a streamed file names its line as in text.
+TEST(MayaAscii, StreamedFileNamesTheLineOfItsFault) {
+  const std::string path = testing::TempDir() + "broken.ma";
+  std::ofstream(path, std::ios::binary) << PaddedCube(300000) << "\ncreateNode transform -n \"open;\n";
+  MStatus st = MFileIO::open(MString(path));
+  EXPECT_FALSE(st);
+  const std::size_t lines = std::count(std::istreambuf_iterator<char>(std::ifstream(path).rdbuf()), {}, '\n');
+  EXPECT_NE(st.errorString().str().find("line " + std::to_string(lines) + ": unterminated string"), std::string::npos)
+      << st.errorString().asChar();
+  EXPECT_EQ(g().nodeCount(), 0u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

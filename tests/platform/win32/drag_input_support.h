@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/win32/common_controls.h"
 #include "tests/platform/win32/window_test_support.h"
 
 namespace wintest {
@@ -34,6 +35,21 @@ inline void QueueButton(HWND wnd, POINT p, DWORD flags) {
   in.mi.dy = p.y;
   in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
   SendInput(1, &in, sizeof(INPUT));
+}
+
+// Presses a trackbar's thumb and drags it, through a point half way, to
+// the fraction of its channel; true once the button is released.
+inline bool DragTrackbarThumb(HWND trackbar, double fraction) {
+  RECT thumb, channel;
+  ::SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+  ::SendMessageW(trackbar, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+  const POINT grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  const LONG to = channel.left + LONG((channel.right - channel.left) * fraction);
+  QueueButton(trackbar, grip, MOUSEEVENTF_LEFTDOWN);
+  QueueDrag(trackbar, {POINT{(grip.x + to) / 2, grip.y}, POINT{to, grip.y}}, true);
+  const bool released = PumpUntil([&] { return ::GetCapture() == nullptr; });
+  Pump();
+  return released;
 }
 
 }  // namespace wintest
