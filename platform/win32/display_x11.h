@@ -34,8 +34,6 @@ bool SendDisplayKey(HWND hwnd, UINT vk);
 // test's own connection to the server, which moves and sizes it as a
 // window manager would).
 unsigned long GetDisplayWindow(HWND hwnd);
-// True while a top-level window's X11 window is mapped on the server.
-bool IsMappedOnDisplay(HWND hwnd);
 // Sends the X server synthetic presses of the keys (X key symbols) in
 // order, then their releases in reverse, at a top-level window's X11
 // window, as a user's chord (Control_L then v) arrives.

@@ -9,7 +9,6 @@
 #include "platform/mfc/data_exchange.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display.h"
-#include "platform/win32/display_x11.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_timers.h"
 #include "qorltools/resources/framework_resources.h"
