@@ -35,13 +35,15 @@ struct Cache {
   CHashMap<CCommandBitmapCache, const CCommandBitmapCache&, void*> table{23};
   bool changed = false;
   bool notLoaded = true;
-  // The pictures go with the cache, at the end of the process.
-  ~Cache();
 };
 
+// The cache lives as long as the process: a library closed in the exit
+// handlers (a host's plug-in, unloaded at the end of the process) still
+// saves and empties it after every static object is gone, so it is never
+// destroyed; its pictures go with the process.
 Cache& TheCache() {
-  static Cache cache;
-  return cache;
+  static Cache* cache = new Cache;
+  return *cache;
 }
 
 void DeletePicture(const CCommandBitmapCache& key, void* picture) {
@@ -50,19 +52,6 @@ void DeletePicture(const CCommandBitmapCache& key, void* picture) {
     static_cast<Bitmap*>(picture)->DeleteBitmap();
   else
     delete static_cast<CBitmap*>(picture);
-}
-
-Cache::~Cache() {
-  unsigned int pos = table.GetFirst();
-  while (pos != kHashEndPosition) {
-    CCommandBitmapCache key;
-    void* picture = nullptr;
-    table.GetNext(pos, key, picture);
-    DeletePicture(key, picture);
-  }
-  // A library closed later in the exit (a host's plug-in, unloaded at the
-  // end of the process) empties the cache again: it finds nothing left.
-  table.Free();
 }
 
 // Stores a library RGBA bitmap under key, as it is or as a GDI bitmap;

@@ -56,7 +56,12 @@ bool PluginLibrary::Load(const std::string& path, std::string* error) {
 }
 
 void PluginLibrary::Unload() {
-  if (module_ != nullptr) ::dlclose(module_);
+  if (module_ != nullptr) {
+    // A plug-in is shut down before it is unloaded, while what it loaded is
+    // still there (a module may stay in the process after dlclose).
+    if (auto shutdown = reinterpret_cast<int (*)()>(::dlsym(module_, "LibShutdown"))) shutdown();
+    ::dlclose(module_);
+  }
   module_ = nullptr;
   description_ = nullptr;
   numberClasses_ = nullptr;

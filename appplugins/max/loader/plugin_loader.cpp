@@ -69,13 +69,23 @@ class PluginLoader {
     if (const ResourceSet* french = maxplugin::PluginFrenchResources(kKind)) RegisterResources(Instance(), french);
     Start();
   }
-  ~PluginLoader() {
+  ~PluginLoader() { Shutdown(); }
+  // Ends the plug-in and closes its libraries, once: the host asks for it
+  // before it unloads the plug-in, while the libraries are still whole; at
+  // the end of the process the libraries loaded after this module are
+  // finalised before it, so it is too late then.
+  void Shutdown() {
     if (main_ != nullptr) {
       if (exit_ != nullptr) exit_();
+      exit_ = nullptr;
+      classDesc_ = nullptr;
       ::dlclose(main_);
+      main_ = nullptr;
     }
     for (auto it = libraries_.rbegin(); it != libraries_.rend(); ++it) ::dlclose(*it);
-    UnregisterResources(Instance());
+    libraries_.clear();
+    if (!shut_) UnregisterResources(Instance());
+    shut_ = true;
   }
   PluginLoader(const PluginLoader&) = delete;
   PluginLoader& operator=(const PluginLoader&) = delete;
@@ -136,6 +146,7 @@ class PluginLoader {
   void* main_ = nullptr;
   void (*exit_)() = nullptr;
   ClassDesc* (*classDesc_)(int) = nullptr;
+  bool shut_ = false;
 };
 
 PluginLoader g_loader;
@@ -156,5 +167,10 @@ __attribute__((visibility("default"))) int LibNumberClasses() { return g_loader.
 __attribute__((visibility("default"))) ClassDesc* LibClassDesc(int i) { return g_loader.ClassDescription(i); }
 
 __attribute__((visibility("default"))) unsigned long LibVersion() { return VERSION_3DSMAX; }
+
+__attribute__((visibility("default"))) int LibShutdown() {
+  g_loader.Shutdown();
+  return TRUE;
+}
 
 }
