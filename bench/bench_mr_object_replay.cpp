@@ -271,11 +271,11 @@ void BM_FlatReplayWhole(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ObjectReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectReplayWhole)->Arg(224)->Arg(448)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TexturedReplayWhole)->Arg(224)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedReplayWhole)->Arg(224)->Arg(448)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileReplayWhole)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TexturedFileReplayWhole)->Arg(224)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedFileReplayWhole)->Arg(224)->Arg(448)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileReplayUp)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileOpen)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileOpenReplay)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);

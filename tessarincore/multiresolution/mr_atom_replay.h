@@ -70,6 +70,9 @@ void CMRBaseObject::ApplyRecords(Storage& s, const unsigned char* atom, const un
       }
       case MRTRACK_CHANGE_FACE_INDEX:
         face = MRReadIndex(r + 1, q);
+        // The texture records of this face follow: their faces are asked
+        // for now, so that both misses overlap.
+        if (!info.perVertex) s.PrefetchUVFaces(face, channels);
         if (corner != 0) {
           s.GetFaceIndexes(face)[corner - 1] = m0;
           if (info.perVertex)

@@ -428,8 +428,6 @@ bool CMRBaseObject::HasMaterial(unsigned int id) const {
   return false;
 }
 
-bool CMRBaseObject::OneUVPerVertex() const { return m_pContractions && m_pContractions->OneUVPerVertex(); }
-bool CMRBaseObject::PerVertex() const { return m_pContractions && m_pContractions->PerVertex(); }
 
 unsigned short CMRBaseObject::SortByMaterials(CMatSortHelper& helper) const {
   helper.Free();

@@ -93,6 +93,9 @@ class CMRBaseObject {
   virtual unsigned int* GetUVIndexes(unsigned char channel, unsigned int face) = 0;
   virtual float* AddUVPoint(unsigned char channel, unsigned int index) = 0;
   virtual float* GetUVPoint(unsigned char channel, unsigned int index) = 0;
+  // A hint that the texture faces of face (channels 0 to count - 1) are
+  // rewritten next; storages with arrays of their own ask for them.
+  void PrefetchUVFaces(unsigned int, unsigned int) {}
 
  public:
   // Tells the reader that the object goes away, then releases the reader
@@ -168,8 +171,8 @@ class CMRBaseObject {
 
   const unsigned int* GetMaterials(unsigned int& count) const;
   bool HasMaterial(unsigned int id) const;
-  bool OneUVPerVertex() const;
-  bool PerVertex() const;
+  bool OneUVPerVertex() const { return m_pContractions && m_pContractions->OneUVPerVertex(); }
+  bool PerVertex() const { return m_pContractions && m_pContractions->PerVertex(); }
 
   // True when automatic updating is on, new data is there and the magic
   // target is 0 or not reached.

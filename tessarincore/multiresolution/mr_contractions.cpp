@@ -37,18 +37,6 @@ MRRecordLayout::MRRecordLayout(int indexWidth, int uvSize, bool channelByte)
   sizes[MRTRACK_MOVE_UV_POINT] = uint32_t(4 * u + 1 + c + q);
 }
 
-uint32_t MRRecordLayout::ChannelOffset(unsigned int type) const {
-  switch (type) {
-    case MRTRACK_ADD_UV_FACE: return uint32_t(1 + 3 * q);
-    case MRTRACK_CHANGE_UV_FACE_INDEX: return uint32_t(1 + q);
-    default: return uint32_t(1 + 4 * u);
-  }
-}
-
-unsigned int MRRecordLayout::ChannelOf(const unsigned char* record) const {
-  return c ? record[ChannelOffset(MRRecordType(record[0]))] : 0u;
-}
-
 MRInternalContractionsInfo::~MRInternalContractionsInfo() {
   delete[] counts.uvInfo;
   delete[] counts.vcInfo;

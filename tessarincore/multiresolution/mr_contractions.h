@@ -141,9 +141,17 @@ struct MRRecordLayout {
 
   uint32_t SizeOf(unsigned char opcode) const { return sizes[MRRecordType(opcode)]; }
   // The channel of a UV record (types 7 to 10); 0 without a channel byte.
-  unsigned int ChannelOf(const unsigned char* record) const;
+  unsigned int ChannelOf(const unsigned char* record) const {
+    return c ? record[ChannelOffset(MRRecordType(record[0]))] : 0u;
+  }
   // Offset of the channel byte of a UV record type.
-  uint32_t ChannelOffset(unsigned int type) const;
+  uint32_t ChannelOffset(unsigned int type) const {
+    switch (type) {
+      case MRTRACK_ADD_UV_FACE: return uint32_t(1 + 3 * q);
+      case MRTRACK_CHANGE_UV_FACE_INDEX: return uint32_t(1 + q);
+      default: return uint32_t(1 + 4 * u);
+    }
+  }
   // Offset of the UV index of a move-UV-point record.
   uint32_t MoveUVIndexOffset() const { return uint32_t(1 + 4 * u + c); }
 };

@@ -23,19 +23,6 @@ unsigned int CMRObject::GetFaceMaterial(unsigned int face) const {
   return ids[slot];
 }
 
-unsigned int* CMRObject::AddUVFace(unsigned char channel, unsigned int face, bool flag) {
-  if (PerVertex()) return m_faces[face].v;
-  MRChannelFace& f = m_uvChannels[channel].faces[face];
-  f.flags = flag ? 1 : 0;
-  return f.v;
-}
-
-unsigned int* CMRObject::GetUVIndexes(unsigned char channel, unsigned int face) {
-  // Per-vertex channels share the object's faces.
-  if (PerVertex()) return m_faces[face].v;
-  return m_uvChannels[channel].faces[face].v;
-}
-
 void CMRObject::ApplyAtom(unsigned int index, const CMRContractions::_ParsingInfo& info) {
   ApplyAtomTo(*this, index, info);
 }

@@ -69,8 +69,23 @@ class CMRObject : public CMRBaseObject {
   void SetFaceMaterial(unsigned int face, unsigned short slot) final { m_faces[face].material = slot; }
   float* AddPoint(unsigned int point) final { return &m_points[point].x; }
   float* GetPoint(unsigned int point) final { return &m_points[point].x; }
-  unsigned int* AddUVFace(unsigned char channel, unsigned int face, bool flag) final;
-  unsigned int* GetUVIndexes(unsigned char channel, unsigned int face) final;
+  unsigned int* AddUVFace(unsigned char channel, unsigned int face, bool flag) final {
+    if (PerVertex()) return m_faces[face].v;
+    MRChannelFace& f = m_uvChannels[channel].faces[face];
+    f.flags = flag ? 1 : 0;
+    return f.v;
+  }
+  void PrefetchUVFaces(unsigned int face, unsigned int count) {
+    for (unsigned int c = 0; c < count && c < m_uvChannels.GetSize(); ++c) {
+      const CMRArray<MRChannelFace>& faces = m_uvChannels.GetData()[c].faces;
+      if (face < faces.GetSize()) __builtin_prefetch(faces.GetData() + face, 1);
+    }
+  }
+  // Per-vertex channels share the object's faces.
+  unsigned int* GetUVIndexes(unsigned char channel, unsigned int face) final {
+    if (PerVertex()) return m_faces[face].v;
+    return m_uvChannels[channel].faces[face].v;
+  }
   float* AddUVPoint(unsigned char channel, unsigned int index) final { return &m_uvChannels[channel].points[index].x; }
   float* GetUVPoint(unsigned char channel, unsigned int index) final { return &m_uvChannels[channel].points[index].x; }
 
