@@ -659,3 +659,43 @@ TEST_F(OptimizerView, NoMenuIsEmptyOrShowsARunOfSeparators) {
   SeparatorFaults(bar, "menu bar", faults);
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
+
+// The toolbars of the optimizer window as they are drawn: where commands
+// were left out no empty slot stays, no separator opens or ends a bar and
+// none follows another; in the vertical bar a separator is a thin row, so
+// that the arrow and the gear stand at most one such row apart.
+TEST_F(OptimizerView, NoToolbarShowsAnEmptySlotOrARunOfSeparators) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  const HWND top = session->top();
+  ASSERT_TRUE(LoopUntil(top, [&] { return GetDisplayWindow(top) != 0; }));
+  int vertical = 0;
+  for (CCustomToolbar* bar : session->info()->window->CollectToolbars()) {
+    const int count = bar->GetButtonCount();
+    SCOPED_TRACE(bar->GetDlgCtrlID());
+    bool previous = true;  // the start counts as a separator
+    for (int i = 0; i < count; ++i) {
+      TBBUTTON button{};
+      ASSERT_TRUE(bar->GetButton(i, &button));
+      const bool separator = (button.fsStyle & BTNS_SEP) != 0;
+      EXPECT_FALSE(separator && previous) << "a separator at " << i << " follows the start or a separator";
+      EXPECT_FALSE(separator && i == count - 1) << "a separator ends the bar";
+      previous = separator;
+    }
+    if ((bar->GetStyle() & CCS_VERT) == 0) continue;
+    ++vertical;
+    // Consecutive buttons stand no more than a thin row apart.
+    RECT before{}, after{};
+    for (int i = 0, last = -1; i < count; ++i) {
+      TBBUTTON button{};
+      bar->GetButton(i, &button);
+      if (button.fsStyle & BTNS_SEP) continue;
+      if (last >= 0) {
+        bar->GetItemRect(last, &before);
+        bar->GetItemRect(i, &after);
+        EXPECT_LE(after.top - before.bottom, (before.bottom - before.top) / 2) << "buttons " << last << " and " << i;
+      }
+      last = i;
+    }
+  }
+  EXPECT_GE(vertical, 1) << "the window has its vertical toolbar";
+}
