@@ -575,3 +575,39 @@ TEST_F(OptimizerStateDisplay, AfterMagicTessorTheUnlockButtonShowsAndGivesTheMes
   EXPECT_TRUE(wintest::PumpUntil([&] { return !::IsWindowVisible(Bar(IDC_UNLOCK)); }, 10)) << "and goes";
   EXPECT_EQ(TextOf(Bar(IDC_RATIO_HINT)).find(L"locked"), std::wstring::npos);
 }
+
+// The Materials pane's check boxes are drawn with a check mark: in a
+// checked box the mark's left arm has ink low in the box and its upper
+// left corner, where a cross would be, stays white.
+TEST_F(OptimizerStateDisplay, TheMaterialsPanesCheckedBoxesShowACheckMark) {
+  Open();
+  C3DTessorMaterialTree& materials = MaterialsPane();
+  ASSERT_TRUE(Shown(materials.m_hWnd));
+  HTREEITEM checked = nullptr;
+  for (HTREEITEM item = materials.GetRootItem(); item != nullptr && checked == nullptr;
+       item = materials.GetNextItem(item, true))
+    if (materials.IsCheck(item) == TREE_CHECK_CHECKED) checked = item;
+  ASSERT_NE(checked, nullptr) << "a material is checked";
+  RECT label{};
+  ASSERT_TRUE(materials.GetItemRect(checked, &label, TRUE));
+  POINT row{0, (label.top + label.bottom) / 2};
+  ::ClientToScreen(materials.m_hWnd, &row);
+  POINT labelLeft{label.left, 0};
+  ::ClientToScreen(materials.m_hWnd, &labelLeft);
+  // The box: the first column left of the label that is ink over 13 rows.
+  int boxLeft = -1, boxTop = row.y - 6;
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    const testsupport::ScreenPicture screen(m_display.name());
+    for (int px = row.x; px < labelLeft.x && boxLeft < 0; ++px) {
+      bool column = true;
+      for (int y = boxTop; y < boxTop + 13 && column; ++y) column = screen.Ink(px, y);
+      if (column) boxLeft = px;
+    }
+    return boxLeft >= 0;
+  }, 10)) << "the checked item's box is drawn";
+  const testsupport::ScreenPicture screen(m_display.name());
+  // Box pixel (x, y) of the 13 x 13 picture lies at (boxLeft + x, boxTop + y).
+  EXPECT_TRUE(screen.Ink(boxLeft + 3, boxTop + 7)) << "the mark's left arm";
+  EXPECT_TRUE(screen.Ink(boxLeft + 8, boxTop + 3)) << "the mark's right arm";
+  EXPECT_FALSE(screen.Ink(boxLeft + 3, boxTop + 3)) << "no cross in the upper left corner";
+}
