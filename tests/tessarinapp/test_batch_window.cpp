@@ -140,7 +140,9 @@ TEST(BatchWindow, AtTheEndTheProgressWindowsButtonReadsOKAndClosesIt) {
   testsupport::VirtualDisplay display;
   if (!display.open()) GTEST_SKIP() << "no X server";
   folder.environment.environment.push_back("DISPLAY=" + display.name());
-  int shortest = 1 << 30, widest = -1;
+  // The label's ink width as last seen, and the widest seen (before the
+  // window is drawn there is none).
+  int label = -1, widest = -1;
   bool clicked = false;
   folder.environment.whileRunning = [&](pid_t) {
     Display* x = XOpenDisplay(display.name().c_str());
@@ -162,10 +164,9 @@ TEST(BatchWindow, AtTheEndTheProgressWindowsButtonReadsOKAndClosesIt) {
         int first = 0, last = 0;
         screen.InkColumns(left + centre - 25, top + buttonTop + 5, left + centre + 25, top + buttonBottom - 5, first,
                           last);
-        const int width = last - first + 1;
-        widest = std::max(widest, width);
-        shortest = std::min(shortest, width);
-        return width > 6 && width < 22;
+        label = std::max(0, last - first + 1);
+        widest = std::max(widest, label);
+        return label > 6 && label < 22;
       });
       wintest::SendXPointer(x, window, centre, (buttonTop + buttonBottom) / 2, ButtonPress, Button1);
       wintest::SendXPointer(x, window, centre, (buttonTop + buttonBottom) / 2, ButtonRelease, Button1);
@@ -180,9 +181,9 @@ TEST(BatchWindow, AtTheEndTheProgressWindowsButtonReadsOKAndClosesIt) {
                                            folder.environment);
   EXPECT_TRUE(clicked) << "the progress window was shown";
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_GT(shortest, 6) << "the button has a label";
-  EXPECT_LT(shortest, 22) << "at the end the button reads \"OK\" (its label's ink spans " << shortest
-                          << " to " << widest << " px)";
+  EXPECT_GT(label, 6) << "the button has a label";
+  EXPECT_LT(label, 22) << "at the end the button reads \"OK\" (its label's ink spans " << label
+                       << " px, at most " << widest << " px was seen)";
   EXPECT_EQ(Files(folder.root / "out").size(), 1u);
 }
 
