@@ -164,6 +164,7 @@ void CCommandMgr::InitCommands(const CXTString<wchar_t>& folder, const CXTString
     for (CQorlCommand* command : sorted(1)) m_frame->AddCommandToMenu(command);
     if (CCommandMenu* menu = m_frame->GetMenu()) TidyCommandMenu(menu->m_hMenu);
     for (CQorlCommand* command : sorted(2)) m_frame->AddCommandToToolbar(command);
+    for (CCustomToolbar* toolbar : m_frame->CollectToolbars()) TidyCommandToolbar(*toolbar);
   }
   m_parameterFolder = folder;
   m_parameterFile = fileName;

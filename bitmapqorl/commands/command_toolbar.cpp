@@ -708,3 +708,25 @@ int AddCommandToToolbar(CCommandMgr&, CQorlCommand* command, CCustomToolbar* too
   if (command == nullptr || toolbar == nullptr || command->IsHidden() || !command->IsInToolbar()) return 0;
   return toolbar->AddCommand(command, 0);
 }
+
+void TidyCommandToolbar(CCustomToolbar& toolbar) {
+  if (toolbar.m_hWnd == nullptr) return;
+  bool changed = false;
+  bool afterSeparator = true;  // the toolbar's start counts as one
+  for (int i = 0; i < toolbar.GetButtonCount();) {
+    const bool separator = IsSeparatorAt(toolbar, i);
+    if (separator && afterSeparator) {
+      toolbar.DeleteButton(i);
+      changed = true;
+      continue;
+    }
+    afterSeparator = separator;
+    ++i;
+  }
+  const int count = toolbar.GetButtonCount();
+  if (count > 0 && IsSeparatorAt(toolbar, count - 1)) {
+    toolbar.DeleteButton(count - 1);
+    changed = true;
+  }
+  if (changed) toolbar.SetFlags(TBF_LAYOUT_PENDING, true);
+}

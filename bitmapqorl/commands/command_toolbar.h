@@ -197,3 +197,8 @@ class CCustomToolbar : public CMFCToolBar {
 // Adds a command to the toolbar the frame names for it; 0 for a hidden
 // command, no toolbar or a command without ACCESS_TOOLBAR.
 int AddCommandToToolbar(CCommandMgr& manager, CQorlCommand* command, CCustomToolbar* toolbar);
+
+// After the frame's commands were added: where commands were left out no
+// empty slot stays; a separator first or last goes, and each run of
+// separators becomes one.
+void TidyCommandToolbar(CCustomToolbar& toolbar);

@@ -293,6 +293,12 @@ LRESULT CALLBACK_Button(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     // Greyed or not, the control is drawn again as its state now is.
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    // A new label is drawn at once, not at the next repaint of the dialog.
+    case WM_SETTEXT: {
+      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return done;
+    }
     case WM_GETDLGCODE:
       switch (type) {
         case BS_DEFPUSHBUTTON: case BS_DEFSPLITBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;

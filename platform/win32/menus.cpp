@@ -531,13 +531,28 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           SetTextColor(dc, GetSysColor(!Enabled(it) ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
           const MenuItemPictureHook picture = gPictureHook.load();
           const RECT column = PictureColumn(r, metrics);
-          const bool drawn = picture != nullptr && it.sub == nullptr && it.id != 0 &&
-                             picture(level->menu, it.id, dc, column, !Enabled(it));
-          if (drawn && (it.state & MF_CHECKED)) {
-            // A checked item's picture is framed, as a pressed button.
-            RECT frame{column.left - 1, column.top - 1, column.right + 1, column.bottom + 1};
-            FrameRect(dc, &frame, GetSysColorBrush(COLOR_3DSHADOW));
-          } else if (it.state & MF_CHECKED) {
+          const bool checked = (it.state & MF_CHECKED) != 0;
+          const bool withPicture = picture != nullptr && it.sub == nullptr && it.id != 0;
+          // A checked item's picture stands on a pale square of the
+          // highlight framed two pixels wide, as a pressed button: the
+          // mark of the state, seen also around a picture with no
+          // transparent edge.
+          RECT frame{column.left - 2, column.top - 2, column.right + 2, column.bottom + 2};
+          if (withPicture && checked && !lit) {
+            const COLORREF h = GetSysColor(COLOR_HIGHLIGHT), m = GetSysColor(COLOR_MENU);
+            const auto mix = [](int a, int b) { return (a + 3 * b) / 4; };
+            HBRUSH pale = CreateSolidBrush(RGB(mix(GetRValue(h), GetRValue(m)), mix(GetGValue(h), GetGValue(m)),
+                                               mix(GetBValue(h), GetBValue(m))));
+            FillRect(dc, &frame, pale);
+            DeleteObject(pale);
+          }
+          const bool drawn = withPicture && picture(level->menu, it.id, dc, column, !Enabled(it));
+          if (drawn && checked) {
+            HBRUSH edge = GetSysColorBrush(lit ? COLOR_HIGHLIGHTTEXT : COLOR_HIGHLIGHT);
+            FrameRect(dc, &frame, edge);
+            RECT inner{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
+            FrameRect(dc, &inner, edge);
+          } else if (checked) {
             const POINT tick[3] = {{6, r.top + 10}, {9, r.top + 13}, {14, r.top + 6}};
             SelectObject(dc, GetStockObject(lit ? WHITE_PEN : BLACK_PEN));
             Polyline(dc, tick, 3);

@@ -141,9 +141,16 @@ std::vector<RECT> Layout(HWND hwnd, Toolbar* t) {
     if (wrap && x > t->indent + 2 && x + w > c.right && !IsSeparator(b)) {
       x = t->indent + 2, y += h, ++rows;
     }
+    // In a vertical bar (CCS_VERT) a separator is a thin row across the
+    // buttons' width, not a slot of a button's height.
+    if (vertical && IsSeparator(b)) {
+      out[i] = RECT{x, y, x + t->button.cx, y + w};
+      if (i + 1 < t->buttons.size()) y += w;
+      continue;
+    }
     out[i] = RECT{x, y, x + w, y + h};
     x += w;
-    // A vertical bar (CCS_VERT) stands its buttons one under the other.
+    // A vertical bar stands its buttons one under the other.
     if ((vertical || (b.state & TBSTATE_WRAP)) && i + 1 < t->buttons.size()) x = t->indent + 2, y += h, ++rows;
   }
   t->rows = rows;
@@ -305,6 +312,13 @@ void PaintButton(HWND hwnd, Toolbar* t, HDC dc, int index, RECT r) {
   const Button& b = t->buttons[size_t(index)];
   const bool flat = (ControlStyle(hwnd) & TBSTYLE_FLAT) != 0;
   if (IsSeparator(b)) {
+    // Across a vertical bar's row, down a horizontal bar's slot.
+    if (r.right - r.left > r.bottom - r.top) {
+      const int y = (r.top + r.bottom) / 2;
+      RECT line{r.left + 2, y - 1, r.right - 2, y + 1};
+      DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+      return;
+    }
     const int x = (r.left + r.right) / 2;
     RECT line{x - 1, r.top + 2, x + 1, r.bottom - 2};
     DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);

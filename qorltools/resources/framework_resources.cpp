@@ -126,11 +126,14 @@ struct CheckPictures {
       for (int y = 2; y < 15; ++y)
         for (int x = 2; x < 15; ++x) {
           const bool frame = y == 2 || y == 14 || x == 2 || x == 14;
-          const bool cross = (x - 2 == y - 2 || x - 2 == 14 - y) && x > 4 && x < 12 && y > 4 && y < 12;
+          // A check mark three pixels thick: down from (4, 7) to (6, 9),
+          // then up to (11, 4).
+          const int markTop = x <= 6 ? 7 + (x - 4) : 9 - (x - 6);
+          const bool mark = x >= 4 && x <= 11 && y >= markTop && y < markTop + 3;
           uint32_t c = kWhite;
           if (frame) c = kBlack;
-          else if (cross && box == 1) c = kBlack;
-          else if (cross && box == 3) c = kGrey;
+          else if (mark && box == 1) c = kBlack;
+          else if (mark && box == 3) c = kGrey;
           pixels[y * kWidth + left + x] = c;
         }
     }

@@ -382,6 +382,7 @@ void CBatchDestinationWnd::WriteKeys(CCustomData& record) const { m_formats->cho
 BOOL CBatchDestinationWnd::OnInitDialog() {
   // The format list is filled before the layer first reads it.
   m_formats->chooser.VerifyData(0, 0);
+  m_information.SubclassDlgItem(IDC_DESTINATION_INFO, this);
   return CBatchPageWnd::OnInitDialog();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "qorltools/framework/custom_property_sheet.h"
+#include "qorltools/framework/custom_static.h"
 #include "tessarincore/frontend/batch_sheet.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 
@@ -110,6 +111,8 @@ class CBatchDestinationWnd : public CBatchPageWnd {
   CVyrBatchDstDlg& Rules() { return m_batch.GetDestinationPage(); }
   struct Formats;
   Formats* m_formats;
+  // Where the files will go, in bold, over as many lines as it takes.
+  CCustomStatic m_information;
 };
 
 class CBatchPropertySheet : public CCustomPropertySheet {

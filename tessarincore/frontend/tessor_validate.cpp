@@ -98,8 +98,11 @@ BOOL CTessorValidate::OnInitDialog() {
   m_magicTessor.SubclassDlgItem(IDC_MAGIC_TESSOR, this);
   const HINSTANCE before = AfxGetResourceHandle();
   AfxSetResourceHandle(TessorDialogModule());
-  m_unlock.SetBitmap(int(IDB_UNLOCK_OPTIMIZATION), 0);
-  m_magicTessor.SetBitmap(int(IDB_MAGIC_TESSOR), 0xD00);
+  // Both show their label beside the picture: a lock alone does not say
+  // that its click gives the locked meshes the slider's level back.
+  constexpr int kPictureAndLabel = CBD_EDGE | CBD_CENTER | CBD_TEXT_LEFT;
+  m_unlock.SetBitmap(int(IDB_UNLOCK_OPTIMIZATION), kPictureAndLabel);
+  m_magicTessor.SetBitmap(int(IDB_MAGIC_TESSOR), kPictureAndLabel);
   AfxSetResourceHandle(before);
   if (HWND slider = Control(IDC_RATIO_SLIDER)) {
     ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 1);

@@ -240,7 +240,7 @@ DialogTemplate BatchDestination() {
   constexpr DWORD kRadio = kShown | BS_AUTORADIOBUTTON;
   constexpr DWORD kEdit = kShown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
   return DialogTemplate{
-      kPage, 0, 0, 0, 300, 290, L"Optimized files", L"MS Shell Dlg", 8,
+      kPage, 0, 0, 0, 300, 298, L"Optimized files", L"MS Shell Dlg", 8,
       {
           {kGroup, 0, 7, 7, 286, 76, 30, WC_BUTTON, L"File names"},
           {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 19, 270, 10, IDC_NAME_BY_ORDER, WC_BUTTON,
@@ -253,7 +253,7 @@ DialogTemplate BatchDestination() {
           {kEdit, 0, 14, 67, 120, 12, IDC_PREFIX, WC_EDIT, L""},
           {kLabel, 0, 150, 58, 90, 8, 52, WC_STATIC, L"Suffix to add to the name"},
           {kEdit, 0, 150, 67, 120, 12, IDC_SUFFIX, WC_EDIT, L""},
-          {kGroup, 0, 7, 87, 286, 92, 63, WC_BUTTON, L"Optimized files directory"},
+          {kGroup, 0, 7, 87, 286, 100, 63, WC_BUTTON, L"Optimized files directory"},
           {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 99, 270, 10, IDC_SAME_FOLDER, WC_BUTTON,
            L"In the &same directory than the source files"},
           {kRadio, 0, 14, 111, 270, 10, IDC_SUB_FOLDER, WC_BUTTON, L"In a s&ub directory of the source files"},
@@ -261,18 +261,18 @@ DialogTemplate BatchDestination() {
           {kEdit | WS_GROUP, 0, 24, 137, 200, 12, IDC_DESTINATION, WC_EDIT, L""},
           {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 230, 136, 56, 14, IDC_BROWSE_DESTINATION, WC_BUTTON, L"Browse..."},
           {kCheck, 0, 24, 153, 200, 10, IDC_RECREATE_TREE, WC_BUTTON, L"Recreate directories tree"},
-          {kLabel | SS_NOPREFIX, 0, 24, 165, 262, 10, IDC_DESTINATION_INFO, WC_STATIC, L""},
-          {kGroup, 0, 7, 183, 286, 62, 64, WC_BUTTON, L"Optimized files format"},
-          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 195, 270, 10, IDC_KEEP_FORMAT, WC_BUTTON,
+          {kLabel | SS_NOPREFIX, 0, 24, 165, 262, 18, IDC_DESTINATION_INFO, WC_STATIC, L""},
+          {kGroup, 0, 7, 191, 286, 62, 64, WC_BUTTON, L"Optimized files format"},
+          {kRadio | WS_TABSTOP | WS_GROUP, 0, 14, 203, 270, 10, IDC_KEEP_FORMAT, WC_BUTTON,
            L"&Keep source file format if possible, otherwise convert to selected format"},
-          {kRadio, 0, 14, 207, 270, 10, IDC_CONVERT_FORMAT, WC_BUTTON, L"&Convert to the selected format"},
-          {kList | WS_GROUP, 0, 24, 221, 180, 80, IDC_FORMAT, WC_COMBOBOX, L""},
-          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 210, 220, 76, 14, IDC_FORMAT_PROPERTIES, WC_BUTTON, L"&Properties"},
-          {kCheck, 0, 24, 234, 200, 10, IDC_COMMON_EXTENSIONS, WC_BUTTON, L"D&isplay only common file extensions"},
-          {kGroup, 0, 7, 249, 286, 34, 65, WC_BUTTON, L"Other Settings"},
-          {kLabel, 0, 14, 263, 50, 8, 66, WC_STATIC, L"Log filename"},
-          {kEdit, 0, 66, 261, 158, 12, IDC_LOG, WC_EDIT, L""},
-          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 230, 260, 56, 14, IDC_BROWSE_LOG, WC_BUTTON, L"Browse..."},
+          {kRadio, 0, 14, 215, 270, 10, IDC_CONVERT_FORMAT, WC_BUTTON, L"&Convert to the selected format"},
+          {kList | WS_GROUP, 0, 24, 229, 180, 80, IDC_FORMAT, WC_COMBOBOX, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 210, 228, 76, 14, IDC_FORMAT_PROPERTIES, WC_BUTTON, L"&Properties"},
+          {kCheck, 0, 24, 242, 200, 10, IDC_COMMON_EXTENSIONS, WC_BUTTON, L"D&isplay only common file extensions"},
+          {kGroup, 0, 7, 257, 286, 34, 65, WC_BUTTON, L"Other Settings"},
+          {kLabel, 0, 14, 271, 50, 8, 66, WC_STATIC, L"Log filename"},
+          {kEdit, 0, 66, 269, 158, 12, IDC_LOG, WC_EDIT, L""},
+          {kShown | WS_TABSTOP | BS_PUSHBUTTON, 0, 230, 268, 56, 14, IDC_BROWSE_LOG, WC_BUTTON, L"Browse..."},
       }};
 }
 

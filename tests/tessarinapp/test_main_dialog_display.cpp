@@ -18,6 +18,9 @@
 
 #include "platform/win32/display_x11.h"
 #include "platform/win32/window_timers.h"
+#include "qorltools/framework/custom_static.h"
+#include "tessarincore/resources/tessor_dialogs.h"
+#include "tests/support/screen_picture.h"
 #include "qorltools/controls/file_dialogs.h"
 #include "tessarinapp/app_resources.h"
 #include "tessarinapp/main_dialog.h"
@@ -71,6 +74,116 @@ void CancelTheSheet(HWND, UINT, UINT_PTR id, DWORD) {
   ::PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
 }
 
+// Inside the batch sheet's loop: a real click on the tab of its third page,
+// "Optimized files"; once that page shows, where its files go is read off
+// the screen, beside the same text drawn by a markup static of the same
+// size, and the sheet is cancelled.
+struct OutputPagePlay {
+  Display* x = nullptr;
+  std::string display;
+  int step = 0;
+  int ticks = 0;
+  HWND sheet = nullptr;
+  bool done = false;
+  std::wstring text;
+  int lineBands = 0;
+  bool sameAsMarkup = false;
+  int differing = 0;
+  CCustomStatic reference;
+};
+OutputPagePlay* g_outputPlay = nullptr;
+
+// The runs of rows with ink in a rectangle of the screen.
+int InkBands(const testsupport::ScreenPicture& screen, const RECT& r) {
+  int bands = 0;
+  bool inInk = false;
+  for (int y = r.top; y < r.bottom; ++y) {
+    bool ink = false;
+    for (int px = r.left; px < r.right && !ink; ++px) ink = screen.Ink(px, y);
+    if (ink && !inInk) ++bands;
+    inInk = ink;
+  }
+  return bands;
+}
+
+void PlayTheOutputPage(HWND, UINT, UINT_PTR id, DWORD) {
+  OutputPagePlay& play = *g_outputPlay;
+  // The sheet is the window that became active over the main dialog.
+  if (play.sheet == nullptr) {
+    HWND active = ::GetActiveWindow();
+    if (active != nullptr && active != g_mainDialog) play.sheet = active;
+  }
+  HWND sheet = play.sheet;
+  if (sheet == nullptr || play.done) return;
+  // The sheet is never left open: after about a minute it is cancelled.
+  if (++play.ticks > 3000) {
+    ::KillTimer(nullptr, id);
+    play.reference.DestroyWindow();
+    play.done = true;
+    ::PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  HWND tabs = ::FindWindowExW(sheet, nullptr, L"SysTabControl32", nullptr);
+  if (tabs == nullptr) return;
+  RECT top;
+  ::GetWindowRect(sheet, &top);
+  if (play.step == 0) {
+    // A real click on the third tab.
+    const ::Window window = wintest::MappedNamed(play.x, "Batch optimization");
+    if (window == 0) return;
+    RECT tab{};
+    ::SendMessageW(tabs, TCM_GETITEMRECT, 2, LPARAM(&tab));
+    POINT at{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ::ClientToScreen(tabs, &at);
+    wintest::SendXPointer(play.x, window, at.x - top.left, at.y - top.top, ButtonPress, Button1);
+    wintest::SendXPointer(play.x, window, at.x - top.left, at.y - top.top, ButtonRelease, Button1);
+    play.step = 1;
+    return;
+  }
+  HWND info = nullptr;
+  for (HWND page = ::FindWindowExW(sheet, nullptr, nullptr, nullptr); page != nullptr && info == nullptr;
+       page = ::FindWindowExW(sheet, page, nullptr, nullptr))
+    if (::IsWindowVisible(page) && (info = ::GetDlgItem(page, IDC_DESTINATION_INFO)) != nullptr && !::IsWindowVisible(info))
+      info = nullptr;
+  if (info == nullptr) return;
+  RECT r;
+  ::GetWindowRect(info, &r);
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(info, text, 1024);
+  if (play.step == 1) {
+    // The same text in a markup static of the same size and font, away
+    // from the sheet.
+    play.text = text;
+    CCustomStatic& reference = play.reference;
+    reference.CreateEx(0, L"Static", text, WS_POPUP | WS_VISIBLE | SS_NOPREFIX, CRect(0, 0, r.right - r.left, r.bottom - r.top),
+                       nullptr, 0);
+    ::SendMessageW(reference.m_hWnd, WM_SETFONT, ::SendMessageW(info, WM_GETFONT, 0, 0), TRUE);
+    reference.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    reference.Invalidate();
+    play.step = 2;
+    return;
+  }
+  if (play.step < 12) {  // a few ticks for both to be drawn
+    ++play.step;
+    return;
+  }
+  const testsupport::ScreenPicture screen(play.display);
+  play.lineBands = InkBands(screen, r);
+  play.differing = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int px = r.left; px < r.right; ++px)
+      play.differing += screen.Ink(px, y) != screen.Ink(px - r.left, y - r.top) ? 1 : 0;
+  play.sameAsMarkup = play.differing == 0;
+  if (!play.sameAsMarkup && play.step < 400) {
+    ++play.step;
+    return;
+  }
+  ::KillTimer(nullptr, id);
+  play.reference.DestroyWindow();
+  play.done = true;
+  ::PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+}
+
 // The displayed pixels along the top edge of a control's focus mark.
 std::vector<COLORREF> MarkLine(HWND dialog, HWND control) {
   RECT top, r;
@@ -79,6 +192,13 @@ std::vector<COLORREF> MarkLine(HWND dialog, HWND control) {
   std::vector<COLORREF> line;
   for (int x = r.left + 6; x < r.right - 6; ++x) line.push_back(GetDisplayedPixel(dialog, x - top.left, r.top + 4 - top.top));
   return line;
+}
+
+// A key pressed with Alt held, as the user presses an access key.
+void AltKey(Display* x, ::Window window, KeySym key) {
+  wintest::SendXKeyEdge(x, window, XK_Alt_L, true);
+  wintest::SendXKey(x, window, key);
+  wintest::SendXKeyEdge(x, window, XK_Alt_L, false);
 }
 
 class MainDialogDisplay : public frontendtest::ScratchProduct {};
@@ -171,20 +291,51 @@ TEST_F(MainDialogDisplay, AltWithAnAccessKeyPressesItsButtonAndTheFocusedButtonS
     ::SetFocus(file);
     EXPECT_TRUE(wintest::PumpUntil([&] { return MarkLine(dialog.m_hWnd, file) != unfocused; }, 5));
     // Alt+F: "Optimize a &File..." asks for the file.
-    wintest::SendXKeyEdge(x, window, XK_Alt_L, true);
-    wintest::SendXKey(x, window, XK_f);
-    wintest::SendXKeyEdge(x, window, XK_Alt_L, false);
+    AltKey(x, window, XK_f);
     EXPECT_TRUE(command_test::AppPumpUntil([] { return g_openAsked; }, 10));
     // Alt+B: "&Batch Optimization..." opens the batch sheet.
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CancelTheSheet);
-    wintest::SendXKeyEdge(x, window, XK_Alt_L, true);
-    wintest::SendXKey(x, window, XK_b);
-    wintest::SendXKeyEdge(x, window, XK_Alt_L, false);
+    AltKey(x, window, XK_b);
     EXPECT_TRUE(command_test::AppPumpUntil([] { return g_sheetShown; }, 10));
     ::KillTimer(nullptr, timer);
     dialog.DestroyWindow();
   }
   fileSetDialogAnswer(nullptr, nullptr);
+  wintest::DestroyAll();
+  AfxDeleteTempMap();
+  CloseTessarin(0);
+  XCloseDisplay(x);
+}
+
+TEST_F(MainDialogDisplay, TheBatchSheetsOutputPageDrawsWhereTheFilesGoAsMarkupOverAllItsLines) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  InitTessarin(0);
+  OutputPagePlay play;
+  play.x = x;
+  play.display = display.name();
+  g_outputPlay = &play;
+  {
+    CTessarinDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    g_mainDialog = dialog.m_hWnd;
+    ::Window window = 0;
+    ASSERT_TRUE(wintest::PumpUntil([&] { return (window = Named(x, "Tessarin")) != 0; }, 10));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return ::GetForegroundWindow() == dialog.m_hWnd; }, 10));
+    // Alt+B opens the batch sheet; the play runs inside its loop.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &PlayTheOutputPage);
+    AltKey(x, window, XK_b);
+    EXPECT_TRUE(command_test::AppPumpUntil([&] { return play.done; }, 60));
+    ::KillTimer(nullptr, timer);
+    dialog.DestroyWindow();
+  }
+  g_outputPlay = nullptr;
+  EXPECT_GE(play.step, 12) << "the output page was shown";
+  EXPECT_NE(play.text.find(L"<b>"), std::wstring::npos) << "where the files go is said with markup";
+  EXPECT_TRUE(play.sameAsMarkup) << play.differing << " pixels differ from the markup drawn";
+  EXPECT_EQ(play.lineBands, 2) << "both lines are shown";
   wintest::DestroyAll();
   AfxDeleteTempMap();
   CloseTessarin(0);

@@ -20,6 +20,7 @@
 #include "3dqorl/objects/geom_object.h"
 #include "3dqorl/geometry/face_list.h"
 #include "platform/win32/display_x11.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/monitors.h"
 #include "samples/sample_scene.h"
 #include "3dqorl/render/view_3d.h"
@@ -658,4 +659,198 @@ TEST_F(OptimizerView, NoMenuIsEmptyOrShowsARunOfSeparators) {
   std::vector<std::string> faults;
   SeparatorFaults(bar, "menu bar", faults);
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+// The toolbars of the optimizer window as they are drawn: where commands
+// were left out no empty slot stays, no separator opens or ends a bar and
+// none follows another; in the vertical bar a separator is a thin row, so
+// that the arrow and the gear stand at most one such row apart.
+TEST_F(OptimizerView, NoToolbarShowsAnEmptySlotOrARunOfSeparators) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  const HWND top = session->top();
+  ASSERT_TRUE(LoopUntil(top, [&] { return GetDisplayWindow(top) != 0; }));
+  int vertical = 0;
+  for (CCustomToolbar* bar : session->info()->window->CollectToolbars()) {
+    const int count = bar->GetButtonCount();
+    SCOPED_TRACE(bar->GetDlgCtrlID());
+    bool previous = true;  // the start counts as a separator
+    for (int i = 0; i < count; ++i) {
+      TBBUTTON button{};
+      ASSERT_TRUE(bar->GetButton(i, &button));
+      const bool separator = (button.fsStyle & BTNS_SEP) != 0;
+      EXPECT_FALSE(separator && previous) << "a separator at " << i << " follows the start or a separator";
+      EXPECT_FALSE(separator && i == count - 1) << "a separator ends the bar";
+      previous = separator;
+    }
+    if ((bar->GetStyle() & CCS_VERT) == 0) continue;
+    ++vertical;
+    // Consecutive buttons stand no more than a thin row apart.
+    RECT before{}, after{};
+    for (int i = 0, last = -1; i < count; ++i) {
+      TBBUTTON button{};
+      bar->GetButton(i, &button);
+      if (button.fsStyle & BTNS_SEP) continue;
+      if (last >= 0) {
+        bar->GetItemRect(last, &before);
+        bar->GetItemRect(i, &after);
+        EXPECT_LE(after.top - before.bottom, (before.bottom - before.top) / 2) << "buttons " << last << " and " << i;
+      }
+      last = i;
+    }
+  }
+  EXPECT_GE(vertical, 1) << "the window has its vertical toolbar";
+}
+
+namespace {
+
+// The item of a menu, searched through its sub-menus, whose text without
+// '&' is name; its menu and position.
+bool FindMenuItem(HMENU menu, const std::wstring& name, HMENU& holder, int& position) {
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+    std::wstring plain;
+    for (const wchar_t* c = text; *c != 0 && *c != L'\t'; ++c)
+      if (*c != L'&') plain += *c;
+    if (plain == name) {
+      holder = menu, position = i;
+      return true;
+    }
+    if (HMENU sub = ::GetSubMenu(menu, i); sub != nullptr && FindMenuItem(sub, name, holder, position)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up menus open on the display, the newest last.
+std::vector<HWND> OpenPopups() {
+  std::vector<HWND> popups;
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w != nullptr;
+       w = ::FindWindowExW(nullptr, w, L"#32768", nullptr))
+    if (::IsWindowVisible(w)) popups.push_back(w);
+  return popups;
+}
+
+// Inside the menu loop: View's pop-up shown, a click on its "Render" item,
+// then the pixels of Render's pop-up read: beside each item's picture.
+struct RenderMenuPlay {
+  HMENU view = nullptr, render = nullptr;
+  int renderAt = -1;
+  std::vector<HWND> seen;
+  bool clicked = false, done = false;
+  std::vector<std::pair<bool, COLORREF>> corners;  // checked, pixel
+  int ticks = 0, shownTicks = 0;
+};
+RenderMenuPlay* g_renderPlay = nullptr;
+
+void PlayTheRenderMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  RenderMenuPlay& play = *g_renderPlay;
+  if (play.done) return;
+  const std::vector<HWND> popups = OpenPopups();
+  if (++play.ticks > 3000) {  // never left open
+    play.done = true;
+    ::KillTimer(nullptr, id);
+    ::EndMenu();
+    return;
+  }
+  if (!play.clicked && popups.size() == 1) {
+    const RECT item = GetMenuItemBounds(play.view, play.renderAt);
+    RECT outer;
+    ::GetWindowRect(popups[0], &outer);
+    POINT origin{0, 0};
+    ::ClientToScreen(popups[0], &origin);
+    const int x = origin.x - outer.left + item.left + 30, y = origin.y - outer.top + (item.top + item.bottom) / 2;
+    if (GetDisplayedPixel(popups[0], x, y) == CLR_INVALID) return;
+    play.seen = popups;
+    play.clicked = SendDisplayClick(popups[0], x, y);
+    return;
+  }
+  if (!play.clicked || popups.size() < 2) return;
+  if (++play.shownTicks < 10) return;  // a few ticks to be drawn
+  HWND render = popups.back() == play.seen[0] ? popups.front() : popups.back();
+  RECT outer;
+  ::GetWindowRect(render, &outer);
+  POINT origin{0, 0};
+  ::ClientToScreen(render, &origin);
+  play.corners.clear();
+  for (int i = 0; i < ::GetMenuItemCount(play.render); ++i) {
+    if (::GetMenuItemID(play.render, i) == 0 || ::GetSubMenu(play.render, i) != nullptr) continue;
+    RECT column{};
+    GetMenuItemBounds(play.render, i, &column);
+    // Just left of the picture, half way down it.
+    const COLORREF pixel = GetDisplayedPixel(render, origin.x - outer.left + column.left - 1,
+                                             origin.y - outer.top + (column.top + column.bottom) / 2);
+    if (pixel == CLR_INVALID) return;  // not drawn yet
+    play.corners.push_back({(::GetMenuState(play.render, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0, pixel});
+  }
+  play.done = true;
+  ::KillTimer(nullptr, id);
+  ::EndMenu();
+}
+
+}  // namespace
+
+// View > Render marks the render mode the view is in ("Solid" and
+// "Smooth" at the window's start): in the menu's state, and on the
+// display, where a checked item's picture stands on a square of its own.
+TEST_F(OptimizerView, TheRenderMenuMarksTheCurrentRenderMode) {
+  if (session == nullptr) GTEST_SKIP() << "no X server";
+  const HWND top = session->top();
+  ASSERT_TRUE(LoopUntil(top, [&] { return GetDisplayWindow(top) != 0; }));
+  HMENU bar = session->info()->window->GetMainMenu()->m_hMenu;
+  RenderMenuPlay play;
+  for (int i = 0; i < ::GetMenuItemCount(bar) && play.view == nullptr; ++i) {
+    wchar_t text[64] = {};
+    ::GetMenuStringW(bar, UINT(i), text, 64, MF_BYPOSITION);
+    if (std::wstring(text) == L"&View") play.view = ::GetSubMenu(bar, i);
+  }
+  ASSERT_NE(play.view, nullptr);
+  // The menus as they open, sub-menus after their menu.
+  std::vector<HMENU> opening{play.view};
+  for (size_t k = 0; k < opening.size(); ++k) {
+    ::SendMessageW(top, WM_INITMENUPOPUP, WPARAM(opening[k]), MAKELPARAM(k, FALSE));
+    for (int i = 0; i < ::GetMenuItemCount(opening[k]); ++i)
+      if (HMENU sub = ::GetSubMenu(opening[k], i)) opening.push_back(sub);
+  }
+  HMENU holder = nullptr;
+  ASSERT_TRUE(FindMenuItem(play.view, L"Render", holder, play.renderAt));
+  play.render = ::GetSubMenu(holder, play.renderAt);
+  ASSERT_NE(play.render, nullptr);
+  for (const wchar_t* name : {L"Solid", L"Smooth"}) {
+    int position = -1;
+    ASSERT_TRUE(FindMenuItem(play.render, name, holder, position)) << frontendtest::Narrow(CXTString<wchar_t>(name));
+    EXPECT_NE(::GetMenuState(holder, UINT(position), MF_BYPOSITION) & MF_CHECKED, 0u)
+        << frontendtest::Narrow(CXTString<wchar_t>(name)) << " is marked";
+  }
+  // Alt+V opens View; the play clicks "Render" and reads its pop-up.
+  g_renderPlay = &play;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &PlayTheRenderMenu);
+  const ::Window window = wintest::XFocusedWindow(x);
+  wintest::SendXKeyEdge(x, window, XK_Alt_L, true);
+  wintest::SendXKey(x, window, XK_v);
+  wintest::SendXKeyEdge(x, window, XK_Alt_L, false, Mod1Mask);
+  EXPECT_TRUE(LoopUntil(top, [&] { return play.done; }, 60));
+  ::KillTimer(nullptr, timer);
+  g_renderPlay = nullptr;
+  ASSERT_TRUE(play.clicked) << "View's pop-up was shown";
+  // Beside its picture a checked item shows its mark; an unchecked item
+  // the menu's face (the row under the pointer aside, in the highlight).
+  std::map<COLORREF, int> uncheckedPixels;
+  int checked = 0;
+  for (const auto& [isChecked, pixel] : play.corners) {
+    if (isChecked) ++checked;
+    else ++uncheckedPixels[pixel];
+  }
+  ASSERT_GE(checked, 1);
+  ASSERT_FALSE(uncheckedPixels.empty());
+  const COLORREF face = std::max_element(uncheckedPixels.begin(), uncheckedPixels.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                        })->first;
+  for (const auto& [isChecked, pixel] : play.corners)
+    if (isChecked) {
+      EXPECT_NE(pixel, face) << "a checked item looks like an unchecked one";
+    }
 }

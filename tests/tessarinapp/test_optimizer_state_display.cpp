@@ -4,8 +4,10 @@
 // nodes in the scene's order, before and after computing and from one
 // session to the next; the Materials pane keeps one order after computing
 // and while the pointer moves over it; after a MagicTessor search the
-// count box shows the count its statistics give; a multiresolution file
-// saved from the window reads back with its materials' colours; the node
+// count box shows the count its statistics give, and the "Unlock
+// optimization" button, with its label, gives the meshes the slider back;
+// a multiresolution file saved from the window reads back with its
+// materials' colours; the node
 // sheet shows no address of the program's memory; and the compute
 // progress counts its elapsed time from the start of the run.
 #include <gtest/gtest.h>
@@ -47,6 +49,7 @@
 #include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/screen_picture.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 namespace {
@@ -189,6 +192,17 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     ::SetWindowPos(Top(), nullptr, 0, 0, 1400, 950, SWP_NOZORDER);
     ASSERT_TRUE(Shown(Bar(IDC_COMPUTE)));
   }
+  // A session computed, then a MagicTessor search run with its dialog's OK.
+  void ComputeAndRunMagicTessor() {
+    Open();
+    Compute();
+    g_magicShown = false;
+    ::SetTimer(nullptr, 0, 50, &ClickMagicTessorOk);
+    ASSERT_TRUE(Shown(Bar(IDC_MAGIC_TESSOR)));
+    ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_MAGIC_TESSOR)));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return g_magicShown && ::GetActiveWindow() == Top(); }, 60));
+    wintest::Pump();
+  }
   void Stop() {
     if (info != nullptr) StopOptimizer(info, nullptr);
     info = nullptr;
@@ -310,14 +324,7 @@ TEST_F(OptimizerStateDisplay, TheMaterialsPaneKeepsItsOrderAfterComputingAndUnde
 }
 
 TEST_F(OptimizerStateDisplay, AfterMagicTessorTheCountBoxShowsTheFacesItsStatisticsGive) {
-  Open();
-  Compute();
-  g_magicShown = false;
-  ::SetTimer(nullptr, 0, 50, &ClickMagicTessorOk);
-  ASSERT_TRUE(Shown(Bar(IDC_MAGIC_TESSOR)));
-  ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_MAGIC_TESSOR)));
-  ASSERT_TRUE(wintest::PumpUntil([&] { return g_magicShown && ::GetActiveWindow() == Top(); }, 60));
-  wintest::Pump();
+  ASSERT_NO_FATAL_FAILURE(ComputeAndRunMagicTessor());
   // "Faces: <b>%d</b> / <b>%d</b>"
   const std::wstring statistics = TextOf(Bar(IDC_RATIO_STATISTICS));
   const size_t at = statistics.find(L"Faces: <b>");
@@ -541,4 +548,66 @@ TEST_F(OptimizerStateDisplay, ASecondCloseRequestWhileTheQuitQuestionIsOpenAddsN
   EXPECT_EQ(g_questions, 1);
   EXPECT_TRUE(::IsWindowVisible(Top()));
   EXPECT_EQ(Window().GetModalResult(), 0) << "the window stays open";
+}
+
+TEST_F(OptimizerStateDisplay, AfterMagicTessorTheUnlockButtonShowsAndGivesTheMeshesTheSliderBack) {
+  ASSERT_NO_FATAL_FAILURE(ComputeAndRunMagicTessor());
+  // Every mesh holds the level the search gave it: the slider does not move
+  // them, the hint says why and "Unlock optimization" is offered.
+  const std::wstring hint = TextOf(Bar(IDC_RATIO_HINT));
+  EXPECT_FALSE(::IsWindowEnabled(Bar(IDC_RATIO_SLIDER)));
+  EXPECT_NE(hint.find(L"locked"), std::wstring::npos) << hint;
+  ASSERT_TRUE(Shown(Bar(IDC_UNLOCK))) << "the unlock button is shown";
+  // It says what it does: "Unlock optimization" beside its lock, far
+  // wider than the lock alone.
+  RECT button;
+  ::GetWindowRect(Bar(IDC_UNLOCK), &button);
+  int first = 0, last = 0;
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    const testsupport::ScreenPicture screen(m_display.name());
+    screen.InkColumns(button.left + 3, button.top + 3, button.right - 3, button.bottom - 3, first, last);
+    return last - first > 80;
+  }, 10)) << "the label's ink spans " << last - first + 1 << " px";
+  // Its click gives the meshes the slider back.
+  ASSERT_TRUE(wintest::ClickOnDisplay(Top(), Bar(IDC_UNLOCK)));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return ::IsWindowEnabled(Bar(IDC_RATIO_SLIDER)) != FALSE; }, 10));
+  EXPECT_FALSE(info->sheet->GetOptimizer().HasLockedRatio());
+  EXPECT_TRUE(wintest::PumpUntil([&] { return !::IsWindowVisible(Bar(IDC_UNLOCK)); }, 10)) << "and goes";
+  EXPECT_EQ(TextOf(Bar(IDC_RATIO_HINT)).find(L"locked"), std::wstring::npos);
+}
+
+// The Materials pane's check boxes are drawn with a check mark: in a
+// checked box the mark's left arm has ink low in the box and its upper
+// left corner, where a cross would be, stays white.
+TEST_F(OptimizerStateDisplay, TheMaterialsPanesCheckedBoxesShowACheckMark) {
+  Open();
+  C3DTessorMaterialTree& materials = MaterialsPane();
+  ASSERT_TRUE(Shown(materials.m_hWnd));
+  HTREEITEM checked = nullptr;
+  for (HTREEITEM item = materials.GetRootItem(); item != nullptr && checked == nullptr;
+       item = materials.GetNextItem(item, true))
+    if (materials.IsCheck(item) == TREE_CHECK_CHECKED) checked = item;
+  ASSERT_NE(checked, nullptr) << "a material is checked";
+  RECT label{};
+  ASSERT_TRUE(materials.GetItemRect(checked, &label, TRUE));
+  POINT row{0, (label.top + label.bottom) / 2};
+  ::ClientToScreen(materials.m_hWnd, &row);
+  POINT labelLeft{label.left, 0};
+  ::ClientToScreen(materials.m_hWnd, &labelLeft);
+  // The box: the first column left of the label that is ink over 13 rows.
+  int boxLeft = -1, boxTop = row.y - 6;
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    const testsupport::ScreenPicture screen(m_display.name());
+    for (int px = row.x; px < labelLeft.x && boxLeft < 0; ++px) {
+      bool column = true;
+      for (int y = boxTop; y < boxTop + 13 && column; ++y) column = screen.Ink(px, y);
+      if (column) boxLeft = px;
+    }
+    return boxLeft >= 0;
+  }, 10)) << "the checked item's box is drawn";
+  const testsupport::ScreenPicture screen(m_display.name());
+  // Box pixel (x, y) of the 13 x 13 picture lies at (boxLeft + x, boxTop + y).
+  EXPECT_TRUE(screen.Ink(boxLeft + 3, boxTop + 7)) << "the mark's left arm";
+  EXPECT_TRUE(screen.Ink(boxLeft + 8, boxTop + 3)) << "the mark's right arm";
+  EXPECT_FALSE(screen.Ink(boxLeft + 3, boxTop + 3)) << "no cross in the upper left corner";
 }
