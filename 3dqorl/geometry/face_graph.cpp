@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "3dqorl/geometry/face_list.h"
@@ -977,57 +978,52 @@ class CShortSetOrder {
 // The same over a table held directly: a slot's key where the set would
 // keep it, and the used and deleted slots as bit masks, so that a probe
 // reads one slot and the answer comes out in slot order by walking the
-// used bits. The derived orders hold the storage; slots claimed are noted
-// in claimed when it is given.
-class CMaskedSetOrder {
+// used bits. Storage holds the masks and keys (m_used, m_deleted, m_keys)
+// and hears of every slot claimed (Claimed).
+template <class Storage>
+class CMaskedSetOrder : protected Storage {
  public:
+  template <class... Args>
+  explicit CMaskedSetOrder(unsigned int tableSize, Args&&... args)
+      : Storage(tableSize, std::forward<Args>(args)...), m_size(tableSize), m_words((tableSize + 63) / 64) {}
+
   bool Insert(int key) {
     const unsigned int at = FindSlot(key);
-    if (Test(m_used, at)) return true;
-    if (Test(m_deleted, at)) {
-      m_deleted[at / 64] &= ~Bit(at);
+    if (Test(this->m_used, at)) return true;
+    if (Test(this->m_deleted, at)) {
+      this->m_deleted[at / 64] &= ~Bit(at);
     } else {
       ++m_occupied;
-      if (m_claimed != nullptr) m_claimed->push_back(at);
+      this->Claimed(at);
     }
-    m_keys[at] = key;
-    m_used[at / 64] |= Bit(at);
+    this->m_keys[at] = key;
+    this->m_used[at / 64] |= Bit(at);
     ++m_count;
     return m_occupied < m_size / 2;
   }
   void Remove(int key) {
     const unsigned int at = FindSlot(key);
-    if (!Test(m_used, at)) return;
-    m_used[at / 64] &= ~Bit(at);
-    m_deleted[at / 64] |= Bit(at);
+    if (!Test(this->m_used, at)) return;
+    this->m_used[at / 64] &= ~Bit(at);
+    this->m_deleted[at / 64] |= Bit(at);
     --m_count;
   }
+  // The keys of the used slots in slot order into out; their number.
   int Read(int* out) const {
     int n = 0;
     for (unsigned int w = 0; w < m_words; ++w)
-      for (uint64_t bits = m_used[w]; bits != 0; bits &= bits - 1)
-        out[n++] = m_keys[w * 64 + unsigned(__builtin_ctzll(bits))];
+      for (uint64_t bits = this->m_used[w]; bits != 0; bits &= bits - 1)
+        out[n++] = this->m_keys[w * 64 + unsigned(__builtin_ctzll(bits))];
     return n;
   }
   int UsedCount() const { return m_count; }
 
  protected:
-  CMaskedSetOrder(unsigned int tableSize, uint64_t* used, uint64_t* deleted, int* keys,
-                  std::vector<unsigned int>* claimed)
-      : m_size(tableSize),
-        m_words((tableSize + 63) / 64),
-        m_used(used),
-        m_deleted(deleted),
-        m_keys(keys),
-        m_claimed(claimed) {}
   static uint64_t Bit(unsigned int pos) { return uint64_t(1) << (pos & 63); }
   static bool Test(const uint64_t* mask, unsigned int pos) { return (mask[pos / 64] & Bit(pos)) != 0; }
 
   unsigned int m_size;
   unsigned int m_words;
-  uint64_t* m_used;
-  uint64_t* m_deleted;
-  int* m_keys;
 
  private:
   // The slot FindSlot of the set would answer.
@@ -1036,9 +1032,9 @@ class CMaskedSetOrder {
     unsigned int pos = CHashMethods<int>::HashKey(key) % size;
     unsigned int firstDeleted = kHashEndPosition;
     for (unsigned int step = 1;; step += 2) {
-      if (Test(m_used, pos)) {
-        if (m_keys[pos] == key) return pos;
-      } else if (Test(m_deleted, pos)) {
+      if (Test(this->m_used, pos)) {
+        if (this->m_keys[pos] == key) return pos;
+      } else if (Test(this->m_deleted, pos)) {
         if (firstDeleted == kHashEndPosition) firstDeleted = pos;
       } else {
         return firstDeleted != kHashEndPosition ? firstDeleted : pos;
@@ -1048,31 +1044,25 @@ class CMaskedSetOrder {
     }
   }
 
-  std::vector<unsigned int>* m_claimed;
   unsigned int m_occupied = 0;
   int m_count = 0;
 };
 
-// A table of at most kMaxSize slots on the stack: only the mask words of
-// the table's size are cleared per query.
-class CDirectSetOrder : public CMaskedSetOrder {
- public:
-  static constexpr unsigned int kMaxSize = 1024;
-
-  explicit CDirectSetOrder(unsigned int tableSize)
-      : CMaskedSetOrder(tableSize, m_usedWords, m_deletedWords, m_keyArray, nullptr) {
-    assert(tableSize <= kMaxSize);
-    for (unsigned int w = 0; w < m_words; ++w) m_usedWords[w] = m_deletedWords[w] = 0;
+// A table of at most kDirectSlots slots on the stack: only the mask words
+// of the table's size are cleared per query.
+constexpr unsigned int kDirectSlots = 1024;
+struct CDirectSlots {
+  explicit CDirectSlots(unsigned int tableSize) {
+    assert(tableSize <= kDirectSlots);
+    for (unsigned int w = 0; w < (tableSize + 63) / 64; ++w) m_used[w] = m_deleted[w] = 0;
   }
-  CDirectSetOrder(const CDirectSetOrder&) = delete;
-  CDirectSetOrder& operator=(const CDirectSetOrder&) = delete;
-
- private:
-  uint64_t m_usedWords[kMaxSize / 64];
-  uint64_t m_deletedWords[kMaxSize / 64];
+  void Claimed(unsigned int) {}
+  uint64_t m_used[kDirectSlots / 64];
+  uint64_t m_deleted[kDirectSlots / 64];
   // Read only where a used bit is set.
-  int m_keyArray[kMaxSize];
+  int m_keys[kDirectSlots];
 };
+using CDirectSetOrder = CMaskedSetOrder<CDirectSlots>;
 
 // A table of any size over buffers of the thread kept from one query to
 // the next. The masks are all clear between queries: a query notes the
@@ -1080,19 +1070,44 @@ class CDirectSetOrder : public CMaskedSetOrder {
 // what its keys cost, not what the table's size does, but for the answer
 // in slot order (the used bits walked, or the claimed slots sorted when
 // the table is much larger than the query).
-class CWideSetOrder : public CMaskedSetOrder {
- public:
-  explicit CWideSetOrder(unsigned int tableSize) : CWideSetOrder(tableSize, Buffers(tableSize)) {}
-  ~CWideSetOrder() {
-    for (const unsigned int at : m_storage.claimed) m_used[at / 64] = m_deleted[at / 64] = 0;
+struct CWideBuffers {
+  std::vector<uint64_t> used, deleted;
+  std::vector<int> keys;
+  std::vector<unsigned int> claimed, order;
+};
+struct CWideSlots {
+  explicit CWideSlots(unsigned int tableSize) : m_buffers(Buffers(tableSize)) {}
+  ~CWideSlots() {
+    for (const unsigned int at : m_buffers.claimed) m_used[at / 64] = m_deleted[at / 64] = 0;
   }
-  CWideSetOrder(const CWideSetOrder&) = delete;
-  CWideSetOrder& operator=(const CWideSetOrder&) = delete;
+  CWideSlots(const CWideSlots&) = delete;
+  CWideSlots& operator=(const CWideSlots&) = delete;
+  void Claimed(unsigned int at) { m_buffers.claimed.push_back(at); }
+  // The thread's buffers, large enough for the table, no slot claimed.
+  static CWideBuffers& Buffers(unsigned int tableSize) {
+    thread_local CWideBuffers buffers;
+    const size_t words = (size_t(tableSize) + 63) / 64;
+    if (buffers.used.size() < words) {
+      buffers.used.resize(words, 0);
+      buffers.deleted.resize(words, 0);
+    }
+    if (buffers.keys.size() < tableSize) buffers.keys.resize(tableSize);
+    buffers.claimed.clear();
+    return buffers;
+  }
+  CWideBuffers& m_buffers;
+  uint64_t* m_used = m_buffers.used.data();
+  uint64_t* m_deleted = m_buffers.deleted.data();
+  int* m_keys = m_buffers.keys.data();
+};
+class CWideSetOrder : public CMaskedSetOrder<CWideSlots> {
+ public:
+  explicit CWideSetOrder(unsigned int tableSize) : CMaskedSetOrder(tableSize) {}
 
   int Read(int* out) const {
-    const std::vector<unsigned int>& claimed = m_storage.claimed;
+    const std::vector<unsigned int>& claimed = m_buffers.claimed;
     if (m_words <= 4 * claimed.size()) return CMaskedSetOrder::Read(out);
-    std::vector<unsigned int>& order = m_storage.order;
+    std::vector<unsigned int>& order = m_buffers.order;
     order.clear();
     for (const unsigned int at : claimed)
       if (Test(m_used, at)) order.push_back(at);
@@ -1101,31 +1116,6 @@ class CWideSetOrder : public CMaskedSetOrder {
     for (const unsigned int at : order) out[n++] = m_keys[at];
     return n;
   }
-
- private:
-  struct Storage {
-    std::vector<uint64_t> used, deleted;
-    std::vector<int> keys;
-    std::vector<unsigned int> claimed, order;
-  };
-  // The thread's buffers, large enough for the table, no slot claimed.
-  static Storage& Buffers(unsigned int tableSize) {
-    thread_local Storage storage;
-    const size_t words = (size_t(tableSize) + 63) / 64;
-    if (storage.used.size() < words) {
-      storage.used.resize(words, 0);
-      storage.deleted.resize(words, 0);
-    }
-    if (storage.keys.size() < tableSize) storage.keys.resize(tableSize);
-    storage.claimed.clear();
-    return storage;
-  }
-  CWideSetOrder(unsigned int tableSize, Storage& storage)
-      : CMaskedSetOrder(tableSize, storage.used.data(), storage.deleted.data(), storage.keys.data(),
-                        &storage.claimed),
-        m_storage(storage) {}
-
-  Storage& m_storage;
 };
 
 // Membership in the list the other is tested against, by a walk of it.
@@ -1221,7 +1211,7 @@ bool CombineListsInOrder(CFaceGraphHelper& helper, const int* first, const int* 
     CWideSetOrder set(size);
     return CombineInOrder<CLongListMembers>(helper, set, first, second, firstCount, secondCount, type, result, count);
   }
-  if (size <= CDirectSetOrder::kMaxSize) {
+  if (size <= kDirectSlots) {
     CDirectSetOrder set(size);
     return CombineInOrder<CListMembers>(helper, set, first, second, firstCount, secondCount, type, result, count);
   }
