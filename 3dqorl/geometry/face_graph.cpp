@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <utility>
+#include <vector>
 
 #include "3dqorl/geometry/face_list.h"
 #include "3dqorl/geometry/geom_info.h"
@@ -973,60 +975,66 @@ class CShortSetOrder {
   Entry m_entries[kMaxKeys * 2];
 };
 
-// The same for a table of at most kMaxSize slots, held directly: a slot's
-// key where the set would keep it, and the used and deleted slots as bit
-// masks, so that a probe reads one slot and the answer comes out in slot
-// order by walking the used bits. Only the mask words of the table's size
-// are cleared per query.
-class CDirectSetOrder {
+// The same over a table held directly: a slot's key where the set would
+// keep it, and the used and deleted slots as bit masks, so that a probe
+// reads one slot and the answer comes out in slot order by walking the
+// used bits. Storage holds the masks and keys (m_used, m_deleted, m_keys)
+// and hears of every slot claimed (Claimed).
+template <class Storage>
+class CMaskedSetOrder : protected Storage {
  public:
-  static constexpr unsigned int kMaxSize = 1024;
-
-  explicit CDirectSetOrder(unsigned int tableSize) : m_size(tableSize), m_words((tableSize + 63) / 64) {
-    assert(tableSize <= kMaxSize);
-    for (unsigned int w = 0; w < m_words; ++w) m_used[w] = m_deleted[w] = 0;
-  }
+  template <class... Args>
+  explicit CMaskedSetOrder(unsigned int tableSize, Args&&... args)
+      : Storage(tableSize, std::forward<Args>(args)...), m_size(tableSize), m_words((tableSize + 63) / 64) {}
 
   bool Insert(int key) {
     const unsigned int at = FindSlot(key);
-    if (Test(m_used, at)) return true;
-    if (Test(m_deleted, at))
-      m_deleted[at / 64] &= ~Bit(at);
-    else
+    if (Test(this->m_used, at)) return true;
+    if (Test(this->m_deleted, at)) {
+      this->m_deleted[at / 64] &= ~Bit(at);
+    } else {
       ++m_occupied;
-    m_keys[at] = key;
-    m_used[at / 64] |= Bit(at);
+      this->Claimed(at);
+    }
+    this->m_keys[at] = key;
+    this->m_used[at / 64] |= Bit(at);
     ++m_count;
     return m_occupied < m_size / 2;
   }
   void Remove(int key) {
     const unsigned int at = FindSlot(key);
-    if (!Test(m_used, at)) return;
-    m_used[at / 64] &= ~Bit(at);
-    m_deleted[at / 64] |= Bit(at);
+    if (!Test(this->m_used, at)) return;
+    this->m_used[at / 64] &= ~Bit(at);
+    this->m_deleted[at / 64] |= Bit(at);
     --m_count;
   }
+  // The keys of the used slots in slot order into out; their number.
   int Read(int* out) const {
     int n = 0;
     for (unsigned int w = 0; w < m_words; ++w)
-      for (uint64_t bits = m_used[w]; bits != 0; bits &= bits - 1)
-        out[n++] = m_keys[w * 64 + unsigned(__builtin_ctzll(bits))];
+      for (uint64_t bits = this->m_used[w]; bits != 0; bits &= bits - 1)
+        out[n++] = this->m_keys[w * 64 + unsigned(__builtin_ctzll(bits))];
     return n;
   }
   int UsedCount() const { return m_count; }
 
- private:
+ protected:
   static uint64_t Bit(unsigned int pos) { return uint64_t(1) << (pos & 63); }
   static bool Test(const uint64_t* mask, unsigned int pos) { return (mask[pos / 64] & Bit(pos)) != 0; }
+
+  unsigned int m_size;
+  unsigned int m_words;
+
+ private:
   // The slot FindSlot of the set would answer.
   unsigned int FindSlot(int key) const {
     const unsigned int size = m_size;
     unsigned int pos = CHashMethods<int>::HashKey(key) % size;
     unsigned int firstDeleted = kHashEndPosition;
     for (unsigned int step = 1;; step += 2) {
-      if (Test(m_used, pos)) {
-        if (m_keys[pos] == key) return pos;
-      } else if (Test(m_deleted, pos)) {
+      if (Test(this->m_used, pos)) {
+        if (this->m_keys[pos] == key) return pos;
+      } else if (Test(this->m_deleted, pos)) {
         if (firstDeleted == kHashEndPosition) firstDeleted = pos;
       } else {
         return firstDeleted != kHashEndPosition ? firstDeleted : pos;
@@ -1036,25 +1044,133 @@ class CDirectSetOrder {
     }
   }
 
-  unsigned int m_size;
-  unsigned int m_words;
   unsigned int m_occupied = 0;
   int m_count = 0;
-  uint64_t m_used[kMaxSize / 64];
-  uint64_t m_deleted[kMaxSize / 64];
-  // Read only where a used bit is set.
-  int m_keys[kMaxSize];
 };
 
-bool Contains(const int* values, int count, int value) {
-  for (int i = 0; i < count; ++i)
-    if (values[i] == value) return true;
-  return false;
-}
+// A table of at most kDirectSlots slots on the stack: only the mask words
+// of the table's size are cleared per query.
+constexpr unsigned int kDirectSlots = 1024;
+struct CDirectSlots {
+  explicit CDirectSlots(unsigned int tableSize) {
+    assert(tableSize <= kDirectSlots);
+    for (unsigned int w = 0; w < (tableSize + 63) / 64; ++w) m_used[w] = m_deleted[w] = 0;
+  }
+  void Claimed(unsigned int) {}
+  uint64_t m_used[kDirectSlots / 64];
+  uint64_t m_deleted[kDirectSlots / 64];
+  // Read only where a used bit is set.
+  int m_keys[kDirectSlots];
+};
+using CDirectSetOrder = CMaskedSetOrder<CDirectSlots>;
 
-// CombineLists for the helper's set, through Order (CShortSetOrder or
-// CDirectSetOrder): false when the set itself must run the query.
-template <class Order>
+// A table of any size over buffers of the thread kept from one query to
+// the next. The masks are all clear between queries: a query notes the
+// slots it claims and clears their words when it ends, so that it costs
+// what its keys cost, not what the table's size does, but for the answer
+// in slot order (the used bits walked, or the claimed slots sorted when
+// the table is much larger than the query).
+struct CWideBuffers {
+  std::vector<uint64_t> used, deleted;
+  std::vector<int> keys;
+  std::vector<unsigned int> claimed, order;
+};
+struct CWideSlots {
+  explicit CWideSlots(unsigned int tableSize) : m_buffers(Buffers(tableSize)) {}
+  ~CWideSlots() {
+    for (const unsigned int at : m_buffers.claimed) m_used[at / 64] = m_deleted[at / 64] = 0;
+  }
+  CWideSlots(const CWideSlots&) = delete;
+  CWideSlots& operator=(const CWideSlots&) = delete;
+  void Claimed(unsigned int at) { m_buffers.claimed.push_back(at); }
+  // The thread's buffers, large enough for the table, no slot claimed.
+  static CWideBuffers& Buffers(unsigned int tableSize) {
+    thread_local CWideBuffers buffers;
+    const size_t words = (size_t(tableSize) + 63) / 64;
+    if (buffers.used.size() < words) {
+      buffers.used.resize(words, 0);
+      buffers.deleted.resize(words, 0);
+    }
+    if (buffers.keys.size() < tableSize) buffers.keys.resize(tableSize);
+    buffers.claimed.clear();
+    return buffers;
+  }
+  CWideBuffers& m_buffers;
+  uint64_t* m_used = m_buffers.used.data();
+  uint64_t* m_deleted = m_buffers.deleted.data();
+  int* m_keys = m_buffers.keys.data();
+};
+class CWideSetOrder : public CMaskedSetOrder<CWideSlots> {
+ public:
+  explicit CWideSetOrder(unsigned int tableSize) : CMaskedSetOrder(tableSize) {}
+
+  int Read(int* out) const {
+    const std::vector<unsigned int>& claimed = m_buffers.claimed;
+    if (m_words <= 4 * claimed.size()) return CMaskedSetOrder::Read(out);
+    std::vector<unsigned int>& order = m_buffers.order;
+    order.clear();
+    for (const unsigned int at : claimed)
+      if (Test(m_used, at)) order.push_back(at);
+    std::sort(order.begin(), order.end());
+    int n = 0;
+    for (const unsigned int at : order) out[n++] = m_keys[at];
+    return n;
+  }
+};
+
+// Membership in the list the other is tested against, by a walk of it.
+class CListMembers {
+ public:
+  CListMembers(const int* values, int count) : m_values(values), m_count(count) {}
+  bool Contains(int value) const {
+    for (int i = 0; i < m_count; ++i)
+      if (m_values[i] == value) return true;
+    return false;
+  }
+
+ private:
+  const int* m_values;
+  int m_count;
+};
+
+// The same for a list of any length: a walk of a short list (only for a
+// value whose low bits one of its values has), a search in a sorted copy
+// of a long one.
+class CLongListMembers {
+ public:
+  CLongListMembers(const int* values, int count) : m_values(values), m_count(count) {
+    if (count > kWalked) {
+      thread_local std::vector<int> sorted;
+      sorted.assign(values, values + count);
+      std::sort(sorted.begin(), sorted.end());
+      m_sorted = &sorted;
+      return;
+    }
+    for (int i = 0; i < count; ++i) m_low |= Bit(values[i]);
+  }
+  bool Contains(int value) const {
+    if (m_sorted != nullptr) return std::binary_search(m_sorted->begin(), m_sorted->end(), value);
+    if ((m_low & Bit(value)) == 0) return false;
+    for (int i = 0; i < m_count; ++i)
+      if (m_values[i] == value) return true;
+    return false;
+  }
+
+ private:
+  static constexpr int kWalked = 16;
+  static uint64_t Bit(int value) { return uint64_t(1) << (unsigned(value) & 63); }
+  const int* m_values;
+  int m_count;
+  uint64_t m_low = 0;
+  const std::vector<int>* m_sorted = nullptr;
+};
+
+// CombineLists for the helper's set, through Order (CShortSetOrder,
+// CDirectSetOrder or CWideSetOrder), the second list's members asked of
+// Members (CListMembers or CLongListMembers): false when the set itself
+// must run the query. The scratch set, which only answers membership, is
+// left alone.
+template <class Members, class Order>
 bool CombineInOrder(CFaceGraphHelper& helper, Order& set, const int* first, const int* second, int firstCount,
                     int secondCount, int type, const int*& result, int& count) {
   bool fits = true;
@@ -1062,12 +1178,14 @@ bool CombineInOrder(CFaceGraphHelper& helper, Order& set, const int* first, cons
     for (int i = 0; i < firstCount && fits; ++i) fits = set.Insert(first[i]);
     for (int i = 0; i < secondCount && fits; ++i) fits = set.Insert(second[i]);
   } else if (type == CONNECT_SHARED) {
+    const Members inSecond(second, secondCount);
     for (int i = 0; i < firstCount && fits; ++i)
-      if (Contains(second, secondCount, first[i])) fits = set.Insert(first[i]);
+      if (inSecond.Contains(first[i])) fits = set.Insert(first[i]);
   } else {
+    const Members inSecond(second, secondCount);
     for (int i = 0; i < secondCount && fits; ++i) fits = set.Insert(second[i]);
     for (int i = 0; i < firstCount && fits; ++i) {
-      if (Contains(second, secondCount, first[i]))
+      if (inSecond.Contains(first[i]))
         set.Remove(first[i]);
       else
         fits = set.Insert(first[i]);
@@ -1085,17 +1203,20 @@ bool CombineInOrder(CFaceGraphHelper& helper, Order& set, const int* first, cons
   return true;
 }
 
-bool CombineShortLists(CFaceGraphHelper& helper, const int* first, const int* second, int firstCount, int secondCount,
-                       int type, const int*& result, int& count) {
+bool CombineListsInOrder(CFaceGraphHelper& helper, const int* first, const int* second, int firstCount,
+                         int secondCount, int type, const int*& result, int& count) {
   if (type != CONNECT_UNION && type != CONNECT_SHARED && type != CONNECT_EXCLUSIVE) return false;
-  if (firstCount + secondCount > CShortSetOrder::kMaxKeys) return false;
   const unsigned int size = helper.GetSet().GetHashTableSize();
-  if (size <= CDirectSetOrder::kMaxSize) {
+  if (firstCount + secondCount > CShortSetOrder::kMaxKeys) {
+    CWideSetOrder set(size);
+    return CombineInOrder<CLongListMembers>(helper, set, first, second, firstCount, secondCount, type, result, count);
+  }
+  if (size <= kDirectSlots) {
     CDirectSetOrder set(size);
-    return CombineInOrder(helper, set, first, second, firstCount, secondCount, type, result, count);
+    return CombineInOrder<CListMembers>(helper, set, first, second, firstCount, secondCount, type, result, count);
   }
   CShortSetOrder set(size);
-  return CombineInOrder(helper, set, first, second, firstCount, secondCount, type, result, count);
+  return CombineInOrder<CListMembers>(helper, set, first, second, firstCount, secondCount, type, result, count);
 }
 
 // The face records of points a and b combined by type into out.
@@ -1152,12 +1273,13 @@ int CFaceList::GetFacesConnectedToPoints(CHashTable<int>& out, int a, int b, int
 const int* CFaceList::GetFacesConnectedToPoints(CFaceGraphHelper& helper, int a, int b, int type,
                                                 int& count) const {
   if (GetPointGraph() != nullptr) {
-    // Short face lists are combined without the sets, to the same answer.
+    // The face lists are combined without the sets, to the same answer,
+    // unless the set would grow on the way.
     int na = 0, nb = 0;
     const int* fa = GetFacesConnectedToPoint(a, na);
     const int* fb = GetFacesConnectedToPoint(b, nb);
     const int* result = nullptr;
-    if (CombineShortLists(helper, fa, fb, na, nb, type, result, count)) return result;
+    if (CombineListsInOrder(helper, fa, fb, na, nb, type, result, count)) return result;
   }
   helper.GetSet().Clear();
   if (GetPointGraph() != nullptr) CombinePointFaces(*this, helper.GetScratchSet(), helper.GetSet(), a, b, type);

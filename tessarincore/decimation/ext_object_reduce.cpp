@@ -485,6 +485,13 @@ bool C3DExtObject::MirrorIsSound(const CReductionState& state, int kept, int rem
 }
 
 bool C3DExtObject::ChooseContraction(CReductionState& state) {
+  // Nothing moves until the contraction chosen is performed: the gradings
+  // of this choice may keep the shapes they measured.
+  struct CShapesOpen {
+    explicit CShapesOpen(CPairCosting& c) : costing(c) { costing.OpenShapes(); }
+    ~CShapesOpen() { costing.CloseShapes(); }
+    CPairCosting& costing;
+  } shapesOpen(m_costing);
   if (state.mirrorNext) {
     const int m1 = state.mirror.first, m2 = state.mirror.second;
     state.mirrorNext = false;

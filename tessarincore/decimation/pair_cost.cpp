@@ -232,6 +232,34 @@ bool CPairCosting::TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>&
   return FacesAgainst(TriangleCross(b0, b1, b2), TriangleCross(a0, a1, a2), b0, b1, b2, a0, a1, a2);
 }
 
+namespace {
+// Kept shapes: a power of two, as many as the faces around a point of some
+// thousands of faces.
+constexpr size_t kKeptShapes = 4096;
+}  // namespace
+
+void CPairCosting::OpenShapes() {
+  m_shapesOpen = true;
+  // A stamp of 0 marks no entry valid: after the stamp wraps every entry
+  // is made invalid once.
+  if (++m_shapeStamp == 0) {
+    for (CKeptShape& e : m_shapes) e.stamp = 0;
+    m_shapeStamp = 1;
+  }
+}
+
+const CPairCosting::CKeptShape& CPairCosting::ShapeOf(int f, const int* c, const C3DExtPoint* p) {
+  if (m_shapes.empty()) m_shapes.resize(kKeptShapes);
+  CKeptShape& e = m_shapes[size_t(unsigned(f)) & (kKeptShapes - 1)];
+  if (e.face == f && e.stamp == m_shapeStamp) return e;
+  const geometry_detail::TriangleMeasures shape = geometry_detail::Measure(p[c[0]], p[c[1]], p[c[2]]);
+  e.face = f;
+  e.stamp = m_shapeStamp;
+  e.cross = geometry_detail::CrossOf(shape);
+  e.compactness = geometry_detail::CompacityOf(shape);
+  return e;
+}
+
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
                                                      const C3DFaceList& faces, int keptPoint, int removed,
                                                      const C3DTPoint<float>& position) {
@@ -321,6 +349,7 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
     c = kept[i];
     return c != nullptr;
   };
+  const bool keepShapes = m_shapesOpen && count >= kHubFaces;
   double total = 0.0, sum = 0.0;
   for (int i = 0; i < count; ++i) {
     if (i + kKept < count) ask(i + kKept);
@@ -336,21 +365,34 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
       }
     }
     // The shape before and after, measured once for both tests: the
-    // compactness and the turn test take the same cross products.
-    const geometry_detail::TriangleMeasures shapeBefore = geometry_detail::Measure(p[c[0]], p[c[1]], p[c[2]]);
+    // compactness and the turn test take the same cross products. Around a
+    // point of many faces, the shapes before are kept from one grading to
+    // the next while nothing changes.
+    C3DTVector<float> crossBefore;
+    double orig = 0.0;
+    if (keepShapes) {
+      const CKeptShape& shape = ShapeOf(changed[i], c, p);
+      crossBefore = shape.cross;
+      orig = shape.compactness;
+    } else {
+      const geometry_detail::TriangleMeasures shapeBefore = geometry_detail::Measure(p[c[0]], p[c[1]], p[c[2]]);
+      crossBefore = geometry_detail::CrossOf(shapeBefore);
+      orig = geometry_detail::CompacityOf(shapeBefore);
+    }
     const geometry_detail::TriangleMeasures shapeAfter = geometry_detail::Measure(*moved[0], *moved[1], *moved[2]);
-    const double orig = geometry_detail::CompacityOf(shapeBefore);
     total += orig;
     if (flips) {
       // A needle has no reliable orientation: the next changed face's
       // current triangle stands in for it.
       const int* r = c;
+      int reference = i;
       if (orig < kNeedleCompactness) {
         const int* next = nullptr;
-        if (corners((i + 1) % count, next)) r = next;
+        if (corners((i + 1) % count, next)) r = next, reference = (i + 1) % count;
       }
-      const C3DTVector<float> before =
-          r == c ? geometry_detail::CrossOf(shapeBefore) : TriangleCross(p[r[0]], p[r[1]], p[r[2]]);
+      const C3DTVector<float> before = r == c       ? crossBefore
+                                       : keepShapes ? ShapeOf(changed[reference], r, p).cross
+                                                    : TriangleCross(p[r[0]], p[r[1]], p[r[2]]);
       if (FacesAgainst(before, geometry_detail::CrossOf(shapeAfter), p[r[0]], p[r[1]], p[r[2]], *moved[0], *moved[1],
                        *moved[2]))
         return CONTRACTION_PRIORITY_REJECTED;

@@ -9,6 +9,7 @@
 // working symmetry map and its quality box.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
@@ -105,6 +106,14 @@ class CPairCosting {
   static bool TurnsOver(const C3DTPoint<float>& b0, const C3DTPoint<float>& b1, const C3DTPoint<float>& b2,
                         const C3DTPoint<float>& a0, const C3DTPoint<float>& a1, const C3DTPoint<float>& a2);
 
+  // Between OpenShapes and CloseShapes the points and faces do not change:
+  // the gradings around a point of many faces (kHubFaces) keep the shape
+  // each face has before the contraction (its compactness and cross
+  // product) for the next grading instead of measuring it again. Outside,
+  // every grading measures afresh.
+  void OpenShapes();
+  void CloseShapes() { m_shapesOpen = false; }
+
   CSymMatrix pairQuadric;
   C3DTPoint<float> candidate;
   CQuadricPlacement placement;
@@ -113,7 +122,23 @@ class CPairCosting {
   CMeasuredMove measured;
 
  private:
+  // The shape of a face before the contraction, measured while the shapes
+  // were open under stamp.
+  struct CKeptShape {
+    int face = -1;
+    uint32_t stamp = 0;
+    C3DTVector<float> cross;
+    double compactness = 0.0;
+  };
+  // The kept shapes of face f (corners c): f's entry of the last measure
+  // under the open stamp, else measured now.
+  const CKeptShape& ShapeOf(int f, const int* c, const C3DExtPoint* p);
+
   std::vector<int> m_moving;  // the faces that move when a hub stays
+  // Kept shapes by face number modulo their count; empty until first used.
+  std::vector<CKeptShape> m_shapes;
+  uint32_t m_shapeStamp = 0;
+  bool m_shapesOpen = false;
   // The seam bits the costing's last mode keeps (none for mode 0).
   OPTIMIZE_MODE_WORD m_seamMode = 0;
   unsigned int m_seams = 0;

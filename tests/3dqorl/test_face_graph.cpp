@@ -31,6 +31,22 @@ std::vector<int> FacesOfEdge(CFaceList& list, int a, int b) {
   return Sorted(f, n);
 }
 
+// A helper's answers for points a and b at every connection type, in the
+// slot order of a set of the helper's set's size filled as the query fills
+// it; the helper's set keeps the size the query would have grown it to.
+void ExpectHelperOrder(const CFaceList& faces, CFaceGraphHelper& helper, int a, int b) {
+  for (int type : {CONNECT_UNION, CONNECT_SHARED, CONNECT_EXCLUSIVE}) {
+    CHashTable<int> expected(helper.GetSet().GetHashTableSize());
+    faces.GetFacesConnectedToPoints(expected, a, b, type, true);
+    std::vector<int> order;
+    for (unsigned int pos = expected.GetFirst(); pos != kHashEndPosition;) order.push_back(expected.GetNext(pos));
+    int n = 0;
+    const int* got = faces.GetFacesConnectedToPoints(helper, a, b, type, n);
+    ASSERT_EQ(std::vector<int>(got, got + n), order) << a << " " << b << " type " << type;
+    ASSERT_EQ(helper.GetSet().GetHashTableSize(), expected.GetHashTableSize()) << a << " " << b;
+  }
+}
+
 }  // namespace
 
 TEST(FaceGraph, EdgeKeyOrdersAndHashesWithSignedShifts) {
@@ -597,7 +613,6 @@ TEST(FaceGraph, HelperQueriesAnswerInTheOrderOfTheirSet) {
   for (int i = 0; i < 40; ++i) faces.push_back({centre, centre + 1 + i, centre + 1 + (i + 1) % 40});
   Mesh m(faces, centre + 41);
   m.faces->InitPointToFaceGraph(m.info.get());
-  const int types[] = {CONNECT_UNION, CONNECT_SHARED, CONNECT_EXCLUSIVE};
   // The set's size decides the order: the default one, which the fan
   // grows, and sets made larger first, up to the largest whose slots the
   // short lists are combined in directly and past it.
@@ -610,24 +625,50 @@ TEST(FaceGraph, HelperQueriesAnswerInTheOrderOfTheirSet) {
     CFaceGraphHelper helper;
     if (start.entries != 0) helper.GetSet().InitHashTable(start.entries);
     ASSERT_EQ(helper.GetSet().GetHashTableSize(), start.size);
-    auto check = [&](int a, int b) {
-      for (int type : types) {
-        CHashTable<int> expected(helper.GetSet().GetHashTableSize());
-        m.faces->GetFacesConnectedToPoints(expected, a, b, type, true);
-        std::vector<int> order;
-        for (unsigned int pos = expected.GetFirst(); pos != kHashEndPosition;) order.push_back(expected.GetNext(pos));
-        int n = 0;
-        const int* got = m.faces->GetFacesConnectedToPoints(helper, a, b, type, n);
-        ASSERT_EQ(std::vector<int>(got, got + n), order) << a << " " << b << " type " << type;
-        ASSERT_EQ(helper.GetSet().GetHashTableSize(), expected.GetHashTableSize()) << a << " " << b;
-      }
-    };
+    auto check = [&](int a, int b) { ExpectHelperOrder(*m.faces, helper, a, b); };
     for (int p = 0; p < 31 * 31; p += 7) check(p, p + 1), check(p, p + 32), check(p + 32, p);
     check(centre, centre + 1);
     if (start.entries == 0) {
       EXPECT_GT(helper.GetSet().GetHashTableSize(), 23u);
     }
     for (int p = 0; p < 31 * 31; p += 5) check(p, p + 1), check(p, p + 32);
+  }
+  m.faces->DeletePointToFaceGraph();
+}
+
+TEST(FaceGraph, HelperQueriesOfLongListsAnswerInTheOrderOfTheirSet) {
+  // Long lists are combined without the set too, over a table of its size
+  // that only the query's slots are cleared of: points of 1,500, 300 and
+  // 60 faces, two of them sharing 100 faces (their removal leaves deleted
+  // slots that later faces take), queried in both orders (a long second
+  // list is searched sorted), with sets grown by the queries and sets made
+  // larger first (much larger: the answer is read from the claimed slots).
+  const int big = 0, middle = 1, small = 2, base = 3;
+  Corners faces;
+  int next = base;
+  auto fan = [&](int centre, int n) {
+    const int first = next;
+    for (int i = 0; i < n; ++i) faces.push_back({centre, first + i, first + (i + 1) % n});
+    next += n;
+  };
+  fan(big, 1500);
+  fan(middle, 300);
+  fan(small, 60);
+  for (int i = 0; i < 100; ++i) faces.push_back({big, middle, next + i});
+  next += 100;
+  Mesh m(faces, next);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  for (const unsigned int entries : {0u, 2000u, 40000u}) {
+    CFaceGraphHelper helper;
+    if (entries != 0) helper.GetSet().InitHashTable(entries);
+    const int pairs[][2] = {{small, base + 1500},      {big, base},       {base, big},    {big, middle},
+                            {middle, big},             {middle, small},   {small, middle}, {big, small},
+                            {base + 1500, middle},     {small, big},      {big, big},      {middle, base + 1500}};
+    for (int round = 0; round < 2; ++round)
+      for (const auto& pair : pairs) ExpectHelperOrder(*m.faces, helper, pair[0], pair[1]);
+    if (entries == 0) {
+      EXPECT_GT(helper.GetSet().GetHashTableSize(), 3000u);
+    }
   }
   m.faces->DeletePointToFaceGraph();
 }

@@ -299,3 +299,56 @@ TEST(PairCost, TurnsOverAtCoordinatesNearTheFloatRange) {
     EXPECT_TRUE(CPairCosting::TurnsOver(b0, b1, b2, b0, b1, across));
   }
 }
+
+TEST(PairQuality, ShapesKeptBetweenGradingsGradeAsFreshMeasures) {
+  // A star fan of 400 triangles around point 0 (a hub): rim radii 1 and
+  // 0.5 in turn, and every tenth step a hair back along a ray, so that its
+  // triangle is a needle turned against its neighbours, graded by the next
+  // face's orientation. Moving the hub onto its rim
+  // points, halfway, beyond them refuses for turned faces and for lost
+  // compactness; leaving it in place or moving it a little passes. A costing whose shapes stay open across all the
+  // gradings grades each as a fresh costing does; after the hub moves and
+  // the shapes are opened again, it still does.
+  constexpr int kRim = 400;
+  std::vector<dectest::XYZ> xyz = {{0, 0, 0}};
+  double angle = 0.0;
+  for (int i = 0; i < kRim; ++i) {
+    const double r = i % 2 == 0 ? 1.0 : 0.5;
+    xyz.push_back({float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f});
+    angle += i % 10 == 9 ? -1e-7 : 2 * M_PI / (kRim - kRim / 10);
+  }
+  dectest::Corners corners;
+  for (int i = 0; i < kRim; ++i) corners.push_back({0, 1 + i, 1 + (i + 1) % kRim});
+  auto points = MakePoints(xyz);
+  auto faces = MakeFaces(corners);
+  CGeomInfo info(faces.get(), points.get());
+  faces->InitPointToFaceGraph(&info);
+  const CPairCostContext context = Context(OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP);
+  CPairCosting kept;
+  int grades[4] = {};
+  for (int round = 0; round < 2; ++round) {
+    kept.OpenShapes();
+    for (int x = 1; x <= kRim; ++x) {
+      const P& at = *(*points)[x];
+      const P& hub = *(*points)[0];
+      const P positions[] = {at, P(0.5f * (at.x + hub.x), 0.5f * (at.y + hub.y), 0), P(1.3f * at.x, 1.3f * at.y, 0),
+                             hub, P(hub.x + 1e-3f * (at.x - hub.x), hub.y + 1e-3f * (at.y - hub.y), 0)};
+      for (const P& position : positions) {
+        for (const auto& [k, r] : {std::pair{0, x}, std::pair{x, 0}}) {
+          CPairCosting fresh;
+          const int expected = fresh.VerifyPairQuality(context, *points, *faces, k, r, position);
+          ASSERT_EQ(kept.VerifyPairQuality(context, *points, *faces, k, r, position), expected)
+              << "round " << round << " kept " << k << " removed " << r;
+          ++grades[expected];
+        }
+      }
+    }
+    kept.CloseShapes();
+    // The hub moves: what was kept of its faces is no longer their shape.
+    (*points)[0]->Set(0.05f, -0.03f, 0);
+  }
+  EXPECT_GT(grades[1], 0);
+  EXPECT_GT(grades[2], 0);
+  EXPECT_GT(grades[3], 0);
+  faces->DeletePointToFaceGraph();
+}
