@@ -70,10 +70,10 @@ int C2DView::Scroll(CSize& delta) {
 bool C2DView::DisplayMenu() {
   CCommandMenu* menu = GetMenu();
   if (menu == nullptr) return false;
-  if (CMenu* popup = menu->GetSubMenu(0)) {
+  if (auto* popup = dynamic_cast<CCustomMenu*>(menu->GetSubMenu(0))) {
     POINT at{0, 0};
     ::GetCursorPos(&at);
-    popup->TrackPopupMenu(0, at.x, at.y, GetParent());
+    popup->TrackPopupMenu(CPoint(at), GetParent(), 0, 0);
   }
   delete menu;
   return true;
