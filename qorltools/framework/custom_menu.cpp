@@ -464,8 +464,8 @@ unsigned CCustomMenu::TrackPopupMenu(CPoint point, CWnd* owner, unsigned flags, 
   lockMenuUpdate = (flags & TPM_NONOTIFY) != 0 ? 1 : 0;
   unsigned result = 0;
   try {
-    result = GetCustomMenuManager()->TrackPopupMenu(m_hMenu, point.x, point.y, target, rightAlign,
-                                                    (flags & TPM_NONOTIFY) == 0);
+    CCustomMenuManager* manager = GetCustomMenuManager();
+    result = manager->TrackPopupMenu(m_hMenu, point.x, point.y, target, rightAlign, (flags & TPM_NONOTIFY) == 0);
   } catch (...) {
     result = 0;
   }
