@@ -1259,7 +1259,7 @@ bool C3DView::DisplayMenu() {
   if (menu == nullptr) return false;
   POINT at{0, 0};
   ::GetCursorPos(&at);
-  if (auto* popup = dynamic_cast<CCustomMenu*>(menu->GetSubMenu(0))) popup->TrackPopupMenu(CPoint(at), GetParent(), 0, 0);
+  TrackAsCustomMenu(menu->GetSubMenu(0), CPoint(at), GetParent(), 0);
   return true;
 }
 

@@ -702,6 +702,23 @@ bool AddMenuSeparator2(CMenu* menu, unsigned step, ...) {
   return true;
 }
 
+unsigned TrackAsCustomMenu(CMenu* menu, CPoint point, CWnd* owner, unsigned flags) {
+  if (menu == nullptr || menu->m_hMenu == nullptr) return 0;
+  if (auto* custom = dynamic_cast<CCustomMenu*>(menu)) return custom->TrackPopupMenu(point, owner, flags, 0);
+  // The handle stays its owner's: the object lets it go before it ends.
+  CCustomMenu attached;
+  if (!attached.Attach(menu->m_hMenu)) return 0;
+  unsigned result = 0;
+  try {
+    result = attached.TrackPopupMenu(point, owner, flags, 0);
+  } catch (...) {
+    attached.Detach();
+    throw;
+  }
+  attached.Detach();
+  return result;
+}
+
 int GetMenuPositionFromID(CMenu* menu, unsigned id) {
   if (menu == nullptr) return 0;
   const int count = menu->GetMenuItemCount();
