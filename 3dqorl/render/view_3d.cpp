@@ -1259,7 +1259,7 @@ bool C3DView::DisplayMenu() {
   if (menu == nullptr) return false;
   POINT at{0, 0};
   ::GetCursorPos(&at);
-  if (CMenu* popup = menu->GetSubMenu(0)) popup->TrackPopupMenu(0, at.x, at.y, GetParent());
+  TrackAsCustomMenu(menu->GetSubMenu(0), CPoint(at), GetParent(), 0);
   return true;
 }
 

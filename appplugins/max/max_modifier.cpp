@@ -13,6 +13,7 @@
 #include "platform/win32/dialog_manager.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/menus.h"
+#include "qorltools/framework/menu_bar.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_input.h"
@@ -288,8 +289,9 @@ void ShowModifierHelpMenu(HWND owner) {
     AppendMenuW(popup, MF_STRING, ID_CONVERT_V11, L"Convert V11.0 to V11.02 file to V11.05");
     POINT at{0, 0};
     GetCursorPos(&at);
-    const auto chosen = static_cast<unsigned int>(
-        TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
+    const unsigned int chosen =
+        owner != nullptr ? GetCustomMenuManager()->TrackPopupMenu(popup, at.x, at.y, CWnd::FromHandle(owner), FALSE, false)
+                         : 0;
     if (chosen == ID_CONVERT_V11)
       ConvertV11File();
     else

@@ -13,6 +13,7 @@
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
 #include "platform/win32/menus.h"
+#include "qorltools/framework/menu_bar.h"
 #include "platform/win32/window_input.h"
 #include "bitmapqorl/bitmaps/pixel_bitmaps.h"
 #include "platform/win32/message_queue.h"
@@ -139,8 +140,8 @@ Manager& TheManager() {
   return m;
 }
 
-// The sources in a pop-up menu at the pointer: the window layer's
-// selection of one; -1 when none is chosen.
+// The sources in a pop-up menu at the pointer, the user's choice of one;
+// -1 when none is chosen.
 int ChooseSourceFromMenu(const std::vector<std::string>& sources, HWND parent) {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return -1;
@@ -150,7 +151,9 @@ int ChooseSourceFromMenu(const std::vector<std::string>& sources, HWND parent) {
   }
   POINT at{0, 0};
   GetCursorPos(&at);
-  const int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, parent, nullptr));
+  const int chosen =
+      parent != nullptr ? int(GetCustomMenuManager()->TrackPopupMenu(menu, at.x, at.y, CWnd::FromHandle(parent), FALSE, false))
+                        : 0;
   DestroyMenu(menu);
   return chosen - 1;
 }

@@ -70,11 +70,9 @@ int C2DView::Scroll(CSize& delta) {
 bool C2DView::DisplayMenu() {
   CCommandMenu* menu = GetMenu();
   if (menu == nullptr) return false;
-  if (CMenu* popup = menu->GetSubMenu(0)) {
-    POINT at{0, 0};
-    ::GetCursorPos(&at);
-    popup->TrackPopupMenu(0, at.x, at.y, GetParent());
-  }
+  POINT at{0, 0};
+  ::GetCursorPos(&at);
+  TrackAsCustomMenu(menu->GetSubMenu(0), CPoint(at), GetParent(), 0);
   delete menu;
   return true;
 }

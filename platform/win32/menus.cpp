@@ -1,6 +1,7 @@
 // Menus and the pop-up menu loop.
 #include "platform/win32/menus.h"
 
+
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/gdi.h"
@@ -50,6 +52,7 @@ thread_local int tBarJump = -1;      // the bar item the mouse moved onto while 
 thread_local HWND tBarWindow = nullptr;  // a bar window of its own the pop-up hangs from
 thread_local int tBarIndex = -1;         // and its item shown open
 thread_local bool tBarMouse = false;     // that bar's pop-up was opened by the pointer
+thread_local SubMenuOpenHook tSubMenuOpen;  // told of each sub-menu the tracked pop-up opens
 
 // The item of a window's menu bar under a screen point, -1 for none, and the
 // item shown open (both defined with the bar below).
@@ -610,6 +613,7 @@ struct Tracker {
   }
 
   void Open(HMENU menu, POINT at, UINT flags) {
+    if (!levels.empty() && tSubMenuOpen.open != nullptr) tSubMenuOpen.open(tSubMenuOpen.context, menu, int(levels.size()));
     if (notify) SendMessageW(owner, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(WORD(levels.size()), FALSE));
     const auto items = ItemsOf(menu);
     const PopupMetrics metrics = MetricsOf(menu);
@@ -1020,6 +1024,8 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard) {
 }  // namespace kwin
 
 void SetMenuItemPictureHook(MenuItemPictureHook hook) { gPictureHook.store(hook); }
+
+SubMenuOpenHook SetSubMenuOpenHook(SubMenuOpenHook hook) { return std::exchange(tSubMenuOpen, hook); }
 
 void SetMenuPictureSizeHook(MenuPictureSizeHook hook) { gPictureSizeHook.store(hook); }
 

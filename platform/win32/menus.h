@@ -148,6 +148,17 @@ void SetMenuItemPictureHook(MenuItemPictureHook hook);
 // keeps them. The layer that keeps the pictures installs it.
 using MenuPictureSizeHook = int (*)(HMENU menu);
 void SetMenuPictureSizeHook(MenuPictureSizeHook hook);
+// Told on the tracking thread when a tracked pop-up opens one of its
+// sub-menus (level 1 for a sub-menu of the menu tracked), before its items
+// are read: the layer whose pop-up objects show the menu prepares the
+// sub-menu there, whether or not the owner is notified. The caller of
+// TrackPopupMenu installs it for its tracking and puts the previous one back;
+// null for none.
+struct SubMenuOpenHook {
+  void (*open)(void* context, HMENU subMenu, int level) = nullptr;
+  void* context = nullptr;
+};
+SubMenuOpenHook SetSubMenuOpenHook(SubMenuOpenHook hook);  // the previous one
 // An item of a pop-up menu as the pop-up lays it out, in its client area
 // (the right edge open), and its picture column into picture; empty for a
 // position out of range.

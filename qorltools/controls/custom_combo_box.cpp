@@ -6,6 +6,7 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/window_input.h"
 #include "qorltools/framework/custom_menu.h"
+#include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/default_dialog.h"
 #include "qorltools/framework/drawing_helpers.h"
 #include "qorltools/resources/framework_resources.h"
@@ -359,7 +360,7 @@ void CCustomComboBox::OnRightClick() {
   const UINT command =
       custom != nullptr
           ? custom->TrackPopupMenu(CPoint(cursor.x, cursor.y), owner, TPM_RETURNCMD | TPM_NONOTIFY, 0)
-          : UINT(::TrackPopupMenu(popup->m_hMenu, TPM_RETURNCMD | TPM_NONOTIFY, cursor.x, cursor.y, 0, owner->m_hWnd, nullptr));
+          : GetCustomMenuManager()->TrackPopupMenu(popup->m_hMenu, cursor.x, cursor.y, owner, FALSE, false);
   RunMenuCommand(command);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win32/resources.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/win32/kernel.h"
+#include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/window_helpers.h"
 #include "qorltools/runtime/exit_callbacks.h"
 #include "qorltools/runtime/string_utils.h"
@@ -450,28 +451,31 @@ unsigned CCustomMenu::TrackPopupMenu(CPoint point, CWnd* owner, unsigned flags, 
   m_trackedPopup = true;
   RemoveDuplicatedSeparator();
   if ((flags & 0x10000000) != 0) SetLargeMenu(true);
-  // The frame of the menu loop; the window layer's pop-up tells it that the
-  // loop starts and ends (WM_ENTERMENULOOP, WM_EXITMENULOOP).
+  // The frame of the menu loop, told that it starts and ends.
   CWnd* frame = owner;
   if (owner != nullptr && !owner->IsFrameWnd()) {
     if (CWnd* parentFrame = reinterpret_cast<CWnd*>(owner->GetParentFrame())) frame = parentFrame;
   }
   if (frame == nullptr) frame = FindMainThreadWindow(GetCurrentThreadId());
-  UINT track = (flags & 0x0FFFFFFF) | TPM_RIGHTBUTTON | TPM_RETURNCMD;
-  if (rightAlign != 0) track |= TPM_RIGHTALIGN;
+  const HWND loopFrame = frame != nullptr ? frame->m_hWnd : nullptr;
+  if (loopFrame != nullptr) ::SendMessageW(loopFrame, WM_ENTERMENULOOP, 1, 0);
   CWnd* target = owner != nullptr ? owner : frame;
+  const HWND targetWindow = target != nullptr ? target->m_hWnd : nullptr;
   lockMenuUpdate = (flags & TPM_NONOTIFY) != 0 ? 1 : 0;
   unsigned result = 0;
   try {
-    result = unsigned(CMenu::TrackPopupMenu(track, point.x, point.y, target));
+    CCustomMenuManager* manager = GetCustomMenuManager();
+    result = manager->TrackPopupMenu(m_hMenu, point.x, point.y, target, rightAlign, (flags & TPM_NONOTIFY) == 0);
   } catch (...) {
     result = 0;
   }
   lockMenuUpdate = 0;
   if ((flags & TPM_RETURNCMD) == 0 && result != 0) {
-    if (target != nullptr) target->SendMessage(WM_COMMAND, result, 0);
+    if (targetWindow != nullptr && ::IsWindow(targetWindow)) ::SendMessageW(targetWindow, WM_COMMAND, result, 0);
     result = 1;
   }
+  // The command may have closed the frame.
+  if (loopFrame != nullptr && ::IsWindow(loopFrame)) ::SendMessageW(loopFrame, WM_EXITMENULOOP, 1, 0);
   return result;
 }
 
@@ -696,6 +700,23 @@ bool AddMenuSeparator2(CMenu* menu, unsigned step, ...) {
   if (position < 0) return false;
   menu->InsertMenu(UINT(position + 1), MF_SEPARATOR | MF_BYPOSITION);
   return true;
+}
+
+unsigned TrackAsCustomMenu(CMenu* menu, CPoint point, CWnd* owner, unsigned flags) {
+  if (menu == nullptr || menu->m_hMenu == nullptr) return 0;
+  if (auto* custom = dynamic_cast<CCustomMenu*>(menu)) return custom->TrackPopupMenu(point, owner, flags, 0);
+  // The handle stays its owner's: the object lets it go before it ends.
+  CCustomMenu attached;
+  if (!attached.Attach(menu->m_hMenu)) return 0;
+  unsigned result = 0;
+  try {
+    result = attached.TrackPopupMenu(point, owner, flags, 0);
+  } catch (...) {
+    attached.Detach();
+    throw;
+  }
+  attached.Detach();
+  return result;
 }
 
 int GetMenuPositionFromID(CMenu* menu, unsigned id) {

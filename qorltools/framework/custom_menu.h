@@ -171,5 +171,9 @@ bool AddMenuSeparator(CMenu* menu, unsigned titleId);
 // Follows a path of pop-up titles ended by 0 whose last step names an item,
 // after which a separator is inserted.
 bool AddMenuSeparator2(CMenu* menu, unsigned step, ...);
+// Tracks any pop-up menu as a custom menu (CCustomMenu::TrackPopupMenu):
+// its own custom object when it has one, else one attached for the time of
+// the call; 0 for a null menu.
+unsigned TrackAsCustomMenu(CMenu* menu, CPoint point, CWnd* owner, unsigned flags);
 // The position of the first item with id; -1 when none, 0 for a null menu.
 int GetMenuPositionFromID(CMenu* menu, unsigned id);

@@ -97,6 +97,12 @@ int CCustomPopupMenuBar::ImportFromMenu(HMENU menu, BOOL) {
   return 1;
 }
 
+CCustomMenuButton* CCustomPopupMenuBar::FindButtonOf(HMENU subMenu) const {
+  for (const auto& button : m_buttons)
+    if (button->m_subMenu == subMenu) return button.get();
+  return nullptr;
+}
+
 void CCustomPopupMenuBar::PrepareToPaint() {
   MenuImageSizes& sizes = GetMenuImageSizes();
   if (CCustomMenu::IsStandardMenuDraw()) sizes.menuImage = CSize(16, 16);
@@ -105,7 +111,7 @@ void CCustomPopupMenuBar::PrepareToPaint() {
 
 // ---- Pop-up menus ----
 
-BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMessage) {
+bool CCustomPopupMenu::Open(CWnd* owner, HMENU menu) {
   if (auto* custom = dynamic_cast<CCustomMenu*>(CMenu::FromHandlePermanent(menu))) {
     m_bar.m_largeMenu = custom->IsLargeMenu();
     MenuImageSizes& sizes = GetMenuImageSizes();
@@ -113,34 +119,67 @@ BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMes
     sizes.menuButton = m_bar.m_largeMenu ? CSize(36, 36) : CSize(26, 26);
     sizes.toolbarImage = sizes.currentImage = sizes.menuImage;
   }
+  m_givenOwner = owner;
   if (auto* frame = dynamic_cast<CCustomFrameWnd*>(owner)) {
     if (CView* view = frame->GetActiveView()) owner = view;
   }
   m_owner = owner;
-  if (!::IsMenu(menu) || owner == nullptr || owner->m_hWnd == nullptr) return FALSE;
+  m_menu = menu;
+  if (!::IsMenu(menu) || owner == nullptr || owner->m_hWnd == nullptr) return false;
   m_bar.m_notificationFrame = NearestCustomFrame(owner);
-  // The pop-up is part of the menu loop its bar or manager reports; its
-  // frame (the owner when it has none) fills and updates the items before
-  // they are read.
-  CWnd* init = m_bar.m_notificationFrame != nullptr ? static_cast<CWnd*>(m_bar.m_notificationFrame) : owner;
-  init->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
-  if (!::IsMenu(menu)) return FALSE;
-  if (m_bar.ImportFromMenu(menu, TRUE) == 0) return FALSE;
+  if (m_tell) {
+    // The items are filled and brought up to date before they are read: a
+    // tracked menu's by the window its caller gave, whose commands they are
+    // (a pane's own entries, a frame's commands); the pop-ups of the menu
+    // loop its bar reports by its frame (the owner when it has none).
+    CWnd* init = m_givenOwner;
+    if (!m_trackMode && m_bar.m_notificationFrame != nullptr) init = m_bar.m_notificationFrame;
+    init->SendMessage(WM_INITMENUPOPUP, WPARAM(menu), 0);
+    if (!::IsMenu(menu)) return false;
+  }
+  if (m_bar.ImportFromMenu(menu, TRUE) == 0) return false;
   m_bar.PrepareToPaint();
+  return true;
+}
+
+CCustomPopupMenu* CCustomPopupMenu::GetSubPopup(int level) const {
+  return level >= 1 && size_t(level) <= m_subPopups.size() ? m_subPopups[size_t(level - 1)].get() : nullptr;
+}
+
+void CCustomPopupMenu::OnSubMenuOpen(void* context, HMENU subMenu, int level) {
+  auto* self = static_cast<CCustomPopupMenu*>(context);
+  if (level < 1) return;
+  const CCustomPopupMenu* parent = level == 1 ? self : self->GetSubPopup(level - 1);
+  const CCustomMenuButton* button = parent != nullptr ? parent->m_bar.FindButtonOf(subMenu) : nullptr;
+  std::unique_ptr<CCustomPopupMenu> popup(button != nullptr ? button->CreatePopupMenu() : new CCustomPopupMenu);
+  popup->m_trackMode = self->m_trackMode;
+  popup->m_tell = self->m_tell;
+  popup->Open(self->m_givenOwner, subMenu);
+  // Opening a level closes the ones at it and below.
+  self->m_subPopups.resize(size_t(level - 1));
+  self->m_subPopups.push_back(std::move(popup));
+}
+
+BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMessage) {
+  if (!Open(owner, menu)) return FALSE;
+  // The frame was told already: the layer's pop-up tells nothing itself.
   UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY;
   if (m_rightAlign != 0) flags |= TPM_RIGHTALIGN;
   CCustomPopupMenu* outer = g_activePopup;
   g_activePopup = this;
-  m_chosen = UINT(::TrackPopupMenu(menu, flags, x, y, 0, owner->m_hWnd, nullptr));
+  const SubMenuOpenHook outerHook = SetSubMenuOpenHook(SubMenuOpenHook{&CCustomPopupMenu::OnSubMenuOpen, this});
+  m_chosen = UINT(::TrackPopupMenu(menu, flags, x, y, 0, m_owner->m_hWnd, nullptr));
+  SetSubMenuOpenHook(outerHook);
   g_activePopup = outer;
+  m_subPopups.clear();
   if (m_chosen != 0 && !m_trackMode) {
-    CWnd* target = owner;
+    CWnd* target = m_owner;
     if (ownMessage == 0) {
       // The command goes to the frame that filled the items, whose ids they
       // are; the top of the parent chain of an owned frame is its owner's
       // frame, another window with commands of its own.
       if (m_bar.m_notificationFrame != nullptr) target = m_bar.m_notificationFrame;
-      else if (CWnd* frame = owner->GetTopLevelFrame()) target = frame;
+      else if (CWnd* frame = m_owner->GetTopLevelFrame()) target = frame;
     }
     target->SendMessage(WM_COMMAND, m_chosen, 0);
   }
@@ -160,6 +199,7 @@ CCustomPopupMenu* CCustomMenuManager::ShowPopupMenu(HMENU menu, int x, int y, CW
   }
   auto* popup = new CCustomPopupMenu(m_trackMode, rightAlign);
   popup->m_autoDestroy = false;
+  popup->SetTellsFrame(m_tellFrame);
   if (!m_keepActiveMenu && g_activePopup != nullptr && g_activePopup->GetOwner() != nullptr)
     ::EndMenu();  // closes the pop-up being shown
   if (!popup->Create(owner, x, y, menu, ownMessage)) {
@@ -167,6 +207,21 @@ CCustomPopupMenu* CCustomMenuManager::ShowPopupMenu(HMENU menu, int x, int y, CW
     return nullptr;
   }
   return popup;
+}
+
+UINT CCustomMenuManager::TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL rightAlign, bool tellFrame) {
+  struct Restore {
+    CCustomMenuManager& manager;
+    bool trackMode, tellFrame;
+    ~Restore() {
+      manager.m_trackMode = trackMode;
+      manager.m_tellFrame = tellFrame;
+    }
+  } restore{*this, m_trackMode, m_tellFrame};
+  m_trackMode = true;
+  m_tellFrame = tellFrame;
+  std::unique_ptr<CCustomPopupMenu> popup(ShowPopupMenu(menu, x, y, owner, FALSE, FALSE, rightAlign));
+  return popup != nullptr ? popup->GetChosenCommand() : 0;
 }
 
 CCustomMenuManager* GetCustomMenuManager() {

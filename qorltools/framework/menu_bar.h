@@ -68,6 +68,8 @@ class CCustomPopupMenuBar : public CObject {
   void PrepareToPaint();
   int GetCount() const { return int(m_buttons.size()); }
   CCustomMenuButton* GetButton(int index) const { return m_buttons[size_t(index)].get(); }
+  // The button that opens a sub-menu, null when none does.
+  CCustomMenuButton* FindButtonOf(HMENU subMenu) const;
 
   bool m_largeMenu = false;
   CWnd* m_notificationFrame = nullptr;  // the frame the pop-up's notifications go to
@@ -76,27 +78,48 @@ class CCustomPopupMenuBar : public CObject {
   std::vector<std::unique_ptr<CCustomMenuButton>> m_buttons;
 };
 
-// A pop-up menu showing a menu handle for an owner. Pop-ups of this kind are
-// never deleted by the machinery: their creator deletes them.
+// A pop-up menu showing a menu handle for an owner; the window layer draws
+// what its bar holds. Each sub-menu that the pop-up opens gets a pop-up of
+// its own, made by the menu button of the item, for as long as it is open.
+// Pop-ups of this kind are never deleted by the machinery: their creator
+// deletes them.
 class CCustomPopupMenu : public CObject {
  public:
   CCustomPopupMenu() = default;
   CCustomPopupMenu(bool trackMode, int rightAlign) : m_trackMode(trackMode), m_rightAlign(rightAlign) {}
   // Sets the image sizes for a custom menu, redirects a custom frame's
   // pop-up to its active view, imports the menu and shows it; the command
-  // chosen goes to the owner. FALSE when there is nothing to show.
+  // chosen goes to the owner unless the pop-up is in track mode. FALSE when
+  // there is nothing to show.
   virtual BOOL Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMessage);
+  // What Create does before the menu is shown: the image sizes, the owner,
+  // the frame that fills and updates the items (told with WM_INITMENUPOPUP
+  // unless the pop-up tells nothing) and the bar's buttons. False when there
+  // is nothing to show.
+  bool Open(CWnd* owner, HMENU menu);
   CCustomPopupMenuBar* GetMenuBar() { return &m_bar; }
   CWnd* GetOwner() const { return m_owner; }
+  HMENU GetMenu() const { return m_menu; }
   UINT GetChosenCommand() const { return m_chosen; }
+  // The pop-up of the sub-menu open at a level below this one (1: a
+  // sub-menu of this pop-up's items), null when none is.
+  CCustomPopupMenu* GetSubPopup(int level) const;
+  // Whether the frame is told of each level as it opens (on by default);
+  // a tracked menu whose caller asked for no notification tells nothing.
+  void SetTellsFrame(bool tell) { m_tell = tell; }
   bool m_autoDestroy = false;
 
  private:
+  static void OnSubMenuOpen(void* context, HMENU subMenu, int level);
   CCustomPopupMenuBar m_bar;
   CWnd* m_owner = nullptr;
+  CWnd* m_givenOwner = nullptr;  // the owner before a frame's pop-up went to its view
+  HMENU m_menu = nullptr;
   bool m_trackMode = false;
+  bool m_tell = true;
   int m_rightAlign = 0;
   UINT m_chosen = 0;
+  std::vector<std::unique_ptr<CCustomPopupMenu>> m_subPopups;  // by level, the open sub-menus
 };
 
 // The context-menu manager of the custom menus.
@@ -106,10 +129,17 @@ class CCustomMenuManager : public CObject {
   // caller deletes the pop-up.
   CCustomPopupMenu* ShowPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL ownMessage, BOOL autoDestroy,
                                   BOOL rightAlign);
+  // Shows the menu in track mode and answers the command chosen, 0 when
+  // none; the command is not sent. tellFrame: the frame fills and updates
+  // each level as it opens.
+  UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL rightAlign, bool tellFrame = true);
   BOOL LoadState(const wchar_t*) { return TRUE; }
   BOOL SaveState(const wchar_t*) { return TRUE; }
   bool m_trackMode = false;
   bool m_keepActiveMenu = false;
+
+ private:
+  bool m_tellFrame = true;
 };
 CCustomMenuManager* GetCustomMenuManager();
 

@@ -3,6 +3,7 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/window_input.h"
 #include "platform/win32/window_tree.h"
+#include "qorltools/framework/menu_bar.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ unsigned int TrackTagMenu(const TagMenuItem& menu, const POINT& at) {
   Fill(popup, menu.items);
   // The window with the focus owns the menu (the edit a tag goes into).
   HWND owner = ::GetFocus() != nullptr ? ::GetFocus() : ::GetActiveWindow();
-  const auto chosen = static_cast<unsigned int>(
-      ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y, 0, owner, nullptr));
+  const unsigned int chosen =
+      owner != nullptr ? GetCustomMenuManager()->TrackPopupMenu(popup, at.x, at.y, CWnd::FromHandle(owner), FALSE, false)
+                       : 0;
   ::DestroyMenu(popup);
   return chosen;
 }

@@ -47,11 +47,13 @@ class CMenuTestFrame : public CCustomFrameWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_ENTERMENULOOP) ++enters;
     if (message == WM_EXITMENULOOP) ++exits;
+    if (message == WM_INITMENUPOPUP) initialised.push_back(HMENU(wParam));
     return CCustomFrameWnd::WindowProc(message, wParam, lParam);
   }
   bool menuOpen = false;
   int enters = 0, exits = 0;
   std::vector<UINT> commands;
+  std::vector<HMENU> initialised;  // the menus of WM_INITMENUPOPUP, in order
 };
 IMPLEMENT_DYNCREATE(CMenuTestFrame, CCustomFrameWnd)
 
@@ -176,6 +178,40 @@ TEST_F(MenuBarTest, AClickOpensTheItemsPopupAndItsChoiceReachesTheFrame) {
   ASSERT_EQ(frame->commands.size(), 1u);
   EXPECT_EQ(frame->commands[0], 101u);
   EXPECT_EQ(GetActivePopupMenu(), nullptr);
+}
+
+// A custom menu tracked for a frame is one menu loop of the frame, shown
+// by the framework's pop-up: each level is filled by the frame as it opens,
+// unless the caller asked for no notification.
+TEST_F(MenuBarTest, ATrackedCustomMenuIsOneLoopOfItsFrameAndEachLevelIsToldAsItOpens) {
+  CCustomMenu menu;
+  menu.CreatePopupMenu();
+  HMENU sub = ::CreatePopupMenu();
+  ::AppendMenuW(sub, MF_STRING, 201, L"&Inner");
+  menu.AppendMenu(MF_STRING, 150, L"&Outer");
+  menu.AppendMenu(MF_POPUP | MF_STRING, UINT_PTR(sub), L"&More");
+  struct Case {
+    unsigned flags;
+    std::vector<HMENU> told;
+  } cases[] = {
+      {TPM_RETURNCMD, {menu.m_hMenu, sub}},
+      {TPM_RETURNCMD | TPM_NONOTIFY, {}},
+  };
+  for (const Case& c : cases) {
+    frame->enters = frame->exits = 0;
+    frame->initialised.clear();
+    for (UINT k : {UINT('M'), UINT(VK_RETURN)}) wintest::Tap(k);
+    EXPECT_EQ(menu.TrackPopupMenu(CPoint(20, 20), frame, c.flags, 0), 201u) << c.flags;
+    EXPECT_EQ(frame->enters, 1) << c.flags;
+    EXPECT_EQ(frame->exits, 1) << c.flags;
+    EXPECT_EQ(frame->initialised, c.told) << c.flags;
+    EXPECT_EQ(GetActivePopupMenu(), nullptr);
+  }
+  // Without TPM_RETURNCMD the frame runs the command.
+  frame->commands.clear();
+  wintest::Tap('O');
+  EXPECT_EQ(menu.TrackPopupMenu(CPoint(20, 20), frame, 0, 0), 1u);
+  EXPECT_EQ(frame->commands, std::vector<UINT>{150});
 }
 
 TEST_F(MenuBarTest, EachPopupSetsTheImageSizesOfItsMenu) {

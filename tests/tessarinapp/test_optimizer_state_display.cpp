@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 #undef DestroyAll
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
@@ -33,9 +34,12 @@
 #include "3dqorl/viewer3d/node_info_sheet.h"
 #include "platform/win32/display_x11.h"
 #include "qorltools/controls/file_dialogs.h"
+#include "qorltools/framework/menu_bar.h"
+#include "platform/win32/menus.h"
 #include "samples/sample_save.h"
 #include "samples/sample_scene.h"
 #include "tessarinapp/main_dialog.h"
+#include "tessarincore/decimation/multiresolution_object.h"
 #include "tessarincore/frontend/engine_windows.h"
 #include "tessarincore/frontend/optimizer_panes.h"
 #include "tessarincore/frontend/optimizer_session.h"
@@ -610,4 +614,93 @@ TEST_F(OptimizerStateDisplay, TheMaterialsPanesCheckedBoxesShowACheckMark) {
   EXPECT_TRUE(screen.Ink(boxLeft + 3, boxTop + 7)) << "the mark's left arm";
   EXPECT_TRUE(screen.Ink(boxLeft + 8, boxTop + 3)) << "the mark's right arm";
   EXPECT_FALSE(screen.Ink(boxLeft + 3, boxTop + 3)) << "no cross in the upper left corner";
+}
+
+namespace {
+
+// What a timer sees of the Scene pane's right menu while it is open, and
+// the keys it types: the Selection sub-menu opened by its key, then, back
+// in the menu, Unlock Optimization.
+struct RightMenuScript {
+  ::Window to = 0;
+  int step = 0;
+  bool layerAlone = false;  // a pop-up was shown that no custom pop-up showed
+  HMENU shown = nullptr;    // the custom pop-up's menu
+  int subPosition = -1;     // the position in it of the sub-menu shown next
+  MenuImageSizes sizes;     // the image sizes while it was shown
+  bool unlockGreyed = false;
+};
+RightMenuScript g_rightMenu;
+
+void TypeIntoRightMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  RightMenuScript& s = g_rightMenu;
+  HWND layer = ::FindWindowW(L"#32768", nullptr);
+  if (layer == nullptr || !::IsWindowVisible(layer)) return;
+  CCustomPopupMenu* popup = GetActivePopupMenu();
+  if (popup == nullptr) {
+    s.layerAlone = true;
+    ::KillTimer(nullptr, id);
+    ::EndMenu();
+    return;
+  }
+  if (s.step == 0) {
+    s.shown = popup->GetMenu();
+    s.sizes = GetMenuImageSizes();
+    wintest::SendXKey(g_x, s.to, XK_s);
+    s.step = 1;
+  } else if (s.step == 1 && popup->GetSubPopup(1) != nullptr) {
+    for (int i = 0; i < ::GetMenuItemCount(s.shown); ++i)
+      if (::GetSubMenu(s.shown, i) == popup->GetSubPopup(1)->GetMenu()) s.subPosition = i;
+    // Back in the menu, three items down from Selection: Unlock Optimization.
+    for (KeySym key : {KeySym(XK_Left), KeySym(XK_Down), KeySym(XK_Down), KeySym(XK_Down), KeySym(XK_Return)})
+      wintest::SendXKey(g_x, s.to, key);
+    s.unlockGreyed = (::GetMenuState(s.shown, ID_TESSOR_UNLOCK_ALL, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    s.step = 2;
+  } else if (s.step >= 2 && ++s.step > 400) {
+    // The keys did not close the menu: it goes, for the test to tell.
+    ::KillTimer(nullptr, id);
+    ::EndMenu();
+  }
+}
+
+}  // namespace
+
+// A right click on the Scene pane opens its menu as a pop-up of the
+// framework's menus, each level of it as it opens, and the keys run the
+// item chosen.
+TEST_F(OptimizerStateDisplay, TheScenePanesRightMenuOpensAsACustomPopupAndItsItemsRun) {
+  Open();
+  Compute();
+  C3DTessorObjectTree& tree = ScenePane();
+  ASSERT_TRUE(Shown(tree.m_hWnd));
+  std::vector<CMultiresolutionObject*> locked;
+  for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextItem(item, true))
+    if (C3DSceneNode* node = tree.GetItemSceneNode(item))
+      if (auto* object = dynamic_cast<CMultiresolutionObject*>(node->GetBaseObject())) {
+        object->LockRatio(true);
+        locked.push_back(object);
+      }
+  ASSERT_FALSE(locked.empty());
+  tree.Resynchronise();
+  RECT r{};
+  ASSERT_TRUE(tree.GetItemRect(tree.GetRootItem(), &r, TRUE));
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ::ClientToScreen(tree.m_hWnd, &at);
+  RECT top;
+  ::GetWindowRect(Top(), &top);
+  GetMenuImageSizes() = MenuImageSizes{};
+  g_rightMenu = RightMenuScript{};
+  g_rightMenu.to = GetDisplayWindow(Top());
+  ::SetTimer(nullptr, 0, 30, &TypeIntoRightMenu);
+  wintest::SendXPointer(m_x, GetDisplayWindow(Top()), at.x - top.left, at.y - top.top, ButtonPress, Button3);
+  wintest::SendXPointer(m_x, GetDisplayWindow(Top()), at.x - top.left, at.y - top.top, ButtonRelease, Button3,
+                        Button3Mask);
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    return std::none_of(locked.begin(), locked.end(), [](CMultiresolutionObject* o) { return o->IsRatioLocked(); });
+  })) << "step " << g_rightMenu.step << (g_rightMenu.unlockGreyed ? ", Unlock Optimization greyed" : "");
+  EXPECT_FALSE(g_rightMenu.layerAlone) << "the menu was shown without a custom pop-up";
+  EXPECT_NE(g_rightMenu.shown, nullptr);
+  EXPECT_GE(g_rightMenu.subPosition, 0) << "the Selection sub-menu had a custom pop-up of its own";
+  EXPECT_EQ(g_rightMenu.sizes.menuImage, CSize(24, 24)) << "a normal menu's image size";
+  EXPECT_EQ(GetActivePopupMenu(), nullptr);
 }

@@ -251,3 +251,26 @@ TEST_F(Menus, AnOpenBarMenuFollowsTheMouseAlongTheBar) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<HMENU, int>> g_subMenusOpened;
+void RecordSubMenu(void*, HMENU sub, int level) { g_subMenusOpened.emplace_back(sub, level); }
+}  // namespace
+
+// The hook hears of each sub-menu the pop-up opens, by its level, whether
+// or not the owner is notified; the menu tracked itself is not a sub-menu.
+TEST_F(Menus, TheSubMenuHookHearsOfEachSubMenuOpenedEvenWithoutNotification) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU file = SampleMenu();
+  HMENU recent = GetSubMenu(file, 1);
+  ASSERT_NE(recent, nullptr);
+  g_subMenusOpened.clear();
+  const SubMenuOpenHook previous = SetSubMenuOpenHook(SubMenuOpenHook{&RecordSubMenu, nullptr});
+  for (UINT k : {UINT(VK_DOWN), UINT(VK_DOWN), UINT(VK_RIGHT), UINT(VK_LEFT), UINT(VK_RIGHT), UINT(VK_RETURN)}) Tap(k);
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD | TPM_NONOTIFY, 200, 200, 0, owner, nullptr), 201);
+  EXPECT_EQ(SetSubMenuOpenHook(previous).open, &RecordSubMenu);
+  EXPECT_TRUE(Messages(WM_INITMENUPOPUP, owner).empty());
+  const std::vector<std::pair<HMENU, int>> expected = {{recent, 1}, {recent, 1}};
+  EXPECT_EQ(g_subMenusOpened, expected);
+  DestroyMenu(file);
+}
