@@ -8,6 +8,7 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/display.h"
 #include "platform/win32/unicode_units.h"
+#include "qorltools/files/file_name_spec.h"
 #include "qorltools/files/file_registry.h"
 #include "qorltools/files/file_system.h"
 #include "qorltools/files/file_system_ops.h"
@@ -24,9 +25,10 @@ FileDialogAnswer g_answer = nullptr;
 void* g_answerUser = nullptr;
 
 bool RunOnDisplay(CWnd* parent, CFileNameSpec& name, unsigned int flags, unsigned int classFilter,
-                  unsigned long dialogFlags);
+                  unsigned long dialogFlags, const CXTString<wchar_t>& title);
 
-bool RunDialog(CWnd* parent, bool saving, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter) {
+bool RunDialog(CWnd* parent, bool saving, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
+               const CXTString<wchar_t>& title = CXTString<wchar_t>()) {
   FileDialogAnswer answer;
   void* user;
   {
@@ -36,7 +38,7 @@ bool RunDialog(CWnd* parent, bool saving, CFileNameSpec& name, unsigned int kind
   }
   if (answer == nullptr)
     return RunOnDisplay(parent, name, kinds | (saving ? kSaveBit : kOpenBit), classFilter,
-                        saving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+                        saving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST, title);
   CFileNameSpec chosen = name;
   if (!answer(saving, chosen, kinds | (saving ? kSaveBit : kOpenBit), classFilter, user)) return false;
   name = chosen;
@@ -53,6 +55,11 @@ void fileSetDialogAnswer(FileDialogAnswer answer, void* user) {
 
 bool fileOpenFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter) {
   return RunDialog(parent, false, name, kinds, classFilter);
+}
+
+bool fileOpenFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
+                  const CXTString<wchar_t>& title) {
+  return RunDialog(parent, false, name, kinds, classFilter, title);
 }
 
 bool fileSaveFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter, bool) {
@@ -333,7 +340,9 @@ BOOL CCustomFileDialog::OnFileNameOK() {
   const CXTString<wchar_t> name(GetFileName().c_str());
   const CXTString<wchar_t> extension = LowerExtension(name);
   if (!extension.IsEmpty() && m_extensionLines.IsFound(extension)) {
-    m_chosenClass = GetCurrentFormatClass();
+    // The type the typed extension picks (the one shown when it has that
+    // extension too) is the answer, and the one the next dialog shows.
+    m_chosenClass = fileSaveClassOfName(CFileNameSpec(name, GetCurrentFormatClass()), m_kindFlags);
     WriteProfileInt(fileLastTypeKey(m_kindFlags), m_chosenClass);
     return FALSE;
   }
@@ -425,9 +434,10 @@ namespace {
 // The real dialog answers only on a display; without one (and without an
 // answer hook) every dialog is cancelled.
 bool RunOnDisplay(CWnd* parent, CFileNameSpec& name, unsigned int flags, unsigned int classFilter,
-                  unsigned long dialogFlags) {
+                  unsigned long dialogFlags, const CXTString<wchar_t>& title) {
   if (!IsDisplayOpen()) return false;
   CCustomFileDialog dialog(parent, flags, classFilter, nullptr, name.GetFileName(), dialogFlags);
+  if (!title.IsEmpty()) dialog.SetTitle(title);
   if (fileRunFileDialog(dialog) != IDOK) return false;
   name = CFileNameSpec(CXTString<wchar_t>(dialog.GetPathName().c_str()), dialog.GetFileClass());
   return true;

@@ -31,6 +31,9 @@ void fileSetDialogAnswer(FileDialogAnswer answer, void* user);
 // The open-file dialog for the file types of kinds; true on OK with the
 // chosen file and class in name, false when cancelled.
 bool fileOpenFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter);
+// The same with a title of the caller's in place of "Open".
+bool fileOpenFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
+                  const CXTString<wchar_t>& title);
 // The save-file dialog; true when a name was chosen.
 bool fileSaveFile(CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter, bool flag);
 
@@ -80,6 +83,11 @@ class CCustomFileDialog : public CFileDialog {
   void FilterFiles();
   virtual BOOL IncludeFile(CXTString<wchar_t> path);
   void MakeNameUnique(bool on) { m_makeUnique = on ? 1 : 0; }
+  // The dialog's caption in place of "Open" or "Save As" (empty: that one).
+  void SetTitle(const CXTString<wchar_t>& title) {
+    m_title = title;
+    m_ofn.lpstrTitle = m_title.IsEmpty() ? nullptr : static_cast<const wchar_t*>(m_title);
+  }
   static void SetDefaultExtension(unsigned int flags, const CXTString<wchar_t>& fileName);
   CXTString<wchar_t> GetNextPathNameW(POSITION& pos) const { return CXTString<wchar_t>(GetNextPathName(pos).c_str()); }
 

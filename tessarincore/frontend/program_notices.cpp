@@ -30,10 +30,10 @@ void ImageNotice(const String& title, const String& message) {
 
 // The bridge program, chosen in the open-file dialog from where it was
 // looked for.
-bool ChooseProgram(String& path, const String&, CWnd* parent) {
+bool ChooseProgram(String& path, const String& title, CWnd* parent) {
   if (Quiet()) return false;
   CFileNameSpec name(path, 0);
-  if (!fileOpenFile(parent, name, FILEDLG_OPEN | FILEDLG_EVERY_TYPE, FILE_FILTER_ALL)) return false;
+  if (!fileOpenFile(parent, name, FILEDLG_OPEN | FILEDLG_EVERY_TYPE, FILE_FILTER_ALL, title)) return false;
   path = name.GetFileName();
   return !path.IsEmpty();
 }

@@ -56,6 +56,11 @@ CMRContractionsCreator* EncodeInTriangles(C3DObject& object) {
   return stream;
 }
 
+// The node type of a node that shows no object of the file (a group, or
+// the node of a camera or a light that has nodes below it), kept for its
+// name and the place it gives its children.
+constexpr MRNodeType kMRNodeGroup = 1;
+
 // The colours of a material in the file: one record per attribute, each
 // component a byte's value over 255.
 constexpr MRMaterialAttribute kAmbientAttribute = 0, kDiffuseAttribute = 1, kSpecularAttribute = 2;
@@ -76,6 +81,37 @@ void WriteColors(CMRWriter& writer, unsigned int index, const C3DMaterial& mater
   writer.SetMaterialColor(index, kSpecularAttribute, FileColor(material.GetSpecularColor(0)));
 }
 
+// The texture maps of a material in the file: one map record per kind, its
+// attribute the kind's, in the vocabulary of the colours above.
+constexpr struct {
+  C3DMaterial::MapType type;
+  MRMaterialAttribute attribute;
+} kMapAttributes[] = {{CMaterialMap::MAP_AMBIENT, kAmbientAttribute},  {CMaterialMap::MAP_DIFFUSE, kDiffuseAttribute},
+                      {CMaterialMap::MAP_SPECULAR, kSpecularAttribute}, {CMaterialMap::MAP_TRANSPARENCY, 3},
+                      {CMaterialMap::MAP_BUMP, 4},                      {CMaterialMap::MAP_NORMAL, 5}};
+
+// The file keeps a map's file name (without its folder) and its mapping
+// channel; the image itself is not stored.
+void WriteMaps(CMRWriter& writer, unsigned int index, const C3DMaterial& material) {
+  for (const auto& kind : kMapAttributes)
+    if (const CMaterialMap* map = material.GetMaterialMap(kind.type); map != nullptr && !map->GetFileName().IsEmpty())
+      writer.SetMaterialMap(index, kind.attribute, map->GetFileName(), map->GetChannelID(true));
+}
+
+void ReadMaps(const CMRReader& reader, const CCustomData& bag, C3DMaterial& material) {
+  for (const auto& kind : kMapAttributes) {
+    CXTString<wchar_t> name;
+    unsigned int channel = 0;
+    if (!reader.GetMaterialMap(bag, kind.attribute, name, channel)) continue;
+    // A bare file name, as the file stores it: a folder that a foreign
+    // file puts before it is not followed.
+    const int slash = std::max(name.ReverseFind(L'/'), name.ReverseFind(L'\\'));
+    if (slash >= 0) name = name.Mid(slash + 1);
+    if (!name.IsEmpty() && name != L"." && name != L"..")
+      material.AddMaterialMap(name, channel, kind.type, CMaterialMap::PROJECTION_UVW);
+  }
+}
+
 // A file written without colours leaves the material's own.
 void ReadColors(const CMRReader& reader, const CCustomData& bag, C3DMaterial& material) {
   MRColor color{};
@@ -87,21 +123,22 @@ void ReadColors(const CMRReader& reader, const CCustomData& bag, C3DMaterial& ma
 }  // namespace
 
 CXTString<wchar_t> MRSceneLeftOut(C3DScene& scene) {
-  unsigned int cameras = 0, lights = 0, nested = 0, maps = 0;
+  unsigned int cameras = 0, lights = 0, images = 0;
   C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
   while (C3DSceneNode* node = scene.GetNextNode(pos)) {
     C3DBaseObject* held = node->GetBaseObject();
     if (dynamic_cast<C3DCamera*>(held) != nullptr) ++cameras;
     if (dynamic_cast<C3DLight*>(held) != nullptr) ++lights;
-    const C3DSceneNode* parent = node->GetParentNode();
-    if (dynamic_cast<C3DObject*>(held) != nullptr && parent != nullptr && !scene.IsSceneRoot(parent)) ++nested;
   }
   const CMaterials& materials = scene.GetMaterials();
   for (unsigned int at = materials.GetFirst(); at != kHashEndPosition;) {
     unsigned int id = 0;
     C3DMaterial* material = nullptr;
     materials.GetNext(at, id, material);
-    if (material != nullptr) maps += material->GetMapCount();
+    if (material == nullptr) continue;
+    for (const auto& kind : kMapAttributes)
+      if (const CMaterialMap* map = material->GetMaterialMap(kind.type); map != nullptr && !map->GetFileName().IsEmpty())
+        ++images;
   }
   std::vector<CXTString<wchar_t>> parts;
   const auto count = [&parts](unsigned int n, const wchar_t* one, const wchar_t* many) {
@@ -112,11 +149,9 @@ CXTString<wchar_t> MRSceneLeftOut(C3DScene& scene) {
   };
   count(cameras, L"camera", L"cameras");
   count(lights, L"light", L"lights");
-  count(maps, L"texture map", L"texture maps");
-  count(nested, L"object placed under another node (stored under the scene root at its place)",
-        L"objects placed under other nodes (stored under the scene root at their places)");
+  count(images, L"texture image (its map keeps the file name)", L"texture images (their maps keep the file names)");
   if (parts.empty()) return CXTString<wchar_t>();
-  CXTString<wchar_t> text = L"A multiresolution file keeps no cameras, lights, texture maps or hierarchy; left out: ";
+  CXTString<wchar_t> text = L"A multiresolution file keeps no cameras, lights or texture images; left out: ";
   for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? L"" : i + 1 == parts.size() ? L" and " : L", ") + parts[i];
   return text + L".";
 }
@@ -134,12 +169,28 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wcha
   std::unordered_map<const C3DObject*, unsigned int> numbers;
   // By id, so that the file lists them in one order.
   std::map<unsigned int, bool> materials;
-  C3DNodePos pos = scene.GetFirstNode(~0u, 0, nullptr, nullptr);
+  // The index of each node written, for its children's parent links.
+  std::unordered_map<const C3DSceneNode*, unsigned int> indices;
+  // Depth first in pre-order, so a parent is written before its children.
+  C3DNodePos pos = scene.GetFirstNode(~0u, 8, nullptr, nullptr);
   while (C3DSceneNode* node = scene.GetNextNode(pos)) {
     auto* object = dynamic_cast<C3DObject*>(node->GetGeomObject());
-    if (object == nullptr) continue;
+    C3DBaseObject* held = node->GetBaseObject();
+    // A camera or a light has no place in the file; its node stays only
+    // as the parent of nodes below it.
+    const bool settingsLeftOut = dynamic_cast<C3DCamera*>(held) != nullptr || dynamic_cast<C3DLight*>(held) != nullptr;
+    if (object == nullptr && settingsLeftOut && node->GetFirstChildNode() == nullptr) continue;
+    unsigned int parent = 0xFFFFFFFFu;
+    for (const C3DSceneNode* up = node->GetParentNode(); up != nullptr && !scene.IsSceneRoot(up);
+         up = up->GetParentNode())
+      if (auto found = indices.find(up); found != indices.end()) {
+        parent = found->second;
+        break;
+      }
     unsigned int number = 0;
-    if (auto found = numbers.find(object); found != numbers.end()) {
+    if (object == nullptr) {
+      // A node that shows nothing the file stores.
+    } else if (auto found = numbers.find(object); found != numbers.end()) {
       number = found->second;
     } else {
       CMRContractionsCreator* stream = EncodeInTriangles(*object);
@@ -159,7 +210,8 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wcha
       number = writer.SetMRData(stream, writer.GetInterleavedBucketSize());
       numbers.emplace(object, number);
     }
-    const unsigned int index = writer.AddNode(MRNODE_OBJECT, 0xFFFFFFFFu, number);
+    const unsigned int index = writer.AddNode(object != nullptr ? MRNODE_OBJECT : kMRNodeGroup, parent, number);
+    indices.emplace(node, index);
     writer.SetNodeName(index, node->GetName());
     C4x4TMatrix<float> world;
     node->GetNodeTM(0, world, false);
@@ -172,7 +224,9 @@ bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wcha
   for (const auto& [id, used] : materials) {
     const C3DMaterial* material = scene.GetMaterials().FindByID(id);
     const unsigned int index = writer.AddMaterial(id, material != nullptr ? material->GetName() : CXTString<wchar_t>());
-    if (material != nullptr) WriteColors(writer, index, *material);
+    if (material == nullptr) continue;
+    WriteColors(writer, index, *material);
+    WriteMaps(writer, index, *material);
   }
   if (writer.CollectEnd() && writer.SaveMR(path)) return true;
   return fail(CFileIo::GetIoErrorTxtFromCode(false, IO_FILE_DISK_FULL, path));
@@ -288,29 +342,43 @@ C3DScene* MRReadScene(const CXTString<wchar_t>& path, CXTString<wchar_t>* error)
       if (created == nullptr) continue;
       if (!name.IsEmpty()) created->SetName(name);
       ReadColors(reader, material, *created);
+      ReadMaps(reader, material, *created);
     }
   }
   CCustomData nodes;
   bool any = false;
   if (reader.GetNodesData(nodes)) {
+    // The nodes read so far, by index; a parent link names an earlier
+    // node, any other (a foreign file's) places the node under the root.
+    std::vector<C3DSceneNode*> made;
     for (unsigned int i = 0; i < reader.GetNodeCount(nodes); ++i) {
+      made.push_back(nullptr);
       CCustomData node;
       MRNodeType type = 0;
       unsigned int parent = 0;
-      if (!reader.GetNode(nodes, i, node, type, parent) || type != MRNODE_OBJECT) continue;
-      const unsigned int number = reader.GetNodeMRObjectID(node);
-      if (number == 0 || number > ref.objects.size()) continue;
-      auto* sceneNode = new C3DSceneNode(ObjectOf(*ref.objects[number - 1]));
+      if (!reader.GetNode(nodes, i, node, type, parent)) continue;
+      C3DSceneNode* parentNode = parent < i ? made[parent] : nullptr;
+      C3DSceneNode* sceneNode = nullptr;
+      if (type == MRNODE_OBJECT) {
+        const unsigned int number = reader.GetNodeMRObjectID(node);
+        if (number == 0 || number > ref.objects.size()) continue;
+        sceneNode = new C3DSceneNode(ObjectOf(*ref.objects[number - 1]));
+        any = true;
+      } else {
+        sceneNode = new C3DSceneNode;
+      }
       sceneNode->SetName(reader.GetNodeName(node));
-      scene->AddNode(nullptr, sceneNode, true);
+      scene->AddNode(parentNode, sceneNode, true);
+      // The file's matrices place each node in the world: the objects are
+      // read in world space and every node keeps the identity.
       float values[16];
-      if (reader.GetNodeMatrix(node, values)) {
+      if (type == MRNODE_OBJECT && reader.GetNodeMatrix(node, values)) {
         C4x4TMatrix<float> world;
         for (int r = 0; r < 4; ++r)
           for (int c = 0; c < 4; ++c) world.m[r][c] = values[4 * r + c];
         sceneNode->ConvertToGlobalCoordinates(world);
       }
-      any = true;
+      made.back() = sceneNode;
     }
   }
   if (!any) {

@@ -2,12 +2,14 @@
 // class 'TSMR', extension ".mr". Writing a scene stores each polygon object
 // once as a contraction stream (MREncodeObject: a replayable object with
 // every level of its log, any other with its one level), each node that
-// shows one as an object node with its name and world matrix, and the
-// materials the objects use with their ids and names, all in one file
-// (single-file layout, no shell file, no bitmaps). Reading one gives a scene
-// of polygon objects at the level each object opens at (its magic target,
-// else its full level), placed in world space, with the materials' ids and
-// names.
+// shows one as an object node with its name and world matrix, every other
+// node (a group, a camera's or a light's node with nodes below it) as a
+// node of no object, each under its parent, and the materials the objects
+// use with their ids, names, colours and the file names of their texture
+// maps, all in one file (single-file layout, no shell file, no bitmaps).
+// Reading one gives a scene of polygon objects at the level each object
+// opens at (its magic target, else its full level), placed in world space,
+// in the file's hierarchy, with the materials as stored.
 #pragma once
 
 #include "3dqorl/scene/scene_io.h"
@@ -35,9 +37,8 @@ class CMRSceneIo : public C3DParser {
 // (nothing is written then) or the file cannot be written.
 bool MRSaveScene(C3DScene& scene, const CXTString<wchar_t>& path, CXTString<wchar_t>* error = nullptr);
 // What a multiresolution file does not keep of the scene, as a sentence for
-// the user (empty when it keeps everything): its cameras, its lights, its
-// texture maps, and the hierarchy of objects placed under other nodes
-// (each object is stored under the scene root at its place).
+// the user (empty when it keeps everything): its cameras, its lights and
+// the images of its texture maps (a map keeps only its file name).
 CXTString<wchar_t> MRSceneLeftOut(C3DScene& scene);
 // The scene of a multiresolution file (one share for the caller), or null
 // when it cannot be read or holds no object. Data read by the download

@@ -291,7 +291,9 @@ struct SaveCase {
 
 const SaveCase kSaveCases[] = {
     {"NoExtensionIsCompletedAndAccepted", L"name", true, L"", L"name.png", FCC("PNG ")},
-    {"RegisteredExtensionIsAccepted", L"name.jpeg", true, L"", L"name.jpeg", FCC("PNG ")},
+    {"ExtensionOfTheSelectedTypeIsAccepted", L"name.png", true, L"", L"name.png", FCC("PNG ")},
+    // The type the typed extension picks is the answer and the one remembered.
+    {"ExtensionOfAnotherTypeIsAcceptedAsThatType", L"name.jpeg", true, L"", L"name.jpeg", FCC("JPEG")},
     {"OtherExtensionIsCompletedAndTheDialogStays", L"name.foo", false, L"name.foo.png", L"", 0},
 };
 

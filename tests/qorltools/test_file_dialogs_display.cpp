@@ -249,6 +249,7 @@ TEST_F(OnDisplay, SaveDialogSavesATypedExtensionAsItsType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::wstring(c.file).size());
+    profile.WriteProfileInt(L"settings", fileLastTypeKey(FILEDLG_3D), int(FCC("3DIF")));
     CFileIo io(CFileNameSpec(CXTString<wchar_t>(std::wstring(dir.begin(), dir.end()).c_str()) + L"/scene.3dif", 0), 0,
                nullptr);
     HWND top = nullptr;
@@ -277,6 +278,8 @@ TEST_F(OnDisplay, SaveDialogSavesATypedExtensionAsItsType) {
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(io.GetCompleteName())),
               std::wstring(dir.begin(), dir.end()) + c.file);
     EXPECT_EQ(io.GetClass(), c.fileClass);
+    EXPECT_EQ(unsigned(profile.GetProfileInt(L"settings", fileLastTypeKey(FILEDLG_3D), 0)), c.fileClass)
+        << "the next dialog shows the type the extension picked";
   }
   SetApplicationProfile(previous);
   std::error_code ignored;

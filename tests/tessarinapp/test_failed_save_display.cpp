@@ -125,7 +125,7 @@ TEST_F(FailedSaveDisplay, AFailedSaveSaysWhyAtOnceInOneBox) {
       const auto collect = [&] {
         messages.clear();
         for (const std::wstring& seen : ShownBoxes::Seen())
-          if (seen.rfind(L"Open |", 0) != 0) messages.push_back(seen);
+          if (seen.rfind(L"Select the plugin Maya2Kelvane", 0) != 0) messages.push_back(seen);
         return g_dialogs > 0 && !messages.empty();
       };
       EXPECT_TRUE(wintest::PumpUntil(collect, 10)) << "the failure is told when the save fails";

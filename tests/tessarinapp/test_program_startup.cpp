@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "3dqorl/geometry/face_list.h"
@@ -171,6 +172,11 @@ class ProgramStartUp : public frontendtest::ScratchProduct {
  protected:
   void SetUp() override {
     ScratchProduct::SetUp();
+    // The program's current folder is its own (a folder an earlier test
+    // left may be gone), put back when the test ends.
+    std::error_code unchanged;
+    m_folderBefore = std::filesystem::current_path(unchanged);
+    std::filesystem::current_path(m_root, unchanged);
     m_sample = m_root + "/sample.3dif";
     C3DScene* sample = sample::CreateSampleScene(sample::kMinDetail);
     std::string error;
@@ -193,6 +199,8 @@ class ProgramStartUp : public frontendtest::ScratchProduct {
     fileSetDialogAnswer(nullptr, nullptr);
     wintest::DestroyAll();
     AfxDeleteTempMap();
+    std::error_code unchanged;
+    if (!m_folderBefore.empty()) std::filesystem::current_path(m_folderBefore, unchanged);
     ScratchProduct::TearDown();
   }
   // One run of the interactive program with these arguments, the steps
@@ -238,6 +246,7 @@ class ProgramStartUp : public frontendtest::ScratchProduct {
     g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
   }
   std::string m_sample;
+  std::filesystem::path m_folderBefore;
 };
 
 TEST_F(ProgramStartUp, ASettingChangedInOneRunIsThereInTheNext) {
