@@ -4,9 +4,10 @@
 // and records what each question offered. The back end runs on a thread of
 // its own; every program is stopped with the object.
 //
-// With silentPortal, the back end stands in for the portal itself instead
-// (org.freedesktop.portal.Desktop) and takes no question, as a portal that
-// hangs does.
+// Kinds: the test's own back end; a silent stand-in for the portal itself
+// (org.freedesktop.portal.Desktop) that takes no question, as a portal that
+// hangs does; or Debian's GTK back end (xdg-desktop-portal-gtk) showing its
+// dialogs on an X display, driven by the test as a user drives them.
 #pragma once
 
 #include <gio/gio.h>
@@ -47,17 +48,32 @@ class PortalFileChooser {
     bool hold = false;
   };
 
-  PortalFileChooser(const std::string& folder, const std::string& address, bool silentPortal = false)
-      : m_address(address), m_silent(silentPortal) {
-    m_thread = std::thread([this] { Serve(); });
+  enum class Kind { kOwnBackEnd, kSilentPortal, kGtkBackEnd };
+
+  PortalFileChooser(const std::string& folder, const std::string& address, Kind kind = Kind::kOwnBackEnd,
+                    const std::string& display = std::string())
+      : m_address(address), m_silent(kind == Kind::kSilentPortal), m_gtk(kind == Kind::kGtkBackEnd) {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return m_started; });
+    if (m_gtk) {
+      if (!std::filesystem::exists(kGtkProgram)) return;
+      m_owned = true;
+      // Its settings in memory, no accessibility bus: nothing else is asked of the session.
+      m_backEnd = SpawnQuiet({kGtkProgram, "--replace"}, "/dev/null",
+                             {"DBUS_SESSION_BUS_ADDRESS=" + address, "DISPLAY=" + display, "GSETTINGS_BACKEND=memory",
+                              "NO_AT_BRIDGE=1", "GTK_A11Y=none", "GDK_BACKEND=x11", "HOME=" + folder,
+                              "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_HOME=" + folder + "/data",
+                              "XDG_CACHE_HOME=" + folder + "/cache"});
+    } else {
+      m_thread = std::thread([this] { Serve(); });
+      m_changed.wait(lock, [this] { return m_started; });
+    }
     if (!m_owned || m_silent) return;
     // The portal finds the back end through a portal file of its own folder.
     const std::string portals = folder + "/portals";
     std::filesystem::create_directories(portals);
     std::ofstream(portals + "/tessarintest.portal")
-        << "[portal]\nDBusName=" << kBackEndName << "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\n"
+        << "[portal]\nDBusName=" << (m_gtk ? kGtkName : kBackEndName)
+        << "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\n"
         << "UseIn=tessarintest\n";
     lock.unlock();
     m_portal = SpawnQuiet({"/usr/libexec/xdg-desktop-portal", "--replace"}, "/dev/null",
@@ -66,6 +82,8 @@ class PortalFileChooser {
   }
   ~PortalFileChooser() {
     StopProgram(m_portal);
+    StopProgram(m_backEnd);
+    if (!m_thread.joinable()) return;
     {
       std::lock_guard lock(m_lock);
       m_stopping = true;
@@ -80,20 +98,11 @@ class PortalFileChooser {
   bool Ready() {
     if (!m_owned) return false;
     if (m_silent) return true;
-    GDBusConnection* c = Connect();
-    if (c == nullptr) return false;
-    GVariant* reply = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                  "NameHasOwner", g_variant_new("(s)", "org.freedesktop.portal.Desktop"),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    gboolean has = FALSE;
-    if (reply != nullptr) {
-      g_variant_get(reply, "(b)", &has);
-      g_variant_unref(reply);
-    }
-    g_object_unref(c);
-    return has != FALSE;
+    return Owned("org.freedesktop.portal.Desktop") && (!m_gtk || Owned(kGtkName));
   }
-  bool Installed() const { return std::filesystem::exists("/usr/libexec/xdg-desktop-portal"); }
+  bool Installed() const {
+    return std::filesystem::exists("/usr/libexec/xdg-desktop-portal") && (!m_gtk || std::filesystem::exists(kGtkProgram));
+  }
 
   void Queue(Answer answer) {
     std::lock_guard lock(m_lock);
@@ -122,6 +131,24 @@ class PortalFileChooser {
       "<method name='SaveFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
       "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
       "</interface></node>";
+
+  static constexpr const char* kGtkName = "org.freedesktop.impl.portal.desktop.gtk";
+  static constexpr const char* kGtkProgram = "/usr/libexec/xdg-desktop-portal-gtk";
+
+  bool Owned(const char* name) const {
+    GDBusConnection* c = Connect();
+    if (c == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                  "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean has = FALSE;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(b)", &has);
+      g_variant_unref(reply);
+    }
+    g_object_unref(c);
+    return has != FALSE;
+  }
 
   GDBusConnection* Connect() const {
     return g_dbus_connection_new_for_address_sync(
@@ -283,7 +310,8 @@ class PortalFileChooser {
   }
 
   std::string m_address;
-  bool m_silent;
+  bool m_silent, m_gtk;
+  pid_t m_backEnd = -1;
   std::thread m_thread;
   std::mutex m_lock;
   std::condition_variable m_changed;

@@ -74,6 +74,9 @@
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
 
+// A step of the save tests (below): the format's save settings taken.
+void TakeTheSaveSettings(bool& layerDialog, bool& shown);
+
 namespace {
 
 // Every file dialog is cancelled, as a user closing it would; how many
@@ -87,6 +90,42 @@ bool CancelAnswer(bool, CFileNameSpec&, unsigned int, unsigned int, void*) {
   ++g_fileDialogs;
   return false;
 }
+
+// The server's own key input (XTest; its header's macros would clash with
+// the libraries' names).
+extern "C" int XTestFakeKeyEvent(Display* display, unsigned int keycode, int press, unsigned long delay);
+
+// Keys as a user's hand gives them, through the server: a chord pressed in
+// order and let go in reverse, or a text typed (printable ASCII, Shift held
+// for what a US keyboard, the server's own, gives shifted).
+struct ServerKeys {
+  explicit ServerKeys(const std::string& display) : x(XOpenDisplay(display.c_str())) {}
+  ~ServerKeys() {
+    if (x != nullptr) XCloseDisplay(x);
+  }
+  ServerKeys(const ServerKeys&) = delete;
+  ServerKeys& operator=(const ServerKeys&) = delete;
+  void Chord(std::initializer_list<KeySym> keys) {
+    for (KeySym k : keys) XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+      XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
+    XFlush(x);
+  }
+  void Type(const std::string& text) {
+    const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+    for (const char c : text) {
+      const KeyCode code = XKeysymToKeycode(x, KeySym(static_cast<unsigned char>(c)));
+      if (code == 0) continue;
+      const bool shifted = (c >= 'A' && c <= 'Z') || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string::npos;
+      if (shifted) XTestFakeKeyEvent(x, shift, True, CurrentTime);
+      XTestFakeKeyEvent(x, code, True, CurrentTime);
+      XTestFakeKeyEvent(x, code, False, CurrentTime);
+      if (shifted) XTestFakeKeyEvent(x, shift, False, CurrentTime);
+    }
+    XFlush(x);
+  }
+  Display* x;
+};
 
 // The file layer's dialogs as the program has them: the controls' dialogs.
 bool ThroughTheDialogs(bool saving, CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
@@ -229,6 +268,19 @@ class ProgramStartUp : public frontendtest::ScratchProduct {
       action();
       return true;
     };
+  }
+  // The last steps of a save through a file dialog: the format's save
+  // settings taken as they are, the file written, the windows closed; the
+  // user met no dialog of the window layer's own.
+  void SaveAndClose(const std::string& saved, bool& layerDialog) {
+    bool settingsShown = false;
+    TakeTheSaveSettings(layerDialog, settingsShown);
+    g_steps.push_back(Until([saved] { return std::filesystem::exists(saved); }));
+    CloseEverything();
+    ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+    EXPECT_FALSE(layerDialog) << "the window layer's own dialog was shown";
+    EXPECT_TRUE(settingsShown);
+    EXPECT_GT(std::filesystem::file_size(saved), 100u);
   }
   // The last steps of a run: the optimizer window closed with its close
   // box, then the main dialog's exit button.
@@ -1302,8 +1354,11 @@ std::wstring ControlText(HWND dialog, int id) {
 // bus while the object lives.
 class PortalSession {
  public:
-  PortalSession(const std::string& folder, bool silent = false)
-      : bus(folder), chooser(folder, bus.address(), silent), m_session("DBUS_SESSION_BUS_ADDRESS", bus.address()) {}
+  using Kind = testsupport::PortalFileChooser::Kind;
+  explicit PortalSession(const std::string& folder, Kind kind = Kind::kOwnBackEnd,
+                         const std::string& display = std::string())
+      : bus(folder), chooser(folder, bus.address(), kind, display),
+        m_session("DBUS_SESSION_BUS_ADDRESS", bus.address()) {}
   // False, with the reason, when the test cannot have a portal here.
   bool Start(std::string& why) {
     if (!bus.ready()) return why = "dbus-daemon did not start", false;
@@ -1319,6 +1374,34 @@ class PortalSession {
 };
 
 std::string FileUri(const std::string& path) { return "file://" + path; }
+
+// Steps: the optimizer window, once the open dialog opened the scene in
+// it, asked to "Save..."; the layer's own dialog noted if it shows.
+void OpenThenSave(bool& layerDialog) {
+  g_steps.push_back([&layerDialog] {
+    layerDialog = layerDialog || ShownFileDialog() != nullptr;
+    return RunningOptimizer() != nullptr;
+  });
+  g_steps.push_back([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    window->PostMessage(WM_COMMAND, window->GetCommands()->GetWindowsId(window->FindCommand(FCC("TSSA"))), 0);
+    return true;
+  });
+}
+
+// A step: the scene format's save settings, once shown, taken as they are.
+void TakeTheSaveSettings(bool& layerDialog, bool& shown) {
+  g_steps.push_back([&layerDialog, &shown] {
+    layerDialog = layerDialog || ShownFileDialog() != nullptr;
+    HWND active = ::GetActiveWindow();
+    wchar_t title[256] = {};
+    if (active != nullptr) ::GetWindowTextW(active, title, 256);
+    if (std::wstring(title).find(L"Saving Settings") == std::wstring::npos || !IsMappedOnDisplay(active)) return false;
+    shown = true;
+    ::PostMessageW(active, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+}
 
 const testsupport::PortalFileChooser::Filter* FilterNamed(const std::vector<testsupport::PortalFileChooser::Filter>& lines,
                                                          const std::string& prefix) {
@@ -1345,34 +1428,12 @@ TEST_F(ProgramStartUp, TheFileDialogsAreTheDesktopsChooserWhereAPortalAnswers) {
   const std::string saved = m_root + "/saved";
   portal.chooser.Queue({0, {FileUri(m_sample)}, "3DIF - ", false});
   portal.chooser.Queue({0, {FileUri(saved)}, "3DIF - ", false});
-  bool layerDialog = false, settingsShown = false;
+  bool layerDialog = false;
   g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
   g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
-  g_steps.push_back(Until([&] {
-    layerDialog = layerDialog || ShownFileDialog() != nullptr;
-    return RunningOptimizer() != nullptr;
-  }));
-  g_steps.push_back(Do([] {
-    COptimizerWnd* window = COptimizerWnd::GetCurrent();
-    window->PostMessage(WM_COMMAND, window->GetCommands()->GetWindowsId(window->FindCommand(FCC("TSSA"))), 0);
-  }));
-  // The scene format's save settings, taken as they are.
-  g_steps.push_back(Until([&] {
-    layerDialog = layerDialog || ShownFileDialog() != nullptr;
-    HWND active = ::GetActiveWindow();
-    wchar_t title[256] = {};
-    if (active != nullptr) ::GetWindowTextW(active, title, 256);
-    if (std::wstring(title).find(L"Saving Settings") == std::wstring::npos || !IsMappedOnDisplay(active)) return false;
-    settingsShown = true;
-    ::PostMessageW(active, WM_COMMAND, IDOK, 0);
-    return true;
-  }));
-  g_steps.push_back(Until([&] { return std::filesystem::exists(saved + ".3dif"); }));
-  CloseEverything();
-  ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
-  EXPECT_FALSE(layerDialog) << "the window layer's own dialog was shown";
-  EXPECT_TRUE(settingsShown);
-  EXPECT_GT(std::filesystem::file_size(saved + ".3dif"), 100u);
+  OpenThenSave(layerDialog);
+  SaveAndClose(saved + ".3dif", layerDialog);
+  if (HasFatalFailure()) return;
   const auto questions = portal.chooser.Questions();
   ASSERT_EQ(questions.size(), 2u);
   const auto& open = questions[0];
@@ -1395,6 +1456,58 @@ TEST_F(ProgramStartUp, TheFileDialogsAreTheDesktopsChooserWhereAPortalAnswers) {
   EXPECT_NE(FilterNamed(save.filters, "3DIF - "), nullptr);
   EXPECT_EQ(FilterNamed(save.filters, "All files"), nullptr);
   EXPECT_FALSE(save.currentFilter.empty());
+}
+
+// Debian's own file chooser (xdg-desktop-portal-gtk behind the portal), on
+// a display under a window manager and driven by the server's own keys: the
+// sample typed into the open dialog opens in the optimizer window, and a
+// name typed without extension into the save dialog is saved in the type
+// the dialog offered, after the format's save settings.
+TEST_F(ProgramStartUp, DebiansOwnFileChooserOpensAndSavesWhatTheUserTypes) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  ServerKeys input(display.name());
+  ASSERT_NE(input.x, nullptr);
+  PortalSession portal(m_root + "/session", PortalSession::Kind::kGtkBackEnd, display.name());
+  std::string why;
+  if (!portal.Start(why)) GTEST_SKIP() << why;
+  fileSetDialogHook(&ThroughTheDialogs);
+  fileSetDialogAnswer(nullptr, nullptr);
+  const std::string saved = m_root + "/typed";
+  // The chooser has the keyboard: the focus is on a window not ours, for
+  // a few ticks in a row.
+  int focusedTicks = 0;
+  const auto chooserFocused = [&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(input.x, &focus, &revert);
+    const HWND mine[] = {MainDialog(), COptimizerWnd::GetCurrent() != nullptr ? COptimizerWnd::GetCurrent()->m_hWnd : nullptr};
+    bool ours = focus == 0 || focus == PointerRoot;
+    for (HWND w : mine) ours = ours || (w != nullptr && GetDisplayWindow(w) == focus);
+    focusedTicks = ours || ShownFileDialog() != nullptr ? 0 : focusedTicks + 1;
+    return focusedTicks > 25;
+  };
+  // The chooser's own events take their turn between the keys.
+  int paused = 0;
+  const auto pause = [&] { return ++paused % 25 == 0; };
+  // Steps: once the chooser has the keyboard, Ctrl with a key, the text, Return.
+  const auto typeInTheChooser = [&](KeySym withControl, const std::string& text) {
+    g_steps.push_back(Until(chooserFocused));
+    g_steps.push_back(Do([&input, withControl] { input.Chord({XK_Control_L, withControl}); }));
+    g_steps.push_back(Until(pause));
+    g_steps.push_back(Do([&input, text] { input.Type(text); }));
+    g_steps.push_back(Until(pause));
+    g_steps.push_back(Do([&input] { input.Chord({XK_Return}); }));
+  };
+  bool layerDialog = false;
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  typeInTheChooser(XK_l, m_sample);  // Ctrl+L: the location
+  OpenThenSave(layerDialog);
+  typeInTheChooser(XK_a, saved);  // Ctrl+A: over the proposed name
+  SaveAndClose(saved + ".3dif", layerDialog);
 }
 
 // A file chooser cancelled is a cancel: no other dialog follows, and the
@@ -1444,7 +1557,8 @@ TEST_F(ProgramStartUp, AHangingPortalOrALostBusGiveTheLayersOwnDialog) {
   };
   for (const Case& c : {Case{"a portal that takes no question", true}, Case{"the bus stopped", false}}) {
     SCOPED_TRACE(c.what);
-    PortalSession portal(m_root + "/session-" + std::to_string(c.silent), c.silent);
+    PortalSession portal(m_root + "/session-" + std::to_string(c.silent),
+                         c.silent ? PortalSession::Kind::kSilentPortal : PortalSession::Kind::kOwnBackEnd);
     std::string why;
     if (!portal.Start(why)) GTEST_SKIP() << why;
     portal.chooser.Queue({0, {}, "", true});  // the user never answers
