@@ -755,10 +755,15 @@ int CFileDialog::RunDesktopChooser() {
     const std::wstring& first = answer.paths.front();
     const size_t slash = first.rfind(L'/');
     m_folder = slash == std::wstring::npos ? request.folder : (slash == 0 ? L"/" : first.substr(0, slash));
+    // Names in the first file's folder; a file chosen elsewhere (the
+    // chooser's recent files) keeps its whole path.
     std::vector<std::wstring> names;
     for (const std::wstring& path : answer.paths) {
-      std::wstring name = path.substr(path.rfind(L'/') + 1);
-      if (name.find(L'.') == std::wstring::npos && !m_defExt.empty()) name += L"." + m_defExt;
+      const size_t cut = path.rfind(L'/');
+      const bool here = cut != std::wstring::npos && path.substr(0, cut == 0 ? 1 : cut) == m_folder;
+      std::wstring name = here ? path.substr(cut + 1) : path;
+      if (name.substr(name.rfind(L'/') + 1).find(L'.') == std::wstring::npos && !m_defExt.empty())
+        name += L"." + m_defExt;
       names.push_back(name);
     }
     bool missing = false;

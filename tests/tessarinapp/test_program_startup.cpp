@@ -1510,6 +1510,40 @@ TEST_F(ProgramStartUp, DebiansOwnFileChooserOpensAndSavesWhatTheUserTypes) {
   SaveAndClose(saved + ".3dif", layerDialog);
 }
 
+// Several files chosen in the desktop's chooser, from two folders (its
+// recent files give such a choice), come back each with its own folder.
+TEST_F(ProgramStartUp, FilesChosenFromTwoFoldersOfTheDesktopsChooserKeepTheirFolders) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  PortalSession portal(m_root + "/session");
+  std::string why;
+  if (!portal.Start(why)) GTEST_SKIP() << why;
+  std::vector<std::string> chosen = {m_root + "/a/one.3dif", m_root + "/a/two.3dif", m_root + "/b/three.3dif"};
+  for (const std::string& file : chosen) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::filesystem::copy_file(m_sample, file);
+  }
+  portal.chooser.Queue({0, {FileUri(chosen[0]), FileUri(chosen[1]), FileUri(chosen[2])}, "", false});
+  // A box that says a file is not there is answered, and the chooser
+  // shown again is cancelled.
+  portal.chooser.Queue({1, {}, "", false});
+  static int boxes;
+  boxes = 0;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND box = ::GetActiveWindow(); box != nullptr && IsMappedOnDisplay(box)) {
+      ++boxes;
+      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  });
+  CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&> files;
+  const int count = fileOpenFiles(nullptr, CXTString<wchar_t>(frontendtest::Wide(m_root + "/")), files, 0x4000, FCC("ALLF"));
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(boxes, 0);
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frontendtest::Narrow(files[i]), chosen[size_t(i)]);
+  EXPECT_TRUE(portal.chooser.Questions().at(0).multiple);
+}
+
 // A file chooser cancelled is a cancel: no other dialog follows, and the
 // main dialog is there to use again.
 TEST_F(ProgramStartUp, ACancelledDesktopChooserIsACancel) {
