@@ -1410,6 +1410,30 @@ const testsupport::PortalFileChooser::Filter* FilterNamed(const std::vector<test
   return nullptr;
 }
 
+// The program with the desktop's portal (Debian's, with the test's own
+// file chooser back end) answering on a private session bus, on a private
+// display; the file layer's dialogs are the controls' own, as the
+// program has them.
+class DesktopChooser : public ProgramStartUp {
+ protected:
+  void SetUp() override {
+    ProgramStartUp::SetUp();
+    if (HasFatalFailure()) return;
+    if (!m_display.open()) GTEST_SKIP() << "no X server";
+    m_portal = std::make_unique<PortalSession>(m_root + "/session");
+    std::string why;
+    if (!m_portal->Start(why)) GTEST_SKIP() << why;
+    fileSetDialogHook(&ThroughTheDialogs);
+    fileSetDialogAnswer(nullptr, nullptr);
+  }
+  void TearDown() override {
+    ProgramStartUp::TearDown();
+    m_portal.reset();
+  }
+  wintest::VirtualDisplay m_display;
+  std::unique_ptr<PortalSession> m_portal;
+};
+
 // Where the desktop's portal answers on the session bus, "Optimize a
 // File..." and the optimizer window's "Save..." ask the desktop's file
 // chooser: its filters are the registered types (the 3D types, all of them
@@ -1417,24 +1441,17 @@ const testsupport::PortalFileChooser::Filter* FilterNamed(const std::vector<test
 // dialog), it opens over the program's window in the scene's folder with
 // the scene's name, and the type chosen in it completes a name typed
 // without an extension; the format's save settings follow as ever.
-TEST_F(ProgramStartUp, TheFileDialogsAreTheDesktopsChooserWhereAPortalAnswers) {
-  wintest::VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  PortalSession portal(m_root + "/session");
-  std::string why;
-  if (!portal.Start(why)) GTEST_SKIP() << why;
-  fileSetDialogHook(&ThroughTheDialogs);
-  fileSetDialogAnswer(nullptr, nullptr);
+TEST_F(DesktopChooser, TheFileDialogsAreTheDesktopsChooserWhereAPortalAnswers) {
   const std::string saved = m_root + "/saved";
-  portal.chooser.Queue({0, {FileUri(m_sample)}, "3DIF - ", false});
-  portal.chooser.Queue({0, {FileUri(saved)}, "3DIF - ", false});
+  m_portal->chooser.Queue({0, {FileUri(m_sample)}, "3DIF - ", false});
+  m_portal->chooser.Queue({0, {FileUri(saved)}, "3DIF - ", false});
   bool layerDialog = false;
   g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
   g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
   OpenThenSave(layerDialog);
   SaveAndClose(saved + ".3dif", layerDialog);
   if (HasFatalFailure()) return;
-  const auto questions = portal.chooser.Questions();
+  const auto questions = m_portal->chooser.Questions();
   ASSERT_EQ(questions.size(), 2u);
   const auto& open = questions[0];
   EXPECT_EQ(open.method, "OpenFile");
@@ -1512,21 +1529,16 @@ TEST_F(ProgramStartUp, DebiansOwnFileChooserOpensAndSavesWhatTheUserTypes) {
 
 // Several files chosen in the desktop's chooser, from two folders (its
 // recent files give such a choice), come back each with its own folder.
-TEST_F(ProgramStartUp, FilesChosenFromTwoFoldersOfTheDesktopsChooserKeepTheirFolders) {
-  wintest::VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  PortalSession portal(m_root + "/session");
-  std::string why;
-  if (!portal.Start(why)) GTEST_SKIP() << why;
+TEST_F(DesktopChooser, FilesChosenFromTwoFoldersOfTheDesktopsChooserKeepTheirFolders) {
   std::vector<std::string> chosen = {m_root + "/a/one.3dif", m_root + "/a/two.3dif", m_root + "/b/three.3dif"};
   for (const std::string& file : chosen) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     std::filesystem::copy_file(m_sample, file);
   }
-  portal.chooser.Queue({0, {FileUri(chosen[0]), FileUri(chosen[1]), FileUri(chosen[2])}, "", false});
+  m_portal->chooser.Queue({0, {FileUri(chosen[0]), FileUri(chosen[1]), FileUri(chosen[2])}, "", false});
   // A box that says a file is not there is answered, and the chooser
   // shown again is cancelled.
-  portal.chooser.Queue({1, {}, "", false});
+  m_portal->chooser.Queue({1, {}, "", false});
   static int boxes;
   boxes = 0;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -1541,25 +1553,18 @@ TEST_F(ProgramStartUp, FilesChosenFromTwoFoldersOfTheDesktopsChooserKeepTheirFol
   EXPECT_EQ(boxes, 0);
   ASSERT_EQ(count, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(frontendtest::Narrow(files[i]), chosen[size_t(i)]);
-  EXPECT_TRUE(portal.chooser.Questions().at(0).multiple);
+  EXPECT_TRUE(m_portal->chooser.Questions().at(0).multiple);
 }
 
 // A file chooser cancelled is a cancel: no other dialog follows, and the
 // main dialog is there to use again.
-TEST_F(ProgramStartUp, ACancelledDesktopChooserIsACancel) {
-  wintest::VirtualDisplay display;
-  if (!display.open()) GTEST_SKIP() << "no X server";
-  PortalSession portal(m_root + "/session");
-  std::string why;
-  if (!portal.Start(why)) GTEST_SKIP() << why;
-  fileSetDialogHook(nullptr);
-  fileSetDialogAnswer(nullptr, nullptr);
-  portal.chooser.Queue({1, {}, "", false});
+TEST_F(DesktopChooser, ACancelledDesktopChooserIsACancel) {
+  m_portal->chooser.Queue({1, {}, "", false});
   bool otherWindow = false;
   g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
   g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
   g_steps.push_back(Until([&] {
-    if (portal.chooser.Questions().empty()) return false;
+    if (m_portal->chooser.Questions().empty()) return false;
     otherWindow = ::GetActiveWindow() != nullptr && ::GetActiveWindow() != MainDialog();
     return ::IsWindowEnabled(MainDialog()) != FALSE;
   }));
@@ -1569,7 +1574,7 @@ TEST_F(ProgramStartUp, ACancelledDesktopChooserIsACancel) {
   }));
   ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
   EXPECT_FALSE(otherWindow);
-  EXPECT_EQ(portal.chooser.Questions().size(), 1u);
+  EXPECT_EQ(m_portal->chooser.Questions().size(), 1u);
 }
 
 // A portal that does not take the question in time, and a session bus
