@@ -4,12 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <system_error>
 
 #include "platform/win32/common_controls.h"
+#include "platform/win32/desktop_file_chooser.h"
 #include "platform/win32/dialog_manager.h"
+#include "platform/win32/display.h"
 #include "platform/win32/unicode_units.h"
 #include "platform/win32/window_position.h"
 
@@ -110,7 +117,108 @@ std::vector<std::wstring> SplitNames(const std::wstring& text) {
   return names;
 }
 
+// The lines of a filter text ("label\0patterns\0...\0\0"), each with
+// its patterns split at ';'.
+std::vector<DesktopFileFilter> FilterLines(const wchar_t* filter) {
+  std::vector<DesktopFileFilter> lines;
+  for (const wchar_t* p = filter; p != nullptr && *p != 0;) {
+    const wchar_t* patterns = p + std::wcslen(p) + 1;
+    DesktopFileFilter line{p, {}};
+    const std::wstring list = patterns;
+    for (size_t start = 0; start <= list.size();) {
+      size_t end = list.find(L';', start);
+      if (end == std::wstring::npos) end = list.size();
+      const std::wstring one = Trim(list.substr(start, end - start));
+      if (!one.empty()) line.patterns.push_back(one);
+      start = end + 1;
+    }
+    lines.push_back(std::move(line));
+    if (*patterns == 0) break;
+    p = patterns + std::wcslen(patterns) + 1;
+  }
+  return lines;
+}
+
+std::wstring HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr && *home != 0 ? win32_text::FromUtf8Lenient(home, std::strlen(home)) : std::wstring();
+}
+
+// The desktop folder the user set (XDG_DESKTOP_DIR in user-dirs.dirs),
+// else ~/Desktop.
+std::wstring DesktopFolder(const std::wstring& home) {
+  std::string config;
+  if (const char* c = std::getenv("XDG_CONFIG_HOME"); c != nullptr && *c == '/') config = c;
+  else config = win32_text::ToUtf8(home) + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(dirs, line)) {
+    const size_t at = line.find("XDG_DESKTOP_DIR=\"");
+    if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
+    std::string value = line.substr(at + 17);
+    const size_t close = value.find('"');
+    if (close == std::string::npos) continue;
+    value.resize(close);
+    if (value.rfind("$HOME", 0) == 0) value = win32_text::ToUtf8(home) + value.substr(5);
+    if (!value.empty() && value[0] == '/') return win32_text::FromUtf8Lenient(value.data(), value.size());
+  }
+  return Join(home, L"Desktop");
+}
+
+// A field of the mount table, its octal escapes ("\040" for a blank) undone.
+std::string MountField(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    const auto octal = [&](size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] <= '3' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+// Where the volumes a user opens are mounted; pseudo file systems never are.
+bool UserVolume(const std::string& folder, const std::string& type, const std::string& home) {
+  static const std::set<std::string> kPseudo = {
+      "proc",      "sysfs",    "devpts",  "devtmpfs",    "cgroup",      "cgroup2", "securityfs", "debugfs",
+      "tracefs",   "pstore",   "bpf",     "autofs",      "mqueue",      "hugetlbfs", "fusectl",  "configfs",
+      "binfmt_misc", "rpc_pipefs", "nsfs", "efivarfs", "fuse.gvfsd-fuse", "fuse.portal"};
+  if (kPseudo.count(type) != 0) return false;
+  for (const char* root : {"/media/", "/run/media/", "/mnt/"})
+    if (folder.rfind(root, 0) == 0 && folder.size() > std::strlen(root)) return true;
+  // Inside the home folder, unless hidden there.
+  if (!home.empty() && folder.size() > home.size() + 1 && folder.rfind(home + "/", 0) == 0)
+    return folder.find("/.", home.size()) == std::string::npos;
+  return false;
+}
+
 }  // namespace
+
+std::vector<FileDialogPlace> FileDialogPlaces(const char* mountTable) {
+  std::vector<FileDialogPlace> places;
+  const std::wstring home = HomeFolder();
+  if (!home.empty() && IsFolder(home)) places.push_back({L"Home", home});
+  const std::wstring desktop = DesktopFolder(home);
+  if (!home.empty() && desktop != home && IsFolder(desktop)) places.push_back({L"Desktop", desktop});
+  places.push_back({L"File System", L"/"});
+  std::ifstream table(mountTable != nullptr ? mountTable : "/proc/self/mounts");
+  std::set<std::string> seen;
+  std::string line;
+  const std::string home8 = win32_text::ToUtf8(home);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string device, folder, type;
+    if (!(fields >> device >> folder >> type)) continue;
+    folder = MountField(folder);
+    if (!UserVolume(folder, type, home8) || !seen.insert(folder).second) continue;
+    const std::wstring path = win32_text::FromUtf8Lenient(folder.data(), folder.size());
+    places.push_back({path.substr(path.rfind(L'/') + 1), path});
+  }
+  return places;
+}
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defExt, const wchar_t* fileName, DWORD flags,
                          const wchar_t* filter, CWnd* parent)
@@ -140,10 +248,13 @@ void CFileDialog::BuildTemplate() {
       DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
       WS_EX_CONTROLPARENT, 0, 0, 284, 184, m_title.c_str(), L"MS Shell Dlg", 8,
       {
-          {WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 7, 7, 270, 10, IDC_FILE_FOLDER, WC_STATIC, L""},
+          {WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 7, 7, 236, 10, IDC_FILE_FOLDER, WC_STATIC, L""},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 247, 4, 30, 13, IDC_FILE_UP, WC_BUTTON, L"&Up"},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 20,
+           62, 118, IDC_FILE_PLACES, WC_LISTBOX, L""},
           {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_LIST | LVS_SHOWSELALWAYS |
                (multiple ? 0u : LVS_SINGLESEL),
-           0, 7, 20, 270, 118, IDC_FILE_LIST, WC_LISTVIEW, L""},
+           0, 73, 20, 204, 118, IDC_FILE_LIST, WC_LISTVIEW, L""},
           {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 146, 52, 10, 1090, WC_STATIC, L"File &name:"},
           {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 62, 144, 158, 12, IDC_FILE_NAME,
            WC_EDIT, L""},
@@ -168,32 +279,43 @@ void CFileDialog::BuildTemplate() {
 
 INT_PTR CFileDialog::DoModal() {
   m_lastError = 0;
+  m_byDesktop = false;
   if (m_ofn.lpstrFile == nullptr || m_ofn.nMaxFile == 0 || UnusableName(m_ofn.lpstrFile)) {
     m_lastError = FNERR_INVALIDFILENAME;
     return IDCANCEL;
+  }
+  if (const int chosen = RunDesktopChooser(); chosen >= 0) {
+    m_byDesktop = true;
+    return chosen != 0 ? IDOK : IDCANCEL;
   }
   BuildTemplate();
   const INT_PTR result = CDialog::DoModal();
   return result == IDOK ? IDOK : IDCANCEL;
 }
 
-BOOL CFileDialog::OnInitDialog() {
-  CDialog::OnInitDialog();
-  FillFilters();
-  // The start: the initial folder, else the folder of the proposed path,
-  // else the current folder; the name part goes to the name box.
-  std::wstring proposed = m_ofn.lpstrFile;
-  std::wstring folder = m_ofn.lpstrInitialDir != nullptr ? m_ofn.lpstrInitialDir : L"";
-  const size_t slash = proposed.rfind(L'/');
+// The start: the initial folder, else the folder of the proposed path,
+// else the current folder; the name part goes to the name box.
+void CFileDialog::StartFolderAndName(std::wstring& folder, std::wstring& name) const {
+  name = m_ofn.lpstrFile;
+  folder = m_ofn.lpstrInitialDir != nullptr ? m_ofn.lpstrInitialDir : L"";
+  const size_t slash = name.rfind(L'/');
   if (slash != std::wstring::npos) {
-    const std::wstring part = slash == 0 ? L"/" : proposed.substr(0, slash);
+    const std::wstring part = slash == 0 ? L"/" : name.substr(0, slash);
     if (folder.empty() && IsFolder(part)) folder = part;
-    proposed = proposed.substr(slash + 1);
+    name = name.substr(slash + 1);
   }
   if (folder.empty() || !IsFolder(folder)) {
     std::error_code error;
     folder = FromPath(fs::current_path(error));
   }
+}
+
+BOOL CFileDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  FillFilters();
+  FillPlaces();
+  std::wstring folder, proposed;
+  StartFolderAndName(folder, proposed);
   ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, proposed.c_str());
   ChangeFolder(folder);
   ::SetFocus(::GetDlgItem(m_hWnd, IDC_FILE_NAME));
@@ -235,6 +357,8 @@ void CFileDialog::FollowSize() {
     RECT r = opened;
     switch (::GetDlgCtrlID(control)) {
       case IDC_FILE_FOLDER: r.right += dw; break;
+      case IDC_FILE_UP: OffsetRect(&r, dw, 0); break;
+      case IDC_FILE_PLACES: r.bottom += dh; break;
       case IDC_FILE_LIST: r.right += dw, r.bottom += dh; break;
       case IDC_FILE_NAME:
       case IDC_FILE_TYPE: OffsetRect(&r, 0, dh), r.right += dw; break;
@@ -245,6 +369,13 @@ void CFileDialog::FollowSize() {
     ::SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CFileDialog::FillPlaces() {
+  m_places = FileDialogPlaces();
+  HWND list = ::GetDlgItem(m_hWnd, IDC_FILE_PLACES);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const FileDialogPlace& place : m_places) ::SendMessageW(list, LB_ADDSTRING, 0, LPARAM(place.name.c_str()));
 }
 
 void CFileDialog::FillFilters() {
@@ -324,6 +455,12 @@ BOOL CFileDialog::ChangeFolder(const std::wstring& folder) {
   m_folder = error ? folder : FromPath(canonical);
   if (m_hWnd != nullptr) {
     ::SetDlgItemTextW(m_hWnd, IDC_FILE_FOLDER, m_folder.c_str());
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FILE_UP), m_folder != L"/");
+    // The place shown, when the folder is one.
+    int shown = -1;
+    for (size_t i = 0; i < m_places.size(); ++i)
+      if (m_places[i].path == m_folder) shown = int(i);
+    ::SendDlgItemMessageW(m_hWnd, IDC_FILE_PLACES, LB_SETCURSEL, WPARAM(shown), 0);
     FillList();
   }
   OnFolderChange();
@@ -496,6 +633,15 @@ void CFileDialog::OnOK() {
 void CFileDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CFileDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_FILE_UP && HIWORD(wParam) == BN_CLICKED) {
+    if (m_folder != L"/") ChangeFolder(FromPath(ToPath(m_folder).parent_path()));
+    return TRUE;
+  }
+  if (LOWORD(wParam) == IDC_FILE_PLACES && HIWORD(wParam) == LBN_SELCHANGE) {
+    const int place = int(::SendDlgItemMessageW(m_hWnd, IDC_FILE_PLACES, LB_GETCURSEL, 0, 0));
+    if (place >= 0 && size_t(place) < m_places.size()) ChangeFolder(m_places[size_t(place)].path);
+    return TRUE;
+  }
   if (LOWORD(wParam) == IDC_FILE_TYPE && HIWORD(wParam) == CBN_SELCHANGE) {
     const int selected = int(::SendDlgItemMessageW(m_hWnd, IDC_FILE_TYPE, CB_GETCURSEL, 0, 0));
     m_ofn.nFilterIndex = selected >= 0 ? DWORD(selected + 1) : 0;
@@ -565,4 +711,92 @@ std::wstring CFileDialog::GetFileExt() const {
   const std::wstring name = GetFileName();
   const size_t dot = name.rfind(L'.');
   return dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+}
+
+std::wstring CFileDialog::GetNameText() const {
+  if (m_checkingDesktop || m_hWnd == nullptr) return m_desktopName;
+  return TextOf(::GetDlgItem(m_hWnd, IDC_FILE_NAME));
+}
+
+void CFileDialog::SetNameText(const std::wstring& text) {
+  if (m_checkingDesktop || m_hWnd == nullptr) m_desktopName = text;
+  else ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, text.c_str());
+}
+
+void CFileDialog::AcceptNameText() {
+  if (m_checkingDesktop || m_hWnd == nullptr) m_acceptAgain = true;
+  else ::PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(::GetDlgItem(m_hWnd, IDOK)));
+}
+
+// The desktop's chooser asked with the dialog's filters, folder and name.
+// Its answer is checked as OK checks a typed name: OnFileNameOK may
+// complete the name, then take it at once (asking before it replaces a
+// file) or show the chooser again with it.
+int CFileDialog::RunDesktopChooser() {
+  if (!IsDisplayOpen()) return -1;
+  DesktopFileRequest request;
+  request.save = !m_bOpenFileDialog;
+  request.multiple = (m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
+  request.owner = m_ofn.hwndOwner != nullptr ? m_ofn.hwndOwner : (m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr);
+  m_title = m_ofn.lpstrTitle != nullptr ? m_ofn.lpstrTitle : (m_bOpenFileDialog ? L"Open" : L"Save As");
+  request.title = m_title;
+  request.filters = FilterLines(m_ofn.lpstrFilter);
+  const size_t lines = request.filters.size();
+  request.currentFilter = lines == 0 ? -1 : (m_ofn.nFilterIndex >= 1 && m_ofn.nFilterIndex <= lines ? int(m_ofn.nFilterIndex) - 1 : 0);
+  StartFolderAndName(request.folder, request.name);
+  if (!request.save) request.name.clear();
+  for (;;) {
+    DesktopFileAnswer answer;
+    const DesktopChooserResult result = AskDesktopFileChooser(request, answer);
+    if (result == DesktopChooserResult::kUnavailable) return -1;
+    if (result == DesktopChooserResult::kCancelled) return 0;
+    if (answer.filter >= 0) m_ofn.nFilterIndex = DWORD(answer.filter + 1);
+    else if (lines > 0) m_ofn.nFilterIndex = DWORD(request.currentFilter + 1);
+    const std::wstring& first = answer.paths.front();
+    const size_t slash = first.rfind(L'/');
+    m_folder = slash == std::wstring::npos ? request.folder : (slash == 0 ? L"/" : first.substr(0, slash));
+    // Names in the first file's folder; a file chosen elsewhere (the
+    // chooser's recent files) keeps its whole path.
+    std::vector<std::wstring> names;
+    for (const std::wstring& path : answer.paths) {
+      const size_t cut = path.rfind(L'/');
+      const bool here = cut != std::wstring::npos && path.substr(0, cut == 0 ? 1 : cut) == m_folder;
+      std::wstring name = here ? path.substr(cut + 1) : path;
+      if (name.substr(name.rfind(L'/') + 1).find(L'.') == std::wstring::npos && !m_defExt.empty())
+        name += L"." + m_defExt;
+      names.push_back(name);
+    }
+    bool missing = false;
+    for (const std::wstring& name : names)
+      if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !Exists(Join(m_folder, name))) {
+        ::MessageBoxW(request.owner, (Join(m_folder, name) + L"\nFile not found.").c_str(), m_title.c_str(),
+                      MB_OK | MB_ICONWARNING);
+        missing = true;
+        break;
+      }
+    const bool stored = !missing && StoreNames(names);
+    if (!missing && !stored)
+      ::MessageBoxW(request.owner, L"Too many files are selected.", m_title.c_str(), MB_OK | MB_ICONWARNING);
+    if (stored) {
+      m_checkingDesktop = true;
+      m_acceptAgain = false;
+      m_desktopName = names.size() == 1 ? names[0] : std::wstring();
+      bool refused = OnFileNameOK() != FALSE;
+      if (refused && m_acceptAgain && !m_desktopName.empty()) {
+        // The completed name is taken as if OK were pressed on it.
+        const std::wstring path = Join(m_folder, m_desktopName);
+        const bool replace = m_bOpenFileDialog || !(m_ofn.Flags & OFN_OVERWRITEPROMPT) || !Exists(path) ||
+                             ::MessageBoxW(request.owner, (path + L" already exists.\nDo you want to replace it?").c_str(),
+                                           m_title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+        m_acceptAgain = false;
+        if (replace && StoreNames({m_desktopName})) refused = OnFileNameOK() != FALSE;
+      }
+      m_checkingDesktop = false;
+      if (!refused) return 1;
+    }
+    // Shown again where the user was, with the name as it now stands.
+    request.folder = m_folder;
+    if (request.save && !m_desktopName.empty()) request.name = m_desktopName;
+    if (lines > 0) request.currentFilter = int(m_ofn.nFilterIndex) - 1;
+  }
 }

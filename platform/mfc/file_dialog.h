@@ -3,7 +3,14 @@
 // sorted by name without case), the file-name box (1152), the filter list
 // (1136), and OK and Cancel. The filter is the usual text of pairs
 // "description\0patterns\0...\0\0"; a folder opens with a double click,
-// Enter or its name typed, ".." goes up.
+// Enter or its name typed, ".." goes up. Beside the list stand the places
+// (home, the desktop, the file system and the mounted volumes: a click
+// shows one) and above it the Up button (the parent folder).
+//
+// Where the desktop's file chooser answers on the session bus (see
+// desktop_file_chooser.h), DoModal asks it instead, with the same filters,
+// folder and proposed name, and the layer's own dialog shows only when the
+// chooser is not there or stops answering.
 //
 // Listing never follows a symbolic link: a link is shown by its own name
 // and kind, and is followed only when the user opens it. Hidden entries
@@ -47,6 +54,19 @@ inline constexpr int IDC_FILE_FOLDER = 1091;
 inline constexpr int IDC_FILE_LIST = 1121;
 inline constexpr int IDC_FILE_TYPE = 1136;
 inline constexpr int IDC_FILE_NAME = 1152;
+inline constexpr int IDC_FILE_PLACES = 1184;
+inline constexpr int IDC_FILE_UP = 40961;
+
+// A place the dialog offers beside its list: a name and the folder it shows.
+struct FileDialogPlace {
+  std::wstring name;
+  std::wstring path;
+};
+// The places of the dialog: the user's home, the desktop (when its folder
+// exists), the file system's root, then each mounted volume a user opens
+// (mounted under /media, /run/media, /mnt or the home folder, from a table
+// in the form of /proc/self/mounts), named after its folder.
+std::vector<FileDialogPlace> FileDialogPlaces(const char* mountTable = "/proc/self/mounts");
 
 struct OPENFILENAMEW {
   DWORD lStructSize = sizeof(OPENFILENAMEW);
@@ -97,12 +117,23 @@ class CFileDialog : public CDialog {
   std::wstring GetItemPath(int item) const;
   // Shows another folder; false when it is not one.
   BOOL ChangeFolder(const std::wstring& folder);
+  // The places listed beside the folder, in the list's order.
+  const std::vector<FileDialogPlace>& GetPlaces() const { return m_places; }
+  // True when the last DoModal was answered by the desktop's file chooser.
+  bool WasAnsweredByDesktop() const { return m_byDesktop; }
 
   OPENFILENAMEW m_ofn;
 
  protected:
   // Non-zero refuses the name in the buffer.
   virtual BOOL OnFileNameOK() { return FALSE; }
+  // The name box, the text of the control in the layer's dialog, the name
+  // chosen in the desktop's chooser while OnFileNameOK looks at it.
+  std::wstring GetNameText() const;
+  void SetNameText(const std::wstring& text);
+  // Takes the name now in the name box as if OK were pressed again: posted
+  // to the layer's dialog, checked at once after the desktop's chooser.
+  void AcceptNameText();
   virtual void OnTypeChange() {}
   virtual void OnFolderChange() {}
   BOOL OnInitDialog() override;
@@ -132,6 +163,11 @@ class CFileDialog : public CDialog {
   void SelectionToName();
   bool StoreNames(const std::vector<std::wstring>& names);
   void FollowSize();
+  void FillPlaces();
+  // The folder and the name the dialog starts with.
+  void StartFolderAndName(std::wstring& folder, std::wstring& name) const;
+  // The desktop's chooser: 1 chosen, 0 cancelled, -1 not there.
+  int RunDesktopChooser();
 
   std::wstring m_defExt, m_filter, m_title, m_folder;
   std::vector<Entry> m_entries;  // in the list's order, by each item's data
@@ -139,4 +175,10 @@ class CFileDialog : public CDialog {
   DWORD m_lastError = 0;
   SIZE m_openedWindow{0, 0}, m_openedClient{0, 0};
   std::vector<std::pair<HWND, RECT>> m_openedControls;  // where each control stood when the dialog opened
+  std::vector<FileDialogPlace> m_places;
+  bool m_byDesktop = false;
+  // While the desktop's answer is checked: the chosen name, and whether
+  // AcceptNameText asked for it to be taken.
+  bool m_checkingDesktop = false, m_acceptAgain = false;
+  std::wstring m_desktopName;
 };

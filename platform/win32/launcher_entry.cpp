@@ -2,11 +2,12 @@
 
 #include <errno.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/win32/session_bus.h"
 
 namespace {
 
@@ -14,20 +15,6 @@ std::mutex gLock;
 GDBusConnection* gConnection = nullptr;
 std::string gAddress;  // the bus the connection is to; a failed try is kept too
 bool gTried = false;
-
-// The session bus's address, empty when none is known: no address in the
-// environment and no bus socket in the runtime folder (no bus is started
-// for the program).
-std::string SessionBusAddress() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != 0)
-    return address;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0) {
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat st;
-    if (stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + socket;
-  }
-  return {};
-}
 
 // The connection to the session bus, made on first use (again when the
 // bus changed); null without one.

@@ -308,6 +308,7 @@ INT_PTR CCustomFileDialog::DoModal() {
   m_ofn.lpstrInitialDir = m_initialFolder.empty() ? nullptr : m_initialFolder.c_str();
   m_notShown = 1;
   const INT_PTR result = CFileDialog::DoModal();
+  if (WasAnsweredByDesktop()) m_notShown = 0;  // the desktop's chooser showed
   if (m_notShown) {
     const CXTString<wchar_t> name = fileStripPath(CXTString<wchar_t>(m_ofn.lpstrFile), false);
     const bool same = name == CXTString<wchar_t>(m_ofn.lpstrFile);
@@ -330,9 +331,8 @@ BOOL CCustomFileDialog::OnInitDialog() {
 }
 
 CXTString<wchar_t> CCustomFileDialog::TypedName() const {
-  wchar_t text[kNameLimit] = {};
-  ::GetDlgItemTextW(m_hWnd, IDC_FILE_NAME, text, int(kNameLimit));
-  return CXTString<wchar_t>(text);
+  const std::wstring text = GetNameText();
+  return CXTString<wchar_t>(text.substr(0, kNameLimit - 1).c_str());
 }
 
 BOOL CCustomFileDialog::OnFileNameOK() {
@@ -356,9 +356,8 @@ BOOL CCustomFileDialog::OnFileNameOK() {
   }
   CXTString<wchar_t> completed = TypedName();
   completed += main;
-  ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, completed);
-  if (extension.IsEmpty())
-    ::PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(::GetDlgItem(m_hWnd, IDOK)));
+  SetNameText(static_cast<const wchar_t*>(completed));
+  if (extension.IsEmpty()) AcceptNameText();
   return TRUE;
 }
 
@@ -367,7 +366,7 @@ void CCustomFileDialog::OnTypeChange() {
   const unsigned int fileClass = GetCurrentFormatClass();
   if (m_extensionLines.IsFound(LowerExtension(name)) && fileClass != 0) name = fileRemoveExtension(name);
   name += fileGetMainExtension(fileClass);
-  ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, name);
+  SetNameText(static_cast<const wchar_t*>(name));
 }
 
 void CCustomFileDialog::OnHideRareExt() {

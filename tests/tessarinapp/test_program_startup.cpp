@@ -40,6 +40,7 @@
 #include "bitmapqorl/viewer2d/two_d_frame_viewer.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/desktop_file_chooser.h"
 #include "platform/win32/display_x11.h"
 #include "platform/win32/shell.h"
 #include "qorltools/controls/file_dialogs.h"
@@ -65,11 +66,17 @@
 #include "tests/platform/net/local_http_server.h"
 #include "tests/platform/win32/window_test_support.h"
 #include "tests/platform/win32/x11_key_events.h"
+#include "tests/support/portal_back_end.h"
 #include "tests/support/print_server.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/window_manager.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/optimizer_test_support.h"
+
+// A step of the save tests (below): the format's save settings taken.
+void TakeTheSaveSettings(bool& layerDialog, bool& shown);
 
 namespace {
 
@@ -83,6 +90,48 @@ bool CancelDialog(bool, CWnd*, CFileNameSpec&, unsigned int, unsigned int, bool)
 bool CancelAnswer(bool, CFileNameSpec&, unsigned int, unsigned int, void*) {
   ++g_fileDialogs;
   return false;
+}
+
+// The server's own key input (XTest; its header's macros would clash with
+// the libraries' names).
+extern "C" int XTestFakeKeyEvent(Display* display, unsigned int keycode, int press, unsigned long delay);
+
+// Keys as a user's hand gives them, through the server: a chord pressed in
+// order and let go in reverse, or a text typed (printable ASCII, Shift held
+// for what a US keyboard, the server's own, gives shifted).
+struct ServerKeys {
+  explicit ServerKeys(const std::string& display) : x(XOpenDisplay(display.c_str())) {}
+  ~ServerKeys() {
+    if (x != nullptr) XCloseDisplay(x);
+  }
+  ServerKeys(const ServerKeys&) = delete;
+  ServerKeys& operator=(const ServerKeys&) = delete;
+  void Chord(std::initializer_list<KeySym> keys) {
+    for (KeySym k : keys) XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+      XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
+    XFlush(x);
+  }
+  void Type(const std::string& text) {
+    const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+    for (const char c : text) {
+      const KeyCode code = XKeysymToKeycode(x, KeySym(static_cast<unsigned char>(c)));
+      if (code == 0) continue;
+      const bool shifted = (c >= 'A' && c <= 'Z') || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string::npos;
+      if (shifted) XTestFakeKeyEvent(x, shift, True, CurrentTime);
+      XTestFakeKeyEvent(x, code, True, CurrentTime);
+      XTestFakeKeyEvent(x, code, False, CurrentTime);
+      if (shifted) XTestFakeKeyEvent(x, shift, False, CurrentTime);
+    }
+    XFlush(x);
+  }
+  Display* x;
+};
+
+// The file layer's dialogs as the program has them: the controls' dialogs.
+bool ThroughTheDialogs(bool saving, CWnd* parent, CFileNameSpec& name, unsigned int kinds, unsigned int classFilter,
+                       bool flag) {
+  return saving ? fileSaveFile(parent, name, kinds, classFilter, flag) : fileOpenFile(parent, name, kinds, classFilter);
 }
 
 // What the desktop was asked to open.
@@ -227,6 +276,19 @@ class ProgramStartUp : public frontendtest::ScratchProduct {
       action();
       return true;
     };
+  }
+  // The last steps of a save through a file dialog: the format's save
+  // settings taken as they are, the file written, the windows closed; the
+  // user met no dialog of the window layer's own.
+  void SaveAndClose(const std::string& saved, bool& layerDialog) {
+    bool settingsShown = false;
+    TakeTheSaveSettings(layerDialog, settingsShown);
+    g_steps.push_back(Until([saved] { return std::filesystem::exists(saved); }));
+    CloseEverything();
+    ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+    EXPECT_FALSE(layerDialog) << "the window layer's own dialog was shown";
+    EXPECT_TRUE(settingsShown);
+    EXPECT_GT(std::filesystem::file_size(saved), 100u);
   }
   // The last steps of a run: the optimizer window closed with its close
   // box, then the main dialog's exit button.
@@ -1279,6 +1341,355 @@ TEST_F(ProgramStartUp, TheFileDialogsTypeListShowsEveryTypeWhole) {
   EXPECT_GE(shown.x, 0);
   EXPECT_LE(shown.x + shown.width, screen.width);
   EXPECT_LE(shown.y + shown.height, screen.height);
+}
+
+// The open dialog the main dialog's "Optimize a File..." shows, and any
+// file dialog of the program, while a file dialog is up.
+HWND ShownFileDialog() {
+  HWND active = ::GetActiveWindow();
+  return active != nullptr && active != MainDialog() && ::GetDlgItem(active, IDC_FILE_TYPE) != nullptr &&
+                 IsMappedOnDisplay(active)
+             ? active
+             : nullptr;
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+  wchar_t text[1024] = {};
+  ::GetDlgItemTextW(dialog, id, text, 1024);
+  return text;
+}
+
+// The desktop's portal on a private session bus, the program's session
+// bus while the object lives.
+class PortalSession {
+ public:
+  using Kind = testsupport::PortalFileChooser::Kind;
+  explicit PortalSession(const std::string& folder, Kind kind = Kind::kOwnBackEnd,
+                         const std::string& display = std::string())
+      : bus(folder), chooser(folder, bus.address(), kind, display),
+        m_session("DBUS_SESSION_BUS_ADDRESS", bus.address()) {}
+  // False, with the reason, when the test cannot have a portal here.
+  bool Start(std::string& why) {
+    if (!bus.ready()) return why = "dbus-daemon did not start", false;
+    if (!chooser.Installed()) return why = "xdg-desktop-portal is not installed", false;
+    for (int i = 0; i < 600 && !chooser.Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return chooser.Ready() || (why = "the portal did not come up", false);
+  }
+  testsupport::PrivateSessionBus bus;
+  testsupport::PortalFileChooser chooser;
+
+ private:
+  testsupport::ScopedVariable m_session;
+};
+
+std::string FileUri(const std::string& path) { return "file://" + path; }
+
+// Steps: the optimizer window, once the open dialog opened the scene in
+// it, asked to "Save..."; the layer's own dialog noted if it shows.
+void OpenThenSave(bool& layerDialog) {
+  g_steps.push_back([&layerDialog] {
+    layerDialog = layerDialog || ShownFileDialog() != nullptr;
+    return RunningOptimizer() != nullptr;
+  });
+  g_steps.push_back([] {
+    COptimizerWnd* window = COptimizerWnd::GetCurrent();
+    window->PostMessage(WM_COMMAND, window->GetCommands()->GetWindowsId(window->FindCommand(FCC("TSSA"))), 0);
+    return true;
+  });
+}
+
+// A step: the scene format's save settings, once shown, taken as they are.
+void TakeTheSaveSettings(bool& layerDialog, bool& shown) {
+  g_steps.push_back([&layerDialog, &shown] {
+    layerDialog = layerDialog || ShownFileDialog() != nullptr;
+    HWND active = ::GetActiveWindow();
+    wchar_t title[256] = {};
+    if (active != nullptr) ::GetWindowTextW(active, title, 256);
+    if (std::wstring(title).find(L"Saving Settings") == std::wstring::npos || !IsMappedOnDisplay(active)) return false;
+    shown = true;
+    ::PostMessageW(active, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+}
+
+const testsupport::PortalFileChooser::Filter* FilterNamed(const std::vector<testsupport::PortalFileChooser::Filter>& lines,
+                                                         const std::string& prefix) {
+  for (const auto& line : lines)
+    if (line.name.rfind(prefix, 0) == 0) return &line;
+  return nullptr;
+}
+
+// The program with the desktop's portal (Debian's, with the test's own
+// file chooser back end) answering on a private session bus, on a private
+// display; the file layer's dialogs are the controls' own, as the
+// program has them.
+class DesktopChooser : public ProgramStartUp {
+ protected:
+  void SetUp() override {
+    ProgramStartUp::SetUp();
+    if (HasFatalFailure()) return;
+    if (!m_display.open()) GTEST_SKIP() << "no X server";
+    m_portal = std::make_unique<PortalSession>(m_root + "/session");
+    std::string why;
+    if (!m_portal->Start(why)) GTEST_SKIP() << why;
+    fileSetDialogHook(&ThroughTheDialogs);
+    fileSetDialogAnswer(nullptr, nullptr);
+  }
+  void TearDown() override {
+    ProgramStartUp::TearDown();
+    m_portal.reset();
+  }
+  wintest::VirtualDisplay m_display;
+  std::unique_ptr<PortalSession> m_portal;
+};
+
+// Where the desktop's portal answers on the session bus, "Optimize a
+// File..." and the optimizer window's "Save..." ask the desktop's file
+// chooser: its filters are the registered types (the 3D types, all of them
+// and every file in the open dialog, the writable ones in the save
+// dialog), it opens over the program's window in the scene's folder with
+// the scene's name, and the type chosen in it completes a name typed
+// without an extension; the format's save settings follow as ever.
+TEST_F(DesktopChooser, TheFileDialogsAreTheDesktopsChooserWhereAPortalAnswers) {
+  const std::string saved = m_root + "/saved";
+  m_portal->chooser.Queue({0, {FileUri(m_sample)}, "3DIF - ", false});
+  m_portal->chooser.Queue({0, {FileUri(saved)}, "3DIF - ", false});
+  bool layerDialog = false;
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  OpenThenSave(layerDialog);
+  SaveAndClose(saved + ".3dif", layerDialog);
+  if (HasFatalFailure()) return;
+  const auto questions = m_portal->chooser.Questions();
+  ASSERT_EQ(questions.size(), 2u);
+  const auto& open = questions[0];
+  EXPECT_EQ(open.method, "OpenFile");
+  EXPECT_EQ(open.parent.rfind("x11:", 0), 0u) << open.parent;
+  EXPECT_GT(open.parent.size(), 4u);
+  const auto* scenes = FilterNamed(open.filters, "3DIF - Kelvane 3D Format files (*.3dif)");
+  ASSERT_NE(scenes, nullptr);
+  EXPECT_EQ(scenes->patterns, std::vector<std::string>{"*.3[dD][iI][fF]"});
+  ASSERT_GE(open.filters.size(), 4u);
+  EXPECT_EQ(open.filters.back().name, "All files (*.*)");
+  EXPECT_EQ(open.filters.back().patterns, std::vector<std::string>{"*"});
+  EXPECT_EQ(open.currentFilter, open.filters[open.filters.size() - 2].name);
+  EXPECT_EQ(open.currentFilter.rfind("All kind of files (", 0), 0u) << open.currentFilter;
+  const auto& save = questions[1];
+  EXPECT_EQ(save.method, "SaveFile");
+  EXPECT_EQ(save.parent.rfind("x11:", 0), 0u);
+  EXPECT_EQ(save.currentFolder, m_root);
+  EXPECT_EQ(save.currentName.rfind("sample", 0), 0u) << save.currentName;
+  EXPECT_NE(FilterNamed(save.filters, "3DIF - "), nullptr);
+  EXPECT_EQ(FilterNamed(save.filters, "All files"), nullptr);
+  EXPECT_FALSE(save.currentFilter.empty());
+}
+
+// Debian's own file chooser (xdg-desktop-portal-gtk behind the portal), on
+// a display under a window manager and driven by the server's own keys: the
+// sample typed into the open dialog opens in the optimizer window, and a
+// name typed without extension into the save dialog is saved in the type
+// the dialog offered, after the format's save settings.
+TEST_F(ProgramStartUp, DebiansOwnFileChooserOpensAndSavesWhatTheUserTypes) {
+  wintest::VirtualDisplay display("1600x1000x24");
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  ServerKeys input(display.name());
+  ASSERT_NE(input.x, nullptr);
+  PortalSession portal(m_root + "/session", PortalSession::Kind::kGtkBackEnd, display.name());
+  std::string why;
+  if (!portal.Start(why)) GTEST_SKIP() << why;
+  fileSetDialogHook(&ThroughTheDialogs);
+  fileSetDialogAnswer(nullptr, nullptr);
+  const std::string saved = m_root + "/typed";
+  // The chooser has the keyboard: the focus is on a window not ours, for
+  // a few ticks in a row.
+  int focusedTicks = 0;
+  const auto chooserFocused = [&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(input.x, &focus, &revert);
+    const HWND mine[] = {MainDialog(), COptimizerWnd::GetCurrent() != nullptr ? COptimizerWnd::GetCurrent()->m_hWnd : nullptr};
+    bool ours = focus == 0 || focus == PointerRoot;
+    for (HWND w : mine) ours = ours || (w != nullptr && GetDisplayWindow(w) == focus);
+    focusedTicks = ours || ShownFileDialog() != nullptr ? 0 : focusedTicks + 1;
+    return focusedTicks > 25;
+  };
+  // The chooser's own events take their turn between the keys.
+  int paused = 0;
+  const auto pause = [&] { return ++paused % 25 == 0; };
+  // Steps: once the chooser has the keyboard, Ctrl with a key, the text, Return.
+  const auto typeInTheChooser = [&](KeySym withControl, const std::string& text) {
+    g_steps.push_back(Until(chooserFocused));
+    g_steps.push_back(Do([&input, withControl] { input.Chord({XK_Control_L, withControl}); }));
+    g_steps.push_back(Until(pause));
+    g_steps.push_back(Do([&input, text] { input.Type(text); }));
+    g_steps.push_back(Until(pause));
+    g_steps.push_back(Do([&input] { input.Chord({XK_Return}); }));
+  };
+  bool layerDialog = false;
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  typeInTheChooser(XK_l, m_sample);  // Ctrl+L: the location
+  OpenThenSave(layerDialog);
+  typeInTheChooser(XK_a, saved);  // Ctrl+A: over the proposed name
+  SaveAndClose(saved + ".3dif", layerDialog);
+}
+
+// Several files chosen in the desktop's chooser, from two folders (its
+// recent files give such a choice), come back each with its own folder.
+TEST_F(DesktopChooser, FilesChosenFromTwoFoldersOfTheDesktopsChooserKeepTheirFolders) {
+  std::vector<std::string> chosen = {m_root + "/a/one.3dif", m_root + "/a/two.3dif", m_root + "/b/three.3dif"};
+  for (const std::string& file : chosen) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::filesystem::copy_file(m_sample, file);
+  }
+  m_portal->chooser.Queue({0, {FileUri(chosen[0]), FileUri(chosen[1]), FileUri(chosen[2])}, "", false});
+  // A box that says a file is not there is answered, and the chooser
+  // shown again is cancelled.
+  m_portal->chooser.Queue({1, {}, "", false});
+  static int boxes;
+  boxes = 0;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND box = ::GetActiveWindow(); box != nullptr && IsMappedOnDisplay(box)) {
+      ++boxes;
+      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  });
+  CXArray<CXTString<wchar_t>, const CXTString<wchar_t>&> files;
+  const int count = fileOpenFiles(nullptr, CXTString<wchar_t>(frontendtest::Wide(m_root + "/")), files, 0x4000, FCC("ALLF"));
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(boxes, 0);
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frontendtest::Narrow(files[i]), chosen[size_t(i)]);
+  EXPECT_TRUE(m_portal->chooser.Questions().at(0).multiple);
+}
+
+// A file chooser cancelled is a cancel: no other dialog follows, and the
+// main dialog is there to use again.
+TEST_F(DesktopChooser, ACancelledDesktopChooserIsACancel) {
+  m_portal->chooser.Queue({1, {}, "", false});
+  bool otherWindow = false;
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  g_steps.push_back(Until([&] {
+    if (m_portal->chooser.Questions().empty()) return false;
+    otherWindow = ::GetActiveWindow() != nullptr && ::GetActiveWindow() != MainDialog();
+    return ::IsWindowEnabled(MainDialog()) != FALSE;
+  }));
+  g_steps.push_back(Do([&] {
+    otherWindow = otherWindow || ShownFileDialog() != nullptr || COptimizerWnd::GetCurrent() != nullptr;
+    ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0);
+  }));
+  ASSERT_TRUE(Run({})) << "failed at step " << g_failed;
+  EXPECT_FALSE(otherWindow);
+  EXPECT_EQ(m_portal->chooser.Questions().size(), 1u);
+}
+
+// A portal that does not take the question in time, and a session bus
+// that goes away while the chooser is open, leave the program its own
+// dialog: the open dialog of the window layer shows, and works.
+TEST_F(ProgramStartUp, AHangingPortalOrALostBusGiveTheLayersOwnDialog) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  fileSetDialogHook(nullptr);
+  fileSetDialogAnswer(nullptr, nullptr);
+  struct Restore {
+    unsigned int timeout = GetDesktopChooserTimeout();
+    ~Restore() { SetDesktopChooserTimeout(timeout); }
+  } restore;
+  SetDesktopChooserTimeout(1500);
+  struct Case {
+    const char* what;
+    bool silent;
+  };
+  for (const Case& c : {Case{"a portal that takes no question", true}, Case{"the bus stopped", false}}) {
+    SCOPED_TRACE(c.what);
+    PortalSession portal(m_root + "/session-" + std::to_string(c.silent),
+                         c.silent ? PortalSession::Kind::kSilentPortal : PortalSession::Kind::kOwnBackEnd);
+    std::string why;
+    if (!portal.Start(why)) GTEST_SKIP() << why;
+    portal.chooser.Queue({0, {}, "", true});  // the user never answers
+    bool shown = false;
+    g_steps.clear();
+    g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+    g_steps.push_back(Until([&] { return !portal.chooser.Questions().empty(); }));
+    if (!c.silent) g_steps.push_back(Do([&] { portal.bus.Stop(); }));
+    g_steps.push_back(Until([&] {
+      HWND dialog = ShownFileDialog();
+      if (dialog == nullptr) return false;
+      shown = true;
+      ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    }));
+    g_steps.push_back(Until([] { return ShownFileDialog() == nullptr && ::IsWindowEnabled(MainDialog()); }));
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+    EXPECT_TRUE(Run({})) << "failed at step " << g_failed;
+    EXPECT_TRUE(shown);
+    wintest::DestroyAll();
+    AfxDeleteTempMap();
+  }
+}
+
+// Without a session bus the window layer's own open dialog shows: a click
+// on a place beside its list shows that folder (the desktop), a click on
+// Up its parent (the home folder, which the places then mark).
+TEST_F(ProgramStartUp, TheLayersOwnDialogGoesToAPlaceAndUpByClicks) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const std::string home = m_root + "/home", run = m_root + "/run";
+  std::filesystem::create_directories(home + "/Desktop/scenes");
+  std::filesystem::create_directories(run);
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  testsupport::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS"), runtime("XDG_RUNTIME_DIR", run),
+      ownHome("HOME", home);
+  fileSetDialogHook(nullptr);
+  fileSetDialogAnswer(nullptr, nullptr);
+  std::wstring atPlace, afterUp;
+  LRESULT markedAfterUp = -1;
+  bool listedScenes = false;
+  const auto placeRow = [](HWND dialog, int row) {
+    HWND places = ::GetDlgItem(dialog, IDC_FILE_PLACES);
+    RECT item{}, top{}, list{};
+    ::SendMessageW(places, LB_GETITEMRECT, WPARAM(row), LPARAM(&item));
+    ::GetWindowRect(dialog, &top);
+    ::GetWindowRect(places, &list);
+    return SendDisplayClick(dialog, list.left - top.left + 2 + (item.left + item.right) / 2,
+                            list.top - top.top + 2 + (item.top + item.bottom) / 2);
+  };
+  g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDC_OPTIMIZE_FILE, 0); }));
+  g_steps.push_back(Until([] { return ShownFileDialog() != nullptr; }));
+  g_steps.push_back(Until([&] {
+    auto* dialog = dynamic_cast<CFileDialog*>(CWnd::FromHandlePermanent(ShownFileDialog()));
+    if (dialog == nullptr) return false;
+    const auto& places = dialog->GetPlaces();
+    return places.size() >= 3 && places[1].name == L"Desktop" && placeRow(dialog->m_hWnd, 1);
+  }));
+  g_steps.push_back(Until([&] {
+    auto* dialog = dynamic_cast<CFileDialog*>(CWnd::FromHandlePermanent(ShownFileDialog()));
+    if (dialog == nullptr) return false;
+    atPlace = ControlText(dialog->m_hWnd, IDC_FILE_FOLDER);
+    listedScenes = false;
+    for (int i = 0; i < int(::SendMessageW(dialog->GetFileList(), LVM_GETITEMCOUNT, 0, 0)); ++i)
+      listedScenes = listedScenes || dialog->GetItemPath(i) == std::wstring(frontendtest::Wide(home + "/Desktop/scenes"));
+    return atPlace == std::wstring(frontendtest::Wide(home + "/Desktop")) && listedScenes;
+  }));
+  g_steps.push_back(Until([&] { return wintest::ClickOnDisplay(ShownFileDialog(), ::GetDlgItem(ShownFileDialog(), IDC_FILE_UP)); }));
+  g_steps.push_back(Until([&] {
+    HWND dialog = ShownFileDialog();
+    afterUp = ControlText(dialog, IDC_FILE_FOLDER);
+    markedAfterUp = ::SendDlgItemMessageW(dialog, IDC_FILE_PLACES, LB_GETCURSEL, 0, 0);
+    return afterUp == std::wstring(frontendtest::Wide(home));
+  }));
+  g_steps.push_back(Do([] { ::PostMessageW(ShownFileDialog(), WM_COMMAND, IDCANCEL, 0); }));
+  g_steps.push_back(Until([] { return ShownFileDialog() == nullptr; }));
+  g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+  ASSERT_TRUE(Run({})) << "failed at step " << g_failed << " (folder " << frontendtest::Narrow(atPlace.c_str()) << ", "
+                       << frontendtest::Narrow(afterUp.c_str()) << ")";
+  EXPECT_TRUE(listedScenes);
+  EXPECT_EQ(markedAfterUp, 0);  // "Home"
 }
 
 // The program under a window manager, each window's placement kept from one

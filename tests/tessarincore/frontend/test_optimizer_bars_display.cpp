@@ -45,6 +45,7 @@
 
 #include <X11/keysym.h>
 #include "tests/tessarincore/decimation/scene_optimizer_test_support.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 #include "tests/tessarincore/frontend/modal_loop_support.h"
 
@@ -563,20 +564,7 @@ class PrivateBus {
 
  private:
   static pid_t Spawn(std::vector<std::string> args, const std::string& out) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd >= 0) dup2(fd, 1);
-      const int quiet = open("/dev/null", O_WRONLY);  // the daemon's notes are not the test's
-      if (quiet >= 0) dup2(quiet, 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
+    return testsupport::SpawnQuiet(std::move(args), out);
   }
   std::string socket_, log_, address_;
   pid_t daemon_ = -1, monitor_ = -1;
