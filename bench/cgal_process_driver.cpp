@@ -9,6 +9,7 @@
 // Surface_mesh holds only a valid halfedge mesh: an input with an edge of
 // three faces, two faces that disagree in orientation, or a face that uses
 // a point twice is refused (exit 1, the reason on stderr).
+
 // Eigen's fixed-size matrices, copied into CGAL's property maps, draw a
 // false maybe-uninitialized warning from GCC's optimizer.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
