@@ -3,10 +3,13 @@
 // does, then writes the result back into the host in place and as new
 // nodes, and passes every mesh through the modifier's conversion: a mesh
 // whose corners, map faces or normal ids run out of range, a value that is
-// no number or a texture-map loop must never crash either side.
+// no number or a texture-map loop must never crash either side. A scene the
+// script builds is saved as a script, which reads back as the same scene:
+// saved again, it gives the same text.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Interface& core = *GetCOREInterface();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!maxhost::ReadSceneScript(core, text).ok) return 0;
+  std::string saved, error;
+  if (maxhost::WriteSceneScript(core, saved, error)) {
+    if (!maxhost::ReadSceneScript(core, saved).ok) __builtin_trap();
+    std::string again;
+    if (!maxhost::WriteSceneScript(core, again, error) || again != saved) __builtin_trap();
+  }
   for (unsigned int options : {maxplugin::CMax3DHelper::kOptionsAll, maxplugin::CMax3DHelper::kOptionsPanel}) {
     maxplugin::CMax3DHelper helper(options, nullptr);
     helper.ConvertMaxScene(nullptr);

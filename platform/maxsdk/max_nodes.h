@@ -443,6 +443,7 @@ class INode : public ReferenceTarget {
   Matrix3 GetNodeTM(TimeValue) { return nodeTM_; }
   void SetNodeTM(TimeValue, const Matrix3& tm) { nodeTM_ = tm; }
   void SetObjOffset(const Matrix3& tm) { offset_ = tm; }
+  Matrix3 GetObjOffset() const { return offset_; }
   // The offset, then the node transform.
   Matrix3 GetObjectTM(TimeValue t) { return offset_ * GetNodeTM(t); }
   Matrix3 GetObjTMAfterWSM(TimeValue t) { return GetObjectTM(t); }

@@ -55,6 +55,11 @@ class IParamBlock2 : public ReferenceTarget {
   // The validity of the block's values at t.
   Interval GetValidity(TimeValue) const { return FOREVER; }
 
+  // The values stored, by id: all a free-form block holds.
+  const std::map<int, int>& StoredInts() const { return ints_; }
+  const std::map<int, float>& StoredFloats() const { return floats_; }
+  const std::map<int, Texmap*>& StoredMaps() const { return maps_; }
+
   // The rollup of map i while the block is edited, else null.
   IParamMap2* GetMap(int i = 0);
   void SetMap(int i, IParamMap2* map);

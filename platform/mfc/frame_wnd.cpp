@@ -154,6 +154,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL makeVisible) {
     if (pane != nullptr && pane->IsKindOf(RUNTIME_CLASS(CView))) SetActiveView(static_cast<CView*>(pane), FALSE);
   }
   SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+  OnUpdateFrameTitle(TRUE);
   if (makeVisible) ActivateFrame();
 }
 
@@ -227,7 +228,11 @@ void CFrameWnd::OnInitMenuPopup(HMENU menu, UINT, BOOL sysMenu) {
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
   if (!::IsWindowVisible(m_hWnd)) return 0;
-  OnUpdateFrameTitle(TRUE);
+  // A title the frame's owner set itself stays.
+  if (m_bIdleTitle) {
+    m_bIdleTitle = FALSE;
+    OnUpdateFrameTitle(TRUE);
+  }
   return 0;
 }
 

@@ -118,6 +118,9 @@ class CFrameWnd : public CWnd {
   void SetTitle(LPCWSTR title) { m_strTitle = title != nullptr ? title : L""; }
   const std::wstring& GetTitle() const { return m_strTitle; }
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
+  // The title is made again from the frame's and the document's titles at
+  // the next idle time; only then does idle time touch it.
+  void DelayUpdateFrameTitle() { m_bIdleTitle = TRUE; }
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -149,6 +152,7 @@ class CFrameWnd : public CWnd {
   std::vector<HWND> m_disabledByModalState;
   BOOL m_bHelpMode = FALSE;
   BOOL m_bInRecalcLayout = FALSE;
+  BOOL m_bIdleTitle = FALSE;
   DWORD m_dockSides = 0;
   DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 #include "platform/mfc/win_app.h"
 
 #include <cwctype>
+#include <vector>
 
 #include "platform/mfc/wnd.h"
 #include "platform/win32/kernel.h"
@@ -36,11 +37,36 @@ BOOL CWinThread::PumpMessage() {
   return TRUE;
 }
 
+void AfxUpdateFrameWindows(HWND except) {
+  std::vector<HWND> frames;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+        if (wnd != nullptr && wnd->IsFrameWnd() && ::IsWindowVisible(hwnd))
+          reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+        return TRUE;
+      },
+      LPARAM(&frames));
+  for (HWND hwnd : frames) {
+    // An update may close a frame: each is looked up again.
+    CWnd* frame = hwnd != except && ::IsWindow(hwnd) ? CWnd::FromHandlePermanent(hwnd) : nullptr;
+    if (frame == nullptr) continue;
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+  }
+}
+
 BOOL CWinThread::OnIdle(LONG count) {
   if (count <= 0) {
-    // The main window's controls and bars are brought up to date.
-    if (m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd) && ::IsWindowVisible(m_pMainWnd->m_hWnd))
+    // The main window's controls and bars are brought up to date, then
+    // those of the other frames.
+    HWND main = nullptr;
+    if (m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd) && ::IsWindowVisible(m_pMainWnd->m_hWnd)) {
+      main = m_pMainWnd->m_hWnd;
       m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    }
+    AfxUpdateFrameWindows(main);
     return TRUE;
   }
   AfxDeleteTempMap();

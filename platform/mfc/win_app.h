@@ -159,3 +159,7 @@ class CWinApp : public CWinThread {
 CWinApp* AfxGetApp();
 // The active thread's main window: the application's.
 CWnd* AfxGetMainWnd();
+// Brings the visible frame windows of the calling thread but one up to
+// date, as idle time does: each frame and its descendants get the idle
+// command-update message.
+void AfxUpdateFrameWindows(HWND except = nullptr);

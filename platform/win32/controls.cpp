@@ -173,6 +173,25 @@ void SplitDropDown(HWND hwnd) {
   SendMessageW(parent, WM_NOTIFY, n.hdr.idFrom, LPARAM(&n));
 }
 
+// A multi-line push button's text that is wider than the button breaks at
+// its words into lines centred in the button; false when it fits on one
+// line, the button is not multi-line, or the lines are higher than it.
+bool DrawWrappedLabel(HWND hwnd, HDC dc, const std::wstring& text, const RECT& r) {
+  if ((DWORD(GetWindowLongW(hwnd, GWL_STYLE)) & BS_MULTILINE) == 0 || text.empty()) return false;
+  const int room = int(r.right - r.left) - 2;
+  RECT line{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), -1, &line, DT_SINGLELINE | DT_CALCRECT);
+  if (line.right - line.left <= room) return false;
+  RECT lines{0, 0, room, 0};
+  DrawTextW(dc, text.c_str(), -1, &lines, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
+  const int height = int(lines.bottom - lines.top);
+  if (height > r.bottom - r.top || lines.right - lines.left > room) return false;
+  RECT box{r.left + 1, r.top + (r.bottom - r.top - height) / 2, r.right - 1, 0};
+  box.bottom = box.top + height;
+  DrawTextW(dc, text.c_str(), -1, &box, DT_WORDBREAK | DT_CENTER);
+  return true;
+}
+
 void PaintButton(HWND hwnd, DWORD type) {
   ControlPaint p(hwnd);
   const LRESULT state = ButtonState(hwnd);
@@ -276,8 +295,10 @@ void PaintButton(HWND hwnd, DWORD type) {
   }
   DrawEdge(p.dc, &r, (state & BST_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
   if (state & BST_PUSHED) OffsetRect(&r, 1, 1);
-  p.FitLabel(text, 0, r.right - r.left - 2);
-  DrawTextW(p.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  if (!DrawWrappedLabel(hwnd, p.dc, text, r)) {
+    p.FitLabel(text, 0, r.right - r.left - 2);
+    DrawTextW(p.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  }
   if (state & BST_FOCUS) {
     InflateRect(&r, -2, -2);
     DrawFocusRect(p.dc, &r);

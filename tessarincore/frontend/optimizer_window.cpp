@@ -14,6 +14,7 @@
 #include "3dqorl/viewer3d/command_3d.h"
 #include "bitmapqorl/commands/qorl_command.h"
 #include "bitmapqorl/commands/stock_commands.h"
+#include "platform/mfc/win_app.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/frame_panels.h"
 #include "qorltools/framework/message_box.h"
@@ -495,7 +496,10 @@ LRESULT COptimizerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return C3DFrameViewer::WindowProc(message, wParam, lParam);
     case WM_KICKIDLE:
+      // The session's loop is the program's while it runs: the image
+      // viewers opened from it follow their commands too.
       DoCommandUpdate();
+      AfxUpdateFrameWindows(m_hWnd);
       return 0;
     default:
       return C3DFrameViewer::WindowProc(message, wParam, lParam);

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bitmapqorl/print/bitmap_print_page.h"
 #include "platform/win32/display_x11.h"
+#include "qorltools/resources/string_table.h"
 #include "tests/bitmapqorl/bitmap_test_support.h"
 #include "tests/bitmapqorl/print_sheet_support.h"
 #include "tests/support/virtual_display.h"
@@ -107,6 +110,87 @@ TEST_F(PrintSetupSheetDisplay, ItsLabelsAreNotCut) {
   EXPECT_LE(actionText, actionRoom);
   EXPECT_GT(pageText, 0);
   EXPECT_LE(pageText, pageRoom);
+}
+
+
+// The texts of a window's controls, at its depth, that do not fit their
+// room: a static's text wrapped to its width against its height (one line
+// when it does not wrap), a frame's caption between its corners, a check
+// box's or a radio button's text beside its box, a push button's inside
+// its edges.
+std::vector<std::wstring> CutTexts(HWND parent) {
+  std::vector<std::wstring> cut;
+  for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    for (const std::wstring& inner : CutTexts(c)) cut.push_back(inner);
+    if (!::IsWindowVisible(c)) continue;
+    wchar_t name[64] = {}, text[512] = {};
+    ::GetClassNameW(c, name, 64);
+    ::GetWindowTextW(c, text, 512);
+    if (text[0] == L'\0') continue;
+    const std::wstring kind = name;
+    const LONG style = ::GetWindowLongW(c, GWL_STYLE);
+    RECT room;
+    ::GetClientRect(c, &room);
+    UINT format = DT_CALCRECT | DT_SINGLELINE;
+    if (kind == L"Static") {
+      const LONG type = style & SS_TYPEMASK;
+      if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE)
+        continue;
+      if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) format = DT_CALCRECT | DT_WORDBREAK;
+      if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+    } else if (kind == L"Button") {
+      const LONG type = style & BS_TYPEMASK;
+      if (type == BS_GROUPBOX) room.right -= 2 * 8;
+      else if (type == BS_OWNERDRAW) continue;
+      else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) room.right -= 6;
+      else room.right -= 13 + 4;
+      if (style & BS_MULTILINE) format = DT_CALCRECT | DT_WORDBREAK;
+    } else {
+      continue;
+    }
+    HDC dc = ::GetDC(c);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(c, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, room.right, 0};
+    ::DrawTextW(dc, text, -1, &need, format);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(c, dc);
+    if (need.right > room.right || ((format & DT_WORDBREAK) && need.bottom > room.bottom))
+      cut.push_back(std::wstring(text) + L" (" + std::to_wstring(need.right) + L"x" + std::to_wstring(need.bottom) +
+                    L" in " + std::to_wstring(room.right) + L"x" + std::to_wstring(room.bottom) + L")");
+  }
+  return cut;
+}
+
+// Every text of the sheet, of its image page and of its printer page shows
+// whole on the display, in English and in French.
+TEST_F(PrintSetupSheetDisplay, NoTextOfItsPagesIsCutInEnglishOrFrench) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const LANGID before = ::GetThreadUILanguage();
+  const unsigned short strings = xGetThreadResourceLanguage();
+  for (const auto& [language, stringLanguage] : {std::pair{kEnglishUs, XLANG_ENGLISH_US}, std::pair{kFrench, XLANG_FRENCH}}) {
+    ::SetThreadUILanguage(language);
+    xSetThreadResourceLanguage(stringLanguage);
+    auto image = std::make_unique<CLayerBitmap>();
+    image->AddLayer(FilledBitmap<rgbBitmap>(20, 10, rgbPixel{0, 0, 0}));
+    CPrintBitmapHandler handler(image.get());
+    CPrintBitmapPage page(image.get(), &handler, nullptr);
+    CGenericPrintSetupSheet sheet(0, &handler, &owner);
+    sheet.AddPage(&page);
+    std::vector<std::wstring> cut;
+    int pages = 0;
+    owner.steps.push_back([&] {
+      pages = sheet.GetPageCount();
+      for (int i = pages - 1; i >= 0; --i) sheet.SetActivePage(i);
+      cut = CutTexts(sheet.m_hWnd);
+      ::PostMessageW(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(pages, 2) << "the image page and the printer page";
+    for (const std::wstring& text : cut) ADD_FAILURE() << "language " << language << ": " << std::string(text.begin(), text.end());
+  }
+  ::SetThreadUILanguage(before);
+  xSetThreadResourceLanguage(strings);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // the job in the printer's queue; the program then says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "bitmapqorl/print/print_handler.h"
 #include "platform/win32/common_controls.h"
@@ -161,6 +163,52 @@ TEST_F(PrintStatusDisplay, AOnePageJobShowsItsBoxOnTheScreen) {
   // Long enough to be read: the box stays at least that long once shown,
   // and so at least that long after the page.
   EXPECT_GE(g_shownFor, (long long)CPrintStatus::kReadableMilliseconds);
+}
+
+// Four pages printed two-sided by hand, odd pages then even pages: two
+// jobs, each with a "Printing" box of its own that shows on the screen
+// before it goes.
+class TwoJobs : public CPrintGenericHandler {
+ public:
+  int GetPageNbr() override { return 4; }
+  int Print(CDC& dc, int page, int flags, CPrintStatus* status) override {
+    if (status != nullptr && (boxes.empty() || boxes.back() != status->m_hWnd)) boxes.push_back(status->m_hWnd);
+    return CPrintGenericHandler::Print(dc, page, flags, status);
+  }
+  void PromptTurnPages(CWnd*) override { ++turns; }
+  std::vector<HWND> boxes;
+  int turns = 0;
+};
+TwoJobs* g_jobs = nullptr;
+std::vector<HWND> g_goneMapped;
+LRESULT WatchTheBoxesGo(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code >= 0 && g_jobs != nullptr && sent->message == WM_DESTROY && IsMappedOnDisplay(sent->hwnd) &&
+      std::find(g_jobs->boxes.begin(), g_jobs->boxes.end(), sent->hwnd) != g_jobs->boxes.end())
+    g_goneMapped.push_back(sent->hwnd);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(PrintStatusDisplay, EachJobOfATwoSidedPrintShowsItsBox) {
+  testsupport::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  testsupport::Openbox openbox(display.name());
+  if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+  ScriptedViewer viewer;
+  TwoJobs handler;
+  ASSERT_EQ(handler.IsValidPrinter(), 1);
+  handler.Init(PRINT_PAGE_MULTI_PAGE);
+  handler.EnableTwoSide(1);
+  handler.SetTwoSideMode(PRINT_TWOSIDE_ODD_THEN_EVEN);
+  g_jobs = &handler;
+  g_goneMapped.clear();
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchTheBoxesGo, nullptr, 0);
+  EXPECT_EQ(handler.DoPrint(&viewer, 0), PRINT_RESULT_DONE);
+  UnhookWindowsHookEx(hook);
+  g_jobs = nullptr;
+  EXPECT_EQ(handler.turns, 1);
+  ASSERT_EQ(handler.boxes.size(), 2u) << "a box for each job";
+  EXPECT_EQ(g_goneMapped, handler.boxes) << "each box showed before it went";
 }
 
 }  // namespace

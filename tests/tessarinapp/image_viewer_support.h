@@ -209,13 +209,18 @@ class ProgramViewer : public frontendtest::ScratchProduct {
   }
   // Runs the program's message loop (the application's pre-translation,
   // where frames take their keys, included) until done() holds or the
-  // seconds have passed.
+  // seconds have passed. As the session's modal loop does, each time the
+  // queue runs dry the session's window is told that the program is idle.
   template <class F>
   bool Loop(F done, int seconds = 10) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool busy = true;
     while (std::chrono::steady_clock::now() < end) {
       MSG msg;
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) app_.PumpMessage();
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) app_.PumpMessage(), busy = true;
+      if (busy && info_ != nullptr && info_->window != nullptr && ::IsWindow(info_->window->m_hWnd))
+        ::SendMessageW(info_->window->m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+      busy = false;
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -401,3 +401,70 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MoviePlayback,
                          });
 
 }  // namespace
+
+namespace {
+
+// What the display shows of a button: the mean distance of its pixels from
+// the face colour and the largest spread between a pixel's red, green and
+// blue; -1 while it is not shown.
+struct ButtonLook {
+  int distance = -1, colour = -1;
+};
+ButtonLook LookOf(HWND toolbar, const RECT& r) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  long long sum = 0;
+  int colour = 0;
+  const int pixels = ShownPixels(toolbar, r, [&](COLORREF c) {
+    sum += std::abs(int(GetRValue(c)) - int(GetRValue(face))) + std::abs(int(GetGValue(c)) - int(GetGValue(face))) +
+           std::abs(int(GetBValue(c)) - int(GetBValue(face)));
+    colour = std::max(colour, std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) -
+                                  std::min({GetRValue(c), GetGValue(c), GetBValue(c)}));
+    return true;
+  });
+  if (pixels <= 0) return {};
+  return {int(sum / pixels), colour};
+}
+
+// The viewer's toolbar buttons follow their commands while the session
+// runs: those of the commands a still picture leaves disabled (Play video
+// among them) are disabled and drawn faded, without colour and near the
+// face; the others keep their pictures.
+TEST_F(ImageViewer, ButtonsOfDisabledCommandsLookFaded) {
+  C2DFrameViewer* viewer = OpenFromMaterial(Picture());
+  ASSERT_NE(viewer, nullptr);
+  int disabled = 0, enabled = 0;
+  for (UINT id : {VIEWER2D_FILE_TOOLBAR, VIEWER2D_VIEW_TOOLBAR, VIEWER2D_EDIT_TOOLBAR}) {
+    HWND toolbar = ::GetDlgItem(viewer->m_hWnd, int(id));
+    ASSERT_NE(toolbar, nullptr) << id;
+    const int count = int(::SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      TBBUTTON button{};
+      ::SendMessageW(toolbar, TB_GETBUTTON, WPARAM(i), LPARAM(&button));
+      if (button.fsStyle & TBSTYLE_SEP) continue;
+      CQorlCommand* command = viewer->GetCommands()->GetWindowsCommand(UINT(button.idCommand), true);
+      ASSERT_NE(command, nullptr);
+      const bool on = viewer->GetCommands()->IsEnabled(command);
+      const auto shown = [&] { return (::SendMessageW(toolbar, TB_ISBUTTONENABLED, WPARAM(button.idCommand), 0) != 0) == on; };
+      EXPECT_TRUE(Loop(shown)) << "toolbar " << id << " button " << i << " enabled " << on;
+      RECT r{};
+      ::SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), LPARAM(&r));
+      ButtonLook look;
+      const auto faded = [&] { return (look = LookOf(toolbar, r)).distance >= 0 && look.distance < 40 && look.colour < 10; };
+      if (on) {
+        ++enabled;
+        EXPECT_TRUE(Loop([&] { return (look = LookOf(toolbar, r)).distance >= 60; }))
+            << "toolbar " << id << " button " << i << ": " << look.distance;
+      } else {
+        ++disabled;
+        EXPECT_TRUE(Loop(faded)) << "toolbar " << id << " button " << i << ": " << look.distance << " " << look.colour;
+      }
+    }
+  }
+  EXPECT_GT(enabled, 0);
+  EXPECT_GT(disabled, 0);
+  CQorlCommand* play = viewer->GetCommands()->GetCommandById(FCC("PLVD"), true);
+  ASSERT_NE(play, nullptr);
+  EXPECT_FALSE(viewer->GetCommands()->IsEnabled(play)) << "a still picture does not play";
+}
+
+}  // namespace

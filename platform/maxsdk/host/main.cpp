@@ -25,11 +25,16 @@
 //   --menu-key KEY     presses a key (up, down, return or escape) in the
 //                      pop-up menu that is open
 //   --window           keeps the window until its user closes it
+//   --save PATH        saves the scene as a scene script, once what the
+//                      commands before it started is done (no modal
+//                      window of a plug-in up, no handler running)
 // After the commands the meshes are printed as with --apply. The host's
-// file loading (a batch's, through the plug-ins) reads scene scripts.
+// scene files are scene scripts: the plug-ins' loads and saves (a batch's)
+// read and write them, and a saved scene is read back by a later run.
 #include <link.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +83,33 @@ void PrintTree(INode* node, int depth) {
 int PrintModule(dl_phdr_info* info, std::size_t, void*) {
   if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') std::printf("module %s\n", info->dlpi_name);
   return 0;
+}
+
+// Writes the scene as a scene script in place of the file at path: a
+// failed save leaves what was there.
+bool SaveScene(Interface& core, const std::string& path) {
+  std::string text, error;
+  if (!maxhost::WriteSceneScript(core, text, error)) {
+    std::fprintf(stderr, "MaxTestHost: cannot save %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  const std::string temporary = path + ".saving";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      std::fprintf(stderr, "MaxTestHost: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "MaxTestHost: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool ReadFile(const char* path, std::string& text) {
@@ -142,7 +174,7 @@ namespace {
 
 // One step of the host's user.
 struct UserCommand {
-  enum Kind { kUtility, kModify, kSelect, kPress, kType, kMenuKey, kWindow } kind;
+  enum Kind { kUtility, kModify, kSelect, kPress, kType, kMenuKey, kWindow, kSave } kind;
   int id = 0;
   std::string text;
 };
@@ -211,7 +243,10 @@ class HostUser : public IUtil {
         continue;
       }
       TranslateMessage(&msg);
+      // A timer of this loop runs outside every handler and modal loop.
+      ownTimer_ = msg.message == WM_TIMER;
       DispatchMessageW(&msg);
+      ownTimer_ = false;
     }
     KillTimer(nullptr, timer);
     if (hook != nullptr) UnhookWindowsHookEx(hook);
@@ -275,6 +310,12 @@ class HostUser : public IUtil {
       // while a window holds the mouse (a splash screen).
       ready = FindTarget(c.id, top, control) && (GetDisplayWindow(top) == 0 || IsMappedOnDisplay(top)) &&
               GetCapture() == nullptr;
+    } else if (ready && c.kind == UserCommand::kSave) {
+      // What the commands before started is done: the host's own loop
+      // runs, and no window of a plug-in holds the user.
+      HWND active = GetActiveWindow();
+      ready = ownTimer_ && IsWindowEnabled(maxhost::MainWindow()) &&
+              (active == nullptr || active == maxhost::MainWindow() || GetWindow(active, GW_OWNER) == nullptr);
     } else if (ready && c.kind == UserCommand::kMenuKey) {
       top = FindWindowW(L"#32768", nullptr);
       ready = top != nullptr && IsWindowVisible(top);
@@ -348,6 +389,12 @@ class HostUser : public IUtil {
       case UserCommand::kWindow:
         keepWindow_ = true;
         return;
+      case UserCommand::kSave: {
+        std::wstring path;
+        win32_text::FromUtf8(c.text.data(), c.text.size(), path);
+        if (!core_.SaveToFile(path.c_str())) return Fail("the scene was not saved to " + c.text);
+        return;
+      }
     }
   }
 
@@ -376,6 +423,7 @@ class HostUser : public IUtil {
   bool ok_ = true;
   bool keepWindow_ = false;
   bool closed_ = false;
+  bool ownTimer_ = false;
   HWND clicked_ = nullptr;
   UtilityObj* utility_ = nullptr;
   Modifier* editing_ = nullptr;
@@ -433,6 +481,9 @@ int main(int argc, char** argv) {
     } else if (option == "--menu-key" && argc > 2 && MenuKey(argv[2]) != 0) {
       commands.push_back({UserCommand::kMenuKey, MenuKey(argv[2]), {}});
       --argc, ++argv;
+    } else if (option == "--save" && argc > 2) {
+      commands.push_back({UserCommand::kSave, 0, argv[2]});
+      --argc, ++argv;
     } else if (option == "--type" && argc > 3 && ParseId(argv[2], id)) {
       commands.push_back({UserCommand::kType, id, argv[3]});
       argc -= 2, argv += 2;
@@ -445,7 +496,7 @@ int main(int argc, char** argv) {
   if (bad || argc < 2 || std::strncmp(argv[1], "--", 2) == 0) {
     std::fprintf(stderr,
                  "usage: MaxTestHost [--modules] [--apply [--set ID VALUE]...] [--utility] [--modify] [--select NAME] "
-                 "[--press ID] [--type ID TEXT] [--menu-key KEY] [--window]... SCENE_SCRIPT [PLUGIN...]\n");
+                 "[--press ID] [--type ID TEXT] [--menu-key KEY] [--window] [--save PATH]... SCENE_SCRIPT [PLUGIN...]\n");
     return 2;
   }
   std::string text;
@@ -519,6 +570,7 @@ int main(int argc, char** argv) {
       if (!read.ok) std::fprintf(stderr, "MaxTestHost: %s:%d: %s\n", Utf8(path).c_str(), read.line, read.error.c_str());
       return read.ok;
     };
+    files.save = [core](const std::wstring& path) { return SaveScene(*core, Utf8(path)); };
     files.reset = [] {};
     maxhost::SetSceneFileHandlers(files);
     const char* display = std::getenv("DISPLAY");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@
 #include "tests/platform/win32/x11_key_events.h"
 #include "tests/support/run_program.h"
 #include "tests/support/virtual_display.h"
+#include "platform/maxsdk/max_nodes.h"
+#include "platform/maxsdk/scene_script.h"
 #include "platform/win32/registry.h"
 #include "qorltools/framework/web_page_view.h"
 #include "tessarincore/frontend/tessarin_library.h"
@@ -183,16 +186,64 @@ std::pair<int, int> GridMesh(const HostRun& run) {
   return {points, faces};
 }
 
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The mesh of node G in a scene file the host saved, read as the host
+// reads it: its points and faces; -1 when the file does not read or node G
+// shows no mesh of its own.
+std::pair<int, int> SavedGrid(const fs::path& file) {
+  Interface& core = *GetCOREInterface();
+  std::pair<int, int> counts{-1, -1};
+  if (maxhost::ReadSceneScript(core, ReadText(file)).ok && core.GetRootNode()->NumberOfChildren() == 1) {
+    INode* g = core.GetRootNode()->GetChildNode(0);
+    if (auto* tri = dynamic_cast<TriObject*>(g->GetObjectRef()); tri != nullptr && std::wstring(g->GetName()) == L"G")
+      counts = {tri->mesh.getNumVerts(), tri->mesh.getNumFaces()};
+  }
+  core.Reset();
+  return counts;
+}
+
+TEST(MaxShell, TheHostSavesTheReducedSceneAndLoadsItAgain) {
+  TempFolder root;
+  UseSetup(root.path, "");
+  const fs::path saved = root.path / "reduced.txt";
+  // Reduced by the modifier to half the points and saved: the file holds
+  // the mesh the node shows.
+  const HostRun run = RunOnGrid(root.path, "--apply --set 4 1 --set 0 0.5 --save " + saved.string(), "TessarinMod.so");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(SavedGrid(saved).first, 60) << ReadText(saved);
+  // Loaded again by the host, without the plug-in: the reduced mesh, saved
+  // again the same.
+  const fs::path again = root.path / "again.txt";
+  const HostRun loaded =
+      RunCommand("env -u DISPLAY " + kBin + "/MaxTestHost --save " + again.string() + " " + saved.string());
+  EXPECT_EQ(loaded.status, 0) << loaded.output;
+  EXPECT_EQ(GridMesh(loaded).first, 60) << loaded.output;
+  EXPECT_EQ(ReadText(again), ReadText(saved));
+  // A save that cannot be made fails the run and writes nothing.
+  const fs::path nowhere = root.path / "missing" / "scene.txt";
+  const HostRun failed =
+      RunCommand("env -u DISPLAY " + kBin + "/MaxTestHost --save " + nowhere.string() + " " + saved.string());
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  EXPECT_TRUE(failed.Has("MaxTestHost: cannot write " + nowhere.string())) << failed.output;
+  EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
 TEST(MaxShell, TheUtilityPanelOptimizesTheSelectionThroughTheHost) {
   // The host's user opens the Utilities panel, selects the grid, presses
   // "Optimize selection", then in the optimizer window "Compute
-  // Optimization", asks for 30 faces and applies: on a display by clicks
-  // through the X server, without one by the buttons' clicks.
+  // Optimization", asks for 30 faces, applies and saves the scene: on a
+  // display by clicks through the X server, without one by the buttons'
+  // clicks.
   TempFolder root;
   UseSetup(root.path, "");
+  const fs::path saved = root.path / "optimized.txt";
   const std::string user = "--utility --select G --press " + std::to_string(maxplugin::IDC_OPTIMIZE_SELECTION) +
                            " --press " + std::to_string(IDC_COMPUTE) + " --type " + std::to_string(IDC_RATIO_COUNT) +
-                           " 30 --press " + std::to_string(IDC_APPLY);
+                           " 30 --press " + std::to_string(IDC_APPLY) + " --save " + saved.string();
   for (const bool onDisplay : {true, false}) {
     std::unique_ptr<testsupport::VirtualDisplay> display;
     std::string env = "env -u DISPLAY";
@@ -208,6 +259,9 @@ TEST(MaxShell, TheUtilityPanelOptimizesTheSelectionThroughTheHost) {
     EXPECT_LT(points, 60) << onDisplay << "\n" << run.output;
     EXPECT_GT(faces, 0) << onDisplay;
     EXPECT_LE(faces, 40) << onDisplay;
+    // The saved scene holds the optimised node.
+    EXPECT_EQ(SavedGrid(saved), std::make_pair(points, faces)) << onDisplay << "\n" << ReadText(saved);
+    fs::remove(saved);
   }
   // A command that cannot be done fails the run.
   const HostRun lost = RunOnGrid(root.path, "--utility --select Nobody", "TessarinUtility.so");

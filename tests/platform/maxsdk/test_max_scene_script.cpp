@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -256,3 +257,233 @@ TEST(MaxSdkObjects, DependentsAndPipelinesReachTheNodes) {
   derived.DoEnumDependents(&after);
   EXPECT_TRUE(after.seen.empty());
 }
+
+// ---- saving a scene as a script
+
+namespace {
+
+using maxhost::WriteSceneScript;
+
+std::string Saved(Interface& core) {
+  std::string text, error;
+  EXPECT_TRUE(WriteSceneScript(core, text, error)) << error;
+  return text;
+}
+
+// A scene with one thing of each kind the script holds, written by hand in
+// the form the writer gives: the objects and materials each node needs
+// before the nodes, in the nodes' order, each written once.
+constexpr const char* kSavedScene = R"(# scene
+time 160
+folder "/tmp/a scene"
+mapfolder "/maps"
+object edit obj1
+v 0 0 0 sel
+v 1 0 0
+v 0 1.5 -0.25
+f 0 1 2 3 7 5
+map 0
+tv 1 0.5 0
+tf 0 0 0
+map 2
+tv 0.25 0.75 0
+tf 0 0 0
+vcdisplay 2
+nflags 2
+n 0 0 1 explicit
+n 0 1 0
+nf 0 0 -1 1 5
+texmap bitmap map2
+name "Wood grain"
+file "C:\maps\wood.jpg"
+uvw 0 3
+channel 3
+material std mtl3
+name "Red"
+ambient 0.5 0 0
+diffuse 1 0 0
+specular 1 1 1
+shininess 0.25
+opacity 0.5
+flags 131072
+slot 1 map2
+block 0 4 int -7
+block 0 5 float 0.125
+block 0 6 map map2
+material multi mtl4
+name "Multi"
+ambient 0 0 0
+diffuse 0 0 0
+specular 0 0 0
+shininess 0
+sub 0 -
+sub 1 mtl3
+object shape obj5
+k 0 0 0
+k 1 2 3
+closed
+object dummy obj6
+box -1 -1 -1 1 1 1
+object helper obj7 4096 0
+object poly obj8
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+p 5 2 0 1 2 3
+node "Box" obj1 material=mtl4 wire=3368601 hidden selected
+tm 1 0 0 0 1 0 0 0 1 5 6 7
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+userprops 546573736172696e20536f6c6f4d6f646520526174696f203d20302e350d0a
+node "Kid 1" obj5 parent=#0 group open
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0.5 0 0
+node "Kid 1" obj5 parent=#1 member memberopen
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+node "Grand kid" - parent=#2
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+node "Dummy" obj6
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+node "Light" obj7
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+node "Quad" obj8
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+)";
+
+TEST(MaxSceneScriptSave, WritesTheSceneAsTheScriptThatBuiltItAndReadsItBackWhole) {
+  Interface& core = *GetCOREInterface();
+  const auto r = ReadSceneScript(core, kSavedScene);
+  ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+  const std::string once = Saved(core);
+  EXPECT_EQ(once, kSavedScene);
+  // Read back, the scene is the same one: the same text again, and what
+  // the script's statements set is there.
+  ASSERT_TRUE(ReadSceneScript(core, once).ok);
+  EXPECT_EQ(Saved(core), kSavedScene);
+  INode* box = Child(core.GetRootNode(), 0);
+  float ratio = 0;
+  EXPECT_TRUE(box->GetUserPropFloat(L"Tessarin SoloMode Ratio", ratio));
+  EXPECT_FLOAT_EQ(ratio, 0.5f);
+  auto* tri = dynamic_cast<TriObject*>(box->GetObjectRef());
+  ASSERT_NE(tri, nullptr);
+  EXPECT_EQ(tri->ClassID(), EDITTRIOBJ_CLASS_ID);
+  EXPECT_EQ(tri->mesh.faces[0].getEdgeVis(0), 1);
+  EXPECT_EQ(tri->mesh.faces[0].getEdgeVis(1), 0);
+  EXPECT_EQ(tri->mesh.curVCChan, 2);
+  const MeshNormalSpec* spec = tri->mesh.GetSpecifiedNormals();
+  ASSERT_NE(spec, nullptr);
+  EXPECT_TRUE(spec->Face(0).GetSpecified(0));
+  EXPECT_FALSE(spec->Face(0).GetSpecified(1));
+  EXPECT_TRUE(spec->Face(0).GetSpecified(2));
+  INode* kid = Child(box, 0);
+  EXPECT_TRUE(kid->IsGroupHeadOpen());
+  EXPECT_EQ(Child(kid, 0)->GetObjectRef(), kid->GetObjectRef()) << "one object shown by two nodes";
+  EXPECT_EQ(Child(Child(kid, 0), 0)->GetParentNode(), Child(kid, 0)) << "a parent among nodes of one name";
+  auto* red = dynamic_cast<StdMat*>(box->GetMtl()->GetSubMtl(1));
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->GetName().str(), L"Red");
+  EXPECT_TRUE(red->TestMtlFlag(MTL_TEX_DISPLAY_ENABLED));
+  EXPECT_EQ(red->GetParamBlock(0)->GetTexmap(6), red->GetSubTexmap(1));
+  EXPECT_EQ(static_cast<BitmapTex*>(red->GetSubTexmap(1))->GetTheUVGen()->GetMapChannel(), 3);
+}
+
+TEST(MaxSceneScriptSave, ANodeWithModifiersIsSavedAsItShowsTheMesh) {
+  Interface& core = *GetCOREInterface();
+  ASSERT_TRUE(ReadSceneScript(core, R"(object tri T
+v 0 0 0
+v 1 0 0
+v 0 1 0
+f 0 1 2
+modifier Up Push deform plain 0 0 2
+node A T
+modifier Up
+node B T
+)").ok);
+  EXPECT_EQ(Saved(core), R"(# scene
+time 0
+object tri obj1
+v 0 0 2
+v 1 0 2
+v 0 1 2
+f 0 1 2 0 0 0
+object tri obj2
+v 0 0 0
+v 1 0 0
+v 0 1 0
+f 0 1 2 0 0 0
+node "A" obj1
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+node "B" obj2
+tm 1 0 0 0 1 0 0 0 1 0 0 0
+offset 1 0 0 0 1 0 0 0 1 0 0 0
+)");
+}
+
+TEST(MaxSceneScriptSave, WhatAScriptCannotHoldFailsTheSaveWithItsReason) {
+  Interface& core = *GetCOREInterface();
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* reason;
+  } cases[] = {
+      {"a quote in a name", [&] { Child(core.GetRootNode(), 0)->SetName(L"say \"hi\""); }, "double quote"},
+      {"a line break in a path", [&] { core.SetCurFilePath(L"/tmp/a\nb"); }, "line break"},
+      {"a map that holds itself",
+       [&] {
+         auto* map = core.Make<BitmapTex>();
+         map->SetSubTexmap(0, map);
+         auto* mtl = core.Make<StdMat>();
+         mtl->SetSubTexmap(1, map);
+         Child(core.GetRootNode(), 0)->SetMtl(mtl);
+       },
+       "holds itself"},
+      {"an object of another kind",
+       [&] {
+         struct Teapot : GeomObject {
+           Class_ID ClassID() override { return Class_ID(0xACAD, 0x5); }
+         };
+         Child(core.GetRootNode(), 0)->SetObjectRef(core.Make<Teapot>());
+       },
+       "cannot hold"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ReadSceneScript(core, "object tri T\nnode N T\n").ok);
+    c.spoil();
+    std::string text = "old", error;
+    EXPECT_FALSE(WriteSceneScript(core, text, error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(text.empty()) << c.name;
+  }
+  core.Reset();
+}
+
+TEST(MaxSceneScriptSave, TheNewStatementsRefuseWhatTheyCannotTake) {
+  const char* scripts[] = {
+      "object tri A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2 0 0 8",  // an edge mask beyond three edges
+      "object tri A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\nnf 0 0 0 0 9",  // a corner mask beyond three corners
+      "node A - parent=#0",                                    // no node statement before it
+      "node A -\nnode B - parent=#1",                          // itself
+      "node A -\nuserprops 4",                                 // odd digits
+      "node A -\nuserprops zz",                                // not hex
+      "node A -\nuserprops ff",                                // not UTF-8
+      "object tri A\nclosed",                                  // closed: shapes only
+      "object shape S\nbox 0 0 0 1 1 1",                       // box: dummies only
+      "texmap vcolor V\nuvw 0 1",                              // uvw: bitmaps only
+      "material multi M\nflags 1",                             // flags: standard materials only
+      "material std M\nblock 0 1 float x",                     // not a number
+      "object helper H 1",                                     // one class id
+  };
+  Interface& core = *GetCOREInterface();
+  for (const char* script : scripts) {
+    EXPECT_FALSE(ReadSceneScript(core, script).ok) << script;
+    EXPECT_EQ(core.GetRootNode()->NumberOfChildren(), 0) << script;
+  }
+}
+
+}  // namespace

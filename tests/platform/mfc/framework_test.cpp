@@ -420,6 +420,28 @@ BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
   ON_COMMAND(kRangeLast, OnAppCommand)
 END_MESSAGE_MAP()
 
+// Idle time leaves a title the frame's owner gave the window; asked to,
+// it makes the title from the document's and the frame's.
+TEST_F(Framework, IdleTimeRemakesTheTitleOnlyWhenAsked) {
+  auto* doc = new CTestDocument;
+  doc->SetTitle(L"picture.png");
+  auto* frame = new CTestFrame;
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+  context.m_pCurrentDoc = doc;
+  ASSERT_TRUE(frame->Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0, &context));
+  frame->InitialUpdateFrame(doc, FALSE);
+  frame->ShowWindow(SW_SHOW);
+  EXPECT_EQ(frame->GetWindowText(), L"picture.png - Viewer");
+  frame->SetWindowText(L"movie.avi - Viewer");
+  frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  EXPECT_EQ(frame->GetWindowText(), L"movie.avi - Viewer");
+  frame->DelayUpdateFrameTitle();
+  frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  EXPECT_EQ(frame->GetWindowText(), L"picture.png - Viewer");
+  frame->DestroyWindow();  // the document goes with its last view
+}
+
 TEST_F(Framework, FramesRouteCommandsThroughViewDocumentFrameAndApplication) {
   std::vector<std::string> log;
   CTestView::log = &log;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "notify_recorder.h"
 #include "platform/win32/bars.h"
@@ -278,6 +279,31 @@ TEST_F(OnScreen, ToolbarButtonsShowTheirImageAndStayDownWhenChecked) {
   EXPECT_EQ(ShownAt(bar, POINT{middle.x + 1, middle.y + 1}), RGB(0, 0, 255));  // the image moved with the press
   DestroyWindow(bar);
   ImageList_Destroy(images);
+}
+
+// A multi-line push button too narrow for its text on one line breaks it
+// at a word into two lines, each at the button's font; a plain one keeps
+// one line. A button shows a new text at once.
+TEST_F(OnScreen, AMultiLineButtonBreaksItsTextIntoLines) {
+  const auto rows = [&](HWND button) {
+    Settle();
+    RECT r;
+    GetClientRect(button, &r);
+    // The rows that show text, counted in runs.
+    std::vector<bool> inked;
+    for (int y = 3; y < r.bottom - 3; ++y) inked.push_back(DarkIn(button, RECT{3, y, r.right - 3, y + 1}) > 0);
+    int runs = 0;
+    for (std::size_t i = 0; i < inked.size(); ++i) runs += inked[i] && (i == 0 || !inked[i - 1]);
+    return runs;
+  };
+  HWND multi = parent().Make(WC_BUTTON, BS_PUSHBUTTON | BS_MULTILINE, RECT{10, 10, 110, 50});
+  SetWindowTextW(multi, L"Printing on the full page");
+  EXPECT_EQ(rows(multi), 2);
+  HWND plain = parent().Make(WC_BUTTON, BS_PUSHBUTTON, RECT{10, 60, 110, 100});
+  SetWindowTextW(plain, L"Printing on the full page");
+  EXPECT_EQ(rows(plain), 1);
+  SetWindowTextW(multi, L"Full");
+  EXPECT_EQ(rows(multi), 1) << "a text that fits stays on one line";
 }
 
 TEST_F(OnScreen, TooltipsShowWhereThePointerRestsAndGoWhenItLeaves) {
