@@ -550,9 +550,8 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     // are still to go.
     if (grade <= 1 && TakesTooMuch(state, kept, removed)) grade = CONTRACTION_PRIORITY_REJECTED;
     if (grade <= 1) break;
-    record->SetPriority(grade);
     // Popped records stay indexed until contracted.
-    m_costs.ReturnCost(record, 0);
+    m_costs.DemoteCost(record, grade);
     --deferrals;
     // Back at the top, the record would come out again and again with the
     // same grade, as nothing else changes in between, until the round is
