@@ -412,7 +412,7 @@ void COrderedCostList::Recost(const CPairCostContext& context, CPairCosting& cos
   }
 }
 
-void COrderedCostList::DemoteCost(CContractionCost* record, unsigned int priority) {
+void COrderedCostList::DemoteCost(CContractionCost* record, unsigned int priority, unsigned char generation) {
   // Listed once from its last costing on: a record costed again is of
   // class 1 until demoted anew.
   if (record->GetPriority() <= CONTRACTION_PRIORITY_NORMAL) {
@@ -422,7 +422,7 @@ void COrderedCostList::DemoteCost(CContractionCost* record, unsigned int priorit
     m_demoted.push_back(record);
   }
   record->SetPriority(priority);
-  ReturnCost(record, 0);
+  ReturnCost(record, generation);
 }
 
 void COrderedCostList::DropUndemoted() {

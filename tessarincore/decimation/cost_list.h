@@ -79,9 +79,9 @@ class COrderedCostList {
   void UpdateCost(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
                   const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned char generation);
   // Puts a popped record whose edge is still indexed back into the heap
-  // with generation 0 at the priority class (above 1) the quality check
-  // gave it.
-  void DemoteCost(CContractionCost* record, unsigned int priority);
+  // with the generation (modulo 8) at the priority class (above 1) the
+  // quality check gave it.
+  void DemoteCost(CContractionCost* record, unsigned int priority, unsigned char generation);
   // The records of removed still held in the heap.
   static unsigned int HeldCount(const CRemovedCosts& removed);
   // The heap's first record (the heap not empty), when costed before the

@@ -285,18 +285,21 @@ TEST(CostList, DemotedEdgesOfAKeptHubAreCostedAgainAtItsChange) {
   ASSERT_GE(kRim, kHubFaces);
 
   // Two spokes refused by the quality check, one far from the contraction
-  // and one beside it, and a rim edge.
+  // and one beside it, one refused as the last of a round (it keeps its
+  // generation), and a rim edge.
   struct Demoted {
     int a, b;
+    unsigned char generation;
     unsigned int classAfter;
   };
-  const Demoted demoted[] = {{0, 20, 1u}, {0, 150, 1u}, {20, 21, 3u}};
+  const Demoted demoted[] = {{0, 20, 0, 1u}, {0, 150, 0, 1u}, {0, 40, 6, 1u}, {20, 21, 0, 3u}};
   for (const Demoted& d : demoted) {
     CContractionCost* r = list.GetIndex().Lookup(d.a, d.b);
     ASSERT_NE(r, nullptr);
     list.GetHeap().Remove(r->heapSlot);
-    list.DemoteCost(r, CONTRACTION_PRIORITY_REJECTED);
+    list.DemoteCost(r, CONTRACTION_PRIORITY_REJECTED, d.generation);
     ASSERT_EQ(r->GetPriority(), 3u);
+    ASSERT_EQ(r->GetGeneration(), d.generation);
   }
   // The hub keeps its place while its rim neighbour 151 goes into it (the
   // faces left as they are: what counts is the change of the hub).
@@ -329,6 +332,7 @@ TEST(CostList, DemotedEdgesOfAKeptHubAreCostedAgainAtItsChange) {
   EXPECT_EQ(order.back(), std::make_pair(20, 21));
   EXPECT_NE(std::find(order.begin(), order.end(), std::make_pair(0, 20)), order.end());
   EXPECT_NE(std::find(order.begin(), order.end(), std::make_pair(0, 150)), order.end());
+  EXPECT_NE(std::find(order.begin(), order.end(), std::make_pair(0, 40)), order.end());
 }
 
 namespace {
