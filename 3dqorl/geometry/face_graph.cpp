@@ -1246,6 +1246,8 @@ void CollectFaceNeighbours(const CFaceList& list, CHashTable<int>& scratch, CHas
 // The side neighbours of a and of b combined by type into out.
 int CombinePointNeighbours(const CFaceList& list, const CPointToFaceGraph& graph, CHashTable<int>& scratch,
                            CHashTable<int>& out, int a, int b, int type) {
+  // The scratch set may be a helper's, holding an earlier query's values.
+  scratch.Clear();
   CollectPointNeighbours(list, graph, a, CONNECT_SHARED, scratch);
   const std::vector<int> ofA = SetValues(scratch);
   scratch.Clear();

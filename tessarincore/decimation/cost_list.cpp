@@ -371,6 +371,7 @@ void COrderedCostList::ForgetLazy() {
   m_pointStamp.clear();
   m_pointGeneration.clear();
   m_recordStamp.clear();
+  m_demoted.clear();
 }
 
 bool COrderedCostList::SharesFace(const C3DFaceList& faces, int point, int other) {
@@ -394,16 +395,8 @@ void COrderedCostList::MarkCosted(const CContractionCost* record) {
   if (!m_recordStamp.empty()) m_recordStamp[size_t(record - m_records.GetData())] = m_stamp;
 }
 
-bool COrderedCostList::RefreshFirst(const CPairCostContext& context, CPairCosting& costing,
-                                    const CExtPointList& points) {
-  if (m_recordStamp.empty()) return false;
-  CContractionCost* record = m_heap.Top();
-  const uint32_t costed = m_recordStamp[size_t(record - m_records.GetData())];
-  const uint32_t first = m_pointStamp[size_t(record->first)], second = m_pointStamp[size_t(record->second)];
-  if (first <= costed && second <= costed) return false;
-  // The generation of the later change, as an eager re-costing at that
-  // change would have given it.
-  const uint8_t generation = m_pointGeneration[size_t(first >= second ? record->first : record->second)];
+void COrderedCostList::Recost(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
+                              CContractionCost* record, uint8_t generation) {
   costing.ComputePairCost(context, points, record);
   MarkCosted(record);
   record->SetGeneration(generation);
@@ -417,6 +410,48 @@ bool COrderedCostList::RefreshFirst(const CPairCostContext& context, CPairCostin
     m_heap.Remove(record->heapSlot);
     record->heapSlot = m_heap.PushAside(record);
   }
+}
+
+void COrderedCostList::DemoteCost(CContractionCost* record, unsigned int priority, unsigned char generation) {
+  // Listed once from its last costing on: a record costed again is of
+  // class 1 until demoted anew.
+  if (record->GetPriority() <= CONTRACTION_PRIORITY_NORMAL) {
+    // Records costed again since they were listed drop out here, so that
+    // the list stays within the number of records.
+    if (m_demoted.size() >= size_t(m_records.GetSize())) DropUndemoted();
+    m_demoted.push_back(record);
+  }
+  record->SetPriority(priority);
+  ReturnCost(record, generation);
+}
+
+void COrderedCostList::DropUndemoted() {
+  std::erase_if(m_demoted, [](const CContractionCost* r) {
+    return r->heapSlot == 0 || r->GetPriority() <= CONTRACTION_PRIORITY_NORMAL;
+  });
+}
+
+void COrderedCostList::RecostDemoted(const CPairCostContext& context, CPairCosting& costing,
+                                     const CExtPointList& points, int point, uint8_t generation) {
+  std::erase_if(m_demoted, [&](CContractionCost* r) {
+    if (r->heapSlot == 0 || r->GetPriority() <= CONTRACTION_PRIORITY_NORMAL) return true;
+    if (r->first != point && r->second != point) return false;
+    Recost(context, costing, points, r, generation);
+    return true;
+  });
+}
+
+bool COrderedCostList::RefreshFirst(const CPairCostContext& context, CPairCosting& costing,
+                                    const CExtPointList& points) {
+  if (m_recordStamp.empty()) return false;
+  CContractionCost* record = m_heap.Top();
+  const uint32_t costed = m_recordStamp[size_t(record - m_records.GetData())];
+  const uint32_t first = m_pointStamp[size_t(record->first)], second = m_pointStamp[size_t(record->second)];
+  if (first <= costed && second <= costed) return false;
+  // The generation of the later change, as an eager re-costing at that
+  // change would have given it.
+  const uint8_t generation = m_pointGeneration[size_t(first >= second ? record->first : record->second)];
+  Recost(context, costing, points, record, generation);
   return true;
 }
 
@@ -601,7 +636,8 @@ void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting&
     // The record is filed under its new edge and sits in its heap slot.
     assert(m_index.Lookup(a, b) == record && record->heapSlot != 0);
   };
-  if (!m_keptLazy) {
+  const bool lazy = m_keptLazy;
+  if (!lazy) {
     ForEachNeighbour(faces, point, visit);
   } else {
     // The point's other edges are costed again when they come out of the
@@ -620,6 +656,10 @@ void COrderedCostList::UpdateCost(const CPairCostContext& context, CPairCosting&
   }
   for (int i = next; i < removed.GetSize(); ++i)
     if (const unsigned int slot = removed[i]->heapSlot) m_heap.Remove(slot);
+  // A demoted edge the point kept would come out only after every record
+  // of class 1, the ones a rebuild would put behind it included: it is
+  // costed again now, of class 1 as a rebuilt record is.
+  if (lazy) RecostDemoted(context, costing, points, point, static_cast<uint8_t>(generation + 1));
 }
 
 void COrderedCostList::Invalidate() {

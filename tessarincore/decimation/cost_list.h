@@ -78,6 +78,10 @@ class COrderedCostList {
   // still in the heap leave it. Needs the point-to-face graph of faces.
   void UpdateCost(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
                   const C3DFaceList& faces, int point, CRemovedCosts& removed, unsigned char generation);
+  // Puts a popped record whose edge is still indexed back into the heap
+  // with the generation (modulo 8) at the priority class (above 1) the
+  // quality check gave it.
+  void DemoteCost(CContractionCost* record, unsigned int priority, unsigned char generation);
   // The records of removed still held in the heap.
   static unsigned int HeldCount(const CRemovedCosts& removed);
   // The heap's first record (the heap not empty), when costed before the
@@ -91,7 +95,9 @@ class COrderedCostList {
   // to the top of the heap (RefreshFirst). A contraction then costs what the
   // removed point's edges cost, not what the hub's do, so that a point of
   // very high degree (a fan's centre) is not re-costed whole after each
-  // contraction around it.
+  // contraction around it. Its demoted edges (DemoteCost) are the
+  // exception: they would come to the top only after every record of
+  // class 1, so they are costed again at each change of the hub.
 
   // Records, heap and index emptied (the index keeps its size).
   void Invalidate();
@@ -133,6 +139,17 @@ class COrderedCostList {
   void ForgetLazy();
   // Marks the record costed now (no change of its points is pending).
   void MarkCosted(const CContractionCost* record);
+  // Costs a record in the heap again with the generation and moves it to
+  // its new place (in the small heap).
+  void Recost(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
+              CContractionCost* record, uint8_t generation);
+  // The demoted records of the point's edges costed again, of class 1,
+  // with the generation; records no longer demoted leave the list.
+  void RecostDemoted(const CPairCostContext& context, CPairCosting& costing, const CExtPointList& points,
+                     int point, uint8_t generation);
+  // The records no longer demoted (costed again, or out of the heap) leave
+  // the list.
+  void DropUndemoted();
 
   CCostRecords m_records;
   CCostIndex m_index;
@@ -149,4 +166,7 @@ class COrderedCostList {
   std::vector<uint32_t> m_pointStamp;
   std::vector<uint8_t> m_pointGeneration;
   std::vector<uint32_t> m_recordStamp;
+  // The records demoted since they were last costed (some of them costed
+  // again or out of the heap since: those are dropped as met).
+  std::vector<CContractionCost*> m_demoted;
 };

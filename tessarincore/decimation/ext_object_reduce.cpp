@@ -532,11 +532,8 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     if (deferrals == 0) {
       // The last candidate of the round goes without grading, but never
       // lays a face flat, doubles a face or makes an edge non-manifold.
-      if ((state.quality && SpoilsSurface(kept, removed, state.position)) || TakesTooMuch(state, kept, removed)) {
-        record->SetPriority(CONTRACTION_PRIORITY_REJECTED);
-        spoiled = true;
-      }
-      if ((m_mode & OPTIMIZE_AUTO_STOP) && record->GetPriority() > 1) stop = true;
+      spoiled = (state.quality && SpoilsSurface(kept, removed, state.position)) || TakesTooMuch(state, kept, removed);
+      if ((m_mode & OPTIMIZE_AUTO_STOP) && (spoiled || record->GetPriority() > 1)) stop = true;
       break;
     }
     unsigned int grade = m_costing.VerifyPairQuality(state.context, points, faces, kept, removed, state.position);
@@ -550,9 +547,8 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
     // are still to go.
     if (grade <= 1 && TakesTooMuch(state, kept, removed)) grade = CONTRACTION_PRIORITY_REJECTED;
     if (grade <= 1) break;
-    record->SetPriority(grade);
     // Popped records stay indexed until contracted.
-    m_costs.ReturnCost(record, 0);
+    m_costs.DemoteCost(record, grade, 0);
     --deferrals;
     // Back at the top, the record would come out again and again with the
     // same grade, as nothing else changes in between, until the round is
@@ -565,8 +561,8 @@ bool C3DExtObject::ChooseContraction(CReductionState& state) {
   }
   if (spoiled) {
     // Nothing else is left to take this round: the reduction ends here,
-    // the record back in the heap.
-    m_costs.ReturnCost(record, uint8_t(record->GetGeneration()));
+    // the record back in the heap, refused.
+    m_costs.DemoteCost(record, CONTRACTION_PRIORITY_REJECTED, uint8_t(record->GetGeneration()));
     return false;
   }
   if (m_constraintRatio != -1.0f && record->cost > m_constraintRatio) {

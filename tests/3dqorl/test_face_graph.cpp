@@ -394,6 +394,32 @@ TEST(FaceGraph, FaceAndPointNeighbours) {
   EXPECT_FALSE(m.faces->IsIsolatedFace(40));
 }
 
+TEST(FaceGraph, PointsConnectedToPointsWithAHelperAnswerEachQueryAlone) {
+  // One helper through a run of queries gives each the answer of a fresh
+  // set: nothing of an earlier query (left in the helper's sets) comes
+  // back in a later one.
+  Mesh m(GridQuads(2, 2), 9);
+  m.faces->InitPointToFaceGraph(m.info.get());
+  struct Query {
+    int a, b, type;
+  };
+  const Query queries[] = {{4, 8, CONNECT_SHARED}, {0, 2, CONNECT_UNION}, {6, 8, CONNECT_UNION},
+                           {1, 3, CONNECT_SHARED}, {4, 0, CONNECT_FIRST_ONLY}, {2, 6, CONNECT_UNION}};
+  CFaceGraphHelper helper;
+  for (const Query& q : queries) {
+    SCOPED_TRACE(testing::Message() << q.a << "," << q.b << " type " << q.type);
+    CHashTable<int> fresh;
+    m.faces->GetPointsConnectedToPoints(fresh, q.a, q.b, q.type);
+    std::vector<int> expected;
+    for (unsigned int pos = fresh.GetFirst(); pos != kHashEndPosition;) expected.push_back(fresh.GetNext(pos));
+    std::sort(expected.begin(), expected.end());
+    int n = 0;
+    const int* p = m.faces->GetPointsConnectedToPoints(helper, q.a, q.b, q.type, n);
+    EXPECT_EQ(Sorted(p, n), expected);
+  }
+  m.faces->DeletePointToFaceGraph();
+}
+
 TEST(FaceGraph, ConnectionSetTypes) {
   FaceListPtr list = MakeFaces({});
   const int a[] = {1, 2, 3};

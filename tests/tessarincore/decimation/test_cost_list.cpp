@@ -2,6 +2,7 @@
 // of pops, and removal and rebuilding around a point with recycled records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -19,32 +20,44 @@ using dectest::MakePoints;
 
 namespace {
 
-// The closed icosahedron, every point and face selected for reduction,
-// with its quadrics and point graph.
-struct Icosahedron {
+// A mesh with every point and face selected for reduction, its quadrics
+// and its point graph.
+struct SelectedMesh {
   dectest::ExtPointsPtr points;
   dectest::FacesPtr faces;
   std::unique_ptr<CGeomInfo> info;
-  CPairCostContext context;
-  CPairCosting costing;
-  COrderedCostList list;
 
-  Icosahedron() {
-    const float t = float((1 + std::sqrt(5.0)) / 2);
-    points = MakePoints({{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                         {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}});
-    faces = MakeFaces({{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                       {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-                       {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}});
+  SelectedMesh(const std::vector<dectest::XYZ>& xyz, const dectest::Corners& corners)
+      : points(MakePoints(xyz)), faces(MakeFaces(corners)) {
     points->SetPointsFlags(POINT_ENGINE_STATE1, true);
     faces->SetFacesFlags(FACE_MARKED, true);
     info = std::make_unique<CGeomInfo>(faces.get(), points.get());
     faces->InitPointToFaceGraph(info.get());
     ComputePointsQuadric(*points, *faces);
+  }
+  ~SelectedMesh() { faces->DeletePointToFaceGraph(); }
+};
+
+// The closed icosahedron.
+struct Icosahedron : SelectedMesh {
+  CPairCostContext context;
+  CPairCosting costing;
+  COrderedCostList list;
+
+  Icosahedron() : SelectedMesh(Points(), Faces()) {
     context.qualityMin.Set(-5, -5, -5);
     context.qualityMax.Set(5, 5, 5);
   }
-  ~Icosahedron() { faces->DeletePointToFaceGraph(); }
+  static std::vector<dectest::XYZ> Points() {
+    const float t = float((1 + std::sqrt(5.0)) / 2);
+    return {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  }
+  static dectest::Corners Faces() {
+    return {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+            {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+            {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  }
   void Build() { list.InitOrderedCostList(context, costing, *points, *faces); }
 };
 
@@ -202,33 +215,46 @@ TEST(CostList, DemotedRecordReturnsWhileIndexed) {
   EXPECT_EQ(ico.list.GetIndex().GetHashTableSize(), 23u);
 }
 
-TEST(CostList, RemoveAndRebuildAroundAPointOfManyNeighbours) {
-  // A closed fan of 80 triangles around point 0 (more neighbours than the
-  // point's walk remembers) with an apex below it.
-  constexpr int kRim = 80;
-  std::vector<dectest::XYZ> xyz{{0, 0, 1}};
-  for (int i = 0; i < kRim; ++i)
-    xyz.push_back({float(std::cos(i * 2 * M_PI / kRim)), float(std::sin(i * 2 * M_PI / kRim)), 0});
-  xyz.push_back({0, 0, -1});
-  dectest::Corners corners;
-  for (int i = 0; i < kRim; ++i) {
-    const int a = 1 + i, b = 1 + (i + 1) % kRim;
-    corners.push_back({0, a, b});
-    corners.push_back({kRim + 1, b, a});
-  }
-  dectest::ExtPointsPtr points = MakePoints(xyz);
-  dectest::FacesPtr faces = MakeFaces(corners);
-  points->SetPointsFlags(POINT_ENGINE_STATE1, true);
-  faces->SetFacesFlags(FACE_MARKED, true);
-  CGeomInfo info(faces.get(), points.get());
-  faces->InitPointToFaceGraph(&info);
-  ComputePointsQuadric(*points, *faces);
+namespace {
+
+// A closed fan of rim triangles around point 0 with an apex below it, and
+// its list.
+struct ClosedFan : SelectedMesh {
   CPairCostContext context;
-  context.qualityMin.Set(-5, -5, -5);
-  context.qualityMax.Set(5, 5, 5);
   CPairCosting costing;
   COrderedCostList list;
-  list.InitOrderedCostList(context, costing, *points, *faces);
+
+  explicit ClosedFan(int rim) : SelectedMesh(Points(rim), Faces(rim)) {
+    context.qualityMin.Set(-5, -5, -5);
+    context.qualityMax.Set(5, 5, 5);
+    list.InitOrderedCostList(context, costing, *points, *faces);
+  }
+  static std::vector<dectest::XYZ> Points(int rim) {
+    std::vector<dectest::XYZ> xyz{{0, 0, 1}};
+    for (int i = 0; i < rim; ++i)
+      xyz.push_back({float(std::cos(i * 2 * M_PI / rim)), float(std::sin(i * 2 * M_PI / rim)), 0});
+    xyz.push_back({0, 0, -1});
+    return xyz;
+  }
+  static dectest::Corners Faces(int rim) {
+    dectest::Corners corners;
+    for (int i = 0; i < rim; ++i) {
+      const int a = 1 + i, b = 1 + (i + 1) % rim;
+      corners.push_back({0, a, b});
+      corners.push_back({rim + 1, b, a});
+    }
+    return corners;
+  }
+};
+
+}  // namespace
+
+TEST(CostList, RemoveAndRebuildAroundAPointOfManyNeighbours) {
+  // More neighbours than the point's walk remembers.
+  constexpr int kRim = 80;
+  ClosedFan fan(kRim);
+  COrderedCostList& list = fan.list;
+  C3DFaceList* faces = fan.faces.get();
   const unsigned int edges = 3u * kRim;
   EXPECT_EQ(list.GetIndex().GetCount(), edges);
 
@@ -246,46 +272,98 @@ TEST(CostList, RemoveAndRebuildAroundAPointOfManyNeighbours) {
   }
   EXPECT_EQ(others.size(), size_t(kRim));
   // Rebuilt from the recycled records: every spoke indexed again.
-  list.UpdateCost(context, costing, *points, *faces, 0, removed, 0);
+  list.UpdateCost(fan.context, fan.costing, *fan.points, *faces, 0, removed, 0);
   EXPECT_EQ(list.GetIndex().GetCount(), edges);
   for (int i = 1; i <= kRim; ++i) EXPECT_NE(list.GetIndex().Lookup(0, i), nullptr);
-  faces->DeletePointToFaceGraph();
+}
+
+TEST(CostList, DemotedEdgesOfAKeptHubAreCostedAgainAtItsChange) {
+  // A hub, whose own edges stay in the heap through its contractions.
+  constexpr int kRim = 300;
+  ClosedFan fan(kRim);
+  COrderedCostList& list = fan.list;
+  ASSERT_GE(kRim, kHubFaces);
+
+  // Two spokes refused by the quality check, one far from the contraction
+  // and one beside it, one refused as the last of a round (it keeps its
+  // generation), and a rim edge.
+  struct Demoted {
+    int a, b;
+    unsigned char generation;
+    unsigned int classAfter;
+  };
+  const Demoted demoted[] = {{0, 20, 0, 1u}, {0, 150, 0, 1u}, {0, 40, 6, 1u}, {20, 21, 0, 3u}};
+  for (const Demoted& d : demoted) {
+    CContractionCost* r = list.GetIndex().Lookup(d.a, d.b);
+    ASSERT_NE(r, nullptr);
+    list.GetHeap().Remove(r->heapSlot);
+    list.DemoteCost(r, CONTRACTION_PRIORITY_REJECTED, d.generation);
+    ASSERT_EQ(r->GetPriority(), 3u);
+    ASSERT_EQ(r->GetGeneration(), d.generation);
+  }
+  // The hub keeps its place while its rim neighbour 151 goes into it (the
+  // faces left as they are: what counts is the change of the hub).
+  CRemovedCosts removed;
+  unsigned int count = 0;
+  list.DetachCosts(*fan.faces, *fan.points, 151, 0, removed, count);
+  removed.SetSize(int(count));
+  list.UpdateCost(fan.context, fan.costing, *fan.points, *fan.faces, 0, removed, 4);
+  // The hub's demoted edges are of class 1 again, with the change's
+  // generation, as a rebuild of the hub's edges makes them; the rim edge,
+  // away from the hub, keeps its class.
+  for (const Demoted& d : demoted) {
+    SCOPED_TRACE(testing::Message() << d.a << "-" << d.b);
+    const CContractionCost* r = list.GetIndex().Lookup(d.a, d.b);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->heapSlot, 0u);
+    EXPECT_EQ(r->GetPriority(), d.classAfter);
+    if (d.classAfter == 1u) {
+      EXPECT_EQ(r->GetGeneration(), 5u);
+    }
+  }
+  // And they come out among the class-1 records, before the rim edge.
+  std::vector<std::pair<int, int>> order;
+  CContractionCost* r = nullptr;
+  while (!list.GetHeap().IsEmpty()) {
+    list.GetHeap().Pop(r);
+    order.push_back({r->first, r->second});
+    if (r->GetPriority() > 1) break;
+  }
+  EXPECT_EQ(order.back(), std::make_pair(20, 21));
+  EXPECT_NE(std::find(order.begin(), order.end(), std::make_pair(0, 20)), order.end());
+  EXPECT_NE(std::find(order.begin(), order.end(), std::make_pair(0, 150)), order.end());
+  EXPECT_NE(std::find(order.begin(), order.end(), std::make_pair(0, 40)), order.end());
 }
 
 namespace {
 
 // A bumpy grid of 160 × 160 points (enough for the preparation's team),
 // every point and face selected, with its quadrics and point graph.
-struct BumpyGrid {
-  dectest::ExtPointsPtr points;
-  dectest::FacesPtr faces;
-  std::unique_ptr<CGeomInfo> info;
+struct BumpyGrid : SelectedMesh {
+  static constexpr int n = 160;
   CPairCostContext context;
 
-  BumpyGrid() {
-    constexpr int n = 160;
+  BumpyGrid() : SelectedMesh(Points(), Faces()) {
+    context.qualityMin.Set(-10, -10, -10);
+    context.qualityMax.Set(200, 200, 10);
+  }
+  static std::vector<dectest::XYZ> Points() {
     std::vector<dectest::XYZ> xyz;
-    dectest::Corners corners;
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i)
         xyz.push_back({float(i), float(j), float(2 * std::sin(i * 0.3) * std::cos(j * 0.2) + 0.1 * ((i * 7 + j * 3) % 5))});
+    return xyz;
+  }
+  static dectest::Corners Faces() {
+    dectest::Corners corners;
     for (int j = 0; j + 1 < n; ++j)
       for (int i = 0; i + 1 < n; ++i) {
         const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
         corners.push_back({a, b, d});
         corners.push_back({a, d, c});
       }
-    points = MakePoints(xyz);
-    faces = MakeFaces(corners);
-    points->SetPointsFlags(POINT_ENGINE_STATE1, true);
-    faces->SetFacesFlags(FACE_MARKED, true);
-    info = std::make_unique<CGeomInfo>(faces.get(), points.get());
-    faces->InitPointToFaceGraph(info.get());
-    ComputePointsQuadric(*points, *faces);
-    context.qualityMin.Set(-10, -10, -10);
-    context.qualityMax.Set(200, 200, 10);
+    return corners;
   }
-  ~BumpyGrid() { faces->DeletePointToFaceGraph(); }
 };
 
 // The engine's thread count for a scope.
